@@ -1,0 +1,78 @@
+#pragma once
+// The xBase expression language of index keys and filters: compiled once, evaluated per record.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/dbf/Value.h"
+
+namespace tarlo::dbf::expr {
+
+struct FieldInfo {
+    int index = -1;  // position in the record's field list
+    FieldType type = FieldType::Character;
+    int width = 0;   // bytes
+    int decimals = 0;
+};
+
+// The fields an expression may name (compile time). Names arrive upper-cased.
+class FieldResolver {
+public:
+    virtual ~FieldResolver() = default;
+    virtual std::optional<FieldInfo> field(std::string_view upperName) const = 0;
+    // Key width of a tag for QKeyVal("tag"), or nullopt when the table has no such tag.
+    virtual std::optional<int> tagKeyWidth(std::string_view upperTagName) const { return std::nullopt; }
+};
+
+// The current record (evaluation time).
+class RecordAccess {
+public:
+    virtual ~RecordAccess() = default;
+    virtual Value fieldValue(int index) const = 0;
+    // QKeyVal("tag"): the current record's key of the named tag, as text.
+    virtual std::string tagKey(std::string_view upperTagName) const = 0;
+};
+
+struct Program;  // the compiled form
+
+class Expression {
+public:
+    // Throws DbfError(ErrorCode::Expression) naming the expression text and the 1-based position
+    // for syntax errors, unknown fields or functions, and type mismatches.
+    static Expression compile(std::string_view text, const FieldResolver &fields);
+
+    Expression(Expression &&) noexcept;
+    Expression &operator=(Expression &&) noexcept;
+    ~Expression();
+
+    const std::string &text() const;
+    ValueType resultType() const;
+    // Width in bytes of a Text result (the key length of a character tag); 8 for Number and Date,
+    // 1 for Logical.
+    int resultWidth() const;
+
+    Value evaluate(const RecordAccess &record) const;
+    // For filters: throws DbfError(Expression) when the result is not Logical.
+    bool test(const RecordAccess &record) const;
+
+private:
+    explicit Expression(std::unique_ptr<Program> p);
+    std::unique_ptr<Program> program_;
+};
+
+// Makes any text one xBase string literal that cannot change the expression it is put in
+// (both quote kinds, brackets and control characters included).
+std::string quoteLiteral(std::string_view text);
+
+// Index keys: bytes that sort with memcmp in xBase order. Text is padded with blanks or cut
+// to `width` bytes (never inside a UTF-8 character: a cut character becomes blanks); numbers
+// and dates become 8 order-preserving bytes; logicals "T"/"F".
+std::string encodeKey(const Value &value, int width);
+
+// UPPER of the engine: simple Unicode case mapping over UTF-8, keeping the byte length
+// (a character whose upper case needs other bytes is left as it is).
+std::string upperUtf8(std::string_view s);
+
+}  // namespace tarlo::dbf::expr

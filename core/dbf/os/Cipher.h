@@ -1,0 +1,42 @@
+#pragma once
+// AES-256 encryption of record data and index pages for tables opened with a password.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tarlo::dbf::os {
+
+class Cipher {
+public:
+    static constexpr std::size_t kSaltSize = 16;
+    static constexpr std::size_t kCheckSize = 16;
+    using Salt = std::array<std::uint8_t, kSaltSize>;
+    using Check = std::array<std::uint8_t, kCheckSize>;
+
+    // Keys for one file: the password is stretched once per process (PBKDF2-HMAC-SHA256, cached),
+    // then combined with the file's own random salt, which is cheap per open.
+    static std::shared_ptr<const Cipher> forPassword(const std::string &password, const Salt &salt);
+    static Salt randomSalt();
+
+    // A value derived from the key and stored in the file header, so that a wrong password is
+    // recognised before any data is read.
+    Check keyCheck() const;
+
+    // Encrypts or decrypts len bytes in place. `tweak` is the record number or page number, so
+    // equal plaintexts at different places differ. Any length works: blocks of 16 bytes or more
+    // use AES-256-XTS, shorter ones AES-256-CTR.
+    void encrypt(std::uint64_t tweak, std::uint8_t *data, std::size_t len) const;
+    void decrypt(std::uint64_t tweak, std::uint8_t *data, std::size_t len) const;
+
+    ~Cipher();
+    struct Keys;
+
+private:
+    explicit Cipher(std::unique_ptr<Keys> keys);
+    std::unique_ptr<Keys> keys_;
+};
+
+}  // namespace tarlo::dbf::os

@@ -1,0 +1,66 @@
+#pragma once
+// Files and byte-range locks. This is the only part of the engine that calls the operating system.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tarlo::dbf::os {
+
+enum class Access { ReadOnly, ReadWrite };
+
+class File {
+public:
+    File() = default;
+    ~File();
+    File(File &&other) noexcept;
+    File &operator=(File &&other) noexcept;
+    File(const File &) = delete;
+    File &operator=(const File &) = delete;
+
+    // Throws DbfError(NotFound / Io) naming the path.
+    static File open(const std::string &path, Access access);
+    // Creates (or truncates) the file, mode 0666 less umask.
+    static File create(const std::string &path);
+
+    bool isOpen() const { return fd_ >= 0; }
+    const std::string &path() const { return path_; }
+    int fd() const { return fd_; }
+
+    // Reads up to len bytes at offset; returns the bytes read (short only at end of file).
+    std::size_t readAt(void *buf, std::size_t len, std::uint64_t offset) const;
+    // Writes all len bytes at offset or throws DbfError(Io).
+    void writeAt(const void *buf, std::size_t len, std::uint64_t offset);
+    std::uint64_t size() const;
+    void truncate(std::uint64_t size);
+    void sync();  // fdatasync
+    void close();
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+// Linux open-file-description locks (F_OFD_*): owned by this File, never dropped when another
+// descriptor of the same file is closed, released by the kernel when the process dies.
+enum class LockKind { Shared, Exclusive };
+
+// Non-blocking; true when taken.
+bool tryLock(const File &f, std::uint64_t start, std::uint64_t len, LockKind kind);
+// Waits until taken, up to timeoutMs (negative: forever); true when taken.
+bool lockWait(const File &f, std::uint64_t start, std::uint64_t len, LockKind kind, int timeoutMs = -1);
+void unlock(const File &f, std::uint64_t start, std::uint64_t len);
+// True when another open file description holds a lock that conflicts with `kind` on the range.
+// Never takes or drops a lock itself, so it is safe on a File that holds locks of its own.
+bool isLockedByOther(const File &f, std::uint64_t start, std::uint64_t len, LockKind kind);
+
+// Case-insensitive file names (data trees come from Windows file systems).
+// Returns the path of an existing file whose last component matches `path`'s, ignoring ASCII
+// case, preferring an exact match; every folder component is resolved the same way.
+std::optional<std::string> resolveExisting(const std::string &path);
+// The spelling to use when creating: an existing file's spelling if one matches, else `path`
+// with its folders resolved.
+std::string resolveForCreate(const std::string &path);
+
+}  // namespace tarlo::dbf::os
