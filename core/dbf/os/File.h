@@ -23,6 +23,8 @@ public:
     static File open(const std::string &path, Access access);
     // Creates (or truncates) the file, mode 0666 less umask.
     static File create(const std::string &path);
+    // Opens the file read-write, creating it empty when missing; never truncates.
+    static File openOrCreate(const std::string &path);
 
     bool isOpen() const { return fd_ >= 0; }
     const std::string &path() const { return path_; }
@@ -35,9 +37,13 @@ public:
     std::uint64_t size() const;
     void truncate(std::uint64_t size);
     void sync();  // fdatasync
+    // Renames this file over `target` atomically (same file system) and flushes the folder so
+    // that the new name lasts. The descriptor, and so every lock it holds, stays.
+    void replace(const std::string &target);
     void close();
 
 private:
+    static File openWithFlags(const std::string &path, int flags);
     int fd_ = -1;
     std::string path_;
 };
@@ -54,6 +60,9 @@ void unlock(const File &f, std::uint64_t start, std::uint64_t len);
 // True when another open file description holds a lock that conflicts with `kind` on the range.
 // Never takes or drops a lock itself, so it is safe on a File that holds locks of its own.
 bool isLockedByOther(const File &f, std::uint64_t start, std::uint64_t len, LockKind kind);
+
+// Deletes the file; throws DbfError(NotFound / Io) naming the path.
+void removeFile(const std::string &path);
 
 // Case-insensitive file names (data trees come from Windows file systems).
 // Returns the path of an existing file whose last component matches `path`'s, ignoring ASCII

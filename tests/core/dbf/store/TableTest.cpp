@@ -1,0 +1,393 @@
+#include "core/dbf/store/Table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+
+#include "core/dbf/DbfError.h"
+#include "tests/core/dbf/support/Layouts.h"
+#include "tests/core/dbf/support/TempDir.h"
+
+namespace tarlo::dbf::store {
+namespace {
+
+using test::field;
+using test::TempDir;
+
+template <typename F>
+DbfError errorOf(F &&f)
+{
+    try {
+        f();
+    } catch (const DbfError &e) {
+        return e;
+    }
+    ADD_FAILURE() << "no DbfError thrown";
+    return DbfError(ErrorCode::State, "");
+}
+
+std::vector<FieldDef> pupilFields()
+{
+    return {field("UPN", FieldType::Character, 13), field("SURNAME", FieldType::Character, 35),
+            field("PUPIL_ID", FieldType::Float, 10, 0), field("DOB", FieldType::Date),
+            field("ON_ROLL", FieldType::Logical)};
+}
+
+std::vector<std::uint32_t> visible(const Table &t, bool showDeleted = false)
+{
+    std::vector<std::uint32_t> recnos;
+    Scanner s(t, showDeleted);
+    while (s.next())
+        recnos.push_back(s.record().recno());
+    return recnos;
+}
+
+void appendPupils(Table &t, int n)
+{
+    for (int i = 1; i <= n; ++i) {
+        Record r = t.newRecord();
+        r.setValue("SURNAME", Value::text("Pupil " + std::to_string(i)));
+        r.setValue("PUPIL_ID", Value::number(i));
+        r.setValue("ON_ROLL", Value::logical(i % 2 == 0));
+        t.append(r);
+    }
+}
+
+void expectSameFields(const std::vector<FieldDef> &a, const std::vector<FieldDef> &b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(a[i].name);
+        EXPECT_EQ(a[i].name, b[i].name);
+        EXPECT_EQ(a[i].type, b[i].type);
+        EXPECT_EQ(a[i].width, b[i].width);
+        EXPECT_EQ(a[i].decimals, b[i].decimals);
+    }
+}
+
+TEST(Table, YearTableLayoutSurvivesCloseAndReopen)
+{
+    TempDir dir;
+    auto fields = test::yearTableFields();
+    ASSERT_EQ(fields.size(), 105u);
+    Table::create(dir.file("2011.DBF"), fields).close();
+    Table t = Table::open(dir.file("2011.DBF"));
+    expectSameFields(t.fields(), fields);
+    EXPECT_EQ(t.recordCount(), 0u);
+}
+
+TEST(Table, FiveHundredAndTwoFieldsSurviveCloseAndReopen)
+{
+    TempDir dir;
+    auto fields = test::wideFields(502);
+    {
+        Table t = Table::create(dir.file("FULL.DBF"), fields);
+        Record r = t.newRecord();
+        r.setValue("F500", Value::text("last but one"));
+        r.setValue("F497", Value::number(123.5));
+        t.append(r);
+    }
+    Table t = Table::open(dir.file("FULL.DBF"));
+    expectSameFields(t.fields(), fields);
+    Record r = t.read(1);
+    EXPECT_EQ(r.value("F500").asText().substr(0, 12), "last but one");
+    EXPECT_EQ(r.value("F497").asNumber(), 123.5);
+}
+
+TEST(Table, WideCharacterFieldsHoldTheirWholeWidth)
+{
+    TempDir dir;
+    const std::string v800(800, 'x'), v512 = std::string(510, 'y') + "ł";
+    {
+        Table t = Table::create(dir.file("AM7.DBF"),
+                                {field("IMPORT_EXT", FieldType::Character, 800), field("IMPORT_VAL", FieldType::Character, 512),
+                                 field("TARLO_VAL", FieldType::Character, 10)});
+        Record r = t.newRecord();
+        r.setValue("IMPORT_EXT", Value::text(v800));
+        r.setValue("IMPORT_VAL", Value::text(v512));
+        t.append(r);
+    }
+    Table t = Table::open(dir.file("am7.dbf"));
+    EXPECT_EQ(t.fields()[0].width, 800);
+    EXPECT_EQ(t.fields()[1].width, 512);
+    EXPECT_EQ(t.header().recordLength, 1 + 800 + 512 + 10);
+    Record r = t.read(1);
+    EXPECT_EQ(r.value("IMPORT_EXT").asText(), v800);
+    EXPECT_EQ(r.value("IMPORT_VAL").asText(), v512);
+    EXPECT_EQ(errorOf([&] { r.setValue("IMPORT_EXT", Value::text(std::string(801, 'z'))); }).code(),
+              ErrorCode::InvalidValue);
+}
+
+TEST(Table, HeaderIsWhatOtherDbfToolsWrite)
+{
+    TempDir dir;
+    {
+        Table t = Table::create(dir.file("Pupils.dbf"), pupilFields());
+        appendPupils(t, 3);
+    }
+    auto bytes = test::readBytes(dir.file("Pupils.dbf"));
+    const std::size_t headerLength = 32 + 5 * 32 + 1, recordLength = 1 + 13 + 35 + 10 + 8 + 1;
+    ASSERT_EQ(bytes.size(), headerLength + 3 * recordLength + 1);
+    EXPECT_EQ(bytes[0], 0x03);
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    EXPECT_EQ(bytes[1], tm.tm_year);
+    EXPECT_EQ(bytes[4], 3);
+    EXPECT_EQ(bytes[8] | bytes[9] << 8, static_cast<int>(headerLength));
+    EXPECT_EQ(bytes[10] | bytes[11] << 8, static_cast<int>(recordLength));
+    EXPECT_EQ(bytes[29], 0xF0) << "UTF-8 language driver";
+    EXPECT_EQ(std::string(bytes.begin() + 32, bytes.begin() + 35), "UPN");
+    EXPECT_EQ(bytes[32 + 11], 'C');
+    EXPECT_EQ(bytes[32 + 16], 13);
+    EXPECT_EQ(bytes[headerLength - 1], 0x0D);
+    EXPECT_EQ(bytes[headerLength], ' ') << "first record, not deleted";
+    EXPECT_EQ(bytes.back(), 0x1A);
+
+    Table t = Table::open(dir.file("Pupils.dbf"));
+    HeaderInfo h = t.header();
+    EXPECT_EQ(h.recordCount, 3u);
+    EXPECT_EQ(h.updatedYear, tm.tm_year + 1900);
+    EXPECT_FALSE(h.encrypted);
+}
+
+TEST(Table, NamesResolveWithoutRegardToCase)
+{
+    TempDir dir;
+    Table::create(dir.file("Pupils.dbf"), pupilFields()).close();
+    Table t = Table::open(dir.file("PUPILS.DBF"));
+    EXPECT_EQ(t.path(), dir.file("Pupils.dbf"));
+    t.close();
+    Table::create(dir.file("PUPILS.DBF"), pupilFields()).close();  // replaces the file, keeps its spelling
+    EXPECT_TRUE(std::filesystem::exists(dir.file("Pupils.dbf")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("PUPILS.DBF")));
+    EXPECT_EQ(errorOf([&] { Table::open(dir.file("Pupil.dbf")); }).code(), ErrorCode::NotFound);
+}
+
+TEST(Table, UnicodeNamesRoundTripAndTooLongValuesAreRefused)
+{
+    TempDir dir;
+    const std::string name = "Łucja O'Neill-Nguyễn";
+    {
+        Table t = Table::create(dir.file("Pupils.dbf"), pupilFields());
+        Record r = t.newRecord();
+        r.setValue("SURNAME", Value::text(name));
+        t.append(r);
+        DbfError e = errorOf([&] { r.setValue("UPN", Value::text("Nguyễn-Nguyễn")); });  // 13 characters, 17 bytes
+        EXPECT_EQ(e.code(), ErrorCode::InvalidValue);
+        EXPECT_NE(std::string(e.what()).find("UPN"), std::string::npos);
+    }
+    Table t = Table::open(dir.file("Pupils.dbf"));
+    std::string back = t.read(1).value("SURNAME").asText();
+    back.erase(back.find_last_not_of(' ') + 1);
+    EXPECT_EQ(back, name);
+    EXPECT_EQ(t.read(1).value("UPN").asText(), std::string(13, ' '));
+}
+
+TEST(Table, AppendReadWriteAndPost)
+{
+    TempDir dir;
+    Table t = Table::create(dir.file("Pupils.dbf"), pupilFields());
+    appendPupils(t, 5);
+    EXPECT_EQ(t.recordCount(), 5u);
+    Record r = t.read(3);
+    EXPECT_EQ(r.recno(), 3u);
+    EXPECT_EQ(r.value("PUPIL_ID").asNumber(), 3);
+    r.setValue("DOB", Value::date(Date::fromYmd(2004, 2, 29)));
+    t.write(r);
+    EXPECT_EQ(t.read(3).value("DOB").asDate(), Date::fromYmd(2004, 2, 29));
+    t.close();
+
+    t = Table::open(dir.file("Pupils.dbf"));
+    EXPECT_EQ(t.read(3).value("DOB").asDate(), Date::fromYmd(2004, 2, 29));
+    EXPECT_EQ(t.read(5).value("SURNAME").asText().substr(0, 7), "Pupil 5");
+    EXPECT_EQ(errorOf([&] { t.read(6); }).code(), ErrorCode::InvalidArgument);
+    EXPECT_EQ(errorOf([&] { t.read(0); }).code(), ErrorCode::InvalidArgument);
+}
+
+TEST(Table, ExclusiveAppendsAreBufferedYetReadableAndKeptAtClose)
+{
+    TempDir dir;
+    {
+        Table t = Table::create(dir.file("big.dbf"), pupilFields(), {.mode = OpenMode::Exclusive});
+        appendPupils(t, 20000);  // crosses the buffer limit several times
+        EXPECT_EQ(t.read(19999).value("PUPIL_ID").asNumber(), 19999);
+        Record r = t.read(20000);
+        r.setValue("SURNAME", Value::text("changed while buffered"));
+        t.write(r);
+        t.setDeleted(19998, true);
+        EXPECT_TRUE(t.isDeleted(19998));
+    }
+    Table t = Table::open(dir.file("big.dbf"));
+    EXPECT_EQ(t.recordCount(), 20000u);
+    EXPECT_EQ(t.read(20000).value("SURNAME").asText().substr(0, 22), "changed while buffered");
+    EXPECT_TRUE(t.isDeleted(19998));
+    EXPECT_EQ(visible(t).size(), 19999u);
+    EXPECT_EQ(test::readBytes(dir.file("big.dbf")).back(), 0x1A);
+}
+
+TEST(Table, DeleteHidesRecallShowsPackRemovesZapEmpties)
+{
+    TempDir dir;
+    Table t = Table::create(dir.file("Pupils.dbf"), pupilFields(), {.mode = OpenMode::Exclusive});
+    appendPupils(t, 6);
+    t.setDeleted(2, true);
+    t.setDeleted(5, true);
+    EXPECT_EQ(visible(t), (std::vector<std::uint32_t>{1, 3, 4, 6}));
+    EXPECT_EQ(visible(t, true), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
+    t.setDeleted(5, false);
+    EXPECT_EQ(visible(t), (std::vector<std::uint32_t>{1, 3, 4, 5, 6}));
+
+    std::vector<std::uint32_t> progress;
+    t.pack([&](std::uint32_t done, std::uint32_t total) {
+        EXPECT_EQ(total, 6u);
+        progress.push_back(done);
+    });
+    EXPECT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 6u);
+    EXPECT_EQ(t.recordCount(), 5u);
+    std::vector<double> ids;
+    Scanner s(t, true);
+    while (s.next())
+        ids.push_back(s.record().value("PUPIL_ID").asNumber());
+    EXPECT_EQ(ids, (std::vector<double>{1, 3, 4, 5, 6}));
+    t.close();
+    t = Table::open(dir.file("Pupils.dbf"), {.mode = OpenMode::Exclusive});
+    EXPECT_EQ(t.recordCount(), 5u);
+    EXPECT_EQ(t.read(2).value("PUPIL_ID").asNumber(), 3);
+
+    t.zap();
+    EXPECT_EQ(t.recordCount(), 0u);
+    EXPECT_TRUE(visible(t, true).empty()) << "at the end from the start";
+    t.close();
+    t = Table::open(dir.file("Pupils.dbf"));
+    EXPECT_EQ(t.recordCount(), 0u);
+    EXPECT_EQ(test::readBytes(dir.file("Pupils.dbf")).size(), t.header().headerLength + 1u);
+    std::size_t leftovers = 0;
+    for (auto &e : std::filesystem::directory_iterator(dir.path()))
+        leftovers += e.path().filename() != "Pupils.dbf";
+    EXPECT_EQ(leftovers, 0u) << "pack leaves no working file behind";
+}
+
+TEST(Table, PackAndZapNeedExclusiveUse)
+{
+    TempDir dir;
+    Table t = Table::create(dir.file("Pupils.dbf"), pupilFields());
+    appendPupils(t, 2);
+    EXPECT_EQ(errorOf([&] { t.pack(); }).code(), ErrorCode::State);
+    EXPECT_EQ(errorOf([&] { t.zap(); }).code(), ErrorCode::State);
+    EXPECT_EQ(t.recordCount(), 2u);
+}
+
+TEST(Table, ReadOnlyOpensRefuseWrites)
+{
+    TempDir dir;
+    {
+        Table t = Table::create(dir.file("PData.dbf"), pupilFields());
+        appendPupils(t, 1);
+    }
+    Table t = Table::open(dir.file("PData.dbf"), {.access = os::Access::ReadOnly});
+    Record r = t.read(1);
+    EXPECT_EQ(errorOf([&] { t.write(r); }).code(), ErrorCode::State);
+    EXPECT_EQ(errorOf([&] { t.append(r); }).code(), ErrorCode::State);
+    EXPECT_EQ(errorOf([&] { t.setDeleted(1, true); }).code(), ErrorCode::State);
+    EXPECT_EQ(errorOf([&] { Table::open(dir.file("PData.dbf"), {.access = os::Access::ReadOnly, .mode = OpenMode::Exclusive}); })
+                  .code(),
+              ErrorCode::InvalidArgument);
+}
+
+TEST(Table, FullCommitLevelWritesThrough)
+{
+    TempDir dir;
+    Table t = Table::create(dir.file("Counter.dbf"), {field("NEXT_ID", FieldType::Float, 10, 0)},
+                            {.mode = OpenMode::Exclusive, .commit = CommitLevel::Full});
+    Record r = t.newRecord();
+    r.setValue("NEXT_ID", Value::number(1));
+    t.append(r);
+    // Another reader sees the record at once: nothing waits in a buffer.
+    auto bytes = test::readBytes(dir.file("Counter.dbf"));
+    EXPECT_EQ(bytes[4], 1);
+    EXPECT_EQ(bytes.size(), 32u + 32 + 1 + 11 + 1);
+}
+
+TEST(Table, CreateRefusesUnsoundFieldLists)
+{
+    TempDir dir;
+    struct Case {
+        const char *why;
+        std::vector<FieldDef> fields;
+    } cases[] = {
+        {"no fields", {}},
+        {"name too long", {field("ELEVENCHARS", FieldType::Character, 1)}},
+        {"name with a blank", {field("A B", FieldType::Character, 1)}},
+        {"name starting with a digit", {field("1A", FieldType::Character, 1)}},
+        {"name twice", {field("A", FieldType::Character, 1), field("a", FieldType::Numeric, 2)}},
+        {"character width 0", {field("A", FieldType::Character, 0)}},
+        {"numeric too wide", {field("A", FieldType::Numeric, 21)}},
+        {"decimals leave no room", {field("A", FieldType::Numeric, 3, 2)}},
+        {"logical width 2", {field("A", FieldType::Logical, 2)}},
+        {"date width 6", {field("A", FieldType::Date, 6)}},
+        {"records too long", {field("A", FieldType::Character, 40000), field("B", FieldType::Character, 40000)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        DbfError e = errorOf([&] { Table::create(dir.file("bad.dbf"), c.fields); });
+        EXPECT_EQ(e.code(), ErrorCode::InvalidArgument);
+        EXPECT_NE(std::string(e.what()).find("bad.dbf"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("bad.dbf")));
+}
+
+TEST(Table, EncryptedTablesHideTheirRecordsAndNeedThePassword)
+{
+    TempDir dir;
+    const std::string name = "Łucja O'Neill-Nguyễn";
+    {
+        Table t = Table::create(dir.file("USERS.DBF"), pupilFields(), {.password = "k#r#vbo"});
+        for (int i = 0; i < 3; ++i) {
+            Record r = t.newRecord();
+            r.setValue("SURNAME", Value::text(name));
+            r.setValue("UPN", Value::text("A123456789012"));
+            r.setValue("PUPIL_ID", Value::number(i + 1));
+            t.append(r);
+        }
+        t.setDeleted(2, true);
+    }
+    auto bytes = test::readBytes(dir.file("USERS.DBF"));
+    std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.find("Neill"), std::string::npos);
+    EXPECT_EQ(text.find("A123456789012"), std::string::npos);
+    EXPECT_NE(text.find("SURNAME"), std::string::npos) << "field descriptors stay readable";
+    EXPECT_EQ(bytes[15], 1);
+
+    Table t = Table::open(dir.file("users.dbf"), {.password = "k#r#vbo"});
+    EXPECT_TRUE(t.header().encrypted);
+    EXPECT_EQ(t.read(3).value("SURNAME").asText().substr(0, name.size()), name);
+    EXPECT_EQ(visible(t), (std::vector<std::uint32_t>{1, 3}));
+    t.close();
+
+    DbfError wrong = errorOf([&] { Table::open(dir.file("USERS.DBF"), {.password = "k#r#vbO"}); });
+    EXPECT_EQ(wrong.code(), ErrorCode::WrongPassword);
+    EXPECT_EQ(std::string(wrong.what()), "Table " + dir.file("USERS.DBF") + " cannot be opened: wrong table password");
+    DbfError none = errorOf([&] { Table::open(dir.file("USERS.DBF")); });
+    EXPECT_EQ(none.code(), ErrorCode::WrongPassword);
+    EXPECT_NE(std::string(none.what()).find("USERS.DBF"), std::string::npos);
+
+    t = Table::open(dir.file("USERS.DBF"), {.mode = OpenMode::Exclusive, .password = "k#r#vbo"});
+    t.pack();
+    EXPECT_EQ(t.recordCount(), 2u);
+    EXPECT_EQ(t.read(2).value("PUPIL_ID").asNumber(), 3) << "records re-encrypted at their new place";
+}
+
+TEST(Table, APlainTableOpensWhateverPasswordIsGiven)
+{
+    TempDir dir;
+    Table::create(dir.file("Schools.dbf"), pupilFields()).close();
+    Table t = Table::open(dir.file("Schools.dbf"), {.password = "k#r#vbo"});
+    EXPECT_FALSE(t.header().encrypted);
+}
+
+}  // namespace
+}  // namespace tarlo::dbf::store
