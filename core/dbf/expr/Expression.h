@@ -33,6 +33,8 @@ public:
     virtual Value fieldValue(int index) const = 0;
     // QKeyVal("tag"): the current record's key of the named tag, as text.
     virtual std::string tagKey(std::string_view upperTagName) const = 0;
+    // DELETED(): whether the current record is marked deleted.
+    virtual bool isDeleted() const { return false; }
 };
 
 struct Program;  // the compiled form
@@ -56,6 +58,9 @@ public:
     Value evaluate(const RecordAccess &record) const;
     // For filters: throws DbfError(Expression) when the result is not Logical.
     bool test(const RecordAccess &record) const;
+    // The record's index key, as encodeKey(evaluate(record), resultWidth()) gives it, written
+    // into `out` so that a caller updating many keys can reuse one buffer.
+    void evaluateKey(const RecordAccess &record, std::string &out) const;
 
 private:
     explicit Expression(std::unique_ptr<Program> p);

@@ -1,0 +1,24 @@
+#pragma once
+// UTF-8 helpers of the expression layer: case mapping that keeps the byte length, and cuts
+// that never leave part of a character behind.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tarlo::dbf::expr::detail {
+
+void upperInPlace(char *data, std::size_t size);
+void lowerInPlace(char *data, std::size_t size);
+
+// The largest k <= cut such that s[0, k) does not end inside a valid UTF-8 character.
+std::size_t safeCut(std::string_view s, std::size_t cut);
+
+// The number of bytes from `cut` on that belong to a valid UTF-8 character starting before it.
+std::size_t straddlingBytes(std::string_view s, std::size_t cut);
+
+// Keeps the first `width` bytes of s[from, ...) (padding with blanks when shorter); a character
+// cut at the end becomes blanks.
+void padOrCut(std::string &s, std::size_t from, std::size_t width);
+
+}  // namespace tarlo::dbf::expr::detail
