@@ -1,0 +1,391 @@
+#include "NsxFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/dbf/DbfError.h"
+#include "core/dbf/index/Pager.h"
+#include "core/dbf/index/Tree.h"
+
+namespace tarlo::dbf::index {
+
+using namespace format;
+
+namespace {
+
+PagerOptions pagerOptions(const OpenOptions &o)
+{
+    PagerOptions p;
+    p.password = o.password;
+    p.exclusive = o.exclusive;
+    p.readOnly = o.readOnly;
+    p.syncWrites = o.syncWrites;
+    p.cachePages = o.cachePages;
+    return p;
+}
+
+[[noreturn]] void invalid(const Pager &p, const std::string &what)
+{
+    throw DbfError(ErrorCode::InvalidArgument, "Index file " + p.path() + ": " + what);
+}
+
+TagEntry &findOrThrow(Pager &p, std::string_view name)
+{
+    TagEntry *t = p.findTag(name);
+    if (!t)
+        invalid(p, "there is no tag " + std::string(name));
+    return *t;
+}
+
+void checkKeySize(const Pager &p, const TagEntry &t, std::size_t size)
+{
+    if (size != t.keyLen)
+        invalid(p, "a key of " + std::to_string(size) + " bytes does not fit tag " + t.name + ", whose keys are " +
+                       std::to_string(t.keyLen) + " bytes long");
+}
+
+TagInfo infoOf(const TagEntry &t)
+{
+    TagInfo i;
+    i.name = t.name;
+    i.expression = t.expression;
+    i.forCondition = t.forCondition;
+    i.keyType = static_cast<KeyType>(t.keyType);
+    i.keyLength = t.keyLen;
+    i.caseInsensitive = (t.options & kOptCaseInsensitive) != 0;
+    i.unique = (t.options & kOptUnique) != 0;
+    i.descending = (t.options & kOptDescending) != 0;
+    i.custom = (t.options & kOptCustom) != 0;
+    i.entryCount = t.count;
+    return i;
+}
+
+void makeEntry(std::uint8_t *out, std::string_view key, std::uint32_t recno)
+{
+    std::memcpy(out, key.data(), key.size());
+    putRecno(out + key.size(), recno);
+}
+
+}  // namespace
+
+// ---- KeyBatch
+
+KeyBatch::KeyBatch(int keyLength) : keyLength_(keyLength)
+{
+    if (keyLength <= 0 || keyLength > NsxFile::maxKeyLength())
+        throw DbfError(ErrorCode::InvalidArgument, "An index key of " + std::to_string(keyLength) +
+                                                       " bytes is not possible");
+}
+
+void KeyBatch::reserve(std::size_t count)
+{
+    data_.reserve(count * (std::size_t(keyLength_) + kRecnoSize));
+}
+
+void KeyBatch::add(std::string_view key, std::uint32_t recno)
+{
+    if (key.size() != std::size_t(keyLength_))
+        throw DbfError(ErrorCode::InvalidArgument, "A key of " + std::to_string(key.size()) +
+                                                       " bytes does not fit an index whose keys are " +
+                                                       std::to_string(keyLength_) + " bytes long");
+    const std::size_t at = data_.size();
+    data_.resize(at + key.size() + kRecnoSize);
+    makeEntry(data_.data() + at, key, recno);
+    ++count_;
+}
+
+// ---- NsxFile
+
+NsxFile::NsxFile(std::unique_ptr<Pager> pager) : pager_(std::move(pager)) {}
+
+NsxFile::~NsxFile()
+{
+    try {
+        pager_->close();
+    } catch (...) {
+        // Nothing can report here; close() is the place to see the error.
+    }
+}
+
+std::unique_ptr<NsxFile> NsxFile::create(const std::string &path, const OpenOptions &options)
+{
+    if (options.readOnly)
+        throw DbfError(ErrorCode::InvalidArgument, "Index file " + path + " cannot be created read-only");
+    return std::unique_ptr<NsxFile>(new NsxFile(Pager::create(os::resolveForCreate(path), pagerOptions(options))));
+}
+
+std::unique_ptr<NsxFile> NsxFile::open(const std::string &path, const OpenOptions &options)
+{
+    std::optional<std::string> resolved = os::resolveExisting(path);
+    if (!resolved)
+        throw DbfError(ErrorCode::NotFound, "Index file " + path + " does not exist");
+    return std::unique_ptr<NsxFile>(new NsxFile(Pager::open(*resolved, pagerOptions(options))));
+}
+
+const std::string &NsxFile::path() const { return pager_->path(); }
+bool NsxFile::isEncrypted() const { return pager_->encrypted(); }
+bool NsxFile::isExclusive() const { return pager_->exclusive(); }
+
+std::vector<TagInfo> NsxFile::tags()
+{
+    ReadScope scope(*pager_);
+    std::vector<TagInfo> out;
+    for (const TagEntry &t : pager_->dir().tags)
+        out.push_back(infoOf(t));
+    return out;
+}
+
+std::optional<TagInfo> NsxFile::tag(std::string_view name)
+{
+    ReadScope scope(*pager_);
+    if (const TagEntry *t = pager_->findTag(name))
+        return infoOf(*t);
+    return std::nullopt;
+}
+
+std::string NsxFile::activeTag()
+{
+    ReadScope scope(*pager_);
+    const Directory &d = pager_->dir();
+    return d.active == kNoActiveTag ? std::string() : d.tags[d.active].name;
+}
+
+void NsxFile::setActiveTag(std::string_view name)
+{
+    WriteScope scope(*pager_);
+    Directory &d = pager_->dir();
+    std::uint16_t active = kNoActiveTag;
+    if (!name.empty())
+        active = static_cast<std::uint16_t>(&findOrThrow(*pager_, name) - d.tags.data());
+    if (active != d.active) {
+        d.active = active;
+        pager_->touch();
+    }
+    scope.commit();
+}
+
+void NsxFile::addTag(const TagSpec &spec)
+{
+    Pager &p = *pager_;
+    const std::string &name = spec.name;
+    if (name.empty() || name.size() > kMaxTagName ||
+        !std::all_of(name.begin(), name.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        }))
+        invalid(p, "\"" + name + "\" is not a tag name (1 to 10 letters, digits or underscores)");
+    const char type = static_cast<char>(spec.keyType);
+    if (std::string_view("CNDL").find(type) == std::string_view::npos)
+        invalid(p, "tag " + name + " has an unknown key type");
+    const int fixed = type == 'N' || type == 'D' ? 8 : type == 'L' ? 1 : 0;
+    if (spec.keyLength <= 0 || spec.keyLength > maxKeyLength() || (fixed && spec.keyLength != fixed))
+        invalid(p, "tag " + name + " cannot have keys of " + std::to_string(spec.keyLength) + " bytes");
+    if (spec.expression.size() > kMaxExpression || spec.forCondition.size() > kMaxExpression)
+        invalid(p, "the expressions of tag " + name + " are too long");
+
+    WriteScope scope(p);
+    Directory &d = p.dir();
+    if (p.findTag(name))
+        invalid(p, "tag " + name + " exists already");
+    TagEntry t;
+    t.name = name;
+    t.keyType = type;
+    t.options = static_cast<std::uint8_t>((spec.caseInsensitive ? kOptCaseInsensitive : 0) |
+                                          (spec.unique ? kOptUnique : 0) | (spec.descending ? kOptDescending : 0) |
+                                          (spec.custom ? kOptCustom : 0));
+    t.keyLen = static_cast<std::uint16_t>(spec.keyLength);
+    t.expression = spec.expression;
+    t.forCondition = spec.forCondition;
+    if (d.tags.size() >= kNoActiveTag ||
+        d.encodedSize() + kTagFixedSize + t.expression.size() + t.forCondition.size() > Directory::capacity())
+        invalid(p, "there is no room for tag " + name);
+    d.tags.push_back(std::move(t));
+    Tree(p, d.tags.back()).create();
+    scope.commit();
+}
+
+void NsxFile::dropTag(std::string_view name)
+{
+    WriteScope scope(*pager_);
+    Directory &d = pager_->dir();
+    TagEntry &t = findOrThrow(*pager_, name);
+    const std::size_t idx = static_cast<std::size_t>(&t - d.tags.data());
+    Tree(*pager_, t).destroy();
+    d.tags.erase(d.tags.begin() + static_cast<std::ptrdiff_t>(idx));
+    if (d.active == idx)
+        d.active = kNoActiveTag;
+    else if (d.active != kNoActiveTag && d.active > idx)
+        --d.active;
+    pager_->touch();
+    scope.commit();
+}
+
+void NsxFile::clearTag(std::string_view name)
+{
+    WriteScope scope(*pager_);
+    Tree(*pager_, findOrThrow(*pager_, name)).clear();
+    scope.commit();
+}
+
+void NsxFile::build(std::string_view name, KeyBatch keys)
+{
+    const std::size_t es = std::size_t(keys.keyLength_) + kRecnoSize;
+    const std::uint8_t *data = keys.data_.data();
+    // Sorting on the first eight bytes as one integer settles most comparisons without memcmp.
+    struct Sortable {
+        std::uint64_t head;
+        std::uint32_t index;
+    };
+    std::vector<Sortable> sortable(keys.count_);
+    for (std::size_t i = 0; i < sortable.size(); ++i) {
+        std::uint64_t head = 0;
+        const std::uint8_t *e = data + i * es;
+        for (std::size_t b = 0; b < 8; ++b)
+            head = (head << 8) | (b < es ? e[b] : 0);
+        sortable[i] = {head, static_cast<std::uint32_t>(i)};
+    }
+    std::sort(sortable.begin(), sortable.end(), [data, es](const Sortable &a, const Sortable &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        return es > 8 && std::memcmp(data + std::size_t(a.index) * es + 8, data + std::size_t(b.index) * es + 8,
+                                     es - 8) < 0;
+    });
+    std::vector<std::uint32_t> order(sortable.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = sortable[i].index;
+    sortable = {};
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const std::uint8_t *e = data + std::size_t(order[i]) * es;
+        if (std::memcmp(data + std::size_t(order[i - 1]) * es, e, es) == 0)
+            invalid(*pager_, "record " + std::to_string(getRecno(e + keys.keyLength_)) +
+                                 " was given twice with the same key for tag " + std::string(name));
+    }
+
+    WriteScope scope(*pager_);
+    TagEntry &t = findOrThrow(*pager_, name);
+    checkKeySize(*pager_, t, std::size_t(keys.keyLength_));
+    Tree(*pager_, t).build(data, order.data(), order.size());
+    scope.commit();
+}
+
+bool NsxFile::insert(std::string_view tag, std::string_view key, std::uint32_t recno)
+{
+    WriteScope scope(*pager_);
+    TagEntry &t = findOrThrow(*pager_, tag);
+    checkKeySize(*pager_, t, key.size());
+    std::uint8_t entry[kMaxKeyLength + kRecnoSize];
+    makeEntry(entry, key, recno);
+    const bool done = Tree(*pager_, t).insert(entry);
+    scope.commit();
+    return done;
+}
+
+bool NsxFile::remove(std::string_view tag, std::string_view key, std::uint32_t recno)
+{
+    WriteScope scope(*pager_);
+    TagEntry &t = findOrThrow(*pager_, tag);
+    checkKeySize(*pager_, t, key.size());
+    std::uint8_t entry[kMaxKeyLength + kRecnoSize];
+    makeEntry(entry, key, recno);
+    const bool done = Tree(*pager_, t).remove(entry);
+    scope.commit();
+    return done;
+}
+
+std::uint32_t NsxFile::count(std::string_view tag)
+{
+    ReadScope scope(*pager_);
+    return findOrThrow(*pager_, tag).count;
+}
+
+void NsxFile::verify(std::string_view tag)
+{
+    ReadScope scope(*pager_);
+    std::vector<std::uint8_t> seen(pager_->dir().pageCount);
+    Tree(*pager_, findOrThrow(*pager_, tag)).verify(seen);
+}
+
+void NsxFile::verify()
+{
+    ReadScope scope(*pager_);
+    Directory &d = pager_->dir();
+    std::vector<std::uint8_t> seen(d.pageCount);
+    for (TagEntry &t : d.tags)
+        Tree(*pager_, t).verify(seen);
+    std::vector<std::uint8_t> buf(kPageSize);
+    std::uint32_t freeCount = 0;
+    for (std::uint32_t pno = d.freeHead; pno != 0;) {
+        if (pno >= d.pageCount || seen[pno])
+            pager_->damaged("its free page list is broken at page " + std::to_string(pno));
+        seen[pno] = 1;
+        const std::uint8_t *p = pager_->peek(pno, buf.data());
+        if (p[kPageKind] != kKindFree)
+            pager_->damaged("page " + std::to_string(pno) + " is on the free page list but in use");
+        ++freeCount;
+        pno = get32(p + kPageLink);
+    }
+    if (freeCount != d.freeCount)
+        pager_->damaged("its free page list holds " + std::to_string(freeCount) + " pages where " +
+                        std::to_string(d.freeCount) + " are counted");
+    for (std::uint32_t pno = 1; pno < d.pageCount; ++pno)
+        if (!seen[pno])
+            pager_->damaged("page " + std::to_string(pno) + " belongs to no tag and is not free");
+}
+
+NsxFile::ReadGuard NsxFile::readGuard()
+{
+    pager_->beginRead();
+    return ReadGuard(pager_.get());
+}
+
+NsxFile::WriteGuard NsxFile::writeGuard()
+{
+    pager_->beginWrite();
+    return WriteGuard(pager_.get());
+}
+
+NsxFile::ReadGuard::ReadGuard(ReadGuard &&other) noexcept : pager_(other.pager_)
+{
+    other.pager_ = nullptr;
+}
+
+NsxFile::ReadGuard::~ReadGuard()
+{
+    if (pager_)
+        pager_->endRead();
+}
+
+NsxFile::WriteGuard::WriteGuard(WriteGuard &&other) noexcept : pager_(other.pager_)
+{
+    other.pager_ = nullptr;
+}
+
+NsxFile::WriteGuard::~WriteGuard()
+{
+    if (pager_) {
+        try {
+            pager_->endWrite(false);
+        } catch (...) {
+        }
+    }
+}
+
+void NsxFile::WriteGuard::commit()
+{
+    if (!pager_)
+        throw DbfError(ErrorCode::State, "An index update was committed twice");
+    Pager *p = pager_;
+    pager_ = nullptr;
+    p->endWrite(true);
+}
+
+void NsxFile::flush()
+{
+    pager_->flush(true);
+}
+
+void NsxFile::close()
+{
+    pager_->close();
+}
+
+}  // namespace tarlo::dbf::index

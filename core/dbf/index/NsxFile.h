@@ -1,0 +1,147 @@
+#pragma once
+// A compound index file (.nsx): several tags, each a B+tree of fixed-length key bytes and record
+// numbers. The layer knows key bytes only; the cursor layer computes and encodes the keys.
+//
+// Several processes may use one file at once: every operation takes the file's tree lock
+// (shared to read, exclusive to change) for its own duration and re-reads what another process
+// changed. A file opened for exclusive use skips all of that and keeps changes in memory until
+// flush() or close(). An NsxFile, its guards and its iterators belong to one thread, and the
+// guards and iterators must not outlive it.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarlo::dbf::index {
+
+class Pager;
+
+enum class KeyType : char { Character = 'C', Numeric = 'N', Date = 'D', Logical = 'L' };
+
+struct TagSpec {
+    std::string name;          // 1 to 10 characters, matched ignoring case
+    std::string expression;    // key expression text, kept for the cursor layer
+    std::string forCondition;  // empty: every record has a key
+    KeyType keyType = KeyType::Character;
+    int keyLength = 0;         // 1 to maxKeyLength() bytes
+    bool caseInsensitive = false;  // kept only: keys arrive upper-cased
+    bool unique = false;       // iteration shows the lowest recno of each key only
+    bool descending = false;
+    bool custom = false;       // keys are added by the program, never maintained per record
+};
+
+struct TagInfo : TagSpec {
+    std::uint32_t entryCount = 0;  // all stored entries, hidden duplicates of a unique tag too
+};
+
+struct OpenOptions {
+    std::string password;        // empty: a plain file; else pages are encrypted (AES-256)
+    bool exclusive = false;      // no other opener: no locks, writes deferred to flush()/close()
+    bool readOnly = false;
+    bool syncWrites = false;     // fdatasync after each committed change
+    std::size_t cachePages = 512;  // 8 KiB each
+};
+
+// Keys for a bulk build, kept flat: no allocation per key.
+class KeyBatch {
+public:
+    explicit KeyBatch(int keyLength);
+    void reserve(std::size_t count);
+    // The key must be exactly keyLength() bytes.
+    void add(std::string_view key, std::uint32_t recno);
+    std::size_t size() const { return count_; }
+    int keyLength() const { return keyLength_; }
+
+private:
+    friend class NsxFile;
+    int keyLength_;
+    std::size_t count_ = 0;
+    std::vector<std::uint8_t> data_;  // key + big-endian recno per entry
+};
+
+class NsxFile {
+public:
+    static constexpr int maxKeyLength() { return 1024; }
+
+    // Paths are resolved ignoring case. Errors: NotFound, Io, Damaged (naming the file and the
+    // fault), WrongPassword (encrypted file, missing or wrong password), Locked.
+    static std::unique_ptr<NsxFile> create(const std::string &path, const OpenOptions &options = {});
+    static std::unique_ptr<NsxFile> open(const std::string &path, const OpenOptions &options = {});
+    // Writes what an exclusive file still holds; call close() to see any error.
+    ~NsxFile();
+    NsxFile(const NsxFile &) = delete;
+    NsxFile &operator=(const NsxFile &) = delete;
+
+    const std::string &path() const;
+    bool isEncrypted() const;
+    bool isExclusive() const;
+
+    std::vector<TagInfo> tags();
+    std::optional<TagInfo> tag(std::string_view name);
+    std::string activeTag();                    // empty when none
+    void setActiveTag(std::string_view name);  // empty: none
+
+    // Tag names are unique ignoring case. Unknown names give InvalidArgument.
+    void addTag(const TagSpec &spec);  // an empty tag
+    void dropTag(std::string_view name);
+    void clearTag(std::string_view name);
+    // Replaces the tag's entries (reindex). Duplicate (key, recno) pairs give InvalidArgument.
+    void build(std::string_view name, KeyBatch keys);
+
+    // Keys must be exactly the tag's key length. False when the entry was already there
+    // (insert) or was not there (remove).
+    bool insert(std::string_view tag, std::string_view key, std::uint32_t recno);
+    bool remove(std::string_view tag, std::string_view key, std::uint32_t recno);
+    std::uint32_t count(std::string_view tag);
+
+    // Walks the tag's whole tree (order, bounds, counts, page kinds); the second form checks
+    // every tag and that each page is used exactly once. Damaged on any fault.
+    void verify(std::string_view tag);
+    void verify();
+
+    // Holds the shared tree lock across several navigation calls (a scoped walk).
+    class ReadGuard {
+    public:
+        ReadGuard(ReadGuard &&other) noexcept;
+        ReadGuard &operator=(ReadGuard &&) = delete;
+        ~ReadGuard();
+
+    private:
+        friend class NsxFile;
+        explicit ReadGuard(Pager *p) : pager_(p) {}
+        Pager *pager_;
+    };
+
+    // Holds the exclusive tree lock across several changes (all tags of one record) and makes
+    // them one update: commit() writes them; a guard destroyed without commit() undoes them.
+    // Iterators of this file may navigate inside it.
+    class WriteGuard {
+    public:
+        WriteGuard(WriteGuard &&other) noexcept;
+        WriteGuard &operator=(WriteGuard &&) = delete;
+        ~WriteGuard();
+        void commit();
+
+    private:
+        friend class NsxFile;
+        explicit WriteGuard(Pager *p) : pager_(p) {}
+        Pager *pager_;
+    };
+
+    [[nodiscard]] ReadGuard readGuard();
+    [[nodiscard]] WriteGuard writeGuard();
+
+    // Writes pending changes and syncs them to disk.
+    void flush();
+    void close();
+
+private:
+    friend class NsxIterator;
+    explicit NsxFile(std::unique_ptr<Pager> pager);
+    std::unique_ptr<Pager> pager_;
+};
+
+}  // namespace tarlo::dbf::index

@@ -1,0 +1,223 @@
+#pragma once
+// The page layer under the index trees: the header and tag directory, a bounded cache of
+// decrypted, checksum-verified pages, the tree lock, and commit or rollback of one update.
+// Internal to the index layer.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/dbf/index/NsxFormat.h"
+#include "core/dbf/os/Cipher.h"
+#include "core/dbf/os/File.h"
+
+namespace tarlo::dbf::index {
+
+struct TagEntry {
+    std::string name;
+    char keyType = 'C';
+    std::uint8_t options = 0;
+    std::uint16_t keyLen = 0;
+    std::uint16_t height = 1;
+    std::uint32_t root = 0;
+    std::uint32_t count = 0;
+    std::uint32_t serial = 0;
+    std::string expression;
+    std::string forCondition;
+};
+
+struct Directory {
+    std::uint32_t pageCount = 1;
+    std::uint32_t freeHead = 0;
+    std::uint32_t freeCount = 0;
+    std::uint16_t active = format::kNoActiveTag;
+    std::uint32_t nextSerial = 1;
+    std::vector<TagEntry> tags;
+
+    // Bytes the directory takes in the header page; it must fit in the directory part.
+    std::size_t encodedSize() const;
+    static constexpr std::size_t capacity() { return format::kDirCrc - format::kDirTags; }
+};
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
+struct PagerOptions {
+    std::string password;
+    bool exclusive = false;
+    bool readOnly = false;
+    bool syncWrites = false;
+    std::size_t cachePages = 512;
+};
+
+class Pager {
+public:
+    static std::unique_ptr<Pager> create(const std::string &path, const PagerOptions &options);
+    static std::unique_ptr<Pager> open(const std::string &path, const PagerOptions &options);
+    ~Pager();
+    Pager(const Pager &) = delete;
+    Pager &operator=(const Pager &) = delete;
+
+    const std::string &path() const { return file_.path(); }
+    bool encrypted() const { return cipher_ != nullptr; }
+    bool exclusive() const { return options_.exclusive; }
+
+    // A read scope holds the shared tree lock; a write scope the exclusive one and collects
+    // changes until the outermost scope ends: endWrite(true) commits, endWrite(false) rolls back.
+    // Scopes nest; a write scope may not start inside a read scope.
+    void beginRead();
+    void endRead();
+    void beginWrite();
+    // `changed`: whether the scope ending without commit changed anything; an inner scope that
+    // did makes the whole update roll back.
+    void endWrite(bool commit, bool changed = true);
+    bool inWrite() const { return writeDepth_ > 0; }
+
+    // Valid inside a scope.
+    Directory &dir() { return dir_; }
+    TagEntry *findTag(std::string_view name);
+    // Changes whenever pages or the directory may differ from what an iterator last saw.
+    std::uint64_t epoch() const { return epoch_; }
+    // Counts the changes made in the open write scope (to tell whether a failed step changed anything).
+    std::uint64_t changeMark() const { return changeMark_; }
+    // Records a change of the directory.
+    void touch();
+
+    // A tree or free page, decrypted and verified.
+    const std::uint8_t *page(std::uint32_t pno);
+    // The page for changing; it is written when the update commits.
+    std::uint8_t *writable(std::uint32_t pno);
+    // A zeroed, writable page from the free list or the end of the file.
+    std::uint8_t *allocate(std::uint32_t &pno);
+    void release(std::uint32_t pno);
+    // Frees many pages at once; beyond a few, straight to the file without filling the cache,
+    // and then a rollback cannot bring them back (the tree that held them reads as damaged).
+    void releaseMany(const std::vector<std::uint32_t> &pnos);
+    // A verified page without adding it to the cache: the cached copy if there is one, else
+    // the page read into buf.
+    const std::uint8_t *peek(std::uint32_t pno, std::uint8_t *buf);
+    // Writes whole pages straight to the file (bulk build); their cached copies are dropped.
+    void writeDirect(const std::vector<std::uint32_t> &pnos, std::uint8_t *pages);
+
+    [[noreturn]] void damaged(const std::string &fault) const;
+    [[noreturn]] void stateError(const std::string &what) const;
+
+    void flush(bool sync);
+    void close();
+
+private:
+    struct Frame {
+        std::uint32_t pno = 0;
+        bool dirty = false;
+        Frame *prev = nullptr;
+        Frame *next = nullptr;
+        alignas(16) std::uint8_t data[format::kPageSize];
+    };
+    struct Saved {
+        bool existed = false;
+        bool dirty = false;
+        std::unique_ptr<std::uint8_t[]> data;
+    };
+
+    Pager(os::File file, const PagerOptions &options);
+
+    void lock(os::LockKind kind);
+    void unlock();
+    void refresh();
+    void loadHeader(std::uint8_t *page);
+    void readHeaderPage(std::uint8_t *page);
+    void checkPlain(const std::uint8_t *page) const;
+    void encodeHeader(std::uint8_t *page) const;
+    void writeHeader();
+
+    Frame *lookup(std::uint32_t pno);
+    Frame *newFrame(std::uint32_t pno);
+    void unlink(Frame *f);
+    void pushFront(Frame *f);
+    void dropFrame(Frame *f);
+    void dropCache();
+    void readPage(std::uint32_t pno, std::uint8_t *buf) const;
+    void journal(Frame *f, bool existed);
+    void writeFrames(std::vector<Frame *> &frames);
+    void writePages(const std::uint32_t *pnos, std::uint8_t *pages, std::size_t n);
+    void commit();
+    void rollback();
+    void writePending(bool sync);
+    void trim(bool mayWrite);
+    void clearJournal();
+
+    os::File file_;
+    PagerOptions options_;
+    std::shared_ptr<const os::Cipher> cipher_;
+    os::Cipher::Salt salt_{};
+    os::Cipher::Check keyCheck_{};
+
+    Directory dir_;
+    std::uint64_t counter_ = 0;
+    bool dirLoaded_ = false;
+    bool dirDirty_ = false;
+    std::uint64_t epoch_ = 1;
+    std::uint64_t changeMark_ = 0;
+    std::uint64_t beginMark_ = 0;
+
+    int readDepth_ = 0;
+    int writeDepth_ = 0;
+    bool locked_ = false;
+    bool failed_ = false;  // an inner step of the open update failed after changing something
+
+    std::unordered_map<std::uint32_t, Frame *> frames_;
+    Frame lru_;  // sentinel: lru_.next is the most recently used
+    std::vector<Frame *> spare_;
+
+    // Before-images of the pages an open write scope changed (exclusive use only: a shared
+    // file keeps changes in the cache until commit, so rollback just drops the cache).
+    std::unordered_map<std::uint32_t, Saved> journal_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> journalPool_;
+    Directory savedDir_;
+    bool savedDirDirty_ = false;
+    std::uint64_t savedCounter_ = 0;
+
+    std::vector<std::uint8_t> ioBuf_;
+};
+
+// RAII forms of the scopes.
+class ReadScope {
+public:
+    explicit ReadScope(Pager &p) : p_(p) { p_.beginRead(); }
+    ~ReadScope() { p_.endRead(); }
+    ReadScope(const ReadScope &) = delete;
+    ReadScope &operator=(const ReadScope &) = delete;
+
+private:
+    Pager &p_;
+};
+
+class WriteScope {
+public:
+    explicit WriteScope(Pager &p) : p_(p)
+    {
+        p_.beginWrite();
+        mark_ = p_.changeMark();
+    }
+    ~WriteScope()
+    {
+        if (!done_)
+            p_.endWrite(false, p_.changeMark() != mark_);
+    }
+    void commit()
+    {
+        done_ = true;
+        p_.endWrite(true);
+    }
+    WriteScope(const WriteScope &) = delete;
+    WriteScope &operator=(const WriteScope &) = delete;
+
+private:
+    Pager &p_;
+    std::uint64_t mark_ = 0;
+    bool done_ = false;
+};
+
+}  // namespace tarlo::dbf::index

@@ -1,0 +1,95 @@
+#pragma once
+// One tag's B+tree on top of the pager: search, insert, remove with rebalancing, bulk build and
+// the full check. Works on entries (key bytes + big-endian recno) in physical, ascending order;
+// descending and unique views belong to the iterator. Internal to the index layer.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/dbf/index/Pager.h"
+
+namespace tarlo::dbf::index {
+
+inline constexpr int kMaxHeight = 40;
+
+struct PathStep {
+    std::uint32_t page = 0;
+    int index = 0;  // branch: child index; leaf: entry index
+};
+
+// Root-to-leaf position; fixed size so that navigation never allocates.
+struct Path {
+    int depth = 0;
+    PathStep steps[kMaxHeight];
+
+    PathStep &operator[](int i) { return steps[i]; }
+    const PathStep &operator[](int i) const { return steps[i]; }
+    PathStep &leaf() { return steps[depth - 1]; }
+    const PathStep &leaf() const { return steps[depth - 1]; }
+};
+
+class Tree {
+public:
+    Tree(Pager &pager, TagEntry &tag);
+
+    std::size_t entrySize() const { return es_; }
+
+    // False when the exact entry is already there (insert) or not there (remove).
+    bool insert(const std::uint8_t *entry);
+    bool remove(const std::uint8_t *entry);
+
+    // Lower: the first entry whose first `len` bytes compare >= target; Upper: > target.
+    // False when there is no such entry.
+    enum class Bound { Lower, Upper };
+    bool seek(Path &path, const std::uint8_t *target, std::size_t len, Bound bound);
+    bool first(Path &path);
+    bool last(Path &path);
+    bool next(Path &path);
+    bool prev(Path &path);
+    const std::uint8_t *entry(const Path &path);
+
+    // Replaces the tree with n entries, already sorted and without duplicates: entry j is at
+    // data + order[j] * entrySize().
+    void build(const std::uint8_t *data, const std::uint32_t *order, std::size_t n);
+    // Gives a new tag its empty root leaf.
+    void create();
+    // Empties the tree, keeping its root page.
+    void clear();
+    // Frees every page; the tag entry is removed by the caller.
+    void destroy();
+
+    // Walks the whole tree; `seen` has one flag per page of the file and catches pages used twice.
+    void verify(std::vector<std::uint8_t> &seen);
+
+private:
+    const std::uint8_t *node(std::uint32_t pno, int level, bool allowEmpty = false);
+    void check(const std::uint8_t *p, std::uint32_t pno, int level, bool allowEmpty);
+    int levelAt(int d) const { return tag_.height - 1 - d; }
+    std::uint32_t childAt(const std::uint8_t *p, int c) const;
+    void descend(Path &path, const std::uint8_t *target, std::size_t len, bool childOrEqual, bool leafOrEqual);
+    bool normalize(Path &path);
+    bool nextLeaf(Path &path);
+    bool prevLeaf(Path &path);
+    void splitLeaf(Path &path, int i, const std::uint8_t *entry);
+    void insertInParent(Path &path, int d, const std::uint8_t *sep, std::uint32_t right);
+    void rebalance(Path &path);
+    void removeSeparator(std::uint32_t parent, int idx);
+    void initPage(std::uint8_t *p, std::uint8_t kind, int level) const;
+    // Every page of the tree, or nothing when the tree is damaged (its pages are then left
+    // unused rather than risk freeing a page twice).
+    std::vector<std::uint32_t> collectPages(bool includeRoot);
+    std::uint32_t walk(std::uint32_t pno, int level, const std::uint8_t *lo, const std::uint8_t *hi, bool isRoot,
+                       std::vector<std::uint8_t> &seen, std::vector<std::uint8_t> &bufs);
+    [[noreturn]] void damaged(const std::string &fault) const;
+
+    Pager &pager_;
+    TagEntry &tag_;
+    std::size_t es_;   // entry size: key + recno
+    std::size_t rs_;   // branch record size: entry + child
+    int leafCap_;
+    int branchCap_;
+    alignas(16) std::uint8_t scratch_[2 * format::kPageSize];
+    std::uint8_t sep_[format::kMaxKeyLength + 8];
+};
+
+}  // namespace tarlo::dbf::index

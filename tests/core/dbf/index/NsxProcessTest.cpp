@@ -1,0 +1,160 @@
+// Several processes on one index file at once, each with its own open file.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+#include <random>
+#include <set>
+
+#include "IndexTestSupport.h"
+#include "core/dbf/DbfError.h"
+
+namespace tarlo::dbf::index::test {
+namespace {
+
+constexpr int kWidth = 24;
+constexpr int kPerWriter = 2000;
+
+std::string writerKey(int writer, int n)
+{
+    // Both writers' keys interleave, so they split and fill the same pages.
+    return textKey("KEY" + std::to_string(100000 + n) + "-" + std::to_string(writer), kWidth);
+}
+
+// Runs `body` in a child process; the child's exit status is 0 on success, 1 on an exception.
+pid_t spawn(const std::function<int()> &body)
+{
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int rc;
+        try {
+            rc = body();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "child %d: %s\n", int(::getpid()), e.what());
+            rc = 1;
+        }
+        std::fflush(nullptr);
+        ::_exit(rc);
+    }
+    return pid;
+}
+
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+TEST(NsxProcesses, TwoWritersAndAReaderShareOneFile)
+{
+    TempDir dir;
+    const std::string path = dir.file("Shared.nsx");
+    const std::string done = dir.file("writers-done");
+    {
+        std::unique_ptr<NsxFile> f = NsxFile::create(path);
+        TagSpec s;
+        s.name = "KEY";
+        s.keyLength = kWidth;
+        f->addTag(s);
+    }
+
+    auto writer = [&](int w) {
+        return [&, w]() {
+            std::unique_ptr<NsxFile> f = NsxFile::open(path);
+            std::vector<int> order(kPerWriter);
+            for (int n = 0; n < kPerWriter; ++n)
+                order[std::size_t(n)] = n;
+            std::shuffle(order.begin(), order.end(), std::mt19937(unsigned(w)));
+            for (int n : order)
+                if (!f->insert("KEY", writerKey(w, n), std::uint32_t(w * 100000 + n + 1)))
+                    return 2;
+            return 0;
+        };
+    };
+    // The reader walks the tag one locked step at a time while the writers change it; every
+    // walk must come out in strict order. It stops after one walk that began once both
+    // writers had finished.
+    auto reader = [&]() {
+        std::unique_ptr<NsxFile> f = NsxFile::open(path);
+        NsxIterator it(*f, "KEY");
+        for (;;) {
+            const bool last = std::filesystem::exists(done);
+            Entry prev;
+            bool any = false;
+            for (bool ok = it.first(); ok; ok = it.next()) {
+                Entry e(std::string(it.key()), it.recno());
+                if (any && !(prev < e))
+                    return 3;
+                prev = e;
+                any = true;
+            }
+            if (last)
+                return 0;
+        }
+    };
+
+    pid_t r = spawn(reader);
+    pid_t w1 = spawn(writer(1));
+    pid_t w2 = spawn(writer(2));
+    EXPECT_EQ(waitFor(w1), 0);
+    EXPECT_EQ(waitFor(w2), 0);
+    std::ofstream(done) << "done";
+    EXPECT_EQ(waitFor(r), 0);
+
+    std::unique_ptr<NsxFile> f = NsxFile::open(path);
+    EXPECT_NO_THROW(f->verify());
+    std::set<Entry> want;
+    for (int w = 1; w <= 2; ++w)
+        for (int n = 0; n < kPerWriter; ++n)
+            want.insert({writerKey(w, n), std::uint32_t(w * 100000 + n + 1)});
+    NsxIterator it(*f, "KEY");
+    std::vector<Entry> read = readForward(it);
+    EXPECT_EQ(read, std::vector<Entry>(want.begin(), want.end()));
+}
+
+TEST(NsxProcesses, AWriteGuardKeepsItsUpdateFromOtherProcessesUntilCommit)
+{
+    TempDir dir;
+    const std::string path = dir.file("Guarded.nsx");
+    std::unique_ptr<NsxFile> f = NsxFile::create(path);
+    TagSpec s;
+    s.name = "KEY";
+    s.keyLength = kWidth;
+    f->addTag(s);
+
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    // The child counts once the guard is held: it must wait for the commit and see both keys.
+    pid_t child = spawn([&]() {
+        std::unique_ptr<NsxFile> g = NsxFile::open(path);
+        char c = 'r';
+        if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1)
+            return 4;
+        return g->count("KEY") == 2 ? 0 : 5;
+    });
+    char c = 'g';
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    {
+        NsxFile::WriteGuard guard = f->writeGuard();
+        f->insert("KEY", writerKey(0, 1), 1);
+        ASSERT_EQ(::write(go[1], &c, 1), 1);
+        // Lets the child reach the lock; the outcome does not depend on it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        f->insert("KEY", writerKey(0, 2), 2);
+        guard.commit();
+    }
+    EXPECT_EQ(waitFor(child), 0);
+    for (int fd : {ready[0], ready[1], go[0], go[1]})
+        ::close(fd);
+}
+
+}  // namespace
+}  // namespace tarlo::dbf::index::test
