@@ -1,0 +1,71 @@
+#pragma once
+// The application context: every program-wide variable and the nine data modules, created once
+// by each program and once per test. Nothing here opens a table.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/GlobalVariables.h"
+#include "core/modules/TdmAudit.h"
+#include "core/modules/TdmComparative.h"
+#include "core/modules/TdmImport.h"
+#include "core/modules/TdmLck.h"
+#include "core/modules/TdmLookup.h"
+#include "core/modules/TdmPupilData.h"
+#include "core/modules/TdmSchoolDataReturns.h"
+#include "core/modules/TdmSettings.h"
+#include "core/modules/TdmTemporary.h"
+
+namespace tarlo::core {
+
+class AppContext : public DataFolders,
+                   public InstallationFlags,
+                   public YearGlobals,
+                   public ImportYearGlobals,
+                   public CurrentUser,
+                   public ComputerGlobals,
+                   public AuditGlobals,
+                   public EditCapture,
+                   public AspectVocabulary,
+                   public TargetFlags,
+                   public BackupTypeGlobals,
+                   public LockAndArchiveFlags {
+public:
+    // `appDirectory` is the program folder (where TARLO.INI lies), without a trailing "/".
+    explicit AppContext(std::string appDirectory = programDirectory());
+    AppContext(const AppContext &) = delete;
+    AppContext &operator=(const AppContext &) = delete;
+
+    // The folder of the running program's file.
+    static std::string programDirectory();
+
+    // TARLO.INI [TARLO] "Table Password"; every table of every module opens with it.
+    const std::string &tablePassword() const { return tablePassword_; }
+    void setTablePassword(std::string password);
+
+    // Class names of the modules in the order they were created.
+    const std::vector<std::string_view> &moduleCreationOrder() const { return moduleCreationOrder_; }
+    // The modules in creation order.
+    std::vector<DataModule *> dataModules();
+
+private:
+    friend class DataModule;
+
+    std::string tablePassword_{kDefaultTablePassword};
+    std::vector<std::string_view> moduleCreationOrder_;
+
+public:
+    // In creation order; declared after everything a module reads while it is made.
+    TdmLookup dmLookup{*this};
+    TdmSettings dmSettings{*this};
+    TdmImport dmImport{*this};
+    TdmPupilData dmPupilData{*this};
+    TdmComparative dmComparative{*this};
+    TdmAudit dmAudit{*this};
+    TdmTemporary dmTemporary{*this};
+    TdmLck dmLck{*this};
+    TdmSchoolDataReturns dmSchoolDataReturns{*this};
+};
+
+}  // namespace tarlo::core

@@ -1,0 +1,147 @@
+#include "core/DataPaths.h"
+
+#include <filesystem>
+
+#include "core/AppContext.h"
+#include "core/IniFile.h"
+#include "core/dbf/DbfError.h"
+#include "core/dbf/os/File.h"
+
+namespace tarlo::core {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char *kIniFileName = "TARLO.INI";
+
+std::string join(const std::string &root, std::string_view part)
+{
+    return root + (root.ends_with('/') ? "" : "/") + std::string(part);
+}
+
+std::size_t characterCount(const std::string &s)
+{
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// Relative roots (".", "data", "../shared") are relative to the program folder. Linux has no
+// UNC names to expand to: a full absolute path stands for them.
+std::string fullPath(const std::string &root, const std::string &appDirectory)
+{
+    fs::path p(root);
+    if (p.is_relative())
+        p = fs::path(appDirectory) / p;
+    std::string out = p.lexically_normal().string();
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
+    return out;
+}
+
+void setDataPaths(AppContext &ctx, const std::string &root)
+{
+    for (DataModule *m : ctx.dataModules())
+        if (const auto folder = dataFolder(m->id()))
+            m->setDatabasePath(join(root, *folder) + "/");
+    ctx.EvidenceFolder = join(root, "Evidence");
+    ctx.ThumbnailsFolder = join(root, "Thumbnails");
+    ctx.BackupsFolder = join(root, "Backups");
+    ctx.SavedReportsFolder = join(root, "Saved reports");
+    ctx.InboxFolder = join(root, "Inbox");
+    ctx.OutboxFolder = join(root, "Outbox");
+    ctx.ArchiveFolder = join(root, "Archive");
+    ctx.SupportFolder = join(root, "Support");
+}
+
+std::string lengthMessage(const std::string &root)
+{
+    const std::string max = std::to_string(kMaxDataDirectoryLength);
+    return "The length of the path to which your TARLO data files have been installed,\r\r" + root +
+           "\r\rexceeds TARLO's maximum allowable path length of " + max +
+           " characters.\r\r"
+           "If your TARLO installation has just been manually moved to a location other "
+           "than that to which it was originally installed, please select a new location "
+           "for your TARLO database files whose path is no longer than " +
+           max +
+           " characters and update the "
+           "'Data Directory' entry in your "
+           "TARLO.INI file accordingly.";
+}
+
+}  // namespace
+
+bool ReadDataDirectory(AppContext &ctx, std::string &message)
+{
+    ctx.DataDirectory.clear();
+    ctx.PreviousInstallDirectory.clear();
+
+    const auto iniPath = dbf::os::resolveExisting(join(ctx.AppDirectory, kIniFileName));
+    if (!iniPath) {
+        message = "The TARLO.INI file cannot be found.";
+        return false;
+    }
+    std::string root;
+    try {
+        const IniFile ini = IniFile::load(*iniPath);
+        root = ini.readString("TARLO", "Data Directory");
+        ctx.PreviousInstallDirectory = ini.readString("TARLO 2009", "Directory");
+        ctx.setTablePassword(ini.readString("TARLO", "Table Password", kDefaultTablePassword));
+    } catch (const std::exception &) {
+        message = "A problem occured trying to read the file TARLO.INI file.";
+        return false;
+    }
+    if (root.empty()) {
+        message = "No TARLO data directory is specified in the TARLO.INI file.";
+        return false;
+    }
+    root = fullPath(root, ctx.AppDirectory);
+    ctx.DataDirectory = root;
+
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) {
+        message = "The TARLO data directory specified in the TARLO.INI file,\r\r" + root + "\r\rcannot be found.";
+        return false;
+    }
+    if (characterCount(root) > static_cast<std::size_t>(kMaxDataDirectoryLength)) {
+        message = lengthMessage(root);
+        return false;
+    }
+    setDataPaths(ctx, root);
+
+    TableComponent &access = ctx.dmSettings.taLocalSettings;
+    try {
+        access.open();
+    } catch (const dbf::DbfError &) {
+        access.close();
+        if (dbf::os::resolveExisting(access.filePath()))
+            message = "Please ensure that you have sufficient network privileges to access TARLO.\r\r"
+                      "In order to access TARLO, you will need 'Read', 'Write' and 'Create' privileges on the TARLO "
+                      "database directory and all sub-directories.\r\r"
+                      "Please contact your network administrator to request the required privileges be granted to "
+                      "your network account.";
+        else
+            message = "Either the TARLO data directory specified in your TARLO.INI file\r\r" + root +
+                      "\r\ris incorrect, or your TARLO installation is damaged.";
+        return false;
+    }
+    access.close();
+    return true;
+}
+
+bool GetFileVersion(const std::string &file, std::uint16_t &major, std::uint16_t &minor, std::uint16_t &release,
+                    std::uint16_t &build)
+{
+    std::error_code ec;
+    if (!fs::equivalent(file, "/proc/self/exe", ec) || ec)
+        return false;
+    major = TARLO_VERSION_MAJOR;
+    minor = TARLO_VERSION_MINOR;
+    release = TARLO_VERSION_PATCH;
+    build = TARLO_VERSION_TWEAK;
+    return true;
+}
+
+}  // namespace tarlo::core

@@ -1,0 +1,186 @@
+#pragma once
+// The program-wide variables that more than one part of Tarlo reads or writes, by group. They
+// are members of the application context (AppContext derives from every group), never globals
+// at namespace scope; a group can be reset as a whole, e.g. the current user at log-out.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/dbf/Value.h"
+
+namespace tarlo::core {
+
+// The restore-point scope.
+enum class TTarloBackupType : int { BCK_FULL = 0, BCK_GUEST_DATA = 1, BCK_EVIDENCE = 2, BCK_PUPILDATA = 3 };
+
+inline constexpr int kAspectCount = 26;
+inline constexpr int kSlotCount = 17;  // slot n is the academic year E-n
+inline constexpr int AUD_Undefined = 0;
+inline constexpr std::string_view kDefaultTablePassword = "k#r#vbo";
+
+template <class T>
+using PerAspect = std::array<T, kAspectCount>;
+template <class T>
+using PerSlot = std::array<T, kSlotCount>;
+// Level codes by aspect, then slot.
+using LevelCodeGrid = PerAspect<PerSlot<int>>;
+
+// Folder variables carry no trailing "/"; UserBackupFolder keeps one when set.
+struct DataFolders {
+    std::string DataDirectory;
+    std::string PreviousInstallDirectory;
+    std::string EvidenceFolder;
+    std::string ThumbnailsFolder;
+    std::string BackupsFolder;
+    std::string SavedReportsFolder;
+    std::string InboxFolder;
+    std::string OutboxFolder;
+    std::string ArchiveFolder;
+    std::string SupportFolder;
+    std::string AppDirectory;  // the program folder, where TARLO.INI lies
+    std::string TempFolder;    // this computer's private working folder
+    std::string UserBackupFolder;
+    std::string ExportFolder;
+    std::string ImportFolder;
+    std::string LaExportFolder;
+};
+
+struct InstallationFlags {
+    bool LaModule = false;
+    bool VornModule = false;
+    bool VornUser = false;
+    std::string LaNumber;
+    std::string LaName;
+    std::string VornNumber;
+    std::string VornName;
+    std::string SchoolNumber;
+    std::string SchoolName;
+    std::string SchoolType;
+    std::string SchemeNumber;  // the number as text
+    std::string SystemType;
+};
+
+// E is the effective year: the calendar year in which the academic year ends.
+struct YearGlobals {
+    std::string EffectiveYear;  // four digits
+    std::string SystemYear;     // the installed year
+    int CurrentYearNum = 0;
+    bool RunningAsEarlierYear = false;
+    int YearsSince2000 = 0;
+    int HistoryYearCount = 0;
+    int LowestYear = 0;
+    PerSlot<std::string> YearsBack;           // E-n as text; empty beyond LowestYear
+    PerSlot<std::string> ShortYearTexts;      // "11" for 2011
+    PerSlot<std::string> SlotSuffixes;        // "Minus" + n
+    PerSlot<std::string> AcademicYearLabels;  // "10/11"
+    std::string YearPlus2;
+    std::string NextYear;
+    std::string CurrentYear;
+    std::string PreviousYear;
+    std::string YearMinus2Text;
+    std::string YearMinus3Text;
+    std::string YearMinus4Text;
+    std::string YearMinus5Text;
+    std::string ShortYearPlus2Text;
+    std::string ShortYearPlus1Text;
+    std::string ShortCurrentYearText;
+    dbf::Date AcademicYearStart;  // 1 September of E-1
+    std::vector<std::string> AcademicYearList;
+    std::string ProductYearTitle;
+};
+
+// Index 0 is the effective year, n the year n years earlier.
+struct ImportYearGlobals {
+    PerSlot<bool> YearsSelectedForImport{};
+    bool AnyYearSelectedForImport = false;
+    PerSlot<bool> YearsImportedSameFile{};
+    PerSlot<bool> YearsImportedOlderFile{};
+    PerSlot<bool> YearsImportedSameStamp{};
+};
+
+struct CurrentUser {
+    int CurrentUserId = 0;
+    std::string CurrentUserName;
+    std::string CurrentUserForename;
+    std::string CurrentUserSurname;
+    std::string CurrentUserTelephone;
+    std::string CurrentUserEmail;
+    std::string CurrentUserRole;
+    bool IsSystemManager = false;
+    bool IsVornAdministrator = false;
+};
+
+struct ComputerGlobals {
+    int ComputerId = 0;  // COMP_ID in Computers.dbf
+    std::string ComputerName;
+};
+
+// Lists are in METHOD_ID order: entry i belongs to the method whose METHOD_ID is i.
+struct AuditGlobals {
+    int CurrentAuditMethod = AUD_Undefined;
+    std::vector<std::string> AuditMethodList;
+    std::vector<std::string> MethodDescriptions;
+    std::vector<bool> MethodNeedsFlags;
+    std::vector<bool> MethodResultsFlags;
+    std::vector<bool> MethodTargets1Flags;
+    std::vector<bool> MethodTargets2Flags;
+    std::vector<bool> MethodBaselineFlags;
+    std::vector<bool> MethodLogImportFlags;
+    std::vector<std::string> NeedFieldNames;
+    std::vector<std::string> UserNameList;
+    std::vector<std::string> ComputerNameList;
+};
+
+// The current pupil's values as they were when the edit began, and what the edit touched.
+struct EditCapture {
+    LevelCodeGrid OldResultValues{};
+    LevelCodeGrid OldTarget1Values{};
+    LevelCodeGrid OldTarget2Values{};
+    std::array<std::string, 3> OldNeedValues;
+    PerAspect<bool> AutoTargetFlags1{};
+    PerAspect<bool> AutoTargetFlags2{};
+    PerAspect<bool> ImportedResultAspects{};
+    PerAspect<bool> ImportedTarget1Aspects{};
+    PerAspect<bool> ImportedTarget2Aspects{};
+};
+
+// In the aspect order of PAspects.dbf.
+struct AspectVocabulary {
+    std::vector<std::string> AspectResultFields;
+    std::vector<std::string> AspectTargetPrefixes;
+    std::vector<std::string> OtherNeedCodes;
+};
+
+struct TargetFlags {
+    bool CurrentTargetsOn = false;
+    bool YearAheadTargetsOn = false;
+    bool ExportTargets1 = false;
+    bool ExportTargets2 = false;
+    bool AutoTargets1On = false;
+    bool AutoTargets2On = false;
+    // When automatic targets of each kind were last generated (SiteSettings ATGT1_STMP,
+    // ATGT2_STMP); empty when never.
+    std::string AutoTargets1Stamp;
+    std::string AutoTargets2Stamp;
+};
+
+// One entry per kept row of BackupTypes.dbf, in table order.
+struct BackupTypeGlobals {
+    std::vector<std::string> BackupTypeTags;
+    std::vector<std::string> BackupTypeFileNames;
+    std::vector<std::string> BackupTypeDetails;
+    std::vector<std::string> BackupTypeLabels;
+    std::vector<TTarloBackupType> BackupTypeKinds;
+    std::vector<bool> BackupTypeForSchool;
+    std::vector<bool> BackupTypeForLa;
+    std::vector<bool> BackupTypeForSystem;
+};
+
+struct LockAndArchiveFlags {
+    bool SystemLockFlag = false;
+    bool ZipFailureFlag = false;
+};
+
+}  // namespace tarlo::core

@@ -1,0 +1,17 @@
+#pragma once
+// National averages and percentiles (Data/CMP).
+
+#include "core/modules/DataModule.h"
+
+namespace tarlo::core {
+
+class TdmComparative : public DataModule {
+public:
+    explicit TdmComparative(AppContext &context) : DataModule(context, DataModuleId::Comparative) {}
+
+    TableComponent &taAverages = component("taAverages");
+    TableComponent &taPercentiles = component("taPercentiles");
+    TableComponent &taPercentilesFitted = component("taPercentilesFitted");
+};
+
+}  // namespace tarlo::core

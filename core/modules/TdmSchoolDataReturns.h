@@ -1,0 +1,28 @@
+#pragma once
+// The tables of an imported data return (Data/SDR), in the pupil data's layouts. The return
+// importers point the pupil and year tables at the unpacked return's files.
+
+#include "core/modules/DataModule.h"
+
+namespace tarlo::core {
+
+class TdmSchoolDataReturns : public DataModule {
+public:
+    explicit TdmSchoolDataReturns(AppContext &context);
+
+    TableComponent &taMinus(int slot) const { return *taMinus_.at(static_cast<std::size_t>(slot)); }
+
+    TableComponent &taPupils = component("taPupils");
+    TableComponent &taMinus0 = component("taMinus0");
+    TableComponent &taNotes = component("taNotes");
+
+    void DatasetBeforeClose(TableComponent &table) override;
+
+protected:
+    std::string calculate(const TableComponent &table, const DerivedFieldDecl &field) const override;
+
+private:
+    PerSlot<TableComponent *> taMinus_ = family("taMinus");
+};
+
+}  // namespace tarlo::core
