@@ -1,0 +1,230 @@
+#include "core/lock/SystemLock.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "core/AppContext.h"
+#include "core/IniFile.h"
+#include "core/dbf/cursor/Cursor.h"
+#include "core/dbf/os/File.h"
+#include "core/ui/UserInterface.h"
+
+namespace tarlo::core {
+
+namespace {
+
+namespace fs = std::filesystem;
+using ui::MessageKind;
+
+constexpr const char *kLockTableFile = "Lck.dbf";
+constexpr const char *kLockInfoFile = "TARLO.lck";
+
+const std::string kCannotComplete = "As a result, the requested operation cannot be completed.";
+const std::string kContactSupport = std::string("Please make a note of this message and contact your support provider ") +
+                                    "for assistance.";
+
+std::string lockFolder(const AppContext &ctx)
+{
+    return ctx.DataDirectory + "/" + std::string(*dataFolder(DataModuleId::Lck)) + "/";
+}
+
+std::string missingLockTableMessage()
+{
+    std::string name = kLockTableFile;
+    for (char &c : name)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return "Cannot find " + name + " - please close " + "TARLO" + " and contact your support provider. ";
+}
+
+// An INI value on one line.
+std::string iniValue(std::string_view s)
+{
+    std::string out(s);
+    for (char &c : out)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return out;
+}
+
+}  // namespace
+
+LocalDateTime localNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::string formatCheckTime(const LocalDateTime &t)
+{
+    static const std::array<const char *, 12> months = {"January", "February", "March",     "April",
+                                                        "May",     "June",     "July",      "August",
+                                                        "September", "October", "November", "December"};
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%02d %s %04d %02d:%02d:%02d", t.day,
+                  months[static_cast<std::size_t>(std::clamp(t.month, 1, 12) - 1)], t.year, t.hour, t.minute, t.second);
+    return buf;
+}
+
+std::string lockTablePath(const AppContext &ctx) { return lockFolder(ctx) + kLockTableFile; }
+std::string lockInfoPath(const AppContext &ctx) { return lockFolder(ctx) + kLockInfoFile; }
+
+bool isTarloLockFree(const AppContext &ctx)
+{
+    const auto path = dbf::os::resolveExisting(lockTablePath(ctx));
+    return path && canOpenExclusively(*path);
+}
+
+bool LockForExclusiveUse(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas, std::string_view reason,
+                         const LockWaitSettings &wait)
+{
+    if (WaitForTarloLock(ctx, ui, wait))
+        return false;
+    CloseDataModules(ctx, areas);
+    std::vector<std::string> files;
+    for (TDataAreas area : {daPupilData, daSchoolDataReturns, daComparative, daImport, daLookup, daAudit, daTemporary,
+                            daSettings})
+        if (includesArea(areas, area))
+            ListFiles(areaFolder(ctx, area), "*.dbf", files, true);
+    if (!TestExclusiveUse(ui, files))
+        return false;
+    return TarloLockExclusive(ctx, ui, reason);
+}
+
+bool TarloLockExclusive(AppContext &ctx, ui::UserInterface &ui, std::string_view reason)
+{
+    try {
+        TableComponent &lck = ctx.dmLck.taLck;
+        lck.setExclusive(true);
+        lck.open();
+        ctx.SystemLockFlag = true;
+        return WriteTarloLockFile(ctx, ui, reason);
+    } catch (const std::exception &e) {
+        ctx.SystemLockFlag = false;
+        ui.inform(MessageKind::Error, std::string("TarloLockExclusive failed with exception:") + "\r" + e.what() + "\r" +
+                                          kCannotComplete + "\r\r" + kContactSupport);
+        return false;
+    }
+}
+
+bool WriteTarloLockFile(AppContext &ctx, ui::UserInterface &ui, std::string_view reason)
+{
+    const std::string path = dbf::os::resolveForCreate(lockInfoPath(ctx));
+    // Written beside the file and renamed over it, so that a waiting user never reads half of it.
+    const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
+    try {
+        {
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            out << "[LOCKINFORMATION]\n"
+                << "LockReason=" << iniValue(reason) << "\n"
+                << "[USERINFORMATION]\n"
+                << "Computer=" << iniValue(ctx.ComputerName) << "\n"
+                << "Forename=" << iniValue(ctx.CurrentUserForename) << "\n"
+                << "Surname=" << iniValue(ctx.CurrentUserSurname) << "\n"
+                << "Telephone=" << iniValue(ctx.CurrentUserTelephone) << "\n"
+                << "Email=" << iniValue(ctx.CurrentUserEmail) << "\n";
+            out.close();
+            if (!out)
+                throw std::runtime_error("cannot write " + temporary);
+        }
+        fs::rename(temporary, path);
+        return true;
+    } catch (const std::exception &) {
+        std::error_code ec;
+        fs::remove(temporary, ec);
+        ui.inform(MessageKind::Error, "Unable to access TARLO lock file to write lock record:\r    " + path + "\r" +
+                                          kCannotComplete + "\r\r" + kContactSupport);
+        return false;
+    }
+}
+
+void TarloUnlockExclusive(AppContext &ctx, ui::UserInterface &ui)
+{
+    try {
+        TableComponent &lck = ctx.dmLck.taLck;
+        const bool held = lck.isOpen();
+        lck.close();
+        lck.setExclusive(false);
+        ctx.SystemLockFlag = false;
+        // Only the holder's own file: an action that failed to take the lock also calls this, and
+        // must not blank out the real holder's name for everyone waiting.
+        if (held) {
+            if (const auto info = dbf::os::resolveExisting(lockInfoPath(ctx)))
+                fs::remove(*info);
+        }
+    } catch (const std::exception &) {
+        ui.inform(MessageKind::Error, std::string("Unable to clear exclusive lock on TARLO") + "\r\r" +
+                                          "Please  close and re-open TARLO before continuing" + "\r\r" +
+                                          "If the problem persists, please make a note of any error message and " +
+                                          "\r" + "contact your support provider for assistance.");
+    }
+}
+
+bool WaitForTarloLock(AppContext &ctx, ui::UserInterface &ui, const LockWaitSettings &wait)
+{
+    if (!dbf::os::resolveExisting(lockTablePath(ctx))) {
+        ui.inform(MessageKind::Error, missingLockTableMessage());
+        ctx.SystemLockFlag = true;
+        return true;
+    }
+    ctx.SystemLockFlag = !isTarloLockFree(ctx);
+    if (ctx.SystemLockFlag) {
+        TfmTarloLocked dialog(ctx, ui, wait);
+        ui.waitForLock(dialog);
+    }
+    return ctx.SystemLockFlag;
+}
+
+TfmTarloLocked::TfmTarloLocked(AppContext &ctx, ui::UserInterface &ui, const LockWaitSettings &settings)
+    : ctx_(ctx), ui_(ui), settings_(settings)
+{
+    if (!settings_.clock)
+        settings_.clock = localNow;
+    if (ctx_.SystemLockFlag)
+        ShowLockOwner();
+}
+
+void TfmTarloLocked::ShowLockOwner()
+{
+    owner_.lastChecked = formatCheckTime(settings_.clock());
+    try {
+        const auto path = dbf::os::resolveExisting(lockInfoPath(ctx_));
+        if (!path)
+            throw std::runtime_error("no lock information");
+        const IniFile ini = IniFile::load(*path);
+        owner_.reason = ini.readString("LOCKINFORMATION", "LockReason");
+        owner_.computer = ini.readString("USERINFORMATION", "Computer");
+        owner_.forename = ini.readString("USERINFORMATION", "Forename");
+        owner_.surname = ini.readString("USERINFORMATION", "Surname");
+        owner_.telephone = ini.readString("USERINFORMATION", "Telephone");
+        owner_.email = ini.readString("USERINFORMATION", "Email");
+    } catch (const std::exception &) {
+        owner_.reason = "Exclusive lock reason unknown";
+        owner_.computer = owner_.forename = owner_.surname = owner_.telephone = owner_.email =
+            "Information not available.";
+    }
+}
+
+bool TfmTarloLocked::recheck()
+{
+    if (!dbf::os::resolveExisting(lockTablePath(ctx_))) {
+        ui_.inform(MessageKind::Error, missingLockTableMessage());
+        ctx_.SystemLockFlag = true;
+        return false;
+    }
+    if (isTarloLockFree(ctx_)) {
+        ctx_.SystemLockFlag = false;
+        return true;
+    }
+    ShowLockOwner();
+    return false;
+}
+
+}  // namespace tarlo::core

@@ -1,0 +1,77 @@
+#pragma once
+// What bulk operations need of the tables of whole data areas: closing them, listing their files,
+// testing that no one else uses them, reindexing them and checking the pupil data's integrity.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::core {
+
+class AppContext;
+class DataModule;
+
+// Data areas: a 16-bit set of flags; daAll stands for every area.
+using TDataAreas = std::uint16_t;
+inline constexpr TDataAreas daAll = 1;
+inline constexpr TDataAreas daAudit = 2;
+inline constexpr TDataAreas daPupilData = 4;
+inline constexpr TDataAreas daSchoolDataReturns = 8;
+inline constexpr TDataAreas daComparative = 16;
+inline constexpr TDataAreas daLookup = 32;
+inline constexpr TDataAreas daSettings = 64;
+inline constexpr TDataAreas daImport = 128;
+inline constexpr TDataAreas daTemporary = 256;
+
+// True when the set names the area (daAll names every area).
+bool includesArea(TDataAreas areas, TDataAreas area);
+
+// The folder of an area's files below the data root, ending in "/" ("<root>/Data/PPD/"); the
+// temporary area's is the folder of the working-table templates.
+std::string areaFolder(const AppContext &ctx, TDataAreas area);
+
+// Adds the files (no folders) of `folder` (ending in "/") whose names match `mask` ("*.dbf",
+// letter case ignored), in name order, with the folder in front when withPath; returns how many.
+int ListFiles(const std::string &folder, std::string_view mask, std::vector<std::string> &list, bool withPath);
+
+// Closes the module's detail tables first, then every table, clearing its exclusive use.
+void CloseModuleTables(DataModule &module);
+// Every data module but the lock's.
+void CloseAllDataModules(AppContext &ctx);
+void CloseDataModules(AppContext &ctx, TDataAreas areas);
+
+// Whether a file can be had for exclusive use now; the default asks the engine whether any
+// other open of the file exists (a probe that takes and drops no lock).
+using ExclusiveProbe = std::function<bool(const std::string &path)>;
+bool canOpenExclusively(const std::string &path);
+
+// True when every file can be opened exclusively: five tries a file, then the user may retry or
+// abort. A missing file or an abort is reported and gives false.
+bool TestExclusiveUse(ui::UserInterface &ui, const std::vector<std::string> &files,
+                      const ExclusiveProbe &probe = canOpenExclusively);
+
+// Rebuilds the indexes of the tables of these index files (".nsx" paths); `counter` counts the
+// files done out of `total` for the progress bar. An index file without its table is counted
+// and skipped. False, after a message, when a table cannot be opened exclusively.
+bool ReindexTableList(AppContext &ctx, ui::UserInterface &ui, const std::vector<std::string> &indexFiles, int total,
+                      int &counter);
+// Reindexes the flagged areas (never the school data returns) under the progress form.
+bool ReindexDatabase(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas, const std::string &caption);
+// Every area; closes all data modules afterwards, whatever the outcome.
+bool ReindexAllTables(AppContext &ctx, ui::UserInterface &ui);
+
+// Reindexes the flagged areas, then checks the pupil register, the year tables examined and the
+// GCSE table. True when nothing was found; otherwise `report` holds the findings (also saved as
+// the integrity report file) for the caller to show.
+bool CheckDataIntegrity(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas, const std::string &caption,
+                        std::string &report);
+// "<program folder>/TarloDataIntegrityReport_<Vorn, LA or school number>.txt"
+std::string integrityReportPath(const AppContext &ctx);
+
+}  // namespace tarlo::core

@@ -1,0 +1,105 @@
+#include "platform/qt/QtUserInterface.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QRegularExpression>
+
+#include "platform/qt/QtMessageDialog.h"
+#include "platform/qt/QtProgressForm.h"
+#include "platform/qt/QtTarloLockedDialog.h"
+
+namespace tarlo::qt {
+
+namespace {
+
+QString q(const std::string &s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+QStringList qtNameFilters(const std::string &filter)
+{
+    // Qt reads the patterns from the last parentheses of a name filter, so a description that
+    // already shows its patterns loses them in favour of the pair's own.
+    static const QRegularExpression shownPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
+    QStringList out;
+    for (const ui::FileFilter &f : ui::parseFileFilter(filter)) {
+        QString description = q(f.description);
+        description.remove(shownPatterns);
+        QStringList patterns;
+        for (const std::string &p : f.patterns)
+            patterns << q(p);
+        out << description + QStringLiteral(" (") + patterns.join(u' ') + u')';
+    }
+    return out;
+}
+
+QtUserInterface::QtUserInterface(QWidget *dialogParent)
+    : parent_(dialogParent), form_(std::make_unique<QtProgressForm>())
+{
+}
+
+QtUserInterface::~QtUserInterface() = default;
+
+ui::Button QtUserInterface::message(const ui::Message &m)
+{
+    QtMessageDialog dialog(m, parent_, captions_, help_);
+    return dialog.execute();
+}
+
+std::optional<ui::FileAnswer> QtUserInterface::chooseFile(const ui::FileChoice &choice)
+{
+    QFileDialog dialog(parent_, q(choice.title), q(choice.folder));
+    const bool save = choice.mode == ui::FileChoice::Mode::Save;
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save || !choice.mustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save && !choice.confirmOverwrite)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const QStringList filters = qtNameFilters(choice.filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.value(choice.filterIndex - 1, filters.front()));
+    }
+    if (!choice.defaultExtension.empty())
+        dialog.setDefaultSuffix(q(choice.defaultExtension));
+    if (!choice.fileName.empty())
+        dialog.selectFile(q(choice.fileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const int index = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    return ui::FileAnswer{QDir::toNativeSeparators(dialog.selectedFiles().front()).toStdString(),
+                          index < 0 ? 1 : index + 1};
+}
+
+std::string QtUserInterface::chooseFolder(const ui::FolderChoice &choice)
+{
+    QFileDialog dialog(parent_, q(choice.title), q(choice.folder));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setOption(QFileDialog::ReadOnly, !choice.allowNewFolders);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front().toStdString();
+}
+
+std::optional<std::string> QtUserInterface::askText(const ui::TextQuestion &question)
+{
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(parent_, q(question.caption), q(question.prompt), QLineEdit::Normal, q(question.value), &ok);
+    if (!ok)
+        return std::nullopt;
+    return text.toStdString();
+}
+
+bool QtUserInterface::waitForLock(ui::LockWaitModel &model)
+{
+    QtTarloLockedDialog dialog(model, parent_);
+    return dialog.execute();
+}
+
+void QtUserInterface::progressOpen(const ui::ProgressFormState &state) { form_->progressOpen(state); }
+void QtUserInterface::progressRefresh(const ui::ProgressFormState &state) { form_->progressRefresh(state); }
+void QtUserInterface::progressClose() { form_->progressClose(); }
+
+}  // namespace tarlo::qt

@@ -1,0 +1,238 @@
+// The integrity check of the pupil data: its findings, the tables it examines, its report file
+// and its progress.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/tables/TableUtilities.h"
+#include "tests/core/tables/DataTree.h"
+#include "tests/support/ScriptedUserInterface.h"
+
+namespace tarlo::core {
+namespace {
+
+using tarlo::test::ProgressEvent;
+using tarlo::test::ScriptedUserInterface;
+using test::DataTree;
+using test::num;
+using test::txt;
+
+const std::string kHeading =
+    "The following issues were identified during TARLO's data integrity checks and the requested action has been "
+    "aborted:\r\r";
+
+// Two pupils, both in the current and last year's tables and in the GCSE table; the counter
+// has issued 12 identifiers.
+struct PupilTree {
+    DataTree tree;
+    std::string pupils = tree.make("taPupils");
+    std::string counter = tree.make("taPupilCounter");
+    std::string current = tree.make("taMinus0", 2025);
+    std::string last = tree.make("taMinus1", 2024);
+    std::string gcse = tree.make("taGcse");
+    std::unique_ptr<AppContext> ctx;
+
+    PupilTree()
+    {
+        tree.append(pupils, {{{"PUPIL_ID", num(10)}, {"UPN", txt("A123456789012")}},
+                             {{"PUPIL_ID", num(11)}, {"UPN", txt("B123456789012")}}});
+        tree.append(counter, {{{"NXTPUPILID", num(12)}}});
+        for (const std::string &t : {current, last, gcse})
+            tree.append(t, {{{"PUPIL_ID", num(10)}}, {{"PUPIL_ID", num(11)}}});
+    }
+
+    AppContext &context()
+    {
+        ctx = tree.context();
+        ctx->SchoolNumber = "1234567";
+        ctx->YearsSince2000 = 1;  // slots 0 and 1 are examined
+        ctx->dmPupilData.taMinus(0).setYear(2025);
+        ctx->dmPupilData.taMinus(1).setYear(2024);
+        return *ctx;
+    }
+};
+
+// The finding lines of a report, without its heading and the lines about the report file.
+std::vector<std::string> findings(const std::string &report)
+{
+    std::vector<std::string> lines;
+    if (report.rfind(kHeading, 0) != 0)
+        return {"(no heading) " + report};
+    std::istringstream in(report.substr(kHeading.size()));
+    for (std::string line; std::getline(in, line, '\r');) {
+        if (line.empty() || line.rfind("A record of these messages", 0) == 0)
+            break;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+struct FindingCase {
+    const char *name;
+    std::function<void(PupilTree &)> spoil;
+    std::vector<std::string> lines;
+};
+
+TEST(CheckDataIntegrity, EachFaultGivesItsLine)
+{
+    const FindingCase cases[] = {
+        {"sound data", [](PupilTree &) {}, {}},
+        {"two pupils with one UPN give one duplicate line",
+         [](PupilTree &t) { t.tree.append(t.pupils, {{{"PUPIL_ID", num(12)}, {"UPN", txt("A123456789012")}}}); },
+         {"Table: Pupils.dbf contains records with duplicate \"UPN\" values."}},
+        {"a short UPN",
+         [](PupilTree &t) { t.tree.append(t.pupils, {{{"PUPIL_ID", num(12)}, {"UPN", txt("C12")}}}); },
+         {"Table: Pupils.dbf contains records with blank or invalid \"UPN\" values."}},
+        {"an identifier of 0 in a year table",
+         [](PupilTree &t) { t.tree.append(t.current, {{{"PUPIL_ID", num(0)}}}); },
+         {"Table: 2025.dbf contains records with blank or invalid \"PUPIL_ID\" values.",
+          "Table: 2025.dbf contains orphaned records."}},
+        {"a year record twice",
+         [](PupilTree &t) { t.tree.append(t.last, {{{"PUPIL_ID", num(11)}}}); },
+         {"Table: 2024.dbf contains records with duplicate \"PUPIL_ID\" values."}},
+        {"a GCSE record without its pupil",
+         [](PupilTree &t) { t.tree.append(t.gcse, {{{"PUPIL_ID", num(5)}}}); },
+         {"Table: Gcse.dbf contains orphaned records."}},
+        // As text the right-aligned "      13" sorts below "9"; as numbers 13 is above the counter.
+        {"identifiers above the counter, compared as numbers",
+         [](PupilTree &t) {
+             t.tree.append(t.pupils, {{{"PUPIL_ID", num(13)}, {"UPN", txt("D123456789012")}}});
+             t.tree.append(t.current, {{{"PUPIL_ID", num(13)}}});
+         },
+         {"Table: Pupils.dbf contains inconsistent PupilId values.",
+          "Table: 2025.dbf contains inconsistent PupilId values."}},
+        {"an empty counter",
+         [](PupilTree &t) {
+             std::filesystem::remove(t.counter);
+             t.counter = t.tree.make("taPupilCounter");
+         },
+         {"PupilId sequence value in PupilCounter is invalid.",
+          "Table: Pupils.dbf contains inconsistent PupilId values.",
+          "Table: 2025.dbf contains inconsistent PupilId values.",
+          "Table: 2024.dbf contains inconsistent PupilId values.",
+          "Table: Gcse.dbf contains inconsistent PupilId values."}},
+    };
+    for (const auto &c : cases) {
+        PupilTree t;
+        c.spoil(t);
+        AppContext &ctx = t.context();
+        ScriptedUserInterface ui;
+        std::string report;
+        const bool ok = CheckDataIntegrity(ctx, ui, daPupilData | daAudit, "Pre-export", report);
+        EXPECT_EQ(ok, c.lines.empty()) << c.name;
+        EXPECT_EQ(findings(report.empty() ? kHeading : report), c.lines) << c.name;
+        EXPECT_EQ(std::filesystem::exists(integrityReportPath(ctx)), !c.lines.empty()) << c.name;
+        EXPECT_FALSE(ui.progress().isShown()) << c.name;
+    }
+}
+
+TEST(CheckDataIntegrity, ReportIsSavedUnderTheInstallationsNumber)
+{
+    PupilTree t;
+    t.tree.append(t.gcse, {{{"PUPIL_ID", num(5)}}});
+    AppContext &ctx = t.context();
+    ScriptedUserInterface ui;
+    std::string report;
+    ASSERT_FALSE(CheckDataIntegrity(ctx, ui, daPupilData, "", report));
+
+    const std::string path = t.tree.app() + "/TarloDataIntegrityReport_1234567.txt";
+    EXPECT_EQ(integrityReportPath(ctx), path);
+    EXPECT_EQ(report, kHeading + "Table: Gcse.dbf contains orphaned records.\r" +
+                          "\rA record of these messages has been saved to the file \r\"" + path +
+                          "\"\r\rPlease forward this report to your support provider for advice.");
+    std::ifstream in(path);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved, ui::withLineFeeds(report) + "\n");
+
+    ctx.LaModule = true;
+    ctx.LaNumber = "881";
+    EXPECT_EQ(integrityReportPath(ctx), t.tree.app() + "/TarloDataIntegrityReport_881.txt");
+    ctx.VornModule = true;
+    ctx.VornNumber = "7";
+    EXPECT_EQ(integrityReportPath(ctx), t.tree.app() + "/TarloDataIntegrityReport_7.txt");
+}
+
+TEST(CheckDataIntegrity, OnlyTheYearsSelectedForImportAreExamined)
+{
+    PupilTree t;
+    t.tree.append(t.current, {{{"PUPIL_ID", num(0)}}});
+    t.tree.append(t.last, {{{"PUPIL_ID", num(-4)}}});
+    AppContext &ctx = t.context();
+    ctx.YearsSelectedForImport[1] = true;
+    ScriptedUserInterface ui;
+    std::string report;
+    EXPECT_FALSE(CheckDataIntegrity(ctx, ui, daPupilData, "Pre-PIVATS import", report));
+    EXPECT_EQ(findings(report), (std::vector<std::string>{
+                                    "Table: 2024.dbf contains records with blank or invalid \"PUPIL_ID\" values.",
+                                    "Table: 2024.dbf contains orphaned records."}));
+}
+
+// The bar's positions while the tables are verified: it starts again from 0 and moves once per
+// check.
+std::vector<int> checkPositions(const ScriptedUserInterface &ui)
+{
+    std::vector<int> positions;
+    int previous = -1;
+    for (const auto &e : ui.progressEvents()) {
+        if (e.state.status != "Verifying data integrity...")
+            continue;
+        if (previous >= 0 && e.state.position != previous)
+            positions.push_back(e.state.position);
+        previous = e.state.position;
+    }
+    return positions;
+}
+
+TEST(CheckDataIntegrity, VornModuleSkipsUpnAndCounterChecks)
+{
+    PupilTree t;
+    t.tree.append(t.pupils, {{{"PUPIL_ID", num(40)}, {"UPN", txt("A123456789012")}}});  // Vorn ids come from schools
+    t.tree.append(t.current, {{{"PUPIL_ID", num(40)}}});
+    AppContext &ctx = t.context();
+    ctx.VornModule = true;
+    ScriptedUserInterface ui;
+    std::string report;
+    EXPECT_TRUE(CheckDataIntegrity(ctx, ui, daPupilData, "", report)) << report;
+    // 2 register checks, 3 for each of the two years and 3 for GCSE: 11 steps to 100.
+    const auto positions = checkPositions(ui);
+    EXPECT_EQ(positions.size(), 11u);
+    EXPECT_EQ(positions.back(), 100);
+}
+
+TEST(CheckDataIntegrity, StepsAndProgressOfASchool)
+{
+    PupilTree t;
+    AppContext &ctx = t.context();
+    ScriptedUserInterface ui;
+    std::string report;
+    ASSERT_TRUE(CheckDataIntegrity(ctx, ui, daPupilData, "Pre-export", report));
+    // 6 register checks, 4 for each of the two years and 4 for GCSE: 18 steps to 100.
+    const auto positions = checkPositions(ui);
+    EXPECT_EQ(positions.size(), 18u);
+    EXPECT_EQ(positions.front(), 6);  // 1 of 18, rounded
+    EXPECT_EQ(positions.back(), 100);
+    const auto &first = ui.progressEvents().front();
+    EXPECT_EQ(first.kind, ProgressEvent::Kind::Open);
+    EXPECT_EQ(first.state.caption, "Pre-export TARLO data validation");
+    EXPECT_EQ(first.state.status, "Please wait for data integrity checks...");
+}
+
+TEST(CheckDataIntegrity, ReindexFailureIsTheReport)
+{
+    PupilTree t;
+    AppContext &ctx = t.context();
+    dbf::Cursor other;
+    dbf::CursorOptions o;
+    o.password = t.tree.password();
+    other.open(t.pupils, o);
+    ScriptedUserInterface ui;
+    std::string report;
+    EXPECT_FALSE(CheckDataIntegrity(ctx, ui, daPupilData, "", report));
+    EXPECT_EQ(report.rfind("A problem occured reindexing the tables.\rA record of these messages has been saved", 0),
+              0u);
+    EXPECT_TRUE(std::filesystem::exists(integrityReportPath(ctx)));
+}
+
+}  // namespace
+}  // namespace tarlo::core

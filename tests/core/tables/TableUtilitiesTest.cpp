@@ -1,0 +1,259 @@
+// Listing, closing, the exclusive-use test and reindexing of whole data areas.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/dbf/os/File.h"
+#include "core/tables/TableUtilities.h"
+#include "tests/core/tables/DataTree.h"
+#include "tests/support/ScriptedUserInterface.h"
+
+namespace tarlo::core {
+namespace {
+
+using tarlo::test::ProgressEvent;
+using tarlo::test::ScriptedUserInterface;
+using test::DataTree;
+using ui::Button;
+
+void touch(const std::string &path) { std::ofstream(path) << "x"; }
+
+TEST(ListFiles, MatchesTheMaskWhateverTheCaseAndSkipsFolders)
+{
+    DataTree tree;
+    const std::string folder = tree.root() + "/Data/SET/";
+    touch(folder + "Extra.DBF");
+    touch(folder + "notes.txt");
+    std::filesystem::create_directory(folder + "sub.dbf");
+
+    std::vector<std::string> names;
+    EXPECT_EQ(ListFiles(folder, "*.dbf", names, false), 2);
+    EXPECT_EQ(names, (std::vector<std::string>{"Extra.DBF", "LocalSettings.dbf"}));
+
+    std::vector<std::string> paths{"already here"};
+    EXPECT_EQ(ListFiles(folder, "*.DBF", paths, true), 2);
+    EXPECT_EQ(paths.size(), 3u);
+    EXPECT_EQ(paths[1], folder + "Extra.DBF");
+
+    EXPECT_EQ(ListFiles(tree.root() + "/Data/NONE/", "*.dbf", names, true), 0);
+}
+
+TEST(DataAreas, FoldersBelowTheDataRoot)
+{
+    DataTree tree;
+    const auto ctx = tree.context();
+    EXPECT_EQ(areaFolder(*ctx, daPupilData), tree.root() + "/Data/PPD/");
+    EXPECT_EQ(areaFolder(*ctx, daSchoolDataReturns), tree.root() + "/Data/SDR/");
+    EXPECT_EQ(areaFolder(*ctx, daTemporary), tree.root() + "/Data/TMP/");
+    EXPECT_TRUE(includesArea(daAll, daImport));
+    EXPECT_TRUE(includesArea(134, daImport));
+    EXPECT_FALSE(includesArea(134, daSettings));
+}
+
+TEST(CloseDataModules, ClosesOnlyTheFlaggedAreasAndNeverTheLock)
+{
+    DataTree tree;
+    tree.make("taPupils");
+    tree.make("taComputers");
+    tree.make("taLck");
+    const auto ctx = tree.context();
+    TableComponent &pupils = ctx->dmPupilData.taPupils, &computers = ctx->dmAudit.taComputers;
+    TableComponent &settings = ctx->dmSettings.taLocalSettings, &lck = ctx->dmLck.taLck;
+    pupils.setExclusive(true);
+    for (TableComponent *t : {&pupils, &computers, &settings, &lck})
+        t->open();
+
+    CloseDataModules(*ctx, daPupilData | daAudit);
+    EXPECT_FALSE(pupils.isOpen());
+    EXPECT_FALSE(pupils.exclusive());
+    EXPECT_FALSE(computers.isOpen());
+    EXPECT_TRUE(settings.isOpen());
+
+    CloseAllDataModules(*ctx);
+    EXPECT_FALSE(settings.isOpen());
+    EXPECT_TRUE(lck.isOpen());
+}
+
+struct ExclusiveCase {
+    const char *name;
+    int busyTries;  // the probe fails this many times, then succeeds
+    std::vector<Button> answers;
+    bool result;
+    int tries;
+    int questions;
+};
+
+TEST(TestExclusiveUse, FiveTriesAFileThenRetryOrAbort)
+{
+    DataTree tree;
+    const std::string file = tree.make("taPupils");
+    const ExclusiveCase cases[] = {
+        {"free at the fifth try", 4, {}, true, 5, 0},
+        {"retry after five busy tries", 5, {Button::Retry}, true, 6, 1},
+        {"still busy after a retry, then abort", 99, {Button::Retry, Button::Abort}, false, 10, 2},
+    };
+    for (const auto &c : cases) {
+        ScriptedUserInterface ui;
+        for (Button b : c.answers)
+            ui.answer(b);
+        int tries = 0;
+        const bool result = TestExclusiveUse(ui, {file}, [&](const std::string &path) {
+            EXPECT_EQ(path, file);
+            return ++tries > c.busyTries;
+        });
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_EQ(tries, c.tries) << c.name;
+        const auto messages = ui.messages();
+        int questions = 0;
+        for (const auto &m : messages)
+            if (m.buttons == (Button::Abort | Button::Retry)) {
+                ++questions;
+                EXPECT_EQ(m.kind, ui::MessageKind::Confirmation);
+                EXPECT_EQ(m.text.rfind("Cannot open required tables in exclusive mode. Please ensure no other users "
+                                       "are running TARLO.\r\r  - if other users were running TARLO",
+                                       0),
+                          0u);
+            }
+        EXPECT_EQ(questions, c.questions) << c.name;
+        if (!c.result) {
+            EXPECT_EQ(ui.lastMessage().kind, ui::MessageKind::Error);
+            EXPECT_EQ(ui.lastMessage().text,
+                      "TARLO cannot gain exclusive use of the following file because it is reported as already being "
+                      "in use:\r    " + file +
+                          "\rAs a result, the requested operation cannot be completed.\r\rIf you are certain that "
+                          "there are no other users logged on to TARLO, then please make a note of\rthis message and "
+                          "contact your support provider for assistance.");
+        }
+    }
+}
+
+TEST(TestExclusiveUse, MissingFileIsNamed)
+{
+    DataTree tree;
+    const std::string present = tree.make("taPupils");
+    const std::string missing = tree.root() + "/Data/PPD/Gone.dbf";
+    ScriptedUserInterface ui;
+    EXPECT_FALSE(TestExclusiveUse(ui, {present, missing}));
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.lastMessage().text, "Cannot find file for exclusive use test:\r    " + missing +
+                                         "\rAs a result, the requested operation cannot be completed.\r\rPlease make "
+                                         "a note of this message and contact your support provider for assistance.");
+}
+
+TEST(TestExclusiveUse, AnyOtherOpenOfTheFileCounts)
+{
+    DataTree tree;
+    const std::string file = tree.make("taPupils");
+    dbf::Cursor other;  // another open file description, as another program would have
+    dbf::CursorOptions o;
+    o.password = tree.password();
+    other.open(file, o);
+    ScriptedUserInterface ui;
+    ui.answer(Button::Abort);
+    EXPECT_FALSE(TestExclusiveUse(ui, {file}));
+    other.close();
+    EXPECT_TRUE(TestExclusiveUse(ui, {file}));
+}
+
+// The structural index of a table, whatever the case of its extension.
+std::string nsxOf(const std::string &table)
+{
+    return *dbf::os::resolveExisting(table.substr(0, table.size() - 4) + ".nsx");
+}
+// An index file made unreadable; the reindex must make it anew.
+void damage(const std::string &table)
+{
+    std::ofstream(nsxOf(table), std::ios::binary | std::ios::trunc) << std::string(600, 'Z');
+}
+bool opens(const std::string &table, const std::string &password)
+{
+    try {
+        dbf::Cursor c;
+        dbf::CursorOptions o;
+        o.password = password;
+        c.open(table, o);
+        c.setOrder(c.tags().front().name);
+        return true;
+    } catch (const dbf::DbfError &) {
+        return false;
+    }
+}
+
+TEST(ReindexDatabase, RebuildsTheFlaggedAreasOnly)
+{
+    DataTree tree;
+    const std::string pupils = tree.make("taPupils");
+    const std::string history = tree.make("taHistoryMinus0", 2025);
+    const std::string returned = tree.makeIn("taNotes", DataModuleId::SchoolDataReturns);
+    damage(pupils);
+    damage(history);
+    damage(returned);
+    const auto ctx = tree.context();
+
+    ScriptedUserInterface ui;
+    ASSERT_TRUE(ReindexDatabase(*ctx, ui, daPupilData | daAudit, ""));
+    EXPECT_TRUE(opens(pupils, tree.password()));
+    EXPECT_TRUE(opens(history, tree.password()));
+    EXPECT_FALSE(opens(returned, tree.password()));  // the returns are never reindexed
+
+    const auto &events = ui.progressEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front().state.caption, "Reindexing database files");
+    EXPECT_EQ(events.front().state.status, "Please wait, reindexing in progress  ...");
+    EXPECT_EQ(events.back().kind, ProgressEvent::Kind::Close);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2].state.position, 100);
+}
+
+TEST(ReindexDatabase, AnIndexWithoutItsTableIsCountedAndSkipped)
+{
+    DataTree tree;
+    tree.make("taPupils");
+    touch(tree.root() + "/Data/PPD/Orphan.nsx");
+    const auto ctx = tree.context();
+    ScriptedUserInterface ui;
+    ASSERT_TRUE(ReindexDatabase(*ctx, ui, daPupilData, "Reindex"));
+    std::vector<int> positions;
+    for (const auto &e : ui.progressEvents())
+        if (e.kind == ProgressEvent::Kind::Refresh)
+            positions.push_back(e.state.position);
+    EXPECT_EQ(positions, (std::vector<int>{50, 100}));  // Orphan.nsx, then Pupils.nsx
+}
+
+TEST(ReindexDatabase, ATableInUseStopsItWithItsName)
+{
+    DataTree tree;
+    const std::string pupils = tree.make("taPupils");
+    const std::string history = tree.make("taHistoryMinus0", 2025);
+    damage(pupils);
+    const auto ctx = tree.context();
+    dbf::Cursor other;
+    dbf::CursorOptions o;
+    o.password = tree.password();
+    other.open(history, o);
+
+    ScriptedUserInterface ui;
+    EXPECT_FALSE(ReindexDatabase(*ctx, ui, daPupilData | daAudit, ""));
+    EXPECT_EQ(ui.lastMessage().text,
+              "Cannot open HISTORY_2025.DBF in exclusive mode while attempting to reindex - process aborted. \r\r"
+              "Please ensure no other users are running TARLO.");
+    EXPECT_TRUE(opens(pupils, tree.password()));  // the pupil data came first
+    EXPECT_FALSE(ui.progress().isShown());
+}
+
+TEST(ReindexAllTables, ClosesEveryModuleAfterwards)
+{
+    DataTree tree;
+    tree.make("taPupils");
+    tree.makeIn("taNotes", DataModuleId::SchoolDataReturns);
+    const auto ctx = tree.context();
+    TableComponent &returnedNotes = ctx->dmSchoolDataReturns.taNotes;  // a folder never reindexed
+    returnedNotes.open();
+    ScriptedUserInterface ui;
+    EXPECT_TRUE(ReindexAllTables(*ctx, ui));
+    EXPECT_FALSE(returnedNotes.isOpen());
+    EXPECT_EQ(ui.progressEvents().front().state.caption, "Reindexing database files");
+}
+
+}  // namespace
+}  // namespace tarlo::core

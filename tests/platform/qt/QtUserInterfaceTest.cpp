@@ -1,0 +1,80 @@
+// The Qt choices of files, folders and texts answer what the user picked in the real dialogs.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QTemporaryDir>
+
+#include "platform/qt/QtUserInterface.h"
+#include "QtTestSupport.h"
+
+namespace tarlo::qt {
+namespace {
+
+TEST(QtUserInterface, NameFiltersKeepTheDescriptionAndUseThePairsPatterns)
+{
+    EXPECT_EQ(qtNameFilters("Adobe PDF Files (*.pdf)|*.pdf|Rich Text Format (*.rtf)|*.rtf"),
+              (QStringList{"Adobe PDF Files (*.pdf)", "Rich Text Format (*.rtf)"}));
+    EXPECT_EQ(qtNameFilters("dBase format files|*.dbf"), QStringList{"dBase format files (*.dbf)"});
+    EXPECT_EQ(qtNameFilters("Workbooks|*.xls;*.xlsx|"), QStringList{"Workbooks (*.xls *.xlsx)"});
+}
+
+TEST(QtUserInterface, SaveChoiceAnswersThePathAndTheFilterChosen)
+{
+    QTemporaryDir dir;
+    QtUserInterface ui;
+    test::whenModal<QFileDialog>([&](QFileDialog *d) {
+        EXPECT_EQ(d->windowTitle(), "Save report");
+        EXPECT_EQ(d->selectedNameFilter(), "Rich Text Format (*.rtf)");
+        d->selectNameFilter("Adobe PDF Files (*.pdf)");
+        d->selectFile(dir.filePath("TARLO notes for Ann Lee.pdf"));
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    const auto answer = ui.chooseFile({.mode = ui::FileChoice::Mode::Save,
+                                       .title = "Save report",
+                                       .folder = dir.path().toStdString(),
+                                       .filter = "Adobe PDF Files (*.pdf)|*.pdf|Enhanced Metafiles (*.emf)|*.emf|"
+                                                 "Rich Text Format (*.rtf)|*.rtf",
+                                       .filterIndex = 3});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->path, dir.filePath("TARLO notes for Ann Lee.pdf").toStdString());
+    EXPECT_EQ(answer->filterIndex, 1);
+
+    test::whenModal<QFileDialog>([](QFileDialog *d) { d->reject(); });
+    EXPECT_FALSE(ui.chooseFile({.title = "Open"}));
+}
+
+TEST(QtUserInterface, FolderChoiceAnswersTheFolderOrEmptyWhenCancelled)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("Backups");
+    QtUserInterface ui;
+    test::whenModal<QFileDialog>([&](QFileDialog *d) {
+        d->selectFile(dir.filePath("Backups"));
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    EXPECT_EQ(ui.chooseFolder({.title = "Select directory", .folder = dir.path().toStdString()}),
+              dir.filePath("Backups").toStdString());
+
+    test::whenModal<QFileDialog>([](QFileDialog *d) { d->reject(); });
+    EXPECT_EQ(ui.chooseFolder({.title = "Select directory"}), "");
+}
+
+TEST(QtUserInterface, TextQuestionAnswersTheTextOrNothing)
+{
+    QtUserInterface ui;
+    test::whenModal<QInputDialog>([](QInputDialog *d) {
+        EXPECT_EQ(d->labelText(), "Go to page >>");
+        EXPECT_EQ(d->textValue(), "1");
+        d->setTextValue("4");
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    EXPECT_EQ(ui.askText({.caption = "Select a page from 1 to 9", .prompt = "Go to page >>", .value = "1"}), "4");
+
+    test::whenModal<QInputDialog>([](QInputDialog *d) { d->reject(); });
+    EXPECT_FALSE(ui.askText({.caption = "c", .prompt = "p"}));
+}
+
+}  // namespace
+}  // namespace tarlo::qt
