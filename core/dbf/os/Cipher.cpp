@@ -19,6 +19,8 @@ constexpr int kPbkdf2Iterations = 200000;
 constexpr char kPbkdf2Salt[] = "Tarlo DBF table key v1";
 using Key32 = std::array<std::uint8_t, 32>;
 
+thread_local std::function<Cipher::Salt()> *saltSource = nullptr;
+
 [[noreturn]] void cryptoFailure(const char *what)
 {
     throw DbfError(ErrorCode::Io, std::string("Encryption failure: ") + what);
@@ -114,8 +116,20 @@ std::shared_ptr<const Cipher> Cipher::forPassword(const std::string &password, c
     return std::shared_ptr<const Cipher>(new Cipher(std::move(keys)));
 }
 
+Cipher::SaltOverride::SaltOverride(std::function<Salt()> source) : source_(std::move(source)), previous_(saltSource)
+{
+    saltSource = &source_;
+}
+
+Cipher::SaltOverride::~SaltOverride()
+{
+    saltSource = previous_;
+}
+
 Cipher::Salt Cipher::randomSalt()
 {
+    if (saltSource)
+        return (*saltSource)();
     Salt salt;
     if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1)
         cryptoFailure("random salt");

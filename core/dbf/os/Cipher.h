@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,20 @@ public:
     // then combined with the file's own random salt, which is cheap per open.
     static std::shared_ptr<const Cipher> forPassword(const std::string &password, const Salt &salt);
     static Salt randomSalt();
+
+    // While one lives, randomSalt() in this thread takes its salts from `source`: the demo-tree
+    // generator draws them from its seed so that two equal runs write equal files.
+    class SaltOverride {
+    public:
+        explicit SaltOverride(std::function<Salt()> source);
+        ~SaltOverride();
+        SaltOverride(const SaltOverride &) = delete;
+        SaltOverride &operator=(const SaltOverride &) = delete;
+
+    private:
+        std::function<Salt()> source_;
+        std::function<Salt()> *previous_;
+    };
 
     // A value derived from the key and stored in the file header, so that a wrong password is
     // recognised before any data is read.

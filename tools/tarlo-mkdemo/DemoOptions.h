@@ -1,0 +1,61 @@
+#pragma once
+// What a demo tree is made of: the installation type and its identity, the effective year, the
+// size of the population and the table password.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tarlo::mkdemo {
+
+enum class InstallType { School, Classroom, Guest, La, Vorn };
+
+// A tree the options cannot make; the message is for the user as it stands.
+class DemoError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The password the product opens every table with unless TARLO.INI names another.
+inline constexpr const char *kDefaultTablePassword = "k#r#vbo";
+// Demo accounts written with --users all take this password.
+inline constexpr const char *kDemoUserPassword = "tarlodemo";
+
+struct DemoOptions {
+    std::string outDir;
+    InstallType type = InstallType::School;
+    std::string school = "9991234";  // school-level installations
+    std::string la = "999";          // the LA; for a Vorn tree, an LA of the Vorn group
+    int year = 2011;                 // the effective (installed) academic year
+    int pupils = 0;                  // pupils in Pupils.dbf; 0: the type's default
+    int las = 0;                     // Vorn only: member LAs; 0: the default
+    std::string password = kDefaultTablePassword;  // empty: plain DBF files
+    int historyYears = 5;            // year tables before the effective year
+    bool users = false;              // write demo accounts instead of leaving USERS.DBF empty
+    bool force = false;              // write into a folder that is not empty
+    std::string dataDir;             // reference CSV folder; empty: the repository's
+    unsigned long long seed = 1;
+
+    bool schoolLevel() const { return type == InstallType::School || type == InstallType::Classroom ||
+                                      type == InstallType::Guest; }
+    int pupilCount() const;
+    int laCount() const;
+};
+
+std::string typeName(InstallType type);     // "school", "classroom", ..., as --type takes it
+std::string displayName(InstallType type);  // "school", ..., "LA", "Vorn"
+std::string systemType(InstallType type);   // SYS_TYPE: "MAIN", "CLASSROOM", "GUEST"
+
+// Parses the command line (without the program name). An error text when it is not valid;
+// the options when it is. `help` is set by --help.
+struct ParsedOptions {
+    std::optional<DemoOptions> options;
+    std::string error;
+    bool help = false;
+};
+ParsedOptions parseOptions(const std::vector<std::string> &args);
+
+extern const char *const kUsage;
+
+}  // namespace tarlo::mkdemo

@@ -1,0 +1,506 @@
+#include "tools/tarlo-mkdemo/DemoTree.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "core/dbf/os/Cipher.h"
+#include "tools/tarlo-mkdemo/PasswordRecord.h"
+#include "tools/tarlo-mkdemo/Population.h"
+#include "tools/tarlo-mkdemo/Random.h"
+#include "tools/tarlo-mkdemo/ReferenceData.h"
+#include "tools/tarlo-mkdemo/TableWriter.h"
+
+namespace tarlo::mkdemo {
+
+namespace {
+
+namespace fs = std::filesystem;
+using core::DataModuleId;
+using dbf::Date;
+
+std::string folderOf(const core::TableDecl &t)
+{
+    if (t.module == DataModuleId::Temporary)
+        return std::string(core::kWorkingTableTemplateFolder);
+    return std::string(*core::dataFolder(t.module));
+}
+
+struct DemoUser {
+    const char *login, *surname, *forename, *role;
+};
+
+// The accounts --users writes, kept to the roles the installation's role list offers.
+std::vector<DemoUser> demoUsers(InstallType type)
+{
+    std::vector<DemoUser> out = {{"MANAGER", "Manager", "Sam", "System manager"}};
+    if (systemType(type) == "MAIN")
+        out.push_back({"ADMIN", "Administrator", "Alex", "Administrator"});
+    if (type == InstallType::School || type == InstallType::Classroom)
+        out.push_back({"TEACHER", "Teacher", "Terry", "Teacher"});
+    out.push_back({"GUEST", "Guest", "Gill", "Guest"});
+    return out;
+}
+
+std::string isoStamp(Date d, const char *time)
+{
+    return d.toDtos().substr(0, 4) + "-" + d.toDtos().substr(4, 2) + "-" + d.toDtos().substr(6, 2) + "T" + time;
+}
+
+class TreeWriter {
+public:
+    TreeWriter(const DemoOptions &o, const ReferenceData &ref, const Population &pop) : o_(o), ref_(ref), pop_(pop) {}
+
+    TreeSummary write()
+    {
+        const fs::path root(o_.outDir);
+        for (const std::string &folder : treeFolders())
+            fs::create_directories(root / folder);
+
+        // Table salts from the seed, so that equal runs write equal files.
+        Random salts = Random::stream(o_.seed, "salt");
+        dbf::os::Cipher::SaltOverride saltOverride([&salts] {
+            dbf::os::Cipher::Salt salt;
+            for (std::size_t i = 0; i < salt.size(); i += 8) {
+                const std::uint64_t v = salts.next();
+                for (std::size_t k = 0; k < 8; ++k)
+                    salt[i + k] = static_cast<std::uint8_t>(v >> (8 * k));
+            }
+            return salt;
+        });
+
+        TreeSummary summary;
+        for (const TreeTable &t : treeTables(o_)) {
+            TableWriter w(*t.table, (root / t.relativePath).string(), o_.password);
+            fill(w, t);
+            w.finish();
+            ++summary.tables;
+        }
+        summary.pupils = pop_.pupils.size();
+        for (const auto &[year, rows] : pop_.history)
+            summary.historyRows += rows.size();
+        summary.users = o_.users ? demoUsers(o_.type).size() : 0;
+        writeIni(root);
+        return summary;
+    }
+
+private:
+    bool la() const { return o_.type == InstallType::La; }
+    bool vorn() const { return o_.type == InstallType::Vorn; }
+    int firstYear() const { return o_.year - o_.historyYears; }
+
+    void fill(TableWriter &w, const TreeTable &t)
+    {
+        const std::string_view file = t.table->fileName;
+        switch (t.table->module) {
+        case DataModuleId::Lookup:
+            if (file == "Schools.dbf")
+                return schools(w);
+            if (file == "Auths.dbf" && vorn())
+                return authorities(w);
+            return reference(w, file);
+        case DataModuleId::Comparative: return reference(w, file);
+        case DataModuleId::Settings:
+            if (file == "SystemSettings.dbf") return systemSettings(w);
+            if (file == "SiteSettings.dbf") return siteSettings(w);
+            if (file == "LocalSettings.dbf") return localSettings(w);
+            if (file == "GlobalSettings.dbf") return globalSettings(w);
+            if (file == "Counter.dbf") return counter(w);
+            if (file == "ExternalData.dbf") return reference(w, file);
+            if (file == "USERS.DBF") return users(w);
+            return;
+        case DataModuleId::PupilData:
+            if (t.table->perYear()) return yearTable(w, t.year);
+            if (file == "Pupils.dbf") return pupils(w);
+            if (file == "PupilCounter.dbf") return pupilCounter(w);
+            if (file == "NOTES.DBF") return notes(w);
+            if (file == "ADDQUALS.DBF") return qualifications(w);
+            if (file == "Classes.dbf") return classes(w);
+            return;
+        case DataModuleId::Audit:
+            if (file == "History_{year}.dbf") return history(w, t.year);
+            if (file == "NeedsHistory_{year}.dbf") return needsHistory(w, t.year);
+            if (file == "Computers.dbf") return computers(w);
+            return;
+        default:
+            return;  // staging, working-table templates, the lock table, returns: empty
+        }
+    }
+
+    void reference(TableWriter &w, std::string_view file)
+    {
+        for (const std::vector<dbf::Value> &row : ref_.require(file).rows) {
+            w.setAll(row);
+            w.append();
+        }
+    }
+
+    void schools(TableWriter &w)
+    {
+        for (const SchoolInfo &s : pop_.schools) {
+            w.text("SCHOOL_NUM", s.number);
+            w.text("NAME", s.name);
+            w.text("TYPE", s.type);
+            w.logical("MIS_SIMS", s.misSims);
+            w.logical("MIS_CTF", s.misCtf);
+            w.logical("MIS_NONE", s.misNone);
+            w.logical("NEW_USER", s.newUser);
+            w.number("NUM_HIST", s.numHist);
+            w.append();
+        }
+    }
+
+    // A Vorn module lists its member LAs only; other installations keep the shipped list.
+    void authorities(TableWriter &w)
+    {
+        for (const Authority &a : pop_.authorities) {
+            w.text("LEA_NUM", a.number);
+            w.text("LEA", a.name);
+            w.text("VORN_ID", a.vornId);
+            w.append();
+        }
+    }
+
+    const SchoolInfo &homeSchool() const
+    {
+        return *std::find_if(pop_.schools.begin(), pop_.schools.end(),
+                             [&](const SchoolInfo &s) { return s.number == o_.school; });
+    }
+
+    void systemSettings(TableWriter &w)
+    {
+        const Authority &home = pop_.authorities.front();
+        w.logical("HQ_VERSION", la() || vorn());
+        w.logical("VORN", vorn());
+        w.logical("VORN_USER", la() && !home.vornId.empty());
+        w.text("TEST_YEAR", std::to_string(o_.year));
+        w.date("DEADLINE", Date::fromYmd(o_.year, 7, 1));
+        w.text("LEA", vorn() ? pop_.vornName : home.name);
+        w.text("LEA_NUM", vorn() ? pop_.vornNumber : home.number);
+        w.number("SCHEME_NUM", 1);
+        w.logical("TARGETS1", true);
+        w.logical("TARGETS2", true);
+        w.logical("AUTOTARGET", true);
+        w.logical("EXPTARGETS", true);
+        w.append();
+    }
+
+    void siteSettings(TableWriter &w)
+    {
+        if (o_.schoolLevel()) {
+            const SchoolInfo &s = homeSchool();
+            w.text("SCHOOL_NUM", s.number);
+            w.text("SCHL_TYPE", s.type);
+            w.logical("MIS_SIMS", s.misSims);
+            w.logical("MIS_CTF", s.misCtf);
+            w.logical("MIS_NONE", s.misNone);
+            w.logical("MANUAL", s.misNone);
+        }
+        // A tree without accounts is new: the first login creates its System manager.
+        w.logical("NEW_USER", !o_.users);
+        w.logical("TARGETS1", true);
+        w.logical("TARGETS2", true);
+        w.logical("AUTOTGT1", true);
+        w.logical("AUTOTGT2", true);
+        w.text("ATGT1_STMP", isoStamp(Date::fromYmd(o_.year - 1, 10, 1), "08:00:00"));
+        w.text("ATGT2_STMP", isoStamp(Date::fromYmd(o_.year - 1, 10, 1), "08:05:00"));
+        w.text("YROF1STUSE", std::to_string(firstYear()));
+        w.text("LOWHISTYR", std::to_string(firstYear()));
+        w.append();
+    }
+
+    void localSettings(TableWriter &w)
+    {
+        w.text("SYS_TYPE", systemType(o_.type));
+        w.number("LOW_PCTL", -5);
+        w.number("HIGH_PCTL", 5);
+        w.text("DE_TABPREF", "Vertical");
+        w.number("OLD_SCHNUM", 1);  // the installed scheme: no conversion pending
+        w.append();
+    }
+
+    void globalSettings(TableWriter &w)
+    {
+        w.text("CTF_VER", "11.0");
+        w.date("KSARA_DATE", Date::fromYmd(o_.year, 5, 1));
+        w.date("KSEXP_DATE", Date::fromYmd(o_.year, 6, 1));
+        w.append();
+    }
+
+    // Each counter holds the last number given out.
+    void counter(TableWriter &w)
+    {
+        w.number("NEXT_ID", 0);
+        w.number("NEXT_CTF", 0);
+        w.number("NEXT_IMP", 0);
+        w.number("NEXT_USER", static_cast<double>(o_.users ? demoUsers(o_.type).size() : 0));
+        w.number("NEXT_COMP", 1);
+        w.append();
+    }
+
+    void users(TableWriter &w)
+    {
+        if (!o_.users)
+            return;
+        const std::string installation = vorn() ? pop_.vornNumber + "VORN" : la() ? o_.la + "LLLL" : o_.school;
+        int id = 0;
+        for (const DemoUser &u : demoUsers(o_.type)) {
+            ++id;
+            Random rng = Random::stream(o_.seed, "user", static_cast<std::uint64_t>(id));
+            std::array<std::uint8_t, 16> salt{};
+            for (std::uint8_t &b : salt)
+                b = static_cast<std::uint8_t>(rng.next());
+            std::string email = std::string(u.forename) + "." + u.surname + "@example.org";
+            std::transform(email.begin(), email.end(), email.begin(), [](unsigned char c) { return std::tolower(c); });
+            w.text("USER_ID", std::to_string(id));
+            w.text("USER_NAME", u.login);
+            w.text("SURNAME", u.surname);
+            w.text("FORENAME", u.forename);
+            w.text("TELEPHONE", "01632 960" + std::to_string(100 + id));
+            w.text("EMAIL", email);
+            w.text("ROLE", u.role);
+            w.text("PASSWORD", passwordRecord(kDemoUserPassword, salt));
+            w.logical("LIVE", true);
+            w.text("SCHOOL_NUM", installation);
+            w.text("SYS_TYPE", systemType(o_.type));
+            w.append();
+        }
+    }
+
+    void yearTable(TableWriter &w, int year)
+    {
+        for (const Pupil &p : pop_.pupils) {
+            auto r = std::find_if(p.years.begin(), p.years.end(), [&](const YearRecord &y) { return y.year == year; });
+            if (r == p.years.end())
+                continue;
+            w.logical("ON_ROLL", r->onRoll);
+            w.logical("SELECTED", r->onRoll);
+            w.number("YEAR_GRP", r->yearGroup);
+            w.text("LEA_NUM", p.la);
+            w.text("SCHOOL_NUM", p.school);
+            w.text("CLASS", r->cls);
+            w.text("SEN_STATUS", r->senStatus);
+            w.logical("FSM", r->fsm);
+            w.logical("IN_CARE", r->inCare);
+            w.text("PLASCNEED1", r->censusNeeds[0]);
+            w.text("PLASCNEED2", r->censusNeeds[1]);
+            w.text("PLASCNEED3", r->censusNeeds[2]);
+            w.text("LEARN_DIFF", r->learnDiff);
+            w.text("OTHERNEED1", r->otherNeeds[0]);
+            w.text("OTHERNEED2", r->otherNeeds[1]);
+            w.text("PROVISION", r->provision);
+            w.date("ASSESSED", r->assessed);
+            for (std::size_t a = 0; a < pop_.aspects.size(); ++a) {
+                const Aspect &aspect = pop_.aspects[a];
+                w.number(aspect.resultField, r->results[a]);
+                w.number(aspect.targetStem + "_T1", r->targets1[a]);
+                w.number(aspect.targetStem + "_T2", r->targets2[a]);
+            }
+            w.logical("TGT1_VERFD", r->targets1Verified);
+            w.logical("TGT2_VERFD", r->targets2Verified);
+            w.text("SURNAME", p.surname);
+            w.text("FORENAME", p.forename);
+            w.number("PUPIL_ID", p.id);
+            if (!vorn()) {  // the Vorn export leaves the premium flags out
+                w.logical("PUPPREM1", r->premium[0]);
+                w.logical("PUPPREM2", r->premium[1]);
+                w.logical("PUPPREM3", r->premium[2]);
+                w.logical("PUPPREM4", r->premium[3]);
+            }
+            w.append();
+        }
+    }
+
+    void pupils(TableWriter &w)
+    {
+        for (const Pupil &p : pop_.pupils) {
+            w.text("LEA_NUM", p.la);
+            w.text("SCHOOL_NUM", p.school);
+            w.text("UPN", p.upn);
+            w.text("ADNO", p.adno);
+            w.text("SURNAME", p.surname);
+            w.text("FORENAME", p.forename);
+            w.text("SEX", p.sex);
+            w.date("DOB", p.dob);
+            w.text("FIRST_LANG", p.firstLang);
+            w.text("ETHNICITY", p.ethnicity);
+            w.text("POSTCODE", p.postcode);
+            w.date("DOA", p.doa);
+            w.date("DOL", p.dol);
+            w.number("PUPIL_ID", p.id);
+            w.text("FORMER_UPN", p.formerUpn);
+            w.append();
+        }
+    }
+
+    void pupilCounter(TableWriter &w)
+    {
+        w.number("NXTPUPILID", pop_.lastPupilId);
+        w.append();
+    }
+
+    void notes(TableWriter &w)
+    {
+        for (const Note &n : pop_.notes) {
+            w.date("CREATED", n.created);
+            w.date("UPDATED", n.updated);
+            w.date("INDEX_DATE", n.indexDate);
+            w.text("NOTE", n.text);
+            w.number("PUPIL_ID", n.pupilId);
+            w.append();
+        }
+    }
+
+    void qualifications(TableWriter &w)
+    {
+        for (const Qualification &q : pop_.qualifications) {
+            w.text("ACAD_YEAR", q.academicYear);
+            w.text("QUAL_NCYR", q.ncYear);
+            w.text("QUAL_TYPE", q.type);
+            w.text("NQF_LEVEL", q.nqfLevel);
+            w.number("PUPIL_ID", q.pupilId);
+            w.append();
+        }
+    }
+
+    void classes(TableWriter &w)
+    {
+        for (const ClassEntry &c : pop_.classes) {
+            w.text("SCHOOL_NUM", c.school);
+            w.text("CLASS", c.cls);
+            w.text("YEAR", std::to_string(c.year));
+            w.append();
+        }
+    }
+
+    void auditRow(TableWriter &w, const AuditRow &r)
+    {
+        w.number("PUPIL_ID", r.pupilId);
+        w.number("TIMESTAMP", r.stamp);
+        w.number("USER_ID", pop_.historyUserId);
+        w.number("METHOD_ID", r.method);
+        w.number("COMP_ID", kDemoComputer);
+    }
+
+    void history(TableWriter &w, int year)
+    {
+        auto rows = pop_.history.find(year);
+        if (rows == pop_.history.end())
+            return;
+        for (const AuditRow &r : rows->second) {
+            auditRow(w, r);
+            w.text("SUBJECT", r.field);
+            w.number("OLD_VALUE", r.oldLevel);
+            w.number("NEW_VALUE", r.newLevel);
+            w.append();
+        }
+    }
+
+    void needsHistory(TableWriter &w, int year)
+    {
+        auto rows = pop_.needsHistory.find(year);
+        if (rows == pop_.needsHistory.end())
+            return;
+        for (const AuditRow &r : rows->second) {
+            auditRow(w, r);
+            w.text("NEED", r.field);
+            w.text("OLD_VALUE", r.oldNeed);
+            w.text("NEW_VALUE", r.newNeed);
+            w.append();
+        }
+    }
+
+    // The computer the demo history was written on; a real computer registers as the next one.
+    void computers(TableWriter &w)
+    {
+        w.number("COMP_ID", kDemoComputer);
+        w.text("COMPUTER", "DEMO-PC");
+        w.text("MACHINE_ID", std::string(32, '0'));
+        w.append();
+    }
+
+    void writeIni(const fs::path &root)
+    {
+        std::ofstream ini(root / "TARLO.INI", std::ios::binary | std::ios::trunc);
+        ini << "[TARLO]\n";
+        ini << "Data Directory=.\n";  // the folder of TARLO.INI itself
+        if (o_.password != kDefaultTablePassword)
+            ini << "Table Password=" << o_.password << "\n";
+        if (!ini.flush())
+            throw DemoError("Cannot write " + (root / "TARLO.INI").string());
+    }
+
+    static constexpr int kDemoComputer = 1;
+    const DemoOptions &o_;
+    const ReferenceData &ref_;
+    const Population &pop_;
+};
+
+bool isEmptyFolder(const fs::path &p)
+{
+    std::error_code ec;
+    return fs::is_directory(p, ec) && fs::directory_iterator(p, ec) == fs::directory_iterator();
+}
+
+}  // namespace
+
+std::vector<int> treeYears(const DemoOptions &options)
+{
+    std::vector<int> years;
+    for (int y = options.year; y >= options.year - options.historyYears; --y)
+        years.push_back(y);
+    return years;
+}
+
+std::vector<std::string> treeFolders()
+{
+    return {"Data/PPD",   "Data/SDR", "Data/SET",   "Data/CMP",      "Data/IMP", "Data/LKP",
+            "Data/AUD",   "Data/LCK", "Data/TMP",   "Evidence",      "Thumbnails", "Backups",
+            "Saved reports", "Inbox", "Outbox",     "Archive",       "Support"};
+}
+
+std::vector<TreeTable> treeTables(const DemoOptions &options)
+{
+    std::vector<TreeTable> out;
+    for (const core::TableDecl &t : core::allTables()) {
+        if (t.module == DataModuleId::Installer || t.flags.runtimeCopy)
+            continue;
+        const std::string folder = folderOf(t);
+        if (!t.perYear()) {
+            out.push_back({&t, folder + "/" + std::string(t.fileName), 0});
+            continue;
+        }
+        for (int year : treeYears(options))
+            out.push_back({&t, folder + "/" + t.fileNameFor(year), year});
+    }
+    return out;
+}
+
+std::string referenceFolder(const DemoOptions &options)
+{
+    return options.dataDir.empty() ? std::string(TARLO_REFERENCE_DIR) : options.dataDir;
+}
+
+TreeSummary writeDemoTree(const DemoOptions &options)
+{
+    const fs::path root(options.outDir);
+    std::error_code ec;
+    if (fs::exists(root, ec) && !fs::is_directory(root, ec))
+        throw DemoError(options.outDir + " is not a folder");
+    if (fs::exists(root, ec) && !isEmptyFolder(root)) {
+        if (!options.force)
+            throw DemoError(options.outDir + " is not empty; use --force to write a new tree into it");
+        // Only what a tree of ours holds goes; anything else in the folder stays.
+        fs::remove(root / "TARLO.INI", ec);
+        fs::remove_all(root / "Data", ec);
+        if (ec)
+            throw DemoError("Cannot remove the old tables in " + options.outDir + ": " + ec.message());
+    }
+    const ReferenceData reference = ReferenceData::load(referenceFolder(options));
+    const Population population = buildPopulation(options, reference);
+    return TreeWriter(options, reference, population).write();
+}
+
+}  // namespace tarlo::mkdemo
