@@ -16,7 +16,7 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.skipped)
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
             times_[run.benchmark_name()] = run.GetAdjustedRealTime();
         }

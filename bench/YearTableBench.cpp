@@ -89,7 +89,7 @@ void makeSqliteTable(Sqlite &s)
     auto fields = tarlo::dbf::test::yearTableFields();
     std::string create = "CREATE TABLE year (", insert = "INSERT INTO year VALUES (";
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        create += (i ? "," : "") + fields[i].name + " " + sqliteType(fields[i].type);
+        create += (i ? ",\"" : "\"") + fields[i].name + "\" " + sqliteType(fields[i].type);
         insert += i ? ",?" : "?";
     }
     s.exec(create + ")");

@@ -4,8 +4,7 @@
 #include <cstdio>
 
 #include "Csv.h"
-#include "RecordBinding.h"
-#include "core/dbf/store/Table.h"
+#include "core/dbf/cursor/Cursor.h"
 
 namespace tarlo::tools {
 
@@ -16,9 +15,10 @@ using dbf::Value;
 using dbf::ValueType;
 namespace store = dbf::store;
 
-store::Table openForReading(const CommandOptions &options)
+void openForReading(dbf::Cursor &c, const CommandOptions &options)
 {
-    return store::Table::open(options.file, {.access = dbf::os::Access::ReadOnly, .password = options.password});
+    c.open(options.file, {.readOnly = true, .password = options.password});
+    c.setShowDeleted(options.showDeleted);
 }
 
 std::string_view trimRight(std::string_view s)
@@ -87,11 +87,12 @@ std::string hex(unsigned v)
 
 void info(const CommandOptions &options, std::ostream &out)
 {
-    store::Table t = openForReading(options);
-    const store::HeaderInfo h = t.header();
+    dbf::Cursor c;
+    openForReading(c, options);
+    const store::HeaderInfo h = c.header();
     char date[16];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", h.updatedYear, h.updatedMonth, h.updatedDay);
-    out << "File: " << t.path() << "\n"
+    out << "File: " << c.path() << "\n"
         << "Version: " << hex(h.version) << "\n"
         << "Last update: " << date << "\n"
         << "Records: " << h.recordCount << "\n"
@@ -100,36 +101,51 @@ void info(const CommandOptions &options, std::ostream &out)
         << "Language driver: " << hex(h.languageDriver)
         << (h.languageDriver == store::Table::kUtf8LanguageDriver ? " (UTF-8)" : "") << "\n"
         << "Encrypted: " << (h.encrypted ? "yes" : "no") << "\n"
-        << "Fields: " << t.fields().size() << "\n";
+        << "Fields: " << c.fields().size() << "\n";
     int n = 0;
-    for (const store::FieldDef &f : t.fields()) {
+    for (const store::FieldDef &f : c.fields()) {
         char line[96];
         std::snprintf(line, sizeof line, "%5d  %-10s  %c  %5d  %2d\n", ++n, f.name.c_str(), static_cast<char>(f.type),
                       f.width, f.decimals);
         out << line;
     }
+    const std::vector<dbf::index::TagInfo> tags = c.tags();
+    if (tags.empty())
+        return;
+    // Name, key type, key length, entries, then the expression and its options.
+    out << "Tags: " << tags.size() << (c.order().empty() ? "" : " (active " + c.order() + ")") << "\n";
+    n = 0;
+    for (const dbf::index::TagInfo &t : tags) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%5d  %-10s  %c  %5d  %8u  ", ++n, t.name.c_str(), static_cast<char>(t.keyType),
+                      t.keyLength, t.entryCount);
+        out << line << t.expression;
+        if (!t.forCondition.empty())
+            out << "  FOR " << t.forCondition;
+        for (auto [on, name] : {std::pair{t.caseInsensitive, "case-insensitive"}, std::pair{t.unique, "unique"},
+                                std::pair{t.descending, "descending"}, std::pair{t.custom, "custom"}})
+            if (on)
+                out << "  [" << name << "]";
+        out << "\n";
+    }
 }
 
-void dump(const CommandOptions &options, std::ostream &out)
+namespace {
+
+void writeHeader(const dbf::Cursor &c, const CommandOptions &options, CsvWriter &csv)
 {
-    store::Table t = openForReading(options);
-    std::optional<dbf::expr::Expression> filter;
-    if (options.filter) {
-        SchemaFields fields(*t.schema());
-        filter = dbf::expr::Expression::compile(*options.filter, fields);
-    }
-    CsvWriter csv(out);
-    for (const store::FieldDef &f : t.fields())
+    for (const store::FieldDef &f : c.fields())
         csv.field(f.name);
     if (options.showDeleted)
         csv.field("DELETED()");
     csv.endRecord();
+}
 
-    store::Scanner scan(t, options.showDeleted);
-    while (scan.next()) {
-        const store::Record &r = scan.record();
-        if (filter && !filter->test(RecordValues(r)))
-            continue;
+// The visible records from the current one on.
+void writeRecords(dbf::Cursor &c, const CommandOptions &options, CsvWriter &csv)
+{
+    for (bool on = !c.isEmpty() && c.recno() != 0; on; on = c.next()) {
+        const store::Record &r = c.record();
         for (int i = 0; i < r.schema().fieldCount(); ++i)
             csv.field(shown(r, i));
         if (options.showDeleted)
@@ -138,14 +154,82 @@ void dump(const CommandOptions &options, std::ostream &out)
     }
 }
 
+}  // namespace
+
+void dump(const CommandOptions &options, std::ostream &out)
+{
+    dbf::Cursor c;
+    openForReading(c, options);
+    c.setSequential(!options.tag);
+    c.setOrder(options.tag.value_or(""));
+    if (options.filter)
+        c.setFilter(*options.filter);
+    CsvWriter csv(out);
+    writeHeader(c, options, csv);
+    c.first();
+    writeRecords(c, options, csv);
+}
+
 void eval(const CommandOptions &options, const std::string &expression, std::ostream &out)
 {
-    store::Table t = openForReading(options);
-    SchemaFields fields(*t.schema());
-    dbf::expr::Expression e = dbf::expr::Expression::compile(expression, fields);
-    store::Scanner scan(t, options.showDeleted);
-    while (scan.next())
-        out << formatValue(e.evaluate(RecordValues(scan.record()))) << "\n";
+    dbf::Cursor c;
+    openForReading(c, options);
+    c.setSequential(true);
+    dbf::expr::Expression e = c.compile(expression);
+    for (bool on = c.first(); on; on = c.next())
+        out << formatValue(c.evaluate(e)) << "\n";
+}
+
+void seek(const CommandOptions &options, const std::string &tag, const std::string &key, std::ostream &out)
+{
+    dbf::Cursor c;
+    openForReading(c, options);
+    c.setOrder(tag);
+    std::optional<dbf::index::TagInfo> info;
+    for (const dbf::index::TagInfo &t : c.tags())
+        if (t.name == c.order())
+            info = t;
+    switch (info->keyType) {
+    case dbf::index::KeyType::Numeric: {
+        double d = 0;
+        auto [p, ec] = std::from_chars(key.data(), key.data() + key.size(), d);
+        if (ec != std::errc() || p != key.data() + key.size())
+            throw dbf::DbfError(dbf::ErrorCode::InvalidArgument, "Tag " + info->name + " holds numbers: " + key + " is not one");
+        c.setScope(Value::number(d), Value::number(d));
+        break;
+    }
+    case dbf::index::KeyType::Date: {
+        const dbf::Date d = dbf::Date::fromDtos(key);
+        if (d.isBlank() && key.find_first_not_of(' ') != std::string::npos)
+            throw dbf::DbfError(dbf::ErrorCode::InvalidArgument, "Tag " + info->name + " holds dates: " + key + " is not one (YYYYMMDD)");
+        c.setScope(Value::date(d), Value::date(d));
+        break;
+    }
+    default: c.setScope(key, key); break;
+    }
+    CsvWriter csv(out);
+    writeHeader(c, options, csv);
+    writeRecords(c, options, csv);
+}
+
+void reindex(const CommandOptions &options, std::ostream &out)
+{
+    dbf::Cursor c;
+    c.open(options.file, {.mode = dbf::OpenMode::Exclusive, .password = options.password, .rebuildIndex = true});
+    out << "Reindexed " << c.tags().size() << " tags of " << c.recordCount() << " records\n";
+    c.close();
+}
+
+bool check(const CommandOptions &options, std::ostream &out)
+{
+    dbf::Cursor c;
+    c.open(options.file, {.readOnly = true, .password = options.password, .naturalOrder = true});
+    const std::vector<std::string> faults = c.check();
+    for (const std::string &f : faults)
+        out << f << "\n";
+    if (faults.empty())
+        out << c.path() << ": sound (" << c.recordCount() << " records, " << c.tags().size() << " tags)\n";
+    return faults.empty();
 }
 
 }  // namespace tarlo::tools

@@ -1,5 +1,6 @@
 // tarlo-dbf: looks into Tarlo's tables for support staff and tests.
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,12 +13,22 @@ namespace {
 const char *kUsage =
     "Usage:\n"
     "  tarlo-dbf info FILE [--password P]\n"
-    "      the header and the fields with type, width and decimals\n"
-    "  tarlo-dbf dump FILE [--filter EXPR] [--deleted] [--password P]\n"
-    "      the records as CSV (RFC 4180, UTF-8) under a row of field names; --deleted adds the\n"
-    "      deleted records and a last column DELETED() of T or F\n"
+    "      the header, the fields with type, width and decimals, and the index's tags with\n"
+    "      key type, key length, entries, expression and options\n"
+    "  tarlo-dbf dump FILE [--tag TAG] [--filter EXPR] [--deleted] [--password P]\n"
+    "      the records as CSV (RFC 4180, UTF-8) under a row of field names, in the order of\n"
+    "      TAG or else in natural order; --deleted adds the deleted records and a last column\n"
+    "      DELETED() of T or F\n"
     "  tarlo-dbf eval FILE EXPR [--deleted] [--password P]\n"
-    "      the value of an xBase expression, one line per record\n";
+    "      the value of an xBase expression, one line per record\n"
+    "  tarlo-dbf seek FILE TAG KEY [--deleted] [--password P]\n"
+    "      the records whose key in TAG starts with KEY (numeric and date tags: equals it;\n"
+    "      dates as YYYYMMDD), as dump writes them\n"
+    "  tarlo-dbf reindex FILE [--password P]\n"
+    "      rebuilds every tag of the table's index from the definitions the index holds\n"
+    "  tarlo-dbf check FILE [--password P]\n"
+    "      checks the records and every tag against a rebuild; prints each fault and exits 1\n"
+    "      when there is one\n";
 
 int usage(const std::string &fault)
 {
@@ -35,7 +46,8 @@ int main(int argc, char **argv)
         return args.empty() ? 2 : 0;
     }
     const std::string command = args[0];
-    if (command != "info" && command != "dump" && command != "eval")
+    const std::vector<std::string> commands = {"info", "dump", "eval", "seek", "reindex", "check"};
+    if (std::find(commands.begin(), commands.end(), command) == commands.end())
         return usage("unknown command " + command);
 
     tarlo::tools::CommandOptions options;
@@ -53,7 +65,12 @@ int main(int argc, char **argv)
             if (!v)
                 return usage("--filter needs an expression");
             options.filter = *v;
-        } else if (a == "--deleted" && command != "info") {
+        } else if (a == "--tag" && command == "dump") {
+            const std::string *v = value();
+            if (!v)
+                return usage("--tag needs a tag name");
+            options.tag = *v;
+        } else if (a == "--deleted" && (command == "dump" || command == "eval" || command == "seek")) {
             options.showDeleted = true;
         } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
             return usage("unknown option " + a + " for " + command);
@@ -61,18 +78,27 @@ int main(int argc, char **argv)
             positional.push_back(a);
         }
     }
-    const std::size_t wanted = command == "eval" ? 2 : 1;
+    const std::size_t wanted = command == "eval" ? 2 : command == "seek" ? 3 : 1;
     if (positional.size() != wanted)
-        return usage(command == "eval" ? "eval needs FILE and EXPR" : command + " needs FILE");
+        return usage(command == "eval"   ? "eval needs FILE and EXPR"
+                     : command == "seek" ? "seek needs FILE, TAG and KEY"
+                                         : command + " needs FILE");
     options.file = positional[0];
 
+    int rc = 0;
     try {
         if (command == "info")
             tarlo::tools::info(options, std::cout);
         else if (command == "dump")
             tarlo::tools::dump(options, std::cout);
-        else
+        else if (command == "eval")
             tarlo::tools::eval(options, positional[1], std::cout);
+        else if (command == "seek")
+            tarlo::tools::seek(options, positional[1], positional[2], std::cout);
+        else if (command == "reindex")
+            tarlo::tools::reindex(options, std::cout);
+        else
+            rc = tarlo::tools::check(options, std::cout) ? 0 : 1;
         std::cout.flush();
         if (!std::cout)
             throw tarlo::dbf::DbfError(tarlo::dbf::ErrorCode::Io, "Writing the output failed");
@@ -81,5 +107,5 @@ int main(int argc, char **argv)
         std::cerr << "tarlo-dbf: " << e.what() << "\n";
         return 1;
     }
-    return 0;
+    return rc;
 }

@@ -760,6 +760,15 @@ bool Table::isInUse(const std::string &path)
     return os::isLockedByOther(probe, kOpenLock, 1, os::LockKind::Exclusive);
 }
 
+bool Table::isOpenExclusively(const std::string &path)
+{
+    auto resolved = os::resolveExisting(path);
+    if (!resolved)
+        return false;
+    os::File probe = os::File::open(*resolved, os::Access::ReadOnly);
+    return os::isLockedByOther(probe, kOpenLock, 1, os::LockKind::Shared);
+}
+
 // ---- scanning
 
 Scanner::Scanner(const Table &table, bool showDeleted)

@@ -117,6 +117,9 @@ public:
     // True when some other open of the file exists (the file cannot be had exclusively).
     // A probe only: takes no lock, drops none. False when the file does not exist.
     static bool isInUse(const std::string &path);
+    // True when another open of the file holds it for exclusive use (as the system lock holds
+    // Lck.dbf); shared opens do not count. A probe only, like isInUse.
+    static bool isOpenExclusively(const std::string &path);
 
 private:
     Table() = default;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/dbf/cursor/Cursor.h"
 #include "core/dbf/store/Table.h"
 #include "tests/core/dbf/support/Layouts.h"
 #include "tests/core/dbf/support/TempDir.h"
@@ -287,6 +288,179 @@ TEST(Tool, FaultsGoToStandardErrorWithANonZeroExit)
     }
     ToolRun bad = tool(dir, {"eval", path, "STR(PUPIL_ID,8"});
     EXPECT_NE(bad.err.find("STR(PUPIL_ID,8"), std::string::npos) << "names the expression: " << bad.err;
+}
+
+// An indexed table: notes of pupils, with character, numeric, date and custom tags.
+std::string makeNotes(const TempDir &dir, const std::string &password = {})
+{
+    const std::string path = dir.file("NOTES.DBF");
+    Cursor::create(path,
+                   {field("INDEX_DATE", FieldType::Date), field("NOTE", FieldType::Character, 20),
+                    field("PUPIL_ID", FieldType::Float, 10, 0)},
+                   {{"PUP_DATE", "STR(PUPIL_ID,8,0)+DESCEND(DTOS(INDEX_DATE))", "", false, false, false, false, true},
+                    {"PUPIL_ID", "PUPIL_ID"},
+                    {"DATE", "INDEX_DATE", "", false, false, true},
+                    {"NOTE", "UPPER(NOTE)", "PUPIL_ID>0", true, true},
+                    {"MINE", "SPACE(12)", "", false, false, false, true}},
+                   password);
+    Cursor c;
+    c.open(path, {.password = password});
+    struct Row {
+        double id;
+        Date date;
+        const char *note;
+    } rows[] = {{99, Date::fromYmd(2010, 1, 5), "old"},
+                {1234, Date::fromYmd(2011, 3, 1), "Łucja, \"a\""},
+                {99, Date::fromYmd(2011, 2, 7), "new"},
+                {990, Date::fromYmd(2009, 2, 7), "Old"}};
+    for (const Row &r : rows) {
+        c.append();
+        c.setField("PUPIL_ID", Value::number(r.id));
+        c.setField("INDEX_DATE", Value::date(r.date));
+        c.setField("NOTE", Value::text(r.note));
+        c.post();
+    }
+    c.goTo(4);
+    c.deleteRecord();
+    return path;
+}
+
+std::vector<std::string> column(const std::string &csv, std::size_t col)
+{
+    std::vector<std::string> out;
+    auto rows = parseCsv(csv);
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        out.push_back(rows[i].at(col));
+    return out;
+}
+
+TEST(Tool, InfoListsTheTags)
+{
+    TempDir dir;
+    const std::string path = makeNotes(dir);
+    ToolRun r = tool(dir, {"info", path});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string tags = r.out.substr(r.out.find("Tags:"));
+    EXPECT_EQ(tags, "Tags: 5 (active PUP_DATE)\n"
+                    "    1  PUP_DATE    C     16         4  STR(PUPIL_ID,8,0)+DESCEND(DTOS(INDEX_DATE))\n"
+                    "    2  PUPIL_ID    N      8         4  PUPIL_ID\n"
+                    "    3  DATE        D      8         4  INDEX_DATE  [descending]\n"
+                    "    4  NOTE        C     20         4  UPPER(NOTE)  FOR PUPIL_ID>0  [case-insensitive]  [unique]\n"
+                    "    5  MINE        C     12         0  SPACE(12)  [custom]\n");
+}
+
+TEST(Tool, DumpAndSeekFollowATag)
+{
+    TempDir dir;
+    const std::string path = makeNotes(dir);
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {{"dump", path}, {"old", "Łucja, \"a\"", "new"}},
+        {{"dump", path, "--tag", "PUP_DATE"}, {"new", "old", "Łucja, \"a\""}},
+        {{"dump", path, "--tag", "date", "--deleted"}, {"Łucja, \"a\"", "new", "old", "Old"}},
+        {{"dump", path, "--tag", "NOTE", "--deleted"}, {"new", "old", "Łucja, \"a\""}},  // unique: one OLD
+        {{"dump", path, "--tag", "PUPIL_ID", "--filter", "DTOS(INDEX_DATE)>=\"2011\""}, {"new", "Łucja, \"a\""}},
+        {{"seek", path, "PUP_DATE", "      99"}, {"new", "old"}},
+        {{"seek", path, "PUP_DATE", "     99"}, {}},  // a prefix of 990's key only, which is deleted
+        {{"seek", path, "PUP_DATE", "     99", "--deleted"}, {"Old"}},
+        {{"seek", path, "PUPIL_ID", "1234"}, {"Łucja, \"a\""}},
+        {{"seek", path, "PUPIL_ID", "123"}, {}},
+        {{"seek", path, "DATE", "20110207"}, {"new"}},
+        {{"seek", path, "note", "o"}, {"old"}},
+    };
+    for (const Case &c : cases) {
+        std::string all;
+        for (const auto &a : c.args)
+            all += a + " ";
+        SCOPED_TRACE(all);
+        ToolRun r = tool(dir, c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(column(r.out, 1), c.notes);
+        EXPECT_EQ(r.out.substr(0, 24), "INDEX_DATE,NOTE,PUPIL_ID");
+    }
+}
+
+TEST(Tool, CheckFindsIndexFaultsAndReindexMendsThem)
+{
+    TempDir dir;
+    const std::string path = makeNotes(dir, "k#r#vbo");
+    ToolRun r = tool(dir, {"check", path, "--password", "k#r#vbo"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, path + ": sound (4 records, 5 tags)\n");
+
+    // An index that no longer matches its table: a record changed behind its back.
+    {
+        Table t = Table::open(path, {.password = "k#r#vbo"});
+        Record rec = t.read(2);
+        rec.setValue("PUPIL_ID", Value::number(5));
+        t.write(rec);
+    }
+    r = tool(dir, {"check", path, "--password", "k#r#vbo"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("Tag PUP_DATE of " + dir.file("NOTES.NSX") + ": entry 1 is record 3"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Tag PUPIL_ID of "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Tag DATE of "), std::string::npos) << "an unchanged key: " << r.out;
+
+    r = tool(dir, {"reindex", path, "--password", "k#r#vbo"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Reindexed 5 tags of 4 records\n");
+    r = tool(dir, {"check", path, "--password", "k#r#vbo"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    r = tool(dir, {"seek", path, "PUPIL_ID", "5", "--password", "k#r#vbo"});
+    EXPECT_EQ(column(r.out, 1), std::vector<std::string>{"Łucja, \"a\""});
+
+    // A damaged page: check reports it, reindex makes the index anew.
+    std::vector<unsigned char> bytes = test::readBytes(dir.file("NOTES.NSX"));
+    ASSERT_GT(bytes.size(), 2 * 8192u);
+    bytes[8192 + 40] ^= 0x10;
+    test::writeBytes(dir.file("NOTES.NSX"), bytes);
+    r = tool(dir, {"check", path, "--password", "k#r#vbo"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("damaged"), std::string::npos) << r.out;
+    r = tool(dir, {"reindex", path, "--password", "k#r#vbo"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    r = tool(dir, {"check", path, "--password", "k#r#vbo"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+TEST(Tool, IndexCommandFaults)
+{
+    TempDir dir;
+    const std::string path = makeNotes(dir);
+    const std::string plain = makeYearTable(dir);
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string errStart;
+    } cases[] = {
+        {{"dump", path, "--tag", "NOSUCH"}, 1, "tarlo-dbf: Table " + path + " has no tag NOSUCH"},
+        {{"seek", path, "NOSUCH", "x"}, 1, "tarlo-dbf: Table " + path + " has no tag NOSUCH"},
+        {{"seek", path, "PUPIL_ID", "x"}, 1, "tarlo-dbf: Tag PUPIL_ID holds numbers"},
+        {{"seek", plain, "PUPIL_ID", "1"}, 1, "tarlo-dbf: Table " + plain + " has no tag PUPIL_ID"},
+        {{"check", plain}, 0, ""},
+        {{"seek", path, "PUPIL_ID"}, 2, "tarlo-dbf: seek needs FILE, TAG and KEY"},
+        {{"info", path, "--tag", "DATE"}, 2, "tarlo-dbf: unknown option --tag for info"},
+        {{"dump", path, "--tag"}, 2, "tarlo-dbf: --tag needs a tag name"},
+        {{"reindex"}, 2, "tarlo-dbf: reindex needs FILE"},
+    };
+    for (const Case &c : cases) {
+        std::string all;
+        for (const auto &a : c.args)
+            all += a + " ";
+        SCOPED_TRACE(all);
+        ToolRun r = tool(dir, c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart);
+    }
+    // reindex needs the table to itself.
+    Cursor holder;
+    holder.open(path);
+    ToolRun r = tool(dir, {"reindex", path});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("exclusive"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -1,0 +1,396 @@
+#pragma once
+// A table as the rest of Tarlo uses it: one cursor over a DBF file, its structural index (the
+// .nsx of the same base name) and any extra index files, with the order, scope, filter,
+// selection and edit buffer of one table component.
+//
+// Each cursor has its own open of the files, so two cursors on one table in one process meet
+// each other's record locks exactly as two processes do. A shared open reads the record from
+// the file on every move (and the header's count, to see other users' appends); an exclusive
+// open, whose records nobody else can change, keeps blocks of records it has read.
+//
+// Position rules follow data-aware components: first() leaves bof() true, last() leaves eof()
+// true, next() past the last visible record sets eof() and stays on that record. Moving while
+// editing posts a modified buffer first (or drops an unmodified one).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/dbf/Value.h"
+#include "core/dbf/cursor/RecordBinding.h"
+#include "core/dbf/cursor/RecordSet.h"
+#include "core/dbf/expr/Expression.h"
+#include "core/dbf/index/NsxFile.h"
+#include "core/dbf/store/Table.h"
+
+namespace tarlo::dbf {
+
+namespace index {
+class NsxIterator;
+}
+
+using store::CommitLevel;
+using store::FieldDef;
+using store::OpenMode;
+using store::Progress;
+
+// A tag as the table catalogue declares it.
+struct TagDef {
+    std::string name;
+    std::string expression;
+    std::string forCondition = {};
+    bool caseInsensitive = false;
+    bool unique = false;
+    bool descending = false;
+    bool custom = false;  // keys are added by the program (addKey), never kept up by posts
+    bool active = false;  // the order of a structural index at open
+};
+
+struct CursorOptions {
+    OpenMode mode = OpenMode::Shared;
+    bool readOnly = false;
+    std::string password = {};  // the table's and its index files'
+    CommitLevel commit = CommitLevel::Default;
+    std::string tableName = {};  // names the table in messages; empty: the file's path
+    // The structural tags. When the .nsx is missing they rebuild it; with rebuildIndex (an
+    // exclusive open only) the .nsx is made anew from the definitions it holds, or from these
+    // when it is too damaged to read them.
+    std::vector<TagDef> tags = {};
+    bool rebuildIndex = false;
+    // Start in natural order whatever the index's active tag (nothing of the index is read
+    // before it is used).
+    bool naturalOrder = false;
+};
+
+enum class CursorState { Closed, Browse, Edit, Insert };
+
+enum class SeekMode {
+    Exact,    // the whole key (a shorter character key is padded with blanks)
+    Partial,  // the first entry whose key starts with the given bytes
+    Soft,     // as Partial, but when nothing matches stay on the next key after it
+};
+
+struct LocateOptions {
+    bool partial = false;          // the field begins with the value
+    bool caseInsensitive = false;  // text compared upper-cased
+    bool nearest = false;          // when none matches, the record with the least value after it
+};
+
+// Handlers of the data modules above. A before-handler that throws stops the operation:
+// beforePost leaves the record in edit with nothing written, beforeEdit leaves it unedited.
+struct CursorEvents {
+    std::function<void(class Cursor &)> beforeEdit;
+    std::function<void(class Cursor &)> beforePost;
+    std::function<void(class Cursor &)> afterPost;
+    std::function<void(class Cursor &)> afterCancel;
+    std::function<void(class Cursor &)> afterScroll;
+    std::function<void(class Cursor &)> beforeClose;
+    std::function<void(class Cursor &)> afterClose;
+};
+
+// STR(id,8,0): the key text of every lookup by pupil.
+std::string pupilKey(double pupilId);
+
+class Cursor {
+public:
+    // `name` names the table in messages until open() gives it another.
+    explicit Cursor(std::string name = {});
+    ~Cursor();
+    Cursor(const Cursor &) = delete;
+    Cursor &operator=(const Cursor &) = delete;
+
+    // Makes an empty table and, when tags are given, its structural index, then closes them.
+    static void create(const std::string &path, const std::vector<FieldDef> &fields,
+                       const std::vector<TagDef> &tags = {}, const std::string &password = {});
+
+    // Opens the table and its structural index and goes to the first record in the order of
+    // the index's active tag (natural order when none). Throws DbfError naming the table.
+    void open(const std::string &path, const CursorOptions &options = {});
+    // Cancels an unposted edit, then closes. Order, scope, filter and selection belong to the
+    // open and are forgotten; the events and the master link stay with the cursor.
+    void close();
+    bool isOpen() const { return table_.has_value(); }
+
+    const std::string &path() const;
+    const std::string &tableName() const { return name_; }
+    store::HeaderInfo header() const;
+    const store::Schema &schema() const;
+    const std::vector<FieldDef> &fields() const { return schema().fields(); }
+    bool isExclusive() const;
+    bool isReadOnly() const;
+    CursorState state() const { return state_; }
+    CursorEvents &events() { return events_; }
+
+    // ---- navigation in the current order, over the visible records
+    bool first();
+    bool last();
+    bool next();
+    bool prev();
+    // Moves n records (backwards when negative); returns how many it moved.
+    int skip(int n);
+    // The record itself, visible or not. InvalidArgument when there is no such record.
+    void goTo(std::uint32_t recno);
+    // Reads the current record again from the file.
+    void refresh();
+    bool bof() const { return bof_; }
+    bool eof() const { return eof_; }
+    // No record to show (a failed seek leaves eof() without making the view empty).
+    bool isEmpty() const { return bof_ && eof_ && recno_ == 0; }
+    // The current record's number; 0 when there is none (an empty view, or appending).
+    std::uint32_t recno() const;
+    // Records in the file, deleted ones included, as the file's header now says.
+    std::uint32_t recordCount();
+
+    void setShowDeleted(bool show);
+    bool showDeleted() const { return showDeleted_; }
+
+    // ---- order
+    std::vector<index::TagInfo> tags() const;
+    // Empty: natural order. Clears the scope; stays on the current record when it has a key
+    // in the new order, else goes to the first.
+    void setOrder(std::string_view tag);
+    // The current tag's name as stored; empty in natural order.
+    std::string order() const;
+
+    // ---- seek in the current tag. Not found: eof() with no current record (prev() then goes
+    // to the last), except that SeekMode::Soft stays on the following record when there is one.
+    bool seek(std::string_view key, SeekMode mode = SeekMode::Exact);
+    // Typed seek: numbers and dates in numeric and date tags, text in character tags.
+    bool seek(const Value &value, SeekMode mode = SeekMode::Exact);
+    // The first record in the current order whose field matches; not found leaves the position
+    // (or, with `nearest`, goes to the nearest following value).
+    bool locate(std::string_view field, const Value &value, const LocateOptions &options = {});
+    // QKeyVal("tag"): the current record's key of the tag (the buffer's while editing).
+    std::string keyValue(std::string_view tag) const;
+
+    // ---- scope on the current tag: a key is in scope when its first len(low) bytes are >= low
+    // and its first len(high) bytes are <= high. Goes to the first record in scope.
+    void setScope(std::string_view low, std::string_view high);
+    void setScope(const Value &low, const Value &high);
+    void clearScope();
+    bool hasScope() const { return scoped_; }
+
+    // ---- filter: an xBase condition, compiled once; records failing it are never visited.
+    // Setting or clearing it goes to the first record.
+    void setFilter(std::string_view condition);
+    void clearFilter();
+    const std::string &filter() const { return filterText_; }
+    // The records a walk from first() to eof() would visit; the position does not change.
+    std::uint32_t count();
+
+    // ---- selection: when set, moves visit only its records (still honouring the rest).
+    RecordSet visibleRecords();
+    void setSelection(RecordSet selection);
+    void clearSelection();
+    const std::optional<RecordSet> &selection() const { return selection_; }
+
+    // ---- master/detail: this cursor shows the records of `detailTag` whose key matches the
+    // master's current `masterField`, and follows the master as it moves.
+    void setMaster(Cursor &master, std::string_view masterField, std::string_view detailTag);
+    void clearMaster();
+    Cursor *master() const { return master_; }
+
+    // ---- fields of the current record, or of the buffer while editing
+    int fieldIndex(std::string_view name) const;
+    Value field(int index) const;
+    Value field(std::string_view name) const;
+    void setField(int index, const Value &value);
+    void setField(std::string_view name, const Value &value);
+    const store::Record &record() const;
+    // An expression over this table's fields and tags, and its value for the current record.
+    expr::Expression compile(std::string_view expression) const;
+    Value evaluate(const expr::Expression &expression) const;
+
+    // ---- editing
+    // Takes the record lock (DbfError(Locked) "Record is locked by another user." when another
+    // open holds it) and reads the record afresh.
+    void edit();
+    // A blank new record, written by post(); a detail's takes the master's link field.
+    void append();
+    void post();
+    void cancel();
+    // Mark and unmark the current record (taking its lock for the write). A deleted record
+    // that is now hidden gives way to the next visible one.
+    void deleteRecord();
+    void recall();
+    bool isDeleted() const;
+
+    // Record locks (0: the current record) and the table lock, kept until released or closed.
+    bool lockRecord(std::uint32_t recno = 0, int timeoutMs = 0);
+    void unlockRecord(std::uint32_t recno = 0);
+    bool lockTable(int timeoutMs = 0);
+    void unlockTable();
+    bool isRecordLockedByOther(std::uint32_t recno = 0) const;
+
+    // ---- bulk work
+    // Sequential mode: natural-order moves read blocks of records and run no scroll handlers
+    // and no detail updates.
+    void setSequential(bool on);
+    // Exclusive opens only. Pack and zap rebuild every maintained tag and empty custom ones.
+    void zap();
+    void pack(const Progress &progress = {});
+    // Exclusive opens only: makes the structural index anew from its tag definitions and
+    // rebuilds the maintained tags of the extra index files. An index too damaged to open
+    // (or to show its active order) is rebuilt by opening with rebuildIndex instead.
+    void reindex(const Progress &progress = {});
+    // Copies the visible records in the current order to a new table with the same fields
+    // (and, when given, these structural tags). The position does not change.
+    void copyTo(const std::string &path, const std::string &password = {}, const std::vector<TagDef> &tags = {});
+    // Checks the records and every tag (its tree, and its entries against a rebuild); one line
+    // per fault, none when the table and its indexes are sound.
+    std::vector<std::string> check();
+
+    // ---- extra index files (beside the structural one, or in a working folder)
+    void createIndexFile(const std::string &path, const std::vector<TagDef> &tags);
+    void openIndexFile(const std::string &path);
+    // Back to natural order when the current tag lives in that file.
+    void closeIndexFile(const std::string &path);
+    // Custom tags: adds or removes the record's key (0: the current record). A character key
+    // shorter than the tag is padded with blanks; a longer one gives InvalidArgument.
+    bool addKey(std::string_view tag, std::string_view key, std::uint32_t recno = 0);
+    bool removeKey(std::string_view tag, std::string_view key, std::uint32_t recno = 0);
+
+    // ---- probes that take no lock and drop none
+    // Another open of the file exists: it cannot be had exclusively.
+    static bool isInUse(const std::string &path);
+    // Another open holds the file exclusively (the system lock on Lck.dbf).
+    static bool isOpenExclusively(const std::string &path);
+
+private:
+    struct IndexFile;
+    struct Tag;
+    class Keys;
+    enum class Dir { Forward, Backward };
+
+    [[noreturn]] void fail(ErrorCode code, const std::string &what) const;
+    void requireOpen(const char *what) const;
+    void requireWritable(const char *what) const;
+    void requireExclusive(const char *what) const;
+    void checkFieldIndex(int index) const;
+    void closeImpl(bool hooks);
+    void discard();
+
+    // index files and tags
+    index::OpenOptions indexOptions() const;
+    void openStructural(const CursorOptions &options);
+    IndexFile &addFile(std::unique_ptr<index::NsxFile> nsx, bool structural);
+    void loadTags(IndexFile &file);
+    void dropFile(IndexFile &file);
+    Tag *findTag(std::string_view name) const;
+    Tag &requireTag(std::string_view name) const;
+    Tag &customTag(std::string_view tag, std::uint32_t recno, const char *what) const;
+    std::string customKey(const Tag &tag, std::string_view key) const;
+    index::TagSpec specFor(const TagDef &def) const;
+    std::vector<Tag *> maintainedTags(const IndexFile *file = nullptr) const;
+    void rebuildTags(const std::vector<Tag *> &tags, const Progress &progress);
+    void recreateStructural(const std::string &nsxPath, const std::vector<TagDef> &defs, const std::string &active,
+                            const Progress &progress);
+    // The record's key in the tag; false when the tag's for-condition leaves the record out.
+    bool keyOf(const Tag &tag, const store::Record &record, std::string &out, bool honourFor = true) const;
+    std::string prepareKey(const Tag &tag, std::string_view key, bool pad) const;
+    std::string typedKey(const Tag &tag, const Value &value, bool pad) const;
+    void writeRecord(bool append);
+    void markDeleted(bool deleted);
+
+    // navigation
+    void checkBrowseMode();
+    void refreshCount();
+    bool readCandidate(std::uint32_t recno, Dir dir);
+    bool visible(std::uint32_t recno, Dir dir);
+    bool inScope(std::string_view key) const;
+    bool beyondScope(std::string_view key) const;
+    bool rawFirst(Dir dir);
+    bool rawStep(Dir dir);
+    std::uint32_t rawRecno() const;
+    bool skipHidden(Dir dir);
+    bool moveFirst(Dir dir);
+    bool moveStep(Dir dir);
+    bool stepOnce(Dir dir);
+    void accept();
+    void setEmpty();
+    void setPhantom();
+    void restoreIterator();
+    void positionIterator();
+    void useOrder(Tag *tag);
+    bool seekKey(const std::string &key, SeekMode mode);
+    void applyScope(std::string low, std::string high);
+    void forEachVisible(const std::function<void(const store::Record &)> &visit, bool inOrder);
+    void afterMove();
+    // Holds the order's index read lock across several steps of a shared open.
+    std::optional<index::NsxFile::ReadGuard> holdOrder();
+    void invalidateBlock() { blockCount_ = 0; }
+    void readCached(std::uint32_t recno, store::Record &into);
+    void forgetReads();
+    void forgetRecord(std::uint32_t recno);
+
+    // master/detail
+    void followMaster();
+    std::optional<std::string> masterKey();
+
+    // locks
+    bool holdsLock(std::uint32_t recno) const;
+    void takeWriteLock();
+    void releaseWriteLock();
+
+    std::string name_;
+    std::string givenName_;
+    std::optional<store::Table> table_;
+    CursorOptions options_;
+    CursorState state_ = CursorState::Closed;
+    CursorEvents events_;
+    std::unique_ptr<Keys> keys_;
+
+    std::vector<std::unique_ptr<IndexFile>> files_;  // the structural file first
+    std::vector<std::unique_ptr<Tag>> tags_;
+
+    // position
+    std::optional<store::Record> rec_;    // the current record, or the edit buffer
+    std::optional<store::Record> probe_;  // a candidate being tested
+    std::optional<store::Record> old_;    // the record as it was when the edit began
+    std::uint32_t recno_ = 0;
+    bool bof_ = true, eof_ = true;
+    bool showDeleted_ = false;
+    bool modified_ = false;
+    Tag *order_ = nullptr;
+    std::unique_ptr<index::NsxIterator> it_;
+    std::string currentKey_;   // the current record's entry in the order's tag
+    std::uint32_t cand_ = 0;   // natural order: the candidate record
+    std::size_t selPos_ = 0;   // natural order over a selection: the candidate's index
+
+    bool scoped_ = false;
+    bool emptyScope_ = false;  // a detail whose master has no record
+    std::string low_, high_;
+
+    std::optional<expr::Expression> filter_;
+    std::string filterText_;
+    std::optional<RecordSet> selection_;
+
+    // sequential mode
+    bool sequential_ = false;
+    std::vector<std::uint8_t> block_;
+    std::uint32_t blockFirst_ = 0, blockCount_ = 0;
+
+    // Exclusive opens keep blocks of records, direct-mapped: nobody else can change them.
+    struct CachedBlock {
+        std::uint32_t first = 0, count = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<CachedBlock> cache_;
+    std::uint32_t cacheBlockRecords_ = 0;
+
+    // locks
+    bool tableLocked_ = false;
+    bool editLockTaken_ = false;  // post releases the lock that edit took
+    std::vector<std::uint32_t> heldLocks_;
+
+    // master/detail
+    Cursor *master_ = nullptr;
+    std::string masterField_, detailTag_;
+    std::vector<Cursor *> details_;
+};
+
+}  // namespace tarlo::dbf

@@ -1,0 +1,613 @@
+// Index files and their tags: opening, building, upkeep helpers, bulk work and the check.
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "core/dbf/cursor/CursorPrivate.h"
+#include "core/dbf/os/File.h"
+
+namespace tarlo::dbf {
+
+using cursor_detail::showKey;
+
+namespace {
+
+struct KeyShape {
+    index::KeyType type;
+    int length;
+};
+
+KeyShape shapeOf(const expr::Expression &e)
+{
+    switch (e.resultType()) {
+    case ValueType::Text: return {index::KeyType::Character, e.resultWidth()};
+    case ValueType::Number: return {index::KeyType::Numeric, 8};
+    case ValueType::Date: return {index::KeyType::Date, 8};
+    case ValueType::Logical: return {index::KeyType::Logical, 1};
+    }
+    return {index::KeyType::Character, 0};
+}
+
+// The structural index of a table: its base name with .nsx, in the case of the table's
+// extension; an existing file of any case wins.
+std::string structuralPathOf(const std::string &tablePath)
+{
+    const std::size_t slash = tablePath.find_last_of('/');
+    const std::size_t dot = tablePath.find_last_of('.');
+    std::string base = tablePath, ext = ".nsx";
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        base = tablePath.substr(0, dot);
+        const std::string oldExt = tablePath.substr(dot + 1);
+        if (!oldExt.empty() && std::all_of(oldExt.begin(), oldExt.end(), [](char c) { return !(c >= 'a' && c <= 'z'); }))
+            ext = ".NSX";
+    }
+    const std::string wanted = base + ext;
+    if (auto existing = os::resolveExisting(wanted))
+        return *existing;
+    return wanted;
+}
+
+TagDef defOf(const index::TagInfo &t)
+{
+    return TagDef{t.name, t.expression, t.forCondition, t.caseInsensitive, t.unique, t.descending, t.custom};
+}
+
+bool isNumberText(std::string_view s)
+{
+    std::size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos)
+        return true;
+    std::size_t e = s.find_last_not_of(' ');
+    s = s.substr(b, e - b + 1);
+    if (!s.empty() && (s[0] == '-' || s[0] == '+'))
+        s.remove_prefix(1);
+    bool digit = false, point = false;
+    for (char c : s) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
+}  // namespace
+
+void Cursor::setSequential(bool on)
+{
+    requireOpen("read");
+    sequential_ = on;
+    invalidateBlock();
+}
+
+bool Cursor::keyOf(const Tag &tag, const store::Record &record, std::string &out, bool honourFor) const
+{
+    const RecordValues access(record);
+    if (honourFor && tag.forCond && !tag.forCond->test(access))
+        return false;
+    tag.key->evaluateKey(access, out);
+    if (tag.info.caseInsensitive)
+        out = expr::upperUtf8(out);
+    return true;
+}
+
+index::OpenOptions Cursor::indexOptions() const
+{
+    index::OpenOptions io;
+    io.password = options_.password;
+    io.exclusive = table_->isExclusive();
+    io.readOnly = options_.readOnly;
+    io.syncWrites = options_.commit == CommitLevel::Full;
+    return io;
+}
+
+// ---- index files and tags
+
+void Cursor::openStructural(const CursorOptions &options)
+{
+    const std::string nsxPath = structuralPathOf(table_->path());
+    const bool exists = os::resolveExisting(nsxPath).has_value();
+    if (options.rebuildIndex) {
+        requireExclusive("rebuild the index of");
+        std::vector<TagDef> defs;
+        std::string active;
+        if (exists) {
+            try {
+                std::unique_ptr<index::NsxFile> old = index::NsxFile::open(nsxPath, indexOptions());
+                for (const index::TagInfo &t : old->tags())
+                    defs.push_back(defOf(t));
+                active = old->activeTag();
+            } catch (const DbfError &e) {
+                if (e.code() != ErrorCode::Damaged || options.tags.empty())
+                    throw;
+                defs = options.tags;
+            }
+        } else {
+            defs = options.tags;
+        }
+        if (!defs.empty())
+            recreateStructural(nsxPath, defs, active, {});
+        return;
+    }
+    if (exists) {
+        addFile(index::NsxFile::open(nsxPath, indexOptions()), true);
+    } else if (!options.tags.empty() && !options.readOnly) {
+        recreateStructural(nsxPath, options.tags, {}, {});
+    }
+}
+
+Cursor::IndexFile &Cursor::addFile(std::unique_ptr<index::NsxFile> nsx, bool structural)
+{
+    auto file = std::make_unique<IndexFile>();
+    file->path = nsx->path();
+    file->structural = structural;
+    if (structural)
+        file->activeTag = nsx->activeTag();
+    file->nsx = std::move(nsx);
+    IndexFile &f = *file;
+    files_.push_back(std::move(file));
+    try {
+        loadTags(f);
+    } catch (...) {
+        std::erase_if(tags_, [&](const std::unique_ptr<Tag> &t) { return t->file == &f; });
+        files_.pop_back();
+        throw;
+    }
+    return f;
+}
+
+void Cursor::loadTags(IndexFile &file)
+{
+    const SchemaFields fields(schema());
+    auto unfit = [&](const std::string &tag, const std::string &fault) {
+        fail(ErrorCode::Damaged,
+             "Index file " + file.path + " does not fit table " + name_ + ": tag " + tag + " " + fault);
+    };
+    for (const index::TagInfo &info : file.nsx->tags()) {
+        if (findTag(info.name))
+            fail(ErrorCode::InvalidArgument,
+                 "Index file " + file.path + " has a tag " + info.name + ", which table " + name_ + " already has");
+        auto t = std::make_unique<Tag>();
+        t->info = info;
+        t->file = &file;
+        try {
+            t->key.emplace(expr::Expression::compile(info.expression, fields));
+        } catch (const DbfError &e) {
+            if (!info.custom)
+                unfit(info.name, std::string("has an expression the table cannot evaluate: ") + e.what());
+        }
+        if (t->key && !info.custom) {
+            const KeyShape s = shapeOf(*t->key);
+            if (s.type != info.keyType || s.length != info.keyLength)
+                unfit(info.name, "keeps keys of type " + std::string(1, static_cast<char>(info.keyType)) + " and " +
+                                     std::to_string(info.keyLength) + " bytes; its expression gives " +
+                                     std::string(1, static_cast<char>(s.type)) + " and " + std::to_string(s.length));
+        }
+        if (!info.forCondition.empty()) {
+            try {
+                t->forCond.emplace(expr::Expression::compile(info.forCondition, fields));
+            } catch (const DbfError &e) {
+                unfit(info.name, std::string("has a for-condition the table cannot evaluate: ") + e.what());
+            }
+            if (t->forCond->resultType() != ValueType::Logical)
+                unfit(info.name, "has a for-condition that is not a condition");
+        }
+        tags_.push_back(std::move(t));
+    }
+}
+
+// Closes the file and forgets its tags; natural order when the order was one of them.
+void Cursor::dropFile(IndexFile &file)
+{
+    if (order_ && order_->file == &file)
+        useOrder(nullptr);
+    std::erase_if(tags_, [&](const std::unique_ptr<Tag> &t) { return t->file == &file; });
+    std::unique_ptr<index::NsxFile> nsx = std::move(file.nsx);
+    std::erase_if(files_, [&](const std::unique_ptr<IndexFile> &f) { return f.get() == &file; });
+    nsx->close();
+}
+
+index::TagSpec Cursor::specFor(const TagDef &def) const
+{
+    const SchemaFields fields(schema());
+    auto bad = [&](const std::string &fault) {
+        fail(ErrorCode::InvalidArgument, "Tag " + def.name + " of table " + name_ + " " + fault);
+    };
+    expr::Expression key = expr::Expression::compile(def.expression, fields);
+    const KeyShape s = shapeOf(key);
+    if (s.length < 1 || s.length > index::NsxFile::maxKeyLength())
+        bad("would have keys of " + std::to_string(s.length) + " bytes; a key has 1 to " +
+            std::to_string(index::NsxFile::maxKeyLength()));
+    if (!def.forCondition.empty() &&
+        expr::Expression::compile(def.forCondition, fields).resultType() != ValueType::Logical)
+        bad("has a for-condition that is not a condition");
+    index::TagSpec spec;
+    spec.name = def.name;
+    spec.expression = def.expression;
+    spec.forCondition = def.forCondition;
+    spec.keyType = s.type;
+    spec.keyLength = s.length;
+    spec.caseInsensitive = def.caseInsensitive;
+    spec.unique = def.unique;
+    spec.descending = def.descending;
+    spec.custom = def.custom;
+    return spec;
+}
+
+std::vector<Cursor::Tag *> Cursor::maintainedTags(const IndexFile *file) const
+{
+    std::vector<Tag *> out;
+    for (const auto &t : tags_)
+        if (t->maintained() && (!file || t->file == file))
+            out.push_back(t.get());
+    return out;
+}
+
+// Builds the tags from every record (deleted ones keep their keys) in one pass.
+void Cursor::rebuildTags(const std::vector<Tag *> &tags, const Progress &progress)
+{
+    if (tags.empty())
+        return;
+    const std::uint32_t total = table_->recordCount();
+    std::vector<index::KeyBatch> batches;
+    batches.reserve(tags.size());
+    for (Tag *t : tags) {
+        batches.emplace_back(t->info.keyLength);
+        batches.back().reserve(total);
+    }
+    std::string key;
+    std::uint32_t done = 0;
+    store::Scanner scan(*table_, true);
+    while (scan.next()) {
+        const store::Record &r = scan.record();
+        for (std::size_t i = 0; i < tags.size(); ++i)
+            if (keyOf(*tags[i], r, key))
+                batches[i].add(key, r.recno());
+        if (progress && (++done & 4095) == 0)
+            progress(done, total);
+    }
+    for (std::size_t i = 0; i < tags.size(); ++i)
+        tags[i]->file->nsx->build(tags[i]->info.name, std::move(batches[i]));
+    if (progress)
+        progress(total, total);
+}
+
+void Cursor::recreateStructural(const std::string &nsxPath, const std::vector<TagDef> &defs, const std::string &active,
+                                const Progress &progress)
+{
+    for (const auto &f : files_) {
+        if (f->structural) {
+            dropFile(*f);
+            break;
+        }
+    }
+    std::vector<index::TagSpec> specs;
+    for (const TagDef &d : defs)
+        specs.push_back(specFor(d));
+    std::unique_ptr<index::NsxFile> nsx = index::NsxFile::create(nsxPath, indexOptions());
+    for (const index::TagSpec &s : specs)
+        nsx->addTag(s);
+    std::string activeTag = active;
+    for (const TagDef &d : defs)
+        if (activeTag.empty() && d.active)
+            activeTag = d.name;
+    if (!activeTag.empty())
+        nsx->setActiveTag(activeTag);
+    IndexFile &f = addFile(std::move(nsx), true);
+    std::unique_ptr<IndexFile> moved = std::move(files_.back());
+    files_.pop_back();
+    files_.insert(files_.begin(), std::move(moved));
+    rebuildTags(maintainedTags(&f), progress);
+}
+
+// ---- creating
+
+void Cursor::create(const std::string &path, const std::vector<FieldDef> &fields, const std::vector<TagDef> &tags,
+                    const std::string &password)
+{
+    store::OpenOptions so;
+    so.mode = OpenMode::Exclusive;
+    so.password = password;
+    store::Table t = store::Table::create(path, fields, so);
+    const std::string tablePath = t.path();
+    t.close();
+    // An index left by an earlier table of this name would describe the wrong records.
+    if (auto stale = os::resolveExisting(structuralPathOf(tablePath)))
+        os::removeFile(*stale);
+    if (tags.empty())
+        return;
+    Cursor c;
+    CursorOptions o;
+    o.mode = OpenMode::Exclusive;
+    o.password = password;
+    o.tags = tags;
+    c.open(tablePath, o);
+    c.close();
+}
+
+// ---- bulk work
+
+void Cursor::zap()
+{
+    requireExclusive("zap");
+    checkBrowseMode();
+    table_->zap();
+    for (const auto &t : tags_)
+        t->file->nsx->clearTag(t->info.name);
+    forgetReads();
+    setEmpty();
+    afterMove();
+}
+
+void Cursor::pack(const Progress &progress)
+{
+    requireExclusive("pack");
+    checkBrowseMode();
+    table_->pack(progress);
+    forgetReads();
+    // Record numbers changed: keys added by hand no longer point at their records.
+    for (const auto &t : tags_)
+        if (!t->maintained())
+            t->file->nsx->clearTag(t->info.name);
+    rebuildTags(maintainedTags(), {});
+    first();
+}
+
+void Cursor::reindex(const Progress &progress)
+{
+    requireExclusive("reindex");
+    checkBrowseMode();
+    const std::string orderName = order();
+    const std::uint32_t keep = recno_;
+    std::vector<Tag *> extra;
+    for (const auto &t : tags_)
+        if (t->maintained() && !t->file->structural)
+            extra.push_back(t.get());
+    auto structural = std::find_if(files_.begin(), files_.end(), [](const auto &f) { return f->structural; });
+    if (structural != files_.end()) {
+        IndexFile &f = **structural;
+        std::vector<TagDef> defs;
+        for (const auto &t : tags_)
+            if (t->file == &f)
+                defs.push_back(defOf(t->info));
+        std::string active = f.activeTag;
+        const std::string nsxPath = f.path;
+        recreateStructural(nsxPath, defs, active, progress);
+    }
+    rebuildTags(extra, {});
+    invalidateBlock();
+    useOrder(orderName.empty() ? nullptr : findTag(orderName));
+    if (keep != 0 && keep <= table_->recordCount()) {
+        table_->read(keep, *rec_);
+        recno_ = keep;
+        bof_ = eof_ = false;
+        positionIterator();
+    } else if (moveFirst(Dir::Forward)) {
+        accept();
+        bof_ = true;
+    } else {
+        setEmpty();
+    }
+    afterMove();
+}
+
+void Cursor::copyTo(const std::string &path, const std::string &password, const std::vector<TagDef> &tags)
+{
+    requireOpen("copy");
+    checkBrowseMode();
+    store::OpenOptions so;
+    so.mode = OpenMode::Exclusive;
+    so.password = password;
+    store::Table out = store::Table::create(path, fields(), so);
+    const std::string outPath = out.path();
+    store::Record copy = out.newRecord();
+    forEachVisible(
+        [&](const store::Record &r) {
+            std::memcpy(copy.data(), r.data(), r.size());
+            out.append(copy);
+        },
+        true);
+    out.close();
+    if (auto stale = os::resolveExisting(structuralPathOf(outPath)))
+        os::removeFile(*stale);
+    if (!tags.empty()) {
+        Cursor c;
+        CursorOptions o;
+        o.mode = OpenMode::Exclusive;
+        o.password = password;
+        o.tags = tags;
+        c.open(outPath, o);
+        c.close();
+    }
+}
+
+std::vector<std::string> Cursor::check()
+{
+    requireOpen("check");
+    checkBrowseMode();
+    refreshCount();
+    std::vector<std::string> faults;
+    constexpr std::size_t kMaxRecordFaults = 20;
+    std::size_t recordFaults = 0;
+    auto recordFault = [&](std::uint32_t recno, const std::string &what) {
+        if (++recordFaults <= kMaxRecordFaults)
+            faults.push_back("Record " + std::to_string(recno) + " of table " + name_ + " " + what);
+    };
+
+    std::vector<Tag *> tags = maintainedTags();
+    std::vector<std::vector<std::pair<std::string, std::uint32_t>>> expected(tags.size());
+    std::string key;
+    std::uint32_t seen = 0;
+    const store::Schema &s = schema();
+    store::Scanner scan(*table_, true);
+    while (scan.next()) {
+        const store::Record &r = scan.record();
+        ++seen;
+        const std::uint8_t flag = r.data()[0];
+        if (flag != ' ' && flag != '*')
+            recordFault(r.recno(), "has the deletion flag " + showKey(std::string(1, static_cast<char>(flag))));
+        for (int i = 0; i < s.fieldCount(); ++i) {
+            const FieldDef &f = s.field(i);
+            const std::string_view v = r.stored(i);
+            bool sound = true;
+            switch (f.type) {
+            case FieldType::Numeric:
+            case FieldType::Float: sound = isNumberText(v); break;
+            case FieldType::Date:
+                sound = v.find_first_not_of(' ') == std::string_view::npos || !Date::fromDtos(v).isBlank();
+                break;
+            case FieldType::Logical: sound = v.size() == 1 && std::strchr("TtFfYyNn? ", v[0]) != nullptr; break;
+            case FieldType::Character: break;
+            }
+            if (!sound)
+                recordFault(r.recno(), "holds " + showKey(v) + " in field " + f.name);
+        }
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            try {
+                if (keyOf(*tags[i], r, key))
+                    expected[i].emplace_back(key, r.recno());
+            } catch (const DbfError &e) {
+                recordFault(r.recno(), std::string("has no key in tag ") + tags[i]->info.name + ": " + e.what());
+            }
+        }
+    }
+    if (recordFaults > kMaxRecordFaults)
+        faults.push_back("... and " + std::to_string(recordFaults - kMaxRecordFaults) + " more faults in the records of table " + name_);
+    if (seen != table_->recordCount())
+        faults.push_back("Table " + name_ + " counts " + std::to_string(table_->recordCount()) + " records but holds " +
+                         std::to_string(seen));
+
+    for (const auto &f : files_) {
+        try {
+            f->nsx->verify();
+        } catch (const DbfError &e) {
+            faults.push_back(e.what());
+        }
+    }
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        Tag &t = *tags[i];
+        const std::string where = "Tag " + t.info.name + " of " + t.file->path;
+        auto &want = expected[i];
+        try {
+            std::sort(want.begin(), want.end());
+            const std::optional<index::TagInfo> info = t.file->nsx->tag(t.info.name);
+            if (info && info->entryCount != want.size())
+                faults.push_back(where + " holds " + std::to_string(info->entryCount) + " entries; a rebuild gives " +
+                                 std::to_string(want.size()));
+            if (t.info.unique)
+                want.erase(std::unique(want.begin(), want.end(),
+                                       [](const auto &a, const auto &b) { return a.first == b.first; }),
+                           want.end());
+            if (t.info.descending)
+                std::reverse(want.begin(), want.end());
+            std::optional<index::NsxFile::ReadGuard> guard;
+            if (!t.file->nsx->isExclusive())
+                guard.emplace(t.file->nsx->readGuard());
+            index::NsxIterator it(*t.file->nsx, t.info.name);
+            std::size_t n = 0;
+            bool on = it.first();
+            for (; on && n < want.size(); on = it.next(), ++n) {
+                if (it.key() != want[n].first || it.recno() != want[n].second) {
+                    faults.push_back(where + ": entry " + std::to_string(n + 1) + " is record " +
+                                     std::to_string(it.recno()) + " with key " + showKey(it.key()) +
+                                     "; a rebuild gives record " + std::to_string(want[n].second) + " with key " +
+                                     showKey(want[n].first));
+                    break;
+                }
+            }
+            if (n == want.size() && on)
+                faults.push_back(where + " shows more entries than the " + std::to_string(want.size()) +
+                                 " a rebuild gives (the next is record " + std::to_string(it.recno()) + ")");
+            else if (!on && n < want.size())
+                faults.push_back(where + " shows " + std::to_string(n) + " entries; a rebuild shows " +
+                                 std::to_string(want.size()));
+        } catch (const DbfError &e) {
+            faults.push_back(where + ": " + e.what());
+        }
+    }
+    restoreIterator();
+    return faults;
+}
+
+// ---- extra index files
+
+void Cursor::createIndexFile(const std::string &path, const std::vector<TagDef> &tags)
+{
+    requireOpen("index");
+    for (const TagDef &d : tags)
+        if (findTag(d.name))
+            fail(ErrorCode::InvalidArgument, "Table " + name_ + " already has a tag " + d.name);
+    std::vector<index::TagSpec> specs;
+    for (const TagDef &d : tags)
+        specs.push_back(specFor(d));
+    index::OpenOptions io = indexOptions();
+    io.readOnly = false;
+    std::unique_ptr<index::NsxFile> nsx = index::NsxFile::create(path, io);
+    for (const index::TagSpec &s : specs)
+        nsx->addTag(s);
+    IndexFile &f = addFile(std::move(nsx), false);
+    rebuildTags(maintainedTags(&f), {});
+}
+
+void Cursor::openIndexFile(const std::string &path)
+{
+    requireOpen("index");
+    addFile(index::NsxFile::open(path, indexOptions()), false);
+}
+
+void Cursor::closeIndexFile(const std::string &path)
+{
+    requireOpen("index");
+    const std::string resolved = os::resolveExisting(path).value_or(path);
+    for (const auto &f : files_) {
+        if (f->path != resolved && f->path != path)
+            continue;
+        if (f->structural)
+            fail(ErrorCode::InvalidArgument,
+                 "Index file " + f->path + " is the structural index of table " + name_ + " and stays open with it");
+        dropFile(*f);
+        return;
+    }
+    fail(ErrorCode::InvalidArgument, "Index file " + path + " is not open with table " + name_);
+}
+
+Cursor::Tag &Cursor::customTag(std::string_view tag, std::uint32_t recno, const char *what) const
+{
+    requireOpen(what);
+    Tag &t = requireTag(tag);
+    if (!t.info.custom)
+        fail(ErrorCode::InvalidArgument, "Tag " + t.info.name + " of table " + name_ +
+                                             " is kept by the table: keys are added by hand only to custom tags");
+    if (recno == 0)
+        fail(ErrorCode::State, std::string("Cannot ") + what + " table " + name_ + ": there is no current record");
+    return t;
+}
+
+std::string Cursor::customKey(const Tag &t, std::string_view key) const
+{
+    const auto len = static_cast<std::size_t>(t.info.keyLength);
+    if (key.size() > len || (t.info.keyType != index::KeyType::Character && key.size() != len))
+        fail(ErrorCode::InvalidArgument, "A key of " + std::to_string(key.size()) + " bytes does not fit tag " +
+                                             t.info.name + " of table " + name_ + ", whose keys have " +
+                                             std::to_string(len));
+    return prepareKey(t, key, true);
+}
+
+bool Cursor::addKey(std::string_view tag, std::string_view key, std::uint32_t recno)
+{
+    const std::uint32_t r = recno ? recno : recno_;
+    Tag &t = customTag(tag, r, "add a key to");
+    return t.file->nsx->insert(t.info.name, customKey(t, key), r);
+}
+
+bool Cursor::removeKey(std::string_view tag, std::string_view key, std::uint32_t recno)
+{
+    const std::uint32_t r = recno ? recno : recno_;
+    Tag &t = customTag(tag, r, "remove a key from");
+    return t.file->nsx->remove(t.info.name, customKey(t, key), r);
+}
+
+}  // namespace tarlo::dbf

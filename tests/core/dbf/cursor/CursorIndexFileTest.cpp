@@ -1,0 +1,305 @@
+// Index files as whole files: the structural index made when missing, custom and extra index
+// files, pack, zap and reindex, damage, and encryption.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+
+#include "tests/core/dbf/cursor/CursorSupport.h"
+
+namespace tarlo::dbf {
+namespace {
+
+using test::codeOf;
+using test::field;
+using test::messageOf;
+using test::TempDir;
+using Recnos = std::vector<std::uint32_t>;
+
+bool exists(const std::string &path) { return std::filesystem::exists(path); }
+
+TEST(StructuralIndex, IsMadeFromTheDefinitionsWhenMissing)
+{
+    TempDir dir;
+    const std::string path = test::makeYearTable(dir);
+    std::filesystem::remove(dir.file("2011.NSX"));
+    Cursor c;
+    c.open(path);
+    EXPECT_TRUE(c.tags().empty()) << "no definitions given: natural order only";
+    c.close();
+    std::vector<TagDef> tags = test::yearTags();
+    tags[4].active = true;  // PUPIL_ID
+    c.open(path, {.tags = tags});
+    EXPECT_TRUE(exists(dir.file("2011.NSX")));
+    EXPECT_EQ(c.order(), "PUPIL_ID") << "the active tag is the order at open";
+    EXPECT_EQ(test::walk(c), (Recnos{2, 5, 3, 6, 1, 4}));
+    EXPECT_TRUE(c.check().empty());
+    c.close();
+    c.open(dir.file("2011.dbf"));
+    EXPECT_EQ(c.order(), "PUPIL_ID");
+    EXPECT_EQ(c.tags().size(), 8u);
+}
+
+TEST(CustomIndex, RyoIndexHoldsTheKeysAddedByHand)
+{
+    TempDir dir, work;
+    const std::string path = test::makeYearTable(dir);
+    Cursor c;
+    c.open(path);
+    const std::string ryo = work.file("RYOINDEX.NSX");
+    c.createIndexFile(ryo, {{"RYOINDEX", "sxChar(100)", "", false, false, false, true}});
+    EXPECT_TRUE(exists(ryo));
+    // Girls before boys, then by name: keys made by the report, one per accepted record.
+    struct Key {
+        std::uint32_t recno;
+        std::string key;
+    } keys[] = {{4, "1ZZZ"}, {1, "0SMITH"}, {6, "0SMITH A"}, {2, "1ADAMS"}};
+    for (const Key &k : keys) {
+        c.goTo(k.recno);
+        EXPECT_TRUE(c.addKey("RYOINDEX", k.key));
+    }
+    EXPECT_FALSE(c.addKey("RYOINDEX", "1ADAMS", 2)) << "already there";
+    EXPECT_EQ(messageOf([&] { c.addKey("RYOINDEX", std::string(101, 'x'), 3); }),
+              "A key of 101 bytes does not fit tag RYOINDEX of table " + path + ", whose keys have 100");
+    EXPECT_EQ(codeOf([&] { c.addKey("PUPIL_ID", "x", 3); }), ErrorCode::InvalidArgument) << "a maintained tag";
+
+    c.setOrder("RYOINDEX");
+    EXPECT_EQ(test::walk(c), (Recnos{1, 6, 2, 4})) << "only the records with a key";
+    c.goTo(3);
+    c.edit();
+    c.setField("SURNAME", Value::text("Changed"));
+    c.post();  // posts leave custom tags alone
+    EXPECT_EQ(test::walk(c), (Recnos{1, 6, 2, 4}));
+    EXPECT_TRUE(c.removeKey("RYOINDEX", "0SMITH A", 6));
+    EXPECT_EQ(test::walk(c), (Recnos{1, 2, 4}));
+
+    c.closeIndexFile(ryo);
+    EXPECT_EQ(c.order(), "") << "natural order once the file is closed";
+    EXPECT_EQ(codeOf([&] { c.setOrder("RYOINDEX"); }), ErrorCode::InvalidArgument);
+    EXPECT_EQ(test::walk(c).size(), 6u);
+    std::filesystem::remove(ryo);
+    EXPECT_FALSE(exists(ryo));
+    EXPECT_TRUE(c.check().empty());
+}
+
+TEST(ExtraIndex, IsKeptUpWhileOpenAndOpensBesideTheStructuralOne)
+{
+    TempDir dir;
+    const std::string path = test::makeYearTable(dir, "Pupils.dbf");
+    Cursor c;
+    c.open(path);
+    const std::string extra = dir.file("ImpPupils.nsx");
+    c.createIndexFile(extra, {{"IMPNAME", "UPPER(SURNAME)", "SELECTED", true}});
+    c.setOrder("IMPNAME");
+    EXPECT_EQ(test::walk(c), (Recnos{5, 1, 3, 6})) << "for-condition SELECTED";
+    c.goTo(2);
+    c.edit();
+    c.setField("SELECTED", Value::logical(true));
+    c.post();
+    EXPECT_EQ(test::walk(c), (Recnos{2, 5, 1, 3, 6}));
+    EXPECT_EQ(codeOf([&] { c.closeIndexFile(dir.file("Pupils.nsx")); }), ErrorCode::InvalidArgument);
+    c.closeIndexFile(dir.file("IMPPUPILS.NSX"));
+    EXPECT_EQ(c.tags().size(), 8u);
+    c.close();
+
+    c.open(path);
+    c.openIndexFile(dir.file("imppupils.nsx"));
+    EXPECT_EQ(c.tags().size(), 9u);
+    c.setOrder("impname");
+    EXPECT_EQ(test::walk(c), (Recnos{2, 5, 1, 3, 6}));
+    EXPECT_TRUE(c.check().empty());
+    EXPECT_EQ(codeOf([&] { c.openIndexFile(extra); }), ErrorCode::InvalidArgument) << "its tags are open already";
+    EXPECT_EQ(codeOf([&] { c.createIndexFile(dir.file("Other.nsx"), {{"CLASS", "CLASS"}}); }),
+              ErrorCode::InvalidArgument);
+}
+
+TEST(BulkWork, PackZapAndReindexNeedExclusiveUseAndKeepTagsRight)
+{
+    TempDir dir;
+    const std::string path = test::makeYearTable(dir);
+    Cursor c;
+    c.open(path);
+    EXPECT_EQ(codeOf([&] { c.pack(); }), ErrorCode::State);
+    EXPECT_EQ(codeOf([&] { c.reindex(); }), ErrorCode::State);
+    c.goTo(3);
+    c.deleteRecord();
+    c.goTo(5);
+    c.deleteRecord();
+    c.close();
+
+    c.open(path, {.mode = OpenMode::Exclusive});
+    c.setOrder("PUPIL_ID");
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> progress;
+    c.pack([&](std::uint32_t done, std::uint32_t total) { progress.emplace_back(done, total); });
+    EXPECT_FALSE(progress.empty());
+    EXPECT_EQ(c.recordCount(), 4u);
+    EXPECT_EQ(test::walkIds(c), (std::vector<double>{7, 500, 1234, 45678}));
+    EXPECT_TRUE(c.check().empty());
+
+    progress.clear();
+    c.goTo(2);
+    c.reindex([&](std::uint32_t done, std::uint32_t total) { progress.emplace_back(done, total); });
+    EXPECT_EQ(progress.back(), std::make_pair(4u, 4u));
+    EXPECT_EQ(c.recno(), 2u) << "reindex keeps the position";
+    EXPECT_EQ(c.order(), "PUPIL_ID");
+    EXPECT_TRUE(c.check().empty());
+
+    c.zap();
+    EXPECT_TRUE(c.isEmpty());
+    EXPECT_EQ(c.recordCount(), 0u);
+    for (const index::TagInfo &t : c.tags())
+        EXPECT_EQ(t.entryCount, 0u) << t.name;
+    test::addPupil(c, test::pupils()[0]);
+    EXPECT_EQ(test::walk(c), (Recnos{1}));
+    EXPECT_TRUE(c.check().empty());
+}
+
+// A year table big enough for trees of several levels.
+std::string makeBigYearTable(const TempDir &dir, int n, const std::string &password = {})
+{
+    const std::string path = dir.file("2011.DBF");
+    Cursor::create(path, test::yearTableFields(), test::yearTags(), password);
+    Cursor c;
+    c.open(path, {.mode = OpenMode::Exclusive, .password = password});
+    std::mt19937 rng(7);
+    const char *names[] = {"Smith", "SMITH", "smith", "Jones", "Łucja", "Nguyễn", "Adams", "Brown"};
+    for (int i = 0; i < n; ++i) {
+        c.append();
+        test::setPupil(c, {double(rng() % 100000), "999100" + std::to_string(rng() % 4), names[rng() % 8],
+                           names[rng() % 8], std::to_string(rng() % 9) + "A", int(rng() % 14), rng() % 2 == 0,
+                           "99" + std::to_string(rng() % 3), "SLD"});
+        c.post();
+    }
+    c.close();
+    return path;
+}
+
+std::map<std::string, Recnos> allOrders(Cursor &c)
+{
+    std::map<std::string, Recnos> out;
+    for (const TagDef &t : test::yearTags()) {
+        c.setOrder(t.name);
+        out[t.name] = test::walk(c);
+    }
+    return out;
+}
+
+TEST(DamagedIndex, IsReportedNeverMisreadAndReindexRepairsIt)
+{
+    TempDir dir;
+    const std::string path = makeBigYearTable(dir, 3000);
+    const std::string nsx = dir.file("2011.NSX");
+    Cursor c;
+    c.open(path);
+    const std::map<std::string, Recnos> good = allOrders(c);
+    c.close();
+    const std::vector<unsigned char> original = test::readBytes(nsx);
+    const std::size_t pages = original.size() / 8192;
+    ASSERT_GT(pages, 20u);
+
+    std::mt19937 rng(11);
+    int damagedSeen = 0;
+    for (int round = 0; round < 40; ++round) {
+        std::vector<unsigned char> bytes = original;
+        // Some rounds hit the header, the rest anywhere in the tree pages.
+        const std::size_t at = round < 4 ? std::size_t(rng() % 8192) : 8192 + std::size_t(rng() % (bytes.size() - 8192));
+        bytes[at] ^= static_cast<unsigned char>(1 + rng() % 255);
+        test::writeBytes(nsx, bytes);
+        SCOPED_TRACE("byte " + std::to_string(at));
+        try {
+            Cursor d;
+            d.open(path);
+            EXPECT_EQ(allOrders(d), good) << "a damaged index gave a wrong order";
+        } catch (const DbfError &e) {
+            ++damagedSeen;
+            EXPECT_EQ(e.code(), ErrorCode::Damaged) << e.what();
+            EXPECT_NE(std::string(e.what()).find(nsx), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_GT(damagedSeen, 30);
+
+    // Tree damage: found by check, repaired by reindex.
+    std::vector<unsigned char> bytes = original;
+    bytes[5 * 8192 + 100] ^= 0x40;
+    test::writeBytes(nsx, bytes);
+    c.open(path, {.mode = OpenMode::Exclusive});
+    EXPECT_FALSE(c.check().empty());
+    c.reindex();
+    EXPECT_TRUE(c.check().empty());
+    EXPECT_EQ(allOrders(c), good);
+    c.close();
+
+    // Header damage: the stored definitions are lost, the catalogue's rebuild it.
+    bytes = original;
+    bytes[200] ^= 0x01;
+    test::writeBytes(nsx, bytes);
+    EXPECT_EQ(codeOf([&] { c.open(path); }), ErrorCode::Damaged);
+    EXPECT_FALSE(c.isOpen());
+    c.open(path, {.mode = OpenMode::Exclusive, .tags = test::yearTags(), .rebuildIndex = true});
+    EXPECT_TRUE(c.check().empty());
+    EXPECT_EQ(allOrders(c), good);
+}
+
+bool contains(const std::vector<unsigned char> &bytes, const std::string &needle)
+{
+    return std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end()) != bytes.end();
+}
+
+TEST(EncryptedTable, HidesNamesInTheTableAndItsIndex)
+{
+    TempDir dir;
+    const std::string password = "k#r#vbo";
+    const std::string path = test::makeYearTable(dir, "2011.DBF", password);
+    for (const char *file : {"2011.DBF", "2011.NSX"}) {
+        const std::vector<unsigned char> bytes = test::readBytes(dir.file(file));
+        for (const char *plain : {"Łucja", "ŁUCJA", "adams", "ADAMS", "9991001", "    1234"})
+            EXPECT_FALSE(contains(bytes, plain)) << file << " holds " << plain;
+    }
+    Cursor c;
+    c.open(path, {.password = password});
+    c.setOrder("SCHNAMEPUP");
+    EXPECT_EQ(test::walk(c), (Recnos{6, 1, 3, 4, 2, 5}));
+    EXPECT_TRUE(c.check().empty());
+    c.close();
+
+    for (const std::string &wrong : {std::string(), std::string("k#r#vbO")}) {
+        try {
+            c.open(path, {.password = wrong});
+            ADD_FAILURE() << "opened with " << wrong;
+        } catch (const DbfError &e) {
+            EXPECT_EQ(e.code(), ErrorCode::WrongPassword);
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(PlainTable, WithAnIndexIsStillReadByAnotherDbfReader)
+{
+    TempDir dir;
+    const std::string path = test::makeYearTable(dir);
+    const std::string script = dir.file("peer.py");
+    std::ofstream(script) << "import sys, dbf\n"
+                             "t = dbf.Table(sys.argv[1])\n"
+                             "t.open()\n"
+                             "for r in t:\n"
+                             "    print('%d|%s' % (r.pupil_id, r.surname.rstrip()))\n"
+                             "t.close()\n";
+    std::string line = std::string(TARLO_SYSTEM_PYTHON) + " " + script + " " + path + " 2>&1";
+    std::string out;
+    FILE *p = popen(line.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << out;
+    EXPECT_EQ(out, "1234|Smith\n7|adams\n99|SMITH\n45678|Łucja\n12|Jones\n500|smith\n");
+}
+
+}  // namespace
+}  // namespace tarlo::dbf
