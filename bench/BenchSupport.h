@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace tarlo::bench {
 
@@ -31,7 +32,7 @@ struct YearRow {
 
     static YearRow make(int i)
     {
-        std::mt19937 rng(static_cast<unsigned>(i) * 2654435761u);
+        std::minstd_rand rng(static_cast<unsigned>(i) * 2654435761u + 1);
         static const char *names[] = {"SMITH", "JONES", "TAYLOR", "BROWN", "WILLIAMS", "WILSON", "Nguyễn", "Łucja"};
         YearRow r;
         r.onRoll = rng() % 10 != 0;
@@ -49,5 +50,18 @@ struct YearRow {
         return r;
     }
 };
+
+// The rows are made once, outside the timed work, so that both sides time only their writing.
+inline const std::vector<YearRow> &yearRows(int count)
+{
+    static std::vector<YearRow> rows;
+    if (static_cast<int>(rows.size()) != count) {
+        rows.clear();
+        rows.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            rows.push_back(YearRow::make(i));
+    }
+    return rows;
+}
 
 }  // namespace tarlo::bench

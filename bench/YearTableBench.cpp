@@ -44,8 +44,8 @@ store::Table makeEngineTable(const std::string &path)
     store::Table t = store::Table::create(path, tarlo::dbf::test::yearTableFields(), opts);
     store::Record rec = t.newRecord();
     int firstResult = t.schema()->requireIndex("READING");
-    for (int i = 0; i < kRows; ++i) {
-        fillRecord(rec, tarlo::bench::YearRow::make(i), firstResult);
+    for (const auto &row : tarlo::bench::yearRows(kRows)) {
+        fillRecord(rec, row, firstResult);
         t.append(rec);
     }
     t.flush();
@@ -97,8 +97,7 @@ void makeSqliteTable(Sqlite &s)
     sqlite3_stmt *stmt = nullptr;
     sqlite3_prepare_v2(s.db, insert.c_str(), -1, &stmt, nullptr);
     s.exec("BEGIN");
-    for (int i = 0; i < kRows; ++i) {
-        auto r = tarlo::bench::YearRow::make(i);
+    for (const auto &r : tarlo::bench::yearRows(kRows)) {
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
         sqlite3_bind_int(stmt, 1, r.onRoll);
