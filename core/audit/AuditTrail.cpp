@@ -1,0 +1,448 @@
+#include "core/audit/AuditTrail.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "core/AppContext.h"
+#include "core/conversions/Text.h"
+#include "core/dbf/DbfError.h"
+#include "core/pupildata/AuditMethods.h"
+
+namespace tarlo::core {
+
+namespace {
+
+constexpr auto kAspects = static_cast<std::size_t>(kAspectCount);
+const std::vector<std::string> kNeedFields = {"LEARN_DIFF", "OTHERNEED1", "OTHERNEED2"};
+const std::vector<HistoryRow> kNoHistory;
+const std::vector<NeedsHistoryRow> kNoNeedsHistory;
+
+int levelCode(const dbf::Cursor &table, const std::string &field)
+{
+    return static_cast<int>(std::lround(table.field(field).asNumber()));
+}
+
+std::string needText(const dbf::Cursor &table, const std::string &field)
+{
+    std::string s = table.field(field).asText();
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+int fieldWidth(const dbf::Cursor &table, std::string_view field)
+{
+    return table.fields()[static_cast<std::size_t>(table.fieldIndex(field))].width;
+}
+
+int yearOf(const std::string &text)
+{
+    int year = 0;
+    std::from_chars(text.data(), text.data() + text.size(), year);
+    return year;
+}
+
+}  // namespace
+
+// What differs between the current-year (_T1) and year-ahead (_T2) targets.
+struct AuditTrail::TargetKind {
+    int kind;
+    const char *suffix;
+    const char *verifiedField;
+    bool on;
+    bool methodFlag;
+    const PerAspect<bool> &imported;
+    PerAspect<int> Captured::*old;
+    PerAspect<bool> EditCapture::*autoFlags;
+    std::optional<PerAspect<bool>> Prepared::*sessionFlags;
+};
+
+void openHistory(TableComponent &history, std::string_view order)
+{
+    if (!history.isOpen())
+        history.open();
+    if (history.order() != order)
+        history.setOrder(order);
+}
+
+std::optional<int> latestHistoryMethod(dbf::Cursor &history, double pupilId, std::string_view field)
+{
+    const auto width = static_cast<std::size_t>(fieldWidth(history, "SUBJECT"));
+    if (!history.seek(dbf::pupilKey(pupilId) + padRight(field, width), dbf::SeekMode::Partial))
+        return std::nullopt;
+    return static_cast<int>(std::lround(history.field("METHOD_ID").asNumber()));
+}
+
+AuditTrail::AuditTrail(AppContext &ctx, DayClock clock)
+    : ctx_(ctx), clock_(clock ? std::move(clock) : DayClock(localDayNumberNow)), session_(ctx)
+{
+}
+
+std::vector<std::string> AuditTrail::needFields() const
+{
+    return ctx_.NeedFieldNames.size() == kNeedFields.size() ? ctx_.NeedFieldNames : kNeedFields;
+}
+
+void AuditTrail::requireAspects() const
+{
+    if (ctx_.AspectResultFields.size() != kAspects || ctx_.AspectTargetPrefixes.size() != kAspects)
+        throw dbf::DbfError(dbf::ErrorCode::State,
+                            "The audit trail cannot compare results and targets: the aspect list is not loaded");
+}
+
+void AuditTrail::captureOldValues(TableComponent &table, int slot)
+{
+    Captured c;
+    const std::vector<std::string> needs = needFields();
+    if (slot == 0)
+        for (std::size_t k = 0; k < needs.size(); ++k)
+            c.needs[k] = needText(table, needs[k]);
+    if (ctx_.AspectResultFields.size() == kAspects && ctx_.AspectTargetPrefixes.size() == kAspects) {
+        const auto s = static_cast<std::size_t>(slot);
+        c.levels = true;
+        for (std::size_t i = 0; i < kAspects; ++i) {
+            c.results[i] = levelCode(table, ctx_.AspectResultFields[i]);
+            c.targets1[i] = levelCode(table, ctx_.AspectTargetPrefixes[i] + "_T1");
+            c.targets2[i] = levelCode(table, ctx_.AspectTargetPrefixes[i] + "_T2");
+            ctx_.OldResultValues[i][s] = c.results[i];
+            ctx_.OldTarget1Values[i][s] = c.targets1[i];
+            ctx_.OldTarget2Values[i][s] = c.targets2[i];
+        }
+    }
+    if (slot == 0)
+        ctx_.OldNeedValues = c.needs;
+    captured_[&table] = std::move(c);
+    prepared_.erase(&table);
+}
+
+void AuditTrail::AuditBeforePost(TableComponent &table, int slot)
+{
+    prepared_.erase(&table);
+    if (table.state() != dbf::CursorState::Edit)
+        return;  // a new record has no history yet
+    const int m = ctx_.CurrentAuditMethod;
+    const bool needs = slot == 0 && methodFlag(ctx_.MethodNeedsFlags, m);
+    const bool results = methodFlag(ctx_.MethodResultsFlags, m);
+    const bool targets1 = methodFlag(ctx_.MethodTargets1Flags, m);
+    const bool targets2 = methodFlag(ctx_.MethodTargets2Flags, m);
+    if (!needs && !results && !targets1 && !targets2)
+        return;
+    const auto found = captured_.find(&table);
+    if (found == captured_.end())
+        throw dbf::DbfError(dbf::ErrorCode::State, "The audit of table " + table.name() +
+                                                       " has no values from the start of its edit");
+    const Captured &old = found->second;
+    const double pupilId = table.field("PUPIL_ID").asNumber();
+
+    Prepared p;
+    p.slot = slot;
+    if (needs) {
+        TableComponent &history = ctx_.dmAudit.taTarloNeedsHistoryMinus(0);
+        openHistory(history, "PUPNEEDDAT");
+        const auto needWidth = static_cast<std::size_t>(fieldWidth(history, "NEED"));
+        const std::vector<std::string> fields = needFields();
+        for (std::size_t k = 0; k < fields.size(); ++k) {
+            const std::string now = needText(table, fields[k]);
+            if (now == old.needs[k])
+                continue;
+            if (fields[k].size() > needWidth)
+                throw dbf::DbfError(dbf::ErrorCode::InvalidValue,
+                                    "Field NEED of " + history.name() + " cannot hold the name " + fields[k]);
+            p.needs.push_back({pupilId, fields[k], old.needs[k], now, m});
+        }
+    }
+    if (results || targets1 || targets2) {
+        requireAspects();
+        if (!old.levels)
+            throw dbf::DbfError(dbf::ErrorCode::State, "The audit of table " + table.name() +
+                                                           " has no results and targets from the start of its edit");
+        TableComponent &history = ctx_.dmAudit.taHistoryMinus(slot);
+        openHistory(history, "PUPSUBDATM");
+        // Rows go in aspect order, a result before its targets, as the history window lists them.
+        Rows rows{};
+        if (results) {
+            const bool logImport = methodFlag(ctx_.MethodLogImportFlags, m);
+            for (std::size_t i = 0; i < kAspects; ++i) {
+                const std::string &field = ctx_.AspectResultFields[i];
+                const int now = levelCode(table, field);
+                if (now != old.results[i] || (logImport && ctx_.ImportedResultAspects[i]))
+                    rows[i].push_back({pupilId, field, old.results[i], now, m});
+            }
+        }
+        prepareTargets({1, "_T1", "TGT1_VERFD", ctx_.CurrentTargetsOn, targets1, ctx_.ImportedTarget1Aspects,
+                        &Captured::targets1, &EditCapture::AutoTargetFlags1, &Prepared::sessionFlags1},
+                       table, slot, old, rows, p);
+        prepareTargets({2, "_T2", "TGT2_VERFD", ctx_.YearAheadTargetsOn, targets2, ctx_.ImportedTarget2Aspects,
+                        &Captured::targets2, &EditCapture::AutoTargetFlags2, &Prepared::sessionFlags2},
+                       table, slot, old, rows, p);
+        for (auto &aspectRows : rows)
+            p.history.insert(p.history.end(), aspectRows.begin(), aspectRows.end());
+        const auto subjectWidth = static_cast<std::size_t>(fieldWidth(history, "SUBJECT"));
+        for (const HistoryRow &row : p.history)
+            if (row.subject.size() > subjectWidth)
+                throw dbf::DbfError(dbf::ErrorCode::InvalidValue,
+                                    "Field SUBJECT of " + history.name() + " cannot hold the name " + row.subject);
+    }
+    prepared_[&table] = std::move(p);
+}
+
+void AuditTrail::prepareTargets(const TargetKind &kind, TableComponent &table, int slot, const Captured &old,
+                                Rows &rows, Prepared &out)
+{
+    if (!kind.on || !kind.methodFlag)
+        return;
+    const int m = ctx_.CurrentAuditMethod;
+    const int autoTargets = auditMethodId(ctx_, "AUD_AutoTargets");
+    const int manualEdit = auditMethodId(ctx_, "AUD_ManualEdit");
+    const int verified = auditMethodId(ctx_, "AUD_TargetsVerified");
+    const bool logImport = methodFlag(ctx_.MethodLogImportFlags, m);
+    const double pupilId = table.field("PUPIL_ID").asNumber();
+    const PerAspect<int> &oldValues = old.*kind.old;
+
+    // Which targets are unverified automatic ones: the target session knows for the pupil it
+    // shows; for any other pupil (an import, a bulk writer) History says, read only when needed.
+    const bool sessionPupil = slot == 0 && session_.showsPupil(pupilId);
+    std::optional<PerAspect<bool>> unverified;
+    if (sessionPupil)
+        unverified = ctx_.*kind.autoFlags;
+    else if (slot == 0 && m == autoTargets)
+        unverified = storedAutoTargets(kind, pupilId, oldValues);
+    PerAspect<std::optional<bool>> nowUnverified{};
+
+    bool written = false;
+    for (std::size_t i = 0; i < kAspects; ++i) {
+        const std::string field = ctx_.AspectTargetPrefixes[i] + kind.suffix;
+        const int now = levelCode(table, field);
+        if (now != oldValues[i] || (logImport && kind.imported[i])) {
+            if (slot == 0) {
+                written = true;
+                // A target set by any method but the generation counts as verified.
+                nowUnverified[i] = m == autoTargets && now > 0;
+            }
+            rows[i].push_back({pupilId, field, oldValues[i], now, m});
+        } else if (unverified && (*unverified)[i] &&
+                   ((m == manualEdit && sessionPupil && session_.isPending(kind.kind, static_cast<int>(i))) ||
+                    m == autoTargets)) {
+            written = true;
+            const bool byUser = m != autoTargets;
+            if (byUser)
+                nowUnverified[i] = false;
+            rows[i].push_back({pupilId, field, now, now, byUser ? verified : autoTargets});
+        }
+    }
+    if (slot != 0 || !written)
+        return;
+    const bool recordVerified = table.field(kind.verifiedField).asLogical();
+    if (!unverified && recordVerified)
+        return;
+    if (!unverified)
+        unverified = storedAutoTargets(kind, pupilId, oldValues);
+    for (std::size_t i = 0; i < kAspects; ++i)
+        if (nowUnverified[i])
+            (*unverified)[i] = *nowUnverified[i];
+    if (!recordVerified && std::none_of(unverified->begin(), unverified->end(), [](bool b) { return b; }))
+        table.setField(kind.verifiedField, dbf::Value::logical(true));
+    if (sessionPupil)
+        out.*kind.sessionFlags = *unverified;
+}
+
+PerAspect<bool> AuditTrail::storedAutoTargets(const TargetKind &kind, double pupilId, const PerAspect<int> &values)
+{
+    PerAspect<bool> out{};
+    const int autoTargets = auditMethodId(ctx_, "AUD_AutoTargets");
+    if (autoTargets < 0)
+        return out;
+    TableComponent &history = ctx_.dmAudit.taHistoryMinus(0);
+    openHistory(history, "PUPSUBDATM");
+    for (std::size_t i = 0; i < kAspects; ++i)
+        out[i] = values[i] > 0 &&
+                 latestHistoryMethod(history, pupilId, ctx_.AspectTargetPrefixes[i] + kind.suffix) == autoTargets;
+    return out;
+}
+
+void AuditTrail::postSucceeded(TableComponent &table, int slot)
+{
+    captured_.erase(&table);
+    const auto found = prepared_.find(&table);
+    if (found == prepared_.end())
+        return;
+    const Prepared p = std::move(found->second);
+    prepared_.erase(found);
+    const double stamp = clock_();
+    writeNeedsHistory(p.needs, stamp);
+    if (!p.history.empty())
+        writeHistory(ctx_.dmAudit.taHistoryMinus(p.slot), p.history, stamp);
+    if (p.sessionFlags1)
+        session_.setUnverifiedFlags(1, *p.sessionFlags1);
+    if (p.sessionFlags2)
+        session_.setUnverifiedFlags(2, *p.sessionFlags2);
+}
+
+void AuditTrail::editCancelled(TableComponent &table)
+{
+    captured_.erase(&table);
+    prepared_.erase(&table);
+}
+
+const std::vector<HistoryRow> &AuditTrail::preparedHistory(const TableComponent &table) const
+{
+    const auto found = prepared_.find(&table);
+    return found == prepared_.end() ? kNoHistory : found->second.history;
+}
+
+const std::vector<NeedsHistoryRow> &AuditTrail::preparedNeedsHistory(const TableComponent &table) const
+{
+    const auto found = prepared_.find(&table);
+    return found == prepared_.end() ? kNoNeedsHistory : found->second.needs;
+}
+
+void AuditTrail::writeHistory(TableComponent &history, const std::vector<HistoryRow> &rows, double stamp)
+{
+    openHistory(history, "PUPSUBDATM");
+    for (const HistoryRow &row : rows) {
+        history.append();
+        history.setField("PUPIL_ID", dbf::Value::number(row.pupilId));
+        history.setField("SUBJECT", dbf::Value::text(row.subject));
+        history.setField("OLD_VALUE", dbf::Value::number(row.oldValue));
+        history.setField("NEW_VALUE", dbf::Value::number(row.newValue));
+        history.setField("TIMESTAMP", dbf::Value::number(stamp));
+        history.setField("USER_ID", dbf::Value::number(ctx_.CurrentUserId));
+        history.setField("METHOD_ID", dbf::Value::number(row.methodId));
+        history.setField("COMP_ID", dbf::Value::number(ctx_.ComputerId));
+        history.post();
+    }
+}
+
+void AuditTrail::writeNeedsHistory(const std::vector<NeedsHistoryRow> &rows, double stamp)
+{
+    if (rows.empty())
+        return;
+    TableComponent &history = ctx_.dmAudit.taTarloNeedsHistoryMinus(0);
+    openHistory(history, "PUPNEEDDAT");
+    for (const NeedsHistoryRow &row : rows) {
+        history.append();
+        history.setField("PUPIL_ID", dbf::Value::number(row.pupilId));
+        history.setField("NEED", dbf::Value::text(row.need));
+        history.setField("OLD_VALUE", dbf::Value::text(row.oldValue));
+        history.setField("NEW_VALUE", dbf::Value::text(row.newValue));
+        history.setField("TIMESTAMP", dbf::Value::number(stamp));
+        history.setField("USER_ID", dbf::Value::number(ctx_.CurrentUserId));
+        history.setField("METHOD_ID", dbf::Value::number(row.methodId));
+        history.setField("COMP_ID", dbf::Value::number(ctx_.ComputerId));
+        history.post();
+    }
+}
+
+void AuditTrail::currentYearPosted(TableComponent &taMinus0)
+{
+    if (!methodFlag(ctx_.MethodBaselineFlags, ctx_.CurrentAuditMethod))
+        return;
+    const int effective = yearOf(ctx_.EffectiveYear);
+    if (effective == 0 || ctx_.EffectiveYear != ctx_.SystemYear)
+        return;
+    // Only in the autumn term: the academic year ending in E began in September of E-1.
+    int year = 0, month = 0, day = 0;
+    dateOfDayNumber(clock_()).toYmd(year, month, day);
+    if (year != effective - 1 || month < 9)
+        return;
+    const int baseline = auditMethodId(ctx_, "AUD_Baseline");
+    if (baseline < 0 || taMinus0.isEmpty())
+        return;
+    requireAspects();
+
+    TableComponent &last = ctx_.dmPupilData.taMinus(1);
+    const bool wasOpen = last.isOpen();
+    if (!wasOpen)
+        last.open();
+    try {
+        AuditMethodScope method(ctx_, baseline);
+        carryBackBaseline(taMinus0, last);
+    } catch (const dbf::DbfError &e) {
+        if (last.isOpen() && last.state() != dbf::CursorState::Browse)
+            last.cancel();
+        if (!wasOpen)
+            last.close();
+        // Another user editing last year's record keeps it as it is; the carry-back is made at
+        // a later save.
+        if (e.code() == dbf::ErrorCode::Locked)
+            return;
+        throw;
+    } catch (...) {
+        if (last.isOpen() && last.state() != dbf::CursorState::Browse)
+            last.cancel();
+        if (!wasOpen)
+            last.close();
+        throw;
+    }
+    if (!wasOpen)
+        last.close();
+}
+
+void AuditTrail::carryBackBaseline(TableComponent &current, TableComponent &last)
+{
+    const double pupilId = current.field("PUPIL_ID").asNumber();
+    // The linked detail shows the pupil already; an unlinked table is sought.
+    if (last.master() != &current) {
+        if (last.order() != "PUPIL_ID")
+            last.setOrder("PUPIL_ID");
+        if (!last.seek(dbf::pupilKey(pupilId)))
+            return;
+    }
+    if (last.isEmpty() || last.field("PUPIL_ID").asNumber() != pupilId)
+        return;
+    std::string school = last.field("SCHOOL_NUM").asText();
+    if (school.find_first_not_of(' ') != std::string::npos)
+        return;
+
+    TableComponent &history = ctx_.dmAudit.taHistoryMinus(1);
+    openHistory(history, "PUPSUBDATM");
+    for (std::size_t i = 0; i < kAspects; ++i) {
+        const std::string &field = ctx_.AspectResultFields[i];
+        const int now = levelCode(current, field);
+        // A result of last year that anyone has ever written, even back to none, stays.
+        if (now <= 0 || levelCode(last, field) != 0 || latestHistoryMethod(history, pupilId, field))
+            continue;
+        if (last.state() != dbf::CursorState::Edit)
+            last.edit();
+        last.setField(field, dbf::Value::number(now));
+    }
+    if (last.state() == dbf::CursorState::Edit)
+        last.post();
+}
+
+void AuditTrail::markTargetsVerified(dbf::Cursor &yearTable, int kind)
+{
+    if (kind != kCurrentYearTargets && kind != kYearAheadTargets)
+        return;
+    requireAspects();
+    const int verified = auditMethodId(ctx_, "AUD_TargetsVerified");
+    if (verified < 0)
+        throw dbf::DbfError(dbf::ErrorCode::State, "The audit method AUD_TargetsVerified is not in the method list");
+    const std::string suffix = "_T" + std::to_string(kind);
+    AuditMethodScope method(ctx_, verified);
+    yearTable.edit();
+    try {
+        yearTable.setField(kind == kCurrentYearTargets ? "TGT1_VERFD" : "TGT2_VERFD", dbf::Value::logical(true));
+        yearTable.post();
+    } catch (...) {
+        if (yearTable.state() != dbf::CursorState::Browse)
+            yearTable.cancel();
+        throw;
+    }
+    const double pupilId = yearTable.field("PUPIL_ID").asNumber();
+    std::vector<HistoryRow> rows;
+    for (const std::string &prefix : ctx_.AspectTargetPrefixes) {
+        const int code = levelCode(yearTable, prefix + suffix);
+        if (code > 0)
+            rows.push_back({pupilId, prefix + suffix, code, code, verified});
+    }
+    if (!rows.empty())
+        writeHistory(ctx_.dmAudit.taHistoryMinus(0), rows, clock_());
+}
+
+MarkTargetsVerified AuditTrail::targetVerifier()
+{
+    return [this](dbf::Cursor &yearTable, int kind) { markTargetsVerified(yearTable, kind); };
+}
+
+}  // namespace tarlo::core

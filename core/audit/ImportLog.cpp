@@ -1,0 +1,376 @@
+#include "core/audit/ImportLog.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+
+#include "core/AppContext.h"
+#include "core/conversions/Text.h"
+#include "core/dbf/DbfError.h"
+#include "core/dbf/expr/Expression.h"
+#include "core/pupildata/PupilChecks.h"
+#include "core/pupildata/YearTables.h"
+
+namespace tarlo::core {
+
+namespace {
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Paths from Windows installations use backslashes.
+std::size_t lastSeparator(std::string_view path) { return path.find_last_of("/\\"); }
+
+std::string_view namePart(std::string_view path)
+{
+    const auto at = lastSeparator(path);
+    return at == std::string_view::npos ? path : path.substr(at + 1);
+}
+
+std::string_view folderPart(std::string_view path)
+{
+    const auto at = lastSeparator(path);
+    return at == std::string_view::npos ? std::string_view() : path.substr(0, at + 1);
+}
+
+int yearOf(std::string_view text)
+{
+    int year = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), year);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size() ? year : 0;
+}
+
+std::string stored(const dbf::Cursor &table, std::string_view field)
+{
+    std::string s = fieldText(table.field(field));
+    const auto first = s.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : s.substr(first);
+}
+
+int fieldWidth(const dbf::Cursor &table, std::string_view field)
+{
+    return table.fields()[static_cast<std::size_t>(table.fieldIndex(field))].width;
+}
+
+// A text as a field of `width` bytes keeps it: cut at a character boundary, without the blanks
+// the cut may leave at its end.
+std::string asStored(std::string_view text, int width)
+{
+    std::string s = cutUtf8(text, static_cast<std::size_t>(width));
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+// Days from 1 January 1970 of a proleptic Gregorian date.
+long long daysFromCivil(int y, int m, int d)
+{
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * static_cast<unsigned>(m + (m > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(d) - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+bool validDate(int y, int m, int d)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1 || m < 1 || m > 12 || d < 1)
+        return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
+// Reads digits into `out`; `min`..`max` of them.
+bool digits(std::string_view s, std::size_t &pos, int min, int max, int &out)
+{
+    int n = 0, v = 0;
+    while (pos < s.size() && n < max && s[pos] >= '0' && s[pos] <= '9') {
+        v = v * 10 + (s[pos] - '0');
+        ++pos;
+        ++n;
+    }
+    out = v;
+    return n >= min;
+}
+
+bool expect(std::string_view s, std::size_t &pos, char c)
+{
+    if (pos >= s.size() || s[pos] != c)
+        return false;
+    ++pos;
+    return true;
+}
+
+// hh:mm[:ss[.fff]] at pos, to the end of the text.
+bool timeOfDay(std::string_view s, std::size_t &pos, int &h, int &mi, int &sec)
+{
+    sec = 0;
+    if (!digits(s, pos, 1, 2, h) || !expect(s, pos, ':') || !digits(s, pos, 2, 2, mi))
+        return false;
+    if (pos < s.size() && s[pos] == ':') {
+        ++pos;
+        if (!digits(s, pos, 2, 2, sec))
+            return false;
+        if (pos < s.size() && (s[pos] == '.' || s[pos] == ',')) {
+            ++pos;
+            int fraction = 0;
+            if (!digits(s, pos, 1, 9, fraction))
+                return false;
+        }
+    }
+    return pos == s.size() && h < 24 && mi < 60 && sec < 60;
+}
+
+std::string formatStamp(long long seconds)
+{
+    long long days = seconds / 86400;
+    long long rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    // civil from days
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(days - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    const long long y = static_cast<long long>(yoe) + era * 400 + (m <= 2);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld", y, m, d, rest / 3600, rest / 60 % 60,
+                  rest % 60);
+    return buf;
+}
+
+// Leading folders kept while they fit, the rest replaced by ".." and the separator, the name
+// whole; `measure` counts what must stay under `maximum`.
+template <class Measure>
+std::string shortenPath(std::string_view path, std::size_t maximum, Measure measure)
+{
+    if (path.empty() || measure(path) < maximum)
+        return std::string(path);
+    std::string_view folder = folderPart(path);
+    std::string name(namePart(path));
+    if (folder.empty())
+        return std::string(path);
+    const char separator = folder.back();
+    if (name.empty()) {
+        // A folder path: its last folder is the name.
+        const std::string_view inner = path.substr(0, path.size() - 1);
+        folder = folderPart(inner);
+        name = std::string(namePart(inner)) + separator;
+    }
+    const std::string ellipsis = std::string("..") + separator;
+    const std::size_t fixed = measure(name) + measure(ellipsis);
+    std::string prefix, taken;
+    for (std::size_t i = 0; i < folder.size();) {
+        std::size_t len = 1;
+        while (i + len < folder.size() && (static_cast<unsigned char>(folder[i + len]) & 0xC0) == 0x80)
+            ++len;
+        const std::string_view next = folder.substr(i, len);
+        if (measure(prefix) + measure(taken) + measure(next) + fixed >= maximum)
+            break;
+        taken += next;
+        if (isSeparator(next[0])) {
+            prefix += taken;
+            taken.clear();
+        }
+        i += len;
+    }
+    return prefix + ellipsis + name;
+}
+
+std::size_t bytes(std::string_view s) { return s.size(); }
+
+}  // namespace
+
+long long fileStampSeconds(std::string_view stamp)
+{
+    std::string_view s = stamp;
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    int y = 0, m = 0, d = 0, h = 0, mi = 0, sec = 0;
+    std::size_t pos = 0;
+    bool ok = false;
+    if (s.size() >= 10 && s[4] == '-') {
+        // ISO 8601: YYYY-MM-DD, then T (or a blank) and the time.
+        ok = digits(s, pos, 4, 4, y) && expect(s, pos, '-') && digits(s, pos, 2, 2, m) && expect(s, pos, '-') &&
+             digits(s, pos, 2, 2, d);
+        if (ok && pos < s.size())
+            ok = (s[pos] == 'T' || s[pos] == ' ') && (++pos, timeOfDay(s, pos, h, mi, sec));
+    } else {
+        // The UK form: dd/MM/yyyy, then a blank and the time.
+        ok = digits(s, pos, 1, 2, d) && expect(s, pos, '/') && digits(s, pos, 1, 2, m) && expect(s, pos, '/') &&
+             digits(s, pos, 4, 4, y);
+        if (ok && pos < s.size())
+            ok = expect(s, pos, ' ') && timeOfDay(s, pos, h, mi, sec);
+    }
+    if (!ok || !validDate(y, m, d))
+        throw UnreadableFileStamp("The file date \"" + std::string(stamp) + "\" cannot be read as a date and time");
+    return daysFromCivil(y, m, d) * 86400 + h * 3600LL + mi * 60LL + sec;
+}
+
+std::string fileStampOf(const std::string &path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw UnreadableFileStamp("The file " + path + " cannot be read");
+    std::tm local{};
+    ::localtime_r(&st.st_mtime, &local);
+    return formatStamp(daysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) * 86400 +
+                       local.tm_hour * 3600LL + local.tm_min * 60LL + local.tm_sec);
+}
+
+void LogImport(AppContext &ctx, const TLogImportRecord &record, const DayClock &clock)
+{
+    // The stamp is stored in one form, whichever form the importer was given.
+    const std::string fileStamp = formatStamp(fileStampSeconds(record.FileStamp));
+    TableComponent &log = ctx.dmAudit.taImportLog;
+    const bool wasOpen = log.isOpen();
+    if (!wasOpen)
+        log.open();
+    try {
+        const int pathWidth = fieldWidth(log, "FILE_PATH");
+        log.append();
+        log.setField("YEAR", dbf::Value::text(asStored(record.Year, fieldWidth(log, "YEAR"))));
+        log.setField("DATATYPE", dbf::Value::text(asStored(record.DataType, fieldWidth(log, "DATATYPE"))));
+        log.setField("FILENAME", dbf::Value::text(asStored(namePart(record.FileName), fieldWidth(log, "FILENAME"))));
+        log.setField("FILE_PATH",
+                     dbf::Value::text(asStored(shortenPath(folderPart(record.FileName),
+                                                           static_cast<std::size_t>(pathWidth) + 1, bytes),
+                                               pathWidth)));
+        log.setField("FILE_STAMP", dbf::Value::text(fileStamp));
+        log.setField("TIMESTAMP", dbf::Value::number((clock ? clock : DayClock(localDayNumberNow))()));
+        log.setField("USER_ID", dbf::Value::number(ctx.CurrentUserId));
+        log.setField("METHOD_ID", dbf::Value::number(ctx.CurrentAuditMethod));
+        log.setField("COMP_ID", dbf::Value::number(ctx.ComputerId));
+        log.post();
+    } catch (...) {
+        if (log.isOpen() && log.state() != dbf::CursorState::Browse)
+            log.cancel();
+        if (!wasOpen)
+            log.close();
+        throw;
+    }
+    if (!wasOpen)
+        log.close();
+}
+
+void LogImportForAvailableYears(AppContext &ctx, TLogImportRecord record, const DayClock &clock)
+{
+    const int effective = yearOf(ctx.EffectiveYear);
+    for (int year = effective; year >= ctx.LowestYear && year > 0; --year) {
+        if (!IsYearTableAvailable(ctx, year))
+            continue;
+        record.Year = std::to_string(year);
+        LogImport(ctx, record, clock);
+    }
+}
+
+PreviousImport FindPreviousImport(AppContext &ctx, const TLogImportRecord &record)
+{
+    PreviousImport out;
+    TableComponent &log = ctx.dmAudit.taImportLog;
+    const bool wasOpen = log.isOpen();
+    if (!wasOpen)
+        log.open();
+    auto finish = [&] {
+        if (!log.isOpen())
+            return;
+        if (!log.filter().empty())
+            log.clearFilter();
+        if (!wasOpen)
+            log.close();
+    };
+    try {
+        log.setOrder("YRTYPTIME");
+        log.setFilter("YEAR==" + dbf::expr::quoteLiteral(padRight(record.Year, 4)) +
+                      ".and.DATATYPE==" + dbf::expr::quoteLiteral(padRight(record.DataType, 3)) +
+                      ".and.METHOD_ID=" + std::to_string(record.MethodId));
+        if (log.first()) {
+            TLogImportRecord &p = out.previous;
+            p.Year = stored(log, "YEAR");
+            p.DataType = stored(log, "DATATYPE");
+            p.FileName = stored(log, "FILENAME");
+            p.FileStamp = stored(log, "FILE_STAMP");
+            p.TimeStamp = log.field("TIMESTAMP").asNumber();
+            p.UserId = static_cast<int>(log.field("USER_ID").asNumber());
+            p.MethodId = static_cast<int>(log.field("METHOD_ID").asNumber());
+            p.CompId = static_cast<int>(log.field("COMP_ID").asNumber());
+            const long long mine = fileStampSeconds(record.FileStamp);
+            const long long theirs = fileStampSeconds(p.FileStamp);
+            out.found = true;
+            out.olderFile = mine < theirs;
+            out.sameStamp = mine == theirs;
+            out.sameFileAndStamp =
+                out.sameStamp && asStored(namePart(record.FileName), fieldWidth(log, "FILENAME")) == p.FileName;
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return out;
+}
+
+bool ConfirmYearsAlreadyImported(AppContext &ctx, TLogImportRecord record, TLogImportRecord &latest,
+                                 const ConfirmOverwrite &confirm)
+{
+    const int effective = yearOf(ctx.EffectiveYear);
+    bool alreadyImported = false;
+    bool newerImported = false;
+    for (int year = effective; year >= ctx.LowestYear && effective - year < kSlotCount; --year) {
+        const auto i = static_cast<std::size_t>(effective - year);
+        if (!ctx.YearsSelectedForImport[i])
+            continue;
+        record.Year = std::to_string(year);
+        ctx.YearsImportedSameFile[i] = ctx.YearsImportedSameStamp[i] = ctx.YearsImportedOlderFile[i] = false;
+        const PreviousImport found = FindPreviousImport(ctx, record);
+        if (!found.found)
+            continue;
+        if (!(latest.TimeStamp > 0) || latest.TimeStamp < found.previous.TimeStamp)
+            latest = found.previous;
+        ctx.YearsImportedSameStamp[i] = found.sameStamp;
+        ctx.YearsImportedSameFile[i] = found.sameFileAndStamp;
+        alreadyImported = alreadyImported || found.sameStamp || found.sameFileAndStamp;
+        ctx.YearsImportedOlderFile[i] = found.olderFile;
+        newerImported = newerImported || found.olderFile;
+    }
+    if (!alreadyImported && !newerImported)
+        return true;
+    return confirm && confirm(record, latest);
+}
+
+void SelectImportYear(AppContext &ctx, std::string_view year)
+{
+    const int effective = yearOf(ctx.EffectiveYear);
+    const int wanted = yearOf(year);
+    ctx.AnyYearSelectedForImport = false;
+    for (int i = 0; i < kSlotCount; ++i) {
+        const bool selected = effective > 0 && wanted > 0 && effective - i >= ctx.LowestYear && effective - i == wanted;
+        ctx.YearsSelectedForImport[static_cast<std::size_t>(i)] = selected;
+        ctx.AnyYearSelectedForImport = ctx.AnyYearSelectedForImport || selected;
+    }
+}
+
+std::string ShortenPathForDisplay(std::string_view path, std::size_t maximum)
+{
+    const std::string shortened =
+        shortenPath(path, maximum, [](std::string_view s) { return characterCount(s); });
+    std::string out;
+    for (char c : shortened) {
+        out += c;
+        if (c == '&')
+            out += '&';
+    }
+    return out;
+}
+
+}  // namespace tarlo::core

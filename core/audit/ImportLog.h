@@ -1,0 +1,80 @@
+#pragma once
+// The import log (ImportLog.dbf): one row per academic year for every import that writes pupil or
+// assessment data, and the search that warns the user before a year is imported again or from
+// a file older than the one imported before.
+//
+// File stamps are stored as ISO 8601 text ("2011-03-01T10:00:00") whatever the desktop's
+// locale; stamps in the UK form (dd/MM/yyyy hh:nn:ss) that earlier installations wrote are read
+// too. The folder of the file is stored as it is; only ShortenPathForDisplay escapes it.
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "core/pupildata/DayNumber.h"
+
+namespace tarlo::core {
+
+class AppContext;
+
+struct TLogImportRecord {
+    std::string DataType;  // "RES", "T1", "T2", or a pupil-data kind of the importer
+    std::string Year;      // four digits: the year in which the academic year ends
+    double TimeStamp = 0;  // day number; filled when read back from the log
+    std::string FileName;  // full path (read back: the name without its folder)
+    std::string FileStamp;  // the file's date and time, ISO 8601
+    int UserId = 0;         // filled when read back
+    int MethodId = 0;       // the import's audit method; a search key
+    int CompId = 0;         // filled when read back
+};
+
+// A FILE_STAMP that cannot be read as a date and time; the importer abandons the import.
+class UnreadableFileStamp : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Seconds since 1 January 1970 of a stamp's local date and time (no time zone is stored).
+// Throws UnreadableFileStamp.
+long long fileStampSeconds(std::string_view stamp);
+// "YYYY-MM-DDThh:mm:ss" of a file's modification time, local time.
+std::string fileStampOf(const std::string &path);
+
+// Appends one row: the name part of FileName, its folder, the stamp and the data type, with
+// now, CurrentUserId, CurrentAuditMethod and ComputerId. A text longer than its field is cut
+// at a character boundary.
+void LogImport(AppContext &ctx, const TLogImportRecord &record, const DayClock &clock = localDayNumberNow);
+// One row for each year from EffectiveYear down to LowestYear that is selected for import.
+void LogImportForAvailableYears(AppContext &ctx, TLogImportRecord record, const DayClock &clock = localDayNumberNow);
+
+struct PreviousImport {
+    bool found = false;
+    TLogImportRecord previous;    // the latest earlier import (FileName without folder)
+    bool sameFileAndStamp = false;
+    bool sameStamp = false;
+    bool olderFile = false;       // the record's file is older than the one imported before
+};
+// The latest earlier import of the record's Year, DataType and MethodId. File names are
+// compared as the log keeps them (cut to FILENAME's width).
+PreviousImport FindPreviousImport(AppContext &ctx, const TLogImportRecord &record);
+
+// The overwrite confirmation (TfmModifySelectYears, caption "Confirm the overwritting of
+// academic year(s) already imported"): it reads the context's YearsImported* marks; true
+// when the user answers OK.
+using ConfirmOverwrite = std::function<bool(const TLogImportRecord &record, const TLogImportRecord &latest)>;
+
+// Marks, for every year selected for import, whether it was imported before from the same file,
+// with the same stamp or from a newer file, keeps the latest earlier import in `latest`, and asks
+// `confirm` when any year was; false when the user declines.
+bool ConfirmYearsAlreadyImported(AppContext &ctx, TLogImportRecord record, TLogImportRecord &latest,
+                                 const ConfirmOverwrite &confirm);
+
+// Selects exactly that year for import.
+void SelectImportYear(AppContext &ctx, std::string_view year);
+
+// A path fitted into a label of `maximum` characters: leading folders kept, the rest replaced by
+// "..", the name kept whole; every "&" doubled so that the label shows it.
+std::string ShortenPathForDisplay(std::string_view path, std::size_t maximum);
+
+}  // namespace tarlo::core

@@ -1,0 +1,20 @@
+#pragma once
+// The target check before an export with its write connected to the audit: pupils without an
+// automatic target of the kind are marked verified under AUD_TargetsVerified, with their
+// History rows.
+
+#include <string_view>
+
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::core {
+
+class AppContext;
+class AuditTrail;
+
+// As CheckUnverifiedTargets of the conversions, writing through `audit`.
+int CheckUnverifiedTargets(AppContext &ctx, ui::UserInterface &ui, AuditTrail &audit, int kind, std::string_view mode);
+
+}  // namespace tarlo::core

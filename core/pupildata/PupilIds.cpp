@@ -1,0 +1,91 @@
+#include "core/pupildata/PupilIds.h"
+
+#include <cmath>
+
+#include "core/AppContext.h"
+#include "core/ui/UserInterface.h"
+
+namespace tarlo::core {
+
+namespace {
+
+constexpr const char *kCounterLocked =
+    "Cannot lock table for generation of new pupil ID value - please try again in a few seconds.";
+
+// The highest pupil number in use, for a counter that has lost its record.
+int highestPupilId(AppContext &ctx)
+{
+    TableComponent &pupils = ctx.dmPupilData.taPupils;
+    dbf::Cursor c(pupils.name());
+    dbf::CursorOptions options;
+    options.password = pupils.password();
+    options.naturalOrder = true;
+    c.open(pupils.filePath(), options);
+    c.setOrder("PUPIL_ID");
+    const int highest = c.last() ? static_cast<int>(std::lround(c.field("PUPIL_ID").asNumber())) : 0;
+    c.close();
+    return highest;
+}
+
+}  // namespace
+
+bool AllocatePupilId(AppContext &ctx, ui::UserInterface &ui, int &id, int lockWaitMs)
+{
+    TableComponent &counter = ctx.dmPupilData.taPupilCounter;
+    const bool wasOpen = counter.isOpen();
+    if (!wasOpen)
+        counter.open();
+    // Closing releases the lock; a counter that was open already keeps its open.
+    auto finish = [&] {
+        if (!counter.isOpen())
+            return;
+        if (counter.state() != dbf::CursorState::Browse)
+            counter.cancel();
+        if (!wasOpen) {
+            counter.close();
+            return;
+        }
+        counter.unlockTable();
+        if (!counter.isEmpty())
+            counter.unlockRecord();
+    };
+    try {
+        counter.first();
+        if (counter.isEmpty()) {
+            // Two computers must not both add the record.
+            if (!counter.lockTable(lockWaitMs)) {
+                finish();
+                ui.inform(ui::MessageKind::Error, kCounterLocked);
+                return false;
+            }
+            counter.first();
+            if (counter.isEmpty()) {
+                const int next = highestPupilId(ctx) + 1;
+                counter.append();
+                counter.setField("NXTPUPILID", dbf::Value::number(next));
+                counter.post();
+                finish();
+                id = next;
+                return true;
+            }
+            counter.unlockTable();
+        }
+        if (!counter.lockRecord(0, lockWaitMs)) {
+            finish();
+            ui.inform(ui::MessageKind::Error, kCounterLocked);
+            return false;
+        }
+        counter.edit();  // reads the record afresh under the lock
+        const int next = static_cast<int>(std::lround(counter.field("NXTPUPILID").asNumber())) + 1;
+        counter.setField("NXTPUPILID", dbf::Value::number(next));
+        counter.post();
+        finish();
+        id = next;
+        return true;
+    } catch (...) {
+        finish();
+        throw;
+    }
+}
+
+}  // namespace tarlo::core

@@ -1,0 +1,135 @@
+#include "core/pupildata/YearTables.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "core/AppContext.h"
+#include "core/pupildata/AuditMethods.h"
+
+namespace tarlo::core {
+
+namespace {
+
+int effectiveYear(const AppContext &ctx)
+{
+    int year = 0;
+    const std::string &text = ctx.EffectiveYear;
+    std::from_chars(text.data(), text.data() + text.size(), year);
+    return year;
+}
+
+int clampSlots(int count) { return std::clamp(count, 0, kSlotCount - 1); }
+
+template <class F>
+void forEachSlot(AppContext &ctx, int count, F &&f)
+{
+    for (int slot = 1; slot <= clampSlots(count); ++slot)
+        f(ctx.dmPupilData.taMinus(slot));
+}
+
+void useOrder(TableComponent &table, std::string_view index)
+{
+    if (table.order() != index)
+        table.setOrder(index);
+}
+
+}  // namespace
+
+int yearTableCount(const AppContext &ctx)
+{
+    const bool manualEdit = ctx.CurrentAuditMethod != AUD_Undefined &&
+                            ctx.CurrentAuditMethod == auditMethodId(ctx, "AUD_ManualEdit");
+    return clampSlots(manualEdit ? ctx.HistoryYearCount : ctx.YearsSince2000);
+}
+
+void OpenYearTables(AppContext &ctx) { OpenYearTablesUpTo(ctx, yearTableCount(ctx)); }
+
+void OpenYearTablesUpTo(AppContext &ctx, int count)
+{
+    forEachSlot(ctx, count, [](TableComponent &t) {
+        if (!t.isOpen())
+            t.open();
+    });
+    if (!ctx.dmPupilData.taGcse.isOpen())
+        ctx.dmPupilData.taGcse.open();
+}
+
+void CloseYearTables(AppContext &ctx)
+{
+    forEachSlot(ctx, kSlotCount - 1, [](TableComponent &t) { t.close(); });
+    ctx.dmPupilData.taGcse.close();
+}
+
+void SetYearTablesExclusive(AppContext &ctx, bool exclusive)
+{
+    forEachSlot(ctx, yearTableCount(ctx), [exclusive](TableComponent &t) { t.setExclusive(exclusive); });
+    ctx.dmPupilData.taGcse.setExclusive(exclusive);
+}
+
+void LinkYearTablesToCurrentYear(AppContext &ctx)
+{
+    TableComponent &master = ctx.dmPupilData.taMinus0;
+    forEachSlot(ctx, ctx.YearsSince2000, [&master](TableComponent &t) { t.setMaster(master, "PUPIL_ID", "PUPIL_ID"); });
+    ctx.dmPupilData.taGcse.setMaster(master, "PUPIL_ID", "PUPIL_ID");
+}
+
+void UnlinkYearTables(AppContext &ctx)
+{
+    forEachSlot(ctx, ctx.YearsSince2000, [](TableComponent &t) { t.clearMaster(); });
+    ctx.dmPupilData.taGcse.clearMaster();
+}
+
+void ScopeYearTablesToPupil(AppContext &ctx, std::string_view low, std::string_view high)
+{
+    auto scope = [&](TableComponent &t) {
+        if (!t.isOpen())
+            return;
+        useOrder(t, "PUPIL_ID");
+        t.setScope(low, high);
+    };
+    forEachSlot(ctx, yearTableCount(ctx), scope);
+    scope(ctx.dmPupilData.taGcse);
+}
+
+void RestorePupilDetailLinks(AppContext &ctx)
+{
+    TdmPupilData &pd = ctx.dmPupilData;
+    TableComponent &master = pd.taMinus0;
+    if (pd.taPupils.isOpen())
+        useOrder(pd.taPupils, "PUPIL_ID");
+    pd.taEvidence.setMaster(master, "PUPIL_ID", "PUPIL_ID");
+    pd.taEvidence2.setMaster(master, "PUPIL_ID", "PUPIL_ID");
+    pd.taAddQuals.setMaster(master, "PUPIL_ID", "PUP_YEAR");
+    pd.taNotes.setMaster(master, "PUPIL_ID", "PUP_DATE");
+}
+
+void SetYearTablesIndex(AppContext &ctx, std::string_view index) { SetYearTablesIndexUpTo(ctx, index, ctx.YearsSince2000); }
+
+void SetYearTablesIndexUpTo(AppContext &ctx, std::string_view index, int count)
+{
+    auto order = [index](TableComponent &t) {
+        if (!t.isOpen())
+            return;
+        t.setOrder(index);
+        t.first();
+    };
+    forEachSlot(ctx, count, order);
+    order(ctx.dmPupilData.taGcse);
+}
+
+bool IsYearTableAvailable(const AppContext &ctx, int year)
+{
+    const int e = effectiveYear(ctx);
+    if (e == 0 || year < ctx.LowestYear || year > e || e - year >= kSlotCount)
+        return false;
+    return ctx.YearsSelectedForImport[static_cast<std::size_t>(e - year)];
+}
+
+TableComponent *YearTableFor(AppContext &ctx, int year)
+{
+    if (!IsYearTableAvailable(ctx, year))
+        return nullptr;
+    return &ctx.dmPupilData.taMinus(effectiveYear(ctx) - year);
+}
+
+}  // namespace tarlo::core

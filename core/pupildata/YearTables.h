@@ -1,0 +1,45 @@
+#pragma once
+// The earlier year tables of TdmPupilData (taMinus1 ... taMinus16) and the GCSE table handled as
+// a set: opened, closed, linked to the current pupil or read on their own, indexed and scoped.
+// Slot n is the year E-n; "n" below is HistoryYearCount while pupil data is edited by hand
+// (AUD_ManualEdit) and YearsSince2000 otherwise.
+
+#include <string_view>
+
+namespace tarlo::core {
+
+class AppContext;
+class TableComponent;
+
+// How many earlier year tables the set holds now.
+int yearTableCount(const AppContext &ctx);
+
+// Slots 1..n (or 1..count) in slot order, then taGcse; tables already open stay as they are.
+void OpenYearTables(AppContext &ctx);
+void OpenYearTablesUpTo(AppContext &ctx, int count);
+// Every open earlier year table and taGcse.
+void CloseYearTables(AppContext &ctx);
+// Takes effect at their next open.
+void SetYearTablesExclusive(AppContext &ctx, bool exclusive);
+
+// Slots 1..YearsSince2000 and taGcse follow taMinus0's pupil on their PUPIL_ID tag, or stop
+// following it so that they can be read whole.
+void LinkYearTablesToCurrentYear(AppContext &ctx);
+void UnlinkYearTables(AppContext &ctx);
+// Every open table of slots 1..n and taGcse: PUPIL_ID order, keys low..high (pupil keys,
+// STR(PUPIL_ID,8,0)).
+void ScopeYearTablesToPupil(AppContext &ctx, std::string_view low, std::string_view high);
+// The register and the per-pupil tables back in their pupil orders, following taMinus0.
+void RestorePupilDetailLinks(AppContext &ctx);
+
+// The open tables of slots 1..YearsSince2000 (or 1..count) and taGcse: the named order, first
+// record.
+void SetYearTablesIndex(AppContext &ctx, std::string_view index);
+void SetYearTablesIndexUpTo(AppContext &ctx, std::string_view index, int count);
+
+// The table of a calendar year when LowestYear <= year <= EffectiveYear and the year is selected
+// for import; null otherwise.
+TableComponent *YearTableFor(AppContext &ctx, int year);
+bool IsYearTableAvailable(const AppContext &ctx, int year);
+
+}  // namespace tarlo::core
