@@ -1,0 +1,104 @@
+#include "core/components/binding/CursorRows.h"
+
+namespace tarlo::components {
+
+namespace {
+
+const dbf::Value &blankValue()
+{
+    static const dbf::Value blank;
+    return blank;
+}
+
+}  // namespace
+
+QuietWalk::QuietWalk(dbf::Cursor &cursor)
+    : cursor_(cursor), recno_(cursor.recno()), bof_(cursor.bof()), eof_(cursor.eof())
+{
+    cursor_.setSequential(true);
+}
+
+QuietWalk::~QuietWalk()
+{
+    try {
+        if (recno_ != 0) {
+            // first() and last() give back bof and eof when the record is still at that end.
+            if (bof_ && cursor_.first() && cursor_.recno() == recno_) {
+            } else if (eof_ && cursor_.last() && cursor_.recno() == recno_) {
+            } else {
+                cursor_.goTo(recno_);
+            }
+        }
+    } catch (...) {
+        // the record went away under us: stay where the walk ended
+    }
+    cursor_.setSequential(false);
+}
+
+bool CursorRows::reload(dbf::Cursor &cursor)
+{
+    if (!cursor.isOpen()) {
+        clear();
+        return false;
+    }
+    if (cursor.state() != dbf::CursorState::Browse)
+        return false;
+    if (cursor.recno() == 0 && !cursor.isEmpty())
+        return false;  // past the end after a failed seek: a walk could not come back here
+
+    std::vector<int> columns;
+    for (const std::string &f : fields_)
+        columns.push_back(cursor.schema().indexOf(f));
+
+    std::vector<std::uint32_t> recnos;
+    std::vector<dbf::Value> values;
+    {
+        QuietWalk walk(cursor);
+        if (cursor.first()) {
+            do {
+                recnos.push_back(cursor.recno());
+                for (int c : columns)
+                    values.push_back(c < 0 ? dbf::Value() : cursor.field(c));
+            } while (cursor.next());
+        }
+    }
+    recnos_ = std::move(recnos);
+    values_ = std::move(values);
+    rows_.clear();
+    for (std::size_t i = 0; i < recnos_.size(); ++i)
+        rows_.emplace(recnos_[i], static_cast<int>(i));
+    return true;
+}
+
+void CursorRows::clear()
+{
+    recnos_.clear();
+    values_.clear();
+    rows_.clear();
+}
+
+const dbf::Value &CursorRows::value(int row, int column) const
+{
+    if (row < 0 || row >= size() || column < 0 || column >= static_cast<int>(fields_.size()))
+        return blankValue();
+    return values_[static_cast<std::size_t>(row) * fields_.size() + static_cast<std::size_t>(column)];
+}
+
+int CursorRows::rowOf(std::uint32_t recno) const
+{
+    const auto it = rows_.find(recno);
+    return it == rows_.end() ? -1 : it->second;
+}
+
+void CursorRows::updateRow(const dbf::Cursor &cursor)
+{
+    const int row = rowOf(cursor.recno());
+    if (row < 0)
+        return;
+    for (std::size_t c = 0; c < fields_.size(); ++c) {
+        const int i = cursor.schema().indexOf(fields_[c]);
+        values_[static_cast<std::size_t>(row) * fields_.size() + c] = i < 0 ? dbf::Value() : cursor.field(i);
+    }
+}
+
+}  // namespace tarlo::components

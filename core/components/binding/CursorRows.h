@@ -1,0 +1,59 @@
+#pragma once
+// The records of a cursor's view (its order, scope, filter and selection) as numbered rows, with
+// the values of some fields, read by walking the cursor quietly: no handler runs, no detail
+// follows, and the cursor comes back to its record. Grids and lists are built on it.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/dbf/cursor/Cursor.h"
+
+namespace tarlo::components {
+
+class CursorRows {
+public:
+    // Fields by name; a name the table lacks reads as a blank value.
+    CursorRows(std::vector<std::string> fields = {}) : fields_(std::move(fields)) {}
+
+    const std::vector<std::string> &fields() const { return fields_; }
+
+    // Reads the view again. False, with the rows kept, when the cursor cannot be walked now: it
+    // is closed (rows emptied), being edited, or stands past its end after a failed seek.
+    bool reload(dbf::Cursor &cursor);
+    void clear();
+
+    int size() const { return static_cast<int>(recnos_.size()); }
+    std::uint32_t recno(int row) const { return recnos_.at(static_cast<std::size_t>(row)); }
+    const dbf::Value &value(int row, int column) const;
+    // -1 when the record is not a row.
+    int rowOf(std::uint32_t recno) const;
+    // Takes the cursor's current record (or buffer) into its row, when it is one.
+    void updateRow(const dbf::Cursor &cursor);
+
+private:
+    std::vector<std::string> fields_;
+    std::vector<std::uint32_t> recnos_;
+    std::vector<dbf::Value> values_;  // row-major
+    std::unordered_map<std::uint32_t, int> rows_;
+};
+
+// Walks `cursor` with no handler running and puts it back on the record it was on, its bof and
+// eof as far as the record allows. Used by every quiet reader of a view.
+class QuietWalk {
+public:
+    explicit QuietWalk(dbf::Cursor &cursor);
+    ~QuietWalk();
+    QuietWalk(const QuietWalk &) = delete;
+    QuietWalk &operator=(const QuietWalk &) = delete;
+
+    std::uint32_t startRecno() const { return recno_; }
+
+private:
+    dbf::Cursor &cursor_;
+    std::uint32_t recno_;
+    bool bof_, eof_;
+};
+
+}  // namespace tarlo::components

@@ -1,0 +1,119 @@
+#include "core/components/binding/FieldText.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace tarlo::components {
+
+using dbf::FieldType;
+using dbf::Value;
+using dbf::ValueType;
+
+std::string trimRight(std::string_view s)
+{
+    const auto end = s.find_last_not_of(' ');
+    return std::string(end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1));
+}
+
+namespace {
+
+std::string trim(std::string_view s)
+{
+    const auto begin = s.find_first_not_of(' ');
+    if (begin == std::string_view::npos)
+        return {};
+    return trimRight(s.substr(begin));
+}
+
+bool isNumeric(FieldType t) { return t == FieldType::Numeric || t == FieldType::Float; }
+
+std::optional<int> number(std::string_view s)
+{
+    int v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || s.empty())
+        return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+std::string fieldDisplayText(const Value &value, const dbf::store::FieldDef &field)
+{
+    if (value.isBlank())
+        return {};
+    switch (value.type()) {
+    case ValueType::Text:
+        return trimRight(value.asText());
+    case ValueType::Number: {
+        const int decimals = isNumeric(field.type) ? field.decimals : 0;
+        const std::string s = dbf::store::formatNumber(value.asNumber(), 40, decimals);
+        return trim(s);
+    }
+    case ValueType::Date: {
+        int y = 0, m = 0, d = 0;
+        value.asDate().toYmd(y, m, d);
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d, m, y);
+        return buf;
+    }
+    case ValueType::Logical:
+        return value.asLogical() ? "T" : "F";
+    }
+    return {};
+}
+
+std::optional<Value> fieldValueFromText(std::string_view text, const dbf::store::FieldDef &field)
+{
+    switch (field.type) {
+    case FieldType::Character:
+        if (field.width > 0 && trimRight(text).size() > static_cast<std::size_t>(field.width))
+            return std::nullopt;
+        return Value::text(std::string(text));
+    case FieldType::Numeric:
+    case FieldType::Float: {
+        const std::string t = trim(text);
+        if (t.empty())
+            return Value::blankOf(ValueType::Number);
+        double v = 0;
+        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (ec != std::errc() || end != t.data() + t.size())
+            return std::nullopt;
+        return Value::number(v);
+    }
+    case FieldType::Date: {
+        const std::string t = trim(text);
+        if (t.empty())
+            return Value::date(dbf::Date{});
+        const auto a = t.find('/');
+        const auto b = a == std::string::npos ? a : t.find('/', a + 1);
+        if (b == std::string::npos)
+            return std::nullopt;
+        const auto d = number(std::string_view(t).substr(0, a));
+        const auto m = number(std::string_view(t).substr(a + 1, b - a - 1));
+        const auto y = number(std::string_view(t).substr(b + 1));
+        if (!d || !m || !y)
+            return std::nullopt;
+        const dbf::Date date = dbf::Date::fromYmd(*y, *m, *d);
+        if (date.isBlank())
+            return std::nullopt;
+        return Value::date(date);
+    }
+    case FieldType::Logical: {
+        const std::string t = trim(text);
+        if (t.empty())
+            return Value::blankOf(ValueType::Logical);
+        if (t.size() == 1) {
+            const char c = t[0];
+            if (c == 'T' || c == 't' || c == 'Y' || c == 'y')
+                return Value::logical(true);
+            if (c == 'F' || c == 'f' || c == 'N' || c == 'n')
+                return Value::logical(false);
+        }
+        return std::nullopt;
+    }
+    }
+    return std::nullopt;
+}
+
+}  // namespace tarlo::components

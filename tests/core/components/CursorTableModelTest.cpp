@@ -1,0 +1,147 @@
+// The table model over a cursor: rows in the cursor's view, following its moves and view
+// changes, edits written through the cursor, and field bindings of plain controls.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include "ComponentsTestSupport.h"
+#include "WidgetTestSupport.h"
+#include "core/components/binding/CursorTableModel.h"
+#include "core/components/binding/FieldBinding.h"
+#include "core/components/binding/FieldText.h"
+
+namespace tarlo::components {
+namespace {
+
+class Grid : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = test::makePupils(dir, {{"1111111", "TAYLOR", "Ann"},
+                                      {"2222222", "SMITH", "Jo"},
+                                      {"1111111", "SMYTHE", "Kim"},
+                                      {"2222222", "ADAMS", "Lee"},
+                                      {"1111111", "BROWN", "Sam"}});
+        pupils.open(path);
+        pupils.setOrder("");
+        source.setDataSet(&pupils);
+    }
+    QStringList column(const CursorTableModel &m, int c = 0) const
+    {
+        QStringList out;
+        for (int r = 0; r < m.rowCount(); ++r)
+            out << m.data(m.index(r, c)).toString();
+        return out;
+    }
+    static void settle() { QCoreApplication::processEvents(); }
+
+    test::Scratch dir;
+    std::string path;
+    dbf::Cursor pupils;
+    DataSource source;
+};
+
+TEST_F(Grid, RowsFollowTheCursorsView)
+{
+    CursorTableModel model(source, {{.field = "SURNAME", .title = "Surname"}, {.field = "FORENAME"}});
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Surname");
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "FORENAME");
+    EXPECT_EQ(column(model), (QStringList{"TAYLOR", "SMITH", "SMYTHE", "ADAMS", "BROWN"}));
+
+    pupils.setFilter("SCHOOL_NUM = \"1111111\"");
+    settle();
+    EXPECT_EQ(column(model), (QStringList{"TAYLOR", "SMYTHE", "BROWN"}));
+
+    pupils.clearFilter();
+    pupils.setOrder("SCHNAME");  // keeps its record: the caller reloads
+    model.reload();
+    EXPECT_EQ(column(model), (QStringList{"BROWN", "SMYTHE", "TAYLOR", "ADAMS", "SMITH"}));
+    pupils.setScope("2222222", "2222222");
+    settle();
+    EXPECT_EQ(column(model), (QStringList{"ADAMS", "SMITH"}));
+    pupils.close();
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST_F(Grid, CurrentRowFollowsTheCursor)
+{
+    CursorTableModel model(source, {{.field = "SURNAME"}});
+    QSignalSpy moved(&model, &CursorTableModel::currentRowChanged);
+    EXPECT_EQ(model.currentRow(), 0);
+    pupils.next();
+    pupils.next();
+    EXPECT_EQ(model.currentRow(), 2);
+    EXPECT_EQ(moved.count(), 2);
+    ASSERT_TRUE(model.setCurrentRow(4));
+    EXPECT_EQ(trimRight(pupils.field("SURNAME").asText()), "BROWN");
+    EXPECT_EQ(model.currentRow(), 4);
+    EXPECT_EQ(model.data(model.index(4, 0), CursorTableModel::RecnoRole).toUInt(), 5u);
+}
+
+TEST_F(Grid, EditsGoThroughTheCursor)
+{
+    CursorTableModel model(source, {{.field = "SURNAME", .editable = true}, {.field = "FORENAME"}});
+    EXPECT_TRUE(model.flags(model.index(1, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.flags(model.index(1, 1)) & Qt::ItemIsEditable);
+    ASSERT_TRUE(model.setData(model.index(1, 0), QStringLiteral("SMITHE")));
+    EXPECT_EQ(pupils.recno(), 2u);
+    EXPECT_EQ(pupils.state(), dbf::CursorState::Browse);
+    dbf::Cursor reader;
+    reader.open(path);
+    reader.goTo(2);
+    EXPECT_EQ(trimRight(reader.field("SURNAME").asText()), "SMITHE");
+    settle();
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), "SMITHE");
+
+    // The buffer shows while the record is edited.
+    pupils.edit();
+    pupils.setField("SURNAME", dbf::Value::text("SMYTH"));
+    model.currentRecordChanged();
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), "SMYTH");
+    pupils.cancel();
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), "SMITHE");
+
+    QSignalSpy failed(&model, &CursorTableModel::writeFailed);
+    ASSERT_TRUE(reader.lockRecord(3));
+    EXPECT_FALSE(model.setData(model.index(2, 0), QStringLiteral("SMITHERS")));
+    EXPECT_FALSE(model.setData(model.index(0, 0), QString(40, u'X')));
+    EXPECT_EQ(failed.count(), 2);
+    EXPECT_EQ(failed.front().front().toString(), "Record is locked by another user.");
+    EXPECT_EQ(pupils.state(), dbf::CursorState::Browse);
+}
+
+TEST_F(Grid, AViewShowsTheModelAndALineEditTheCurrentRecord)
+{
+    CursorTableModel model(source, {{.field = "SURNAME", .title = "Surname"}, {.field = "FORENAME", .title = "Forename"}});
+    QTableView view;
+    view.setModel(&model);
+    view.resize(260, 170);
+    view.show();
+    QObject::connect(&model, &CursorTableModel::currentRowChanged, &view, [&](int row) { view.selectRow(row); });
+    pupils.next();
+    test::savePicture(&view, "cursor-grid");
+
+    QLineEdit edit;
+    FieldBinding *b = FieldBinding::bind(&edit, source, "FORENAME");
+    EXPECT_EQ(edit.text(), "Jo");
+    edit.show();
+    QTest::keyClicks(&edit, "anne");
+    EXPECT_EQ(pupils.state(), dbf::CursorState::Edit);
+    EXPECT_TRUE(b->link().isModified());
+    pupils.next();  // moving posts the edit, as it would in the grid
+    EXPECT_EQ(edit.text(), "Kim");
+    settle();
+    EXPECT_EQ(model.data(model.index(1, 1)).toString(), "Joanne");
+    ASSERT_TRUE(b->link().edit());
+    pupils.next();  // an edit with nothing typed is dropped
+    EXPECT_EQ(edit.text(), "Lee");
+    EXPECT_EQ(pupils.state(), dbf::CursorState::Browse);
+}
+
+}  // namespace
+}  // namespace tarlo::components

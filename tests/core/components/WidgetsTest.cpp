@@ -1,0 +1,327 @@
+// The four components on screen (offscreen): keys typed into the real widgets, what they show,
+// their pixels, and pictures of them under the build folder.
+#include <gtest/gtest.h>
+
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QAbstractItemView>
+#include <QTest>
+
+#include "ComponentsTestSupport.h"
+#include "WidgetTestSupport.h"
+#include "core/components/binding/FieldText.h"
+#include "core/components/vtkCombo.h"
+#include "core/components/vtkLabel.h"
+#include "core/components/vtkSrch.h"
+#include "core/components/vtkTeeChartMark.h"
+#include "tests/support/ScriptedUserInterface.h"
+
+namespace tarlo::components {
+namespace {
+
+using test::savePicture;
+
+struct ComboShows {
+    QString text, selected;
+    int index;
+};
+
+void expectCombo(TvtkDBComboBox &c, const ComboShows &s, const char *step)
+{
+    EXPECT_EQ(c.lineEdit()->text(), s.text) << step;
+    EXPECT_EQ(c.lineEdit()->selectedText(), s.selected) << step;
+    EXPECT_EQ(c.currentIndex(), s.index) << step;
+}
+
+TEST(TvtkDBComboBox, TypingCompletesWithTheRestHighlighted)
+{
+    TvtkDBComboBox combo;
+    combo.setComboStyle(ComboStyle::DropDownList);
+    combo.setShowMatchText(true);
+    combo.setAllowClearKey(true);
+    combo.setEntries({"Reading", "Science", "Scale"});
+    combo.resize(120, 22);
+    combo.show();
+    int changes = 0;
+    QObject::connect(&combo, &TvtkDBComboBox::changed, [&] { ++changes; });
+    QLineEdit *edit = combo.lineEdit();
+
+    QTest::keyClick(edit, Qt::Key_S, Qt::ShiftModifier);
+    expectCombo(combo, {"Science", "cience", 1}, "S");
+    EXPECT_EQ(edit->cursorPosition(), 1);  // the caret after what was typed
+    QTest::keyClick(edit, Qt::Key_C);
+    expectCombo(combo, {"Science", "ience", 1}, "C");
+    savePicture(&combo, "combo-completion");
+    QTest::keyClick(edit, Qt::Key_A);
+    expectCombo(combo, {"Scale", "le", 2}, "A");
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    expectCombo(combo, {"Science", "ience", 1}, "Backspace");
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    expectCombo(combo, {"", "", -1}, "emptied");
+    QTest::keyClick(edit, Qt::Key_Percent, Qt::ShiftModifier);
+    QTest::keyClick(edit, Qt::Key_X);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    expectCombo(combo, {"", "", -1}, "nothing else types");
+    EXPECT_EQ(changes, 6);
+    EXPECT_TRUE(combo.isModified());
+}
+
+TEST(TvtkDBComboBox, ALetterCyclesThroughItsEntries)
+{
+    TvtkDBComboBox combo;
+    combo.setComboStyle(ComboStyle::DropDownList);
+    combo.setEntries({"A1", "B1", "A2"});
+    combo.show();
+    for (int expected : {0, 2, 0}) {
+        QTest::keyClick(combo.lineEdit(), Qt::Key_A);
+        EXPECT_EQ(combo.currentIndex(), expected);
+        EXPECT_EQ(combo.lineEdit()->text(), combo.itemText(expected));
+    }
+}
+
+TEST(TvtkDBComboBox, ReadOnlyLookIsBlueWithoutItsList)
+{
+    TvtkDBComboBox combo;
+    combo.setComboStyle(ComboStyle::DropDownList);
+    combo.setShowMatchText(true);
+    combo.setEntries({"Reading", "Science", "Scale"});
+    combo.setCurrentIndex(1);
+    combo.logic().setItemIndex(1);
+    combo.syncFromLogic();
+    combo.setReadOnly(true);
+    combo.resize(120, 22);
+    combo.show();
+    EXPECT_EQ(combo.lineEdit()->palette().color(QPalette::Text), QColor(0, 0, 255));
+    combo.showPopup();
+    EXPECT_FALSE(combo.view()->isVisible());
+    for (Qt::Key key : {Qt::Key_R, Qt::Key_Down, Qt::Key_Up, Qt::Key_Backspace})
+        QTest::keyClick(combo.lineEdit(), key);
+    EXPECT_EQ(combo.currentIndex(), 1);
+    EXPECT_EQ(combo.lineEdit()->text(), "Science");
+    EXPECT_FALSE(combo.isModified());
+    savePicture(&combo, "combo-read-only");
+
+    combo.setReadOnly(false);
+    EXPECT_NE(combo.lineEdit()->palette().color(QPalette::Text), QColor(0, 0, 255));
+
+    // A target combo as the data-entry frame paints an unverified automatic target.
+    combo.setTextColour(QColor(255, 0, 0));
+    combo.setFieldColour(QColor(255, 255, 221));
+    EXPECT_EQ(combo.lineEdit()->palette().color(QPalette::Text), QColor(255, 0, 0));
+    savePicture(&combo, "combo-target-colours");
+}
+
+TEST(TvtkDBComboBox, ContextPopupComesFirst)
+{
+    TvtkDBComboBox combo;
+    combo.show();
+    QPoint asked;
+    QObject::connect(&combo, &TvtkDBComboBox::contextPopup, [&](const QPoint &p, bool &handled) {
+        asked = p;
+        handled = true;  // no menu opens
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(7, 5), combo.mapToGlobal(QPoint(7, 5)));
+    QApplication::sendEvent(&combo, &event);
+    EXPECT_EQ(asked, QPoint(7, 5));
+}
+
+TEST(TvtkDBComboBox, BoundComboWritesTheChosenCode)
+{
+    test::Scratch dir;
+    const std::string path = dir.file("NEEDS.DBF");
+    dbf::Cursor::create(path, {{"LEARN_DIFF", dbf::FieldType::Character, 4, 0}});
+    dbf::Cursor table;
+    table.open(path);
+    table.append();
+    table.setField("LEARN_DIFF", dbf::Value::text("SLD"));
+    table.post();
+    DataSource source(&table);
+    TvtkDBComboBox combo;
+    combo.setComboStyle(ComboStyle::DropDownList);
+    combo.setShowMatchText(true);
+    combo.setMapList(true);
+    combo.setEntries({"Severe\tSLD", "Moderate\tMLD"});
+    combo.setDataField("LEARN_DIFF");
+    combo.setDataSource(&source);
+    combo.show();
+    EXPECT_EQ(combo.lineEdit()->text(), "Severe");
+    EXPECT_EQ(combo.lineEdit()->selectedText(), "Severe");  // typing starts afresh
+    QTest::keyClick(combo.lineEdit(), Qt::Key_M);
+    EXPECT_EQ(combo.lineEdit()->text(), "Moderate");
+    table.post();
+    EXPECT_EQ(trimRight(table.field("LEARN_DIFF").asText()), "MLD");
+}
+
+// ---- search box
+
+class SearchBox : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = test::makePupils(dir, {{"1111111", "TAYLOR", "Ann"},
+                                      {"2222222", "SMITH", "Jo"},
+                                      {"1111111", "ADAMS", "Kim"},
+                                      {"2222222", "SMYTHE", "Lee"}});
+        pupils.open(path);
+        pupils.setOrder("");
+        source.setDataSet(&pupils);
+        box.setObjectName(QStringLiteral("isSurname"));
+        box.setDataSource(&source);
+        box.setSearchField("SURNAME");
+        box.setShowMatchText(true);
+        box.setUpperCaseEntry(true);
+        box.setCaseSensitivity(CaseSensitivity::CaseInsensitive);
+        box.resize(140, 22);
+        box.show();
+    }
+    std::string surname() { return trimRight(pupils.field("SURNAME").asText()); }
+    QColor textColour() const { return box.palette().color(QPalette::Text); }
+
+    test::Scratch dir;
+    std::string path;
+    dbf::Cursor pupils;
+    DataSource source;
+    tarlo::test::ScriptedUserInterface asker;
+    TvtkIncrementalSearch box{asker};
+};
+
+TEST_F(SearchBox, TypingFindsAndHighlightsTheRest)
+{
+    EXPECT_TRUE(box.text().isEmpty());
+    QTest::keyClicks(&box, "smi");
+    EXPECT_EQ(box.text(), "SMITH");
+    EXPECT_EQ(box.selectedText(), "TH");
+    EXPECT_EQ(box.cursorPosition(), 3);
+    EXPECT_NE(textColour(), QColor(255, 0, 0));
+    EXPECT_EQ(surname(), "SMITH");
+    savePicture(&box, "search-found");
+
+    QTest::keyClick(&box, Qt::Key_X);
+    EXPECT_EQ(box.text(), "SMIX");
+    EXPECT_EQ(textColour(), QColor(255, 0, 0));
+    EXPECT_EQ(surname(), "SMITH");  // the record stays where the last find put it
+    savePicture(&box, "search-not-found");
+
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    EXPECT_EQ(box.text(), "SMITH");
+    EXPECT_NE(textColour(), QColor(255, 0, 0));
+    QTest::keyClick(&box, Qt::Key_Down);
+    QTest::keyClick(&box, Qt::Key_Home);
+    EXPECT_EQ(surname(), "SMITH");
+    EXPECT_TRUE(asker.messages().empty());
+}
+
+TEST(TvtkIncrementalSearch, WithoutADataSourceItSaysSo)
+{
+    tarlo::test::ScriptedUserInterface asker;
+    TvtkIncrementalSearch box(asker);
+    box.setObjectName(QStringLiteral("isSurname"));
+    box.show();
+    QTest::keyClick(&box, Qt::Key_S);
+    ASSERT_EQ(asker.messages().size(), 1u);
+    EXPECT_EQ(asker.lastMessage().text, "DataSource not defined - object isSurname");
+    EXPECT_EQ(box.text(), "s");
+}
+
+TEST(virtualKeyOf, QtKeysAsTheReleaseRuleCountsThem)
+{
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int vk;
+    } keys[] = {
+        {Qt::Key_A, {}, 65},          {Qt::Key_5, {}, 53},           {Qt::Key_5, Qt::KeypadModifier, 101},
+        {Qt::Key_Backspace, {}, 8},   {Qt::Key_Delete, {}, 46},      {Qt::Key_Space, {}, 32},
+        {Qt::Key_Left, {}, 37},       {Qt::Key_End, {}, 35},         {Qt::Key_F5, {}, 116},
+        {Qt::Key_Apostrophe, {}, 0xBA}, {Qt::Key_Eacute, {}, 0xBA}, {Qt::Key_Shift, {}, 16},
+    };
+    for (const auto &k : keys)
+        EXPECT_EQ(virtualKeyOf(k.key, k.modifiers), k.vk) << k.key;
+}
+
+// ---- labels
+
+// Rows of the picture, inside the border, where the caption's ink is.
+std::pair<int, int> inkRows(const QImage &image, const QColor &background)
+{
+    int top = -1, bottom = -1;
+    for (int y = 2; y < image.height() - 2; ++y)
+        for (int x = 3; x < image.width() - 3; ++x)
+            if (image.pixelColor(x, y).rgb() != background.rgb()) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+    return {top, bottom};
+}
+
+TEST(TvtkLabel, SunkenBorderAndVerticallyCentredCaption)
+{
+    TvtkLabel label;
+    EXPECT_EQ(label.size(), QSize(68, 18));
+    label.setText(QStringLiteral("P3ii"));
+    label.show();
+    const QImage small = savePicture(&label, "label");
+    const QPalette &p = label.palette();
+    const int w = label.width(), h = label.height();
+    EXPECT_TRUE(test::sameColour(small, 0, 0, p.color(QPalette::Dark)));
+    EXPECT_TRUE(test::sameColour(small, 0, h - 2, p.color(QPalette::Dark)));
+    EXPECT_TRUE(test::sameColour(small, 1, 1, p.color(QPalette::Shadow)));
+    EXPECT_TRUE(test::sameColour(small, w - 2, h - 2, p.color(QPalette::Midlight)));
+    EXPECT_TRUE(test::sameColour(small, w - 1, h - 1, p.color(QPalette::Base)));
+    EXPECT_TRUE(test::sameColour(small, w - 1, 1, p.color(QPalette::Base)));  // the fill: no line there
+
+    // Tall boxes: the caption sits in the middle whatever the alignment says.
+    for (Qt::Alignment a : {Qt::AlignLeft | Qt::AlignTop, Qt::AlignRight | Qt::AlignBottom}) {
+        TvtkLabel tall;
+        tall.setAlignment(a);
+        tall.setText(QStringLiteral("Average 4.25"));
+        tall.resize(120, 48);
+        tall.show();
+        const QImage image = savePicture(&tall, a & Qt::AlignTop ? "label-tall-top" : "label-tall-bottom");
+        const auto [top, bottom] = inkRows(image, tall.palette().color(QPalette::Window));
+        ASSERT_GE(top, 0);
+        const QFontMetrics fm(tall.font());
+        const int expectedTop = 2 + (48 - 4 - (2 + fm.height())) / 2;
+        EXPECT_NEAR(tall.captionRect().top(), expectedTop, 1);
+        EXPECT_NEAR((top + bottom) / 2.0, 24.0, 5.0) << "ink rows " << top << "-" << bottom;
+        EXPECT_GE(top, expectedTop - 1);
+        EXPECT_LE(bottom, expectedTop + fm.height() + 1);
+    }
+}
+
+TEST(TvtkTeeChartMark, SizesItselfToItsCaption)
+{
+    TvtkTeeChartMark mark;
+    mark.move(30, 20);
+    mark.setCaptionMeasure([](const QFont &, const QRect &bounds, int, const QString &) {
+        return QRect(bounds.topLeft(), QSize(40, 13));
+    });
+    mark.setText(QStringLiteral("Hover here"));
+    EXPECT_EQ(mark.size(), QSize(54, 16));
+    EXPECT_EQ(mark.pos(), QPoint(30, 20));
+
+    TvtkTeeChartMark real;
+    EXPECT_EQ(real.font().family(), "Arial");
+    EXPECT_EQ(real.font().pointSize(), 8);
+    real.setText(QStringLiteral("Hover here for hints on using this graph"));
+    const QRect m = measureCaption(real.font(), real.rect(), Qt::TextExpandTabs | Qt::TextShowMnemonic,
+                                   real.text());
+    EXPECT_EQ(real.size(), QSize(m.width() + 14, m.height() + 3));
+    real.show();
+    const QImage image = savePicture(&real, "chart-mark");
+    const int w = real.width(), h = real.height();
+    EXPECT_TRUE(test::sameColour(image, 0, 0, real.palette().color(QPalette::Text)));
+    EXPECT_TRUE(test::sameColour(image, w - 2, h - 2, real.palette().color(QPalette::Text)));
+    EXPECT_TRUE(test::sameColour(image, w - 1, h - 1, QColor(128, 128, 128)));
+    EXPECT_TRUE(test::sameColour(image, 1, 1, real.palette().color(QPalette::ToolTipBase)));
+
+    real.setAutoSize(false);
+    real.setText(QStringLiteral("x"));
+    EXPECT_EQ(real.size(), QSize(w, h));
+}
+
+}  // namespace
+}  // namespace tarlo::components
