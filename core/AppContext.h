@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/GlobalVariables.h"
+#include "core/LookupLists.h"
+#include "core/StartupGlobals.h"
 #include "core/modules/TdmAudit.h"
 #include "core/modules/TdmComparative.h"
 #include "core/modules/TdmImport.h"
@@ -30,7 +32,10 @@ class AppContext : public DataFolders,
                    public AspectVocabulary,
                    public TargetFlags,
                    public BackupTypeGlobals,
-                   public LockAndArchiveFlags {
+                   public LockAndArchiveFlags,
+                   public SettingsGlobals,
+                   public MainFormGlobals,
+                   public LookupLists {
 public:
     // `appDirectory` is the program folder (where TARLO.INI lies), without a trailing "/".
     explicit AppContext(std::string appDirectory = programDirectory());

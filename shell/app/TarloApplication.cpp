@@ -1,0 +1,143 @@
+#include "shell/app/TarloApplication.h"
+
+#include <cxxabi.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <typeinfo>
+
+#include <QEvent>
+#include <QLocale>
+#include <QMetaEnum>
+
+#include "core/AppContext.h"
+#include "core/dbf/os/File.h"
+
+namespace tarlo::shell {
+
+namespace {
+
+std::string describe(QObject *receiver, QEvent *event)
+{
+    std::string where = "event ";
+    const QMetaEnum types = QMetaEnum::fromType<QEvent::Type>();
+    const char *name = event ? types.valueToKey(event->type()) : nullptr;
+    where += name ? name : (event ? std::to_string(static_cast<int>(event->type())) : std::string("(none)"));
+    if (receiver) {
+        where += std::string(" to ") + receiver->metaObject()->className();
+        if (!receiver->objectName().isEmpty())
+            where += " '" + receiver->objectName().toStdString() + "'";
+    }
+    return where;
+}
+
+CrashDetails detailsOfCurrent(std::string where)
+{
+    CrashDetails d;
+    d.where = std::move(where);
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        d.what = e.what();
+        d.type = demangled(typeid(e).name());
+    } catch (...) {
+        d.what = "An unknown error";
+        if (const std::type_info *t = abi::__cxa_current_exception_type())
+            d.type = demangled(t->name());
+    }
+    return d;
+}
+
+} // namespace
+
+std::string demangled(const char *typeName)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*)(void *)> out(abi::__cxa_demangle(typeName, nullptr, nullptr, &status), std::free);
+    return status == 0 && out ? std::string(out.get()) : std::string(typeName);
+}
+
+TarloApplication::TarloApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Tarlo"));
+    setApplicationDisplayName(QStringLiteral("TARLO"));
+    std::set_terminate(&TarloApplication::terminated);
+}
+
+TarloApplication::~TarloApplication() = default;
+
+TarloApplication *TarloApplication::instance()
+{
+    return qobject_cast<TarloApplication *>(QCoreApplication::instance());
+}
+
+bool TarloApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        handle(detailsOfCurrent(describe(receiver, event)));
+    }
+    return false;
+}
+
+void TarloApplication::handle(const CrashDetails &details)
+{
+    // An error while the last one is being shown is only logged: the message box runs its own
+    // event loop, and a handler that fails again must not stack boxes without end.
+    if (handling_ || !handler_) {
+        if (logger_)
+            logger_(details);
+        std::fprintf(stderr, "TARLO: %s (%s)\n", details.what.c_str(), details.where.c_str());
+        return;
+    }
+    handling_ = true;
+    try {
+        handler_(details);
+    } catch (...) {
+        std::fprintf(stderr, "TARLO: %s (%s)\n", details.what.c_str(), details.where.c_str());
+    }
+    handling_ = false;
+}
+
+void TarloApplication::terminated()
+{
+    CrashDetails d;
+    d.where = "outside any event (the program cannot go on)";
+    if (std::current_exception())
+        d = detailsOfCurrent(d.where);
+    else
+        d.what = "The program was ended by std::terminate";
+    if (TarloApplication *app = instance(); app && app->logger_) {
+        try {
+            app->logger_(d);
+        } catch (...) {
+        }
+    }
+    std::fprintf(stderr, "TARLO: %s (%s)\n", d.what.c_str(), d.where.c_str());
+    std::abort();
+}
+
+void applyProcessFormats()
+{
+    std::setlocale(LC_ALL, "");
+    // Numbers are written and read with a point in tables, expressions and files.
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+}
+
+std::string installationFolder()
+{
+    const std::string programFolder = core::AppContext::programDirectory();
+    if (dbf::os::resolveExisting(programFolder + "/TARLO.INI"))
+        return programFolder;
+    std::error_code ec;
+    const std::filesystem::path current = std::filesystem::current_path(ec);
+    return ec ? programFolder : current.string();
+}
+
+} // namespace tarlo::shell

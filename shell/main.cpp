@@ -1,0 +1,49 @@
+// Tarlo, the main program: one instance per user, started without arguments.
+
+#include <QDir>
+#include <QString>
+
+#include "core/AppContext.h"
+#include "platform/qt/QtUserInterface.h"
+#include "shell/app/PlaceholderLogin.h"
+#include "shell/app/SingleInstance.h"
+#include "shell/app/TarloApplication.h"
+#include "shell/app/TarloProgram.h"
+#include "shell/startup/CrashReport.h"
+#include "shell/startup/PrivateFolder.h"
+
+int main(int argc, char **argv)
+{
+    using namespace tarlo;
+    shell::TarloApplication app(argc, argv);
+    shell::applyProcessFormats();
+
+    // The data modules exist before the single-instance test, as every later step expects.
+    core::AppContext ctx(shell::installationFolder());
+
+    std::string folderError;
+    const shell::PrivateFolderPlaces places = shell::PrivateFolderPlaces::fromEnvironment();
+    const std::string privateFolder = shell::userPrivateFolder(places, folderError);
+    shell::SingleInstance instance(QString::fromStdString(privateFolder), QStringLiteral("Tarlo"));
+    // Without a private folder start-up stops at the temporary folder with its own message.
+    if (!privateFolder.empty() && !instance.claim()) {
+        instance.askFirstToShow();
+        return 0;
+    }
+
+    qt::QtUserInterface ui;
+    shell::CrashReporter crashes(ctx, privateFolder);
+    app.setCrashHandler([&](const shell::CrashDetails &d) { crashes.report(d, &ui); });
+    app.setCrashLogger([&](const shell::CrashDetails &d) { crashes.writeLog(d); });
+
+    shell::ProgramParts parts;
+    parts.ui = &ui;
+    parts.confirmIdentity = [](std::string_view mode) { return shell::ConfirmIdentity(mode); };
+    parts.splashPicture =
+        QDir(QString::fromStdString(core::AppContext::programDirectory())).filePath(QStringLiteral("TarloSplash.jpg"));
+    parts.startup.privateFolders = places;
+    parts.startup.crashReporter = &crashes;
+    shell::TarloProgram program(ctx, std::move(parts));
+    QObject::connect(&instance, &shell::SingleInstance::showRequested, &program, &shell::TarloProgram::showFrontWindow);
+    return program.run();
+}

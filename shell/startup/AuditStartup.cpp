@@ -1,0 +1,154 @@
+#include "shell/startup/AuditStartup.h"
+
+#include <cctype>
+#include <fstream>
+#include <stdexcept>
+
+#include "core/AppContext.h"
+#include "core/ui/UserInterface.h"
+#include "shell/startup/MainFormServices.h"
+#include "shell/startup/StartupRefused.h"
+#include "shell/startup/TableAccess.h"
+
+namespace tarlo::shell {
+
+namespace {
+
+using ui::MessageKind;
+
+void buildMethodList(core::AppContext &ctx)
+{
+    ctx.AuditMethodList.clear();
+    ctx.MethodDescriptions.clear();
+    std::vector<bool> needs, results, targets1, targets2, baseline, logImport;
+    OpenedTable t(ctx.dmLookup.taMethods);
+    forEachRow(*t, [&] {
+        // A method's identifier is its position in the list: the table must keep them in step.
+        const int position = static_cast<int>(ctx.AuditMethodList.size());
+        const int id = integerField(*t, "METHOD_ID");
+        if (id != position)
+            throw std::runtime_error("The audit method table " + std::string(t->table().fileName) +
+                                     " holds METHOD_ID " + std::to_string(id) + " at position " +
+                                     std::to_string(position) +
+                                     "; its rows must be in METHOD_ID order from 0 without gaps.");
+        ctx.AuditMethodList.push_back(fieldText(*t, "AUDIT_TYPE"));
+        ctx.MethodDescriptions.push_back(fieldText(*t, "METHOD"));
+        needs.push_back(logicalField(*t, "TARLONEEDS"));
+        results.push_back(logicalField(*t, "RESULTS"));
+        targets1.push_back(logicalField(*t, "TARGETS1"));
+        targets2.push_back(logicalField(*t, "TARGETS2"));
+        baseline.push_back(logicalField(*t, "BASELINE"));
+        logImport.push_back(logicalField(*t, "LOG_IMPORT"));
+    });
+    ctx.MethodNeedsFlags = std::move(needs);
+    ctx.MethodResultsFlags = std::move(results);
+    ctx.MethodTargets1Flags = std::move(targets1);
+    ctx.MethodTargets2Flags = std::move(targets2);
+    ctx.MethodBaselineFlags = std::move(baseline);
+    ctx.MethodLogImportFlags = std::move(logImport);
+}
+
+void buildComputerNameList(core::AppContext &ctx)
+{
+    ctx.ComputerNameList.clear();
+    OpenedTable t(ctx.dmAudit.taComputers);
+    t->setOrder("COMPUTER");
+    for (t->first(); !t->eof(); t->next())
+        ctx.ComputerNameList.push_back(fieldText(*t, "COMP_ID") + "=" + fieldText(*t, "COMPUTER"));
+    t->setOrder("");
+}
+
+void buildUserNameList(core::AppContext &ctx)
+{
+    ctx.UserNameList.clear();
+    OpenedTable t(ctx.dmSettings.taUsers);
+    forEachRow(*t, [&] {
+        ctx.UserNameList.push_back(trimmedText(*t, "USER_ID") + "=" + fieldText(*t, "SURNAME") + ", " +
+                                   fieldText(*t, "FORENAME"));
+    });
+}
+
+} // namespace
+
+std::string readMachineId(const std::string &path)
+{
+    std::ifstream in(path);
+    std::string id;
+    if (!(in >> id) || id.size() != 32)
+        return {};
+    for (char &c : id) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return {};
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return id;
+}
+
+ComputerIdentity thisComputer()
+{
+    ComputerIdentity c;
+    for (const char *path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        c.machineId = readMachineId(path);
+        if (!c.machineId.empty())
+            break;
+    }
+    if (c.machineId.empty())
+        throw std::runtime_error("This computer has no machine id (/etc/machine-id), by which TARLO recognises it.");
+    c.hostName = GetWorkstationName();
+    return c;
+}
+
+void RegisterComputer(core::AppContext &ctx, ui::UserInterface &ui, const ComputerIdentity &computer)
+{
+    ctx.ComputerName = computer.hostName;
+    core::TableComponent &computers = ctx.dmAudit.taComputers;
+    OpenedTable open(computers);
+    computers.setOrder("MACHINE_ID");
+    if (computers.seek(dbf::Value::text(computer.machineId))) {
+        ctx.ComputerId = integerField(computers, "COMP_ID");
+        computers.setOrder("");
+        return;
+    }
+
+    // The new identifier is taken under the counter's record lock, so that two computers
+    // registering at once never share one.
+    core::TableComponent &counter = ctx.dmSettings.taCounter;
+    OpenedTable openCounter(counter);
+    counter.first();
+    if (counter.isEmpty() || !counter.lockRecord(0, 0)) {
+        const std::string text =
+            "Cannot lock table for generation of new computer ID value - please try again in a few seconds.";
+        ui.inform(MessageKind::Error, text);
+        throw StartupRefused(text);
+    }
+    try {
+        counter.edit();
+        const int id = integerField(counter, "NEXT_COMP") + 1;
+        counter.setField("NEXT_COMP", dbf::Value::number(id));
+        counter.post();
+        computers.append();
+        computers.setField("COMP_ID", dbf::Value::number(id));
+        computers.setField("COMPUTER", dbf::Value::text(computer.hostName));
+        computers.setField("MACHINE_ID", dbf::Value::text(computer.machineId));
+        computers.post();
+        ctx.ComputerId = id;
+    } catch (...) {
+        if (counter.state() != dbf::CursorState::Browse)
+            counter.cancel();
+        counter.unlockRecord(0);
+        throw;
+    }
+    counter.unlockRecord(0);
+    computers.setOrder("");
+}
+
+void FormCreateAuditCode(core::AppContext &ctx, ui::UserInterface &ui, const ComputerSource &computer)
+{
+    ctx.NeedFieldNames = {"LEARN_DIFF", "OTHERNEED1", "OTHERNEED2"};
+    buildMethodList(ctx);
+    RegisterComputer(ctx, ui, computer());
+    buildComputerNameList(ctx);
+    buildUserNameList(ctx);
+}
+
+} // namespace tarlo::shell

@@ -1,0 +1,99 @@
+#include "shell/startup/CrashReport.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "core/AppContext.h"
+#include "core/ui/UserInterface.h"
+
+namespace tarlo::shell {
+
+namespace {
+
+std::string stamp(std::chrono::system_clock::time_point t, const char *format)
+{
+    const std::time_t tt = std::chrono::system_clock::to_time_t(t);
+    std::tm tm{};
+    localtime_r(&tt, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, format, &tm);
+    return buf;
+}
+
+} // namespace
+
+CrashReporter::CrashReporter(const core::AppContext &ctx, std::string fallbackFolder, WallClock clock)
+    : ctx_(ctx), fallbackFolder_(std::move(fallbackFolder)), clock_(std::move(clock))
+{
+}
+
+std::string CrashReporter::folder() const
+{
+    std::error_code ec;
+    if (!ctx_.SupportFolder.empty() && std::filesystem::is_directory(ctx_.SupportFolder, ec))
+        return ctx_.SupportFolder;
+    return fallbackFolder_;
+}
+
+std::string CrashReporter::writeLog(const CrashDetails &details) const
+{
+    const auto now = clock_();
+    const std::string dir = folder();
+    if (dir.empty())
+        return {};
+    std::string text = "TARLO crash report\n";
+    text += "Time: " + stamp(now, "%Y-%m-%dT%H:%M:%S%z") + "\n";
+    text += "Program: " + ctx_.ProductYearTitle + "\n";
+    text += "Computer: " + ctx_.ComputerName + " (COMP_ID " + std::to_string(ctx_.ComputerId) + ")\n";
+    text += "User: " + ctx_.CurrentUserName + "\n";
+    text += "Data directory: " + ctx_.DataDirectory + "\n";
+    text += "Where: " + details.where + "\n";
+    if (!details.type.empty())
+        text += "Error type: " + details.type + "\n";
+    text += "Error: " + details.what + "\n";
+
+    // One file per crash; a second in the same second gets a number.
+    const std::string base = dir + "/TarloCrash_" + stamp(now, "%Y%m%d_%H%M%S");
+    for (int n = 0; n < 100; ++n) {
+        const std::string path = base + (n ? "_" + std::to_string(n) : std::string()) + ".log";
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return {};
+        }
+        const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::close(fd);
+        return ok ? path : std::string();
+    }
+    return {};
+}
+
+std::string CrashReporter::messageText(const CrashDetails &details, const std::string &logPath)
+{
+    std::string text = "TARLO has met an unexpected error:\r\r" + details.what + "\r\r";
+    if (logPath.empty())
+        text += "A report of this error could not be saved.";
+    else
+        text += "A report of this error has been saved in the file\r\r" + logPath +
+                "\r\rPlease send this file to your support provider if the problem persists.";
+    return text;
+}
+
+std::string CrashReporter::report(const CrashDetails &details, ui::UserInterface *ui) const
+{
+    const std::string path = writeLog(details);
+    const std::string text = messageText(details, path);
+    if (ui)
+        ui->inform(ui::MessageKind::Error, text);
+    else
+        std::fprintf(stderr, "%s\n", ui::withLineFeeds(text).c_str());
+    return path;
+}
+
+} // namespace tarlo::shell

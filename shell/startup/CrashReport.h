@@ -1,0 +1,52 @@
+#pragma once
+// Unexpected errors: each is written to a crash log in the data tree's Support folder (before the
+// data tree is known, in the user's private folder) and the user is told where it is, so that
+// they may send it to their support provider. Nothing leaves the computer by itself.
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tarlo::core {
+class AppContext;
+}
+
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::shell {
+
+using WallClock = std::function<std::chrono::system_clock::time_point()>;
+
+struct CrashDetails {
+    std::string what;  // the error's own message
+    std::string type;  // the exception's type, when known
+    std::string where; // what the program was doing: the event and its receiver
+};
+
+class CrashReporter {
+public:
+    // `fallbackFolder` takes the logs while the context has no Support folder.
+    CrashReporter(const core::AppContext &ctx, std::string fallbackFolder,
+                  WallClock clock = std::chrono::system_clock::now);
+
+    // Writes the log and returns its path; empty when it could not be written.
+    std::string writeLog(const CrashDetails &details) const;
+    // Writes the log and shows the message (through `ui` when it is set).
+    std::string report(const CrashDetails &details, ui::UserInterface *ui) const;
+
+    // The folder the next log goes to.
+    std::string folder() const;
+
+    // The message the user sees.
+    static std::string messageText(const CrashDetails &details, const std::string &logPath);
+
+private:
+    const core::AppContext &ctx_;
+    std::string fallbackFolder_;
+    WallClock clock_;
+};
+
+} // namespace tarlo::shell

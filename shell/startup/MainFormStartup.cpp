@@ -1,0 +1,135 @@
+#include "shell/startup/MainFormStartup.h"
+
+#include "core/AppContext.h"
+#include "core/DataPaths.h"
+#include "core/conversions/EffectiveYear.h"
+#include "core/dbf/os/File.h"
+#include "core/ui/UserInterface.h"
+#include "shell/startup/CrashReport.h"
+#include "shell/startup/LookupListBuilder.h"
+#include "shell/startup/MainFormServices.h"
+#include "shell/startup/StartupChecks.h"
+#include "shell/startup/StartupRefused.h"
+#include "shell/startup/StartupSettings.h"
+#include "shell/startup/WorkingArea.h"
+
+namespace tarlo::shell {
+
+namespace {
+
+using ui::MessageKind;
+
+} // namespace
+
+// The school's group lists are refilled whenever the effective year is bound, main window or
+// not; everything else goes to the main window once there is one.
+class MainFormStartup::StartupYearView : public core::YearView {
+public:
+    StartupYearView(core::AppContext &ctx, core::YearView *window) : ctx_(ctx), window_(window) {}
+
+    void setYearBanners(bool visible, const std::string &text) override
+    {
+        if (window_)
+            window_->setYearBanners(visible, text);
+    }
+    void LoadSchoolGroupLists(bool keyStages, bool ncYears, bool classes) override
+    {
+        shell::LoadSchoolGroupLists(ctx_, keyStages, ncYears, classes);
+        if (window_)
+            window_->LoadSchoolGroupLists(keyStages, ncYears, classes);
+    }
+    void UpdateApplicationTitle() override
+    {
+        if (window_)
+            window_->UpdateApplicationTitle();
+    }
+    void recreateProgressGraphOptions() override
+    {
+        if (window_)
+            window_->recreateProgressGraphOptions();
+    }
+
+private:
+    core::AppContext &ctx_;
+    core::YearView *window_;
+};
+
+std::string runningProgramVersion()
+{
+    std::uint16_t major = 0, minor = 0, release = 0, build = 0;
+    core::GetFileVersion("/proc/self/exe", major, minor, release, build);
+    return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(release) + "." +
+           std::to_string(build);
+}
+
+MainFormStartup::MainFormStartup(core::AppContext &ctx, ui::UserInterface &ui, StartupOptions options)
+    : ctx_(ctx), ui_(ui), options_(std::move(options))
+{
+    if (options_.runningVersion.empty())
+        options_.runningVersion = runningProgramVersion();
+    yearView_ = std::make_unique<StartupYearView>(ctx_, options_.yearView);
+}
+
+MainFormStartup::~MainFormStartup() = default;
+
+std::string MainFormStartup::startupErrorText(const std::string &cause)
+{
+    return "An error has occured during TARLO's start-up procedure.\r\rPlease make a note of the error message "
+           "displayed below and contact your support provider for advice.\r\r" +
+           cause + "\r" + "\r" + "TARLO" + " will now terminate.";
+}
+
+bool MainFormStartup::FormCreate()
+{
+    // The Windows checks of the short date format and of the program file's name have no
+    // meaning here: dates are always dd/MM/yyyy, and updates never replace the program.
+    try {
+        std::string message;
+        if (!core::ReadDataDirectory(ctx_, message)) {
+            ui_.inform(MessageKind::Error,
+                       message + "\r" + "\r" + "For further advice, please contact your support provider.");
+            return false;
+        }
+        if (!dbf::os::resolveExisting(core::lockTablePath(ctx_))) {
+            ui_.inform(MessageKind::Error, std::string("Cannot find ") + "LCK.DBF" + " - please abort, close " +
+                                               "TARLO" + " and contact your support provider. ");
+            return false;
+        }
+        if (core::WaitForTarloLock(ctx_, ui_, options_.lockWait))
+            return false;
+        FormCreateCode();
+        return true;
+    } catch (const StartupRefused &) {
+        return false;
+    } catch (const std::exception &e) {
+        startupError_ = e.what();
+    } catch (...) {
+        startupError_ = "Unknown error";
+    }
+    if (options_.crashReporter)
+        options_.crashReporter->writeLog({startupError_, {}, "start-up"});
+    ui_.inform(MessageKind::Error, startupErrorText(startupError_));
+    return false;
+}
+
+void MainFormStartup::FormCreateCode()
+{
+    if (!ValidateStartupSettings(ctx_, ui_))
+        throw StartupRefused("start-up settings");
+    TidyUpAfterUpdate(ctx_, ui_, options_.runningVersion);
+    CheckUpdateCompletion(ctx_, ui_, options_.runningVersion);
+    ctx_.FirstActivationPending = true;
+
+    FindTempFolder(ctx_, ui_, options_.privateFolders);
+    CopyWorkingTables(ctx_, ui_);
+    RefreshHelpFile(ctx_, ui_);
+    ReadSettingsTables(ctx_, ui_);
+    BuildLookupLists(ctx_, yearView_.get());
+
+    // "Take account of category of need" is the default basis of analysis.
+    ctx_.BasisNeedSetting = 1;
+    FormCreateAuditCode(ctx_, ui_, options_.computer);
+    LoadMflLanguageCodes(ctx_);
+}
+
+} // namespace tarlo::shell

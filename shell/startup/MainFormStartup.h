@@ -1,0 +1,72 @@
+#pragma once
+// The main window's creation, where the program really starts: the checks (data folder, lock
+// table, system lock, start-up settings, files left by updates), then the load (working area,
+// settings, lookup lists, effective year, audit methods, computer registration) inside one
+// error trap. Any refusal or error ends start-up with one message, before the login.
+
+#include <memory>
+#include <string>
+
+#include "core/lock/SystemLock.h"
+#include "shell/startup/AuditStartup.h"
+#include "shell/startup/PrivateFolder.h"
+
+namespace tarlo::core {
+class AppContext;
+class YearView;
+} // namespace tarlo::core
+
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::shell {
+
+class CrashReporter;
+
+struct StartupOptions {
+    // The program's version ("2.6.0.0") that the update housekeeping compares and records;
+    // empty: the running program's own.
+    std::string runningVersion;
+    PrivateFolderPlaces privateFolders = PrivateFolderPlaces::fromEnvironment();
+    ComputerSource computer = thisComputer;
+    core::LockWaitSettings lockWait;
+    // The main window once it exists: told what the effective year changes.
+    core::YearView *yearView = nullptr;
+    // Start-up errors are also written to a crash log when set.
+    const CrashReporter *crashReporter = nullptr;
+};
+
+// The running program's version, "major.minor.release.build".
+std::string runningProgramVersion();
+
+class MainFormStartup {
+public:
+    MainFormStartup(core::AppContext &ctx, ui::UserInterface &ui, StartupOptions options = {});
+    ~MainFormStartup();
+    MainFormStartup(const MainFormStartup &) = delete;
+    MainFormStartup &operator=(const MainFormStartup &) = delete;
+
+    // Every check, then the load in the error trap. True when the program may ask for the
+    // login; false after the one message that said why not.
+    bool FormCreate();
+    // The load. Throws StartupRefused after a message of its own, or any other error for the
+    // trap to report.
+    void FormCreateCode();
+
+    // The error the trap reported ("" when none).
+    const std::string &startupError() const { return startupError_; }
+
+    static std::string startupErrorText(const std::string &cause);
+
+private:
+    class StartupYearView;
+
+    core::AppContext &ctx_;
+    ui::UserInterface &ui_;
+    StartupOptions options_;
+    std::unique_ptr<StartupYearView> yearView_;
+    std::string startupError_;
+};
+
+} // namespace tarlo::shell

@@ -1,0 +1,30 @@
+#pragma once
+// The one-row settings tables read into the context at start-up, with their defaults and
+// corrections; the school's name; the anonymised-return state of the current year; and the
+// restore-point kinds.
+
+namespace tarlo::core {
+class AppContext;
+}
+
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::shell {
+
+// Shown in the report headers when the installation names no support lines of its own.
+extern const char *const kBuiltInSupportText;
+
+// GlobalSettings, SystemSettings, SiteSettings and LocalSettings into the context, then the
+// derived target switches and, at a school, the school's name from Schools.dbf ("Invalid DfE
+// Number" when it is not there; start-up goes on).
+void ReadSettingsTables(core::AppContext &ctx, ui::UserInterface &ui);
+
+// AnonExportDone and AnonExportTime from ExportLog.dbf, once the effective year is bound.
+void ReadAnonymisedReturnState(core::AppContext &ctx);
+
+// The BackupTypes.dbf rows for this kind of installation into the BackupType arrays.
+void LoadBackupTypes(core::AppContext &ctx);
+
+} // namespace tarlo::shell

@@ -1,0 +1,33 @@
+#pragma once
+// Stored passwords and use-once passwords. A password is kept only as a salted PBKDF2 hash;
+// a use-once password is random, kept hashed in the user's row with an expiry (ONCE_HASH,
+// ONCE_EXPIR), and cleared when it is used or found expired.
+
+#include <string>
+#include <string_view>
+
+namespace tarlo::dbf {
+class Cursor;
+}
+
+namespace tarlo::shell {
+
+inline constexpr int kPasswordIterations = 200000;
+inline constexpr int kUseOncePasswordDigits = 8;
+inline constexpr double kUseOncePasswordDays = 1.0; // valid for a day
+
+// "$pbkdf2-sha256$i=<iterations>$<salt>$<hash>" (unpadded base64) with a fresh random salt.
+std::string passwordRecord(std::string_view password, int iterations = kPasswordIterations);
+// Compares in constant time; false for a record that is not of that form.
+bool passwordMatches(std::string_view password, std::string_view record);
+
+// Makes a use-once password for the USERS.DBF row the cursor stands on, stores its record and
+// expiry (`now` + one day, a day number) in the row and posts it; returns the password, which is
+// shown once and kept nowhere.
+std::string MakeUseOncePassword(dbf::Cursor &users, double now);
+
+// True when `typed` is the row's unexpired use-once password; the password is then cleared, so
+// it works once. An expired one is cleared and gives false.
+bool ConsumeUseOncePassword(dbf::Cursor &users, std::string_view typed, double now);
+
+} // namespace tarlo::shell
