@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSqlite.h"
 #include "BenchSupport.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "tests/core/dbf/support/Layouts.h"
@@ -19,6 +20,8 @@
 using namespace tarlo::dbf;
 
 namespace {
+
+using tarlo::bench::Sqlite;
 
 constexpr int kYearRows = 100000;
 constexpr int kPupilsWithHistory = 2000;
@@ -69,32 +72,6 @@ std::vector<HistoryRow> historyRows()
     return rows;
 }
 
-struct Sqlite {
-    sqlite3 *db = nullptr;
-    explicit Sqlite(const std::string &path)
-    {
-        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
-            throw std::runtime_error("sqlite open");
-        exec("PRAGMA journal_mode=DELETE");
-    }
-    ~Sqlite() { sqlite3_close(db); }
-    void exec(const std::string &sql)
-    {
-        char *err = nullptr;
-        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-            std::string msg = err ? err : "?";
-            sqlite3_free(err);
-            throw std::runtime_error(msg);
-        }
-    }
-    sqlite3_stmt *prepare(const std::string &sql)
-    {
-        sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-        return s;
-    }
-};
 
 // The same tables in both engines, made once for all the benchmarks.
 struct Data {

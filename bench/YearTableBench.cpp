@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "BenchSqlite.h"
 #include "BenchSupport.h"
 #include "core/dbf/expr/Expression.h"
 #include "core/dbf/store/Table.h"
@@ -52,25 +53,7 @@ store::Table makeEngineTable(const std::string &path)
     return t;
 }
 
-struct Sqlite {
-    sqlite3 *db = nullptr;
-    explicit Sqlite(const std::string &path)
-    {
-        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
-            throw std::runtime_error("sqlite open");
-        exec("PRAGMA journal_mode=DELETE");
-    }
-    ~Sqlite() { sqlite3_close(db); }
-    void exec(const std::string &sql)
-    {
-        char *err = nullptr;
-        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-            std::string msg = err ? err : "?";
-            sqlite3_free(err);
-            throw std::runtime_error(msg);
-        }
-    }
-};
+using tarlo::bench::Sqlite;
 
 std::string sqliteType(FieldType t)
 {
