@@ -1,14 +1,17 @@
 // Tarlo, the main program: one instance per user, started without arguments.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QString>
 
+#include <memory>
+
 #include "core/AppContext.h"
 #include "platform/qt/QtUserInterface.h"
-#include "shell/app/PlaceholderLogin.h"
 #include "shell/app/SingleInstance.h"
 #include "shell/app/TarloApplication.h"
 #include "shell/app/TarloProgram.h"
+#include "shell/mainform/TfmTarloMainForm.h"
 #include "shell/startup/CrashReport.h"
 #include "shell/startup/PrivateFolder.h"
 
@@ -38,7 +41,20 @@ int main(int argc, char **argv)
 
     shell::ProgramParts parts;
     parts.ui = &ui;
-    parts.confirmIdentity = [](std::string_view mode) { return shell::ConfirmIdentity(mode); };
+    // The login; once someone has logged in, the main window is shown and lives for the run.
+    shell::LoginSession session;
+    shell::QtLoginHost loginHost;
+    std::unique_ptr<shell::TfmTarloMainForm> mainForm;
+    parts.confirmIdentity = [&](std::string_view mode) {
+        if (!shell::ConfirmIdentity(ctx, ui, session, loginHost, mode))
+            return false;
+        mainForm = std::make_unique<shell::TfmTarloMainForm>(ctx, ui, session, loginHost,
+                                                             QCoreApplication::applicationVersion().toStdString());
+        ui.setDialogParent(mainForm.get());
+        loginHost.setParent(mainForm.get());
+        mainForm->show();
+        return true;
+    };
     parts.splashPicture =
         QDir(QString::fromStdString(core::AppContext::programDirectory())).filePath(QStringLiteral("TarloSplash.jpg"));
     parts.startup.privateFolders = places;

@@ -6,20 +6,20 @@
 #include <string>
 #include <string_view>
 
+#include "core/security/PasswordHash.h"
+
 namespace tarlo::dbf {
 class Cursor;
 }
 
 namespace tarlo::shell {
 
-inline constexpr int kPasswordIterations = 200000;
 inline constexpr int kUseOncePasswordDigits = 8;
-inline constexpr double kUseOncePasswordDays = 1.0; // valid for a day
+inline constexpr double kUseOncePasswordDays = 1.0;  // valid for a day
 
-// "$pbkdf2-sha256$i=<iterations>$<salt>$<hash>" (unpadded base64) with a fresh random salt.
-std::string passwordRecord(std::string_view password, int iterations = kPasswordIterations);
-// Compares in constant time; false for a record that is not of that form.
-bool passwordMatches(std::string_view password, std::string_view record);
+using security::kPasswordIterations;
+using security::passwordMatches;
+using security::passwordRecord;
 
 // Makes a use-once password for the USERS.DBF row the cursor stands on, stores its record and
 // expiry (`now` + one day, a day number) in the row and posts it; returns the password, which is

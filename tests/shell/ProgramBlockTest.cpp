@@ -1,5 +1,5 @@
-// The program block on screen (offscreen): the splash while start-up runs, the placeholder login,
-// and the end of the program with or without a login.
+// The program block on screen (offscreen): the splash while start-up runs, and the end of the
+// program with or without a login.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QPushButton>
 
-#include "shell/app/PlaceholderLogin.h"
 #include "shell/app/SplashScreen.h"
 #include "shell/app/TarloApplication.h"
 #include "shell/app/TarloProgram.h"
@@ -49,22 +48,6 @@ TEST(Splash, WithoutItsPictureTheWindowIsWhite)
     TfmSplashScreen splash(QStringLiteral("/nonexistent/TarloSplash.jpg"));
     EXPECT_FALSE(splash.hasPicture());
     EXPECT_EQ(splash.grab().toImage().pixelColor(188, 125), QColor(Qt::white));
-}
-
-TEST(PlaceholderLogin, SaysTheLoginIsNotAvailableAndNobodyLogsIn)
-{
-    const PlaceholderLogin login("SystemLogin");
-    EXPECT_FALSE(login.result());
-    EXPECT_NE(login.text().find("not available in this version"), std::string::npos);
-
-    QtPlaceholderLoginDialog dialog(login);
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("TARLO Login"));
-    EXPECT_EQ(dialog.textLabel()->text().toStdString(), login.text());
-    dialog.adjustSize();
-    qt::test::savePicture(&dialog, QStringLiteral("placeholder-login"));
-
-    qt::test::whenModal<QtPlaceholderLoginDialog>([](QtPlaceholderLoginDialog *d) { d->closeButton()->click(); });
-    EXPECT_FALSE(ConfirmIdentity("SystemLogin"));
 }
 
 TEST(ProcessFormats, DatesAreBritishWhateverTheDesktopSays)

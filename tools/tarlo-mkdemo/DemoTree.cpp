@@ -7,7 +7,7 @@
 #include <map>
 
 #include "core/dbf/os/Cipher.h"
-#include "tools/tarlo-mkdemo/PasswordRecord.h"
+#include "core/security/PasswordHash.h"
 #include "tools/tarlo-mkdemo/Population.h"
 #include "tools/tarlo-mkdemo/Random.h"
 #include "tools/tarlo-mkdemo/ReferenceData.h"
@@ -261,7 +261,7 @@ private:
             w.text("TELEPHONE", "01632 960" + std::to_string(100 + id));
             w.text("EMAIL", email);
             w.text("ROLE", u.role);
-            w.text("PASSWORD", passwordRecord(kDemoUserPassword, salt));
+            w.text("PASSWORD", security::passwordRecord(kDemoUserPassword, salt));
             w.logical("LIVE", true);
             w.text("SCHOOL_NUM", installation);
             w.text("SYS_TYPE", systemType(o_.type));

@@ -11,7 +11,7 @@
 #include <set>
 
 #include "tests/tools/mkdemo/DemoSupport.h"
-#include "tools/tarlo-mkdemo/PasswordRecord.h"
+#include "core/security/PasswordHash.h"
 
 namespace tarlo::mkdemo {
 namespace {
@@ -57,7 +57,7 @@ bool passwordMatches(const std::string &record, const std::string &password)
         return false;
     std::array<std::uint8_t, 16> salt{};
     std::copy(decoded, decoded + 16, salt.begin());
-    return passwordRecord(password, salt, iterations) == record;
+    return security::passwordRecord(password, salt, iterations) == record;
 }
 
 TEST_P(InstallationSettings, HoldWhatStartUpRequires)

@@ -1,0 +1,399 @@
+#include "shell/mainform/TfmTarloMainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "core/AppContext.h"
+#include "core/dbf/DbfError.h"
+#include "core/dbf/cursor/Cursor.h"
+#include "core/modules/TableComponent.h"
+#include "core/ui/UserInterface.h"
+#include "shell/startup/TableAccess.h"
+
+namespace tarlo::shell {
+
+namespace {
+
+QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+
+QIcon iconFor(std::string_view name)
+{
+    const QStyle *st = QApplication::style();
+    if (name == "acBrowse")
+        return st->standardIcon(QStyle::SP_FileDialogDetailedView);
+    if (name == "acSinglePupilReport" || name == "acMultiPupilReport")
+        return st->standardIcon(QStyle::SP_FileDialogContentsView);
+    if (name == "FileExit1")
+        return st->standardIcon(QStyle::SP_DialogCloseButton);
+    if (name == "acAbout" || name == "acHelpContents")
+        return st->standardIcon(QStyle::SP_MessageBoxQuestion);
+    return st->standardIcon(QStyle::SP_FileIcon);
+}
+
+}  // namespace
+
+TfmTarloMainForm::TfmTarloMainForm(core::AppContext &ctx, ui::UserInterface &ui, LoginSession &session,
+                                   LoginHost &host, std::string version, QWidget *parent)
+    : QMainWindow(parent), ctx_(ctx), ui_(ui), session_(session), host_(host), version_(std::move(version)),
+      logic_(ctx, ui)
+{
+    setObjectName(QStringLiteral("TfmTarloMainForm"));
+    setWindowTitle(QStringLiteral("TARLO 2010"));
+    resize(1151, 800);
+
+    for (const ActionDef &d : mainActions()) {
+        auto *a = new QAction(q(d.caption), this);
+        a->setObjectName(q(d.name));
+        const std::string_view hint = d.hint.empty() ? d.caption : d.hint;
+        a->setStatusTip(q(hint.substr(0, hint.find('|'))));
+        a->setToolTip(a->statusTip());
+        a->setProperty("helpContext", d.helpContext);
+        if (!d.shortcut.empty())
+            a->setShortcut(QKeySequence(q(d.shortcut)));
+        a->setVisible(d.visibleAtDesign);
+        if (d.name != "acHelpContents" && d.name != "acSupport")
+            a->setIcon(iconFor(d.name));
+        const std::string name(d.name);
+        connect(a, &QAction::triggered, this, [this, name] { execute(name); });
+        actions_[name] = a;
+    }
+    for (const MenuEntry &top : mainMenus()) {
+        QMenu *m = menuBar()->addMenu(q(top.caption));
+        m->setObjectName(q(top.name));
+        menus_[std::string(top.name)] = m;
+        buildMenu(m, top.entries);
+    }
+
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    paToolBarContainerMain_ = new QWidget(central);
+    paToolBarContainerMain_->setObjectName(QStringLiteral("paToolBarContainerMain"));
+    auto *bar = new QHBoxLayout(paToolBarContainerMain_);
+    bar->setContentsMargins(2, 0, 6, 0);
+    ActionToolBar1_ = new QToolBar(paToolBarContainerMain_);
+    ActionToolBar1_->setObjectName(QStringLiteral("ActionToolBar1"));
+    ActionToolBar1_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (std::string_view name : toolBarActions()) {
+        if (name.empty())
+            ActionToolBar1_->addSeparator();
+        else
+            ActionToolBar1_->addAction(actions_.at(std::string(name)));
+    }
+    bar->addWidget(ActionToolBar1_);
+    bar->addStretch();
+    bar->addWidget(new QLabel(tr("Default basis for analysis in TARLO: "), paToolBarContainerMain_));
+    auto *basis = new QComboBox(paToolBarContainerMain_);
+    basis->setObjectName(QStringLiteral("cbGlobalBasisNeed"));
+    basis->addItems({tr("Ignore category of need"), tr("Take account of category of need")});
+    basis->setCurrentIndex(ctx_.BasisNeedSetting);
+    connect(basis, &QComboBox::currentIndexChanged, this, [this](int i) { ctx_.BasisNeedSetting = i; });
+    bar->addWidget(basis);
+    column->addWidget(paToolBarContainerMain_);
+
+    auto *panel = new QWidget(central);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setAutoFillBackground(true);
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, QColor(218, 233, 254));
+    panel->setPalette(pal);
+    auto *inner = new QVBoxLayout(panel);
+    inner->addStretch();
+    lblSystemStatus_ = new QLabel(panel);
+    lblSystemStatus_->setObjectName(QStringLiteral("lblSystemStatus"));
+    lblSystemStatus_->setAlignment(Qt::AlignCenter);
+    lblSystemStatus_->setWordWrap(true);
+    QFont big = lblSystemStatus_->font();
+    big.setPixelSize(21);
+    lblSystemStatus_->setFont(big);
+    inner->addWidget(lblSystemStatus_);
+    btSystemStatusInfo_ = new QPushButton(tr("Click here for more information"), panel);
+    btSystemStatusInfo_->setObjectName(QStringLiteral("btSystemStatusInfo"));
+    btSystemStatusInfo_->setFixedSize(393, 33);
+    connect(btSystemStatusInfo_, &QPushButton::clicked, this, [this] {
+        ui_.inform(ui::MessageKind::Information, notAvailableText("Welcome to TARLO " + ctx_.EffectiveYear));
+    });
+    inner->addSpacing(16);
+    inner->addWidget(btSystemStatusInfo_, 0, Qt::AlignHCenter);
+    inner->addStretch();
+    column->addWidget(panel, 1);
+    setCentralWidget(central);
+    lblSystemStatus_->hide();
+    btSystemStatusInfo_->hide();
+}
+
+QMenu *TfmTarloMainForm::buildMenu(QMenu *menu, const std::vector<MenuEntry> &entries)
+{
+    for (const MenuEntry &e : entries) {
+        switch (e.kind) {
+        case MenuEntry::Kind::Separator:
+            menu->addSeparator();
+            break;
+        case MenuEntry::Kind::Action:
+            menu->addAction(actions_.at(std::string(e.name)));
+            break;
+        case MenuEntry::Kind::Submenu: {
+            QMenu *sub = menu->addMenu(q(e.caption));
+            sub->setObjectName(q(e.name));
+            sub->menuAction()->setProperty("helpContext", e.helpContext);
+            menus_[std::string(e.name)] = sub;
+            buildMenu(sub, e.entries);
+            break;
+        }
+        }
+    }
+    return menu;
+}
+
+QAction *TfmTarloMainForm::action(const std::string &name) const
+{
+    const auto it = actions_.find(name);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+QMenu *TfmTarloMainForm::menu(const std::string &name) const
+{
+    const auto it = menus_.find(name);
+    return it == menus_.end() ? nullptr : it->second;
+}
+
+void TfmTarloMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    const FileMenuTrim trim = logic_.FormShowCode();
+    // Removed for the rest of the run, as the trim says.
+    if (trim.removeExport)
+        if (QMenu *m = menu("ExportAssessmentData1"))
+            m->menuAction()->setVisible(false);
+    if (trim.removeImport)
+        if (QMenu *m = menu("ImportAssessmentData1"))
+            m->menuAction()->setVisible(false);
+    applyConfiguration();
+    UpdateApplicationTitle();
+    QTimer::singleShot(0, this, [this] {
+        logic_.FormActivate([this] { execute("acUpdate"); });
+        UpdateSystemStatusBanner();
+    });
+}
+
+void TfmTarloMainForm::ConfigureMainMenus()
+{
+    logic_.ConfigureMainMenus();
+    applyConfiguration();
+}
+
+void TfmTarloMainForm::applyConfiguration()
+{
+    const MenuConfiguration &c = logic_.configuration();
+    for (const auto &[name, a] : actions_) {
+        const ActionState s = c.action(name);
+        a->setVisible(s.visible);
+        a->setEnabled(s.enabled);
+        const ActionDef *d = findAction(name);
+        a->setText(q(s.caption.empty() ? d->caption : s.caption));
+        a->setProperty("helpContext", s.helpContext ? s.helpContext : d->helpContext);
+    }
+    for (const auto &[name, m] : menus_)
+        if (c.menus.count(name))
+            m->menuAction()->setVisible(c.menuVisible(name));
+    paToolBarContainerMain_->setVisible(c.menuVisible("paToolBarContainerMain"));
+    UpdateSystemStatusBanner();
+}
+
+void TfmTarloMainForm::UpdateSystemStatusBanner()
+{
+    const StatusBanner b = logic_.banner();
+    lblSystemStatus_->setVisible(b.visible);
+    btSystemStatusInfo_->setVisible(b.visible);
+    if (b.visible) {
+        lblSystemStatus_->setText(q(ui::withLineFeeds(b.text)));
+        lblSystemStatus_->setFixedHeight(b.height * 3 / 2);
+    }
+}
+
+void TfmTarloMainForm::UpdateApplicationTitle()
+{
+    setWindowTitle(q(applicationTitle(ctx_)));
+    QApplication::setApplicationDisplayName(QString());
+}
+
+void TfmTarloMainForm::execute(const std::string &name)
+{
+    if (name == "FileExit1") {
+        close();
+        return;
+    }
+    if (name == "acAbout") {
+        showAbout();
+        return;
+    }
+    if (name == "acChangePassword") {
+        changePassword();
+        return;
+    }
+    if (name == "acUsers") {
+        maintainUsers();
+        return;
+    }
+    // Nothing happens silently: an action whose routine this version lacks says so.
+    const ActionDef *d = findAction(name);
+    const QAction *a = action(name);
+    ui_.inform(ui::MessageKind::Information,
+               notAvailableText(a ? a->text().toStdString() : std::string(d ? d->caption : name)),
+               d ? d->helpContext : 0);
+}
+
+void TfmTarloMainForm::showAbout()
+{
+    QDialog box(this);
+    box.setObjectName(QStringLiteral("TfmAboutBox"));
+    box.setWindowTitle(tr("About this system..."));
+    auto *form = new QFormLayout(&box);
+    for (const auto &[label, value] : aboutBoxLines(ctx_, version_)) {
+        auto *v = new QLabel(q(value), &box);
+        v->setWordWrap(true);
+        form->addRow(q(label), v);
+    }
+    auto *close = new QPushButton(tr("&Close"), &box);
+    connect(close, &QPushButton::clicked, &box, &QDialog::accept);
+    form->addRow(QString(), close);
+    box.exec();
+}
+
+void TfmTarloMainForm::changePassword()
+{
+    if (!ConfirmIdentity(ctx_, ui_, session_, host_, kVerifyUser))
+        return;
+    try {
+        OpenedTable users(ctx_.dmSettings.taUsers);
+        if (!locateUser(*users, ctx_.CurrentUserName))
+            return;
+        UserDlgServices services;
+        services.clock = [this] { return host_.now(); };
+        UserDlg dlg(ctx_, ui_, *users, "ChangePassword", services);
+        dlg.FormCreate();
+        if (host_.runUserDialog(dlg))
+            ui_.inform(ui::MessageKind::Information,
+                       "Your change of password was successful; you must use your new password next time you log in "
+                       "to TARLO or verify your identity within TARLO.",
+                       5430);
+    } catch (const dbf::DbfError &) {
+        ui_.inform(ui::MessageKind::Error, "Cannot open user table - process aborted");
+    }
+}
+
+// `TfmUserList`: the accounts in NAME order with the list's buttons, over UserList.
+void TfmTarloMainForm::maintainUsers()
+{
+    if (!ConfirmIdentity(ctx_, ui_, session_, host_, kVerifyUser)) {
+        core::CloseAllDataModules(ctx_);
+        return;
+    }
+    try {
+        core::TableComponent &users = ctx_.dmSettings.taUserList;
+        OpenedTable opened(users);
+        users.setOrder("NAME");
+        UserDlgServices services;
+        services.clock = [this] { return host_.now(); };
+        services.showTemporaryPassword = [this](TemporaryPassword &w) { host_.showTemporaryPassword(w); };
+        UserList list(ctx_, ui_, users, services, [this](UserDlg &d) { return host_.runUserDialog(d); });
+
+        QDialog box(this);
+        box.setObjectName(QStringLiteral("TfmUserList"));
+        box.setWindowTitle(q(UserList::caption()));
+        auto *grid = new QTableWidget(&box);
+        grid->setObjectName(QStringLiteral("wwDBGrid1"));
+        grid->setColumnCount(4);
+        grid->setHorizontalHeaderLabels({tr("UserName"), tr("User's full name"), tr("TARLO Role"), tr("Live?")});
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grid->verticalHeader()->hide();
+        grid->horizontalHeader()->setStretchLastSection(true);
+        std::vector<std::uint32_t> rows;
+        auto *add = new QPushButton(tr("Add user"), &box);
+        auto *disable = new QPushButton(&box);
+        auto *edit = new QPushButton(tr("Edit user"), &box);
+        auto *reset = new QPushButton(tr("Reset password"), &box);
+        auto *details = new QPushButton(tr("View details"), &box);
+        auto *close = new QPushButton(tr("Close"), &box);
+        const auto refreshButtons = [&] {
+            disable->setText(q(list.deleteCaption()));
+            edit->setEnabled(list.editEnabled());
+            reset->setEnabled(list.resetEnabled());
+        };
+        const auto select = [&] {
+            const int r = grid->currentRow();
+            if (r >= 0 && r < static_cast<int>(rows.size()))
+                users.goTo(rows[static_cast<std::size_t>(r)]);
+            refreshButtons();
+        };
+        const auto fill = [&] {
+            const std::uint32_t keep = users.recno();
+            rows.clear();
+            grid->setRowCount(0);
+            for (users.first(); !users.eof(); users.next()) {
+                const int r = grid->rowCount();
+                grid->insertRow(r);
+                rows.push_back(users.recno());
+                grid->setItem(r, 0, new QTableWidgetItem(q(trimmedText(users, "USER_NAME"))));
+                grid->setItem(r, 1, new QTableWidgetItem(q(trimmedText(users, "FORENAME") + " " +
+                                                           trimmedText(users, "SURNAME"))));
+                grid->setItem(r, 2, new QTableWidgetItem(q(trimmedText(users, "ROLE"))));
+                grid->setItem(r, 3, new QTableWidgetItem(logicalField(users, "LIVE") ? tr("Yes") : tr("No")));
+            }
+            const auto at = std::find(rows.begin(), rows.end(), keep);
+            grid->setCurrentCell(at == rows.end() ? 0 : static_cast<int>(at - rows.begin()), 0);
+            select();
+        };
+        const auto after = [&](void (UserList::*handler)()) {
+            return [&, handler] {
+                select();
+                (list.*handler)();
+                fill();
+            };
+        };
+        connect(grid, &QTableWidget::itemSelectionChanged, &box, select);
+        connect(grid, &QTableWidget::cellDoubleClicked, &box, after(&UserList::sbEditClick));
+        connect(add, &QPushButton::clicked, &box, after(&UserList::sbAddClick));
+        connect(disable, &QPushButton::clicked, &box, after(&UserList::sbDeleteClick));
+        connect(edit, &QPushButton::clicked, &box, after(&UserList::sbEditClick));
+        connect(reset, &QPushButton::clicked, &box, after(&UserList::sbResetPasswordClick));
+        connect(details, &QPushButton::clicked, &box, after(&UserList::sbDetailsClick));
+        connect(close, &QPushButton::clicked, &box, &QDialog::accept);
+        auto *buttons = new QHBoxLayout;
+        for (QPushButton *b : {add, disable, edit, reset, details})
+            buttons->addWidget(b);
+        buttons->addStretch();
+        buttons->addWidget(close);
+        auto *layout = new QVBoxLayout(&box);
+        layout->addWidget(grid);
+        layout->addLayout(buttons);
+        box.resize(720, 380);
+        fill();
+        box.exec();
+    } catch (const dbf::DbfError &) {
+        ui_.inform(ui::MessageKind::Error, "Cannot open user table - process aborted");
+    }
+    core::CloseAllDataModules(ctx_);
+}
+
+}  // namespace tarlo::shell

@@ -1,0 +1,106 @@
+// The main window's widgets offscreen: they show what the rules say, and an action whose routine
+// this version lacks says so instead of doing nothing.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+
+#include "shell/mainform/TfmTarloMainForm.h"
+#include "tests/shell/StartupTestSupport.h"
+
+namespace tarlo::shell::test {
+namespace {
+
+using ::tarlo::test::ScriptedUserInterface;
+
+QApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "tarlo_shell_mainwindow_tests";
+    static char *argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never destroyed: Qt's devices must not outlive their application at exit.
+    static QApplication *a = new QApplication(argc, argv);
+    return *a;
+}
+
+class NoHost : public LoginHost {
+public:
+    void runLoginDialog(LoginDlg &dlg) override { dlg.bbCancelClick(); }
+    bool runUserDialog(UserDlg &) override { return false; }
+    void showTemporaryPassword(TemporaryPassword &) override {}
+    bool capsLockOn() const override { return false; }
+    void terminateApplication() override {}
+};
+
+TEST(MainWindow, ShowsTheRulesAndNamesWhatIsNotAvailable)
+{
+    app();
+    Sandbox box;
+    mkdemo::DemoOptions o;
+    o.outDir = box.at("tree");
+    o.type = mkdemo::InstallType::School;
+    o.users = true;
+    mkdemo::writeDemoTree(o);
+    fs::create_directories(box.at("app"));
+    writeBytes(box.at("app") + "/TARLO.INI", "[TARLO]\r\nData Directory=" + box.at("tree") + "\r\n");
+    fs::create_directories(box.at("run"));
+    fs::permissions(box.at("run"), fs::perms::owner_all, fs::perm_options::replace);
+    core::AppContext ctx(box.at("app"));
+    ScriptedUserInterface ui;
+    StartupOptions so;
+    so.privateFolders = {box.at("run"), box.at("cache")};
+    so.computer = [] { return ComputerIdentity{kMachineId, kHostName}; };
+    so.lockWait.recheckIntervalMs = 1;
+    {
+        MainFormStartup startup(ctx, ui, so);
+        ASSERT_TRUE(startup.FormCreate());
+    }
+    ctx.CurrentUserName = "TEACHER";
+    ctx.CurrentUserRole = "Teacher";
+    ctx.FirstActivationPending = false;
+
+    LoginSession session;
+    NoHost host;
+    TfmTarloMainForm window(ctx, ui, session, host, "2.6.0.0");
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(window.windowTitle().toStdString(), applicationTitle(ctx));
+    EXPECT_EQ(window.logic().PupilDataState, 0);
+    EXPECT_TRUE(window.action("acBrowse")->isVisible());
+    EXPECT_FALSE(window.action("acUsers")->isVisible());
+    EXPECT_FALSE(window.action("acOptions")->isVisible());
+    EXPECT_FALSE(window.menu("ExportAssessmentData1")->menuAction()->isVisible()) << "a Teacher has no export menu";
+    EXPECT_TRUE(window.toolBarContainer()->isVisible());
+    EXPECT_FALSE(window.statusLabel()->isVisible());
+
+    const std::size_t before = ui.messages().size();
+    window.action("acBrowse")->trigger();
+    ASSERT_EQ(ui.messages().size(), before + 1);
+    EXPECT_EQ(ui.lastMessage().text, "\"TARLO assessment data\" is not available in this version of TARLO.");
+    EXPECT_EQ(ui.lastMessage().helpContext, 4410);
+    window.close();
+}
+
+TEST(TemporaryPasswordWindow, CannotBeClosedUntilTheBoxIsTicked)
+{
+    app();
+    TemporaryPassword logic({"A 'use-once' Password of", "12345678", "has been created for User Name", "JO"});
+    QtTemporaryPasswordDialog window(logic);
+    window.show();
+    window.reject();  // Escape
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.close());  // the close box
+    EXPECT_TRUE(window.isVisible());
+    auto *box = window.findChild<QCheckBox *>(QStringLiteral("CheckBox1"));
+    ASSERT_NE(box, nullptr);
+    box->setChecked(true);
+    window.reject();
+    EXPECT_FALSE(window.isVisible());
+}
+
+}  // namespace
+}  // namespace tarlo::shell::test
