@@ -1,13 +1,22 @@
 #include "shell/mainform/MainFormLogic.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "core/AppContext.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/lock/SystemLock.h"
+#include "core/IniFile.h"
+#include "core/dbf/DbfError.h"
+#include "core/dbf/os/File.h"
 #include "core/ui/UserInterface.h"
+#include "shell/startup/MainFormServices.h"
+#include "shell/users/UserAccounts.h"
+#include "shell/mainform/MainActions.h"
 #include "shell/startup/DayClock.h"
 #include "shell/startup/TableAccess.h"
 
@@ -22,6 +31,36 @@ int yearNumber(const std::string &text) { return std::atoi(text.c_str()); }
 
 // Day numbers as the tables store time stamps: days since 30/12/1899.
 double dayNumber(dbf::Date d) { return d.julian - dbf::Date::fromYmd(1899, 12, 30).julian; }
+
+// The index of an AUD_ name in AuditMethodList, looked up when it is set; nothing to set for "".
+void setAuditMethod(core::AppContext &ctx, const std::string &name)
+{
+    if (name.empty())
+        return;
+    const auto &list = ctx.AuditMethodList;
+    const auto it = std::find(list.begin(), list.end(), name);
+    ctx.CurrentAuditMethod = it == list.end() ? core::AUD_Undefined : static_cast<int>(it - list.begin());
+}
+
+// The value of "key=value" entries of a name list.
+std::string listValue(const std::vector<std::string> &list, const std::string &key)
+{
+    for (const std::string &entry : list)
+        if (entry.size() > key.size() && entry.compare(0, key.size(), key) == 0 && entry[key.size()] == '=')
+            return entry.substr(key.size() + 1);
+    return {};
+}
+
+// A day number with its time of day as "dd/mm/yyyy hh:nn:ss".
+std::string timeStampText(double stamp)
+{
+    const double whole = std::floor(stamp);
+    const dbf::Date date{dbf::Date::fromYmd(1899, 12, 30).julian + static_cast<std::int32_t>(whole)};
+    const long seconds = std::lround((stamp - whole) * 86400.0) % 86400;
+    char clock[16];
+    std::snprintf(clock, sizeof clock, " %02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return ukDateText(date) + clock;
+}
 
 bool hasVisibleRow(core::TableComponent &table)
 {
@@ -174,10 +213,13 @@ bool runExclusiveFrame(core::AppContext &ctx, ui::UserInterface &ui, const Exclu
         ~CleanUp()
         {
             ctx.CurrentAuditMethod = core::AUD_Undefined;
+            if (clearYears)
+                ctx.AnyYearSelectedForImport = false;
             s.closeAll();
             s.unlock();
         }
-    } cleanUp{ctx, services};
+        bool clearYears;
+    } cleanUp{ctx, services, action.usesYearSelection};
     if (!services.lock(action.areas, action.reason))
         return false;
     if (action.checkIntegrity) {
@@ -187,13 +229,365 @@ bool runExclusiveFrame(core::AppContext &ctx, ui::UserInterface &ui, const Exclu
             return false;
         }
     }
-    if (!action.auditMethod.empty()) {
-        const auto &list = ctx.AuditMethodList;
-        const auto it = std::find(list.begin(), list.end(), action.auditMethod);
-        ctx.CurrentAuditMethod = it == list.end() ? core::AUD_Undefined : static_cast<int>(it - list.begin());
-    }
+    setAuditMethod(ctx, action.auditMethod);
     body();
     return true;
+}
+
+const ExclusiveAction *exclusiveActionOf(const std::string &actionName)
+{
+    using core::TDataAreas;
+    const auto A = [](int flags) { return static_cast<TDataAreas>(flags); };
+    static const std::vector<std::pair<std::string, ExclusiveAction>> table = {
+        {"acReindex", {A(1), "Re-indexing of TARLO database files"}},
+        {"acPack", {A(1), "Packing TARLO tables"}},
+        {"acBackup", {A(1), "TARLO backup in progress"}},
+        {"acBackupRestore", {A(1), "Restoring from backup"}},
+        {"acExportSystem", {A(1), "Exporting data for CLASSROOM or GUEST installation"}},
+        {"acImportSystem", {A(1), "Importing data from MAIN installation"}},
+        {"acTarloHealthCheck", {A(1), "TARLO health check", true, ""}},
+        {"acOptions", {A(64), "TARLO options are being modified"}},
+        {"acAddEvidence", {A(4), "Adding Evidence for one or more pupils"}},
+        {"acExportAM7", {A(4), "Exporting AM7 data"}},
+        {"acExportAM7EoKS", {A(4), "Exporting data to Assessment Manager 7"}},
+        {"acExportCtf", {A(4), "Exporting data to Common Transfer File"}},
+        {"acExportToVorn", {A(4), "Export to Vorn Module"}},
+        {"acExportForLea", {A(6), "Export to Local Authority"}},
+        {"acExportAnonymisedData", {A(6), "Exporting anonymised data"}},
+        {"acExportHistoricData", {A(6), "Export of current and historic data", true, "Pre-export"}},
+        {"acDeletePupil", {A(6), "Deleting pupil records"}},
+        {"acSetExpectedLevels",
+         {A(6), "Generating expected outcome levels", true, "Pre-'generation of expected outcome levels'",
+          "AUD_AutoTargets"}},
+        {"acPivatsData", {A(134), "Importing PIVATS data", true, "Pre-PIVATS import", "", true}},
+        {"acBSquaredData",
+         {A(134), "Importing B Squared data", true, "Pre-B Squared import", "AUD_ImportBSQ", true}},
+        {"acBareOnlineData",
+         {A(134), "Importing BAREonline data", true, "Pre-BAREonline", "AUD_ImportBAREonline", true}},
+        {"acImportCTF",
+         {A(134), "Importing Common Transfer File data", true, "Pre-Common Transfer File import", "AUD_ImportCTF",
+          true}},
+        {"acImportXls",
+         {A(134), "Importing Excel or CSV data", true, "Pre-Excel or CSV import", "AUD_ImportExcel", true}},
+        {"acImportAM7",
+         {A(134), "Importing Assessment Manager 7 data", true, "Pre-Assessment Manager 7 import",
+          "AUD_ImportSIMSAM7", true}},
+        {"acPupilTransferImport", {A(134), "Importing pupil transfer data", false, "", "AUD_ImportTransfer"}},
+        // The integrity check runs on 134 before and after the import, not on the locked 142.
+        {"acImpSchl", {A(142), "Importing school data", false, "", "AUD_ImportSchool"}},
+        {"acImportVorn", {A(134), "Importing LA data return"}},
+    };
+    for (const auto &[name, action] : table)
+        if (name == actionName)
+            return &action;
+    return nullptr;
+}
+
+bool openExclusively(ui::UserInterface &ui, const std::string &errorText, const std::function<void()> &open)
+{
+    try {
+        open();
+        return true;
+    } catch (const dbf::DbfError &) {
+        ui.inform(MessageKind::Error, errorText);
+        return false;
+    }
+}
+
+SharedFrameServices standardSharedServices(core::AppContext &ctx, ui::UserInterface &ui)
+{
+    SharedFrameServices s;
+    s.stillLocked = [&ctx, &ui] { return core::WaitForTarloLock(ctx, ui); };
+    s.closeAll = [&ctx] { core::CloseAllDataModules(ctx); };
+    return s;
+}
+
+namespace {
+
+// Resets the audit method and closes every module on the way out of a frame.
+struct FrameExit {
+    core::AppContext &ctx;
+    const std::function<void()> &closeAll;
+    ~FrameExit()
+    {
+        ctx.CurrentAuditMethod = core::AUD_Undefined;
+        if (closeAll)
+            closeAll();
+    }
+};
+
+}  // namespace
+
+bool runSharedFrame(core::AppContext &ctx, const std::string &auditMethod, const std::function<void()> &body,
+                    const SharedFrameServices &services)
+{
+    if (services.stillLocked())
+        return false;
+    FrameExit exit{ctx, services.closeAll};
+    setAuditMethod(ctx, auditMethod);
+    body();
+    return true;
+}
+
+void runDelegatedFrame(core::AppContext &ctx, const std::string &auditMethod, const std::function<void()> &body,
+                       const std::function<void()> &closeAll)
+{
+    FrameExit exit{ctx, closeAll};
+    setAuditMethod(ctx, auditMethod);
+    body();
+}
+
+bool runConfirmedFrame(ui::UserInterface &ui, const std::function<void()> &body, const std::function<void()> &closeAll)
+{
+    if (!ConfirmExclusiveUse(ui))
+        return false;
+    struct Close {
+        const std::function<void()> &closeAll;
+        ~Close() { closeAll(); }
+    } close{closeAll};
+    body();
+    return true;
+}
+
+bool isVerboseLoggingKey(int key, bool ctrl, bool alt, bool shift)
+{
+    return ctrl && alt && !shift && (key == 69 || key == 101);
+}
+
+bool saveNewsletterChoice(core::AppContext &ctx, ui::UserInterface &ui, NewsletterChoice choice,
+                          const std::string &subscribeCaption, const std::function<void()> &openSubscribePage)
+{
+    if (choice == NewsletterChoice::None) {
+        ui.inform(MessageKind::Error,
+                  "Please make a selection from the list of options displayed and then click 'Continue' to proceed");
+        return false;
+    }
+    try {
+        OpenedTable users(ctx.dmSettings.taUsers);
+        if (!locateUser(*users, ctx.CurrentUserName)) {
+            ui.inform(MessageKind::Error, "Cannot locate user record for " + ctx.CurrentUserName);
+            return true;
+        }
+        if (choice == NewsletterChoice::SubscribeNow) {
+            ui.inform(MessageKind::Information,
+                      "TARLO will launch your web browser to display the newsletter subscription page.\r\rTo make "
+                      "sure you don't get pestered, we will presume that the process of subscribing \rwill go "
+                      "without a hitch but, if you have a problem you can subscribe at \rany time via the menu "
+                      "option 'Help | " +
+                          subscribeCaption + "'");
+            if (openSubscribePage)
+                openSubscribePage();
+        }
+        const bool subscribed = choice == NewsletterChoice::SubscribeNow || choice == NewsletterChoice::AlreadySubscribed;
+        users->edit();
+        users->setField("SUBSCRIBED", dbf::Value::logical(subscribed));
+        users->setField("DECLINED", dbf::Value::logical(choice == NewsletterChoice::Never));
+        users->post();
+        return true;
+    } catch (const dbf::DbfError &) {
+        ui.inform(MessageKind::Error, "Cannot open user table - process aborted");
+        return true;
+    }
+}
+
+WelcomeNotice welcomeNotice(const core::AppContext &ctx, int state,
+                            const std::function<std::string(const std::string &)> &captionOf)
+{
+    WelcomeNotice n;
+    const std::string &E = ctx.EffectiveYear;
+    const std::string P = std::to_string(yearNumber(E) - 1);
+    const bool first = ctx.FirstActivationPending;
+    n.firstActivation = first;
+    n.caption = "Welcome to TARLO " + E;
+    n.headline = first ? "Stop - read this!!" : "TARLO " + E + " is almost ready!!";
+    auto &lines = n.lines;
+    const auto paragraph = [&lines](std::string text) {
+        lines.emplace_back();
+        lines.push_back(std::move(text));
+    };
+    const std::string rights =
+        ctx.MainInstallation ? "This task can only be carried out by TARLO users with either 'System Manager' or "
+                               "'Administrator' privileges, which you do not have."
+                             : "This task can only be carried out by TARLO users with the 'System Manager' privilege, "
+                               "which you do not have.";
+    // The rights sentence only outside the first activation: then everyone is told what is missing.
+    const auto rightsWhen = [&](bool lacking) {
+        if (lacking && !first)
+            paragraph(rights);
+    };
+    const auto guidance = [&](const std::string &caption) {
+        paragraph(first ? "When you click 'OK', TARLO will display the appropriate guidance note, '" + caption +
+                              "' which you are strongly recommended to print and then follow carefully; should you "
+                              "need to access the document again in electronic form, it is available via the menu "
+                              "option 'Help | Guidance notes | " +
+                              caption + "'."
+                        : "For further information, please refer to the the appropriate guidance note, which you can "
+                          "access in electronic form via the menu option 'Help | Guidance notes | " +
+                              caption + "'.");
+    };
+    const std::string setYear = captionOf("acSetTarloYear");
+    const std::string meantimeAll = "In the meantime, you can still access all of your existing TARLO data by running ";
+    const std::string meantimeAny = "In the meantime, you can still access any TARLO data available for previous years "
+                                    "using the menu option 'Options | " +
+                                    setYear + "'.";
+
+    if (ctx.MainInstallation && ctx.VornModule) {
+        lines.push_back("In order to fully enable the Vorn Module of TARLO " + E + ", pupil data for the academic year " +
+                        P + "/" + E + " must be imported  from a TARLO " + E +
+                        " LA data return file using the menu option 'File | " + captionOf("acImportVorn") + "'.");
+        rightsWhen(!ctx.IsVornAdministrator);
+    } else if (ctx.MainInstallation && ctx.LaModule) {
+        lines.push_back("In order to fully enable TARLO " + E + ", pupil data for the academic year " + P + "/" + E +
+                        " must be either be imported  from a " + P + "/" + E +
+                        " TARLO data return file using the menu option 'File | " + captionOf("acImpSchl") +
+                        "', imported from a Comma Separated Variable (CSV) file using the menu option 'File | " +
+                        captionOf("acLaModuleCSVPupilImport") +
+                        "' or created manually using the menu option 'Data | Basic pupil data'.");
+        rightsWhen(ctx.CurrentUserRole != "Administrator");
+    } else if (!ctx.MainInstallation) {
+        lines.push_back("In order to fully enable this " + std::string(ctx.GuestInstallation ? "GUEST" : "CLASSROOM") +
+                        " installation of TARLO " + E + ", the data exported from your MAIN installation of TARLO " +
+                        E + " must be imported using the menu option 'File | " + captionOf("acImportSystem") + "'.");
+        rightsWhen(!ctx.IsSystemManager);
+        if (ctx.IsSystemManager)
+            guidance(captionOf("acMultipleTarloInstalls"));
+        if (!ctx.LaModule && state == 1)
+            paragraph(first ? "If you are not ready to import data exported from your MAIN installation of TARLO " + E +
+                                  ", you can still access all of your existing data by running this installation of "
+                                  "TARLO " +
+                                  E + " as if it were TARLO " + P + " using the menu option 'Options | " + setYear + "'."
+                            : meantimeAll + "this installation of TARLO " + E + " as if it were TARLO " + P +
+                                  " using the menu option 'Options | " + setYear + "'.");
+        if (!ctx.LaModule && state == 3)
+            paragraph(first ? "If you are not ready to import data exported from your MAIN installation of TARLO " + E +
+                                  ", you can still access any TARLO data available for previous years using the menu "
+                                  "option 'Options | " +
+                                  setYear + "'."
+                            : meantimeAny);
+        if (first && !ctx.LaModule)
+            n.guidanceAction = "acMultipleTarloInstalls";
+    } else {
+        const bool noPupils = state == 2 || state == 3;
+        std::string command, guide;
+        if (ctx.MisSims) {
+            command = captionOf("acSimsData");
+            guide = "acInstFirstSIMSUser";
+        } else if (ctx.MisCtf) {
+            command = captionOf("acXmlData");
+            guide = "acInstFirstMISUser";
+        } else {
+            command = captionOf("acCSVPupilImport") +
+                      (noPupils ? "', or manually created in TARLO using the menu option 'Data | Basic pupil data"
+                                : "', or manually rolled forward using the menu option 'Data | Advanced Tasks | " +
+                                      captionOf("acRollForward"));
+            guide = "acInstFirstNoMISUser";
+        }
+        const std::string task = noPupils ? "pupil data for the academic year " + P + "/" + E +
+                                                " must be imported into TARLO"
+                                          : "pupil data in TARLO must be rolled forward to the academic year " + P +
+                                                "/" + E;
+        lines.push_back("In order to fully enable TARLO " + E + ", " + task + " using the menu option 'File | " +
+                        command + "'.");
+        const bool admin = ctx.CurrentUserRole == "Administrator";
+        rightsWhen(!admin);
+        if (admin)
+            guidance(captionOf(guide));
+        if (state == 1)
+            paragraph(first ? "If you are not ready to roll your pupil data in TARLO forward to the academic year " + P +
+                                  "/" + E + ", you can still access all of your existing data by running TARLO " + E +
+                                  " as if it were TARLO " + P + " using the menu option 'Options | " + setYear + "'."
+                            : meantimeAll + "TARLO " + E + " as if it were TARLO " + P +
+                                  " using the menu option 'Options | " + setYear + "'.");
+        if (state == 3)
+            paragraph(first ? "If you are not ready to import pupil data for the academic year " + P + "/" + E +
+                                  " into TARLO, you can still access any TARLO data available for previous years "
+                                  "using the menu option 'Options | " +
+                                  setYear + "'."
+                            : meantimeAny);
+        if (state == 2)
+            paragraph("For further information on how to get up and running with TARLO, please refer to the document "
+                      "accessible via the menu option 'Help | Guidance notes | " +
+                      captionOf("acGettingStarted") + "'.");
+        if (first && !ctx.LaModule)
+            n.guidanceAction = guide;
+    }
+    paragraph("For information on the new features in TARLO " + E + ", please see the topic 'What's new for " + E +
+              "' in the TARLO " + E + " Help System.");
+    return n;
+}
+
+std::string webSiteAddress(const core::AppContext &ctx)
+{
+    const auto ini = dbf::os::resolveExisting(ctx.AppDirectory + "/TARLO.INI");
+    if (!ini)
+        return {};
+    try {
+        std::string address = core::IniFile::load(*ini).readString("TARLO", "Web Site Address");
+        while (!address.empty() && address.back() == '/')
+            address.pop_back();
+        // Only web pages: the desktop must never be asked to open a file or run a handler.
+        if (address.rfind("https://", 0) != 0 && address.rfind("http://", 0) != 0)
+            return {};
+        return address;
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+namespace {
+
+// Values in the subscription query are encoded, so that a name with '&' or '#' stays one value.
+std::string queryValue(const std::string &text)
+{
+    static const char *hex = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '@') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string webPageAddress(const core::AppContext &ctx, const std::string &action)
+{
+    const std::string site = webSiteAddress(ctx);
+    if (site.empty())
+        return {};
+    if (action == "acWebsite")
+        return site + "/";
+    if (action == "acResourceCentre")
+        return site + "/resource-centre/";
+    if (action == "acSubscribe")
+        return site + "/subscribe/?formname=" +
+               queryValue(ctx.CurrentUserForename + " " + ctx.CurrentUserSurname) +
+               "&formemail=" + queryValue(ctx.CurrentUserEmail) + "&formdfe=" + queryValue(ctx.SchoolNumber);
+    return {};
+}
+
+bool OpenWebPage(ui::UserInterface &ui, const std::string &address,
+                 const std::function<bool(const std::string &)> &openUrl)
+{
+    if (address.empty()) {
+        ui.inform(MessageKind::Error, "TARLO cannot display this web page because the address of the TARLO web site "
+                                      "has not been set (TARLO.INI, section [TARLO], key \"Web Site Address\").");
+        return false;
+    }
+    if (openUrl(address))
+        return true;
+    ui.inform(MessageKind::Error,
+              "TARLO has been unable to display the requested web page because there does not appear to be a "
+              "application associated with html web pages on this machine.\r\rIf you have a web browser installed "
+              "on this machine, please start it now and then copy and paste the following web address into your "
+              "browser:\r\r" +
+                  address);
+    return false;
 }
 
 std::vector<std::pair<std::string, std::string>> aboutBoxLines(const core::AppContext &ctx, const std::string &version)
@@ -252,51 +646,147 @@ FileMenuTrim MainFormLogic::FormShowCode()
     return trim;
 }
 
-void MainFormLogic::FormActivate(const std::function<void()> &checkForUpdates)
+void MainFormLogic::FormActivate(const ActivationServices &services)
 {
     if (!ctx_.FirstActivationPending)
         return;
+    // The activation counts as done even when a step fails with an error.
     struct Finish {
         core::AppContext &ctx;
         ~Finish() { ctx.FirstActivationPending = false; }
     } finish{ctx_};
+    // The one-off scoring-scheme conversion is not enforced here yet: its routine does not exist.
+    offerNewsletter(services);
+    CheckUpdateDue(services);
+    offerUnsentReturn();
+    if (welcomeDue() && services.showWelcome)
+        services.showWelcome();
+}
+
+void MainFormLogic::offerNewsletter(const ActivationServices &services)
+{
+    bool ask = false;
+    {
+        OpenedTable users(ctx_.dmSettings.taUsers);
+        if (!locateUser(*users, ctx_.CurrentUserName)) {
+            ui_.inform(MessageKind::Error, "Cannot locate user record for " + ctx_.CurrentUserName);
+            return;
+        }
+        ask = !users->field("SUBSCRIBED").asLogical() && !users->field("DECLINED").asLogical();
+    }
+    if (ask && services.showNewsletterPrompt)
+        services.showNewsletterPrompt();
+}
+
+void MainFormLogic::CheckUpdateDue(const ActivationServices &services)
+{
+    if (ctx_.IsSystemManager && !ctx_.GuestInstallation)
+        WarnSingleSystemManager(ctx_, ui_, true);
     if (ctx_.DataEntryUnlocked)
         ui_.inform(MessageKind::Warning,
                    "Your TARLO system has been unlocked for data entry \r\rPlease complete your corrections as soon as "
                    "possible, then run the menu option 'File | Export TARLO data for transfer to LA' to re-lock your "
                    "data");
+    const dbf::Date today = today_();
     dbf::Date lastUpdate;
     {
         OpenedTable local(ctx_.dmSettings.taLocalSettings);
         local->first();
         if (!local->eof())
             lastUpdate = local->field("LASTUPDATE").asDate();
-    }
-    if (updateCheckDue(ctx_, lastUpdate, today_())) {
-        if (lastUpdate.isBlank())
-            ui_.inform(MessageKind::Information,
-                       "In order to keep your TARLO software up to date and to ensure you have access to the latest "
-                       "enhancements and any bug fixes, TARLO includes features to allow you to check whether you are "
-                       "running the latest version and to download and install updates as required.\r\rThe nature of "
-                       "fire-walls and network security in schools means we are unable to run these checks silently "
-                       "in the background and we apologise that the periodic prompts to check for updates are "
-                       "therefore more intrusive than we would wish.\r\rAs no check for updates has ever been run for "
-                       "this installation, we recommend that you accept the option to check for updates from the "
-                       "following dialog.",
-                       5260);
-        if (ui_.ask(MessageKind::Confirmation,
-                    "TARLO has detected that a check for updates is due.\r\rDo you wish to check for updates now?",
-                    Button::Yes | Button::No, Button::None, 5260) == Button::Yes) {
-            if (checkForUpdates)
-                checkForUpdates();
-        } else {
-            ui_.inform(MessageKind::Information,
-                       "A check for updates can be run at any time via the menu option 'System | Check for "
-                       "updates'\r\rIf you do not run a check for updates during this session, TARLO will prompt you "
-                       "again next time TARLO is started",
-                       5260);
+        if (!updateCheckDue(ctx_, lastUpdate, today))
+            return;
+        // The prompt counts as the check being offered: it comes back a week later, not at every start.
+        if (!local->eof()) {
+            local->edit();
+            local->setField("LASTUPDATE", dbf::Value::date(today));
+            local->post();
         }
     }
+    if (lastUpdate.isBlank())
+        ui_.inform(MessageKind::Information,
+                   "In order to keep your TARLO software up to date and to ensure you have access to the latest "
+                   "enhancements and any bug fixes, TARLO includes features to allow you to check whether you are "
+                   "running the latest version and to download and install updates as required.\r\rThe nature of "
+                   "fire-walls and network security in schools means we are unable to run these checks silently "
+                   "in the background and we apologise that the periodic prompts to check for updates are "
+                   "therefore more intrusive than we would wish.\r\rAs no check for updates has ever been run for "
+                   "this installation, we recommend that you accept the option to check for updates from the "
+                   "following dialog.",
+                   5260);
+    if (ui_.ask(MessageKind::Confirmation,
+                "TARLO has detected that a check for updates is due.\r\rDo you wish to check for updates now?",
+                Button::Yes | Button::No, Button::None, 5260) == Button::Yes) {
+        if (services.checkForUpdates)
+            services.checkForUpdates();
+    } else {
+        ui_.inform(MessageKind::Information,
+                   "A check for updates can be run at any time via the menu option 'System | Check for "
+                   "updates'\r\rIf you do not run a check for updates during this session, TARLO will prompt you "
+                   "again next time TARLO is started",
+                   5260);
+    }
+}
+
+void MainFormLogic::offerUnsentReturn()
+{
+    std::string question;
+    {
+        OpenedTable log(ctx_.dmAudit.taExportLog);
+        // The first row of the index order (year, type, time stamp): the earliest of this year's returns.
+        double earliest = 0;
+        bool found = false;
+        forEachRow(*log, [&] {
+            if (trimmedText(*log, "YEAR") != ctx_.CurrentYear || trimmedText(*log, "EXPORTTYPE") != "ANON")
+                return;
+            const double stamp = log->field("TIMESTAMP").asNumber();
+            if (found && stamp >= earliest)
+                return;
+            found = true;
+            earliest = stamp;
+            question.clear();
+            const std::string file = trimmedText(*log, "FILENAME");
+            std::error_code ec;
+            if (file.empty() || !std::filesystem::exists(file, ec) || !(stamp > dayNumber(ctx_.KsAraDate)) ||
+                log->field("SENT").asLogical())
+                return;
+            question = "An export of anonymised TARLO data has already been created but does not appear to have "
+                       "been submitted for analysis:\r\r    Filename: " +
+                       file + "\r    Created on: " + timeStampText(stamp) +
+                       "\r    Created by: " + listValue(ctx_.UserNameList, fieldText(*log, "USER_ID")) +
+                       "\r    Computer: " + listValue(ctx_.ComputerNameList, fieldText(*log, "COMP_ID")) +
+                       "\r\rDo you wish to submit your export of anonymised TARLO data for analysis by e-mail now?";
+        });
+    }
+    if (question.empty())
+        return;
+    if (ui_.ask(MessageKind::Confirmation, question, Button::Yes | Button::No) == Button::Yes)
+        // Sending by e-mail is not part of this version; the row stays unsent so the offer comes back.
+        ui_.inform(MessageKind::Information,
+                   "Submitting anonymised TARLO data by e-mail is not available in this version of TARLO.");
+    else
+        ui_.inform(MessageKind::Information,
+                   "You can submit your export of anonymised TARLO data for analysis by e-mail at any time by running "
+                   "the menu option 'System | Submit anonymised TARLO data for analysis'.");
+}
+
+bool MainFormLogic::welcomeDue() const
+{
+    return PupilDataState != 0 && (ctx_.CurrentUserRole == "Administrator" || ctx_.IsSystemManager);
+}
+
+WelcomeNotice MainFormLogic::welcome() const
+{
+    return welcomeNotice(ctx_, PupilDataState, [this](const std::string &name) { return captionOf(name); });
+}
+
+std::string MainFormLogic::captionOf(const std::string &name) const
+{
+    const std::string set = configuration_.action(name).caption;
+    if (!set.empty())
+        return set;
+    const ActionDef *d = findAction(name);
+    return d ? std::string(d->caption) : std::string();
 }
 
 bool MainFormLogic::exportSubmittable(const std::string &type)

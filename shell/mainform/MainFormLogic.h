@@ -1,7 +1,8 @@
 #pragma once
 // The main window `TfmTarloMainForm` without its widgets: the pupil-data state and the menu
 // rules over the real tables, the status banner, the title, the first-show and first-activation
-// notices with an injectable clock, the exclusive-use action frame and the about box's lines.
+// notices with an injectable clock, the action frames, the welcome notice, the newsletter prompt,
+// the web pages and the about box's lines and key.
 
 #include <functional>
 #include <string>
@@ -57,7 +58,10 @@ struct ExclusiveAction {
     bool checkIntegrity = false;
     std::string integrityCaption;
     std::string auditMethod;  // an AUD_ name; empty when the action writes no pupil data
+    bool usesYearSelection = false;  // AnyYearSelectedForImport is cleared on the way out
 };
+// The lock values of an action that takes the exclusive lock itself; nothing for any other.
+const ExclusiveAction *exclusiveActionOf(const std::string &actionName);
 struct ExclusiveFrameServices {
     std::function<bool(core::TDataAreas, const std::string &reason)> lock;
     std::function<bool(core::TDataAreas, const std::string &caption, std::string &report)> checkIntegrity;
@@ -72,6 +76,69 @@ ExclusiveFrameServices standardFrameServices(core::AppContext &ctx, ui::UserInte
 bool runExclusiveFrame(core::AppContext &ctx, ui::UserInterface &ui, const ExclusiveAction &action,
                        const std::function<void()> &body, const ExclusiveFrameServices &services);
 
+// Step 5 of frame X and frame C: the action's own exclusive opens. Only the data engine's errors
+// are caught; they show the action's text (which names its tables) and give false. Others go on.
+bool openExclusively(ui::UserInterface &ui, const std::string &errorText, const std::function<void()> &open);
+
+// Frame R (shared use): waits while another computer holds the lock (`stillLocked` true when the
+// user gave up), sets the audit method where the action edits, runs `body`, then resets the
+// method and closes every module, also after an error. False when the body did not run.
+struct SharedFrameServices {
+    std::function<bool()> stillLocked;
+    std::function<void()> closeAll;
+};
+SharedFrameServices standardSharedServices(core::AppContext &ctx, ui::UserInterface &ui);
+bool runSharedFrame(core::AppContext &ctx, const std::string &auditMethod, const std::function<void()> &body,
+                    const SharedFrameServices &services);
+// Frame D (delegated): the routine called takes the lock itself.
+void runDelegatedFrame(core::AppContext &ctx, const std::string &auditMethod, const std::function<void()> &body,
+                       const std::function<void()> &closeAll);
+// Frame C (confirmed exclusive opens without the system lock). False when not confirmed.
+bool runConfirmedFrame(ui::UserInterface &ui, const std::function<void()> &body, const std::function<void()> &closeAll);
+
+// The about box's hidden key: Ctrl and Alt alone held with E (69, or 101 as some keyboards report it).
+bool isVerboseLoggingKey(int key, bool ctrl, bool alt, bool shift);
+inline constexpr const char *kVerboseLoggingText =
+    "Verbose error logging is now switched on for the remainder of this session of TARLO";
+
+// The newsletter prompt's answers and what Continue does with them.
+enum class NewsletterChoice { None, SubscribeNow, AlreadySubscribed, RemindMe, Never };
+// False (the prompt stays) only when nothing is chosen: a record that cannot be saved is reported
+// and the prompt closes, so that it never traps the user.
+// `openSubscribePage` opens the subscription page (see webPageAddress).
+bool saveNewsletterChoice(core::AppContext &ctx, ui::UserInterface &ui, NewsletterChoice choice,
+                          const std::string &subscribeCaption, const std::function<void()> &openSubscribePage);
+
+// `TfmWelcome`: what the notice shows while the installation is not ready for the effective year.
+struct WelcomeNotice {
+    std::string caption;
+    std::string headline;
+    bool firstActivation = false;  // the stop picture and the confirmation box; OK only once ticked
+    std::vector<std::string> lines;  // the memo, an empty entry for an empty line
+    std::string guidanceAction;      // opened once when the first-activation notice closes; empty: none
+};
+// `captionOf` gives an action's current caption.
+WelcomeNotice welcomeNotice(const core::AppContext &ctx, int pupilDataState,
+                            const std::function<std::string(const std::string &)> &captionOf);
+
+// The product web site's address: TARLO.INI, section "TARLO", key "Web Site Address", without a
+// trailing "/". Empty when it is not set; there is no built-in address.
+std::string webSiteAddress(const core::AppContext &ctx);
+// The page of `acWebsite`, `acResourceCentre` or `acSubscribe` (whose query names the user and
+// school, encoded); empty for any other action or while the site address is not set.
+std::string webPageAddress(const core::AppContext &ctx, const std::string &action);
+// `OpenWebPage`: false after telling the user why the page could not be shown. `openUrl` asks the
+// desktop to open the address and reports whether it could.
+bool OpenWebPage(ui::UserInterface &ui, const std::string &address,
+                 const std::function<bool(const std::string &)> &openUrl);
+
+// What the first activation hands to the window.
+struct ActivationServices {
+    std::function<void()> checkForUpdates;  // the update action: it only tells the user what is new
+    std::function<void()> showNewsletterPrompt;
+    std::function<void()> showWelcome;
+};
+
 // `TfmAboutBox`'s lines, label then value.
 std::vector<std::pair<std::string, std::string>> aboutBoxLines(const core::AppContext &ctx, const std::string &version);
 
@@ -83,9 +150,21 @@ public:
     // The first show: the File menu trim, the menu rules and the summer return reminder (whose
     // date is stored in SiteSettings.REMINDED).
     FileMenuTrim FormShowCode();
-    // The first activation, once per run: the data-entry and update notices. `checkForUpdates`
-    // runs the update action when the user asks for it.
-    void FormActivate(const std::function<void()> &checkForUpdates);
+    // The first activation, once per run: the newsletter prompt, the System manager, data-entry
+    // and update notices, the unsent anonymised return and the welcome notice. The one-off
+    // scoring-scheme conversion is not enforced yet.
+    void FormActivate(const ActivationServices &services);
+    // The steps of the first activation, in its order.
+    void offerNewsletter(const ActivationServices &services);
+    void CheckUpdateDue(const ActivationServices &services);
+    void offerUnsentReturn();
+    bool welcomeDue() const;
+    WelcomeNotice welcome() const;
+    // An action's caption as the menu rules left it.
+    std::string captionOf(const std::string &action) const;
+
+    // Switched on by the about box's hidden key for the rest of the run.
+    bool VerboseErrorLogging = false;
 
     // `ConfigureMainMenus`: the pupil-data state from the tables, then the rules.
     const MenuConfiguration &ConfigureMainMenus();

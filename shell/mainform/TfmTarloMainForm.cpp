@@ -3,16 +3,25 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QCloseEvent>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <QUrl>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -28,6 +37,30 @@ namespace tarlo::shell {
 namespace {
 
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+
+// The about box's hidden key, watched on the box itself.
+class VerboseKeyFilter : public QObject {
+public:
+    VerboseKeyFilter(QObject *parent, std::function<void()> onKey) : QObject(parent), onKey_(std::move(onKey)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *k = static_cast<QKeyEvent *>(event);
+            const Qt::KeyboardModifiers m = k->modifiers();
+            if (isVerboseLoggingKey(k->key(), m & Qt::ControlModifier, m & Qt::AltModifier, m & Qt::ShiftModifier)) {
+                onKey_();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onKey_;
+};
+
 
 QIcon iconFor(std::string_view name)
 {
@@ -125,9 +158,7 @@ TfmTarloMainForm::TfmTarloMainForm(core::AppContext &ctx, ui::UserInterface &ui,
     btSystemStatusInfo_ = new QPushButton(tr("Click here for more information"), panel);
     btSystemStatusInfo_->setObjectName(QStringLiteral("btSystemStatusInfo"));
     btSystemStatusInfo_->setFixedSize(393, 33);
-    connect(btSystemStatusInfo_, &QPushButton::clicked, this, [this] {
-        ui_.inform(ui::MessageKind::Information, notAvailableText("Welcome to TARLO " + ctx_.EffectiveYear));
-    });
+    connect(btSystemStatusInfo_, &QPushButton::clicked, this, [this] { showWelcome(); });
     inner->addSpacing(16);
     inner->addWidget(btSystemStatusInfo_, 0, Qt::AlignHCenter);
     inner->addStretch();
@@ -189,7 +220,11 @@ void TfmTarloMainForm::showEvent(QShowEvent *event)
     applyConfiguration();
     UpdateApplicationTitle();
     QTimer::singleShot(0, this, [this] {
-        logic_.FormActivate([this] { execute("acUpdate"); });
+        ActivationServices services;
+        services.checkForUpdates = [this] { execute("acUpdate"); };
+        services.showNewsletterPrompt = [this] { showNewsletterPrompt(); };
+        services.showWelcome = [this] { showWelcome(); };
+        logic_.FormActivate(services);
         UpdateSystemStatusBanner();
     });
 }
@@ -245,6 +280,14 @@ void TfmTarloMainForm::execute(const std::string &name)
         showAbout();
         return;
     }
+    if (name == "acWebsite" || name == "acResourceCentre" || name == "acSubscribe") {
+        const bool opened = OpenWebPage(ui_, webPageAddress(ctx_, name), [](const std::string &address) {
+            return QDesktopServices::openUrl(QUrl(q(address)));
+        });
+        if (opened && name == "acSubscribe")
+            saveNewsletterChoice(ctx_, ui_, NewsletterChoice::AlreadySubscribed, {}, {});
+        return;
+    }
     if (name == "acChangePassword") {
         changePassword();
         return;
@@ -272,10 +315,175 @@ void TfmTarloMainForm::showAbout()
         v->setWordWrap(true);
         form->addRow(q(label), v);
     }
+    box.installEventFilter(new VerboseKeyFilter(&box, [this] {
+        logic_.VerboseErrorLogging = true;
+        ui_.inform(ui::MessageKind::Information, kVerboseLoggingText);
+    }));
     auto *close = new QPushButton(tr("&Close"), &box);
     connect(close, &QPushButton::clicked, &box, &QDialog::accept);
     form->addRow(QString(), close);
     box.exec();
+}
+
+QtNewsletterDialog::QtNewsletterDialog(std::function<bool(NewsletterChoice)> save, std::function<void()> openExamples,
+                                       QWidget *parent)
+    : QDialog(parent), save_(std::move(save))
+{
+    setObjectName(QStringLiteral("TfmNewsletterSubscriptionDialog"));
+    setWindowTitle(tr("Subscribe to the TARLO newsletter..."));
+    setProperty("helpContext", 5320);
+    auto *column = new QVBoxLayout(this);
+    QString intro = QStringLiteral(
+        "TARLO has its own newsletter to provide you with hints and tips and articles to help you get the most "
+        "out of TARLO.\n\nThe content of the newsletter is, in general, linked to the cycle of activities that "
+        "you carry out throughout the academic year.  Usually we publish one or two newsletters each term "
+        "covering topics such as:");
+    for (const char *topic :
+         {"best practice", "using TARLO's analysis", "technical tips", "using key features in TARLO",
+          "managing your data"})
+        intro += QStringLiteral("\n         \u2022 ") + QString::fromUtf8(topic);
+    auto *label = new QLabel(intro, this);
+    label->setWordWrap(true);
+    column->addWidget(label);
+    auto *link = new QLabel(QStringLiteral("<a href=\"#\">%1</a>")
+                                .arg(tr("Click here to see some examples of newsletter articles")),
+                            this);
+    link->setObjectName(QStringLiteral("lblResourceCentreHyperlink"));
+    connect(link, &QLabel::linkActivated, this, [openExamples] {
+        if (openExamples)
+            openExamples();
+    });
+    column->addWidget(link);
+    auto *group = new QGroupBox(tr("Please select one of the options below..."), this);
+    auto *options = new QVBoxLayout(group);
+    buttons_ = new QButtonGroup(this);
+    const std::pair<const char *, NewsletterChoice> choices[] = {
+        {"I want to subscribe to the TARLO newsletter now", NewsletterChoice::SubscribeNow},
+        {"I have already subscribed to the TARLO newsletter", NewsletterChoice::AlreadySubscribed},
+        {"Remind me next time I start TARLO", NewsletterChoice::RemindMe},
+        {"I don't want to subscribe; please don't ask me again", NewsletterChoice::Never}};
+    for (const auto &[text, choice] : choices) {
+        auto *radio = new QRadioButton(QString::fromUtf8(text), group);
+        buttons_->addButton(radio, static_cast<int>(choice));
+        options->addWidget(radio);
+    }
+    column->addWidget(group);
+    auto *go = new QPushButton(tr("Continue"), this);
+    connect(go, &QPushButton::clicked, this, [this] { tryContinue(); });
+    column->addWidget(go, 0, Qt::AlignRight);
+}
+
+void QtNewsletterDialog::reject() { tryContinue(); }
+
+void QtNewsletterDialog::closeEvent(QCloseEvent *event)
+{
+    if (!saved_ && !save_(choice())) {
+        event->ignore();
+        return;
+    }
+    saved_ = true;
+    QDialog::closeEvent(event);
+}
+
+NewsletterChoice QtNewsletterDialog::choice() const
+{
+    const int id = buttons_->checkedId();
+    return id < 0 ? NewsletterChoice::None : static_cast<NewsletterChoice>(id);
+}
+
+void QtNewsletterDialog::tryContinue()
+{
+    if (saved_ || save_(choice())) {
+        saved_ = true;
+        accept();
+    }
+}
+
+QtWelcomeDialog::QtWelcomeDialog(const WelcomeNotice &notice, std::function<void()> onClosed, QWidget *parent)
+    : QDialog(parent), firstActivation_(notice.firstActivation), onClosed_(std::move(onClosed))
+{
+    setObjectName(QStringLiteral("TfmWelcome"));
+    setWindowTitle(q(notice.caption));
+    auto *column = new QVBoxLayout(this);
+    auto *headline = new QLabel(q(notice.headline), this);
+    headline->setObjectName(QStringLiteral("lblAlmostThere"));
+    QFont font = headline->font();
+    font.setPointSize(20);
+    font.setBold(true);
+    headline->setFont(font);
+    if (notice.firstActivation) {
+        auto *top = new QHBoxLayout;
+        auto *stop = new QLabel(this);
+        stop->setObjectName(QStringLiteral("imgStop"));
+        stop->setPixmap(QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
+        top->addWidget(stop);
+        top->addWidget(headline, 1);
+        column->addLayout(top);
+    } else {
+        column->addWidget(headline);
+    }
+    QStringList lines;
+    for (const std::string &line : notice.lines)
+        lines << q(line);
+    auto *memo = new QPlainTextEdit(lines.join(QLatin1Char('\n')), this);
+    memo->setObjectName(QStringLiteral("meIntro"));
+    memo->setReadOnly(true);
+    memo->setMinimumSize(560, 260);
+    column->addWidget(memo, 1);
+    auto *ok = new QPushButton(tr("&OK"), this);
+    if (notice.firstActivation) {
+        chkConfirm_ = new QCheckBox(tr("I confirm that I have read the important information above"), this);
+        chkConfirm_->setObjectName(QStringLiteral("chkConfirm"));
+        column->addWidget(chkConfirm_);
+        ok->setEnabled(false);
+        connect(chkConfirm_, &QCheckBox::toggled, ok, &QPushButton::setEnabled);
+    }
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    column->addWidget(ok, 0, Qt::AlignHCenter);
+}
+
+bool QtWelcomeDialog::mayClose() const { return !firstActivation_ || (chkConfirm_ && chkConfirm_->isChecked()); }
+
+void QtWelcomeDialog::done(int result)
+{
+    if (!mayClose())
+        return;
+    QDialog::done(result);
+    if (!closed_) {
+        closed_ = true;
+        if (firstActivation_ && onClosed_)
+            onClosed_();
+    }
+}
+
+void QtWelcomeDialog::closeEvent(QCloseEvent *event)
+{
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);  // rejects, which ends in done()
+}
+
+void TfmTarloMainForm::showWelcome()
+{
+    const WelcomeNotice notice = logic_.welcome();
+    const std::string guidance = notice.guidanceAction;
+    QtWelcomeDialog dialog(notice, [this, guidance] {
+        if (!guidance.empty())
+            execute(guidance);
+    }, this);
+    dialog.exec();
+}
+
+void TfmTarloMainForm::showNewsletterPrompt()
+{
+    const QAction *subscribe = action("acSubscribe");
+    const std::string caption = subscribe ? subscribe->text().toStdString() : std::string();
+    QtNewsletterDialog dialog([this, caption](NewsletterChoice choice) {
+        return saveNewsletterChoice(ctx_, ui_, choice, caption, [this] { execute("acSubscribe"); });
+    }, [this] { execute("acResourceCentre"); }, this);
+    dialog.exec();
 }
 
 void TfmTarloMainForm::changePassword()

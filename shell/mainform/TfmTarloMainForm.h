@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include <QDialog>
 #include <QMainWindow>
 
 #include "shell/login/QtLogin.h"
@@ -12,12 +13,54 @@
 #include "shell/mainform/MainFormLogic.h"
 
 class QAction;
+class QButtonGroup;
+class QCheckBox;
 class QLabel;
 class QMenu;
 class QPushButton;
 class QToolBar;
 
 namespace tarlo::shell {
+
+// `TfmNewsletterSubscriptionDialog`: Continue, Escape and the close box all try to save the
+// choice; the prompt closes only once `save` has accepted one.
+class QtNewsletterDialog : public QDialog {
+public:
+    // `openExamples` follows the link to the resource centre.
+    QtNewsletterDialog(std::function<bool(NewsletterChoice)> save, std::function<void()> openExamples = {},
+                       QWidget *parent = nullptr);
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    NewsletterChoice choice() const;
+    void tryContinue();
+
+    std::function<bool(NewsletterChoice)> save_;
+    QButtonGroup *buttons_ = nullptr;
+    bool saved_ = false;
+};
+
+// `TfmWelcome`. At the first activation it closes, by OK or otherwise, only while its box is
+// ticked, and then calls `onClosed` once (which opens the guidance note).
+class QtWelcomeDialog : public QDialog {
+public:
+    QtWelcomeDialog(const WelcomeNotice &notice, std::function<void()> onClosed, QWidget *parent = nullptr);
+    void done(int result) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool mayClose() const;
+
+    bool firstActivation_;
+    std::function<void()> onClosed_;
+    QCheckBox *chkConfirm_ = nullptr;
+    bool closed_ = false;
+};
 
 class TfmTarloMainForm : public QMainWindow {
     Q_OBJECT
@@ -44,6 +87,8 @@ private:
     void execute(const std::string &name);
     void applyConfiguration();
     void showAbout();
+    void showNewsletterPrompt();
+    void showWelcome();
     void changePassword();
     void maintainUsers();
 

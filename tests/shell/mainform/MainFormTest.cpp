@@ -7,7 +7,10 @@
 #include <stdexcept>
 
 #include "shell/mainform/MainActions.h"
+#include "core/dbf/DbfError.h"
 #include "shell/mainform/MainFormLogic.h"
+#include "shell/startup/TableAccess.h"
+#include "shell/users/UserAccounts.h"
 #include "tests/shell/StartupTestSupport.h"
 
 namespace tarlo::shell::test {
@@ -360,6 +363,621 @@ TEST(ActionFrame, ClosingTheQuestionIsNotANo)
     ScriptedUserInterface ui;
     ui.answer(ui::dismissAnswerOf(Button::Yes | Button::No));
     EXPECT_FALSE(ConfirmExclusiveUse(ui));
+}
+
+TEST(ActionFrame, ExclusiveFrameClearsTheYearSelectionAlsoAfterAnError)
+{
+    core::AppContext ctx("/nonexistent");
+    ExclusiveAction action = *exclusiveActionOf("acImportXls");
+    ASSERT_TRUE(action.usesYearSelection);
+    ScriptedUserInterface ui;
+    ui.answer(Button::Yes);
+    FrameLog log;
+    EXPECT_THROW(runExclusiveFrame(
+                     ctx, ui, action,
+                     [&] {
+                         ctx.AnyYearSelectedForImport = true;
+                         throw std::runtime_error("fault");
+                     },
+                     log.services()),
+                 std::runtime_error);
+    EXPECT_FALSE(ctx.AnyYearSelectedForImport);
+}
+
+TEST(ActionFrame, LockValuesOfTheLockingActions)
+{
+    struct Case {
+        const char *action;
+        int areas;
+        const char *reason;
+        const char *caption;  // nullptr: no integrity check
+        const char *audit;
+    };
+    const std::vector<Case> cases = {
+        {"acReindex", 1, "Re-indexing of TARLO database files", nullptr, ""},
+        {"acTarloHealthCheck", 1, "TARLO health check", "", ""},
+        {"acOptions", 64, "TARLO options are being modified", nullptr, ""},
+        {"acExportCtf", 4, "Exporting data to Common Transfer File", nullptr, ""},
+        {"acExportHistoricData", 6, "Export of current and historic data", "Pre-export", ""},
+        {"acSetExpectedLevels", 6, "Generating expected outcome levels", "Pre-'generation of expected outcome levels'",
+         "AUD_AutoTargets"},
+        {"acImportAM7", 134, "Importing Assessment Manager 7 data", "Pre-Assessment Manager 7 import",
+         "AUD_ImportSIMSAM7"},
+        {"acPupilTransferImport", 134, "Importing pupil transfer data", nullptr, "AUD_ImportTransfer"},
+        {"acImpSchl", 142, "Importing school data", nullptr, "AUD_ImportSchool"},
+    };
+    for (const Case &c : cases) {
+        const ExclusiveAction *a = exclusiveActionOf(c.action);
+        ASSERT_NE(a, nullptr) << c.action;
+        EXPECT_EQ(static_cast<int>(a->areas), c.areas) << c.action;
+        EXPECT_EQ(a->reason, c.reason) << c.action;
+        EXPECT_EQ(a->checkIntegrity, c.caption != nullptr) << c.action;
+        if (c.caption) {
+            EXPECT_EQ(a->integrityCaption, c.caption) << c.action;
+        }
+        EXPECT_EQ(a->auditMethod, c.audit) << c.action;
+    }
+    EXPECT_EQ(exclusiveActionOf("acBrowse"), nullptr) << "frame R takes no lock";
+    for (const char *name : {"acReindex", "acPack", "acBackup", "acImportVorn", "acExportForLea", "acDeletePupil"})
+        EXPECT_NE(findAction(name), nullptr) << name << " is an action of the window";
+}
+
+TEST(ActionFrame, ExclusiveOpensCatchOnlyEngineErrors)
+{
+    const std::string text = "Cannot open Pupils.dbf and Minus0.dbf exclusively - process aborted";
+    {
+        ScriptedUserInterface ui;
+        EXPECT_TRUE(openExclusively(ui, text, [] {}));
+        EXPECT_TRUE(ui.messages().empty());
+    }
+    {
+        ScriptedUserInterface ui;
+        EXPECT_FALSE(openExclusively(ui, text, [] { throw dbf::DbfError(dbf::ErrorCode::State, "in use"); }));
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.lastMessage().kind, ui::MessageKind::Error);
+        EXPECT_EQ(ui.lastMessage().text, text);
+    }
+    {
+        ScriptedUserInterface ui;
+        EXPECT_THROW(openExclusively(ui, text, [] { throw std::logic_error("other"); }), std::logic_error);
+        EXPECT_TRUE(ui.messages().empty());
+    }
+}
+
+TEST(ActionFrame, SharedDelegatedAndConfirmedFramesResetOnEveryExit)
+{
+    core::AppContext ctx("/nonexistent");
+    ctx.AuditMethodList = {"AUD_Undefined", "AUD_ManualEdit", "AUD_RollForward"};
+    std::vector<std::string> calls;
+    const std::function<void()> closeAll = [&] { calls.push_back("close"); };
+
+    // Frame R: a user who gives up waiting ends the action with nothing touched.
+    SharedFrameServices shared{[] { return true; }, closeAll};
+    EXPECT_FALSE(runSharedFrame(ctx, "AUD_ManualEdit", [] { FAIL(); }, shared));
+    EXPECT_TRUE(calls.empty());
+
+    shared.stillLocked = [] { return false; };
+    int seen = -1;
+    EXPECT_TRUE(runSharedFrame(ctx, "AUD_ManualEdit", [&] { seen = ctx.CurrentAuditMethod; }, shared));
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(ctx.CurrentAuditMethod, core::AUD_Undefined);
+    EXPECT_EQ(calls, std::vector<std::string>{"close"});
+
+    // Every frame, thrown out of: the modules are closed and the error goes on; frames R and D
+    // also reset the audit method (frame C declares none).
+    const auto fault = [] { throw std::runtime_error("fault"); };
+    const std::vector<std::pair<const char *, std::function<void()>>> frames = {
+        {"R", [&] { runSharedFrame(ctx, "AUD_ManualEdit", fault, shared); }},
+        {"D", [&] { runDelegatedFrame(ctx, "AUD_RollForward", fault, closeAll); }},
+        {"C",
+         [&] {
+             ScriptedUserInterface ui;
+             ui.answer(Button::Yes);
+             runConfirmedFrame(ui, fault, closeAll);
+         }},
+    };
+    for (const auto &[name, run] : frames) {
+        calls.clear();
+        ctx.CurrentAuditMethod = core::AUD_Undefined;
+        EXPECT_THROW(run(), std::runtime_error) << name;
+        EXPECT_EQ(ctx.CurrentAuditMethod, core::AUD_Undefined) << name;
+        EXPECT_EQ(calls, std::vector<std::string>{"close"}) << name;
+    }
+
+    // Frame C: a No opens nothing.
+    calls.clear();
+    ScriptedUserInterface ui;
+    ui.answer(Button::No);
+    EXPECT_FALSE(runConfirmedFrame(ui, [] { FAIL(); }, closeAll));
+    EXPECT_TRUE(calls.empty());
+}
+
+// ---- the about box's key
+
+TEST(AboutBox, OnlyCtrlAltEAloneSwitchesVerboseLoggingOn)
+{
+    struct Case {
+        int key;
+        bool ctrl, alt, shift, on;
+    };
+    for (const Case &c : std::vector<Case>{{69, true, true, false, true},
+                                           {101, true, true, false, true},
+                                           {69, true, false, false, false},
+                                           {69, false, true, false, false},
+                                           {69, true, true, true, false},
+                                           {70, true, true, false, false}})
+        EXPECT_EQ(isVerboseLoggingKey(c.key, c.ctrl, c.alt, c.shift), c.on)
+            << c.key << c.ctrl << c.alt << c.shift;
+}
+
+// ---- the first activation over a real tree
+
+bool userFlag(core::AppContext &ctx, const std::string &user, const char *field)
+{
+    OpenedTable users(ctx.dmSettings.taUsers);
+    EXPECT_TRUE(locateUser(*users, user));
+    return users->field(field).asLogical();
+}
+
+void setUserFlags(core::AppContext &ctx, const std::string &user, bool subscribed, bool declined)
+{
+    OpenedTable users(ctx.dmSettings.taUsers);
+    ASSERT_TRUE(locateUser(*users, user));
+    users->edit();
+    users->setField("SUBSCRIBED", dbf::Value::logical(subscribed));
+    users->setField("DECLINED", dbf::Value::logical(declined));
+    users->post();
+}
+
+TEST(Newsletter, ContinueStoresTheChoice)
+{
+    StartedTree tree(mkdemo::InstallType::School, 0);
+    ASSERT_TRUE(tree.started);
+    core::AppContext &ctx = *tree.ctx;
+    ctx.CurrentUserName = "TEACHER";
+    struct Case {
+        NewsletterChoice choice;
+        bool subscribed, declined, pageOpened;
+    };
+    for (const Case &c : std::vector<Case>{{NewsletterChoice::SubscribeNow, true, false, true},
+                                           {NewsletterChoice::AlreadySubscribed, true, false, false},
+                                           {NewsletterChoice::RemindMe, false, false, false},
+                                           {NewsletterChoice::Never, false, true, false}}) {
+        setUserFlags(ctx, "TEACHER", !c.subscribed, !c.declined);
+        ScriptedUserInterface ui;
+        bool opened = false;
+        EXPECT_TRUE(saveNewsletterChoice(ctx, ui, c.choice, "Subscribe to the TARLO Newsletter...",
+                                         [&] { opened = true; }));
+        EXPECT_EQ(userFlag(ctx, "TEACHER", "SUBSCRIBED"), c.subscribed);
+        EXPECT_EQ(userFlag(ctx, "TEACHER", "DECLINED"), c.declined);
+        EXPECT_EQ(opened, c.pageOpened);
+        if (c.pageOpened) {
+            EXPECT_NE(ui.lastMessage().text.find("'Help | Subscribe to the TARLO Newsletter...'"), std::string::npos);
+        }
+    }
+
+    setUserFlags(ctx, "TEACHER", true, true);
+    ScriptedUserInterface ui;
+    EXPECT_FALSE(saveNewsletterChoice(ctx, ui, NewsletterChoice::None, "", {})) << "the prompt stays";
+    EXPECT_EQ(ui.lastMessage().text,
+              "Please make a selection from the list of options displayed and then click 'Continue' to proceed");
+    EXPECT_TRUE(userFlag(ctx, "TEACHER", "SUBSCRIBED"));
+    EXPECT_TRUE(userFlag(ctx, "TEACHER", "DECLINED"));
+}
+
+struct Activation {
+    StartedTree tree{mkdemo::InstallType::School, 0};
+    core::AppContext &ctx = *tree.ctx;
+    const dbf::Date today = dbf::Date::fromYmd(2011, 6, 10);
+    int newsletterShown = 0, welcomeShown = 0, updatesRun = 0;
+
+    Activation()
+    {
+        ctx.CurrentUserName = "ADMIN";
+        ctx.CurrentUserRole = "Administrator";
+        ctx.IsSystemManager = false;
+        ctx.DataEntryUnlocked = false;
+        ctx.AutoUpdate = true;
+        ctx.FirstActivationPending = true;
+        setLastUpdate(dbf::Date::fromYmd(2011, 6, 9));
+    }
+    void setLastUpdate(dbf::Date d)
+    {
+        OpenedTable local(ctx.dmSettings.taLocalSettings);
+        local->first();
+        local->edit();
+        local->setField("LASTUPDATE", dbf::Value::date(d));
+        local->post();
+    }
+    dbf::Date lastUpdate()
+    {
+        OpenedTable local(ctx.dmSettings.taLocalSettings);
+        local->first();
+        return local->field("LASTUPDATE").asDate();
+    }
+    ActivationServices services()
+    {
+        return {[this] { ++updatesRun; }, [this] { ++newsletterShown; }, [this] { ++welcomeShown; }};
+    }
+    void run(ScriptedUserInterface &ui, int state = 0)
+    {
+        MainFormLogic logic(ctx, ui, [this] { return today; });
+        logic.PupilDataState = state;
+        logic.FormActivate(services());
+    }
+};
+
+TEST(FirstActivation, NewsletterPromptOnlyForAnUndecidedUser)
+{
+    struct Case {
+        const char *user;
+        bool subscribed, declined;
+        int shown;
+        const char *error;
+    };
+    for (const Case &c : std::vector<Case>{{"ADMIN", false, false, 1, nullptr},
+                                           {"ADMIN", true, false, 0, nullptr},
+                                           {"ADMIN", false, true, 0, nullptr},
+                                           {"NOBODY", false, false, 0, "Cannot locate user record for NOBODY"}}) {
+        Activation a;
+        setUserFlags(a.ctx, "ADMIN", c.subscribed, c.declined);
+        a.ctx.CurrentUserName = c.user;
+        ScriptedUserInterface ui;
+        a.run(ui);
+        EXPECT_EQ(a.newsletterShown, c.shown) << c.user << c.subscribed << c.declined;
+        if (c.error) {
+            ASSERT_FALSE(ui.messages().empty());
+            EXPECT_EQ(ui.messages().front().text, c.error);
+        } else {
+            EXPECT_TRUE(ui.messages().empty()) << ui.messages().front().text;
+        }
+        EXPECT_FALSE(a.ctx.FirstActivationPending) << "the rest goes on and the activation ends";
+    }
+}
+
+TEST(FirstActivation, UpdatePromptStoresTheDayItWasShownAndNeverDownloads)
+{
+    struct Case {
+        int daysSince;  // -1: never checked
+        Button answer;
+        std::size_t messages;
+        int updatesRun;
+    };
+    for (const Case &c : std::vector<Case>{{6, Button::None, 0, 0},
+                                           {7, Button::No, 2, 0},
+                                           {7, Button::Yes, 1, 1},
+                                           {-1, Button::Yes, 2, 1}}) {
+        Activation a;
+        setUserFlags(a.ctx, "ADMIN", true, false);
+        const dbf::Date last = c.daysSince < 0 ? dbf::Date{} : dbf::Date{a.today.julian - c.daysSince};
+        a.setLastUpdate(last);
+        ScriptedUserInterface ui;
+        if (c.answer != Button::None)
+            ui.answer(c.answer);
+        a.run(ui);
+        EXPECT_EQ(ui.messages().size(), c.messages) << c.daysSince;
+        EXPECT_EQ(a.updatesRun, c.updatesRun) << c.daysSince;
+        EXPECT_EQ(a.lastUpdate().julian, (c.answer == Button::None ? last : a.today).julian) << c.daysSince;
+        EXPECT_EQ(ui.answersLeft(), 0u);
+    }
+}
+
+TEST(FirstActivation, SystemManagerWarningOutsideGuestInstallations)
+{
+    for (const bool guest : {false, true}) {
+        Activation a;
+        setUserFlags(a.ctx, "ADMIN", true, false);
+        a.ctx.IsSystemManager = true;
+        a.ctx.GuestInstallation = guest;
+        ScriptedUserInterface single;
+        a.run(single);
+        // The demo school has one System manager, so the warning is due wherever it is asked for.
+        EXPECT_EQ(single.messages().size(), guest ? 0u : 1u) << guest;
+    }
+}
+
+TEST(FirstActivation, UnsentAnonymisedReturnIsOfferedButNotSent)
+{
+    Activation a;
+    setUserFlags(a.ctx, "ADMIN", true, false);
+    a.ctx.KsAraDate = dbf::Date::fromYmd(2011, 5, 1);
+    a.ctx.UserNameList = {"1=Manager, Sam", "2=Administrator, Alex"};
+    a.ctx.ComputerNameList = {"1=ROOM-12"};
+    const std::string file = a.tree.box.at("out") + "/anon.zip";
+    writeBytes(file, "zip");
+    const double stamp = a.today.julian - dbf::Date::fromYmd(1899, 12, 30).julian + 0.5;
+    {
+        OpenedTable log(a.ctx.dmAudit.taExportLog);
+        log->append();
+        log->setField("YEAR", dbf::Value::text(a.ctx.CurrentYear));
+        log->setField("EXPORTTYPE", dbf::Value::text("ANON"));
+        log->setField("TIMESTAMP", dbf::Value::number(stamp));
+        log->setField("USER_ID", dbf::Value::number(2));
+        log->setField("COMP_ID", dbf::Value::number(1));
+        log->setField("FILENAME", dbf::Value::text(file));
+        log->setField("SENT", dbf::Value::logical(false));
+        log->post();
+    }
+    struct Case {
+        bool fileThere;
+        Button answer;
+        const char *told;  // the information after the question; nullptr: no question
+    };
+    for (const Case &c :
+         std::vector<Case>{{true, Button::Yes, "Submitting anonymised TARLO data by e-mail is not available in this "
+                                               "version of TARLO."},
+                           {true, Button::No,
+                            "You can submit your export of anonymised TARLO data for analysis by e-mail at any time by "
+                            "running the menu option 'System | Submit anonymised TARLO data for analysis'."},
+                           {false, Button::None, nullptr}}) {
+        if (!c.fileThere)
+            fs::remove(file);
+        a.ctx.FirstActivationPending = true;
+        ScriptedUserInterface ui;
+        if (c.answer != Button::None)
+            ui.answer(c.answer);
+        a.run(ui);
+        const auto messages = ui.messages();
+        if (!c.told) {
+            EXPECT_TRUE(messages.empty()) << "a deleted file is not offered";
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[0].text,
+                  "An export of anonymised TARLO data has already been created but does not appear to have been "
+                  "submitted for analysis:\r\r    Filename: " +
+                      file + "\r    Created on: 10/06/2011 12:00:00\r    Created by: Administrator, Alex\r    "
+                             "Computer: ROOM-12\r\rDo you wish to submit your export of anonymised TARLO data for "
+                             "analysis by e-mail now?");
+        EXPECT_EQ(messages[1].text, c.told);
+    }
+    OpenedTable log(a.ctx.dmAudit.taExportLog);
+    log->last();
+    EXPECT_FALSE(log->field("SENT").asLogical()) << "nothing was sent";
+}
+
+TEST(FirstActivation, WelcomeNoticeWhileTheCurrentYearHasNoPupils)
+{
+    struct Case {
+        int state;
+        const char *role;
+        bool systemManager;
+        int shown;
+    };
+    for (const Case &c : std::vector<Case>{{0, "Administrator", false, 0},
+                                           {1, "Administrator", false, 1},
+                                           {2, "Teacher", true, 1},
+                                           {3, "Teacher", false, 0}}) {
+        Activation a;
+        setUserFlags(a.ctx, "ADMIN", true, false);
+        a.ctx.CurrentUserRole = c.role;
+        a.ctx.IsSystemManager = c.systemManager;
+        a.ctx.GuestInstallation = true;  // no single-manager warning in this table
+        ScriptedUserInterface ui;
+        a.run(ui, c.state);
+        EXPECT_EQ(a.welcomeShown, c.shown) << c.state << c.role;
+        a.welcomeShown = 0;
+        a.run(ui, c.state);
+        EXPECT_EQ(a.welcomeShown, 0) << "once per run";
+    }
+}
+
+// ---- the welcome notice's text
+
+std::string declaredCaption(const std::string &name)
+{
+    const ActionDef *d = findAction(name);
+    EXPECT_NE(d, nullptr) << name;
+    return d ? std::string(d->caption) : std::string();
+}
+
+TEST(WelcomeNotice, LinesByInstallationRoleStateAndMode)
+{
+    const std::string mainRights = "This task can only be carried out by TARLO users with either 'System Manager' or "
+                                   "'Administrator' privileges, which you do not have.";
+    const std::string smRights = "This task can only be carried out by TARLO users with the 'System Manager' "
+                                 "privilege, which you do not have.";
+    const std::string whatsNew =
+        "For information on the new features in TARLO 2011, please see the topic 'What's new for 2011' in the TARLO "
+        "2011 Help System.";
+    struct Case {
+        const char *what;
+        Inst inst;
+        const char *role;
+        bool systemManager, first;
+        int state;
+        std::vector<std::string> lines;
+        const char *guidanceAction;
+    };
+    const std::vector<Case> cases = {
+        {"a Teacher at the first activation: no rights and no guidance sentence", Inst::SchoolMain, "Teacher", false,
+         true, 2,
+         {"In order to fully enable TARLO 2011, pupil data for the academic year 2010/2011 must be imported into TARLO "
+          "using the menu option 'File | Copy/refresh data from CSV file', or manually created in TARLO using the "
+          "menu option 'Data | Basic pupil data'.",
+          "",
+          "For further information on how to get up and running with TARLO, please refer to the document accessible "
+          "via the menu option 'Help | Guidance notes | Getting started with TARLO'.",
+          "", whatsNew},
+         "acInstFirstNoMISUser"},
+        {"a Teacher later: the rights sentence", Inst::SchoolMain, "Teacher", false, false, 1,
+         {"In order to fully enable TARLO 2011, pupil data in TARLO must be rolled forward to the academic year "
+          "2010/2011 using the menu option 'File | Copy/refresh data from CSV file', or manually rolled forward using "
+          "the menu option 'Data | Advanced Tasks | Roll data forward for new academic year'.",
+          "", mainRights, "",
+          "In the meantime, you can still access all of your existing TARLO data by running TARLO 2011 as if it were "
+          "TARLO 2010 using the menu option 'Options | Set TARLO 'effective year''.",
+          "", whatsNew},
+         ""},
+        {"an Administrator at the first activation", Inst::SchoolMain, "Administrator", false, true, 3,
+         {"In order to fully enable TARLO 2011, pupil data for the academic year 2010/2011 must be imported into TARLO "
+          "using the menu option 'File | Copy/refresh data from CSV file', or manually created in TARLO using the "
+          "menu option 'Data | Basic pupil data'.",
+          "",
+          "When you click 'OK', TARLO will display the appropriate guidance note, 'Transferring basic pupil data for "
+          "schools with no MIS' which you are strongly recommended to print and then follow carefully; should you "
+          "need to access the document again in electronic form, it is available via the menu option 'Help | "
+          "Guidance notes | Transferring basic pupil data for schools with no MIS'.",
+          "",
+          "If you are not ready to import pupil data for the academic year 2010/2011 into TARLO, you can still access "
+          "any TARLO data available for previous years using the menu option 'Options | Set TARLO 'effective year''.",
+          "", whatsNew},
+         "acInstFirstNoMISUser"},
+        {"a GUEST System manager later", Inst::SchoolGuest, "Administrator", true, false, 3,
+         {"In order to fully enable this GUEST installation of TARLO 2011, the data exported from your MAIN "
+          "installation of TARLO 2011 must be imported using the menu option 'File | Import TARLO data files "
+          "transferred from MAIN installation'.",
+          "",
+          "For further information, please refer to the the appropriate guidance note, which you can access in "
+          "electronic form via the menu option 'Help | Guidance notes | Managing multiple TARLO installations'.",
+          "",
+          "In the meantime, you can still access any TARLO data available for previous years using the menu option "
+          "'Options | Set TARLO 'effective year''.",
+          "", whatsNew},
+         ""},
+        {"a CLASSROOM Teacher later", Inst::SchoolClassroom, "Teacher", false, false, 2,
+         {"In order to fully enable this CLASSROOM installation of TARLO 2011, the data exported from your MAIN "
+          "installation of TARLO 2011 must be imported using the menu option 'File | Import TARLO data files "
+          "transferred from MAIN installation'.",
+          "", smRights, "", whatsNew},
+         ""},
+        {"a CLASSROOM Teacher at the first activation", Inst::SchoolClassroom, "Teacher", false, true, 2,
+         {"In order to fully enable this CLASSROOM installation of TARLO 2011, the data exported from your MAIN "
+          "installation of TARLO 2011 must be imported using the menu option 'File | Import TARLO data files "
+          "transferred from MAIN installation'.",
+          "", whatsNew},
+         "acMultipleTarloInstalls"},
+        {"an LA module opens no guidance", Inst::LaMain, "Teacher", false, false, 2,
+         {"In order to fully enable TARLO 2011, pupil data for the academic year 2010/2011 must be either be imported  "
+          "from a 2010/2011 TARLO data return file using the menu option 'File | Import TARLO data return from "
+          "school', imported from a Comma Separated Variable (CSV) file using the menu option 'File | Create or "
+          "refresh basic pupil records from CSV file' or created manually using the menu option 'Data | Basic pupil "
+          "data'.",
+          "", mainRights, "", whatsNew},
+         ""},
+        {"a Vorn module at the first activation", Inst::VornMain, "Guest", false, true, 2,
+         {"In order to fully enable the Vorn Module of TARLO 2011, pupil data for the academic year 2010/2011 must be "
+          "imported  from a TARLO 2011 LA data return file using the menu option 'File | Import anonymised TARLO data "
+          "return from LA'.",
+          "", whatsNew},
+         ""},
+    };
+    for (const Case &c : cases) {
+        core::AppContext ctx("/nonexistent");
+        const MenuInputs in = inputs(c.inst, c.role, c.state, c.systemManager);
+        ctx.MainInstallation = in.MainInstallation;
+        ctx.GuestInstallation = in.GuestInstallation;
+        ctx.LaModule = in.LaModule;
+        ctx.VornModule = in.VornModule;
+        ctx.MisNone = in.MisNone;
+        ctx.CurrentUserRole = c.role;
+        ctx.IsSystemManager = c.systemManager;
+        ctx.EffectiveYear = "2011";
+        ctx.FirstActivationPending = c.first;
+        const WelcomeNotice n = welcomeNotice(ctx, c.state, declaredCaption);
+        EXPECT_EQ(n.lines, c.lines) << c.what;
+        EXPECT_EQ(n.guidanceAction, c.guidanceAction) << c.what;
+        EXPECT_EQ(n.caption, "Welcome to TARLO 2011");
+        EXPECT_EQ(n.headline, c.first ? "Stop - read this!!" : "TARLO 2011 is almost ready!!");
+        EXPECT_EQ(n.firstActivation, c.first);
+    }
+}
+
+TEST(WelcomeNotice, InformationSystemChoosesCommandAndGuidance)
+{
+    core::AppContext ctx("/nonexistent");
+    ctx.MainInstallation = true;
+    ctx.CurrentUserRole = "Administrator";
+    ctx.EffectiveYear = "2011";
+    ctx.FirstActivationPending = true;
+    struct Case {
+        bool sims, ctf;
+        const char *command, *guidance;
+    };
+    for (const Case &c : std::vector<Case>{{true, false, "acSimsData", "acInstFirstSIMSUser"},
+                                           {false, true, "acXmlData", "acInstFirstMISUser"}}) {
+        ctx.MisSims = c.sims;
+        ctx.MisCtf = c.ctf;
+        const WelcomeNotice n = welcomeNotice(ctx, 1, declaredCaption);
+        EXPECT_NE(n.lines.at(0).find("'File | " + declaredCaption(c.command) + "'."), std::string::npos)
+            << n.lines.at(0);
+        EXPECT_NE(n.lines.at(2).find("'Help | Guidance notes | " + declaredCaption(c.guidance) + "'."),
+                  std::string::npos)
+            << n.lines.at(2);
+        EXPECT_EQ(n.guidanceAction, c.guidance);
+    }
+}
+
+// ---- the web pages, whose address is a setting
+
+TEST(WebPages, AddressesComeFromTheSettingAndOnlyWebAddressesAreOpened)
+{
+    Sandbox box;
+    fs::create_directories(box.at("app"));
+    core::AppContext ctx(box.at("app"));
+    ctx.CurrentUserForename = "Łucja";
+    ctx.CurrentUserSurname = "O'Neill & Co";
+    ctx.CurrentUserEmail = "l.oneill@example.org";
+    ctx.SchoolNumber = "8881234";
+    struct Case {
+        const char *ini;  // nullptr: no TARLO.INI
+        const char *action;
+        std::string address;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, "acWebsite", ""},
+        {"[TARLO]\r\nData Directory=/x\r\n", "acWebsite", ""},
+        {"[TARLO]\r\nWeb Site Address=https://tarlo.example.org/\r\n", "acWebsite", "https://tarlo.example.org/"},
+        {"[TARLO]\r\nWeb Site Address=https://tarlo.example.org\r\n", "acResourceCentre",
+         "https://tarlo.example.org/resource-centre/"},
+        {"[TARLO]\r\nWeb Site Address=https://tarlo.example.org\r\n", "acSubscribe",
+         "https://tarlo.example.org/subscribe/?formname=%C5%81ucja%20O%27Neill%20%26%20Co&formemail=l.oneill@"
+         "example.org&formdfe=8881234"},
+        {"[TARLO]\r\nWeb Site Address=https://tarlo.example.org\r\n", "acBrowse", ""},
+        {"[TARLO]\r\nWeb Site Address=file:///etc/passwd\r\n", "acWebsite", ""},
+        {"[TARLO]\r\nWeb Site Address=/usr/bin/xterm\r\n", "acWebsite", ""},
+    };
+    for (const Case &c : cases) {
+        fs::remove(box.at("app/TARLO.INI"));
+        if (c.ini)
+            writeBytes(box.at("app/TARLO.INI"), c.ini);
+        EXPECT_EQ(webPageAddress(ctx, c.action), c.address) << (c.ini ? c.ini : "no INI") << c.action;
+    }
+}
+
+TEST(WebPages, OpenWebPageExplainsWhatWentWrong)
+{
+    struct Case {
+        std::string address;
+        bool desktopOpens;
+        bool opened;
+        const char *messageStart;  // nullptr: no message
+    };
+    const std::vector<Case> cases = {
+        {"https://tarlo.example.org/", true, true, nullptr},
+        {"https://tarlo.example.org/", false, false, "TARLO has been unable to display the requested web page"},
+        {"", true, false, "TARLO cannot display this web page because the address"},
+    };
+    for (const Case &c : cases) {
+        ScriptedUserInterface ui;
+        std::vector<std::string> asked;
+        EXPECT_EQ(OpenWebPage(ui, c.address,
+                              [&](const std::string &a) {
+                                  asked.push_back(a);
+                                  return c.desktopOpens;
+                              }),
+                  c.opened);
+        EXPECT_EQ(asked.size(), c.address.empty() ? 0u : 1u) << "an empty address is never handed to the desktop";
+        if (!c.messageStart) {
+            EXPECT_TRUE(ui.messages().empty());
+            continue;
+        }
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.lastMessage().text.rfind(c.messageStart, 0), 0u) << ui.lastMessage().text;
+        if (!c.address.empty()) {
+            EXPECT_TRUE(ui.lastMessage().text.ends_with("\r\r" + c.address)) << "the user can copy the address";
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QRadioButton>
 
 #include "shell/mainform/TfmTarloMainForm.h"
 #include "tests/shell/StartupTestSupport.h"
@@ -100,6 +101,63 @@ TEST(TemporaryPasswordWindow, CannotBeClosedUntilTheBoxIsTicked)
     box->setChecked(true);
     window.reject();
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST(WelcomeWindow, FirstActivationNoticeClosesOnlyOnceTickedAndOpensTheGuidanceOnce)
+{
+    app();
+    WelcomeNotice notice;
+    notice.caption = "Welcome to TARLO 2011";
+    notice.headline = "Stop - read this!!";
+    notice.firstActivation = true;
+    notice.lines = {"In order to fully enable TARLO 2011, ...", "", "For information ..."};
+    int opened = 0;
+    QtWelcomeDialog window(notice, [&] { ++opened; });
+    window.show();
+    window.reject();  // Escape
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.close());  // the close box
+    EXPECT_TRUE(window.isVisible());
+    auto *box = window.findChild<QCheckBox *>(QStringLiteral("chkConfirm"));
+    ASSERT_NE(box, nullptr);
+    box->setChecked(true);
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(opened, 1);
+    window.reject();
+    EXPECT_EQ(opened, 1) << "the guidance note opens once";
+
+    notice.firstActivation = false;
+    QtWelcomeDialog later(notice, [&] { ++opened; });
+    later.show();
+    EXPECT_EQ(later.findChild<QCheckBox *>(QStringLiteral("chkConfirm")), nullptr);
+    later.reject();
+    EXPECT_FALSE(later.isVisible());
+    EXPECT_EQ(opened, 1) << "outside the first activation it opens nothing";
+}
+
+TEST(NewsletterWindow, StaysOpenUntilAChoiceIsSaved)
+{
+    app();
+    std::vector<NewsletterChoice> offered;
+    QtNewsletterDialog window([&](NewsletterChoice c) {
+        offered.push_back(c);
+        return c != NewsletterChoice::None;
+    });
+    window.show();
+    window.reject();  // Escape runs Continue
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    const auto radios = window.findChildren<QRadioButton *>();
+    ASSERT_EQ(radios.size(), 4);
+    for (const QRadioButton *r : radios)
+        EXPECT_FALSE(r->isChecked()) << "none selected at first";
+    radios.at(2)->setChecked(true);  // "Remind me next time I start TARLO"
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(offered, (std::vector<NewsletterChoice>{NewsletterChoice::None, NewsletterChoice::None,
+                                                      NewsletterChoice::RemindMe}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <filesystem>
@@ -118,6 +119,21 @@ struct Robot {
             save(*w, prefix + "-user-list");
             for (QPushButton *b : w->findChildren<QPushButton *>())
                 if (b->text() == QStringLiteral("Close"))
+                    press(b);
+        } else if (name == "TfmNewsletterSubscriptionDialog") {
+            save(*w, prefix + "-newsletter");
+            const auto radios = w->findChildren<QRadioButton *>();
+            if (radios.size() > 2)
+                radios.at(2)->setChecked(true);  // remind me next time
+            for (QPushButton *b : w->findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("Continue"))
+                    press(b);
+        } else if (name == "TfmWelcome") {
+            save(*w, prefix + "-welcome");
+            if (auto *box = w->findChild<QCheckBox *>(QStringLiteral("chkConfirm")))
+                box->setChecked(true);
+            for (QPushButton *b : w->findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("&OK"))
                     press(b);
         } else if (name == "TfmTemporaryPasswordDialog") {
             const auto labels = w->findChildren<QLabel *>();
