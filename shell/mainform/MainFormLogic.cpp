@@ -17,6 +17,7 @@
 #include "shell/startup/MainFormServices.h"
 #include "shell/users/UserAccounts.h"
 #include "shell/mainform/MainActions.h"
+#include "shell/startup/CrashReport.h"
 #include "shell/startup/DayClock.h"
 #include "shell/startup/TableAccess.h"
 
@@ -184,7 +185,7 @@ bool ConfirmExclusiveUse(ui::UserInterface &ui)
                   "other users currently running TARLO; if you proceed with this operation and TARLO detects other "
                   "current users, a warning will be given.\r\rAre you sure you wish to proceed with this operation "
                   "and that there are no other users currently running TARLO?",
-                  Button::Yes | Button::No) != Button::No;
+                  Button::Yes | Button::No) == Button::Yes;
 }
 
 ExclusiveFrameServices standardFrameServices(core::AppContext &ctx, ui::UserInterface &ui)
@@ -385,8 +386,27 @@ bool saveNewsletterChoice(core::AppContext &ctx, ui::UserInterface &ui, Newslett
         users->post();
         return true;
     } catch (const dbf::DbfError &) {
-        ui.inform(MessageKind::Error, "Cannot open user table - process aborted");
+        ui.inform(MessageKind::Error, kCannotOpenUserTableText);
         return true;
+    }
+}
+
+void maintainUserAccounts(core::AppContext &ctx, ui::UserInterface &ui, const std::function<bool()> &verifyUser,
+                          const std::function<void(core::TableComponent &)> &showList)
+{
+    struct CloseAll {
+        core::AppContext &ctx;
+        ~CloseAll() { core::CloseAllDataModules(ctx); }
+    } closeAll{ctx};
+    if (!verifyUser())
+        return;
+    try {
+        core::TableComponent &users = ctx.dmSettings.taUserList;
+        OpenedTable opened(users);
+        users.setOrder("NAME");
+        showList(users);
+    } catch (const dbf::DbfError &) {
+        ui.inform(MessageKind::Error, kCannotOpenUserTableText);
     }
 }
 
@@ -625,10 +645,41 @@ MainFormLogic::MainFormLogic(core::AppContext &ctx, ui::UserInterface &ui, Today
         };
 }
 
-FileMenuTrim MainFormLogic::FormShowCode()
+bool screenTooSmall(int width, int height)
+{
+    return width < 1024 || height < 768;
+}
+
+std::string screenTooSmallText(const core::AppContext &ctx)
+{
+    return ctx.ProductYearTitle + " is designed for a minimum screen resolution of " +
+           "1024x768.  Whilst TARLO may indeed run, its use with your current settings " +
+           "is not supported and it will not be able to present data to you in the " +
+           "manner intended.  For these reasons, we strongly recommend that you " +
+           "adjust your screen properties to meet this minimum requirement.";
+}
+
+// The original text told the user how to add a printer in Windows and where to download a Windows
+// PDF printer; on Linux it points to the desktop's printer settings and the CUPS PDF printer instead.
+std::string noPrinterText()
+{
+    return "In order to display reports within TARLO's report previewer, you must have a default printer "
+           "selected on this computer so that the report previewer knows how to render the report for display."
+           "\r\rTo set a default printer, open your desktop's printer settings, add any type of printer you choose "
+           "and make it the default; you do not need a physical printer available to preview reports, just to have "
+           "a default printer selected, though clearly you will not be able to print reports without a printer!"
+           "\r\rAlternatively, you may wish to install a 'software printer' which allows any document to be printed "
+           "as an Adobe Acrobat PDF file, such as the CUPS PDF printer (Debian package printer-driver-cups-pdf).";
+}
+
+FileMenuTrim MainFormLogic::FormShowCode(const FirstShowEnvironment &environment)
 {
     const FileMenuTrim trim = fileMenuTrim(ctx_);
     ConfigureMainMenus();
+    if (screenTooSmall(environment.screenWidth, environment.screenHeight))
+        ui_.inform(MessageKind::Warning, screenTooSmallText(ctx_));
+    if (environment.anyPrinter && !environment.anyPrinter())
+        ui_.inform(MessageKind::Warning, noPrinterText());
     const dbf::Date today = today_();
     if (returnReminderDue(ctx_, today)) {
         ui_.inform(MessageKind::Information, returnReminderText(ctx_), ctx_.LaModule || ctx_.OneUserLa ? 4170 : 4160);
@@ -644,6 +695,12 @@ FileMenuTrim MainFormLogic::FormShowCode()
     }
     core::CloseAllDataModules(ctx_);
     return trim;
+}
+
+void MainFormLogic::switchOnVerboseLogging()
+{
+    VerboseErrorLogging = true;
+    setVerboseCrashLogging(true);
 }
 
 void MainFormLogic::FormActivate(const ActivationServices &services)

@@ -14,6 +14,7 @@
 
 namespace tarlo::core {
 class AppContext;
+class TableComponent;
 }
 namespace tarlo::ui {
 class UserInterface;
@@ -48,7 +49,19 @@ struct FileMenuTrim {
 };
 FileMenuTrim fileMenuTrim(const core::AppContext &ctx);
 
-// `ConfirmExclusiveUse`: true for every answer but No (closing the box is not a No).
+// The first show's checks of the machine. The screen is the primary screen's work area; the
+// printer query asks the desktop for any printer. Windows Media Player has no counterpart here:
+// sound and video open with the desktop's default application, so nothing is checked for them.
+struct FirstShowEnvironment {
+    int screenWidth = 1024;
+    int screenHeight = 768;
+    std::function<bool()> anyPrinter;  // empty: not asked
+};
+bool screenTooSmall(int width, int height);
+std::string screenTooSmallText(const core::AppContext &ctx);
+std::string noPrinterText();
+
+// `ConfirmExclusiveUse`: only an explicit Yes proceeds; closing the box answers No.
 bool ConfirmExclusiveUse(ui::UserInterface &ui);
 
 // Frame X of the main window's actions.
@@ -132,6 +145,14 @@ std::string webPageAddress(const core::AppContext &ctx, const std::string &actio
 bool OpenWebPage(ui::UserInterface &ui, const std::string &address,
                  const std::function<bool(const std::string &)> &openUrl);
 
+// `acUsers`: the logged-in user confirms who they are ("VerifyUser"; a refusal or a failed check
+// ends the action quietly, the check reports its own failure), then `showList` runs over the
+// accounts in NAME order. An engine error opening the table or raised by the list gives the
+// action's error; other errors go on. Every module is closed on the way out.
+void maintainUserAccounts(core::AppContext &ctx, ui::UserInterface &ui, const std::function<bool()> &verifyUser,
+                          const std::function<void(core::TableComponent &)> &showList);
+inline constexpr const char *kCannotOpenUserTableText = "Cannot open user table - process aborted";
+
 // What the first activation hands to the window.
 struct ActivationServices {
     std::function<void()> checkForUpdates;  // the update action: it only tells the user what is new
@@ -147,9 +168,11 @@ public:
     using Today = std::function<dbf::Date()>;
     MainFormLogic(core::AppContext &ctx, ui::UserInterface &ui, Today today = {});
 
-    // The first show: the File menu trim, the menu rules and the summer return reminder (whose
+    // The first show: the File menu trim, the menu rules, the screen and printer warnings and the
+    // summer return reminder (whose
     // date is stored in SiteSettings.REMINDED).
-    FileMenuTrim FormShowCode();
+    // The screen and printer warnings come between the menu rules and the reminder.
+    FileMenuTrim FormShowCode(const FirstShowEnvironment &environment = {});
     // The first activation, once per run: the newsletter prompt, the System manager, data-entry
     // and update notices, the unsent anonymised return and the welcome notice. The one-off
     // scoring-scheme conversion is not enforced yet.
@@ -163,8 +186,10 @@ public:
     // An action's caption as the menu rules left it.
     std::string captionOf(const std::string &action) const;
 
-    // Switched on by the about box's hidden key for the rest of the run.
+    // Switched on by the about box's hidden key for the rest of the run; the crash logs then
+    // record more (see setVerboseCrashLogging).
     bool VerboseErrorLogging = false;
+    void switchOnVerboseLogging();
 
     // `ConfigureMainMenus`: the pupil-data state from the tables, then the rules.
     const MenuConfiguration &ConfigureMainMenus();

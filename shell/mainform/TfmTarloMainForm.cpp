@@ -1,5 +1,8 @@
 #include "shell/mainform/TfmTarloMainForm.h"
 
+#include <QGuiApplication>
+#include <QPrinterInfo>
+#include <QScreen>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -209,7 +212,14 @@ void TfmTarloMainForm::showEvent(QShowEvent *event)
     if (shown_)
         return;
     shown_ = true;
-    const FileMenuTrim trim = logic_.FormShowCode();
+    FirstShowEnvironment environment;
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect work = screen->availableGeometry();
+        environment.screenWidth = work.width();
+        environment.screenHeight = work.height();
+    }
+    environment.anyPrinter = [] { return !QPrinterInfo::availablePrinters().isEmpty(); };
+    const FileMenuTrim trim = logic_.FormShowCode(environment);
     // Removed for the rest of the run, as the trim says.
     if (trim.removeExport)
         if (QMenu *m = menu("ExportAssessmentData1"))
@@ -316,7 +326,7 @@ void TfmTarloMainForm::showAbout()
         form->addRow(q(label), v);
     }
     box.installEventFilter(new VerboseKeyFilter(&box, [this] {
-        logic_.VerboseErrorLogging = true;
+        logic_.switchOnVerboseLogging();
         ui_.inform(ui::MessageKind::Information, kVerboseLoggingText);
     }));
     auto *close = new QPushButton(tr("&Close"), &box);
@@ -504,21 +514,15 @@ void TfmTarloMainForm::changePassword()
                        "to TARLO or verify your identity within TARLO.",
                        5430);
     } catch (const dbf::DbfError &) {
-        ui_.inform(ui::MessageKind::Error, "Cannot open user table - process aborted");
+        ui_.inform(ui::MessageKind::Error, kCannotOpenUserTableText);
     }
 }
 
 // `TfmUserList`: the accounts in NAME order with the list's buttons, over UserList.
 void TfmTarloMainForm::maintainUsers()
 {
-    if (!ConfirmIdentity(ctx_, ui_, session_, host_, kVerifyUser)) {
-        core::CloseAllDataModules(ctx_);
-        return;
-    }
-    try {
-        core::TableComponent &users = ctx_.dmSettings.taUserList;
-        OpenedTable opened(users);
-        users.setOrder("NAME");
+    maintainUserAccounts(ctx_, ui_, [this] { return ConfirmIdentity(ctx_, ui_, session_, host_, kVerifyUser); },
+                         [this](core::TableComponent &users) {
         UserDlgServices services;
         services.clock = [this] { return host_.now(); };
         services.showTemporaryPassword = [this](TemporaryPassword &w) { host_.showTemporaryPassword(w); };
@@ -598,10 +602,7 @@ void TfmTarloMainForm::maintainUsers()
         box.resize(720, 380);
         fill();
         box.exec();
-    } catch (const dbf::DbfError &) {
-        ui_.inform(ui::MessageKind::Error, "Cannot open user table - process aborted");
-    }
-    core::CloseAllDataModules(ctx_);
+    });
 }
 
 }  // namespace tarlo::shell

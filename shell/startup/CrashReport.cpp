@@ -1,10 +1,13 @@
 #include "shell/startup/CrashReport.h"
 
+#include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
@@ -25,7 +28,34 @@ std::string stamp(std::chrono::system_clock::time_point t, const char *format)
     return buf;
 }
 
+std::atomic<bool> verboseLogging{false};
+
+// The stack of the reporting thread, one frame a line; the throw site is usually among them when
+// the report is made from the handler that caught the error.
+std::string backtraceText()
+{
+    void *frames[64];
+    const int n = ::backtrace(frames, 64);
+    std::string text;
+    if (char **names = ::backtrace_symbols(frames, n)) {
+        for (int i = 0; i < n; ++i)
+            text += std::string("  ") + names[i] + "\n";
+        std::free(names);
+    }
+    return text;
+}
+
 } // namespace
+
+void setVerboseCrashLogging(bool on)
+{
+    verboseLogging = on;
+}
+
+bool verboseCrashLogging()
+{
+    return verboseLogging;
+}
 
 CrashReporter::CrashReporter(const core::AppContext &ctx, std::string fallbackFolder, WallClock clock)
     : ctx_(ctx), fallbackFolder_(std::move(fallbackFolder)), clock_(std::move(clock))
@@ -56,6 +86,13 @@ std::string CrashReporter::writeLog(const CrashDetails &details) const
     if (!details.type.empty())
         text += "Error type: " + details.type + "\n";
     text += "Error: " + details.what + "\n";
+    if (verboseLogging) {
+        text += "Verbose logging: on\n";
+        text += "Role: " + ctx_.CurrentUserRole + (ctx_.IsSystemManager ? " (System manager)" : "") + "\n";
+        text += "System year: " + ctx_.SystemYear + "\n";
+        text += "Effective year: " + ctx_.EffectiveYear + "\n";
+        text += "Backtrace:\n" + backtraceText();
+    }
 
     // One file per crash; a second in the same second gets a number.
     const std::string base = dir + "/TarloCrash_" + stamp(now, "%Y%m%d_%H%M%S");

@@ -26,6 +26,11 @@ struct CrashDetails {
     std::string where; // what the program was doing: the event and its receiver
 };
 
+// Switched on for the rest of the run by the about box's hidden key: every log written after it
+// also records the session's settings and the stack at the time of the report.
+void setVerboseCrashLogging(bool on);
+bool verboseCrashLogging();
+
 class CrashReporter {
 public:
     // `fallbackFolder` takes the logs while the context has no Support folder.

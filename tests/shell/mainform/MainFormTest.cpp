@@ -2,13 +2,18 @@
 // pupil-data state of real demo trees, the banner and titles, the dated notices and the
 // exclusive-use frame.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 
 #include "shell/mainform/MainActions.h"
 #include "core/dbf/DbfError.h"
 #include "shell/mainform/MainFormLogic.h"
+#include "shell/startup/CrashReport.h"
 #include "shell/startup/TableAccess.h"
 #include "shell/users/UserAccounts.h"
 #include "tests/shell/StartupTestSupport.h"
@@ -291,6 +296,172 @@ TEST(DatedNotices, ReturnReminderAndUpdatePrompt)
     EXPECT_FALSE(updateCheckDue(ctx, dbf::Date{today.julian - 30}, today));
 }
 
+// ---- the first show's checks of the machine
+
+TEST(FirstShow, SmallScreenAndMissingPrinterAreWarnedAbout)
+{
+    struct Case {
+        int width, height;
+        int printers;  // -1: the query is not given
+        bool screenWarning, printerWarning;
+    };
+    for (const Case &c : std::vector<Case>{{1024, 768, 1, false, false},
+                                           {1023, 768, 1, true, false},
+                                           {1024, 767, 1, true, false},
+                                           {1920, 1040, 0, false, true},
+                                           {800, 600, 0, true, true},
+                                           {800, 600, -1, true, false}}) {
+        StartedTree school(mkdemo::InstallType::School, 0);
+        core::AppContext &ctx = *school.ctx;
+        ctx.MainInstallation = false;  // no return reminder
+        ctx.ProductYearTitle = "TARLO 2011";
+        ScriptedUserInterface ui;
+        MainFormLogic logic(ctx, ui, [] { return dbf::Date::fromYmd(2011, 6, 10); });
+        FirstShowEnvironment environment{c.width, c.height, {}};
+        if (c.printers >= 0)
+            environment.anyPrinter = [&c] { return c.printers > 0; };
+        logic.FormShowCode(environment);
+        std::vector<std::string> expected;
+        if (c.screenWarning)
+            expected.push_back(screenTooSmallText(ctx));
+        if (c.printerWarning)
+            expected.push_back(noPrinterText());
+        std::vector<std::string> shown;
+        for (const ui::Message &m : ui.messages()) {
+            EXPECT_EQ(m.kind, ui::MessageKind::Warning);
+            shown.push_back(m.text);
+        }
+        EXPECT_EQ(shown, expected) << c.width << "x" << c.height << " printers " << c.printers;
+    }
+}
+
+TEST(FirstShow, WarningTextsStandAsWritten)
+{
+    StartedTree school(mkdemo::InstallType::School, 0);
+    school.ctx->ProductYearTitle = "TARLO 2011";
+    EXPECT_EQ(screenTooSmallText(*school.ctx),
+              "TARLO 2011 is designed for a minimum screen resolution of 1024x768.  Whilst TARLO may indeed run, its "
+              "use with your current settings is not supported and it will not be able to present data to you in "
+              "the manner intended.  For these reasons, we strongly recommend that you adjust your screen properties "
+              "to meet this minimum requirement.");
+    const std::string printer = noPrinterText();
+    EXPECT_EQ(printer.rfind("In order to display reports within TARLO's report previewer, you must have a default "
+                            "printer selected on this computer",
+                            0),
+              0u);
+    EXPECT_EQ(printer.find("Windows"), std::string::npos);
+    EXPECT_NE(printer.find("printer-driver-cups-pdf"), std::string::npos);
+}
+
+// ---- verbose crash logging
+
+namespace {
+std::string fileText(const std::string &path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+}  // namespace
+
+TEST(AboutBox, VerboseLoggingAddsTheSessionAndTheStackToCrashLogs)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tarlo_verbose_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    core::AppContext ctx("/nonexistent");
+    ctx.CurrentUserRole = "Administrator";
+    ctx.EffectiveYear = "2011";
+    // A fixed clock a second apart per log, so the two logs never share a name.
+    int second = 0;
+    CrashReporter reporter(ctx, folder.string(), [&] {
+        return std::chrono::system_clock::time_point{} + std::chrono::seconds(1300000000 + second++);
+    });
+    const CrashDetails details{"Table is locked: PUPILS.DBF", "tarlo::dbf::DbfError", "click on acReindex"};
+    struct Case {
+        bool verbose;
+        std::vector<const char *> present, absent;
+    };
+    const std::vector<Case> cases = {
+        {false, {"Error: Table is locked: PUPILS.DBF", "Error type: tarlo::dbf::DbfError"},
+         {"Verbose logging", "Backtrace:", "Effective year"}},
+        {true, {"Error: Table is locked: PUPILS.DBF", "Verbose logging: on", "Role: Administrator",
+                "Effective year: 2011", "Backtrace:\n  "}, {}},
+    };
+    for (const Case &c : cases) {
+        ScriptedUserInterface ui;
+        MainFormLogic logic(ctx, ui);
+        setVerboseCrashLogging(false);
+        if (c.verbose)
+            logic.switchOnVerboseLogging();
+        EXPECT_EQ(logic.VerboseErrorLogging, c.verbose);
+        EXPECT_EQ(verboseCrashLogging(), c.verbose);
+        const std::string path = reporter.writeLog(details);
+        ASSERT_FALSE(path.empty());
+        const std::string text = fileText(path);
+        for (const char *p : c.present)
+            EXPECT_NE(text.find(p), std::string::npos) << c.verbose << " " << p;
+        for (const char *a : c.absent)
+            EXPECT_EQ(text.find(a), std::string::npos) << c.verbose << " " << a;
+    }
+    setVerboseCrashLogging(false);
+    std::filesystem::remove_all(folder);
+}
+
+// ---- the user accounts action
+
+TEST(UserAccounts, EveryRouteEndsClosedAndAnEngineErrorIsReported)
+{
+    enum class Route { Refused, Shown, TableMissing, ListEngineError };
+    struct Case {
+        Route route;
+        int shown;
+        const char *error;  // nullptr: no message
+    };
+    for (const Case &c : std::vector<Case>{{Route::Refused, 0, nullptr},
+                                           {Route::Shown, 1, nullptr},
+                                           {Route::TableMissing, 0, kCannotOpenUserTableText},
+                                           {Route::ListEngineError, 1, kCannotOpenUserTableText}}) {
+        StartedTree school(mkdemo::InstallType::School, 0);
+        core::AppContext &ctx = *school.ctx;
+        core::TableComponent &users = ctx.dmSettings.taUserList;
+        if (c.route == Route::TableMissing)
+            users.setFileName(users.fileName() + ".missing");
+        ScriptedUserInterface ui;
+        int shown = 0;
+        bool wasOpen = false;
+        maintainUserAccounts(ctx, ui, [&] { return c.route != Route::Refused; },
+                             [&](core::TableComponent &list) {
+                                 ++shown;
+                                 wasOpen = list.isOpen() && list.order() == "NAME";
+                                 if (c.route == Route::ListEngineError)
+                                     throw dbf::DbfError(dbf::ErrorCode::State, "in use");
+                             });
+        const int route = static_cast<int>(c.route);
+        EXPECT_EQ(shown, c.shown) << route;
+        EXPECT_EQ(wasOpen, c.shown > 0) << route;
+        EXPECT_FALSE(users.isOpen()) << route;
+        if (c.error) {
+            ASSERT_EQ(ui.messages().size(), 1u) << route;
+            EXPECT_EQ(ui.messages().front().kind, ui::MessageKind::Error);
+            EXPECT_EQ(ui.messages().front().text, c.error);
+        } else {
+            EXPECT_TRUE(ui.messages().empty()) << route;
+        }
+    }
+}
+
+TEST(UserAccounts, OtherErrorsGoOnAfterClosingEverything)
+{
+    StartedTree school(mkdemo::InstallType::School, 0);
+    core::AppContext &ctx = *school.ctx;
+    ScriptedUserInterface ui;
+    EXPECT_THROW(maintainUserAccounts(ctx, ui, [] { return true; },
+                                      [](core::TableComponent &) { throw std::runtime_error("fault"); }),
+                 std::runtime_error);
+    EXPECT_FALSE(ctx.dmSettings.taUserList.isOpen());
+    EXPECT_TRUE(ui.messages().empty());
+}
+
 // ---- the exclusive-use frame
 
 struct FrameLog {
@@ -356,7 +527,7 @@ TEST(ActionFrame, OnlyAnExplicitYesProceedsAndEveryExitCleansUp)
     }
 }
 
-TEST(ActionFrame, ClosingTheQuestionIsNotANo)
+TEST(ActionFrame, ClosingTheQuestionAnswersNo)
 {
     // The box offers Yes and No; closing it answers what a closed box answers, which is No here.
     EXPECT_EQ(ui::dismissAnswerOf(Button::Yes | Button::No), Button::No);
