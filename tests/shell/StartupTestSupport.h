@@ -140,11 +140,12 @@ private:
 // private folders of the user.
 class StartupTree {
 public:
-    explicit StartupTree(mkdemo::InstallType type = mkdemo::InstallType::School, int pupils = 0)
+    explicit StartupTree(mkdemo::InstallType type = mkdemo::InstallType::School, int pupils = 0, bool users = false)
     {
         options.outDir = box.at("tree");
         options.type = type;
         options.pupils = pupils;
+        options.users = users;
         mkdemo::writeDemoTree(options);
         fs::create_directories(app());
         writeBytes(app() + "/TARLO.INI", "[TARLO]\r\nData Directory=" + root() + "\r\n");

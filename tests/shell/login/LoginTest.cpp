@@ -89,35 +89,9 @@ std::function<bool(UserDlg &)> changePassword(std::string pw)
     };
 }
 
-// A demo tree with the program folder beside it, as StartupTree makes one, with or without the
-// demo accounts.
-class LoginTree {
-public:
-    LoginTree(mkdemo::InstallType type, bool users)
-    {
-        options.outDir = box.at("tree");
-        options.type = type;
-        options.users = users;
-        mkdemo::writeDemoTree(options);
-        fs::create_directories(box.at("app"));
-        writeBytes(box.at("app") + "/TARLO.INI", "[TARLO]\r\nData Directory=" + box.at("tree") + "\r\n");
-        fs::create_directories(box.at("run"));
-        fs::permissions(box.at("run"), fs::perms::owner_all, fs::perm_options::replace);
-    }
-    std::string app() const { return box.at("app"); }
-    std::string data(const std::string &relative) const { return box.at("tree/" + relative); }
-    StartupOptions startupOptions() const
-    {
-        StartupOptions o;
-        o.runningVersion = "2.6.0.0";
-        o.privateFolders = {box.at("run"), box.at("cache")};
-        o.computer = [] { return ComputerIdentity{kMachineId, kHostName}; };
-        o.lockWait.recheckIntervalMs = 1;
-        return o;
-    }
-
-    Sandbox box;
-    mkdemo::DemoOptions options;
+// A demo tree with the program folder beside it, with or without the demo accounts.
+struct LoginTree : StartupTree {
+    LoginTree(mkdemo::InstallType type, bool users) : StartupTree(type, 0, users) {}
 };
 
 // A started installation, ready for the login.
