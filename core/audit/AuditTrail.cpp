@@ -7,6 +7,7 @@
 #include "core/AppContext.h"
 #include "core/conversions/Text.h"
 #include "core/dbf/DbfError.h"
+#include "core/modules/CursorRecord.h"
 #include "core/pupildata/AuditMethods.h"
 
 namespace tarlo::core {
@@ -300,15 +301,17 @@ void AuditTrail::writeHistory(TableComponent &history, const std::vector<History
 {
     openHistory(history, "PUPSUBDATM");
     for (const HistoryRow &row : rows) {
+        namespace H = fields::History;
         history.append();
-        history.setField("PUPIL_ID", dbf::Value::number(row.pupilId));
-        history.setField("SUBJECT", dbf::Value::text(row.subject));
-        history.setField("OLD_VALUE", dbf::Value::number(row.oldValue));
-        history.setField("NEW_VALUE", dbf::Value::number(row.newValue));
-        history.setField("TIMESTAMP", dbf::Value::number(stamp));
-        history.setField("USER_ID", dbf::Value::number(ctx_.CurrentUserId));
-        history.setField("METHOD_ID", dbf::Value::number(row.methodId));
-        history.setField("COMP_ID", dbf::Value::number(ctx_.ComputerId));
+        CursorRecord record(history);
+        record.set(H::PUPIL_ID, row.pupilId);
+        record.set(H::SUBJECT, row.subject);
+        record.set(H::OLD_VALUE, row.oldValue);
+        record.set(H::NEW_VALUE, row.newValue);
+        record.set(H::TIMESTAMP, stamp);
+        record.set(H::USER_ID, ctx_.CurrentUserId);
+        record.set(H::METHOD_ID, row.methodId);
+        record.set(H::COMP_ID, ctx_.ComputerId);
         history.post();
     }
 }
@@ -320,15 +323,17 @@ void AuditTrail::writeNeedsHistory(const std::vector<NeedsHistoryRow> &rows, dou
     TableComponent &history = ctx_.dmAudit.taTarloNeedsHistoryMinus(0);
     openHistory(history, "PUPNEEDDAT");
     for (const NeedsHistoryRow &row : rows) {
+        namespace N = fields::TarloNeedsHistory;
         history.append();
-        history.setField("PUPIL_ID", dbf::Value::number(row.pupilId));
-        history.setField("NEED", dbf::Value::text(row.need));
-        history.setField("OLD_VALUE", dbf::Value::text(row.oldValue));
-        history.setField("NEW_VALUE", dbf::Value::text(row.newValue));
-        history.setField("TIMESTAMP", dbf::Value::number(stamp));
-        history.setField("USER_ID", dbf::Value::number(ctx_.CurrentUserId));
-        history.setField("METHOD_ID", dbf::Value::number(row.methodId));
-        history.setField("COMP_ID", dbf::Value::number(ctx_.ComputerId));
+        CursorRecord record(history);
+        record.set(N::PUPIL_ID, row.pupilId);
+        record.set(N::NEED, row.need);
+        record.set(N::OLD_VALUE, row.oldValue);
+        record.set(N::NEW_VALUE, row.newValue);
+        record.set(N::TIMESTAMP, stamp);
+        record.set(N::USER_ID, ctx_.CurrentUserId);
+        record.set(N::METHOD_ID, row.methodId);
+        record.set(N::COMP_ID, ctx_.ComputerId);
         history.post();
     }
 }

@@ -10,6 +10,7 @@
 #include "core/conversions/Text.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/expr/Expression.h"
+#include "core/modules/CursorRecord.h"
 #include "core/pupildata/PupilChecks.h"
 #include "core/pupildata/YearTables.h"
 
@@ -237,20 +238,21 @@ void LogImport(AppContext &ctx, const TLogImportRecord &record, const DayClock &
     if (!wasOpen)
         log.open();
     try {
-        const int pathWidth = fieldWidth(log, "FILE_PATH");
+        namespace L = fields::ImportLog;
+        const int pathWidth = fieldWidth(log, L::FILE_PATH.name);
         log.append();
-        log.setField("YEAR", dbf::Value::text(asStored(record.Year, fieldWidth(log, "YEAR"))));
-        log.setField("DATATYPE", dbf::Value::text(asStored(record.DataType, fieldWidth(log, "DATATYPE"))));
-        log.setField("FILENAME", dbf::Value::text(asStored(namePart(record.FileName), fieldWidth(log, "FILENAME"))));
-        log.setField("FILE_PATH",
-                     dbf::Value::text(asStored(shortenPath(folderPart(record.FileName),
-                                                           static_cast<std::size_t>(pathWidth) + 1, bytes),
-                                               pathWidth)));
-        log.setField("FILE_STAMP", dbf::Value::text(fileStamp));
-        log.setField("TIMESTAMP", dbf::Value::number((clock ? clock : DayClock(localDayNumberNow))()));
-        log.setField("USER_ID", dbf::Value::number(ctx.CurrentUserId));
-        log.setField("METHOD_ID", dbf::Value::number(ctx.CurrentAuditMethod));
-        log.setField("COMP_ID", dbf::Value::number(ctx.ComputerId));
+        CursorRecord row(log);
+        row.set(L::YEAR, asStored(record.Year, fieldWidth(log, L::YEAR.name)));
+        row.set(L::DATATYPE, asStored(record.DataType, fieldWidth(log, L::DATATYPE.name)));
+        row.set(L::FILENAME, asStored(namePart(record.FileName), fieldWidth(log, L::FILENAME.name)));
+        row.set(L::FILE_PATH, asStored(shortenPath(folderPart(record.FileName),
+                                                   static_cast<std::size_t>(pathWidth) + 1, bytes),
+                                       pathWidth));
+        row.set(L::FILE_STAMP, fileStamp);
+        row.set(L::TIMESTAMP, (clock ? clock : DayClock(localDayNumberNow))());
+        row.set(L::USER_ID, ctx.CurrentUserId);
+        row.set(L::METHOD_ID, ctx.CurrentAuditMethod);
+        row.set(L::COMP_ID, ctx.ComputerId);
         log.post();
     } catch (...) {
         if (log.isOpen() && log.state() != dbf::CursorState::Browse)

@@ -4,6 +4,7 @@
 
 #include "core/AppContext.h"
 #include "core/dbf/DbfError.h"
+#include "core/modules/CursorRecord.h"
 #include "core/pupildata/PupilIds.h"
 #include "core/pupildata/YearTables.h"
 #include "core/ui/UserInterface.h"
@@ -201,8 +202,8 @@ void PupilDataHandlers::taPupilsBeforePost(TableComponent &table)
         int id = 0;
         if (!AllocatePupilId(ctx_, ui_, id))
             throw PostAbandoned("No pupil number could be allocated");
-        table.setField("PUPIL_ID", dbf::Value::number(id));
-        year.setField("PUPIL_ID", dbf::Value::number(id));
+        CursorRecord(table).set(fields::Pupils::PUPIL_ID, id);
+        CursorRecord(year).set(fields::Year::PUPIL_ID, id);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/AppContext.h"
+#include "core/modules/CursorRecord.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::core {
@@ -62,7 +63,7 @@ bool AllocatePupilId(AppContext &ctx, ui::UserInterface &ui, int &id, int lockWa
             if (counter.isEmpty()) {
                 const int next = highestPupilId(ctx) + 1;
                 counter.append();
-                counter.setField("NXTPUPILID", dbf::Value::number(next));
+                CursorRecord(counter).set(fields::PupilCounter::NXTPUPILID, next);
                 counter.post();
                 finish();
                 id = next;
@@ -76,8 +77,8 @@ bool AllocatePupilId(AppContext &ctx, ui::UserInterface &ui, int &id, int lockWa
             return false;
         }
         counter.edit();  // reads the record afresh under the lock
-        const int next = static_cast<int>(std::lround(counter.field("NXTPUPILID").asNumber())) + 1;
-        counter.setField("NXTPUPILID", dbf::Value::number(next));
+        const int next = static_cast<int>(std::lround(counter.field(fields::PupilCounter::NXTPUPILID.name).asNumber())) + 1;
+        CursorRecord(counter).set(fields::PupilCounter::NXTPUPILID, next);
         counter.post();
         finish();
         id = next;

@@ -7,6 +7,7 @@
 #include "core/AppContext.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
+#include "core/modules/CursorRecord.h"
 #include "core/ui/UserInterface.h"
 #include "shell/startup/TableAccess.h"
 #include "shell/startup/UseOncePassword.h"
@@ -42,7 +43,7 @@ void clearSiteNew(core::AppContext &ctx)
     if (site->eof())
         return;
     site->edit();
-    site->setField("NEW_USER", dbf::Value::logical(false));
+    core::CursorRecord(*site).set(fields::SiteSettings::NEW_USER, false);
     site->post();
     ctx.NewUserSite = false;
 }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/AppContext.h"
+#include "core/modules/CursorRecord.h"
 #include "core/ui/UserInterface.h"
 #include "shell/startup/MainFormServices.h"
 #include "shell/startup/StartupRefused.h"
@@ -123,13 +124,15 @@ void RegisterComputer(core::AppContext &ctx, ui::UserInterface &ui, const Comput
     }
     try {
         counter.edit();
-        const int id = integerField(counter, "NEXT_COMP") + 1;
-        counter.setField("NEXT_COMP", dbf::Value::number(id));
+        const int id = integerField(counter, fields::Counter::NEXT_COMP.name) + 1;
+        core::CursorRecord(counter).set(fields::Counter::NEXT_COMP, id);
         counter.post();
+        namespace C = fields::Computers;
         computers.append();
-        computers.setField("COMP_ID", dbf::Value::number(id));
-        computers.setField("COMPUTER", dbf::Value::text(computer.hostName));
-        computers.setField("MACHINE_ID", dbf::Value::text(computer.machineId));
+        core::CursorRecord row(computers);
+        row.set(C::COMP_ID, id);
+        row.set(C::COMPUTER, computer.hostName);
+        row.set(C::MACHINE_ID, computer.machineId);
         computers.post();
         ctx.ComputerId = id;
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "shell/startup/UseOncePassword.h"
 
 #include "core/dbf/cursor/Cursor.h"
+#include "core/modules/CursorRecord.h"
 #include "shell/startup/TableAccess.h"
 
 namespace tarlo::shell {
@@ -9,9 +10,11 @@ namespace {
 
 void clearUseOnce(dbf::Cursor &users)
 {
+    namespace U = fields::Users;
     users.edit();
-    users.setField("ONCE_HASH", dbf::Value::text(""));
-    users.setField("ONCE_EXPIR", dbf::Value::number(0));
+    core::CursorRecord row(users, U::Table{});
+    row.set(U::ONCE_HASH, "");
+    row.set(U::ONCE_EXPIR, 0);
     users.post();
 }
 
@@ -27,9 +30,11 @@ std::string MakeUseOncePassword(dbf::Cursor &users, double now)
         if (byte < 250)
             password += static_cast<char>('0' + byte % 10);
     }
+    namespace U = fields::Users;
     users.edit();
-    users.setField("ONCE_HASH", dbf::Value::text(passwordRecord(password)));
-    users.setField("ONCE_EXPIR", dbf::Value::number(now + kUseOncePasswordDays));
+    core::CursorRecord row(users, U::Table{});
+    row.set(U::ONCE_HASH, passwordRecord(password));
+    row.set(U::ONCE_EXPIR, now + kUseOncePasswordDays);
     users.post();
     return password;
 }

@@ -6,6 +6,7 @@
 #include "core/AppContext.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
+#include "core/modules/CursorRecord.h"
 #include "core/ui/UserInterface.h"
 #include "shell/startup/MainFormServices.h"
 #include "shell/startup/TableAccess.h"
@@ -15,6 +16,7 @@ namespace tarlo::shell {
 
 using ui::Button;
 using ui::MessageKind;
+namespace Users = fields::Users;
 
 namespace {
 
@@ -189,19 +191,21 @@ bool UserDlg::bbOKClick()
 
     if (mode_ == "EditUser") {
         users_.edit();
-        users_.setField("TELEPHONE", text(telephone));
-        users_.setField("EXTENSION", text(extension));
-        users_.setField("EMAIL", text(email));
-        users_.setField("ROLE", text(role));
+        core::CursorRecord row(users_, Users::Table{});
+        row.set(Users::TELEPHONE, telephone);
+        row.set(Users::EXTENSION, extension);
+        row.set(Users::EMAIL, email);
+        row.set(Users::ROLE, role);
         users_.post();
     } else if (mode_ == "ChangePassword") {
         users_.edit();
-        users_.setField("PASSWORD", text(services_.passwordIterations ? passwordRecord(newPassword, services_.passwordIterations)
-                                                                      : passwordRecord(newPassword)));
-        users_.setField("CHANGE_PWD", dbf::Value::logical(false));
+        core::CursorRecord row(users_, Users::Table{});
+        row.set(Users::PASSWORD, services_.passwordIterations ? passwordRecord(newPassword, services_.passwordIterations)
+                                                              : passwordRecord(newPassword));
+        row.set(Users::CHANGE_PWD, false);
         // The use-once password has done its work.
-        users_.setField("ONCE_HASH", text(""));
-        users_.setField("ONCE_EXPIR", dbf::Value::number(0));
+        row.set(Users::ONCE_HASH, "");
+        row.set(Users::ONCE_EXPIR, 0);
         users_.post();
     } else if (creating()) {
         int id = 0;
@@ -228,8 +232,8 @@ bool UserDlg::takeNextUserId(int &id)
                        "Cannot lock table for generation of new user ID value - please try again in a few seconds.");
             return false;
         }
-        id = static_cast<int>(counter->field("NEXT_USER").asNumber()) + 1;
-        counter->setField("NEXT_USER", dbf::Value::number(id));
+        id = static_cast<int>(counter->field(fields::Counter::NEXT_USER.name).asNumber()) + 1;
+        core::CursorRecord(*counter).set(fields::Counter::NEXT_USER, id);
         counter->post();
     } catch (const dbf::DbfError &) {
         ui_.inform(MessageKind::Error, "Cannot open sequence for generation of new user ID");
@@ -241,18 +245,19 @@ bool UserDlg::takeNextUserId(int &id)
 void UserDlg::create(int id)
 {
     users_.append();
-    users_.setField("USER_ID", text(std::to_string(id)));
-    users_.setField("USER_NAME", text(userName));
-    users_.setField("SYS_TYPE", text(ctx_.SystemType));
-    users_.setField("SCHOOL_NUM", text(installationNumber(ctx_)));
-    users_.setField("FORENAME", text(forename));
-    users_.setField("SURNAME", text(surname));
-    users_.setField("TELEPHONE", text(telephone));
-    users_.setField("EXTENSION", text(extension));
-    users_.setField("EMAIL", text(email));
-    users_.setField("ROLE", text(role));
-    users_.setField("CHANGE_PWD", dbf::Value::logical(true));
-    users_.setField("LIVE", dbf::Value::logical(true));
+    core::CursorRecord row(users_, Users::Table{});
+    row.set(Users::USER_ID, std::to_string(id));
+    row.set(Users::USER_NAME, userName);
+    row.set(Users::SYS_TYPE, ctx_.SystemType);
+    row.set(Users::SCHOOL_NUM, installationNumber(ctx_));
+    row.set(Users::FORENAME, forename);
+    row.set(Users::SURNAME, surname);
+    row.set(Users::TELEPHONE, telephone);
+    row.set(Users::EXTENSION, extension);
+    row.set(Users::EMAIL, email);
+    row.set(Users::ROLE, role);
+    row.set(Users::CHANGE_PWD, true);
+    row.set(Users::LIVE, true);
     users_.post();
     locateUser(users_, userName);
     useOncePassword_ = MakeUseOncePassword(users_, services_.clock());
@@ -266,7 +271,7 @@ void ResetUserPassword(core::AppContext &, dbf::Cursor &users, const UserDlgServ
 {
     const std::string password = MakeUseOncePassword(users, services.clock());
     users.edit();
-    users.setField("CHANGE_PWD", dbf::Value::logical(true));
+    core::CursorRecord(users, Users::Table{}).set(Users::CHANGE_PWD, true);
     users.post();
     TemporaryPassword shown({"A 'use-once' Password of", password, "has been created for User Name",
                              trimmedText(users, "USER_NAME")});
@@ -338,11 +343,12 @@ void UserList::sbDeleteClick()
                     Button::Yes | Button::No) != Button::Yes)
             return;
         users_.edit();
-        users_.setField("LIVE", dbf::Value::logical(false));
-        users_.setField("CHANGE_PWD", dbf::Value::logical(false));
+        core::CursorRecord row(users_, Users::Table{});
+        row.set(Users::LIVE, false);
+        row.set(Users::CHANGE_PWD, false);
         // A disabled account keeps no use-once password that could still work.
-        users_.setField("ONCE_HASH", text(""));
-        users_.setField("ONCE_EXPIR", dbf::Value::number(0));
+        row.set(Users::ONCE_HASH, "");
+        row.set(Users::ONCE_EXPIR, 0);
         users_.post();
         ui_.inform(MessageKind::Information, fullName() +
                                                  " has now been disabled as a user of TARLO and will no longer be able "
@@ -353,8 +359,9 @@ void UserList::sbDeleteClick()
                     Button::Yes | Button::No) != Button::Yes)
             return;
         users_.edit();
-        users_.setField("LIVE", dbf::Value::logical(true));
-        users_.setField("CHANGE_PWD", dbf::Value::logical(true));
+        core::CursorRecord row(users_, Users::Table{});
+        row.set(Users::LIVE, true);
+        row.set(Users::CHANGE_PWD, true);
         users_.post();
         ResetUserPassword(ctx_, users_, services_);
     }

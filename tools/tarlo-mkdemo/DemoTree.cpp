@@ -6,12 +6,13 @@
 #include <functional>
 #include <map>
 
+#include "core/catalogue/TableFields.h"
 #include "core/dbf/os/Cipher.h"
+#include "core/modules/TableWriter.h"
 #include "core/security/PasswordHash.h"
 #include "tools/tarlo-mkdemo/Population.h"
 #include "tools/tarlo-mkdemo/Random.h"
 #include "tools/tarlo-mkdemo/ReferenceData.h"
-#include "tools/tarlo-mkdemo/TableWriter.h"
 
 namespace tarlo::mkdemo {
 
@@ -19,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using core::DataModuleId;
+using core::TableWriter;
 using dbf::Date;
 
 std::string folderOf(const core::TableDecl &t)
@@ -140,14 +142,14 @@ private:
     void schools(TableWriter &w)
     {
         for (const SchoolInfo &s : pop_.schools) {
-            w.text("SCHOOL_NUM", s.number);
-            w.text("NAME", s.name);
-            w.text("TYPE", s.type);
-            w.logical("MIS_SIMS", s.misSims);
-            w.logical("MIS_CTF", s.misCtf);
-            w.logical("MIS_NONE", s.misNone);
-            w.logical("NEW_USER", s.newUser);
-            w.number("NUM_HIST", s.numHist);
+            w.set(fields::Schools::SCHOOL_NUM, s.number);
+            w.set(fields::Schools::NAME, s.name);
+            w.set(fields::Schools::TYPE, s.type);
+            w.set(fields::Schools::MIS_SIMS, s.misSims);
+            w.set(fields::Schools::MIS_CTF, s.misCtf);
+            w.set(fields::Schools::MIS_NONE, s.misNone);
+            w.set(fields::Schools::NEW_USER, s.newUser);
+            w.set(fields::Schools::NUM_HIST, s.numHist);
             w.append();
         }
     }
@@ -156,9 +158,9 @@ private:
     void authorities(TableWriter &w)
     {
         for (const Authority &a : pop_.authorities) {
-            w.text("LEA_NUM", a.number);
-            w.text("LEA", a.name);
-            w.text("VORN_ID", a.vornId);
+            w.set(fields::Auths::LEA_NUM, a.number);
+            w.set(fields::Auths::LEA, a.name);
+            w.set(fields::Auths::VORN_ID, a.vornId);
             w.append();
         }
     }
@@ -172,18 +174,18 @@ private:
     void systemSettings(TableWriter &w)
     {
         const Authority &home = pop_.authorities.front();
-        w.logical("HQ_VERSION", la() || vorn());
-        w.logical("VORN", vorn());
-        w.logical("VORN_USER", la() && !home.vornId.empty());
-        w.text("TEST_YEAR", std::to_string(o_.year));
-        w.date("DEADLINE", Date::fromYmd(o_.year, 7, 1));
-        w.text("LEA", vorn() ? pop_.vornName : home.name);
-        w.text("LEA_NUM", vorn() ? pop_.vornNumber : home.number);
-        w.number("SCHEME_NUM", 1);
-        w.logical("TARGETS1", true);
-        w.logical("TARGETS2", true);
-        w.logical("AUTOTARGET", true);
-        w.logical("EXPTARGETS", true);
+        w.set(fields::SystemSettings::HQ_VERSION, la() || vorn());
+        w.set(fields::SystemSettings::VORN, vorn());
+        w.set(fields::SystemSettings::VORN_USER, la() && !home.vornId.empty());
+        w.set(fields::SystemSettings::TEST_YEAR, std::to_string(o_.year));
+        w.set(fields::SystemSettings::DEADLINE, Date::fromYmd(o_.year, 7, 1));
+        w.set(fields::SystemSettings::LEA, vorn() ? pop_.vornName : home.name);
+        w.set(fields::SystemSettings::LEA_NUM, vorn() ? pop_.vornNumber : home.number);
+        w.set(fields::SystemSettings::SCHEME_NUM, 1);
+        w.set(fields::SystemSettings::TARGETS1, true);
+        w.set(fields::SystemSettings::TARGETS2, true);
+        w.set(fields::SystemSettings::AUTOTARGET, true);
+        w.set(fields::SystemSettings::EXPTARGETS, true);
         w.append();
     }
 
@@ -191,52 +193,52 @@ private:
     {
         if (o_.schoolLevel()) {
             const SchoolInfo &s = homeSchool();
-            w.text("SCHOOL_NUM", s.number);
-            w.text("SCHL_TYPE", s.type);
-            w.logical("MIS_SIMS", s.misSims);
-            w.logical("MIS_CTF", s.misCtf);
-            w.logical("MIS_NONE", s.misNone);
-            w.logical("MANUAL", s.misNone);
+            w.set(fields::SiteSettings::SCHOOL_NUM, s.number);
+            w.set(fields::SiteSettings::SCHL_TYPE, s.type);
+            w.set(fields::SiteSettings::MIS_SIMS, s.misSims);
+            w.set(fields::SiteSettings::MIS_CTF, s.misCtf);
+            w.set(fields::SiteSettings::MIS_NONE, s.misNone);
+            w.set(fields::SiteSettings::MANUAL, s.misNone);
         }
         // A tree without accounts is new: the first login creates its System manager.
-        w.logical("NEW_USER", !o_.users);
-        w.logical("TARGETS1", true);
-        w.logical("TARGETS2", true);
-        w.logical("AUTOTGT1", true);
-        w.logical("AUTOTGT2", true);
-        w.text("ATGT1_STMP", isoStamp(Date::fromYmd(o_.year - 1, 10, 1), "08:00:00"));
-        w.text("ATGT2_STMP", isoStamp(Date::fromYmd(o_.year - 1, 10, 1), "08:05:00"));
-        w.text("YROF1STUSE", std::to_string(firstYear()));
-        w.text("LOWHISTYR", std::to_string(firstYear()));
+        w.set(fields::SiteSettings::NEW_USER, !o_.users);
+        w.set(fields::SiteSettings::TARGETS1, true);
+        w.set(fields::SiteSettings::TARGETS2, true);
+        w.set(fields::SiteSettings::AUTOTGT1, true);
+        w.set(fields::SiteSettings::AUTOTGT2, true);
+        w.set(fields::SiteSettings::ATGT1_STMP, isoStamp(Date::fromYmd(o_.year - 1, 10, 1), "08:00:00"));
+        w.set(fields::SiteSettings::ATGT2_STMP, isoStamp(Date::fromYmd(o_.year - 1, 10, 1), "08:05:00"));
+        w.set(fields::SiteSettings::YROF1STUSE, std::to_string(firstYear()));
+        w.set(fields::SiteSettings::LOWHISTYR, std::to_string(firstYear()));
         w.append();
     }
 
     void localSettings(TableWriter &w)
     {
-        w.text("SYS_TYPE", systemType(o_.type));
-        w.number("LOW_PCTL", -5);
-        w.number("HIGH_PCTL", 5);
-        w.text("DE_TABPREF", "Vertical");
-        w.number("OLD_SCHNUM", 1);  // the installed scheme: no conversion pending
+        w.set(fields::LocalSettings::SYS_TYPE, systemType(o_.type));
+        w.set(fields::LocalSettings::LOW_PCTL, -5);
+        w.set(fields::LocalSettings::HIGH_PCTL, 5);
+        w.set(fields::LocalSettings::DE_TABPREF, "Vertical");
+        w.set(fields::LocalSettings::OLD_SCHNUM, 1);  // the installed scheme: no conversion pending
         w.append();
     }
 
     void globalSettings(TableWriter &w)
     {
-        w.text("CTF_VER", "11.0");
-        w.date("KSARA_DATE", Date::fromYmd(o_.year, 5, 1));
-        w.date("KSEXP_DATE", Date::fromYmd(o_.year, 6, 1));
+        w.set(fields::GlobalSettings::CTF_VER, "11.0");
+        w.set(fields::GlobalSettings::KSARA_DATE, Date::fromYmd(o_.year, 5, 1));
+        w.set(fields::GlobalSettings::KSEXP_DATE, Date::fromYmd(o_.year, 6, 1));
         w.append();
     }
 
     // Each counter holds the last number given out.
     void counter(TableWriter &w)
     {
-        w.number("NEXT_ID", 0);
-        w.number("NEXT_CTF", 0);
-        w.number("NEXT_IMP", 0);
-        w.number("NEXT_USER", static_cast<double>(o_.users ? demoUsers(o_.type).size() : 0));
-        w.number("NEXT_COMP", 1);
+        w.set(fields::Counter::NEXT_ID, 0);
+        w.set(fields::Counter::NEXT_CTF, 0);
+        w.set(fields::Counter::NEXT_IMP, 0);
+        w.set(fields::Counter::NEXT_USER, static_cast<double>(o_.users ? demoUsers(o_.type).size() : 0));
+        w.set(fields::Counter::NEXT_COMP, 1);
         w.append();
     }
 
@@ -254,17 +256,17 @@ private:
                 b = static_cast<std::uint8_t>(rng.next());
             std::string email = std::string(u.forename) + "." + u.surname + "@example.org";
             std::transform(email.begin(), email.end(), email.begin(), [](unsigned char c) { return std::tolower(c); });
-            w.text("USER_ID", std::to_string(id));
-            w.text("USER_NAME", u.login);
-            w.text("SURNAME", u.surname);
-            w.text("FORENAME", u.forename);
-            w.text("TELEPHONE", "01632 960" + std::to_string(100 + id));
-            w.text("EMAIL", email);
-            w.text("ROLE", u.role);
-            w.text("PASSWORD", security::passwordRecord(kDemoUserPassword, salt));
-            w.logical("LIVE", true);
-            w.text("SCHOOL_NUM", installation);
-            w.text("SYS_TYPE", systemType(o_.type));
+            w.set(fields::Users::USER_ID, std::to_string(id));
+            w.set(fields::Users::USER_NAME, u.login);
+            w.set(fields::Users::SURNAME, u.surname);
+            w.set(fields::Users::FORENAME, u.forename);
+            w.set(fields::Users::TELEPHONE, "01632 960" + std::to_string(100 + id));
+            w.set(fields::Users::EMAIL, email);
+            w.set(fields::Users::ROLE, u.role);
+            w.set(fields::Users::PASSWORD, security::passwordRecord(kDemoUserPassword, salt));
+            w.set(fields::Users::LIVE, true);
+            w.set(fields::Users::SCHOOL_NUM, installation);
+            w.set(fields::Users::SYS_TYPE, systemType(o_.type));
             w.append();
         }
     }
@@ -275,39 +277,40 @@ private:
             auto r = std::find_if(p.years.begin(), p.years.end(), [&](const YearRecord &y) { return y.year == year; });
             if (r == p.years.end())
                 continue;
-            w.logical("ON_ROLL", r->onRoll);
-            w.logical("SELECTED", r->onRoll);
-            w.number("YEAR_GRP", r->yearGroup);
-            w.text("LEA_NUM", p.la);
-            w.text("SCHOOL_NUM", p.school);
-            w.text("CLASS", r->cls);
-            w.text("SEN_STATUS", r->senStatus);
-            w.logical("FSM", r->fsm);
-            w.logical("IN_CARE", r->inCare);
-            w.text("PLASCNEED1", r->censusNeeds[0]);
-            w.text("PLASCNEED2", r->censusNeeds[1]);
-            w.text("PLASCNEED3", r->censusNeeds[2]);
-            w.text("LEARN_DIFF", r->learnDiff);
-            w.text("OTHERNEED1", r->otherNeeds[0]);
-            w.text("OTHERNEED2", r->otherNeeds[1]);
-            w.text("PROVISION", r->provision);
-            w.date("ASSESSED", r->assessed);
+            w.set(fields::Year::ON_ROLL, r->onRoll);
+            w.set(fields::Year::SELECTED, r->onRoll);
+            w.set(fields::Year::YEAR_GRP, r->yearGroup);
+            w.set(fields::Year::LEA_NUM, p.la);
+            w.set(fields::Year::SCHOOL_NUM, p.school);
+            w.set(fields::Year::CLASS, r->cls);
+            w.set(fields::Year::SEN_STATUS, r->senStatus);
+            w.set(fields::Year::FSM, r->fsm);
+            w.set(fields::Year::IN_CARE, r->inCare);
+            w.set(fields::Year::PLASCNEED1, r->censusNeeds[0]);
+            w.set(fields::Year::PLASCNEED2, r->censusNeeds[1]);
+            w.set(fields::Year::PLASCNEED3, r->censusNeeds[2]);
+            w.set(fields::Year::LEARN_DIFF, r->learnDiff);
+            w.set(fields::Year::OTHERNEED1, r->otherNeeds[0]);
+            w.set(fields::Year::OTHERNEED2, r->otherNeeds[1]);
+            w.set(fields::Year::PROVISION, r->provision);
+            w.set(fields::Year::ASSESSED, r->assessed);
             for (std::size_t a = 0; a < pop_.aspects.size(); ++a) {
                 const Aspect &aspect = pop_.aspects[a];
-                w.number(aspect.resultField, r->results[a]);
-                w.number(aspect.targetStem + "_T1", r->targets1[a]);
-                w.number(aspect.targetStem + "_T2", r->targets2[a]);
+                // The aspect fields are named by the aspect table, not by code.
+                w.setByName(aspect.resultField, dbf::Value::number(r->results[a]));
+                w.setByName(aspect.targetStem + "_T1", dbf::Value::number(r->targets1[a]));
+                w.setByName(aspect.targetStem + "_T2", dbf::Value::number(r->targets2[a]));
             }
-            w.logical("TGT1_VERFD", r->targets1Verified);
-            w.logical("TGT2_VERFD", r->targets2Verified);
-            w.text("SURNAME", p.surname);
-            w.text("FORENAME", p.forename);
-            w.number("PUPIL_ID", p.id);
+            w.set(fields::Year::TGT1_VERFD, r->targets1Verified);
+            w.set(fields::Year::TGT2_VERFD, r->targets2Verified);
+            w.set(fields::Year::SURNAME, p.surname);
+            w.set(fields::Year::FORENAME, p.forename);
+            w.set(fields::Year::PUPIL_ID, p.id);
             if (!vorn()) {  // the Vorn export leaves the premium flags out
-                w.logical("PUPPREM1", r->premium[0]);
-                w.logical("PUPPREM2", r->premium[1]);
-                w.logical("PUPPREM3", r->premium[2]);
-                w.logical("PUPPREM4", r->premium[3]);
+                w.set(fields::Year::PUPPREM1, r->premium[0]);
+                w.set(fields::Year::PUPPREM2, r->premium[1]);
+                w.set(fields::Year::PUPPREM3, r->premium[2]);
+                w.set(fields::Year::PUPPREM4, r->premium[3]);
             }
             w.append();
         }
@@ -316,39 +319,39 @@ private:
     void pupils(TableWriter &w)
     {
         for (const Pupil &p : pop_.pupils) {
-            w.text("LEA_NUM", p.la);
-            w.text("SCHOOL_NUM", p.school);
-            w.text("UPN", p.upn);
-            w.text("ADNO", p.adno);
-            w.text("SURNAME", p.surname);
-            w.text("FORENAME", p.forename);
-            w.text("SEX", p.sex);
-            w.date("DOB", p.dob);
-            w.text("FIRST_LANG", p.firstLang);
-            w.text("ETHNICITY", p.ethnicity);
-            w.text("POSTCODE", p.postcode);
-            w.date("DOA", p.doa);
-            w.date("DOL", p.dol);
-            w.number("PUPIL_ID", p.id);
-            w.text("FORMER_UPN", p.formerUpn);
+            w.set(fields::Pupils::LEA_NUM, p.la);
+            w.set(fields::Pupils::SCHOOL_NUM, p.school);
+            w.set(fields::Pupils::UPN, p.upn);
+            w.set(fields::Pupils::ADNO, p.adno);
+            w.set(fields::Pupils::SURNAME, p.surname);
+            w.set(fields::Pupils::FORENAME, p.forename);
+            w.set(fields::Pupils::SEX, p.sex);
+            w.set(fields::Pupils::DOB, p.dob);
+            w.set(fields::Pupils::FIRST_LANG, p.firstLang);
+            w.set(fields::Pupils::ETHNICITY, p.ethnicity);
+            w.set(fields::Pupils::POSTCODE, p.postcode);
+            w.set(fields::Pupils::DOA, p.doa);
+            w.set(fields::Pupils::DOL, p.dol);
+            w.set(fields::Pupils::PUPIL_ID, p.id);
+            w.set(fields::Pupils::FORMER_UPN, p.formerUpn);
             w.append();
         }
     }
 
     void pupilCounter(TableWriter &w)
     {
-        w.number("NXTPUPILID", pop_.lastPupilId);
+        w.set(fields::PupilCounter::NXTPUPILID, pop_.lastPupilId);
         w.append();
     }
 
     void notes(TableWriter &w)
     {
         for (const Note &n : pop_.notes) {
-            w.date("CREATED", n.created);
-            w.date("UPDATED", n.updated);
-            w.date("INDEX_DATE", n.indexDate);
-            w.text("NOTE", n.text);
-            w.number("PUPIL_ID", n.pupilId);
+            w.set(fields::Notes::CREATED, n.created);
+            w.set(fields::Notes::UPDATED, n.updated);
+            w.set(fields::Notes::INDEX_DATE, n.indexDate);
+            w.set(fields::Notes::NOTE, n.text);
+            w.set(fields::Notes::PUPIL_ID, n.pupilId);
             w.append();
         }
     }
@@ -356,11 +359,11 @@ private:
     void qualifications(TableWriter &w)
     {
         for (const Qualification &q : pop_.qualifications) {
-            w.text("ACAD_YEAR", q.academicYear);
-            w.text("QUAL_NCYR", q.ncYear);
-            w.text("QUAL_TYPE", q.type);
-            w.text("NQF_LEVEL", q.nqfLevel);
-            w.number("PUPIL_ID", q.pupilId);
+            w.set(fields::AddQuals::ACAD_YEAR, q.academicYear);
+            w.set(fields::AddQuals::QUAL_NCYR, q.ncYear);
+            w.set(fields::AddQuals::QUAL_TYPE, q.type);
+            w.set(fields::AddQuals::NQF_LEVEL, q.nqfLevel);
+            w.set(fields::AddQuals::PUPIL_ID, q.pupilId);
             w.append();
         }
     }
@@ -368,46 +371,47 @@ private:
     void classes(TableWriter &w)
     {
         for (const ClassEntry &c : pop_.classes) {
-            w.text("SCHOOL_NUM", c.school);
-            w.text("CLASS", c.cls);
-            w.text("YEAR", std::to_string(c.year));
+            w.set(fields::ClassList::SCHOOL_NUM, c.school);
+            w.set(fields::ClassList::CLASS, c.cls);
+            w.set(fields::ClassList::YEAR, std::to_string(c.year));
             w.append();
         }
     }
 
-    void auditRow(TableWriter &w, const AuditRow &r)
-    {
-        w.number("PUPIL_ID", r.pupilId);
-        w.number("TIMESTAMP", r.stamp);
-        w.number("USER_ID", pop_.historyUserId);
-        w.number("METHOD_ID", r.method);
-        w.number("COMP_ID", kDemoComputer);
-    }
-
     void history(TableWriter &w, int year)
     {
+        namespace H = fields::History;
         auto rows = pop_.history.find(year);
         if (rows == pop_.history.end())
             return;
         for (const AuditRow &r : rows->second) {
-            auditRow(w, r);
-            w.text("SUBJECT", r.field);
-            w.number("OLD_VALUE", r.oldLevel);
-            w.number("NEW_VALUE", r.newLevel);
+            w.set(H::PUPIL_ID, r.pupilId);
+            w.set(H::TIMESTAMP, r.stamp);
+            w.set(H::USER_ID, pop_.historyUserId);
+            w.set(H::METHOD_ID, r.method);
+            w.set(H::COMP_ID, kDemoComputer);
+            w.set(H::SUBJECT, r.field);
+            w.set(H::OLD_VALUE, r.oldLevel);
+            w.set(H::NEW_VALUE, r.newLevel);
             w.append();
         }
     }
 
     void needsHistory(TableWriter &w, int year)
     {
+        namespace N = fields::TarloNeedsHistory;
         auto rows = pop_.needsHistory.find(year);
         if (rows == pop_.needsHistory.end())
             return;
         for (const AuditRow &r : rows->second) {
-            auditRow(w, r);
-            w.text("NEED", r.field);
-            w.text("OLD_VALUE", r.oldNeed);
-            w.text("NEW_VALUE", r.newNeed);
+            w.set(N::PUPIL_ID, r.pupilId);
+            w.set(N::TIMESTAMP, r.stamp);
+            w.set(N::USER_ID, pop_.historyUserId);
+            w.set(N::METHOD_ID, r.method);
+            w.set(N::COMP_ID, kDemoComputer);
+            w.set(N::NEED, r.field);
+            w.set(N::OLD_VALUE, r.oldNeed);
+            w.set(N::NEW_VALUE, r.newNeed);
             w.append();
         }
     }
@@ -415,9 +419,9 @@ private:
     // The computer the demo history was written on; a real computer registers as the next one.
     void computers(TableWriter &w)
     {
-        w.number("COMP_ID", kDemoComputer);
-        w.text("COMPUTER", "DEMO-PC");
-        w.text("MACHINE_ID", std::string(32, '0'));
+        w.set(fields::Computers::COMP_ID, kDemoComputer);
+        w.set(fields::Computers::COMPUTER, "DEMO-PC");
+        w.set(fields::Computers::MACHINE_ID, std::string(32, '0'));
         w.append();
     }
 

@@ -13,7 +13,6 @@
 #include "core/catalogue/TableCatalogue.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "tests/tools/mkdemo/DemoSupport.h"
-#include "tools/tarlo-mkdemo/TableWriter.h"
 
 namespace tarlo::mkdemo {
 namespace {

@@ -1,33 +1,16 @@
-#include "tools/tarlo-mkdemo/TableWriter.h"
+#include "core/modules/TableWriter.h"
 
 #include <filesystem>
 
-namespace tarlo::mkdemo {
+#include "core/dbf/cursor/Cursor.h"
+#include "core/modules/CatalogueSchema.h"
+
+namespace tarlo::core {
 
 namespace fs = std::filesystem;
-using dbf::FieldType;
 
-std::vector<dbf::FieldDef> engineFields(const core::TableDecl &table)
-{
-    std::vector<dbf::FieldDef> out;
-    out.reserve(table.fields.size());
-    for (const core::FieldDecl &f : table.fields)
-        out.push_back({std::string(f.name), f.type, f.width, f.decimals});
-    return out;
-}
-
-std::vector<dbf::TagDef> engineTags(const core::TableDecl &table)
-{
-    std::vector<dbf::TagDef> out;
-    out.reserve(table.tags.size());
-    for (const core::TagDecl &t : table.tags)
-        out.push_back({std::string(t.name), std::string(t.expression), std::string(t.forCondition),
-                       t.caseInsensitive, t.unique, t.descending});
-    return out;
-}
-
-TableWriter::TableWriter(const core::TableDecl &table, const std::string &path, const std::string &password)
-    : table_(table), path_(path), password_(password)
+TableWriter::TableWriter(const TableDecl &table, const std::string &path, const std::string &password)
+    : RecordFiller(table), path_(path), password_(password)
 {
     const fs::path nsx = fs::path(path).replace_extension(fs::path(path).extension() == ".DBF" ? ".NSX" : ".nsx");
     std::error_code ec;
@@ -50,7 +33,14 @@ void TableWriter::startRow()
             row_->setValue(i, dbf::Value::logical(false));
 }
 
-void TableWriter::set(std::string_view field, const dbf::Value &value) { row_->setValue(field, value); }
+// The file was made from the declaration, so a declared field's position is its column.
+void TableWriter::store(std::string_view name, int index, const dbf::Value &v)
+{
+    if (index >= 0)
+        row_->setValue(index, v);
+    else
+        row_->setValue(name, v);
+}
 
 void TableWriter::setAll(const std::vector<dbf::Value> &values)
 {
@@ -70,17 +60,17 @@ void TableWriter::finish()
     row_.reset();
     file_->close();
     file_.reset();
-    if (table_.tags.empty())
+    if (table().tags.empty())
         return;
     // With no index beside it, an exclusive open builds the structural index from the tags.
     dbf::Cursor cursor;
     dbf::CursorOptions options;
     options.mode = dbf::OpenMode::Exclusive;
     options.password = password_;
-    options.tableName = std::string(table_.fileName);
-    options.tags = engineTags(table_);
+    options.tableName = std::string(table().fileName);
+    options.tags = engineTags(table());
     cursor.open(path_, options);
     cursor.close();
 }
 
-}  // namespace tarlo::mkdemo
+}  // namespace tarlo::core

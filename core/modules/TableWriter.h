@@ -1,0 +1,43 @@
+#pragma once
+// Writes a new file of one catalogue table: the DBF file row by row through the record store,
+// opened exclusively, then its structural index built in one pass from the catalogue's tags.
+// Rows are filled through RecordFiller's typed fields, then added with append().
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/dbf/store/Table.h"
+#include "core/modules/RecordFiller.h"
+
+namespace tarlo::core {
+
+class TableWriter final : public RecordFiller {
+public:
+    // Replaces the file and any index beside it. Logical fields of each new row start false.
+    TableWriter(const TableDecl &table, const std::string &path, const std::string &password);
+    ~TableWriter();
+    TableWriter(const TableWriter &) = delete;
+    TableWriter &operator=(const TableWriter &) = delete;
+
+    // Every field in declaration order, as a reference table's rows are read.
+    void setAll(const std::vector<dbf::Value> &values);
+    // Adds the row being filled and starts the next.
+    void append();
+    // Closes the table and builds its index; the writer is spent.
+    void finish();
+
+    std::uint32_t rows() const { return rows_; }
+
+private:
+    void store(std::string_view name, int index, const dbf::Value &v) override;
+    void startRow();
+
+    std::string path_, password_;
+    std::optional<dbf::store::Table> file_;
+    std::optional<dbf::store::Record> row_;
+    std::uint32_t rows_ = 0;
+};
+
+}  // namespace tarlo::core
