@@ -10,6 +10,7 @@
 #include "BenchSupport.h"
 #include "core/AppContext.h"
 #include "core/DataPaths.h"
+#include "core/ImportRun.h"
 #include "core/tables/TableUtilities.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
@@ -46,10 +47,11 @@ void CheckDataIntegrityOnAnLaTree(benchmark::State &state)
         state.SkipWithError(message.c_str());
         return;
     }
-    ctx.LaModule = true;
+    ctx.installation.LaModule = true;
+    core::ImportRun run;
     for (int n = 0; n <= options.historyYears; ++n) {
         ctx.dmPupilData.taMinus(n).setYear(options.year - n);
-        ctx.YearsSelectedForImport[n] = true;
+        run.YearsSelectedForImport[n] = true;
     }
     const core::TDataAreas areas = core::daAudit | core::daPupilData | core::daImport;  // 134
     const int tables = indexFilesIn(options.outDir + "/Data/AUD") + indexFilesIn(options.outDir + "/Data/PPD") +
@@ -58,7 +60,7 @@ void CheckDataIntegrityOnAnLaTree(benchmark::State &state)
     for (auto _ : state) {
         test::ScriptedUserInterface ui;
         std::string report;
-        bool sound = core::CheckDataIntegrity(ctx, ui, areas, "Pre-import", report);
+        bool sound = core::CheckDataIntegrity(ctx, ui, areas, "Pre-import", report, &run);
         if (!sound) {
             state.SkipWithError(("integrity findings: " + report).c_str());
             return;

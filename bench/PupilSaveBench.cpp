@@ -44,22 +44,22 @@ struct SchoolTree {
         std::string message;
         if (!ReadDataDirectory(ctx, message))
             throw std::runtime_error(message);
-        ctx.EffectiveYear = ctx.SystemYear = "2020";
+        ctx.years.EffectiveYear = ctx.years.SystemYear = "2020";
         SetEffectiveYear(ctx, lists, "2004", nullptr);
         for (auto &row : fixture::readReferenceCsv("Methods.csv")) {
-            ctx.AuditMethodList.push_back(row["AUDIT_TYPE"]);
-            ctx.MethodNeedsFlags.push_back(row["TARLONEEDS"] == "T");
-            ctx.MethodResultsFlags.push_back(row["RESULTS"] == "T");
-            ctx.MethodTargets1Flags.push_back(row["TARGETS1"] == "T");
-            ctx.MethodTargets2Flags.push_back(row["TARGETS2"] == "T");
-            ctx.MethodBaselineFlags.push_back(row["BASELINE"] == "T");
-            ctx.MethodLogImportFlags.push_back(row["LOG_IMPORT"] == "T");
+            ctx.audit.AuditMethodList.push_back(row["AUDIT_TYPE"]);
+            ctx.audit.MethodNeedsFlags.push_back(row["TARLONEEDS"] == "T");
+            ctx.audit.MethodResultsFlags.push_back(row["RESULTS"] == "T");
+            ctx.audit.MethodTargets1Flags.push_back(row["TARGETS1"] == "T");
+            ctx.audit.MethodTargets2Flags.push_back(row["TARGETS2"] == "T");
+            ctx.audit.MethodBaselineFlags.push_back(row["BASELINE"] == "T");
+            ctx.audit.MethodLogImportFlags.push_back(row["LOG_IMPORT"] == "T");
         }
         for (auto &row : fixture::readReferenceCsv("PAspects.csv")) {
-            ctx.AspectResultFields.push_back(row["RES_FNM"]);
-            ctx.AspectTargetPrefixes.push_back(row["TGT_FNM"]);
+            ctx.aspects.AspectResultFields.push_back(row["RES_FNM"]);
+            ctx.aspects.AspectTargetPrefixes.push_back(row["TGT_FNM"]);
         }
-        ctx.CurrentTargetsOn = ctx.YearAheadTargetsOn = true;
+        ctx.targets.CurrentTargetsOn = ctx.targets.YearAheadTargetsOn = true;
 
         TdmPupilData &pd = ctx.dmPupilData;
         for (int slot = 0; slot <= kEarlierYears; ++slot) {
@@ -73,7 +73,7 @@ struct SchoolTree {
 
         audit = std::make_unique<AuditTrail>(ctx, [this] { return now; });
         handlers = std::make_unique<PupilDataHandlers>(ctx, ui, audit.get(), [this] { return now; });
-        ctx.CurrentAuditMethod = auditMethodId(ctx, "AUD_ManualEdit");
+        ctx.audit.CurrentAuditMethod = auditMethodId(ctx.audit, "AUD_ManualEdit");
         pd.taMinus0.open();
         OpenYearTables(ctx);
     }
@@ -90,7 +90,7 @@ struct SchoolTree {
             c.setField("SURNAME", dbf::Value::text("Pupil" + std::to_string(id)));
             c.setField("OTHERNEED1", dbf::Value::text("None"));
             c.setField("OTHERNEED2", dbf::Value::text("None"));
-            for (const std::string &field : ctx.AspectResultFields)
+            for (const std::string &field : ctx.aspects.AspectResultFields)
                 c.setField(field, dbf::Value::number((id + slot) % 20 + 1));
             c.post();
         }
@@ -119,10 +119,10 @@ void SavePupilWithAuditedResultsAndTargets(benchmark::State &state)
         t.handlers->BeginEdit(year);
         // Every value moves away from what the record holds: 78 rows.
         for (std::size_t i = 0; i < 26; ++i) {
-            const int value = static_cast<int>(year.field(t.ctx.AspectResultFields[i]).asNumber()) % 20 + 21;
-            year.setField(t.ctx.AspectResultFields[i], dbf::Value::number(value));
-            year.setField(t.ctx.AspectTargetPrefixes[i] + "_T1", dbf::Value::number(value + round % 2 + 1));
-            year.setField(t.ctx.AspectTargetPrefixes[i] + "_T2", dbf::Value::number(value + round % 2 + 3));
+            const int value = static_cast<int>(year.field(t.ctx.aspects.AspectResultFields[i]).asNumber()) % 20 + 21;
+            year.setField(t.ctx.aspects.AspectResultFields[i], dbf::Value::number(value));
+            year.setField(t.ctx.aspects.AspectTargetPrefixes[i] + "_T1", dbf::Value::number(value + round % 2 + 1));
+            year.setField(t.ctx.aspects.AspectTargetPrefixes[i] + "_T2", dbf::Value::number(value + round % 2 + 3));
         }
         year.post();
         t.now += 1e-4;

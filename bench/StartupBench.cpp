@@ -70,7 +70,7 @@ void startUp(benchmark::State &state, mkdemo::InstallType type, int pupils)
             state.SkipWithError(("start-up refused: " + startup.startupError()).c_str());
             break;
         }
-        benchmark::DoNotOptimize(ctx.ComputerId);
+        benchmark::DoNotOptimize(ctx.computer.ComputerId);
     }
 }
 

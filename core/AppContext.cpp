@@ -4,7 +4,7 @@
 
 namespace tarlo::core {
 
-AppContext::AppContext(std::string appDirectory) { AppDirectory = std::move(appDirectory); }
+AppContext::AppContext(std::string appDirectory) { folders.AppDirectory = std::move(appDirectory); }
 
 std::string AppContext::programDirectory()
 {

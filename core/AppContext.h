@@ -1,6 +1,8 @@
 #pragma once
 // The application context: every program-wide variable and the nine data modules, created once
-// by each program and once per test. Nothing here opens a table.
+// by each program and once per test. Nothing here opens a table. The variables are held by group,
+// so that a routine can be given the one group it reads (`const YearGlobals &`) instead of the
+// whole context; state of one edit or one import lives with that operation, not here.
 
 #include <string>
 #include <string_view>
@@ -21,21 +23,7 @@
 
 namespace tarlo::core {
 
-class AppContext : public DataFolders,
-                   public InstallationFlags,
-                   public YearGlobals,
-                   public ImportYearGlobals,
-                   public CurrentUser,
-                   public ComputerGlobals,
-                   public AuditGlobals,
-                   public EditCapture,
-                   public AspectVocabulary,
-                   public TargetFlags,
-                   public BackupTypeGlobals,
-                   public LockAndArchiveFlags,
-                   public SettingsGlobals,
-                   public MainFormGlobals,
-                   public LookupLists {
+class AppContext {
 public:
     // `appDirectory` is the program folder (where TARLO.INI lies), without a trailing "/".
     explicit AppContext(std::string appDirectory = programDirectory());
@@ -44,6 +32,20 @@ public:
 
     // The folder of the running program's file.
     static std::string programDirectory();
+
+    DataFolders folders;
+    InstallationFlags installation;
+    YearGlobals years;
+    CurrentUser user;
+    ComputerGlobals computer;
+    AuditGlobals audit;
+    AspectVocabulary aspects;
+    TargetFlags targets;
+    BackupTypeGlobals backupTypes;
+    LockAndArchiveFlags flags;
+    SettingsGlobals settings;
+    AnalysisSettings analysis;
+    LookupLists lookups;
 
     // TARLO.INI [TARLO] "Table Password"; every table of every module opens with it.
     const std::string &tablePassword() const { return tablePassword_; }

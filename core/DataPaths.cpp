@@ -46,14 +46,14 @@ void setDataPaths(AppContext &ctx, const std::string &root)
     for (DataModule *m : ctx.dataModules())
         if (const auto folder = dataFolder(m->id()))
             m->setDatabasePath(join(root, *folder) + "/");
-    ctx.EvidenceFolder = join(root, "Evidence");
-    ctx.ThumbnailsFolder = join(root, "Thumbnails");
-    ctx.BackupsFolder = join(root, "Backups");
-    ctx.SavedReportsFolder = join(root, "Saved reports");
-    ctx.InboxFolder = join(root, "Inbox");
-    ctx.OutboxFolder = join(root, "Outbox");
-    ctx.ArchiveFolder = join(root, "Archive");
-    ctx.SupportFolder = join(root, "Support");
+    ctx.folders.EvidenceFolder = join(root, "Evidence");
+    ctx.folders.ThumbnailsFolder = join(root, "Thumbnails");
+    ctx.folders.BackupsFolder = join(root, "Backups");
+    ctx.folders.SavedReportsFolder = join(root, "Saved reports");
+    ctx.folders.InboxFolder = join(root, "Inbox");
+    ctx.folders.OutboxFolder = join(root, "Outbox");
+    ctx.folders.ArchiveFolder = join(root, "Archive");
+    ctx.folders.SupportFolder = join(root, "Support");
 }
 
 std::string lengthMessage(const std::string &root)
@@ -75,10 +75,10 @@ std::string lengthMessage(const std::string &root)
 
 bool ReadDataDirectory(AppContext &ctx, std::string &message)
 {
-    ctx.DataDirectory.clear();
-    ctx.PreviousInstallDirectory.clear();
+    ctx.folders.DataDirectory.clear();
+    ctx.folders.PreviousInstallDirectory.clear();
 
-    const auto iniPath = dbf::os::resolveExisting(join(ctx.AppDirectory, kIniFileName));
+    const auto iniPath = dbf::os::resolveExisting(join(ctx.folders.AppDirectory, kIniFileName));
     if (!iniPath) {
         message = "The TARLO.INI file cannot be found.";
         return false;
@@ -87,7 +87,7 @@ bool ReadDataDirectory(AppContext &ctx, std::string &message)
     try {
         const IniFile ini = IniFile::load(*iniPath);
         root = ini.readString("TARLO", "Data Directory");
-        ctx.PreviousInstallDirectory = ini.readString("TARLO 2009", "Directory");
+        ctx.folders.PreviousInstallDirectory = ini.readString("TARLO 2009", "Directory");
         ctx.setTablePassword(ini.readString("TARLO", "Table Password", kDefaultTablePassword));
     } catch (const std::exception &) {
         message = "A problem occured trying to read the file TARLO.INI file.";
@@ -97,8 +97,8 @@ bool ReadDataDirectory(AppContext &ctx, std::string &message)
         message = "No TARLO data directory is specified in the TARLO.INI file.";
         return false;
     }
-    root = fullPath(root, ctx.AppDirectory);
-    ctx.DataDirectory = root;
+    root = fullPath(root, ctx.folders.AppDirectory);
+    ctx.folders.DataDirectory = root;
 
     std::error_code ec;
     if (!fs::is_directory(root, ec)) {

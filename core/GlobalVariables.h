@@ -1,7 +1,7 @@
 #pragma once
-// The program-wide variables that more than one part of Tarlo reads or writes, by group. They
-// are members of the application context (AppContext derives from every group), never globals
-// at namespace scope; a group can be reset as a whole, e.g. the current user at log-out.
+// The program-wide variables that more than one part of Tarlo reads or writes, by group. Each
+// group is a member of the application context, never a global at namespace scope; a group can
+// be reset as a whole, e.g. the current user at log-out.
 
 #include <array>
 #include <string>
@@ -91,15 +91,6 @@ struct YearGlobals {
     std::string ProductYearTitle;
 };
 
-// Index 0 is the effective year, n the year n years earlier.
-struct ImportYearGlobals {
-    PerSlot<bool> YearsSelectedForImport{};
-    bool AnyYearSelectedForImport = false;
-    PerSlot<bool> YearsImportedSameFile{};
-    PerSlot<bool> YearsImportedOlderFile{};
-    PerSlot<bool> YearsImportedSameStamp{};
-};
-
 struct CurrentUser {
     int CurrentUserId = 0;
     std::string CurrentUserName;
@@ -133,24 +124,13 @@ struct AuditGlobals {
     std::vector<std::string> ComputerNameList;
 };
 
-// The current pupil's values as they were when the edit began, and what the edit touched.
-struct EditCapture {
-    LevelCodeGrid OldResultValues{};
-    LevelCodeGrid OldTarget1Values{};
-    LevelCodeGrid OldTarget2Values{};
-    std::array<std::string, 3> OldNeedValues;
-    PerAspect<bool> AutoTargetFlags1{};
-    PerAspect<bool> AutoTargetFlags2{};
-    PerAspect<bool> ImportedResultAspects{};
-    PerAspect<bool> ImportedTarget1Aspects{};
-    PerAspect<bool> ImportedTarget2Aspects{};
-};
-
 // In the aspect order of PAspects.dbf.
 struct AspectVocabulary {
     std::vector<std::string> AspectResultFields;
     std::vector<std::string> AspectTargetPrefixes;
     std::vector<std::string> OtherNeedCodes;
+    // Aspects whose results come from the definitive external source (read-only in data entry).
+    PerAspect<bool> ExternalSourceAspectFlags{};
 };
 
 struct TargetFlags {

@@ -77,6 +77,12 @@ inline int listIndexOf(const StringList &list, std::string_view text)
 // Colours as 0xRRGGBB.
 using Rgb = std::uint32_t;
 
+// A node of the subject and aspect tree that several windows show.
+struct SubjectTreeNode {
+    std::string text;
+    std::vector<SubjectTreeNode> children;
+};
+
 // The year-dependent lists (PupilPremiumTypes, NeedCodes, the pupil-filter captions) come from
 // YearLookupLists, which the effective-year binding fills.
 struct LookupLists : YearLookupLists {
@@ -212,6 +218,10 @@ struct LookupLists : YearLookupLists {
     StringList AudioExtensions;
 
     StringList MflLanguageCodes;
+
+    // The trees of cbSubjectTreeCombo and cbEvidenceTreeCombo; other windows copy them.
+    SubjectTreeNode SubjectTree;
+    SubjectTreeNode EvidenceTree;
 };
 
 } // namespace tarlo::core

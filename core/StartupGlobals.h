@@ -1,7 +1,6 @@
 #pragma once
-// The program-wide values that start-up reads from the settings tables, and the main window's
-// values that other parts read. Members of the application context, like the groups of
-// GlobalVariables.h.
+// The program-wide values that start-up reads from the settings tables, and the analysis
+// settings. Members of the application context, like the groups of GlobalVariables.h.
 
 #include <array>
 #include <string>
@@ -74,12 +73,6 @@ struct SettingsGlobals {
     bool FirstActivationPending = false;
 };
 
-// A node of the subject and aspect tree that several windows show.
-struct SubjectTreeNode {
-    std::string text;
-    std::vector<SubjectTreeNode> children;
-};
-
 // The explanatory notes printed under analyses: a text that ignores the category of need and
 // one for the specified category, per note (AnalysisNoteTexts[2 * note + specified]).
 enum class AnalysisNote {
@@ -94,16 +87,11 @@ enum class AnalysisNote {
 };
 inline constexpr int kAnalysisNoteCount = 8;
 
-// Values the main window's unit keeps for the analyses, data entry and reports.
-struct MainFormGlobals {
+// How the analyses take account of the category of need, and the notes they print.
+struct AnalysisSettings {
     std::array<std::string, 2 * kAnalysisNoteCount> AnalysisNoteTexts;
     int BasisNeedSetting = 0; // 0 ignore the category of need, 1 take account of it
     std::string BasisNeedKey; // a need code or "ANY", at least five characters
-    // Aspects whose results come from the definitive external source (read-only in data entry).
-    PerAspect<bool> ExternalSourceAspectFlags{};
-    // The trees of cbSubjectTreeCombo and cbEvidenceTreeCombo; other windows copy them.
-    SubjectTreeNode SubjectTree;
-    SubjectTreeNode EvidenceTree;
 };
 
 } // namespace tarlo::core

@@ -75,18 +75,18 @@ std::optional<int> latestHistoryMethod(dbf::Cursor &history, double pupilId, std
 }
 
 AuditTrail::AuditTrail(AppContext &ctx, DayClock clock)
-    : ctx_(ctx), clock_(clock ? std::move(clock) : DayClock(localDayNumberNow)), session_(ctx)
+    : ctx_(ctx), clock_(clock ? std::move(clock) : DayClock(localDayNumberNow)), session_(capture_)
 {
 }
 
 std::vector<std::string> AuditTrail::needFields() const
 {
-    return ctx_.NeedFieldNames.size() == kNeedFields.size() ? ctx_.NeedFieldNames : kNeedFields;
+    return ctx_.audit.NeedFieldNames.size() == kNeedFields.size() ? ctx_.audit.NeedFieldNames : kNeedFields;
 }
 
 void AuditTrail::requireAspects() const
 {
-    if (ctx_.AspectResultFields.size() != kAspects || ctx_.AspectTargetPrefixes.size() != kAspects)
+    if (ctx_.aspects.AspectResultFields.size() != kAspects || ctx_.aspects.AspectTargetPrefixes.size() != kAspects)
         throw dbf::DbfError(dbf::ErrorCode::State,
                             "The audit trail cannot compare results and targets: the aspect list is not loaded");
 }
@@ -98,20 +98,20 @@ void AuditTrail::captureOldValues(TableComponent &table, int slot)
     if (slot == 0)
         for (std::size_t k = 0; k < needs.size(); ++k)
             c.needs[k] = needText(table, needs[k]);
-    if (ctx_.AspectResultFields.size() == kAspects && ctx_.AspectTargetPrefixes.size() == kAspects) {
+    if (ctx_.aspects.AspectResultFields.size() == kAspects && ctx_.aspects.AspectTargetPrefixes.size() == kAspects) {
         const auto s = static_cast<std::size_t>(slot);
         c.levels = true;
         for (std::size_t i = 0; i < kAspects; ++i) {
-            c.results[i] = levelCode(table, ctx_.AspectResultFields[i]);
-            c.targets1[i] = levelCode(table, ctx_.AspectTargetPrefixes[i] + "_T1");
-            c.targets2[i] = levelCode(table, ctx_.AspectTargetPrefixes[i] + "_T2");
-            ctx_.OldResultValues[i][s] = c.results[i];
-            ctx_.OldTarget1Values[i][s] = c.targets1[i];
-            ctx_.OldTarget2Values[i][s] = c.targets2[i];
+            c.results[i] = levelCode(table, ctx_.aspects.AspectResultFields[i]);
+            c.targets1[i] = levelCode(table, ctx_.aspects.AspectTargetPrefixes[i] + "_T1");
+            c.targets2[i] = levelCode(table, ctx_.aspects.AspectTargetPrefixes[i] + "_T2");
+            capture_.OldResultValues[i][s] = c.results[i];
+            capture_.OldTarget1Values[i][s] = c.targets1[i];
+            capture_.OldTarget2Values[i][s] = c.targets2[i];
         }
     }
     if (slot == 0)
-        ctx_.OldNeedValues = c.needs;
+        capture_.OldNeedValues = c.needs;
     captured_[&table] = std::move(c);
     prepared_.erase(&table);
 }
@@ -121,11 +121,11 @@ void AuditTrail::AuditBeforePost(TableComponent &table, int slot)
     prepared_.erase(&table);
     if (table.state() != dbf::CursorState::Edit)
         return;  // a new record has no history yet
-    const int m = ctx_.CurrentAuditMethod;
-    const bool needs = slot == 0 && methodFlag(ctx_.MethodNeedsFlags, m);
-    const bool results = methodFlag(ctx_.MethodResultsFlags, m);
-    const bool targets1 = methodFlag(ctx_.MethodTargets1Flags, m);
-    const bool targets2 = methodFlag(ctx_.MethodTargets2Flags, m);
+    const int m = ctx_.audit.CurrentAuditMethod;
+    const bool needs = slot == 0 && methodFlag(ctx_.audit.MethodNeedsFlags, m);
+    const bool results = methodFlag(ctx_.audit.MethodResultsFlags, m);
+    const bool targets1 = methodFlag(ctx_.audit.MethodTargets1Flags, m);
+    const bool targets2 = methodFlag(ctx_.audit.MethodTargets2Flags, m);
     if (!needs && !results && !targets1 && !targets2)
         return;
     const auto found = captured_.find(&table);
@@ -162,20 +162,22 @@ void AuditTrail::AuditBeforePost(TableComponent &table, int slot)
         // Rows go in aspect order, a result before its targets, as the history window lists them.
         Rows rows{};
         if (results) {
-            const bool logImport = methodFlag(ctx_.MethodLogImportFlags, m);
+            const bool logImport = methodFlag(ctx_.audit.MethodLogImportFlags, m);
             for (std::size_t i = 0; i < kAspects; ++i) {
-                const std::string &field = ctx_.AspectResultFields[i];
+                const std::string &field = ctx_.aspects.AspectResultFields[i];
                 const int now = levelCode(table, field);
-                if (now != old.results[i] || (logImport && ctx_.ImportedResultAspects[i]))
+                if (now != old.results[i] || (logImport && capture_.ImportedResultAspects[i]))
                     rows[i].push_back({pupilId, field, old.results[i], now, m});
             }
         }
-        prepareTargets({1, "_T1", "TGT1_VERFD", ctx_.CurrentTargetsOn, targets1, ctx_.ImportedTarget1Aspects,
-                        &Captured::targets1, &EditCapture::AutoTargetFlags1, &Prepared::sessionFlags1},
-                       table, slot, old, rows, p);
-        prepareTargets({2, "_T2", "TGT2_VERFD", ctx_.YearAheadTargetsOn, targets2, ctx_.ImportedTarget2Aspects,
-                        &Captured::targets2, &EditCapture::AutoTargetFlags2, &Prepared::sessionFlags2},
-                       table, slot, old, rows, p);
+        prepareTargets(
+            {1, "_T1", "TGT1_VERFD", ctx_.targets.CurrentTargetsOn, targets1, capture_.ImportedTarget1Aspects,
+             &Captured::targets1, &EditCapture::AutoTargetFlags1, &Prepared::sessionFlags1},
+            table, slot, old, rows, p);
+        prepareTargets(
+            {2, "_T2", "TGT2_VERFD", ctx_.targets.YearAheadTargetsOn, targets2, capture_.ImportedTarget2Aspects,
+             &Captured::targets2, &EditCapture::AutoTargetFlags2, &Prepared::sessionFlags2},
+            table, slot, old, rows, p);
         for (auto &aspectRows : rows)
             p.history.insert(p.history.end(), aspectRows.begin(), aspectRows.end());
         const auto subjectWidth = static_cast<std::size_t>(fieldWidth(history, "SUBJECT"));
@@ -192,11 +194,11 @@ void AuditTrail::prepareTargets(const TargetKind &kind, TableComponent &table, i
 {
     if (!kind.on || !kind.methodFlag)
         return;
-    const int m = ctx_.CurrentAuditMethod;
-    const int autoTargets = auditMethodId(ctx_, "AUD_AutoTargets");
-    const int manualEdit = auditMethodId(ctx_, "AUD_ManualEdit");
-    const int verified = auditMethodId(ctx_, "AUD_TargetsVerified");
-    const bool logImport = methodFlag(ctx_.MethodLogImportFlags, m);
+    const int m = ctx_.audit.CurrentAuditMethod;
+    const int autoTargets = auditMethodId(ctx_.audit, "AUD_AutoTargets");
+    const int manualEdit = auditMethodId(ctx_.audit, "AUD_ManualEdit");
+    const int verified = auditMethodId(ctx_.audit, "AUD_TargetsVerified");
+    const bool logImport = methodFlag(ctx_.audit.MethodLogImportFlags, m);
     const double pupilId = table.field("PUPIL_ID").asNumber();
     const PerAspect<int> &oldValues = old.*kind.old;
 
@@ -205,14 +207,14 @@ void AuditTrail::prepareTargets(const TargetKind &kind, TableComponent &table, i
     const bool sessionPupil = slot == 0 && session_.showsPupil(pupilId);
     std::optional<PerAspect<bool>> unverified;
     if (sessionPupil)
-        unverified = ctx_.*kind.autoFlags;
+        unverified = capture_.*kind.autoFlags;
     else if (slot == 0 && m == autoTargets)
         unverified = storedAutoTargets(kind, pupilId, oldValues);
     PerAspect<std::optional<bool>> nowUnverified{};
 
     bool written = false;
     for (std::size_t i = 0; i < kAspects; ++i) {
-        const std::string field = ctx_.AspectTargetPrefixes[i] + kind.suffix;
+        const std::string field = ctx_.aspects.AspectTargetPrefixes[i] + kind.suffix;
         const int now = levelCode(table, field);
         if (now != oldValues[i] || (logImport && kind.imported[i])) {
             if (slot == 0) {
@@ -250,14 +252,15 @@ void AuditTrail::prepareTargets(const TargetKind &kind, TableComponent &table, i
 PerAspect<bool> AuditTrail::storedAutoTargets(const TargetKind &kind, double pupilId, const PerAspect<int> &values)
 {
     PerAspect<bool> out{};
-    const int autoTargets = auditMethodId(ctx_, "AUD_AutoTargets");
+    const int autoTargets = auditMethodId(ctx_.audit, "AUD_AutoTargets");
     if (autoTargets < 0)
         return out;
     TableComponent &history = ctx_.dmAudit.taHistoryMinus(0);
     openHistory(history, "PUPSUBDATM");
     for (std::size_t i = 0; i < kAspects; ++i)
-        out[i] = values[i] > 0 &&
-                 latestHistoryMethod(history, pupilId, ctx_.AspectTargetPrefixes[i] + kind.suffix) == autoTargets;
+        out[i] =
+            values[i] > 0 &&
+            latestHistoryMethod(history, pupilId, ctx_.aspects.AspectTargetPrefixes[i] + kind.suffix) == autoTargets;
     return out;
 }
 
@@ -309,9 +312,9 @@ void AuditTrail::writeHistory(TableComponent &history, const std::vector<History
         record.set(H::OLD_VALUE, row.oldValue);
         record.set(H::NEW_VALUE, row.newValue);
         record.set(H::TIMESTAMP, stamp);
-        record.set(H::USER_ID, ctx_.CurrentUserId);
+        record.set(H::USER_ID, ctx_.user.CurrentUserId);
         record.set(H::METHOD_ID, row.methodId);
-        record.set(H::COMP_ID, ctx_.ComputerId);
+        record.set(H::COMP_ID, ctx_.computer.ComputerId);
         history.post();
     }
 }
@@ -331,26 +334,26 @@ void AuditTrail::writeNeedsHistory(const std::vector<NeedsHistoryRow> &rows, dou
         record.set(N::OLD_VALUE, row.oldValue);
         record.set(N::NEW_VALUE, row.newValue);
         record.set(N::TIMESTAMP, stamp);
-        record.set(N::USER_ID, ctx_.CurrentUserId);
+        record.set(N::USER_ID, ctx_.user.CurrentUserId);
         record.set(N::METHOD_ID, row.methodId);
-        record.set(N::COMP_ID, ctx_.ComputerId);
+        record.set(N::COMP_ID, ctx_.computer.ComputerId);
         history.post();
     }
 }
 
 void AuditTrail::currentYearPosted(TableComponent &taMinus0)
 {
-    if (!methodFlag(ctx_.MethodBaselineFlags, ctx_.CurrentAuditMethod))
+    if (!methodFlag(ctx_.audit.MethodBaselineFlags, ctx_.audit.CurrentAuditMethod))
         return;
-    const int effective = yearOf(ctx_.EffectiveYear);
-    if (effective == 0 || ctx_.EffectiveYear != ctx_.SystemYear)
+    const int effective = yearOf(ctx_.years.EffectiveYear);
+    if (effective == 0 || ctx_.years.EffectiveYear != ctx_.years.SystemYear)
         return;
     // Only in the autumn term: the academic year ending in E began in September of E-1.
     int year = 0, month = 0, day = 0;
     dateOfDayNumber(clock_()).toYmd(year, month, day);
     if (year != effective - 1 || month < 9)
         return;
-    const int baseline = auditMethodId(ctx_, "AUD_Baseline");
+    const int baseline = auditMethodId(ctx_.audit, "AUD_Baseline");
     if (baseline < 0 || taMinus0.isEmpty())
         return;
     requireAspects();
@@ -360,7 +363,7 @@ void AuditTrail::currentYearPosted(TableComponent &taMinus0)
     if (!wasOpen)
         last.open();
     try {
-        AuditMethodScope method(ctx_, baseline);
+        AuditMethodScope method(ctx_.audit, baseline);
         carryBackBaseline(taMinus0, last);
     } catch (const dbf::DbfError &e) {
         if (last.isOpen() && last.state() != dbf::CursorState::Browse)
@@ -402,7 +405,7 @@ void AuditTrail::carryBackBaseline(TableComponent &current, TableComponent &last
     TableComponent &history = ctx_.dmAudit.taHistoryMinus(1);
     openHistory(history, "PUPSUBDATM");
     for (std::size_t i = 0; i < kAspects; ++i) {
-        const std::string &field = ctx_.AspectResultFields[i];
+        const std::string &field = ctx_.aspects.AspectResultFields[i];
         const int now = levelCode(current, field);
         // A result of last year that anyone has ever written, even back to none, stays.
         if (now <= 0 || levelCode(last, field) != 0 || latestHistoryMethod(history, pupilId, field))
@@ -420,11 +423,11 @@ void AuditTrail::markTargetsVerified(dbf::Cursor &yearTable, int kind)
     if (kind != kCurrentYearTargets && kind != kYearAheadTargets)
         return;
     requireAspects();
-    const int verified = auditMethodId(ctx_, "AUD_TargetsVerified");
+    const int verified = auditMethodId(ctx_.audit, "AUD_TargetsVerified");
     if (verified < 0)
         throw dbf::DbfError(dbf::ErrorCode::State, "The audit method AUD_TargetsVerified is not in the method list");
     const std::string suffix = "_T" + std::to_string(kind);
-    AuditMethodScope method(ctx_, verified);
+    AuditMethodScope method(ctx_.audit, verified);
     yearTable.edit();
     try {
         yearTable.setField(kind == kCurrentYearTargets ? "TGT1_VERFD" : "TGT2_VERFD", dbf::Value::logical(true));
@@ -436,7 +439,7 @@ void AuditTrail::markTargetsVerified(dbf::Cursor &yearTable, int kind)
     }
     const double pupilId = yearTable.field("PUPIL_ID").asNumber();
     std::vector<HistoryRow> rows;
-    for (const std::string &prefix : ctx_.AspectTargetPrefixes) {
+    for (const std::string &prefix : ctx_.aspects.AspectTargetPrefixes) {
         const int code = levelCode(yearTable, prefix + suffix);
         if (code > 0)
             rows.push_back({pupilId, prefix + suffix, code, code, verified});

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/GlobalVariables.h"
+#include "core/audit/EditCapture.h"
 #include "core/audit/TargetEditSession.h"
 #include "core/conversions/TargetChecks.h"
 #include "core/pupildata/DayNumber.h"
@@ -44,6 +45,9 @@ class AuditTrail : public YearTableAudit {
 public:
     explicit AuditTrail(AppContext &ctx, DayClock clock = localDayNumberNow);
 
+    // The values captured at the start of the pupil edit under way, and what it touched.
+    EditCapture &editCapture() { return capture_; }
+    const EditCapture &editCapture() const { return capture_; }
     // The current pupil's automatic targets as the data-entry frame shows them.
     TargetEditSession &targetSession() { return session_; }
 
@@ -101,6 +105,7 @@ private:
 
     AppContext &ctx_;
     DayClock clock_;
+    EditCapture capture_;
     TargetEditSession session_;
     std::map<const dbf::Cursor *, Captured> captured_;
     std::map<const dbf::Cursor *, Prepared> prepared_;

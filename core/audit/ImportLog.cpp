@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "core/AppContext.h"
+#include "core/ImportRun.h"
 #include "core/conversions/Text.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/expr/Expression.h"
@@ -250,9 +251,9 @@ void LogImport(AppContext &ctx, const TLogImportRecord &record, const DayClock &
                                        pathWidth));
         row.set(L::FILE_STAMP, fileStamp);
         row.set(L::TIMESTAMP, (clock ? clock : DayClock(localDayNumberNow))());
-        row.set(L::USER_ID, ctx.CurrentUserId);
-        row.set(L::METHOD_ID, ctx.CurrentAuditMethod);
-        row.set(L::COMP_ID, ctx.ComputerId);
+        row.set(L::USER_ID, ctx.user.CurrentUserId);
+        row.set(L::METHOD_ID, ctx.audit.CurrentAuditMethod);
+        row.set(L::COMP_ID, ctx.computer.ComputerId);
         log.post();
     } catch (...) {
         if (log.isOpen() && log.state() != dbf::CursorState::Browse)
@@ -265,11 +266,11 @@ void LogImport(AppContext &ctx, const TLogImportRecord &record, const DayClock &
         log.close();
 }
 
-void LogImportForAvailableYears(AppContext &ctx, TLogImportRecord record, const DayClock &clock)
+void LogImportForAvailableYears(AppContext &ctx, const ImportRun &run, TLogImportRecord record, const DayClock &clock)
 {
-    const int effective = yearOf(ctx.EffectiveYear);
-    for (int year = effective; year >= ctx.LowestYear && year > 0; --year) {
-        if (!IsYearTableAvailable(ctx, year))
+    const int effective = yearOf(ctx.years.EffectiveYear);
+    for (int year = effective; year >= ctx.years.LowestYear && year > 0; --year) {
+        if (!IsYearTableAvailable(ctx.years, run, year))
             continue;
         record.Year = std::to_string(year);
         LogImport(ctx, record, clock);
@@ -322,27 +323,27 @@ PreviousImport FindPreviousImport(AppContext &ctx, const TLogImportRecord &recor
     return out;
 }
 
-bool ConfirmYearsAlreadyImported(AppContext &ctx, TLogImportRecord record, TLogImportRecord &latest,
+bool ConfirmYearsAlreadyImported(AppContext &ctx, ImportRun &run, TLogImportRecord record, TLogImportRecord &latest,
                                  const ConfirmOverwrite &confirm)
 {
-    const int effective = yearOf(ctx.EffectiveYear);
+    const int effective = yearOf(ctx.years.EffectiveYear);
     bool alreadyImported = false;
     bool newerImported = false;
-    for (int year = effective; year >= ctx.LowestYear && effective - year < kSlotCount; --year) {
+    for (int year = effective; year >= ctx.years.LowestYear && effective - year < kSlotCount; --year) {
         const auto i = static_cast<std::size_t>(effective - year);
-        if (!ctx.YearsSelectedForImport[i])
+        if (!run.YearsSelectedForImport[i])
             continue;
         record.Year = std::to_string(year);
-        ctx.YearsImportedSameFile[i] = ctx.YearsImportedSameStamp[i] = ctx.YearsImportedOlderFile[i] = false;
+        run.YearsImportedSameFile[i] = run.YearsImportedSameStamp[i] = run.YearsImportedOlderFile[i] = false;
         const PreviousImport found = FindPreviousImport(ctx, record);
         if (!found.found)
             continue;
         if (!(latest.TimeStamp > 0) || latest.TimeStamp < found.previous.TimeStamp)
             latest = found.previous;
-        ctx.YearsImportedSameStamp[i] = found.sameStamp;
-        ctx.YearsImportedSameFile[i] = found.sameFileAndStamp;
+        run.YearsImportedSameStamp[i] = found.sameStamp;
+        run.YearsImportedSameFile[i] = found.sameFileAndStamp;
         alreadyImported = alreadyImported || found.sameStamp || found.sameFileAndStamp;
-        ctx.YearsImportedOlderFile[i] = found.olderFile;
+        run.YearsImportedOlderFile[i] = found.olderFile;
         newerImported = newerImported || found.olderFile;
     }
     if (!alreadyImported && !newerImported)
@@ -350,15 +351,16 @@ bool ConfirmYearsAlreadyImported(AppContext &ctx, TLogImportRecord record, TLogI
     return confirm && confirm(record, latest);
 }
 
-void SelectImportYear(AppContext &ctx, std::string_view year)
+void SelectImportYear(const YearGlobals &years, ImportRun &run, std::string_view year)
 {
-    const int effective = yearOf(ctx.EffectiveYear);
+    const int effective = yearOf(years.EffectiveYear);
     const int wanted = yearOf(year);
-    ctx.AnyYearSelectedForImport = false;
+    run.AnyYearSelectedForImport = false;
     for (int i = 0; i < kSlotCount; ++i) {
-        const bool selected = effective > 0 && wanted > 0 && effective - i >= ctx.LowestYear && effective - i == wanted;
-        ctx.YearsSelectedForImport[static_cast<std::size_t>(i)] = selected;
-        ctx.AnyYearSelectedForImport = ctx.AnyYearSelectedForImport || selected;
+        const bool selected =
+            effective > 0 && wanted > 0 && effective - i >= years.LowestYear && effective - i == wanted;
+        run.YearsSelectedForImport[static_cast<std::size_t>(i)] = selected;
+        run.AnyYearSelectedForImport = run.AnyYearSelectedForImport || selected;
     }
 }
 

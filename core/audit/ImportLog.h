@@ -17,6 +17,8 @@
 namespace tarlo::core {
 
 class AppContext;
+struct ImportRun;
+struct YearGlobals;
 
 struct TLogImportRecord {
     std::string DataType;  // "RES", "T1", "T2", or a pupil-data kind of the importer
@@ -45,8 +47,9 @@ std::string fileStampOf(const std::string &path);
 // now, CurrentUserId, CurrentAuditMethod and ComputerId. A text longer than its field is cut
 // at a character boundary.
 void LogImport(AppContext &ctx, const TLogImportRecord &record, const DayClock &clock = localDayNumberNow);
-// One row for each year from EffectiveYear down to LowestYear that is selected for import.
-void LogImportForAvailableYears(AppContext &ctx, TLogImportRecord record, const DayClock &clock = localDayNumberNow);
+// One row for each year from EffectiveYear down to LowestYear that the run selected.
+void LogImportForAvailableYears(AppContext &ctx, const ImportRun &run, TLogImportRecord record,
+                                const DayClock &clock = localDayNumberNow);
 
 struct PreviousImport {
     bool found = false;
@@ -60,18 +63,18 @@ struct PreviousImport {
 PreviousImport FindPreviousImport(AppContext &ctx, const TLogImportRecord &record);
 
 // The overwrite confirmation (TfmModifySelectYears, caption "Confirm the overwritting of
-// academic year(s) already imported"): it reads the context's YearsImported* marks; true
+// academic year(s) already imported"): it reads the run's YearsImported* marks; true
 // when the user answers OK.
 using ConfirmOverwrite = std::function<bool(const TLogImportRecord &record, const TLogImportRecord &latest)>;
 
 // Marks, for every year selected for import, whether it was imported before from the same file,
 // with the same stamp or from a newer file, keeps the latest earlier import in `latest`, and asks
 // `confirm` when any year was; false when the user declines.
-bool ConfirmYearsAlreadyImported(AppContext &ctx, TLogImportRecord record, TLogImportRecord &latest,
+bool ConfirmYearsAlreadyImported(AppContext &ctx, ImportRun &run, TLogImportRecord record, TLogImportRecord &latest,
                                  const ConfirmOverwrite &confirm);
 
-// Selects exactly that year for import.
-void SelectImportYear(AppContext &ctx, std::string_view year);
+// Selects exactly that year for the run.
+void SelectImportYear(const YearGlobals &years, ImportRun &run, std::string_view year);
 
 // A path fitted into a label of `maximum` characters: leading folders kept, the rest replaced by
 // "..", the name kept whole; every "&" doubled so that the label shows it.

@@ -3,10 +3,10 @@
 // unverified and which the user has verified but not yet saved. The frame renders it (the red and
 // green targets); the audit trail reads it when the record is posted and updates it afterwards.
 //
-// The unverified flags are the context's AutoTargetFlags1 and AutoTargetFlags2; the session adds
-// the pupil they describe and the verifications pending.
+// The unverified flags are the edit capture's AutoTargetFlags1 and AutoTargetFlags2; the session
+// adds the pupil they describe and the verifications pending.
 
-#include "core/GlobalVariables.h"
+#include "core/audit/EditCapture.h"
 
 namespace tarlo::core {
 

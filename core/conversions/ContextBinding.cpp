@@ -42,16 +42,16 @@ void ModuleYearBinder::bindPupilDataComponent(std::string_view component, int ye
 void SetEffectiveYear(AppContext &context, YearLookupLists &lists, std::string_view lowHistoryYear, YearView *view)
 {
     ModuleYearBinder binder(context);
-    SetEffectiveYear(static_cast<YearGlobals &>(context), lists, lowHistoryYear, binder, view);
+    SetEffectiveYear(context.years, lists, lowHistoryYear, binder, view);
 }
 
 TargetCheckContext targetCheckContext(const AppContext &context)
 {
     TargetCheckContext out;
-    out.settings = {context.CurrentTargetsOn, context.YearAheadTargetsOn, context.AutoTargets1Stamp,
-                    context.AutoTargets2Stamp};
-    out.aspectTargetPrefixes = context.AspectTargetPrefixes;
-    const auto &methods = context.AuditMethodList;
+    out.settings = {context.targets.CurrentTargetsOn, context.targets.YearAheadTargetsOn,
+                    context.targets.AutoTargets1Stamp, context.targets.AutoTargets2Stamp};
+    out.aspectTargetPrefixes = context.aspects.AspectTargetPrefixes;
+    const auto &methods = context.audit.AuditMethodList;
     const auto it = std::find(methods.begin(), methods.end(), "AUD_AutoTargets");
     out.autoTargetsMethodId = it == methods.end() ? -1 : static_cast<int>(it - methods.begin());
     return out;

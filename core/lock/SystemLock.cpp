@@ -31,7 +31,7 @@ const std::string kContactSupport = std::string("Please make a note of this mess
 
 std::string lockFolder(const AppContext &ctx)
 {
-    return ctx.DataDirectory + "/" + std::string(*dataFolder(DataModuleId::Lck)) + "/";
+    return ctx.folders.DataDirectory + "/" + std::string(*dataFolder(DataModuleId::Lck)) + "/";
 }
 
 std::string missingLockTableMessage()
@@ -104,10 +104,10 @@ bool TarloLockExclusive(AppContext &ctx, ui::UserInterface &ui, std::string_view
         TableComponent &lck = ctx.dmLck.taLck;
         lck.setExclusive(true);
         lck.open();
-        ctx.SystemLockFlag = true;
+        ctx.flags.SystemLockFlag = true;
         return WriteTarloLockFile(ctx, ui, reason);
     } catch (const std::exception &e) {
-        ctx.SystemLockFlag = false;
+        ctx.flags.SystemLockFlag = false;
         ui.inform(MessageKind::Error, std::string("TarloLockExclusive failed with exception:") + "\r" + e.what() + "\r" +
                                           kCannotComplete + "\r\r" + kContactSupport);
         return false;
@@ -125,11 +125,11 @@ bool WriteTarloLockFile(AppContext &ctx, ui::UserInterface &ui, std::string_view
             out << "[LOCKINFORMATION]\n"
                 << "LockReason=" << iniValue(reason) << "\n"
                 << "[USERINFORMATION]\n"
-                << "Computer=" << iniValue(ctx.ComputerName) << "\n"
-                << "Forename=" << iniValue(ctx.CurrentUserForename) << "\n"
-                << "Surname=" << iniValue(ctx.CurrentUserSurname) << "\n"
-                << "Telephone=" << iniValue(ctx.CurrentUserTelephone) << "\n"
-                << "Email=" << iniValue(ctx.CurrentUserEmail) << "\n";
+                << "Computer=" << iniValue(ctx.computer.ComputerName) << "\n"
+                << "Forename=" << iniValue(ctx.user.CurrentUserForename) << "\n"
+                << "Surname=" << iniValue(ctx.user.CurrentUserSurname) << "\n"
+                << "Telephone=" << iniValue(ctx.user.CurrentUserTelephone) << "\n"
+                << "Email=" << iniValue(ctx.user.CurrentUserEmail) << "\n";
             out.close();
             if (!out)
                 throw std::runtime_error("cannot write " + temporary);
@@ -152,7 +152,7 @@ void TarloUnlockExclusive(AppContext &ctx, ui::UserInterface &ui)
         const bool held = lck.isOpen();
         lck.close();
         lck.setExclusive(false);
-        ctx.SystemLockFlag = false;
+        ctx.flags.SystemLockFlag = false;
         // Only the holder's own file: an action that failed to take the lock also calls this, and
         // must not blank out the real holder's name for everyone waiting.
         if (held) {
@@ -171,15 +171,15 @@ bool WaitForTarloLock(AppContext &ctx, ui::UserInterface &ui, const LockWaitSett
 {
     if (!dbf::os::resolveExisting(lockTablePath(ctx))) {
         ui.inform(MessageKind::Error, missingLockTableMessage());
-        ctx.SystemLockFlag = true;
+        ctx.flags.SystemLockFlag = true;
         return true;
     }
-    ctx.SystemLockFlag = !isTarloLockFree(ctx);
-    if (ctx.SystemLockFlag) {
+    ctx.flags.SystemLockFlag = !isTarloLockFree(ctx);
+    if (ctx.flags.SystemLockFlag) {
         TfmTarloLocked dialog(ctx, ui, wait);
         ui.waitForLock(dialog);
     }
-    return ctx.SystemLockFlag;
+    return ctx.flags.SystemLockFlag;
 }
 
 TfmTarloLocked::TfmTarloLocked(AppContext &ctx, ui::UserInterface &ui, const LockWaitSettings &settings)
@@ -187,7 +187,7 @@ TfmTarloLocked::TfmTarloLocked(AppContext &ctx, ui::UserInterface &ui, const Loc
 {
     if (!settings_.clock)
         settings_.clock = localNow;
-    if (ctx_.SystemLockFlag)
+    if (ctx_.flags.SystemLockFlag)
         ShowLockOwner();
 }
 
@@ -216,11 +216,11 @@ bool TfmTarloLocked::recheck()
 {
     if (!dbf::os::resolveExisting(lockTablePath(ctx_))) {
         ui_.inform(MessageKind::Error, missingLockTableMessage());
-        ctx_.SystemLockFlag = true;
+        ctx_.flags.SystemLockFlag = true;
         return false;
     }
     if (isTarloLockFree(ctx_)) {
-        ctx_.SystemLockFlag = false;
+        ctx_.flags.SystemLockFlag = false;
         return true;
     }
     ShowLockOwner();

@@ -28,7 +28,7 @@ TdmImport::TdmImport(AppContext &context) : DataModule(context, DataModuleId::Im
 std::string TdmImport::calculate(const TableComponent &table, const DerivedFieldDecl &field) const
 {
     if (field.name == "FULLNAME")
-        return pupilFullName(table, context().VornModule);
+        return pupilFullName(table, context().installation.VornModule);
     return DataModule::calculate(table, field);
 }
 
@@ -37,7 +37,7 @@ TdmPupilData::TdmPupilData(AppContext &context) : DataModule(context, DataModule
 std::string TdmPupilData::calculate(const TableComponent &table, const DerivedFieldDecl &field) const
 {
     if (field.name == "FULLNAME")
-        return pupilFullName(table, context().VornModule);
+        return pupilFullName(table, context().installation.VornModule);
     if (field.name == "DATES")
         return noteDates(table);
     if (awaitsYearConversion(field.name))
@@ -59,7 +59,7 @@ TdmSchoolDataReturns::TdmSchoolDataReturns(AppContext &context)
 std::string TdmSchoolDataReturns::calculate(const TableComponent &table, const DerivedFieldDecl &field) const
 {
     if (field.name == "FULLNAME")
-        return pupilFullName(table, context().VornModule);
+        return pupilFullName(table, context().installation.VornModule);
     if (awaitsYearConversion(field.name))
         return {};
     return DataModule::calculate(table, field);

@@ -183,7 +183,7 @@ PupilUniqueness PupilDataHandlers::uniqueness()
 std::optional<CheckFailure> PupilDataHandlers::basicDataYearChecks(TableComponent &year) const
 {
     return checkBasicDataYearRecord(readerOf(year), editing_.ncYear ? editing_.ncYear() : std::string(),
-                                    ctx_.OtherNeedCodes);
+                                    ctx_.aspects.OtherNeedCodes);
 }
 
 void PupilDataHandlers::taPupilsBeforePost(TableComponent &table)
@@ -227,7 +227,7 @@ void PupilDataHandlers::taMinusBeforeEdit(TableComponent &table)
 void PupilDataHandlers::taMinusBeforePost(TableComponent &table)
 {
     if (table.slot() == 0 && editing_.window == EditingWindow::PupilWindow)
-        if (auto failure = checkPupilWindowYearRecord(readerOf(table), ctx_.OtherNeedCodes))
+        if (auto failure = checkPupilWindowYearRecord(readerOf(table), ctx_.aspects.OtherNeedCodes))
             refuse(*failure);
     if (audit_)
         audit_->AuditBeforePost(table, table.slot());
@@ -244,7 +244,7 @@ void PupilDataHandlers::taMinusAfterPost(TableComponent &table)
 
 void PupilDataHandlers::taMinus0AfterScroll(TableComponent &table)
 {
-    if (ctx_.CurrentAuditMethod != AUD_Undefined) {
+    if (ctx_.audit.CurrentAuditMethod != AUD_Undefined) {
         // Tables linked to taMinus0 have followed it already; the others are scoped here.
         const std::string key = dbf::pupilKey(table.isEmpty() ? 0.0 : table.field("PUPIL_ID").asNumber());
         const int count = yearTableCount(ctx_);

@@ -4,16 +4,17 @@
 #include <charconv>
 
 #include "core/AppContext.h"
+#include "core/ImportRun.h"
 #include "core/pupildata/AuditMethods.h"
 
 namespace tarlo::core {
 
 namespace {
 
-int effectiveYear(const AppContext &ctx)
+int effectiveYear(const YearGlobals &years)
 {
     int year = 0;
-    const std::string &text = ctx.EffectiveYear;
+    const std::string &text = years.EffectiveYear;
     std::from_chars(text.data(), text.data() + text.size(), year);
     return year;
 }
@@ -37,9 +38,9 @@ void useOrder(TableComponent &table, std::string_view index)
 
 int yearTableCount(const AppContext &ctx)
 {
-    const bool manualEdit = ctx.CurrentAuditMethod != AUD_Undefined &&
-                            ctx.CurrentAuditMethod == auditMethodId(ctx, "AUD_ManualEdit");
-    return clampSlots(manualEdit ? ctx.HistoryYearCount : ctx.YearsSince2000);
+    const bool manualEdit = ctx.audit.CurrentAuditMethod != AUD_Undefined &&
+                            ctx.audit.CurrentAuditMethod == auditMethodId(ctx.audit, "AUD_ManualEdit");
+    return clampSlots(manualEdit ? ctx.years.HistoryYearCount : ctx.years.YearsSince2000);
 }
 
 void OpenYearTables(AppContext &ctx) { OpenYearTablesUpTo(ctx, yearTableCount(ctx)); }
@@ -69,13 +70,14 @@ void SetYearTablesExclusive(AppContext &ctx, bool exclusive)
 void LinkYearTablesToCurrentYear(AppContext &ctx)
 {
     TableComponent &master = ctx.dmPupilData.taMinus0;
-    forEachSlot(ctx, ctx.YearsSince2000, [&master](TableComponent &t) { t.setMaster(master, "PUPIL_ID", "PUPIL_ID"); });
+    forEachSlot(ctx, ctx.years.YearsSince2000,
+                [&master](TableComponent &t) { t.setMaster(master, "PUPIL_ID", "PUPIL_ID"); });
     ctx.dmPupilData.taGcse.setMaster(master, "PUPIL_ID", "PUPIL_ID");
 }
 
 void UnlinkYearTables(AppContext &ctx)
 {
-    forEachSlot(ctx, ctx.YearsSince2000, [](TableComponent &t) { t.clearMaster(); });
+    forEachSlot(ctx, ctx.years.YearsSince2000, [](TableComponent &t) { t.clearMaster(); });
     ctx.dmPupilData.taGcse.clearMaster();
 }
 
@@ -103,7 +105,10 @@ void RestorePupilDetailLinks(AppContext &ctx)
     pd.taNotes.setMaster(master, "PUPIL_ID", "PUP_DATE");
 }
 
-void SetYearTablesIndex(AppContext &ctx, std::string_view index) { SetYearTablesIndexUpTo(ctx, index, ctx.YearsSince2000); }
+void SetYearTablesIndex(AppContext &ctx, std::string_view index)
+{
+    SetYearTablesIndexUpTo(ctx, index, ctx.years.YearsSince2000);
+}
 
 void SetYearTablesIndexUpTo(AppContext &ctx, std::string_view index, int count)
 {
@@ -117,19 +122,19 @@ void SetYearTablesIndexUpTo(AppContext &ctx, std::string_view index, int count)
     order(ctx.dmPupilData.taGcse);
 }
 
-bool IsYearTableAvailable(const AppContext &ctx, int year)
+bool IsYearTableAvailable(const YearGlobals &years, const ImportRun &run, int year)
 {
-    const int e = effectiveYear(ctx);
-    if (e == 0 || year < ctx.LowestYear || year > e || e - year >= kSlotCount)
+    const int e = effectiveYear(years);
+    if (e == 0 || year < years.LowestYear || year > e || e - year >= kSlotCount)
         return false;
-    return ctx.YearsSelectedForImport[static_cast<std::size_t>(e - year)];
+    return run.YearsSelectedForImport[static_cast<std::size_t>(e - year)];
 }
 
-TableComponent *YearTableFor(AppContext &ctx, int year)
+TableComponent *YearTableFor(AppContext &ctx, const ImportRun &run, int year)
 {
-    if (!IsYearTableAvailable(ctx, year))
+    if (!IsYearTableAvailable(ctx.years, run, year))
         return nullptr;
-    return &ctx.dmPupilData.taMinus(effectiveYear(ctx) - year);
+    return &ctx.dmPupilData.taMinus(effectiveYear(ctx.years) - year);
 }
 
 }  // namespace tarlo::core

@@ -10,6 +10,8 @@ namespace tarlo::core {
 
 class AppContext;
 class TableComponent;
+struct ImportRun;
+struct YearGlobals;
 
 // How many earlier year tables the set holds now.
 int yearTableCount(const AppContext &ctx);
@@ -37,9 +39,9 @@ void RestorePupilDetailLinks(AppContext &ctx);
 void SetYearTablesIndex(AppContext &ctx, std::string_view index);
 void SetYearTablesIndexUpTo(AppContext &ctx, std::string_view index, int count);
 
-// The table of a calendar year when LowestYear <= year <= EffectiveYear and the year is selected
-// for import; null otherwise.
-TableComponent *YearTableFor(AppContext &ctx, int year);
-bool IsYearTableAvailable(const AppContext &ctx, int year);
+// The table of a calendar year when LowestYear <= year <= EffectiveYear and the import run selected
+// the year; null otherwise.
+TableComponent *YearTableFor(AppContext &ctx, const ImportRun &run, int year);
+bool IsYearTableAvailable(const YearGlobals &years, const ImportRun &run, int year);
 
 }  // namespace tarlo::core

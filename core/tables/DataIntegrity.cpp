@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/AppContext.h"
+#include "core/ImportRun.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/dbf/os/File.h"
 #include "core/modules/CatalogueSchema.h"
@@ -144,15 +145,17 @@ void writeReport(const std::string &path, const std::string &report)
 
 std::string integrityReportPath(const AppContext &ctx)
 {
-    const std::string &number = ctx.VornModule ? ctx.VornNumber : ctx.LaModule ? ctx.LaNumber : ctx.SchoolNumber;
-    return ctx.AppDirectory + "/TarloDataIntegrityReport_" + number + ".txt";
+    const std::string &number = ctx.installation.VornModule ? ctx.installation.VornNumber
+                                : ctx.installation.LaModule ? ctx.installation.LaNumber
+                                                            : ctx.installation.SchoolNumber;
+    return ctx.folders.AppDirectory + "/TarloDataIntegrityReport_" + number + ".txt";
 }
 
 bool CheckDataIntegrity(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas, const std::string &caption,
-                        std::string &report)
+                        std::string &report, const ImportRun *importRun)
 {
-    const bool vorn = ctx.VornModule;
-    const int years = ctx.YearsSince2000;
+    const bool vorn = ctx.installation.VornModule;
+    const int years = ctx.years.YearsSince2000;
     ui::Progress &progress = ui.progress();
     Checks checks(progress, vorn ? years * 3 + 8 : years * 4 + 14);
 
@@ -200,9 +203,9 @@ bool CheckDataIntegrity(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas
         };
         bool anySelected = false;
         for (int slot = 0; slot <= years && slot < kSlotCount; ++slot)
-            anySelected = anySelected || ctx.YearsSelectedForImport[std::size_t(slot)];
+            anySelected = anySelected || (importRun && importRun->YearsSelectedForImport[std::size_t(slot)]);
         for (int slot = 0; slot <= years && slot < kSlotCount; ++slot) {
-            if (!vorn && anySelected && !ctx.YearsSelectedForImport[std::size_t(slot)])
+            if (!vorn && anySelected && !importRun->YearsSelectedForImport[std::size_t(slot)])
                 continue;
             if (auto t = openForChecks(ctx, pd.taMinus(slot)))
                 checkYearTable(*t, pd.taMinus(slot).fileName());

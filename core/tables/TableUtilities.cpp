@@ -73,7 +73,7 @@ bool includesArea(TDataAreas areas, TDataAreas area) { return (areas & daAll) !=
 
 std::string areaFolder(const AppContext &ctx, TDataAreas area)
 {
-    if (ctx.DataDirectory.empty())
+    if (ctx.folders.DataDirectory.empty())
         return {};
     std::string_view folder = kWorkingTableTemplateFolder;
     if (area != daTemporary) {
@@ -83,7 +83,7 @@ std::string areaFolder(const AppContext &ctx, TDataAreas area)
             return {};
         folder = *f;
     }
-    return ctx.DataDirectory + "/" + std::string(folder) + "/";
+    return ctx.folders.DataDirectory + "/" + std::string(folder) + "/";
 }
 
 int ListFiles(const std::string &folder, std::string_view mask, std::vector<std::string> &list, bool withPath)

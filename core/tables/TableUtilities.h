@@ -16,6 +16,7 @@ namespace tarlo::core {
 
 class AppContext;
 class DataModule;
+struct ImportRun;
 
 // Data areas: a 16-bit set of flags; daAll stands for every area.
 using TDataAreas = std::uint16_t;
@@ -67,10 +68,11 @@ bool ReindexDatabase(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas, c
 bool ReindexAllTables(AppContext &ctx, ui::UserInterface &ui);
 
 // Reindexes the flagged areas, then checks the pupil register, the year tables examined and the
-// GCSE table. True when nothing was found; otherwise `report` holds the findings (also saved as
-// the integrity report file) for the caller to show.
+// GCSE table. Before an import, `importRun` limits the year tables to the years it selected (all
+// when it selected none). True when nothing was found; otherwise `report` holds the findings
+// (also saved as the integrity report file) for the caller to show.
 bool CheckDataIntegrity(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas, const std::string &caption,
-                        std::string &report);
+                        std::string &report, const ImportRun *importRun = nullptr);
 // "<program folder>/TarloDataIntegrityReport_<Vorn, LA or school number>.txt"
 std::string integrityReportPath(const AppContext &ctx);
 

@@ -45,34 +45,34 @@ void clearSiteNew(core::AppContext &ctx)
     site->edit();
     core::CursorRecord(*site).set(fields::SiteSettings::NEW_USER, false);
     site->post();
-    ctx.NewUserSite = false;
+    ctx.settings.NewUserSite = false;
 }
 
 }  // namespace
 
 void LoadCurrentUser(core::AppContext &ctx, const dbf::Cursor &users)
 {
-    ctx.CurrentUserName = trimmedText(users, "USER_NAME");
-    ctx.CurrentUserForename = trimmedText(users, "FORENAME");
-    ctx.CurrentUserSurname = trimmedText(users, "SURNAME");
-    ctx.CurrentUserEmail = trimmedText(users, "EMAIL");
-    ctx.CurrentUserTelephone = trimmedText(users, "TELEPHONE");
-    ctx.CurrentUserId = std::atoi(trimmedText(users, "USER_ID").c_str());
-    ctx.CurrentUserRole = trimmedText(users, "ROLE");
-    ctx.IsSystemManager = ctx.CurrentUserRole == kRoleSystemManager;
-    if (ctx.IsSystemManager) {
-        if (ctx.LaModule)
-            ctx.CurrentUserRole = ctx.MainInstallation ? "Administrator" : "Guest";
-        else if (ctx.MainInstallation)
-            ctx.CurrentUserRole = "Administrator";
-        else if (ctx.GuestInstallation)
-            ctx.CurrentUserRole = "Guest";
+    ctx.user.CurrentUserName = trimmedText(users, "USER_NAME");
+    ctx.user.CurrentUserForename = trimmedText(users, "FORENAME");
+    ctx.user.CurrentUserSurname = trimmedText(users, "SURNAME");
+    ctx.user.CurrentUserEmail = trimmedText(users, "EMAIL");
+    ctx.user.CurrentUserTelephone = trimmedText(users, "TELEPHONE");
+    ctx.user.CurrentUserId = std::atoi(trimmedText(users, "USER_ID").c_str());
+    ctx.user.CurrentUserRole = trimmedText(users, "ROLE");
+    ctx.user.IsSystemManager = ctx.user.CurrentUserRole == kRoleSystemManager;
+    if (ctx.user.IsSystemManager) {
+        if (ctx.installation.LaModule)
+            ctx.user.CurrentUserRole = ctx.settings.MainInstallation ? "Administrator" : "Guest";
+        else if (ctx.settings.MainInstallation)
+            ctx.user.CurrentUserRole = "Administrator";
+        else if (ctx.settings.GuestInstallation)
+            ctx.user.CurrentUserRole = "Guest";
         else
-            ctx.CurrentUserRole = "Teacher";
+            ctx.user.CurrentUserRole = "Teacher";
     }
-    ctx.IsVornAdministrator = ctx.VornModule && ctx.CurrentUserRole == "Administrator";
-    if (ctx.VornModule && ctx.CurrentUserRole == "Administrator")
-        ctx.CurrentUserRole = "Guest";
+    ctx.user.IsVornAdministrator = ctx.installation.VornModule && ctx.user.CurrentUserRole == "Administrator";
+    if (ctx.installation.VornModule && ctx.user.CurrentUserRole == "Administrator")
+        ctx.user.CurrentUserRole = "Guest";
 }
 
 LoginDlg::LoginDlg(core::AppContext &ctx, ui::UserInterface &ui, LoginSession &session, LoginHost &host,
@@ -122,10 +122,10 @@ void LoginDlg::LEA()
     firstActivation_ = false;
     if (!systemLogin() || !noUsersYet_)
         return;
-    const std::string notUntil = "You will not be able to access your new " + ctx_.SystemType +
+    const std::string notUntil = "You will not be able to access your new " + ctx_.installation.SystemType +
                                  " installation of TARLO until a System Manager account has been created.\r\r";
     if (ui_.ask(MessageKind::Confirmation,
-                "A System Manager user account must now be created for your new " + ctx_.SystemType +
+                "A System Manager user account must now be created for your new " + ctx_.installation.SystemType +
                     " installation of TARLO.\r\rDo you wish to proceed to creating a System Manager user account?",
                 Button::Yes | Button::No, Button::None, helpContext()) == Button::No &&
         ui_.ask(MessageKind::Confirmation,
@@ -153,7 +153,7 @@ void LoginDlg::createSystemManager()
             return;
         }
         if (ui_.ask(MessageKind::Confirmation,
-                    "You will not be able to access your new " + ctx_.SystemType +
+                    "You will not be able to access your new " + ctx_.installation.SystemType +
                         " installation of TARLO until a System Manager account has been created.\r\rDo you wish to "
                         "return to creating a System Manager user account?",
                     Button::Yes | Button::No, Button::None, kUserDlgHelp) != Button::Yes) {
@@ -186,7 +186,7 @@ void LoginDlg::bbOKClick()
 // installation.
 void LoginDlg::verifyUser()
 {
-    const bool ok = userName == ctx_.CurrentUserName && locateUser(users_, userName) &&
+    const bool ok = userName == ctx_.user.CurrentUserName && locateUser(users_, userName) &&
                     !logicalField(users_, "CHANGE_PWD") && logicalField(users_, "LIVE") &&
                     accountBelongsHere(ctx_, users_) && passwordMatches(password, trimmedText(users_, "PASSWORD"));
     if (ok) {

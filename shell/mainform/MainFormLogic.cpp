@@ -38,9 +38,9 @@ void setAuditMethod(core::AppContext &ctx, const std::string &name)
 {
     if (name.empty())
         return;
-    const auto &list = ctx.AuditMethodList;
+    const auto &list = ctx.audit.AuditMethodList;
     const auto it = std::find(list.begin(), list.end(), name);
-    ctx.CurrentAuditMethod = it == list.end() ? core::AUD_Undefined : static_cast<int>(it - list.begin());
+    ctx.audit.CurrentAuditMethod = it == list.end() ? core::AUD_Undefined : static_cast<int>(it - list.begin());
 }
 
 // The value of "key=value" entries of a name list.
@@ -75,10 +75,10 @@ bool hasVisibleRow(core::TableComponent &table)
 StatusBanner systemStatusBanner(const core::AppContext &ctx, int state)
 {
     StatusBanner b;
-    b.visible = ctx.EffectiveYear == ctx.SystemYear && state != 0 && !ctx.FirstActivationPending;
+    b.visible = ctx.years.EffectiveYear == ctx.years.SystemYear && state != 0 && !ctx.settings.FirstActivationPending;
     if (!b.visible)
         return b;
-    const std::string &E = ctx.EffectiveYear;
+    const std::string &E = ctx.years.EffectiveYear;
     const std::string P = std::to_string(yearNumber(E) - 1);
     const auto set = [&](std::string text, int height) {
         b.text = std::move(text);
@@ -87,12 +87,12 @@ StatusBanner systemStatusBanner(const core::AppContext &ctx, int state)
     const std::string fromMain =
         "TARLO is almost ready for use...\rAll features will be enabled once data has been imported from a MAIN "
         "installation of TARLO.";
-    if (ctx.MainInstallation) {
-        if (ctx.VornModule)
+    if (ctx.settings.MainInstallation) {
+        if (ctx.installation.VornModule)
             set("TARLO is almost ready for use...\rAll features in TARLO will be enabled once records have been "
                 "imported.",
                 50);
-        else if (ctx.LaModule)
+        else if (ctx.installation.LaModule)
             set("TARLO is almost ready for use...\rAll features in TARLO will be enabled once records have been "
                 "created or imported.",
                 50);
@@ -110,7 +110,7 @@ StatusBanner systemStatusBanner(const core::AppContext &ctx, int state)
                     " academic year will be enabled once records have been created in TARLO for your current "
                     "pupils.\rIn the meantime, you can still access any TARLO data available for previous years.",
                 75);
-    } else if (ctx.LaModule || state == 2) {
+    } else if (ctx.installation.LaModule || state == 2) {
         set(fromMain, 50);
     } else {
         set("Tarlo " + E +
@@ -125,56 +125,58 @@ StatusBanner systemStatusBanner(const core::AppContext &ctx, int state)
 
 std::string applicationTitle(const core::AppContext &ctx)
 {
-    const std::string title = "TARLO " + ctx.EffectiveYear;
-    if (ctx.VornModule)
+    const std::string title = "TARLO " + ctx.years.EffectiveYear;
+    if (ctx.installation.VornModule)
         return "Vorn Module for " + title;
-    if (ctx.LaModule)
+    if (ctx.installation.LaModule)
         return "LA Module for " + title;
-    if (!ctx.SchoolNumber.empty())
-        return title + " - " + ctx.SchoolName + ", DfE " + ctx.SchoolNumber;
+    if (!ctx.installation.SchoolNumber.empty())
+        return title + " - " + ctx.installation.SchoolName + ", DfE " + ctx.installation.SchoolNumber;
     return title;
 }
 
 bool returnReminderDue(const core::AppContext &ctx, dbf::Date today)
 {
-    if (!ctx.MainInstallation || ctx.VornModule)
+    if (!ctx.settings.MainInstallation || ctx.installation.VornModule)
         return false;
-    if (!(ctx.AnonExportTime < dayNumber(ctx.KsAraDate)))
+    if (!(ctx.settings.AnonExportTime < dayNumber(ctx.settings.KsAraDate)))
         return false;
-    if (!(today < dbf::Date::fromYmd(yearNumber(ctx.SystemYear), 8, 15)))
+    if (!(today < dbf::Date::fromYmd(yearNumber(ctx.years.SystemYear), 8, 15)))
         return false;
-    if (ctx.RemindedText.empty())
+    if (ctx.settings.RemindedText.empty())
         return true;
-    return ctx.ReturnDeadline.julian - today.julian <= 21 && today.julian - ctx.RemindedDate.julian >= 7;
+    return ctx.settings.ReturnDeadline.julian - today.julian <= 21 &&
+           today.julian - ctx.settings.RemindedDate.julian >= 7;
 }
 
 std::string returnReminderText(const core::AppContext &ctx)
 {
-    const std::string W = ctx.LaModule || ctx.OneUserLa ? "anonymised " : "";
+    const std::string W = ctx.installation.LaModule || ctx.settings.OneUserLa ? "anonymised " : "";
     return "The comparative data included with TARLO is based on the analysis of anonymised data submitted by users of "
            "TARLO.  All users of TARLO are urged to submit data for analysis, because the more data we have available "
            "for analysis, the wider the range of analyses we can offer for the benefit of all users.\r\rIn order to "
            "allow us to ensure updated comparative data is available to all users at the start of the Autumn term, "
            "anonymised data for inclusion in the Autumn analysis needs to have been submitted to Quillon Ltd by the "
            "end of the Summer term.\r\rFor help on exporting " +
-           W + "TARLO data for transfer to Quillon Ltd, please press F1.\r\rThis message will display periodically "
-               "during the second half of Summer term " +
-           ctx.EffectiveYear + " until an export of Summer term " + W +
+           W +
+           "TARLO data for transfer to Quillon Ltd, please press F1.\r\rThis message will display periodically "
+           "during the second half of Summer term " +
+           ctx.years.EffectiveYear + " until an export of Summer term " + W +
            "TARLO data for transfer to Quillon Ltd has been carried out.\r\rThank you in advance for your "
            "co-operation in improving the quality of the information we can feed back to you.";
 }
 
 bool updateCheckDue(const core::AppContext &ctx, dbf::Date lastUpdate, dbf::Date today)
 {
-    return ctx.AutoUpdate && dayNumber(today) - (lastUpdate.isBlank() ? 0 : dayNumber(lastUpdate)) > 6;
+    return ctx.settings.AutoUpdate && dayNumber(today) - (lastUpdate.isBlank() ? 0 : dayNumber(lastUpdate)) > 6;
 }
 
 FileMenuTrim fileMenuTrim(const core::AppContext &ctx)
 {
     FileMenuTrim t;
-    const bool admin = ctx.CurrentUserRole == "Administrator";
-    t.removeExport = !(ctx.MainInstallation && (admin || ctx.IsVornAdministrator));
-    t.removeImport = ctx.VornModule || !ctx.MainInstallation || !admin;
+    const bool admin = ctx.user.CurrentUserRole == "Administrator";
+    t.removeExport = !(ctx.settings.MainInstallation && (admin || ctx.user.IsVornAdministrator));
+    t.removeImport = ctx.installation.VornModule || !ctx.settings.MainInstallation || !admin;
     return t;
 }
 
@@ -213,14 +215,11 @@ bool runExclusiveFrame(core::AppContext &ctx, ui::UserInterface &ui, const Exclu
         const ExclusiveFrameServices &s;
         ~CleanUp()
         {
-            ctx.CurrentAuditMethod = core::AUD_Undefined;
-            if (clearYears)
-                ctx.AnyYearSelectedForImport = false;
+            ctx.audit.CurrentAuditMethod = core::AUD_Undefined;
             s.closeAll();
             s.unlock();
         }
-        bool clearYears;
-    } cleanUp{ctx, services, action.usesYearSelection};
+    } cleanUp{ctx, services};
     if (!services.lock(action.areas, action.reason))
         return false;
     if (action.checkIntegrity) {
@@ -311,7 +310,7 @@ struct FrameExit {
     const std::function<void()> &closeAll;
     ~FrameExit()
     {
-        ctx.CurrentAuditMethod = core::AUD_Undefined;
+        ctx.audit.CurrentAuditMethod = core::AUD_Undefined;
         if (closeAll)
             closeAll();
     }
@@ -365,8 +364,8 @@ bool saveNewsletterChoice(core::AppContext &ctx, ui::UserInterface &ui, Newslett
     }
     try {
         OpenedTable users(ctx.dmSettings.taUsers);
-        if (!locateUser(*users, ctx.CurrentUserName)) {
-            ui.inform(MessageKind::Error, "Cannot locate user record for " + ctx.CurrentUserName);
+        if (!locateUser(*users, ctx.user.CurrentUserName)) {
+            ui.inform(MessageKind::Error, "Cannot locate user record for " + ctx.user.CurrentUserName);
             return true;
         }
         if (choice == NewsletterChoice::SubscribeNow) {
@@ -414,9 +413,9 @@ WelcomeNotice welcomeNotice(const core::AppContext &ctx, int state,
                             const std::function<std::string(const std::string &)> &captionOf)
 {
     WelcomeNotice n;
-    const std::string &E = ctx.EffectiveYear;
+    const std::string &E = ctx.years.EffectiveYear;
     const std::string P = std::to_string(yearNumber(E) - 1);
-    const bool first = ctx.FirstActivationPending;
+    const bool first = ctx.settings.FirstActivationPending;
     n.firstActivation = first;
     n.caption = "Welcome to TARLO " + E;
     n.headline = first ? "Stop - read this!!" : "TARLO " + E + " is almost ready!!";
@@ -426,10 +425,11 @@ WelcomeNotice welcomeNotice(const core::AppContext &ctx, int state,
         lines.push_back(std::move(text));
     };
     const std::string rights =
-        ctx.MainInstallation ? "This task can only be carried out by TARLO users with either 'System Manager' or "
-                               "'Administrator' privileges, which you do not have."
-                             : "This task can only be carried out by TARLO users with the 'System Manager' privilege, "
-                               "which you do not have.";
+        ctx.settings.MainInstallation
+            ? "This task can only be carried out by TARLO users with either 'System Manager' or "
+              "'Administrator' privileges, which you do not have."
+            : "This task can only be carried out by TARLO users with the 'System Manager' privilege, "
+              "which you do not have.";
     // The rights sentence only outside the first activation: then everyone is told what is missing.
     const auto rightsWhen = [&](bool lacking) {
         if (lacking && !first)
@@ -451,48 +451,49 @@ WelcomeNotice welcomeNotice(const core::AppContext &ctx, int state,
                                     "using the menu option 'Options | " +
                                     setYear + "'.";
 
-    if (ctx.MainInstallation && ctx.VornModule) {
+    if (ctx.settings.MainInstallation && ctx.installation.VornModule) {
         lines.push_back("In order to fully enable the Vorn Module of TARLO " + E + ", pupil data for the academic year " +
                         P + "/" + E + " must be imported  from a TARLO " + E +
                         " LA data return file using the menu option 'File | " + captionOf("acImportVorn") + "'.");
-        rightsWhen(!ctx.IsVornAdministrator);
-    } else if (ctx.MainInstallation && ctx.LaModule) {
+        rightsWhen(!ctx.user.IsVornAdministrator);
+    } else if (ctx.settings.MainInstallation && ctx.installation.LaModule) {
         lines.push_back("In order to fully enable TARLO " + E + ", pupil data for the academic year " + P + "/" + E +
                         " must be either be imported  from a " + P + "/" + E +
                         " TARLO data return file using the menu option 'File | " + captionOf("acImpSchl") +
                         "', imported from a Comma Separated Variable (CSV) file using the menu option 'File | " +
                         captionOf("acLaModuleCSVPupilImport") +
                         "' or created manually using the menu option 'Data | Basic pupil data'.");
-        rightsWhen(ctx.CurrentUserRole != "Administrator");
-    } else if (!ctx.MainInstallation) {
-        lines.push_back("In order to fully enable this " + std::string(ctx.GuestInstallation ? "GUEST" : "CLASSROOM") +
+        rightsWhen(ctx.user.CurrentUserRole != "Administrator");
+    } else if (!ctx.settings.MainInstallation) {
+        lines.push_back("In order to fully enable this " +
+                        std::string(ctx.settings.GuestInstallation ? "GUEST" : "CLASSROOM") +
                         " installation of TARLO " + E + ", the data exported from your MAIN installation of TARLO " +
                         E + " must be imported using the menu option 'File | " + captionOf("acImportSystem") + "'.");
-        rightsWhen(!ctx.IsSystemManager);
-        if (ctx.IsSystemManager)
+        rightsWhen(!ctx.user.IsSystemManager);
+        if (ctx.user.IsSystemManager)
             guidance(captionOf("acMultipleTarloInstalls"));
-        if (!ctx.LaModule && state == 1)
+        if (!ctx.installation.LaModule && state == 1)
             paragraph(first ? "If you are not ready to import data exported from your MAIN installation of TARLO " + E +
                                   ", you can still access all of your existing data by running this installation of "
                                   "TARLO " +
                                   E + " as if it were TARLO " + P + " using the menu option 'Options | " + setYear + "'."
                             : meantimeAll + "this installation of TARLO " + E + " as if it were TARLO " + P +
                                   " using the menu option 'Options | " + setYear + "'.");
-        if (!ctx.LaModule && state == 3)
+        if (!ctx.installation.LaModule && state == 3)
             paragraph(first ? "If you are not ready to import data exported from your MAIN installation of TARLO " + E +
                                   ", you can still access any TARLO data available for previous years using the menu "
                                   "option 'Options | " +
                                   setYear + "'."
                             : meantimeAny);
-        if (first && !ctx.LaModule)
+        if (first && !ctx.installation.LaModule)
             n.guidanceAction = "acMultipleTarloInstalls";
     } else {
         const bool noPupils = state == 2 || state == 3;
         std::string command, guide;
-        if (ctx.MisSims) {
+        if (ctx.settings.MisSims) {
             command = captionOf("acSimsData");
             guide = "acInstFirstSIMSUser";
-        } else if (ctx.MisCtf) {
+        } else if (ctx.settings.MisCtf) {
             command = captionOf("acXmlData");
             guide = "acInstFirstMISUser";
         } else {
@@ -508,7 +509,7 @@ WelcomeNotice welcomeNotice(const core::AppContext &ctx, int state,
                                                 "/" + E;
         lines.push_back("In order to fully enable TARLO " + E + ", " + task + " using the menu option 'File | " +
                         command + "'.");
-        const bool admin = ctx.CurrentUserRole == "Administrator";
+        const bool admin = ctx.user.CurrentUserRole == "Administrator";
         rightsWhen(!admin);
         if (admin)
             guidance(captionOf(guide));
@@ -528,7 +529,7 @@ WelcomeNotice welcomeNotice(const core::AppContext &ctx, int state,
             paragraph("For further information on how to get up and running with TARLO, please refer to the document "
                       "accessible via the menu option 'Help | Guidance notes | " +
                       captionOf("acGettingStarted") + "'.");
-        if (first && !ctx.LaModule)
+        if (first && !ctx.installation.LaModule)
             n.guidanceAction = guide;
     }
     paragraph("For information on the new features in TARLO " + E + ", please see the topic 'What's new for " + E +
@@ -538,7 +539,7 @@ WelcomeNotice welcomeNotice(const core::AppContext &ctx, int state,
 
 std::string webSiteAddress(const core::AppContext &ctx)
 {
-    const auto ini = dbf::os::resolveExisting(ctx.AppDirectory + "/TARLO.INI");
+    const auto ini = dbf::os::resolveExisting(ctx.folders.AppDirectory + "/TARLO.INI");
     if (!ini)
         return {};
     try {
@@ -585,9 +586,10 @@ std::string webPageAddress(const core::AppContext &ctx, const std::string &actio
     if (action == "acResourceCentre")
         return site + "/resource-centre/";
     if (action == "acSubscribe")
-        return site + "/subscribe/?formname=" +
-               queryValue(ctx.CurrentUserForename + " " + ctx.CurrentUserSurname) +
-               "&formemail=" + queryValue(ctx.CurrentUserEmail) + "&formdfe=" + queryValue(ctx.SchoolNumber);
+        return site +
+               "/subscribe/?formname=" + queryValue(ctx.user.CurrentUserForename + " " + ctx.user.CurrentUserSurname) +
+               "&formemail=" + queryValue(ctx.user.CurrentUserEmail) +
+               "&formdfe=" + queryValue(ctx.installation.SchoolNumber);
     return {};
 }
 
@@ -613,25 +615,29 @@ bool OpenWebPage(ui::UserInterface &ui, const std::string &address,
 std::vector<std::pair<std::string, std::string>> aboutBoxLines(const core::AppContext &ctx, const std::string &version)
 {
     std::vector<std::pair<std::string, std::string>> lines;
-    const std::string prefix = ctx.VornModule ? "Vorn Module - " : ctx.LaModule ? "LA Module - " : "";
-    lines.emplace_back("TARLO", ctx.SystemYear);
+    const std::string prefix = ctx.installation.VornModule ? "Vorn Module - "
+                               : ctx.installation.LaModule ? "LA Module - "
+                                                           : "";
+    lines.emplace_back("TARLO", ctx.years.SystemYear);
     lines.emplace_back("", prefix + "Build " + version);
-    if (!ctx.SupportHelpLine.empty()) {
-        std::string line = ctx.SupportHelpLine;
+    if (!ctx.settings.SupportHelpLine.empty()) {
+        std::string line = ctx.settings.SupportHelpLine;
         line.erase(0, line.find_first_not_of(" \r\n"));
         line.erase(line.find_last_not_of(" \r\n") + 1);
         lines.emplace_back("Support:", line);
     } else {
-        lines.emplace_back("Technical support:", ctx.SupportHelpTech);
-        if (!ctx.SupportHelpOper.empty())
-            lines.emplace_back("Operational support:", ctx.SupportHelpOper);
+        lines.emplace_back("Technical support:", ctx.settings.SupportHelpTech);
+        if (!ctx.settings.SupportHelpOper.empty())
+            lines.emplace_back("Operational support:", ctx.settings.SupportHelpOper);
     }
-    lines.emplace_back("Installation type:",
-                       ctx.MainInstallation ? "Main" : ctx.GuestInstallation ? "Guest" : "Classroom");
-    lines.emplace_back("Current user:", ctx.CurrentUserForename + " " + ctx.CurrentUserSurname);
-    lines.emplace_back("TARLO role:", ctx.IsSystemManager                               ? "System manager"
-                                      : ctx.VornModule && ctx.IsVornAdministrator ? "Administrator"
-                                                                                  : ctx.CurrentUserRole);
+    lines.emplace_back("Installation type:", ctx.settings.MainInstallation    ? "Main"
+                                             : ctx.settings.GuestInstallation ? "Guest"
+                                                                              : "Classroom");
+    lines.emplace_back("Current user:", ctx.user.CurrentUserForename + " " + ctx.user.CurrentUserSurname);
+    lines.emplace_back("TARLO role:", ctx.user.IsSystemManager ? "System manager"
+                                      : ctx.installation.VornModule && ctx.user.IsVornAdministrator
+                                          ? "Administrator"
+                                          : ctx.user.CurrentUserRole);
     return lines;
 }
 
@@ -652,7 +658,7 @@ bool screenTooSmall(int width, int height)
 
 std::string screenTooSmallText(const core::AppContext &ctx)
 {
-    return ctx.ProductYearTitle + " is designed for a minimum screen resolution of " +
+    return ctx.years.ProductYearTitle + " is designed for a minimum screen resolution of " +
            "1024x768.  Whilst TARLO may indeed run, its use with your current settings " +
            "is not supported and it will not be able to present data to you in the " +
            "manner intended.  For these reasons, we strongly recommend that you " +
@@ -682,7 +688,8 @@ FileMenuTrim MainFormLogic::FormShowCode(const FirstShowEnvironment &environment
         ui_.inform(MessageKind::Warning, noPrinterText());
     const dbf::Date today = today_();
     if (returnReminderDue(ctx_, today)) {
-        ui_.inform(MessageKind::Information, returnReminderText(ctx_), ctx_.LaModule || ctx_.OneUserLa ? 4170 : 4160);
+        ui_.inform(MessageKind::Information, returnReminderText(ctx_),
+                   ctx_.installation.LaModule || ctx_.settings.OneUserLa ? 4170 : 4160);
         OpenedTable site(ctx_.dmSettings.taSiteSettings);
         site->first();
         if (!site->eof()) {
@@ -690,8 +697,8 @@ FileMenuTrim MainFormLogic::FormShowCode(const FirstShowEnvironment &environment
             site->setField("REMINDED", dbf::Value::date(today));
             site->post();
         }
-        ctx_.RemindedDate = today;
-        ctx_.RemindedText = ukDateText(today);
+        ctx_.settings.RemindedDate = today;
+        ctx_.settings.RemindedText = ukDateText(today);
     }
     core::CloseAllDataModules(ctx_);
     return trim;
@@ -705,12 +712,12 @@ void MainFormLogic::switchOnVerboseLogging()
 
 void MainFormLogic::FormActivate(const ActivationServices &services)
 {
-    if (!ctx_.FirstActivationPending)
+    if (!ctx_.settings.FirstActivationPending)
         return;
     // The activation counts as done even when a step fails with an error.
     struct Finish {
         core::AppContext &ctx;
-        ~Finish() { ctx.FirstActivationPending = false; }
+        ~Finish() { ctx.settings.FirstActivationPending = false; }
     } finish{ctx_};
     // The one-off scoring-scheme conversion is not enforced here yet: its routine does not exist.
     offerNewsletter(services);
@@ -725,8 +732,8 @@ void MainFormLogic::offerNewsletter(const ActivationServices &services)
     bool ask = false;
     {
         OpenedTable users(ctx_.dmSettings.taUsers);
-        if (!locateUser(*users, ctx_.CurrentUserName)) {
-            ui_.inform(MessageKind::Error, "Cannot locate user record for " + ctx_.CurrentUserName);
+        if (!locateUser(*users, ctx_.user.CurrentUserName)) {
+            ui_.inform(MessageKind::Error, "Cannot locate user record for " + ctx_.user.CurrentUserName);
             return;
         }
         ask = !users->field("SUBSCRIBED").asLogical() && !users->field("DECLINED").asLogical();
@@ -737,9 +744,9 @@ void MainFormLogic::offerNewsletter(const ActivationServices &services)
 
 void MainFormLogic::CheckUpdateDue(const ActivationServices &services)
 {
-    if (ctx_.IsSystemManager && !ctx_.GuestInstallation)
+    if (ctx_.user.IsSystemManager && !ctx_.settings.GuestInstallation)
         WarnSingleSystemManager(ctx_, ui_, true);
-    if (ctx_.DataEntryUnlocked)
+    if (ctx_.settings.DataEntryUnlocked)
         ui_.inform(MessageKind::Warning,
                    "Your TARLO system has been unlocked for data entry \r\rPlease complete your corrections as soon as "
                    "possible, then run the menu option 'File | Export TARLO data for transfer to LA' to re-lock your "
@@ -794,7 +801,7 @@ void MainFormLogic::offerUnsentReturn()
         double earliest = 0;
         bool found = false;
         forEachRow(*log, [&] {
-            if (trimmedText(*log, "YEAR") != ctx_.CurrentYear || trimmedText(*log, "EXPORTTYPE") != "ANON")
+            if (trimmedText(*log, "YEAR") != ctx_.years.CurrentYear || trimmedText(*log, "EXPORTTYPE") != "ANON")
                 return;
             const double stamp = log->field("TIMESTAMP").asNumber();
             if (found && stamp >= earliest)
@@ -804,15 +811,16 @@ void MainFormLogic::offerUnsentReturn()
             question.clear();
             const std::string file = trimmedText(*log, "FILENAME");
             std::error_code ec;
-            if (file.empty() || !std::filesystem::exists(file, ec) || !(stamp > dayNumber(ctx_.KsAraDate)) ||
+            if (file.empty() || !std::filesystem::exists(file, ec) || !(stamp > dayNumber(ctx_.settings.KsAraDate)) ||
                 log->field("SENT").asLogical())
                 return;
-            question = "An export of anonymised TARLO data has already been created but does not appear to have "
-                       "been submitted for analysis:\r\r    Filename: " +
-                       file + "\r    Created on: " + timeStampText(stamp) +
-                       "\r    Created by: " + listValue(ctx_.UserNameList, fieldText(*log, "USER_ID")) +
-                       "\r    Computer: " + listValue(ctx_.ComputerNameList, fieldText(*log, "COMP_ID")) +
-                       "\r\rDo you wish to submit your export of anonymised TARLO data for analysis by e-mail now?";
+            question =
+                "An export of anonymised TARLO data has already been created but does not appear to have "
+                "been submitted for analysis:\r\r    Filename: " +
+                file + "\r    Created on: " + timeStampText(stamp) +
+                "\r    Created by: " + listValue(ctx_.audit.UserNameList, fieldText(*log, "USER_ID")) +
+                "\r    Computer: " + listValue(ctx_.audit.ComputerNameList, fieldText(*log, "COMP_ID")) +
+                "\r\rDo you wish to submit your export of anonymised TARLO data for analysis by e-mail now?";
         });
     }
     if (question.empty())
@@ -829,7 +837,7 @@ void MainFormLogic::offerUnsentReturn()
 
 bool MainFormLogic::welcomeDue() const
 {
-    return PupilDataState != 0 && (ctx_.CurrentUserRole == "Administrator" || ctx_.IsSystemManager);
+    return PupilDataState != 0 && (ctx_.user.CurrentUserRole == "Administrator" || ctx_.user.IsSystemManager);
 }
 
 WelcomeNotice MainFormLogic::welcome() const
@@ -851,12 +859,12 @@ bool MainFormLogic::exportSubmittable(const std::string &type)
     OpenedTable log(ctx_.dmAudit.taExportLog);
     bool found = false;
     forEachRow(*log, [&] {
-        if (found || trimmedText(*log, "YEAR") != ctx_.CurrentYear || trimmedText(*log, "EXPORTTYPE") != type)
+        if (found || trimmedText(*log, "YEAR") != ctx_.years.CurrentYear || trimmedText(*log, "EXPORTTYPE") != type)
             return;
         const std::string file = trimmedText(*log, "FILENAME");
         std::error_code ec;
         found = !file.empty() && std::filesystem::exists(file, ec) &&
-                log->field("TIMESTAMP").asNumber() > dayNumber(ctx_.KsAraDate);
+                log->field("TIMESTAMP").asNumber() > dayNumber(ctx_.settings.KsAraDate);
     });
     return found;
 }
@@ -864,29 +872,29 @@ bool MainFormLogic::exportSubmittable(const std::string &type)
 MenuInputs MainFormLogic::menuInputs() const
 {
     MenuInputs in;
-    in.MainInstallation = ctx_.MainInstallation;
-    in.GuestInstallation = ctx_.GuestInstallation;
-    in.LaModule = ctx_.LaModule;
-    in.VornModule = ctx_.VornModule;
-    in.VornUser = ctx_.VornUser;
-    in.OneUserLa = ctx_.OneUserLa;
-    in.MisSims = ctx_.MisSims;
-    in.MisCtf = ctx_.MisCtf;
-    in.MisNone = ctx_.MisNone;
-    in.AutoUpdate = ctx_.AutoUpdate;
-    in.CurrentTargetsOn = ctx_.CurrentTargetsOn;
-    in.YearAheadTargetsOn = ctx_.YearAheadTargetsOn;
-    in.AutoTargets1On = ctx_.AutoTargets1On;
-    in.AutoTargets2On = ctx_.AutoTargets2On;
-    in.RunningAsEarlierYear = ctx_.RunningAsEarlierYear;
-    in.SystemYear = yearNumber(ctx_.SystemYear);
-    in.EffectiveYear = yearNumber(ctx_.EffectiveYear);
-    in.YearOfFirstUse = ctx_.YearOfFirstUse;
-    in.CurrentYear = ctx_.CurrentYear;
-    in.PreviousYear = ctx_.PreviousYear;
-    in.CurrentUserRole = ctx_.CurrentUserRole;
-    in.IsSystemManager = ctx_.IsSystemManager;
-    in.IsVornAdministrator = ctx_.IsVornAdministrator;
+    in.MainInstallation = ctx_.settings.MainInstallation;
+    in.GuestInstallation = ctx_.settings.GuestInstallation;
+    in.LaModule = ctx_.installation.LaModule;
+    in.VornModule = ctx_.installation.VornModule;
+    in.VornUser = ctx_.installation.VornUser;
+    in.OneUserLa = ctx_.settings.OneUserLa;
+    in.MisSims = ctx_.settings.MisSims;
+    in.MisCtf = ctx_.settings.MisCtf;
+    in.MisNone = ctx_.settings.MisNone;
+    in.AutoUpdate = ctx_.settings.AutoUpdate;
+    in.CurrentTargetsOn = ctx_.targets.CurrentTargetsOn;
+    in.YearAheadTargetsOn = ctx_.targets.YearAheadTargetsOn;
+    in.AutoTargets1On = ctx_.targets.AutoTargets1On;
+    in.AutoTargets2On = ctx_.targets.AutoTargets2On;
+    in.RunningAsEarlierYear = ctx_.years.RunningAsEarlierYear;
+    in.SystemYear = yearNumber(ctx_.years.SystemYear);
+    in.EffectiveYear = yearNumber(ctx_.years.EffectiveYear);
+    in.YearOfFirstUse = ctx_.settings.YearOfFirstUse;
+    in.CurrentYear = ctx_.years.CurrentYear;
+    in.PreviousYear = ctx_.years.PreviousYear;
+    in.CurrentUserRole = ctx_.user.CurrentUserRole;
+    in.IsSystemManager = ctx_.user.IsSystemManager;
+    in.IsVornAdministrator = ctx_.user.IsVornAdministrator;
     in.PupilDataState = PupilDataState;
     return in;
 }

@@ -71,7 +71,9 @@ struct ExclusiveAction {
     bool checkIntegrity = false;
     std::string integrityCaption;
     std::string auditMethod;  // an AUD_ name; empty when the action writes no pupil data
-    bool usesYearSelection = false;  // AnyYearSelectedForImport is cleared on the way out
+    // The import asks which academic years to import; the answer lives in the import's own
+    // ImportRun, so nothing of it outlives the action.
+    bool usesYearSelection = false;
 };
 // The lock values of an action that takes the exclusive lock itself; nothing for any other.
 const ExclusiveAction *exclusiveActionOf(const std::string &actionName);

@@ -137,8 +137,8 @@ TfmTarloMainForm::TfmTarloMainForm(core::AppContext &ctx, ui::UserInterface &ui,
     auto *basis = new QComboBox(paToolBarContainerMain_);
     basis->setObjectName(QStringLiteral("cbGlobalBasisNeed"));
     basis->addItems({tr("Ignore category of need"), tr("Take account of category of need")});
-    basis->setCurrentIndex(ctx_.BasisNeedSetting);
-    connect(basis, &QComboBox::currentIndexChanged, this, [this](int i) { ctx_.BasisNeedSetting = i; });
+    basis->setCurrentIndex(ctx_.analysis.BasisNeedSetting);
+    connect(basis, &QComboBox::currentIndexChanged, this, [this](int i) { ctx_.analysis.BasisNeedSetting = i; });
     bar->addWidget(basis);
     column->addWidget(paToolBarContainerMain_);
 
@@ -502,7 +502,7 @@ void TfmTarloMainForm::changePassword()
         return;
     try {
         OpenedTable users(ctx_.dmSettings.taUsers);
-        if (!locateUser(*users, ctx_.CurrentUserName))
+        if (!locateUser(*users, ctx_.user.CurrentUserName))
             return;
         UserDlgServices services;
         services.clock = [this] { return host_.now(); };

@@ -19,21 +19,21 @@ using ui::MessageKind;
 
 void buildMethodList(core::AppContext &ctx)
 {
-    ctx.AuditMethodList.clear();
-    ctx.MethodDescriptions.clear();
+    ctx.audit.AuditMethodList.clear();
+    ctx.audit.MethodDescriptions.clear();
     std::vector<bool> needs, results, targets1, targets2, baseline, logImport;
     OpenedTable t(ctx.dmLookup.taMethods);
     forEachRow(*t, [&] {
         // A method's identifier is its position in the list: the table must keep them in step.
-        const int position = static_cast<int>(ctx.AuditMethodList.size());
+        const int position = static_cast<int>(ctx.audit.AuditMethodList.size());
         const int id = integerField(*t, "METHOD_ID");
         if (id != position)
             throw std::runtime_error("The audit method table " + std::string(t->table().fileName) +
                                      " holds METHOD_ID " + std::to_string(id) + " at position " +
                                      std::to_string(position) +
                                      "; its rows must be in METHOD_ID order from 0 without gaps.");
-        ctx.AuditMethodList.push_back(fieldText(*t, "AUDIT_TYPE"));
-        ctx.MethodDescriptions.push_back(fieldText(*t, "METHOD"));
+        ctx.audit.AuditMethodList.push_back(fieldText(*t, "AUDIT_TYPE"));
+        ctx.audit.MethodDescriptions.push_back(fieldText(*t, "METHOD"));
         needs.push_back(logicalField(*t, "TARLONEEDS"));
         results.push_back(logicalField(*t, "RESULTS"));
         targets1.push_back(logicalField(*t, "TARGETS1"));
@@ -41,31 +41,31 @@ void buildMethodList(core::AppContext &ctx)
         baseline.push_back(logicalField(*t, "BASELINE"));
         logImport.push_back(logicalField(*t, "LOG_IMPORT"));
     });
-    ctx.MethodNeedsFlags = std::move(needs);
-    ctx.MethodResultsFlags = std::move(results);
-    ctx.MethodTargets1Flags = std::move(targets1);
-    ctx.MethodTargets2Flags = std::move(targets2);
-    ctx.MethodBaselineFlags = std::move(baseline);
-    ctx.MethodLogImportFlags = std::move(logImport);
+    ctx.audit.MethodNeedsFlags = std::move(needs);
+    ctx.audit.MethodResultsFlags = std::move(results);
+    ctx.audit.MethodTargets1Flags = std::move(targets1);
+    ctx.audit.MethodTargets2Flags = std::move(targets2);
+    ctx.audit.MethodBaselineFlags = std::move(baseline);
+    ctx.audit.MethodLogImportFlags = std::move(logImport);
 }
 
 void buildComputerNameList(core::AppContext &ctx)
 {
-    ctx.ComputerNameList.clear();
+    ctx.audit.ComputerNameList.clear();
     OpenedTable t(ctx.dmAudit.taComputers);
     t->setOrder("COMPUTER");
     for (t->first(); !t->eof(); t->next())
-        ctx.ComputerNameList.push_back(fieldText(*t, "COMP_ID") + "=" + fieldText(*t, "COMPUTER"));
+        ctx.audit.ComputerNameList.push_back(fieldText(*t, "COMP_ID") + "=" + fieldText(*t, "COMPUTER"));
     t->setOrder("");
 }
 
 void buildUserNameList(core::AppContext &ctx)
 {
-    ctx.UserNameList.clear();
+    ctx.audit.UserNameList.clear();
     OpenedTable t(ctx.dmSettings.taUsers);
     forEachRow(*t, [&] {
-        ctx.UserNameList.push_back(trimmedText(*t, "USER_ID") + "=" + fieldText(*t, "SURNAME") + ", " +
-                                   fieldText(*t, "FORENAME"));
+        ctx.audit.UserNameList.push_back(trimmedText(*t, "USER_ID") + "=" + fieldText(*t, "SURNAME") + ", " +
+                                         fieldText(*t, "FORENAME"));
     });
 }
 
@@ -101,12 +101,12 @@ ComputerIdentity thisComputer()
 
 void RegisterComputer(core::AppContext &ctx, ui::UserInterface &ui, const ComputerIdentity &computer)
 {
-    ctx.ComputerName = computer.hostName;
+    ctx.computer.ComputerName = computer.hostName;
     core::TableComponent &computers = ctx.dmAudit.taComputers;
     OpenedTable open(computers);
     computers.setOrder("MACHINE_ID");
     if (computers.seek(dbf::Value::text(computer.machineId))) {
-        ctx.ComputerId = integerField(computers, "COMP_ID");
+        ctx.computer.ComputerId = integerField(computers, "COMP_ID");
         computers.setOrder("");
         return;
     }
@@ -134,7 +134,7 @@ void RegisterComputer(core::AppContext &ctx, ui::UserInterface &ui, const Comput
         row.set(C::COMPUTER, computer.hostName);
         row.set(C::MACHINE_ID, computer.machineId);
         computers.post();
-        ctx.ComputerId = id;
+        ctx.computer.ComputerId = id;
     } catch (...) {
         if (counter.state() != dbf::CursorState::Browse)
             counter.cancel();
@@ -147,7 +147,7 @@ void RegisterComputer(core::AppContext &ctx, ui::UserInterface &ui, const Comput
 
 void FormCreateAuditCode(core::AppContext &ctx, ui::UserInterface &ui, const ComputerSource &computer)
 {
-    ctx.NeedFieldNames = {"LEARN_DIFF", "OTHERNEED1", "OTHERNEED2"};
+    ctx.audit.NeedFieldNames = {"LEARN_DIFF", "OTHERNEED1", "OTHERNEED2"};
     buildMethodList(ctx);
     RegisterComputer(ctx, ui, computer());
     buildComputerNameList(ctx);

@@ -65,8 +65,8 @@ CrashReporter::CrashReporter(const core::AppContext &ctx, std::string fallbackFo
 std::string CrashReporter::folder() const
 {
     std::error_code ec;
-    if (!ctx_.SupportFolder.empty() && std::filesystem::is_directory(ctx_.SupportFolder, ec))
-        return ctx_.SupportFolder;
+    if (!ctx_.folders.SupportFolder.empty() && std::filesystem::is_directory(ctx_.folders.SupportFolder, ec))
+        return ctx_.folders.SupportFolder;
     return fallbackFolder_;
 }
 
@@ -78,19 +78,19 @@ std::string CrashReporter::writeLog(const CrashDetails &details) const
         return {};
     std::string text = "TARLO crash report\n";
     text += "Time: " + stamp(now, "%Y-%m-%dT%H:%M:%S%z") + "\n";
-    text += "Program: " + ctx_.ProductYearTitle + "\n";
-    text += "Computer: " + ctx_.ComputerName + " (COMP_ID " + std::to_string(ctx_.ComputerId) + ")\n";
-    text += "User: " + ctx_.CurrentUserName + "\n";
-    text += "Data directory: " + ctx_.DataDirectory + "\n";
+    text += "Program: " + ctx_.years.ProductYearTitle + "\n";
+    text += "Computer: " + ctx_.computer.ComputerName + " (COMP_ID " + std::to_string(ctx_.computer.ComputerId) + ")\n";
+    text += "User: " + ctx_.user.CurrentUserName + "\n";
+    text += "Data directory: " + ctx_.folders.DataDirectory + "\n";
     text += "Where: " + details.where + "\n";
     if (!details.type.empty())
         text += "Error type: " + details.type + "\n";
     text += "Error: " + details.what + "\n";
     if (verboseLogging) {
         text += "Verbose logging: on\n";
-        text += "Role: " + ctx_.CurrentUserRole + (ctx_.IsSystemManager ? " (System manager)" : "") + "\n";
-        text += "System year: " + ctx_.SystemYear + "\n";
-        text += "Effective year: " + ctx_.EffectiveYear + "\n";
+        text += "Role: " + ctx_.user.CurrentUserRole + (ctx_.user.IsSystemManager ? " (System manager)" : "") + "\n";
+        text += "System year: " + ctx_.years.SystemYear + "\n";
+        text += "Effective year: " + ctx_.years.EffectiveYear + "\n";
         text += "Backtrace:\n" + backtraceText();
     }
 

@@ -22,21 +22,21 @@ using core::StringList;
 
 void buildNcYears(core::AppContext &ctx)
 {
-    for (StringList *l : {&ctx.NcYearList, &ctx.NcYearComboItems, &ctx.YearGroupNcYearMap, &ctx.KeyStageYearGroupMap,
-                          &ctx.YearGroupKeyStageMap})
+    for (StringList *l : {&ctx.lookups.NcYearList, &ctx.lookups.NcYearComboItems, &ctx.lookups.YearGroupNcYearMap,
+                          &ctx.lookups.KeyStageYearGroupMap, &ctx.lookups.YearGroupKeyStageMap})
         l->clear();
-    ctx.NcYears.clear();
+    ctx.lookups.NcYears.clear();
     OpenedTable t(ctx.dmLookup.taNcYears);
     forEachRow(*t, [&] {
         const std::string ncYear = fieldText(*t, "NC_YEAR");
         const std::string year = fieldText(*t, "YEAR");
         const std::string keyStage = fieldText(*t, "KEY_STAGE");
-        ctx.NcYearList.push_back(ncYear);
-        ctx.NcYearComboItems.push_back(ncYear + kTab + year);
-        ctx.YearGroupNcYearMap.push_back(year + kTab + ncYear);
-        ctx.KeyStageYearGroupMap.push_back(keyStage + kTab + year);
-        ctx.YearGroupKeyStageMap.push_back(year + kTab + keyStage);
-        ctx.NcYears.push_back({ncYear, integerField(*t, "YEAR"), keyStage});
+        ctx.lookups.NcYearList.push_back(ncYear);
+        ctx.lookups.NcYearComboItems.push_back(ncYear + kTab + year);
+        ctx.lookups.YearGroupNcYearMap.push_back(year + kTab + ncYear);
+        ctx.lookups.KeyStageYearGroupMap.push_back(keyStage + kTab + year);
+        ctx.lookups.YearGroupKeyStageMap.push_back(year + kTab + keyStage);
+        ctx.lookups.NcYears.push_back({ncYear, integerField(*t, "YEAR"), keyStage});
     });
 }
 
@@ -94,17 +94,17 @@ void buildLevels(core::AppContext &ctx)
 {
     const std::vector<LevelRowRead> rows = readLevels(ctx.dmLookup.taPData, true);
     const std::size_t size = rows.size() + 1;
-    ctx.LevelCount = static_cast<int>(rows.size());
-    ctx.LevelNames.assign(size, {});
-    ctx.LevelScores.assign(size, 0.0);
-    ctx.ProgressionFlags.assign(size, false);
-    for (auto *v :
-         {&ctx.ProgressionPResults, &ctx.ProgressionKs1Results, &ctx.ProgressionKs2Results, &ctx.ProgressionKs3Results})
+    ctx.lookups.LevelCount = static_cast<int>(rows.size());
+    ctx.lookups.LevelNames.assign(size, {});
+    ctx.lookups.LevelScores.assign(size, 0.0);
+    ctx.lookups.ProgressionFlags.assign(size, false);
+    for (auto *v : {&ctx.lookups.ProgressionPResults, &ctx.lookups.ProgressionKs1Results,
+                    &ctx.lookups.ProgressionKs2Results, &ctx.lookups.ProgressionKs3Results})
         v->assign(size, {});
     for (const LevelRowRead &r : rows) {
         const auto k = static_cast<std::size_t>(r.code);
-        ctx.LevelNames[k] = r.name;
-        ctx.LevelScores[k] = r.score;
+        ctx.lookups.LevelNames[k] = r.name;
+        ctx.lookups.LevelScores[k] = r.score;
     }
 
     struct Scale {
@@ -112,10 +112,12 @@ void buildLevels(core::AppContext &ctx)
         StringList &combo, &keys, &scoreCodes, &scoreLevels;
     };
     const Scale scales[] = {
-        {&LevelRowRead::full, ctx.FullLevelComboItems, ctx.FullLevelKeys, ctx.FullScoreCodeMap, ctx.FullScoreLevelMap},
-        {&LevelRowRead::psd, ctx.PsdLevelComboItems, ctx.PsdLevelKeys, ctx.PsdScoreCodeMap, ctx.PsdScoreLevelMap},
-        {&LevelRowRead::ncOnly, ctx.NcOnlyLevelComboItems, ctx.NcOnlyLevelKeys, ctx.NcOnlyScoreCodeMap,
-         ctx.NcOnlyScoreLevelMap},
+        {&LevelRowRead::full, ctx.lookups.FullLevelComboItems, ctx.lookups.FullLevelKeys, ctx.lookups.FullScoreCodeMap,
+         ctx.lookups.FullScoreLevelMap},
+        {&LevelRowRead::psd, ctx.lookups.PsdLevelComboItems, ctx.lookups.PsdLevelKeys, ctx.lookups.PsdScoreCodeMap,
+         ctx.lookups.PsdScoreLevelMap},
+        {&LevelRowRead::ncOnly, ctx.lookups.NcOnlyLevelComboItems, ctx.lookups.NcOnlyLevelKeys,
+         ctx.lookups.NcOnlyScoreCodeMap, ctx.lookups.NcOnlyScoreLevelMap},
     };
     for (const Scale &s : scales) {
         s.combo.clear();
@@ -139,102 +141,106 @@ void buildLevels(core::AppContext &ctx)
         if (std::trunc(r.score) > 31)
             continue;
         const auto k = static_cast<std::size_t>(r.code);
-        ctx.ProgressionFlags[k] = r.progression;
-        ctx.ProgressionPResults[k] = r.pResult;
-        ctx.ProgressionKs1Results[k] = r.ks1Result;
-        ctx.ProgressionKs2Results[k] = r.ks2Result;
-        ctx.ProgressionKs3Results[k] = r.ks3Result;
+        ctx.lookups.ProgressionFlags[k] = r.progression;
+        ctx.lookups.ProgressionPResults[k] = r.pResult;
+        ctx.lookups.ProgressionKs1Results[k] = r.ks1Result;
+        ctx.lookups.ProgressionKs2Results[k] = r.ks2Result;
+        ctx.lookups.ProgressionKs3Results[k] = r.ks3Result;
     }
-    ctx.Levels = levelTableOf(rows);
+    ctx.lookups.Levels = levelTableOf(rows);
 
     const std::vector<LevelRowRead> old = readLevels(ctx.dmLookup.taPDataOld, false);
-    ctx.OldLevelNames.assign(old.size() + 1, {});
-    ctx.OldLevelScores.assign(old.size() + 1, 0.0);
+    ctx.lookups.OldLevelNames.assign(old.size() + 1, {});
+    ctx.lookups.OldLevelScores.assign(old.size() + 1, 0.0);
     for (const LevelRowRead &r : old) {
-        ctx.OldLevelNames[static_cast<std::size_t>(r.code)] = r.name;
-        ctx.OldLevelScores[static_cast<std::size_t>(r.code)] = r.score;
+        ctx.lookups.OldLevelNames[static_cast<std::size_t>(r.code)] = r.name;
+        ctx.lookups.OldLevelScores[static_cast<std::size_t>(r.code)] = r.score;
     }
-    ctx.OldLevels = levelTableOf(old);
+    ctx.lookups.OldLevels = levelTableOf(old);
 }
 
 // ---- Progression guidance -----------------------------------------------------------------------
 
 void buildProgressionGuidance(core::AppContext &ctx)
 {
-    for (StringList *l : {&ctx.PgResultLevelMap, &ctx.PgKs1Index, &ctx.PgKs2Index, &ctx.PgKs3Index, &ctx.PgPIndex,
-                          &ctx.PgNcIndex, &ctx.TransitionPResults, &ctx.TransitionNcResults,
-                          &ctx.TransitionPGcseResults, &ctx.TransitionNcGcseResults, &ctx.PgScoreMap})
+    for (StringList *l :
+         {&ctx.lookups.PgResultLevelMap, &ctx.lookups.PgKs1Index, &ctx.lookups.PgKs2Index, &ctx.lookups.PgKs3Index,
+          &ctx.lookups.PgPIndex, &ctx.lookups.PgNcIndex, &ctx.lookups.TransitionPResults,
+          &ctx.lookups.TransitionNcResults, &ctx.lookups.TransitionPGcseResults, &ctx.lookups.TransitionNcGcseResults,
+          &ctx.lookups.PgScoreMap})
         l->clear();
     OpenedTable t(ctx.dmLookup.taPgXRef);
     forEachRow(*t, [&] {
         const std::string result = fieldText(*t, "RESULT");
         auto pair = [&](const char *field) { return result + "=" + fieldText(*t, field); };
-        ctx.PgResultLevelMap.push_back(pair("LEVEL_ID"));
+        ctx.lookups.PgResultLevelMap.push_back(pair("LEVEL_ID"));
         if (integerField(*t, "IDX1_KS1") > 0)
-            ctx.PgKs1Index.push_back(pair("IDX1_KS1"));
+            ctx.lookups.PgKs1Index.push_back(pair("IDX1_KS1"));
         if (integerField(*t, "IDX1_KS2") > 0)
-            ctx.PgKs2Index.push_back(pair("IDX1_KS2"));
+            ctx.lookups.PgKs2Index.push_back(pair("IDX1_KS2"));
         if (integerField(*t, "IDX1_KS3") > 0)
-            ctx.PgKs3Index.push_back(pair("IDX1_KS3"));
+            ctx.lookups.PgKs3Index.push_back(pair("IDX1_KS3"));
         if (integerField(*t, "IDX2_P") >= 1 || result == "U")
-            ctx.PgPIndex.push_back(pair("IDX2_P"));
+            ctx.lookups.PgPIndex.push_back(pair("IDX2_P"));
         if (integerField(*t, "IDX2_NC") >= 1 || result == "U")
-            ctx.PgNcIndex.push_back(pair("IDX2_NC"));
+            ctx.lookups.PgNcIndex.push_back(pair("IDX2_NC"));
         if (integerField(*t, "TM_COL_P") > 0) {
-            ctx.TransitionPResults.push_back(result);
-            ctx.TransitionPGcseResults.push_back(fieldText(*t, "RESULTGCSE"));
+            ctx.lookups.TransitionPResults.push_back(result);
+            ctx.lookups.TransitionPGcseResults.push_back(fieldText(*t, "RESULTGCSE"));
         }
         if (integerField(*t, "TM_COL_NC") > 0) {
-            ctx.TransitionNcResults.push_back(result);
-            ctx.TransitionNcGcseResults.push_back(fieldText(*t, "RESULTGCSE"));
+            ctx.lookups.TransitionNcResults.push_back(result);
+            ctx.lookups.TransitionNcGcseResults.push_back(fieldText(*t, "RESULTGCSE"));
         }
         if (integerField(*t, "TARLOSCORE") > 0)
-            ctx.PgScoreMap.push_back(pair("TARLOSCORE"));
+            ctx.lookups.PgScoreMap.push_back(pair("TARLOSCORE"));
     });
 }
 
 void buildQualifications(core::AppContext &ctx)
 {
-    ctx.ClassCodeList.clear();
+    ctx.lookups.ClassCodeList.clear();
     LoadQualificationTypes(ctx);
-    ctx.NqfLevels.clear();
+    ctx.lookups.NqfLevels.clear();
     OpenedTable t(ctx.dmLookup.taNQFLevels);
-    forEachRow(*t, [&] { ctx.NqfLevels.push_back(fieldText(*t, "NQF_LEVEL")); });
+    forEachRow(*t, [&] { ctx.lookups.NqfLevels.push_back(fieldText(*t, "NQF_LEVEL")); });
 }
 
 // ---- Fixed vocabularies ---------------------------------------------------------------------------
 
 void buildFixedVocabularies(core::AppContext &ctx)
 {
-    const std::string eligibility = "Pupils eligible in " + ctx.PreviousYear + "/" + ctx.CurrentYear + " for";
-    ctx.PupilFilterCaptions = {"All pupils",
-                               "Custom filter...",
-                               "Key Stage in the range",
-                               "Key Stage equals",
-                               "NC Year in the range",
-                               "NC Year equals",
-                               "Class equals",
-                               "Degree of learning difficulty is",
-                               "Other categories of need include",
-                               eligibility};
-    ctx.PupilFilterCaptionsShort = {"All pupils",
-                                    "Custom filter...",
-                                    "Class equals",
-                                    "Degree of learning difficulty is",
-                                    "Other categories of need include",
-                                    eligibility};
-    ctx.BasisNeedChoices = {"Ignore", "PMLD", "SLD", "MLD", "ASD", "HI", "MSI", "PD", "SEMH", "SLCN", "SPLD", "VI"};
-    ctx.LearningDifficultyCodes = {"PMLD", "SLD", "MLD", "None"};
-    ctx.OtherNeedCodes = {"None", "ASD", "HI", "MSI", "PD", "SEMH", "SLCN", "SPLD", "VI"};
-    ctx.LegacyNeedCodeMap = {"EBD=SEMH",  "BESD=SEMH", "DYSL=SPLD", "DYSC=SPLD", "DYSP=SPLD",
-                             "ADHD=SPLD", "GLD=OTH",   "SLCD=SLCN", "PMED=PD",   "DNA=OTH"};
-    ctx.SenStatusNames = {"N=No SEN",      "A=School Action", "P=School Action Plus",
-                          "K=SEN Support", "S=Statement",     "E=EHCP"};
-    ctx.SenStatusLongNames = {
+    const std::string eligibility =
+        "Pupils eligible in " + ctx.years.PreviousYear + "/" + ctx.years.CurrentYear + " for";
+    ctx.lookups.PupilFilterCaptions = {"All pupils",
+                                       "Custom filter...",
+                                       "Key Stage in the range",
+                                       "Key Stage equals",
+                                       "NC Year in the range",
+                                       "NC Year equals",
+                                       "Class equals",
+                                       "Degree of learning difficulty is",
+                                       "Other categories of need include",
+                                       eligibility};
+    ctx.lookups.PupilFilterCaptionsShort = {"All pupils",
+                                            "Custom filter...",
+                                            "Class equals",
+                                            "Degree of learning difficulty is",
+                                            "Other categories of need include",
+                                            eligibility};
+    ctx.lookups.BasisNeedChoices = {"Ignore", "PMLD", "SLD",  "MLD",  "ASD",  "HI",
+                                    "MSI",    "PD",   "SEMH", "SLCN", "SPLD", "VI"};
+    ctx.lookups.LearningDifficultyCodes = {"PMLD", "SLD", "MLD", "None"};
+    ctx.aspects.OtherNeedCodes = {"None", "ASD", "HI", "MSI", "PD", "SEMH", "SLCN", "SPLD", "VI"};
+    ctx.lookups.LegacyNeedCodeMap = {"EBD=SEMH",  "BESD=SEMH", "DYSL=SPLD", "DYSC=SPLD", "DYSP=SPLD",
+                                     "ADHD=SPLD", "GLD=OTH",   "SLCD=SLCN", "PMED=PD",   "DNA=OTH"};
+    ctx.lookups.SenStatusNames = {"N=No SEN",      "A=School Action", "P=School Action Plus",
+                                  "K=SEN Support", "S=Statement",     "E=EHCP"};
+    ctx.lookups.SenStatusLongNames = {
         "N=No Special Educational Need",   "A=School Action", "P=School Action Plus", "K=SEN Support", "S=Statement",
         "E=Education Health and Care Plan"};
-    ctx.SenStatusAbbreviations = {"N=", "A=SA", "P=SA+", "K=SSup", "S=Stat", "E=EHCP"};
-    ctx.GcseGrades = {"G", "F", "E", "D", "C", "B", "A", "A*"};
+    ctx.lookups.SenStatusAbbreviations = {"N=", "A=SA", "P=SA+", "K=SSup", "S=Stat", "E=EHCP"};
+    ctx.lookups.GcseGrades = {"G", "F", "E", "D", "C", "B", "A", "A*"};
 }
 
 // ---- Languages and ethnicities --------------------------------------------------------------------
@@ -268,56 +274,58 @@ std::uint8_t levelTypeCode(const std::string &type) { return type == "PSD" ? 1 :
 
 void buildAspects(core::AppContext &ctx)
 {
-    StringList *lists[] = {&ctx.AspectCodes,
-                           &ctx.AspectNames,
-                           &ctx.AspectResultFields,
-                           &ctx.CtfImportFields,
-                           &ctx.XlsImportFields,
-                           &ctx.Am7ImportFields,
-                           &ctx.BSquaredImportFields,
-                           &ctx.Pivats4ImportFields,
-                           &ctx.Pivats5ImportFields,
-                           &ctx.BareOnlineImportFields,
-                           &ctx.AspectExportFields,
-                           &ctx.AspectTargetPrefixes,
-                           &ctx.AspectTargetExportFields,
-                           &ctx.AspectHelpContexts,
-                           &ctx.AspectExemplarHelpContexts};
+    StringList *lists[] = {&ctx.lookups.AspectCodes,
+                           &ctx.lookups.AspectNames,
+                           &ctx.aspects.AspectResultFields,
+                           &ctx.lookups.CtfImportFields,
+                           &ctx.lookups.XlsImportFields,
+                           &ctx.lookups.Am7ImportFields,
+                           &ctx.lookups.BSquaredImportFields,
+                           &ctx.lookups.Pivats4ImportFields,
+                           &ctx.lookups.Pivats5ImportFields,
+                           &ctx.lookups.BareOnlineImportFields,
+                           &ctx.lookups.AspectExportFields,
+                           &ctx.aspects.AspectTargetPrefixes,
+                           &ctx.lookups.AspectTargetExportFields,
+                           &ctx.lookups.AspectHelpContexts,
+                           &ctx.lookups.AspectExemplarHelpContexts};
     for (StringList *l : lists)
         l->clear();
-    ctx.AspectLevelTypes.fill(0);
-    ctx.AspectBarColours.fill(0);
-    ctx.Subjects.aspects.clear();
+    ctx.lookups.AspectLevelTypes.fill(0);
+    ctx.lookups.AspectBarColours.fill(0);
+    ctx.lookups.Subjects.aspects.clear();
 
     OpenedTable t(ctx.dmLookup.taPAspects);
     std::size_t index = 0;
     forEachRow(*t, [&] {
         const std::string field = fieldText(*t, "RES_FNM");
-        ctx.AspectCodes.push_back(fieldText(*t, "ASPECT"));
-        ctx.AspectNames.push_back(fieldText(*t, "FULL_NAME"));
-        ctx.AspectResultFields.push_back(field);
+        ctx.lookups.AspectCodes.push_back(fieldText(*t, "ASPECT"));
+        ctx.lookups.AspectNames.push_back(fieldText(*t, "FULL_NAME"));
+        ctx.aspects.AspectResultFields.push_back(field);
         const struct {
             const char *flag;
             StringList &list;
-        } imports[] = {{"CTF_IMP", ctx.CtfImportFields},          {"XLS_IMP", ctx.XlsImportFields},
-                       {"AM7_IMP", ctx.Am7ImportFields},          {"BSQUARED", ctx.BSquaredImportFields},
-                       {"PIVATS4", ctx.Pivats4ImportFields},      {"PIVATS5", ctx.Pivats5ImportFields},
-                       {"BAREONLINE", ctx.BareOnlineImportFields}};
+        } imports[] = {
+            {"CTF_IMP", ctx.lookups.CtfImportFields},          {"XLS_IMP", ctx.lookups.XlsImportFields},
+            {"AM7_IMP", ctx.lookups.Am7ImportFields},          {"BSQUARED", ctx.lookups.BSquaredImportFields},
+            {"PIVATS4", ctx.lookups.Pivats4ImportFields},      {"PIVATS5", ctx.lookups.Pivats5ImportFields},
+            {"BAREONLINE", ctx.lookups.BareOnlineImportFields}};
         for (const auto &i : imports)
             if (logicalField(*t, i.flag))
                 i.list.push_back(field);
-        ctx.AspectExportFields.push_back(fieldText(*t, "RESEXP_FNM"));
-        ctx.AspectTargetPrefixes.push_back(fieldText(*t, "TGT_FNM"));
-        ctx.AspectTargetExportFields.push_back(fieldText(*t, "TGTEXP_FNM"));
-        ctx.AspectHelpContexts.push_back(fieldText(*t, "ASPECTHC"));
-        ctx.AspectExemplarHelpContexts.push_back(fieldText(*t, "EXEMPLARHC"));
+        ctx.lookups.AspectExportFields.push_back(fieldText(*t, "RESEXP_FNM"));
+        ctx.aspects.AspectTargetPrefixes.push_back(fieldText(*t, "TGT_FNM"));
+        ctx.lookups.AspectTargetExportFields.push_back(fieldText(*t, "TGTEXP_FNM"));
+        ctx.lookups.AspectHelpContexts.push_back(fieldText(*t, "ASPECTHC"));
+        ctx.lookups.AspectExemplarHelpContexts.push_back(fieldText(*t, "EXEMPLARHC"));
         const std::string type = fieldText(*t, "TYPE");
-        if (index < ctx.AspectLevelTypes.size()) {
-            ctx.AspectLevelTypes[index] = levelTypeCode(type);
-            ctx.AspectBarColours[index] = colourOf(fieldText(*t, "BARCOLOR"));
+        if (index < ctx.lookups.AspectLevelTypes.size()) {
+            ctx.lookups.AspectLevelTypes[index] = levelTypeCode(type);
+            ctx.lookups.AspectBarColours[index] = colourOf(fieldText(*t, "BARCOLOR"));
         }
-        ctx.Subjects.aspects.push_back({ctx.AspectCodes.back(), ctx.AspectNames.back(), field,
-                                        ctx.AspectTargetPrefixes.back(), core::levelTypeFromText(type)});
+        ctx.lookups.Subjects.aspects.push_back({ctx.lookups.AspectCodes.back(), ctx.lookups.AspectNames.back(), field,
+                                                ctx.aspects.AspectTargetPrefixes.back(),
+                                                core::levelTypeFromText(type)});
         ++index;
     });
     // Every per-aspect array of the program has 26 entries in this order.
@@ -329,46 +337,46 @@ void buildAspects(core::AppContext &ctx)
 
 void buildSubjects(core::AppContext &ctx)
 {
-    StringList *lists[] = {&ctx.SubjectNames,
-                           &ctx.SubjectCodes,
-                           &ctx.SubjectAbbreviations,
-                           &ctx.SubjectGroupNames,
-                           &ctx.SubjectGroupCodes,
-                           &ctx.SubjectGroupAbbreviations,
-                           &ctx.SubjectGroupByLowIndex,
-                           &ctx.SubjectGroupLowIndex,
-                           &ctx.SubjectGroupHighIndex,
-                           &ctx.SubjectGroupHelpContexts,
-                           &ctx.SubjectGroupExemplarHelpContexts};
+    StringList *lists[] = {&ctx.lookups.SubjectNames,
+                           &ctx.lookups.SubjectCodes,
+                           &ctx.lookups.SubjectAbbreviations,
+                           &ctx.lookups.SubjectGroupNames,
+                           &ctx.lookups.SubjectGroupCodes,
+                           &ctx.lookups.SubjectGroupAbbreviations,
+                           &ctx.lookups.SubjectGroupByLowIndex,
+                           &ctx.lookups.SubjectGroupLowIndex,
+                           &ctx.lookups.SubjectGroupHighIndex,
+                           &ctx.lookups.SubjectGroupHelpContexts,
+                           &ctx.lookups.SubjectGroupExemplarHelpContexts};
     for (StringList *l : lists)
         l->clear();
-    ctx.SubjectGroupLevelTypes.clear();
-    ctx.Subjects.groups.clear();
+    ctx.lookups.SubjectGroupLevelTypes.clear();
+    ctx.lookups.Subjects.groups.clear();
 
     OpenedTable t(ctx.dmLookup.taPSubjects);
     forEachRow(*t, [&] {
         const std::string name = fieldText(*t, "SUBJ_NAME");
         const std::string code = fieldText(*t, "SUBJECT");
         const std::string abbreviation = fieldText(*t, "SUBJABBREV");
-        ctx.SubjectNames.push_back(name);
-        ctx.SubjectCodes.push_back(code);
-        ctx.SubjectAbbreviations.push_back(abbreviation);
+        ctx.lookups.SubjectNames.push_back(name);
+        ctx.lookups.SubjectCodes.push_back(code);
+        ctx.lookups.SubjectAbbreviations.push_back(abbreviation);
         if (!logicalField(*t, "SUBJ_GROUP"))
             return;
         const std::string low = fieldText(*t, "LOW_INDEX");
         const std::string high = fieldText(*t, "HIGH_INDEX");
         const std::string type = fieldText(*t, "TYPE");
-        ctx.SubjectGroupNames.push_back(name);
-        ctx.SubjectGroupCodes.push_back(code);
-        ctx.SubjectGroupAbbreviations.push_back(abbreviation);
-        ctx.SubjectGroupByLowIndex.push_back(low + "=" + name);
-        ctx.SubjectGroupLowIndex.push_back(name + "=" + low);
-        ctx.SubjectGroupHighIndex.push_back(name + "=" + high);
-        ctx.SubjectGroupHelpContexts.push_back(fieldText(*t, "SUBJECTHC"));
-        ctx.SubjectGroupExemplarHelpContexts.push_back(fieldText(*t, "EXEMPLARHC"));
-        ctx.SubjectGroupLevelTypes.push_back(levelTypeCode(type));
-        ctx.Subjects.groups.push_back({code, abbreviation, name, integerField(*t, "LOW_INDEX"),
-                                       integerField(*t, "HIGH_INDEX"), core::levelTypeFromText(type)});
+        ctx.lookups.SubjectGroupNames.push_back(name);
+        ctx.lookups.SubjectGroupCodes.push_back(code);
+        ctx.lookups.SubjectGroupAbbreviations.push_back(abbreviation);
+        ctx.lookups.SubjectGroupByLowIndex.push_back(low + "=" + name);
+        ctx.lookups.SubjectGroupLowIndex.push_back(name + "=" + low);
+        ctx.lookups.SubjectGroupHighIndex.push_back(name + "=" + high);
+        ctx.lookups.SubjectGroupHelpContexts.push_back(fieldText(*t, "SUBJECTHC"));
+        ctx.lookups.SubjectGroupExemplarHelpContexts.push_back(fieldText(*t, "EXEMPLARHC"));
+        ctx.lookups.SubjectGroupLevelTypes.push_back(levelTypeCode(type));
+        ctx.lookups.Subjects.groups.push_back({code, abbreviation, name, integerField(*t, "LOW_INDEX"),
+                                               integerField(*t, "HIGH_INDEX"), core::levelTypeFromText(type)});
     });
 }
 
@@ -376,20 +384,20 @@ void buildSubjects(core::AppContext &ctx)
 
 void buildExternalSources(core::AppContext &ctx)
 {
-    for (StringList *l :
-         {&ctx.Pivats4SourceFields, &ctx.Pivats5SourceFields, &ctx.BSquaredSourceFields, &ctx.BareOnlineSourceFields})
+    for (StringList *l : {&ctx.lookups.Pivats4SourceFields, &ctx.lookups.Pivats5SourceFields,
+                          &ctx.lookups.BSquaredSourceFields, &ctx.lookups.BareOnlineSourceFields})
         l->clear();
     OpenedTable t(ctx.dmSettings.taExternalData);
     forEachRow(*t, [&] {
         const std::string source = fieldText(*t, "SOURCE");
-        StringList *list = source == "PIVATS4"      ? &ctx.Pivats4SourceFields
-                           : source == "PIVATS5"    ? &ctx.Pivats5SourceFields
-                           : source == "BSQUARED"   ? &ctx.BSquaredSourceFields
-                           : source == "BAREONLINE" ? &ctx.BareOnlineSourceFields
+        StringList *list = source == "PIVATS4"      ? &ctx.lookups.Pivats4SourceFields
+                           : source == "PIVATS5"    ? &ctx.lookups.Pivats5SourceFields
+                           : source == "BSQUARED"   ? &ctx.lookups.BSquaredSourceFields
+                           : source == "BAREONLINE" ? &ctx.lookups.BareOnlineSourceFields
                                                     : nullptr;
         if (!list)
             return;
-        for (const std::string &field : ctx.AspectResultFields)
+        for (const std::string &field : ctx.aspects.AspectResultFields)
             if (t->fieldIndex(field) >= 0 && logicalField(*t, field))
                 list->push_back(field);
     });
@@ -400,8 +408,9 @@ void buildCrossReferences(core::AppContext &ctx)
 {
     {
         OpenedTable t(ctx.dmLookup.taPivatsXRef);
-        for (const auto &[filter, list] : {std::pair<const char *, StringList *>{"NC", &ctx.PivatsNcLevelMap},
-                                           std::pair<const char *, StringList *>{"PSD", &ctx.PivatsPsdLevelMap}}) {
+        for (const auto &[filter, list] :
+             {std::pair<const char *, StringList *>{"NC", &ctx.lookups.PivatsNcLevelMap},
+              std::pair<const char *, StringList *>{"PSD", &ctx.lookups.PivatsPsdLevelMap}}) {
             *list = {"=", "0=0"};
             t->setOrder("");
             t->setFilter(filter);
@@ -416,24 +425,25 @@ void buildCrossReferences(core::AppContext &ctx)
         OpenedTable t(table);
         forEachRow(*t, [&] { list.push_back(fieldText(*t, name) + "=" + fieldText(*t, value)); });
     };
-    pairs(ctx.dmLookup.taPivats5SubjectXRef, "PIV5_SUBJ", "TARLO_ASP", ctx.Pivats5SubjectMap, {});
-    pairs(ctx.dmLookup.taPivats5OutcomeXRef, "PIVATS5", "PKEY", ctx.Pivats5OutcomeMap, {"=0"});
-    pairs(ctx.dmLookup.taBSquaredXRef, "BSQUARED", "PSCORE", ctx.BSquaredScoreMap, {});
+    pairs(ctx.dmLookup.taPivats5SubjectXRef, "PIV5_SUBJ", "TARLO_ASP", ctx.lookups.Pivats5SubjectMap, {});
+    pairs(ctx.dmLookup.taPivats5OutcomeXRef, "PIVATS5", "PKEY", ctx.lookups.Pivats5OutcomeMap, {"=0"});
+    pairs(ctx.dmLookup.taBSquaredXRef, "BSQUARED", "PSCORE", ctx.lookups.BSquaredScoreMap, {});
 }
 
 void buildEvidenceKinds(core::AppContext &ctx)
 {
-    ctx.ImageExtensions = {".jpg=JPEG Image", ".jpe=JPEG Image", ".jpeg=JPEG Image", ".bmp=BMP Image", ".rle=RLE Image",
-                           ".dib=DIB Image",  ".tif=TIFF Image", ".tiff=TIFF Image", ".pcx=PCX Image", ".pcc=PCC Image",
-                           ".scr=SCR Image",  ".tga=TGA Image",  ".pcd=PCD Image",   ".ppm=PPM Image", ".pgm=PGM Image",
-                           ".pbm=PBM Image",  ".gif=GIF Image",  ".psd=PSD Image",   ".pdd=PDD Image", ".psp=PSP Image",
-                           ".png=PNG Image",  ".rla=RLA Image",  ".rpf=RPF Image"};
-    ctx.VideoExtensions = {".mpg=MPEG Video", ".mpeg=MPEG Video",       ".mpe=MPEG Video",      ".mpa=MPEG Video",
-                           ".m1v=MPEG Video", ".m2v=MPEG Video",        ".avi=AVI Video",       ".wmv=WMV Video",
-                           ".ivf=IVF Video",  ".asf=ASF Windows Media", ".wm=WM Windows Media", ".vob=DVD Video"};
-    ctx.AudioExtensions = {".wma=WMA Audio",   ".cda=CD Audio",    ".wav=WAV Audio",  ".mp3=MP3 Audio",
-                           ".mid=MIDI Audio",  ".midi=MIDI Audio", ".rmi=MIDI Audio", ".aif=AIFF Audio",
-                           ".aifc=AIFF Audio", ".aiff=AIFF Audio", ".au=AU Audio",    ".snd=AU Audio"};
+    ctx.lookups.ImageExtensions = {
+        ".jpg=JPEG Image", ".jpe=JPEG Image",  ".jpeg=JPEG Image", ".bmp=BMP Image", ".rle=RLE Image", ".dib=DIB Image",
+        ".tif=TIFF Image", ".tiff=TIFF Image", ".pcx=PCX Image",   ".pcc=PCC Image", ".scr=SCR Image", ".tga=TGA Image",
+        ".pcd=PCD Image",  ".ppm=PPM Image",   ".pgm=PGM Image",   ".pbm=PBM Image", ".gif=GIF Image", ".psd=PSD Image",
+        ".pdd=PDD Image",  ".psp=PSP Image",   ".png=PNG Image",   ".rla=RLA Image", ".rpf=RPF Image"};
+    ctx.lookups.VideoExtensions = {".mpg=MPEG Video",        ".mpeg=MPEG Video",     ".mpe=MPEG Video",
+                                   ".mpa=MPEG Video",        ".m1v=MPEG Video",      ".m2v=MPEG Video",
+                                   ".avi=AVI Video",         ".wmv=WMV Video",       ".ivf=IVF Video",
+                                   ".asf=ASF Windows Media", ".wm=WM Windows Media", ".vob=DVD Video"};
+    ctx.lookups.AudioExtensions = {".wma=WMA Audio",   ".cda=CD Audio",    ".wav=WAV Audio",  ".mp3=MP3 Audio",
+                                   ".mid=MIDI Audio",  ".midi=MIDI Audio", ".rmi=MIDI Audio", ".aif=AIFF Audio",
+                                   ".aifc=AIFF Audio", ".aiff=AIFF Audio", ".au=AU Audio",    ".snd=AU Audio"};
 }
 
 } // namespace
@@ -464,13 +474,13 @@ core::Rgb colourOf(std::string_view text)
 void BuildLookupLists(core::AppContext &ctx, core::YearView *view)
 {
     buildNcYears(ctx);
-    for (StringList *l :
-         {&ctx.SchoolKeyStages, &ctx.SchoolNcYears, &ctx.SchoolClasses, &ctx.ClassCodeList, &ctx.QualificationTypes})
+    for (StringList *l : {&ctx.lookups.SchoolKeyStages, &ctx.lookups.SchoolNcYears, &ctx.lookups.SchoolClasses,
+                          &ctx.lookups.ClassCodeList, &ctx.lookups.QualificationTypes})
         l->clear();
-    ctx.PupilFilterCaptions.clear();
-    ctx.PupilFilterCaptionsShort.clear();
+    ctx.lookups.PupilFilterCaptions.clear();
+    ctx.lookups.PupilFilterCaptionsShort.clear();
 
-    core::SetEffectiveYear(ctx, ctx, ctx.LowHistoryYear, view);
+    core::SetEffectiveYear(ctx, ctx.lookups, ctx.settings.LowHistoryYear, view);
     ReadAnonymisedReturnState(ctx);
     SetAnalysisNoteTexts(ctx);
 
@@ -478,27 +488,27 @@ void BuildLookupLists(core::AppContext &ctx, core::YearView *view)
     buildProgressionGuidance(ctx);
     buildQualifications(ctx);
     buildFixedVocabularies(ctx);
-    buildCodeRuns(ctx.dmLookup.taLanguageCodes, "FULL_CODE", "MAIN_CODE", "DESCRIPTOR", ctx.LanguageCodeMap,
-                  ctx.LanguageNames, ctx.LanguageComboItems);
-    buildCodeRuns(ctx.dmLookup.taEthnicityCodes, "EXT_CODE", "MAIN_CODE", "MAIN_CATEG", ctx.EthnicityCodeMap,
-                  ctx.EthnicityCategories, ctx.EthnicityComboItems);
-    ctx.KeyStageNames = {"KS0=Key Stage 0", "KS1=Key Stage 1", "KS2=Key Stage 2",
-                         "KS3=Key Stage 3", "KS4=Key Stage 4", "KS5=Key Stage 5"};
+    buildCodeRuns(ctx.dmLookup.taLanguageCodes, "FULL_CODE", "MAIN_CODE", "DESCRIPTOR", ctx.lookups.LanguageCodeMap,
+                  ctx.lookups.LanguageNames, ctx.lookups.LanguageComboItems);
+    buildCodeRuns(ctx.dmLookup.taEthnicityCodes, "EXT_CODE", "MAIN_CODE", "MAIN_CATEG", ctx.lookups.EthnicityCodeMap,
+                  ctx.lookups.EthnicityCategories, ctx.lookups.EthnicityComboItems);
+    ctx.lookups.KeyStageNames = {"KS0=Key Stage 0", "KS1=Key Stage 1", "KS2=Key Stage 2",
+                                 "KS3=Key Stage 3", "KS4=Key Stage 4", "KS5=Key Stage 5"};
     buildAspects(ctx);
     buildSubjects(ctx);
     buildExternalSources(ctx);
     buildCrossReferences(ctx);
     LoadBackupTypes(ctx);
-    ctx.SubjectTree = CreateComboTreeNodes(false);
-    ctx.EvidenceTree = CreateComboTreeNodes(true);
+    ctx.lookups.SubjectTree = CreateComboTreeNodes(false);
+    ctx.lookups.EvidenceTree = CreateComboTreeNodes(true);
     buildEvidenceKinds(ctx);
 }
 
 void LoadMflLanguageCodes(core::AppContext &ctx)
 {
-    ctx.MflLanguageCodes = {"MFL", "ARA", "BEN", "BUL", "CHI", "CZE", "DAN", "DUT", "EST", "FIN", "FRE", "GAE",
-                            "GER", "GRE", "GUJ", "HEB", "HGR", "HIN", "ITA", "JAP", "LIT", "LTV", "MLT", "PAN",
-                            "POL", "POR", "RMN", "RUS", "SLO", "SLV", "SPA", "SWE", "TUR", "URD", "WEL"};
+    ctx.lookups.MflLanguageCodes = {"MFL", "ARA", "BEN", "BUL", "CHI", "CZE", "DAN", "DUT", "EST", "FIN", "FRE", "GAE",
+                                    "GER", "GRE", "GUJ", "HEB", "HGR", "HIN", "ITA", "JAP", "LIT", "LTV", "MLT", "PAN",
+                                    "POL", "POR", "RMN", "RUS", "SLO", "SLV", "SPA", "SWE", "TUR", "URD", "WEL"};
 }
 
 } // namespace tarlo::shell

@@ -104,14 +104,14 @@ core::SubjectTreeNode leafs(const char *text, std::initializer_list<const char *
 void SetAnalysisNoteTexts(core::AppContext &ctx)
 {
     for (const NotePair &n : kNotes) {
-        ctx.AnalysisNoteTexts[noteIndex(n.note, false)] = n.ignoring;
-        ctx.AnalysisNoteTexts[noteIndex(n.note, true)] = n.specified;
+        ctx.analysis.AnalysisNoteTexts[noteIndex(n.note, false)] = n.ignoring;
+        ctx.analysis.AnalysisNoteTexts[noteIndex(n.note, true)] = n.specified;
     }
 }
 
 const std::string &AnalysisNoteText(const core::AppContext &ctx, AnalysisNote note, bool specifiedNeed)
 {
-    return ctx.AnalysisNoteTexts[noteIndex(note, specifiedNeed)];
+    return ctx.analysis.AnalysisNoteTexts[noteIndex(note, specifiedNeed)];
 }
 
 std::string GroupHeadingText(core::AppContext &ctx, const dbf::Cursor &record, std::string_view field, bool useGroupVal,
@@ -137,14 +137,14 @@ std::string GroupHeadingText(core::AppContext &ctx, const dbf::Cursor &record, s
         const std::string v = text();
         return v.empty() ? "Pupils with no Degree of learning difficulty" : "Degree of learning difficulty " + v;
     }
-    if (!ctx.PupilPremiumFilterText.empty() && f == ctx.PupilPremiumFilterText) {
+    if (!ctx.lookups.PupilPremiumFilterText.empty() && f == ctx.lookups.PupilPremiumFilterText) {
         const bool eligible = useGroupVal ? trimmedText(record, "GROUP_VAL") == "A"
-                                          : record.evaluate(record.compile(ctx.PupilPremiumFilter)).asLogical();
+                                          : record.evaluate(record.compile(ctx.lookups.PupilPremiumFilter)).asLogical();
         return eligible ? "Pupils eligible for pupil premium" : "Pupils not eligible for pupil premium";
     }
     if (f == "SEN_STATUS") {
         const std::string v = text();
-        return v.empty() ? "Pupils with no SEN Status" : core::listValue(ctx.SenStatusLongNames, v);
+        return v.empty() ? "Pupils with no SEN Status" : core::listValue(ctx.lookups.SenStatusLongNames, v);
     }
     if (f == "NC_YEAR") {
         const std::string v = text();
@@ -155,32 +155,32 @@ std::string GroupHeadingText(core::AppContext &ctx, const dbf::Cursor &record, s
     if (f == "ETHNICITY") {
         const std::string v = text();
         return v.empty() ? "Pupils with no ethnicity data"
-                         : "Ethnic code " + v + ", " + core::listValue(ctx.EthnicityCategories, v);
+                         : "Ethnic code " + v + ", " + core::listValue(ctx.lookups.EthnicityCategories, v);
     }
     if (f == "FIRST_LANG") {
         const std::string v = text();
-        return v.empty() ? "Pupils with no first language data" : core::listValue(ctx.LanguageNames, v);
+        return v.empty() ? "Pupils with no first language data" : core::listValue(ctx.lookups.LanguageNames, v);
     }
 
     // A result field of an aspect or subject.
-    const std::string subject = core::SubjectCodeToName(ctx.Subjects, f);
+    const std::string subject = core::SubjectCodeToName(ctx.lookups.Subjects, f);
     const int code = integerField(record, f);
     if (code == 0)
         return "Pupils with no result for '" + subject + "'";
     if (reportName == "RankingReport") {
         const core::TableComponent &previous = ctx.dmPupilData.taMinus(1);
         const int previousCode = previous.isOpen() && !previous.isEmpty() ? integerField(previous, f) : 0;
-        return "Result for '" + subject + "': " + core::LevelNameOfCode(ctx.Levels, previousCode);
+        return "Result for '" + subject + "': " + core::LevelNameOfCode(ctx.lookups.Levels, previousCode);
     }
     if (reportName == "CurrentRankingReport")
-        return "Result for '" + subject + "': " + core::LevelNameOfCode(ctx.Levels, code);
+        return "Result for '" + subject + "': " + core::LevelNameOfCode(ctx.lookups.Levels, code);
     return {};
 }
 
 const std::string &SetBasisNeed(core::AppContext &ctx, std::string_view choice, const dbf::Cursor &record)
 {
     std::string key;
-    if (ctx.BasisNeedSetting == 0 || choice == "Ignore") {
+    if (ctx.analysis.BasisNeedSetting == 0 || choice == "Ignore") {
         key = "ANY";
     } else if (choice != "Default") {
         key = std::string(choice);
@@ -194,8 +194,8 @@ const std::string &SetBasisNeed(core::AppContext &ctx, std::string_view choice, 
             }
         }
     }
-    ctx.BasisNeedKey = core::padRight(key, 5);
-    return ctx.BasisNeedKey;
+    ctx.analysis.BasisNeedKey = core::padRight(key, 5);
+    return ctx.analysis.BasisNeedKey;
 }
 
 core::SubjectTreeNode CreateComboTreeNodes(bool evidenceTree)
@@ -233,7 +233,7 @@ void LoadSchoolGroupLists(core::AppContext &ctx, bool keyStages, bool ncYears, b
     {
         core::TableComponent &table = ctx.dmPupilData.taLookupLists;
         OpenedTable open(table);
-        table.setFilter("SCHOOL_NUM=" + dbf::expr::quoteLiteral(ctx.SchoolNumber));
+        table.setFilter("SCHOOL_NUM=" + dbf::expr::quoteLiteral(ctx.installation.SchoolNumber));
         table.setOrder("");
         table.setSequential(true);
         for (table.first(); !table.eof(); table.next()) {
@@ -257,17 +257,17 @@ void LoadSchoolGroupLists(core::AppContext &ctx, bool keyStages, bool ncYears, b
         std::stable_sort(ordered.begin(), ordered.end(),
                          [](const Row *a, const Row *b) { return a->yearKey < b->yearKey; });
         for (const Row *r : ordered) {
-            const std::string value = convert(ctx.NcYears, r->yearGroup);
+            const std::string value = convert(ctx.lookups.NcYears, r->yearGroup);
             if (list.empty() || list.back() != value)
                 list.push_back(value);
         }
     };
     if (keyStages)
-        byYearGroup(ctx.SchoolKeyStages, &core::YearGroupToKeyStage);
+        byYearGroup(ctx.lookups.SchoolKeyStages, &core::YearGroupToKeyStage);
     if (ncYears)
-        byYearGroup(ctx.SchoolNcYears, &core::YearGroupToNcYear);
+        byYearGroup(ctx.lookups.SchoolNcYears, &core::YearGroupToNcYear);
     if (classes) {
-        ctx.SchoolClasses.clear();
+        ctx.lookups.SchoolClasses.clear();
         std::vector<const Row *> ordered;
         for (const Row &r : rows)
             ordered.push_back(&r);
@@ -277,25 +277,25 @@ void LoadSchoolGroupLists(core::AppContext &ctx, bool keyStages, bool ncYears, b
             std::string value = r->classKey;
             value.erase(value.find_last_not_of(' ') + 1);
             value.erase(0, std::min(value.find_first_not_of(' '), value.size()));
-            if (ctx.SchoolClasses.empty() || ctx.SchoolClasses.back() != value)
-                ctx.SchoolClasses.push_back(value);
+            if (ctx.lookups.SchoolClasses.empty() || ctx.lookups.SchoolClasses.back() != value)
+                ctx.lookups.SchoolClasses.push_back(value);
         }
     }
 }
 
 void LoadQualificationTypes(core::AppContext &ctx)
 {
-    ctx.QualificationTypes.clear();
+    ctx.lookups.QualificationTypes.clear();
     for (core::TableComponent *t : {&ctx.dmLookup.taStdQualTypes, &ctx.dmPupilData.taUserQualTypes}) {
         OpenedTable open(*t);
-        forEachRow(*t, [&] { ctx.QualificationTypes.push_back(fieldText(*t, "TYPE")); });
+        forEachRow(*t, [&] { ctx.lookups.QualificationTypes.push_back(fieldText(*t, "TYPE")); });
     }
 }
 
 void LoadExternalSourceAspectFlags(core::AppContext &ctx)
 {
-    ctx.ExternalSourceAspectFlags.fill(false);
-    const std::string &source = ctx.DefinitiveSourceName;
+    ctx.aspects.ExternalSourceAspectFlags.fill(false);
+    const std::string &source = ctx.settings.DefinitiveSourceName;
     const char *row = source == "PIVATS"       ? "PIVATS4"
                       : source == "B Squared"  ? "BSQUARED"
                       : source == "BAREonline" ? "BAREONLINE"
@@ -308,9 +308,11 @@ void LoadExternalSourceAspectFlags(core::AppContext &ctx)
     auto addFlags = [&](const char *name) {
         if (!table.seek(dbf::Value::text(name)))
             return;
-        for (std::size_t i = 0; i < ctx.ExternalSourceAspectFlags.size() && i < ctx.AspectResultFields.size(); ++i)
-            if (table.fieldIndex(ctx.AspectResultFields[i]) >= 0 && logicalField(table, ctx.AspectResultFields[i]))
-                ctx.ExternalSourceAspectFlags[i] = true;
+        for (std::size_t i = 0;
+             i < ctx.aspects.ExternalSourceAspectFlags.size() && i < ctx.aspects.AspectResultFields.size(); ++i)
+            if (table.fieldIndex(ctx.aspects.AspectResultFields[i]) >= 0 &&
+                logicalField(table, ctx.aspects.AspectResultFields[i]))
+                ctx.aspects.ExternalSourceAspectFlags[i] = true;
     };
     addFlags(row);
     if (source == "PIVATS")

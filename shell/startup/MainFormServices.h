@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/LookupLists.h"
 #include "core/StartupGlobals.h"
 
 namespace tarlo::dbf {

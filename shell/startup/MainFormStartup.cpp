@@ -118,7 +118,7 @@ void MainFormStartup::FormCreateCode()
         throw StartupRefused("start-up settings");
     TidyUpAfterUpdate(ctx_, ui_, options_.runningVersion);
     CheckUpdateCompletion(ctx_, ui_, options_.runningVersion);
-    ctx_.FirstActivationPending = true;
+    ctx_.settings.FirstActivationPending = true;
 
     FindTempFolder(ctx_, ui_, options_.privateFolders);
     CopyWorkingTables(ctx_, ui_);
@@ -127,7 +127,7 @@ void MainFormStartup::FormCreateCode()
     BuildLookupLists(ctx_, yearView_.get());
 
     // "Take account of category of need" is the default basis of analysis.
-    ctx_.BasisNeedSetting = 1;
+    ctx_.analysis.BasisNeedSetting = 1;
     FormCreateAuditCode(ctx_, ui_, options_.computer);
     LoadMflLanguageCodes(ctx_);
 }

@@ -37,8 +37,11 @@ class Tidy {
 public:
     Tidy(core::AppContext &ctx, ui::UserInterface &ui) : ctx_(ctx), ui_(ui) {}
 
-    std::string inProgram(std::string_view name) const { return ctx_.AppDirectory + "/" + std::string(name); }
-    std::string inData(std::string_view relative) const { return ctx_.DataDirectory + "/" + std::string(relative); }
+    std::string inProgram(std::string_view name) const { return ctx_.folders.AppDirectory + "/" + std::string(name); }
+    std::string inData(std::string_view relative) const
+    {
+        return ctx_.folders.DataDirectory + "/" + std::string(relative);
+    }
 
     // Deletes the file when it exists (its name matched without regard to case).
     void remove(const std::string &path) const

@@ -89,37 +89,39 @@ void FindTempFolder(core::AppContext &ctx, ui::UserInterface &ui, const PrivateF
         ui.inform(MessageKind::Error, text);
         throw StartupRefused(text);
     }
-    ctx.TempFolder = folder;
+    ctx.folders.TempFolder = folder;
 }
 
 void CopyWorkingTables(core::AppContext &ctx, ui::UserInterface &ui)
 {
-    const std::string templates = ctx.DataDirectory + "/" + std::string(core::kWorkingTableTemplateFolder) + "/";
+    const std::string templates =
+        ctx.folders.DataDirectory + "/" + std::string(core::kWorkingTableTemplateFolder) + "/";
     for (std::string_view name : kWorkingTableFiles) {
         const auto source = dbf::os::resolveExisting(templates + std::string(name));
         const auto bytes = source ? readWhole(*source) : std::nullopt;
         if (!bytes)
             throw std::runtime_error("Cannot read the working table template " + templates + std::string(name));
-        const std::string target = ctx.TempFolder + "/" + std::string(name);
+        const std::string target = ctx.folders.TempFolder + "/" + std::string(name);
         if (!writeWhole(target, *bytes)) {
             const std::string text =
                 "TARLO cannot write to the file '" + target + "'." + "\r" + "\r" +
                 "This can occur either because the file '" + target + "' is " +
                 "identified by the operating system as currently being in use, or because your user " +
-                "account does not have sufficient privileges to write to the directory '" + ctx.TempFolder + "'." +
-                "\r" + "\r" + privilegesAdvice(ctx.TempFolder) + "\r" + "\r" + "TARLO will now terminate.";
+                "account does not have sufficient privileges to write to the directory '" + ctx.folders.TempFolder +
+                "'." + "\r" + "\r" + privilegesAdvice(ctx.folders.TempFolder) + "\r" + "\r" +
+                "TARLO will now terminate.";
             ui.inform(MessageKind::Error, text);
             throw StartupRefused(text);
         }
     }
-    ctx.dmTemporary.setDatabasePath(ctx.TempFolder + "/");
+    ctx.dmTemporary.setDatabasePath(ctx.folders.TempFolder + "/");
 }
 
 void RefreshHelpFile(core::AppContext &ctx, ui::UserInterface &ui)
 {
-    const std::string copy = ctx.TempFolder + "/" + std::string(kHelpFileName);
-    ctx.HelpFileName = copy;
-    const auto master = dbf::os::resolveExisting(ctx.AppDirectory + "/" + std::string(kHelpFileName));
+    const std::string copy = ctx.folders.TempFolder + "/" + std::string(kHelpFileName);
+    ctx.settings.HelpFileName = copy;
+    const auto master = dbf::os::resolveExisting(ctx.folders.AppDirectory + "/" + std::string(kHelpFileName));
     if (!master)
         return;
     const auto content = readWhole(*master);
@@ -138,9 +140,10 @@ void RefreshHelpFile(core::AppContext &ctx, ui::UserInterface &ui)
                   "TARLO cannot update your TARLO Help file because TARLO cannot write to the file '" + copy + "'." +
                       "\r" + "\r" + "This can occur either because the " + "TARLO" + " Help file is " +
                       "identified by the operating system as currently being in use, or because your user " +
-                      "account does not have sufficient privileges to write to the directory '" + ctx.TempFolder +
-                      "'." + "\r" + "\r" + privilegesAdvice(ctx.TempFolder) + "\r" + "\r" + "TARLO" +
-                      " will attempt to update your Help file the next time you " + "log in to " + "TARLO" + ".");
+                      "account does not have sufficient privileges to write to the directory '" +
+                      ctx.folders.TempFolder + "'." + "\r" + "\r" + privilegesAdvice(ctx.folders.TempFolder) + "\r" +
+                      "\r" + "TARLO" + " will attempt to update your Help file the next time you " + "log in to " +
+                      "TARLO" + ".");
 }
 
 } // namespace tarlo::shell

@@ -40,25 +40,25 @@ dbf::Value text(std::string s) { return dbf::Value::text(std::move(s)); }
 
 std::string installationNumber(const core::AppContext &ctx)
 {
-    if (ctx.VornModule)
-        return ctx.VornNumber + "VORN";
-    if (ctx.LaModule)
-        return ctx.LaNumber + "LLLL";
-    return ctx.SchoolNumber;
+    if (ctx.installation.VornModule)
+        return ctx.installation.VornNumber + "VORN";
+    if (ctx.installation.LaModule)
+        return ctx.installation.LaNumber + "LLLL";
+    return ctx.installation.SchoolNumber;
 }
 
 bool accountBelongsHere(const core::AppContext &ctx, const dbf::Cursor &users)
 {
     return trimmedText(users, "SCHOOL_NUM") == installationNumber(ctx) &&
-           trimmedText(users, "SYS_TYPE") == ctx.SystemType;
+           trimmedText(users, "SYS_TYPE") == ctx.installation.SystemType;
 }
 
 std::vector<std::string> roleList(const core::AppContext &ctx)
 {
     std::vector<std::string> roles{"Guest"};
-    if (!ctx.VornModule && !ctx.LaModule && !ctx.GuestInstallation)
+    if (!ctx.installation.VornModule && !ctx.installation.LaModule && !ctx.settings.GuestInstallation)
         roles.push_back("Teacher");
-    if (ctx.MainInstallation)
+    if (ctx.settings.MainInstallation)
         roles.push_back("Administrator");
     roles.emplace_back(kRoleSystemManager);
     return roles;
@@ -127,7 +127,7 @@ bool UserDlg::roleEditable() const
 {
     if (mode_ == "CreateUser")
         return true;
-    return mode_ == "EditUser" && trimmedText(users_, "USER_NAME") != ctx_.CurrentUserName;
+    return mode_ == "EditUser" && trimmedText(users_, "USER_NAME") != ctx_.user.CurrentUserName;
 }
 
 void UserDlg::FormCreate()
@@ -248,7 +248,7 @@ void UserDlg::create(int id)
     core::CursorRecord row(users_, Users::Table{});
     row.set(Users::USER_ID, std::to_string(id));
     row.set(Users::USER_NAME, userName);
-    row.set(Users::SYS_TYPE, ctx_.SystemType);
+    row.set(Users::SYS_TYPE, ctx_.installation.SystemType);
     row.set(Users::SCHOOL_NUM, installationNumber(ctx_));
     row.set(Users::FORENAME, forename);
     row.set(Users::SURNAME, surname);
@@ -292,7 +292,7 @@ std::string UserList::deleteMenuCaption() const
     return selectedLive() ? "Disable the selected TARLO user account" : "Enable the selected TARLO user account";
 }
 
-bool UserList::ownAccount() const { return trimmedText(users_, "USER_NAME") == ctx_.CurrentUserName; }
+bool UserList::ownAccount() const { return trimmedText(users_, "USER_NAME") == ctx_.user.CurrentUserName; }
 
 std::string UserList::fullName() const { return trimmedText(users_, "FORENAME") + " " + trimmedText(users_, "SURNAME"); }
 

@@ -45,8 +45,8 @@ protected:
     void SetUp() override
     {
         fs::create_directories(box.at("tree/Support"));
-        ctx.SupportFolder = box.at("tree/Support");
-        ctx.ComputerName = "ROOM-12";
+        ctx.folders.SupportFolder = box.at("tree/Support");
+        ctx.computer.ComputerName = "ROOM-12";
         TarloApplication::instance()->setCrashHandler([this](const CrashDetails &d) { reporter.report(d, &ui); });
     }
     void TearDown() override { TarloApplication::instance()->setCrashHandler({}); }
@@ -68,7 +68,7 @@ TEST_F(CrashHandler, AnErrorInAnEventHandlerIsLoggedAndShownAndTheProgramGoesOn)
     QCoreApplication::processEvents();
 
     EXPECT_EQ(t.delivered, 1) << "the next event is delivered as usual";
-    const auto logs = logsIn(ctx.SupportFolder);
+    const auto logs = logsIn(ctx.folders.SupportFolder);
     ASSERT_EQ(logs.size(), 1u);
     const std::string log = readBytes(logs[0]);
     EXPECT_NE(log.find("Error: The handler broke"), std::string::npos) << log;
@@ -91,7 +91,7 @@ TEST_F(CrashHandler, AnErrorInASlotIsCaughtToo)
     EXPECT_EQ(after, 1);
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_NE(ui.lastMessage().text.find("The slot broke"), std::string::npos);
-    EXPECT_EQ(logsIn(ctx.SupportFolder).size(), 1u);
+    EXPECT_EQ(logsIn(ctx.folders.SupportFolder).size(), 1u);
 }
 
 TEST_F(CrashHandler, EveryCrashHasItsOwnLogAndBeforeTheDataTreeTheyGoToThePrivateFolder)
@@ -100,9 +100,9 @@ TEST_F(CrashHandler, EveryCrashHasItsOwnLogAndBeforeTheDataTreeTheyGoToThePrivat
     QCoreApplication::postEvent(&t, new QEvent(QEvent::User));
     QCoreApplication::postEvent(&t, new QEvent(QEvent::User));
     QCoreApplication::processEvents();
-    EXPECT_EQ(logsIn(ctx.SupportFolder).size(), 2u);
+    EXPECT_EQ(logsIn(ctx.folders.SupportFolder).size(), 2u);
 
-    ctx.SupportFolder.clear();
+    ctx.folders.SupportFolder.clear();
     fs::create_directories(box.at("fallback"));
     QCoreApplication::postEvent(&t, new QEvent(QEvent::User));
     QCoreApplication::processEvents();

@@ -68,14 +68,14 @@ TEST_F(Services, SchoolGroupListsHoldEachValueOnceInOrder)
         {{"9991234", "", 7}, {"9991234", "7A", 7}, {"9991234", "7A", 8}, {"9991234", "7B", 0}, {"9990001", "ZZ", 10}});
     year_.close();
     LoadSchoolGroupLists(ctx, true, true, true);
-    EXPECT_EQ(ctx.SchoolClasses, (core::StringList{"", "7A", "7B"}));
-    EXPECT_EQ(ctx.SchoolKeyStages, (core::StringList{"KS3"}));
-    EXPECT_EQ(ctx.SchoolNcYears, (core::StringList{"Y07", "Y08"}));
+    EXPECT_EQ(ctx.lookups.SchoolClasses, (core::StringList{"", "7A", "7B"}));
+    EXPECT_EQ(ctx.lookups.SchoolKeyStages, (core::StringList{"KS3"}));
+    EXPECT_EQ(ctx.lookups.SchoolNcYears, (core::StringList{"Y07", "Y08"}));
     EXPECT_FALSE(ctx.dmPupilData.taLookupLists.isOpen());
 
-    ctx.SchoolClasses = {"stale"};
+    ctx.lookups.SchoolClasses = {"stale"};
     LoadSchoolGroupLists(ctx, true, false, false);
-    EXPECT_EQ(ctx.SchoolClasses, (core::StringList{"stale"})) << "only the lists asked for are refilled";
+    EXPECT_EQ(ctx.lookups.SchoolClasses, (core::StringList{"stale"})) << "only the lists asked for are refilled";
 }
 
 struct BasisCase {
@@ -97,10 +97,10 @@ TEST_F(Services, BasisNeedKey)
         {1, "PMLD12", {"9991234", "", 7, "", "", ""}, "PMLD12"},
     };
     for (const BasisCase &c : cases) {
-        ctx.BasisNeedSetting = c.setting;
+        ctx.analysis.BasisNeedSetting = c.setting;
         dbf::Cursor &record = yearTable({c.row});
         EXPECT_EQ(SetBasisNeed(ctx, c.choice, record), c.expected) << c.choice << " " << c.row.learn;
-        EXPECT_EQ(ctx.BasisNeedKey, c.expected);
+        EXPECT_EQ(ctx.analysis.BasisNeedKey, c.expected);
         record.close();
     }
 }
@@ -122,14 +122,14 @@ TEST_F(Services, GroupHeadings)
     EXPECT_EQ(GroupHeadingText(ctx, record, "READING", false, "CurrentRankingReport"), "Result for 'Reading': 3b");
     EXPECT_EQ(GroupHeadingText(ctx, record, "READING", false, "GroupReport"), "");
     EXPECT_EQ(GroupHeadingText(ctx, record, "WRITING", false, "GroupReport"), "Pupils with no result for 'Writing'");
-    EXPECT_EQ(GroupHeadingText(ctx, record, ctx.PupilPremiumFilterText, false),
+    EXPECT_EQ(GroupHeadingText(ctx, record, ctx.lookups.PupilPremiumFilterText, false),
               "Pupils not eligible for pupil premium");
 
     // The analyses' working rows carry the group's value in GROUP_VAL.
     dbf::Cursor comp;
     dbf::CursorOptions o;
     o.password = kPassword;
-    comp.open(ctx.TempFolder + "/CompData.dbf", o);
+    comp.open(ctx.folders.TempFolder + "/CompData.dbf", o);
     comp.append();
     comp.setField("CLASS", text("7A"));
     comp.setField("GROUP_VAL", text("7B"));
@@ -144,23 +144,25 @@ TEST_F(Services, ExternalSourceFlags)
     // PIVATS 5 flags MUSIC, which PIVATS 4 does not: PIVATS combines both.
     setFields(external, {{"MUSIC", logical(true)}}, 2);
 
-    ctx.DefinitiveSourceName = "";
+    ctx.settings.DefinitiveSourceName = "";
     LoadExternalSourceAspectFlags(ctx);
-    EXPECT_EQ(std::count(ctx.ExternalSourceAspectFlags.begin(), ctx.ExternalSourceAspectFlags.end(), true), 0);
+    EXPECT_EQ(
+        std::count(ctx.aspects.ExternalSourceAspectFlags.begin(), ctx.aspects.ExternalSourceAspectFlags.end(), true),
+        0);
 
     const auto index = [&](const char *field) {
-        return static_cast<std::size_t>(core::listIndexOf(ctx.AspectResultFields, field));
+        return static_cast<std::size_t>(core::listIndexOf(ctx.aspects.AspectResultFields, field));
     };
-    ctx.DefinitiveSourceName = "PIVATS";
+    ctx.settings.DefinitiveSourceName = "PIVATS";
     LoadExternalSourceAspectFlags(ctx);
-    EXPECT_TRUE(ctx.ExternalSourceAspectFlags.at(index("READING")));
-    EXPECT_TRUE(ctx.ExternalSourceAspectFlags.at(index("MUSIC")));
-    EXPECT_FALSE(ctx.ExternalSourceAspectFlags.at(index("DATA")));
+    EXPECT_TRUE(ctx.aspects.ExternalSourceAspectFlags.at(index("READING")));
+    EXPECT_TRUE(ctx.aspects.ExternalSourceAspectFlags.at(index("MUSIC")));
+    EXPECT_FALSE(ctx.aspects.ExternalSourceAspectFlags.at(index("DATA")));
 
-    ctx.DefinitiveSourceName = "B Squared";
+    ctx.settings.DefinitiveSourceName = "B Squared";
     LoadExternalSourceAspectFlags(ctx);
-    EXPECT_TRUE(ctx.ExternalSourceAspectFlags.at(index("DATA")));
-    EXPECT_FALSE(ctx.ExternalSourceAspectFlags.at(index("INTERACT")));
+    EXPECT_TRUE(ctx.aspects.ExternalSourceAspectFlags.at(index("DATA")));
+    EXPECT_FALSE(ctx.aspects.ExternalSourceAspectFlags.at(index("INTERACT")));
 }
 
 TEST_F(Services, TheLastSystemManagerIsWarnedAbout)
@@ -208,9 +210,9 @@ TEST_F(Services, SubjectTreeLeavesAreTheAspects)
         for (const auto &c : n.children)
             walk(c);
     };
-    walk(ctx.SubjectTree);
-    EXPECT_EQ(ctx.SubjectTree.text, "Overall average");
-    EXPECT_EQ(ctx.EvidenceTree.text, "All aspects and subjects");
+    walk(ctx.lookups.SubjectTree);
+    EXPECT_EQ(ctx.lookups.SubjectTree.text, "Overall average");
+    EXPECT_EQ(ctx.lookups.EvidenceTree.text, "All aspects and subjects");
     ASSERT_EQ(leaves.size(), 26u);
     EXPECT_EQ(leaves.front(), "Reading");
     EXPECT_EQ(leaves.back(), "Attention");

@@ -40,9 +40,9 @@ int holdLock(char **argv)
         std::cout << "failed " << message << std::endl;
         return 1;
     }
-    ctx.ComputerName = argv[4];
-    ctx.CurrentUserForename = argv[5];
-    ctx.CurrentUserSurname = argv[6];
+    ctx.computer.ComputerName = argv[4];
+    ctx.user.CurrentUserForename = argv[5];
+    ctx.user.CurrentUserSurname = argv[6];
     tarlo::test::ScriptedUserInterface ui;
     if (!TarloLockExclusive(ctx, ui, argv[3])) {
         std::cout << "failed" << std::endl;

@@ -35,16 +35,16 @@ TEST(StartupSequence, FirstStartCopiesWorkingTablesAndRegistersTheComputerOnce)
         Start first(tree);
         ASSERT_TRUE(first.run()) << (first.ui.messages().empty() ? "" : first.ui.lastMessage().text);
         EXPECT_TRUE(first.ui.messages().empty());
-        EXPECT_EQ(first.ctx.TempFolder, tree.tempFolder());
+        EXPECT_EQ(first.ctx.folders.TempFolder, tree.tempFolder());
         EXPECT_EQ(fs::status(tree.tempFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
         for (std::string_view name : kWorkingTableFiles)
             EXPECT_EQ(readBytes(tree.tempFolder() + "/" + std::string(name)),
                       readBytes(tree.data("Data/TMP/" + std::string(name))))
                 << name;
         EXPECT_EQ(first.ctx.dmTemporary.databasePath(), tree.tempFolder() + "/");
-        firstId = first.ctx.ComputerId;
+        firstId = first.ctx.computer.ComputerId;
         EXPECT_EQ(firstId, nextComp + 1);
-        EXPECT_EQ(first.ctx.ComputerName, kHostName);
+        EXPECT_EQ(first.ctx.computer.ComputerName, kHostName);
         afterStart = snapshot(tree.root());
     }
     EXPECT_TRUE(snapshot(tree.root()) == afterStart) << "the program's end writes no table";
@@ -56,7 +56,7 @@ TEST(StartupSequence, FirstStartCopiesWorkingTablesAndRegistersTheComputerOnce)
 
     Start second(tree);
     ASSERT_TRUE(second.run());
-    EXPECT_EQ(second.ctx.ComputerId, firstId);
+    EXPECT_EQ(second.ctx.computer.ComputerId, firstId);
     EXPECT_EQ(column(computers, "COMP_ID").size(), rowsBefore + 1);
     EXPECT_EQ(column(tree.data("Data/SET/Counter.dbf"), "NEXT_COMP").at(0), std::to_string(nextComp + 1));
 }
@@ -67,18 +67,18 @@ TEST(StartupSequence, LoadsWhatTheOtherPartsRead)
     Start start(tree);
     ASSERT_TRUE(start.run());
     const core::AppContext &ctx = start.ctx;
-    EXPECT_EQ(ctx.EffectiveYear, "2011");
-    EXPECT_EQ(ctx.SchoolNumber, "9991234");
-    EXPECT_FALSE(ctx.SchoolName.empty());
-    EXPECT_TRUE(ctx.FirstActivationPending);
-    EXPECT_EQ(ctx.BasisNeedSetting, 1);
-    EXPECT_EQ(ctx.AuditMethodList.at(0), "AUD_Undefined");
-    EXPECT_EQ(ctx.AuditMethodList.size(), ctx.MethodNeedsFlags.size());
-    EXPECT_EQ(ctx.NeedFieldNames, (core::StringList{"LEARN_DIFF", "OTHERNEED1", "OTHERNEED2"}));
-    EXPECT_EQ(ctx.AspectResultFields.size(), 26u);
-    EXPECT_EQ(ctx.MflLanguageCodes.size(), 35u);
-    EXPECT_FALSE(ctx.ComputerNameList.empty());
-    EXPECT_EQ(ctx.ProductYearTitle, "TARLO 2011");
+    EXPECT_EQ(ctx.years.EffectiveYear, "2011");
+    EXPECT_EQ(ctx.installation.SchoolNumber, "9991234");
+    EXPECT_FALSE(ctx.installation.SchoolName.empty());
+    EXPECT_TRUE(ctx.settings.FirstActivationPending);
+    EXPECT_EQ(ctx.analysis.BasisNeedSetting, 1);
+    EXPECT_EQ(ctx.audit.AuditMethodList.at(0), "AUD_Undefined");
+    EXPECT_EQ(ctx.audit.AuditMethodList.size(), ctx.audit.MethodNeedsFlags.size());
+    EXPECT_EQ(ctx.audit.NeedFieldNames, (core::StringList{"LEARN_DIFF", "OTHERNEED1", "OTHERNEED2"}));
+    EXPECT_EQ(ctx.aspects.AspectResultFields.size(), 26u);
+    EXPECT_EQ(ctx.lookups.MflLanguageCodes.size(), 35u);
+    EXPECT_FALSE(ctx.audit.ComputerNameList.empty());
+    EXPECT_EQ(ctx.years.ProductYearTitle, "TARLO 2011");
     // The running version is recorded for the next start's housekeeping.
     EXPECT_EQ(column(tree.data("Data/SET/LocalSettings.dbf"), "LAST_VER").at(0), "2.6.0.0");
 }
@@ -119,7 +119,7 @@ TEST_P(StartupRefusals, OneMessageAndNoTableWritten)
         EXPECT_TRUE(snapshot(tree.root()) == before) << "a table was written";
         EXPECT_FALSE(fs::exists(tree.tempFolder() + "/CompData.dbf"));
     }
-    EXPECT_TRUE(start.ctx.ComputerNameList.empty()) << "nothing after the refusal may run";
+    EXPECT_TRUE(start.ctx.audit.ComputerNameList.empty()) << "nothing after the refusal may run";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -192,7 +192,7 @@ TEST(StartupSequence, LockHeldByAnotherComputerShowsTheHolderAndGivingUpEndsStar
     EXPECT_EQ(wait.lockOwners.at(0).computer, "ROOM-7");
     EXPECT_EQ(wait.lockOwners.at(0).forename, "Ann");
     EXPECT_EQ(wait.lockOwners.at(0).surname, "Lee");
-    EXPECT_TRUE(start.ctx.AuditMethodList.empty()) << "nothing after the lock test may run";
+    EXPECT_TRUE(start.ctx.audit.AuditMethodList.empty()) << "nothing after the lock test may run";
 }
 
 TEST(StartupSequence, LockReleasedWhileWaitingLetsStartUpGoOn)
@@ -239,7 +239,7 @@ TEST(StartupSequence, AnErrorOfTheLoadIsReportedOnceWithItsCause)
     ASSERT_EQ(start.ui.messages().size(), 1u);
     EXPECT_NE(start.ui.lastMessage().text.find("SchlData.nsx"), std::string::npos) << start.ui.lastMessage().text;
     EXPECT_TRUE(start.ui.lastMessage().text.ends_with("\r\rTARLO will now terminate."));
-    EXPECT_TRUE(start.ctx.AuditMethodList.empty());
+    EXPECT_TRUE(start.ctx.audit.AuditMethodList.empty());
 }
 
 } // namespace

@@ -42,10 +42,10 @@ TEST_P(ReturnDeadline, ADeadlineBeforeMayOfTheSystemYearBecomesFirstOfJuly)
               {{"DEADLINE", dbf::Value::date(stored.empty() ? dbf::Date{} : dbf::Date::fromDtos(stored))}});
     Paths p(tree);
     ReadSettingsTables(p.ctx, p.ui);
-    EXPECT_EQ(p.ctx.ReturnDeadlineText, GetParam().expected);
-    EXPECT_EQ(p.ctx.ReturnDeadline, dbf::Date::fromDtos(std::string(GetParam().expected).substr(6, 4) +
-                                                        std::string(GetParam().expected).substr(3, 2) +
-                                                        std::string(GetParam().expected).substr(0, 2)));
+    EXPECT_EQ(p.ctx.settings.ReturnDeadlineText, GetParam().expected);
+    EXPECT_EQ(p.ctx.settings.ReturnDeadline, dbf::Date::fromDtos(std::string(GetParam().expected).substr(6, 4) +
+                                                                 std::string(GetParam().expected).substr(3, 2) +
+                                                                 std::string(GetParam().expected).substr(0, 2)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReturnDeadline,
@@ -71,7 +71,7 @@ TEST_P(LaExportFolder, TheShippedOutboxEntryMeansTheDataTreesOutbox)
     std::string expected = GetParam().expected;
     if (expected.starts_with("<root>"))
         expected = tree.root() + expected.substr(6);
-    EXPECT_EQ(p.ctx.LaExportFolder, expected);
+    EXPECT_EQ(p.ctx.folders.LaExportFolder, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LaExportFolder,
@@ -89,19 +89,19 @@ TEST(StartupSettings, SchoolValuesDerivedSwitchesAndDefaults)
     ReadSettingsTables(p.ctx, p.ui);
     const core::AppContext &ctx = p.ctx;
     EXPECT_TRUE(p.ui.messages().empty());
-    EXPECT_EQ(ctx.SchoolType, "Pupil referral unit");
-    EXPECT_TRUE(ctx.IsVirtualSchool);
-    EXPECT_EQ(ctx.OtherSchoolsFilter, "SCHOOL_NUM <> \"9991234\"");
-    EXPECT_EQ(ctx.SchemeNumber, "1");
-    EXPECT_EQ(ctx.SystemYearNumber, 2011);
-    EXPECT_FALSE(ctx.RunningAsEarlierYear);
-    EXPECT_EQ(ctx.TransferDestination, "999LLLL");
-    EXPECT_EQ(ctx.DefinitiveSourceName, "B Squared");
-    EXPECT_TRUE(ctx.CurrentTargetsOn);
-    EXPECT_FALSE(ctx.YearAheadTargetsOn);
-    EXPECT_TRUE(ctx.MainInstallation);
-    EXPECT_EQ(ctx.SupportHelpLine, kBuiltInSupportText);
-    EXPECT_EQ(ctx.AutoTargets1Stamp, "2010-10-01T08:00:00");
+    EXPECT_EQ(ctx.installation.SchoolType, "Pupil referral unit");
+    EXPECT_TRUE(ctx.settings.IsVirtualSchool);
+    EXPECT_EQ(ctx.settings.OtherSchoolsFilter, "SCHOOL_NUM <> \"9991234\"");
+    EXPECT_EQ(ctx.installation.SchemeNumber, "1");
+    EXPECT_EQ(ctx.settings.SystemYearNumber, 2011);
+    EXPECT_FALSE(ctx.years.RunningAsEarlierYear);
+    EXPECT_EQ(ctx.settings.TransferDestination, "999LLLL");
+    EXPECT_EQ(ctx.settings.DefinitiveSourceName, "B Squared");
+    EXPECT_TRUE(ctx.targets.CurrentTargetsOn);
+    EXPECT_FALSE(ctx.targets.YearAheadTargetsOn);
+    EXPECT_TRUE(ctx.settings.MainInstallation);
+    EXPECT_EQ(ctx.settings.SupportHelpLine, kBuiltInSupportText);
+    EXPECT_EQ(ctx.targets.AutoTargets1Stamp, "2010-10-01T08:00:00");
 }
 
 TEST(StartupSettings, AnLaModuleKeepsNoSchoolValues)
@@ -109,11 +109,11 @@ TEST(StartupSettings, AnLaModuleKeepsNoSchoolValues)
     StartupTree tree(InstallType::La);
     Paths p(tree);
     ReadSettingsTables(p.ctx, p.ui);
-    EXPECT_TRUE(p.ctx.LaModule);
-    EXPECT_TRUE(p.ctx.SchoolNumber.empty());
-    EXPECT_TRUE(p.ctx.SchoolName.empty());
-    EXPECT_TRUE(p.ctx.SchoolType.empty());
-    EXPECT_FALSE(p.ctx.MisSims);
+    EXPECT_TRUE(p.ctx.installation.LaModule);
+    EXPECT_TRUE(p.ctx.installation.SchoolNumber.empty());
+    EXPECT_TRUE(p.ctx.installation.SchoolName.empty());
+    EXPECT_TRUE(p.ctx.installation.SchoolType.empty());
+    EXPECT_FALSE(p.ctx.settings.MisSims);
     EXPECT_TRUE(p.ui.messages().empty());
 }
 
@@ -125,7 +125,7 @@ TEST(StartupSettings, AnUnknownSchoolIsReportedAndStartUpGoesOn)
     ReadSettingsTables(p.ctx, p.ui);
     ASSERT_EQ(p.ui.messages().size(), 1u);
     EXPECT_EQ(p.ui.lastMessage().text, "Invalid DfE Number");
-    EXPECT_TRUE(p.ctx.SchoolName.empty());
+    EXPECT_TRUE(p.ctx.installation.SchoolName.empty());
 }
 
 TEST(StartupSettings, RestorePointKindsOfTheInstallation)
@@ -137,15 +137,16 @@ TEST(StartupSettings, RestorePointKindsOfTheInstallation)
     ReadSettingsTables(p.ctx, p.ui);
     LoadBackupTypes(p.ctx);
     const core::AppContext &ctx = p.ctx;
-    ASSERT_GE(ctx.BackupTypeTags.size(), 3u);
-    EXPECT_EQ(ctx.BackupTypeTags.at(0), "BCK_MANUAL");
-    EXPECT_EQ(ctx.BackupTypeKinds.at(0), core::TTarloBackupType::BCK_FULL);
-    EXPECT_EQ(ctx.BackupTypeKinds.at(1), core::TTarloBackupType::BCK_EVIDENCE);
-    EXPECT_EQ(ctx.BackupTypeKinds.at(2), core::TTarloBackupType::BCK_PUPILDATA);
-    EXPECT_EQ(std::count(ctx.BackupTypeTags.begin(), ctx.BackupTypeTags.end(), "BCK_SCHL_RETURN"), 0)
+    ASSERT_GE(ctx.backupTypes.BackupTypeTags.size(), 3u);
+    EXPECT_EQ(ctx.backupTypes.BackupTypeTags.at(0), "BCK_MANUAL");
+    EXPECT_EQ(ctx.backupTypes.BackupTypeKinds.at(0), core::TTarloBackupType::BCK_FULL);
+    EXPECT_EQ(ctx.backupTypes.BackupTypeKinds.at(1), core::TTarloBackupType::BCK_EVIDENCE);
+    EXPECT_EQ(ctx.backupTypes.BackupTypeKinds.at(2), core::TTarloBackupType::BCK_PUPILDATA);
+    EXPECT_EQ(
+        std::count(ctx.backupTypes.BackupTypeTags.begin(), ctx.backupTypes.BackupTypeTags.end(), "BCK_SCHL_RETURN"), 0)
         << "a return import is no school's restore point";
-    for (std::size_t i = 0; i < ctx.BackupTypeTags.size(); ++i)
-        EXPECT_TRUE(ctx.BackupTypeForSchool.at(i));
+    for (std::size_t i = 0; i < ctx.backupTypes.BackupTypeTags.size(); ++i)
+        EXPECT_TRUE(ctx.backupTypes.BackupTypeForSchool.at(i));
 }
 
 TEST(StartupSettings, AnLaModuleKeepsTheLaKinds)
@@ -154,8 +155,12 @@ TEST(StartupSettings, AnLaModuleKeepsTheLaKinds)
     Paths p(tree);
     ReadSettingsTables(p.ctx, p.ui);
     LoadBackupTypes(p.ctx);
-    EXPECT_NE(std::count(p.ctx.BackupTypeTags.begin(), p.ctx.BackupTypeTags.end(), "BCK_SCHL_RETURN"), 0);
-    EXPECT_EQ(std::count(p.ctx.BackupTypeTags.begin(), p.ctx.BackupTypeTags.end(), "BCK_EVIDENCE"), 0);
+    EXPECT_NE(
+        std::count(p.ctx.backupTypes.BackupTypeTags.begin(), p.ctx.backupTypes.BackupTypeTags.end(), "BCK_SCHL_RETURN"),
+        0);
+    EXPECT_EQ(
+        std::count(p.ctx.backupTypes.BackupTypeTags.begin(), p.ctx.backupTypes.BackupTypeTags.end(), "BCK_EVIDENCE"),
+        0);
 }
 
 // ---- the update started in the previous run

@@ -78,7 +78,7 @@ struct Area {
         std::string message;
         if (!core::ReadDataDirectory(ctx, message))
             throw std::runtime_error(message);
-        ctx.TempFolder = tree.box.at("run");
+        ctx.folders.TempFolder = tree.box.at("run");
     }
     core::AppContext ctx;
     ScriptedUserInterface ui;
@@ -89,15 +89,15 @@ TEST(WorkingTables, ATargetThatCannotBeWrittenEndsStartUpWithItsMessage)
     StartupTree tree;
     Area a(tree);
     // A folder where the copy must go cannot be replaced by a file.
-    fs::create_directories(a.ctx.TempFolder + "/P6Data.dbf/inside");
+    fs::create_directories(a.ctx.folders.TempFolder + "/P6Data.dbf/inside");
     EXPECT_THROW(CopyWorkingTables(a.ctx, a.ui), StartupRefused);
     ASSERT_EQ(a.ui.messages().size(), 1u);
-    const std::string target = a.ctx.TempFolder + "/P6Data.dbf";
+    const std::string target = a.ctx.folders.TempFolder + "/P6Data.dbf";
     EXPECT_TRUE(a.ui.lastMessage().text.starts_with("TARLO cannot write to the file '" + target + "'.\r\r"));
     EXPECT_TRUE(a.ui.lastMessage().text.ends_with("\r\rTARLO will now terminate."));
     // Start-up stops at the first such file.
-    EXPECT_TRUE(fs::exists(a.ctx.TempFolder + "/CompResults.dbf"));
-    EXPECT_FALSE(fs::exists(a.ctx.TempFolder + "/SchlData.dbf"));
+    EXPECT_TRUE(fs::exists(a.ctx.folders.TempFolder + "/CompResults.dbf"));
+    EXPECT_FALSE(fs::exists(a.ctx.folders.TempFolder + "/SchlData.dbf"));
 }
 
 TEST(HelpFile, CopiedWhenMissingOrDifferentAndLeftAloneWhenEqual)
@@ -105,11 +105,11 @@ TEST(HelpFile, CopiedWhenMissingOrDifferentAndLeftAloneWhenEqual)
     StartupTree tree;
     Area a(tree);
     const std::string master = tree.app() + "/" + std::string(kHelpFileName);
-    const std::string copy = a.ctx.TempFolder + "/" + std::string(kHelpFileName);
+    const std::string copy = a.ctx.folders.TempFolder + "/" + std::string(kHelpFileName);
 
     RefreshHelpFile(a.ctx, a.ui);
     EXPECT_FALSE(fs::exists(copy)) << "no help shipped, nothing copied";
-    EXPECT_EQ(a.ctx.HelpFileName, copy);
+    EXPECT_EQ(a.ctx.settings.HelpFileName, copy);
 
     writeBytes(master, "help version 1");
     RefreshHelpFile(a.ctx, a.ui);
@@ -132,7 +132,7 @@ TEST(HelpFile, ACopyThatCannotBeWrittenIsOnlyAWarning)
     StartupTree tree;
     Area a(tree);
     writeBytes(tree.app() + "/" + std::string(kHelpFileName), "help");
-    fs::create_directories(a.ctx.TempFolder + "/" + std::string(kHelpFileName) + "/inside");
+    fs::create_directories(a.ctx.folders.TempFolder + "/" + std::string(kHelpFileName) + "/inside");
     RefreshHelpFile(a.ctx, a.ui);
     ASSERT_EQ(a.ui.messages().size(), 1u);
     EXPECT_EQ(a.ui.lastMessage().kind, ui::MessageKind::Warning);

@@ -76,7 +76,7 @@ TEST_F(AuditTrailTest, NewRecordsAndUndefinedMethodWriteNothing)
     // With no method in force the History file is not even opened.
     w.ctx.dmAudit.taHistoryMinus(0).close();
     std::filesystem::remove(w.ctx.dmAudit.taHistoryMinus(0).filePath());
-    w.ctx.CurrentAuditMethod = AUD_Undefined;
+    w.ctx.audit.CurrentAuditMethod = AUD_Undefined;
     year.edit();
     year.setField("READING", num(2));
     year.post();
@@ -88,9 +88,9 @@ TEST_F(AuditTrailTest, ImportWithLogImportWritesEverySuppliedAspect)
 {
     w.addYearRecord(0, 1, {{"READING", num(3)}, {"WRITING", num(6)}, {"NUMBER", num(2)}, {"READ_T1", num(5)}});
     w.useMethod("AUD_ImportExcel");
-    w.ctx.ImportedResultAspects[0] = true;  // READING
-    w.ctx.ImportedResultAspects[1] = true;  // WRITING
-    w.ctx.ImportedTarget1Aspects[0] = true;  // READ_T1
+    w.audit->editCapture().ImportedResultAspects[0] = true;  // READING
+    w.audit->editCapture().ImportedResultAspects[1] = true;  // WRITING
+    w.audit->editCapture().ImportedTarget1Aspects[0] = true; // READ_T1
     editAndPost(0, {{"READING", num(4)}, {"NUMBER", num(9)}});
 
     const auto rows = w.history(0);
@@ -135,7 +135,7 @@ TEST_F(AuditTrailTest, VerifyingTheLastUnverifiedTargetSetsTheVerifiedFlag)
     EXPECT_EQ(rows[1].subject, "WRITE_T1");
     EXPECT_EQ(rows[1].methodId, w.method("AUD_TargetsVerified"));
     EXPECT_TRUE(w.stored(w.ctx.dmPupilData.taMinus0, 1, "TGT1_VERFD").asLogical());
-    EXPECT_FALSE(w.ctx.AutoTargetFlags1[1]);
+    EXPECT_FALSE(w.audit->editCapture().AutoTargetFlags1[1]);
 }
 
 TEST_F(AuditTrailTest, GeneratedTargetsStayUnverifiedAndImportsReadHistoryForOtherPupils)

@@ -51,7 +51,7 @@ TEST(Baseline, CarriedBackOnlyInTheAutumnOfTheInstalledYear)
         year.setField("READING", num(6));
         year.post();
 
-        EXPECT_EQ(w.ctx.CurrentAuditMethod, w.method("AUD_ManualEdit"));
+        EXPECT_EQ(w.ctx.audit.CurrentAuditMethod, w.method("AUD_ManualEdit"));
         TableComponent &last = w.ctx.dmPupilData.taMinus(1);
         EXPECT_EQ(w.stored(last, 1, "READING").asNumber(), c.carried ? 6 : 0);
         EXPECT_EQ(w.stored(last, 1, "WRITING").asNumber(), 0);

@@ -23,7 +23,7 @@ constexpr int kEditsEach = 500;
 int addPupilsAndEdit(const std::string &app, int computer, int startSignal)
 {
     test::PupilDataWorld w("2011", "2011", app);
-    w.ctx.ComputerId = computer;
+    w.ctx.computer.ComputerId = computer;
     w.ui.setAutoOk(true);
     char go = 0;
     if (read(startSignal, &go, 1) < 0)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ImportRun.h"
 #include "core/audit/ImportLog.h"
 #include "tests/core/audit/PupilDataWorld.h"
 
@@ -153,8 +154,9 @@ TEST_F(ImportLogTest, RowsFromComputersWithOtherLocalesAreRead)
 
 TEST_F(ImportLogTest, ConfirmationMarksTheYearsAndAsksOnce)
 {
-    SelectImportYear(w.ctx, "2011");
-    w.ctx.YearsSelectedForImport[1] = true;  // 2010 as well
+    ImportRun run;
+    SelectImportYear(w.ctx.years, run, "2011");
+    run.YearsSelectedForImport[1] = true; // 2010 as well
     log(results("/imp/res.csv", "2011-03-01T10:00:00", "2011"));
     log(results("/imp/res.csv", "2011-05-01T10:00:00", "2010"));
     const double newest = w.now;
@@ -168,38 +170,43 @@ TEST_F(ImportLogTest, ConfirmationMarksTheYearsAndAsksOnce)
         return answer;
     };
     TLogImportRecord latest;
-    EXPECT_FALSE(ConfirmYearsAlreadyImported(w.ctx, results("/imp/res.csv", "2011-03-01T10:00:00"), latest, confirm));
+    EXPECT_FALSE(
+        ConfirmYearsAlreadyImported(w.ctx, run, results("/imp/res.csv", "2011-03-01T10:00:00"), latest, confirm));
     EXPECT_EQ(asked, 1);
     EXPECT_NEAR(shown.TimeStamp, newest, 1e-8);
     EXPECT_EQ(shown.Year, "2010");
-    EXPECT_TRUE(w.ctx.YearsImportedSameFile[0]);
-    EXPECT_TRUE(w.ctx.YearsImportedSameStamp[0]);
-    EXPECT_FALSE(w.ctx.YearsImportedOlderFile[0]);
-    EXPECT_FALSE(w.ctx.YearsImportedSameStamp[1]);
-    EXPECT_TRUE(w.ctx.YearsImportedOlderFile[1]);
+    EXPECT_TRUE(run.YearsImportedSameFile[0]);
+    EXPECT_TRUE(run.YearsImportedSameStamp[0]);
+    EXPECT_FALSE(run.YearsImportedOlderFile[0]);
+    EXPECT_FALSE(run.YearsImportedSameStamp[1]);
+    EXPECT_TRUE(run.YearsImportedOlderFile[1]);
 
     answer = true;
     latest = {};
-    EXPECT_TRUE(ConfirmYearsAlreadyImported(w.ctx, results("/imp/res.csv", "2011-03-01T10:00:00"), latest, confirm));
+    EXPECT_TRUE(
+        ConfirmYearsAlreadyImported(w.ctx, run, results("/imp/res.csv", "2011-03-01T10:00:00"), latest, confirm));
 
     // A year never imported asks nothing.
-    SelectImportYear(w.ctx, "2009");
+    SelectImportYear(w.ctx.years, run, "2009");
     latest = {};
-    EXPECT_TRUE(ConfirmYearsAlreadyImported(w.ctx, results("/imp/res.csv", "2011-03-01T10:00:00"), latest, confirm));
+    EXPECT_TRUE(
+        ConfirmYearsAlreadyImported(w.ctx, run, results("/imp/res.csv", "2011-03-01T10:00:00"), latest, confirm));
     EXPECT_EQ(asked, 2);
 }
 
 TEST_F(ImportLogTest, SelectingAYearAndLoggingTheSelectedYears)
 {
-    SelectImportYear(w.ctx, "2009");
+    ImportRun run;
+    SelectImportYear(w.ctx.years, run, "2009");
     for (int i = 0; i < kSlotCount; ++i)
-        EXPECT_EQ(w.ctx.YearsSelectedForImport[static_cast<std::size_t>(i)], i == 2) << i;
-    SelectImportYear(w.ctx, "2012");  // after the effective year
-    EXPECT_FALSE(w.ctx.AnyYearSelectedForImport);
+        EXPECT_EQ(run.YearsSelectedForImport[static_cast<std::size_t>(i)], i == 2) << i;
+    SelectImportYear(w.ctx.years, run, "2012"); // after the effective year
+    EXPECT_FALSE(run.AnyYearSelectedForImport);
 
-    SelectImportYear(w.ctx, "2011");
-    w.ctx.YearsSelectedForImport[3] = true;
-    LogImportForAvailableYears(w.ctx, results("/imp/res.csv", "2011-03-01T10:00:00", ""), [this] { return w.now; });
+    SelectImportYear(w.ctx.years, run, "2011");
+    run.YearsSelectedForImport[3] = true;
+    LogImportForAvailableYears(w.ctx, run, results("/imp/res.csv", "2011-03-01T10:00:00", ""),
+                               [this] { return w.now; });
     EXPECT_TRUE(FindPreviousImport(w.ctx, results("/imp/res.csv", "2011-03-01T10:00:00", "2011")).found);
     EXPECT_TRUE(FindPreviousImport(w.ctx, results("/imp/res.csv", "2011-03-01T10:00:00", "2008")).found);
     EXPECT_FALSE(FindPreviousImport(w.ctx, results("/imp/res.csv", "2011-03-01T10:00:00", "2010")).found);

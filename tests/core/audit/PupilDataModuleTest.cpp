@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ImportRun.h"
 #include "core/audit/ImportLog.h"
 #include "core/audit/TargetVerification.h"
 #include "core/pupildata/PupilIds.h"
@@ -82,8 +83,9 @@ TEST(BeginEdit, ARecordAnotherUserHoldsIsNotEdited)
 TEST(YearTables, YearTableForNamesOnlySelectedYearsInRange)
 {
     test::PupilDataWorld w;
-    SelectImportYear(w.ctx, "2009");
-    w.ctx.YearsSelectedForImport[11] = true;  // 2000, the lowest year
+    ImportRun run;
+    SelectImportYear(w.ctx.years, run, "2009");
+    run.YearsSelectedForImport[11] = true; // 2000, the lowest year
     struct Case {
         int year;
         TableComponent *table;
@@ -94,8 +96,8 @@ TEST(YearTables, YearTableForNamesOnlySelectedYearsInRange)
                                      {1999, nullptr},
                                      {2012, nullptr}};
     for (const Case &c : cases) {
-        EXPECT_EQ(YearTableFor(w.ctx, c.year), c.table) << c.year;
-        EXPECT_EQ(IsYearTableAvailable(w.ctx, c.year), c.table != nullptr) << c.year;
+        EXPECT_EQ(YearTableFor(w.ctx, run, c.year), c.table) << c.year;
+        EXPECT_EQ(IsYearTableAvailable(w.ctx.years, run, c.year), c.table != nullptr) << c.year;
     }
 }
 
@@ -115,7 +117,7 @@ TEST(YearTables, EarlierYearsFollowTheCurrentPupil)
         w.addYearRecord(1, id, {{"READING", num(id * 10)}});
     }
     w.useMethod("AUD_ManualEdit");
-    w.ctx.HistoryYearCount = 1;  // slot 1 only
+    w.ctx.years.HistoryYearCount = 1; // slot 1 only
     TableComponent &current = w.ctx.dmPupilData.taMinus0;
     TableComponent &last = w.ctx.dmPupilData.taMinus(1);
     current.open();
@@ -139,7 +141,7 @@ TEST(YearTables, EarlierYearsFollowTheCurrentPupil)
     }
 
     // With no audit method in force the unlinked tables are read whole.
-    w.ctx.CurrentAuditMethod = AUD_Undefined;
+    w.ctx.audit.CurrentAuditMethod = AUD_Undefined;
     last.clearScope();
     current.seek(dbf::pupilKey(2));
     EXPECT_EQ(last.count(), 3u);
@@ -158,7 +160,7 @@ TEST(YearTables, EarlierYearsFollowTheCurrentPupil)
 TEST(TargetVerification, PupilsWithoutAutomaticTargetsAreVerifiedWithTheirRows)
 {
     test::PupilDataWorld w;
-    w.ctx.AutoTargets1Stamp = "2011-01-10T09:00:00";
+    w.ctx.targets.AutoTargets1Stamp = "2011-01-10T09:00:00";
     w.addYearRecord(0, 1, {{"READ_T1", num(21)}, {"WRITE_T1", num(18)}});  // set by hand
     w.addYearRecord(0, 2, {{"READ_T1", num(21)}});                         // generated
     w.append(w.ctx.dmAudit.taHistoryMinus(0), {{"PUPIL_ID", num(2)},
@@ -170,7 +172,7 @@ TEST(TargetVerification, PupilsWithoutAutomaticTargetsAreVerifiedWithTheirRows)
 
     EXPECT_EQ(CheckUnverifiedTargets(w.ctx, w.ui, *w.audit, kCurrentYearTargets, "ExportSchool"), 1);
     EXPECT_TRUE(w.ui.messages().empty());
-    EXPECT_EQ(w.ctx.CurrentAuditMethod, w.method("AUD_ManualEdit"));
+    EXPECT_EQ(w.ctx.audit.CurrentAuditMethod, w.method("AUD_ManualEdit"));
     TableComponent &year = w.ctx.dmPupilData.taMinus0;
     EXPECT_TRUE(w.stored(year, 1, "TGT1_VERFD").asLogical());
     EXPECT_FALSE(w.stored(year, 2, "TGT1_VERFD").asLogical());

@@ -89,15 +89,15 @@ public:
         std::string message;
         if (!ReadDataDirectory(ctx, message))
             throw std::runtime_error(message);
-        ctx.EffectiveYear = std::move(effectiveYear);
-        ctx.SystemYear = std::move(systemYear);
+        ctx.years.EffectiveYear = std::move(effectiveYear);
+        ctx.years.SystemYear = std::move(systemYear);
         SetEffectiveYear(ctx, lists, "2005", nullptr);
-        loadAuditMethods(ctx);
-        loadAspects(ctx);
-        ctx.CurrentTargetsOn = true;
-        ctx.YearAheadTargetsOn = true;
-        ctx.CurrentUserId = 7;
-        ctx.ComputerId = 3;
+        loadAuditMethods(ctx.audit);
+        loadAspects(ctx.aspects);
+        ctx.targets.CurrentTargetsOn = true;
+        ctx.targets.YearAheadTargetsOn = true;
+        ctx.user.CurrentUserId = 7;
+        ctx.computer.ComputerId = 3;
         audit = std::make_unique<AuditTrail>(ctx, [this] { return now; });
         handlers = std::make_unique<PupilDataHandlers>(ctx, ui, audit.get(), [this] { return now; });
         if (sharedApp.empty())
@@ -113,12 +113,12 @@ public:
 
     int method(std::string_view name) const
     {
-        for (std::size_t i = 0; i < ctx.AuditMethodList.size(); ++i)
-            if (ctx.AuditMethodList[i] == name)
+        for (std::size_t i = 0; i < ctx.audit.AuditMethodList.size(); ++i)
+            if (ctx.audit.AuditMethodList[i] == name)
                 return static_cast<int>(i);
         throw std::runtime_error("no method " + std::string(name));
     }
-    void useMethod(std::string_view name) { ctx.CurrentAuditMethod = method(name); }
+    void useMethod(std::string_view name) { ctx.audit.CurrentAuditMethod = method(name); }
 
     void createTables()
     {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/DataPaths.h"
+#include "core/audit/EditCapture.h"
 #include "tests/core/context/ContextTestSupport.h"
 
 namespace tarlo::core::test {
@@ -28,13 +29,14 @@ TEST(AppContext, CreatesTheModulesInOrder)
 TEST(AppContext, StartsFromTheDocumentedValues)
 {
     AppContext ctx("/opt/tarlo");
-    EXPECT_EQ(ctx.AppDirectory, "/opt/tarlo");
+    EXPECT_EQ(ctx.folders.AppDirectory, "/opt/tarlo");
     EXPECT_EQ(ctx.tablePassword(), "k#r#vbo");
-    EXPECT_EQ(ctx.CurrentAuditMethod, AUD_Undefined);
+    EXPECT_EQ(ctx.audit.CurrentAuditMethod, AUD_Undefined);
     EXPECT_EQ(static_cast<int>(TTarloBackupType::BCK_FULL), 0);
     EXPECT_EQ(static_cast<int>(TTarloBackupType::BCK_PUPILDATA), 3);
-    EXPECT_EQ(ctx.OldResultValues.size(), 26u);
-    EXPECT_EQ(ctx.OldResultValues[25].size(), 17u);
+    const EditCapture capture;
+    EXPECT_EQ(capture.OldResultValues.size(), 26u);
+    EXPECT_EQ(capture.OldResultValues[25].size(), 17u);
 }
 
 TEST(AppContext, TwoContextsShareNothing)
@@ -50,17 +52,17 @@ TEST(AppContext, TwoContextsShareNothing)
     std::string message;
     ASSERT_TRUE(ReadDataDirectory(a, message)) << message;
     ASSERT_TRUE(ReadDataDirectory(b, message)) << message;
-    EXPECT_EQ(a.DataDirectory, box.at("a/data"));
-    EXPECT_EQ(b.DataDirectory, box.at("b/data"));
+    EXPECT_EQ(a.folders.DataDirectory, box.at("a/data"));
+    EXPECT_EQ(b.folders.DataDirectory, box.at("b/data"));
     EXPECT_EQ(a.dmSettings.taUsers.filePath(), box.at("a/data/Data/SET/USERS.DBF"));
     EXPECT_EQ(b.dmSettings.taUsers.filePath(), box.at("b/data/Data/SET/USERS.DBF"));
     EXPECT_EQ(a.dmSettings.taUsers.password(), "k#r#vbo");
     EXPECT_EQ(b.dmSettings.taUsers.password(), "b-password");
 
-    a.VornModule = true;
-    a.CurrentUserId = 7;
-    EXPECT_FALSE(b.VornModule);
-    EXPECT_EQ(b.CurrentUserId, 0);
+    a.installation.VornModule = true;
+    a.user.CurrentUserId = 7;
+    EXPECT_FALSE(b.installation.VornModule);
+    EXPECT_EQ(b.user.CurrentUserId, 0);
 
     // The same component of each context is its own cursor on its own tree.
     a.dmSettings.taLocalSettings.open();

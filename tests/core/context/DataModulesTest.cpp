@@ -76,11 +76,11 @@ TEST(DataModules, CreatedFromTheCatalogueWithNothingOpen)
 
 TEST_F(ModuleTest, EveryTableIsBoundToItsModulesFolder)
 {
-    ctx.TempFolder = box.at("work");
-    ctx.dmTemporary.setDatabasePath(ctx.TempFolder);
+    ctx.folders.TempFolder = box.at("work");
+    ctx.dmTemporary.setDatabasePath(ctx.folders.TempFolder);
     for (DataModule *m : ctx.dataModules()) {
-        const std::string folder =
-            m->id() == DataModuleId::Temporary ? ctx.TempFolder : root + "/" + std::string(*dataFolder(m->id()));
+        const std::string folder = m->id() == DataModuleId::Temporary ? ctx.folders.TempFolder
+                                                                      : root + "/" + std::string(*dataFolder(m->id()));
         for (const auto &t : m->tables()) {
             if (t->table().perYear()) {
                 EXPECT_EQ(t->fileName(), "") << t->name() << " waits for the effective year";
@@ -249,7 +249,7 @@ class FullNameTest : public ModuleTest, public ::testing::WithParamInterface<Nam
 TEST_P(FullNameTest, FollowsTheModulesRule)
 {
     const NameCase &c = GetParam();
-    ctx.VornModule = c.vorn;
+    ctx.installation.VornModule = c.vorn;
     DataModule *module = ctx.dataModules()[static_cast<std::size_t>(c.module)];
     TableComponent &t = opened(module->component(c.component));
     t.append();

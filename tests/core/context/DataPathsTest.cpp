@@ -120,7 +120,7 @@ TEST_P(ReadDataDirectoryTest, SetsThePathsOrGivesTheReason)
         writeFile(box.app() + "/" + c.iniName, replaced(c.ini, "{root}", root));
 
     AppContext ctx(box.app());
-    ctx.DataDirectory = ctx.PreviousInstallDirectory = "left over";
+    ctx.folders.DataDirectory = ctx.folders.PreviousInstallDirectory = "left over";
     std::string message;
     const bool ok = ReadDataDirectory(ctx, message);
 
@@ -129,13 +129,13 @@ TEST_P(ReadDataDirectoryTest, SetsThePathsOrGivesTheReason)
         EXPECT_EQ(message, replaced(c.expected, "{root}", root));
     } else {
         EXPECT_TRUE(ok) << message;
-        EXPECT_EQ(ctx.DataDirectory, root);
-        EXPECT_EQ(ctx.PreviousInstallDirectory, c.previous);
+        EXPECT_EQ(ctx.folders.DataDirectory, root);
+        EXPECT_EQ(ctx.folders.PreviousInstallDirectory, c.previous);
         EXPECT_EQ(ctx.dmSettings.databasePath(), root + "/Data/SET/");
         EXPECT_FALSE(ctx.dmSettings.taLocalSettings.isOpen()) << "the access test closes what it opened";
     }
-    EXPECT_NE(ctx.DataDirectory, "left over");
-    EXPECT_NE(ctx.PreviousInstallDirectory, "left over");
+    EXPECT_NE(ctx.folders.DataDirectory, "left over");
+    EXPECT_NE(ctx.folders.PreviousInstallDirectory, "left over");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadDataDirectoryTest, ::testing::ValuesIn(kCases),
@@ -151,7 +151,7 @@ TEST(ReadDataDirectory, EveryPathHasOneSeparatorBetweenParts)
     std::string message;
     ASSERT_TRUE(ReadDataDirectory(ctx, message)) << message;
 
-    ASSERT_EQ(ctx.DataDirectory, root);
+    ASSERT_EQ(ctx.folders.DataDirectory, root);
     for (DataModule *m : ctx.dataModules()) {
         const auto folder = dataFolder(m->id());
         if (!folder) {
@@ -161,9 +161,10 @@ TEST(ReadDataDirectory, EveryPathHasOneSeparatorBetweenParts)
         EXPECT_EQ(m->databasePath(), root + "/" + std::string(*folder) + "/") << m->className();
     }
     const std::pair<const std::string &, const char *> folders[] = {
-        {ctx.EvidenceFolder, "Evidence"}, {ctx.ThumbnailsFolder, "Thumbnails"}, {ctx.BackupsFolder, "Backups"},
-        {ctx.SavedReportsFolder, "Saved reports"}, {ctx.InboxFolder, "Inbox"}, {ctx.OutboxFolder, "Outbox"},
-        {ctx.ArchiveFolder, "Archive"}, {ctx.SupportFolder, "Support"}};
+        {ctx.folders.EvidenceFolder, "Evidence"}, {ctx.folders.ThumbnailsFolder, "Thumbnails"},
+        {ctx.folders.BackupsFolder, "Backups"},   {ctx.folders.SavedReportsFolder, "Saved reports"},
+        {ctx.folders.InboxFolder, "Inbox"},       {ctx.folders.OutboxFolder, "Outbox"},
+        {ctx.folders.ArchiveFolder, "Archive"},   {ctx.folders.SupportFolder, "Support"}};
     for (const auto &[value, name] : folders)
         EXPECT_EQ(value, root + "/" + name);
 }

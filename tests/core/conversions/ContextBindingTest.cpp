@@ -25,8 +25,8 @@ protected:
         test::writeIni(box_.app(), box_.at("data"));
         std::string message;
         ASSERT_TRUE(ReadDataDirectory(ctx_, message)) << message;
-        ctx_.EffectiveYear = "2011";
-        ctx_.SystemYear = "2012";
+        ctx_.years.EffectiveYear = "2011";
+        ctx_.years.SystemYear = "2012";
         SetEffectiveYear(ctx_, lists_, "2005", nullptr);
     }
 
@@ -37,8 +37,8 @@ protected:
 
 TEST_F(ContextBinding, YearComponentsAreBoundToTheYearsFiles)
 {
-    EXPECT_EQ(ctx_.YearsSince2000, 11);
-    EXPECT_TRUE(ctx_.RunningAsEarlierYear);
+    EXPECT_EQ(ctx_.years.YearsSince2000, 11);
+    EXPECT_TRUE(ctx_.years.RunningAsEarlierYear);
     EXPECT_EQ(ctx_.dmPupilData.taMinus(0).fileName(), "2011.dbf");
     EXPECT_EQ(ctx_.dmPupilData.taMinus(11).fileName(), "2000.dbf");
     EXPECT_EQ(ctx_.dmPupilData.taMinus(12).fileName(), "");
@@ -54,11 +54,11 @@ TEST_F(ContextBinding, YearComponentsAreBoundToTheYearsFiles)
 TEST_F(ContextBinding, UnverifiedTargetsOfTheCurrentYear)
 {
     for (auto &row : test::readReferenceCsv("Methods.csv"))
-        ctx_.AuditMethodList.push_back(row["AUDIT_TYPE"]);
+        ctx_.audit.AuditMethodList.push_back(row["AUDIT_TYPE"]);
     for (auto &row : test::readReferenceCsv("PAspects.csv"))
-        ctx_.AspectTargetPrefixes.push_back(row["TGT_FNM"]);
-    ctx_.CurrentTargetsOn = true;
-    ctx_.AutoTargets1Stamp = "2011-03-01T10:00:00";
+        ctx_.aspects.AspectTargetPrefixes.push_back(row["TGT_FNM"]);
+    ctx_.targets.CurrentTargetsOn = true;
+    ctx_.targets.AutoTargets1Stamp = "2011-03-01T10:00:00";
 
     TableComponent &year = ctx_.dmPupilData.taMinus0;
     year.createTable();

@@ -27,11 +27,11 @@ int main(int argc, char **argv)
         std::cout << "failed " << message << std::endl;
         return 1;
     }
-    ctx.ComputerName = argv[3];
-    ctx.CurrentUserForename = argv[4];
-    ctx.CurrentUserSurname = argv[5];
-    ctx.CurrentUserTelephone = argv[6];
-    ctx.CurrentUserEmail = argv[7];
+    ctx.computer.ComputerName = argv[3];
+    ctx.user.CurrentUserForename = argv[4];
+    ctx.user.CurrentUserSurname = argv[5];
+    ctx.user.CurrentUserTelephone = argv[6];
+    ctx.user.CurrentUserEmail = argv[7];
 
     tarlo::test::ScriptedUserInterface ui;  // nothing is expected to be asked
     try {

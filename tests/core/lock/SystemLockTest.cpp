@@ -117,9 +117,9 @@ struct LockTree {
     std::unique_ptr<AppContext> context() const
     {
         auto ctx = tree.context();
-        ctx->ComputerName = "OFFICE-2";
-        ctx->CurrentUserForename = "Bob";
-        ctx->CurrentUserSurname = "Khan";
+        ctx->computer.ComputerName = "OFFICE-2";
+        ctx->user.CurrentUserForename = "Bob";
+        ctx->user.CurrentUserSurname = "Khan";
         return ctx;
     }
     std::string info() const { return tree.root() + "/Data/LCK/TARLO.lck"; }
@@ -158,13 +158,13 @@ TEST(SystemLock, WaiterSeesTheHolderAndGoesOnOnceItReleases)
     EXPECT_EQ(wait.lockOwners[1].lastChecked, "13 December 2025 10:00:10");
 
     // Now this instance holds it and names itself.
-    EXPECT_TRUE(ctx->SystemLockFlag);
+    EXPECT_TRUE(ctx->flags.SystemLockFlag);
     EXPECT_EQ(t.infoReason(), "Re-indexing of TARLO database files");
     EXPECT_EQ(IniFile::load(t.info()).readString("USERINFORMATION", "Computer"), "OFFICE-2");
     EXPECT_EQ(a.ask("probe"), "held");
 
     TarloUnlockExclusive(*ctx, ui);
-    EXPECT_FALSE(ctx->SystemLockFlag);
+    EXPECT_FALSE(ctx->flags.SystemLockFlag);
     EXPECT_FALSE(std::filesystem::exists(t.info()));
     EXPECT_EQ(a.ask("probe"), "free");
     EXPECT_EQ(ui.messages().size(), 0u);
@@ -181,7 +181,7 @@ TEST(SystemLock, AbortLeavesTheOperationUndoneAndTheHolderNamed)
     ui.answerLockWait(2);
 
     EXPECT_FALSE(LockForExclusiveUse(*ctx, ui, daPupilData, "Deleting pupil records", {.clock = tickingClock()}));
-    EXPECT_TRUE(ctx->SystemLockFlag);
+    EXPECT_TRUE(ctx->flags.SystemLockFlag);
     EXPECT_EQ(ui.asked().size(), 1u);                  // the wait, and no message after it
     EXPECT_TRUE(ctx->dmPupilData.taPupils.isOpen());  // nothing was closed or tested
 
@@ -254,7 +254,7 @@ TEST(SystemLock, MissingLockTableCountsAsLocked)
     const auto ctx = tree.context();
     ScriptedUserInterface ui;
     EXPECT_TRUE(WaitForTarloLock(*ctx, ui));
-    EXPECT_TRUE(ctx->SystemLockFlag);
+    EXPECT_TRUE(ctx->flags.SystemLockFlag);
     EXPECT_EQ(ui.lastMessage().kind, ui::MessageKind::Error);
     EXPECT_EQ(ui.lastMessage().text, "Cannot find LCK.DBF - please close TARLO and contact your support provider. ");
     EXPECT_FALSE(LockForExclusiveUse(*ctx, ui, daAll, "Packing TARLO tables"));
@@ -286,7 +286,7 @@ TEST(SystemLock, ReleasingAfterTheInformationFileWentShowsNothing)
     std::filesystem::remove(t.info());
     TarloUnlockExclusive(*ctx, ui);
     EXPECT_TRUE(ui.messages().empty());
-    EXPECT_FALSE(ctx->SystemLockFlag);
+    EXPECT_FALSE(ctx->flags.SystemLockFlag);
     EXPECT_TRUE(isTarloLockFree(*ctx));
 }
 
@@ -315,7 +315,7 @@ TEST(SystemLock, FailuresToTakeOrRecordTheLockAreReported)
 
     // Taken by another between the free-lock test and the open.
     EXPECT_FALSE(TarloLockExclusive(*other, ui, "Exporting AM7 data"));
-    EXPECT_FALSE(other->SystemLockFlag);
+    EXPECT_FALSE(other->flags.SystemLockFlag);
     const std::string &failed = ui.lastMessage().text;
     EXPECT_EQ(failed.rfind("TarloLockExclusive failed with exception:\r", 0), 0u) << failed;
     EXPECT_TRUE(failed.ends_with("\rAs a result, the requested operation cannot be completed.\r\rPlease make a note "

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/ImportRun.h"
 #include "core/tables/TableUtilities.h"
 #include "tests/core/tables/DataTree.h"
 #include "tests/support/ScriptedUserInterface.h"
@@ -45,8 +46,8 @@ struct PupilTree {
     AppContext &context()
     {
         ctx = tree.context();
-        ctx->SchoolNumber = "1234567";
-        ctx->YearsSince2000 = 1;  // slots 0 and 1 are examined
+        ctx->installation.SchoolNumber = "1234567";
+        ctx->years.YearsSince2000 = 1; // slots 0 and 1 are examined
         ctx->dmPupilData.taMinus(0).setYear(2025);
         ctx->dmPupilData.taMinus(1).setYear(2024);
         return *ctx;
@@ -145,11 +146,11 @@ TEST(CheckDataIntegrity, ReportIsSavedUnderTheInstallationsNumber)
     const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(saved, ui::withLineFeeds(report) + "\n");
 
-    ctx.LaModule = true;
-    ctx.LaNumber = "881";
+    ctx.installation.LaModule = true;
+    ctx.installation.LaNumber = "881";
     EXPECT_EQ(integrityReportPath(ctx), t.tree.app() + "/TarloDataIntegrityReport_881.txt");
-    ctx.VornModule = true;
-    ctx.VornNumber = "7";
+    ctx.installation.VornModule = true;
+    ctx.installation.VornNumber = "7";
     EXPECT_EQ(integrityReportPath(ctx), t.tree.app() + "/TarloDataIntegrityReport_7.txt");
 }
 
@@ -159,10 +160,11 @@ TEST(CheckDataIntegrity, OnlyTheYearsSelectedForImportAreExamined)
     t.tree.append(t.current, {{{"PUPIL_ID", num(0)}}});
     t.tree.append(t.last, {{{"PUPIL_ID", num(-4)}}});
     AppContext &ctx = t.context();
-    ctx.YearsSelectedForImport[1] = true;
+    ImportRun run;
+    run.YearsSelectedForImport[1] = true;
     ScriptedUserInterface ui;
     std::string report;
-    EXPECT_FALSE(CheckDataIntegrity(ctx, ui, daPupilData, "Pre-PIVATS import", report));
+    EXPECT_FALSE(CheckDataIntegrity(ctx, ui, daPupilData, "Pre-PIVATS import", report, &run));
     EXPECT_EQ(findings(report), (std::vector<std::string>{
                                     "Table: 2024.dbf contains records with blank or invalid \"PUPIL_ID\" values.",
                                     "Table: 2024.dbf contains orphaned records."}));
@@ -190,7 +192,7 @@ TEST(CheckDataIntegrity, VornModuleSkipsUpnAndCounterChecks)
     t.tree.append(t.pupils, {{{"PUPIL_ID", num(40)}, {"UPN", txt("A123456789012")}}});  // Vorn ids come from schools
     t.tree.append(t.current, {{{"PUPIL_ID", num(40)}}});
     AppContext &ctx = t.context();
-    ctx.VornModule = true;
+    ctx.installation.VornModule = true;
     ScriptedUserInterface ui;
     std::string report;
     EXPECT_TRUE(CheckDataIntegrity(ctx, ui, daPupilData, "", report)) << report;

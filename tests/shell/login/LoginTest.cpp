@@ -166,7 +166,7 @@ TEST_P(FirstUse, NewTreeCreatesOneSystemManagerWhoThenLogsInWithTheUseOncePasswo
     EXPECT_EQ(in.users("CHANGE_PWD"), std::vector<std::string>{"T"});
     EXPECT_EQ(in.users("LIVE"), std::vector<std::string>{"T"});
     EXPECT_EQ(in.users("SYS_TYPE"), std::vector<std::string>{GetParam().systemType});
-    const std::string number = *GetParam().schoolNum ? GetParam().schoolNum : in.ctx.SchoolNumber;
+    const std::string number = *GetParam().schoolNum ? GetParam().schoolNum : in.ctx.installation.SchoolNumber;
     EXPECT_EQ(in.users("SCHOOL_NUM"), std::vector<std::string>{number});
     EXPECT_EQ(in.users("USER_ID"), std::vector<std::string>{"1"});
     EXPECT_EQ(column(in.tree.data("Data/SET/Counter.dbf"), "NEXT_USER"), std::vector<std::string>{"1"});
@@ -183,8 +183,8 @@ TEST_P(FirstUse, NewTreeCreatesOneSystemManagerWhoThenLogsInWithTheUseOncePasswo
     again.host.logins.push_back({"boss", once});
     again.host.userDialogs.push_back(changePassword("Secret1"));
     ASSERT_TRUE(again.login());
-    EXPECT_EQ(again.ctx.CurrentUserName, "BOSS");
-    EXPECT_TRUE(again.ctx.IsSystemManager);
+    EXPECT_EQ(again.ctx.user.CurrentUserName, "BOSS");
+    EXPECT_TRUE(again.ctx.user.IsSystemManager);
     EXPECT_EQ(again.users("CHANGE_PWD"), std::vector<std::string>{"F"});
     EXPECT_EQ(again.users("ONCE_HASH"), std::vector<std::string>{""}) << "a use-once password is cleared on use";
     EXPECT_TRUE(passwordMatches("Secret1", again.users("PASSWORD").at(0)));
@@ -237,7 +237,7 @@ TEST(Attempts, ThreeWrongPasswordsEndTheLoginAndEmptyFieldsCostNothing)
     EXPECT_EQ(in.messageTexts(), (std::vector<std::string>{"Please enter your UserName", "Please enter your Password",
                                                            kShort2, kShort1, kNoAccess}));
     EXPECT_EQ(in.host.logins.size(), 1u) << "the fourth try is never made";
-    EXPECT_TRUE(in.ctx.CurrentUserName.empty());
+    EXPECT_TRUE(in.ctx.user.CurrentUserName.empty());
 }
 
 TEST(Attempts, CapsLockIsMentioned)
@@ -331,11 +331,11 @@ TEST_P(Roles, MapByInstallation)
     const RoleCase &c = GetParam();
     LoginTree tree(mkdemo::InstallType::School, true);
     core::AppContext ctx(tree.app());
-    ctx.SystemType = c.systemType;
-    ctx.MainInstallation = ctx.SystemType == "MAIN";
-    ctx.GuestInstallation = ctx.SystemType == "GUEST";
-    ctx.LaModule = c.la;
-    ctx.VornModule = c.vorn;
+    ctx.installation.SystemType = c.systemType;
+    ctx.settings.MainInstallation = ctx.installation.SystemType == "MAIN";
+    ctx.settings.GuestInstallation = ctx.installation.SystemType == "GUEST";
+    ctx.installation.LaModule = c.la;
+    ctx.installation.VornModule = c.vorn;
     dbf::Cursor users;
     dbf::CursorOptions o;
     o.password = kPassword;
@@ -344,9 +344,9 @@ TEST_P(Roles, MapByInstallation)
     users.setField("ROLE", text(c.stored));
     users.post();
     LoadCurrentUser(ctx, users);
-    EXPECT_EQ(ctx.CurrentUserRole, c.shown);
-    EXPECT_EQ(ctx.IsSystemManager, std::string(c.stored) == "System manager");
-    EXPECT_EQ(ctx.IsVornAdministrator, c.vornAdministrator);
+    EXPECT_EQ(ctx.user.CurrentUserRole, c.shown);
+    EXPECT_EQ(ctx.user.IsSystemManager, std::string(c.stored) == "System manager");
+    EXPECT_EQ(ctx.user.IsVornAdministrator, c.vornAdministrator);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -445,7 +445,7 @@ TEST(UserDialog, ALockedCounterGivesTheRetryMessageAndAppendsNothing)
 TEST(UserList, DisableEnableAndResetKeepTheirRules)
 {
     Installation in(mkdemo::InstallType::School, true);
-    in.ctx.CurrentUserName = "MANAGER";
+    in.ctx.user.CurrentUserName = "MANAGER";
     dbf::Cursor c;
     dbf::CursorOptions o;
     o.password = kPassword;
@@ -499,13 +499,13 @@ TEST(UserDialog, RoleListsByInstallation)
 {
     LoginTree tree(mkdemo::InstallType::School, false);
     core::AppContext ctx(tree.app());
-    ctx.MainInstallation = true;
+    ctx.settings.MainInstallation = true;
     EXPECT_EQ(roleList(ctx), (std::vector<std::string>{"Guest", "Teacher", "Administrator", "System manager"}));
-    ctx.LaModule = true;
+    ctx.installation.LaModule = true;
     EXPECT_EQ(roleList(ctx), (std::vector<std::string>{"Guest", "Administrator", "System manager"}));
-    ctx.LaModule = false;
-    ctx.MainInstallation = false;
-    ctx.GuestInstallation = true;
+    ctx.installation.LaModule = false;
+    ctx.settings.MainInstallation = false;
+    ctx.settings.GuestInstallation = true;
     EXPECT_EQ(roleList(ctx), (std::vector<std::string>{"Guest", "System manager"}));
 }
 

@@ -209,8 +209,8 @@ TEST(PupilDataState, FromTheTablesOfADemoSchool)
     StartedTree tree(mkdemo::InstallType::School, 20);
     ASSERT_TRUE(tree.started);
     core::AppContext &ctx = *tree.ctx;
-    ctx.CurrentUserRole = "Administrator";
-    ctx.MisNone = true;
+    ctx.user.CurrentUserRole = "Administrator";
+    ctx.settings.MisNone = true;
     MainFormLogic logic(ctx, tree.ui);
     logic.ConfigureMainMenus();
     EXPECT_EQ(logic.PupilDataState, 0);
@@ -242,22 +242,23 @@ TEST(Surface, BannerAndTitles)
     StartedTree school(mkdemo::InstallType::School, 0);
     ASSERT_TRUE(school.started);
     core::AppContext &ctx = *school.ctx;
-    ctx.FirstActivationPending = false;
+    ctx.settings.FirstActivationPending = false;
     const StatusBanner b = systemStatusBanner(ctx, 2);
-    ASSERT_TRUE(ctx.MainInstallation);
+    ASSERT_TRUE(ctx.settings.MainInstallation);
     EXPECT_TRUE(b.visible);
     EXPECT_EQ(b.text, "TARLO is almost ready for use...\rAll features in TARLO will be enabled once records have been "
                       "created in TARLO for your pupils.");
     EXPECT_EQ(b.height, 50);
     EXPECT_FALSE(systemStatusBanner(ctx, 0).visible);
-    ctx.FirstActivationPending = true;
+    ctx.settings.FirstActivationPending = true;
     EXPECT_FALSE(systemStatusBanner(ctx, 2).visible) << "never before the first activation has finished";
-    EXPECT_EQ(applicationTitle(ctx), "TARLO " + ctx.EffectiveYear + " - " + ctx.SchoolName + ", DfE " + ctx.SchoolNumber);
-    EXPECT_FALSE(ctx.SchoolName.empty());
+    EXPECT_EQ(applicationTitle(ctx), "TARLO " + ctx.years.EffectiveYear + " - " + ctx.installation.SchoolName +
+                                         ", DfE " + ctx.installation.SchoolNumber);
+    EXPECT_FALSE(ctx.installation.SchoolName.empty());
 
     StartedTree la(mkdemo::InstallType::La, 0);
     ASSERT_TRUE(la.started);
-    EXPECT_EQ(applicationTitle(*la.ctx), "LA Module for TARLO " + la.ctx->EffectiveYear);
+    EXPECT_EQ(applicationTitle(*la.ctx), "LA Module for TARLO " + la.ctx->years.EffectiveYear);
 }
 
 // ---- the dated notices, on a fixed clock
@@ -266,33 +267,33 @@ TEST(DatedNotices, ReturnReminderAndUpdatePrompt)
 {
     StartedTree school(mkdemo::InstallType::School, 0);
     core::AppContext &ctx = *school.ctx;
-    ctx.MainInstallation = true;
-    ctx.VornModule = false;
-    ctx.SystemYear = "2011";
-    ctx.KsAraDate = dbf::Date::fromYmd(2011, 5, 1);
-    ctx.AnonExportTime = 0;
-    ctx.ReturnDeadline = dbf::Date::fromYmd(2011, 7, 22);
-    const dbf::Date deadline = ctx.ReturnDeadline;
+    ctx.settings.MainInstallation = true;
+    ctx.installation.VornModule = false;
+    ctx.years.SystemYear = "2011";
+    ctx.settings.KsAraDate = dbf::Date::fromYmd(2011, 5, 1);
+    ctx.settings.AnonExportTime = 0;
+    ctx.settings.ReturnDeadline = dbf::Date::fromYmd(2011, 7, 22);
+    const dbf::Date deadline = ctx.settings.ReturnDeadline;
     const auto day = [&](int offset) { return dbf::Date{deadline.julian + offset}; };
-    ctx.RemindedText = "set";
+    ctx.settings.RemindedText = "set";
     struct Case {
         int today, reminded;  // days from the deadline
         bool due;
     };
     for (const Case &c : std::vector<Case>{{-21, -28, true}, {-22, -29, false}, {-21, -27, false}, {-5, -12, true}}) {
-        ctx.RemindedDate = day(c.reminded);
+        ctx.settings.RemindedDate = day(c.reminded);
         EXPECT_EQ(returnReminderDue(ctx, day(c.today)), c.due) << c.today << " " << c.reminded;
     }
-    ctx.RemindedText.clear();
+    ctx.settings.RemindedText.clear();
     EXPECT_TRUE(returnReminderDue(ctx, dbf::Date::fromYmd(2011, 3, 1))) << "never reminded: any day";
     EXPECT_FALSE(returnReminderDue(ctx, dbf::Date::fromYmd(2011, 8, 15))) << "not from 15 August";
 
     const dbf::Date today = dbf::Date::fromYmd(2011, 6, 10);
-    ctx.AutoUpdate = true;
+    ctx.settings.AutoUpdate = true;
     EXPECT_TRUE(updateCheckDue(ctx, dbf::Date{today.julian - 7}, today));
     EXPECT_FALSE(updateCheckDue(ctx, dbf::Date{today.julian - 6}, today));
     EXPECT_TRUE(updateCheckDue(ctx, dbf::Date{}, today)) << "never checked";
-    ctx.AutoUpdate = false;
+    ctx.settings.AutoUpdate = false;
     EXPECT_FALSE(updateCheckDue(ctx, dbf::Date{today.julian - 30}, today));
 }
 
@@ -313,8 +314,8 @@ TEST(FirstShow, SmallScreenAndMissingPrinterAreWarnedAbout)
                                            {800, 600, -1, true, false}}) {
         StartedTree school(mkdemo::InstallType::School, 0);
         core::AppContext &ctx = *school.ctx;
-        ctx.MainInstallation = false;  // no return reminder
-        ctx.ProductYearTitle = "TARLO 2011";
+        ctx.settings.MainInstallation = false; // no return reminder
+        ctx.years.ProductYearTitle = "TARLO 2011";
         ScriptedUserInterface ui;
         MainFormLogic logic(ctx, ui, [] { return dbf::Date::fromYmd(2011, 6, 10); });
         FirstShowEnvironment environment{c.width, c.height, {}};
@@ -338,7 +339,7 @@ TEST(FirstShow, SmallScreenAndMissingPrinterAreWarnedAbout)
 TEST(FirstShow, WarningTextsStandAsWritten)
 {
     StartedTree school(mkdemo::InstallType::School, 0);
-    school.ctx->ProductYearTitle = "TARLO 2011";
+    school.ctx->years.ProductYearTitle = "TARLO 2011";
     EXPECT_EQ(screenTooSmallText(*school.ctx),
               "TARLO 2011 is designed for a minimum screen resolution of 1024x768.  Whilst TARLO may indeed run, its "
               "use with your current settings is not supported and it will not be able to present data to you in "
@@ -369,8 +370,8 @@ TEST(AboutBox, VerboseLoggingAddsTheSessionAndTheStackToCrashLogs)
         std::filesystem::temp_directory_path() / ("tarlo_verbose_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     core::AppContext ctx("/nonexistent");
-    ctx.CurrentUserRole = "Administrator";
-    ctx.EffectiveYear = "2011";
+    ctx.user.CurrentUserRole = "Administrator";
+    ctx.years.EffectiveYear = "2011";
     // A fixed clock a second apart per log, so the two logs never share a name.
     int second = 0;
     CrashReporter reporter(ctx, folder.string(), [&] {
@@ -487,7 +488,7 @@ struct FrameLog {
 TEST(ActionFrame, OnlyAnExplicitYesProceedsAndEveryExitCleansUp)
 {
     core::AppContext ctx("/nonexistent");
-    ctx.AuditMethodList = {"AUD_Undefined", "AUD_ManualEdit", "AUD_RollForward"};
+    ctx.audit.AuditMethodList = {"AUD_Undefined", "AUD_ManualEdit", "AUD_RollForward"};
     const ExclusiveAction action{core::daAll, "Testing", true, "Checking", "AUD_RollForward"};
 
     for (const Button answer : {Button::No}) {
@@ -502,10 +503,11 @@ TEST(ActionFrame, OnlyAnExplicitYesProceedsAndEveryExitCleansUp)
         ui.answer(Button::Yes);
         FrameLog log;
         int seen = -1;
-        EXPECT_TRUE(runExclusiveFrame(ctx, ui, action, [&] { seen = ctx.CurrentAuditMethod; }, log.services()));
+        EXPECT_TRUE(runExclusiveFrame(
+            ctx, ui, action, [&] { seen = ctx.audit.CurrentAuditMethod; }, log.services()));
         EXPECT_EQ(seen, 2);
         EXPECT_EQ(log.calls, (std::vector<std::string>{"lock Testing", "check", "close", "unlock"}));
-        EXPECT_EQ(ctx.CurrentAuditMethod, core::AUD_Undefined);
+        EXPECT_EQ(ctx.audit.CurrentAuditMethod, core::AUD_Undefined);
     }
     {
         ScriptedUserInterface ui;
@@ -515,7 +517,7 @@ TEST(ActionFrame, OnlyAnExplicitYesProceedsAndEveryExitCleansUp)
                          ctx, ui, action, [] { throw std::runtime_error("fault"); }, log.services()),
                      std::runtime_error);
         EXPECT_EQ(log.calls.back(), "unlock") << "an error still releases the lock";
-        EXPECT_EQ(ctx.CurrentAuditMethod, core::AUD_Undefined);
+        EXPECT_EQ(ctx.audit.CurrentAuditMethod, core::AUD_Undefined);
     }
     {
         ScriptedUserInterface ui;
@@ -536,23 +538,29 @@ TEST(ActionFrame, ClosingTheQuestionAnswersNo)
     EXPECT_FALSE(ConfirmExclusiveUse(ui));
 }
 
-TEST(ActionFrame, ExclusiveFrameClearsTheYearSelectionAlsoAfterAnError)
+TEST(ActionFrame, ExclusiveFrameOfAnImportCleansUpAlsoAfterAnError)
 {
+    // The import's year selection belongs to its own run and ends with it; the frame releases
+    // what it took.
     core::AppContext ctx("/nonexistent");
+    ctx.audit.AuditMethodList = {"AUD_Undefined", "AUD_ImportExcel"};
     ExclusiveAction action = *exclusiveActionOf("acImportXls");
     ASSERT_TRUE(action.usesYearSelection);
     ScriptedUserInterface ui;
     ui.answer(Button::Yes);
     FrameLog log;
+    int seen = -1;
     EXPECT_THROW(runExclusiveFrame(
                      ctx, ui, action,
                      [&] {
-                         ctx.AnyYearSelectedForImport = true;
+                         seen = ctx.audit.CurrentAuditMethod;
                          throw std::runtime_error("fault");
                      },
                      log.services()),
                  std::runtime_error);
-    EXPECT_FALSE(ctx.AnyYearSelectedForImport);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"lock Importing Excel or CSV data", "check", "close", "unlock"}));
+    EXPECT_EQ(ctx.audit.CurrentAuditMethod, core::AUD_Undefined);
 }
 
 TEST(ActionFrame, LockValuesOfTheLockingActions)
@@ -618,7 +626,7 @@ TEST(ActionFrame, ExclusiveOpensCatchOnlyEngineErrors)
 TEST(ActionFrame, SharedDelegatedAndConfirmedFramesResetOnEveryExit)
 {
     core::AppContext ctx("/nonexistent");
-    ctx.AuditMethodList = {"AUD_Undefined", "AUD_ManualEdit", "AUD_RollForward"};
+    ctx.audit.AuditMethodList = {"AUD_Undefined", "AUD_ManualEdit", "AUD_RollForward"};
     std::vector<std::string> calls;
     const std::function<void()> closeAll = [&] { calls.push_back("close"); };
 
@@ -629,9 +637,10 @@ TEST(ActionFrame, SharedDelegatedAndConfirmedFramesResetOnEveryExit)
 
     shared.stillLocked = [] { return false; };
     int seen = -1;
-    EXPECT_TRUE(runSharedFrame(ctx, "AUD_ManualEdit", [&] { seen = ctx.CurrentAuditMethod; }, shared));
+    EXPECT_TRUE(runSharedFrame(
+        ctx, "AUD_ManualEdit", [&] { seen = ctx.audit.CurrentAuditMethod; }, shared));
     EXPECT_EQ(seen, 1);
-    EXPECT_EQ(ctx.CurrentAuditMethod, core::AUD_Undefined);
+    EXPECT_EQ(ctx.audit.CurrentAuditMethod, core::AUD_Undefined);
     EXPECT_EQ(calls, std::vector<std::string>{"close"});
 
     // Every frame, thrown out of: the modules are closed and the error goes on; frames R and D
@@ -649,9 +658,9 @@ TEST(ActionFrame, SharedDelegatedAndConfirmedFramesResetOnEveryExit)
     };
     for (const auto &[name, run] : frames) {
         calls.clear();
-        ctx.CurrentAuditMethod = core::AUD_Undefined;
+        ctx.audit.CurrentAuditMethod = core::AUD_Undefined;
         EXPECT_THROW(run(), std::runtime_error) << name;
-        EXPECT_EQ(ctx.CurrentAuditMethod, core::AUD_Undefined) << name;
+        EXPECT_EQ(ctx.audit.CurrentAuditMethod, core::AUD_Undefined) << name;
         EXPECT_EQ(calls, std::vector<std::string>{"close"}) << name;
     }
 
@@ -705,7 +714,7 @@ TEST(Newsletter, ContinueStoresTheChoice)
     StartedTree tree(mkdemo::InstallType::School, 0);
     ASSERT_TRUE(tree.started);
     core::AppContext &ctx = *tree.ctx;
-    ctx.CurrentUserName = "TEACHER";
+    ctx.user.CurrentUserName = "TEACHER";
     struct Case {
         NewsletterChoice choice;
         bool subscribed, declined, pageOpened;
@@ -744,12 +753,12 @@ struct Activation {
 
     Activation()
     {
-        ctx.CurrentUserName = "ADMIN";
-        ctx.CurrentUserRole = "Administrator";
-        ctx.IsSystemManager = false;
-        ctx.DataEntryUnlocked = false;
-        ctx.AutoUpdate = true;
-        ctx.FirstActivationPending = true;
+        ctx.user.CurrentUserName = "ADMIN";
+        ctx.user.CurrentUserRole = "Administrator";
+        ctx.user.IsSystemManager = false;
+        ctx.settings.DataEntryUnlocked = false;
+        ctx.settings.AutoUpdate = true;
+        ctx.settings.FirstActivationPending = true;
         setLastUpdate(dbf::Date::fromYmd(2011, 6, 9));
     }
     void setLastUpdate(dbf::Date d)
@@ -792,7 +801,7 @@ TEST(FirstActivation, NewsletterPromptOnlyForAnUndecidedUser)
                                            {"NOBODY", false, false, 0, "Cannot locate user record for NOBODY"}}) {
         Activation a;
         setUserFlags(a.ctx, "ADMIN", c.subscribed, c.declined);
-        a.ctx.CurrentUserName = c.user;
+        a.ctx.user.CurrentUserName = c.user;
         ScriptedUserInterface ui;
         a.run(ui);
         EXPECT_EQ(a.newsletterShown, c.shown) << c.user << c.subscribed << c.declined;
@@ -802,7 +811,7 @@ TEST(FirstActivation, NewsletterPromptOnlyForAnUndecidedUser)
         } else {
             EXPECT_TRUE(ui.messages().empty()) << ui.messages().front().text;
         }
-        EXPECT_FALSE(a.ctx.FirstActivationPending) << "the rest goes on and the activation ends";
+        EXPECT_FALSE(a.ctx.settings.FirstActivationPending) << "the rest goes on and the activation ends";
     }
 }
 
@@ -838,8 +847,8 @@ TEST(FirstActivation, SystemManagerWarningOutsideGuestInstallations)
     for (const bool guest : {false, true}) {
         Activation a;
         setUserFlags(a.ctx, "ADMIN", true, false);
-        a.ctx.IsSystemManager = true;
-        a.ctx.GuestInstallation = guest;
+        a.ctx.user.IsSystemManager = true;
+        a.ctx.settings.GuestInstallation = guest;
         ScriptedUserInterface single;
         a.run(single);
         // The demo school has one System manager, so the warning is due wherever it is asked for.
@@ -851,16 +860,16 @@ TEST(FirstActivation, UnsentAnonymisedReturnIsOfferedButNotSent)
 {
     Activation a;
     setUserFlags(a.ctx, "ADMIN", true, false);
-    a.ctx.KsAraDate = dbf::Date::fromYmd(2011, 5, 1);
-    a.ctx.UserNameList = {"1=Manager, Sam", "2=Administrator, Alex"};
-    a.ctx.ComputerNameList = {"1=ROOM-12"};
+    a.ctx.settings.KsAraDate = dbf::Date::fromYmd(2011, 5, 1);
+    a.ctx.audit.UserNameList = {"1=Manager, Sam", "2=Administrator, Alex"};
+    a.ctx.audit.ComputerNameList = {"1=ROOM-12"};
     const std::string file = a.tree.box.at("out") + "/anon.zip";
     writeBytes(file, "zip");
     const double stamp = a.today.julian - dbf::Date::fromYmd(1899, 12, 30).julian + 0.5;
     {
         OpenedTable log(a.ctx.dmAudit.taExportLog);
         log->append();
-        log->setField("YEAR", dbf::Value::text(a.ctx.CurrentYear));
+        log->setField("YEAR", dbf::Value::text(a.ctx.years.CurrentYear));
         log->setField("EXPORTTYPE", dbf::Value::text("ANON"));
         log->setField("TIMESTAMP", dbf::Value::number(stamp));
         log->setField("USER_ID", dbf::Value::number(2));
@@ -883,7 +892,7 @@ TEST(FirstActivation, UnsentAnonymisedReturnIsOfferedButNotSent)
                            {false, Button::None, nullptr}}) {
         if (!c.fileThere)
             fs::remove(file);
-        a.ctx.FirstActivationPending = true;
+        a.ctx.settings.FirstActivationPending = true;
         ScriptedUserInterface ui;
         if (c.answer != Button::None)
             ui.answer(c.answer);
@@ -921,9 +930,9 @@ TEST(FirstActivation, WelcomeNoticeWhileTheCurrentYearHasNoPupils)
                                            {3, "Teacher", false, 0}}) {
         Activation a;
         setUserFlags(a.ctx, "ADMIN", true, false);
-        a.ctx.CurrentUserRole = c.role;
-        a.ctx.IsSystemManager = c.systemManager;
-        a.ctx.GuestInstallation = true;  // no single-manager warning in this table
+        a.ctx.user.CurrentUserRole = c.role;
+        a.ctx.user.IsSystemManager = c.systemManager;
+        a.ctx.settings.GuestInstallation = true; // no single-manager warning in this table
         ScriptedUserInterface ui;
         a.run(ui, c.state);
         EXPECT_EQ(a.welcomeShown, c.shown) << c.state << c.role;
@@ -1036,15 +1045,15 @@ TEST(WelcomeNotice, LinesByInstallationRoleStateAndMode)
     for (const Case &c : cases) {
         core::AppContext ctx("/nonexistent");
         const MenuInputs in = inputs(c.inst, c.role, c.state, c.systemManager);
-        ctx.MainInstallation = in.MainInstallation;
-        ctx.GuestInstallation = in.GuestInstallation;
-        ctx.LaModule = in.LaModule;
-        ctx.VornModule = in.VornModule;
-        ctx.MisNone = in.MisNone;
-        ctx.CurrentUserRole = c.role;
-        ctx.IsSystemManager = c.systemManager;
-        ctx.EffectiveYear = "2011";
-        ctx.FirstActivationPending = c.first;
+        ctx.settings.MainInstallation = in.MainInstallation;
+        ctx.settings.GuestInstallation = in.GuestInstallation;
+        ctx.installation.LaModule = in.LaModule;
+        ctx.installation.VornModule = in.VornModule;
+        ctx.settings.MisNone = in.MisNone;
+        ctx.user.CurrentUserRole = c.role;
+        ctx.user.IsSystemManager = c.systemManager;
+        ctx.years.EffectiveYear = "2011";
+        ctx.settings.FirstActivationPending = c.first;
         const WelcomeNotice n = welcomeNotice(ctx, c.state, declaredCaption);
         EXPECT_EQ(n.lines, c.lines) << c.what;
         EXPECT_EQ(n.guidanceAction, c.guidanceAction) << c.what;
@@ -1057,18 +1066,18 @@ TEST(WelcomeNotice, LinesByInstallationRoleStateAndMode)
 TEST(WelcomeNotice, InformationSystemChoosesCommandAndGuidance)
 {
     core::AppContext ctx("/nonexistent");
-    ctx.MainInstallation = true;
-    ctx.CurrentUserRole = "Administrator";
-    ctx.EffectiveYear = "2011";
-    ctx.FirstActivationPending = true;
+    ctx.settings.MainInstallation = true;
+    ctx.user.CurrentUserRole = "Administrator";
+    ctx.years.EffectiveYear = "2011";
+    ctx.settings.FirstActivationPending = true;
     struct Case {
         bool sims, ctf;
         const char *command, *guidance;
     };
     for (const Case &c : std::vector<Case>{{true, false, "acSimsData", "acInstFirstSIMSUser"},
                                            {false, true, "acXmlData", "acInstFirstMISUser"}}) {
-        ctx.MisSims = c.sims;
-        ctx.MisCtf = c.ctf;
+        ctx.settings.MisSims = c.sims;
+        ctx.settings.MisCtf = c.ctf;
         const WelcomeNotice n = welcomeNotice(ctx, 1, declaredCaption);
         EXPECT_NE(n.lines.at(0).find("'File | " + declaredCaption(c.command) + "'."), std::string::npos)
             << n.lines.at(0);
@@ -1086,10 +1095,10 @@ TEST(WebPages, AddressesComeFromTheSettingAndOnlyWebAddressesAreOpened)
     Sandbox box;
     fs::create_directories(box.at("app"));
     core::AppContext ctx(box.at("app"));
-    ctx.CurrentUserForename = "Łucja";
-    ctx.CurrentUserSurname = "O'Neill & Co";
-    ctx.CurrentUserEmail = "l.oneill@example.org";
-    ctx.SchoolNumber = "8881234";
+    ctx.user.CurrentUserForename = "Łucja";
+    ctx.user.CurrentUserSurname = "O'Neill & Co";
+    ctx.user.CurrentUserEmail = "l.oneill@example.org";
+    ctx.installation.SchoolNumber = "8881234";
     struct Case {
         const char *ini;  // nullptr: no TARLO.INI
         const char *action;

@@ -60,9 +60,9 @@ TEST(MainWindow, ShowsTheRulesAndNamesWhatIsNotAvailable)
         MainFormStartup startup(ctx, ui, so);
         ASSERT_TRUE(startup.FormCreate());
     }
-    ctx.CurrentUserName = "TEACHER";
-    ctx.CurrentUserRole = "Teacher";
-    ctx.FirstActivationPending = false;
+    ctx.user.CurrentUserName = "TEACHER";
+    ctx.user.CurrentUserRole = "Teacher";
+    ctx.settings.FirstActivationPending = false;
 
     LoginSession session;
     NoHost host;
