@@ -8,9 +8,11 @@
 
 #include "core/AppContext.h"
 #include "platform/qt/QtUserInterface.h"
+#include "shell/app/ProgramActions.h"
 #include "shell/app/SingleInstance.h"
 #include "shell/app/TarloApplication.h"
 #include "shell/app/TarloProgram.h"
+#include "shell/login/QtLogin.h"
 #include "shell/mainform/TfmTarloMainForm.h"
 #include "shell/startup/CrashReport.h"
 #include "shell/startup/PrivateFolder.h"
@@ -44,12 +46,17 @@ int main(int argc, char **argv)
     // The login; once someone has logged in, the main window is shown and lives for the run.
     shell::LoginSession session;
     shell::QtLoginHost loginHost;
+    // The registry outlives the main window, which hands its own handlers back when it goes.
+    QWidget *mainWindow = nullptr;
+    const std::unique_ptr<shell::ActionRegistry> actions =
+        shell::makeProgramActions(ctx, ui, session, loginHost, [&mainWindow] { return mainWindow; });
     std::unique_ptr<shell::TfmTarloMainForm> mainForm;
     parts.confirmIdentity = [&](std::string_view mode) {
         if (!shell::ConfirmIdentity(ctx, ui, session, loginHost, mode))
             return false;
-        mainForm = std::make_unique<shell::TfmTarloMainForm>(ctx, ui, session, loginHost,
+        mainForm = std::make_unique<shell::TfmTarloMainForm>(ctx, ui, *actions,
                                                              QCoreApplication::applicationVersion().toStdString());
+        mainWindow = mainForm.get();
         ui.setDialogParent(mainForm.get());
         loginHost.setParent(mainForm.get());
         mainForm->show();

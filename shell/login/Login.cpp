@@ -11,8 +11,17 @@
 #include "core/ui/UserInterface.h"
 #include "shell/startup/TableAccess.h"
 #include "shell/startup/UseOncePassword.h"
+#include "users/UserAccounts.h"
 
 namespace tarlo::shell {
+
+using users::accountBelongsHere;
+using users::kRoleSystemManager;
+using users::locateUser;
+using users::TemporaryPassword;
+using users::useOnceMatches;
+using users::UserDlg;
+using users::UserDlgServices;
 
 using ui::Button;
 using ui::MessageKind;
@@ -97,7 +106,7 @@ void LoginDlg::FormCreate(bool siteIsNew)
     }
 }
 
-UserDlgServices LoginDlg::userServices()
+users::UserDlgServices LoginDlg::userServices()
 {
     UserDlgServices s;
     s.clock = [this] { return host_.now(); };

@@ -7,7 +7,8 @@
 #include <string_view>
 
 #include "shell/startup/DayClock.h"
-#include "shell/users/UserAccounts.h"
+#include "users/TemporaryPassword.h"
+#include "users/UserDlg.h"
 
 namespace tarlo::shell {
 
@@ -27,8 +28,8 @@ public:
     // Shows the login modally; returns when dlg.result() is no longer Open.
     virtual void runLoginDialog(LoginDlg &dlg) = 0;
     // Shows the user dialog modally; true when it closed with OK.
-    virtual bool runUserDialog(UserDlg &dlg) = 0;
-    virtual void showTemporaryPassword(TemporaryPassword &window) = 0;
+    virtual bool runUserDialog(users::UserDlg &dlg) = 0;
+    virtual void showTemporaryPassword(users::TemporaryPassword &window) = 0;
     // Whether Caps Lock is on, where the platform tells it; false otherwise.
     virtual bool capsLockOn() const = 0;
     // Ends the program once the login has closed.
@@ -77,7 +78,7 @@ private:
     void changePasswordAtFirstLogin();
     void createSystemManager();
     void closeProgram();
-    UserDlgServices userServices();
+    users::UserDlgServices userServices();
 
     core::AppContext &ctx_;
     ui::UserInterface &ui_;

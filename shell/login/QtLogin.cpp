@@ -14,29 +14,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "users/AccountEdits.h"
+#include "users/TfmTemporaryPasswordDialog.h"
+#include "users/TfmUserDlg.h"
+
 namespace tarlo::shell {
 
 namespace {
 
 QString q(const std::string &s) { return QString::fromStdString(s); }
 std::string s(const QString &q) { return q.toStdString(); }
-
-QLineEdit *edit(QWidget *parent, const char *name, int maxLength)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
-    return e;
-}
-
-void forceCase(QLineEdit *e, bool upper)
-{
-    QObject::connect(e, &QLineEdit::textEdited, e, [e, upper](const QString &t) {
-        const int at = e->cursorPosition();
-        e->setText(upper ? t.toUpper() : t.toLower());
-        e->setCursorPosition(at);
-    });
-}
 
 // Caps Lock as the last typed letter shows it.
 class CapsWatcher : public QObject {
@@ -68,9 +55,9 @@ QtLoginDialog::QtLoginDialog(LoginDlg &logic, const bool &capsLock, QWidget *par
     setModal(true);
     auto *paMain = new QWidget(this);
     paMain->setObjectName(QStringLiteral("paMain"));
-    edUserName = edit(paMain, "edUserName", 20);
-    forceCase(edUserName, true);
-    edPassword = edit(paMain, "edPassword", 20);
+    edUserName = users::accountEdit(paMain, "edUserName", 20);
+    users::forceCase(edUserName, true);
+    edPassword = users::accountEdit(paMain, "edPassword", 20);
     edPassword->setEchoMode(QLineEdit::Password);
     auto *form = new QFormLayout(paMain);
     form->addRow(tr("User Name:"), edUserName);
@@ -175,156 +162,6 @@ void QtLoginDialog::afterLogic()
         edUserName->setFocus();
 }
 
-QtUserDialog::QtUserDialog(UserDlg &logic, QWidget *parent) : QDialog(parent), logic_(logic)
-{
-    setObjectName(QStringLiteral("fmUserDlg"));
-    setWindowTitle(q(logic_.caption()));
-    setModal(true);
-    edUserName = edit(this, "edUserName", 20);
-    forceCase(edUserName, true);
-    edSurname = edit(this, "edSurname", 35);
-    edForename = edit(this, "edForename", 35);
-    edTelephone = edit(this, "edTelephone", 13);
-    edExtension = edit(this, "edExtension", 10);
-    edEmail = edit(this, "edEmail", 50);
-    forceCase(edEmail, false);
-    edNewPassword = edit(this, "edNewPassword", kMaximumPasswordLength);
-    edConfirmPassword = edit(this, "edConfirmPassword", kMaximumPasswordLength);
-    edNewPassword->setEchoMode(QLineEdit::Password);
-    edConfirmPassword->setEchoMode(QLineEdit::Password);
-    cbRole = new QComboBox(this);
-    cbRole->setObjectName(QStringLiteral("cbRole"));
-    for (const std::string &r : logic_.roles())
-        cbRole->addItem(q(r));
-
-    edUserName->setText(q(logic_.userName));
-    edSurname->setText(q(logic_.surname));
-    edForename->setText(q(logic_.forename));
-    edTelephone->setText(q(logic_.telephone));
-    edExtension->setText(q(logic_.extension));
-    edEmail->setText(q(logic_.email));
-    cbRole->setCurrentIndex(cbRole->findText(q(logic_.role)));
-
-    const QString required = tr(" (Required)");
-    const bool creating = logic_.creating();
-    auto *form = new QFormLayout;
-    if (!logic_.passwordPanelOnly()) {
-        form->addRow(tr("User Name") + (creating ? required : QString()), edUserName);
-        form->addRow(tr("Surname") + (creating ? required : QString()), edSurname);
-        form->addRow(tr("Forename") + (creating ? required : QString()), edForename);
-        form->addRow(tr("Telephone"), edTelephone);
-        form->addRow(tr("Extension"), edExtension);
-        form->addRow(tr("E-mail address"), edEmail);
-        form->addRow(tr("TARLO role") + (logic_.roleRequiredMark() ? required : QString()), cbRole);
-        edNewPassword->hide();
-        edConfirmPassword->hide();
-    } else {
-        form->addRow(tr("New password"), edNewPassword);
-        form->addRow(tr("Confirm password"), edConfirmPassword);
-        form->addRow(QString(), new QLabel(tr("(Minimum five characters, case sensitive)"), this));
-        for (QWidget *w : {static_cast<QWidget *>(edUserName), static_cast<QWidget *>(edSurname),
-                           static_cast<QWidget *>(edForename), static_cast<QWidget *>(edTelephone),
-                           static_cast<QWidget *>(edExtension), static_cast<QWidget *>(edEmail),
-                           static_cast<QWidget *>(cbRole)})
-            w->hide();
-    }
-    for (QLineEdit *e : {edUserName, edSurname, edForename})
-        e->setReadOnly(!logic_.detailsEditable());
-    for (QLineEdit *e : {edTelephone, edExtension, edEmail})
-        e->setReadOnly(!logic_.contactEditable());
-    cbRole->setEnabled(logic_.roleEditable());
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    if (logic_.closeOnly()) {
-        auto *close = new QPushButton(tr("Close"), this);
-        close->setDefault(true);
-        connect(close, &QPushButton::clicked, this, &QDialog::reject);
-        buttons->addWidget(close);
-    } else {
-        auto *ok = new QPushButton(tr("OK"), this);
-        ok->setObjectName(QStringLiteral("bbOK"));
-        ok->setDefault(true);
-        auto *cancel = new QPushButton(tr("Cancel"), this);
-        connect(ok, &QPushButton::clicked, this, &QtUserDialog::bbOKClick);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        buttons->addWidget(ok);
-        buttons->addWidget(cancel);
-    }
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
-    if (QWidget *first = findChild<QWidget *>(q(logic_.FormShow())))
-        first->setFocus();
-}
-
-void QtUserDialog::bbOKClick()
-{
-    logic_.userName = s(edUserName->text());
-    logic_.surname = s(edSurname->text());
-    logic_.forename = s(edForename->text());
-    logic_.telephone = s(edTelephone->text());
-    logic_.extension = s(edExtension->text());
-    logic_.email = s(edEmail->text());
-    logic_.role = s(cbRole->currentText());
-    logic_.newPassword = s(edNewPassword->text());
-    logic_.confirmPassword = s(edConfirmPassword->text());
-    if (logic_.bbOKClick()) {
-        accept();
-        return;
-    }
-    if (QWidget *w = findChild<QWidget *>(q(logic_.focus())))
-        w->setFocus();
-}
-
-QtTemporaryPasswordDialog::QtTemporaryPasswordDialog(TemporaryPassword &logic, QWidget *parent)
-    : QDialog(parent), logic_(logic)
-{
-    setObjectName(QStringLiteral("TfmTemporaryPasswordDialog"));
-    setWindowTitle(q(TemporaryPassword::caption()));
-    setModal(true);
-    auto *layout = new QVBoxLayout(this);
-    auto *note = new QLabel(q(TemporaryPassword::noteText()), this);
-    note->setWordWrap(true);
-    layout->addWidget(note);
-    for (std::size_t i = 0; i < logic_.rows().size(); ++i) {
-        auto *row = new QLabel(q(logic_.rows()[i]), this);
-        row->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        if (i % 2 == 1)
-            row->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14pt"));
-        layout->addWidget(row);
-    }
-    auto *security = new QLabel(q(TemporaryPassword::securityText()), this);
-    security->setWordWrap(true);
-    layout->addWidget(security);
-    auto *box = new QCheckBox(q(TemporaryPassword::checkBoxText()), this);
-    box->setObjectName(QStringLiteral("CheckBox1"));
-    auto *ok = new QPushButton(tr("OK"), this);
-    ok->setEnabled(false);
-    connect(box, &QCheckBox::toggled, this, [this, ok](bool on) {
-        logic_.CheckBox1Click(on);
-        ok->setEnabled(logic_.okEnabled());
-    });
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(box);
-    layout->addWidget(ok, 0, Qt::AlignRight);
-    setMinimumWidth(460);
-}
-
-void QtTemporaryPasswordDialog::reject()
-{
-    if (logic_.FormCloseQuery())
-        QDialog::reject();
-}
-
-void QtTemporaryPasswordDialog::closeEvent(QCloseEvent *event)
-{
-    if (logic_.FormCloseQuery())
-        event->accept();
-    else
-        event->ignore();
-}
-
 namespace {
 
 template <class Dialog>
@@ -348,17 +185,17 @@ void QtLoginHost::runLoginDialog(LoginDlg &dlg)
         dlg.bbCancelClick();  // closed by the window's own means
 }
 
-bool QtLoginHost::runUserDialog(UserDlg &dlg)
+bool QtLoginHost::runUserDialog(users::UserDlg &dlg)
 {
-    QtUserDialog d(dlg, parent_);
+    users::TfmUserDlg d(dlg, parent_);
     auto *watcher = new CapsWatcher(capsLock_, &d);
     d.edNewPassword->installEventFilter(watcher);
     return runShown(d, onShown) == QDialog::Accepted;
 }
 
-void QtLoginHost::showTemporaryPassword(TemporaryPassword &window)
+void QtLoginHost::showTemporaryPassword(users::TemporaryPassword &window)
 {
-    QtTemporaryPasswordDialog d(window, parent_);
+    users::TfmTemporaryPasswordDialog d(window, parent_);
     runShown(d, onShown);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The Qt faces of the login, the user dialog and the temporary-password window; each binds its
-// controls to the logic class and does nothing else.
+// The Qt face of the login, which binds its controls to LoginDlg and does nothing else, and the
+// host that shows the login's windows (the user dialogs are the users folder's).
 
 #include <QDialog>
 
@@ -39,42 +39,14 @@ private:
     bool activated_ = false;
 };
 
-class QtUserDialog : public QDialog {
-    Q_OBJECT
-public:
-    explicit QtUserDialog(UserDlg &logic, QWidget *parent = nullptr);
-
-    QLineEdit *edUserName, *edSurname, *edForename, *edTelephone, *edExtension, *edEmail, *edNewPassword,
-        *edConfirmPassword;
-    QComboBox *cbRole;
-
-private:
-    void bbOKClick();
-    UserDlg &logic_;
-};
-
-class QtTemporaryPasswordDialog : public QDialog {
-    Q_OBJECT
-public:
-    explicit QtTemporaryPasswordDialog(TemporaryPassword &logic, QWidget *parent = nullptr);
-
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    TemporaryPassword &logic_;
-};
-
 // Shows the login's windows with Qt. Caps Lock is read from the letters typed: Qt does not say
 // whether it is on, but an upper-case letter without Shift (or lower-case with it) does.
 class QtLoginHost : public LoginHost {
 public:
     explicit QtLoginHost(QWidget *parent = nullptr) : parent_(parent) {}
     void runLoginDialog(LoginDlg &dlg) override;
-    bool runUserDialog(UserDlg &dlg) override;
-    void showTemporaryPassword(TemporaryPassword &window) override;
+    bool runUserDialog(users::UserDlg &dlg) override;
+    void showTemporaryPassword(users::TemporaryPassword &window) override;
     bool capsLockOn() const override { return capsLock_; }
     void terminateApplication() override { terminated_ = true; }
     bool terminated() const { return terminated_; }

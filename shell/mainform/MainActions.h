@@ -1,6 +1,7 @@
 #pragma once
 // Every action of the main window, its menus and its tool bar, as data: the Qt window builds its
-// menus from these tables and the menu rules address the actions by name.
+// menus from these tables and the menu rules address the actions by name. How each action is
+// guarded and what runs is the action registry's (shell/actions).
 
 #include <string>
 #include <string_view>
@@ -8,15 +9,10 @@
 
 namespace tarlo::shell {
 
-// The guard an action runs in (see ActionFrame.h): R shared use, X exclusive use, D the pupil
-// import's own, C the pupil transfer's own, N no data, None nothing at all.
-enum class Frame { R, X, D, C, N, None };
-
 struct ActionDef {
     std::string_view name;
     std::string_view caption;
     int helpContext = 0;
-    Frame frame = Frame::N;
     std::string_view hint = {};      // empty: the caption
     std::string_view shortcut = {};  // a QKeySequence text; empty: none
     bool visibleAtDesign = true;
@@ -41,9 +37,7 @@ const std::vector<MenuEntry> &mainMenus();
 // The tool bar: action names, empty for a separator.
 const std::vector<std::string_view> &toolBarActions();
 
-// The actions whose routines this version carries; every other one tells the user plainly that
-// it is not available.
-bool actionImplemented(std::string_view name);
+// What an action without a handler tells the user.
 std::string notAvailableText(std::string_view caption);
 
 }  // namespace tarlo::shell

@@ -15,7 +15,7 @@
 #include "core/dbf/os/File.h"
 #include "core/ui/UserInterface.h"
 #include "shell/startup/MainFormServices.h"
-#include "shell/users/UserAccounts.h"
+#include "users/UserAccounts.h"
 #include "shell/mainform/MainActions.h"
 #include "shell/startup/CrashReport.h"
 #include "shell/startup/DayClock.h"
@@ -32,16 +32,6 @@ int yearNumber(const std::string &text) { return std::atoi(text.c_str()); }
 
 // Day numbers as the tables store time stamps: days since 30/12/1899.
 double dayNumber(dbf::Date d) { return d.julian - dbf::Date::fromYmd(1899, 12, 30).julian; }
-
-// The index of an AUD_ name in AuditMethodList, looked up when it is set; nothing to set for "".
-void setAuditMethod(core::AppContext &ctx, const std::string &name)
-{
-    if (name.empty())
-        return;
-    const auto &list = ctx.audit.AuditMethodList;
-    const auto it = std::find(list.begin(), list.end(), name);
-    ctx.audit.CurrentAuditMethod = it == list.end() ? core::AUD_Undefined : static_cast<int>(it - list.begin());
-}
 
 // The value of "key=value" entries of a name list.
 std::string listValue(const std::vector<std::string> &list, const std::string &key)
@@ -145,8 +135,7 @@ bool returnReminderDue(const core::AppContext &ctx, dbf::Date today)
         return false;
     if (ctx.settings.RemindedText.empty())
         return true;
-    return ctx.settings.ReturnDeadline.julian - today.julian <= 21 &&
-           today.julian - ctx.settings.RemindedDate.julian >= 7;
+    return ctx.settings.ReturnDeadline.julian - today.julian <= 21 && today.julian - ctx.settings.RemindedDate.julian >= 7;
 }
 
 std::string returnReminderText(const core::AppContext &ctx)
@@ -158,9 +147,8 @@ std::string returnReminderText(const core::AppContext &ctx)
            "allow us to ensure updated comparative data is available to all users at the start of the Autumn term, "
            "anonymised data for inclusion in the Autumn analysis needs to have been submitted to Quillon Ltd by the "
            "end of the Summer term.\r\rFor help on exporting " +
-           W +
-           "TARLO data for transfer to Quillon Ltd, please press F1.\r\rThis message will display periodically "
-           "during the second half of Summer term " +
+           W + "TARLO data for transfer to Quillon Ltd, please press F1.\r\rThis message will display periodically "
+               "during the second half of Summer term " +
            ctx.years.EffectiveYear + " until an export of Summer term " + W +
            "TARLO data for transfer to Quillon Ltd has been carried out.\r\rThank you in advance for your "
            "co-operation in improving the quality of the information we can feed back to you.";
@@ -180,175 +168,6 @@ FileMenuTrim fileMenuTrim(const core::AppContext &ctx)
     return t;
 }
 
-bool ConfirmExclusiveUse(ui::UserInterface &ui)
-{
-    return ui.ask(MessageKind::Confirmation,
-                  "This operation requires exclusive use of TARLO and will not be able to be completed if there are "
-                  "other users currently running TARLO; if you proceed with this operation and TARLO detects other "
-                  "current users, a warning will be given.\r\rAre you sure you wish to proceed with this operation "
-                  "and that there are no other users currently running TARLO?",
-                  Button::Yes | Button::No) == Button::Yes;
-}
-
-ExclusiveFrameServices standardFrameServices(core::AppContext &ctx, ui::UserInterface &ui)
-{
-    ExclusiveFrameServices s;
-    s.lock = [&ctx, &ui](core::TDataAreas areas, const std::string &reason) {
-        return core::LockForExclusiveUse(ctx, ui, areas, reason);
-    };
-    s.checkIntegrity = [&ctx, &ui](core::TDataAreas areas, const std::string &caption, std::string &report) {
-        return core::CheckDataIntegrity(ctx, ui, areas, caption, report);
-    };
-    s.unlock = [&ctx, &ui] { core::TarloUnlockExclusive(ctx, ui); };
-    s.closeAll = [&ctx] { core::CloseAllDataModules(ctx); };
-    return s;
-}
-
-bool runExclusiveFrame(core::AppContext &ctx, ui::UserInterface &ui, const ExclusiveAction &action,
-                       const std::function<void()> &body, const ExclusiveFrameServices &services)
-{
-    if (!ConfirmExclusiveUse(ui))
-        return false;
-    // Whatever happens below, the action leaves nothing locked, open or declared.
-    struct CleanUp {
-        core::AppContext &ctx;
-        const ExclusiveFrameServices &s;
-        ~CleanUp()
-        {
-            ctx.audit.CurrentAuditMethod = core::AUD_Undefined;
-            s.closeAll();
-            s.unlock();
-        }
-    } cleanUp{ctx, services};
-    if (!services.lock(action.areas, action.reason))
-        return false;
-    if (action.checkIntegrity) {
-        std::string report;
-        if (!services.checkIntegrity(action.areas, action.integrityCaption, report)) {
-            ui.inform(MessageKind::Error, report);
-            return false;
-        }
-    }
-    setAuditMethod(ctx, action.auditMethod);
-    body();
-    return true;
-}
-
-const ExclusiveAction *exclusiveActionOf(const std::string &actionName)
-{
-    using core::TDataAreas;
-    const auto A = [](int flags) { return static_cast<TDataAreas>(flags); };
-    static const std::vector<std::pair<std::string, ExclusiveAction>> table = {
-        {"acReindex", {A(1), "Re-indexing of TARLO database files"}},
-        {"acPack", {A(1), "Packing TARLO tables"}},
-        {"acBackup", {A(1), "TARLO backup in progress"}},
-        {"acBackupRestore", {A(1), "Restoring from backup"}},
-        {"acExportSystem", {A(1), "Exporting data for CLASSROOM or GUEST installation"}},
-        {"acImportSystem", {A(1), "Importing data from MAIN installation"}},
-        {"acTarloHealthCheck", {A(1), "TARLO health check", true, ""}},
-        {"acOptions", {A(64), "TARLO options are being modified"}},
-        {"acAddEvidence", {A(4), "Adding Evidence for one or more pupils"}},
-        {"acExportAM7", {A(4), "Exporting AM7 data"}},
-        {"acExportAM7EoKS", {A(4), "Exporting data to Assessment Manager 7"}},
-        {"acExportCtf", {A(4), "Exporting data to Common Transfer File"}},
-        {"acExportToVorn", {A(4), "Export to Vorn Module"}},
-        {"acExportForLea", {A(6), "Export to Local Authority"}},
-        {"acExportAnonymisedData", {A(6), "Exporting anonymised data"}},
-        {"acExportHistoricData", {A(6), "Export of current and historic data", true, "Pre-export"}},
-        {"acDeletePupil", {A(6), "Deleting pupil records"}},
-        {"acSetExpectedLevels",
-         {A(6), "Generating expected outcome levels", true, "Pre-'generation of expected outcome levels'",
-          "AUD_AutoTargets"}},
-        {"acPivatsData", {A(134), "Importing PIVATS data", true, "Pre-PIVATS import", "", true}},
-        {"acBSquaredData",
-         {A(134), "Importing B Squared data", true, "Pre-B Squared import", "AUD_ImportBSQ", true}},
-        {"acBareOnlineData",
-         {A(134), "Importing BAREonline data", true, "Pre-BAREonline", "AUD_ImportBAREonline", true}},
-        {"acImportCTF",
-         {A(134), "Importing Common Transfer File data", true, "Pre-Common Transfer File import", "AUD_ImportCTF",
-          true}},
-        {"acImportXls",
-         {A(134), "Importing Excel or CSV data", true, "Pre-Excel or CSV import", "AUD_ImportExcel", true}},
-        {"acImportAM7",
-         {A(134), "Importing Assessment Manager 7 data", true, "Pre-Assessment Manager 7 import",
-          "AUD_ImportSIMSAM7", true}},
-        {"acPupilTransferImport", {A(134), "Importing pupil transfer data", false, "", "AUD_ImportTransfer"}},
-        // The integrity check runs on 134 before and after the import, not on the locked 142.
-        {"acImpSchl", {A(142), "Importing school data", false, "", "AUD_ImportSchool"}},
-        {"acImportVorn", {A(134), "Importing LA data return"}},
-    };
-    for (const auto &[name, action] : table)
-        if (name == actionName)
-            return &action;
-    return nullptr;
-}
-
-bool openExclusively(ui::UserInterface &ui, const std::string &errorText, const std::function<void()> &open)
-{
-    try {
-        open();
-        return true;
-    } catch (const dbf::DbfError &) {
-        ui.inform(MessageKind::Error, errorText);
-        return false;
-    }
-}
-
-SharedFrameServices standardSharedServices(core::AppContext &ctx, ui::UserInterface &ui)
-{
-    SharedFrameServices s;
-    s.stillLocked = [&ctx, &ui] { return core::WaitForTarloLock(ctx, ui); };
-    s.closeAll = [&ctx] { core::CloseAllDataModules(ctx); };
-    return s;
-}
-
-namespace {
-
-// Resets the audit method and closes every module on the way out of a frame.
-struct FrameExit {
-    core::AppContext &ctx;
-    const std::function<void()> &closeAll;
-    ~FrameExit()
-    {
-        ctx.audit.CurrentAuditMethod = core::AUD_Undefined;
-        if (closeAll)
-            closeAll();
-    }
-};
-
-}  // namespace
-
-bool runSharedFrame(core::AppContext &ctx, const std::string &auditMethod, const std::function<void()> &body,
-                    const SharedFrameServices &services)
-{
-    if (services.stillLocked())
-        return false;
-    FrameExit exit{ctx, services.closeAll};
-    setAuditMethod(ctx, auditMethod);
-    body();
-    return true;
-}
-
-void runDelegatedFrame(core::AppContext &ctx, const std::string &auditMethod, const std::function<void()> &body,
-                       const std::function<void()> &closeAll)
-{
-    FrameExit exit{ctx, closeAll};
-    setAuditMethod(ctx, auditMethod);
-    body();
-}
-
-bool runConfirmedFrame(ui::UserInterface &ui, const std::function<void()> &body, const std::function<void()> &closeAll)
-{
-    if (!ConfirmExclusiveUse(ui))
-        return false;
-    struct Close {
-        const std::function<void()> &closeAll;
-        ~Close() { closeAll(); }
-    } close{closeAll};
-    body();
-    return true;
-}
-
 bool isVerboseLoggingKey(int key, bool ctrl, bool alt, bool shift)
 {
     return ctrl && alt && !shift && (key == 69 || key == 101);
@@ -364,7 +183,7 @@ bool saveNewsletterChoice(core::AppContext &ctx, ui::UserInterface &ui, Newslett
     }
     try {
         OpenedTable users(ctx.dmSettings.taUsers);
-        if (!locateUser(*users, ctx.user.CurrentUserName)) {
+        if (!users::locateUser(*users, ctx.user.CurrentUserName)) {
             ui.inform(MessageKind::Error, "Cannot locate user record for " + ctx.user.CurrentUserName);
             return true;
         }
@@ -385,27 +204,8 @@ bool saveNewsletterChoice(core::AppContext &ctx, ui::UserInterface &ui, Newslett
         users->post();
         return true;
     } catch (const dbf::DbfError &) {
-        ui.inform(MessageKind::Error, kCannotOpenUserTableText);
+        ui.inform(MessageKind::Error, users::kCannotOpenUserTableText);
         return true;
-    }
-}
-
-void maintainUserAccounts(core::AppContext &ctx, ui::UserInterface &ui, const std::function<bool()> &verifyUser,
-                          const std::function<void(core::TableComponent &)> &showList)
-{
-    struct CloseAll {
-        core::AppContext &ctx;
-        ~CloseAll() { core::CloseAllDataModules(ctx); }
-    } closeAll{ctx};
-    if (!verifyUser())
-        return;
-    try {
-        core::TableComponent &users = ctx.dmSettings.taUserList;
-        OpenedTable opened(users);
-        users.setOrder("NAME");
-        showList(users);
-    } catch (const dbf::DbfError &) {
-        ui.inform(MessageKind::Error, kCannotOpenUserTableText);
     }
 }
 
@@ -425,11 +225,10 @@ WelcomeNotice welcomeNotice(const core::AppContext &ctx, int state,
         lines.push_back(std::move(text));
     };
     const std::string rights =
-        ctx.settings.MainInstallation
-            ? "This task can only be carried out by TARLO users with either 'System Manager' or "
-              "'Administrator' privileges, which you do not have."
-            : "This task can only be carried out by TARLO users with the 'System Manager' privilege, "
-              "which you do not have.";
+        ctx.settings.MainInstallation ? "This task can only be carried out by TARLO users with either 'System Manager' or "
+                               "'Administrator' privileges, which you do not have."
+                             : "This task can only be carried out by TARLO users with the 'System Manager' privilege, "
+                               "which you do not have.";
     // The rights sentence only outside the first activation: then everyone is told what is missing.
     const auto rightsWhen = [&](bool lacking) {
         if (lacking && !first)
@@ -465,8 +264,7 @@ WelcomeNotice welcomeNotice(const core::AppContext &ctx, int state,
                         "' or created manually using the menu option 'Data | Basic pupil data'.");
         rightsWhen(ctx.user.CurrentUserRole != "Administrator");
     } else if (!ctx.settings.MainInstallation) {
-        lines.push_back("In order to fully enable this " +
-                        std::string(ctx.settings.GuestInstallation ? "GUEST" : "CLASSROOM") +
+        lines.push_back("In order to fully enable this " + std::string(ctx.settings.GuestInstallation ? "GUEST" : "CLASSROOM") +
                         " installation of TARLO " + E + ", the data exported from your MAIN installation of TARLO " +
                         E + " must be imported using the menu option 'File | " + captionOf("acImportSystem") + "'.");
         rightsWhen(!ctx.user.IsSystemManager);
@@ -586,10 +384,9 @@ std::string webPageAddress(const core::AppContext &ctx, const std::string &actio
     if (action == "acResourceCentre")
         return site + "/resource-centre/";
     if (action == "acSubscribe")
-        return site +
-               "/subscribe/?formname=" + queryValue(ctx.user.CurrentUserForename + " " + ctx.user.CurrentUserSurname) +
-               "&formemail=" + queryValue(ctx.user.CurrentUserEmail) +
-               "&formdfe=" + queryValue(ctx.installation.SchoolNumber);
+        return site + "/subscribe/?formname=" +
+               queryValue(ctx.user.CurrentUserForename + " " + ctx.user.CurrentUserSurname) +
+               "&formemail=" + queryValue(ctx.user.CurrentUserEmail) + "&formdfe=" + queryValue(ctx.installation.SchoolNumber);
     return {};
 }
 
@@ -615,9 +412,7 @@ bool OpenWebPage(ui::UserInterface &ui, const std::string &address,
 std::vector<std::pair<std::string, std::string>> aboutBoxLines(const core::AppContext &ctx, const std::string &version)
 {
     std::vector<std::pair<std::string, std::string>> lines;
-    const std::string prefix = ctx.installation.VornModule ? "Vorn Module - "
-                               : ctx.installation.LaModule ? "LA Module - "
-                                                           : "";
+    const std::string prefix = ctx.installation.VornModule ? "Vorn Module - " : ctx.installation.LaModule ? "LA Module - " : "";
     lines.emplace_back("TARLO", ctx.years.SystemYear);
     lines.emplace_back("", prefix + "Build " + version);
     if (!ctx.settings.SupportHelpLine.empty()) {
@@ -630,14 +425,12 @@ std::vector<std::pair<std::string, std::string>> aboutBoxLines(const core::AppCo
         if (!ctx.settings.SupportHelpOper.empty())
             lines.emplace_back("Operational support:", ctx.settings.SupportHelpOper);
     }
-    lines.emplace_back("Installation type:", ctx.settings.MainInstallation    ? "Main"
-                                             : ctx.settings.GuestInstallation ? "Guest"
-                                                                              : "Classroom");
+    lines.emplace_back("Installation type:",
+                       ctx.settings.MainInstallation ? "Main" : ctx.settings.GuestInstallation ? "Guest" : "Classroom");
     lines.emplace_back("Current user:", ctx.user.CurrentUserForename + " " + ctx.user.CurrentUserSurname);
-    lines.emplace_back("TARLO role:", ctx.user.IsSystemManager ? "System manager"
-                                      : ctx.installation.VornModule && ctx.user.IsVornAdministrator
-                                          ? "Administrator"
-                                          : ctx.user.CurrentUserRole);
+    lines.emplace_back("TARLO role:", ctx.user.IsSystemManager                               ? "System manager"
+                                      : ctx.installation.VornModule && ctx.user.IsVornAdministrator ? "Administrator"
+                                                                                  : ctx.user.CurrentUserRole);
     return lines;
 }
 
@@ -688,8 +481,7 @@ FileMenuTrim MainFormLogic::FormShowCode(const FirstShowEnvironment &environment
         ui_.inform(MessageKind::Warning, noPrinterText());
     const dbf::Date today = today_();
     if (returnReminderDue(ctx_, today)) {
-        ui_.inform(MessageKind::Information, returnReminderText(ctx_),
-                   ctx_.installation.LaModule || ctx_.settings.OneUserLa ? 4170 : 4160);
+        ui_.inform(MessageKind::Information, returnReminderText(ctx_), ctx_.installation.LaModule || ctx_.settings.OneUserLa ? 4170 : 4160);
         OpenedTable site(ctx_.dmSettings.taSiteSettings);
         site->first();
         if (!site->eof()) {
@@ -732,7 +524,7 @@ void MainFormLogic::offerNewsletter(const ActivationServices &services)
     bool ask = false;
     {
         OpenedTable users(ctx_.dmSettings.taUsers);
-        if (!locateUser(*users, ctx_.user.CurrentUserName)) {
+        if (!users::locateUser(*users, ctx_.user.CurrentUserName)) {
             ui_.inform(MessageKind::Error, "Cannot locate user record for " + ctx_.user.CurrentUserName);
             return;
         }
@@ -814,13 +606,12 @@ void MainFormLogic::offerUnsentReturn()
             if (file.empty() || !std::filesystem::exists(file, ec) || !(stamp > dayNumber(ctx_.settings.KsAraDate)) ||
                 log->field("SENT").asLogical())
                 return;
-            question =
-                "An export of anonymised TARLO data has already been created but does not appear to have "
-                "been submitted for analysis:\r\r    Filename: " +
-                file + "\r    Created on: " + timeStampText(stamp) +
-                "\r    Created by: " + listValue(ctx_.audit.UserNameList, fieldText(*log, "USER_ID")) +
-                "\r    Computer: " + listValue(ctx_.audit.ComputerNameList, fieldText(*log, "COMP_ID")) +
-                "\r\rDo you wish to submit your export of anonymised TARLO data for analysis by e-mail now?";
+            question = "An export of anonymised TARLO data has already been created but does not appear to have "
+                       "been submitted for analysis:\r\r    Filename: " +
+                       file + "\r    Created on: " + timeStampText(stamp) +
+                       "\r    Created by: " + listValue(ctx_.audit.UserNameList, fieldText(*log, "USER_ID")) +
+                       "\r    Computer: " + listValue(ctx_.audit.ComputerNameList, fieldText(*log, "COMP_ID")) +
+                       "\r\rDo you wish to submit your export of anonymised TARLO data for analysis by e-mail now?";
         });
     }
     if (question.empty())

@@ -1,8 +1,8 @@
 #pragma once
 // The main window `TfmTarloMainForm` without its widgets: the pupil-data state and the menu
 // rules over the real tables, the status banner, the title, the first-show and first-activation
-// notices with an injectable clock, the action frames, the welcome notice, the newsletter prompt,
-// the web pages and the about box's lines and key.
+// notices with an injectable clock, the welcome notice, the newsletter prompt, the web pages and
+// the about box's lines and key.
 
 #include <functional>
 #include <string>
@@ -61,56 +61,6 @@ bool screenTooSmall(int width, int height);
 std::string screenTooSmallText(const core::AppContext &ctx);
 std::string noPrinterText();
 
-// `ConfirmExclusiveUse`: only an explicit Yes proceeds; closing the box answers No.
-bool ConfirmExclusiveUse(ui::UserInterface &ui);
-
-// Frame X of the main window's actions.
-struct ExclusiveAction {
-    core::TDataAreas areas = core::daAll;
-    std::string reason;
-    bool checkIntegrity = false;
-    std::string integrityCaption;
-    std::string auditMethod;  // an AUD_ name; empty when the action writes no pupil data
-    // The import asks which academic years to import; the answer lives in the import's own
-    // ImportRun, so nothing of it outlives the action.
-    bool usesYearSelection = false;
-};
-// The lock values of an action that takes the exclusive lock itself; nothing for any other.
-const ExclusiveAction *exclusiveActionOf(const std::string &actionName);
-struct ExclusiveFrameServices {
-    std::function<bool(core::TDataAreas, const std::string &reason)> lock;
-    std::function<bool(core::TDataAreas, const std::string &caption, std::string &report)> checkIntegrity;
-    std::function<void()> unlock;
-    std::function<void()> closeAll;
-};
-// The real lock, integrity check and module closing.
-ExclusiveFrameServices standardFrameServices(core::AppContext &ctx, ui::UserInterface &ui);
-// Runs `body` under the exclusive lock; the lock is released, every module closed and the audit
-// method reset on the way out, also when `body` throws (the error then goes on). False when the
-// body did not run.
-bool runExclusiveFrame(core::AppContext &ctx, ui::UserInterface &ui, const ExclusiveAction &action,
-                       const std::function<void()> &body, const ExclusiveFrameServices &services);
-
-// Step 5 of frame X and frame C: the action's own exclusive opens. Only the data engine's errors
-// are caught; they show the action's text (which names its tables) and give false. Others go on.
-bool openExclusively(ui::UserInterface &ui, const std::string &errorText, const std::function<void()> &open);
-
-// Frame R (shared use): waits while another computer holds the lock (`stillLocked` true when the
-// user gave up), sets the audit method where the action edits, runs `body`, then resets the
-// method and closes every module, also after an error. False when the body did not run.
-struct SharedFrameServices {
-    std::function<bool()> stillLocked;
-    std::function<void()> closeAll;
-};
-SharedFrameServices standardSharedServices(core::AppContext &ctx, ui::UserInterface &ui);
-bool runSharedFrame(core::AppContext &ctx, const std::string &auditMethod, const std::function<void()> &body,
-                    const SharedFrameServices &services);
-// Frame D (delegated): the routine called takes the lock itself.
-void runDelegatedFrame(core::AppContext &ctx, const std::string &auditMethod, const std::function<void()> &body,
-                       const std::function<void()> &closeAll);
-// Frame C (confirmed exclusive opens without the system lock). False when not confirmed.
-bool runConfirmedFrame(ui::UserInterface &ui, const std::function<void()> &body, const std::function<void()> &closeAll);
-
 // The about box's hidden key: Ctrl and Alt alone held with E (69, or 101 as some keyboards report it).
 bool isVerboseLoggingKey(int key, bool ctrl, bool alt, bool shift);
 inline constexpr const char *kVerboseLoggingText =
@@ -146,14 +96,6 @@ std::string webPageAddress(const core::AppContext &ctx, const std::string &actio
 // desktop to open the address and reports whether it could.
 bool OpenWebPage(ui::UserInterface &ui, const std::string &address,
                  const std::function<bool(const std::string &)> &openUrl);
-
-// `acUsers`: the logged-in user confirms who they are ("VerifyUser"; a refusal or a failed check
-// ends the action quietly, the check reports its own failure), then `showList` runs over the
-// accounts in NAME order. An engine error opening the table or raised by the list gives the
-// action's error; other errors go on. Every module is closed on the way out.
-void maintainUserAccounts(core::AppContext &ctx, ui::UserInterface &ui, const std::function<bool()> &verifyUser,
-                          const std::function<void(core::TableComponent &)> &showList);
-inline constexpr const char *kCannotOpenUserTableText = "Cannot open user table - process aborted";
 
 // What the first activation hands to the window.
 struct ActivationServices {

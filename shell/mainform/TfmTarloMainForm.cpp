@@ -1,39 +1,27 @@
 #include "shell/mainform/TfmTarloMainForm.h"
 
-#include <QGuiApplication>
-#include <QPrinterInfo>
-#include <QScreen>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QDialog>
-#include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QPlainTextEdit>
-#include <QCloseEvent>
-#include <QGroupBox>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QRadioButton>
-#include <QTableWidget>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
-#include <QUrl>
 #include <QToolBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/AppContext.h"
-#include "core/dbf/DbfError.h"
-#include "core/dbf/cursor/Cursor.h"
-#include "core/modules/TableComponent.h"
 #include "core/ui/UserInterface.h"
-#include "shell/startup/TableAccess.h"
+#include "shell/mainform/TfmAboutBox.h"
+#include "shell/mainform/TfmNewsletterSubscriptionDialog.h"
+#include "shell/mainform/TfmWelcome.h"
 
 namespace tarlo::shell {
 
@@ -41,29 +29,8 @@ namespace {
 
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
-// The about box's hidden key, watched on the box itself.
-class VerboseKeyFilter : public QObject {
-public:
-    VerboseKeyFilter(QObject *parent, std::function<void()> onKey) : QObject(parent), onKey_(std::move(onKey)) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const auto *k = static_cast<QKeyEvent *>(event);
-            const Qt::KeyboardModifiers m = k->modifiers();
-            if (isVerboseLoggingKey(k->key(), m & Qt::ControlModifier, m & Qt::AltModifier, m & Qt::ShiftModifier)) {
-                onKey_();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> onKey_;
-};
-
+// The web pages of the Help menu, served by the window itself.
+constexpr const char *kWebPageActions[] = {"acWebsite", "acResourceCentre", "acSubscribe"};
 
 QIcon iconFor(std::string_view name)
 {
@@ -81,10 +48,9 @@ QIcon iconFor(std::string_view name)
 
 }  // namespace
 
-TfmTarloMainForm::TfmTarloMainForm(core::AppContext &ctx, ui::UserInterface &ui, LoginSession &session,
-                                   LoginHost &host, std::string version, QWidget *parent)
-    : QMainWindow(parent), ctx_(ctx), ui_(ui), session_(session), host_(host), version_(std::move(version)),
-      logic_(ctx, ui)
+TfmTarloMainForm::TfmTarloMainForm(core::AppContext &ctx, ui::UserInterface &ui, ActionRegistry &actions,
+                                   std::string version, QWidget *parent)
+    : QMainWindow(parent), ctx_(ctx), ui_(ui), registry_(actions), version_(std::move(version)), logic_(ctx, ui)
 {
     setObjectName(QStringLiteral("TfmTarloMainForm"));
     setWindowTitle(QStringLiteral("TARLO 2010"));
@@ -169,6 +135,7 @@ TfmTarloMainForm::TfmTarloMainForm(core::AppContext &ctx, ui::UserInterface &ui,
     setCentralWidget(central);
     lblSystemStatus_->hide();
     btSystemStatusInfo_->hide();
+    registerWindowActions();
 }
 
 QMenu *TfmTarloMainForm::buildMenu(QMenu *menu, const std::vector<MenuEntry> &entries)
@@ -280,35 +247,60 @@ void TfmTarloMainForm::UpdateApplicationTitle()
     QApplication::setApplicationDisplayName(QString());
 }
 
+void TfmTarloMainForm::registerWindowActions()
+{
+    registry_.setHandler("FileExit1", [this] { close(); });
+    registry_.setHandler("acAbout", [this] { showAbout(); });
+    for (const char *page : kWebPageActions)
+        registry_.setHandler(page, [this, name = std::string(page)] { openWebPage(name); });
+}
+
+TfmTarloMainForm::~TfmTarloMainForm()
+{
+    // The registry outlives the window; its handlers must not call a window that is gone.
+    for (const char *name : {"FileExit1", "acAbout"})
+        registry_.removeHandler(name);
+    for (const char *page : kWebPageActions)
+        registry_.removeHandler(page);
+}
+
+void TfmTarloMainForm::openWebPage(const std::string &name)
+{
+    const bool opened = OpenWebPage(ui_, webPageAddress(ctx_, name), [](const std::string &address) {
+        return QDesktopServices::openUrl(QUrl(q(address)));
+    });
+    if (opened && name == "acSubscribe")
+        saveNewsletterChoice(ctx_, ui_, NewsletterChoice::AlreadySubscribed, {}, {});
+}
+
 void TfmTarloMainForm::execute(const std::string &name)
 {
-    if (name == "FileExit1") {
-        close();
-        return;
+    QAction *a = action(name);
+    const ActionGuard *guard = registry_.guard(name);
+    // A launcher is disabled while it runs, so a second click cannot start it again.
+    const bool markBusy = guard && guard->busy && a;
+    const bool wasEnabled = a && a->isEnabled();
+    if (markBusy) {
+        a->setEnabled(false);
+        QApplication::processEvents();
     }
-    if (name == "acAbout") {
-        showAbout();
+    struct AfterRun {
+        TfmTarloMainForm &window;
+        QAction *action;
+        bool restore, wasEnabled, refreshMenus;
+        ~AfterRun()
+        {
+            if (restore)
+                action->setEnabled(wasEnabled);
+            if (refreshMenus)
+                window.ConfigureMainMenus();
+        }
+    } after{*this, a, markBusy, wasEnabled, guard && guard->refreshesMenus};
+
+    if (registry_.run(name) != ActionRegistry::Outcome::NoHandler)
         return;
-    }
-    if (name == "acWebsite" || name == "acResourceCentre" || name == "acSubscribe") {
-        const bool opened = OpenWebPage(ui_, webPageAddress(ctx_, name), [](const std::string &address) {
-            return QDesktopServices::openUrl(QUrl(q(address)));
-        });
-        if (opened && name == "acSubscribe")
-            saveNewsletterChoice(ctx_, ui_, NewsletterChoice::AlreadySubscribed, {}, {});
-        return;
-    }
-    if (name == "acChangePassword") {
-        changePassword();
-        return;
-    }
-    if (name == "acUsers") {
-        maintainUsers();
-        return;
-    }
     // Nothing happens silently: an action whose routine this version lacks says so.
     const ActionDef *d = findAction(name);
-    const QAction *a = action(name);
     ui_.inform(ui::MessageKind::Information,
                notAvailableText(a ? a->text().toStdString() : std::string(d ? d->caption : name)),
                d ? d->helpContext : 0);
@@ -316,170 +308,18 @@ void TfmTarloMainForm::execute(const std::string &name)
 
 void TfmTarloMainForm::showAbout()
 {
-    QDialog box(this);
-    box.setObjectName(QStringLiteral("TfmAboutBox"));
-    box.setWindowTitle(tr("About this system..."));
-    auto *form = new QFormLayout(&box);
-    for (const auto &[label, value] : aboutBoxLines(ctx_, version_)) {
-        auto *v = new QLabel(q(value), &box);
-        v->setWordWrap(true);
-        form->addRow(q(label), v);
-    }
-    box.installEventFilter(new VerboseKeyFilter(&box, [this] {
+    TfmAboutBox box(aboutBoxLines(ctx_, version_), [this] {
         logic_.switchOnVerboseLogging();
         ui_.inform(ui::MessageKind::Information, kVerboseLoggingText);
-    }));
-    auto *close = new QPushButton(tr("&Close"), &box);
-    connect(close, &QPushButton::clicked, &box, &QDialog::accept);
-    form->addRow(QString(), close);
+    }, this);
     box.exec();
-}
-
-QtNewsletterDialog::QtNewsletterDialog(std::function<bool(NewsletterChoice)> save, std::function<void()> openExamples,
-                                       QWidget *parent)
-    : QDialog(parent), save_(std::move(save))
-{
-    setObjectName(QStringLiteral("TfmNewsletterSubscriptionDialog"));
-    setWindowTitle(tr("Subscribe to the TARLO newsletter..."));
-    setProperty("helpContext", 5320);
-    auto *column = new QVBoxLayout(this);
-    QString intro = QStringLiteral(
-        "TARLO has its own newsletter to provide you with hints and tips and articles to help you get the most "
-        "out of TARLO.\n\nThe content of the newsletter is, in general, linked to the cycle of activities that "
-        "you carry out throughout the academic year.  Usually we publish one or two newsletters each term "
-        "covering topics such as:");
-    for (const char *topic :
-         {"best practice", "using TARLO's analysis", "technical tips", "using key features in TARLO",
-          "managing your data"})
-        intro += QStringLiteral("\n         \u2022 ") + QString::fromUtf8(topic);
-    auto *label = new QLabel(intro, this);
-    label->setWordWrap(true);
-    column->addWidget(label);
-    auto *link = new QLabel(QStringLiteral("<a href=\"#\">%1</a>")
-                                .arg(tr("Click here to see some examples of newsletter articles")),
-                            this);
-    link->setObjectName(QStringLiteral("lblResourceCentreHyperlink"));
-    connect(link, &QLabel::linkActivated, this, [openExamples] {
-        if (openExamples)
-            openExamples();
-    });
-    column->addWidget(link);
-    auto *group = new QGroupBox(tr("Please select one of the options below..."), this);
-    auto *options = new QVBoxLayout(group);
-    buttons_ = new QButtonGroup(this);
-    const std::pair<const char *, NewsletterChoice> choices[] = {
-        {"I want to subscribe to the TARLO newsletter now", NewsletterChoice::SubscribeNow},
-        {"I have already subscribed to the TARLO newsletter", NewsletterChoice::AlreadySubscribed},
-        {"Remind me next time I start TARLO", NewsletterChoice::RemindMe},
-        {"I don't want to subscribe; please don't ask me again", NewsletterChoice::Never}};
-    for (const auto &[text, choice] : choices) {
-        auto *radio = new QRadioButton(QString::fromUtf8(text), group);
-        buttons_->addButton(radio, static_cast<int>(choice));
-        options->addWidget(radio);
-    }
-    column->addWidget(group);
-    auto *go = new QPushButton(tr("Continue"), this);
-    connect(go, &QPushButton::clicked, this, [this] { tryContinue(); });
-    column->addWidget(go, 0, Qt::AlignRight);
-}
-
-void QtNewsletterDialog::reject() { tryContinue(); }
-
-void QtNewsletterDialog::closeEvent(QCloseEvent *event)
-{
-    if (!saved_ && !save_(choice())) {
-        event->ignore();
-        return;
-    }
-    saved_ = true;
-    QDialog::closeEvent(event);
-}
-
-NewsletterChoice QtNewsletterDialog::choice() const
-{
-    const int id = buttons_->checkedId();
-    return id < 0 ? NewsletterChoice::None : static_cast<NewsletterChoice>(id);
-}
-
-void QtNewsletterDialog::tryContinue()
-{
-    if (saved_ || save_(choice())) {
-        saved_ = true;
-        accept();
-    }
-}
-
-QtWelcomeDialog::QtWelcomeDialog(const WelcomeNotice &notice, std::function<void()> onClosed, QWidget *parent)
-    : QDialog(parent), firstActivation_(notice.firstActivation), onClosed_(std::move(onClosed))
-{
-    setObjectName(QStringLiteral("TfmWelcome"));
-    setWindowTitle(q(notice.caption));
-    auto *column = new QVBoxLayout(this);
-    auto *headline = new QLabel(q(notice.headline), this);
-    headline->setObjectName(QStringLiteral("lblAlmostThere"));
-    QFont font = headline->font();
-    font.setPointSize(20);
-    font.setBold(true);
-    headline->setFont(font);
-    if (notice.firstActivation) {
-        auto *top = new QHBoxLayout;
-        auto *stop = new QLabel(this);
-        stop->setObjectName(QStringLiteral("imgStop"));
-        stop->setPixmap(QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
-        top->addWidget(stop);
-        top->addWidget(headline, 1);
-        column->addLayout(top);
-    } else {
-        column->addWidget(headline);
-    }
-    QStringList lines;
-    for (const std::string &line : notice.lines)
-        lines << q(line);
-    auto *memo = new QPlainTextEdit(lines.join(QLatin1Char('\n')), this);
-    memo->setObjectName(QStringLiteral("meIntro"));
-    memo->setReadOnly(true);
-    memo->setMinimumSize(560, 260);
-    column->addWidget(memo, 1);
-    auto *ok = new QPushButton(tr("&OK"), this);
-    if (notice.firstActivation) {
-        chkConfirm_ = new QCheckBox(tr("I confirm that I have read the important information above"), this);
-        chkConfirm_->setObjectName(QStringLiteral("chkConfirm"));
-        column->addWidget(chkConfirm_);
-        ok->setEnabled(false);
-        connect(chkConfirm_, &QCheckBox::toggled, ok, &QPushButton::setEnabled);
-    }
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    column->addWidget(ok, 0, Qt::AlignHCenter);
-}
-
-bool QtWelcomeDialog::mayClose() const { return !firstActivation_ || (chkConfirm_ && chkConfirm_->isChecked()); }
-
-void QtWelcomeDialog::done(int result)
-{
-    if (!mayClose())
-        return;
-    QDialog::done(result);
-    if (!closed_) {
-        closed_ = true;
-        if (firstActivation_ && onClosed_)
-            onClosed_();
-    }
-}
-
-void QtWelcomeDialog::closeEvent(QCloseEvent *event)
-{
-    if (!mayClose()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);  // rejects, which ends in done()
 }
 
 void TfmTarloMainForm::showWelcome()
 {
     const WelcomeNotice notice = logic_.welcome();
     const std::string guidance = notice.guidanceAction;
-    QtWelcomeDialog dialog(notice, [this, guidance] {
+    TfmWelcome dialog(notice, [this, guidance] {
         if (!guidance.empty())
             execute(guidance);
     }, this);
@@ -490,119 +330,10 @@ void TfmTarloMainForm::showNewsletterPrompt()
 {
     const QAction *subscribe = action("acSubscribe");
     const std::string caption = subscribe ? subscribe->text().toStdString() : std::string();
-    QtNewsletterDialog dialog([this, caption](NewsletterChoice choice) {
+    TfmNewsletterSubscriptionDialog dialog([this, caption](NewsletterChoice choice) {
         return saveNewsletterChoice(ctx_, ui_, choice, caption, [this] { execute("acSubscribe"); });
     }, [this] { execute("acResourceCentre"); }, this);
     dialog.exec();
-}
-
-void TfmTarloMainForm::changePassword()
-{
-    if (!ConfirmIdentity(ctx_, ui_, session_, host_, kVerifyUser))
-        return;
-    try {
-        OpenedTable users(ctx_.dmSettings.taUsers);
-        if (!locateUser(*users, ctx_.user.CurrentUserName))
-            return;
-        UserDlgServices services;
-        services.clock = [this] { return host_.now(); };
-        UserDlg dlg(ctx_, ui_, *users, "ChangePassword", services);
-        dlg.FormCreate();
-        if (host_.runUserDialog(dlg))
-            ui_.inform(ui::MessageKind::Information,
-                       "Your change of password was successful; you must use your new password next time you log in "
-                       "to TARLO or verify your identity within TARLO.",
-                       5430);
-    } catch (const dbf::DbfError &) {
-        ui_.inform(ui::MessageKind::Error, kCannotOpenUserTableText);
-    }
-}
-
-// `TfmUserList`: the accounts in NAME order with the list's buttons, over UserList.
-void TfmTarloMainForm::maintainUsers()
-{
-    maintainUserAccounts(ctx_, ui_, [this] { return ConfirmIdentity(ctx_, ui_, session_, host_, kVerifyUser); },
-                         [this](core::TableComponent &users) {
-        UserDlgServices services;
-        services.clock = [this] { return host_.now(); };
-        services.showTemporaryPassword = [this](TemporaryPassword &w) { host_.showTemporaryPassword(w); };
-        UserList list(ctx_, ui_, users, services, [this](UserDlg &d) { return host_.runUserDialog(d); });
-
-        QDialog box(this);
-        box.setObjectName(QStringLiteral("TfmUserList"));
-        box.setWindowTitle(q(UserList::caption()));
-        auto *grid = new QTableWidget(&box);
-        grid->setObjectName(QStringLiteral("wwDBGrid1"));
-        grid->setColumnCount(4);
-        grid->setHorizontalHeaderLabels({tr("UserName"), tr("User's full name"), tr("TARLO Role"), tr("Live?")});
-        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-        grid->setSelectionMode(QAbstractItemView::SingleSelection);
-        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        grid->verticalHeader()->hide();
-        grid->horizontalHeader()->setStretchLastSection(true);
-        std::vector<std::uint32_t> rows;
-        auto *add = new QPushButton(tr("Add user"), &box);
-        auto *disable = new QPushButton(&box);
-        auto *edit = new QPushButton(tr("Edit user"), &box);
-        auto *reset = new QPushButton(tr("Reset password"), &box);
-        auto *details = new QPushButton(tr("View details"), &box);
-        auto *close = new QPushButton(tr("Close"), &box);
-        const auto refreshButtons = [&] {
-            disable->setText(q(list.deleteCaption()));
-            edit->setEnabled(list.editEnabled());
-            reset->setEnabled(list.resetEnabled());
-        };
-        const auto select = [&] {
-            const int r = grid->currentRow();
-            if (r >= 0 && r < static_cast<int>(rows.size()))
-                users.goTo(rows[static_cast<std::size_t>(r)]);
-            refreshButtons();
-        };
-        const auto fill = [&] {
-            const std::uint32_t keep = users.recno();
-            rows.clear();
-            grid->setRowCount(0);
-            for (users.first(); !users.eof(); users.next()) {
-                const int r = grid->rowCount();
-                grid->insertRow(r);
-                rows.push_back(users.recno());
-                grid->setItem(r, 0, new QTableWidgetItem(q(trimmedText(users, "USER_NAME"))));
-                grid->setItem(r, 1, new QTableWidgetItem(q(trimmedText(users, "FORENAME") + " " +
-                                                           trimmedText(users, "SURNAME"))));
-                grid->setItem(r, 2, new QTableWidgetItem(q(trimmedText(users, "ROLE"))));
-                grid->setItem(r, 3, new QTableWidgetItem(logicalField(users, "LIVE") ? tr("Yes") : tr("No")));
-            }
-            const auto at = std::find(rows.begin(), rows.end(), keep);
-            grid->setCurrentCell(at == rows.end() ? 0 : static_cast<int>(at - rows.begin()), 0);
-            select();
-        };
-        const auto after = [&](void (UserList::*handler)()) {
-            return [&, handler] {
-                select();
-                (list.*handler)();
-                fill();
-            };
-        };
-        connect(grid, &QTableWidget::itemSelectionChanged, &box, select);
-        connect(grid, &QTableWidget::cellDoubleClicked, &box, after(&UserList::sbEditClick));
-        connect(add, &QPushButton::clicked, &box, after(&UserList::sbAddClick));
-        connect(disable, &QPushButton::clicked, &box, after(&UserList::sbDeleteClick));
-        connect(edit, &QPushButton::clicked, &box, after(&UserList::sbEditClick));
-        connect(reset, &QPushButton::clicked, &box, after(&UserList::sbResetPasswordClick));
-        connect(details, &QPushButton::clicked, &box, after(&UserList::sbDetailsClick));
-        connect(close, &QPushButton::clicked, &box, &QDialog::accept);
-        auto *buttons = new QHBoxLayout;
-        for (QPushButton *b : {add, disable, edit, reset, details})
-            buttons->addWidget(b);
-        buttons->addStretch();
-        buttons->addWidget(close);
-        auto *layout = new QVBoxLayout(&box);
-        layout->addWidget(grid);
-        layout->addLayout(buttons);
-        box.resize(720, 380);
-        fill();
-        box.exec();
-    });
 }
 
 }  // namespace tarlo::shell

@@ -57,8 +57,8 @@ bool CursorRows::reload(dbf::Cursor &cursor)
         if (cursor.first()) {
             do {
                 recnos.push_back(cursor.recno());
-                for (int c : columns)
-                    values.push_back(c < 0 ? dbf::Value() : cursor.field(c));
+                for (std::size_t c = 0; c < columns.size(); ++c)
+                    values.push_back(read(cursor, c, columns[c]));
             } while (cursor.next());
         }
     }
@@ -68,6 +68,13 @@ bool CursorRows::reload(dbf::Cursor &cursor)
     for (std::size_t i = 0; i < recnos_.size(); ++i)
         rows_.emplace(recnos_[i], static_cast<int>(i));
     return true;
+}
+
+dbf::Value CursorRows::read(const dbf::Cursor &cursor, std::size_t column, int index) const
+{
+    if (computed_[column])
+        return computed_[column](cursor);
+    return index < 0 ? dbf::Value() : cursor.field(index);
 }
 
 void CursorRows::clear()
@@ -96,8 +103,8 @@ void CursorRows::updateRow(const dbf::Cursor &cursor)
     if (row < 0)
         return;
     for (std::size_t c = 0; c < fields_.size(); ++c) {
-        const int i = cursor.schema().indexOf(fields_[c]);
-        values_[static_cast<std::size_t>(row) * fields_.size() + c] = i < 0 ? dbf::Value() : cursor.field(i);
+        values_[static_cast<std::size_t>(row) * fields_.size() + c] =
+            read(cursor, c, cursor.schema().indexOf(fields_[c]));
     }
 }
 

@@ -4,6 +4,7 @@
 // follows, and the cursor comes back to its record. Grids and lists are built on it.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,8 +15,16 @@ namespace tarlo::components {
 
 class CursorRows {
 public:
-    // Fields by name; a name the table lacks reads as a blank value.
-    CursorRows(std::vector<std::string> fields = {}) : fields_(std::move(fields)) {}
+    // A value worked out from the current record (a calculated field).
+    using Compute = std::function<dbf::Value(const dbf::Cursor &)>;
+
+    // Fields by name; a name the table lacks reads as a blank value, unless `computed` gives a
+    // function for that column.
+    CursorRows(std::vector<std::string> fields = {}, std::vector<Compute> computed = {})
+        : fields_(std::move(fields)), computed_(std::move(computed))
+    {
+        computed_.resize(fields_.size());
+    }
 
     const std::vector<std::string> &fields() const { return fields_; }
 
@@ -33,7 +42,10 @@ public:
     void updateRow(const dbf::Cursor &cursor);
 
 private:
+    dbf::Value read(const dbf::Cursor &cursor, std::size_t column, int index) const;
+
     std::vector<std::string> fields_;
+    std::vector<Compute> computed_;
     std::vector<std::uint32_t> recnos_;
     std::vector<dbf::Value> values_;  // row-major
     std::unordered_map<std::uint32_t, int> rows_;

@@ -8,7 +8,7 @@
 namespace tarlo::components {
 
 CursorTableModel::CursorTableModel(DataSource &source, std::vector<CursorColumn> columns, QObject *parent)
-    : QAbstractTableModel(parent), columns_(std::move(columns)), rows_(fieldNames())
+    : QAbstractTableModel(parent), columns_(std::move(columns)), rows_(fieldNames(), computed())
 {
     setDataSource(&source);
     reload();
@@ -16,7 +16,7 @@ CursorTableModel::CursorTableModel(DataSource &source, std::vector<CursorColumn>
 
 CursorTableModel::CursorTableModel(dbf::Cursor &cursor, std::vector<CursorColumn> columns, QObject *parent)
     : QAbstractTableModel(parent), ownSource_(std::make_unique<DataSource>(&cursor)), columns_(std::move(columns)),
-      rows_(fieldNames())
+      rows_(fieldNames(), computed())
 {
     setDataSource(ownSource_.get());
     reload();
@@ -30,6 +30,14 @@ std::vector<std::string> CursorTableModel::fieldNames() const
     for (const CursorColumn &c : columns_)
         names.push_back(c.field);
     return names;
+}
+
+std::vector<CursorRows::Compute> CursorTableModel::computed() const
+{
+    std::vector<CursorRows::Compute> out;
+    for (const CursorColumn &c : columns_)
+        out.push_back(c.compute);
+    return out;
 }
 
 int CursorTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_.size(); }
@@ -60,6 +68,8 @@ QVariant CursorTableModel::data(const QModelIndex &index, int role) const
         return column.display(value);
     if (!cursor || !cursor->isOpen())
         return {};
+    if (column.compute)
+        return QString::fromStdString(value.asText());
     const int i = cursor->schema().indexOf(column.field);
     return i < 0 ? QString() : QString::fromStdString(fieldDisplayText(value, cursor->schema().field(i)));
 }
@@ -163,7 +173,7 @@ void CursorTableModel::reload()
     std::vector<std::uint32_t> before;
     for (int r = 0; r < rows_.size(); ++r)
         before.push_back(rows_.recno(r));
-    CursorRows fresh(fieldNames());
+    CursorRows fresh(fieldNames(), computed());
     if (!fresh.reload(*cursor))
         return;  // editing, or past the end: the next event tries again
     stale_ = false;

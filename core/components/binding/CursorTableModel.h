@@ -27,6 +27,9 @@ struct CursorColumn {
     bool editable = false;
     // Empty: the field's display text.
     std::function<QString(const dbf::Value &)> display;
+    // Set: the column shows this value of the record instead of a field (`field` then only
+    // names it), for calculated fields.
+    CursorRows::Compute compute;
 };
 
 class CursorTableModel : public QAbstractTableModel, private DataLink {
@@ -70,6 +73,7 @@ private:
     void scheduleReload();
     void setCurrent(int row);
     std::vector<std::string> fieldNames() const;
+    std::vector<CursorRows::Compute> computed() const;
 
     std::unique_ptr<DataSource> ownSource_;
     std::vector<CursorColumn> columns_;

@@ -9,12 +9,20 @@
 #include "shell/login/Login.h"
 #include "shell/startup/UseOncePassword.h"
 #include "tests/shell/StartupTestSupport.h"
+#include "users/UserList.h"
 
 namespace tarlo::shell::test {
 namespace {
 
 using ::tarlo::test::ScriptedUserInterface;
 using ui::Button;
+using users::locateUser;
+using users::roleList;
+using users::TemporaryPassword;
+using users::useOnceMatches;
+using users::UserDlg;
+using users::UserDlgServices;
+using users::UserList;
 using Result = LoginDlg::Result;
 
 constexpr double kNow = 40664.5;  // 30/04/2011 12:00

@@ -1,6 +1,5 @@
 // The main window's logic: the menu rules as a table of (installation, role, state) cases, the
-// pupil-data state of real demo trees, the banner and titles, the dated notices and the
-// exclusive-use frame.
+// pupil-data state of real demo trees, the banner and titles and the dated notices.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,14 +14,15 @@
 #include "shell/mainform/MainFormLogic.h"
 #include "shell/startup/CrashReport.h"
 #include "shell/startup/TableAccess.h"
-#include "shell/users/UserAccounts.h"
 #include "tests/shell/StartupTestSupport.h"
+#include "users/UserAccounts.h"
 
 namespace tarlo::shell::test {
 namespace {
 
 using ::tarlo::test::ScriptedUserInterface;
 using ui::Button;
+using users::locateUser;
 
 // ---- the menu rules
 
@@ -252,8 +252,7 @@ TEST(Surface, BannerAndTitles)
     EXPECT_FALSE(systemStatusBanner(ctx, 0).visible);
     ctx.settings.FirstActivationPending = true;
     EXPECT_FALSE(systemStatusBanner(ctx, 2).visible) << "never before the first activation has finished";
-    EXPECT_EQ(applicationTitle(ctx), "TARLO " + ctx.years.EffectiveYear + " - " + ctx.installation.SchoolName +
-                                         ", DfE " + ctx.installation.SchoolNumber);
+    EXPECT_EQ(applicationTitle(ctx), "TARLO " + ctx.years.EffectiveYear + " - " + ctx.installation.SchoolName + ", DfE " + ctx.installation.SchoolNumber);
     EXPECT_FALSE(ctx.installation.SchoolName.empty());
 
     StartedTree la(mkdemo::InstallType::La, 0);
@@ -314,7 +313,7 @@ TEST(FirstShow, SmallScreenAndMissingPrinterAreWarnedAbout)
                                            {800, 600, -1, true, false}}) {
         StartedTree school(mkdemo::InstallType::School, 0);
         core::AppContext &ctx = *school.ctx;
-        ctx.settings.MainInstallation = false; // no return reminder
+        ctx.settings.MainInstallation = false;  // no return reminder
         ctx.years.ProductYearTitle = "TARLO 2011";
         ScriptedUserInterface ui;
         MainFormLogic logic(ctx, ui, [] { return dbf::Date::fromYmd(2011, 6, 10); });
@@ -406,270 +405,6 @@ TEST(AboutBox, VerboseLoggingAddsTheSessionAndTheStackToCrashLogs)
     }
     setVerboseCrashLogging(false);
     std::filesystem::remove_all(folder);
-}
-
-// ---- the user accounts action
-
-TEST(UserAccounts, EveryRouteEndsClosedAndAnEngineErrorIsReported)
-{
-    enum class Route { Refused, Shown, TableMissing, ListEngineError };
-    struct Case {
-        Route route;
-        int shown;
-        const char *error;  // nullptr: no message
-    };
-    for (const Case &c : std::vector<Case>{{Route::Refused, 0, nullptr},
-                                           {Route::Shown, 1, nullptr},
-                                           {Route::TableMissing, 0, kCannotOpenUserTableText},
-                                           {Route::ListEngineError, 1, kCannotOpenUserTableText}}) {
-        StartedTree school(mkdemo::InstallType::School, 0);
-        core::AppContext &ctx = *school.ctx;
-        core::TableComponent &users = ctx.dmSettings.taUserList;
-        if (c.route == Route::TableMissing)
-            users.setFileName(users.fileName() + ".missing");
-        ScriptedUserInterface ui;
-        int shown = 0;
-        bool wasOpen = false;
-        maintainUserAccounts(ctx, ui, [&] { return c.route != Route::Refused; },
-                             [&](core::TableComponent &list) {
-                                 ++shown;
-                                 wasOpen = list.isOpen() && list.order() == "NAME";
-                                 if (c.route == Route::ListEngineError)
-                                     throw dbf::DbfError(dbf::ErrorCode::State, "in use");
-                             });
-        const int route = static_cast<int>(c.route);
-        EXPECT_EQ(shown, c.shown) << route;
-        EXPECT_EQ(wasOpen, c.shown > 0) << route;
-        EXPECT_FALSE(users.isOpen()) << route;
-        if (c.error) {
-            ASSERT_EQ(ui.messages().size(), 1u) << route;
-            EXPECT_EQ(ui.messages().front().kind, ui::MessageKind::Error);
-            EXPECT_EQ(ui.messages().front().text, c.error);
-        } else {
-            EXPECT_TRUE(ui.messages().empty()) << route;
-        }
-    }
-}
-
-TEST(UserAccounts, OtherErrorsGoOnAfterClosingEverything)
-{
-    StartedTree school(mkdemo::InstallType::School, 0);
-    core::AppContext &ctx = *school.ctx;
-    ScriptedUserInterface ui;
-    EXPECT_THROW(maintainUserAccounts(ctx, ui, [] { return true; },
-                                      [](core::TableComponent &) { throw std::runtime_error("fault"); }),
-                 std::runtime_error);
-    EXPECT_FALSE(ctx.dmSettings.taUserList.isOpen());
-    EXPECT_TRUE(ui.messages().empty());
-}
-
-// ---- the exclusive-use frame
-
-struct FrameLog {
-    std::vector<std::string> calls;
-    bool lockResult = true;
-    ExclusiveFrameServices services()
-    {
-        ExclusiveFrameServices s;
-        s.lock = [this](core::TDataAreas, const std::string &reason) {
-            calls.push_back("lock " + reason);
-            return lockResult;
-        };
-        s.checkIntegrity = [this](core::TDataAreas, const std::string &, std::string &) {
-            calls.push_back("check");
-            return true;
-        };
-        s.unlock = [this] { calls.push_back("unlock"); };
-        s.closeAll = [this] { calls.push_back("close"); };
-        return s;
-    }
-};
-
-TEST(ActionFrame, OnlyAnExplicitYesProceedsAndEveryExitCleansUp)
-{
-    core::AppContext ctx("/nonexistent");
-    ctx.audit.AuditMethodList = {"AUD_Undefined", "AUD_ManualEdit", "AUD_RollForward"};
-    const ExclusiveAction action{core::daAll, "Testing", true, "Checking", "AUD_RollForward"};
-
-    for (const Button answer : {Button::No}) {
-        ScriptedUserInterface ui;
-        ui.answer(answer);
-        FrameLog log;
-        EXPECT_FALSE(runExclusiveFrame(ctx, ui, action, [] { FAIL(); }, log.services()));
-        EXPECT_TRUE(log.calls.empty()) << "a No touches nothing";
-    }
-    {
-        ScriptedUserInterface ui;
-        ui.answer(Button::Yes);
-        FrameLog log;
-        int seen = -1;
-        EXPECT_TRUE(runExclusiveFrame(
-            ctx, ui, action, [&] { seen = ctx.audit.CurrentAuditMethod; }, log.services()));
-        EXPECT_EQ(seen, 2);
-        EXPECT_EQ(log.calls, (std::vector<std::string>{"lock Testing", "check", "close", "unlock"}));
-        EXPECT_EQ(ctx.audit.CurrentAuditMethod, core::AUD_Undefined);
-    }
-    {
-        ScriptedUserInterface ui;
-        ui.answer(Button::Yes);
-        FrameLog log;
-        EXPECT_THROW(runExclusiveFrame(
-                         ctx, ui, action, [] { throw std::runtime_error("fault"); }, log.services()),
-                     std::runtime_error);
-        EXPECT_EQ(log.calls.back(), "unlock") << "an error still releases the lock";
-        EXPECT_EQ(ctx.audit.CurrentAuditMethod, core::AUD_Undefined);
-    }
-    {
-        ScriptedUserInterface ui;
-        ui.answer(Button::Yes);
-        FrameLog log;
-        log.lockResult = false;
-        EXPECT_FALSE(runExclusiveFrame(ctx, ui, action, [] { FAIL(); }, log.services()));
-        EXPECT_EQ(log.calls, (std::vector<std::string>{"lock Testing", "close", "unlock"}));
-    }
-}
-
-TEST(ActionFrame, ClosingTheQuestionAnswersNo)
-{
-    // The box offers Yes and No; closing it answers what a closed box answers, which is No here.
-    EXPECT_EQ(ui::dismissAnswerOf(Button::Yes | Button::No), Button::No);
-    ScriptedUserInterface ui;
-    ui.answer(ui::dismissAnswerOf(Button::Yes | Button::No));
-    EXPECT_FALSE(ConfirmExclusiveUse(ui));
-}
-
-TEST(ActionFrame, ExclusiveFrameOfAnImportCleansUpAlsoAfterAnError)
-{
-    // The import's year selection belongs to its own run and ends with it; the frame releases
-    // what it took.
-    core::AppContext ctx("/nonexistent");
-    ctx.audit.AuditMethodList = {"AUD_Undefined", "AUD_ImportExcel"};
-    ExclusiveAction action = *exclusiveActionOf("acImportXls");
-    ASSERT_TRUE(action.usesYearSelection);
-    ScriptedUserInterface ui;
-    ui.answer(Button::Yes);
-    FrameLog log;
-    int seen = -1;
-    EXPECT_THROW(runExclusiveFrame(
-                     ctx, ui, action,
-                     [&] {
-                         seen = ctx.audit.CurrentAuditMethod;
-                         throw std::runtime_error("fault");
-                     },
-                     log.services()),
-                 std::runtime_error);
-    EXPECT_EQ(seen, 1);
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"lock Importing Excel or CSV data", "check", "close", "unlock"}));
-    EXPECT_EQ(ctx.audit.CurrentAuditMethod, core::AUD_Undefined);
-}
-
-TEST(ActionFrame, LockValuesOfTheLockingActions)
-{
-    struct Case {
-        const char *action;
-        int areas;
-        const char *reason;
-        const char *caption;  // nullptr: no integrity check
-        const char *audit;
-    };
-    const std::vector<Case> cases = {
-        {"acReindex", 1, "Re-indexing of TARLO database files", nullptr, ""},
-        {"acTarloHealthCheck", 1, "TARLO health check", "", ""},
-        {"acOptions", 64, "TARLO options are being modified", nullptr, ""},
-        {"acExportCtf", 4, "Exporting data to Common Transfer File", nullptr, ""},
-        {"acExportHistoricData", 6, "Export of current and historic data", "Pre-export", ""},
-        {"acSetExpectedLevels", 6, "Generating expected outcome levels", "Pre-'generation of expected outcome levels'",
-         "AUD_AutoTargets"},
-        {"acImportAM7", 134, "Importing Assessment Manager 7 data", "Pre-Assessment Manager 7 import",
-         "AUD_ImportSIMSAM7"},
-        {"acPupilTransferImport", 134, "Importing pupil transfer data", nullptr, "AUD_ImportTransfer"},
-        {"acImpSchl", 142, "Importing school data", nullptr, "AUD_ImportSchool"},
-    };
-    for (const Case &c : cases) {
-        const ExclusiveAction *a = exclusiveActionOf(c.action);
-        ASSERT_NE(a, nullptr) << c.action;
-        EXPECT_EQ(static_cast<int>(a->areas), c.areas) << c.action;
-        EXPECT_EQ(a->reason, c.reason) << c.action;
-        EXPECT_EQ(a->checkIntegrity, c.caption != nullptr) << c.action;
-        if (c.caption) {
-            EXPECT_EQ(a->integrityCaption, c.caption) << c.action;
-        }
-        EXPECT_EQ(a->auditMethod, c.audit) << c.action;
-    }
-    EXPECT_EQ(exclusiveActionOf("acBrowse"), nullptr) << "frame R takes no lock";
-    for (const char *name : {"acReindex", "acPack", "acBackup", "acImportVorn", "acExportForLea", "acDeletePupil"})
-        EXPECT_NE(findAction(name), nullptr) << name << " is an action of the window";
-}
-
-TEST(ActionFrame, ExclusiveOpensCatchOnlyEngineErrors)
-{
-    const std::string text = "Cannot open Pupils.dbf and Minus0.dbf exclusively - process aborted";
-    {
-        ScriptedUserInterface ui;
-        EXPECT_TRUE(openExclusively(ui, text, [] {}));
-        EXPECT_TRUE(ui.messages().empty());
-    }
-    {
-        ScriptedUserInterface ui;
-        EXPECT_FALSE(openExclusively(ui, text, [] { throw dbf::DbfError(dbf::ErrorCode::State, "in use"); }));
-        ASSERT_EQ(ui.messages().size(), 1u);
-        EXPECT_EQ(ui.lastMessage().kind, ui::MessageKind::Error);
-        EXPECT_EQ(ui.lastMessage().text, text);
-    }
-    {
-        ScriptedUserInterface ui;
-        EXPECT_THROW(openExclusively(ui, text, [] { throw std::logic_error("other"); }), std::logic_error);
-        EXPECT_TRUE(ui.messages().empty());
-    }
-}
-
-TEST(ActionFrame, SharedDelegatedAndConfirmedFramesResetOnEveryExit)
-{
-    core::AppContext ctx("/nonexistent");
-    ctx.audit.AuditMethodList = {"AUD_Undefined", "AUD_ManualEdit", "AUD_RollForward"};
-    std::vector<std::string> calls;
-    const std::function<void()> closeAll = [&] { calls.push_back("close"); };
-
-    // Frame R: a user who gives up waiting ends the action with nothing touched.
-    SharedFrameServices shared{[] { return true; }, closeAll};
-    EXPECT_FALSE(runSharedFrame(ctx, "AUD_ManualEdit", [] { FAIL(); }, shared));
-    EXPECT_TRUE(calls.empty());
-
-    shared.stillLocked = [] { return false; };
-    int seen = -1;
-    EXPECT_TRUE(runSharedFrame(
-        ctx, "AUD_ManualEdit", [&] { seen = ctx.audit.CurrentAuditMethod; }, shared));
-    EXPECT_EQ(seen, 1);
-    EXPECT_EQ(ctx.audit.CurrentAuditMethod, core::AUD_Undefined);
-    EXPECT_EQ(calls, std::vector<std::string>{"close"});
-
-    // Every frame, thrown out of: the modules are closed and the error goes on; frames R and D
-    // also reset the audit method (frame C declares none).
-    const auto fault = [] { throw std::runtime_error("fault"); };
-    const std::vector<std::pair<const char *, std::function<void()>>> frames = {
-        {"R", [&] { runSharedFrame(ctx, "AUD_ManualEdit", fault, shared); }},
-        {"D", [&] { runDelegatedFrame(ctx, "AUD_RollForward", fault, closeAll); }},
-        {"C",
-         [&] {
-             ScriptedUserInterface ui;
-             ui.answer(Button::Yes);
-             runConfirmedFrame(ui, fault, closeAll);
-         }},
-    };
-    for (const auto &[name, run] : frames) {
-        calls.clear();
-        ctx.audit.CurrentAuditMethod = core::AUD_Undefined;
-        EXPECT_THROW(run(), std::runtime_error) << name;
-        EXPECT_EQ(ctx.audit.CurrentAuditMethod, core::AUD_Undefined) << name;
-        EXPECT_EQ(calls, std::vector<std::string>{"close"}) << name;
-    }
-
-    // Frame C: a No opens nothing.
-    calls.clear();
-    ScriptedUserInterface ui;
-    ui.answer(Button::No);
-    EXPECT_FALSE(runConfirmedFrame(ui, [] { FAIL(); }, closeAll));
-    EXPECT_TRUE(calls.empty());
 }
 
 // ---- the about box's key
@@ -932,7 +667,7 @@ TEST(FirstActivation, WelcomeNoticeWhileTheCurrentYearHasNoPupils)
         setUserFlags(a.ctx, "ADMIN", true, false);
         a.ctx.user.CurrentUserRole = c.role;
         a.ctx.user.IsSystemManager = c.systemManager;
-        a.ctx.settings.GuestInstallation = true; // no single-manager warning in this table
+        a.ctx.settings.GuestInstallation = true;  // no single-manager warning in this table
         ScriptedUserInterface ui;
         a.run(ui, c.state);
         EXPECT_EQ(a.welcomeShown, c.shown) << c.state << c.role;

@@ -9,7 +9,11 @@
 #include <QMenu>
 #include <QRadioButton>
 
+#include "shell/app/ProgramActions.h"
+#include "shell/login/Login.h"
+#include "shell/mainform/TfmNewsletterSubscriptionDialog.h"
 #include "shell/mainform/TfmTarloMainForm.h"
+#include "shell/mainform/TfmWelcome.h"
 #include "tests/shell/StartupTestSupport.h"
 
 namespace tarlo::shell::test {
@@ -28,45 +32,100 @@ QApplication &app()
     return *a;
 }
 
+// Refuses every login, counting them by mode.
 class NoHost : public LoginHost {
 public:
-    void runLoginDialog(LoginDlg &dlg) override { dlg.bbCancelClick(); }
-    bool runUserDialog(UserDlg &) override { return false; }
-    void showTemporaryPassword(TemporaryPassword &) override {}
+    void runLoginDialog(LoginDlg &dlg) override
+    {
+        asked.push_back(dlg.mode());
+        dlg.bbCancelClick();
+    }
+    bool runUserDialog(users::UserDlg &) override { return false; }
+    void showTemporaryPassword(users::TemporaryPassword &) override {}
     bool capsLockOn() const override { return false; }
     void terminateApplication() override {}
+    std::vector<std::string> asked;
 };
+
+// A demo school started as the program starts it, with a Teacher logged in.
+struct StartedSchool {
+    StartedSchool()
+    {
+        mkdemo::DemoOptions o;
+        o.outDir = box.at("tree");
+        o.type = mkdemo::InstallType::School;
+        o.users = true;
+        mkdemo::writeDemoTree(o);
+        fs::create_directories(box.at("app"));
+        writeBytes(box.at("app") + "/TARLO.INI", "[TARLO]\r\nData Directory=" + box.at("tree") + "\r\n");
+        fs::create_directories(box.at("run"));
+        fs::permissions(box.at("run"), fs::perms::owner_all, fs::perm_options::replace);
+        ctx = std::make_unique<core::AppContext>(box.at("app"));
+        StartupOptions so;
+        so.privateFolders = {box.at("run"), box.at("cache")};
+        so.computer = [] { return ComputerIdentity{kMachineId, kHostName}; };
+        so.lockWait.recheckIntervalMs = 1;
+        MainFormStartup startup(*ctx, ui, so);
+        started = startup.FormCreate();
+        ctx->user.CurrentUserName = "TEACHER";
+        ctx->user.CurrentUserRole = "Teacher";
+        ctx->settings.FirstActivationPending = false;
+    }
+    Sandbox box;
+    std::unique_ptr<core::AppContext> ctx;
+    ScriptedUserInterface ui;
+    bool started = false;
+};
+
+// A handler given by a feature is reached from the window's menu, inside its frame, without
+// the window knowing the feature: the user accounts register acChangePassword, a test feature
+// registers acBrowse.
+TEST(MainWindow, HandlersRegisteredByFeaturesAreReachedFromTheMenu)
+{
+    app();
+    StartedSchool school;
+    ASSERT_TRUE(school.started);
+    core::AppContext &ctx = *school.ctx;
+    ScriptedUserInterface &ui = school.ui;
+    LoginSession session;
+    NoHost host;
+    const auto actions = makeProgramActions(ctx, ui, session, host, [] { return nullptr; });
+    int browsed = 0;
+    int methodInside = -1;
+    actions->setHandler("acBrowse", [&] {
+        ++browsed;
+        methodInside = ctx.audit.CurrentAuditMethod;
+    });
+    {
+        TfmTarloMainForm window(ctx, ui, *actions, "2.6.0.0");
+        window.show();
+        QApplication::processEvents();
+        const std::size_t before = ui.messages().size();
+        window.action("acBrowse")->trigger();
+        EXPECT_EQ(browsed, 1);
+        EXPECT_EQ(ctx.audit.AuditMethodList.at(static_cast<std::size_t>(methodInside)), "AUD_ManualEdit");
+        EXPECT_EQ(ctx.audit.CurrentAuditMethod, core::AUD_Undefined);
+        window.action("acChangePassword")->trigger();
+        EXPECT_EQ(host.asked, std::vector<std::string>{"VerifyUser"}) << "the identity is confirmed first";
+        EXPECT_EQ(ui.messages().size(), before) << "nothing said the actions were not available";
+        window.close();
+    }
+    EXPECT_FALSE(actions->hasHandler("acAbout")) << "the window takes its own handlers back";
+    EXPECT_TRUE(actions->hasHandler("acUsers"));
+}
 
 TEST(MainWindow, ShowsTheRulesAndNamesWhatIsNotAvailable)
 {
     app();
-    Sandbox box;
-    mkdemo::DemoOptions o;
-    o.outDir = box.at("tree");
-    o.type = mkdemo::InstallType::School;
-    o.users = true;
-    mkdemo::writeDemoTree(o);
-    fs::create_directories(box.at("app"));
-    writeBytes(box.at("app") + "/TARLO.INI", "[TARLO]\r\nData Directory=" + box.at("tree") + "\r\n");
-    fs::create_directories(box.at("run"));
-    fs::permissions(box.at("run"), fs::perms::owner_all, fs::perm_options::replace);
-    core::AppContext ctx(box.at("app"));
-    ScriptedUserInterface ui;
-    StartupOptions so;
-    so.privateFolders = {box.at("run"), box.at("cache")};
-    so.computer = [] { return ComputerIdentity{kMachineId, kHostName}; };
-    so.lockWait.recheckIntervalMs = 1;
-    {
-        MainFormStartup startup(ctx, ui, so);
-        ASSERT_TRUE(startup.FormCreate());
-    }
-    ctx.user.CurrentUserName = "TEACHER";
-    ctx.user.CurrentUserRole = "Teacher";
-    ctx.settings.FirstActivationPending = false;
+    StartedSchool school;
+    ASSERT_TRUE(school.started);
+    core::AppContext &ctx = *school.ctx;
+    ScriptedUserInterface &ui = school.ui;
 
     LoginSession session;
     NoHost host;
-    TfmTarloMainForm window(ctx, ui, session, host, "2.6.0.0");
+    const auto actions = makeProgramActions(ctx, ui, session, host, [] { return nullptr; });
+    TfmTarloMainForm window(ctx, ui, *actions, "2.6.0.0");
     window.show();
     QApplication::processEvents();
     EXPECT_EQ(window.windowTitle().toStdString(), applicationTitle(ctx));
@@ -86,23 +145,6 @@ TEST(MainWindow, ShowsTheRulesAndNamesWhatIsNotAvailable)
     window.close();
 }
 
-TEST(TemporaryPasswordWindow, CannotBeClosedUntilTheBoxIsTicked)
-{
-    app();
-    TemporaryPassword logic({"A 'use-once' Password of", "12345678", "has been created for User Name", "JO"});
-    QtTemporaryPasswordDialog window(logic);
-    window.show();
-    window.reject();  // Escape
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_FALSE(window.close());  // the close box
-    EXPECT_TRUE(window.isVisible());
-    auto *box = window.findChild<QCheckBox *>(QStringLiteral("CheckBox1"));
-    ASSERT_NE(box, nullptr);
-    box->setChecked(true);
-    window.reject();
-    EXPECT_FALSE(window.isVisible());
-}
-
 TEST(WelcomeWindow, FirstActivationNoticeClosesOnlyOnceTickedAndOpensTheGuidanceOnce)
 {
     app();
@@ -112,7 +154,7 @@ TEST(WelcomeWindow, FirstActivationNoticeClosesOnlyOnceTickedAndOpensTheGuidance
     notice.firstActivation = true;
     notice.lines = {"In order to fully enable TARLO 2011, ...", "", "For information ..."};
     int opened = 0;
-    QtWelcomeDialog window(notice, [&] { ++opened; });
+    TfmWelcome window(notice, [&] { ++opened; });
     window.show();
     window.reject();  // Escape
     EXPECT_TRUE(window.isVisible());
@@ -128,7 +170,7 @@ TEST(WelcomeWindow, FirstActivationNoticeClosesOnlyOnceTickedAndOpensTheGuidance
     EXPECT_EQ(opened, 1) << "the guidance note opens once";
 
     notice.firstActivation = false;
-    QtWelcomeDialog later(notice, [&] { ++opened; });
+    TfmWelcome later(notice, [&] { ++opened; });
     later.show();
     EXPECT_EQ(later.findChild<QCheckBox *>(QStringLiteral("chkConfirm")), nullptr);
     later.reject();
@@ -140,7 +182,7 @@ TEST(NewsletterWindow, StaysOpenUntilAChoiceIsSaved)
 {
     app();
     std::vector<NewsletterChoice> offered;
-    QtNewsletterDialog window([&](NewsletterChoice c) {
+    TfmNewsletterSubscriptionDialog window([&](NewsletterChoice c) {
         offered.push_back(c);
         return c != NewsletterChoice::None;
     });

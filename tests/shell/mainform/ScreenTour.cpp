@@ -23,6 +23,7 @@
 #include "core/AppContext.h"
 #include "platform/qt/QtMessageDialog.h"
 #include "platform/qt/QtUserInterface.h"
+#include "shell/app/ProgramActions.h"
 #include "shell/login/QtLogin.h"
 #include "shell/mainform/TfmTarloMainForm.h"
 #include "shell/startup/MainFormStartup.h"
@@ -197,7 +198,10 @@ int tour(const QString &prefix, mkdemo::InstallType type, bool users, int pupils
         std::cerr << prefix.toStdString() << ": nobody logged in\n";
         return 1;
     }
-    shell::TfmTarloMainForm main(ctx, ui, session, host, "2.6.0.0");
+    QWidget *mainWindow = nullptr;
+    const auto actions = shell::makeProgramActions(ctx, ui, session, host, [&mainWindow] { return mainWindow; });
+    shell::TfmTarloMainForm main(ctx, ui, *actions, "2.6.0.0");
+    mainWindow = &main;
     ui.setDialogParent(&main);
     main.show();
     QTimer::singleShot(1500, [&] {

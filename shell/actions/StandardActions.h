@@ -1,0 +1,11 @@
+#pragma once
+// The guards of every action of the main window.
+
+namespace tarlo::shell {
+
+class ActionRegistry;
+
+// Declares every main-window action with its frame, lock values, audit method and marks.
+void declareStandardActions(ActionRegistry &actions);
+
+}  // namespace tarlo::shell

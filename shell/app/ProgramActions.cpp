@@ -1,0 +1,26 @@
+#include "shell/app/ProgramActions.h"
+
+#include "shell/actions/StandardActions.h"
+#include "shell/login/Login.h"
+#include "users/UserAccountActions.h"
+
+namespace tarlo::shell {
+
+std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::UserInterface &ui,
+                                                   LoginSession &session, LoginHost &host,
+                                                   std::function<QWidget *()> parent)
+{
+    auto actions = std::make_unique<ActionRegistry>(ctx, ui, standardFrameServices(ctx, ui));
+    declareStandardActions(*actions);
+
+    users::UserAccountWindows accounts;
+    accounts.verifyUser = [&ctx, &ui, &session, &host] { return ConfirmIdentity(ctx, ui, session, host, kVerifyUser); };
+    accounts.runUserDialog = [&host](users::UserDlg &dlg) { return host.runUserDialog(dlg); };
+    accounts.showTemporaryPassword = [&host](users::TemporaryPassword &w) { host.showTemporaryPassword(w); };
+    accounts.clock = [&host] { return host.now(); };
+    accounts.parent = std::move(parent);
+    users::registerUserAccountActions(*actions, ctx, ui, std::move(accounts));
+    return actions;
+}
+
+}  // namespace tarlo::shell

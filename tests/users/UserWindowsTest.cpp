@@ -1,0 +1,113 @@
+// The account windows offscreen: the temporary-password window cannot be dismissed unread, and
+// the account list shows the accounts over the users cursor and follows what its buttons change.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTableView>
+
+#include "core/modules/CalculatedFields.h"
+#include "core/modules/TableComponent.h"
+#include "tests/shell/StartupTestSupport.h"
+#include "users/TfmTemporaryPasswordDialog.h"
+#include "users/TfmUserList.h"
+#include "users/UserAccounts.h"
+
+namespace tarlo::users::test {
+namespace {
+
+using ::tarlo::test::ScriptedUserInterface;
+using shell::test::StartupTree;
+
+QApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "tarlo_users_qt_tests";
+    static char *argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never destroyed: Qt's devices must not outlive their application at exit.
+    static QApplication *a = new QApplication(argc, argv);
+    return *a;
+}
+
+TEST(TemporaryPasswordWindow, CannotBeClosedUntilTheBoxIsTicked)
+{
+    app();
+    TemporaryPassword logic({"A 'use-once' Password of", "12345678", "has been created for User Name", "JO"});
+    TfmTemporaryPasswordDialog window(logic);
+    window.show();
+    window.reject();  // Escape
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.close());  // the close box
+    EXPECT_TRUE(window.isVisible());
+    auto *box = window.findChild<QCheckBox *>(QStringLiteral("CheckBox1"));
+    ASSERT_NE(box, nullptr);
+    box->setChecked(true);
+    window.reject();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST(UserListWindow, ShowsTheAccountsAndFollowsWhatTheButtonsChange)
+{
+    app();
+    StartupTree tree(mkdemo::InstallType::School, 0, true);
+    core::AppContext ctx(tree.app());
+    ScriptedUserInterface startupUi;
+    {
+        shell::MainFormStartup startup(ctx, startupUi, tree.startupOptions());
+        ASSERT_TRUE(startup.FormCreate());
+    }
+    ctx.user.CurrentUserName = "MANAGER";
+    ScriptedUserInterface ui;
+    int shown = 0;
+    maintainUserAccounts(ctx, ui, [] { return true; }, [&](core::TableComponent &users) {
+        ++shown;
+        UserDlgServices services;
+        services.showTemporaryPassword = [](TemporaryPassword &w) { w.setConfirmed(true); };
+        UserList list(ctx, ui, users, services, [](UserDlg &) { return false; });
+        TfmUserList window(list, users);
+        window.show();
+        QApplication::processEvents();
+        QAbstractItemModel *model = window.grid()->model();
+        ASSERT_GE(model->rowCount(), 2);
+        std::vector<std::string> names;
+        int teacher = -1;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            names.push_back(model->index(r, 0).data().toString().toStdString());
+            if (names.back() == "TEACHER")
+                teacher = r;
+        }
+        EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << "NAME order";
+        ASSERT_GE(teacher, 0);
+        EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("User's full name"));
+        users.goTo(model->index(teacher, 0).data(Qt::UserRole + 1).toUInt());
+        EXPECT_EQ(model->index(teacher, 1).data().toString().toStdString(), core::userFullName(users));
+        EXPECT_EQ(model->index(teacher, 3).data().toString(), QStringLiteral("Yes"));
+
+        window.grid()->setCurrentIndex(model->index(teacher, 0));
+        QPushButton *toggle = nullptr;
+        for (QPushButton *b : window.findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("Disable user"))
+                toggle = b;
+        ASSERT_NE(toggle, nullptr);
+        ui.answer(ui::Button::Yes);
+        toggle->click();
+        QApplication::processEvents();
+        int after = -1;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, 0).data().toString() == QStringLiteral("TEACHER"))
+                after = r;
+        ASSERT_GE(after, 0);
+        EXPECT_EQ(model->index(after, 3).data().toString(), QStringLiteral("No"));
+        EXPECT_EQ(toggle->text(), QStringLiteral("Enable user"));
+        window.close();
+    });
+    EXPECT_EQ(shown, 1);
+}
+
+}  // namespace
+}  // namespace tarlo::users::test

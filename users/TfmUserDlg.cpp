@@ -1,0 +1,124 @@
+#include "users/TfmUserDlg.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "users/AccountEdits.h"
+
+namespace tarlo::users {
+
+namespace {
+
+QString q(const std::string &s) { return QString::fromStdString(s); }
+std::string s(const QString &q) { return q.toStdString(); }
+
+}  // namespace
+
+TfmUserDlg::TfmUserDlg(UserDlg &logic, QWidget *parent) : QDialog(parent), logic_(logic)
+{
+    setObjectName(QStringLiteral("fmUserDlg"));
+    setWindowTitle(q(logic_.caption()));
+    setModal(true);
+    edUserName = accountEdit(this, "edUserName", 20);
+    forceCase(edUserName, true);
+    edSurname = accountEdit(this, "edSurname", 35);
+    edForename = accountEdit(this, "edForename", 35);
+    edTelephone = accountEdit(this, "edTelephone", 13);
+    edExtension = accountEdit(this, "edExtension", 10);
+    edEmail = accountEdit(this, "edEmail", 50);
+    forceCase(edEmail, false);
+    edNewPassword = accountEdit(this, "edNewPassword", kMaximumPasswordLength);
+    edConfirmPassword = accountEdit(this, "edConfirmPassword", kMaximumPasswordLength);
+    edNewPassword->setEchoMode(QLineEdit::Password);
+    edConfirmPassword->setEchoMode(QLineEdit::Password);
+    cbRole = new QComboBox(this);
+    cbRole->setObjectName(QStringLiteral("cbRole"));
+    for (const std::string &r : logic_.roles())
+        cbRole->addItem(q(r));
+
+    edUserName->setText(q(logic_.userName));
+    edSurname->setText(q(logic_.surname));
+    edForename->setText(q(logic_.forename));
+    edTelephone->setText(q(logic_.telephone));
+    edExtension->setText(q(logic_.extension));
+    edEmail->setText(q(logic_.email));
+    cbRole->setCurrentIndex(cbRole->findText(q(logic_.role)));
+
+    const QString required = tr(" (Required)");
+    const bool creating = logic_.creating();
+    auto *form = new QFormLayout;
+    if (!logic_.passwordPanelOnly()) {
+        form->addRow(tr("User Name") + (creating ? required : QString()), edUserName);
+        form->addRow(tr("Surname") + (creating ? required : QString()), edSurname);
+        form->addRow(tr("Forename") + (creating ? required : QString()), edForename);
+        form->addRow(tr("Telephone"), edTelephone);
+        form->addRow(tr("Extension"), edExtension);
+        form->addRow(tr("E-mail address"), edEmail);
+        form->addRow(tr("TARLO role") + (logic_.roleRequiredMark() ? required : QString()), cbRole);
+        edNewPassword->hide();
+        edConfirmPassword->hide();
+    } else {
+        form->addRow(tr("New password"), edNewPassword);
+        form->addRow(tr("Confirm password"), edConfirmPassword);
+        form->addRow(QString(), new QLabel(tr("(Minimum five characters, case sensitive)"), this));
+        for (QWidget *w : {static_cast<QWidget *>(edUserName), static_cast<QWidget *>(edSurname),
+                           static_cast<QWidget *>(edForename), static_cast<QWidget *>(edTelephone),
+                           static_cast<QWidget *>(edExtension), static_cast<QWidget *>(edEmail),
+                           static_cast<QWidget *>(cbRole)})
+            w->hide();
+    }
+    for (QLineEdit *e : {edUserName, edSurname, edForename})
+        e->setReadOnly(!logic_.detailsEditable());
+    for (QLineEdit *e : {edTelephone, edExtension, edEmail})
+        e->setReadOnly(!logic_.contactEditable());
+    cbRole->setEnabled(logic_.roleEditable());
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    if (logic_.closeOnly()) {
+        auto *close = new QPushButton(tr("Close"), this);
+        close->setDefault(true);
+        connect(close, &QPushButton::clicked, this, &QDialog::reject);
+        buttons->addWidget(close);
+    } else {
+        auto *ok = new QPushButton(tr("OK"), this);
+        ok->setObjectName(QStringLiteral("bbOK"));
+        ok->setDefault(true);
+        auto *cancel = new QPushButton(tr("Cancel"), this);
+        connect(ok, &QPushButton::clicked, this, &TfmUserDlg::bbOKClick);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        buttons->addWidget(ok);
+        buttons->addWidget(cancel);
+    }
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    if (QWidget *first = findChild<QWidget *>(q(logic_.firstFocus())))
+        first->setFocus();
+}
+
+void TfmUserDlg::bbOKClick()
+{
+    logic_.userName = s(edUserName->text());
+    logic_.surname = s(edSurname->text());
+    logic_.forename = s(edForename->text());
+    logic_.telephone = s(edTelephone->text());
+    logic_.extension = s(edExtension->text());
+    logic_.email = s(edEmail->text());
+    logic_.role = s(cbRole->currentText());
+    logic_.newPassword = s(edNewPassword->text());
+    logic_.confirmPassword = s(edConfirmPassword->text());
+    if (logic_.save()) {
+        accept();
+        return;
+    }
+    if (QWidget *w = findChild<QWidget *>(q(logic_.focus())))
+        w->setFocus();
+}
+
+}  // namespace tarlo::users

@@ -1,0 +1,34 @@
+#include "users/UserAccountActions.h"
+
+#include "core/modules/TableComponent.h"
+#include "shell/actions/ActionRegistry.h"
+#include "users/TfmUserList.h"
+#include "users/UserList.h"
+
+namespace tarlo::users {
+
+void registerUserAccountActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+                                UserAccountWindows windows)
+{
+    actions.setHandler("acUsers", [&ctx, &ui, windows] {
+        maintainUserAccounts(ctx, ui, windows.verifyUser, [&](core::TableComponent &users) {
+            UserDlgServices services;
+            services.clock = windows.clock;
+            services.showTemporaryPassword = windows.showTemporaryPassword;
+            UserList list(ctx, ui, users, services, windows.runUserDialog);
+            TfmUserList window(list, users, windows.parent ? windows.parent() : nullptr);
+            window.exec();
+        });
+    });
+    actions.setHandler("acChangePassword", [&ctx, &ui, windows] {
+        changeOwnPassword(ctx, ui, windows.verifyUser, [&](dbf::Cursor &users) {
+            UserDlgServices services;
+            services.clock = windows.clock;
+            UserDlg dlg(ctx, ui, users, "ChangePassword", services);
+            dlg.loadValues();
+            return windows.runUserDialog && windows.runUserDialog(dlg);
+        });
+    });
+}
+
+}  // namespace tarlo::users

@@ -1,0 +1,102 @@
+#include "users/UserAccounts.h"
+
+#include "core/AppContext.h"
+#include "core/dbf/DbfError.h"
+#include "core/dbf/cursor/Cursor.h"
+#include "core/ui/UserInterface.h"
+#include "core/modules/TableComponent.h"
+#include "core/tables/TableUtilities.h"
+#include "shell/startup/TableAccess.h"
+#include "shell/startup/UseOncePassword.h"
+
+namespace tarlo::users {
+
+using ui::MessageKind;
+using shell::trimmedText;
+
+namespace {
+
+constexpr int kUserNameWidth = 20;
+
+}  // namespace
+
+std::string installationNumber(const core::AppContext &ctx)
+{
+    if (ctx.installation.VornModule)
+        return ctx.installation.VornNumber + "VORN";
+    if (ctx.installation.LaModule)
+        return ctx.installation.LaNumber + "LLLL";
+    return ctx.installation.SchoolNumber;
+}
+
+bool accountBelongsHere(const core::AppContext &ctx, const dbf::Cursor &users)
+{
+    return trimmedText(users, "SCHOOL_NUM") == installationNumber(ctx) &&
+           trimmedText(users, "SYS_TYPE") == ctx.installation.SystemType;
+}
+
+std::vector<std::string> roleList(const core::AppContext &ctx)
+{
+    std::vector<std::string> roles{"Guest"};
+    if (!ctx.installation.VornModule && !ctx.installation.LaModule && !ctx.settings.GuestInstallation)
+        roles.push_back("Teacher");
+    if (ctx.settings.MainInstallation)
+        roles.push_back("Administrator");
+    roles.emplace_back(kRoleSystemManager);
+    return roles;
+}
+
+bool useOnceMatches(const dbf::Cursor &users, std::string_view typed, double now)
+{
+    const std::string record = trimmedText(users, "ONCE_HASH");
+    if (record.empty() || now > users.field("ONCE_EXPIR").asNumber())
+        return false;
+    return shell::passwordMatches(typed, record);
+}
+
+bool locateUser(dbf::Cursor &users, std::string_view userName)
+{
+    if (userName.empty() || userName.size() > kUserNameWidth)
+        return false;
+    return users.locate("USER_NAME", dbf::Value::text(std::string(userName)));
+}
+
+void maintainUserAccounts(core::AppContext &ctx, ui::UserInterface &ui, const std::function<bool()> &verifyUser,
+                          const std::function<void(core::TableComponent &)> &showList)
+{
+    struct CloseAll {
+        core::AppContext &ctx;
+        ~CloseAll() { core::CloseAllDataModules(ctx); }
+    } closeAll{ctx};
+    if (!verifyUser())
+        return;
+    try {
+        core::TableComponent &users = ctx.dmSettings.taUserList;
+        shell::OpenedTable opened(users);
+        users.setOrder("NAME");
+        showList(users);
+    } catch (const dbf::DbfError &) {
+        ui.inform(MessageKind::Error, kCannotOpenUserTableText);
+    }
+}
+
+void changeOwnPassword(core::AppContext &ctx, ui::UserInterface &ui, const std::function<bool()> &verifyUser,
+                       const std::function<bool(dbf::Cursor &users)> &changePassword)
+{
+    if (!verifyUser())
+        return;
+    try {
+        shell::OpenedTable users(ctx.dmSettings.taUsers);
+        if (!locateUser(*users, ctx.user.CurrentUserName))
+            return;
+        if (changePassword(*users))
+            ui.inform(MessageKind::Information,
+                      "Your change of password was successful; you must use your new password next time you log in "
+                      "to TARLO or verify your identity within TARLO.",
+                      5430);
+    } catch (const dbf::DbfError &) {
+        ui.inform(MessageKind::Error, kCannotOpenUserTableText);
+    }
+}
+
+}  // namespace tarlo::users

@@ -1,0 +1,53 @@
+#pragma once
+// User accounts of this installation in USERS.DBF: which accounts belong here, the roles offered,
+// finding an account by name, and the two actions of the Admin menu without their windows.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarlo::core {
+class AppContext;
+class TableComponent;
+}
+namespace tarlo::dbf {
+class Cursor;
+}
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::users {
+
+inline constexpr std::string_view kRoleSystemManager = "System manager";
+inline constexpr int kMinimumPasswordLength = 5;
+inline constexpr int kMaximumPasswordLength = 20;
+inline constexpr const char *kCannotOpenUserTableText = "Cannot open user table - process aborted";
+
+// SCHOOL_NUM of the accounts of this installation.
+std::string installationNumber(const core::AppContext &ctx);
+// The row's SCHOOL_NUM and SYS_TYPE are this installation's.
+bool accountBelongsHere(const core::AppContext &ctx, const dbf::Cursor &users);
+// The roles the role list offers, in order.
+std::vector<std::string> roleList(const core::AppContext &ctx);
+// True when `typed` is the row's unexpired use-once password; nothing is cleared.
+bool useOnceMatches(const dbf::Cursor &users, std::string_view typed, double now);
+// Goes to the account of this user name, disabled ones included. A name that cannot be one
+// (empty, too long) finds nothing; the name is compared as a typed value, never as expression text.
+bool locateUser(dbf::Cursor &users, std::string_view userName);
+
+// `acUsers`: the logged-in user confirms who they are ("VerifyUser"; a refusal or a failed check
+// ends the action quietly, the check reports its own failure), then `showList` runs over the
+// accounts in NAME order. An engine error opening the table or raised by the list gives the
+// action's error; other errors go on. Every module is closed on the way out.
+void maintainUserAccounts(core::AppContext &ctx, ui::UserInterface &ui, const std::function<bool()> &verifyUser,
+                          const std::function<void(core::TableComponent &)> &showList);
+
+// `acChangePassword`: after "VerifyUser", `changePassword` runs on the logged-in user's row and
+// says whether the password was changed; a success is confirmed to the user. An engine error
+// opening the table gives the action's error.
+void changeOwnPassword(core::AppContext &ctx, ui::UserInterface &ui, const std::function<bool()> &verifyUser,
+                       const std::function<bool(dbf::Cursor &users)> &changePassword);
+
+}  // namespace tarlo::users

@@ -1,0 +1,217 @@
+#include "users/UserDlg.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/AppContext.h"
+#include "core/dbf/DbfError.h"
+#include "core/dbf/cursor/Cursor.h"
+#include "core/modules/CursorRecord.h"
+#include "core/ui/UserInterface.h"
+#include "shell/startup/TableAccess.h"
+#include "shell/startup/UseOncePassword.h"
+
+namespace tarlo::users {
+
+using ui::MessageKind;
+using shell::trimmedText;
+namespace Users = fields::Users;
+
+namespace {
+
+constexpr int kUserNameWidth = 20;
+
+std::string upper(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+dbf::Value text(std::string s) { return dbf::Value::text(std::move(s)); }
+
+}  // namespace
+
+UserDlg::UserDlg(core::AppContext &ctx, ui::UserInterface &ui, dbf::Cursor &users, std::string mode,
+                 UserDlgServices services)
+    : ctx_(ctx), ui_(ui), users_(users), mode_(std::move(mode)), services_(std::move(services))
+{
+}
+
+std::string UserDlg::caption() const
+{
+    if (mode_ == "CreateSystemManager")
+        return "Create a System Manager user account...";
+    if (mode_ == "CreateUser")
+        return "Create a new TARLO user account...";
+    if (mode_ == "EditUser")
+        return "Modify a TARLO user account...";
+    if (mode_ == "ViewDetails")
+        return "View details for a TARLO user account...";
+    if (mode_ == "ChangePassword")
+        return "Change your own password...";
+    return "Maintain user";
+}
+
+int UserDlg::helpContext() const
+{
+    if (creating())
+        return 5410;
+    if (mode_ == "EditUser")
+        return 5420;
+    if (mode_ == "ChangePassword")
+        return 5430;
+    return 0;
+}
+
+bool UserDlg::roleEditable() const
+{
+    if (mode_ == "CreateUser")
+        return true;
+    return mode_ == "EditUser" && trimmedText(users_, "USER_NAME") != ctx_.user.CurrentUserName;
+}
+
+void UserDlg::loadValues()
+{
+    if (mode_ == "CreateSystemManager")
+        role = kRoleSystemManager;
+    if (mode_ == "EditUser" || mode_ == "ViewDetails") {
+        userName = trimmedText(users_, "USER_NAME");
+        surname = trimmedText(users_, "SURNAME");
+        forename = trimmedText(users_, "FORENAME");
+        telephone = trimmedText(users_, "TELEPHONE");
+        extension = trimmedText(users_, "EXTENSION");
+        email = trimmedText(users_, "EMAIL");
+        role = trimmedText(users_, "ROLE");
+    }
+}
+
+std::string UserDlg::firstFocus() const
+{
+    if (mode_ == "ChangePassword")
+        return "edNewPassword";
+    if (mode_ == "EditUser")
+        return roleEditable() ? "cbRole" : "edTelephone";
+    return "edUserName";
+}
+
+bool UserDlg::fail(const char *control, std::string message, int helpContext)
+{
+    focus_ = control;
+    ui_.inform(MessageKind::Error, std::move(message), helpContext);
+    return false;
+}
+
+bool UserDlg::save()
+{
+    userName = upper(userName);
+    email = lower(email);
+    const int hc = helpContext();
+    if (creating()) {
+        if (userName.empty())
+            return fail("edUserName", "Every TARLO user must have a UserName", hc);
+        if (userName.size() > kUserNameWidth || locateUser(users_, userName))
+            return fail("edUserName", "A TARLO user account with this UserName already exists", hc);
+        if (forename.empty())
+            return fail("edForename", "Every TARLO user must have a Forename", hc);
+        if (surname.empty())
+            return fail("edSurname", "Every TARLO user must have a Surname", hc);
+    }
+    if ((creating() || mode_ == "EditUser") && role.empty())
+        return fail("cbRole", "Every TARLO user must be assigned to a TARLO role", hc);
+    if (mode_ == "ChangePassword") {
+        if (newPassword.empty())
+            return fail("edNewPassword", "Please enter your new password, minimum length five characters", hc);
+        if (newPassword.size() < kMinimumPasswordLength)
+            return fail("edNewPassword", "A valid password requires a minimum of five characters", hc);
+        if (confirmPassword.empty())
+            return fail("edConfirmPassword", "Please confirm your new TARLO password", hc);
+        if (confirmPassword != newPassword)
+            return fail("edConfirmPassword", "The passwords you have entered do not match - please try again", hc);
+    }
+
+    if (mode_ == "EditUser") {
+        users_.edit();
+        core::CursorRecord row(users_, Users::Table{});
+        row.set(Users::TELEPHONE, telephone);
+        row.set(Users::EXTENSION, extension);
+        row.set(Users::EMAIL, email);
+        row.set(Users::ROLE, role);
+        users_.post();
+    } else if (mode_ == "ChangePassword") {
+        users_.edit();
+        core::CursorRecord row(users_, Users::Table{});
+        row.set(Users::PASSWORD, services_.passwordIterations
+                                     ? shell::passwordRecord(newPassword, services_.passwordIterations)
+                                     : shell::passwordRecord(newPassword));
+        row.set(Users::CHANGE_PWD, false);
+        // The use-once password has done its work.
+        row.set(Users::ONCE_HASH, "");
+        row.set(Users::ONCE_EXPIR, 0);
+        users_.post();
+    } else if (creating()) {
+        int id = 0;
+        if (!takeNextUserId(id))
+            return false;
+        create(id);
+    }
+    focus_.clear();
+    return true;
+}
+
+// NEXT_USER + 1 under the record lock of Counter.dbf, so two computers never issue one number.
+bool UserDlg::takeNextUserId(int &id)
+{
+    try {
+        shell::OpenedTable counter(ctx_.dmSettings.taCounter);
+        counter->first();
+        try {
+            counter->edit();
+        } catch (const dbf::DbfError &e) {
+            if (e.code() != dbf::ErrorCode::Locked)
+                throw;
+            ui_.inform(MessageKind::Error,
+                       "Cannot lock table for generation of new user ID value - please try again in a few seconds.");
+            return false;
+        }
+        id = static_cast<int>(counter->field(fields::Counter::NEXT_USER.name).asNumber()) + 1;
+        core::CursorRecord(*counter).set(fields::Counter::NEXT_USER, id);
+        counter->post();
+    } catch (const dbf::DbfError &) {
+        ui_.inform(MessageKind::Error, "Cannot open sequence for generation of new user ID");
+        return false;
+    }
+    return true;
+}
+
+void UserDlg::create(int id)
+{
+    users_.append();
+    core::CursorRecord row(users_, Users::Table{});
+    row.set(Users::USER_ID, std::to_string(id));
+    row.set(Users::USER_NAME, userName);
+    row.set(Users::SYS_TYPE, ctx_.installation.SystemType);
+    row.set(Users::SCHOOL_NUM, installationNumber(ctx_));
+    row.set(Users::FORENAME, forename);
+    row.set(Users::SURNAME, surname);
+    row.set(Users::TELEPHONE, telephone);
+    row.set(Users::EXTENSION, extension);
+    row.set(Users::EMAIL, email);
+    row.set(Users::ROLE, role);
+    row.set(Users::CHANGE_PWD, true);
+    row.set(Users::LIVE, true);
+    users_.post();
+    locateUser(users_, userName);
+    useOncePassword_ = shell::MakeUseOncePassword(users_, services_.clock());
+    TemporaryPassword shown({"A new TARLO user account with the User Name", userName,
+                             "has been created with a 'use-once' Password of", useOncePassword_});
+    if (services_.showTemporaryPassword)
+        services_.showTemporaryPassword(shown);
+}
+
+}  // namespace tarlo::users
