@@ -11,10 +11,10 @@
 #include "ComponentsTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "core/components/binding/FieldText.h"
-#include "core/components/vtkCombo.h"
-#include "core/components/vtkLabel.h"
-#include "core/components/vtkSrch.h"
-#include "core/components/vtkTeeChartMark.h"
+#include "core/components/TvtkDBComboBox.h"
+#include "core/components/TvtkLabel.h"
+#include "core/components/TvtkIncrementalSearch.h"
+#include "core/components/TvtkTeeChartMark.h"
 #include "tests/support/ScriptedUserInterface.h"
 
 namespace tarlo::components {

@@ -14,7 +14,7 @@
 #include "core/conversions/LevelTable.h"
 #include "core/dbf/cursor/Cursor.h"
 
-namespace tarlo::core {
+namespace tarlo::audithistory {
 
 enum class AuditHistoryMode { Summary, Detail, NeedsSummary, NeedsDetail };
 
@@ -35,9 +35,9 @@ struct AuditHistoryRequest {
 
 // The program's lists the rows are told through.
 struct AuditHistoryLookups {
-    const AuditGlobals &audit;      // AuditMethodList, MethodDescriptions, UserNameList, ComputerNameList
-    const LevelTable &levels;       // the current scoring scheme
-    const LevelTable &oldLevels;    // the previous one, for rows older than a scheme conversion
+    const core::AuditGlobals &audit;      // AuditMethodList, MethodDescriptions, UserNameList, ComputerNameList
+    const core::LevelTable &levels;       // the current scoring scheme
+    const core::LevelTable &oldLevels;    // the previous one, for rows older than a scheme conversion
 };
 
 // The value of `key` in a list of "key=value" entries, keys compared as numbers when both are.
@@ -154,4 +154,4 @@ private:
     std::string text_;
 };
 
-}  // namespace tarlo::core
+}  // namespace tarlo::audithistory

@@ -1,4 +1,4 @@
-#include "core/components/vtkLabel.h"
+#include "core/components/TvtkLabel.h"
 
 #include <QPainter>
 

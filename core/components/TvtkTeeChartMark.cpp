@@ -1,4 +1,4 @@
-#include "core/components/vtkTeeChartMark.h"
+#include "core/components/TvtkTeeChartMark.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -2,12 +2,14 @@
 // scheme conversions, size, place and the cell hint.
 #include <gtest/gtest.h>
 
-#include "ComponentsTestSupport.h"
-#include "core/audithistory/AuditHistoryLogic.h"
+#include "audithistory/AuditHistoryLogic.h"
+#include "tests/core/components/ComponentsTestSupport.h"
 
-namespace tarlo::core {
+namespace tarlo::audithistory {
 namespace {
 
+using core::AuditGlobals;
+using core::LevelTable;
 using components::test::HistoryRow;
 using components::test::methodId;
 
@@ -270,4 +272,4 @@ TEST(AuditHistoryLogic, CellHintShowsWideTextsUntilTheTimerOrAnotherCell)
 }
 
 }  // namespace
-}  // namespace tarlo::core
+}  // namespace tarlo::audithistory

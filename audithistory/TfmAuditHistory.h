@@ -1,5 +1,5 @@
 #pragma once
-// TfmAuditHistory: the change history of one value of one pupil, newest first, in a small grid
+// `TfmAuditHistory`: the change history of one value of one pupil, newest first, in a small grid
 // beside the value the user pointed at. A double-click closes it. AuditHistoryGrid has the
 // rows, colours and size; this form shows them.
 
@@ -7,25 +7,25 @@
 
 #include <QDialog>
 
-#include "core/audithistory/AuditHistoryLogic.h"
+#include "audithistory/AuditHistoryLogic.h"
 
 class QLabel;
 class QTableView;
 class QTimer;
 
-namespace tarlo::components {
+namespace tarlo::audithistory {
 
 class TfmAuditHistory : public QDialog {
     Q_OBJECT
 public:
     // `timer` drives the cell hint; null: a real 2500 ms timer.
-    TfmAuditHistory(const core::AuditHistoryRequest &request, const core::AuditHistoryLookups &lookups,
-                    QWidget *parent = nullptr, std::unique_ptr<core::HintTimer> timer = nullptr);
+    TfmAuditHistory(const AuditHistoryRequest &request, const AuditHistoryLookups &lookups,
+                    QWidget *parent = nullptr, std::unique_ptr<HintTimer> timer = nullptr);
     ~TfmAuditHistory() override;
 
-    const core::AuditHistoryGrid &grid() const { return grid_; }
+    const AuditHistoryGrid &grid() const { return grid_; }
     QTableView *stringGrid() const { return view_; }
-    core::CellHint &cellHint() { return *hint_; }
+    CellHint &cellHint() { return *hint_; }
     // The hint window over a cell (hidden when there is none).
     QLabel *hintWindow() const { return hintWindow_; }
 
@@ -39,12 +39,12 @@ protected:
 private:
     void showHint();
 
-    core::AuditHistoryGrid grid_;
-    core::AuditHistoryRequest request_;
-    std::unique_ptr<core::HintTimer> timer_;
-    std::unique_ptr<core::CellHint> hint_;
+    AuditHistoryGrid grid_;
+    AuditHistoryRequest request_;
+    std::unique_ptr<HintTimer> timer_;
+    std::unique_ptr<CellHint> hint_;
     QTableView *view_ = nullptr;
     QLabel *hintWindow_ = nullptr;
 };
 
-}  // namespace tarlo::components
+}  // namespace tarlo::audithistory

@@ -1,4 +1,4 @@
-#include "core/audithistory/AuditHistoryLogic.h"
+#include "audithistory/AuditHistoryLogic.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,7 +8,10 @@
 #include "core/components/binding/CursorRows.h"
 #include "core/components/binding/FieldText.h"
 
-namespace tarlo::core {
+namespace tarlo::audithistory {
+
+using core::AuditGlobals;
+using core::LevelTable;
 
 namespace {
 
@@ -258,4 +261,4 @@ void CellHint::release()
         onChange();
 }
 
-}  // namespace tarlo::core
+}  // namespace tarlo::audithistory

@@ -1,4 +1,4 @@
-#include "core/components/AuditHistory.h"
+#include "audithistory/TfmAuditHistory.h"
 
 #include <algorithm>
 
@@ -17,20 +17,18 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace tarlo::components {
-
-using core::AuditHistoryGrid;
+namespace tarlo::audithistory {
 
 namespace {
 
-QColor colourOf(core::CellColour c, const QPalette &p)
+QColor colourOf(CellColour c, const QPalette &p)
 {
     switch (c) {
-    case core::CellColour::Window: return p.color(QPalette::Base);
-    case core::CellColour::WindowText: return p.color(QPalette::Text);
-    case core::CellColour::Red: return QColor(255, 0, 0);
-    case core::CellColour::Highlight: return p.color(QPalette::Highlight);
-    case core::CellColour::HighlightText: return p.color(QPalette::HighlightedText);
+    case CellColour::Window: return p.color(QPalette::Base);
+    case CellColour::WindowText: return p.color(QPalette::Text);
+    case CellColour::Red: return QColor(255, 0, 0);
+    case CellColour::Highlight: return p.color(QPalette::Highlight);
+    case CellColour::HighlightText: return p.color(QPalette::HighlightedText);
     }
     return {};
 }
@@ -66,7 +64,7 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const bool selected = option.state & QStyle::State_Selected;
-        const core::CellLook look = grid_.look(index.row() + 1, index.column(), selected);
+        const CellLook look = grid_.look(index.row() + 1, index.column(), selected);
         painter->save();
         painter->fillRect(option.rect, colourOf(look.background, option.palette));
         painter->setPen(colourOf(look.text, option.palette));
@@ -105,7 +103,7 @@ public:
     }
 };
 
-class QtHintTimer : public core::HintTimer {
+class QtHintTimer : public HintTimer {
 public:
     explicit QtHintTimer(std::function<void()> fired)
     {
@@ -126,13 +124,13 @@ private:
 
 }  // namespace
 
-TfmAuditHistory::TfmAuditHistory(const core::AuditHistoryRequest &request, const core::AuditHistoryLookups &lookups,
-                                 QWidget *parent, std::unique_ptr<core::HintTimer> timer)
+TfmAuditHistory::TfmAuditHistory(const AuditHistoryRequest &request, const AuditHistoryLookups &lookups,
+                                 QWidget *parent, std::unique_ptr<HintTimer> timer)
     : QDialog(parent, Qt::Tool), grid_(request, lookups), request_(request), timer_(std::move(timer))
 {
     if (!timer_)
         timer_ = std::make_unique<QtHintTimer>([this] { hint_->timerFired(); view_->viewport()->update(); });
-    hint_ = std::make_unique<core::CellHint>(*timer_);
+    hint_ = std::make_unique<CellHint>(*timer_);
     hint_->onChange = [this] { showHint(); };
 
     setObjectName(QStringLiteral("fmAuditHistory"));
@@ -216,7 +214,7 @@ void TfmAuditHistory::placeWindow()
         return;
     const QRect s = screen->geometry(), work = screen->availableGeometry();
     const QSize size = frameGeometry().size().expandedTo(this->size());
-    const core::WindowPlace place = core::placeAuditHistory(
+    const WindowPlace place = placeAuditHistory(
         request_.top, request_.left, size.width(), size.height(), {s.left(), s.top(), s.width(), s.height()},
         {work.left(), work.top(), work.width(), work.height()});
     move(place.left, place.top);
@@ -234,7 +232,7 @@ void TfmAuditHistory::showHint()
         hintWindow_->hide();
         return;
     }
-    const core::CellHint::Cell cell = hint_->cell();
+    const CellHint::Cell cell = hint_->cell();
     // As wide as the text needs, at most 200 pixels, wrapping beyond that.
     const QString text = QString::fromStdString(hint_->text());
     hintWindow_->setText(text);
@@ -260,7 +258,7 @@ bool TfmAuditHistory::eventFilter(QObject *watched, QEvent *event)
         } else {
             const std::string &text = grid_.cell(index.row() + 1, index.column());
             const int width = view_->fontMetrics().horizontalAdvance(QString::fromStdString(text));
-            hint_->mouseMove(core::CellHint::Cell{index.row() + 1, index.column()}, text,
+            hint_->mouseMove(CellHint::Cell{index.row() + 1, index.column()}, text,
                              width > grid_.columnWidth(index.column()));
         }
     } else if (watched == view_->viewport() && event->type() == QEvent::Leave) {
@@ -269,4 +267,4 @@ bool TfmAuditHistory::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-}  // namespace tarlo::components
+}  // namespace tarlo::audithistory

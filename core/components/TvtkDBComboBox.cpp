@@ -1,4 +1,4 @@
-#include "core/components/vtkCombo.h"
+#include "core/components/TvtkDBComboBox.h"
 
 #include <QAbstractItemView>
 #include <QContextMenuEvent>

@@ -10,17 +10,17 @@
 #include <QTableView>
 #include <QTest>
 
-#include "ComponentsTestSupport.h"
-#include "WidgetTestSupport.h"
-#include "core/components/AuditHistory.h"
+#include "audithistory/TfmAuditHistory.h"
+#include "tests/core/components/ComponentsTestSupport.h"
+#include "tests/core/components/WidgetTestSupport.h"
 
-namespace tarlo::components {
+namespace tarlo::audithistory {
 namespace {
 
-using core::AuditHistoryMode;
+namespace test = components::test;
 using test::HistoryRow;
 
-class ManualTimer : public core::HintTimer {
+class ManualTimer : public HintTimer {
 public:
     explicit ManualTimer(bool &running) : running_(running) {}
     void start(int) override { running_ = true; }
@@ -44,7 +44,7 @@ protected:
     {
         table.close();
         test::openHistory(table, test::makeHistory(dir, std::move(rows)));
-        core::AuditHistoryRequest request{.mode = mode, .targetKind = std::move(kind), .table = &table,
+        AuditHistoryRequest request{.mode = mode, .targetKind = std::move(kind), .table = &table,
                                           .top = 100, .left = 200, .caption = "History for READ_T1 target for Summer 2011"};
         auto form = std::make_unique<TfmAuditHistory>(request, lookups, nullptr,
                                                       std::make_unique<ManualTimer>(timerRunning));
@@ -77,7 +77,7 @@ protected:
     dbf::Cursor table;
     core::AuditGlobals audit;
     core::LevelTable levels, oldLevels;
-    core::AuditHistoryLookups lookups;
+    AuditHistoryLookups lookups;
     bool timerRunning = false;
 };
 
@@ -186,4 +186,4 @@ TEST_F(HistoryWindow, CentredOnASmallScreen)
 }
 
 }  // namespace
-}  // namespace tarlo::components
+}  // namespace tarlo::audithistory

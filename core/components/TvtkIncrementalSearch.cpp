@@ -1,4 +1,4 @@
-#include "core/components/vtkSrch.h"
+#include "core/components/TvtkIncrementalSearch.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
