@@ -12,7 +12,7 @@
 #include "shell/app/SingleInstance.h"
 #include "shell/app/TarloApplication.h"
 #include "shell/app/TarloProgram.h"
-#include "shell/login/QtLogin.h"
+#include "shell/login/QtLoginHost.h"
 #include "shell/mainform/TfmTarloMainForm.h"
 #include "shell/startup/CrashReport.h"
 #include "shell/startup/PrivateFolder.h"

@@ -95,7 +95,7 @@ std::string LoginDlg::caption() const
     return systemLogin() ? std::string() : "Restricted operation - confirmation of identity req'd...";
 }
 
-void LoginDlg::FormCreate(bool siteIsNew)
+void LoginDlg::prepare(bool siteIsNew)
 {
     userName.clear();
     password.clear();
@@ -124,7 +124,7 @@ void LoginDlg::closeProgram()
     result_ = Result::Cancel;
 }
 
-void LoginDlg::LEA()
+void LoginDlg::offerFirstSystemManager()
 {
     if (!firstActivation_)
         return;
@@ -150,7 +150,7 @@ void LoginDlg::createSystemManager()
 {
     for (;;) {
         UserDlg dlg(ctx_, ui_, users_, "CreateSystemManager", userServices());
-        dlg.FormCreate();
+        dlg.loadValues();
         if (host_.runUserDialog(dlg)) {
             clearSiteNew(ctx_);
             ui_.inform(MessageKind::Information,
@@ -172,7 +172,7 @@ void LoginDlg::createSystemManager()
     }
 }
 
-void LoginDlg::bbOKClick()
+void LoginDlg::tryCredentials()
 {
     userName = upper(userName);
     if (userName.empty()) {
@@ -254,7 +254,7 @@ void LoginDlg::changePasswordAtFirstLogin()
     for (;;) {
         users_.goTo(account);
         UserDlg dlg(ctx_, ui_, users_, "ChangePassword", userServices());
-        dlg.FormCreate();
+        dlg.loadValues();
         if (host_.runUserDialog(dlg)) {
             ui_.inform(MessageKind::Information,
                        "Your change of password was successful; you must use your new password next time you log in "
@@ -315,7 +315,7 @@ bool ConfirmIdentity(core::AppContext &ctx, ui::UserInterface &ui, LoginSession 
         const bool siteIsNew = mode == kSystemLogin && siteMarkedNew(ctx);
         OpenedTable users(ctx.dmSettings.taUsers);
         LoginDlg dlg(ctx, ui, session, host, *users, mode);
-        dlg.FormCreate(siteIsNew);
+        dlg.prepare(siteIsNew);
         host.runLoginDialog(dlg);
         return dlg.result() == LoginDlg::Result::Ok;
     } catch (const dbf::DbfError &) {

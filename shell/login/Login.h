@@ -57,10 +57,15 @@ public:
 
     // `siteIsNew`: the installation is marked new (SiteSettings NEW_USER). Only then, and only
     // with USERS.DBF empty, is a System manager created.
-    void FormCreate(bool siteIsNew);
-    // The activation handler: the first-use creation of the System manager, once.
-    void LEA();
-    void bbOKClick();
+    void prepare(bool siteIsNew);
+    void FormCreate(bool siteIsNew) { prepare(siteIsNew); }
+    // The first activation: on a new installation without accounts, the creation of the System
+    // manager is offered, once.
+    void offerFirstSystemManager();
+    void LEA() { offerFirstSystemManager(); }
+    // Checks the typed user name and password: logs in, confirms the identity, or says why not.
+    void tryCredentials();
+    void bbOKClick() { tryCredentials(); }
     void bbCancelClick() { result_ = Result::Cancel; }
     // Timer1Timer: the Caps Lock label ("" when off).
     std::string capsLabel() const { return host_.capsLockOn() ? "Caps Lock On" : ""; }

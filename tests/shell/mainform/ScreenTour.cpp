@@ -24,7 +24,7 @@
 #include "platform/qt/QtMessageDialog.h"
 #include "platform/qt/QtUserInterface.h"
 #include "shell/app/ProgramActions.h"
-#include "shell/login/QtLogin.h"
+#include "shell/login/QtLoginHost.h"
 #include "shell/mainform/TfmTarloMainForm.h"
 #include "shell/startup/MainFormStartup.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"

@@ -1,43 +1,14 @@
 #pragma once
-// The Qt face of the login, which binds its controls to LoginDlg and does nothing else, and the
-// host that shows the login's windows (the user dialogs are the users folder's).
+// The host that shows the login's windows with Qt: the login itself, and the users folder's
+// user dialog and temporary-password window the login opens.
 
-#include <QDialog>
+#include <functional>
 
 #include "shell/login/Login.h"
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTimer;
+class QWidget;
 
 namespace tarlo::shell {
-
-class QtLoginDialog : public QDialog {
-    Q_OBJECT
-public:
-    QtLoginDialog(LoginDlg &logic, const bool &capsLock, QWidget *parent = nullptr);
-
-    QLineEdit *edUserName = nullptr;
-    QLineEdit *edPassword = nullptr;
-    QLabel *lblCapsOn = nullptr;
-    QPushButton *bbOK = nullptr;
-    QPushButton *bbCancel = nullptr;
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void bbOKClick();
-    void afterLogic();
-
-    LoginDlg &logic_;
-    const bool &capsLock_;
-    bool activated_ = false;
-};
 
 // Shows the login's windows with Qt. Caps Lock is read from the letters typed: Qt does not say
 // whether it is on, but an upper-case letter without Shift (or lower-case with it) does.

@@ -1,8 +1,5 @@
-#include "shell/login/QtLogin.h"
+#include "shell/login/TfmLoginDlg.h"
 
-#include <QCheckBox>
-#include <QCloseEvent>
-#include <QComboBox>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -15,8 +12,6 @@
 #include <QVBoxLayout>
 
 #include "users/AccountEdits.h"
-#include "users/TfmTemporaryPasswordDialog.h"
-#include "users/TfmUserDlg.h"
 
 namespace tarlo::shell {
 
@@ -25,30 +20,9 @@ namespace {
 QString q(const std::string &s) { return QString::fromStdString(s); }
 std::string s(const QString &q) { return q.toStdString(); }
 
-// Caps Lock as the last typed letter shows it.
-class CapsWatcher : public QObject {
-public:
-    CapsWatcher(bool &caps, QObject *parent) : QObject(parent), caps_(caps) {}
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const auto *k = static_cast<QKeyEvent *>(event);
-            const QString t = k->text();
-            if (t.size() == 1 && t[0].isLetter() && t[0].toUpper() != t[0].toLower()) {
-                const bool shift = k->modifiers().testFlag(Qt::ShiftModifier);
-                caps_ = t[0].isUpper() != shift;
-            }
-        }
-        return false;
-    }
-
-private:
-    bool &caps_;
-};
-
 }  // namespace
 
-QtLoginDialog::QtLoginDialog(LoginDlg &logic, const bool &capsLock, QWidget *parent)
+TfmLoginDlg::TfmLoginDlg(LoginDlg &logic, const bool &capsLock, QWidget *parent)
     : QDialog(parent), logic_(logic), capsLock_(capsLock)
 {
     setObjectName(QStringLiteral("fmLogin"));
@@ -88,7 +62,7 @@ QtLoginDialog::QtLoginDialog(LoginDlg &logic, const bool &capsLock, QWidget *par
     layout->addLayout(buttons);
     setMinimumWidth(360);
 
-    connect(bbOK, &QPushButton::clicked, this, &QtLoginDialog::bbOKClick);
+    connect(bbOK, &QPushButton::clicked, this, &TfmLoginDlg::bbOKClick);
     connect(bbCancel, &QPushButton::clicked, this, [this] {
         logic_.bbCancelClick();
         reject();
@@ -104,7 +78,7 @@ QtLoginDialog::QtLoginDialog(LoginDlg &logic, const bool &capsLock, QWidget *par
     timer->start();
 }
 
-bool QtLoginDialog::eventFilter(QObject *watched, QEvent *event)
+bool TfmLoginDlg::eventFilter(QObject *watched, QEvent *event)
 {
     // Enter in the user name moves on; it never presses OK there.
     if (watched == edUserName && event->type() == QEvent::KeyPress) {
@@ -117,7 +91,7 @@ bool QtLoginDialog::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void QtLoginDialog::showEvent(QShowEvent *event)
+void TfmLoginDlg::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (logic_.systemLogin())
@@ -128,21 +102,21 @@ void QtLoginDialog::showEvent(QShowEvent *event)
     if (!activated_) {
         activated_ = true;
         QTimer::singleShot(0, this, [this] {
-            logic_.LEA();
+            logic_.offerFirstSystemManager();
             afterLogic();
         });
     }
 }
 
-void QtLoginDialog::bbOKClick()
+void TfmLoginDlg::bbOKClick()
 {
     logic_.userName = s(edUserName->text());
     logic_.password = s(edPassword->text());
-    logic_.bbOKClick();
+    logic_.tryCredentials();
     afterLogic();
 }
 
-void QtLoginDialog::afterLogic()
+void TfmLoginDlg::afterLogic()
 {
     switch (logic_.result()) {
     case LoginDlg::Result::Ok:
@@ -160,43 +134,6 @@ void QtLoginDialog::afterLogic()
         edPassword->setFocus();
     else
         edUserName->setFocus();
-}
-
-namespace {
-
-template <class Dialog>
-int runShown(Dialog &d, const std::function<void(QWidget &)> &onShown)
-{
-    if (onShown)
-        QTimer::singleShot(300, &d, [&d, onShown] { onShown(d); });
-    return d.exec();
-}
-
-}  // namespace
-
-void QtLoginHost::runLoginDialog(LoginDlg &dlg)
-{
-    QtLoginDialog d(dlg, capsLock_, parent_);
-    auto *watcher = new CapsWatcher(capsLock_, &d);
-    d.edUserName->installEventFilter(watcher);
-    d.edPassword->installEventFilter(watcher);
-    runShown(d, onShown);
-    if (dlg.result() == LoginDlg::Result::Open)
-        dlg.bbCancelClick();  // closed by the window's own means
-}
-
-bool QtLoginHost::runUserDialog(users::UserDlg &dlg)
-{
-    users::TfmUserDlg d(dlg, parent_);
-    auto *watcher = new CapsWatcher(capsLock_, &d);
-    d.edNewPassword->installEventFilter(watcher);
-    return runShown(d, onShown) == QDialog::Accepted;
-}
-
-void QtLoginHost::showTemporaryPassword(users::TemporaryPassword &window)
-{
-    users::TfmTemporaryPasswordDialog d(window, parent_);
-    runShown(d, onShown);
 }
 
 }  // namespace tarlo::shell
