@@ -1,0 +1,158 @@
+// The user dialog and the account list's logic over real demo trees: the dialog's checks in
+// order, numbering under the counter's lock, disabling, enabling and use-once passwords, roles.
+#include "tests/shell/login/LoginFixture.h"
+
+namespace tarlo::shell::test {
+namespace {
+
+// ---- the user dialog
+
+TEST(UserDialog, ChecksInOrderAndRefusesShortAndMismatchedPasswords)
+{
+    Installation in(mkdemo::InstallType::School, true);
+    dbf::Cursor c;
+    dbf::CursorOptions o;
+    o.password = kPassword;
+    c.open(in.usersPath(), o);
+    UserDlgServices s;
+    s.clock = [] { return kNow; };
+    s.passwordIterations = 1000;
+    s.showTemporaryPassword = [](TemporaryPassword &w) { w.CheckBox1Click(true); };
+
+    UserDlg create(in.ctx, in.ui, c, "CreateUser", s);
+    create.FormCreate();
+    EXPECT_FALSE(create.bbOKClick());
+    create.userName = "admin";  // exists; upper-cased as the edit forces
+    EXPECT_FALSE(create.bbOKClick());
+    create.userName = "NEWONE";
+    EXPECT_FALSE(create.bbOKClick());
+    create.forename = "Jo";
+    EXPECT_FALSE(create.bbOKClick());
+    create.surname = "Bloggs";
+    EXPECT_FALSE(create.bbOKClick());
+    EXPECT_EQ(create.focus(), "cbRole");
+    create.role = "Teacher";
+    EXPECT_TRUE(create.bbOKClick());
+    EXPECT_EQ(in.messageTexts(),
+              (std::vector<std::string>{"Every TARLO user must have a UserName",
+                                        "A TARLO user account with this UserName already exists",
+                                        "Every TARLO user must have a Forename", "Every TARLO user must have a Surname",
+                                        "Every TARLO user must be assigned to a TARLO role"}));
+    EXPECT_EQ(in.users("USER_NAME").back(), "NEWONE");
+    EXPECT_EQ(in.users("USER_ID").back(), std::to_string(in.users("USER_ID").size()));
+
+    ASSERT_TRUE(locateUser(c, "NEWONE"));
+    UserDlg change(in.ctx, in.ui, c, "ChangePassword", s);
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {"", "", "Please enter your new password, minimum length five characters"},
+        {"abcd", "abcd", "A valid password requires a minimum of five characters"},
+        {"abcde", "", "Please confirm your new TARLO password"},
+        {"abcde", "ABCDE", "The passwords you have entered do not match - please try again"},
+    };
+    for (const auto &[pw, confirm, message] : cases) {
+        change.newPassword = pw;
+        change.confirmPassword = confirm;
+        EXPECT_FALSE(change.bbOKClick()) << message;
+        EXPECT_EQ(in.ui.lastMessage().text, message);
+    }
+    change.newPassword = change.confirmPassword = "abcde";
+    EXPECT_TRUE(change.bbOKClick());
+}
+
+TEST(UserDialog, ALockedCounterGivesTheRetryMessageAndAppendsNothing)
+{
+    Installation in(mkdemo::InstallType::School, true);
+    dbf::Cursor other;
+    dbf::CursorOptions o;
+    o.password = kPassword;
+    other.open(in.tree.data("Data/SET/Counter.dbf"), o);
+    other.first();
+    other.edit();  // another computer numbering an account
+
+    dbf::Cursor c;
+    c.open(in.usersPath(), o);
+    UserDlgServices s;
+    s.clock = [] { return kNow; };
+    UserDlg create(in.ctx, in.ui, c, "CreateUser", s);
+    create.userName = "NEWONE";
+    create.forename = "Jo";
+    create.surname = "Bloggs";
+    create.role = "Guest";
+    const auto before = in.users("USER_NAME");
+    EXPECT_FALSE(create.bbOKClick());
+    EXPECT_EQ(in.ui.lastMessage().text,
+              "Cannot lock table for generation of new user ID value - please try again in a few seconds.");
+    EXPECT_EQ(in.users("USER_NAME"), before);
+    other.cancel();
+    EXPECT_TRUE(create.bbOKClick()) << "OK again once the lock is free";
+}
+
+TEST(UserList, DisableEnableAndResetKeepTheirRules)
+{
+    Installation in(mkdemo::InstallType::School, true);
+    in.ctx.user.CurrentUserName = "MANAGER";
+    dbf::Cursor c;
+    dbf::CursorOptions o;
+    o.password = kPassword;
+    c.open(in.usersPath(), o);
+    UserDlgServices s;
+    s.clock = [] { return kNow; };
+    std::vector<std::vector<std::string>> shown;
+    s.showTemporaryPassword = [&](TemporaryPassword &w) {
+        w.CheckBox1Click(true);
+        shown.push_back(w.rows());
+    };
+    UserList list(in.ctx, in.ui, c, s, [](UserDlg &) { return false; });
+
+    ASSERT_TRUE(locateUser(c, "MANAGER"));
+    list.sbDeleteClick();
+    EXPECT_TRUE(in.ui.lastMessage().text.starts_with("You cannot disable your own TARLO System manager user account."));
+    list.sbResetPasswordClick();
+    EXPECT_TRUE(in.ui.lastMessage().text.starts_with("This menu option is intended for the creation 'use-once'"));
+    EXPECT_TRUE(shown.empty());
+
+    ASSERT_TRUE(locateUser(c, "TEACHER"));
+    EXPECT_EQ(list.deleteCaption(), "Disable user");
+    in.ui.answer(Button::Yes);
+    list.sbDeleteClick();
+    ASSERT_TRUE(locateUser(c, "TEACHER"));
+    EXPECT_FALSE(c.field("LIVE").asLogical());
+    EXPECT_FALSE(c.field("CHANGE_PWD").asLogical());
+    EXPECT_EQ(list.deleteCaption(), "Enable user");
+    EXPECT_FALSE(list.editEnabled());
+    in.host.logins = {{"TEACHER", "tarlodemo"}};
+    EXPECT_FALSE(in.login()) << "a disabled account cannot log in";
+
+    in.ui.answer(Button::Yes);
+    list.sbDeleteClick();
+    ASSERT_TRUE(locateUser(c, "TEACHER"));
+    EXPECT_TRUE(c.field("LIVE").asLogical());
+    EXPECT_TRUE(c.field("CHANGE_PWD").asLogical());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].at(3), "TEACHER");
+    const std::string once = shown[0].at(1);
+    EXPECT_TRUE(useOnceMatches(c, once, kNow));
+
+    list.sbResetPasswordClick();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[1].at(1), once) << "every reset gives a new random password";
+    EXPECT_FALSE(useOnceMatches(c, once, kNow));
+    EXPECT_FALSE(useOnceMatches(c, shown[1].at(1), kNow + 2)) << "use-once passwords expire";
+}
+
+TEST(UserDialog, RoleListsByInstallation)
+{
+    LoginTree tree(mkdemo::InstallType::School, false);
+    core::AppContext ctx(tree.app());
+    ctx.settings.MainInstallation = true;
+    EXPECT_EQ(roleList(ctx), (std::vector<std::string>{"Guest", "Teacher", "Administrator", "System manager"}));
+    ctx.installation.LaModule = true;
+    EXPECT_EQ(roleList(ctx), (std::vector<std::string>{"Guest", "Administrator", "System manager"}));
+    ctx.installation.LaModule = false;
+    ctx.settings.MainInstallation = false;
+    ctx.settings.GuestInstallation = true;
+    EXPECT_EQ(roleList(ctx), (std::vector<std::string>{"Guest", "System manager"}));
+}
+
+}  // namespace
+}  // namespace tarlo::shell::test
