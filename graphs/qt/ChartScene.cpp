@@ -1,0 +1,370 @@
+#include "graphs/qt/ChartScene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QBrush>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGraphicsLayout>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QImage>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QScatterSeries>
+#include <QSvgGenerator>
+
+#include "graphs/model/AxisScaling.h"
+
+namespace tarlo::graphs::qt {
+
+namespace {
+
+QColor qcolour(Rgb c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+
+QString qs(const std::string &s) { return QString::fromStdString(s); }
+
+QString htmlLines(const std::string &text)
+{
+    QString t = qs(text).toHtmlEscaped();
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    t.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return t;
+}
+
+Qt::Alignment alignmentOf(AxisSide side)
+{
+    switch (side) {
+    case AxisSide::Left: return Qt::AlignLeft;
+    case AxisSide::Right: return Qt::AlignRight;
+    case AxisSide::Top: return Qt::AlignTop;
+    case AxisSide::Bottom: return Qt::AlignBottom;
+    }
+    return Qt::AlignLeft;
+}
+
+std::string numberText(double v, double increment)
+{
+    const int decimals = increment > 0 && increment < 1 ? (increment < 0.1 ? 2 : 1) : 0;
+    QString s = QString::number(v, 'f', decimals);
+    if (s == QLatin1String("-0") || s == QLatin1String("-0.0"))
+        s = QStringLiteral("0");
+    return s.toStdString();
+}
+
+QPainterPath pointerPath(const Pointer &p, double x, double y)
+{
+    QPainterPath path;
+    const double w = p.width, h = p.height;
+    switch (p.style) {
+    case PointerStyle::Square:
+    case PointerStyle::Rectangle:
+        path.addRect(x - w, y - h, 2 * w, 2 * h);
+        break;
+    case PointerStyle::Circle:
+        path.addEllipse(QPointF(x, y), w, h);
+        break;
+    case PointerStyle::Diamond:
+        path.moveTo(x, y - h);
+        path.lineTo(x + w, y);
+        path.lineTo(x, y + h);
+        path.lineTo(x - w, y);
+        path.closeSubpath();
+        break;
+    case PointerStyle::Triangle:
+        path.moveTo(x, y - h);
+        path.lineTo(x + w, y + h);
+        path.lineTo(x - w, y + h);
+        path.closeSubpath();
+        break;
+    case PointerStyle::Cross:
+        path.moveTo(x - w, y - h);
+        path.lineTo(x + w, y + h);
+        path.moveTo(x + w, y - h);
+        path.lineTo(x - w, y + h);
+        break;
+    }
+    return path;
+}
+
+bool usesAxis(const ChartSpec &spec, AxisSide side)
+{
+    for (const Series &s : spec.series)
+        if (s.active && (s.verticalAxis == side || s.horizontalAxis == side))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+QFont chartFont(double points, bool bold)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0))));
+    f.setBold(bold);
+    return f;
+}
+
+void measureChartText(const std::string &text, double fontPoints, double &width, double &height)
+{
+    const QFontMetricsF fm(chartFont(fontPoints));
+    width = 0;
+    const QStringList lines = qs(text).split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        width = std::max(width, fm.horizontalAdvance(line));
+    width += 6;
+    height = fm.lineSpacing() * lines.size() + 4;
+}
+
+ChartScene::ChartScene(const ChartSpec &spec, const QSizeF &size) : size_(size), scene_(new QGraphicsScene)
+{
+    build(spec);
+}
+
+ChartScene::~ChartScene() = default;
+
+void ChartScene::build(const ChartSpec &spec)
+{
+    seriesCount_ = spec.count();
+    chart_ = new QChart;
+    scene_->addItem(chart_);
+    chart_->setAnimationOptions(QChart::NoAnimation);
+    chart_->setBackgroundRoundness(0);
+    chart_->setBackgroundBrush(qcolour(spec.background));
+    chart_->setBackgroundPen(Qt::NoPen);
+    chart_->setMargins(QMargins(spec.marginLeft, spec.marginTop, spec.marginRight, spec.marginBottom));
+    chart_->layout()->setContentsMargins(0, 0, 0, 0);
+
+    // Titles: bold title lines, then the sub-title lines in their colour.
+    QStringList parts;
+    bool anyTitle = false;
+    for (const std::string &line : spec.title)
+        anyTitle |= !line.empty();
+    for (const std::string &line : spec.subtitle)
+        anyTitle |= !line.empty();
+    if (anyTitle) {
+        for (const std::string &line : spec.title)
+            parts << QStringLiteral("<b>%1</b>").arg(line.empty() ? QStringLiteral("&nbsp;") : htmlLines(line));
+        for (const std::string &line : spec.subtitle)
+            parts << QStringLiteral("<span style=\"color:%1\">%2</span>")
+                         .arg(qcolour(spec.subtitleColour).name(),
+                              line.empty() ? QStringLiteral("&nbsp;") : htmlLines(line));
+        // Trailing empty lines only take room.
+        while (!parts.isEmpty() && parts.back().contains(QLatin1String("&nbsp;")))
+            parts.removeLast();
+        chart_->setTitle(parts.join(QStringLiteral("<br>")));
+        chart_->setTitleFont(chartFont(9));
+        chart_->setTitleBrush(qcolour(spec.titleColour));
+    }
+
+    // Axes: every visible axis and every axis a series is drawn against.
+    std::array<QCategoryAxis *, 4> axes{};
+    for (AxisSide side : {AxisSide::Bottom, AxisSide::Left, AxisSide::Top, AxisSide::Right}) {
+        const Axis &a = spec.axis(side);
+        if (!a.visible && !usesAxis(spec, side))
+            continue;
+        const AxisRange r = resolvedRange(spec, side);
+        auto *axis = new QCategoryAxis;
+        axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        axis->setRange(r.minimum, r.maximum);
+        axis->setLabelsFont(chartFont(8));
+        axis->setTitleFont(chartFont(8, true));
+        axis->setTitleText(qs(a.title));
+        axis->setLabelsAngle(-a.labelAngle);
+        axis->setGridLineVisible(a.grid);
+        axis->setLabelsVisible(a.labelsVisible);
+        axis->setLinePenColor(Qt::black);
+        axis->setGridLineColor(QColor(0xD0, 0xD0, 0xD0));
+        // Labels must be unique on a category axis: blank or repeated texts get a different
+        // number of zero-width spaces.
+        QStringList used;
+        auto addLabel = [&](std::string text, double value) {
+            if (value < r.minimum - 1e-9 || value > r.maximum + 1e-9)
+                return;
+            QString label = htmlLines(text);
+            while (used.contains(label))
+                label += QChar(0x200B);
+            used << label;
+            axis->append(label, value);
+        };
+        if (!a.fixedLabels.empty()) {
+            for (const AxisLabel &l : a.fixedLabels)
+                addLabel(l.text, l.value);
+        } else {
+            for (double v : tickValues(r.minimum, r.maximum, r.increment))
+                addLabel(a.labelText ? a.labelText(v, r.increment) : numberText(v, r.increment), v);
+        }
+        axis->setVisible(a.visible);
+        chart_->addAxis(axis, alignmentOf(side));
+        axes[static_cast<std::size_t>(side)] = axis;
+    }
+
+    // Legend entries: an empty Qt series per shown series in the legend, in series order.
+    chart_->legend()->setVisible(spec.legend.visible);
+    chart_->legend()->setFont(chartFont(8));
+    switch (spec.legend.position) {
+    case LegendPosition::Top: chart_->legend()->setAlignment(Qt::AlignTop); break;
+    case LegendPosition::Right: chart_->legend()->setAlignment(Qt::AlignRight); break;
+    case LegendPosition::Bottom: chart_->legend()->setAlignment(Qt::AlignBottom); break;
+    case LegendPosition::Left: chart_->legend()->setAlignment(Qt::AlignLeft); break;
+    }
+    chart_->legend()->setReverseMarkers(spec.legend.reversed);
+    chart_->legend()->setMarkerShape(QLegend::MarkerShapeRectangle);
+    bool anyLegend = false;
+    for (const Series &s : spec.series) {
+        if (!s.active || !s.inLegend)
+            continue;
+        anyLegend = true;
+        QXYSeries *entry = nullptr;
+        if (s.kind == SeriesKind::Line) {
+            auto *line = new QLineSeries;
+            QPen pen(qcolour(s.lineColour), s.lineWidth);
+            line->setPen(pen);
+            line->setColor(qcolour(s.lineColour));
+            entry = line;
+        } else {
+            auto *scatter = new QScatterSeries;
+            scatter->setColor(qcolour(s.kind == SeriesKind::Point ? s.pointer.fill.value_or(s.colour) : s.colour));
+            scatter->setBorderColor(Qt::black);
+            entry = scatter;
+        }
+        entry->setName(qs(s.title));
+        chart_->addSeries(entry);
+        for (QCategoryAxis *axis : axes)
+            if (axis && (axis->alignment() == Qt::AlignLeft || axis->alignment() == Qt::AlignBottom))
+                entry->attachAxis(axis);
+    }
+    if (!anyLegend)
+        chart_->legend()->setVisible(false);
+
+    chart_->resize(size_);
+    scene_->setSceneRect(QRectF(QPointF(0, 0), size_));
+    chart_->layout()->activate();
+
+    const QRectF area = chart_->plotArea();
+    map_ = PlotMap::of(spec, Rect{area.left(), area.top(), area.width(), area.height()});
+    bars_ = barShapes(spec, map_);
+    marks_ = markShapes(spec, map_, measureChartText);
+
+    // Series inside the plot area, clipped to it, in series order.
+    auto *clip = new QGraphicsRectItem(area, chart_);
+    clip->setPen(Qt::NoPen);
+    clip->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
+    clip->setZValue(10);
+    for (int si = 0; si < spec.count(); ++si) {
+        const Series &s = spec.at(si);
+        if (!s.active)
+            continue;
+        if (s.kind == SeriesKind::Bar || s.kind == SeriesKind::HorizontalBar) {
+            for (const BarShape &b : bars_) {
+                if (b.series != si)
+                    continue;
+                auto *item = new QGraphicsRectItem(b.rect.left, b.rect.top, b.rect.width, b.rect.height, clip);
+                item->setBrush(qcolour(b.colour));
+                item->setPen(s.barOutline ? QPen(Qt::black, 1) : QPen(Qt::NoPen));
+            }
+        } else if (s.kind == SeriesKind::Line) {
+            if (s.points.size() < 2)
+                continue;
+            QPainterPath path;
+            for (std::size_t i = 0; i < s.points.size(); ++i) {
+                const QPointF p(map_.px(s.points[i].x, s.horizontalAxis), map_.py(s.points[i].y, s.verticalAxis));
+                if (i == 0)
+                    path.moveTo(p);
+                else
+                    path.lineTo(p);
+            }
+            auto *item = new QGraphicsPathItem(path, clip);
+            item->setPen(QPen(qcolour(s.lineColour), s.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        } else if (s.pointer.visible) {
+            for (const ChartPoint &p : s.points) {
+                const double x = map_.px(p.x, s.horizontalAxis), y = map_.py(p.y, s.verticalAxis);
+                auto *item = new QGraphicsPathItem(pointerPath(s.pointer, x, y), clip);
+                item->setPen(QPen(qcolour(s.pointer.penColour), s.pointer.penWidth));
+                if (s.pointer.style != PointerStyle::Cross)
+                    item->setBrush(qcolour(p.colour.value_or(s.pointer.fill.value_or(s.colour))));
+            }
+        }
+    }
+
+    // Marks above everything, unclipped unless the series asks.
+    auto *markLayer = new QGraphicsRectItem(QRectF(QPointF(0, 0), size_), chart_);
+    markLayer->setPen(Qt::NoPen);
+    markLayer->setZValue(20);
+    for (const MarkShape &m : marks_) {
+        const Series &s = spec.at(m.series);
+        if (s.marks.arrowVisible && s.kind != SeriesKind::HorizontalBar) {
+            const double edge = s.marks.arrowLength >= 0 ? m.rect.bottom() : m.rect.top;
+            auto *arrow = new QGraphicsLineItem(m.anchorX, m.anchorY, m.anchorX, edge, markLayer);
+            arrow->setPen(QPen(Qt::black, 1));
+        }
+        auto *box = new QGraphicsRectItem(m.rect.left, m.rect.top, m.rect.width, m.rect.height, markLayer);
+        box->setPen(s.marks.frame ? QPen(Qt::black, 1) : QPen(Qt::NoPen));
+        box->setBrush(s.marks.transparent ? QBrush(Qt::NoBrush) : QBrush(qcolour(s.marks.background)));
+        auto *text = new QGraphicsSimpleTextItem(qs(m.text), box);
+        text->setFont(chartFont(s.marks.fontPoints));
+        text->setBrush(qcolour(s.marks.textColour));
+        const QRectF tr = text->boundingRect();
+        text->setPos(m.rect.left + (m.rect.width - tr.width()) / 2, m.rect.top + (m.rect.height - tr.height()) / 2);
+    }
+}
+
+void ChartScene::render(QPainter &painter, const QRectF &target)
+{
+    scene_->render(&painter, target, QRectF(QPointF(0, 0), size_), Qt::IgnoreAspectRatio);
+}
+
+void paintChart(const ChartSpec &spec, QPainter &painter, const QRectF &target)
+{
+    // Lay out at the target's size in logical pixels of 96 an inch, whatever the device.
+    const QRectF device = painter.worldTransform().mapRect(target);
+    const double dpiX = painter.device() ? painter.device()->logicalDpiX() : 96;
+    const double dpiY = painter.device() ? painter.device()->logicalDpiY() : 96;
+    QSizeF logical(device.width() * 96.0 / dpiX, device.height() * 96.0 / dpiY);
+    if (logical.width() < 1 || logical.height() < 1)
+        return;
+    ChartScene scene(spec, logical);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    scene.render(painter, target);
+    painter.restore();
+}
+
+bool saveChartPng(const ChartSpec &spec, const QString &path, const QSize &size, double scale)
+{
+    QImage image(QSize(std::lround(size.width() * scale), std::lround(size.height() * scale)), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        ChartScene scene(spec, QSizeF(size));
+        scene.render(painter, QRectF(QPointF(0, 0), QSizeF(image.size())));
+    }
+    return image.save(path, "PNG");
+}
+
+bool saveChartSvg(const ChartSpec &spec, const QString &path, const QSize &size)
+{
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    svg.setResolution(96);
+    QPainter painter;
+    if (!painter.begin(&svg))
+        return false;
+    ChartScene scene(spec, QSizeF(size));
+    scene.render(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    return painter.end();
+}
+
+}  // namespace tarlo::graphs::qt

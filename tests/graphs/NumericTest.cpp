@@ -1,0 +1,11 @@
+#include <gtest/gtest.h>
+
+#include "graphs/model/Numeric.h"
+
+namespace tarlo::graphs::numeric {
+namespace {
+
+TEST(Numeric, Placeholder) { EXPECT_TRUE(leastSquaresLine({{0, 0}, {1, 1}})); }
+
+}  // namespace
+}  // namespace tarlo::graphs::numeric
