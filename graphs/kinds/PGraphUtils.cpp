@@ -128,6 +128,7 @@ ChartSpec makeResultsChart()
     c.axis(AxisSide::Top).visible = false;
     c.axis(AxisSide::Left).title = "National Curriculum Levels";
     c.axis(AxisSide::Right).title = "P Levels";
+    c.axis(AxisSide::Right).visible = true;
     c.legend.visible = false;
     return c;
 }
@@ -166,6 +167,7 @@ ChartSpec makeProgressChart(bool bySubject)
     c.axis(AxisSide::Top).visible = false;
     c.axis(AxisSide::Left).title = "National Curriculum Levels";
     c.axis(AxisSide::Right).title = "P Levels";
+    c.axis(AxisSide::Right).visible = true;
     c.legend.position = LegendPosition::Top;
     return c;
 }

@@ -131,6 +131,13 @@ struct Legend {
 };
 
 struct ChartSpec {
+    // The top and right axes are drawn only when a chart asks for them.
+    ChartSpec()
+    {
+        axis(AxisSide::Top).visible = false;
+        axis(AxisSide::Right).visible = false;
+    }
+
     std::vector<std::string> title;
     std::vector<std::string> subtitle;
     Rgb titleColour = colours::Black;

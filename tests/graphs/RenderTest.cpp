@@ -1,12 +1,22 @@
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QPicture>
 
+#include "graphs/kinds/PctlGrph.h"
 #include "graphs/qt/ChartScene.h"
+#include "graphs/qt/ChartView.h"
 #include "tests/graphs/ChartFixtures.h"
+#include "tests/graphs/GraphTables.h"
 
 namespace tarlo::graphs::test {
 namespace {
@@ -18,13 +28,269 @@ std::string outputDir()
     return dir;
 }
 
-TEST(ChartRender, FixtureToPng)
+std::string run(const std::string &command)
+{
+    std::string out;
+    if (FILE *p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+const MarkShape *findMark(const qt::ChartScene &s, int series, int index)
+{
+    for (const MarkShape &m : s.marks())
+        if (m.series == series && m.index == index)
+            return &m;
+    return nullptr;
+}
+
+// The same fixture chart on screen, in a PNG and on a PDF page: the marks are where the
+// geometry says, "0" is not drawn, and the texts reach the PDF.
+TEST(ChartRender, OneChartOnScreenPngAndPdf)
 {
     const ChartSpec spec = fixtureChart();
-    const QString path = QString::fromStdString(outputDir() + "/fixture.png");
-    ASSERT_TRUE(qt::saveChartPng(spec, path, QSize(800, 500)));
-    qt::ChartScene scene(spec, QSizeF(800, 500));
+    const QSize size(800, 500);
+    const QString png = QString::fromStdString(outputDir() + "/fixture.png");
+    ASSERT_TRUE(qt::saveChartPng(spec, png, size));
+    QImage image(png);
+    ASSERT_EQ(image.size(), size);
+
+    qt::ChartScene scene(spec, QSizeF(size));
     EXPECT_EQ(scene.marks().size(), 7u);  // 4 bar counts (the "0" is dropped) + 3 targets
+    // Inside each mark box, just within its frame: the mark's background colour.
+    for (const auto &[series, index, colour] : {std::tuple{0, 0, 0xFFFFE1u}, std::tuple{0, 3, 0xFFFFE1u},
+                                               std::tuple{1, 1, 0xFBAD97u}}) {
+        const MarkShape *m = findMark(scene, series, index);
+        ASSERT_NE(m, nullptr);
+        const QRgb px = image.pixel(int(m->rect.left) + 2, int(m->rect.top) + 2);
+        EXPECT_EQ(px & 0xFFFFFFu, colour) << series << "/" << index;
+    }
+    EXPECT_EQ(findMark(scene, 0, 2), nullptr);
+    // Where a "0" mark would sit above the empty bar: only the plot's white.
+    const double x = scene.plotMap().px(2), y = scene.plotMap().py(0) - 12;
+    EXPECT_EQ(image.pixel(int(x), int(y)) & 0xFFFFFFu, 0xFFFFFFu);
+
+    // On screen, offscreen platform: the same marks under the mouse.
+    qt::ChartView view;
+    view.resize(size);
+    view.setChart(spec);
+    view.show();
+    QApplication::processEvents();
+    const MarkShape *m = findMark(scene, 1, 2);
+    const Hit hit = view.hitAt(QPoint(int(m->rect.left + m->rect.width / 2), int(m->rect.top + 3)));
+    EXPECT_EQ(hit.kind, Hit::Kind::Mark);
+    EXPECT_EQ(hit.series, 1);
+    EXPECT_EQ(hit.index, 2);
+    view.grab().save(QString::fromStdString(outputDir() + "/fixture-view.png"));
+
+    // A PDF page: the chart painted into a rectangle at printer resolution.
+    const std::string pdf = outputDir() + "/fixture.pdf";
+    {
+        QPdfWriter writer(QString::fromStdString(pdf));
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageOrientation(QPageLayout::Landscape);
+        writer.setResolution(600);
+        QPainter painter(&writer);
+        qt::paintChart(spec, painter, QRectF(0, 0, writer.width(), writer.height() * 0.8));
+    }
+    const std::string text = run("pdftotext -layout '" + pdf + "' -");
+    for (const char *expected : {"Fixture chart", "Subtitle in red", "Cat3", "L8", "12", "31", "Tgt", "2018", "Score"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+TEST(ChartRender, PictureReplayAndSvg)
+{
+    const ChartSpec spec = fixtureChart();
+    // Recorded as the report pages record a chart holder, then replayed into an image.
+    QPicture picture;
+    {
+        QPainter p(&picture);
+        qt::paintChart(spec, p, QRectF(0, 0, 600, 400));
+    }
+    QImage image(600, 400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        picture.play(&p);
+    }
+    int coloured = 0;
+    for (int y = 0; y < 400; y += 4)
+        for (int x = 0; x < 600; x += 4)
+            coloured += (image.pixel(x, y) & 0xFFFFFF) == 0xC04040;
+    EXPECT_GT(coloured, 50);  // the red bars came through
+    image.save(QString::fromStdString(outputDir() + "/fixture-picture.png"));
+
+    const std::string svg = outputDir() + "/fixture.svg";
+    ASSERT_TRUE(qt::saveChartSvg(spec, QString::fromStdString(svg), QSize(800, 500)));
+    std::ifstream in(svg);
+    std::stringstream all;
+    all << in.rdbuf();
+    EXPECT_NE(all.str().find("Cat3"), std::string::npos);
+    EXPECT_NE(all.str().find("2017"), std::string::npos);
+}
+
+// One picture per series kind, to look at.
+TEST(ChartRender, EverySeriesKind)
+{
+    const std::string dir = outputDir();
+    auto save = [&](const ChartSpec &c, const char *name) {
+        EXPECT_TRUE(qt::saveChartPng(c, QString::fromStdString(dir + "/kind-" + name + ".png"), QSize(700, 420)));
+    };
+    {
+        ChartSpec c;
+        c.title = {"Side-by-side bars, five a row"};
+        const Rgb colours[5] = {0x8080C0, colours::Yellow, colours::Red, colours::Aqua, colours::Navy};
+        for (int s = 0; s < 5; ++s) {
+            Series b;
+            b.kind = SeriesKind::Bar;
+            b.title = "Year " + std::to_string(s + 1);
+            b.colour = colours[s];
+            b.barWidthPercent = 80;
+            for (int i = 0; i < 4; ++i)
+                b.add(i, 2 + s + i);
+            c.series.push_back(b);
+        }
+        c.axis(AxisSide::Bottom).fixedLabels = {{0, "Read"}, {1, "Write"}, {2, "Speak"}, {3, "Num"}};
+        save(c, "bars");
+    }
+    {
+        ChartSpec c;
+        c.title = {"100 % stacked bars with count marks"};
+        const Rgb colours[3] = {0xD52F2B, 0xF7C109, 0x48BA45};
+        const char *titles[3] = {"Below expected progress", "Expected progress", "Above expected progress"};
+        for (int s = 0; s < 3; ++s) {
+            Series b;
+            b.kind = SeriesKind::Bar;
+            b.barLayout = BarLayout::Percent;
+            b.barOutline = false;
+            b.barWidthPercent = 75;
+            b.title = titles[s];
+            b.colour = colours[s];
+            for (int i = 0; i < 4; ++i)
+                b.add(i, (s + 1) * (i + 1) % 7 + (s == 1 ? 0 : 1), std::to_string((s + 1) * (i + 1) % 7));
+            b.marks.visible = true;
+            b.marks.hideZero = true;
+            b.marks.arrowLength = -20;
+            c.series.push_back(b);
+        }
+        c.legend.reversed = true;
+        c.axis(AxisSide::Left).automatic = false;
+        c.axis(AxisSide::Left).maximum = 100;
+        c.axis(AxisSide::Left).increment = 20;
+        c.axis(AxisSide::Left).title = "Percentage of group";
+        c.axis(AxisSide::Bottom).fixedLabels = {{0, "Boys"}, {1, "Girls"}, {2, "Null"}, {3, "Other\rlabel"}};
+        save(c, "percent-stacked");
+    }
+    {
+        ChartSpec c;
+        c.title = {"Horizontal bars, one row a pupil"};
+        for (int s = 0; s < 3; ++s) {
+            Series b;
+            b.kind = SeriesKind::HorizontalBar;
+            b.colour = s == 0 ? 0xFF8080 : s == 1 ? colours::Yellow : colours::Red;
+            b.title = "Summer " + std::to_string(2014 + s);
+            for (int r = 0; r < 4; ++r)
+                b.add(3 + s + r, r, std::to_string(r + s));
+            b.marks.visible = true;
+            b.marks.arrowLength = 4;
+            c.series.push_back(b);
+        }
+        c.axis(AxisSide::Left).fixedLabels = {{0, "Smith, Ann\rYear 5 (MLD)"}, {1, "Jones, Bo"}, {2, "Lee, C"}, {3, "Ng, D"}};
+        c.axis(AxisSide::Left).grid = false;
+        save(c, "horizontal-bars");
+    }
+    {
+        ChartSpec c;
+        c.title = {"Pointers and mark carriers"};
+        const PointerStyle styles[6] = {PointerStyle::Square, PointerStyle::Rectangle, PointerStyle::Diamond,
+                                        PointerStyle::Circle, PointerStyle::Cross, PointerStyle::Triangle};
+        const char *names[6] = {"Square", "Rectangle", "Diamond", "Circle", "Cross", "Triangle"};
+        for (int s = 0; s < 6; ++s) {
+            Series p;
+            p.title = names[s];
+            p.colour = 0x2060A0 + 0x200000 * s;
+            p.pointer.style = styles[s];
+            p.pointer.width = p.pointer.height = 6;
+            p.pointer.penWidth = 2;
+            for (int i = 0; i < 4; ++i)
+                p.add(i, s + 1, names[s]);
+            p.marks.visible = s == 0;
+            c.series.push_back(p);
+        }
+        Series carrier;
+        carrier.title = "carrier";
+        carrier.inLegend = false;
+        carrier.pointer.visible = false;
+        carrier.add(1.5, 6.5, "hidden pointer,\rmark only");
+        carrier.marks.visible = true;
+        carrier.marks.arrowLength = 0;
+        c.series.push_back(carrier);
+        Series legendOnly;
+        legendOnly.kind = SeriesKind::Line;
+        legendOnly.title = "Legend only";
+        legendOnly.lineColour = colours::Teal;
+        c.series.push_back(legendOnly);
+        save(c, "points");
+    }
+    {
+        ChartSpec c;
+        c.title = {"Smoothed, polynomial fit and least-squares trend"};
+        Series pts;
+        pts.title = "points";
+        pts.colour = colours::Blue;
+        const double ys[] = {1, 2.5, 2.2, 4.8, 5.1, 7.5, 7.2, 9.9};
+        for (int i = 0; i < 8; ++i)
+            pts.add(i, ys[i]);
+        c.series.push_back(pts);
+        for (auto [f, name, col] : {std::tuple{LineFunction::Smooth, "Smoothed", colours::Red},
+                                    std::tuple{LineFunction::PolynomialFit, "Polynomial fit", colours::Green},
+                                    std::tuple{LineFunction::Trend, "Trend", colours::Black}}) {
+            Series l;
+            l.kind = SeriesKind::Line;
+            l.title = name;
+            l.lineColour = col;
+            l.lineWidth = 2;
+            l.function = f;
+            l.source = 0;
+            c.series.push_back(l);
+        }
+        recomputeFunctions(c);
+        save(c, "lines");
+    }
+}
+
+// The 27-series percentile chart of a pupil from the shipped tables.
+TEST(ChartRender, PercentileChart)
+{
+    GraphTables tables(2016, 3);
+    tables.addPupil(0, {{"PUPIL_ID", "7"}, {"YEAR_GRP", "2"}, {"SURNAME", "Nguyễn"}, {"FORENAME", "Łucja"},
+                        {"READING", "10"}, {"READ_T1", "11"}, {"READ_T2", "21"}});
+    tables.addPupil(1, {{"PUPIL_ID", "7"}, {"YEAR_GRP", "1"}, {"READING", "8"}});
+    tables.addPupil(2, {{"PUPIL_ID", "7"}, {"YEAR_GRP", "0"}, {"READING", "7"}});
+    tables.addPupil(3, {{"PUPIL_ID", "7"}, {"YEAR_GRP", "-1"}, {"READING", "5"}});
+    tables.showPupil(7);
+    PercentileChart chart(PercentileSources{tables.years, tables.targets, tables.levels, tables.subjects,
+                                            tables.percentiles, tables.fitted,
+                                            [&](int slot) { return tables.yearTable(slot); },
+                                            [](const dbf::Cursor &) { return std::string("ANY"); }});
+    chart.UnlinkPercentileLines();
+    chart.LinkPercentileLines();
+    chart.AttachPercentileLineFunctions();
+    chart.PercentileSubjectCode = "READING";
+    chart.PreparePercentileGraph(true, false, true, false, true, true);
+    chart.SetPercentileGraphAxes("NC Levels");
+    EXPECT_TRUE(qt::saveChartPng(chart.chart, QString::fromStdString(outputDir() + "/percentile-pupil-trend.png"),
+                                 QSize(1000, 640)));
+    chart.ShowSmoothedLines();
+    chart.ScaledPercentileAxes = false;
+    chart.SetPercentileGraphAxes("NC Levels");
+    EXPECT_TRUE(qt::saveChartPng(chart.chart, QString::fromStdString(outputDir() + "/percentile-pupil-smoothed-fixed.png"),
+                                 QSize(1000, 640)));
 }
 
 }  // namespace
