@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <QBrush>
 #include <QCategoryAxis>
@@ -196,8 +197,17 @@ void ChartScene::build(const ChartSpec &spec)
             axis->append(label, value);
         };
         if (!a.fixedLabels.empty()) {
-            for (const AxisLabel &l : a.fixedLabels)
+            // A category axis takes its labels in rising order, one per position.
+            std::vector<AxisLabel> labels = a.fixedLabels;
+            std::stable_sort(labels.begin(), labels.end(),
+                             [](const AxisLabel &x, const AxisLabel &y) { return x.value < y.value; });
+            double last = -std::numeric_limits<double>::infinity();
+            for (const AxisLabel &l : labels) {
+                if (l.value <= last)
+                    continue;
+                last = l.value;
                 addLabel(l.text, l.value);
+            }
         } else {
             for (double v : tickValues(r.minimum, r.maximum, r.increment))
                 addLabel(a.labelText ? a.labelText(v, r.increment) : numberText(v, r.increment), v);
