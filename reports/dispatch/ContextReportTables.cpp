@@ -22,13 +22,13 @@ void openOrdered(core::TableComponent &table, std::string_view tag)
 
 bool ContextReportTables::open()
 {
-    core::OpenYearTablesUpTo(ctx_, ctx_.YearsSince2000);
-    core::SetYearTablesIndexUpTo(ctx_, "PUPIL_ID", ctx_.HistoryYearCount);
+    core::OpenYearTablesUpTo(ctx_, ctx_.years.YearsSince2000);
+    core::SetYearTablesIndexUpTo(ctx_, "PUPIL_ID", ctx_.years.HistoryYearCount);
     openOrdered(ctx_.dmPupilData.taMinus0, "SCHNAMEPUP");
     openOrdered(ctx_.dmPupilData.taPupils, "PUPIL_ID");
     openOrdered(ctx_.dmPupilData.taPupilsLookupLists, "PUPIL_ID");
-    if ((ctx_.CurrentTargetsOn && !ctx_.AutoTargets1Stamp.empty()) ||
-        (ctx_.YearAheadTargetsOn && !ctx_.AutoTargets2Stamp.empty()))
+    if ((ctx_.targets.CurrentTargetsOn && !ctx_.targets.AutoTargets1Stamp.empty()) ||
+        (ctx_.targets.YearAheadTargetsOn && !ctx_.targets.AutoTargets2Stamp.empty()))
         openOrdered(ctx_.dmAudit.taHistoryMinus(0), "PUPSUBDATM");
 
     core::TableComponent &toPrint = ctx_.dmTemporary.taToPrint;
