@@ -71,8 +71,8 @@ YearSeriesTable chooseYearSeries(const ProgressGraphOptions &o, int historyYearC
     t.scaled = o.scaled;
     t.showExpected = o.progressChecked;
     auto add = [&](int slot, int offset, int kind, Rgb colour, const std::string &title) {
-        if (t.slots.size() < 5)
-            t.slots.push_back({slot, offset, kind, colour, title});
+        if (t.entries.size() < 5)
+            t.entries.push_back({slot, offset, kind, colour, title});
     };
     if (o.customGraph) {
         for (int y = std::min(historyYearCount, 16); y >= 1; --y) {
@@ -83,7 +83,7 @@ YearSeriesTable chooseYearSeries(const ProgressGraphOptions &o, int historyYearC
         if (o.thisYear.active)
             add(0, 0, 0, o.thisYear.colour, o.thisYear.title);
         if (o.plus1.active && o.thisYear.active) {
-            t.targetSlot = static_cast<int>(t.slots.size());
+            t.targetSlot = static_cast<int>(t.entries.size());
             t.targetColour = o.plus1.colour;
             t.targetTitle = o.plus1.title;
         } else if (o.plus1.active) {
@@ -250,14 +250,14 @@ double LevelGraphs::SetUpProgressSeries(ChartSpec &chart, bool &showExpected, bo
     showExpected = yearSeries.showExpected;
     for (int s = 0; s < 5; ++s) {
         chart.at(progress::Results1 + s).active = false;
-        chart.at(progress::Progress1 + s).active = showExpected && s < static_cast<int>(yearSeries.slots.size());
+        chart.at(progress::Progress1 + s).active = showExpected && s < static_cast<int>(yearSeries.entries.size());
     }
     chart.at(progress::Target1).active = false;
-    for (std::size_t s = 0; s < yearSeries.slots.size(); ++s) {
+    for (std::size_t s = 0; s < yearSeries.entries.size(); ++s) {
         Series &bar = chart.at(progress::Results1 + static_cast<int>(s));
         bar.active = true;
-        bar.colour = yearSeries.slots[s].colour;
-        bar.title = yearSeries.slots[s].title;
+        bar.colour = yearSeries.entries[s].colour;
+        bar.title = yearSeries.entries[s].title;
     }
     if (yearSeries.targetSlot > 0) {
         Series &t = chart.at(progress::Target1);
@@ -266,7 +266,7 @@ double LevelGraphs::SetUpProgressSeries(ChartSpec &chart, bool &showExpected, bo
         t.pointer.fill = yearSeries.targetColour;
         t.title = yearSeries.targetTitle;
     }
-    const int n = static_cast<int>(yearSeries.slots.size());
+    const int n = static_cast<int>(yearSeries.entries.size());
     // The bars of one category share its width, as the renderer lays them out side by side.
     ProgressBarWidth = n == 0 ? 0 : chart.at(progress::Results1).barWidthPercent / 100.0 / n;
     (void)categories;
@@ -278,11 +278,11 @@ std::vector<double> LevelGraphs::expectedProgress(std::string_view subject, cons
 {
     std::vector<double> expected(values.size(), 0.0);
     dbf::Cursor *fitted = src_.fittedPercentiles;
-    if (!fitted || !fitted->isOpen() || values.size() != yearSeries.slots.size())
+    if (!fitted || !fitted->isOpen() || values.size() != yearSeries.entries.size())
         return expected;
     auto rowOf = [&](std::size_t k) -> std::optional<core::FittedPercentiles> {
         const std::string key =
-            core::fittedPercentileKey(BasisNeedKey, subject, yearGroup + yearSeries.slots[k].offset);
+            core::fittedPercentileKey(BasisNeedKey, subject, yearGroup + yearSeries.entries[k].offset);
         if (!fitted->seek(key))
             return std::nullopt;
         return core::fittedPercentilesOf(*fitted);
@@ -438,7 +438,7 @@ void LevelGraphs::drawProgress(ChartSpec &chart, bool scaled, bool bySubject)
         BasisNeedKey = core::padRight(src_.basisNeedKeyFor(*pupil), 5);
     const int yearGroup = codeField(*pupil, "YEAR_GRP");
     const double pupilId = numberField(*pupil, "PUPIL_ID");
-    const int count = static_cast<int>(yearSeries.slots.size());
+    const int count = static_cast<int>(yearSeries.entries.size());
     const auto &aspects = src_.subjects.aspects;
 
     for (int c = 0; c < n; ++c) {
@@ -472,7 +472,7 @@ void LevelGraphs::drawProgress(ChartSpec &chart, bool scaled, bool bySubject)
 
         std::vector<double> values(static_cast<std::size_t>(count), 0.0);
         for (int s = 0; s < count; ++s) {
-            const YearSeries &slot = yearSeries.slots[static_cast<std::size_t>(s)];
+            const YearSeries &slot = yearSeries.entries[static_cast<std::size_t>(s)];
             // Targets are read from the current year's record.
             const dbf::Cursor *table = slot.kind == 0 ? pupilRecord(slot.tableSlot, pupilId) : pupil;
             double value = 0;
@@ -566,7 +566,7 @@ bool LevelGraphs::LoadP6Data(std::string_view subject, dbf::Cursor &currentYear,
     }
 
     yearSeries = chooseYearSeries(options_, src_.years.HistoryYearCount);
-    const int count = static_cast<int>(yearSeries.slots.size());
+    const int count = static_cast<int>(yearSeries.entries.size());
     std::optional<dbf::expr::Expression> premium;
     const bool premiumGrouping =
         !grouping.reportGroupField.empty() && grouping.reportGroupField == grouping.premiumGroupExpression;
@@ -608,7 +608,7 @@ bool LevelGraphs::LoadP6Data(std::string_view subject, dbf::Cursor &currentYear,
         std::vector<double> values(static_cast<std::size_t>(count), 0.0);
         double target = 0;
         for (int s = 0; s < count; ++s) {
-            const YearSeries &slot = yearSeries.slots[static_cast<std::size_t>(s)];
+            const YearSeries &slot = yearSeries.entries[static_cast<std::size_t>(s)];
             const dbf::Cursor *table = slot.kind == 0 ? pupilRecord(slot.tableSlot, pupilId) : &currentYear;
             const std::string n = std::to_string(s + 1);
             if (group) {

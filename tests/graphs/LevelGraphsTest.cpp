@@ -40,7 +40,7 @@ TEST(ExpectedProgress, StartsAtTheFirstSlotInsideThePercentileRange)
 {
     LevelFixture f;
     f.graphs.yearSeries = chooseYearSeries(f.options, 3);
-    ASSERT_EQ(f.graphs.yearSeries.slots.size(), 4u);  // 3, 2, 1 years back and this year
+    ASSERT_EQ(f.graphs.yearSeries.entries.size(), 4u);  // 3, 2, 1 years back and this year
     // Year group 5 now: the slots are year groups 2, 3, 4 and 5. 2.0 lies at percentile 2.3 of
     // year group 2 and is skipped; 5.0 lies at percentile 13 of year group 3 and starts.
     const auto e = f.graphs.expectedProgress("READING", {2.0, 5.0, 6.0, 7.0}, 5);
@@ -138,7 +138,7 @@ TEST(ProgressGraph, SlotsBarsTargetAndExpectedPoints)
     f.tables.showPupil(3);
     ChartSpec c = makeProgressChart(false);
     f.graphs.DrawProgressByAspectGraph(c, true);
-    ASSERT_EQ(f.graphs.yearSeries.slots.size(), 5u);
+    ASSERT_EQ(f.graphs.yearSeries.entries.size(), 5u);
     EXPECT_EQ(f.graphs.yearSeries.targetSlot, 5);
     EXPECT_EQ(c.at(progress::Results1).title, "Summer 2012");
     EXPECT_EQ(c.at(progress::Results1 + 4).title, "Current result");
@@ -161,7 +161,7 @@ TEST(ProgressGraph, SubjectMarksCountPartialGroups)
     f.tables.showPupil(5);
     ChartSpec c = makeProgressChart(true);
     f.graphs.DrawProgressBySubjectGraph(c, true);
-    ASSERT_EQ(f.graphs.yearSeries.slots.size(), 1u);
+    ASSERT_EQ(f.graphs.yearSeries.entries.size(), 1u);
     const Series &bars = c.at(progress::Results1);
     EXPECT_EQ(bars.points.size(), 18u);
     EXPECT_EQ(bars.points[0].y, 5.5);  // LL: average of P5 and P6
