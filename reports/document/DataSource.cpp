@@ -1,0 +1,132 @@
+#include "reports/document/DataSource.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/dbf/cursor/Cursor.h"
+
+namespace tarlo::reports {
+
+std::string displayText(const dbf::Value &v, int decimals) {
+    if (v.isBlank()) return {};
+    switch (v.type()) {
+    case dbf::ValueType::Text: {
+        std::string s = v.asText();
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    }
+    case dbf::ValueType::Number: {
+        char buf[64];
+        double d = v.asNumber();
+        if (decimals >= 0) {
+            std::snprintf(buf, sizeof buf, "%.*f", decimals, d);
+        } else if (std::floor(d) == d && std::fabs(d) < 1e15) {
+            std::snprintf(buf, sizeof buf, "%.0f", d);
+        } else {
+            std::snprintf(buf, sizeof buf, "%.6f", d);
+            std::string s = buf;
+            while (!s.empty() && s.back() == '0') s.pop_back();
+            if (!s.empty() && s.back() == '.') s.pop_back();
+            return s;
+        }
+        return buf;
+    }
+    case dbf::ValueType::Date: {
+        int y, m, d;
+        v.asDate().toYmd(y, m, d);
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d, m, y);
+        return buf;
+    }
+    case dbf::ValueType::Logical:
+        return v.asLogical() ? "True" : "False";
+    }
+    return {};
+}
+
+// ---- cursor
+
+bool CursorDataSource::first() {
+    total_ = long(cursor_.count());
+    row_ = 0;
+    cursor_.first();
+    return !cursor_.isEmpty() && !cursor_.eof();
+}
+
+bool CursorDataSource::next() {
+    cursor_.next();
+    if (cursor_.eof()) return false;
+    ++row_;
+    return true;
+}
+
+bool CursorDataSource::prev() {
+    cursor_.prev();
+    if (cursor_.bof()) return false;
+    --row_;
+    return true;
+}
+
+dbf::Value CursorDataSource::value(std::string_view field) const { return cursor_.field(field); }
+
+dbf::Value CursorDataSource::evaluate(const std::string &expression) {
+    auto it = compiled_.find(expression);
+    if (it == compiled_.end()) it = compiled_.emplace(expression, cursor_.compile(expression)).first;
+    return cursor_.evaluate(it->second);
+}
+
+double CursorDataSource::progress() const { return total_ > 0 ? double(row_ + 1) / double(total_) : -1; }
+
+// ---- current record
+
+bool CurrentRecordSource::cursor_isEmpty() const { return cursor_.isEmpty() || cursor_.recno() == 0; }
+
+dbf::Value CurrentRecordSource::value(std::string_view field) const { return cursor_.field(field); }
+
+dbf::Value CurrentRecordSource::evaluate(const std::string &expression) {
+    auto it = compiled_.find(expression);
+    if (it == compiled_.end()) it = compiled_.emplace(expression, cursor_.compile(expression)).first;
+    return cursor_.evaluate(it->second);
+}
+
+// ---- rows
+
+std::unique_ptr<RowsDataSource> RowsDataSource::fromText(const std::vector<std::string> &columns,
+                                                         const std::vector<std::vector<std::string>> &rows) {
+    std::vector<Row> out;
+    out.reserve(rows.size());
+    for (const auto &r : rows) {
+        Row row;
+        for (std::size_t i = 0; i < columns.size() && i < r.size(); ++i)
+            row.emplace(columns[i], dbf::Value::text(r[i]));
+        out.push_back(std::move(row));
+    }
+    return std::make_unique<RowsDataSource>(std::move(out));
+}
+
+bool RowsDataSource::first() {
+    index_ = 0;
+    return !rows_.empty();
+}
+
+bool RowsDataSource::next() {
+    if (index_ + 1 >= rows_.size()) return false;
+    ++index_;
+    return true;
+}
+
+bool RowsDataSource::prev() {
+    if (index_ == 0) return false;
+    --index_;
+    return true;
+}
+
+dbf::Value RowsDataSource::value(std::string_view field) const {
+    if (index_ >= rows_.size()) return {};
+    auto it = rows_[index_].find(field);
+    return it == rows_[index_].end() ? dbf::Value{} : it->second;
+}
+
+double RowsDataSource::progress() const { return rows_.empty() ? 1.0 : double(index_ + 1) / double(rows_.size()); }
+
+}  // namespace tarlo::reports

@@ -1,0 +1,109 @@
+#include "reports/document/TextMetrics.h"
+
+#include <QImage>
+#include <QString>
+#include <map>
+#include <memory>
+
+namespace tarlo::reports {
+
+QFont FontSpec::toQFont() const {
+    QFont f(QString::fromStdString(family));
+    f.setPointSizeF(pointSize);
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    // Metrics and drawing must agree on every device: no hinting, no kerning changes by device.
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+struct TextMetrics::Impl {
+    QImage device{1, 1, QImage::Format_ARGB32};
+    std::map<std::string, std::unique_ptr<QFontMetricsF>> cache;
+};
+
+TextMetrics::TextMetrics() : d_(new Impl) {
+    const int dpm = int(kUnitsPerInch / 0.0254 + 0.5);
+    d_->device.setDotsPerMeterX(dpm);
+    d_->device.setDotsPerMeterY(dpm);
+}
+
+TextMetrics &TextMetrics::instance() {
+    static TextMetrics m;
+    return m;
+}
+
+const QFontMetricsF &TextMetrics::metrics(const FontSpec &font) {
+    std::string key = font.family + '|' + std::to_string(font.pointSize) + (font.bold ? "b" : "") +
+                      (font.italic ? "i" : "") + (font.underline ? "u" : "");
+    auto it = d_->cache.find(key);
+    if (it == d_->cache.end())
+        it = d_->cache.emplace(key, std::make_unique<QFontMetricsF>(font.toQFont(), &d_->device)).first;
+    return *it->second;
+}
+
+double TextMetrics::width(const FontSpec &font, const std::string &text) {
+    return metrics(font).horizontalAdvance(QString::fromStdString(text));
+}
+
+std::vector<std::string> TextMetrics::lines(const FontSpec &font, const std::string &text, double width, bool wrap) {
+    std::vector<std::string> out;
+    // Paragraphs end at CR, LF or CR LF.
+    std::vector<std::string> paragraphs;
+    std::string cur;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char ch = text[i];
+        if (ch == '\r' || ch == '\n') {
+            paragraphs.push_back(cur);
+            cur.clear();
+            if (ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            cur += ch;
+        }
+    }
+    paragraphs.push_back(cur);
+    if (!wrap) return paragraphs;
+
+    const QFontMetricsF &fm = metrics(font);
+    for (const std::string &p : paragraphs) {
+        QString para = QString::fromStdString(p);
+        if (para.isEmpty() || fm.horizontalAdvance(para) <= width) {
+            out.push_back(p);
+            continue;
+        }
+        QString line;
+        int i = 0;
+        const int n = int(para.size());
+        while (i < n) {
+            // The next word with the blanks before it.
+            int j = i;
+            while (j < n && para[j] == ' ') ++j;
+            while (j < n && para[j] != ' ') ++j;
+            QString word = para.mid(i, j - i);
+            QString candidate = line + word;
+            if (fm.horizontalAdvance(candidate) <= width) {
+                line = candidate;
+                i = j;
+                continue;
+            }
+            if (!line.isEmpty()) {
+                out.push_back(line.toStdString());
+                line.clear();
+                // Blanks at a break are dropped.
+                while (i < n && para[i] == ' ') ++i;
+                continue;
+            }
+            // A word wider than the line: break it between characters.
+            QString w = word.trimmed();
+            int k = 1;
+            while (k < w.size() && fm.horizontalAdvance(w.left(k + 1)) <= width) ++k;
+            out.push_back(w.left(k).toStdString());
+            i += int(word.size() - w.size()) + k;
+        }
+        if (!line.isEmpty()) out.push_back(line.toStdString());
+    }
+    return out;
+}
+
+}  // namespace tarlo::reports

@@ -1,0 +1,29 @@
+#pragma once
+// Text measurement in design units (a 96-dpi device), so that layout does not depend on the
+// screen. Needs a QGuiApplication.
+
+#include <QFontMetricsF>
+#include <string>
+#include <vector>
+
+#include "reports/document/ReportTypes.h"
+
+namespace tarlo::reports {
+
+class TextMetrics {
+public:
+    static TextMetrics &instance();
+    const QFontMetricsF &metrics(const FontSpec &font);
+    double lineHeight(const FontSpec &font) { return metrics(font).height(); }
+    double width(const FontSpec &font, const std::string &text);
+    // The text split at line breaks and, with wrap, at blanks so that no line is wider than
+    // width (a word wider than the line is broken between characters).
+    std::vector<std::string> lines(const FontSpec &font, const std::string &text, double width, bool wrap);
+
+private:
+    TextMetrics();
+    struct Impl;
+    Impl *d_;
+};
+
+}  // namespace tarlo::reports

@@ -1,0 +1,30 @@
+#pragma once
+// Printing a report: laid out for the printer (hooks know they render for it) and painted page
+// by page; the print dialog offers a page range and printing only follows an accepted dialog.
+
+#include <string>
+
+#include "reports/document/Report.h"
+
+class QPrinter;
+class QWidget;
+
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::reports {
+
+// Prints pages from..to (1-based; 0 for the whole report) on a printer set up by the caller.
+// Returns the pages printed.
+int printReport(Report &report, QPrinter &printer, int fromPage = 0, int toPage = 0);
+
+// The print dialog with its page range, then printing unless it was cancelled. True when
+// printed.
+bool printReportWithDialog(Report &report, QWidget *parent, ui::UserInterface &ui, int pageCount = 0);
+
+// Printing on the default printer without a dialog (the preview's Print). A clear message when
+// there is no printer.
+bool printReportDirect(Report &report, ui::UserInterface &ui);
+
+}  // namespace tarlo::reports

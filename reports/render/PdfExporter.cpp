@@ -1,0 +1,60 @@
+#include "reports/render/PdfExporter.h"
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include "reports/render/PagePainter.h"
+
+namespace tarlo::reports {
+
+namespace {
+
+QPageLayout layoutFor(const Page &page) {
+    const double w = mmFromUnits(page.width), h = mmFromUnits(page.height);
+    const bool landscape = w > h;
+    QPageSize size(QSizeF(landscape ? h : w, landscape ? w : h), QPageSize::Millimeter, QString(),
+                   QPageSize::FuzzyMatch);
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+}  // namespace
+
+void PdfExporter::write(PageStream &pages, const std::string &path, const ExportInfo &info) {
+    PendingFile out(path);
+    QFile file(QString::fromStdString(out.tempPath()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw ExportError(exportFailureText(path, file.errorString().toStdString()));
+    Page page;
+    bool any = pages.next(page);
+    {
+        QPdfWriter writer(&file);
+        // The design resolution, so that a point is a point and vectors keep full precision.
+        writer.setResolution(int(kUnitsPerInch));
+        writer.setTitle(QString::fromStdString(info.title));
+        writer.setCreator("Tarlo");
+        if (any) writer.setPageLayout(layoutFor(page));
+        QPainter painter;
+        if (!painter.begin(&writer)) throw ExportError(exportFailureText(path, "the PDF writer could not start"));
+        int n = 0;
+        while (any) {
+            if (n > 0) {
+                writer.setPageLayout(layoutFor(page));
+                writer.newPage();
+            }
+            paintPage(painter, page, 1.0);
+            ++n;
+            if (info.pageWritten) info.pageWritten(n);
+            any = pages.next(page);
+        }
+        painter.end();
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw ExportError(exportFailureText(path, file.errorString().toStdString()));
+    out.commit();
+}
+
+}  // namespace tarlo::reports

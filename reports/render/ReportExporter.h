@@ -1,0 +1,73 @@
+#pragma once
+// An output that writes a report's pages to a file: one class per format over the page model.
+// Every exporter writes under a temporary name in the target folder and renames on success, so
+// a failed export never leaves a partial file nor destroys an earlier one.
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "reports/document/PageModel.h"
+
+namespace tarlo::reports {
+
+class ExportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ExportInfo {
+    std::string title;  // the document's title
+    // Called after each page is written, with the pages written so far.
+    std::function<void(int)> pageWritten;
+};
+
+class ReportExporter {
+public:
+    virtual ~ReportExporter() = default;
+    // The save dialog's entry: "Adobe PDF Files" and "pdf".
+    virtual std::string description() const = 0;
+    virtual std::string extension() const = 0;
+    // One file per page, named by the chosen name with the page number appended.
+    virtual bool filePerPage() const { return false; }
+    // Throws ExportError with a message for the user; the target is then as it was.
+    virtual void write(PageStream &pages, const std::string &path, const ExportInfo &info) = 0;
+};
+
+// The file of page n for a per-page export: "dir/report.png" -> "dir/report3.png".
+std::string pageFileName(const std::string &path, int page);
+
+// The message of a failed export.
+std::string exportFailureText(const std::string &path, const std::string &reason);
+
+// Every output the preview's save offers, in its order: PDF, RTF, HTML, text, Excel, PNG and
+// SVG pictures.
+std::vector<std::unique_ptr<ReportExporter>> allExporters();
+// The three-entry list of graph pages and single-pupil reports: PDF, pictures (entry 2, in place
+// of the Windows metafile), RTF.
+std::vector<std::unique_ptr<ReportExporter>> pageSaveExporters();
+
+// A file written under a temporary name beside its target and moved over it on commit();
+// removed if never committed.
+class PendingFile {
+public:
+    explicit PendingFile(std::string target);
+    ~PendingFile();
+    PendingFile(const PendingFile &) = delete;
+    PendingFile &operator=(const PendingFile &) = delete;
+    const std::string &tempPath() const { return temp_; }
+    const std::string &target() const { return target_; }
+    void commit();
+
+private:
+    std::string target_;
+    std::string temp_;
+    bool committed_ = false;
+};
+
+// Several pending files that replace their targets together, or not at all.
+void commitAll(std::vector<std::unique_ptr<PendingFile>> &files);
+
+}  // namespace tarlo::reports

@@ -1,0 +1,66 @@
+#include "tests/reports/ReportFixtures.h"
+
+#include <QDir>
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace tarlo::reports::test {
+
+std::unique_ptr<Report> classListReport(int rows, int perClass) {
+    auto r = std::make_unique<Report>();
+    r->title = "Fixture class list";
+    r->page.landscape = true;
+    r->page.printIfEmpty = false;
+    std::vector<std::vector<std::string>> data;
+    for (int i = 0; i < rows; ++i) {
+        char cls[16];
+        std::snprintf(cls, sizeof cls, "C%d", i / perClass + 1);
+        data.push_back({cls, "Pupil " + std::to_string(i + 1), std::to_string(7 + i % 5)});
+    }
+    r->setDataSource(RowsDataSource::fromText({"CLASS", "FULLNAME", "NC_YEAR"}, data));
+    Band &ph = r->pageHeader("PageHeaderBand1", 30);
+    ph.addText("lblTitle", {0, 0, 600, 20}, r->title).font.pointSize = 12;
+    Band &ch = r->columnHeader("ColumnHeaderBand1", 18);
+    ch.addText("lblNameHdg", {0, 0, 200, 16}, "Name").font.bold = true;
+    ch.addText("lblNcYearHdg", {210, 0, 80, 16}, "NC Year").font.bold = true;
+    ReportGroup &g = r->addGroup("GroupHeader1", "CLASS", 22, "GroupFooter1", 18);
+    g.header->forceNewPage = true;
+    g.header->addData("dbClass", {0, 2, 300, 16}, "CLASS").font.bold = true;
+    g.footer->addText("lblGroupEnd", {0, 0, 300, 16}, "End of class");
+    Band &d = r->detail("DetailBand1", 16);
+    d.addData("dbName", {0, 0, 200, 16}, "FULLNAME");
+    d.addData("dbNcYear", {210, 0, 80, 16}, "NC_YEAR");
+    Band &pf = r->pageFooter("PageFooterBand1", 20);
+    pf.addPageNumber("lblPage", {800, 2, 200, 16}, PageNumberKind::GroupPage, "Page ").alignment = HAlign::Right;
+    return r;
+}
+
+std::string runCommand(const std::string &command, int *status) {
+    std::string out;
+    FILE *p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    std::array<char, 4096> buf{};
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    const int rc = ::pclose(p);
+    if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+std::string pdfText(const std::string &pdf) { return runCommand("pdftotext -layout '" + pdf + "' - 2>/dev/null"); }
+
+int pdfPages(const std::string &pdf) {
+    const std::string info = runCommand("pdfinfo '" + pdf + "' 2>/dev/null");
+    const auto pos = info.find("Pages:");
+    return pos == std::string::npos ? -1 : std::stoi(info.substr(pos + 6));
+}
+
+std::string outputFolder(const std::string &name) {
+    const QString dir = QString(TARLO_BINARY_DIR) + "/test-output/reports/" + QString::fromStdString(name);
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    return dir.toStdString();
+}
+
+}  // namespace tarlo::reports::test
