@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "core/AppContext.h"
+#include "core/GlobalVariables.h"
 #include "core/DataPaths.h"
 
 namespace tarlo::reports {
@@ -27,18 +27,19 @@ std::string programVersionText() {
            std::to_string(build);
 }
 
-ReportFooterContext footerContextFrom(const core::AppContext &ctx) {
+ReportFooterContext footerContextFrom(const core::CurrentUser &user, const core::InstallationFlags &installation,
+                                      const core::YearGlobals &years) {
     ReportFooterContext c;
-    c.userForename = ctx.CurrentUserForename;
-    c.userSurname = ctx.CurrentUserSurname;
-    c.schoolNumber = ctx.SchoolNumber;
-    c.schoolName = ctx.SchoolName;
-    c.laNumber = ctx.LaNumber;
-    c.laName = ctx.LaName;
-    c.vornName = ctx.VornModule ? ctx.VornName : std::string();
-    c.vornModule = ctx.VornModule;
-    c.laModule = ctx.LaModule;
-    c.systemYear = ctx.SystemYear;
+    c.userForename = user.CurrentUserForename;
+    c.userSurname = user.CurrentUserSurname;
+    c.schoolNumber = installation.SchoolNumber;
+    c.schoolName = installation.SchoolName;
+    c.laNumber = installation.LaNumber;
+    c.laName = installation.LaName;
+    c.vornName = installation.VornModule ? installation.VornName : std::string();
+    c.vornModule = installation.VornModule;
+    c.laModule = installation.LaModule;
+    c.systemYear = years.SystemYear;
     c.versionText = programVersionText();
     return c;
 }

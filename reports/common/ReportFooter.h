@@ -8,7 +8,9 @@
 #include "reports/document/Report.h"
 
 namespace tarlo::core {
-class AppContext;
+struct CurrentUser;
+struct InstallationFlags;
+struct YearGlobals;
 }
 
 namespace tarlo::reports {
@@ -34,8 +36,9 @@ struct FooterTime {
 using FooterClock = std::function<FooterTime()>;
 FooterTime localFooterTime();
 
-// The footer context of the running program.
-ReportFooterContext footerContextFrom(const core::AppContext &ctx);
+// The footer context of the running program, from the parts of the application context it reads.
+ReportFooterContext footerContextFrom(const core::CurrentUser &user, const core::InstallationFlags &installation,
+                                      const core::YearGlobals &years);
 // The build's version as "major.minor.release.build".
 std::string programVersionText();
 

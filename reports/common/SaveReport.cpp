@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "core/ui/UserInterface.h"
+#include "reports/document/ReportLayout.h"
 
 namespace tarlo::reports {
 
@@ -130,6 +131,16 @@ SaveResult saveReport(ui::UserInterface &ui, const Exporters &exporters, const S
     result.outcome = SaveOutcome::Saved;
     result.path = exporter.filePerPage() ? pageFileName(path, 1) : path;
     return result;
+}
+
+SaveResult saveWithPageList(ui::UserInterface &ui, Report &report, const std::string &savedReportsFolder,
+                            const std::string &fileName) {
+    const Exporters list = pageSaveExporters();
+    SaveRequest request;
+    request.title = report.title;
+    request.fileName = fileName;
+    request.folder = savedReportsFolder;
+    return saveReport(ui, list, request, [&] { return std::make_unique<ReportPages>(report, RenderTarget::File); });
 }
 
 }  // namespace tarlo::reports

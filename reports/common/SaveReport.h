@@ -48,4 +48,11 @@ struct SaveResult {
 SaveResult saveReport(ui::UserInterface &ui, const Exporters &exporters, const SaveRequest &request,
                       const std::function<std::unique_ptr<PageStream>()> &makePages);
 
+class Report;
+// The Save action of graph pages and single-pupil reports: the three-entry list (1 PDF,
+// 2 pictures, 3 RTF), the data tree's "Saved reports" folder, the caller's proposed name; the
+// report is laid out for the file.
+SaveResult saveWithPageList(ui::UserInterface &ui, Report &report, const std::string &savedReportsFolder,
+                            const std::string &fileName);
+
 }  // namespace tarlo::reports

@@ -74,7 +74,9 @@ TEST_F(PreviewWindow, PagesStatusNavigationAndPrintEnabling) {
     ASSERT_TRUE(preview.start());
     EXPECT_EQ(preview.zoom(), ZoomMode::Hundred);
     EXPECT_GE(preview.pageCount(), 1);
-    if (!preview.generationFinished()) EXPECT_FALSE(preview.printEnabled());
+    if (!preview.generationFinished()) {
+        EXPECT_FALSE(preview.printEnabled());
+    }
     preview.finishGeneration();
     EXPECT_TRUE(preview.printEnabled());
     EXPECT_EQ(preview.pageCount(), 12);

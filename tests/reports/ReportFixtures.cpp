@@ -7,18 +7,39 @@
 
 namespace tarlo::reports::test {
 
-std::unique_ptr<Report> classListReport(int rows, int perClass) {
+namespace {
+std::string className(int row, int perClass) { return "C" + std::to_string(row / perClass + 1); }
+}  // namespace
+
+void classListTable(dbf::Cursor &cursor, const std::string &path, int rows, int perClass) {
+    dbf::Cursor::create(path,
+                        {{"CLASS", dbf::FieldType::Character, 10}, {"FULLNAME", dbf::FieldType::Character, 40},
+                         {"NC_YEAR", dbf::FieldType::Character, 3}},
+                        {{"CLASS", "CLASS", {}, false, false, false, false, true}});
+    cursor.open(path, {.mode = dbf::OpenMode::Exclusive});
+    for (int i = 0; i < rows; ++i) {
+        cursor.append();
+        cursor.setField("CLASS", dbf::Value::text(className(i, perClass)));
+        cursor.setField("FULLNAME", dbf::Value::text("Pupil " + std::to_string(i + 1)));
+        cursor.setField("NC_YEAR", dbf::Value::text(std::to_string(7 + i % 5)));
+        cursor.post();
+    }
+    cursor.setOrder("CLASS");
+}
+
+std::unique_ptr<Report> classListReport(int rows, int perClass, dbf::Cursor *table) {
     auto r = std::make_unique<Report>();
     r->title = "Fixture class list";
     r->page.landscape = true;
     r->page.printIfEmpty = false;
-    std::vector<std::vector<std::string>> data;
-    for (int i = 0; i < rows; ++i) {
-        char cls[16];
-        std::snprintf(cls, sizeof cls, "C%d", i / perClass + 1);
-        data.push_back({cls, "Pupil " + std::to_string(i + 1), std::to_string(7 + i % 5)});
+    if (table) {
+        r->setDataSource(std::make_unique<CursorDataSource>(*table));
+    } else {
+        std::vector<std::vector<std::string>> data;
+        for (int i = 0; i < rows; ++i)
+            data.push_back({className(i, perClass), "Pupil " + std::to_string(i + 1), std::to_string(7 + i % 5)});
+        r->setDataSource(RowsDataSource::fromText({"CLASS", "FULLNAME", "NC_YEAR"}, data));
     }
-    r->setDataSource(RowsDataSource::fromText({"CLASS", "FULLNAME", "NC_YEAR"}, data));
     Band &ph = r->pageHeader("PageHeaderBand1", 30);
     ph.addText("lblTitle", {0, 0, 600, 20}, r->title).font.pointSize = 12;
     Band &ch = r->columnHeader("ColumnHeaderBand1", 18);

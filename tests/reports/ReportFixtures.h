@@ -5,13 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "core/dbf/cursor/Cursor.h"
 #include "reports/document/Report.h"
 
 namespace tarlo::reports::test {
 
 // The grouped class list: landscape, 10 mm margins, `rows` pupils in classes of `perClass`,
 // grouped on CLASS with a new page per group and a group page counter in the page footer.
-std::unique_ptr<Report> classListReport(int rows, int perClass);
+// With a cursor, the rows come from it (see classListTable) instead of from memory.
+std::unique_ptr<Report> classListReport(int rows, int perClass, dbf::Cursor *table = nullptr);
+// The same pupils as a DBF table (CLASS, FULLNAME, NC_YEAR) opened in CLASS order.
+void classListTable(dbf::Cursor &cursor, const std::string &path, int rows, int perClass);
 
 // Output of a command (stdout), or empty when it fails; the exit code in *status.
 std::string runCommand(const std::string &command, int *status = nullptr);

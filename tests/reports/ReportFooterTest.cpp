@@ -92,3 +92,60 @@ TEST(ReportFooter, MissingFooterLabelIsAnError) {
 
 }  // namespace
 }  // namespace tarlo::reports
+
+#include "core/ReportParameters.h"
+
+namespace tarlo::reports {
+namespace {
+
+TEST(ReportParameters, DispatcherResetClearsTheFilterAndGroupingOnly) {
+    core::ReportParameters p;
+    p.ReportFilterText = "for selected pupils";
+    p.ReportIncludesUnselected = true;
+    p.ReportGroupBySex = true;
+    p.ReportGroupField = "CLASS";
+    p.ReportPageBreakPerGroup = true;
+    p.ReportGroupIndex = 3;
+    p.ReportGroupCaption = "Class";
+    p.ReportDataYear = "2014";
+    p.TargetProgressKind = "CurrentResultToThisYearTarget";
+    p.resetForDispatch();
+    EXPECT_EQ(p.ReportFilterText, "");
+    EXPECT_FALSE(p.ReportIncludesUnselected);
+    EXPECT_FALSE(p.ReportGroupBySex);
+    EXPECT_EQ(p.ReportGroupField, "");
+    EXPECT_FALSE(p.ReportPageBreakPerGroup);
+    EXPECT_EQ(p.ReportGroupIndex, 3);
+    EXPECT_EQ(p.ReportGroupCaption, "Class");
+    EXPECT_EQ(p.ReportDataYear, "2014");
+    EXPECT_EQ(p.TargetProgressKind, "CurrentResultToThisYearTarget");
+}
+
+}  // namespace
+}  // namespace tarlo::reports
+
+#include "core/GlobalVariables.h"
+
+namespace tarlo::reports {
+namespace {
+
+TEST(ReportFooter, ContextFromTheUserInstallationAndYears) {
+    core::CurrentUser user;
+    user.CurrentUserForename = "Ann";
+    user.CurrentUserSurname = "Test";
+    core::InstallationFlags inst;
+    inst.VornModule = true;
+    inst.VornName = "Vorn Partnership";
+    core::YearGlobals years;
+    years.SystemYear = "2016";
+    years.EffectiveYear = "2014";  // running as an earlier year leaves the version line alone
+    ReportFooterContext c = footerContextFrom(user, inst, years);
+    EXPECT_EQ(footerPrintedInfo(c, {2016, 12, 31, 23, 59, 59}), "Printed on 31 December 2016 at 23:59:59 by Ann Test");
+    EXPECT_EQ(footerSchoolInfo(c), "Vorn Partnership");
+    EXPECT_EQ(footerVersionText(c).rfind("TARLO 2016 Vorn Module, Build ", 0), 0u);
+    inst.VornModule = false;  // the LEA name is a Vorn module's only
+    EXPECT_EQ(footerSchoolInfo(footerContextFrom(user, inst, years)), "");
+}
+
+}  // namespace
+}  // namespace tarlo::reports

@@ -45,8 +45,11 @@ TEST(ReportLayout, LongGroupRunsOverPagesWithGroupPageNumbers) {
 }
 
 TEST(ReportLayout, PdfPageCountAndGroupStarts) {
-    auto r = test::classListReport(25, 8);
+    // 25 pupils of a DBF table in CLASS order.
     const std::string dir = test::outputFolder("layout-pdf");
+    dbf::Cursor table;
+    test::classListTable(table, dir + "/pupils.dbf", 25, 8);
+    auto r = test::classListReport(25, 8, &table);
     const std::string file = dir + "/classlist.pdf";
     ReportPages pages(*r, RenderTarget::File);
     PdfExporter().write(pages, file, {r->title, {}});
