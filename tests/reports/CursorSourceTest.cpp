@@ -77,7 +77,7 @@ TEST_F(CursorSource, CurrentRecordReportPrintsOnePass) {
     Report r;
     r.setDataSource(std::make_unique<CurrentRecordSource>(pupils));
     r.detail("DetailBand1", 16).addData("dbSurname", {0, 0, 200, 16}, "SURNAME");
-    ASSERT_TRUE(pupils.seek("8BF", dbf::SeekMode::Partial));
+    ASSERT_TRUE(pupils.seek("8B  F", dbf::SeekMode::Partial));  // CLASS is 4 wide
     ReportPages pages(r, RenderTarget::Preview);
     Page p;
     ASSERT_TRUE(pages.next(p));
