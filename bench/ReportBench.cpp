@@ -69,6 +69,22 @@ void ReportFirstPagePreview(benchmark::State &state) {
 }
 BENCHMARK(ReportFirstPagePreview)->Unit(benchmark::kMillisecond);
 
+// The layout alone, pages made and dropped: what the outputs add is the rest of the PDF time.
+void ReportLayoutOnly(benchmark::State &state) {
+    ensureApplication();
+    const LaTree &tree = laTree();
+    dbf::Cursor pupils;
+    pupils.open(tree.yearTable, {.password = tree.options.password});
+    pupils.setOrder("SCHNAMEPUP");
+    auto report = pupilList(pupils);
+    int pages = 0;
+    for (auto _ : state) pages = reports::countPages(*report, reports::RenderTarget::File);
+    state.counters["pages"] = pages;
+    state.counters["pages_per_second"] =
+        benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(ReportLayoutOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void ReportWholeToPdf(benchmark::State &state) {
     ensureApplication();
     const LaTree &tree = laTree();

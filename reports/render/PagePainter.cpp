@@ -1,22 +1,10 @@
 #include "reports/render/PagePainter.h"
 
 #include <QPaintDevice>
+#include <QFontMetricsF>
 #include <QPicture>
 
 namespace tarlo::reports {
-
-namespace {
-
-Qt::Alignment qtAlign(HAlign a) {
-    switch (a) {
-    case HAlign::Center: return Qt::AlignHCenter;
-    case HAlign::Right: return Qt::AlignRight;
-    case HAlign::Left: break;
-    }
-    return Qt::AlignLeft;
-}
-
-}  // namespace
 
 void paintPage(QPainter &painter, const Page &page, double scale) {
     painter.save();
@@ -50,21 +38,40 @@ void paintPage(QPainter &painter, const Page &page, double scale) {
         painter.setPen(QPen(l.color, l.width));
         painter.drawLine(l.line);
     }
+    // Texts are drawn at their baselines: the rectangle-and-flags form of drawText lays every
+    // run out again and costs several times as much on long reports.
+    const FontSpec *lastFont = nullptr;
+    QFontMetricsF metrics(painter.font());
+    QColor lastColor;
     for (const TextRun &t : page.texts) {
-        FontSpec fs = t.font;
-        fs.pointSize *= fontFactor;
-        painter.setFont(fs.toQFont());
-        painter.setPen(t.color);
+        if (!lastFont || !(*lastFont == t.font)) {
+            FontSpec fs = t.font;
+            fs.pointSize *= fontFactor;
+            painter.setFont(fs.toQFont());
+            metrics = QFontMetricsF(painter.font(), painter.device());
+            lastFont = &t.font;
+        }
+        if (t.color != lastColor) {
+            painter.setPen(t.color);
+            lastColor = t.color;
+        }
         const QString text = QString::fromStdString(t.text);
+        // A rotated run reads bottom to top along the rectangle's height, centred across its width.
+        const double along = t.rotated ? t.rect.height() : t.rect.width();
+        double x = 0;
+        if (t.alignment != HAlign::Left) {
+            const double w = metrics.horizontalAdvance(text);
+            x = t.alignment == HAlign::Right ? along - w : (along - w) / 2;
+        }
         if (t.rotated) {
             painter.save();
             painter.translate(t.rect.bottomLeft());
             painter.rotate(-90);
-            painter.drawText(QRectF(0, 0, t.rect.height(), t.rect.width()),
-                             int(qtAlign(t.alignment) | Qt::AlignVCenter | Qt::TextDontClip), text);
+            const double baseline = (t.rect.width() - metrics.height()) / 2 + metrics.ascent();
+            painter.drawText(QPointF(x, baseline), text);
             painter.restore();
         } else {
-            painter.drawText(t.rect, int(qtAlign(t.alignment) | Qt::AlignTop | Qt::TextDontClip), text);
+            painter.drawText(QPointF(t.rect.left() + x, t.rect.top() + metrics.ascent()), text);
         }
     }
     painter.restore();
