@@ -10,6 +10,7 @@
 
 #include "core/GlobalVariables.h"
 #include "core/LookupLists.h"
+#include "core/ReportParameters.h"
 #include "core/StartupGlobals.h"
 #include "core/modules/TdmAudit.h"
 #include "core/modules/TdmComparative.h"
@@ -46,6 +47,8 @@ public:
     SettingsGlobals settings;
     AnalysisSettings analysis;
     LookupLists lookups;
+    // What the group report specification and the dispatcher tell the report forms.
+    ReportParameters reportParams;
 
     // TARLO.INI [TARLO] "Table Password"; every table of every module opens with it.
     const std::string &tablePassword() const { return tablePassword_; }

@@ -242,6 +242,20 @@ TEST(Exporters, ReadOnlyFolderGivesAClearError) {
         << ui.lastMessage().text;
 }
 
+TEST(Exporters, MissingFolderGivesAClearError) {
+    auto r = test::classListReport(5, 8);
+    const std::string dir = test::outputFolder("export-missing") + "/no such folder";
+    tarlo::test::ScriptedUserInterface ui;
+    ui.answerFile(ui::FileAnswer{dir + "/report.pdf", 1});
+    Exporters list = allExporters();
+    SaveResult res = saveReport(ui, list, {r->title, {}, dir, 1},
+                                [&] { return std::make_unique<ReportPages>(*r, RenderTarget::File); });
+    EXPECT_EQ(res.outcome, SaveOutcome::Failed);
+    EXPECT_EQ(ui.lastMessage().kind, ui::MessageKind::Error);
+    EXPECT_EQ(ui.lastMessage().text.rfind("The report could not be saved as \"" + dir + "/report.pdf\": ", 0), 0u)
+        << ui.lastMessage().text;
+}
+
 TEST(Exporters, FileNamesFromPupilNamesAreMadeSafe) {
     const std::pair<std::string, std::string> cases[] = {
         {"TARLO notes for Ann Test", "TARLO notes for Ann Test"},
