@@ -46,7 +46,7 @@ QTableWidget *twoColumnGrid(const std::vector<std::pair<std::string, std::string
 }  // namespace
 
 TfmDiagnostics::TfmDiagnostics(DiagnosticsHost &host, ui::UserInterface &ui, core::MailComposer &mail, QWidget *parent)
-    : QWidget(parent, Qt::Window), logic_(host, ui, mail)
+    : QDialog(parent, Qt::Window), logic_(host, ui, mail)
 {
     setObjectName(QStringLiteral("TfmDiagnostics"));
     setWindowTitle(tr("TARLO Diagnostics"));

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include <QWidget>
+#include <QDialog>
 
 #include "diagnostics/Diagnostics.h"
 
@@ -20,7 +20,7 @@ class QTableWidget;
 
 namespace tarlo::diagnostics {
 
-class TfmDiagnostics : public QWidget {
+class TfmDiagnostics : public QDialog {
 public:
     // Creating the window runs `FormCreate`; check created() before showing it.
     TfmDiagnostics(DiagnosticsHost &host, ui::UserInterface &ui, core::MailComposer &mail, QWidget *parent = nullptr);

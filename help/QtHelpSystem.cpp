@@ -30,7 +30,8 @@ bool isF1(QEvent *event)
 
 }  // namespace
 
-QtHelpSystem::QtHelpSystem(ui::UserInterface &ui, std::string workFolder, std::function<std::string()> helpFile,
+QtHelpSystem::QtHelpSystem(ui::UserInterface &ui, std::function<std::string()> workFolder,
+                           std::function<std::string()> helpFile,
                            std::string programFolder)
     : ui_(ui), workFolder_(std::move(workFolder)), helpFile_(std::move(helpFile)),
       programFolder_(std::move(programFolder))
@@ -50,8 +51,12 @@ TfmHelpViewer *QtHelpSystem::ready()
     const auto file = resolveHelpFile({}, helpFile_ ? helpFile_() : std::string());
     if (!file)
         return nullptr;
-    if (!viewer_)
-        viewer_ = std::make_unique<TfmHelpViewer>(QString::fromStdString(workFolder_));
+    if (!viewer_) {
+        const std::string folder = workFolder_ ? workFolder_() : std::string();
+        if (folder.empty())
+            return nullptr;
+        viewer_ = std::make_unique<TfmHelpViewer>(QString::fromStdString(folder));
+    }
     if (viewer_->helpFile() != QString::fromStdString(*file) && !viewer_->setHelpFile(QString::fromStdString(*file)))
         return nullptr;
     return viewer_.get();

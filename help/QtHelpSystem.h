@@ -24,9 +24,10 @@ class TfmHelpViewer;
 
 class QtHelpSystem : public QObject {
 public:
-    // `helpFile` gives the help file's path when help is asked for (start-up sets it late);
+    // `workFolder` (the computer's private working folder, for the collection and search index)
+    // and `helpFile` are asked for when help is first needed, since start-up sets them late;
     // `programFolder` is where the help file should be, for the missing-file message.
-    QtHelpSystem(ui::UserInterface &ui, std::string workFolder, std::function<std::string()> helpFile,
+    QtHelpSystem(ui::UserInterface &ui, std::function<std::string()> workFolder, std::function<std::string()> helpFile,
                  std::string programFolder);
     ~QtHelpSystem() override;
 
@@ -54,7 +55,7 @@ private:
     bool readyOrTell();
 
     ui::UserInterface &ui_;
-    std::string workFolder_;
+    std::function<std::string()> workFolder_;
     std::function<std::string()> helpFile_;
     std::string programFolder_;
     std::unique_ptr<TfmHelpViewer> viewer_;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpContentWidget>
+#include <QHelpContentModel>
 #include <QHelpEngine>
 #include <QHelpIndexWidget>
 #include <QHelpLink>
@@ -34,8 +35,10 @@ HelpBrowser::HelpBrowser(QHelpEngine *engine, QWidget *parent) : QTextBrowser(pa
 
 QVariant HelpBrowser::loadResource(int type, const QUrl &name)
 {
-    if (name.scheme() == QLatin1String("qthelp"))
-        return engine_->fileData(name);
+    // Pictures and the style sheet are named relative to their page.
+    const QUrl url = name.isRelative() ? source().resolved(name) : name;
+    if (url.scheme() == QLatin1String("qthelp"))
+        return engine_->fileData(url);
     return QTextBrowser::loadResource(type, name);
 }
 
@@ -86,6 +89,13 @@ TfmHelpViewer::TfmHelpViewer(const QString &workFolder, QWidget *parent)
     layout->addWidget(split);
 
     connect(contents, &QHelpContentWidget::linkActivated, this, &TfmHelpViewer::openPage);
+    // The contents are read in the background: the current page is marked once they are there.
+    connect(engine_->contentModel(), &QHelpContentModel::contentsCreated, this, [this] {
+        engine_->contentWidget()->expandToDepth(0);
+        const QModelIndex at = engine_->contentWidget()->indexOf(browser_->source());
+        if (at.isValid())
+            engine_->contentWidget()->setCurrentIndex(at);
+    });
     connect(indexFilter_, &QLineEdit::textChanged, this,
             [this](const QString &text) { engine_->indexWidget()->filterIndices(text); });
     connect(indexFilter_, &QLineEdit::returnPressed, engine_->indexWidget(), &QHelpIndexWidget::activateCurrentItem);
@@ -135,8 +145,8 @@ QUrl TfmHelpViewer::contentsPage() const
 
 bool TfmHelpViewer::DisplayTopic(const QString &topic)
 {
-    const QUrl url = engine_->findFile(QUrl(QStringLiteral("qthelp://%1/doc/%2").arg(namespace_, topic)));
-    if (!url.isValid())
+    const QUrl url(QStringLiteral("qthelp://%1/doc/%2").arg(namespace_, topic));
+    if (engine_->fileData(url).isEmpty())
         return false;
     openPage(url);
     return true;

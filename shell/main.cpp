@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/AppContext.h"
+#include "help/QtHelpSystem.h"
 #include "platform/qt/QtUserInterface.h"
 #include "shell/app/ProgramActions.h"
 #include "shell/app/SingleInstance.h"
@@ -37,6 +38,12 @@ int main(int argc, char **argv)
     }
 
     qt::QtUserInterface ui;
+    // F1 in any window and the Help button of message boxes open the help by context.
+    help::QtHelpSystem helpSystem(
+        ui, [&ctx] { return ctx.folders.TempFolder; }, [&ctx] { return ctx.settings.HelpFileName; },
+        ctx.folders.AppDirectory);
+    helpSystem.installF1();
+    ui.setHelpHandler([&helpSystem](int context) { helpSystem.DisplayHelpByContext(context); });
     shell::CrashReporter crashes(ctx, privateFolder);
     app.setCrashHandler([&](const shell::CrashDetails &d) { crashes.report(d, &ui); });
     app.setCrashLogger([&](const shell::CrashDetails &d) { crashes.writeLog(d); });

@@ -39,7 +39,7 @@ class ContextHost : public DiagnosticsHost {
 public:
     explicit ContextHost(core::AppContext &ctx) : ctx_(ctx) {}
     bool readDataDirectory(std::string &message) override { return core::ReadDataDirectory(ctx_, message); }
-    const core::DataFolders &folders() const override { return ctx_; }
+    const core::DataFolders &folders() const override { return ctx_.folders; }
     std::string tablePassword() const override { return ctx_.tablePassword(); }
     int lowestYear() const override { return 2008; }
     std::string effectiveYear() const override { return "2011"; }
@@ -238,7 +238,7 @@ TEST_F(DiagnosticsTest, TheUserFileGoesOutWithoutPasswordsByXdgEmail)
     ASSERT_TRUE(d.FormCreate());
     const auto located = d.locate(ConfigurationFile::Users);
     ASSERT_TRUE(located);
-    EXPECT_EQ(located->folder, ctx_->SupportFolder);
+    EXPECT_EQ(located->folder, ctx_->folders.SupportFolder);
     const std::string copy = located->folder + "/" + located->fileName;
     const std::string fields =
         run(std::string(TARLO_SYSTEM_PYTHON) + " -c \"import dbf,sys; t=dbf.Table(sys.argv[1]); t.open(); "

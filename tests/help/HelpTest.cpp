@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpSearchEngine>
 #include <QHelpLink>
@@ -63,7 +64,7 @@ protected:
 TEST_F(HelpTest, F1OnTheUserAccountsListShowsItsPage)
 {
     ScriptedUserInterface ui;
-    QtHelpSystem help(ui, work_.path().toStdString(), [] { return kHelpFile; }, kProgramDir);
+    QtHelpSystem help(ui, [this] { return work_.path().toStdString(); }, [] { return kHelpFile; }, kProgramDir);
     help.installF1();
 
     QWidget window;
@@ -80,14 +81,19 @@ TEST_F(HelpTest, F1OnTheUserAccountsListShowsItsPage)
     EXPECT_EQ(page(help.viewer()->currentPage()), "user-accounts.html");
     EXPECT_TRUE(ui.messages().empty());
 
+    auto *contents = help.viewer()->engine()->contentModel();
+    for (int i = 0; i < 200 && (contents->isCreatingContents() || contents->rowCount() == 0); ++i)
+        QTest::qWait(25);
+    EXPECT_GT(contents->rowCount(), 0);
     help.viewer()->resize(960, 640);
+    QApplication::processEvents();
     help.viewer()->grab().save(outputFolder() + "/help-viewer-5400.png");
 }
 
 TEST_F(HelpTest, F1OnAHighlightedMenuItemShowsTheItemsPage)
 {
     ScriptedUserInterface ui;
-    QtHelpSystem help(ui, work_.path().toStdString(), [] { return kHelpFile; }, kProgramDir);
+    QtHelpSystem help(ui, [this] { return work_.path().toStdString(); }, [] { return kHelpFile; }, kProgramDir);
     help.installF1();
     QWidget window;
     window.setProperty("helpContext", 5400);
@@ -153,7 +159,7 @@ TEST_F(HelpTest, AMissingHelpFileMakesF1DoNothingAndTheMenuNameIt)
 {
     ScriptedUserInterface ui;
     const std::string missing = work_.path().toStdString() + "/absent/TarloHelp.qch";
-    QtHelpSystem help(ui, work_.path().toStdString(), [&] { return missing; }, "/opt/tarlo");
+    QtHelpSystem help(ui, [this] { return work_.path().toStdString(); }, [&] { return missing; }, "/opt/tarlo");
     help.installF1();
     QWidget window;
     window.setProperty("helpContext", 5400);
@@ -275,7 +281,14 @@ std::string pdfText(const std::string &path)
     std::ifstream in(out);
     std::stringstream s;
     s << in.rdbuf();
-    return s.str();
+    // Lines wrap where the page ends them: one blank between words.
+    std::string text;
+    for (char c : s.str())
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            text += c;
+        else if (!text.empty() && text.back() != ' ')
+            text += ' ';
+    return text;
 }
 
 TEST(GuidanceDocuments, EachWrittenDocumentOpensItsPdf)

@@ -225,7 +225,7 @@ TEST_F(UpdateTest, NoConnectionAndUnsafeAddressesAreRefused)
               "Failed to connect to the Internet.  Please ensure an Internet connection is available before trying "
               "again.");
 
-    for (const std::string address : {std::string("http://127.0.0.1:") + std::to_string(env().port), std::string()}) {
+    for (const std::string &address : {std::string("http://127.0.0.1:") + std::to_string(env().port), std::string()}) {
         ScriptedUserInterface quiet;
         UpdateCheck c({quiet, opener, fetcher, local(), [] { return kToday; }, [](const std::string &) { return false; }},
                       {address, "2.3.1", "TARLO 2011", "Tarlo", "/opt/tarlo"});
