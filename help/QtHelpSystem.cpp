@@ -59,6 +59,13 @@ TfmHelpViewer *QtHelpSystem::ready()
     }
     if (viewer_->helpFile() != QString::fromStdString(*file) && !viewer_->setHelpFile(QString::fromStdString(*file)))
         return nullptr;
+    // Over a modal dialog the help window must be modal too, or the dialog would block it.
+    const QWidget *modal = QApplication::activeModalWidget();
+    const Qt::WindowModality modality = modal && modal != viewer_.get() ? Qt::ApplicationModal : Qt::NonModal;
+    if (viewer_->windowModality() != modality) {
+        viewer_->hide();
+        viewer_->setWindowModality(modality);
+    }
     return viewer_.get();
 }
 
