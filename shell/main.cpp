@@ -8,6 +8,8 @@
 
 #include "core/AppContext.h"
 #include "help/QtHelpSystem.h"
+#include "platform/qt/QtDesktopOpener.h"
+#include "platform/qt/QtMailComposer.h"
 #include "platform/qt/QtUserInterface.h"
 #include "shell/app/ProgramActions.h"
 #include "shell/app/SingleInstance.h"
@@ -55,8 +57,20 @@ int main(int argc, char **argv)
     shell::QtLoginHost loginHost;
     // The registry outlives the main window, which hands its own handlers back when it goes.
     QWidget *mainWindow = nullptr;
-    const std::unique_ptr<shell::ActionRegistry> actions =
-        shell::makeProgramActions(ctx, ui, session, loginHost, [&mainWindow] { return mainWindow; });
+    qt::QtDesktopOpener opener;
+    qt::QtMailComposer mail;
+    shell::FeatureServices features;
+    features.help = &helpSystem;
+    features.opener = &opener;
+    features.mail = &mail;
+    features.version = QCoreApplication::applicationVersion().toStdString();
+    features.terminate = [&mainWindow] {
+        if (mainWindow)
+            mainWindow->close();
+        QCoreApplication::quit();
+    };
+    const std::unique_ptr<shell::ActionRegistry> actions = shell::makeProgramActions(
+        ctx, ui, session, loginHost, [&mainWindow] { return mainWindow; }, std::move(features));
     std::unique_ptr<shell::TfmTarloMainForm> mainForm;
     parts.confirmIdentity = [&](std::string_view mode) {
         if (!shell::ConfirmIdentity(ctx, ui, session, loginHost, mode))
