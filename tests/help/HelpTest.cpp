@@ -31,7 +31,14 @@
 #include "help/QtHelpSystem.h"
 #include "help/TfmHelpViewer.h"
 #include "shell/mainform/MainActions.h"
+#include "core/AppContext.h"
+#include "core/modules/TableComponent.h"
+#include "shell/startup/MainFormStartup.h"
+#include "tests/shell/StartupTestSupport.h"
 #include "tests/support/ScriptedUserInterface.h"
+#include "users/TfmUserList.h"
+#include "users/UserAccounts.h"
+#include "users/UserList.h"
 
 namespace tarlo::help {
 namespace {
@@ -63,20 +70,29 @@ protected:
 
 TEST_F(HelpTest, F1OnTheUserAccountsListShowsItsPage)
 {
+    shell::test::StartupTree tree(mkdemo::InstallType::School, 0, true);
+    core::AppContext ctx(tree.app());
+    ScriptedUserInterface startupUi;
+    {
+        shell::MainFormStartup startup(ctx, startupUi, tree.startupOptions());
+        ASSERT_TRUE(startup.FormCreate());
+    }
+    ctx.user.CurrentUserName = "MANAGER";
     ScriptedUserInterface ui;
     QtHelpSystem help(ui, [this] { return work_.path().toStdString(); }, [] { return kHelpFile; }, kProgramDir);
     help.installF1();
-
-    QWidget window;
-    window.setProperty("helpContext", 5400);
-    auto *grid = new QTableView(&window);
-    (new QVBoxLayout(&window))->addWidget(grid);
-    window.show();
-    window.activateWindow();
-    grid->setFocus();
-    QApplication::processEvents();
-    QTest::keyClick(grid, Qt::Key_F1);
-
+    bool shown = false;
+    users::maintainUserAccounts(ctx, ui, [] { return true; }, [&](core::TableComponent &accounts) {
+        users::UserList list(ctx, ui, accounts, {}, [](users::UserDlg &) { return false; });
+        users::TfmUserList window(list, accounts);
+        window.show();
+        window.activateWindow();
+        window.grid()->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(window.grid(), Qt::Key_F1);
+        shown = true;
+    });
+    ASSERT_TRUE(shown);
     ASSERT_NE(help.viewer(), nullptr);
     EXPECT_EQ(page(help.viewer()->currentPage()), "user-accounts.html");
     EXPECT_TRUE(ui.messages().empty());
