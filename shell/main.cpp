@@ -7,6 +7,9 @@
 #include <memory>
 
 #include "core/AppContext.h"
+#include "help/QtHelpSystem.h"
+#include "platform/qt/QtDesktopOpener.h"
+#include "platform/qt/QtMailComposer.h"
 #include "platform/qt/QtUserInterface.h"
 #include "shell/app/ProgramActions.h"
 #include "shell/app/SingleInstance.h"
@@ -37,6 +40,12 @@ int main(int argc, char **argv)
     }
 
     qt::QtUserInterface ui;
+    // F1 in any window and the Help button of message boxes open the help by context.
+    help::QtHelpSystem helpSystem(
+        ui, [&ctx] { return ctx.folders.TempFolder; }, [&ctx] { return ctx.settings.HelpFileName; },
+        ctx.folders.AppDirectory);
+    helpSystem.installF1();
+    ui.setHelpHandler([&helpSystem](int context) { helpSystem.DisplayHelpByContext(context); });
     shell::CrashReporter crashes(ctx, privateFolder);
     app.setCrashHandler([&](const shell::CrashDetails &d) { crashes.report(d, &ui); });
     app.setCrashLogger([&](const shell::CrashDetails &d) { crashes.writeLog(d); });
@@ -48,8 +57,20 @@ int main(int argc, char **argv)
     shell::QtLoginHost loginHost;
     // The registry outlives the main window, which hands its own handlers back when it goes.
     QWidget *mainWindow = nullptr;
-    const std::unique_ptr<shell::ActionRegistry> actions =
-        shell::makeProgramActions(ctx, ui, session, loginHost, [&mainWindow] { return mainWindow; });
+    qt::QtDesktopOpener opener;
+    qt::QtMailComposer mail;
+    shell::FeatureServices features;
+    features.help = &helpSystem;
+    features.opener = &opener;
+    features.mail = &mail;
+    features.version = QCoreApplication::applicationVersion().toStdString();
+    features.terminate = [&mainWindow] {
+        if (mainWindow)
+            mainWindow->close();
+        QCoreApplication::quit();
+    };
+    const std::unique_ptr<shell::ActionRegistry> actions = shell::makeProgramActions(
+        ctx, ui, session, loginHost, [&mainWindow] { return mainWindow; }, std::move(features));
     std::unique_ptr<shell::TfmTarloMainForm> mainForm;
     parts.confirmIdentity = [&](std::string_view mode) {
         if (!shell::ConfirmIdentity(ctx, ui, session, loginHost, mode))

@@ -22,6 +22,7 @@ std::string s(const QString &q) { return q.toStdString(); }
 TfmUserDlg::TfmUserDlg(UserDlg &logic, QWidget *parent) : QDialog(parent), logic_(logic)
 {
     setObjectName(QStringLiteral("fmUserDlg"));
+    setProperty("helpContext", logic_.helpContext());
     setWindowTitle(q(logic_.caption()));
     setModal(true);
     edUserName = accountEdit(this, "edUserName", 20);

@@ -51,6 +51,8 @@ QtMessageDialog::QtMessageDialog(const ui::Message &message, QWidget *parent, co
                                  HelpHandler help)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), message_(message), help_(std::move(help))
 {
+    // F1 in the box opens the same topic as its Help button.
+    setProperty("helpContext", message_.helpContext);
     build(captions);
 }
 

@@ -1,14 +1,17 @@
 #include "shell/app/ProgramActions.h"
 
+#include "diagnostics/DiagnosticsActions.h"
+#include "help/HelpActions.h"
 #include "shell/actions/StandardActions.h"
 #include "shell/login/Login.h"
+#include "update/UpdateActions.h"
 #include "users/UserAccountActions.h"
 
 namespace tarlo::shell {
 
 std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::UserInterface &ui,
                                                    LoginSession &session, LoginHost &host,
-                                                   std::function<QWidget *()> parent)
+                                                   std::function<QWidget *()> parent, FeatureServices features)
 {
     auto actions = std::make_unique<ActionRegistry>(ctx, ui, standardFrameServices(ctx, ui));
     declareStandardActions(*actions);
@@ -18,8 +21,16 @@ std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::Us
     accounts.runUserDialog = [&host](users::UserDlg &dlg) { return host.runUserDialog(dlg); };
     accounts.showTemporaryPassword = [&host](users::TemporaryPassword &w) { host.showTemporaryPassword(w); };
     accounts.clock = [&host] { return host.now(); };
-    accounts.parent = std::move(parent);
+    accounts.parent = parent;
     users::registerUserAccountActions(*actions, ctx, ui, std::move(accounts));
+
+    if (features.help && features.opener)
+        help::registerHelpActions(*actions, ctx, ui, *features.help, *features.opener);
+    if (features.opener)
+        update::registerUpdateActions(*actions, ctx, ui, *features.opener, features.version, features.terminate,
+                                      parent);
+    if (features.mail)
+        diagnostics::registerDiagnosticsActions(*actions, ctx, ui, *features.mail, features.terminate, parent);
     return actions;
 }
 

@@ -5,19 +5,39 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "shell/actions/ActionRegistry.h"
 
 class QWidget;
+
+namespace tarlo::core {
+class DesktopOpener;
+class MailComposer;
+}
+namespace tarlo::help {
+class QtHelpSystem;
+}
 
 namespace tarlo::shell {
 
 class LoginHost;
 struct LoginSession;
 
+// What the features' windows use besides the context and the ask-the-user interface. A feature
+// whose service is not given keeps its actions without handlers (tests of other windows).
+struct FeatureServices {
+    help::QtHelpSystem *help = nullptr;
+    core::DesktopOpener *opener = nullptr;
+    core::MailComposer *mail = nullptr;
+    std::string version;              // the running program's
+    std::function<void()> terminate;  // ends the program (a manual update started, an unreadable data folder)
+};
+
 // `parent` gives the window the features' windows open over (the main window once it exists).
 std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::UserInterface &ui,
                                                    LoginSession &session, LoginHost &host,
-                                                   std::function<QWidget *()> parent);
+                                                   std::function<QWidget *()> parent,
+                                                   FeatureServices features = {});
 
 }  // namespace tarlo::shell

@@ -26,6 +26,7 @@ TfmLoginDlg::TfmLoginDlg(LoginDlg &logic, const bool &capsLock, QWidget *parent)
     : QDialog(parent), logic_(logic), capsLock_(capsLock)
 {
     setObjectName(QStringLiteral("fmLogin"));
+    setProperty("helpContext", logic_.helpContext());
     setModal(true);
     auto *paMain = new QWidget(this);
     paMain->setObjectName(QStringLiteral("paMain"));

@@ -20,6 +20,7 @@ TfmAboutBox::TfmAboutBox(const std::vector<std::pair<std::string, std::string>> 
     : QDialog(parent), onVerboseKey_(std::move(onVerboseKey))
 {
     setObjectName(QStringLiteral("TfmAboutBox"));
+    setProperty("helpContext", 4740);
     setWindowTitle(tr("About this system..."));
     auto *form = new QFormLayout(this);
     for (const auto &[label, value] : lines) {

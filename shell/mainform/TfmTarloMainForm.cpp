@@ -53,6 +53,7 @@ TfmTarloMainForm::TfmTarloMainForm(core::AppContext &ctx, ui::UserInterface &ui,
     : QMainWindow(parent), ctx_(ctx), ui_(ui), registry_(actions), version_(std::move(version)), logic_(ctx, ui)
 {
     setObjectName(QStringLiteral("TfmTarloMainForm"));
+    setProperty("helpContext", 100);
     setWindowTitle(QStringLiteral("TARLO 2010"));
     resize(1151, 800);
 

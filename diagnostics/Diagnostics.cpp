@@ -1,0 +1,498 @@
+#include "diagnostics/Diagnostics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "core/SupportContact.h"
+#include "core/dbf/DbfError.h"
+#include "core/dbf/cursor/Cursor.h"
+#include "core/dbf/expr/Expression.h"
+#include "core/dbf/os/File.h"
+#include "core/desktop/MailComposer.h"
+#include "core/pupildata/DayNumber.h"
+#include "core/ui/UserInterface.h"
+
+namespace tarlo::diagnostics {
+
+using ui::MessageKind;
+
+namespace {
+
+std::string trimmed(std::string s)
+{
+    s.erase(s.find_last_not_of(' ') + 1);
+    s.erase(0, std::min(s.size(), s.find_first_not_of(' ')));
+    return s;
+}
+
+std::string ukDate(dbf::Date d)
+{
+    if (d.isBlank())
+        return {};
+    int y = 0, m = 0, day = 0;
+    d.toYmd(y, m, day);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", day, m, y);
+    return buf;
+}
+
+// A field's value as text: numbers with the field's decimals, logicals True/False, dates
+// dd/MM/yyyy, text without trailing blanks.
+std::string valueText(const dbf::Cursor &t, int index)
+{
+    const dbf::Value v = t.field(index);
+    switch (v.type()) {
+    case dbf::ValueType::Text: {
+        std::string s = v.asText();
+        s.erase(s.find_last_not_of(' ') + 1);
+        return s;
+    }
+    case dbf::ValueType::Number: {
+        if (v.isBlank())
+            return {};
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*f", t.fields().at(std::size_t(index)).decimals, v.asNumber());
+        return buf;
+    }
+    case dbf::ValueType::Logical:
+        return v.isBlank() ? std::string() : (v.asLogical() ? "True" : "False");
+    case dbf::ValueType::Date:
+        return ukDate(v.asDate());
+    }
+    return {};
+}
+
+std::string text(const dbf::Cursor &t, std::string_view field) { return trimmed(t.field(field).asText()); }
+bool flag(const dbf::Cursor &t, std::string_view field)
+{
+    const dbf::Value v = t.field(field);
+    return !v.isBlank() && v.asLogical();
+}
+int number(const dbf::Cursor &t, std::string_view field)
+{
+    const dbf::Value v = t.field(field);
+    if (v.isBlank())
+        return 0;
+    if (v.type() == dbf::ValueType::Number)
+        return int(std::lround(v.asNumber()));
+    try {
+        return std::stoi(trimmed(v.asText()));
+    } catch (...) {
+        return 0;
+    }
+}
+
+// A table of the data tree opened read-only for one step.
+class ReadOnlyTable {
+public:
+    ReadOnlyTable(const std::string &path, const std::string &password, const std::string &order = {})
+    {
+        dbf::CursorOptions o;
+        o.readOnly = true;
+        o.password = password;
+        o.naturalOrder = order.empty();
+        cursor_.open(path, o);
+        if (!order.empty())
+            cursor_.setOrder(order);
+        cursor_.first();
+    }
+    dbf::Cursor *operator->() { return &cursor_; }
+    dbf::Cursor &operator*() { return cursor_; }
+
+private:
+    dbf::Cursor cursor_;
+};
+
+const char *const kTypes[][2] = {{"Pupil data import", "PUP"},
+                                 {"Pupil results import", "RES"},
+                                 {"Pupil current year targets import", "T1"},
+                                 {"Pupil one year ahead targets import", "T2"}};
+
+std::string typeName(const std::string &code)
+{
+    for (const auto &t : kTypes)
+        if (code == t[1])
+            return t[0];
+    return {};
+}
+
+}  // namespace
+
+std::string importLogFilter(const std::string &methodId, const std::string &typeCode, const std::string &year)
+{
+    std::vector<std::string> parts;
+    if (!methodId.empty())
+        parts.push_back("METHOD_ID=" + std::to_string(std::stoi(methodId)));
+    if (!typeCode.empty())
+        parts.push_back("DATATYPE=" + dbf::expr::quoteLiteral(typeCode));
+    if (!year.empty())
+        parts.push_back("YEAR=" + dbf::expr::quoteLiteral(year));
+    std::string out;
+    for (const auto &p : parts)
+        out += (out.empty() ? "" : ".and.") + p;
+    return out;
+}
+
+std::string stampText(double dayNumber)
+{
+    if (dayNumber == 0)
+        return {};
+    const dbf::Date date = core::dateOfDayNumber(dayNumber);
+    long seconds = std::lround((dayNumber - std::floor(dayNumber)) * 86400.0);
+    seconds = std::min(seconds, 86399L);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, " %02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return ukDate(date) + buf;
+}
+
+std::string fileStampText(const std::string &stored)
+{
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    char sep = 0;
+    const int n = std::sscanf(stored.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &y, &mo, &d, &sep, &h, &mi, &s);
+    if (n < 3 || stored.size() < 10 || stored[4] != '-')
+        return stored;
+    char buf[32];
+    if (n >= 6 && (sep == 'T' || sep == ' '))
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", d, mo, y, h, mi, n == 7 ? s : 0);
+    else
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d, mo, y);
+    return buf;
+}
+
+Diagnostics::Diagnostics(DiagnosticsHost &host, ui::UserInterface &ui, core::MailComposer &mail)
+    : host_(host), ui_(ui), mail_(mail)
+{
+}
+
+std::string Diagnostics::path(const char *folder, const char *file) const
+{
+    const std::string p = host_.folders().DataDirectory + "/Data/" + folder + "/" + file;
+    return dbf::os::resolveExisting(p).value_or(p);
+}
+
+bool Diagnostics::FormCreate()
+{
+    std::string message;
+    if (!host_.readDataDirectory(message)) {
+        ui_.inform(MessageKind::Error, message + "\r\r" + "Please contact your support provider.");
+        host_.terminate();
+        return false;
+    }
+    try {
+        loadSettings();
+        loadInstallation();
+        loadFilterLists();
+        fillImportLog();
+    } catch (const dbf::DbfError &e) {
+        ui_.inform(MessageKind::Error, e.what());
+    }
+    return true;
+}
+
+void Diagnostics::loadSettings()
+{
+    const std::pair<SettingsTable, const char *> tables[] = {
+        {SettingsTable::System, "SystemSettings.dbf"},
+        {SettingsTable::Site, "SiteSettings.dbf"},
+        {SettingsTable::Local, "LocalSettings.dbf"}};
+    for (const auto &[which, file] : tables) {
+        auto &rows = settings_[which];
+        rows.clear();
+        ReadOnlyTable t(path("SET", file), host_.tablePassword());
+        for (int i = 0; i < int(t->fields().size()); ++i)
+            rows.emplace_back(t->fields()[std::size_t(i)].name, t->eof() ? std::string() : valueText(*t, i));
+    }
+}
+
+const std::vector<std::pair<std::string, std::string>> &Diagnostics::settings(SettingsTable t) const
+{
+    static const std::vector<std::pair<std::string, std::string>> none;
+    const auto it = settings_.find(t);
+    return it == settings_.end() ? none : it->second;
+}
+
+void Diagnostics::loadInstallation()
+{
+    const std::string password = host_.tablePassword();
+    bool laModule = false, vorn = false, misSims = false, misCtf = false, misNone = false;
+    std::string testYear, helpLine, helpTech, helpOper, definitiveSource, systemType;
+    {
+        ReadOnlyTable t(path("SET", "SystemSettings.dbf"), password);
+        if (!t->eof()) {
+            laModule = flag(*t, "HQ_VERSION");
+            vorn = flag(*t, "VORN");
+            testYear = text(*t, "TEST_YEAR");
+            helpLine = text(*t, "HELP_LINE");
+            helpTech = text(*t, "HELP_TECH");
+            helpOper = text(*t, "HELP_OPER");
+        }
+    }
+    {
+        ReadOnlyTable t(path("SET", "SiteSettings.dbf"), password);
+        if (!t->eof()) {
+            if (!laModule) {
+                schoolNumber_ = text(*t, "SCHOOL_NUM");
+                misSims = flag(*t, "MIS_SIMS");
+                misCtf = flag(*t, "MIS_CTF");
+                misNone = flag(*t, "MIS_NONE");
+            }
+            definitiveSource = flag(*t, "PIVATS")       ? "PIVATS"
+                               : flag(*t, "BSQUARED")   ? "B Squared"
+                               : flag(*t, "BAREONLINE") ? "BAREonline"
+                                                        : "";
+        }
+    }
+    {
+        ReadOnlyTable t(path("SET", "LocalSettings.dbf"), password);
+        if (!t->eof())
+            systemType = text(*t, "SYS_TYPE");
+    }
+
+    InformationPage &p = info_;
+    p.programTitle = "TARLO " + testYear;
+    const std::string version = host_.programVersion();
+    p.versionLabel = version.empty() ? std::string() : "Build " + version;
+    if (vorn)
+        p.versionLabel = "Vorn Module - " + p.versionLabel;
+    else if (laModule)
+        p.versionLabel = "LA Module - " + p.versionLabel;
+    p.installationType = systemType == "MAIN" ? "Main" : systemType == "GUEST" ? "Guest" : "Classroom";
+    p.applicationLocation = host_.folders().AppDirectory;
+    p.dataLocation = host_.folders().DataDirectory;
+    p.previousInstall = host_.folders().PreviousInstallDirectory;
+    p.showMisLines = !laModule;
+    if (!laModule) {
+        p.externalSource = definitiveSource.empty()           ? "All assessment results maintained direct by entry of data into TARLO"
+                           : definitiveSource == "B Squared"  ? "All assessment results imported from B Squared"
+                           : definitiveSource == "BAREonline" ? "All assessment results imported from BAREonline"
+                           : definitiveSource == "PIVATS"     ? "All assessment results imported from PIVATS"
+                                                              : "Undetermined";
+        p.misType = misSims  ? "SIMS .net"
+                    : misCtf ? "MIS (other than SIMS .net) capable of creating Common Transfer Files"
+                    : misNone ? "TARLO pupil data maintained manually or imported from CSV file"
+                              : "Undetermined";
+        p.schoolName = "Invalid DfE Number";
+        ReadOnlyTable schools(path("LKP", "Schools.dbf"), password, "SCHOOL_NUM");
+        if (schools->seek(dbf::Value::text(schoolNumber_)))
+            p.schoolName = text(*schools, "NAME");
+    }
+    if (helpLine.empty() && helpTech.empty() && helpOper.empty())
+        helpLine = core::kBuiltInSupportText;
+    p.showSecondSupport = !helpOper.empty();
+    if (!helpLine.empty()) {
+        p.supportHeading1 = "Support:";
+        p.supportText1 = helpLine;
+    } else {
+        p.supportHeading1 = "Technical support:";
+        p.supportText1 = helpTech;
+        p.supportHeading2 = "Operational support:";
+        p.supportText2 = helpOper;
+    }
+    if (!helpLine.empty())
+        p.showSecondSupport = false;
+    effectiveYear_ = host_.effectiveYear().empty() ? testYear : host_.effectiveYear();
+}
+
+void Diagnostics::loadFilterLists()
+{
+    types_ = {{"All", ""}};
+    for (const auto &t : kTypes)
+        types_.push_back({t[0], t[1]});
+    years_ = {{"All", ""}};
+    int year = 0;
+    try {
+        year = std::stoi(effectiveYear_);
+    } catch (...) {
+    }
+    // Without a lowest year the list would run down to year 0: one year is then the least.
+    const int lowest = host_.lowestYear() > 0 ? host_.lowestYear() : year;
+    for (int y = year; y >= lowest && y > 0; --y)
+        years_.push_back({std::to_string(y - 1) + "/" + std::to_string(y), std::to_string(y)});
+    methods_ = {{"All", ""}};
+    ReadOnlyTable m(path("LKP", "Methods.dbf"), host_.tablePassword());
+    std::vector<FilterEntry> found;
+    for (; !m->eof(); m->next()) {
+        const std::string method = text(*m, "METHOD");
+        if (!method.empty())
+            found.push_back({method, std::to_string(number(*m, "METHOD_ID"))});
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const FilterEntry &a, const FilterEntry &b) { return a.display < b.display; });
+    methods_.insert(methods_.end(), found.begin(), found.end());
+    typeIndex_ = methodIndex_ = yearIndex_ = 0;
+    filter_.clear();
+}
+
+void Diagnostics::fillImportLog()
+{
+    const std::string password = host_.tablePassword();
+    std::map<int, std::string> users, methods, computers;
+    {
+        ReadOnlyTable t(path("SET", "USERS.DBF"), password);
+        for (; !t->eof(); t->next())
+            users[number(*t, "USER_ID")] =
+                text(*t, "USER_NAME") + " (" + text(*t, "FORENAME") + " " + text(*t, "SURNAME") + ")";
+    }
+    {
+        ReadOnlyTable t(path("LKP", "Methods.dbf"), password);
+        for (; !t->eof(); t->next())
+            methods[number(*t, "METHOD_ID")] = text(*t, "METHOD");
+    }
+    {
+        ReadOnlyTable t(path("AUD", "Computers.dbf"), password);
+        for (; !t->eof(); t->next())
+            computers[number(*t, "COMP_ID")] = text(*t, "COMPUTER");
+    }
+    ReadOnlyTable log(path("AUD", "ImportLog.dbf"), password, "YRTYPTIME");
+    if (!filter_.empty())
+        log->setFilter(filter_);
+    columns_.clear();
+    for (const auto &f : log->fields())
+        columns_.push_back(f.name);
+    rows_.clear();
+    const auto lookup = [](const std::map<int, std::string> &m, int id) {
+        const auto it = m.find(id);
+        return it == m.end() ? std::string() : it->second;
+    };
+    for (log->first(); !log->eof(); log->next()) {
+        std::vector<std::string> row;
+        for (int i = 0; i < int(columns_.size()); ++i) {
+            const std::string &name = columns_[std::size_t(i)];
+            if (name == "DATATYPE")
+                row.push_back(typeName(text(*log, name)));
+            else if (name == "TIMESTAMP")
+                row.push_back(log->field(i).isBlank() ? std::string() : stampText(log->field(i).asNumber()));
+            else if (name == "USER_ID")
+                row.push_back(lookup(users, number(*log, name)));
+            else if (name == "METHOD_ID")
+                row.push_back(lookup(methods, number(*log, name)));
+            else if (name == "COMP_ID")
+                row.push_back(lookup(computers, number(*log, name)));
+            else if (name == "FILE_STAMP")
+                row.push_back(fileStampText(text(*log, name)));
+            else
+                row.push_back(valueText(*log, i));
+        }
+        rows_.push_back(std::move(row));
+    }
+    hasData_ = !rows_.empty();
+    if (!hasData_)
+        rows_.push_back(std::vector<std::string>(columns_.size()));
+}
+
+void Diagnostics::setFilter(int typeIndex, int methodIndex, int yearIndex)
+{
+    const auto valid = [](const std::vector<FilterEntry> &l, int i) { return i >= 0 && i < int(l.size()) ? i : 0; };
+    typeIndex_ = valid(types_, typeIndex);
+    methodIndex_ = valid(methods_, methodIndex);
+    yearIndex_ = valid(years_, yearIndex);
+    filter_ = importLogFilter(methods_[std::size_t(methodIndex_)].value, types_[std::size_t(typeIndex_)].value,
+                              years_[std::size_t(yearIndex_)].value);
+    fillImportLog();
+}
+
+void Diagnostics::resetFilter() { setFilter(0, 0, 0); }
+
+ImportDetail Diagnostics::detail(int row) const
+{
+    if (!hasData_ || row < 0 || row >= int(rows_.size()))
+        return {};
+    const auto column = [&](std::string_view name) {
+        const auto it = std::find(columns_.begin(), columns_.end(), name);
+        return it == columns_.end() ? std::string() : rows_[std::size_t(row)][std::size_t(it - columns_.begin())];
+    };
+    return {column("DATATYPE"), column("METHOD_ID"), column("USER_ID"), column("COMP_ID"),
+            column("TIMESTAMP"), column("FILENAME"), column("FILE_PATH"), column("FILE_STAMP")};
+}
+
+std::string Diagnostics::supportFolder() const
+{
+    return host_.folders().SupportFolder.empty() ? host_.folders().DataDirectory + "/Support"
+                                                 : host_.folders().SupportFolder;
+}
+
+std::optional<Diagnostics::Located> Diagnostics::locate(ConfigurationFile which)
+{
+    const std::string settingsFolder = host_.folders().DataDirectory + "/Data/SET";
+    const auto inSettings = [&](const char *file) -> Located {
+        const auto p = dbf::os::resolveExisting(settingsFolder + "/" + file);
+        return {settingsFolder, p ? std::filesystem::path(*p).filename().string() : std::string(file)};
+    };
+    switch (which) {
+    case ConfigurationFile::System:
+        located_ = inSettings("SystemSettings.dbf");
+        break;
+    case ConfigurationFile::Local:
+        located_ = inSettings("LocalSettings.dbf");
+        break;
+    case ConfigurationFile::Site:
+        located_ = inSettings("SiteSettings.dbf");
+        break;
+    case ConfigurationFile::Users: {
+        // The support team gets the accounts without their passwords: never the table itself.
+        const std::string support = supportFolder();
+        try {
+            std::filesystem::create_directories(support);
+            ReadOnlyTable users(path("SET", "USERS.DBF"), host_.tablePassword());
+            static const std::set<std::string> secret = {"PASSWORD", "ONCE_HASH", "ONCE_EXPIR"};
+            std::vector<dbf::FieldDef> fields;
+            for (const auto &f : users->fields())
+                if (!secret.count(f.name))
+                    fields.push_back({f.name, f.type, f.width, f.decimals, 0});
+            const std::string copy = support + "/" + redactedUsersName();
+            const std::string partial = copy + ".part";
+            {
+                auto out = dbf::store::Table::create(partial, fields);
+                for (; !users->eof(); users->next()) {
+                    auto r = out.newRecord();
+                    for (const auto &f : fields)
+                        r.setValue(f.name, users->field(f.name));
+                    out.append(r);
+                }
+                out.close();
+            }
+            std::filesystem::rename(partial, copy);
+            located_ = Located{support, redactedUsersName()};
+        } catch (const std::exception &e) {
+            ui_.inform(MessageKind::Error, "TARLO cannot prepare a copy of the user settings file for your support "
+                                           "provider in the folder \"" + support + "\".\r\r" + e.what());
+            located_.reset();
+        }
+        break;
+    }
+    }
+    return located_;
+}
+
+void Diagnostics::emailRequest()
+{
+    const std::string dfe = "DfE " + schoolNumber_;
+    const std::string attachment = located_ ? located_->folder + "/" + located_->fileName : std::string();
+    if (!mail_.available()) {
+        // Names the copy without passwords, never the user table itself.
+        const std::string copy = supportFolder() + "/" + redactedUsersName();
+        ui_.inform(MessageKind::Warning,
+                   "There is no default e-mail application registered on this machine, so TARLO cannot "
+                   "automatically e-mail your user information file to your technical support.  Please return the \"" +
+                       redactedUsersName() + "\" file\r" + copy +
+                       "\rto your technical support, by emailing from another computer or another means.");
+        return;
+    }
+    core::MailDraft draft;
+    draft.subject = "TARLO configuration file(s) " + dfe;
+    draft.body = "TARLO configuration file(s) attached for " + dfe +
+                 ".\n\n<Please add any additional information or contact details supporting the request.>";
+    if (!attachment.empty())
+        draft.attachments.push_back(attachment);
+    if (!mail_.compose(draft))
+        ui_.inform(MessageKind::Error,
+                   "The creation of an e-mail configuration request from TARLO has failed.  Please return the "
+                   "configuration files shown in the file list to your support provider by e-mail from another "
+                   "computer or by other means (Tarlo Support Services, support@tarlo.example).");
+}
+
+}  // namespace tarlo::diagnostics

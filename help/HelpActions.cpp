@@ -1,0 +1,24 @@
+#include "help/HelpActions.h"
+
+#include "core/AppContext.h"
+#include "core/ui/UserInterface.h"
+#include "help/GuidanceDocuments.h"
+#include "help/QtHelpSystem.h"
+#include "shell/actions/ActionRegistry.h"
+
+namespace tarlo::help {
+
+void registerHelpActions(shell::ActionRegistry &actions, const core::AppContext &ctx, ui::UserInterface &ui,
+                         QtHelpSystem &help, core::DesktopOpener &opener)
+{
+    actions.setHandler("acHelpContents", [&help] { help.ShowTableOfContents(); });
+    actions.setHandler("acHelpSearch", [&help] { help.ShowSearch(); });
+    // The documents written so far; the others stay "not available" until their subject is built.
+    for (const char *name : {"acGettingStarted", "acSysManOptions", "acTarloScoringScheme", "acCSVSpecification"})
+        actions.setHandler(name, [&ctx, &ui, &opener, name] {
+            OpenGuidanceDocument(ui, opener, name, ctx.installation.LaModule, ctx.folders.AppDirectory);
+        });
+    actions.setHandler("acSupport", [&ctx, &ui] { ui.inform(ui::MessageKind::Information, SupportText(ctx.settings)); });
+}
+
+}  // namespace tarlo::help

@@ -1,0 +1,23 @@
+#pragma once
+// The Help menu's actions given to the main window's action registry: the help contents and
+// search, the guidance and reference documents this version ships, and the support text.
+
+namespace tarlo::core {
+class AppContext;
+class DesktopOpener;
+}
+namespace tarlo::shell {
+class ActionRegistry;
+}
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::help {
+
+class QtHelpSystem;
+
+void registerHelpActions(shell::ActionRegistry &actions, const core::AppContext &ctx, ui::UserInterface &ui,
+                         QtHelpSystem &help, core::DesktopOpener &opener);
+
+}  // namespace tarlo::help

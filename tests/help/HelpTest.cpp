@@ -1,0 +1,381 @@
+// The help viewer over the help file the build makes: F1 routing, contexts, the index and the
+// full-text search; every help context the program sets leads to a page; the guidance documents
+// and their PDF files.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QHelpContentWidget>
+#include <QHelpEngine>
+#include <QHelpSearchEngine>
+#include <QHelpLink>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "core/StartupGlobals.h"
+#include "core/desktop/DesktopOpener.h"
+#include "help/GuidanceDocuments.h"
+#include "help/QtHelpSystem.h"
+#include "help/TfmHelpViewer.h"
+#include "shell/mainform/MainActions.h"
+#include "core/AppContext.h"
+#include "core/modules/TableComponent.h"
+#include "shell/startup/MainFormStartup.h"
+#include "tests/shell/StartupTestSupport.h"
+#include "tests/support/ScriptedUserInterface.h"
+#include "users/TfmUserList.h"
+#include "users/UserAccounts.h"
+#include "users/UserList.h"
+
+namespace tarlo::help {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScriptedUserInterface;
+
+const std::string kProgramDir = TARLO_PROGRAM_DIR;
+const std::string kHelpFile = kProgramDir + "/TarloHelp.qch";
+
+QString outputFolder()
+{
+    const QString dir = QStringLiteral(TARLO_BINARY_DIR "/test-output/help");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+std::string page(const QUrl &url) { return url.fileName().toStdString(); }
+
+class HelpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(work_.isValid());
+        ASSERT_TRUE(fs::exists(kHelpFile)) << "the build makes " << kHelpFile;
+    }
+    QTemporaryDir work_;
+};
+
+TEST_F(HelpTest, F1OnTheUserAccountsListShowsItsPage)
+{
+    shell::test::StartupTree tree(mkdemo::InstallType::School, 0, true);
+    core::AppContext ctx(tree.app());
+    ScriptedUserInterface startupUi;
+    {
+        shell::MainFormStartup startup(ctx, startupUi, tree.startupOptions());
+        ASSERT_TRUE(startup.FormCreate());
+    }
+    ctx.user.CurrentUserName = "MANAGER";
+    ScriptedUserInterface ui;
+    QtHelpSystem help(ui, [this] { return work_.path().toStdString(); }, [] { return kHelpFile; }, kProgramDir);
+    help.installF1();
+    bool shown = false;
+    users::maintainUserAccounts(ctx, ui, [] { return true; }, [&](core::TableComponent &accounts) {
+        users::UserList list(ctx, ui, accounts, {}, [](users::UserDlg &) { return false; });
+        users::TfmUserList window(list, accounts);
+        window.show();
+        window.activateWindow();
+        window.grid()->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(window.grid(), Qt::Key_F1);
+        shown = true;
+    });
+    ASSERT_TRUE(shown);
+    ASSERT_NE(help.viewer(), nullptr);
+    EXPECT_EQ(page(help.viewer()->currentPage()), "user-accounts.html");
+    EXPECT_TRUE(ui.messages().empty());
+
+    auto *contents = help.viewer()->engine()->contentModel();
+    for (int i = 0; i < 200 && (contents->isCreatingContents() || contents->rowCount() == 0); ++i)
+        QTest::qWait(25);
+    EXPECT_GT(contents->rowCount(), 0);
+    help.viewer()->resize(960, 640);
+    QApplication::processEvents();
+    help.viewer()->grab().save(outputFolder() + "/help-viewer-5400.png");
+}
+
+TEST_F(HelpTest, F1OnAHighlightedMenuItemShowsTheItemsPage)
+{
+    ScriptedUserInterface ui;
+    QtHelpSystem help(ui, [this] { return work_.path().toStdString(); }, [] { return kHelpFile; }, kProgramDir);
+    help.installF1();
+    QWidget window;
+    window.setProperty("helpContext", 5400);
+    window.show();
+    QMenu menu(&window);
+    QAction *update = menu.addAction("Check for updates");
+    update->setProperty("helpContext", 4730);
+    QAction *diagnostics = menu.addAction("Diagnostics");
+    diagnostics->setProperty("helpContext", 4820);
+    menu.popup(QPoint(10, 10));
+    QApplication::processEvents();
+    menu.setActiveAction(diagnostics);
+    QTest::keyClick(&menu, Qt::Key_F1);
+    ASSERT_NE(help.viewer(), nullptr);
+    EXPECT_EQ(page(help.viewer()->currentPage()), "diagnostics.html");
+    menu.close();
+}
+
+TEST_F(HelpTest, ContextsKeywordsAndSearch)
+{
+    TfmHelpViewer viewer(work_.path());
+    ASSERT_TRUE(viewer.setHelpFile(QString::fromStdString(kHelpFile)));
+
+    struct Case {
+        int context;
+        std::string page;
+    };
+    // An unknown context shows the contents.
+    for (const Case &c : {Case{5400, "user-accounts.html"}, Case{5010, "login.html"}, Case{5260, "update.html"},
+                          Case{4820, "diagnostics.html"}, Case{9999, "index.html"}, Case{0, "index.html"}}) {
+        viewer.DisplayHelpByContext(c.context);
+        EXPECT_EQ(page(viewer.currentPage()), c.page) << c.context;
+    }
+    EXPECT_EQ(viewer.currentTab(), "Contents");
+
+    viewer.ShowHelp("effective year");
+    EXPECT_EQ(viewer.currentTab(), "Index");
+    EXPECT_EQ(page(viewer.currentPage()), "getting-started.html");
+
+    EXPECT_TRUE(viewer.DisplayTopic("whats-new.html"));
+    EXPECT_EQ(page(viewer.currentPage()), "whats-new.html");
+    EXPECT_FALSE(viewer.DisplayTopic("no-such-page.html"));
+
+    // The full-text index is built in the background into the working folder.
+    if (!viewer.searchReady()) {
+        QSignalSpy ready(&viewer, &TfmHelpViewer::searchIndexReady);
+        ASSERT_TRUE(ready.wait(60000));
+    }
+    auto *search = viewer.engine()->searchEngine();
+    QSignalSpy found(search, &QHelpSearchEngine::searchingFinished);
+    viewer.showSearch("password");
+    ASSERT_TRUE(found.wait(30000));
+    EXPECT_EQ(viewer.currentTab(), "Search");
+    std::set<std::string> pages;
+    for (const auto &r : search->searchResults(0, search->searchResultCount()))
+        pages.insert(page(r.url()));
+    EXPECT_TRUE(pages.count("login.html"));
+    EXPECT_TRUE(pages.count("user-account.html"));
+    EXPECT_TRUE(QDir(work_.path()).exists("TarloHelp.qhc"));
+}
+
+TEST_F(HelpTest, AMissingHelpFileMakesF1DoNothingAndTheMenuNameIt)
+{
+    ScriptedUserInterface ui;
+    const std::string missing = work_.path().toStdString() + "/absent/TarloHelp.qch";
+    QtHelpSystem help(ui, [this] { return work_.path().toStdString(); }, [&] { return missing; }, "/opt/tarlo");
+    help.installF1();
+    QWidget window;
+    window.setProperty("helpContext", 5400);
+    window.show();
+    window.setFocus();
+    QTest::keyClick(&window, Qt::Key_F1);
+    EXPECT_EQ(help.viewer(), nullptr);
+    EXPECT_TRUE(ui.messages().empty());
+
+    help.ShowTableOfContents();
+    help.ShowSearch();
+    ASSERT_EQ(ui.messages().size(), 2u);
+    EXPECT_EQ(ui.messages()[0].text, "The file \"TarloHelp.qch\" cannot be found in the directory:\r\"/opt/tarlo/\"\r\r"
+                                     "Please contact your support provider.");
+}
+
+// ---- every context the program sets leads to a page
+
+// The help contexts written in the source: window properties, named constants, the contexts of
+// messages and of helpContext() functions.
+std::set<int> contextsInSource()
+{
+    std::set<int> out;
+    const std::regex property(R"re("helpContext",\s*(\d+))re");
+    const std::regex constant(R"re(HelpContext\w*\s*=\s*(\d+))re");
+    const std::regex function(R"re(helpContext\(\)\s*(?:const\s*)?\{\s*return\s*([^;]+);)re");
+    const std::regex number(R"(\b\d{3,5}\b)");
+    for (const char *folder :
+         {"shell", "users", "audithistory", "core", "help", "update", "diagnostics", "platform"}) {
+        const fs::path root = fs::path(TARLO_SOURCE_DIR) / folder;
+        if (!fs::exists(root))
+            continue;
+        for (const auto &e : fs::recursive_directory_iterator(root)) {
+            if (!e.is_regular_file() || (e.path().extension() != ".cpp" && e.path().extension() != ".h"))
+                continue;
+            std::ifstream in(e.path());
+            std::stringstream s;
+            s << in.rdbuf();
+            const std::string text = s.str();
+            for (const std::regex *r : {&property, &constant})
+                for (std::sregex_iterator m(text.begin(), text.end(), *r), end; m != end; ++m)
+                    out.insert(std::stoi((*m)[1]));
+            for (std::sregex_iterator m(text.begin(), text.end(), function), end; m != end; ++m) {
+                const std::string body = (*m)[1];
+                for (std::sregex_iterator n(body.begin(), body.end(), number); n != end; ++n)
+                    out.insert(std::stoi(n->str()));
+            }
+            std::size_t start = 0;
+            for (std::size_t semi; (semi = text.find(';', start)) != std::string::npos; start = semi + 1) {
+                // A message's context is its call's last argument.
+                std::string statement = text.substr(start, semi - start);
+                if (statement.find(".inform(") == std::string::npos && statement.find(".ask(") == std::string::npos &&
+                    statement.find("MyMessageDlg(") == std::string::npos)
+                    continue;
+                while (!statement.empty() && (std::isspace((unsigned char)statement.back()) || statement.back() == ')'))
+                    statement.pop_back();
+                std::size_t digits = statement.size();
+                while (digits > 0 && std::isdigit((unsigned char)statement[digits - 1]))
+                    --digits;
+                std::size_t before = digits;
+                while (before > 0 && std::isspace((unsigned char)statement[before - 1]))
+                    --before;
+                if (digits < statement.size() && statement.size() - digits >= 3 && before > 0 &&
+                    statement[before - 1] == ',')
+                    out.insert(std::stoi(statement.substr(digits)));
+            }
+        }
+    }
+    return out;
+}
+
+TEST_F(HelpTest, EveryHelpContextOfTheProgramLeadsToAPage)
+{
+    TfmHelpViewer viewer(work_.path());
+    ASSERT_TRUE(viewer.setHelpFile(QString::fromStdString(kHelpFile)));
+    std::set<int> contexts;
+    for (const auto &a : shell::mainActions())
+        if (a.helpContext)
+            contexts.insert(a.helpContext);
+    const std::function<void(const std::vector<shell::MenuEntry> &)> walk = [&](const auto &entries) {
+        for (const auto &e : entries) {
+            if (e.helpContext)
+                contexts.insert(e.helpContext);
+            walk(e.entries);
+        }
+    };
+    walk(shell::mainMenus());
+    const std::set<int> fromSource = contextsInSource();
+    // The scan must see the windows that exist, or it proves nothing.
+    for (int known : {5400, 5010, 5440, 5450, 5260, 4820})
+        EXPECT_TRUE(fromSource.count(known)) << known;
+    contexts.insert(fromSource.begin(), fromSource.end());
+    for (int c : contexts)
+        EXPECT_TRUE(viewer.pageForContext(c).isValid()) << "help context " << c << " has no page in data/help";
+}
+
+// ---- guidance documents
+
+class RecordingOpener : public core::DesktopOpener {
+public:
+    bool openFile(const std::string &path) override
+    {
+        files.push_back(path);
+        return true;
+    }
+    bool openUrl(const std::string &address) override
+    {
+        urls.push_back(address);
+        return true;
+    }
+    std::vector<std::string> files, urls;
+};
+
+std::string pdfText(const std::string &path)
+{
+    const std::string out = path + ".txt";
+    const std::string command = "pdftotext '" + path + "' '" + out + "'";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    std::ifstream in(out);
+    std::stringstream s;
+    s << in.rdbuf();
+    // Lines wrap where the page ends them: one blank between words.
+    std::string text;
+    for (char c : s.str())
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            text += c;
+        else if (!text.empty() && text.back() != ' ')
+            text += ' ';
+    return text;
+}
+
+TEST(GuidanceDocuments, EachWrittenDocumentOpensItsPdf)
+{
+    struct Case {
+        const char *action;
+        const char *title;
+        const char *alsoInside;
+    };
+    for (const Case &c : {Case{"acGettingStarted", "Getting started with TARLO", "use-once password"},
+                          Case{"acSysManOptions", "System Manager and Administrator options in TARLO",
+                               "Check for updates"},
+                          Case{"acTarloScoringScheme", "TARLO scoring scheme", "P1ii"}}) {
+        ScriptedUserInterface ui;
+        RecordingOpener opener;
+        OpenGuidanceDocument(ui, opener, c.action, false, kProgramDir);
+        ASSERT_EQ(opener.files.size(), 1u) << c.action;
+        EXPECT_TRUE(ui.messages().empty());
+        const std::string text = pdfText(opener.files[0]);
+        EXPECT_NE(text.find(c.title), std::string::npos) << c.action;
+        EXPECT_NE(text.find(c.alsoInside), std::string::npos) << c.action;
+    }
+}
+
+TEST(GuidanceDocuments, TheCsvSpecificationFollowsTheEditionAndAMissingFileIsNamed)
+{
+    EXPECT_EQ(documentFileFor("acCSVSpecification", false), "CSV pupil data specification for TARLO.pdf");
+    EXPECT_EQ(documentFileFor("acCSVSpecification", true), "CSV pupil data specification for TARLO LA Module.pdf");
+    EXPECT_EQ(documentFileFor("acInstallLAModule", true), std::nullopt);
+    EXPECT_EQ(documentFileFor("acAbout", false), std::nullopt);
+
+    const fs::path folder = fs::temp_directory_path() / "tarlo-help-docs";
+    fs::create_directories(folder);
+    std::ofstream(folder / "csv pupil data specification for tarlo la module.pdf") << "%PDF-1.4";
+    for (bool la : {false, true}) {
+        ScriptedUserInterface ui;
+        RecordingOpener opener;
+        OpenGuidanceDocument(ui, opener, "acCSVSpecification", la, folder.string());
+        if (la) {
+            // Matched without regard to case.
+            ASSERT_EQ(opener.files.size(), 1u);
+            EXPECT_TRUE(ui.messages().empty());
+        } else {
+            EXPECT_TRUE(opener.files.empty());
+            ASSERT_EQ(ui.messages().size(), 1u);
+            EXPECT_EQ(ui.messages()[0].text, "The file \"CSV pupil data specification for TARLO.pdf\" cannot be found "
+                                             "in the directory:\r\"" + folder.string() + "/\"\r\rPlease contact your "
+                                             "support provider.");
+        }
+    }
+    fs::remove_all(folder);
+}
+
+TEST(GuidanceDocuments, SupportText)
+{
+    core::SettingsGlobals s;
+    s.SupportHelpTech = "Tech: 01632 960 001";
+    s.SupportHelpOper = "Oper: 01632 960 002";
+    EXPECT_EQ(SupportText(s), "Tech: 01632 960 001\r\rOper: 01632 960 002");
+    s.SupportHelpLine = "Call 01632 960 000";
+    EXPECT_EQ(SupportText(s), "Call 01632 960 000");
+}
+
+}  // namespace
+}  // namespace tarlo::help
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,38 @@
+#include "update/UpdateActions.h"
+
+#include <memory>
+
+#include "core/AppContext.h"
+#include "core/IniFile.h"
+#include "core/pupildata/DayNumber.h"
+#include "core/tables/TableUtilities.h"
+#include "shell/actions/ActionRegistry.h"
+#include "update/TfmUpdate.h"
+
+namespace tarlo::update {
+
+void registerUpdateActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+                           core::DesktopOpener &opener, std::string version, std::function<void()> terminate,
+                           std::function<QWidget *()> parent)
+{
+    // One fetcher for the run: the proxy values typed once are kept in memory until the program ends.
+    auto fetcher = std::make_shared<QtUpdateFetcher>();
+    actions.setHandler("acUpdate", [&ctx, &ui, &opener, fetcher, version, terminate, parent] {
+        UpdateSettings settings;
+        settings.updateAddress =
+            core::IniFile::load(ctx.folders.AppDirectory + "/TARLO.INI").readString("TARLO", "Update Address");
+        settings.version = version;
+        settings.productYearTitle = ctx.years.ProductYearTitle;
+        settings.programName = "Tarlo";
+        settings.programFolder = ctx.folders.AppDirectory;
+        {
+            TfmUpdate dialog(ui, opener, *fetcher, ctx.dmSettings.taLocalSettings,
+                             [] { return core::dateOfDayNumber(core::localDayNumberNow()); }, std::move(settings),
+                             ctx.years.SystemYear, terminate, parent ? parent() : nullptr);
+            dialog.exec();
+        }
+        core::CloseAllDataModules(ctx);
+    });
+}
+
+}  // namespace tarlo::update
