@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/dbf/cursor/CursorPrivate.h"
+#include "core/dbf/Text.h"
 #include "core/dbf/os/File.h"
 
 namespace tarlo::dbf {
@@ -37,22 +38,7 @@ std::string upperAscii(std::string_view s)
     return out;
 }
 
-std::string showKey(std::string_view key)
-{
-    static const char *hex = "0123456789ABCDEF";
-    std::string out = "\"";
-    for (char ch : key) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
-            out += ch;
-        } else {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out + "\"";
-}
+std::string showKey(std::string_view key) { return "\"" + shownText(key) + "\""; }
 
 }  // namespace cursor_detail
 
@@ -195,6 +181,8 @@ bool Cursor::isReadOnly() const { return table_ && options_.readOnly; }
 void Cursor::open(const std::string &path, const CursorOptions &options)
 {
     close();
+    if (options.withoutIndex && !options.readOnly)
+        fail(ErrorCode::InvalidArgument, "Table " + path + " can be opened without its index for reading only");
     store::OpenOptions so;
     so.access = options.readOnly ? os::Access::ReadOnly : os::Access::ReadWrite;
     so.mode = options.mode;
@@ -300,6 +288,7 @@ void Cursor::discard()
     cache_.clear();
     tableLocked_ = editLockTaken_ = false;
     heldLocks_.clear();
+    bulkDepth_ = 0;
     name_ = givenName_.empty() ? name_ : givenName_;
 }
 
@@ -803,7 +792,8 @@ std::string Cursor::order() const { return order_ ? order_->info.name : std::str
 
 std::string Cursor::prepareKey(const Tag &tag, std::string_view key, bool pad) const
 {
-    std::string k = tag.info.caseInsensitive ? expr::upperUtf8(key) : std::string(key);
+    const bool fold = tag.info.caseInsensitive && tag.info.keyType == index::KeyType::Character;
+    std::string k = fold ? expr::upperUtf8(key) : std::string(key);
     const std::size_t len = static_cast<std::size_t>(tag.info.keyLength);
     if (k.size() > len)
         k.resize(len);
@@ -1049,7 +1039,7 @@ void Cursor::setFilter(std::string_view condition)
     expr::Expression e = compile(condition);
     if (e.resultType() != ValueType::Logical)
         fail(ErrorCode::Expression,
-             "The filter " + std::string(condition) + " of table " + name_ + " is not a condition (.T. or .F.)");
+             "The filter " + shownText(condition) + " of table " + name_ + " is not a condition (.T. or .F.)");
     filter_.emplace(std::move(e));
     filterText_.assign(condition);
     first();
@@ -1227,9 +1217,7 @@ std::optional<std::string> Cursor::masterKey()
             expr::Expression e = expr::Expression::compile(t.info.expression, fields);
             if (e.resultType() == ValueType::Text) {
                 std::string key;
-                e.evaluateKey(RecordValues(*m.rec_), key);
-                if (t.info.caseInsensitive)
-                    key = expr::upperUtf8(key);
+                e.evaluateKey(RecordValues(*m.rec_), key, t.info.caseInsensitive);
                 return prepareKey(t, key, false);
             }
         } catch (const DbfError &) {

@@ -64,6 +64,9 @@ struct CursorOptions {
     // Start in natural order whatever the index's active tag (nothing of the index is read
     // before it is used).
     bool naturalOrder = false;
+    // Open the table alone, leaving its structural index unread (one too damaged to open):
+    // natural order only, and read-only, since posts would leave the index behind.
+    bool withoutIndex = false;
 };
 
 enum class CursorState { Closed, Browse, Edit, Insert };
@@ -230,6 +233,12 @@ public:
     // Sequential mode: natural-order moves read blocks of records and run no scroll handlers
     // and no detail updates.
     void setSequential(bool on);
+    // Once post() returns, the record is in the file and its keys in the index files. On an
+    // exclusive open, bulk work may gather its posts in memory instead: they are written
+    // together at commitBulk() (or close()), and a crash before that loses them. Scopes nest;
+    // a shared open ignores them. BulkWrite below is the scoped form.
+    void beginBulk();
+    void commitBulk();
     // Exclusive opens only. Pack and zap rebuild every maintained tag and empty custom ones.
     void zap();
     void pack(const Progress &progress = {});
@@ -387,10 +396,39 @@ private:
     bool editLockTaken_ = false;  // post releases the lock that edit took
     std::vector<std::uint32_t> heldLocks_;
 
+    int bulkDepth_ = 0;
+
     // master/detail
     Cursor *master_ = nullptr;
     std::string masterField_, detailTag_;
     std::vector<Cursor *> details_;
+};
+
+// The posts of one piece of bulk work, written when it commits (or when it ends otherwise).
+class BulkWrite {
+public:
+    explicit BulkWrite(Cursor &cursor) : cursor_(&cursor) { cursor.beginBulk(); }
+    ~BulkWrite()
+    {
+        if (cursor_) {
+            try {
+                cursor_->commitBulk();
+            } catch (...) {
+            }
+        }
+    }
+    BulkWrite(const BulkWrite &) = delete;
+    BulkWrite &operator=(const BulkWrite &) = delete;
+    void commit()
+    {
+        Cursor *c = cursor_;
+        cursor_ = nullptr;
+        if (c)
+            c->commitBulk();
+    }
+
+private:
+    Cursor *cursor_;
 };
 
 }  // namespace tarlo::dbf
