@@ -441,6 +441,7 @@ void Cursor::copyTo(const std::string &path, const std::string &password, const 
     so.mode = OpenMode::Exclusive;
     so.password = password;
     store::Table out = store::Table::create(path, fields(), so);
+    out.beginBulk();  // a new file nobody else sees yet: written whole at close
     const std::string outPath = out.path();
     store::Record copy = out.newRecord();
     forEachVisible(
