@@ -8,6 +8,7 @@
 #include "core/pupildata/PupilIds.h"
 #include "core/pupildata/YearTables.h"
 #include "core/ui/UserInterface.h"
+#include "core/modules/PupilKey.h"
 
 namespace tarlo::core {
 
@@ -246,7 +247,7 @@ void PupilDataHandlers::taMinus0AfterScroll(TableComponent &table)
 {
     if (ctx_.audit.CurrentAuditMethod != AUD_Undefined) {
         // Tables linked to taMinus0 have followed it already; the others are scoped here.
-        const std::string key = dbf::pupilKey(table.isEmpty() ? 0.0 : table.field("PUPIL_ID").asNumber());
+        const std::string key = core::pupilKey(table.isEmpty() ? 0.0 : table.field("PUPIL_ID").asNumber());
         const int count = yearTableCount(ctx_);
         auto scope = [&](TableComponent &t) {
             if (!t.isOpen() || t.master() == &table)
@@ -269,7 +270,7 @@ void PupilDataHandlers::taMinus0EditAfterScroll(TableComponent &table)
     if (editing_.window != EditingWindow::BasicData || !pupils.isOpen() ||
         table.state() == dbf::CursorState::Insert || table.isEmpty())
         return;
-    const std::string key = dbf::pupilKey(table.field("PUPIL_ID").asNumber());
+    const std::string key = core::pupilKey(table.field("PUPIL_ID").asNumber());
     if (pupils.order() != "PUPIL_ID")
         pupils.setOrder("PUPIL_ID");
     pupils.setScope(key, key);

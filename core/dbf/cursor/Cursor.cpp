@@ -70,20 +70,6 @@ std::optional<std::string> predecessor(std::string s)
 
 std::string_view prefix(std::string_view key, std::size_t n) { return key.substr(0, std::min(n, key.size())); }
 
-// STR(<field>,8,0) at the start of a key expression: its keys start with the pupil key.
-bool startsWithPupilKey(std::string_view expression)
-{
-    std::string e;
-    for (char c : expression)
-        if (c != ' ')
-            e += c;
-    e = cursor_detail::upperAscii(e);
-    if (e.rfind("STR(", 0) != 0)
-        return false;
-    std::size_t comma = e.find(',', 4);
-    return comma != std::string::npos && comma > 4 && e.compare(comma, 5, ",8,0)") == 0;
-}
-
 std::string rtrim(std::string_view s)
 {
     std::size_t e = s.find_last_not_of(' ');
@@ -91,12 +77,6 @@ std::string rtrim(std::string_view s)
 }
 
 }  // namespace
-
-std::string pupilKey(double pupilId)
-{
-    std::string s = store::formatNumber(pupilId, 8, 0);
-    return s.empty() ? std::string(8, '*') : s;
-}
 
 // ---- Keys
 
@@ -1136,7 +1116,8 @@ void Cursor::clearSelection()
 
 // ---- master/detail
 
-void Cursor::setMaster(Cursor &master, std::string_view masterField, std::string_view detailTag)
+void Cursor::setMaster(Cursor &master, std::string_view masterField, std::string_view detailTag,
+                       std::string_view linkKey)
 {
     for (Cursor *m = &master; m; m = m->master_)
         if (m == this)
@@ -1146,6 +1127,9 @@ void Cursor::setMaster(Cursor &master, std::string_view masterField, std::string
     master_ = &master;
     masterField_ = cursor_detail::upperAscii(masterField);
     detailTag_.assign(detailTag);
+    linkKey_.assign(linkKey);
+    linkExpr_.reset();
+    linkSchema_.reset();
     master.details_.push_back(this);
     if (!isOpen())
         return;
@@ -1209,8 +1193,18 @@ std::optional<std::string> Cursor::masterKey()
     const Tag &t = *order_;
     if (t.info.keyType != index::KeyType::Character)
         return typedKey(t, v, false);
-    if (v.type() == ValueType::Number && startsWithPupilKey(t.info.expression))
-        return pupilKey(v.asNumber());
+    if (!linkKey_.empty()) {
+        if (!linkExpr_ || linkSchema_ != m.table_->schema()) {
+            linkExpr_.reset();
+            linkExpr_.emplace(expr::Expression::compile(linkKey_, SchemaFields(m.schema())));
+            linkSchema_ = m.table_->schema();
+        }
+        if (linkExpr_->resultType() != ValueType::Text)
+            fail(ErrorCode::InvalidArgument, "The link key " + linkKey_ + " of table " + name_ + " is not text");
+        std::string key;
+        linkExpr_->evaluateKey(RecordValues(*m.rec_), key, t.info.caseInsensitive);
+        return prepareKey(t, key, false);
+    }
     if (t.key) {
         try {
             SchemaFields fields(m.schema());
