@@ -121,20 +121,20 @@ void PupilDataHandlers::unbind()
     TdmPupilData &pd = ctx_.dmPupilData;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         auto &ev = pd.taMinus(slot).events();
-        ev.beforeEdit = {};
-        ev.beforePost = {};
-        ev.afterPost = {};
-        ev.afterCancel = {};
+        ev.beforeEdit = nullptr;
+        ev.beforePost = nullptr;
+        ev.afterPost = nullptr;
+        ev.afterCancel = nullptr;
     }
-    pd.taMinus0.events().afterScroll = {};
-    pd.taMinus0.events().afterClose = {};
+    pd.taMinus0.events().afterScroll = nullptr;
+    pd.taMinus0.events().afterClose = nullptr;
     auto &ev = pd.taMinus0Edit.events();
-    ev.beforeEdit = {};
-    ev.beforePost = {};
-    ev.afterPost = {};
-    ev.afterCancel = {};
-    ev.afterScroll = {};
-    pd.taPupils.events().beforePost = {};
+    ev.beforeEdit = nullptr;
+    ev.beforePost = nullptr;
+    ev.afterPost = nullptr;
+    ev.afterCancel = nullptr;
+    ev.afterScroll = nullptr;
+    pd.taPupils.events().beforePost = nullptr;
 }
 
 dbf::Date PupilDataHandlers::today() const { return dateOfDayNumber(clock_()); }
