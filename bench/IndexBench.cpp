@@ -88,6 +88,7 @@ struct Data {
         {
             Cursor::create(year, yearFields);
             store::Table t = store::Table::open(year, {.mode = OpenMode::Exclusive});
+            t.beginBulk();
             store::Record rec = t.newRecord();
             const int firstResult = t.schema()->requireIndex("READING");
             for (int i = 0; i < kYearRows; ++i) {
@@ -110,6 +111,7 @@ struct Data {
         {
             Cursor::create(history, historyFields());
             store::Table t = store::Table::open(history, {.mode = OpenMode::Exclusive});
+            t.beginBulk();
             store::Record rec = t.newRecord();
             for (const HistoryRow &h : rows) {
                 rec.clear();

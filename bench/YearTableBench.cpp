@@ -43,12 +43,14 @@ store::Table makeEngineTable(const std::string &path)
     store::OpenOptions opts;
     opts.mode = store::OpenMode::Exclusive;
     store::Table t = store::Table::create(path, tarlo::dbf::test::yearTableFields(), opts);
+    t.beginBulk();
     store::Record rec = t.newRecord();
     int firstResult = t.schema()->requireIndex("READING");
     for (const auto &row : tarlo::bench::yearRows(kRows)) {
         fillRecord(rec, row, firstResult);
         t.append(rec);
     }
+    t.commitBulk();
     t.flush();
     return t;
 }

@@ -9,6 +9,7 @@
 #include "core/dbf/DbfError.h"
 #include "core/modules/CursorRecord.h"
 #include "core/pupildata/AuditMethods.h"
+#include "core/modules/PupilKey.h"
 
 namespace tarlo::core {
 
@@ -69,7 +70,7 @@ void openHistory(TableComponent &history, std::string_view order)
 std::optional<int> latestHistoryMethod(dbf::Cursor &history, double pupilId, std::string_view field)
 {
     const auto width = static_cast<std::size_t>(fieldWidth(history, "SUBJECT"));
-    if (!history.seek(dbf::pupilKey(pupilId) + padRight(field, width), dbf::SeekMode::Partial))
+    if (!history.seek(core::pupilKey(pupilId) + padRight(field, width), dbf::SeekMode::Partial))
         return std::nullopt;
     return static_cast<int>(std::lround(history.field("METHOD_ID").asNumber()));
 }
@@ -393,7 +394,7 @@ void AuditTrail::carryBackBaseline(TableComponent &current, TableComponent &last
     if (last.master() != &current) {
         if (last.order() != "PUPIL_ID")
             last.setOrder("PUPIL_ID");
-        if (!last.seek(dbf::pupilKey(pupilId)))
+        if (!last.seek(core::pupilKey(pupilId)))
             return;
     }
     if (last.isEmpty() || last.field("PUPIL_ID").asNumber() != pupilId)

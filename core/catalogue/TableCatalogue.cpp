@@ -726,6 +726,9 @@ constexpr DerivedFieldDecl kCurrentYearDerived[] = {
 constexpr DerivedFieldDecl kReturnYearDerived[] = {kFullName, {"CHRON_YEAR", FieldType::Character, 3}};
 constexpr DerivedFieldDecl kNotesDerived[] = {{"DATES", FieldType::Character, 200}};
 
+// Details follow their master by pupil: their tags begin with this key.
+constexpr std::string_view kPupilLinkKey = "STR(PUPIL_ID,8,0)";
+
 // What a component has beyond its table's defaults, and the second cursors.
 struct ComponentSpec {
     std::string_view name;
@@ -805,8 +808,10 @@ std::vector<ComponentDecl> buildComponents()
             ComponentDecl s = c;
             s.name = std::string(t.component) + std::to_string(slot);
             s.slot = slot;
-            if (yearTable && slot > 0)
+            if (yearTable && slot > 0) {
                 s.master = "taMinus0";  // earlier years follow the current pupil
+                s.masterKey = kPupilLinkKey;
+            }
             out.push_back(std::move(s));
         }
     }
@@ -840,8 +845,10 @@ std::vector<ComponentDecl> buildComponents()
             continue;
         if (!spec.derived.empty())
             c->derived = spec.derived;
-        if (!spec.master.empty())
+        if (!spec.master.empty()) {
             c->master = spec.master;
+            c->masterKey = kPupilLinkKey;
+        }
         if (!spec.activeTag.empty())
             c->activeTag = spec.activeTag;
         c->filtered = spec.filtered;

@@ -106,6 +106,7 @@ struct ComponentDecl {
     CommitLevel commit = CommitLevel::EngineDefault;
     std::string_view activeTag = {};     // design-time index order
     std::string_view master = {};        // detail of this component on PUPIL_ID
+    std::string_view masterKey = {};     // the detail's key for the master's record (over its fields)
     std::span<const DerivedFieldDecl> derived = {};
 };
 

@@ -5,6 +5,7 @@
 #include "core/conversions/Text.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
+#include "core/modules/PupilKey.h"
 
 namespace tarlo::core {
 
@@ -33,7 +34,7 @@ bool hasAutomaticTarget(const TargetCheckContext &context, const dbf::Cursor &ye
     // partial seek finds the field's latest row.
     const auto subjectWidth =
         static_cast<std::size_t>(history.fields()[static_cast<std::size_t>(history.fieldIndex("SUBJECT"))].width);
-    const std::string pupil = dbf::pupilKey(yearTable.field("PUPIL_ID").asNumber());
+    const std::string pupil = core::pupilKey(yearTable.field("PUPIL_ID").asNumber());
     const std::string suffix = "_T" + std::to_string(kind);
     for (const std::string &prefix : context.aspectTargetPrefixes) {
         const std::string field = prefix + suffix;

@@ -44,6 +44,12 @@ public:
     // Makes an empty table at the bound path with the catalogue's fields and tags.
     void createTable() const;
 
+    // Follows `master` with the link key the catalogue declares for this component.
+    void setMaster(dbf::Cursor &master, std::string_view masterField, std::string_view detailTag)
+    {
+        dbf::Cursor::setMaster(master, masterField, detailTag, decl_.masterKey);
+    }
+
     // A calculated field of the current record (or of the edit buffer).
     std::string calcField(std::string_view field) const;
 

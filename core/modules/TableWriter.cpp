@@ -20,6 +20,7 @@ TableWriter::TableWriter(const TableDecl &table, const std::string &path, const 
     options.password = password;
     options.commit = dbf::store::CommitLevel::None;
     file_.emplace(dbf::store::Table::create(path, engineFields(table), options));
+    file_->beginBulk();  // the rows reach the file together at finish()
     startRow();
 }
 

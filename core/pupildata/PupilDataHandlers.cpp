@@ -8,6 +8,7 @@
 #include "core/pupildata/PupilIds.h"
 #include "core/pupildata/YearTables.h"
 #include "core/ui/UserInterface.h"
+#include "core/modules/PupilKey.h"
 
 namespace tarlo::core {
 
@@ -120,20 +121,20 @@ void PupilDataHandlers::unbind()
     TdmPupilData &pd = ctx_.dmPupilData;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         auto &ev = pd.taMinus(slot).events();
-        ev.beforeEdit = {};
-        ev.beforePost = {};
-        ev.afterPost = {};
-        ev.afterCancel = {};
+        ev.beforeEdit = nullptr;
+        ev.beforePost = nullptr;
+        ev.afterPost = nullptr;
+        ev.afterCancel = nullptr;
     }
-    pd.taMinus0.events().afterScroll = {};
-    pd.taMinus0.events().afterClose = {};
+    pd.taMinus0.events().afterScroll = nullptr;
+    pd.taMinus0.events().afterClose = nullptr;
     auto &ev = pd.taMinus0Edit.events();
-    ev.beforeEdit = {};
-    ev.beforePost = {};
-    ev.afterPost = {};
-    ev.afterCancel = {};
-    ev.afterScroll = {};
-    pd.taPupils.events().beforePost = {};
+    ev.beforeEdit = nullptr;
+    ev.beforePost = nullptr;
+    ev.afterPost = nullptr;
+    ev.afterCancel = nullptr;
+    ev.afterScroll = nullptr;
+    pd.taPupils.events().beforePost = nullptr;
 }
 
 dbf::Date PupilDataHandlers::today() const { return dateOfDayNumber(clock_()); }
@@ -246,7 +247,7 @@ void PupilDataHandlers::taMinus0AfterScroll(TableComponent &table)
 {
     if (ctx_.audit.CurrentAuditMethod != AUD_Undefined) {
         // Tables linked to taMinus0 have followed it already; the others are scoped here.
-        const std::string key = dbf::pupilKey(table.isEmpty() ? 0.0 : table.field("PUPIL_ID").asNumber());
+        const std::string key = core::pupilKey(table.isEmpty() ? 0.0 : table.field("PUPIL_ID").asNumber());
         const int count = yearTableCount(ctx_);
         auto scope = [&](TableComponent &t) {
             if (!t.isOpen() || t.master() == &table)
@@ -269,7 +270,7 @@ void PupilDataHandlers::taMinus0EditAfterScroll(TableComponent &table)
     if (editing_.window != EditingWindow::BasicData || !pupils.isOpen() ||
         table.state() == dbf::CursorState::Insert || table.isEmpty())
         return;
-    const std::string key = dbf::pupilKey(table.field("PUPIL_ID").asNumber());
+    const std::string key = core::pupilKey(table.field("PUPIL_ID").asNumber());
     if (pupils.order() != "PUPIL_ID")
         pupils.setOrder("PUPIL_ID");
     pupils.setScope(key, key);

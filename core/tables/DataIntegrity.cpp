@@ -12,6 +12,7 @@
 #include "core/modules/CatalogueSchema.h"
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
+#include "core/modules/PupilKey.h"
 
 namespace tarlo::core {
 
@@ -111,7 +112,7 @@ void CheckOrphanedRecords(dbf::Cursor &t, dbf::Cursor &pupils, const std::string
     pupils.setOrder("PUPIL_ID");
     bool found = false;
     for (bool more = t.first(); more && !found; more = t.next())
-        found = !pupils.seek(dbf::pupilKey(t.field("PUPIL_ID").asNumber()));
+        found = !pupils.seek(core::pupilKey(t.field("PUPIL_ID").asNumber()));
     if (found)
         checks.add("Table: " + table + " contains orphaned records.");
     checks.step();

@@ -4,7 +4,11 @@
 #include <cstdio>
 
 #include "Csv.h"
+#include "core/dbf/Text.h"
 #include "core/dbf/cursor/Cursor.h"
+#ifdef TARLO_DBF_WITH_CATALOGUE
+#include "core/catalogue/TableCatalogue.h"
+#endif
 
 namespace tarlo::tools {
 
@@ -19,6 +23,21 @@ void openForReading(dbf::Cursor &c, const CommandOptions &options)
 {
     c.open(options.file, {.readOnly = true, .password = options.password});
     c.setShowDeleted(options.showDeleted);
+}
+
+// As openForReading, but a damaged index only costs the order: the records are still shown.
+void openRecords(dbf::Cursor &c, const CommandOptions &options, std::ostream &warn)
+{
+    try {
+        openForReading(c, options);
+    } catch (const dbf::DbfError &e) {
+        const std::string what = e.what();
+        if (e.code() != dbf::ErrorCode::Damaged || what.rfind("Index file ", 0) != 0)
+            throw;
+        c.open(options.file, {.readOnly = true, .password = options.password, .withoutIndex = true});
+        c.setShowDeleted(options.showDeleted);
+        warn << "tarlo-dbf: warning: " << what << "; the records follow in natural order\n";
+    }
 }
 
 std::string_view trimRight(std::string_view s)
@@ -39,7 +58,7 @@ std::string shown(const store::Record &r, int i)
 {
     switch (r.schema().field(i).type) {
     case FieldType::Character:
-        return std::string(trimRight(r.stored(i)));
+        return dbf::escapeBytes(trimRight(r.stored(i)), false);
     case FieldType::Numeric:
     case FieldType::Float:
         return std::string(trim(r.stored(i)));
@@ -59,7 +78,7 @@ std::string formatValue(const Value &v)
 {
     switch (v.type()) {
     case ValueType::Text:
-        return v.asText();
+        return dbf::escapeBytes(v.asText(), false);
     case ValueType::Number: {
         if (v.isBlank())
             return "";
@@ -85,10 +104,10 @@ std::string hex(unsigned v)
 
 }  // namespace
 
-void info(const CommandOptions &options, std::ostream &out)
+void info(const CommandOptions &options, std::ostream &out, std::ostream &warn)
 {
     dbf::Cursor c;
-    openForReading(c, options);
+    openRecords(c, options, warn);
     const store::HeaderInfo h = c.header();
     char date[16];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", h.updatedYear, h.updatedMonth, h.updatedDay);
@@ -156,10 +175,13 @@ void writeRecords(dbf::Cursor &c, const CommandOptions &options, CsvWriter &csv)
 
 }  // namespace
 
-void dump(const CommandOptions &options, std::ostream &out)
+void dump(const CommandOptions &options, std::ostream &out, std::ostream &warn)
 {
     dbf::Cursor c;
-    openForReading(c, options);
+    if (options.tag)
+        openForReading(c, options);
+    else
+        openRecords(c, options, warn);
     c.setSequential(!options.tag);
     c.setOrder(options.tag.value_or(""));
     if (options.filter)
@@ -212,10 +234,31 @@ void seek(const CommandOptions &options, const std::string &tag, const std::stri
     writeRecords(c, options, csv);
 }
 
+// The catalogue's tags of the table, found by its file name.
+std::vector<dbf::TagDef> catalogueTags(const std::string &file)
+{
+#ifdef TARLO_DBF_WITH_CATALOGUE
+    const std::string name = file.substr(file.find_last_of('/') + 1);
+    const core::TableDecl *table = core::findTableByFile(name);
+    if (!table)
+        throw dbf::DbfError(dbf::ErrorCode::NotFound, "The table catalogue has no table " + name);
+    std::vector<dbf::TagDef> tags;
+    for (const core::TagDecl &t : table->tags)
+        tags.push_back({std::string(t.name), std::string(t.expression), std::string(t.forCondition),
+                        t.caseInsensitive, t.unique, t.descending, false, t.name == table->activeTag});
+    return tags;
+#else
+    throw dbf::DbfError(dbf::ErrorCode::InvalidArgument, "This tarlo-dbf was built without the table catalogue");
+#endif
+}
+
 void reindex(const CommandOptions &options, std::ostream &out)
 {
     dbf::Cursor c;
-    c.open(options.file, {.mode = dbf::OpenMode::Exclusive, .password = options.password, .rebuildIndex = true});
+    c.open(options.file, {.mode = dbf::OpenMode::Exclusive,
+                          .password = options.password,
+                          .tags = options.catalogue ? catalogueTags(options.file) : std::vector<dbf::TagDef>{},
+                          .rebuildIndex = true});
     out << "Reindexed " << c.tags().size() << " tags of " << c.recordCount() << " records\n";
     c.close();
 }

@@ -24,11 +24,16 @@ const char *kUsage =
     "  tarlo-dbf seek FILE TAG KEY [--deleted] [--password P]\n"
     "      the records whose key in TAG starts with KEY (numeric and date tags: equals it;\n"
     "      dates as YYYYMMDD), as dump writes them\n"
-    "  tarlo-dbf reindex FILE [--password P]\n"
-    "      rebuilds every tag of the table's index from the definitions the index holds\n"
+    "  tarlo-dbf reindex FILE [--catalogue] [--password P]\n"
+    "      rebuilds every tag of the table's index from the definitions the index holds;\n"
+    "      with --catalogue, from the table catalogue's where the index's are unreadable\n"
     "  tarlo-dbf check FILE [--password P]\n"
     "      checks the records and every tag against a rebuild; prints each fault and exits 1\n"
-    "      when there is one\n";
+    "      when there is one\n"
+    "\n"
+    "  -- ends the options: an expression or key that starts with - follows it.\n"
+    "  Text that is not UTF-8 is written with each such byte as \\xNN. When the index is\n"
+    "  damaged, info and dump warn and show the records in natural order.\n";
 
 int usage(const std::string &fault)
 {
@@ -52,10 +57,15 @@ int main(int argc, char **argv)
 
     tarlo::tools::CommandOptions options;
     std::vector<std::string> positional;
+    bool optionsEnded = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string &a = args[i];
         auto value = [&]() -> const std::string * { return i + 1 < args.size() ? &args[++i] : nullptr; };
-        if (a == "--password") {
+        if (optionsEnded) {
+            positional.push_back(a);
+        } else if (a == "--") {
+            optionsEnded = true;
+        } else if (a == "--password") {
             const std::string *v = value();
             if (!v)
                 return usage("--password needs a value");
@@ -72,8 +82,10 @@ int main(int argc, char **argv)
             options.tag = *v;
         } else if (a == "--deleted" && (command == "dump" || command == "eval" || command == "seek")) {
             options.showDeleted = true;
-        } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-            return usage("unknown option " + a + " for " + command);
+        } else if (a == "--catalogue" && command == "reindex") {
+            options.catalogue = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usage("unknown option " + a + " for " + command + " (put -- before an argument that starts with -)");
         } else {
             positional.push_back(a);
         }
@@ -88,9 +100,9 @@ int main(int argc, char **argv)
     int rc = 0;
     try {
         if (command == "info")
-            tarlo::tools::info(options, std::cout);
+            tarlo::tools::info(options, std::cout, std::cerr);
         else if (command == "dump")
-            tarlo::tools::dump(options, std::cout);
+            tarlo::tools::dump(options, std::cout, std::cerr);
         else if (command == "eval")
             tarlo::tools::eval(options, positional[1], std::cout);
         else if (command == "seek")

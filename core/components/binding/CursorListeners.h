@@ -1,15 +1,11 @@
 #pragma once
-// Many listeners on one cursor event. A cursor holds a single handler per event, which its data
-// module sets; a subscription puts a relay in that place which calls the module's handler and
-// every listener, so that any number of controls can follow one cursor.
-//
-// Order: at before-post the listeners run first (controls write their values into the buffer
-// before the module checks it); at every other event the module's handler runs first.
-// A handler assigned to the event after a subscription replaces the relay and silences it.
+// Many listeners on one cursor event, for the controls of this layer: a subscription is the
+// engine's own token (dbf::Subscription) on the event named here. The module's handler and the
+// listeners run in the engine's order: at before-post the listeners first (controls write their
+// values into the buffer before the module checks it), at every other event the handler first.
+// Setting the module's handler never silences a listener.
 
-#include <cstdint>
 #include <functional>
-#include <memory>
 
 #include "core/dbf/cursor/Cursor.h"
 
@@ -23,23 +19,13 @@ public:
 
     CursorSubscription() = default;
     CursorSubscription(dbf::Cursor &cursor, CursorEvent event, Handler handler);
-    ~CursorSubscription() { reset(); }
-    CursorSubscription(CursorSubscription &&other) noexcept;
-    CursorSubscription &operator=(CursorSubscription &&other) noexcept;
-    CursorSubscription(const CursorSubscription &) = delete;
-    CursorSubscription &operator=(const CursorSubscription &) = delete;
 
-    // Stops listening; the cursor gets its own handler back when no listener is left.
-    void reset();
-    bool active() const { return !relay_.expired(); }
-
-    struct Relay;
+    // Stops listening.
+    void reset() { token_.reset(); }
+    bool active() const { return token_.active(); }
 
 private:
-    dbf::Cursor *cursor_ = nullptr;
-    CursorEvent event_ = CursorEvent::AfterScroll;
-    std::weak_ptr<Relay> relay_;
-    std::uint64_t id_ = 0;
+    dbf::Subscription token_;
 };
 
 }  // namespace tarlo::components

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/dbf/cursor/CursorPrivate.h"
+#include "core/dbf/Text.h"
 #include "core/dbf/os/File.h"
 
 namespace tarlo::dbf {
@@ -37,22 +38,7 @@ std::string upperAscii(std::string_view s)
     return out;
 }
 
-std::string showKey(std::string_view key)
-{
-    static const char *hex = "0123456789ABCDEF";
-    std::string out = "\"";
-    for (char ch : key) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
-            out += ch;
-        } else {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out + "\"";
-}
+std::string showKey(std::string_view key) { return "\"" + shownText(key) + "\""; }
 
 }  // namespace cursor_detail
 
@@ -84,20 +70,6 @@ std::optional<std::string> predecessor(std::string s)
 
 std::string_view prefix(std::string_view key, std::size_t n) { return key.substr(0, std::min(n, key.size())); }
 
-// STR(<field>,8,0) at the start of a key expression: its keys start with the pupil key.
-bool startsWithPupilKey(std::string_view expression)
-{
-    std::string e;
-    for (char c : expression)
-        if (c != ' ')
-            e += c;
-    e = cursor_detail::upperAscii(e);
-    if (e.rfind("STR(", 0) != 0)
-        return false;
-    std::size_t comma = e.find(',', 4);
-    return comma != std::string::npos && comma > 4 && e.compare(comma, 5, ",8,0)") == 0;
-}
-
 std::string rtrim(std::string_view s)
 {
     std::size_t e = s.find_last_not_of(' ');
@@ -105,12 +77,6 @@ std::string rtrim(std::string_view s)
 }
 
 }  // namespace
-
-std::string pupilKey(double pupilId)
-{
-    std::string s = store::formatNumber(pupilId, 8, 0);
-    return s.empty() ? std::string(8, '*') : s;
-}
 
 // ---- Keys
 
@@ -195,6 +161,8 @@ bool Cursor::isReadOnly() const { return table_ && options_.readOnly; }
 void Cursor::open(const std::string &path, const CursorOptions &options)
 {
     close();
+    if (options.withoutIndex && !options.readOnly)
+        fail(ErrorCode::InvalidArgument, "Table " + path + " can be opened without its index for reading only");
     store::OpenOptions so;
     so.access = options.readOnly ? os::Access::ReadOnly : os::Access::ReadWrite;
     so.mode = options.mode;
@@ -300,6 +268,7 @@ void Cursor::discard()
     cache_.clear();
     tableLocked_ = editLockTaken_ = false;
     heldLocks_.clear();
+    bulkDepth_ = 0;
     name_ = givenName_.empty() ? name_ : givenName_;
 }
 
@@ -803,7 +772,8 @@ std::string Cursor::order() const { return order_ ? order_->info.name : std::str
 
 std::string Cursor::prepareKey(const Tag &tag, std::string_view key, bool pad) const
 {
-    std::string k = tag.info.caseInsensitive ? expr::upperUtf8(key) : std::string(key);
+    const bool fold = tag.info.caseInsensitive && tag.info.keyType == index::KeyType::Character;
+    std::string k = fold ? expr::upperUtf8(key) : std::string(key);
     const std::size_t len = static_cast<std::size_t>(tag.info.keyLength);
     if (k.size() > len)
         k.resize(len);
@@ -1049,7 +1019,7 @@ void Cursor::setFilter(std::string_view condition)
     expr::Expression e = compile(condition);
     if (e.resultType() != ValueType::Logical)
         fail(ErrorCode::Expression,
-             "The filter " + std::string(condition) + " of table " + name_ + " is not a condition (.T. or .F.)");
+             "The filter " + shownText(condition) + " of table " + name_ + " is not a condition (.T. or .F.)");
     filter_.emplace(std::move(e));
     filterText_.assign(condition);
     first();
@@ -1146,7 +1116,8 @@ void Cursor::clearSelection()
 
 // ---- master/detail
 
-void Cursor::setMaster(Cursor &master, std::string_view masterField, std::string_view detailTag)
+void Cursor::setMaster(Cursor &master, std::string_view masterField, std::string_view detailTag,
+                       std::string_view linkKey)
 {
     for (Cursor *m = &master; m; m = m->master_)
         if (m == this)
@@ -1156,6 +1127,9 @@ void Cursor::setMaster(Cursor &master, std::string_view masterField, std::string
     master_ = &master;
     masterField_ = cursor_detail::upperAscii(masterField);
     detailTag_.assign(detailTag);
+    linkKey_.assign(linkKey);
+    linkExpr_.reset();
+    linkSchema_.reset();
     master.details_.push_back(this);
     if (!isOpen())
         return;
@@ -1219,17 +1193,25 @@ std::optional<std::string> Cursor::masterKey()
     const Tag &t = *order_;
     if (t.info.keyType != index::KeyType::Character)
         return typedKey(t, v, false);
-    if (v.type() == ValueType::Number && startsWithPupilKey(t.info.expression))
-        return pupilKey(v.asNumber());
+    if (!linkKey_.empty()) {
+        if (!linkExpr_ || linkSchema_ != m.table_->schema()) {
+            linkExpr_.reset();
+            linkExpr_.emplace(expr::Expression::compile(linkKey_, SchemaFields(m.schema())));
+            linkSchema_ = m.table_->schema();
+        }
+        if (linkExpr_->resultType() != ValueType::Text)
+            fail(ErrorCode::InvalidArgument, "The link key " + linkKey_ + " of table " + name_ + " is not text");
+        std::string key;
+        linkExpr_->evaluateKey(RecordValues(*m.rec_), key, t.info.caseInsensitive);
+        return prepareKey(t, key, false);
+    }
     if (t.key) {
         try {
             SchemaFields fields(m.schema());
             expr::Expression e = expr::Expression::compile(t.info.expression, fields);
             if (e.resultType() == ValueType::Text) {
                 std::string key;
-                e.evaluateKey(RecordValues(*m.rec_), key);
-                if (t.info.caseInsensitive)
-                    key = expr::upperUtf8(key);
+                e.evaluateKey(RecordValues(*m.rec_), key, t.info.caseInsensitive);
                 return prepareKey(t, key, false);
             }
         } catch (const DbfError &) {

@@ -64,6 +64,9 @@ struct CursorOptions {
     // Start in natural order whatever the index's active tag (nothing of the index is read
     // before it is used).
     bool naturalOrder = false;
+    // Open the table alone, leaving its structural index unread (one too damaged to open):
+    // natural order only, and read-only, since posts would leave the index behind.
+    bool withoutIndex = false;
 };
 
 enum class CursorState { Closed, Browse, Edit, Insert };
@@ -80,20 +83,72 @@ struct LocateOptions {
     bool nearest = false;          // when none matches, the record with the least value after it
 };
 
-// Handlers of the data modules above. A before-handler that throws stops the operation:
-// beforePost leaves the record in edit with nothing written, beforeEdit leaves it unedited.
-struct CursorEvents {
-    std::function<void(class Cursor &)> beforeEdit;
-    std::function<void(class Cursor &)> beforePost;
-    std::function<void(class Cursor &)> afterPost;
-    std::function<void(class Cursor &)> afterCancel;
-    std::function<void(class Cursor &)> afterScroll;
-    std::function<void(class Cursor &)> beforeClose;
-    std::function<void(class Cursor &)> afterClose;
+class Subscription;
+
+// One event of a cursor: the data module's own handler and any number of listeners (controls
+// following the cursor). Setting the handler never touches a listener, so no component can
+// silence another. Order: the handler first, then the listeners in the order they came; an
+// event made ListenersFirst (before a post) runs the listeners first, so that controls write
+// their values into the buffer before the module checks it. A before-handler that throws stops
+// the operation: beforePost leaves the record in edit with nothing written, beforeEdit leaves
+// it unedited.
+class Event {
+public:
+    using Handler = std::function<void(class Cursor &)>;
+    enum class Order { HandlerFirst, ListenersFirst };
+
+    explicit Event(Order order = Order::HandlerFirst) : order_(order) {}
+    ~Event();
+    Event(const Event &) = delete;
+    Event &operator=(const Event &) = delete;
+
+    // The module's handler; an empty one clears it.
+    Event &operator=(Handler handler);
+    Handler handler() const { return handler_ ? *handler_ : Handler(); }
+    // Something to call: the handler or a listener.
+    explicit operator bool() const;
+    // A listener until the token goes. Safe when the cursor goes first, and when a listener
+    // ends its own or another subscription while the event runs.
+    [[nodiscard]] Subscription subscribe(Handler listener);
+    void operator()(class Cursor &cursor) const;
+
+    struct Listeners;
+
+private:
+    std::shared_ptr<Handler> handler_;
+    std::shared_ptr<Listeners> listeners_;
+    Order order_;
 };
 
-// STR(id,8,0): the key text of every lookup by pupil.
-std::string pupilKey(double pupilId);
+// A listener's place on an event; destroying (or resetting) it ends the subscription.
+class Subscription {
+public:
+    Subscription() = default;
+    ~Subscription() { reset(); }
+    Subscription(Subscription &&other) noexcept;
+    Subscription &operator=(Subscription &&other) noexcept;
+    Subscription(const Subscription &) = delete;
+    Subscription &operator=(const Subscription &) = delete;
+
+    void reset();
+    bool active() const;
+
+private:
+    friend class Event;
+    std::weak_ptr<Event::Listeners> listeners_;
+    std::uint64_t id_ = 0;
+};
+
+// The events the data modules and the controls above follow.
+struct CursorEvents {
+    Event beforeEdit;
+    Event beforePost{Event::Order::ListenersFirst};
+    Event afterPost;
+    Event afterCancel;
+    Event afterScroll;
+    Event beforeClose;
+    Event afterClose;
+};
 
 class Cursor {
 public:
@@ -189,8 +244,13 @@ public:
     const std::optional<RecordSet> &selection() const { return selection_; }
 
     // ---- master/detail: this cursor shows the records of `detailTag` whose key matches the
-    // master's current `masterField`, and follows the master as it moves.
-    void setMaster(Cursor &master, std::string_view masterField, std::string_view detailTag);
+    // master's current `masterField`, and follows the master as it moves. `linkKey`, an
+    // expression over the master's fields, gives the leading part of the detail's character
+    // key (as the table catalogue declares it); without one, a character tag's own expression
+    // is tried on the master's record, then the field's text. Numeric and date tags take the
+    // field's value.
+    void setMaster(Cursor &master, std::string_view masterField, std::string_view detailTag,
+                   std::string_view linkKey = {});
     void clearMaster();
     Cursor *master() const { return master_; }
 
@@ -230,6 +290,12 @@ public:
     // Sequential mode: natural-order moves read blocks of records and run no scroll handlers
     // and no detail updates.
     void setSequential(bool on);
+    // Once post() returns, the record is in the file and its keys in the index files. On an
+    // exclusive open, bulk work may gather its posts in memory instead: they are written
+    // together at commitBulk() (or close()), and a crash before that loses them. Scopes nest;
+    // a shared open ignores them. BulkWrite below is the scoped form.
+    void beginBulk();
+    void commitBulk();
     // Exclusive opens only. Pack and zap rebuild every maintained tag and empty custom ones.
     void zap();
     void pack(const Progress &progress = {});
@@ -387,10 +453,41 @@ private:
     bool editLockTaken_ = false;  // post releases the lock that edit took
     std::vector<std::uint32_t> heldLocks_;
 
+    int bulkDepth_ = 0;
+
     // master/detail
     Cursor *master_ = nullptr;
-    std::string masterField_, detailTag_;
+    std::string masterField_, detailTag_, linkKey_;
+    std::optional<expr::Expression> linkExpr_;  // linkKey_ compiled for linkSchema_
+    std::shared_ptr<const store::Schema> linkSchema_;
     std::vector<Cursor *> details_;
+};
+
+// The posts of one piece of bulk work, written when it commits (or when it ends otherwise).
+class BulkWrite {
+public:
+    explicit BulkWrite(Cursor &cursor) : cursor_(&cursor) { cursor.beginBulk(); }
+    ~BulkWrite()
+    {
+        if (cursor_) {
+            try {
+                cursor_->commitBulk();
+            } catch (...) {
+            }
+        }
+    }
+    BulkWrite(const BulkWrite &) = delete;
+    BulkWrite &operator=(const BulkWrite &) = delete;
+    void commit()
+    {
+        Cursor *c = cursor_;
+        cursor_ = nullptr;
+        if (c)
+            c->commitBulk();
+    }
+
+private:
+    Cursor *cursor_;
 };
 
 }  // namespace tarlo::dbf

@@ -127,11 +127,23 @@ void Cursor::writeRecord(bool append)
             continue;
         changes.push_back(std::move(c));
     }
+    // A shared append keeps its new record locked until its keys are in place: another user
+    // editing it sooner would remove keys that are not there yet.
+    const bool lockNew = append && !table_->isExclusive() && !tableLocked_ && !changes.empty();
     if (append)
-        table_->append(*rec_);
+        table_->append(*rec_, lockNew);
     else
         table_->write(*rec_);
     const std::uint32_t recno = rec_->recno();
+    struct NewRecordLock {
+        store::Table *table = nullptr;
+        std::uint32_t recno = 0;
+        ~NewRecordLock()
+        {
+            if (table)
+                table->unlockRecord(recno);
+        }
+    } newLock{lockNew ? &*table_ : nullptr, recno};
     forgetRecord(recno);
     for (const auto &f : files_) {
         auto mine = [&](const Change &c) { return c.tag->file == f.get(); };

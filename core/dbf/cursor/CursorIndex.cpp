@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/dbf/cursor/CursorPrivate.h"
+#include "core/dbf/Text.h"
 #include "core/dbf/os/File.h"
 
 namespace tarlo::dbf {
@@ -83,14 +84,31 @@ void Cursor::setSequential(bool on)
     invalidateBlock();
 }
 
+void Cursor::beginBulk()
+{
+    requireOpen("write to");
+    if (bulkDepth_++ > 0)
+        return;
+    table_->beginBulk();
+    for (const auto &f : files_)
+        f->nsx->setDeferred(true);
+}
+
+void Cursor::commitBulk()
+{
+    if (!table_ || bulkDepth_ == 0 || --bulkDepth_ > 0)
+        return;
+    table_->commitBulk();
+    for (const auto &f : files_)
+        f->nsx->setDeferred(false);
+}
+
 bool Cursor::keyOf(const Tag &tag, const store::Record &record, std::string &out, bool honourFor) const
 {
     const RecordValues access(record);
     if (honourFor && tag.forCond && !tag.forCond->test(access))
         return false;
-    tag.key->evaluateKey(access, out);
-    if (tag.info.caseInsensitive)
-        out = expr::upperUtf8(out);
+    tag.key->evaluateKey(access, out, tag.info.caseInsensitive);
     return true;
 }
 
@@ -120,10 +138,17 @@ void Cursor::openStructural(const CursorOptions &options)
                 for (const index::TagInfo &t : old->tags())
                     defs.push_back(defOf(t));
                 active = old->activeTag();
+                // A directory that lists no tags may have lost them: pages that belong to no
+                // tag show it, and then the tags cannot be rebuilt from the file.
+                if (defs.empty())
+                    old->verify();
             } catch (const DbfError &e) {
-                if (e.code() != ErrorCode::Damaged || options.tags.empty())
+                if (e.code() != ErrorCode::Damaged)
                     throw;
+                if (options.tags.empty())
+                    fail(ErrorCode::Damaged, std::string(e.what()) + "; its tags cannot be rebuilt without their definitions");
                 defs = options.tags;
+                active.clear();
             }
         } else {
             defs = options.tags;
@@ -132,6 +157,8 @@ void Cursor::openStructural(const CursorOptions &options)
             recreateStructural(nsxPath, defs, active, {});
         return;
     }
+    if (options.withoutIndex)
+        return;
     if (exists) {
         addFile(index::NsxFile::open(nsxPath, indexOptions()), true);
     } else if (!options.tags.empty() && !options.readOnly) {
@@ -147,6 +174,8 @@ Cursor::IndexFile &Cursor::addFile(std::unique_ptr<index::NsxFile> nsx, bool str
     if (structural)
         file->activeTag = nsx->activeTag();
     file->nsx = std::move(nsx);
+    if (bulkDepth_ > 0)
+        file->nsx->setDeferred(true);
     IndexFile &f = *file;
     files_.push_back(std::move(file));
     try {
@@ -216,13 +245,19 @@ index::TagSpec Cursor::specFor(const TagDef &def) const
     auto bad = [&](const std::string &fault) {
         fail(ErrorCode::InvalidArgument, "Tag " + def.name + " of table " + name_ + " " + fault);
     };
-    expr::Expression key = expr::Expression::compile(def.expression, fields);
+    auto compile = [&](const std::string &text) {
+        try {
+            return expr::Expression::compile(text, fields);
+        } catch (const DbfError &e) {
+            fail(e.code(), "Tag " + shownText(def.name) + " of table " + name_ + " cannot be made: " + e.what());
+        }
+    };
+    expr::Expression key = compile(def.expression);
     const KeyShape s = shapeOf(key);
     if (s.length < 1 || s.length > index::NsxFile::maxKeyLength())
         bad("would have keys of " + std::to_string(s.length) + " bytes; a key has 1 to " +
             std::to_string(index::NsxFile::maxKeyLength()));
-    if (!def.forCondition.empty() &&
-        expr::Expression::compile(def.forCondition, fields).resultType() != ValueType::Logical)
+    if (!def.forCondition.empty() && compile(def.forCondition).resultType() != ValueType::Logical)
         bad("has a for-condition that is not a condition");
     index::TagSpec spec;
     spec.name = def.name;
@@ -285,8 +320,12 @@ void Cursor::recreateStructural(const std::string &nsxPath, const std::vector<Ta
         }
     }
     std::vector<index::TagSpec> specs;
-    for (const TagDef &d : defs)
-        specs.push_back(specFor(d));
+    try {
+        for (const TagDef &d : defs)
+            specs.push_back(specFor(d));
+    } catch (const DbfError &e) {
+        fail(e.code(), "Index file " + nsxPath + " cannot be made for table " + name_ + ": " + e.what());
+    }
     std::unique_ptr<index::NsxFile> nsx = index::NsxFile::create(nsxPath, indexOptions());
     for (const index::TagSpec &s : specs)
         nsx->addTag(s);
@@ -402,11 +441,14 @@ void Cursor::copyTo(const std::string &path, const std::string &password, const 
     so.mode = OpenMode::Exclusive;
     so.password = password;
     store::Table out = store::Table::create(path, fields(), so);
+    out.beginBulk();  // a new file nobody else sees yet: written whole at close
     const std::string outPath = out.path();
     store::Record copy = out.newRecord();
     forEachVisible(
         [&](const store::Record &r) {
-            std::memcpy(copy.data(), r.data(), r.size());
+            // The fields lie at the same offsets; only the padding of a sealed record differs.
+            copy.clear();
+            std::memcpy(copy.data(), r.data(), std::min(r.size(), copy.size()));
             out.append(copy);
         },
         true);
@@ -459,8 +501,15 @@ std::vector<std::string> Cursor::check()
             case FieldType::Date:
                 sound = v.find_first_not_of(' ') == std::string_view::npos || !Date::fromDtos(v).isBlank();
                 break;
-            case FieldType::Logical: sound = v.size() == 1 && std::strchr("TtFfYyNn? ", v[0]) != nullptr; break;
-            case FieldType::Character: break;
+            case FieldType::Logical:
+                sound = v.size() == 1 && std::string_view("TtFfYyNn? ").find(v[0]) != std::string_view::npos;
+                break;
+            case FieldType::Character:
+                if (!isValidUtf8(v)) {
+                    recordFault(r.recno(), "holds text that is not UTF-8 in field " + f.name + ": " + showKey(v));
+                    continue;
+                }
+                break;
             }
             if (!sound)
                 recordFault(r.recno(), "holds " + showKey(v) + " in field " + f.name);

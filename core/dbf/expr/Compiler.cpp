@@ -419,10 +419,13 @@ private:
             break;
         }
         case Fn::Dtos: width = 8; break;
+        // Counts are characters and widths bytes: n characters take at most 4n bytes.
         case Fn::Left:
-        case Fn::Right:
-            width = std::clamp<std::int64_t>(countArg(args, 1, name, -big, big).value_or(argWidth), 0, argWidth);
+        case Fn::Right: {
+            auto n = countArg(args, 1, name, -big, big);
+            width = n ? std::clamp<std::int64_t>(*n * 4, 0, argWidth) : argWidth;
             break;
+        }
         case Fn::Substr: {
             auto start = countArg(args, 1, name, -big, big);
             auto len = countArg(args, 2, name, -big, big);
@@ -430,14 +433,19 @@ private:
             if (start && *start > 0)
                 avail = std::max<std::int64_t>(0, argWidth - (*start - 1));
             else if (start && *start < 0)
-                avail = std::min(argWidth, -*start);
-            width = len ? std::clamp<std::int64_t>(*len, 0, avail) : avail;
+                avail = std::min(argWidth, -*start * 4);
+            width = len ? std::clamp<std::int64_t>(*len * 4, 0, avail) : avail;
             break;
         }
         case Fn::Iif: width = std::max(args[1]->width, args[2]->width); break;
         case Fn::Space: width = countArg(args, 0, name, 0, kMaxTextArg).value_or(0); break;
         case Fn::PadR:
-        case Fn::PadL: width = countArg(args, 1, name, 0, kMaxTextArg).value_or(0); break;
+        case Fn::PadL: {
+            // n characters: the argument's own bytes (at most 4 per character) and blanks.
+            const std::int64_t n = countArg(args, 1, name, 0, kMaxTextArg).value_or(0);
+            width = n + std::min(3 * n, argWidth);
+            break;
+        }
         case Fn::QKeyVal: {
             if (!args[0]->isLiteral())
                 fail(args[0]->pos, "argument 1 of " + name.text + " must be a tag name in quotes");

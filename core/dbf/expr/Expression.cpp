@@ -49,10 +49,10 @@ bool Expression::test(const RecordAccess &record) const
     return root.logical(EvalContext{&record, program_->text});
 }
 
-void Expression::evaluateKey(const RecordAccess &record, std::string &out) const
+void Expression::evaluateKey(const RecordAccess &record, std::string &out, bool caseInsensitive) const
 {
     const detail::Node &root = *program_->root;
-    const EvalContext ctx{&record, program_->text};
+    const EvalContext ctx{&record, program_->text, caseInsensitive && root.type == ValueType::Text};
     out.clear();
     switch (root.type) {
     case ValueType::Text:

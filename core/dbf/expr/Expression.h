@@ -59,8 +59,10 @@ public:
     // For filters: throws DbfError(Expression) when the result is not Logical.
     bool test(const RecordAccess &record) const;
     // The record's index key, as encodeKey(evaluate(record), resultWidth()) gives it, written
-    // into `out` so that a caller updating many keys can reuse one buffer.
-    void evaluateKey(const RecordAccess &record, std::string &out) const;
+    // into `out` so that a caller updating many keys can reuse one buffer. `caseInsensitive`
+    // upper-cases the text that fields and literals bring into a character key; number, date
+    // and logical keys are never changed by it.
+    void evaluateKey(const RecordAccess &record, std::string &out, bool caseInsensitive = false) const;
 
 private:
     explicit Expression(std::unique_ptr<Program> p);

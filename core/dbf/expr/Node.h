@@ -20,6 +20,9 @@ constexpr std::size_t kMaxResult = std::size_t(1) << 24;
 struct EvalContext {
     const RecordAccess *record;  // null while constant parts are folded at compile time
     std::string_view text;       // the expression, for messages
+    // The key of a case-insensitive tag: text taken from fields and literals is upper-cased
+    // where it enters the key, so that numbers, dates and other tags' keys keep their bytes.
+    bool foldCase = false;
 };
 
 // Throws DbfError(Expression) naming the expression and the 1-based position of `pos` (0-based).

@@ -8,29 +8,11 @@
 #include "Node.h"
 #include "Utf8.h"
 #include "core/dbf/DbfError.h"
+#include "core/dbf/Text.h"
 
 namespace tarlo::dbf::expr::detail {
 
 namespace {
-
-// Control bytes are shown as \xNN so that a message stays one readable line (and a NUL
-// cannot end it early).
-std::string printable(std::string_view s)
-{
-    std::string out;
-    for (char c : s) {
-        auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) {
-            static const char hex[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += hex[u >> 4];
-            out += hex[u & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -38,7 +20,7 @@ void throwAt(std::string_view text, int pos, const std::string &what)
 {
     // The end of the text is reported as its last character.
     int shown = std::clamp(pos + 1, 1, std::max(1, static_cast<int>(text.size())));
-    throw DbfError(ErrorCode::Expression, "Expression \"" + printable(text) + "\" : " + printable(what) +
+    throw DbfError(ErrorCode::Expression, "Expression \"" + shownText(text) + "\" : " + shownText(what) +
                                               " at position " + std::to_string(shown));
 }
 
@@ -119,7 +101,13 @@ public:
     bool logical(const EvalContext &) const override { return v_.asLogical(); }
     double number(const EvalContext &) const override { return v_.asNumber(); }
     std::int32_t date(const EvalContext &) const override { return v_.asDate().julian; }
-    void text(const EvalContext &, std::string &out) const override { out += v_.asText(); }
+    void text(const EvalContext &ctx, std::string &out) const override
+    {
+        const std::size_t base = out.size();
+        out += v_.asText();
+        if (ctx.foldCase)
+            upperInPlace(out.data() + base, out.size() - base);
+    }
     bool isLiteral() const override { return true; }
 
 private:
@@ -136,7 +124,10 @@ public:
     {
         Value v = ctx.record->fieldValue(index_);
         const std::string &s = v.asText();
+        const std::size_t base = out.size();
         out += s;
+        if (ctx.foldCase)
+            upperInPlace(out.data() + base, s.size());
         if (s.size() < static_cast<std::size_t>(width))
             out.append(static_cast<std::size_t>(width) - s.size(), ' ');
     }
@@ -275,9 +266,11 @@ public:
     {
         switch (operands_) {
         case ValueType::Text: {
+            // A condition inside a case-insensitive key compares the values as they are.
+            const EvalContext plain{ctx.record, ctx.text};
             Scratch a, b;
-            l_->text(ctx, a.str());
-            r_->text(ctx, b.str());
+            l_->text(plain, a.str());
+            r_->text(plain, b.str());
             return compareText(a.str(), b.str());
         }
         case ValueType::Number: return ordered(op_, l_->number(ctx), r_->number(ctx));
@@ -414,7 +407,7 @@ private:
     bool upper_;
 };
 
-// LEFT, RIGHT and SUBSTR count bytes; a character they cut through becomes blanks.
+// LEFT, RIGHT and SUBSTR count characters, so a result never ends inside one.
 class Substr final : public Node {
 public:
     enum Kind { Left, Right, Sub };
@@ -423,7 +416,8 @@ public:
     {
         std::size_t base = out.size();
         args_[0]->text(ctx, out);
-        const std::size_t have = out.size() - base;
+        const std::string_view whole(out.data() + base, out.size() - base);
+        const std::size_t have = charLength(whole);
         std::size_t offset = 0;
         std::size_t count = have;
         switch (kind_) {
@@ -444,14 +438,10 @@ public:
             break;
         }
         }
-        std::string_view whole(out.data() + base, have);
-        std::size_t headBlanks = std::min(straddlingBytes(whole, offset), count);
-        std::size_t keep = safeCut(whole, offset + count);
-        std::size_t tailBlanks = offset + count - std::max(keep, offset + headBlanks);
-        out.resize(base + offset + count);
-        out.erase(base, offset);
-        std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(base), headBlanks, ' ');
-        std::fill_n(out.end() - static_cast<std::ptrdiff_t>(tailBlanks), tailBlanks, ' ');
+        const std::size_t from = charOffset(whole, offset);
+        const std::size_t to = from + charOffset(whole.substr(from), count);
+        out.resize(base + to);
+        out.erase(base, from);
     }
 
 private:
@@ -479,7 +469,7 @@ public:
     {
         Scratch s;
         arg_->text(ctx, s.str());
-        return static_cast<double>(s.str().size());
+        return static_cast<double>(charLength(s.str()));
     }
 
 private:
@@ -538,16 +528,18 @@ public:
         std::size_t base = out.size();
         args_[0]->text(ctx, out);
         std::size_t n = textLength(ctx, *args_[1], left_ ? "PADL" : "PADR", 2);
-        std::size_t have = out.size() - base;
+        const std::string_view whole(out.data() + base, out.size() - base);
+        std::size_t have = charLength(whole);
         if (have >= n) {
-            padOrCut(out, base, n);
+            out.resize(base + charOffset(whole, n));
             return;
         }
         char fill = ' ';
         if (args_.size() > 2) {
             Scratch f;
             args_[2]->text(ctx, f.str());
-            // One byte per position keeps the width; a multi-byte fill character cannot.
+            // One byte per position keeps the key width the compiler gave; a multi-byte fill
+            // character would not.
             if (!f.str().empty() && static_cast<unsigned char>(f.str()[0]) < 0x80)
                 fill = f.str()[0];
         }
@@ -613,7 +605,10 @@ public:
     void text(const EvalContext &ctx, std::string &out) const override
     {
         std::int64_t n = toInt(arg_->number(ctx)) % 256;
-        out += static_cast<char>(n < 0 ? n + 256 : n);
+        char c = static_cast<char>(n < 0 ? n + 256 : n);
+        if (ctx.foldCase && c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+        out += c;
     }
 
 private:

@@ -143,6 +143,37 @@ std::size_t straddlingBytes(std::string_view s, std::size_t cut)
     return 0;
 }
 
+namespace {
+
+std::size_t charSize(const unsigned char *p, std::size_t size, std::size_t i)
+{
+    if (p[i] < 0x80)
+        return 1;
+    char32_t cp;
+    const std::size_t len = decode(p, size, i, cp);
+    return len == 0 ? 1 : len;
+}
+
+}  // namespace
+
+std::size_t charLength(std::string_view s)
+{
+    auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < s.size(); i += charSize(p, s.size(), i))
+        ++n;
+    return n;
+}
+
+std::size_t charOffset(std::string_view s, std::size_t n)
+{
+    auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    std::size_t i = 0;
+    for (; n > 0 && i < s.size(); --n)
+        i += charSize(p, s.size(), i);
+    return i;
+}
+
 void padOrCut(std::string &s, std::size_t from, std::size_t width)
 {
     std::size_t have = s.size() - from;

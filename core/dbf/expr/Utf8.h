@@ -17,6 +17,11 @@ std::size_t safeCut(std::string_view s, std::size_t cut);
 // The number of bytes from `cut` on that belong to a valid UTF-8 character starting before it.
 std::size_t straddlingBytes(std::string_view s, std::size_t cut);
 
+// Characters for the string functions: a valid UTF-8 sequence, or any other single byte.
+std::size_t charLength(std::string_view s);
+// The byte offset just after `n` characters of s (s.size() when it has fewer).
+std::size_t charOffset(std::string_view s, std::size_t n);
+
 // Keeps the first `width` bytes of s[from, ...) (padding with blanks when shorter); a character
 // cut at the end becomes blanks.
 void padOrCut(std::string &s, std::size_t from, std::size_t width);

@@ -383,6 +383,12 @@ void NsxFile::flush()
     pager_->flush(true);
 }
 
+void NsxFile::setDeferred(bool deferred)
+{
+    if (pager_->exclusive())
+        pager_->setDeferred(deferred);
+}
+
 void NsxFile::close()
 {
     pager_->close();

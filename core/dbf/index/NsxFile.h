@@ -4,8 +4,8 @@
 //
 // Several processes may use one file at once: every operation takes the file's tree lock
 // (shared to read, exclusive to change) for its own duration and re-reads what another process
-// changed. A file opened for exclusive use skips all of that and keeps changes in memory until
-// flush() or close(). An NsxFile, its guards and its iterators belong to one thread, and the
+// changed. A file opened for exclusive use skips all of that; it writes each committed update
+// at once unless writes are deferred for bulk work. An NsxFile, its guards and its iterators belong to one thread, and the
 // guards and iterators must not outlive it.
 
 #include <cstdint>
@@ -39,7 +39,7 @@ struct TagInfo : TagSpec {
 
 struct OpenOptions {
     std::string password;        // empty: a plain file; else pages are encrypted (AES-256)
-    bool exclusive = false;      // no other opener: no locks, writes deferred to flush()/close()
+    bool exclusive = false;      // no other opener: no locks
     bool readOnly = false;
     bool syncWrites = false;     // fdatasync after each committed change
     std::size_t cachePages = 512;  // 8 KiB each
@@ -136,6 +136,9 @@ public:
 
     // Writes pending changes and syncs them to disk.
     void flush();
+    // Exclusive use only: while deferred, committed updates stay in memory until flush(),
+    // close() or the end of the deferral (which writes them, unsynced).
+    void setDeferred(bool deferred);
     void close();
 
 private:

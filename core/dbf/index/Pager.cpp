@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/dbf/DbfError.h"
+#include "core/dbf/Text.h"
 #include "core/dbf/index/Crc32c.h"
 
 namespace tarlo::dbf::index {
@@ -187,6 +188,9 @@ void Pager::loadHeader(std::uint8_t *page)
         const std::size_t forLen = get16(e + 30);
         if (t.name.empty())
             damaged(which + " has no name");
+        for (char c : t.name)
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+                damaged(which + " has a name that is not text: \"" + shownText(t.name) + "\"");
         if (std::string_view("CNDL").find(t.keyType) == std::string_view::npos)
             damaged("tag " + t.name + " has an unknown key type");
         if (t.keyLen == 0 || t.keyLen > kMaxKeyLength)
@@ -419,9 +423,11 @@ void Pager::commit()
     ++epoch_;
     if (options_.exclusive) {
         dirDirty_ = true;
-        if (options_.syncWrites)
-            writePending(true);
-        return;
+        if (deferred_) {
+            if (options_.syncWrites)
+                writePending(true);
+            return;
+        }
     }
     std::vector<Frame *> dirty;
     for (auto &entry : frames_)
@@ -739,6 +745,15 @@ void Pager::trim(bool mayWrite)
 }
 
 // ---- the end
+
+void Pager::setDeferred(bool deferred)
+{
+    if (deferred_ == deferred)
+        return;
+    deferred_ = deferred;
+    if (!deferred && writeDepth_ == 0)
+        flush(false);
+}
 
 void Pager::flush(bool sync)
 {

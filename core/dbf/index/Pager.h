@@ -107,6 +107,10 @@ public:
     void flush(bool sync);
     void close();
 
+    // Exclusive use: a committed update is written at once unless writes are deferred (bulk
+    // work), when they wait for flush(), close() or the end of the deferral.
+    void setDeferred(bool deferred);
+
 private:
     struct Frame {
         std::uint32_t pno = 0;
@@ -166,6 +170,7 @@ private:
     int writeDepth_ = 0;
     bool locked_ = false;
     bool failed_ = false;  // an inner step of the open update failed after changing something
+    bool deferred_ = false;
 
     std::unordered_map<std::uint32_t, Frame *> frames_;
     Frame lru_;  // sentinel: lru_.next is the most recently used

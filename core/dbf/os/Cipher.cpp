@@ -74,6 +74,7 @@ EVP_CIPHER_CTX *newContext(const EVP_CIPHER *type, const std::uint8_t *key, int 
 // the contexts are shared state behind a const interface.
 struct Cipher::Keys {
     Check check{};
+    Key32 mac{};
     EVP_CIPHER_CTX *xtsEncrypt = nullptr;
     EVP_CIPHER_CTX *xtsDecrypt = nullptr;
     EVP_CIPHER_CTX *ctr = nullptr;
@@ -84,6 +85,7 @@ struct Cipher::Keys {
         EVP_CIPHER_CTX_free(xtsEncrypt);
         EVP_CIPHER_CTX_free(xtsDecrypt);
         EVP_CIPHER_CTX_free(ctr);
+        OPENSSL_cleanse(mac.data(), mac.size());
     }
 };
 
@@ -97,6 +99,7 @@ std::shared_ptr<const Cipher> Cipher::forPassword(const std::string &password, c
     Key32 xts2 = deriveKey(master, salt, "xts-tweak");
     Key32 ctr = deriveKey(master, salt, "ctr");
     Key32 check = deriveKey(master, salt, "check");
+    Key32 mac = deriveKey(master, salt, "header-mac");
 
     std::uint8_t xtsKey[64];
     std::memcpy(xtsKey, xts1.data(), 32);
@@ -104,6 +107,8 @@ std::shared_ptr<const Cipher> Cipher::forPassword(const std::string &password, c
 
     auto keys = std::make_unique<Keys>();
     std::memcpy(keys->check.data(), check.data(), keys->check.size());
+    keys->mac = mac;
+    OPENSSL_cleanse(mac.data(), mac.size());
     keys->xtsEncrypt = newContext(EVP_aes_256_xts(), xtsKey, 1);
     keys->xtsDecrypt = newContext(EVP_aes_256_xts(), xtsKey, 0);
     keys->ctr = newContext(EVP_aes_256_ctr(), ctr.data(), 1);
@@ -139,6 +144,16 @@ Cipher::Salt Cipher::randomSalt()
 Cipher::Check Cipher::keyCheck() const
 {
     return keys_->check;
+}
+
+std::array<std::uint8_t, 32> Cipher::authenticate(const std::uint8_t *data, std::size_t len) const
+{
+    std::array<std::uint8_t, 32> out{};
+    unsigned int outLen = 0;
+    if (!HMAC(EVP_sha256(), keys_->mac.data(), static_cast<int>(keys_->mac.size()), data, len, out.data(), &outLen) ||
+        outLen != out.size())
+        cryptoFailure("HMAC");
+    return out;
 }
 
 namespace {

@@ -40,6 +40,10 @@ public:
     // recognised before any data is read.
     Check keyCheck() const;
 
+    // A code over header bytes that only the key can make: a header changed by anyone without
+    // the password no longer matches it.
+    std::array<std::uint8_t, 32> authenticate(const std::uint8_t *data, std::size_t len) const;
+
     // Encrypts or decrypts len bytes in place. `tweak` is the record number or page number, so
     // equal plaintexts at different places differ. Any length works: blocks of 16 bytes or more
     // use AES-256-XTS, shorter ones AES-256-CTR.

@@ -1,5 +1,7 @@
 #include "Schema.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -41,7 +43,7 @@ std::string describe(const FieldDef &f)
 
 }  // namespace
 
-Schema::Schema(std::string tableName, std::vector<FieldDef> fields)
+Schema::Schema(std::string tableName, std::vector<FieldDef> fields, int storedLength)
     : tableName_(std::move(tableName)), fields_(std::move(fields))
 {
     int offset = 1;
@@ -52,7 +54,7 @@ Schema::Schema(std::string tableName, std::vector<FieldDef> fields)
         offset += f.width;
         byName_.emplace(f.name, static_cast<int>(i));
     }
-    recordLength_ = offset;
+    recordLength_ = std::max(offset, storedLength);
 }
 
 int Schema::indexOf(std::string_view name) const

@@ -21,8 +21,9 @@ struct FieldDef {
 
 class Schema {
 public:
-    // Sets the offsets; the fields must already be sound (Table checks them).
-    Schema(std::string tableName, std::vector<FieldDef> fields);
+    // Sets the offsets; the fields must already be sound (Table checks them). A record may be
+    // stored longer than its fields (`storedLength`): the bytes after the last field are padding.
+    Schema(std::string tableName, std::vector<FieldDef> fields, int storedLength = 0);
 
     const std::string &tableName() const { return tableName_; }
     const std::vector<FieldDef> &fields() const { return fields_; }

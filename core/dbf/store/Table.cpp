@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <ctime>
 #include <unordered_set>
@@ -20,9 +21,33 @@ constexpr std::uint8_t kTerminator = 0x0D;
 constexpr std::uint8_t kEndOfFile = 0x1A;
 constexpr std::size_t kMaxLength = 65535;
 
-// The encryption block after the descriptors' terminator.
+// The encryption block after the descriptors' terminator: magic, version, the header's code
+// (version 2), salt, key check.
 constexpr char kCipherMagic[8] = {'T', 'A', 'R', 'L', 'O', 'A', 'E', 'S'};
 constexpr std::size_t kCipherBlockSize = 8 + 8 + os::Cipher::kSaltSize + os::Cipher::kCheckSize;
+constexpr std::uint8_t kCipherVersion = 2;
+constexpr std::size_t kHeaderCodeSize = 7;
+// Version 2 stores the data of a shorter record padded to one cipher block, so that every
+// record is sealed by XTS: a stream cipher keyed by the record number alone would give away
+// the XOR of two versions of a rewritten record.
+constexpr std::size_t kMinSealedLength = 1 + 16;
+
+// The code over the header fields that decide how records are read: header and record
+// length, the encryption flag, the language driver, the field descriptors and the block's
+// version. The count and date change with every append and are left out.
+std::array<std::uint8_t, kHeaderCodeSize> headerCode(const os::Cipher &cipher, const std::uint8_t *header,
+                                                      std::size_t block)
+{
+    std::vector<std::uint8_t> bytes(header + 8, header + 12);
+    bytes.push_back(header[15]);
+    bytes.push_back(header[29]);
+    bytes.insert(bytes.end(), header + 32, header + block);
+    bytes.push_back(header[block + 8]);
+    const auto mac = cipher.authenticate(bytes.data(), bytes.size());
+    std::array<std::uint8_t, kHeaderCodeSize> out;
+    std::memcpy(out.data(), mac.data(), out.size());
+    return out;
+}
 
 // Lock regions, far beyond any data so that they never meet: one byte taken shared by every
 // open and exclusively by an exclusive open; one byte held while the header's count changes;
@@ -34,7 +59,7 @@ constexpr std::uint64_t kRecordLocks = kLockBase + 16;
 constexpr std::uint64_t kTableLockLength = std::uint64_t{1} << 32;
 constexpr int kHeaderLockWaitMs = 10000;
 
-// Appends buffered by an exclusive open are written once they reach this size.
+// Appends gathered by a bulk scope are written once they reach this size.
 constexpr std::size_t kPendingLimit = 1 << 20;
 
 std::uint16_t le16(const std::uint8_t *p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
@@ -170,6 +195,7 @@ Table &Table::operator=(Table &&other) noexcept
         dirty_ = other.dirty_;
         pending_ = std::move(other.pending_);
         pendingFirst_ = other.pendingFirst_;
+        bulkDepth_ = other.bulkDepth_;
     }
     return *this;
 }
@@ -200,6 +226,8 @@ Table Table::create(const std::string &path, std::vector<FieldDef> fields, const
     std::size_t recordLength = 1;
     for (const FieldDef &f : fields)
         recordLength += static_cast<std::size_t>(f.width);
+    if (encrypted)
+        recordLength = std::max(recordLength, kMinSealedLength);
 
     std::vector<std::uint8_t> h(headerLength + 1, 0);
     h[0] = 0x03;
@@ -228,9 +256,11 @@ Table Table::create(const std::string &path, std::vector<FieldDef> fields, const
         auto cipher = os::Cipher::forPassword(options.password, salt);
         os::Cipher::Check check = cipher->keyCheck();
         std::memcpy(d, kCipherMagic, sizeof kCipherMagic);
-        d[8] = 1;  // version of the block
+        d[8] = kCipherVersion;
         std::memcpy(d + 16, salt.data(), salt.size());
         std::memcpy(d + 16 + salt.size(), check.data(), check.size());
+        const auto code = headerCode(*cipher, h.data(), static_cast<std::size_t>(d - h.data()));
+        std::memcpy(d + 9, code.data(), code.size());
     }
     h[headerLength] = kEndOfFile;
 
@@ -366,19 +396,27 @@ void Table::load()
         damaged("the field descriptors have no terminator");
     if (fields.empty())
         damaged("it has no fields");
-    if (sum != recordLength)
+    const std::size_t block = pos + 1;
+    const bool hasBlock = block + kCipherBlockSize <= headerLength &&
+                          std::memcmp(&header[block], kCipherMagic, sizeof kCipherMagic) == 0;
+    if (h[15] == 0 && hasBlock)
+        damaged("its header says it is not encrypted, but it holds an encryption block (the header has been changed)");
+    std::uint8_t blockVersion = 0;
+    if (h[15] != 0) {
+        if (!hasBlock || (header[block + 8] != 1 && header[block + 8] != kCipherVersion))
+            damaged("it is encrypted in a form Tarlo does not know");
+        blockVersion = header[block + 8];
+    }
+    const std::size_t storedLength = blockVersion >= 2 ? std::max(sum, kMinSealedLength) : sum;
+    if (storedLength != recordLength)
         damaged("the record length " + std::to_string(recordLength) + " does not match the fields (" +
-                std::to_string(sum) + ")");
+                std::to_string(storedLength) + ")");
     const std::uint64_t held = (size - headerLength) / recordLength;
     if (count > held)
         damaged("the header counts " + std::to_string(count) + " records but the file holds " + std::to_string(held));
 
     std::shared_ptr<const os::Cipher> cipher;
-    if (h[15] != 0) {
-        const std::size_t block = pos + 1;
-        if (block + kCipherBlockSize > headerLength || std::memcmp(&header[block], kCipherMagic, sizeof kCipherMagic) != 0 ||
-            header[block + 8] != 1)
-            damaged("it is encrypted in a form Tarlo does not know");
+    if (blockVersion != 0) {
         if (options_.password.empty())
             throw DbfError(ErrorCode::WrongPassword,
                            "Table " + path_ + " cannot be opened: it is encrypted and no table password was given");
@@ -390,9 +428,14 @@ void Table::load()
         os::Cipher::Check check = cipher->keyCheck();
         if (CRYPTO_memcmp(check.data(), stored.data(), check.size()) != 0)
             throw DbfError(ErrorCode::WrongPassword, "Table " + path_ + " cannot be opened: wrong table password");
+        if (blockVersion >= 2) {
+            const auto code = headerCode(*cipher, header.data(), block);
+            if (CRYPTO_memcmp(code.data(), &header[block + 9], code.size()) != 0)
+                damaged("its header does not match its encryption block (the header has been changed)");
+        }
     }
 
-    schema_ = std::make_shared<const Schema>(path_, std::move(fields));
+    schema_ = std::make_shared<const Schema>(path_, std::move(fields), static_cast<int>(recordLength));
     cipher_ = std::move(cipher);
     headerBytes_.assign(h, h + kHeaderSize);
     headerLength_ = headerLength;
@@ -538,10 +581,10 @@ void Table::write(const Record &record)
     syncIfFull();
 }
 
-std::uint32_t Table::append(Record &record)
+std::uint32_t Table::append(Record &record, bool lockNew)
 {
     requireWritable("add a record to");
-    if (isExclusive() && options_.commit != CommitLevel::Full) {
+    if (isExclusive() && bulkDepth_ > 0 && options_.commit != CommitLevel::Full) {
         if (pending_.empty())
             pendingFirst_ = count_ + 1;
         pending_.insert(pending_.end(), record.data(), record.data() + recordLength_);
@@ -571,7 +614,18 @@ std::uint32_t Table::append(Record &record)
         std::uint8_t b[4];
         if (file_.readAt(b, 4, 4) != 4)
             damaged("the header cannot be read");
-        put(le32(b) + 1);
+        const std::uint32_t recno = le32(b) + 1;
+        // Nobody can lock a record beyond the count, so the lock is free while we hold the header.
+        if (lockNew && !os::lockWait(file_, kRecordLocks + recno, 1, os::LockKind::Exclusive, kHeaderLockWaitMs))
+            throw DbfError(ErrorCode::Locked,
+                           "Cannot add a record to table " + path_ + ": its new record is locked by another user");
+        try {
+            put(recno);
+        } catch (...) {
+            if (lockNew)
+                os::unlock(file_, kRecordLocks + recno, 1);
+            throw;
+        }
     }
     syncIfFull();
     record.setRecno(count_);
@@ -614,6 +668,19 @@ void Table::writeCountAndDate(std::uint32_t count)
     putLe32(&headerBytes_[4], count);
     file_.writeAt(&headerBytes_[1], 7, 1);
     dirty_ = false;
+}
+
+void Table::beginBulk()
+{
+    ++bulkDepth_;
+}
+
+void Table::commitBulk()
+{
+    if (bulkDepth_ == 0)
+        return;
+    if (--bulkDepth_ == 0 && isOpen() && options_.access == os::Access::ReadWrite)
+        flushPending();
 }
 
 void Table::flush()

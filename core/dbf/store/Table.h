@@ -93,7 +93,10 @@ public:
     // Writes the record at its number (its deletion flag too).
     void write(const Record &record);
     // Adds the record at the end and sets its number. Safe against appends by other processes.
-    std::uint32_t append(Record &record);
+    // With `lockNew` (a shared open), the new record's lock is taken before the record becomes
+    // visible to others, so nobody can edit it until the caller has finished with it (its index
+    // keys) and calls unlockRecord().
+    std::uint32_t append(Record &record, bool lockNew = false);
     void setDeleted(std::uint32_t recno, bool deleted);
 
     // Exclusive use only. zap removes every record; pack removes the deleted ones and
@@ -103,6 +106,13 @@ public:
 
     // Writes what is pending and the header, and flushes to disk.
     void flush();
+
+    // Once append() returns, the record is in the file. An exclusive open may instead gather
+    // appends in a bulk scope: they reach the file together at commitBulk() (or close()), and a
+    // crash before that loses them. Scopes nest; shared opens ignore them.
+    void beginBulk();
+    void commitBulk();
+    bool inBulk() const { return bulkDepth_ > 0; }
 
     // Record locks and the table lock (which covers every record lock). Non-blocking unless
     // a time-out in milliseconds is given; true when taken. Locks of one Table never conflict
@@ -145,9 +155,10 @@ private:
     std::uint32_t count_ = 0;
     bool dirty_ = false;  // written since open or the last flush: the header date is due
 
-    // Exclusive opens buffer appends and write them in blocks: records pendingFirst_ to count_.
+    // Appends of a bulk scope, written in blocks: records pendingFirst_ to count_.
     std::vector<std::uint8_t> pending_;
     std::uint32_t pendingFirst_ = 0;
+    int bulkDepth_ = 0;
 };
 
 // Reads a table's records in natural order, a block at a time, up to the record count the

@@ -185,7 +185,7 @@ TEST_F(AuditTrailTest, APostThatFailsAfterItsRowsWerePreparedLeavesNoRows)
     w.useMethod("AUD_ManualEdit");
     TableComponent &year = w.openAt(w.ctx.dmPupilData.taMinus0, 1);
     // The write fails after every handler has run: the disk is full.
-    auto handlers = year.events().beforePost;
+    auto handlers = year.events().beforePost.handler();
     year.events().beforePost = [handlers](dbf::Cursor &c) {
         handlers(c);
         throw dbf::DbfError(dbf::ErrorCode::Io, "Writing 2011.dbf failed: no space left on device");

@@ -12,6 +12,7 @@
 
 #include "core/pupildata/PupilIds.h"
 #include "tests/core/audit/PupilDataWorld.h"
+#include "core/modules/PupilKey.h"
 
 namespace tarlo::core {
 namespace {
@@ -45,7 +46,7 @@ int addPupilsAndEdit(const std::string &app, int computer, int startSignal)
     w.useMethod("AUD_ManualEdit");
     for (int edit = 0; edit < kEditsEach; ++edit) {
         const int id = ids[static_cast<std::size_t>(edit % kPupilsEach)];
-        if (!year.seek(dbf::pupilKey(id)) || !w.handlers->BeginEdit(year))
+        if (!year.seek(core::pupilKey(id)) || !w.handlers->BeginEdit(year))
             return 3;
         year.setField("READING", test::num(edit / kPupilsEach + 1));
         year.post();

@@ -8,6 +8,7 @@
 #include "core/dbf/DbfError.h"
 #include "core/pupildata/PupilChecks.h"
 #include "tests/core/audit/PupilDataWorld.h"
+#include "core/modules/PupilKey.h"
 
 namespace tarlo::core {
 namespace {
@@ -264,7 +265,7 @@ TEST_F(BasicDataPost, TheRegisterFollowsTheDialogsPupil)
     pd.taPupils.open();
     pd.taMinus0Edit.open();
     for (double id : {2.0, 3.0}) {
-        ASSERT_TRUE(pd.taMinus0Edit.seek(dbf::pupilKey(id)));
+        ASSERT_TRUE(pd.taMinus0Edit.seek(core::pupilKey(id)));
         EXPECT_EQ(pd.taPupils.count(), 1u);
         EXPECT_EQ(pd.taPupils.field("PUPIL_ID").asNumber(), id);
     }

@@ -11,6 +11,7 @@
 #include "core/pupildata/PupilIds.h"
 #include "core/pupildata/YearTables.h"
 #include "tests/core/audit/PupilDataWorld.h"
+#include "core/modules/PupilKey.h"
 
 namespace tarlo::core {
 namespace {
@@ -132,7 +133,7 @@ TEST(YearTables, EarlierYearsFollowTheCurrentPupil)
             UnlinkYearTables(w.ctx);
         window.pupils.clear();
         for (double id : {2.0, 3.0, 1.0}) {
-            ASSERT_TRUE(current.seek(dbf::pupilKey(id)));
+            ASSERT_TRUE(current.seek(core::pupilKey(id)));
             ASSERT_FALSE(last.isEmpty());
             EXPECT_EQ(last.field("READING").asNumber(), id * 10);
             EXPECT_EQ(last.count(), 1u);
@@ -143,7 +144,7 @@ TEST(YearTables, EarlierYearsFollowTheCurrentPupil)
     // With no audit method in force the unlinked tables are read whole.
     w.ctx.audit.CurrentAuditMethod = AUD_Undefined;
     last.clearScope();
-    current.seek(dbf::pupilKey(2));
+    current.seek(core::pupilKey(2));
     EXPECT_EQ(last.count(), 3u);
 
     LinkYearTablesToCurrentYear(w.ctx);

@@ -21,6 +21,7 @@
 #include "tests/core/context/ContextTestSupport.h"
 #include "tests/core/conversions/ReferenceData.h"
 #include "tests/support/ScriptedUserInterface.h"
+#include "core/modules/PupilKey.h"
 
 namespace tarlo::core::test {
 
@@ -197,7 +198,7 @@ public:
             table.open();
         if (table.order() != "PUPIL_ID")
             table.setOrder("PUPIL_ID");
-        EXPECT_TRUE(table.seek(dbf::pupilKey(pupilId))) << pupilId;
+        EXPECT_TRUE(table.seek(core::pupilKey(pupilId))) << pupilId;
         return table;
     }
 

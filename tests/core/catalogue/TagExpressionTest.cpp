@@ -102,7 +102,9 @@ TEST(TagExpressions, KeysHaveTheWidthsSeeksBuild)
         {"PGQUARTILES.DBF", "KSSUBJRES", 20},
         {"SchlData.dbf", "YEARSCOREU", 7},
         {"CTFXRef.dbf", "IDVAL", 5},
-        {"InterimPIVATS.dbf", "ASSESSED", 8},
+        // The string functions count characters, so their key parts are wide enough for four
+        // bytes each; the 8-byte date key a seek builds is padded to the width.
+        {"InterimPIVATS.dbf", "ASSESSED", 27},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + std::string(c.tag));

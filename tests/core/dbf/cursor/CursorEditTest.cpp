@@ -11,6 +11,7 @@ namespace {
 using test::codeOf;
 using test::field;
 using test::messageOf;
+using test::pupilKey;
 using test::TempDir;
 using Recnos = std::vector<std::uint32_t>;
 

@@ -10,6 +10,7 @@ namespace {
 
 using test::codeOf;
 using test::field;
+using test::pupilKey;
 using test::TempDir;
 
 class YearTable : public ::testing::Test {

@@ -260,6 +260,87 @@ TEST_F(Processes, SimultaneousAppendsLoseNothingAndKeepEveryTag)
     EXPECT_EQ(c.count(), std::uint32_t(kEach));
 }
 
+// One process appends to a shared, indexed table while another keeps editing the newest
+// record: an edit must never meet a record whose keys are not all in place yet.
+TEST_F(Processes, EditingTheNewestRecordDuringAppendsKeepsEveryTagSound)
+{
+    constexpr int kRuns = 10;
+    constexpr int kAppends = 2000;
+    for (int run = 0; run < kRuns; ++run) {
+        const std::string rows = dir.file("Appends" + std::to_string(run) + ".dbf");
+        Cursor::create(rows, {field("SEQ", FieldType::Numeric, 8, 0), field("NAME", FieldType::Character, 20)},
+                       {{"SEQ", "STR(SEQ,8,0)"},
+                        {"NAME", "UPPER(NAME)", "", true, true},
+                        {"NAMESEQ", "NAME+STR(SEQ,8,0)"}});
+        const std::string done = dir.file("done" + std::to_string(run));
+        std::vector<int> codes = runTogether(2, [&](int who) {
+            Cursor c;
+            c.open(rows);
+            if (who == 0) {
+                for (int i = 1; i <= kAppends; ++i) {
+                    c.append();
+                    c.setField("SEQ", Value::number(i));
+                    c.setField("NAME", Value::text("new " + std::to_string(i)));
+                    c.post();
+                }
+                std::ofstream(done) << "done";
+                return 0;
+            }
+            int edits = 0;
+            while (!std::ifstream(done)) {
+                const std::uint32_t n = c.recordCount();
+                if (n == 0)
+                    continue;
+                c.goTo(n);
+                try {
+                    c.edit();
+                } catch (const DbfError &e) {
+                    if (e.code() != ErrorCode::Locked)
+                        throw;
+                    continue;  // the appender still holds it
+                }
+                c.setField("NAME", Value::text("edited " + std::to_string(++edits)));
+                c.post();
+            }
+            return 0;
+        });
+        ASSERT_EQ(codes, (std::vector<int>{0, 0})) << "run " << run;
+        Cursor c;
+        c.open(rows);
+        EXPECT_EQ(c.recordCount(), std::uint32_t(kAppends));
+        EXPECT_EQ(c.check(), std::vector<std::string>{}) << "run " << run << ": every tag equals a rebuild";
+    }
+}
+
+// What post() returned is in the files when the process dies, even on an exclusive open.
+TEST_F(Processes, AnExclusiveOpenKilledAfterItsPostsKeepsThemAll)
+{
+    constexpr int kAppends = 2000;
+    const std::string rows = dir.file("Killed.dbf");
+    Cursor::create(rows, {field("SEQ", FieldType::Numeric, 8, 0), field("NAME", FieldType::Character, 20)},
+                   {{"SEQ", "STR(SEQ,8,0)"}, {"NAME", "UPPER(NAME)", "", true}});
+    Peer a([&](int) {
+        held = std::make_unique<Cursor>();
+        held->open(rows, {.mode = OpenMode::Exclusive});
+        for (int i = 1; i <= kAppends; ++i) {
+            held->append();
+            held->setField("SEQ", Value::number(i));
+            held->setField("NAME", Value::text("pupil " + std::to_string(i)));
+            held->post();
+        }
+        return true;
+    });
+    ASSERT_TRUE(a.run(1));
+    a.kill();
+    Cursor c;
+    c.open(rows);
+    EXPECT_EQ(c.recordCount(), std::uint32_t(kAppends));
+    EXPECT_EQ(c.check(), std::vector<std::string>{});
+    c.setOrder("SEQ");
+    ASSERT_TRUE(c.seek(store::formatNumber(kAppends, 8, 0)));
+    EXPECT_EQ(c.recno(), std::uint32_t(kAppends));
+}
+
 TEST_F(Processes, ProbesDropNoLockOfTheirOwnProcess)
 {
     const std::string lck = dir.file("Lck.dbf");

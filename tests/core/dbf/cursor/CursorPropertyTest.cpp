@@ -15,6 +15,7 @@
 namespace tarlo::dbf {
 namespace {
 
+using test::pupilKey;
 using test::TempDir;
 using Recnos = std::vector<std::uint32_t>;
 

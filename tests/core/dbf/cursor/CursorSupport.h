@@ -14,6 +14,9 @@
 
 namespace tarlo::dbf::test {
 
+// STR(id,8,0), the leading part of the pupil keys of these tables.
+inline std::string pupilKey(double id) { return store::formatNumber(id, 8, 0); }
+
 inline std::vector<TagDef> yearTags()
 {
     return {

@@ -9,6 +9,7 @@ namespace {
 
 using test::codeOf;
 using test::field;
+using test::pupilKey;
 using test::TempDir;
 using Recnos = std::vector<std::uint32_t>;
 
@@ -278,7 +279,7 @@ TEST_F(MasterDetail, DetailsFollowTheirMaster)
     y.setMaster(c, "PUPIL_ID", "PUPIL_ID");
     Cursor n, byNumber;
     n.open(notes);
-    n.setMaster(c, "PUPIL_ID", "PUP_DATE");
+    n.setMaster(c, "PUPIL_ID", "PUP_DATE", "STR(PUPIL_ID,8,0)");
     byNumber.open(notes);
     byNumber.setMaster(c, "PUPIL_ID", "PUPIL_ID");  // a numeric tag: the exact value
     int scrolls = 0;

@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, Catalogue, ::testing::Values(
     CatalogueCase{&interim, "UPPER(SURNAME+FORENAME+UPN)", C, 83},
     CatalogueCase{&interim, "STR(STATUS,2,0)+UPPER(SURNAME+FORENAME+UPN+TARLO_SNM+TARLO_FNM+TARLO_UPN)", C, 168},
     CatalogueCase{&interim, "DESC(STR(STATUS,2,0))+UPPER(SURNAME+FORENAME+UPN)", C, 85},
-    CatalogueCase{&interimPivats, "SURNAME+FORENAME+DESCEND(RIGHT(ASSESSED,4))", C, 84},
+    CatalogueCase{&interimPivats, "SURNAME+FORENAME+DESCEND(RIGHT(ASSESSED,4))", C, 90},
     CatalogueCase{&interimBSquared, "UPPER(SURNAME+FORENAME)+DESCEND(DTOS(ASSESSED))", C, 78},
     CatalogueCase{&interimBSquared, "SURNAME+FORENAME+DESCEND(DTOS(ASSESSED))", C, 78},
     CatalogueCase{&simsNeeds, "UPN+STR(RANKING,5,0)", C, 18},

@@ -35,7 +35,9 @@ TEST_P(Errors, NameTheExpressionAndThePosition)
         FAIL() << "compiled";
     } catch (const DbfError &e) {
         EXPECT_EQ(e.code(), ErrorCode::Expression);
-        EXPECT_EQ(std::string(e.what()), "Expression \"" + c.expression + "\" : " + c.fault + " at position " +
+        // A long expression is quoted by its first 200 bytes.
+        const std::string quoted = c.expression.size() > 200 ? c.expression.substr(0, 200) + "..." : c.expression;
+        EXPECT_EQ(std::string(e.what()), "Expression \"" + quoted + "\" : " + c.fault + " at position " +
                                              std::to_string(c.position));
     }
 }

@@ -89,17 +89,17 @@ INSTANTIATE_TEST_SUITE_P(Text, Values, ::testing::Values(
     ValueCase{"PadR(\"READ_T1\",10,\" \")", T("READ_T1   ")},
     ValueCase{"PADR(\"READ_T1\",3)", T("REA")},
     ValueCase{"PADL(\"7\",3,\"0\")", T("007")},
-    ValueCase{"PADR(\"Łucja\",2)", T("Ł")},
-    ValueCase{"PADR(\"Łucja\",1)", T(" ")},    // never half a character
+    ValueCase{"PADR(\"Łucja\",2)", T("Łu")},
+    ValueCase{"PADR(\"Łucja\",1)", T("Ł")},    // characters, never half of one
     ValueCase{"RIGHT(ASSESSED,4)", T("2011")},
     ValueCase{"LEFT(ASSESSED,2)", T("09")},
     ValueCase{"LEFT(ASSESSED,-1)", T("")},
-    ValueCase{"RIGHT(\"ał\",1)", T(" ")},
+    ValueCase{"RIGHT(\"ał\",1)", T("ł")},
     ValueCase{"SUBSTR(ASSESSED,4,2)", T("03")},
     ValueCase{"SUBSTR(ASSESSED,7)", T("2011")},
     ValueCase{"SUBSTR(\"abcdef\",-2)", T("ef")},
     ValueCase{"SUBSTR(\"abc\",9)", T("")},
-    ValueCase{"SUBSTR(\"aéb\",3,2)", T(" b")},
+    ValueCase{"SUBSTR(\"aéb\",3,2)", T("b")},
     ValueCase{"UPPER(\"łucja é\")", T("ŁUCJA É")},
     ValueCase{"UPPER(\"straße\")", T("STRAßE")},
     ValueCase{"UPPER(\"nguyễn\")", T("NGUYỄN")},
@@ -113,10 +113,29 @@ INSTANTIATE_TEST_SUITE_P(Text, Values, ::testing::Values(
     ValueCase{"QKeyVal(\"SCHOOL_NUM\")", T("7654321")},
     ValueCase{"[a\"b'c]+'\"'+\"'\"", T("a\"b'c\"'")}));
 
+// The string functions count characters; the results are whole characters.
+INSTANTIATE_TEST_SUITE_P(Characters, Values, ::testing::Values(
+    ValueCase{"LEFT(\"Łucja\",1)", T("Ł")},
+    ValueCase{"LEFT(\"Nguyễn\",5)", T("Nguyễ")},
+    ValueCase{"LEFT(\"Anna\",2)", T("An")},
+    ValueCase{"RIGHT(\"Łucja\",4)", T("ucja")},
+    ValueCase{"RIGHT(\"Nguyễn\",2)", T("ễn")},
+    ValueCase{"RIGHT(\"Anna\",9)", T("Anna")},
+    ValueCase{"SUBSTR(\"Łucja\",1,2)", T("Łu")},
+    ValueCase{"SUBSTR(\"Nguyễn\",5,1)", T("ễ")},
+    ValueCase{"SUBSTR(\"Nguyễn\",-2)", T("ễn")},
+    ValueCase{"SUBSTR(\"Anna\",2,2)", T("nn")},
+    ValueCase{"LEN(\"Łucja\")", N(5)},
+    ValueCase{"LEN(\"Nguyễn\")", N(6)},
+    ValueCase{"LEN(\"Anna\")", N(4)},
+    ValueCase{"LEN(TRIM(SURNAME))", N(5)},
+    ValueCase{"LEFT(SURNAME,1)=\"Ł\"", L(true)},
+    ValueCase{"PADL(\"ễ\",3,\"-\")", T("--ễ")}));
+
 INSTANTIATE_TEST_SUITE_P(NumbersDatesLogicals, Values, ::testing::Values(
     ValueCase{".not.(Len(AllTrim(UPN))=13)", L(false)},
     ValueCase{".not.(Len(AllTrim(\" A12 \"))=13)", L(true)},
-    ValueCase{"LEN(SURNAME)", N(35)},
+    ValueCase{"LEN(SURNAME)", N(34)},  // 35 bytes: Ł takes two
     ValueCase{"2+3*4", N(14)},
     ValueCase{"(2+3)*4", N(20)},
     ValueCase{"-2*-3", N(6)},

@@ -207,11 +207,12 @@ TEST(Table, AppendReadWriteAndPost)
     EXPECT_EQ(errorOf([&] { t.read(0); }).code(), ErrorCode::InvalidArgument);
 }
 
-TEST(Table, ExclusiveAppendsAreBufferedYetReadableAndKeptAtClose)
+TEST(Table, BulkAppendsAreBufferedYetReadableAndKeptAtClose)
 {
     TempDir dir;
     {
         Table t = Table::create(dir.file("big.dbf"), pupilFields(), {.mode = OpenMode::Exclusive});
+        t.beginBulk();
         appendPupils(t, 20000);  // crosses the buffer limit several times
         EXPECT_EQ(t.read(19999).value("PUPIL_ID").asNumber(), 19999);
         Record r = t.read(20000);
@@ -379,6 +380,37 @@ TEST(Table, EncryptedTablesHideTheirRecordsAndNeedThePassword)
     t.pack();
     EXPECT_EQ(t.recordCount(), 2u);
     EXPECT_EQ(t.read(2).value("PUPIL_ID").asNumber(), 3) << "records re-encrypted at their new place";
+}
+
+// A record rewritten in place must not give away how its two versions differ.
+TEST(Table, ARewrittenShortRecordDoesNotRevealTheXorOfItsVersions)
+{
+    TempDir dir;
+    const std::string path = dir.file("Counter.dbf");
+    Table t = Table::create(path, {test::field("NEXT_ID", FieldType::Numeric, 10, 0)}, {.password = "k#r#vbo"});
+    EXPECT_EQ(t.header().recordLength, 17) << "the data of a short record is padded to one cipher block";
+    Record r = t.newRecord();
+    r.setValue("NEXT_ID", Value::number(1000));
+    t.append(r);
+    const std::uint64_t at = t.header().headerLength;
+    auto stored = [&] {
+        auto bytes = test::readBytes(path);
+        return std::vector<unsigned char>(bytes.begin() + at + 1, bytes.begin() + at + 17);
+    };
+    const std::vector<unsigned char> before = stored();
+    std::vector<unsigned char> plainBefore(r.data() + 1, r.data() + 17);
+    r.setValue("NEXT_ID", Value::number(1001));
+    t.write(r);
+    const std::vector<unsigned char> after = stored();
+    std::vector<unsigned char> plainAfter(r.data() + 1, r.data() + 17);
+    int sameXor = 0;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        sameXor += (before[i] ^ after[i]) == (plainBefore[i] ^ plainAfter[i]);
+    EXPECT_LT(sameXor, 8) << "ciphertexts XOR to the plaintexts' XOR";
+    t.close();
+    t = Table::open(path, {.password = "k#r#vbo"});
+    EXPECT_EQ(t.read(1).value("NEXT_ID").asNumber(), 1001);
+    EXPECT_EQ(t.schema()->fields().size(), 1u);
 }
 
 TEST(Table, APlainTableOpensWhateverPasswordIsGiven)

@@ -6,10 +6,18 @@
 
 #include <cstdio>
 #include <fstream>
+#include <filesystem>
+#include <functional>
+#include <list>
 #include <sstream>
 
 #include "core/dbf/cursor/Cursor.h"
+#include "core/dbf/index/Crc32c.h"
+#include "core/dbf/index/NsxFormat.h"
 #include "core/dbf/store/Table.h"
+#ifdef TARLO_DBF_WITH_CATALOGUE
+#include "core/catalogue/TableCatalogue.h"
+#endif
 #include "tests/core/dbf/support/Layouts.h"
 #include "tests/core/dbf/support/TempDir.h"
 
@@ -462,6 +470,164 @@ TEST(Tool, IndexCommandFaults)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("exclusive"), std::string::npos) << r.err;
 }
+
+// Changes bytes of a file in place.
+void patch(const std::string &path, const std::function<void(std::vector<unsigned char> &)> &change)
+{
+    std::vector<unsigned char> bytes = test::readBytes(path);
+    change(bytes);
+    test::writeBytes(path, bytes);
+}
+
+// Changes the tag directory of a plain .nsx and gives it a sound checksum again.
+void patchDirectory(const std::string &nsx, const std::function<void(unsigned char *)> &change)
+{
+    patch(nsx, [&](std::vector<unsigned char> &b) {
+        namespace f = index::format;
+        change(b.data());
+        f::put32(b.data() + f::kDirCrc, index::crc32c(b.data() + f::kPlainSize, f::kPageSize - f::kPlainSize - 4));
+    });
+}
+
+// Damaged and hostile files, one small fixture each, with the message and exit code each gives.
+// "{dir}" in an expected text stands for the fixture's folder.
+TEST(Tool, DamagedFilesGiveAClearMessageAndExitCode)
+{
+    std::list<TempDir> dirs;
+    auto notesWith = [&](const std::function<void(const std::string &nsx)> &damage) {
+        const TempDir &d = dirs.emplace_back();
+        const std::string notes = makeNotes(d);
+        damage(d.file("NOTES.NSX"));
+        return notes;
+    };
+    auto yearWith = [&](const std::function<void(std::vector<unsigned char> &)> &damage, const std::string &password = {}) {
+        const TempDir &d = dirs.emplace_back();
+        const std::string year = makeYearTable(d, password);
+        patch(year, damage);
+        return year;
+    };
+    constexpr std::size_t kFirstRecord = 225, kSurname = kFirstRecord + 1, kSelected = kFirstRecord + 1 + 35 + 2;
+    auto badHeader = [](const std::string &nsx) { patch(nsx, [](auto &b) { b[index::format::kDirPageCount] ^= 1; }); };
+    struct Case {
+        const char *fault;
+        std::function<std::string()> fixture;  // the file to give the tool
+        std::vector<std::string> args;         // after the file
+        std::string command;
+        int exitCode;
+        std::vector<std::string> inErr, inOut;
+    };
+    const std::vector<Case> cases = {
+        {"a directory of no tags over pages that belong to none",
+         [&] {
+             return notesWith([](const std::string &nsx) {
+                 patchDirectory(nsx, [](unsigned char *p) {
+                     index::format::put16(p + index::format::kDirTagCount, 0);
+                     index::format::put16(p + index::format::kDirActive, index::format::kNoActiveTag);
+                 });
+             });
+         },
+         {}, "reindex", 1, {"is damaged: page ", "belongs to no tag", "cannot be rebuilt without their definitions"}, {}},
+        {"a NUL in a logical field", [&] { return yearWith([&](auto &b) { b[kSelected] = 0; }); }, {}, "check", 1, {},
+         {"Record 1 of table {dir}/2011.DBF holds \"\\x00\" in field SELECTED"}},
+        {"an encrypted table whose flag was cleared", [&] { return yearWith([](auto &b) { b[15] = 0; }, "k#r#vbo"); },
+         {}, "info", 1, {"is damaged: its header says it is not encrypted, but it holds an encryption block"}, {}},
+        {"an index that does not fit its table",
+         [&] {
+             const TempDir &d = dirs.emplace_back();
+             const std::string t = d.file("LONGER.dbf");
+             Cursor::create(t, {field("NAME", FieldType::Character, 10), field("LONG", FieldType::Character, 10)},
+                            {{"LONGTAG", "LONG"}});
+             std::filesystem::copy_file(d.file("LONGER.nsx"), d.file("saved.nsx"));
+             Cursor::create(t, {field("NAME", FieldType::Character, 10)});
+             std::filesystem::copy_file(d.file("saved.nsx"), d.file("LONGER.nsx"));
+             return t;
+         },
+         {}, "reindex", 1, {"Index file {dir}/LONGER.nsx", "table {dir}/LONGER.dbf", "Tag LONGTAG",
+                            "unknown field LONG at position 1"}, {}},
+        {"a tag name that is not text",
+         [&] {
+             return notesWith([](const std::string &nsx) {
+                 patchDirectory(nsx, [](unsigned char *p) { p[index::format::kDirTags + 1] = 0x01; });
+             });
+         },
+         {}, "check", 1, {"has a name that is not text: \"P\\x01P_DATE\""}, {}},
+        {"text that is not UTF-8", [&] { return yearWith([&](auto &b) { b[kSurname] = 0xFF; }); }, {}, "check", 1, {},
+         {"Record 1 of table {dir}/2011.DBF holds text that is not UTF-8 in field SURNAME"}},
+        {"text that is not UTF-8, dumped", [&] { return yearWith([&](auto &b) { b[kSurname] = 0xFF; }); }, {}, "dump", 0,
+         {}, {"\\xFF\\x81ucja O'Neill"}},
+        {"an expression that starts with a minus sign", [&] { return yearWith([](auto &) {}); }, {"--", "-YEAR_GRP"},
+         "eval", 0, {}, {"-5\n-8\n-6\n0\n"}},
+        {"a minus sign taken for an option", [&] { return yearWith([](auto &) {}); }, {"-YEAR_GRP"}, "eval", 2,
+         {"unknown option -YEAR_GRP for eval (put -- before"}, {}},
+        {"a damaged index header, dumped", [&] { return notesWith(badHeader); }, {}, "dump", 0,
+         {"tarlo-dbf: warning: Index file {dir}/NOTES.NSX is damaged: its tag directory has a bad checksum"},
+         {"INDEX_DATE,NOTE,PUPIL_ID\r\n20100105,old,99\r\n"}},
+        {"a damaged index header, listed", [&] { return notesWith(badHeader); }, {}, "info", 0,
+         {"the records follow in natural order"}, {"Records: 4"}},
+        {"a damaged index header, reindexed without definitions", [&] { return notesWith(badHeader); }, {}, "reindex", 1,
+         {"its tags cannot be rebuilt without their definitions"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        const std::string file = c.fixture();
+        const std::string folder = file.substr(0, file.find_last_of('/'));
+        auto expand = [&](std::string text) {
+            for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;)
+                text.replace(at, 5, folder);
+            return text;
+        };
+        std::vector<std::string> args{c.command, file};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ToolRun r = tool(dirs.back(), args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err << r.out;
+        for (const std::string &want : c.inErr)
+            EXPECT_NE(r.err.find(expand(want)), std::string::npos) << "wanted: " << expand(want) << "\nstderr: " << r.err;
+        for (const std::string &want : c.inOut)
+            EXPECT_NE(r.out.find(expand(want)), std::string::npos) << "wanted: " << expand(want) << "\nstdout: " << r.out;
+        EXPECT_EQ(r.out.find('\xFF'), std::string::npos) << "no raw invalid byte in the output";
+    }
+}
+
+TEST(Tool, MessagesQuoteLongExpressionsShort)
+{
+    TempDir dir;
+    const std::string year = makeYearTable(dir);
+    std::string expression;
+    while (expression.size() < 120000)
+        expression += "YEAR_GRP+";
+    expression += ")";
+    ToolRun r = tool(dir, {"eval", year, expression});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_LT(r.err.size(), 400u) << r.err.substr(0, 400);
+    EXPECT_NE(r.err.find("YEAR_GRP+YEAR_GRP+"), std::string::npos) << r.err.substr(0, 400);
+    EXPECT_NE(r.err.find("...\" : "), std::string::npos) << r.err.substr(0, 400);
+    ToolRun help = tool(dir, {"--help"});
+    EXPECT_NE(help.out.find("-- ends the options"), std::string::npos);
+}
+
+#ifdef TARLO_DBF_WITH_CATALOGUE
+TEST(Tool, ReindexTakesTheCatalogueTagsWhereTheIndexIsUnreadable)
+{
+    TempDir dir;
+    const core::TableDecl *classes = core::findTableByFile("Classes.dbf");
+    ASSERT_NE(classes, nullptr);
+    std::vector<FieldDef> fields;
+    for (const core::FieldDecl &f : classes->fields)
+        fields.push_back(field(std::string(f.name), f.type, f.width, f.decimals));
+    std::vector<TagDef> tags;
+    for (const core::TagDecl &t : classes->tags)
+        tags.push_back({std::string(t.name), std::string(t.expression), std::string(t.forCondition), t.caseInsensitive,
+                        t.unique, t.descending});
+    const std::string path = dir.file("Classes.dbf");
+    Cursor::create(path, fields, tags);
+    patch(dir.file("Classes.nsx"), [](auto &b) { b[index::format::kDirPageCount] ^= 1; });
+    ToolRun r = tool(dir, {"reindex", path, "--catalogue"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    r = tool(dir, {"check", path});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(std::to_string(tags.size()) + " tags"), std::string::npos) << r.out;
+}
+#endif
 
 }  // namespace
 }  // namespace tarlo::dbf
