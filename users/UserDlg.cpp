@@ -33,8 +33,6 @@ std::string lower(std::string s)
     return s;
 }
 
-dbf::Value text(std::string s) { return dbf::Value::text(std::move(s)); }
-
 }  // namespace
 
 UserDlg::UserDlg(core::AppContext &ctx, ui::UserInterface &ui, dbf::Cursor &users, std::string mode,

@@ -13,6 +13,7 @@
 #include "core/IniFile.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/os/File.h"
+#include "core/modules/CursorRecord.h"
 #include "core/ui/UserInterface.h"
 #include "shell/startup/MainFormServices.h"
 #include "users/UserAccounts.h"
@@ -199,8 +200,9 @@ bool saveNewsletterChoice(core::AppContext &ctx, ui::UserInterface &ui, Newslett
         }
         const bool subscribed = choice == NewsletterChoice::SubscribeNow || choice == NewsletterChoice::AlreadySubscribed;
         users->edit();
-        users->setField("SUBSCRIBED", dbf::Value::logical(subscribed));
-        users->setField("DECLINED", dbf::Value::logical(choice == NewsletterChoice::Never));
+        core::CursorRecord row(*users);
+        row.set(fields::Users::SUBSCRIBED, subscribed);
+        row.set(fields::Users::DECLINED, choice == NewsletterChoice::Never);
         users->post();
         return true;
     } catch (const dbf::DbfError &) {
@@ -486,7 +488,7 @@ FileMenuTrim MainFormLogic::FormShowCode(const FirstShowEnvironment &environment
         site->first();
         if (!site->eof()) {
             site->edit();
-            site->setField("REMINDED", dbf::Value::date(today));
+            core::CursorRecord(*site).set(fields::SiteSettings::REMINDED, today);
             site->post();
         }
         ctx_.settings.RemindedDate = today;
@@ -555,7 +557,7 @@ void MainFormLogic::CheckUpdateDue(const ActivationServices &services)
         // The prompt counts as the check being offered: it comes back a week later, not at every start.
         if (!local->eof()) {
             local->edit();
-            local->setField("LASTUPDATE", dbf::Value::date(today));
+            core::CursorRecord(*local).set(fields::LocalSettings::LASTUPDATE, today);
             local->post();
         }
     }

@@ -8,6 +8,7 @@
 #include "core/AppContext.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/os/File.h"
+#include "core/modules/CursorRecord.h"
 #include "core/ui/UserInterface.h"
 #include "shell/startup/StartupRefused.h"
 #include "shell/startup/TableAccess.h"
@@ -290,12 +291,13 @@ void CheckUpdateCompletion(core::AppContext &ctx, ui::UserInterface &ui, std::st
                         "avoid unnecessary reminders to check for updates.\r\rIf the manual update was cancelled "
                         "before completion, please click 'No'",
                         Button::Yes | Button::No) == Button::Yes;
+            core::CursorRecord row(*local);
             if (completed)
-                local->setField("LASTUPDATE", started);
-            local->setField("UPDATING", dbf::Value::logical(false));
-            local->setField("UPDSTARTED", dbf::Value::date({}));
+                row.setValue(fields::LocalSettings::LASTUPDATE, started);
+            row.set(fields::LocalSettings::UPDATING, false);
+            row.set(fields::LocalSettings::UPDSTARTED, dbf::Date{});
         }
-        local->setField("LAST_VER", dbf::Value::text(std::string(runningVersion)));
+        core::CursorRecord(*local).set(fields::LocalSettings::LAST_VER, runningVersion);
         local->post();
     } catch (const dbf::DbfError &) {
         ui.inform(MessageKind::Error,
