@@ -49,19 +49,20 @@ def xwd_to_png(xwd, path):
     header_size, _, fmt, _, width, height, _, byte_order, _, _, _, bpp, bytes_per_line = fields[:13]
     red_mask, green_mask, blue_mask = fields[14:17]
     ncolors = fields[19]
-    if fmt != 2 or bpp != 32:
+    if fmt != 2 or bpp not in (24, 32):
         raise Failure(f"unexpected screen dump (format {fmt}, {bpp} bits per pixel)")
     data = xwd[header_size + 12 * ncolors:]
-    # Where each colour's byte lies in a 32-bit pixel of the dump's byte order.
+    size = bpp // 8
+    # Where each colour's byte lies in a pixel of the dump's byte order.
     def offset(mask):
         shift = (mask & -mask).bit_length() - 1
-        return shift // 8 if byte_order == 0 else 3 - shift // 8
+        return shift // 8 if byte_order == 0 else size - 1 - shift // 8
     r, g, b = offset(red_mask), offset(green_mask), offset(blue_mask)
     rows = []
     for y in range(height):
-        line = data[y * bytes_per_line: y * bytes_per_line + width * 4]
+        line = data[y * bytes_per_line: y * bytes_per_line + width * size]
         rgb = bytearray(width * 3)
-        rgb[0::3], rgb[1::3], rgb[2::3] = line[r::4], line[g::4], line[b::4]
+        rgb[0::3], rgb[1::3], rgb[2::3] = line[r::size], line[g::size], line[b::size]
         rows.append(bytes(rgb))
     with open(path, "wb") as f:
         f.write(png_bytes(width, height, rows))
@@ -137,6 +138,7 @@ class Screen:
                 if predicate(w, name):
                     return w, name
             time.sleep(0.25)
+        self.shot("timed-out")
         raise Failure(f"timed out waiting for {what}; visible windows: {self.windows(pid)}")
 
     def focus(self, window):
@@ -178,10 +180,10 @@ class Tarlo:
 
 
 def unnamed_dialog(screen, pid, process, what):
-    """The login window: the one visible window of the program without a title (it has no caption
-    bar), once the splash has gone or beside it."""
+    """The login window: it has no caption bar, so its title is the program's name, as the splash's
+    is; it is the smaller of the two."""
     def is_login(w, name):
-        if name:
+        if name not in ("", "TARLO"):
             return False
         geometry = screen.xdotool("getwindowgeometry", w, check=False)
         m = re.search(r"Geometry: (\d+)x(\d+)", geometry)

@@ -185,6 +185,8 @@ TEST_F(Edit, ANewRecordWithARefusedValueIsNeverWritten)
     }
 
     // Giving the field a value it can hold makes the record whole again.
+    c.open(path);
+    c.setOrder("PUPIL_ID");
     c.append();
     c.setField("PUPIL_ID", Value::number(4243));
     EXPECT_EQ(codeOf([&] { c.setField("SURNAME", Value::text(tooLong)); }), ErrorCode::InvalidValue);
