@@ -54,6 +54,42 @@ bool useOnceMatches(const dbf::Cursor &users, std::string_view typed, double now
     return shell::passwordMatches(typed, record);
 }
 
+bool knownRole(std::string_view role)
+{
+    return role == "Guest" || role == "Teacher" || role == "Administrator" || role == kRoleSystemManager;
+}
+
+bool systemManagerCanLogIn(const core::AppContext &ctx, dbf::Cursor &users, double now)
+{
+    for (bool on = users.first(); on; on = users.next()) {
+        if (trimmedText(users, "ROLE") != kRoleSystemManager || !shell::logicalField(users, "LIVE") ||
+            !accountBelongsHere(ctx, users))
+            continue;
+        const bool ownPassword = !shell::logicalField(users, "CHANGE_PWD") && !trimmedText(users, "PASSWORD").empty();
+        const bool useOnce = shell::logicalField(users, "CHANGE_PWD") && !trimmedText(users, "ONCE_HASH").empty() &&
+                             now <= users.field("ONCE_EXPIR").asNumber();
+        if (ownPassword || useOnce)
+            return true;
+    }
+    return false;
+}
+
+std::size_t characterCount(std::string_view text)
+{
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+std::string tooLongText(std::string_view label, std::string_view value, int width)
+{
+    if (value.size() <= static_cast<std::size_t>(width))
+        return {};
+    return "The " + std::string(label) + " you have entered is too long: TARLO can hold at most " +
+           std::to_string(width) + " characters for it, fewer when it has letters outside the English alphabet.";
+}
+
 bool locateUser(dbf::Cursor &users, std::string_view userName)
 {
     if (userName.empty() || userName.size() > kUserNameWidth)

@@ -33,6 +33,19 @@ bool accountBelongsHere(const core::AppContext &ctx, const dbf::Cursor &users);
 std::vector<std::string> roleList(const core::AppContext &ctx);
 // True when `typed` is the row's unexpired use-once password; nothing is cleared.
 bool useOnceMatches(const dbf::Cursor &users, std::string_view typed, double now);
+// A role the program knows; an account without one never logs in.
+bool knownRole(std::string_view role);
+// A live System manager of this installation can log in: one who has chosen a password, or one
+// still holding an unexpired use-once password (`now`, a day number). Until then a new installation
+// offers to create one at every start.
+bool systemManagerCanLogIn(const core::AppContext &ctx, dbf::Cursor &users, double now);
+
+// Characters of a UTF-8 text as a person counts them.
+std::size_t characterCount(std::string_view text);
+// The refusal of a value whose UTF-8 form does not fit a field of `width` bytes, naming the field
+// as the dialog labels it and its limit in characters; empty when the value fits.
+std::string tooLongText(std::string_view label, std::string_view value, int width);
+
 // Goes to the account of this user name, disabled ones included. A name that cannot be one
 // (empty, too long) finds nothing; the name is compared as a typed value, never as expression text.
 bool locateUser(dbf::Cursor &users, std::string_view userName);

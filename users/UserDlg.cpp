@@ -19,8 +19,6 @@ namespace Users = fields::Users;
 
 namespace {
 
-constexpr int kUserNameWidth = 20;
-
 std::string upper(std::string s)
 {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -110,22 +108,42 @@ bool UserDlg::save()
     userName = upper(userName);
     email = lower(email);
     const int hc = helpContext();
+    // Every value is checked before anything is written, so that a refusal leaves no row behind
+    // and takes no user number.
+    const auto fits = [&](const char *control, std::string_view label, const std::string &value, int width) {
+        std::string refusal = tooLongText(label, value, width);
+        if (refusal.empty())
+            return true;
+        fail(control, std::move(refusal), hc);
+        return false;
+    };
     if (creating()) {
         if (userName.empty())
             return fail("edUserName", "Every TARLO user must have a UserName", hc);
-        if (userName.size() > kUserNameWidth || locateUser(users_, userName))
+        if (!fits("edUserName", "UserName", userName, Users::USER_NAME.width))
+            return false;
+        if (locateUser(users_, userName))
             return fail("edUserName", "A TARLO user account with this UserName already exists", hc);
         if (forename.empty())
             return fail("edForename", "Every TARLO user must have a Forename", hc);
         if (surname.empty())
             return fail("edSurname", "Every TARLO user must have a Surname", hc);
+        if (!fits("edSurname", "Surname", surname, Users::SURNAME.width) ||
+            !fits("edForename", "Forename", forename, Users::FORENAME.width))
+            return false;
     }
-    if ((creating() || mode_ == "EditUser") && role.empty())
-        return fail("cbRole", "Every TARLO user must be assigned to a TARLO role", hc);
+    if (creating() || mode_ == "EditUser") {
+        if (!fits("edTelephone", "Telephone", telephone, Users::TELEPHONE.width) ||
+            !fits("edExtension", "Extension", extension, Users::EXTENSION.width) ||
+            !fits("edEmail", "E-mail address", email, Users::EMAIL.width))
+            return false;
+        if (role.empty())
+            return fail("cbRole", "Every TARLO user must be assigned to a TARLO role", hc);
+    }
     if (mode_ == "ChangePassword") {
         if (newPassword.empty())
             return fail("edNewPassword", "Please enter your new password, minimum length five characters", hc);
-        if (newPassword.size() < kMinimumPasswordLength)
+        if (characterCount(newPassword) < kMinimumPasswordLength)
             return fail("edNewPassword", "A valid password requires a minimum of five characters", hc);
         if (confirmPassword.empty())
             return fail("edConfirmPassword", "Please confirm your new TARLO password", hc);
@@ -190,6 +208,15 @@ bool UserDlg::takeNextUserId(int &id)
 void UserDlg::create(int id)
 {
     users_.append();
+    // The values were checked; should the engine still refuse one, the new row is dropped whole.
+    struct DropUnposted {
+        dbf::Cursor &users;
+        ~DropUnposted()
+        {
+            if (users.state() == dbf::CursorState::Insert)
+                users.cancel();
+        }
+    } drop{users_};
     core::CursorRecord row(users_, Users::Table{});
     row.set(Users::USER_ID, std::to_string(id));
     row.set(Users::USER_NAME, userName);

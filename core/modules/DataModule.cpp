@@ -92,6 +92,27 @@ std::string DataModule::calcField(const TableComponent &table, std::string_view 
                         "Table " + table.name() + " has no calculated field " + std::string(field));
 }
 
+dbf::Value DataModule::lookupField(const TableComponent &table, std::string_view field) const
+{
+    for (const DerivedFieldDecl &d : table.decl().derived) {
+        if (d.name != field || d.kind != DerivedKind::Lookup)
+            continue;
+        dbf::Value v = lookUp(table, d);
+        if (v.type() == dbf::ValueType::Text)
+            return dbf::Value::text(fitWidth(v.asText(), d.width));
+        return v;
+    }
+    throw dbf::DbfError(dbf::ErrorCode::InvalidArgument,
+                        "Table " + table.name() + " has no lookup field " + std::string(field));
+}
+
+dbf::Value DataModule::lookUp(const TableComponent &table, const DerivedFieldDecl &field) const
+{
+    throw dbf::DbfError(dbf::ErrorCode::InvalidArgument,
+                        std::string(className()) + " does not look up " + std::string(field.name) + " of " +
+                            table.name());
+}
+
 std::string DataModule::calculate(const TableComponent &table, const DerivedFieldDecl &field) const
 {
     throw dbf::DbfError(dbf::ErrorCode::InvalidArgument,

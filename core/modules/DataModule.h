@@ -39,6 +39,9 @@ public:
     // The engine stores no calculated fields; the module computes them for the current record
     // (or the edit buffer). Throws DbfError(InvalidArgument) unless the component declares it.
     std::string calcField(const TableComponent &table, std::string_view field) const;
+    // A lookup field of the current record (or the edit buffer): the source table's value for
+    // it, or a blank. Throws DbfError(InvalidArgument) unless the component declares it.
+    dbf::Value lookupField(const TableComponent &table, std::string_view field) const;
 
     // Every table's before-close handler, so that a table always reopens unfiltered.
     virtual void DatasetBeforeClose(TableComponent &table);
@@ -46,6 +49,7 @@ public:
 protected:
     AppContext &context() const { return context_; }
     virtual std::string calculate(const TableComponent &table, const DerivedFieldDecl &field) const;
+    virtual dbf::Value lookUp(const TableComponent &table, const DerivedFieldDecl &field) const;
     // The members of a per-year family by slot ("taMinus" gives taMinus0 ... taMinus16).
     PerSlot<TableComponent *> family(std::string_view name) const;
 

@@ -1,16 +1,42 @@
 // The behaviour that sets the modules apart: their calculated fields and, for the pupil data and
 // the returns, a before-close that also returns a table to natural order.
 
+#include <charconv>
+
 #include "core/AppContext.h"
+#include "core/conversions/NcYears.h"
 #include "core/modules/CalculatedFields.h"
 
 namespace tarlo::core {
 
 namespace {
 
-// CHRON_YEAR (the NC year of the date of birth) and NC_YEAR (of the year group) await the
-// level, score and year conversions; until then they are empty.
-bool awaitsYearConversion(std::string_view field) { return field == "CHRON_YEAR" || field == "NC_YEAR"; }
+int effectiveYear(const YearGlobals &years)
+{
+    int year = 0;
+    std::from_chars(years.EffectiveYear.data(), years.EffectiveYear.data() + years.EffectiveYear.size(), year);
+    return year;
+}
+
+double pupilIdOf(const TableComponent &table)
+{
+    return table.isEmpty() && table.state() == dbf::CursorState::Browse ? 0.0 : table.field("PUPIL_ID").asNumber();
+}
+
+// YEAR_GRP as the NC year table's YEAR texts give it; empty when the record has none.
+std::string yearGroupOf(const TableComponent &table)
+{
+    if (table.isEmpty() && table.state() == dbf::CursorState::Browse)
+        return {};
+    const dbf::Value v = table.field("YEAR_GRP");
+    return v.isBlank() ? std::string() : std::to_string(static_cast<int>(v.asNumber()));
+}
+
+// The NC year of the pupil's date of birth in the effective year.
+std::string chronologicalYear(const AppContext &ctx, RegisterLookup &pupils, const TableComponent &year)
+{
+    return DobToNcYear(pupils.value(pupilIdOf(year), "DOB").asDate(), effectiveYear(ctx.years));
+}
 
 }  // namespace
 
@@ -40,15 +66,31 @@ std::string TdmPupilData::calculate(const TableComponent &table, const DerivedFi
         return pupilFullName(table, context().installation.VornModule);
     if (field.name == "DATES")
         return noteDates(table);
-    if (awaitsYearConversion(field.name))
-        return {};
+    if (field.name == "CHRON_YEAR")
+        return chronologicalYear(context(), register_, table);
+    if (field.name == "NC_YEAR")
+        return YearGroupToNcYear(context().lookups.NcYears, yearGroupOf(table));
     return DataModule::calculate(table, field);
+}
+
+dbf::Value TdmPupilData::lookUp(const TableComponent &table, const DerivedFieldDecl &field) const
+{
+    if (field.source == "taPupils")
+        return register_.value(pupilIdOf(table), field.name);
+    // taNcYears by YEAR = YEAR_GRP, from the cache the start-up made of it.
+    if (field.name == "NC_YEAR")
+        return dbf::Value::text(YearGroupToNcYear(context().lookups.NcYears, yearGroupOf(table)));
+    if (field.name == "KEY_STAGE")
+        return dbf::Value::text(YearGroupToKeyStage(context().lookups.NcYears, yearGroupOf(table)));
+    return DataModule::lookUp(table, field);
 }
 
 void TdmPupilData::DatasetBeforeClose(TableComponent &table)
 {
     DataModule::DatasetBeforeClose(table);
     table.setOrder({});
+    if (&table == &taMinus0 || &table == &taPupils)
+        register_.close();
 }
 
 TdmSchoolDataReturns::TdmSchoolDataReturns(AppContext &context)
@@ -60,8 +102,8 @@ std::string TdmSchoolDataReturns::calculate(const TableComponent &table, const D
 {
     if (field.name == "FULLNAME")
         return pupilFullName(table, context().installation.VornModule);
-    if (awaitsYearConversion(field.name))
-        return {};
+    if (field.name == "CHRON_YEAR")
+        return chronologicalYear(context(), register_, table);
     return DataModule::calculate(table, field);
 }
 
@@ -69,6 +111,8 @@ void TdmSchoolDataReturns::DatasetBeforeClose(TableComponent &table)
 {
     DataModule::DatasetBeforeClose(table);
     table.setOrder({});
+    if (&table == &taMinus0 || &table == &taPupils)
+        register_.close();
 }
 
 }  // namespace tarlo::core

@@ -58,4 +58,13 @@ void TableComponent::createTable() const
 
 std::string TableComponent::calcField(std::string_view field) const { return module_.calcField(*this, field); }
 
+dbf::Value TableComponent::lookupField(std::string_view field) const { return module_.lookupField(*this, field); }
+
+void TableComponent::setIndexName(std::string index)
+{
+    indexName_ = std::move(index);
+    if (isOpen() && order() != indexName_)
+        setOrder(indexName_);
+}
+
 }  // namespace tarlo::core

@@ -52,6 +52,11 @@ public:
 
     // A calculated field of the current record (or of the edit buffer).
     std::string calcField(std::string_view field) const;
+    // A lookup field of the current record (or of the edit buffer).
+    dbf::Value lookupField(std::string_view field) const;
+
+    // The order the table opens in from now on; set at once when it is open.
+    void setIndexName(std::string index);
 
 private:
     friend class DataModule;

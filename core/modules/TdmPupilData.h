@@ -3,6 +3,7 @@
 // per-pupil notes, evidence, qualifications and GCSE tables.
 
 #include "core/modules/DataModule.h"
+#include "core/modules/RegisterLookup.h"
 
 namespace tarlo::core {
 
@@ -32,9 +33,12 @@ public:
 
 protected:
     std::string calculate(const TableComponent &table, const DerivedFieldDecl &field) const override;
+    dbf::Value lookUp(const TableComponent &table, const DerivedFieldDecl &field) const override;
 
 private:
     PerSlot<TableComponent *> taMinus_ = family("taMinus");
+    // The register row of taMinus0's pupil, for its lookup fields and CHRON_YEAR.
+    mutable RegisterLookup register_{taPupils};
 };
 
 }  // namespace tarlo::core

@@ -3,6 +3,7 @@
 // importers point the pupil and year tables at the unpacked return's files.
 
 #include "core/modules/DataModule.h"
+#include "core/modules/RegisterLookup.h"
 
 namespace tarlo::core {
 
@@ -23,6 +24,8 @@ protected:
 
 private:
     PerSlot<TableComponent *> taMinus_ = family("taMinus");
+    // The register row of taMinus0's pupil, for its CHRON_YEAR.
+    mutable RegisterLookup register_{taPupils};
 };
 
 }  // namespace tarlo::core

@@ -97,8 +97,7 @@ void RestorePupilDetailLinks(AppContext &ctx)
 {
     TdmPupilData &pd = ctx.dmPupilData;
     TableComponent &master = pd.taMinus0;
-    if (pd.taPupils.isOpen())
-        useOrder(pd.taPupils, "PUPIL_ID");
+    pd.taPupils.setIndexName("PUPIL_ID");
     pd.taEvidence.setMaster(master, "PUPIL_ID", "PUPIL_ID");
     pd.taEvidence2.setMaster(master, "PUPIL_ID", "PUPIL_ID");
     pd.taAddQuals.setMaster(master, "PUPIL_ID", "PUP_YEAR");

@@ -11,6 +11,7 @@
 #include "core/dbf/cursor/Cursor.h"
 #include "core/dbf/os/File.h"
 #include "core/modules/CatalogueSchema.h"
+#include "core/pupildata/YearTables.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::core {
@@ -123,6 +124,9 @@ void CloseAllDataModules(AppContext &ctx)
                                                              &ctx.dmSettings, &ctx.dmLookup, &ctx.dmComparative,
                                                              &ctx.dmTemporary, &ctx.dmAudit})
         CloseModuleTables(*m);
+    // Whatever an action unlinked to read them whole follows the current pupil again.
+    RestorePupilDetailLinks(ctx);
+    LinkYearTablesToCurrentYear(ctx);
 }
 
 void CloseDataModules(AppContext &ctx, TDataAreas areas)
@@ -131,6 +135,10 @@ void CloseDataModules(AppContext &ctx, TDataAreas areas)
                             daTemporary})
         if (includesArea(areas, area))
             CloseModuleTables(moduleOf(ctx, area));
+    if (includesArea(areas, daPupilData)) {
+        RestorePupilDetailLinks(ctx);
+        LinkYearTablesToCurrentYear(ctx);
+    }
 }
 
 bool canOpenExclusively(const std::string &path)

@@ -16,6 +16,7 @@
 namespace tarlo::shell {
 
 using users::accountBelongsHere;
+using users::knownRole;
 using users::kRoleSystemManager;
 using users::locateUser;
 using users::TemporaryPassword;
@@ -43,8 +44,8 @@ bool siteMarkedNew(core::AppContext &ctx)
     return !site->eof() && logicalField(*site, "NEW_USER");
 }
 
-// Once its System manager exists the installation is no longer new, so an emptied USERS.DBF
-// later never offers to create one.
+// Once its System manager has chosen a password the installation is no longer new, so an emptied
+// USERS.DBF later never offers to create one.
 void clearSiteNew(core::AppContext &ctx)
 {
     OpenedTable site(ctx.dmSettings.taSiteSettings);
@@ -100,10 +101,10 @@ void LoginDlg::prepare(bool siteIsNew)
     userName.clear();
     password.clear();
     firstActivation_ = true;
-    if (systemLogin()) {
-        users_.first();
-        noUsersYet_ = siteIsNew && users_.eof();
-    }
+    // A System manager whose use-once password has expired unused, or a row left by a creation
+    // cut short, does not end the first use: creation is offered again until one can log in.
+    if (systemLogin())
+        noUsersYet_ = siteIsNew && !users::systemManagerCanLogIn(ctx_, users_, host_.now());
 }
 
 users::UserDlgServices LoginDlg::userServices()
@@ -152,7 +153,6 @@ void LoginDlg::createSystemManager()
         UserDlg dlg(ctx_, ui_, users_, "CreateSystemManager", userServices());
         dlg.loadValues();
         if (host_.runUserDialog(dlg)) {
-            clearSiteNew(ctx_);
             ui_.inform(MessageKind::Information,
                        "System Manager user account successfully created.\r\rPlease log in to TARLO with the "
                        "UserName and 'use-once' Password for this new System Manager account.",
@@ -197,7 +197,8 @@ void LoginDlg::verifyUser()
 {
     const bool ok = userName == ctx_.user.CurrentUserName && locateUser(users_, userName) &&
                     !logicalField(users_, "CHANGE_PWD") && logicalField(users_, "LIVE") &&
-                    accountBelongsHere(ctx_, users_) && passwordMatches(password, trimmedText(users_, "PASSWORD"));
+                    accountBelongsHere(ctx_, users_) && knownRole(trimmedText(users_, "ROLE")) &&
+                    passwordMatches(password, trimmedText(users_, "PASSWORD"));
     if (ok) {
         result_ = Result::Ok;
         return;
@@ -213,8 +214,9 @@ void LoginDlg::verifyUser()
 void LoginDlg::systemLoginOk()
 {
     --session_.LoginAttemptsLeft;
-    // Every path checks that the account is this installation's before anything else about it.
-    if (!locateUser(users_, userName) || !accountBelongsHere(ctx_, users_)) {
+    // Every path checks that the account is this installation's, and has a role, before anything
+    // else about it.
+    if (!locateUser(users_, userName) || !accountBelongsHere(ctx_, users_) || !knownRole(trimmedText(users_, "ROLE"))) {
         failure(false);
         return;
     }
@@ -262,6 +264,8 @@ void LoginDlg::changePasswordAtFirstLogin()
                        5430);
             users_.goTo(account);
             LoadCurrentUser(ctx_, users_);
+            if (ctx_.user.IsSystemManager)
+                clearSiteNew(ctx_);
             result_ = Result::Ok;
             return;
         }
@@ -303,9 +307,9 @@ void LoginDlg::failure(bool useOnceHint)
                n + " attempts left!";
     }
     ui_.inform(MessageKind::Error, text, helpContext());
-    userName.clear();
+    // The user name stays for another try of the password.
     password.clear();
-    focus_ = "edUserName";
+    focus_ = "edPassword";
 }
 
 bool ConfirmIdentity(core::AppContext &ctx, ui::UserInterface &ui, LoginSession &session, LoginHost &host,

@@ -2,7 +2,9 @@
 
 #include "core/AppContext.h"
 #include "core/DataPaths.h"
+#include "core/audit/AuditTrail.h"
 #include "core/conversions/EffectiveYear.h"
+#include "core/pupildata/PupilDataHandlers.h"
 #include "core/dbf/os/File.h"
 #include "core/ui/UserInterface.h"
 #include "shell/startup/CrashReport.h"
@@ -130,6 +132,11 @@ void MainFormStartup::FormCreateCode()
     ctx_.analysis.BasisNeedSetting = 1;
     FormCreateAuditCode(ctx_, ui_, options_.computer);
     LoadMflLanguageCodes(ctx_);
+
+    // The year tables are bound now: from here on every edit is checked and audited.
+    pupilData_.reset();
+    audit_ = std::make_unique<core::AuditTrail>(ctx_);
+    pupilData_ = std::make_unique<core::PupilDataHandlers>(ctx_, ui_, audit_.get());
 }
 
 } // namespace tarlo::shell

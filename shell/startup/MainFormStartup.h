@@ -13,6 +13,8 @@
 
 namespace tarlo::core {
 class AppContext;
+class AuditTrail;
+class PupilDataHandlers;
 class YearView;
 } // namespace tarlo::core
 
@@ -57,6 +59,12 @@ public:
     // The error the trap reported ("" when none).
     const std::string &startupError() const { return startupError_; }
 
+    // The pupil data module's handlers and the audit trail they drive, bound once the effective
+    // year is; they live as long as this object, so that every edit of the run is checked and
+    // audited. Null until the load has got that far.
+    core::PupilDataHandlers *pupilDataHandlers() const { return pupilData_.get(); }
+    core::AuditTrail *auditTrail() const { return audit_.get(); }
+
     static std::string startupErrorText(const std::string &cause);
 
 private:
@@ -66,6 +74,8 @@ private:
     ui::UserInterface &ui_;
     StartupOptions options_;
     std::unique_ptr<StartupYearView> yearView_;
+    std::unique_ptr<core::AuditTrail> audit_;
+    std::unique_ptr<core::PupilDataHandlers> pupilData_;
     std::string startupError_;
 };
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/lock/SystemLock.h"
+#include "core/pupildata/AuditMethods.h"
+#include "core/pupildata/PupilDataHandlers.h"
 #include "shell/startup/MainFormStartup.h"
 #include "shell/startup/WorkingArea.h"
 #include "StartupTestSupport.h"
@@ -81,6 +83,56 @@ TEST(StartupSequence, LoadsWhatTheOtherPartsRead)
     EXPECT_EQ(ctx.years.ProductYearTitle, "TARLO 2011");
     // The running version is recorded for the next start's housekeeping.
     EXPECT_EQ(column(tree.data("Data/SET/LocalSettings.dbf"), "LAST_VER").at(0), "2.6.0.0");
+}
+
+// The program's own start-up binds the pupil data module's handlers and the audit trail: an edit
+// of a result posted through taMinus0 leaves its History row, and a refused post leaves none.
+TEST(StartupSequence, EditsPostedAfterStartUpAreAudited)
+{
+    StartupTree tree;
+    Start start(tree);
+    ASSERT_TRUE(start.run());
+    ASSERT_NE(start.startup.pupilDataHandlers(), nullptr);
+    core::AppContext &ctx = start.ctx;
+    const std::string history = tree.data("Data/AUD/History_2011.dbf");
+    const std::size_t rowsBefore = column(history, "PUPIL_ID").size();
+
+    core::AuditMethodScope method(ctx.audit, core::auditMethodId(ctx.audit, "AUD_ManualEdit"));
+    core::TableComponent &year = ctx.dmPupilData.taMinus0;
+    year.open();
+    ASSERT_TRUE(year.first());
+    const double pupil = year.field("PUPIL_ID").asNumber();
+    const int oldCode = static_cast<int>(year.field("READING").asNumber());
+    const int newCode = oldCode == 12 ? 13 : 12;
+    year.edit();
+    year.setField("READING", number(newCode));
+    year.post();
+    year.close();
+
+    const std::vector<std::string> ids = column(history, "PUPIL_ID");
+    ASSERT_EQ(ids.size(), rowsBefore + 1) << "one History row for the one changed result";
+    EXPECT_EQ(ids.back(), std::to_string(static_cast<long long>(pupil)));
+    EXPECT_EQ(column(history, "SUBJECT").back(), "READING");
+    EXPECT_EQ(column(history, "OLD_VALUE").back(), std::to_string(oldCode));
+    EXPECT_EQ(column(history, "NEW_VALUE").back(), std::to_string(newCode));
+    EXPECT_EQ(column(history, "METHOD_ID").back(),
+              std::to_string(core::auditMethodId(ctx.audit, "AUD_ManualEdit")));
+    EXPECT_EQ(column(history, "COMP_ID").back(), std::to_string(ctx.computer.ComputerId));
+
+    // The per-pupil window's checks are live too: a record without provision is refused with
+    // its message and writes nothing.
+    core::PupilDataHandlers::EditingScope window(*start.startup.pupilDataHandlers(),
+                                                 {.window = core::EditingWindow::PupilWindow});
+    year.open();
+    year.first();
+    year.edit();
+    year.setField("PROVISION", text(""));
+    year.setField("READING", number(oldCode));
+    EXPECT_THROW(year.post(), core::PostAbandoned);
+    EXPECT_EQ(start.ui.lastMessage().text, "Every pupil must be assigned a type of provision");
+    year.cancel();
+    year.close();
+    EXPECT_EQ(column(history, "PUPIL_ID").size(), rowsBefore + 1);
 }
 
 // The refusals before the load: each shows its one message and writes no table.

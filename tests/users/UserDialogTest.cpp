@@ -1,6 +1,7 @@
 // The user dialog and the account list's logic over real demo trees: the dialog's checks in
 // order, numbering under the counter's lock, disabling, enabling and use-once passwords, roles.
 #include "tests/shell/login/LoginFixture.h"
+#include "users/UserAccounts.h"
 
 namespace tarlo::shell::test {
 namespace {
@@ -57,6 +58,80 @@ TEST(UserDialog, ChecksInOrderAndRefusesShortAndMismatchedPasswords)
     }
     change.newPassword = change.confirmPassword = "abcde";
     EXPECT_TRUE(change.bbOKClick());
+}
+
+// 35 characters, 37 bytes: it does not fit SURNAME (C35).
+const std::string kLongSurname = "Łapińska-" + std::string(26, 'x');
+
+// Lengths as a person counts them: a value whose UTF-8 form does not fit its field is refused,
+// naming the field and its limit, with no row and no counter step; the password minimum counts
+// characters.
+TEST(UserDialog, LengthsAreCheckedInCharactersBeforeAnythingIsWritten)
+{
+    Installation in(mkdemo::InstallType::School, true);
+    dbf::Cursor c;
+    dbf::CursorOptions o;
+    o.password = kPassword;
+    c.open(in.usersPath(), o);
+    UserDlgServices s;
+    s.clock = [] { return kNow; };
+    s.passwordIterations = 1000;
+    s.showTemporaryPassword = [](TemporaryPassword &w) { w.CheckBox1Click(true); };
+    const std::string counterPath = in.tree.data("Data/SET/Counter.dbf");
+    const std::string usersBefore = readBytes(in.usersPath()), counterBefore = readBytes(counterPath);
+
+    std::string email = "ab";
+    for (int i = 0; i < 14; ++i)
+        email += "ł";
+    email += "@brookfield-special-school.sch.uk";
+    ASSERT_EQ(users::characterCount(email), 49u);
+    ASSERT_EQ(email.size(), 63u);
+
+    struct Case {
+        const char *field;
+        std::function<void(UserDlg &)> set;
+        const char *label, *limit, *focus;
+    };
+    const Case cases[] = {
+        {"EMAIL", [&](UserDlg &d) { d.email = email; }, "E-mail address", "50", "edEmail"},
+        {"SURNAME", [&](UserDlg &d) { d.surname = kLongSurname; }, "Surname", "35", "edSurname"},
+        {"FORENAME", [&](UserDlg &d) { d.forename = kLongSurname; }, "Forename", "35", "edForename"},
+        {"USER_NAME", [&](UserDlg &d) { d.userName = "ŁŁŁŁŁŁŁŁŁŁŁ"; }, "UserName", "20", "edUserName"},
+        {"TELEPHONE", [&](UserDlg &d) { d.telephone = "01234 567890 ext"; }, "Telephone", "13", "edTelephone"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.field);
+        UserDlg create(in.ctx, in.ui, c, "CreateUser", s);
+        create.userName = "NEWONE";
+        create.forename = "Jo";
+        create.surname = "Bloggs";
+        create.role = "Teacher";
+        k.set(create);
+        EXPECT_FALSE(create.bbOKClick());
+        const std::string refusal = in.ui.lastMessage().text;
+        EXPECT_NE(refusal.find(k.label), std::string::npos) << refusal;
+        EXPECT_NE(refusal.find(k.limit), std::string::npos) << refusal;
+        EXPECT_EQ(refusal.find("already exists"), std::string::npos);
+        EXPECT_EQ(create.focus(), k.focus);
+        EXPECT_EQ(readBytes(in.usersPath()), usersBefore);
+        EXPECT_EQ(readBytes(counterPath), counterBefore);
+    }
+
+    // Editing an account checks its contact details the same way.
+    ASSERT_TRUE(locateUser(c, "TEACHER"));
+    UserDlg edit(in.ctx, in.ui, c, "EditUser", s);
+    edit.FormCreate();
+    edit.email = email;
+    EXPECT_FALSE(edit.bbOKClick());
+    EXPECT_EQ(readBytes(in.usersPath()), usersBefore);
+
+    ASSERT_TRUE(locateUser(c, "TEACHER"));
+    UserDlg change(in.ctx, in.ui, c, "ChangePassword", s);
+    change.newPassword = change.confirmPassword = "€€";  // two characters, six bytes
+    EXPECT_FALSE(change.bbOKClick());
+    EXPECT_EQ(in.ui.lastMessage().text, "A valid password requires a minimum of five characters");
+    change.newPassword = change.confirmPassword = "€uros";
+    EXPECT_TRUE(change.bbOKClick()) << "five characters, seven bytes";
 }
 
 TEST(UserDialog, ALockedCounterGivesTheRetryMessageAndAppendsNothing)

@@ -254,6 +254,7 @@ void Cursor::discard()
     recno_ = 0;
     bof_ = eof_ = true;
     modified_ = false;
+    refused_.clear();
     order_ = nullptr;
     currentKey_.clear();
     scoped_ = emptyScope_ = false;
@@ -575,7 +576,8 @@ void Cursor::afterMove()
 void Cursor::checkBrowseMode()
 {
     if (state_ == CursorState::Edit || state_ == CursorState::Insert) {
-        if (modified_)
+        // A new record missing a refused value is not written by a move.
+        if (modified_ && refused_.empty())
             post();
         else
             cancel();
@@ -1255,7 +1257,14 @@ void Cursor::setField(int index, const Value &value)
     if (state_ != CursorState::Edit && state_ != CursorState::Insert)
         fail(ErrorCode::State, "Cannot change field " + schema().field(index).name + " of table " + name_ +
                                    ": the record is not being edited");
-    rec_->setValue(index, value);
+    try {
+        rec_->setValue(index, value);
+    } catch (const DbfError &) {
+        if (state_ == CursorState::Insert && std::find(refused_.begin(), refused_.end(), index) == refused_.end())
+            refused_.push_back(index);
+        throw;
+    }
+    std::erase(refused_, index);
     modified_ = true;
 }
 

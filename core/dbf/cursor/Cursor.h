@@ -270,6 +270,9 @@ public:
     // open holds it) and reads the record afresh.
     void edit();
     // A blank new record, written by post(); a detail's takes the master's link field.
+    // A new record is written whole or not at all: once setField has refused a value for it,
+    // post() refuses it too (naming the field) until that field is given a value it can hold,
+    // and the post a move would make drops it instead.
     void append();
     void post();
     void cancel();
@@ -421,6 +424,7 @@ private:
     bool bof_ = true, eof_ = true;
     bool showDeleted_ = false;
     bool modified_ = false;
+    std::vector<int> refused_;  // fields of the new record whose value setField refused
     Tag *order_ = nullptr;
     std::unique_ptr<index::NsxIterator> it_;
     std::string currentKey_;   // the current record's entry in the order's tag

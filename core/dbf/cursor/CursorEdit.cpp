@@ -80,6 +80,7 @@ void Cursor::append()
     }
     state_ = CursorState::Insert;
     modified_ = false;
+    refused_.clear();
 }
 
 void Cursor::post()
@@ -89,6 +90,10 @@ void Cursor::post()
         return;
     if (events_.beforePost)
         events_.beforePost(*this);
+    // After the handlers, which may still give the field a value it can hold.
+    if (!refused_.empty())
+        fail(ErrorCode::InvalidValue, "Cannot add the new record to table " + name_ + ": the value for field " +
+                                          schema().field(refused_.front()).name + " was refused");
     writeRecord(state_ == CursorState::Insert);
     releaseWriteLock();
     state_ = CursorState::Browse;
@@ -170,6 +175,7 @@ void Cursor::cancel()
     releaseWriteLock();
     state_ = CursorState::Browse;
     modified_ = false;
+    refused_.clear();
     old_.reset();
     if (recno_ != 0) {
         table_->read(recno_, *rec_);

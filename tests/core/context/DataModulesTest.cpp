@@ -1,11 +1,13 @@
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "core/DataPaths.h"
 #include "core/dbf/DbfError.h"
+#include "core/dbf/cursor/Cursor.h"
 #include "tests/core/context/ContextTestSupport.h"
 
 namespace tarlo::core::test {
@@ -275,16 +277,160 @@ TEST_F(ModuleTest, NoteDatesShowCreatedAndUpdated)
     EXPECT_EQ(notes.calcField("DATES"), "Created:\r05 Mar 2011\rUpdated:\r01 Dec 2012");
 }
 
-TEST_F(ModuleTest, YearConversionsAreEmptyAndUnknownFieldsRefused)
+// The pupils of a 2010/11 year (effective year 2011) with their year and register rows, and
+// what the current-year table shows for each, worked out by hand: CHRON_YEAR is the NC year
+// the date of birth gives (September birthdays start a year later), NC_YEAR and KEY_STAGE come
+// from the year group, the rest from the register row of the same PUPIL_ID.
+struct PupilCase {
+    const char *name;
+    double pupilId;
+    std::optional<int> yearGroup;  // none: a blank YEAR_GRP
+    bool inRegister;
+    Date dob;
+    const char *sex, *upn, *adno;
+    const char *chronYear, *ncYear, *keyStage;
+};
+
+const PupilCase kPupilCases[] = {
+    {"SeptemberBirthdayIsAYearBehind", 1, 5, true, Date::fromYmd(2000, 9, 1), "F", "A123456789012", "1001", "Y05",
+     "Y05", "KS2"},
+    {"AugustBirthdayIsTheOldestInTheYear", 2, 6, true, Date::fromYmd(2000, 8, 31), "M", "B123456789012", "1002",
+     "Y06", "Y06", "KS2"},
+    {"ReceptionOnTheLastDay", 3, 0, true, Date::fromYmd(2006, 8, 31), "F", "C123456789012", "", "R", "R", "KS0"},
+    {"NurseryTwoFromTheFirstDay", 4, -1, true, Date::fromYmd(2006, 9, 1), "M", "D123456789012", "", "N2", "N2",
+     "KS0"},
+    {"NurseryOne", 5, -2, true, Date::fromYmd(2008, 3, 1), "F", "E123456789012", "", "N1", "N1", "KS0"},
+    {"TooYoungForAnyYear", 6, -2, true, Date::fromYmd(2009, 1, 1), "M", "F123456789012", "", "N/A", "N1", "KS0"},
+    {"YearThirteen", 7, 13, true, Date::fromYmd(1993, 5, 5), "F", "G123456789012", "1007", "Y13", "Y13", "KS5"},
+    {"TaughtOutOfYear", 8, 7, true, Date::fromYmd(2000, 1, 10), "M", "H123456789012", "1008", "Y06", "Y07", "KS3"},
+    {"NoDateOfBirth", 9, 10, true, Date{}, "F", "J123456789012", "", "N/A", "Y10", "KS4"},
+    {"NoYearGroup", 10, std::nullopt, true, Date::fromYmd(2001, 2, 2), "M", "K123456789012", "", "Y05", "", ""},
+    {"YearGroupOutsideTheTable", 11, 20, true, Date::fromYmd(2001, 2, 2), "M", "L123456789012", "", "Y05", "", ""},
+    {"NotInTheRegister", 12, 3, false, Date{}, "", "", "", "N/A", "Y03", "KS2"},
+};
+
+class DerivedFieldTest : public ModuleTest {
+protected:
+    void SetUp() override
+    {
+        ModuleTest::SetUp();
+        ctx.years.EffectiveYear = "2011";
+        const std::pair<const char *, const char *> stages[] = {{"N1", "KS0"}, {"N2", "KS0"}, {"R", "KS0"}};
+        int group = -2;
+        for (const auto &[nc, ks] : stages)
+            ctx.lookups.NcYears.push_back({nc, group++, ks});
+        for (; group <= 14; ++group) {
+            const char *ks = group <= 2 ? "KS1" : group <= 6 ? "KS2" : group <= 9 ? "KS3" : group <= 11 ? "KS4" : "KS5";
+            ctx.lookups.NcYears.push_back({(group < 10 ? "Y0" : "Y") + std::to_string(group), group, ks});
+        }
+
+        TdmPupilData &pd = ctx.dmPupilData;
+        TableComponent &pupils = opened(pd.taPupils);
+        TableComponent &year = opened(pd.taMinus0);
+        for (const PupilCase &c : kPupilCases) {
+            if (c.inRegister) {
+                pupils.append();
+                pupils.setField("PUPIL_ID", Value::number(c.pupilId));
+                pupils.setField("DOB", Value::date(c.dob));
+                pupils.setField("SEX", Value::text(c.sex));
+                pupils.setField("UPN", Value::text(c.upn));
+                pupils.setField("ADNO", Value::text(c.adno));
+                pupils.setField("ETHNICITY", Value::text("WBRI"));
+                pupils.setField("FIRST_LANG", Value::text("ENG"));
+                pupils.setField("DOA", Value::date(Date::fromYmd(2009, 9, 3)));
+                pupils.post();
+            }
+            year.append();
+            year.setField("PUPIL_ID", Value::number(c.pupilId));
+            if (c.yearGroup)
+                year.setField("YEAR_GRP", Value::number(*c.yearGroup));
+            year.post();
+        }
+        pupils.close();
+    }
+};
+
+TEST_F(DerivedFieldTest, CurrentYearShowsTheHandCheckedValues)
+{
+    TdmPupilData &pd = ctx.dmPupilData;
+    pd.taMinus0.setOrder("PUPIL_ID");
+    pd.taMinus0Edit.setYear(2011);
+    pd.taMinus0Edit.open();
+    pd.taMinus0Edit.setOrder("PUPIL_ID");
+    auto text = [](const Value &v) {
+        std::string s = v.asText();
+        s.erase(s.find_last_not_of(' ') + 1);
+        return s;
+    };
+    for (const PupilCase &c : kPupilCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(pd.taMinus0.seek(dbf::pupilKey(c.pupilId)));
+        TableComponent &t = pd.taMinus0;
+        EXPECT_EQ(t.calcField("CHRON_YEAR"), c.chronYear);
+        EXPECT_EQ(text(t.lookupField("NC_YEAR")), c.ncYear);
+        EXPECT_EQ(text(t.lookupField("KEY_STAGE")), c.keyStage);
+        EXPECT_EQ(text(t.lookupField("SEX")), c.sex);
+        EXPECT_EQ(text(t.lookupField("UPN")), c.upn);
+        EXPECT_EQ(text(t.lookupField("ADNO")), c.adno);
+        EXPECT_EQ(t.lookupField("DOB").asDate(), c.dob);
+        EXPECT_EQ(text(t.lookupField("ETHNICITY")), c.inRegister ? "WBRI" : "");
+        EXPECT_EQ(text(t.lookupField("FIRST_LANG")), c.inRegister ? "ENG" : "");
+        EXPECT_EQ(t.lookupField("DOA").asDate(), c.inRegister ? Date::fromYmd(2009, 9, 3) : Date{});
+        EXPECT_TRUE(t.lookupField("DOL").asDate().isBlank());
+        EXPECT_EQ(text(t.lookupField("FORMER_UPN")), "");
+
+        ASSERT_TRUE(pd.taMinus0Edit.seek(dbf::pupilKey(c.pupilId)));
+        EXPECT_EQ(pd.taMinus0Edit.calcField("NC_YEAR"), c.ncYear) << "the basic-data cursor's calculated NC year";
+    }
+    EXPECT_FALSE(pd.taPupils.isOpen()) << "looking up never opens the register component";
+}
+
+TEST_F(DerivedFieldTest, TheRegisterIsFreeOnceTheYearTableCloses)
+{
+    TdmPupilData &pd = ctx.dmPupilData;
+    pd.taMinus0.first();
+    EXPECT_EQ(pd.taMinus0.calcField("CHRON_YEAR"), "Y05");
+    const std::string pupils = pd.taPupils.filePath();
+    EXPECT_TRUE(dbf::Cursor::isInUse(pupils)) << "the lookup reads the register";
+    pd.taMinus0.close();
+    EXPECT_FALSE(dbf::Cursor::isInUse(pupils)) << "an exclusive-use test of Pupils.dbf may pass";
+
+    // A new record looks up nothing until it has a pupil.
+    pd.taMinus0.open();
+    pd.taMinus0.append();
+    EXPECT_EQ(pd.taMinus0.calcField("CHRON_YEAR"), "N/A");
+    EXPECT_EQ(pd.taMinus0.lookupField("SEX").asText(), "");
+    pd.taMinus0.setField("PUPIL_ID", Value::number(2));
+    EXPECT_EQ(pd.taMinus0.lookupField("SEX").asText(), "M") << "read from the edit buffer";
+    pd.taMinus0.cancel();
+}
+
+TEST_F(ModuleTest, DerivedFieldsOfOtherKindsAreRefused)
 {
     TableComponent &year = opened(ctx.dmPupilData.taMinus0);
     year.append();
-    EXPECT_EQ(year.calcField("CHRON_YEAR"), "");
     EXPECT_EQ(codeOf([&] { year.calcField("SURNAME"); }), ErrorCode::InvalidArgument) << "stored, not calculated";
     EXPECT_EQ(codeOf([&] { year.calcField("SEX"); }), ErrorCode::InvalidArgument) << "a lookup field";
+    EXPECT_EQ(codeOf([&] { year.lookupField("CHRON_YEAR"); }), ErrorCode::InvalidArgument) << "a calculated field";
     EXPECT_EQ(codeOf([&] { opened(ctx.dmSchoolDataReturns.taNotes).calcField("DATES"); }),
               ErrorCode::InvalidArgument)
         << "the returns' notes declare no DATES";
+}
+
+TEST_F(ModuleTest, AReturnsYearShowsTheChronologicalYearOfItsOwnRegister)
+{
+    ctx.years.EffectiveYear = "2011";
+    TdmSchoolDataReturns &r = ctx.dmSchoolDataReturns;
+    TableComponent &pupils = opened(r.taPupils);
+    pupils.append();
+    pupils.setField("PUPIL_ID", Value::number(5));
+    pupils.setField("DOB", Value::date(Date::fromYmd(2000, 8, 31)));
+    pupils.post();
+    TableComponent &year = opened(r.taMinus0);
+    year.append();
+    year.setField("PUPIL_ID", Value::number(5));
+    year.post();
+    EXPECT_EQ(year.calcField("CHRON_YEAR"), "Y06");
 }
 
 }  // namespace

@@ -74,6 +74,40 @@ TEST(CloseDataModules, ClosesOnlyTheFlaggedAreasAndNeverTheLock)
     EXPECT_TRUE(lck.isOpen());
 }
 
+// An action that read the earlier years whole, or changed the per-pupil tables' links, leaves
+// them following the current pupil again once it closes the modules; the register reopens in
+// PUPIL_ID order.
+TEST(CloseDataModules, PupilTablesFollowTheCurrentPupilAgain)
+{
+    DataTree tree;
+    const auto ctx = tree.context();
+    ctx->years.YearsSince2000 = 11;
+    TdmPupilData &pd = ctx->dmPupilData;
+    auto unlinkAll = [&] {
+        for (int slot = 1; slot <= 11; ++slot)
+            pd.taMinus(slot).clearMaster();
+        for (TableComponent *t : {&pd.taGcse, &pd.taNotes, &pd.taEvidence, &pd.taEvidence2, &pd.taAddQuals})
+            t->clearMaster();
+        pd.taPupils.setIndexName("UPN");
+    };
+    auto expectLinked = [&](const char *after) {
+        SCOPED_TRACE(after);
+        for (int slot = 1; slot <= 11; ++slot)
+            EXPECT_EQ(pd.taMinus(slot).master(), &pd.taMinus0) << "slot " << slot;
+        for (TableComponent *t : {&pd.taGcse, &pd.taNotes, &pd.taEvidence, &pd.taEvidence2, &pd.taAddQuals})
+            EXPECT_EQ(t->master(), &pd.taMinus0) << t->name();
+        EXPECT_EQ(pd.taPupils.indexName(), "PUPIL_ID");
+    };
+    unlinkAll();
+    CloseAllDataModules(*ctx);
+    expectLinked("CloseAllDataModules");
+    unlinkAll();
+    CloseDataModules(*ctx, daAudit);
+    EXPECT_EQ(pd.taGcse.master(), nullptr) << "the pupil data area was not closed";
+    CloseDataModules(*ctx, 6);
+    expectLinked("CloseDataModules 6");
+}
+
 struct ExclusiveCase {
     const char *name;
     int busyTries;  // the probe fails this many times, then succeeds

@@ -2,6 +2,8 @@
 // the layout with and without a heading, and pictures of it.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -85,13 +87,22 @@ TEST(QtProgressForm, LayoutFollowsTheHeading)
 TEST(QtProgressForm, WindowsClosedWhileItIsUpAreForgotten)
 {
     QtUserInterface ui;
+    QMainWindow stays;
+    stays.show();
     auto *transient = new QMainWindow;
-    transient->setAttribute(Qt::WA_DeleteOnClose);
     transient->show();
     const auto h = ui.progress().ShowProgress({.caption = "c"});
+    EXPECT_FALSE(stays.isEnabled());
+    EXPECT_FALSE(transient->isEnabled());
     delete transient;
-    ui.progress().HideProgress(h);  // must not touch the deleted window
-    SUCCEED();
+    // A window made now, usually at the deleted one's address, and disabled by its own code keeps
+    // its state: the form enables again only the windows it disabled that still exist.
+    auto later = std::make_unique<QMainWindow>();
+    later->setEnabled(false);
+    ui.progress().HideProgress(h);
+    EXPECT_TRUE(stays.isEnabled());
+    EXPECT_FALSE(later->isEnabled());
+    EXPECT_FALSE(ui.progressForm().isVisible());
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/dbf/expr/Expression.h"
+#include "shell/startup/TableAccess.h"
 #include "shell/startup/UseOncePassword.h"
 #include "tests/shell/login/LoginFixture.h"
+#include "users/UserAccounts.h"
 
 namespace tarlo::shell::test {
 namespace {
@@ -47,7 +49,8 @@ TEST_P(FirstUse, NewTreeCreatesOneSystemManagerWhoThenLogsInWithTheUseOncePasswo
     EXPECT_EQ(in.users("SCHOOL_NUM"), std::vector<std::string>{number});
     EXPECT_EQ(in.users("USER_ID"), std::vector<std::string>{"1"});
     EXPECT_EQ(column(in.tree.data("Data/SET/Counter.dbf"), "NEXT_USER"), std::vector<std::string>{"1"});
-    EXPECT_EQ(column(in.tree.data("Data/SET/SiteSettings.dbf"), "NEW_USER"), std::vector<std::string>{"F"});
+    EXPECT_EQ(column(in.tree.data("Data/SET/SiteSettings.dbf"), "NEW_USER"), std::vector<std::string>{"T"})
+        << "new until a System manager has chosen a password";
 
     ASSERT_EQ(in.host.shownPasswords.size(), 1u);
     const std::string once = in.host.shownPasswords[0].at(3);
@@ -66,6 +69,7 @@ TEST_P(FirstUse, NewTreeCreatesOneSystemManagerWhoThenLogsInWithTheUseOncePasswo
     EXPECT_EQ(again.users("ONCE_HASH"), std::vector<std::string>{""}) << "a use-once password is cleared on use";
     EXPECT_TRUE(passwordMatches("Secret1", again.users("PASSWORD").at(0)));
     EXPECT_NE(again.users("PASSWORD").at(0), "Secret1");
+    EXPECT_EQ(column(in.tree.data("Data/SET/SiteSettings.dbf"), "NEW_USER"), std::vector<std::string>{"F"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Installations, FirstUse,
@@ -87,6 +91,90 @@ TEST(FirstUseRefused, NoTwiceEndsTheProgramWithTheClosingMessage)
     EXPECT_FALSE(cancelled.login());
     EXPECT_TRUE(cancelled.host.terminated);
     EXPECT_EQ(cancelled.ui.lastMessage().text, kClosing);
+}
+
+// 35 characters, 37 bytes: it does not fit SURNAME (C35).
+const std::string kLongSurname = "Łapińska-" + std::string(26, 'x');
+
+// A name too long for its field is refused, naming the field and its limit, before anything is
+// written: USERS.DBF and Counter.dbf keep every byte. Cancel, then Yes, offers the creation
+// again, and a name that fits succeeds.
+TEST(FirstUse, ATooLongSurnameIsRefusedBeforeAnythingIsWritten)
+{
+    Installation in;
+    ASSERT_TRUE(in.started);
+    const std::string counterPath = in.tree.data("Data/SET/Counter.dbf");
+    const std::string usersBefore = readBytes(in.usersPath()), counterBefore = readBytes(counterPath);
+    ASSERT_EQ(users::characterCount(kLongSurname), 35u);
+    ASSERT_EQ(kLongSurname.size(), 37u);
+
+    in.ui.answer(Button::Yes).answer(Button::Yes);  // create; after the cancel, return to creating
+    in.host.userDialogs.push_back([&](UserDlg &d) {
+        d.userName = "HEAD";
+        d.forename = "Anna";
+        d.surname = kLongSurname;
+        EXPECT_FALSE(d.bbOKClick());
+        EXPECT_EQ(d.focus(), "edSurname");
+        const std::string refusal = in.ui.lastMessage().text;
+        EXPECT_NE(refusal.find("Surname"), std::string::npos) << refusal;
+        EXPECT_NE(refusal.find("35"), std::string::npos) << refusal;
+        EXPECT_EQ(readBytes(in.usersPath()), usersBefore);
+        EXPECT_EQ(readBytes(counterPath), counterBefore);
+        EXPECT_FALSE(d.bbOKClick()) << "pressing OK again changes nothing";
+        EXPECT_EQ(in.ui.lastMessage().text, refusal) << "never 'already exists'";
+        return false;  // Cancel
+    });
+    in.host.userDialogs.push_back([](UserDlg &d) {
+        d.userName = "HEAD";
+        d.forename = "Anna";
+        d.surname = "Łapińska";
+        return d.bbOKClick();
+    });
+    EXPECT_FALSE(in.login());
+    EXPECT_FALSE(in.host.terminated);
+    EXPECT_EQ(in.users("USER_NAME"), std::vector<std::string>{"HEAD"});
+    EXPECT_EQ(in.users("SURNAME"), std::vector<std::string>{"Łapińska"});
+    EXPECT_EQ(in.users("USER_ID"), std::vector<std::string>{"1"});
+    EXPECT_EQ(column(counterPath, "NEXT_USER"), std::vector<std::string>{"1"});
+}
+
+// A System manager whose use-once password expired unused, or a leftover row without role or
+// password, leaves the installation new: the next start offers creation again.
+TEST(FirstUse, OfferedAgainUntilASystemManagerCanLogIn)
+{
+    Installation in;
+    in.ui.answer(Button::Yes);
+    in.host.userDialogs.push_back(createManager("FIRST"));
+    EXPECT_FALSE(in.login());
+    in.setUser("FIRST", {{"ONCE_EXPIR", number(kNow - 1)}});  // a day went by, the password lost
+    // A leftover row such as an interrupted creation could once leave.
+    dbf::Cursor c;
+    dbf::CursorOptions o;
+    o.password = kPassword;
+    c.open(in.usersPath(), o);
+    c.append();
+    c.setField("USER_NAME", text("HALF"));
+    c.setField("SCHOOL_NUM", text(in.ctx.installation.SchoolNumber));
+    c.setField("SYS_TYPE", text("MAIN"));
+    c.setField("LIVE", logical(true));
+    c.post();
+    c.close();
+
+    Installation &next = in;
+    next.ui.answer(Button::Yes);
+    next.host.userDialogs.push_back(createManager("SECOND"));
+    EXPECT_FALSE(next.login());
+    EXPECT_EQ(next.users("USER_NAME"), (std::vector<std::string>{"FIRST", "HALF", "SECOND"}));
+    const std::string once = next.host.shownPasswords.back().at(3);
+    next.host.logins = {{"SECOND", once}};
+    next.host.userDialogs.push_back(changePassword("Secret1"));
+    ASSERT_TRUE(next.login());
+
+    // Now one can log in: no more creation, whoever else is left without a password.
+    next.host.logins = {{"SECOND", "Secret1"}};
+    const std::size_t asked = next.ui.asked().size();
+    ASSERT_TRUE(next.login());
+    EXPECT_EQ(next.ui.asked().size(), asked) << "nothing asked or told";
 }
 
 TEST(FirstUseRefused, AnEmptiedUsersTableOnAnExistingTreeOffersNoCreation)
@@ -165,6 +253,70 @@ TEST(Installation, AccountsOfAnotherInstallationCannotLogIn)
         EXPECT_FALSE(once.login()) << field;
         EXPECT_EQ(once.ui.messages().at(0).text, kShort2) << field;
     }
+}
+
+// A row without a role, or without a password, never logs in: with a password, with a use-once
+// password, or confirming the identity of a session.
+TEST(Installation, AnAccountWithoutARoleOrPasswordCannotLogIn)
+{
+    struct Case {
+        const char *name;
+        std::map<std::string, dbf::Value> row;
+        bool useOnce;
+        std::string typed;  // empty: the use-once password
+    };
+    const Case cases[] = {
+        {"no role, own password", {{"ROLE", text("")}}, false, "tarlodemo"},
+        {"unknown role", {{"ROLE", text("Headteacher")}}, false, "tarlodemo"},
+        {"no role, use-once password", {{"ROLE", text("")}}, true, ""},
+        {"no password, nothing typed that matches", {{"PASSWORD", text("")}}, false, "tarlodemo"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation in(mkdemo::InstallType::School, true);
+        std::string typed = c.typed;
+        if (c.useOnce) {
+            dbf::Cursor cur;
+            dbf::CursorOptions o;
+            o.password = kPassword;
+            cur.open(in.usersPath(), o);
+            cur.setOrder("");
+            ASSERT_TRUE(locateUser(cur, "ADMIN"));
+            typed = MakeUseOncePassword(cur, kNow);
+            cur.close();
+            in.setUser("ADMIN", {{"CHANGE_PWD", logical(true)}});
+        }
+        in.setUser("ADMIN", c.row);
+        in.host.logins = {{"ADMIN", typed}};
+        in.host.userDialogs.push_back(changePassword("Secret1"));
+        EXPECT_FALSE(in.login());
+        EXPECT_TRUE(in.ctx.user.CurrentUserName.empty());
+        EXPECT_EQ(in.host.userDialogs.size(), 1u) << "no password change was offered";
+    }
+
+    Installation session(mkdemo::InstallType::School, true);
+    session.host.logins = {{"ADMIN", "tarlodemo"}};
+    ASSERT_TRUE(session.login());
+    session.setUser("ADMIN", {{"ROLE", text("")}});
+    session.host.logins = {{"ADMIN", "tarlodemo"}};
+    EXPECT_FALSE(session.verify()) << "confirming the session's identity";
+}
+
+// After a refused password only the password is cleared; the user name stays for the next try.
+TEST(Attempts, AWrongPasswordClearsOnlyThePassword)
+{
+    Installation in(mkdemo::InstallType::School, true);
+    ScriptedUserInterface &ui = in.ui;
+    OpenedTable users(in.ctx.dmSettings.taUsers);
+    LoginDlg dlg(in.ctx, ui, in.session, in.host, *users, kSystemLogin);
+    dlg.FormCreate(false);
+    dlg.userName = "manager";
+    dlg.password = "wrong";
+    dlg.bbOKClick();
+    EXPECT_EQ(dlg.result(), Result::Open);
+    EXPECT_EQ(dlg.userName, "MANAGER");
+    EXPECT_EQ(dlg.password, "");
+    EXPECT_EQ(dlg.focus(), "edPassword");
 }
 
 TEST(Installation, DisabledAccountGetsItsMessageAndNoFurtherAttempt)

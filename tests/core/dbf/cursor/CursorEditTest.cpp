@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/core/dbf/cursor/CursorSupport.h"
 
 namespace tarlo::dbf {
@@ -140,6 +142,67 @@ TEST_F(Edit, FieldsRefuseWhatDoesNotFit)
     Cursor closed("taMinus0");
     std::string m = messageOf([&] { closed.first(); });
     EXPECT_NE(m.find("taMinus0"), std::string::npos) << m;
+}
+
+// A new record is written whole or not at all: after a refused value neither its own post nor
+// the post a move makes writes it, and the table keeps its size.
+TEST_F(Edit, ANewRecordWithARefusedValueIsNeverWritten)
+{
+    const std::string tooLong = "O'Neill-Nguyễn-Łucja-Żółć-Ørsted-Ærø";  // 46 bytes for a field of 35
+    struct Step {
+        const char *name;
+        std::function<void(Cursor &)> after;  // what the caller does after the refusal
+    };
+    const Step steps[] = {
+        {"post", [](Cursor &x) { EXPECT_EQ(codeOf([&] { x.post(); }), ErrorCode::InvalidValue); }},
+        {"move", [](Cursor &x) { x.first(); }},
+        {"seek", [](Cursor &x) { x.seek(pupilKey(99)); }},
+        {"close", [](Cursor &x) { x.close(); }},
+    };
+    auto text = [&](const char *name) {
+        std::string v = c.field(name).asText();
+        v.erase(v.find_last_not_of(' ') + 1);
+        return v;
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        if (!c.isOpen()) {
+            c.open(path);
+            c.setOrder("PUPIL_ID");
+        }
+        const std::uint32_t before = c.recordCount();
+        c.append();
+        c.setField("PUPIL_ID", Value::number(4242));
+        c.setField("FORENAME", Value::text("Anna"));
+        EXPECT_EQ(codeOf([&] { c.setField("SURNAME", Value::text(tooLong)); }), ErrorCode::InvalidValue);
+        step.after(c);
+        if (c.isOpen() && c.state() == CursorState::Insert)
+            c.cancel();
+        Cursor other;
+        other.open(path);
+        EXPECT_EQ(other.recordCount(), before) << "no row was added";
+        other.setOrder("PUPIL_ID");
+        EXPECT_FALSE(other.seek(pupilKey(4242)));
+    }
+
+    // Giving the field a value it can hold makes the record whole again.
+    c.open(path);
+    c.setOrder("PUPIL_ID");
+    c.append();
+    c.setField("PUPIL_ID", Value::number(4243));
+    EXPECT_EQ(codeOf([&] { c.setField("SURNAME", Value::text(tooLong)); }), ErrorCode::InvalidValue);
+    c.setField("SURNAME", Value::text("O'Neill-Nguyễn"));
+    c.post();
+    EXPECT_TRUE(c.seek(pupilKey(4243)));
+    EXPECT_EQ(text("SURNAME"), "O'Neill-Nguyễn");
+
+    // An edit of a stored record keeps its old value in a refused field and posts the rest.
+    c.edit();
+    EXPECT_EQ(codeOf([&] { c.setField("SURNAME", Value::text(tooLong)); }), ErrorCode::InvalidValue);
+    c.setField("FORENAME", Value::text("Jo"));
+    c.post();
+    EXPECT_EQ(text("SURNAME"), "O'Neill-Nguyễn");
+    EXPECT_EQ(text("FORENAME"), "Jo");
 }
 
 TEST_F(Edit, TwoCursorsMeetEachOthersRecordLocks)

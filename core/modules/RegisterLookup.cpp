@@ -1,0 +1,37 @@
+#include "core/modules/RegisterLookup.h"
+
+#include "core/modules/CatalogueSchema.h"
+#include "core/modules/TableComponent.h"
+
+namespace tarlo::core {
+
+dbf::Value RegisterLookup::value(double pupilId, std::string_view field)
+{
+    const std::string path = pupils_.filePath();
+    if (cursor_.isOpen() && cursor_.path() != path)
+        cursor_.close();
+    if (!cursor_.isOpen()) {
+        dbf::CursorOptions options;
+        options.readOnly = true;
+        options.password = pupils_.password();
+        options.tags = engineTags(pupils_.table());
+        options.tableName = pupils_.fileName();
+        cursor_.open(path, options);
+        cursor_.setOrder("PUPIL_ID");
+    }
+    const int index = cursor_.fieldIndex(field);
+    if (pupilId > 0 && cursor_.seek(dbf::pupilKey(pupilId)))
+        return cursor_.field(index);
+    switch (cursor_.fields()[static_cast<std::size_t>(index)].type) {
+    case dbf::FieldType::Date:
+        return dbf::Value::date({});
+    case dbf::FieldType::Character:
+        return dbf::Value::text({});
+    default:
+        return dbf::Value::blankOf(dbf::ValueType::Number);
+    }
+}
+
+void RegisterLookup::close() { cursor_.close(); }
+
+}  // namespace tarlo::core

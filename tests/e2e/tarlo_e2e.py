@@ -1,0 +1,341 @@
+#!/usr/bin/env python3
+"""Drives the real Tarlo program under Xvfb with xdotool, as a user at a screen would.
+
+  1. On a School demo tree with demo accounts: log in as MANAGER, reach the main window titled
+     "TARLO 2011 - Brookfield Special School, DfE 9991234", open the File menu, exit by its Exit item.
+  2. On a new tree (no accounts): create the first System manager, then leave at the login.
+
+Screenshots of each step go to the --out folder. Exit status 0 when every step passed.
+
+Usage: tarlo_e2e.py --tarlo PATH --mkdemo PATH --dbf PATH --out FOLDER
+"""
+
+import argparse
+import csv
+import io
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+MAIN_TITLE = "TARLO 2011 - Brookfield Special School, DfE 9991234"
+DEMO_PASSWORD = "tarlodemo"
+TABLE_PASSWORD = "k#r#vbo"
+TIMEOUT = 90  # seconds; the machines of CI are often busy
+
+
+class Failure(Exception):
+    pass
+
+
+# ---- screenshots: xwd's dump of the root window, written as PNG
+
+def png_bytes(width, height, rgb_rows):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    raw = b"".join(b"\x00" + row for row in rgb_rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+
+def xwd_to_png(xwd, path):
+    fields = struct.unpack(">25I", xwd[:100])
+    header_size, _, fmt, _, width, height, _, byte_order, _, _, _, bpp, bytes_per_line = fields[:13]
+    red_mask, green_mask, blue_mask = fields[14:17]
+    ncolors = fields[19]
+    if fmt != 2 or bpp not in (24, 32):
+        raise Failure(f"unexpected screen dump (format {fmt}, {bpp} bits per pixel)")
+    data = xwd[header_size + 12 * ncolors:]
+    size = bpp // 8
+    # Where each colour's byte lies in a pixel of the dump's byte order.
+    def offset(mask):
+        shift = (mask & -mask).bit_length() - 1
+        return shift // 8 if byte_order == 0 else size - 1 - shift // 8
+    r, g, b = offset(red_mask), offset(green_mask), offset(blue_mask)
+    rows = []
+    for y in range(height):
+        line = data[y * bytes_per_line: y * bytes_per_line + width * size]
+        rgb = bytearray(width * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = line[r::size], line[g::size], line[b::size]
+        rows.append(bytes(rgb))
+    with open(path, "wb") as f:
+        f.write(png_bytes(width, height, rows))
+
+
+class Screen:
+    """An Xvfb display of its own, and xdotool on it."""
+
+    def __init__(self, out, width=1366, height=768):
+        self.out = out
+        read, write = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
+             "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        deadline = time.monotonic() + 30
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            piece = os.read(read, 16)
+            if not piece:
+                break
+            number += piece
+        os.close(read)
+        if not number.strip():
+            self.server.kill()
+            raise Failure("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+        self.shots = 0
+
+    def close(self):
+        self.server.terminate()
+        try:
+            self.server.wait(10)
+        except subprocess.TimeoutExpired:
+            self.server.kill()
+
+    def env(self):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        env.pop("XAUTHORITY", None)
+        return env
+
+    def xdotool(self, *args, check=True):
+        done = subprocess.run(["xdotool", *args], env=self.env(), capture_output=True, text=True, timeout=60)
+        if check and done.returncode != 0:
+            raise Failure(f"xdotool {' '.join(args)}: {done.stderr.strip()}")
+        return done.stdout.strip()
+
+    def shot(self, name):
+        self.shots += 1
+        path = os.path.join(self.out, f"{self.shots:02d}-{name}.png")
+        dump = subprocess.run(["xwd", "-root", "-silent", "-display", self.display], capture_output=True, timeout=60)
+        if dump.returncode == 0:
+            xwd_to_png(dump.stdout, path)
+            print(f"  screenshot {path}")
+        return path
+
+    def windows(self, pid):
+        """The visible windows of a process: (id, name) pairs."""
+        ids = self.xdotool("search", "--onlyvisible", "--pid", str(pid), check=False).split()
+        out = []
+        for w in ids:
+            name = self.xdotool("getwindowname", w, check=False)
+            out.append((w, name))
+        return out
+
+    def wait_for(self, pid, what, predicate, process=None, timeout=TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if process is not None and process.poll() is not None:
+                raise Failure(f"Tarlo ended (exit {process.returncode}) while waiting for {what}")
+            for w, name in self.windows(pid):
+                if predicate(w, name):
+                    return w, name
+            time.sleep(0.25)
+        self.shot("timed-out")
+        raise Failure(f"timed out waiting for {what}; visible windows: {self.windows(pid)}")
+
+    def focus(self, window):
+        self.xdotool("windowactivate", "--sync", window, check=False)
+        self.xdotool("windowfocus", "--sync", window, check=False)
+        time.sleep(0.3)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "30", text)
+
+    def key(self, *keys):
+        self.xdotool("key", "--delay", "60", *keys)
+        time.sleep(0.3)
+
+
+class Tarlo:
+    """The program started in a data tree's folder, with a private runtime folder of its own."""
+
+    def __init__(self, screen, tarlo, tree, home):
+        env = screen.env()
+        runtime = os.path.join(home, "run")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env.update({"XDG_RUNTIME_DIR": runtime, "HOME": home, "XDG_CACHE_HOME": os.path.join(home, "cache"),
+                    "QT_QPA_PLATFORM": "xcb"})
+        self.log = open(os.path.join(home, "tarlo.log"), "w")
+        self.process = subprocess.Popen([tarlo], cwd=tree, env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.pid = self.process.pid
+
+    def wait(self, timeout=TIMEOUT):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("Tarlo did not end")
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def unnamed_dialog(screen, pid, process, what):
+    """The login window: it has no caption bar, so its title is the program's name, as the splash's
+    is; it is the smaller of the two."""
+    def is_login(w, name):
+        if name not in ("", "TARLO"):
+            return False
+        geometry = screen.xdotool("getwindowgeometry", w, check=False)
+        m = re.search(r"Geometry: (\d+)x(\d+)", geometry)
+        return bool(m) and int(m.group(1)) < 700 and int(m.group(2)) < 400
+    return screen.wait_for(pid, what, is_login, process)
+
+
+def log_in_and_exit(screen, args, work):
+    print("== demo tree with accounts: log in as MANAGER, open a menu, exit")
+    tree = os.path.join(work, "school")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users"], check=True, stdout=subprocess.DEVNULL)
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home1"))
+    try:
+        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+        time.sleep(0.5)
+        screen.shot("login")
+        screen.focus(login)
+        screen.type("MANAGER")
+        screen.key("Tab")
+        screen.type(DEMO_PASSWORD)
+        screen.key("Return")
+
+        main, _ = screen.wait_for(tarlo.pid, f'the main window "{MAIN_TITLE}"',
+                                  lambda w, name: name == MAIN_TITLE, tarlo.process)
+        # First activation may ask or tell things (newsletter, updates, welcome): answer each with
+        # its cancel key and go on.
+        deadline = time.monotonic() + 20
+        quiet_since = time.monotonic()
+        while time.monotonic() < deadline and time.monotonic() - quiet_since < 3:
+            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main]
+            if not others:
+                time.sleep(0.3)
+                continue
+            w, name = others[-1]
+            screen.shot("first-activation-" + re.sub(r"[^A-Za-z0-9]+", "-", name or "dialog").strip("-")[:40])
+            print(f"  closing {name!r}")
+            screen.focus(w)
+            screen.key("Escape")
+            quiet_since = time.monotonic()
+        screen.shot("main-window")
+
+        screen.focus(main)
+        screen.key("alt+f")
+        time.sleep(0.7)
+        screen.shot("file-menu")
+        menus = [w for w, n in screen.windows(tarlo.pid) if w != main]
+        if not menus:
+            raise Failure("Alt+F opened no menu")
+        screen.key("x")  # E&xit
+        code = tarlo.wait()
+        if code != 0:
+            raise Failure(f"Tarlo ended with exit code {code}")
+        print("  logged in, opened the File menu, exited")
+    finally:
+        tarlo.kill()
+
+
+def users_rows(args, tree):
+    path = os.path.join(tree, "Data", "SET", "USERS.DBF")
+    if not os.path.exists(path):
+        path = os.path.join(tree, "Data", "SET", "Users.dbf")
+    dump = subprocess.run([args.dbf, "dump", path, "--password", TABLE_PASSWORD], capture_output=True, text=True,
+                          check=True)
+    return list(csv.DictReader(io.StringIO(dump.stdout)))
+
+
+def create_first_manager(screen, args, work):
+    print("== new tree: create the first System manager")
+    tree = os.path.join(work, "new")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school"], check=True, stdout=subprocess.DEVNULL)
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home2"))
+    try:
+        question, _ = screen.wait_for(tarlo.pid, "the first-use question", lambda w, name: name == "Confirm",
+                                      tarlo.process)
+        time.sleep(0.5)
+        screen.shot("first-use-question")
+        screen.focus(question)
+        screen.key("Return")  # Yes
+
+        dialog, _ = screen.wait_for(tarlo.pid, "the user dialog",
+                                    lambda w, name: name == "Create a System Manager user account...", tarlo.process)
+        screen.focus(dialog)
+        screen.type("HEAD")
+        screen.key("Tab")
+        screen.type("Łucja-Nguyễn")
+        screen.key("Tab")
+        screen.type("Ann")
+        time.sleep(0.3)
+        screen.shot("create-system-manager")
+        screen.key("Return")  # OK
+
+        shown, _ = screen.wait_for(tarlo.pid, "the use-once password", lambda w, name: name == "User account information",
+                                   tarlo.process)
+        screen.shot("use-once-password")
+        screen.focus(shown)
+        screen.key("space")  # the confirmation box has the focus
+        screen.key("Return")
+
+        done, _ = screen.wait_for(tarlo.pid, "the success message", lambda w, name: name == "Information",
+                                  tarlo.process)
+        screen.shot("created")
+        screen.focus(done)
+        screen.key("Return")
+        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window again")
+        screen.focus(login)
+        screen.key("Escape")
+        tarlo.wait()
+    finally:
+        tarlo.kill()
+    rows = users_rows(args, tree)
+    managers = [r for r in rows if r.get("ROLE", "").strip() == "System manager"]
+    if len(rows) != 1 or len(managers) != 1 or managers[0]["USER_NAME"].strip() != "HEAD":
+        raise Failure(f"USERS.DBF holds {rows}")
+    if managers[0]["SURNAME"].strip() != "Łucja-Nguyễn":
+        raise Failure(f"surname stored as {managers[0]['SURNAME']!r}")
+    print("  System manager HEAD created")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tarlo", required=True)
+    parser.add_argument("--mkdemo", required=True)
+    parser.add_argument("--dbf", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    for name in ("tarlo", "mkdemo", "dbf", "out"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    for tool in ("Xvfb", "xdotool", "xwd"):
+        if not shutil.which(tool):
+            print(f"{tool} is missing: scripts/install-deps installs it", file=sys.stderr)
+            return 1
+    shutil.rmtree(args.out, ignore_errors=True)
+    os.makedirs(args.out)
+    work = tempfile.mkdtemp(prefix="tarlo-e2e-")
+    screen = Screen(args.out)
+    try:
+        log_in_and_exit(screen, args, work)
+        create_first_manager(screen, args, work)
+    except Failure as e:
+        screen.shot("failure")
+        print(f"FAILED: {e}", file=sys.stderr)
+        for log in ("home1", "home2"):
+            path = os.path.join(work, log, "tarlo.log")
+            if os.path.exists(path):
+                print(f"--- {path}\n" + open(path, errors="replace").read(), file=sys.stderr)
+        return 1
+    finally:
+        screen.close()
+        shutil.rmtree(work, ignore_errors=True)
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
