@@ -6,13 +6,13 @@
 #include "core/ui/UserInterface.h"
 #include "core/modules/TableComponent.h"
 #include "core/tables/TableUtilities.h"
-#include "shell/startup/TableAccess.h"
+#include "core/modules/TableAccess.h"
 #include "shell/startup/UseOncePassword.h"
 
 namespace tarlo::users {
 
 using ui::MessageKind;
-using shell::trimmedText;
+using core::trimmedText;
 
 namespace {
 
@@ -31,8 +31,8 @@ std::string installationNumber(const core::AppContext &ctx)
 
 bool accountBelongsHere(const core::AppContext &ctx, const dbf::Cursor &users)
 {
-    return trimmedText(users, "SCHOOL_NUM") == installationNumber(ctx) &&
-           trimmedText(users, "SYS_TYPE") == ctx.installation.SystemType;
+    return core::trimmedText(users, "SCHOOL_NUM") == installationNumber(ctx) &&
+           core::trimmedText(users, "SYS_TYPE") == ctx.installation.SystemType;
 }
 
 std::vector<std::string> roleList(const core::AppContext &ctx)
@@ -48,7 +48,7 @@ std::vector<std::string> roleList(const core::AppContext &ctx)
 
 bool useOnceMatches(const dbf::Cursor &users, std::string_view typed, double now)
 {
-    const std::string record = trimmedText(users, "ONCE_HASH");
+    const std::string record = core::trimmedText(users, "ONCE_HASH");
     if (record.empty() || now > users.field("ONCE_EXPIR").asNumber())
         return false;
     return shell::passwordMatches(typed, record);
@@ -72,7 +72,7 @@ void maintainUserAccounts(core::AppContext &ctx, ui::UserInterface &ui, const st
         return;
     try {
         core::TableComponent &users = ctx.dmSettings.taUserList;
-        shell::OpenedTable opened(users);
+        core::OpenedTable opened(users);
         users.setOrder("NAME");
         showList(users);
     } catch (const dbf::DbfError &) {
@@ -86,7 +86,7 @@ void changeOwnPassword(core::AppContext &ctx, ui::UserInterface &ui, const std::
     if (!verifyUser())
         return;
     try {
-        shell::OpenedTable users(ctx.dmSettings.taUsers);
+        core::OpenedTable users(ctx.dmSettings.taUsers);
         if (!locateUser(*users, ctx.user.CurrentUserName))
             return;
         if (changePassword(*users))
