@@ -1,4 +1,5 @@
 #include "audithistory/AuditHistoryLogic.h"
+#include "core/base/Text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,17 +16,11 @@ using core::LevelTable;
 
 namespace {
 
-using components::trimRight;
-
-std::string trim(std::string_view s)
-{
-    const auto begin = s.find_first_not_of(' ');
-    return begin == std::string_view::npos ? std::string() : trimRight(s.substr(begin));
-}
+using core::trimmed;
 
 std::optional<long long> asInteger(std::string_view s)
 {
-    const std::string t = trim(s);
+    const std::string t = trimmed(s);
     long long v = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     if (ec != std::errc() || end != t.data() + t.size() || t.empty())
@@ -70,7 +65,7 @@ std::string nameListValue(const std::vector<std::string> &list, std::string_view
             continue;
         const std::string_view name = std::string_view(e).substr(0, eq);
         const std::optional<long long> n = asInteger(name);
-        if ((number && n && *number == *n) || trim(name) == trim(key))
+        if ((number && n && *number == *n) || trimmed(name) == trimmed(key))
             return e.substr(eq + 1);
     }
     return {};
@@ -112,13 +107,13 @@ AuditHistoryGrid::AuditHistoryGrid(const AuditHistoryRequest &request, const Aud
     if (request.table)
         rows.reload(*request.table);
 
-    auto text = [&](int row, Field f) { return trim(rows.value(row, f).asText()); };
+    auto text = [&](int row, Field f) { return trimmed(rows.value(row, f).asText()); };
     auto number = [&](int row, Field f) { return rows.value(row, f).asNumber(); };
     auto code = [&](int row, Field f) { return static_cast<int>(std::lround(number(row, f))); };
     auto idText = [&](int row, Field f) {
         const dbf::Value &v = rows.value(row, f);
         if (v.type() == dbf::ValueType::Text)
-            return trim(v.asText());
+            return trimmed(v.asText());
         return v.isBlank() ? std::string() : std::to_string(std::llround(v.asNumber()));
     };
 

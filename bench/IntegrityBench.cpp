@@ -8,6 +8,7 @@
 #include <string>
 
 #include "BenchSupport.h"
+#include "core/base/Text.h"
 #include "core/AppContext.h"
 #include "core/DataPaths.h"
 #include "core/ImportRun.h"
@@ -23,10 +24,7 @@ int indexFilesIn(const std::string &folder)
 {
     int n = 0;
     for (const auto &entry : std::filesystem::directory_iterator(folder)) {
-        std::string ext = entry.path().extension().string();
-        for (char &c : ext)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        n += ext == ".nsx";
+        n += core::lowerAscii(entry.path().extension().string()) == ".nsx";
     }
     return n;
 }

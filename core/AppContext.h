@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/GlobalVariables.h"
-#include "core/LookupLists.h"
 #include "core/ReportParameters.h"
+#include "core/lookups/LookupLists.h"
 #include "core/StartupGlobals.h"
 #include "core/modules/TdmAudit.h"
 #include "core/modules/TdmComparative.h"

@@ -1,4 +1,5 @@
 #include "core/IniFile.h"
+#include "core/base/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,13 +19,6 @@ std::string_view trim(std::string_view s)
     while (!s.empty() && blank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-std::string upper(std::string_view s)
-{
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::toupper(c); });
-    return out;
 }
 
 }  // namespace
@@ -55,14 +49,14 @@ IniFile IniFile::parse(std::string_view text)
             continue;
         if (line.front() == '[') {
             const auto close = line.find(']');
-            section = upper(trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1)));
+            section = upperAscii(trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1)));
             inSection = true;
             continue;
         }
         const auto eq = line.find('=');
         if (!inSection || eq == std::string_view::npos)
             continue;
-        std::string key = upper(trim(line.substr(0, eq)));
+        std::string key = upperAscii(trim(line.substr(0, eq)));
         std::string_view value = trim(line.substr(eq + 1));
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
             value = value.substr(1, value.size() - 2);
@@ -77,8 +71,8 @@ IniFile IniFile::parse(std::string_view text)
 
 std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const
 {
-    const std::string s = upper(trim(section));
-    const std::string k = upper(trim(key));
+    const std::string s = upperAscii(trim(section));
+    const std::string k = upperAscii(trim(key));
     for (const Entry &e : entries_)
         if (e.section == s && e.key == k)
             return e.value;

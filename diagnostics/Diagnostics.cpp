@@ -12,7 +12,7 @@
 #include "core/dbf/expr/Expression.h"
 #include "core/dbf/os/File.h"
 #include "core/desktop/MailComposer.h"
-#include "core/pupildata/DayNumber.h"
+#include "core/base/DayNumber.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::diagnostics {

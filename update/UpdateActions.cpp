@@ -4,7 +4,7 @@
 
 #include "core/AppContext.h"
 #include "core/IniFile.h"
-#include "core/pupildata/DayNumber.h"
+#include "core/base/DayNumber.h"
 #include "core/tables/TableUtilities.h"
 #include "shell/actions/ActionRegistry.h"
 #include "update/TfmUpdate.h"

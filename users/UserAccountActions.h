@@ -18,7 +18,7 @@ struct UserAccountWindows {
     std::function<bool()> verifyUser;              // `ConfirmIdentity` "VerifyUser"
     std::function<bool(UserDlg &)> runUserDialog;  // modal; true when it closed with OK
     std::function<void(TemporaryPassword &)> showTemporaryPassword;
-    shell::DayClock clock = shell::localDayNumberNow;
+    core::DayClock clock = core::localDayNumberNow;
     std::function<QWidget *()> parent;  // of the account list
 };
 

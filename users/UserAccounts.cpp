@@ -6,13 +6,13 @@
 #include "core/ui/UserInterface.h"
 #include "core/modules/TableComponent.h"
 #include "core/tables/TableUtilities.h"
-#include "shell/startup/TableAccess.h"
+#include "core/modules/TableAccess.h"
 #include "shell/startup/UseOncePassword.h"
 
 namespace tarlo::users {
 
 using ui::MessageKind;
-using shell::trimmedText;
+using core::trimmedText;
 
 namespace {
 
@@ -31,8 +31,8 @@ std::string installationNumber(const core::AppContext &ctx)
 
 bool accountBelongsHere(const core::AppContext &ctx, const dbf::Cursor &users)
 {
-    return trimmedText(users, "SCHOOL_NUM") == installationNumber(ctx) &&
-           trimmedText(users, "SYS_TYPE") == ctx.installation.SystemType;
+    return core::trimmedText(users, "SCHOOL_NUM") == installationNumber(ctx) &&
+           core::trimmedText(users, "SYS_TYPE") == ctx.installation.SystemType;
 }
 
 std::vector<std::string> roleList(const core::AppContext &ctx)
@@ -48,7 +48,7 @@ std::vector<std::string> roleList(const core::AppContext &ctx)
 
 bool useOnceMatches(const dbf::Cursor &users, std::string_view typed, double now)
 {
-    const std::string record = trimmedText(users, "ONCE_HASH");
+    const std::string record = core::trimmedText(users, "ONCE_HASH");
     if (record.empty() || now > users.field("ONCE_EXPIR").asNumber())
         return false;
     return shell::passwordMatches(typed, record);
@@ -62,11 +62,11 @@ bool knownRole(std::string_view role)
 bool systemManagerCanLogIn(const core::AppContext &ctx, dbf::Cursor &users, double now)
 {
     for (bool on = users.first(); on; on = users.next()) {
-        if (trimmedText(users, "ROLE") != kRoleSystemManager || !shell::logicalField(users, "LIVE") ||
+        if (trimmedText(users, "ROLE") != kRoleSystemManager || !core::logicalField(users, "LIVE") ||
             !accountBelongsHere(ctx, users))
             continue;
-        const bool ownPassword = !shell::logicalField(users, "CHANGE_PWD") && !trimmedText(users, "PASSWORD").empty();
-        const bool useOnce = shell::logicalField(users, "CHANGE_PWD") && !trimmedText(users, "ONCE_HASH").empty() &&
+        const bool ownPassword = !core::logicalField(users, "CHANGE_PWD") && !trimmedText(users, "PASSWORD").empty();
+        const bool useOnce = core::logicalField(users, "CHANGE_PWD") && !trimmedText(users, "ONCE_HASH").empty() &&
                              now <= users.field("ONCE_EXPIR").asNumber();
         if (ownPassword || useOnce)
             return true;
@@ -108,7 +108,7 @@ void maintainUserAccounts(core::AppContext &ctx, ui::UserInterface &ui, const st
         return;
     try {
         core::TableComponent &users = ctx.dmSettings.taUserList;
-        shell::OpenedTable opened(users);
+        core::OpenedTable opened(users);
         users.setOrder("NAME");
         showList(users);
     } catch (const dbf::DbfError &) {
@@ -122,7 +122,7 @@ void changeOwnPassword(core::AppContext &ctx, ui::UserInterface &ui, const std::
     if (!verifyUser())
         return;
     try {
-        shell::OpenedTable users(ctx.dmSettings.taUsers);
+        core::OpenedTable users(ctx.dmSettings.taUsers);
         if (!locateUser(*users, ctx.user.CurrentUserName))
             return;
         if (changePassword(*users))

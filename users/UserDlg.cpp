@@ -8,13 +8,13 @@
 #include "core/dbf/cursor/Cursor.h"
 #include "core/modules/CursorRecord.h"
 #include "core/ui/UserInterface.h"
-#include "shell/startup/TableAccess.h"
+#include "core/modules/TableAccess.h"
 #include "shell/startup/UseOncePassword.h"
 
 namespace tarlo::users {
 
 using ui::MessageKind;
-using shell::trimmedText;
+using core::trimmedText;
 namespace Users = fields::Users;
 
 namespace {
@@ -69,7 +69,7 @@ bool UserDlg::roleEditable() const
 {
     if (mode_ == "CreateUser")
         return true;
-    return mode_ == "EditUser" && trimmedText(users_, "USER_NAME") != ctx_.user.CurrentUserName;
+    return mode_ == "EditUser" && core::trimmedText(users_, "USER_NAME") != ctx_.user.CurrentUserName;
 }
 
 void UserDlg::loadValues()
@@ -77,13 +77,13 @@ void UserDlg::loadValues()
     if (mode_ == "CreateSystemManager")
         role = kRoleSystemManager;
     if (mode_ == "EditUser" || mode_ == "ViewDetails") {
-        userName = trimmedText(users_, "USER_NAME");
-        surname = trimmedText(users_, "SURNAME");
-        forename = trimmedText(users_, "FORENAME");
-        telephone = trimmedText(users_, "TELEPHONE");
-        extension = trimmedText(users_, "EXTENSION");
-        email = trimmedText(users_, "EMAIL");
-        role = trimmedText(users_, "ROLE");
+        userName = core::trimmedText(users_, "USER_NAME");
+        surname = core::trimmedText(users_, "SURNAME");
+        forename = core::trimmedText(users_, "FORENAME");
+        telephone = core::trimmedText(users_, "TELEPHONE");
+        extension = core::trimmedText(users_, "EXTENSION");
+        email = core::trimmedText(users_, "EMAIL");
+        role = core::trimmedText(users_, "ROLE");
     }
 }
 
@@ -184,7 +184,7 @@ bool UserDlg::save()
 bool UserDlg::takeNextUserId(int &id)
 {
     try {
-        shell::OpenedTable counter(ctx_.dmSettings.taCounter);
+        core::OpenedTable counter(ctx_.dmSettings.taCounter);
         counter->first();
         try {
             counter->edit();

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "shell/startup/DayClock.h"
+#include "core/base/DayNumber.h"
 #include "users/TemporaryPassword.h"
 #include "users/UserAccounts.h"
 
 namespace tarlo::users {
 
 struct UserDlgServices {
-    shell::DayClock clock = shell::localDayNumberNow;
+    core::DayClock clock = core::localDayNumberNow;
     // Shows the window modally; returns once it was allowed to close.
     std::function<void(TemporaryPassword &)> showTemporaryPassword;
     int passwordIterations = 0;  // 0: the standard count

@@ -6,15 +6,15 @@
 #include "core/modules/CursorRecord.h"
 #include "core/ui/UserInterface.h"
 #include "shell/startup/MainFormServices.h"
-#include "shell/startup/TableAccess.h"
+#include "core/modules/TableAccess.h"
 #include "shell/startup/UseOncePassword.h"
 
 namespace tarlo::users {
 
 using ui::Button;
 using ui::MessageKind;
-using shell::logicalField;
-using shell::trimmedText;
+using core::logicalField;
+using core::trimmedText;
 namespace Users = fields::Users;
 
 void ResetUserPassword(core::AppContext &, dbf::Cursor &users, const UserDlgServices &services)
@@ -24,7 +24,7 @@ void ResetUserPassword(core::AppContext &, dbf::Cursor &users, const UserDlgServ
     core::CursorRecord(users, Users::Table{}).set(Users::CHANGE_PWD, true);
     users.post();
     TemporaryPassword shown({"A 'use-once' Password of", password, "has been created for User Name",
-                             trimmedText(users, "USER_NAME")});
+                             core::trimmedText(users, "USER_NAME")});
     if (services.showTemporaryPassword)
         services.showTemporaryPassword(shown);
 }
@@ -35,16 +35,16 @@ UserList::UserList(core::AppContext &ctx, ui::UserInterface &ui, dbf::Cursor &us
 {
 }
 
-bool UserList::selectedLive() const { return !users_.eof() && logicalField(users_, "LIVE"); }
+bool UserList::selectedLive() const { return !users_.eof() && core::logicalField(users_, "LIVE"); }
 
 std::string UserList::deleteMenuCaption() const
 {
     return selectedLive() ? "Disable the selected TARLO user account" : "Enable the selected TARLO user account";
 }
 
-bool UserList::ownAccount() const { return trimmedText(users_, "USER_NAME") == ctx_.user.CurrentUserName; }
+bool UserList::ownAccount() const { return core::trimmedText(users_, "USER_NAME") == ctx_.user.CurrentUserName; }
 
-std::string UserList::fullName() const { return trimmedText(users_, "FORENAME") + " " + trimmedText(users_, "SURNAME"); }
+std::string UserList::fullName() const { return core::trimmedText(users_, "FORENAME") + " " + core::trimmedText(users_, "SURNAME"); }
 
 bool UserList::runDialog(const char *mode)
 {

@@ -5,7 +5,8 @@
 #include <cmath>
 
 #include "core/AppContext.h"
-#include "core/conversions/Text.h"
+#include "core/modules/TableAccess.h"
+#include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/CursorRecord.h"
 #include "core/pupildata/AuditMethods.h"
@@ -360,31 +361,18 @@ void AuditTrail::currentYearPosted(TableComponent &taMinus0)
     requireAspects();
 
     TableComponent &last = ctx_.dmPupilData.taMinus(1);
-    const bool wasOpen = last.isOpen();
-    if (!wasOpen)
-        last.open();
+    OpenedTable open(last);
     try {
+        EditGuard unfinished(last);
         AuditMethodScope method(ctx_.audit, baseline);
         carryBackBaseline(taMinus0, last);
     } catch (const dbf::DbfError &e) {
-        if (last.isOpen() && last.state() != dbf::CursorState::Browse)
-            last.cancel();
-        if (!wasOpen)
-            last.close();
         // Another user editing last year's record keeps it as it is; the carry-back is made at
         // a later save.
         if (e.code() == dbf::ErrorCode::Locked)
             return;
         throw;
-    } catch (...) {
-        if (last.isOpen() && last.state() != dbf::CursorState::Browse)
-            last.cancel();
-        if (!wasOpen)
-            last.close();
-        throw;
     }
-    if (!wasOpen)
-        last.close();
 }
 
 void AuditTrail::carryBackBaseline(TableComponent &current, TableComponent &last)
@@ -430,13 +418,10 @@ void AuditTrail::markTargetsVerified(dbf::Cursor &yearTable, int kind)
     const std::string suffix = "_T" + std::to_string(kind);
     AuditMethodScope method(ctx_.audit, verified);
     yearTable.edit();
-    try {
+    {
+        EditGuard unfinished(yearTable);
         yearTable.setField(kind == kCurrentYearTargets ? "TGT1_VERFD" : "TGT2_VERFD", dbf::Value::logical(true));
         yearTable.post();
-    } catch (...) {
-        if (yearTable.state() != dbf::CursorState::Browse)
-            yearTable.cancel();
-        throw;
     }
     const double pupilId = yearTable.field("PUPIL_ID").asNumber();
     std::vector<HistoryRow> rows;

@@ -18,7 +18,7 @@
 #include "core/audit/EditCapture.h"
 #include "core/audit/TargetEditSession.h"
 #include "core/conversions/TargetChecks.h"
-#include "core/pupildata/DayNumber.h"
+#include "core/base/DayNumber.h"
 #include "core/pupildata/PupilDataHandlers.h"
 
 namespace tarlo::core {

@@ -7,8 +7,9 @@
 #include <ctime>
 
 #include "core/AppContext.h"
+#include "core/modules/TableAccess.h"
 #include "core/ImportRun.h"
-#include "core/conversions/Text.h"
+#include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/expr/Expression.h"
 #include "core/modules/CursorRecord.h"
@@ -235,10 +236,9 @@ void LogImport(AppContext &ctx, const TLogImportRecord &record, const DayClock &
     // The stamp is stored in one form, whichever form the importer was given.
     const std::string fileStamp = formatStamp(fileStampSeconds(record.FileStamp));
     TableComponent &log = ctx.dmAudit.taImportLog;
-    const bool wasOpen = log.isOpen();
-    if (!wasOpen)
-        log.open();
-    try {
+    OpenedTable open(log);
+    {
+        EditGuard unfinished(log);
         namespace L = fields::ImportLog;
         const int pathWidth = fieldWidth(log, L::FILE_PATH.name);
         log.append();
@@ -255,15 +255,7 @@ void LogImport(AppContext &ctx, const TLogImportRecord &record, const DayClock &
         row.set(L::METHOD_ID, ctx.audit.CurrentAuditMethod);
         row.set(L::COMP_ID, ctx.computer.ComputerId);
         log.post();
-    } catch (...) {
-        if (log.isOpen() && log.state() != dbf::CursorState::Browse)
-            log.cancel();
-        if (!wasOpen)
-            log.close();
-        throw;
     }
-    if (!wasOpen)
-        log.close();
 }
 
 void LogImportForAvailableYears(AppContext &ctx, const ImportRun &run, TLogImportRecord record, const DayClock &clock)

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/pupildata/DayNumber.h"
+#include "core/base/DayNumber.h"
 
 namespace tarlo::core {
 

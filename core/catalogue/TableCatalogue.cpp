@@ -1,4 +1,5 @@
 #include "core/catalogue/TableCatalogue.h"
+#include "core/base/Text.h"
 
 #include <algorithm>
 #include <array>
@@ -766,25 +767,19 @@ constexpr ComponentSpec kComponentSpecs[] = {
     {.name = "taMinus0", .module = SchoolDataReturns, .derived = kReturnYearDerived},
 };
 
-bool iequals(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
 
 bool fileMatches(const TableDecl &table, std::string_view name)
 {
     const std::string_view pattern = table.fileName;
     const auto at = pattern.find("{year}");
     if (at == std::string_view::npos)
-        return iequals(pattern, name);
+        return equalsAsciiNoCase(pattern, name);
     const std::string_view prefix = pattern.substr(0, at);
     const std::string_view suffix = pattern.substr(at + 6);
     if (name.size() != prefix.size() + 4 + suffix.size())
         return false;
     const std::string_view year = name.substr(prefix.size(), 4);
-    return iequals(prefix, name.substr(0, prefix.size())) && iequals(suffix, name.substr(prefix.size() + 4)) &&
+    return equalsAsciiNoCase(prefix, name.substr(0, prefix.size())) && equalsAsciiNoCase(suffix, name.substr(prefix.size() + 4)) &&
            std::all_of(year.begin(), year.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/conversions/Text.h"
+#include "core/base/Text.h"
 #include "core/dbf/cursor/Cursor.h"
 
 namespace tarlo::core {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/conversions/NumberText.h"
-#include "core/conversions/Text.h"
+#include "core/base/Text.h"
 
 namespace tarlo::core {
 

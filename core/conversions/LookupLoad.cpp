@@ -2,26 +2,17 @@
 
 #include <functional>
 
-#include "core/conversions/Text.h"
+#include "core/base/CursorReading.h"
 #include "core/dbf/cursor/Cursor.h"
 
 namespace tarlo::core {
 
 namespace {
 
-void forEachRecord(dbf::Cursor &table, const std::function<void()> &visit)
-{
-    table.setOrder("");
-    table.first();
-    while (!table.eof()) {
-        visit();
-        table.next();
-    }
-}
-
-std::string text(const dbf::Cursor &c, std::string_view field) { return trimmed(c.field(field).asText()); }
-int integer(const dbf::Cursor &c, std::string_view field) { return static_cast<int>(c.field(field).asNumber()); }
-bool logical(const dbf::Cursor &c, std::string_view field) { return c.field(field).asLogical(); }
+const auto &forEachRecord = forEachRow;
+const auto &text = trimmedText;
+const auto &integer = integerField;
+const auto &logical = logicalField;
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #include "core/conversions/NcYears.h"
 
-#include "core/conversions/Text.h"
+#include "core/base/Text.h"
 
 namespace tarlo::core {
 

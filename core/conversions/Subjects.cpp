@@ -1,6 +1,6 @@
 #include "core/conversions/Subjects.h"
 
-#include "core/conversions/Text.h"
+#include "core/base/Text.h"
 
 namespace tarlo::core {
 

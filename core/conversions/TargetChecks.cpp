@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/conversions/Text.h"
+#include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/modules/PupilKey.h"

@@ -1,4 +1,5 @@
 #include "core/lock/SystemLock.h"
+#include "core/base/Text.h"
 
 #include <unistd.h>
 
@@ -36,9 +37,7 @@ std::string lockFolder(const AppContext &ctx)
 
 std::string missingLockTableMessage()
 {
-    std::string name = kLockTableFile;
-    for (char &c : name)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
+    const std::string name = upperAscii(kLockTableFile);
     return "Cannot find " + name + " - please close " + "TARLO" + " and contact your support provider. ";
 }
 

@@ -1,4 +1,5 @@
 #include "core/modules/RegisterLookup.h"
+#include "core/modules/PupilKey.h"
 
 #include "core/modules/CatalogueSchema.h"
 #include "core/modules/TableComponent.h"
@@ -20,7 +21,7 @@ dbf::Value RegisterLookup::value(double pupilId, std::string_view field)
         cursor_.setOrder("PUPIL_ID");
     }
     const int index = cursor_.fieldIndex(field);
-    if (pupilId > 0 && cursor_.seek(dbf::pupilKey(pupilId)))
+    if (pupilId > 0 && cursor_.seek(pupilKey(pupilId)))
         return cursor_.field(index);
     switch (cursor_.fields()[static_cast<std::size_t>(index)].type) {
     case dbf::FieldType::Date:

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/AppContext.h"
+#include "core/modules/TableAccess.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/CursorRecord.h"
 #include "core/pupildata/PupilIds.h"
@@ -31,31 +32,21 @@ bool editing(const dbf::Cursor &table)
 bool otherPupilHas(TableComponent &lookup, std::string_view tag, std::string_view key, double pupilId,
                    const std::string *school = nullptr)
 {
-    const bool wasOpen = lookup.isOpen();
-    if (!wasOpen)
-        lookup.open();
+    OpenedTable open(lookup);
     bool found = false;
-    try {
-        lookup.setOrder(tag);
-        // The whole key: a scope on "12" alone would take in "1234".
-        std::string whole(key);
-        const auto width = static_cast<std::size_t>(lookup.fields()[static_cast<std::size_t>(lookup.fieldIndex(tag))].width);
-        if (whole.size() < width)
-            whole.append(width - whole.size(), ' ');
-        lookup.setScope(whole, whole);
-        for (lookup.first(); !lookup.eof() && !found; lookup.next()) {
-            if (lookup.field("PUPIL_ID").asNumber() == pupilId)
-                continue;
-            found = !school || fieldText(lookup.field("SCHOOL_NUM")) == *school;
-        }
-        lookup.clearScope();
-    } catch (...) {
-        if (!wasOpen)
-            lookup.close();
-        throw;
+    lookup.setOrder(tag);
+    // The whole key: a scope on "12" alone would take in "1234".
+    std::string whole(key);
+    const auto width = static_cast<std::size_t>(lookup.fields()[static_cast<std::size_t>(lookup.fieldIndex(tag))].width);
+    if (whole.size() < width)
+        whole.append(width - whole.size(), ' ');
+    lookup.setScope(whole, whole);
+    for (lookup.first(); !lookup.eof() && !found; lookup.next()) {
+        if (lookup.field("PUPIL_ID").asNumber() == pupilId)
+            continue;
+        found = !school || fieldText(lookup.field("SCHOOL_NUM")) == *school;
     }
-    if (!wasOpen)
-        lookup.close();
+    lookup.clearScope();
     return found;
 }
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/pupildata/DayNumber.h"
+#include "core/base/DayNumber.h"
 #include "core/pupildata/PupilChecks.h"
 
 namespace tarlo::dbf {

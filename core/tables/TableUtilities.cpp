@@ -1,4 +1,5 @@
 #include "core/tables/TableUtilities.h"
+#include "core/base/Text.h"
 
 #include <fnmatch.h>
 
@@ -52,12 +53,6 @@ std::optional<DataModuleId> moduleIdOf(TDataAreas area)
         if (a.area == area)
             return a.module;
     return std::nullopt;
-}
-
-std::string upper(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return s;
 }
 
 const std::string kCannotComplete = "As a result, the requested operation cannot be completed.";
@@ -212,7 +207,7 @@ bool ReindexTableList(AppContext &ctx, ui::UserInterface &ui, const std::vector<
             cursor.open(*table, options);
             cursor.close();
         } catch (const dbf::DbfError &) {
-            ui.inform(MessageKind::Error, "Cannot open " + upper(fileName) +
+            ui.inform(MessageKind::Error, "Cannot open " + upperAscii(fileName) +
                                               " in exclusive mode while attempting to reindex - process aborted. " +
                                               "\r\r" + "Please ensure no other users are running " + "TARLO" + ".");
             return false;

@@ -9,7 +9,7 @@
 #include "core/conversions/LevelTable.h"
 #include "core/conversions/NcYears.h"
 #include "core/conversions/Subjects.h"
-#include "core/conversions/Text.h"
+#include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/ui/UserInterface.h"

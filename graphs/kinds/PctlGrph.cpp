@@ -7,7 +7,7 @@
 #include "core/conversions/Calculate.h"
 #include "core/conversions/LevelTable.h"
 #include "core/conversions/Subjects.h"
-#include "core/conversions/Text.h"
+#include "core/base/Text.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/dbf/expr/Expression.h"
 #include "graphs/model/AxisScaling.h"

@@ -1,4 +1,5 @@
 #include "platform/qt/QtUserInterface.h"
+#include "platform/qt/QtText.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -11,12 +12,6 @@
 
 namespace tarlo::qt {
 
-namespace {
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
-
-}  // namespace
-
 QStringList qtNameFilters(const std::string &filter)
 {
     // Qt reads the patterns from the last parentheses of a name filter, so a description that
@@ -24,11 +19,11 @@ QStringList qtNameFilters(const std::string &filter)
     static const QRegularExpression shownPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
     QStringList out;
     for (const ui::FileFilter &f : ui::parseFileFilter(filter)) {
-        QString description = q(f.description);
+        QString description = qt::toQString(f.description);
         description.remove(shownPatterns);
         QStringList patterns;
         for (const std::string &p : f.patterns)
-            patterns << q(p);
+            patterns << qt::toQString(p);
         out << description + QStringLiteral(" (") + patterns.join(u' ') + u')';
     }
     return out;
@@ -49,7 +44,7 @@ ui::Button QtUserInterface::message(const ui::Message &m)
 
 std::optional<ui::FileAnswer> QtUserInterface::chooseFile(const ui::FileChoice &choice)
 {
-    QFileDialog dialog(parent_, q(choice.title), q(choice.folder));
+    QFileDialog dialog(parent_, qt::toQString(choice.title), qt::toQString(choice.folder));
     const bool save = choice.mode == ui::FileChoice::Mode::Save;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save || !choice.mustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -61,9 +56,9 @@ std::optional<ui::FileAnswer> QtUserInterface::chooseFile(const ui::FileChoice &
         dialog.selectNameFilter(filters.value(choice.filterIndex - 1, filters.front()));
     }
     if (!choice.defaultExtension.empty())
-        dialog.setDefaultSuffix(q(choice.defaultExtension));
+        dialog.setDefaultSuffix(qt::toQString(choice.defaultExtension));
     if (!choice.fileName.empty())
-        dialog.selectFile(q(choice.fileName));
+        dialog.selectFile(qt::toQString(choice.fileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     const int index = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
@@ -73,7 +68,7 @@ std::optional<ui::FileAnswer> QtUserInterface::chooseFile(const ui::FileChoice &
 
 std::string QtUserInterface::chooseFolder(const ui::FolderChoice &choice)
 {
-    QFileDialog dialog(parent_, q(choice.title), q(choice.folder));
+    QFileDialog dialog(parent_, qt::toQString(choice.title), qt::toQString(choice.folder));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setOption(QFileDialog::ReadOnly, !choice.allowNewFolders);
@@ -86,7 +81,7 @@ std::optional<std::string> QtUserInterface::askText(const ui::TextQuestion &ques
 {
     bool ok = false;
     const QString text =
-        QInputDialog::getText(parent_, q(question.caption), q(question.prompt), QLineEdit::Normal, q(question.value), &ok);
+        QInputDialog::getText(parent_, qt::toQString(question.caption), qt::toQString(question.prompt), QLineEdit::Normal, qt::toQString(question.value), &ok);
     if (!ok)
         return std::nullopt;
     return text.toStdString();

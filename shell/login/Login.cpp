@@ -1,4 +1,5 @@
 #include "shell/login/Login.h"
+#include "core/base/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +10,7 @@
 #include "core/dbf/cursor/Cursor.h"
 #include "core/modules/CursorRecord.h"
 #include "core/ui/UserInterface.h"
-#include "shell/startup/TableAccess.h"
+#include "core/modules/TableAccess.h"
 #include "shell/startup/UseOncePassword.h"
 #include "users/UserAccounts.h"
 
@@ -31,24 +32,18 @@ namespace {
 
 constexpr int kUserDlgHelp = 5410;
 
-std::string upper(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
-
 bool siteMarkedNew(core::AppContext &ctx)
 {
-    OpenedTable site(ctx.dmSettings.taSiteSettings);
+    core::OpenedTable site(ctx.dmSettings.taSiteSettings);
     site->first();
-    return !site->eof() && logicalField(*site, "NEW_USER");
+    return !site->eof() && core::logicalField(*site, "NEW_USER");
 }
 
 // Once its System manager has chosen a password the installation is no longer new, so an emptied
 // USERS.DBF later never offers to create one.
 void clearSiteNew(core::AppContext &ctx)
 {
-    OpenedTable site(ctx.dmSettings.taSiteSettings);
+    core::OpenedTable site(ctx.dmSettings.taSiteSettings);
     site->first();
     if (site->eof())
         return;
@@ -62,13 +57,13 @@ void clearSiteNew(core::AppContext &ctx)
 
 void LoadCurrentUser(core::AppContext &ctx, const dbf::Cursor &users)
 {
-    ctx.user.CurrentUserName = trimmedText(users, "USER_NAME");
-    ctx.user.CurrentUserForename = trimmedText(users, "FORENAME");
-    ctx.user.CurrentUserSurname = trimmedText(users, "SURNAME");
-    ctx.user.CurrentUserEmail = trimmedText(users, "EMAIL");
-    ctx.user.CurrentUserTelephone = trimmedText(users, "TELEPHONE");
-    ctx.user.CurrentUserId = std::atoi(trimmedText(users, "USER_ID").c_str());
-    ctx.user.CurrentUserRole = trimmedText(users, "ROLE");
+    ctx.user.CurrentUserName = core::trimmedText(users, "USER_NAME");
+    ctx.user.CurrentUserForename = core::trimmedText(users, "FORENAME");
+    ctx.user.CurrentUserSurname = core::trimmedText(users, "SURNAME");
+    ctx.user.CurrentUserEmail = core::trimmedText(users, "EMAIL");
+    ctx.user.CurrentUserTelephone = core::trimmedText(users, "TELEPHONE");
+    ctx.user.CurrentUserId = std::atoi(core::trimmedText(users, "USER_ID").c_str());
+    ctx.user.CurrentUserRole = core::trimmedText(users, "ROLE");
     ctx.user.IsSystemManager = ctx.user.CurrentUserRole == kRoleSystemManager;
     if (ctx.user.IsSystemManager) {
         if (ctx.installation.LaModule)
@@ -174,7 +169,7 @@ void LoginDlg::createSystemManager()
 
 void LoginDlg::tryCredentials()
 {
-    userName = upper(userName);
+    userName = core::upperAscii(userName);
     if (userName.empty()) {
         focus_ = "edUserName";
         ui_.inform(MessageKind::Error, "Please enter your UserName", helpContext());
@@ -196,9 +191,9 @@ void LoginDlg::tryCredentials()
 void LoginDlg::verifyUser()
 {
     const bool ok = userName == ctx_.user.CurrentUserName && locateUser(users_, userName) &&
-                    !logicalField(users_, "CHANGE_PWD") && logicalField(users_, "LIVE") &&
-                    accountBelongsHere(ctx_, users_) && knownRole(trimmedText(users_, "ROLE")) &&
-                    passwordMatches(password, trimmedText(users_, "PASSWORD"));
+                    !core::logicalField(users_, "CHANGE_PWD") && core::logicalField(users_, "LIVE") &&
+                    accountBelongsHere(ctx_, users_) && knownRole(core::trimmedText(users_, "ROLE")) &&
+                    passwordMatches(password, core::trimmedText(users_, "PASSWORD"));
     if (ok) {
         result_ = Result::Ok;
         return;
@@ -216,20 +211,20 @@ void LoginDlg::systemLoginOk()
     --session_.LoginAttemptsLeft;
     // Every path checks that the account is this installation's, and has a role, before anything
     // else about it.
-    if (!locateUser(users_, userName) || !accountBelongsHere(ctx_, users_) || !knownRole(trimmedText(users_, "ROLE"))) {
+    if (!locateUser(users_, userName) || !accountBelongsHere(ctx_, users_) || !knownRole(core::trimmedText(users_, "ROLE"))) {
         failure(false);
         return;
     }
-    if (logicalField(users_, "CHANGE_PWD")) {
+    if (core::logicalField(users_, "CHANGE_PWD")) {
         if (!useOnceMatches(users_, password, host_.now())) {
             failure(true);
             return;
         }
-    } else if (!passwordMatches(password, trimmedText(users_, "PASSWORD"))) {
+    } else if (!passwordMatches(password, core::trimmedText(users_, "PASSWORD"))) {
         failure(false);
         return;
     }
-    if (!logicalField(users_, "LIVE")) {
+    if (!core::logicalField(users_, "LIVE")) {
         ui_.inform(MessageKind::Warning,
                    "This user account has been disabled by your TARLO System Manager.\r\rIf you require access to "
                    "TARLO, please contact the System Manager for this TARLO installation to request that your "
@@ -238,7 +233,7 @@ void LoginDlg::systemLoginOk()
         result_ = Result::Cancel;
         return;
     }
-    if (logicalField(users_, "CHANGE_PWD")) {
+    if (core::logicalField(users_, "CHANGE_PWD")) {
         changePasswordAtFirstLogin();
         return;
     }
@@ -317,7 +312,7 @@ bool ConfirmIdentity(core::AppContext &ctx, ui::UserInterface &ui, LoginSession 
 {
     try {
         const bool siteIsNew = mode == kSystemLogin && siteMarkedNew(ctx);
-        OpenedTable users(ctx.dmSettings.taUsers);
+        core::OpenedTable users(ctx.dmSettings.taUsers);
         LoginDlg dlg(ctx, ui, session, host, *users, mode);
         dlg.prepare(siteIsNew);
         host.runLoginDialog(dlg);

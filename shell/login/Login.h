@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/startup/DayClock.h"
+#include "core/base/DayNumber.h"
 #include "users/TemporaryPassword.h"
 #include "users/UserDlg.h"
 
@@ -34,7 +34,7 @@ public:
     virtual bool capsLockOn() const = 0;
     // Ends the program once the login has closed.
     virtual void terminateApplication() = 0;
-    virtual double now() const { return localDayNumberNow(); }
+    virtual double now() const { return core::localDayNumberNow(); }
     virtual int passwordIterations() const { return 0; }
 };
 

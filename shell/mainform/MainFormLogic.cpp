@@ -15,12 +15,14 @@
 #include "core/dbf/os/File.h"
 #include "core/modules/CursorRecord.h"
 #include "core/ui/UserInterface.h"
+#include "core/analysis/AnalysisServices.h"
+#include "core/lookups/ListLoaders.h"
 #include "shell/startup/MainFormServices.h"
 #include "users/UserAccounts.h"
 #include "shell/mainform/MainActions.h"
 #include "shell/startup/CrashReport.h"
-#include "shell/startup/DayClock.h"
-#include "shell/startup/TableAccess.h"
+#include "core/base/DayNumber.h"
+#include "core/modules/TableAccess.h"
 
 namespace tarlo::shell {
 
@@ -51,12 +53,12 @@ std::string timeStampText(double stamp)
     const long seconds = std::lround((stamp - whole) * 86400.0) % 86400;
     char clock[16];
     std::snprintf(clock, sizeof clock, " %02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    return ukDateText(date) + clock;
+    return core::ukDateText(date) + clock;
 }
 
 bool hasVisibleRow(core::TableComponent &table)
 {
-    OpenedTable t(table);
+    core::OpenedTable t(table);
     t->first();
     return !t->eof();
 }
@@ -183,7 +185,7 @@ bool saveNewsletterChoice(core::AppContext &ctx, ui::UserInterface &ui, Newslett
         return false;
     }
     try {
-        OpenedTable users(ctx.dmSettings.taUsers);
+        core::OpenedTable users(ctx.dmSettings.taUsers);
         if (!users::locateUser(*users, ctx.user.CurrentUserName)) {
             ui.inform(MessageKind::Error, "Cannot locate user record for " + ctx.user.CurrentUserName);
             return true;
@@ -441,7 +443,7 @@ MainFormLogic::MainFormLogic(core::AppContext &ctx, ui::UserInterface &ui, Today
 {
     if (!today_)
         today_ = [] {
-            const double day = localDayNumberNow();
+            const double day = core::localDayNumberNow();
             return dbf::Date{dbf::Date::fromYmd(1899, 12, 30).julian + static_cast<std::int32_t>(day)};
         };
 }
@@ -484,7 +486,7 @@ FileMenuTrim MainFormLogic::FormShowCode(const FirstShowEnvironment &environment
     const dbf::Date today = today_();
     if (returnReminderDue(ctx_, today)) {
         ui_.inform(MessageKind::Information, returnReminderText(ctx_), ctx_.installation.LaModule || ctx_.settings.OneUserLa ? 4170 : 4160);
-        OpenedTable site(ctx_.dmSettings.taSiteSettings);
+        core::OpenedTable site(ctx_.dmSettings.taSiteSettings);
         site->first();
         if (!site->eof()) {
             site->edit();
@@ -492,7 +494,7 @@ FileMenuTrim MainFormLogic::FormShowCode(const FirstShowEnvironment &environment
             site->post();
         }
         ctx_.settings.RemindedDate = today;
-        ctx_.settings.RemindedText = ukDateText(today);
+        ctx_.settings.RemindedText = core::ukDateText(today);
     }
     core::CloseAllDataModules(ctx_);
     return trim;
@@ -525,7 +527,7 @@ void MainFormLogic::offerNewsletter(const ActivationServices &services)
 {
     bool ask = false;
     {
-        OpenedTable users(ctx_.dmSettings.taUsers);
+        core::OpenedTable users(ctx_.dmSettings.taUsers);
         if (!users::locateUser(*users, ctx_.user.CurrentUserName)) {
             ui_.inform(MessageKind::Error, "Cannot locate user record for " + ctx_.user.CurrentUserName);
             return;
@@ -548,7 +550,7 @@ void MainFormLogic::CheckUpdateDue(const ActivationServices &services)
     const dbf::Date today = today_();
     dbf::Date lastUpdate;
     {
-        OpenedTable local(ctx_.dmSettings.taLocalSettings);
+        core::OpenedTable local(ctx_.dmSettings.taLocalSettings);
         local->first();
         if (!local->eof())
             lastUpdate = local->field("LASTUPDATE").asDate();
@@ -590,12 +592,12 @@ void MainFormLogic::offerUnsentReturn()
 {
     std::string question;
     {
-        OpenedTable log(ctx_.dmAudit.taExportLog);
+        core::OpenedTable log(ctx_.dmAudit.taExportLog);
         // The first row of the index order (year, type, time stamp): the earliest of this year's returns.
         double earliest = 0;
         bool found = false;
-        forEachRow(*log, [&] {
-            if (trimmedText(*log, "YEAR") != ctx_.years.CurrentYear || trimmedText(*log, "EXPORTTYPE") != "ANON")
+        core::forEachRow(*log, [&] {
+            if (core::trimmedText(*log, "YEAR") != ctx_.years.CurrentYear || core::trimmedText(*log, "EXPORTTYPE") != "ANON")
                 return;
             const double stamp = log->field("TIMESTAMP").asNumber();
             if (found && stamp >= earliest)
@@ -603,7 +605,7 @@ void MainFormLogic::offerUnsentReturn()
             found = true;
             earliest = stamp;
             question.clear();
-            const std::string file = trimmedText(*log, "FILENAME");
+            const std::string file = core::trimmedText(*log, "FILENAME");
             std::error_code ec;
             if (file.empty() || !std::filesystem::exists(file, ec) || !(stamp > dayNumber(ctx_.settings.KsAraDate)) ||
                 log->field("SENT").asLogical())
@@ -611,8 +613,8 @@ void MainFormLogic::offerUnsentReturn()
             question = "An export of anonymised TARLO data has already been created but does not appear to have "
                        "been submitted for analysis:\r\r    Filename: " +
                        file + "\r    Created on: " + timeStampText(stamp) +
-                       "\r    Created by: " + listValue(ctx_.audit.UserNameList, fieldText(*log, "USER_ID")) +
-                       "\r    Computer: " + listValue(ctx_.audit.ComputerNameList, fieldText(*log, "COMP_ID")) +
+                       "\r    Created by: " + listValue(ctx_.audit.UserNameList, core::fieldText(*log, "USER_ID")) +
+                       "\r    Computer: " + listValue(ctx_.audit.ComputerNameList, core::fieldText(*log, "COMP_ID")) +
                        "\r\rDo you wish to submit your export of anonymised TARLO data for analysis by e-mail now?";
         });
     }
@@ -649,12 +651,12 @@ std::string MainFormLogic::captionOf(const std::string &name) const
 
 bool MainFormLogic::exportSubmittable(const std::string &type)
 {
-    OpenedTable log(ctx_.dmAudit.taExportLog);
+    core::OpenedTable log(ctx_.dmAudit.taExportLog);
     bool found = false;
-    forEachRow(*log, [&] {
-        if (found || trimmedText(*log, "YEAR") != ctx_.years.CurrentYear || trimmedText(*log, "EXPORTTYPE") != type)
+    core::forEachRow(*log, [&] {
+        if (found || core::trimmedText(*log, "YEAR") != ctx_.years.CurrentYear || core::trimmedText(*log, "EXPORTTYPE") != type)
             return;
-        const std::string file = trimmedText(*log, "FILENAME");
+        const std::string file = core::trimmedText(*log, "FILENAME");
         std::error_code ec;
         found = !file.empty() && std::filesystem::exists(file, ec) &&
                 log->field("TIMESTAMP").asNumber() > dayNumber(ctx_.settings.KsAraDate);

@@ -1,4 +1,5 @@
 #include "shell/startup/AuditStartup.h"
+#include "core/base/Text.h"
 
 #include <cctype>
 #include <fstream>
@@ -9,7 +10,7 @@
 #include "core/ui/UserInterface.h"
 #include "shell/startup/MainFormServices.h"
 #include "shell/startup/StartupRefused.h"
-#include "shell/startup/TableAccess.h"
+#include "core/modules/TableAccess.h"
 
 namespace tarlo::shell {
 
@@ -22,24 +23,24 @@ void buildMethodList(core::AppContext &ctx)
     ctx.audit.AuditMethodList.clear();
     ctx.audit.MethodDescriptions.clear();
     std::vector<bool> needs, results, targets1, targets2, baseline, logImport;
-    OpenedTable t(ctx.dmLookup.taMethods);
-    forEachRow(*t, [&] {
+    core::OpenedTable t(ctx.dmLookup.taMethods);
+    core::forEachRow(*t, [&] {
         // A method's identifier is its position in the list: the table must keep them in step.
         const int position = static_cast<int>(ctx.audit.AuditMethodList.size());
-        const int id = integerField(*t, "METHOD_ID");
+        const int id = core::integerField(*t, "METHOD_ID");
         if (id != position)
             throw std::runtime_error("The audit method table " + std::string(t->table().fileName) +
                                      " holds METHOD_ID " + std::to_string(id) + " at position " +
                                      std::to_string(position) +
                                      "; its rows must be in METHOD_ID order from 0 without gaps.");
-        ctx.audit.AuditMethodList.push_back(fieldText(*t, "AUDIT_TYPE"));
-        ctx.audit.MethodDescriptions.push_back(fieldText(*t, "METHOD"));
-        needs.push_back(logicalField(*t, "TARLONEEDS"));
-        results.push_back(logicalField(*t, "RESULTS"));
-        targets1.push_back(logicalField(*t, "TARGETS1"));
-        targets2.push_back(logicalField(*t, "TARGETS2"));
-        baseline.push_back(logicalField(*t, "BASELINE"));
-        logImport.push_back(logicalField(*t, "LOG_IMPORT"));
+        ctx.audit.AuditMethodList.push_back(core::fieldText(*t, "AUDIT_TYPE"));
+        ctx.audit.MethodDescriptions.push_back(core::fieldText(*t, "METHOD"));
+        needs.push_back(core::logicalField(*t, "TARLONEEDS"));
+        results.push_back(core::logicalField(*t, "RESULTS"));
+        targets1.push_back(core::logicalField(*t, "TARGETS1"));
+        targets2.push_back(core::logicalField(*t, "TARGETS2"));
+        baseline.push_back(core::logicalField(*t, "BASELINE"));
+        logImport.push_back(core::logicalField(*t, "LOG_IMPORT"));
     });
     ctx.audit.MethodNeedsFlags = std::move(needs);
     ctx.audit.MethodResultsFlags = std::move(results);
@@ -52,20 +53,20 @@ void buildMethodList(core::AppContext &ctx)
 void buildComputerNameList(core::AppContext &ctx)
 {
     ctx.audit.ComputerNameList.clear();
-    OpenedTable t(ctx.dmAudit.taComputers);
+    core::OpenedTable t(ctx.dmAudit.taComputers);
     t->setOrder("COMPUTER");
     for (t->first(); !t->eof(); t->next())
-        ctx.audit.ComputerNameList.push_back(fieldText(*t, "COMP_ID") + "=" + fieldText(*t, "COMPUTER"));
+        ctx.audit.ComputerNameList.push_back(core::fieldText(*t, "COMP_ID") + "=" + core::fieldText(*t, "COMPUTER"));
     t->setOrder("");
 }
 
 void buildUserNameList(core::AppContext &ctx)
 {
     ctx.audit.UserNameList.clear();
-    OpenedTable t(ctx.dmSettings.taUsers);
-    forEachRow(*t, [&] {
-        ctx.audit.UserNameList.push_back(trimmedText(*t, "USER_ID") + "=" + fieldText(*t, "SURNAME") + ", " +
-                                         fieldText(*t, "FORENAME"));
+    core::OpenedTable t(ctx.dmSettings.taUsers);
+    core::forEachRow(*t, [&] {
+        ctx.audit.UserNameList.push_back(core::trimmedText(*t, "USER_ID") + "=" + core::fieldText(*t, "SURNAME") + ", " +
+                                         core::fieldText(*t, "FORENAME"));
     });
 }
 
@@ -80,7 +81,7 @@ std::string readMachineId(const std::string &path)
     for (char &c : id) {
         if (!std::isxdigit(static_cast<unsigned char>(c)))
             return {};
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = core::lowerAscii(c);
     }
     return id;
 }
@@ -103,10 +104,10 @@ void RegisterComputer(core::AppContext &ctx, ui::UserInterface &ui, const Comput
 {
     ctx.computer.ComputerName = computer.hostName;
     core::TableComponent &computers = ctx.dmAudit.taComputers;
-    OpenedTable open(computers);
+    core::OpenedTable open(computers);
     computers.setOrder("MACHINE_ID");
     if (computers.seek(dbf::Value::text(computer.machineId))) {
-        ctx.computer.ComputerId = integerField(computers, "COMP_ID");
+        ctx.computer.ComputerId = core::integerField(computers, "COMP_ID");
         computers.setOrder("");
         return;
     }
@@ -114,7 +115,7 @@ void RegisterComputer(core::AppContext &ctx, ui::UserInterface &ui, const Comput
     // The new identifier is taken under the counter's record lock, so that two computers
     // registering at once never share one.
     core::TableComponent &counter = ctx.dmSettings.taCounter;
-    OpenedTable openCounter(counter);
+    core::OpenedTable openCounter(counter);
     counter.first();
     if (counter.isEmpty() || !counter.lockRecord(0, 0)) {
         const std::string text =
@@ -124,7 +125,7 @@ void RegisterComputer(core::AppContext &ctx, ui::UserInterface &ui, const Comput
     }
     try {
         counter.edit();
-        const int id = integerField(counter, fields::Counter::NEXT_COMP.name) + 1;
+        const int id = core::integerField(counter, fields::Counter::NEXT_COMP.name) + 1;
         core::CursorRecord(counter).set(fields::Counter::NEXT_COMP, id);
         counter.post();
         namespace C = fields::Computers;

@@ -8,11 +8,13 @@
 #include "core/dbf/os/File.h"
 #include "core/ui/UserInterface.h"
 #include "shell/startup/CrashReport.h"
-#include "shell/startup/LookupListBuilder.h"
+#include "core/lookups/LookupListBuilder.h"
+#include "core/analysis/AnalysisServices.h"
+#include "core/lookups/ListLoaders.h"
 #include "shell/startup/MainFormServices.h"
 #include "shell/startup/StartupChecks.h"
 #include "shell/startup/StartupRefused.h"
-#include "shell/startup/StartupSettings.h"
+#include "core/settings/SettingsTables.h"
 #include "shell/startup/WorkingArea.h"
 
 namespace tarlo::shell {
@@ -36,7 +38,7 @@ public:
     }
     void LoadSchoolGroupLists(bool keyStages, bool ncYears, bool classes) override
     {
-        shell::LoadSchoolGroupLists(ctx_, keyStages, ncYears, classes);
+        core::LoadSchoolGroupLists(ctx_, keyStages, ncYears, classes);
         if (window_)
             window_->LoadSchoolGroupLists(keyStages, ncYears, classes);
     }
@@ -125,13 +127,13 @@ void MainFormStartup::FormCreateCode()
     FindTempFolder(ctx_, ui_, options_.privateFolders);
     CopyWorkingTables(ctx_, ui_);
     RefreshHelpFile(ctx_, ui_);
-    ReadSettingsTables(ctx_, ui_);
-    BuildLookupLists(ctx_, yearView_.get());
+    core::ReadSettingsTables(ctx_, ui_);
+    core::BuildLookupLists(ctx_, yearView_.get());
 
     // "Take account of category of need" is the default basis of analysis.
     ctx_.analysis.BasisNeedSetting = 1;
     FormCreateAuditCode(ctx_, ui_, options_.computer);
-    LoadMflLanguageCodes(ctx_);
+    core::LoadMflLanguageCodes(ctx_);
 
     // The year tables are bound now: from here on every edit is checked and audited.
     pupilData_.reset();

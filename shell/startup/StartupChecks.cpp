@@ -11,7 +11,7 @@
 #include "core/modules/CursorRecord.h"
 #include "core/ui/UserInterface.h"
 #include "shell/startup/StartupRefused.h"
-#include "shell/startup/TableAccess.h"
+#include "core/modules/TableAccess.h"
 
 namespace tarlo::shell {
 
@@ -127,38 +127,38 @@ bool ValidateStartupSettings(core::AppContext &ctx, ui::UserInterface &ui)
 {
     std::string faults;
     {
-        OpenedTable local(ctx.dmSettings.taLocalSettings);
+        core::OpenedTable local(ctx.dmSettings.taLocalSettings);
         local->first();
-        const std::string systemType = fieldText(*local, "SYS_TYPE");
+        const std::string systemType = core::fieldText(*local, "SYS_TYPE");
         if (systemType.empty())
             faults += "     - SystemType value missing\r";
         else if (systemType != "MAIN" && systemType != "CLASSROOM" && systemType != "GUEST")
             faults += "     - Invalid SystemType value: " + systemType + "\r";
-        const int oldScheme = integerField(*local, "OLD_SCHNUM");
+        const int oldScheme = core::integerField(*local, "OLD_SCHNUM");
         if (oldScheme < 1 || oldScheme > 5)
-            faults += "     - Invalid OldScoringScheme value: " + fieldText(*local, "OLD_SCHNUM") + "\r";
+            faults += "     - Invalid OldScoringScheme value: " + core::fieldText(*local, "OLD_SCHNUM") + "\r";
     }
     bool laModule = false;
     {
-        OpenedTable system(ctx.dmSettings.taSystemSettings);
+        core::OpenedTable system(ctx.dmSettings.taSystemSettings);
         system->first();
-        laModule = logicalField(*system, "HQ_VERSION");
-        if (fieldText(*system, "TEST_YEAR").empty())
+        laModule = core::logicalField(*system, "HQ_VERSION");
+        if (core::fieldText(*system, "TEST_YEAR").empty())
             faults += std::string("     - SystemYear value missing") + "\r";
-        if (fieldText(*system, "LEA_NUM").empty())
+        if (core::fieldText(*system, "LEA_NUM").empty())
             faults += std::string("     - LA or Customer number missing") + "\r";
-        if (fieldText(*system, "LEA").empty())
+        if (core::fieldText(*system, "LEA").empty())
             faults += std::string("     - LA or Customer name missing") + "\r";
-        const std::string scheme = fieldText(*system, "SCHEME_NUM");
+        const std::string scheme = core::fieldText(*system, "SCHEME_NUM");
         if (scheme.empty())
             faults += std::string("     - SchemeNumber missing") + "\r";
-        else if (const int n = integerField(*system, "SCHEME_NUM"); n < 1 || n > 5)
+        else if (const int n = core::integerField(*system, "SCHEME_NUM"); n < 1 || n > 5)
             faults += "     - Invalid SchemeNumber: " + scheme + "\r";
     }
     {
-        OpenedTable site(ctx.dmSettings.taSiteSettings);
+        core::OpenedTable site(ctx.dmSettings.taSiteSettings);
         site->first();
-        if (fieldText(*site, "SCHOOL_NUM").empty() && !laModule)
+        if (core::fieldText(*site, "SCHOOL_NUM").empty() && !laModule)
             faults += std::string("     - SchoolNumber value missing") + "\r";
     }
     if (faults.empty())
@@ -175,20 +175,20 @@ void TidyUpAfterUpdate(core::AppContext &ctx, ui::UserInterface &ui, std::string
     const Tidy tidy(ctx, ui);
     std::string lastVersion;
     {
-        OpenedTable local(ctx.dmSettings.taLocalSettings);
+        core::OpenedTable local(ctx.dmSettings.taLocalSettings);
         local->first();
-        lastVersion = versionDigits(trimmedText(*local, "LAST_VER"));
+        lastVersion = versionDigits(core::trimmedText(*local, "LAST_VER"));
     }
     std::string laNumber, schemeNumber;
     bool laModule = false;
     int previousYear = 0;
     {
-        OpenedTable system(ctx.dmSettings.taSystemSettings);
+        core::OpenedTable system(ctx.dmSettings.taSystemSettings);
         system->first();
-        previousYear = numberOf(trimmedText(*system, "TEST_YEAR")).value_or(0) - 1;
-        laNumber = trimmedText(*system, "LEA_NUM");
-        schemeNumber = fieldText(*system, "SCHEME_NUM");
-        laModule = logicalField(*system, "HQ_VERSION");
+        previousYear = numberOf(core::trimmedText(*system, "TEST_YEAR")).value_or(0) - 1;
+        laNumber = core::trimmedText(*system, "LEA_NUM");
+        schemeNumber = core::fieldText(*system, "SCHEME_NUM");
+        laModule = core::logicalField(*system, "HQ_VERSION");
     }
     const std::string running = versionDigits(runningVersionText);
     const std::string previous = std::to_string(previousYear);
@@ -273,11 +273,11 @@ void TidyUpAfterUpdate(core::AppContext &ctx, ui::UserInterface &ui, std::string
 void CheckUpdateCompletion(core::AppContext &ctx, ui::UserInterface &ui, std::string_view runningVersion)
 {
     try {
-        OpenedTable local(ctx.dmSettings.taLocalSettings);
+        core::OpenedTable local(ctx.dmSettings.taLocalSettings);
         local->first();
-        const std::string lastVersion = trimmedText(*local, "LAST_VER");
+        const std::string lastVersion = core::trimmedText(*local, "LAST_VER");
         local->edit();
-        if (logicalField(*local, "UPDATING")) {
+        if (core::logicalField(*local, "UPDATING")) {
             const dbf::Value started = local->field("UPDSTARTED");
             bool completed = lastVersion != runningVersion;
             if (!completed)

@@ -2,7 +2,7 @@
 
 #include "core/dbf/cursor/Cursor.h"
 #include "core/modules/CursorRecord.h"
-#include "shell/startup/TableAccess.h"
+#include "core/modules/TableAccess.h"
 
 namespace tarlo::shell {
 
@@ -41,7 +41,7 @@ std::string MakeUseOncePassword(dbf::Cursor &users, double now)
 
 bool ConsumeUseOncePassword(dbf::Cursor &users, std::string_view typed, double now)
 {
-    const std::string record = trimmedText(users, "ONCE_HASH");
+    const std::string record = core::trimmedText(users, "ONCE_HASH");
     if (record.empty())
         return false;
     if (now > users.field("ONCE_EXPIR").asNumber()) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/conversions/Text.h"
+#include "core/base/Text.h"
 #include "graphs/kinds/PGraphUtils.h"
 #include "tests/graphs/GraphTables.h"
 #include "tests/support/ScriptedUserInterface.h"

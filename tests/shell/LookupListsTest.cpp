@@ -1,7 +1,7 @@
 // The lookup lists built at start-up, read as their readers read them.
 #include <gtest/gtest.h>
 
-#include "shell/startup/LookupListBuilder.h"
+#include "core/lookups/LookupListBuilder.h"
 #include "shell/startup/MainFormStartup.h"
 #include "StartupTestSupport.h"
 
@@ -161,11 +161,11 @@ TEST(LookupListBuilder, AScoreOfTwelveAndAHalfReadsTwelvePointFiveZero)
 
 TEST(LookupListBuilder, ColoursByNameOrStoredNumber)
 {
-    EXPECT_EQ(colourOf("clNavy"), 0x000080u);
-    EXPECT_EQ(colourOf("clMoneyGreen"), 0xC0DCC0u);
-    EXPECT_EQ(colourOf("255"), 0xFF0000u);       // stored as 0x00BBGGRR: red
-    EXPECT_EQ(colourOf("$00FF0000"), 0x0000FFu); // blue
-    EXPECT_EQ(colourOf("clNoSuchColour"), 0u);
+    EXPECT_EQ(core::colourOf("clNavy"), 0x000080u);
+    EXPECT_EQ(core::colourOf("clMoneyGreen"), 0xC0DCC0u);
+    EXPECT_EQ(core::colourOf("255"), 0xFF0000u);       // stored as 0x00BBGGRR: red
+    EXPECT_EQ(core::colourOf("$00FF0000"), 0x0000FFu); // blue
+    EXPECT_EQ(core::colourOf("clNoSuchColour"), 0u);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // need, group headings, external-source flags, the last System manager and use-once passwords.
 #include <gtest/gtest.h>
 
+#include "core/analysis/AnalysisServices.h"
+#include "core/lookups/ListLoaders.h"
 #include "shell/startup/MainFormServices.h"
 #include "shell/startup/UseOncePassword.h"
 #include "StartupTestSupport.h"
@@ -67,14 +69,14 @@ TEST_F(Services, SchoolGroupListsHoldEachValueOnceInOrder)
     yearTable(
         {{"9991234", "", 7}, {"9991234", "7A", 7}, {"9991234", "7A", 8}, {"9991234", "7B", 0}, {"9990001", "ZZ", 10}});
     year_.close();
-    LoadSchoolGroupLists(ctx, true, true, true);
+    core::LoadSchoolGroupLists(ctx, true, true, true);
     EXPECT_EQ(ctx.lookups.SchoolClasses, (core::StringList{"", "7A", "7B"}));
     EXPECT_EQ(ctx.lookups.SchoolKeyStages, (core::StringList{"KS3"}));
     EXPECT_EQ(ctx.lookups.SchoolNcYears, (core::StringList{"Y07", "Y08"}));
     EXPECT_FALSE(ctx.dmPupilData.taLookupLists.isOpen());
 
     ctx.lookups.SchoolClasses = {"stale"};
-    LoadSchoolGroupLists(ctx, true, false, false);
+    core::LoadSchoolGroupLists(ctx, true, false, false);
     EXPECT_EQ(ctx.lookups.SchoolClasses, (core::StringList{"stale"})) << "only the lists asked for are refilled";
 }
 
@@ -99,7 +101,7 @@ TEST_F(Services, BasisNeedKey)
     for (const BasisCase &c : cases) {
         ctx.analysis.BasisNeedSetting = c.setting;
         dbf::Cursor &record = yearTable({c.row});
-        EXPECT_EQ(SetBasisNeed(ctx, c.choice, record), c.expected) << c.choice << " " << c.row.learn;
+        EXPECT_EQ(core::SetBasisNeed(ctx.analysis, c.choice, record), c.expected) << c.choice << " " << c.row.learn;
         EXPECT_EQ(ctx.analysis.BasisNeedKey, c.expected);
         record.close();
     }
@@ -114,15 +116,15 @@ TEST_F(Services, GroupHeadings)
     record.setField("READING", number(30));
     record.post();
 
-    EXPECT_EQ(GroupHeadingText(ctx, record, "CLASS", false), "Class 7A");
-    EXPECT_EQ(GroupHeadingText(ctx, record, "FSM", false), "Pupils entitled to Free School Meals");
-    EXPECT_EQ(GroupHeadingText(ctx, record, "IN_CARE", false), "Pupils not in LA care");
-    EXPECT_EQ(GroupHeadingText(ctx, record, "SEN_STATUS", false), "Statement");
-    EXPECT_EQ(GroupHeadingText(ctx, record, "LEARN_DIFF", false), "Pupils with no Degree of learning difficulty");
-    EXPECT_EQ(GroupHeadingText(ctx, record, "READING", false, "CurrentRankingReport"), "Result for 'Reading': 3b");
-    EXPECT_EQ(GroupHeadingText(ctx, record, "READING", false, "GroupReport"), "");
-    EXPECT_EQ(GroupHeadingText(ctx, record, "WRITING", false, "GroupReport"), "Pupils with no result for 'Writing'");
-    EXPECT_EQ(GroupHeadingText(ctx, record, ctx.lookups.PupilPremiumFilterText, false),
+    EXPECT_EQ(core::GroupHeadingText(ctx, record, "CLASS", false), "Class 7A");
+    EXPECT_EQ(core::GroupHeadingText(ctx, record, "FSM", false), "Pupils entitled to Free School Meals");
+    EXPECT_EQ(core::GroupHeadingText(ctx, record, "IN_CARE", false), "Pupils not in LA care");
+    EXPECT_EQ(core::GroupHeadingText(ctx, record, "SEN_STATUS", false), "Statement");
+    EXPECT_EQ(core::GroupHeadingText(ctx, record, "LEARN_DIFF", false), "Pupils with no Degree of learning difficulty");
+    EXPECT_EQ(core::GroupHeadingText(ctx, record, "READING", false, "CurrentRankingReport"), "Result for 'Reading': 3b");
+    EXPECT_EQ(core::GroupHeadingText(ctx, record, "READING", false, "GroupReport"), "");
+    EXPECT_EQ(core::GroupHeadingText(ctx, record, "WRITING", false, "GroupReport"), "Pupils with no result for 'Writing'");
+    EXPECT_EQ(core::GroupHeadingText(ctx, record, ctx.lookups.PupilPremiumFilterText, false),
               "Pupils not eligible for pupil premium");
 
     // The analyses' working rows carry the group's value in GROUP_VAL.
@@ -134,8 +136,8 @@ TEST_F(Services, GroupHeadings)
     comp.setField("CLASS", text("7A"));
     comp.setField("GROUP_VAL", text("7B"));
     comp.post();
-    EXPECT_EQ(GroupHeadingText(ctx, comp, "CLASS", true), "Class 7B");
-    EXPECT_EQ(GroupHeadingText(ctx, comp, "CLASS", false), "Class 7A");
+    EXPECT_EQ(core::GroupHeadingText(ctx, comp, "CLASS", true), "Class 7B");
+    EXPECT_EQ(core::GroupHeadingText(ctx, comp, "CLASS", false), "Class 7A");
 }
 
 TEST_F(Services, ExternalSourceFlags)
@@ -145,7 +147,7 @@ TEST_F(Services, ExternalSourceFlags)
     setFields(external, {{"MUSIC", logical(true)}}, 2);
 
     ctx.settings.DefinitiveSourceName = "";
-    LoadExternalSourceAspectFlags(ctx);
+    core::LoadExternalSourceAspectFlags(ctx);
     EXPECT_EQ(
         std::count(ctx.aspects.ExternalSourceAspectFlags.begin(), ctx.aspects.ExternalSourceAspectFlags.end(), true),
         0);
@@ -154,13 +156,13 @@ TEST_F(Services, ExternalSourceFlags)
         return static_cast<std::size_t>(core::listIndexOf(ctx.aspects.AspectResultFields, field));
     };
     ctx.settings.DefinitiveSourceName = "PIVATS";
-    LoadExternalSourceAspectFlags(ctx);
+    core::LoadExternalSourceAspectFlags(ctx);
     EXPECT_TRUE(ctx.aspects.ExternalSourceAspectFlags.at(index("READING")));
     EXPECT_TRUE(ctx.aspects.ExternalSourceAspectFlags.at(index("MUSIC")));
     EXPECT_FALSE(ctx.aspects.ExternalSourceAspectFlags.at(index("DATA")));
 
     ctx.settings.DefinitiveSourceName = "B Squared";
-    LoadExternalSourceAspectFlags(ctx);
+    core::LoadExternalSourceAspectFlags(ctx);
     EXPECT_TRUE(ctx.aspects.ExternalSourceAspectFlags.at(index("DATA")));
     EXPECT_FALSE(ctx.aspects.ExternalSourceAspectFlags.at(index("INTERACT")));
 }

@@ -4,7 +4,7 @@
 
 #include "core/DataPaths.h"
 #include "shell/startup/StartupChecks.h"
-#include "shell/startup/StartupSettings.h"
+#include "core/settings/SettingsTables.h"
 #include "StartupTestSupport.h"
 
 namespace tarlo::shell::test {
@@ -41,7 +41,7 @@ TEST_P(ReturnDeadline, ADeadlineBeforeMayOfTheSystemYearBecomesFirstOfJuly)
     setFields(tree.data("Data/SET/SystemSettings.dbf"),
               {{"DEADLINE", dbf::Value::date(stored.empty() ? dbf::Date{} : dbf::Date::fromDtos(stored))}});
     Paths p(tree);
-    ReadSettingsTables(p.ctx, p.ui);
+    core::ReadSettingsTables(p.ctx, p.ui);
     EXPECT_EQ(p.ctx.settings.ReturnDeadlineText, GetParam().expected);
     EXPECT_EQ(p.ctx.settings.ReturnDeadline, dbf::Date::fromDtos(std::string(GetParam().expected).substr(6, 4) +
                                                                  std::string(GetParam().expected).substr(3, 2) +
@@ -67,7 +67,7 @@ TEST_P(LaExportFolder, TheShippedOutboxEntryMeansTheDataTreesOutbox)
     StartupTree tree;
     setFields(tree.data("Data/SET/SiteSettings.dbf"), {{"LA_EXP_DIR", text(GetParam().stored)}});
     Paths p(tree);
-    ReadSettingsTables(p.ctx, p.ui);
+    core::ReadSettingsTables(p.ctx, p.ui);
     std::string expected = GetParam().expected;
     if (expected.starts_with("<root>"))
         expected = tree.root() + expected.substr(6);
@@ -86,7 +86,7 @@ TEST(StartupSettings, SchoolValuesDerivedSwitchesAndDefaults)
               {{"SCHL_TYPE", text("Virtual PRU")}, {"TARGETS2", logical(false)}, {"BSQUARED", logical(true)}});
     setFields(tree.data("Data/SET/SystemSettings.dbf"), {{"S2S_DEST", text("")}});
     Paths p(tree);
-    ReadSettingsTables(p.ctx, p.ui);
+    core::ReadSettingsTables(p.ctx, p.ui);
     const core::AppContext &ctx = p.ctx;
     EXPECT_TRUE(p.ui.messages().empty());
     EXPECT_EQ(ctx.installation.SchoolType, "Pupil referral unit");
@@ -100,7 +100,7 @@ TEST(StartupSettings, SchoolValuesDerivedSwitchesAndDefaults)
     EXPECT_TRUE(ctx.targets.CurrentTargetsOn);
     EXPECT_FALSE(ctx.targets.YearAheadTargetsOn);
     EXPECT_TRUE(ctx.settings.MainInstallation);
-    EXPECT_EQ(ctx.settings.SupportHelpLine, kBuiltInSupportText);
+    EXPECT_EQ(ctx.settings.SupportHelpLine, core::kBuiltInSupportText);
     EXPECT_EQ(ctx.targets.AutoTargets1Stamp, "2010-10-01T08:00:00");
 }
 
@@ -108,7 +108,7 @@ TEST(StartupSettings, AnLaModuleKeepsNoSchoolValues)
 {
     StartupTree tree(InstallType::La);
     Paths p(tree);
-    ReadSettingsTables(p.ctx, p.ui);
+    core::ReadSettingsTables(p.ctx, p.ui);
     EXPECT_TRUE(p.ctx.installation.LaModule);
     EXPECT_TRUE(p.ctx.installation.SchoolNumber.empty());
     EXPECT_TRUE(p.ctx.installation.SchoolName.empty());
@@ -122,7 +122,7 @@ TEST(StartupSettings, AnUnknownSchoolIsReportedAndStartUpGoesOn)
     StartupTree tree;
     setFields(tree.data("Data/SET/SiteSettings.dbf"), {{"SCHOOL_NUM", text("9990000")}});
     Paths p(tree);
-    ReadSettingsTables(p.ctx, p.ui);
+    core::ReadSettingsTables(p.ctx, p.ui);
     ASSERT_EQ(p.ui.messages().size(), 1u);
     EXPECT_EQ(p.ui.lastMessage().text, "Invalid DfE Number");
     EXPECT_TRUE(p.ctx.installation.SchoolName.empty());
@@ -134,8 +134,8 @@ TEST(StartupSettings, RestorePointKindsOfTheInstallation)
     // A guest-data kind never comes from the table.
     setFields(tree.data("Data/LKP/BackupTypes.dbf"), {{"BACKUPTYPE", text("BCK_GUEST_DATA")}}, 2);
     Paths p(tree);
-    ReadSettingsTables(p.ctx, p.ui);
-    LoadBackupTypes(p.ctx);
+    core::ReadSettingsTables(p.ctx, p.ui);
+    core::LoadBackupTypes(p.ctx);
     const core::AppContext &ctx = p.ctx;
     ASSERT_GE(ctx.backupTypes.BackupTypeTags.size(), 3u);
     EXPECT_EQ(ctx.backupTypes.BackupTypeTags.at(0), "BCK_MANUAL");
@@ -153,8 +153,8 @@ TEST(StartupSettings, AnLaModuleKeepsTheLaKinds)
 {
     StartupTree tree(InstallType::La);
     Paths p(tree);
-    ReadSettingsTables(p.ctx, p.ui);
-    LoadBackupTypes(p.ctx);
+    core::ReadSettingsTables(p.ctx, p.ui);
+    core::LoadBackupTypes(p.ctx);
     EXPECT_NE(
         std::count(p.ctx.backupTypes.BackupTypeTags.begin(), p.ctx.backupTypes.BackupTypeTags.end(), "BCK_SCHL_RETURN"),
         0);

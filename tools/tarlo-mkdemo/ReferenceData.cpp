@@ -1,4 +1,5 @@
 #include "tools/tarlo-mkdemo/ReferenceData.h"
+#include "core/base/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,13 +16,6 @@ namespace fs = std::filesystem;
 using dbf::FieldType;
 using dbf::Value;
 using dbf::ValueType;
-
-bool iequals(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
 
 ValueType valueTypeOf(FieldType t)
 {
@@ -198,7 +192,7 @@ ReferenceData ReferenceData::load(const std::string &folder)
         throw ReferenceError("The reference data folder " + folder + " does not exist");
     std::vector<fs::path> files;
     for (const fs::directory_entry &e : fs::directory_iterator(folder))
-        if (e.is_regular_file() && iequals(e.path().extension().string(), ".csv"))
+        if (e.is_regular_file() && core::equalsAsciiNoCase(e.path().extension().string(), ".csv"))
             files.push_back(e.path());
     std::sort(files.begin(), files.end());
 
@@ -219,7 +213,7 @@ ReferenceData ReferenceData::load(const std::string &folder)
 const ReferenceTable *ReferenceData::find(std::string_view dbfFileName) const
 {
     for (const ReferenceTable &t : tables_)
-        if (iequals(t.table->fileName, dbfFileName))
+        if (core::equalsAsciiNoCase(t.table->fileName, dbfFileName))
             return &t;
     return nullptr;
 }

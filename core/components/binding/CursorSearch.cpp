@@ -1,4 +1,5 @@
 #include "core/components/binding/CursorSearch.h"
+#include "core/base/Text.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -10,15 +11,9 @@
 
 namespace tarlo::components {
 
-namespace {
+using core::upperAscii;
 
-std::string upperAscii(std::string_view s)
-{
-    std::string out(s);
-    for (char &c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
+namespace {
 
 std::string stripBlanks(std::string_view s)
 {

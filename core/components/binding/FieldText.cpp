@@ -3,27 +3,15 @@
 #include <charconv>
 #include <cstdio>
 
+#include "core/base/Text.h"
+
 namespace tarlo::components {
 
 using dbf::FieldType;
 using dbf::Value;
 using dbf::ValueType;
 
-std::string trimRight(std::string_view s)
-{
-    const auto end = s.find_last_not_of(' ');
-    return std::string(end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1));
-}
-
 namespace {
-
-std::string trim(std::string_view s)
-{
-    const auto begin = s.find_first_not_of(' ');
-    if (begin == std::string_view::npos)
-        return {};
-    return trimRight(s.substr(begin));
-}
 
 bool isNumeric(FieldType t) { return t == FieldType::Numeric || t == FieldType::Float; }
 
@@ -44,11 +32,11 @@ std::string fieldDisplayText(const Value &value, const dbf::store::FieldDef &fie
         return {};
     switch (value.type()) {
     case ValueType::Text:
-        return trimRight(value.asText());
+        return core::trimmedRight(value.asText());
     case ValueType::Number: {
         const int decimals = isNumeric(field.type) ? field.decimals : 0;
         const std::string s = dbf::store::formatNumber(value.asNumber(), 40, decimals);
-        return trim(s);
+        return core::trimmed(s);
     }
     case ValueType::Date: {
         int y = 0, m = 0, d = 0;
@@ -67,12 +55,12 @@ std::optional<Value> fieldValueFromText(std::string_view text, const dbf::store:
 {
     switch (field.type) {
     case FieldType::Character:
-        if (field.width > 0 && trimRight(text).size() > static_cast<std::size_t>(field.width))
+        if (field.width > 0 && core::trimmedRight(text).size() > static_cast<std::size_t>(field.width))
             return std::nullopt;
         return Value::text(std::string(text));
     case FieldType::Numeric:
     case FieldType::Float: {
-        const std::string t = trim(text);
+        const std::string t = core::trimmed(text);
         if (t.empty())
             return Value::blankOf(ValueType::Number);
         double v = 0;
@@ -82,7 +70,7 @@ std::optional<Value> fieldValueFromText(std::string_view text, const dbf::store:
         return Value::number(v);
     }
     case FieldType::Date: {
-        const std::string t = trim(text);
+        const std::string t = core::trimmed(text);
         if (t.empty())
             return Value::date(dbf::Date{});
         const auto a = t.find('/');
@@ -100,7 +88,7 @@ std::optional<Value> fieldValueFromText(std::string_view text, const dbf::store:
         return Value::date(date);
     }
     case FieldType::Logical: {
-        const std::string t = trim(text);
+        const std::string t = core::trimmed(text);
         if (t.empty())
             return Value::blankOf(ValueType::Logical);
         if (t.size() == 1) {

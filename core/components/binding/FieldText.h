@@ -18,6 +18,4 @@ std::string fieldDisplayText(const dbf::Value &value, const dbf::store::FieldDef
 // Character text longer than the field is refused rather than cut.
 std::optional<dbf::Value> fieldValueFromText(std::string_view text, const dbf::store::FieldDef &field);
 
-std::string trimRight(std::string_view s);
-
 }  // namespace tarlo::components

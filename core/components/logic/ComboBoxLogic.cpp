@@ -1,4 +1,5 @@
 #include "core/components/logic/ComboBoxLogic.h"
+#include "core/base/Text.h"
 
 #include <algorithm>
 
@@ -216,9 +217,9 @@ void ComboBoxLogic::showField()
             setItemIndex(-1);
         return;
     }
-    const std::string stored = trimRight(link_->text());
+    const std::string stored = core::trimmedRight(link_->text());
     for (int i = 0; i < count(); ++i)
-        if (trimRight(storedValue(i)) == stored) {
+        if (core::trimmedRight(storedValue(i)) == stored) {
             setItemIndex(i);
             return;
         }

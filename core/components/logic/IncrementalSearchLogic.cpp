@@ -1,4 +1,5 @@
 #include "core/components/logic/IncrementalSearchLogic.h"
+#include "core/base/Text.h"
 
 #include <algorithm>
 
@@ -151,7 +152,7 @@ bool IncrementalSearchLogic::search()
         onAfterSearch(found);
     colour_ = !found && !text_.empty() ? SearchColour::Red : SearchColour::WindowText;
     if (showMatchText && found && def) {
-        std::u32string value = toU32(trimRight(fieldDisplayText(cursor.field(def->name), *def)));
+        std::u32string value = toU32(core::trimmedRight(fieldDisplayText(cursor.field(def->name), *def)));
         if (upperCaseEntry)
             value = upperU32(value);
         const int typedLength = static_cast<int>(text_.size());

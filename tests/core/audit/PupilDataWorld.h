@@ -16,7 +16,7 @@
 #include "core/DataPaths.h"
 #include "core/audit/AuditTrail.h"
 #include "core/conversions/ContextBinding.h"
-#include "core/pupildata/DayNumber.h"
+#include "core/base/DayNumber.h"
 #include "core/pupildata/PupilDataHandlers.h"
 #include "tests/core/context/ContextTestSupport.h"
 #include "tests/core/conversions/ReferenceData.h"

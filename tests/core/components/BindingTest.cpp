@@ -2,6 +2,7 @@
 // links, and reading a view's rows quietly.
 #include <gtest/gtest.h>
 
+#include "core/base/Text.h"
 #include "ComponentsTestSupport.h"
 #include "core/components/binding/CursorRows.h"
 #include "core/components/binding/FieldLink.h"
@@ -23,7 +24,7 @@ protected:
         path = test::makePupils(dir, kPupils);
         pupils.open(path);
     }
-    std::string surname(dbf::Cursor &c) const { return trimRight(c.field("SURNAME").asText()); }
+    std::string surname(dbf::Cursor &c) const { return core::trimmedRight(c.field("SURNAME").asText()); }
 
     test::Scratch dir;
     std::string path;
@@ -115,7 +116,7 @@ TEST_F(Pupils, FieldLinkShowsTheRecordAndWritesOnPost)
     pupils.post();
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(surname(pupils), "SMITHE");
-    EXPECT_EQ(trimRight(pupils.field("FORENAME").asText()), "Joanne");
+    EXPECT_EQ(core::trimmedRight(pupils.field("FORENAME").asText()), "Joanne");
 }
 
 TEST_F(Pupils, AMoveCollectsTheControlsValueOrDropsAnUntouchedEdit)
@@ -213,7 +214,7 @@ TEST_F(Pupils, RowsFollowOrderScopeAndFilterWithoutMovingTheCursor)
         pupils.events().afterScroll = nullptr;
         std::vector<std::string> got;
         for (int r = 0; r < rows.size(); ++r) {
-            got.push_back(trimRight(rows.value(r, 0).asText()));
+            got.push_back(core::trimmedRight(rows.value(r, 0).asText()));
             EXPECT_TRUE(rows.value(r, 1).isBlank());
             EXPECT_EQ(rows.rowOf(rows.recno(r)), r);
         }
@@ -246,7 +247,7 @@ TEST_F(Pupils, RowsWaitWhileARecordIsEdited)
     EXPECT_FALSE(rows.reload(pupils));
     EXPECT_EQ(pupils.state(), dbf::CursorState::Edit);  // nothing was posted by a walk
     rows.updateRow(pupils);
-    EXPECT_EQ(trimRight(rows.value(0, 0).asText()), "TAILOR");
+    EXPECT_EQ(core::trimmedRight(rows.value(0, 0).asText()), "TAILOR");
     pupils.close();
     EXPECT_FALSE(rows.reload(pupils));
     EXPECT_EQ(rows.size(), 0);

@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "core/base/Text.h"
 #include "ComponentsTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "core/components/binding/CursorTableModel.h"
@@ -78,7 +79,7 @@ TEST_F(Grid, CurrentRowFollowsTheCursor)
     EXPECT_EQ(model.currentRow(), 2);
     EXPECT_EQ(moved.count(), 2);
     ASSERT_TRUE(model.setCurrentRow(4));
-    EXPECT_EQ(trimRight(pupils.field("SURNAME").asText()), "BROWN");
+    EXPECT_EQ(core::trimmedRight(pupils.field("SURNAME").asText()), "BROWN");
     EXPECT_EQ(model.currentRow(), 4);
     EXPECT_EQ(model.data(model.index(4, 0), CursorTableModel::RecnoRole).toUInt(), 5u);
 }
@@ -94,7 +95,7 @@ TEST_F(Grid, EditsGoThroughTheCursor)
     dbf::Cursor reader;
     reader.open(path);
     reader.goTo(2);
-    EXPECT_EQ(trimRight(reader.field("SURNAME").asText()), "SMITHE");
+    EXPECT_EQ(core::trimmedRight(reader.field("SURNAME").asText()), "SMITHE");
     settle();
     EXPECT_EQ(model.data(model.index(1, 0)).toString(), "SMITHE");
 

@@ -2,6 +2,7 @@
 // and the index-driven prefix search against the engine's own locate.
 #include <gtest/gtest.h>
 
+#include "core/base/Text.h"
 #include "ComponentsTestSupport.h"
 #include "core/components/binding/CursorSearch.h"
 #include "core/components/binding/FieldText.h"
@@ -57,7 +58,7 @@ protected:
         pupils.openIndexFile(dir.file("SEARCH.NSX"));
         source.setDataSet(&pupils);
     }
-    std::string surname() const { return trimRight(pupils.field("SURNAME").asText()); }
+    std::string surname() const { return core::trimmedRight(pupils.field("SURNAME").asText()); }
 
     test::Scratch dir;
     std::string path;

@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QTest>
 
+#include "core/base/Text.h"
 #include "ComponentsTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "core/components/binding/FieldText.h"
@@ -151,7 +152,7 @@ TEST(TvtkDBComboBox, BoundComboWritesTheChosenCode)
     QTest::keyClick(combo.lineEdit(), Qt::Key_M);
     EXPECT_EQ(combo.lineEdit()->text(), "Moderate");
     table.post();
-    EXPECT_EQ(trimRight(table.field("LEARN_DIFF").asText()), "MLD");
+    EXPECT_EQ(core::trimmedRight(table.field("LEARN_DIFF").asText()), "MLD");
 }
 
 // ---- search box
@@ -176,7 +177,7 @@ protected:
         box.resize(140, 22);
         box.show();
     }
-    std::string surname() { return trimRight(pupils.field("SURNAME").asText()); }
+    std::string surname() { return core::trimmedRight(pupils.field("SURNAME").asText()); }
     QColor textColour() const { return box.palette().color(QPalette::Text); }
 
     test::Scratch dir;

@@ -13,7 +13,7 @@
 #include "core/dbf/DbfError.h"
 #include "shell/mainform/MainFormLogic.h"
 #include "shell/startup/CrashReport.h"
-#include "shell/startup/TableAccess.h"
+#include "core/modules/TableAccess.h"
 #include "tests/shell/StartupTestSupport.h"
 #include "users/UserAccounts.h"
 
@@ -429,14 +429,14 @@ TEST(AboutBox, OnlyCtrlAltEAloneSwitchesVerboseLoggingOn)
 
 bool userFlag(core::AppContext &ctx, const std::string &user, const char *field)
 {
-    OpenedTable users(ctx.dmSettings.taUsers);
+    core::OpenedTable users(ctx.dmSettings.taUsers);
     EXPECT_TRUE(locateUser(*users, user));
     return users->field(field).asLogical();
 }
 
 void setUserFlags(core::AppContext &ctx, const std::string &user, bool subscribed, bool declined)
 {
-    OpenedTable users(ctx.dmSettings.taUsers);
+    core::OpenedTable users(ctx.dmSettings.taUsers);
     ASSERT_TRUE(locateUser(*users, user));
     users->edit();
     users->setField("SUBSCRIBED", dbf::Value::logical(subscribed));
@@ -498,7 +498,7 @@ struct Activation {
     }
     void setLastUpdate(dbf::Date d)
     {
-        OpenedTable local(ctx.dmSettings.taLocalSettings);
+        core::OpenedTable local(ctx.dmSettings.taLocalSettings);
         local->first();
         local->edit();
         local->setField("LASTUPDATE", dbf::Value::date(d));
@@ -506,7 +506,7 @@ struct Activation {
     }
     dbf::Date lastUpdate()
     {
-        OpenedTable local(ctx.dmSettings.taLocalSettings);
+        core::OpenedTable local(ctx.dmSettings.taLocalSettings);
         local->first();
         return local->field("LASTUPDATE").asDate();
     }
@@ -602,7 +602,7 @@ TEST(FirstActivation, UnsentAnonymisedReturnIsOfferedButNotSent)
     writeBytes(file, "zip");
     const double stamp = a.today.julian - dbf::Date::fromYmd(1899, 12, 30).julian + 0.5;
     {
-        OpenedTable log(a.ctx.dmAudit.taExportLog);
+        core::OpenedTable log(a.ctx.dmAudit.taExportLog);
         log->append();
         log->setField("YEAR", dbf::Value::text(a.ctx.years.CurrentYear));
         log->setField("EXPORTTYPE", dbf::Value::text("ANON"));
@@ -646,7 +646,7 @@ TEST(FirstActivation, UnsentAnonymisedReturnIsOfferedButNotSent)
                              "analysis by e-mail now?");
         EXPECT_EQ(messages[1].text, c.told);
     }
-    OpenedTable log(a.ctx.dmAudit.taExportLog);
+    core::OpenedTable log(a.ctx.dmAudit.taExportLog);
     log->last();
     EXPECT_FALSE(log->field("SENT").asLogical()) << "nothing was sent";
 }

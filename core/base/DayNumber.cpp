@@ -1,4 +1,4 @@
-#include "core/pupildata/DayNumber.h"
+#include "core/base/DayNumber.h"
 
 #include <cmath>
 #include <ctime>

@@ -1,14 +1,14 @@
-#include "shell/startup/StartupSettings.h"
+#include "core/settings/SettingsTables.h"
 
 #include <charconv>
 
 #include "core/AppContext.h"
-#include "core/conversions/Text.h"
+#include "core/base/Text.h"
 #include "core/dbf/expr/Expression.h"
 #include "core/ui/UserInterface.h"
-#include "shell/startup/TableAccess.h"
+#include "core/modules/TableAccess.h"
 
-namespace tarlo::shell {
+namespace tarlo::core {
 
 const char *const kBuiltInSupportText =
     "For help with TARLO please contact Tarlo Support Services by e-mail at support@tarlo.example or by telephone "
@@ -217,4 +217,4 @@ void LoadBackupTypes(core::AppContext &ctx)
     });
 }
 
-} // namespace tarlo::shell
+} // namespace tarlo::core

@@ -1,17 +1,8 @@
-#include "core/conversions/Text.h"
+#include "core/base/Text.h"
 
 #include "core/dbf/expr/Expression.h"
 
 namespace tarlo::core {
-
-std::string trimmed(std::string_view s)
-{
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = s.find_last_not_of(' ');
-    return std::string(s.substr(first, last - first + 1));
-}
 
 std::string cutUtf8(std::string_view s, std::size_t width)
 {

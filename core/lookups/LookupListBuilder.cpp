@@ -1,4 +1,4 @@
-#include "shell/startup/LookupListBuilder.h"
+#include "core/lookups/LookupListBuilder.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,11 +7,12 @@
 #include "core/AppContext.h"
 #include "core/conversions/ContextBinding.h"
 #include "core/conversions/NumberText.h"
-#include "shell/startup/MainFormServices.h"
-#include "shell/startup/StartupSettings.h"
-#include "shell/startup/TableAccess.h"
+#include "core/analysis/AnalysisServices.h"
+#include "core/lookups/ListLoaders.h"
+#include "core/settings/SettingsTables.h"
+#include "core/modules/TableAccess.h"
 
-namespace tarlo::shell {
+namespace tarlo::core {
 
 namespace {
 
@@ -482,7 +483,7 @@ void BuildLookupLists(core::AppContext &ctx, core::YearView *view)
 
     core::SetEffectiveYear(ctx, ctx.lookups, ctx.settings.LowHistoryYear, view);
     ReadAnonymisedReturnState(ctx);
-    SetAnalysisNoteTexts(ctx);
+    SetAnalysisNoteTexts(ctx.analysis);
 
     buildLevels(ctx);
     buildProgressionGuidance(ctx);
@@ -511,4 +512,4 @@ void LoadMflLanguageCodes(core::AppContext &ctx)
                                     "POL", "POR", "RMN", "RUS", "SLO", "SLV", "SPA", "SWE", "TUR", "URD", "WEL"};
 }
 
-} // namespace tarlo::shell
+} // namespace tarlo::core

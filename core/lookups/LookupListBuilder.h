@@ -3,13 +3,13 @@
 
 #include <string_view>
 
-#include "core/LookupLists.h"
+#include "core/lookups/LookupLists.h"
 
 namespace tarlo::core {
 class AppContext;
 }
 
-namespace tarlo::shell {
+namespace tarlo::core {
 
 // Every list in its order: NC years, the year binding (SetEffectiveYear, with the anonymised
 // return state and the analysis notes), levels and scores, progression guidance, qualification
@@ -27,4 +27,4 @@ void LoadMflLanguageCodes(core::AppContext &ctx);
 // 0xRRGGBB; black when unknown.
 core::Rgb colourOf(std::string_view text);
 
-} // namespace tarlo::shell
+} // namespace tarlo::core

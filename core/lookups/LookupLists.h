@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/GlobalVariables.h"
+#include "core/base/Text.h"
 #include "core/conversions/EffectiveYear.h"
 #include "core/conversions/LevelTable.h"
 #include "core/conversions/NcYears.h"
@@ -25,18 +26,7 @@ using StringList = std::vector<std::string>;
 inline constexpr char kTab = '\t';
 
 // Names compare as the original lists compared them: ignoring the case of ASCII letters.
-inline bool sameListName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        const auto lx = (x >= 'A' && x <= 'Z') ? x + 32 : x, ly = (y >= 'A' && y <= 'Z') ? y + 32 : y;
-        if (lx != ly)
-            return false;
-    }
-    return true;
-}
+inline bool sameListName(std::string_view a, std::string_view b) { return equalsAsciiNoCase(a, b); }
 
 // The part before the separator; the whole entry when it has none.
 inline std::string_view listName(std::string_view entry, char separator = '=')

@@ -11,7 +11,7 @@ namespace tarlo::ui {
 class UserInterface;
 }
 
-namespace tarlo::shell {
+namespace tarlo::core {
 
 // Shown in the report headers when the installation names no support lines of its own.
 extern const char *const kBuiltInSupportText;
@@ -27,4 +27,4 @@ void ReadAnonymisedReturnState(core::AppContext &ctx);
 // The BackupTypes.dbf rows for this kind of installation into the BackupType arrays.
 void LoadBackupTypes(core::AppContext &ctx);
 
-} // namespace tarlo::shell
+} // namespace tarlo::core

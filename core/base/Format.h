@@ -1,0 +1,19 @@
+#pragma once
+// Numbers and dates as the program shows and reads them, whatever the process's locale.
+
+#include <string>
+#include <string_view>
+
+#include "core/dbf/Value.h"
+
+namespace tarlo::core {
+
+// dd/MM/yyyy, the one date form the program shows and parses; empty for a blank date.
+std::string ukDateText(dbf::Date date);
+// A blank date when the text is not a valid dd/MM/yyyy date.
+dbf::Date parseUkDate(std::string_view text);
+
+// A number with `decimals` places and a point; never "-0".
+std::string fixedText(double value, int decimals);
+
+} // namespace tarlo::core
