@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/modules/PupilKey.h"
 #include "core/AppContext.h"
 #include "core/DataPaths.h"
 #include "core/audit/AuditTrail.h"
@@ -115,7 +116,7 @@ void SavePupilWithAuditedResultsAndTargets(benchmark::State &state)
     int round = 0;
     for (auto _ : state) {
         ++round;
-        year.seek(dbf::pupilKey(round % kPupils + 1));
+        year.seek(core::pupilKey(round % kPupils + 1));
         t.handlers->BeginEdit(year);
         // Every value moves away from what the record holds: 78 rows.
         for (std::size_t i = 0; i < 26; ++i) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/modules/PupilKey.h"
 #include "core/GlobalVariables.h"
 #include "core/conversions/Calculate.h"
 #include "core/conversions/LevelTable.h"
@@ -236,7 +237,7 @@ dbf::Cursor *LevelGraphs::pupilRecord(int slot, double pupilId) const
     if (hasRecord(t) && numberField(*t, "PUPIL_ID") == pupilId)
         return t;
     // A table that does not follow the current pupil is sought on its own pupil order.
-    if (!t->master() && t->order() == "PUPIL_ID" && t->seek(dbf::pupilKey(pupilId)))
+    if (!t->master() && t->order() == "PUPIL_ID" && t->seek(core::pupilKey(pupilId)))
         return t;
     return nullptr;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/modules/PupilKey.h"
 #include "core/GlobalVariables.h"
 #include "core/conversions/LookupLoad.h"
 #include "core/dbf/cursor/Cursor.h"
@@ -98,7 +99,7 @@ struct GraphTables {
     void showPupil(int pupilId)
     {
         for (auto &t : yearTables)
-            t->seek(dbf::pupilKey(pupilId));
+            t->seek(core::pupilKey(pupilId));
     }
 
     dbf::Cursor *yearTable(int slot)

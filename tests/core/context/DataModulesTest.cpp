@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/modules/PupilKey.h"
 #include "core/DataPaths.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
@@ -364,7 +365,7 @@ TEST_F(DerivedFieldTest, CurrentYearShowsTheHandCheckedValues)
     };
     for (const PupilCase &c : kPupilCases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(pd.taMinus0.seek(dbf::pupilKey(c.pupilId)));
+        ASSERT_TRUE(pd.taMinus0.seek(core::pupilKey(c.pupilId)));
         TableComponent &t = pd.taMinus0;
         EXPECT_EQ(t.calcField("CHRON_YEAR"), c.chronYear);
         EXPECT_EQ(text(t.lookupField("NC_YEAR")), c.ncYear);
@@ -379,7 +380,7 @@ TEST_F(DerivedFieldTest, CurrentYearShowsTheHandCheckedValues)
         EXPECT_TRUE(t.lookupField("DOL").asDate().isBlank());
         EXPECT_EQ(text(t.lookupField("FORMER_UPN")), "");
 
-        ASSERT_TRUE(pd.taMinus0Edit.seek(dbf::pupilKey(c.pupilId)));
+        ASSERT_TRUE(pd.taMinus0Edit.seek(core::pupilKey(c.pupilId)));
         EXPECT_EQ(pd.taMinus0Edit.calcField("NC_YEAR"), c.ncYear) << "the basic-data cursor's calculated NC year";
     }
     EXPECT_FALSE(pd.taPupils.isOpen()) << "looking up never opens the register component";
