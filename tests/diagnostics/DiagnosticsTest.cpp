@@ -21,7 +21,7 @@
 #include "core/AppContext.h"
 #include "core/DataPaths.h"
 #include "core/dbf/cursor/Cursor.h"
-#include "core/pupildata/DayNumber.h"
+#include "core/base/DayNumber.h"
 #include "diagnostics/Diagnostics.h"
 #include "diagnostics/TfmDiagnostics.h"
 #include "platform/qt/QtMailComposer.h"

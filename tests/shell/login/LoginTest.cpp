@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/dbf/expr/Expression.h"
-#include "shell/startup/TableAccess.h"
+#include "core/modules/TableAccess.h"
 #include "shell/startup/UseOncePassword.h"
 #include "tests/shell/login/LoginFixture.h"
 #include "users/UserAccounts.h"
@@ -307,7 +307,7 @@ TEST(Attempts, AWrongPasswordClearsOnlyThePassword)
 {
     Installation in(mkdemo::InstallType::School, true);
     ScriptedUserInterface &ui = in.ui;
-    OpenedTable users(in.ctx.dmSettings.taUsers);
+    core::OpenedTable users(in.ctx.dmSettings.taUsers);
     LoginDlg dlg(in.ctx, ui, in.session, in.host, *users, kSystemLogin);
     dlg.FormCreate(false);
     dlg.userName = "manager";
