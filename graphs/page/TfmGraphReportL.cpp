@@ -5,6 +5,7 @@
 #include "core/conversions/LevelTable.h"
 #include "graphs/kinds/PctlGrph.h"
 #include "graphs/qt/ChartScene.h"
+#include "reports/document/DataSource.h"
 #include "reports/qt/ReportPrinter.h"
 
 namespace tarlo::graphs {
@@ -169,8 +170,13 @@ void TfmGraphReportL::build(const std::string &fullSystemTitle)
             r.band(h.name).height = 0;
 
     const double chartH = chartHeight();
-    Band &detail = r.detail("DetailBand1", chartH + 4);
+    // Title, heading, chart and footer together fill the 190 mm between the margins exactly;
+    // a taller detail band would push the chart onto a second page.
+    Band &detail = r.detail("DetailBand1", chartH);
     detail.addChart("QRChart1", {0, 0, kWidth, chartH});
+    // The chart is the page's one detail row: without a row the detail band, and with it the
+    // chart, would never print.
+    r.setDataSource(std::make_unique<reports::RowsDataSource>(std::vector<reports::RowsDataSource::Row>(1)));
     // Callers enable what they use.
     Control &threshold = detail.addShape("shpThreshold", {800, 8, 240, 40});
     threshold.enabled = false;

@@ -1,3 +1,4 @@
+#include <regex>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -102,8 +103,9 @@ TEST(GraphPage, SaveAsPdfPicturesOrNothing)
         EXPECT_NE(text.find("TARLO percentiles for 'Reading'"), std::string::npos);
         EXPECT_NE(text.find("Printed on 14 July 2016 at 10:30:00 by Ann Teacher"), std::string::npos) << text;
         EXPECT_NE(text.find("Oak School"), std::string::npos);
-        // The chart's mark texts ("Tgt") drawn through the chart scene do not come out of pdftotext
-        // yet; to be looked at between the chart scene and the page's recorded picture.
+        // The chart itself, marks included, is on the one page.
+        EXPECT_NE(text.find("Tgt"), std::string::npos) << text;
+        EXPECT_TRUE(std::regex_search(run("pdfinfo '" + folder + "/graph.pdf'"), std::regex("Pages:\\s+1\n")));
     }
     {
         TfmGraphReportL page("PG", "", "Tarlo 2016", footer(), tables.levels, fixedTime);
