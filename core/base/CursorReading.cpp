@@ -1,8 +1,12 @@
 #include "core/base/CursorReading.h"
 
+#include <algorithm>
+
 #include "core/base/Format.h"
 #include "core/base/Text.h"
+#include "core/dbf/Value.h"
 #include "core/dbf/cursor/Cursor.h"
+#include "core/dbf/store/Schema.h"
 
 namespace tarlo::core {
 
@@ -16,21 +20,29 @@ void forEachRow(dbf::Cursor &table, const std::function<void()> &visit)
     }
 }
 
+std::string valueText(const dbf::Value &value, int decimals, LogicalText logical)
+{
+    if (value.type() == dbf::ValueType::Logical && logical == LogicalText::Word)
+        return value.asLogical() ? "True" : "False";
+    if (value.isBlank())
+        return {};
+    switch (value.type()) {
+    case dbf::ValueType::Text:
+        return trimmedRight(value.asText());
+    case dbf::ValueType::Number:
+        return trimmed(dbf::store::formatNumber(value.asNumber(), 40, std::clamp(decimals, 0, 15)));
+    case dbf::ValueType::Logical:
+        return value.asLogical() ? "T" : "F";
+    case dbf::ValueType::Date:
+        return ukDateText(value.asDate());
+    }
+    return {};
+}
+
 std::string fieldText(const dbf::Cursor &table, std::string_view field)
 {
     const int index = table.fieldIndex(field);
-    const dbf::Value v = table.field(index);
-    switch (v.type()) {
-    case dbf::ValueType::Text:
-        return trimmedRight(v.asText());
-    case dbf::ValueType::Number:
-        return v.isBlank() ? std::string() : fixedText(v.asNumber(), table.fields().at(std::size_t(index)).decimals);
-    case dbf::ValueType::Logical:
-        return v.asLogical() ? "True" : "False";
-    case dbf::ValueType::Date:
-        return ukDateText(v.asDate());
-    }
-    return {};
+    return valueText(table.field(index), table.fields().at(std::size_t(index)).decimals, LogicalText::Word);
 }
 
 std::string trimmedText(const dbf::Cursor &table, std::string_view field)

@@ -8,6 +8,7 @@
 
 namespace tarlo::dbf {
 class Cursor;
+class Value;
 }
 
 namespace tarlo::core {
@@ -15,8 +16,17 @@ namespace tarlo::core {
 // Visits every visible record in natural (table) order.
 void forEachRow(dbf::Cursor &table, const std::function<void()> &visit);
 
-// A field as its text form gives it: text without trailing blanks, numbers with the field's
-// decimals ("1.50", "17"; empty when blank), logicals "True"/"False", dates dd/MM/yyyy.
+// How a logical reads as text: "T"/"F" where a control shows or takes it, "True"/"False" in the
+// settings, lookup and audit texts built from the tables.
+enum class LogicalText { Letter, Word };
+
+// The one conversion of a field value to text: text without trailing blanks; numbers with
+// `decimals` places, rounded half away from zero as the tables store them ("1.50", "17");
+// dates dd/MM/yyyy; logicals as `logical` says. A blank value is empty text, except that a
+// blank logical reads "False" in the word form (the texts built from the tables expect a word).
+std::string valueText(const dbf::Value &value, int decimals, LogicalText logical);
+
+// A field of the current record through valueText with the field's decimals and logical words.
 std::string fieldText(const dbf::Cursor &table, std::string_view field);
 // Text with leading and trailing blanks removed.
 std::string trimmedText(const dbf::Cursor &table, std::string_view field);

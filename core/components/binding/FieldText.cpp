@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 
 namespace tarlo::components {
@@ -28,27 +29,7 @@ std::optional<int> number(std::string_view s)
 
 std::string fieldDisplayText(const Value &value, const dbf::store::FieldDef &field)
 {
-    if (value.isBlank())
-        return {};
-    switch (value.type()) {
-    case ValueType::Text:
-        return core::trimmedRight(value.asText());
-    case ValueType::Number: {
-        const int decimals = isNumeric(field.type) ? field.decimals : 0;
-        const std::string s = dbf::store::formatNumber(value.asNumber(), 40, decimals);
-        return core::trimmed(s);
-    }
-    case ValueType::Date: {
-        int y = 0, m = 0, d = 0;
-        value.asDate().toYmd(y, m, d);
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d, m, y);
-        return buf;
-    }
-    case ValueType::Logical:
-        return value.asLogical() ? "T" : "F";
-    }
-    return {};
+    return core::valueText(value, isNumeric(field.type) ? field.decimals : 0, core::LogicalText::Letter);
 }
 
 std::optional<Value> fieldValueFromText(std::string_view text, const dbf::store::FieldDef &field)
