@@ -12,7 +12,10 @@
 #include "core/dbf/expr/Expression.h"
 #include "core/dbf/os/File.h"
 #include "core/desktop/MailComposer.h"
+#include "core/base/CursorReading.h"
 #include "core/base/DayNumber.h"
+#include "core/base/Format.h"
+#include "core/base/Text.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::diagnostics {
@@ -21,48 +24,13 @@ using ui::MessageKind;
 
 namespace {
 
-std::string trimmed(std::string s)
-{
-    s.erase(s.find_last_not_of(' ') + 1);
-    s.erase(0, std::min(s.size(), s.find_first_not_of(' ')));
-    return s;
-}
+using core::trimmed;
+using core::ukDateText;
 
-std::string ukDate(dbf::Date d)
-{
-    if (d.isBlank())
-        return {};
-    int y = 0, m = 0, day = 0;
-    d.toYmd(y, m, day);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", day, m, y);
-    return buf;
-}
-
-// A field's value as text: numbers with the field's decimals, logicals True/False, dates
-// dd/MM/yyyy, text without trailing blanks.
+// Settings and log fields as the window lists them: one text form for every table's values.
 std::string valueText(const dbf::Cursor &t, int index)
 {
-    const dbf::Value v = t.field(index);
-    switch (v.type()) {
-    case dbf::ValueType::Text: {
-        std::string s = v.asText();
-        s.erase(s.find_last_not_of(' ') + 1);
-        return s;
-    }
-    case dbf::ValueType::Number: {
-        if (v.isBlank())
-            return {};
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*f", t.fields().at(std::size_t(index)).decimals, v.asNumber());
-        return buf;
-    }
-    case dbf::ValueType::Logical:
-        return v.isBlank() ? std::string() : (v.asLogical() ? "True" : "False");
-    case dbf::ValueType::Date:
-        return ukDate(v.asDate());
-    }
-    return {};
+    return core::valueText(t.field(index), t.fields().at(std::size_t(index)).decimals, core::LogicalText::Word);
 }
 
 std::string text(const dbf::Cursor &t, std::string_view field) { return trimmed(t.field(field).asText()); }
@@ -145,7 +113,7 @@ std::string stampText(double dayNumber)
     seconds = std::min(seconds, 86399L);
     char buf[16];
     std::snprintf(buf, sizeof buf, " %02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    return ukDate(date) + buf;
+    return ukDateText(date) + buf;
 }
 
 std::string fileStampText(const std::string &stored)
