@@ -1,5 +1,6 @@
 #include "shell/app/ProgramActions.h"
 
+#include "core/maintenance/PackDatabase.h"
 #include "diagnostics/DiagnosticsActions.h"
 #include "help/HelpActions.h"
 #include "shell/actions/StandardActions.h"
@@ -23,6 +24,8 @@ std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::Us
     accounts.clock = [&host] { return host.now(); };
     accounts.parent = parent;
     users::registerUserAccountActions(*actions, ctx, ui, std::move(accounts));
+
+    actions->setHandler("acPack", [&ctx, &ui] { core::PackDatabase(ctx, ui); });
 
     if (features.help && features.opener)
         help::registerHelpActions(*actions, ctx, ui, *features.help, *features.opener);
