@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/AppContext.h"
+#include "core/DataPaths.h"
 #include "help/QtHelpSystem.h"
 #include "platform/qt/QtDesktopOpener.h"
 #include "platform/qt/QtMailComposer.h"
@@ -25,6 +26,7 @@ int main(int argc, char **argv)
     using namespace tarlo;
     shell::TarloApplication app(argc, argv);
     shell::applyProcessFormats();
+    QCoreApplication::setApplicationVersion(QString::fromStdString(core::ProgramVersionText()));
 
     // The data modules exist before the single-instance test, as every later step expects.
     core::AppContext ctx(shell::installationFolder());
@@ -80,8 +82,11 @@ int main(int argc, char **argv)
         mainWindow = mainForm.get();
         ui.setDialogParent(mainForm.get());
         loginHost.setParent(mainForm.get());
-        mainForm->show();
         return true;
+    };
+    parts.showMainWindow = [&mainForm] {
+        if (mainForm)
+            mainForm->show();
     };
     parts.splashPicture =
         QDir(QString::fromStdString(core::AppContext::programDirectory())).filePath(QStringLiteral("TarloSplash.jpg"));

@@ -1,4 +1,5 @@
 #include "platform/qt/QtMessageDialog.h"
+#include "platform/qt/QtText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,7 +61,7 @@ void QtMessageDialog::build(const ui::ButtonCaptions &captions)
 {
     QString title = QString::fromStdString(message_.caption);
     if (title.isEmpty())
-        title = message_.kind == ui::MessageKind::Custom ? QGuiApplication::applicationDisplayName()
+        title = message_.kind == ui::MessageKind::Custom ? applicationTitle()
                                                          : QString::fromUtf8(ui::standardCaption(message_.kind));
     setWindowTitle(title);
 

@@ -64,7 +64,9 @@ std::string demangled(const char *typeName)
 TarloApplication::TarloApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Tarlo"));
-    setApplicationDisplayName(QStringLiteral("TARLO"));
+    // No display name: Qt would append it to every window's caption, and the main window's caption
+    // must read exactly "TARLO <year> - <school>" (see qt::applicationTitle for the program's title).
+    setApplicationDisplayName(QString());
     std::set_terminate(&TarloApplication::terminated);
 }
 

@@ -38,6 +38,8 @@ int TarloProgram::run()
     splash.reset();
     if (!loggedIn)
         return 0;
+    if (parts_.showMainWindow)
+        parts_.showMainWindow();
     return QApplication::exec();
 }
 

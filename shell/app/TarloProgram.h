@@ -28,6 +28,9 @@ struct ProgramParts {
     ui::UserInterface *ui = nullptr;
     // ConfirmIdentity in mode "SystemLogin"; true when a user logged in.
     std::function<bool(std::string_view mode)> confirmIdentity;
+    // Shows the main window once the splash has gone, so that nothing the window's first show
+    // asks or tells comes up under or beside the splash.
+    std::function<void()> showMainWindow;
     QString splashPicture; // empty: no splash
     StartupOptions startup;
 };

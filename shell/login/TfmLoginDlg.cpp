@@ -12,15 +12,9 @@
 #include <QVBoxLayout>
 
 #include "users/AccountEdits.h"
+#include "platform/qt/QtText.h"
 
 namespace tarlo::shell {
-
-namespace {
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
-std::string s(const QString &q) { return q.toStdString(); }
-
-}  // namespace
 
 TfmLoginDlg::TfmLoginDlg(LoginDlg &logic, const bool &capsLock, QWidget *parent)
     : QDialog(parent), logic_(logic), capsLock_(capsLock)
@@ -40,7 +34,7 @@ TfmLoginDlg::TfmLoginDlg(LoginDlg &logic, const bool &capsLock, QWidget *parent)
     lblCapsOn = new QLabel(this);
     lblCapsOn->setObjectName(QStringLiteral("lblCapsOn"));
     lblCapsOn->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
-    bbOK = new QPushButton(q(logic_.okCaption()), this);
+    bbOK = new QPushButton(qt::toQString(logic_.okCaption()), this);
     bbOK->setObjectName(QStringLiteral("bbOK"));
     bbOK->setDefault(true);
     bbCancel = new QPushButton(tr("Cancel"), this);
@@ -53,11 +47,13 @@ TfmLoginDlg::TfmLoginDlg(LoginDlg &logic, const bool &capsLock, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     if (logic_.systemLogin()) {
         setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+        // No caption bar; the task bar and window lists show the program's name.
+        setWindowTitle(QStringLiteral("TARLO"));
         setStyleSheet(QStringLiteral("QDialog#fmLogin { border: 4px solid palette(mid); }"));
         auto *title = new QLabel(tr("<b style='font-size:16pt'>TARLO</b><br>Please log in"), this);
         layout->addWidget(title);
     } else {
-        setWindowTitle(q(logic_.caption()));
+        setWindowTitle(qt::toQString(logic_.caption()));
     }
     layout->addWidget(paMain);
     layout->addLayout(buttons);
@@ -75,7 +71,7 @@ TfmLoginDlg::TfmLoginDlg(LoginDlg &logic, const bool &capsLock, QWidget *parent)
     auto *timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("Timer1"));
     timer->setInterval(100);
-    connect(timer, &QTimer::timeout, this, [this] { lblCapsOn->setText(q(logic_.capsLabel())); });
+    connect(timer, &QTimer::timeout, this, [this] { lblCapsOn->setText(qt::toQString(logic_.capsLabel())); });
     timer->start();
 }
 
@@ -111,8 +107,8 @@ void TfmLoginDlg::showEvent(QShowEvent *event)
 
 void TfmLoginDlg::bbOKClick()
 {
-    logic_.userName = s(edUserName->text());
-    logic_.password = s(edPassword->text());
+    logic_.userName = qt::toStdString(edUserName->text());
+    logic_.password = qt::toStdString(edPassword->text());
     logic_.tryCredentials();
     afterLogic();
 }
@@ -129,8 +125,8 @@ void TfmLoginDlg::afterLogic()
     case LoginDlg::Result::Open:
         break;
     }
-    edUserName->setText(q(logic_.userName));
-    edPassword->setText(q(logic_.password));
+    edUserName->setText(qt::toQString(logic_.userName));
+    edPassword->setText(qt::toQString(logic_.password));
     if (logic_.focus() == "edPassword")
         edPassword->setFocus();
     else

@@ -1,7 +1,6 @@
 #include "shell/mainform/TfmNewsletterSubscriptionDialog.h"
 
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -58,16 +57,14 @@ TfmNewsletterSubscriptionDialog::TfmNewsletterSubscriptionDialog(std::function<b
     column->addWidget(go, 0, Qt::AlignRight);
 }
 
-void TfmNewsletterSubscriptionDialog::reject() { tryContinue(); }
-
-void TfmNewsletterSubscriptionDialog::closeEvent(QCloseEvent *event)
+// The close box comes here too (QDialog's close event rejects).
+void TfmNewsletterSubscriptionDialog::reject()
 {
-    if (!saved_ && !save_(choice())) {
-        event->ignore();
+    if (saved_ || choice() == NewsletterChoice::None) {
+        QDialog::reject();
         return;
     }
-    saved_ = true;
-    QDialog::closeEvent(event);
+    tryContinue();
 }
 
 NewsletterChoice TfmNewsletterSubscriptionDialog::choice() const

@@ -1,6 +1,8 @@
 #pragma once
-// `TfmNewsletterSubscriptionDialog`: Continue, Escape and the close box all try to save the
-// choice; the prompt closes only once `save` has accepted one.
+// `TfmNewsletterSubscriptionDialog`: Continue saves the choice and closes only once `save` has
+// accepted one. Escape and the close box save a choice the same way; with nothing chosen they
+// close the prompt and leave the user's record as it is, so that it comes back at the next start
+// (as "Remind me next time I start TARLO" would), never trapping the user behind an error box.
 
 #include <functional>
 
@@ -19,9 +21,6 @@ public:
     TfmNewsletterSubscriptionDialog(std::function<bool(NewsletterChoice)> save, std::function<void()> openExamples = {},
                                     QWidget *parent = nullptr);
     void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     NewsletterChoice choice() const;

@@ -90,6 +90,7 @@ class Screen:
             self.server.kill()
             raise Failure("Xvfb did not start")
         self.display = ":" + number.decode().strip()
+        self.width, self.height = width, height
         self.shots = 0
 
     def close(self):
@@ -180,10 +181,10 @@ class Tarlo:
 
 
 def unnamed_dialog(screen, pid, process, what):
-    """The login window: it has no caption bar, so its title is the program's name, as the splash's
-    is; it is the smaller of the two."""
+    """The login window: it has no caption bar; its title is the program's name. The splash (untitled,
+    so the window system knows it by the program's file name) is never taken for it."""
     def is_login(w, name):
-        if name not in ("", "TARLO"):
+        if name != "TARLO":
             return False
         geometry = screen.xdotool("getwindowgeometry", w, check=False)
         m = re.search(r"Geometry: (\d+)x(\d+)", geometry)
@@ -218,12 +219,22 @@ def log_in_and_exit(screen, args, work):
                 time.sleep(0.3)
                 continue
             w, name = others[-1]
+            if name == "Error":
+                screen.shot("first-activation-error")
+                raise Failure("an error box came up after the login")
             screen.shot("first-activation-" + re.sub(r"[^A-Za-z0-9]+", "-", name or "dialog").strip("-")[:40])
             print(f"  closing {name!r}")
             screen.focus(w)
             screen.key("Escape")
             quiet_since = time.monotonic()
         screen.shot("main-window")
+        # No window manager runs here, so the available area is the whole screen.
+        geometry = screen.xdotool("getwindowgeometry", main)
+        place = re.search(r"Position: (-?\d+),(-?\d+)", geometry)
+        size = re.search(r"Geometry: (\d+)x(\d+)", geometry)
+        if not place or not size or (int(place.group(1)), int(place.group(2)), int(size.group(1)),
+                                     int(size.group(2))) != (0, 0, screen.width, screen.height):
+            raise Failure(f"the main window does not fill the {screen.width}x{screen.height} screen: {geometry}")
 
         screen.focus(main)
         screen.key("alt+f")

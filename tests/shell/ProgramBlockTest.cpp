@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QTimer>
 
 #include "shell/app/SplashScreen.h"
 #include "shell/app/TarloApplication.h"
@@ -114,6 +115,22 @@ TEST(TarloProgram, StartUpReachesTheLoginThenTheSplashGoesAndTheProgramEnds)
     EXPECT_TRUE(r.splashAtLogin) << "the splash stays until the login is answered";
     EXPECT_FALSE(splashOnScreen());
     EXPECT_TRUE(r.ui.messages().empty());
+}
+
+TEST(TarloProgram, TheMainWindowComesOnlyAfterTheSplashHasGone)
+{
+    StartupTree tree;
+    ProgramRun r(tree);
+    r.parts.confirmIdentity = [](std::string_view) { return true; };
+    bool shown = false, splashAtShow = true;
+    r.parts.showMainWindow = [&] {
+        shown = true;
+        splashAtShow = splashOnScreen();
+        QTimer::singleShot(0, [] { QApplication::exit(7); });
+    };
+    EXPECT_EQ(r.run(), 7) << "the message loop runs after the main window is shown";
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(splashAtShow);
 }
 
 TEST(TarloProgram, ARefusedStartUpAsksNoLogin)
