@@ -1,6 +1,10 @@
 #include "core/DataPaths.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 #include "core/AppContext.h"
 #include "core/IniFile.h"
@@ -142,6 +146,20 @@ bool GetFileVersion(const std::string &file, std::uint16_t &major, std::uint16_t
     release = TARLO_VERSION_PATCH;
     build = TARLO_VERSION_TWEAK;
     return true;
+}
+
+std::string GetWorkstationName()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        throw std::system_error(errno, std::generic_category(), "Cannot read the computer's name");
+    return name;
+}
+
+std::string ProgramVersionText()
+{
+    return std::to_string(TARLO_VERSION_MAJOR) + "." + std::to_string(TARLO_VERSION_MINOR) + "." +
+           std::to_string(TARLO_VERSION_PATCH) + "." + std::to_string(TARLO_VERSION_TWEAK);
 }
 
 }  // namespace tarlo::core

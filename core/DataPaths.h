@@ -22,4 +22,12 @@ bool ReadDataDirectory(AppContext &ctx, std::string &message);
 bool GetFileVersion(const std::string &file, std::uint16_t &major, std::uint16_t &minor, std::uint16_t &release,
                     std::uint16_t &build);
 
+// The computer's name for display (its host name); the machine id identifies it. A failure raises
+// the operating system's error.
+std::string GetWorkstationName();
+
+// The running program's version as "major.minor.release.build", the one text every window,
+// picture and report shows.
+std::string ProgramVersionText();
+
 }  // namespace tarlo::core

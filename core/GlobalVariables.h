@@ -101,6 +101,8 @@ struct CurrentUser {
     std::string CurrentUserRole;
     bool IsSystemManager = false;
     bool IsVornAdministrator = false;
+    // The warning that only one System manager is left has been shown since this user logged in.
+    bool SingleManagerWarned = false;
 };
 
 struct ComputerGlobals {

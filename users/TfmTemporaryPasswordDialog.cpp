@@ -6,35 +6,31 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/QtText.h"
+
 namespace tarlo::users {
-
-namespace {
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 TfmTemporaryPasswordDialog::TfmTemporaryPasswordDialog(TemporaryPassword &logic, QWidget *parent)
     : QDialog(parent), logic_(logic)
 {
     setObjectName(QStringLiteral("TfmTemporaryPasswordDialog"));
-    setWindowTitle(q(TemporaryPassword::caption()));
+    setWindowTitle(qt::toQString(TemporaryPassword::caption()));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
-    auto *note = new QLabel(q(TemporaryPassword::noteText()), this);
+    auto *note = new QLabel(qt::toQString(TemporaryPassword::noteText()), this);
     note->setWordWrap(true);
     layout->addWidget(note);
     for (std::size_t i = 0; i < logic_.rows().size(); ++i) {
-        auto *row = new QLabel(q(logic_.rows()[i]), this);
+        auto *row = new QLabel(qt::toQString(logic_.rows()[i]), this);
         row->setTextInteractionFlags(Qt::TextSelectableByMouse);
         if (i % 2 == 1)
             row->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14pt"));
         layout->addWidget(row);
     }
-    auto *security = new QLabel(q(TemporaryPassword::securityText()), this);
+    auto *security = new QLabel(qt::toQString(TemporaryPassword::securityText()), this);
     security->setWordWrap(true);
     layout->addWidget(security);
-    auto *box = new QCheckBox(q(TemporaryPassword::checkBoxText()), this);
+    auto *box = new QCheckBox(qt::toQString(TemporaryPassword::checkBoxText()), this);
     box->setObjectName(QStringLiteral("CheckBox1"));
     auto *ok = new QPushButton(tr("OK"), this);
     ok->setEnabled(false);

@@ -9,21 +9,15 @@
 #include <QVBoxLayout>
 
 #include "users/AccountEdits.h"
+#include "platform/qt/QtText.h"
 
 namespace tarlo::users {
-
-namespace {
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
-std::string s(const QString &q) { return q.toStdString(); }
-
-}  // namespace
 
 TfmUserDlg::TfmUserDlg(UserDlg &logic, QWidget *parent) : QDialog(parent), logic_(logic)
 {
     setObjectName(QStringLiteral("fmUserDlg"));
     setProperty("helpContext", logic_.helpContext());
-    setWindowTitle(q(logic_.caption()));
+    setWindowTitle(qt::toQString(logic_.caption()));
     setModal(true);
     edUserName = accountEdit(this, "edUserName", 20);
     forceCase(edUserName, true);
@@ -40,15 +34,15 @@ TfmUserDlg::TfmUserDlg(UserDlg &logic, QWidget *parent) : QDialog(parent), logic
     cbRole = new QComboBox(this);
     cbRole->setObjectName(QStringLiteral("cbRole"));
     for (const std::string &r : logic_.roles())
-        cbRole->addItem(q(r));
+        cbRole->addItem(qt::toQString(r));
 
-    edUserName->setText(q(logic_.userName));
-    edSurname->setText(q(logic_.surname));
-    edForename->setText(q(logic_.forename));
-    edTelephone->setText(q(logic_.telephone));
-    edExtension->setText(q(logic_.extension));
-    edEmail->setText(q(logic_.email));
-    cbRole->setCurrentIndex(cbRole->findText(q(logic_.role)));
+    edUserName->setText(qt::toQString(logic_.userName));
+    edSurname->setText(qt::toQString(logic_.surname));
+    edForename->setText(qt::toQString(logic_.forename));
+    edTelephone->setText(qt::toQString(logic_.telephone));
+    edExtension->setText(qt::toQString(logic_.extension));
+    edEmail->setText(qt::toQString(logic_.email));
+    cbRole->setCurrentIndex(cbRole->findText(qt::toQString(logic_.role)));
 
     const QString required = tr(" (Required)");
     const bool creating = logic_.creating();
@@ -99,26 +93,26 @@ TfmUserDlg::TfmUserDlg(UserDlg &logic, QWidget *parent) : QDialog(parent), logic
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
-    if (QWidget *first = findChild<QWidget *>(q(logic_.firstFocus())))
+    if (QWidget *first = findChild<QWidget *>(qt::toQString(logic_.firstFocus())))
         first->setFocus();
 }
 
 void TfmUserDlg::bbOKClick()
 {
-    logic_.userName = s(edUserName->text());
-    logic_.surname = s(edSurname->text());
-    logic_.forename = s(edForename->text());
-    logic_.telephone = s(edTelephone->text());
-    logic_.extension = s(edExtension->text());
-    logic_.email = s(edEmail->text());
-    logic_.role = s(cbRole->currentText());
-    logic_.newPassword = s(edNewPassword->text());
-    logic_.confirmPassword = s(edConfirmPassword->text());
+    logic_.userName = qt::toStdString(edUserName->text());
+    logic_.surname = qt::toStdString(edSurname->text());
+    logic_.forename = qt::toStdString(edForename->text());
+    logic_.telephone = qt::toStdString(edTelephone->text());
+    logic_.extension = qt::toStdString(edExtension->text());
+    logic_.email = qt::toStdString(edEmail->text());
+    logic_.role = qt::toStdString(cbRole->currentText());
+    logic_.newPassword = qt::toStdString(edNewPassword->text());
+    logic_.confirmPassword = qt::toStdString(edConfirmPassword->text());
     if (logic_.save()) {
         accept();
         return;
     }
-    if (QWidget *w = findChild<QWidget *>(q(logic_.focus())))
+    if (QWidget *w = findChild<QWidget *>(qt::toQString(logic_.focus())))
         w->setFocus();
 }
 

@@ -1,6 +1,8 @@
 #include "users/TfmUserList.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPushButton>
@@ -9,19 +11,14 @@
 
 #include "core/components/binding/CursorTableModel.h"
 #include "core/modules/CalculatedFields.h"
+#include "platform/qt/QtText.h"
 
 namespace tarlo::users {
-
-namespace {
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 TfmUserList::TfmUserList(UserList &logic, dbf::Cursor &users, QWidget *parent) : QDialog(parent), logic_(logic)
 {
     setObjectName(QStringLiteral("TfmUserList"));
-    setWindowTitle(q(UserList::caption()));
+    setWindowTitle(qt::toQString(UserList::caption()));
     setProperty("helpContext", UserList::helpContext());
 
     std::vector<components::CursorColumn> columns(4);
@@ -45,11 +42,7 @@ TfmUserList::TfmUserList(UserList &logic, dbf::Cursor &users, QWidget *parent) :
     wwDBGrid1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     wwDBGrid1_->verticalHeader()->hide();
     wwDBGrid1_->horizontalHeader()->setStretchLastSection(true);
-    // Column widths in characters, as the list was designed.
-    const int character = wwDBGrid1_->fontMetrics().averageCharWidth();
-    const int widths[] = {15, 40, 16, 5};
-    for (int c = 0; c < 4; ++c)
-        wwDBGrid1_->setColumnWidth(c, (widths[c] + 1) * character);
+    wwDBGrid1_->setWordWrap(false);
 
     auto *add = new QPushButton(tr("Add user"), this);
     sbDelete_ = new QPushButton(this);
@@ -81,11 +74,24 @@ TfmUserList::TfmUserList(UserList &logic, dbf::Cursor &users, QWidget *parent) :
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(wwDBGrid1_);
     layout->addLayout(buttons);
-    resize(720, 380);
-
     users.first();
     model_->reload();
+    fitColumns();
+    resize(std::max(720, wwDBGrid1_->horizontalHeader()->length() + 2 * wwDBGrid1_->frameWidth() +
+                             layout->contentsMargins().left() + layout->contentsMargins().right() + 4),
+           380);
     select(model_->currentRow() < 0 ? 0 : model_->currentRow());
+}
+
+void TfmUserList::fitColumns()
+{
+    // At least the widths in characters the list was designed with, wider where a title or a value
+    // needs it: no header is cut and no role wraps.
+    const int character = wwDBGrid1_->fontMetrics().averageCharWidth();
+    const int widths[] = {15, 40, 16, 5};
+    wwDBGrid1_->resizeColumnsToContents();
+    for (int c = 0; c < 4; ++c)
+        wwDBGrid1_->setColumnWidth(c, std::max(wwDBGrid1_->columnWidth(c), (widths[c] + 1) * character));
 }
 
 void TfmUserList::select(int row)
@@ -100,7 +106,7 @@ void TfmUserList::select(int row)
 
 void TfmUserList::refreshButtons()
 {
-    sbDelete_->setText(q(logic_.deleteCaption()));
+    sbDelete_->setText(qt::toQString(logic_.deleteCaption()));
     sbEdit_->setEnabled(logic_.editEnabled());
     sbResetPassword_->setEnabled(logic_.resetEnabled());
 }
@@ -111,6 +117,7 @@ void TfmUserList::afterButton(void (UserList::*handler)())
     (logic_.*handler)();
     // The handler may have added or changed a row: show the table as it is now.
     model_->reload();
+    fitColumns();
     select(model_->currentRow() < 0 ? 0 : model_->currentRow());
 }
 

@@ -26,6 +26,7 @@ public:
 private:
     void select(int row);
     void refreshButtons();
+    void fitColumns();
     void afterButton(void (UserList::*handler)());
 
     UserList &logic_;

@@ -135,4 +135,29 @@ void changeOwnPassword(core::AppContext &ctx, ui::UserInterface &ui, const std::
     }
 }
 
+void WarnSingleSystemManager(core::AppContext &ctx, ui::UserInterface &ui, bool addMenuHint)
+{
+    if (ctx.user.SingleManagerWarned)
+        return;
+    std::uint32_t managers = 0;
+    {
+        core::OpenedTable users(ctx.dmSettings.taUsers);
+        users->setFilter("ROLE=\"System manager\".and.LIVE");
+        users->first();
+        managers = users->count();
+        users->clearFilter();
+    }
+    if (managers != 1)
+        return;
+    std::string text =
+        "There is only one System Manager for this TARLO installation.\r\rTo ensure that a user with System Manager "
+        "privileges is available at all times, we suggest that there is more than one System Manager for each TARLO "
+        "installation.";
+    if (addMenuHint)
+        text += std::string("\r") + "\r" + "To create an additional System Manager account, please use the menu " +
+                "option 'Admin | Maintain TARLO user accounts for this installation'.";
+    ctx.user.SingleManagerWarned = true;
+    ui.inform(ui::MessageKind::Warning, text, 115);
+}
+
 }  // namespace tarlo::users

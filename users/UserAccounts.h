@@ -46,6 +46,11 @@ std::size_t characterCount(std::string_view text);
 // as the dialog labels it and its limit in characters; empty when the value fits.
 std::string tooLongText(std::string_view label, std::string_view value, int width);
 
+// `WarnSingleSystemManager`: warns while exactly one live System manager account is left, at most
+// once per login (the first activation's warning is not repeated after each change in the account
+// list). `addMenuHint` adds the menu option that creates another.
+void WarnSingleSystemManager(core::AppContext &ctx, ui::UserInterface &ui, bool addMenuHint);
+
 // Goes to the account of this user name, disabled ones included. A name that cannot be one
 // (empty, too long) finds nothing; the name is compared as a typed value, never as expression text.
 bool locateUser(dbf::Cursor &users, std::string_view userName);

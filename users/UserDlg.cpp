@@ -1,5 +1,7 @@
 #include "users/UserDlg.h"
 
+#include "core/base/Text.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -19,17 +21,6 @@ namespace Users = fields::Users;
 
 namespace {
 
-std::string upper(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
-
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 }  // namespace
 
@@ -105,8 +96,8 @@ bool UserDlg::fail(const char *control, std::string message, int helpContext)
 
 bool UserDlg::save()
 {
-    userName = upper(userName);
-    email = lower(email);
+    userName = core::upperAscii(userName);
+    email = core::lowerAscii(email);
     const int hc = helpContext();
     // Every value is checked before anything is written, so that a refusal leaves no row behind
     // and takes no user number.
@@ -120,7 +111,7 @@ bool UserDlg::save()
     if (creating()) {
         if (userName.empty())
             return fail("edUserName", "Every TARLO user must have a UserName", hc);
-        if (!fits("edUserName", "UserName", userName, Users::USER_NAME.width))
+        if (!fits("edUserName", "User Name", userName, Users::USER_NAME.width))
             return false;
         if (locateUser(users_, userName))
             return fail("edUserName", "A TARLO user account with this UserName already exists", hc);

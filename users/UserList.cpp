@@ -1,11 +1,12 @@
 #include "users/UserList.h"
 
+#include "users/UserAccounts.h"
+
 #include "core/AppContext.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/modules/CursorRecord.h"
 #include "core/ui/UserInterface.h"
-#include "shell/startup/MainFormServices.h"
 #include "core/modules/TableAccess.h"
 #include "shell/startup/UseOncePassword.h"
 
@@ -60,7 +61,7 @@ bool UserList::runDialog(const char *mode)
 void UserList::addUser()
 {
     runDialog("CreateUser");
-    shell::WarnSingleSystemManager(ctx_, ui_, false);
+    WarnSingleSystemManager(ctx_, ui_, false);
 }
 
 void UserList::editUser()
@@ -72,7 +73,7 @@ void UserList::editUser()
                    "The changes you have made to this user account will be reflected when the user next logs in to "
                    "TARLO.",
                    5410);
-    shell::WarnSingleSystemManager(ctx_, ui_, false);
+    WarnSingleSystemManager(ctx_, ui_, false);
 }
 
 void UserList::viewDetails() { runDialog("ViewDetails"); }
@@ -115,7 +116,7 @@ void UserList::toggleLive()
         users_.post();
         ResetUserPassword(ctx_, users_, services_);
     }
-    shell::WarnSingleSystemManager(ctx_, ui_, false);
+    WarnSingleSystemManager(ctx_, ui_, false);
 }
 
 void UserList::resetPassword()

@@ -20,12 +20,7 @@ FooterTime localFooterTime() {
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-std::string programVersionText() {
-    std::uint16_t major = 0, minor = 0, release = 0, build = 0;
-    core::GetFileVersion("/proc/self/exe", major, minor, release, build);
-    return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(release) + "." +
-           std::to_string(build);
-}
+std::string programVersionText() { return core::ProgramVersionText(); }
 
 ReportFooterContext footerContextFrom(const core::CurrentUser &user, const core::InstallationFlags &installation,
                                       const core::YearGlobals &years) {

@@ -1,6 +1,9 @@
 #include "shell/app/ProgramActions.h"
 
+#include "core/lookups/ListLoaders.h"
 #include "core/maintenance/PackDatabase.h"
+#include "core/tables/TableUtilities.h"
+#include "core/ui/UserInterface.h"
 #include "diagnostics/DiagnosticsActions.h"
 #include "help/HelpActions.h"
 #include "shell/actions/StandardActions.h"
@@ -10,12 +13,31 @@
 
 namespace tarlo::shell {
 
+namespace {
+
+// The System menu's reindex and pack, inside their exclusive frames (which close every module and
+// release the system lock afterwards). After a reindex the school's key stages, NC years and classes
+// are read again from the freshly indexed tables.
+void registerTableActions(ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui)
+{
+    actions.setHandler("acPack", [&ctx, &ui] { core::PackDatabase(ctx, ui); });
+    actions.setHandler("acReindex", [&ctx, &ui] {
+        if (!core::ReindexAllTables(ctx, ui))
+            return;
+        core::LoadSchoolGroupLists(ctx, true, true, true);
+        ui.inform(ui::MessageKind::Information, "Re-indexing of TARLO database files is complete.");
+    });
+}
+
+}  // namespace
+
 std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::UserInterface &ui,
                                                    LoginSession &session, LoginHost &host,
                                                    std::function<QWidget *()> parent, FeatureServices features)
 {
     auto actions = std::make_unique<ActionRegistry>(ctx, ui, standardFrameServices(ctx, ui));
     declareStandardActions(*actions);
+    registerTableActions(*actions, ctx, ui);
 
     users::UserAccountWindows accounts;
     accounts.verifyUser = [&ctx, &ui, &session, &host] { return ConfirmIdentity(ctx, ui, session, host, kVerifyUser); };
@@ -24,8 +46,6 @@ std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::Us
     accounts.clock = [&host] { return host.now(); };
     accounts.parent = parent;
     users::registerUserAccountActions(*actions, ctx, ui, std::move(accounts));
-
-    actions->setHandler("acPack", [&ctx, &ui] { core::PackDatabase(ctx, ui); });
 
     if (features.help && features.opener)
         help::registerHelpActions(*actions, ctx, ui, *features.help, *features.opener);

@@ -58,6 +58,7 @@ void clearSiteNew(core::AppContext &ctx)
 void LoadCurrentUser(core::AppContext &ctx, const dbf::Cursor &users)
 {
     ctx.user.CurrentUserName = core::trimmedText(users, "USER_NAME");
+    ctx.user.SingleManagerWarned = false;
     ctx.user.CurrentUserForename = core::trimmedText(users, "FORENAME");
     ctx.user.CurrentUserSurname = core::trimmedText(users, "SURNAME");
     ctx.user.CurrentUserEmail = core::trimmedText(users, "EMAIL");

@@ -17,12 +17,13 @@
 #include "core/ui/UserInterface.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/lookups/ListLoaders.h"
-#include "shell/startup/MainFormServices.h"
 #include "users/UserAccounts.h"
 #include "shell/mainform/MainActions.h"
 #include "shell/startup/CrashReport.h"
+#include "shell/startup/MainFormStartup.h"
 #include "core/base/DayNumber.h"
 #include "core/modules/TableAccess.h"
+#include "core/modules/TableComponent.h"
 
 namespace tarlo::shell {
 
@@ -32,9 +33,6 @@ using ui::MessageKind;
 namespace {
 
 int yearNumber(const std::string &text) { return std::atoi(text.c_str()); }
-
-// Day numbers as the tables store time stamps: days since 30/12/1899.
-double dayNumber(dbf::Date d) { return d.julian - dbf::Date::fromYmd(1899, 12, 30).julian; }
 
 // The value of "key=value" entries of a name list.
 std::string listValue(const std::vector<std::string> &list, const std::string &key)
@@ -132,7 +130,7 @@ bool returnReminderDue(const core::AppContext &ctx, dbf::Date today)
 {
     if (!ctx.settings.MainInstallation || ctx.installation.VornModule)
         return false;
-    if (!(ctx.settings.AnonExportTime < dayNumber(ctx.settings.KsAraDate)))
+    if (!(ctx.settings.AnonExportTime < core::dayNumberOf(ctx.settings.KsAraDate)))
         return false;
     if (!(today < dbf::Date::fromYmd(yearNumber(ctx.years.SystemYear), 8, 15)))
         return false;
@@ -159,7 +157,7 @@ std::string returnReminderText(const core::AppContext &ctx)
 
 bool updateCheckDue(const core::AppContext &ctx, dbf::Date lastUpdate, dbf::Date today)
 {
-    return ctx.settings.AutoUpdate && dayNumber(today) - (lastUpdate.isBlank() ? 0 : dayNumber(lastUpdate)) > 6;
+    return ctx.settings.AutoUpdate && core::dayNumberOf(today) - (lastUpdate.isBlank() ? 0 : core::dayNumberOf(lastUpdate)) > 6;
 }
 
 FileMenuTrim fileMenuTrim(const core::AppContext &ctx)
@@ -398,8 +396,10 @@ bool OpenWebPage(ui::UserInterface &ui, const std::string &address,
                  const std::function<bool(const std::string &)> &openUrl)
 {
     if (address.empty()) {
-        ui.inform(MessageKind::Error, "TARLO cannot display this web page because the address of the TARLO web site "
-                                      "has not been set (TARLO.INI, section [TARLO], key \"Web Site Address\").");
+        ui.inform(MessageKind::Error,
+                  "TARLO cannot display this web page because the address of the TARLO web site has not been set up "
+                  "for this installation.\r\rPlease ask your support provider to set it up in TARLO's settings file "
+                  "(TARLO.INI) in the folder where TARLO is installed.");
         return false;
     }
     if (openUrl(address))
@@ -432,10 +432,33 @@ std::vector<std::pair<std::string, std::string>> aboutBoxLines(const core::AppCo
     lines.emplace_back("Installation type:",
                        ctx.settings.MainInstallation ? "Main" : ctx.settings.GuestInstallation ? "Guest" : "Classroom");
     lines.emplace_back("Current user:", ctx.user.CurrentUserForename + " " + ctx.user.CurrentUserSurname);
-    lines.emplace_back("TARLO role:", ctx.user.IsSystemManager                               ? "System manager"
-                                      : ctx.installation.VornModule && ctx.user.IsVornAdministrator ? "Administrator"
-                                                                                  : ctx.user.CurrentUserRole);
+    lines.emplace_back("TARLO role:", displayedRole(ctx));
     return lines;
+}
+
+std::string displayedRole(const core::AppContext &ctx)
+{
+    if (ctx.user.IsSystemManager)
+        return "System manager";
+    if (ctx.installation.VornModule && ctx.user.IsVornAdministrator)
+        return "Administrator";
+    return ctx.user.CurrentUserRole;
+}
+
+std::string userStatusText(const core::AppContext &ctx)
+{
+    return "Logged in as " + ctx.user.CurrentUserForename + " " + ctx.user.CurrentUserSurname + " (" +
+           ctx.user.CurrentUserName + "), TARLO role: " + displayedRole(ctx);
+}
+
+WindowRect keepInside(const WindowRect &available, const WindowRect &frame)
+{
+    WindowRect r = frame;
+    r.width = std::min(r.width, available.width);
+    r.height = std::min(r.height, available.height);
+    r.x = std::clamp(r.x, available.x, available.x + available.width - r.width);
+    r.y = std::clamp(r.y, available.y, available.y + available.height - r.height);
+    return r;
 }
 
 MainFormLogic::MainFormLogic(core::AppContext &ctx, ui::UserInterface &ui, Today today)
@@ -462,17 +485,18 @@ std::string screenTooSmallText(const core::AppContext &ctx)
            "adjust your screen properties to meet this minimum requirement.";
 }
 
-// The original text told the user how to add a printer in Windows and where to download a Windows
-// PDF printer; on Linux it points to the desktop's printer settings and the CUPS PDF printer instead.
-std::string noPrinterText()
+std::optional<FileMenuTrim> MainFormLogic::FormShow(const FirstShowEnvironment &environment)
 {
-    return "In order to display reports within TARLO's report previewer, you must have a default printer "
-           "selected on this computer so that the report previewer knows how to render the report for display."
-           "\r\rTo set a default printer, open your desktop's printer settings, add any type of printer you choose "
-           "and make it the default; you do not need a physical printer available to preview reports, just to have "
-           "a default printer selected, though clearly you will not be able to print reports without a printer!"
-           "\r\rAlternatively, you may wish to install a 'software printer' which allows any document to be printed "
-           "as an Adobe Acrobat PDF file, such as the CUPS PDF printer (Debian package printer-driver-cups-pdf).";
+    std::string cause;
+    try {
+        return FormShowCode(environment);
+    } catch (const std::exception &e) {
+        cause = e.what();
+    } catch (...) {
+        cause = "Unknown error";
+    }
+    ui_.inform(MessageKind::Error, MainFormStartup::startupErrorText(cause));
+    return std::nullopt;
 }
 
 FileMenuTrim MainFormLogic::FormShowCode(const FirstShowEnvironment &environment)
@@ -481,8 +505,6 @@ FileMenuTrim MainFormLogic::FormShowCode(const FirstShowEnvironment &environment
     ConfigureMainMenus();
     if (screenTooSmall(environment.screenWidth, environment.screenHeight))
         ui_.inform(MessageKind::Warning, screenTooSmallText(ctx_));
-    if (environment.anyPrinter && !environment.anyPrinter())
-        ui_.inform(MessageKind::Warning, noPrinterText());
     const dbf::Date today = today_();
     if (returnReminderDue(ctx_, today)) {
         ui_.inform(MessageKind::Information, returnReminderText(ctx_), ctx_.installation.LaModule || ctx_.settings.OneUserLa ? 4170 : 4160);
@@ -541,7 +563,7 @@ void MainFormLogic::offerNewsletter(const ActivationServices &services)
 void MainFormLogic::CheckUpdateDue(const ActivationServices &services)
 {
     if (ctx_.user.IsSystemManager && !ctx_.settings.GuestInstallation)
-        WarnSingleSystemManager(ctx_, ui_, true);
+        users::WarnSingleSystemManager(ctx_, ui_, true);
     if (ctx_.settings.DataEntryUnlocked)
         ui_.inform(MessageKind::Warning,
                    "Your TARLO system has been unlocked for data entry \r\rPlease complete your corrections as soon as "
@@ -556,12 +578,6 @@ void MainFormLogic::CheckUpdateDue(const ActivationServices &services)
             lastUpdate = local->field("LASTUPDATE").asDate();
         if (!updateCheckDue(ctx_, lastUpdate, today))
             return;
-        // The prompt counts as the check being offered: it comes back a week later, not at every start.
-        if (!local->eof()) {
-            local->edit();
-            core::CursorRecord(*local).set(fields::LocalSettings::LASTUPDATE, today);
-            local->post();
-        }
     }
     if (lastUpdate.isBlank())
         ui_.inform(MessageKind::Information,
@@ -577,6 +593,16 @@ void MainFormLogic::CheckUpdateDue(const ActivationServices &services)
     if (ui_.ask(MessageKind::Confirmation,
                 "TARLO has detected that a check for updates is due.\r\rDo you wish to check for updates now?",
                 Button::Yes | Button::No, Button::None, 5260) == Button::Yes) {
+        // Only a check that runs counts: after No the prompt comes back at the next start, as it says.
+        {
+            core::OpenedTable local(ctx_.dmSettings.taLocalSettings);
+            local->first();
+            if (!local->eof()) {
+                local->edit();
+                core::CursorRecord(*local).set(fields::LocalSettings::LASTUPDATE, today);
+                local->post();
+            }
+        }
         if (services.checkForUpdates)
             services.checkForUpdates();
     } else {
@@ -593,21 +619,22 @@ void MainFormLogic::offerUnsentReturn()
     std::string question;
     {
         core::OpenedTable log(ctx_.dmAudit.taExportLog);
-        // The first row of the index order (year, type, time stamp): the earliest of this year's returns.
-        double earliest = 0;
+        // Only the newest of this year's anonymised returns counts (the first row of the
+        // year/type/newest-stamp order): an older one was replaced by it.
+        double newest = 0;
         bool found = false;
         core::forEachRow(*log, [&] {
             if (core::trimmedText(*log, "YEAR") != ctx_.years.CurrentYear || core::trimmedText(*log, "EXPORTTYPE") != "ANON")
                 return;
             const double stamp = log->field("TIMESTAMP").asNumber();
-            if (found && stamp >= earliest)
+            if (found && stamp <= newest)
                 return;
             found = true;
-            earliest = stamp;
+            newest = stamp;
             question.clear();
             const std::string file = core::trimmedText(*log, "FILENAME");
             std::error_code ec;
-            if (file.empty() || !std::filesystem::exists(file, ec) || !(stamp > dayNumber(ctx_.settings.KsAraDate)) ||
+            if (file.empty() || !std::filesystem::exists(file, ec) || !(stamp > core::dayNumberOf(ctx_.settings.KsAraDate)) ||
                 log->field("SENT").asLogical())
                 return;
             question = "An export of anonymised TARLO data has already been created but does not appear to have "
@@ -649,6 +676,20 @@ std::string MainFormLogic::captionOf(const std::string &name) const
     return d ? std::string(d->caption) : std::string();
 }
 
+bool MainFormLogic::schoolHasPupilsOnRoll(core::TableComponent &table)
+{
+    if (!dbf::os::resolveExisting(table.filePath()))
+        return false;
+    core::OpenedTable t(table);
+    bool found = false;
+    core::forEachRow(*t, [&] {
+        if (!found && core::logicalField(*t, "ON_ROLL") &&
+            core::trimmedText(*t, "SCHOOL_NUM") == ctx_.installation.SchoolNumber)
+            found = true;
+    });
+    return found;
+}
+
 bool MainFormLogic::exportSubmittable(const std::string &type)
 {
     core::OpenedTable log(ctx_.dmAudit.taExportLog);
@@ -659,7 +700,7 @@ bool MainFormLogic::exportSubmittable(const std::string &type)
         const std::string file = core::trimmedText(*log, "FILENAME");
         std::error_code ec;
         found = !file.empty() && std::filesystem::exists(file, ec) &&
-                log->field("TIMESTAMP").asNumber() > dayNumber(ctx_.settings.KsAraDate);
+                log->field("TIMESTAMP").asNumber() > core::dayNumberOf(ctx_.settings.KsAraDate);
     });
     return found;
 }
@@ -702,6 +743,13 @@ const MenuConfiguration &MainFormLogic::ConfigureMainMenus()
     const bool previous = !pupilsEmpty && !current && hasVisibleRow(pd.taMinus(1));
     PupilDataState = pupilDataState(pupilsEmpty, current, previous);
     CurrentYearHasPupils = PupilDataState == 0;
+    // A school that began using TARLO last year but had no pupils on roll then is still in its
+    // first year: its pupil imports keep their first-import captions. Kept in memory only.
+    auto &years = ctx_.years;
+    const int system = yearNumber(years.SystemYear);
+    if (years.EffectiveYear == years.SystemYear && system == ctx_.settings.YearOfFirstUse + 1 &&
+        !schoolHasPupilsOnRoll(pd.taMinus(1)))
+        ctx_.settings.YearOfFirstUse = system;
     MenuInputs in = menuInputs();
     in.laExportSubmittable = exportSubmittable("LA");
     in.anonExportSubmittable = exportSubmittable("ANON");

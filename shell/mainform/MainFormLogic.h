@@ -5,6 +5,7 @@
 // the about box's lines and key.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,17 +50,31 @@ struct FileMenuTrim {
 };
 FileMenuTrim fileMenuTrim(const core::AppContext &ctx);
 
-// The first show's checks of the machine. The screen is the primary screen's work area; the
-// printer query asks the desktop for any printer. Windows Media Player has no counterpart here:
-// sound and video open with the desktop's default application, so nothing is checked for them.
+// The first show's check of the machine: the size of the screen itself, so that a panel or task
+// bar taking part of it never makes a large enough screen "too small". Nothing is checked for a
+// printer (reports are previewed without one; printing says so when there is none) nor for a media
+// player (sound and video open with the desktop's default application).
 struct FirstShowEnvironment {
     int screenWidth = 1024;
     int screenHeight = 768;
-    std::function<bool()> anyPrinter;  // empty: not asked
 };
 bool screenTooSmall(int width, int height);
 std::string screenTooSmallText(const core::AppContext &ctx);
-std::string noPrinterText();
+
+// A rectangle on the desktop, in pixels.
+struct WindowRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const WindowRect &) const = default;
+};
+// The main window's frame kept inside `available` (the screen less its panels): the first show
+// gives it the whole area; after the user resizes it, it is never larger than the area and is
+// moved back in where it sticks out.
+WindowRect keepInside(const WindowRect &available, const WindowRect &frame);
+
+// The role as the about box and the status bar name it.
+std::string displayedRole(const core::AppContext &ctx);
+// The main window's status bar: who is logged in, and in which role.
+std::string userStatusText(const core::AppContext &ctx);
 
 // The about box's hidden key: Ctrl and Alt alone held with E (69, or 101 as some keyboards report it).
 bool isVerboseLoggingKey(int key, bool ctrl, bool alt, bool shift);
@@ -112,11 +127,12 @@ public:
     using Today = std::function<dbf::Date()>;
     MainFormLogic(core::AppContext &ctx, ui::UserInterface &ui, Today today = {});
 
-    // The first show: the File menu trim, the menu rules, the screen and printer warnings and the
-    // summer return reminder (whose
-    // date is stored in SiteSettings.REMINDED).
-    // The screen and printer warnings come between the menu rules and the reminder.
+    // The first show: the File menu trim, the menu rules, the screen-size warning and the summer
+    // return reminder (whose date is stored in SiteSettings.REMINDED).
     FileMenuTrim FormShowCode(const FirstShowEnvironment &environment = {});
+    // `FormShow`: FormShowCode inside the start-up error trap. An error is shown with the start-up
+    // error text and gives nothing: the program then ends.
+    std::optional<FileMenuTrim> FormShow(const FirstShowEnvironment &environment = {});
     // The first activation, once per run: the newsletter prompt, the System manager, data-entry
     // and update notices, the unsent anonymised return and the welcome notice. The one-off
     // scoring-scheme conversion is not enforced yet.
@@ -146,6 +162,7 @@ public:
 
 private:
     bool exportSubmittable(const std::string &type);
+    bool schoolHasPupilsOnRoll(core::TableComponent &table);
 
     core::AppContext &ctx_;
     ui::UserInterface &ui_;

@@ -6,14 +6,9 @@
 #include <QPushButton>
 
 #include "shell/mainform/MainFormLogic.h"
+#include "platform/qt/QtText.h"
 
 namespace tarlo::shell {
-
-namespace {
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 TfmAboutBox::TfmAboutBox(const std::vector<std::pair<std::string, std::string>> &lines,
                          std::function<void()> onVerboseKey, QWidget *parent)
@@ -24,9 +19,9 @@ TfmAboutBox::TfmAboutBox(const std::vector<std::pair<std::string, std::string>> 
     setWindowTitle(tr("About this system..."));
     auto *form = new QFormLayout(this);
     for (const auto &[label, value] : lines) {
-        auto *v = new QLabel(q(value), this);
+        auto *v = new QLabel(qt::toQString(value), this);
         v->setWordWrap(true);
-        form->addRow(q(label), v);
+        form->addRow(qt::toQString(label), v);
     }
     auto *close = new QPushButton(tr("&Close"), this);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);

@@ -8,9 +8,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPrinterInfo>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -22,12 +23,12 @@
 #include "shell/mainform/TfmAboutBox.h"
 #include "shell/mainform/TfmNewsletterSubscriptionDialog.h"
 #include "shell/mainform/TfmWelcome.h"
+#include "platform/qt/QtText.h"
 
 namespace tarlo::shell {
 
 namespace {
 
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 // The web pages of the Help menu, served by the window itself.
 constexpr const char *kWebPageActions[] = {"acWebsite", "acResourceCentre", "acSubscribe"};
@@ -58,14 +59,14 @@ TfmTarloMainForm::TfmTarloMainForm(core::AppContext &ctx, ui::UserInterface &ui,
     resize(1151, 800);
 
     for (const ActionDef &d : mainActions()) {
-        auto *a = new QAction(q(d.caption), this);
-        a->setObjectName(q(d.name));
+        auto *a = new QAction(qt::toQString(d.caption), this);
+        a->setObjectName(qt::toQString(d.name));
         const std::string_view hint = d.hint.empty() ? d.caption : d.hint;
-        a->setStatusTip(q(hint.substr(0, hint.find('|'))));
+        a->setStatusTip(qt::toQString(hint.substr(0, hint.find('|'))));
         a->setToolTip(a->statusTip());
         a->setProperty("helpContext", d.helpContext);
         if (!d.shortcut.empty())
-            a->setShortcut(QKeySequence(q(d.shortcut)));
+            a->setShortcut(QKeySequence(qt::toQString(d.shortcut)));
         a->setVisible(d.visibleAtDesign);
         if (d.name != "acHelpContents" && d.name != "acSupport")
             a->setIcon(iconFor(d.name));
@@ -74,8 +75,8 @@ TfmTarloMainForm::TfmTarloMainForm(core::AppContext &ctx, ui::UserInterface &ui,
         actions_[name] = a;
     }
     for (const MenuEntry &top : mainMenus()) {
-        QMenu *m = menuBar()->addMenu(q(top.caption));
-        m->setObjectName(q(top.name));
+        QMenu *m = menuBar()->addMenu(qt::toQString(top.caption));
+        m->setObjectName(qt::toQString(top.name));
         menus_[std::string(top.name)] = m;
         buildMenu(m, top.entries);
     }
@@ -136,6 +137,10 @@ TfmTarloMainForm::TfmTarloMainForm(core::AppContext &ctx, ui::UserInterface &ui,
     setCentralWidget(central);
     lblSystemStatus_->hide();
     btSystemStatusInfo_->hide();
+    // The status bar shows the hint of the menu item under the mouse, and always who is logged in.
+    lblUser_ = new QLabel(this);
+    lblUser_->setObjectName(QStringLiteral("lblCurrentUser"));
+    statusBar()->addPermanentWidget(lblUser_);
     registerWindowActions();
 }
 
@@ -150,8 +155,8 @@ QMenu *TfmTarloMainForm::buildMenu(QMenu *menu, const std::vector<MenuEntry> &en
             menu->addAction(actions_.at(std::string(e.name)));
             break;
         case MenuEntry::Kind::Submenu: {
-            QMenu *sub = menu->addMenu(q(e.caption));
-            sub->setObjectName(q(e.name));
+            QMenu *sub = menu->addMenu(qt::toQString(e.caption));
+            sub->setObjectName(qt::toQString(e.name));
             sub->menuAction()->setProperty("helpContext", e.helpContext);
             menus_[std::string(e.name)] = sub;
             buildMenu(sub, e.entries);
@@ -182,12 +187,20 @@ void TfmTarloMainForm::showEvent(QShowEvent *event)
     shown_ = true;
     FirstShowEnvironment environment;
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect work = screen->availableGeometry();
-        environment.screenWidth = work.width();
-        environment.screenHeight = work.height();
+        environment.screenWidth = screen->geometry().width();
+        environment.screenHeight = screen->geometry().height();
     }
-    environment.anyPrinter = [] { return !QPrinterInfo::availablePrinters().isEmpty(); };
-    const FileMenuTrim trim = logic_.FormShowCode(environment);
+    placeOnAvailableArea(true);
+    const std::optional<FileMenuTrim> shown = logic_.FormShow(environment);
+    if (!shown) {
+        // The start-up error has been shown: the program ends.
+        QTimer::singleShot(0, this, [this] {
+            hide();
+            QCoreApplication::exit(1);
+        });
+        return;
+    }
+    const FileMenuTrim &trim = *shown;
     // Removed for the rest of the run, as the trim says.
     if (trim.removeExport)
         if (QMenu *m = menu("ExportAssessmentData1"))
@@ -197,6 +210,7 @@ void TfmTarloMainForm::showEvent(QShowEvent *event)
             m->menuAction()->setVisible(false);
     applyConfiguration();
     UpdateApplicationTitle();
+    lblUser_->setText(qt::toQString(userStatusText(ctx_)));
     QTimer::singleShot(0, this, [this] {
         ActivationServices services;
         services.checkForUpdates = [this] { execute("acUpdate"); };
@@ -205,6 +219,31 @@ void TfmTarloMainForm::showEvent(QShowEvent *event)
         logic_.FormActivate(services);
         UpdateSystemStatusBanner();
     });
+}
+
+void TfmTarloMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (shown_ && !isMinimized() && !isMaximized() && !isFullScreen())
+        placeOnAvailableArea(false);
+}
+
+void TfmTarloMainForm::placeOnAvailableArea(bool fill)
+{
+    const QScreen *on = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!on)
+        return;
+    const QRect area = on->availableGeometry();
+    // The window system's frame around the window, known once it is on screen.
+    const QRect frame = frameGeometry();
+    const QMargins margins(geometry().left() - frame.left(), geometry().top() - frame.top(),
+                           frame.right() - geometry().right(), frame.bottom() - geometry().bottom());
+    const WindowRect available{area.x(), area.y(), area.width(), area.height()};
+    const WindowRect placed =
+        fill ? available : keepInside(available, {frame.x(), frame.y(), frame.width(), frame.height()});
+    const QRect target = QRect(placed.x, placed.y, placed.width, placed.height) - margins;
+    if (target != geometry())
+        setGeometry(target);
 }
 
 void TfmTarloMainForm::ConfigureMainMenus()
@@ -221,7 +260,7 @@ void TfmTarloMainForm::applyConfiguration()
         a->setVisible(s.visible);
         a->setEnabled(s.enabled);
         const ActionDef *d = findAction(name);
-        a->setText(q(s.caption.empty() ? d->caption : s.caption));
+        a->setText(qt::toQString(s.caption.empty() ? d->caption : s.caption));
         a->setProperty("helpContext", s.helpContext ? s.helpContext : d->helpContext);
     }
     for (const auto &[name, m] : menus_)
@@ -237,15 +276,16 @@ void TfmTarloMainForm::UpdateSystemStatusBanner()
     lblSystemStatus_->setVisible(b.visible);
     btSystemStatusInfo_->setVisible(b.visible);
     if (b.visible) {
-        lblSystemStatus_->setText(q(ui::withLineFeeds(b.text)));
+        lblSystemStatus_->setText(qt::toQString(ui::withLineFeeds(b.text)));
         lblSystemStatus_->setFixedHeight(b.height * 3 / 2);
     }
 }
 
 void TfmTarloMainForm::UpdateApplicationTitle()
 {
-    setWindowTitle(q(applicationTitle(ctx_)));
-    QApplication::setApplicationDisplayName(QString());
+    const QString title = qt::toQString(applicationTitle(ctx_));
+    qt::setApplicationTitle(title);
+    setWindowTitle(title);
 }
 
 void TfmTarloMainForm::registerWindowActions()
@@ -268,7 +308,7 @@ TfmTarloMainForm::~TfmTarloMainForm()
 void TfmTarloMainForm::openWebPage(const std::string &name)
 {
     const bool opened = OpenWebPage(ui_, webPageAddress(ctx_, name), [](const std::string &address) {
-        return QDesktopServices::openUrl(QUrl(q(address)));
+        return QDesktopServices::openUrl(QUrl(qt::toQString(address)));
     });
     if (opened && name == "acSubscribe")
         saveNewsletterChoice(ctx_, ui_, NewsletterChoice::AlreadySubscribed, {}, {});

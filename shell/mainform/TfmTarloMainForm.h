@@ -34,6 +34,7 @@ public:
     QMenu *menu(const std::string &name) const;
     QWidget *toolBarContainer() const { return paToolBarContainerMain_; }
     QLabel *statusLabel() const { return lblSystemStatus_; }
+    QLabel *userLabel() const { return lblUser_; }
 
     // Applies the menu rules and refreshes the banner and title.
     void ConfigureMainMenus();
@@ -42,6 +43,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QMenu *buildMenu(QMenu *menu, const std::vector<MenuEntry> &entries);
@@ -52,6 +54,8 @@ private:
     void openWebPage(const std::string &name);
     void showNewsletterPrompt();
     void showWelcome();
+    // `fill`: the whole available area of the window's screen; otherwise only back inside it.
+    void placeOnAvailableArea(bool fill);
 
     core::AppContext &ctx_;
     ui::UserInterface &ui_;
@@ -64,6 +68,7 @@ private:
     QToolBar *ActionToolBar1_ = nullptr;
     QLabel *lblSystemStatus_ = nullptr;
     QPushButton *btSystemStatusInfo_ = nullptr;
+    QLabel *lblUser_ = nullptr;
     bool shown_ = false;
 };
 

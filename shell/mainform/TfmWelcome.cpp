@@ -10,21 +10,17 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "platform/qt/QtText.h"
+
 namespace tarlo::shell {
-
-namespace {
-
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-
-}  // namespace
 
 TfmWelcome::TfmWelcome(const WelcomeNotice &notice, std::function<void()> onClosed, QWidget *parent)
     : QDialog(parent), firstActivation_(notice.firstActivation), onClosed_(std::move(onClosed))
 {
     setObjectName(QStringLiteral("TfmWelcome"));
-    setWindowTitle(q(notice.caption));
+    setWindowTitle(qt::toQString(notice.caption));
     auto *column = new QVBoxLayout(this);
-    auto *headline = new QLabel(q(notice.headline), this);
+    auto *headline = new QLabel(qt::toQString(notice.headline), this);
     headline->setObjectName(QStringLiteral("lblAlmostThere"));
     QFont font = headline->font();
     font.setPointSize(20);
@@ -43,7 +39,7 @@ TfmWelcome::TfmWelcome(const WelcomeNotice &notice, std::function<void()> onClos
     }
     QStringList lines;
     for (const std::string &line : notice.lines)
-        lines << q(line);
+        lines << qt::toQString(line);
     auto *memo = new QPlainTextEdit(lines.join(QLatin1Char('\n')), this);
     memo->setObjectName(QStringLiteral("meIntro"));
     memo->setReadOnly(true);

@@ -1,4 +1,6 @@
 #include "shell/startup/AuditStartup.h"
+
+#include "core/DataPaths.h"
 #include "core/base/Text.h"
 
 #include <cctype>
@@ -8,7 +10,6 @@
 #include "core/AppContext.h"
 #include "core/modules/CursorRecord.h"
 #include "core/ui/UserInterface.h"
-#include "shell/startup/MainFormServices.h"
 #include "shell/startup/StartupRefused.h"
 #include "core/modules/TableAccess.h"
 
@@ -96,7 +97,7 @@ ComputerIdentity thisComputer()
     }
     if (c.machineId.empty())
         throw std::runtime_error("This computer has no machine id (/etc/machine-id), by which TARLO recognises it.");
-    c.hostName = GetWorkstationName();
+    c.hostName = core::GetWorkstationName();
     return c;
 }
 

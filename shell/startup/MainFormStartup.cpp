@@ -11,7 +11,6 @@
 #include "core/lookups/LookupListBuilder.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/lookups/ListLoaders.h"
-#include "shell/startup/MainFormServices.h"
 #include "shell/startup/StartupChecks.h"
 #include "shell/startup/StartupRefused.h"
 #include "core/settings/SettingsTables.h"
@@ -58,19 +57,11 @@ private:
     core::YearView *window_;
 };
 
-std::string runningProgramVersion()
-{
-    std::uint16_t major = 0, minor = 0, release = 0, build = 0;
-    core::GetFileVersion("/proc/self/exe", major, minor, release, build);
-    return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(release) + "." +
-           std::to_string(build);
-}
-
 MainFormStartup::MainFormStartup(core::AppContext &ctx, ui::UserInterface &ui, StartupOptions options)
     : ctx_(ctx), ui_(ui), options_(std::move(options))
 {
     if (options_.runningVersion.empty())
-        options_.runningVersion = runningProgramVersion();
+        options_.runningVersion = core::ProgramVersionText();
     yearView_ = std::make_unique<StartupYearView>(ctx_, options_.yearView);
 }
 

@@ -39,9 +39,6 @@ struct StartupOptions {
     const CrashReporter *crashReporter = nullptr;
 };
 
-// The running program's version, "major.minor.release.build".
-std::string runningProgramVersion();
-
 class MainFormStartup {
 public:
     MainFormStartup(core::AppContext &ctx, ui::UserInterface &ui, StartupOptions options = {});

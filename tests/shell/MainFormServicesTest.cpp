@@ -4,7 +4,7 @@
 
 #include "core/analysis/AnalysisServices.h"
 #include "core/lookups/ListLoaders.h"
-#include "shell/startup/MainFormServices.h"
+#include "users/UserAccounts.h"
 #include "shell/startup/UseOncePassword.h"
 #include "StartupTestSupport.h"
 
@@ -192,14 +192,17 @@ TEST_F(Services, TheLastSystemManagerIsWarnedAbout)
                           {"0004", "System manager", true, false}};
     for (const Step &s : steps) {
         addUser(s.id, s.role, s.live);
+        ctx.user.SingleManagerWarned = false;  // as after a new login
         ScriptedUserInterface box;
-        WarnSingleSystemManager(ctx, box, true);
+        users::WarnSingleSystemManager(ctx, box, true);
         ASSERT_EQ(box.messages().size(), s.warned ? 1u : 0u) << s.id;
         if (s.warned) {
             EXPECT_EQ(box.lastMessage().helpContext, 115);
             EXPECT_TRUE(
                 box.lastMessage().text.ends_with("'Admin | Maintain TARLO user accounts for this installation'."));
         }
+        users::WarnSingleSystemManager(ctx, box, false);
+        EXPECT_EQ(box.messages().size(), s.warned ? 1u : 0u) << s.id << ": once per login";
     }
 }
 

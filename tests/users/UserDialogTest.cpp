@@ -96,7 +96,7 @@ TEST(UserDialog, LengthsAreCheckedInCharactersBeforeAnythingIsWritten)
         {"EMAIL", [&](UserDlg &d) { d.email = email; }, "E-mail address", "50", "edEmail"},
         {"SURNAME", [&](UserDlg &d) { d.surname = kLongSurname; }, "Surname", "35", "edSurname"},
         {"FORENAME", [&](UserDlg &d) { d.forename = kLongSurname; }, "Forename", "35", "edForename"},
-        {"USER_NAME", [&](UserDlg &d) { d.userName = "ŁŁŁŁŁŁŁŁŁŁŁ"; }, "UserName", "20", "edUserName"},
+        {"USER_NAME", [&](UserDlg &d) { d.userName = "ŁŁŁŁŁŁŁŁŁŁŁ"; }, "User Name", "20", "edUserName"},
         {"TELEPHONE", [&](UserDlg &d) { d.telephone = "01234 567890 ext"; }, "Telephone", "13", "edTelephone"},
     };
     for (const Case &k : cases) {
@@ -213,6 +213,39 @@ TEST(UserList, DisableEnableAndResetKeepTheirRules)
     EXPECT_NE(shown[1].at(1), once) << "every reset gives a new random password";
     EXPECT_FALSE(useOnceMatches(c, once, kNow));
     EXPECT_FALSE(useOnceMatches(c, shown[1].at(1), kNow + 2)) << "use-once passwords expire";
+}
+
+TEST(UserList, TheLastSystemManagerIsWarnedAboutOncePerLogin)
+{
+    Installation in(mkdemo::InstallType::School, true);  // MANAGER is the only System manager
+    in.host.logins = {{"MANAGER", "tarlodemo"}};
+    ASSERT_TRUE(in.login());
+    dbf::Cursor c;
+    dbf::CursorOptions o;
+    o.password = kPassword;
+    c.open(in.usersPath(), o);
+    UserDlgServices s;
+    s.clock = [] { return kNow; };
+    UserList list(in.ctx, in.ui, c, s, [](UserDlg &) { return false; });
+    const auto warnings = [&in] {
+        int n = 0;
+        for (const ui::Message &m : in.ui.messages())
+            n += m.text.starts_with("There is only one System Manager for this TARLO installation.");
+        return n;
+    };
+    list.sbAddClick();  // Cancel in the user dialog
+    EXPECT_EQ(warnings(), 1);
+    list.sbAddClick();
+    ASSERT_TRUE(locateUser(c, "TEACHER"));
+    list.sbEditClick();
+    EXPECT_EQ(warnings(), 1) << "not again after each Add, Cancel or Edit";
+    c.close();
+    in.host.logins = {{"MANAGER", "tarlodemo"}};
+    ASSERT_TRUE(in.login());
+    c.open(in.usersPath(), o);
+    UserList again(in.ctx, in.ui, c, s, [](UserDlg &) { return false; });
+    again.sbAddClick();
+    EXPECT_EQ(warnings(), 2) << "a new login warns again";
 }
 
 TEST(UserDialog, RoleListsByInstallation)

@@ -8,10 +8,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QTableView>
 
 #include "core/modules/CalculatedFields.h"
 #include "core/modules/TableComponent.h"
+#include "tests/platform/qt/QtTestSupport.h"
 #include "tests/shell/StartupTestSupport.h"
 #include "users/TfmTemporaryPasswordDialog.h"
 #include "users/TfmUserList.h"
@@ -87,6 +89,16 @@ TEST(UserListWindow, ShowsTheAccountsAndFollowsWhatTheButtonsChange)
         users.goTo(model->index(teacher, 0).data(Qt::UserRole + 1).toUInt());
         EXPECT_EQ(model->index(teacher, 1).data().toString().toStdString(), core::userFullName(users));
         EXPECT_EQ(model->index(teacher, 3).data().toString(), QStringLiteral("Yes"));
+        // Every column is wide enough for its title and its values, on one line.
+        QTableView *grid = window.grid();
+        EXPECT_FALSE(grid->wordWrap());
+        std::vector<int> shown;
+        for (int c = 0; c < model->columnCount(); ++c)
+            shown.push_back(grid->columnWidth(c));
+        qt::test::savePicture(&window, QStringLiteral("user-list"));
+        grid->resizeColumnsToContents();  // the widths the titles and values need
+        for (int c = 0; c < model->columnCount(); ++c)
+            EXPECT_GE(shown[static_cast<std::size_t>(c)], grid->columnWidth(c)) << "column " << c;
 
         window.grid()->setCurrentIndex(model->index(teacher, 0));
         QPushButton *toggle = nullptr;

@@ -212,6 +212,11 @@ TEST(GetFileVersion, OnlyTheProgramItselfHasAVersion)
         EXPECT_FALSE(GetFileVersion(file, major, minor, release, build)) << file;
         EXPECT_EQ(major + minor + release + build, 28) << "outputs unchanged";
     }
+    // The same four numbers as the text the about box shows and the splash picture was drawn with.
+    EXPECT_EQ(ProgramVersionText(), std::to_string(TARLO_TEST_VERSION_MAJOR) + "." +
+                                        std::to_string(TARLO_TEST_VERSION_MINOR) + "." +
+                                        std::to_string(TARLO_TEST_VERSION_PATCH) + ".0");
+    EXPECT_EQ(ProgramVersionText(), TARLO_TEST_VERSION_TEXT);
 }
 
 }  // namespace

@@ -298,41 +298,69 @@ TEST(DatedNotices, ReturnReminderAndUpdatePrompt)
 
 // ---- the first show's checks of the machine
 
-TEST(FirstShow, SmallScreenAndMissingPrinterAreWarnedAbout)
+TEST(FirstShow, OnlyAScreenBelow1024x768IsWarnedAbout)
 {
     struct Case {
         int width, height;
-        int printers;  // -1: the query is not given
-        bool screenWarning, printerWarning;
+        bool warned;
     };
-    for (const Case &c : std::vector<Case>{{1024, 768, 1, false, false},
-                                           {1023, 768, 1, true, false},
-                                           {1024, 767, 1, true, false},
-                                           {1920, 1040, 0, false, true},
-                                           {800, 600, 0, true, true},
-                                           {800, 600, -1, true, false}}) {
+    for (const Case &c : std::vector<Case>{{1024, 768, false},
+                                           {1366, 768, false},
+                                           {1920, 1080, false},
+                                           {1023, 768, true},
+                                           {1024, 767, true},
+                                           {1280, 720, true},
+                                           {800, 600, true}}) {
         StartedTree school(mkdemo::InstallType::School, 0);
         core::AppContext &ctx = *school.ctx;
         ctx.settings.MainInstallation = false;  // no return reminder
         ctx.years.ProductYearTitle = "TARLO 2011";
         ScriptedUserInterface ui;
         MainFormLogic logic(ctx, ui, [] { return dbf::Date::fromYmd(2011, 6, 10); });
-        FirstShowEnvironment environment{c.width, c.height, {}};
-        if (c.printers >= 0)
-            environment.anyPrinter = [&c] { return c.printers > 0; };
-        logic.FormShowCode(environment);
-        std::vector<std::string> expected;
-        if (c.screenWarning)
-            expected.push_back(screenTooSmallText(ctx));
-        if (c.printerWarning)
-            expected.push_back(noPrinterText());
+        logic.FormShowCode(FirstShowEnvironment{c.width, c.height});
         std::vector<std::string> shown;
         for (const ui::Message &m : ui.messages()) {
             EXPECT_EQ(m.kind, ui::MessageKind::Warning);
             shown.push_back(m.text);
         }
-        EXPECT_EQ(shown, expected) << c.width << "x" << c.height << " printers " << c.printers;
+        EXPECT_EQ(shown, c.warned ? std::vector<std::string>{screenTooSmallText(ctx)} : std::vector<std::string>{})
+            << c.width << "x" << c.height << ": no printer warning, whatever the machine has";
     }
+}
+
+TEST(FirstShow, TheMainWindowStaysInsideTheAvailableArea)
+{
+    struct Case {
+        const char *what;
+        WindowRect available, frame, placed;
+    };
+    const WindowRect small{0, 0, 1024, 728}, laptop{0, 0, 1366, 736}, wide{0, 27, 1920, 1053},
+        second{1920, 0, 1280, 1024};
+    for (const Case &c : std::vector<Case>{
+             {"1024x768, bottom panel: the first show's whole area", small, small, small},
+             {"1366x768: the design size is cut to the area", laptop, {0, 0, 1159, 859}, {0, 0, 1159, 736}},
+             {"1366x768: a window too wide and high", laptop, {-20, -20, 1500, 900}, laptop},
+             {"1920x1080, top panel: moved below the panel", wide, {100, 0, 1151, 800}, {100, 27, 1151, 800}},
+             {"1920x1080: dragged off the right and bottom edge", wide, {1500, 900, 800, 600}, {1120, 480, 800, 600}},
+             {"1920x1080: inside already, left alone", wide, {300, 200, 800, 600}, {300, 200, 800, 600}},
+             {"a second screen to the right", second, {1900, -5, 900, 700}, {1920, 0, 900, 700}}}) {
+        EXPECT_EQ(keepInside(c.available, c.frame), c.placed) << c.what;
+    }
+}
+
+TEST(StatusBar, NamesTheUserAndTheRoleAsTheAboutBoxDoes)
+{
+    StartedTree school(mkdemo::InstallType::School, 0);
+    core::AppContext &ctx = *school.ctx;
+    ctx.user.CurrentUserName = "HEAD";
+    ctx.user.CurrentUserForename = "Ann";
+    ctx.user.CurrentUserSurname = "Łucja-Nguyễn";
+    ctx.user.CurrentUserRole = "Administrator";
+    ctx.user.IsSystemManager = true;
+    EXPECT_EQ(userStatusText(ctx), "Logged in as Ann Łucja-Nguyễn (HEAD), TARLO role: System manager");
+    ctx.user.IsSystemManager = false;
+    ctx.user.CurrentUserRole = "Teacher";
+    EXPECT_EQ(userStatusText(ctx), "Logged in as Ann Łucja-Nguyễn (HEAD), TARLO role: Teacher");
 }
 
 TEST(FirstShow, WarningTextsStandAsWritten)
@@ -344,13 +372,6 @@ TEST(FirstShow, WarningTextsStandAsWritten)
               "use with your current settings is not supported and it will not be able to present data to you in "
               "the manner intended.  For these reasons, we strongly recommend that you adjust your screen properties "
               "to meet this minimum requirement.");
-    const std::string printer = noPrinterText();
-    EXPECT_EQ(printer.rfind("In order to display reports within TARLO's report previewer, you must have a default "
-                            "printer selected on this computer",
-                            0),
-              0u);
-    EXPECT_EQ(printer.find("Windows"), std::string::npos);
-    EXPECT_NE(printer.find("printer-driver-cups-pdf"), std::string::npos);
 }
 
 // ---- verbose crash logging
@@ -550,7 +571,7 @@ TEST(FirstActivation, NewsletterPromptOnlyForAnUndecidedUser)
     }
 }
 
-TEST(FirstActivation, UpdatePromptStoresTheDayItWasShownAndNeverDownloads)
+TEST(FirstActivation, UpdatePromptStoresTheDayOnlyWhenTheCheckRunsAndNeverDownloads)
 {
     struct Case {
         int daysSince;  // -1: never checked
@@ -572,7 +593,8 @@ TEST(FirstActivation, UpdatePromptStoresTheDayItWasShownAndNeverDownloads)
         a.run(ui);
         EXPECT_EQ(ui.messages().size(), c.messages) << c.daysSince;
         EXPECT_EQ(a.updatesRun, c.updatesRun) << c.daysSince;
-        EXPECT_EQ(a.lastUpdate().julian, (c.answer == Button::None ? last : a.today).julian) << c.daysSince;
+        // "No" promises the prompt again at the next start: its day is not stored.
+        EXPECT_EQ(a.lastUpdate().julian, (c.answer == Button::Yes ? a.today : last).julian) << c.daysSince;
         EXPECT_EQ(ui.answersLeft(), 0u);
     }
 }
@@ -649,6 +671,106 @@ TEST(FirstActivation, UnsentAnonymisedReturnIsOfferedButNotSent)
     core::OpenedTable log(a.ctx.dmAudit.taExportLog);
     log->last();
     EXPECT_FALSE(log->field("SENT").asLogical()) << "nothing was sent";
+}
+
+TEST(FirstActivation, OnlyTheNewestAnonymisedReturnOfTheYearIsOffered)
+{
+    struct Row {
+        int daysAgo;
+        bool sent;
+        const char *file;
+    };
+    struct Case {
+        const char *what;
+        std::vector<Row> rows;
+        const char *offered;  // the file named in the question; nullptr: no question
+    };
+    for (const Case &c : std::vector<Case>{
+             {"older unsent, newer sent", {{3, false, "old.zip"}, {1, true, "new.zip"}}, nullptr},
+             {"newer unsent after an older sent", {{1, false, "new.zip"}, {3, true, "old.zip"}}, "new.zip"},
+             {"both unsent", {{3, false, "old.zip"}, {1, false, "new.zip"}}, "new.zip"},
+             {"last year's unsent row does not count", {{1, true, "new.zip"}, {-1, false, "other.zip"}}, nullptr}}) {
+        Activation a;
+        setUserFlags(a.ctx, "ADMIN", true, false);
+        a.ctx.settings.KsAraDate = dbf::Date::fromYmd(2011, 5, 1);
+        {
+            core::OpenedTable log(a.ctx.dmAudit.taExportLog);
+            for (const Row &r : c.rows) {
+                const std::string file = a.tree.box.at("out") + "/" + r.file;
+                writeBytes(file, "zip");
+                // A negative age marks a row of the year before, made on the same day.
+                const int age = r.daysAgo < 0 ? 2 : r.daysAgo;
+                const std::string year = r.daysAgo < 0 ? a.ctx.years.PreviousYear : a.ctx.years.CurrentYear;
+                log->append();
+                log->setField("YEAR", dbf::Value::text(year));
+                log->setField("EXPORTTYPE", dbf::Value::text("ANON"));
+                log->setField("TIMESTAMP",
+                              dbf::Value::number(a.today.julian - age - dbf::Date::fromYmd(1899, 12, 30).julian));
+                log->setField("FILENAME", dbf::Value::text(file));
+                log->setField("SENT", dbf::Value::logical(r.sent));
+                log->post();
+            }
+        }
+        ScriptedUserInterface ui;
+        if (c.offered)
+            ui.answer(Button::No);
+        a.run(ui);
+        if (!c.offered) {
+            EXPECT_TRUE(ui.messages().empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(ui.messages().size(), 2u) << c.what;
+        EXPECT_NE(ui.messages()[0].text.find("Filename: " + a.tree.box.at("out") + "/" + c.offered + "\r"),
+                  std::string::npos)
+            << c.what;
+    }
+}
+
+TEST(FirstShow, AnErrorEndsTheProgramWithTheStartUpMessage)
+{
+    StartedTree school(mkdemo::InstallType::School, 0);
+    core::AppContext &ctx = *school.ctx;
+    const std::string pupils = ctx.dmPupilData.taPupils.filePath();
+    writeBytes(pupils, "not a table");
+    ScriptedUserInterface ui;
+    MainFormLogic logic(ctx, ui, [] { return dbf::Date::fromYmd(2011, 6, 10); });
+    EXPECT_FALSE(logic.FormShow().has_value());
+    ASSERT_EQ(ui.messages().size(), 1u);
+    const std::string &text = ui.lastMessage().text;
+    EXPECT_EQ(ui.lastMessage().kind, ui::MessageKind::Error);
+    EXPECT_TRUE(text.starts_with("An error has occured during TARLO's start-up procedure.\r\rPlease make a note of "
+                                 "the error message displayed below and contact your support provider for advice."))
+        << text;
+    EXPECT_TRUE(text.ends_with("\r\rTARLO will now terminate.")) << text;
+}
+
+TEST(MenuRules, ASchoolWithNoPupilsOnRollLastYearIsStillInItsFirstYear)
+{
+    struct Case {
+        const char *what;
+        int firstUseBack;     // YearOfFirstUse = SystemYear - this
+        bool otherSchool;     // last year's pupils belong to another school number
+        bool earlierYear;     // running as the year before
+        bool moved;
+    };
+    for (const Case &c : std::vector<Case>{{"pupils on roll last year", 1, false, false, false},
+                                           {"none of this school's on roll", 1, true, false, true},
+                                           {"first use two years ago", 2, true, false, false},
+                                           {"running as an earlier year", 1, true, true, false}}) {
+        StartedTree tree(mkdemo::InstallType::School, 20);
+        ASSERT_TRUE(tree.started);
+        core::AppContext &ctx = *tree.ctx;
+        const int system = std::atoi(ctx.years.SystemYear.c_str());
+        ctx.settings.YearOfFirstUse = system - c.firstUseBack;
+        if (c.otherSchool)
+            ctx.installation.SchoolNumber = "9990000";
+        if (c.earlierYear)
+            ctx.years.EffectiveYear = std::to_string(system - 1);
+        ScriptedUserInterface ui;
+        MainFormLogic logic(ctx, ui);
+        logic.ConfigureMainMenus();
+        EXPECT_EQ(ctx.settings.YearOfFirstUse, c.moved ? system : system - c.firstUseBack) << c.what;
+    }
 }
 
 TEST(FirstActivation, WelcomeNoticeWhileTheCurrentYearHasNoPupils)
@@ -889,6 +1011,7 @@ TEST(WebPages, OpenWebPageExplainsWhatWentWrong)
         }
         ASSERT_EQ(ui.messages().size(), 1u);
         EXPECT_EQ(ui.lastMessage().text.rfind(c.messageStart, 0), 0u) << ui.lastMessage().text;
+        EXPECT_EQ(ui.lastMessage().text.find("[TARLO]"), std::string::npos) << "no settings syntax at the user";
         if (!c.address.empty()) {
             EXPECT_TRUE(ui.lastMessage().text.ends_with("\r\r" + c.address)) << "the user can copy the address";
         }

@@ -7,7 +7,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
 #include "shell/app/ProgramActions.h"
 #include "shell/login/Login.h"
@@ -20,6 +22,7 @@ namespace tarlo::shell::test {
 namespace {
 
 using ::tarlo::test::ScriptedUserInterface;
+using ui::Button;
 
 QApplication &app()
 {
@@ -114,6 +117,46 @@ TEST(MainWindow, HandlersRegisteredByFeaturesAreReachedFromTheMenu)
     EXPECT_TRUE(actions->hasHandler("acUsers"));
 }
 
+TEST(MainWindow, ReindexRunsInItsFrameAndRefillsTheSchoolGroupLists)
+{
+    app();
+    StartedSchool school;
+    ASSERT_TRUE(school.started);
+    core::AppContext &ctx = *school.ctx;
+    ScriptedUserInterface &ui = school.ui;
+    LoginSession session;
+    NoHost host;
+    const auto actions = makeProgramActions(ctx, ui, session, host, [] { return nullptr; });
+    const auto keyStages = ctx.lookups.SchoolKeyStages;
+    const auto ncYears = ctx.lookups.SchoolNcYears;
+    const auto classes = ctx.lookups.SchoolClasses;
+    ASSERT_FALSE(classes.empty());
+    ctx.lookups.SchoolKeyStages.clear();
+    ctx.lookups.SchoolNcYears.clear();
+    ctx.lookups.SchoolClasses.clear();
+    // Damage an index: the reindex must rebuild it from its table.
+    const std::string pupilsIndex = school.box.at("tree") + "/Data/PPD/Pupils.nsx";
+    ASSERT_TRUE(fs::exists(pupilsIndex));
+    fs::remove(pupilsIndex);
+    {
+        TfmTarloMainForm window(ctx, ui, *actions, "2.6.0.0");
+        window.show();
+        QApplication::processEvents();
+        const std::size_t before = ui.messages().size();
+        ui.answer(Button::Yes);  // exclusive use
+        window.action("acReindex")->trigger();
+        ASSERT_EQ(ui.messages().size(), before + 2) << ui.lastMessage().text;
+        EXPECT_TRUE(ui.messages()[before].text.starts_with("This operation requires exclusive use of TARLO"));
+        EXPECT_EQ(ui.lastMessage().text, "Re-indexing of TARLO database files is complete.");
+        window.close();
+    }
+    EXPECT_EQ(ctx.lookups.SchoolKeyStages, keyStages);
+    EXPECT_EQ(ctx.lookups.SchoolNcYears, ncYears);
+    EXPECT_EQ(ctx.lookups.SchoolClasses, classes);
+    EXPECT_FALSE(ctx.dmPupilData.taLookupLists.isOpen()) << "the frame closes every module";
+    EXPECT_EQ(ctx.audit.CurrentAuditMethod, core::AUD_Undefined);
+}
+
 TEST(MainWindow, ShowsTheRulesAndNamesWhatIsNotAvailable)
 {
     app();
@@ -129,6 +172,17 @@ TEST(MainWindow, ShowsTheRulesAndNamesWhatIsNotAvailable)
     window.show();
     QApplication::processEvents();
     EXPECT_EQ(window.windowTitle().toStdString(), applicationTitle(ctx));
+    EXPECT_EQ(window.userLabel()->text().toStdString(), userStatusText(ctx));
+    EXPECT_TRUE(window.userLabel()->isVisible()) << "the status bar names the user";
+    const QRect area = window.screen()->availableGeometry();
+    EXPECT_EQ(window.frameGeometry(), area) << "the first show fills the available area";
+    window.resize(area.width() + 300, area.height() + 200);
+    QApplication::processEvents();
+    EXPECT_TRUE(area.contains(window.frameGeometry())) << "resized, it stays inside the area";
+    window.resize(area.width() - 100, area.height() - 80);
+    QApplication::processEvents();
+    EXPECT_EQ(window.size(), area.size() - QSize(100, 80)) << "the user may make it smaller";
+    window.setGeometry(area);
     EXPECT_EQ(window.logic().PupilDataState, 0);
     EXPECT_TRUE(window.action("acBrowse")->isVisible());
     EXPECT_FALSE(window.action("acUsers")->isVisible());
@@ -178,28 +232,41 @@ TEST(WelcomeWindow, FirstActivationNoticeClosesOnlyOnceTickedAndOpensTheGuidance
     EXPECT_EQ(opened, 1) << "outside the first activation it opens nothing";
 }
 
-TEST(NewsletterWindow, StaysOpenUntilAChoiceIsSaved)
+TEST(NewsletterWindow, ContinueNeedsAChoiceEscapeLeavesTheRecordAsItIs)
 {
     app();
     std::vector<NewsletterChoice> offered;
-    TfmNewsletterSubscriptionDialog window([&](NewsletterChoice c) {
+    const auto save = [&](NewsletterChoice c) {
         offered.push_back(c);
         return c != NewsletterChoice::None;
-    });
+    };
+    TfmNewsletterSubscriptionDialog window(save);
     window.show();
-    window.reject();  // Escape runs Continue
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_FALSE(window.close());
-    EXPECT_TRUE(window.isVisible());
     const auto radios = window.findChildren<QRadioButton *>();
     ASSERT_EQ(radios.size(), 4);
     for (const QRadioButton *r : radios)
         EXPECT_FALSE(r->isChecked()) << "none selected at first";
-    radios.at(2)->setChecked(true);  // "Remind me next time I start TARLO"
-    EXPECT_TRUE(window.close());
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(offered, (std::vector<NewsletterChoice>{NewsletterChoice::None, NewsletterChoice::None,
-                                                      NewsletterChoice::RemindMe}));
+    QPushButton *go = window.findChild<QPushButton *>();
+    ASSERT_NE(go, nullptr);
+    go->click();
+    EXPECT_TRUE(window.isVisible()) << "Continue without a choice: the error is shown and the prompt stays";
+    radios.at(3)->setChecked(true);  // "I don't want to subscribe; please don't ask me again"
+    EXPECT_TRUE(window.close()) << "the close box saves the choice made";
+    EXPECT_EQ(offered, (std::vector<NewsletterChoice>{NewsletterChoice::None, NewsletterChoice::Never}));
+
+    // Escape or the close box with nothing chosen: closed, nothing saved, no error box.
+    for (const bool escape : {true, false}) {
+        offered.clear();
+        TfmNewsletterSubscriptionDialog undecided(save);
+        undecided.show();
+        if (escape)
+            undecided.reject();
+        else
+            EXPECT_TRUE(undecided.close());
+        EXPECT_FALSE(undecided.isVisible());
+        EXPECT_EQ(undecided.result(), QDialog::Rejected);
+        EXPECT_TRUE(offered.empty()) << (escape ? "Escape" : "close box");
+    }
 }
 
 }  // namespace
