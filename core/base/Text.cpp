@@ -1,5 +1,7 @@
 #include "core/base/Text.h"
 
+#include <charconv>
+
 #include "core/dbf/expr/Expression.h"
 
 namespace tarlo::core {
@@ -28,6 +30,13 @@ std::string padLeft(std::string_view s, std::size_t width)
 std::string padRight(std::string_view s, std::size_t width)
 {
     return s.size() >= width ? std::string(s) : std::string(s) + std::string(width - s.size(), ' ');
+}
+
+int integerOf(std::string_view s)
+{
+    int n = 0;
+    std::from_chars(s.data(), s.data() + s.size(), n);
+    return n;
 }
 
 }  // namespace tarlo::core

@@ -59,6 +59,8 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // Blanks added on the left (right-aligned) or right (left-aligned) up to `width` bytes; a
 // longer text is returned unchanged.
 std::string padLeft(std::string_view s, std::size_t width);
+// The integer a text begins with ("2011", "-3x"); 0 when it begins with none.
+int integerOf(std::string_view s);
 std::string padRight(std::string_view s, std::size_t width);
 
 }  // namespace tarlo::core

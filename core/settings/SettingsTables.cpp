@@ -18,13 +18,6 @@ namespace {
 
 using ui::MessageKind;
 
-int numberOf(std::string_view text)
-{
-    int n = 0;
-    std::from_chars(text.data(), text.data() + text.size(), n);
-    return n;
-}
-
 // Virtual schools are stored as "Virtual ..." and shown as the kind of school they stand for.
 void readSchoolType(core::AppContext &ctx, const std::string &stored)
 {
@@ -93,7 +86,7 @@ void readSystemSettings(core::AppContext &ctx)
     if (ctx.settings.TransferDestination.empty())
         ctx.settings.TransferDestination = ctx.installation.LaNumber + "LLLL";
 
-    ctx.settings.SystemYearNumber = numberOf(ctx.years.SystemYear);
+    ctx.settings.SystemYearNumber = integerOf(ctx.years.SystemYear);
     if (ctx.settings.SupportHelpLine.empty() && ctx.settings.SupportHelpTech.empty() &&
         ctx.settings.SupportHelpOper.empty())
         ctx.settings.SupportHelpLine = kBuiltInSupportText;
@@ -118,12 +111,10 @@ void readSiteSettings(core::AppContext &ctx)
     ctx.settings.SiteTargets1 = logicalField(*t, "TARGETS1");
     ctx.settings.SiteTargets2 = logicalField(*t, "TARGETS2");
     ctx.settings.LowHistoryYear = trimmedText(*t, "LOWHISTYR");
-    const std::string laExport = fieldText(*t, "LA_EXP_DIR");
-    ctx.folders.LaExportFolder =
-        laExport.empty() || laExport == "Outbox\\" ? ctx.folders.DataDirectory + "/Outbox" : laExport;
+    ctx.folders.LaExportFolder = laExportFolderOf(ctx, fieldText(*t, "LA_EXP_DIR"));
     ctx.folders.ImportFolder = fieldText(*t, "IMP_DIR");
     ctx.folders.ExportFolder = fieldText(*t, "EXP_DIR");
-    ctx.settings.YearOfFirstUse = numberOf(trimmedText(*t, "YROF1STUSE"));
+    ctx.settings.YearOfFirstUse = integerOf(trimmedText(*t, "YROF1STUSE"));
     ctx.settings.DefinitiveSourceName = logicalField(*t, "PIVATS")       ? "PIVATS"
                                         : logicalField(*t, "BSQUARED")   ? "B Squared"
                                         : logicalField(*t, "BAREONLINE") ? "BAREonline"
@@ -157,12 +148,7 @@ void ReadSettingsTables(core::AppContext &ctx, ui::UserInterface &ui)
     readSiteSettings(ctx);
     readLocalSettings(ctx);
 
-    ctx.targets.CurrentTargetsOn = ctx.settings.SystemTargets1 && ctx.settings.SiteTargets1;
-    ctx.targets.YearAheadTargetsOn = ctx.settings.SystemTargets2 && ctx.settings.SiteTargets2;
-    ctx.targets.ExportTargets1 = ctx.targets.CurrentTargetsOn && ctx.settings.ExportTargetsSetting;
-    ctx.targets.ExportTargets2 = ctx.targets.YearAheadTargetsOn && ctx.settings.ExportTargetsSetting;
-    ctx.targets.AutoTargets1On = ctx.settings.SystemAutoTargets && ctx.settings.SiteAutoTargets1;
-    ctx.targets.AutoTargets2On = ctx.settings.SystemAutoTargets && ctx.settings.SiteAutoTargets2;
+    DeriveTargetSwitches(ctx);
 
     if (!ctx.installation.LaModule) {
         OpenedTable schools(ctx.dmLookup.taSchools);
@@ -172,6 +158,21 @@ void ReadSettingsTables(core::AppContext &ctx, ui::UserInterface &ui)
         else
             ui.inform(MessageKind::Error, "Invalid DfE Number");
     }
+}
+
+void DeriveTargetSwitches(core::AppContext &ctx)
+{
+    ctx.targets.CurrentTargetsOn = ctx.settings.SystemTargets1 && ctx.settings.SiteTargets1;
+    ctx.targets.YearAheadTargetsOn = ctx.settings.SystemTargets2 && ctx.settings.SiteTargets2;
+    ctx.targets.ExportTargets1 = ctx.targets.CurrentTargetsOn && ctx.settings.ExportTargetsSetting;
+    ctx.targets.ExportTargets2 = ctx.targets.YearAheadTargetsOn && ctx.settings.ExportTargetsSetting;
+    ctx.targets.AutoTargets1On = ctx.settings.SystemAutoTargets && ctx.settings.SiteAutoTargets1;
+    ctx.targets.AutoTargets2On = ctx.settings.SystemAutoTargets && ctx.settings.SiteAutoTargets2;
+}
+
+std::string laExportFolderOf(const core::AppContext &ctx, const std::string &stored)
+{
+    return stored.empty() || stored == "Outbox\\" ? ctx.folders.DataDirectory + "/Outbox" : stored;
 }
 
 void ReadAnonymisedReturnState(core::AppContext &ctx)

@@ -3,6 +3,8 @@
 // corrections; the school's name; the anonymised-return state of the current year; and the
 // restore-point kinds.
 
+#include <string>
+
 namespace tarlo::core {
 class AppContext;
 }
@@ -20,6 +22,13 @@ extern const char *const kBuiltInSupportText;
 // derived target switches and, at a school, the school's name from Schools.dbf ("Invalid DfE
 // Number" when it is not there; start-up goes on).
 void ReadSettingsTables(core::AppContext &ctx, ui::UserInterface &ui);
+
+// CurrentTargetsOn, YearAheadTargetsOn, the export and automatic-target switches from the
+// installation's and the school's target settings.
+void DeriveTargetSwitches(core::AppContext &ctx);
+
+// LaExportFolder from the stored LA_EXP_DIR: the data tree's Outbox when none is stored.
+std::string laExportFolderOf(const core::AppContext &ctx, const std::string &stored);
 
 // AnonExportDone and AnonExportTime from ExportLog.dbf, once the effective year is bound.
 void ReadAnonymisedReturnState(core::AppContext &ctx);

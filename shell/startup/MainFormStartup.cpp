@@ -8,6 +8,7 @@
 #include "core/dbf/os/File.h"
 #include "core/ui/UserInterface.h"
 #include "shell/startup/CrashReport.h"
+#include "core/lookups/ContextYearView.h"
 #include "core/lookups/LookupListBuilder.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/lookups/ListLoaders.h"
@@ -24,45 +25,12 @@ using ui::MessageKind;
 
 } // namespace
 
-// The school's group lists are refilled whenever the effective year is bound, main window or
-// not; everything else goes to the main window once there is one.
-class MainFormStartup::StartupYearView : public core::YearView {
-public:
-    StartupYearView(core::AppContext &ctx, core::YearView *window) : ctx_(ctx), window_(window) {}
-
-    void setYearBanners(bool visible, const std::string &text) override
-    {
-        if (window_)
-            window_->setYearBanners(visible, text);
-    }
-    void LoadSchoolGroupLists(bool keyStages, bool ncYears, bool classes) override
-    {
-        core::LoadSchoolGroupLists(ctx_, keyStages, ncYears, classes);
-        if (window_)
-            window_->LoadSchoolGroupLists(keyStages, ncYears, classes);
-    }
-    void UpdateApplicationTitle() override
-    {
-        if (window_)
-            window_->UpdateApplicationTitle();
-    }
-    void recreateProgressGraphOptions() override
-    {
-        if (window_)
-            window_->recreateProgressGraphOptions();
-    }
-
-private:
-    core::AppContext &ctx_;
-    core::YearView *window_;
-};
-
 MainFormStartup::MainFormStartup(core::AppContext &ctx, ui::UserInterface &ui, StartupOptions options)
     : ctx_(ctx), ui_(ui), options_(std::move(options))
 {
     if (options_.runningVersion.empty())
         options_.runningVersion = core::ProgramVersionText();
-    yearView_ = std::make_unique<StartupYearView>(ctx_, options_.yearView);
+    yearView_ = std::make_unique<core::ContextYearView>(ctx_, options_.yearView);
 }
 
 MainFormStartup::~MainFormStartup() = default;

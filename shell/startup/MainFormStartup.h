@@ -15,6 +15,7 @@ namespace tarlo::core {
 class AppContext;
 class AuditTrail;
 class PupilDataHandlers;
+class ContextYearView;
 class YearView;
 } // namespace tarlo::core
 
@@ -65,12 +66,10 @@ public:
     static std::string startupErrorText(const std::string &cause);
 
 private:
-    class StartupYearView;
-
     core::AppContext &ctx_;
     ui::UserInterface &ui_;
     StartupOptions options_;
-    std::unique_ptr<StartupYearView> yearView_;
+    std::unique_ptr<core::ContextYearView> yearView_;
     std::unique_ptr<core::AuditTrail> audit_;
     std::unique_ptr<core::PupilDataHandlers> pupilData_;
     std::string startupError_;
