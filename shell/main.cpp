@@ -66,6 +66,11 @@ int main(int argc, char **argv)
     features.opener = &opener;
     features.mail = &mail;
     features.version = QCoreApplication::applicationVersion().toStdString();
+    features.yearView = [&mainWindow] { return dynamic_cast<core::YearView *>(mainWindow); };
+    features.configureMainMenus = [&mainWindow] {
+        if (auto *window = dynamic_cast<shell::TfmTarloMainForm *>(mainWindow))
+            window->ConfigureMainMenus();
+    };
     features.terminate = [&mainWindow] {
         if (mainWindow)
             mainWindow->close();

@@ -6,6 +6,7 @@
 #include "core/ui/UserInterface.h"
 #include "diagnostics/DiagnosticsActions.h"
 #include "help/HelpActions.h"
+#include "setup/SetupActions.h"
 #include "shell/actions/StandardActions.h"
 #include "shell/login/Login.h"
 #include "update/UpdateActions.h"
@@ -46,6 +47,12 @@ std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::Us
     accounts.clock = [&host] { return host.now(); };
     accounts.parent = parent;
     users::registerUserAccountActions(*actions, ctx, ui, std::move(accounts));
+
+    setup::SetupWindows settings;
+    settings.parent = parent;
+    settings.yearView = features.yearView;
+    settings.configureMainMenus = features.configureMainMenus;
+    setup::registerSetupActions(*actions, ctx, ui, std::move(settings));
 
     if (features.help && features.opener)
         help::registerHelpActions(*actions, ctx, ui, *features.help, *features.opener);

@@ -14,6 +14,7 @@ class QWidget;
 namespace tarlo::core {
 class DesktopOpener;
 class MailComposer;
+class YearView;
 }
 namespace tarlo::help {
 class QtHelpSystem;
@@ -32,6 +33,8 @@ struct FeatureServices {
     core::MailComposer *mail = nullptr;
     std::string version;              // the running program's
     std::function<void()> terminate;  // ends the program (a manual update started, an unreadable data folder)
+    std::function<core::YearView *()> yearView;  // the main window's, once it exists
+    std::function<void()> configureMainMenus;     // the main window's `ConfigureMainMenus`
 };
 
 // `parent` gives the window the features' windows open over (the main window once it exists).

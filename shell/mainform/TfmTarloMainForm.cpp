@@ -117,6 +117,18 @@ TfmTarloMainForm::TfmTarloMainForm(core::AppContext &ctx, ui::UserInterface &ui,
     pal.setColor(QPalette::Window, QColor(218, 233, 254));
     panel->setPalette(pal);
     auto *inner = new QVBoxLayout(panel);
+    for (QLabel **banner : {&lblYearBannerTop_, &lblYearBannerBottom_}) {
+        *banner = new QLabel(panel);
+        (*banner)->setAlignment(Qt::AlignCenter);
+        (*banner)->setFixedHeight(79);
+        QFont font = (*banner)->font();
+        font.setPixelSize(37);
+        (*banner)->setFont(font);
+        (*banner)->hide();
+    }
+    lblYearBannerTop_->setObjectName(QStringLiteral("lblYearBannerTop"));
+    lblYearBannerBottom_->setObjectName(QStringLiteral("lblYearBannerBottom"));
+    inner->addWidget(lblYearBannerTop_);
     inner->addStretch();
     lblSystemStatus_ = new QLabel(panel);
     lblSystemStatus_->setObjectName(QStringLiteral("lblSystemStatus"));
@@ -133,10 +145,12 @@ TfmTarloMainForm::TfmTarloMainForm(core::AppContext &ctx, ui::UserInterface &ui,
     inner->addSpacing(16);
     inner->addWidget(btSystemStatusInfo_, 0, Qt::AlignHCenter);
     inner->addStretch();
+    inner->addWidget(lblYearBannerBottom_);
     column->addWidget(panel, 1);
     setCentralWidget(central);
     lblSystemStatus_->hide();
     btSystemStatusInfo_->hide();
+    setYearBanners(ctx_.years.RunningAsEarlierYear, core::yearBannerText(ctx_.years.EffectiveYear));
     // The status bar shows the hint of the menu item under the mouse, and always who is logged in.
     lblUser_ = new QLabel(this);
     lblUser_->setObjectName(QStringLiteral("lblCurrentUser"));
@@ -286,6 +300,14 @@ void TfmTarloMainForm::UpdateApplicationTitle()
     const QString title = qt::toQString(applicationTitle(ctx_));
     qt::setApplicationTitle(title);
     setWindowTitle(title);
+}
+
+void TfmTarloMainForm::setYearBanners(bool visible, const std::string &text)
+{
+    for (QLabel *banner : {lblYearBannerTop_, lblYearBannerBottom_}) {
+        banner->setText(q(text));
+        banner->setVisible(visible);
+    }
 }
 
 void TfmTarloMainForm::registerWindowActions()

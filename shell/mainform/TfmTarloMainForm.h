@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 
+#include "core/conversions/EffectiveYear.h"
 #include "shell/actions/ActionRegistry.h"
 #include "shell/mainform/MainActions.h"
 #include "shell/mainform/MainFormLogic.h"
@@ -20,7 +21,7 @@ class QToolBar;
 
 namespace tarlo::shell {
 
-class TfmTarloMainForm : public QMainWindow {
+class TfmTarloMainForm : public QMainWindow, public core::YearView {
     Q_OBJECT
 public:
     // Every menu item runs its action through `actions`; the window gives it its own handlers
@@ -35,11 +36,19 @@ public:
     QWidget *toolBarContainer() const { return paToolBarContainerMain_; }
     QLabel *statusLabel() const { return lblSystemStatus_; }
     QLabel *userLabel() const { return lblUser_; }
+    QLabel *yearBannerTop() const { return lblYearBannerTop_; }
+    QLabel *yearBannerBottom() const { return lblYearBannerBottom_; }
 
     // Applies the menu rules and refreshes the banner and title.
     void ConfigureMainMenus();
     void UpdateSystemStatusBanner();
-    void UpdateApplicationTitle();
+    void UpdateApplicationTitle() override;
+
+    // What the window shows of the effective year.
+    void setYearBanners(bool visible, const std::string &text) override;
+    // The window keeps no group lists and no graph options of its own yet.
+    void LoadSchoolGroupLists(bool, bool, bool) override {}
+    void recreateProgressGraphOptions() override {}
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -66,6 +75,8 @@ private:
     std::map<std::string, QMenu *, std::less<>> menus_;
     QWidget *paToolBarContainerMain_ = nullptr;
     QToolBar *ActionToolBar1_ = nullptr;
+    QLabel *lblYearBannerTop_ = nullptr;
+    QLabel *lblYearBannerBottom_ = nullptr;
     QLabel *lblSystemStatus_ = nullptr;
     QPushButton *btSystemStatusInfo_ = nullptr;
     QLabel *lblUser_ = nullptr;

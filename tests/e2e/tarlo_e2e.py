@@ -4,6 +4,8 @@
   1. On a School demo tree with demo accounts: log in as MANAGER, reach the main window titled
      "TARLO 2011 - Brookfield Special School, DfE 9991234", open the File menu, exit by its Exit item.
   2. On a new tree (no accounts): create the first System manager, then leave at the login.
+  3. On a School demo tree: log in as MANAGER, run as TARLO 2010 through Options | Set TARLO
+     'effective year' (the title follows), and back to TARLO 2011.
 
 Screenshots of each step go to the --out folder. Exit status 0 when every step passed.
 
@@ -252,6 +254,73 @@ def log_in_and_exit(screen, args, work):
         tarlo.kill()
 
 
+def dismiss_first_activation(screen, tarlo, main):
+    """First activation may ask or tell things (newsletter, updates, welcome): answer each with its
+    cancel key."""
+    deadline = time.monotonic() + 20
+    quiet_since = time.monotonic()
+    while time.monotonic() < deadline and time.monotonic() - quiet_since < 3:
+        others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main]
+        if not others:
+            time.sleep(0.3)
+            continue
+        w, _ = others[-1]
+        screen.focus(w)
+        screen.key("Escape")
+        quiet_since = time.monotonic()
+
+
+def choose_effective_year(screen, tarlo, main, downs, title, shot):
+    """Options | Set TARLO 'effective year' (the menu's last item), `downs` entries down the list, OK."""
+    screen.focus(main)
+    screen.key("alt+o")
+    time.sleep(0.7)
+    screen.key("Up", "Return")
+    dialog, _ = screen.wait_for(tarlo.pid, "the year dialog", lambda w, name: name == "Select TARLO year",
+                                tarlo.process)
+    screen.focus(dialog)
+    for _ in range(downs):
+        screen.key("Down")
+    time.sleep(0.3)
+    screen.shot(shot)
+    screen.key("Return")  # OK
+    screen.wait_for(tarlo.pid, f'the main window "{title}"', lambda w, name: name == title, tarlo.process)
+
+
+def run_as_earlier_year(screen, args, work):
+    print("== demo tree with accounts: run as TARLO 2010 and back")
+    tree = os.path.join(work, "earlier")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "30"], check=True,
+                   stdout=subprocess.DEVNULL)
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home3"))
+    try:
+        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+        screen.focus(login)
+        screen.type("MANAGER")
+        screen.key("Tab")
+        screen.type(DEMO_PASSWORD)
+        screen.key("Return")
+        main, _ = screen.wait_for(tarlo.pid, f'the main window "{MAIN_TITLE}"',
+                                  lambda w, name: name == MAIN_TITLE, tarlo.process)
+        dismiss_first_activation(screen, tarlo, main)
+        earlier = MAIN_TITLE.replace("TARLO 2011", "TARLO 2010")
+        choose_effective_year(screen, tarlo, main, 1, earlier, "year-dialog-2010")
+        time.sleep(0.5)
+        screen.shot("running-as-2010")
+        choose_effective_year(screen, tarlo, main, 0, MAIN_TITLE, "year-dialog-back")
+        screen.shot("running-as-2011")
+        screen.focus(main)
+        screen.key("alt+f")
+        time.sleep(0.7)
+        screen.key("x")
+        code = tarlo.wait()
+        if code != 0:
+            raise Failure(f"Tarlo ended with exit code {code}")
+        print("  ran as TARLO 2010 and back")
+    finally:
+        tarlo.kill()
+
+
 def users_rows(args, tree):
     path = os.path.join(tree, "Data", "SET", "USERS.DBF")
     if not os.path.exists(path):
@@ -333,10 +402,11 @@ def main():
     try:
         log_in_and_exit(screen, args, work)
         create_first_manager(screen, args, work)
+        run_as_earlier_year(screen, args, work)
     except Failure as e:
         screen.shot("failure")
         print(f"FAILED: {e}", file=sys.stderr)
-        for log in ("home1", "home2"):
+        for log in ("home1", "home2", "home3"):
             path = os.path.join(work, log, "tarlo.log")
             if os.path.exists(path):
                 print(f"--- {path}\n" + open(path, errors="replace").read(), file=sys.stderr)

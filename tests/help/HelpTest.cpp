@@ -204,7 +204,7 @@ std::set<int> contextsInSource()
     const std::regex function(R"re(helpContext\(\)\s*(?:const\s*)?\{\s*return\s*([^;]+);)re");
     const std::regex number(R"(\b\d{3,5}\b)");
     for (const char *folder :
-         {"shell", "users", "audithistory", "core", "help", "update", "diagnostics", "platform"}) {
+         {"shell", "users", "audithistory", "core", "help", "update", "diagnostics", "platform", "setup"}) {
         const fs::path root = fs::path(TARLO_SOURCE_DIR) / folder;
         if (!fs::exists(root))
             continue;
