@@ -194,6 +194,36 @@ def unnamed_dialog(screen, pid, process, what):
     return screen.wait_for(pid, what, is_login, process)
 
 
+def log_in_as_manager(screen, login):
+    screen.focus(login)
+    screen.type("MANAGER")
+    screen.key("Tab")
+    screen.type(DEMO_PASSWORD)
+    screen.key("Return")
+
+
+def dismiss_first_activation(screen, tarlo, main, shots=False):
+    """First activation may ask or tell things (newsletter, updates, welcome): answer each with its
+    cancel key and go on."""
+    deadline = time.monotonic() + 20
+    quiet_since = time.monotonic()
+    while time.monotonic() < deadline and time.monotonic() - quiet_since < 3:
+        others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main]
+        if not others:
+            time.sleep(0.3)
+            continue
+        w, name = others[-1]
+        if name == "Error":
+            screen.shot("first-activation-error")
+            raise Failure("an error box came up after the login")
+        if shots:
+            screen.shot("first-activation-" + re.sub(r"[^A-Za-z0-9]+", "-", name or "dialog").strip("-")[:40])
+            print(f"  closing {name!r}")
+        screen.focus(w)
+        screen.key("Escape")
+        quiet_since = time.monotonic()
+
+
 def log_in_and_exit(screen, args, work):
     print("== demo tree with accounts: log in as MANAGER, open a menu, exit")
     tree = os.path.join(work, "school")
@@ -203,32 +233,11 @@ def log_in_and_exit(screen, args, work):
         login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
         time.sleep(0.5)
         screen.shot("login")
-        screen.focus(login)
-        screen.type("MANAGER")
-        screen.key("Tab")
-        screen.type(DEMO_PASSWORD)
-        screen.key("Return")
+        log_in_as_manager(screen, login)
 
         main, _ = screen.wait_for(tarlo.pid, f'the main window "{MAIN_TITLE}"',
                                   lambda w, name: name == MAIN_TITLE, tarlo.process)
-        # First activation may ask or tell things (newsletter, updates, welcome): answer each with
-        # its cancel key and go on.
-        deadline = time.monotonic() + 20
-        quiet_since = time.monotonic()
-        while time.monotonic() < deadline and time.monotonic() - quiet_since < 3:
-            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main]
-            if not others:
-                time.sleep(0.3)
-                continue
-            w, name = others[-1]
-            if name == "Error":
-                screen.shot("first-activation-error")
-                raise Failure("an error box came up after the login")
-            screen.shot("first-activation-" + re.sub(r"[^A-Za-z0-9]+", "-", name or "dialog").strip("-")[:40])
-            print(f"  closing {name!r}")
-            screen.focus(w)
-            screen.key("Escape")
-            quiet_since = time.monotonic()
+        dismiss_first_activation(screen, tarlo, main, shots=True)
         screen.shot("main-window")
         # No window manager runs here, so the available area is the whole screen.
         geometry = screen.xdotool("getwindowgeometry", main)
@@ -252,22 +261,6 @@ def log_in_and_exit(screen, args, work):
         print("  logged in, opened the File menu, exited")
     finally:
         tarlo.kill()
-
-
-def dismiss_first_activation(screen, tarlo, main):
-    """First activation may ask or tell things (newsletter, updates, welcome): answer each with its
-    cancel key."""
-    deadline = time.monotonic() + 20
-    quiet_since = time.monotonic()
-    while time.monotonic() < deadline and time.monotonic() - quiet_since < 3:
-        others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main]
-        if not others:
-            time.sleep(0.3)
-            continue
-        w, _ = others[-1]
-        screen.focus(w)
-        screen.key("Escape")
-        quiet_since = time.monotonic()
 
 
 def choose_effective_year(screen, tarlo, main, downs, title, shot):
@@ -295,11 +288,7 @@ def run_as_earlier_year(screen, args, work):
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home3"))
     try:
         login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
-        screen.focus(login)
-        screen.type("MANAGER")
-        screen.key("Tab")
-        screen.type(DEMO_PASSWORD)
-        screen.key("Return")
+        log_in_as_manager(screen, login)
         main, _ = screen.wait_for(tarlo.pid, f'the main window "{MAIN_TITLE}"',
                                   lambda w, name: name == MAIN_TITLE, tarlo.process)
         dismiss_first_activation(screen, tarlo, main)
