@@ -89,10 +89,14 @@ TEST(ClassList, DeletionIsRefusedOnlyWhileAPupilOfThisSchoolAndYearIsInTheClass)
         EXPECT_FALSE(ctx.dmPupilData.taMinus0.isOpen()) << c.code;
     }
     list.close();
-    const std::vector<std::string> stored = column(classes, "CLASS");
-    EXPECT_EQ(std::count(stored.begin(), stored.end(), "7B"), 0);  // deleted rows are not read back
-    EXPECT_EQ(std::count(stored.begin(), stored.end(), "FREE"), 1);
-    EXPECT_EQ(std::count(stored.begin(), stored.end(), "OLD"), 1);
+    // Read back from the file: only this school's 7B is gone (deleted rows are not read back).
+    const std::vector<std::string> schools = column(classes, "SCHOOL_NUM");
+    const std::vector<std::string> codes = column(classes, "CLASS");
+    std::vector<std::string> own;
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        if (schools[i] == kOwn)
+            own.push_back(codes[i]);
+    EXPECT_EQ(own, (std::vector<std::string>{"ABCDEFGHIJ", "7\"B", "8C", "FREE", "OLD"}));
 }
 
 TEST(ClassList, AnEmptyListOffersOnlyAdd)
