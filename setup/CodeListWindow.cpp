@@ -14,29 +14,24 @@
 
 #include "core/components/binding/CursorTableModel.h"
 #include "core/dbf/cursor/Cursor.h"
+#include "platform/qt/QtText.h"
 
 namespace tarlo::setup {
-
-namespace {
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 CodeListWindow::CodeListWindow(dbf::Cursor &list, Texts texts, Handlers handlers, QWidget *parent)
     : QDialog(parent), handlers_(std::move(handlers))
 {
-    setWindowTitle(q(texts.caption));
+    setWindowTitle(qt::toQString(texts.caption));
     setProperty("helpContext", texts.helpContext);
 
-    label_ = new QLabel(q(texts.label), this);
+    label_ = new QLabel(qt::toQString(texts.label), this);
     label_->setObjectName(QStringLiteral("Label1"));
     label_->setAlignment(Qt::AlignCenter);
     label_->setWordWrap(true);
 
     std::vector<components::CursorColumn> columns(1);
     columns[0].field = texts.field;
-    columns[0].title = q(texts.columnTitle);
+    columns[0].title = qt::toQString(texts.columnTitle);
     model_ = new components::CursorTableModel(list, std::move(columns), this);
     wwDBGrid1_ = new QTableView(this);
     wwDBGrid1_->setObjectName(QStringLiteral("wwDBGrid1"));
@@ -60,9 +55,9 @@ CodeListWindow::CodeListWindow(dbf::Cursor &list, Texts texts, Handlers handlers
     close->setObjectName(QStringLiteral("sbClose"));
 
     auto *menu = new QMenu(this);
-    QAction *menuAdd = menu->addAction(q(texts.addMenu));
-    menuEdit_ = menu->addAction(q(texts.editMenu));
-    menuDelete_ = menu->addAction(q(texts.deleteMenu));
+    QAction *menuAdd = menu->addAction(qt::toQString(texts.addMenu));
+    menuEdit_ = menu->addAction(qt::toQString(texts.editMenu));
+    menuDelete_ = menu->addAction(qt::toQString(texts.deleteMenu));
     wwDBGrid1_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(wwDBGrid1_, &QTableView::customContextMenuRequested, this,
             [this, menu](const QPoint &at) { menu->popup(wwDBGrid1_->viewport()->mapToGlobal(at)); });

@@ -14,14 +14,9 @@
 
 #include "core/components/binding/CursorTableModel.h"
 #include "core/dbf/cursor/Cursor.h"
+#include "platform/qt/QtText.h"
 
 namespace tarlo::setup {
-
-namespace {
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 // A lookup combo: tells the dialog when its list opens and closes, and opens the list as soon
 // as it gets the focus, as the school list is the way to choose when no number is known.
@@ -61,7 +56,7 @@ TfmGetSchoolNum::TfmGetSchoolNum(GetSchoolNum &logic, dbf::Cursor &schools, QWid
     : QDialog(parent), logic_(logic)
 {
     setObjectName(QStringLiteral("TfmGetSchoolNum"));
-    setWindowTitle(q(logic.caption()));
+    setWindowTitle(qt::toQString(logic.caption()));
     setProperty("helpContext", GetSchoolNum::helpContext());
 
     std::vector<components::CursorColumn> columns(2);
@@ -147,9 +142,9 @@ TfmGetSchoolNum::TfmGetSchoolNum(GetSchoolNum &logic, dbf::Cursor &schools, QWid
 
 void TfmGetSchoolNum::showState()
 {
-    if (edSchoolNum_->text() != q(logic_.schoolNumber()))
-        edSchoolNum_->setText(q(logic_.schoolNumber()));
-    edSchoolType_->setText(q(logic_.schoolType()));
+    if (edSchoolNum_->text() != qt::toQString(logic_.schoolNumber()))
+        edSchoolNum_->setText(qt::toQString(logic_.schoolNumber()));
+    edSchoolType_->setText(qt::toQString(logic_.schoolType()));
     bbOK_->setEnabled(logic_.okEnabled());
     {
         const QSignalBlocker block(cbSchool_);

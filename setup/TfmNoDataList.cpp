@@ -6,22 +6,24 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/QtText.h"
+
 namespace tarlo::setup {
 
 TfmNoDataList::TfmNoDataList(const NoDataList &list, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfmNoDataList"));
-    setWindowTitle(QString::fromStdString(list.caption));
+    setWindowTitle(qt::toQString(list.caption));
     setProperty("helpContext", NoDataList::helpContext());
 
-    lblIntroText_ = new QLabel(QString::fromStdString(list.lblIntroText), this);
+    lblIntroText_ = new QLabel(qt::toQString(list.lblIntroText), this);
     lblIntroText_->setObjectName(QStringLiteral("lblIntroText"));
     lblIntroText_->setWordWrap(true);
     ListBox1_ = new QListWidget(this);
     ListBox1_->setObjectName(QStringLiteral("ListBox1"));
     // The DfE number, a tab, the name: the tab lines the names up.
     for (const std::string &line : list.lines)
-        ListBox1_->addItem(QString::fromStdString(line).replace(QLatin1Char('\t'), QStringLiteral("    ")));
+        ListBox1_->addItem(qt::toQString(line).replace(QLatin1Char('\t'), QStringLiteral("    ")));
     auto *ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("bbOK"));
     ok->setDefault(true);

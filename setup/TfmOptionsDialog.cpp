@@ -16,11 +16,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "platform/qt/QtText.h"
+
+
 namespace tarlo::setup {
 
 namespace {
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
 
 constexpr int kClientWidth = 640;
 constexpr int kPageMargin = 8;
@@ -56,7 +57,7 @@ private:
 TfmOptionsDialog::TfmOptionsDialog(OptionsDialog &logic, QWidget *parent) : QDialog(parent), logic_(logic)
 {
     setObjectName(QStringLiteral("TfmOptionsDialog"));
-    setWindowTitle(q(OptionsDialog::caption()));
+    setWindowTitle(qt::toQString(OptionsDialog::caption()));
     setProperty("helpContext", OptionsDialog::helpContext());
 
     pages_ = new QTabWidget(this);
@@ -95,7 +96,7 @@ QWidget *TfmOptionsDialog::basicPage()
     cbEarliestHistoricYear_ = new QComboBox(history);
     cbEarliestHistoricYear_->setObjectName(QStringLiteral("cbEarliestHistoricYear"));
     for (const std::string &year : logic_.earliestYears())
-        cbEarliestHistoricYear_->addItem(q(year));
+        cbEarliestHistoricYear_->addItem(qt::toQString(year));
     cbEarliestHistoricYear_->setGeometry(450, 22, 90, 24);
     connect(cbEarliestHistoricYear_, &QComboBox::activated, this,
             [this](int) { logic_.setEarliestYear(cbEarliestHistoricYear_->currentText().toStdString()); });
@@ -107,7 +108,7 @@ QWidget *TfmOptionsDialog::basicPage()
     for (int b = 0; b < 4; ++b) {
         const auto box = static_cast<OptionsDialog::TargetBox>(b);
         const OptionsDialog::Box &state = logic_.box(box);
-        auto *check = new QCheckBox(q(state.caption), targetGroup_);
+        auto *check = new QCheckBox(qt::toQString(state.caption), targetGroup_);
         check->setObjectName(QLatin1String(names[b]));
         check->setGeometry(b % 2 ? 36 : 12, state.top, width - 48, 22);
         check->setVisible(state.visible);
@@ -202,7 +203,7 @@ QWidget *TfmOptionsDialog::externalPage()
 
 void TfmOptionsDialog::showState()
 {
-    const int year = cbEarliestHistoricYear_->findText(q(logic_.earliestYear()));
+    const int year = cbEarliestHistoricYear_->findText(qt::toQString(logic_.earliestYear()));
     cbEarliestHistoricYear_->setCurrentIndex(year);
     for (int b = 0; b < 4; ++b) {
         const OptionsDialog::Box &state = logic_.box(static_cast<OptionsDialog::TargetBox>(b));
@@ -210,12 +211,12 @@ void TfmOptionsDialog::showState()
         boxes_[b]->setEnabled(state.enabled);
     }
     for (int f = 0; f < 3; ++f)
-        folders_[f]->setText(q(logic_.folder(static_cast<OptionsDialog::Folder>(f))));
+        folders_[f]->setText(qt::toQString(logic_.folder(static_cast<OptionsDialog::Folder>(f))));
     if (QAbstractButton *b = gbDataTabPref_->button(logic_.tabOrder()))
         b->setChecked(true);
     if (btSelectAspects_) {
         sources_[static_cast<int>(logic_.source())]->setChecked(true);
-        btSelectAspects_->setText(q(logic_.aspectsCaption()));
+        btSelectAspects_->setText(qt::toQString(logic_.aspectsCaption()));
         btSelectAspects_->setEnabled(logic_.aspectsEnabled());
     }
 }

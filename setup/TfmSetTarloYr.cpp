@@ -4,11 +4,11 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "platform/qt/QtText.h"
+
 namespace tarlo::setup {
 
 namespace {
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
 
 constexpr int kClientWidth = 440;
 constexpr int kMargin = 12;
@@ -18,17 +18,17 @@ constexpr int kMargin = 12;
 TfmSetTarloYr::TfmSetTarloYr(SetTarloYr &logic, QWidget *parent) : QDialog(parent), logic_(logic)
 {
     setObjectName(QStringLiteral("TfmSetTarloYr"));
-    setWindowTitle(q(SetTarloYr::caption()));
+    setWindowTitle(qt::toQString(SetTarloYr::caption()));
 
-    lblIntro1_ = new QLabel(q(logic.intro1()), this);
+    lblIntro1_ = new QLabel(qt::toQString(logic.intro1()), this);
     lblIntro1_->setObjectName(QStringLiteral("lblIntro1"));
-    lblIntro2_ = new QLabel(q(logic.intro2()), this);
+    lblIntro2_ = new QLabel(qt::toQString(logic.intro2()), this);
     lblIntro2_->setObjectName(QStringLiteral("lblIntro2"));
     auto *runAs = new QLabel(tr("Run TARLO as"), this);
     cbYearSelector_ = new QComboBox(this);
     cbYearSelector_->setObjectName(QStringLiteral("cbYearSelector"));
     for (const std::string &year : logic.years())
-        cbYearSelector_->addItem(q(year));
+        cbYearSelector_->addItem(qt::toQString(year));
     cbYearSelector_->setCurrentIndex(0);
     auto *ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("bbOK"));

@@ -305,7 +305,7 @@ void TfmTarloMainForm::UpdateApplicationTitle()
 void TfmTarloMainForm::setYearBanners(bool visible, const std::string &text)
 {
     for (QLabel *banner : {lblYearBannerTop_, lblYearBannerBottom_}) {
-        banner->setText(q(text));
+        banner->setText(qt::toQString(text));
         banner->setVisible(visible);
     }
 }
