@@ -13,18 +13,6 @@
 
 namespace tarlo::reports {
 
-namespace {
-
-QPageLayout layoutFor(const Page &page) {
-    const double w = mmFromUnits(page.width), h = mmFromUnits(page.height);
-    const bool landscape = w > h;
-    QPageSize size(QSizeF(landscape ? h : w, landscape ? w : h), QPageSize::Millimeter, QString(),
-                   QPageSize::FuzzyMatch);
-    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
-}
-
-}  // namespace
-
 int printReport(Report &report, QPrinter &printer, int fromPage, int toPage) {
     ReportPages pages(report, RenderTarget::Printer);
     Page page;
@@ -38,10 +26,10 @@ int printReport(Report &report, QPrinter &printer, int fromPage, int toPage) {
         if (fromPage > 0 && page.number < fromPage) continue;
         if (toPage > 0 && page.number > toPage) break;
         if (printed == 0) {
-            printer.setPageLayout(layoutFor(page));
+            printer.setPageLayout(pageLayoutFor(page));
             if (!painter.begin(&printer)) return 0;
         } else {
-            printer.setPageLayout(layoutFor(page));
+            printer.setPageLayout(pageLayoutFor(page));
             printer.newPage();
         }
         // The page model is in units of 1/96 inch.

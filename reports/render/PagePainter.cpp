@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 #include <QFontMetricsF>
+#include <QPageSize>
 #include <QPicture>
 
 namespace tarlo::reports {
@@ -75,6 +76,14 @@ void paintPage(QPainter &painter, const Page &page, double scale) {
         }
     }
     painter.restore();
+}
+
+QPageLayout pageLayoutFor(const Page &page) {
+    const double w = mmFromUnits(page.width), h = mmFromUnits(page.height);
+    const bool landscape = w > h;
+    QPageSize size(QSizeF(landscape ? h : w, landscape ? w : h), QPageSize::Millimeter, QString(),
+                   QPageSize::FuzzyMatch);
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }
 
 }  // namespace tarlo::reports

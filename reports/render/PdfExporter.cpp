@@ -10,18 +10,6 @@
 
 namespace tarlo::reports {
 
-namespace {
-
-QPageLayout layoutFor(const Page &page) {
-    const double w = mmFromUnits(page.width), h = mmFromUnits(page.height);
-    const bool landscape = w > h;
-    QPageSize size(QSizeF(landscape ? h : w, landscape ? w : h), QPageSize::Millimeter, QString(),
-                   QPageSize::FuzzyMatch);
-    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
-}
-
-}  // namespace
-
 void PdfExporter::write(PageStream &pages, const std::string &path, const ExportInfo &info) {
     PendingFile out(path);
     QFile file(QString::fromStdString(out.tempPath()));
@@ -35,13 +23,13 @@ void PdfExporter::write(PageStream &pages, const std::string &path, const Export
         writer.setResolution(int(kUnitsPerInch));
         writer.setTitle(QString::fromStdString(info.title));
         writer.setCreator("Tarlo");
-        if (any) writer.setPageLayout(layoutFor(page));
+        if (any) writer.setPageLayout(pageLayoutFor(page));
         QPainter painter;
         if (!painter.begin(&writer)) throw ExportError(exportFailureText(path, "the PDF writer could not start"));
         int n = 0;
         while (any) {
             if (n > 0) {
-                writer.setPageLayout(layoutFor(page));
+                writer.setPageLayout(pageLayoutFor(page));
                 writer.newPage();
             }
             paintPage(painter, page, 1.0);
