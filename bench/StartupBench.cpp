@@ -28,6 +28,8 @@ public:
     std::string chooseFolder(const ui::FolderChoice &) override { return {}; }
     std::optional<std::string> askText(const ui::TextQuestion &) override { return std::nullopt; }
     bool waitForLock(ui::LockWaitModel &) override { return false; }
+    void showWaitNotice(const ui::WaitNotice &) override {}
+    void hideWaitNotice() override {}
 
 protected:
     void progressOpen(const ui::ProgressFormState &) override {}

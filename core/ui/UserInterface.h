@@ -46,6 +46,13 @@ struct FolderChoice {
     bool allowNewFolders = true;
 };
 
+// The please-wait window shown while something slow opens (the desktop's browser, the pupil
+// window): a caption and one line of text.
+struct WaitNotice {
+    std::string caption;
+    std::string label = "Opening your browser - please wait...";
+};
+
 struct TextQuestion {
     std::string caption;
     std::string prompt;
@@ -69,6 +76,11 @@ public:
     // Shows the lock-wait window modally, calling model.recheck() at its interval; true when the
     // window closed by itself because the lock is free, false when the user clicked Abort.
     virtual bool waitForLock(LockWaitModel &model) = 0;
+    // Shows the please-wait window modelessly (replacing the text of one already shown) and lets
+    // pending events run so that it is painted before the slow work starts.
+    virtual void showWaitNotice(const WaitNotice &notice) = 0;
+    // Hides it; nothing happens when it is not shown.
+    virtual void hideWaitNotice() = 0;
 
     // The standard box of a kind with OK alone.
     void inform(MessageKind kind, std::string text, int helpContext = 0);
@@ -84,6 +96,19 @@ protected:
 
 private:
     Progress progress_;
+};
+
+// Shows the please-wait window for as long as it lives: it is hidden again on every path out,
+// also when the slow work fails or throws.
+class ShownWaitNotice {
+public:
+    ShownWaitNotice(UserInterface &ui, const WaitNotice &notice) : ui_(ui) { ui_.showWaitNotice(notice); }
+    ~ShownWaitNotice() { ui_.hideWaitNotice(); }
+    ShownWaitNotice(const ShownWaitNotice &) = delete;
+    ShownWaitNotice &operator=(const ShownWaitNotice &) = delete;
+
+private:
+    UserInterface &ui_;
 };
 
 }  // namespace tarlo::ui

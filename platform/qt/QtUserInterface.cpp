@@ -9,6 +9,7 @@
 #include "platform/qt/QtMessageDialog.h"
 #include "platform/qt/QtProgressForm.h"
 #include "platform/qt/QtTarloLockedDialog.h"
+#include "platform/qt/TfmWaitForBrowser.h"
 
 namespace tarlo::qt {
 
@@ -85,6 +86,24 @@ std::optional<std::string> QtUserInterface::askText(const ui::TextQuestion &ques
     if (!ok)
         return std::nullopt;
     return text.toStdString();
+}
+
+TfmWaitForBrowser &QtUserInterface::waitForBrowser()
+{
+    if (!wait_)
+        wait_ = std::make_unique<TfmWaitForBrowser>();
+    return *wait_;
+}
+
+void QtUserInterface::showWaitNotice(const ui::WaitNotice &notice)
+{
+    waitForBrowser().showNotice(notice);
+}
+
+void QtUserInterface::hideWaitNotice()
+{
+    if (wait_)
+        wait_->hide();
 }
 
 bool QtUserInterface::waitForLock(ui::LockWaitModel &model)

@@ -14,6 +14,7 @@ class QWidget;
 namespace tarlo::qt {
 
 class QtProgressForm;
+class TfmWaitForBrowser;
 
 class QtUserInterface : public ui::UserInterface {
 public:
@@ -25,6 +26,8 @@ public:
     std::string chooseFolder(const ui::FolderChoice &choice) override;
     std::optional<std::string> askText(const ui::TextQuestion &question) override;
     bool waitForLock(ui::LockWaitModel &model) override;
+    void showWaitNotice(const ui::WaitNotice &notice) override;
+    void hideWaitNotice() override;
 
     // Dialogs are centred on this window (the main window once it exists).
     void setDialogParent(QWidget *parent) { parent_ = parent; }
@@ -33,6 +36,8 @@ public:
     void setButtonCaptions(const ui::ButtonCaptions &captions) { captions_ = captions; }
 
     QtProgressForm &progressForm() { return *form_; }
+    // The please-wait window, made at first use.
+    TfmWaitForBrowser &waitForBrowser();
 
 protected:
     void progressOpen(const ui::ProgressFormState &state) override;
@@ -44,6 +49,7 @@ private:
     std::function<void(int)> help_;
     ui::ButtonCaptions captions_ = ui::standardButtonCaptions();
     std::unique_ptr<QtProgressForm> form_;
+    std::unique_ptr<TfmWaitForBrowser> wait_;
 };
 
 // Qt name filters ("Adobe PDF Files (*.pdf)") for a filter as the suite writes it.

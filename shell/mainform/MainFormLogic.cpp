@@ -392,7 +392,7 @@ std::string webPageAddress(const core::AppContext &ctx, const std::string &actio
     return {};
 }
 
-bool OpenWebPage(ui::UserInterface &ui, const std::string &address,
+bool OpenWebPage(ui::UserInterface &ui, const std::string &caption, const std::string &address,
                  const std::function<bool(const std::string &)> &openUrl)
 {
     if (address.empty()) {
@@ -402,7 +402,13 @@ bool OpenWebPage(ui::UserInterface &ui, const std::string &address,
                   "(TARLO.INI) in the folder where TARLO is installed.");
         return false;
     }
-    if (openUrl(address))
+    bool opened = false;
+    {
+        // Hidden before any message, so that "Opening your browser" never stands behind an error.
+        ui::ShownWaitNotice wait(ui, ui::WaitNotice{caption});
+        opened = openUrl(address);
+    }
+    if (opened)
         return true;
     ui.inform(MessageKind::Error,
               "TARLO has been unable to display the requested web page because there does not appear to be a "

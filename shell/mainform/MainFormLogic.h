@@ -108,8 +108,9 @@ std::string webSiteAddress(const core::AppContext &ctx);
 // school, encoded); empty for any other action or while the site address is not set.
 std::string webPageAddress(const core::AppContext &ctx, const std::string &action);
 // `OpenWebPage`: false after telling the user why the page could not be shown. `openUrl` asks the
-// desktop to open the address and reports whether it could.
-bool OpenWebPage(ui::UserInterface &ui, const std::string &address,
+// desktop to open the address and reports whether it could; the please-wait window, with the
+// action's caption, is up while it does.
+bool OpenWebPage(ui::UserInterface &ui, const std::string &caption, const std::string &address,
                  const std::function<bool(const std::string &)> &openUrl);
 
 // What the first activation hands to the window.

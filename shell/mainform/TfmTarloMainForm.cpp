@@ -329,7 +329,9 @@ TfmTarloMainForm::~TfmTarloMainForm()
 
 void TfmTarloMainForm::openWebPage(const std::string &name)
 {
-    const bool opened = OpenWebPage(ui_, webPageAddress(ctx_, name), [](const std::string &address) {
+    const QAction *a = action(name);
+    const std::string caption = a ? a->text().remove(u'&').toStdString() : std::string();
+    const bool opened = OpenWebPage(ui_, caption, webPageAddress(ctx_, name), [](const std::string &address) {
         return QDesktopServices::openUrl(QUrl(qt::toQString(address)));
     });
     if (opened && name == "acSubscribe")

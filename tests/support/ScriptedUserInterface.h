@@ -75,12 +75,21 @@ public:
     const std::vector<ProgressEvent> &progressEvents() const { return progressEvents_; }
     // True between a progress open and its close: the program's other windows are disabled.
     bool windowsDisabled() const { return windowsDisabled_; }
+    // Every please-wait window shown, in order, and whether one is showing now.
+    const std::vector<ui::WaitNotice> &waitNotices() const { return waitNotices_; }
+    bool waitNoticeShowing() const { return waitNoticeShowing_; }
 
     ui::Button message(const ui::Message &m) override;
     std::optional<ui::FileAnswer> chooseFile(const ui::FileChoice &choice) override;
     std::string chooseFolder(const ui::FolderChoice &choice) override;
     std::optional<std::string> askText(const ui::TextQuestion &question) override;
     bool waitForLock(ui::LockWaitModel &model) override;
+    void showWaitNotice(const ui::WaitNotice &notice) override
+    {
+        waitNotices_.push_back(notice);
+        waitNoticeShowing_ = true;
+    }
+    void hideWaitNotice() override { waitNoticeShowing_ = false; }
 
 protected:
     void progressOpen(const ui::ProgressFormState &state) override;
@@ -106,6 +115,8 @@ private:
     std::vector<ProgressEvent> progressEvents_;
     bool autoOk_ = true;
     bool windowsDisabled_ = false;
+    std::vector<ui::WaitNotice> waitNotices_;
+    bool waitNoticeShowing_ = false;
 };
 
 }  // namespace tarlo::test

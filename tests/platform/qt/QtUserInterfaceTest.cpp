@@ -4,9 +4,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
+
+#include <stdexcept>
 #include <QTemporaryDir>
 
 #include "platform/qt/QtUserInterface.h"
+#include "platform/qt/TfmWaitForBrowser.h"
 #include "QtTestSupport.h"
 
 namespace tarlo::qt {
@@ -74,6 +78,42 @@ TEST(QtUserInterface, TextQuestionAnswersTheTextOrNothing)
 
     test::whenModal<QInputDialog>([](QInputDialog *d) { d->reject(); });
     EXPECT_FALSE(ui.askText({.caption = "c", .prompt = "p"}));
+}
+
+}  // namespace
+}  // namespace tarlo::qt
+
+namespace tarlo::qt {
+namespace {
+
+// The please-wait window: shown without blocking with the caller's caption and text, one window
+// reused for every notice, hidden by the notice's end also when the slow work throws.
+TEST(QtUserInterface, WaitNoticeShowsTheCallersTextAndHidesOnEveryPath)
+{
+    QtUserInterface ui;
+    {
+        ui::ShownWaitNotice wait(ui, {"Maintain TARLO assessment data", "Configuring form - please wait"});
+        TfmWaitForBrowser &w = ui.waitForBrowser();
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(w.isModal());
+        EXPECT_EQ(w.windowTitle(), "Maintain TARLO assessment data");
+        EXPECT_EQ(w.lblProgress()->text(), "Configuring form - please wait");
+        EXPECT_GE(w.width(), 294);
+        EXPECT_GE(w.height(), 72);
+        EXPECT_GE(w.width(), w.lblProgress()->sizeHint().width()) << "the whole text shows";
+        test::savePicture(&w, "TfmWaitForBrowser");
+    }
+    EXPECT_FALSE(ui.waitForBrowser().isVisible());
+
+    EXPECT_THROW(
+        {
+            ui::ShownWaitNotice wait(ui, ui::WaitNotice{"Visit the TARLO website..."});
+            EXPECT_EQ(ui.waitForBrowser().lblProgress()->text(), "Opening your browser - please wait...");
+            throw std::runtime_error("the desktop failed");
+        },
+        std::runtime_error);
+    EXPECT_FALSE(ui.waitForBrowser().isVisible());
+    ui.hideWaitNotice();  // hiding what is hidden does nothing
 }
 
 }  // namespace

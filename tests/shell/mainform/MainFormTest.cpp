@@ -998,13 +998,22 @@ TEST(WebPages, OpenWebPageExplainsWhatWentWrong)
     for (const Case &c : cases) {
         ScriptedUserInterface ui;
         std::vector<std::string> asked;
-        EXPECT_EQ(OpenWebPage(ui, c.address,
+        bool waitShownWhileOpening = false;
+        EXPECT_EQ(OpenWebPage(ui, "Visit the TARLO website...", c.address,
                               [&](const std::string &a) {
                                   asked.push_back(a);
+                                  waitShownWhileOpening = ui.waitNoticeShowing();
                                   return c.desktopOpens;
                               }),
                   c.opened);
         EXPECT_EQ(asked.size(), c.address.empty() ? 0u : 1u) << "an empty address is never handed to the desktop";
+        EXPECT_FALSE(ui.waitNoticeShowing()) << "the please-wait window is hidden on every path";
+        if (!c.address.empty()) {
+            EXPECT_TRUE(waitShownWhileOpening);
+            ASSERT_EQ(ui.waitNotices().size(), 1u);
+            EXPECT_EQ(ui.waitNotices()[0].caption, "Visit the TARLO website...");
+            EXPECT_EQ(ui.waitNotices()[0].label, "Opening your browser - please wait...");
+        }
         if (!c.messageStart) {
             EXPECT_TRUE(ui.messages().empty());
             continue;
