@@ -1,0 +1,21 @@
+#pragma once
+// What the per-pupil window is assembled from: its two panels and its frames, each given by a
+// maker so that the window can make them once, when it is first needed. An empty panel maker
+// leaves the window its own plain panel (a list of names, a header line).
+
+#include <functional>
+#include <memory>
+
+#include "pupils/PupilFrame.h"
+#include "pupils/PupilHeaderPanel.h"
+#include "pupils/PupilListPanel.h"
+
+namespace tarlo::pupils {
+
+struct PupilWindowParts {
+    std::function<std::unique_ptr<PupilListPanel>()> listPanel;
+    std::function<std::unique_ptr<PupilHeaderPanel>()> headerPanel;
+    PupilFrames frames;
+};
+
+}  // namespace tarlo::pupils
