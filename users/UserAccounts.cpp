@@ -7,7 +7,7 @@
 #include "core/modules/TableComponent.h"
 #include "core/tables/TableUtilities.h"
 #include "core/modules/TableAccess.h"
-#include "shell/startup/UseOncePassword.h"
+#include "users/UseOncePassword.h"
 
 namespace tarlo::users {
 
@@ -51,7 +51,7 @@ bool useOnceMatches(const dbf::Cursor &users, std::string_view typed, double now
     const std::string record = core::trimmedText(users, "ONCE_HASH");
     if (record.empty() || now > users.field("ONCE_EXPIR").asNumber())
         return false;
-    return shell::passwordMatches(typed, record);
+    return security::passwordMatches(typed, record);
 }
 
 bool knownRole(std::string_view role)

@@ -11,7 +11,7 @@
 #include "core/modules/CursorRecord.h"
 #include "core/ui/UserInterface.h"
 #include "core/modules/TableAccess.h"
-#include "shell/startup/UseOncePassword.h"
+#include "users/UseOncePassword.h"
 
 namespace tarlo::users {
 
@@ -154,8 +154,8 @@ bool UserDlg::save()
         users_.edit();
         core::CursorRecord row(users_, Users::Table{});
         row.set(Users::PASSWORD, services_.passwordIterations
-                                     ? shell::passwordRecord(newPassword, services_.passwordIterations)
-                                     : shell::passwordRecord(newPassword));
+                                     ? security::passwordRecord(newPassword, services_.passwordIterations)
+                                     : security::passwordRecord(newPassword));
         row.set(Users::CHANGE_PWD, false);
         // The use-once password has done its work.
         row.set(Users::ONCE_HASH, "");
@@ -223,7 +223,7 @@ void UserDlg::create(int id)
     row.set(Users::LIVE, true);
     users_.post();
     locateUser(users_, userName);
-    useOncePassword_ = shell::MakeUseOncePassword(users_, services_.clock());
+    useOncePassword_ = MakeUseOncePassword(users_, services_.clock());
     TemporaryPassword shown({"A new TARLO user account with the User Name", userName,
                              "has been created with a 'use-once' Password of", useOncePassword_});
     if (services_.showTemporaryPassword)

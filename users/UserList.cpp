@@ -8,7 +8,7 @@
 #include "core/modules/CursorRecord.h"
 #include "core/ui/UserInterface.h"
 #include "core/modules/TableAccess.h"
-#include "shell/startup/UseOncePassword.h"
+#include "users/UseOncePassword.h"
 
 namespace tarlo::users {
 
@@ -20,7 +20,7 @@ namespace Users = fields::Users;
 
 void ResetUserPassword(core::AppContext &, dbf::Cursor &users, const UserDlgServices &services)
 {
-    const std::string password = shell::MakeUseOncePassword(users, services.clock());
+    const std::string password = MakeUseOncePassword(users, services.clock());
     users.edit();
     core::CursorRecord(users, Users::Table{}).set(Users::CHANGE_PWD, true);
     users.post();

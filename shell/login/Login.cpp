@@ -11,7 +11,7 @@
 #include "core/modules/CursorRecord.h"
 #include "core/ui/UserInterface.h"
 #include "core/modules/TableAccess.h"
-#include "shell/startup/UseOncePassword.h"
+#include "users/UseOncePassword.h"
 #include "users/UserAccounts.h"
 
 namespace tarlo::shell {
@@ -194,7 +194,7 @@ void LoginDlg::verifyUser()
     const bool ok = userName == ctx_.user.CurrentUserName && locateUser(users_, userName) &&
                     !core::logicalField(users_, "CHANGE_PWD") && core::logicalField(users_, "LIVE") &&
                     accountBelongsHere(ctx_, users_) && knownRole(core::trimmedText(users_, "ROLE")) &&
-                    passwordMatches(password, core::trimmedText(users_, "PASSWORD"));
+                    security::passwordMatches(password, core::trimmedText(users_, "PASSWORD"));
     if (ok) {
         result_ = Result::Ok;
         return;
@@ -221,7 +221,7 @@ void LoginDlg::systemLoginOk()
             failure(true);
             return;
         }
-    } else if (!passwordMatches(password, core::trimmedText(users_, "PASSWORD"))) {
+    } else if (!security::passwordMatches(password, core::trimmedText(users_, "PASSWORD"))) {
         failure(false);
         return;
     }

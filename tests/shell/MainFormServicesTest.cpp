@@ -5,13 +5,18 @@
 #include "core/analysis/AnalysisServices.h"
 #include "core/lookups/ListLoaders.h"
 #include "users/UserAccounts.h"
-#include "shell/startup/UseOncePassword.h"
+#include "users/UseOncePassword.h"
 #include "StartupTestSupport.h"
 
 namespace tarlo::shell::test {
 namespace {
 
 using ::tarlo::test::ScriptedUserInterface;
+using security::passwordMatches;
+using security::passwordRecord;
+using users::ConsumeUseOncePassword;
+using users::kUseOncePasswordDigits;
+using users::MakeUseOncePassword;
 
 struct YearRow {
     const char *school;

@@ -4,12 +4,15 @@
 
 #include "core/dbf/expr/Expression.h"
 #include "core/modules/TableAccess.h"
-#include "shell/startup/UseOncePassword.h"
+#include "users/UseOncePassword.h"
 #include "tests/shell/login/LoginFixture.h"
 #include "users/UserAccounts.h"
 
 namespace tarlo::shell::test {
 namespace {
+
+using security::passwordMatches;
+using users::MakeUseOncePassword;
 
 const std::string kShort2 = "The User Name and/or Password you have entered are not valid - you have 2 attempts left!";
 const std::string kShort1 = "The User Name and/or Password you have entered are not valid - you have 1 attempts left!";

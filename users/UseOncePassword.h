@@ -12,14 +12,10 @@ namespace tarlo::dbf {
 class Cursor;
 }
 
-namespace tarlo::shell {
+namespace tarlo::users {
 
 inline constexpr int kUseOncePasswordDigits = 8;
 inline constexpr double kUseOncePasswordDays = 1.0;  // valid for a day
-
-using security::kPasswordIterations;
-using security::passwordMatches;
-using security::passwordRecord;
 
 // Makes a use-once password for the USERS.DBF row the cursor stands on, stores its record and
 // expiry (`now` + one day, a day number) in the row and posts it; returns the password, which is
@@ -30,4 +26,4 @@ std::string MakeUseOncePassword(dbf::Cursor &users, double now);
 // it works once. An expired one is cleared and gives false.
 bool ConsumeUseOncePassword(dbf::Cursor &users, std::string_view typed, double now);
 
-} // namespace tarlo::shell
+} // namespace tarlo::users

@@ -1,10 +1,10 @@
-#include "shell/startup/UseOncePassword.h"
+#include "users/UseOncePassword.h"
 
 #include "core/dbf/cursor/Cursor.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableAccess.h"
 
-namespace tarlo::shell {
+namespace tarlo::users {
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string MakeUseOncePassword(dbf::Cursor &users, double now)
     namespace U = fields::Users;
     users.edit();
     core::CursorRecord row(users, U::Table{});
-    row.set(U::ONCE_HASH, passwordRecord(password));
+    row.set(U::ONCE_HASH, security::passwordRecord(password));
     row.set(U::ONCE_EXPIR, now + kUseOncePasswordDays);
     users.post();
     return password;
@@ -48,10 +48,10 @@ bool ConsumeUseOncePassword(dbf::Cursor &users, std::string_view typed, double n
         clearUseOnce(users);
         return false;
     }
-    if (!passwordMatches(typed, record))
+    if (!security::passwordMatches(typed, record))
         return false;
     clearUseOnce(users);
     return true;
 }
 
-} // namespace tarlo::shell
+} // namespace tarlo::users
