@@ -1,6 +1,7 @@
 #include "pupils/QtPupilHeaderPanel.h"
 
 #include <QFontMetrics>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -87,7 +88,7 @@ QtPupilHeaderPanel::QtPupilHeaderPanel(core::AppContext &ctx, QWidget *parent)
 
     gbCensusNeeds_ = new QGroupBox(QStringLiteral("School Census needs data"), paPupilSenInfo);
     gbCensusNeeds_->setObjectName(QStringLiteral("gbCensusNeeds"));
-    auto *censusLayout = new QGridLayout(gbCensusNeeds_);
+    auto *censusLayout = new QFormLayout(gbCensusNeeds_);
     const std::array<int, 3> censusHelp = {1250, 1260, 1265};
     for (int i = 0; i < 3; ++i) {
         auto *edit = new QLineEdit(gbCensusNeeds_);
@@ -96,14 +97,13 @@ QtPupilHeaderPanel::QtPupilHeaderPanel(core::AppContext &ctx, QWidget *parent)
         edit->setProperty("helpContext", censusHelp[static_cast<std::size_t>(i)]);
         components::FieldBinding::bind(edit, dsPupilData_, "PLASCNEED" + std::to_string(i + 1));
         plascNeeds_[static_cast<std::size_t>(i)] = edit;
-        censusLayout->addWidget(captionFor(QStringLiteral("School Census need %1").arg(i + 1), edit, gbCensusNeeds_),
-                                0, i);
-        censusLayout->addWidget(edit, 1, i);
+        edit->setMaximumWidth(80);
+        censusLayout->addRow(captionFor(QStringLiteral("School Census need %1").arg(i + 1), edit, gbCensusNeeds_), edit);
     }
 
     gbAnalysisNeeds_ = new QGroupBox(QStringLiteral("TARLO categories of need for analysis"), paPupilSenInfo);
     gbAnalysisNeeds_->setObjectName(QStringLiteral("gbAnalysisNeeds"));
-    auto *analysisLayout = new QGridLayout(gbAnalysisNeeds_);
+    auto *analysisLayout = new QFormLayout(gbAnalysisNeeds_);
     const std::array<const char *, 3> names = {"cbLearnDiff", "cbOtherNeed1", "cbOtherNeed2"};
     const std::array<const char *, 3> captions = {"Degree of Learning Difficulty", "Other category of need 1",
                                                   "Other category of need 2"};
@@ -114,8 +114,7 @@ QtPupilHeaderPanel::QtPupilHeaderPanel(core::AppContext &ctx, QWidget *parent)
         c->setParent(gbAnalysisNeeds_);
         c->setEntries(toList(i == 0 ? logic_.learnDiffItems() : logic_.otherNeedItems()));
         needs_[k] = c;
-        analysisLayout->addWidget(captionFor(QString::fromLatin1(captions[k]), c, gbAnalysisNeeds_), 0, i);
-        analysisLayout->addWidget(c, 1, i);
+        analysisLayout->addRow(captionFor(QString::fromLatin1(captions[k]), c, gbAnalysisNeeds_), c);
         connect(c, &TvtkDBComboBox::changed, this, [this] {
             logic_.needsEdited(qt::toStdString(needs_[0]->storedValue()), qt::toStdString(needs_[1]->storedValue()),
                                qt::toStdString(needs_[2]->storedValue()));
@@ -128,9 +127,9 @@ QtPupilHeaderPanel::QtPupilHeaderPanel(core::AppContext &ctx, QWidget *parent)
 
     auto *senLayout = new QHBoxLayout(paPupilSenInfo);
     senLayout->setContentsMargins(4, 0, 4, 4);
-    senLayout->addLayout(statusLayout, 2);
-    senLayout->addWidget(gbCensusNeeds_, 3);
-    senLayout->addWidget(gbAnalysisNeeds_, 4);
+    senLayout->addLayout(statusLayout, 1);
+    senLayout->addWidget(gbCensusNeeds_, 1);
+    senLayout->addWidget(gbAnalysisNeeds_, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -138,6 +137,7 @@ QtPupilHeaderPanel::QtPupilHeaderPanel(core::AppContext &ctx, QWidget *parent)
     layout->addWidget(paPupilInfo);
     layout->addWidget(paPupilSenInfo);
 
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     pmNeeds_ = new QMenu(this);
     pmNeeds_->setObjectName(QStringLiteral("pmNeeds"));
 }

@@ -67,6 +67,7 @@ QtPupilListPanel::QtPupilListPanel(core::AppContext &ctx, ui::UserInterface &ui,
 
     lblFindSurname_ = new QLabel(this);
     lblFindSurname_->setObjectName(QStringLiteral("lblFindSurname"));
+    lblFindSurname_->setWordWrap(true);
     isSurname_ = new components::TvtkIncrementalSearch(ui, this);
     isSurname_->setObjectName(QStringLiteral("isSurname"));
     isSurname_->logic().setName("isSurname");

@@ -186,5 +186,23 @@ TEST_F(PupilPanels, ATeacherSeesTheNeedsReadOnlyAndAnEarlierYearInPurple)
     saveShot(window, "pupil-panels-teacher-earlier-year");
 }
 
+TEST_F(PupilPanels, TheVornIdLookUpListsLaNumberAndPupilId)
+{
+    world.ctx.installation.LaModule = true;
+    world.ctx.installation.SchoolNumber.clear();
+    PupilWindowModes lookUp;
+    lookUp.PupilDataAccess = "Edit";
+    lookUp.PupilDataEditable = true;
+    lookUp.VornIdLookup = true;
+    list.prepare(lookUp);
+    list.start();
+    QApplication::processEvents();
+    EXPECT_FALSE(list.filterCombo()->isVisible());
+    EXPECT_FALSE(list.surnameSearch()->isVisible());
+    EXPECT_EQ(list.pupilList()->model()->index(0, 0).data().toString(), QStringLiteral("999-1"));
+    EXPECT_EQ(list.pupilList()->toolTip(), QStringLiteral("Click a Vorn Module Pupil Id to display pupil's data"));
+    saveShot(window, "pupil-list-vorn-id-look-up");
+}
+
 }  // namespace
 }  // namespace tarlo::pupils::test
