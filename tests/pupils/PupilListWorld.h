@@ -36,6 +36,7 @@ public:
     std::vector<bool> listed;
     std::vector<FilterRules> rules;
     int basisChanges = 0;
+    int saveStateUpdates = 0;
 
     const PupilWindowModes &modes() const override { return windowModes; }
     bool savePendingChanges() override
@@ -46,6 +47,7 @@ public:
     void setPupilsListed(bool on) override { listed.push_back(on); }
     void filterChanged(const FilterRules &r) override { rules.push_back(r); }
     void basisNeedChanged() override { ++basisChanges; }
+    void UpdateSaveState() { ++saveStateUpdates; }
 };
 
 class PupilListWorld : public core::test::PupilDataWorld {
