@@ -18,6 +18,8 @@ class PupilHeaderHost {
 public:
     virtual ~PupilHeaderHost() = default;
     virtual const PupilWindowModes &modes() const = 0;
+    // A needs combo put taMinus0 into edit (or it left it): Save, Cancel and Close follow.
+    virtual void UpdateSaveState() = 0;
     // A need edit changed the basis-need list or choice: the visible graphs page is redrawn.
     virtual void basisNeedChanged() = 0;
 };

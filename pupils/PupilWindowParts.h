@@ -1,7 +1,7 @@
 #pragma once
 // What the per-pupil window is assembled from: its two panels and its frames, each given by a
-// maker so that the window can make them once, when it is first needed. An empty panel maker
-// leaves the window its own plain panel (a list of names, a header line).
+// maker so that the window can make them once, when it is first needed. The program's makers are
+// given in pupils/PupilActions.cpp (panels) and shell/app/ProgramActions.cpp (frames).
 
 #include <functional>
 #include <memory>

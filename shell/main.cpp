@@ -71,6 +71,8 @@ int main(int argc, char **argv)
         if (auto *window = dynamic_cast<shell::TfmTarloMainForm *>(mainWindow))
             window->ConfigureMainMenus();
     };
+    core::PupilDataHandlers *pupilDataHandlers = nullptr;
+    features.pupilDataHandlers = [&pupilDataHandlers] { return pupilDataHandlers; };
     features.terminate = [&mainWindow] {
         if (mainWindow)
             mainWindow->close();
@@ -95,6 +97,9 @@ int main(int argc, char **argv)
     };
     parts.splashPicture =
         QDir(QString::fromStdString(core::AppContext::programDirectory())).filePath(QStringLiteral("TarloSplash.jpg"));
+    parts.started = [&pupilDataHandlers](shell::MainFormStartup &startup) {
+        pupilDataHandlers = startup.pupilDataHandlers();
+    };
     parts.startup.privateFolders = places;
     parts.startup.crashReporter = &crashes;
     shell::TarloProgram program(ctx, std::move(parts));

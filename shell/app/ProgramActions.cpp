@@ -6,6 +6,7 @@
 #include "core/ui/UserInterface.h"
 #include "diagnostics/DiagnosticsActions.h"
 #include "help/HelpActions.h"
+#include "pupils/PupilActions.h"
 #include "setup/SetupActions.h"
 #include "shell/actions/StandardActions.h"
 #include "shell/login/Login.h"
@@ -53,6 +54,13 @@ std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::Us
     settings.yearView = features.yearView;
     settings.configureMainMenus = features.configureMainMenus;
     setup::registerSetupActions(*actions, ctx, ui, std::move(settings));
+
+    // The per-pupil window. Its frames and its list and header panels are given here as their
+    // features come: pupil.parts.frames.add(pupils::FrameSlot::..., maker).
+    pupils::PupilWindowServices pupil;
+    pupil.parent = parent;
+    pupil.handlers = features.pupilDataHandlers;
+    pupils::registerPupilActions(*actions, ctx, ui, std::move(pupil));
 
     if (features.help && features.opener)
         help::registerHelpActions(*actions, ctx, ui, *features.help, *features.opener);

@@ -14,6 +14,7 @@ class QWidget;
 namespace tarlo::core {
 class DesktopOpener;
 class MailComposer;
+class PupilDataHandlers;
 class YearView;
 }
 namespace tarlo::help {
@@ -35,6 +36,9 @@ struct FeatureServices {
     std::function<void()> terminate;  // ends the program (a manual update started, an unreadable data folder)
     std::function<core::YearView *()> yearView;  // the main window's, once it exists
     std::function<void()> configureMainMenus;     // the main window's `ConfigureMainMenus`
+    // The pupil data module's handlers, once start-up has made them (the per-pupil window hears
+    // of pupil moves through them).
+    std::function<core::PupilDataHandlers *()> pupilDataHandlers;
 };
 
 // `parent` gives the window the features' windows open over (the main window once it exists).

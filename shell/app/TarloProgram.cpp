@@ -30,6 +30,8 @@ int TarloProgram::run()
     MainFormStartup mainForm(ctx_, *parts_.ui, parts_.startup);
     if (!mainForm.FormCreate())
         return 1;
+    if (parts_.started)
+        parts_.started(mainForm);
 
     // The long-lived forms: of those the program will have, only the progress form exists in
     // this version, and the ask-the-user interface already holds it.

@@ -33,6 +33,8 @@ struct ProgramParts {
     std::function<void()> showMainWindow;
     QString splashPicture; // empty: no splash
     StartupOptions startup;
+    // Told of the start-up once the main window's creation has succeeded (it lives until run ends).
+    std::function<void(MainFormStartup &)> started;
 };
 
 class TarloProgram : public QObject {

@@ -47,7 +47,7 @@ public:
     void setPupilsListed(bool on) override { listed.push_back(on); }
     void filterChanged(const FilterRules &r) override { rules.push_back(r); }
     void basisNeedChanged() override { ++basisChanges; }
-    void UpdateSaveState() { ++saveStateUpdates; }
+    void UpdateSaveState() override { ++saveStateUpdates; }
 };
 
 class PupilListWorld : public core::test::PupilDataWorld {

@@ -95,6 +95,7 @@ TEST(MainWindow, HandlersRegisteredByFeaturesAreReachedFromTheMenu)
     const auto actions = makeProgramActions(ctx, ui, session, host, [] { return nullptr; });
     int browsed = 0;
     int methodInside = -1;
+    actions->removeHandler("acBrowse");  // the per-pupil window's, replaced by one that counts
     actions->setHandler("acBrowse", [&] {
         ++browsed;
         methodInside = ctx.audit.CurrentAuditMethod;
@@ -192,10 +193,10 @@ TEST(MainWindow, ShowsTheRulesAndNamesWhatIsNotAvailable)
     EXPECT_FALSE(window.statusLabel()->isVisible());
 
     const std::size_t before = ui.messages().size();
-    window.action("acBrowse")->trigger();
+    window.action("acBasicPupilData")->trigger();
     ASSERT_EQ(ui.messages().size(), before + 1);
-    EXPECT_EQ(ui.lastMessage().text, "\"TARLO assessment data\" is not available in this version of TARLO.");
-    EXPECT_EQ(ui.lastMessage().helpContext, 4410);
+    EXPECT_EQ(ui.lastMessage().text, "\"Basic pupil data\" is not available in this version of TARLO.");
+    EXPECT_EQ(ui.lastMessage().helpContext, 4405);
     window.close();
 }
 

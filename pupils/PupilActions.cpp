@@ -1,0 +1,104 @@
+#include "pupils/PupilActions.h"
+
+#include <memory>
+
+#include <QAction>
+#include <QApplication>
+#include <QPointer>
+
+#include "pupils/QtPupilHeaderPanel.h"
+#include "pupils/QtPupilListPanel.h"
+#include "pupils/ShowPupilDataWindow.h"
+#include "pupils/TfmData2.h"
+#include "setup/TfmGetSchoolNum.h"
+#include "shell/actions/ActionRegistry.h"
+
+namespace tarlo::pupils {
+
+namespace {
+
+// The one per-pupil window of the run, made when first needed. It is the main window's child
+// when there is one (and goes with it), else owned here.
+struct PupilWindowHolder {
+    core::AppContext &ctx;
+    ui::UserInterface &ui;
+    PupilWindowServices services;
+    QPointer<TfmData2> window;
+    std::unique_ptr<TfmData2> owned;
+    int hintPause = 0;
+
+    QWidget *parent() const { return services.parent ? services.parent() : nullptr; }
+
+    TfmData2 &get()
+    {
+        if (window)
+            return *window;
+        QWidget *p = parent();
+        auto made = std::make_unique<TfmData2>(ctx, ui, services.parts,
+                                               services.handlers ? services.handlers() : nullptr, p);
+        window = made.get();
+        if (p)
+            made.release();
+        else
+            owned = std::move(made);
+        return *window;
+    }
+
+    void enableBrowseActions(bool on) const
+    {
+        if (QWidget *p = parent())
+            for (const char *name : {"acBrowse", "acBrowseHistory"})
+                if (auto *a = p->findChild<QAction *>(QString::fromLatin1(name)))
+                    a->setEnabled(on);
+    }
+
+    PupilWindowLaunch launch()
+    {
+        PupilWindowLaunch l;
+        l.enableBrowseActions = [this](bool on) { enableBrowseActions(on); };
+        l.busyCursor = [busy = std::make_shared<bool>(false)](bool on) {
+            if (on == *busy)
+                return;
+            *busy = on;
+            if (on)
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+            else
+                QApplication::restoreOverrideCursor();
+        };
+        l.runSchoolDialog = setup::qtSchoolDialog(services.parent);
+        l.setHintHidePause = [this](int ms) { hintPause = ms; };
+        l.showWindow = [this](const PupilWindowModes &modes) {
+            TfmData2 &w = get();
+            // Hints stay up longer in this window, where they explain the many small controls.
+            for (QWidget *child : w.findChildren<QWidget *>())
+                child->setToolTipDuration(hintPause);
+            w.showModal(modes);
+        };
+        l.focusMainWindow = [this] {
+            if (QWidget *p = parent())
+                p->activateWindow();
+        };
+        return l;
+    }
+};
+
+}  // namespace
+
+void registerPupilActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+                          PupilWindowServices services)
+{
+    if (!services.parts.listPanel)
+        services.parts.listPanel = [&ctx, &ui] { return std::make_unique<QtPupilListPanel>(ctx, ui); };
+    if (!services.parts.headerPanel)
+        services.parts.headerPanel = [&ctx] { return std::make_unique<QtPupilHeaderPanel>(ctx); };
+    auto holder = std::make_shared<PupilWindowHolder>(PupilWindowHolder{ctx, ui, std::move(services), {}, {}, 0});
+    auto show = [holder, &ctx, &ui](bool historic, bool vornIdLookup) {
+        ShowPupilDataWindow(ctx, ui, holder->launch(), historic, vornIdLookup);
+    };
+    actions.setHandler("acBrowse", [show] { show(false, false); });
+    actions.setHandler("acLookUpVornId", [show] { show(false, true); });
+    actions.setHandler(
+        "acBrowseHistory", [show] { show(true, false); }, [&ctx, &ui] { return confirmHistoricEdit(ctx, ui); });
+}
+
+}  // namespace tarlo::pupils

@@ -1,0 +1,37 @@
+#pragma once
+// The main window's actions that open the per-pupil window: `acBrowse`, `acLookUpVornId` and
+// `acBrowseHistory`, given to the action registry, which runs them in their frame (the audit
+// method set and reset around them). The window is made at its first use and kept.
+
+#include <functional>
+
+#include "pupils/PupilWindowParts.h"
+
+class QWidget;
+
+namespace tarlo::core {
+class AppContext;
+class PupilDataHandlers;
+}  // namespace tarlo::core
+namespace tarlo::ui {
+class UserInterface;
+}
+namespace tarlo::shell {
+class ActionRegistry;
+}
+
+namespace tarlo::pupils {
+
+struct PupilWindowServices {
+    std::function<QWidget *()> parent;  // the main window, whose actions the launch disables
+    // The pupil data module's handlers, which tell the window of pupil moves; may give null.
+    std::function<core::PupilDataHandlers *()> handlers;
+    // Panels and frames; an empty panel maker gives the window the standard panel
+    // (QtPupilListPanel, QtPupilHeaderPanel).
+    PupilWindowParts parts;
+};
+
+void registerPupilActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+                          PupilWindowServices services);
+
+}  // namespace tarlo::pupils
