@@ -6,7 +6,7 @@ On a School demo tree with demo accounts (made once with tarlo-mkdemo), the prog
 login window's shape is visible. Prints every run, then the median and the spread. The poll for
 the window is one xdotool call (a few milliseconds), which bounds the resolution.
 
-Usage: startup_to_login.py --tarlo build/shell/Tarlo --mkdemo build/tools/tarlo-mkdemo/tarlo-mkdemo
+Usage: startup_to_login.py --tarlo build/bin/Tarlo --mkdemo build/tools/tarlo-mkdemo/tarlo-mkdemo
 """
 
 import argparse

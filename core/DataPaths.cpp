@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "core/AppContext.h"
@@ -135,16 +136,53 @@ bool ReadDataDirectory(AppContext &ctx, std::string &message)
     return true;
 }
 
+std::string installationFolder()
+{
+    const std::string programFolder = AppContext::programDirectory();
+    if (dbf::os::resolveExisting(join(programFolder, kIniFileName)))
+        return programFolder;
+    std::error_code ec;
+    const fs::path current = fs::current_path(ec);
+    return ec ? programFolder : current.string();
+}
+
 bool GetFileVersion(const std::string &file, std::uint16_t &major, std::uint16_t &minor, std::uint16_t &release,
                     std::uint16_t &build)
 {
     std::error_code ec;
-    if (!fs::equivalent(file, "/proc/self/exe", ec) || ec)
+    if (!fs::is_regular_file(file, ec))
         return false;
-    major = TARLO_VERSION_MAJOR;
-    minor = TARLO_VERSION_MINOR;
-    release = TARLO_VERSION_PATCH;
-    build = TARLO_VERSION_TWEAK;
+    const std::string versionFile = (fs::path(file).parent_path() / "VERSION").string();
+    if (!fs::is_regular_file(versionFile, ec))
+        return false;
+    std::ifstream in(versionFile);
+    std::string line;
+    if (!std::getline(in, line))
+        return false;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+        line.pop_back();
+    std::uint16_t words[4] = {};
+    std::size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            if (at >= line.size() || line[at] != '.')
+                return false;
+            ++at;
+        }
+        const std::size_t start = at;
+        unsigned long value = 0;
+        while (at < line.size() && line[at] >= '0' && line[at] <= '9' && at - start < 5)
+            value = value * 10 + static_cast<unsigned long>(line[at++] - '0');
+        if (at == start || value > 0xFFFF)
+            return false;
+        words[i] = static_cast<std::uint16_t>(value);
+    }
+    if (at != line.size())
+        return false;
+    major = words[0];
+    minor = words[1];
+    release = words[2];
+    build = words[3];
     return true;
 }
 

@@ -16,9 +16,14 @@ inline constexpr int kMaxDataDirectoryLength = 88;
 // the access test, and any other exception, propagate.
 bool ReadDataDirectory(AppContext &ctx, std::string &message);
 
-// The four words of a file's version. Linux executables carry no version resource, so only the
-// running program's own file has one (the build's project version); any other file gives false
-// and leaves the outputs unchanged.
+// The folder of TARLO.INI (any case): the program's own folder when it holds one, else the
+// folder the program was started in. Every program of the suite finds its installation so.
+std::string installationFolder();
+
+// The four words of a program's version. Linux executables carry no version resource: the build
+// and the installer put a file `VERSION` ("2.6.0.0") beside the programs, and a program's version
+// is the one beside it. False, outputs unchanged, when the program or that file is missing or the
+// file holds no such text.
 bool GetFileVersion(const std::string &file, std::uint16_t &major, std::uint16_t &minor, std::uint16_t &release,
                     std::uint16_t &build);
 

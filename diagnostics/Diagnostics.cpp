@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 
+#include "core/DataPaths.h"
 #include "core/SupportContact.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
@@ -88,6 +90,19 @@ std::string typeName(const std::string &code)
 }
 
 }  // namespace
+
+std::string installedProgramVersion(const std::string &appDirectory)
+{
+    const auto program = dbf::os::resolveExisting(appDirectory + "/Tarlo");
+    if (!program)
+        return {};
+    std::uint16_t major = 0, minor = 0, release = 0, build = 0;
+    if (!core::GetFileVersion(*program, major, minor, release, build))
+        return "Not identified";
+    char text[32];
+    std::snprintf(text, sizeof text, "%d.%d.%d.%d", major, minor, release, build);
+    return text;
+}
 
 std::string importLogFilter(const std::string &methodId, const std::string &typeCode, const std::string &year)
 {

@@ -135,6 +135,10 @@ private:
     std::string effectiveYear_;
 };
 
+// The version of the main program in an application folder as "2.6.0.0"; "Not identified" when
+// it has none; empty when the folder holds no main program.
+std::string installedProgramVersion(const std::string &appDirectory);
+
 // The filter of the import log for a method id, type code and year (each empty for all).
 std::string importLogFilter(const std::string &methodId, const std::string &typeCode, const std::string &year);
 // A time stamp field as "dd/MM/yyyy HH:mm:ss"; empty for 0.

@@ -1,9 +1,5 @@
 #include "diagnostics/DiagnosticsActions.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <filesystem>
-
 #include "core/AppContext.h"
 #include "core/DataPaths.h"
 #include "diagnostics/TfmDiagnostics.h"
@@ -24,20 +20,7 @@ public:
     std::string tablePassword() const override { return ctx_.tablePassword(); }
     int lowestYear() const override { return ctx_.years.LowestYear; }
     std::string effectiveYear() const override { return ctx_.years.EffectiveYear; }
-    // The version of the program in the application folder: empty when it is not there.
-    std::string programVersion() const override
-    {
-        const std::string program = ctx_.folders.AppDirectory + "/Tarlo";
-        std::error_code ec;
-        if (!std::filesystem::exists(program, ec))
-            return {};
-        std::uint16_t major = 0, minor = 0, release = 0, build = 0;
-        if (!core::GetFileVersion(program, major, minor, release, build))
-            return "Not identified";
-        char text[32];
-        std::snprintf(text, sizeof text, "%d.%d.%d.%d", major, minor, release, build);
-        return text;
-    }
+    std::string programVersion() const override { return installedProgramVersion(ctx_.folders.AppDirectory); }
     void terminate() override
     {
         if (terminate_)

@@ -7,29 +7,29 @@
 #include <memory>
 
 #include "core/AppContext.h"
+#include "core/CrashReport.h"
 #include "core/DataPaths.h"
 #include "help/QtHelpSystem.h"
 #include "platform/qt/QtDesktopOpener.h"
 #include "platform/qt/QtMailComposer.h"
 #include "platform/qt/QtUserInterface.h"
+#include "platform/qt/TarloApplication.h"
 #include "shell/app/ProgramActions.h"
 #include "shell/app/SingleInstance.h"
-#include "shell/app/TarloApplication.h"
 #include "shell/app/TarloProgram.h"
 #include "shell/login/QtLoginHost.h"
 #include "shell/mainform/TfmTarloMainForm.h"
-#include "shell/startup/CrashReport.h"
 #include "shell/startup/PrivateFolder.h"
 
 int main(int argc, char **argv)
 {
     using namespace tarlo;
-    shell::TarloApplication app(argc, argv);
-    shell::applyProcessFormats();
+    qt::TarloApplication app(argc, argv);
+    qt::applyProcessFormats();
     QCoreApplication::setApplicationVersion(QString::fromStdString(core::ProgramVersionText()));
 
     // The data modules exist before the single-instance test, as every later step expects.
-    core::AppContext ctx(shell::installationFolder());
+    core::AppContext ctx(core::installationFolder());
 
     std::string folderError;
     const shell::PrivateFolderPlaces places = shell::PrivateFolderPlaces::fromEnvironment();
@@ -48,9 +48,9 @@ int main(int argc, char **argv)
         ctx.folders.AppDirectory);
     helpSystem.installF1();
     ui.setHelpHandler([&helpSystem](int context) { helpSystem.DisplayHelpByContext(context); });
-    shell::CrashReporter crashes(ctx, privateFolder);
-    app.setCrashHandler([&](const shell::CrashDetails &d) { crashes.report(d, &ui); });
-    app.setCrashLogger([&](const shell::CrashDetails &d) { crashes.writeLog(d); });
+    core::CrashReporter crashes(ctx, privateFolder);
+    app.setCrashHandler([&](const core::CrashDetails &d) { crashes.report(d, &ui); });
+    app.setCrashLogger([&](const core::CrashDetails &d) { crashes.writeLog(d); });
 
     shell::ProgramParts parts;
     parts.ui = &ui;

@@ -19,7 +19,7 @@
 #include "core/lookups/ListLoaders.h"
 #include "users/UserAccounts.h"
 #include "shell/mainform/MainActions.h"
-#include "shell/startup/CrashReport.h"
+#include "core/CrashReport.h"
 #include "shell/startup/MainFormStartup.h"
 #include "core/base/DayNumber.h"
 #include "core/modules/TableAccess.h"
@@ -531,7 +531,7 @@ FileMenuTrim MainFormLogic::FormShowCode(const FirstShowEnvironment &environment
 void MainFormLogic::switchOnVerboseLogging()
 {
     VerboseErrorLogging = true;
-    setVerboseCrashLogging(true);
+    core::setVerboseCrashLogging(true);
 }
 
 void MainFormLogic::FormActivate(const ActivationServices &services)

@@ -17,6 +17,7 @@ class AuditTrail;
 class PupilDataHandlers;
 class ContextYearView;
 class YearView;
+class CrashReporter;
 } // namespace tarlo::core
 
 namespace tarlo::ui {
@@ -24,8 +25,6 @@ class UserInterface;
 }
 
 namespace tarlo::shell {
-
-class CrashReporter;
 
 struct StartupOptions {
     // The program's version ("2.6.0.0") that the update housekeeping compares and records;
@@ -37,7 +36,7 @@ struct StartupOptions {
     // The main window once it exists: told what the effective year changes.
     core::YearView *yearView = nullptr;
     // Start-up errors are also written to a crash log when set.
-    const CrashReporter *crashReporter = nullptr;
+    const core::CrashReporter *crashReporter = nullptr;
 };
 
 class MainFormStartup {

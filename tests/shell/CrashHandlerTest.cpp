@@ -6,14 +6,17 @@
 #include <QEvent>
 #include <QTimer>
 
-#include "shell/app/TarloApplication.h"
-#include "shell/startup/CrashReport.h"
+#include "platform/qt/TarloApplication.h"
+#include "core/CrashReport.h"
 #include "StartupTestSupport.h"
 
 namespace tarlo::shell::test {
 namespace {
 
 using ::tarlo::test::ScriptedUserInterface;
+using core::CrashDetails;
+using core::CrashReporter;
+using qt::TarloApplication;
 
 class Thrower : public QObject {
 public:

@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "shell/app/SplashScreen.h"
-#include "shell/app/TarloApplication.h"
+#include "platform/qt/TarloApplication.h"
 #include "shell/app/TarloProgram.h"
 #include "StartupTestSupport.h"
 #include "tests/platform/qt/QtTestSupport.h"
@@ -53,7 +53,7 @@ TEST(Splash, WithoutItsPictureTheWindowIsWhite)
 
 TEST(ProcessFormats, DatesAreBritishWhateverTheDesktopSays)
 {
-    applyProcessFormats();
+    qt::applyProcessFormats();
     EXPECT_EQ(QLocale().toString(QDate(2011, 4, 15), QLocale::ShortFormat), QStringLiteral("15/04/2011"));
     char buf[16];
     std::snprintf(buf, sizeof buf, "%.2f", 12.5);

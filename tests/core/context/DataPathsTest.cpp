@@ -195,23 +195,54 @@ TEST(ReadDataDirectory, IniFolderNamedLikeTheFileGivesTheReadMessage)
     EXPECT_EQ(message, kReadError);
 }
 
-TEST(GetFileVersion, OnlyTheProgramItselfHasAVersion)
+TEST(GetFileVersion, TheVersionFileBesideTheProgramGivesIt)
 {
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    struct VersionCase {
+        const char *name;
+        const char *versionFile;  // nullptr: none beside the program
+        bool program = true;      // the program file itself exists
+        bool expected = false;
+        std::uint16_t words[4] = {};
+    };
+    const VersionCase cases[] = {
+        {"FourNumbers", "2.6.0.0\n", true, true, {2, 6, 0, 0}},
+        {"WithoutNewLineLargestWords", "65535.1.22.333", true, true, {65535, 1, 22, 333}},
+        {"WindowsLineEnd", "1.2.3.4\r\n", true, true, {1, 2, 3, 4}},
+        {"NoVersionFile", nullptr},
+        {"NoProgram", "2.6.0.0\n", false},
+        {"ThreeNumbers", "2.6.0\n"},
+        {"FiveNumbers", "2.6.0.0.1\n"},
+        {"WordTooLarge", "65536.0.0.0\n"},
+        {"NotANumber", "2.x.0.0\n"},
+        {"Empty", ""},
+    };
+    for (const VersionCase &c : cases) {
+        Sandbox box;
+        if (c.program)
+            writeFile(box.at("Tarlo"), "program");
+        if (c.versionFile)
+            writeFile(box.at("VERSION"), c.versionFile);
+        std::uint16_t major = 7, minor = 7, release = 7, build = 7;
+        EXPECT_EQ(GetFileVersion(box.at("Tarlo"), major, minor, release, build), c.expected) << c.name;
+        if (c.expected) {
+            EXPECT_EQ(major, c.words[0]) << c.name;
+            EXPECT_EQ(minor, c.words[1]) << c.name;
+            EXPECT_EQ(release, c.words[2]) << c.name;
+            EXPECT_EQ(build, c.words[3]) << c.name;
+        } else {
+            EXPECT_EQ(major + minor + release + build, 28) << c.name << ": outputs unchanged";
+        }
+    }
+}
+
+TEST(GetFileVersion, TheBuiltProgramsCarryTheBuildVersion)
+{
     std::uint16_t major = 7, minor = 7, release = 7, build = 7;
-    ASSERT_TRUE(GetFileVersion(self, major, minor, release, build));
+    ASSERT_TRUE(GetFileVersion(TARLO_TEST_PROGRAM_DIR "/Tarlo", major, minor, release, build));
     EXPECT_EQ(major, TARLO_TEST_VERSION_MAJOR);
     EXPECT_EQ(minor, TARLO_TEST_VERSION_MINOR);
     EXPECT_EQ(release, TARLO_TEST_VERSION_PATCH);
     EXPECT_EQ(build, 0);
-
-    Sandbox box;
-    writeFile(box.at("other"), "no version here");
-    for (const std::string &file : {box.at("other"), box.at("missing")}) {
-        major = minor = release = build = 7;
-        EXPECT_FALSE(GetFileVersion(file, major, minor, release, build)) << file;
-        EXPECT_EQ(major + minor + release + build, 28) << "outputs unchanged";
-    }
     // The same four numbers as the text the about box shows and the splash picture was drawn with.
     EXPECT_EQ(ProgramVersionText(), std::to_string(TARLO_TEST_VERSION_MAJOR) + "." +
                                         std::to_string(TARLO_TEST_VERSION_MINOR) + "." +

@@ -12,7 +12,7 @@
 #include "shell/mainform/MainActions.h"
 #include "core/dbf/DbfError.h"
 #include "shell/mainform/MainFormLogic.h"
-#include "shell/startup/CrashReport.h"
+#include "core/CrashReport.h"
 #include "core/modules/TableAccess.h"
 #include "tests/shell/StartupTestSupport.h"
 #include "users/UserAccounts.h"
@@ -23,6 +23,10 @@ namespace {
 using ::tarlo::test::ScriptedUserInterface;
 using ui::Button;
 using users::locateUser;
+using core::CrashDetails;
+using core::CrashReporter;
+using core::setVerboseCrashLogging;
+using core::verboseCrashLogging;
 
 // ---- the menu rules
 

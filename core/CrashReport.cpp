@@ -1,4 +1,4 @@
-#include "shell/startup/CrashReport.h"
+#include "core/CrashReport.h"
 
 #include <execinfo.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include "core/AppContext.h"
 #include "core/ui/UserInterface.h"
 
-namespace tarlo::shell {
+namespace tarlo::core {
 
 namespace {
 
@@ -57,7 +57,7 @@ bool verboseCrashLogging()
     return verboseLogging;
 }
 
-CrashReporter::CrashReporter(const core::AppContext &ctx, std::string fallbackFolder, WallClock clock)
+CrashReporter::CrashReporter(const AppContext &ctx, std::string fallbackFolder, WallClock clock)
     : ctx_(ctx), fallbackFolder_(std::move(fallbackFolder)), clock_(std::move(clock))
 {
 }
@@ -133,4 +133,4 @@ std::string CrashReporter::report(const CrashDetails &details, ui::UserInterface
     return path;
 }
 
-} // namespace tarlo::shell
+} // namespace tarlo::core

@@ -1,4 +1,4 @@
-#include "shell/app/TarloApplication.h"
+#include "platform/qt/TarloApplication.h"
 
 #include <cxxabi.h>
 
@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <typeinfo>
 
@@ -14,10 +13,8 @@
 #include <QLocale>
 #include <QMetaEnum>
 
-#include "core/AppContext.h"
-#include "core/dbf/os/File.h"
 
-namespace tarlo::shell {
+namespace tarlo::qt {
 
 namespace {
 
@@ -132,14 +129,4 @@ void applyProcessFormats()
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
 }
 
-std::string installationFolder()
-{
-    const std::string programFolder = core::AppContext::programDirectory();
-    if (dbf::os::resolveExisting(programFolder + "/TARLO.INI"))
-        return programFolder;
-    std::error_code ec;
-    const std::filesystem::path current = std::filesystem::current_path(ec);
-    return ec ? programFolder : current.string();
-}
-
-} // namespace tarlo::shell
+} // namespace tarlo::qt

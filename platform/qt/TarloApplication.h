@@ -1,5 +1,5 @@
 #pragma once
-// The application object of Tarlo: a QApplication that catches every error escaping an event
+// The application object of each Tarlo program: a QApplication that catches every error escaping an event
 // handler or a slot, so that none ends the program silently, and hands it to the crash handler.
 
 #include <functional>
@@ -7,9 +7,11 @@
 
 #include <QApplication>
 
-#include "shell/startup/CrashReport.h"
+#include "core/CrashReport.h"
 
-namespace tarlo::shell {
+namespace tarlo::qt {
+
+using core::CrashDetails;
 
 class TarloApplication : public QApplication {
     Q_OBJECT
@@ -39,11 +41,7 @@ private:
 // desktop's character set stays.
 void applyProcessFormats();
 
-// The folder of TARLO.INI: the program's own folder when it holds one, else the folder the
-// program was started in.
-std::string installationFolder();
-
 // A readable exception type name ("std::runtime_error").
 std::string demangled(const char *typeName);
 
-} // namespace tarlo::shell
+} // namespace tarlo::qt

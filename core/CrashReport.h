@@ -8,15 +8,13 @@
 #include <string>
 #include <string_view>
 
-namespace tarlo::core {
-class AppContext;
-}
-
 namespace tarlo::ui {
 class UserInterface;
 }
 
-namespace tarlo::shell {
+namespace tarlo::core {
+
+class AppContext;
 
 using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
@@ -34,7 +32,7 @@ bool verboseCrashLogging();
 class CrashReporter {
 public:
     // `fallbackFolder` takes the logs while the context has no Support folder.
-    CrashReporter(const core::AppContext &ctx, std::string fallbackFolder,
+    CrashReporter(const AppContext &ctx, std::string fallbackFolder,
                   WallClock clock = std::chrono::system_clock::now);
 
     // Writes the log and returns its path; empty when it could not be written.
@@ -49,9 +47,9 @@ public:
     static std::string messageText(const CrashDetails &details, const std::string &logPath);
 
 private:
-    const core::AppContext &ctx_;
+    const AppContext &ctx_;
     std::string fallbackFolder_;
     WallClock clock_;
 };
 
-} // namespace tarlo::shell
+} // namespace tarlo::core
