@@ -58,6 +58,10 @@ bool MainFormStartup::FormCreate()
                                                "TARLO" + " and contact your support provider. ");
             return false;
         }
+        if (presence_.holdShared(ctx_.folders.DataDirectory) == core::PresenceLock::Outcome::Refused) {
+            ui_.inform(MessageKind::Error, core::kBeingUninstalledText);
+            return false;
+        }
         if (core::WaitForTarloLock(ctx_, ui_, options_.lockWait))
             return false;
         FormCreateCode();

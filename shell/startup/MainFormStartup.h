@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/lock/PresenceLock.h"
 #include "core/lock/SystemLock.h"
 #include "shell/startup/AuditStartup.h"
 #include "shell/startup/PrivateFolder.h"
@@ -72,6 +73,8 @@ private:
     std::unique_ptr<core::AuditTrail> audit_;
     std::unique_ptr<core::PupilDataHandlers> pupilData_;
     std::string startupError_;
+    // Held for the whole run: the uninstaller does not remove a tree in use.
+    core::PresenceLock presence_;
 };
 
 } // namespace tarlo::shell

@@ -2,6 +2,7 @@
 // and every way start-up is refused: one message, no login, no table written.
 #include <gtest/gtest.h>
 
+#include "core/lock/PresenceLock.h"
 #include "core/lock/SystemLock.h"
 #include "core/pupildata/AuditMethods.h"
 #include "core/pupildata/PupilDataHandlers.h"
@@ -224,6 +225,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "level code 99, ...",
                 false}),
     [](const testing::TestParamInfo<Refusal> &i) { return i.param.name; });
+
+TEST(StartupSequence, ARunningProgramHoldsItsTreeAndATreeBeingUninstalledIsNotStarted)
+{
+    StartupTree tree;
+    {
+        Start running(tree);
+        ASSERT_TRUE(running.run());
+        core::PresenceLock uninstaller;
+        EXPECT_EQ(uninstaller.holdExclusive(tree.root()), core::PresenceLock::Outcome::Refused);
+    }
+    core::PresenceLock uninstaller;
+    ASSERT_EQ(uninstaller.holdExclusive(tree.root()), core::PresenceLock::Outcome::Held);
+    const auto before = snapshot(tree.root());
+    Start late(tree);
+    EXPECT_FALSE(late.run());
+    ASSERT_EQ(late.ui.messages().size(), 1u);
+    EXPECT_EQ(late.ui.lastMessage().text, "TARLO is being uninstalled.");
+    EXPECT_EQ(late.ui.lastMessage().kind, ui::MessageKind::Error);
+    EXPECT_TRUE(snapshot(tree.root()) == before);
+}
 
 TEST(StartupSequence, LockHeldByAnotherComputerShowsTheHolderAndGivingUpEndsStartUp)
 {

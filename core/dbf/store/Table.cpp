@@ -55,6 +55,7 @@ std::array<std::uint8_t, kHeaderCodeSize> headerCode(const os::Cipher &cipher, c
 constexpr std::uint64_t kLockBase = std::uint64_t{1} << 40;
 constexpr std::uint64_t kOpenLock = kLockBase;
 constexpr std::uint64_t kHeaderLock = kLockBase + 1;
+constexpr std::uint64_t kPresenceLock = kLockBase + 2;
 constexpr std::uint64_t kRecordLocks = kLockBase + 16;
 constexpr std::uint64_t kTableLockLength = std::uint64_t{1} << 32;
 constexpr int kHeaderLockWaitMs = 10000;
@@ -812,6 +813,8 @@ void Table::unlockTable()
 {
     os::unlock(file_, kRecordLocks, kTableLockLength);
 }
+
+const std::uint64_t Table::kPresenceLockByte = kPresenceLock;
 
 bool Table::isRecordLockedByOther(std::uint32_t recno) const
 {

@@ -131,6 +131,10 @@ public:
     // Lck.dbf); shared opens do not count. A probe only, like isInUse.
     static bool isOpenExclusively(const std::string &path);
 
+    // One byte of the lock area that no open, header or record lock ever touches, left to the
+    // programs: they take it on the lock table to say that they are using the data tree.
+    static const std::uint64_t kPresenceLockByte;
+
 private:
     Table() = default;
     void load();
