@@ -32,6 +32,8 @@ std::string shortYear(int year) { return std::to_string(year).substr(2, 2); }
 
 }  // namespace
 
+int lowestYearOf(int effectiveYear) { return effectiveYear >= 2016 ? effectiveYear - 16 : 2000; }
+
 std::string yearBannerText(std::string_view effectiveYear)
 {
     return "Currently running as TARLO " + std::string(effectiveYear);
@@ -49,7 +51,7 @@ void SetEffectiveYear(YearGlobals &years, YearLookupLists &lists, std::string_vi
     years.YearsSince2000 = std::min(16, e - 2000);
     const int historyYears = e - yearOf(lowHistoryYear).value_or(e);
     years.HistoryYearCount = std::clamp(historyYears, 0, 16);
-    years.LowestYear = e >= 2016 ? e - 16 : 2000;
+    years.LowestYear = lowestYearOf(e);
 
     years.YearPlus2 = std::to_string(e + 2);
     years.NextYear = std::to_string(e + 1);

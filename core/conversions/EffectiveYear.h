@@ -66,6 +66,10 @@ public:
 // "Currently running as TARLO " + E.
 std::string yearBannerText(std::string_view effectiveYear);
 
+// The oldest academic year the program works with when running as `effectiveYear`: sixteen
+// years back, never before 2000.
+int lowestYearOf(int effectiveYear);
+
 // Derives every year global from years.EffectiveYear, years.SystemYear and `lowHistoryYear`
 // (SiteSettings.LOWHISTYR), binds slots 0 .. E-LowestYear of the four families (the slots above
 // keep their files) and the current-year components, chooses the year's lookup lists and tells
