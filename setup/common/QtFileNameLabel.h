@@ -1,0 +1,12 @@
+#pragma once
+// A label showing a path through FormatFileNameLabel, with the full path as its tool tip.
+
+#include <string>
+
+class QLabel;
+
+namespace tarlo::setup {
+
+void showFileName(QLabel *label, const std::string &path);
+
+}  // namespace tarlo::setup
