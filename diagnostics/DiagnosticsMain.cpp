@@ -52,7 +52,7 @@ int main(int argc, char **argv)
     app.setCrashLogger([&](const core::CrashDetails &d) { crashes.writeLog(d); });
 
     qt::QtMailComposer mail;
-    diagnostics::DiagnosticsProgram program(ctx);
+    diagnostics::DiagnosticsProgram program(ctx, core::AppContext::programDirectory());
     diagnostics::RunDiagnostics(program, ui, [&](diagnostics::DiagnosticsHost &host) {
         return std::make_unique<Window>(host, ui, mail);
     });

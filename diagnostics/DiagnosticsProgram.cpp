@@ -126,15 +126,15 @@ std::string DiagnosticsProgram::tablePassword() const { return ctx_.tablePasswor
 
 int DiagnosticsProgram::lowestYear() const { return ctx_.years.LowestYear; }
 
-std::string DiagnosticsProgram::programVersion() const { return installedProgramVersion(ctx_.folders.AppDirectory); }
+std::string DiagnosticsProgram::programVersion() const { return installedProgramVersion(programFolder_); }
 
 void RunDiagnostics(DiagnosticsProgram &program, ui::UserInterface &ui, const DiagnosticsWindowFactory &makeWindow)
 {
     const std::unique_ptr<DiagnosticsWindow> window = makeWindow(program);
     if (!window || !window->created() || program.terminated())
         return;
-    const std::string &folder = program.folders().AppDirectory;
-    if (!dbf::os::resolveExisting(inFolder(folder, "Tarlo")) || !dbf::os::resolveExisting(inFolder(folder, "TARLO.INI"))) {
+    if (!dbf::os::resolveExisting(inFolder(program.programFolder(), "Tarlo")) ||
+        !dbf::os::resolveExisting(inFolder(program.folders().AppDirectory, "TARLO.INI"))) {
         ui.inform(ui::MessageKind::Information, kNotInApplicationFolderText);
         return;
     }

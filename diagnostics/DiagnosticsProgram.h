@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/lock/PresenceLock.h"
 #include "diagnostics/Diagnostics.h"
@@ -29,8 +30,12 @@ bool ReadDiagnosticsDataDirectory(core::AppContext &ctx, core::PresenceLock &pre
 
 class DiagnosticsProgram : public DiagnosticsHost {
 public:
-    // `ctx.folders.AppDirectory` is the installation folder (core::installationFolder()).
-    explicit DiagnosticsProgram(core::AppContext &ctx) : ctx_(ctx) {}
+    // `ctx.folders.AppDirectory` is the installation folder (core::installationFolder());
+    // `programFolder` the folder of the running program, where the main program lies beside it.
+    DiagnosticsProgram(core::AppContext &ctx, std::string programFolder)
+        : ctx_(ctx), programFolder_(std::move(programFolder))
+    {
+    }
 
     bool readDataDirectory(std::string &message) override;
     const core::DataFolders &folders() const override;
@@ -41,10 +46,12 @@ public:
     void terminate() override { terminated_ = true; }
 
     bool terminated() const { return terminated_; }
+    const std::string &programFolder() const { return programFolder_; }
     const core::PresenceLock &presence() const { return presence_; }
 
 private:
     core::AppContext &ctx_;
+    std::string programFolder_;
     core::PresenceLock presence_;
     bool terminated_ = false;
 };
@@ -60,8 +67,9 @@ public:
 using DiagnosticsWindowFactory = std::function<std::unique_ptr<DiagnosticsWindow>(DiagnosticsHost &)>;
 
 // `RunDiagnostics` once the application exists: makes the window (a data folder that cannot be
-// read ends the program after the window's own message), checks that the installation folder
-// holds the main program and TARLO.INI, and runs the window.
+// read ends the program after the window's own message), checks that the main program lies
+// beside this one and TARLO.INI in the installation folder (in an installation the same
+// folder), and runs the window.
 void RunDiagnostics(DiagnosticsProgram &program, ui::UserInterface &ui, const DiagnosticsWindowFactory &makeWindow);
 
 }  // namespace tarlo::diagnostics

@@ -96,7 +96,7 @@ protected:
     void run()
     {
         ctx_ = std::make_unique<core::AppContext>(app());
-        program_ = std::make_unique<DiagnosticsProgram>(*ctx_);
+        program_ = std::make_unique<DiagnosticsProgram>(*ctx_, app());
         RunDiagnostics(*program_, ui_, [this](DiagnosticsHost &host) {
             auto w = std::make_unique<LogicWindow>(host, ui_, mail_, ran_);
             window_ = w.get();
