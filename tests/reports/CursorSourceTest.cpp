@@ -13,7 +13,10 @@ namespace {
 class CursorSource : public ::testing::Test {
 protected:
     void SetUp() override {
-        path = test::outputFolder("cursor-source") + "/pupils.dbf";
+        // A folder per test: ctest runs the cases of this fixture side by side.
+        path = test::outputFolder(std::string("cursor-source-") +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "/pupils.dbf";
         dbf::Cursor::create(path,
                             {{"SURNAME", dbf::FieldType::Character, 20}, {"CLASS", dbf::FieldType::Character, 4},
                              {"SEX", dbf::FieldType::Character, 1}, {"YEAR_GRP", dbf::FieldType::Numeric, 2},
