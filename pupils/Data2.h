@@ -115,7 +115,10 @@ public:
     int helpContext() const;
     std::string tabHint(int tab) const;
     // lblYearHdg
-    bool yearHeadingVisible() const { return tab_ > 2; }
+    bool yearHeadingVisible() const
+    {
+        return tab_ > 2 && tab_ < static_cast<int>(tabs_.size()) && tabs_[static_cast<std::size_t>(tab_)].visible;
+    }
     std::string yearHeading() const;
     bool yearHeadingBlue() const;
 

@@ -6,6 +6,8 @@
   2. On a new tree (no accounts): create the first System manager, then leave at the login.
   3. On a School demo tree: log in as MANAGER, run as TARLO 2010 through Options | Set TARLO
      'effective year' (the title follows), and back to TARLO 2011.
+  4. On a School demo tree: log in as MANAGER, open Data | TARLO assessment data, page to the next and
+     the last pupil with PageDown and Ctrl+PageDown (the caption follows), close the window with Escape.
 
 Screenshots of each step go to the --out folder. Exit status 0 when every step passed.
 
@@ -310,6 +312,51 @@ def run_as_earlier_year(screen, args, work):
         tarlo.kill()
 
 
+def browse_pupils(screen, args, work):
+    print("== demo tree with accounts: Data | TARLO assessment data, page through the pupils, close")
+    tree = os.path.join(work, "browse")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "20"], check=True,
+                   stdout=subprocess.DEVNULL)
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home4"))
+    try:
+        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+        log_in_as_manager(screen, login)
+        main, _ = screen.wait_for(tarlo.pid, f'the main window "{MAIN_TITLE}"',
+                                  lambda w, name: name == MAIN_TITLE, tarlo.process)
+        dismiss_first_activation(screen, tarlo, main)
+        screen.focus(main)
+        screen.key("alt+d")
+        time.sleep(0.7)
+        screen.shot("data-menu")
+        screen.key("Return")  # the menu opens on its first item, "TARLO assessment data" for a System manager
+        window, first = screen.wait_for(tarlo.pid, "the per-pupil window",
+                                        lambda w, name: bool(re.match(r"(Maintain|View) Tarlo data for ", name or "")),
+                                        tarlo.process)
+        time.sleep(0.7)
+        screen.shot("pupil-window")
+        screen.focus(window)
+        screen.key("Next")  # PageDown: the next pupil
+        second, _ = screen.wait_for(tarlo.pid, "the next pupil's caption",
+                                    lambda w, name: w == window and name != first, tarlo.process)
+        screen.key("ctrl+Next")  # the last pupil
+        time.sleep(0.5)
+        screen.shot("pupil-window-last")
+        screen.key("Escape")
+        screen.wait_for(tarlo.pid, "the per-pupil window to close",
+                        lambda w, name: w == main and window not in [x for x, _ in screen.windows(tarlo.pid)],
+                        tarlo.process)
+        screen.focus(main)
+        screen.key("alt+f")
+        time.sleep(0.7)
+        screen.key("x")
+        code = tarlo.wait()
+        if code != 0:
+            raise Failure(f"Tarlo ended with exit code {code}")
+        print(f"  opened {first!r}, paged to another pupil, closed it")
+    finally:
+        tarlo.kill()
+
+
 def users_rows(args, tree):
     path = os.path.join(tree, "Data", "SET", "USERS.DBF")
     if not os.path.exists(path):
@@ -395,10 +442,11 @@ def main():
         log_in_and_exit(screen, args, work)
         create_first_manager(screen, args, work)
         run_as_earlier_year(screen, args, work)
+        browse_pupils(screen, args, work)
     except Failure as e:
         screen.shot("failure")
         print(f"FAILED: {e}", file=sys.stderr)
-        for log in ("home1", "home2", "home3"):
+        for log in ("home1", "home2", "home3", "home4"):
             path = os.path.join(work, log, "tarlo.log")
             if os.path.exists(path):
                 print(f"--- {path}\n" + open(path, errors="replace").read(), file=sys.stderr)
