@@ -79,6 +79,7 @@ QtPupilHeaderPanel::QtPupilHeaderPanel(core::AppContext &ctx, QWidget *parent)
     cbSenStatus_->setEntries(toList(logic_.senStatusItems()));
     cbSenStatus_->setReadOnly(true);
     cbProvision_ = combo("cbProvision", "PROVISION", 1420);
+    connect(cbProvision_, &TvtkDBComboBox::changed, this, [this] { edited(); });
 
     auto *statusLayout = new QGridLayout;
     statusLayout->addWidget(captionFor(QStringLiteral("SEN Status"), cbSenStatus_, paPupilSenInfo), 0, 0);
@@ -116,6 +117,7 @@ QtPupilHeaderPanel::QtPupilHeaderPanel(core::AppContext &ctx, QWidget *parent)
         needs_[k] = c;
         analysisLayout->addRow(captionFor(QString::fromLatin1(captions[k]), c, gbAnalysisNeeds_), c);
         connect(c, &TvtkDBComboBox::changed, this, [this] {
+            edited();
             logic_.needsEdited(qt::toStdString(needs_[0]->storedValue()), qt::toStdString(needs_[1]->storedValue()),
                                qt::toStdString(needs_[2]->storedValue()));
         });
@@ -146,6 +148,7 @@ QtPupilHeaderPanel::~QtPupilHeaderPanel() { dsPupilData_.setDataSet(nullptr); }
 
 void QtPupilHeaderPanel::initialise(PupilHeaderHost &host)
 {
+    host_ = &host;
     logic_.setHost(&host);
     cbProvision_->setEntries(toList(logic_.provisionItems()));
 }
@@ -180,6 +183,12 @@ void QtPupilHeaderPanel::refresh(bool resync)
     dsPupilData_.enableControls();
     lblPupilSummary_->setText(toQString(logic_.headerText()));
     alignSummary();
+}
+
+void QtPupilHeaderPanel::edited()
+{
+    if (host_)
+        host_->UpdateSaveState();
 }
 
 void QtPupilHeaderPanel::setCaptionHint(const std::string &caption) { lblPupilSummary_->setToolTip(toQString(caption)); }

@@ -59,9 +59,12 @@ protected:
 
 private:
     void alignSummary();
+    // A needs control put the record into edit: Save and Cancel follow.
+    void edited();
     void applyLook();
 
     core::AppContext &ctx_;
+    PupilHeaderHost *host_ = nullptr;
     PupilHeaderLogic logic_;
     components::DataSource dsPupilData_;
     QLabel *lblPupilSummary_ = nullptr;

@@ -152,6 +152,15 @@ TEST_F(PupilPanels, NeedsPanelLooksAndHistory)
     EXPECT_FALSE(header.needCombo(0)->isReadOnly());
     EXPECT_EQ(header.needCombo(2)->currentText(), QStringLiteral("ASD"));
 
+    // Choosing another need edits the record and tells the window.
+    components::TvtkDBComboBox *other1 = header.needCombo(1);
+    other1->setFocus();
+    QTest::keyClick(other1, Qt::Key_Down);
+    EXPECT_EQ(world.ctx.dmPupilData.taMinus0.state(), dbf::CursorState::Edit);
+    EXPECT_GE(host.saveStateUpdates, 1);
+    EXPECT_EQ(header.basisNeed().needs, (std::vector<std::string>{"SLD", "ASD", "ASD", "Ignore"}));
+    world.ctx.dmPupilData.taMinus0.cancel();
+
     QMenu *menu = header.needsMenu(2);
     ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("View summary audit history for OTHER CATEGORY OF NEED 2"));
