@@ -91,6 +91,15 @@ TEST_F(PupilList, EachFilterListsExactlyItsPupils)
     EXPECT_TRUE(world.ui.messages().empty());
 }
 
+TEST_F(PupilList, TheClassFilterIsTheTablesQuery)
+{
+    logic.start();
+    logic.filterChanged(filterOf("Class equals"));
+    logic.condition1Changed(conditionOf("7B"));
+    EXPECT_EQ(world.ctx.dmPupilData.taMinus0.filter(),
+              "SELECTED.and.( QKeyVal(\"SCHOOL_NUM\")=\"9991234\".and.QKeyVal(\"CLASS\")=\"7B        \" )");
+}
+
 TEST_F(PupilList, RangesStartAtTheFirstItemAndEndAtTheLast)
 {
     logic.start();

@@ -103,6 +103,10 @@ TEST_F(PupilPanels, ListShowsTheSchoolsPupilsAndMovesTheTable)
     EXPECT_FALSE(list.navigatorButton(PagingKey::Next)->isEnabled());
     QTest::keyClick(view, Qt::Key_PageUp);
     EXPECT_EQ(currentId(), 3);
+    QTest::keyClick(view, Qt::Key_PageUp, Qt::ShiftModifier);  // only Ctrl jumps
+    EXPECT_EQ(currentId(), 2);
+    QTest::keyClick(view, Qt::Key_PageDown, Qt::ShiftModifier);
+    EXPECT_EQ(currentId(), 3);
     list.navigatorButton(PagingKey::First)->click();
     EXPECT_EQ(currentId(), 1);
     EXPECT_FALSE(list.navigatorButton(PagingKey::First)->isEnabled());
