@@ -472,7 +472,7 @@ std::optional<index::NsxFile::ReadGuard> Cursor::holdOrder()
 {
     if (!order_ || order_->file->nsx->isExclusive())
         return std::nullopt;
-    return order_->file->nsx->readGuard();
+    return order_->file->nsx->batchGuard();
 }
 
 bool Cursor::moveFirst(Dir dir)

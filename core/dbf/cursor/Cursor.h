@@ -389,7 +389,7 @@ private:
     void applyScope(std::string low, std::string high);
     void forEachVisible(const std::function<void(const store::Record &)> &visit, bool inOrder);
     void afterMove();
-    // Holds the order's index read lock across several steps of a shared open.
+    // One batch of index reads across several steps of a shared open (see NsxFile::batchGuard).
     std::optional<index::NsxFile::ReadGuard> holdOrder();
     void invalidateBlock() { blockCount_ = 0; }
     void readCached(std::uint32_t recno, store::Record &into);

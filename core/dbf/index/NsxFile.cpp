@@ -337,6 +337,12 @@ NsxFile::ReadGuard NsxFile::readGuard()
     return ReadGuard(pager_.get());
 }
 
+NsxFile::ReadGuard NsxFile::batchGuard()
+{
+    pager_->beginRead(true);
+    return ReadGuard(pager_.get());
+}
+
 NsxFile::WriteGuard NsxFile::writeGuard()
 {
     pager_->beginWrite();

@@ -4,7 +4,8 @@
 //
 // Several processes may use one file at once: every operation takes the file's tree lock
 // (shared to read, exclusive to change) for its own duration and re-reads what another process
-// changed. A file opened for exclusive use skips all of that; it writes each committed update
+// changed; navigation skips the shared lock while the file's change counter shows that the
+// cached pages are still what the file holds. A file opened for exclusive use skips all of that; it writes each committed update
 // at once unless writes are deferred for bulk work. An NsxFile, its guards and its iterators belong to one thread, and the
 // guards and iterators must not outlive it.
 
@@ -132,6 +133,12 @@ public:
     };
 
     [[nodiscard]] ReadGuard readGuard();
+    // A batch of navigation calls that each see every update committed before the batch
+    // began, like readGuard(), but without a lock round trip while nobody has committed since
+    // this file last looked (nothing is locked then, and writers never wait for the batch). A
+    // step that needs a page that is not cached takes the lock, and from then on the batch
+    // sees the file as it is at that moment.
+    [[nodiscard]] ReadGuard batchGuard();
     [[nodiscard]] WriteGuard writeGuard();
 
     // Writes pending changes and syncs them to disk.

@@ -19,7 +19,7 @@ const std::uint8_t *bytes(const void *p) { return static_cast<const std::uint8_t
 
 NsxIterator::NsxIterator(NsxFile &file, std::string_view tagName) : file_(file), tagName_(tagName)
 {
-    ReadScope scope(*file_.pager_);
+    ReadScope scope(*file_.pager_, true);
     const TagEntry &t = tag();
     tagName_ = t.name;
 }
@@ -129,27 +129,54 @@ bool NsxIterator::toLast(Tree &tree, const TagEntry &t)
     return land(isDescending(t) ? physFirst(tree) : physLast(tree), tree, t);
 }
 
+// Runs one step in an optimistic read scope: from the cached pages without the tree lock when
+// nothing changed, else (a page not cached) again from the saved position under the lock.
+template <class Step>
+bool NsxIterator::navigate(Step step)
+{
+    Pager &p = *file_.pager_;
+    ReadScope scope(p, true);
+    const State state = state_;
+    const std::uint64_t epoch = epoch_;
+    const std::uint32_t serial = serial_;
+    const std::size_t keyLen = keyLen_;
+    const Path path = path_;
+    savedEntry_.assign(entry_);
+    try {
+        TagEntry &t = tag();
+        Tree tree(p, t);
+        return step(tree, t);
+    } catch (const Pager::CacheMiss &) {
+        state_ = state;
+        epoch_ = epoch;
+        serial_ = serial;
+        keyLen_ = keyLen;
+        path_ = path;
+        entry_.assign(savedEntry_);
+    }
+    p.lockAfterMiss();
+    TagEntry &t = tag();
+    Tree tree(p, t);
+    return step(tree, t);
+}
+
 bool NsxIterator::first()
 {
-    ReadScope scope(*file_.pager_);
-    TagEntry &t = tag();
-    Tree tree(*file_.pager_, t);
-    return toFirst(tree, t);
+    return navigate([this](Tree &tree, TagEntry &t) { return toFirst(tree, t); });
 }
 
 bool NsxIterator::last()
 {
-    ReadScope scope(*file_.pager_);
-    TagEntry &t = tag();
-    Tree tree(*file_.pager_, t);
-    return toLast(tree, t);
+    return navigate([this](Tree &tree, TagEntry &t) { return toLast(tree, t); });
 }
 
 bool NsxIterator::next()
 {
-    ReadScope scope(*file_.pager_);
-    TagEntry &t = tag();
-    Tree tree(*file_.pager_, t);
+    return navigate([this](Tree &tree, TagEntry &t) { return nextIn(tree, t); });
+}
+
+bool NsxIterator::nextIn(Tree &tree, TagEntry &t)
+{
     switch (state_) {
     case State::Bof:
     case State::Empty:
@@ -175,9 +202,11 @@ bool NsxIterator::next()
 
 bool NsxIterator::prev()
 {
-    ReadScope scope(*file_.pager_);
-    TagEntry &t = tag();
-    Tree tree(*file_.pager_, t);
+    return navigate([this](Tree &tree, TagEntry &t) { return prevIn(tree, t); });
+}
+
+bool NsxIterator::prevIn(Tree &tree, TagEntry &t)
+{
     switch (state_) {
     case State::Eof:
     case State::Empty:
@@ -203,33 +232,33 @@ bool NsxIterator::prev()
 
 bool NsxIterator::seek(std::string_view key)
 {
-    ReadScope scope(*file_.pager_);
-    TagEntry &t = tag();
-    if (key.size() > keyLen_)
-        throw DbfError(ErrorCode::InvalidArgument, "Index file " + file_.pager_->path() + ": a search key of " +
-                                                       std::to_string(key.size()) + " bytes is longer than the keys of tag " +
-                                                       t.name);
-    Tree tree(*file_.pager_, t);
-    target_.assign(key);
-    return land(isDescending(t) ? physLE(tree, target_.data(), key.size()) : physGE(tree, target_.data(), key.size()),
-                tree, t);
+    return navigate([this, key](Tree &tree, TagEntry &t) {
+        if (key.size() > keyLen_)
+            throw DbfError(ErrorCode::InvalidArgument, "Index file " + file_.pager_->path() + ": a search key of " +
+                                                           std::to_string(key.size()) +
+                                                           " bytes is longer than the keys of tag " + t.name);
+        target_.assign(key);
+        return land(isDescending(t) ? physLE(tree, target_.data(), key.size())
+                                    : physGE(tree, target_.data(), key.size()),
+                    tree, t);
+    });
 }
 
 bool NsxIterator::seekExact(std::string_view key, std::uint32_t recno)
 {
-    ReadScope scope(*file_.pager_);
-    TagEntry &t = tag();
-    if (key.size() != keyLen_)
-        throw DbfError(ErrorCode::InvalidArgument, "Index file " + file_.pager_->path() + ": a key of " +
-                                                       std::to_string(key.size()) + " bytes does not fit tag " + t.name);
-    Tree tree(*file_.pager_, t);
-    const std::size_t es = keyLen_ + kRecnoSize;
-    target_.assign(key);
-    target_.resize(es);
-    putRecno(reinterpret_cast<std::uint8_t *>(target_.data()) + keyLen_, recno);
-    const std::size_t len = isUnique(t) ? keyLen_ : es;
-    land(isDescending(t) ? physLE(tree, target_.data(), len) : physGE(tree, target_.data(), len), tree, t);
-    return state_ == State::Entry && std::memcmp(entry_.data(), target_.data(), es) == 0;
+    return navigate([this, key, recno](Tree &tree, TagEntry &t) {
+        if (key.size() != keyLen_)
+            throw DbfError(ErrorCode::InvalidArgument, "Index file " + file_.pager_->path() + ": a key of " +
+                                                           std::to_string(key.size()) + " bytes does not fit tag " +
+                                                           t.name);
+        const std::size_t es = keyLen_ + kRecnoSize;
+        target_.assign(key);
+        target_.resize(es);
+        putRecno(reinterpret_cast<std::uint8_t *>(target_.data()) + keyLen_, recno);
+        const std::size_t len = isUnique(t) ? keyLen_ : es;
+        land(isDescending(t) ? physLE(tree, target_.data(), len) : physGE(tree, target_.data(), len), tree, t);
+        return state_ == State::Entry && std::memcmp(entry_.data(), target_.data(), es) == 0;
+    });
 }
 
 }  // namespace tarlo::dbf::index

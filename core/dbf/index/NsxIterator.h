@@ -51,6 +51,10 @@ private:
     // Where a physical (ascending) positioning ended.
     enum class Phys { Entry, Before, After };
 
+    template <class Step>
+    bool navigate(Step step);
+    bool nextIn(Tree &tree, TagEntry &t);
+    bool prevIn(Tree &tree, TagEntry &t);
     TagEntry &tag();
     bool pathValid(const TagEntry &t) const;
     Phys physFirst(Tree &tree);
@@ -70,6 +74,7 @@ private:
     State state_ = State::Bof;
     std::string entry_;      // key + big-endian recno of the current entry
     std::string target_;     // scratch for seeks
+    std::string savedEntry_;  // the entry before a step that may be repeated
     Path path_;
     std::uint64_t epoch_ = 0;
     std::uint32_t serial_ = 0;

@@ -314,15 +314,39 @@ void Pager::refresh()
     counter_ = get64(ioBuf_.data() + kHdrCounter);
 }
 
-void Pager::beginRead()
+std::uint64_t Pager::peekCounter() const
+{
+    std::uint8_t b[8];
+    if (headerMap_) {
+        const std::uint64_t raw =
+            __atomic_load_n(reinterpret_cast<const std::uint64_t *>(headerMap_.data() + kHdrCounter), __ATOMIC_ACQUIRE);
+        std::memcpy(b, &raw, sizeof b);
+    } else if (file_.readAt(b, sizeof b, kHdrCounter) != sizeof b) {
+        return counter_ + 1;  // unreadable: let the locked path report it
+    }
+    return get64(b);
+}
+
+void Pager::beginRead(bool optimistic)
 {
     if (!file_.isOpen())
         stateError("is closed");
     if (readDepth_ > 0 || writeDepth_ > 0) {
+        if (optimistic_ && !optimistic)
+            lockAfterMiss();
         ++readDepth_;
         return;
     }
     if (!options_.exclusive) {
+        if (optimistic && dirLoaded_) {
+            if (!headerMap_)
+                headerMap_ = os::Mapping::map(file_, kPageSize);
+            if (peekCounter() == counter_) {
+                optimistic_ = true;
+                ++readDepth_;
+                return;
+            }
+        }
         lock(os::LockKind::Shared);
         try {
             refresh();
@@ -334,11 +358,24 @@ void Pager::beginRead()
     ++readDepth_;
 }
 
+void Pager::lockAfterMiss()
+{
+    optimistic_ = false;
+    lock(os::LockKind::Shared);
+    try {
+        refresh();
+    } catch (...) {
+        unlock();
+        throw;
+    }
+}
+
 void Pager::endRead()
 {
     --readDepth_;
     if (readDepth_ > 0 || writeDepth_ > 0)
         return;
+    optimistic_ = false;
     try {
         unlock();
     } catch (...) {
@@ -538,6 +575,9 @@ const std::uint8_t *Pager::page(std::uint32_t pno)
         }
         return f->data;
     }
+    // Without the lock the file may be in the middle of another process's commit.
+    if (!locked_ && readDepth_ > 0 && !options_.exclusive)
+        throw CacheMiss{};
     Frame *f = newFrame(pno);
     try {
         readPage(pno, f->data);
@@ -557,6 +597,8 @@ const std::uint8_t *Pager::peek(std::uint32_t pno, std::uint8_t *buf)
                 " pages");
     if (Frame *f = lookup(pno))
         return f->data;
+    if (!locked_ && readDepth_ > 0 && !options_.exclusive)
+        throw CacheMiss{};
     readPage(pno, buf);
     return buf;
 }
@@ -786,6 +828,7 @@ void Pager::close()
     flush(options_.syncWrites);
     unlock();
     dropCache();
+    headerMap_.reset();
     file_.close();
 }
 

@@ -67,8 +67,18 @@ public:
     // A read scope holds the shared tree lock; a write scope the exclusive one and collects
     // changes until the outermost scope ends: endWrite(true) commits, endWrite(false) rolls back.
     // Scopes nest; a write scope may not start inside a read scope.
-    void beginRead();
+    //
+    // An optimistic read scope of a shared file takes no lock when the file's change counter
+    // (read from a mapping of the header, without a system call) shows that nobody committed
+    // since this pager last looked: the cached pages are then exactly what the file holds, and
+    // a writer in the middle of a commit has not yet made its pages current. A page missing
+    // from the cache throws CacheMiss; the caller forgets what the step did, calls
+    // lockAfterMiss() (the scope then holds the lock and sees any newer commit) and repeats
+    // the step. A plain scope opened inside an optimistic one takes the lock the same way.
+    struct CacheMiss {};
+    void beginRead(bool optimistic = false);
     void endRead();
+    void lockAfterMiss();
     void beginWrite();
     // `changed`: whether the scope ending without commit changed anything; an inner scope that
     // did makes the whole update roll back.
@@ -166,6 +176,10 @@ private:
     std::uint64_t changeMark_ = 0;
     std::uint64_t beginMark_ = 0;
 
+    std::uint64_t peekCounter() const;
+    os::Mapping headerMap_;  // the header page, for the change counter (shared files)
+    bool optimistic_ = false;
+
     int readDepth_ = 0;
     int writeDepth_ = 0;
     bool locked_ = false;
@@ -190,7 +204,7 @@ private:
 // RAII forms of the scopes.
 class ReadScope {
 public:
-    explicit ReadScope(Pager &p) : p_(p) { p_.beginRead(); }
+    explicit ReadScope(Pager &p, bool optimistic = false) : p_(p) { p_.beginRead(optimistic); }
     ~ReadScope() { p_.endRead(); }
     ReadScope(const ReadScope &) = delete;
     ReadScope &operator=(const ReadScope &) = delete;

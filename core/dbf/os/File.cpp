@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,47 @@ File File::create(const std::string &path)
 File File::openOrCreate(const std::string &path)
 {
     return openWithFlags(path, O_RDWR | O_CREAT);
+}
+
+Mapping::~Mapping() { reset(); }
+
+Mapping::Mapping(Mapping &&other) noexcept : data_(other.data_), size_(other.size_)
+{
+    other.data_ = nullptr;
+    other.size_ = 0;
+}
+
+Mapping &Mapping::operator=(Mapping &&other) noexcept
+{
+    if (this != &other) {
+        reset();
+        data_ = other.data_;
+        size_ = other.size_;
+        other.data_ = nullptr;
+        other.size_ = 0;
+    }
+    return *this;
+}
+
+Mapping Mapping::map(const File &f, std::size_t len)
+{
+    Mapping m;
+    if (!f.isOpen() || len == 0)
+        return m;
+    void *p = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, f.fd(), 0);
+    if (p == MAP_FAILED)
+        return m;
+    m.data_ = static_cast<const std::uint8_t *>(p);
+    m.size_ = len;
+    return m;
+}
+
+void Mapping::reset()
+{
+    if (data_)
+        ::munmap(const_cast<std::uint8_t *>(data_), size_);
+    data_ = nullptr;
+    size_ = 0;
 }
 
 std::size_t File::readAt(void *buf, std::size_t len, std::uint64_t offset) const

@@ -48,6 +48,30 @@ private:
     std::string path_;
 };
 
+// A read-only, shared view of the start of a file: loads from it see what any process wrote
+// to the file as soon as it is written, without a system call. Empty when the system refuses
+// the mapping (callers then read the file instead). The mapped length must lie inside the
+// file for as long as the mapping lives.
+class Mapping {
+public:
+    Mapping() = default;
+    ~Mapping();
+    Mapping(Mapping &&other) noexcept;
+    Mapping &operator=(Mapping &&other) noexcept;
+    Mapping(const Mapping &) = delete;
+    Mapping &operator=(const Mapping &) = delete;
+
+    static Mapping map(const File &f, std::size_t len);
+    const std::uint8_t *data() const { return data_; }
+    std::size_t size() const { return size_; }
+    explicit operator bool() const { return data_ != nullptr; }
+    void reset();
+
+private:
+    const std::uint8_t *data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // Linux open-file-description locks (F_OFD_*): owned by this File, never dropped when another
 // descriptor of the same file is closed, released by the kernel when the process dies.
 enum class LockKind { Shared, Exclusive };

@@ -156,5 +156,125 @@ TEST(NsxProcesses, AWriteGuardKeepsItsUpdateFromOtherProcessesUntilCommit)
         ::close(fd);
 }
 
+// Two opens of one file behave as two processes do. A reader whose pages are cached walks
+// without the tree lock: an update still open in the other open neither holds it up nor shows,
+// and once committed it shows at the reader's very next step, cached pages or not.
+TEST(NsxProcesses, ACachedReaderSeesEveryCommitAndNothingBefore)
+{
+    TempDir dir;
+    const std::string path = dir.file("Cached.nsx");
+    std::unique_ptr<NsxFile> writer = NsxFile::create(path);
+    TagSpec s;
+    s.name = "KEY";
+    s.keyLength = kWidth;
+    writer->addTag(s);
+    std::set<Entry> want;
+    for (int n = 0; n < 500; ++n) {
+        writer->insert("KEY", writerKey(1, n), std::uint32_t(n + 1));
+        want.insert({writerKey(1, n), std::uint32_t(n + 1)});
+    }
+    std::unique_ptr<NsxFile> reader = NsxFile::open(path);
+    NsxIterator it(*reader, "KEY");
+    ASSERT_EQ(readForward(it), std::vector<Entry>(want.begin(), want.end()));
+
+    {
+        NsxFile::WriteGuard guard = writer->writeGuard();
+        writer->insert("KEY", writerKey(2, 7), 9001);
+        writer->remove("KEY", writerKey(1, 3), 4);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(readForward(it), std::vector<Entry>(want.begin(), want.end()));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        guard.commit();
+    }
+    want.insert({writerKey(2, 7), 9001});
+    want.erase({writerKey(1, 3), 4});
+    EXPECT_EQ(readForward(it), std::vector<Entry>(want.begin(), want.end()));
+    ASSERT_TRUE(it.seekExact(writerKey(2, 7), 9001));
+    EXPECT_FALSE(it.seekExact(writerKey(1, 3), 4));
+
+    // Inside one batch the view stays that of the batch's start, even across a commit.
+    {
+        NsxFile::ReadGuard batch = reader->batchGuard();
+        ASSERT_TRUE(it.first());
+        writer->insert("KEY", writerKey(0, 0), 9002);
+        std::vector<Entry> seen;
+        for (bool on = it.first(); on; on = it.next())
+            seen.emplace_back(std::string(it.key()), it.recno());
+        EXPECT_EQ(seen, std::vector<Entry>(want.begin(), want.end()));
+    }
+    want.insert({writerKey(0, 0), 9002});
+    EXPECT_EQ(readForward(it), std::vector<Entry>(want.begin(), want.end()));
+}
+
+// A reader stepping in batches while two writers insert and remove: every batch comes out in
+// strict order, and a walk begun after the writers finished shows exactly what they left.
+TEST(NsxProcesses, BatchedReadsStayInOrderWhileOthersWrite)
+{
+    TempDir dir;
+    const std::string path = dir.file("Batched.nsx");
+    const std::string done = dir.file("writers-done");
+    {
+        std::unique_ptr<NsxFile> f = NsxFile::create(path);
+        TagSpec s;
+        s.name = "KEY";
+        s.keyLength = kWidth;
+        f->addTag(s);
+    }
+    auto writer = [&](int w) {
+        return [&, w]() {
+            std::unique_ptr<NsxFile> f = NsxFile::open(path);
+            for (int n = 0; n < kPerWriter; ++n) {
+                if (!f->insert("KEY", writerKey(w, n), std::uint32_t(w * 100000 + n + 1)))
+                    return 2;
+                // Every third key goes again, so that pages also merge under the reader.
+                if (n % 3 == 2 && !f->remove("KEY", writerKey(w, n - 1), std::uint32_t(w * 100000 + n)))
+                    return 2;
+            }
+            return 0;
+        };
+    };
+    auto reader = [&]() {
+        std::unique_ptr<NsxFile> f = NsxFile::open(path);
+        NsxIterator it(*f, "KEY");
+        for (;;) {
+            const bool last = std::filesystem::exists(done);
+            bool on = false;
+            {
+                NsxFile::ReadGuard batch = f->batchGuard();
+                on = it.first();
+            }
+            while (on) {
+                NsxFile::ReadGuard batch = f->batchGuard();
+                Entry prev(std::string(it.key()), it.recno());
+                for (int i = 0; i < 16 && (on = it.next()); ++i) {
+                    Entry e(std::string(it.key()), it.recno());
+                    if (!(prev < e))
+                        return 3;
+                    prev = e;
+                }
+            }
+            if (last)
+                return 0;
+        }
+    };
+    pid_t r = spawn(reader);
+    pid_t w1 = spawn(writer(1));
+    pid_t w2 = spawn(writer(2));
+    EXPECT_EQ(waitFor(w1), 0);
+    EXPECT_EQ(waitFor(w2), 0);
+    std::ofstream(done) << "done";
+    EXPECT_EQ(waitFor(r), 0);
+
+    std::unique_ptr<NsxFile> f = NsxFile::open(path);
+    EXPECT_NO_THROW(f->verify());
+    std::set<Entry> want;
+    for (int w = 1; w <= 2; ++w)
+        for (int n = 0; n < kPerWriter; ++n)
+            if (n % 3 != 1 || n == kPerWriter - 1)
+                want.insert({writerKey(w, n), std::uint32_t(w * 100000 + n + 1)});
+    NsxIterator it(*f, "KEY");
+    EXPECT_EQ(readForward(it), std::vector<Entry>(want.begin(), want.end()));
+}
+
 }  // namespace
 }  // namespace tarlo::dbf::index::test
