@@ -318,9 +318,8 @@ std::uint64_t Pager::peekCounter() const
 {
     std::uint8_t b[8];
     if (headerMap_) {
-        const std::uint64_t raw =
-            __atomic_load_n(reinterpret_cast<const std::uint64_t *>(headerMap_.data() + kHdrCounter), __ATOMIC_ACQUIRE);
-        std::memcpy(b, &raw, sizeof b);
+        if (!headerMap_.copy(b, kHdrCounter, sizeof b))
+            return counter_ + 1;  // cut short under the mapping: let the locked path report it
     } else if (file_.readAt(b, sizeof b, kHdrCounter) != sizeof b) {
         return counter_ + 1;  // unreadable: let the locked path report it
     }

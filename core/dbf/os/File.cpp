@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -29,6 +32,41 @@ off_t checkedOffset(std::uint64_t v)
     if (v > static_cast<std::uint64_t>(INT64_MAX))
         throw DbfError(ErrorCode::InvalidArgument, "File offset out of range");
     return static_cast<off_t>(v);
+}
+
+// A read from a mapping beyond the end of its file raises SIGBUS. Mapping::copy marks its
+// thread as copying; the handler returns such a thread to the copy, which reports failure, and
+// leaves every other SIGBUS to the handler that was there before.
+thread_local sigjmp_buf *busReturn = nullptr;
+struct sigaction previousBus;
+
+void onBus(int sig, siginfo_t *info, void *context)
+{
+    if (busReturn)
+        siglongjmp(*busReturn, 1);
+    if (previousBus.sa_flags & SA_SIGINFO) {
+        if (previousBus.sa_sigaction) {
+            previousBus.sa_sigaction(sig, info, context);
+            return;
+        }
+    } else if (previousBus.sa_handler != SIG_DFL && previousBus.sa_handler != SIG_IGN) {
+        previousBus.sa_handler(sig);
+        return;
+    }
+    // The default action: the faulting access runs again and ends the process as it would have.
+    signal(SIGBUS, SIG_DFL);
+}
+
+void catchBus()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction sa {};
+        sa.sa_sigaction = onBus;
+        sa.sa_flags = SA_SIGINFO | SA_NODEFER;  // NODEFER: the jump back leaves SIGBUS unblocked
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGBUS, &sa, &previousBus);
+    });
 }
 
 }  // namespace
@@ -122,12 +160,29 @@ Mapping Mapping::map(const File &f, std::size_t len)
     Mapping m;
     if (!f.isOpen() || len == 0)
         return m;
+    catchBus();
     void *p = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, f.fd(), 0);
     if (p == MAP_FAILED)
         return m;
     m.data_ = static_cast<const std::uint8_t *>(p);
     m.size_ = len;
     return m;
+}
+
+bool Mapping::copy(void *out, std::size_t offset, std::size_t len) const
+{
+    if (!data_ || offset > size_ || len > size_ - offset)
+        return false;
+    sigjmp_buf back;
+    sigjmp_buf *const outer = busReturn;
+    if (sigsetjmp(back, 0)) {
+        busReturn = outer;
+        return false;
+    }
+    busReturn = &back;
+    std::memcpy(out, data_ + offset, len);
+    busReturn = outer;
+    return true;
 }
 
 void Mapping::reset()

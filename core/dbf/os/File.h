@@ -62,6 +62,10 @@ public:
     Mapping &operator=(const Mapping &) = delete;
 
     static Mapping map(const File &f, std::size_t len);
+    // Copies len bytes from offset. False (nothing promised about out) when the file was cut
+    // short under the mapping by a program that ignores the locks: the system then faults
+    // instead of reading, and the fault is caught here rather than ending the process.
+    bool copy(void *out, std::size_t offset, std::size_t len) const;
     const std::uint8_t *data() const { return data_; }
     std::size_t size() const { return size_; }
     explicit operator bool() const { return data_ != nullptr; }

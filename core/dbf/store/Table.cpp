@@ -194,6 +194,7 @@ Table &Table::operator=(Table &&other) noexcept
         recordLength_ = other.recordLength_;
         count_ = other.count_;
         dirty_ = other.dirty_;
+        map_ = std::move(other.map_);
         pending_ = std::move(other.pending_);
         pendingFirst_ = other.pendingFirst_;
         bulkDepth_ = other.bulkDepth_;
@@ -541,13 +542,28 @@ void Table::readRaw(std::uint32_t first, std::uint32_t n, std::uint8_t *out) con
     }
     if (fromFile > 0) {
         std::size_t bytes = std::size_t{fromFile} * recordLength_;
-        if (file_.readAt(out, bytes, recordOffset(first)) != bytes)
+        if (!readMapped(out, bytes, recordOffset(first)) && file_.readAt(out, bytes, recordOffset(first)) != bytes)
             damaged("record " + std::to_string(first) + " onwards is cut short");
         if (cipher_) {
             for (std::uint32_t i = 0; i < fromFile; ++i)
                 cipher_->decrypt(first + i, out + std::size_t{i} * recordLength_ + 1, recordLength_ - 1);
         }
     }
+}
+
+bool Table::readMapped(std::uint8_t *out, std::size_t len, std::uint64_t offset) const
+{
+    if (isExclusive())
+        return false;
+    if (offset + len > map_.size()) {
+        // The file has grown since it was mapped (records are never read beyond its end).
+        const std::uint64_t size = file_.size();
+        if (offset + len > size || size > SIZE_MAX)
+            return false;
+        map_.reset();
+        map_ = os::Mapping::map(file_, static_cast<std::size_t>(size));
+    }
+    return map_.copy(out, static_cast<std::size_t>(offset), len);
 }
 
 bool Table::isDeleted(std::uint32_t recno) const
@@ -711,6 +727,7 @@ void Table::close()
         }
         syncIfFull();
     }
+    map_.reset();
     file_.close();
 }
 

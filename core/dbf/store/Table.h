@@ -159,6 +159,11 @@ private:
     std::uint32_t count_ = 0;
     bool dirty_ = false;  // written since open or the last flush: the header date is due
 
+    // A shared open reads records through a mapping of the file (grown as the file grows):
+    // what another process wrote is seen at once, without a system call per read.
+    bool readMapped(std::uint8_t *out, std::size_t len, std::uint64_t offset) const;
+    mutable os::Mapping map_;
+
     // Appends of a bulk scope, written in blocks: records pendingFirst_ to count_.
     std::vector<std::uint8_t> pending_;
     std::uint32_t pendingFirst_ = 0;

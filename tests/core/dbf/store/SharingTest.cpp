@@ -179,6 +179,41 @@ TEST_F(Sharing, AReaderSeesAnotherOpensAppendsAndPosts)
     EXPECT_EQ(reader.read(5).value("NOTE").asText().substr(0, 6), "posted");
 }
 
+TEST_F(Sharing, AReaderSeesPostsToRecordsItHasReadBefore)
+{
+    Table reader = Table::open(path);
+    Table writer = Table::open(path);
+    for (std::uint32_t n = 1; n <= 10; ++n)
+        EXPECT_EQ(reader.read(n).value("SEQ").asNumber(), n);
+    for (std::uint32_t n : {1u, 5u, 10u}) {
+        Record r = writer.read(n);
+        r.setValue("NOTE", Value::text("posted " + std::to_string(n)));
+        writer.write(r);
+        EXPECT_EQ(reader.read(n).value("NOTE").asText(), "posted " + std::to_string(n));
+    }
+    writer.setDeleted(7, true);
+    EXPECT_TRUE(reader.read(7).isDeleted());
+}
+
+// A program that ignores the locks cuts the file short under a reader: the reader reports the
+// table as damaged and carries on living.
+TEST_F(Sharing, AFileCutShortUnderAReaderIsReportedNotACrash)
+{
+    {
+        Table t = Table::open(path);
+        Record r = t.newRecord();
+        for (int i = 11; i <= 2000; ++i) {
+            r.setValue("SEQ", Value::number(i));
+            t.append(r);
+        }
+    }
+    Table reader = Table::open(path);
+    ASSERT_EQ(reader.read(1900).value("SEQ").asNumber(), 1900);
+    ASSERT_EQ(::truncate(path.c_str(), 4096), 0);
+    EXPECT_EQ(codeOf([&] { reader.read(1900); }), ErrorCode::Damaged);
+    EXPECT_EQ(codeOf([&] { reader.read(2000); }), ErrorCode::Damaged);
+}
+
 TEST_F(Sharing, ConcurrentAppendsFromSeveralProcessesLoseNothing)
 {
     constexpr int kWriters = 3, kRows = 1500;
