@@ -60,6 +60,57 @@ TagInfo infoOf(const TagEntry &t)
     return i;
 }
 
+struct Sortable {
+    std::uint64_t head;  // eight bytes of the entry from the current depth, big-endian
+    std::uint32_t index;
+};
+
+// Bytes [at, at + 8) of an entry of es bytes as one integer that sorts as the bytes do (zeros
+// past the end).
+std::uint64_t chunkAt(const std::uint8_t *e, std::size_t es, std::size_t at)
+{
+    std::uint64_t v = 0;
+    for (std::size_t b = at; b < at + 8; ++b)
+        v = (v << 8) | (b < es ? e[b] : 0);
+    return v;
+}
+
+void sortEntries(Sortable *begin, Sortable *end, const std::uint8_t *data, std::size_t es, std::size_t depth)
+{
+    for (;;) {
+        std::sort(begin, end, [](const Sortable &a, const Sortable &b) { return a.head < b.head; });
+        if (depth + 8 >= es)
+            return;
+        const std::size_t next = depth + 8;
+        // Runs that agree so far go round again on their next eight bytes; the longest run last,
+        // in this loop, so that the recursion stays shallow.
+        Sortable *longest = nullptr, *longestEnd = nullptr;
+        for (Sortable *run = begin; run != end;) {
+            Sortable *runEnd = run + 1;
+            while (runEnd != end && runEnd->head == run->head)
+                ++runEnd;
+            if (runEnd - run > 1) {
+                for (Sortable *x = run; x != runEnd; ++x)
+                    x->head = chunkAt(data + std::size_t(x->index) * es, es, next);
+                if (!longest || runEnd - run > longestEnd - longest) {
+                    if (longest)
+                        sortEntries(longest, longestEnd, data, es, next);
+                    longest = run;
+                    longestEnd = runEnd;
+                } else {
+                    sortEntries(run, runEnd, data, es, next);
+                }
+            }
+            run = runEnd;
+        }
+        if (!longest)
+            return;
+        begin = longest;
+        end = longestEnd;
+        depth = next;
+    }
+}
+
 void makeEntry(std::uint8_t *out, std::string_view key, std::uint32_t recno)
 {
     std::memcpy(out, key.data(), key.size());
@@ -230,25 +281,13 @@ void NsxFile::build(std::string_view name, KeyBatch keys)
 {
     const std::size_t es = std::size_t(keys.keyLength_) + kRecnoSize;
     const std::uint8_t *data = keys.data_.data();
-    // Sorting on the first eight bytes as one integer settles most comparisons without memcmp.
-    struct Sortable {
-        std::uint64_t head;
-        std::uint32_t index;
-    };
+    // Whole entries sorted eight bytes at a time: the items of a run that agree on the bytes
+    // sorted so far are sorted again on their next eight bytes, so every comparison is of two
+    // integers held in the sorted array and each entry's bytes are read once per round.
     std::vector<Sortable> sortable(keys.count_);
-    for (std::size_t i = 0; i < sortable.size(); ++i) {
-        std::uint64_t head = 0;
-        const std::uint8_t *e = data + i * es;
-        for (std::size_t b = 0; b < 8; ++b)
-            head = (head << 8) | (b < es ? e[b] : 0);
-        sortable[i] = {head, static_cast<std::uint32_t>(i)};
-    }
-    std::sort(sortable.begin(), sortable.end(), [data, es](const Sortable &a, const Sortable &b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        return es > 8 && std::memcmp(data + std::size_t(a.index) * es + 8, data + std::size_t(b.index) * es + 8,
-                                     es - 8) < 0;
-    });
+    for (std::size_t i = 0; i < sortable.size(); ++i)
+        sortable[i] = {chunkAt(data + i * es, es, 0), static_cast<std::uint32_t>(i)};
+    sortEntries(sortable.data(), sortable.data() + sortable.size(), data, es, 0);
     std::vector<std::uint32_t> order(sortable.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = sortable[i].index;

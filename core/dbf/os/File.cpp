@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
@@ -37,7 +38,7 @@ off_t checkedOffset(std::uint64_t v)
 // A read from a mapping beyond the end of its file raises SIGBUS. Mapping::copy marks its
 // thread as copying; the handler returns such a thread to the copy, which reports failure, and
 // leaves every other SIGBUS to the handler that was there before.
-thread_local sigjmp_buf *busReturn = nullptr;
+thread_local sigjmp_buf *volatile busReturn = nullptr;
 struct sigaction previousBus;
 
 void onBus(int sig, siginfo_t *info, void *context)
@@ -180,7 +181,9 @@ bool Mapping::copy(void *out, std::size_t offset, std::size_t len) const
         return false;
     }
     busReturn = &back;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     std::memcpy(out, data_ + offset, len);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     busReturn = outer;
     return true;
 }

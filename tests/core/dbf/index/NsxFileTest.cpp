@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <random>
+#include <set>
 
 #include "IndexTestSupport.h"
 #include "core/dbf/DbfError.h"
@@ -190,6 +191,66 @@ TEST(NsxFile, AGuardDroppedWithoutCommitUndoesItsChanges)
         NsxIterator again(*f, "A");
         EXPECT_EQ(readForward(again), before);
         EXPECT_NO_THROW(f->verify());
+    }
+}
+
+// A build sorts whole entries (key bytes, then the record number) exactly as comparing their
+// bytes does, whatever the key length and however long the prefixes its keys share.
+TEST(NsxFile, ABuildOrdersEntriesByTheirWholeBytes)
+{
+    struct Case {
+        const char *what;
+        int width;
+        std::function<std::string(std::mt19937 &)> key;
+    };
+    auto pick = [](std::mt19937 &rng, std::initializer_list<const char *> from) {
+        return std::string(*(from.begin() + rng() % from.size()));
+    };
+    const std::vector<Case> cases = {
+        {"one byte", 1, [](std::mt19937 &rng) { return std::string(1, char('A' + rng() % 3)); }},
+        {"seven bytes", 7, [](std::mt19937 &rng) { return textKey(std::to_string(rng() % 40), 7); }},
+        {"a shared prefix beyond two rounds", 21,
+         [&](std::mt19937 &rng) { return textKey("SCHOOL0001SMITH" + pick(rng, {"A", "B", "\xC3\xA9"}), 21); }},
+        {"keys that differ only in their last byte", 40,
+         [](std::mt19937 &rng) { return std::string(39, 'Q') + char(rng() % 256); }},
+        {"every key the same", 16, [](std::mt19937 &) { return std::string(16, '\0'); }},
+        {"random bytes", 13,
+         [](std::mt19937 &rng) {
+             std::string k(13, ' ');
+             for (char &c : k)
+                 c = char(rng() % 4 == 0 ? 0xFF : rng() % 256);
+             return k;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::unique_ptr<NsxFile> f = NsxFile::create(dir.file("Order.nsx"));
+        f->addTag(spec("K", c.width));
+        std::mt19937 rng(11);
+        std::vector<std::uint32_t> recnos;
+        for (std::uint32_t r : {1u, 255u, 256u, 257u, 65535u, 65536u, 16777216u, 4000000000u})
+            recnos.push_back(r);
+        for (std::uint32_t r = 2; r < 3000; ++r)
+            recnos.push_back(r * 2654435761u % 100000000u + 300);
+        std::set<Entry> want;
+        KeyBatch b(c.width);
+        for (std::uint32_t r : recnos) {
+            const std::string k = c.key(rng);
+            if (!want.insert({k, r}).second)
+                continue;
+            b.add(k, r);
+        }
+        f->build("K", std::move(b));
+        NsxIterator it(*f, "K");
+        EXPECT_EQ(readForward(it), std::vector<Entry>(want.begin(), want.end()));
+        EXPECT_NO_THROW(f->verify());
+
+        KeyBatch twice(c.width);
+        twice.add(want.begin()->first, want.begin()->second);
+        twice.add(std::next(want.begin())->first, std::next(want.begin())->second);
+        twice.add(want.begin()->first, want.begin()->second);
+        EXPECT_THROW(f->build("K", std::move(twice)), DbfError);
     }
 }
 
