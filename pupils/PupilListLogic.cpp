@@ -120,7 +120,11 @@ void PupilListLogic::BuildPupilFilter()
         choice.condition1 = condition1Items_[static_cast<std::size_t>(condition1_)];
     if (condition2_ >= 0)
         choice.condition2 = condition2Items_[static_cast<std::size_t>(condition2_)];
-    expression_ = pupils::BuildPupilFilter(sources_.installation.SchoolNumber, choice, sources_.lookups.NcYears);
+    // The Vorn-id look-up lists every school's pupils, whichever school an LA user chose before.
+    const core::InstallationFlags &inst = sources_.installation;
+    const bool allSchools = inst.LaModule && modes_.VornIdLookup;
+    expression_ = pupils::BuildPupilFilter(allSchools ? std::string() : inst.SchoolNumber, choice,
+                                           sources_.lookups.NcYears);
     if (host_)
         host_->filterChanged(FilterRulesFor(choice.kind, condition1_, ruleInputs()));
 }

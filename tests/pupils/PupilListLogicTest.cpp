@@ -249,6 +249,16 @@ TEST_F(PupilList, NodesReadNameSchoolOrVornId)
     EXPECT_EQ(logic.nodeText(), "999-1");
 }
 
+TEST_F(PupilList, TheVornIdLookUpListsEverySchool)
+{
+    world.ctx.installation.LaModule = true;  // a school chosen earlier stays in SchoolNumber
+    PupilWindowModes m;
+    m.VornIdLookup = true;
+    logic.prepare(m);
+    logic.start();
+    EXPECT_EQ(world.listedIds(), (std::vector<int>{6, 1, 2, 3, 4, 7}));
+}
+
 TEST_F(PupilList, DrillDownsKeepTheOpenersQuery)
 {
     world.ctx.dmPupilData.taMinus0.setFilter("PUPIL_ID=3");
