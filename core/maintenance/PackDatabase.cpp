@@ -126,12 +126,14 @@ void removeOrphanEvidenceFiles(AppContext &ctx, ui::UserInterface &ui)
         if (!records.isDeleted())
             continue;
         const std::string fileName = trimmedRight(records.field("FILENAME").asText());
-        // Only a bare name may be joined to the evidence folder: anything else is left alone.
-        if (!isBareFileName(fileName) || recordsNaming(byName, fileName) != 1)
+        const std::string thumbnail = trimmedRight(records.field("THUMBNAIL").asText());
+        // Only bare names may be joined to their folders: a record naming anything else keeps
+        // both its files.
+        if (!isBareFileName(fileName) || (!thumbnail.empty() && !isBareFileName(thumbnail)) ||
+            recordsNaming(byName, fileName) != 1)
             continue;
         removeFile(ctx.folders.EvidenceFolder, fileName);
-        const std::string thumbnail = trimmedRight(records.field("THUMBNAIL").asText());
-        if (isBareFileName(thumbnail))
+        if (!thumbnail.empty())
             removeFile(ctx.folders.ThumbnailsFolder, thumbnail);
     }
 }

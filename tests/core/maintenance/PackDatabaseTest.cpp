@@ -153,6 +153,7 @@ TEST(Pack, EvidenceFilesGoOnlyWithTheirLastDeletedRecord)
         {"read-only orphan", "locked.jpg", "locked_t.jpg", false, true, true, true},
         {"missing file", "missing.jpg", "", false, false, false, true},
         {"name with a quote", "it\"s.jpg", "", false, true, false, true},
+        {"thumbnail outside its folder", "kept.jpg", "../kept_t.jpg", false, true, false, false},
     };
     PackTree t;
     ASSERT_TRUE(t.started);

@@ -1,0 +1,30 @@
+#pragma once
+// What the bulk rewrites of the pupil data (roll forward, scoring-scheme
+// conversion) ask of the rest of the program: the exclusive-use question of the
+// main window's actions, a restore point of the pupil data and audit tables
+// before they write, and putting that restore point back, without questions,
+// when they fail part-way.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tarlo::core {
+
+struct BulkWriteSteps {
+    // True on an explicit Yes to the exclusive-use question.
+    std::function<bool()> confirmExclusiveUse;
+    // Makes a restore point of the pupil data and audit tables named by the
+    // backup type's file name part; false after its own message. `archivePath`
+    // receives the archive made.
+    std::function<bool(std::string_view backupType, std::string &archivePath)> createRestorePoint;
+    // Replaces the live pupil data and audit tables by those of the archive;
+    // false after its own message. Runs under the system lock with every data
+    // module closed.
+    std::function<bool(const std::string &archivePath)> putBackRestorePoint;
+    // Called before each record is written (tests make the write fail part-way);
+    // may be empty.
+    std::function<void(int recordNumber)> beforeRecord;
+};
+
+}  // namespace tarlo::core

@@ -1,0 +1,298 @@
+#include "core/maintenance/RollForward.h"
+
+#include <exception>
+#include <string>
+
+#include "core/AppContext.h"
+#include "core/audit/AuditTrail.h"
+#include "core/base/CursorReading.h"
+#include "core/base/Text.h"
+#include "core/lock/SystemLock.h"
+#include "core/modules/PupilKey.h"
+#include "core/modules/TableAccess.h"
+#include "core/modules/TableComponent.h"
+#include "core/pupildata/AuditMethods.h"
+#include "core/tables/TableUtilities.h"
+#include "core/ui/Progress.h"
+#include "core/ui/UserInterface.h"
+
+namespace tarlo::core {
+
+using ui::Button;
+using ui::MessageKind;
+
+namespace {
+
+constexpr int kHelpContext = 5230;
+constexpr TDataAreas kCheckedAreas = daImport | daPupilData | daAudit;
+
+dbf::Value logical(bool b)
+{
+    return dbf::Value::logical(b);
+}
+
+// The need carried into the new year: "BESD" is now "SEMH".
+dbf::Value carriedNeed(const dbf::Value &need)
+{
+    return trimmedRight(need.asText()) == "BESD" ? dbf::Value::text("SEMH") : need;
+}
+
+bool seekPupil(TableComponent &pupils, double pupilId)
+{
+    if (pupils.order() != "PUPIL_ID")
+        pupils.setOrder("PUPIL_ID");
+    return pupils.seek(pupilKey(pupilId));
+}
+
+// Fills the new year's record of one pupil from last year's.
+void fillNewYear(AppContext &ctx, TableComponent &record, TableComponent &last, TableComponent &history)
+{
+    const YearGlobals &y = ctx.years;
+    record.setField("ON_ROLL", logical(true));
+    for (const char *f : {"SELECTED", "TO_PRINT"})
+        record.setField(f, last.field(f));
+    record.setField("YEAR_GRP", dbf::Value::number(integerField(last, "YEAR_GRP") + 1));
+    record.setField("LEA_NUM", dbf::Value::text(ctx.installation.LaNumber));
+    record.setField("SCHOOL_NUM", dbf::Value::text(ctx.installation.SchoolNumber));
+    record.setField("PUPIL_ID", last.field("PUPIL_ID"));
+    record.setField("CLASS", dbf::Value::text(""));
+    for (const char *f : {"SURNAME", "FORENAME", "SEN_STATUS", "FSM", "IN_CARE"})
+        record.setField(f, last.field(f));
+    for (const char *f : {"PLASCNEED1", "PLASCNEED2", "PLASCNEED3"})
+        record.setField(f, carriedNeed(last.field(f)));
+    for (const char *f : {"LEARN_DIFF", "OTHERNEED1", "OTHERNEED2", "PROVISION"})
+        record.setField(f, last.field(f));
+    record.setField("ASSESSED", dbf::Value::date(dbf::Date::fromYmd(y.CurrentYearNum, 6, 1)));
+    record.setField("TGT1_VERFD", logical(true));
+    record.setField("TGT2_VERFD", logical(true));
+
+    const bool verified = last.field("TGT2_VERFD").asLogical();
+    const double pupilId = last.field("PUPIL_ID").asNumber();
+    const auto &results = ctx.aspects.AspectResultFields;
+    const auto &stems = ctx.aspects.AspectTargetPrefixes;
+    for (std::size_t a = 0; a < results.size() && a < stems.size(); ++a) {
+        record.setField(results[a], last.field(results[a]));
+        const std::string yearAhead = stems[a] + "_T2";
+        const int target = integerField(last, yearAhead);
+        if (target <= 0)
+            continue;
+        // An unverified year-ahead target is carried only when a person set it, not
+        // the automatic target generation.
+        bool carry = verified;
+        if (!carry) {
+            const std::optional<int> method = latestHistoryMethod(history, pupilId, yearAhead);
+            carry = method && *method != auditMethodId(ctx.audit, "AUD_AutoTargets");
+        }
+        if (carry)
+            record.setField(stems[a] + "_T1", dbf::Value::number(target));
+    }
+}
+
+std::string successText(const YearGlobals &y)
+{
+    const std::string from = y.YearMinus2Text + "/" + y.PreviousYear;
+    const std::string to = y.PreviousYear + "/" + y.CurrentYear;
+    const std::string &e1 = y.PreviousYear;
+    const std::string &e = y.CurrentYear;
+    return "Pupil data in TARLO has been successfully rolled forward to the "
+           "academic year " +
+           to + "\r\r" + "For pupils who were on roll in " + from + ", the " +
+           "following actions have been carried out as part of the roll "
+           "forward " +
+           "to the academic year " + to + "." + "\r\r" + "   - Results for Summer " + e1 +
+           " have been carried forward as " + "the current result for " + to + "\r\r" + "   - Targets for Summer " + e +
+           " in place at Summer " + e1 + " have been carried forward as the current target for Summer " + e +
+           " where the target for Summer " + e + " in place at Summer " + e1 +
+           " was a verified target; targets based on unverified " + "TARLO" +
+           "-generated expected outcome levels are not carried forward " + "and should be re-generated in " + "TARLO" +
+           " " + e + " if desired." + "\r\r" + "   - TARLO categories of need in place at Summer " + e1 +
+           " have been carried forward as the TARLO categories of need " + "for " + to;
+}
+
+std::string introText(const YearGlobals &y)
+{
+    const std::string from = y.YearMinus2Text + "/" + y.PreviousYear;
+    const std::string to = y.PreviousYear + "/" + y.CurrentYear;
+    return "For schools who maintain their pupil data by manual entry, rolling "
+           "your existing " +
+           from + " " + "TARLO" + " data forward to the academic year " + to + " involves two stages:" + "\r\r" +
+           "1. Identify pupils on roll in " + from + " who were " + "leavers prior to the start of the academic year " +
+           to + "\r" + "2. Promote all pupils continuing on roll to next NC Year group" + "\r\r" +
+           "Once the roll forward is complete you can, if necessary, amend "
+           "pupil " +
+           "data for the academic year " + to + " via the " +
+           "menu option 'Data | Basic pupil data'.  You will also be able to " +
+           "assign class codes via the same menu option, and to maintain your "
+           "list " +
+           "of class codes for the academic year " + to + " via the " +
+           "menu option 'Data | Setup | Maintain class codes'." + "\r\r" +
+           "Do you wish to proceed with rolling forward your " + "TARLO" + " pupil data " + "to the academic year " +
+           to + "?";
+}
+
+// Steps 9-10: a record in the new year for every pupil of last year still on
+// roll.
+void rollPupilsForward(AppContext &ctx, ui::UserInterface &ui, const BulkWriteSteps &steps)
+{
+    TdmPupilData &pd = ctx.dmPupilData;
+    TableComponent &last = pd.taMinus(1);
+    TableComponent &pupils = pd.taPupils;
+    TableComponent &record = pd.taMinus0Edit;
+    TableComponent &history = ctx.dmAudit.taHistoryMinus(1);
+    last.clearFilter();
+    last.clearScope();
+    last.first();
+    const std::uint32_t count = last.count();
+    ui::Progress &progress = ui.progress();
+    const int method = auditMethodId(ctx.audit, "AUD_RollForward");
+    AuditMethodScope scope(ctx.audit, method < 0 ? ctx.audit.CurrentAuditMethod : method);
+    std::uint32_t done = 0;
+    for (bool on = last.first(); on; on = last.next()) {
+        if (steps.beforeRecord)
+            steps.beforeRecord(static_cast<int>(done) + 1);
+        const double pupilId = last.field("PUPIL_ID").asNumber();
+        if (seekPupil(pupils, pupilId) && pupils.field("DOL").asDate().isBlank()) {
+            // Appended and posted first, so that the audit sees every carried value
+            // as an edit.
+            record.append();
+            {
+                EditGuard unfinished(record);
+                record.post();
+            }
+            record.edit();
+            EditGuard unfinished(record);
+            fillNewYear(ctx, record, last, history);
+            record.post();
+        }
+        ++done;
+        if (count > 0)
+            progress.SetProgressPosition(static_cast<int>(done * 100 / count));
+    }
+}
+
+}  // namespace
+
+void WriteLeavingDates(AppContext &ctx, const std::set<double> &tickedPupilIds)
+{
+    TdmPupilData &pd = ctx.dmPupilData;
+    OpenedTable last(pd.taMinus1Leavers);
+    OpenedTable pupils(pd.taPupils);
+    const dbf::Date leaving = dbf::Date::fromYmd(ctx.years.CurrentYearNum - 1, 7, 31);
+    for (bool on = last->first(); on; on = last->next()) {
+        const double pupilId = last->field("PUPIL_ID").asNumber();
+        if (!seekPupil(*pupils, pupilId))
+            continue;
+        const bool ticked = tickedPupilIds.count(pupilId) > 0;
+        const bool hasDate = !pupils->field("DOL").asDate().isBlank();
+        if (ticked == hasDate)
+            continue;
+        pupils->edit();
+        EditGuard unfinished(*pupils);
+        pupils->setField("DOL", dbf::Value::date(ticked ? leaving : dbf::Date{}));
+        pupils->post();
+    }
+}
+
+void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelection &leavers, const BulkWriteSteps &steps)
+{
+    if (!steps.confirmExclusiveUse || !steps.confirmExclusiveUse())
+        return;
+    struct Finish {
+        AppContext &ctx;
+        ui::UserInterface &ui;
+        ~Finish()
+        {
+            TarloUnlockExclusive(ctx, ui);
+            try {
+                CloseAllDataModules(ctx);
+            } catch (...) {
+            }
+        }
+    } finish{ctx, ui};
+    if (!LockForExclusiveUse(ctx, ui, daAll, "Manual roll foward of pupil data in progress"))
+        return;
+
+    const YearGlobals &y = ctx.years;
+    TdmPupilData &pd = ctx.dmPupilData;
+    {
+        // The new year must be empty: rolling forward over records would duplicate
+        // pupils.
+        OpenedTable current(pd.taMinus0Edit);
+        current->setOrder("");
+        if (current->first()) {
+            ui.inform(MessageKind::Error, "Records found in table " + pd.taMinus0Edit.fileName() +
+                                              " prior to roll forward." + "\r\r" +
+                                              "Please contact your TARLO support provider for assistance.");
+            return;
+        }
+    }
+    if (ui.ask(MessageKind::Confirmation, introText(y), Button::Yes | Button::No, Button::None, kHelpContext) !=
+        Button::Yes)
+        return;
+
+    ui::Progress &progress = ui.progress();
+    const std::string to = y.PreviousYear + "/" + y.CurrentYear;
+    const ui::ProgressShow show{.caption = "Roll TARLO pupil data forward to " + to,
+                                .status = "Rolling TARLO data forward to " + to + " - please wait",
+                                .barVisible = true};
+    std::string archive;
+    {
+        ui::ProgressScope shown(progress, show);
+        std::string report;
+        if (!CheckDataIntegrity(ctx, ui, kCheckedAreas, "Pre-Manual roll forward", report)) {
+            ui.inform(MessageKind::Error, report);
+            progress.SetProgressCaption("Aborting: " + progress.state().caption);
+            return;
+        }
+        if (!steps.createRestorePoint || !steps.createRestorePoint("BCK_MANUAL_ROLLFWD", archive))
+            return;
+    }
+
+    bool leaversDone = false;
+    bool succeeded = false;
+    try {
+        OpenedTable site(ctx.dmSettings.taSiteSettings);
+        pd.taPupils.open();
+        pd.taPupils.setOrder("PUPIL_ID");
+        pd.taPupils.first();
+        for (TableComponent *t : {&pd.taMinus0Edit, &pd.taMinus(1), &pd.taMinus1Leavers}) {
+            if (!t->isOpen())
+                t->open();
+            t->setOrder("SCHNAMEPUP");
+            t->first();
+        }
+        TableComponent &history = ctx.dmAudit.taHistoryMinus(1);
+        openHistory(history, "PUPSUBDATM");
+        history.first();
+
+        leaversDone = true;
+        if (!leavers.selectLeavers())
+            return;  // Cancel: nothing was written
+
+        {
+            ui::ProgressScope shown(progress, show);
+            rollPupilsForward(ctx, ui, steps);
+        }
+        CloseAllDataModules(ctx);
+        std::string report;
+        if (!CheckDataIntegrity(ctx, ui, kCheckedAreas, "Post-Manual roll forward", report))
+            ui.inform(MessageKind::Error, report);
+        else
+            succeeded = true;
+    } catch (const std::exception &e) {
+        ui.inform(MessageKind::Error, e.what());
+    }
+    if (!succeeded) {
+        if (!leaversDone)
+            return;
+        // Leaving dates, new records and their audit rows all go back to how they
+        // were.
+        CloseAllDataModules(ctx);
+        if (steps.putBackRestorePoint)
+            steps.putBackRestorePoint(archive);
+        return;
+    }
+    ui.inform(MessageKind::Information, successText(y), kHelpContext);
+}
+
+}  // namespace tarlo::core

@@ -1,0 +1,42 @@
+#pragma once
+// Starting a new academic year by hand: last year's leavers are marked, and
+// every pupil still on roll gets a record in the new year's table, a year group
+// up, with last year's results and its verified year-ahead targets.
+
+#include <set>
+
+#include "core/maintenance/BulkWriteSteps.h"
+
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::core {
+
+class AppContext;
+
+// The leavers step: last year's pupils (taMinus1Leavers, open) shown for the
+// user to tick those who left before the new year began. Its OK calls
+// WriteLeavingDates with the pupils ticked.
+class LeaverSelection {
+public:
+    virtual ~LeaverSelection() = default;
+    // True on Next (the leaving dates are written), false on Cancel (nothing is
+    // written).
+    virtual bool selectLeavers() = 0;
+};
+
+// Last year's pupils ticked (by PUPIL_ID) without a date of leaving get 31 July
+// of last year; those not ticked that have one lose it. Each pupil is posted at
+// once.
+void WriteLeavingDates(AppContext &ctx, const std::set<double> &tickedPupilIds);
+
+// Rolls the pupil data of E-1 forward into the empty table of E under the
+// system lock, with a restore point first. Refuses a new year's table that
+// already has records. Cancel at the leavers writes nothing; any failure after
+// the leavers puts the restore point back, leaving dates and audit rows
+// included. Reports every outcome to the user.
+void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelection &leavers,
+                          const BulkWriteSteps &steps);
+
+}  // namespace tarlo::core

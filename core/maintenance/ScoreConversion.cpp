@@ -1,0 +1,246 @@
+#include "core/maintenance/ScoreConversion.h"
+
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/AppContext.h"
+#include "core/base/CursorReading.h"
+#include "core/base/DayNumber.h"
+#include "core/conversions/LevelTable.h"
+#include "core/lock/SystemLock.h"
+#include "core/modules/TableAccess.h"
+#include "core/modules/TableComponent.h"
+#include "core/pupildata/AuditMethods.h"
+#include "core/tables/TableUtilities.h"
+#include "core/ui/Progress.h"
+#include "core/ui/UserInterface.h"
+
+namespace tarlo::core {
+
+using ui::Button;
+using ui::MessageKind;
+
+namespace {
+
+constexpr const char *kMethod = "AUD_ScoreConversion";
+
+std::string supportText()
+{
+    return std::string("Please contact your ") + "TARLO" + " support provider for assistance.";
+}
+
+// The table of a component's file exists (a year before the data began has
+// none).
+bool tableExists(const TableComponent &table)
+{
+    std::error_code ec;
+    return std::filesystem::exists(table.filePath(), ec);
+}
+
+// Whether the table holds any record that is not deleted.
+bool hasRecords(TableComponent &table)
+{
+    OpenedTable t(table);
+    t->setOrder("");
+    return t->first();
+}
+
+bool historyHasMethod(TableComponent &history, int methodId)
+{
+    OpenedTable t(history);
+    t->setOrder("");
+    for (bool on = t->first(); on; on = t->next())
+        if (integerField(*t, "METHOD_ID") == methodId)
+            return true;
+    return false;
+}
+
+struct Change {
+    std::string field;
+    int oldCode = 0;
+    int newCode = 0;
+};
+
+// One year: each record's changed codes in one post, then their History rows.
+void convertYear(AppContext &ctx, TableComponent &year, TableComponent &history, int methodId,
+                 const BulkWriteSteps &steps, int &recordNumber)
+{
+    const auto &results = ctx.aspects.AspectResultFields;
+    const auto &stems = ctx.aspects.AspectTargetPrefixes;
+    OpenedTable table(year);
+    OpenedTable audit(history);
+    table->setOrder("");
+    for (bool on = table->first(); on; on = table->next()) {
+        if (steps.beforeRecord)
+            steps.beforeRecord(++recordNumber);
+        std::vector<Change> changes;
+        for (std::size_t a = 0; a < results.size() && a < static_cast<std::size_t>(kAspectCount); ++a) {
+            const std::string fields[] = {results[a], stems[a] + "_T1", stems[a] + "_T2"};
+            for (const std::string &field : fields) {
+                const int code = integerField(*table, field);
+                if (code <= 0)
+                    continue;
+                const int converted = convertedLevelCode(ctx, static_cast<int>(a), code);
+                if (converted != code)
+                    changes.push_back({field, code, converted});
+            }
+        }
+        if (changes.empty())
+            continue;
+        table->edit();
+        {
+            EditGuard unfinished(*table);
+            for (const Change &c : changes)
+                table->setField(c.field, dbf::Value::number(c.newCode));
+            table->post();
+        }
+        const double pupilId = table->field("PUPIL_ID").asNumber();
+        const double stamp = localDayNumberNow();
+        for (const Change &c : changes) {
+            audit->append();
+            EditGuard unfinished(*audit);
+            audit->setField("PUPIL_ID", dbf::Value::number(pupilId));
+            audit->setField("SUBJECT", dbf::Value::text(c.field));
+            audit->setField("OLD_VALUE", dbf::Value::number(c.oldCode));
+            audit->setField("NEW_VALUE", dbf::Value::number(c.newCode));
+            audit->setField("TIMESTAMP", dbf::Value::number(stamp));
+            audit->setField("USER_ID", dbf::Value::number(ctx.user.CurrentUserId));
+            audit->setField("METHOD_ID", dbf::Value::number(methodId));
+            audit->setField("COMP_ID", dbf::Value::number(ctx.computer.ComputerId));
+            audit->post();
+        }
+    }
+}
+
+void recordSchemeConverted(AppContext &ctx)
+{
+    OpenedTable local(ctx.dmSettings.taLocalSettings);
+    if (!local->first())
+        throw std::runtime_error("LocalSettings.dbf holds no record");
+    local->edit();
+    EditGuard unfinished(*local);
+    local->setField("OLD_SCHNUM", dbf::Value::number(std::stoi(ctx.installation.SchemeNumber)));
+    local->post();
+    ctx.settings.OldSchemeNumber = ctx.installation.SchemeNumber;
+}
+
+}  // namespace
+
+int convertedLevelCode(const AppContext &ctx, int aspect, int oldCode)
+{
+    const auto &types = ctx.lookups.AspectLevelTypes;
+    const bool psd = aspect >= 0 && aspect < static_cast<int>(types.size()) &&
+                     types[static_cast<std::size_t>(aspect)] == static_cast<std::uint8_t>(LevelType::Psd);
+    const char *kind = psd ? "PS" : "NC";
+    const double oldScore = OldScoreOfCode(ctx.lookups.OldLevels, oldCode);
+    const int code = CodeForScore(ctx.lookups.Levels, kind, NearestTableScore(ctx.lookups.Levels, kind, oldScore));
+    return code > 0 ? code : oldCode;
+}
+
+bool ConvertToNewScoringScheme(AppContext &ctx, ui::UserInterface &ui, const BulkWriteSteps &steps)
+{
+    const std::string year = ctx.years.CurrentYear;
+    const std::string text =
+        std::string("As part of your upgrade to TARLO ") + year + ", your " + "TARLO" +
+        " scoring scheme has been changed to bring it into line with " + "other users of " + "TARLO" + "." + "\r\r" +
+        "Conversion of existing " + "TARLO" + " results and targets to the new scoring scheme " +
+        "must be completed before any other tasks can be carried out in " + "TARLO" + " " + year + ".";
+    if (!ctx.user.IsSystemManager && ctx.user.CurrentUserRole != "Administrator") {
+        ui.inform(MessageKind::Error, text + "\r\r" +
+                                          "This action must be carried out by a user with System "
+                                          "Manager or Administrator " +
+                                          "privileges for " + "TARLO" + ", which you do not have." + "\r\r" +
+                                          "Please ask a " + "TARLO" +
+                                          " user with System Manager or Administrator privileges to " + "log in to " +
+                                          "TARLO" + " so that the score conversion can be run.");
+        return false;
+    }
+    if (ui.ask(MessageKind::Confirmation,
+               text + "\r\r" + "TARLO" +
+                   " will validate your existing data and create a backup as "
+                   "part of the process." +
+                   "\r\r" + "If you wish to exit " + "TARLO" +
+                   " without converting your scores, click Cancel, otherwise " + "click OK to proceed.",
+               Button::Ok | Button::Cancel) != Button::Ok)
+        return false;
+    if (!steps.confirmExclusiveUse || !steps.confirmExclusiveUse())
+        return false;
+
+    // From here on every way out releases the lock and closes every data module.
+    struct Finish {
+        AppContext &ctx;
+        ui::UserInterface &ui;
+        ~Finish()
+        {
+            TarloUnlockExclusive(ctx, ui);
+            try {
+                CloseAllDataModules(ctx);
+            } catch (...) {
+            }
+        }
+    } finish{ctx, ui};
+
+    TdmPupilData &pd = ctx.dmPupilData;
+    if (hasRecords(pd.taMinus0)) {
+        ui.inform(MessageKind::Error, "Records found in table " + pd.taMinus0.fileName() +
+                                          " prior to score conversion." + "\r\r" + supportText());
+        return false;
+    }
+    const int methodId = auditMethodId(ctx.audit, kMethod);
+    if (methodId < 0)
+        throw std::runtime_error("The audit method AUD_ScoreConversion is not in the method list");
+    const int years = ctx.years.YearsSince2000;
+    for (int n = 0; n <= years; ++n) {
+        TableComponent &history = ctx.dmAudit.taHistoryMinus(n);
+        if (tableExists(history) && historyHasMethod(history, methodId)) {
+            ui.inform(MessageKind::Error, "Audit records with MethodId " + std::to_string(methodId) +
+                                              " found prior to score conversion." + "\r\r" + supportText());
+            return false;
+        }
+    }
+    if (!LockForExclusiveUse(ctx, ui, daAudit | daPupilData, "Score conversion"))
+        return false;
+    std::string report;
+    if (!CheckDataIntegrity(ctx, ui, daAudit | daPupilData, "Pre score conversion", report)) {
+        ui.inform(MessageKind::Error, report);
+        return false;
+    }
+    std::string archive;
+    if (!steps.createRestorePoint || !steps.createRestorePoint("BCK_SCORECONV", archive))
+        return false;
+
+    ui::Progress &progress = ui.progress();
+    try {
+        ui::ProgressScope shown(progress, {.caption = "Converting data to new scoring scheme",
+                                           .status = "Converting data - please wait",
+                                           .barVisible = true});
+        AuditMethodScope method(ctx.audit, methodId);
+        int recordNumber = 0;
+        for (int n = 1; n <= years; ++n) {
+            progress.setStatus("Converting data for " + std::to_string(ctx.years.CurrentYearNum - n));
+            progress.SetProgressPosition(n * 100 / 16);
+            TableComponent &table = pd.taMinus(n);
+            if (!tableExists(table))
+                continue;
+            convertYear(ctx, table, ctx.dmAudit.taHistoryMinus(n), methodId, steps, recordNumber);
+        }
+        recordSchemeConverted(ctx);
+    } catch (const std::exception &e) {
+        ui.inform(MessageKind::Error, e.what());
+        CloseAllDataModules(ctx);
+        if (steps.putBackRestorePoint)
+            steps.putBackRestorePoint(archive);
+        return false;
+    }
+    ui.inform(MessageKind::Information,
+              std::string("All existing TARLO data has been converted to your new "
+                          "scoring scheme and audit records "
+                          "have been written for each item to show the values before "
+                          "and after conversion.") +
+                  "\r\r" + "Please follow all further on-screen prompts to fully enable TARLO " + year + ".");
+    return true;
+}
+
+}  // namespace tarlo::core
