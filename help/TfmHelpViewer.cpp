@@ -110,8 +110,13 @@ TfmHelpViewer::TfmHelpViewer(const QString &workFolder, QWidget *parent)
     connect(search->queryWidget(), &QHelpSearchQueryWidget::search, this,
             [search] { search->search(search->queryWidget()->searchInput()); });
     connect(search->resultWidget(), &QHelpSearchResultWidget::requestShowLink, this, &TfmHelpViewer::openPage);
-    connect(search, &QHelpSearchEngine::indexingStarted, this, [this] { searchReady_ = false; });
+    connect(search, &QHelpSearchEngine::indexingStarted, this, [this] {
+        searchReady_ = false;
+        reindexRequested_ = false;
+    });
     connect(search, &QHelpSearchEngine::indexingFinished, this, [this] {
+        if (reindexRequested_)
+            return;
         searchReady_ = true;
         emit searchIndexReady();
     });
@@ -134,6 +139,8 @@ bool TfmHelpViewer::setHelpFile(const QString &helpFile)
     helpFile_ = info.absoluteFilePath();
     namespace_ = ns;
     engine_->setupData();
+    searchReady_ = false;
+    reindexRequested_ = true;
     engine_->searchEngine()->reindexDocumentation();
     return true;
 }

@@ -68,6 +68,9 @@ private:
     QString helpFile_;
     QString namespace_;
     bool searchReady_ = false;
+    // Set when a help file asks for a new index and cleared when that indexing starts: an
+    // earlier run that finishes in between does not make the search ready.
+    bool reindexRequested_ = false;
 };
 
 }  // namespace tarlo::help
