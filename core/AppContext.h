@@ -53,6 +53,8 @@ public:
     // TARLO.INI [TARLO] "Table Password"; every table of every module opens with it.
     const std::string &tablePassword() const { return tablePassword_; }
     void setTablePassword(std::string password);
+    // TARLO.INI [TARLO] "Archive Password": the key of encrypted archives (guest data and returns).
+    std::string archivePassword{kDefaultArchivePassword};
 
     // Class names of the modules in the order they were created.
     const std::vector<std::string_view> &moduleCreationOrder() const { return moduleCreationOrder_; }

@@ -94,6 +94,7 @@ bool ReadDataDirectory(AppContext &ctx, std::string &message)
         root = ini.readString("TARLO", "Data Directory");
         ctx.folders.PreviousInstallDirectory = ini.readString("TARLO 2009", "Directory");
         ctx.setTablePassword(ini.readString("TARLO", "Table Password", kDefaultTablePassword));
+        ctx.archivePassword = ini.readString("TARLO", "Archive Password", kDefaultArchivePassword);
     } catch (const std::exception &) {
         message = "A problem occured trying to read the file TARLO.INI file.";
         return false;

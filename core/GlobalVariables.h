@@ -19,6 +19,7 @@ inline constexpr int kAspectCount = 26;
 inline constexpr int kSlotCount = 17;  // slot n is the academic year E-n
 inline constexpr int AUD_Undefined = 0;
 inline constexpr std::string_view kDefaultTablePassword = "k#r#vbo";
+inline constexpr std::string_view kDefaultArchivePassword = "k#r#vbo4817";
 
 template <class T>
 using PerAspect = std::array<T, kAspectCount>;

@@ -44,6 +44,8 @@ struct FolderChoice {
     std::string title;
     std::string folder;  // selected when the dialog opens, when it exists
     bool allowNewFolders = true;
+    // Shows the selected folder, shortened (shortenPathForStatus), in a line under the folders.
+    bool showPathInStatusArea = false;
 };
 
 // The please-wait window shown while something slow opens (the desktop's browser, the pupil

@@ -697,6 +697,10 @@ BACKUP_TYPES = [
      "Before expected level generation", "BCK_PUPILDATA", 1, 0, 0, 1),
     ("BCK_PUPDEL", "PupilDeletion", "Restore point made before deleting pupils",
      "Before pupil deletion", "BCK_PUPILDATA", 1, 1, 1, 1),
+    ("BCK_PRERESTORE", "PreRestoreFull", "Restore point made before restoring from a backup",
+     "Before restore from backup", "BCK_FULL", 1, 1, 1, 1),
+    ("BCK_PRERESTORE_EVID", "PreRestoreEvidence", "Restore point made before restoring a backup with evidence",
+     "Before restore from backup (with evidence)", "BCK_EVIDENCE", 1, 0, 0, 1),
 ]
 
 

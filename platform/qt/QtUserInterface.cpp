@@ -1,4 +1,5 @@
 #include "platform/qt/QtUserInterface.h"
+#include "platform/qt/TBrowseFolder.h"
 #include "platform/qt/QtText.h"
 
 #include <QDir>
@@ -69,6 +70,13 @@ std::optional<ui::FileAnswer> QtUserInterface::chooseFile(const ui::FileChoice &
 
 std::string QtUserInterface::chooseFolder(const ui::FolderChoice &choice)
 {
+    if (choice.showPathInStatusArea) {
+        TBrowseFolder browse;
+        browse.Title = choice.title;
+        browse.Directory = choice.folder;
+        browse.AllowNewFolders = choice.allowNewFolders;
+        return browse.Execute(parent_) ? browse.Directory : std::string();
+    }
     QFileDialog dialog(parent_, qt::toQString(choice.title), qt::toQString(choice.folder));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);

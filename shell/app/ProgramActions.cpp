@@ -1,5 +1,6 @@
 #include "shell/app/ProgramActions.h"
 
+#include "backup/BackupActions.h"
 #include "core/lookups/ListLoaders.h"
 #include "core/maintenance/PackDatabase.h"
 #include "core/tables/TableUtilities.h"
@@ -61,6 +62,12 @@ std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::Us
     pupil.parent = parent;
     pupil.handlers = features.pupilDataHandlers;
     pupils::registerPupilActions(*actions, ctx, ui, std::move(pupil));
+
+    backup::BackupWindows backups;
+    backups.parent = parent;
+    backups.configureMainMenus = features.configureMainMenus;
+    backups.terminate = features.terminate;
+    backup::registerBackupActions(*actions, ctx, ui, std::move(backups));
 
     if (features.help && features.opener)
         help::registerHelpActions(*actions, ctx, ui, *features.help, *features.opener);

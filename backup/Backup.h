@@ -1,0 +1,53 @@
+#pragma once
+// `TfmBackup` without its controls: a manual backup of all data, with or without the evidence
+// files, into a folder the user chooses and the site settings remember.
+
+#include <string>
+
+#include "core/archive/RestorePoint.h"
+
+namespace tarlo::core {
+class AppContext;
+}
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::backup {
+
+inline constexpr int kBackupHelpContext = 4250;
+inline constexpr const char *kBackupBrowsePrompt =
+    "Please select the directory to which you wish to back-up TARLO files; if you wish to create a new folder for "
+    "your back-up, please click the 'Make New Folder' button";
+
+class Backup {
+public:
+    Backup(core::AppContext &ctx, ui::UserInterface &ui, core::RestorePointOptions options = {});
+
+    std::string caption() const;        // "Back-up " + ProductYearTitle + " database files"
+    bool evidenceVisible() const;        // not on an LA module
+    bool okEnabled() const { return !folder.empty(); }
+
+    // The folder box (edBackupDir) and the evidence box (cbBackupEvidence).
+    std::string folder;
+    bool includeEvidence = false;
+
+    void FormShow();     // the folder box from SiteSettings.BACKUP_DIR
+    void btBrowseClick();
+    // True when the backup was made and the dialog closes with OK; false closes it with Cancel,
+    // except after a settings error, when it stays open (`stayOpen`).
+    bool bbOKClick();
+    bool stayOpen() const { return stayOpen_; }
+    const std::string &archive() const { return archive_; }
+
+private:
+    bool storeFolder();
+
+    core::AppContext &ctx_;
+    ui::UserInterface &ui_;
+    core::RestorePointOptions options_;
+    bool stayOpen_ = false;
+    std::string archive_;
+};
+
+}  // namespace tarlo::backup

@@ -1,0 +1,95 @@
+#include "backup/BackupActions.h"
+
+#include <memory>
+
+#include <QDialog>
+#include <QDir>
+
+#include "backup/Backup.h"
+#include "backup/ImpExpGuestData.h"
+#include "backup/RestoreBackup.h"
+#include "backup/TfmBackup.h"
+#include "backup/TfmImpExpGuestData.h"
+#include "backup/TfmRestorebackup.h"
+#include "core/AppContext.h"
+#include "core/ui/UserInterface.h"
+#include "shell/actions/ActionRegistry.h"
+
+namespace tarlo::backup {
+
+namespace {
+
+void fillDialogs(BackupWindows &w)
+{
+    if (!w.runBackup)
+        w.runBackup = [p = w.parent](Backup &logic) {
+            TfmBackup dialog(logic, p ? p() : nullptr);
+            return dialog.exec() == QDialog::Accepted;
+        };
+    if (!w.runRestore)
+        w.runRestore = [p = w.parent](RestoreBackup &logic) {
+            TfmRestorebackup dialog(logic, p ? p() : nullptr);
+            return dialog.exec() == QDialog::Accepted;
+        };
+    if (!w.runGuestData)
+        w.runGuestData = [p = w.parent](ImpExpGuestData &logic) {
+            TfmImpExpGuestData dialog(logic, p ? p() : nullptr);
+            return dialog.exec() == QDialog::Accepted;
+        };
+    if (w.homeFolder.empty())
+        w.homeFolder = QDir::homePath().toStdString();
+}
+
+}  // namespace
+
+void registerBackupActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+                           BackupWindows windows)
+{
+    fillDialogs(windows);
+
+    actions.setHandler("acBackup", [&ctx, &ui, windows] {
+        Backup logic(ctx, ui);
+        windows.runBackup(logic);
+    });
+
+    // The restore dialog is made before the lock is asked for, and shown only once it is held.
+    auto pending = std::make_shared<std::unique_ptr<RestoreBackup>>();
+    actions.setHandler(
+        "acBackupRestore",
+        [windows, pending] {
+            if (!*pending)
+                return;
+            std::unique_ptr<RestoreBackup> logic = std::move(*pending);
+            logic->FormShow();
+            windows.runRestore(*logic);
+        },
+        [&ctx, &ui, windows, pending] {
+            *pending = std::make_unique<RestoreBackup>(ctx, ui, windows.configureMainMenus);
+            if ((*pending)->FormCreate())
+                return true;
+            pending->reset();
+            if (windows.terminate)
+                windows.terminate();
+            return false;
+        });
+
+    actions.setHandler("acExportSystem", [&ctx, &ui, windows] {
+        ImpExpGuestData logic(ctx, ui, GuestDataMode::Export, windows.homeFolder, windows.configureMainMenus);
+        logic.FormCreate();
+        logic.FormShow();
+        windows.runGuestData(logic);
+    });
+
+    actions.setHandler("acImportSystem", [&ctx, &ui, windows] {
+        ImpExpGuestData logic(ctx, ui, GuestDataMode::Import, windows.homeFolder, windows.configureMainMenus);
+        logic.FormCreate();
+        logic.FormShow();
+        if (!windows.runGuestData(logic))
+            return;
+        ui.inform(ui::MessageKind::Information, kGuestImportRestartText);
+        if (windows.terminate)
+            windows.terminate();
+    });
+}
+
+}  // namespace tarlo::backup

@@ -1,0 +1,63 @@
+#pragma once
+// The one way live data files are replaced from an archive (restore from backup, guest import).
+// Nothing live changes until the whole archive has been checked, unpacked into a staging folder
+// inside the data root, tested, its tables opened, and a restore point taken; then each staged
+// file is renamed over its live namesake. A failed swap puts back every file it had replaced.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "core/GlobalVariables.h"
+#include "core/archive/RestorePoint.h"
+
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::core {
+
+class AppContext;
+
+inline constexpr std::string_view kRefusedArchiveMessage =
+    "This archive file contains files that TARLO cannot restore from it.\r\rNo data has been changed.";
+
+// Whether an archive of this kind may hold the file (relative to the data root, "/" between
+// folders, letter case ignored): the folders and file kinds its restore points are made of.
+bool archiveEntryAllowed(TTarloBackupType kind, std::string_view relative);
+// The entry's name as a safe relative path ("\" read as "/"), or empty when it is absolute,
+// names a drive, is empty, or has an empty, "." or ".." part.
+std::string safeEntryPath(std::string_view name);
+
+struct ReplaceRequest {
+    std::string archivePath;
+    std::string password;  // empty: the archive is not encrypted
+    TTarloBackupType kind = TTarloBackupType::BCK_FULL;
+    // The progress form while the archive is verified and while it is unpacked.
+    std::string verifyCaption;
+    std::string verifyStatus;
+    std::string extractCaption;
+    std::string extractStatus;
+    // The text in front of a failing file's name and error.
+    std::string failurePrefix = "Error processing file: ";
+};
+
+enum class ReplaceOutcome {
+    Replaced,  // the live files are those of the archive
+    Refused,   // the archive holds entries that may not be restored; told, nothing changed
+    Stopped,   // the restore point could not be made; told, nothing changed
+    Failed,    // the archive failed its test, or unpacking or the swap failed; nothing changed
+};
+
+struct ReplaceOptions {
+    RestorePointOptions restorePoint;
+    // Renames one file; tests make it fail part-way through the swap.
+    std::function<std::error_code(const std::string &from, const std::string &to)> rename;
+};
+
+// Requires the system lock (the restore point refuses without it). Every data module is closed.
+ReplaceOutcome ReplaceLiveFiles(AppContext &ctx, ui::UserInterface &ui, const ReplaceRequest &request,
+                                const ReplaceOptions &options = {});
+
+}  // namespace tarlo::core

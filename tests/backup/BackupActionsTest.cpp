@@ -1,0 +1,84 @@
+// The backup actions in their frames: nothing happens without exclusive use and the lock.
+#include <gtest/gtest.h>
+
+#include "backup/Backup.h"
+#include "backup/BackupActions.h"
+#include "backup/ImpExpGuestData.h"
+#include "backup/RestoreBackup.h"
+#include "shell/actions/ActionRegistry.h"
+#include "shell/actions/StandardActions.h"
+#include "tests/core/archive/ArchiveTestSupport.h"
+
+namespace tarlo::backup {
+namespace {
+
+using shell::ActionRegistry;
+using shell::test::snapshot;
+using ui::Button;
+
+struct Program {
+    shell::test::StartupTree tree;
+    core::AppContext ctx{tree.app()};
+    tarlo::test::ScriptedUserInterface ui;
+    int backups = 0, restores = 0, guests = 0, terminated = 0, restoresCreated = 0;
+    std::unique_ptr<ActionRegistry> actions;
+
+    explicit Program(bool lockWorks = true)
+    {
+        tarlo::test::ScriptedUserInterface startupUi;
+        shell::MainFormStartup startup(ctx, startupUi, tree.startupOptions());
+        EXPECT_TRUE(startup.FormCreate());
+        shell::FrameServices services = shell::standardFrameServices(ctx, ui);
+        if (!lockWorks)
+            services.lock = [](core::TDataAreas, const std::string &) { return false; };
+        actions = std::make_unique<ActionRegistry>(ctx, ui, services);
+        shell::declareStandardActions(*actions);
+        BackupWindows w;
+        w.homeFolder = tree.box.at("home");
+        w.terminate = [this] { ++terminated; };
+        w.runBackup = [this](Backup &) { return ++backups > 0; };
+        w.runRestore = [this](RestoreBackup &r) {
+            restoresCreated += !r.categories().empty();
+            return ++restores > 0;
+        };
+        w.runGuestData = [this](ImpExpGuestData &) { return ++guests > 0; };
+        registerBackupActions(*actions, ctx, ui, std::move(w));
+    }
+};
+
+TEST(BackupActions, NoToExclusiveUseTouchesNothing)
+{
+    for (const char *action : {"acBackup", "acBackupRestore", "acExportSystem", "acImportSystem"}) {
+        Program p;
+        const auto before = snapshot(p.tree.root());
+        p.ui.answer(Button::No);
+        EXPECT_EQ(p.actions->run(action), ActionRegistry::Outcome::Ended) << action;
+        EXPECT_EQ(p.backups + p.restores + p.guests + p.terminated, 0) << action;
+        EXPECT_EQ(snapshot(p.tree.root()), before) << action;
+    }
+}
+
+TEST(BackupActions, AFailedLockNeverShowsTheRestoreDialog)
+{
+    Program p(false);
+    p.ui.answer(Button::Yes);
+    EXPECT_EQ(p.actions->run("acBackupRestore"), ActionRegistry::Outcome::Ended);
+    EXPECT_EQ(p.restores, 0);
+}
+
+TEST(BackupActions, TheDialogsRunUnderTheLockAndAGuestImportEndsTheProgram)
+{
+    Program p;
+    p.ui.answer(Button::Yes);
+    EXPECT_EQ(p.actions->run("acBackupRestore"), ActionRegistry::Outcome::Ran);
+    EXPECT_EQ(p.restores, 1);
+    EXPECT_EQ(p.restoresCreated, 1);
+    EXPECT_FALSE(p.ctx.flags.SystemLockFlag);  // released by the frame
+    p.ui.answer(Button::Yes);
+    EXPECT_EQ(p.actions->run("acImportSystem"), ActionRegistry::Outcome::Ran);
+    EXPECT_EQ(p.ui.lastMessage().text, kGuestImportRestartText);
+    EXPECT_EQ(p.terminated, 1);
+}
+
+}  // namespace
+}  // namespace tarlo::backup
