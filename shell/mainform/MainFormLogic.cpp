@@ -22,6 +22,7 @@
 #include "core/CrashReport.h"
 #include "shell/startup/MainFormStartup.h"
 #include "core/base/DayNumber.h"
+#include "core/base/Text.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
 
@@ -543,12 +544,29 @@ void MainFormLogic::FormActivate(const ActivationServices &services)
         core::AppContext &ctx;
         ~Finish() { ctx.settings.FirstActivationPending = false; }
     } finish{ctx_};
-    // The one-off scoring-scheme conversion is not enforced here yet: its routine does not exist.
+    if (!enforceScoringScheme(services))
+        return;
     offerNewsletter(services);
     CheckUpdateDue(services);
     offerUnsentReturn();
     if (welcomeDue() && services.showWelcome)
         services.showWelcome();
+}
+
+bool MainFormLogic::enforceScoringScheme(const ActivationServices &services)
+{
+    const auto &inst = ctx_.installation;
+    if (inst.LaModule || core::trimmed(inst.SchemeNumber) == core::trimmed(ctx_.settings.OldSchemeNumber))
+        return true;
+    if (services.convertScoringScheme && services.convertScoringScheme())
+        return true;
+    ui_.inform(MessageKind::Warning,
+               "Conversion of existing TARLO results and targets to the new scoring scheme must be completed before "
+               "any other tasks can be carried out in TARLO " +
+                   ctx_.years.CurrentYear + "." + "\r" + "\r" + "TARLO" + " will now terminate.");
+    if (services.terminate)
+        services.terminate();
+    return false;
 }
 
 void MainFormLogic::offerNewsletter(const ActivationServices &services)

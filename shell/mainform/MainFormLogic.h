@@ -118,6 +118,10 @@ struct ActivationServices {
     std::function<void()> checkForUpdates;  // the update action: it only tells the user what is new
     std::function<void()> showNewsletterPrompt;
     std::function<void()> showWelcome;
+    // The one-off scoring-scheme conversion; true when the data was converted.
+    std::function<bool()> convertScoringScheme;
+    // Ends the program (the conversion was declined or failed).
+    std::function<void()> terminate;
 };
 
 // `TfmAboutBox`'s lines, label then value.
@@ -134,10 +138,12 @@ public:
     // `FormShow`: FormShowCode inside the start-up error trap. An error is shown with the start-up
     // error text and gives nothing: the program then ends.
     std::optional<FileMenuTrim> FormShow(const FirstShowEnvironment &environment = {});
-    // The first activation, once per run: the newsletter prompt, the System manager, data-entry
-    // and update notices, the unsent anonymised return and the welcome notice. The one-off
-    // scoring-scheme conversion is not enforced yet.
+    // The first activation, once per run: the one-off scoring-scheme conversion (the program ends
+    // when it does not succeed), the newsletter prompt, the System manager, data-entry and update
+    // notices, the unsent anonymised return and the welcome notice.
     void FormActivate(const ActivationServices &services);
+    // Step 1 of the first activation: false when the program must end (after the warning).
+    bool enforceScoringScheme(const ActivationServices &services);
     // The steps of the first activation, in its order.
     void offerNewsletter(const ActivationServices &services);
     void CheckUpdateDue(const ActivationServices &services);

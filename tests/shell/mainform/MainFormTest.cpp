@@ -547,6 +547,56 @@ struct Activation {
     }
 };
 
+TEST(FirstActivation, DifferingSchemesMustBeConvertedBeforeAnythingElse)
+{
+    struct Case {
+        const char *what;
+        bool la;
+        const char *oldScheme;
+        bool converts;
+        int conversions;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"the same scheme", false, "1", true, 0, false},
+        {"converted", false, "0", true, 1, false},
+        {"declined or failed", false, "0", false, 1, true},
+        {"an LA tree", true, "0", false, 0, false},
+    };
+    for (const Case &c : cases) {
+        Activation a;
+        setUserFlags(a.ctx, "ADMIN", false, false);
+        a.ctx.installation.LaModule = c.la;
+        a.ctx.installation.SchemeNumber = "1";
+        a.ctx.settings.OldSchemeNumber = c.oldScheme;
+        int conversions = 0, ended = 0;
+        ActivationServices services = a.services();
+        services.convertScoringScheme = [&] {
+            ++conversions;
+            return c.converts;
+        };
+        services.terminate = [&] { ++ended; };
+        ScriptedUserInterface ui;
+        MainFormLogic logic(a.ctx, ui, [&a] { return a.today; });
+
+        logic.FormActivate(services);
+
+        EXPECT_EQ(conversions, c.conversions) << c.what;
+        EXPECT_EQ(ended, c.ends ? 1 : 0) << c.what;
+        EXPECT_FALSE(a.ctx.settings.FirstActivationPending) << c.what;
+        if (c.ends) {
+            ASSERT_EQ(ui.messages().size(), 1u);
+            EXPECT_EQ(ui.messages()[0].kind, ui::MessageKind::Warning);
+            EXPECT_EQ(ui.messages()[0].text,
+                      "Conversion of existing TARLO results and targets to the new scoring scheme must be completed "
+                      "before any other tasks can be carried out in TARLO 2011.\r\rTARLO will now terminate.");
+            EXPECT_EQ(a.newsletterShown + a.welcomeShown + a.updatesRun, 0) << "nothing else runs";
+        } else {
+            EXPECT_EQ(a.newsletterShown, 1) << c.what;
+        }
+    }
+}
+
 TEST(FirstActivation, NewsletterPromptOnlyForAnUndecidedUser)
 {
     struct Case {
