@@ -19,9 +19,12 @@
 #include <QVBoxLayout>
 
 #include "core/AppContext.h"
+#include "core/maintenance/ScoreConversion.h"
+#include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/ui/UserInterface.h"
 #include "shell/mainform/TfmAboutBox.h"
 #include "shell/mainform/TfmNewsletterSubscriptionDialog.h"
+#include "shell/actions/ActionFrames.h"
 #include "shell/mainform/TfmWelcome.h"
 #include "platform/qt/QtText.h"
 
@@ -230,6 +233,14 @@ void TfmTarloMainForm::showEvent(QShowEvent *event)
         services.checkForUpdates = [this] { execute("acUpdate"); };
         services.showNewsletterPrompt = [this] { showNewsletterPrompt(); };
         services.showWelcome = [this] { showWelcome(); };
+        services.convertScoringScheme = [this] {
+            return core::ConvertToNewScoringScheme(
+                ctx_, ui_, core::standardBulkWriteSteps(ctx_, ui_, [this] { return ConfirmExclusiveUse(ui_); }));
+        };
+        services.terminate = [this] {
+            close();
+            QCoreApplication::quit();
+        };
         logic_.FormActivate(services);
         UpdateSystemStatusBanner();
     });

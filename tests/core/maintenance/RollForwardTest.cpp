@@ -4,6 +4,7 @@
 
 #include "core/base/Text.h"
 #include "core/maintenance/RollForward.h"
+#include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/pupildata/AuditMethods.h"
 #include "tests/core/maintenance/MaintenanceTree.h"
 
@@ -296,6 +297,40 @@ TEST(RollForward, LeavingDatesFollowTheTicks)
     EXPECT_TRUE(sameDate(dol(pupils[1]), 2010, 7, 31));
     EXPECT_TRUE(dol(pupils[2]).asDate().isBlank());
     EXPECT_TRUE(dol(pupils[3]).asDate().isBlank());
+}
+
+}  // namespace
+}  // namespace tarlo::core::test
+
+namespace tarlo::core::test {
+namespace {
+
+// The program's own restore point: made before the roll forward and put back after a fault.
+TEST(RollForward, TheProgramsRestorePointPutsEverythingBackAfterAFault)
+{
+    RollTree t;
+    ASSERT_TRUE(t.started);
+    const std::vector<double> pupils = t.lastYearPupils();
+    const auto before = t.tables();
+    ScriptedLeavers leavers(t.ctx);
+    leavers.ticked = {pupils[0], pupils[1]};
+    BulkWriteSteps steps = standardBulkWriteSteps(t.ctx, t.ui, [] { return true; });
+    steps.beforeRecord = [](int record) {
+        if (record == 10)
+            throw std::runtime_error("Disk full while writing record 10");
+    };
+    t.ui.answer(Button::Yes);
+
+    RollForwardPupilData(t.ctx, t.ui, leavers, steps);
+
+    std::vector<std::string> archives;
+    for (const auto &e : fs::recursive_directory_iterator(t.tree.root()))
+        if (e.path().filename().string().find("_RollForward.zip") != std::string::npos)
+            archives.push_back(e.path().string());
+    EXPECT_EQ(archives.size(), 1u);
+    for (const char *file : {"Data/PPD/2011.dbf", "Data/PPD/Pupils.dbf", "Data/AUD/History_2011.dbf"})
+        EXPECT_TRUE(t.tables().at(t.data(file)) == before.at(t.data(file))) << file;
+    EXPECT_TRUE(t.lockFree());
 }
 
 }  // namespace
