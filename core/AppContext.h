@@ -44,6 +44,7 @@ public:
     TargetFlags targets;
     BackupTypeGlobals backupTypes;
     LockAndArchiveFlags flags;
+    ImportSourceTexts importSource;
     SettingsGlobals settings;
     AnalysisSettings analysis;
     LookupLists lookups;

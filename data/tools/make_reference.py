@@ -775,9 +775,9 @@ VALIDATION_MODES = [
     ("ExportFull", ["INV_SNM", "INV_FNM", "INV_YRGRP"] + _CURRENT + ["INC_SCORE", "INV_HSCORE"]),
     ("ExportFullVorn", ["INV_SNM", "INV_YRGRP", "INV_SCORE", "INC_SCORE", "INV_HSCORE"]),
     ("TransferPupilExport", _PERSON + ["INV_YRGRP", "INV_LNDIFF", "INV_OTHND"] + _CURRENT + _HISTORY),
-    ("ImportPivats", ["INV_SNM", "INV_FNM", "INV_PIVDAT", "INV_PIVSCR"]),
+    ("ImportPivats", ["INV_SNM", "INV_FNM", "DUP_UPN", "INV_PIVDAT", "INV_PIVSCR"]),
     ("ImportBSquared", ["INV_SNM", "INV_FNM", "DUP_UPN", "INV_BSQDAT", "INV_BSQSCR"]),
-    ("ImportBareOnline", ["INV_SNM", "INV_FNM", "INV_BOLDAT", "INV_BOLSCR"]),
+    ("ImportBareOnline", ["INV_SNM", "INV_FNM", "DUP_UPN", "INV_BOLDAT", "INV_BOLSCR"]),
     ("ImportCTF", ["INV_SNM", "INV_FNM", "INV_UPN", "DUP_UPN"]),
     ("LeaImport", ["INV_SCHNUM"] + _PERSON + ["INV_YRGRP"] + _NEEDS + _CURRENT + _HISTORY),
     ("ImportVorn", ["INV_SCHNUM", "INV_SNM", "INV_YRGRP", "INV_SEX", "INV_LNDIFF", "INV_OTHND"] + _CURRENT

@@ -1,0 +1,93 @@
+// The validation windows offscreen: controls as the logic sets them, and pictures under the build
+// folder (test-output/validation) to be looked at.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "tests/validation/ValidationFixture.h"
+#include "validation/TfmErrorList.h"
+
+namespace tarlo::validation::test {
+namespace {
+
+QApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "tarlo_validation_qt_tests";
+    static char *argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never destroyed: Qt's devices must not outlive their application at exit.
+    static QApplication *a = new QApplication(argc, argv);
+    return *a;
+}
+
+std::string shotPath(const std::string &name)
+{
+    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/validation";
+    std::filesystem::create_directories(dir);
+    return (std::filesystem::path(dir) / (name + ".png")).string();
+}
+
+void saveShot(QWidget &window, const std::string &name)
+{
+    QApplication::processEvents();
+    ASSERT_TRUE(window.grab().save(QString::fromStdString(shotPath(name))));
+}
+
+TEST(TfmErrorList, BothLayoutsAndTheButtonThatCloses)
+{
+    app();
+    struct Case {
+        bool blocking;
+        const char *shot;
+        QString button;  // pressed while the list is up
+        ui::Button answer;
+    };
+    const Case cases[] = {
+        {true, "error-list-blocking", "bbClose", ui::Button::Cancel},
+        {false, "error-list-warning", "bbOK", ui::Button::Ok},
+        {false, "", "bbCancel", ui::Button::Cancel},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shot);
+        ValidationTree tree;
+        tree.list.ErrorListMode = "ExportLea";
+        tree.list.ErrorListBlocking = c.blocking;
+        tree.list.lines = c.blocking ? std::vector<std::string>{"ERROR - Records with no surname found",
+                                                                "ERROR - Records with invalid gender data found",
+                                                                "INFO - Records found with incomplete assessments for 2011"}
+                                     : std::vector<std::string>{"INFO - Records found with incomplete assessments for 2011",
+                                                                "INFO - Records found with incomplete assessments for 2010"};
+        QtErrorListView view(tree.list, nullptr);
+        tree.list.setView(&view);
+        TfmErrorList &form = view.form();
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            EXPECT_EQ(form.windowTitle().toStdString(), c.blocking ? "TARLO data export aborted" : "TARLO data export warning");
+            EXPECT_EQ(form.bbClose()->isVisible(), c.blocking);
+            EXPECT_EQ(form.bbOK()->isVisible(), !c.blocking);
+            EXPECT_EQ(form.bbCancel()->isVisible(), !c.blocking);
+            EXPECT_EQ(form.lblIntroText3()->isVisible(), !c.blocking);
+            EXPECT_EQ(form.listBox()->count(), static_cast<int>(tree.list.lines.size()));
+            EXPECT_EQ(form.listBox()->currentRow(), 0);
+            EXPECT_GE(form.height(), c.blocking ? 356 : 388);
+            EXPECT_GE(form.listBox()->y(), form.lblIntroText2()->geometry().bottom());
+            if (*c.shot)
+                saveShot(form, c.shot);
+            form.findChild<QPushButton *>(c.button)->click();
+            checked = true;
+        });
+        EXPECT_EQ(tree.list.showModal(), c.answer == ui::Button::Ok);
+        EXPECT_TRUE(checked);
+    }
+}
+
+}  // namespace
+}  // namespace tarlo::validation::test

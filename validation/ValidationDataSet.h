@@ -1,0 +1,104 @@
+#pragma once
+// What the validation walks: a table component of a data module, or the records an import's
+// reader holds in memory. Fields are read by name (a table's lookup fields included); a field the
+// data set lacks reads blank.
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/dbf/Value.h"
+
+namespace tarlo::core {
+class TableComponent;
+}
+
+namespace tarlo::validation {
+
+class ValidationDataSet {
+public:
+    virtual ~ValidationDataSet() = default;
+
+    // The component name the field names and wording depend on ("taInterimCSV", "taSimsData").
+    virtual std::string name() const = 0;
+    virtual bool isTable() const = 0;
+    virtual std::size_t recordCount() = 0;
+    // Moves to the first record; false when there is none.
+    virtual bool first() = 0;
+    // Moves to the next record; false past the last.
+    virtual bool next() = 0;
+
+    // The field as text: a character field without trailing blanks, numbers with the field's
+    // decimals ("17", "1.50"), dates dd/MM/yyyy; empty when blank or missing.
+    virtual std::string text(std::string_view field) const = 0;
+    virtual dbf::Value value(std::string_view field) const = 0;
+    virtual bool hasField(std::string_view field) const = 0;
+
+    // Puts the records in UPN order, remembering the order they were in; false when the data
+    // set cannot be walked in UPN order (a table without a UPN tag), leaving the order as it is.
+    virtual bool useUpnOrder() = 0;
+    // Back to the order before useUpnOrder.
+    virtual void restoreOrder() = 0;
+};
+
+// A table component as a data set. It must be open.
+class TableDataSet : public ValidationDataSet {
+public:
+    explicit TableDataSet(core::TableComponent &table) : table_(table) {}
+
+    std::string name() const override;
+    bool isTable() const override { return true; }
+    std::size_t recordCount() override;
+    bool first() override;
+    bool next() override;
+    std::string text(std::string_view field) const override;
+    dbf::Value value(std::string_view field) const override;
+    bool hasField(std::string_view field) const override;
+    bool useUpnOrder() override;
+    void restoreOrder() override;
+
+    core::TableComponent &table() const { return table_; }
+
+private:
+    bool derived(std::string_view field) const;
+
+    core::TableComponent &table_;
+    std::string savedOrder_;
+    bool ordered_ = false;
+};
+
+// Records held in memory, each field by name. In UPN order the records are visited sorted by
+// UPN without regard to case (equal UPNs keep their order), so that repeated UPNs meet however
+// far apart they were read.
+class RecordListDataSet : public ValidationDataSet {
+public:
+    using Record = std::map<std::string, dbf::Value, std::less<>>;
+
+    RecordListDataSet(std::string name, std::vector<Record> records)
+        : name_(std::move(name)), records_(std::move(records)) { restoreOrder(); }
+
+    std::string name() const override { return name_; }
+    bool isTable() const override { return false; }
+    std::size_t recordCount() override { return records_.size(); }
+    bool first() override;
+    bool next() override;
+    std::string text(std::string_view field) const override;
+    dbf::Value value(std::string_view field) const override;
+    bool hasField(std::string_view field) const override;
+    bool useUpnOrder() override;
+    void restoreOrder() override;
+
+    const std::vector<Record> &records() const { return records_; }
+
+private:
+    const Record *current() const;
+
+    std::string name_;
+    std::vector<Record> records_;
+    std::vector<std::size_t> order_;
+    std::size_t at_ = 0;
+};
+
+}  // namespace tarlo::validation
