@@ -20,6 +20,7 @@
 #include "shell/login/QtLoginHost.h"
 #include "shell/mainform/TfmTarloMainForm.h"
 #include "shell/startup/PrivateFolder.h"
+#include "validation/ValidationWindows.h"
 
 int main(int argc, char **argv)
 {
@@ -61,7 +62,10 @@ int main(int argc, char **argv)
     QWidget *mainWindow = nullptr;
     qt::QtDesktopOpener opener;
     qt::QtMailComposer mail;
+    // The error list lives for the run; its windows open over the main window.
+    validation::ValidationWindows validationWindows(ctx, ui, [&mainWindow] { return mainWindow; });
     shell::FeatureServices features;
+    features.validation = &validationWindows;
     features.help = &helpSystem;
     features.opener = &opener;
     features.mail = &mail;

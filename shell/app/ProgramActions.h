@@ -20,6 +20,9 @@ class YearView;
 namespace tarlo::help {
 class QtHelpSystem;
 }
+namespace tarlo::validation {
+class ValidationWindows;
+}
 
 namespace tarlo::shell {
 
@@ -39,6 +42,9 @@ struct FeatureServices {
     // The pupil data module's handlers, once start-up has made them (the per-pupil window hears
     // of pupil moves through them).
     std::function<core::PupilDataHandlers *()> pupilDataHandlers;
+    // The error list and the UPN matching dialog, made once at start-up, through which imports,
+    // exports and reports validate.
+    validation::ValidationWindows *validation = nullptr;
 };
 
 // `parent` gives the window the features' windows open over (the main window once it exists).

@@ -12,7 +12,11 @@
 #include <filesystem>
 
 #include "tests/validation/ValidationFixture.h"
+#include <QCheckBox>
+#include <QPlainTextEdit>
+
 #include "validation/TfmErrorList.h"
+#include "validation/TfmMatchUpnConfirmationDlg.h"
 
 namespace tarlo::validation::test {
 namespace {
@@ -87,6 +91,28 @@ TEST(TfmErrorList, BothLayoutsAndTheButtonThatCloses)
         EXPECT_EQ(tree.list.showModal(), c.answer == ui::Button::Ok);
         EXPECT_TRUE(checked);
     }
+}
+
+TEST(TfmMatchUpnConfirmationDlg, OkOnlyWhileTicked)
+{
+    app();
+    MatchUpnConfirmation logic = matchConfirmationTexts("B Squared", "B Squared export file", true, true);
+    TfmMatchUpnConfirmationDlg dlg(logic);
+    dlg.show();
+    EXPECT_EQ(dlg.windowTitle().toStdString(), "UPN matching report - possible actions required...");
+    EXPECT_EQ(dlg.property("helpContext").toInt(), 4128);
+    EXPECT_TRUE(dlg.meIntro()->toPlainText().contains("Section 1"));
+    EXPECT_TRUE(dlg.meIntro()->toPlainText().contains("Section 2"));
+    EXPECT_FALSE(dlg.bbOK()->isEnabled());
+    saveShot(dlg, "match-confirmation");
+    dlg.chkConfirm()->click();
+    EXPECT_TRUE(dlg.bbOK()->isEnabled());
+    EXPECT_TRUE(logic.confirmed());
+    dlg.chkConfirm()->click();
+    EXPECT_FALSE(dlg.bbOK()->isEnabled());
+    dlg.chkConfirm()->click();
+    dlg.bbOK()->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
 
 }  // namespace

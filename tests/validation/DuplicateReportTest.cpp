@@ -1,0 +1,222 @@
+// The duplicate-UPN report: pairs in the page model, red differences, and its PDF read back.
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "core/modules/TableAccess.h"
+#include "reports/document/ReportLayout.h"
+#include "reports/render/PdfExporter.h"
+#include "reports/render/PictureExporter.h"
+#include "tests/validation/ValidationFixture.h"
+#include "validation/ErrorReports.h"
+#include "validation/TfmDuplicateUPNReport.h"
+
+namespace tarlo::validation::test {
+namespace {
+
+using reports::Page;
+
+// Reports measure text with the fonts of a (headless) application.
+void guiApp()
+{
+    static int argc = 1;
+    static char name[] = "tarlo_validation_tests";
+    static char *argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never destroyed: Qt's devices must not outlive their application at exit.
+    static QGuiApplication *app = new QGuiApplication(argc, argv);
+    (void)app;
+}
+
+std::vector<Page> layAll(reports::Report &r)
+{
+    reports::ReportPages pages(r, reports::RenderTarget::Preview);
+    std::vector<Page> out;
+    if (!pages.start())
+        return out;
+    Page p;
+    while (pages.next(p))
+        out.push_back(p);
+    return out;
+}
+
+std::string outputFolder(const std::string &name)
+{
+    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/validation/" + name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::string pdfText(const std::string &pdf)
+{
+    std::string out;
+    if (FILE *p = ::popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+            out.append(buffer, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+Record pupil(std::string upn, std::string surname, std::string dob = "01/02/2003")
+{
+    return {{"UPN", t(std::move(upn))}, {"SURNAME", t(std::move(surname))}, {"FORENAME", t("Ann")},
+            {"GENDER", t("F")}, {"DOB", t(std::move(dob))}};
+}
+
+DuplicateUpnReportRequest request(ValidationDataSet &ds, std::string kind)
+{
+    DuplicateUpnReportRequest r;
+    r.list = {"PreInterimData", "CSVData", "import", "CSV pupil data error", std::move(kind), &ds};
+    r.supportHelpLine = "Call the Tarlo helpdesk on 01632 960 000";
+    r.fullSystemTitle = "Tarlo 2011";
+    r.footer.userForename = "Mary";
+    r.footer.userSurname = "Manager";
+    r.footer.schoolNumber = "9991234";
+    r.footer.schoolName = "Brookfield Special School";
+    r.footer.systemYear = "2011";
+    r.footer.versionText = "2.6.0.0";
+    r.clock = [] { return reports::FooterTime{2011, 7, 14, 10, 30, 0}; };
+    return r;
+}
+
+// The rows of a page as (band, UPN, surname).
+std::vector<std::string> rows(const std::vector<Page> &pages)
+{
+    std::vector<std::string> out;
+    for (const Page &p : pages)
+        for (const reports::TextRun *run : p.textsInReadingOrder())
+            if (run->control == "qrlblDetailUPN" || run->control == "qrlblChildUPN")
+                out.push_back(std::string(run->control == "qrlblDetailUPN" ? "detail " : "child ") + run->text);
+    return out;
+}
+
+TEST(TfmDuplicateUPNReport, DuplicatesPrintTheFirstOfAGroupAboveEachRepeat)
+{
+    guiApp();
+    // Read in another order: the report walks them in UPN order.
+    RecordListDataSet ds("taInterimCSV", {pupil("B000000000002", "Bell"), pupil("A000000000001", "Ash"),
+                                          pupil("C000000000003", "Cole"), pupil("B000000000002", "Bell"),
+                                          pupil("A000000000001", "Ash"), pupil("B000000000002", "Bell")});
+    TfmDuplicateUPNReport report(request(ds, "DuplicateUPN"));
+    const std::vector<Page> pages = layAll(report.report());
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(rows(pages), (std::vector<std::string>{"detail A000000000001", "child A000000000001",
+                                                     "detail B000000000002", "child B000000000002",
+                                                     "child B000000000002"}));
+    EXPECT_EQ(report.report().title, "CSV pupil data error - duplicate UPNs found in your CSV file");
+}
+
+TEST(TfmDuplicateUPNReport, MismatchesShowTheFirstDifferingPairInRed)
+{
+    guiApp();
+    RecordListDataSet ds("taInterimCSV", {pupil("A000000000001", "Ash"), pupil("A000000000001", "Ash", "05/05/2004"),
+                                          pupil("A000000000001", "Ashe"), pupil("B000000000002", "Bell"),
+                                          pupil("B000000000002", "BELL")});
+    TfmDuplicateUPNReport report(request(ds, "MismatchedUPN"));
+    const std::vector<Page> pages = layAll(report.report());
+    ASSERT_EQ(rows(pages), (std::vector<std::string>{"detail A000000000001", "child A000000000001"}));
+    for (const reports::TextRun &run : pages[0].texts) {
+        if (run.control == "qrlblChildDOB" || run.control == "qrlblDetailDOB") {
+            EXPECT_EQ(run.color, QColor(Qt::red)) << run.control;
+        }
+        if (run.control == "qrlblChildSurname" || run.control == "qrlblChildUPN") {
+            EXPECT_EQ(run.color, QColor(Qt::black)) << run.control;
+        }
+    }
+}
+
+TEST(TfmDuplicateUPNReport, IntroductionByModeAndKind)
+{
+    guiApp();
+    RecordListDataSet ds("taInterimBSquared", {});
+    DuplicateUpnReportRequest r = request(ds, "MismatchedUPN");
+    r.list.mode = "ImportBSquared";
+    r.list.direction = "import";
+    r.supportHelpLine.clear();
+    r.supportHelpTech = "Technical help: 01632 960 001";
+    r.supportHelpOper = "Operational help: 01632 960 002";
+    EXPECT_EQ(duplicateUpnIntroduction(r),
+              "The same UPN appears to have been assigned to more than one pupil record in your B Squared XML export "
+              "file.\r\rPlease verify the integrity of your B Squared XML data before attempting to import again."
+              "\r\rTechnical help: 01632 960 001\rOperational help: 01632 960 002");
+    r.list.mode = "ExportLea";
+    r.list.kind = "DuplicateUPN";
+    EXPECT_EQ(duplicateUpnIntroduction(r).rfind(
+                  "Multiple records with the same Unique Pupil Number have been found in TARLO.\r\rErrors of this "
+                  "type should not occur in normal operation of TARLO.\r\r",
+                  0),
+              0u);
+}
+
+TEST(TfmDuplicateUPNReport, PdfAndPictureOfThePage)
+{
+    guiApp();
+    RecordListDataSet ds("taInterimCSV", {pupil("A000000000001", "Ash"), pupil("A000000000001", "Ash"),
+                                          pupil("B000000000002", "Bell"), pupil("B000000000002", "Bell"),
+                                          pupil("B000000000002", "Bell")});
+    TfmDuplicateUPNReport report(request(ds, "DuplicateUPN"));
+    const std::string dir = outputFolder("duplicate-report");
+    {
+        reports::ReportPages pages(report.report(), reports::RenderTarget::File);
+        ASSERT_TRUE(pages.start());
+        reports::PdfExporter().write(pages, dir + "/duplicates.pdf", {report.report().title, {}});
+    }
+    const std::string text = pdfText(dir + "/duplicates.pdf");
+    for (const char *expected : {"CSV pupil data error - duplicate UPNs found in your CSV file", "UPN", "Surname",
+                                 "Forename", "Sex", "DOB", "Errors found for validation of all pupil records",
+                                 "Multiple records with the same Unique Pupil Number have been found in your CSV file.",
+                                 "Call the Tarlo helpdesk on 01632 960 000", "A000000000001", "Mary Manager",
+                                 "Brookfield Special School", "Page 1"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    {
+        reports::ReportPages pages(report.report(), reports::RenderTarget::File);
+        ASSERT_TRUE(pages.start());
+        reports::PictureExporter(reports::PictureExporter::Format::Png, 96)
+            .write(pages, dir + "/duplicate-report.png", {report.report().title, {}});
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir + "/duplicate-report1.png"));
+}
+
+// The error list's report service over a staging table: the table is walked in UPN order and
+// goes back to its own order afterwards; lines whose reports come later say so.
+TEST(ErrorReportService, DuplicateReportOverTheModesStagingTableAndPlainWordsForTheRest)
+{
+    guiApp();
+    ValidationTree tree;
+    std::vector<reports::Report *> shown;
+    std::vector<std::vector<std::string>> shownRows;
+    ErrorReportService service(tree.ctx, tree.ui, [&](reports::Report &r, std::string_view action) {
+        EXPECT_EQ(action, "Preview");
+        shownRows.push_back(rows(layAll(r)));
+    });
+    core::TableComponent &staging = tree.ctx.dmImport.taInterimCSV;
+    {
+        core::OpenedTable opened(staging);
+        for (const char *upn : {"B000000000002", "A000000000001", "b000000000002"}) {
+            staging.append();
+            staging.setField("UPN", t(upn));
+            staging.setField("SURNAME", t("Bell"));
+            staging.post();
+        }
+    }
+    service.duplicateUpnReport({"PreInterimData", "CSVData", "import", "CSV pupil data error", "DuplicateUPN", nullptr},
+                               "Preview", kDuplicateUpnLine);
+    ASSERT_EQ(shownRows.size(), 1u);
+    EXPECT_EQ(shownRows[0], (std::vector<std::string>{"detail B000000000002", "child b000000000002"}));
+    EXPECT_FALSE(staging.isOpen());
+
+    service.yearLineReport({}, "Preview", "ERROR - Records found with invalid assessment results for 2011");
+    EXPECT_EQ(tree.ui.lastMessage().text, "The report for \"ERROR - Records found with invalid assessment results for "
+                                          "2011\" is not available in this version of TARLO.");
+}
+
+}  // namespace
+}  // namespace tarlo::validation::test

@@ -1,0 +1,68 @@
+#include "validation/ErrorReports.h"
+
+#include <optional>
+
+#include "core/AppContext.h"
+#include "core/modules/TableAccess.h"
+#include "core/ui/UserInterface.h"
+#include "validation/TfmDuplicateUPNReport.h"
+
+namespace tarlo::validation {
+
+void ErrorReportService::notAvailable(std::string_view line)
+{
+    ui_.inform(ui::MessageKind::Information,
+               "The report for \"" + std::string(line) + "\" is not available in this version of TARLO.");
+}
+
+void ErrorReportService::yearLineReport(const YearLineReport &, std::string_view, std::string_view line)
+{
+    notAvailable(line);
+}
+
+void ErrorReportService::importScoreReport(const ImportScoreReport &, std::string_view, std::string_view line)
+{
+    notAvailable(line);
+}
+
+void ErrorReportService::categoryErrorReport(const CategoryErrorReport &, std::string_view, std::string_view line)
+{
+    notAvailable(line);
+}
+
+void ErrorReportService::duplicateUpnReport(const DuplicateUpnRequest &r, std::string_view action,
+                                            std::string_view line)
+{
+    DuplicateUpnReportRequest request;
+    request.list = r;
+    request.pivatsVariant = ctx_.importSource.PivatsVariantName;
+    request.supportHelpLine = ctx_.settings.SupportHelpLine;
+    request.supportHelpTech = ctx_.settings.SupportHelpTech;
+    request.supportHelpOper = ctx_.settings.SupportHelpOper;
+    request.fullSystemTitle = "Tarlo " + ctx_.years.CurrentYear;
+    request.footer = reports::footerContextFrom(ctx_.user, ctx_.installation, ctx_.years);
+
+    // Without the validated records, the table the mode's records are staged in.
+    std::optional<core::OpenedTable> opened;
+    std::optional<TableDataSet> table;
+    if (!request.list.dataSet) {
+        const std::string component = duplicateUpnComponent(r.mode, r.sourceKind);
+        core::TableComponent *t = nullptr;
+        if (component == "taMinus0")
+            t = r.mode == "LeaImport" ? &ctx_.dmSchoolDataReturns.taMinus0 : &ctx_.dmPupilData.taMinus0;
+        else if (!component.empty())
+            t = &ctx_.dmImport.component(component);
+        if (!t) {
+            notAvailable(line);
+            return;
+        }
+        opened.emplace(*t);
+        table.emplace(*t);
+        request.list.dataSet = &*table;
+    }
+    TfmDuplicateUPNReport report(std::move(request));
+    if (output_)
+        output_(report.report(), action);
+}
+
+}  // namespace tarlo::validation

@@ -1,0 +1,234 @@
+#include "validation/UpnMatching.h"
+
+#include <vector>
+
+#include "core/AppContext.h"
+#include "core/base/CursorReading.h"
+#include "core/base/Format.h"
+#include "core/base/Text.h"
+#include "core/dbf/DbfError.h"
+#include "core/dbf/expr/Expression.h"
+#include "core/modules/TableAccess.h"
+#include "core/ui/UserInterface.h"
+
+namespace tarlo::validation {
+
+namespace {
+
+constexpr const char *kTarlo = "TARLO";
+
+dbf::Date dateOf(const dbf::Value &v)
+{
+    if (v.type() == dbf::ValueType::Date)
+        return v.asDate();
+    const std::string text = core::trimmed(v.asText());
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-')
+        return dbf::Date::fromYmd(core::integerOf(text.substr(0, 4)), core::integerOf(text.substr(5, 2)),
+                                  core::integerOf(text.substr(8, 2)));
+    return core::parseUkDate(text);
+}
+
+bool blankValue(const dbf::Value &v)
+{
+    if (v.isBlank())
+        return true;
+    return v.type() == dbf::ValueType::Text && core::trimmed(v.asText()).empty();
+}
+
+bool sameText(const std::string &a, const std::string &b) { return dbf::expr::upperUtf8(a) == dbf::expr::upperUtf8(b); }
+
+std::string upperFileName(const core::TableComponent &table) { return core::upperAscii(table.fileName()); }
+
+// Closes a table on the way out, also after an error.
+struct Closer {
+    core::TableComponent &table;
+    ~Closer()
+    {
+        try {
+            if (table.isOpen())
+                table.close();
+        } catch (...) {
+        }
+    }
+};
+
+}  // namespace
+
+bool sameBirthDate(const dbf::Value &staged, const dbf::Value &pupil)
+{
+    const bool stagedBlank = blankValue(staged);
+    const bool pupilBlank = blankValue(pupil);
+    if (stagedBlank || pupilBlank)
+        return stagedBlank && pupilBlank;
+    const dbf::Date a = dateOf(staged);
+    const dbf::Date b = dateOf(pupil);
+    return !a.isBlank() && !b.isBlank() && a.julian == b.julian;
+}
+
+MatchUpnConfirmation matchConfirmationTexts(std::string_view system, std::string_view file, bool anyUnmatched,
+                                            bool anyDiffering)
+{
+    const std::string s(system), f(file), t(kTarlo);
+    std::string memo = "Potentially serious mismatches of records based on UPN were found between the records in "
+                       "your selected " + f + " and pupil records in " + t + " and were " +
+                       "displayed via the UPN Matching Report to allow you to determine " +
+                       "any actions required to reconcile UPNs between " + s + " and " + t + ".\r\n\r\n";
+    if (anyUnmatched)
+        memo += "Please note that results will not be imported into TARLO for any pupils listed in Section 1 of the "
+                "UPN Matching Report.\r\n\r\n";
+    if (anyDiffering)
+        memo += "Please note that data will be imported for all pupils listed in Section 2 of the UPN Matching "
+                "Report, with the results from your selected " + f + " being applied to the pupil in " + t +
+                " that " + "has the same UPN.\r\n\r\n";
+    memo += "If any actions are required to reconcile UPNs between " + s + " and " + t +
+            " please cancel this import " + "by pressing the 'Cancel' button now, then take the actions " +
+            "required to reconcile UPNs between " + s + " and " + t + " before exporting corrected data from " + s +
+            " and attempting to import results from your new " + f + " into " + t + " again.\r\n\r\n";
+    memo += "If you are certain that the matches of pupils based on UPN matching of UPNs between " + s + " and " +
+            t + "are appropriate, please tick the checkbox below to confirm you " +
+            "wish to proceed with this import of results from your selected " + f + " into " + t + ", then click 'OK'";
+    MatchUpnConfirmation dialog;
+    dialog.meIntro = memo;
+    dialog.chkConfirmCaption = "I wish to import results into TARLO from the selected " + f +
+                               " based on the UPN matches previously displayed, " + "which I confirm are correct";
+    return dialog;
+}
+
+bool MatchPupilsToScores(core::AppContext &ctx, ui::UserInterface &ui, MatchServices &services,
+                         core::TableComponent &staging, std::string_view system, std::string_view file)
+{
+    core::TableComponent &pupils = ctx.dmPupilData.taPupils;
+    core::TableComponent &year = ctx.dmPupilData.taMinus0;
+    const std::string s(system), f(file), t(kTarlo);
+    const std::string failure = "Cannot open " + upperFileName(pupils) + " or " + upperFileName(year) +
+                                " in exclusive mode - process aborted. " + "Please ensure no other users are running " +
+                                t;
+    Closer closeYear{year};
+    Closer closePupils{pupils};
+    int firstStatus = 0;
+    int lastStatus = 0;
+    bool anyDiffering = false;
+    bool anyRecord = false;
+    try {
+        for (core::TableComponent *table : {&pupils, &year}) {
+            if (table->isOpen())
+                table->close();
+            table->setExclusive(true);
+        }
+        pupils.open();
+        year.open();
+
+        ui::ProgressScope progress(ui.progress(), {.caption = "Matching pupils to scores",
+                                                   .status = "Matching pupil scores from " + f,
+                                                   .stepDivisor = 1,
+                                                   .barVisible = true});
+        // Only the pupils some record matches end up marked.
+        {
+            const std::string order = pupils.order();
+            pupils.setOrder("");
+            for (pupils.first(); !pupils.eof(); pupils.next()) {
+                if (!core::logicalField(pupils, "TO_PRINT"))
+                    continue;
+                pupils.edit();
+                pupils.setField("TO_PRINT", dbf::Value::logical(false));
+                pupils.post();
+            }
+            pupils.setOrder(order);
+        }
+        if (!pupils.filter().empty())
+            pupils.clearFilter();
+        pupils.setOrder("UPN");
+
+        core::OpenedTable opened(staging);
+        const char *genderField = staging.name() == "taInterimPivats" ? "GENDER" : "SEX";
+        staging.setFilter(".not.PROCESSED");
+        staging.setOrder("UPN");
+        // The records to match, found before any is marked processed (which takes it out of the
+        // filter).
+        std::vector<std::uint32_t> records;
+        for (staging.first(); !staging.eof(); staging.next())
+            records.push_back(staging.recno());
+        staging.clearFilter();
+
+        std::size_t done = 0;
+        for (const std::uint32_t recno : records) {
+            staging.goTo(recno);
+            const std::string upn = core::trimmed(core::fieldText(staging, "UPN"));
+            core::EditGuard guard(staging);
+            staging.edit();
+            // A blank UPN matches nobody, not a pupil whose UPN is blank.
+            if (!upn.empty() && pupils.seek(dbf::Value::text(upn))) {
+                int differences = 0;
+                const std::string surname = core::fieldText(pupils, "SURNAME");
+                const std::string forename = core::fieldText(pupils, "FORENAME");
+                const std::string sex = core::fieldText(pupils, "SEX");
+                const dbf::Value dob = pupils.field("DOB");
+                staging.setField("PUPIL_ID", pupils.field("PUPIL_ID"));
+                staging.setField("TARLO_UPN", pupils.field("UPN"));
+                staging.setField("TARLO_SNM", pupils.field("SURNAME"));
+                staging.setField("TARLO_FNM", pupils.field("FORENAME"));
+                staging.setField("TARLO_DOB", dob);
+                staging.setField("TARLO_SEX", pupils.field("SEX"));
+                differences += !sameText(core::fieldText(staging, "SURNAME"), surname);
+                differences += !sameText(core::fieldText(staging, "FORENAME"), forename);
+                differences += !sameBirthDate(staging.field("DOB"), dob);
+                differences += !sameText(core::fieldText(staging, genderField), sex);
+                staging.setField("STATUS", dbf::Value::number(differences));
+                staging.setField("PROCESSED", dbf::Value::logical(true));
+                staging.post();
+                core::EditGuard pupilGuard(pupils);
+                pupils.edit();
+                pupils.setField("TO_PRINT", dbf::Value::logical(true));
+                pupils.post();
+            } else {
+                staging.setField("STATUS", dbf::Value::number(kUnmatchedStatus));
+                staging.setField("PROCESSED", dbf::Value::logical(true));
+                staging.post();
+            }
+            ++done;
+            ui.progress().SetProgressPosition(static_cast<int>(done * 100 / records.size()));
+        }
+        ui.progress().SetProgressPosition(100);
+
+        staging.setOrder("STATUS_NAM");
+        for (staging.first(); !staging.eof(); staging.next()) {
+            const int status = core::integerField(staging, "STATUS");
+            if (!anyRecord)
+                firstStatus = status;
+            anyRecord = true;
+            lastStatus = status;
+            anyDiffering = anyDiffering || (status > 0 && status < kUnmatchedStatus);
+        }
+        staging.first();
+    } catch (const dbf::DbfError &) {
+        ui.inform(ui::MessageKind::Error, failure);
+        return false;
+    }
+
+    if (!anyRecord || firstStatus == 0)
+        return true;
+
+    ui.inform(ui::MessageKind::Warning,
+              "Validation has identified a number of differences between the pupil data in the " + f +
+                  " selected for import and the pupil data " + "currently held in " + t + "." + "\r\r" +
+                  "A report will now be generated to allow you to verify that " + "the records in the " + f +
+                  " selected for import have been appropriately " + "matched to pupil records in " + t +
+                  ", based on the UPN information " + "held in " + s + " and " + t + "." + "\r\r" +
+                  "Please check all sections of this report carefully to ensure that all " +
+                  "pupils have been correctly matched, based on UPN, prior to importing " + "results into " + t + ".");
+    services.previewMatchReport(f);
+    if (lastStatus == kUnmatchedStatus) {
+        ui.inform(ui::MessageKind::Information,
+                  "No data can be imported from your selected " + f +
+                      " because no matches on UPN were found between the records in " + "your selected " + f +
+                      " and the pupil records in " + t + "." + "\r\r" + "Please review the UPN information in " + s +
+                      " carefully and " + "ensure that pupil records exist in " + t + " for all pupils for " +
+                      "whom you are attempting to import assessment data from " + s + "." + "\r\r" +
+                      "The import process will now close.");
+        return false;
+    }
+    MatchUpnConfirmation dialog = matchConfirmationTexts(system, file, firstStatus == kUnmatchedStatus, anyDiffering);
+    return services.confirmMatches(dialog);
+}
+
+}  // namespace tarlo::validation

@@ -1,0 +1,41 @@
+#include "validation/ValidationWindows.h"
+
+#include "core/AppContext.h"
+#include "core/ui/UserInterface.h"
+#include "reports/qt/QtReportPreview.h"
+#include "reports/qt/ReportPrinter.h"
+#include "validation/TfmMatchUpnConfirmationDlg.h"
+
+namespace tarlo::validation {
+
+ValidationWindows::ValidationWindows(core::AppContext &ctx, ui::UserInterface &ui, std::function<QWidget *()> parent)
+    : ctx_(ctx),
+      ui_(ui),
+      parent_(std::move(parent)),
+      list_(ctx, ui),
+      view_(list_, nullptr),
+      reports_(ctx, ui, [this](reports::Report &report, std::string_view action) {
+          if (action == "Print")
+              reports::printReportDirect(report, ui_);
+          else
+              reports::previewReport(report, ui_, {.savedReportsFolder = ctx_.folders.SavedReportsFolder},
+                                     parent_ ? parent_() : nullptr);
+      })
+{
+    list_.setView(&view_);
+    list_.setReports(&reports_);
+}
+
+void ValidationWindows::previewMatchReport(std::string_view)
+{
+    ui_.inform(ui::MessageKind::Information,
+               "The report \"MatchPupilsToScoreReport\" is not available in this version of TARLO.");
+}
+
+bool ValidationWindows::confirmMatches(MatchUpnConfirmation &dialog)
+{
+    TfmMatchUpnConfirmationDlg window(dialog, parent_ ? parent_() : nullptr);
+    return window.exec() == QDialog::Accepted;
+}
+
+}  // namespace tarlo::validation

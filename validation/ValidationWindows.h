@@ -1,0 +1,40 @@
+#pragma once
+// The validation's windows in the running program, made once at start-up: the error list with
+// its window and its reports (previewed or printed), and the confirmation dialog of the UPN
+// matching. Imports, exports and reports validate and match through it.
+
+#include <functional>
+#include <string_view>
+
+#include "validation/ErrorList.h"
+#include "validation/ErrorReports.h"
+#include "validation/TfmErrorList.h"
+#include "validation/UpnMatching.h"
+#include "validation/Validate.h"
+
+class QWidget;
+
+namespace tarlo::validation {
+
+class ValidationWindows : public MatchServices {
+public:
+    // `parent` gives the window the dialogs open over.
+    ValidationWindows(core::AppContext &ctx, ui::UserInterface &ui, std::function<QWidget *()> parent);
+
+    ErrorList &errorList() { return list_; }
+    // What ValidatePupilData needs, with the running import's year choice when there is one.
+    ValidationServices services(const core::ImportRun *run = nullptr) { return {ctx_, ui_, list_, run}; }
+
+    void previewMatchReport(std::string_view fileText) override;
+    bool confirmMatches(MatchUpnConfirmation &dialog) override;
+
+private:
+    core::AppContext &ctx_;
+    ui::UserInterface &ui_;
+    std::function<QWidget *()> parent_;
+    ErrorList list_;
+    QtErrorListView view_;
+    ErrorReportService reports_;
+};
+
+}  // namespace tarlo::validation
