@@ -31,6 +31,9 @@ inline constexpr const char *kNoDirectorySelected =
 inline constexpr const char *kSystemBackupsHint =
     "System backups are made when pupil data is modified by an import or automatic calculation process.";
 
+// The restore action's help page, which the window shows too.
+inline constexpr int kRestoreHelpContext = 4810;
+
 class RestoreBackup {
 public:
     RestoreBackup(core::AppContext &ctx, ui::UserInterface &ui, std::function<void()> configureMainMenus = {},

@@ -15,6 +15,7 @@ TfmBackup::TfmBackup(Backup &logic, QWidget *parent) : QDialog(parent), logic_(l
 {
     setObjectName(QStringLiteral("TfmBackup"));
     setWindowTitle(qt::toQString(logic.caption()));
+    setProperty("helpContext", kBackupHelpContext);
     logic_.FormShow();
 
     auto *label = new QLabel(tr("Back up files to:"), this);

@@ -18,6 +18,7 @@ TfmImpExpGuestData::TfmImpExpGuestData(ImpExpGuestData &logic, QWidget *parent) 
 {
     setObjectName(QStringLiteral("TfmImpExpGuestData"));
     setWindowTitle(qt::toQString(logic.caption()));
+    setProperty("helpContext", logic.helpContext());
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     const bool importing = logic.mode() == GuestDataMode::Import;
 

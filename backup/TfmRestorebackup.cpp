@@ -21,6 +21,7 @@ TfmRestorebackup::TfmRestorebackup(RestoreBackup &logic, QWidget *parent) : QDia
 {
     setObjectName(QStringLiteral("TfmRestorebackup"));
     setWindowTitle(qt::toQString(RestoreBackup::caption()));
+    setProperty("helpContext", kRestoreHelpContext);
 
     auto *typeBox = new QGroupBox(tr("Backup type"), this);
     typeBox->setObjectName(QStringLiteral("rgBackupType"));

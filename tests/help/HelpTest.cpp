@@ -204,7 +204,8 @@ std::set<int> contextsInSource()
     const std::regex function(R"re(helpContext\(\)\s*(?:const\s*)?\{\s*return\s*([^;]+);)re");
     const std::regex number(R"(\b\d{3,5}\b)");
     for (const char *folder :
-         {"shell", "users", "audithistory", "core", "help", "update", "diagnostics", "platform", "setup"}) {
+         {"shell", "users", "audithistory", "core", "help", "update", "diagnostics", "platform", "setup", "backup",
+          "pupils"}) {
         const fs::path root = fs::path(TARLO_SOURCE_DIR) / folder;
         if (!fs::exists(root))
             continue;
