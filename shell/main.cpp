@@ -77,6 +77,8 @@ int main(int argc, char **argv)
     };
     core::PupilDataHandlers *pupilDataHandlers = nullptr;
     features.pupilDataHandlers = [&pupilDataHandlers] { return pupilDataHandlers; };
+    core::AuditTrail *auditTrail = nullptr;
+    features.auditTrail = [&auditTrail] { return auditTrail; };
     features.terminate = [&mainWindow] {
         if (mainWindow)
             mainWindow->close();
@@ -101,8 +103,9 @@ int main(int argc, char **argv)
     };
     parts.splashPicture =
         QDir(QString::fromStdString(core::AppContext::programDirectory())).filePath(QStringLiteral("TarloSplash.jpg"));
-    parts.started = [&pupilDataHandlers](shell::MainFormStartup &startup) {
+    parts.started = [&pupilDataHandlers, &auditTrail](shell::MainFormStartup &startup) {
         pupilDataHandlers = startup.pupilDataHandlers();
+        auditTrail = startup.auditTrail();
     };
     parts.startup.privateFolders = places;
     parts.startup.crashReporter = &crashes;

@@ -157,9 +157,10 @@ void TvtkDBComboBox::applyLook()
     // The text cursor only where text can be typed.
     lineEdit()->setCursor(typed ? Qt::IBeamCursor : Qt::ArrowCursor);
     QPalette p = lineEdit()->palette();
-    const QColor text = logic_.readOnly         ? QColor(0, 0, 255)
-                        : textColour_.isValid() ? textColour_
-                                                : palette().color(QPalette::Text);
+    // A form's own colour says where the value came from, also on a read-only box.
+    const QColor text = textColour_.isValid() ? textColour_
+                        : logic_.readOnly     ? QColor(0, 0, 255)
+                                              : palette().color(QPalette::Text);
     const QColor field = fieldColour_.isValid() ? fieldColour_ : palette().color(QPalette::Base);
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
         p.setColor(g, QPalette::Text, text);

@@ -38,7 +38,7 @@ public:
     void setDataSource(DataSource *source);
     void setDataField(const std::string &field);
     const FieldLink &dataLink() const { return link_; }
-    // Read-only look: blue text, no drop-down, no typing.
+    // Read-only look: blue text (unless a text colour is set), no drop-down, no typing.
     void setReadOnly(bool on);
     bool isReadOnly() const { return logic_.readOnly; }
     // The colours a form paints a value in (where it came from, whether it is pending); the

@@ -8,6 +8,7 @@
 #include "diagnostics/DiagnosticsActions.h"
 #include "help/HelpActions.h"
 #include "pupils/PupilActions.h"
+#include "pupils/TfrmDataEntry.h"
 #include "setup/SetupActions.h"
 #include "shell/actions/StandardActions.h"
 #include "shell/login/Login.h"
@@ -61,6 +62,11 @@ std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::Us
     pupils::PupilWindowServices pupil;
     pupil.parent = parent;
     pupil.handlers = features.pupilDataHandlers;
+    pupil.parts.frames.add(pupils::FrameSlot::YearData, [&ctx, &ui, handlers = features.pupilDataHandlers,
+                                                         audit = features.auditTrail] {
+        return std::make_unique<pupils::TfrmDataEntry>(
+            ctx, ui, pupils::DataEntryServices{handlers ? handlers() : nullptr, audit ? audit() : nullptr});
+    });
     pupils::registerPupilActions(*actions, ctx, ui, std::move(pupil));
 
     backup::BackupWindows backups;

@@ -15,6 +15,7 @@ namespace tarlo::core {
 class DesktopOpener;
 class MailComposer;
 class PupilDataHandlers;
+class AuditTrail;
 class YearView;
 }
 namespace tarlo::help {
@@ -45,6 +46,9 @@ struct FeatureServices {
     // The error list and the UPN matching dialog, made once at start-up, through which imports,
     // exports and reports validate.
     validation::ValidationWindows *validation = nullptr;
+    // The audit trail of the year tables, once start-up has made it (the year-data frame shows
+    // the values captured for the edit and the automatic targets' verification).
+    std::function<core::AuditTrail *()> auditTrail;
 };
 
 // `parent` gives the window the features' windows open over (the main window once it exists).

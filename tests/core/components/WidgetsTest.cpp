@@ -112,6 +112,10 @@ TEST(TvtkDBComboBox, ReadOnlyLookIsBlueWithoutItsList)
     combo.setFieldColour(QColor(255, 255, 221));
     EXPECT_EQ(combo.lineEdit()->palette().color(QPalette::Text), QColor(255, 0, 0));
     savePicture(&combo, "combo-target-colours");
+    // A read-only result whose colour tells its origin (purple: differs from the external source).
+    combo.setReadOnly(true);
+    combo.setTextColour(QColor(128, 0, 128));
+    EXPECT_EQ(combo.lineEdit()->palette().color(QPalette::Text), QColor(128, 0, 128));
 }
 
 TEST(TvtkDBComboBox, ContextPopupComesFirst)
