@@ -300,16 +300,17 @@ void DataEntry::bindTable()
         table_->events().afterCancel.subscribe([this](dbf::Cursor &) { dsPupilDataStateChange(); }));
 }
 
-void DataEntry::ShowFrameForYearTab(int tab)
+bool DataEntry::ShowFrameForYearTab(int tab)
 {
     const int back = tab - 3;
     if (back < 0 || back >= core::kSlotCount)
-        return;
+        return false;
     const std::string year = ctx_.years.YearsBack[static_cast<std::size_t>(back)];
     const bool other = year != std::to_string(year_);
     if (other && !SetFrameYear(year))
-        return;
+        return false;
     RefreshDataEntry();
+    return other;
 }
 
 bool DataEntry::editing() const { return table_ && isEditState(*table_); }

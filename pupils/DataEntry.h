@@ -136,7 +136,8 @@ public:
     // ---- PupilFrame's calls, as the Qt frame passes them on
     void InitialiseDataEntryFrame(PupilWindowHost &host);
     void prepare(const PupilWindowModes &modes);
-    void ShowFrameForYearTab(int tab);
+    // Binds to the tab's year when it is another one (true then: every entry is recoloured).
+    bool ShowFrameForYearTab(int tab);
     void RefreshDataEntry();
     void release();
 

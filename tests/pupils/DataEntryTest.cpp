@@ -341,7 +341,9 @@ TEST(DataEntry, TargetColumnsEarlierYearsTabOrderAndHistoryMenu)
 
     // The year before: blue and read-only unless in historic edit.
     ASSERT_FALSE(ctx.years.YearsBack[1].empty());
-    de.ShowFrameForYearTab(4);
+    EXPECT_FALSE(de.ShowFrameForYearTab(3));  // the year shown: nothing recoloured
+    EXPECT_TRUE(de.ShowFrameForYearTab(4));
+    EXPECT_FALSE(de.ShowFrameForYearTab(4));
     EXPECT_EQ(de.frameYear(), w.year - 1);
     EXPECT_EQ(de.yearOffset(), 1);
     EXPECT_FALSE(de.FrameEditable());
