@@ -86,7 +86,7 @@ private:
     {
         for (const auto &[name, f] : figures_)
             if (name.size() > 7 && name.compare(name.size() - 7, 7, "/SQLite") == 0)
-                return f.label.substr(0, f.label.find("no mmap") + 7);
+                return f.label.substr(0, f.label.find(" MiB", f.label.find("mmap_size")) + 4);
         return "-";
     }
 

@@ -8,7 +8,8 @@
 //   password, year and History tables opened shared) and plain ("plain": no password,
 //   exclusive), so the price of each is visible;
 // - SQLite is set up as someone who knows it would: WAL with synchronous=OFF (the engine does
-//   not sync either), a page cache of the engine's own memory budget, PUPIL_ID as INTEGER
+//   not sync either), a page cache of the engine's own memory budget and a mapping of its
+//   file (as the engine's shared opens map theirs), PUPIL_ID as INTEGER
 //   PRIMARY KEY on the year table, a covering index for the History walk; the set-up is
 //   printed beside each figure;
 // - each figure is the median of several repetitions, run interleaved with the others, with
@@ -47,10 +48,13 @@ const char *kFilter = ".not.TGT1_VERFD.and.(ON_ROLL.and.SELECTED)";
 const char *kSqlFilter = "NOT TGT1_VERFD AND (ON_ROLL AND SELECTED)";
 
 // What the engine may keep in memory per table: a cursor's record cache and an index's page
-// cache. SQLite gets the same.
-constexpr int kMemoryBudgetKiB = 16 * 1024 + 4 * 1024;
+// cache, each growing with the table up to 64 MiB. SQLite gets the same, and since shared
+// opens read records through a mapping of the file, SQLite maps its file too.
+constexpr int kMemoryBudgetKiB = 64 * 1024 + 64 * 1024;
+constexpr long long kSqliteMmapBytes = 1LL << 30;
 const std::string kSqliteSetUp = "SQLite " SQLITE_VERSION ": WAL, synchronous=OFF, cache_size=" +
-                                 std::to_string(kMemoryBudgetKiB / 1024) + " MiB, no mmap";
+                                 std::to_string(kMemoryBudgetKiB / 1024) + " MiB, mmap_size=" +
+                                 std::to_string(kSqliteMmapBytes >> 20) + " MiB";
 
 const char *const kSubjects[] = {"READING", "WRITING", "SPEAKING", "LISTENING", "NUMBER", "USING", "SHAPE",
                                  "DATA", "SCIENQRY", "LIFEPROC", "MATERIALS", "PHYSPROC", "ART", "CITIZEN",
@@ -188,7 +192,7 @@ void expertSetUp(Sqlite &s)
     s.exec("PRAGMA journal_mode=WAL");
     s.exec("PRAGMA synchronous=OFF");
     s.exec("PRAGMA cache_size=-" + std::to_string(kMemoryBudgetKiB));
-    s.exec("PRAGMA mmap_size=0");
+    s.exec("PRAGMA mmap_size=" + std::to_string(kSqliteMmapBytes));
     s.exec("PRAGMA temp_store=MEMORY");
 }
 

@@ -317,12 +317,16 @@ bool Cursor::readCandidate(std::uint32_t recno, Dir dir)
 
 void Cursor::readCached(std::uint32_t recno, store::Record &into)
 {
+    // Enough blocks for the whole table, up to 64 MiB (blocks are filled as they are read).
     constexpr std::size_t kBlockBytes = 2 << 10;
-    constexpr std::size_t kCacheBytes = 16 << 20;
+    constexpr std::size_t kMaxCacheBytes = 64 << 20;
     const auto length = static_cast<std::uint32_t>(into.size());
     if (cache_.empty()) {
         cacheBlockRecords_ = std::max<std::uint32_t>(1, kBlockBytes / length);
-        cache_.resize(std::max<std::size_t>(1, kCacheBytes / (std::size_t{cacheBlockRecords_} * length)));
+        const std::size_t blockBytes = std::size_t{cacheBlockRecords_} * length;
+        const std::size_t tableBytes = std::size_t{table_->recordCount()} * length;
+        const std::size_t bytes = std::min(kMaxCacheBytes, std::max<std::size_t>(tableBytes, 1 << 20));
+        cache_.resize(std::max<std::size_t>(1, (bytes + blockBytes - 1) / blockBytes));
     }
     const std::uint32_t block = (recno - 1) / cacheBlockRecords_;
     CachedBlock &b = cache_[block % cache_.size()];

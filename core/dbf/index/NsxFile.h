@@ -43,7 +43,8 @@ struct OpenOptions {
     bool exclusive = false;      // no other opener: no locks
     bool readOnly = false;
     bool syncWrites = false;     // fdatasync after each committed change
-    std::size_t cachePages = 512;  // 8 KiB each
+    // Pages of 8 KiB the cache keeps at least; it grows with the file up to 64 MiB.
+    std::size_t cachePages = 512;
 };
 
 // Keys for a bulk build, kept flat: no allocation per key.

@@ -17,6 +17,7 @@ constexpr int kLockTimeoutMs = 30000;
 constexpr std::size_t kDirSize = kPageSize - kPlainSize;
 constexpr std::size_t kWriteChunkPages = 32;
 constexpr std::size_t kMaxSpareFrames = 64;
+constexpr std::size_t kMaxGrownCachePages = (64u << 20) / kPageSize;
 
 std::uint32_t pageCrc(const std::uint8_t *page)
 {
@@ -764,11 +765,19 @@ void Pager::writeFrames(std::vector<Frame *> &frames)
     }
 }
 
+// The cache keeps at least options_.cachePages pages and grows with the file up to
+// kMaxGrownCachePages, so that lookups in a large file cost what they cost in a small one.
+std::size_t Pager::cacheLimit() const
+{
+    return std::max(options_.cachePages, std::min<std::size_t>(dir_.pageCount, kMaxGrownCachePages));
+}
+
 void Pager::trim(bool mayWrite)
 {
-    if (frames_.size() <= options_.cachePages)
+    const std::size_t limit = cacheLimit();
+    if (frames_.size() <= limit)
         return;
-    std::size_t excess = frames_.size() - options_.cachePages;
+    std::size_t excess = frames_.size() - limit;
     std::vector<Frame *> victims;
     std::vector<Frame *> dirty;
     for (Frame *f = lru_.prev; f != &lru_ && victims.size() < excess; f = f->prev) {

@@ -159,6 +159,7 @@ private:
     void commit();
     void rollback();
     void writePending(bool sync);
+    std::size_t cacheLimit() const;
     void trim(bool mayWrite);
     void clearJournal();
 
