@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/GlobalVariables.h"
+#include "core/PupilSelection.h"
 #include "core/ReportParameters.h"
 #include "core/lookups/LookupLists.h"
 #include "core/StartupGlobals.h"
@@ -50,6 +51,8 @@ public:
     LookupLists lookups;
     // What the group report specification and the dispatcher tell the report forms.
     ReportParameters reportParams;
+    // The pupils last chosen in the pupil browser.
+    PupilSelection pupilSelection;
 
     // TARLO.INI [TARLO] "Table Password"; every table of every module opens with it.
     const std::string &tablePassword() const { return tablePassword_; }

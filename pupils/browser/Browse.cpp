@@ -1,0 +1,865 @@
+#include "pupils/browser/Browse.h"
+
+#include <filesystem>
+
+#include "core/base/CursorReading.h"
+#include "core/dbf/DbfError.h"
+#include "core/lookups/ListLoaders.h"
+#include "core/modules/CatalogueSchema.h"
+#include "core/modules/PupilKey.h"
+#include "core/modules/TableAccess.h"
+#include "core/ui/UserInterface.h"
+
+namespace tarlo::pupils {
+
+namespace {
+
+constexpr const char *kTick = "TO_PRINT";
+constexpr const char *kNoRows = ".F.";
+
+std::string joinFilters(const std::string &a, const std::string &b)
+{
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    return a + ".and." + b;
+}
+
+// The current record's tick; false for a blank one.
+bool tickOf(const dbf::Cursor &t) { return !t.isEmpty() && t.field(kTick).asLogical(); }
+
+void setTick(dbf::Cursor &t, bool on)
+{
+    t.edit();
+    core::EditGuard unfinished(t);
+    t.setField(kTick, dbf::Value::logical(on));
+    t.post();
+}
+
+// The name of the catalogue tag whose keys begin with the pupil key, if the table has one.
+std::string pupilTagOf(const core::TableDecl &table)
+{
+    for (const dbf::TagDef &tag : core::engineTags(table))
+        if (tag.expression.rfind(core::kPupilKeyExpression, 0) == 0)
+            return tag.name;
+    return {};
+}
+
+// Deletes every record of the pupil in the table at `path` (opened as `table` declares it).
+void deletePupilRows(const std::string &path, const core::TableDecl &table, const std::string &password,
+                     double pupilId)
+{
+    dbf::Cursor c;
+    dbf::CursorOptions options;
+    options.password = password;
+    options.tags = core::engineTags(table);
+    options.tableName = std::filesystem::path(path).filename().string();
+    c.open(path, options);
+    const std::string tag = pupilTagOf(table);
+    if (!tag.empty()) {
+        c.setOrder(tag);
+        const std::string key = core::pupilKey(pupilId);
+        while (c.seek(key, dbf::SeekMode::Partial))
+            c.deleteRecord();
+    } else {
+        std::vector<std::uint32_t> rows;
+        for (bool on = c.first(); on && !c.eof(); on = c.next())
+            if (c.field("PUPIL_ID").asNumber() == pupilId)
+                rows.push_back(c.recno());
+        for (std::uint32_t r : rows) {
+            c.goTo(r);
+            c.deleteRecord();
+        }
+    }
+    c.close();
+}
+
+}  // namespace
+
+dbf::Value browseColumnValue(const core::TableComponent &t, const std::string &field)
+{
+    if (t.schema().indexOf(field) >= 0)
+        return t.field(field);
+    for (const core::DerivedFieldDecl &d : t.decl().derived)
+        if (d.name == field)
+            return d.kind == core::DerivedKind::Lookup ? t.lookupField(field) : dbf::Value::text(t.calcField(field));
+    return dbf::Value::text("");
+}
+
+Browse::Browse(core::AppContext &ctx, ui::UserInterface &ui, BrowseMode mode, BrowseServices services)
+    : ctx_(ctx), ui_(ui), mode_(mode), services_(std::move(services))
+{
+    administrator_ = ctx.user.CurrentUserRole == "Administrator";
+    look_ = browseModeLook(mode, administrator_, ctx.installation.VornModule, ctx.years.YearMinus2Text,
+                           ctx.years.PreviousYear);
+    core::TdmPupilData &pd = ctx.dmPupilData;
+    switch (look_.table) {
+    case BrowseTable::ToPrint: table_ = &ctx.dmTemporary.taToPrint; break;
+    case BrowseTable::Minus0Edit: table_ = &pd.taMinus0Edit; break;
+    case BrowseTable::Pupils: table_ = &pd.taPupils; break;
+    case BrowseTable::Minus1Leavers: table_ = &pd.taMinus1Leavers; break;
+    case BrowseTable::Minus0: table_ = &pd.taMinus0; break;
+    }
+    if (mode == BrowseMode::CustomFilter && ctx.pupilSelection.CustomSelection) {
+        look_.cancelCaption = "Discard";
+        look_.cancelHint = "Discard any changes made and retain previous custom filter";
+    }
+    filterItems_ = PupilFilterItems(ctx.lookups.PupilFilterCaptions, !ctx.lookups.PupilPremiumTypes.empty(),
+                                    ctx.years.PreviousYear, ctx.years.CurrentYear);
+    if (look_.reportGroup) {
+        reportNodes_ = browseReportTree(ctx.targets.CurrentTargetsOn);
+        reportEnabled_ = ctx.pupilSelection.BrowseReportName.empty();
+    }
+    customFilter_ = look_.customFilter;
+
+    // The ticks start from what they stand for.
+    if (mode == BrowseMode::SelectForAssessment) {
+        core::TableComponent &t = pd.taMinus0;
+        forAllRows(t, [&] {
+            const bool selected = t.field("SELECTED").asLogical();
+            if (tickOf(t) != selected)
+                setTick(t, selected);
+        });
+    } else if (mode == BrowseMode::Leavers) {
+        core::OpenedTable pupils(pd.taPupils);
+        pupils->setOrder("PUPIL_ID");
+        core::TableComponent &t = pd.taMinus1Leavers;
+        forAllRows(t, [&] {
+            if (!pupils->seek(core::pupilKey(t.field("PUPIL_ID").asNumber())))
+                return;
+            const bool left = !pupils->field("DOL").asDate().isBlank();
+            if (tickOf(t) != left)
+                setTick(t, left);
+        });
+    }
+}
+
+Browse::~Browse() = default;
+
+void Browse::setCustomFilter(std::string filter) { customFilter_ = std::move(filter); }
+
+core::TableComponent &Browse::viewTable() const
+{
+    return look_.table == BrowseTable::ToPrint ? ctx_.dmPupilData.taMinus0 : *table_;
+}
+
+void Browse::forAllRows(core::TableComponent &t, const std::function<void()> &visit)
+{
+    struct Restore {
+        Browse &b;
+        core::TableComponent &t;
+        std::string order;
+        ~Restore()
+        {
+            try {
+                if (&t == &b.viewTable() && b.viewApplied_)
+                    b.applyView();
+                else if (t.isOpen()) {
+                    t.setOrder(order);
+                    t.first();
+                }
+            } catch (...) {
+            }
+        }
+    } restore{*this, t, t.isOpen() ? t.order() : std::string()};
+    if (!t.isOpen())
+        return;
+    t.clearFilter();
+    t.clearScope();
+    t.clearSelection();
+    t.setOrder("");
+    for (bool on = t.first(); on && !t.eof(); on = t.next())
+        visit();
+}
+
+// ---------------------------------------------------------------- what shows
+
+bool Browse::schoolGroupVisible() const { return ctx_.installation.LaModule && mode_ != BrowseMode::CustomFilter; }
+
+bool Browse::addVisible() const
+{
+    const auto &s = ctx_.settings;
+    return mode_ == BrowseMode::Browse && administrator_ && (ctx_.installation.LaModule || s.MisNone) &&
+           !ctx_.years.RunningAsEarlierYear;
+}
+
+bool Browse::addMenuVisible() const
+{
+    return mode_ == BrowseMode::Browse && administrator_ && (ctx_.installation.LaModule || !ctx_.settings.MisSims);
+}
+
+bool Browse::viewMenuVisible() const
+{
+    return mode_ == BrowseMode::Browse && !administrator_ && (ctx_.installation.LaModule || !ctx_.settings.MisSims);
+}
+
+bool Browse::addEnabled() const
+{
+    const int i = filterIndex_ < 0 ? 0 : filterIndex_;
+    return schoolChosen_ && (i == 0 || (i >= 4 && i <= 7));
+}
+
+// ---------------------------------------------------------------- showing
+
+void Browse::show()
+{
+    ctx_.pupilSelection.BasisNeedChoice.clear();
+    if (schoolGroupVisible()) {
+        // Nothing is listed until a school is chosen.
+        schoolChosen_ = false;
+        ctx_.installation.SchoolNumber.clear();
+        ctx_.installation.SchoolName.clear();
+        clearView();
+    } else {
+        schoolChosen_ = true;
+        filterChanged(0);
+    }
+    if (look_.reportGroup) {
+        int start = 0;
+        if (!reportEnabled_)
+            for (std::size_t i = 0; i < reportNodes_.size(); ++i)
+                if (reportNodes_[i].report == ctx_.pupilSelection.BrowseReportName)
+                    start = static_cast<int>(i);
+        reportIndex_ = start;
+        if (reportEnabled_)
+            ctx_.pupilSelection.BrowseReportName = reportNodes_[static_cast<std::size_t>(start)].report;
+    }
+    fillBasisNeeds();
+}
+
+void Browse::clearView()
+{
+    core::TableComponent &v = viewTable();
+    if (v.isOpen())
+        v.setFilter(kNoRows);
+    viewApplied_ = false;
+    if (look_.table == BrowseTable::ToPrint)
+        refillToPrint();
+    listed_ = false;
+}
+
+// ---------------------------------------------------------------- school choice
+
+bool Browse::schoolNumberEdited(const std::string &text)
+{
+    if (text.size() != 7) {
+        clearSchool();
+        return true;
+    }
+    return chooseSchool(text);
+}
+
+bool Browse::chooseSchool(const std::string &schoolNumber)
+{
+    core::OpenedTable schools(ctx_.dmLookup.taSchools);
+    schools->setOrder("SCHOOL_NUM");
+    if (schoolNumber.empty() || !schools->seek(dbf::Value::text(schoolNumber))) {
+        clearSchool();
+        return false;
+    }
+    ctx_.installation.SchoolNumber = core::trimmedText(*schools, "SCHOOL_NUM");
+    ctx_.installation.SchoolName = core::trimmedText(*schools, "NAME");
+    ctx_.installation.SchoolType = core::trimmedText(*schools, "TYPE");
+    schoolChosen_ = true;
+    core::LoadSchoolGroupLists(ctx_, true, true, true);
+    filterChanged(0);
+    if (!listed_)
+        ui_.inform(ui::MessageKind::Warning, "There are no records for DfE " + ctx_.installation.SchoolNumber + ", " +
+                                                 ctx_.installation.SchoolName);
+    return true;
+}
+
+void Browse::clearSchool()
+{
+    if (!schoolChosen_ && !viewApplied_)
+        return;
+    schoolChosen_ = false;
+    clearView();
+}
+
+// ---------------------------------------------------------------- selection
+
+void Browse::filterChanged(int index)
+{
+    if (index < 0 || index >= static_cast<int>(filterItems_.size()))
+        return;
+    if (!look_.selectionEnabled)
+        index = 0;
+    filterIndex_ = index;
+    configureConditions();
+    applySelection();
+}
+
+void Browse::configureConditions()
+{
+    PupilFilterLists lists{ctx_.lookups.SchoolKeyStages,         ctx_.lookups.SchoolNcYears,
+                           ctx_.lookups.SchoolClasses,           ctx_.lookups.LearningDifficultyCodes,
+                           ctx_.aspects.OtherNeedCodes,          ctx_.lookups.PupilPremiumTypes};
+    condition1Items_ = filterIndex_ > 0 ? FilterConditionItems(kind(), lists) : std::vector<std::string>{};
+    condition2Items_ = isRangeFilter(kind()) ? condition1Items_ : std::vector<std::string>{};
+    condition1_ = condition1Items_.empty() ? -1 : 0;
+    condition2_ = condition2Items_.empty() ? -1 : static_cast<int>(condition2Items_.size()) - 1;
+}
+
+void Browse::condition1Changed(int index)
+{
+    if (index < 0 || index >= static_cast<int>(condition1Items_.size()))
+        return;
+    condition1_ = index;
+    if (condition2Visible() && condition1_ > condition2_) {
+        ui_.inform(ui::MessageKind::Error, kStartPastEnd);
+        condition1_ = condition2_;
+    }
+    applySelection();
+}
+
+void Browse::condition2Changed(int index)
+{
+    if (!condition2Visible() || index < 0 || index >= static_cast<int>(condition2Items_.size()))
+        return;
+    condition2_ = index;
+    if (condition2_ < condition1_) {
+        ui_.inform(ui::MessageKind::Error, kEndBeforeStartOfRange);
+        condition2_ = condition1_;
+    }
+    applySelection();
+}
+
+std::string Browse::conditionText(int which) const
+{
+    const int i = which == 1 ? condition1_ : condition2_;
+    const auto &items = which == 1 ? condition1Items_ : condition2Items_;
+    return i >= 0 && i < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(i)] : std::string();
+}
+
+void Browse::buildSelection()
+{
+    PupilFilterChoice choice;
+    choice.kind = kind();
+    choice.condition1 = conditionText(1);
+    choice.condition2 = conditionText(2);
+    choice.condition1Index = condition1_;
+    selectionFilter_ = BuildPupilFilter(ctx_.installation.SchoolNumber, choice, ctx_.lookups.NcYears);
+
+    const std::string &a = choice.condition1, &b = choice.condition2;
+    const std::string years = ctx_.years.PreviousYear + "/" + ctx_.years.CurrentYear;
+    std::string report;
+    switch (choice.kind) {
+    case PupilFilterKind::AllPupils: selectionText_ = "all pupils"; report = "for all pupils"; break;
+    case PupilFilterKind::KeyStageRange:
+        selectionText_ = "all in Key Stage range";
+        report = "for Key Stages in the range " + a + " to " + b;
+        break;
+    case PupilFilterKind::KeyStageEquals:
+        selectionText_ = "all of Key Stage " + a;
+        report = "for Key Stage " + a;
+        break;
+    case PupilFilterKind::NcYearRange:
+        selectionText_ = "all in NC Year range";
+        report = "for NC Years in the range " + a + " to " + b;
+        break;
+    case PupilFilterKind::NcYearEquals:
+        selectionText_ = "all of NC Year " + a;
+        report = "for NC Year " + a;
+        break;
+    case PupilFilterKind::ClassEquals:
+        selectionText_ = "all of class " + a;
+        report = "for Class " + a;
+        break;
+    case PupilFilterKind::LearningDifficulty:
+        selectionText_ = "all Learn Diff " + a;
+        report = "where Degree of Learning Difficulty is " + a;
+        break;
+    case PupilFilterKind::OtherNeed:
+        selectionText_ = "all Other Need " + a;
+        report = "where Other Categories of Need include " + a;
+        break;
+    case PupilFilterKind::PupilPremium:
+        selectionText_ = "all " + a;
+        report = "for pupils eligible in " + years + " for " + a;
+        break;
+    }
+    if (ctx_.installation.LaModule)
+        report += " for DfE " + ctx_.installation.SchoolNumber + ", " + ctx_.installation.SchoolName;
+    ctx_.pupilSelection.BrowseFilterText = report;
+}
+
+void Browse::applySelection()
+{
+    if (!schoolChosen_)
+        return;
+    buildSelection();
+    ctx_.pupilSelection.BrowseFilter = joinFilters(selectionFilter_, customFilter_);
+    try {
+        applyView();
+    } catch (const dbf::DbfError &e) {
+        // A condition the engine cannot read lists nobody.
+        ui_.inform(ui::MessageKind::Error, e.what());
+        clearView();
+    }
+    fillBasisNeeds();
+}
+
+void Browse::applyView()
+{
+    core::TableComponent &v = viewTable();
+    if (!v.isOpen()) {
+        listed_ = false;
+        return;
+    }
+    // The school is a range of the name order; the rest of the selection a filter.
+    v.clearSelection();
+    v.setOrder(&v == &ctx_.dmPupilData.taPupils ? "SCHNAME" : "SCHNAMEPUP");
+    const std::string &school = ctx_.installation.SchoolNumber;
+    if (school.empty())
+        v.clearScope();
+    else
+        v.setScope(school, school);
+    v.setFilter(ctx_.pupilSelection.BrowseFilter);
+    viewApplied_ = true;
+    if (look_.table == BrowseTable::ToPrint)
+        refillToPrint();
+    table_->first();
+    listed_ = table_->isOpen() && !table_->isEmpty();
+}
+
+void Browse::refillToPrint()
+{
+    core::TableComponent &p = ctx_.dmTemporary.taToPrint;
+    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    if (!p.isOpen())
+        return;
+    p.zap();
+    if (viewApplied_ && m.isOpen()) {
+        const auto &chosen = ctx_.pupilSelection.CustomSelection;
+        const bool vorn = ctx_.installation.VornModule;
+        for (bool on = m.first(); on && !m.eof(); on = m.next()) {
+            const std::string surname = core::trimmedText(m, "SURNAME");
+            p.append();
+            core::EditGuard unfinished(p);
+            p.setField("RECORD_NUM", dbf::Value::number(m.recno()));
+            p.setField("PUPIL_ID", m.field("PUPIL_ID"));
+            p.setField("SURNAME", dbf::Value::text(surname));
+            p.setField("FULLNAME",
+                       dbf::Value::text(vorn ? surname : surname + ", " + core::trimmedText(m, "FORENAME")));
+            p.setField("NC_YEAR", browseColumnValue(m, "NC_YEAR"));
+            p.setField("CLASS", m.field("CLASS"));
+            p.setField(kTick, dbf::Value::logical(chosen && chosen->contains(m.recno())));
+            p.post();
+        }
+        m.first();
+    }
+    p.first();
+}
+
+// ---------------------------------------------------------------- report and basis need
+
+void Browse::reportChanged(int index)
+{
+    if (!reportEnabled_ || index < 0 || index >= static_cast<int>(reportNodes_.size()))
+        return;
+    reportIndex_ = index;
+    ctx_.pupilSelection.BrowseReportName = reportNodes_[static_cast<std::size_t>(index)].report;
+    fillBasisNeeds();
+}
+
+bool Browse::basisNeedGroupEnabled() const
+{
+    return mode_ != BrowseMode::ToPrint || ctx_.pupilSelection.BrowseReportName != kRecordingSheetReport;
+}
+
+bool Browse::basisNeedEditable() const
+{
+    return basisNeedGroupEnabled() && ctx_.analysis.BasisNeedSetting == 1;
+}
+
+void Browse::fillBasisNeeds()
+{
+    if (!look_.basisNeedGroup)
+        return;
+    std::string &choice = ctx_.pupilSelection.BasisNeedChoice;
+    const std::string remembered = choice;
+    basisNeeds_.clear();
+    basisNeedIndex_ = -1;
+    if (!basisNeedGroupEnabled()) {
+        choice.clear();
+        return;
+    }
+    if (ctx_.analysis.BasisNeedSetting == 1) {
+        const std::string a = conditionText(1);
+        basisNeeds_.push_back(kind() == PupilFilterKind::LearningDifficulty && !a.empty() && a != "None" ? a
+                                                                                                         : "Default");
+        if (kind() == PupilFilterKind::OtherNeed && !a.empty() && a != "None")
+            basisNeeds_.push_back(a);
+    }
+    basisNeeds_.push_back("Ignore");
+    basisNeedIndex_ = 0;
+    for (std::size_t i = 0; i < basisNeeds_.size(); ++i)
+        if (!remembered.empty() && basisNeeds_[i] == remembered)
+            basisNeedIndex_ = static_cast<int>(i);
+    choice = basisNeeds_[static_cast<std::size_t>(basisNeedIndex_)];
+}
+
+void Browse::basisNeedChanged(int index)
+{
+    if (index < 0 || index >= static_cast<int>(basisNeeds_.size()))
+        return;
+    basisNeedIndex_ = index;
+    ctx_.pupilSelection.BasisNeedChoice = basisNeeds_[static_cast<std::size_t>(index)];
+}
+
+// ---------------------------------------------------------------- ticks
+
+bool Browse::tick() const { return table_->isOpen() && tickOf(*table_); }
+
+void Browse::toggleTick()
+{
+    if (!look_.tickColumn || !table_->isOpen() || table_->isEmpty())
+        return;
+    setTick(*table_, !tickOf(*table_));
+}
+
+void Browse::setAllTicks(bool on)
+{
+    if (!look_.selectButtons || !listEnabled())
+        return;
+    if (mode_ == BrowseMode::SelectForAssessment &&
+        ui_.ask(ui::MessageKind::Confirmation,
+                std::string("Are you sure you wish to ") + (on ? "select" : "deselect") + " " + selectionText_ +
+                    " for Tarlo assessment?",
+                ui::Button::Yes | ui::Button::No) != ui::Button::Yes)
+        return;
+    core::TableComponent &t = *table_;
+    for (bool more = t.first(); more && !t.eof(); more = t.next())
+        if (tickOf(t) != on)
+            setTick(t, on);
+    t.first();
+}
+
+bool Browse::anyTicked()
+{
+    // Only this school's rows count: another school's ticks are not this choice.
+    const std::string &school = ctx_.installation.SchoolNumber;
+    const bool bySchool = !school.empty() && table_->schema().indexOf("SCHOOL_NUM") >= 0 &&
+                          look_.table != BrowseTable::ToPrint;
+    bool any = false;
+    forAllRows(*table_, [&] {
+        if (!any && tickOf(*table_))
+            any = !bySchool || core::trimmedText(*table_, "SCHOOL_NUM") == school;
+    });
+    return any;
+}
+
+void Browse::ApplyTicksAsSelection()
+{
+    core::TableComponent &p = ctx_.dmTemporary.taToPrint;
+    dbf::RecordSet chosen;
+    const std::uint32_t at = p.isEmpty() ? 0 : p.recno();
+    for (bool on = p.first(); on && !p.eof(); on = p.next())
+        if (tickOf(p))
+            chosen.insert(static_cast<std::uint32_t>(p.field("RECORD_NUM").asNumber()));
+    if (at)
+        p.goTo(at);
+    ctx_.pupilSelection.CustomSelection = chosen;
+    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    if (m.isOpen()) {
+        m.setSelection(chosen);
+        m.first();
+    }
+}
+
+// ---------------------------------------------------------------- the buttons
+
+BrowseOutcome Browse::doubleClick()
+{
+    if (!listEnabled())
+        return BrowseOutcome::Stay;
+    if (look_.doubleClick == BrowseAction::ToggleTick) {
+        toggleTick();
+        return BrowseOutcome::Stay;
+    }
+    return ok();
+}
+
+BrowseOutcome Browse::cancel()
+{
+    if (table_->isOpen() && table_->state() != dbf::CursorState::Browse)
+        table_->cancel();
+    return BrowseOutcome::CloseCancel;
+}
+
+void Browse::setFilterCaptionAndValue()
+{
+    auto &s = ctx_.pupilSelection;
+    if (filterIndex_ > 0) {
+        s.BrowseFilterCaption = filterItems_[static_cast<std::size_t>(filterIndex_)];
+        s.BrowseFilterValue = conditionText(1);
+    } else {
+        s.BrowseFilterCaption.clear();
+        s.BrowseFilterValue.clear();
+    }
+}
+
+std::string Browse::misName() const { return ctx_.settings.MisSims ? "SIMS .net" : "your school MIS"; }
+
+BrowseOutcome Browse::basicDataOk()
+{
+    if (administrator_) {
+        setFilterCaptionAndValue();
+        if (services_.basicData)
+            services_.basicData(BasicDataMode::Edit);
+        if (ctx_.installation.LaModule || !ctx_.settings.MisSims)
+            core::LoadSchoolGroupLists(ctx_, true, true, true);
+    } else if (services_.basicData) {
+        services_.basicData(BasicDataMode::Display);
+    }
+    return BrowseOutcome::Stay;
+}
+
+void Browse::addPupil()
+{
+    if (!addVisible() || !addEnabled())
+        return;
+    setFilterCaptionAndValue();
+    if (services_.basicData)
+        services_.basicData(BasicDataMode::Add);
+    core::LoadSchoolGroupLists(ctx_, true, true, true);
+    applySelection();
+}
+
+BrowseOutcome Browse::ok()
+{
+    if (!listEnabled())
+        return BrowseOutcome::Stay;
+    if (table_->state() != dbf::CursorState::Browse)
+        table_->post();
+    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    auto reselect = [&] {
+        if (!m.isOpen())
+            return;
+        m.clearSelection();
+        if (ctx_.pupilSelection.CustomSelection)
+            m.setSelection(*ctx_.pupilSelection.CustomSelection);
+    };
+    switch (mode_) {
+    case BrowseMode::Browse: return basicDataOk();
+    case BrowseMode::SelectForAssessment:
+        if (!anyTicked()) {
+            ui_.inform(ui::MessageKind::Error, kNoneForAssessment);
+            return BrowseOutcome::Stay;
+        }
+        forAllRows(*table_, [&] {
+            core::TableComponent &t = *table_;
+            const bool ticked = tickOf(t);
+            if (t.field("SELECTED").asLogical() == ticked)
+                return;
+            t.edit();
+            core::EditGuard unfinished(t);
+            t.setField("SELECTED", dbf::Value::logical(ticked));
+            t.post();
+        });
+        return BrowseOutcome::CloseOk;
+    case BrowseMode::ToPrint:
+    case BrowseMode::CustomFilter: {
+        if (!anyTicked()) {
+            ui_.inform(ui::MessageKind::Information, kNoneToPrint);
+            return BrowseOutcome::Stay;
+        }
+        ApplyTicksAsSelection();
+        if (mode_ == BrowseMode::CustomFilter)
+            return BrowseOutcome::CloseOk;
+        const std::string report = ctx_.pupilSelection.BrowseReportName;
+        if (validateBeforeReport && services_.validateForReport && !services_.validateForReport(report))
+            return BrowseOutcome::Stay;
+        if (services_.runReport)
+            services_.runReport(report);
+        reselect();
+        return BrowseOutcome::Stay;
+    }
+    case BrowseMode::AddEvidence: {
+        ApplyTicksAsSelection();
+        if (ctx_.pupilSelection.CustomSelection->empty()) {
+            ui_.inform(ui::MessageKind::Information, kNoneForEvidence);
+            if (m.isOpen())
+                m.clearSelection();
+            return BrowseOutcome::Stay;
+        }
+        const std::optional<bool> added = services_.addEvidence ? services_.addEvidence() : std::nullopt;
+        if (!added) {
+            if (m.isOpen())
+                m.clearSelection();
+            reselect();
+            return BrowseOutcome::Stay;
+        }
+        if (*added)
+            ui_.inform(ui::MessageKind::Information, kEvidenceAdded);
+        if (m.isOpen())
+            m.clearSelection();
+        setAllTicksQuietly(false);
+        reselect();
+        return BrowseOutcome::CloseOk;
+    }
+    case BrowseMode::SetExpectedLevels: {
+        ApplyTicksAsSelection();
+        if (ctx_.pupilSelection.CustomSelection->empty()) {
+            ui_.inform(ui::MessageKind::Information, kNoneForExpectedLevels);
+            if (m.isOpen())
+                m.clearSelection();
+            return BrowseOutcome::Stay;
+        }
+        const bool close = services_.setExpectedLevels ? services_.setExpectedLevels() : true;
+        reselect();
+        return close ? BrowseOutcome::CloseOk : BrowseOutcome::Stay;
+    }
+    case BrowseMode::TransferPupil:
+        if (services_.exportPupilTransfer)
+            services_.exportPupilTransfer();
+        return BrowseOutcome::Stay;
+    case BrowseMode::EditUpn:
+        ui_.inform(ui::MessageKind::Information,
+                   "Please note that both the UPN and Former UPN must match the values currently recorded for this "
+                   "pupil in " +
+                       misName() +
+                       ".  To avoid errors in entering UPN or Former UPN values, we suggest that you copy and paste "
+                       "values into TARLO from " +
+                       misName() + ".",
+                   look_.helpContext);
+        if (services_.basicData)
+            services_.basicData(BasicDataMode::EditUpn);
+        return BrowseOutcome::Stay;
+    case BrowseMode::Delete: return deleteCurrentPupil();
+    case BrowseMode::Leavers: return leaversOk();
+    }
+    return BrowseOutcome::Stay;
+}
+
+void Browse::setAllTicksQuietly(bool on)
+{
+    forAllRows(*table_, [&] {
+        if (tickOf(*table_) != on)
+            setTick(*table_, on);
+    });
+}
+
+BrowseOutcome Browse::leaversOk()
+{
+    if (!anyTicked()) {
+        const std::string &py = ctx_.years.PreviousYear;
+        const std::string text =
+            "None of the pupils on roll in " + ctx_.years.YearMinus2Text + "/" + py +
+            " have been selected as leavers at the end of the academic year.\r\r"
+            "Are you sure you wish to proceed with rolling your Tarlo installation forward to the academic year " +
+            py + "/" + ctx_.years.CurrentYear +
+            "?\r\r  \u2022 if you wish to proceed, click 'Yes'\r  \u2022 if you wish to select pupils as leavers, click "
+            "'No'\r  \u2022 if you wish to cancel the roll-forward, click 'No', then click 'Cancel' at the 'Select "
+            "leavers' dialog";
+        if (ui_.ask(ui::MessageKind::Confirmation, text, ui::Button::Yes | ui::Button::No, ui::Button::None,
+                    look_.helpContext) != ui::Button::Yes)
+            return BrowseOutcome::Stay;
+    }
+    std::set<double> ticked;
+    forAllRows(*table_, [&] {
+        if (tickOf(*table_))
+            ticked.insert(table_->field("PUPIL_ID").asNumber());
+    });
+    if (services_.writeLeavingDates)
+        services_.writeLeavingDates(ticked);
+    return BrowseOutcome::CloseOk;
+}
+
+// ---------------------------------------------------------------- deletion
+
+BrowseOutcome Browse::deleteCurrentPupil()
+{
+    core::TableComponent &p = ctx_.dmPupilData.taPupils;
+    if (mode_ != BrowseMode::Delete || !p.isOpen() || p.isEmpty())
+        return BrowseOutcome::Stay;
+    const std::string name = core::trimmedText(p, "FORENAME") + " " + core::trimmedText(p, "SURNAME");
+    const std::string question =
+        ctx_.installation.LaModule
+            ? "Are you sure you wish to permanently delete the TARLO assessment and target data for " + name + "?"
+            : "Are you sure you wish to permanently delete the TARLO assessment and target data, including notes, "
+              "additional qualifications and assessment evidence for " +
+                  name + "?";
+    if (ui_.ask(ui::MessageKind::Confirmation, question, ui::Button::Yes | ui::Button::No) != ui::Button::Yes)
+        return BrowseOutcome::Stay;
+    const std::uint32_t recno = p.recno();
+    const double pupilId = p.field("PUPIL_ID").asNumber();
+
+    if (!restorePointMade_) {
+        ui::ProgressScope progress(ui_.progress(), {.caption = "Backup prior to pupil deletion",
+                                                    .status = "Backup starting - please wait"});
+        restorePoint_ = services_.createDeletionRestorePoint ? services_.createDeletionRestorePoint() : std::string();
+        if (restorePoint_.empty())
+            return BrowseOutcome::Stay;
+        restorePointMade_ = true;
+    }
+
+    try {
+        if (!p.isOpen())
+            p.open();
+        p.setOrder("SCHNAME");
+        p.goTo(recno);
+        deleteEverywhere(pupilId);
+        p.goTo(recno);
+        p.deleteRecord();
+        deletedNames_.push_back(name);
+    } catch (const std::exception &e) {
+        std::string text = "The pupil record of " + name + " could not be deleted: " + e.what();
+        if (services_.putBackRestorePoint && services_.putBackRestorePoint(restorePoint_)) {
+            text += "\r\rThe pupil data have been put back as they were before the first deletion in this window.";
+            if (!deletedNames_.empty()) {
+                text += " These pupils deleted since then are in TARLO again:";
+                for (const std::string &n : deletedNames_)
+                    text += "\r  " + n;
+            }
+            deletedNames_.clear();
+        } else {
+            text += "\r\rThe pupil data could not be put back; restore the backup \"" + restorePoint_ +
+                    "\" (Restore from backup) before working on.";
+        }
+        ui_.inform(ui::MessageKind::Error, text);
+    }
+    try {
+        if (p.isOpen())
+            applyView();
+        core::LoadSchoolGroupLists(ctx_, true, true, true);
+    } catch (const std::exception &e) {
+        ui_.inform(ui::MessageKind::Error, e.what());
+    }
+    return BrowseOutcome::Stay;
+}
+
+void Browse::deleteEverywhere(double pupilId)
+{
+    namespace fs = std::filesystem;
+    core::TdmPupilData &pd = ctx_.dmPupilData;
+    core::TdmAudit &au = ctx_.dmAudit;
+    // Every year's table present, whatever the slots cover.
+    auto eachYearFile = [&](core::TableComponent &family) {
+        const std::string folder = family.module().databasePath();
+        for (int year = 1990; year <= ctx_.years.CurrentYearNum + 1; ++year) {
+            const std::string path = folder + family.table().fileNameFor(year);
+            if (fs::exists(path))
+                deletePupilRows(path, family.table(), family.password(), pupilId);
+        }
+    };
+    auto single = [&](core::TableComponent &t) {
+        const std::string path = t.filePath();
+        if (fs::exists(path))
+            deletePupilRows(path, t.table(), t.password(), pupilId);
+    };
+    // Cursors of this window on the year table would hold stale rows: the editing copy closes.
+    if (pd.taMinus0Edit.isOpen())
+        pd.taMinus0Edit.close();
+    eachYearFile(pd.taMinus(0));
+    single(pd.taEvidence);
+    single(pd.taNotes);
+    single(pd.taAddQuals);
+    eachYearFile(au.taHistoryMinus(0));
+    eachYearFile(au.taTarloNeedsHistoryMinus(0));
+    single(pd.taGcse);
+}
+
+}  // namespace tarlo::pupils

@@ -1,0 +1,205 @@
+#pragma once
+// The pupil browser without its widgets (`TfmBrowse`): the school choice of an LA module, the
+// selection of pupils by school and condition, the ticks, and what OK does in each mode. The
+// Qt dialog TfmBrowse renders it; tests drive it over real tables with scripted answers.
+//
+// What the browser starts elsewhere (the basic data dialog, validation, reports, restore points,
+// evidence, expected levels, transfer, the leaving dates of the roll forward) it reaches through
+// BrowseServices, so that each comes from the folder that owns it.
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/AppContext.h"
+#include "pupils/PupilFilter.h"
+#include "pupils/browser/BrowseModes.h"
+
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::pupils {
+
+// The basic data dialog's modes.
+enum class BasicDataMode { Add, Edit, Display, EditUpn };
+
+struct BrowseServices {
+    // Shows the basic data dialog on the current row; true when it saved (mrOk).
+    std::function<bool(BasicDataMode)> basicData;
+    // ValidatePupilData over the current year in mode "Report"; false when it refused.
+    std::function<bool(const std::string &report)> validateForReport;
+    // RunNamedReport with the action "Preview".
+    std::function<void(const std::string &report)> runReport;
+    // A restore point of pupil data and audit, kind "BCK_PUPDEL"; the archive's path, empty
+    // when it could not be made (the user has been told).
+    std::function<std::string()> createDeletionRestorePoint;
+    // Puts a restore point back after a failed bulk write; false when that failed too.
+    std::function<bool(const std::string &archive)> putBackRestorePoint;
+    // Adds one item of evidence for the pupils selected; true when the evidence form closed OK,
+    // nothing when no file was chosen.
+    std::function<std::optional<bool>()> addEvidence;
+    // The expected-level dialog for the pupils selected; true when the browser may close.
+    std::function<bool()> setExpectedLevels;
+    // Exports the current pupil of the current year for transfer.
+    std::function<void()> exportPupilTransfer;
+    // Writes last year's leaving dates: ticked pupils (by id) without one get 31 July of the
+    // previous year, unticked ones lose theirs.
+    std::function<void(const std::set<double> &ticked)> writeLeavingDates;
+};
+
+// A column of a listed table: a field, or a calculated or looked-up one of the component.
+dbf::Value browseColumnValue(const core::TableComponent &t, const std::string &field);
+
+// What the dialog does after OK, a double click or a button.
+enum class BrowseOutcome { Stay, CloseOk, CloseCancel };
+
+inline const char *const kStartPastEnd = "Start point for range cannot be greater than end point for range";
+inline const char *const kEndBeforeStartOfRange = "End point for range cannot be lower than start point for range";
+inline const char *const kNoneForAssessment = "You must select at least one pupil for assessment in TARLO";
+inline const char *const kNoneToPrint = "You have not selected any pupils for whom to print the chosen report";
+inline const char *const kNoneForEvidence =
+    "You have not selected any pupils for whom to add the same item of evidence";
+inline const char *const kNoneForExpectedLevels =
+    "You have not selected any pupils for whom to generate expected outcome levels";
+inline const char *const kEvidenceAdded = "Evidence successfully added for selected pupils";
+
+class Browse {
+public:
+    Browse(core::AppContext &ctx, ui::UserInterface &ui, BrowseMode mode, BrowseServices services = {});
+    ~Browse();
+    Browse(const Browse &) = delete;
+    Browse &operator=(const Browse &) = delete;
+
+    // The opener's condition in mode "CustomFilter" (joined to the selection); before show().
+    void setCustomFilter(std::string filter);
+
+    BrowseMode mode() const { return mode_; }
+    const BrowseModeLook &look() const { return look_; }
+    core::TableComponent &table() const { return *table_; }
+
+    // ---- visibility of the parts that depend on more than the mode
+    bool schoolGroupVisible() const;
+    bool addVisible() const;         // sbAdd
+    bool addMenuVisible() const;     // miAdd and its separator, miEdit
+    bool viewMenuVisible() const;    // miView
+    // sbAdd/miAdd: a school is chosen and the selection allows adding.
+    bool addEnabled() const;
+    // OK, the select buttons, miEdit, miView, miDelete: something is listed.
+    bool listEnabled() const { return schoolChosen_ && listed_; }
+    bool schoolChosen() const { return schoolChosen_; }
+
+    // ---- showing: the first selection applied, the report and basis-need lists filled.
+    void show();
+
+    // ---- school choice (LA module)
+    // The school-number edit changed; seven characters look the school up. False when the number
+    // is unknown (the edit is to be cleared and the name list dropped down).
+    bool schoolNumberEdited(const std::string &text);
+    // A school picked in the name list.
+    bool chooseSchool(const std::string &schoolNumber);
+    // The user entered the name list or typed in it: no school is chosen.
+    void clearSchool();
+
+    // ---- selection
+    const std::vector<std::string> &filterItems() const { return filterItems_; }
+    int filterIndex() const { return filterIndex_; }
+    void filterChanged(int index);
+    const std::vector<std::string> &condition1Items() const { return condition1Items_; }
+    const std::vector<std::string> &condition2Items() const { return condition2Items_; }
+    int condition1Index() const { return condition1_; }
+    int condition2Index() const { return condition2_; }
+    bool condition1Visible() const { return filterIndex_ > 0; }
+    bool condition2Visible() const { return filterIndex_ > 0 && isRangeFilter(kind()); }
+    void condition1Changed(int index);
+    void condition2Changed(int index);
+    const std::string &selectionText() const { return selectionText_; }  // "all pupils"
+    std::string selectAllCaption() const { return "Select " + selectionText_; }
+    std::string deselectAllCaption() const { return "Deselect " + selectionText_; }
+
+    // ---- report tree and basis need
+    const std::vector<BrowseReportNode> &reportNodes() const { return reportNodes_; }
+    int reportIndex() const { return reportIndex_; }
+    bool reportEnabled() const { return reportEnabled_; }
+    void reportChanged(int index);
+    bool validateBeforeReport = false;  // chkValidate
+    const std::vector<std::string> &basisNeeds() const { return basisNeeds_; }
+    int basisNeedIndex() const { return basisNeedIndex_; }
+    bool basisNeedEditable() const;
+    bool basisNeedGroupEnabled() const;
+    void basisNeedChanged(int index);
+
+    // ---- ticks
+    bool tick() const;  // the current row's
+    void toggleTick();
+    // Every listed row; in "SelectForAssessment" after the user agrees.
+    void setAllTicks(bool on);
+    // Record numbers of the current-year table ticked in ToPrint.dbf, now the selection.
+    void ApplyTicksAsSelection();
+
+    // ---- the buttons
+    BrowseOutcome doubleClick();
+    BrowseOutcome ok();
+    BrowseOutcome cancel();
+    // sbAdd / miAdd.
+    void addPupil();
+
+    // Deletes the current pupil of Pupils.dbf everywhere, after the user agrees (mode "Delete").
+    BrowseOutcome deleteCurrentPupil();
+
+private:
+    PupilFilterKind kind() const { return static_cast<PupilFilterKind>(filterIndex_ < 0 ? 0 : filterIndex_); }
+    void configureConditions();
+    void buildSelection();
+    void applySelection();
+    void applyView();
+    void refillToPrint();
+    void fillBasisNeeds();
+    std::string conditionText(int which) const;
+    core::TableComponent &viewTable() const;
+    void clearView();
+    // Visits every record of the table (no order, scope, filter or selection), then puts the
+    // browser's view back, also after an error.
+    void forAllRows(core::TableComponent &t, const std::function<void()> &visit);
+    void setAllTicksQuietly(bool on);
+    bool anyTicked();
+    void copyTicksToSelected();
+    BrowseOutcome leaversOk();
+    BrowseOutcome basicDataOk();
+    void setFilterCaptionAndValue();
+    std::string misName() const;
+    void deleteEverywhere(double pupilId);
+
+    core::AppContext &ctx_;
+    ui::UserInterface &ui_;
+    BrowseMode mode_;
+    BrowseServices services_;
+    BrowseModeLook look_;
+    core::TableComponent *table_ = nullptr;
+    bool administrator_ = false;
+
+    bool schoolChosen_ = false;
+    bool listed_ = false;
+    std::vector<std::string> filterItems_;
+    int filterIndex_ = -1;
+    std::vector<std::string> condition1Items_, condition2Items_;
+    int condition1_ = -1, condition2_ = -1;
+    std::string selectionFilter_;
+    std::string selectionText_ = "all pupils";
+    std::string customFilter_;
+
+    std::vector<BrowseReportNode> reportNodes_;
+    int reportIndex_ = -1;
+    bool reportEnabled_ = true;
+    std::vector<std::string> basisNeeds_;
+    int basisNeedIndex_ = -1;
+
+    bool viewApplied_ = false;
+    bool restorePointMade_ = false;
+    std::string restorePoint_;
+    std::vector<std::string> deletedNames_;  // the pupils deleted in this opening
+};
+
+}  // namespace tarlo::pupils

@@ -1,0 +1,434 @@
+// The pupil browser over a real data tree: the selection in every mode's table, the ticks and
+// what OK does, the LA school choice, deletion with its restore point, and the leavers.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "pupils/browser/Browse.h"
+#include "tests/pupils/PupilListWorld.h"
+
+namespace tarlo::pupils::test {
+namespace {
+
+using core::test::day;
+
+class BrowseWorld : public PupilListWorld {
+public:
+    BrowseWorld()
+    {
+        ctx.user.CurrentUserRole = "Administrator";
+        ctx.settings.MisNone = true;
+        add({1, "ADAMS", "Amy", "7B", 7});
+        add({2, "BROWN", "Ben", "7\"B", 7, true, "9991234", "PMLD", "HI", "None", 2});
+        add({3, "CLARK", "Cy", "7BX", 8, true, "9991234", "MLD", "None", "HI"});
+        add({4, "DAVIS", "Di", "7\"B", 10, true, "9991234", "SLD", "ASD", "None", 1});
+        add({5, "EVANS", "Ed", "7B", 7, false});             // not selected
+        add({6, "FROST", "Flo", "7B", 7, true, "9990001"});  // another school
+        add({7, "GREEN", "Gil", "5A", 5});
+        for (double id : {1, 2, 3, 4, 5, 7})
+            append(ctx.dmPupilData.taPupils, {{"PUPIL_ID", num(id)}, {"SCHOOL_NUM", txt("9991234")},
+                                              {"SURNAME", txt(surname(id))}, {"FORENAME", txt("X")}});
+        append(ctx.dmPupilData.taPupils,
+               {{"PUPIL_ID", num(6)}, {"SCHOOL_NUM", txt("9990001")}, {"SURNAME", txt("FROST")}});
+        // The working list lives in this computer's private folder.
+        const std::string temp = ctx.dmPupilData.databasePath() + "../Temp/";
+        std::filesystem::create_directories(temp);
+        ctx.dmTemporary.setDatabasePath(temp);
+        ctx.dmTemporary.taToPrint.createTable();
+    }
+
+    static std::string surname(double id)
+    {
+        static const char *names[] = {"", "ADAMS", "BROWN", "CLARK", "DAVIS", "EVANS", "FROST", "GREEN"};
+        return names[static_cast<int>(id)];
+    }
+
+    // The ids the browser lists, in its order.
+    std::vector<int> listed(Browse &b)
+    {
+        std::vector<int> ids;
+        core::TableComponent &t = b.table();
+        for (t.first(); !t.eof(); t.next())
+            ids.push_back(static_cast<int>(t.field("PUPIL_ID").asNumber()));
+        t.first();
+        return ids;
+    }
+
+    bool goToPupil(Browse &b, double id)
+    {
+        core::TableComponent &t = b.table();
+        for (t.first(); !t.eof(); t.next())
+            if (t.field("PUPIL_ID").asNumber() == id)
+                return true;
+        return false;
+    }
+
+    void openFor(BrowseMode mode)
+    {
+        core::TdmPupilData &pd = ctx.dmPupilData;
+        switch (mode) {
+        case BrowseMode::Browse: pd.taMinus0Edit.open(); break;
+        case BrowseMode::Delete:
+        case BrowseMode::EditUpn: pd.taPupils.open(); break;
+        case BrowseMode::Leavers: pd.taMinus1Leavers.open(); break;
+        case BrowseMode::ToPrint:
+        case BrowseMode::CustomFilter:
+        case BrowseMode::AddEvidence:
+        case BrowseMode::SetExpectedLevels:
+            ctx.dmTemporary.taToPrint.setExclusive(true);
+            ctx.dmTemporary.taToPrint.open();
+            [[fallthrough]];
+        default: pd.taMinus0.open(); break;
+        }
+    }
+
+    int indexOf(const std::vector<std::string> &items, const std::string &text)
+    {
+        return static_cast<int>(std::find(items.begin(), items.end(), text) - items.begin());
+    }
+};
+
+class Browsing : public ::testing::Test {
+protected:
+    std::unique_ptr<Browse> open(BrowseMode mode, BrowseServices services = {})
+    {
+        w.openFor(mode);
+        auto b = std::make_unique<Browse>(w.ctx, w.ui, mode, std::move(services));
+        b->show();
+        return b;
+    }
+    std::vector<std::string> texts()
+    {
+        std::vector<std::string> out;
+        for (const auto &m : w.ui.messages())
+            out.push_back(m.text);
+        return out;
+    }
+    BrowseWorld w;
+};
+
+struct SelectionCase {
+    std::string filter;
+    std::string condition1;  // empty: the first item
+    std::vector<int> ids;
+    std::string filterText;
+    bool addEnabled;
+};
+
+TEST_F(Browsing, EachSelectionListsItsPupilsWithItsReportText)
+{
+    // The assessment selection lists every pupil of the school, selected or not.
+    auto b = open(BrowseMode::SelectForAssessment);
+    EXPECT_EQ(w.listed(*b), (std::vector<int>{1, 2, 3, 4, 5, 7}));
+    const std::vector<SelectionCase> cases = {
+        {"All pupils", "", {1, 2, 3, 4, 5, 7}, "for all pupils", true},
+        {"Key Stage in the range", "", {7, 1, 2, 5, 3, 4}, "for Key Stages in the range KS2 to KS4", false},
+        {"Key Stage equals", "KS3", {1, 2, 5, 3}, "for Key Stage KS3", false},
+        {"NC Year in the range", "", {7, 1, 2, 5, 3, 4}, "for NC Years in the range Y05 to Y10", false},
+        {"NC Year equals", "Y07", {1, 2, 5}, "for NC Year Y07", true},
+        {"Class equals", "7\"B", {2, 4}, "for Class 7\"B", true},
+        {"Class equals", "7B", {1, 5}, "for Class 7B", true},
+        {"Degree of learning difficulty is", "SLD", {1, 4, 5, 7}, "where Degree of Learning Difficulty is SLD",
+         true},
+        {"Other categories of need include", "HI", {2, 3}, "where Other Categories of Need include HI", true},
+        {"Pupils eligible in 2010/2011 for", "Service child", {2}, "for pupils eligible in 2010/2011 for Service child",
+         false},
+    };
+    auto browse = open(BrowseMode::Browse);
+    for (const SelectionCase &c : cases) {
+        SCOPED_TRACE(c.filter + " " + c.condition1);
+        for (Browse *x : {b.get(), browse.get()}) {
+            x->filterChanged(w.indexOf(x->filterItems(), c.filter));
+            if (!c.condition1.empty())
+                x->condition1Changed(w.indexOf(x->condition1Items(), c.condition1));
+        }
+        std::vector<int> got = w.listed(*b), want = c.ids;
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(w.ctx.pupilSelection.BrowseFilterText, c.filterText);
+        // "Browse" lists the pupils selected for assessment only, and may add under some selections.
+        want.erase(std::remove(want.begin(), want.end(), 5), want.end());
+        got = w.listed(*browse);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(browse->addEnabled(), c.addEnabled);
+    }
+}
+
+TEST_F(Browsing, AReversedRangeIsRefusedAndPutBack)
+{
+    auto b = open(BrowseMode::SelectForAssessment);
+    b->filterChanged(w.indexOf(b->filterItems(), "NC Year in the range"));
+    EXPECT_EQ(b->condition1Index(), 0);
+    EXPECT_EQ(b->condition2Index(), 3);
+    b->condition2Changed(1);
+    b->condition1Changed(3);
+    EXPECT_EQ(b->condition1Index(), 1);
+    b->condition2Changed(0);
+    EXPECT_EQ(b->condition2Index(), 1);
+    EXPECT_EQ(texts(), (std::vector<std::string>{kStartPastEnd, kEndBeforeStartOfRange}));
+    EXPECT_EQ(w.listed(*b), (std::vector<int>{1, 2, 5}));
+}
+
+TEST_F(Browsing, SelectingForAssessmentCopiesTheTicksOnlyOnOk)
+{
+    auto b = open(BrowseMode::SelectForAssessment);
+    // The ticks start as the selection stands.
+    w.goToPupil(*b, 5);
+    EXPECT_FALSE(b->tick());
+    w.goToPupil(*b, 1);
+    EXPECT_TRUE(b->tick());
+
+    w.ui.answer(ui::Button::Yes);
+    b->setAllTicks(false);
+    EXPECT_EQ(w.ui.asked().back().message.text, "Are you sure you wish to deselect all pupils for Tarlo assessment?");
+    EXPECT_EQ(b->ok(), BrowseOutcome::Stay);
+    EXPECT_EQ(w.ui.messages().back().text, kNoneForAssessment);
+
+    w.goToPupil(*b, 5);
+    b->doubleClick();
+    EXPECT_TRUE(b->tick());
+    EXPECT_EQ(b->cancel(), BrowseOutcome::CloseCancel);
+    EXPECT_TRUE(w.stored(w.ctx.dmPupilData.taMinus0, 1, "SELECTED").asLogical());  // Cancel changed nothing
+    EXPECT_FALSE(w.stored(w.ctx.dmPupilData.taMinus0, 5, "SELECTED").asLogical());
+
+    EXPECT_EQ(b->ok(), BrowseOutcome::CloseOk);
+    for (double id : {1, 2, 3, 4, 7})
+        EXPECT_FALSE(w.stored(w.ctx.dmPupilData.taMinus0, id, "SELECTED").asLogical()) << id;
+    EXPECT_TRUE(w.stored(w.ctx.dmPupilData.taMinus0, 5, "SELECTED").asLogical());
+    EXPECT_TRUE(w.stored(w.ctx.dmPupilData.taMinus0, 6, "SELECTED").asLogical());  // another school's
+}
+
+TEST_F(Browsing, ReportSelectionRemembersItsTicksAndRunsTheChosenReport)
+{
+    std::vector<std::string> validated, ran;
+    bool validationPasses = true;
+    BrowseServices s;
+    s.validateForReport = [&](const std::string &r) {
+        validated.push_back(r);
+        return validationPasses;
+    };
+    s.runReport = [&](const std::string &r) { ran.push_back(r); };
+    w.ctx.targets.CurrentTargetsOn = false;
+    auto b = open(BrowseMode::ToPrint, s);
+    EXPECT_EQ(w.listed(*b), (std::vector<int>{1, 2, 3, 4, 7}));
+    EXPECT_EQ(w.ctx.pupilSelection.BrowseReportName, kRecordingSheetReport);
+    EXPECT_EQ(b->ok(), BrowseOutcome::Stay);
+    EXPECT_EQ(w.ui.messages().back().text, kNoneToPrint);
+
+    b->reportChanged(3);
+    EXPECT_EQ(b->reportNodes()[3].caption, "TARLO current results and targets graph");
+    w.goToPupil(*b, 2);
+    b->doubleClick();
+    w.goToPupil(*b, 4);
+    b->doubleClick();
+    b->validateBeforeReport = true;
+    validationPasses = false;
+    EXPECT_EQ(b->ok(), BrowseOutcome::Stay);
+    EXPECT_TRUE(ran.empty());  // a refused validation runs nothing
+    validationPasses = true;
+    b->ok();
+    EXPECT_EQ(ran, std::vector<std::string>{"IndividualPupilPLevelGraph"});
+    EXPECT_EQ(validated.size(), 2u);
+    EXPECT_EQ(w.ctx.pupilSelection.CustomSelection->size(), 2u);
+    b.reset();
+
+    // Reopened, the last selection shows ticked.
+    auto again = open(BrowseMode::ToPrint, s);
+    std::vector<int> ticked;
+    core::TableComponent &t = again->table();
+    for (t.first(); !t.eof(); t.next())
+        if (again->tick())
+            ticked.push_back(static_cast<int>(t.field("PUPIL_ID").asNumber()));
+    EXPECT_EQ(ticked, (std::vector<int>{2, 4}));
+}
+
+TEST_F(Browsing, OnAnLaNothingIsListedUntilASchoolIsChosen)
+{
+    w.ctx.installation.LaModule = true;
+    w.ctx.dmLookup.taSchools.createTable();
+    w.append(w.ctx.dmLookup.taSchools, {{"SCHOOL_NUM", txt("9991234")}, {"NAME", txt("Hill School")}});
+    w.append(w.ctx.dmLookup.taSchools, {{"SCHOOL_NUM", txt("9995555")}, {"NAME", txt("Empty School")}});
+    auto b = open(BrowseMode::SelectForAssessment);
+    EXPECT_TRUE(b->schoolGroupVisible());
+    EXPECT_TRUE(w.listed(*b).empty());
+    EXPECT_FALSE(b->listEnabled());
+    EXPECT_TRUE(b->schoolNumberEdited("99912"));
+    EXPECT_FALSE(b->schoolChosen());
+    EXPECT_FALSE(b->schoolNumberEdited("9990000"));  // unknown: the name list drops down
+    EXPECT_TRUE(b->schoolNumberEdited("9991234"));
+    EXPECT_EQ(w.ctx.installation.SchoolName, "Hill School");
+    EXPECT_EQ(w.listed(*b), (std::vector<int>{1, 2, 3, 4, 5, 7}));
+    EXPECT_EQ(w.ctx.pupilSelection.BrowseFilterText, "for all pupils for DfE 9991234, Hill School");
+    EXPECT_TRUE(b->chooseSchool("9995555"));
+    EXPECT_EQ(w.ui.messages().back().text, "There are no records for DfE 9995555, Empty School");
+    EXPECT_FALSE(b->listEnabled());
+}
+
+TEST_F(Browsing, DeletionMakesOneRestorePointAndRemovesThePupilEverywhere)
+{
+    core::TdmPupilData &pd = w.ctx.dmPupilData;
+    w.ctx.years.CurrentYearNum = 2011;
+    // A year far older than the slots, evidence, notes and history of pupil 2.
+    core::TableComponent &old = pd.taMinus(16);
+    old.setYear(1994);
+    old.createTable();
+    w.append(old, {{"PUPIL_ID", num(2)}});
+    w.addYearRecord(1, 2);
+    for (core::TableComponent *t : {&pd.taEvidence, &pd.taNotes, &pd.taAddQuals})
+        t->createTable();
+    w.append(pd.taEvidence, {{"PUPIL_ID", num(2)}});
+    w.append(pd.taNotes, {{"PUPIL_ID", num(2)}});
+    w.append(pd.taAddQuals, {{"PUPIL_ID", num(2)}});
+    w.append(pd.taGcse, {{"PUPIL_ID", num(2)}});
+    w.append(w.ctx.dmAudit.taHistoryMinus(0), {{"PUPIL_ID", num(2)}, {"SUBJECT", txt("ENG")}});
+    w.append(w.ctx.dmAudit.taTarloNeedsHistoryMinus(1), {{"PUPIL_ID", num(2)}, {"NEED", txt("LEARN_DIFF")}});
+
+    int points = 0;
+    BrowseServices s;
+    s.createDeletionRestorePoint = [&] {
+        ++points;
+        return std::string("/backups/pupdel.zip");
+    };
+    auto b = open(BrowseMode::Delete, s);
+    EXPECT_EQ(w.listed(*b), (std::vector<int>{1, 2, 3, 4, 5, 7}));
+    ASSERT_TRUE(w.goToPupil(*b, 2));
+    w.ui.answer(ui::Button::No);
+    b->ok();
+    EXPECT_EQ(points, 0);
+    EXPECT_EQ(w.ui.asked().back().message.text,
+              "Are you sure you wish to permanently delete the TARLO assessment and target data, including notes, "
+              "additional qualifications and assessment evidence for X BROWN?");
+    w.ui.answer(ui::Button::Yes);
+    b->doubleClick();
+    EXPECT_EQ(points, 1);
+    EXPECT_EQ(w.listed(*b), (std::vector<int>{1, 3, 4, 5, 7}));
+    auto rows = [&](core::TableComponent &t) {
+        int n = 0;
+        dbf::Cursor c;
+        c.open(t.filePath(), w.options());
+        for (c.first(); !c.eof(); c.next())
+            n += c.field("PUPIL_ID").asNumber() == 2 ? 1 : 0;
+        return n;
+    };
+    for (core::TableComponent *t : {&pd.taMinus(0), &pd.taMinus(1), &old, &pd.taEvidence, &pd.taNotes,
+                                    &pd.taAddQuals, &pd.taGcse, &pd.taPupils, &w.ctx.dmAudit.taHistoryMinus(0),
+                                    &w.ctx.dmAudit.taTarloNeedsHistoryMinus(1)})
+        EXPECT_EQ(rows(*t), 0) << t->fileName();
+    EXPECT_EQ(rows(pd.taMinus(0)), 0);
+
+    ASSERT_TRUE(w.goToPupil(*b, 3));
+    w.ui.answer(ui::Button::Yes);
+    b->ok();
+    EXPECT_EQ(points, 1);  // the second deletion makes no restore point
+    EXPECT_EQ(w.listed(*b), (std::vector<int>{1, 4, 5, 7}));
+}
+
+TEST_F(Browsing, AFailedDeletionPutsTheRestorePointBack)
+{
+    core::TdmPupilData &pd = w.ctx.dmPupilData;
+    w.ctx.years.CurrentYearNum = 2011;
+    std::vector<std::string> putBack;
+    BrowseServices s;
+    s.createDeletionRestorePoint = [] { return std::string("/backups/pupdel.zip"); };
+    s.putBackRestorePoint = [&](const std::string &a) {
+        putBack.push_back(a);
+        return true;
+    };
+    w.append(pd.taGcse, {{"PUPIL_ID", num(4)}});
+    auto b = open(BrowseMode::Delete, s);
+    ASSERT_TRUE(w.goToPupil(*b, 1));
+    w.ui.answer(ui::Button::Yes);
+    b->ok();
+    // Another user holds pupil 4's GCSE row: the cascade stops part-way.
+    dbf::Cursor holder;
+    holder.open(pd.taGcse.filePath(), w.options());
+    holder.first();
+    ASSERT_TRUE(holder.lockRecord());
+    ASSERT_TRUE(w.goToPupil(*b, 4));
+    w.ui.answer(ui::Button::Yes);
+    b->ok();
+    EXPECT_EQ(putBack, std::vector<std::string>{"/backups/pupdel.zip"});
+    const std::string text = w.ui.messages().back().text;
+    EXPECT_NE(text.find("could not be deleted"), std::string::npos) << text;
+    EXPECT_NE(text.find("X ADAMS"), std::string::npos) << text;  // deleted earlier, back again
+}
+
+TEST_F(Browsing, LeaversAreTickedFromTheirLeavingDatesAndWrittenOnOk)
+{
+    w.ctx.years.YearMinus2Text = "2009";
+    const core::test::Fields school = {{"SCHOOL_NUM", txt("9991234")}};
+    w.addYearRecord(1, 1, school);
+    w.addYearRecord(1, 2, school);
+    w.append(w.ctx.dmPupilData.taPupils, {{"PUPIL_ID", num(9)}, {"SURNAME", txt("HOLT")}, {"DOL", day(2010, 7, 31)}});
+    w.addYearRecord(1, 9, school);
+    std::vector<std::set<double>> written;
+    BrowseServices s;
+    s.writeLeavingDates = [&](const std::set<double> &t) { written.push_back(t); };
+    auto b = open(BrowseMode::Leavers, s);
+    EXPECT_EQ(b->look().caption, "Identify leavers at end of 2009/2010 academic year");
+    ASSERT_TRUE(w.goToPupil(*b, 9));
+    EXPECT_TRUE(b->tick());
+    b->doubleClick();
+    w.ui.answer(ui::Button::No);
+    EXPECT_EQ(b->ok(), BrowseOutcome::Stay);  // none ticked: asked, No stays
+    EXPECT_EQ(w.ui.asked().back().message.text.substr(0, 51), "None of the pupils on roll in 2009/2010 have been s");
+    EXPECT_TRUE(written.empty());
+    ASSERT_TRUE(w.goToPupil(*b, 2));
+    b->doubleClick();
+    EXPECT_EQ(b->ok(), BrowseOutcome::CloseOk);
+    EXPECT_EQ(written, (std::vector<std::set<double>>{{2}}));
+}
+
+TEST(BrowseModes, EachModeHasItsTableCaptionAndButtons)
+{
+    struct Case {
+        BrowseMode mode;
+        BrowseTable table;
+        std::string caption, ok, cancel;
+        int help;
+        bool ticks;
+    };
+    const std::vector<Case> cases = {
+        {BrowseMode::Browse, BrowseTable::Minus0Edit, "Browse pupils selected for TARLO assessment", "Edit", "Close",
+         5070, false},
+        {BrowseMode::SelectForAssessment, BrowseTable::Minus0, "Select pupils for TARLO assessment", "OK", "Cancel",
+         5040, true},
+        {BrowseMode::ToPrint, BrowseTable::ToPrint, "Reports and graphs about individual pupils", "Report", "Close",
+         5110, true},
+        {BrowseMode::CustomFilter, BrowseTable::ToPrint, "Select pupils for inclusion in selected report", "Apply",
+         "Cancel", 5125, true},
+        {BrowseMode::AddEvidence, BrowseTable::ToPrint, "Select pupils for whom to add the same item of evidence",
+         "Next", "Close", 5160, true},
+        {BrowseMode::SetExpectedLevels, BrowseTable::ToPrint,
+         "Select pupils for generation of expected outcome levels", "Next", "Close", 4415, true},
+        {BrowseMode::TransferPupil, BrowseTable::Minus0, "Export TARLO data for transfer to a new school", "Export",
+         "Close", 5370, false},
+        {BrowseMode::EditUpn, BrowseTable::Pupils, "Select pupils for manual editing of UPN", "Edit UPN", "Close",
+         4460, false},
+        {BrowseMode::Delete, BrowseTable::Pupils, "Delete pupil records", "Delete", "Close", 5220, false},
+        {BrowseMode::Leavers, BrowseTable::Minus1Leavers, "Identify leavers at end of 2009/2010 academic year", "Next",
+         "Cancel", 5230, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(browseModeName(c.mode)));
+        EXPECT_EQ(browseModeNamed(browseModeName(c.mode)), c.mode);
+        const BrowseModeLook l = browseModeLook(c.mode, true, false, "2009", "2010");
+        EXPECT_EQ(l.table, c.table);
+        EXPECT_EQ(l.caption, c.caption);
+        EXPECT_EQ(l.okCaption, c.ok);
+        EXPECT_EQ(l.cancelCaption, c.cancel);
+        EXPECT_EQ(l.helpContext, c.help);
+        EXPECT_EQ(l.tickColumn, c.ticks);
+    }
+    EXPECT_EQ(browseModeLook(BrowseMode::Browse, false, false, "", "").okCaption, "View");
+    EXPECT_EQ(browseModeLook(BrowseMode::ToPrint, true, true, "", "").columns[0].title, "Vorn module Pupil ID");
+    EXPECT_EQ(browseReportTree(true).size(), 8u);
+    EXPECT_EQ(browseReportTree(false)[3].report, "IndividualPupilPLevelGraph");
+}
+
+}  // namespace
+}  // namespace tarlo::pupils::test
