@@ -9,6 +9,7 @@
 #include "help/HelpActions.h"
 #include "pupils/PupilActions.h"
 #include "pupils/TfrmDataEntry.h"
+#include "pupils/browser/BrowserActions.h"
 #include "setup/SetupActions.h"
 #include "shell/actions/StandardActions.h"
 #include "shell/login/Login.h"
@@ -74,6 +75,13 @@ std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::Us
     backups.configureMainMenus = features.configureMainMenus;
     backups.terminate = features.terminate;
     backup::registerBackupActions(*actions, ctx, ui, std::move(backups));
+
+    // The pupil browser and the basic data dialog.
+    pupils::BrowserWindows browser;
+    browser.parent = parent;
+    browser.verifyUser = [&ctx, &ui, &session, &host] { return ConfirmIdentity(ctx, ui, session, host, kVerifyUser); };
+    browser.handlers = features.pupilDataHandlers;
+    pupils::registerBrowserActions(*actions, ctx, ui, std::move(browser));
 
     if (features.help && features.opener)
         help::registerHelpActions(*actions, ctx, ui, *features.help, *features.opener);

@@ -357,6 +357,48 @@ def browse_pupils(screen, args, work):
         tarlo.kill()
 
 
+def select_pupils(screen, args, work):
+    print("== demo tree with accounts: Data | Setup | Select pupils for TARLO assessment, cancel")
+    tree = os.path.join(work, "select")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "30"], check=True,
+                   stdout=subprocess.DEVNULL)
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home5"))
+    try:
+        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+        log_in_as_manager(screen, login)
+        main, _ = screen.wait_for(tarlo.pid, f'the main window "{MAIN_TITLE}"',
+                                  lambda w, name: name == MAIN_TITLE, tarlo.process)
+        dismiss_first_activation(screen, tarlo, main)
+        screen.focus(main)
+        screen.key("alt+d")
+        time.sleep(0.7)
+        screen.key("e")
+        time.sleep(0.5)
+        screen.key("s")
+        title = "Select pupils for TARLO assessment"
+        browser, _ = screen.wait_for(tarlo.pid, f'the browser "{title}"', lambda w, name: name == title,
+                                     tarlo.process)
+        time.sleep(0.7)
+        screen.shot("browser-select")
+        screen.focus(browser)
+        screen.key("Escape")  # Cancel: nothing changes
+        deadline = time.monotonic() + 10
+        while any(n == title for _, n in screen.windows(tarlo.pid)):
+            if time.monotonic() > deadline:
+                raise Failure("Escape did not close the browser")
+            time.sleep(0.3)
+        screen.focus(main)
+        screen.key("alt+f")
+        time.sleep(0.7)
+        screen.key("x")
+        code = tarlo.wait()
+        if code != 0:
+            raise Failure(f"Tarlo ended with exit code {code}")
+        print("  opened the pupil browser and cancelled it")
+    finally:
+        tarlo.kill()
+
+
 def users_rows(args, tree):
     path = os.path.join(tree, "Data", "SET", "USERS.DBF")
     if not os.path.exists(path):
@@ -443,10 +485,11 @@ def main():
         create_first_manager(screen, args, work)
         run_as_earlier_year(screen, args, work)
         browse_pupils(screen, args, work)
+        select_pupils(screen, args, work)
     except Failure as e:
         screen.shot("failure")
         print(f"FAILED: {e}", file=sys.stderr)
-        for log in ("home1", "home2", "home3", "home4"):
+        for log in ("home1", "home2", "home3", "home4", "home5"):
             path = os.path.join(work, log, "tarlo.log")
             if os.path.exists(path):
                 print(f"--- {path}\n" + open(path, errors="replace").read(), file=sys.stderr)

@@ -1,0 +1,133 @@
+#include "pupils/browser/BrowserActions.h"
+
+#include <memory>
+
+#include "core/AppContext.h"
+#include "core/lookups/ListLoaders.h"
+#include "core/pupildata/YearTables.h"
+#include "core/tables/TableUtilities.h"
+#include "core/ui/UserInterface.h"
+#include "pupils/browser/BasicData.h"
+#include "pupils/browser/Browse.h"
+#include "pupils/browser/TfmBasicData.h"
+#include "pupils/browser/TfmBrowse.h"
+#include "setup/ClassList.h"
+#include "shell/actions/ActionRegistry.h"
+
+namespace tarlo::pupils {
+
+namespace {
+
+// Closes every table when the action ends, also after an error.
+struct ClosesModules {
+    core::AppContext &ctx;
+    ~ClosesModules()
+    {
+        try {
+            core::CloseAllDataModules(ctx);
+        } catch (...) {
+        }
+    }
+};
+
+void openOrdered(core::TableComponent &t, const char *order)
+{
+    if (!t.isOpen())
+        t.open();
+    t.setOrder(order);
+    t.first();
+}
+
+std::string misName(const core::AppContext &ctx) { return ctx.settings.MisSims ? "SIMS .net" : "your school MIS"; }
+
+std::string editUpnQuestion(const core::AppContext &ctx)
+{
+    const std::string m = misName(ctx);
+    return "This menu option is provided solely to cater for the situation where a pupil's Unique Pupil Number "
+           "(UPN) has been edited more than once in " +
+           m + " since the last import or refresh of pupil data in TARLO from data exported from " + m +
+           ".\r\rTARLO uses the UPN and, where necessary, Former UPN, to match records exported from " + m +
+           " to records in TARLO and, in the case described above, the UPN recorded in TARLO for the pupil will "
+           "match neither the UPN nor the Former UPN value exported from " +
+           m +
+           ".\r\rManual editing of UPN and Former UPN values in TARLO should only be carried out where a refresh of "
+           "pupil data in TARLO from " +
+           m +
+           " has failed because existing pupil records in TARLO cannot be matched against records in the data "
+           "exported from " +
+           m + ".  Pupils whose UPN or Former UPN values in TARLO require manual editing to re-synchronize them with " +
+           m +
+           " will have been listed in Section 1 of the UPN matching report produced on failure of the refresh of "
+           "data in TARLO from " +
+           m +
+           ".\r\rTo prevent inapprioriate access to this feature, you will be required to confirm your "
+           "identity.\r\rFor further information, press F1\r\rAre you sure you wish to proceed?";
+}
+
+}  // namespace
+
+void registerBrowserActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+                            BrowserWindows windows)
+{
+    auto w = std::make_shared<BrowserWindows>(std::move(windows));
+    auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };
+    // The basic data dialog on the browser's current row.
+    auto basicData = [&ctx, &ui, w, parent](BasicDataMode mode) {
+        core::PupilDataHandlers *handlers = w->handlers ? w->handlers() : nullptr;
+        if (mode != BasicDataMode::EditUpn && !ctx.dmPupilData.taClassList.isOpen())
+            setup::openClassList(ctx);
+        if (ctx.dmPupilData.taClassList.isOpen()) {
+            setup::ClassList classes(ctx, ui, ctx.dmPupilData.taClassList, {});
+            classes.rebuildClassCodeList();
+        }
+        BasicData logic(ctx, ui, handlers, mode);
+        logic.start();
+        TfmBasicData dialog(logic, ctx, ui, {}, parent());
+        const bool saved = dialog.exec() == QDialog::Accepted;
+        logic.abandon();  // nothing is left in edit after the dialog
+        return saved;
+    };
+    auto showBrowser = [&ctx, &ui, parent](BrowseMode mode, BrowseServices services) {
+        Browse logic(ctx, ui, mode, std::move(services));
+        TfmBrowse dialog(logic, ctx, ui, parent());
+        return dialog.exec();
+    };
+
+    // `acSelect`: which pupils of the current year are assessed.
+    actions.setHandler("acSelect", [&ctx, showBrowser] {
+        ClosesModules closes{ctx};
+        openOrdered(ctx.dmPupilData.taMinus0, "SCHNAMEPUP");
+        showBrowser(BrowseMode::SelectForAssessment, {});
+    });
+
+    // `acBasicPupilData`: add, edit or display pupils' basic data (the frame refreshes the menus).
+    actions.setHandler("acBasicPupilData", [&ctx, showBrowser, basicData] {
+        ClosesModules closes{ctx};
+        core::OpenYearTables(ctx);
+        openOrdered(ctx.dmPupilData.taPupils, "PUPIL_ID");
+        openOrdered(ctx.dmPupilData.taMinus0Edit, "SCHNAMEPUP");
+        setup::openClassList(ctx);
+        BrowseServices services;
+        services.basicData = basicData;
+        showBrowser(BrowseMode::Browse, std::move(services));
+    });
+
+    // `acEditUpn`: correct a UPN and former UPN, after the user has confirmed who they are.
+    actions.setHandler(
+        "acEditUpn",
+        [&ctx, w, showBrowser, basicData] {
+            if (!w->verifyUser || !w->verifyUser())
+                return;
+            ClosesModules closes{ctx};
+            openOrdered(ctx.dmPupilData.taPupils, "SCHNAME");
+            BrowseServices services;
+            services.basicData = basicData;
+            showBrowser(BrowseMode::EditUpn, std::move(services));
+        },
+        [&ctx, &ui] {
+            return ui.ask(ui::MessageKind::Confirmation, editUpnQuestion(ctx), ui::Button::Yes | ui::Button::No,
+                          ui::Button::None, 4460) == ui::Button::Yes;
+        });
+}
+
+}  // namespace tarlo::pupils

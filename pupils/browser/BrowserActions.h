@@ -1,0 +1,31 @@
+#pragma once
+// The main window's actions that open the pupil browser, given to the action registry, which
+// runs them in their frames.
+
+#include <functional>
+
+class QWidget;
+
+namespace tarlo::core {
+class AppContext;
+class PupilDataHandlers;
+}
+namespace tarlo::ui {
+class UserInterface;
+}
+namespace tarlo::shell {
+class ActionRegistry;
+}
+
+namespace tarlo::pupils {
+
+struct BrowserWindows {
+    std::function<QWidget *()> parent;  // of the browser
+    std::function<bool()> verifyUser;   // `ConfirmIdentity` "VerifyUser"
+    std::function<core::PupilDataHandlers *()> handlers;  // the pupil tables' checks
+};
+
+void registerBrowserActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+                            BrowserWindows windows);
+
+}  // namespace tarlo::pupils

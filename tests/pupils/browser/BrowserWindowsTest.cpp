@@ -1,0 +1,189 @@
+// The browser and the basic data dialog offscreen: what each mode shows, a click or two through
+// the real widgets, and pictures under the build folder (test-output/pupils).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include "pupils/browser/BasicData.h"
+#include "pupils/browser/BrowserActions.h"
+#include "shell/actions/ActionRegistry.h"
+#include "shell/actions/StandardActions.h"
+#include "pupils/browser/TfmBasicData.h"
+#include "pupils/browser/TfmBrowse.h"
+#include "tests/pupils/browser/BrowseWorld.h"
+
+namespace tarlo::pupils::test {
+namespace {
+
+using core::test::day;
+
+void picture(QWidget &w, const std::string &name)
+{
+    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/pupils";
+    std::filesystem::create_directories(dir);
+    w.show();
+    QApplication::processEvents();
+    w.grab().save(QString::fromStdString(dir + "/" + name + ".png"));
+}
+
+class BrowserWindowsTest : public ::testing::Test {
+protected:
+    BrowserWindowsTest()
+    {
+        w.ctx.installation.SchoolName = "Hill School";
+        w.ctx.lookups.NeedCodes = {"SPLD", "MLD", "SLD", "PMLD"};
+        w.ctx.lookups.ClassCodeList = {"5A", "7B", "7\"B", "7BX", "8C"};
+        w.ctx.lookups.SenStatusNames = {"N=No SEN", "K=SEN Support", "E=EHCP"};
+        for (const auto &y : w.ctx.lookups.NcYears)
+            w.ctx.lookups.NcYearComboItems.push_back(y.ncYear + "\t" + std::to_string(y.yearGroup));
+    }
+    BrowseWorld w;
+};
+
+TEST_F(BrowserWindowsTest, EachModeShowsItsCaptionButtonsAndRows)
+{
+    struct Case {
+        BrowseMode mode;
+        const char *picture;
+        int rows;
+        bool selectAll, add;
+    };
+    for (const Case &c : std::vector<Case>{{BrowseMode::Browse, "browser-browse", 5, false, true},
+                                           {BrowseMode::SelectForAssessment, "browser-select", 6, true, false},
+                                           {BrowseMode::ToPrint, "browser-toprint", 5, true, false},
+                                           {BrowseMode::Delete, "browser-delete", 6, false, false}}) {
+        SCOPED_TRACE(c.picture);
+        w.openFor(c.mode);
+        Browse logic(w.ctx, w.ui, c.mode);
+        TfmBrowse dialog(logic, w.ctx, w.ui);
+        picture(dialog, c.picture);
+        EXPECT_EQ(dialog.windowTitle().toStdString(), logic.look().caption);
+        EXPECT_EQ(dialog.grid()->model()->rowCount(), c.rows);
+        EXPECT_EQ(dialog.findChild<QPushButton *>("sbSelectAll")->isVisible(), c.selectAll);
+        EXPECT_EQ(dialog.findChild<QPushButton *>("sbAdd")->isVisible(), c.add);
+        EXPECT_TRUE(dialog.okButton()->isEnabled());
+        dialog.reject();
+        core::CloseAllDataModules(w.ctx);
+    }
+}
+
+TEST_F(BrowserWindowsTest, DoubleClickTicksThroughTheGrid)
+{
+    w.openFor(BrowseMode::SelectForAssessment);
+    Browse logic(w.ctx, w.ui, BrowseMode::SelectForAssessment);
+    TfmBrowse dialog(logic, w.ctx, w.ui);
+    dialog.show();
+    QApplication::processEvents();
+    // EVANS (row 5, not selected) is ticked by a double click.
+    dialog.selectRow(4);
+    ASSERT_FALSE(logic.tick());
+    const QModelIndex cell = dialog.grid()->model()->index(4, 4);
+    emit dialog.grid()->doubleClicked(cell);
+    EXPECT_TRUE(logic.tick());
+    EXPECT_EQ(dialog.grid()->model()->data(cell).toString(), "True");
+}
+
+TEST_F(BrowserWindowsTest, AnLaBrowserWaitsForItsSchool)
+{
+    w.ctx.installation.LaModule = true;
+    w.ctx.dmLookup.taSchools.createTable();
+    w.append(w.ctx.dmLookup.taSchools, {{"SCHOOL_NUM", txt("9991234")}, {"NAME", txt("Hill School")}});
+    w.openFor(BrowseMode::SelectForAssessment);
+    Browse logic(w.ctx, w.ui, BrowseMode::SelectForAssessment);
+    TfmBrowse dialog(logic, w.ctx, w.ui);
+    picture(dialog, "browser-la-no-school");
+    EXPECT_EQ(dialog.grid()->model()->rowCount(), 0);
+    EXPECT_FALSE(dialog.okButton()->isEnabled());
+    EXPECT_EQ(dialog.schoolNumberEdit()->maxLength(), 7);
+    dialog.schoolNumberEdit()->setText("9991234");
+    emit dialog.schoolNumberEdit()->textEdited("9991234");
+    EXPECT_EQ(dialog.grid()->model()->rowCount(), 6);
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
+}
+
+TEST_F(BrowserWindowsTest, TheBasicDataDialogInEachMode)
+{
+    w.add({8, "HOLT", "Hal", "7B", 7});
+    w.append(w.ctx.dmPupilData.taPupils,
+             {{"PUPIL_ID", num(8)}, {"SCHOOL_NUM", txt("9991234")}, {"SURNAME", txt("HOLT")}, {"FORENAME", txt("Hal")},
+              {"UPN", txt("H123456789012")}, {"SEX", txt("M")}, {"DOB", day(2003, 5, 1)}, {"DOA", day(2009, 9, 1)}});
+    w.ctx.pupilSelection.BrowseFilterText = "for all pupils";
+    struct Case {
+        BasicDataMode mode;
+        const char *picture;
+        bool save, close, yearGroup;
+    };
+    for (const Case &c : std::vector<Case>{{BasicDataMode::Add, "basicdata-add", true, false, true},
+                                           {BasicDataMode::Edit, "basicdata-edit", true, true, true},
+                                           {BasicDataMode::EditUpn, "basicdata-editupn", true, true, false},
+                                           {BasicDataMode::Display, "basicdata-display", false, true, true}}) {
+        SCOPED_TRACE(c.picture);
+        core::TdmPupilData &pd = w.ctx.dmPupilData;
+        pd.taPupils.open();
+        pd.taMinus0Edit.open();
+        pd.taMinus0Edit.setOrder("PUPIL_ID");
+        ASSERT_TRUE(pd.taMinus0Edit.seek(core::pupilKey(8)));
+        if (c.mode == BasicDataMode::EditUpn) {
+            pd.taPupils.setOrder("PUPIL_ID");
+            ASSERT_TRUE(pd.taPupils.seek(core::pupilKey(8)));
+        }
+        BasicData logic(w.ctx, w.ui, w.handlers.get(), c.mode);
+        logic.start();
+        TfmBasicData dialog(logic, w.ctx, w.ui);
+        picture(dialog, c.picture);
+        EXPECT_EQ(dialog.control("btSave")->isVisible(), c.save);
+        EXPECT_EQ(dialog.control("bbClose")->isVisible(), c.close);
+        EXPECT_EQ(dialog.control("cbNcYear")->isVisible(), c.yearGroup);
+        if (c.mode != BasicDataMode::Add) {
+            EXPECT_EQ(static_cast<QLineEdit *>(dialog.control("edSurname"))->text().toStdString(), "HOLT");
+        }
+        if (c.mode == BasicDataMode::Display) {
+            EXPECT_TRUE(static_cast<QLineEdit *>(dialog.control("edSurname"))->isReadOnly());
+        }
+        logic.abandon();
+        core::CloseAllDataModules(w.ctx);
+    }
+}
+
+TEST_F(BrowserWindowsTest, EditUpnAsksThenConfirmsTheUserBeforeAnything)
+{
+    int locks = 0, unlocks = 0, verified = 0;
+    shell::FrameServices frames;
+    frames.stillLocked = [] { return false; };
+    frames.lock = [&](core::TDataAreas, const std::string &) { return ++locks > 0; };
+    frames.checkIntegrity = [](core::TDataAreas, const std::string &, std::string &) { return true; };
+    frames.unlock = [&] { ++unlocks; };
+    frames.closeAll = [this] { core::CloseAllDataModules(w.ctx); };
+    shell::ActionRegistry actions(w.ctx, w.ui, frames);
+    shell::declareStandardActions(actions);
+    BrowserWindows windows;
+    windows.verifyUser = [&] {
+        ++verified;
+        return false;
+    };
+    registerBrowserActions(actions, w.ctx, w.ui, windows);
+
+    w.ui.answer(ui::Button::No);
+    actions.run("acEditUpn");
+    EXPECT_EQ(verified, 0);  // No ends it before the identity check
+    EXPECT_EQ(w.ui.asked().back().message.helpContext, 4460);
+    EXPECT_NE(w.ui.asked().back().message.text.find("edited more than once in your school MIS since"),
+              std::string::npos);
+    w.ui.answer(ui::Button::Yes);
+    actions.run("acEditUpn");
+    EXPECT_EQ(verified, 1);
+    EXPECT_FALSE(w.ctx.dmPupilData.taPupils.isOpen());  // a failed check opens nothing
+    EXPECT_EQ(locks, unlocks);
+    EXPECT_TRUE(actions.hasHandler("acSelect"));
+    EXPECT_TRUE(actions.hasHandler("acBasicPupilData"));
+}
+
+}  // namespace
+}  // namespace tarlo::pupils::test
