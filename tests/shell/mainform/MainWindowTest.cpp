@@ -193,10 +193,11 @@ TEST(MainWindow, ShowsTheRulesAndNamesWhatIsNotAvailable)
     EXPECT_FALSE(window.statusLabel()->isVisible());
 
     const std::size_t before = ui.messages().size();
-    window.action("acBasicPupilData")->trigger();
+    window.action("acSinglePupilReport")->trigger();
     ASSERT_EQ(ui.messages().size(), before + 1);
-    EXPECT_EQ(ui.lastMessage().text, "\"Basic pupil data\" is not available in this version of TARLO.");
-    EXPECT_EQ(ui.lastMessage().helpContext, 4405);
+    EXPECT_EQ(ui.lastMessage().text,
+              "\"Reports and graphs about individual pupils\" is not available in this version of TARLO.");
+    EXPECT_EQ(ui.lastMessage().helpContext, 4510);
     window.close();
 }
 
