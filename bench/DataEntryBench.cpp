@@ -1,0 +1,122 @@
+// The year-data frame's share of a move to another pupil on a 5,000-pupil LA tree with History
+// back 16 years: the History look-ups of the pupil's 78 entries, the averages, the automatic
+// target check and the looks of the 78 entries that the frame paints. The window's move has
+// 50 ms in all; the frame's share has to stay under 20 ms.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+#include "BenchSupport.h"
+#include "core/AppContext.h"
+#include "core/audit/AuditTrail.h"
+#include "core/pupildata/AuditMethods.h"
+#include "core/ui/UserInterface.h"
+#include "pupils/DataEntry.h"
+#include "pupils/ShowPupilDataWindow.h"
+#include "shell/startup/MainFormStartup.h"
+#include "tools/tarlo-mkdemo/DemoTree.h"
+
+namespace {
+
+using namespace tarlo;
+
+class Silent : public ui::UserInterface {
+public:
+    ui::Button message(const ui::Message &m) override { throw std::runtime_error("asked: " + m.text); }
+    std::optional<ui::FileAnswer> chooseFile(const ui::FileChoice &) override { return std::nullopt; }
+    std::string chooseFolder(const ui::FolderChoice &) override { return {}; }
+    std::optional<std::string> askText(const ui::TextQuestion &) override { return std::nullopt; }
+    bool waitForLock(ui::LockWaitModel &) override { return false; }
+    void showWaitNotice(const ui::WaitNotice &) override {}
+    void hideWaitNotice() override {}
+
+protected:
+    void progressOpen(const ui::ProgressFormState &) override {}
+    void progressRefresh(const ui::ProgressFormState &) override {}
+    void progressClose() override {}
+};
+
+class Host : public pupils::PupilWindowHost {
+public:
+    void UpdateSaveState() override {}
+    const pupils::PupilWindowModes &modes() const override { return m; }
+    int yearShown() const override { return 0; }
+    void yearPageChanged(pupils::YearPage) override {}
+    void evidenceChanged() override {}
+    void stopResync() override {}
+    void startResync() override {}
+    std::vector<std::string> goToCaptions() const override { return {}; }
+    void goTo(int) override {}
+    const pupils::BasisNeed &basisNeed() const override { return basis; }
+    void chooseBasisNeed(int) override {}
+    pupils::PupilWindowModes m;
+    pupils::BasisNeed basis;
+};
+
+struct LaTree {
+    bench::ScratchDir dir;
+    mkdemo::DemoOptions options;
+    std::unique_ptr<core::AppContext> ctx;
+    Silent ui;
+    std::unique_ptr<shell::MainFormStartup> startup;
+    std::unique_ptr<core::AuditMethodScope> method;
+    Host host;
+    std::unique_ptr<pupils::DataEntry> frame;
+
+    LaTree()
+    {
+        options.outDir = dir.file("tree");
+        options.type = mkdemo::InstallType::La;
+        options.pupils = 5000;
+        options.historyYears = 16;
+        mkdemo::writeDemoTree(options);
+        std::filesystem::create_directories(dir.file("app"));
+        std::filesystem::create_directories(dir.file("run"));
+        std::filesystem::permissions(dir.file("run"), std::filesystem::perms::owner_all);
+        std::ofstream(dir.file("app/TARLO.INI")) << "[TARLO]\r\nData Directory=" << options.outDir << "\r\n";
+        ctx = std::make_unique<core::AppContext>(dir.file("app"));
+        shell::StartupOptions o;
+        o.runningVersion = "2.6.0.0";
+        o.privateFolders = {dir.file("run"), dir.file("cache")};
+        o.computer = [] { return shell::ComputerIdentity{"0123456789abcdef0123456789abcdef", "BENCH-PC"}; };
+        startup = std::make_unique<shell::MainFormStartup>(*ctx, ui, o);
+        if (!startup->FormCreate())
+            throw std::runtime_error("start-up refused: " + startup->startupError());
+        ctx->targets.CurrentTargetsOn = ctx->targets.YearAheadTargetsOn = true;
+        method = std::make_unique<core::AuditMethodScope>(ctx->audit, core::auditMethodId(ctx->audit, "AUD_ManualEdit"));
+        pupils::openPupilWindowTables(*ctx, false);
+        host.m.PupilDataAccess = "Edit";
+        host.m.PupilDataEditable = true;
+        frame = std::make_unique<pupils::DataEntry>(
+            *ctx, ui, pupils::DataEntryServices{startup->pupilDataHandlers(), startup->auditTrail()});
+        frame->InitialiseDataEntryFrame(host);
+        frame->prepare(host.m);
+    }
+};
+
+// Arg: years back of the year tab shown (0 the current year, 16 the oldest).
+void DataEntryRefreshOnPupilMove(benchmark::State &state)
+{
+    static LaTree tree;
+    const int back = static_cast<int>(state.range(0));
+    tree.frame->ShowFrameForYearTab(3 + back);
+    core::TableComponent &year = tree.ctx->dmPupilData.taMinus0;
+    year.first();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!year.next())
+            year.first();
+        state.ResumeTiming();
+        tree.frame->RefreshDataEntry();
+        for (int e = 0; e < pupils::kEntryCount; ++e)
+            benchmark::DoNotOptimize(tree.frame->look(e));
+    }
+}
+
+}  // namespace
+
+BENCHMARK(DataEntryRefreshOnPupilMove)->Arg(0)->Arg(16)->Unit(benchmark::kMillisecond);
