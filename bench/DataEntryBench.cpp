@@ -73,6 +73,7 @@ struct LaTree {
         options.type = mkdemo::InstallType::La;
         options.pupils = 5000;
         options.historyYears = 16;
+        options.year = 2016;  // slots reach back to 2000 at most, so 16 earlier years need 2016
         mkdemo::writeDemoTree(options);
         std::filesystem::create_directories(dir.file("app"));
         std::filesystem::create_directories(dir.file("run"));
