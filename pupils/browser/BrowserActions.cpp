@@ -4,6 +4,7 @@
 
 #include "core/AppContext.h"
 #include "core/lookups/ListLoaders.h"
+#include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/pupildata/YearTables.h"
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
@@ -62,6 +63,21 @@ std::string editUpnQuestion(const core::AppContext &ctx)
            m +
            ".\r\rTo prevent inapprioriate access to this feature, you will be required to confirm your "
            "identity.\r\rFor further information, press F1\r\rAre you sure you wish to proceed?";
+}
+
+std::string deletePupilQuestion(const core::AppContext &ctx)
+{
+    std::string text =
+        "This menu option is provided solely to cater for the situation where a school wishes to permanently delete "
+        "a pupil record in TARLO, for example in the case of the death of the pupil.\r\rTo prevent a pupil record "
+        "being visibile within TARLO, use the menu option 'Data | Setup | Select pupils for TARLO assessment'; ";
+    if (ctx.settings.MisSims || ctx.settings.MisCtf)
+        text += "to identify pupils as leavers, refresh the pupils records in TARLO from an up-to-date export from " +
+                misName(ctx) + ".";
+    else
+        text += "to identify a pupil as a leaver, enter a date of leaving for the pupil via 'Data | Basic pupil data'.";
+    return text + "\r\rTo prevent inapprioriate access to this feature, you will be required to confirm your "
+                  "identity.\r\rAre you sure you wish to proceed?";
 }
 
 }  // namespace
@@ -127,6 +143,37 @@ void registerBrowserActions(shell::ActionRegistry &actions, core::AppContext &ct
         [&ctx, &ui] {
             return ui.ask(ui::MessageKind::Confirmation, editUpnQuestion(ctx), ui::Button::Yes | ui::Button::No,
                           ui::Button::None, 4460) == ui::Button::Yes;
+        });
+
+    // `acDeletePupil`: delete a pupil from every table, after the user has confirmed who they are.
+    // The browser makes one restore point per opening and puts it back when a deletion fails.
+    actions.setHandler(
+        "acDeletePupil",
+        [&ctx, &ui, w, showBrowser] {
+            if (!w->verifyUser || !w->verifyUser())
+                return;
+            ClosesModules closes{ctx};
+            openOrdered(ctx.dmPupilData.taPupils, "SCHNAME");
+            openOrdered(ctx.dmLookup.taSchools, "SCHOOL_NUM");
+            const core::BulkWriteSteps steps = core::standardBulkWriteSteps(ctx, ui, {});
+            BrowseServices services;
+            services.createDeletionRestorePoint = [steps] {
+                std::string archive;
+                return steps.createRestorePoint("BCK_PUPDEL", archive) ? archive : std::string();
+            };
+            services.putBackRestorePoint = [&ctx, steps](const std::string &archive) {
+                core::CloseAllDataModules(ctx);
+                const bool back = steps.putBackRestorePoint(archive);
+                // The browser goes on listing the pupils as they are now.
+                openOrdered(ctx.dmPupilData.taPupils, "SCHNAME");
+                openOrdered(ctx.dmLookup.taSchools, "SCHOOL_NUM");
+                return back;
+            };
+            showBrowser(BrowseMode::Delete, std::move(services));
+        },
+        [&ctx, &ui] {
+            return ui.ask(ui::MessageKind::Confirmation, deletePupilQuestion(ctx), ui::Button::Yes | ui::Button::No) ==
+                   ui::Button::Yes;
         });
 }
 

@@ -152,35 +152,55 @@ TEST_F(BrowserWindowsTest, TheBasicDataDialogInEachMode)
     }
 }
 
-TEST_F(BrowserWindowsTest, EditUpnAsksThenConfirmsTheUserBeforeAnything)
+// acEditUpn (frame R) and acDeletePupil (frame X): the question first, then the identity check;
+// a No takes no lock, a failed check opens nothing and leaves no lock behind.
+TEST_F(BrowserWindowsTest, UpnEditAndDeletionAskThenConfirmTheUserBeforeAnything)
 {
-    int locks = 0, unlocks = 0, verified = 0;
-    shell::FrameServices frames;
-    frames.stillLocked = [] { return false; };
-    frames.lock = [&](core::TDataAreas, const std::string &) { return ++locks > 0; };
-    frames.checkIntegrity = [](core::TDataAreas, const std::string &, std::string &) { return true; };
-    frames.unlock = [&] { ++unlocks; };
-    frames.closeAll = [this] { core::CloseAllDataModules(w.ctx); };
-    shell::ActionRegistry actions(w.ctx, w.ui, frames);
-    shell::declareStandardActions(actions);
-    BrowserWindows windows;
-    windows.verifyUser = [&] {
-        ++verified;
-        return false;
+    struct Case {
+        const char *action;
+        const char *questionPart;
+        int helpContext;
+        int locksAfterYes;
     };
-    registerBrowserActions(actions, w.ctx, w.ui, windows);
+    for (const Case &c : {Case{"acEditUpn", "edited more than once in your school MIS since", 4460, 0},
+                          Case{"acDeletePupil", "to identify a pupil as a leaver, enter a date of leaving", 0, 1}}) {
+        SCOPED_TRACE(c.action);
+        int locks = 0, unlocks = 0, verified = 0;
+        shell::FrameServices frames;
+        frames.stillLocked = [] { return false; };
+        frames.lock = [&](core::TDataAreas, const std::string &) { return ++locks > 0; };
+        frames.checkIntegrity = [](core::TDataAreas, const std::string &, std::string &) { return true; };
+        frames.unlock = [&] { ++unlocks; };
+        frames.closeAll = [this] { core::CloseAllDataModules(w.ctx); };
+        shell::ActionRegistry actions(w.ctx, w.ui, frames);
+        shell::declareStandardActions(actions);
+        BrowserWindows windows;
+        windows.verifyUser = [&] {
+            ++verified;
+            return false;
+        };
+        registerBrowserActions(actions, w.ctx, w.ui, windows);
 
-    w.ui.answer(ui::Button::No);
-    actions.run("acEditUpn");
-    EXPECT_EQ(verified, 0);  // No ends it before the identity check
-    EXPECT_EQ(w.ui.asked().back().message.helpContext, 4460);
-    EXPECT_NE(w.ui.asked().back().message.text.find("edited more than once in your school MIS since"),
-              std::string::npos);
-    w.ui.answer(ui::Button::Yes);
-    actions.run("acEditUpn");
-    EXPECT_EQ(verified, 1);
-    EXPECT_FALSE(w.ctx.dmPupilData.taPupils.isOpen());  // a failed check opens nothing
-    EXPECT_EQ(locks, unlocks);
+        w.ui.answer(ui::Button::No);
+        actions.run(c.action);
+        EXPECT_EQ(verified, 0);  // No ends it before the identity check
+        EXPECT_EQ(locks, 0);
+        EXPECT_EQ(w.ui.asked().back().message.helpContext, c.helpContext);
+        EXPECT_NE(w.ui.asked().back().message.text.find(c.questionPart), std::string::npos)
+            << w.ui.asked().back().message.text;
+        w.ui.answer(ui::Button::Yes);
+        if (c.locksAfterYes)
+            w.ui.answer(ui::Button::Yes);  // frame X's exclusive-use question
+        actions.run(c.action);
+        EXPECT_EQ(verified, 1);
+        EXPECT_FALSE(w.ctx.dmPupilData.taPupils.isOpen());  // a failed check opens nothing
+        EXPECT_EQ(locks, c.locksAfterYes);
+        EXPECT_EQ(locks, unlocks);
+    }
+    shell::FrameServices none;
+    shell::ActionRegistry actions(w.ctx, w.ui, none);
+    shell::declareStandardActions(actions);
+    registerBrowserActions(actions, w.ctx, w.ui, {});
     EXPECT_TRUE(actions.hasHandler("acSelect"));
     EXPECT_TRUE(actions.hasHandler("acBasicPupilData"));
 }
