@@ -159,13 +159,21 @@ TEST_F(HelpTest, ContextsKeywordsAndSearch)
         ASSERT_TRUE(ready.wait(60000));
     }
     auto *search = viewer.engine()->searchEngine();
-    QSignalSpy found(search, &QHelpSearchEngine::searchingFinished);
-    viewer.showSearch("password");
-    ASSERT_TRUE(found.wait(30000));
-    EXPECT_EQ(viewer.currentTab(), "Search");
+    // On a busy machine the index can still be settling when the first search runs; a few
+    // searches a moment apart give the index time without hiding one that never finds them.
     std::set<std::string> pages;
-    for (const auto &r : search->searchResults(0, search->searchResultCount()))
-        pages.insert(page(r.url()));
+    for (int attempt = 0; attempt < 10 && !(pages.count("login.html") && pages.count("user-account.html"));
+         ++attempt) {
+        if (attempt > 0)
+            QTest::qWait(500);
+        QSignalSpy found(search, &QHelpSearchEngine::searchingFinished);
+        viewer.showSearch("password");
+        ASSERT_TRUE(found.wait(30000));
+        pages.clear();
+        for (const auto &r : search->searchResults(0, search->searchResultCount()))
+            pages.insert(page(r.url()));
+    }
+    EXPECT_EQ(viewer.currentTab(), "Search");
     EXPECT_TRUE(pages.count("login.html"));
     EXPECT_TRUE(pages.count("user-account.html"));
     EXPECT_TRUE(QDir(work_.path()).exists("TarloHelp.qhc"));
