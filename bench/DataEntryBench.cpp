@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "BenchSupport.h"
+#include "SilentUserInterface.h"
 #include "core/AppContext.h"
 #include "core/audit/AuditTrail.h"
 #include "core/pupildata/AuditMethods.h"
@@ -23,22 +24,6 @@
 namespace {
 
 using namespace tarlo;
-
-class Silent : public ui::UserInterface {
-public:
-    ui::Button message(const ui::Message &m) override { throw std::runtime_error("asked: " + m.text); }
-    std::optional<ui::FileAnswer> chooseFile(const ui::FileChoice &) override { return std::nullopt; }
-    std::string chooseFolder(const ui::FolderChoice &) override { return {}; }
-    std::optional<std::string> askText(const ui::TextQuestion &) override { return std::nullopt; }
-    bool waitForLock(ui::LockWaitModel &) override { return false; }
-    void showWaitNotice(const ui::WaitNotice &) override {}
-    void hideWaitNotice() override {}
-
-protected:
-    void progressOpen(const ui::ProgressFormState &) override {}
-    void progressRefresh(const ui::ProgressFormState &) override {}
-    void progressClose() override {}
-};
 
 class Host : public pupils::PupilWindowHost {
 public:
@@ -61,7 +46,7 @@ struct LaTree {
     bench::ScratchDir dir;
     mkdemo::DemoOptions options;
     std::unique_ptr<core::AppContext> ctx;
-    Silent ui;
+    bench::SilentUserInterface ui{"the frame"};
     std::unique_ptr<shell::MainFormStartup> startup;
     std::unique_ptr<core::AuditMethodScope> method;
     Host host;

@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include "BenchSupport.h"
+#include "SilentUserInterface.h"
 #include "core/AppContext.h"
 #include "core/pupildata/PupilChecks.h"
 #include "core/ui/UserInterface.h"
@@ -28,22 +29,6 @@
 namespace {
 
 using namespace tarlo;
-
-class Silent : public ui::UserInterface {
-public:
-    ui::Button message(const ui::Message &m) override { throw std::runtime_error("the window asked: " + m.text); }
-    std::optional<ui::FileAnswer> chooseFile(const ui::FileChoice &) override { return std::nullopt; }
-    std::string chooseFolder(const ui::FolderChoice &) override { return {}; }
-    std::optional<std::string> askText(const ui::TextQuestion &) override { return std::nullopt; }
-    bool waitForLock(ui::LockWaitModel &) override { return false; }
-    void showWaitNotice(const ui::WaitNotice &) override {}
-    void hideWaitNotice() override {}
-
-protected:
-    void progressOpen(const ui::ProgressFormState &) override {}
-    void progressRefresh(const ui::ProgressFormState &) override {}
-    void progressClose() override {}
-};
 
 class LabelFrame : public pupils::PupilFrame {
 public:
@@ -98,7 +83,7 @@ void PageDownInThePupilWindowLa5000(benchmark::State &state)
     startupOptions.computer = [] { return shell::ComputerIdentity{"0123456789abcdef0123456789abcdef", "BENCH-PC"}; };
 
     core::AppContext ctx(dir.file("app"));
-    Silent ui;
+    bench::SilentUserInterface ui{"the window"};
     shell::MainFormStartup startup(ctx, ui, startupOptions);
     if (!startup.FormCreate()) {
         state.SkipWithError(("start-up refused: " + startup.startupError()).c_str());

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "BenchSupport.h"
+#include "SilentUserInterface.h"
 #include "core/AppContext.h"
 #include "core/ui/UserInterface.h"
 #include "shell/startup/MainFormStartup.h"
@@ -19,23 +20,6 @@
 namespace {
 
 using namespace tarlo;
-
-// A start-up that asks nothing: any question would end the measurement with its text.
-class Silent : public ui::UserInterface {
-public:
-    ui::Button message(const ui::Message &m) override { throw std::runtime_error("start-up asked: " + m.text); }
-    std::optional<ui::FileAnswer> chooseFile(const ui::FileChoice &) override { return std::nullopt; }
-    std::string chooseFolder(const ui::FolderChoice &) override { return {}; }
-    std::optional<std::string> askText(const ui::TextQuestion &) override { return std::nullopt; }
-    bool waitForLock(ui::LockWaitModel &) override { return false; }
-    void showWaitNotice(const ui::WaitNotice &) override {}
-    void hideWaitNotice() override {}
-
-protected:
-    void progressOpen(const ui::ProgressFormState &) override {}
-    void progressRefresh(const ui::ProgressFormState &) override {}
-    void progressClose() override {}
-};
 
 struct Tree {
     bench::ScratchDir dir;
@@ -66,7 +50,7 @@ void startUp(benchmark::State &state, mkdemo::InstallType type, int pupils)
     const Tree tree(type, pupils);
     for (auto _ : state) {
         core::AppContext ctx(tree.dir.file("app"));
-        Silent ui;
+        bench::SilentUserInterface ui{"start-up"};
         shell::MainFormStartup startup(ctx, ui, tree.startupOptions());
         if (!startup.FormCreate()) {
             state.SkipWithError(("start-up refused: " + startup.startupError()).c_str());
