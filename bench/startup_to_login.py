@@ -4,7 +4,7 @@
 On a School demo tree with demo accounts (made once with tarlo-mkdemo), the program is started
 --runs times, each in a fresh home folder; a run ends when a window of the program that has the
 login window's shape is visible. Prints every run, then the median and the spread. The poll for
-the window is one xdotool call (a few milliseconds), which bounds the resolution.
+the window is a few xdotool calls (a few milliseconds each), which bounds the resolution.
 
 Usage: startup_to_login.py --tarlo build/bin/Tarlo --mkdemo build/tools/tarlo-mkdemo/tarlo-mkdemo
 """
@@ -24,11 +24,14 @@ from tarlo_e2e import Screen  # noqa: E402  (the e2e script's Xvfb display)
 
 
 def login_visible(screen, pid):
-    """True when a visible window of the process has the login window's size (the splash is larger)."""
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "getwindowgeometry", "%@"],
-                         env=screen.env(), capture_output=True, text=True, timeout=60).stdout
-    for w, h in re.findall(r"Geometry: (\d+)x(\d+)", out):
-        if int(w) < 700 and int(h) < 400:
+    """True when a visible window of the process is the login window: titled with the program's name and
+    smaller than the splash. (xdotool prints nothing for a chained getwindowgeometry, so each window found is
+    asked on its own.)"""
+    for w in screen.xdotool("search", "--onlyvisible", "--pid", str(pid), check=False).split():
+        if screen.xdotool("getwindowname", w, check=False) != "TARLO":
+            continue
+        m = re.search(r"Geometry: (\d+)x(\d+)", screen.xdotool("getwindowgeometry", w, check=False))
+        if m and int(m.group(1)) < 700 and int(m.group(2)) < 400:
             return True
     return False
 
