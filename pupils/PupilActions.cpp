@@ -10,6 +10,8 @@
 #include "pupils/QtPupilListPanel.h"
 #include "pupils/ShowPupilDataWindow.h"
 #include "pupils/TfmData2.h"
+#include "pupils/additional/TfmNotesBrowser.h"
+#include "pupils/additional/TfrmAdditionalData.h"
 #include "setup/TfmGetSchoolNum.h"
 #include "shell/actions/ActionRegistry.h"
 
@@ -90,7 +92,14 @@ void registerPupilActions(shell::ActionRegistry &actions, core::AppContext &ctx,
     if (!services.parts.listPanel)
         services.parts.listPanel = [&ctx, &ui] { return std::make_unique<QtPupilListPanel>(ctx, ui); };
     if (!services.parts.headerPanel)
-        services.parts.headerPanel = [&ctx] { return std::make_unique<QtPupilHeaderPanel>(ctx); };
+        services.parts.headerPanel = [&ctx] {
+            auto panel = std::make_unique<QtPupilHeaderPanel>(ctx);
+            panel->setNotesBrowser([&ctx](QWidget *parent) { showNotesBrowser(ctx, parent); });
+            return panel;
+        };
+    if (!services.parts.frames.has(FrameSlot::AdditionalData))
+        services.parts.frames.add(FrameSlot::AdditionalData,
+                                  [&ctx, &ui] { return std::make_unique<TfrmAdditionalData>(ctx, ui); });
     auto holder = std::make_shared<PupilWindowHolder>(PupilWindowHolder{ctx, ui, std::move(services), {}, {}, 0});
     auto show = [holder, &ctx, &ui](bool historic, bool vornIdLookup) {
         ShowPupilDataWindow(ctx, ui, holder->launch(), historic, vornIdLookup);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "audithistory/TfmAuditHistory.h"
@@ -59,7 +60,17 @@ QtPupilHeaderPanel::QtPupilHeaderPanel(core::AppContext &ctx, QWidget *parent)
     lblPupilSummary_->setFont(bold);
     auto *infoLayout = new QHBoxLayout(paPupilInfo);
     infoLayout->setContentsMargins(4, 2, 4, 2);
-    infoLayout->addWidget(lblPupilSummary_);
+    infoLayout->addWidget(lblPupilSummary_, 1);
+    sbNotes_ = new QToolButton(paPupilInfo);
+    sbNotes_->setObjectName(QStringLiteral("sbNotes"));
+    sbNotes_->setText(QStringLiteral("Notes"));
+    sbNotes_->setToolTip(QStringLiteral("Browse notes for this pupil"));
+    sbNotes_->setVisible(false);
+    connect(sbNotes_, &QToolButton::clicked, this, [this] {
+        if (showNotes_)
+            showNotes_(this);
+    });
+    infoLayout->addWidget(sbNotes_);
 
     auto *paPupilSenInfo = new QWidget(this);
     paPupilSenInfo->setObjectName(QStringLiteral("paPupilSenInfo"));
@@ -183,6 +194,14 @@ void QtPupilHeaderPanel::refresh(bool resync)
     dsPupilData_.enableControls();
     lblPupilSummary_->setText(toQString(logic_.headerText()));
     alignSummary();
+    const core::TableComponent &notes = ctx_.dmPupilData.taNotes;
+    sbNotes_->setEnabled(notes.isOpen() && !notes.isEmpty());
+}
+
+void QtPupilHeaderPanel::setNotesBrowser(std::function<void(QWidget *)> show)
+{
+    showNotes_ = std::move(show);
+    sbNotes_->setVisible(static_cast<bool>(showNotes_));
 }
 
 void QtPupilHeaderPanel::edited()

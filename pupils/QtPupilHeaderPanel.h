@@ -4,6 +4,7 @@
 // audit history.
 
 #include <array>
+#include <functional>
 
 #include <QWidget>
 
@@ -14,6 +15,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QToolButton;
 
 namespace tarlo::core {
 class AppContext;
@@ -53,6 +55,10 @@ public:
     QMenu *needsMenu(int need);
     // Shows the need's audit history (the detailed one for a system manager) modally.
     void showNeedsHistory(int need, bool detail);
+    // The notes button (sbNotes) opens the notes browser this shows over the panel; without it
+    // the button is hidden.
+    void setNotesBrowser(std::function<void(QWidget *parent)> show);
+    QToolButton *notesButton() const { return sbNotes_; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -75,6 +81,8 @@ private:
     QGroupBox *gbCensusNeeds_ = nullptr;
     QGroupBox *gbAnalysisNeeds_ = nullptr;
     QMenu *pmNeeds_ = nullptr;
+    QToolButton *sbNotes_ = nullptr;
+    std::function<void(QWidget *)> showNotes_;
 };
 
 }  // namespace tarlo::pupils

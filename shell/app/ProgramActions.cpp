@@ -9,6 +9,7 @@
 #include "help/HelpActions.h"
 #include "pupils/PupilActions.h"
 #include "pupils/TfrmDataEntry.h"
+#include "pupils/additional/TfmUserQualTypeDlg.h"
 #include "pupils/browser/BrowserActions.h"
 #include "setup/SetupActions.h"
 #include "shell/actions/StandardActions.h"
@@ -56,6 +57,7 @@ std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::Us
     settings.parent = parent;
     settings.yearView = features.yearView;
     settings.configureMainMenus = features.configureMainMenus;
+    settings.editors.qualTypeDialog = pupils::qualTypeListEditor(ctx, ui);
     setup::registerSetupActions(*actions, ctx, ui, std::move(settings));
 
     // The per-pupil window. Its frames and its list and header panels are given here as their

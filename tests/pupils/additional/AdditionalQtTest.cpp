@@ -1,0 +1,230 @@
+// The additional-data frame, the notes browser and the three editors offscreen on a demo pupil
+// with notes and qualifications: what they show, the byte limits of their text boxes, where the
+// editors open and which control takes the focus after a refusal; pictures in
+// test-output/pupils.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolBar>
+
+#include <QToolButton>
+
+#include "pupils/QtPupilHeaderPanel.h"
+#include "pupils/additional/TfmAddQualsEditor.h"
+#include "pupils/additional/TfmNoteEditor.h"
+#include "pupils/additional/TfmNotesBrowser.h"
+#include "pupils/additional/TfmUserQualTypeDlg.h"
+#include "pupils/additional/TfrmAdditionalData.h"
+#include "tests/pupils/PupilTreeFixture.h"
+
+namespace tarlo::pupils::test {
+namespace {
+
+QApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "tarlo_pupils_additional_qt_tests";
+    static char *argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication *a = new QApplication(argc, argv);
+    return *a;
+}
+
+void saveShot(QWidget &window, const std::string &name)
+{
+    QApplication::processEvents();
+    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/pupils";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(window.grab().save(QString::fromStdString(dir + "/" + name + ".png")));
+}
+
+class Host : public PupilWindowHost {
+public:
+    void UpdateSaveState() override {}
+    const PupilWindowModes &modes() const override { return m; }
+    int yearShown() const override { return -1; }
+    void yearPageChanged(YearPage) override {}
+    void evidenceChanged() override {}
+    void stopResync() override {}
+    void startResync() override {}
+    std::vector<std::string> goToCaptions() const override { return {}; }
+    void goTo(int) override {}
+    const BasisNeed &basisNeed() const override { return basis; }
+    void chooseBasisNeed(int) override {}
+
+    PupilWindowModes m;
+    BasisNeed basis;
+};
+
+// The demo tree with the window's tables open on the first pupil who has notes and
+// qualifications.
+struct DemoPupil {
+    DemoPupil()
+    {
+        app();
+        t.ctx.audit.CurrentAuditMethod = 1;
+        openPupilWindowTables(t.ctx, false);
+        core::TdmPupilData &pd = t.ctx.dmPupilData;
+        for (pd.taMinus0.first(); !pd.taMinus0.eof(); pd.taMinus0.next())
+            if (!pd.taNotes.isEmpty() && !pd.taAddQuals.isEmpty())
+                return;
+        ADD_FAILURE() << "no demo pupil has notes and qualifications";
+    }
+    PupilTree t{mkdemo::InstallType::School, 40};
+};
+
+TEST(AdditionalDataQt, TheFrameShowsBothGridsAndItsActionsByMode)
+{
+    DemoPupil d;
+    for (const char *access : {"Edit", "View"}) {
+        Host host;
+        host.m.PupilDataAccess = access;
+        TfrmAdditionalData frame(d.t.ctx, d.t.ui);
+        frame.resize(1000, 520);
+        frame.initialise(host);
+        frame.prepare(host.m);
+        frame.showTab(1, YearPage::Keep);
+        frame.show();
+        QApplication::processEvents();
+        EXPECT_GT(frame.grid(AdditionalList::Notes)->model()->rowCount(), 0);
+        EXPECT_GT(frame.grid(AdditionalList::Qualifications)->model()->rowCount(), 0);
+        EXPECT_EQ(frame.grid(AdditionalList::Qualifications)->model()->headerData(0, Qt::Horizontal).toString(),
+                  QStringLiteral("Year\nachieved"));
+        const bool view = std::string(access) == "View";
+        for (AdditionalList list : {AdditionalList::Notes, AdditionalList::Qualifications}) {
+            EXPECT_EQ(frame.action(list, ListAction::Add)->isVisible(), !view);
+            EXPECT_EQ(frame.action(list, ListAction::Delete)->isVisible(), !view);
+            EXPECT_TRUE(frame.action(list, ListAction::Print)->isVisible());
+            // A hidden action reads as disabled.
+            EXPECT_EQ(frame.action(list, ListAction::Edit)->isEnabled(), !view);
+            EXPECT_TRUE(frame.action(list, ListAction::Save)->isEnabled());
+        }
+        EXPECT_EQ(frame.action(AdditionalList::Notes, ListAction::Print)->toolTip().toStdString(),
+                  "Print a report listing all notes for this pupil to your default printer");
+        saveShot(frame, std::string("additional-data-frame-") + access);
+        frame.release();
+    }
+}
+
+TEST(AdditionalDataQt, TheNotesBrowserListsThePupilsNotes)
+{
+    DemoPupil d;
+    TfmNotesBrowser browser(d.t.ctx);
+    browser.show();
+    QApplication::processEvents();
+    EXPECT_EQ(browser.windowTitle(), QStringLiteral("Browse notes"));
+    EXPECT_EQ(browser.gdNotes()->model()->rowCount(), static_cast<int>(d.t.ctx.dmPupilData.taNotes.count()));
+    EXPECT_TRUE(browser.gdNotes()->model()->data(browser.gdNotes()->model()->index(0, 0)).toString().startsWith(
+        QStringLiteral("Created:\n")));
+    EXPECT_TRUE(browser.lblPupil()->text().contains(QStringLiteral("\nNC Year ")));
+    EXPECT_TRUE(browser.lblPupil()->text().endsWith(QStringLiteral(" (Summer ") +
+                                                     QString::fromStdString(d.t.ctx.years.CurrentYear) + ")"));
+    saveShot(browser, "notes-browser");
+}
+
+TEST(AdditionalDataQt, TheNoteEditorOpensCentredOnTheGridAndTakesAtMost200Bytes)
+{
+    DemoPupil d;
+    core::TdmPupilData &pd = d.t.ctx.dmPupilData;
+    pd.taNotes.first();
+    NoteEditor logic(pd.taMinus0, pd.taNotes, d.t.ui, EditorMode::Edit, {100, 120, 800, 300});
+    TfmNoteEditor dialog(logic);
+    dialog.show();
+    QApplication::processEvents();
+    const ScreenPoint at = logic.position(dialog.frameGeometry().width(), dialog.frameGeometry().height());
+    EXPECT_EQ(dialog.frameGeometry().topLeft(), QPoint(at.left, at.top));
+    EXPECT_EQ(dialog.edNote()->toPlainText().toStdString(), logic.initialText());
+    saveShot(dialog, "note-editor");
+    dialog.edNote()->setPlainText(QString(150, QChar(0x00E9)));  // é: two bytes each
+    EXPECT_EQ(dialog.edNote()->toPlainText().toUtf8().size(), 200);
+    EXPECT_EQ(dialog.edNote()->toPlainText().size(), 100);
+}
+
+TEST(AdditionalDataQt, TheQualificationEditorFocusesWhatIsMissing)
+{
+    DemoPupil d;
+    AddQualsEditor logic(d.t.ctx, d.t.ui, EditorMode::Add, {});
+    TfmAddQualsEditor dialog(logic);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.cbAcadYear()->currentIndex(), -1);
+    dialog.bbOK()->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.focusWidget(), dialog.cbAcadYear());
+    dialog.cbAcadYear()->setCurrentIndex(0);
+    emit dialog.cbAcadYear()->activated(0);
+    EXPECT_FALSE(dialog.lblNcYear()->text().isEmpty());
+    dialog.bbOK()->click();
+    EXPECT_EQ(dialog.focusWidget(), dialog.cbQualType());
+    EXPECT_EQ(d.t.ui.messages().size(), 2u);
+    saveShot(dialog, "qualification-editor-add");
+
+    d.t.ctx.dmPupilData.taAddQuals.first();
+    AddQualsEditor edit(d.t.ctx, d.t.ui, EditorMode::Edit, {});
+    TfmAddQualsEditor shown(edit);
+    shown.show();
+    QApplication::processEvents();
+    EXPECT_EQ(shown.cbQualType()->currentText().toStdString(), edit.qualType());
+    EXPECT_EQ(shown.lblNcYear()->text().toStdString(), edit.ncYear());
+    saveShot(shown, "qualification-editor-edit");
+}
+
+TEST(AdditionalDataQt, TheTypeDialogTakesAtMost25Bytes)
+{
+    DemoPupil d;
+    UserQualTypeDlg logic(d.t.ctx, d.t.ui, EditorMode::Add);
+    TfmUserQualTypeDlg dialog(logic);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Add a school-maintained additional qualification type"));
+    dialog.edQualType()->setFocus();
+    dialog.edQualType()->insert(QStringLiteral("Łucja's swimming award"));  // 23 bytes
+    dialog.edQualType()->insert(QStringLiteral("ąą"));                       // 4 more: refused
+    EXPECT_EQ(dialog.edQualType()->text(), QStringLiteral("Łucja's swimming award"));
+    saveShot(dialog, "qualification-type-dialog");
+}
+
+class HeaderHost : public PupilHeaderHost {
+public:
+    const PupilWindowModes &modes() const override { return m; }
+    void UpdateSaveState() override {}
+    void basisNeedChanged() override {}
+    PupilWindowModes m;
+};
+
+TEST(AdditionalDataQt, TheNotesButtonOpensTheBrowserWhileThePupilHasNotes)
+{
+    DemoPupil d;
+    HeaderHost host;
+    QtPupilHeaderPanel panel(d.t.ctx);
+    panel.initialise(host);
+    panel.prepare(host.m);
+    panel.refresh(false);
+    EXPECT_FALSE(panel.notesButton()->isVisibleTo(&panel));
+    int opened = 0;
+    panel.setNotesBrowser([&](QWidget *) { ++opened; });
+    EXPECT_TRUE(panel.notesButton()->isVisibleTo(&panel));
+    EXPECT_EQ(panel.notesButton()->toolTip(), QStringLiteral("Browse notes for this pupil"));
+    EXPECT_TRUE(panel.notesButton()->isEnabled());
+    panel.notesButton()->click();
+    EXPECT_EQ(opened, 1);
+
+    core::TableComponent &notes = d.t.ctx.dmPupilData.taNotes;
+    for (notes.first(); !notes.isEmpty(); notes.first())
+        notes.deleteRecord();
+    panel.refresh(false);
+    EXPECT_FALSE(panel.notesButton()->isEnabled());
+    panel.release();
+}
+
+}  // namespace
+}  // namespace tarlo::pupils::test
