@@ -431,23 +431,23 @@ void buildCrossReferences(core::AppContext &ctx)
     pairs(ctx.dmLookup.taBSquaredXRef, "BSQUARED", "PSCORE", ctx.lookups.BSquaredScoreMap, {});
 }
 
-void buildEvidenceKinds(core::AppContext &ctx)
+} // namespace
+
+void FillEvidenceExtensions(core::LookupLists &lists)
 {
-    ctx.lookups.ImageExtensions = {
+    lists.ImageExtensions = {
         ".jpg=JPEG Image", ".jpe=JPEG Image",  ".jpeg=JPEG Image", ".bmp=BMP Image", ".rle=RLE Image", ".dib=DIB Image",
         ".tif=TIFF Image", ".tiff=TIFF Image", ".pcx=PCX Image",   ".pcc=PCC Image", ".scr=SCR Image", ".tga=TGA Image",
         ".pcd=PCD Image",  ".ppm=PPM Image",   ".pgm=PGM Image",   ".pbm=PBM Image", ".gif=GIF Image", ".psd=PSD Image",
         ".pdd=PDD Image",  ".psp=PSP Image",   ".png=PNG Image",   ".rla=RLA Image", ".rpf=RPF Image"};
-    ctx.lookups.VideoExtensions = {".mpg=MPEG Video",        ".mpeg=MPEG Video",     ".mpe=MPEG Video",
+    lists.VideoExtensions = {".mpg=MPEG Video",        ".mpeg=MPEG Video",     ".mpe=MPEG Video",
                                    ".mpa=MPEG Video",        ".m1v=MPEG Video",      ".m2v=MPEG Video",
                                    ".avi=AVI Video",         ".wmv=WMV Video",       ".ivf=IVF Video",
                                    ".asf=ASF Windows Media", ".wm=WM Windows Media", ".vob=DVD Video"};
-    ctx.lookups.AudioExtensions = {".wma=WMA Audio",   ".cda=CD Audio",    ".wav=WAV Audio",  ".mp3=MP3 Audio",
+    lists.AudioExtensions = {".wma=WMA Audio",   ".cda=CD Audio",    ".wav=WAV Audio",  ".mp3=MP3 Audio",
                                    ".mid=MIDI Audio",  ".midi=MIDI Audio", ".rmi=MIDI Audio", ".aif=AIFF Audio",
                                    ".aifc=AIFF Audio", ".aiff=AIFF Audio", ".au=AU Audio",    ".snd=AU Audio"};
 }
-
-} // namespace
 
 core::Rgb colourOf(std::string_view text)
 {
@@ -502,7 +502,7 @@ void BuildLookupLists(core::AppContext &ctx, core::YearView *view)
     LoadBackupTypes(ctx);
     ctx.lookups.SubjectTree = CreateComboTreeNodes(false);
     ctx.lookups.EvidenceTree = CreateComboTreeNodes(true);
-    buildEvidenceKinds(ctx);
+    FillEvidenceExtensions(ctx.lookups);
 }
 
 void LoadMflLanguageCodes(core::AppContext &ctx)

@@ -20,6 +20,9 @@ namespace tarlo::core {
 // aspects): the load then ends with the start-up error.
 void BuildLookupLists(core::AppContext &ctx, core::YearView *view);
 
+// The evidence file kinds: ImageExtensions, VideoExtensions and AudioExtensions.
+void FillEvidenceExtensions(core::LookupLists &lists);
+
 // The modern foreign languages, "MFL" first.
 void LoadMflLanguageCodes(core::AppContext &ctx);
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/AppContext.h"
+#include "core/dbf/DbfError.h"
 #include "core/lookups/ListLoaders.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/pupildata/YearTables.h"
@@ -12,6 +13,7 @@
 #include "pupils/browser/Browse.h"
 #include "pupils/browser/TfmBasicData.h"
 #include "pupils/browser/TfmBrowse.h"
+#include "pupils/evidence/EvidenceActions.h"
 #include "setup/ClassList.h"
 #include "shell/actions/ActionRegistry.h"
 
@@ -144,6 +146,38 @@ void registerBrowserActions(shell::ActionRegistry &actions, core::AppContext &ct
             return ui.ask(ui::MessageKind::Confirmation, editUpnQuestion(ctx), ui::Button::Yes | ui::Button::No,
                           ui::Button::None, 4460) == ui::Button::Yes;
         });
+
+    // `acAddEvidence`: one item of evidence for the pupils ticked in the browser. The evidence table
+    // and the working list are used exclusively while it runs.
+    actions.setHandler("acAddEvidence", [&ctx, &ui, showBrowser, parent] {
+        ClosesModules closes{ctx};
+        core::TableComponent &evidence = ctx.dmPupilData.taEvidence;
+        core::TableComponent &toPrint = ctx.dmTemporary.taToPrint;
+        struct Shared {
+            core::TableComponent &a, &b;
+            ~Shared()
+            {
+                a.setExclusive(false);
+                b.setExclusive(false);
+            }
+        } shared{evidence, toPrint};
+        try {
+            evidence.setExclusive(true);
+            toPrint.setExclusive(true);
+            openOrdered(ctx.dmPupilData.taMinus0, "SCHNAMEPUP");
+            if (!evidence.isOpen())
+                evidence.open();
+            openOrdered(toPrint, "");
+        } catch (const dbf::DbfError &) {
+            core::CloseAllDataModules(ctx);
+            ui.inform(ui::MessageKind::Error, "Cannot open required files in exclusive mode - process aborted. "
+                                              "Please ensure no other users are running TARLO");
+            return;
+        }
+        BrowseServices services;
+        services.addEvidence = [&ctx, &ui, parent] { return evidence::addEvidenceForSelection(ctx, ui, parent()); };
+        showBrowser(BrowseMode::AddEvidence, std::move(services));
+    });
 
     // `acDeletePupil`: delete a pupil from every table, after the user has confirmed who they are.
     // The browser makes one restore point per opening and puts it back when a deletion fails.

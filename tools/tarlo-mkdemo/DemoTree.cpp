@@ -53,7 +53,10 @@ std::string isoStamp(Date d, const char *time)
 
 class TreeWriter {
 public:
-    TreeWriter(const DemoOptions &o, const ReferenceData &ref, const Population &pop) : o_(o), ref_(ref), pop_(pop) {}
+    TreeWriter(const DemoOptions &o, const ReferenceData &ref, const Population &pop, const TreeExtras &extras)
+        : o_(o), ref_(ref), pop_(pop), extras_(extras)
+    {
+    }
 
     TreeSummary write()
     {
@@ -84,6 +87,8 @@ public:
         for (const auto &[year, rows] : pop_.history)
             summary.historyRows += rows.size();
         summary.users = o_.users ? demoUsers(o_.type).size() : 0;
+        if (extras_)
+            extras_(o_);
         writeIni(root);
         return summary;
     }
@@ -440,6 +445,7 @@ private:
     const DemoOptions &o_;
     const ReferenceData &ref_;
     const Population &pop_;
+    const TreeExtras &extras_;
 };
 
 bool isEmptyFolder(const fs::path &p)
@@ -487,7 +493,7 @@ std::string referenceFolder(const DemoOptions &options)
     return options.dataDir.empty() ? std::string(TARLO_REFERENCE_DIR) : options.dataDir;
 }
 
-TreeSummary writeDemoTree(const DemoOptions &options)
+TreeSummary writeDemoTree(const DemoOptions &options, const TreeExtras &extras)
 {
     const fs::path root(options.outDir);
     std::error_code ec;
@@ -499,12 +505,14 @@ TreeSummary writeDemoTree(const DemoOptions &options)
         // Only what a tree of ours holds goes; anything else in the folder stays.
         fs::remove(root / "TARLO.INI", ec);
         fs::remove_all(root / "Data", ec);
+        fs::remove_all(root / "Evidence", ec);
+        fs::remove_all(root / "Thumbnails", ec);
         if (ec)
             throw DemoError("Cannot remove the old tables in " + options.outDir + ": " + ec.message());
     }
     const ReferenceData reference = ReferenceData::load(referenceFolder(options));
     const Population population = buildPopulation(options, reference);
-    return TreeWriter(options, reference, population).write();
+    return TreeWriter(options, reference, population, extras).write();
 }
 
 }  // namespace tarlo::mkdemo

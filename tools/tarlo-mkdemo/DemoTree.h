@@ -2,6 +2,7 @@
 // A complete data tree for one installation type: TARLO.INI, every folder, every table of the
 // catalogue with its index, reference data, settings, counters, pupils and their history.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,13 @@ struct TreeSummary {
     std::size_t users = 0;
 };
 
+// What a caller adds to the tree once its tables are written and before TARLO.INI (the tool's
+// evidence items, which need the Qt side).
+using TreeExtras = std::function<void(const DemoOptions &options)>;
+
 // Writes the tree into options.outDir, TARLO.INI last so that a tree with TARLO.INI is whole.
 // Throws DemoError, ReferenceError (a bad reference file) or dbf::DbfError.
-TreeSummary writeDemoTree(const DemoOptions &options);
+TreeSummary writeDemoTree(const DemoOptions &options, const TreeExtras &extras = {});
 
 // The reference CSV folder the options name, or the one of the source tree.
 std::string referenceFolder(const DemoOptions &options);

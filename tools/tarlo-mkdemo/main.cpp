@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/dbf/DbfError.h"
+#include "tools/tarlo-mkdemo/DemoEvidence.h"
 #include "tools/tarlo-mkdemo/DemoOptions.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
 #include "tools/tarlo-mkdemo/ReferenceData.h"
@@ -23,7 +24,7 @@ int main(int argc, char **argv)
     }
     const DemoOptions &o = *parsed.options;
     try {
-        const TreeSummary s = writeDemoTree(o);
+        const TreeSummary s = writeDemoTree(o, writeDemoEvidence);
         std::cout << "Wrote the " << displayName(o.type) << " tree for " << o.year << " to " << o.outDir << ": "
                   << s.pupils << " pupils, " << treeYears(o).size() << " years, " << s.tables << " tables"
                   << (o.password.empty() ? " (plain DBF)" : " (encrypted)") << ", ";

@@ -1,0 +1,158 @@
+// The evidence dialog offscreen over a started demo tree: adding a picture through it, showing a
+// stored item, a missing file; pictures of the dialog in test-output/pupils.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "core/tables/TableUtilities.h"
+#include "pupils/evidence/EvidenceMedia.h"
+#include "pupils/evidence/TfmEvidence.h"
+#include "tests/shell/StartupTestSupport.h"
+
+namespace tarlo::pupils::evidence {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string identifySize(const std::string &path)
+{
+    std::string out;
+    if (FILE *p = popen(("identify -format '%w %h' '" + path + "' 2>&1").c_str(), "r")) {
+        char buf[256];
+        std::size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+void savePicture(QWidget &w, const char *name)
+{
+    const std::string out = TARLO_BINARY_DIR "/test-output/pupils";
+    fs::create_directories(out);
+    w.adjustSize();
+    w.grab().save(QString::fromStdString(out + "/" + name));
+}
+
+struct FormTree {
+    FormTree() : ctx(tree.app())
+    {
+        shell::MainFormStartup startup(ctx, startupUi, tree.startupOptions());
+        started = startup.FormCreate();
+        core::CloseAllDataModules(ctx);
+        ui.setAutoOk(true);
+        ctx.dmPupilData.taMinus0.open();
+        ctx.dmPupilData.taMinus0.first();
+        ctx.dmPupilData.taEvidence.open();
+        QImage image(1600, 1200, QImage::Format_RGB32);
+        image.fill(QColor(90, 160, 90));
+        QPainter p(&image);
+        p.setBrush(QColor(250, 220, 60));
+        p.drawEllipse(QRect(500, 300, 600, 600));
+        p.end();
+        photo = tree.box.at("sources/Trip photo.JPG");
+        fs::create_directories(fs::path(photo).parent_path());
+        image.save(QString::fromStdString(photo), "JPG");
+    }
+    ~FormTree() { core::CloseAllDataModules(ctx); }
+    double pupilId() const { return ctx.dmPupilData.taMinus0.field("PUPIL_ID").asNumber(); }
+
+    shell::test::StartupTree tree;
+    core::AppContext ctx;
+    tarlo::test::ScriptedUserInterface startupUi;
+    tarlo::test::ScriptedUserInterface ui;
+    bool started = false;
+    std::string photo;
+};
+
+TEST(TfmEvidenceTest, AddingAPictureStoresItAndItsThumbnail)
+{
+    FormTree t;
+    ASSERT_TRUE(t.started);
+    core::TableComponent &ev = t.ctx.dmPupilData.taEvidence;
+    ASSERT_TRUE(appendNewEvidenceRow(t.ctx, t.ui, ev, "2011", t.pupilId(), t.photo));
+    Evidence logic(t.ctx, t.ui, EvidenceMode::Add, "2011", ev, t.photo);
+    std::string details;
+    TfmEvidence form(logic, {.launch = {}, .showDetails = [&](const std::string &caption, const std::string &type) {
+                                 details = caption + " / " + type;
+                             }});
+    form.showFile();
+    EXPECT_EQ(form.typeText(), "JPEG Image");
+    EXPECT_EQ(form.preview().size(), QSize(1600, 1200));
+    EXPECT_EQ(form.findChild<QLineEdit *>("edSummary")->text(), "Trip photo");
+    EXPECT_EQ(form.findChild<QLineEdit *>("edSourceFileType")->text(), "JPEG Image");
+    EXPECT_TRUE(form.findChild<QAction *>("acSaveAndClose")->isVisible());
+    EXPECT_FALSE(form.findChild<QAction *>("acClose")->isVisible());
+    form.findChild<QPushButton *>("Button1")->click();
+    EXPECT_EQ(details, "Source file detals for 'Trip photo' / JPEG Image");
+
+    form.setButton(EvidenceGroup::MA)->click();
+    EXPECT_TRUE(form.findChild<QCheckBox *>("cbDATA")->isChecked());
+    EXPECT_FALSE(form.setButton(EvidenceGroup::MA)->isEnabled());
+    EXPECT_TRUE(form.clearButton(EvidenceGroup::MA)->isEnabled());
+    EXPECT_FALSE(form.clearButton(EvidenceGroup::LL)->isEnabled());
+    form.findChild<QCheckBox *>("cbREADING")->click();
+    EXPECT_TRUE(form.clearButton(EvidenceGroup::LL)->isEnabled());
+    savePicture(form, "TfmEvidence-Add.png");
+
+    form.saveAndClose();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    const std::string stored = t.ctx.folders.EvidenceFolder + "/9991234_1.jpg";
+    EXPECT_EQ(identifySize(stored), "800 600");
+    EXPECT_EQ(identifySize(t.ctx.folders.ThumbnailsFolder + "/9991234_1.bmp"), "60 45");
+    EXPECT_EQ(core::trimmedRight(ev.field("FILENAME").asText()), "9991234_1.jpg");
+    EXPECT_TRUE(ev.field("READING").asLogical());
+    EXPECT_TRUE(ev.field("DATA").asLogical());
+
+    // Displayed: read only, the stored picture, only Close.
+    ev.first();
+    Evidence shown(t.ctx, t.ui, EvidenceMode::Display, "2011", ev);
+    TfmEvidence display(shown);
+    display.showFile();
+    EXPECT_EQ(display.preview().size(), QSize(800, 600));
+    EXPECT_FALSE(display.findChild<QAction *>("acSaveAndClose")->isVisible());
+    EXPECT_TRUE(display.findChild<QAction *>("acClose")->isVisible());
+    EXPECT_FALSE(display.setButton(EvidenceGroup::All)->isEnabled());
+    EXPECT_FALSE(display.findChild<QCheckBox *>("cbDATA")->isEnabled());
+    EXPECT_TRUE(display.findChild<QCheckBox *>("cbDATA")->isChecked());
+    EXPECT_TRUE(display.findChild<QPushButton *>("Button1")->isEnabled());
+    savePicture(display, "TfmEvidence-Display.png");
+}
+
+TEST(TfmEvidenceTest, AMissingFileShowsTheErrorPicture)
+{
+    FormTree t;
+    ASSERT_TRUE(t.started);
+    core::TableComponent &ev = t.ctx.dmPupilData.taEvidence;
+    ev.append();
+    ev.setField("YEAR", dbf::Value::text("2011"));
+    ev.setField("PUPIL_ID", dbf::Value::number(t.pupilId()));
+    ev.setField("FILENAME", dbf::Value::text("9991234_99.jpg"));
+    ev.setField("SUMMARY", dbf::Value::text("Lost"));
+    ev.setField("READING", dbf::Value::logical(true));
+    ev.post();
+    Evidence shown(t.ctx, t.ui, EvidenceMode::Edit, "2011", ev);
+    ev.edit();
+    TfmEvidence form(shown);
+    form.showFile();
+    EXPECT_EQ(form.typeText(), "Evidence file missing");
+    EXPECT_EQ(form.preview(), errorPicture());
+    form.findChild<QLineEdit *>("edSummary")->setText("Found again");
+    emit form.findChild<QLineEdit *>("edSummary")->textEdited("Found again");
+    form.cancelAndClose();
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_EQ(core::trimmedRight(ev.field("SUMMARY").asText()), "Lost");
+}
+
+}  // namespace
+}  // namespace tarlo::pupils::evidence
