@@ -8,6 +8,9 @@
      'effective year' (the title follows), and back to TARLO 2011.
   4. On a School demo tree: log in as MANAGER, open Data | TARLO assessment data, page to the next and
      the last pupil with PageDown and Ctrl+PageDown (the caption follows), close the window with Escape.
+  5. On a School demo tree: Data | Advanced tasks | Add an item of evidence for a group of pupils: tick a
+     pupil, choose a picture, save without an aspect (refused), tick all aspects, save; EVIDENCE.DBF holds
+     the item under the next evidence number.
 
 Screenshots of each step go to the --out folder. Exit status 0 when every step passed.
 
@@ -399,6 +402,120 @@ def select_pupils(screen, args, work):
         tarlo.kill()
 
 
+def geometry(screen, window):
+    text = screen.xdotool("getwindowgeometry", window)
+    place = re.search(r"Position: (-?\d+),(-?\d+)", text)
+    size = re.search(r"Geometry: (\d+)x(\d+)", text)
+    return int(place.group(1)), int(place.group(2)), int(size.group(1)), int(size.group(2))
+
+
+def click_at(screen, window, fx, fy, double=False):
+    """Clicks at a fraction of the window's width and height."""
+    x, y, w, h = geometry(screen, window)
+    screen.xdotool("mousemove", "--sync", str(x + int(w * fx)), str(y + int(h * fy)))
+    time.sleep(0.2)
+    screen.xdotool("click", "--repeat", "2" if double else "1", "--delay", "80", "1")
+    time.sleep(0.5)
+
+
+def add_evidence(screen, args, work):
+    print("== demo tree with accounts: Data | Advanced tasks | Add an item of evidence for a group of pupils")
+    tree = os.path.join(work, "evidence")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "20"], check=True,
+                   stdout=subprocess.DEVNULL)
+    picture = os.path.join(work, "Farm trip.png")
+    with open(picture, "wb") as f:
+        f.write(png_bytes(64, 48, [bytes([40, 160, 60] * 64)] * 48))
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home6"))
+    title = "Select pupils for whom to add the same item of evidence"
+    try:
+        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+        log_in_as_manager(screen, login)
+        main, _ = screen.wait_for(tarlo.pid, f'the main window "{MAIN_TITLE}"',
+                                  lambda w, name: name == MAIN_TITLE, tarlo.process)
+        dismiss_first_activation(screen, tarlo, main)
+        browser = None
+        # The item's place in Advanced tasks depends on which items before it are shown. It asks
+        # first whether other users are out of TARLO.
+        for downs in (2, 1, 3):
+            screen.focus(main)
+            screen.key("alt+d")
+            time.sleep(0.7)
+            screen.key("a")
+            time.sleep(0.5)
+            screen.key(*(["Down"] * downs))
+            screen.key("Return")
+            w, name = screen.wait_for(tarlo.pid, "a window from Advanced tasks", lambda w, n: w != main, tarlo.process)
+            if name == "Confirm":
+                screen.shot("evidence-exclusive-use")
+                screen.focus(w)
+                screen.key("Return")  # Yes
+                w, name = screen.wait_for(tarlo.pid, "the window after the question",
+                                          lambda x, n: x != main and x != w, tarlo.process)
+            if name == title:
+                browser = w
+                break
+            print(f"  item {downs} opened {name!r}")
+            screen.focus(w)
+            screen.key("Escape")
+            time.sleep(0.5)
+        if browser is None:
+            raise Failure("Advanced tasks has no item that opens the evidence browser")
+        time.sleep(0.7)
+        click_at(screen, browser, 0.25, 0.45, double=True)  # a pupil's row: ticked
+        screen.shot("evidence-browser")
+        screen.focus(browser)
+        screen.key("Return")  # Next
+        chooser, _ = screen.wait_for(tarlo.pid, "the evidence file choice",
+                                     lambda w, n: n.startswith("Select file to add as assessment evidence for "),
+                                     tarlo.process)
+        screen.focus(chooser)
+        screen.type(picture)
+        screen.key("Return")
+        form, _ = screen.wait_for(tarlo.pid, "the evidence dialog",
+                                  lambda w, n: n == "Add this item of supporting evidence for each selected pupil",
+                                  tarlo.process)
+        time.sleep(0.7)
+        screen.shot("evidence-dialog")
+        click_at(screen, form, 0.07, 0.045)  # Save and Close, nothing ticked
+        error, _ = screen.wait_for(tarlo.pid, "the no-aspect error", lambda w, n: n == "Error", tarlo.process)
+        screen.shot("evidence-no-aspect")
+        screen.focus(error)
+        screen.key("Return")
+        time.sleep(0.5)
+        click_at(screen, form, 0.565, 0.15)  # Set: all subjects
+        screen.shot("evidence-all-ticked")
+        click_at(screen, form, 0.07, 0.045)  # Save and Close
+        done, _ = screen.wait_for(tarlo.pid, "the success message", lambda w, n: n == "Information", tarlo.process)
+        screen.shot("evidence-added")
+        screen.focus(done)
+        screen.key("Return")
+        deadline = time.monotonic() + 20
+        while any(n == title for _, n in screen.windows(tarlo.pid)):
+            if time.monotonic() > deadline:
+                raise Failure("the evidence browser did not close")
+            time.sleep(0.3)
+        screen.focus(main)
+        screen.key("alt+f")
+        time.sleep(0.7)
+        screen.key("x")
+        code = tarlo.wait()
+        if code != 0:
+            raise Failure(f"Tarlo ended with exit code {code}")
+    finally:
+        tarlo.kill()
+    path = os.path.join(tree, "Data", "PPD", "EVIDENCE.DBF")
+    dump = subprocess.run([args.dbf, "dump", path, "--password", TABLE_PASSWORD], capture_output=True, text=True,
+                          check=True)
+    rows = [r for r in csv.DictReader(io.StringIO(dump.stdout)) if r["SUMMARY"].strip() == "Farm trip"]
+    if len(rows) != 1 or rows[0]["FILENAME"].strip() != "9991234_7.jpg" or rows[0]["ATTENTION"].strip() != "T":
+        raise Failure(f"EVIDENCE.DBF holds {rows}")
+    if not os.path.exists(os.path.join(tree, "Evidence", "9991234_7.jpg")) or \
+            not os.path.exists(os.path.join(tree, "Thumbnails", "9991234_7.bmp")):
+        raise Failure("the stored picture or its thumbnail is missing")
+    print("  added one picture for a ticked pupil as 9991234_7.jpg")
+
+
 def users_rows(args, tree):
     path = os.path.join(tree, "Data", "SET", "USERS.DBF")
     if not os.path.exists(path):
@@ -486,10 +603,11 @@ def main():
         run_as_earlier_year(screen, args, work)
         browse_pupils(screen, args, work)
         select_pupils(screen, args, work)
+        add_evidence(screen, args, work)
     except Failure as e:
         screen.shot("failure")
         print(f"FAILED: {e}", file=sys.stderr)
-        for log in ("home1", "home2", "home3", "home4", "home5"):
+        for log in ("home1", "home2", "home3", "home4", "home5", "home6"):
             path = os.path.join(work, log, "tarlo.log")
             if os.path.exists(path):
                 print(f"--- {path}\n" + open(path, errors="replace").read(), file=sys.stderr)
