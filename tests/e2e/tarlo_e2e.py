@@ -344,6 +344,7 @@ def browse_pupils(screen, args, work):
         screen.key("ctrl+Next")  # the last pupil
         time.sleep(0.5)
         screen.shot("pupil-window-last")
+        open_additional_data(screen, tarlo, window)
         screen.key("Escape")
         screen.wait_for(tarlo.pid, "the per-pupil window to close",
                         lambda w, name: w == main and window not in [x for x, _ in screen.windows(tarlo.pid)],
@@ -358,6 +359,29 @@ def browse_pupils(screen, args, work):
         print(f"  opened {first!r}, paged to another pupil, closed it")
     finally:
         tarlo.kill()
+
+
+def open_additional_data(screen, tarlo, window):
+    """The go-to list leads to the "Additional data" tab; its notes tool bar's Add opens the note editor."""
+    # The go-to list spans about 460 to 670 pixels from the window's left while "Graphs and reports" is hidden,
+    # and about 590 to 800 while it is shown.
+    screen.xdotool("mousemove", "--window", window, "630", "19", "click", "1")
+    time.sleep(0.7)
+    screen.type("Ad")
+    screen.key("Return")
+    time.sleep(0.7)
+    screen.shot("pupil-window-additional-data")
+    # The notes tool bar's first button, "Add", sits at the top left of the tab's frame.
+    screen.xdotool("mousemove", "--window", window, "200", "272", "click", "1")
+    editor, name = screen.wait_for(tarlo.pid, "the note editor",
+                                   lambda w, name: (name or "").startswith("Add note for "), tarlo.process)
+    time.sleep(0.5)
+    screen.shot("note-editor")
+    screen.key("Escape")
+    screen.wait_for(tarlo.pid, "the note editor to close",
+                    lambda w, name: editor not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
+    screen.focus(window)
+    print(f"  opened the Additional data tab and {name!r}")
 
 
 def select_pupils(screen, args, work):
