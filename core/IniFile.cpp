@@ -84,4 +84,26 @@ std::string IniFile::readString(std::string_view section, std::string_view key, 
     return value(section, key).value_or(std::string(fallback));
 }
 
+bool writeIniSection(const std::string &path, std::string_view section,
+                     const std::vector<std::pair<std::string, std::string>> &keys, std::string &error)
+{
+    for (const auto &[key, value] : keys) {
+        // A line break would start another key: nothing outside may add settings this way.
+        if (key.find_first_of("\r\n=[") != std::string::npos || value.find_first_of("\r\n") != std::string::npos) {
+            error = "The value of " + key + " holds a line break";
+            return false;
+        }
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << '[' << section << "]\n";
+    for (const auto &[key, value] : keys)
+        out << key << '=' << value << '\n';
+    out.flush();
+    if (!out) {
+        error = "Cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace tarlo::core

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarlo::core {
@@ -27,5 +28,10 @@ private:
     };
     std::vector<Entry> entries_;
 };
+
+// Writes a new INI file of one section, key=value lines ending in LF, UTF-8, replacing a file of
+// that name. False with the reason in `error`.
+bool writeIniSection(const std::string &path, std::string_view section,
+                     const std::vector<std::pair<std::string, std::string>> &keys, std::string &error);
 
 }  // namespace tarlo::core

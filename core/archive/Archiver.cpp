@@ -355,8 +355,10 @@ bool ZipReader::open(const std::string &path, std::string &error)
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(asZip(zip_), e.index, 0, &opsys, &attributes) == 0 &&
-            opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK)
-            e.symlink = true;
+            opsys == ZIP_OPSYS_UNIX) {
+            e.symlink = ((attributes >> 16) & S_IFMT) == S_IFLNK;
+            e.unixMode = (attributes >> 16) & 07777;
+        }
         entries_.push_back(std::move(e));
     }
     return true;

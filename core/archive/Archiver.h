@@ -76,6 +76,7 @@ struct ZipEntry {
     std::uint64_t size = 0;
     bool directory = false;
     bool symlink = false;
+    std::uint32_t unixMode = 0;  // the permission bits a Unix archiver stored; 0 when none
     bool encrypted = false;
     std::uint16_t encryptionMethod = 0;
 };

@@ -26,6 +26,7 @@ FILES = {  # CSV name -> DBF file name in the catalogue
     "CTFXRef": "CTFXRef.dbf", "BSQUAREDXREF": "BSQUAREDXREF.DBF", "Methods": "Methods.dbf", "PgXRef": "PgXRef.dbf",
     "PGQUARTILES": "PGQUARTILES.DBF", "ExternalData": "ExternalData.dbf", "Averages": "Averages.dbf",
     "Percentiles": "Percentiles.dbf", "PercentilesFITTED": "PercentilesFITTED.DBF",
+    "AllSystemSettings": "AllSystemSettings.dbf", "AllSchools": "AllSchools.dbf", "AllAuths": "AllAuths.dbf",
 }
 
 failures = []
@@ -549,6 +550,27 @@ def check_comparative(d):
     return worst
 
 
+def check_installer(d):
+    customers = {r["LEA_NUM"]: r for r in d["AllSystemSettings"]}
+    check(len(customers) == len(d["AllSystemSettings"]), "AllSystemSettings: a customer code twice")
+    for code, r in customers.items():
+        check(len(code) == 3, "AllSystemSettings: customer code %r is not 3 characters" % code)
+        check(r["SCHEME_NUM"] in ("1", "2", "3", "4", "5"), "AllSystemSettings %s: scoring scheme not 1-5" % code)
+    for r in d["AllSchools"]:
+        check(r["LEA_NUM"] in customers, "AllSchools %s: customer %s unknown" % (r["SCHOOL_NUM"], r["LEA_NUM"]))
+        check(re.fullmatch(r"\d{7}", r["SCHOOL_NUM"]) is not None, "AllSchools: %r is not 7 digits" % r["SCHOOL_NUM"])
+    for r in d["AllAuths"]:
+        group = customers.get(r["VORN_ID"])
+        check(group is not None and group["VORN"] == "T", "AllAuths: %s is not a Vorn group" % r["VORN_ID"])
+        check(r["LEA_NUM"] in customers, "AllAuths: member LA %s has no settings" % r["LEA_NUM"])
+        check(any(s["LEA_NUM"] == r["LEA_NUM"] for s in d["AllSchools"]), "AllAuths: LA %s has no schools" % r["LEA_NUM"])
+    for code, r in customers.items():
+        if r["VORN"] == "T":
+            check(any(a["VORN_ID"] == code for a in d["AllAuths"]), "AllAuths: Vorn group %s has no LAs" % code)
+        else:
+            check(any(s["LEA_NUM"] == code for s in d["AllSchools"]), "AllSchools: customer %s has no schools" % code)
+
+
 def main():
     catalogue = load_catalogue()
     d = check_layouts(catalogue)
@@ -559,6 +581,7 @@ def main():
     check_audit_and_backups(d)
     check_imports(d, full, psd)
     worst = check_comparative(d)
+    check_installer(d)
     for f in failures:
         print("FAIL:", f)
     print("%d tables, %d failures (fitted percentile lines within %.3f of the normal model)"

@@ -36,6 +36,10 @@ def L(name):
     return (name, "L", 0)
 
 
+def D(name):
+    return (name, "D", 0)
+
+
 ASPECTS = [  # PAspects order: the aspect index used everywhere (AspectResultFields)
     "READING", "WRITING", "SPEAKING", "LISTENING", "NUMBER", "USING", "SHAPE", "DATA", "SCIENQRY",
     "LIFEPROC", "MATERIALS", "PHYSPROC", "ART", "CITIZEN", "DESIGN", "GEOGRAPHY", "HISTORY", "ICT",
@@ -96,6 +100,15 @@ LAYOUTS = {
                           F("PCT_75", 2), F("PCT_95", 2), N("YEAR"), F("MEAN", 4), F("STD_DEV", 4)],
 }
 LAYOUTS["PDataOld"] = LAYOUTS["PData"]  # the earlier scheme ships in the same layout
+# The installer's own tables: one SystemSettings template row per customer, the schools of each
+# customer and the member LAs of each Vorn group.
+LAYOUTS["AllSystemSettings"] = [
+    L("HQ_VERSION"), L("VORN"), L("VORN_USER"), C("TEST_YEAR"), D("TEST_DATE"), D("DEADLINE"), C("LEA"),
+    C("LEA_NUM"), L("ONEUSERLEA"), C("HELP_LINE"), C("HELP_TECH"), C("HELP_OPER"), N("SCHEME_NUM"),
+    L("TARGETS1"), L("TARGETS2"), L("AUTOTARGET"), L("EXPTARGETS"), C("LA_EXP_DIR"), L("AUTOUPDATE"),
+    C("S2S_DEST")]
+LAYOUTS["AllSchools"] = [C("LEA_NUM"), C("SCHOOL_NUM"), C("NAME"), C("TYPE")]
+LAYOUTS["AllAuths"] = [C("VORN_ID"), C("LEA_NUM"), C("LEA")]
 
 
 def fmt(value, kind, dec):
@@ -656,6 +669,33 @@ SCHOOLS = [  # number, name, type, MIS (S SIMS, C other CTF MIS, N none)
 ]
 
 
+# Customers of the installer besides the LAs: the Vorn group and the independent schools.
+VORN_GROUP = ("900", "Vorn Analysis Group")
+INDEPENDENT = ("ISA", "Tarlo Independent Schools Association")
+INDEPENDENT_SCHOOLS = [
+    ("8881001", "Greyfriars House School", "Independent school"),
+    ("8881002", "Linden Lea Non-Maintained Special School", "Non-maintained"),
+]
+
+
+def build_all_system_settings():
+    rows = []
+    customers = [(a, b, False) for a, b, _ in AUTHS] + [(VORN_GROUP[0], VORN_GROUP[1], True),
+                                                       (INDEPENDENT[0], INDEPENDENT[1], False)]
+    for code, name, vorn in customers:
+        rows.append(dict(HQ_VERSION=vorn, VORN=vorn, VORN_USER=not vorn and code.isdigit(), LEA=name, LEA_NUM=code,
+                         ONEUSERLEA=False, HELP_LINE="01632 960000", HELP_TECH="01632 960001",
+                         HELP_OPER="01632 960002", SCHEME_NUM=1, TARGETS1=True, TARGETS2=True,
+                         AUTOTARGET=True, EXPTARGETS=True, AUTOUPDATE=False))
+    return rows
+
+
+def build_all_schools():
+    rows = [dict(LEA_NUM=n[:3], SCHOOL_NUM=n, NAME=name, TYPE=t) for n, name, t, _ in SCHOOLS]
+    rows += [dict(LEA_NUM=INDEPENDENT[0], SCHOOL_NUM=n, NAME=name, TYPE=t) for n, name, t in INDEPENDENT_SCHOOLS]
+    return rows
+
+
 def build_schools():
     return [dict(SCHOOL_NUM=n, NAME=name, TYPE=t, MIS_SIMS=m == "S", MIS_CTF=m == "C", MIS_NONE=m == "N",
                  NEW_USER=False, NUM_HIST=5) for n, name, t, m in SCHOOLS]
@@ -920,6 +960,9 @@ def main():
         "PIVATS5OUTCOMEXREF": piv5_outcomes,
         "Schools": build_schools(),
         "Auths": [dict(LEA_NUM=a, LEA=b, VORN_ID=c) for a, b, c in AUTHS],
+        "AllSystemSettings": build_all_system_settings(),
+        "AllSchools": build_all_schools(),
+        "AllAuths": [dict(VORN_ID=c, LEA_NUM=a, LEA=b) for a, b, c in AUTHS],
         "AComp": build_acomp(),
         "BackupTypes": build_backup_types(),
         "ImportValidationMatrix": build_validation_matrix(),

@@ -20,7 +20,9 @@ const char *const kUsage =
     "  --users              demo accounts (password \"tarlodemo\") instead of an empty USERS.DBF\n"
     "  --data DIR           the reference CSV files (default: data/reference of the source tree)\n"
     "  --seed N             another population (default 1)\n"
-    "  --force              write into DIR even when it is not empty\n";
+    "  --force              write into DIR even when it is not empty\n"
+    "  --shipped            the data tree of a new installation as the setup package ships it (no --type)\n"
+    "  --installer-tables D with --shipped: also the installer's tables and an empty Til.dbf in D\n";
 
 int DemoOptions::pupilCount() const
 {
@@ -96,7 +98,7 @@ ParsedOptions parseOptions(const std::vector<std::string> &args)
         const std::string *value = nullptr;
         const bool takesValue = a == "--out" || a == "--type" || a == "--school" || a == "--la" || a == "--year" ||
                                 a == "--pupils" || a == "--las" || a == "--password" || a == "--history-years" ||
-                                a == "--data" || a == "--seed";
+                                a == "--data" || a == "--seed" || a == "--installer-tables";
         if (takesValue) {
             if (i + 1 >= args.size())
                 return fail(a + " needs a value");
@@ -150,6 +152,10 @@ ParsedOptions parseOptions(const std::vector<std::string> &args)
             o.force = true;
         } else if (a == "--data") {
             o.dataDir = *value;
+        } else if (a == "--shipped") {
+            o.shipped = true;
+        } else if (a == "--installer-tables") {
+            o.installerTablesDir = *value;
         } else if (a == "--seed") {
             if (!number(*value, o.seed))
                 return fail("--seed needs a whole number, not " + *value);
@@ -159,6 +165,19 @@ ParsedOptions parseOptions(const std::vector<std::string> &args)
     }
     if (o.outDir.empty())
         return fail("--out DIR is required");
+    if (!o.installerTablesDir.empty() && !o.shipped)
+        return fail("--installer-tables is for --shipped trees");
+    if (o.shipped) {
+        if (typeGiven || o.users || o.pupils > 0)
+            return fail("--shipped takes no --type, --users or --pupils: the installer chooses them");
+        o.type = InstallType::School;
+        o.year = kShippedYear;
+        o.historyYears = kShippedYear - kShippedFirstYear;
+        if (noPassword)
+            o.password.clear();
+        result.options = o;
+        return result;
+    }
     if (!typeGiven)
         return fail("--type is required");
     if (passwordGiven && noPassword)

@@ -22,6 +22,10 @@ inline constexpr const char *kDefaultTablePassword = "k#r#vbo";
 // Demo accounts written with --users all take this password.
 inline constexpr const char *kDemoUserPassword = "tarlodemo";
 
+// The year tables a shipped tree holds: the newest system year the installer offers and back.
+inline constexpr int kShippedYear = 2026;
+inline constexpr int kShippedFirstYear = 2009;
+
 struct DemoOptions {
     std::string outDir;
     InstallType type = InstallType::School;
@@ -35,6 +39,13 @@ struct DemoOptions {
     bool users = false;              // write demo accounts instead of leaving USERS.DBF empty
     bool force = false;              // write into a folder that is not empty
     std::string dataDir;             // reference CSV folder; empty: the repository's
+    // The tree a setup package ships (TARLOData of a new installation): every folder and table,
+    // reference data, year tables 2009-2026, PData1.dbf; no pupils, users, history, settings
+    // rows or TARLO.INI (the installer writes those).
+    bool shipped = false;
+    // Also writes the installer's tables there: AllSystemSettings, AllSchools, AllAuths from the
+    // reference data and an empty Til.dbf.
+    std::string installerTablesDir;
     unsigned long long seed = 1;
 
     bool schoolLevel() const { return type == InstallType::School || type == InstallType::Classroom ||

@@ -87,9 +87,19 @@ public:
         for (const auto &[year, rows] : pop_.history)
             summary.historyRows += rows.size();
         summary.users = o_.users ? demoUsers(o_.type).size() : 0;
-        if (extras_)
-            extras_(o_);
-        writeIni(root);
+        if (o_.shipped) {
+            // The level table of each scoring scheme the installer can choose; scheme 1 is the one
+            // the reference data holds.
+            TableWriter w(core::declarationOf<fields::PData::Table>(), (root / "Data/LKP/PData1.dbf").string(),
+                          o_.password);
+            reference(w, "PData.dbf");
+            w.finish();
+            ++summary.tables;
+        } else {
+            if (extras_)
+                extras_(o_);
+            writeIni(root);
+        }
         return summary;
     }
 
@@ -103,6 +113,8 @@ private:
         const std::string_view file = t.table->fileName;
         switch (t.table->module) {
         case DataModuleId::Lookup:
+            if (o_.shipped)
+                return reference(w, file);
             if (file == "Schools.dbf")
                 return schools(w);
             if (file == "Auths.dbf" && vorn())
@@ -110,6 +122,10 @@ private:
             return reference(w, file);
         case DataModuleId::Comparative: return reference(w, file);
         case DataModuleId::Settings:
+            // A shipped tree's settings rows are the installer's to write.
+            if (o_.shipped && (file == "SystemSettings.dbf" || file == "SiteSettings.dbf" ||
+                               file == "LocalSettings.dbf"))
+                return;
             if (file == "SystemSettings.dbf") return systemSettings(w);
             if (file == "SiteSettings.dbf") return siteSettings(w);
             if (file == "LocalSettings.dbf") return localSettings(w);
@@ -129,7 +145,7 @@ private:
         case DataModuleId::Audit:
             if (file == "History_{year}.dbf") return history(w, t.year);
             if (file == "NeedsHistory_{year}.dbf") return needsHistory(w, t.year);
-            if (file == "Computers.dbf") return computers(w);
+            if (file == "Computers.dbf" && !o_.shipped) return computers(w);
             return;
         default:
             return;  // staging, working-table templates, the lock table, returns: empty
@@ -243,7 +259,7 @@ private:
         w.set(fields::Counter::NEXT_CTF, 0);
         w.set(fields::Counter::NEXT_IMP, 0);
         w.set(fields::Counter::NEXT_USER, static_cast<double>(o_.users ? demoUsers(o_.type).size() : 0));
-        w.set(fields::Counter::NEXT_COMP, 1);
+        w.set(fields::Counter::NEXT_COMP, o_.shipped ? 0 : 1);
         w.append();
     }
 
@@ -456,6 +472,25 @@ bool isEmptyFolder(const fs::path &p)
 
 }  // namespace
 
+void writeInstallerTables(const std::string &folder, const ReferenceData &reference, const std::string &password)
+{
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        throw DemoError("Cannot create " + folder + ": " + ec.message());
+    for (const char *file : {"AllSystemSettings.dbf", "AllSchools.dbf", "AllAuths.dbf"}) {
+        const ReferenceTable &table = reference.require(file);
+        TableWriter w(*table.table, (fs::path(folder) / file).string(), password);
+        for (const std::vector<dbf::Value> &row : table.rows) {
+            w.setAll(row);
+            w.append();
+        }
+        w.finish();
+    }
+    TableWriter til(core::declarationOf<fields::Til::Table>(), (fs::path(folder) / "Til.dbf").string(), password);
+    til.finish();
+}
+
 std::vector<int> treeYears(const DemoOptions &options)
 {
     std::vector<int> years;
@@ -511,8 +546,11 @@ TreeSummary writeDemoTree(const DemoOptions &options, const TreeExtras &extras)
             throw DemoError("Cannot remove the old tables in " + options.outDir + ": " + ec.message());
     }
     const ReferenceData reference = ReferenceData::load(referenceFolder(options));
-    const Population population = buildPopulation(options, reference);
-    return TreeWriter(options, reference, population, extras).write();
+    const Population population = options.shipped ? Population{} : buildPopulation(options, reference);
+    TreeSummary summary = TreeWriter(options, reference, population, extras).write();
+    if (!options.installerTablesDir.empty())
+        writeInstallerTables(options.installerTablesDir, reference, options.password);
+    return summary;
 }
 
 }  // namespace tarlo::mkdemo

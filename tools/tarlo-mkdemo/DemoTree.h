@@ -43,6 +43,11 @@ using TreeExtras = std::function<void(const DemoOptions &options)>;
 // Throws DemoError, ReferenceError (a bad reference file) or dbf::DbfError.
 TreeSummary writeDemoTree(const DemoOptions &options, const TreeExtras &extras = {});
 
+// The installer's tables AllSystemSettings.dbf, AllSchools.dbf, AllAuths.dbf from the reference
+// data and an empty installation list Til.dbf, in `folder`.
+class ReferenceData;
+void writeInstallerTables(const std::string &folder, const ReferenceData &reference, const std::string &password);
+
 // The reference CSV folder the options name, or the one of the source tree.
 std::string referenceFolder(const DemoOptions &options);
 

@@ -25,6 +25,11 @@ int main(int argc, char **argv)
     const DemoOptions &o = *parsed.options;
     try {
         const TreeSummary s = writeDemoTree(o, writeDemoEvidence);
+        if (o.shipped) {
+            std::cout << "Wrote the shipped data tree to " << o.outDir << ": " << s.tables << " tables, year tables "
+                      << kShippedFirstYear << "-" << kShippedYear << ".\n";
+            return 0;
+        }
         std::cout << "Wrote the " << displayName(o.type) << " tree for " << o.year << " to " << o.outDir << ": "
                   << s.pupils << " pupils, " << treeYears(o).size() << " years, " << s.tables << " tables"
                   << (o.password.empty() ? " (plain DBF)" : " (encrypted)") << ", ";
