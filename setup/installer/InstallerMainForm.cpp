@@ -520,8 +520,10 @@ std::string InstallerMainForm::normalisedFolder(const std::string &typed) const
     if (s == "~" || s.rfind("~/", 0) == 0)
         s = env_.home + s.substr(1);
     fs::path p(s);
+    // The installer runs in a temporary folder that goes when it ends: a relative folder means one
+    // in the home folder.
     if (p.is_relative())
-        p = fs::path(env_.installerFolder) / p;
+        p = fs::path(env_.home) / p;
     s = p.lexically_normal().string();
     while (s.size() > 1 && s.back() == '/')
         s.pop_back();

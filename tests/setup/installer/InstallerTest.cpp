@@ -263,6 +263,66 @@ TEST(InstallerFolders, LengthLimitsAndEmptiness)
     EXPECT_EQ(run.ui.lastMessage().text.substr(0, 34), "TARLO application directory error\r");
 }
 
+TEST(InstallerFolders, TypedFoldersAreMadeAbsolute)
+{
+    struct Case {
+        std::string typed, expected;  // "HOME" and "SCRATCH" stand for the run's folders
+    };
+    const Case cases[] = {
+        {"~", "HOME"},
+        {"~/tarlo/", "HOME/tarlo"},
+        {"tarlo//here/", "HOME/tarlo/here"},
+        {"  SCRATCH/a/../b/  ", "SCRATCH/b"},
+    };
+    for (const Case &c : cases) {
+        InstallerRun run;
+        ASSERT_TRUE(run.start());
+        run.toFolders("999", Module::School, "9991234", SystemType::Main);
+        run.form->btDataDirClick();
+        auto expand = [&](std::string s) {
+            for (const auto &[name, folder] : {std::pair<std::string, std::string>{"HOME", run.home},
+                                               {"SCRATCH", run.scratch}})
+                if (const auto at = s.find(name); at != std::string::npos)
+                    s.replace(at, name.size(), folder);
+            return s;
+        };
+        run.form->setEditorText(expand(c.typed));
+        run.form->btDataDirClick();
+        EXPECT_EQ(run.state.DataParent, expand(c.expected)) << c.typed;
+        EXPECT_TRUE(run.state.DataFolderChecked) << c.typed;
+    }
+}
+
+TEST(InstallerPages, UpgradeLicencePrintAndBackNavigation)
+{
+    InstallerRun run;
+    run.env.upgradeUrl = "https://example.org/upgrade";
+    ASSERT_TRUE(run.start());
+    EXPECT_TRUE(run.form->upgradeVisible());
+    run.opener.result = false;
+    run.form->btUpgradeClick();
+    EXPECT_EQ(run.opener.opened, (std::vector<std::string>{"https://example.org/upgrade"}));
+    EXPECT_NE(run.ui.lastMessage().text.find("address into your browser:\r\rhttps://example.org/upgrade"),
+              std::string::npos);
+    EXPECT_EQ(run.form->page(), IMF::tsFirst);
+    run.toFolders("999", Module::School, "9991234", SystemType::Main);
+    run.form->btBackClick();
+    EXPECT_EQ(run.form->page(), IMF::tsHist);
+    run.form->btBackClick();
+    EXPECT_EQ(run.form->page(), IMF::tsMis);
+    run.form->btNextClick();
+    run.form->btNextClick();
+    run.form->btNextClick();
+    ASSERT_EQ(run.form->page(), IMF::tsLic);
+    EXPECT_EQ(run.form->nextCaption(), "Next");
+    EXPECT_FALSE(run.form->nextEnabled());
+    run.form->btLicencePrintClick();
+    EXPECT_EQ(run.view.printed, (std::vector<std::string>{"TARLO 2026 Licence"}));
+    EXPECT_TRUE(logHas(run.state, "TARLO 2026 licence printed"));
+    run.form->chkLicenceClick(false);
+    EXPECT_TRUE(logHas(run.state, "Acceptance of TARLO 2026 licence denied"));
+}
+
 TEST(InstallerFolders, AnUnreadableFolderIsNotEmpty)
 {
     const std::string scratch = scratchFolder("empty");
@@ -430,6 +490,9 @@ TEST(InstallerFailures, EachFailureIsReportedAndRolledBack)
         {"entry outside the top folder",
          [](InstallerRun &r) { replaceInZip(r.env.installerFolder + "/TARLOApp.zip", "Other/x"); },
          "FATAL ERROR: invalid archive file TARLOApp.zip"},
+        {"a file that cannot be written",
+         [](InstallerRun &r) { replaceInZip(r.env.installerFolder + "/TARLOApp.zip", "TARLOApp/Tarlo/inside"); },
+         "Unable to unpack file: TARLOApp.zip"},
         {"other version", [](InstallerRun &r) { r.env.versionMinor = 5; },
          "Invalid version information read from TARLO executable"},
         {"scoring scheme 6",
@@ -557,6 +620,24 @@ TEST(InstallerShortcuts, AnUnwritableMenuFolderIsAWarningAndTheLogGoesBesideTheP
     // A package folder that cannot be written to: the log goes to the home folder.
     run.deniedFolders.push_back(canonicalForm(run.scratch));
     EXPECT_EQ(fs::path(SaveInstallLog(run.state, run.env, RunEnd::ExitDialog)).parent_path().string(), run.home);
+}
+
+}  // namespace
+}  // namespace tarlo::setup::test
+
+namespace tarlo::setup::test {
+namespace {
+
+TEST(InstallerPackage, ThePackagesArchivesReadBackWithUnzip)
+{
+    const Payload &p = Payload::get();
+    for (const char *zip : {"/TARLOApp.zip", "/TARLOData.zip"})
+        EXPECT_EQ(std::system(("unzip -tq '" + p.folder + zip + "' > /dev/null").c_str()), 0) << zip;
+    // The programs keep their mode.
+    EXPECT_EQ(std::system(("unzip -Z '" + p.folder + "/TARLOApp.zip' | grep -q '^-rwxr-xr-x .* TARLOApp/Tarlo$'").c_str()),
+              0);
+    EXPECT_EQ(std::system(("unzip -Z '" + p.folder + "/TARLOData.zip' | grep -q ' TARLOData/Data/LKP/PData1.dbf$'").c_str()),
+              0);
 }
 
 }  // namespace
