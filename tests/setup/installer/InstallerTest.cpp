@@ -9,6 +9,7 @@
 #include "core/base/CursorReading.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/dbf/os/File.h"
+#include "setup/uninstaller/Uninstaller.h"
 #include "tests/setup/installer/InstallerFixture.h"
 
 namespace tarlo::setup::test {
@@ -418,6 +419,19 @@ TEST(InstallerRunTest, SchoolMainInstallationWritesTheListTheIniAndTheSettings)
     run.form->btNextClick();
     EXPECT_EQ(run.view.started, (std::vector<std::string>{app + "/Tarlo"}));
     EXPECT_TRUE(run.view.closed);
+}
+
+TEST(InstallerRunTest, TheUninstallerAcceptsTheInstallationItMade)
+{
+    InstallerRun run;
+    run.install("998", Module::La, "", SystemType::Main, "2026");
+    ASSERT_TRUE(run.state.InstallationComplete);
+    UninstallRun listed;
+    tarlo::test::ScriptedUserInterface ui;
+    ASSERT_TRUE(CheckInstallation(listed, run.app(), ui)) << (ui.asked().empty() ? "" : ui.lastMessage().text);
+    EXPECT_EQ(listed.AppFiles.size(), Payload::get().appFiles.size());
+    EXPECT_EQ(listed.DataFiles.size(), Payload::get().dataFiles.size());
+    EXPECT_EQ(listed.IniDataDir, canonicalForm(run.data()));
 }
 
 TEST(InstallerRunTest, UnderAGroupsSharedFolderDataIsGroupWritable)

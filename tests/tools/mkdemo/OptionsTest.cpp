@@ -56,6 +56,13 @@ TEST(Options, DefaultsFollowTheType)
         EXPECT_EQ(p.options->year, 2011);
     }
     EXPECT_TRUE(parseOptions(split("--out d --type la --no-password")).options->password.empty());
+    // The shipped tree: year tables of every system year the installer offers and back to 2009.
+    const ParsedOptions shipped = parseOptions(split("--out d --shipped --installer-tables t"));
+    ASSERT_TRUE(shipped.options);
+    EXPECT_TRUE(shipped.options->shipped);
+    EXPECT_EQ(treeYears(*shipped.options).front(), 2026);
+    EXPECT_EQ(treeYears(*shipped.options).back(), 2009);
+    EXPECT_EQ(shipped.options->installerTablesDir, "t");
 }
 
 TEST(Options, RefusesWhatCannotMakeATree)
@@ -77,6 +84,8 @@ TEST(Options, RefusesWhatCannotMakeATree)
         {"--out d --type school --pupils 0", "--pupils needs a number from 1 to 200000, not 0"},
         {"--out d --type school --year", "--year needs a value"},
         {"--out d --type school --colour blue", "unknown argument --colour"},
+        {"--out d --shipped --type school", "--shipped takes no --type, --users or --pupils: the installer chooses them"},
+        {"--out d --type school --installer-tables t", "--installer-tables is for --shipped trees"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
