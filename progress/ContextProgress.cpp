@@ -1,0 +1,155 @@
+#include "progress/ContextProgress.h"
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "core/AppContext.h"
+#include "core/analysis/AnalysisServices.h"
+#include "core/audit/AuditTrail.h"
+#include "core/audit/AutoTargets.h"
+#include "core/audit/TargetEditSession.h"
+#include "core/base/CursorReading.h"
+#include "core/base/Text.h"
+#include "core/modules/PupilKey.h"
+#include "core/pupildata/YearTables.h"
+
+namespace tarlo::progress {
+
+namespace {
+
+int codeOf(const dbf::Cursor &c, std::string_view field)
+{
+    if (c.fieldIndex(field) < 0)
+        return 0;
+    const dbf::Value v = c.field(field);
+    if (v.isBlank() || v.type() != dbf::ValueType::Number)
+        return 0;
+    return static_cast<int>(std::lround(v.asNumber()));
+}
+
+bool onRecord(const dbf::Cursor &c) { return c.isOpen() && !c.isEmpty() && c.recno() != 0 && !c.eof(); }
+
+// The pupil's record in an earlier year's table: the row it stands on when it follows the
+// pupil, else sought on its pupil order; null when the pupil has none.
+dbf::Cursor *pupilRowIn(core::TableComponent &t, double pupilId)
+{
+    if (!t.isOpen())
+        return nullptr;
+    if (onRecord(t) && codeOf(t, "PUPIL_ID") == static_cast<int>(pupilId))
+        return &t;
+    if (!t.master() && t.order() == "PUPIL_ID" && t.seek(core::pupilKey(pupilId)))
+        return &t;
+    return nullptr;
+}
+
+// The aspect fields of a record, read once.
+PupilProgressRecord::Codes snapshot(const dbf::Cursor *c, const core::SubjectTable &subjects)
+{
+    if (!c)
+        return {};
+    auto codes = std::make_shared<std::map<std::string, int, std::less<>>>();
+    for (const core::AspectRow &a : subjects.aspects)
+        for (const std::string &f : {a.resultField, a.targetPrefix + "_T1", a.targetPrefix + "_T2"})
+            (*codes)[f] = codeOf(*c, f);
+    return [codes](std::string_view field) {
+        auto it = codes->find(field);
+        return it == codes->end() ? 0 : it->second;
+    };
+}
+
+}  // namespace
+
+void openProgressTables(core::AppContext &ctx)
+{
+    core::TableComponent &fitted = ctx.dmComparative.taPercentilesFitted;
+    if (!fitted.isOpen()) {
+        fitted.setIndexName("NEEDSUBJYR");
+        fitted.open();
+    }
+    core::OpenYearTables(ctx);
+    const core::TargetFlags &t = ctx.targets;
+    if ((t.CurrentTargetsOn && !t.AutoTargets1Stamp.empty()) || (t.YearAheadTargetsOn && !t.AutoTargets2Stamp.empty()))
+        core::openHistory(ctx.dmAudit.taHistoryMinus(0), "PUPSUBDATM");
+}
+
+ProgressSources contextProgressSources(core::AppContext &ctx, std::string_view basisNeedChoice)
+{
+    ProgressSources s;
+    s.levels = &ctx.lookups.Levels;
+    s.subjects = &ctx.lookups.Subjects;
+    s.ncYears = ctx.lookups.NcYearList;
+    s.effectiveYear = ctx.years.CurrentYearNum;
+    s.currentTargetsOn = ctx.targets.CurrentTargetsOn;
+    s.yearAheadTargetsOn = ctx.targets.YearAheadTargetsOn;
+    s.basisNeedChoice = std::string(basisNeedChoice);
+    core::TableComponent &year = ctx.dmPupilData.taMinus0;
+    if (year.isOpen() && onRecord(year))
+        core::SetBasisNeed(ctx.analysis, basisNeedChoice, year);
+    else
+        ctx.analysis.BasisNeedKey = "ANY  ";
+    s.basisNeedKey = ctx.analysis.BasisNeedKey;
+    const std::string trimmedKey = core::trimmed(s.basisNeedKey);
+    s.basisNeedIgnored = basisNeedChoice == "Ignore" || trimmedKey == "ANY";
+    s.basisNeedChoice = s.basisNeedIgnored ? std::string(basisNeedChoice) : trimmedKey;
+    s.ignoredNote = core::AnalysisNoteText(ctx.analysis, core::AnalysisNote::ExpectedProgress, false);
+    s.specifiedNote = core::AnalysisNoteText(ctx.analysis, core::AnalysisNote::ExpectedProgress, true);
+    core::TableComponent *fitted = &ctx.dmComparative.taPercentilesFitted;
+    if (fitted->isOpen() && fitted->order() == "NEEDSUBJYR")
+        s.fitted = [fitted](const std::string &key) -> std::optional<core::FittedPercentiles> {
+            if (!fitted->seek(key))
+                return std::nullopt;
+            return core::fittedPercentilesOf(*fitted);
+        };
+    return s;
+}
+
+PupilProgressRecord readPupilProgress(core::AppContext &ctx, core::TargetEditSession &session, ProgressView view)
+{
+    PupilProgressRecord p;
+    core::TableComponent &year = ctx.dmPupilData.taMinus0;
+    if (!onRecord(year)) {
+        session.clear();
+        return p;
+    }
+    const core::SubjectTable &subjects = ctx.lookups.Subjects;
+    const double pupilId = year.field("PUPIL_ID").isBlank() ? 0 : year.field("PUPIL_ID").asNumber();
+    p.minus0 = snapshot(&year, subjects);
+    const int earlier = core::yearTableCount(ctx);
+    if (earlier >= 1)
+        p.minus1 = snapshot(pupilRowIn(ctx.dmPupilData.taMinus(1), pupilId), subjects);
+    if (earlier >= 2)
+        p.minus2 = snapshot(pupilRowIn(ctx.dmPupilData.taMinus(2), pupilId), subjects);
+    p.yearGroup = codeOf(year, "YEAR_GRP");
+    p.forename = core::trimmedText(year, "FORENAME");
+    p.surname = core::trimmedText(year, "SURNAME");
+    p.className = core::trimmedText(year, "CLASS");
+    p.target1Verified = year.fieldIndex("TGT1_VERFD") >= 0 && year.field("TGT1_VERFD").asLogical();
+    p.target2Verified = year.fieldIndex("TGT2_VERFD") >= 0 && year.field("TGT2_VERFD").asLogical();
+
+    const core::TargetFlags &t = ctx.targets;
+    const bool kind1 = view != ProgressView::Targets;
+    const bool kind2 = view == ProgressView::Results;
+    if (kind1 && t.CurrentTargetsOn && !t.AutoTargets1Stamp.empty() && !p.target1Verified)
+        core::FindAutoTargets1(ctx, session);
+    else
+        core::ClearAutoTargetFlags1(session);
+    if (kind2 && t.YearAheadTargetsOn && !t.AutoTargets2Stamp.empty() && !p.target2Verified)
+        core::FindAutoTargets2(ctx, session);
+    else
+        core::ClearAutoTargetFlags2(session);
+    for (int i = 0; i < core::kAspectCount; ++i) {
+        p.autoTargets1[static_cast<std::size_t>(i)] = session.isUnverified(1, i);
+        p.autoTargets2[static_cast<std::size_t>(i)] = session.isUnverified(2, i);
+    }
+    return p;
+}
+
+ProgressTable currentPupilProgress(core::AppContext &ctx, core::TargetEditSession &session, ProgressView view,
+                                   std::string_view basisNeedChoice)
+{
+    const ProgressSources s = contextProgressSources(ctx, basisNeedChoice);
+    return buildProgressTable(s, readPupilProgress(ctx, session, view), view);
+}
+
+}  // namespace tarlo::progress

@@ -1,0 +1,50 @@
+#include <memory>
+
+#include "core/AppContext.h"
+#include "core/audit/EditCapture.h"
+#include "core/audit/TargetEditSession.h"
+#include "core/base/CursorReading.h"
+#include "core/conversions/Calculate.h"
+#include "progress/ContextProgress.h"
+#include "progress/TfmPupilRep.h"
+
+namespace tarlo::progress {
+
+PupilProgressReportRequest contextReportRequest(core::AppContext &ctx, ProgressView view,
+                                                std::unique_ptr<reports::DataSource> data)
+{
+    openProgressTables(ctx);
+    PupilProgressReportRequest q;
+    q.view = view;
+    q.currentTargetsOn = ctx.targets.CurrentTargetsOn;
+    q.yearAheadTargetsOn = ctx.targets.YearAheadTargetsOn;
+    q.fullSystemTitle = "Tarlo " + ctx.years.CurrentYear;
+    q.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
+    q.tableRows = progressRows(ctx.lookups.Subjects);
+    q.data = std::move(data);
+    // The report keeps its own marks of unverified targets, apart from any the window shows.
+    struct Marks {
+        core::EditCapture capture;
+        core::TargetEditSession session{capture};
+    };
+    auto marks = std::make_shared<Marks>();
+    q.pageOfRow = [&ctx, view, marks] {
+        PupilPage page;
+        core::TableComponent &year = ctx.dmPupilData.taMinus0;
+        page.table = currentPupilProgress(ctx, marks->session, view, ctx.pupilSelection.BasisNeedChoice);
+        page.className = core::trimmedText(year, "CLASS");
+        page.ncYear = core::trimmedText(year, "NC_YEAR");
+        const std::string sen = core::trimmedText(year, "SEN_STATUS");
+        page.senStatus = core::listValue(view == ProgressView::CurrentYear ? ctx.lookups.SenStatusNames
+                                                                            : ctx.lookups.SenStatusLongNames,
+                                         sen);
+        page.needs = "Needs: " + core::DescribePupilNeeds(year);
+        const std::string provision = year.fieldIndex("PROVISION") >= 0 ? core::trimmedText(year, "PROVISION") : "";
+        if (!provision.empty())
+            page.provision = "Provision: " + provision;
+        return page;
+    };
+    return q;
+}
+
+}  // namespace tarlo::progress

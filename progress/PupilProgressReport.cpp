@@ -1,0 +1,192 @@
+#include "progress/PupilProgressReport.h"
+
+namespace tarlo::progress {
+
+using reports::Band;
+using reports::Control;
+using reports::HAlign;
+
+namespace {
+
+constexpr double kHeadingTop = 0;     // the spans over progress pairs
+constexpr double kCaptionTop = 26;    // the column captions
+constexpr double kNcYearTop = 58;     // "NC Yr" under result and target columns
+constexpr double kFirstRowTop = 76;
+constexpr double kRowHeight = 16;
+constexpr double kGroupGap = 10;      // between the aspects and the averages
+
+QColor colourOf(CellColour c)
+{
+    switch (c) {
+    case CellColour::Red: return QColor(Qt::red);
+    case CellColour::Green: return QColor(0, 128, 0);
+    case CellColour::Normal: break;
+    }
+    return QColor(Qt::black);
+}
+
+// The columns of a view that carry a progress pair's span and an NC year.
+bool spanColumn(ProgressView v, int c) { return v == ProgressView::Results && (c == 2 || c == 5 || c == 8); }
+bool ncYearColumn(ProgressView v, int c) { return v == ProgressView::Results && (c == 1 || c == 4 || c == 7 || c == 10); }
+
+std::string headingName(int column, const char *what) { return std::string("lblHead") + what + std::to_string(column); }
+
+}  // namespace
+
+std::string PupilProgressReport::titleOf(ProgressView view)
+{
+    return view == ProgressView::CurrentYear ? "TARLO current-year progress report"
+                                             : "TARLO 'end of year' progress report";
+}
+
+double PupilProgressReport::left(int column, bool header) const
+{
+    const PupilProgressReportRequest &q = request_;
+    if (q.view == ProgressView::CurrentYear)
+        return currentYearReportColumnLeft(column, header, q.currentTargetsOn);
+    return columnLeft(q.view, column, header, q.currentTargetsOn, q.yearAheadTargetsOn);
+}
+
+PupilProgressReport::PupilProgressReport(PupilProgressReportRequest request) : request_(std::move(request))
+{
+    report_ = std::make_unique<reports::Report>();
+    reports::Report &r = *report_;
+    r.title = titleOf(request_.view);
+    r.page.landscape = false;
+    r.page.marginLeftMm = 8;
+    r.page.marginRightMm = 8;
+    const double w = r.page.bodyWidthUnits();
+
+    Band &d = r.detail("DetailBand1", 140);
+    d.forceNewPage = true;
+    d.addText("qrlblPRepTitleBanner", {0, 0, w, 14}).font.pointSize = 8;
+    Control &name = d.addText("lblPRepNameClass", {0, 16, w, 22});
+    name.font.pointSize = 13;
+    name.font.bold = true;
+    d.addText("lblClass", {0, 44, 40, 14}, "Class").font.bold = true;
+    d.addText("lblClassValue", {40, 44, 130, 14});
+    d.addText("lblNcYear", {180, 44, 55, 14}, "NC Year").font.bold = true;
+    d.addText("lblNcYearValue", {235, 44, 60, 14});
+    d.addText("lblSenStatus", {300, 44, w - 300, 14});
+    d.addText("lblNeeds", {0, 60, w / 2, 14});
+    d.addText("lblProvision", {w / 2, 60, w / 2, 14});
+    d.addText("lblBasisNeed", {0, 78, w, 14}).font.bold = true;
+    Control &note = d.addText("lblPRepCaNote", {0, 94, w, 28});
+    note.wordWrap = true;
+    note.font.pointSize = 7.5;
+    Control &unverified = d.addText("lblPRepUnverifiedTargets", {0, 124, w, 14},
+                                    "Note: Target values shown in red are unverified targets based on "
+                                    "TARLO-generated expected outcome levels");
+    unverified.color = QColor(Qt::red);
+
+    // The table: headings, then a row per aspect and per average.
+    const int columns = columnCount(request_.view);
+    Band &t = d.addChild("ChildBand1", 0);
+    const double cellWidth = request_.view == ProgressView::Results ? 46 : 60;
+    for (int c = 1; c <= columns; ++c) {
+        const bool shown = request_.view == ProgressView::CurrentYear
+                               ? columnShown(request_.view, c, request_.currentTargetsOn, true)
+                               : columnShown(request_.view, c, request_.currentTargetsOn, request_.yearAheadTargetsOn);
+        const double x = left(c, true);
+        if (spanColumn(request_.view, c)) {
+            Control &span = t.addText(headingName(c, "Span"), {x, kHeadingTop, cellWidth * 2 + 4, 24});
+            span.wordWrap = true;
+            span.alignment = HAlign::Center;
+            span.font.pointSize = 7;
+            span.font.bold = true;
+            span.enabled = shown;
+        }
+        Control &caption = t.addText(headingName(c, "Caption"), {x - 4, kCaptionTop, cellWidth + 8, 30});
+        caption.wordWrap = true;
+        caption.alignment = HAlign::Center;
+        caption.font.pointSize = 7;
+        caption.enabled = shown;
+        if (ncYearColumn(request_.view, c)) {
+            Control &nc = t.addText(headingName(c, "NcYear"), {x - 4, kNcYearTop, cellWidth + 8, 14});
+            nc.alignment = HAlign::Center;
+            nc.font.pointSize = 7;
+            nc.enabled = shown;
+        }
+    }
+    double top = kFirstRowTop;
+    bool inGroups = false;
+    for (const ProgressRow &row : request_.tableRows) {
+        if (row.group && !inGroups) {
+            top += kGroupGap;
+            inGroups = true;
+        }
+        Control &caption = t.addText("lblCaption" + row.key, {0, top, left(1, false) - 8, kRowHeight}, row.caption);
+        caption.font.bold = row.group;
+        for (int c = 1; c <= columns; ++c) {
+            const bool shown = request_.view == ProgressView::CurrentYear
+                                   ? columnShown(request_.view, c, request_.currentTargetsOn, true)
+                                   : columnShown(request_.view, c, request_.currentTargetsOn,
+                                                 request_.yearAheadTargetsOn);
+            Control &cell = t.addText(cellLabelName(request_.view, row, c), {left(c, false), top, cellWidth, kRowHeight});
+            cell.alignment = HAlign::Center;
+            cell.font.bold = row.group;
+            // A hidden column leaves nothing on the page.
+            cell.enabled = shown;
+            if (shown)
+                cells_.push_back(&cell);
+        }
+        top += kRowHeight;
+    }
+    t.height = top + 4;
+
+    Band &pf = r.pageFooter("PageFooterBand1", 48);
+    pf.addPageNumber("qrsysPageNo", {0, 2, w, 14}, reports::PageNumberKind::Page, "Page ").alignment = HAlign::Right;
+    reports::addFooterLabels(pf, w, 18);
+
+    r.setDataSource(std::move(request_.data));
+    d.beforePrint = [this](reports::BandEvent &e) { DetailBand1BeforePrint(e); };
+    FormCreate();
+}
+
+void PupilProgressReport::FormCreate()
+{
+    reports::Report &r = *report_;
+    r.control("qrlblPRepTitleBanner").text = request_.fullSystemTitle;
+    reports::SetReportFooter(r, request_.footer, request_.clock);
+}
+
+void PupilProgressReport::DetailBand1BeforePrint(reports::BandEvent &)
+{
+    reports::Report &r = *report_;
+    const PupilPage page = request_.pageOfRow ? request_.pageOfRow() : PupilPage{};
+    const ProgressTable &t = page.table;
+    std::string heading = t.title;
+    if (!page.className.empty())
+        heading += " in class " + page.className;
+    r.control("lblPRepNameClass").text = heading;
+    r.title = titleOf(request_.view);
+    r.control("lblClassValue").text = page.className;
+    r.control("lblNcYearValue").text = page.ncYear;
+    r.control("lblSenStatus").text = page.senStatus;
+    r.control("lblNeeds").text = page.needs;
+    r.control("lblProvision").text = page.provision;
+    r.control("lblBasisNeed").text = t.basisLine;
+    r.control("lblPRepCaNote").text = t.basisNote;
+    r.control("lblPRepUnverifiedTargets").enabled = t.unverifiedNote;
+
+    const int columns = columnCount(request_.view);
+    for (int c = 1; c <= columns; ++c) {
+        const ColumnHeading &h = t.headings[static_cast<std::size_t>(c)];
+        if (Control *span = r.findControl(headingName(c, "Span")))
+            span->text = h.span;
+        r.control(headingName(c, "Caption")).text = h.caption;
+        if (Control *nc = r.findControl(headingName(c, "NcYear")))
+            nc->text = h.ncYear.empty() ? std::string() : "NC Yr " + h.ncYear;
+    }
+    for (Control *cell : cells_) {
+        const ProgressCell *value = t.cell(cell->name());
+        cell->text = value && value->shown ? (value->tick ? std::string("\u2713") : value->text) : std::string();
+        cell->color = value ? colourOf(value->colour) : QColor(Qt::black);
+    }
+    for (const ProgressRow &row : t.rows)
+        if (Control *caption = r.findControl("lblCaption" + row.key))
+            caption->text = row.caption;
+    ++printed_;
+}
+
+}  // namespace tarlo::progress
