@@ -11,6 +11,7 @@
 #include "core/audit/TargetEditSession.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
+#include "core/dbf/DbfError.h"
 #include "core/modules/PupilKey.h"
 #include "core/pupildata/YearTables.h"
 
@@ -67,7 +68,19 @@ void openProgressTables(core::AppContext &ctx)
         fitted.setIndexName("NEEDSUBJYR");
         fitted.open();
     }
-    core::OpenYearTables(ctx);
+    // The two earlier years the tables read; a year the tree has no table for stays closed.
+    for (int slot = 1; slot <= 2; ++slot) {
+        core::TableComponent &year = ctx.dmPupilData.taMinus(slot);
+        if (year.isOpen())
+            continue;
+        try {
+            year.setIndexName("PUPIL_ID");
+            year.open();
+        } catch (const dbf::DbfError &e) {
+            if (e.code() != dbf::ErrorCode::NotFound)
+                throw;
+        }
+    }
     const core::TargetFlags &t = ctx.targets;
     if ((t.CurrentTargetsOn && !t.AutoTargets1Stamp.empty()) || (t.YearAheadTargetsOn && !t.AutoTargets2Stamp.empty()))
         core::openHistory(ctx.dmAudit.taHistoryMinus(0), "PUPSUBDATM");

@@ -5,6 +5,7 @@
 #include "core/audit/TargetEditSession.h"
 #include "core/base/CursorReading.h"
 #include "core/conversions/Calculate.h"
+#include "core/conversions/NcYears.h"
 #include "progress/ContextProgress.h"
 #include "progress/TfmPupilRep.h"
 
@@ -33,7 +34,9 @@ PupilProgressReportRequest contextReportRequest(core::AppContext &ctx, ProgressV
         core::TableComponent &year = ctx.dmPupilData.taMinus0;
         page.table = currentPupilProgress(ctx, marks->session, view, ctx.pupilSelection.BasisNeedChoice);
         page.className = core::trimmedText(year, "CLASS");
-        page.ncYear = core::trimmedText(year, "NC_YEAR");
+        const dbf::Value group = year.field("YEAR_GRP");
+        if (!group.isBlank())
+            page.ncYear = core::YearGroupToNcYear(ctx.lookups.NcYears, std::to_string(static_cast<int>(group.asNumber())));
         const std::string sen = core::trimmedText(year, "SEN_STATUS");
         page.senStatus = core::listValue(view == ProgressView::CurrentYear ? ctx.lookups.SenStatusNames
                                                                             : ctx.lookups.SenStatusLongNames,

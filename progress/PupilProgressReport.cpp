@@ -10,8 +10,8 @@ namespace {
 
 constexpr double kHeadingTop = 0;     // the spans over progress pairs
 constexpr double kCaptionTop = 26;    // the column captions
-constexpr double kNcYearTop = 58;     // "NC Yr" under result and target columns
-constexpr double kFirstRowTop = 76;
+constexpr double kNcYearTop = 68;     // "NC Yr" under result and target columns
+constexpr double kFirstRowTop = 86;
 constexpr double kRowHeight = 16;
 constexpr double kGroupGap = 10;      // between the aspects and the averages
 
@@ -96,7 +96,7 @@ PupilProgressReport::PupilProgressReport(PupilProgressReportRequest request) : r
             span.font.bold = true;
             span.enabled = shown;
         }
-        Control &caption = t.addText(headingName(c, "Caption"), {x - 4, kCaptionTop, cellWidth + 8, 30});
+        Control &caption = t.addText(headingName(c, "Caption"), {x - 4, kCaptionTop, cellWidth + 8, 40});
         caption.wordWrap = true;
         caption.alignment = HAlign::Center;
         caption.font.pointSize = 7;

@@ -14,6 +14,7 @@
 #include "pupils/browser/TfmBasicData.h"
 #include "pupils/browser/TfmBrowse.h"
 #include "pupils/evidence/EvidenceActions.h"
+#include "reports/dispatch/ContextReportTables.h"
 #include "setup/ClassList.h"
 #include "shell/actions/ActionRegistry.h"
 
@@ -129,6 +130,25 @@ void registerBrowserActions(shell::ActionRegistry &actions, core::AppContext &ct
         services.basicData = basicData;
         showBrowser(BrowseMode::Browse, std::move(services));
     });
+
+    // `acSinglePupilReport`: the report tables, then the browser in its print mode, which runs the
+    // report chosen for the pupils ticked; every table is closed afterwards.
+    if (w->runReport)
+        actions.setHandler("acSinglePupilReport", [&ctx, &ui, w, showBrowser] {
+            struct Selection : reports::ReportSelection {
+                std::function<void(std::string_view)> browser;
+                void showPupilBrowser(std::string_view preset) override { browser(preset); }
+                void showGroupReportSpecification(std::string_view) override {}
+            } selection;
+            selection.browser = [&ctx, w, showBrowser](std::string_view preset) {
+                ctx.pupilSelection.BrowseReportName = std::string(preset);
+                BrowseServices services;
+                services.runReport = w->runReport;
+                showBrowser(BrowseMode::ToPrint, std::move(services));
+            };
+            reports::ContextReportTables tables(ctx, ui);
+            reports::PrepareReportTables(tables, selection, reports::kIndividualPupilReportOrGraph, "");
+        });
 
     // `acEditUpn`: correct a UPN and former UPN, after the user has confirmed who they are.
     actions.setHandler(

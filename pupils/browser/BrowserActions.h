@@ -3,6 +3,7 @@
 // runs them in their frames.
 
 #include <functional>
+#include <string>
 
 class QWidget;
 
@@ -23,6 +24,9 @@ struct BrowserWindows {
     std::function<QWidget *()> parent;  // of the browser
     std::function<bool()> verifyUser;   // `ConfirmIdentity` "VerifyUser"
     std::function<core::PupilDataHandlers *()> handlers;  // the pupil tables' checks
+    // RunNamedReport of the program's dispatcher with the action "Preview", for the browser's
+    // print mode (`acSinglePupilReport`); empty: that action is left as it is.
+    std::function<void(const std::string &report)> runReport;
 };
 
 void registerBrowserActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,

@@ -1,5 +1,7 @@
 #include "reports/dispatch/ContextReportTables.h"
 
+#include <algorithm>
+
 #include "core/AppContext.h"
 #include "core/dbf/DbfError.h"
 #include "core/pupildata/YearTables.h"
@@ -22,7 +24,20 @@ void openOrdered(core::TableComponent &table, std::string_view tag)
 
 bool ContextReportTables::open()
 {
-    core::OpenYearTablesUpTo(ctx_, ctx_.years.YearsSince2000);
+    // A year before the first year of the tree's data has no table: it stays closed.
+    for (int slot = 1; slot <= std::min(ctx_.years.YearsSince2000, 16); ++slot) {
+        core::TableComponent &year = ctx_.dmPupilData.taMinus(slot);
+        if (year.isOpen())
+            continue;
+        try {
+            year.open();
+        } catch (const dbf::DbfError &e) {
+            if (e.code() != dbf::ErrorCode::NotFound)
+                throw;
+        }
+    }
+    if (!ctx_.dmPupilData.taGcse.isOpen())
+        ctx_.dmPupilData.taGcse.open();
     core::SetYearTablesIndexUpTo(ctx_, "PUPIL_ID", ctx_.years.HistoryYearCount);
     openOrdered(ctx_.dmPupilData.taMinus0, "SCHNAMEPUP");
     openOrdered(ctx_.dmPupilData.taPupils, "PUPIL_ID");

@@ -11,6 +11,9 @@
 #include "pupils/TfrmDataEntry.h"
 #include "pupils/additional/TfmUserQualTypeDlg.h"
 #include "pupils/browser/BrowserActions.h"
+#include "progress/ProgressReportForms.h"
+#include "progress/QtProgressPanel.h"
+#include "reports/dispatch/ProgramReports.h"
 #include "setup/SetupActions.h"
 #include "shell/actions/StandardActions.h"
 #include "shell/login/Login.h"
@@ -45,6 +48,10 @@ std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::Us
     declareStandardActions(*actions);
     registerTableActions(*actions, ctx, ui);
 
+    // The named-report dispatcher; each feature registers its report forms on it.
+    auto programReports = std::make_shared<reports::ProgramReports>(ctx, ui);
+    progress::registerProgressReports(*programReports, ctx, ui, parent);
+
     users::UserAccountWindows accounts;
     accounts.verifyUser = [&ctx, &ui, &session, &host] { return ConfirmIdentity(ctx, ui, session, host, kVerifyUser); };
     accounts.runUserDialog = [&host](users::UserDlg &dlg) { return host.runUserDialog(dlg); };
@@ -70,6 +77,7 @@ std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::Us
         return std::make_unique<pupils::TfrmDataEntry>(
             ctx, ui, pupils::DataEntryServices{handlers ? handlers() : nullptr, audit ? audit() : nullptr});
     });
+    progress::addProgressPanels(pupil.parts.frames, ctx, ui);
     pupils::registerPupilActions(*actions, ctx, ui, std::move(pupil));
 
     backup::BackupWindows backups;
@@ -83,6 +91,9 @@ std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::Us
     browser.parent = parent;
     browser.verifyUser = [&ctx, &ui, &session, &host] { return ConfirmIdentity(ctx, ui, session, host, kVerifyUser); };
     browser.handlers = features.pupilDataHandlers;
+    browser.runReport = [programReports](const std::string &report) {
+        programReports->dispatcher().RunNamedReport(report, "", false, true, "Preview");
+    };
     pupils::registerBrowserActions(*actions, ctx, ui, std::move(browser));
 
     if (features.help && features.opener)

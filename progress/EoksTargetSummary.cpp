@@ -1,0 +1,107 @@
+#include "progress/EoksTargetSummary.h"
+
+#include <cmath>
+
+#include "core/dbf/cursor/Cursor.h"
+
+namespace tarlo::progress {
+
+namespace {
+
+constexpr const char *kYearCondition = "(YEAR_GRP=5.OR.YEAR_GRP=8)";
+
+// Puts the cursor's filter back as it was.
+class FilterRestore {
+public:
+    explicit FilterRestore(dbf::Cursor &c) : c_(c), previous_(c.filter()) {}
+    ~FilterRestore()
+    {
+        try {
+            if (previous_.empty())
+                c_.clearFilter();
+            else
+                c_.setFilter(previous_);
+        } catch (...) {
+        }
+    }
+    const std::string &previous() const { return previous_; }
+
+private:
+    dbf::Cursor &c_;
+    std::string previous_;
+};
+
+void count(KeyStageCounts &k, double english, double maths, double threshold)
+{
+    ++k.cohort;
+    // A score within rounding of the threshold reaches it.
+    const double reach = threshold - 1e-9;
+    if (english != 0) {
+        ++k.englishTargets;
+        if (english >= reach)
+            ++k.englishHits;
+    }
+    if (maths != 0) {
+        ++k.mathsTargets;
+        if (maths >= reach)
+            ++k.mathsHits;
+    }
+}
+
+}  // namespace
+
+EoksCounts countEndOfKeyStageTargets(dbf::Cursor &year, const core::LevelTable &levels,
+                                     const core::SubjectTable &subjects)
+{
+    EoksCounts out;
+    FilterRestore restore(year);
+    year.setFilter(restore.previous().empty() ? std::string(kYearCondition)
+                                              : "(" + restore.previous() + ").AND." + kYearCondition);
+    for (bool on = year.first(); on && !year.eof(); on = year.next()) {
+        const dbf::Value g = year.field("YEAR_GRP");
+        const int yearGroup = g.isBlank() ? -99 : static_cast<int>(std::lround(g.asNumber()));
+        const auto average = [&](const char *group) {
+            return core::AverageAspectScore(levels, subjects, year, core::AspectValueKind::YearAheadTarget, group)
+                .average;
+        };
+        if (yearGroup == 5)
+            count(out.ks2, average("LL"), average("MA"), kKeyStage2Threshold);
+        else if (yearGroup == 8)
+            count(out.ks3, average("LL"), average("MA"), kKeyStage3Threshold);
+    }
+    return out;
+}
+
+std::vector<std::string> eoksIntroduction(const std::string &nextYear)
+{
+    return {"This report summarises the targets for Summer " + nextYear +
+                " that have been set for pupils who will be at the end of Key Stages 2 and 3 in Summer " + nextYear +
+                ", as follows:",
+            "  - the cohort for End of Key Stage 2 is pupils currently in Year 5",
+            "  - the cohort for End of Key Stage 3 is pupils currently in Year 8",
+            "",
+            "Please note that it is not possible to provide summary information for End of Key Stage targets for "
+            "Key Stage 4, as these targets are based on target results for individual GCSE examinations, and this "
+            "data is not recorded in TARLO."};
+}
+
+std::vector<EoksLine> eoksBlock(int keyStage, const KeyStageCounts &c, const std::string &nextYear,
+                                const std::string &previousYear)
+{
+    const std::string ncYear = keyStage == 2 ? "5" : "8";
+    const std::string level = keyStage == 2 ? "4" : "5";
+    const std::string cohort = "(NC Year " + ncYear + ", Autumn " + previousYear + ")";
+    return {
+        {"Targets for Summer " + nextYear + " for End of Key Stage " + std::to_string(keyStage) + ": " + cohort, "",
+         true},
+        {"Number of pupils in cohort " + cohort, std::to_string(c.cohort)},
+        {"Number of pupils in cohort with a target for English", std::to_string(c.englishTargets)},
+        {"Number of pupils in cohort with a target for Mathematics", std::to_string(c.mathsTargets)},
+        {"Percentage of pupils with a target for English targetted to attain NC Level " + level + " or above",
+         percentageText(c.englishHits, c.englishTargets)},
+        {"Percentage of pupils with a target for Mathematics targetted to attain NC Level " + level + " or above",
+         percentageText(c.mathsHits, c.mathsTargets)},
+    };
+}
+
+}  // namespace tarlo::progress

@@ -1,0 +1,43 @@
+#pragma once
+// The end-of-key-stage target summary: for the pupils now in Year 5 and Year 8, how many have a
+// year-ahead target in English and in mathematics (the averages of the "LL" and "MA" aspects)
+// and how many of those are targeted at NC Level 4 (score 19) or Level 5 (score 22) or above.
+
+#include <string>
+#include <vector>
+
+#include "progress/ProgressTable.h"
+
+namespace tarlo::dbf {
+class Cursor;
+}
+namespace tarlo::core {
+class AppContext;
+}
+
+namespace tarlo::progress {
+
+inline constexpr double kKeyStage2Threshold = 19;  // NC Level 4
+inline constexpr double kKeyStage3Threshold = 22;  // NC Level 5
+
+struct EoksCounts {
+    KeyStageCounts ks2, ks3;
+};
+
+// Counts the records the cursor visits in its filter and selection, limited for the time of the
+// count to year groups 5 and 8 by adding that condition to its filter; the filter it had is put
+// back afterwards, also when the count fails.
+EoksCounts countEndOfKeyStageTargets(dbf::Cursor &year, const core::LevelTable &levels,
+                                     const core::SubjectTable &subjects);
+
+// The summary's lines: the introduction, then each block as (caption, value) pairs.
+struct EoksLine {
+    std::string caption;
+    std::string value;
+    bool heading = false;
+};
+std::vector<std::string> eoksIntroduction(const std::string &nextYear);
+std::vector<EoksLine> eoksBlock(int keyStage, const KeyStageCounts &counts, const std::string &nextYear,
+                                const std::string &previousYear);
+
+}  // namespace tarlo::progress

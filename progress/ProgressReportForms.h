@@ -1,0 +1,31 @@
+#pragma once
+// The progress reports in the running program: the report forms the dispatcher makes by class
+// name ("TfmPupilRep", "TfmCurrentPupilTargetRep", "TfmEoksTargetSummary"), previewed in the
+// preview window or printed.
+
+#include <functional>
+#include <memory>
+
+#include "progress/PupilProgressReport.h"
+
+class QWidget;
+
+namespace tarlo::core {
+class AppContext;
+}
+namespace tarlo::ui {
+class UserInterface;
+}
+namespace tarlo::reports {
+class ProgramReports;
+}
+
+namespace tarlo::progress {
+
+void registerProgressReports(reports::ProgramReports &reports, core::AppContext &ctx, ui::UserInterface &ui,
+                             std::function<QWidget *()> parent);
+
+// The report of a view for the pupil on screen: one pass over taMinus0's current record.
+std::unique_ptr<PupilProgressReport> currentPupilReport(core::AppContext &ctx, ProgressView view);
+
+}  // namespace tarlo::progress

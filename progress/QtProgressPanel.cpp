@@ -1,0 +1,276 @@
+#include "progress/QtProgressPanel.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/AppContext.h"
+#include "core/base/CursorReading.h"
+#include "core/ui/UserInterface.h"
+#include "progress/ContextProgress.h"
+#include "progress/ProgressReportForms.h"
+#include "reports/common/SaveReport.h"
+#include "reports/qt/ReportPrinter.h"
+
+namespace tarlo::progress {
+
+namespace {
+
+QString q(const std::string &s) { return QString::fromStdString(s); }
+
+std::string lowerName(const std::string &s)
+{
+    std::string out = s;
+    for (char &c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+QColor colourOf(CellColour c)
+{
+    switch (c) {
+    case CellColour::Red: return QColor(Qt::red);
+    case CellColour::Green: return QColor(0, 128, 0);
+    case CellColour::Normal: break;
+    }
+    return QColor();
+}
+
+QPixmap tickPixmap()
+{
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter painter(&p);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0, 128, 0), 2.5));
+    painter.drawLine(QPointF(2.5, 8.5), QPointF(6.5, 12.5));
+    painter.drawLine(QPointF(6.5, 12.5), QPointF(13.5, 3.5));
+    return p;
+}
+
+const char *filePrefix(ProgressView v)
+{
+    switch (v) {
+    case ProgressView::Results: return "TARLO 'end of year' progress report for ";
+    case ProgressView::CurrentYear: return "TARLO current-year progress report for ";
+    case ProgressView::Targets: return "TARLO 'target versus actual' progress report for ";
+    }
+    return "";
+}
+
+}  // namespace
+
+QtProgressPanel::QtProgressPanel(core::AppContext &ctx, ui::UserInterface &ui, ProgressView view, QWidget *parent)
+    : QWidget(parent), ctx_(ctx), ui_(ui), view_(view)
+{
+    setObjectName(view == ProgressView::Results       ? QStringLiteral("tsResultsReport")
+                  : view == ProgressView::CurrentYear ? QStringLiteral("TabSheet1")
+                                                      : QStringLiteral("tsTargetReport"));
+    setProperty("helpContext", ProgressPanel::helpContext(view));
+    setToolTip(QString::fromLatin1(ProgressPanel::hint(view)));
+    logic_ = std::make_unique<ProgressPanel>(view, progressRows(ctx.lookups.Subjects));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->setSpacing(2);
+
+    auto *bar = new QHBoxLayout;
+    auto *print = new QToolButton(this);
+    print->setObjectName(QStringLiteral("tbPrint"));
+    print->setText(tr("Print"));
+    auto *save = new QToolButton(this);
+    save->setObjectName(QStringLiteral("tbSave"));
+    save->setText(tr("Save"));
+    connect(print, &QToolButton::clicked, this, [this] { printClicked(); });
+    connect(save, &QToolButton::clicked, this, [this] { saveClicked(); });
+    bar->addWidget(print);
+    bar->addWidget(save);
+    bar->addSpacing(20);
+    bar->addWidget(new QLabel(tr("Basis need"), this));
+    basisNeed_ = new QComboBox(this);
+    basisNeed_->setObjectName(QStringLiteral("cbBasisNeed"));
+    basisNeed_->setMinimumWidth(120);
+    connect(basisNeed_, &QComboBox::activated, this, [this](int i) {
+        if (host_ && !filling_)
+            host_->chooseBasisNeed(i);
+    });
+    bar->addWidget(basisNeed_);
+    bar->addStretch(1);
+    column->addLayout(bar);
+
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("lblTitle"));
+    QFont big = title_->font();
+    big.setPointSizeF(big.pointSizeF() + 3);
+    big.setBold(true);
+    title_->setFont(big);
+    basisLine_ = new QLabel(this);
+    basisLine_->setObjectName(QStringLiteral("lblBasisNeed"));
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("lblCaNote"));
+    note_->setWordWrap(true);
+    QFont small = note_->font();
+    small.setPointSizeF(small.pointSizeF() - 1);
+    note_->setFont(small);
+    unverified_ = new QLabel(
+        tr("Note: Target values shown in red are unverified targets based on TARLO-generated expected outcome levels"),
+        this);
+    unverified_->setObjectName(QStringLiteral("lblUnverifiedTargets"));
+    unverified_->setStyleSheet(QStringLiteral("color: red"));
+    for (QLabel *l : {title_, basisLine_, note_, unverified_})
+        column->addWidget(l);
+
+    header_ = new QWidget(this);
+    header_->setObjectName(QStringLiteral("pnlHeader"));
+    header_->setFixedHeight(static_cast<int>(ProgressPanel::kHeaderHeight));
+    column->addWidget(header_);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("sbRows"));
+    rows_ = new QWidget;
+    rows_->setObjectName(QStringLiteral("pnlRows"));
+    rows_->setMinimumSize(740, static_cast<int>(logic_->contentHeight()));
+    scroll_->setWidget(rows_);
+    scroll_->setWidgetResizable(false);
+    column->addWidget(scroll_, 1);
+
+    const QPixmap tick = tickPixmap();
+    // Every label in a loop from the panel's items.
+    for (const PanelItem &i : logic_->items()) {
+        auto *l = new QLabel(i.header ? header_ : rows_);
+        l->setObjectName(q(i.name));
+        l->setGeometry(static_cast<int>(i.left), static_cast<int>(i.top), static_cast<int>(i.width),
+                       static_cast<int>(i.height));
+        if (i.kind == PanelItemKind::Tick) {
+            l->setPixmap(tick);
+        } else if (i.kind == PanelItemKind::Square) {
+            l->setAutoFillBackground(true);
+            QPalette p = l->palette();
+            p.setColor(QPalette::Window, colourOf(i.colour));
+            l->setPalette(p);
+        }
+        l->setWordWrap(i.wrap);
+        if (i.centred)
+            l->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        else if (i.kind == PanelItemKind::Text)
+            l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        QFont f = l->font();
+        f.setPointSizeF(i.header ? 7 : 8);
+        l->setFont(f);
+        labels_[lowerName(i.name)] = l;
+    }
+    applyItems();
+}
+
+QLabel *QtProgressPanel::label(const std::string &name) const
+{
+    auto it = labels_.find(lowerName(name));
+    return it == labels_.end() ? nullptr : it->second;
+}
+
+void QtProgressPanel::applyItems()
+{
+    const ProgressPanel &p = *logic_;
+    title_->setText(q(p.title));
+    basisLine_->setText(q(p.basisLine));
+    note_->setText(q(p.basisNote));
+    unverified_->setVisible(p.unverifiedNote);
+    for (const PanelItem &i : p.items()) {
+        QLabel *l = label(i.name);
+        if (!l)
+            continue;
+        l->move(static_cast<int>(i.left), static_cast<int>(i.top));
+        l->setVisible(i.visible);
+        if (i.kind != PanelItemKind::Text)
+            continue;
+        l->setText(q(i.text));
+        QFont f = l->font();
+        f.setBold(i.bold);
+        l->setFont(f);
+        const QColor c = colourOf(i.colour);
+        l->setStyleSheet(c.isValid() ? QStringLiteral("color: %1").arg(c.name()) : QString());
+    }
+}
+
+void QtProgressPanel::fillBasisNeed()
+{
+    if (!host_)
+        return;
+    const pupils::BasisNeed &b = host_->basisNeed();
+    filling_ = true;
+    basisNeed_->clear();
+    for (const std::string &n : b.needs)
+        basisNeed_->addItem(q(n));
+    basisNeed_->setCurrentIndex(b.index);
+    basisNeed_->setEnabled(!b.readOnly);
+    filling_ = false;
+}
+
+void QtProgressPanel::initialise(pupils::PupilWindowHost &host) { host_ = &host; }
+
+void QtProgressPanel::prepare(const pupils::PupilWindowModes &)
+{
+    logic_->SetUpHeadings(ctx_.targets.CurrentTargetsOn, ctx_.targets.YearAheadTargetsOn);
+    applyItems();
+}
+
+void QtProgressPanel::showTab(int, pupils::YearPage) { refresh(); }
+
+void QtProgressPanel::refresh()
+{
+    fillBasisNeed();
+    openProgressTables(ctx_);
+    const std::string choice = host_ ? host_->basisNeed().choice : std::string("Ignore");
+    logic_->Fill(currentPupilProgress(ctx_, session_, view_, choice));
+    applyItems();
+}
+
+void QtProgressPanel::printClicked()
+{
+    if (view_ == ProgressView::Targets) {
+        ui_.inform(ui::MessageKind::Information,
+                   "The report \"IndividualPupilTargetReport\" is not available in this version of TARLO.");
+        return;
+    }
+    if (host_)
+        host_->stopResync();
+    auto form = currentPupilReport(ctx_, view_);
+    reports::printReportWithDialog(form->report(), this, ui_);
+    if (host_)
+        host_->startResync();
+}
+
+void QtProgressPanel::saveClicked()
+{
+    if (view_ == ProgressView::Targets) {
+        ui_.inform(ui::MessageKind::Information,
+                   "The report \"IndividualPupilTargetReport\" is not available in this version of TARLO.");
+        return;
+    }
+    if (host_)
+        host_->stopResync();
+    auto form = currentPupilReport(ctx_, view_);
+    const core::TableComponent &year = ctx_.dmPupilData.taMinus0;
+    const std::string name = std::string(filePrefix(view_)) +
+                             (year.isOpen() && !year.isEmpty() ? core::trimmedText(year, "FORENAME") + " " +
+                                                                     core::trimmedText(year, "SURNAME")
+                                                               : std::string());
+    reports::saveWithPageList(ui_, form->report(), ctx_.folders.SavedReportsFolder, name);
+    if (host_)
+        host_->startResync();
+}
+
+void addProgressPanels(pupils::PupilFrames &frames, core::AppContext &ctx, ui::UserInterface &ui)
+{
+    frames.add(pupils::FrameSlot::ResultsReport,
+               [&ctx, &ui] { return std::make_unique<QtProgressPanel>(ctx, ui, ProgressView::Results); });
+    frames.add(pupils::FrameSlot::ProgressReport,
+               [&ctx, &ui] { return std::make_unique<QtProgressPanel>(ctx, ui, ProgressView::CurrentYear); });
+    frames.add(pupils::FrameSlot::TargetReport,
+               [&ctx, &ui] { return std::make_unique<QtProgressPanel>(ctx, ui, ProgressView::Targets); });
+}
+
+}  // namespace tarlo::progress

@@ -1,0 +1,73 @@
+#pragma once
+// A report panel of the per-pupil window's "Graphs and reports" page: the header (title, basis
+// line, notes, column headings), the rows in a scroll box, a tool bar with Print and Save and the
+// "Basis need" combo. One label per item of the panel's logic, named as the item.
+
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "core/audit/EditCapture.h"
+#include "core/audit/TargetEditSession.h"
+#include "progress/ProgressPanel.h"
+#include "pupils/PupilFrame.h"
+
+class QComboBox;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+
+namespace tarlo::core {
+class AppContext;
+}
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::progress {
+
+class QtProgressPanel : public QWidget, public pupils::PupilFrame {
+public:
+    QtProgressPanel(core::AppContext &ctx, ui::UserInterface &ui, ProgressView view, QWidget *parent = nullptr);
+
+    ProgressPanel &logic() { return *logic_; }
+    QLabel *label(const std::string &name) const;
+    QComboBox *basisNeedCombo() const { return basisNeed_; }
+    // The tool bar's actions, as the buttons run them.
+    void printClicked();
+    void saveClicked();
+
+    // PupilFrame
+    void initialise(pupils::PupilWindowHost &host) override;
+    void prepare(const pupils::PupilWindowModes &modes) override;
+    void showTab(int tab, pupils::YearPage page) override;
+    void refresh() override;
+    void release() override {}
+    QWidget *widget() override { return this; }
+
+private:
+    void applyItems();
+    void fillBasisNeed();
+
+    core::AppContext &ctx_;
+    ui::UserInterface &ui_;
+    ProgressView view_;
+    pupils::PupilWindowHost *host_ = nullptr;
+    std::unique_ptr<ProgressPanel> logic_;
+    core::EditCapture capture_;
+    core::TargetEditSession session_{capture_};
+    bool filling_ = false;
+
+    QWidget *header_ = nullptr;
+    QWidget *rows_ = nullptr;
+    QScrollArea *scroll_ = nullptr;
+    QLabel *title_ = nullptr, *basisLine_ = nullptr, *note_ = nullptr, *unverified_ = nullptr;
+    QComboBox *basisNeed_ = nullptr;
+    std::map<std::string, QLabel *> labels_;  // by lower-case name
+};
+
+// The three panels in the window's report slots.
+void addProgressPanels(pupils::PupilFrames &frames, core::AppContext &ctx, ui::UserInterface &ui);
+
+}  // namespace tarlo::progress

@@ -1,0 +1,42 @@
+#pragma once
+// The one-page end-of-key-stage target summary: the introduction, then the Key Stage 2 and Key
+// Stage 3 blocks of counts and percentages. The counts are made before the form (over the
+// current year's table in the scope the user chose) and handed to it.
+
+#include <memory>
+#include <string>
+
+#include "progress/EoksTargetSummary.h"
+#include "reports/common/ReportFooter.h"
+#include "reports/document/Report.h"
+
+namespace tarlo::core {
+class AppContext;
+}
+
+namespace tarlo::progress {
+
+struct EoksReportRequest {
+    std::string fullSystemTitle;
+    std::string nextYear, previousYear;
+    EoksCounts counts;
+    reports::ReportFooterContext footer;
+    reports::FooterClock clock = reports::localFooterTime;
+};
+
+class TfmEoksTargetSummary {
+public:
+    static constexpr const char *kTitle = "TARLO End of Key Stage target summary";
+    explicit TfmEoksTargetSummary(EoksReportRequest request);
+    reports::Report &report() { return *report_; }
+
+private:
+    void FormCreate();
+    EoksReportRequest request_;
+    std::unique_ptr<reports::Report> report_;
+};
+
+// The running program's request: taMinus0 counted in its current filter and selection.
+EoksReportRequest eoksRequest(core::AppContext &ctx);
+
+}  // namespace tarlo::progress

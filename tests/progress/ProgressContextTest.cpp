@@ -1,0 +1,154 @@
+// The progress tables and reports over a started School demo tree: the pupils the browser marked
+// printed one page each to a PDF that pdftotext and pdfinfo read back (pages drawn to PNG under
+// the build folder), and unverified automatic targets found through the History.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+
+#include "core/audit/AuditTrail.h"
+#include "core/audit/TargetEditSession.h"
+#include "core/base/CursorReading.h"
+#include "core/base/DayNumber.h"
+#include "core/pupildata/AuditMethods.h"
+#include "progress/ContextProgress.h"
+#include "progress/TfmPupilRep.h"
+#include "reports/dispatch/ContextReportTables.h"
+#include "reports/document/ReportLayout.h"
+#include "reports/render/PdfExporter.h"
+#include "tests/pupils/PupilTreeFixture.h"
+
+namespace tarlo::progress::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run(const std::string &command)
+{
+    std::string out;
+    if (FILE *p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+std::string outputFolder()
+{
+    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/progress";
+    fs::create_directories(dir);
+    return dir;
+}
+
+struct ReportTree {
+    ReportTree()
+    {
+        t.ctx.targets.CurrentTargetsOn = true;
+        t.ctx.targets.YearAheadTargetsOn = true;
+        t.ctx.targets.AutoTargets1Stamp = "01/03/" + t.ctx.years.CurrentYear;
+        t.ctx.pupilSelection.BasisNeedChoice = "Ignore";  // as the browser leaves it
+        opened = tables.open();
+    }
+    ~ReportTree() { tables.closeAll(); }
+    core::TableComponent &year() { return t.ctx.dmPupilData.taMinus0; }
+
+    pupils::test::PupilTree t;
+    reports::ContextReportTables tables{t.ctx, t.ui};
+    bool opened = false;
+};
+
+TEST(ProgressContext, ThreeMarkedPupilsPrintThreePages)
+{
+    ReportTree r;
+    ASSERT_TRUE(r.opened);
+    core::TableComponent &m = r.year();
+    dbf::RecordSet chosen;
+    std::vector<std::string> names;
+    for (bool on = m.first(); on && !m.eof() && names.size() < 3; on = m.next()) {
+        chosen.insert(m.recno());
+        names.push_back(core::trimmedText(m, "FORENAME") + " " + core::trimmedText(m, "SURNAME"));
+    }
+    ASSERT_EQ(names.size(), 3u);
+    m.setSelection(chosen);
+
+    TfmPupilRep form(contextReportRequest(r.t.ctx, ProgressView::Results,
+                                          std::make_unique<reports::CursorDataSource>(m)));
+    const std::string pdf = outputFolder() + "/IndividualPupilPLevelReport.pdf";
+    fs::remove(pdf);
+    reports::ReportLayout layout(form.report(), reports::RenderTarget::File);
+    ASSERT_TRUE(layout.start());
+    reports::PdfExporter().write(layout, pdf, {form.report().title, {}});
+
+    EXPECT_TRUE(std::regex_search(run("pdfinfo '" + pdf + "'"), std::regex("Pages:\\s+3\n")));
+    const std::string text = run("pdftotext -layout '" + pdf + "' -");
+    for (const std::string &n : names)
+        EXPECT_NE(text.find("TARLO 'end of year' progress report for " + n), std::string::npos) << n << "\n" << text;
+    EXPECT_NE(text.find("Expected progress values ignore category of need"), std::string::npos);
+    // Every page as a picture to look at.
+    const std::string stem = outputFolder() + "/IndividualPupilPLevelReport";
+    run("pdftoppm -png -r 60 '" + pdf + "' '" + stem + "'");
+    int pictures = 0;
+    for (const auto &e : fs::directory_iterator(outputFolder()))
+        pictures += e.path().filename().string().rfind("IndividualPupilPLevelReport-", 0) == 0 &&
+                    e.path().extension() == ".png";
+    EXPECT_EQ(pictures, 3);
+}
+
+TEST(ProgressContext, UnverifiedAutomaticTargetsComeFromTheHistory)
+{
+    ReportTree r;
+    ASSERT_TRUE(r.opened);
+    core::AppContext &ctx = r.t.ctx;
+    core::TableComponent &m = r.year();
+    ASSERT_TRUE(m.first());
+    const double pupil = m.field("PUPIL_ID").asNumber();
+    const int code = 9;  // P6
+    m.edit();
+    m.setField("READ_T1", dbf::Value::number(code));
+    m.setField("TGT1_VERFD", dbf::Value::logical(false));
+    m.setField("TGT2_VERFD", dbf::Value::logical(false));
+    m.post();
+    // The generation's History row, newer than any other of the field.
+    core::TableComponent &h = ctx.dmAudit.taHistoryMinus(0);
+    core::openHistory(h, "PUPSUBDATM");
+    h.append();
+    h.setField("PUPIL_ID", dbf::Value::number(pupil));
+    h.setField("SUBJECT", dbf::Value::text("READ_T1"));
+    h.setField("METHOD_ID", dbf::Value::number(core::auditMethodId(ctx.audit, "AUD_AutoTargets")));
+    h.setField("TIMESTAMP", dbf::Value::number(core::dayNumber(ctx.years.CurrentYearNum + 1, 1, 1)));
+    h.setField("USER_ID", dbf::Value::number(1));
+    h.setField("COMP_ID", dbf::Value::number(1));
+    h.post();
+
+    core::EditCapture capture;
+    core::TargetEditSession session(capture);
+    ProgressTable t = currentPupilProgress(ctx, session, ProgressView::Results, "Ignore");
+    EXPECT_TRUE(session.isUnverified(1, 0));
+    EXPECT_EQ(t.cell("lblPRepREADING")->text, "P6");
+    EXPECT_EQ(t.cell("lblPRepREADING")->colour, CellColour::Red);
+    EXPECT_TRUE(t.unverifiedNote);
+    // The current-year view marks it too; the target view does not.
+    EXPECT_EQ(currentPupilProgress(ctx, session, ProgressView::CurrentYear, "Ignore")
+                  .cell("lblPrgRepREADINGTarget")
+                  ->colour,
+              CellColour::Red);
+    EXPECT_EQ(currentPupilProgress(ctx, session, ProgressView::Targets, "Ignore").cell("lblTgtRepREADINGTarget")->colour,
+              CellColour::Normal);
+
+    // Verified: nothing red, no note.
+    m.edit();
+    m.setField("TGT1_VERFD", dbf::Value::logical(true));
+    m.setField("TGT2_VERFD", dbf::Value::logical(true));
+    m.post();
+    t = currentPupilProgress(ctx, session, ProgressView::Results, "Ignore");
+    EXPECT_EQ(t.cell("lblPRepREADING")->colour, CellColour::Normal);
+    EXPECT_FALSE(t.unverifiedNote);
+}
+
+}  // namespace
+}  // namespace tarlo::progress::test
