@@ -193,11 +193,11 @@ TEST(MainWindow, ShowsTheRulesAndNamesWhatIsNotAvailable)
     EXPECT_FALSE(window.statusLabel()->isVisible());
 
     const std::size_t before = ui.messages().size();
-    window.action("acSinglePupilReport")->trigger();
+    window.action("acMultiPupilReport")->trigger();
     ASSERT_EQ(ui.messages().size(), before + 1);
     EXPECT_EQ(ui.lastMessage().text,
-              "\"Reports and graphs about individual pupils\" is not available in this version of TARLO.");
-    EXPECT_EQ(ui.lastMessage().helpContext, 4510);
+              "\"Reports and graphs about groups of pupils\" is not available in this version of TARLO.");
+    EXPECT_EQ(ui.lastMessage().helpContext, 4520);
     window.close();
 }
 
