@@ -44,6 +44,10 @@ std::string axisNumberText(double v)
     return buf;
 }
 
+core::AspectValueKind kindOf(int kind) { return static_cast<core::AspectValueKind>(kind); }
+
+}  // namespace
+
 std::pair<int, int> aspectRange(int choice)
 {
     switch (choice) {
@@ -61,10 +65,6 @@ std::pair<int, int> subjectRange(int choice)
     default: return {0, 17};
     }
 }
-
-core::AspectValueKind kindOf(int kind) { return static_cast<core::AspectValueKind>(kind); }
-
-}  // namespace
 
 YearSeriesTable chooseYearSeries(const ProgressGraphOptions &o, int historyYearCount)
 {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "graphs/kinds/GraphOptions.h"
@@ -84,6 +85,11 @@ struct YearSeriesTable {
 };
 // The year slots a progress graph shows, from the options.
 YearSeriesTable chooseYearSeries(const ProgressGraphOptions &options, int historyYearCount);
+
+// The aspect (0..25) and PSubjects.dbf row (0..17) ranges the progress charts draw for a display
+// choice (0 all, 1 core, 2 non-core): first and last index.
+std::pair<int, int> aspectRange(int choice);
+std::pair<int, int> subjectRange(int choice);
 
 // Empty charts with the series, looks and axes the routines address.
 ChartSpec makeResultsChart();

@@ -120,8 +120,7 @@ void ReportDispatcher::RunNamedReport(std::string_view reportName, std::string_v
         return;
     }
     if (!isRegistered(row->formClass)) {
-        ui_.inform(ui::MessageKind::Information,
-                   "The report \"" + std::string(reportName) + "\" is not available in this version of TARLO.");
+        ui_.inform(ui::MessageKind::Information, reportNotAvailableText(reportName));
         return;
     }
 

@@ -22,6 +22,12 @@ class UserInterface;
 
 namespace tarlo::reports {
 
+// What the user is told when a named report's form is not in this version.
+inline std::string reportNotAvailableText(std::string_view reportName)
+{
+    return "The report \"" + std::string(reportName) + "\" is not available in this version of TARLO.";
+}
+
 // What the preparation of a row hands to the report form (the form's own variables).
 struct ReportRun {
     std::string name;       // as called

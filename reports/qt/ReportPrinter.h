@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "reports/common/PupilReportOutput.h"
 #include "reports/document/Report.h"
 
 class QPrinter;
@@ -26,5 +27,16 @@ bool printReportWithDialog(Report &report, QWidget *parent, ui::UserInterface &u
 // Printing on the default printer without a dialog (the preview's Print). A clear message when
 // there is no printer.
 bool printReportDirect(Report &report, ui::UserInterface &ui);
+
+// The printer set-up of the per-pupil window's Print: the print dialog, then printing.
+class DialogReportPrinting : public ReportPrinting {
+public:
+    DialogReportPrinting(QWidget *parent, ui::UserInterface &ui) : parent_(parent), ui_(ui) {}
+    bool printWithSetup(Report &report) override { return printReportWithDialog(report, parent_, ui_); }
+
+private:
+    QWidget *parent_;
+    ui::UserInterface &ui_;
+};
 
 }  // namespace tarlo::reports

@@ -7,9 +7,11 @@
 #include "core/ui/UserInterface.h"
 #include "diagnostics/DiagnosticsActions.h"
 #include "help/HelpActions.h"
+#include "help/QtHelpSystem.h"
 #include "pupils/PupilActions.h"
 #include "pupils/TfrmDataEntry.h"
 #include "pupils/additional/TfmUserQualTypeDlg.h"
+#include "pupils/graphpages/GraphPages.h"
 #include "pupils/browser/BrowserActions.h"
 #include "progress/ProgressReportForms.h"
 #include "progress/QtProgressPanel.h"
@@ -78,6 +80,10 @@ std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::Us
             ctx, ui, pupils::DataEntryServices{handlers ? handlers() : nullptr, audit ? audit() : nullptr});
     });
     progress::addProgressPanels(pupil.parts.frames, ctx, ui);
+    pupils::GraphPageServices graphPages;
+    if (features.help)
+        graphPages.help = [help = features.help](int context) { help->DisplayHelpByContext(context); };
+    pupils::addGraphPages(pupil.parts.frames, ctx, ui, std::move(graphPages));
     pupils::registerPupilActions(*actions, ctx, ui, std::move(pupil));
 
     backup::BackupWindows backups;

@@ -1,0 +1,479 @@
+#include "pupils/graphpages/ChartPages.h"
+
+#include "core/AppContext.h"
+#include "core/analysis/AnalysisServices.h"
+#include "core/base/CursorReading.h"
+#include "core/conversions/Subjects.h"
+#include "graphs/page/TfmGraphReportL.h"
+#include "reports/common/ReportFooter.h"
+
+namespace tarlo::pupils {
+
+namespace {
+
+bool onRecord(const dbf::Cursor &c) { return c.isOpen() && !c.isEmpty() && c.recno() != 0; }
+
+void flatten(const core::SubjectTreeNode &node, std::vector<std::string> &out)
+{
+    if (!node.text.empty())
+        out.push_back(node.text);
+    for (const auto &child : node.children)
+        flatten(child, out);
+}
+
+}  // namespace
+
+// ---- shared
+
+GraphPagesShared::GraphPagesShared(core::AppContext &ctx, ui::UserInterface &ui, GraphPageServices services)
+    : ctx(ctx), ui(ui), services(std::move(services))
+{
+}
+
+graphs::ProgressGraphOptions &GraphPagesShared::progressOptions()
+{
+    if (!progress_ || progressYear_ != ctx.years.EffectiveYear) {
+        progress_ = std::make_unique<graphs::ProgressGraphOptions>(ctx.years, ctx.targets, settings);
+        progressYear_ = ctx.years.EffectiveYear;
+    }
+    return *progress_;
+}
+
+void GraphPagesShared::resetForShowing()
+{
+    options.reset();
+    graphs::ProgressGraphOptions &p = progressOptions();
+    p.setScaled(options.scaled());
+    p.setDisplayIndex(options.display());
+}
+
+// ---- one page
+
+ChartPage::ChartPage(GraphPagesShared &shared, ChartPageKind kind) : shared_(shared), kind_(kind)
+{
+    switch (kind_) {
+    case ChartPageKind::CurrentData:
+        levelChart_ = graphs::makeResultsChart();
+        break;
+    case ChartPageKind::ProgressByAspect:
+        levelChart_ = graphs::makeProgressChart(false);
+        break;
+    case ChartPageKind::ProgressBySubject:
+        levelChart_ = graphs::makeProgressChart(true);
+        break;
+    case ChartPageKind::Percentiles:
+        percentile_ = std::make_unique<graphs::PercentileChart>(percentileSources());
+        percentile_->chart = graphs::makePercentileChart();
+        break;
+    }
+}
+
+ChartPage::~ChartPage() = default;
+
+std::string ChartPage::caption() const
+{
+    switch (kind_) {
+    case ChartPageKind::CurrentData: return "Current data";
+    case ChartPageKind::ProgressByAspect: return "Progress by aspect";
+    case ChartPageKind::ProgressBySubject: return "Progress by subject";
+    case ChartPageKind::Percentiles: return "Progress vs. percentiles";
+    }
+    return {};
+}
+
+std::string ChartPage::hint() const
+{
+    switch (kind_) {
+    case ChartPageKind::CurrentData: return "TARLO data graph showing current results and targets";
+    case ChartPageKind::ProgressByAspect: return "TARLO progress graph by aspect";
+    case ChartPageKind::ProgressBySubject: return "TARLO progress graph by subject";
+    case ChartPageKind::Percentiles: return "TARLO progress versus percentiles graph";
+    }
+    return {};
+}
+
+int ChartPage::helpContext() const
+{
+    switch (kind_) {
+    case ChartPageKind::CurrentData: return 5830;
+    case ChartPageKind::ProgressByAspect: return 5840;
+    case ChartPageKind::ProgressBySubject: return 5850;
+    case ChartPageKind::Percentiles: return 5860;
+    }
+    return 0;
+}
+
+graphs::LevelGraphSources ChartPage::levelSources()
+{
+    core::AppContext &ctx = shared_.ctx;
+    graphs::LevelGraphSources s{ctx.years, ctx.targets, ctx.lookups.Levels, ctx.lookups.Subjects,
+                                ctx.lookups.NcYears};
+    // SubjectNames holds each row's SUBJ_NAME, the code the chart routines look groups up by.
+    for (std::size_t i = 0; i < ctx.lookups.SubjectNames.size(); ++i)
+        s.subjectRows.push_back({ctx.lookups.SubjectNames[i],
+                                 i < ctx.lookups.SubjectAbbreviations.size() ? ctx.lookups.SubjectAbbreviations[i]
+                                                                             : std::string()});
+    for (std::size_t i = 0; i < s.aspectBarColours.size() && i < ctx.lookups.AspectBarColours.size(); ++i)
+        s.aspectBarColours[i] = ctx.lookups.AspectBarColours[i];
+    s.yearTable = [&ctx](int slot) -> dbf::Cursor * {
+        if (slot < 0 || slot >= core::kSlotCount || slot > ctx.years.HistoryYearCount)
+            return nullptr;
+        core::TableComponent &t = ctx.dmPupilData.taMinus(slot);
+        return t.isOpen() ? &t : nullptr;
+    };
+    s.fittedPercentiles = &ctx.dmComparative.taPercentilesFitted;
+    s.averages = &ctx.dmComparative.taAverages;
+    s.basisNeedKeyFor = [this](const dbf::Cursor &pupil) {
+        return core::SetBasisNeed(shared_.ctx.analysis, basisChoice_, pupil);
+    };
+    return s;
+}
+
+graphs::PercentileSources ChartPage::percentileSources()
+{
+    core::AppContext &ctx = shared_.ctx;
+    graphs::PercentileSources s{ctx.years,
+                                ctx.targets,
+                                ctx.lookups.Levels,
+                                ctx.lookups.Subjects,
+                                ctx.dmComparative.taPercentiles,
+                                ctx.dmComparative.taPercentilesFitted,
+                                {},
+                                {}};
+    s.yearTable = [&ctx](int slot) -> dbf::Cursor * {
+        if (slot < 0 || slot >= core::kSlotCount || slot > ctx.years.HistoryYearCount)
+            return nullptr;
+        core::TableComponent &t = ctx.dmPupilData.taMinus(slot);
+        return t.isOpen() ? &t : nullptr;
+    };
+    s.basisNeedKeyFor = [this](const dbf::Cursor &pupil) {
+        return core::SetBasisNeed(shared_.ctx.analysis, basisChoice_, pupil);
+    };
+    return s;
+}
+
+void ChartPage::prepare()
+{
+    shared_.resetForShowing();
+    if (percentile_) {
+        const std::vector<std::string> nodes = subjectNodes();
+        subjectNode_ = nodes.empty() ? std::string() : nodes.front();
+        chooseSubject(subjectNode_, false);
+        percentile_->LinkPercentileLines();
+        percentile_->AttachPercentileLineFunctions();
+    }
+}
+
+void ChartPage::release()
+{
+    if (percentile_)
+        percentile_->UnlinkPercentileLines();
+}
+
+std::string ChartPage::forename() const { return core::fieldText(shared_.ctx.dmPupilData.taMinus0, "FORENAME"); }
+std::string ChartPage::surname() const { return core::fieldText(shared_.ctx.dmPupilData.taMinus0, "SURNAME"); }
+std::string ChartPage::pupilName() const { return forename() + " " + surname(); }
+
+const graphs::ChartSpec &ChartPage::chart() const { return percentile_ ? percentile_->chart : levelChart_; }
+
+void ChartPage::refresh(const std::string &basisChoice)
+{
+    basisChoice_ = basisChoice.empty() ? std::string("Ignore") : basisChoice;
+    core::AppContext &ctx = shared_.ctx;
+    GraphPageOptions &o = shared_.options;
+    if (kind_ == ChartPageKind::Percentiles) {
+        drawPercentiles();
+        return;
+    }
+    graphs::ProgressGraphOptions &progress = shared_.progressOptions();
+    levels_ = std::make_unique<graphs::LevelGraphs>(levelSources(), progress, shared_.settings);
+    if (kind_ == ChartPageKind::CurrentData) {
+        CurrentDataHeaderInput in;
+        in.name = pupilName();
+        in.mode = o.resultsMode();
+        in.showTargets = o.showTargets();
+        in.currentTargetsOn = ctx.targets.CurrentTargetsOn;
+        in.yearAheadTargetsOn = ctx.targets.YearAheadTargetsOn;
+        in.currentYear = ctx.years.CurrentYear;
+        in.nextYear = ctx.years.NextYear;
+        in.basisChoice = basisChoice_;
+        header_ = currentDataHeader(in, ctx.analysis);
+        levels_->DrawAspectResultsGraph(levelChart_, o.scaled(), o.resultsMode(), o.showTargets());
+        return;
+    }
+    const bool bySubject = kind_ == ChartPageKind::ProgressBySubject;
+    header_ = progressHeader(bySubject, pupilName(), progress.progressChecked, basisChoice_, ctx.analysis);
+    if (bySubject)
+        levels_->DrawProgressBySubjectGraph(levelChart_, o.scaled());
+    else
+        levels_->DrawProgressByAspectGraph(levelChart_, o.scaled());
+}
+
+// ---- percentiles
+
+std::vector<std::string> ChartPage::subjectNodes() const
+{
+    std::vector<std::string> out;
+    flatten(shared_.ctx.lookups.SubjectTree, out);
+    return out;
+}
+
+const std::string &ChartPage::scaleName() const
+{
+    static const std::string none;
+    return percentile_ ? percentile_->PercentileScaleName : none;
+}
+
+bool ChartPage::subjectChosen() const
+{
+    return percentile_ && !percentile_->PercentileSubjectCode.empty() && percentile_->PercentileSubjectCode != "Unknown";
+}
+
+void ChartPage::chooseSubject(const std::string &nodeText, bool byUser)
+{
+    if (!percentile_)
+        return;
+    subjectNode_ = nodeText;
+    graphs::PercentileChart &p = *percentile_;
+    p.PercentileSubjectCode = nodeText.empty() ? std::string() : core::SubjectNameToCode(shared_.ctx.lookups.Subjects, nodeText);
+    p.PercentileScaleName = graphs::ScaleForSubject(p.PercentileSubjectCode);
+    p.SetPercentileGraphAxes(p.PercentileScaleName);
+    if (byUser) {
+        plotPercentiles();
+        const std::string abbreviation = core::SubjectNameToAbbreviation(shared_.ctx.lookups.Subjects, subjectNode_);
+        available_ = testIfPercentilesExist();
+        header_ = percentileHeader(pupilName(), abbreviation, shared_.options.showTargets(), basisChoice_, available_,
+                                   shared_.ctx.analysis);
+    }
+}
+
+void ChartPage::plotPercentiles()
+{
+    graphs::PercentileChart &p = *percentile_;
+    const GraphPageOptions &o = shared_.options;
+    p.BasisNeedChoice = basisChoice_;
+    p.ScaledPercentileAxes = o.scaled();
+    if (subjectChosen()) {
+        p.PlotPupilPercentileSeries(p.PercentileSubjectCode, o.trendLines, o.smoothedLines, o.percentilePoints, true,
+                                    false);
+        p.SetPercentileGraphAxes(p.PercentileScaleName);
+    } else {
+        p.ResetPercentileGraphTitle(true, false);
+        p.ClearPercentileSeries();
+    }
+}
+
+bool ChartPage::testIfPercentilesExist()
+{
+    dbf::Cursor &pctl = shared_.ctx.dmComparative.taPercentiles;
+    return pctl.isOpen() && subjectChosen() && pctl.first() && !pctl.eof();
+}
+
+void ChartPage::drawPercentiles()
+{
+    graphs::PercentileChart &p = *percentile_;
+    const GraphPageOptions &o = shared_.options;
+    p.BasisNeedChoice = basisChoice_;
+    p.ScaledPercentileAxes = o.scaled();
+    p.PreparePercentileGraph(true, false, o.trendLines, o.smoothedLines, o.percentilePoints, o.showTargets());
+    if (o.trendLines)
+        p.ShowTrendLines();
+    else if (o.smoothedLines)
+        p.ShowSmoothedLines();
+    p.ShowPercentilePoints(o.percentilePoints);
+    p.SetPercentileGraphAxes(p.PercentileScaleName);
+    const std::string abbreviation = core::SubjectNameToAbbreviation(shared_.ctx.lookups.Subjects, subjectNode_);
+    available_ = testIfPercentilesExist();
+    header_ = percentileHeader(pupilName(), abbreviation, o.showTargets(), basisChoice_, available_,
+                               shared_.ctx.analysis);
+    p.ClearFittedPercentileFilter();
+}
+
+// ---- clicks
+
+std::optional<EvidenceRequest> ChartPage::evidenceYear(int offset) const
+{
+    const core::YearGlobals &y = shared_.ctx.years;
+    EvidenceRequest r;
+    if (offset == 0) {
+        r.yearText = y.CurrentYear;
+        r.year = y.CurrentYearNum;
+    } else {
+        r.year = y.CurrentYearNum + offset;
+        r.yearText = std::to_string(r.year);
+    }
+    return r;
+}
+
+std::optional<ChartClick> ChartPage::clickAt(int series, int index) const
+{
+    if (series < 0 || index < 0)
+        return std::nullopt;
+    const core::LookupLists &lookups = shared_.ctx.lookups;
+    ChartClick click;
+    auto withSubject = [&](const ChartClickSubject &s, std::optional<EvidenceRequest> year) -> std::optional<ChartClick> {
+        click.subject = s;
+        click.evidence = year;
+        if (click.evidence) {
+            click.evidence->aspectIndex = s.aspectIndex;
+            click.evidence->groupIndex = s.groupIndex;
+        }
+        return click;
+    };
+    switch (kind_) {
+    case ChartPageKind::CurrentData: {
+        if (series != graphs::results::Bars || index >= 26)
+            return std::nullopt;
+        return withSubject(aspectSubject(lookups, index), evidenceYear(0));
+    }
+    case ChartPageKind::ProgressByAspect:
+    case ChartPageKind::ProgressBySubject: {
+        const int s = series - graphs::progress::Results1;
+        if (s < 0 || s >= 5 || !levels_ || s >= static_cast<int>(levels_->yearSeries.entries.size()))
+            return std::nullopt;
+        const int offset = levels_->yearSeries.entries[static_cast<std::size_t>(s)].offset;
+        if (kind_ == ChartPageKind::ProgressByAspect) {
+            const int aspect = graphs::aspectRange(shared_.settings.AspectGraphRange).first + index;
+            if (aspect > 25)
+                return std::nullopt;
+            // A target for the year ahead has no evidence yet.
+            return withSubject(aspectSubject(lookups, aspect), offset > 0 ? std::nullopt : evidenceYear(offset));
+        }
+        const int row = graphs::subjectRange(shared_.settings.SubjectGraphRange).first + index;
+        if (row >= static_cast<int>(lookups.SubjectNames.size()))
+            return std::nullopt;
+        const auto subject = codeSubject(lookups, lookups.SubjectNames[static_cast<std::size_t>(row)]);
+        if (!subject)
+            return std::nullopt;
+        return withSubject(*subject, evidenceYear(offset));
+    }
+    case ChartPageKind::Percentiles: {
+        const graphs::ChartSpec &c = percentile_->chart;
+        if (series != graphs::pctl::SeriesPupil && series != graphs::pctl::SeriesCurrentPupil)
+            return std::nullopt;
+        if (index >= static_cast<int>(c.at(series).points.size()))
+            return std::nullopt;
+        const auto subject = codeSubject(lookups, percentile_->PercentileSubjectCode);
+        if (!subject)
+            return std::nullopt;
+        std::optional<EvidenceRequest> year = evidenceYear(0);
+        if (series == graphs::pctl::SeriesPupil) {
+            year->yearText = c.at(series).points[static_cast<std::size_t>(index)].label;
+            year->year = std::atoi(year->yearText.c_str());
+        }
+        return withSubject(*subject, year);
+    }
+    }
+    return std::nullopt;
+}
+
+void ChartPage::doubleClick(int series, int index)
+{
+    const auto click = clickAt(series, index);
+    if (!click || !click->evidence)
+        return;
+    // A bar of a target yet to come lists nothing.
+    if ((kind_ == ChartPageKind::ProgressByAspect || kind_ == ChartPageKind::ProgressBySubject) &&
+        click->evidence->year > shared_.ctx.years.CurrentYearNum)
+        return;
+    openEvidence(*click->evidence);
+}
+
+void ChartPage::openEvidence(const EvidenceRequest &request)
+{
+    if (shared_.services.listEvidence)
+        shared_.services.listEvidence(request);
+}
+
+void ChartPage::openHelp(int context)
+{
+    if (shared_.services.help)
+        shared_.services.help(context);
+}
+
+// ---- Print and Save
+
+namespace {
+
+// The percentile page's report: the page's texts and needs and a copy of its chart. The
+// screen chart gets its line functions and scale back when the report is freed.
+class PercentileReportForm : public reports::PupilReportForm {
+public:
+    PercentileReportForm(std::unique_ptr<graphs::TfmGraphReportL> page, std::function<void()> restore)
+        : page_(std::move(page)), restore_(std::move(restore))
+    {
+    }
+    ~PercentileReportForm() override
+    {
+        if (restore_)
+            restore_();
+    }
+    reports::Report &report() override { return page_->report(); }
+
+private:
+    std::unique_ptr<graphs::TfmGraphReportL> page_;
+    std::function<void()> restore_;
+};
+
+}  // namespace
+
+std::unique_ptr<reports::PupilReportForm> ChartPage::makePercentileReport()
+{
+    core::AppContext &ctx = shared_.ctx;
+    graphs::PercentileChart &p = *percentile_;
+    const std::string keptScale = p.PercentileScaleName;
+    plotPercentiles();
+    auto page = std::make_unique<graphs::TfmGraphReportL>(
+        "PercentilePupil", p.PercentileScaleName, "Tarlo " + ctx.years.CurrentYear,
+        reports::footerContextFrom(ctx.user, ctx.installation, ctx.years), ctx.lookups.Levels);
+    page->label("lblPctlPupilTitle").text = header_.title;
+    reports::Control &basis = page->label("lblPctlPupilBasisNeed");
+    basis.text = header_.basis;
+    basis.color = header_.basisRed ? Qt::red : Qt::black;
+    basis.enabled = !header_.basis.empty();
+    page->label("lblPctlPupilNote").text = header_.note;
+    const core::TableComponent &t0 = ctx.dmPupilData.taMinus0;
+    page->label("lblPctlPupilLearnDiff").text = core::fieldText(t0, "LEARN_DIFF");
+    page->label("lblPctlPupilOtherNeed1").text = core::fieldText(t0, "OTHERNEED1");
+    page->label("lblPctlPupilOtherNeed2").text = core::fieldText(t0, "OTHERNEED2");
+    page->label("lblPctlPupilClass").text = core::fieldText(t0, "CLASS");
+    page->label("lblPctlPupilNcYear").text = t0.lookupField("NC_YEAR").asText();
+    page->label("lblPctlPupilSenStatus").text = core::listValue(ctx.lookups.SenStatusNames, core::fieldText(t0, "SEN_STATUS"));
+    page->label("lblPctlPupilProvision").text = core::fieldText(t0, "PROVISION");
+    graphs::ChartSpec copy = p.chart;
+    copy.at(graphs::pctl::SeriesXLabels).pointer.visible = false;
+    page->setChart(std::move(copy));
+    return std::make_unique<PercentileReportForm>(std::move(page), [this, keptScale] {
+        graphs::PercentileChart &chart = *percentile_;
+        chart.AttachPercentileLineFunctions();
+        chart.PercentileScaleName = keptScale;
+        plotPercentiles();
+    });
+}
+
+reports::PupilOutput ChartPage::output()
+{
+    reports::PupilOutput o;
+    switch (kind_) {
+    case ChartPageKind::CurrentData:
+        o.reportName = "IndividualPupilPLevelGraph";
+        o.fileNamePrefix = reports::kPrefixCurrentDataGraph;
+        break;
+    case ChartPageKind::ProgressByAspect:
+        o.reportName = "IndividualPupilHistoryGraph";
+        o.fileNamePrefix = reports::kPrefixProgressByAspectGraph;
+        break;
+    case ChartPageKind::ProgressBySubject:
+        o.reportName = "IndividualPupilSubjectAverageHistoryGraph";
+        o.fileNamePrefix = reports::kPrefixProgressBySubjectGraph;
+        break;
+    case ChartPageKind::Percentiles:
+        o.reportName = "IndividualPupilPercentileGraph";
+        o.fileNamePrefix = reports::kPrefixPercentileGraph;
+        o.makeForm = [this] { return makePercentileReport(); };
+        break;
+    }
+    return o;
+}
+
+}  // namespace tarlo::pupils

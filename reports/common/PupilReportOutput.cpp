@@ -1,0 +1,84 @@
+#include "reports/common/PupilReportOutput.h"
+
+#include "core/ui/UserInterface.h"
+#include "reports/dispatch/ReportDispatcher.h"
+#include "reports/document/Report.h"
+
+namespace tarlo::reports {
+
+PlainPupilReportForm::PlainPupilReportForm(std::unique_ptr<Report> report) : report_(std::move(report)) {}
+PlainPupilReportForm::~PlainPupilReportForm() = default;
+
+std::string evidenceFileNamePrefix(const std::string &year)
+{
+    if (year.empty())
+        return "TARLO Evidence for All Years for ";
+    return "TARLO Evidence for " + year + " for ";
+}
+
+std::string pupilOutputFileName(const PupilOutput &output, const std::string &forename, const std::string &surname)
+{
+    return output.fileNamePrefix + forename + " " + surname;
+}
+
+namespace {
+
+class TablesHeld {
+public:
+    explicit TablesHeld(PupilOutputServices &s) : s_(s)
+    {
+        if (s_.holdTables)
+            s_.holdTables();
+    }
+    ~TablesHeld()
+    {
+        if (s_.releaseTables)
+            s_.releaseTables();
+    }
+    TablesHeld(const TablesHeld &) = delete;
+    TablesHeld &operator=(const TablesHeld &) = delete;
+
+private:
+    PupilOutputServices &s_;
+};
+
+}  // namespace
+
+PupilOutputResult runPupilOutput(PupilOutputAction action, const PupilOutput &output, const std::string &forename,
+                                 const std::string &surname, PupilOutputServices &services)
+{
+    PupilOutputResult result;
+    if (!output.makeForm) {
+        services.ui.inform(ui::MessageKind::Information, reportNotAvailableText(output.reportName));
+        result.outcome = PupilOutputOutcome::NotAvailable;
+        return result;
+    }
+    TablesHeld held(services);
+    std::unique_ptr<PupilReportForm> form = output.makeForm();
+    if (!form) {
+        result.outcome = PupilOutputOutcome::Failed;
+        return result;
+    }
+    if (action == PupilOutputAction::Print) {
+        result.outcome =
+            services.printing.printWithSetup(form->report()) ? PupilOutputOutcome::Done : PupilOutputOutcome::Cancelled;
+        return result;
+    }
+    const SaveResult saved = saveWithPageList(services.ui, form->report(), services.savedReportsFolder,
+                                              pupilOutputFileName(output, forename, surname));
+    result.path = saved.path;
+    switch (saved.outcome) {
+    case SaveOutcome::Saved:
+        result.outcome = PupilOutputOutcome::Done;
+        break;
+    case SaveOutcome::Cancelled:
+        result.outcome = PupilOutputOutcome::Cancelled;
+        break;
+    case SaveOutcome::Failed:
+        result.outcome = PupilOutputOutcome::Failed;
+        break;
+    }
+    return result;
+}
+
+}  // namespace tarlo::reports

@@ -1,0 +1,100 @@
+#pragma once
+// "Individual Pupil Evidence Report": one pupil's evidence items, of the year the per-pupil
+// window shows or of all years (then under a "Year" heading per year), each with its kind of
+// file, a picture (the thumbnail, the sound picture or the file's icon; the error picture when
+// the file is missing), its summary and details, and a tick under each aspect it is evidence
+// for. A4 landscape; pages are numbered 1..n, the first with the title and introduction, the
+// others with the short continuation header.
+//
+// Before it the window asks `TfmEvidenceReportDialog` (logic here, window in reports/qt)
+// whether to report the year shown or all years.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QImage>
+
+#include "reports/common/PupilReportOutput.h"
+#include "reports/common/ReportFooter.h"
+
+namespace tarlo::core {
+class AppContext;
+}
+namespace tarlo::dbf {
+class Cursor;
+}
+
+namespace tarlo::reports {
+
+// The dialog's parameters and answer.
+struct EvidenceReportDialogState {
+    std::string EvidenceDialogYear;    // the academic year the window shows
+    std::string EvidenceDialogAction;  // "Print" or "Save"
+    bool evidenceForYear = true;       // rbEvidenceForYear, else rbAllEvidence
+
+    std::string caption() const;      // "Set options for printing Evidence..." / "... saving ..."
+    std::string yearCaption() const;  // "Report Evidence for " + year
+    // After "Report": EvidenceReportScope ("Year" or "All") and EvidenceReportYear.
+    std::string scope() const { return evidenceForYear ? "Year" : "All"; }
+    std::string year() const { return evidenceForYear ? EvidenceDialogYear : std::string(); }
+};
+inline constexpr const char *kAllEvidenceCaption = "Report Evidence for all years";
+inline constexpr const char *kEvidenceDialogGroup = "Select type of Evidence report...";
+inline constexpr const char *kEvidenceFileMissingText = "Evidence file missing";
+
+// How the report finds and pictures the files; the program gives the evidence store's rules.
+struct EvidenceReportMedia {
+    // The full path of a stored evidence file or thumbnail; empty when the name is empty, unsafe
+    // or not there.
+    std::function<std::string(const std::string &fileName)> evidenceFile;
+    std::function<std::string(const std::string &fileName)> thumbnailFile;
+    // The kind of an existing file: the listed kind of its extension, else the desktop's name.
+    std::function<std::string(const std::string &path)> typeText;
+    // Whether the file is a sound file (by the listed extensions).
+    std::function<bool(const std::string &path)> isAudio;
+    // The desktop's icon for the file.
+    std::function<QImage(const std::string &path)> fileIcon;
+    QImage errorPicture;  // "Error.bmp"
+    QImage audioPicture;  // "Audio.bmp"
+};
+
+struct EvidenceReportInput {
+    std::string fullSystemTitle;
+    std::string forename;
+    std::string surname;
+    std::string EvidenceReportScope = "Year";  // "Year" or "All"
+    std::string EvidenceReportYear;
+    ReportFooterContext footer;
+    FooterClock clock = localFooterTime;
+};
+
+class TfmPupilEvidenceReport : public PupilReportForm {
+public:
+    // `evidence` is taEvidence (one year) or taEvidence2 (all years) filtered to the pupil and, for
+    // all years, in year order; `aspectFields` are the 26 result fields in aspect order.
+    TfmPupilEvidenceReport(dbf::Cursor &evidence, const std::vector<std::string> &aspectFields,
+                           EvidenceReportInput input, EvidenceReportMedia media);
+    ~TfmPupilEvidenceReport() override;
+
+    Report &report() override { return *report_; }
+    const std::string &titleText() const { return title_; }
+
+private:
+    void FormCreate();
+    void DetailBand1BeforePrint(BandEvent &e);
+
+    dbf::Cursor &evidence_;
+    std::vector<std::string> aspectFields_;
+    EvidenceReportInput input_;
+    EvidenceReportMedia media_;
+    std::string title_;
+    QImage tick_;
+    std::unique_ptr<Report> report_;
+};
+
+// The report for the pupil on screen, over ctx's evidence tables.
+std::unique_ptr<TfmPupilEvidenceReport> makePupilEvidenceReport(core::AppContext &ctx, const std::string &scope,
+                                                                const std::string &year, EvidenceReportMedia media);
+
+}  // namespace tarlo::reports

@@ -1,0 +1,316 @@
+// The per-pupil window's four chart pages on the School demo tree, offscreen: the options the
+// pages keep alike, the texts over each chart, the click menus and evidence years, the
+// percentile page's print copy, and a picture of each page (test-output/pupils/Graph*.png).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+
+#include "core/analysis/AnalysisServices.h"
+#include "core/base/CursorReading.h"
+#include "graphs/kinds/PGraphUtils.h"
+#include "graphs/kinds/PctlGrph.h"
+#include "graphs/qt/ChartView.h"
+#include "pupils/graphpages/QtChartPage.h"
+#include "tests/pupils/DataEntryWorld.h"
+
+namespace tarlo::pupils::test {
+namespace {
+
+QApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "tarlo_graphpages_tests";
+    static char *argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication *a = new QApplication(argc, argv);
+    return *a;
+}
+
+std::string outputDir()
+{
+    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/pupils";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+struct Pages {
+    bool appMade = (app(), true);
+    World w{false};
+    std::vector<EvidenceRequest> listed;
+    std::vector<int> helped;
+    GraphPagesShared shared{w.t.ctx, w.t.ui,
+                            GraphPageServices{[this](int c) { helped.push_back(c); },
+                                              [this](const EvidenceRequest &r) { listed.push_back(r); }}};
+    QtChartPage current{shared, ChartPageKind::CurrentData};
+    QtChartPage aspect{shared, ChartPageKind::ProgressByAspect};
+    QtChartPage subject{shared, ChartPageKind::ProgressBySubject};
+    QtChartPage percentile{shared, ChartPageKind::Percentiles};
+
+    Pages()
+    {
+        app();
+        core::SetAnalysisNoteTexts(w.t.ctx.analysis);
+        for (QtChartPage *p : all()) {
+            p->initialise(w.host);
+            p->prepare(w.host.m);
+            p->resize(1100, 640);
+            p->refresh();
+        }
+    }
+    std::vector<QtChartPage *> all() { return {&current, &aspect, &subject, &percentile}; }
+    std::string name()
+    {
+        return core::fieldText(w.current(), "FORENAME") + " " + core::fieldText(w.current(), "SURNAME");
+    }
+    static bool checked(QtChartPage &p, const char *action) { return p.action(action)->isChecked(); }
+    static bool enabled(QtChartPage &p, const char *action) { return p.action(action)->isEnabled(); }
+};
+
+TEST(GraphPages, ComparisonDisablesFixedScaledAndShowTargetsAndResultsRestoresTheTick)
+{
+    Pages p;
+    p.current.action("acShowTargetsPGraph2")->trigger();
+    EXPECT_TRUE(p.shared.options.showTargets());
+    p.percentile.refresh();  // the other action follows when its page shows
+    EXPECT_TRUE(Pages::checked(p.percentile, "acShowTargetsPercentileGraph"));
+
+    p.current.action("acComparison")->trigger();
+    for (const char *a : {"acFixed", "acScaled", "acShowTargetsPGraph2"})
+        EXPECT_FALSE(Pages::enabled(p.current, a)) << a;
+    EXPECT_FALSE(p.shared.options.showTargets());
+    EXPECT_EQ(p.current.titleLabel()->text().toStdString(),
+              "TARLO current results compared to average attainment values for " + p.name());
+    EXPECT_EQ(p.current.basisLabel()->text().toStdString(), "Average attainment values ignore category of need");
+
+    p.current.action("acResults")->trigger();
+    for (const char *a : {"acFixed", "acScaled", "acShowTargetsPGraph2"})
+        EXPECT_TRUE(Pages::enabled(p.current, a)) << a;
+    EXPECT_TRUE(p.shared.options.showTargets());
+    EXPECT_EQ(p.current.titleLabel()->text().toStdString(), "TARLO current results and targets graph for " + p.name());
+}
+
+TEST(GraphPages, FixedTicksEveryPageAndTheDialogAndCoreShowsOnBothProgressPages)
+{
+    Pages p;
+    p.current.action("acFixed")->trigger();
+    for (QtChartPage *page : p.all()) {
+        page->refresh();
+        EXPECT_TRUE(Pages::checked(*page, "acFixed")) << page->objectName().toStdString();
+        EXPECT_FALSE(Pages::checked(*page, "acScaled"));
+    }
+    EXPECT_FALSE(p.shared.progressOptions().scaled);  // the dialog's "Fixed" radio button
+
+    p.aspect.displayCombo()->setCurrentIndex(1);  // "Core"
+    p.subject.refresh();
+    EXPECT_EQ(p.subject.displayCombo()->currentText().toStdString(), "Core");
+    // The aspect chart draws the twelve core aspects.
+    EXPECT_EQ(p.aspect.logic().chart().axis(graphs::AxisSide::Bottom).fixedLabels.size(), 12u);
+
+    // The next showing starts from the defaults again.
+    for (QtChartPage *page : p.all())
+        page->prepare(p.w.host.m);
+    p.aspect.refresh();
+    EXPECT_EQ(p.aspect.displayCombo()->currentIndex(), 0);
+    EXPECT_TRUE(Pages::checked(p.aspect, "acScaled"));
+}
+
+TEST(GraphPages, HeaderTexts)
+{
+    core::AnalysisSettings analysis;
+    core::SetAnalysisNoteTexts(analysis);
+    CurrentDataHeaderInput in{"Amy Brown", "Results", true, true, true, "2011", "2012", "Ignore"};
+    struct Case {
+        bool t1, t2;
+        std::string noteEnd;
+    } cases[] = {
+        {true, true, "  Targets for 2011, where set, are shown as diamonds and targets for 2012, where set, are shown as circles."},
+        {true, false, "  Targets for 2011, where set, are shown as diamonds."},
+        {false, true, "  Targets for 2012, where set, are shown as circles."},
+        {false, false, ""},
+    };
+    for (const Case &c : cases) {
+        in.currentTargetsOn = c.t1;
+        in.yearAheadTargetsOn = c.t2;
+        const PageHeader h = currentDataHeader(in, analysis);
+        EXPECT_EQ(h.title, "TARLO current results and targets graph for Amy Brown");
+        EXPECT_EQ(h.note, "Current results for each aspect are represented by bars on this chart." + c.noteEnd);
+        EXPECT_TRUE(h.basis.empty());
+    }
+    in.showTargets = false;
+    EXPECT_EQ(currentDataHeader(in, analysis).title, "TARLO current results graph for Amy Brown");
+    in.mode = "Comparison";
+    in.basisChoice = "MLD";
+    PageHeader h = currentDataHeader(in, analysis);
+    EXPECT_EQ(h.basis, "Average attainment values are based on category of need MLD");
+    EXPECT_EQ(h.note, core::AnalysisNoteText(analysis, core::AnalysisNote::AverageAttainment, true));
+
+    h = progressHeader(true, "Amy Brown", false, "MLD", analysis);
+    EXPECT_EQ(h.title, "TARLO progress by subject graph for Amy Brown");
+    EXPECT_EQ(h.note, "This graph shows progress over time for each of the selected subjects; each selected academic "
+                      "year is represented by a bar on this chart.");
+    h = progressHeader(false, "Amy Brown", true, "Ignore", analysis);
+    EXPECT_EQ(h.title, "TARLO progress by aspect graph for Amy Brown compared to expected progress");
+    EXPECT_EQ(h.basis, "Expected progress values ignore category of need");
+
+    h = percentileHeader("Amy Brown", "Reading", true, "MLD", true, analysis);
+    EXPECT_EQ(h.title, "TARLO results and targets for 'Reading' for Amy Brown compared to percentiles");
+    EXPECT_EQ(h.basis, "Percentiles for 'Reading' are based on category of need MLD");
+    EXPECT_FALSE(h.basisRed);
+    h = percentileHeader("Amy Brown", "Reading", false, "MLD", false, analysis);
+    EXPECT_EQ(h.title, "TARLO results for 'Reading' for Amy Brown compared to percentiles");
+    EXPECT_EQ(h.basis, "Percentiles for 'Reading' are not available for category of need 'MLD'");
+    EXPECT_TRUE(h.basisRed);
+}
+
+std::vector<std::string> captions(QMenu *m)
+{
+    std::vector<std::string> out;
+    for (QAction *a : m->actions())
+        out.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+    return out;
+}
+
+TEST(GraphPages, ClickMenusNameTheYearAndTheAspectOrGroup)
+{
+    Pages p;
+    const std::string year = p.w.t.ctx.years.CurrentYear;
+    QMenu *m = p.current.clickMenu(graphs::results::Bars, 0);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(captions(m), (std::vector<std::string>{"Evidence for " + year + " for 'Reading'", "-", "Help for 'Reading'",
+                                                      "-", "Exemplars for Early Development", "Exemplars for 'Reading'"}));
+    m->actions().at(2)->trigger();
+    m->actions().at(4)->trigger();
+    m->actions().at(5)->trigger();
+    EXPECT_EQ(p.helped, (std::vector<int>{6010, 7110, 7210}));
+    m->actions().at(0)->trigger();
+    ASSERT_EQ(p.listed.size(), 1u);
+    EXPECT_EQ(p.listed[0].aspectIndex, 0);
+    EXPECT_EQ(p.listed[0].year, p.w.t.ctx.years.CurrentYearNum);
+    EXPECT_FALSE(p.current.clickMenu(graphs::results::Targets1, 0));
+
+    // Progress by aspect, the default years: the oldest bar is four years back.
+    const auto &entries = p.aspect.logic().chart().series;
+    ASSERT_GT(entries.size(), 1u);
+    auto click = p.aspect.logic().clickAt(graphs::progress::Results1, 1);
+    ASSERT_TRUE(click && click->evidence);
+    EXPECT_EQ(click->subject.caption, "Writing");
+    EXPECT_LT(click->evidence->year, p.w.t.ctx.years.CurrentYearNum);
+
+    // A year-ahead target bar offers help and exemplars but no evidence; a double click lists nothing.
+    graphs::ProgressGraphOptions &o = p.shared.progressOptions();
+    o.customGraph = true;
+    for (auto &row : o.minus)
+        row.active = false;
+    o.thisYear.active = true;
+    o.plus1.active = false;
+    o.plus2.active = true;
+    p.aspect.refresh();
+    p.subject.refresh();
+    click = p.aspect.logic().clickAt(graphs::progress::Results1 + 1, 0);
+    ASSERT_TRUE(click);
+    EXPECT_FALSE(click->evidence);
+    EXPECT_EQ(captions(p.aspect.clickMenu(graphs::progress::Results1 + 1, 0)).front(), "Help for 'Reading'");
+    p.listed.clear();
+    p.aspect.logic().doubleClick(graphs::progress::Results1 + 1, 0);
+    p.subject.logic().doubleClick(graphs::progress::Results1 + 1, 0);
+    EXPECT_TRUE(p.listed.empty());
+    // The subject chart gives such a bar the next year, and names the subject group.
+    click = p.subject.logic().clickAt(graphs::progress::Results1 + 1, 0);
+    ASSERT_TRUE(click && click->evidence);
+    EXPECT_EQ(click->evidence->year, p.w.t.ctx.years.CurrentYearNum + 1);
+    EXPECT_EQ(click->subject.caption, "Lang & Lit");
+    EXPECT_EQ(click->subject.groupIndex, 0);
+    p.subject.logic().doubleClick(graphs::progress::Results1, 0);
+    ASSERT_EQ(p.listed.size(), 1u);
+    EXPECT_EQ(p.listed[0].year, p.w.t.ctx.years.CurrentYearNum);
+}
+
+TEST(GraphPages, OverallAverageListsAllOfTheYearsEvidence)
+{
+    Pages p;
+    ASSERT_EQ(p.percentile.logic().subjectNode(), "Overall average");
+    const auto &c = p.percentile.logic().chart();
+    ASSERT_FALSE(c.at(graphs::pctl::SeriesCurrentPupil).points.empty());
+    const auto click = p.percentile.logic().clickAt(graphs::pctl::SeriesCurrentPupil, 0);
+    ASSERT_TRUE(click && click->evidence);
+    EXPECT_EQ(click->subject.caption, "Overall");
+    EXPECT_EQ(click->evidence->groupIndex, 6);
+    EXPECT_EQ(click->evidence->aspectIndex, -1);
+    if (!c.at(graphs::pctl::SeriesPupil).points.empty()) {
+        const auto earlier = p.percentile.logic().clickAt(graphs::pctl::SeriesPupil, 0);
+        ASSERT_TRUE(earlier && earlier->evidence);
+        EXPECT_EQ(earlier->evidence->yearText, c.at(graphs::pctl::SeriesPupil).points[0].label);
+    }
+}
+
+TEST(GraphPages, PercentileSaveWritesThePageAndLeavesTheScreenChartAsItWas)
+{
+    Pages p;
+    ChartPage &page = p.percentile.logic();
+    page.chooseSubject("Reading", true);
+    const graphs::ChartSpec before = page.chart();
+    const std::string dir = outputDir() + "/graph-save";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    p.w.t.ctx.folders.SavedReportsFolder = dir;
+    const std::string file = dir + "/TARLO progress vs percentiles graph for " + p.name() + ".pdf";
+    p.w.t.ui.answerFile(ui::FileAnswer{file, 1});
+    p.percentile.action("acSave")->trigger();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(p.w.t.ui.asked().back().file.fileName, "TARLO progress vs percentiles graph for " + p.name());
+    const graphs::ChartSpec &after = page.chart();
+    ASSERT_EQ(after.count(), before.count());
+    for (int i = 0; i < before.count(); ++i) {
+        EXPECT_EQ(after.at(i).points.size(), before.at(i).points.size()) << i;
+        EXPECT_EQ(after.at(i).active, before.at(i).active) << i;
+        EXPECT_EQ(after.at(i).function, before.at(i).function) << i;
+        EXPECT_EQ(after.at(i).source, before.at(i).source) << i;
+    }
+    EXPECT_EQ(after.at(graphs::pctl::SeriesXLabels).pointer.visible,
+              before.at(graphs::pctl::SeriesXLabels).pointer.visible);
+    EXPECT_EQ(page.scaleName(), "NC Levels");
+    FILE *f = popen(("pdftotext -layout '" + file + "' -").c_str(), "r");
+    std::string text;
+    char buf[4096];
+    for (size_t n; f && (n = fread(buf, 1, sizeof buf, f)) > 0;)
+        text.append(buf, n);
+    if (f)
+        pclose(f);
+    EXPECT_NE(text.find("TARLO results for 'Reading' for " + p.name()), std::string::npos) << text;
+    EXPECT_NE(text.find("TARLO categories of need for analysis"), std::string::npos);
+    std::filesystem::remove_all(dir);
+
+    // The three pages whose printed forms come later say so.
+    p.current.action("acPrint")->trigger();
+    EXPECT_EQ(p.w.t.ui.lastMessage().text,
+              "The report \"IndividualPupilPLevelGraph\" is not available in this version of TARLO.");
+}
+
+TEST(GraphPages, PicturesOfTheFourPagesOnADemoPupil)
+{
+    Pages p;
+    // A pupil with several years behind them.
+    for (bool more = p.w.current().first(); more && !p.w.current().eof(); more = p.w.current().next())
+        if (p.w.current().field("YEAR_GRP").asNumber() >= 6)
+            break;
+    p.current.action("acShowTargetsPGraph2")->trigger();
+    for (auto [page, file] : {std::pair{&p.current, "GraphCurrentData"}, std::pair{&p.aspect, "GraphProgressByAspect"},
+                              std::pair{&p.subject, "GraphProgressBySubject"},
+                              std::pair{&p.percentile, "GraphPercentiles"}}) {
+        page->show();
+        page->refresh();
+        QApplication::processEvents();
+        EXPECT_FALSE(page->titleLabel()->text().isEmpty());
+        EXPECT_TRUE(page->grab().save(QString::fromStdString(outputDir() + "/" + file + ".png")));
+    }
+}
+
+}  // namespace
+}  // namespace tarlo::pupils::test
