@@ -8,6 +8,7 @@
 #include "core/modules/TableAccess.h"
 #include "core/pupildata/PupilChecks.h"
 #include "core/ui/UserInterface.h"
+#include "pupils/KeyStage4Data.h"
 
 namespace tarlo::pupils {
 
@@ -600,6 +601,15 @@ bool Data2::acPupilsPost()
         auto reader = [&current](std::string_view f) { return current.field(f); };
         if (auto failure = core::checkPupilWindowYearRecord(reader, ctx_.aspects.OtherNeedCodes)) {
             ui_.inform(ui::MessageKind::Error, failure->message, kWindowHelpContext);
+            UpdateSaveState();
+            return false;
+        }
+    }
+    core::TableComponent &gcse = ctx_.dmPupilData.taGcse;
+    if (editing(gcse)) {
+        auto reader = [&gcse](std::string_view f) { return gcse.field(f); };
+        if (invalidGcseField(reader, ctx_.lookups.GcseGrades)) {
+            ui_.inform(ui::MessageKind::Error, kGcseGradeRefused, KeyStage4Data::helpContext());
             UpdateSaveState();
             return false;
         }

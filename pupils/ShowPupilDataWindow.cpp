@@ -73,6 +73,7 @@ void openPupilWindowTables(core::AppContext &ctx, bool vornIdLookup)
     openAt(pd.taEvidence2, "PUP_YEAR");
     openAt(pd.taNotes, "PUP_DATE");
     openAt(pd.taAddQuals, "PUP_YEAR");
+    openAt(pd.taGcse, "PUPIL_ID");
     // The class list's own copy of the current year, in the order it is declared with.
     if (!pd.taLookupLists.isOpen())
         pd.taLookupLists.open();

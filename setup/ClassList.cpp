@@ -36,17 +36,18 @@ std::string ClassList::label() const
 
 bool ClassList::editEnabled() const { return classes_.isOpen() && !classes_.isEmpty() && classes_.recno() != 0; }
 
-void ClassList::rebuildClassCodeList()
+void ClassList::rebuildClassCodeList() { setup::rebuildClassCodeList(classes_, ctx_.lookups.ClassCodeList); }
+
+void rebuildClassCodeList(core::TableComponent &classes, std::vector<std::string> &codes)
 {
-    const std::uint32_t current = classes_.recno();
-    core::StringList &codes = ctx_.lookups.ClassCodeList;
+    const std::uint32_t current = classes.recno();
     codes.clear();
-    for (classes_.first(); !classes_.eof(); classes_.next())
-        codes.push_back(core::trimmedText(classes_, Classes::CLASS.name));
+    for (classes.first(); !classes.eof(); classes.next())
+        codes.push_back(core::trimmedText(classes, Classes::CLASS.name));
     if (current)
-        classes_.goTo(current);
+        classes.goTo(current);
     else
-        classes_.first();
+        classes.first();
 }
 
 void ClassList::sbAddClick()

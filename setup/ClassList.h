@@ -4,6 +4,7 @@
 // school and year is in the class.
 
 #include <string>
+#include <vector>
 
 #include "setup/ListEditors.h"
 
@@ -41,6 +42,10 @@ private:
     core::TableComponent &classes_;
     ListEditor editor_;
 };
+
+// ClassCodeList: the CLASS codes of `classes` (open on the school and year) in its order; the
+// current record stays current.
+void rebuildClassCodeList(core::TableComponent &classes, std::vector<std::string> &codes);
 
 // Opens taClassList in its CLASS order limited to the school and the effective year (a key
 // range of SCHOOL_NUM+YEAR+CLASS, so no code is ever read as part of an expression), at its

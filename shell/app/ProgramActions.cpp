@@ -9,6 +9,9 @@
 #include "help/HelpActions.h"
 #include "help/QtHelpSystem.h"
 #include "pupils/PupilActions.h"
+#include "pupils/TfmClassDlg.h"
+#include "pupils/TfrmBasicData.h"
+#include "pupils/TfrmKeyStage4Data.h"
 #include "pupils/TfrmDataEntry.h"
 #include "pupils/additional/TfmUserQualTypeDlg.h"
 #include "pupils/graphpages/GraphPages.h"
@@ -67,6 +70,11 @@ std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::Us
     settings.yearView = features.yearView;
     settings.configureMainMenus = features.configureMainMenus;
     settings.editors.qualTypeDialog = pupils::qualTypeListEditor(ctx, ui);
+    settings.editors.classDialog = [&ctx, &ui, parent](const std::string &mode) {
+        return pupils::runClassDialog(ctx, ui, mode == setup::kAddMode ? pupils::ClassDialogMode::Add
+                                                                       : pupils::ClassDialogMode::Edit,
+                                      parent ? parent() : nullptr);
+    };
     setup::registerSetupActions(*actions, ctx, ui, std::move(settings));
 
     // The per-pupil window. Its frames and its list and header panels are given here as their
@@ -84,6 +92,11 @@ std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::Us
     if (features.help)
         graphPages.help = [help = features.help](int context) { help->DisplayHelpByContext(context); };
     pupils::addGraphPages(pupil.parts.frames, ctx, ui, std::move(graphPages));
+    pupil.parts.frames.add(pupils::FrameSlot::BasicData, [&ctx, &ui, handlers = features.pupilDataHandlers] {
+        return std::make_unique<pupils::TfrmBasicData>(ctx, ui, handlers ? handlers() : nullptr);
+    });
+    pupil.parts.frames.add(pupils::FrameSlot::KeyStage4,
+                           [&ctx, &ui] { return std::make_unique<pupils::TfrmKeyStage4Data>(ctx, ui); });
     pupils::registerPupilActions(*actions, ctx, ui, std::move(pupil));
 
     backup::BackupWindows backups;

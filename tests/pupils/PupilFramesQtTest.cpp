@@ -1,0 +1,219 @@
+// The basic-data and Key Stage 4 frames in the per-pupil window offscreen on the School demo
+// tree, and the class dialog: what they show, the read-only look, "New class..." and the
+// pictures (test-output/pupils/BasicDataFrame.png, KeyStage4Frame.png, ClassDialog*.png).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+#include "core/base/CursorReading.h"
+#include "core/modules/PupilKey.h"
+#include "pupils/QtPupilHeaderPanel.h"
+#include "pupils/QtPupilListPanel.h"
+#include "pupils/TfmClassDlg.h"
+#include "pupils/TfmData2.h"
+#include "pupils/TfrmBasicData.h"
+#include "pupils/TfrmKeyStage4Data.h"
+#include "setup/ClassList.h"
+#include "tests/pupils/PupilTreeFixture.h"
+
+namespace tarlo::pupils::test {
+namespace {
+
+QApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "tarlo_pupils_frames_qt_tests";
+    static char *argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication *a = new QApplication(argc, argv);
+    return *a;
+}
+
+void saveShot(QWidget &window, const std::string &name)
+{
+    QApplication::processEvents();
+    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/pupils";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(window.grab().save(QString::fromStdString(dir + "/" + name + ".png")));
+}
+
+// The window with the two frames; "New class..." adds `newClass` through the class dialog's
+// logic (the dialog itself is pictured on its own).
+struct FramesWindow {
+    explicit FramesWindow(PupilTree &t, const std::string &access, std::string newClass = "9Z")
+    {
+        t.ctx.years.HistoryYearCount = 1;
+        t.ctx.audit.CurrentAuditMethod = 1;
+        openPupilWindowTables(t.ctx, false);
+        PupilWindowParts parts;
+        parts.listPanel = [&t] { return std::make_unique<QtPupilListPanel>(t.ctx, t.ui); };
+        parts.headerPanel = [&t] { return std::make_unique<QtPupilHeaderPanel>(t.ctx); };
+        parts.frames.add(FrameSlot::BasicData, [this, &t, newClass] {
+            auto f = std::make_unique<TfrmBasicData>(t.ctx, t.ui, t.handlers(), [&t, newClass] {
+                setup::rebuildClassCodeList(t.ctx.dmPupilData.taClassList, t.ctx.lookups.ClassCodeList);
+                ClassDlg dialog(t.ctx, t.ui, ClassDialogMode::Add);
+                dialog.edClassChange(newClass);
+                return dialog.bbOKClick() ? dialog.savedCode() : std::string();
+            });
+            basic = f.get();
+            return f;
+        });
+        parts.frames.add(FrameSlot::KeyStage4, [this, &t] {
+            auto f = std::make_unique<TfrmKeyStage4Data>(t.ctx, t.ui);
+            ks4 = f.get();
+            return f;
+        });
+        window = std::make_unique<TfmData2>(t.ctx, t.ui, std::move(parts), t.handlers());
+        PupilWindowModes modes;
+        modes.PupilDataAccess = access;
+        window->showWithModes(modes);
+        QApplication::processEvents();
+    }
+    ~FramesWindow()
+    {
+        if (window && window->isVisible()) {
+            window->logic().acPupilsCancel();
+            window->reject();
+        }
+    }
+    // The first pupil whose year group is above 9 becomes current.
+    bool toKeyStage4Pupil(PupilTree &t)
+    {
+        core::TableComponent &current = t.ctx.dmPupilData.taMinus0;
+        for (current.first(); !current.eof(); current.next())
+            if (current.field("YEAR_GRP").asNumber() > 9)
+                return true;
+        return false;
+    }
+
+    std::unique_ptr<TfmData2> window;
+    TfrmBasicData *basic = nullptr;
+    TfrmKeyStage4Data *ks4 = nullptr;
+};
+
+TEST(PupilFramesQt, BasicDataFrameOnTheSchoolDemo)
+{
+    app();
+    PupilTree t;
+    ASSERT_TRUE(t.started);
+    t.ctx.settings.MisSims = false;  // classes are kept here, not in the school's information system
+    FramesWindow x(t, "Edit");
+    ASSERT_NE(x.basic, nullptr);
+    x.window->dataTabs()->setCurrentIndex(0);
+    QApplication::processEvents();
+    TfrmBasicData &f = *x.basic;
+    ASSERT_TRUE(f.isVisible());
+    EXPECT_EQ(f.findChild<QGroupBox *>("gbYearAtTest")->title().toStdString(),
+              "Information specific to academic year " + t.ctx.years.PreviousYear + "/" + t.ctx.years.CurrentYear);
+    EXPECT_EQ(f.findChild<QLineEdit *>("edSurname")->text().toStdString(),
+              core::trimmedText(t.ctx.dmPupilData.taMinus0, "SURNAME"));
+    EXPECT_TRUE(f.findChild<QLineEdit *>("edSurname")->isReadOnly());
+    EXPECT_EQ(f.findChild<QLineEdit *>("edSurname")->palette().color(QPalette::Text), QColor(Qt::blue));
+    EXPECT_FALSE(f.findChild<QLineEdit *>("edPupilId")->isVisible()) << "a school shows no Vorn identifier";
+    // The installed year: meals and care read-only even for an administrator.
+    EXPECT_FALSE(f.check(BasicCheck::Fsm)->isEnabled());
+    EXPECT_EQ(f.check(BasicCheck::Fsm)->toolTip().toStdString(), "Read only");
+    const std::size_t premium = t.ctx.lookups.PupilPremiumTypes.size();
+    EXPECT_EQ(f.findChild<QGroupBox *>("gbPupilPremium")->isVisible(), premium > 0);
+    EXPECT_TRUE(f.cbClass()->isEnabled());
+    EXPECT_TRUE(f.sbCreateClass()->isVisible());
+    saveShot(*x.window, "BasicDataFrame");
+
+    // "New class...": the class is the record's at once, the record stays in edit, and the
+    // drop-down shows every class.
+    QTest::mouseClick(f.sbCreateClass(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(f.cbClass()->currentText().toStdString(), "9Z");
+    EXPECT_EQ(f.cbClass()->maxVisibleItems(), f.cbClass()->count());
+    EXPECT_EQ(f.cbClass()->count(), static_cast<int>(t.ctx.lookups.ClassCodeList.size()));
+    EXPECT_EQ(t.ctx.dmPupilData.taMinus0.state(), dbf::CursorState::Edit);
+    EXPECT_TRUE(x.window->saveAction()->isEnabled());
+    x.window->logic().acPupilsCancel();
+}
+
+TEST(PupilFramesQt, KeyStage4FrameForATeacherAndAnAdministrator)
+{
+    app();
+    PupilTree t;
+    ASSERT_TRUE(t.started);
+    {
+        FramesWindow x(t, "Teacher");
+        ASSERT_TRUE(x.toKeyStage4Pupil(t));
+        x.window->dataTabs()->setCurrentIndex(2);
+        QApplication::processEvents();
+        ASSERT_TRUE(x.ks4->isVisible());
+        for (int b = 0; b < kGcseBoxCount; ++b) {
+            QComboBox *c = x.ks4->combo(static_cast<GcseBox>(b));
+            EXPECT_FALSE(c->isEnabled()) << "a teacher cannot open the list";
+            EXPECT_EQ(c->palette().color(QPalette::Disabled, QPalette::ButtonText), QColor(Qt::blue));
+        }
+        saveShot(*x.window, "KeyStage4Frame-teacher");
+    }
+    FramesWindow x(t, "Edit");
+    ASSERT_TRUE(x.toKeyStage4Pupil(t));
+    x.window->dataTabs()->setCurrentIndex(2);
+    QApplication::processEvents();
+    QComboBox *english = x.ks4->combo(GcseBox::EnglishResult);
+    ASSERT_TRUE(english->isEnabled());
+    EXPECT_EQ(english->count(), 9);
+    EXPECT_EQ(english->itemText(0).toStdString(), "");
+    EXPECT_EQ(english->itemText(8).toStdString(), "A*");
+    english->setCurrentIndex(5);
+    emit english->activated(5);
+    QApplication::processEvents();
+    EXPECT_EQ(english->currentText().toStdString(), "C");
+    EXPECT_TRUE(x.window->saveAction()->isEnabled());
+    saveShot(*x.window, "KeyStage4Frame");
+    x.window->saveAction()->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(x.window->saveAction()->isEnabled());
+    EXPECT_EQ(core::trimmedText(t.ctx.dmPupilData.taGcse, "ENG_RES"), "C");
+}
+
+TEST(PupilFramesQt, ClassDialogPictures)
+{
+    app();
+    PupilTree t;
+    ASSERT_TRUE(t.started);
+    t.ctx.years.HistoryYearCount = 1;
+    t.ctx.audit.CurrentAuditMethod = 1;
+    openPupilWindowTables(t.ctx, false);
+    setup::rebuildClassCodeList(t.ctx.dmPupilData.taClassList, t.ctx.lookups.ClassCodeList);
+    {
+        ClassDlg logic(t.ctx, t.ui, ClassDialogMode::Add);
+        TfmClassDlg dialog(logic);
+        dialog.show();
+        EXPECT_EQ(dialog.windowTitle().toStdString(), logic.caption());
+        EXPECT_FALSE(dialog.bbOK()->isEnabled());
+        QTest::keyClicks(dialog.edClass(), "12ABCDEFGHIJK");
+        EXPECT_EQ(dialog.edClass()->text().toStdString(), "12ABCDEFGH") << "ten bytes";
+        EXPECT_TRUE(dialog.bbOK()->isEnabled());
+        dialog.edClass()->selectAll();
+        QTest::keyClick(dialog.edClass(), Qt::Key_Backspace);
+        EXPECT_FALSE(dialog.bbOK()->isEnabled());
+        QTest::keyClicks(dialog.edClass(), "5C");
+        saveShot(dialog, "ClassDialog-add");
+        dialog.reject();
+    }
+    ASSERT_FALSE(t.ctx.dmPupilData.taClassList.eof());
+    ClassDlg logic(t.ctx, t.ui, ClassDialogMode::Edit);
+    TfmClassDlg dialog(logic);
+    dialog.show();
+    EXPECT_EQ(dialog.edClass()->text().toStdString(), logic.originalClassCode());
+    saveShot(dialog, "ClassDialog-edit");
+    dialog.reject();
+}
+
+}  // namespace
+}  // namespace tarlo::pupils::test
