@@ -49,7 +49,6 @@ TfrmBasicData::TfrmBasicData(core::AppContext &ctx, ui::UserInterface &ui, core:
     : QWidget(parent), logic_(ctx, ui, handlers), ctx_(ctx), ui_(ui), newClass_(std::move(newClass))
 {
     setObjectName(QStringLiteral("frmBasicData"));
-    setProperty("helpContext", BasicDataFrame::helpContext());
     if (!newClass_)
         newClass_ = [this] { return newClassCode(ctx_, ui_, window()); };
     build();
