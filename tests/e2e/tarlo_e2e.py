@@ -11,6 +11,8 @@
   5. On a School demo tree: Data | Advanced tasks | Add an item of evidence for a group of pupils: tick a
      pupil, choose a picture, save without an aspect (refused), tick all aspects, save; EVIDENCE.DBF holds
      the item under the next evidence number.
+  6. On a School demo tree: Reports | Reports and graphs about individual pupils: choose the 'end of year'
+     progress report, tick two pupils, preview it; then the per-pupil window's "Graphs and reports" pages.
 
 Screenshots of each step go to the --out folder. Exit status 0 when every step passed.
 
@@ -540,6 +542,80 @@ def add_evidence(screen, args, work):
     print("  added one picture for a ticked pupil as 9991234_7.jpg")
 
 
+def progress_reports(screen, args, work):
+    print("== demo tree with accounts: Reports | Reports and graphs about individual pupils, the progress pages")
+    tree = os.path.join(work, "reports")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "20"], check=True,
+                   stdout=subprocess.DEVNULL)
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home7"))
+    title = "Reports and graphs about individual pupils"
+    report = "TARLO 'end of year' progress report"
+    try:
+        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+        log_in_as_manager(screen, login)
+        main, _ = screen.wait_for(tarlo.pid, f'the main window "{MAIN_TITLE}"',
+                                  lambda w, name: name == MAIN_TITLE, tarlo.process)
+        dismiss_first_activation(screen, tarlo, main)
+        screen.focus(main)
+        screen.key("alt+r")
+        time.sleep(0.7)
+        screen.key("Return")  # the menu's first item
+        browser, _ = screen.wait_for(tarlo.pid, f'the browser "{title}"', lambda w, name: name == title,
+                                     tarlo.process)
+        time.sleep(0.7)
+        click_at(screen, browser, 0.498, 0.237)  # the report list: the next report
+        screen.key("Down")
+        screen.key("Return")
+        time.sleep(0.5)
+        click_at(screen, browser, 0.25, 0.515, double=True)  # two pupils ticked
+        click_at(screen, browser, 0.25, 0.579, double=True)
+        screen.shot("report-browser")
+        screen.focus(browser)
+        screen.key("Return")  # Report
+        preview, _ = screen.wait_for(tarlo.pid, f'the preview "{report}"', lambda w, name: name == report,
+                                     tarlo.process)
+        time.sleep(1.5)
+        screen.shot("progress-report-preview")
+        screen.focus(preview)
+        screen.key("Escape")
+        screen.wait_for(tarlo.pid, "the preview to close",
+                        lambda w, name: preview not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
+        screen.focus(browser)
+        screen.key("Escape")
+        screen.wait_for(tarlo.pid, "the browser to close",
+                        lambda w, name: browser not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
+        # The per-pupil window's report pages.
+        screen.focus(main)
+        screen.key("alt+d")
+        time.sleep(0.7)
+        screen.key("Return")
+        window, _ = screen.wait_for(tarlo.pid, "the per-pupil window",
+                                    lambda w, name: bool(re.match(r"(Maintain|View) Tarlo data for ", name or "")),
+                                    tarlo.process)
+        time.sleep(1)
+        screen.xdotool("mousemove", "--window", window, "471", "19", "click", "1")  # "Graphs and reports"
+        time.sleep(1)
+        screen.shot("pupil-window-end-of-year-progress")
+        screen.xdotool("mousemove", "--window", window, "631", "211", "click", "1")  # "Target vs. actual report"
+        time.sleep(1)
+        screen.shot("pupil-window-target-vs-actual")
+        screen.focus(window)
+        screen.key("Escape")
+        screen.wait_for(tarlo.pid, "the per-pupil window to close",
+                        lambda w, name: w == main and window not in [x for x, _ in screen.windows(tarlo.pid)],
+                        tarlo.process)
+        screen.focus(main)
+        screen.key("alt+f")
+        time.sleep(0.7)
+        screen.key("x")
+        code = tarlo.wait()
+        if code != 0:
+            raise Failure(f"Tarlo ended with exit code {code}")
+        print(f"  previewed {report!r} for two pupils and showed the per-pupil window's report pages")
+    finally:
+        tarlo.kill()
+
+
 def users_rows(args, tree):
     path = os.path.join(tree, "Data", "SET", "USERS.DBF")
     if not os.path.exists(path):
@@ -628,10 +704,11 @@ def main():
         browse_pupils(screen, args, work)
         select_pupils(screen, args, work)
         add_evidence(screen, args, work)
+        progress_reports(screen, args, work)
     except Failure as e:
         screen.shot("failure")
         print(f"FAILED: {e}", file=sys.stderr)
-        for log in ("home1", "home2", "home3", "home4", "home5", "home6"):
+        for log in ("home1", "home2", "home3", "home4", "home5", "home6", "home7"):
             path = os.path.join(work, log, "tarlo.log")
             if os.path.exists(path):
                 print(f"--- {path}\n" + open(path, errors="replace").read(), file=sys.stderr)
