@@ -1,0 +1,180 @@
+// The 'end of year' progress report and the report panels on a 300-pupil LA tree with 16 earlier
+// years: the first page of the preview (under 0.5 s), the whole report to PDF (under 10 s), and
+// a report panel's fill on a move to another pupil (under 30 ms).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+#include "BenchSupport.h"
+#include "SilentUserInterface.h"
+#include "core/AppContext.h"
+#include "core/audit/EditCapture.h"
+#include "core/audit/TargetEditSession.h"
+#include "progress/ContextProgress.h"
+#include "progress/ProgressPanel.h"
+#include "progress/QtProgressPanel.h"
+#include "progress/TfmPupilRep.h"
+#include "reports/dispatch/ContextReportTables.h"
+#include "reports/document/ReportLayout.h"
+#include "reports/render/PdfExporter.h"
+#include "shell/startup/MainFormStartup.h"
+#include "tools/tarlo-mkdemo/DemoTree.h"
+
+namespace {
+
+using namespace tarlo;
+
+// Widgets need a QApplication; another benchmark may have made a QGuiApplication first.
+bool ensureWidgets()
+{
+    static std::unique_ptr<QApplication> app;
+    if (!QGuiApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "tarlo_bench";
+        static char *argv[] = {name, nullptr};
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+class Host : public pupils::PupilWindowHost {
+public:
+    void UpdateSaveState() override {}
+    const pupils::PupilWindowModes &modes() const override { return m; }
+    int yearShown() const override { return -1; }
+    void yearPageChanged(pupils::YearPage) override {}
+    void evidenceChanged() override {}
+    void stopResync() override {}
+    void startResync() override {}
+    std::vector<std::string> goToCaptions() const override { return {}; }
+    void goTo(int) override {}
+    const pupils::BasisNeed &basisNeed() const override { return basis; }
+    void chooseBasisNeed(int) override {}
+    pupils::PupilWindowModes m;
+    pupils::BasisNeed basis;
+};
+
+struct LaTree {
+    bench::ScratchDir dir;
+    mkdemo::DemoOptions options;
+    std::unique_ptr<core::AppContext> ctx;
+    bench::SilentUserInterface ui{"the progress report"};
+    std::unique_ptr<shell::MainFormStartup> startup;
+    std::unique_ptr<reports::ContextReportTables> tables;
+
+    LaTree()
+    {
+        options.outDir = dir.file("tree");
+        options.type = mkdemo::InstallType::La;
+        options.pupils = 300;
+        options.historyYears = 16;
+        options.year = 2016;
+        mkdemo::writeDemoTree(options);
+        std::filesystem::create_directories(dir.file("app"));
+        std::filesystem::create_directories(dir.file("run"));
+        std::filesystem::permissions(dir.file("run"), std::filesystem::perms::owner_all);
+        std::ofstream(dir.file("app/TARLO.INI")) << "[TARLO]\r\nData Directory=" << options.outDir << "\r\n";
+        ctx = std::make_unique<core::AppContext>(dir.file("app"));
+        shell::StartupOptions o;
+        o.runningVersion = "2.6.0.0";
+        o.privateFolders = {dir.file("run"), dir.file("cache")};
+        o.computer = [] { return shell::ComputerIdentity{"0123456789abcdef0123456789abcdef", "BENCH-PC"}; };
+        startup = std::make_unique<shell::MainFormStartup>(*ctx, ui, o);
+        if (!startup->FormCreate())
+            throw std::runtime_error("start-up refused: " + startup->startupError());
+        ctx->targets.CurrentTargetsOn = ctx->targets.YearAheadTargetsOn = true;
+        ctx->pupilSelection.BasisNeedChoice = "Default";
+        tables = std::make_unique<reports::ContextReportTables>(*ctx, ui);
+        if (!tables->open())
+            throw std::runtime_error("the report tables did not open");
+    }
+};
+
+LaTree &laTree()
+{
+    static LaTree tree;
+    return tree;
+}
+
+std::unique_ptr<progress::TfmPupilRep> pupilReport(LaTree &tree)
+{
+    core::TableComponent &year = tree.ctx->dmPupilData.taMinus0;
+    year.clearSelection();
+    return std::make_unique<progress::TfmPupilRep>(progress::contextReportRequest(
+        *tree.ctx, progress::ProgressView::Results, std::make_unique<reports::CursorDataSource>(year)));
+}
+
+void PupilRepFirstPreviewPage(benchmark::State &state)
+{
+    ensureWidgets();
+    LaTree &tree = laTree();
+    auto form = pupilReport(tree);
+    for (auto _ : state) {
+        reports::ReportLayout layout(form->report(), reports::RenderTarget::Preview);
+        reports::Page page;
+        layout.start();
+        benchmark::DoNotOptimize(layout.next(page));
+    }
+}
+BENCHMARK(PupilRepFirstPreviewPage)->Unit(benchmark::kMillisecond);
+
+void PupilRepWholeToPdf(benchmark::State &state)
+{
+    ensureWidgets();
+    LaTree &tree = laTree();
+    auto form = pupilReport(tree);
+    bench::ScratchDir out;
+    int pages = 0;
+    for (auto _ : state) {
+        reports::ReportPages stream(form->report(), reports::RenderTarget::File);
+        stream.start();
+        reports::PdfExporter().write(stream, out.file("progress.pdf"), {form->report().title, [&](int n) { pages = n; }});
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(PupilRepWholeToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Arg 0: the panel's logic (tables read, cells worked out, items filled); 1: with its widgets.
+void ProgressPanelFillOnPupilMove(benchmark::State &state)
+{
+    const bool widgets = state.range(0) == 1;
+    if (!ensureWidgets() && widgets) {
+        state.SkipWithError("no QApplication in this run");
+        return;
+    }
+    LaTree &tree = laTree();
+    core::TableComponent &year = tree.ctx->dmPupilData.taMinus0;
+    year.clearSelection();
+    year.first();
+    Host host;
+    progress::ProgressPanel logic(progress::ProgressView::Results, progress::progressRows(tree.ctx->lookups.Subjects));
+    core::EditCapture capture;
+    core::TargetEditSession session(capture);
+    std::unique_ptr<progress::QtProgressPanel> panel;
+    if (widgets) {
+        panel = std::make_unique<progress::QtProgressPanel>(*tree.ctx, tree.ui, progress::ProgressView::Results);
+        panel->initialise(host);
+        panel->prepare(host.m);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!year.next() || year.eof())
+            year.first();
+        state.ResumeTiming();
+        if (panel) {
+            panel->refresh();
+        } else {
+            logic.Fill(progress::currentPupilProgress(*tree.ctx, session, progress::ProgressView::Results, "Default"));
+            benchmark::DoNotOptimize(logic.items().data());
+        }
+    }
+}
+BENCHMARK(ProgressPanelFillOnPupilMove)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
