@@ -13,7 +13,7 @@
 #include "core/ui/UserInterface.h"
 #include "progress/ContextProgress.h"
 #include "progress/ProgressReportForms.h"
-#include "reports/common/SaveReport.h"
+#include "reports/common/PupilReportOutput.h"
 #include "reports/qt/ReportPrinter.h"
 
 namespace tarlo::progress {
@@ -50,16 +50,6 @@ QPixmap tickPixmap()
     painter.drawLine(QPointF(2.5, 8.5), QPointF(6.5, 12.5));
     painter.drawLine(QPointF(6.5, 12.5), QPointF(13.5, 3.5));
     return p;
-}
-
-const char *filePrefix(ProgressView v)
-{
-    switch (v) {
-    case ProgressView::Results: return "TARLO 'end of year' progress report for ";
-    case ProgressView::CurrentYear: return "TARLO current-year progress report for ";
-    case ProgressView::Targets: return "TARLO 'target versus actual' progress report for ";
-    }
-    return "";
 }
 
 }  // namespace
@@ -228,40 +218,57 @@ void QtProgressPanel::refresh()
     applyItems();
 }
 
-void QtProgressPanel::printClicked()
+reports::PupilOutput QtProgressPanel::output() const
 {
-    if (view_ == ProgressView::Targets) {
-        ui_.inform(ui::MessageKind::Information,
-                   "The report \"IndividualPupilTargetReport\" is not available in this version of TARLO.");
-        return;
+    reports::PupilOutput o;
+    switch (view_) {
+    case ProgressView::Results:
+        o.reportName = "IndividualPupilPLevelReport";
+        o.fileNamePrefix = reports::kPrefixEndOfYearReport;
+        break;
+    case ProgressView::CurrentYear:
+        o.reportName = "CurrentPupilTargetReport";
+        o.fileNamePrefix = reports::kPrefixCurrentYearReport;
+        break;
+    case ProgressView::Targets:
+        // The target versus actual report has no form in this version.
+        o.reportName = "IndividualPupilTargetReport";
+        o.fileNamePrefix = reports::kPrefixTargetVsActualReport;
+        return o;
     }
-    if (host_)
-        host_->stopResync();
-    auto form = currentPupilReport(ctx_, view_);
-    reports::printReportWithDialog(form->report(), this, ui_);
-    if (host_)
-        host_->startResync();
+    o.makeForm = [this]() -> std::unique_ptr<reports::PupilReportForm> {
+        struct Form : reports::PupilReportForm {
+            std::unique_ptr<PupilProgressReport> form;
+            reports::Report &report() override { return form->report(); }
+        };
+        auto f = std::make_unique<Form>();
+        f->form = currentPupilReport(ctx_, view_);
+        return f;
+    };
+    return o;
 }
 
-void QtProgressPanel::saveClicked()
+void QtProgressPanel::run(reports::PupilOutputAction action)
 {
-    if (view_ == ProgressView::Targets) {
-        ui_.inform(ui::MessageKind::Information,
-                   "The report \"IndividualPupilTargetReport\" is not available in this version of TARLO.");
-        return;
-    }
-    if (host_)
-        host_->stopResync();
-    auto form = currentPupilReport(ctx_, view_);
+    reports::DialogReportPrinting printing(this, ui_);
+    reports::PupilOutputServices services{ui_, printing, ctx_.folders.SavedReportsFolder, {}, {}};
+    // The periodic re-read of the pupil waits while the printer set-up or the save dialog is open.
+    services.holdTables = [this] {
+        if (host_)
+            host_->stopResync();
+    };
+    services.releaseTables = [this] {
+        if (host_)
+            host_->startResync();
+    };
     const core::TableComponent &year = ctx_.dmPupilData.taMinus0;
-    const std::string name = std::string(filePrefix(view_)) +
-                             (year.isOpen() && !year.isEmpty() ? core::trimmedText(year, "FORENAME") + " " +
-                                                                     core::trimmedText(year, "SURNAME")
-                                                               : std::string());
-    reports::saveWithPageList(ui_, form->report(), ctx_.folders.SavedReportsFolder, name);
-    if (host_)
-        host_->startResync();
+    const bool onPupil = year.isOpen() && !year.isEmpty();
+    reports::runPupilOutput(action, output(), onPupil ? core::trimmedText(year, "FORENAME") : std::string(),
+                            onPupil ? core::trimmedText(year, "SURNAME") : std::string(), services);
 }
+
+void QtProgressPanel::printClicked() { run(reports::PupilOutputAction::Print); }
+void QtProgressPanel::saveClicked() { run(reports::PupilOutputAction::Save); }
 
 void addProgressPanels(pupils::PupilFrames &frames, core::AppContext &ctx, ui::UserInterface &ui)
 {

@@ -12,6 +12,7 @@
 #include "core/audit/TargetEditSession.h"
 #include "progress/ProgressPanel.h"
 #include "pupils/PupilFrame.h"
+#include "reports/common/PupilReportOutput.h"
 
 class QComboBox;
 class QLabel;
@@ -34,9 +35,11 @@ public:
     ProgressPanel &logic() { return *logic_; }
     QLabel *label(const std::string &name) const;
     QComboBox *basisNeedCombo() const { return basisNeed_; }
-    // The tool bar's actions, as the buttons run them.
+    // The tool bar's actions, as the buttons run them: the Print/Save family of the window's pages.
     void printClicked();
     void saveClicked();
+    // The page's member of the family (its report name, file-name prefix and form).
+    reports::PupilOutput output() const;
 
     // PupilFrame
     void initialise(pupils::PupilWindowHost &host) override;
@@ -49,6 +52,7 @@ public:
 private:
     void applyItems();
     void fillBasisNeed();
+    void run(reports::PupilOutputAction action);
 
     core::AppContext &ctx_;
     ui::UserInterface &ui_;

@@ -6,12 +6,14 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <cstdio>
 #include <filesystem>
 
 #include "core/base/CursorReading.h"
 #include "progress/ContextProgress.h"
 #include "progress/QtProgressPanel.h"
 #include "reports/dispatch/ContextReportTables.h"
+#include "tests/core/dbf/support/TempDir.h"
 #include "tests/pupils/PupilTreeFixture.h"
 
 namespace tarlo::progress::test {
@@ -86,6 +88,35 @@ TEST(ProgressPanelQt, PanelsShowTheCurrentPupilAndArePictured)
         EXPECT_TRUE(panel.grab().save(QString::fromStdString(file)));
     }
     EXPECT_EQ(host.chosen, (std::vector<int>{0, 0, 0}));
+
+    // Save: the family's list, the page's file name; the target page's report is not available.
+    {
+        QtProgressPanel panel(t.ctx, t.ui, ProgressView::Results);
+        panel.initialise(host);
+        EXPECT_EQ(panel.output().fileNamePrefix, "TARLO 'end of year' progress report for ");
+        dbf::test::TempDir out;
+        t.ui.answerFile(ui::FileAnswer{out.file("saved.pdf"), 1});
+        panel.saveClicked();
+        std::string text;
+        if (FILE *p = ::popen(("pdftotext -layout '" + out.file("saved.pdf") + "' - 2>/dev/null").c_str(), "r")) {
+            char buf[4096];
+            std::size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+                text.append(buf, n);
+            ::pclose(p);
+        }
+        EXPECT_NE(text.find("TARLO 'end of year' progress report for " + name), std::string::npos) << text;
+    }
+    {
+        QtProgressPanel panel(t.ctx, t.ui, ProgressView::Targets);
+        panel.initialise(host);
+        EXPECT_FALSE(panel.output().makeForm);
+        const std::size_t before = t.ui.messages().size();
+        panel.printClicked();
+        ASSERT_EQ(t.ui.messages().size(), before + 1);
+        EXPECT_EQ(t.ui.lastMessage().text,
+                  "The report \"IndividualPupilTargetReport\" is not available in this version of TARLO.");
+    }
     tables.closeAll();
 }
 
