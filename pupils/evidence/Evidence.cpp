@@ -23,6 +23,18 @@ const char *const kGroupCodes[kEvidenceGroupCount] = {"ALL", "COR", "LL", "MA", 
 
 }  // namespace
 
+std::optional<EvidenceMode> evidenceModeFromText(std::string_view text)
+{
+    static const std::pair<const char *, EvidenceMode> kModes[] = {{"Add", EvidenceMode::Add},
+                                                                   {"AddMultiple", EvidenceMode::AddMultiple},
+                                                                   {"Edit", EvidenceMode::Edit},
+                                                                   {"Display", EvidenceMode::Display}};
+    for (const auto &[name, mode] : kModes)
+        if (core::equalsAsciiNoCase(name, text))
+            return mode;
+    return std::nullopt;
+}
+
 std::optional<std::string> chooseEvidenceFile(ui::UserInterface &ui, const std::string &year)
 {
     ui::FileChoice choice;

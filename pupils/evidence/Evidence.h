@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/AppContext.h"
@@ -21,6 +22,8 @@ class UserInterface;
 namespace tarlo::pupils::evidence {
 
 enum class EvidenceMode { Add, AddMultiple, Edit, Display };
+// "Add", "AddMultiple", "Edit", "Display" (any case); nothing for another text.
+std::optional<EvidenceMode> evidenceModeFromText(std::string_view text);
 
 // The set/clear button pairs of "Evidence applies to", in the order they are shown.
 enum class EvidenceGroup { All, Core, LL, MA, SCI, Foundation, Other, PS };

@@ -181,6 +181,7 @@ TEST(EvidenceMediaTest, AVideoGetsItsFirstFrameAsThumbnailOrNone)
     const StoredEvidence s = t.store(video, 9);
     EXPECT_EQ(s.fileName, "9991234_9.avi");
     EXPECT_EQ(shell::test::readBytes(t.evidence(s.fileName)), shell::test::readBytes(video));
+    RecordProperty("thumbnail", s.thumbnail);
     if (firstVideoFrame(QString::fromStdString(video), 15000)) {
         EXPECT_EQ(s.thumbnail, "9991234_9.bmp");
         EXPECT_EQ(identify(t.thumbnail(s.thumbnail)).substr(0, 5), "60 45");

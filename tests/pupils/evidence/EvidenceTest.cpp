@@ -88,6 +88,9 @@ TEST(EvidenceDialogTest, CaptionsByMode)
         {EvidenceMode::AddMultiple, "Add this item of supporting evidence for each selected pupil"}};
     for (const auto &c : cases)
         EXPECT_EQ(Evidence(t.ctx, t.ui, c.mode, "2011", ev).caption(), c.caption);
+    EXPECT_EQ(evidenceModeFromText("addmultiple"), EvidenceMode::AddMultiple);
+    EXPECT_EQ(evidenceModeFromText("Display"), EvidenceMode::Display);
+    EXPECT_EQ(evidenceModeFromText("Show"), std::nullopt);
 }
 
 TEST(EvidenceDialogTest, SetAndClearButtonsFollowTheGroupRanges)
