@@ -17,6 +17,14 @@ std::string showHistoricCaption(const core::YearGlobals &years)
            years.PreviousYear;
 }
 
+PupilRep2Input pupilRep2Input(core::AppContext &ctx)
+{
+    PupilRep2Input in;
+    in.fullSystemTitle = "Tarlo " + ctx.years.CurrentYear;
+    in.footer = footerContextFrom(ctx.user, ctx.installation, ctx.years);
+    return in;
+}
+
 namespace {
 
 // The aspect table: a group heading before the aspects it names (with its note), then rows.
@@ -109,10 +117,10 @@ void TfmPupilRep2::build()
     pair("lblLearnDiff", "lblLearnDiffValue", 240, top + 18, 170, 70, "Degree of learning difficulty");
     pair("lblOtherNeed1", "lblOtherNeed1Value", 240, top + 36, 170, 70, "Other category of need 1");
     pair("lblOtherNeed2", "lblOtherNeed2Value", 240, top + 54, 170, 70, "Other category of need 2");
-    pair("lblClass", "lblClassValue", 500, top + 0, 90, w - 590, "Class");
-    pair("lblNcYear", "lblNcYearValue", 500, top + 18, 90, w - 590, "NC Year");
-    pair("lblSenStatusHdg", "lblSenStatus", 500, top + 36, 90, w - 590, "SEN status");
-    pair("lblProvision", "lblProvisionValue", 500, top + 54, 90, w - 590, "Type of provision");
+    pair("lblClass", "lblClassValue", 500, top + 0, 112, w - 612, "Class");
+    pair("lblNcYear", "lblNcYearValue", 500, top + 18, 112, w - 612, "NC Year");
+    pair("lblSenStatusHdg", "lblSenStatus", 500, top + 36, 112, w - 612, "SEN status");
+    pair("lblProvision", "lblProvisionValue", 500, top + 54, 112, w - 612, "Type of provision");
 
     // The aspect table.
     const int rows = 26 + static_cast<int>(std::size(kGroups));

@@ -49,6 +49,9 @@ struct PupilRep2Input {
     std::string ctfActionCaption = "Copy/refresh data from CTF or Spring School Census (SC1) file";
 };
 
+// The system title and footer of the running program.
+PupilRep2Input pupilRep2Input(core::AppContext &ctx);
+
 class TfmPupilRep2 {
 public:
     // Over ctx.dmPupilData.taMinus0 as it stands (the pupils chosen to print), with taMinus1

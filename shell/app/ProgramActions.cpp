@@ -19,6 +19,8 @@
 #include "progress/ProgressReportForms.h"
 #include "progress/QtProgressPanel.h"
 #include "reports/dispatch/ProgramReports.h"
+#include "reports/qt/PupilReportForms.h"
+#include "shell/mainform/MainActions.h"
 #include "setup/SetupActions.h"
 #include "shell/actions/StandardActions.h"
 #include "shell/login/Login.h"
@@ -56,6 +58,15 @@ std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::Us
     // The named-report dispatcher; each feature registers its report forms on it.
     auto programReports = std::make_shared<reports::ProgramReports>(ctx, ui);
     progress::registerProgressReports(*programReports, ctx, ui, parent);
+    // The data recording and checking sheets and their options, kept for the whole run.
+    auto pupilReports = std::make_shared<reports::PupilReportForms>(ctx, ui, parent, [&ctx] {
+        reports::PupilRep2Input in = reports::pupilRep2Input(ctx);
+        in.simsActionCaption = std::string(findAction("acSimsData")->caption);
+        in.ctfActionCaption = std::string(findAction("acXmlData")->caption);
+        return in;
+    });
+    pupilReports->registerForms(programReports->dispatcher());
+    programReports->windows().pupilRep2Dialog = [pupilReports] { return pupilReports->showPupilRep2Dialog(); };
 
     users::UserAccountWindows accounts;
     accounts.verifyUser = [&ctx, &ui, &session, &host] { return ConfirmIdentity(ctx, ui, session, host, kVerifyUser); };

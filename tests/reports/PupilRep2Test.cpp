@@ -13,6 +13,9 @@
 #include "reports/defs/TfmPupilRep2.h"
 #include "reports/dispatch/ReportDispatcher.h"
 #include "reports/document/ReportLayout.h"
+#include "reports/render/PictureExporter.h"
+#include "reports/qt/TfmPupilRep2Dialog.h"
+#include "tests/reports/ReportFixtures.h"
 #include "tests/pupils/PupilTreeFixture.h"
 
 namespace tarlo::reports {
@@ -145,6 +148,13 @@ TEST(PupilRep2, EmptyCellsCarryALineAndUnverifiedTargetsAreRed)
     EXPECT_EQ(r.control("lblResultThisYear").rect.left(), r.control("lblREADING").rect.left());
     EXPECT_LT(r.control("lblResultThisYear").rect.left(), r.control("lblTargetPlus1").rect.left());
     EXPECT_NE(s.run(pages[0], "lblPRepNameClass"), nullptr);
+    const std::string dir = test::outputFolder("pupil-rep2");
+    renderPageImage(pages[0], 1.0).save(QString::fromStdString(dir + "/RecordingSheet.png"));
+    PupilRep2Options options;
+    TfmPupilRep2Dialog dialog(options, s.t.ctx.years);
+    dialog.show();
+    QApplication::processEvents();
+    dialog.grab().save(QString::fromStdString(dir + "/TfmPupilRep2Dialog.png"));
 }
 
 TEST(PupilRep2, HistoryColumnsPrintOnlyWithAHistoryYearAndTheTick)

@@ -1,0 +1,16 @@
+#pragma once
+// How the pupil evidence report finds and pictures evidence files: the stored-name rule and the
+// folders of the data tree, the listed kinds, the desktop's type names and icons, and the error
+// and sound pictures, as the rest of the evidence code has them.
+
+#include "reports/defs/TfmPupilEvidenceReport.h"
+
+namespace tarlo::core {
+class AppContext;
+}
+
+namespace tarlo::pupils::evidence {
+
+reports::EvidenceReportMedia evidenceReportMedia(const core::AppContext &ctx);
+
+}  // namespace tarlo::pupils::evidence
