@@ -347,6 +347,7 @@ def browse_pupils(screen, args, work):
         time.sleep(0.5)
         screen.shot("pupil-window-last")
         open_additional_data(screen, tarlo, window)
+        open_chart_pages(screen, tarlo, window)
         screen.key("Escape")
         screen.wait_for(tarlo.pid, "the per-pupil window to close",
                         lambda w, name: w == main and window not in [x for x, _ in screen.windows(tarlo.pid)],
@@ -384,6 +385,23 @@ def open_additional_data(screen, tarlo, window):
                     lambda w, name: editor not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
     screen.focus(window)
     print(f"  opened the Additional data tab and {name!r}")
+
+
+def open_chart_pages(screen, tarlo, window):
+    """The go-to list leads to the chart pages; each draws for the pupil on screen."""
+    for caption, shot in (("Current data graph", "pupil-window-current-data-graph"),
+                          ("Progress by aspect graph", "pupil-window-progress-by-aspect"),
+                          ("Progress vs. percentiles", "pupil-window-percentiles")):
+        screen.xdotool("mousemove", "--window", window, "700", "19", "click", "1")
+        time.sleep(0.7)
+        screen.type(caption)
+        screen.key("Return")
+        time.sleep(1.0)
+        screen.shot(shot)
+        if window not in [x for x, _ in screen.windows(tarlo.pid)]:
+            raise Failure(f"the per-pupil window went away on {caption!r}")
+    screen.focus(window)
+    print("  showed the current data, progress by aspect and percentile graphs")
 
 
 def select_pupils(screen, args, work):
