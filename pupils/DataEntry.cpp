@@ -220,6 +220,8 @@ void DataEntry::ShowTargetColumns() { changed(); }
 void DataEntry::prepare(const PupilWindowModes &modes)
 {
     modes_ = modes;
+    if (evidence_ && host_)
+        evidence_->prepare(*host_, modes);
     ShowTargetColumns();
     if (!ctx_.years.EffectiveYear.empty())
         SetFrameYear(ctx_.years.EffectiveYear);
@@ -974,8 +976,16 @@ std::unique_ptr<HistoryRequest> DataEntry::ViewHistoryClick(bool detail)
 void DataEntry::RefreshEvidenceButtons()
 {
     evidenceButtons_ = {};
+    if (evidence_)
+        evidence_->refresh();
     if (evidence_ && table_ && table_->isOpen() && !table_->isEmpty())
         evidenceButtons_ = evidence_->aspectsWithEvidence(table_->field("PUPIL_ID").asNumber(), year_);
+}
+
+void DataEntry::evidenceChanged()
+{
+    RefreshEvidenceButtons();
+    changed();
 }
 
 void DataEntry::EvidenceSpeedButtonClick(int aspect, int left, int top)

@@ -81,6 +81,8 @@ struct DataMenu {
 class FrameEvidence {
 public:
     virtual ~FrameEvidence() = default;
+    // At each showing of the window, with its modes.
+    virtual void prepare(PupilWindowHost &host, const PupilWindowModes &modes) = 0;
     // The aspects with evidence of the pupil for the year (the enabled evidence buttons).
     virtual core::PerAspect<bool> aspectsWithEvidence(double pupilId, int year) = 0;
     // The browser over the aspect's evidence, or "There is no evidence for 2011 supporting
@@ -211,6 +213,8 @@ public:
     bool evidenceShown() const { return evidence_ != nullptr; }
     const core::PerAspect<bool> &evidenceButtons() const { return evidenceButtons_; }
     void EvidenceSpeedButtonClick(int aspect, int left, int top);
+    // Evidence was added, edited or deleted: the buttons and the page are read again.
+    void evidenceChanged();
 
 private:
     struct Origin {

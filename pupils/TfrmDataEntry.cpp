@@ -69,6 +69,9 @@ void TfrmDataEntry::build()
     pages_->addTab(results_, QStringLiteral("Current results"));
     evidencePage_ = new QWidget;
     evidencePage_->setObjectName(QStringLiteral("tsEvidence"));
+    auto *evidenceLayout = new QVBoxLayout(evidencePage_);
+    evidenceLayout->setContentsMargins(0, 0, 0, 0);
+    connect(pages_, &QTabWidget::currentChanged, this, [this] { PageControlDataChange(); });
 
     auto *columns = new QHBoxLayout(results_);
     columns->setContentsMargins(4, 4, 4, 4);
@@ -182,8 +185,28 @@ QLineEdit *TfrmDataEntry::averageBox(AverageGroup group, EntryKind kind) const
     return averages_[static_cast<std::size_t>(kind)][static_cast<std::size_t>(group)];
 }
 
+void TfrmDataEntry::setEvidence(std::unique_ptr<FrameEvidence> evidence)
+{
+    evidence_ = std::move(evidence);
+    logic_.setEvidence(evidence_.get());
+    if (evidence_ && evidence_->widget())
+        evidencePage_->layout()->addWidget(evidence_->widget());
+    repaintFromLogic();
+}
+
+void TfrmDataEntry::evidenceChanged() { logic_.evidenceChanged(); }
+
+// The window's go-to list follows the page shown.
+void TfrmDataEntry::PageControlDataChange()
+{
+    if (painting_ || switching_ || !host_)
+        return;
+    host_->yearPageChanged(pages_->currentWidget() == evidencePage_ ? YearPage::Evidence : YearPage::Results);
+}
+
 void TfrmDataEntry::initialise(PupilWindowHost &host)
 {
+    host_ = &host;
     logic_.InitialiseDataEntryFrame(host);
     for (int e = 0; e < kEntryCount; ++e) {
         QStringList items;
@@ -208,10 +231,13 @@ void TfrmDataEntry::yearTabsRebuilt() { repaintFromLogic(); }
 void TfrmDataEntry::showTab(int tab, YearPage page)
 {
     logic_.ShowFrameForYearTab(tab);
+    const bool was = switching_;
+    switching_ = true;
     if (page == YearPage::Evidence && logic_.evidenceShown())
         pages_->setCurrentWidget(evidencePage_);
     else if (page == YearPage::Results)
         pages_->setCurrentWidget(results_);
+    switching_ = was;
 }
 
 void TfrmDataEntry::refresh() { logic_.RefreshDataEntry(); }

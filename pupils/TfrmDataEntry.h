@@ -46,6 +46,10 @@ public:
     void refresh() override;
     void release() override;
     QWidget *widget() override { return this; }
+    void evidenceChanged() override;
+
+    // The evidence page and buttons; without it both are hidden.
+    void setEvidence(std::unique_ptr<FrameEvidence> evidence);
 
     // Paints every entry and box from the logic.
     void repaintFromLogic();
@@ -59,8 +63,12 @@ private:
     void build();
     void entryPicked(int entry);
     void openHistory(bool detail);
+    void PageControlDataChange();
 
     DataEntry logic_;
+    std::unique_ptr<FrameEvidence> evidence_;
+    PupilWindowHost *host_ = nullptr;
+    bool switching_ = false;
     core::AppContext &ctx_;
     QTabWidget *pages_ = nullptr;
     QWidget *results_ = nullptr;

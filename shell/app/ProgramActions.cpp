@@ -21,6 +21,8 @@
 #include "reports/dispatch/ProgramReports.h"
 #include "reports/qt/PupilReportForms.h"
 #include "shell/mainform/MainActions.h"
+#include "pupils/evidence/EvidenceViews.h"
+#include "pupils/evidence/TfrmEvidencePage.h"
 #include "setup/SetupActions.h"
 #include "shell/actions/StandardActions.h"
 #include "shell/login/Login.h"
@@ -93,10 +95,17 @@ std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::Us
     pupils::PupilWindowServices pupil;
     pupil.parent = parent;
     pupil.handlers = features.pupilDataHandlers;
+    // Evidence: its page on the year-data frame, the browser and the viewers.
+    std::shared_ptr<pupils::evidence::EvidenceViews> evidence;
+    if (features.opener)
+        evidence = std::make_shared<pupils::evidence::EvidenceViews>(ctx, ui, *features.opener, parent);
     pupil.parts.frames.add(pupils::FrameSlot::YearData, [&ctx, &ui, handlers = features.pupilDataHandlers,
-                                                         audit = features.auditTrail] {
-        return std::make_unique<pupils::TfrmDataEntry>(
+                                                         audit = features.auditTrail, evidence] {
+        auto frame = std::make_unique<pupils::TfrmDataEntry>(
             ctx, ui, pupils::DataEntryServices{handlers ? handlers() : nullptr, audit ? audit() : nullptr});
+        if (evidence)
+            frame->setEvidence(std::make_unique<pupils::evidence::TfrmEvidencePage>(ctx, ui, *evidence));
+        return frame;
     });
     progress::addProgressPanels(pupil.parts.frames, ctx, ui);
     pupils::GraphPageServices graphPages;

@@ -1,0 +1,396 @@
+#include "pupils/evidence/EvidencePage.h"
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "core/AppContext.h"
+#include "core/base/CursorReading.h"
+#include "core/base/DayNumber.h"
+#include "core/base/Text.h"
+#include "core/dbf/DbfError.h"
+#include "core/ui/UserInterface.h"
+
+namespace tarlo::pupils::evidence {
+
+namespace {
+
+// The periodic re-read of the pupil stops while the user chooses a file or fills the form.
+class ResyncPause {
+public:
+    explicit ResyncPause(PupilWindowHost *host) : host_(host)
+    {
+        if (host_)
+            host_->stopResync();
+    }
+    ~ResyncPause()
+    {
+        if (host_)
+            host_->startResync();
+    }
+    ResyncPause(const ResyncPause &) = delete;
+    ResyncPause &operator=(const ResyncPause &) = delete;
+
+private:
+    PupilWindowHost *host_;
+};
+
+std::string entry(const std::vector<std::string> &list, int index)
+{
+    return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(index)] : std::string();
+}
+
+bool editing(const dbf::Cursor &t)
+{
+    return t.state() == dbf::CursorState::Edit || t.state() == dbf::CursorState::Insert;
+}
+
+}  // namespace
+
+BrowserPlacement placeForButton(int aspect, int buttonLeft, int frameTop)
+{
+    if (aspect <= 11)
+        return {buttonLeft + 184, frameTop + 150, false};
+    return {buttonLeft - 110, frameTop + 150, true};
+}
+
+BrowserPlacement placeByCursor(int cursorX, int browserWidth, int screenRight, int windowTop)
+{
+    if (cursorX + 20 + browserWidth > screenRight - 20)
+        return {cursorX - 20, windowTop + 150, true};
+    return {cursorX + 20, windowTop + 150, false};
+}
+
+EvidencePage::EvidencePage(core::AppContext &ctx, ui::UserInterface &ui, EvidencePageServices services)
+    : ctx_(ctx), ui_(ui), services_(std::move(services))
+{
+}
+
+std::vector<EvidenceItem> EvidencePage::pupilItems()
+{
+    core::TableComponent &t = ctx_.dmPupilData.taEvidence;
+    if (!t.isOpen() || editing(t))
+        return {};
+    return readEvidenceItems(t, ctx_.aspects.AspectResultFields);
+}
+
+core::PerAspect<bool> EvidencePage::aspectsWithEvidence(double pupilId, int year)
+{
+    core::PerAspect<bool> found{};
+    core::TableComponent &t = ctx_.dmPupilData.taEvidence2;
+    if (!t.isOpen() || editing(t))
+        return found;
+    const std::string y = std::to_string(year);
+    for (const EvidenceItem &item : readEvidenceItems(t, ctx_.aspects.AspectResultFields))
+        if (item.pupilId == pupilId && item.year == y)
+            for (std::size_t a = 0; a < found.size(); ++a)
+                found[a] = found[a] || item.aspects[a];
+    return found;
+}
+
+std::string EvidencePage::pupilName() const
+{
+    const core::TableComponent &t = ctx_.dmPupilData.taMinus0;
+    return core::fieldText(t, "FORENAME") + " " + core::fieldText(t, "SURNAME");
+}
+
+std::string EvidencePage::noEvidenceText(int year, const std::string &what) const
+{
+    return "There is no evidence for " + std::to_string(year) + " supporting " + what + " for this child";
+}
+
+void EvidencePage::showForAspect(int aspect, int buttonLeft, int frameTop)
+{
+    if (aspect < 0 || aspect >= core::kAspectCount)
+        return;
+    const std::string code = entry(ctx_.lookups.AspectCodes, aspect);
+    std::vector<EvidenceItem> items = itemsOf(pupilItems(), std::to_string(year_), AspectTest{{aspect}});
+    if (items.empty()) {
+        ui_.inform(ui::MessageKind::Information, noEvidenceText(year_, code));
+        return;
+    }
+    const core::TableComponent &t = ctx_.dmPupilData.taMinus0;
+    const std::string summer = " (Summer " + ctx_.years.CurrentYear + ")";
+    BrowserRequest r;
+    r.year = std::to_string(year_);
+    r.items = std::move(items);
+    r.caption = "Evidence for " + std::to_string(year_ - 1) + "/" + r.year + " supporting '" + code + "'";
+    r.pupil = pupilName() + "\nNC Year " + t.lookupField("NC_YEAR").asText() + summer + "\nClass " +
+              core::fieldText(t, "CLASS") + summer;
+    r.placement = placeForButton(aspect, buttonLeft, frameTop);
+    if (services_.showBrowser)
+        services_.showBrowser(r);
+}
+
+std::optional<BrowserRequest> EvidencePage::listForAspect(int year, int aspect)
+{
+    if (aspect < 0 || aspect >= core::kAspectCount)
+        return std::nullopt;
+    const std::string code = entry(ctx_.lookups.AspectCodes, aspect);
+    std::vector<EvidenceItem> items = itemsOf(pupilItems(), std::to_string(year), AspectTest{{aspect}});
+    if (items.empty()) {
+        ui_.inform(ui::MessageKind::Information, noEvidenceText(year, code));
+        return std::nullopt;
+    }
+    const core::TableComponent &t = ctx_.dmPupilData.taMinus0;
+    BrowserRequest r;
+    r.year = std::to_string(year);
+    r.items = std::move(items);
+    r.caption = "Evidence for " + r.year + " supporting '" + code + "'";
+    r.pupil = pupilName() + "\nNC Year " + t.lookupField("NC_YEAR").asText() + "\nClass " +
+              core::fieldText(t, "CLASS");
+    return r;
+}
+
+std::optional<BrowserRequest> EvidencePage::listForGroup(int year, int group)
+{
+    const std::optional<AspectTest> test = groupTest(group, ctx_.lookups.Subjects);
+    if (!test)
+        return std::nullopt;
+    const core::SubjectGroupRow *row = ctx_.lookups.Subjects.groupByCode(listingGroupCode(group));
+    const std::string name = row ? row->abbreviation : std::string(listingGroupCode(group));
+    std::vector<EvidenceItem> items = itemsOf(pupilItems(), std::to_string(year), *test);
+    if (items.empty()) {
+        ui_.inform(ui::MessageKind::Information, noEvidenceText(year, name));
+        return std::nullopt;
+    }
+    const core::TableComponent &t = ctx_.dmPupilData.taMinus0;
+    BrowserRequest r;
+    r.year = std::to_string(year);
+    r.items = std::move(items);
+    r.caption = "Evidence for " + r.year + " supporting '" + name + "'";
+    r.pupil = pupilName() + "\nNC Year " + t.lookupField("NC_YEAR").asText() + "\nClass " +
+              core::fieldText(t, "CLASS");
+    return r;
+}
+
+void EvidencePage::setYear(int year)
+{
+    year_ = year;
+    refresh();
+}
+
+void EvidencePage::setSubject(int node)
+{
+    if (node == kOtherSubjectsNode || !nodeTest(node, ctx_.aspects.AspectResultFields))
+        return;
+    subject_ = node;
+    refresh();
+}
+
+void EvidencePage::refresh()
+{
+    const std::optional<AspectTest> test = nodeTest(subject_, ctx_.aspects.AspectResultFields);
+    items_ = itemsOf(pupilItems(), std::to_string(year_), test ? *test : AspectTest{});
+    current_ = items_.empty() ? -1 : std::clamp(current_, 0, static_cast<int>(items_.size()) - 1);
+    changed();
+}
+
+void EvidencePage::setCurrent(int index)
+{
+    current_ = items_.empty() ? -1 : std::clamp(index, 0, static_cast<int>(items_.size()) - 1);
+}
+
+const EvidenceItem *EvidencePage::currentItem() const
+{
+    return current_ >= 0 && current_ < static_cast<int>(items_.size()) ? &items_[static_cast<std::size_t>(current_)]
+                                                                        : nullptr;
+}
+
+void EvidencePage::changed()
+{
+    if (onChange)
+        onChange();
+}
+
+ActionState EvidencePage::action(EvidenceAction a) const
+{
+    const bool view = modes_.PupilDataAccess == "View";
+    const bool rows = !items_.empty();
+    switch (a) {
+    case EvidenceAction::Add: return {!view && bool(services_.form), subject_ == 0 && year_ > 0};
+    case EvidenceAction::Edit: return {!view && bool(services_.form), rows};
+    case EvidenceAction::Delete: return {!view, rows};
+    case EvidenceAction::Display: return {view && bool(services_.form), rows};
+    case EvidenceAction::Launch: return {true, rows};
+    case EvidenceAction::Print:
+    case EvidenceAction::Save: return {bool(services_.report), rows};
+    }
+    return {};
+}
+
+bool EvidencePage::positionOn(const EvidenceItem &item)
+{
+    core::TableComponent &t = ctx_.dmPupilData.taEvidence;
+    if (!t.isOpen() || item.recno == 0)
+        return false;
+    t.goTo(item.recno);
+    return t.recno() == item.recno;
+}
+
+bool EvidencePage::appendEvidenceRow(const std::string &sourcePath)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path source = fs::absolute(fs::path(sourcePath), ec);
+    struct stat st {};
+    if (ec || ::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        ui_.inform(ui::MessageKind::Error, "The file '" + sourcePath + "' cannot be read.");
+        return false;
+    }
+    const std::string name = source.filename().string();
+    const std::string folder = source.parent_path().string();
+    core::TableComponent &t = ctx_.dmPupilData.taEvidence;
+    const auto width = [&t](const char *field) {
+        return static_cast<std::size_t>(t.fields().at(static_cast<std::size_t>(t.fieldIndex(field))).width);
+    };
+    if (name.size() > width("SRC_FNAME") || folder.size() > width("SRC_FPATH")) {
+        ui_.inform(ui::MessageKind::Error, "The name or folder of the file '" + sourcePath +
+                                               "' is too long to be kept with an item of evidence.");
+        return false;
+    }
+    std::tm local{};
+    ::localtime_r(&st.st_mtime, &local);
+    char stamp[24];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
+    const dbf::Date fileDay = dbf::Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    const double now = services_.now ? services_.now() : core::localDayNumberNow();
+    const std::string stem = source.stem().string();
+    try {
+        t.append();
+        t.setField("YEAR", dbf::Value::text(std::to_string(year_)));
+        t.setField("PUPIL_ID", ctx_.dmPupilData.taMinus0.field("PUPIL_ID"));
+        t.setField("SRC_FNAME", dbf::Value::text(name));
+        t.setField("SRC_FPATH", dbf::Value::text(folder));
+        t.setField("SRC_FSTAMP", dbf::Value::text(stamp));
+        t.setField("SUMMARY", dbf::Value::text(core::cutUtf8(stem, width("SUMMARY"))));
+        t.setField("EVID_DATE", dbf::Value::date(fileDay));
+        for (const std::string &field : ctx_.aspects.AspectResultFields)
+            t.setField(field, dbf::Value::logical(false));
+        t.setField("IMPORTED", dbf::Value::date(core::dateOfDayNumber(now)));
+    } catch (const std::exception &e) {
+        if (editing(t))
+            t.cancel();
+        ui_.inform(ui::MessageKind::Error, e.what());
+        return false;
+    }
+    return true;
+}
+
+bool EvidencePage::acAddEvidenceExecute()
+{
+    if (!action(EvidenceAction::Add).visible || !action(EvidenceAction::Add).enabled)
+        return false;
+    ResyncPause pause(host_);
+    ui::FileChoice choice;
+    choice.title = "Select file to add as assessment evidence for " + std::to_string(year_);
+    choice.filter = "All files (*)|*";
+    choice.mustExist = true;
+    const std::optional<ui::FileAnswer> file = ui_.chooseFile(choice);
+    if (!file || !appendEvidenceRow(file->path))
+        return false;
+    const bool saved = services_.form("Add", std::to_string(year_), file->path);
+    core::TableComponent &t = ctx_.dmPupilData.taEvidence;
+    if (editing(t))
+        t.cancel();
+    if (saved) {
+        refresh();
+        if (host_)
+            host_->evidenceChanged();
+    }
+    return saved;
+}
+
+bool EvidencePage::acEditEvidenceExecute()
+{
+    const EvidenceItem *item = currentItem();
+    if (!item || !action(EvidenceAction::Edit).visible || !positionOn(*item))
+        return false;
+    ResyncPause pause(host_);
+    core::TableComponent &t = ctx_.dmPupilData.taEvidence;
+    try {
+        t.edit();
+    } catch (const dbf::DbfError &e) {
+        ui_.inform(ui::MessageKind::Error, e.what());
+        return false;
+    }
+    const bool saved = services_.form("Edit", std::to_string(year_), {});
+    if (editing(t))
+        t.cancel();
+    if (saved) {
+        refresh();
+        if (host_)
+            host_->evidenceChanged();
+    }
+    return saved;
+}
+
+bool EvidencePage::acDeleteEvidenceExecute()
+{
+    const EvidenceItem *item = currentItem();
+    if (!item || !action(EvidenceAction::Delete).visible)
+        return false;
+    const std::string question = "Are you sure you wish to delete '" + item->summary +
+                                 "' as an item of evidence for " + pupilName() + "?";
+    if (ui_.ask(ui::MessageKind::Confirmation, question, ui::Button::Yes | ui::Button::No) != ui::Button::Yes)
+        return false;
+    // The stored file stays: the pack removes files no row names any more.
+    try {
+        if (!positionOn(*item))
+            return false;
+        ctx_.dmPupilData.taEvidence.deleteRecord();
+    } catch (const dbf::DbfError &e) {
+        ui_.inform(ui::MessageKind::Error, e.what());
+        return false;
+    }
+    refresh();
+    if (host_)
+        host_->evidenceChanged();
+    return true;
+}
+
+void EvidencePage::acEvidenceDetailsExecute()
+{
+    const EvidenceItem *item = currentItem();
+    if (!item || !services_.form || !positionOn(*item))
+        return;
+    ResyncPause pause(host_);
+    services_.form("Display", std::to_string(year_), {});
+}
+
+void EvidencePage::acLaunchEvidenceExecute()
+{
+    if (const EvidenceItem *item = currentItem(); item && services_.launch)
+        services_.launch(*item);
+}
+
+void EvidencePage::acPrintEvidenceExecute()
+{
+    if (services_.report && action(EvidenceAction::Print).enabled)
+        services_.report(std::to_string(year_), true);
+}
+
+void EvidencePage::acSaveEvidenceRprtExecute()
+{
+    if (services_.report && action(EvidenceAction::Save).enabled)
+        services_.report(std::to_string(year_), false);
+}
+
+void EvidencePage::panelDoubleClick(int index, int y, int panelHeight)
+{
+    setCurrent(index);
+    if (!action(EvidenceAction::Launch).enabled)
+        return;
+    if (y < panelHeight - 69) {
+        acLaunchEvidenceExecute();
+        return;
+    }
+    const ActionState edit = action(EvidenceAction::Edit);
+    if (edit.visible && edit.enabled)
+        acEditEvidenceExecute();
+    else if (action(EvidenceAction::Display).visible)
+        acEvidenceDetailsExecute();
+}
+
+}  // namespace tarlo::pupils::evidence
