@@ -5,18 +5,12 @@
 #include <QRect>
 
 #include "core/AppContext.h"
+#include "pupils/evidence/EvidenceMedia.h"
+#include "pupils/evidence/EvidenceTypes.h"
 
 namespace tarlo::pupils::evidence {
 
-EvidenceItemPainter::EvidenceItemPainter(core::AppContext &ctx)
-    : EvidenceItemPainter(ctx, standardEvidenceLooks(ctx.lookups))
-{
-}
-
-EvidenceItemPainter::EvidenceItemPainter(core::AppContext &ctx, EvidenceLooks looks)
-    : ctx_(ctx), looks_(std::move(looks))
-{
-}
+EvidenceItemPainter::EvidenceItemPainter(core::AppContext &ctx) : ctx_(ctx) {}
 
 const EvidenceItemPainter::Look &EvidenceItemPainter::look(const EvidenceItem &item)
 {
@@ -25,26 +19,27 @@ const EvidenceItemPainter::Look &EvidenceItemPainter::look(const EvidenceItem &i
     if (found != cache_.end())
         return found->second;
     Look l;
-    const std::optional<std::string> file = evidenceFile(ctx_.folders.EvidenceFolder, item);
-    if (!file) {
+    const std::string file = storedFilePath(ctx_.folders.EvidenceFolder, item.fileName);
+    if (file.empty()) {
         if (!item.fileName.empty())
             l.type = QString::fromLatin1(kEvidenceFileMissing);
-        l.picture = looks_.errorPicture();
+        l.picture = errorPicture();
         l.source = PictureSource::Error;
     } else {
-        l.type = looks_.typeText(*file);
-        const std::optional<std::string> thumb = thumbnailFile(ctx_.folders.ThumbnailsFolder, item);
+        l.type = evidenceTypeText(ctx_.lookups, QString::fromStdString(file));
+        const std::string thumb = item.thumbnail.empty() ? std::string()
+                                                         : storedFilePath(ctx_.folders.ThumbnailsFolder, item.thumbnail);
         QImage thumbnail;
-        if (thumb)
-            thumbnail.load(QString::fromStdString(*thumb));
+        if (!thumb.empty())
+            thumbnail.load(QString::fromStdString(thumb));
         if (!thumbnail.isNull()) {
             l.picture = thumbnail;
             l.source = PictureSource::Thumbnail;
-        } else if (mediaKind(ctx_.lookups, item.fileName) == MediaKind::Sound) {
-            l.picture = looks_.audioPicture();
+        } else if (evidenceKindOf(ctx_.lookups, item.fileName) == EvidenceKind::Sound) {
+            l.picture = audioPicture();
             l.source = PictureSource::Audio;
         } else {
-            l.picture = looks_.icon(*file);
+            l.picture = evidenceFileIcon(QString::fromStdString(file), 32).toImage();
             l.source = PictureSource::Icon;
         }
     }

@@ -12,7 +12,6 @@
 #include <QString>
 
 #include "pupils/evidence/EvidenceItem.h"
-#include "pupils/evidence/EvidenceLooks.h"
 
 class QPainter;
 class QPalette;
@@ -32,7 +31,6 @@ enum class PictureSource { None, Thumbnail, Audio, Icon, Error };
 class EvidenceItemPainter {
 public:
     explicit EvidenceItemPainter(core::AppContext &ctx);
-    EvidenceItemPainter(core::AppContext &ctx, EvidenceLooks looks);
 
     void clearCache() { cache_.clear(); }
 
@@ -60,7 +58,6 @@ private:
     void paintBox(QPainter &p, const QRect &box, const QImage &picture);
 
     core::AppContext &ctx_;
-    EvidenceLooks looks_;
     std::map<std::string, Look> cache_;
 };
 

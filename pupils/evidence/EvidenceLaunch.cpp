@@ -36,13 +36,13 @@ std::string viewerCaption(const EvidenceItem &item)
     return item.summary + ", " + core::ukDateText(item.evidenceDate);
 }
 
-LaunchOutcome openWithDesktop(LaunchServices &s, const std::string &path, MediaKind kind)
+LaunchOutcome openWithDesktop(LaunchServices &s, const std::string &path, EvidenceKind kind)
 {
     if (!s.types.openable(path)) {
         s.ui.inform(ui::MessageKind::Error, refusedTypeText(baseName(path)));
         return LaunchOutcome::Refused;
     }
-    if (kind == MediaKind::Sound || kind == MediaKind::Video) {
+    if (kind == EvidenceKind::Sound || kind == EvidenceKind::Video) {
         if (s.opener.openFile(path))
             return LaunchOutcome::Desktop;
         return LaunchOutcome::Player;
@@ -54,19 +54,19 @@ LaunchOutcome openWithDesktop(LaunchServices &s, const std::string &path, MediaK
 LaunchOutcome LaunchEvidence(LaunchServices &s, const EvidenceItem &item)
 {
     const std::string folder = s.ctx.folders.EvidenceFolder;
-    const std::optional<std::string> path = evidenceFile(folder, item);
-    if (!path) {
+    const std::string path = storedFilePath(folder, item.fileName);
+    if (path.empty()) {
         s.ui.inform(ui::MessageKind::Error, missingEvidenceText(evidencePathText(folder, item)));
         return LaunchOutcome::Missing;
     }
-    const MediaKind kind = mediaKind(s.ctx.lookups, item.fileName);
-    if (kind == MediaKind::Picture && s.viewers.showPicture(*path, viewerCaption(item)))
+    const EvidenceKind kind = evidenceKindOf(s.ctx.lookups, item.fileName);
+    if (kind == EvidenceKind::Picture && s.viewers.showPicture(path, viewerCaption(item)))
         return LaunchOutcome::Viewer;
-    const LaunchOutcome outcome = openWithDesktop(s, *path, kind);
+    const LaunchOutcome outcome = openWithDesktop(s, path, kind);
     if (outcome != LaunchOutcome::Player)
         return outcome;
     // No desktop program for this sound or video: the program's own player.
-    s.viewers.playMedia(*path, viewerCaption(item));
+    s.viewers.playMedia(path, viewerCaption(item));
     return LaunchOutcome::Player;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pupils/evidence/EvidenceItem.h"
+#include "pupils/evidence/EvidenceTypes.h"
 
 namespace tarlo::core {
 class AppContext;
@@ -58,6 +59,6 @@ LaunchOutcome LaunchEvidence(LaunchServices &s, const EvidenceItem &item);
 
 // The desktop half on its own: an existing file of an openable type goes to the desktop
 // opener; otherwise the refusal. Sound and video the desktop does not take go to the player.
-LaunchOutcome openWithDesktop(LaunchServices &s, const std::string &path, MediaKind kind);
+LaunchOutcome openWithDesktop(LaunchServices &s, const std::string &path, EvidenceKind kind);
 
 }  // namespace tarlo::pupils::evidence

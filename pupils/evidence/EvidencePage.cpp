@@ -1,16 +1,11 @@
 #include "pupils/evidence/EvidencePage.h"
 
-#include <sys/stat.h>
-
-#include <ctime>
-#include <filesystem>
-
 #include "core/AppContext.h"
 #include "core/base/CursorReading.h"
-#include "core/base/DayNumber.h"
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
 #include "core/ui/UserInterface.h"
+#include "pupils/evidence/Evidence.h"
 
 namespace tarlo::pupils::evidence {
 
@@ -229,69 +224,17 @@ bool EvidencePage::positionOn(const EvidenceItem &item)
     return t.recno() == item.recno;
 }
 
-bool EvidencePage::appendEvidenceRow(const std::string &sourcePath)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path source = fs::absolute(fs::path(sourcePath), ec);
-    struct stat st {};
-    if (ec || ::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        ui_.inform(ui::MessageKind::Error, "The file '" + sourcePath + "' cannot be read.");
-        return false;
-    }
-    const std::string name = source.filename().string();
-    const std::string folder = source.parent_path().string();
-    core::TableComponent &t = ctx_.dmPupilData.taEvidence;
-    const auto width = [&t](const char *field) {
-        return static_cast<std::size_t>(t.fields().at(static_cast<std::size_t>(t.fieldIndex(field))).width);
-    };
-    if (name.size() > width("SRC_FNAME") || folder.size() > width("SRC_FPATH")) {
-        ui_.inform(ui::MessageKind::Error, "The name or folder of the file '" + sourcePath +
-                                               "' is too long to be kept with an item of evidence.");
-        return false;
-    }
-    std::tm local{};
-    ::localtime_r(&st.st_mtime, &local);
-    char stamp[24];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
-    const dbf::Date fileDay = dbf::Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    const double now = services_.now ? services_.now() : core::localDayNumberNow();
-    const std::string stem = source.stem().string();
-    try {
-        t.append();
-        t.setField("YEAR", dbf::Value::text(std::to_string(year_)));
-        t.setField("PUPIL_ID", ctx_.dmPupilData.taMinus0.field("PUPIL_ID"));
-        t.setField("SRC_FNAME", dbf::Value::text(name));
-        t.setField("SRC_FPATH", dbf::Value::text(folder));
-        t.setField("SRC_FSTAMP", dbf::Value::text(stamp));
-        t.setField("SUMMARY", dbf::Value::text(core::cutUtf8(stem, width("SUMMARY"))));
-        t.setField("EVID_DATE", dbf::Value::date(fileDay));
-        for (const std::string &field : ctx_.aspects.AspectResultFields)
-            t.setField(field, dbf::Value::logical(false));
-        t.setField("IMPORTED", dbf::Value::date(core::dateOfDayNumber(now)));
-    } catch (const std::exception &e) {
-        if (editing(t))
-            t.cancel();
-        ui_.inform(ui::MessageKind::Error, e.what());
-        return false;
-    }
-    return true;
-}
-
 bool EvidencePage::acAddEvidenceExecute()
 {
     if (!action(EvidenceAction::Add).visible || !action(EvidenceAction::Add).enabled)
         return false;
     ResyncPause pause(host_);
-    ui::FileChoice choice;
-    choice.title = "Select file to add as assessment evidence for " + std::to_string(year_);
-    choice.filter = "All files (*)|*";
-    choice.mustExist = true;
-    const std::optional<ui::FileAnswer> file = ui_.chooseFile(choice);
-    if (!file || !appendEvidenceRow(file->path))
-        return false;
-    const bool saved = services_.form("Add", std::to_string(year_), file->path);
+    const std::string year = std::to_string(year_);
+    const std::optional<std::string> file = chooseEvidenceFile(ui_, year);
     core::TableComponent &t = ctx_.dmPupilData.taEvidence;
+    if (!file || !appendNewEvidenceRow(ctx_, ui_, t, year, ctx_.dmPupilData.taMinus0.field("PUPIL_ID").asNumber(), *file))
+        return false;
+    const bool saved = services_.form("Add", year, *file);
     if (editing(t))
         t.cancel();
     if (saved) {

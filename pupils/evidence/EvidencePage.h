@@ -63,8 +63,6 @@ struct EvidencePageServices {
     std::function<void(const EvidenceItem &)> launch;
     // The evidence report for the page's year: true print, false save. Empty: not offered.
     std::function<void(const std::string &year, bool print)> report;
-    // The day and time now (for IMPORTED), as a day number; empty: the computer's clock.
-    std::function<double()> now;
 };
 
 enum class EvidenceAction { Add, Edit, Delete, Display, Launch, Print, Save };
@@ -106,9 +104,6 @@ public:
     ActionState action(EvidenceAction a) const;
     // Asks for a file, appends its row and opens the evidence form; true when saved.
     bool acAddEvidenceExecute();
-    // The row filled for a source file (public for tests): false, nothing appended, with the
-    // error shown, when a value does not fit.
-    bool appendEvidenceRow(const std::string &sourcePath);
     bool acEditEvidenceExecute();
     bool acDeleteEvidenceExecute();
     void acEvidenceDetailsExecute();

@@ -14,7 +14,9 @@
 #include "pupils/evidence/EvidenceLaunch.h"
 #include "pupils/evidence/QtEvidenceFileTypes.h"
 #include "pupils/evidence/QtEvidenceViewers.h"
+#include "pupils/evidence/TfmEvidence.h"
 #include "pupils/evidence/TfmEvidenceBrowser1.h"
+#include "pupils/evidence/TfmSourceFileDetails.h"
 
 namespace tarlo::pupils::evidence {
 
@@ -22,11 +24,30 @@ EvidenceViews::EvidenceViews(core::AppContext &ctx, ui::UserInterface &ui, core:
                              std::function<QWidget *()> parent)
     : ctx_(ctx), ui_(ui), opener_(opener), parent_(std::move(parent)),
       painter_(std::make_unique<EvidenceItemPainter>(ctx)), types_(std::make_unique<QtEvidenceFileTypes>()),
-      viewers_(std::make_unique<QtEvidenceViewers>(ui, [this] {
-          QWidget *active = QApplication::activeModalWidget();
-          return active ? active : (parent_ ? parent_() : nullptr);
-      }))
+      viewers_(std::make_unique<QtEvidenceViewers>(ui, [this] { return dialogParent(); }))
 {
+    form = [this](const std::string &mode, const std::string &year, const std::string &source) {
+        const EvidenceMode m = mode == "Add"    ? EvidenceMode::Add
+                               : mode == "Edit" ? EvidenceMode::Edit
+                                                : EvidenceMode::Display;
+        EvidenceFormServices services;
+        services.launch = [this](core::TableComponent &table) {
+            launch(readEvidenceItem(table, ctx_.aspects.AspectResultFields));
+        };
+        services.showDetails = [this](const std::string &caption, const std::string &typeText) {
+            const EvidenceItem item = readEvidenceItem(ctx_.dmPupilData.taEvidence, ctx_.aspects.AspectResultFields);
+            TfmSourceFileDetails details(QString::fromStdString(caption),
+                                         sourceFileDetailsOf(item, QString::fromStdString(typeText)), dialogParent());
+            details.exec();
+        };
+        return ShowEvidenceForm(ctx_, ui_, m, year, ctx_.dmPupilData.taEvidence, source, services, dialogParent());
+    };
+}
+
+QWidget *EvidenceViews::dialogParent() const
+{
+    QWidget *active = QApplication::activeModalWidget();
+    return active ? active : (parent_ ? parent_() : nullptr);
 }
 
 EvidenceViews::~EvidenceViews() = default;
@@ -39,9 +60,7 @@ void EvidenceViews::launch(const EvidenceItem &item)
 
 void EvidenceViews::showBrowser(const BrowserRequest &request)
 {
-    QWidget *parent = QApplication::activeModalWidget();
-    if (!parent && parent_)
-        parent = parent_();
+    QWidget *parent = dialogParent();
     EvidenceBrowserHandlers handlers;
     handlers.launch = [this](const EvidenceItem &item) { launch(item); };
     const std::string year = request.year;

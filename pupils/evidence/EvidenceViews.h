@@ -30,8 +30,8 @@ public:
     EvidenceViews(const EvidenceViews &) = delete;
     EvidenceViews &operator=(const EvidenceViews &) = delete;
 
-    // The evidence form over the evidence table's current row; empty: adding, editing and
-    // displaying are not offered.
+    // The evidence form (TfmEvidence) over the evidence table's current row; empty: adding,
+    // editing and displaying are not offered.
     EvidenceFormOpener form;
     // The evidence report of a year (true print, false save); empty: not offered.
     std::function<void(const std::string &year, bool print)> report;
@@ -49,6 +49,7 @@ public:
 
 private:
     void placeByCursor(BrowserRequest &request);
+    QWidget *dialogParent() const;
 
     core::AppContext &ctx_;
     ui::UserInterface &ui_;

@@ -6,7 +6,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMediaMetaData>
+#include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QAudioDevice>
 #include <QSlider>
 #include <QToolButton>
 #include <QUrl>
@@ -14,9 +16,17 @@
 #include <QVideoWidget>
 
 #include "pupils/evidence/ImageViewerLayout.h"
-#include "pupils/evidence/MediaBackend.h"
+#include "pupils/evidence/EvidenceMedia.h"
 
 namespace tarlo::pupils::evidence {
+
+namespace {
+
+// A sound output without a device makes this Qt's FFmpeg back end crash in its audio thread:
+// without one the player shows pictures only.
+bool hasAudioOutput() { return !QMediaDevices::defaultAudioOutput().isNull(); }
+
+}  // namespace
 
 TfmMoviePlayer::TfmMoviePlayer(const QString &path, const QString &caption, QWidget *parent) : QDialog(parent)
 {

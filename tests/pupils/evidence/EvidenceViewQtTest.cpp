@@ -155,14 +155,14 @@ TEST(LaunchEvidence, OnlyDocumentPictureSoundAndVideoTypesReachTheDesktop)
     for (const char *name : {"a.txt", "b.pdf", "c.jpg", "d.wav", "h.rtf"}) {
         const std::string path = w.evidence(name);
         const LaunchOutcome o =
-            openWithDesktop(s, path, name[0] == 'd' ? MediaKind::Sound : MediaKind::Other);
+            openWithDesktop(s, path, name[0] == 'd' ? EvidenceKind::Sound : EvidenceKind::Other);
         EXPECT_EQ(o, LaunchOutcome::Desktop) << name;
         ASSERT_FALSE(w.opener.opened.empty());
         EXPECT_EQ(w.opener.opened.back(), path);
     }
     const std::size_t opened = w.opener.opened.size();
     for (const char *name : {"e.sh", "f.desktop", "g.doc"}) {
-        EXPECT_EQ(openWithDesktop(s, w.evidence(name), MediaKind::Other), LaunchOutcome::Refused) << name;
+        EXPECT_EQ(openWithDesktop(s, w.evidence(name), EvidenceKind::Other), LaunchOutcome::Refused) << name;
         EXPECT_EQ(w.ui.messages().back().text, std::string("TARLO does not open files of this type: '") + name + "'");
         EXPECT_EQ(LaunchEvidence(s, w.item(name)), LaunchOutcome::Refused) << name;
     }
