@@ -111,6 +111,13 @@ std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::Us
     pupils::GraphPageServices graphPages;
     if (features.help)
         graphPages.help = [help = features.help](int context) { help->DisplayHelpByContext(context); };
+    if (evidence)
+        graphPages.listEvidence = [evidence](const pupils::EvidenceRequest &r) {
+            if (r.aspectIndex >= 0)
+                evidence->listEvidence(r.year, r.aspectIndex);
+            else if (r.groupIndex >= 0)
+                evidence->listGroupEvidence(r.year, r.groupIndex);
+        };
     pupils::addGraphPages(pupil.parts.frames, ctx, ui, std::move(graphPages));
     pupil.parts.frames.add(pupils::FrameSlot::BasicData, [&ctx, &ui, handlers = features.pupilDataHandlers] {
         return std::make_unique<pupils::TfrmBasicData>(ctx, ui, handlers ? handlers() : nullptr);
