@@ -63,7 +63,6 @@ void QtChartPage::build()
     basisCombo_->setMinimumContentsLength(8);
 
     popup_ = new QMenu(this);
-    GraphPageOptions &o = logic_.options();
     const ChartPageKind kind = logic_.kind();
     const bool results = kind == ChartPageKind::CurrentData;
     const bool progress = kind == ChartPageKind::ProgressByAspect || kind == ChartPageKind::ProgressBySubject;
@@ -193,7 +192,6 @@ void QtChartPage::build()
         if (host_)
             host_->chooseBasisNeed(i);
     });
-    (void)o;
 
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("lblTitle"));

@@ -1,5 +1,6 @@
 #include "reports/common/PupilReportOutput.h"
 
+#include "core/dbf/cursor/Cursor.h"
 #include "core/ui/UserInterface.h"
 #include "reports/dispatch/ReportDispatcher.h"
 #include "reports/document/Report.h"
@@ -19,6 +20,16 @@ std::string evidenceFileNamePrefix(const std::string &year)
 std::string pupilOutputFileName(const PupilOutput &output, const std::string &forename, const std::string &surname)
 {
     return output.fileNamePrefix + forename + " " + surname;
+}
+
+void keepTablePosition(PupilOutputServices &services, dbf::Cursor &table)
+{
+    auto kept = std::make_shared<std::uint32_t>(0);
+    services.holdTables = [&table, kept] { *kept = table.isOpen() && !table.isEmpty() ? table.recno() : 0; };
+    services.releaseTables = [&table, kept] {
+        if (*kept > 0 && table.isOpen())
+            table.goTo(*kept);
+    };
 }
 
 namespace {

@@ -17,6 +17,9 @@
 namespace tarlo::ui {
 class UserInterface;
 }
+namespace tarlo::dbf {
+class Cursor;
+}
 
 namespace tarlo::reports {
 
@@ -95,6 +98,9 @@ std::string evidenceFileNamePrefix(const std::string &year);
 
 // The proposed file name: prefix + forename + " " + surname.
 std::string pupilOutputFileName(const PupilOutput &output, const std::string &forename, const std::string &surname);
+
+// The table goes back to the record it was on after the output, also when it fails.
+void keepTablePosition(PupilOutputServices &services, dbf::Cursor &table);
 
 PupilOutputResult runPupilOutput(PupilOutputAction action, const PupilOutput &output, const std::string &forename,
                                  const std::string &surname, PupilOutputServices &services);

@@ -48,14 +48,4 @@ PupilOutput pupilEvidenceOutput(core::AppContext &ctx, const EvidenceReportDialo
             }};
 }
 
-void keepTablePosition(PupilOutputServices &services, dbf::Cursor &table)
-{
-    auto kept = std::make_shared<std::uint32_t>(0);
-    services.holdTables = [&table, kept] { *kept = table.isOpen() && !table.isEmpty() ? table.recno() : 0; };
-    services.releaseTables = [&table, kept] {
-        if (*kept > 0 && table.isOpen())
-            table.goTo(*kept);
-    };
-}
-
 }  // namespace tarlo::reports

@@ -12,9 +12,6 @@
 namespace tarlo::core {
 class AppContext;
 }
-namespace tarlo::dbf {
-class Cursor;
-}
 
 namespace tarlo::reports {
 
@@ -32,8 +29,5 @@ PupilOutput pupilQualificationsOutput(core::AppContext &ctx);
 // year is empty.
 PupilOutput pupilEvidenceOutput(core::AppContext &ctx, const EvidenceReportDialogState &answer,
                                 std::function<EvidenceReportMedia()> media);
-
-// The table goes back to the record it was on after the output, also when it fails.
-void keepTablePosition(PupilOutputServices &services, dbf::Cursor &table);
 
 }  // namespace tarlo::reports

@@ -6,6 +6,7 @@
 
 #include "core/dbf/cursor/Cursor.h"
 #include "reports/defs/TfmPupilNotesReport.h"
+#include "tests/support/ScriptedUserInterface.h"
 #include "reports/document/ReportLayout.h"
 #include "reports/render/PdfExporter.h"
 #include "tests/core/conversions/ReferenceData.h"
@@ -105,6 +106,37 @@ TEST(PupilNotesReport, ALongNoteStretchesAndPageTwoCarriesTheContinuationHeader)
     exporter.write(stream, pdf, {});
     EXPECT_EQ(test::pdfPages(pdf), static_cast<int>(pages.size()));
     EXPECT_NE(test::pdfText(pdf).find("Notes report for Amy Brown"), std::string::npos);
+}
+
+TEST(PupilNotesReport, CancellingThePrinterSetUpPrintsNothingAndLeavesTheTableOnItsRecord)
+{
+    NotesTable t({"First", "Second", "Third"});
+    t.notes.first();
+    t.notes.next();
+    const auto before = t.notes.recno();
+    class Cancelled : public ReportPrinting {
+    public:
+        int asked = 0;
+        bool printWithSetup(Report &report) override
+        {
+            ++asked;
+            // The set-up lays the report out before the user cancels.
+            ReportPages pages(report, RenderTarget::Printer);
+            Page p;
+            while (pages.next(p)) {
+            }
+            return false;
+        }
+    } printing;
+    ::tarlo::test::ScriptedUserInterface ui;
+    PupilOutputServices services{ui, printing, "", {}, {}};
+    keepTablePosition(services, t.notes);
+    PupilOutput notes{"PupilNotesReport", kPrefixNotes,
+                      [&t] { return std::make_unique<TfmPupilNotesReport>(t.notes, input()); }};
+    const auto r = runPupilOutput(PupilOutputAction::Print, notes, "Amy", "Brown", services);
+    EXPECT_EQ(r.outcome, PupilOutputOutcome::Cancelled);
+    EXPECT_EQ(printing.asked, 1);
+    EXPECT_EQ(t.notes.recno(), before);
 }
 
 TEST(PupilQualificationsReport, TitleIntroductionAndColumns)

@@ -2,6 +2,7 @@
 // set-up, the three-entry save list under the page's prefix and the pupil's name, the tables
 // put back on every way out, and the dispatcher's message for a form not in this version.
 
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -132,6 +133,24 @@ TEST(PupilReportOutput, CancellingTheSaveDialogWritesNothing)
     EXPECT_EQ(r.outcome, PupilOutputOutcome::Cancelled);
     EXPECT_EQ(f.ui.asked().front().file.fileName, "TARLO 'end of year' progress report for Amy Brown");
     EXPECT_EQ(f.calls.back(), "release");
+}
+
+TEST(PupilReportOutput, TheEndOfYearReportSavesUnderItsNameInSavedReports)
+{
+    const std::string dir = test::outputFolder("pupil-output-end-of-year");
+    Family f;
+    f.services.savedReportsFolder = dir;
+    const std::string proposed = "TARLO 'end of year' progress report for Amy Brown";
+    // The user keeps the proposed name in the proposed folder.
+    f.ui.answerFile(ui::FileAnswer{dir + "/" + proposed, 1});
+    const auto r = runPupilOutput(PupilOutputAction::Save, f.member(kPrefixEndOfYearReport), "Amy", "Brown",
+                                  f.services);
+    EXPECT_EQ(r.outcome, PupilOutputOutcome::Done);
+    EXPECT_EQ(f.ui.asked().front().file.fileName, proposed);
+    EXPECT_EQ(r.path, dir + "/" + proposed + ".pdf");
+    // pdfinfo reads it back (under a name without the quotes the shell would take).
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(r.path), QString::fromStdString(dir + "/copy.pdf")));
+    EXPECT_GE(test::pdfPages(dir + "/copy.pdf"), 1);
 }
 
 TEST(PupilReportOutput, EvidencePrefixNamesTheYearOrAllYears)
