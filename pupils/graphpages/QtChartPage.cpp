@@ -8,6 +8,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "graphs/qt/ChartHintWindow.h"
 #include "graphs/qt/ChartView.h"
 #include "graphs/qt/TfmProgressGraphDialog.h"
 #include "core/AppContext.h"
@@ -213,6 +214,16 @@ void QtChartPage::build()
                                                                   : kind == ChartPageKind::ProgressBySubject ? "Chart3"
                                                                                                              : "DBChart1"));
     column->addWidget(view_, 1);
+    if (percentiles) {
+        // The percentile chart's marks tip: the text of the mark under the mouse.
+        view_->setHintWindow(new graphs::qt::ChartHintWindow(this));
+        view_->hintText = [this](const graphs::Hit &hit) {
+            const graphs::ChartSpec &c = logic_.chart();
+            if (hit.series < 0 || hit.series >= c.count())
+                return QString();
+            return q(graphs::markText(c.at(hit.series), hit.index)).replace('\r', '\n');
+        };
+    }
     // A right click on a bar or point offers its evidence, help and exemplars; elsewhere the
     // page's own menu.
     connect(view_, &graphs::qt::ChartView::rightClicked, this, [this](int series, int index, const QPoint &global) {
