@@ -5,17 +5,20 @@
 #include "core/AppContext.h"
 #include "core/dbf/DbfError.h"
 #include "core/lookups/ListLoaders.h"
+#include "core/maintenance/RollForward.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/pupildata/YearTables.h"
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
 #include "pupils/browser/BasicData.h"
 #include "pupils/browser/Browse.h"
+#include "pupils/browser/BrowseLeavers.h"
 #include "pupils/browser/TfmBasicData.h"
 #include "pupils/browser/TfmBrowse.h"
 #include "pupils/evidence/EvidenceActions.h"
 #include "reports/dispatch/ContextReportTables.h"
 #include "setup/ClassList.h"
+#include "shell/actions/ActionFrames.h"
 #include "shell/actions/ActionRegistry.h"
 
 namespace tarlo::pupils {
@@ -229,6 +232,17 @@ void registerBrowserActions(shell::ActionRegistry &actions, core::AppContext &ct
             return ui.ask(ui::MessageKind::Confirmation, deletePupilQuestion(ctx), ui::Button::Yes | ui::Button::No) ==
                    ui::Button::Yes;
         });
+
+    // `acRollForward`: a new academic year by hand. The routine locks, makes its restore point and
+    // asks for last year's leavers in the browser's "Leavers" mode (Next writes the leaving dates).
+    actions.setHandler("acRollForward", [&ctx, &ui, parent] {
+        BrowseLeavers leavers(ctx, ui, [&ctx, &ui, parent](Browse &logic) {
+            TfmBrowse dialog(logic, ctx, ui, parent());
+            return dialog.exec() == QDialog::Accepted;
+        });
+        core::RollForwardPupilData(ctx, ui, leavers,
+                                   core::standardBulkWriteSteps(ctx, ui, [&ui] { return shell::ConfirmExclusiveUse(ui); }));
+    });
 }
 
 }  // namespace tarlo::pupils

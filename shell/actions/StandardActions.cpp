@@ -105,7 +105,7 @@ void declareStandardActions(ActionRegistry &actions)
     add("acAddEvidence", exclusive(kPupilData, "Adding Evidence for one or more pupils"));
     add("acDeletePupil", exclusive(kPupilAndAudit, "Deleting pupil records"));
     add("acEditUpn", frame(Frame::R));
-    add("acRollForward", frame(Frame::D, "AUD_RollForward"));
+    add("acRollForward", refreshing(frame(Frame::D, "AUD_RollForward")));
     add("acSelect", frame(Frame::R));
     add("acClassCodes", frame(Frame::R));
     add("acMaintainUserQualTypes", frame(Frame::R));

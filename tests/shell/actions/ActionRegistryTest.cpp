@@ -340,14 +340,15 @@ TEST(ActionRegistry, EveryActionHasItsFrameLockAndMethod)
     EXPECT_EQ(seen, declared);
     EXPECT_EQ(declared, window);
 
-    // Marks: the launchers are busy while they run; two actions refresh the menus afterwards.
+    // Marks: the launchers are busy while they run; three actions refresh the menus afterwards.
     for (const std::string &name : declared) {
         const ActionGuard *g = registry.actions.guard(name);
         const bool launcher = name == "acSinglePupilReport" || name == "acMultiPupilReport" ||
                               name == "acProgressionGuidance" || name == "acPercentileGraph" ||
                               name == "acCompGraphNew1" || name == "acCompGraphNew3";
         EXPECT_EQ(g->busy, launcher) << name;
-        EXPECT_EQ(g->refreshesMenus, name == "acBasicPupilData" || name == "acReindex") << name;
+        EXPECT_EQ(g->refreshesMenus, name == "acBasicPupilData" || name == "acReindex" || name == "acRollForward")
+            << name;
     }
 }
 
