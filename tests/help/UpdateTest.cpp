@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 
 #include "core/AppContext.h"
@@ -92,9 +93,18 @@ public:
     int port = 0;
 };
 
+// Made on first use; main drops it after the last test, taking the server and the folder with it.
+std::unique_ptr<Environment> &environment()
+{
+    static std::unique_ptr<Environment> e;
+    return e;
+}
+
 Environment &env()
 {
-    static Environment *e = new Environment;
+    std::unique_ptr<Environment> &e = environment();
+    if (!e)
+        e = std::make_unique<Environment>();
     return *e;
 }
 
@@ -302,5 +312,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    tarlo::update::environment().reset();
+    return result;
 }
