@@ -10,6 +10,7 @@
 
 #include "core/GlobalVariables.h"
 #include "core/PupilSelection.h"
+#include "core/PupilWindowYears.h"
 #include "core/ReportParameters.h"
 #include "core/lookups/LookupLists.h"
 #include "core/StartupGlobals.h"
@@ -53,6 +54,8 @@ public:
     ReportParameters reportParams;
     // The pupils last chosen in the pupil browser.
     PupilSelection pupilSelection;
+    // The evidence and chart years the per-pupil window's parts pass to one another.
+    PupilWindowYears pupilWindowYears;
 
     // TARLO.INI [TARLO] "Table Password"; every table of every module opens with it.
     const std::string &tablePassword() const { return tablePassword_; }

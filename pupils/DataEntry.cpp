@@ -16,6 +16,7 @@
 #include "core/pupildata/AuditMethods.h"
 #include "core/pupildata/PupilDataHandlers.h"
 #include "core/ui/UserInterface.h"
+#include "validation/ValidationChecks.h"
 
 namespace tarlo::pupils {
 
@@ -57,23 +58,6 @@ int fieldWidth(const dbf::Cursor &table, std::string_view field)
         if (f.name == field)
             return f.width;
     return 10;
-}
-
-// Whether a scale accepts the code: its key list holds it (the empty entry and "0" stand for no
-// value, which every scale takes).
-bool codeFitsScale(const core::LookupLists &lists, int code, int scaleType)
-{
-    const core::StringList *keys = nullptr;
-    switch (scaleType) {
-    case 0: keys = &lists.FullLevelKeys; break;
-    case 1: keys = &lists.PsdLevelKeys; break;
-    case 2: keys = &lists.NcOnlyLevelKeys; break;
-    default: return false;
-    }
-    if (code == 0)
-        return true;
-    const std::string text = std::to_string(code);
-    return std::find(keys->begin(), keys->end(), text) != keys->end();
 }
 
 }  // namespace
@@ -247,6 +231,9 @@ bool DataEntry::SetFrameYear(const std::string &yearText)
     }
     year_ = year;
     offset_ = offset;
+    // The evidence page and the evidence a chart asks for follow the frame's year.
+    ctx_.pupilWindowYears.EvidencePageYear = std::to_string(year);
+    ctx_.pupilWindowYears.EvidenceClickYear = std::to_string(year);
     const bool effective = yearText == ctx_.years.EffectiveYear;
     editable_ = modes_.PupilDataEditable && (modes_.HistoricEditMode || effective);
 
@@ -836,7 +823,8 @@ void DataEntry::CopyToGroup(EntryKind kind, const std::string &group)
         const int entry = entryOf(kind, a);
         if (readOnly(entry))
             continue;
-        if (codeFitsScale(ctx_.lookups, value, ctx_.lookups.AspectLevelTypes[static_cast<std::size_t>(a)]))
+        if (validation::IsValidCodeForScale(ctx_.lookups, std::to_string(value),
+                                            ctx_.lookups.AspectLevelTypes[static_cast<std::size_t>(a)]))
             setCode(entry, value);
     }
     recomputed_.clear();

@@ -23,6 +23,14 @@ namespace {
 
 QColor rgb(std::uint32_t v) { return QColor((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF); }
 
+// The hourglass while the frame reads or writes many values; the cursor comes back on every exit.
+struct Hourglass {
+    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Hourglass() { QApplication::restoreOverrideCursor(); }
+    Hourglass(const Hourglass &) = delete;
+    Hourglass &operator=(const Hourglass &) = delete;
+};
+
 struct GroupBox {
     const char *caption;
     int low, high;  // aspects; high < low: averages only
@@ -90,8 +98,14 @@ void TfrmDataEntry::build()
         a->setObjectName(QString::fromLatin1(name));
     }
     auto action = [this](const char *name) { return menu_->findChild<QAction *>(QString::fromLatin1(name)); };
-    connect(action("miCopyAll"), &QAction::triggered, this, [this] { logic_.miCopyAllClick(); });
-    connect(action("miCopySubject"), &QAction::triggered, this, [this] { logic_.miCopySubjectClick(); });
+    connect(action("miCopyAll"), &QAction::triggered, this, [this] {
+        Hourglass busy;
+        logic_.miCopyAllClick();
+    });
+    connect(action("miCopySubject"), &QAction::triggered, this, [this] {
+        Hourglass busy;
+        logic_.miCopySubjectClick();
+    });
     connect(action("miVerifyAll"), &QAction::triggered, this, [this] { logic_.miVerifyAllClick(); });
     connect(action("miUnverifyAll"), &QAction::triggered, this, [this] { logic_.miUnverifyAllClick(); });
     connect(action("miVerifySubject"), &QAction::triggered, this, [this] { logic_.miVerifySubjectClick(); });
@@ -259,9 +273,13 @@ bool TfrmDataEntry::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         const QVariant e = watched->property("entry");
         if (e.isValid()) {
-            if (event->type() == QEvent::FocusIn)
+            if (event->type() == QEvent::FocusIn) {
                 logic_.entryEntered(e.toInt());
-            else
+                // A read-only entry shows its whole text selected, ready to be copied.
+                auto *c = combos_[static_cast<std::size_t>(e.toInt())];
+                if (c->isReadOnly() && c->lineEdit())
+                    QMetaObject::invokeMethod(c->lineEdit(), &QLineEdit::selectAll, Qt::QueuedConnection);
+            } else
                 logic_.entryExited(e.toInt());
         }
     }
@@ -271,6 +289,8 @@ bool TfrmDataEntry::eventFilter(QObject *watched, QEvent *event)
 void TfrmDataEntry::preparePopup(int entry)
 {
     menuEntry_ = entry;
+    // The history look-up that decides the history items.
+    Hourglass busy;
     const DataMenu m = logic_.DataComboContextPopup(entry);
     auto set = [this](const char *name, const MenuItem &item) {
         if (auto *a = menu_->findChild<QAction *>(QString::fromLatin1(name))) {

@@ -321,6 +321,9 @@ TEST(DataEntry, LockedRecordAndFutureYear)
     EXPECT_EQ(w.t.ui.lastMessage().text, kInvalidFrameYear);
     EXPECT_EQ(de.frameTable(), table);
     EXPECT_EQ(de.frameYear(), w.year);
+    // The window's evidence and chart years stay on the year shown.
+    EXPECT_EQ(w.t.ctx.pupilWindowYears.EvidencePageYear, y(w.year));
+    EXPECT_EQ(w.t.ctx.pupilWindowYears.EvidenceClickYear, y(w.year));
 }
 
 TEST(DataEntry, TargetColumnsEarlierYearsTabOrderAndHistoryMenu)
@@ -345,6 +348,8 @@ TEST(DataEntry, TargetColumnsEarlierYearsTabOrderAndHistoryMenu)
     EXPECT_TRUE(de.ShowFrameForYearTab(4));
     EXPECT_FALSE(de.ShowFrameForYearTab(4));
     EXPECT_EQ(de.frameYear(), w.year - 1);
+    EXPECT_EQ(ctx.pupilWindowYears.EvidencePageYear, y(w.year - 1));
+    EXPECT_EQ(ctx.pupilWindowYears.EvidenceClickYear, y(w.year - 1));
     EXPECT_EQ(de.yearOffset(), 1);
     EXPECT_FALSE(de.FrameEditable());
     EXPECT_TRUE(de.look(results(kReading)).readOnly);
