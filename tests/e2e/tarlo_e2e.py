@@ -13,6 +13,9 @@
      the item under the next evidence number.
   6. On a School demo tree: Reports | Reports and graphs about individual pupils: choose the 'end of year'
      progress report, tick two pupils, preview it; then the per-pupil window's "Graphs and reports" pages.
+  7. On a School demo tree without MIS whose 2011 table is empty: Data | Advanced tasks | Roll data forward,
+     the exclusive-use question and the introduction, the leavers browser, Next with none ticked, Yes; the new
+     year's table then holds last year's pupils.
 
 Screenshots of each step go to the --out folder. Exit status 0 when every step passed.
 
@@ -634,6 +637,118 @@ def progress_reports(screen, args, work):
         tarlo.kill()
 
 
+def empty_table(args, path):
+    """Leaves a table with its header and no records (the header is not encrypted), then rebuilds
+    its index."""
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    header_length = struct.unpack_from("<H", data, 8)[0]
+    struct.pack_into("<I", data, 4, 0)
+    with open(path, "wb") as f:
+        f.write(bytes(data[:header_length]) + b"\x1a")
+    subprocess.run([args.dbf, "reindex", path, "--password", TABLE_PASSWORD], check=True, stdout=subprocess.DEVNULL)
+
+
+def table_rows(args, path):
+    dump = subprocess.run([args.dbf, "dump", path, "--password", TABLE_PASSWORD], capture_output=True, text=True,
+                          check=True)
+    return list(csv.DictReader(io.StringIO(dump.stdout)))
+
+
+def roll_forward(screen, args, work):
+    print("== demo tree with an empty 2011: Data | Advanced tasks | Roll data forward, no leavers")
+    tree = os.path.join(work, "rollfwd")
+    # A school that keeps its pupil data by hand (no MIS), which is where the roll forward is offered.
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--school", "9997004", "--users", "--pupils",
+                    "20"], check=True, stdout=subprocess.DEVNULL)
+    empty_table(args, os.path.join(tree, "Data", "PPD", "2011.dbf"))
+    title = "TARLO 2011 - Oakmere School, DfE 9997004"
+    last_year = table_rows(args, os.path.join(tree, "Data", "PPD", "2010.dbf"))
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home8"))
+    try:
+        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+        log_in_as_manager(screen, login)
+        main, _ = screen.wait_for(tarlo.pid, f'the main window "{title}"', lambda w, name: name == title,
+                                  tarlo.process)
+        # With last year's pupils only, the first activation's notice must be confirmed as read: its
+        # check box (bottom left) and then OK (bottom centre).
+        # Other first-activation questions (the newsletter) come before it: each is cancelled.
+        deadline = time.monotonic() + TIMEOUT
+        notice = None
+        while notice is None:
+            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main]
+            notices = [w for w, n in others if n == "Welcome to TARLO 2011"]
+            if notices:
+                notice = notices[0]
+            elif others:
+                screen.focus(others[-1][0])
+                screen.key("Escape")
+            if time.monotonic() > deadline:
+                raise Failure(f"no welcome notice came; windows: {others}")
+            time.sleep(0.5)
+        time.sleep(0.5)
+        geometry = screen.xdotool("getwindowgeometry", notice)
+        place = re.search(r"Position: (-?\d+),(-?\d+)", geometry)
+        size = re.search(r"Geometry: (\d+)x(\d+)", geometry)
+        left, top, width, height = (int(place.group(1)), int(place.group(2)), int(size.group(1)),
+                                    int(size.group(2)))
+        screen.xdotool("mousemove", str(left + 18), str(top + height - 50), "click", "1")
+        time.sleep(0.3)
+        screen.shot("welcome-confirmed")
+        screen.xdotool("mousemove", str(left + width // 2), str(top + height - 23), "click", "1")
+        screen.wait_for(tarlo.pid, "the welcome notice to close",
+                        lambda w, name: notice not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
+        dismiss_first_activation(screen, tarlo, main)
+        screen.focus(main)
+        screen.key("alt+d")
+        time.sleep(0.7)
+        screen.key("a")  # &Advanced tasks
+        time.sleep(0.5)
+        screen.shot("advanced-tasks-menu")
+        screen.key("Up", "Return")  # up from the first item to the last: Roll data forward to academic year 2010/2011
+        for what in ("the exclusive-use question", "the roll forward's introduction"):
+            question, _ = screen.wait_for(tarlo.pid, what, lambda w, name: name == "Confirm", tarlo.process)
+            time.sleep(0.3)
+            screen.focus(question)
+            screen.key("Return")  # Yes
+            screen.wait_for(tarlo.pid, f"{what} to close",
+                            lambda w, name: question not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
+        leavers = "Identify leavers at end of 2009/2010 academic year"
+        browser, _ = screen.wait_for(tarlo.pid, f'the browser "{leavers}"', lambda w, name: name == leavers,
+                                     tarlo.process)
+        time.sleep(0.7)
+        screen.shot("browser-leavers")
+        screen.focus(browser)
+        screen.key("Return")  # Next
+        none, _ = screen.wait_for(tarlo.pid, "the question about no leavers", lambda w, name: name == "Confirm",
+                                  tarlo.process)
+        screen.shot("no-leavers-question")
+        screen.focus(none)
+        screen.key("Return")  # Yes
+        done, _ = screen.wait_for(tarlo.pid, "the success message", lambda w, name: name == "Information",
+                                  tarlo.process)
+        time.sleep(0.3)
+        screen.shot("rolled-forward")
+        screen.focus(done)
+        screen.key("Return")
+        time.sleep(0.5)
+        screen.focus(main)
+        screen.key("alt+f")
+        time.sleep(0.7)
+        screen.key("x")
+        code = tarlo.wait()
+        if code != 0:
+            raise Failure(f"Tarlo ended with exit code {code}")
+    finally:
+        tarlo.kill()
+    new_year = table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf"))
+    register = {r["PUPIL_ID"].strip(): r for r in table_rows(args, os.path.join(tree, "Data", "PPD", "Pupils.dbf"))}
+    on_roll = [r for r in last_year if not register[r["PUPIL_ID"].strip()]["DOL"].strip()]
+    if not on_roll or len(new_year) != len(on_roll):
+        raise Failure(f"2011 holds {len(new_year)} pupils, {len(on_roll)} were on roll in 2010")
+    print(f"  rolled {len(new_year)} pupils forward into 2011")
+
+
 def users_rows(args, tree):
     path = os.path.join(tree, "Data", "SET", "USERS.DBF")
     if not os.path.exists(path):
@@ -704,6 +819,7 @@ def main():
     parser.add_argument("--mkdemo", required=True)
     parser.add_argument("--dbf", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--only", help="run only the step of this name (such as roll_forward)")
     args = parser.parse_args()
     for name in ("tarlo", "mkdemo", "dbf", "out"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
@@ -716,17 +832,14 @@ def main():
     work = tempfile.mkdtemp(prefix="tarlo-e2e-")
     screen = Screen(args.out)
     try:
-        log_in_and_exit(screen, args, work)
-        create_first_manager(screen, args, work)
-        run_as_earlier_year(screen, args, work)
-        browse_pupils(screen, args, work)
-        select_pupils(screen, args, work)
-        add_evidence(screen, args, work)
-        progress_reports(screen, args, work)
+        for step in (log_in_and_exit, create_first_manager, run_as_earlier_year, browse_pupils, select_pupils,
+                     add_evidence, progress_reports, roll_forward):
+            if not args.only or step.__name__ == args.only:
+                step(screen, args, work)
     except Failure as e:
         screen.shot("failure")
         print(f"FAILED: {e}", file=sys.stderr)
-        for log in ("home1", "home2", "home3", "home4", "home5", "home6", "home7"):
+        for log in ("home1", "home2", "home3", "home4", "home5", "home6", "home7", "home8"):
             path = os.path.join(work, log, "tarlo.log")
             if os.path.exists(path):
                 print(f"--- {path}\n" + open(path, errors="replace").read(), file=sys.stderr)
