@@ -768,6 +768,19 @@ BrowseOutcome Browse::leaversOk()
     return BrowseOutcome::CloseOk;
 }
 
+void Browse::move(PagingKey key)
+{
+    core::TableComponent &t = *table_;
+    if (!listEnabled() || !t.isOpen() || t.isEmpty())
+        return;
+    switch (key) {
+    case PagingKey::First: t.first(); break;
+    case PagingKey::Prior: t.prev(); break;
+    case PagingKey::Next: t.next(); break;
+    case PagingKey::Last: t.last(); break;
+    }
+}
+
 // ---------------------------------------------------------------- deletion
 
 BrowseOutcome Browse::deleteCurrentPupil()

@@ -15,6 +15,7 @@
 
 #include "core/AppContext.h"
 #include "pupils/PupilFilter.h"
+#include "pupils/PupilListPanel.h"
 #include "pupils/browser/BrowseModes.h"
 
 namespace tarlo::ui {
@@ -145,6 +146,8 @@ public:
     BrowseOutcome cancel();
     // sbAdd / miAdd.
     void addPupil();
+    // The navigator: the first, previous, next or last listed row (nothing when none is listed).
+    void move(PagingKey key);
 
     // Deletes the current pupil of Pupils.dbf everywhere, after the user agrees (mode "Delete").
     BrowseOutcome deleteCurrentPupil();

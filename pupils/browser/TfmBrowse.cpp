@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/base/CursorReading.h"
@@ -26,6 +27,10 @@
 namespace tarlo::pupils {
 
 namespace {
+
+// The grid reads this many rows at a time and keeps this many such pages.
+constexpr int kGridPageRows = 64;
+constexpr int kGridPages = 4;
 
 // The tick column: a check box, centred.
 class TickDelegate : public QStyledItemDelegate {
@@ -205,6 +210,8 @@ TfmBrowse::TfmBrowse(Browse &logic, core::AppContext &ctx, ui::UserInterface &ui
         columns.push_back(std::move(col));
     }
     model_ = new components::CursorTableModel(source_, std::move(columns), this);
+    // Only the rows around what is shown are read, so a list of thousands opens at once.
+    model_->setWindow(kGridPageRows, kGridPages);
     grid_ = new QTableView(this);
     grid_->setObjectName(QStringLiteral("wwDBGrid1"));
     grid_->setModel(model_);
@@ -254,6 +261,19 @@ TfmBrowse::TfmBrowse(Browse &logic, core::AppContext &ctx, ui::UserInterface &ui
     bbCancel_ = button(QStringLiteral("bbCancel"), qt::toQString(look.cancelCaption), qt::toQString(look.cancelHint),
                        this);
     buttons->addWidget(sbAdd_);
+    navigator_ = new QWidget(this);
+    navigator_->setObjectName(QStringLiteral("DBNavigator1"));
+    auto *nav = new QHBoxLayout(navigator_);
+    nav->setContentsMargins(0, 0, 0, 0);
+    const std::pair<const char *, PagingKey> moves[] = {
+        {"|<", PagingKey::First}, {"<", PagingKey::Prior}, {">", PagingKey::Next}, {">|", PagingKey::Last}};
+    for (const auto &[text, key] : moves) {
+        auto *b = new QToolButton(navigator_);
+        b->setText(QLatin1String(text));
+        connect(b, &QToolButton::clicked, this, [this, key = key] { run([&] { logic_.move(key); }); });
+        nav->addWidget(b);
+    }
+    buttons->addWidget(navigator_);
     buttons->addStretch(1);
     buttons->addWidget(bbOK_);
     buttons->addWidget(bbCancel_);
@@ -404,6 +424,7 @@ void TfmBrowse::render()
     sbDeselectAll_->setEnabled(listed);
     sbAdd_->setEnabled(logic_.addEnabled());
     bbOK_->setEnabled(listed);
+    navigator_->setEnabled(listed);
     grid_->setEnabled(chosen);
     model_->reload();
     if (model_->currentRow() >= 0)

@@ -37,6 +37,7 @@ public:
     QLineEdit *schoolNumberEdit() const { return edSchoolNum_; }
     QComboBox *filterCombo() const { return cbFilterDescription_; }
     QComboBox *condition1() const { return cbCondition1_; }
+    QWidget *navigator() const { return navigator_; }
     // Makes the grid's row current, as a click does.
     void selectRow(int row);
     // Re-reads the grid and the controls' states from the logic.
@@ -71,6 +72,7 @@ private:
     QTableView *grid_ = nullptr;
     QPushButton *sbSelectAll_ = nullptr, *sbDeselectAll_ = nullptr, *sbAdd_ = nullptr;
     QPushButton *bbOK_ = nullptr, *bbCancel_ = nullptr;
+    QWidget *navigator_ = nullptr;
     QMenu *menu_ = nullptr;
 };
 

@@ -1,5 +1,7 @@
 #include "core/components/binding/CursorRows.h"
 
+#include <algorithm>
+
 namespace tarlo::components {
 
 namespace {
@@ -46,6 +48,22 @@ bool CursorRows::reload(dbf::Cursor &cursor)
     if (cursor.recno() == 0 && !cursor.isEmpty())
         return false;  // past the end after a failed seek: a walk could not come back here
 
+    if (windowed()) {
+        // Record numbers only, in the view's order; the values come a page at a time.
+        std::vector<std::uint32_t> recnos;
+        {
+            QuietWalk walk(cursor);
+            for (bool on = cursor.first(); on; on = cursor.next())
+                recnos.push_back(cursor.recno());
+        }
+        clear();
+        recnos_ = std::move(recnos);
+        for (std::size_t i = 0; i < recnos_.size(); ++i)
+            rows_.emplace(recnos_[i], static_cast<int>(i));
+        cursor_ = &cursor;
+        return true;
+    }
+
     std::vector<int> columns;
     for (const std::string &f : fields_)
         columns.push_back(cursor.schema().indexOf(f));
@@ -77,17 +95,73 @@ dbf::Value CursorRows::read(const dbf::Cursor &cursor, std::size_t column, int i
     return index < 0 ? dbf::Value() : cursor.field(index);
 }
 
+void CursorRows::setWindow(int pageRows, int pages)
+{
+    pageRows_ = pageRows > 0 ? pageRows : 0;
+    pages_ = pageRows_ > 0 ? std::max(pages, 1) : 0;
+    clear();
+}
+
 void CursorRows::clear()
 {
     recnos_.clear();
     values_.clear();
     rows_.clear();
+    held_.clear();
+    cursor_ = nullptr;
 }
 
-const dbf::Value &CursorRows::value(int row, int column) const
+int CursorRows::heldRows() const
+{
+    if (!windowed())
+        return size();
+    int n = 0;
+    for (const Page &p : held_)
+        n += static_cast<int>(p.values.size() / std::max<std::size_t>(fields_.size(), 1));
+    return n;
+}
+
+const CursorRows::Page *CursorRows::page(int row) const
+{
+    const int first = row - row % pageRows_;
+    for (auto it = held_.begin(); it != held_.end(); ++it)
+        if (it->first == first) {
+            held_.splice(held_.begin(), held_, it);
+            return &held_.front();
+        }
+    if (!cursor_ || !cursor_->isOpen() || cursor_->state() != dbf::CursorState::Browse)
+        return nullptr;
+    std::vector<int> columns;
+    for (const std::string &f : fields_)
+        columns.push_back(cursor_->schema().indexOf(f));
+    Page p;
+    p.first = first;
+    const int end = std::min(first + pageRows_, size());
+    p.values.reserve(static_cast<std::size_t>(end - first) * fields_.size());
+    {
+        QuietWalk walk(*cursor_);
+        for (int r = first; r < end; ++r) {
+            cursor_->goTo(recnos_[static_cast<std::size_t>(r)]);
+            for (std::size_t c = 0; c < columns.size(); ++c)
+                p.values.push_back(read(*cursor_, c, columns[c]));
+        }
+    }
+    held_.push_front(std::move(p));
+    while (static_cast<int>(held_.size()) > pages_)
+        held_.pop_back();
+    return &held_.front();
+}
+
+dbf::Value CursorRows::value(int row, int column) const
 {
     if (row < 0 || row >= size() || column < 0 || column >= static_cast<int>(fields_.size()))
         return blankValue();
+    if (windowed()) {
+        const Page *p = page(row);
+        if (!p)
+            return blankValue();
+        return p->values[static_cast<std::size_t>(row - p->first) * fields_.size() + static_cast<std::size_t>(column)];
+    }
     return values_[static_cast<std::size_t>(row) * fields_.size() + static_cast<std::size_t>(column)];
 }
 
@@ -102,6 +176,14 @@ void CursorRows::updateRow(const dbf::Cursor &cursor)
     const int row = rowOf(cursor.recno());
     if (row < 0)
         return;
+    if (windowed()) {
+        for (Page &p : held_)
+            if (row >= p.first && row < p.first + pageRows_)
+                for (std::size_t c = 0; c < fields_.size(); ++c)
+                    p.values[static_cast<std::size_t>(row - p.first) * fields_.size() + c] =
+                        read(cursor, c, cursor.schema().indexOf(fields_[c]));
+        return;
+    }
     for (std::size_t c = 0; c < fields_.size(); ++c) {
         values_[static_cast<std::size_t>(row) * fields_.size() + c] =
             read(cursor, c, cursor.schema().indexOf(fields_[c]));

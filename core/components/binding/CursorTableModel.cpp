@@ -158,6 +158,16 @@ void CursorTableModel::setCurrent(int row)
     emit currentRowChanged(row);
 }
 
+void CursorTableModel::setWindow(int pageRows, int pages)
+{
+    pageRows_ = pageRows;
+    pages_ = pages;
+    beginResetModel();
+    rows_.setWindow(pageRows, pages);
+    endResetModel();
+    reload();
+}
+
 void CursorTableModel::reload()
 {
     reloadQueued_ = false;
@@ -174,6 +184,7 @@ void CursorTableModel::reload()
     for (int r = 0; r < rows_.size(); ++r)
         before.push_back(rows_.recno(r));
     CursorRows fresh(fieldNames(), computed());
+    fresh.setWindow(pageRows_, pages_);
     if (!fresh.reload(*cursor))
         return;  // editing, or past the end: the next event tries again
     stale_ = false;

@@ -51,6 +51,12 @@ public:
     // when the text is no value of the field or the record cannot be edited or written.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
+    // Rows read a page at a time around what is shown, at most `pages` pages of `pageRows` rows
+    // held (for grids over large views); 0 reads every row at once (the default).
+    void setWindow(int pageRows, int pages);
+    // Rows whose values are held now.
+    int heldRows() const { return rows_.heldRows(); }
+
     // Post each edit at once (the default); otherwise it is posted when the cursor moves.
     void setAutoPost(bool on) { autoPost_ = on; }
     const QString &lastError() const { return lastError_; }
@@ -78,6 +84,7 @@ private:
     std::unique_ptr<DataSource> ownSource_;
     std::vector<CursorColumn> columns_;
     CursorRows rows_;
+    int pageRows_ = 0, pages_ = 0;
     int currentRow_ = -1;
     bool reloadQueued_ = false;
     bool stale_ = true;

@@ -1,5 +1,6 @@
 // The table model over a cursor: rows in the cursor's view, following its moves and view
-// changes, edits written through the cursor, and field bindings of plain controls.
+// changes, edits written through the cursor, and field bindings of plain controls; all of it also
+// with the rows read a page at a time, and a bounded number of rows held over a large view.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -47,9 +48,23 @@ protected:
     DataSource source;
 };
 
-TEST_F(Grid, RowsFollowTheCursorsView)
+// Every row read at once (0), or two rows a page with two pages held, so that five rows need
+// pages to be read again.
+class GridModes : public Grid, public ::testing::WithParamInterface<int> {
+protected:
+    void windowed(CursorTableModel &m) const
+    {
+        if (GetParam() > 0)
+            m.setWindow(GetParam(), 2);
+    }
+};
+INSTANTIATE_TEST_SUITE_P(AllRowsOrPages, GridModes, ::testing::Values(0, 2),
+                         [](const auto &info) { return info.param ? "Windowed" : "AllRows"; });
+
+TEST_P(GridModes, RowsFollowTheCursorsView)
 {
     CursorTableModel model(source, {{.field = "SURNAME", .title = "Surname"}, {.field = "FORENAME"}});
+    windowed(model);
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Surname");
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "FORENAME");
     EXPECT_EQ(column(model), (QStringList{"TAYLOR", "SMITH", "SMYTHE", "ADAMS", "BROWN"}));
@@ -69,9 +84,10 @@ TEST_F(Grid, RowsFollowTheCursorsView)
     EXPECT_EQ(model.rowCount(), 0);
 }
 
-TEST_F(Grid, CurrentRowFollowsTheCursor)
+TEST_P(GridModes, CurrentRowFollowsTheCursor)
 {
     CursorTableModel model(source, {{.field = "SURNAME"}});
+    windowed(model);
     QSignalSpy moved(&model, &CursorTableModel::currentRowChanged);
     EXPECT_EQ(model.currentRow(), 0);
     pupils.next();
@@ -84,9 +100,10 @@ TEST_F(Grid, CurrentRowFollowsTheCursor)
     EXPECT_EQ(model.data(model.index(4, 0), CursorTableModel::RecnoRole).toUInt(), 5u);
 }
 
-TEST_F(Grid, EditsGoThroughTheCursor)
+TEST_P(GridModes, EditsGoThroughTheCursor)
 {
     CursorTableModel model(source, {{.field = "SURNAME", .editable = true}, {.field = "FORENAME"}});
+    windowed(model);
     EXPECT_TRUE(model.flags(model.index(1, 0)) & Qt::ItemIsEditable);
     EXPECT_FALSE(model.flags(model.index(1, 1)) & Qt::ItemIsEditable);
     ASSERT_TRUE(model.setData(model.index(1, 0), QStringLiteral("SMITHE")));
@@ -142,6 +159,47 @@ TEST_F(Grid, AViewShowsTheModelAndALineEditTheCurrentRecord)
     pupils.next();  // an edit with nothing typed is dropped
     EXPECT_EQ(edit.text(), "Lee");
     EXPECT_EQ(pupils.state(), dbf::CursorState::Browse);
+}
+
+// A view of 2,000 records read 50 rows a page with 3 pages held: every row shows its record,
+// from the first to the last and back, while at most 150 rows are held; a tick written through
+// the cursor shows at once.
+TEST(GridWindow, ALargeViewHoldsABoundedNumberOfRows)
+{
+    test::Scratch dir;
+    std::vector<test::PupilRow> rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.push_back({i % 2 ? "1111111" : "2222222", "PUPIL" + std::to_string(10000 + i), "X"});
+    const std::string path = test::makePupils(dir, rows);
+    dbf::Cursor pupils;
+    pupils.open(path);
+    pupils.setOrder("");
+    DataSource source(&pupils);
+    CursorTableModel model(source, {{.field = "SURNAME"}, {.field = "PUPIL_ID"}});
+    model.setWindow(50, 3);
+    ASSERT_EQ(model.rowCount(), 2000);
+    EXPECT_EQ(model.heldRows(), 0);
+    auto surname = [&](int row) { return model.data(model.index(row, 0)).toString(); };
+    for (int r = 0; r < 2000; r += 7)
+        ASSERT_EQ(surname(r), QStringLiteral("PUPIL%1").arg(10000 + r)) << r;
+    EXPECT_EQ(surname(1999), "PUPIL11999");
+    EXPECT_LE(model.heldRows(), 150);
+    EXPECT_EQ(surname(0), "PUPIL10000");
+    EXPECT_EQ(pupils.recno(), 1u);  // reading pages leaves the cursor where it was
+
+    pupils.setFilter("SCHOOL_NUM = \"1111111\"");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(model.rowCount(), 1000);
+    EXPECT_EQ(surname(999), "PUPIL11999");
+
+    ASSERT_TRUE(model.setCurrentRow(500));
+    pupils.edit();
+    pupils.setField("SURNAME", dbf::Value::text("TICKED"));
+    pupils.post();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(surname(500), "TICKED");
+    EXPECT_EQ(model.currentRow(), 500);
+    EXPECT_LE(model.heldRows(), 150);
 }
 
 }  // namespace

@@ -191,6 +191,30 @@ TEST_F(Browsing, OnAnLaNothingIsListedUntilASchoolIsChosen)
     EXPECT_FALSE(b->listEnabled());
 }
 
+TEST_F(Browsing, TheNavigatorMovesAmongTheListedRowsOnly)
+{
+    auto b = open(BrowseMode::SelectForAssessment);
+    b->filterChanged(w.indexOf(b->filterItems(), "NC Year equals"));
+    b->condition1Changed(w.indexOf(b->condition1Items(), "Y07"));
+    ASSERT_EQ(w.listed(*b), (std::vector<int>{1, 2, 5}));
+    const auto at = [&] { return static_cast<int>(b->table().field("PUPIL_ID").asNumber()); };
+    const struct {
+        PagingKey key;
+        int pupil;
+    } moves[] = {{PagingKey::Last, 5}, {PagingKey::Prior, 2}, {PagingKey::First, 1}, {PagingKey::Prior, 1},
+                 {PagingKey::Next, 2}, {PagingKey::Next, 5}, {PagingKey::Next, 5}};
+    for (const auto &m : moves) {
+        b->move(m.key);
+        EXPECT_EQ(at(), m.pupil) << static_cast<int>(m.key);
+    }
+    // Nothing listed (an LA before its school is chosen): the navigator does nothing.
+    w.ctx.installation.LaModule = true;
+    w.ctx.dmLookup.taSchools.createTable();
+    auto la = open(BrowseMode::SelectForAssessment);
+    ASSERT_FALSE(la->listEnabled());
+    EXPECT_NO_THROW(la->move(PagingKey::Last));
+}
+
 TEST_F(Browsing, DeletionMakesOneRestorePointAndRemovesThePupilEverywhere)
 {
     core::TdmPupilData &pd = w.ctx.dmPupilData;
