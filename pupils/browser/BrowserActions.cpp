@@ -10,6 +10,7 @@
 #include "core/pupildata/YearTables.h"
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
+#include "pupils/TfmClassDlg.h"
 #include "pupils/browser/BasicData.h"
 #include "pupils/browser/Browse.h"
 #include "pupils/browser/BrowseLeavers.h"
@@ -104,7 +105,8 @@ void registerBrowserActions(shell::ActionRegistry &actions, core::AppContext &ct
         }
         BasicData logic(ctx, ui, handlers, mode);
         logic.start();
-        TfmBasicData dialog(logic, ctx, ui, {}, parent());
+        // "New class...": the class dialog in mode "Add" on this school's classes of the year.
+        TfmBasicData dialog(logic, ctx, ui, [&ctx, &ui, parent] { return newClassCode(ctx, ui, parent()); }, parent());
         const bool saved = dialog.exec() == QDialog::Accepted;
         logic.abandon();  // nothing is left in edit after the dialog
         return saved;
