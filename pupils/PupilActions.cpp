@@ -10,6 +10,7 @@
 #include "pupils/QtPupilListPanel.h"
 #include "pupils/ShowPupilDataWindow.h"
 #include "pupils/TfmData2.h"
+#include "pupils/additional/AdditionalReports.h"
 #include "pupils/additional/TfmNotesBrowser.h"
 #include "pupils/additional/TfrmAdditionalData.h"
 #include "setup/TfmGetSchoolNum.h"
@@ -99,7 +100,7 @@ void registerPupilActions(shell::ActionRegistry &actions, core::AppContext &ctx,
         };
     if (!services.parts.frames.has(FrameSlot::AdditionalData))
         services.parts.frames.add(FrameSlot::AdditionalData,
-                                  [&ctx, &ui] { return std::make_unique<TfrmAdditionalData>(ctx, ui); });
+                                  [&ctx, &ui] { return std::make_unique<TfrmAdditionalData>(ctx, ui, pupilListReports(ctx, ui)); });
     auto holder = std::make_shared<PupilWindowHolder>(PupilWindowHolder{ctx, ui, std::move(services), {}, {}, 0});
     auto show = [holder, &ctx, &ui](bool historic, bool vornIdLookup) {
         ShowPupilDataWindow(ctx, ui, holder->launch(), historic, vornIdLookup);

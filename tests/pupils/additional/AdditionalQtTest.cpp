@@ -4,6 +4,7 @@
 // test-output/pupils.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <QAction>
@@ -18,12 +19,16 @@
 
 #include <QToolButton>
 
+#include "core/base/CursorReading.h"
 #include "pupils/QtPupilHeaderPanel.h"
+#include "pupils/additional/AdditionalReports.h"
 #include "pupils/additional/TfmAddQualsEditor.h"
 #include "pupils/additional/TfmNoteEditor.h"
 #include "pupils/additional/TfmNotesBrowser.h"
 #include "pupils/additional/TfmUserQualTypeDlg.h"
 #include "pupils/additional/TfrmAdditionalData.h"
+#include "reports/common/PupilReportOutput.h"
+#include "reports/document/Report.h"
 #include "tests/pupils/PupilTreeFixture.h"
 
 namespace tarlo::pupils::test {
@@ -191,6 +196,65 @@ TEST(AdditionalDataQt, TheTypeDialogTakesAtMost25Bytes)
     dialog.edQualType()->insert(QStringLiteral("ąą"));                       // 4 more: refused
     EXPECT_EQ(dialog.edQualType()->text(), QStringLiteral("Łucja's swimming award"));
     saveShot(dialog, "qualification-type-dialog");
+}
+
+std::string run(const std::string &command)
+{
+    std::string out;
+    if (FILE *p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+class RecordingPrinting : public reports::ReportPrinting {
+public:
+    bool printWithSetup(reports::Report &report) override
+    {
+        printed.push_back(report.title);
+        return true;
+    }
+    std::vector<std::string> printed;
+};
+
+TEST(AdditionalDataQt, TheListsPrintAndSaveThePupilsNotesAndQualifications)
+{
+    DemoPupil d;
+    core::TdmPupilData &pd = d.t.ctx.dmPupilData;
+    pd.taNotes.first();
+    const std::string note = core::trimmedText(pd.taNotes, "NOTE");
+    pd.taAddQuals.first();
+    const std::string type = core::trimmedText(pd.taAddQuals, "QUAL_TYPE");
+    const std::uint32_t onQual = pd.taAddQuals.recno();
+    const std::string folder = d.t.tree.data("saved");
+    std::filesystem::create_directories(folder);
+    struct Case {
+        AdditionalList list;
+        const char *file;
+        std::string expected;
+    };
+    for (const Case &c : {Case{AdditionalList::Notes, "notes.pdf", note},
+                          Case{AdditionalList::Qualifications, "quals.pdf", type}}) {
+        d.t.ui.answerFile(ui::FileAnswer{folder + "/" + c.file, 1});
+        RecordingPrinting printing;
+        outputPupilList(d.t.ctx, d.t.ui, printing, c.list, ReportOutput::Save);
+        ASSERT_TRUE(std::filesystem::exists(folder + "/" + c.file)) << c.file;
+        // pdftotext breaks long lines: compare the words alone.
+        std::string text = run("pdftotext '" + folder + "/" + c.file + "' -");
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        EXPECT_NE(text.find(c.expected.substr(0, 12)), std::string::npos) << text;
+        EXPECT_NE(text.find(core::trimmedText(pd.taMinus0, "SURNAME")), std::string::npos) << text;
+        outputPupilList(d.t.ctx, d.t.ui, printing, c.list, ReportOutput::Print);
+        EXPECT_EQ(printing.printed.size(), 1u);
+    }
+    const ui::FileChoice &asked = d.t.ui.asked().at(0).file;
+    EXPECT_EQ(asked.fileName, "TARLO notes for " + core::trimmedText(pd.taMinus0, "FORENAME") + " " +
+                                  core::trimmedText(pd.taMinus0, "SURNAME"));
+    EXPECT_EQ(pd.taAddQuals.recno(), onQual);
 }
 
 class HeaderHost : public PupilHeaderHost {
