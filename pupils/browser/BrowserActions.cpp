@@ -149,6 +149,7 @@ void registerBrowserActions(shell::ActionRegistry &actions, core::AppContext &ct
                 ctx.pupilSelection.BrowseReportName = std::string(preset);
                 BrowseServices services;
                 services.runReport = w->runReport;
+                services.validateForReport = w->validateForReport;
                 showBrowser(BrowseMode::ToPrint, std::move(services));
             };
             reports::ContextReportTables tables(ctx, ui);

@@ -1,6 +1,7 @@
 #include "shell/app/ProgramActions.h"
 
 #include "backup/BackupActions.h"
+#include "core/AppContext.h"
 #include "core/lookups/ListLoaders.h"
 #include "core/maintenance/PackDatabase.h"
 #include "core/tables/TableUtilities.h"
@@ -28,6 +29,9 @@
 #include "shell/login/Login.h"
 #include "update/UpdateActions.h"
 #include "users/UserAccountActions.h"
+#include "validation/Validate.h"
+#include "validation/ValidationDataSet.h"
+#include "validation/ValidationWindows.h"
 
 namespace tarlo::shell {
 
@@ -140,6 +144,12 @@ std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::Us
     browser.runReport = [programReports](const std::string &report) {
         programReports->dispatcher().RunNamedReport(report, "", false, true, "Preview");
     };
+    if (features.validation)
+        browser.validateForReport = [&ctx, validation = features.validation](const std::string &report) {
+            validation::ValidationServices services = validation->services();
+            validation::TableDataSet pupils(ctx.dmPupilData.taMinus0);
+            return validation::ValidatePupilData(services, pupils, "Report", report);
+        };
     pupils::registerBrowserActions(*actions, ctx, ui, std::move(browser));
 
     if (features.help && features.opener)
