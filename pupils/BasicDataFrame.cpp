@@ -54,8 +54,9 @@ core::TableComponent &BasicDataFrame::year() const { return ctx_.dmPupilData.taM
 
 bool BasicDataFrame::hasPupil() const
 {
+    // The last pupil of the list is eof() after last(): a current record is a record number.
     const core::TableComponent &t = year();
-    return bound_ && t.isOpen() && (editing(t) || (!t.isEmpty() && !t.eof() && t.recno() != 0));
+    return bound_ && t.isOpen() && (editing(t) || (!t.isEmpty() && t.recno() != 0));
 }
 
 // ---------------------------------------------------------------- the window's calls

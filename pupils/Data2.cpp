@@ -407,7 +407,7 @@ void Data2::ShowDataTab(int tab)
     shownSlot_ = tab < kFixedTabs ? static_cast<FrameSlot>(tab) : FrameSlot::YearData;
     bool show = true;
     if (shownSlot_ == FrameSlot::KeyStage4) {
-        const bool hasPupil = current.isOpen() && !current.isEmpty() && !current.eof();
+        const bool hasPupil = current.isOpen() && !current.isEmpty() && current.recno() != 0;
         show = hasPupil && current.field("YEAR_GRP").asNumber() > 9;
         if (!show)
             content_ = DataContent::NotInKeyStage4;
@@ -480,7 +480,7 @@ void Data2::buildCaption()
     if (effective != system)
         c += " " + years.EffectiveYear;
     core::TableComponent &current = ctx_.dmPupilData.taMinus0;
-    const bool hasPupil = current.isOpen() && !current.isEmpty() && !current.eof();
+    const bool hasPupil = current.isOpen() && !current.isEmpty() && current.recno() != 0;
     if (inst.LaModule && modes_.VornIdLookup) {
         std::string id, school, name = "Unknown school";
         if (hasPupil) {

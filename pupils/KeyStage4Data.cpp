@@ -61,7 +61,7 @@ bool KeyStage4Data::hasRow() const
         return false;
     if (t.state() == dbf::CursorState::Insert || t.state() == dbf::CursorState::Edit)
         return true;
-    return !t.isEmpty() && !t.eof() && t.recno() != 0;
+    return !t.isEmpty() && t.recno() != 0;  // (the last record is eof() after last())
 }
 
 std::string KeyStage4Data::value(GcseBox box) const
@@ -83,7 +83,7 @@ bool KeyStage4Data::choose(GcseBox box, const std::string &grade)
         return true;  // nothing changes (also an empty choice for a pupil without a row)
     core::TableComponent &t = gcse();
     core::TableComponent &pupil = ctx_.dmPupilData.taMinus0;
-    if (!t.isOpen() || !pupil.isOpen() || pupil.isEmpty() || pupil.eof())
+    if (!t.isOpen() || !pupil.isOpen() || pupil.isEmpty() || pupil.recno() == 0)
         return false;
     try {
         if (!editing(t)) {

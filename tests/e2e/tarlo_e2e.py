@@ -7,7 +7,8 @@
   3. On a School demo tree: log in as MANAGER, run as TARLO 2010 through Options | Set TARLO
      'effective year' (the title follows), and back to TARLO 2011.
   4. On a School demo tree: log in as MANAGER, open Data | TARLO assessment data, page to the next and
-     the last pupil with PageDown and Ctrl+PageDown (the caption follows), close the window with Escape.
+     the last pupil with PageDown and Ctrl+PageDown (the caption follows), go to the Additional data,
+     Basic pupil data and Key Stage 4 tabs through the go-to list, close the window with Escape.
   5. On a School demo tree: Data | Advanced tasks | Add an item of evidence for a group of pupils: tick a
      pupil, choose a picture, save without an aspect (refused), tick all aspects, save; EVIDENCE.DBF holds
      the item under the next evidence number.
@@ -351,6 +352,7 @@ def browse_pupils(screen, args, work):
         screen.shot("pupil-window-last")
         open_additional_data(screen, tarlo, window)
         open_chart_pages(screen, tarlo, window)
+        open_basic_and_key_stage_4(screen, tarlo, window)
         screen.key("Escape")
         screen.wait_for(tarlo.pid, "the per-pupil window to close",
                         lambda w, name: w == main and window not in [x for x, _ in screen.windows(tarlo.pid)],
@@ -405,6 +407,21 @@ def open_chart_pages(screen, tarlo, window):
             raise Failure(f"the per-pupil window went away on {caption!r}")
     screen.focus(window)
     print("  showed the current data, progress by aspect and percentile graphs")
+
+
+def open_basic_and_key_stage_4(screen, tarlo, window):
+    """The go-to list leads to the "Basic pupil data" and "Key Stage 4" tabs; the window stays up and unchanged."""
+    for typed, shot in (("Ba", "pupil-window-basic-data"), ("Ke", "pupil-window-key-stage-4")):
+        screen.xdotool("mousemove", "--window", window, "630", "19", "click", "1")
+        time.sleep(0.7)
+        screen.type(typed)
+        screen.key("Return")
+        time.sleep(0.7)
+        screen.shot(shot)
+        if window not in [w for w, _ in screen.windows(tarlo.pid)]:
+            raise Failure(f"the per-pupil window went away on the {shot} step")
+    screen.focus(window)
+    print("  opened the Basic pupil data and Key Stage 4 tabs")
 
 
 def select_pupils(screen, args, work):

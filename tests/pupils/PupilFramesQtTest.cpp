@@ -169,16 +169,19 @@ TEST(PupilFramesQt, KeyStage4FrameForATeacherAndAnAdministrator)
     EXPECT_EQ(english->count(), 9);
     EXPECT_EQ(english->itemText(0).toStdString(), "");
     EXPECT_EQ(english->itemText(8).toStdString(), "A*");
-    english->setCurrentIndex(5);
-    emit english->activated(5);
+    // "C", or "B" when the demo pupil has a C already.
+    const int chosen = english->currentText() == QStringLiteral("C") ? 6 : 5;
+    const std::string grade = english->itemText(chosen).toStdString();
+    english->setCurrentIndex(chosen);
+    emit english->activated(chosen);
     QApplication::processEvents();
-    EXPECT_EQ(english->currentText().toStdString(), "C");
+    EXPECT_EQ(english->currentText().toStdString(), grade);
     EXPECT_TRUE(x.window->saveAction()->isEnabled());
     saveShot(*x.window, "KeyStage4Frame");
     x.window->saveAction()->trigger();
     QApplication::processEvents();
     EXPECT_FALSE(x.window->saveAction()->isEnabled());
-    EXPECT_EQ(core::trimmedText(t.ctx.dmPupilData.taGcse, "ENG_RES"), "C");
+    EXPECT_EQ(core::trimmedText(t.ctx.dmPupilData.taGcse, "ENG_RES"), grade);
 }
 
 TEST(PupilFramesQt, ClassDialogPictures)

@@ -196,6 +196,19 @@ TEST(KeyStage4Frame, TheFirstGradeMakesTheRowThatSaveKeepsAndCancelDrops)
     EXPECT_FALSE(d.saveEnabled());
 }
 
+TEST(KeyStage4Frame, TheLastPupilOfTheListIsShownToo)
+{
+    Ks4Window x("Edit");
+    Data2 &d = *x.window;
+    x.moveTo(3);
+    ASSERT_TRUE(x.w.ctx.dmPupilData.taMinus0.last());  // pupil 4, year group 10: eof() after last()
+    d.tcPupilDataChange(2);
+    EXPECT_EQ(d.dataContent(), DataContent::Frame);
+    EXPECT_TRUE(x.ks4->choose(GcseBox::MathsResult, "D"));
+    EXPECT_TRUE(d.acPupilsPost());
+    EXPECT_EQ(x.rows(), (std::vector<std::string>{"3|Z||C|", "4||||D"}));
+}
+
 TEST(KeyStage4Frame, ARowHoldingNoGradeIsRefusedAndStaysInEdit)
 {
     Ks4Window x("Edit");
@@ -380,6 +393,12 @@ TEST(BasicDataFrame, DatesAndThePupilIdentifier)
     }
     x.moveTo(2);
     EXPECT_EQ(b.text("UPN"), "A123456789012");
+    // The last pupil of the list (eof() after last()) shows as well.
+    ASSERT_TRUE(x.w.ctx.dmPupilData.taMinus0.last());
+    x.window->RefreshActivePage();
+    EXPECT_EQ(b.text("CLASS"), "7B");
+    EXPECT_EQ(b.doa(), "Unknown");
+    x.moveTo(2);
     EXPECT_EQ(b.dateOfBirth(), "05 Mar 2001");
     EXPECT_EQ(b.text("CLASS"), "7B");
 

@@ -140,6 +140,7 @@ private:
             if (file == "PupilCounter.dbf") return pupilCounter(w);
             if (file == "NOTES.DBF") return notes(w);
             if (file == "ADDQUALS.DBF") return qualifications(w);
+            if (file == "Gcse.dbf") return gcse(w);
             if (file == "Classes.dbf") return classes(w);
             return;
         case DataModuleId::Audit:
@@ -385,6 +386,18 @@ private:
             w.set(fields::AddQuals::QUAL_TYPE, q.type);
             w.set(fields::AddQuals::NQF_LEVEL, q.nqfLevel);
             w.set(fields::AddQuals::PUPIL_ID, q.pupilId);
+            w.append();
+        }
+    }
+
+    void gcse(TableWriter &w)
+    {
+        for (const GcseGrades &g : pop_.gcse) {
+            w.set(fields::Gcse::PUPIL_ID, g.pupilId);
+            w.set(fields::Gcse::ENG_PRED, g.englishPredicted);
+            w.set(fields::Gcse::ENG_RES, g.englishResult);
+            w.set(fields::Gcse::MATHS_PRED, g.mathsPredicted);
+            w.set(fields::Gcse::MATHS_RES, g.mathsResult);
             w.append();
         }
     }

@@ -733,8 +733,11 @@ private:
                 }
             }
             audit(p, school, r, rng, oldLearnDiff, oldOther);
-            if (!vorn() && o_.schoolLevel())
+            if (!vorn() && o_.schoolLevel()) {
                 addNotesAndQualifications(p, r, rng);
+                if (year == E)
+                    addGcseGrades(p, r);
+            }
             classes_.push_back({school.number, r.cls, year});
             p.years.push_back(r);
             previous = results;
@@ -866,6 +869,34 @@ private:
             q.nqfLevel = nqfLevels_[static_cast<std::size_t>(rng.below(lowLevels))];
             pop_.qualifications.push_back(q);
         }
+    }
+
+    // GCSE English and Mathematics grades for some Key Stage 4 pupils of the current year: a
+    // prediction for most of them, the results for those past Year 11. A stream of its own, so
+    // that the rest of the tree stays as it was.
+    void addGcseGrades(const Pupil &p, const YearRecord &r)
+    {
+        if (r.yearGroup < 10 || r.yearGroup > 14)
+            return;
+        Random rng = Random::stream(o_.seed, "gcse", static_cast<std::uint64_t>(p.id));
+        if (!rng.chance(0.7))
+            return;
+        // Mostly the lower grades, as special-school pupils sit them.
+        static const char *const kGrades[] = {"G", "F", "E", "D", "C", "B", "A", "A*"};
+        auto grade = [&rng](int base) {
+            const int g = std::clamp(base + rng.between(-1, 1), 0, 7);
+            return std::string(kGrades[g]);
+        };
+        GcseGrades g;
+        g.pupilId = p.id;
+        const int english = rng.between(0, 4), maths = rng.between(0, 4);
+        g.englishPredicted = grade(english);
+        g.mathsPredicted = grade(maths);
+        if (r.yearGroup >= 12) {
+            g.englishResult = grade(english);
+            g.mathsResult = grade(maths);
+        }
+        pop_.gcse.push_back(g);
     }
 
     // METHOD_ID of the audit methods the demo history uses, found by name in Methods.dbf.

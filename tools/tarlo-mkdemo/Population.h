@@ -79,6 +79,13 @@ struct Note {
     std::string text;
 };
 
+// A Key Stage 4 pupil's row of Gcse.dbf: predicted grades, and the results once the exams are
+// behind the pupil.
+struct GcseGrades {
+    double pupilId = 0;
+    std::string englishPredicted, englishResult, mathsPredicted, mathsResult;
+};
+
 struct Qualification {
     double pupilId = 0;
     std::string academicYear, ncYear, type, nqfLevel;
@@ -103,6 +110,7 @@ struct Population {
     std::map<int, std::vector<AuditRow>> needsHistory;  // by academic year
     std::vector<Note> notes;
     std::vector<Qualification> qualifications;
+    std::vector<GcseGrades> gcse;
     std::vector<ClassEntry> classes;
     double lastPupilId = 0;
     int historyUserId = 0;  // USER_ID of the audit rows

@@ -359,6 +359,37 @@ TEST(PupilData, EachYearUsesTheCensusCodesOfItsTime)
     }
 }
 
+TEST(PupilData, SomeKeyStage4PupilsHaveGcseGrades)
+{
+    TempDir dir;
+    const DemoOptions o = smallTree(dir.path(), InstallType::School, 120, 2);
+    writeDemoTree(o);
+    const Rows year = readTable(o, "Data/PPD/" + std::to_string(o.year) + ".dbf");
+    std::map<double, int> yearGroups;
+    for (std::size_t r = 0; r < year.size(); ++r)
+        yearGroups[year.number(r, "PUPIL_ID")] = static_cast<int>(year.number(r, "YEAR_GRP"));
+    const Rows gcse = readTable(o, "Data/PPD/Gcse.dbf");
+    ASSERT_GT(gcse.size(), 0u);
+    const std::set<std::string> grades = {"G", "F", "E", "D", "C", "B", "A", "A*"};
+    std::set<double> pupils;
+    for (std::size_t r = 0; r < gcse.size(); ++r) {
+        const double id = gcse.number(r, "PUPIL_ID");
+        EXPECT_TRUE(pupils.insert(id).second) << "one row per pupil";
+        ASSERT_TRUE(yearGroups.count(id)) << id;
+        const int group = yearGroups.at(id);
+        EXPECT_GE(group, 10) << "only Key Stage 4 pupils";
+        for (const char *field : {"ENG_PRED", "MATHS_PRED"})
+            EXPECT_TRUE(grades.count(gcse.text(r, field))) << field << " " << gcse.text(r, field);
+        for (const char *field : {"ENG_RES", "MATHS_RES"}) {
+            const std::string result = gcse.text(r, field);
+            if (group >= 12)
+                EXPECT_TRUE(grades.count(result)) << field << " " << result;
+            else
+                EXPECT_EQ(result, "") << "no result before the exams";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Types, PupilData,
                          ::testing::Values(InstallType::School, InstallType::La, InstallType::Vorn),
                          [](const auto &info) { return typeName(info.param); });
