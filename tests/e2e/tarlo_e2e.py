@@ -353,6 +353,7 @@ def browse_pupils(screen, args, work):
         open_additional_data(screen, tarlo, window)
         open_chart_pages(screen, tarlo, window)
         open_basic_and_key_stage_4(screen, tarlo, window)
+        open_evidence_page(screen, tarlo, window)
         screen.key("Escape")
         screen.wait_for(tarlo.pid, "the per-pupil window to close",
                         lambda w, name: w == main and window not in [x for x, _ in screen.windows(tarlo.pid)],
@@ -422,6 +423,21 @@ def open_basic_and_key_stage_4(screen, tarlo, window):
             raise Failure(f"the per-pupil window went away on the {shot} step")
     screen.focus(window)
     print("  opened the Basic pupil data and Key Stage 4 tabs")
+def open_evidence_page(screen, tarlo, window):
+    """The first pupil, who has evidence in a School demo tree; the go-to list leads to the current year's
+    evidence page."""
+    screen.key("ctrl+Prior")  # the first pupil
+    time.sleep(0.7)
+    screen.xdotool("mousemove", "--window", window, "700", "19", "click", "1")
+    time.sleep(0.7)
+    screen.type("Multi-media evidence")
+    screen.key("Return")
+    time.sleep(1.0)
+    screen.shot("pupil-window-evidence")
+    if window not in [x for x, _ in screen.windows(tarlo.pid)]:
+        raise Failure("the per-pupil window went away on its evidence page")
+    screen.focus(window)
+    print("  showed the first pupil's evidence page")
 
 
 def select_pupils(screen, args, work):
