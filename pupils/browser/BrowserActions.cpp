@@ -175,7 +175,7 @@ void registerBrowserActions(shell::ActionRegistry &actions, core::AppContext &ct
 
     // `acAddEvidence`: one item of evidence for the pupils ticked in the browser. The evidence table
     // and the working list are used exclusively while it runs.
-    actions.setHandler("acAddEvidence", [&ctx, &ui, showBrowser, parent] {
+    actions.setHandler("acAddEvidence", [&ctx, &ui, showBrowser, parent, w] {
         ClosesModules closes{ctx};
         core::TableComponent &evidence = ctx.dmPupilData.taEvidence;
         core::TableComponent &toPrint = ctx.dmTemporary.taToPrint;
@@ -201,7 +201,9 @@ void registerBrowserActions(shell::ActionRegistry &actions, core::AppContext &ct
             return;
         }
         BrowseServices services;
-        services.addEvidence = [&ctx, &ui, parent] { return evidence::addEvidenceForSelection(ctx, ui, parent()); };
+        services.addEvidence = [&ctx, &ui, parent, w] {
+            return evidence::addEvidenceForSelection(ctx, ui, parent(), w->evidenceForm);
+        };
         showBrowser(BrowseMode::AddEvidence, std::move(services));
     });
 

@@ -30,6 +30,9 @@ struct BrowserWindows {
     // ValidatePupilData in mode "Report" over the pupils ticked, when the print mode's box asks for
     // it; false when the report is abandoned.
     std::function<bool(const std::string &report)> validateForReport;
+    // The evidence form as the program gives it (mode text, year, source file; true when saved),
+    // for the add-evidence mode; empty: the form without its Details and file launching.
+    std::function<bool(const std::string &mode, const std::string &year, const std::string &file)> evidenceForm;
 };
 
 void registerBrowserActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,

@@ -6,7 +6,8 @@
 
 namespace tarlo::pupils::evidence {
 
-std::optional<bool> addEvidenceForSelection(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent)
+std::optional<bool> addEvidenceForSelection(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent,
+                                            const AddEvidenceForm &form)
 {
     const std::string year = ctx.years.CurrentYear;
     const std::optional<std::string> file = chooseEvidenceFile(ui, year);
@@ -18,6 +19,8 @@ std::optional<bool> addEvidenceForSelection(core::AppContext &ctx, ui::UserInter
         return false;
     if (!appendNewEvidenceRow(ctx, ui, evidence, year, pupils.field("PUPIL_ID").asNumber(), *file))
         return false;
+    if (form)
+        return form("AddMultiple", year, *file);
     return ShowEvidenceForm(ctx, ui, EvidenceMode::AddMultiple, year, evidence, *file, {}, parent);
 }
 

@@ -27,9 +27,7 @@ EvidenceViews::EvidenceViews(core::AppContext &ctx, ui::UserInterface &ui, core:
       viewers_(std::make_unique<QtEvidenceViewers>(ui, [this] { return dialogParent(); }))
 {
     form = [this](const std::string &mode, const std::string &year, const std::string &source) {
-        const EvidenceMode m = mode == "Add"    ? EvidenceMode::Add
-                               : mode == "Edit" ? EvidenceMode::Edit
-                                                : EvidenceMode::Display;
+        const EvidenceMode m = evidenceModeFromText(mode).value_or(EvidenceMode::Display);
         EvidenceFormServices services;
         services.launch = [this](core::TableComponent &table) {
             launch(readEvidenceItem(table, ctx_.aspects.AspectResultFields));

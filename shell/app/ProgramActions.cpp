@@ -179,6 +179,10 @@ std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::Us
             validation::TableDataSet pupils(ctx.dmPupilData.taMinus0);
             return validation::ValidatePupilData(services, pupils, "Report", report);
         };
+    if (evidence)
+        browser.evidenceForm = [evidence](const std::string &mode, const std::string &year, const std::string &file) {
+            return evidence->form(mode, year, file);
+        };
     pupils::registerBrowserActions(*actions, ctx, ui, std::move(browser));
 
     if (features.help && features.opener)
