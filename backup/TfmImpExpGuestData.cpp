@@ -1,6 +1,5 @@
 #include "backup/TfmImpExpGuestData.h"
 
-#include <QFileSystemModel>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "backup/FolderFileList.h"
 #include "platform/qt/QtText.h"
 
 namespace tarlo::backup {
@@ -30,13 +30,10 @@ TfmImpExpGuestData::TfmImpExpGuestData(ImpExpGuestData &logic, QWidget *parent) 
     browse->setObjectName(QStringLiteral("btBrowse"));
 
     listBox_ = new QGroupBox(tr("Available guest export data files"), this);
-    model_ = new QFileSystemModel(this);
-    model_->setFilter(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
-    model_->setNameFilterDisables(false);
-    model_->setNameFilters({qt::toQString(ImpExpGuestData::listPattern())});
+    files_ = new FolderFileList(this);
     list_ = new QListView(listBox_);
     list_->setObjectName(QStringLiteral("FileListBox1"));
-    list_->setModel(model_);
+    list_->setModel(files_);
     (new QVBoxLayout(listBox_))->addWidget(list_);
 
     selectedBox_ = new QGroupBox(tr("Selected guest data file"), this);
@@ -79,7 +76,7 @@ TfmImpExpGuestData::TfmImpExpGuestData(ImpExpGuestData &logic, QWidget *parent) 
         sync();
     });
     connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
-        logic_.FileListBox1Click(current.isValid() ? model_->fileName(current).toStdString() : std::string());
+        logic_.FileListBox1Click(files_->fileName(current).toStdString());
         sync();
     });
     connect(bbOK_, &QPushButton::clicked, this, &TfmImpExpGuestData::accept);
@@ -94,10 +91,12 @@ TfmImpExpGuestData::TfmImpExpGuestData(ImpExpGuestData &logic, QWidget *parent) 
 void TfmImpExpGuestData::sync()
 {
     edCopyDir_->setText(qt::toQString(logic_.folderBox()));
-    const QString root = QDir::cleanPath(qt::toQString(logic_.listFolder()));
-    if (model_->rootPath() != root) {
+    {
         const QSignalBlocker block(list_->selectionModel());
-        list_->setRootIndex(model_->setRootPath(root));
+        const QModelIndex root =
+            files_->list(qt::toQString(logic_.listFolder()), {qt::toQString(ImpExpGuestData::listPattern())});
+        if (list_->rootIndex() != root)
+            list_->setRootIndex(root);
     }
     lblDirectory_->setText(qt::toQString(logic_.directoryLabel()));
     lblFileName_->setText(qt::toQString(logic_.fileNameLabel()));
@@ -107,7 +106,7 @@ void TfmImpExpGuestData::sync()
 
 void TfmImpExpGuestData::selectFile(const QString &name)
 {
-    list_->setCurrentIndex(model_->index(QDir(model_->rootPath()).filePath(name)));
+    list_->setCurrentIndex(files_->indexOf(name));
 }
 
 void TfmImpExpGuestData::accept()

@@ -6,7 +6,6 @@
 
 #include "backup/ImpExpGuestData.h"
 
-class QFileSystemModel;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -15,6 +14,8 @@ class QPushButton;
 
 namespace tarlo::backup {
 
+class FolderFileList;
+
 class TfmImpExpGuestData : public QDialog {
     Q_OBJECT
 public:
@@ -22,7 +23,6 @@ public:
     explicit TfmImpExpGuestData(ImpExpGuestData &logic, QWidget *parent = nullptr);
 
     QListView *FileListBox1() const { return list_; }
-    QFileSystemModel *fileModel() const { return model_; }
     QPushButton *bbOK() const { return bbOK_; }
     void selectFile(const QString &name);
 
@@ -35,7 +35,7 @@ private:
     QLineEdit *edCopyDir_ = nullptr;
     QGroupBox *listBox_ = nullptr;
     QGroupBox *selectedBox_ = nullptr;
-    QFileSystemModel *model_ = nullptr;
+    FolderFileList *files_ = nullptr;
     QListView *list_ = nullptr;
     QLabel *lblDirectory_ = nullptr;
     QLabel *lblFileName_ = nullptr;

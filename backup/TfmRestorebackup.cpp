@@ -1,7 +1,6 @@
 #include "backup/TfmRestorebackup.h"
 
 #include <QButtonGroup>
-#include <QFileSystemModel>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,6 +12,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "backup/FolderFileList.h"
 #include "platform/qt/QtText.h"
 
 namespace tarlo::backup {
@@ -50,12 +50,10 @@ TfmRestorebackup::TfmRestorebackup(RestoreBackup &logic, QWidget *parent) : QDia
     }
 
     auto *listBox = new QGroupBox(tr("Available backup files"), this);
-    model_ = new QFileSystemModel(this);
-    model_->setFilter(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
-    model_->setNameFilterDisables(false);
+    files_ = new FolderFileList(this);
     list_ = new QTreeView(listBox);
     list_->setObjectName(QStringLiteral("FileListBox1"));
-    list_->setModel(model_);
+    list_->setModel(files_);
     list_->setRootIsDecorated(false);
     list_->setItemsExpandable(false);
     list_->setColumnWidth(0, 326);
@@ -131,7 +129,7 @@ TfmRestorebackup::TfmRestorebackup(RestoreBackup &logic, QWidget *parent) : QDia
         sync();
     });
     connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
-        logic_.FileListBox1SelectItem(current.isValid() ? model_->fileName(current).toStdString() : std::string());
+        logic_.FileListBox1SelectItem(files_->fileName(current).toStdString());
         sync();
     });
     const auto restore = [this] {
@@ -162,16 +160,14 @@ void TfmRestorebackup::sync()
     edFolder_->setText(qt::toQString(logic_.folderBox()));
     edFolder_->parentWidget()->setToolTip(qt::toQString(logic_.folderBox()));
 
-    const QString folder = qt::toQString(logic_.listFolder());
     QStringList patterns;
     for (const std::string &p : logic_.listPatterns())
         patterns << qt::toQString(p);
-    // Nothing is listed without a folder: a pattern no file name matches.
-    model_->setNameFilters(folder.isEmpty() || patterns.isEmpty() ? QStringList{QStringLiteral("\x01none")} : patterns);
-    const QString root = folder.isEmpty() ? QDir::rootPath() : QDir::cleanPath(folder);
-    if (model_->rootPath() != root) {
+    {
         const QSignalBlocker block(list_->selectionModel());
-        list_->setRootIndex(model_->setRootPath(root));
+        const QModelIndex root = files_->list(qt::toQString(logic_.listFolder()), patterns);
+        if (list_->rootIndex() != root)
+            list_->setRootIndex(root);
     }
     if (logic_.fileNameLabel().empty()) {
         const QSignalBlocker block(list_->selectionModel());
@@ -185,10 +181,6 @@ void TfmRestorebackup::sync()
     btnRestore_->setEnabled(logic_.restoreEnabled());
 }
 
-void TfmRestorebackup::selectFile(const QString &name)
-{
-    const QModelIndex index = model_->index(QDir(model_->rootPath()).filePath(name));
-    list_->setCurrentIndex(index);
-}
+void TfmRestorebackup::selectFile(const QString &name) { list_->setCurrentIndex(files_->indexOf(name)); }
 
 }  // namespace tarlo::backup

@@ -8,7 +8,6 @@
 
 #include "backup/RestoreBackup.h"
 
-class QFileSystemModel;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -18,6 +17,8 @@ class QTreeView;
 
 namespace tarlo::backup {
 
+class FolderFileList;
+
 class TfmRestorebackup : public QDialog {
     Q_OBJECT
 public:
@@ -25,7 +26,6 @@ public:
     explicit TfmRestorebackup(RestoreBackup &logic, QWidget *parent = nullptr);
 
     QTreeView *FileListBox1() const { return list_; }
-    QFileSystemModel *fileModel() const { return model_; }
     QPushButton *btnRestore() const { return btnRestore_; }
     QRadioButton *typeButton(bool manual) const { return manual ? manual_ : system_; }
     const std::vector<QRadioButton *> &filterButtons() const { return filters_; }
@@ -39,7 +39,7 @@ private:
     QRadioButton *system_ = nullptr;
     QRadioButton *manual_ = nullptr;
     std::vector<QRadioButton *> filters_;
-    QFileSystemModel *model_ = nullptr;
+    FolderFileList *files_ = nullptr;
     QTreeView *list_ = nullptr;
     QGroupBox *manualLocation_ = nullptr;
     QLabel *systemLocation_ = nullptr;

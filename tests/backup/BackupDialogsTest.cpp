@@ -1,10 +1,13 @@
 // The backup dialogs as a person sees them, saved as pictures.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -24,13 +27,26 @@ using core::test::LockedTree;
 using core::test::fixedClock;
 
 // Lets the file model read its folder until the view shows `rows` rows.
-int waitForRows(QFileSystemModel *model, const QModelIndex &root, int rows)
+int waitForRows(QAbstractItemView *view, int rows)
 {
     QElapsedTimer timer;
     timer.start();
-    while (model->rowCount(root) < rows && timer.elapsed() < 5000)
+    while (view->model()->rowCount(view->rootIndex()) < rows && timer.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    return model->rowCount(root);
+    return view->model()->rowCount(view->rootIndex());
+}
+
+// What the view lists once the file model has had time to read its folder.
+std::vector<std::string> settledRows(QAbstractItemView *view)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 700)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::vector<std::string> out;
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+        out.push_back(view->model()->index(row, 0, view->rootIndex()).data().toString().toStdString());
+    return out;
 }
 
 TEST(TfmBackup, SchoolOffersTheEvidenceAndLaDoesNot)
@@ -65,7 +81,7 @@ TEST(TfmRestorebackup, ListsTheRestorePointsAndDescribesTheSelectedOne)
     TfmRestorebackup dialog(logic);
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Restore from backup");
-    EXPECT_EQ(waitForRows(dialog.fileModel(), dialog.FileListBox1()->rootIndex(), 3), 3);
+    EXPECT_EQ(waitForRows(dialog.FileListBox1(), 3), 3);
     EXPECT_FALSE(dialog.btnRestore()->isEnabled());
     dialog.selectFile("TARLO_Backup_2011-03-07 090501_CtfResultsImport.zip");
     EXPECT_TRUE(dialog.btnRestore()->isEnabled());
@@ -76,6 +92,38 @@ TEST(TfmRestorebackup, ListsTheRestorePointsAndDescribesTheSelectedOne)
     dialog.typeButton(true)->click();
     EXPECT_EQ(logic.directoryLabel(), kNoDirectorySelected);
     EXPECT_FALSE(dialog.btnRestore()->isEnabled());
+}
+
+TEST(TfmRestorebackup, ListsFilesOnlyNeverTheFoldersOnTheWayToAnEarlierList)
+{
+    LockedTree t;
+    ASSERT_TRUE(t.locked);
+    ASSERT_TRUE(core::CreateRestorePointOfType(t.ctx, t.ui, "BCK_CTF", core::TTarloBackupType::BCK_PUPILDATA,
+                                               nullptr, fixedClock({2011, 3, 7, 9, 5, 1})));
+    const std::string manualFolder = t.tree.root() + "/Saved backups";
+    std::filesystem::create_directories(manualFolder);
+    t.ctx.folders.UserBackupFolder = manualFolder + "/";
+    ASSERT_TRUE(core::CreateRestorePointOfType(t.ctx, t.ui, "BCK_MANUAL", core::TTarloBackupType::BCK_FULL, nullptr,
+                                               fixedClock({2011, 3, 8, 9, 5, 1})));
+    t.ctx.folders.UserBackupFolder.clear();
+    RestoreBackup logic(t.ctx, t.ui);
+    ASSERT_TRUE(logic.FormCreate());
+    logic.FormShow();
+    TfmRestorebackup dialog(logic);
+    dialog.show();
+    ASSERT_EQ(waitForRows(dialog.FileListBox1(), 1), 1);
+
+    // Manual with no folder yet, then the data folder (which holds only folders), then the folder
+    // of the manual backup: the list shows what each holds, no folder ever.
+    dialog.typeButton(true)->click();
+    EXPECT_EQ(settledRows(dialog.FileListBox1()), std::vector<std::string>{}) << "no folder chosen";
+    t.ui.answerFolder(t.tree.root());
+    dialog.findChild<QPushButton *>("btBrowse")->click();
+    EXPECT_EQ(settledRows(dialog.FileListBox1()), std::vector<std::string>{}) << "the data folder";
+    t.ui.answerFolder(manualFolder);
+    dialog.findChild<QPushButton *>("btBrowse")->click();
+    EXPECT_EQ(settledRows(dialog.FileListBox1()),
+              std::vector<std::string>{"TARLO_Backup_2011-03-08 090501_ManualFull.zip"});
 }
 
 TEST(TfmImpExpGuestData, ImportListsGuestFilesAndExportAsksForAFolderOnly)
@@ -91,13 +139,21 @@ TEST(TfmImpExpGuestData, ImportListsGuestFilesAndExportAsksForAFolderOnly)
         logic.FormShow();
         TfmImpExpGuestData dialog(logic);
         dialog.show();
-        EXPECT_EQ(waitForRows(dialog.fileModel(), dialog.FileListBox1()->rootIndex(), 1), 1);
+        EXPECT_EQ(waitForRows(dialog.FileListBox1(), 1), 1);
         QApplication::processEvents();
         EXPECT_FALSE(dialog.bbOK()->isEnabled());
         dialog.selectFile("TARLO_Backup_2011-03-07 090503_GUEST_DATA.zip");
         EXPECT_TRUE(dialog.bbOK()->isEnabled());
         EXPECT_EQ(logic.dateLabel(), "2011-03-07 09:05:03");
         qt::test::savePicture(&dialog, "TfmImpExpGuestData-Import");
+
+        // The folder above: only its guest files, not the folder listed before.
+        const std::string above = std::filesystem::path(home).parent_path().string();
+        shell::test::writeBytes(above + "/TARLO_Backup_2011-03-09 090503_GUEST_DATA.zip", "x");
+        t.ui.answerFolder(above);
+        dialog.findChild<QPushButton *>("btBrowse")->click();
+        EXPECT_EQ(settledRows(dialog.FileListBox1()),
+                  std::vector<std::string>{"TARLO_Backup_2011-03-09 090503_GUEST_DATA.zip"});
     }
     {
         ImpExpGuestData logic(t.ctx, t.ui, GuestDataMode::Export, home);
