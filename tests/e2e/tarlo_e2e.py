@@ -17,6 +17,14 @@
   7. On a School demo tree without MIS whose 2011 table is empty: Data | Advanced tasks | Roll data forward,
      the exclusive-use question and the introduction, the leavers browser, Next with none ticked, Yes; the new
      year's table then holds last year's pupils.
+  8. On a School demo tree: System | Back up TARLO database files into a folder typed into the window; the
+     archive lists the tables. With the year's table emptied since, System | Restore from backup: Manual, the
+     folder chosen by Browse, the backup selected, Restore and both questions; the table is back as backed up
+     and the pupil window opens on it.
+  9. On a School demo tree: File | Export assessment data | Export TARLO data files for transfer to a GUEST
+     or CLASSROOM installation, into a typed folder; the encrypted archive holds no evidence or notes. On a
+     GUEST tree with other pupils: File | Import TARLO data files transferred from MAIN installation,
+     the folder chosen by Browse, the file, OK; the program ends for a restart, the table holds the school's.
 
 Screenshots of each step go to the --out folder. Exit status 0 when every step passed.
 
@@ -39,6 +47,7 @@ import zlib
 MAIN_TITLE = "TARLO 2011 - Brookfield Special School, DfE 9991234"
 DEMO_PASSWORD = "tarlodemo"
 TABLE_PASSWORD = "k#r#vbo"
+ARCHIVE_PASSWORD = "k#r#vbo4817"
 TIMEOUT = 90  # seconds; the machines of CI are often busy
 
 
@@ -782,6 +791,250 @@ def roll_forward(screen, args, work):
     print(f"  rolled {len(new_year)} pupils forward into 2011")
 
 
+def log_in_on_demo_tree(screen, tarlo):
+    """The MANAGER's login on a demo tree; the main window once the first activation's windows are closed."""
+    login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+    log_in_as_manager(screen, login)
+    main, _ = screen.wait_for(tarlo.pid, f'the main window "{MAIN_TITLE}"', lambda w, name: name == MAIN_TITLE,
+                              tarlo.process)
+    dismiss_first_activation(screen, tarlo, main)
+    return main
+
+
+def gone(screen, tarlo, window, what):
+    """Waits until the window has closed, also when the program ended with it."""
+    deadline = time.monotonic() + TIMEOUT
+    while window in [x for x, _ in screen.windows(tarlo.pid)]:
+        if time.monotonic() > deadline:
+            screen.shot("timed-out")
+            raise Failure(f"timed out waiting for {what} to close")
+        time.sleep(0.25)
+
+
+def open_exclusive_item(screen, tarlo, main, keys, title, shot, menu_shot=None):
+    """A menu item reached by `keys` and Return that first asks whether other users are out of TARLO: Yes,
+    then its window."""
+    screen.focus(main)
+    for key in keys:
+        screen.key(key)
+        time.sleep(0.4)
+    if menu_shot:
+        screen.shot(menu_shot)
+    screen.key("Return")
+    question, name = screen.wait_for(tarlo.pid, f"the exclusive-use question before {title!r}",
+                                     lambda w, n: w != main, tarlo.process)
+    if name != "Confirm":
+        raise Failure(f"the menu item opened {name!r}, not the exclusive-use question before {title!r}")
+    screen.focus(question)
+    screen.key("Return")  # Yes
+    window, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n == title, tarlo.process)
+    time.sleep(0.7)
+    screen.shot(shot)
+    return window
+
+
+def answer(screen, tarlo, main, windows, caption, shot, key="Return"):
+    """Waits for a message box (a window other than `windows` titled `caption`), shows it, and answers it
+    with its default button."""
+    box, _ = screen.wait_for(tarlo.pid, f'the message "{caption}"',
+                             lambda w, n: w != main and w not in windows and n in (caption, "Error", "Warning"),
+                             tarlo.process)
+    time.sleep(0.3)
+    screen.shot(shot)
+    name = screen.xdotool("getwindowname", box, check=False)
+    if name != caption:
+        raise Failure(f'an unexpected "{name}" box came up instead of "{caption}"')
+    screen.focus(box)
+    screen.key(key)
+    gone(screen, tarlo, box, f'the message "{caption}"')
+
+
+def choose_folder(screen, tarlo, owner, title, folder):
+    """The folder dialog titled `title` that `owner` opened: the folder typed, Return."""
+    chooser, _ = screen.wait_for(tarlo.pid, f'the folder dialog "{title}"', lambda w, n: n == title, tarlo.process)
+    time.sleep(0.5)
+    screen.focus(chooser)
+    screen.type(folder)
+    screen.key("Return")
+    gone(screen, tarlo, chooser, "the folder dialog")
+    screen.focus(owner)
+    time.sleep(1.0)  # the file list reads the folder
+
+
+def archive_entries(path, password=None):
+    """The names 7z lists in an archive, and whether any entry is encrypted."""
+    done = subprocess.run(["7z", "l", "-slt", "-p" + (password or ""), path], capture_output=True, text=True)
+    if done.returncode != 0:
+        raise Failure(f"7z cannot list {path}: {done.stdout[-400:]}{done.stderr[-400:]}")
+    names = [line[7:] for line in done.stdout.splitlines() if line.startswith("Path = ")][1:]
+    return names, "Encrypted = +" in done.stdout
+
+
+def backup_and_restore(screen, args, work):
+    print("== demo tree with accounts: System | Back up TARLO database files, then Restore from backup")
+    tree = os.path.join(work, "backup")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "20"], check=True,
+                   stdout=subprocess.DEVNULL)
+    folder = os.path.join(work, "My backups")
+    os.makedirs(folder)
+    year = os.path.join(tree, "Data", "PPD", "2011.dbf")
+    backed_up = table_rows(args, year)
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home9"))
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        # System: Reindex, Pack, Back up, Restore, ... for a System manager without automatic updates.
+        dialog = open_exclusive_item(screen, tarlo, main, ["alt+s", "Down", "Down"], "Back-up TARLO 2011 database files",
+                                     "backup-dialog", "system-menu")
+        screen.focus(dialog)
+        screen.key("ctrl+a")
+        screen.type(folder)
+        time.sleep(0.3)
+        screen.shot("backup-folder-typed")
+        screen.key("Return")  # OK
+        answer(screen, tarlo, main, [dialog], "Information", "backup-done")
+        gone(screen, tarlo, dialog, "the backup window")
+
+        archives = os.listdir(folder)
+        if len(archives) != 1 or not re.fullmatch(r"TARLO_Backup_\d{4}-\d\d-\d\d \d{6}_ManualFull\.zip", archives[0]):
+            raise Failure(f"the backup folder holds {archives}")
+        archive = os.path.join(folder, archives[0])
+        listing = subprocess.run(["unzip", "-l", archive], capture_output=True, text=True)
+        tested = subprocess.run(["unzip", "-tq", archive], capture_output=True, text=True)
+        for entry in ("9991234DataBackup,DS_1.0", "Data/PPD/2011.dbf", "Data/PPD/Pupils.dbf", "Data/SET/"):
+            if entry not in listing.stdout:
+                raise Failure(f"unzip -l does not show {entry!r} in {archives[0]}:\n{listing.stdout[:2000]}")
+        if listing.returncode != 0 or tested.returncode != 0:
+            raise Failure(f"unzip finds {archives[0]} damaged: {tested.stdout}{tested.stderr}")
+        print(f"  backed up into {archives[0]}")
+
+        # The year's results are lost after the backup; the restore brings them back.
+        empty_table(args, year)
+        dialog = open_exclusive_item(screen, tarlo, main, ["alt+s", "Down", "Down", "Down"], "Restore from backup",
+                                     "restore-dialog")
+        screen.focus(dialog)
+        screen.key("Down")  # Backup type: Manual
+        time.sleep(0.5)
+        screen.shot("restore-manual-no-folder")
+        screen.key("alt+b")  # Browse
+        choose_folder(screen, tarlo, dialog, "Please select the location of the backup file", folder)
+        click_at(screen, dialog, 0.557, 0.108)  # the first file of the list
+        screen.shot("restore-backup-selected")
+        click_at(screen, dialog, 0.834, 0.943)  # Restore
+        answer(screen, tarlo, main, [dialog], "Information", "restore-question")  # Yes
+        answer(screen, tarlo, main, [dialog], "Information", "restore-what-is-overwritten")  # Yes
+        answer(screen, tarlo, main, [dialog], "Information", "restored")
+        screen.focus(dialog)
+        screen.key("Escape")  # Cancel: the window closes
+        gone(screen, tarlo, dialog, "the restore window")
+        if not any(n == MAIN_TITLE for _, n in screen.windows(tarlo.pid)):
+            raise Failure(f"the main window is no longer titled {MAIN_TITLE!r}")
+
+        # The program carries on with the restored data: the pupil window opens on them.
+        screen.focus(main)
+        screen.key("alt+d")
+        time.sleep(0.7)
+        screen.key("Return")
+        window, name = screen.wait_for(tarlo.pid, "the per-pupil window",
+                                       lambda w, n: bool(re.match(r"(Maintain|View) Tarlo data for ", n or "")),
+                                       tarlo.process)
+        time.sleep(0.7)
+        screen.shot("pupil-window-after-restore")
+        screen.focus(window)
+        screen.key("Escape")
+        gone(screen, tarlo, window, "the per-pupil window")
+        screen.focus(main)
+        screen.key("alt+f")
+        time.sleep(0.7)
+        screen.key("x")
+        code = tarlo.wait()
+        if code != 0:
+            raise Failure(f"Tarlo ended with exit code {code}")
+    finally:
+        tarlo.kill()
+    restored = table_rows(args, year)
+    if restored != backed_up:
+        raise Failure(f"2011 holds {len(restored)} records after the restore, {len(backed_up)} were backed up")
+    if not any("PreRestore" in name for name in os.listdir(os.path.join(tree, "Backups"))):
+        raise Failure(f"no restore point of the data before the restore: {os.listdir(os.path.join(tree, 'Backups'))}")
+    print(f"  restored {len(restored)} pupils of 2011 and opened {name!r}")
+
+
+def guest_data(screen, args, work):
+    print("== File | Export ... for transfer to a GUEST or CLASSROOM installation, then the import on a GUEST tree")
+    school = os.path.join(work, "guestmain")
+    guest = os.path.join(work, "guest")
+    # The GUEST installation's pupils are others than the school's until the import.
+    for tree, kind, seed in ((school, "school", "1"), (guest, "guest", "2")):
+        subprocess.run([args.mkdemo, "--out", tree, "--type", kind, "--users", "--pupils", "20", "--seed", seed],
+                       check=True, stdout=subprocess.DEVNULL)
+    folder = os.path.join(work, "Guest files")
+    os.makedirs(folder)
+    title = "Copy TARLO 2011 data files"
+    tarlo = Tarlo(screen, args.tarlo, school, os.path.join(work, "home10"))
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        # File | Export assessment data: the export for a GUEST installation is the submenu's last item.
+        dialog = open_exclusive_item(screen, tarlo, main, ["alt+f", "e", "Up"], title, "guest-export-dialog",
+                                     "export-menu")
+        screen.focus(dialog)
+        screen.key("ctrl+a")
+        screen.type(folder)
+        screen.shot("guest-export-folder-typed")
+        screen.key("Return")  # OK
+        answer(screen, tarlo, main, [dialog], "Information", "guest-exported")
+        gone(screen, tarlo, dialog, "the export window")
+        screen.focus(main)
+        screen.key("alt+f")
+        time.sleep(0.7)
+        screen.key("x")
+        code = tarlo.wait()
+        if code != 0:
+            raise Failure(f"Tarlo ended with exit code {code}")
+    finally:
+        tarlo.kill()
+    files = os.listdir(folder)
+    if len(files) != 1 or not re.fullmatch(r"TARLO_Backup_\d{4}-\d\d-\d\d \d{6}_GUEST_DATA\.zip", files[0]):
+        raise Failure(f"the guest data folder holds {files}")
+    exported = os.path.join(folder, files[0])
+    names, encrypted = archive_entries(exported, ARCHIVE_PASSWORD)
+    lower = [n.replace("\\", "/").lower() for n in names]
+    if not encrypted or "data/ppd/2011.dbf" not in lower or "data/set/sitesettings.dbf" not in lower:
+        raise Failure(f"the guest data file is not the encrypted tables (encrypted: {encrypted}): {names}")
+    left_out = [n for n in lower if n.startswith(("data/ppd/evidence.", "data/ppd/notes.", "data/set/users."))]
+    if left_out:
+        raise Failure(f"the guest data file holds {left_out}")
+    if subprocess.run(["7z", "t", "-pwrong", exported], capture_output=True).returncode == 0:
+        raise Failure("the guest data file opens without its password")
+    print(f"  exported {files[0]}: {len(names)} encrypted files")
+
+    school_year = table_rows(args, os.path.join(school, "Data", "PPD", "2011.dbf"))
+    if table_rows(args, os.path.join(guest, "Data", "PPD", "2011.dbf")) == school_year:
+        raise Failure("the GUEST tree holds the school's pupils before the import")
+    tarlo = Tarlo(screen, args.tarlo, guest, os.path.join(work, "home11"))
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        # File: the import is the menu's first item on a GUEST installation.
+        dialog = open_exclusive_item(screen, tarlo, main, ["alt+f"], title, "guest-import-dialog", "guest-file-menu")
+        screen.focus(dialog)
+        screen.key("Tab", "space")  # Browse
+        choose_folder(screen, tarlo, dialog, "Please select the location of the guest data file", folder)
+        screen.key("Tab", "Down")  # the list: its first file
+        time.sleep(0.5)
+        screen.shot("guest-import-file-selected")
+        screen.key("Return")  # OK
+        answer(screen, tarlo, main, [dialog], "Information", "guest-imported")
+        answer(screen, tarlo, main, [dialog], "Information", "guest-import-restart")
+        code = tarlo.wait()
+        if code != 0:
+            raise Failure(f"Tarlo ended with exit code {code} after the import")
+    finally:
+        tarlo.kill()
+    guest_year = table_rows(args, os.path.join(guest, "Data", "PPD", "2011.dbf"))
+    if not school_year or guest_year != school_year:
+        raise Failure(f"the guest's 2011 holds {len(guest_year)} records, the school's {len(school_year)}")
+    print(f"  imported it on the GUEST installation, which ended for a restart with {len(guest_year)} pupils in 2011")
+
+
 def users_rows(args, tree):
     path = os.path.join(tree, "Data", "SET", "USERS.DBF")
     if not os.path.exists(path):
@@ -856,7 +1109,7 @@ def main():
     args = parser.parse_args()
     for name in ("tarlo", "mkdemo", "dbf", "out"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
-    for tool in ("Xvfb", "xdotool", "xwd"):
+    for tool in ("Xvfb", "xdotool", "xwd", "unzip", "7z"):
         if not shutil.which(tool):
             print(f"{tool} is missing: scripts/install-deps installs it", file=sys.stderr)
             return 1
@@ -866,13 +1119,14 @@ def main():
     screen = Screen(args.out)
     try:
         for step in (log_in_and_exit, create_first_manager, run_as_earlier_year, browse_pupils, select_pupils,
-                     add_evidence, progress_reports, roll_forward):
+                     add_evidence, progress_reports, roll_forward, backup_and_restore, guest_data):
             if not args.only or step.__name__ == args.only:
                 step(screen, args, work)
     except Failure as e:
         screen.shot("failure")
         print(f"FAILED: {e}", file=sys.stderr)
-        for log in ("home1", "home2", "home3", "home4", "home5", "home6", "home7", "home8"):
+        for log in ("home1", "home2", "home3", "home4", "home5", "home6", "home7", "home8", "home9", "home10",
+                    "home11"):
             path = os.path.join(work, log, "tarlo.log")
             if os.path.exists(path):
                 print(f"--- {path}\n" + open(path, errors="replace").read(), file=sys.stderr)
