@@ -10,6 +10,7 @@
 #include "core/AppContext.h"
 #include "core/IniFile.h"
 #include "core/dbf/DbfError.h"
+#include "core/dbf/os/Cipher.h"
 #include "core/dbf/os/File.h"
 
 namespace tarlo::core {
@@ -19,6 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char *kIniFileName = "TARLO.INI";
+
+std::string tablePasswordOf(const IniFile &ini)
+{
+    return ini.readString("TARLO", "Table Password", kDefaultTablePassword);
+}
 
 std::string join(const std::string &root, std::string_view part)
 {
@@ -93,7 +99,7 @@ bool ReadDataDirectory(AppContext &ctx, std::string &message)
         const IniFile ini = IniFile::load(*iniPath);
         root = ini.readString("TARLO", "Data Directory");
         ctx.folders.PreviousInstallDirectory = ini.readString("TARLO 2009", "Directory");
-        ctx.setTablePassword(ini.readString("TARLO", "Table Password", kDefaultTablePassword));
+        ctx.setTablePassword(tablePasswordOf(ini));
         ctx.archivePassword = ini.readString("TARLO", "Archive Password", kDefaultArchivePassword);
     } catch (const std::exception &) {
         message = "A problem occured trying to read the file TARLO.INI file.";
@@ -145,6 +151,15 @@ std::string installationFolder()
     std::error_code ec;
     const fs::path current = fs::current_path(ec);
     return ec ? programFolder : current.string();
+}
+
+void StretchTablePasswordAhead()
+{
+    try {
+        if (const auto iniPath = dbf::os::resolveExisting(join(installationFolder(), kIniFileName)))
+            dbf::os::Cipher::stretchAhead(tablePasswordOf(IniFile::load(*iniPath)));
+    } catch (const std::exception &) {
+    }
 }
 
 bool GetFileVersion(const std::string &file, std::uint16_t &major, std::uint16_t &minor, std::uint16_t &release,

@@ -20,6 +20,11 @@ bool ReadDataDirectory(AppContext &ctx, std::string &message);
 // folder the program was started in. Every program of the suite finds its installation so.
 std::string installationFolder();
 
+// Starts stretching the table password of the installation's TARLO.INI on another thread, so
+// that the program's window system start-up and the key stretch run side by side. Silent: the
+// real read of TARLO.INI reports what is wrong with it.
+void StretchTablePasswordAhead();
+
 // The four words of a program's version. Linux executables carry no version resource: the build
 // and the installer put a file `VERSION` ("2.6.0.0") beside the programs, and a program's version
 // is the one beside it. False, outputs unchanged, when the program or that file is missing or the

@@ -25,6 +25,8 @@
 int main(int argc, char **argv)
 {
     using namespace tarlo;
+    // The table key's stretch takes as long as the window system's start; let them overlap.
+    core::StretchTablePasswordAhead();
     qt::TarloApplication app(argc, argv);
     qt::applyProcessFormats();
     QCoreApplication::setApplicationVersion(QString::fromStdString(core::ProgramVersionText()));

@@ -23,7 +23,11 @@ TfmSplashScreen::TfmSplashScreen(const QString &pictureFile, QWidget *parent)
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(kImageRect);
     Image1->setAlignment(Qt::AlignCenter);
+    // Naming the format is not enough: while it may guess, the reader loads every image plugin
+    // installed (TIFF, WebP, MNG and their libraries) before it reaches the JPEG one, which
+    // costs a visible part of the start.
     QImageReader reader(pictureFile, "jpeg");
+    reader.setAutoDetectImageFormat(false);
     const QImage picture = reader.read();
     hasPicture_ = !picture.isNull();
     if (hasPicture_)

@@ -6,6 +6,7 @@
 #include <openssl/rand.h>
 
 #include <cstring>
+#include <future>
 #include <map>
 #include <mutex>
 
@@ -26,22 +27,34 @@ thread_local std::function<Cipher::Salt()> *saltSource = nullptr;
     throw DbfError(ErrorCode::Io, std::string("Encryption failure: ") + what);
 }
 
-// The password stretched once per process; every file's keys derive from it cheaply.
-Key32 masterKey(const std::string &password)
+Key32 stretch(const std::string &password)
 {
-    static std::mutex mutex;
-    static std::map<std::string, Key32> cache;
-    std::lock_guard<std::mutex> guard(mutex);
-    auto it = cache.find(password);
-    if (it != cache.end())
-        return it->second;
     Key32 key;
     if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
                           reinterpret_cast<const unsigned char *>(kPbkdf2Salt), sizeof kPbkdf2Salt - 1,
                           kPbkdf2Iterations, EVP_sha256(), static_cast<int>(key.size()), key.data()) != 1)
         cryptoFailure("PBKDF2");
+    return key;
+}
+
+// The password stretched once per process; every file's keys derive from it cheaply. A stretch
+// started ahead runs on its own thread, and the first open that needs the key waits for it.
+std::shared_future<Key32> masterKeyFuture(const std::string &password, std::launch how)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_future<Key32>> cache;
+    std::lock_guard<std::mutex> guard(mutex);
+    auto it = cache.find(password);
+    if (it != cache.end())
+        return it->second;
+    std::shared_future<Key32> key = std::async(how, stretch, password).share();
     cache.emplace(password, key);
     return key;
+}
+
+Key32 masterKey(const std::string &password)
+{
+    return masterKeyFuture(password, std::launch::deferred).get();
 }
 
 Key32 deriveKey(const Key32 &master, const Cipher::Salt &salt, const char *label)
@@ -119,6 +132,12 @@ std::shared_ptr<const Cipher> Cipher::forPassword(const std::string &password, c
     OPENSSL_cleanse(xts2.data(), xts2.size());
     OPENSSL_cleanse(ctr.data(), ctr.size());
     return std::shared_ptr<const Cipher>(new Cipher(std::move(keys)));
+}
+
+void Cipher::stretchAhead(const std::string &password)
+{
+    if (!password.empty())
+        masterKeyFuture(password, std::launch::async);
 }
 
 Cipher::SaltOverride::SaltOverride(std::function<Salt()> source) : source_(std::move(source)), previous_(saltSource)

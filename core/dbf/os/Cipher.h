@@ -22,6 +22,10 @@ public:
     static std::shared_ptr<const Cipher> forPassword(const std::string &password, const Salt &salt);
     static Salt randomSalt();
 
+    // Starts stretching `password` on another thread, so that a program can do other start-up
+    // work meanwhile; the first forPassword() with it waits for the result.
+    static void stretchAhead(const std::string &password);
+
     // While one lives, randomSalt() in this thread takes its salts from `source`: the demo-tree
     // generator draws them from its seed so that two equal runs write equal files.
     class SaltOverride {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tarlo::dbf::os {
@@ -100,6 +101,28 @@ TEST(Cipher, EncryptsToTheSameBytesAsEverBefore)
         c->decrypt(k.tweak, data.data(), data.size());
         EXPECT_EQ(data, sample(k.length));
     }
+}
+
+// A stretch started ahead on another thread, and opens on several threads while it runs, give
+// the keys a plain open gives: the same bytes as ever for the 81-byte case above.
+TEST(Cipher, AStretchStartedAheadGivesTheSameKeys)
+{
+    const std::string password = "k#r#vbo";
+    Cipher::stretchAhead(password);
+    Cipher::stretchAhead(password);
+    std::vector<std::string> digests(4);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < digests.size(); ++i)
+        threads.emplace_back([&, i] {
+            auto data = sample(81);
+            Cipher::forPassword(password, saltOf(5))->encrypt(123456, data.data(), data.size());
+            digests[i] = sha256Hex(data);
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (const std::string &d : digests)
+        EXPECT_EQ(d, "abdd62e3403de04780b77d9da5ed84c339520eef2e75541bdccc15720aee10f6");
+    Cipher::stretchAhead("");  // nothing to stretch
 }
 
 TEST(Cipher, KeyCheckTellsTheRightPassword)
