@@ -917,9 +917,13 @@ def backup_and_restore(screen, args, work):
         screen.shot("restore-manual-no-folder")
         screen.key("alt+b")  # Browse
         choose_folder(screen, tarlo, dialog, "Please select the location of the backup file", folder)
-        click_at(screen, dialog, 0.557, 0.108)  # the first file of the list
+        # The list's first file lies under its header at the top of the right-hand side; Restore at the
+        # bottom right.
+        x, y, width, height = geometry(screen, dialog)
+        screen.xdotool("mousemove", "--sync", str(x + width - 400), str(y + 67), "click", "1")
+        time.sleep(0.5)
         screen.shot("restore-backup-selected")
-        click_at(screen, dialog, 0.834, 0.943)  # Restore
+        screen.xdotool("mousemove", "--sync", str(x + width - 150), str(y + height - 35), "click", "1")
         answer(screen, tarlo, main, [dialog], "Information", "restore-question")  # Yes
         answer(screen, tarlo, main, [dialog], "Information", "restore-what-is-overwritten")  # Yes
         answer(screen, tarlo, main, [dialog], "Information", "restored")
