@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "platform/qt/QtText.h"
-#include "setup/uninstaller/TfmUninstallerMainForm.h"
+#include "setup/common/PrintLogText.h"
 
 namespace tarlo::setup {
 

@@ -12,11 +12,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTextDocument>
 #include <QThread>
 #include <QVBoxLayout>
 
 #include "platform/qt/QtText.h"
+#include "setup/common/PrintLogText.h"
 #include "setup/common/QtFileNameLabel.h"
 
 namespace tarlo::setup {
@@ -33,16 +33,6 @@ QLabel *wrapped(const QString &text, QWidget *parent)
 }
 
 }  // namespace
-
-bool printLogText(const std::string &title, const std::string &text, QPrinter &printer)
-{
-    QTextDocument document;
-    document.setMetaInformation(QTextDocument::DocumentTitle, toQString(title));
-    document.setPlainText(toQString(text));
-    printer.setDocName(toQString(title));
-    document.print(&printer);
-    return printer.printerState() != QPrinter::Error;
-}
 
 LogPrinter::Outcome QtLogPrinter::print(const std::string &title, const std::string &text)
 {

@@ -10,7 +10,6 @@
 
 class QLabel;
 class QPlainTextEdit;
-class QPrinter;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -26,9 +25,6 @@ public:
 private:
     QWidget *parent_;
 };
-
-// Prints a text on a printer that is set up already; false when the printer fails.
-bool printLogText(const std::string &title, const std::string &text, QPrinter &printer);
 
 class TfmUninstallerMainForm : public QDialog, private UninstallView {
 public:

@@ -23,6 +23,7 @@
 #include "core/lock/PresenceLock.h"
 #include "core/modules/CatalogueSchema.h"
 #include "setup/common/FormatFileNameLabel.h"
+#include "setup/common/PrintLogText.h"
 #include "setup/uninstaller/TfmUninstallerMainForm.h"
 #include "setup/uninstaller/Uninstaller.h"
 #include "tests/support/ScriptedUserInterface.h"
