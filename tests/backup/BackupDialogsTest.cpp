@@ -124,6 +124,9 @@ TEST(TfmRestorebackup, ListsFilesOnlyNeverTheFoldersOnTheWayToAnEarlierList)
     dialog.findChild<QPushButton *>("btBrowse")->click();
     EXPECT_EQ(settledRows(dialog.FileListBox1()),
               std::vector<std::string>{"TARLO_Backup_2011-03-08 090501_ManualFull.zip"});
+    dialog.typeButton(false)->click();
+    EXPECT_EQ(settledRows(dialog.FileListBox1()),
+              std::vector<std::string>{"TARLO_Backup_2011-03-07 090501_CtfResultsImport.zip"});
 }
 
 TEST(TfmImpExpGuestData, ImportListsGuestFilesAndExportAsksForAFolderOnly)
