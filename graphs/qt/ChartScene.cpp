@@ -22,6 +22,7 @@
 #include <QPen>
 #include <QScatterSeries>
 #include <QSvgGenerator>
+#include <QTextDocument>
 
 #include "graphs/model/AxisScaling.h"
 
@@ -104,6 +105,89 @@ bool usesAxis(const ChartSpec &spec, AxisSide side)
     return false;
 }
 
+// Qt Charts keeps this gap between an axis line and its labels, and draws its ticks as long.
+constexpr double kLabelPadding = 4;
+
+// The labels of an axis in rising order of value, within its range: the fixed labels, one per
+// position, or one per tick.
+std::vector<AxisLabel> axisLabels(const Axis &a, const AxisRange &r)
+{
+    std::vector<AxisLabel> out;
+    auto add = [&](std::string text, double value) {
+        if (value >= r.minimum - 1e-9 && value <= r.maximum + 1e-9)
+            out.push_back({value, std::move(text)});
+    };
+    if (!a.fixedLabels.empty()) {
+        // A category axis takes its labels in rising order, one per position.
+        std::vector<AxisLabel> labels = a.fixedLabels;
+        std::stable_sort(labels.begin(), labels.end(),
+                         [](const AxisLabel &x, const AxisLabel &y) { return x.value < y.value; });
+        double last = -std::numeric_limits<double>::infinity();
+        for (const AxisLabel &l : labels) {
+            if (l.value <= last)
+                continue;
+            last = l.value;
+            add(l.text, l.value);
+        }
+    } else {
+        for (double v : tickValues(r.minimum, r.maximum, r.increment))
+            add(a.labelText ? a.labelText(v, r.increment) : numberText(v, r.increment), v);
+    }
+    return out;
+}
+
+// Every `step`-th label (from the first) as the axis' categories. Labels must be unique on a
+// category axis: blank or repeated texts get a different number of zero-width spaces.
+void setCategories(QCategoryAxis *axis, const std::vector<AxisLabel> &labels, std::size_t step)
+{
+    for (const QString &old : axis->categoriesLabels())
+        axis->remove(old);
+    QStringList used;
+    for (std::size_t i = 0; i < labels.size(); i += step) {
+        QString label = htmlLines(labels[i].text);
+        while (used.contains(label))
+            label += QChar(0x200B);
+        used << label;
+        axis->append(label, labels[i].value);
+    }
+}
+
+// The height Qt Charts gives a label's text item (a rich-text document with half a pixel of
+// margin).
+double labelItemHeight(const QFont &font, const std::string &text)
+{
+    QTextDocument doc;
+    doc.setDocumentMargin(0.5);
+    doc.setDefaultFont(font);
+    doc.setHtml(htmlLines(text));
+    return doc.size().height();
+}
+
+// The smallest step k such that labelling every k-th of `labels` leaves each label the room
+// Qt Charts asks before it shortens it to "...": the axis height shared among the labels and one
+// more, less padding above and below.
+std::size_t labelStep(const std::vector<AxisLabel> &labels, const QFont &font, double axisHeight)
+{
+    double tallest = 0;
+    for (const AxisLabel &l : labels)
+        if (!l.text.empty())
+            tallest = std::max(tallest, labelItemHeight(font, l.text));
+    const std::size_t n = labels.size();
+    for (std::size_t k = 1; k < n; ++k) {
+        const std::size_t kept = (n + k - 1) / k;
+        if (axisHeight / double(kept + 1) - 2 * kLabelPadding >= tallest)
+            return k;
+    }
+    return std::max<std::size_t>(n, 1);
+}
+
+QString plainLines(const std::string &text)
+{
+    QString t = qs(text);
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
 }  // namespace
 
 QFont chartFont(double points, bool bold)
@@ -181,37 +265,13 @@ void ChartScene::build(const ChartSpec &spec)
         axis->setTitleText(qs(a.title));
         axis->setLabelsAngle(-a.labelAngle);
         axis->setGridLineVisible(a.grid);
-        axis->setLabelsVisible(a.labelsVisible);
+        // Qt Charts shortens angled labels to fit their category's width; the scene draws them.
+        const bool ownLabels = side == AxisSide::Bottom && a.labelAngle != 0;
+        axis->setLabelsVisible(a.labelsVisible && !ownLabels);
+        axis->setTitleVisible(!ownLabels);
         axis->setLinePenColor(Qt::black);
         axis->setGridLineColor(QColor(0xD0, 0xD0, 0xD0));
-        // Labels must be unique on a category axis: blank or repeated texts get a different
-        // number of zero-width spaces.
-        QStringList used;
-        auto addLabel = [&](std::string text, double value) {
-            if (value < r.minimum - 1e-9 || value > r.maximum + 1e-9)
-                return;
-            QString label = htmlLines(text);
-            while (used.contains(label))
-                label += QChar(0x200B);
-            used << label;
-            axis->append(label, value);
-        };
-        if (!a.fixedLabels.empty()) {
-            // A category axis takes its labels in rising order, one per position.
-            std::vector<AxisLabel> labels = a.fixedLabels;
-            std::stable_sort(labels.begin(), labels.end(),
-                             [](const AxisLabel &x, const AxisLabel &y) { return x.value < y.value; });
-            double last = -std::numeric_limits<double>::infinity();
-            for (const AxisLabel &l : labels) {
-                if (l.value <= last)
-                    continue;
-                last = l.value;
-                addLabel(l.text, l.value);
-            }
-        } else {
-            for (double v : tickValues(r.minimum, r.maximum, r.increment))
-                addLabel(a.labelText ? a.labelText(v, r.increment) : numberText(v, r.increment), v);
-        }
+        setCategories(axis, axisLabels(a, r), 1);
         axis->setVisible(a.visible);
         chart_->addAxis(axis, alignmentOf(side));
         axes[static_cast<std::size_t>(side)] = axis;
@@ -258,6 +318,7 @@ void ChartScene::build(const ChartSpec &spec)
     chart_->resize(size_);
     scene_->setSceneRect(QRectF(QPointF(0, 0), size_));
     chart_->layout()->activate();
+    fitAxisLabels(spec, axes);
 
     const QRectF area = chart_->plotArea();
     map_ = PlotMap::of(spec, Rect{area.left(), area.top(), area.width(), area.height()});
@@ -324,6 +385,142 @@ void ChartScene::build(const ChartSpec &spec)
         text->setBrush(qcolour(s.marks.textColour));
         const QRectF tr = text->boundingRect();
         text->setPos(m.rect.left + (m.rect.width - tr.width()) / 2, m.rect.top + (m.rect.height - tr.height()) / 2);
+    }
+}
+
+void ChartScene::fitAxisLabels(const ChartSpec &spec, const std::array<QCategoryAxis *, 4> &axes)
+{
+    QMargins margins = chart_->margins();
+    auto relayout = [&] {
+        chart_->setMargins(margins);
+        chart_->layout()->activate();
+    };
+
+    // Angled bottom labels, drawn whole: below the plot, each ending at its tick, then the axis
+    // title. At 45 degrees two neighbours keep apart when the category width times sin 45 is
+    // at least a label's height; where it is not, the labels stand upright.
+    QCategoryAxis *bottomAxis = axes[static_cast<std::size_t>(AxisSide::Bottom)];
+    const Axis &bottom = spec.axis(AxisSide::Bottom);
+    const AxisRange bottomRange = resolvedRange(spec, AxisSide::Bottom);
+    std::vector<AxisLabel> bottomLabels;
+    std::vector<QGraphicsSimpleTextItem *> labelItems;
+    QGraphicsSimpleTextItem *titleItem = nullptr;
+    double angle = bottom.labelAngle, extent = 0;
+    if (bottomAxis && bottom.labelAngle != 0 && bottom.visible) {
+        if (bottom.labelsVisible)
+            bottomLabels = axisLabels(bottom, bottomRange);
+        double tallest = 0, smallestGap = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i < bottomLabels.size(); ++i) {
+            auto *item = new QGraphicsSimpleTextItem(plainLines(bottomLabels[i].text), chart_);
+            item->setFont(chartFont(8));
+            item->setBrush(bottomAxis->labelsBrush());
+            labelItems.push_back(item);
+            tallest = std::max(tallest, item->boundingRect().height());
+            if (i > 0)
+                smallestGap = std::min(smallestGap, bottomLabels[i].value - bottomLabels[i - 1].value);
+        }
+        const double span = bottomRange.maximum - bottomRange.minimum;
+        const double spacing = span > 0 ? smallestGap * chart_->plotArea().width() / span : 0;
+        const double pi = std::acos(-1.0);
+        if (spacing * std::sin(angle * pi / 180) < tallest)
+            angle = 90;
+        const double s = std::sin(angle * pi / 180), c = std::cos(angle * pi / 180);
+        for (QGraphicsSimpleTextItem *item : labelItems) {
+            const QRectF br = item->boundingRect();
+            extent = std::max(extent, br.width() * s + br.height() * c);
+        }
+        double needed = kLabelPadding + 2 + extent + 2;
+        if (!bottom.title.empty()) {
+            titleItem = new QGraphicsSimpleTextItem(plainLines(bottom.title), chart_);
+            titleItem->setFont(chartFont(8, true));
+            titleItem->setBrush(bottomAxis->titleBrush());
+            needed += titleItem->boundingRect().height() + 2;
+        }
+        const double gap = size_.height() - margins.bottom() - chart_->plotArea().bottom();
+        if (needed > gap) {
+            margins.setBottom(margins.bottom() + int(std::ceil(needed - gap)));
+            relayout();
+        }
+    }
+
+    // Vertical tick labels: where the ticks stand closer than a label is tall, only every k-th
+    // is labelled (the smallest k that fits); grid lines and ticks stay at every tick.
+    struct Unlabelled {
+        AxisSide side;
+        QCategoryAxis *axis;
+        std::vector<double> values;
+    };
+    std::vector<Unlabelled> unlabelled;
+    for (AxisSide side : {AxisSide::Left, AxisSide::Right}) {
+        QCategoryAxis *axis = axes[static_cast<std::size_t>(side)];
+        const Axis &a = spec.axis(side);
+        if (!axis || !a.visible || !a.labelsVisible || !a.fixedLabels.empty())
+            continue;
+        const std::vector<AxisLabel> labels = axisLabels(a, resolvedRange(spec, side));
+        const std::size_t step = labelStep(labels, axis->labelsFont(), chart_->plotArea().height());
+        if (step <= 1)
+            continue;
+        setCategories(axis, labels, step);
+        Unlabelled u{side, axis, {}};
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            if (i % step != 0)
+                u.values.push_back(labels[i].value);
+        unlabelled.push_back(std::move(u));
+    }
+    if (!unlabelled.empty())
+        relayout();
+
+    // The bottom labels in place; a first label reaching past the chart's left edge widens
+    // the left margin.
+    auto placeBottom = [&] {
+        const QRectF area = chart_->plotArea();
+        const double span = bottomRange.maximum - bottomRange.minimum;
+        const double top = area.bottom() + kLabelPadding + 2;
+        double left = 0;
+        for (std::size_t i = 0; i < labelItems.size(); ++i) {
+            QGraphicsSimpleTextItem *item = labelItems[i];
+            const QRectF br = item->boundingRect();
+            const double x = area.left() + (bottomLabels[i].value - bottomRange.minimum) * area.width() / span;
+            item->setRotation(0);
+            item->setTransformOriginPoint(br.width(), br.height() / 2);
+            item->setRotation(-angle);
+            item->setPos(x - br.width(), top - br.height() / 2);
+            const QRectF placed = item->mapRectToParent(br);
+            item->moveBy(0, top - placed.top());
+            left = std::min(left, placed.left());
+        }
+        if (titleItem) {
+            const QRectF br = titleItem->boundingRect();
+            titleItem->setPos(area.center().x() - br.width() / 2, top + extent + 2);
+        }
+        return left;
+    };
+    if (!labelItems.empty() || titleItem) {
+        const double left = placeBottom();
+        if (left < 0) {
+            margins.setLeft(margins.left() + int(std::ceil(-left)) + 1);
+            relayout();
+            placeBottom();
+        }
+    }
+
+    const QRectF area = chart_->plotArea();
+    for (const Unlabelled &u : unlabelled) {
+        const AxisRange r = resolvedRange(spec, u.side);
+        const double span = r.maximum - r.minimum;
+        const bool left = u.side == AxisSide::Left;
+        for (double v : u.values) {
+            const double y = area.bottom() - (v - r.minimum) * area.height() / span;
+            if (spec.axis(u.side).grid) {
+                auto *grid = new QGraphicsLineItem(area.left(), y, area.right(), y, chart_);
+                grid->setPen(u.axis->gridLinePen());
+                grid->setZValue(2);
+            }
+            const double edge = left ? area.left() : area.right();
+            auto *tick = new QGraphicsLineItem(edge, y, left ? edge - kLabelPadding : edge + kLabelPadding, y, chart_);
+            tick->setPen(u.axis->linePen());
+            tick->setZValue(3);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 // and hit tests see the same rectangles. Sizes are logical pixels (96 per inch); fonts are set
 // in pixels so that a scene scaled onto a printer keeps its proportions.
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "graphs/model/ChartSpec.h"
 
 QT_BEGIN_NAMESPACE
+class QCategoryAxis;
 class QChart;
 class QFont;
 class QGraphicsScene;
@@ -53,6 +55,9 @@ public:
 
 private:
     void build(const ChartSpec &spec);
+    // Labels a person can read: vertical tick labels thinned to the room they have, angled
+    // bottom labels drawn whole with room made for them. Lays the chart out again as needed.
+    void fitAxisLabels(const ChartSpec &spec, const std::array<QCategoryAxis *, 4> &axes);
 
     QSizeF size_;
     std::unique_ptr<QGraphicsScene> scene_;

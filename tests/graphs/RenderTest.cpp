@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include "graphs/kinds/PctlGrph.h"
 #include "graphs/qt/ChartScene.h"
 #include "graphs/qt/ChartView.h"
+#include "tests/graphs/AxisTexts.h"
 #include "tests/graphs/ChartFixtures.h"
 #include "tests/graphs/GraphTables.h"
 
@@ -291,6 +294,118 @@ TEST(ChartRender, PercentileChart)
     chart.SetPercentileGraphAxes("NC Levels");
     EXPECT_TRUE(qt::saveChartPng(chart.chart, QString::fromStdString(outputDir() + "/percentile-pupil-smoothed-fixed.png"),
                                  QSize(1000, 640)));
+}
+
+// A level chart as the pupil window draws it: 67 level ticks up both sides, 26 aspect names at
+// 45 degrees along the bottom.
+ChartSpec levelChart()
+{
+    ChartSpec c;
+    for (AxisSide side : {AxisSide::Left, AxisSide::Right}) {
+        Axis &a = c.axis(side);
+        a.visible = true;
+        a.automatic = false;
+        a.minimum = 0;
+        a.maximum = 33;
+        a.increment = 0.5;
+        a.title = side == AxisSide::Left ? "National Curriculum Levels" : "P Levels";
+        a.labelText = [](double v, double) { return "Level " + QString::number(v).toStdString(); };
+    }
+    Axis &bottom = c.axis(AxisSide::Bottom);
+    bottom.automatic = false;
+    bottom.minimum = -0.5;
+    bottom.maximum = 25.5;
+    bottom.labelAngle = 45;
+    bottom.title = "Aspects";
+    Series bars;
+    bars.kind = SeriesKind::Bar;
+    bars.inLegend = false;
+    for (int i = 0; i < 26; ++i) {
+        bottom.fixedLabels.push_back({double(i), i % 3 ? "Aspect " + std::to_string(i) : "Long aspect name " + std::to_string(i)});
+        bars.add(i, 1 + i);
+    }
+    c.series.push_back(bars);
+    c.legend.visible = false;
+    return c;
+}
+
+std::vector<double> labelledLevels(const std::vector<QGraphicsItem *> &items)
+{
+    std::vector<double> levels;
+    for (QGraphicsItem *item : items) {
+        const QString text = test::textOf(item);
+        if (text.startsWith(QLatin1String("Level ")))
+            levels.push_back(text.mid(6).toDouble());
+    }
+    std::sort(levels.begin(), levels.end());
+    return levels;
+}
+
+// Level labels are thinned to every k-th tick where the ticks stand closer than a label is
+// tall, and come back as the chart grows; the aspect names stay whole at 45 degrees and stand
+// upright where the categories are too narrow for them at 45.
+TEST(ChartAxisLabels, ThinnedLevelsAndWholeAngledNames)
+{
+    const ChartSpec spec = levelChart();
+    struct Case {
+        QSize size;
+        double rotation;  // of the aspect names
+    };
+    std::size_t shownBefore = 0;
+    for (const Case &k : {Case{{850, 380}, -45}, Case{{1047, 651}, -45}, Case{{1600, 1200}, -45}, Case{{560, 420}, -90}}) {
+        SCOPED_TRACE(std::to_string(k.size.width()) + "x" + std::to_string(k.size.height()));
+        qt::ChartScene scene(spec, QSizeF(k.size));
+        const test::AxisTexts texts = test::axisTexts(scene.scene());
+        EXPECT_EQ(test::unreadable(texts.left), std::vector<std::string>{});
+        EXPECT_EQ(test::unreadable(texts.right), std::vector<std::string>{});
+        EXPECT_EQ(test::unreadable(texts.bottom), std::vector<std::string>{});
+        // Every k-th level from the bottom, the same on both sides.
+        const std::vector<double> left = labelledLevels(texts.left);
+        ASSERT_GE(left.size(), 3u);
+        EXPECT_EQ(left, labelledLevels(texts.right));
+        EXPECT_EQ(left.front(), 0);
+        for (std::size_t i = 1; i < left.size(); ++i)
+            EXPECT_DOUBLE_EQ(left[i] - left[i - 1], left[1] - left[0]);
+        EXPECT_GT(left.size(), shownBefore * (k.size.width() < 600 ? 0 : 1));
+        shownBefore = left.size();
+        // All 26 names and the title, whole.
+        ASSERT_EQ(texts.bottom.size(), 27u);
+        for (QGraphicsItem *item : texts.bottom)
+            if (test::textOf(item) != QLatin1String("Aspects"))
+                EXPECT_EQ(item->rotation(), k.rotation) << test::textOf(item).toStdString();
+        EXPECT_TRUE(qt::saveChartPng(spec, QString::fromStdString(outputDir() + "/axes-" + std::to_string(k.size.width()) + ".png"), k.size));
+    }
+
+    // On screen the labels follow the widget's size.
+    qt::ChartView view;
+    view.resize(850, 380);
+    view.setChart(spec);
+    view.show();
+    QApplication::processEvents();
+    const std::size_t small = labelledLevels(test::axisTexts(*view.scene()).left).size();
+    view.resize(1047, 900);
+    QApplication::processEvents();
+    EXPECT_GT(labelledLevels(test::axisTexts(*view.scene()).left).size(), small);
+
+    // In a PDF every name reads whole.
+    const std::string pdf = outputDir() + "/axes.pdf";
+    {
+        QPdfWriter writer(QString::fromStdString(pdf));
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageOrientation(QPageLayout::Landscape);
+        writer.setResolution(600);
+        QPainter painter(&writer);
+        qt::paintChart(spec, painter, QRectF(0, 0, writer.width(), writer.height() * 0.8));
+    }
+    // pdftotext reads slanted text a letter a line: compare without white space.
+    auto squeezed = [](std::string t) {
+        t.erase(std::remove_if(t.begin(), t.end(), [](unsigned char ch) { return std::isspace(ch); }), t.end());
+        return t;
+    };
+    const std::string text = squeezed(run("pdftotext -raw '" + pdf + "' -"));
+    for (const char *name : {"Long aspect name 24", "Aspect 25", "Level 0", "Aspects", "P Levels"})
+        EXPECT_NE(text.find(squeezed(name)), std::string::npos) << name << "\n" << text;
+    EXPECT_EQ(text.find("..."), std::string::npos);
 }
 
 }  // namespace

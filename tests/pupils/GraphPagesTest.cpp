@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <QAction>
@@ -16,8 +17,11 @@
 #include "core/base/CursorReading.h"
 #include "graphs/kinds/PGraphUtils.h"
 #include "graphs/kinds/PctlGrph.h"
+#include "graphs/model/ChartGeometry.h"
+#include "graphs/qt/ChartScene.h"
 #include "graphs/qt/ChartView.h"
 #include "pupils/graphpages/QtChartPage.h"
+#include "tests/graphs/AxisTexts.h"
 #include "tests/pupils/DataEntryWorld.h"
 
 namespace tarlo::pupils::test {
@@ -309,6 +313,53 @@ TEST(GraphPages, PicturesOfTheFourPagesOnADemoPupil)
         QApplication::processEvents();
         EXPECT_FALSE(page->titleLabel()->text().isEmpty());
         EXPECT_TRUE(page->grab().save(QString::fromStdString(outputDir() + "/" + file + ".png")));
+    }
+}
+
+// Every page's chart at its size in the window on a 1366 x 768 screen (and a shorter one) and at
+// the printed page's size, on both scales: no axis text shortened, none over another, and every
+// aspect, subject or year along the bottom named in full.
+TEST(GraphPages, AxisLabelsReadWholeOnScreenAndInPrint)
+{
+    Pages p;
+    for (bool more = p.w.current().first(); more && !p.w.current().eof(); more = p.w.current().next())
+        if (p.w.current().field("YEAR_GRP").asNumber() >= 6)
+            break;
+    for (const char *scale : {"acScaled", "acFixed"}) {
+        p.current.action(scale)->trigger();
+        for (auto [page, name] : {std::pair{&p.current, "current"}, std::pair{&p.aspect, "aspect"},
+                                  std::pair{&p.subject, "subject"}, std::pair{&p.percentile, "percentile"}}) {
+            page->refresh();
+            const graphs::ChartSpec &spec = page->logic().chart();
+            const graphs::Axis &bottom = spec.axis(graphs::AxisSide::Bottom);
+            const graphs::AxisRange range = graphs::resolvedRange(spec, graphs::AxisSide::Bottom);
+            std::vector<std::string> named;
+            for (const graphs::AxisLabel &l : bottom.fixedLabels)
+                if (l.value >= range.minimum && l.value <= range.maximum && !l.text.empty())
+                    named.push_back(l.text);
+            if (!bottom.title.empty())
+                named.push_back(bottom.title);
+            std::sort(named.begin(), named.end());
+            ASSERT_GT(named.size(), 5u) << name;
+            for (QSize size : {QSize(854, 430), QSize(850, 380), QSize(1047, 539)}) {
+                const std::string what = std::string(name) + " " + scale + " " + std::to_string(size.width()) + "x" +
+                                         std::to_string(size.height());
+                SCOPED_TRACE(what);
+                graphs::qt::ChartScene scene(spec, QSizeF(size));
+                const graphs::test::AxisTexts texts = graphs::test::axisTexts(scene.scene());
+                EXPECT_EQ(graphs::test::unreadable(texts.left), std::vector<std::string>{});
+                EXPECT_EQ(graphs::test::unreadable(texts.right), std::vector<std::string>{});
+                EXPECT_EQ(graphs::test::unreadable(texts.bottom), std::vector<std::string>{});
+                // The title and at least two levels on the left.
+                EXPECT_GE(texts.left.size(), 3u);
+                std::vector<std::string> shown = graphs::test::textsOf(texts.bottom);
+                std::sort(shown.begin(), shown.end());
+                EXPECT_EQ(shown, named);
+                std::string file = what;
+                std::replace(file.begin(), file.end(), ' ', '-');
+                EXPECT_TRUE(graphs::qt::saveChartPng(spec, QString::fromStdString(outputDir() + "/axes-" + file + ".png"), size));
+            }
+        }
     }
 }
 
