@@ -260,6 +260,25 @@ TEST(Tool, EncryptedTablesNeedThePassword)
     EXPECT_NE(r.out.find("Encrypted: yes\n"), std::string::npos);
 }
 
+// Encryption changes how records are stored, never what they hold: the same rows dump to the same
+// bytes from a plain and an encrypted table, deleted rows included.
+TEST(Tool, PlainAndEncryptedTablesDumpTheSameBytes)
+{
+    TempDir plainDir, encryptedDir;
+    const std::string plain = makeYearTable(plainDir);
+    const std::string encrypted = makeYearTable(encryptedDir, "k#r#vbo");
+    for (const std::vector<std::string> &extra : {std::vector<std::string>{}, std::vector<std::string>{"--deleted"}}) {
+        std::vector<std::string> a{"dump", plain}, b{"dump", encrypted, "--password", "k#r#vbo"};
+        a.insert(a.end(), extra.begin(), extra.end());
+        b.insert(b.end(), extra.begin(), extra.end());
+        const ToolRun p = tool(plainDir, a), e = tool(encryptedDir, b);
+        ASSERT_EQ(p.exitCode, 0) << p.err;
+        ASSERT_EQ(e.exitCode, 0) << e.err;
+        EXPECT_FALSE(p.out.empty());
+        EXPECT_EQ(p.out, e.out);
+    }
+}
+
 TEST(Tool, FaultsGoToStandardErrorWithANonZeroExit)
 {
     TempDir dir;
