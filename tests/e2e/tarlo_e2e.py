@@ -222,6 +222,31 @@ def log_in_as_manager(screen, login):
     screen.key("Return")
 
 
+def log_in_on_demo_tree(screen, tarlo):
+    """The MANAGER's login on a demo tree; the main window once the first activation's windows are closed."""
+    login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+    log_in_as_manager(screen, login)
+    main, _ = screen.wait_for(tarlo.pid, f'the main window "{MAIN_TITLE}"', lambda w, name: name == MAIN_TITLE,
+                              tarlo.process)
+    dismiss_first_activation(screen, tarlo, main)
+    return main
+
+def open_pupil_window(screen, tarlo, main, shot=None):
+    """Data | TARLO assessment data, the menu's first item for a System manager: the per-pupil window and its
+    caption."""
+    screen.focus(main)
+    screen.key("alt+d")
+    time.sleep(0.7)
+    if shot:
+        screen.shot(shot)
+    screen.key("Return")
+    window, name = screen.wait_for(tarlo.pid, "the per-pupil window",
+                                   lambda w, n: bool(re.match(r"(Maintain|View) Tarlo data for ", n or "")),
+                                   tarlo.process)
+    time.sleep(0.7)
+    return window, name
+
+
 def dismiss_first_activation(screen, tarlo, main, shots=False):
     """First activation may ask or tell things (newsletter, updates, welcome): answer each with its
     cancel key and go on."""
@@ -307,11 +332,7 @@ def run_as_earlier_year(screen, args, work):
                    stdout=subprocess.DEVNULL)
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home3"))
     try:
-        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
-        log_in_as_manager(screen, login)
-        main, _ = screen.wait_for(tarlo.pid, f'the main window "{MAIN_TITLE}"',
-                                  lambda w, name: name == MAIN_TITLE, tarlo.process)
-        dismiss_first_activation(screen, tarlo, main)
+        main = log_in_on_demo_tree(screen, tarlo)
         earlier = MAIN_TITLE.replace("TARLO 2011", "TARLO 2010")
         choose_effective_year(screen, tarlo, main, 1, earlier, "year-dialog-2010")
         time.sleep(0.5)
@@ -337,20 +358,8 @@ def browse_pupils(screen, args, work):
                    stdout=subprocess.DEVNULL)
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home4"))
     try:
-        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
-        log_in_as_manager(screen, login)
-        main, _ = screen.wait_for(tarlo.pid, f'the main window "{MAIN_TITLE}"',
-                                  lambda w, name: name == MAIN_TITLE, tarlo.process)
-        dismiss_first_activation(screen, tarlo, main)
-        screen.focus(main)
-        screen.key("alt+d")
-        time.sleep(0.7)
-        screen.shot("data-menu")
-        screen.key("Return")  # the menu opens on its first item, "TARLO assessment data" for a System manager
-        window, first = screen.wait_for(tarlo.pid, "the per-pupil window",
-                                        lambda w, name: bool(re.match(r"(Maintain|View) Tarlo data for ", name or "")),
-                                        tarlo.process)
-        time.sleep(0.7)
+        main = log_in_on_demo_tree(screen, tarlo)
+        window, first = open_pupil_window(screen, tarlo, main, shot="data-menu")
         screen.shot("pupil-window")
         screen.focus(window)
         screen.key("Next")  # PageDown: the next pupil
@@ -456,11 +465,7 @@ def select_pupils(screen, args, work):
                    stdout=subprocess.DEVNULL)
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home5"))
     try:
-        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
-        log_in_as_manager(screen, login)
-        main, _ = screen.wait_for(tarlo.pid, f'the main window "{MAIN_TITLE}"',
-                                  lambda w, name: name == MAIN_TITLE, tarlo.process)
-        dismiss_first_activation(screen, tarlo, main)
+        main = log_in_on_demo_tree(screen, tarlo)
         screen.focus(main)
         screen.key("alt+d")
         time.sleep(0.7)
@@ -518,11 +523,7 @@ def add_evidence(screen, args, work):
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home6"))
     title = "Select pupils for whom to add the same item of evidence"
     try:
-        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
-        log_in_as_manager(screen, login)
-        main, _ = screen.wait_for(tarlo.pid, f'the main window "{MAIN_TITLE}"',
-                                  lambda w, name: name == MAIN_TITLE, tarlo.process)
-        dismiss_first_activation(screen, tarlo, main)
+        main = log_in_on_demo_tree(screen, tarlo)
         browser = None
         # The item's place in Advanced tasks depends on which items before it are shown. It asks
         # first whether other users are out of TARLO.
@@ -614,11 +615,7 @@ def progress_reports(screen, args, work):
     title = "Reports and graphs about individual pupils"
     report = "TARLO 'end of year' progress report"
     try:
-        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
-        log_in_as_manager(screen, login)
-        main, _ = screen.wait_for(tarlo.pid, f'the main window "{MAIN_TITLE}"',
-                                  lambda w, name: name == MAIN_TITLE, tarlo.process)
-        dismiss_first_activation(screen, tarlo, main)
+        main = log_in_on_demo_tree(screen, tarlo)
         screen.focus(main)
         screen.key("alt+r")
         time.sleep(0.7)
@@ -648,14 +645,8 @@ def progress_reports(screen, args, work):
         screen.wait_for(tarlo.pid, "the browser to close",
                         lambda w, name: browser not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
         # The per-pupil window's report pages.
-        screen.focus(main)
-        screen.key("alt+d")
-        time.sleep(0.7)
-        screen.key("Return")
-        window, _ = screen.wait_for(tarlo.pid, "the per-pupil window",
-                                    lambda w, name: bool(re.match(r"(Maintain|View) Tarlo data for ", name or "")),
-                                    tarlo.process)
-        time.sleep(1)
+        window, _ = open_pupil_window(screen, tarlo, main)
+        time.sleep(0.3)
         screen.xdotool("mousemove", "--window", window, "471", "19", "click", "1")  # "Graphs and reports"
         time.sleep(1)
         screen.shot("pupil-window-end-of-year-progress")
@@ -791,16 +782,6 @@ def roll_forward(screen, args, work):
     print(f"  rolled {len(new_year)} pupils forward into 2011")
 
 
-def log_in_on_demo_tree(screen, tarlo):
-    """The MANAGER's login on a demo tree; the main window once the first activation's windows are closed."""
-    login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
-    log_in_as_manager(screen, login)
-    main, _ = screen.wait_for(tarlo.pid, f'the main window "{MAIN_TITLE}"', lambda w, name: name == MAIN_TITLE,
-                              tarlo.process)
-    dismiss_first_activation(screen, tarlo, main)
-    return main
-
-
 def gone(screen, tarlo, window, what):
     """Waits until the window has closed, also when the program ended with it."""
     deadline = time.monotonic() + TIMEOUT
@@ -934,14 +915,7 @@ def backup_and_restore(screen, args, work):
             raise Failure(f"the main window is no longer titled {MAIN_TITLE!r}")
 
         # The program carries on with the restored data: the pupil window opens on them.
-        screen.focus(main)
-        screen.key("alt+d")
-        time.sleep(0.7)
-        screen.key("Return")
-        window, name = screen.wait_for(tarlo.pid, "the per-pupil window",
-                                       lambda w, n: bool(re.match(r"(Maintain|View) Tarlo data for ", n or "")),
-                                       tarlo.process)
-        time.sleep(0.7)
+        window, name = open_pupil_window(screen, tarlo, main)
         screen.shot("pupil-window-after-restore")
         screen.focus(window)
         screen.key("Escape")

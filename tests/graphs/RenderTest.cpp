@@ -44,6 +44,17 @@ std::string run(const std::string &command)
     return out;
 }
 
+// The chart painted on an A4 landscape PDF page at printer resolution, as a printed report places it.
+void writeLandscapePdf(const ChartSpec &spec, const std::string &pdf)
+{
+    QPdfWriter writer(QString::fromStdString(pdf));
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageOrientation(QPageLayout::Landscape);
+    writer.setResolution(600);
+    QPainter painter(&writer);
+    qt::paintChart(spec, painter, QRectF(0, 0, writer.width(), writer.height() * 0.8));
+}
+
 const MarkShape *findMark(const qt::ChartScene &s, int series, int index)
 {
     for (const MarkShape &m : s.marks())
@@ -93,14 +104,7 @@ TEST(ChartRender, OneChartOnScreenPngAndPdf)
 
     // A PDF page: the chart painted into a rectangle at printer resolution.
     const std::string pdf = outputDir() + "/fixture.pdf";
-    {
-        QPdfWriter writer(QString::fromStdString(pdf));
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageOrientation(QPageLayout::Landscape);
-        writer.setResolution(600);
-        QPainter painter(&writer);
-        qt::paintChart(spec, painter, QRectF(0, 0, writer.width(), writer.height() * 0.8));
-    }
+    writeLandscapePdf(spec, pdf);
     const std::string text = run("pdftotext -layout '" + pdf + "' -");
     for (const char *expected : {"Fixture chart", "Subtitle in red", "Cat3", "L8", "12", "31", "Tgt", "2018", "Score"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
@@ -389,14 +393,7 @@ TEST(ChartAxisLabels, ThinnedLevelsAndWholeAngledNames)
 
     // In a PDF every name reads whole.
     const std::string pdf = outputDir() + "/axes.pdf";
-    {
-        QPdfWriter writer(QString::fromStdString(pdf));
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageOrientation(QPageLayout::Landscape);
-        writer.setResolution(600);
-        QPainter painter(&writer);
-        qt::paintChart(spec, painter, QRectF(0, 0, writer.width(), writer.height() * 0.8));
-    }
+    writeLandscapePdf(spec, pdf);
     // pdftotext reads slanted text a letter a line: compare without white space.
     auto squeezed = [](std::string t) {
         t.erase(std::remove_if(t.begin(), t.end(), [](unsigned char ch) { return std::isspace(ch); }), t.end());
