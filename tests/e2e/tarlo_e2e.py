@@ -247,6 +247,17 @@ def open_pupil_window(screen, tarlo, main, shot=None):
     return window, name
 
 
+def exit_by_file_menu(screen, tarlo, main):
+    """File | Exit; the program must end with exit code 0."""
+    screen.focus(main)
+    screen.key("alt+f")
+    time.sleep(0.7)
+    screen.key("x")
+    code = tarlo.wait()
+    if code != 0:
+        raise Failure(f"Tarlo ended with exit code {code}")
+
+
 def dismiss_first_activation(screen, tarlo, main, shots=False):
     """First activation may ask or tell things (newsletter, updates, welcome): answer each with its
     cancel key and go on."""
@@ -339,13 +350,7 @@ def run_as_earlier_year(screen, args, work):
         screen.shot("running-as-2010")
         choose_effective_year(screen, tarlo, main, 0, MAIN_TITLE, "year-dialog-back")
         screen.shot("running-as-2011")
-        screen.focus(main)
-        screen.key("alt+f")
-        time.sleep(0.7)
-        screen.key("x")
-        code = tarlo.wait()
-        if code != 0:
-            raise Failure(f"Tarlo ended with exit code {code}")
+        exit_by_file_menu(screen, tarlo, main)
         print("  ran as TARLO 2010 and back")
     finally:
         tarlo.kill()
@@ -376,13 +381,7 @@ def browse_pupils(screen, args, work):
         screen.wait_for(tarlo.pid, "the per-pupil window to close",
                         lambda w, name: w == main and window not in [x for x, _ in screen.windows(tarlo.pid)],
                         tarlo.process)
-        screen.focus(main)
-        screen.key("alt+f")
-        time.sleep(0.7)
-        screen.key("x")
-        code = tarlo.wait()
-        if code != 0:
-            raise Failure(f"Tarlo ended with exit code {code}")
+        exit_by_file_menu(screen, tarlo, main)
         print(f"  opened {first!r}, paged to another pupil, closed it")
     finally:
         tarlo.kill()
@@ -484,13 +483,7 @@ def select_pupils(screen, args, work):
             if time.monotonic() > deadline:
                 raise Failure("Escape did not close the browser")
             time.sleep(0.3)
-        screen.focus(main)
-        screen.key("alt+f")
-        time.sleep(0.7)
-        screen.key("x")
-        code = tarlo.wait()
-        if code != 0:
-            raise Failure(f"Tarlo ended with exit code {code}")
+        exit_by_file_menu(screen, tarlo, main)
         print("  opened the pupil browser and cancelled it")
     finally:
         tarlo.kill()
@@ -585,13 +578,7 @@ def add_evidence(screen, args, work):
             if time.monotonic() > deadline:
                 raise Failure("the evidence browser did not close")
             time.sleep(0.3)
-        screen.focus(main)
-        screen.key("alt+f")
-        time.sleep(0.7)
-        screen.key("x")
-        code = tarlo.wait()
-        if code != 0:
-            raise Failure(f"Tarlo ended with exit code {code}")
+        exit_by_file_menu(screen, tarlo, main)
     finally:
         tarlo.kill()
     path = os.path.join(tree, "Data", "PPD", "EVIDENCE.DBF")
@@ -658,13 +645,7 @@ def progress_reports(screen, args, work):
         screen.wait_for(tarlo.pid, "the per-pupil window to close",
                         lambda w, name: w == main and window not in [x for x, _ in screen.windows(tarlo.pid)],
                         tarlo.process)
-        screen.focus(main)
-        screen.key("alt+f")
-        time.sleep(0.7)
-        screen.key("x")
-        code = tarlo.wait()
-        if code != 0:
-            raise Failure(f"Tarlo ended with exit code {code}")
+        exit_by_file_menu(screen, tarlo, main)
         print(f"  previewed {report!r} for two pupils and showed the per-pupil window's report pages")
     finally:
         tarlo.kill()
@@ -765,13 +746,7 @@ def roll_forward(screen, args, work):
         screen.focus(done)
         screen.key("Return")
         time.sleep(0.5)
-        screen.focus(main)
-        screen.key("alt+f")
-        time.sleep(0.7)
-        screen.key("x")
-        code = tarlo.wait()
-        if code != 0:
-            raise Failure(f"Tarlo ended with exit code {code}")
+        exit_by_file_menu(screen, tarlo, main)
     finally:
         tarlo.kill()
     new_year = table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf"))
@@ -920,13 +895,7 @@ def backup_and_restore(screen, args, work):
         screen.focus(window)
         screen.key("Escape")
         gone(screen, tarlo, window, "the per-pupil window")
-        screen.focus(main)
-        screen.key("alt+f")
-        time.sleep(0.7)
-        screen.key("x")
-        code = tarlo.wait()
-        if code != 0:
-            raise Failure(f"Tarlo ended with exit code {code}")
+        exit_by_file_menu(screen, tarlo, main)
     finally:
         tarlo.kill()
     restored = table_rows(args, year)
@@ -961,13 +930,7 @@ def guest_data(screen, args, work):
         screen.key("Return")  # OK
         answer(screen, tarlo, main, [dialog], "Information", "guest-exported")
         gone(screen, tarlo, dialog, "the export window")
-        screen.focus(main)
-        screen.key("alt+f")
-        time.sleep(0.7)
-        screen.key("x")
-        code = tarlo.wait()
-        if code != 0:
-            raise Failure(f"Tarlo ended with exit code {code}")
+        exit_by_file_menu(screen, tarlo, main)
     finally:
         tarlo.kill()
     files = os.listdir(folder)
