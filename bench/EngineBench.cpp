@@ -387,6 +387,7 @@ void engineScan(benchmark::State &state, int n, const Config &c)
     CursorOptions o = cursorOptions(c);
     o.naturalOrder = true;
     cur.open(d.yearPath(c), o);
+    cur.setSequential(true);  // as the program's grids and lists read a filtered table
     long matched = 0;
     for (auto _ : state) {
         cur.setFilter(kFilter);

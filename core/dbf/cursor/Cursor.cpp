@@ -262,6 +262,9 @@ void Cursor::discard()
     high_.clear();
     filter_.reset();
     filterText_.clear();
+    filterReadsBlocks_ = probeStored_ = false;
+    filterBlocks_.clear();
+    blockStored_.clear();
     selection_.reset();
     sequential_ = false;
     block_.clear();
@@ -300,14 +303,37 @@ bool Cursor::readCandidate(std::uint32_t recno, Dir dir)
                 start = recno > perBlock ? recno - perBlock + 1 : 1;
             const std::uint32_t n = std::min(perBlock, count - start + 1);
             block_.resize(std::size_t{n} * length);
-            table_->readRaw(start, n, block_.data());
+            blockCount_ = 0;
+            blockStored_.clear();
+            if (filterReadsBlocks_) {
+                const std::uint32_t stored = table_->readStored(start, n, block_.data());
+                blockStored_.assign(n, 0);
+                std::fill_n(blockStored_.begin(), stored, 1);
+                const std::size_t parts = filterBlocks_.size() * 16;
+                blockParts_.resize(std::size_t{stored} * parts);
+                table_->cipher()->decryptBlocks(start, block_.data() + 1, length, stored, length - 1, filterBlocks_,
+                                                blockParts_.data());
+            } else {
+                table_->readRaw(start, n, block_.data());
+            }
             blockFirst_ = start;
             blockCount_ = n;
         }
-        std::memcpy(probe_->data(), &block_[std::size_t{recno - blockFirst_} * probe_->size()], probe_->size());
+        const std::uint32_t i = recno - blockFirst_;
+        std::uint8_t *to = probe_->data();
+        std::memcpy(to, &block_[std::size_t{i} * probe_->size()], probe_->size());
+        probeStored_ = i < blockStored_.size() && blockStored_[i];
+        if (probeStored_) {
+            const std::uint8_t *part = blockParts_.data() + std::size_t{i} * filterBlocks_.size() * 16;
+            for (std::uint16_t b : filterBlocks_) {
+                std::memcpy(to + 1 + std::size_t{b} * 16, part, 16);
+                part += 16;
+            }
+        }
         probe_->setRecno(recno);
         return true;
     }
+    probeStored_ = false;
     if (table_->isExclusive())
         readCached(recno, *probe_);
     else
@@ -370,7 +396,51 @@ bool Cursor::visible(std::uint32_t recno, Dir dir)
         return false;
     if (filter_ && !filter_->test(RecordValues(*probe_, keys_.get())))
         return false;
+    if (probeStored_)
+        finishProbe();
     return true;
+}
+
+// The candidate passed on the filter's fields alone: the whole record is decrypted, in the
+// block too, before anyone sees it.
+void Cursor::finishProbe()
+{
+    const std::uint32_t recno = probe_->recno();
+    const std::uint32_t i = recno - blockFirst_;
+    std::uint8_t *rec = &block_[std::size_t{i} * probe_->size()];
+    table_->decryptStored(recno, rec);
+    blockStored_[i] = 0;
+    std::memcpy(probe_->data(), rec, probe_->size());
+    probeStored_ = false;
+}
+
+// Which 16-byte blocks of an encrypted record the filter needs; a filter that reads what no
+// field list shows, or a field in the blocks that share the record's stolen tail, needs the
+// whole record.
+void Cursor::planFilterReads()
+{
+    invalidateBlock();
+    filterReadsBlocks_ = false;
+    filterBlocks_.clear();
+    const os::Cipher *cipher = table_ ? table_->cipher() : nullptr;
+    if (!filter_ || !cipher || !probe_ || !filter_->fieldsRead())
+        return;
+    const std::size_t unit = probe_->size() - 1;
+    const std::size_t reach = os::Cipher::separableBlocks(unit);
+    for (int index : *filter_->fieldsRead()) {
+        const store::FieldDef &f = table_->schema()->field(index);
+        if (f.width <= 0)
+            continue;
+        const std::size_t from = static_cast<std::size_t>(f.offset - 1) / 16;
+        const std::size_t to = static_cast<std::size_t>(f.offset - 1 + f.width - 1) / 16;
+        if (to >= reach)
+            return;
+        for (std::size_t b = from; b <= to; ++b)
+            filterBlocks_.push_back(static_cast<std::uint16_t>(b));
+    }
+    std::sort(filterBlocks_.begin(), filterBlocks_.end());
+    filterBlocks_.erase(std::unique(filterBlocks_.begin(), filterBlocks_.end()), filterBlocks_.end());
+    filterReadsBlocks_ = true;
 }
 
 // ---- raw positions: the order's entries (or record numbers), scope applied, nothing else
@@ -1028,6 +1098,7 @@ void Cursor::setFilter(std::string_view condition)
              "The filter " + shownText(condition) + " of table " + name_ + " is not a condition (.T. or .F.)");
     filter_.emplace(std::move(e));
     filterText_.assign(condition);
+    planFilterReads();
     first();
 }
 
@@ -1037,6 +1108,7 @@ void Cursor::clearFilter()
     checkBrowseMode();
     filter_.reset();
     filterText_.clear();
+    planFilterReads();
     first();
 }
 

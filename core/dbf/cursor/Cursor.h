@@ -392,6 +392,8 @@ private:
     // One batch of index reads across several steps of a shared open (see NsxFile::batchGuard).
     std::optional<index::NsxFile::ReadGuard> holdOrder();
     void invalidateBlock() { blockCount_ = 0; }
+    void planFilterReads();
+    void finishProbe();
     void readCached(std::uint32_t recno, store::Record &into);
     void forgetReads();
     void forgetRecord(std::uint32_t recno);
@@ -443,6 +445,14 @@ private:
     bool sequential_ = false;
     std::vector<std::uint8_t> block_;
     std::uint32_t blockFirst_ = 0, blockCount_ = 0;
+    // Over an encrypted table a filtered block is read as stored, and only the 16-byte blocks
+    // holding the fields the filter reads are decrypted (filterBlocks_, when filterReadsBlocks_),
+    // into blockParts_; a record is decrypted whole once it passes (blockStored_ then drops it).
+    bool filterReadsBlocks_ = false;
+    std::vector<std::uint16_t> filterBlocks_;
+    std::vector<std::uint8_t> blockStored_;  // per record of block_: still as stored
+    std::vector<std::uint8_t> blockParts_;
+    bool probeStored_ = false;  // probe_ holds only the filter's fields
 
     // Exclusive opens keep blocks of records, direct-mapped: nobody else can change them.
     struct CachedBlock {

@@ -4,6 +4,8 @@
 #include "Node.h"
 #include "Utf8.h"
 
+#include <algorithm>
+
 namespace tarlo::dbf::expr {
 
 using detail::EvalContext;
@@ -11,15 +13,53 @@ using detail::EvalContext;
 struct Program {
     std::string text;
     detail::NodePtr root;
+    std::optional<std::vector<int>> fieldsRead;
 };
+
+namespace {
+
+// Passes every lookup on and notes what the expression will read: each field the compiler
+// resolves, and whether it asked for a tag (whose key may read any field).
+class ReadsNoting final : public FieldResolver {
+public:
+    explicit ReadsNoting(const FieldResolver &inner) : inner_(inner) {}
+    std::optional<FieldInfo> field(std::string_view upperName) const override
+    {
+        std::optional<FieldInfo> info = inner_.field(upperName);
+        if (info)
+            fields.push_back(info->index);
+        return info;
+    }
+    std::optional<int> tagKeyWidth(std::string_view upperTagName) const override
+    {
+        readsTags = true;
+        return inner_.tagKeyWidth(upperTagName);
+    }
+    mutable std::vector<int> fields;
+    mutable bool readsTags = false;
+
+private:
+    const FieldResolver &inner_;
+};
+
+}  // namespace
 
 Expression Expression::compile(std::string_view text, const FieldResolver &fields)
 {
     auto p = std::make_unique<Program>();
     p->text.assign(text);
-    p->root = detail::compileTree(p->text, fields);
+    ReadsNoting noting(fields);
+    p->root = detail::compileTree(p->text, noting);
+    if (!noting.readsTags) {
+        std::vector<int> read = std::move(noting.fields);
+        std::sort(read.begin(), read.end());
+        read.erase(std::unique(read.begin(), read.end()), read.end());
+        p->fieldsRead = std::move(read);
+    }
     return Expression(std::move(p));
 }
+
+const std::optional<std::vector<int>> &Expression::fieldsRead() const { return program_->fieldsRead; }
 
 Expression::Expression(std::unique_ptr<Program> p) : program_(std::move(p)) {}
 Expression::Expression(Expression &&) noexcept = default;

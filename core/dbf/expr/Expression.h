@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/dbf/Value.h"
 
@@ -54,6 +55,10 @@ public:
     // Width in bytes of a Text result (the key length of a character tag); 8 for Number and Date,
     // 1 for Logical.
     int resultWidth() const;
+
+    // The fields evaluation can read (indexes, ascending), besides the deletion mark; none when
+    // the expression also reads what no field list shows (a tag's key in QKeyVal).
+    const std::optional<std::vector<int>> &fieldsRead() const;
 
     Value evaluate(const RecordAccess &record) const;
     // For filters: throws DbfError(Expression) when the result is not Logical.

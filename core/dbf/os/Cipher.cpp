@@ -5,10 +5,14 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <future>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "core/dbf/DbfError.h"
 
@@ -91,6 +95,10 @@ struct Cipher::Keys {
     EVP_CIPHER_CTX *xtsEncrypt = nullptr;
     EVP_CIPHER_CTX *xtsDecrypt = nullptr;
     EVP_CIPHER_CTX *ctr = nullptr;
+    // The two halves of the XTS key on their own, for decrypting single blocks (decryptBlocks):
+    // the data half decrypts, the tweak half encrypts the tweaks.
+    EVP_CIPHER_CTX *blockDecrypt = nullptr;
+    EVP_CIPHER_CTX *tweakEncrypt = nullptr;
     std::mutex mutex;
 
     ~Keys()
@@ -98,6 +106,8 @@ struct Cipher::Keys {
         EVP_CIPHER_CTX_free(xtsEncrypt);
         EVP_CIPHER_CTX_free(xtsDecrypt);
         EVP_CIPHER_CTX_free(ctr);
+        EVP_CIPHER_CTX_free(blockDecrypt);
+        EVP_CIPHER_CTX_free(tweakEncrypt);
         OPENSSL_cleanse(mac.data(), mac.size());
     }
 };
@@ -125,6 +135,10 @@ std::shared_ptr<const Cipher> Cipher::forPassword(const std::string &password, c
     keys->xtsEncrypt = newContext(EVP_aes_256_xts(), xtsKey, 1);
     keys->xtsDecrypt = newContext(EVP_aes_256_xts(), xtsKey, 0);
     keys->ctr = newContext(EVP_aes_256_ctr(), ctr.data(), 1);
+    keys->blockDecrypt = newContext(EVP_aes_256_ecb(), xts1.data(), 0);
+    keys->tweakEncrypt = newContext(EVP_aes_256_ecb(), xts2.data(), 1);
+    EVP_CIPHER_CTX_set_padding(keys->blockDecrypt, 0);
+    EVP_CIPHER_CTX_set_padding(keys->tweakEncrypt, 0);
 
     OPENSSL_cleanse(xtsKey, sizeof xtsKey);
     OPENSSL_cleanse(master.data(), master.size());
@@ -209,6 +223,119 @@ void Cipher::decrypt(std::uint64_t tweak, std::uint8_t *data, std::size_t len) c
         return;
     std::lock_guard<std::mutex> guard(keys_->mutex);
     run(len >= 16 ? keys_->xtsDecrypt : keys_->ctr, tweak, data, len);
+}
+
+std::size_t Cipher::separableBlocks(std::size_t len)
+{
+    if (len < 16)
+        return 0;
+    return len % 16 == 0 ? len / 16 : len / 16 - 1;
+}
+
+namespace {
+
+// Whole blocks through an ECB context (no padding), in pieces an int can count.
+void ecb(EVP_CIPHER_CTX *ctx, std::uint8_t *data, std::size_t len)
+{
+    constexpr std::size_t kPiece = std::size_t{1} << 24;
+    for (std::size_t done = 0; done < len;) {
+        const std::size_t n = std::min(kPiece, len - done);
+        int outLen = 0;
+        if (EVP_CipherUpdate(ctx, data + done, &outLen, data + done, static_cast<int>(n)) != 1 ||
+            static_cast<std::size_t>(outLen) != n)
+            cryptoFailure("block update");
+        done += n;
+    }
+}
+
+std::uint64_t load64(const std::uint8_t *p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    return v;
+}
+
+void store64(std::uint8_t *p, std::uint64_t v)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+}
+
+// What the eight bits shifted out at the top come back as at the bottom: b(x) * x^128 reduced
+// by x^128 + x^7 + x^2 + x + 1, that is the carry-less product of b and 0x87.
+constexpr std::array<std::uint16_t, 256> kFold = [] {
+    std::array<std::uint16_t, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        unsigned v = 0;
+        for (unsigned bit = 0; bit < 8; ++bit)
+            if (b & (1u << bit))
+                v ^= 0x87u << bit;
+        t[b] = static_cast<std::uint16_t>(v);
+    }
+    return t;
+}();
+
+// One XTS tweak value as two little-endian halves, multiplied by x^n in GF(2^128).
+struct Tweak {
+    std::uint64_t lo, hi;
+    void times(std::size_t n)
+    {
+        for (; n >= 8; n -= 8) {
+            const std::uint64_t out = hi >> 56;
+            hi = (hi << 8) | (lo >> 56);
+            lo = (lo << 8) ^ kFold[out];
+        }
+        for (; n > 0; --n) {
+            const std::uint64_t carry = hi >> 63;
+            hi = (hi << 1) | (lo >> 63);
+            lo = (lo << 1) ^ (carry * 0x87);
+        }
+    }
+};
+
+}  // namespace
+
+void Cipher::decryptBlocks(std::uint64_t firstTweak, const std::uint8_t *units, std::size_t stride, std::size_t count,
+                           std::size_t len, std::span<const std::uint16_t> blocks, std::uint8_t *out) const
+{
+    if (count == 0 || blocks.empty())
+        return;
+    const std::size_t k = blocks.size();
+    for (std::size_t b = 0; b < k; ++b)
+        if (blocks[b] >= separableBlocks(len) || (b > 0 && blocks[b] <= blocks[b - 1]))
+            throw DbfError(ErrorCode::InvalidArgument, "Encryption: block " + std::to_string(blocks[b]) +
+                                                           " of a " + std::to_string(len) + "-byte unit is out of reach");
+    // Every unit's first tweak value at once, then every chosen block at once: one pass through
+    // the cipher per batch rather than per record.
+    std::vector<std::uint8_t> tweaks(count * 16, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        store64(&tweaks[i * 16], firstTweak + i);
+    std::vector<Tweak> masks(count * k);
+    std::lock_guard<std::mutex> guard(keys_->mutex);
+    ecb(keys_->tweakEncrypt, tweaks.data(), tweaks.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        Tweak t{load64(&tweaks[i * 16]), load64(&tweaks[i * 16 + 8])};
+        std::size_t at = 0;
+        const std::uint8_t *unit = units + i * stride;
+        for (std::size_t b = 0; b < k; ++b) {
+            t.times(blocks[b] - at);
+            at = blocks[b];
+            masks[i * k + b] = t;
+            const std::uint8_t *c = unit + std::size_t{blocks[b]} * 16;
+            std::uint8_t *o = out + (i * k + b) * 16;
+            store64(o, load64(c) ^ t.lo);
+            store64(o + 8, load64(c + 8) ^ t.hi);
+        }
+    }
+    ecb(keys_->blockDecrypt, out, count * k * 16);
+    for (std::size_t j = 0; j < count * k; ++j) {
+        std::uint8_t *o = out + j * 16;
+        store64(o, load64(o) ^ masks[j].lo);
+        store64(o + 8, load64(o + 8) ^ masks[j].hi);
+    }
 }
 
 }  // namespace tarlo::dbf::os

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace tarlo::dbf::os {
@@ -53,6 +54,19 @@ public:
     // use AES-256-XTS, shorter ones AES-256-CTR.
     void encrypt(std::uint64_t tweak, std::uint8_t *data, std::size_t len) const;
     void decrypt(std::uint64_t tweak, std::uint8_t *data, std::size_t len) const;
+
+    // How many leading 16-byte blocks of a unit of `len` bytes decryptBlocks() can reach: with
+    // XTS every block stands alone except the last full one and the tail of a unit whose length
+    // is not a multiple of 16 (they share the stolen bytes). None for units under 16 bytes (CTR).
+    static std::size_t separableBlocks(std::size_t len);
+
+    // Decrypts only some blocks of many units, for reads that look at a few fields of many
+    // records. Unit i is `len` bytes at units + i * stride with tweak firstTweak + i; the blocks
+    // numbered in `blocks` (ascending, each below separableBlocks(len)) of every unit go to
+    // `out`, blocks.size() * 16 bytes per unit, unit after unit. The units stay as they are.
+    // The same bytes as decrypt() gives at those places, at a fraction of the work.
+    void decryptBlocks(std::uint64_t firstTweak, const std::uint8_t *units, std::size_t stride, std::size_t count,
+                       std::size_t len, std::span<const std::uint16_t> blocks, std::uint8_t *out) const;
 
     ~Cipher();
     struct Keys;

@@ -529,8 +529,21 @@ void Table::read(std::uint32_t recno, Record &into) const
 
 void Table::readRaw(std::uint32_t first, std::uint32_t n, std::uint8_t *out) const
 {
+    const std::uint32_t stored = readStored(first, n, out);
+    for (std::uint32_t i = 0; i < stored; ++i)
+        decryptStored(first + i, out + std::size_t{i} * recordLength_);
+}
+
+void Table::decryptStored(std::uint32_t recno, std::uint8_t *record) const
+{
+    if (cipher_)
+        cipher_->decrypt(recno, record + 1, recordLength_ - 1);
+}
+
+std::uint32_t Table::readStored(std::uint32_t first, std::uint32_t n, std::uint8_t *out) const
+{
     if (n == 0)
-        return;
+        return 0;
     checkRecno(first, "read");
     checkRecno(first + n - 1, "read");
     std::uint32_t fromFile = n;
@@ -544,11 +557,8 @@ void Table::readRaw(std::uint32_t first, std::uint32_t n, std::uint8_t *out) con
         std::size_t bytes = std::size_t{fromFile} * recordLength_;
         if (!readMapped(out, bytes, recordOffset(first)) && file_.readAt(out, bytes, recordOffset(first)) != bytes)
             damaged("record " + std::to_string(first) + " onwards is cut short");
-        if (cipher_) {
-            for (std::uint32_t i = 0; i < fromFile; ++i)
-                cipher_->decrypt(first + i, out + std::size_t{i} * recordLength_ + 1, recordLength_ - 1);
-        }
     }
+    return cipher_ ? fromFile : 0;
 }
 
 bool Table::readMapped(std::uint8_t *out, std::size_t len, std::uint64_t offset) const

@@ -88,6 +88,13 @@ public:
     void read(std::uint32_t recno, Record &into) const;
     // Reads `n` whole records (deletion flag included) from `first` into `out`, decrypted.
     void readRaw(std::uint32_t first, std::uint32_t n, std::uint8_t *out) const;
+    // For readers that look at a few fields of many records before they want any whole: reads
+    // as readRaw does, but the first records, as many as it returns (those that came from the
+    // file), are left as stored, encrypted when the table is; the rest are plain. Returns 0 for
+    // a plain table. decryptStored() finishes such a record; cipher() reaches single blocks.
+    std::uint32_t readStored(std::uint32_t first, std::uint32_t n, std::uint8_t *out) const;
+    void decryptStored(std::uint32_t recno, std::uint8_t *record) const;
+    const os::Cipher *cipher() const { return cipher_.get(); }
     bool isDeleted(std::uint32_t recno) const;
 
     // Writes the record at its number (its deletion flag too).

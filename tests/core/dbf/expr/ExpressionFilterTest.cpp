@@ -1,5 +1,6 @@
 // Filters over a small table pick exactly the records they should.
 
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -96,6 +97,28 @@ INSTANTIATE_TEST_SUITE_P(All, Filters, ::testing::Values(
     FilterCase{"SELECTED.and.(QKeyVal(\"SELECTED\")=\"A\").and.(YEAR_GRP >=6).and.(YEAR_GRP <=8)", {2, 3}},
     FilterCase{"YEAR_GRP=0", {6}},
     FilterCase{".not.deleted()", {1, 2, 4, 5, 6}}));
+
+// What a filter reads is known from its text: readers that fetch only those fields rely on it.
+// A tag's key (QKeyVal) may read any field, so such a filter names none.
+TEST(Filters, TellWhichFieldsTheyRead)
+{
+    struct Case {
+        const char *filter;
+        std::optional<std::vector<int>> fields;
+    };
+    const Case cases[] = {
+        {".not.TGT1_VERFD.and.(ON_ROLL.and.SELECTED)", std::vector<int>{1, 2, 3}},
+        {"UPPER(SURNAME)=\"SMITH\".or.SURNAME=\"X\".or.YEAR_GRP=5", std::vector<int>{4, 12}},
+        {"STR(YEAR_GRP,2,0)+TRIM(TYPE)=\" 5XLS\"", std::vector<int>{4, 6}},
+        {".not.deleted()", std::vector<int>{}},
+        {".T.", std::vector<int>{}},
+        {"QKeyVal(\"SCHOOL_NUM\")=\"1234567\".and.ON_ROLL", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.filter);
+        EXPECT_EQ(Expression::compile(c.filter, yearTable()).fieldsRead(), c.fields);
+    }
+}
 
 // A record whose tag key is itself computed by an expression, as a cursor's is: the inner
 // evaluation runs in the middle of the outer one and must not disturb its buffers.

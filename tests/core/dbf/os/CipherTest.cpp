@@ -1,9 +1,12 @@
 #include "core/dbf/os/Cipher.h"
 
+#include "core/dbf/DbfError.h"
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,6 +126,69 @@ TEST(Cipher, AStretchStartedAheadGivesTheSameKeys)
     for (const std::string &d : digests)
         EXPECT_EQ(d, "abdd62e3403de04780b77d9da5ed84c339520eef2e75541bdccc15720aee10f6");
     Cipher::stretchAhead("");  // nothing to stretch
+}
+
+// Blocks decrypted one by one give the bytes a whole decryption gives at the same places, for
+// units of every length from 16 to 700 bytes lying in records (a flag byte before each unit),
+// at tweaks near zero and far from it, whichever reachable blocks are asked for.
+TEST(Cipher, SingleBlocksDecryptAsTheWholeUnitDoes)
+{
+    auto c = Cipher::forPassword("k#r#vbo", saltOf(5));
+    constexpr std::size_t kUnits = 3;
+    for (std::size_t len = 16; len <= 700; ++len) {
+        SCOPED_TRACE(len);
+        const std::size_t stride = len + 1;
+        const std::uint64_t first = len % 3 == 0 ? (std::uint64_t{1} << 40) + len : len * 7;
+        std::vector<std::uint8_t> records(kUnits * stride), plain(kUnits * stride);
+        for (std::size_t i = 0; i < records.size(); ++i)
+            plain[i] = static_cast<std::uint8_t>(i * 131 + len);
+        records = plain;
+        for (std::size_t u = 0; u < kUnits; ++u)
+            c->encrypt(first + u, &records[u * stride + 1], len);
+        const std::vector<std::uint8_t> sealed = records;
+
+        const std::size_t reach = Cipher::separableBlocks(len);
+        ASSERT_EQ(reach, len % 16 == 0 ? len / 16 : len / 16 - 1);
+        std::vector<std::vector<std::uint16_t>> choices(1);
+        for (std::size_t b = 0; b < reach; ++b) {
+            choices[0].push_back(static_cast<std::uint16_t>(b));  // all of them
+            choices.push_back({static_cast<std::uint16_t>(b)});   // each alone
+        }
+        if (reach > 2)
+            choices.push_back({0, static_cast<std::uint16_t>(reach - 1)});
+        for (const auto &blocks : choices) {
+            if (blocks.empty())
+                continue;
+            std::vector<std::uint8_t> out(kUnits * blocks.size() * 16);
+            c->decryptBlocks(first, records.data() + 1, stride, kUnits, len, blocks, out.data());
+            for (std::size_t u = 0; u < kUnits; ++u)
+                for (std::size_t b = 0; b < blocks.size(); ++b)
+                    ASSERT_EQ(0, std::memcmp(&out[(u * blocks.size() + b) * 16], &plain[u * stride + 1 + blocks[b] * 16], 16))
+                        << "unit " << u << " block " << blocks[b] << " of " << blocks.size();
+        }
+        EXPECT_EQ(records, sealed) << "the units themselves stay encrypted";
+    }
+}
+
+// Blocks that share the stolen tail, and any block of a unit under 16 bytes, are out of reach
+// and must be decrypted with their whole unit.
+TEST(Cipher, BlocksOutOfReachAreRefused)
+{
+    auto c = Cipher::forPassword("k#r#vbo", saltOf(5));
+    struct Case {
+        std::size_t len;
+        std::vector<std::uint16_t> blocks;
+    };
+    const Case cases[] = {
+        {15, {0}}, {17, {0}}, {31, {0}}, {32, {2}}, {33, {1}}, {48, {3}}, {49, {2}}, {100, {0, 5}}, {100, {2, 1}}, {100, {1, 1}},
+    };
+    std::vector<std::uint8_t> unit(128), out(64);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.len);
+        EXPECT_THROW(c->decryptBlocks(1, unit.data(), k.len, 1, k.len, k.blocks, out.data()), DbfError);
+    }
+    for (std::size_t len = 0; len < 16; ++len)
+        EXPECT_EQ(Cipher::separableBlocks(len), 0u);
 }
 
 TEST(Cipher, KeyCheckTellsTheRightPassword)
