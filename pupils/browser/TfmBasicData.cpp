@@ -11,9 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "pupils/browser/QtRecordNavigator.h"
 #include "core/pupildata/PupilChecks.h"
 #include "core/ui/UserInterface.h"
 #include "platform/qt/QtText.h"
@@ -279,18 +279,7 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
 
     // Bottom: navigator, Save, Abandon, Close
     auto *bottom = new QHBoxLayout;
-    navigator_ = new QWidget(this);
-    navigator_->setObjectName(QStringLiteral("DBNavigator1"));
-    auto *nav = new QHBoxLayout(navigator_);
-    nav->setContentsMargins(0, 0, 0, 0);
-    const std::pair<const char *, PagingKey> moves[] = {
-        {"|<", PagingKey::First}, {"<", PagingKey::Prior}, {">", PagingKey::Next}, {">|", PagingKey::Last}};
-    for (const auto &[text, key] : moves) {
-        auto *b = new QToolButton(navigator_);
-        b->setText(QLatin1String(text));
-        connect(b, &QToolButton::clicked, this, [this, key = key] { run([&] { logic_.move(key); }); });
-        nav->addWidget(b);
-    }
+    navigator_ = makeRecordNavigator(this, [this](PagingKey key) { run([&] { logic_.move(key); }); });
     navigator_->setVisible(logic.navigatorVisible());
     bottom->addWidget(navigator_);
     bottom->addStretch(1);

@@ -13,9 +13,9 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "pupils/browser/QtRecordNavigator.h"
 #include "core/base/CursorReading.h"
 #include "core/components/TvtkIncrementalSearch.h"
 #include "core/components/binding/CursorTableModel.h"
@@ -261,18 +261,7 @@ TfmBrowse::TfmBrowse(Browse &logic, core::AppContext &ctx, ui::UserInterface &ui
     bbCancel_ = button(QStringLiteral("bbCancel"), qt::toQString(look.cancelCaption), qt::toQString(look.cancelHint),
                        this);
     buttons->addWidget(sbAdd_);
-    navigator_ = new QWidget(this);
-    navigator_->setObjectName(QStringLiteral("DBNavigator1"));
-    auto *nav = new QHBoxLayout(navigator_);
-    nav->setContentsMargins(0, 0, 0, 0);
-    const std::pair<const char *, PagingKey> moves[] = {
-        {"|<", PagingKey::First}, {"<", PagingKey::Prior}, {">", PagingKey::Next}, {">|", PagingKey::Last}};
-    for (const auto &[text, key] : moves) {
-        auto *b = new QToolButton(navigator_);
-        b->setText(QLatin1String(text));
-        connect(b, &QToolButton::clicked, this, [this, key = key] { run([&] { logic_.move(key); }); });
-        nav->addWidget(b);
-    }
+    navigator_ = makeRecordNavigator(this, [this](PagingKey key) { run([&] { logic_.move(key); }); });
     buttons->addWidget(navigator_);
     buttons->addStretch(1);
     buttons->addWidget(bbOK_);

@@ -199,6 +199,23 @@ void EvidencePage::changed()
         onChange();
 }
 
+void EvidencePage::evidenceWritten()
+{
+    refresh();
+    if (host_)
+        host_->evidenceChanged();
+}
+
+// After the evidence dialog: a row it left in edit is given up; a saved one is shown.
+bool EvidencePage::formClosed(core::TableComponent &t, bool saved)
+{
+    if (editing(t))
+        t.cancel();
+    if (saved)
+        evidenceWritten();
+    return saved;
+}
+
 ActionState EvidencePage::action(EvidenceAction a) const
 {
     const bool view = modes_.PupilDataAccess == "View";
@@ -235,14 +252,7 @@ bool EvidencePage::acAddEvidenceExecute()
     if (!file || !appendNewEvidenceRow(ctx_, ui_, t, year, ctx_.dmPupilData.taMinus0.field("PUPIL_ID").asNumber(), *file))
         return false;
     const bool saved = services_.form("Add", year, *file);
-    if (editing(t))
-        t.cancel();
-    if (saved) {
-        refresh();
-        if (host_)
-            host_->evidenceChanged();
-    }
-    return saved;
+    return formClosed(t, saved);
 }
 
 bool EvidencePage::acEditEvidenceExecute()
@@ -259,14 +269,7 @@ bool EvidencePage::acEditEvidenceExecute()
         return false;
     }
     const bool saved = services_.form("Edit", std::to_string(year_), {});
-    if (editing(t))
-        t.cancel();
-    if (saved) {
-        refresh();
-        if (host_)
-            host_->evidenceChanged();
-    }
-    return saved;
+    return formClosed(t, saved);
 }
 
 bool EvidencePage::acDeleteEvidenceExecute()
@@ -287,9 +290,7 @@ bool EvidencePage::acDeleteEvidenceExecute()
         ui_.inform(ui::MessageKind::Error, e.what());
         return false;
     }
-    refresh();
-    if (host_)
-        host_->evidenceChanged();
+    evidenceWritten();
     return true;
 }
 

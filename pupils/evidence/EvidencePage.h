@@ -20,6 +20,7 @@
 
 namespace tarlo::core {
 class AppContext;
+class TableComponent;
 }
 namespace tarlo::ui {
 class UserInterface;
@@ -125,6 +126,8 @@ private:
     bool positionOn(const EvidenceItem &item);
     const EvidenceItem *currentItem() const;
     void changed();
+    void evidenceWritten();
+    bool formClosed(core::TableComponent &t, bool saved);
 
     core::AppContext &ctx_;
     ui::UserInterface &ui_;

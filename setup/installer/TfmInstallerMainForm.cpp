@@ -1,3 +1,4 @@
+#include "setup/common/QtWizardHeading.h"
 #include "setup/installer/TfmInstallerMainForm.h"
 
 #include <algorithm>
@@ -89,21 +90,10 @@ TfmInstallerMainForm::TfmInstallerMainForm(InstallerState &state, const Installe
     setWindowTitle(tr("TARLO Installer Wizard"));
     setFixedSize(600, 500);
 
-    auto *head = new QFrame(this);
-    head->setObjectName(QStringLiteral("pnlHeading"));
-    head->setAutoFillBackground(true);
-    QPalette pal = head->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    head->setPalette(pal);
-    head->setFrameShape(QFrame::StyledPanel);
-    lblHeading_ = new QLabel(head);
-    QFont bold = lblHeading_->font();
-    bold.setBold(true);
-    lblHeading_->setFont(bold);
-    lblIntro_ = new QLabel(head);
-    auto *headLayout = new QVBoxLayout(head);
-    headLayout->addWidget(lblHeading_);
-    headLayout->addWidget(lblIntro_);
+    const WizardHeading heading = makeWizardHeading(this);
+    QFrame *head = heading.panel;
+    lblHeading_ = heading.heading;
+    lblIntro_ = heading.intro;
 
     pages_ = new QStackedWidget(this);
     QVBoxLayout *l = nullptr;
