@@ -35,9 +35,9 @@ struct AuditHistoryRequest {
 
 // The program's lists the rows are told through.
 struct AuditHistoryLookups {
-    const core::AuditGlobals &audit;      // AuditMethodList, MethodDescriptions, UserNameList, ComputerNameList
-    const core::LevelTable &levels;       // the current scoring scheme
-    const core::LevelTable &oldLevels;    // the previous one, for rows older than a scheme conversion
+    const core::AuditGlobals &audit;    // AuditMethodList, MethodDescriptions, UserNameList, ComputerNameList
+    const core::LevelTable &levels;     // the current scoring scheme
+    const core::LevelTable &oldLevels;  // the previous one, for rows older than a scheme conversion
 };
 
 // The value of `key` in a list of "key=value" entries, keys compared as numbers when both are.
@@ -57,11 +57,11 @@ class AuditHistoryGrid {
 public:
     static constexpr int kRowHeight = 18;
     static constexpr std::array<int, 6> kColumnWidths = {40, 40, 110, 130, 120, 120};
-    static constexpr int kVisibleRows = 10;     // data rows before the grid scrolls
+    static constexpr int kVisibleRows = 10;  // data rows before the grid scrolls
     static constexpr int kScrollBarRoom = 18;
     static constexpr int kHelpContext = 5450;
     static constexpr int kHintMilliseconds = 2500;
-    static constexpr int kTextInset = 2;        // the cell's text from its top left corner
+    static constexpr int kTextInset = 2;  // the cell's text from its top left corner
     inline static const std::string kGridHint = "Double-click to close audit history window";
 
     // Reads the rows of the request's table.

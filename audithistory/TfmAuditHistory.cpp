@@ -21,8 +21,7 @@ namespace tarlo::audithistory {
 
 namespace {
 
-QColor colourOf(CellColour c, const QPalette &p)
-{
+QColor colourOf(CellColour c, const QPalette &p) {
     switch (c) {
     case CellColour::Window: return p.color(QPalette::Base);
     case CellColour::WindowText: return p.color(QPalette::Text);
@@ -38,17 +37,15 @@ class HistoryModel : public QAbstractTableModel {
 public:
     explicit HistoryModel(const AuditHistoryGrid &grid, QObject *parent) : QAbstractTableModel(parent), grid_(grid) {}
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : grid_.rowCount(); }
-    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : grid_.columnCount(); }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (role != Qt::DisplayRole || !index.isValid())
-            return {};
+    int columnCount(const QModelIndex &parent = {}) const override {
+        return parent.isValid() ? 0 : grid_.columnCount();
+    }
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
         return QString::fromStdString(grid_.cell(index.row() + 1, index.column()));
     }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-            return {};
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
         return QString::fromStdString(grid_.cell(0, section));
     }
 
@@ -61,8 +58,7 @@ private:
 class HistoryDelegate : public QStyledItemDelegate {
 public:
     HistoryDelegate(const AuditHistoryGrid &grid, QObject *parent) : QStyledItemDelegate(parent), grid_(grid) {}
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
         const bool selected = option.state & QStyle::State_Selected;
         const CellLook look = grid_.look(index.row() + 1, index.column(), selected);
         painter->save();
@@ -83,8 +79,7 @@ private:
 class FixedRowHeader : public QHeaderView {
 public:
     explicit FixedRowHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
-    QSize sizeHint() const override
-    {
+    QSize sizeHint() const override {
         QSize s = QHeaderView::sizeHint();
         s.setHeight(AuditHistoryGrid::kRowHeight + 1);
         return s;
@@ -95,25 +90,20 @@ public:
 class ScrollBarRoom : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
-    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
-    {
-        if (metric == PM_ScrollBarExtent)
-            return AuditHistoryGrid::kScrollBarRoom;
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override {
+        if (metric == PM_ScrollBarExtent) return AuditHistoryGrid::kScrollBarRoom;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 };
 
 class QtHintTimer : public HintTimer {
 public:
-    explicit QtHintTimer(std::function<void()> fired)
-    {
+    explicit QtHintTimer(std::function<void()> fired) {
         timer_.setSingleShot(false);
         QObject::connect(&timer_, &QTimer::timeout, std::move(fired));
     }
-    void start(int ms) override
-    {
-        if (!timer_.isActive())
-            timer_.start(ms);
+    void start(int ms) override {
+        if (!timer_.isActive()) timer_.start(ms);
     }
     void stop() override { timer_.stop(); }
     bool running() const override { return timer_.isActive(); }
@@ -126,10 +116,12 @@ private:
 
 TfmAuditHistory::TfmAuditHistory(const AuditHistoryRequest &request, const AuditHistoryLookups &lookups,
                                  QWidget *parent, std::unique_ptr<HintTimer> timer)
-    : QDialog(parent, Qt::Tool), grid_(request, lookups), request_(request), timer_(std::move(timer))
-{
+    : QDialog(parent, Qt::Tool), grid_(request, lookups), request_(request), timer_(std::move(timer)) {
     if (!timer_)
-        timer_ = std::make_unique<QtHintTimer>([this] { hint_->timerFired(); view_->viewport()->update(); });
+        timer_ = std::make_unique<QtHintTimer>([this] {
+            hint_->timerFired();
+            view_->viewport()->update();
+        });
     hint_ = std::make_unique<CellHint>(*timer_);
     hint_->onChange = [this] { showHint(); };
 
@@ -176,8 +168,7 @@ TfmAuditHistory::TfmAuditHistory(const AuditHistoryRequest &request, const Audit
     view_->viewport()->setMouseTracking(true);
     view_->viewport()->installEventFilter(this);
     header->installEventFilter(this);
-    if (grid_.rowCount() > 0)
-        view_->selectRow(0);
+    if (grid_.rowCount() > 0) view_->selectRow(0);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -199,35 +190,30 @@ TfmAuditHistory::TfmAuditHistory(const AuditHistoryRequest &request, const Audit
     placeWindow();
 }
 
-TfmAuditHistory::~TfmAuditHistory()
-{
+TfmAuditHistory::~TfmAuditHistory() {
     // As the hint's timer would on firing: nothing may be left on screen.
     hint_->onChange = nullptr;
     timer_->stop();
     hint_->release();
 }
 
-void TfmAuditHistory::placeWindow()
-{
+void TfmAuditHistory::placeWindow() {
     QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
+    if (!screen) return;
     const QRect s = screen->geometry(), work = screen->availableGeometry();
     const QSize size = frameGeometry().size().expandedTo(this->size());
-    const WindowPlace place = placeAuditHistory(
-        request_.top, request_.left, size.width(), size.height(), {s.left(), s.top(), s.width(), s.height()},
-        {work.left(), work.top(), work.width(), work.height()});
+    const WindowPlace place = placeAuditHistory(request_.top, request_.left, size.width(), size.height(),
+                                                {s.left(), s.top(), s.width(), s.height()},
+                                                {work.left(), work.top(), work.width(), work.height()});
     move(place.left, place.top);
 }
 
-void TfmAuditHistory::showEvent(QShowEvent *event)
-{
+void TfmAuditHistory::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     placeWindow();
 }
 
-void TfmAuditHistory::showHint()
-{
+void TfmAuditHistory::showHint() {
     if (!hint_->visible()) {
         hintWindow_->hide();
         return;
@@ -245,8 +231,7 @@ void TfmAuditHistory::showHint()
     hintWindow_->show();
 }
 
-bool TfmAuditHistory::eventFilter(QObject *watched, QEvent *event)
-{
+bool TfmAuditHistory::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::MouseButtonDblClick) {
         accept();
         return true;

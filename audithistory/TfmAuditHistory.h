@@ -19,8 +19,8 @@ class TfmAuditHistory : public QDialog {
     Q_OBJECT
 public:
     // `timer` drives the cell hint; null: a real 2500 ms timer.
-    TfmAuditHistory(const AuditHistoryRequest &request, const AuditHistoryLookups &lookups,
-                    QWidget *parent = nullptr, std::unique_ptr<HintTimer> timer = nullptr);
+    TfmAuditHistory(const AuditHistoryRequest &request, const AuditHistoryLookups &lookups, QWidget *parent = nullptr,
+                    std::unique_ptr<HintTimer> timer = nullptr);
     ~TfmAuditHistory() override;
 
     const AuditHistoryGrid &grid() const { return grid_; }

@@ -12,31 +12,24 @@ namespace tarlo::backup {
 using ui::MessageKind;
 
 Backup::Backup(core::AppContext &ctx, ui::UserInterface &ui, core::RestorePointOptions options)
-    : ctx_(ctx), ui_(ui), options_(std::move(options))
-{
-}
+    : ctx_(ctx), ui_(ui), options_(std::move(options)) {}
 
 std::string Backup::caption() const { return "Back-up " + ctx_.years.ProductYearTitle + " database files"; }
 
 bool Backup::evidenceVisible() const { return !ctx_.installation.LaModule; }
 
-void Backup::FormShow()
-{
+void Backup::FormShow() {
     core::OpenedTable site(ctx_.dmSettings.taSiteSettings);
     folder = site->first() ? core::trimmedText(*site, "BACKUP_DIR") : std::string();
-    if (!evidenceVisible())
-        includeEvidence = false;
+    if (!evidenceVisible()) includeEvidence = false;
 }
 
-void Backup::btBrowseClick()
-{
+void Backup::btBrowseClick() {
     const std::string chosen = ui::BrowseForFolderDlg(ui_, kBackupBrowsePrompt, folder, true);
-    if (!chosen.empty())
-        folder = chosen;
+    if (!chosen.empty()) folder = chosen;
 }
 
-bool Backup::storeFolder()
-{
+bool Backup::storeFolder() {
     core::TableComponent &site = ctx_.dmSettings.taSiteSettings;
     bool ok = true;
     try {
@@ -52,8 +45,7 @@ bool Backup::storeFolder()
     } catch (const dbf::DbfError &) {
         ok = false;
     }
-    if (site.isOpen() && site.state() != dbf::CursorState::Browse)
-        site.cancel();
+    if (site.isOpen() && site.state() != dbf::CursorState::Browse) site.cancel();
     site.close();
     site.setExclusive(false);
     if (!ok)
@@ -62,11 +54,9 @@ bool Backup::storeFolder()
     return ok;
 }
 
-bool Backup::bbOKClick()
-{
+bool Backup::bbOKClick() {
     stayOpen_ = false;
-    if (folder.empty())
-        return false;
+    if (folder.empty()) return false;
     ctx_.folders.UserBackupFolder = folder + "/";
     if (!storeFolder()) {
         ctx_.folders.UserBackupFolder.clear();
@@ -76,18 +66,15 @@ bool Backup::bbOKClick()
     const bool evidence = includeEvidence && evidenceVisible();
     bool ok = false;
     {
-        ui::ProgressScope progress(
-            ui_.progress(),
-            {.caption = evidence ? "Manual backup (Including evidence)" : "Manual backup (Excluding evidence)",
-             .status = "Manual backup starting - please wait"});
-        ok = core::CreateRestorePointOfType(ctx_, ui_, evidence ? "BCK_EVIDENCE" : "BCK_MANUAL",
-                                            evidence ? core::TTarloBackupType::BCK_EVIDENCE
-                                                     : core::TTarloBackupType::BCK_FULL,
-                                            &archive_, options_);
+        ui::ProgressScope progress(ui_.progress(), {.caption = evidence ? "Manual backup (Including evidence)"
+                                                                        : "Manual backup (Excluding evidence)",
+                                                    .status = "Manual backup starting - please wait"});
+        ok = core::CreateRestorePointOfType(
+            ctx_, ui_, evidence ? "BCK_EVIDENCE" : "BCK_MANUAL",
+            evidence ? core::TTarloBackupType::BCK_EVIDENCE : core::TTarloBackupType::BCK_FULL, &archive_, options_);
     }
     ctx_.folders.UserBackupFolder.clear();
-    if (ok)
-        ui_.inform(MessageKind::Information, "The backup has successfully completed.");
+    if (ok) ui_.inform(MessageKind::Information, "The backup has successfully completed.");
     return ok;
 }
 

@@ -24,15 +24,15 @@ class Backup {
 public:
     Backup(core::AppContext &ctx, ui::UserInterface &ui, core::RestorePointOptions options = {});
 
-    std::string caption() const;        // "Back-up " + ProductYearTitle + " database files"
-    bool evidenceVisible() const;        // not on an LA module
+    std::string caption() const;   // "Back-up " + ProductYearTitle + " database files"
+    bool evidenceVisible() const;  // not on an LA module
     bool okEnabled() const { return !folder.empty(); }
 
     // The folder box (edBackupDir) and the evidence box (cbBackupEvidence).
     std::string folder;
     bool includeEvidence = false;
 
-    void FormShow();     // the folder box from SiteSettings.BACKUP_DIR
+    void FormShow();  // the folder box from SiteSettings.BACKUP_DIR
     void btBrowseClick();
     // True when the backup was made and the dialog closes with OK; false closes it with Cancel,
     // except after a settings error, when it stays open (`stayOpen`).

@@ -19,8 +19,7 @@ namespace tarlo::backup {
 
 namespace {
 
-void fillDialogs(BackupWindows &w)
-{
+void fillDialogs(BackupWindows &w) {
     if (!w.runBackup)
         w.runBackup = [p = w.parent](Backup &logic) {
             TfmBackup dialog(logic, p ? p() : nullptr);
@@ -36,15 +35,13 @@ void fillDialogs(BackupWindows &w)
             TfmImpExpGuestData dialog(logic, p ? p() : nullptr);
             return dialog.exec() == QDialog::Accepted;
         };
-    if (w.homeFolder.empty())
-        w.homeFolder = QDir::homePath().toStdString();
+    if (w.homeFolder.empty()) w.homeFolder = QDir::homePath().toStdString();
 }
 
 }  // namespace
 
 void registerBackupActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
-                           BackupWindows windows)
-{
+                           BackupWindows windows) {
     fillDialogs(windows);
 
     actions.setHandler("acBackup", [&ctx, &ui, windows] {
@@ -57,19 +54,16 @@ void registerBackupActions(shell::ActionRegistry &actions, core::AppContext &ctx
     actions.setHandler(
         "acBackupRestore",
         [windows, pending] {
-            if (!*pending)
-                return;
+            if (!*pending) return;
             std::unique_ptr<RestoreBackup> logic = std::move(*pending);
             logic->FormShow();
             windows.runRestore(*logic);
         },
         [&ctx, &ui, windows, pending] {
             *pending = std::make_unique<RestoreBackup>(ctx, ui, windows.configureMainMenus);
-            if ((*pending)->FormCreate())
-                return true;
+            if ((*pending)->FormCreate()) return true;
             pending->reset();
-            if (windows.terminate)
-                windows.terminate();
+            if (windows.terminate) windows.terminate();
             return false;
         });
 
@@ -84,11 +78,9 @@ void registerBackupActions(shell::ActionRegistry &actions, core::AppContext &ctx
         ImpExpGuestData logic(ctx, ui, GuestDataMode::Import, windows.homeFolder, windows.configureMainMenus);
         logic.FormCreate();
         logic.FormShow();
-        if (!windows.runGuestData(logic))
-            return;
+        if (!windows.runGuestData(logic)) return;
         ui.inform(ui::MessageKind::Information, kGuestImportRestartText);
-        if (windows.terminate)
-            windows.terminate();
+        if (windows.terminate) windows.terminate();
     });
 }
 

@@ -16,10 +16,8 @@ using ui::MessageKind;
 
 namespace {
 
-std::string withSlash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
+std::string withSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;
 }
 
@@ -29,24 +27,19 @@ ImpExpGuestData::ImpExpGuestData(core::AppContext &ctx, ui::UserInterface &ui, G
                                  std::string homeFolder, std::function<void()> configureMainMenus,
                                  core::ReplaceOptions options)
     : ctx_(ctx), ui_(ui), mode_(mode), home_(withSlash(std::move(homeFolder))),
-      configureMainMenus_(std::move(configureMainMenus)), options_(std::move(options))
-{
-}
+      configureMainMenus_(std::move(configureMainMenus)), options_(std::move(options)) {}
 
 std::string ImpExpGuestData::caption() const { return "Copy " + ctx_.years.ProductYearTitle + " data files"; }
 
-std::string ImpExpGuestData::folderLabel() const
-{
+std::string ImpExpGuestData::folderLabel() const {
     return mode_ == GuestDataMode::Import ? "Select guest data file from:" : "Create guest data file in:";
 }
 
-int ImpExpGuestData::helpContext() const
-{
+int ImpExpGuestData::helpContext() const {
     return mode_ == GuestDataMode::Import ? kGuestImportHelpContext : kGuestExportHelpContext;
 }
 
-void ImpExpGuestData::FormCreate()
-{
+void ImpExpGuestData::FormCreate() {
     std::error_code ec;
     if (mode_ == GuestDataMode::Import)
         listFolder_ = home_;
@@ -57,8 +50,7 @@ void ImpExpGuestData::FormCreate()
     directoryLabel_ = listFolder_;
 }
 
-void ImpExpGuestData::FormShow()
-{
+void ImpExpGuestData::FormShow() {
     if (mode_ == GuestDataMode::Import) {
         ClearGuestFileSelection();
         okEnabled_ = false;
@@ -68,8 +60,7 @@ void ImpExpGuestData::FormShow()
     }
 }
 
-void ImpExpGuestData::ClearGuestFileSelection()
-{
+void ImpExpGuestData::ClearGuestFileSelection() {
     okEnabled_ = false;
     selected_.clear();
     directoryLabel_ = mode_ == GuestDataMode::Import ? listFolder_ : std::string();
@@ -77,27 +68,23 @@ void ImpExpGuestData::ClearGuestFileSelection()
     dateLabel_.clear();
 }
 
-std::vector<std::string> ImpExpGuestData::listedFiles() const
-{
+std::vector<std::string> ImpExpGuestData::listedFiles() const {
     std::vector<std::string> out;
     std::error_code ec;
     for (const auto &e : fs::directory_iterator(listFolder_, ec)) {
         const std::string name = e.path().filename().string();
-        if (e.is_regular_file(ec) && core::matchesMask(name, listPattern()))
-            out.push_back(name);
+        if (e.is_regular_file(ec) && core::matchesMask(name, listPattern())) out.push_back(name);
     }
     std::sort(out.begin(), out.end());
     return out;
 }
 
-void ImpExpGuestData::btBrowseClick()
-{
+void ImpExpGuestData::btBrowseClick() {
     if (mode_ == GuestDataMode::Import) {
         ClearGuestFileSelection();
         const std::string chosen =
             ui::BrowseForFolderDlg(ui_, "Please select the location of the guest data file", listFolder_, true);
-        if (chosen.empty())
-            return;
+        if (chosen.empty()) return;
         folderBox_ = chosen;
         listFolder_ = withSlash(chosen);
         directoryLabel_ = listFolder_;
@@ -108,16 +95,14 @@ void ImpExpGuestData::btBrowseClick()
     choice.folder = folderBox_;
     choice.showPathInStatusArea = true;
     const std::string chosen = ui_.chooseFolder(choice);
-    if (chosen.empty())
-        return;
+    if (chosen.empty()) return;
     folderBox_ = chosen;
     listFolder_ = withSlash(chosen);
     directoryLabel_ = listFolder_;
     okEnabled_ = true;
 }
 
-void ImpExpGuestData::FileListBox1Click(const std::string &fileName)
-{
+void ImpExpGuestData::FileListBox1Click(const std::string &fileName) {
     if (fileName.empty()) {
         ClearGuestFileSelection();
         return;
@@ -126,18 +111,14 @@ void ImpExpGuestData::FileListBox1Click(const std::string &fileName)
     okEnabled_ = true;
     directoryLabel_ = listFolder_;
     fileNameLabel_ = fileName;
-    dateLabel_ = core::restorePointDate(fileName).value_or("Invalid date - this may be an invalid TARLO guest data file");
+    dateLabel_ =
+        core::restorePointDate(fileName).value_or("Invalid date - this may be an invalid TARLO guest data file");
 }
 
-bool ImpExpGuestData::bbOKClick()
-{
-    return mode_ == GuestDataMode::Import ? importFile() : exportFile();
-}
+bool ImpExpGuestData::bbOKClick() { return mode_ == GuestDataMode::Import ? importFile() : exportFile(); }
 
-bool ImpExpGuestData::importFile()
-{
-    if (selected_.empty())
-        return false;
+bool ImpExpGuestData::importFile() {
+    if (selected_.empty()) return false;
     const std::string path = listFolder_ + selected_;
     {
         core::ZipReader reader;
@@ -171,15 +152,12 @@ bool ImpExpGuestData::importFile()
         return false;
     }
     ui_.inform(MessageKind::Information, "The TARLO data file: " + path + " has been successfully imported. ");
-    if (configureMainMenus_)
-        configureMainMenus_();
+    if (configureMainMenus_) configureMainMenus_();
     return true;
 }
 
-bool ImpExpGuestData::exportFile()
-{
-    if (folderBox_.empty())
-        return false;
+bool ImpExpGuestData::exportFile() {
+    if (folderBox_.empty()) return false;
     ctx_.folders.UserBackupFolder = withSlash(folderBox_);
     bool ok = false;
     {
@@ -194,7 +172,8 @@ bool ImpExpGuestData::exportFile()
     if (ok)
         ui_.inform(MessageKind::Information,
                    "TARLO data for transfer to a CLASSROOM or GUEST installation has been successfully exported to "
-                   "the file:\r\r" + archive_);
+                   "the file:\r\r" +
+                       archive_);
     return ok;
 }
 

@@ -20,17 +20,14 @@ namespace {
 const char *const kContinueQuestion = "Are you sure you wish to continue with this restore?";
 
 // What a restore of each kind overwrites; nothing for a kind the dialog cannot restore.
-const char *kindText(TTarloBackupType kind)
-{
+const char *kindText(TTarloBackupType kind) {
     switch (kind) {
-    case TTarloBackupType::BCK_PUPILDATA:
-        return "All pupil data and associated audit history.";
+    case TTarloBackupType::BCK_PUPILDATA: return "All pupil data and associated audit history.";
     case TTarloBackupType::BCK_FULL:
         return "All pupil data, excluding evidence, associated audit history, user accounts and system settings.";
     case TTarloBackupType::BCK_EVIDENCE:
         return "All pupil data, including evidence, associated audit history, user accounts and system settings.";
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -38,16 +35,12 @@ const char *kindText(TTarloBackupType kind)
 
 RestoreBackup::RestoreBackup(core::AppContext &ctx, ui::UserInterface &ui, std::function<void()> configureMainMenus,
                              core::ReplaceOptions options)
-    : ctx_(ctx), ui_(ui), configureMainMenus_(std::move(configureMainMenus)), options_(std::move(options))
-{
-}
+    : ctx_(ctx), ui_(ui), configureMainMenus_(std::move(configureMainMenus)), options_(std::move(options)) {}
 
-bool RestoreBackup::FormCreate()
-{
+bool RestoreBackup::FormCreate() {
     manual_ = false;
     std::error_code ec;
-    if (fs::is_directory(ctx_.folders.BackupsFolder + "/", ec))
-        listFolder_ = ctx_.folders.BackupsFolder + "/";
+    if (fs::is_directory(ctx_.folders.BackupsFolder + "/", ec)) listFolder_ = ctx_.folders.BackupsFolder + "/";
     ClearBackupSelection();
     const core::BackupTypeGlobals &b = ctx_.backupTypes;
     const std::size_t n = b.BackupTypeTags.size();
@@ -58,8 +51,7 @@ bool RestoreBackup::FormCreate()
     bool named = true;
     categories_.clear();
     for (std::size_t i = 0; consistent && i < n; ++i) {
-        if (!(ctx_.installation.LaModule ? b.BackupTypeForLa[i] : b.BackupTypeForSchool[i]))
-            continue;
+        if (!(ctx_.installation.LaModule ? b.BackupTypeForLa[i] : b.BackupTypeForSchool[i])) continue;
         named = named && !b.BackupTypeFileNames[i].empty();
         categories_.push_back({b.BackupTypeLabels[i], b.BackupTypeFileNames[i], b.BackupTypeDetails[i],
                                b.BackupTypeKinds[i], b.BackupTypeForSystem[i]});
@@ -74,33 +66,29 @@ bool RestoreBackup::FormCreate()
     return true;
 }
 
-void RestoreBackup::FormShow()
-{
+void RestoreBackup::FormShow() {
     RefreshBackupFileList();
     ApplyBackupTypeChoice();
 }
 
-std::vector<std::string> RestoreBackup::filterItems() const
-{
+std::vector<std::string> RestoreBackup::filterItems() const {
     std::vector<std::string> items{manual_ ? "All user backup categories" : "All system backup categories"};
-    for (const auto &c : categories_)
-        items.push_back(c.label);
+    for (const auto &c : categories_) items.push_back(c.label);
     return items;
 }
 
-bool RestoreBackup::categoryOfType(int i) const { return categories_.at(static_cast<std::size_t>(i)).system != manual_; }
+bool RestoreBackup::categoryOfType(int i) const {
+    return categories_.at(static_cast<std::size_t>(i)).system != manual_;
+}
 
 bool RestoreBackup::filterItemEnabled(int item) const { return item == 0 || categoryOfType(item - 1); }
 
-std::vector<std::string> RestoreBackup::listedFiles() const
-{
+std::vector<std::string> RestoreBackup::listedFiles() const {
     std::vector<std::string> out;
-    if (listFolder_.empty())
-        return out;
+    if (listFolder_.empty()) return out;
     std::error_code ec;
     for (const auto &e : fs::directory_iterator(listFolder_, ec)) {
-        if (!e.is_regular_file(ec))
-            continue;
+        if (!e.is_regular_file(ec)) continue;
         const std::string name = e.path().filename().string();
         if (std::any_of(listPatterns_.begin(), listPatterns_.end(),
                         [&](const std::string &p) { return core::matchesMask(name, p); }))
@@ -110,8 +98,7 @@ std::vector<std::string> RestoreBackup::listedFiles() const
     return out;
 }
 
-void RestoreBackup::ClearBackupSelection()
-{
+void RestoreBackup::ClearBackupSelection() {
     selected_.clear();
     fileNameLabel_.clear();
     dateLabel_.clear();
@@ -119,8 +106,7 @@ void RestoreBackup::ClearBackupSelection()
     restoreEnabled_ = false;
 }
 
-void RestoreBackup::RefreshBackupFileList()
-{
+void RestoreBackup::RefreshBackupFileList() {
     restoreEnabled_ = false;
     const std::string folder = manual_ ? folderBox_ : ctx_.folders.DataDirectory + "/Backups" + "/";
     directoryLabel_ = folder;
@@ -140,8 +126,7 @@ void RestoreBackup::RefreshBackupFileList()
     ClearBackupSelection();
 }
 
-void RestoreBackup::refreshForFilter()
-{
+void RestoreBackup::refreshForFilter() {
     if (manual_) {
         directoryLabel_ = folderBox_;
         if (folderBox_.empty()) {
@@ -152,25 +137,21 @@ void RestoreBackup::refreshForFilter()
     RefreshBackupFileList();
 }
 
-void RestoreBackup::ApplyBackupTypeChoice()
-{
+void RestoreBackup::ApplyBackupTypeChoice() {
     ClearBackupSelection();
     listFolder_.clear();
     listPatterns_.clear();
     refreshForFilter();
 }
 
-void RestoreBackup::rgBackupTypeClick(bool manual)
-{
+void RestoreBackup::rgBackupTypeClick(bool manual) {
     manual_ = manual;
     filter_ = 0;
     ApplyBackupTypeChoice();
 }
 
-void RestoreBackup::rgBackupFilterClick(int item)
-{
-    if (item < 0 || item > static_cast<int>(categories_.size()) || !filterItemEnabled(item))
-        return;
+void RestoreBackup::rgBackupFilterClick(int item) {
+    if (item < 0 || item > static_cast<int>(categories_.size()) || !filterItemEnabled(item)) return;
     filter_ = item;
     ClearBackupSelection();
     listFolder_.clear();
@@ -178,31 +159,25 @@ void RestoreBackup::rgBackupFilterClick(int item)
     refreshForFilter();
 }
 
-void RestoreBackup::btBrowseClick()
-{
-    const std::string chosen = ui::BrowseForFolderDlg(ui_, "Please select the location of the backup file",
-                                                      folderBox_, true);
-    if (chosen.empty())
-        return;
+void RestoreBackup::btBrowseClick() {
+    const std::string chosen =
+        ui::BrowseForFolderDlg(ui_, "Please select the location of the backup file", folderBox_, true);
+    if (chosen.empty()) return;
     folderBox_ = chosen;
-    if (folderBox_.back() != '/')
-        folderBox_ += "/";
+    if (folderBox_.back() != '/') folderBox_ += "/";
     refreshForFilter();
 }
 
-void RestoreBackup::FileListBox1SelectItem(const std::string &fileName)
-{
+void RestoreBackup::FileListBox1SelectItem(const std::string &fileName) {
     ClearBackupSelection();
-    if (fileName.empty())
-        return;
+    if (fileName.empty()) return;
     selected_ = fileName;
     fileNameLabel_ = fileName;
     dateLabel_ = core::restorePointDate(fileName).value_or("Invalid date - this may be an invalid backup file");
     // Name parts are sought in the file's name only, never in its folder.
     const BackupCategory *match = nullptr;
     for (const auto &c : categories_)
-        if (fileName.find(c.namePart) != std::string::npos)
-            match = &c;
+        if (fileName.find(c.namePart) != std::string::npos) match = &c;
     if (!match) {
         descriptionLabel_ = "Unknown backup type - this may be an invalid backup file";
         return;
@@ -211,22 +186,20 @@ void RestoreBackup::FileListBox1SelectItem(const std::string &fileName)
     restoreEnabled_ = true;
 }
 
-bool RestoreBackup::btnRestoreClick()
-{
-    if (selected_.empty() || listFolder_.empty())
-        return false;
+bool RestoreBackup::btnRestoreClick() {
+    if (selected_.empty() || listFolder_.empty()) return false;
     const std::string file = selected_;
     const std::string path = listFolder_ + file;
     if (ui_.ask(MessageKind::Information,
                 "You are about to restore TARLO data files from a backup.\r\rPlease ensure that there are no other "
-                "TARLO users logged in.\r\r" + std::string(kContinueQuestion),
+                "TARLO users logged in.\r\r" +
+                    std::string(kContinueQuestion),
                 Button::Yes | Button::No) != Button::Yes)
         return false;
 
     const BackupCategory *match = nullptr;
     for (const auto &c : categories_)
-        if (file.find(c.namePart) != std::string::npos)
-            match = &c;
+        if (file.find(c.namePart) != std::string::npos) match = &c;
     const char *overwrites = match ? kindText(match->kind) : nullptr;
     if (!overwrites) {
         ui_.inform(MessageKind::Error,
@@ -241,7 +214,8 @@ bool RestoreBackup::btnRestoreClick()
                     "TARLO databases back to a restore point, for example to their state immediately before an "
                     "import of data or the generation of expected outcome levels, you will restore your database to "
                     "the state at that moment time.  All changes made to TARLO data since the restore point was "
-                    "created will be permanently lost.\r\r" + kContinueQuestion,
+                    "created will be permanently lost.\r\r" +
+                    kContinueQuestion,
                 Button::Yes | Button::No) != Button::Yes)
         return false;
 
@@ -263,7 +237,8 @@ bool RestoreBackup::btnRestoreClick()
             }
             if (ui_.ask(MessageKind::Warning,
                         "This archive file may NOT have created by TARLO backup utilities .\r\rIf you restore this "
-                        "backup you may cause damage to your TARLO installation.\r\r" + std::string(kContinueQuestion),
+                        "backup you may cause damage to your TARLO installation.\r\r" +
+                            std::string(kContinueQuestion),
                         Button::Yes | Button::No) != Button::Yes)
                 return false;
         }
@@ -283,8 +258,7 @@ bool RestoreBackup::btnRestoreClick()
     else if (outcome == core::ReplaceOutcome::Failed)
         ui_.inform(MessageKind::Error, "A problem has occured while restoring from backup, please ensure that no "
                                        "other users are logged on to TALRO, and retry. ");
-    if (outcome != core::ReplaceOutcome::Refused && configureMainMenus_)
-        configureMainMenus_();
+    if (outcome != core::ReplaceOutcome::Refused && configureMainMenus_) configureMainMenus_();
     refreshForFilter();
     return outcome == core::ReplaceOutcome::Replaced;
 }

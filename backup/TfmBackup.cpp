@@ -11,8 +11,7 @@
 
 namespace tarlo::backup {
 
-TfmBackup::TfmBackup(Backup &logic, QWidget *parent) : QDialog(parent), logic_(logic)
-{
+TfmBackup::TfmBackup(Backup &logic, QWidget *parent) : QDialog(parent), logic_(logic) {
     setObjectName(QStringLiteral("TfmBackup"));
     setWindowTitle(qt::toQString(logic.caption()));
     setProperty("helpContext", kBackupHelpContext);
@@ -61,8 +60,7 @@ TfmBackup::TfmBackup(Backup &logic, QWidget *parent) : QDialog(parent), logic_(l
 
 void TfmBackup::refresh() { bbOK_->setEnabled(logic_.okEnabled()); }
 
-void TfmBackup::accept()
-{
+void TfmBackup::accept() {
     if (logic_.bbOKClick())
         QDialog::accept();
     else if (!logic_.stayOpen())

@@ -14,8 +14,7 @@
 
 namespace tarlo::backup {
 
-TfmImpExpGuestData::TfmImpExpGuestData(ImpExpGuestData &logic, QWidget *parent) : QDialog(parent), logic_(logic)
-{
+TfmImpExpGuestData::TfmImpExpGuestData(ImpExpGuestData &logic, QWidget *parent) : QDialog(parent), logic_(logic) {
     setObjectName(QStringLiteral("TfmImpExpGuestData"));
     setWindowTitle(qt::toQString(logic.caption()));
     setProperty("helpContext", logic.helpContext());
@@ -88,15 +87,13 @@ TfmImpExpGuestData::TfmImpExpGuestData(ImpExpGuestData &logic, QWidget *parent) 
         setFixedSize(486, sizeHint().height());
 }
 
-void TfmImpExpGuestData::sync()
-{
+void TfmImpExpGuestData::sync() {
     edCopyDir_->setText(qt::toQString(logic_.folderBox()));
     {
         const QSignalBlocker block(list_->selectionModel());
         const QModelIndex root =
             files_->list(qt::toQString(logic_.listFolder()), {qt::toQString(ImpExpGuestData::listPattern())});
-        if (list_->rootIndex() != root)
-            list_->setRootIndex(root);
+        if (list_->rootIndex() != root) list_->setRootIndex(root);
     }
     lblDirectory_->setText(qt::toQString(logic_.directoryLabel()));
     lblFileName_->setText(qt::toQString(logic_.fileNameLabel()));
@@ -104,13 +101,9 @@ void TfmImpExpGuestData::sync()
     bbOK_->setEnabled(logic_.okEnabled());
 }
 
-void TfmImpExpGuestData::selectFile(const QString &name)
-{
-    list_->setCurrentIndex(files_->indexOf(name));
-}
+void TfmImpExpGuestData::selectFile(const QString &name) { list_->setCurrentIndex(files_->indexOf(name)); }
 
-void TfmImpExpGuestData::accept()
-{
+void TfmImpExpGuestData::accept() {
     if (logic_.bbOKClick())
         QDialog::accept();
     else if (logic_.mode() == GuestDataMode::Export)

@@ -17,8 +17,7 @@
 
 namespace tarlo::backup {
 
-TfmRestorebackup::TfmRestorebackup(RestoreBackup &logic, QWidget *parent) : QDialog(parent), logic_(logic)
-{
+TfmRestorebackup::TfmRestorebackup(RestoreBackup &logic, QWidget *parent) : QDialog(parent), logic_(logic) {
     setObjectName(QStringLiteral("TfmRestorebackup"));
     setWindowTitle(qt::toQString(RestoreBackup::caption()));
     setProperty("helpContext", kRestoreHelpContext);
@@ -79,8 +78,7 @@ TfmRestorebackup::TfmRestorebackup(RestoreBackup &logic, QWidget *parent) : QDia
     lblFileName_ = new QLabel(selectedBox);
     lblDate_ = new QLabel(selectedBox);
     lblDescription_ = new QLabel(selectedBox);
-    for (QLabel *l : {lblDirectory_, lblFileName_, lblDate_, lblDescription_})
-        l->setWordWrap(true);
+    for (QLabel *l : {lblDirectory_, lblFileName_, lblDate_, lblDescription_}) l->setWordWrap(true);
     form->addRow(tr("Directory:"), lblDirectory_);
     form->addRow(tr("File Name: "), lblFileName_);
     form->addRow(tr("Date: "), lblDate_);
@@ -133,8 +131,7 @@ TfmRestorebackup::TfmRestorebackup(RestoreBackup &logic, QWidget *parent) : QDia
         sync();
     });
     const auto restore = [this] {
-        if (!logic_.restoreEnabled())
-            return;
+        if (!logic_.restoreEnabled()) return;
         logic_.btnRestoreClick();
         sync();
     };
@@ -145,8 +142,7 @@ TfmRestorebackup::TfmRestorebackup(RestoreBackup &logic, QWidget *parent) : QDia
     resize(820, 520);
 }
 
-void TfmRestorebackup::sync()
-{
+void TfmRestorebackup::sync() {
     system_->setChecked(!logic_.manual());
     manual_->setChecked(logic_.manual());
     const auto items = logic_.filterItems();
@@ -161,13 +157,11 @@ void TfmRestorebackup::sync()
     edFolder_->parentWidget()->setToolTip(qt::toQString(logic_.folderBox()));
 
     QStringList patterns;
-    for (const std::string &p : logic_.listPatterns())
-        patterns << qt::toQString(p);
+    for (const std::string &p : logic_.listPatterns()) patterns << qt::toQString(p);
     {
         const QSignalBlocker block(list_->selectionModel());
         const QModelIndex root = files_->list(qt::toQString(logic_.listFolder()), patterns);
-        if (list_->rootIndex() != root)
-            list_->setRootIndex(root);
+        if (list_->rootIndex() != root) list_->setRootIndex(root);
     }
     if (logic_.fileNameLabel().empty()) {
         const QSignalBlocker block(list_->selectionModel());

@@ -24,21 +24,17 @@ struct LockedLaTree {
     core::AppContext ctx{tree.app()};
     test::ScriptedUserInterface ui;
     bool locked = false;
-    LockedLaTree()
-    {
+    LockedLaTree() {
         shell::MainFormStartup startup(ctx, ui, tree.startupOptions());
         locked = startup.FormCreate() && core::TarloLockExclusive(ctx, ui, "Benchmark");
     }
-    ~LockedLaTree()
-    {
-        if (locked)
-            core::TarloUnlockExclusive(ctx, ui);
+    ~LockedLaTree() {
+        if (locked) core::TarloUnlockExclusive(ctx, ui);
     }
 };
 
 // Bytes of the live files a scope archives.
-double liveBytes(const LockedLaTree &t)
-{
+double liveBytes(const LockedLaTree &t) {
     double bytes = 0;
     for (const char *folder : {"Data/PPD", "Data/AUD"})
         for (const auto &e : fs::directory_iterator(t.tree.data(folder))) {
@@ -49,8 +45,7 @@ double liveBytes(const LockedLaTree &t)
     return bytes;
 }
 
-void WritePupilDataRestorePointOnAnLaTree(benchmark::State &state)
-{
+void WritePupilDataRestorePointOnAnLaTree(benchmark::State &state) {
     LockedLaTree t;
     if (!t.locked) {
         state.SkipWithError("the tree did not start or lock");
@@ -67,12 +62,10 @@ void WritePupilDataRestorePointOnAnLaTree(benchmark::State &state)
         fs::remove(archive);  // every round writes a fresh archive, as a bulk writer does
         state.ResumeTiming();
     }
-    state.counters["MB"] =
-        benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void RestorePupilDataRestorePointOnAnLaTree(benchmark::State &state)
-{
+void RestorePupilDataRestorePointOnAnLaTree(benchmark::State &state) {
     LockedLaTree t;
     if (!t.locked) {
         state.SkipWithError("the tree did not start or lock");
@@ -94,8 +87,7 @@ void RestorePupilDataRestorePointOnAnLaTree(benchmark::State &state)
             return;
         }
     }
-    state.counters["MB"] =
-        benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 }  // namespace

@@ -10,8 +10,7 @@ namespace tarlo::bench {
 
 class ScratchDir {
 public:
-    ScratchDir()
-    {
+    ScratchDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "tarlo-bench-XXXXXX").string();
         path_ = mkdtemp(tmpl.data());
     }
@@ -30,8 +29,7 @@ struct YearRow {
     int results[26];
     double pupilId;
 
-    static YearRow make(int i)
-    {
+    static YearRow make(int i) {
         std::minstd_rand rng(static_cast<unsigned>(i) * 2654435761u + 1);
         static const char *names[] = {"SMITH", "JONES", "TAYLOR", "BROWN", "WILLIAMS", "WILSON", "Nguyễn", "Łucja"};
         YearRow r;
@@ -44,22 +42,19 @@ struct YearRow {
         r.cls = std::to_string(r.yearGroup) + "A";
         r.surname = names[rng() % 8] + std::to_string(i % 997);
         r.forename = names[rng() % 8];
-        for (int &res : r.results)
-            res = static_cast<int>(rng() % 60);
+        for (int &res : r.results) res = static_cast<int>(rng() % 60);
         r.pupilId = i + 1;
         return r;
     }
 };
 
 // The rows are made once, outside the timed work, so that both sides time only their writing.
-inline const std::vector<YearRow> &yearRows(int count)
-{
+inline const std::vector<YearRow> &yearRows(int count) {
     static std::vector<YearRow> rows;
     if (static_cast<int>(rows.size()) != count) {
         rows.clear();
         rows.reserve(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i)
-            rows.push_back(YearRow::make(i));
+        for (int i = 0; i < count; ++i) rows.push_back(YearRow::make(i));
     }
     return rows;
 }

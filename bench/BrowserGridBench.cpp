@@ -26,8 +26,7 @@ struct VornYear {
     bench::ScratchDir dir;
     mkdemo::DemoOptions options;
     std::string yearTable;
-    VornYear()
-    {
+    VornYear() {
         options.outDir = dir.file("vorn");
         options.type = mkdemo::InstallType::Vorn;
         mkdemo::writeDemoTree(options);
@@ -35,43 +34,36 @@ struct VornYear {
     }
 };
 
-const VornYear &vornYear()
-{
+const VornYear &vornYear() {
     static const auto tree = std::make_unique<VornYear>();
     return *tree;
 }
 
-std::vector<components::CursorColumn> browserColumns()
-{
-    return {{.field = "TO_PRINT"}, {.field = "SURNAME"}, {.field = "FORENAME"}, {.field = "CLASS"},
-            {.field = "YEAR_GRP"}, {.field = "SCHOOL_NUM"}};
+std::vector<components::CursorColumn> browserColumns() {
+    return {{.field = "TO_PRINT"}, {.field = "SURNAME"},  {.field = "FORENAME"},
+            {.field = "CLASS"},    {.field = "YEAR_GRP"}, {.field = "SCHOOL_NUM"}};
 }
 
 // Reads the cells of `kShown` rows from `first`, as a view painting them does.
-void paintRows(components::CursorTableModel &model, int first)
-{
+void paintRows(components::CursorTableModel &model, int first) {
     for (int r = first; r < first + kShown && r < model.rowCount(); ++r)
-        for (int c = 0; c < model.columnCount(); ++c)
-            benchmark::DoNotOptimize(model.data(model.index(r, c)));
+        for (int c = 0; c < model.columnCount(); ++c) benchmark::DoNotOptimize(model.data(model.index(r, c)));
 }
 
 struct Grid {
     dbf::Cursor table;
     components::DataSource source{&table};
     std::unique_ptr<components::CursorTableModel> model;
-    explicit Grid(bool windowed)
-    {
+    explicit Grid(bool windowed) {
         table.open(vornYear().yearTable, {.password = vornYear().options.password});
         table.setOrder("SCHNAMEPUP");
         table.first();
         model = std::make_unique<components::CursorTableModel>(source, browserColumns());
-        if (windowed)
-            model->setWindow(64, 4);
+        if (windowed) model->setWindow(64, 4);
     }
 };
 
-void BrowserGridOpens(benchmark::State &state)
-{
+void BrowserGridOpens(benchmark::State &state) {
     const bool windowed = state.range(0) != 0;
     vornYear();
     int held = 0;
@@ -83,8 +75,7 @@ void BrowserGridOpens(benchmark::State &state)
     state.counters["held"] = held;
 }
 
-void BrowserGridSelectionChange(benchmark::State &state)
-{
+void BrowserGridSelectionChange(benchmark::State &state) {
     const bool windowed = state.range(0) != 0;
     Grid g(windowed);
     int i = 0;
@@ -97,13 +88,11 @@ void BrowserGridSelectionChange(benchmark::State &state)
     state.counters["held"] = g.model->heldRows();
 }
 
-void BrowserGridScrollsToTheEnd(benchmark::State &state)
-{
+void BrowserGridScrollsToTheEnd(benchmark::State &state) {
     const bool windowed = state.range(0) != 0;
     Grid g(windowed);
     for (auto _ : state)
-        for (int first = 0; first < g.model->rowCount(); first += kShown)
-            paintRows(*g.model, first);
+        for (int first = 0; first < g.model->rowCount(); first += kShown) paintRows(*g.model, first);
     state.counters["rows"] = g.model->rowCount();
     state.counters["held"] = g.model->heldRows();
 }
@@ -111,5 +100,15 @@ void BrowserGridScrollsToTheEnd(benchmark::State &state)
 }  // namespace
 
 BENCHMARK(BrowserGridOpens)->ArgName("windowed")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BrowserGridSelectionChange)->ArgName("windowed")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BrowserGridScrollsToTheEnd)->ArgName("windowed")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BrowserGridSelectionChange)
+    ->ArgName("windowed")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BrowserGridScrollsToTheEnd)
+    ->ArgName("windowed")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);

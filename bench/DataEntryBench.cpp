@@ -52,8 +52,7 @@ struct LaTree {
     Host host;
     std::unique_ptr<pupils::DataEntry> frame;
 
-    LaTree()
-    {
+    LaTree() {
         options.outDir = dir.file("tree");
         options.type = mkdemo::InstallType::La;
         options.pupils = 5000;
@@ -70,10 +69,10 @@ struct LaTree {
         o.privateFolders = {dir.file("run"), dir.file("cache")};
         o.computer = [] { return shell::ComputerIdentity{"0123456789abcdef0123456789abcdef", "BENCH-PC"}; };
         startup = std::make_unique<shell::MainFormStartup>(*ctx, ui, o);
-        if (!startup->FormCreate())
-            throw std::runtime_error("start-up refused: " + startup->startupError());
+        if (!startup->FormCreate()) throw std::runtime_error("start-up refused: " + startup->startupError());
         ctx->targets.CurrentTargetsOn = ctx->targets.YearAheadTargetsOn = true;
-        method = std::make_unique<core::AuditMethodScope>(ctx->audit, core::auditMethodId(ctx->audit, "AUD_ManualEdit"));
+        method =
+            std::make_unique<core::AuditMethodScope>(ctx->audit, core::auditMethodId(ctx->audit, "AUD_ManualEdit"));
         pupils::openPupilWindowTables(*ctx, false);
         host.m.PupilDataAccess = "Edit";
         host.m.PupilDataEditable = true;
@@ -85,8 +84,7 @@ struct LaTree {
 };
 
 // Arg: years back of the year tab shown (0 the current year, 16 the oldest).
-void DataEntryRefreshOnPupilMove(benchmark::State &state)
-{
+void DataEntryRefreshOnPupilMove(benchmark::State &state) {
     static LaTree tree;
     const int back = static_cast<int>(state.range(0));
     tree.frame->ShowFrameForYearTab(3 + back);
@@ -94,12 +92,10 @@ void DataEntryRefreshOnPupilMove(benchmark::State &state)
     year.first();
     for (auto _ : state) {
         state.PauseTiming();
-        if (!year.next())
-            year.first();
+        if (!year.next()) year.first();
         state.ResumeTiming();
         tree.frame->RefreshDataEntry();
-        for (int e = 0; e < pupils::kEntryCount; ++e)
-            benchmark::DoNotOptimize(tree.frame->look(e));
+        for (int e = 0; e < pupils::kEntryCount; ++e) benchmark::DoNotOptimize(tree.frame->look(e));
     }
 }
 

@@ -17,8 +17,7 @@ using namespace tarlo;
 struct LaTree {
     bench::ScratchDir dir;
     mkdemo::DemoOptions options;
-    LaTree()
-    {
+    LaTree() {
         options.outDir = dir.file("la");
         options.type = mkdemo::InstallType::La;
         options.pupils = 5000;
@@ -26,14 +25,12 @@ struct LaTree {
     }
 };
 
-const LaTree &laTree()
-{
+const LaTree &laTree() {
     static const auto tree = std::make_unique<LaTree>();
     return *tree;
 }
 
-void OpenEveryTableOfAnLaTree(benchmark::State &state)
-{
+void OpenEveryTableOfAnLaTree(benchmark::State &state) {
     const LaTree &tree = laTree();
     const std::vector<mkdemo::TreeTable> tables = mkdemo::treeTables(tree.options);
     std::size_t files = 0;

@@ -52,14 +52,14 @@ const char *kSqlFilter = "NOT TGT1_VERFD AND (ON_ROLL AND SELECTED)";
 // opens read records through a mapping of the file, SQLite maps its file too.
 constexpr int kMemoryBudgetKiB = 64 * 1024 + 64 * 1024;
 constexpr long long kSqliteMmapBytes = 1LL << 30;
-const std::string kSqliteSetUp = "SQLite " SQLITE_VERSION ": WAL, synchronous=OFF, cache_size=" +
-                                 std::to_string(kMemoryBudgetKiB / 1024) + " MiB, mmap_size=" +
-                                 std::to_string(kSqliteMmapBytes >> 20) + " MiB";
+const std::string kSqliteSetUp =
+    "SQLite " SQLITE_VERSION ": WAL, synchronous=OFF, cache_size=" + std::to_string(kMemoryBudgetKiB / 1024) +
+    " MiB, mmap_size=" + std::to_string(kSqliteMmapBytes >> 20) + " MiB";
 
-const char *const kSubjects[] = {"READING", "WRITING", "SPEAKING", "LISTENING", "NUMBER", "USING", "SHAPE",
-                                 "DATA", "SCIENQRY", "LIFEPROC", "MATERIALS", "PHYSPROC", "ART", "CITIZEN",
-                                 "DESIGN", "GEOGRAPHY", "HISTORY", "ICT", "MFL", "MUSIC", "PE", "INTERACT",
-                                 "INDEPEND", "ATTENTION", "PSHE", "RE"};
+const char *const kSubjects[] = {"READING",  "WRITING",   "SPEAKING",  "LISTENING", "NUMBER",   "USING", "SHAPE",
+                                 "DATA",     "SCIENQRY",  "LIFEPROC",  "MATERIALS", "PHYSPROC", "ART",   "CITIZEN",
+                                 "DESIGN",   "GEOGRAPHY", "HISTORY",   "ICT",       "MFL",      "MUSIC", "PE",
+                                 "INTERACT", "INDEPEND",  "ATTENTION", "PSHE",      "RE"};
 
 const TagDef kPupilTag{"PUPIL_ID", "STR(PUPIL_ID,8,0)"};
 const TagDef kNameTag{"SCHNAMEPUP", "SCHOOL_NUM+UPPER(SURNAME+FORENAME+STR(PUPIL_ID,8,0))", "", true};
@@ -73,23 +73,20 @@ struct Config {
 const Config kPlain{"Engine plain", false, false};
 const Config kProduct{"Engine product", true, true};
 
-std::string password(const Config &c)
-{
+std::string password(const Config &c) {
     return c.encrypted ? std::string(tarlo::core::kDefaultTablePassword) : std::string();
 }
 
-CursorOptions cursorOptions(const Config &c)
-{
+CursorOptions cursorOptions(const Config &c) {
     return {.mode = c.shared ? OpenMode::Shared : OpenMode::Exclusive, .password = password(c)};
 }
 
-std::vector<FieldDef> historyFields()
-{
+std::vector<FieldDef> historyFields() {
     using tarlo::dbf::test::field;
-    return {field("UPN", FieldType::Character, 13),    field("PUPIL_ID", FieldType::Float, 10, 0),
-            field("SUBJECT", FieldType::Character, 10), field("OLD_VALUE", FieldType::Numeric, 4, 0),
+    return {field("UPN", FieldType::Character, 13),       field("PUPIL_ID", FieldType::Float, 10, 0),
+            field("SUBJECT", FieldType::Character, 10),   field("OLD_VALUE", FieldType::Numeric, 4, 0),
             field("NEW_VALUE", FieldType::Numeric, 4, 0), field("TIMESTAMP", FieldType::Float, 18, 8),
-            field("USER_ID", FieldType::Numeric, 6, 0),  field("METHOD_ID", FieldType::Numeric, 3, 0),
+            field("USER_ID", FieldType::Numeric, 6, 0),   field("METHOD_ID", FieldType::Numeric, 3, 0),
             field("COMP_ID", FieldType::Numeric, 6, 0)};
 }
 
@@ -102,11 +99,9 @@ struct HistoryRow {
 };
 
 // Each pupil's 50 rows, written over time in an interleaved order as audits are.
-std::vector<HistoryRow> historyRows(int count)
-{
+std::vector<HistoryRow> historyRows(int count) {
     std::vector<int> pupils;
-    for (int p = 1; p <= count / kRowsPerPupil; ++p)
-        pupils.insert(pupils.end(), kRowsPerPupil, p);
+    for (int p = 1; p <= count / kRowsPerPupil; ++p) pupils.insert(pupils.end(), kRowsPerPupil, p);
     std::mt19937 rng(5);
     std::shuffle(pupils.begin(), pupils.end(), rng);
     std::vector<HistoryRow> rows;
@@ -117,19 +112,16 @@ std::vector<HistoryRow> historyRows(int count)
     return rows;
 }
 
-std::vector<int> randomIds(int count, int max, unsigned seed)
-{
+std::vector<int> randomIds(int count, int max, unsigned seed) {
     std::mt19937 rng(seed);
     std::vector<int> ids(static_cast<std::size_t>(count));
-    for (int &id : ids)
-        id = 1 + static_cast<int>(rng() % static_cast<unsigned>(max));
+    for (int &id : ids) id = 1 + static_cast<int>(rng() % static_cast<unsigned>(max));
     return ids;
 }
 
 // ---- writing the same rows on both sides
 
-void fillYear(store::Record &rec, const tarlo::bench::YearRow &r, int firstResult)
-{
+void fillYear(store::Record &rec, const tarlo::bench::YearRow &r, int firstResult) {
     rec.clear();
     rec.setValue(0, Value::logical(r.onRoll));
     rec.setValue(1, Value::logical(r.selected));
@@ -137,8 +129,7 @@ void fillYear(store::Record &rec, const tarlo::bench::YearRow &r, int firstResul
     rec.setValue(3, Value::number(r.yearGroup));
     rec.setValue(5, Value::text(r.school));
     rec.setValue(6, Value::text(r.cls));
-    for (int i = 0; i < 26; ++i)
-        rec.setValue(firstResult + i, Value::number(r.results[i]));
+    for (int i = 0; i < 26; ++i) rec.setValue(firstResult + i, Value::number(r.results[i]));
     rec.setValue("TGT1_VERFD", Value::logical(r.tgt1Verified));
     rec.setValue("SURNAME", Value::text(r.surname));
     rec.setValue("FORENAME", Value::text(r.forename));
@@ -146,8 +137,7 @@ void fillYear(store::Record &rec, const tarlo::bench::YearRow &r, int firstResul
 }
 
 // Bulk writes open exclusively, as demo trees, imports and conversions do.
-void writeEngineYear(const std::string &path, const std::vector<tarlo::bench::YearRow> &rows, const Config &c)
-{
+void writeEngineYear(const std::string &path, const std::vector<tarlo::bench::YearRow> &rows, const Config &c) {
     store::OpenOptions opts;
     opts.mode = OpenMode::Exclusive;
     opts.password = password(c);
@@ -163,8 +153,7 @@ void writeEngineYear(const std::string &path, const std::vector<tarlo::bench::Ye
     t.close();
 }
 
-void writeEngineHistory(const std::string &path, const std::vector<HistoryRow> &rows, const Config &c)
-{
+void writeEngineHistory(const std::string &path, const std::vector<HistoryRow> &rows, const Config &c) {
     store::OpenOptions opts;
     opts.mode = OpenMode::Exclusive;
     opts.password = password(c);
@@ -187,8 +176,7 @@ void writeEngineHistory(const std::string &path, const std::vector<HistoryRow> &
     t.close();
 }
 
-void expertSetUp(Sqlite &s)
-{
+void expertSetUp(Sqlite &s) {
     s.exec("PRAGMA journal_mode=WAL");
     s.exec("PRAGMA synchronous=OFF");
     s.exec("PRAGMA cache_size=-" + std::to_string(kMemoryBudgetKiB));
@@ -196,8 +184,7 @@ void expertSetUp(Sqlite &s)
     s.exec("PRAGMA temp_store=MEMORY");
 }
 
-void writeSqliteYear(Sqlite &s, const std::vector<tarlo::bench::YearRow> &rows)
-{
+void writeSqliteYear(Sqlite &s, const std::vector<tarlo::bench::YearRow> &rows) {
     const auto fields = tarlo::dbf::test::yearTableFields();
     std::string create = "CREATE TABLE year (", insert = "INSERT INTO year VALUES (";
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -223,21 +210,18 @@ void writeSqliteYear(Sqlite &s, const std::vector<tarlo::bench::YearRow> &rows)
         sqlite3_bind_int(stmt, 4, r.yearGroup);
         sqlite3_bind_text(stmt, 6, r.school.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(stmt, 7, r.cls.c_str(), -1, SQLITE_TRANSIENT);
-        for (int k = 0; k < 26; ++k)
-            sqlite3_bind_int(stmt, 19 + k, r.results[k]);
+        for (int k = 0; k < 26; ++k) sqlite3_bind_int(stmt, 19 + k, r.results[k]);
         sqlite3_bind_int(stmt, 97, r.tgt1Verified);
         sqlite3_bind_text(stmt, 99, r.surname.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(stmt, 100, r.forename.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int64(stmt, 101, static_cast<sqlite3_int64>(r.pupilId));
-        if (sqlite3_step(stmt) != SQLITE_DONE)
-            throw std::runtime_error("sqlite insert");
+        if (sqlite3_step(stmt) != SQLITE_DONE) throw std::runtime_error("sqlite insert");
     }
     s.exec("COMMIT");
     sqlite3_finalize(stmt);
 }
 
-void writeSqliteHistory(Sqlite &s, const std::vector<HistoryRow> &rows)
-{
+void writeSqliteHistory(Sqlite &s, const std::vector<HistoryRow> &rows) {
     s.exec("CREATE TABLE history (UPN TEXT, PUPIL_ID INTEGER, SUBJECT TEXT, OLD_VALUE INTEGER, NEW_VALUE INTEGER,"
            " TIMESTAMP REAL, USER_ID INTEGER, METHOD_ID INTEGER, COMP_ID INTEGER)");
     sqlite3_stmt *h = s.prepare("INSERT INTO history VALUES ('',?,?,?,?,?,3,?,1)");
@@ -250,8 +234,7 @@ void writeSqliteHistory(Sqlite &s, const std::vector<HistoryRow> &rows)
         sqlite3_bind_int(h, 4, r.newValue);
         sqlite3_bind_double(h, 5, r.timestamp);
         sqlite3_bind_int(h, 6, r.method);
-        if (sqlite3_step(h) != SQLITE_DONE)
-            throw std::runtime_error("sqlite insert");
+        if (sqlite3_step(h) != SQLITE_DONE) throw std::runtime_error("sqlite insert");
     }
     s.exec("COMMIT");
     sqlite3_finalize(h);
@@ -259,16 +242,14 @@ void writeSqliteHistory(Sqlite &s, const std::vector<HistoryRow> &rows)
 
 // The year table needs no index on PUPIL_ID (it is the row id); the History walk reads only
 // from its covering index.
-void buildSqliteIndexes(Sqlite &s)
-{
+void buildSqliteIndexes(Sqlite &s) {
     s.exec("BEGIN");
     s.exec("CREATE INDEX year_name ON year(SCHOOL_NUM, upper(SURNAME), upper(FORENAME), PUPIL_ID)");
     s.exec("CREATE INDEX history_walk ON history(PUPIL_ID, SUBJECT, TIMESTAMP DESC, METHOD_ID, NEW_VALUE)");
     s.exec("COMMIT");
 }
 
-void dropSqliteIndexes(Sqlite &s)
-{
+void dropSqliteIndexes(Sqlite &s) {
     s.exec("DROP INDEX IF EXISTS year_name");
     s.exec("DROP INDEX IF EXISTS history_walk");
 }
@@ -281,11 +262,9 @@ struct Data {
     std::vector<tarlo::bench::YearRow> year;
     std::vector<HistoryRow> history;
 
-    explicit Data(int n) : rows(n), history(historyRows(n))
-    {
+    explicit Data(int n) : rows(n), history(historyRows(n)) {
         year.reserve(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i)
-            year.push_back(tarlo::bench::YearRow::make(i));
+        for (int i = 0; i < n; ++i) year.push_back(tarlo::bench::YearRow::make(i));
         for (const Config *c : {&kPlain, &kProduct}) {
             writeEngineYear(yearPath(*c), year, *c);
             writeEngineHistory(historyPath(*c), history, *c);
@@ -300,22 +279,19 @@ struct Data {
 
     int pupilsWithHistory() const { return rows / kRowsPerPupil; }
     std::string yearPath(const Config &c) const { return dir.file(c.encrypted ? "2011E.DBF" : "2011.DBF"); }
-    std::string historyPath(const Config &c) const
-    {
+    std::string historyPath(const Config &c) const {
         return dir.file(c.encrypted ? "HistoryE_2011.dbf" : "History_2011.dbf");
     }
     std::string sqlitePath() const { return dir.file("tarlo.sqlite"); }
 
-    void dropEngineIndexes(const Config &c) const
-    {
+    void dropEngineIndexes(const Config &c) const {
         std::filesystem::path y(yearPath(c)), h(historyPath(c));
         std::filesystem::remove(y.replace_extension(".NSX"));
         std::filesystem::remove(h.replace_extension(".nsx"));
     }
 
     // Indexes are built on an exclusive open in the product too (reindex, conversions).
-    void buildEngineIndexes(const Config &c) const
-    {
+    void buildEngineIndexes(const Config &c) const {
         Cursor y;
         y.open(yearPath(c), {.mode = OpenMode::Exclusive, .password = password(c), .tags = {kPupilTag, kNameTag}});
         y.close();
@@ -324,26 +300,22 @@ struct Data {
         h.close();
     }
 
-    static const Data &get(int n)
-    {
+    static const Data &get(int n) {
         static std::map<int, std::unique_ptr<Data>> made;
         auto &d = made[n];
-        if (!d)
-            d = std::make_unique<Data>(n);
+        if (!d) d = std::make_unique<Data>(n);
         return *d;
     }
 };
 
-void perRow(benchmark::State &state, double rows)
-{
+void perRow(benchmark::State &state, double rows) {
     state.counters["per_row"] =
         benchmark::Counter(rows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // ---- append
 
-void engineAppend(benchmark::State &state, int n, const Config &c)
-{
+void engineAppend(benchmark::State &state, int n, const Config &c) {
     const Data &d = Data::get(n);
     for (auto _ : state) {
         state.PauseTiming();
@@ -358,8 +330,7 @@ void engineAppend(benchmark::State &state, int n, const Config &c)
     perRow(state, n);
 }
 
-void sqliteAppend(benchmark::State &state, int n)
-{
+void sqliteAppend(benchmark::State &state, int n) {
     const Data &d = Data::get(n);
     for (auto _ : state) {
         state.PauseTiming();
@@ -380,8 +351,7 @@ void sqliteAppend(benchmark::State &state, int n)
 
 // ---- filtered scan
 
-void engineScan(benchmark::State &state, int n, const Config &c)
-{
+void engineScan(benchmark::State &state, int n, const Config &c) {
     const Data &d = Data::get(n);
     Cursor cur;
     CursorOptions o = cursorOptions(c);
@@ -392,8 +362,7 @@ void engineScan(benchmark::State &state, int n, const Config &c)
     for (auto _ : state) {
         cur.setFilter(kFilter);
         matched = 0;
-        for (bool on = !cur.isEmpty(); on; on = cur.next())
-            ++matched;
+        for (bool on = !cur.isEmpty(); on; on = cur.next()) ++matched;
         benchmark::DoNotOptimize(matched);
     }
     state.counters["matched"] = static_cast<double>(matched);
@@ -401,8 +370,7 @@ void engineScan(benchmark::State &state, int n, const Config &c)
     perRow(state, n);
 }
 
-void sqliteScan(benchmark::State &state, int n)
-{
+void sqliteScan(benchmark::State &state, int n) {
     const Data &d = Data::get(n);
     Sqlite s(d.sqlitePath());
     expertSetUp(s);
@@ -411,8 +379,7 @@ void sqliteScan(benchmark::State &state, int n)
     for (auto _ : state) {
         sqlite3_reset(stmt);
         matched = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            ++matched;
+        while (sqlite3_step(stmt) == SQLITE_ROW) ++matched;
         benchmark::DoNotOptimize(matched);
     }
     sqlite3_finalize(stmt);
@@ -423,8 +390,7 @@ void sqliteScan(benchmark::State &state, int n)
 
 // ---- building three tags (two on the year table, one on History)
 
-void engineBuild(benchmark::State &state, int n, const Config &c)
-{
+void engineBuild(benchmark::State &state, int n, const Config &c) {
     const Data &d = Data::get(n);
     for (auto _ : state) {
         state.PauseTiming();
@@ -436,8 +402,7 @@ void engineBuild(benchmark::State &state, int n, const Config &c)
     perRow(state, 3.0 * n);
 }
 
-void sqliteBuild(benchmark::State &state, int n)
-{
+void sqliteBuild(benchmark::State &state, int n) {
     const Data &d = Data::get(n);
     Sqlite s(d.sqlitePath());
     expertSetUp(s);
@@ -455,8 +420,7 @@ void sqliteBuild(benchmark::State &state, int n)
 
 int seekCount(int n) { return std::min(n, kMaxSeeks); }
 
-void engineSeek(benchmark::State &state, int n, const Config &c)
-{
+void engineSeek(benchmark::State &state, int n, const Config &c) {
     const Data &d = Data::get(n);
     const std::vector<int> ids = randomIds(seekCount(n), n, 17);
     Cursor cur;
@@ -466,19 +430,16 @@ void engineSeek(benchmark::State &state, int n, const Config &c)
     for (auto _ : state) {
         found = 0;
         for (int id : ids) {
-            if (cur.seek(tarlo::core::pupilKey(id)))
-                found += cur.field("SURNAME").asText().size() > 0;
+            if (cur.seek(tarlo::core::pupilKey(id))) found += cur.field("SURNAME").asText().size() > 0;
         }
         benchmark::DoNotOptimize(found);
     }
-    if (found != static_cast<long>(ids.size()))
-        state.SkipWithError("a seek missed");
+    if (found != static_cast<long>(ids.size())) state.SkipWithError("a seek missed");
     state.SetLabel(c.encrypted ? "encrypted, shared" : "plain, exclusive");
     perRow(state, static_cast<double>(ids.size()));
 }
 
-void sqliteSeek(benchmark::State &state, int n)
-{
+void sqliteSeek(benchmark::State &state, int n) {
     const Data &d = Data::get(n);
     const std::vector<int> ids = randomIds(seekCount(n), n, 17);
     Sqlite s(d.sqlitePath());
@@ -491,23 +452,20 @@ void sqliteSeek(benchmark::State &state, int n)
         for (int id : ids) {
             sqlite3_reset(q);
             sqlite3_bind_int(q, 1, id);
-            if (sqlite3_step(q) == SQLITE_ROW)
-                found += sqlite3_column_bytes(q, 0) > 0;
+            if (sqlite3_step(q) == SQLITE_ROW) found += sqlite3_column_bytes(q, 0) > 0;
         }
         s.exec("COMMIT");
         benchmark::DoNotOptimize(found);
     }
     sqlite3_finalize(q);
-    if (found != static_cast<long>(ids.size()))
-        state.SkipWithError("a query missed");
+    if (found != static_cast<long>(ids.size())) state.SkipWithError("a query missed");
     state.SetLabel(kSqliteSetUp + ", INTEGER PRIMARY KEY");
     perRow(state, static_cast<double>(ids.size()));
 }
 
 // ---- one pupil's History rows in key order, for many pupils
 
-void engineWalk(benchmark::State &state, int n, const Config &c)
-{
+void engineWalk(benchmark::State &state, int n, const Config &c) {
     const Data &d = Data::get(n);
     const std::vector<int> pupils = randomIds(kWalks, d.pupilsWithHistory(), 23);
     Cursor cur;
@@ -526,14 +484,12 @@ void engineWalk(benchmark::State &state, int n, const Config &c)
         }
         benchmark::DoNotOptimize(sum);
     }
-    if (rows != long{kWalks} * kRowsPerPupil)
-        state.SkipWithError("a walk missed rows");
+    if (rows != long{kWalks} * kRowsPerPupil) state.SkipWithError("a walk missed rows");
     state.SetLabel(c.encrypted ? "encrypted, shared" : "plain, exclusive");
     perRow(state, static_cast<double>(rows));
 }
 
-void sqliteWalk(benchmark::State &state, int n)
-{
+void sqliteWalk(benchmark::State &state, int n) {
     const Data &d = Data::get(n);
     const std::vector<int> pupils = randomIds(kWalks, d.pupilsWithHistory(), 23);
     Sqlite s(d.sqlitePath());
@@ -556,8 +512,7 @@ void sqliteWalk(benchmark::State &state, int n)
         benchmark::DoNotOptimize(sum);
     }
     sqlite3_finalize(q);
-    if (rows != long{kWalks} * kRowsPerPupil)
-        state.SkipWithError("a query missed rows");
+    if (rows != long{kWalks} * kRowsPerPupil) state.SkipWithError("a query missed rows");
     state.SetLabel(kSqliteSetUp + ", covering index");
     perRow(state, static_cast<double>(rows));
 }
@@ -565,13 +520,11 @@ void sqliteWalk(benchmark::State &state, int n)
 using EngineBench = void (*)(benchmark::State &, int, const Config &);
 using SqliteBench = void (*)(benchmark::State &, int);
 
-void add(const std::string &work, int n, EngineBench engine, SqliteBench sqlite, bool heavy)
-{
+void add(const std::string &work, int n, EngineBench engine, SqliteBench sqlite, bool heavy) {
     const std::string prefix = work + "/" + std::to_string(n) + "/";
     auto set = [heavy](benchmark::internal::Benchmark *b) {
         b->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
-        if (heavy)
-            b->Iterations(1);
+        if (heavy) b->Iterations(1);
     };
     for (const Config *c : {&kPlain, &kProduct})
         set(benchmark::RegisterBenchmark((prefix + c->name).c_str(),
@@ -583,11 +536,9 @@ void add(const std::string &work, int n, EngineBench engine, SqliteBench sqlite,
 
 namespace tarlo::bench {
 
-void registerEngineBenchmarks(bool withMillion)
-{
+void registerEngineBenchmarks(bool withMillion) {
     std::vector<int> sizes{10000, 100000};
-    if (withMillion)
-        sizes.push_back(1000000);
+    if (withMillion) sizes.push_back(1000000);
     for (int n : sizes) {
         add("append", n, engineAppend, sqliteAppend, true);
         add("scan", n, engineScan, sqliteScan, false);

@@ -23,8 +23,7 @@ using namespace tarlo;
 namespace ev = pupils::evidence;
 
 // Shapes under a fine noise, so that the JPEG coder has as much to do as with a photograph.
-QImage photograph(int w, int h)
-{
+QImage photograph(int w, int h) {
     QImage image(w, h, QImage::Format_RGB32);
     std::minstd_rand rng(7);
     for (int y = 0; y < h; ++y) {
@@ -40,11 +39,9 @@ QImage photograph(int w, int h)
     return image;
 }
 
-void AddA4000x3000PhotographAsEvidence(benchmark::State &state)
-{
+void AddA4000x3000PhotographAsEvidence(benchmark::State &state) {
     if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "tarlo_bench";
         static char *argv[] = {name, nullptr};

@@ -20,10 +20,8 @@ namespace {
 
 using namespace tarlo;
 
-void BrowserPanelsOverFortyItems(benchmark::State &state)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+void BrowserPanelsOverFortyItems(benchmark::State &state) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "tarlo_bench";
     static char *argv[] = {name, nullptr};

@@ -30,14 +30,12 @@ using namespace tarlo;
 
 constexpr const char *kPassword = "k#r#vbo";
 
-std::unique_ptr<dbf::Cursor> openTable(const std::string &path, std::string_view order = {})
-{
+std::unique_ptr<dbf::Cursor> openTable(const std::string &path, std::string_view order = {}) {
     auto c = std::make_unique<dbf::Cursor>();
     dbf::CursorOptions o;
     o.password = kPassword;
     c->open(path, o);
-    if (!order.empty())
-        c->setOrder(order);
+    if (!order.empty()) c->setOrder(order);
     return c;
 }
 
@@ -53,8 +51,7 @@ struct LaTree {
     std::unique_ptr<dbf::Cursor> fitted, percentiles;
     std::vector<std::unique_ptr<dbf::Cursor>> yearTables;
 
-    LaTree()
-    {
+    LaTree() {
         options.outDir = dir.file("la");
         options.type = mkdemo::InstallType::La;
         options.pupils = 5000;
@@ -74,33 +71,28 @@ struct LaTree {
         years.NextYear = std::to_string(e + 1);
         years.HistoryYearCount = options.historyYears;
         years.YearsSince2000 = e - 2000;
-        for (int n = 0; n < core::kSlotCount; ++n)
-            years.YearsBack[static_cast<std::size_t>(n)] = std::to_string(e - n);
+        for (int n = 0; n < core::kSlotCount; ++n) years.YearsBack[static_cast<std::size_t>(n)] = std::to_string(e - n);
         targets.CurrentTargetsOn = targets.YearAheadTargetsOn = true;
         for (int n = 0; n <= options.historyYears; ++n)
             yearTables.push_back(openTable(ppd + std::to_string(e - n) + ".dbf", n == 0 ? "" : "PUPIL_ID"));
     }
 
-    dbf::Cursor *yearTable(int slot)
-    {
+    dbf::Cursor *yearTable(int slot) {
         return slot < static_cast<int>(yearTables.size()) ? yearTables[static_cast<std::size_t>(slot)].get() : nullptr;
     }
 };
 
-LaTree &laTree()
-{
+LaTree &laTree() {
     static LaTree tree;
     return tree;
 }
 
-void LoadP6DataOnAnLaTree(benchmark::State &state)
-{
+void LoadP6DataOnAnLaTree(benchmark::State &state) {
     LaTree &tree = laTree();
     graphs::GraphSettings settings;
     graphs::ProgressGraphOptions options(tree.years, tree.targets, settings);
     options.customGraph = true;  // four earlier years and this year: five slots
-    for (int n = 1; n <= 4; ++n)
-        options.minus[static_cast<std::size_t>(n)].active = true;
+    for (int n = 1; n <= 4; ++n) options.minus[static_cast<std::size_t>(n)].active = true;
     options.progressChecked = true;
     graphs::LevelGraphSources sources{tree.years, tree.targets, tree.levels, tree.subjects, tree.ncYears};
     sources.yearTable = [&](int slot) { return tree.yearTable(slot); };
@@ -139,10 +131,8 @@ void LoadP6DataOnAnLaTree(benchmark::State &state)
     state.counters["pupils"] = static_cast<double>(rows);
 }
 
-void PercentileChartIntoAPage(benchmark::State &state)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+void PercentileChartIntoAPage(benchmark::State &state) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "tarlo_bench";
     static char *argv[] = {name, nullptr};

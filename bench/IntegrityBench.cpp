@@ -20,8 +20,7 @@ namespace {
 
 using namespace tarlo;
 
-int indexFilesIn(const std::string &folder)
-{
+int indexFilesIn(const std::string &folder) {
     int n = 0;
     for (const auto &entry : std::filesystem::directory_iterator(folder)) {
         n += core::lowerAscii(entry.path().extension().string()) == ".nsx";
@@ -29,8 +28,7 @@ int indexFilesIn(const std::string &folder)
     return n;
 }
 
-void CheckDataIntegrityOnAnLaTree(benchmark::State &state)
-{
+void CheckDataIntegrityOnAnLaTree(benchmark::State &state) {
     bench::ScratchDir dir;
     mkdemo::DemoOptions options;
     options.outDir = dir.file("la");

@@ -38,8 +38,7 @@ struct SchoolTree {
     test::ScriptedUserInterface startupUi, ui;
     std::unique_ptr<shell::MainFormStartup> startup;
 
-    explicit SchoolTree(int historyYears = 5, int year = 2011)
-    {
+    explicit SchoolTree(int historyYears = 5, int year = 2011) {
         options.outDir = dir.file("tree");
         options.type = mkdemo::InstallType::School;
         options.pupils = 2000;
@@ -56,8 +55,7 @@ struct SchoolTree {
         o.privateFolders = {dir.file("run"), dir.file("cache")};
         o.computer = [] { return shell::ComputerIdentity{"0123456789abcdef0123456789abcdef", "BENCH-PC"}; };
         startup = std::make_unique<shell::MainFormStartup>(*ctx, startupUi, o);
-        if (!startup->FormCreate())
-            throw std::runtime_error("start-up refused: " + startup->startupError());
+        if (!startup->FormCreate()) throw std::runtime_error("start-up refused: " + startup->startupError());
         ctx->user.CurrentUserId = 1;
         ctx->user.CurrentUserName = "MANAGER";
         ctx->user.CurrentUserRole = "Administrator";
@@ -67,24 +65,20 @@ struct SchoolTree {
     std::string data(const std::string &relative) const { return options.outDir + "/" + relative; }
 
     // Marks every record of the table deleted.
-    void empty(core::TableComponent &table)
-    {
+    void empty(core::TableComponent &table) {
         core::OpenedTable t(table);
         t->setOrder("");
-        for (bool on = t->first(); on; on = t->first())
-            t->deleteRecord();
+        for (bool on = t->first(); on; on = t->first()) t->deleteRecord();
     }
 };
 
-std::string lastMessage(test::ScriptedUserInterface &ui)
-{
+std::string lastMessage(test::ScriptedUserInterface &ui) {
     const auto messages = ui.messages();
     return messages.empty() ? std::string() : messages.back().text;
 }
 
 // The benchmark library keeps the text's address: the text must outlive the run.
-void skipWith(benchmark::State &state, const std::string &what, test::ScriptedUserInterface &ui)
-{
+void skipWith(benchmark::State &state, const std::string &what, test::ScriptedUserInterface &ui) {
     static std::string text;
     text = what + " ended with: " + lastMessage(ui);
     state.SkipWithError(text.c_str());
@@ -92,8 +86,7 @@ void skipWith(benchmark::State &state, const std::string &what, test::ScriptedUs
 
 // 20,000 evidence records over the pupils, every tenth deleted with a file of its own in the
 // evidence folder.
-void addEvidence(SchoolTree &t)
-{
+void addEvidence(SchoolTree &t) {
     core::TableComponent &e = t.ctx->dmPupilData.taEvidence;
     core::OpenedTable table(e);
     const std::string folder = t.data("Evidence/");
@@ -113,8 +106,7 @@ void addEvidence(SchoolTree &t)
     }
 }
 
-void PackWithTwentyThousandEvidenceRecords(benchmark::State &state)
-{
+void PackWithTwentyThousandEvidenceRecords(benchmark::State &state) {
     for (auto _ : state) {
         state.PauseTiming();
         SchoolTree t;
@@ -133,16 +125,14 @@ void PackWithTwentyThousandEvidenceRecords(benchmark::State &state)
 // No pupil left at the end of last year.
 struct NoLeavers : core::LeaverSelection {
     explicit NoLeavers(core::AppContext &ctx) : ctx(ctx) {}
-    bool selectLeavers() override
-    {
+    bool selectLeavers() override {
         core::WriteLeavingDates(ctx, {});
         return true;
     }
     core::AppContext &ctx;
 };
 
-void RollForwardASchoolOf2000(benchmark::State &state)
-{
+void RollForwardASchoolOf2000(benchmark::State &state) {
     for (auto _ : state) {
         state.PauseTiming();
         SchoolTree t;
@@ -162,8 +152,7 @@ void RollForwardASchoolOf2000(benchmark::State &state)
     }
 }
 
-void ConvertSixteenEarlierYears(benchmark::State &state)
-{
+void ConvertSixteenEarlierYears(benchmark::State &state) {
     for (auto _ : state) {
         state.PauseTiming();
         SchoolTree t(16, 2016);  // year slots reach back to 2000, so 16 earlier years need 2016

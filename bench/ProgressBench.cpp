@@ -30,8 +30,7 @@ namespace {
 using namespace tarlo;
 
 // Widgets need a QApplication; another benchmark may have made a QGuiApplication first.
-bool ensureWidgets()
-{
+bool ensureWidgets() {
     static std::unique_ptr<QApplication> app;
     if (!QGuiApplication::instance()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -68,8 +67,7 @@ struct LaTree {
     std::unique_ptr<shell::MainFormStartup> startup;
     std::unique_ptr<reports::ContextReportTables> tables;
 
-    LaTree()
-    {
+    LaTree() {
         options.outDir = dir.file("tree");
         options.type = mkdemo::InstallType::La;
         options.pupils = 300;
@@ -86,32 +84,27 @@ struct LaTree {
         o.privateFolders = {dir.file("run"), dir.file("cache")};
         o.computer = [] { return shell::ComputerIdentity{"0123456789abcdef0123456789abcdef", "BENCH-PC"}; };
         startup = std::make_unique<shell::MainFormStartup>(*ctx, ui, o);
-        if (!startup->FormCreate())
-            throw std::runtime_error("start-up refused: " + startup->startupError());
+        if (!startup->FormCreate()) throw std::runtime_error("start-up refused: " + startup->startupError());
         ctx->targets.CurrentTargetsOn = ctx->targets.YearAheadTargetsOn = true;
         ctx->pupilSelection.BasisNeedChoice = "Default";
         tables = std::make_unique<reports::ContextReportTables>(*ctx, ui);
-        if (!tables->open())
-            throw std::runtime_error("the report tables did not open");
+        if (!tables->open()) throw std::runtime_error("the report tables did not open");
     }
 };
 
-LaTree &laTree()
-{
+LaTree &laTree() {
     static LaTree tree;
     return tree;
 }
 
-std::unique_ptr<progress::TfmPupilRep> pupilReport(LaTree &tree)
-{
+std::unique_ptr<progress::TfmPupilRep> pupilReport(LaTree &tree) {
     core::TableComponent &year = tree.ctx->dmPupilData.taMinus0;
     year.clearSelection();
     return std::make_unique<progress::TfmPupilRep>(progress::contextReportRequest(
         *tree.ctx, progress::ProgressView::Results, std::make_unique<reports::CursorDataSource>(year)));
 }
 
-void PupilRepFirstPreviewPage(benchmark::State &state)
-{
+void PupilRepFirstPreviewPage(benchmark::State &state) {
     ensureWidgets();
     LaTree &tree = laTree();
     auto form = pupilReport(tree);
@@ -124,8 +117,7 @@ void PupilRepFirstPreviewPage(benchmark::State &state)
 }
 BENCHMARK(PupilRepFirstPreviewPage)->Unit(benchmark::kMillisecond);
 
-void PupilRepWholeToPdf(benchmark::State &state)
-{
+void PupilRepWholeToPdf(benchmark::State &state) {
     ensureWidgets();
     LaTree &tree = laTree();
     auto form = pupilReport(tree);
@@ -134,15 +126,15 @@ void PupilRepWholeToPdf(benchmark::State &state)
     for (auto _ : state) {
         reports::ReportPages stream(form->report(), reports::RenderTarget::File);
         stream.start();
-        reports::PdfExporter().write(stream, out.file("progress.pdf"), {form->report().title, [&](int n) { pages = n; }});
+        reports::PdfExporter().write(stream, out.file("progress.pdf"),
+                                     {form->report().title, [&](int n) { pages = n; }});
     }
     state.counters["pages"] = pages;
 }
 BENCHMARK(PupilRepWholeToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Arg 0: the panel's logic (tables read, cells worked out, items filled); 1: with its widgets.
-void ProgressPanelFillOnPupilMove(benchmark::State &state)
-{
+void ProgressPanelFillOnPupilMove(benchmark::State &state) {
     const bool widgets = state.range(0) == 1;
     if (!ensureWidgets() && widgets) {
         state.SkipWithError("no QApplication in this run");
@@ -164,8 +156,7 @@ void ProgressPanelFillOnPupilMove(benchmark::State &state)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        if (!year.next() || year.eof())
-            year.first();
+        if (!year.next() || year.eof()) year.first();
         state.ResumeTiming();
         if (panel) {
             panel->refresh();

@@ -38,13 +38,11 @@ struct SchoolTree {
     std::unique_ptr<AuditTrail> audit;
     std::unique_ptr<PupilDataHandlers> handlers;
 
-    SchoolTree()
-    {
+    SchoolTree() {
         fixture::makeTree(box.at("data"));
         fixture::writeIni(box.app(), box.at("data"));
         std::string message;
-        if (!ReadDataDirectory(ctx, message))
-            throw std::runtime_error(message);
+        if (!ReadDataDirectory(ctx, message)) throw std::runtime_error(message);
         ctx.years.EffectiveYear = ctx.years.SystemYear = "2020";
         SetEffectiveYear(ctx, lists, "2004", nullptr);
         for (auto &row : fixture::readReferenceCsv("Methods.csv")) {
@@ -79,8 +77,7 @@ struct SchoolTree {
         OpenYearTables(ctx);
     }
 
-    void fillYear(TableComponent &table, int slot)
-    {
+    void fillYear(TableComponent &table, int slot) {
         dbf::Cursor c;
         dbf::CursorOptions o;
         o.password = ctx.tablePassword();
@@ -99,14 +96,12 @@ struct SchoolTree {
     }
 };
 
-SchoolTree &tree()
-{
+SchoolTree &tree() {
     static const auto t = std::make_unique<SchoolTree>();
     return *t;
 }
 
-void SavePupilWithAuditedResultsAndTargets(benchmark::State &state)
-{
+void SavePupilWithAuditedResultsAndTargets(benchmark::State &state) {
     SchoolTree &t = tree();
     TableComponent &year = t.ctx.dmPupilData.taMinus0;
     LinkYearTablesToCurrentYear(t.ctx);
@@ -133,8 +128,7 @@ void SavePupilWithAuditedResultsAndTargets(benchmark::State &state)
 }
 
 // Arg 1: linked to taMinus0; arg 0: unlinked and scoped by taMinus0's scroll handler.
-void MoveToAnotherPupilWith16EarlierYears(benchmark::State &state)
-{
+void MoveToAnotherPupilWith16EarlierYears(benchmark::State &state) {
     SchoolTree &t = tree();
     if (state.range(0))
         LinkYearTablesToCurrentYear(t.ctx);
@@ -144,8 +138,7 @@ void MoveToAnotherPupilWith16EarlierYears(benchmark::State &state)
     TableComponent &oldest = t.ctx.dmPupilData.taMinus(kEarlierYears);
     year.first();
     for (auto _ : state) {
-        if (!year.next())
-            year.first();
+        if (!year.next()) year.first();
         benchmark::DoNotOptimize(oldest.field("READING"));
     }
     if (oldest.field("PUPIL_ID").asNumber() != year.field("PUPIL_ID").asNumber())

@@ -33,10 +33,8 @@ using namespace tarlo;
 class LabelFrame : public pupils::PupilFrame {
 public:
     LabelFrame() : label_(new QLabel(QStringLiteral("frame"))) {}
-    ~LabelFrame() override
-    {
-        if (label_ && !label_->parent())
-            delete label_;
+    ~LabelFrame() override {
+        if (label_ && !label_->parent()) delete label_;
     }
     void initialise(pupils::PupilWindowHost &) override {}
     void prepare(const pupils::PupilWindowModes &) override {}
@@ -50,11 +48,9 @@ private:
     int refreshes_ = 0;
 };
 
-void PageDownInThePupilWindowLa5000(benchmark::State &state)
-{
+void PageDownInThePupilWindowLa5000(benchmark::State &state) {
     if (!QApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "tarlo_bench";
         static char *argv[] = {name, nullptr};

@@ -27,8 +27,7 @@ struct VornTree {
     bench::ScratchDir dir;
     mkdemo::DemoOptions options;
     std::string yearTable;
-    VornTree()
-    {
+    VornTree() {
         options.outDir = dir.file("vorn");
         options.type = mkdemo::InstallType::Vorn;
         mkdemo::writeDemoTree(options);
@@ -36,15 +35,13 @@ struct VornTree {
     }
 };
 
-const VornTree &vornTree()
-{
+const VornTree &vornTree() {
     static const auto tree = std::make_unique<VornTree>();
     return *tree;
 }
 
 // Every 1,500th surname of the table, upper-cased as the box types it, and three that match nothing.
-std::vector<std::u32string> sampleWords(dbf::Cursor &c)
-{
+std::vector<std::u32string> sampleWords(dbf::Cursor &c) {
     std::vector<std::u32string> words;
     int n = 0;
     for (bool on = c.first(); on; on = c.next())
@@ -53,14 +50,12 @@ std::vector<std::u32string> sampleWords(dbf::Cursor &c)
             s.erase(s.find_last_not_of(' ') + 1);
             words.push_back(components::upperU32(components::toU32(s)));
         }
-    for (const char32_t *none : {U"QZX", U"ZZZZZZ", U"XAVIERQ"})
-        words.push_back(none);
+    for (const char32_t *none : {U"QZX", U"ZZZZZZ", U"XAVIERQ"}) words.push_back(none);
     c.first();
     return words;
 }
 
-void SearchPerKeystroke(benchmark::State &state, const char *order)
-{
+void SearchPerKeystroke(benchmark::State &state, const char *order) {
     const VornTree &tree = vornTree();
     dbf::Cursor pupils;
     pupils.open(tree.yearTable, {.password = tree.options.password});
@@ -109,8 +104,8 @@ void SearchPerKeystroke(benchmark::State &state, const char *order)
     state.counters["over_1ms"] = static_cast<double>(times.end() - std::upper_bound(times.begin(), times.end(), 0.001));
     state.counters["found%"] = 100.0 * static_cast<double>(found) / static_cast<double>(keystrokes);
     // Seconds per keystroke, shown in the unit below.
-    state.counters["per_keystroke"] = benchmark::Counter(static_cast<double>(keystrokes),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_keystroke"] =
+        benchmark::Counter(static_cast<double>(keystrokes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void SurnameSearchBrowserOrder(benchmark::State &state) { SearchPerKeystroke(state, "SCHNAMEPUP"); }
@@ -120,4 +115,3 @@ void SurnameSearchNaturalOrder(benchmark::State &state) { SearchPerKeystroke(sta
 
 BENCHMARK(SurnameSearchBrowserOrder)->Unit(benchmark::kMillisecond);
 BENCHMARK(SurnameSearchNaturalOrder)->Unit(benchmark::kMillisecond)->Iterations(1);
-

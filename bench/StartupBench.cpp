@@ -24,8 +24,7 @@ using namespace tarlo;
 struct Tree {
     bench::ScratchDir dir;
     mkdemo::DemoOptions options;
-    explicit Tree(mkdemo::InstallType type, int pupils)
-    {
+    explicit Tree(mkdemo::InstallType type, int pupils) {
         options.outDir = dir.file("tree");
         options.type = type;
         options.pupils = pupils;
@@ -35,8 +34,7 @@ struct Tree {
         std::filesystem::permissions(dir.file("run"), std::filesystem::perms::owner_all);
         std::ofstream(dir.file("app/TARLO.INI")) << "[TARLO]\r\nData Directory=" << options.outDir << "\r\n";
     }
-    shell::StartupOptions startupOptions() const
-    {
+    shell::StartupOptions startupOptions() const {
         shell::StartupOptions o;
         o.runningVersion = "2.6.0.0";
         o.privateFolders = {dir.file("run"), dir.file("cache")};
@@ -45,8 +43,7 @@ struct Tree {
     }
 };
 
-void startUp(benchmark::State &state, mkdemo::InstallType type, int pupils)
-{
+void startUp(benchmark::State &state, mkdemo::InstallType type, int pupils) {
     const Tree tree(type, pupils);
     for (auto _ : state) {
         core::AppContext ctx(tree.dir.file("app"));
@@ -63,7 +60,7 @@ void startUp(benchmark::State &state, mkdemo::InstallType type, int pupils)
 void StartUpToTheLoginSchool(benchmark::State &state) { startUp(state, mkdemo::InstallType::School, 0); }
 void StartUpToTheLoginLa5000(benchmark::State &state) { startUp(state, mkdemo::InstallType::La, 5000); }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(StartUpToTheLoginSchool)->Unit(benchmark::kMillisecond);
 BENCHMARK(StartUpToTheLoginLa5000)->Unit(benchmark::kMillisecond);

@@ -48,19 +48,16 @@ struct LaTree {
     core::AppContext ctx;
     Quiet ui;
 
-    LaTree() : ctx(makeTree(dir, options))
-    {
+    LaTree() : ctx(makeTree(dir, options)) {
         shell::StartupOptions o;
         o.runningVersion = "2.6.0.0";
         o.privateFolders = {dir.file("run"), dir.file("cache")};
         o.computer = [] { return shell::ComputerIdentity{"0123456789abcdef0123456789abcdef", "BENCH-PC"}; };
         shell::MainFormStartup startup(ctx, ui, o);
-        if (!startup.FormCreate())
-            throw std::runtime_error("start-up refused: " + startup.startupError());
+        if (!startup.FormCreate()) throw std::runtime_error("start-up refused: " + startup.startupError());
     }
 
-    static std::string makeTree(const bench::ScratchDir &dir, mkdemo::DemoOptions &options)
-    {
+    static std::string makeTree(const bench::ScratchDir &dir, mkdemo::DemoOptions &options) {
         options.outDir = dir.file("tree");
         options.type = mkdemo::InstallType::La;
         options.pupils = 5000;
@@ -74,8 +71,7 @@ struct LaTree {
     }
 };
 
-void ValidateExportHqLa5000(benchmark::State &state)
-{
+void ValidateExportHqLa5000(benchmark::State &state) {
     LaTree tree;
     validation::ErrorList list(tree.ctx, tree.ui);
     list.setView(&tree.ui);
@@ -88,8 +84,7 @@ void ValidateExportHqLa5000(benchmark::State &state)
     }
 }
 
-void MatchPupilsToScores5000(benchmark::State &state)
-{
+void MatchPupilsToScores5000(benchmark::State &state) {
     LaTree tree;
     core::TableComponent &staging = tree.ctx.dmImport.taInterimBSquared;
     std::vector<std::array<std::string, 4>> pupils;
@@ -104,8 +99,7 @@ void MatchPupilsToScores5000(benchmark::State &state)
         {
             core::OpenedTable t(staging);
             staging.setOrder("");
-            for (staging.first(); !staging.eof(); staging.next())
-                staging.deleteRecord();
+            for (staging.first(); !staging.eof(); staging.next()) staging.deleteRecord();
             for (const auto &p : pupils) {
                 staging.append();
                 staging.setField("UPN", dbf::Value::text(p[0]));

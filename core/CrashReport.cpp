@@ -18,8 +18,7 @@ namespace tarlo::core {
 
 namespace {
 
-std::string stamp(std::chrono::system_clock::time_point t, const char *format)
-{
+std::string stamp(std::chrono::system_clock::time_point t, const char *format) {
     const std::time_t tt = std::chrono::system_clock::to_time_t(t);
     std::tm tm{};
     localtime_r(&tt, &tm);
@@ -32,50 +31,37 @@ std::atomic<bool> verboseLogging{false};
 
 // The stack of the reporting thread, one frame a line; the throw site is usually among them when
 // the report is made from the handler that caught the error.
-std::string backtraceText()
-{
+std::string backtraceText() {
     void *frames[64];
     const int n = ::backtrace(frames, 64);
     std::string text;
     if (char **names = ::backtrace_symbols(frames, n)) {
-        for (int i = 0; i < n; ++i)
-            text += std::string("  ") + names[i] + "\n";
+        for (int i = 0; i < n; ++i) text += std::string("  ") + names[i] + "\n";
         std::free(names);
     }
     return text;
 }
 
-} // namespace
+}  // namespace
 
-void setVerboseCrashLogging(bool on)
-{
-    verboseLogging = on;
-}
+void setVerboseCrashLogging(bool on) { verboseLogging = on; }
 
-bool verboseCrashLogging()
-{
-    return verboseLogging;
-}
+bool verboseCrashLogging() { return verboseLogging; }
 
 CrashReporter::CrashReporter(const AppContext &ctx, std::string fallbackFolder, WallClock clock)
-    : ctx_(ctx), fallbackFolder_(std::move(fallbackFolder)), clock_(std::move(clock))
-{
-}
+    : ctx_(ctx), fallbackFolder_(std::move(fallbackFolder)), clock_(std::move(clock)) {}
 
-std::string CrashReporter::folder() const
-{
+std::string CrashReporter::folder() const {
     std::error_code ec;
     if (!ctx_.folders.SupportFolder.empty() && std::filesystem::is_directory(ctx_.folders.SupportFolder, ec))
         return ctx_.folders.SupportFolder;
     return fallbackFolder_;
 }
 
-std::string CrashReporter::writeLog(const CrashDetails &details) const
-{
+std::string CrashReporter::writeLog(const CrashDetails &details) const {
     const auto now = clock_();
     const std::string dir = folder();
-    if (dir.empty())
-        return {};
+    if (dir.empty()) return {};
     std::string text = "TARLO crash report\n";
     text += "Time: " + stamp(now, "%Y-%m-%dT%H:%M:%S%z") + "\n";
     text += "Program: " + ctx_.years.ProductYearTitle + "\n";
@@ -83,8 +69,7 @@ std::string CrashReporter::writeLog(const CrashDetails &details) const
     text += "User: " + ctx_.user.CurrentUserName + "\n";
     text += "Data directory: " + ctx_.folders.DataDirectory + "\n";
     text += "Where: " + details.where + "\n";
-    if (!details.type.empty())
-        text += "Error type: " + details.type + "\n";
+    if (!details.type.empty()) text += "Error type: " + details.type + "\n";
     text += "Error: " + details.what + "\n";
     if (verboseLogging) {
         text += "Verbose logging: on\n";
@@ -100,8 +85,7 @@ std::string CrashReporter::writeLog(const CrashDetails &details) const
         const std::string path = base + (n ? "_" + std::to_string(n) : std::string()) + ".log";
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
+            if (errno == EEXIST) continue;
             return {};
         }
         const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
@@ -111,8 +95,7 @@ std::string CrashReporter::writeLog(const CrashDetails &details) const
     return {};
 }
 
-std::string CrashReporter::messageText(const CrashDetails &details, const std::string &logPath)
-{
+std::string CrashReporter::messageText(const CrashDetails &details, const std::string &logPath) {
     std::string text = "TARLO has met an unexpected error:\r\r" + details.what + "\r\r";
     if (logPath.empty())
         text += "A report of this error could not be saved.";
@@ -122,8 +105,7 @@ std::string CrashReporter::messageText(const CrashDetails &details, const std::s
     return text;
 }
 
-std::string CrashReporter::report(const CrashDetails &details, ui::UserInterface *ui) const
-{
+std::string CrashReporter::report(const CrashDetails &details, ui::UserInterface *ui) const {
     const std::string path = writeLog(details);
     const std::string text = messageText(details, path);
     if (ui)
@@ -133,4 +115,4 @@ std::string CrashReporter::report(const CrashDetails &details, ui::UserInterface
     return path;
 }
 
-} // namespace tarlo::core
+}  // namespace tarlo::core

@@ -19,9 +19,9 @@ class AppContext;
 using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
 struct CrashDetails {
-    std::string what;  // the error's own message
-    std::string type;  // the exception's type, when known
-    std::string where; // what the program was doing: the event and its receiver
+    std::string what;   // the error's own message
+    std::string type;   // the exception's type, when known
+    std::string where;  // what the program was doing: the event and its receiver
 };
 
 // Switched on for the rest of the run by the about box's hidden key: every log written after it
@@ -32,8 +32,7 @@ bool verboseCrashLogging();
 class CrashReporter {
 public:
     // `fallbackFolder` takes the logs while the context has no Support folder.
-    CrashReporter(const AppContext &ctx, std::string fallbackFolder,
-                  WallClock clock = std::chrono::system_clock::now);
+    CrashReporter(const AppContext &ctx, std::string fallbackFolder, WallClock clock = std::chrono::system_clock::now);
 
     // Writes the log and returns its path; empty when it could not be written.
     std::string writeLog(const CrashDetails &details) const;
@@ -52,4 +51,4 @@ private:
     WallClock clock_;
 };
 
-} // namespace tarlo::core
+}  // namespace tarlo::core

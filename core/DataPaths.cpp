@@ -21,42 +21,33 @@ namespace fs = std::filesystem;
 
 constexpr const char *kIniFileName = "TARLO.INI";
 
-std::string tablePasswordOf(const IniFile &ini)
-{
+std::string tablePasswordOf(const IniFile &ini) {
     return ini.readString("TARLO", "Table Password", kDefaultTablePassword);
 }
 
-std::string join(const std::string &root, std::string_view part)
-{
+std::string join(const std::string &root, std::string_view part) {
     return root + (root.ends_with('/') ? "" : "/") + std::string(part);
 }
 
-std::size_t characterCount(const std::string &s)
-{
+std::size_t characterCount(const std::string &s) {
     std::size_t n = 0;
-    for (unsigned char c : s)
-        n += (c & 0xC0) != 0x80;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
     return n;
 }
 
 // Relative roots (".", "data", "../shared") are relative to the program folder. Linux has no
 // UNC names to expand to: a full absolute path stands for them.
-std::string fullPath(const std::string &root, const std::string &appDirectory)
-{
+std::string fullPath(const std::string &root, const std::string &appDirectory) {
     fs::path p(root);
-    if (p.is_relative())
-        p = fs::path(appDirectory) / p;
+    if (p.is_relative()) p = fs::path(appDirectory) / p;
     std::string out = p.lexically_normal().string();
-    while (out.size() > 1 && out.back() == '/')
-        out.pop_back();
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
     return out;
 }
 
-void setDataPaths(AppContext &ctx, const std::string &root)
-{
+void setDataPaths(AppContext &ctx, const std::string &root) {
     for (DataModule *m : ctx.dataModules())
-        if (const auto folder = dataFolder(m->id()))
-            m->setDatabasePath(join(root, *folder) + "/");
+        if (const auto folder = dataFolder(m->id())) m->setDatabasePath(join(root, *folder) + "/");
     ctx.folders.EvidenceFolder = join(root, "Evidence");
     ctx.folders.ThumbnailsFolder = join(root, "Thumbnails");
     ctx.folders.BackupsFolder = join(root, "Backups");
@@ -67,8 +58,7 @@ void setDataPaths(AppContext &ctx, const std::string &root)
     ctx.folders.SupportFolder = join(root, "Support");
 }
 
-std::string lengthMessage(const std::string &root)
-{
+std::string lengthMessage(const std::string &root) {
     const std::string max = std::to_string(kMaxDataDirectoryLength);
     return "The length of the path to which your TARLO data files have been installed,\r\r" + root +
            "\r\rexceeds TARLO's maximum allowable path length of " + max +
@@ -84,8 +74,7 @@ std::string lengthMessage(const std::string &root)
 
 }  // namespace
 
-bool ReadDataDirectory(AppContext &ctx, std::string &message)
-{
+bool ReadDataDirectory(AppContext &ctx, std::string &message) {
     ctx.folders.DataDirectory.clear();
     ctx.folders.PreviousInstallDirectory.clear();
 
@@ -143,58 +132,46 @@ bool ReadDataDirectory(AppContext &ctx, std::string &message)
     return true;
 }
 
-std::string installationFolder()
-{
+std::string installationFolder() {
     const std::string programFolder = AppContext::programDirectory();
-    if (dbf::os::resolveExisting(join(programFolder, kIniFileName)))
-        return programFolder;
+    if (dbf::os::resolveExisting(join(programFolder, kIniFileName))) return programFolder;
     std::error_code ec;
     const fs::path current = fs::current_path(ec);
     return ec ? programFolder : current.string();
 }
 
-void StretchTablePasswordAhead()
-{
+void StretchTablePasswordAhead() {
     try {
         if (const auto iniPath = dbf::os::resolveExisting(join(installationFolder(), kIniFileName)))
             dbf::os::Cipher::stretchAhead(tablePasswordOf(IniFile::load(*iniPath)));
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) {}
 }
 
 bool GetFileVersion(const std::string &file, std::uint16_t &major, std::uint16_t &minor, std::uint16_t &release,
-                    std::uint16_t &build)
-{
+                    std::uint16_t &build) {
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec))
-        return false;
+    if (!fs::is_regular_file(file, ec)) return false;
     const std::string versionFile = (fs::path(file).parent_path() / "VERSION").string();
-    if (!fs::is_regular_file(versionFile, ec))
-        return false;
+    if (!fs::is_regular_file(versionFile, ec)) return false;
     std::ifstream in(versionFile);
     std::string line;
-    if (!std::getline(in, line))
-        return false;
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-        line.pop_back();
+    if (!std::getline(in, line)) return false;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
     std::uint16_t words[4] = {};
     std::size_t at = 0;
     for (int i = 0; i < 4; ++i) {
         if (i > 0) {
-            if (at >= line.size() || line[at] != '.')
-                return false;
+            if (at >= line.size() || line[at] != '.') return false;
             ++at;
         }
         const std::size_t start = at;
         unsigned long value = 0;
         while (at < line.size() && line[at] >= '0' && line[at] <= '9' && at - start < 5)
             value = value * 10 + static_cast<unsigned long>(line[at++] - '0');
-        if (at == start || value > 0xFFFF)
-            return false;
+        if (at == start || value > 0xFFFF) return false;
         words[i] = static_cast<std::uint16_t>(value);
     }
-    if (at != line.size())
-        return false;
+    if (at != line.size()) return false;
     major = words[0];
     minor = words[1];
     release = words[2];
@@ -202,16 +179,14 @@ bool GetFileVersion(const std::string &file, std::uint16_t &major, std::uint16_t
     return true;
 }
 
-std::string GetWorkstationName()
-{
+std::string GetWorkstationName() {
     char name[256] = {};
     if (::gethostname(name, sizeof name - 1) != 0)
         throw std::system_error(errno, std::generic_category(), "Cannot read the computer's name");
     return name;
 }
 
-std::string ProgramVersionText()
-{
+std::string ProgramVersionText() {
     return std::to_string(TARLO_VERSION_MAJOR) + "." + std::to_string(TARLO_VERSION_MINOR) + "." +
            std::to_string(TARLO_VERSION_PATCH) + "." + std::to_string(TARLO_VERSION_TWEAK);
 }

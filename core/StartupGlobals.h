@@ -21,9 +21,9 @@ struct SettingsGlobals {
 
     // SystemSettings.dbf
     int SystemYearNumber = 0;
-    std::string ReturnDeadlineText; // dd/MM/yyyy
+    std::string ReturnDeadlineText;  // dd/MM/yyyy
     dbf::Date ReturnDeadline;
-    std::string SupportHelpLine; // the built-in support text when all three are empty
+    std::string SupportHelpLine;  // the built-in support text when all three are empty
     std::string SupportHelpTech;
     std::string SupportHelpOper;
     bool OneUserLa = false;
@@ -35,20 +35,20 @@ struct SettingsGlobals {
     std::string TransferDestination;
 
     // SiteSettings.dbf; the school's values stay empty on an LA module
-    std::string RemindedText; // dd/MM/yyyy, empty when never reminded
+    std::string RemindedText;  // dd/MM/yyyy, empty when never reminded
     dbf::Date RemindedDate;
     bool IsVirtualSchool = false;
     bool MisSims = false;
     bool MisCtf = false;
     bool MisNone = false;
     bool NewUserSite = false;
-    std::string OtherSchoolsFilter; // SCHOOL_NUM <> "<school>"
+    std::string OtherSchoolsFilter;  // SCHOOL_NUM <> "<school>"
     bool NcYearXUsed = false;
     bool SiteTargets1 = false;
     bool SiteTargets2 = false;
     std::string LowHistoryYear;
     int YearOfFirstUse = 0;
-    std::string DefinitiveSourceName; // "PIVATS", "B Squared", "BAREonline" or empty
+    std::string DefinitiveSourceName;  // "PIVATS", "B Squared", "BAREonline" or empty
     bool SiteAutoTargets1 = false;
     bool SiteAutoTargets2 = false;
     bool DataEntryUnlocked = false;
@@ -83,15 +83,15 @@ enum class AnalysisNote {
     PercentileDifferences,
     LevelDifferences,
     ValueAddedMedians,
-    ProgressionMaterials, // level counts, then quartile comparisons
+    ProgressionMaterials,  // level counts, then quartile comparisons
 };
 inline constexpr int kAnalysisNoteCount = 8;
 
 // How the analyses take account of the category of need, and the notes they print.
 struct AnalysisSettings {
     std::array<std::string, 2 * kAnalysisNoteCount> AnalysisNoteTexts;
-    int BasisNeedSetting = 0; // 0 ignore the category of need, 1 take account of it
-    std::string BasisNeedKey; // a need code or "ANY", at least five characters
+    int BasisNeedSetting = 0;  // 0 ignore the category of need, 1 take account of it
+    std::string BasisNeedKey;  // a need code or "ANY", at least five characters
 };
 
-} // namespace tarlo::core
+}  // namespace tarlo::core

@@ -30,24 +30,19 @@ using core::trimmed;
 using core::ukDateText;
 
 // Settings and log fields as the window lists them: one text form for every table's values.
-std::string valueText(const dbf::Cursor &t, int index)
-{
+std::string valueText(const dbf::Cursor &t, int index) {
     return core::valueText(t.field(index), t.fields().at(std::size_t(index)).decimals, core::LogicalText::Word);
 }
 
 std::string text(const dbf::Cursor &t, std::string_view field) { return trimmed(t.field(field).asText()); }
-bool flag(const dbf::Cursor &t, std::string_view field)
-{
+bool flag(const dbf::Cursor &t, std::string_view field) {
     const dbf::Value v = t.field(field);
     return !v.isBlank() && v.asLogical();
 }
-int number(const dbf::Cursor &t, std::string_view field)
-{
+int number(const dbf::Cursor &t, std::string_view field) {
     const dbf::Value v = t.field(field);
-    if (v.isBlank())
-        return 0;
-    if (v.type() == dbf::ValueType::Number)
-        return int(std::lround(v.asNumber()));
+    if (v.isBlank()) return 0;
+    if (v.type() == dbf::ValueType::Number) return int(std::lround(v.asNumber()));
     try {
         return std::stoi(trimmed(v.asText()));
     } catch (...) {
@@ -58,15 +53,13 @@ int number(const dbf::Cursor &t, std::string_view field)
 // A table of the data tree opened read-only for one step.
 class ReadOnlyTable {
 public:
-    ReadOnlyTable(const std::string &path, const std::string &password, const std::string &order = {})
-    {
+    ReadOnlyTable(const std::string &path, const std::string &password, const std::string &order = {}) {
         dbf::CursorOptions o;
         o.readOnly = true;
         o.password = password;
         o.naturalOrder = order.empty();
         cursor_.open(path, o);
-        if (!order.empty())
-            cursor_.setOrder(order);
+        if (!order.empty()) cursor_.setOrder(order);
         cursor_.first();
     }
     dbf::Cursor *operator->() { return &cursor_; }
@@ -81,48 +74,36 @@ const char *const kTypes[][2] = {{"Pupil data import", "PUP"},
                                  {"Pupil current year targets import", "T1"},
                                  {"Pupil one year ahead targets import", "T2"}};
 
-std::string typeName(const std::string &code)
-{
+std::string typeName(const std::string &code) {
     for (const auto &t : kTypes)
-        if (code == t[1])
-            return t[0];
+        if (code == t[1]) return t[0];
     return {};
 }
 
 }  // namespace
 
-std::string installedProgramVersion(const std::string &appDirectory)
-{
+std::string installedProgramVersion(const std::string &appDirectory) {
     const auto program = dbf::os::resolveExisting(appDirectory + "/Tarlo");
-    if (!program)
-        return {};
+    if (!program) return {};
     std::uint16_t major = 0, minor = 0, release = 0, build = 0;
-    if (!core::GetFileVersion(*program, major, minor, release, build))
-        return "Not identified";
+    if (!core::GetFileVersion(*program, major, minor, release, build)) return "Not identified";
     char text[32];
     std::snprintf(text, sizeof text, "%d.%d.%d.%d", major, minor, release, build);
     return text;
 }
 
-std::string importLogFilter(const std::string &methodId, const std::string &typeCode, const std::string &year)
-{
+std::string importLogFilter(const std::string &methodId, const std::string &typeCode, const std::string &year) {
     std::vector<std::string> parts;
-    if (!methodId.empty())
-        parts.push_back("METHOD_ID=" + std::to_string(std::stoi(methodId)));
-    if (!typeCode.empty())
-        parts.push_back("DATATYPE=" + dbf::expr::quoteLiteral(typeCode));
-    if (!year.empty())
-        parts.push_back("YEAR=" + dbf::expr::quoteLiteral(year));
+    if (!methodId.empty()) parts.push_back("METHOD_ID=" + std::to_string(std::stoi(methodId)));
+    if (!typeCode.empty()) parts.push_back("DATATYPE=" + dbf::expr::quoteLiteral(typeCode));
+    if (!year.empty()) parts.push_back("YEAR=" + dbf::expr::quoteLiteral(year));
     std::string out;
-    for (const auto &p : parts)
-        out += (out.empty() ? "" : ".and.") + p;
+    for (const auto &p : parts) out += (out.empty() ? "" : ".and.") + p;
     return out;
 }
 
-std::string stampText(double dayNumber)
-{
-    if (dayNumber == 0)
-        return {};
+std::string stampText(double dayNumber) {
+    if (dayNumber == 0) return {};
     const dbf::Date date = core::dateOfDayNumber(dayNumber);
     long seconds = std::lround((dayNumber - std::floor(dayNumber)) * 86400.0);
     seconds = std::min(seconds, 86399L);
@@ -131,13 +112,11 @@ std::string stampText(double dayNumber)
     return ukDateText(date) + buf;
 }
 
-std::string fileStampText(const std::string &stored)
-{
+std::string fileStampText(const std::string &stored) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     char sep = 0;
     const int n = std::sscanf(stored.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &y, &mo, &d, &sep, &h, &mi, &s);
-    if (n < 3 || stored.size() < 10 || stored[4] != '-')
-        return stored;
+    if (n < 3 || stored.size() < 10 || stored[4] != '-') return stored;
     char buf[32];
     if (n >= 6 && (sep == 'T' || sep == ' '))
         std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", d, mo, y, h, mi, n == 7 ? s : 0);
@@ -147,18 +126,14 @@ std::string fileStampText(const std::string &stored)
 }
 
 Diagnostics::Diagnostics(DiagnosticsHost &host, ui::UserInterface &ui, core::MailComposer &mail)
-    : host_(host), ui_(ui), mail_(mail)
-{
-}
+    : host_(host), ui_(ui), mail_(mail) {}
 
-std::string Diagnostics::path(const char *folder, const char *file) const
-{
+std::string Diagnostics::path(const char *folder, const char *file) const {
     const std::string p = host_.folders().DataDirectory + "/Data/" + folder + "/" + file;
     return dbf::os::resolveExisting(p).value_or(p);
 }
 
-bool Diagnostics::FormCreate()
-{
+bool Diagnostics::FormCreate() {
     std::string message;
     if (!host_.readDataDirectory(message)) {
         ui_.inform(MessageKind::Error, message + "\r\r" + "Please contact your support provider.");
@@ -176,12 +151,10 @@ bool Diagnostics::FormCreate()
     return true;
 }
 
-void Diagnostics::loadSettings()
-{
-    const std::pair<SettingsTable, const char *> tables[] = {
-        {SettingsTable::System, "SystemSettings.dbf"},
-        {SettingsTable::Site, "SiteSettings.dbf"},
-        {SettingsTable::Local, "LocalSettings.dbf"}};
+void Diagnostics::loadSettings() {
+    const std::pair<SettingsTable, const char *> tables[] = {{SettingsTable::System, "SystemSettings.dbf"},
+                                                             {SettingsTable::Site, "SiteSettings.dbf"},
+                                                             {SettingsTable::Local, "LocalSettings.dbf"}};
     for (const auto &[which, file] : tables) {
         auto &rows = settings_[which];
         rows.clear();
@@ -191,15 +164,13 @@ void Diagnostics::loadSettings()
     }
 }
 
-const std::vector<std::pair<std::string, std::string>> &Diagnostics::settings(SettingsTable t) const
-{
+const std::vector<std::pair<std::string, std::string>> &Diagnostics::settings(SettingsTable t) const {
     static const std::vector<std::pair<std::string, std::string>> none;
     const auto it = settings_.find(t);
     return it == settings_.end() ? none : it->second;
 }
 
-void Diagnostics::loadInstallation()
-{
+void Diagnostics::loadInstallation() {
     const std::string password = host_.tablePassword();
     bool laModule = false, vorn = false, misSims = false, misCtf = false, misNone = false;
     std::string testYear, helpLine, helpTech, helpOper, definitiveSource, systemType;
@@ -231,8 +202,7 @@ void Diagnostics::loadInstallation()
     }
     {
         ReadOnlyTable t(path("SET", "LocalSettings.dbf"), password);
-        if (!t->eof())
-            systemType = text(*t, "SYS_TYPE");
+        if (!t->eof()) systemType = text(*t, "SYS_TYPE");
     }
 
     InformationPage &p = info_;
@@ -249,22 +219,21 @@ void Diagnostics::loadInstallation()
     p.previousInstall = host_.folders().PreviousInstallDirectory;
     p.showMisLines = !laModule;
     if (!laModule) {
-        p.externalSource = definitiveSource.empty()           ? "All assessment results maintained direct by entry of data into TARLO"
+        p.externalSource = definitiveSource.empty()
+                               ? "All assessment results maintained direct by entry of data into TARLO"
                            : definitiveSource == "B Squared"  ? "All assessment results imported from B Squared"
                            : definitiveSource == "BAREonline" ? "All assessment results imported from BAREonline"
                            : definitiveSource == "PIVATS"     ? "All assessment results imported from PIVATS"
                                                               : "Undetermined";
-        p.misType = misSims  ? "SIMS .net"
-                    : misCtf ? "MIS (other than SIMS .net) capable of creating Common Transfer Files"
+        p.misType = misSims   ? "SIMS .net"
+                    : misCtf  ? "MIS (other than SIMS .net) capable of creating Common Transfer Files"
                     : misNone ? "TARLO pupil data maintained manually or imported from CSV file"
                               : "Undetermined";
         p.schoolName = "Invalid DfE Number";
         ReadOnlyTable schools(path("LKP", "Schools.dbf"), password, "SCHOOL_NUM");
-        if (schools->seek(dbf::Value::text(schoolNumber_)))
-            p.schoolName = text(*schools, "NAME");
+        if (schools->seek(dbf::Value::text(schoolNumber_))) p.schoolName = text(*schools, "NAME");
     }
-    if (helpLine.empty() && helpTech.empty() && helpOper.empty())
-        helpLine = core::kBuiltInSupportText;
+    if (helpLine.empty() && helpTech.empty() && helpOper.empty()) helpLine = core::kBuiltInSupportText;
     p.showSecondSupport = !helpOper.empty();
     if (!helpLine.empty()) {
         p.supportHeading1 = "Support:";
@@ -275,22 +244,18 @@ void Diagnostics::loadInstallation()
         p.supportHeading2 = "Operational support:";
         p.supportText2 = helpOper;
     }
-    if (!helpLine.empty())
-        p.showSecondSupport = false;
+    if (!helpLine.empty()) p.showSecondSupport = false;
     effectiveYear_ = host_.effectiveYear().empty() ? testYear : host_.effectiveYear();
 }
 
-void Diagnostics::loadFilterLists()
-{
+void Diagnostics::loadFilterLists() {
     types_ = {{"All", ""}};
-    for (const auto &t : kTypes)
-        types_.push_back({t[0], t[1]});
+    for (const auto &t : kTypes) types_.push_back({t[0], t[1]});
     years_ = {{"All", ""}};
     int year = 0;
     try {
         year = std::stoi(effectiveYear_);
-    } catch (...) {
-    }
+    } catch (...) {}
     // Without a lowest year the list would run down to year 0: one year is then the least.
     const int lowest = host_.lowestYear() > 0 ? host_.lowestYear() : year;
     for (int y = year; y >= lowest && y > 0; --y)
@@ -300,8 +265,7 @@ void Diagnostics::loadFilterLists()
     std::vector<FilterEntry> found;
     for (; !m->eof(); m->next()) {
         const std::string method = text(*m, "METHOD");
-        if (!method.empty())
-            found.push_back({method, std::to_string(number(*m, "METHOD_ID"))});
+        if (!method.empty()) found.push_back({method, std::to_string(number(*m, "METHOD_ID"))});
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const FilterEntry &a, const FilterEntry &b) { return a.display < b.display; });
@@ -310,8 +274,7 @@ void Diagnostics::loadFilterLists()
     filter_.clear();
 }
 
-void Diagnostics::fillImportLog()
-{
+void Diagnostics::fillImportLog() {
     const std::string password = host_.tablePassword();
     std::map<int, std::string> users, methods, computers;
     {
@@ -322,20 +285,16 @@ void Diagnostics::fillImportLog()
     }
     {
         ReadOnlyTable t(path("LKP", "Methods.dbf"), password);
-        for (; !t->eof(); t->next())
-            methods[number(*t, "METHOD_ID")] = text(*t, "METHOD");
+        for (; !t->eof(); t->next()) methods[number(*t, "METHOD_ID")] = text(*t, "METHOD");
     }
     {
         ReadOnlyTable t(path("AUD", "Computers.dbf"), password);
-        for (; !t->eof(); t->next())
-            computers[number(*t, "COMP_ID")] = text(*t, "COMPUTER");
+        for (; !t->eof(); t->next()) computers[number(*t, "COMP_ID")] = text(*t, "COMPUTER");
     }
     ReadOnlyTable log(path("AUD", "ImportLog.dbf"), password, "YRTYPTIME");
-    if (!filter_.empty())
-        log->setFilter(filter_);
+    if (!filter_.empty()) log->setFilter(filter_);
     columns_.clear();
-    for (const auto &f : log->fields())
-        columns_.push_back(f.name);
+    for (const auto &f : log->fields()) columns_.push_back(f.name);
     rows_.clear();
     const auto lookup = [](const std::map<int, std::string> &m, int id) {
         const auto it = m.find(id);
@@ -363,12 +322,10 @@ void Diagnostics::fillImportLog()
         rows_.push_back(std::move(row));
     }
     hasData_ = !rows_.empty();
-    if (!hasData_)
-        rows_.push_back(std::vector<std::string>(columns_.size()));
+    if (!hasData_) rows_.push_back(std::vector<std::string>(columns_.size()));
 }
 
-void Diagnostics::setFilter(int typeIndex, int methodIndex, int yearIndex)
-{
+void Diagnostics::setFilter(int typeIndex, int methodIndex, int yearIndex) {
     const auto valid = [](const std::vector<FilterEntry> &l, int i) { return i >= 0 && i < int(l.size()) ? i : 0; };
     typeIndex_ = valid(types_, typeIndex);
     methodIndex_ = valid(methods_, methodIndex);
@@ -380,41 +337,31 @@ void Diagnostics::setFilter(int typeIndex, int methodIndex, int yearIndex)
 
 void Diagnostics::resetFilter() { setFilter(0, 0, 0); }
 
-ImportDetail Diagnostics::detail(int row) const
-{
-    if (!hasData_ || row < 0 || row >= int(rows_.size()))
-        return {};
+ImportDetail Diagnostics::detail(int row) const {
+    if (!hasData_ || row < 0 || row >= int(rows_.size())) return {};
     const auto column = [&](std::string_view name) {
         const auto it = std::find(columns_.begin(), columns_.end(), name);
         return it == columns_.end() ? std::string() : rows_[std::size_t(row)][std::size_t(it - columns_.begin())];
     };
-    return {column("DATATYPE"), column("METHOD_ID"), column("USER_ID"), column("COMP_ID"),
-            column("TIMESTAMP"), column("FILENAME"), column("FILE_PATH"), column("FILE_STAMP")};
+    return {column("DATATYPE"),  column("METHOD_ID"), column("USER_ID"),   column("COMP_ID"),
+            column("TIMESTAMP"), column("FILENAME"),  column("FILE_PATH"), column("FILE_STAMP")};
 }
 
-std::string Diagnostics::supportFolder() const
-{
+std::string Diagnostics::supportFolder() const {
     return host_.folders().SupportFolder.empty() ? host_.folders().DataDirectory + "/Support"
                                                  : host_.folders().SupportFolder;
 }
 
-std::optional<Diagnostics::Located> Diagnostics::locate(ConfigurationFile which)
-{
+std::optional<Diagnostics::Located> Diagnostics::locate(ConfigurationFile which) {
     const std::string settingsFolder = host_.folders().DataDirectory + "/Data/SET";
     const auto inSettings = [&](const char *file) -> Located {
         const auto p = dbf::os::resolveExisting(settingsFolder + "/" + file);
         return {settingsFolder, p ? std::filesystem::path(*p).filename().string() : std::string(file)};
     };
     switch (which) {
-    case ConfigurationFile::System:
-        located_ = inSettings("SystemSettings.dbf");
-        break;
-    case ConfigurationFile::Local:
-        located_ = inSettings("LocalSettings.dbf");
-        break;
-    case ConfigurationFile::Site:
-        located_ = inSettings("SiteSettings.dbf");
-        break;
+    case ConfigurationFile::System: located_ = inSettings("SystemSettings.dbf"); break;
+    case ConfigurationFile::Local: located_ = inSettings("LocalSettings.dbf"); break;
+    case ConfigurationFile::Site: located_ = inSettings("SiteSettings.dbf"); break;
     case ConfigurationFile::Users: {
         // The support team gets the accounts without their passwords: never the table itself.
         const std::string support = supportFolder();
@@ -424,16 +371,14 @@ std::optional<Diagnostics::Located> Diagnostics::locate(ConfigurationFile which)
             static const std::set<std::string> secret = {"PASSWORD", "ONCE_HASH", "ONCE_EXPIR"};
             std::vector<dbf::FieldDef> fields;
             for (const auto &f : users->fields())
-                if (!secret.count(f.name))
-                    fields.push_back({f.name, f.type, f.width, f.decimals, 0});
+                if (!secret.count(f.name)) fields.push_back({f.name, f.type, f.width, f.decimals, 0});
             const std::string copy = support + "/" + redactedUsersName();
             const std::string partial = copy + ".part";
             {
                 auto out = dbf::store::Table::create(partial, fields);
                 for (; !users->eof(); users->next()) {
                     auto r = out.newRecord();
-                    for (const auto &f : fields)
-                        r.setValue(f.name, users->field(f.name));
+                    for (const auto &f : fields) r.setValue(f.name, users->field(f.name));
                     out.append(r);
                 }
                 out.close();
@@ -442,7 +387,8 @@ std::optional<Diagnostics::Located> Diagnostics::locate(ConfigurationFile which)
             located_ = Located{support, redactedUsersName()};
         } catch (const std::exception &e) {
             ui_.inform(MessageKind::Error, "TARLO cannot prepare a copy of the user settings file for your support "
-                                           "provider in the folder \"" + support + "\".\r\r" + e.what());
+                                           "provider in the folder \"" +
+                                               support + "\".\r\r" + e.what());
             located_.reset();
         }
         break;
@@ -451,8 +397,7 @@ std::optional<Diagnostics::Located> Diagnostics::locate(ConfigurationFile which)
     return located_;
 }
 
-void Diagnostics::emailRequest()
-{
+void Diagnostics::emailRequest() {
     const std::string dfe = "DfE " + schoolNumber_;
     const std::string attachment = located_ ? located_->folder + "/" + located_->fileName : std::string();
     if (!mail_.available()) {
@@ -469,8 +414,7 @@ void Diagnostics::emailRequest()
     draft.subject = "TARLO configuration file(s) " + dfe;
     draft.body = "TARLO configuration file(s) attached for " + dfe +
                  ".\n\n<Please add any additional information or contact details supporting the request.>";
-    if (!attachment.empty())
-        draft.attachments.push_back(attachment);
+    if (!attachment.empty()) draft.attachments.push_back(attachment);
     if (!mail_.compose(draft))
         ui_.inform(MessageKind::Error,
                    "The creation of an e-mail configuration request from TARLO has failed.  Please return the "

@@ -59,7 +59,7 @@ struct InformationPage {
     std::string previousInstall;  // its group is hidden when empty
     bool showMisLines = true;     // hidden on an LA module
     std::string misType, externalSource;
-    std::string schoolName;       // not looked up on an LA module
+    std::string schoolName;  // not looked up on an LA module
     std::string supportHeading1, supportText1, supportHeading2, supportText2;
     bool showSecondSupport = false;
 };

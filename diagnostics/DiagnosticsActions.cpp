@@ -12,19 +12,15 @@ namespace {
 class MainProgramHost : public DiagnosticsHost {
 public:
     MainProgramHost(core::AppContext &ctx, std::function<void()> terminate)
-        : ctx_(ctx), terminate_(std::move(terminate))
-    {
-    }
+        : ctx_(ctx), terminate_(std::move(terminate)) {}
     bool readDataDirectory(std::string &message) override { return core::ReadDataDirectory(ctx_, message); }
     const core::DataFolders &folders() const override { return ctx_.folders; }
     std::string tablePassword() const override { return ctx_.tablePassword(); }
     int lowestYear() const override { return ctx_.years.LowestYear; }
     std::string effectiveYear() const override { return ctx_.years.EffectiveYear; }
     std::string programVersion() const override { return installedProgramVersion(ctx_.folders.AppDirectory); }
-    void terminate() override
-    {
-        if (terminate_)
-            terminate_();
+    void terminate() override {
+        if (terminate_) terminate_();
     }
 
 private:
@@ -36,13 +32,11 @@ private:
 
 void registerDiagnosticsActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                 core::MailComposer &mail, std::function<void()> terminate,
-                                std::function<QWidget *()> parent)
-{
+                                std::function<QWidget *()> parent) {
     actions.setHandler("acDiagnostics", [&ctx, &ui, &mail, terminate, parent] {
         MainProgramHost host(ctx, terminate);
         TfmDiagnostics window(host, ui, mail, parent ? parent() : nullptr);
-        if (window.created())
-            window.exec();
+        if (window.created()) window.exec();
     });
 }
 

@@ -22,10 +22,8 @@ using namespace tarlo;
 class Window : public diagnostics::DiagnosticsWindow {
 public:
     Window(diagnostics::DiagnosticsHost &host, qt::QtUserInterface &ui, core::MailComposer &mail)
-        : window_(host, ui, mail)
-    {
-        if (window_.created())
-            ui.setDialogParent(&window_);
+        : window_(host, ui, mail) {
+        if (window_.created()) ui.setDialogParent(&window_);
     }
     bool created() const override { return window_.created(); }
     void run() override { window_.exec(); }
@@ -36,8 +34,7 @@ private:
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     qt::TarloApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Diagnostics"));
     qt::setApplicationTitle(QStringLiteral("Diagnostics"));
@@ -53,9 +50,8 @@ int main(int argc, char **argv)
 
     qt::QtMailComposer mail;
     diagnostics::DiagnosticsProgram program(ctx, core::AppContext::programDirectory());
-    diagnostics::RunDiagnostics(program, ui, [&](diagnostics::DiagnosticsHost &host) {
-        return std::make_unique<Window>(host, ui, mail);
-    });
+    diagnostics::RunDiagnostics(
+        program, ui, [&](diagnostics::DiagnosticsHost &host) { return std::make_unique<Window>(host, ui, mail); });
     ui.setDialogParent(nullptr);
     return 0;
 }

@@ -15,14 +15,12 @@ namespace tarlo::diagnostics {
 
 namespace {
 
-std::string inFolder(const std::string &folder, const std::string &name)
-{
+std::string inFolder(const std::string &folder, const std::string &name) {
     return folder + (folder.ends_with('/') ? "" : "/") + name;
 }
 
 // A table of the tree, found in any case, opened read-only.
-void openReadOnly(dbf::Cursor &c, const std::string &path, const std::string &password)
-{
+void openReadOnly(dbf::Cursor &c, const std::string &path, const std::string &password) {
     dbf::CursorOptions o;
     o.readOnly = true;
     o.password = password;
@@ -30,17 +28,14 @@ void openReadOnly(dbf::Cursor &c, const std::string &path, const std::string &pa
     c.open(dbf::os::resolveExisting(path).value_or(path), o);
 }
 
-std::optional<int> systemYear(const std::string &settingsFolder, const std::string &password)
-{
+std::optional<int> systemYear(const std::string &settingsFolder, const std::string &password) {
     try {
         dbf::Cursor t;
         openReadOnly(t, settingsFolder + "SystemSettings.dbf", password);
         t.first();
-        if (t.eof())
-            return std::nullopt;
+        if (t.eof()) return std::nullopt;
         const std::string year = core::trimmed(t.field("TEST_YEAR").asText());
-        if (year.size() != 4 || year.find_first_not_of("0123456789") != std::string::npos)
-            return std::nullopt;
+        if (year.size() != 4 || year.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
         return std::stoi(year);
     } catch (const dbf::DbfError &) {
         return std::nullopt;
@@ -49,8 +44,7 @@ std::optional<int> systemYear(const std::string &settingsFolder, const std::stri
 
 }  // namespace
 
-bool ReadDiagnosticsDataDirectory(core::AppContext &ctx, core::PresenceLock &presence, std::string &message)
-{
+bool ReadDiagnosticsDataDirectory(core::AppContext &ctx, core::PresenceLock &presence, std::string &message) {
     core::DataFolders &f = ctx.folders;
     f.PreviousInstallDirectory.clear();
     f.DataDirectory.clear();
@@ -76,8 +70,7 @@ bool ReadDiagnosticsDataDirectory(core::AppContext &ctx, core::PresenceLock &pre
         return false;
     }
     // The root is used as written; only a relative one needs the folder it is relative to.
-    if (!root.starts_with('/'))
-        root = inFolder(f.AppDirectory, root);
+    if (!root.starts_with('/')) root = inFolder(f.AppDirectory, root);
     f.DataDirectory = root;
     const std::string settingsFolder = root + "/Data/SET/";
     ctx.dmSettings.setDatabasePath(settingsFolder);
@@ -115,8 +108,7 @@ bool ReadDiagnosticsDataDirectory(core::AppContext &ctx, core::PresenceLock &pre
     return true;
 }
 
-bool DiagnosticsProgram::readDataDirectory(std::string &message)
-{
+bool DiagnosticsProgram::readDataDirectory(std::string &message) {
     return ReadDiagnosticsDataDirectory(ctx_, presence_, message);
 }
 
@@ -128,11 +120,9 @@ int DiagnosticsProgram::lowestYear() const { return ctx_.years.LowestYear; }
 
 std::string DiagnosticsProgram::programVersion() const { return installedProgramVersion(programFolder_); }
 
-void RunDiagnostics(DiagnosticsProgram &program, ui::UserInterface &ui, const DiagnosticsWindowFactory &makeWindow)
-{
+void RunDiagnostics(DiagnosticsProgram &program, ui::UserInterface &ui, const DiagnosticsWindowFactory &makeWindow) {
     const std::unique_ptr<DiagnosticsWindow> window = makeWindow(program);
-    if (!window || !window->created() || program.terminated())
-        return;
+    if (!window || !window->created() || program.terminated()) return;
     if (!dbf::os::resolveExisting(inFolder(program.programFolder(), "Tarlo")) ||
         !dbf::os::resolveExisting(inFolder(program.folders().AppDirectory, "TARLO.INI"))) {
         ui.inform(ui::MessageKind::Information, kNotInApplicationFolderText);

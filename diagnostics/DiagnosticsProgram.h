@@ -33,9 +33,7 @@ public:
     // `ctx.folders.AppDirectory` is the installation folder (core::installationFolder());
     // `programFolder` the folder of the running program, where the main program lies beside it.
     DiagnosticsProgram(core::AppContext &ctx, std::string programFolder)
-        : ctx_(ctx), programFolder_(std::move(programFolder))
-    {
-    }
+        : ctx_(ctx), programFolder_(std::move(programFolder)) {}
 
     bool readDataDirectory(std::string &message) override;
     const core::DataFolders &folders() const override;

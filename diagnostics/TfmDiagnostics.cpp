@@ -20,16 +20,14 @@ namespace {
 
 QString q(const std::string &s) { return QString::fromStdString(s); }
 
-QLabel *valueLabel(const std::string &text, QWidget *parent)
-{
+QLabel *valueLabel(const std::string &text, QWidget *parent) {
     auto *l = new QLabel(q(text), parent);
     l->setWordWrap(true);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return l;
 }
 
-QTableWidget *twoColumnGrid(const std::vector<std::pair<std::string, std::string>> &rows, QWidget *parent)
-{
+QTableWidget *twoColumnGrid(const std::vector<std::pair<std::string, std::string>> &rows, QWidget *parent) {
     auto *grid = new QTableWidget(int(rows.size()), 2, parent);
     grid->setHorizontalHeaderLabels({QStringLiteral("Field"), QStringLiteral("Value")});
     grid->verticalHeader()->hide();
@@ -46,8 +44,7 @@ QTableWidget *twoColumnGrid(const std::vector<std::pair<std::string, std::string
 }  // namespace
 
 TfmDiagnostics::TfmDiagnostics(DiagnosticsHost &host, ui::UserInterface &ui, core::MailComposer &mail, QWidget *parent)
-    : QDialog(parent, Qt::Window), logic_(host, ui, mail)
-{
+    : QDialog(parent, Qt::Window), logic_(host, ui, mail) {
     setObjectName(QStringLiteral("TfmDiagnostics"));
     setWindowTitle(tr("TARLO Diagnostics"));
     setProperty("helpContext", kDiagnosticsHelpContext);
@@ -56,8 +53,7 @@ TfmDiagnostics::TfmDiagnostics(DiagnosticsHost &host, ui::UserInterface &ui, cor
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("pages"));
     (new QVBoxLayout(this))->addWidget(pages_);
-    if (!created_)
-        return;
+    if (!created_) return;
     pages_->addTab(informationPage(), tr("TARLO Information"));
     pages_->addTab(configurationPage(), tr("Configuration support"));
     pages_->addTab(importLogPage(), tr("Import log"));
@@ -70,8 +66,7 @@ TfmDiagnostics::TfmDiagnostics(DiagnosticsHost &host, ui::UserInterface &ui, cor
 
 TfmDiagnostics::~TfmDiagnostics() = default;
 
-QWidget *TfmDiagnostics::informationPage()
-{
+QWidget *TfmDiagnostics::informationPage() {
     const InformationPage &p = logic_.information();
     auto *page = new QWidget(pages_);
     auto *column = new QVBoxLayout(page);
@@ -114,8 +109,7 @@ QWidget *TfmDiagnostics::informationPage()
     return page;
 }
 
-QWidget *TfmDiagnostics::configurationPage()
-{
+QWidget *TfmDiagnostics::configurationPage() {
     const InformationPage &p = logic_.information();
     auto *page = new QWidget(pages_);
     auto *column = new QVBoxLayout(page);
@@ -130,8 +124,7 @@ QWidget *TfmDiagnostics::configurationPage()
     auto *support = new QGroupBox(tr("Support contact information "), page);
     auto *sf = new QFormLayout(support);
     sf->addRow(q(p.supportHeading1), valueLabel(p.supportText1, support));
-    if (p.showSecondSupport)
-        sf->addRow(q(p.supportHeading2), valueLabel(p.supportText2, support));
+    if (p.showSecondSupport) sf->addRow(q(p.supportHeading2), valueLabel(p.supportText2, support));
     column->addWidget(support);
 
     auto *locator = new QGroupBox(tr("Configuration file locator"), page);
@@ -173,18 +166,15 @@ QWidget *TfmDiagnostics::configurationPage()
     return page;
 }
 
-void TfmDiagnostics::locate(ConfigurationFile which)
-{
+void TfmDiagnostics::locate(ConfigurationFile which) {
     const auto found = logic_.locate(which);
-    if (!found)
-        return;
+    if (!found) return;
     fileList_->setEnabled(true);
     files_->setNameFilters({q(found->fileName)});
     fileList_->setRootIndex(files_->setRootPath(q(found->folder)));
 }
 
-QWidget *TfmDiagnostics::importLogPage()
-{
+QWidget *TfmDiagnostics::importLogPage() {
     auto *page = new QWidget(pages_);
     auto *column = new QVBoxLayout(page);
     sgImportLog_ = new QTableWidget(page);
@@ -203,8 +193,7 @@ QWidget *TfmDiagnostics::importLogPage()
     const auto list = [&](const std::vector<FilterEntry> &entries, const char *name) {
         auto *c = new QComboBox(filter);
         c->setObjectName(QString::fromLatin1(name));
-        for (const auto &e : entries)
-            c->addItem(q(e.display), q(e.value));
+        for (const auto &e : entries) c->addItem(q(e.display), q(e.value));
         connect(c, &QComboBox::currentIndexChanged, this, [this] { filterChanged(); });
         return c;
     };
@@ -239,8 +228,7 @@ QWidget *TfmDiagnostics::importLogPage()
         detailRow(df, detail, tr(c));
     auto *file = new QGroupBox(tr("File information"), detail);
     auto *fif = new QFormLayout(file);
-    for (const char *c : {"File name:", "File path:", "File date stamp:"})
-        detailRow(fif, file, tr(c));
+    for (const char *c : {"File name:", "File path:", "File date stamp:"}) detailRow(fif, file, tr(c));
     df->addRow(file);
     lower->addWidget(detail, 1);
     column->addLayout(lower);
@@ -248,15 +236,13 @@ QWidget *TfmDiagnostics::importLogPage()
     return page;
 }
 
-void TfmDiagnostics::showImportLog()
-{
+void TfmDiagnostics::showImportLog() {
     const auto &columns = logic_.logColumns();
     const auto &rows = logic_.logRows();
     sgImportLog_->clear();
     sgImportLog_->setColumnCount(int(columns.size()));
     QStringList header;
-    for (const auto &c : columns)
-        header << q(c);
+    for (const auto &c : columns) header << q(c);
     sgImportLog_->setHorizontalHeaderLabels(header);
     sgImportLog_->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r)
@@ -267,34 +253,28 @@ void TfmDiagnostics::showImportLog()
     showDetail(0);
 }
 
-void TfmDiagnostics::showDetail(int row)
-{
+void TfmDiagnostics::showDetail(int row) {
     const ImportDetail d = logic_.detail(row);
     const std::pair<const char *, const std::string *> values[] = {
-        {"Import type:", &d.importType}, {"Method type:", &d.methodType}, {"User:", &d.user},
-        {"Computer:", &d.computer},      {"Import date:", &d.importDate}, {"File name:", &d.fileName},
+        {"Import type:", &d.importType}, {"Method type:", &d.methodType},       {"User:", &d.user},
+        {"Computer:", &d.computer},      {"Import date:", &d.importDate},       {"File name:", &d.fileName},
         {"File path:", &d.filePath},     {"File date stamp:", &d.fileDateStamp}};
     for (const auto &[caption, value] : values)
-        if (auto it = detail_.find(tr(caption)); it != detail_.end())
-            it->second->setText(q(*value));
+        if (auto it = detail_.find(tr(caption)); it != detail_.end()) it->second->setText(q(*value));
 }
 
-QString TfmDiagnostics::detailValue(const QString &caption) const
-{
+QString TfmDiagnostics::detailValue(const QString &caption) const {
     const auto it = detail_.find(caption);
     return it == detail_.end() ? QString() : it->second->text();
 }
 
-void TfmDiagnostics::filterChanged()
-{
-    if (blockFilters_)
-        return;
+void TfmDiagnostics::filterChanged() {
+    if (blockFilters_) return;
     logic_.setFilter(cbType_->currentIndex(), cbMethods_->currentIndex(), cbAcYear_->currentIndex());
     showImportLog();
 }
 
-QWidget *TfmDiagnostics::settingsPage(SettingsTable table, const QString &name)
-{
+QWidget *TfmDiagnostics::settingsPage(SettingsTable table, const QString &name) {
     auto *page = new QWidget(pages_);
     auto *column = new QVBoxLayout(page);
     auto *text = new QLabel(tr("The grid below shows values held in the %1, you may be asked by the support team "

@@ -8,8 +8,7 @@
 
 namespace tarlo::help {
 
-const std::vector<GuidanceDocument> &guidanceDocuments()
-{
+const std::vector<GuidanceDocument> &guidanceDocuments() {
     static const std::vector<GuidanceDocument> documents = {
         {"acReadme", "Readme TARLO.pdf"},
         {"acReadmeLA", "Readme TARLO LA Module.pdf"},
@@ -43,28 +42,22 @@ const std::vector<GuidanceDocument> &guidanceDocuments()
     return documents;
 }
 
-std::optional<std::string> documentFileFor(std::string_view action, bool laEdition)
-{
+std::optional<std::string> documentFileFor(std::string_view action, bool laEdition) {
     if (action == "acCSVSpecification" && laEdition)
         return std::string("CSV pupil data specification for TARLO LA Module.pdf");
     const auto &all = guidanceDocuments();
     const auto it = std::find_if(all.begin(), all.end(), [&](const GuidanceDocument &d) { return d.action == action; });
-    if (it == all.end() || it->fileName.empty())
-        return std::nullopt;
+    if (it == all.end() || it->fileName.empty()) return std::nullopt;
     return std::string(it->fileName);
 }
 
-void OpenGuidanceDocument(ui::UserInterface &ui, core::DesktopOpener &opener, std::string_view action,
-                          bool laEdition, const std::string &programFolder)
-{
-    if (const auto file = documentFileFor(action, laEdition))
-        core::ShellOpenFile(ui, opener, *file, programFolder);
+void OpenGuidanceDocument(ui::UserInterface &ui, core::DesktopOpener &opener, std::string_view action, bool laEdition,
+                          const std::string &programFolder) {
+    if (const auto file = documentFileFor(action, laEdition)) core::ShellOpenFile(ui, opener, *file, programFolder);
 }
 
-std::string SupportText(const core::SettingsGlobals &settings)
-{
-    if (!settings.SupportHelpLine.empty())
-        return settings.SupportHelpLine;
+std::string SupportText(const core::SettingsGlobals &settings) {
+    if (!settings.SupportHelpLine.empty()) return settings.SupportHelpLine;
     return settings.SupportHelpTech + "\r\r" + settings.SupportHelpOper;
 }
 

@@ -30,8 +30,8 @@ const std::vector<GuidanceDocument> &guidanceDocuments();
 std::optional<std::string> documentFileFor(std::string_view action, bool laEdition);
 
 // Opens the action's document from the program folder (missing: the standard missing-file error).
-void OpenGuidanceDocument(ui::UserInterface &ui, core::DesktopOpener &opener, std::string_view action,
-                          bool laEdition, const std::string &programFolder);
+void OpenGuidanceDocument(ui::UserInterface &ui, core::DesktopOpener &opener, std::string_view action, bool laEdition,
+                          const std::string &programFolder);
 
 // `acSupport`: the help line when there is one, otherwise the technical and operational texts.
 std::string SupportText(const core::SettingsGlobals &settings);

@@ -9,8 +9,7 @@
 namespace tarlo::help {
 
 void registerHelpActions(shell::ActionRegistry &actions, const core::AppContext &ctx, ui::UserInterface &ui,
-                         QtHelpSystem &help, core::DesktopOpener &opener)
-{
+                         QtHelpSystem &help, core::DesktopOpener &opener) {
     actions.setHandler("acHelpContents", [&help] { help.ShowTableOfContents(); });
     actions.setHandler("acHelpSearch", [&help] { help.ShowSearch(); });
     // The documents written so far; the others stay "not available" until their subject is built.
@@ -18,7 +17,8 @@ void registerHelpActions(shell::ActionRegistry &actions, const core::AppContext 
         actions.setHandler(name, [&ctx, &ui, &opener, name] {
             OpenGuidanceDocument(ui, opener, name, ctx.installation.LaModule, ctx.folders.AppDirectory);
         });
-    actions.setHandler("acSupport", [&ctx, &ui] { ui.inform(ui::MessageKind::Information, SupportText(ctx.settings)); });
+    actions.setHandler("acSupport",
+                       [&ctx, &ui] { ui.inform(ui::MessageKind::Information, SupportText(ctx.settings)); });
 }
 
 }  // namespace tarlo::help

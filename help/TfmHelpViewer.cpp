@@ -20,8 +20,7 @@
 
 namespace tarlo::help {
 
-HelpBrowser::HelpBrowser(QHelpEngine *engine, QWidget *parent) : QTextBrowser(parent), engine_(engine)
-{
+HelpBrowser::HelpBrowser(QHelpEngine *engine, QWidget *parent) : QTextBrowser(parent), engine_(engine) {
     setOpenLinks(false);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
         if (url.scheme() == QLatin1String("qthelp"))
@@ -33,19 +32,16 @@ HelpBrowser::HelpBrowser(QHelpEngine *engine, QWidget *parent) : QTextBrowser(pa
     });
 }
 
-QVariant HelpBrowser::loadResource(int type, const QUrl &name)
-{
+QVariant HelpBrowser::loadResource(int type, const QUrl &name) {
     // Pictures and the style sheet are named relative to their page.
     const QUrl url = name.isRelative() ? source().resolved(name) : name;
-    if (url.scheme() == QLatin1String("qthelp"))
-        return engine_->fileData(url);
+    if (url.scheme() == QLatin1String("qthelp")) return engine_->fileData(url);
     return QTextBrowser::loadResource(type, name);
 }
 
 TfmHelpViewer::TfmHelpViewer(const QString &workFolder, QWidget *parent)
     : QWidget(parent, Qt::Window),
-      engine_(new QHelpEngine(QDir(workFolder).filePath(QStringLiteral("TarloHelp.qhc")), this))
-{
+      engine_(new QHelpEngine(QDir(workFolder).filePath(QStringLiteral("TarloHelp.qhc")), this)) {
     setObjectName(QStringLiteral("TfmHelpViewer"));
     setWindowTitle(tr("TARLO Help"));
     resize(960, 640);
@@ -93,8 +89,7 @@ TfmHelpViewer::TfmHelpViewer(const QString &workFolder, QWidget *parent)
     connect(engine_->contentModel(), &QHelpContentModel::contentsCreated, this, [this] {
         engine_->contentWidget()->expandToDepth(0);
         const QModelIndex at = engine_->contentWidget()->indexOf(browser_->source());
-        if (at.isValid())
-            engine_->contentWidget()->setCurrentIndex(at);
+        if (at.isValid()) engine_->contentWidget()->setCurrentIndex(at);
     });
     connect(indexFilter_, &QLineEdit::textChanged, this,
             [this](const QString &text) { engine_->indexWidget()->filterIndices(text); });
@@ -103,8 +98,7 @@ TfmHelpViewer::TfmHelpViewer(const QString &workFolder, QWidget *parent)
             [this](const QHelpLink &link, const QString &) { openPage(link.url); });
     connect(engine_->indexWidget(), &QHelpIndexWidget::documentsActivated, this,
             [this](const QList<QHelpLink> &links, const QString &) {
-                if (!links.isEmpty())
-                    openPage(links.first().url);
+                if (!links.isEmpty()) openPage(links.first().url);
             });
     auto *search = engine_->searchEngine();
     connect(search->queryWidget(), &QHelpSearchQueryWidget::search, this,
@@ -115,27 +109,21 @@ TfmHelpViewer::TfmHelpViewer(const QString &workFolder, QWidget *parent)
         reindexRequested_ = false;
     });
     connect(search, &QHelpSearchEngine::indexingFinished, this, [this] {
-        if (reindexRequested_)
-            return;
+        if (reindexRequested_) return;
         searchReady_ = true;
         emit searchIndexReady();
     });
 }
 
-bool TfmHelpViewer::setHelpFile(const QString &helpFile)
-{
+bool TfmHelpViewer::setHelpFile(const QString &helpFile) {
     const QFileInfo info(helpFile);
-    if (!info.isFile())
-        return false;
+    if (!info.isFile()) return false;
     const QString ns = QHelpEngineCore::namespaceName(info.absoluteFilePath());
-    if (ns.isEmpty())
-        return false;
+    if (ns.isEmpty()) return false;
     // Re-registered every time: a help file refreshed at start-up keeps its namespace, and the
     // collection would otherwise go on reading the old one.
-    if (engine_->registeredDocumentations().contains(ns))
-        engine_->unregisterDocumentation(ns);
-    if (!engine_->registerDocumentation(info.absoluteFilePath()))
-        return false;
+    if (engine_->registeredDocumentations().contains(ns)) engine_->unregisterDocumentation(ns);
+    if (!engine_->registerDocumentation(info.absoluteFilePath())) return false;
     helpFile_ = info.absoluteFilePath();
     namespace_ = ns;
     engine_->setupData();
@@ -145,32 +133,23 @@ bool TfmHelpViewer::setHelpFile(const QString &helpFile)
     return true;
 }
 
-QUrl TfmHelpViewer::contentsPage() const
-{
-    return QUrl(QStringLiteral("qthelp://%1/doc/index.html").arg(namespace_));
-}
+QUrl TfmHelpViewer::contentsPage() const { return QUrl(QStringLiteral("qthelp://%1/doc/index.html").arg(namespace_)); }
 
-bool TfmHelpViewer::DisplayTopic(const QString &topic)
-{
+bool TfmHelpViewer::DisplayTopic(const QString &topic) {
     const QUrl url(QStringLiteral("qthelp://%1/doc/%2").arg(namespace_, topic));
-    if (engine_->fileData(url).isEmpty())
-        return false;
+    if (engine_->fileData(url).isEmpty()) return false;
     openPage(url);
     return true;
 }
 
-QUrl TfmHelpViewer::pageForContext(int context) const
-{
-    if (context <= 0)
-        return {};
+QUrl TfmHelpViewer::pageForContext(int context) const {
+    if (context <= 0) return {};
     const QList<QHelpLink> links = engine_->documentsForIdentifier(QString::number(context));
     return links.isEmpty() ? QUrl() : links.first().url;
 }
 
-void TfmHelpViewer::DisplayHelpByContext(int context, const QString &helpFile)
-{
-    if (!helpFile.isEmpty() && helpFile != helpFile_ && QFileInfo(helpFile).isFile())
-        setHelpFile(helpFile);
+void TfmHelpViewer::DisplayHelpByContext(int context, const QString &helpFile) {
+    if (!helpFile.isEmpty() && helpFile != helpFile_ && QFileInfo(helpFile).isFile()) setHelpFile(helpFile);
     const QUrl page = pageForContext(context);
     if (page.isValid())
         openPage(page);
@@ -178,28 +157,23 @@ void TfmHelpViewer::DisplayHelpByContext(int context, const QString &helpFile)
         ShowTableOfContents();
 }
 
-void TfmHelpViewer::ShowHelp(const QString &keyword)
-{
+void TfmHelpViewer::ShowHelp(const QString &keyword) {
     tabs_->setCurrentIndex(1);
     indexFilter_->setText(keyword);
     engine_->indexWidget()->filterIndices(keyword);
     const QList<QHelpLink> links = engine_->documentsForKeyword(keyword);
-    if (!links.isEmpty())
-        openPage(links.first().url);
+    if (!links.isEmpty()) openPage(links.first().url);
     indexFilter_->setFocus();
 }
 
-void TfmHelpViewer::ShowTableOfContents()
-{
+void TfmHelpViewer::ShowTableOfContents() {
     tabs_->setCurrentIndex(0);
     openPage(contentsPage());
 }
 
-void TfmHelpViewer::showSearch(const QString &words)
-{
+void TfmHelpViewer::showSearch(const QString &words) {
     tabs_->setCurrentIndex(2);
-    if (browser_->source().isEmpty())
-        openPage(contentsPage());
+    if (browser_->source().isEmpty()) openPage(contentsPage());
     auto *search = engine_->searchEngine();
     if (!words.isEmpty()) {
         search->queryWidget()->setSearchInput(words);
@@ -212,12 +186,10 @@ QUrl TfmHelpViewer::currentPage() const { return browser_->source(); }
 
 QString TfmHelpViewer::currentTab() const { return tabs_->currentWidget()->objectName(); }
 
-void TfmHelpViewer::openPage(const QUrl &url)
-{
+void TfmHelpViewer::openPage(const QUrl &url) {
     browser_->setSource(url);
     const QModelIndex at = engine_->contentWidget()->indexOf(url);
-    if (at.isValid())
-        engine_->contentWidget()->setCurrentIndex(at);
+    if (at.isValid()) engine_->contentWidget()->setCurrentIndex(at);
     QWidget::show();
     raise();
     activateWindow();

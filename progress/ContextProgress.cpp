@@ -19,13 +19,10 @@ namespace tarlo::progress {
 
 namespace {
 
-int codeOf(const dbf::Cursor &c, std::string_view field)
-{
-    if (c.fieldIndex(field) < 0)
-        return 0;
+int codeOf(const dbf::Cursor &c, std::string_view field) {
+    if (c.fieldIndex(field) < 0) return 0;
     const dbf::Value v = c.field(field);
-    if (v.isBlank() || v.type() != dbf::ValueType::Number)
-        return 0;
+    if (v.isBlank() || v.type() != dbf::ValueType::Number) return 0;
     return static_cast<int>(std::lround(v.asNumber()));
 }
 
@@ -33,22 +30,16 @@ bool onRecord(const dbf::Cursor &c) { return c.isOpen() && !c.isEmpty() && c.rec
 
 // The pupil's record in an earlier year's table: the row it stands on when it follows the
 // pupil, else sought on its pupil order; null when the pupil has none.
-dbf::Cursor *pupilRowIn(core::TableComponent &t, double pupilId)
-{
-    if (!t.isOpen())
-        return nullptr;
-    if (onRecord(t) && codeOf(t, "PUPIL_ID") == static_cast<int>(pupilId))
-        return &t;
-    if (!t.master() && t.order() == "PUPIL_ID" && t.seek(core::pupilKey(pupilId)))
-        return &t;
+dbf::Cursor *pupilRowIn(core::TableComponent &t, double pupilId) {
+    if (!t.isOpen()) return nullptr;
+    if (onRecord(t) && codeOf(t, "PUPIL_ID") == static_cast<int>(pupilId)) return &t;
+    if (!t.master() && t.order() == "PUPIL_ID" && t.seek(core::pupilKey(pupilId))) return &t;
     return nullptr;
 }
 
 // The aspect fields of a record, read once.
-PupilProgressRecord::Codes snapshot(const dbf::Cursor *c, const core::SubjectTable &subjects)
-{
-    if (!c)
-        return {};
+PupilProgressRecord::Codes snapshot(const dbf::Cursor *c, const core::SubjectTable &subjects) {
+    if (!c) return {};
     auto codes = std::make_shared<std::map<std::string, int, std::less<>>>();
     for (const core::AspectRow &a : subjects.aspects)
         for (const std::string &f : {a.resultField, a.targetPrefix + "_T1", a.targetPrefix + "_T2"})
@@ -61,8 +52,7 @@ PupilProgressRecord::Codes snapshot(const dbf::Cursor *c, const core::SubjectTab
 
 }  // namespace
 
-void openProgressTables(core::AppContext &ctx)
-{
+void openProgressTables(core::AppContext &ctx) {
     core::TableComponent &fitted = ctx.dmComparative.taPercentilesFitted;
     if (!fitted.isOpen()) {
         fitted.setIndexName("NEEDSUBJYR");
@@ -71,14 +61,12 @@ void openProgressTables(core::AppContext &ctx)
     // The two earlier years the tables read; a year the tree has no table for stays closed.
     for (int slot = 1; slot <= 2; ++slot) {
         core::TableComponent &year = ctx.dmPupilData.taMinus(slot);
-        if (year.isOpen())
-            continue;
+        if (year.isOpen()) continue;
         try {
             year.setIndexName("PUPIL_ID");
             year.open();
         } catch (const dbf::DbfError &e) {
-            if (e.code() != dbf::ErrorCode::NotFound)
-                throw;
+            if (e.code() != dbf::ErrorCode::NotFound) throw;
         }
     }
     const core::TargetFlags &t = ctx.targets;
@@ -86,8 +74,7 @@ void openProgressTables(core::AppContext &ctx)
         core::openHistory(ctx.dmAudit.taHistoryMinus(0), "PUPSUBDATM");
 }
 
-ProgressSources contextProgressSources(core::AppContext &ctx, std::string_view basisNeedChoice)
-{
+ProgressSources contextProgressSources(core::AppContext &ctx, std::string_view basisNeedChoice) {
     ProgressSources s;
     s.levels = &ctx.lookups.Levels;
     s.subjects = &ctx.lookups.Subjects;
@@ -110,15 +97,13 @@ ProgressSources contextProgressSources(core::AppContext &ctx, std::string_view b
     core::TableComponent *fitted = &ctx.dmComparative.taPercentilesFitted;
     if (fitted->isOpen() && fitted->order() == "NEEDSUBJYR")
         s.fitted = [fitted](const std::string &key) -> std::optional<core::FittedPercentiles> {
-            if (!fitted->seek(key))
-                return std::nullopt;
+            if (!fitted->seek(key)) return std::nullopt;
             return core::fittedPercentilesOf(*fitted);
         };
     return s;
 }
 
-PupilProgressRecord readPupilProgress(core::AppContext &ctx, core::TargetEditSession &session, ProgressView view)
-{
+PupilProgressRecord readPupilProgress(core::AppContext &ctx, core::TargetEditSession &session, ProgressView view) {
     PupilProgressRecord p;
     core::TableComponent &year = ctx.dmPupilData.taMinus0;
     if (!onRecord(year)) {
@@ -129,10 +114,8 @@ PupilProgressRecord readPupilProgress(core::AppContext &ctx, core::TargetEditSes
     const double pupilId = year.field("PUPIL_ID").isBlank() ? 0 : year.field("PUPIL_ID").asNumber();
     p.minus0 = snapshot(&year, subjects);
     const int earlier = core::yearTableCount(ctx);
-    if (earlier >= 1)
-        p.minus1 = snapshot(pupilRowIn(ctx.dmPupilData.taMinus(1), pupilId), subjects);
-    if (earlier >= 2)
-        p.minus2 = snapshot(pupilRowIn(ctx.dmPupilData.taMinus(2), pupilId), subjects);
+    if (earlier >= 1) p.minus1 = snapshot(pupilRowIn(ctx.dmPupilData.taMinus(1), pupilId), subjects);
+    if (earlier >= 2) p.minus2 = snapshot(pupilRowIn(ctx.dmPupilData.taMinus(2), pupilId), subjects);
     p.yearGroup = codeOf(year, "YEAR_GRP");
     p.forename = core::trimmedText(year, "FORENAME");
     p.surname = core::trimmedText(year, "SURNAME");
@@ -159,8 +142,7 @@ PupilProgressRecord readPupilProgress(core::AppContext &ctx, core::TargetEditSes
 }
 
 ProgressTable currentPupilProgress(core::AppContext &ctx, core::TargetEditSession &session, ProgressView view,
-                                   std::string_view basisNeedChoice)
-{
+                                   std::string_view basisNeedChoice) {
     const ProgressSources s = contextProgressSources(ctx, basisNeedChoice);
     return buildProgressTable(s, readPupilProgress(ctx, session, view), view);
 }

@@ -12,8 +12,7 @@
 namespace tarlo::progress {
 
 PupilProgressReportRequest contextReportRequest(core::AppContext &ctx, ProgressView view,
-                                                std::unique_ptr<reports::DataSource> data)
-{
+                                                std::unique_ptr<reports::DataSource> data) {
     openProgressTables(ctx);
     PupilProgressReportRequest q;
     q.view = view;
@@ -36,15 +35,14 @@ PupilProgressReportRequest contextReportRequest(core::AppContext &ctx, ProgressV
         page.className = core::trimmedText(year, "CLASS");
         const dbf::Value group = year.field("YEAR_GRP");
         if (!group.isBlank())
-            page.ncYear = core::YearGroupToNcYear(ctx.lookups.NcYears, std::to_string(static_cast<int>(group.asNumber())));
+            page.ncYear =
+                core::YearGroupToNcYear(ctx.lookups.NcYears, std::to_string(static_cast<int>(group.asNumber())));
         const std::string sen = core::trimmedText(year, "SEN_STATUS");
-        page.senStatus = core::listValue(view == ProgressView::CurrentYear ? ctx.lookups.SenStatusNames
-                                                                            : ctx.lookups.SenStatusLongNames,
-                                         sen);
+        page.senStatus = core::listValue(
+            view == ProgressView::CurrentYear ? ctx.lookups.SenStatusNames : ctx.lookups.SenStatusLongNames, sen);
         page.needs = "Needs: " + core::DescribePupilNeeds(year);
         const std::string provision = year.fieldIndex("PROVISION") >= 0 ? core::trimmedText(year, "PROVISION") : "";
-        if (!provision.empty())
-            page.provision = "Provision: " + provision;
+        if (!provision.empty()) page.provision = "Provision: " + provision;
         return page;
     };
     return q;

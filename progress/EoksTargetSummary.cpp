@@ -14,15 +14,13 @@ constexpr const char *kYearCondition = "(YEAR_GRP=5.OR.YEAR_GRP=8)";
 class FilterRestore {
 public:
     explicit FilterRestore(dbf::Cursor &c) : c_(c), previous_(c.filter()) {}
-    ~FilterRestore()
-    {
+    ~FilterRestore() {
         try {
             if (previous_.empty())
                 c_.clearFilter();
             else
                 c_.setFilter(previous_);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     const std::string &previous() const { return previous_; }
 
@@ -31,28 +29,24 @@ private:
     std::string previous_;
 };
 
-void count(KeyStageCounts &k, double english, double maths, double threshold)
-{
+void count(KeyStageCounts &k, double english, double maths, double threshold) {
     ++k.cohort;
     // A score within rounding of the threshold reaches it.
     const double reach = threshold - 1e-9;
     if (english != 0) {
         ++k.englishTargets;
-        if (english >= reach)
-            ++k.englishHits;
+        if (english >= reach) ++k.englishHits;
     }
     if (maths != 0) {
         ++k.mathsTargets;
-        if (maths >= reach)
-            ++k.mathsHits;
+        if (maths >= reach) ++k.mathsHits;
     }
 }
 
 }  // namespace
 
 EoksCounts countEndOfKeyStageTargets(dbf::Cursor &year, const core::LevelTable &levels,
-                                     const core::SubjectTable &subjects)
-{
+                                     const core::SubjectTable &subjects) {
     EoksCounts out;
     FilterRestore restore(year);
     year.setFilter(restore.previous().empty() ? std::string(kYearCondition)
@@ -72,22 +66,19 @@ EoksCounts countEndOfKeyStageTargets(dbf::Cursor &year, const core::LevelTable &
     return out;
 }
 
-std::vector<std::string> eoksIntroduction(const std::string &nextYear)
-{
+std::vector<std::string> eoksIntroduction(const std::string &nextYear) {
     return {"This report summarises the targets for Summer " + nextYear +
                 " that have been set for pupils who will be at the end of Key Stages 2 and 3 in Summer " + nextYear +
                 ", as follows:",
             "  - the cohort for End of Key Stage 2 is pupils currently in Year 5",
-            "  - the cohort for End of Key Stage 3 is pupils currently in Year 8",
-            "",
+            "  - the cohort for End of Key Stage 3 is pupils currently in Year 8", "",
             "Please note that it is not possible to provide summary information for End of Key Stage targets for "
             "Key Stage 4, as these targets are based on target results for individual GCSE examinations, and this "
             "data is not recorded in TARLO."};
 }
 
 std::vector<EoksLine> eoksBlock(int keyStage, const KeyStageCounts &c, const std::string &nextYear,
-                                const std::string &previousYear)
-{
+                                const std::string &previousYear) {
     const std::string ncYear = keyStage == 2 ? "5" : "8";
     const std::string level = keyStage == 2 ? "4" : "5";
     const std::string cohort = "(NC Year " + ncYear + ", Autumn " + previousYear + ")";

@@ -6,16 +6,13 @@ namespace tarlo::progress {
 
 namespace {
 
-std::string lower(std::string_view s)
-{
+std::string lower(std::string_view s) {
     std::string out(s);
-    for (char &c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
-std::string headName(ProgressView v, const char *what, int tag)
-{
+std::string headName(ProgressView v, const char *what, int tag) {
     return std::string(labelPrefix(v)) + what + std::to_string(tag);
 }
 
@@ -26,8 +23,7 @@ double cellWidth(ProgressView v) { return v == ProgressView::Results ? 46 : 58; 
 
 }  // namespace
 
-const char *ProgressPanel::caption(ProgressView v)
-{
+const char *ProgressPanel::caption(ProgressView v) {
     switch (v) {
     case ProgressView::Results: return "'End of year' progress";
     case ProgressView::CurrentYear: return "Current-year progress";
@@ -36,8 +32,7 @@ const char *ProgressPanel::caption(ProgressView v)
     return "";
 }
 
-const char *ProgressPanel::hint(ProgressView v)
-{
+const char *ProgressPanel::hint(ProgressView v) {
     switch (v) {
     case ProgressView::Results: return "TARLO 'end of year' progress report";
     case ProgressView::CurrentYear: return "TARLO current-year progress report";
@@ -46,8 +41,7 @@ const char *ProgressPanel::hint(ProgressView v)
     return "";
 }
 
-int ProgressPanel::helpContext(ProgressView v)
-{
+int ProgressPanel::helpContext(ProgressView v) {
     switch (v) {
     case ProgressView::Results: return 5810;
     case ProgressView::CurrentYear: return 5870;
@@ -56,8 +50,7 @@ int ProgressPanel::helpContext(ProgressView v)
     return 0;
 }
 
-ProgressPanel::ProgressPanel(ProgressView view, std::vector<ProgressRow> rows) : view_(view), rows_(std::move(rows))
-{
+ProgressPanel::ProgressPanel(ProgressView view, std::vector<ProgressRow> rows) : view_(view), rows_(std::move(rows)) {
     const int columns = columnCount(view_);
     const double w = cellWidth(view_);
     for (int c = 1; c <= columns; ++c) {
@@ -96,8 +89,8 @@ ProgressPanel::ProgressPanel(ProgressView view, std::vector<ProgressRow> rows) :
         // The key: the tick one pixel left of the green square, both above the red one.
         top += 10;
         const double square = 300;
-        add({"lblTgtRepKey", PanelItemKind::Text, false, 0, 8, top, 200, kRowHeight, "Key to colour coding:",
-             CellColour::Normal, true, true});
+        add({"lblTgtRepKey", PanelItemKind::Text, false, 0, 8, top, 200, kRowHeight,
+             "Key to colour coding:", CellColour::Normal, true, true});
         add({"imgTgtRepKey", PanelItemKind::Tick, false, 0, square - 1, top, 16, kRowHeight});
         add({"lblTgtRepKeyTick", PanelItemKind::Text, false, 0, square + 22, top, 300, kRowHeight,
              "Progress meets target"});
@@ -115,40 +108,33 @@ ProgressPanel::ProgressPanel(ProgressView view, std::vector<ProgressRow> rows) :
     SetUpHeadings(true, true);
 }
 
-PanelItem &ProgressPanel::add(PanelItem item)
-{
+PanelItem &ProgressPanel::add(PanelItem item) {
     items_.push_back(std::move(item));
     return items_.back();
 }
 
-PanelItem *ProgressPanel::find(std::string_view name)
-{
+PanelItem *ProgressPanel::find(std::string_view name) {
     const std::string wanted = lower(name);
     for (PanelItem &i : items_)
-        if (lower(i.name) == wanted)
-            return &i;
+        if (lower(i.name) == wanted) return &i;
     return nullptr;
 }
 
-const PanelItem *ProgressPanel::item(std::string_view name) const
-{
+const PanelItem *ProgressPanel::item(std::string_view name) const {
     return const_cast<ProgressPanel *>(this)->find(name);
 }
 
-void ProgressPanel::SetUpHeadings(bool ct, bool ya)
-{
+void ProgressPanel::SetUpHeadings(bool ct, bool ya) {
     currentTargetsOn_ = ct;
     yearAheadTargetsOn_ = ya;
     for (PanelItem &i : items_) {
-        if (i.tag == 0)
-            continue;
+        if (i.tag == 0) continue;
         if (i.kind == PanelItemKind::Tick) {
             i.left = kTickLeft;
             continue;
         }
         i.left = columnLeft(view_, i.tag, i.header, ct, ya);
-        if (i.header)
-            i.left -= 3;  // headings are a little wider than their cells
+        if (i.header) i.left -= 3;  // headings are a little wider than their cells
         if (!columnShown(view_, i.tag, ct, ya))
             i.visible = false;
         else if (i.kind == PanelItemKind::Text)
@@ -156,27 +142,22 @@ void ProgressPanel::SetUpHeadings(bool ct, bool ya)
     }
 }
 
-void ProgressPanel::Fill(const ProgressTable &t)
-{
+void ProgressPanel::Fill(const ProgressTable &t) {
     title = t.title;
     basisLine = t.basisLine;
     basisNote = t.basisNote;
     unverifiedNote = t.unverifiedNote;
     for (int c = 1; c <= columnCount(view_); ++c) {
         const ColumnHeading &h = t.headings[static_cast<std::size_t>(c)];
-        if (PanelItem *i = find(headName(view_, "Span", c)))
-            i->text = h.span;
-        if (PanelItem *i = find(headName(view_, "Head", c)))
-            i->text = h.caption;
+        if (PanelItem *i = find(headName(view_, "Span", c))) i->text = h.span;
+        if (PanelItem *i = find(headName(view_, "Head", c))) i->text = h.caption;
         if (PanelItem *i = find(headName(view_, "NcYear", c)))
             i->text = h.ncYear.empty() ? std::string() : "NC Yr " + h.ncYear;
     }
     for (PanelItem &i : items_) {
-        if (i.header || i.tag == 0)
-            continue;
+        if (i.header || i.tag == 0) continue;
         const ProgressCell *cell = t.cell(i.name);
-        if (!cell)
-            continue;
+        if (!cell) continue;
         const bool columnOn = columnShown(view_, i.tag, currentTargetsOn_, yearAheadTargetsOn_);
         if (i.kind == PanelItemKind::Tick) {
             i.visible = columnOn && cell->shown && cell->tick;

@@ -19,11 +19,8 @@ class RunForm : public reports::ReportForm {
 public:
     RunForm(core::AppContext &ctx, ui::UserInterface &ui, std::function<QWidget *()> parent,
             std::function<reports::Report &()> report, std::shared_ptr<void> keep)
-        : ctx_(ctx), ui_(ui), parent_(std::move(parent)), report_(std::move(report)), keep_(std::move(keep))
-    {
-    }
-    void preview() override
-    {
+        : ctx_(ctx), ui_(ui), parent_(std::move(parent)), report_(std::move(report)), keep_(std::move(keep)) {}
+    void preview() override {
         reports::previewReport(report_(), ui_, {.savedReportsFolder = ctx_.folders.SavedReportsFolder},
                                parent_ ? parent_() : nullptr);
     }
@@ -39,19 +36,17 @@ private:
 
 template <class Form>
 std::unique_ptr<reports::ReportForm> pupilForm(core::AppContext &ctx, ui::UserInterface &ui,
-                                               const std::function<QWidget *()> &parent, ProgressView view)
-{
+                                               const std::function<QWidget *()> &parent, ProgressView view) {
     // The pupils the browser chose: taMinus0 in its selection and order.
-    auto form = std::make_shared<Form>(contextReportRequest(
-        ctx, view, std::make_unique<reports::CursorDataSource>(ctx.dmPupilData.taMinus0)));
-    return std::make_unique<RunForm>(ctx, ui, parent, [form]() -> reports::Report & { return form->report(); },
-                                     form);
+    auto form = std::make_shared<Form>(
+        contextReportRequest(ctx, view, std::make_unique<reports::CursorDataSource>(ctx.dmPupilData.taMinus0)));
+    return std::make_unique<RunForm>(
+        ctx, ui, parent, [form]() -> reports::Report & { return form->report(); }, form);
 }
 
 }  // namespace
 
-std::unique_ptr<PupilProgressReport> currentPupilReport(core::AppContext &ctx, ProgressView view)
-{
+std::unique_ptr<PupilProgressReport> currentPupilReport(core::AppContext &ctx, ProgressView view) {
     auto data = std::make_unique<reports::CurrentRecordSource>(ctx.dmPupilData.taMinus0);
     if (view == ProgressView::CurrentYear)
         return std::make_unique<TfmCurrentPupilTargetRep>(contextReportRequest(ctx, view, std::move(data)));
@@ -59,8 +54,7 @@ std::unique_ptr<PupilProgressReport> currentPupilReport(core::AppContext &ctx, P
 }
 
 void registerProgressReports(reports::ProgramReports &reports, core::AppContext &ctx, ui::UserInterface &ui,
-                             std::function<QWidget *()> parent)
-{
+                             std::function<QWidget *()> parent) {
     reports::ReportDispatcher &d = reports.dispatcher();
     d.registerForm("TfmPupilRep", [&ctx, &ui, parent](const reports::ReportRun &) {
         return pupilForm<TfmPupilRep>(ctx, ui, parent, ProgressView::Results);

@@ -8,11 +8,9 @@ namespace tarlo::progress {
 
 namespace {
 
-std::string lower(std::string_view s)
-{
+std::string lower(std::string_view s) {
     std::string out(s);
-    for (char &c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -29,9 +27,15 @@ struct ColumnNames {
 
 const ColumnNames kResultsNames[kMaxColumns + 1] = {
     {"", "", false},
-    {"Minus2", "AvgMinus2", false},         {"DiffMinus2", "AvgDiffMinus2", false}, {"2", "Avg2", true},
-    {"Minus1", "AvgMinus1", false},         {"DiffMinus1", "AvgDiffMinus1", false}, {"1", "Avg1", true},
-    {"", "Avg", false},                     {"Diff", "AvgDiff", false},             {"", "Avg", true},
+    {"Minus2", "AvgMinus2", false},
+    {"DiffMinus2", "AvgDiffMinus2", false},
+    {"2", "Avg2", true},
+    {"Minus1", "AvgMinus1", false},
+    {"DiffMinus1", "AvgDiffMinus1", false},
+    {"1", "Avg1", true},
+    {"", "Avg", false},
+    {"Diff", "AvgDiff", false},
+    {"", "Avg", true},
     {"Plus1", "AvgPlus1", false},
 };
 const ColumnNames kCurrentYearNames[kMaxColumns + 1] = {
@@ -43,7 +47,9 @@ const ColumnNames kCurrentYearNames[kMaxColumns + 1] = {
     {"Target", "AvgTarget", false},
     {"DiffMinus1", "AvgDiffMinus1", false},
     {"1", "Avg1", true},
-    {"", "", false}, {"", "", false}, {"", "", false},
+    {"", "", false},
+    {"", "", false},
+    {"", "", false},
 };
 const ColumnNames kTargetNames[kMaxColumns + 1] = {
     {"", "", false},
@@ -55,11 +61,11 @@ const ColumnNames kTargetNames[kMaxColumns + 1] = {
     {"DiffMinus1", "AvgDiffMinus1", false},
     {"1", "Avg1", true},
     {"Diff", "AvgDiff", false},
-    {"", "", false}, {"", "", false},
+    {"", "", false},
+    {"", "", false},
 };
 
-const ColumnNames &namesOf(ProgressView view, int column)
-{
+const ColumnNames &namesOf(ProgressView view, int column) {
     switch (view) {
     case ProgressView::Results: return kResultsNames[column];
     case ProgressView::CurrentYear: return kCurrentYearNames[column];
@@ -68,8 +74,7 @@ const ColumnNames &namesOf(ProgressView view, int column)
     return kResultsNames[0];
 }
 
-const char *titleOf(ProgressView view)
-{
+const char *titleOf(ProgressView view) {
     switch (view) {
     case ProgressView::Results: return "TARLO 'end of year' progress report for ";
     case ProgressView::CurrentYear: return "TARLO current-year progress report for ";
@@ -78,14 +83,10 @@ const char *titleOf(ProgressView view)
     return "";
 }
 
-std::string groupCaption(const core::SubjectGroupRow &g)
-{
-    if (g.code == "COR")
-        return "Average for core subjects";
-    if (g.code == "FND")
-        return "Average for foundation subjects";
-    if (g.code == "ALL")
-        return "Average for all subjects";
+std::string groupCaption(const core::SubjectGroupRow &g) {
+    if (g.code == "COR") return "Average for core subjects";
+    if (g.code == "FND") return "Average for foundation subjects";
+    if (g.code == "ALL") return "Average for all subjects";
     return "Average for " + g.name;
 }
 
@@ -96,23 +97,18 @@ class Calculator {
 public:
     Calculator(const ProgressSources &s, const PupilProgressRecord &p) : s_(s), p_(p) {}
 
-    int code(const PupilProgressRecord::Codes &year, const std::string &field) const
-    {
+    int code(const PupilProgressRecord::Codes &year, const std::string &field) const {
         return year ? std::max(0, year(field)) : 0;
     }
     std::string name(int c) const { return core::LevelNameOfCode(*s_.levels, c); }
     double score(int c) const { return c > 0 ? core::ScoreOfCode(*s_.levels, c) : 0.0; }
     std::string codeProgress(int from, int to) const { return core::CodeProgressText(*s_.levels, from, to); }
-    double expected(std::string_view subject, core::LevelType type, int yearGroup, int yearsAhead, double start) const
-    {
-        if (!s_.fitted)
-            return 0;
+    double expected(std::string_view subject, core::LevelType type, int yearGroup, int yearsAhead, double start) const {
+        if (!s_.fitted) return 0;
         return core::ExpectedScore(s_.fitted, s_.basisNeedKey, subject, type, yearGroup, yearsAhead, start);
     }
-    double average(const PupilProgressRecord::Codes &year, core::AspectValueKind kind, const std::string &group) const
-    {
-        if (!year)
-            return 0;
+    double average(const PupilProgressRecord::Codes &year, core::AspectValueKind kind, const std::string &group) const {
+        if (!year) return 0;
         const auto codeOf = [&](std::string_view field) { return std::max(0, year(field)); };
         return core::AverageAspectScore(*s_.levels, *s_.subjects, codeOf, kind, group).average;
     }
@@ -123,16 +119,14 @@ public:
 
 using core::FormatProgress;
 
-void setText(ProgressRow &row, int column, std::string text, CellColour colour = CellColour::Normal)
-{
+void setText(ProgressRow &row, int column, std::string text, CellColour colour = CellColour::Normal) {
     row.cells[static_cast<std::size_t>(column)].text = std::move(text);
     row.cells[static_cast<std::size_t>(column)].colour = colour;
 }
 
 // ---- the 'end of year' view
 
-void resultsAspect(const Calculator &k, ProgressRow &row, const core::AspectRow &a, int index)
-{
+void resultsAspect(const Calculator &k, ProgressRow &row, const core::AspectRow &a, int index) {
     const ProgressSources &s = k.s_;
     const PupilProgressRecord &p = k.p_;
     const int y = p.yearGroup;
@@ -147,10 +141,12 @@ void resultsAspect(const Calculator &k, ProgressRow &row, const core::AspectRow 
     if (s.currentTargetsOn) {
         setText(row, 5, k.codeProgress(c1, t1));
         setText(row, 6, FormatProgress(k.score(c1), k.expected(f, a.type, y - 1, 1, k.score(c1))));
-        setText(row, 7, k.name(t1), p.autoTargets1[static_cast<std::size_t>(index)] ? CellColour::Red : CellColour::Normal);
+        setText(row, 7, k.name(t1),
+                p.autoTargets1[static_cast<std::size_t>(index)] ? CellColour::Red : CellColour::Normal);
     }
     if (s.yearAheadTargetsOn) {
-        setText(row, 10, k.name(t2), p.autoTargets2[static_cast<std::size_t>(index)] ? CellColour::Red : CellColour::Normal);
+        setText(row, 10, k.name(t2),
+                p.autoTargets2[static_cast<std::size_t>(index)] ? CellColour::Red : CellColour::Normal);
         if (s.currentTargetsOn) {
             setText(row, 8, k.codeProgress(t1, t2));
             setText(row, 9, FormatProgress(k.score(t1), k.expected(f, a.type, y, 1, k.score(t1))));
@@ -164,8 +160,7 @@ void resultsAspect(const Calculator &k, ProgressRow &row, const core::AspectRow 
     (void)c0;
 }
 
-void resultsGroup(const Calculator &k, ProgressRow &row, const core::SubjectGroupRow &g, const std::string &scale)
-{
+void resultsGroup(const Calculator &k, ProgressRow &row, const core::SubjectGroupRow &g, const std::string &scale) {
     const ProgressSources &s = k.s_;
     const PupilProgressRecord &p = k.p_;
     const int y = p.yearGroup;
@@ -198,8 +193,7 @@ void resultsGroup(const Calculator &k, ProgressRow &row, const core::SubjectGrou
 
 // ---- the current-year view
 
-void currentYearAspect(const Calculator &k, ProgressRow &row, const core::AspectRow &a, int index)
-{
+void currentYearAspect(const Calculator &k, ProgressRow &row, const core::AspectRow &a, int index) {
     const PupilProgressRecord &p = k.p_;
     const int c1 = k.code(p.minus1, a.resultField), c0 = k.code(p.minus0, a.resultField);
     const int t1 = k.code(p.minus0, a.targetPrefix + "_T1");
@@ -208,14 +202,14 @@ void currentYearAspect(const Calculator &k, ProgressRow &row, const core::Aspect
     setText(row, 3, k.name(c0));
     if (k.s_.currentTargetsOn) {
         setText(row, 4, k.codeProgress(c0, t1));
-        setText(row, 5, k.name(t1), p.autoTargets1[static_cast<std::size_t>(index)] ? CellColour::Red : CellColour::Normal);
+        setText(row, 5, k.name(t1),
+                p.autoTargets1[static_cast<std::size_t>(index)] ? CellColour::Red : CellColour::Normal);
         setText(row, 6, k.codeProgress(c1, t1));
     }
     setText(row, 7, FormatProgress(k.score(c1), k.expected(a.resultField, a.type, p.yearGroup - 1, 1, k.score(c1))));
 }
 
-void currentYearGroup(const Calculator &k, ProgressRow &row, const core::SubjectGroupRow &g, const std::string &scale)
-{
+void currentYearGroup(const Calculator &k, ProgressRow &row, const core::SubjectGroupRow &g, const std::string &scale) {
     const PupilProgressRecord &p = k.p_;
     const double a1 = k.average(p.minus1, core::AspectValueKind::Result, g.code);
     const double a0 = k.average(p.minus0, core::AspectValueKind::Result, g.code);
@@ -235,16 +229,14 @@ void currentYearGroup(const Calculator &k, ProgressRow &row, const core::Subject
 // ---- the target view
 
 // Green above, normal when equal, red below; left as it was when either side is missing.
-void compareColour(ProgressCell &cell, double actual, double expected)
-{
+void compareColour(ProgressCell &cell, double actual, double expected) {
     if (equalScores(actual, expected))
         cell.colour = CellColour::Normal;
     else
         cell.colour = actual > expected ? CellColour::Green : CellColour::Red;
 }
 
-void targetAspect(const Calculator &k, ProgressRow &row, const core::AspectRow &a)
-{
+void targetAspect(const Calculator &k, ProgressRow &row, const core::AspectRow &a) {
     const PupilProgressRecord &p = k.p_;
     const int c1 = k.code(p.minus1, a.resultField), c0 = k.code(p.minus0, a.resultField);
     const int t1 = k.code(p.minus0, a.targetPrefix + "_T1");
@@ -255,11 +247,9 @@ void targetAspect(const Calculator &k, ProgressRow &row, const core::AspectRow &
     setText(row, 6, k.codeProgress(c1, c0));
     double expected = k.expected(a.resultField, a.type, p.yearGroup - 1, 1, k.score(c1));
     setText(row, 7, FormatProgress(k.score(c1), expected));
-    if (expected == -1)
-        expected = 0;
+    if (expected == -1) expected = 0;
     setText(row, 8, FormatProgress(expected, k.score(c0)));
-    if (c0 > 0 && expected > 0.1)
-        compareColour(row.cells[8], k.score(c0), expected);
+    if (c0 > 0 && expected > 0.1) compareColour(row.cells[8], k.score(c0), expected);
 
     ProgressCell &outcome = row.cells[4];
     outcome.shown = false;
@@ -274,8 +264,7 @@ void targetAspect(const Calculator &k, ProgressRow &row, const core::AspectRow &
     }
 }
 
-void targetGroup(const Calculator &k, ProgressRow &row, const core::SubjectGroupRow &g, const std::string &scale)
-{
+void targetGroup(const Calculator &k, ProgressRow &row, const core::SubjectGroupRow &g, const std::string &scale) {
     const PupilProgressRecord &p = k.p_;
     const double a1 = k.average(p.minus1, core::AspectValueKind::Result, g.code);
     const double a0 = k.average(p.minus0, core::AspectValueKind::Result, g.code);
@@ -288,16 +277,13 @@ void targetGroup(const Calculator &k, ProgressRow &row, const core::SubjectGroup
     setText(row, 6, FormatProgress(a1, a0));
     double expected = k.expected(g.code, g.type, p.yearGroup - 1, 1, a1);
     setText(row, 7, FormatProgress(a1, expected));
-    if (expected == -1)
-        expected = 0;
+    if (expected == -1) expected = 0;
     setText(row, 8, FormatProgress(expected, a0));
-    if (a0 > 0.1 && expected > 0.1)
-        compareColour(row.cells[8], a0, expected);
+    if (a0 > 0.1 && expected > 0.1) compareColour(row.cells[8], a0, expected);
 
     ProgressCell &outcome = row.cells[4];
     outcome.shown = !(a0 < 0.1 || g1 < 0.1);
-    if (!outcome.shown)
-        return;
+    if (!outcome.shown) return;
     if (std::fabs(a0 - g1) < 0.01) {
         outcome.tick = true;
     } else {
@@ -308,8 +294,7 @@ void targetGroup(const Calculator &k, ProgressRow &row, const core::SubjectGroup
 
 }  // namespace
 
-int columnCount(ProgressView view)
-{
+int columnCount(ProgressView view) {
     switch (view) {
     case ProgressView::Results: return 10;
     case ProgressView::CurrentYear: return 7;
@@ -318,8 +303,7 @@ int columnCount(ProgressView view)
     return 0;
 }
 
-const char *labelPrefix(ProgressView view)
-{
+const char *labelPrefix(ProgressView view) {
     switch (view) {
     case ProgressView::Results: return "lblPRep";
     case ProgressView::CurrentYear: return "lblPrgRep";
@@ -328,12 +312,10 @@ const char *labelPrefix(ProgressView view)
     return "";
 }
 
-std::string cellLabelName(ProgressView view, const ProgressRow &row, int column)
-{
+std::string cellLabelName(ProgressView view, const ProgressRow &row, int column) {
     const ColumnNames &n = namesOf(view, column);
     std::string name = labelPrefix(view);
-    if (n.expected)
-        name += "Ca";
+    if (n.expected) name += "Ca";
     name += row.code;
     name += row.group ? n.group : n.aspect;
     return name;
@@ -341,57 +323,43 @@ std::string cellLabelName(ProgressView view, const ProgressRow &row, int column)
 
 std::string tickImageName(const ProgressRow &row) { return "imgTgtRep" + row.key; }
 
-const ProgressRow *ProgressTable::row(std::string_view key) const
-{
+const ProgressRow *ProgressTable::row(std::string_view key) const {
     const std::string k = lower(key);
     for (const ProgressRow &r : rows)
-        if (lower(r.key) == k)
-            return &r;
+        if (lower(r.key) == k) return &r;
     return nullptr;
 }
 
-const ProgressCell *ProgressTable::cell(std::string_view labelName) const
-{
+const ProgressCell *ProgressTable::cell(std::string_view labelName) const {
     const std::string wanted = lower(labelName);
     for (const ProgressRow &r : rows) {
-        if (view == ProgressView::Targets && lower(tickImageName(r)) == wanted)
-            return &r.cells[4];
+        if (view == ProgressView::Targets && lower(tickImageName(r)) == wanted) return &r.cells[4];
         for (int c = 1; c <= columnCount(view); ++c)
-            if (lower(cellLabelName(view, r, c)) == wanted)
-                return &r.cells[static_cast<std::size_t>(c)];
+            if (lower(cellLabelName(view, r, c)) == wanted) return &r.cells[static_cast<std::size_t>(c)];
     }
     return nullptr;
 }
 
-std::string ncYearOf(const std::vector<std::string> &ncYears, int yearGroup)
-{
+std::string ncYearOf(const std::vector<std::string> &ncYears, int yearGroup) {
     const int index = yearGroup + 2;
-    if (index < 0 || index >= static_cast<int>(ncYears.size()))
-        return {};
+    if (index < 0 || index >= static_cast<int>(ncYears.size())) return {};
     return ncYears[static_cast<std::size_t>(index)];
 }
 
-bool columnShown(ProgressView view, int column, bool currentTargetsOn, bool yearAheadTargetsOn)
-{
-    if (column < 1 || column > columnCount(view))
-        return false;
+bool columnShown(ProgressView view, int column, bool currentTargetsOn, bool yearAheadTargetsOn) {
+    if (column < 1 || column > columnCount(view)) return false;
     switch (view) {
     case ProgressView::Results:
-        if (column >= 5 && column <= 7)
-            return currentTargetsOn;
-        if (column >= 8)
-            return yearAheadTargetsOn;
+        if (column >= 5 && column <= 7) return currentTargetsOn;
+        if (column >= 8) return yearAheadTargetsOn;
         return true;
-    case ProgressView::CurrentYear:
-        return column < 4 || column > 6 || currentTargetsOn;
-    case ProgressView::Targets:
-        return true;
+    case ProgressView::CurrentYear: return column < 4 || column > 6 || currentTargetsOn;
+    case ProgressView::Targets: return true;
     }
     return false;
 }
 
-std::array<ColumnHeading, kMaxColumns + 1> progressHeadings(const ProgressSources &s, ProgressView view, int y)
-{
+std::array<ColumnHeading, kMaxColumns + 1> progressHeadings(const ProgressSources &s, ProgressView view, int y) {
     std::array<ColumnHeading, kMaxColumns + 1> h;
     const int e = s.effectiveYear;
     const auto progressSpan = [](int from, int to) { return "Progress " + summer(from) + " to " + summer(to); };
@@ -432,8 +400,7 @@ std::array<ColumnHeading, kMaxColumns + 1> progressHeadings(const ProgressSource
     return h;
 }
 
-ProgressTable buildProgressTable(const ProgressSources &s, const PupilProgressRecord &p, ProgressView view)
-{
+ProgressTable buildProgressTable(const ProgressSources &s, const PupilProgressRecord &p, ProgressView view) {
     ProgressTable t;
     t.view = view;
     t.title = titleOf(view) + p.forename + " " + p.surname;
@@ -452,8 +419,7 @@ ProgressTable buildProgressTable(const ProgressSources &s, const PupilProgressRe
     t.headings = progressHeadings(s, view, p.yearGroup);
     for (int c = 1; c <= kMaxColumns; ++c)
         t.columnShown[static_cast<std::size_t>(c)] = columnShown(view, c, s.currentTargetsOn, s.yearAheadTargetsOn);
-    if (!s.levels || !s.subjects)
-        return t;
+    if (!s.levels || !s.subjects) return t;
 
     // The target view reads no automatic-target marks.
     PupilProgressRecord pupil = p;
@@ -461,8 +427,7 @@ ProgressTable buildProgressTable(const ProgressSources &s, const PupilProgressRe
         pupil.autoTargets1 = {};
         pupil.autoTargets2 = {};
     }
-    if (view == ProgressView::CurrentYear)
-        pupil.autoTargets2 = {};
+    if (view == ProgressView::CurrentYear) pupil.autoTargets2 = {};
     const Calculator k(s, pupil);
 
     const auto finish = [&](ProgressRow &row) {
@@ -498,8 +463,7 @@ ProgressTable buildProgressTable(const ProgressSources &s, const PupilProgressRe
     return t;
 }
 
-std::vector<ProgressRow> progressRows(const core::SubjectTable &subjects)
-{
+std::vector<ProgressRow> progressRows(const core::SubjectTable &subjects) {
     std::vector<ProgressRow> rows;
     const std::size_t aspects = std::min<std::size_t>(subjects.aspects.size(), core::kAspectCount);
     for (std::size_t i = 0; i < aspects; ++i) {
@@ -538,10 +502,8 @@ const Base kTargetBases[kMaxColumns + 1] = {{0, 0},     {232, 232}, {296, 296}, 
 
 }  // namespace
 
-double columnLeft(ProgressView view, int column, bool header, bool ct, bool ya)
-{
-    if (column < 1 || column > columnCount(view))
-        return 0;
+double columnLeft(ProgressView view, int column, bool header, bool ct, bool ya) {
+    if (column < 1 || column > columnCount(view)) return 0;
     const auto pick = [&](const Base &b) { return header ? b.header : b.cells; };
     switch (view) {
     case ProgressView::Results: {
@@ -564,10 +526,8 @@ double columnLeft(ProgressView view, int column, bool header, bool ct, bool ya)
     return 0;
 }
 
-double currentYearReportShift(int column, bool currentTargetsOn)
-{
-    if (currentTargetsOn)
-        return 0;
+double currentYearReportShift(int column, bool currentTargetsOn) {
+    if (currentTargetsOn) return 0;
     switch (column) {
     case 1: return 66;
     case 2: return 99;
@@ -577,18 +537,14 @@ double currentYearReportShift(int column, bool currentTargetsOn)
     }
 }
 
-double currentYearReportColumnLeft(int column, bool header, bool currentTargetsOn)
-{
-    if (column < 1 || column > 7)
-        return 0;
+double currentYearReportColumnLeft(int column, bool header, bool currentTargetsOn) {
+    if (column < 1 || column > 7) return 0;
     const Base &b = kCurrentYearBases[column];
     return (header ? b.header : b.cells) + currentYearReportShift(column, currentTargetsOn);
 }
 
-std::string percentageText(int hits, int count)
-{
-    if (count == 0)
-        return "N/A";
+std::string percentageText(int hits, int count) {
+    if (count == 0) return "N/A";
     return std::to_string(hits * 100 / count);
 }
 

@@ -35,8 +35,8 @@ enum class CellColour { Normal, Red, Green };
 struct ProgressCell {
     std::string text;
     CellColour colour = CellColour::Normal;
-    bool tick = false;   // the target panel's tick instead of a text
-    bool shown = true;   // false: nothing at all (a hidden column, or no outcome)
+    bool tick = false;  // the target panel's tick instead of a text
+    bool shown = true;  // false: nothing at all (a hidden column, or no outcome)
 };
 
 struct ProgressRow {
@@ -54,11 +54,11 @@ struct ProgressSources {
     // PercentilesFITTED rows by NEEDSUBJYR key; empty: no expected progress.
     core::FittedPercentileLookup fitted;
     std::string basisNeedKey = "ANY  ";
-    bool basisNeedIgnored = true;          // BasisNeedChoice "Ignore" or the key is "ANY"
+    bool basisNeedIgnored = true;  // BasisNeedChoice "Ignore" or the key is "ANY"
     std::string basisNeedChoice = "Ignore";
-    std::string ignoredNote;               // the expected-progress notes of the two forms
+    std::string ignoredNote;  // the expected-progress notes of the two forms
     std::string specifiedNote;
-    std::vector<std::string> ncYears;             // NcYearList: entry YG + 2 names year group YG
+    std::vector<std::string> ncYears;  // NcYearList: entry YG + 2 names year group YG
     int effectiveYear = 0;
     bool currentTargetsOn = false;
     bool yearAheadTargetsOn = false;
@@ -85,8 +85,8 @@ struct ColumnHeading {
 
 struct ProgressTable {
     ProgressView view = ProgressView::Results;
-    std::string title;        // "TARLO 'end of year' progress report for Ann Smith"
-    std::string basisLine;    // "Expected progress values ignore category of need"
+    std::string title;      // "TARLO 'end of year' progress report for Ann Smith"
+    std::string basisLine;  // "Expected progress values ignore category of need"
     std::string basisNote;
     bool unverifiedNote = false;
     std::array<ColumnHeading, kMaxColumns + 1> headings;
@@ -108,7 +108,7 @@ const char *labelPrefix(ProgressView view);         // "lblPRep", "lblPrgRep", "
 
 // The headings and visible columns of a view, for a pupil in year group `yearGroup`.
 std::array<ColumnHeading, kMaxColumns + 1> progressHeadings(const ProgressSources &sources, ProgressView view,
-                                                           int yearGroup);
+                                                            int yearGroup);
 bool columnShown(ProgressView view, int column, bool currentTargetsOn, bool yearAheadTargetsOn);
 
 // The NC year named for year group `yearGroup` (entry yearGroup + 2 of the list); empty when

@@ -8,15 +8,14 @@ using reports::HAlign;
 
 namespace {
 
-constexpr double kHeadingTop = 0;     // the spans over progress pairs
-constexpr double kCaptionTop = 26;    // the column captions
-constexpr double kNcYearTop = 68;     // "NC Yr" under result and target columns
+constexpr double kHeadingTop = 0;   // the spans over progress pairs
+constexpr double kCaptionTop = 26;  // the column captions
+constexpr double kNcYearTop = 68;   // "NC Yr" under result and target columns
 constexpr double kFirstRowTop = 86;
 constexpr double kRowHeight = 16;
-constexpr double kGroupGap = 10;      // between the aspects and the averages
+constexpr double kGroupGap = 10;  // between the aspects and the averages
 
-QColor colourOf(CellColour c)
-{
+QColor colourOf(CellColour c) {
     switch (c) {
     case CellColour::Red: return QColor(Qt::red);
     case CellColour::Green: return QColor(0, 128, 0);
@@ -27,28 +26,26 @@ QColor colourOf(CellColour c)
 
 // The columns of a view that carry a progress pair's span and an NC year.
 bool spanColumn(ProgressView v, int c) { return v == ProgressView::Results && (c == 2 || c == 5 || c == 8); }
-bool ncYearColumn(ProgressView v, int c) { return v == ProgressView::Results && (c == 1 || c == 4 || c == 7 || c == 10); }
+bool ncYearColumn(ProgressView v, int c) {
+    return v == ProgressView::Results && (c == 1 || c == 4 || c == 7 || c == 10);
+}
 
 std::string headingName(int column, const char *what) { return std::string("lblHead") + what + std::to_string(column); }
 
 }  // namespace
 
-std::string PupilProgressReport::titleOf(ProgressView view)
-{
+std::string PupilProgressReport::titleOf(ProgressView view) {
     return view == ProgressView::CurrentYear ? "TARLO current-year progress report"
                                              : "TARLO 'end of year' progress report";
 }
 
-double PupilProgressReport::left(int column, bool header) const
-{
+double PupilProgressReport::left(int column, bool header) const {
     const PupilProgressReportRequest &q = request_;
-    if (q.view == ProgressView::CurrentYear)
-        return currentYearReportColumnLeft(column, header, q.currentTargetsOn);
+    if (q.view == ProgressView::CurrentYear) return currentYearReportColumnLeft(column, header, q.currentTargetsOn);
     return columnLeft(q.view, column, header, q.currentTargetsOn, q.yearAheadTargetsOn);
 }
 
-PupilProgressReport::PupilProgressReport(PupilProgressReportRequest request) : request_(std::move(request))
-{
+PupilProgressReport::PupilProgressReport(PupilProgressReportRequest request) : request_(std::move(request)) {
     report_ = std::make_unique<reports::Report>();
     reports::Report &r = *report_;
     r.title = titleOf(request_.view);
@@ -118,17 +115,17 @@ PupilProgressReport::PupilProgressReport(PupilProgressReportRequest request) : r
         Control &caption = t.addText("lblCaption" + row.key, {0, top, left(1, false) - 8, kRowHeight}, row.caption);
         caption.font.bold = row.group;
         for (int c = 1; c <= columns; ++c) {
-            const bool shown = request_.view == ProgressView::CurrentYear
-                                   ? columnShown(request_.view, c, request_.currentTargetsOn, true)
-                                   : columnShown(request_.view, c, request_.currentTargetsOn,
-                                                 request_.yearAheadTargetsOn);
-            Control &cell = t.addText(cellLabelName(request_.view, row, c), {left(c, false), top, cellWidth, kRowHeight});
+            const bool shown =
+                request_.view == ProgressView::CurrentYear
+                    ? columnShown(request_.view, c, request_.currentTargetsOn, true)
+                    : columnShown(request_.view, c, request_.currentTargetsOn, request_.yearAheadTargetsOn);
+            Control &cell =
+                t.addText(cellLabelName(request_.view, row, c), {left(c, false), top, cellWidth, kRowHeight});
             cell.alignment = HAlign::Center;
             cell.font.bold = row.group;
             // A hidden column leaves nothing on the page.
             cell.enabled = shown;
-            if (shown)
-                cells_.push_back(&cell);
+            if (shown) cells_.push_back(&cell);
         }
         top += kRowHeight;
     }
@@ -143,21 +140,18 @@ PupilProgressReport::PupilProgressReport(PupilProgressReportRequest request) : r
     FormCreate();
 }
 
-void PupilProgressReport::FormCreate()
-{
+void PupilProgressReport::FormCreate() {
     reports::Report &r = *report_;
     r.control("qrlblPRepTitleBanner").text = request_.fullSystemTitle;
     reports::SetReportFooter(r, request_.footer, request_.clock);
 }
 
-void PupilProgressReport::DetailBand1BeforePrint(reports::BandEvent &)
-{
+void PupilProgressReport::DetailBand1BeforePrint(reports::BandEvent &) {
     reports::Report &r = *report_;
     const PupilPage page = request_.pageOfRow ? request_.pageOfRow() : PupilPage{};
     const ProgressTable &t = page.table;
     std::string heading = t.title;
-    if (!page.className.empty())
-        heading += " in class " + page.className;
+    if (!page.className.empty()) heading += " in class " + page.className;
     r.control("lblPRepNameClass").text = heading;
     r.title = titleOf(request_.view);
     r.control("lblClassValue").text = page.className;
@@ -172,8 +166,7 @@ void PupilProgressReport::DetailBand1BeforePrint(reports::BandEvent &)
     const int columns = columnCount(request_.view);
     for (int c = 1; c <= columns; ++c) {
         const ColumnHeading &h = t.headings[static_cast<std::size_t>(c)];
-        if (Control *span = r.findControl(headingName(c, "Span")))
-            span->text = h.span;
+        if (Control *span = r.findControl(headingName(c, "Span"))) span->text = h.span;
         r.control(headingName(c, "Caption")).text = h.caption;
         if (Control *nc = r.findControl(headingName(c, "NcYear")))
             nc->text = h.ncYear.empty() ? std::string() : "NC Yr " + h.ncYear;
@@ -184,8 +177,7 @@ void PupilProgressReport::DetailBand1BeforePrint(reports::BandEvent &)
         cell->color = value ? colourOf(value->colour) : QColor(Qt::black);
     }
     for (const ProgressRow &row : t.rows)
-        if (Control *caption = r.findControl("lblCaption" + row.key))
-            caption->text = row.caption;
+        if (Control *caption = r.findControl("lblCaption" + row.key)) caption->text = row.caption;
     ++printed_;
 }
 

@@ -22,16 +22,13 @@ namespace {
 
 QString q(const std::string &s) { return QString::fromStdString(s); }
 
-std::string lowerName(const std::string &s)
-{
+std::string lowerName(const std::string &s) {
     std::string out = s;
-    for (char &c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
-QColor colourOf(CellColour c)
-{
+QColor colourOf(CellColour c) {
     switch (c) {
     case CellColour::Red: return QColor(Qt::red);
     case CellColour::Green: return QColor(0, 128, 0);
@@ -40,8 +37,7 @@ QColor colourOf(CellColour c)
     return QColor();
 }
 
-QPixmap tickPixmap()
-{
+QPixmap tickPixmap() {
     QPixmap p(16, 16);
     p.fill(Qt::transparent);
     QPainter painter(&p);
@@ -55,8 +51,7 @@ QPixmap tickPixmap()
 }  // namespace
 
 QtProgressPanel::QtProgressPanel(core::AppContext &ctx, ui::UserInterface &ui, ProgressView view, QWidget *parent)
-    : QWidget(parent), ctx_(ctx), ui_(ui), view_(view)
-{
+    : QWidget(parent), ctx_(ctx), ui_(ui), view_(view) {
     setObjectName(view == ProgressView::Results       ? QStringLiteral("tsResultsReport")
                   : view == ProgressView::CurrentYear ? QStringLiteral("TabSheet1")
                                                       : QStringLiteral("tsTargetReport"));
@@ -85,8 +80,7 @@ QtProgressPanel::QtProgressPanel(core::AppContext &ctx, ui::UserInterface &ui, P
     basisNeed_->setObjectName(QStringLiteral("cbBasisNeed"));
     basisNeed_->setMinimumWidth(120);
     connect(basisNeed_, &QComboBox::activated, this, [this](int i) {
-        if (host_ && !filling_)
-            host_->chooseBasisNeed(i);
+        if (host_ && !filling_) host_->chooseBasisNeed(i);
     });
     bar->addWidget(basisNeed_);
     bar->addStretch(1);
@@ -111,8 +105,7 @@ QtProgressPanel::QtProgressPanel(core::AppContext &ctx, ui::UserInterface &ui, P
         this);
     unverified_->setObjectName(QStringLiteral("lblUnverifiedTargets"));
     unverified_->setStyleSheet(QStringLiteral("color: red"));
-    for (QLabel *l : {title_, basisLine_, note_, unverified_})
-        column->addWidget(l);
+    for (QLabel *l : {title_, basisLine_, note_, unverified_}) column->addWidget(l);
 
     header_ = new QWidget(this);
     header_->setObjectName(QStringLiteral("pnlHeader"));
@@ -155,14 +148,12 @@ QtProgressPanel::QtProgressPanel(core::AppContext &ctx, ui::UserInterface &ui, P
     applyItems();
 }
 
-QLabel *QtProgressPanel::label(const std::string &name) const
-{
+QLabel *QtProgressPanel::label(const std::string &name) const {
     auto it = labels_.find(lowerName(name));
     return it == labels_.end() ? nullptr : it->second;
 }
 
-void QtProgressPanel::applyItems()
-{
+void QtProgressPanel::applyItems() {
     const ProgressPanel &p = *logic_;
     title_->setText(q(p.title));
     basisLine_->setText(q(p.basisLine));
@@ -170,12 +161,10 @@ void QtProgressPanel::applyItems()
     unverified_->setVisible(p.unverifiedNote);
     for (const PanelItem &i : p.items()) {
         QLabel *l = label(i.name);
-        if (!l)
-            continue;
+        if (!l) continue;
         l->move(static_cast<int>(i.left), static_cast<int>(i.top));
         l->setVisible(i.visible);
-        if (i.kind != PanelItemKind::Text)
-            continue;
+        if (i.kind != PanelItemKind::Text) continue;
         l->setText(q(i.text));
         QFont f = l->font();
         f.setBold(i.bold);
@@ -185,15 +174,12 @@ void QtProgressPanel::applyItems()
     }
 }
 
-void QtProgressPanel::fillBasisNeed()
-{
-    if (!host_)
-        return;
+void QtProgressPanel::fillBasisNeed() {
+    if (!host_) return;
     const pupils::BasisNeed &b = host_->basisNeed();
     filling_ = true;
     basisNeed_->clear();
-    for (const std::string &n : b.needs)
-        basisNeed_->addItem(q(n));
+    for (const std::string &n : b.needs) basisNeed_->addItem(q(n));
     basisNeed_->setCurrentIndex(b.index);
     basisNeed_->setEnabled(!b.readOnly);
     filling_ = false;
@@ -201,16 +187,14 @@ void QtProgressPanel::fillBasisNeed()
 
 void QtProgressPanel::initialise(pupils::PupilWindowHost &host) { host_ = &host; }
 
-void QtProgressPanel::prepare(const pupils::PupilWindowModes &)
-{
+void QtProgressPanel::prepare(const pupils::PupilWindowModes &) {
     logic_->SetUpHeadings(ctx_.targets.CurrentTargetsOn, ctx_.targets.YearAheadTargetsOn);
     applyItems();
 }
 
 void QtProgressPanel::showTab(int, pupils::YearPage) { refresh(); }
 
-void QtProgressPanel::refresh()
-{
+void QtProgressPanel::refresh() {
     fillBasisNeed();
     openProgressTables(ctx_);
     const std::string choice = host_ ? host_->basisNeed().choice : std::string("Ignore");
@@ -218,8 +202,7 @@ void QtProgressPanel::refresh()
     applyItems();
 }
 
-reports::PupilOutput QtProgressPanel::output() const
-{
+reports::PupilOutput QtProgressPanel::output() const {
     reports::PupilOutput o;
     switch (view_) {
     case ProgressView::Results:
@@ -248,18 +231,15 @@ reports::PupilOutput QtProgressPanel::output() const
     return o;
 }
 
-void QtProgressPanel::run(reports::PupilOutputAction action)
-{
+void QtProgressPanel::run(reports::PupilOutputAction action) {
     reports::DialogReportPrinting printing(this, ui_);
     reports::PupilOutputServices services{ui_, printing, ctx_.folders.SavedReportsFolder, {}, {}};
     // The periodic re-read of the pupil waits while the printer set-up or the save dialog is open.
     services.holdTables = [this] {
-        if (host_)
-            host_->stopResync();
+        if (host_) host_->stopResync();
     };
     services.releaseTables = [this] {
-        if (host_)
-            host_->startResync();
+        if (host_) host_->startResync();
     };
     const core::TableComponent &year = ctx_.dmPupilData.taMinus0;
     const bool onPupil = year.isOpen() && !year.isEmpty();
@@ -270,8 +250,7 @@ void QtProgressPanel::run(reports::PupilOutputAction action)
 void QtProgressPanel::printClicked() { run(reports::PupilOutputAction::Print); }
 void QtProgressPanel::saveClicked() { run(reports::PupilOutputAction::Save); }
 
-void addProgressPanels(pupils::PupilFrames &frames, core::AppContext &ctx, ui::UserInterface &ui)
-{
+void addProgressPanels(pupils::PupilFrames &frames, core::AppContext &ctx, ui::UserInterface &ui) {
     frames.add(pupils::FrameSlot::ResultsReport,
                [&ctx, &ui] { return std::make_unique<QtProgressPanel>(ctx, ui, ProgressView::Results); });
     frames.add(pupils::FrameSlot::ProgressReport,

@@ -11,9 +11,7 @@ namespace tarlo::progress {
 class TfmCurrentPupilTargetRep : public PupilProgressReport {
 public:
     explicit TfmCurrentPupilTargetRep(PupilProgressReportRequest request)
-        : PupilProgressReport((request.view = ProgressView::CurrentYear, std::move(request)))
-    {
-    }
+        : PupilProgressReport((request.view = ProgressView::CurrentYear, std::move(request))) {}
 };
 
 }  // namespace tarlo::progress

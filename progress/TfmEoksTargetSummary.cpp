@@ -7,8 +7,7 @@ namespace tarlo::progress {
 using reports::Band;
 using reports::Control;
 
-TfmEoksTargetSummary::TfmEoksTargetSummary(EoksReportRequest request) : request_(std::move(request))
-{
+TfmEoksTargetSummary::TfmEoksTargetSummary(EoksReportRequest request) : request_(std::move(request)) {
     report_ = std::make_unique<reports::Report>();
     reports::Report &r = *report_;
     r.title = kTitle;
@@ -52,23 +51,20 @@ TfmEoksTargetSummary::TfmEoksTargetSummary(EoksReportRequest request) : request_
     FormCreate();
 }
 
-void TfmEoksTargetSummary::FormCreate()
-{
+void TfmEoksTargetSummary::FormCreate() {
     reports::Report &r = *report_;
     r.control("qrlblTitleBanner").text = request_.fullSystemTitle;
     reports::SetReportFooter(r, request_.footer, request_.clock);
 }
 
-EoksReportRequest eoksRequest(core::AppContext &ctx)
-{
+EoksReportRequest eoksRequest(core::AppContext &ctx) {
     EoksReportRequest q;
     q.fullSystemTitle = "Tarlo " + ctx.years.CurrentYear;
     q.nextYear = ctx.years.NextYear;
     q.previousYear = ctx.years.PreviousYear;
     q.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
     core::TableComponent &year = ctx.dmPupilData.taMinus0;
-    if (!year.isOpen())
-        year.open();
+    if (!year.isOpen()) year.open();
     q.counts = countEndOfKeyStageTargets(year, ctx.lookups.Levels, ctx.lookups.Subjects);
     return q;
 }

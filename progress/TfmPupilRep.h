@@ -15,9 +15,7 @@ namespace tarlo::progress {
 class TfmPupilRep : public PupilProgressReport {
 public:
     explicit TfmPupilRep(PupilProgressReportRequest request)
-        : PupilProgressReport((request.view = ProgressView::Results, std::move(request)))
-    {
-    }
+        : PupilProgressReport((request.view = ProgressView::Results, std::move(request))) {}
 };
 
 // A request of the running program for a view: the current year's rows as `data` gives them

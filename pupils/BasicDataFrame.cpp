@@ -16,12 +16,11 @@ namespace tarlo::pupils {
 
 namespace {
 
-constexpr const char *kCheckFields[kBasicCheckCount] = {"FSM", "IN_CARE", "PUPPREM1", "PUPPREM2", "PUPPREM3",
-                                                        "PUPPREM4"};
+constexpr const char *kCheckFields[kBasicCheckCount] = {"FSM",      "IN_CARE",  "PUPPREM1",
+                                                        "PUPPREM2", "PUPPREM3", "PUPPREM4"};
 
 // "shown<TAB>stored" entries as (shown, stored); an entry without a tab is both.
-std::vector<std::pair<std::string, std::string>> split(const std::vector<std::string> &items)
-{
+std::vector<std::pair<std::string, std::string>> split(const std::vector<std::string> &items) {
     std::vector<std::pair<std::string, std::string>> out;
     for (const std::string &s : items) {
         const auto at = s.find('\t');
@@ -33,8 +32,7 @@ std::vector<std::pair<std::string, std::string>> split(const std::vector<std::st
     return out;
 }
 
-bool editing(const dbf::Cursor &t)
-{
+bool editing(const dbf::Cursor &t) {
     return t.isOpen() && (t.state() == dbf::CursorState::Edit || t.state() == dbf::CursorState::Insert);
 }
 
@@ -46,14 +44,11 @@ const dbf::Date kKnownArrivalFrom = dbf::Date::fromYmd(1990, 12, 31);
 const char *basicCheckField(BasicCheck box) { return kCheckFields[static_cast<int>(box)]; }
 
 BasicDataFrame::BasicDataFrame(core::AppContext &ctx, ui::UserInterface &ui, core::PupilDataHandlers *handlers)
-    : ctx_(ctx), ui_(ui), handlers_(handlers)
-{
-}
+    : ctx_(ctx), ui_(ui), handlers_(handlers) {}
 
 core::TableComponent &BasicDataFrame::year() const { return ctx_.dmPupilData.taMinus0; }
 
-bool BasicDataFrame::hasPupil() const
-{
+bool BasicDataFrame::hasPupil() const {
     // The last pupil of the list is eof() after last(): a current record is a record number.
     const core::TableComponent &t = year();
     return bound_ && t.isOpen() && (editing(t) || (!t.isEmpty() && t.recno() != 0));
@@ -61,8 +56,7 @@ bool BasicDataFrame::hasPupil() const
 
 // ---------------------------------------------------------------- the window's calls
 
-void BasicDataFrame::InitialiseBasicDataFrame(PupilWindowHost &host)
-{
+void BasicDataFrame::InitialiseBasicDataFrame(PupilWindowHost &host) {
     host_ = &host;
     ethnicityItems_ = split(ctx_.lookups.EthnicityComboItems);
     languageItems_ = split(ctx_.lookups.LanguageComboItems);
@@ -71,22 +65,18 @@ void BasicDataFrame::InitialiseBasicDataFrame(PupilWindowHost &host)
     pupilIdVisible_ = inst.LaModule && !inst.VornModule && inst.VornUser;
 }
 
-void BasicDataFrame::rebuildClassItems()
-{
+void BasicDataFrame::rebuildClassItems() {
     core::TableComponent &classes = ctx_.dmPupilData.taClassList;
-    if (classes.isOpen())
-        setup::rebuildClassCodeList(classes, ctx_.lookups.ClassCodeList);
+    if (classes.isOpen()) setup::rebuildClassCodeList(classes, ctx_.lookups.ClassCodeList);
     classItems_ = ctx_.lookups.ClassCodeList;
 }
 
-void BasicDataFrame::PrepareBasicDataFrame(const PupilWindowModes &modes)
-{
+void BasicDataFrame::PrepareBasicDataFrame(const PupilWindowModes &modes) {
     modes_ = modes;
     bound_ = true;
     rebuildClassItems();
     premiumCaptions_ = ctx_.lookups.PupilPremiumTypes;
-    if (premiumCaptions_.size() > 4)
-        premiumCaptions_.resize(4);
+    if (premiumCaptions_.size() > 4) premiumCaptions_.resize(4);
     // Free school meals and in care: only while running as an earlier year, and only for a
     // user who may edit the pupil data.
     const bool editable = ctx_.years.RunningAsEarlierYear && modes.PupilDataEditable;
@@ -95,8 +85,7 @@ void BasicDataFrame::PrepareBasicDataFrame(const PupilWindowModes &modes)
     UpdateCheckBoxHints();
 }
 
-void BasicDataFrame::filterChanged(const FilterRules &rules)
-{
+void BasicDataFrame::filterChanged(const FilterRules &rules) {
     classReadOnly_ = rules.classReadOnly;
     ncYearReadOnly_ = rules.yearGroupReadOnly;
     for (int k = 0; k < 4; ++k)
@@ -105,21 +94,18 @@ void BasicDataFrame::filterChanged(const FilterRules &rules)
     UpdateCheckBoxHints();
 }
 
-void BasicDataFrame::UpdateCheckBoxHints()
-{
+void BasicDataFrame::UpdateCheckBoxHints() {
     for (int b = 0; b < kBasicCheckCount; ++b) {
         const auto i = static_cast<std::size_t>(b);
         checkHints_[i] = !modes_.PupilDataEditable ? std::string() : checkReadOnly_[i] ? "Read only" : "Editable";
     }
 }
 
-void BasicDataFrame::ShowPupilDates()
-{
+void BasicDataFrame::ShowPupilDates() {
     doa_.clear();
     dol_.clear();
     pupilId_.clear();
-    if (!hasPupil())
-        return;
+    if (!hasPupil()) return;
     const dbf::Date doa = year().lookupField("DOA").asDate();
     doa_ = doa.isBlank() || doa < kKnownArrivalFrom ? "Unknown" : core::dayMonthYear(doa);
     dol_ = core::dayMonthYear(year().lookupField("DOL").asDate());
@@ -130,60 +116,47 @@ void BasicDataFrame::ShowPupilDates()
 
 // ---------------------------------------------------------------- what the frame shows
 
-std::string BasicDataFrame::yearCaption() const
-{
+std::string BasicDataFrame::yearCaption() const {
     return "Information specific to academic year " + ctx_.years.PreviousYear + "/" + ctx_.years.CurrentYear;
 }
 
-std::string BasicDataFrame::premiumCaption() const
-{
+std::string BasicDataFrame::premiumCaption() const {
     return "Pupil eligible in " + ctx_.years.PreviousYear + "/" + ctx_.years.CurrentYear + " for:";
 }
 
-std::string BasicDataFrame::text(const std::string &field) const
-{
-    if (!hasPupil())
-        return {};
+std::string BasicDataFrame::text(const std::string &field) const {
+    if (!hasPupil()) return {};
     const core::TableComponent &t = year();
-    if (field == "SURNAME" || field == "FORENAME" || field == "CLASS")
-        return core::fieldText(t.field(field));
+    if (field == "SURNAME" || field == "FORENAME" || field == "CLASS") return core::fieldText(t.field(field));
     return core::fieldText(t.lookupField(field));
 }
 
-bool BasicDataFrame::checked(BasicCheck box) const
-{
+bool BasicDataFrame::checked(BasicCheck box) const {
     return hasPupil() && year().field(basicCheckField(box)).asLogical();
 }
 
-std::string BasicDataFrame::ncYear() const
-{
-    if (!hasPupil())
-        return {};
+std::string BasicDataFrame::ncYear() const {
+    if (!hasPupil()) return {};
     const dbf::Value v = year().field("YEAR_GRP");
-    if (v.isBlank())
-        return {};
+    if (v.isBlank()) return {};
     return core::YearGroupToNcYear(ctx_.lookups.NcYears, std::to_string(static_cast<int>(v.asNumber())));
 }
 
 std::string BasicDataFrame::chronologicalYear() const { return hasPupil() ? year().calcField("CHRON_YEAR") : ""; }
 
-std::string BasicDataFrame::dateOfBirth() const
-{
+std::string BasicDataFrame::dateOfBirth() const {
     return hasPupil() ? core::dayMonthYear(year().lookupField("DOB").asDate()) : std::string();
 }
 
 // ---------------------------------------------------------------- changes
 
-bool BasicDataFrame::setYearField(const char *field, const dbf::Value &value)
-{
+bool BasicDataFrame::setYearField(const char *field, const dbf::Value &value) {
     core::TableComponent &t = year();
-    if (!hasPupil())
-        return false;
+    if (!hasPupil()) return false;
     try {
         if (!editing(t)) {
             if (handlers_) {
-                if (!handlers_->BeginEdit(t))
-                    return false;
+                if (!handlers_->BeginEdit(t)) return false;
             } else {
                 t.edit();
             }
@@ -191,53 +164,40 @@ bool BasicDataFrame::setYearField(const char *field, const dbf::Value &value)
         t.setField(field, value);
     } catch (const std::exception &e) {
         ui_.inform(ui::MessageKind::Error, e.what(), helpContext());
-        if (host_)
-            host_->UpdateSaveState();
+        if (host_) host_->UpdateSaveState();
         return false;
     }
-    if (host_)
-        host_->UpdateSaveState();
+    if (host_) host_->UpdateSaveState();
     return true;
 }
 
-bool BasicDataFrame::setClass(const std::string &code)
-{
-    if (classReadOnly_)
-        return false;
+bool BasicDataFrame::setClass(const std::string &code) {
+    if (classReadOnly_) return false;
     return setYearField("CLASS", dbf::Value::text(code));
 }
 
-bool BasicDataFrame::setNcYear(const std::string &ncYear)
-{
-    if (ncYearReadOnly_)
-        return false;
+bool BasicDataFrame::setNcYear(const std::string &ncYear) {
+    if (ncYearReadOnly_) return false;
     const std::string group = core::NcYearToYearGroup(ctx_.lookups.NcYears, ncYear);
-    if (group.empty() || !setYearField("YEAR_GRP", dbf::Value::number(std::stod(group))))
-        return false;
+    if (group.empty() || !setYearField("YEAR_GRP", dbf::Value::number(std::stod(group)))) return false;
     // cbNcYearChange: the school's key stages and NC years follow.
-    if (windowVisible_)
-        core::LoadSchoolGroupLists(ctx_, true, true, false);
+    if (windowVisible_) core::LoadSchoolGroupLists(ctx_, true, true, false);
     return true;
 }
 
-bool BasicDataFrame::setChecked(BasicCheck box, bool on)
-{
-    if (checkReadOnly(box))
-        return false;
+bool BasicDataFrame::setChecked(BasicCheck box, bool on) {
+    if (checkReadOnly(box)) return false;
     return setYearField(basicCheckField(box), dbf::Value::logical(on));
 }
 
-bool BasicDataFrame::newClassCreated(const std::string &code)
-{
-    if (code.empty() || classReadOnly_)
-        return false;
+bool BasicDataFrame::newClassCreated(const std::string &code) {
+    if (code.empty() || classReadOnly_) return false;
     const bool stored = setYearField("CLASS", dbf::Value::text(code));
     rebuildClassItems();
     classDropDownCount_ = static_cast<int>(classItems_.size());
     // The class list's copy of the year reads the table afresh.
     core::TableComponent &lists = ctx_.dmPupilData.taLookupLists;
-    if (lists.isOpen())
-        lists.close();
+    if (lists.isOpen()) lists.close();
     lists.open();
     return stored;
 }

@@ -74,9 +74,9 @@ public:
     // details, of Pupils.dbf (SEX, UPN, ADNO, DOB ... as the year record looks them up).
     std::string text(const std::string &field) const;
     bool checked(BasicCheck box) const;
-    std::string ncYear() const;         // the NC year of YEAR_GRP
+    std::string ncYear() const;  // the NC year of YEAR_GRP
     std::string chronologicalYear() const;
-    std::string dateOfBirth() const;    // "05 Mar 2001"
+    std::string dateOfBirth() const;  // "05 Mar 2001"
     // ShowPupilDates' texts.
     const std::string &doa() const { return doa_; }
     const std::string &dol() const { return dol_; }

@@ -27,42 +27,32 @@ constexpr const char *kRecordLocked = "Record is locked by another user.";
 // no filter on the field being changed can make the walk skip a row.
 class ClassPupils {
 public:
-    ClassPupils(core::TableComponent &year, const std::string &school, const std::string &code)
-    {
+    ClassPupils(core::TableComponent &year, const std::string &school, const std::string &code) {
         dbf::CursorOptions options;
         options.password = year.password();
         options.tags = core::engineTags(year.table());
         cursor_.open(year.filePath(), options);
         cursor_.setOrder(Year::CLASS.name);
         // A typed seek on the code, padded as the key is; then the rows of the class in order.
-        if (!cursor_.seek(dbf::Value::text(code)))
-            return;
-        for (; !cursor_.eof() && core::trimmedRight(cursor_.field(Year::CLASS.name).asText()) == code;
-             cursor_.next())
-            if (core::trimmedText(cursor_, Year::SCHOOL_NUM.name) == school)
-                records_.push_back(cursor_.recno());
+        if (!cursor_.seek(dbf::Value::text(code))) return;
+        for (; !cursor_.eof() && core::trimmedRight(cursor_.field(Year::CLASS.name).asText()) == code; cursor_.next())
+            if (core::trimmedText(cursor_, Year::SCHOOL_NUM.name) == school) records_.push_back(cursor_.recno());
     }
-    ~ClassPupils()
-    {
+    ~ClassPupils() {
         try {
-            if (cursor_.state() != dbf::CursorState::Browse && cursor_.isOpen())
-                cursor_.cancel();
-            for (std::uint32_t r : locked_)
-                cursor_.unlockRecord(r);
+            if (cursor_.state() != dbf::CursorState::Browse && cursor_.isOpen()) cursor_.cancel();
+            for (std::uint32_t r : locked_) cursor_.unlockRecord(r);
             cursor_.close();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     ClassPupils(const ClassPupils &) = delete;
     ClassPupils &operator=(const ClassPupils &) = delete;
 
     // Every record lock, or none: false when another user holds one.
-    bool lockAll()
-    {
+    bool lockAll() {
         for (std::uint32_t r : records_) {
             if (!cursor_.lockRecord(r)) {
-                for (std::uint32_t held : locked_)
-                    cursor_.unlockRecord(held);
+                for (std::uint32_t held : locked_) cursor_.unlockRecord(held);
                 locked_.clear();
                 return false;
             }
@@ -73,8 +63,7 @@ public:
 
     // Writes `code` into every row; after an error the rows already written get `back` again
     // before the error goes on.
-    void write(const std::string &code, const std::string &back)
-    {
+    void write(const std::string &code, const std::string &back) {
         std::vector<std::uint32_t> written;
         try {
             for (std::uint32_t r : records_) {
@@ -86,23 +75,18 @@ public:
             throw;
         }
     }
-    void undo(const std::vector<std::uint32_t> &written, const std::string &back)
-    {
+    void undo(const std::vector<std::uint32_t> &written, const std::string &back) {
         try {
-            if (cursor_.state() != dbf::CursorState::Browse)
-                cursor_.cancel();
-            for (std::uint32_t r : written)
-                setClass(r, back);
-        } catch (...) {
-        }
+            if (cursor_.state() != dbf::CursorState::Browse) cursor_.cancel();
+            for (std::uint32_t r : written) setClass(r, back);
+        } catch (...) {}
     }
     void undoAll(const std::string &back) { undo(records_, back); }
 
     std::size_t size() const { return records_.size(); }
 
 private:
-    void setClass(std::uint32_t r, const std::string &code)
-    {
+    void setClass(std::uint32_t r, const std::string &code) {
         cursor_.goTo(r);
         cursor_.edit();
         cursor_.setField(Year::CLASS.name, dbf::Value::text(code));
@@ -117,8 +101,7 @@ private:
 }  // namespace
 
 ClassDlg::ClassDlg(core::AppContext &ctx, ui::UserInterface &ui, ClassDialogMode mode)
-    : ctx_(ctx), ui_(ui), mode_(mode)
-{
+    : ctx_(ctx), ui_(ui), mode_(mode) {
     core::TableComponent &classes = ctx_.dmPupilData.taClassList;
     if (mode_ == ClassDialogMode::Edit && classes.isOpen() && !classes.eof() && classes.recno() != 0) {
         original_ = core::trimmedRight(classes.field(Classes::CLASS.name).asText());
@@ -129,30 +112,25 @@ ClassDlg::ClassDlg(core::AppContext &ctx, ui::UserInterface &ui, ClassDialogMode
 
 ClassDlg::~ClassDlg() = default;
 
-std::string ClassDlg::caption() const
-{
+std::string ClassDlg::caption() const {
     const auto &y = ctx_.years;
     return std::string(mode_ == ClassDialogMode::Add ? "Add" : "Edit") + " a class for " + y.PreviousYear + "/" +
-           y.CurrentYear + " for " + "DfE" + " " + ctx_.installation.SchoolNumber + ", " +
-           ctx_.installation.SchoolName;
+           y.CurrentYear + " for " + "DfE" + " " + ctx_.installation.SchoolNumber + ", " + ctx_.installation.SchoolName;
 }
 
-std::string ClassDlg::label() const
-{
+std::string ClassDlg::label() const {
     return "Class (registration group) code for the academic year " + ctx_.years.PreviousYear + "/" +
            ctx_.years.CurrentYear;
 }
 
 int ClassDlg::maxBytes() { return Classes::CLASS.width; }
 
-void ClassDlg::edClassChange(std::string text)
-{
+void ClassDlg::edClassChange(std::string text) {
     text_ = core::cutUtf8(text, static_cast<std::size_t>(maxBytes()));
     saveEnabled_ = !text_.empty();
 }
 
-bool ClassDlg::bbOKClick()
-{
+bool ClassDlg::bbOKClick() {
     const std::string code = core::trimmedRight(text_);
     if (code.empty()) {
         ui_.inform(MessageKind::Error, kClassCodeMissing, helpContext());
@@ -167,15 +145,12 @@ bool ClassDlg::bbOKClick()
     }
 }
 
-void ClassDlg::bbCancelClick()
-{
+void ClassDlg::bbCancelClick() {
     core::TableComponent &classes = ctx_.dmPupilData.taClassList;
-    if (classes.isOpen() && classes.state() != dbf::CursorState::Browse)
-        classes.cancel();
+    if (classes.isOpen() && classes.state() != dbf::CursorState::Browse) classes.cancel();
 }
 
-bool ClassDlg::add(const std::string &code)
-{
+bool ClassDlg::add(const std::string &code) {
     for (const std::string &c : ctx_.lookups.ClassCodeList)
         if (core::equalsIgnoringCase(core::trimmedRight(c), code)) {
             ui_.inform(MessageKind::Error, kClassCodeExists, helpContext());
@@ -193,8 +168,7 @@ bool ClassDlg::add(const std::string &code)
     return true;
 }
 
-bool ClassDlg::rename(const std::string &code)
-{
+bool ClassDlg::rename(const std::string &code) {
     if (code == original_) {
         ui_.inform(MessageKind::Information, kClassCodeUnchanged, helpContext());
         saved_ = original_;
@@ -211,8 +185,7 @@ bool ClassDlg::rename(const std::string &code)
         }
     }
     core::TableComponent &classes = ctx_.dmPupilData.taClassList;
-    if (record_ == 0 || !classes.isOpen())
-        throw dbf::DbfError(dbf::ErrorCode::State, "There is no class to rename");
+    if (record_ == 0 || !classes.isOpen()) throw dbf::DbfError(dbf::ErrorCode::State, "There is no class to rename");
 
     // First every lock (the pupils' rows, then the class's own), then the writes.
     ClassPupils pupils(ctx_.dmPupilData.taMinus0, ctx_.installation.SchoolNumber, original_);
@@ -225,8 +198,7 @@ bool ClassDlg::rename(const std::string &code)
         classes.goTo(record_);
         classes.edit();
     } catch (const dbf::DbfError &e) {
-        if (e.code() != dbf::ErrorCode::Locked)
-            throw;
+        if (e.code() != dbf::ErrorCode::Locked) throw;
         ui_.inform(MessageKind::Error, kRecordLocked, helpContext());
         return false;
     }

@@ -21,14 +21,12 @@ constexpr int kGraphPlace = 37;     // first report or graph place
 constexpr int kTargetPage = 2;      // "Target vs. actual report"
 constexpr int kGraphHelp[kGraphPageCount] = {5810, 5870, 5820, 5830, 5840, 5850, 5860};
 
-bool editing(const dbf::Cursor &t)
-{
+bool editing(const dbf::Cursor &t) {
     return t.isOpen() && (t.state() == dbf::CursorState::Edit || t.state() == dbf::CursorState::Insert);
 }
 
 // Academic year ending `year` as "2010/2011", or "10/11" when short.
-std::string academicYear(int year, bool shortForm, const char *joint = "/")
-{
+std::string academicYear(int year, bool shortForm, const char *joint = "/") {
     auto text = [shortForm](int y) {
         std::string s = std::to_string(y);
         return shortForm && s.size() > 2 ? s.substr(s.size() - 2) : s;
@@ -36,12 +34,10 @@ std::string academicYear(int year, bool shortForm, const char *joint = "/")
     return text(year - 1) + joint + text(year);
 }
 
-std::string joined(const std::vector<std::string> &names)
-{
+std::string joined(const std::vector<std::string> &names) {
     std::string out;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0)
-            out += i + 1 == names.size() ? " and " : ", ";
+        if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
         out += names[i];
     }
     return out;
@@ -51,8 +47,7 @@ std::string joined(const std::vector<std::string> &names)
 
 Data2::Data2(core::AppContext &ctx, ui::UserInterface &ui, PupilWindowParts parts, ResyncTimer &timer,
              core::PupilDataHandlers *handlers)
-    : ctx_(ctx), ui_(ui), timer_(timer), handlers_(handlers)
-{
+    : ctx_(ctx), ui_(ui), timer_(timer), handlers_(handlers) {
     if (!parts.listPanel || !parts.headerPanel)
         throw std::logic_error("The per-pupil window needs its list and header panels");
     list_ = parts.listPanel();
@@ -63,31 +58,27 @@ Data2::Data2(core::AppContext &ctx, ui::UserInterface &ui, PupilWindowParts part
     list_->initialise(*this);
     header_->initialise(*this);
     for (auto &f : frames_)
-        if (f)
-            f->initialise(*this);
+        if (f) f->initialise(*this);
     timer_.stop();
     RebuildYearTabs();
 }
 
-Data2::~Data2()
-{
-    if (handlers_ && shown_)
-        handlers_->setPupilWindow(nullptr);
+Data2::~Data2() {
+    if (handlers_ && shown_) handlers_->setPupilWindow(nullptr);
 }
 
 int Data2::historyYearCount() const { return std::clamp(ctx_.years.HistoryYearCount, 0, core::kSlotCount - 1); }
 
 // ---------------------------------------------------------------- opening and closing
 
-void Data2::FormShow()
-{
+void Data2::FormShow() {
     shown_ = true;
     lastShown_ = {};
     if (handlers_) {
         handlers_->setPupilWindow(this);
         editing_ = std::make_unique<core::PupilDataHandlers::EditingScope>(
-            *handlers_, core::EditingContext{.window = core::EditingWindow::PupilWindow,
-                                             .helpContext = kWindowHelpContext});
+            *handlers_,
+            core::EditingContext{.window = core::EditingWindow::PupilWindow, .helpContext = kWindowHelpContext});
     }
     PrepareWindow();
     list_->start();
@@ -97,18 +88,15 @@ void Data2::FormShow()
     changed();
 }
 
-void Data2::PrepareWindow()
-{
+void Data2::PrepareWindow() {
     modes_.PupilDataEditable = modes_.PupilDataAccess == "Edit";
     list_->prepare(modes_);
-    const YearTabsSignature now{ctx_.years.EffectiveYear, ctx_.years.HistoryYearCount,
-                                ctx_.targets.CurrentTargetsOn, ctx_.targets.YearAheadTargetsOn};
-    if (!(now == signature_))
-        RebuildYearTabs();
+    const YearTabsSignature now{ctx_.years.EffectiveYear, ctx_.years.HistoryYearCount, ctx_.targets.CurrentTargetsOn,
+                                ctx_.targets.YearAheadTargetsOn};
+    if (!(now == signature_)) RebuildYearTabs();
     header_->prepare(modes_);
     for (auto &f : frames_)
-        if (f)
-            f->prepare(modes_);
+        if (f) f->prepare(modes_);
 
     // The current year's results first; a window without year data starts on its first tab.
     mainPage_ = 0;
@@ -131,33 +119,24 @@ void Data2::PrepareWindow()
     pupilsListed_ = true;
 }
 
-bool Data2::FormCloseQuery()
-{
-    if (closeEnabled())
-        return true;
+bool Data2::FormCloseQuery() {
+    if (closeEnabled()) return true;
     switch (ui_.ask(ui::MessageKind::Confirmation, kSaveBeforeClosing,
                     ui::Button::Yes | ui::Button::No | ui::Button::Cancel)) {
-    case ui::Button::Yes:
-        return acPupilsPost();
-    case ui::Button::No:
-        acPupilsCancel();
-        return true;
-    default:
-        return false;
+    case ui::Button::Yes: return acPupilsPost();
+    case ui::Button::No: acPupilsCancel(); return true;
+    default: return false;
     }
 }
 
-void Data2::FormClose()
-{
+void Data2::FormClose() {
     timer_.stop();
     for (auto &f : frames_)
-        if (f)
-            f->release();
+        if (f) f->release();
     header_->release();
     list_->release();
     editing_.reset();
-    if (handlers_)
-        handlers_->setPupilWindow(nullptr);
+    if (handlers_) handlers_->setPupilWindow(nullptr);
     shown_ = false;
     shownFrame_ = nullptr;
     lastShown_ = {};
@@ -165,26 +144,22 @@ void Data2::FormClose()
 
 // ---------------------------------------------------------------- tabs and the go-to list
 
-void Data2::RebuildYearTabs()
-{
+void Data2::RebuildYearTabs() {
     const int h = historyYearCount();
     const int year = ctx_.years.CurrentYearNum;
     tabs_.assign({{"Basic pupil data", frame(FrameSlot::BasicData) != nullptr},
                   {"Additional data", frame(FrameSlot::AdditionalData) != nullptr},
                   {"Key Stage 4", frame(FrameSlot::KeyStage4) != nullptr}});
     const bool years = frame(FrameSlot::YearData) != nullptr;
-    for (int n = 0; n <= h; ++n)
-        tabs_.push_back({academicYear(year - n, h >= 9), years});
+    for (int n = 0; n <= h; ++n) tabs_.push_back({academicYear(year - n, h >= 9), years});
     RebuildGoToList();
     for (auto &f : frames_)
-        if (f)
-            f->yearTabsRebuilt();
+        if (f) f->yearTabsRebuilt();
     signature_ = {ctx_.years.EffectiveYear, ctx_.years.HistoryYearCount, ctx_.targets.CurrentTargetsOn,
                   ctx_.targets.YearAheadTargetsOn};
 }
 
-void Data2::RebuildGoToList()
-{
+void Data2::RebuildGoToList() {
     const int h = historyYearCount();
     int effective = 0;
     try {
@@ -194,21 +169,20 @@ void Data2::RebuildGoToList()
     }
     goTo_.clear();
     auto add = [this](FrameSlot slot, std::string caption, int image, int place) {
-        if (frame(slot))
-            goTo_.push_back({std::move(caption), image, place});
+        if (frame(slot)) goTo_.push_back({std::move(caption), image, place});
     };
     add(FrameSlot::BasicData, "Basic pupil data", 0, 0);
     add(FrameSlot::AdditionalData, "Additional data", 1, 1);
     add(FrameSlot::KeyStage4, "Key Stage 4 data", 2, 2);
     for (int b = 0; b <= h; ++b)
-        add(FrameSlot::YearData, academicYear(effective - b, false, " / "), 2 * (effective - b) - 3993,
-            kYearPlace + b);
+        add(FrameSlot::YearData, academicYear(effective - b, false, " / "), 2 * (effective - b) - 3993, kYearPlace + b);
     for (int b = 0; b <= h; ++b)
         add(FrameSlot::YearData, "Multi-media evidence " + academicYear(effective - b, false, " / "),
             2 * (effective - b) - 3992, kEvidencePlace + b);
     static const char *const reports[kGraphPageCount] = {
-        "'End of year' progress report", "Current-year progress report", "Target vs. actual report",
-        "Current data graph",            "Progress by aspect graph",     "Progress by subject graph",
+        "'End of year' progress report", "Current-year progress report",
+        "Target vs. actual report",      "Current data graph",
+        "Progress by aspect graph",      "Progress by subject graph",
         "Progress vs. percentiles"};
     static const int images[kGraphPageCount] = {3, 3, 4, 5, 5, 5, 6};
     for (int p = 0; p < kGraphPageCount; ++p)
@@ -217,32 +191,24 @@ void Data2::RebuildGoToList()
     setGoToPlace(currentPlace());
 }
 
-int Data2::currentPlace() const
-{
-    if (mainPage_ == 1)
-        return kGraphPlace + graphPage_;
-    if (tab_ < kFixedTabs)
-        return tab_;
+int Data2::currentPlace() const {
+    if (mainPage_ == 1) return kGraphPlace + graphPage_;
+    if (tab_ < kFixedTabs) return tab_;
     return yearPage_ == YearPage::Evidence ? tab_ + kEvidencePlace - kYearPlace : tab_;
 }
 
-void Data2::setGoToPlace(int place)
-{
+void Data2::setGoToPlace(int place) {
     goToIndex_ = -1;
     for (std::size_t i = 0; i < goTo_.size(); ++i)
-        if (goTo_[i].place == place)
-            goToIndex_ = static_cast<int>(i);
+        if (goTo_[i].place == place) goToIndex_ = static_cast<int>(i);
 }
 
-void Data2::StaticListAction1ItemSelected(int index)
-{
-    if (index < 0 || index >= static_cast<int>(goTo_.size()))
-        return;
+void Data2::StaticListAction1ItemSelected(int index) {
+    if (index < 0 || index >= static_cast<int>(goTo_.size())) return;
     showPlace(goTo_[static_cast<std::size_t>(index)].place);
 }
 
-void Data2::showPlace(int place)
-{
+void Data2::showPlace(int place) {
     if (place >= kGraphPlace) {
         mainPage_ = 1;
         graphPage_ = place - kGraphPlace;
@@ -252,8 +218,7 @@ void Data2::showPlace(int place)
             yearPage_ = YearPage::Evidence;
             tab_ = place - kEvidencePlace + kYearPlace;
         } else {
-            if (place >= kYearPlace)
-                yearPage_ = YearPage::Results;
+            if (place >= kYearPlace) yearPage_ = YearPage::Results;
             tab_ = place;
         }
     }
@@ -262,33 +227,25 @@ void Data2::showPlace(int place)
     changed();
 }
 
-std::vector<std::string> Data2::goToCaptions() const
-{
+std::vector<std::string> Data2::goToCaptions() const {
     std::vector<std::string> out;
-    for (const auto &e : goTo_)
-        out.push_back(e.caption);
+    for (const auto &e : goTo_) out.push_back(e.caption);
     return out;
 }
 
-bool Data2::graphPageVisible(int page) const
-{
-    if (page < 0 || page >= kGraphPageCount || !frame(graphSlot(page)))
-        return false;
+bool Data2::graphPageVisible(int page) const {
+    if (page < 0 || page >= kGraphPageCount || !frame(graphSlot(page))) return false;
     return page != kTargetPage || ctx_.targets.CurrentTargetsOn;
 }
 
-bool Data2::graphsAvailable() const
-{
+bool Data2::graphsAvailable() const {
     for (int p = 0; p < kGraphPageCount; ++p)
-        if (graphPageVisible(p))
-            return true;
+        if (graphPageVisible(p)) return true;
     return false;
 }
 
-int Data2::helpContext() const
-{
-    if (mainPage_ == 1)
-        return kGraphHelp[std::clamp(graphPage_, 0, kGraphPageCount - 1)];
+int Data2::helpContext() const {
+    if (mainPage_ == 1) return kGraphHelp[std::clamp(graphPage_, 0, kGraphPageCount - 1)];
     switch (tab_) {
     case 0: return 5610;
     case 1: return 5615;
@@ -298,8 +255,7 @@ int Data2::helpContext() const
     }
 }
 
-std::string Data2::tabHint(int tab) const
-{
+std::string Data2::tabHint(int tab) const {
     switch (tab) {
     case 0: return "Basic pupil data";
     case 1: return "Notes and additional qualifications";
@@ -312,58 +268,48 @@ std::string Data2::tabHint(int tab) const
     }
 }
 
-std::string Data2::yearHeading() const
-{
+std::string Data2::yearHeading() const {
     const int y = ctx_.years.CurrentYearNum;
     return std::to_string(y - tab_ + 2) + " / " + std::to_string(y - tab_ + 3);
 }
 
 bool Data2::yearHeadingBlue() const { return tab_ > kFixedTabs && !modes_.HistoricEditMode; }
 
-void Data2::tcPupilDataChange(int tab)
-{
-    if (tab < 0 || tab >= static_cast<int>(tabs_.size()))
-        return;
+void Data2::tcPupilDataChange(int tab) {
+    if (tab < 0 || tab >= static_cast<int>(tabs_.size())) return;
     tab_ = tab;
     setGoToPlace(currentPlace());
     RefreshActivePage();
     changed();
 }
 
-void Data2::acShowData()
-{
+void Data2::acShowData() {
     mainPage_ = 0;
     tcPupilDataChange(tab_);
 }
 
-void Data2::acShowGraphs()
-{
+void Data2::acShowGraphs() {
     mainPage_ = 1;
     PageControlGraphsChange(graphPage_);
 }
 
-void Data2::PageControlGraphsChange(int page)
-{
+void Data2::PageControlGraphsChange(int page) {
     graphPage_ = page;
     setGoToPlace(currentPlace());
     RefreshActivePage();
     changed();
 }
 
-void Data2::showYearPage(YearPage page)
-{
-    if (page == YearPage::Keep)
-        return;
+void Data2::showYearPage(YearPage page) {
+    if (page == YearPage::Keep) return;
     yearPage_ = page;
     setGoToPlace(currentPlace());
     RefreshActivePage();
     changed();
 }
 
-void Data2::yearPageChanged(YearPage page)
-{
-    if (page == YearPage::Keep)
-        return;
+void Data2::yearPageChanged(YearPage page) {
+    if (page == YearPage::Keep) return;
     yearPage_ = page;
     setGoToPlace(currentPlace());
     changed();
@@ -371,24 +317,19 @@ void Data2::yearPageChanged(YearPage page)
 
 int Data2::yearShown() const { return mainPage_ == 0 && tab_ >= kFixedTabs ? tab_ - kFixedTabs : -1; }
 
-PupilFrame *Data2::visibleFrame() const
-{
-    if (mainPage_ == 1)
-        return graphPageVisible(graphPage_) ? frame(graphSlot(graphPage_)) : nullptr;
+PupilFrame *Data2::visibleFrame() const {
+    if (mainPage_ == 1) return graphPageVisible(graphPage_) ? frame(graphSlot(graphPage_)) : nullptr;
     return content_ == DataContent::Frame ? shownFrame_ : nullptr;
 }
 
-void Data2::RefreshActivePage()
-{
-    if (!shown_)
-        return;
+void Data2::RefreshActivePage() {
+    if (!shown_) return;
     if (mainPage_ == 0) {
         ShowDataTab(tab_);
         return;
     }
     PupilFrame *page = visibleFrame();
-    if (!page)
-        return;
+    if (!page) return;
     const Shown now{page, graphPage_, YearPage::Keep};
     if (!(now == lastShown_)) {
         page->showTab(graphPage_, YearPage::Keep);
@@ -397,29 +338,24 @@ void Data2::RefreshActivePage()
     page->refresh();
 }
 
-void Data2::ShowDataTab(int tab)
-{
+void Data2::ShowDataTab(int tab) {
     core::TableComponent &current = ctx_.dmPupilData.taMinus0;
     content_ = DataContent::Nothing;
     shownFrame_ = nullptr;
-    if (tab < 0 || tab >= static_cast<int>(tabs_.size()) || !tabs_[static_cast<std::size_t>(tab)].visible)
-        return;
+    if (tab < 0 || tab >= static_cast<int>(tabs_.size()) || !tabs_[static_cast<std::size_t>(tab)].visible) return;
     shownSlot_ = tab < kFixedTabs ? static_cast<FrameSlot>(tab) : FrameSlot::YearData;
     bool show = true;
     if (shownSlot_ == FrameSlot::KeyStage4) {
         const bool hasPupil = current.isOpen() && !current.isEmpty() && current.recno() != 0;
         show = hasPupil && current.field("YEAR_GRP").asNumber() > 9;
-        if (!show)
-            content_ = DataContent::NotInKeyStage4;
+        if (!show) content_ = DataContent::NotInKeyStage4;
     } else if (shownSlot_ == FrameSlot::YearData) {
         const int slot = tab - kFixedTabs;
         core::TableComponent &year = ctx_.dmPupilData.taMinus(slot);
         show = year.isOpen() && !(year.bof() && year.eof());
-        if (!show)
-            content_ = DataContent::TooYoung;
+        if (!show) content_ = DataContent::TooYoung;
     }
-    if (!show)
-        return;
+    if (!show) return;
     content_ = DataContent::Frame;
     shownFrame_ = frame(shownSlot_);
     const Shown now{shownFrame_, tab, shownSlot_ == FrameSlot::YearData ? yearPage_ : YearPage::Keep};
@@ -432,18 +368,14 @@ void Data2::ShowDataTab(int tab)
 
 // ---------------------------------------------------------------- pupils
 
-void Data2::currentPupilChanged(core::TableComponent &)
-{
-    if (!shown_ || (view_ && !view_->isActive()))
-        return;
-    if (view_)
-        view_->freezePainting(true);
+void Data2::currentPupilChanged(core::TableComponent &) {
+    if (!shown_ || (view_ && !view_->isActive())) return;
+    if (view_) view_->freezePainting(true);
     try {
         RefreshPupilHeader();
         RefreshActivePage();
     } catch (...) {
-        if (view_)
-            view_->freezePainting(false);
+        if (view_) view_->freezePainting(false);
         throw;
     }
     if (view_) {
@@ -452,8 +384,7 @@ void Data2::currentPupilChanged(core::TableComponent &)
     }
 }
 
-void Data2::RefreshPupilHeader()
-{
+void Data2::RefreshPupilHeader() {
     timer_.stop();
     header_->refresh(resyncActive_);
     buildCaption();
@@ -461,24 +392,19 @@ void Data2::RefreshPupilHeader()
     timer_.start(kTimer1Interval);
 }
 
-void Data2::buildCaption()
-{
-    if (modes_.ChartDrillDownEdit || modes_.ChartDrillDownView)
-        return;
+void Data2::buildCaption() {
+    if (modes_.ChartDrillDownEdit || modes_.ChartDrillDownView) return;
     const core::YearGlobals &years = ctx_.years;
     const core::InstallationFlags &inst = ctx_.installation;
     std::string c = modes_.PupilDataAccess == "View" ? "View " : "Maintain ";
-    if (modes_.HistoricEditMode)
-        c += "all historic ";
+    if (modes_.HistoricEditMode) c += "all historic ";
     c += "Tarlo";
     int effective = 0, system = 0;
     try {
         effective = std::stoi(years.EffectiveYear);
         system = std::stoi(years.SystemYear);
-    } catch (const std::exception &) {
-    }
-    if (effective != system)
-        c += " " + years.EffectiveYear;
+    } catch (const std::exception &) {}
+    if (effective != system) c += " " + years.EffectiveYear;
     core::TableComponent &current = ctx_.dmPupilData.taMinus0;
     const bool hasPupil = current.isOpen() && !current.isEmpty() && current.recno() != 0;
     if (inst.LaModule && modes_.VornIdLookup) {
@@ -488,10 +414,8 @@ void Data2::buildCaption()
             school = core::fieldText(current.field("SCHOOL_NUM"));
             core::TableComponent &schools = ctx_.dmLookup.taSchools;
             if (schools.isOpen() && !school.empty()) {
-                if (schools.order() != "SCHOOL_NUM")
-                    schools.setOrder("SCHOOL_NUM");
-                if (schools.seek(school))
-                    name = core::fieldText(schools.field("NAME"));
+                if (schools.order() != "SCHOOL_NUM") schools.setOrder("SCHOOL_NUM");
+                if (schools.seek(school)) name = core::fieldText(schools.field("NAME"));
             }
         }
         c += " data for " + inst.LaNumber + "-" + id + ", DfE " + school + ", " + name;
@@ -504,8 +428,7 @@ void Data2::buildCaption()
     caption_ = std::move(c);
 }
 
-void Data2::Timer1Timer()
-{
+void Data2::Timer1Timer() {
     timer_.stop();
     resyncActive_ = true;
     core::TdmPupilData &pd = ctx_.dmPupilData;
@@ -517,12 +440,10 @@ void Data2::Timer1Timer()
         if (!saveEnabled_ && detailsBrowsing && current.isOpen() && current.state() == dbf::CursorState::Browse &&
             current.recno() != 0) {
             std::uint32_t kept[3] = {};
-            for (int i = 0; i < 3; ++i)
-                kept[i] = details[i]->isOpen() ? details[i]->recno() : 0;
+            for (int i = 0; i < 3; ++i) kept[i] = details[i]->isOpen() ? details[i]->recno() : 0;
             current.goTo(current.recno());
             for (int i = 0; i < 3; ++i)
-                if (kept[i] != 0 && details[i]->isOpen())
-                    details[i]->goTo(kept[i]);
+                if (kept[i] != 0 && details[i]->isOpen()) details[i]->goTo(kept[i]);
         }
     } catch (...) {
         resyncActive_ = false;
@@ -533,67 +454,53 @@ void Data2::Timer1Timer()
     timer_.start(kTimer1Interval);
 }
 
-void Data2::setPupilsListed(bool listed)
-{
+void Data2::setPupilsListed(bool listed) {
     pupilsListed_ = listed;
     changed();
 }
 
-void Data2::filterChanged(const FilterRules &rules)
-{
+void Data2::filterChanged(const FilterRules &rules) {
     for (auto &f : frames_)
-        if (f)
-            f->filterChanged(rules);
+        if (f) f->filterChanged(rules);
 }
 
-void Data2::evidenceChanged()
-{
+void Data2::evidenceChanged() {
     for (auto &f : frames_)
-        if (f)
-            f->evidenceChanged();
+        if (f) f->evidenceChanged();
 }
 
-void Data2::chooseBasisNeed(int index)
-{
+void Data2::chooseBasisNeed(int index) {
     header_->chooseBasisNeed(index);
     basisNeedChanged();
 }
 
-void Data2::basisNeedChanged()
-{
-    if (mainPage_ == 1)
-        RefreshActivePage();
+void Data2::basisNeedChanged() {
+    if (mainPage_ == 1) RefreshActivePage();
 }
 
 // ---------------------------------------------------------------- saving
 
-std::vector<core::TableComponent *> Data2::walkTables() const
-{
+std::vector<core::TableComponent *> Data2::walkTables() const {
     std::vector<core::TableComponent *> out;
-    for (int n = 0; n <= historyYearCount(); ++n)
-        out.push_back(&ctx_.dmPupilData.taMinus(n));
+    for (int n = 0; n <= historyYearCount(); ++n) out.push_back(&ctx_.dmPupilData.taMinus(n));
     out.push_back(&ctx_.dmPupilData.taGcse);
     return out;
 }
 
-bool Data2::anyTableEditing() const
-{
+bool Data2::anyTableEditing() const {
     const auto tables = walkTables();
     return std::any_of(tables.begin(), tables.end(), [](core::TableComponent *t) { return editing(*t); });
 }
 
-void Data2::UpdateSaveState()
-{
+void Data2::UpdateSaveState() {
     saveEnabled_ = anyTableEditing();
     changed();
 }
 
-bool Data2::acPupilsPost()
-{
+bool Data2::acPupilsPost() {
     std::vector<core::TableComponent *> pending;
     for (core::TableComponent *t : walkTables())
-        if (editing(*t))
-            pending.push_back(t);
+        if (editing(*t)) pending.push_back(t);
 
     // Every check before the first post, so that a refusal leaves every table as it was.
     core::TableComponent &current = ctx_.dmPupilData.taMinus0;
@@ -616,8 +523,7 @@ bool Data2::acPupilsPost()
     }
 
     auto nameOf = [this](core::TableComponent *t) {
-        if (t == &ctx_.dmPupilData.taGcse)
-            return std::string("Key Stage 4");
+        if (t == &ctx_.dmPupilData.taGcse) return std::string("Key Stage 4");
         return academicYear(ctx_.years.CurrentYearNum - t->slot(), false);
     };
     std::vector<std::string> saved;
@@ -628,43 +534,35 @@ bool Data2::acPupilsPost()
         } catch (const std::exception &e) {
             // The checks' own refusals have shown their message; other failures show theirs here.
             std::string text;
-            if (!dynamic_cast<const core::PostAbandoned *>(&e))
-                text = e.what();
+            if (!dynamic_cast<const core::PostAbandoned *>(&e)) text = e.what();
             std::vector<std::string> unsaved;
-            for (std::size_t j = i; j < pending.size(); ++j)
-                unsaved.push_back(nameOf(pending[j]));
+            for (std::size_t j = i; j < pending.size(); ++j) unsaved.push_back(nameOf(pending[j]));
             if (!saved.empty() || !text.empty()) {
-                if (!text.empty())
-                    text += "\r\r";
-                if (!saved.empty())
-                    text += "The changes to " + joined(saved) + " were saved. ";
-                text += "The changes to " + joined(unsaved) + " were not saved and can still be corrected or cancelled.";
+                if (!text.empty()) text += "\r\r";
+                if (!saved.empty()) text += "The changes to " + joined(saved) + " were saved. ";
+                text +=
+                    "The changes to " + joined(unsaved) + " were not saved and can still be corrected or cancelled.";
                 ui_.inform(ui::MessageKind::Error, text, kWindowHelpContext);
             }
             UpdateSaveState();
             return false;
         }
     }
-    if (modes_.ChartDrillDownEdit && !pending.empty())
-        chartDrillDownSaved_ = true;
+    if (modes_.ChartDrillDownEdit && !pending.empty()) chartDrillDownSaved_ = true;
     UpdateSaveState();
     RefreshActivePage();
     return true;
 }
 
-void Data2::acPupilsCancel()
-{
+void Data2::acPupilsCancel() {
     for (core::TableComponent *t : walkTables())
-        if (editing(*t))
-            t->cancel();
+        if (editing(*t)) t->cancel();
     RefreshActivePage();
     UpdateSaveState();
 }
 
-void Data2::changed()
-{
-    if (view_)
-        view_->stateChanged();
+void Data2::changed() {
+    if (view_) view_->stateChanged();
 }
 
 }  // namespace tarlo::pupils

@@ -71,10 +71,7 @@ inline constexpr const char *kPupilTooYoung = "Pupil too young for assessment in
 inline constexpr const char *kPupilNotInKs4 = "Pupil not yet in Key Stage 4";
 inline constexpr const char *kSaveBeforeClosing = "Save changes before closing?";
 
-class Data2 : public PupilWindowHost,
-              public PupilListHost,
-              public PupilHeaderHost,
-              public core::PupilWindowObserver {
+class Data2 : public PupilWindowHost, public PupilListHost, public PupilHeaderHost, public core::PupilWindowObserver {
 public:
     // FormCreate. Both panel makers must be given. `handlers` (may be null in tests) hears of this
     // window while it is shown.
@@ -115,8 +112,7 @@ public:
     int helpContext() const;
     std::string tabHint(int tab) const;
     // lblYearHdg
-    bool yearHeadingVisible() const
-    {
+    bool yearHeadingVisible() const {
         return tab_ > 2 && tab_ < static_cast<int>(tabs_.size()) && tabs_[static_cast<std::size_t>(tab_)].visible;
     }
     std::string yearHeading() const;

@@ -33,37 +33,30 @@ const char *const kKindName[3] = {"Results", "Targets1", "Targets2"};
 std::size_t at(EntryKind kind) { return static_cast<std::size_t>(kind); }
 
 // "READING" -> "Reading", the spelling of the combo names.
-std::string comboStem(const std::string &field)
-{
-    static const std::map<std::string, std::string> special = {{"ICT", "ICT"}, {"MFL", "MFL"}, {"PE", "PE"},
-                                                               {"PSHE", "PSHE"}, {"RE", "RE"}};
-    if (auto it = special.find(field); it != special.end())
-        return it->second;
+std::string comboStem(const std::string &field) {
+    static const std::map<std::string, std::string> special = {
+        {"ICT", "ICT"}, {"MFL", "MFL"}, {"PE", "PE"}, {"PSHE", "PSHE"}, {"RE", "RE"}};
+    if (auto it = special.find(field); it != special.end()) return it->second;
     std::string out = core::lowerAscii(field);
-    if (!out.empty())
-        out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
+    if (!out.empty()) out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
     return out;
 }
 
 std::string upper(std::string s) { return core::upperAscii(s); }
 
-bool isEditState(const dbf::Cursor &t)
-{
+bool isEditState(const dbf::Cursor &t) {
     return t.isOpen() && (t.state() == dbf::CursorState::Edit || t.state() == dbf::CursorState::Insert);
 }
 
-int fieldWidth(const dbf::Cursor &table, std::string_view field)
-{
+int fieldWidth(const dbf::Cursor &table, std::string_view field) {
     for (const auto &f : table.fields())
-        if (f.name == field)
-            return f.width;
+        if (f.name == field) return f.width;
     return 10;
 }
 
 }  // namespace
 
-std::uint32_t entryFontRgb(EntryFont font)
-{
+std::uint32_t entryFontRgb(EntryFont font) {
     switch (font) {
     case EntryFont::WindowText: return 0x000000;
     case EntryFont::Blue: return 0x0000FF;
@@ -75,8 +68,7 @@ std::uint32_t entryFontRgb(EntryFont font)
     return 0;
 }
 
-std::uint32_t entryBackgroundRgb(EntryBackground background)
-{
+std::uint32_t entryBackgroundRgb(EntryBackground background) {
     switch (background) {
     case EntryBackground::Window: return 0xFFFFFF;
     case EntryBackground::PaleYellow: return 0xFFFFDD;
@@ -86,23 +78,19 @@ std::uint32_t entryBackgroundRgb(EntryBackground background)
     return 0xFFFFFF;
 }
 
-std::string averageBoxName(AverageGroup group, EntryKind kind)
-{
+std::string averageBoxName(AverageGroup group, EntryKind kind) {
     return std::string("ed") + kAverageBoxStems[static_cast<int>(group)] + kKindSuffix[at(kind)] + "Avg";
 }
 
 // ---- HistoryRange
 
-HistoryRange::HistoryRange(core::TableComponent &table, std::string key) : table_(table)
-{
+HistoryRange::HistoryRange(core::TableComponent &table, std::string key) : table_(table) {
     table_.setScope(key, key);
     table_.first();
 }
 
-HistoryRange::~HistoryRange()
-{
-    if (table_.isOpen())
-        table_.clearScope();
+HistoryRange::~HistoryRange() {
+    if (table_.isOpen()) table_.clearScope();
 }
 
 dbf::Cursor &HistoryRange::table() { return table_; }
@@ -110,27 +98,21 @@ dbf::Cursor &HistoryRange::table() { return table_; }
 // ---- DataEntry
 
 DataEntry::DataEntry(core::AppContext &ctx, ui::UserInterface &ui, DataEntryServices services)
-    : ctx_(ctx), ui_(ui), services_(services)
-{
-}
+    : ctx_(ctx), ui_(ui), services_(services) {}
 
 DataEntry::~DataEntry() = default;
 
-core::TargetEditSession *DataEntry::session() const
-{
+core::TargetEditSession *DataEntry::session() const {
     return services_.audit ? &services_.audit->targetSession() : nullptr;
 }
 
 int DataEntry::methodId(const char *name) const { return core::auditMethodId(ctx_.audit, name); }
 
-void DataEntry::changed()
-{
-    if (onChange)
-        onChange();
+void DataEntry::changed() {
+    if (onChange) onChange();
 }
 
-std::string DataEntry::entryField(int entry) const
-{
+std::string DataEntry::entryField(int entry) const {
     const auto a = static_cast<std::size_t>(entryAspect(entry));
     switch (entryKind(entry)) {
     case EntryKind::Result: return a < ctx_.aspects.AspectResultFields.size() ? ctx_.aspects.AspectResultFields[a] : "";
@@ -142,20 +124,17 @@ std::string DataEntry::entryField(int entry) const
     return {};
 }
 
-std::string DataEntry::entryName(int entry) const
-{
+std::string DataEntry::entryName(int entry) const {
     const auto a = static_cast<std::size_t>(entryAspect(entry));
     const std::string field = a < ctx_.aspects.AspectResultFields.size() ? ctx_.aspects.AspectResultFields[a] : "";
     return "cb" + comboStem(field) + kKindSuffix[at(entryKind(entry))];
 }
 
-const std::vector<std::string> &DataEntry::entryItems(int aspect) const
-{
+const std::vector<std::string> &DataEntry::entryItems(int aspect) const {
     return items_.at(static_cast<std::size_t>(aspect));
 }
 
-void DataEntry::InitialiseDataEntryFrame(PupilWindowHost &host)
-{
+void DataEntry::InitialiseDataEntryFrame(PupilWindowHost &host) {
     host_ = &host;
     for (std::size_t a = 0; a < kA; ++a) {
         switch (ctx_.lookups.AspectLevelTypes[a]) {
@@ -168,15 +147,12 @@ void DataEntry::InitialiseDataEntryFrame(PupilWindowHost &host)
     ApplyTabOrder();
 }
 
-void DataEntry::ApplyTabOrder()
-{
+void DataEntry::ApplyTabOrder() {
     std::string pref = ctx_.settings.DataEntryTabPreference;
-    if (pref.empty())
-        pref = "Vertical";
+    if (pref.empty()) pref = "Vertical";
     if (pref == "Vertical") {
         tabOrder_.clear();
-        for (int e = 0; e < kEntryCount; ++e)
-            tabOrder_.push_back(e);
+        for (int e = 0; e < kEntryCount; ++e) tabOrder_.push_back(e);
     } else if (pref == "Horizontal") {
         tabOrder_.clear();
         for (int a = 0; a < kAspects; ++a)
@@ -184,13 +160,11 @@ void DataEntry::ApplyTabOrder()
                 tabOrder_.push_back(entryOf(k, a));
     }
     if (tabOrder_.empty())
-        for (int e = 0; e < kEntryCount; ++e)
-            tabOrder_.push_back(e);
+        for (int e = 0; e < kEntryCount; ++e) tabOrder_.push_back(e);
     tabPreference_ = pref;
 }
 
-bool DataEntry::targetColumnVisible(EntryKind kind) const
-{
+bool DataEntry::targetColumnVisible(EntryKind kind) const {
     switch (kind) {
     case EntryKind::Result: return true;
     case EntryKind::Target1: return ctx_.targets.CurrentTargetsOn;
@@ -201,18 +175,14 @@ bool DataEntry::targetColumnVisible(EntryKind kind) const
 
 void DataEntry::ShowTargetColumns() { changed(); }
 
-void DataEntry::prepare(const PupilWindowModes &modes)
-{
+void DataEntry::prepare(const PupilWindowModes &modes) {
     modes_ = modes;
-    if (evidence_ && host_)
-        evidence_->prepare(*host_, modes);
+    if (evidence_ && host_) evidence_->prepare(*host_, modes);
     ShowTargetColumns();
-    if (!ctx_.years.EffectiveYear.empty())
-        SetFrameYear(ctx_.years.EffectiveYear);
+    if (!ctx_.years.EffectiveYear.empty()) SetFrameYear(ctx_.years.EffectiveYear);
 }
 
-bool DataEntry::SetFrameYear(const std::string &yearText)
-{
+bool DataEntry::SetFrameYear(const std::string &yearText) {
     int year = 0;
     try {
         year = std::stoi(yearText);
@@ -251,8 +221,7 @@ bool DataEntry::SetFrameYear(const std::string &yearText)
     const std::string y = std::to_string(year), next = std::to_string(year + 1);
     if (year != current) {
         resultsCaption_ = "Results";
-        if (t1 || t2)
-            resultsCaption_ += " and targets";
+        if (t1 || t2) resultsCaption_ += " and targets";
         resultsCaption_ += " at Summer " + y;
     } else {
         resultsCaption_ = "Current results";
@@ -264,8 +233,7 @@ bool DataEntry::SetFrameYear(const std::string &yearText)
             resultsCaption_ += " and targets for Summer " + next;
     }
     evidenceCaption_ = "Multi-media evidence supporting " + y + " assessments";
-    if (evidence_)
-        evidence_->setYear(year);
+    if (evidence_) evidence_->setYear(year);
 
     if (!effective || ctx_.years.EffectiveYear != ctx_.years.SystemYear) {
         baseHints_ = {"Result for Summer " + y, "Target for Summer " + y + " in place at Summer " + y,
@@ -277,11 +245,9 @@ bool DataEntry::SetFrameYear(const std::string &yearText)
     return true;
 }
 
-void DataEntry::bindTable()
-{
+void DataEntry::bindTable() {
     core::TableComponent *table = &ctx_.dmPupilData.taMinus(offset_);
-    if (table == table_ && !subscriptions_.empty())
-        return;
+    if (table == table_ && !subscriptions_.empty()) return;
     subscriptions_.clear();
     table_ = table;
     subscriptions_.push_back(table_->events().afterPost.subscribe([this](dbf::Cursor &) { dsPupilDataStateChange(); }));
@@ -289,38 +255,29 @@ void DataEntry::bindTable()
         table_->events().afterCancel.subscribe([this](dbf::Cursor &) { dsPupilDataStateChange(); }));
 }
 
-bool DataEntry::ShowFrameForYearTab(int tab)
-{
+bool DataEntry::ShowFrameForYearTab(int tab) {
     const int back = tab - 3;
-    if (back < 0 || back >= core::kSlotCount)
-        return false;
+    if (back < 0 || back >= core::kSlotCount) return false;
     const std::string year = ctx_.years.YearsBack[static_cast<std::size_t>(back)];
     const bool other = year != std::to_string(year_);
-    if (other && !SetFrameYear(year))
-        return false;
+    if (other && !SetFrameYear(year)) return false;
     RefreshDataEntry();
     return other;
 }
 
 bool DataEntry::editing() const { return table_ && isEditState(*table_); }
 
-int DataEntry::code(int entry) const
-{
-    if (!table_ || !table_->isOpen() || table_->isEmpty())
-        return 0;
+int DataEntry::code(int entry) const {
+    if (!table_ || !table_->isOpen() || table_->isEmpty()) return 0;
     const std::string field = entryField(entry);
-    if (table_->fieldIndex(field) < 0)
-        return 0;
+    if (table_->fieldIndex(field) < 0) return 0;
     const dbf::Value v = table_->field(field);
-    if (v.isBlank())
-        return 0;
+    if (v.isBlank()) return 0;
     return static_cast<int>(std::lround(v.asNumber()));
 }
 
-int DataEntry::oldCode(int entry) const
-{
-    if (!services_.audit)
-        return code(entry);
+int DataEntry::oldCode(int entry) const {
+    if (!services_.audit) return code(entry);
     const core::EditCapture &c = services_.audit->editCapture();
     const auto a = static_cast<std::size_t>(entryAspect(entry));
     const auto s = static_cast<std::size_t>(offset_);
@@ -334,17 +291,14 @@ int DataEntry::oldCode(int entry) const
 
 bool DataEntry::checkAutoTargets(EntryKind kind) const { return checkAuto_[at(kind)]; }
 
-bool DataEntry::readOnly(int entry) const
-{
-    if (!editable_)
-        return true;
+bool DataEntry::readOnly(int entry) const {
+    if (!editable_) return true;
     if (entryKind(entry) == EntryKind::Result)
         return ctx_.aspects.ExternalSourceAspectFlags[static_cast<std::size_t>(entryAspect(entry))];
     return false;
 }
 
-EntryLook DataEntry::look(int entry) const
-{
+EntryLook DataEntry::look(int entry) const {
     EntryLook l;
     const EntryKind kind = entryKind(entry);
     const int aspect = entryAspect(entry);
@@ -374,8 +328,7 @@ EntryLook DataEntry::look(int entry) const
 
 // ---- refresh
 
-void DataEntry::RefreshDataEntry()
-{
+void DataEntry::RefreshDataEntry() {
     recomputed_.clear();
     recomputeAll();
     findAutoTargets();
@@ -384,27 +337,24 @@ void DataEntry::RefreshDataEntry()
     changed();
 }
 
-void DataEntry::findAutoTargets()
-{
+void DataEntry::findAutoTargets() {
     const bool current = year_ == ctx_.years.CurrentYearNum;
     const bool have = table_ && table_->isOpen() && !table_->isEmpty();
     auto verified = [&](const char *field) {
         return have && table_->fieldIndex(field) >= 0 && table_->field(field).asLogical();
     };
-    checkAuto_[1] = current && ctx_.targets.CurrentTargetsOn && !ctx_.targets.AutoTargets1Stamp.empty() &&
-                    have && !verified("TGT1_VERFD");
-    checkAuto_[2] = current && ctx_.targets.YearAheadTargetsOn && !ctx_.targets.AutoTargets2Stamp.empty() &&
-                    have && !verified("TGT2_VERFD");
+    checkAuto_[1] = current && ctx_.targets.CurrentTargetsOn && !ctx_.targets.AutoTargets1Stamp.empty() && have &&
+                    !verified("TGT1_VERFD");
+    checkAuto_[2] = current && ctx_.targets.YearAheadTargetsOn && !ctx_.targets.AutoTargets2Stamp.empty() && have &&
+                    !verified("TGT2_VERFD");
     core::TargetEditSession *s = session();
-    if (!s)
-        return;
+    if (!s) return;
     if (!have) {
         s->clear();
         return;
     }
     const double pupil = table_->field("PUPIL_ID").asNumber();
-    if (!s->showsPupil(pupil))
-        s->showPupil(pupil, {}, {});
+    if (!s->showsPupil(pupil)) s->showPupil(pupil, {}, {});
     if (checkAuto_[1])
         core::FindAutoTargets1(ctx_, *s);
     else
@@ -415,11 +365,9 @@ void DataEntry::findAutoTargets()
         core::ClearAutoTargetFlags2(*s);
 }
 
-std::map<std::string, DataEntry::Origin> DataEntry::readOrigins()
-{
+std::map<std::string, DataEntry::Origin> DataEntry::readOrigins() {
     std::map<std::string, Origin> out;
-    if (!history_ || !history_->isOpen() || !table_ || !table_->isOpen() || table_->isEmpty())
-        return out;
+    if (!history_ || !history_->isOpen() || !table_ || !table_->isOpen() || table_->isEmpty()) return out;
     const double pupil = table_->field("PUPIL_ID").asNumber();
     // One pass over the pupil's rows: PUPSUBDATM keeps each field's rows together, newest first.
     HistoryRange range(*history_, core::pupilKey(pupil));
@@ -443,15 +391,12 @@ std::map<std::string, DataEntry::Origin> DataEntry::readOrigins()
     return out;
 }
 
-void DataEntry::LoadAspectHints()
-{
+void DataEntry::LoadAspectHints() {
     const std::map<std::string, Origin> origins = readOrigins();
-    for (EntryKind k : {EntryKind::Result, EntryKind::Target1, EntryKind::Target2})
-        loadHints(k, origins);
+    for (EntryKind k : {EntryKind::Result, EntryKind::Target1, EntryKind::Target2}) loadHints(k, origins);
 }
 
-void DataEntry::loadHints(EntryKind kind, const std::map<std::string, Origin> &origins)
-{
+void DataEntry::loadHints(EntryKind kind, const std::map<std::string, Origin> &origins) {
     const int conversion = methodId("AUD_ScoreConversion");
     const int rollForward = methodId("AUD_RollForward");
     const int baseline = methodId("AUD_Baseline");
@@ -482,12 +427,12 @@ void DataEntry::loadHints(EntryKind kind, const std::map<std::string, Origin> &o
                 }
             }
             if (!skip) {
-                const std::string described = " - " +
-                                              (method >= 0 && static_cast<std::size_t>(method) <
-                                                                  ctx_.audit.MethodDescriptions.size()
-                                                   ? ctx_.audit.MethodDescriptions[static_cast<std::size_t>(method)]
-                                                   : std::string()) +
-                                              ", " + audithistory::formatTimeStamp(stamp);
+                const std::string described =
+                    " - " +
+                    (method >= 0 && static_cast<std::size_t>(method) < ctx_.audit.MethodDescriptions.size()
+                         ? ctx_.audit.MethodDescriptions[static_cast<std::size_t>(method)]
+                         : std::string()) +
+                    ", " + audithistory::formatTimeStamp(stamp);
                 if (kind == EntryKind::Result) {
                     if (method == rollForward) {
                         hint = "Result carried forward from Summer " + std::to_string(year_ - 1);
@@ -504,8 +449,7 @@ void DataEntry::loadHints(EntryKind kind, const std::map<std::string, Origin> &o
                                              (source == "BAREonline" && method == methodId("AUD_ImportBAREonline"));
                             const bool known = source == "B Squared" || source == "PIVATS" || source == "BAREonline";
                             if (known && !own) {
-                                if (editable_)
-                                    font = EntryFont::Purple;
+                                if (editable_) font = EntryFont::Purple;
                                 hint += " (may be over-written on next import from " + source + ")";
                             } else {
                                 font = EntryFont::Blue;
@@ -523,8 +467,7 @@ void DataEntry::loadHints(EntryKind kind, const std::map<std::string, Origin> &o
                     }
                     hint += described;
                 }
-                if (converted)
-                    hint += " - score conversion";
+                if (converted) hint += " - score conversion";
             }
         }
         hints_[static_cast<std::size_t>(entry)] = hint;
@@ -532,8 +475,7 @@ void DataEntry::loadHints(EntryKind kind, const std::map<std::string, Origin> &o
     }
 }
 
-void DataEntry::dsPupilDataStateChange()
-{
+void DataEntry::dsPupilDataStateChange() {
     if (table_ && table_->isOpen() && table_->state() == dbf::CursorState::Browse) {
         if (core::TargetEditSession *s = session()) {
             s->clearPending(1);
@@ -542,23 +484,19 @@ void DataEntry::dsPupilDataStateChange()
         LoadAspectHints();
         changed();
     }
-    if (host_)
-        host_->UpdateSaveState();
+    if (host_) host_->UpdateSaveState();
 }
 
 // ---- averages
 
-void DataEntry::recompute(AverageGroup group, EntryKind kind)
-{
+void DataEntry::recompute(AverageGroup group, EntryKind kind) {
     recomputed_.emplace_back(group, kind);
     Sum &out = averages_[at(kind)][static_cast<std::size_t>(group)];
     out = {};
-    if (!table_ || !table_->isOpen() || table_->isEmpty())
-        return;
+    if (!table_ || !table_->isOpen() || table_->isEmpty()) return;
     const auto valueKind = static_cast<core::AspectValueKind>(static_cast<int>(kind));
     auto codeOf = [this](std::string_view field) {
-        if (table_->fieldIndex(field) < 0)
-            return 0;
+        if (table_->fieldIndex(field) < 0) return 0;
         const dbf::Value v = table_->field(field);
         return v.isBlank() ? 0 : static_cast<int>(std::lround(v.asNumber()));
     };
@@ -584,8 +522,8 @@ void DataEntry::recompute(AverageGroup group, EntryKind kind)
     }
     case AverageGroup::All: {
         Sum s;
-        for (AverageGroup g : {AverageGroup::LL, AverageGroup::MA, AverageGroup::SCI, AverageGroup::FND,
-                               AverageGroup::PS}) {
+        for (AverageGroup g :
+             {AverageGroup::LL, AverageGroup::MA, AverageGroup::SCI, AverageGroup::FND, AverageGroup::PS}) {
             s.sum += row[static_cast<std::size_t>(g)].sum;
             s.count += row[static_cast<std::size_t>(g)].count;
         }
@@ -603,18 +541,14 @@ void DataEntry::recompute(AverageGroup group, EntryKind kind)
     }
 }
 
-void DataEntry::recomputeAll()
-{
+void DataEntry::recomputeAll() {
     for (EntryKind k : {EntryKind::Result, EntryKind::Target1, EntryKind::Target2}) {
-        if (!targetColumnVisible(k))
-            continue;
-        for (int g = 0; g < kAverageGroupCount; ++g)
-            recompute(static_cast<AverageGroup>(g), k);
+        if (!targetColumnVisible(k)) continue;
+        for (int g = 0; g < kAverageGroupCount; ++g) recompute(static_cast<AverageGroup>(g), k);
     }
 }
 
-void DataEntry::recomputeForAspect(int aspect, EntryKind kind)
-{
+void DataEntry::recomputeForAspect(int aspect, EntryKind kind) {
     if (aspect <= 3) {
         recompute(AverageGroup::LL, kind);
         recompute(AverageGroup::Core, kind);
@@ -632,44 +566,33 @@ void DataEntry::recomputeForAspect(int aspect, EntryKind kind)
     recompute(AverageGroup::All, kind);
 }
 
-double DataEntry::average(AverageGroup group, EntryKind kind) const
-{
+double DataEntry::average(AverageGroup group, EntryKind kind) const {
     return averages_[at(kind)][static_cast<std::size_t>(group)].average;
 }
 
-std::string DataEntry::averageText(AverageGroup group, EntryKind kind) const
-{
+std::string DataEntry::averageText(AverageGroup group, EntryKind kind) const {
     return core::ScoreToLevelText(ctx_.lookups.Levels, group == AverageGroup::PS ? "PS" : "NC", average(group, kind));
 }
 
 // ---- editing
 
-bool DataEntry::beginEdit()
-{
-    if (!table_ || !table_->isOpen() || table_->isEmpty())
-        return false;
-    if (editing())
-        return true;
-    if (services_.handlers)
-        return services_.handlers->BeginEdit(*table_);
+bool DataEntry::beginEdit() {
+    if (!table_ || !table_->isOpen() || table_->isEmpty()) return false;
+    if (editing()) return true;
+    if (services_.handlers) return services_.handlers->BeginEdit(*table_);
     table_->edit();
     return true;
 }
 
-void DataEntry::setCode(int entry, int value)
-{
+void DataEntry::setCode(int entry, int value) {
     const std::string field = entryField(entry);
-    if (table_->fieldIndex(field) < 0)
-        return;
+    if (table_->fieldIndex(field) < 0) return;
     table_->setField(field, value > 0 ? dbf::Value::number(value) : dbf::Value::blankOf(dbf::ValueType::Number));
 }
 
-bool DataEntry::entryChanged(int entry, int value)
-{
-    if (entry < 0 || entry >= kEntryCount || readOnly(entry))
-        return false;
-    if (value == code(entry))
-        return true;
+bool DataEntry::entryChanged(int entry, int value) {
+    if (entry < 0 || entry >= kEntryCount || readOnly(entry)) return false;
+    if (value == code(entry)) return true;
     const bool wasEditing = editing();
     if (!beginEdit()) {
         changed();  // the combo shows the record's value again
@@ -677,16 +600,14 @@ bool DataEntry::entryChanged(int entry, int value)
     }
     setCode(entry, value);
     modified_[static_cast<std::size_t>(entry)] = true;
-    if (!wasEditing && host_)
-        host_->UpdateSaveState();
+    if (!wasEditing && host_) host_->UpdateSaveState();
     changed();
     return true;
 }
 
 void DataEntry::entryEntered(int entry) { modified_.at(static_cast<std::size_t>(entry)) = false; }
 
-void DataEntry::entryExited(int entry)
-{
+void DataEntry::entryExited(int entry) {
     recomputed_.clear();
     bool &modified = modified_.at(static_cast<std::size_t>(entry));
     if (modified) {
@@ -698,8 +619,7 @@ void DataEntry::entryExited(int entry)
 
 // ---- the context menu
 
-DataMenu DataEntry::DataComboContextPopup(int entry)
-{
+DataMenu DataEntry::DataComboContextPopup(int entry) {
     DataMenu m;
     menuEntry_ = entry;
     const EntryKind kind = entryKind(entry);
@@ -713,9 +633,9 @@ DataMenu DataEntry::DataComboContextPopup(int entry)
     if (kind == EntryKind::Result)
         what = year_ == current ? " current result" : " result for Summer " + std::to_string(year_);
     else
-        what = year_ == current ? " current target for Summer " + std::to_string(y)
-                                : " target for Summer " + std::to_string(y) + " in place at Summer " +
-                                      std::to_string(year_);
+        what = year_ == current
+                   ? " current target for Summer " + std::to_string(y)
+                   : " target for Summer " + std::to_string(y) + " in place at Summer " + std::to_string(year_);
     const std::string targets = " targets for Summer " + std::to_string(y);
     const std::string target = " target for Summer " + std::to_string(y);
 
@@ -742,13 +662,11 @@ DataMenu DataEntry::DataComboContextPopup(int entry)
     core::TargetEditSession *s = session();
     const bool check = kind != EntryKind::Result && checkAuto_[at(kind)];
     auto anyMark = [&](const std::string &group, core::TargetMark mark) {
-        if (!s || kind == EntryKind::Result)
-            return false;
+        if (!s || kind == EntryKind::Result) return false;
         const core::SubjectGroupRow *row = ctx_.lookups.Subjects.groupByCode(group);
         const int low = row ? row->lowIndex : 0, high = row ? row->highIndex : kAspects - 1;
         for (int a = std::max(0, low); a <= std::min(high, kAspects - 1); ++a)
-            if (s->mark(static_cast<int>(kind), a) == mark)
-                return true;
+            if (s->mark(static_cast<int>(kind), a) == mark) return true;
         return false;
     };
 
@@ -791,8 +709,9 @@ DataMenu DataEntry::DataComboContextPopup(int entry)
     bool hasHistory = false;
     if (history_ && history_->isOpen() && table_ && table_->isOpen() && !table_->isEmpty()) {
         const double pupil = table_->field("PUPIL_ID").asNumber();
-        HistoryRange range(*history_, core::pupilKey(pupil) +
-                                          core::padRight(m.field, static_cast<std::size_t>(fieldWidth(*history_, "SUBJECT"))));
+        HistoryRange range(*history_,
+                           core::pupilKey(pupil) +
+                               core::padRight(m.field, static_cast<std::size_t>(fieldWidth(*history_, "SUBJECT"))));
         hasHistory = !range.table().isEmpty() && !range.table().eof();
     }
     m.miViewSummary.visible = true;
@@ -807,13 +726,11 @@ DataMenu DataEntry::DataComboContextPopup(int entry)
     return m;
 }
 
-void DataEntry::CopyToGroup(EntryKind kind, const std::string &group)
-{
+void DataEntry::CopyToGroup(EntryKind kind, const std::string &group) {
     const core::SubjectGroupRow *row = ctx_.lookups.Subjects.groupByCode(group);
     const int low = row ? std::max(0, row->lowIndex) : 0;
     const int high = row ? std::min(kAspects - 1, row->highIndex) : kAspects - 1;
-    if (!row && group != "ALL")
-        return;
+    if (!row && group != "ALL") return;
     const int value = code(entryOf(kind, low));
     if (!beginEdit()) {
         changed();
@@ -821,58 +738,44 @@ void DataEntry::CopyToGroup(EntryKind kind, const std::string &group)
     }
     for (int a = low; a <= high; ++a) {
         const int entry = entryOf(kind, a);
-        if (readOnly(entry))
-            continue;
+        if (readOnly(entry)) continue;
         if (validation::IsValidCodeForScale(ctx_.lookups, std::to_string(value),
                                             ctx_.lookups.AspectLevelTypes[static_cast<std::size_t>(a)]))
             setCode(entry, value);
     }
     recomputed_.clear();
     const bool all = group == "ALL";
-    if (group == "LL" || all)
-        recompute(AverageGroup::LL, kind);
-    if (group == "MA" || all)
-        recompute(AverageGroup::MA, kind);
-    if (group == "SCI" || all)
-        recompute(AverageGroup::SCI, kind);
-    if (group == "LL" || group == "MA" || group == "SCI" || all)
-        recompute(AverageGroup::Core, kind);
-    if (group == "FND" || all)
-        recompute(AverageGroup::FND, kind);
-    if (group == "PS" || all)
-        recompute(AverageGroup::PS, kind);
+    if (group == "LL" || all) recompute(AverageGroup::LL, kind);
+    if (group == "MA" || all) recompute(AverageGroup::MA, kind);
+    if (group == "SCI" || all) recompute(AverageGroup::SCI, kind);
+    if (group == "LL" || group == "MA" || group == "SCI" || all) recompute(AverageGroup::Core, kind);
+    if (group == "FND" || all) recompute(AverageGroup::FND, kind);
+    if (group == "PS" || all) recompute(AverageGroup::PS, kind);
     recompute(AverageGroup::All, kind);
-    if (host_)
-        host_->UpdateSaveState();
+    if (host_) host_->UpdateSaveState();
     changed();
 }
 
 namespace {
-std::string groupNamedFor(const core::LookupLists &lists, int tag)
-{
+std::string groupNamedFor(const core::LookupLists &lists, int tag) {
     const std::string t = std::to_string(tag);
     for (const std::string &e : lists.SubjectGroupByLowIndex)
-        if (e.substr(0, e.find('=')) == t)
-            return e.substr(e.find('=') + 1);
+        if (e.substr(0, e.find('=')) == t) return e.substr(e.find('=') + 1);
     return {};
 }
 }  // namespace
 
 void DataEntry::miCopyAllClick() { CopyToGroup(menu_.kind, "ALL"); }
 
-void DataEntry::miCopySubjectClick()
-{
+void DataEntry::miCopySubjectClick() {
     const std::string group = groupNamedFor(ctx_.lookups, menu_.miCopySubject.tag);
-    if (!group.empty())
-        CopyToGroup(menu_.kind, group);
+    if (!group.empty()) CopyToGroup(menu_.kind, group);
 }
 
-void DataEntry::VerifyGroup(const std::string &group, bool verify)
-{
+void DataEntry::VerifyGroup(const std::string &group, bool verify) {
     const EntryKind kind = menu_.kind;
     core::TargetEditSession *s = session();
-    if (kind == EntryKind::Result || !s)
-        return;
+    if (kind == EntryKind::Result || !s) return;
     const core::SubjectGroupRow *row = ctx_.lookups.Subjects.groupByCode(group);
     const int low = row ? std::max(0, row->lowIndex) : 0;
     const int high = row ? std::min(kAspects - 1, row->highIndex) : kAspects - 1;
@@ -882,8 +785,7 @@ void DataEntry::VerifyGroup(const std::string &group, bool verify)
     }
     const int k = static_cast<int>(kind);
     for (int a = low; a <= high; ++a) {
-        if (s->mark(k, a) == core::TargetMark::None)
-            continue;
+        if (s->mark(k, a) == core::TargetMark::None) continue;
         const int entry = entryOf(kind, a);
         setCode(entry, code(entry));  // the record is changed, so that the save writes it
         if (verify)
@@ -891,36 +793,28 @@ void DataEntry::VerifyGroup(const std::string &group, bool verify)
         else
             s->cancelVerification(k, a);
     }
-    if (host_)
-        host_->UpdateSaveState();
+    if (host_) host_->UpdateSaveState();
     changed();
 }
 
-void DataEntry::miVerifySubjectClick()
-{
+void DataEntry::miVerifySubjectClick() {
     const std::string group = groupNamedFor(ctx_.lookups, menu_.miVerifySubject.tag);
-    if (!group.empty())
-        VerifyGroup(group, true);
+    if (!group.empty()) VerifyGroup(group, true);
 }
 
-void DataEntry::miUnverifySubjectClick()
-{
+void DataEntry::miUnverifySubjectClick() {
     const std::string group = groupNamedFor(ctx_.lookups, menu_.miUnverifySubject.tag);
-    if (!group.empty())
-        VerifyGroup(group, false);
+    if (!group.empty()) VerifyGroup(group, false);
 }
 
-void DataEntry::miVerifyAspectClick()
-{
+void DataEntry::miVerifyAspectClick() {
     const EntryKind kind = menu_.kind;
     core::TargetEditSession *s = session();
-    if (kind == EntryKind::Result || !s)
-        return;
+    if (kind == EntryKind::Result || !s) return;
     const int a = menu_.miVerifyAspect.tag;
     const int k = static_cast<int>(kind);
     const core::TargetMark mark = s->mark(k, a);
-    if (mark == core::TargetMark::None)
-        return;
+    if (mark == core::TargetMark::None) return;
     if (!beginEdit()) {
         changed();
         return;
@@ -931,13 +825,11 @@ void DataEntry::miVerifyAspectClick()
         s->verify(k, a);
     else
         s->cancelVerification(k, a);
-    if (host_)
-        host_->UpdateSaveState();
+    if (host_) host_->UpdateSaveState();
     changed();
 }
 
-std::unique_ptr<HistoryRequest> DataEntry::ViewHistoryClick(bool detail)
-{
+std::unique_ptr<HistoryRequest> DataEntry::ViewHistoryClick(bool detail) {
     if (!history_ || !history_->isOpen() || !table_ || !table_->isOpen() || table_->isEmpty() || menuEntry_ < 0)
         return nullptr;
     auto r = std::make_unique<HistoryRequest>();
@@ -954,40 +846,33 @@ std::unique_ptr<HistoryRequest> DataEntry::ViewHistoryClick(bool detail)
     r->caption = caption;
     const double pupil = table_->field("PUPIL_ID").asNumber();
     r->rows = std::make_unique<HistoryRange>(
-        *history_,
-        core::pupilKey(pupil) + core::padRight(menu_.field, static_cast<std::size_t>(fieldWidth(*history_, "SUBJECT"))));
+        *history_, core::pupilKey(pupil) +
+                       core::padRight(menu_.field, static_cast<std::size_t>(fieldWidth(*history_, "SUBJECT"))));
     return r;
 }
 
 // ---- evidence
 
-void DataEntry::RefreshEvidenceButtons()
-{
+void DataEntry::RefreshEvidenceButtons() {
     evidenceButtons_ = {};
-    if (evidence_)
-        evidence_->refresh();
+    if (evidence_) evidence_->refresh();
     if (evidence_ && table_ && table_->isOpen() && !table_->isEmpty())
         evidenceButtons_ = evidence_->aspectsWithEvidence(table_->field("PUPIL_ID").asNumber(), year_);
 }
 
-void DataEntry::evidenceChanged()
-{
+void DataEntry::evidenceChanged() {
     RefreshEvidenceButtons();
     changed();
 }
 
-void DataEntry::EvidenceSpeedButtonClick(int aspect, int left, int top)
-{
-    if (evidence_)
-        evidence_->showForAspect(aspect, left, top);
+void DataEntry::EvidenceSpeedButtonClick(int aspect, int left, int top) {
+    if (evidence_) evidence_->showForAspect(aspect, left, top);
 }
 
-void DataEntry::release()
-{
+void DataEntry::release() {
     subscriptions_.clear();
     table_ = nullptr;
-    if (core::TargetEditSession *s = session())
-        s->clear();
+    if (core::TargetEditSession *s = session()) s->clear();
 }
 
 }  // namespace tarlo::pupils

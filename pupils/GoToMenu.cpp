@@ -13,8 +13,7 @@ constexpr const char *kGoToItem = "Go to...";
 
 }  // namespace
 
-void fillGoToMenu(QMenu &menu, PupilWindowHost &host)
-{
+void fillGoToMenu(QMenu &menu, PupilWindowHost &host) {
     menu.clear();
     // Menus taller than the screen scroll rather than break into columns.
     menu.setStyleSheet(QStringLiteral("QMenu { menu-scrollable: 1; }"));
@@ -26,13 +25,11 @@ void fillGoToMenu(QMenu &menu, PupilWindowHost &host)
     }
 }
 
-void insertGoToSubmenu(QMenu &menu, PupilWindowHost &host)
-{
+void insertGoToSubmenu(QMenu &menu, PupilWindowHost &host) {
     const QList<QAction *> items = menu.actions();
     for (int i = 0; i < items.size(); ++i)
         if (items[i]->text() == QLatin1String(kGoToItem)) {
-            if (i + 1 < items.size() && items[i + 1]->isSeparator())
-                menu.removeAction(items[i + 1]);
+            if (i + 1 < items.size() && items[i + 1]->isSeparator()) menu.removeAction(items[i + 1]);
             menu.removeAction(items[i]);
             break;
         }

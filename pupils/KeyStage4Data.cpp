@@ -18,8 +18,7 @@ constexpr GcseBoxInfo kBoxes[kGcseBoxCount] = {
     {"cbMathsResult", "MATHS_RES"},
 };
 
-bool editing(const dbf::Cursor &t)
-{
+bool editing(const dbf::Cursor &t) {
     return t.isOpen() && (t.state() == dbf::CursorState::Edit || t.state() == dbf::CursorState::Insert);
 }
 
@@ -27,8 +26,7 @@ bool editing(const dbf::Cursor &t)
 
 const GcseBoxInfo &gcseBoxInfo(GcseBox box) { return kBoxes[static_cast<int>(box)]; }
 
-std::optional<std::string> invalidGcseField(const core::FieldReader &row, const std::vector<std::string> &grades)
-{
+std::optional<std::string> invalidGcseField(const core::FieldReader &row, const std::vector<std::string> &grades) {
     for (const GcseBoxInfo &b : kBoxes) {
         const std::string grade = core::trimmed(core::fieldText(row(b.field)));
         if (!grade.empty() && std::find(grades.begin(), grades.end(), grade) == grades.end())
@@ -39,52 +37,41 @@ std::optional<std::string> invalidGcseField(const core::FieldReader &row, const 
 
 KeyStage4Data::KeyStage4Data(core::AppContext &ctx, ui::UserInterface &ui) : ctx_(ctx), ui_(ui) {}
 
-void KeyStage4Data::initialise(PupilWindowHost &host)
-{
+void KeyStage4Data::initialise(PupilWindowHost &host) {
     host_ = &host;
     items_.assign(1, std::string());
     items_.insert(items_.end(), ctx_.lookups.GcseGrades.begin(), ctx_.lookups.GcseGrades.end());
 }
 
-void KeyStage4Data::prepare(const PupilWindowModes &modes)
-{
+void KeyStage4Data::prepare(const PupilWindowModes &modes) {
     bound_ = true;
     readOnly_ = !modes.PupilDataEditable;
 }
 
 core::TableComponent &KeyStage4Data::gcse() const { return ctx_.dmPupilData.taGcse; }
 
-bool KeyStage4Data::hasRow() const
-{
+bool KeyStage4Data::hasRow() const {
     const core::TableComponent &t = gcse();
-    if (!t.isOpen())
-        return false;
-    if (t.state() == dbf::CursorState::Insert || t.state() == dbf::CursorState::Edit)
-        return true;
+    if (!t.isOpen()) return false;
+    if (t.state() == dbf::CursorState::Insert || t.state() == dbf::CursorState::Edit) return true;
     return !t.isEmpty() && t.recno() != 0;  // (the last record is eof() after last())
 }
 
-std::string KeyStage4Data::value(GcseBox box) const
-{
-    if (!bound_ || !hasRow())
-        return {};
+std::string KeyStage4Data::value(GcseBox box) const {
+    if (!bound_ || !hasRow()) return {};
     return core::trimmed(core::fieldText(gcse().field(gcseBoxInfo(box).field)));
 }
 
-bool KeyStage4Data::choose(GcseBox box, const std::string &grade)
-{
-    if (!bound_ || readOnly_)
-        return false;
+bool KeyStage4Data::choose(GcseBox box, const std::string &grade) {
+    if (!bound_ || readOnly_) return false;
     if (!grade.empty() && std::find(items_.begin(), items_.end(), grade) == items_.end()) {
         ui_.inform(ui::MessageKind::Error, kGcseGradeRefused, helpContext());
         return false;
     }
-    if (value(box) == grade)
-        return true;  // nothing changes (also an empty choice for a pupil without a row)
+    if (value(box) == grade) return true;  // nothing changes (also an empty choice for a pupil without a row)
     core::TableComponent &t = gcse();
     core::TableComponent &pupil = ctx_.dmPupilData.taMinus0;
-    if (!t.isOpen() || !pupil.isOpen() || pupil.isEmpty() || pupil.recno() == 0)
-        return false;
+    if (!t.isOpen() || !pupil.isOpen() || pupil.isEmpty() || pupil.recno() == 0) return false;
     try {
         if (!editing(t)) {
             if (hasRow()) {
@@ -98,12 +85,10 @@ bool KeyStage4Data::choose(GcseBox box, const std::string &grade)
         t.setField(gcseBoxInfo(box).field, dbf::Value::text(grade));
     } catch (const std::exception &e) {
         ui_.inform(ui::MessageKind::Error, e.what(), helpContext());
-        if (host_)
-            host_->UpdateSaveState();
+        if (host_) host_->UpdateSaveState();
         return false;
     }
-    if (host_)
-        host_->UpdateSaveState();
+    if (host_) host_->UpdateSaveState();
     return true;
 }
 

@@ -32,13 +32,11 @@ struct PupilWindowHolder {
 
     QWidget *parent() const { return services.parent ? services.parent() : nullptr; }
 
-    TfmData2 &get()
-    {
-        if (window)
-            return *window;
+    TfmData2 &get() {
+        if (window) return *window;
         QWidget *p = parent();
-        auto made = std::make_unique<TfmData2>(ctx, ui, services.parts,
-                                               services.handlers ? services.handlers() : nullptr, p);
+        auto made =
+            std::make_unique<TfmData2>(ctx, ui, services.parts, services.handlers ? services.handlers() : nullptr, p);
         window = made.get();
         if (p)
             made.release();
@@ -47,21 +45,17 @@ struct PupilWindowHolder {
         return *window;
     }
 
-    void enableBrowseActions(bool on) const
-    {
+    void enableBrowseActions(bool on) const {
         if (QWidget *p = parent())
             for (const char *name : {"acBrowse", "acBrowseHistory"})
-                if (auto *a = p->findChild<QAction *>(QString::fromLatin1(name)))
-                    a->setEnabled(on);
+                if (auto *a = p->findChild<QAction *>(QString::fromLatin1(name))) a->setEnabled(on);
     }
 
-    PupilWindowLaunch launch()
-    {
+    PupilWindowLaunch launch() {
         PupilWindowLaunch l;
         l.enableBrowseActions = [this](bool on) { enableBrowseActions(on); };
         l.busyCursor = [busy = std::make_shared<bool>(false)](bool on) {
-            if (on == *busy)
-                return;
+            if (on == *busy) return;
             *busy = on;
             if (on)
                 QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -73,13 +67,11 @@ struct PupilWindowHolder {
         l.showWindow = [this](const PupilWindowModes &modes) {
             TfmData2 &w = get();
             // Hints stay up longer in this window, where they explain the many small controls.
-            for (QWidget *child : w.findChildren<QWidget *>())
-                child->setToolTipDuration(hintPause);
+            for (QWidget *child : w.findChildren<QWidget *>()) child->setToolTipDuration(hintPause);
             w.showModal(modes);
         };
         l.focusMainWindow = [this] {
-            if (QWidget *p = parent())
-                p->activateWindow();
+            if (QWidget *p = parent()) p->activateWindow();
         };
         return l;
     }
@@ -88,8 +80,7 @@ struct PupilWindowHolder {
 }  // namespace
 
 void registerPupilActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
-                          PupilWindowServices services)
-{
+                          PupilWindowServices services) {
     if (!services.parts.listPanel)
         services.parts.listPanel = [&ctx, &ui] { return std::make_unique<QtPupilListPanel>(ctx, ui); };
     if (!services.parts.headerPanel)
@@ -99,8 +90,9 @@ void registerPupilActions(shell::ActionRegistry &actions, core::AppContext &ctx,
             return panel;
         };
     if (!services.parts.frames.has(FrameSlot::AdditionalData))
-        services.parts.frames.add(FrameSlot::AdditionalData,
-                                  [&ctx, &ui] { return std::make_unique<TfrmAdditionalData>(ctx, ui, pupilListReports(ctx, ui)); });
+        services.parts.frames.add(FrameSlot::AdditionalData, [&ctx, &ui] {
+            return std::make_unique<TfrmAdditionalData>(ctx, ui, pupilListReports(ctx, ui));
+        });
     auto holder = std::make_shared<PupilWindowHolder>(PupilWindowHolder{ctx, ui, std::move(services), {}, {}, 0});
     auto show = [holder, &ctx, &ui](bool historic, bool vornIdLookup) {
         ShowPupilDataWindow(ctx, ui, holder->launch(), historic, vornIdLookup);

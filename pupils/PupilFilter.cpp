@@ -13,20 +13,17 @@ std::string quoted(std::string_view text) { return dbf::expr::quoteLiteral(text)
 }  // namespace
 
 std::vector<std::string> PupilFilterItems(const std::vector<std::string> &filterCaptions, bool premiumTypes,
-                                          std::string_view previousYear, std::string_view currentYear)
-{
+                                          std::string_view previousYear, std::string_view currentYear) {
     std::vector<std::string> items;
     for (std::size_t i = 0; i < filterCaptions.size() && items.size() < kPupilFilterCount - 1; ++i)
-        if (i != 1)
-            items.push_back(filterCaptions[i]);
+        if (i != 1) items.push_back(filterCaptions[i]);
     // Captioned here, so that it names the years in force after an effective-year change.
     if (premiumTypes)
         items.push_back("Pupils eligible in " + std::string(previousYear) + "/" + std::string(currentYear) + " for");
     return items;
 }
 
-std::vector<std::string> FilterConditionItems(PupilFilterKind kind, const PupilFilterLists &lists)
-{
+std::vector<std::string> FilterConditionItems(PupilFilterKind kind, const PupilFilterLists &lists) {
     switch (kind) {
     case PupilFilterKind::AllPupils: return {};
     case PupilFilterKind::KeyStageRange:
@@ -42,8 +39,7 @@ std::vector<std::string> FilterConditionItems(PupilFilterKind kind, const PupilF
 }
 
 std::string BuildPupilFilter(std::string_view schoolNumber, const PupilFilterChoice &choice,
-                             const core::NcYearTable &ncYears)
-{
+                             const core::NcYearTable &ncYears) {
     std::string e = "( QKeyVal(\"SCHOOL_NUM\")=" + quoted(schoolNumber);
     auto yearRange = [&](const std::string &low, const std::string &high) {
         return "(YEAR_GRP >=" + low + ").and.(YEAR_GRP <=" + high + ") )";
@@ -59,14 +55,13 @@ std::string BuildPupilFilter(std::string_view schoolNumber, const PupilFilterCho
         e += ".and." + yearRange(core::KeyStageFirstYearGroup(ncYears, c1), core::KeyStageLastYearGroup(ncYears, c1));
         break;
     case PupilFilterKind::NcYearRange:
-        e += ".and." + yearRange(core::NcYearToYearGroup(ncYears, c1),
-                                 core::NcYearToYearGroup(ncYears, choice.condition2));
+        e += ".and." +
+             yearRange(core::NcYearToYearGroup(ncYears, c1), core::NcYearToYearGroup(ncYears, choice.condition2));
         break;
     case PupilFilterKind::NcYearEquals: e += ".and.(YEAR_GRP =" + core::NcYearToYearGroup(ncYears, c1) + ") )"; break;
     case PupilFilterKind::ClassEquals: {
         std::string padded = c1;
-        if (padded.size() < kClassWidth)
-            padded.append(kClassWidth - padded.size(), ' ');
+        if (padded.size() < kClassWidth) padded.append(kClassWidth - padded.size(), ' ');
         e += ".and.QKeyVal(\"CLASS\")=" + quoted(padded) + " )";
         break;
     }
@@ -79,15 +74,12 @@ std::string BuildPupilFilter(std::string_view schoolNumber, const PupilFilterCho
     return e;
 }
 
-std::string PupilQueryText(std::string_view filterExpression)
-{
-    if (filterExpression.empty())
-        return "SELECTED";
+std::string PupilQueryText(std::string_view filterExpression) {
+    if (filterExpression.empty()) return "SELECTED";
     return "SELECTED.and." + std::string(filterExpression);
 }
 
-FilterRules FilterRulesFor(PupilFilterKind kind, int condition1Index, const FilterRuleInputs &inputs)
-{
+FilterRules FilterRulesFor(PupilFilterKind kind, int condition1Index, const FilterRuleInputs &inputs) {
     const int k = static_cast<int>(kind);
     FilterRules rules;
     rules.filter = k;

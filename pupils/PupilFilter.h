@@ -27,8 +27,7 @@ enum class PupilFilterKind : int {
 };
 inline constexpr int kPupilFilterCount = 9;
 
-inline bool isRangeFilter(PupilFilterKind kind)
-{
+inline bool isRangeFilter(PupilFilterKind kind) {
     return kind == PupilFilterKind::KeyStageRange || kind == PupilFilterKind::NcYearRange;
 }
 
@@ -70,9 +69,9 @@ std::string PupilQueryText(std::string_view filterExpression);
 // The settings the basic-data frame's read-only rules follow besides the filter.
 struct FilterRuleInputs {
     bool pupilDataEditable = false;
-    bool misSims = false;              // the school's pupil records come from SIMS .net
+    bool misSims = false;  // the school's pupil records come from SIMS .net
     bool runningAsEarlierYear = false;
-    bool ncYearXUsed = false;          // year groups outside the NC years are in use
+    bool ncYearXUsed = false;  // year groups outside the NC years are in use
 };
 
 // What the filter makes read-only on the basic-data frame: the class combo while the list is

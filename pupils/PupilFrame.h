@@ -59,7 +59,9 @@ inline constexpr int kFrameSlotCount = 11;
 inline constexpr int kGraphPageCount = 7;
 inline bool isGraphSlot(FrameSlot s) { return static_cast<int>(s) >= static_cast<int>(FrameSlot::ResultsReport); }
 // Graphs page p (0..6) is slot ResultsReport + p.
-inline FrameSlot graphSlot(int page) { return static_cast<FrameSlot>(static_cast<int>(FrameSlot::ResultsReport) + page); }
+inline FrameSlot graphSlot(int page) {
+    return static_cast<FrameSlot>(static_cast<int>(FrameSlot::ResultsReport) + page);
+}
 
 // The year-data frame's two pages.
 enum class YearPage { Keep, Results, Evidence };
@@ -140,8 +142,7 @@ public:
     // A slot takes one maker; a second one replaces the first.
     void add(FrameSlot slot, PupilFrameMaker maker) { makers_[slot] = std::move(maker); }
     bool has(FrameSlot slot) const { return makers_.count(slot) > 0; }
-    std::unique_ptr<PupilFrame> make(FrameSlot slot) const
-    {
+    std::unique_ptr<PupilFrame> make(FrameSlot slot) const {
         auto it = makers_.find(slot);
         return it == makers_.end() ? nullptr : it->second();
     }

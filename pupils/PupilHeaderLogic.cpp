@@ -15,41 +15,30 @@ namespace {
 constexpr std::size_t kNeedFieldWidth = 10;  // NEED of the needs history
 constexpr const char *kIgnore = "Ignore";
 
-bool isNeed(std::string_view code)
-{
+bool isNeed(std::string_view code) {
     const std::string t = core::trimmed(code);
     return !t.empty() && t != "None";
 }
 
 }  // namespace
 
-std::string PupilHeaderText(const PupilHeaderFields &f, const std::optional<std::string> &schoolName)
-{
+std::string PupilHeaderText(const PupilHeaderFields &f, const std::optional<std::string> &schoolName) {
     std::string text = core::trimmed(f.forename) + " " + core::trimmed(f.surname);
-    if (!core::trimmed(f.ncYear).empty())
-        text += ", Year group " + core::trimmed(f.ncYear);
-    if (!core::trimmed(f.className).empty())
-        text += ", Class " + core::trimmed(f.className);
-    if (!f.leavingDate.isBlank())
-        text += ": Leaver on " + core::dayMonthYear(f.leavingDate);
-    if (schoolName)
-        text += ", DfE " + core::trimmed(f.schoolNumber) + ", " + *schoolName;
+    if (!core::trimmed(f.ncYear).empty()) text += ", Year group " + core::trimmed(f.ncYear);
+    if (!core::trimmed(f.className).empty()) text += ", Class " + core::trimmed(f.className);
+    if (!f.leavingDate.isBlank()) text += ": Leaver on " + core::dayMonthYear(f.leavingDate);
+    if (schoolName) text += ", DfE " + core::trimmed(f.schoolNumber) + ", " + *schoolName;
     return text;
 }
 
-std::vector<std::string> ProvisionItems(std::string_view schoolType)
-{
-    if (schoolType == "Special school")
-        return {"Special school"};
-    if (schoolType == "Pupil referral unit")
-        return {"Pupil referral unit"};
-    if (schoolType == "Mainstream school")
-        return {"Mainstream school", "Resourced provision", "Special unit"};
+std::vector<std::string> ProvisionItems(std::string_view schoolType) {
+    if (schoolType == "Special school") return {"Special school"};
+    if (schoolType == "Pupil referral unit") return {"Pupil referral unit"};
+    if (schoolType == "Mainstream school") return {"Mainstream school", "Resourced provision", "Special unit"};
     return {};
 }
 
-std::vector<std::string> SenStatusItems(const std::vector<std::string> &senStatusNames)
-{
+std::vector<std::string> SenStatusItems(const std::vector<std::string> &senStatusNames) {
     std::vector<std::string> items;
     for (const std::string &entry : senStatusNames) {
         const std::size_t eq = entry.find('=');
@@ -61,18 +50,15 @@ std::vector<std::string> SenStatusItems(const std::vector<std::string> &senStatu
     return items;
 }
 
-std::string NeedsHistorySummaryCaption(int need)
-{
+std::string NeedsHistorySummaryCaption(int need) {
     return std::string("View summary audit history for ") + kNeedCaptions.at(static_cast<std::size_t>(need));
 }
 
-std::string NeedsHistoryDetailCaption(int need)
-{
+std::string NeedsHistoryDetailCaption(int need) {
     return std::string("View detailed audit history for ") + kNeedCaptions.at(static_cast<std::size_t>(need));
 }
 
-NeedsPanelLook NeedsLook(const PupilWindowModes &modes, std::string_view schoolType, bool runningAsEarlierYear)
-{
+NeedsPanelLook NeedsLook(const PupilWindowModes &modes, std::string_view schoolType, bool runningAsEarlierYear) {
     NeedsPanelLook look;
     look.provisionReadOnly = !(modes.PupilDataEditable && schoolType == "Mainstream school");
     look.needsReadOnly = !modes.PupilDataEditable;
@@ -82,41 +68,35 @@ NeedsPanelLook NeedsLook(const PupilWindowModes &modes, std::string_view schoolT
 }
 
 std::vector<std::string> PupilBasisNeeds(std::string_view learnDiff, std::string_view otherNeed1,
-                                         std::string_view otherNeed2)
-{
+                                         std::string_view otherNeed2) {
     std::vector<std::string> needs;
     for (std::string_view code : {learnDiff, otherNeed1, otherNeed2})
-        if (isNeed(code))
-            needs.push_back(core::trimmed(code));
+        if (isNeed(code)) needs.push_back(core::trimmed(code));
     needs.emplace_back(kIgnore);
     return needs;
 }
 
 namespace {
 
-void choose(BasisNeed &basis, int index)
-{
+void choose(BasisNeed &basis, int index) {
     basis.index = index;
     basis.choice = basis.needs.at(static_cast<std::size_t>(index));
 }
 
-int indexIn(const std::vector<std::string> &list, const std::string &text)
-{
+int indexIn(const std::vector<std::string> &list, const std::string &text) {
     auto it = std::find(list.begin(), list.end(), text);
     return it == list.end() ? -1 : static_cast<int>(it - list.begin());
 }
 
 }  // namespace
 
-void RefreshBasisNeed(BasisNeed &basis, std::vector<std::string> needs, bool resync)
-{
+void RefreshBasisNeed(BasisNeed &basis, std::vector<std::string> needs, bool resync) {
     basis.needs = std::move(needs);
     const int kept = resync ? indexIn(basis.needs, basis.choice) : -1;
     choose(basis, kept >= 0 ? kept : 0);
 }
 
-void EditBasisNeed(BasisNeed &basis, std::vector<std::string> needs)
-{
+void EditBasisNeed(BasisNeed &basis, std::vector<std::string> needs) {
     const int a = indexIn(basis.needs, basis.choice);
     const int oldSize = static_cast<int>(basis.needs.size());
     basis.needs = std::move(needs);
@@ -137,8 +117,7 @@ void EditBasisNeed(BasisNeed &basis, std::vector<std::string> needs)
         choose(basis, a == 0 ? 0 : a - 1);
 }
 
-void LockBasisNeed(BasisNeed &basis)
-{
+void LockBasisNeed(BasisNeed &basis) {
     basis.needs = {kIgnore};
     basis.choice = kIgnore;
     basis.index = 0;
@@ -147,12 +126,9 @@ void LockBasisNeed(BasisNeed &basis)
 
 PupilHeaderLogic::PupilHeaderLogic(core::TableComponent &taMinus0, core::TableComponent &schools,
                                    core::TableComponent &needsHistory, Sources sources)
-    : taMinus0_(taMinus0), schools_(schools), needsHistory_(needsHistory), sources_(sources)
-{
-}
+    : taMinus0_(taMinus0), schools_(schools), needsHistory_(needsHistory), sources_(sources) {}
 
-void PupilHeaderLogic::prepare(const PupilWindowModes &modes)
-{
+void PupilHeaderLogic::prepare(const PupilWindowModes &modes) {
     modes_ = modes;
     look_ = NeedsLook(modes, sources_.installation.SchoolType, sources_.years.RunningAsEarlierYear);
     if (sources_.analysis.BasisNeedSetting == 0)
@@ -161,8 +137,7 @@ void PupilHeaderLogic::prepare(const PupilWindowModes &modes)
         basis_.readOnly = false;
 }
 
-PupilHeaderFields PupilHeaderLogic::headerFields() const
-{
+PupilHeaderFields PupilHeaderLogic::headerFields() const {
     PupilHeaderFields f;
     f.forename = core::fieldText(taMinus0_, "FORENAME");
     f.surname = core::fieldText(taMinus0_, "SURNAME");
@@ -173,8 +148,7 @@ PupilHeaderFields PupilHeaderLogic::headerFields() const
     return f;
 }
 
-void PupilHeaderLogic::refresh(bool resync)
-{
+void PupilHeaderLogic::refresh(bool resync) {
     const bool pupil = taMinus0_.isOpen() && !taMinus0_.isEmpty();
     if (pupil) {
         const PupilHeaderFields f = headerFields();
@@ -201,37 +175,28 @@ void PupilHeaderLogic::refresh(bool resync)
     }
 }
 
-void PupilHeaderLogic::chooseBasisNeed(int index)
-{
-    if (basis_.readOnly || index < 0 || index >= static_cast<int>(basis_.needs.size()))
-        return;
+void PupilHeaderLogic::chooseBasisNeed(int index) {
+    if (basis_.readOnly || index < 0 || index >= static_cast<int>(basis_.needs.size())) return;
     choose(basis_, index);
-    if (host_)
-        host_->basisNeedChanged();
+    if (host_) host_->basisNeedChanged();
 }
 
 void PupilHeaderLogic::needsEdited(std::string_view learnDiff, std::string_view otherNeed1,
-                                   std::string_view otherNeed2)
-{
-    if (sources_.analysis.BasisNeedSetting == 0)
-        return;
+                                   std::string_view otherNeed2) {
+    if (sources_.analysis.BasisNeedSetting == 0) return;
     const dbf::CursorState state = taMinus0_.state();
-    if (state != dbf::CursorState::Edit && state != dbf::CursorState::Insert)
-        return;
+    if (state != dbf::CursorState::Edit && state != dbf::CursorState::Insert) return;
     EditBasisNeed(basis_, PupilBasisNeeds(learnDiff, otherNeed1, otherNeed2));
-    if (host_)
-        host_->basisNeedChanged();
+    if (host_) host_->basisNeedChanged();
 }
 
-std::string PupilHeaderLogic::needsHistoryKey(int need) const
-{
+std::string PupilHeaderLogic::needsHistoryKey(int need) const {
     // The PUPNEEDDAT key: the pupil key, then NEED as stored (padded to its width).
     return core::pupilKey(taMinus0_.field("PUPIL_ID").asNumber()) +
            core::padRight(kNeedFields.at(static_cast<std::size_t>(need)), kNeedFieldWidth);
 }
 
-void PupilHeaderLogic::openNeedsHistory()
-{
+void PupilHeaderLogic::openNeedsHistory() {
     if (!needsHistory_.isOpen()) {
         needsHistory_.open();
         needsHistory_.setOrder("PUPNEEDDAT");
@@ -241,8 +206,7 @@ void PupilHeaderLogic::openNeedsHistory()
     }
 }
 
-PupilHeaderLogic::NeedsHistoryMenu PupilHeaderLogic::needsHistoryMenu(int need)
-{
+PupilHeaderLogic::NeedsHistoryMenu PupilHeaderLogic::needsHistoryMenu(int need) {
     NeedsHistoryMenu menu;
     menu.summaryCaption = NeedsHistorySummaryCaption(need);
     menu.detailCaption = NeedsHistoryDetailCaption(need);
@@ -251,36 +215,29 @@ PupilHeaderLogic::NeedsHistoryMenu PupilHeaderLogic::needsHistoryMenu(int need)
         openNeedsHistory();
         const std::uint32_t at = needsHistory_.isEmpty() ? 0 : needsHistory_.recno();
         menu.summaryEnabled = needsHistory_.seek(needsHistoryKey(need), dbf::SeekMode::Partial);
-        if (at)
-            needsHistory_.goTo(at);
+        if (at) needsHistory_.goTo(at);
     }
     menu.detailEnabled = menu.summaryEnabled;
     return menu;
 }
 
-std::string PupilHeaderLogic::needsHistoryCaption(int need, bool detail) const
-{
+std::string PupilHeaderLogic::needsHistoryCaption(int need, bool detail) const {
     return std::string(detail ? "History for " : "") + kNeedFields.at(static_cast<std::size_t>(need)) + " for " +
            sources_.years.PreviousYear + "/" + sources_.years.CurrentYear;
 }
 
-PupilHeaderLogic::NeedsHistoryView::NeedsHistoryView(core::TableComponent &table, std::string key) : table_(table)
-{
+PupilHeaderLogic::NeedsHistoryView::NeedsHistoryView(core::TableComponent &table, std::string key) : table_(table) {
     table_.setScope(key, key);
 }
 
-PupilHeaderLogic::NeedsHistoryView::~NeedsHistoryView()
-{
-    if (table_.isOpen())
-        table_.clearScope();
+PupilHeaderLogic::NeedsHistoryView::~NeedsHistoryView() {
+    if (table_.isOpen()) table_.clearScope();
 }
 
 dbf::Cursor &PupilHeaderLogic::NeedsHistoryView::table() { return table_; }
 
-std::unique_ptr<PupilHeaderLogic::NeedsHistoryView> PupilHeaderLogic::needsHistoryView(int need)
-{
-    if (!taMinus0_.isOpen() || taMinus0_.isEmpty())
-        return nullptr;
+std::unique_ptr<PupilHeaderLogic::NeedsHistoryView> PupilHeaderLogic::needsHistoryView(int need) {
+    if (!taMinus0_.isOpen() || taMinus0_.isEmpty()) return nullptr;
     openNeedsHistory();
     return std::make_unique<NeedsHistoryView>(needsHistory_, needsHistoryKey(need));
 }

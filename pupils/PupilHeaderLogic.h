@@ -54,7 +54,7 @@ std::string NeedsHistorySummaryCaption(int need);
 std::string NeedsHistoryDetailCaption(int need);
 
 // Colours as 0xRRGGBB; the highlight colour is the desktop's, so it is told as its own value.
-inline constexpr std::uint32_t kEarlierYearNeedsColour = 0x9B2F7D;  // 155, 47, 125
+inline constexpr std::uint32_t kEarlierYearNeedsColour = 0x9B2F7D;    // 155, 47, 125
 inline constexpr std::uint32_t kHistoricEditHeaderColour = 0xC6313D;  // 198, 49, 61
 
 struct NeedsPanelLook {
@@ -96,8 +96,8 @@ public:
     };
     // `schools` is Schools.dbf, for the school of a pupil in a drill-down over several schools;
     // `needsHistory` the current year's needs history.
-    PupilHeaderLogic(core::TableComponent &taMinus0, core::TableComponent &schools,
-                     core::TableComponent &needsHistory, Sources sources);
+    PupilHeaderLogic(core::TableComponent &taMinus0, core::TableComponent &schools, core::TableComponent &needsHistory,
+                     Sources sources);
 
     void setHost(PupilHeaderHost *host) { host_ = host; }
 

@@ -64,11 +64,11 @@ class PupilListLogic {
 public:
     // The parts of the program the panel reads.
     struct Sources {
-        const core::LookupLists &lookups;               // school groups, need codes, premium kinds, NC years
+        const core::LookupLists &lookups;  // school groups, need codes, premium kinds, NC years
         const std::vector<std::string> &otherNeedCodes;
-        const core::InstallationFlags &installation;    // school number, LA number, module kind
+        const core::InstallationFlags &installation;  // school number, LA number, module kind
         const core::YearGlobals &years;
-        const core::SettingsGlobals &settings;          // MIS_SIMS, NCYRX_USED
+        const core::SettingsGlobals &settings;  // MIS_SIMS, NCYRX_USED
     };
 
     PupilListLogic(core::TableComponent &taMinus0, ui::UserInterface &ui, Sources sources);

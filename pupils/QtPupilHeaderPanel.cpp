@@ -24,18 +24,15 @@ using qt::toQString;
 
 namespace {
 
-QStringList toList(const std::vector<std::string> &items)
-{
+QStringList toList(const std::vector<std::string> &items) {
     QStringList out;
-    for (const std::string &s : items)
-        out << toQString(s);
+    for (const std::string &s : items) out << toQString(s);
     return out;
 }
 
 QColor rgb(std::uint32_t c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
-QLabel *captionFor(const QString &text, QWidget *buddy, QWidget *parent)
-{
+QLabel *captionFor(const QString &text, QWidget *buddy, QWidget *parent) {
     auto *label = new QLabel(text, parent);
     label->setBuddy(buddy);
     return label;
@@ -44,12 +41,10 @@ QLabel *captionFor(const QString &text, QWidget *buddy, QWidget *parent)
 }  // namespace
 
 QtPupilHeaderPanel::QtPupilHeaderPanel(core::AppContext &ctx, QWidget *parent)
-    : QWidget(parent),
-      ctx_(ctx),
+    : QWidget(parent), ctx_(ctx),
       logic_(ctx.dmPupilData.taMinus0, ctx.dmLookup.taSchools, ctx.dmAudit.taTarloNeedsHistoryMinus(0),
              {ctx.lookups, ctx.aspects.OtherNeedCodes, ctx.installation, ctx.years, ctx.analysis, ctx.settings,
-              ctx.user})
-{
+              ctx.user}) {
     auto *paPupilInfo = new QWidget(this);
     paPupilInfo->setObjectName(QStringLiteral("paPupilInfo"));
     lblPupilSummary_ = new QLabel(paPupilInfo);
@@ -67,8 +62,7 @@ QtPupilHeaderPanel::QtPupilHeaderPanel(core::AppContext &ctx, QWidget *parent)
     sbNotes_->setToolTip(QStringLiteral("Browse notes for this pupil"));
     sbNotes_->setVisible(false);
     connect(sbNotes_, &QToolButton::clicked, this, [this] {
-        if (showNotes_)
-            showNotes_(this);
+        if (showNotes_) showNotes_(this);
     });
     infoLayout->addWidget(sbNotes_);
 
@@ -110,7 +104,8 @@ QtPupilHeaderPanel::QtPupilHeaderPanel(core::AppContext &ctx, QWidget *parent)
         components::FieldBinding::bind(edit, dsPupilData_, "PLASCNEED" + std::to_string(i + 1));
         plascNeeds_[static_cast<std::size_t>(i)] = edit;
         edit->setMaximumWidth(80);
-        censusLayout->addRow(captionFor(QStringLiteral("School Census need %1").arg(i + 1), edit, gbCensusNeeds_), edit);
+        censusLayout->addRow(captionFor(QStringLiteral("School Census need %1").arg(i + 1), edit, gbCensusNeeds_),
+                             edit);
     }
 
     gbAnalysisNeeds_ = new QGroupBox(QStringLiteral("TARLO categories of need for analysis"), paPupilSenInfo);
@@ -157,27 +152,24 @@ QtPupilHeaderPanel::QtPupilHeaderPanel(core::AppContext &ctx, QWidget *parent)
 
 QtPupilHeaderPanel::~QtPupilHeaderPanel() { dsPupilData_.setDataSet(nullptr); }
 
-void QtPupilHeaderPanel::initialise(PupilHeaderHost &host)
-{
+void QtPupilHeaderPanel::initialise(PupilHeaderHost &host) {
     host_ = &host;
     logic_.setHost(&host);
     cbProvision_->setEntries(toList(logic_.provisionItems()));
 }
 
-void QtPupilHeaderPanel::prepare(const PupilWindowModes &modes)
-{
+void QtPupilHeaderPanel::prepare(const PupilWindowModes &modes) {
     logic_.prepare(modes);
     dsPupilData_.setDataSet(&ctx_.dmPupilData.taMinus0);
     applyLook();
 }
 
-void QtPupilHeaderPanel::applyLook()
-{
+void QtPupilHeaderPanel::applyLook() {
     const NeedsPanelLook &look = logic_.look();
     cbProvision_->setReadOnly(look.provisionReadOnly);
-    for (TvtkDBComboBox *c : needs_)
-        c->setReadOnly(look.needsReadOnly);
-    const QColor captions = look.earlierYearCaptions ? rgb(kEarlierYearNeedsColour) : palette().color(QPalette::Highlight);
+    for (TvtkDBComboBox *c : needs_) c->setReadOnly(look.needsReadOnly);
+    const QColor captions =
+        look.earlierYearCaptions ? rgb(kEarlierYearNeedsColour) : palette().color(QPalette::Highlight);
     const QString sheet = QStringLiteral("QGroupBox::title { color: %1; }").arg(captions.name());
     gbCensusNeeds_->setStyleSheet(sheet);
     gbAnalysisNeeds_->setStyleSheet(sheet);
@@ -187,8 +179,7 @@ void QtPupilHeaderPanel::applyLook()
     lblPupilSummary_->setPalette(p);
 }
 
-void QtPupilHeaderPanel::refresh(bool resync)
-{
+void QtPupilHeaderPanel::refresh(bool resync) {
     dsPupilData_.disableControls();
     logic_.refresh(resync);
     dsPupilData_.enableControls();
@@ -198,38 +189,34 @@ void QtPupilHeaderPanel::refresh(bool resync)
     sbNotes_->setEnabled(notes.isOpen() && !notes.isEmpty());
 }
 
-void QtPupilHeaderPanel::setNotesBrowser(std::function<void(QWidget *)> show)
-{
+void QtPupilHeaderPanel::setNotesBrowser(std::function<void(QWidget *)> show) {
     showNotes_ = std::move(show);
     sbNotes_->setVisible(static_cast<bool>(showNotes_));
 }
 
-void QtPupilHeaderPanel::edited()
-{
-    if (host_)
-        host_->UpdateSaveState();
+void QtPupilHeaderPanel::edited() {
+    if (host_) host_->UpdateSaveState();
 }
 
-void QtPupilHeaderPanel::setCaptionHint(const std::string &caption) { lblPupilSummary_->setToolTip(toQString(caption)); }
+void QtPupilHeaderPanel::setCaptionHint(const std::string &caption) {
+    lblPupilSummary_->setToolTip(toQString(caption));
+}
 
 void QtPupilHeaderPanel::release() { dsPupilData_.setDataSet(nullptr); }
 
-void QtPupilHeaderPanel::alignSummary()
-{
+void QtPupilHeaderPanel::alignSummary() {
     // Centred while it fits; a longer text starts at the left so that its beginning shows.
     const int needed = QFontMetrics(lblPupilSummary_->font()).horizontalAdvance(lblPupilSummary_->text()) + 8;
     lblPupilSummary_->setAlignment(Qt::AlignVCenter |
                                    (needed > lblPupilSummary_->width() ? Qt::AlignLeft : Qt::AlignHCenter));
 }
 
-void QtPupilHeaderPanel::resizeEvent(QResizeEvent *event)
-{
+void QtPupilHeaderPanel::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     alignSummary();
 }
 
-QMenu *QtPupilHeaderPanel::needsMenu(int need)
-{
+QMenu *QtPupilHeaderPanel::needsMenu(int need) {
     const PupilHeaderLogic::NeedsHistoryMenu menu = logic_.needsHistoryMenu(need);
     pmNeeds_->clear();
     QAction *summary = pmNeeds_->addAction(toQString(menu.summaryCaption));
@@ -244,11 +231,9 @@ QMenu *QtPupilHeaderPanel::needsMenu(int need)
     return pmNeeds_;
 }
 
-void QtPupilHeaderPanel::showNeedsHistory(int need, bool detail)
-{
+void QtPupilHeaderPanel::showNeedsHistory(int need, bool detail) {
     auto view = logic_.needsHistoryView(need);
-    if (!view)
-        return;
+    if (!view) return;
     TvtkDBComboBox *combo = needs_.at(static_cast<std::size_t>(need));
     const QPoint corner = combo->mapToGlobal(QPoint(combo->width(), 0));
     audithistory::AuditHistoryRequest request;

@@ -22,12 +22,9 @@ namespace tarlo::pupils {
 using qt::toQString;
 
 QtPupilListPanel::QtPupilListPanel(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent)
-    : QWidget(parent),
-      taMinus0_(ctx.dmPupilData.taMinus0),
-      ui_(ui),
+    : QWidget(parent), taMinus0_(ctx.dmPupilData.taMinus0), ui_(ui),
       logic_(ctx.dmPupilData.taMinus0, ui,
-             {ctx.lookups, ctx.aspects.OtherNeedCodes, ctx.installation, ctx.years, ctx.settings})
-{
+             {ctx.lookups, ctx.aspects.OtherNeedCodes, ctx.installation, ctx.years, ctx.settings}) {
     setObjectName(QStringLiteral("paPanelLeft"));
     setMinimumWidth(150);
     setMaximumWidth(235);
@@ -111,16 +108,14 @@ QtPupilListPanel::QtPupilListPanel(core::AppContext &ctx, ui::UserInterface &ui,
     logic_.onChanged = [this] { render(); };
 }
 
-QtPupilListPanel::~QtPupilListPanel()
-{
+QtPupilListPanel::~QtPupilListPanel() {
     logic_.onChanged = nullptr;
     dsPupils_.setDataSet(nullptr);
 }
 
 void QtPupilListPanel::initialise(PupilListHost &host) { logic_.setHost(&host); }
 
-void QtPupilListPanel::prepare(const PupilWindowModes &modes)
-{
+void QtPupilListPanel::prepare(const PupilWindowModes &modes) {
     logic_.prepare(modes);
     dsPupils_.setDataSet(&taMinus0_);
     const PupilListLook &look = logic_.look();
@@ -134,24 +129,20 @@ void QtPupilListPanel::prepare(const PupilWindowModes &modes)
     render();
 }
 
-void QtPupilListPanel::start()
-{
+void QtPupilListPanel::start() {
     logic_.start();
     model_->reload();
-    if (logic_.look().panelVisible)
-        tvPupils_->setFocus();
+    if (logic_.look().panelVisible) tvPupils_->setFocus();
 }
 
 void QtPupilListPanel::page(PagingKey key) { logic_.page(key); }
 
-void QtPupilListPanel::release()
-{
+void QtPupilListPanel::release() {
     isSurname_->clear();
     dsPupils_.setDataSet(nullptr);
 }
 
-QToolButton *QtPupilListPanel::navigatorButton(PagingKey key) const
-{
+QToolButton *QtPupilListPanel::navigatorButton(PagingKey key) const {
     switch (key) {
     case PagingKey::First: return navFirst_;
     case PagingKey::Prior: return navPrior_;
@@ -161,14 +152,11 @@ QToolButton *QtPupilListPanel::navigatorButton(PagingKey key) const
     return nullptr;
 }
 
-void QtPupilListPanel::fillCombo(QComboBox *combo, const std::vector<std::string> &items, int index)
-{
+void QtPupilListPanel::fillCombo(QComboBox *combo, const std::vector<std::string> &items, int index) {
     QStringList texts;
-    for (const std::string &item : items)
-        texts << toQString(item);
+    for (const std::string &item : items) texts << toQString(item);
     bool same = combo->count() == texts.size();
-    for (int i = 0; same && i < texts.size(); ++i)
-        same = combo->itemText(i) == texts[i];
+    for (int i = 0; same && i < texts.size(); ++i) same = combo->itemText(i) == texts[i];
     if (!same) {
         combo->clear();
         combo->addItems(texts);
@@ -176,10 +164,8 @@ void QtPupilListPanel::fillCombo(QComboBox *combo, const std::vector<std::string
     combo->setCurrentIndex(index);
 }
 
-void QtPupilListPanel::render()
-{
-    if (rendering_)
-        return;
+void QtPupilListPanel::render() {
+    if (rendering_) return;
     rendering_ = true;
     fillCombo(cbFilterDescription_, logic_.filterItems(), logic_.filterIndex());
     fillCombo(cbCondition1_, logic_.condition1Items(), logic_.condition1Index());
@@ -199,14 +185,12 @@ void QtPupilListPanel::render()
     const QModelIndex index = row >= 0 ? model_->index(row, 0) : QModelIndex();
     if (tvPupils_->selectionModel()->currentIndex() != index) {
         tvPupils_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-        if (index.isValid())
-            tvPupils_->scrollTo(index);
+        if (index.isValid()) tvPupils_->scrollTo(index);
     }
     rendering_ = false;
 }
 
-void QtPupilListPanel::placeConditions()
-{
+void QtPupilListPanel::placeConditions() {
     const int width = paFilter_->width();
     const int rowHeight = cbFilterDescription_->sizeHint().height();
     cbFilterDescription_->setGeometry(0, 0, width, rowHeight);
@@ -216,14 +200,12 @@ void QtPupilListPanel::placeConditions()
     lblTo_->setGeometry(g.width1, rowHeight + 6, g.left2 - g.width1, rowHeight);
 }
 
-void QtPupilListPanel::resizeEvent(QResizeEvent *event)
-{
+void QtPupilListPanel::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     placeConditions();
 }
 
-bool QtPupilListPanel::eventFilter(QObject *watched, QEvent *event)
-{
+bool QtPupilListPanel::eventFilter(QObject *watched, QEvent *event) {
     if (watched == isSurname_ && event->type() == QEvent::FocusOut) {
         // The search box is emptied when the user leaves it.
         isSurname_->logic().setEditState({}, 0, 0);
@@ -232,8 +214,8 @@ bool QtPupilListPanel::eventFilter(QObject *watched, QEvent *event)
     if (watched == tvPupils_ && event->type() == QEvent::KeyPress) {
         // The paging keys move through the pupils, not through the list's pages.
         auto *key = static_cast<QKeyEvent *>(event);
-        const bool ctrl = (key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) ==
-                          Qt::ControlModifier;
+        const bool ctrl =
+            (key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) == Qt::ControlModifier;
         if (key->key() == Qt::Key_PageDown) {
             page(ctrl ? PagingKey::Last : PagingKey::Next);
             return true;

@@ -9,8 +9,7 @@
 
 namespace tarlo::pupils {
 
-inline void paintReadOnly(QWidget *w, bool readOnly)
-{
+inline void paintReadOnly(QWidget *w, bool readOnly) {
     QPalette p = w->palette();
     const QColor text = readOnly ? QColor(Qt::blue) : w->style()->standardPalette().color(QPalette::Text);
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -22,21 +21,16 @@ inline void paintReadOnly(QWidget *w, bool readOnly)
 }
 
 // SetComboDisplay
-inline void setComboDisplay(QComboBox *combo, bool readOnly)
-{
+inline void setComboDisplay(QComboBox *combo, bool readOnly) {
     combo->setEnabled(!readOnly);
     paintReadOnly(combo, readOnly);
 }
 
-inline void setEditDisplay(QLineEdit *edit, bool readOnly)
-{
+inline void setEditDisplay(QLineEdit *edit, bool readOnly) {
     edit->setReadOnly(readOnly);
     paintReadOnly(edit, readOnly);
 }
 
-inline void setCheckDisplay(QCheckBox *box, bool readOnly)
-{
-    box->setEnabled(!readOnly);
-}
+inline void setCheckDisplay(QCheckBox *box, bool readOnly) { box->setEnabled(!readOnly); }
 
 }  // namespace tarlo::pupils

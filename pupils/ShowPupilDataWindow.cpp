@@ -15,37 +15,29 @@ constexpr int kWindowHintPause = 5000;
 constexpr int kNormalHintPause = 2500;
 
 // Opens the component (when closed) in `order` at its first record.
-void openAt(core::TableComponent &t, const std::string &order)
-{
+void openAt(core::TableComponent &t, const std::string &order) {
     t.setIndexName(order);
-    if (!t.isOpen())
-        t.open();
+    if (!t.isOpen()) t.open();
     t.first();
 }
 
 // Whether taMinus0 holds a row of the school: its SCHOOL_NUM order and a seek.
-bool schoolHasRows(core::AppContext &ctx)
-{
+bool schoolHasRows(core::AppContext &ctx) {
     core::TableComponent &current = ctx.dmPupilData.taMinus0;
     current.setIndexName("SCHOOL_NUM");
-    if (!current.isOpen())
-        current.open();
+    if (!current.isOpen()) current.open();
     return current.seek(ctx.installation.SchoolNumber);
 }
 
 }  // namespace
 
-std::string pupilDataAccessFor(const std::string &role)
-{
-    if (role == "Administrator")
-        return "Edit";
-    if (role == "Teacher")
-        return "Teacher";
+std::string pupilDataAccessFor(const std::string &role) {
+    if (role == "Administrator") return "Edit";
+    if (role == "Teacher") return "Teacher";
     return "View";
 }
 
-void openPupilWindowTables(core::AppContext &ctx, bool vornIdLookup)
-{
+void openPupilWindowTables(core::AppContext &ctx, bool vornIdLookup) {
     core::TdmPupilData &pd = ctx.dmPupilData;
     core::RestorePupilDetailLinks(ctx);
     core::OpenYearTables(ctx);
@@ -64,19 +56,15 @@ void openPupilWindowTables(core::AppContext &ctx, bool vornIdLookup)
     openAt(ctx.dmComparative.taPercentilesFitted, "NEEDSUBJYR");
     openAt(ctx.dmComparative.taAverages, "NEED_YEAR");
     setup::openClassList(ctx);
-    if (!ctx.dmLookup.taStdQualTypes.isOpen())
-        ctx.dmLookup.taStdQualTypes.open();
-    if (!pd.taUserQualTypes.isOpen())
-        pd.taUserQualTypes.open();
-    if (!pd.taEvidence.isOpen())
-        pd.taEvidence.open();
+    if (!ctx.dmLookup.taStdQualTypes.isOpen()) ctx.dmLookup.taStdQualTypes.open();
+    if (!pd.taUserQualTypes.isOpen()) pd.taUserQualTypes.open();
+    if (!pd.taEvidence.isOpen()) pd.taEvidence.open();
     openAt(pd.taEvidence2, "PUP_YEAR");
     openAt(pd.taNotes, "PUP_DATE");
     openAt(pd.taAddQuals, "PUP_YEAR");
     openAt(pd.taGcse, "PUPIL_ID");
     // The class list's own copy of the current year, in the order it is declared with.
-    if (!pd.taLookupLists.isOpen())
-        pd.taLookupLists.open();
+    if (!pd.taLookupLists.isOpen()) pd.taLookupLists.open();
     if (ctx.installation.LaModule && vornIdLookup) {
         openAt(ctx.dmLookup.taSchools, "SCHOOL_NUM");
         pd.taMinus0.setIndexName("PUPIL_ID");
@@ -85,19 +73,15 @@ void openPupilWindowTables(core::AppContext &ctx, bool vornIdLookup)
 }
 
 void ShowPupilDataWindow(core::AppContext &ctx, ui::UserInterface &ui, const PupilWindowLaunch &launch,
-                         bool historicEdit, bool vornIdLookup)
-{
+                         bool historicEdit, bool vornIdLookup) {
     auto enable = [&](bool on) {
-        if (launch.enableBrowseActions)
-            launch.enableBrowseActions(on);
+        if (launch.enableBrowseActions) launch.enableBrowseActions(on);
     };
     auto busy = [&](bool on) {
-        if (launch.busyCursor)
-            launch.busyCursor(on);
+        if (launch.busyCursor) launch.busyCursor(on);
     };
     auto hintPause = [&](int ms) {
-        if (launch.setHintHidePause)
-            launch.setHintHidePause(ms);
+        if (launch.setHintHidePause) launch.setHintHidePause(ms);
     };
     // Step 8 on every way out, also after an error.
     struct CleanUp {
@@ -117,8 +101,7 @@ void ShowPupilDataWindow(core::AppContext &ctx, ui::UserInterface &ui, const Pup
     const bool la = ctx.installation.LaModule;
     if (la && !vornIdLookup) {
         busy(false);
-        if (!setup::chooseSchool(ctx, setup::kShowDataSchoolCaption, launch.runSchoolDialog))
-            return;
+        if (!setup::chooseSchool(ctx, setup::kShowDataSchoolCaption, launch.runSchoolDialog)) return;
         busy(true);
         if (!schoolHasRows(ctx)) {
             busy(false);
@@ -141,18 +124,15 @@ void ShowPupilDataWindow(core::AppContext &ctx, ui::UserInterface &ui, const Pup
     } hintBack{[&] { hintPause(kNormalHintPause); }};
     {
         // The window hides the notice once it is shown; this hides it on every other way out.
-        ui::ShownWaitNotice wait(ui, {modes.PupilDataAccess == "View" ? kDisplayDataCaption : kMaintainDataCaption,
-                                      kConfiguringForm});
+        ui::ShownWaitNotice wait(
+            ui, {modes.PupilDataAccess == "View" ? kDisplayDataCaption : kMaintainDataCaption, kConfiguringForm});
         busy(false);
-        if (launch.showWindow)
-            launch.showWindow(modes);
+        if (launch.showWindow) launch.showWindow(modes);
     }
-    if (launch.focusMainWindow)
-        launch.focusMainWindow();
+    if (launch.focusMainWindow) launch.focusMainWindow();
 }
 
-bool confirmHistoricEdit(core::AppContext &ctx, ui::UserInterface &ui)
-{
+bool confirmHistoricEdit(core::AppContext &ctx, ui::UserInterface &ui) {
     if (ctx.years.HistoryYearCount <= 0) {
         ui.inform(ui::MessageKind::Information, kHistoryNotSetUp);
         return false;

@@ -16,8 +16,7 @@
 
 namespace tarlo::pupils {
 
-TfmClassDlg::TfmClassDlg(ClassDlg &logic, QWidget *parent) : QDialog(parent), logic_(logic)
-{
+TfmClassDlg::TfmClassDlg(ClassDlg &logic, QWidget *parent) : QDialog(parent), logic_(logic) {
     setObjectName(QStringLiteral("TfmClassDlg"));
     setWindowTitle(qt::toQString(logic.caption()));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -70,8 +69,7 @@ TfmClassDlg::TfmClassDlg(ClassDlg &logic, QWidget *parent) : QDialog(parent), lo
     edClass_->setFocus();
 }
 
-void TfmClassDlg::showEvent(QShowEvent *event)
-{
+void TfmClassDlg::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     // The centre of the screen the dialog is on.
     if (const QScreen *s = screen()) {
@@ -81,8 +79,7 @@ void TfmClassDlg::showEvent(QShowEvent *event)
     }
 }
 
-void TfmClassDlg::accept()
-{
+void TfmClassDlg::accept() {
     // Under the hourglass: a rename walks the pupils of the class.
     bool close = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -99,26 +96,22 @@ void TfmClassDlg::accept()
         edClass_->setFocus();
 }
 
-void TfmClassDlg::reject()
-{
+void TfmClassDlg::reject() {
     logic_.bbCancelClick();
     QDialog::reject();
 }
 
-bool runClassDialog(core::AppContext &ctx, ui::UserInterface &ui, ClassDialogMode mode, QWidget *parent)
-{
+bool runClassDialog(core::AppContext &ctx, ui::UserInterface &ui, ClassDialogMode mode, QWidget *parent) {
     ClassDlg logic(ctx, ui, mode);
     TfmClassDlg dialog(logic, parent);
     return dialog.exec() == QDialog::Accepted;
 }
 
-std::string newClassCode(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent)
-{
+std::string newClassCode(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent) {
     setup::rebuildClassCodeList(ctx.dmPupilData.taClassList, ctx.lookups.ClassCodeList);
     ClassDlg logic(ctx, ui, ClassDialogMode::Add);
     TfmClassDlg dialog(logic, parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
+    if (dialog.exec() != QDialog::Accepted) return {};
     return logic.savedCode();
 }
 

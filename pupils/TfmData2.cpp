@@ -27,8 +27,7 @@ namespace {
 
 const QColor kHistoricHeader(198, 49, 61);
 
-QLabel *centredLabel(const char *text, QWidget *parent)
-{
+QLabel *centredLabel(const char *text, QWidget *parent) {
     auto *label = new QLabel(QString::fromLatin1(text), parent);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QFont f = label->font();
@@ -41,15 +40,13 @@ QLabel *centredLabel(const char *text, QWidget *parent)
 
 }  // namespace
 
-QtResyncTimer::QtResyncTimer(std::function<void()> tick)
-{
+QtResyncTimer::QtResyncTimer(std::function<void()> tick) {
     QObject::connect(&timer_, &QTimer::timeout, [tick = std::move(tick)] { tick(); });
 }
 
 TfmData2::TfmData2(core::AppContext &ctx, ui::UserInterface &ui, PupilWindowParts parts,
                    core::PupilDataHandlers *handlers, QWidget *parent)
-    : QDialog(parent), ctx_(ctx), ui_(ui), timer_([this] { logic_->Timer1Timer(); })
-{
+    : QDialog(parent), ctx_(ctx), ui_(ui), timer_([this] { logic_->Timer1Timer(); }) {
     setObjectName(QStringLiteral("TfmData2"));
     logic_ = std::make_unique<Data2>(ctx, ui, std::move(parts), timer_, handlers);
     logic_->setView(this);
@@ -57,17 +54,14 @@ TfmData2::TfmData2(core::AppContext &ctx, ui::UserInterface &ui, PupilWindowPart
     sync();
 }
 
-TfmData2::~TfmData2()
-{
+TfmData2::~TfmData2() {
     logic_->setView(nullptr);
     // The frames' and panels' widgets belong to the window; the logic goes first so that nothing
     // it calls on its way out reaches a widget already gone.
-    if (logic_->shown())
-        logic_->FormClose();
+    if (logic_->shown()) logic_->FormClose();
 }
 
-void TfmData2::build()
-{
+void TfmData2::build() {
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setProperty("helpContext", kWindowHelpContext);
     auto *root = new QHBoxLayout(this);
@@ -82,8 +76,7 @@ void TfmData2::build()
     paPanelLeft_->setMaximumWidth(235);
     auto *left = new QVBoxLayout(paPanelLeft_);
     left->setContentsMargins(4, 4, 4, 4);
-    if (QWidget *list = logic_->listPanel().widget())
-        left->addWidget(list);
+    if (QWidget *list = logic_->listPanel().widget()) left->addWidget(list);
     splitter_->addWidget(paPanelLeft_);
 
     auto *right = new QWidget(splitter_);
@@ -133,8 +126,7 @@ void TfmData2::build()
     connect(acShowGraphs_, &QAction::triggered, this, [this] { logic_->acShowGraphs(); });
     connect(cbTabPage_, &QComboBox::activated, this, [this](int i) { logic_->StaticListAction1ItemSelected(i); });
 
-    if (QWidget *header = logic_->headerPanel().widget())
-        column->addWidget(header);
+    if (QWidget *header = logic_->headerPanel().widget()) column->addWidget(header);
 
     // The two main pages.
     PageControlMain_ = new QStackedWidget(right);
@@ -168,8 +160,7 @@ void TfmData2::build()
     dataStack_->addWidget(lblPupilBelowKS4_);
     for (int s = 0; s <= static_cast<int>(FrameSlot::YearData); ++s)
         if (PupilFrame *f = logic_->frame(static_cast<FrameSlot>(s)))
-            if (QWidget *w = f->widget())
-                dataStack_->addWidget(w);
+            if (QWidget *w = f->widget()) dataStack_->addWidget(w);
     dataColumn->addWidget(dataStack_, 1);
     PageControlMain_->addWidget(tsData);
 
@@ -180,30 +171,30 @@ void TfmData2::build()
     graphTabs_ = new QTabBar(tsGraphs);
     graphTabs_->setObjectName(QStringLiteral("PageControlGraphs"));
     graphTabs_->setExpanding(false);
-    static const char *const pages[kGraphPageCount] = {
-        "'End of year' progress report", "Current-year progress report", "Target vs. actual report",
-        "Current data graph", "Progress by aspect", "Progress by subject", "Progress vs. percentiles"};
-    for (const char *p : pages)
-        graphTabs_->addTab(QString::fromLatin1(p));
+    static const char *const pages[kGraphPageCount] = {"'End of year' progress report",
+                                                       "Current-year progress report",
+                                                       "Target vs. actual report",
+                                                       "Current data graph",
+                                                       "Progress by aspect",
+                                                       "Progress by subject",
+                                                       "Progress vs. percentiles"};
+    for (const char *p : pages) graphTabs_->addTab(QString::fromLatin1(p));
     graphColumn->addWidget(graphTabs_);
     graphStack_ = new QStackedWidget(tsGraphs);
     graphEmpty_ = new QWidget(graphStack_);
     graphStack_->addWidget(graphEmpty_);
     for (int p = 0; p < kGraphPageCount; ++p)
         if (PupilFrame *f = logic_->frame(graphSlot(p)))
-            if (QWidget *w = f->widget())
-                graphStack_->addWidget(w);
+            if (QWidget *w = f->widget()) graphStack_->addWidget(w);
     graphColumn->addWidget(graphStack_, 1);
     PageControlMain_->addWidget(tsGraphs);
     column->addWidget(PageControlMain_, 1);
 
     connect(tcPupilData_, &QTabBar::currentChanged, this, [this](int t) {
-        if (!syncing_)
-            logic_->tcPupilDataChange(t);
+        if (!syncing_) logic_->tcPupilDataChange(t);
     });
     connect(graphTabs_, &QTabBar::currentChanged, this, [this](int p) {
-        if (!syncing_)
-            logic_->PageControlGraphsChange(p);
+        if (!syncing_) logic_->PageControlGraphsChange(p);
     });
 
     // The paging keys move through the pupils wherever the focus is; exactly Ctrl goes to the
@@ -228,16 +219,13 @@ void TfmData2::build()
         auto *shortcut = new QShortcut(k.keys, this);
         const PagingKey move = k.move;
         connect(shortcut, &QShortcut::activated, this, [this, move] {
-            if (logic_->leftPanelVisible())
-                logic_->listPanel().page(move);
+            if (logic_->leftPanelVisible()) logic_->listPanel().page(move);
         });
     }
 }
 
-void TfmData2::sync()
-{
-    if (syncing_)
-        return;
+void TfmData2::sync() {
+    if (syncing_) return;
     syncing_ = true;
     const Data2 &d = *logic_;
     setWindowTitle(qt::toQString(d.caption()));
@@ -258,11 +246,9 @@ void TfmData2::sync()
 
     // Go-to list.
     QStringList items;
-    for (const auto &e : d.goToList())
-        items << qt::toQString(e.caption);
+    for (const auto &e : d.goToList()) items << qt::toQString(e.caption);
     QStringList shown;
-    for (int i = 0; i < cbTabPage_->count(); ++i)
-        shown << cbTabPage_->itemText(i);
+    for (int i = 0; i < cbTabPage_->count(); ++i) shown << cbTabPage_->itemText(i);
     if (shown != items) {
         cbTabPage_->clear();
         cbTabPage_->addItems(items);
@@ -271,8 +257,7 @@ void TfmData2::sync()
 
     // Data tabs.
     const auto &tabs = d.tabs();
-    while (tcPupilData_->count() > static_cast<int>(tabs.size()))
-        tcPupilData_->removeTab(tcPupilData_->count() - 1);
+    while (tcPupilData_->count() > static_cast<int>(tabs.size())) tcPupilData_->removeTab(tcPupilData_->count() - 1);
     for (int t = 0; t < static_cast<int>(tabs.size()); ++t) {
         const QString text = qt::toQString(tabs[static_cast<std::size_t>(t)].caption);
         if (t >= tcPupilData_->count())
@@ -287,8 +272,7 @@ void TfmData2::sync()
     // which it does not work out again itself when tabs come and go after it was laid out.
     const bool anyTab = std::any_of(tabs.begin(), tabs.end(), [](const DataTab &t) { return t.visible; });
     tcPupilData_->setVisible(anyTab);
-    if (anyTab)
-        tcPupilData_->setMinimumHeight(tcPupilData_->tabRect(std::max(0, d.currentTab())).height());
+    if (anyTab) tcPupilData_->setMinimumHeight(tcPupilData_->tabRect(std::max(0, d.currentTab())).height());
     lblYearHdg_->setVisible(d.yearHeadingVisible() && d.mainPage() == 0);
     lblYearHdg_->setText(qt::toQString(d.yearHeading()));
     QPalette pal = lblYearHdg_->palette();
@@ -306,8 +290,7 @@ void TfmData2::sync()
     case DataContent::Nothing: dataStack_->setCurrentWidget(emptyPage_); break;
     }
 
-    for (int p = 0; p < kGraphPageCount; ++p)
-        graphTabs_->setTabVisible(p, d.graphPageVisible(p));
+    for (int p = 0; p < kGraphPageCount; ++p) graphTabs_->setTabVisible(p, d.graphPageVisible(p));
     graphTabs_->setCurrentIndex(d.graphPage());
     graphTabs_->setMinimumHeight(graphTabs_->tabRect(std::max(0, d.graphPage())).height());
     PupilFrame *page = d.graphPageVisible(d.graphPage()) ? d.frame(graphSlot(d.graphPage())) : nullptr;
@@ -319,18 +302,15 @@ void TfmData2::sync()
 
 void TfmData2::freezePainting(bool frozen) { setUpdatesEnabled(!frozen); }
 
-bool TfmData2::isActive() const
-{
+bool TfmData2::isActive() const {
     // A move made while a message or another window is up over this one repaints nothing now.
     const QWidget *active = QApplication::activeWindow();
     return isVisible() && (active == nullptr || active == this);
 }
 
-void TfmData2::place()
-{
+void TfmData2::place() {
     const QScreen *screen = parentWidget() ? parentWidget()->screen() : QApplication::primaryScreen();
-    if (!screen)
-        return;
+    if (!screen) return;
     const QRect all = screen->geometry();
     const QRect work = screen->availableGeometry();
     const int minWidth = logic_->minimumWidth();
@@ -348,8 +328,7 @@ void TfmData2::place()
     setGeometry(left, top, width, height);
 }
 
-void TfmData2::showWithModes(const PupilWindowModes &modes)
-{
+void TfmData2::showWithModes(const PupilWindowModes &modes) {
     logic_->openerModes() = modes;
     setUpdatesEnabled(false);
     logic_->FormShow();
@@ -359,45 +338,37 @@ void TfmData2::showWithModes(const PupilWindowModes &modes)
     show();
 }
 
-void TfmData2::showModal(const PupilWindowModes &modes)
-{
+void TfmData2::showModal(const PupilWindowModes &modes) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         showWithModes(modes);
     } catch (...) {
         QApplication::restoreOverrideCursor();
-        if (logic_->shown())
-            logic_->FormClose();
+        if (logic_->shown()) logic_->FormClose();
         hide();
         throw;
     }
     QApplication::restoreOverrideCursor();
     if (logic_->leftPanelVisible())
-        if (QWidget *list = logic_->listPanel().widget())
-            list->setFocus();
+        if (QWidget *list = logic_->listPanel().widget()) list->setFocus();
     exec();
 }
 
-void TfmData2::showEvent(QShowEvent *event)
-{
+void TfmData2::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     sync();
 }
 
-void TfmData2::reject()
-{
+void TfmData2::reject() {
     if (logic_->shown()) {
-        if (!logic_->FormCloseQuery())
-            return;
+        if (!logic_->FormCloseQuery()) return;
         logic_->FormClose();
     }
     QDialog::reject();
 }
 
-void TfmData2::contextMenuEvent(QContextMenuEvent *event)
-{
-    if (logic_->goToList().empty())
-        return;
+void TfmData2::contextMenuEvent(QContextMenuEvent *event) {
+    if (logic_->goToList().empty()) return;
     QMenu pmGoToOnly(this);
     fillGoToMenu(pmGoToOnly, *logic_);
     pmGoToOnly.exec(event->globalPos());

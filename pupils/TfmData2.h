@@ -36,8 +36,8 @@ private:
 class TfmData2 : public QDialog, private Data2View {
     Q_OBJECT
 public:
-    TfmData2(core::AppContext &ctx, ui::UserInterface &ui, PupilWindowParts parts,
-             core::PupilDataHandlers *handlers, QWidget *parent = nullptr);
+    TfmData2(core::AppContext &ctx, ui::UserInterface &ui, PupilWindowParts parts, core::PupilDataHandlers *handlers,
+             QWidget *parent = nullptr);
     ~TfmData2() override;
 
     Data2 &logic() { return *logic_; }

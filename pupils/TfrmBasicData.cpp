@@ -27,17 +27,14 @@ public:
     using QObject::QObject;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
+    bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonRelease)
-            if (auto *edit = qobject_cast<QLineEdit *>(watched))
-                edit->selectAll();
+            if (auto *edit = qobject_cast<QLineEdit *>(watched)) edit->selectAll();
         return false;
     }
 };
 
-void showStored(QComboBox *combo, const std::string &stored)
-{
+void showStored(QComboBox *combo, const std::string &stored) {
     const QSignalBlocker quiet(combo);
     combo->setCurrentIndex(combo->findData(qt::toQString(stored)));
 }
@@ -46,16 +43,13 @@ void showStored(QComboBox *combo, const std::string &stored)
 
 TfrmBasicData::TfrmBasicData(core::AppContext &ctx, ui::UserInterface &ui, core::PupilDataHandlers *handlers,
                              std::function<std::string()> newClass, QWidget *parent)
-    : QWidget(parent), logic_(ctx, ui, handlers), ctx_(ctx), ui_(ui), newClass_(std::move(newClass))
-{
+    : QWidget(parent), logic_(ctx, ui, handlers), ctx_(ctx), ui_(ui), newClass_(std::move(newClass)) {
     setObjectName(QStringLiteral("frmBasicData"));
-    if (!newClass_)
-        newClass_ = [this] { return newClassCode(ctx_, ui_, window()); };
+    if (!newClass_) newClass_ = [this] { return newClassCode(ctx_, ui_, window()); };
     build();
 }
 
-void TfrmBasicData::build()
-{
+void TfrmBasicData::build() {
     auto *selectAll = new SelectAllOnEntry(this);
     auto lineEdit = [this, selectAll](QWidget *parent, const char *name) {
         auto *e = new QLineEdit(parent);
@@ -123,8 +117,7 @@ void TfrmBasicData::build()
     cbClass_ = combo(gbYearAtTest_, "cbClass");
     cbClass_->setMinimumWidth(110);
     connect(cbClass_, &QComboBox::activated, this, [this](int i) {
-        if (rendering_)
-            return;
+        if (rendering_) return;
         logic_.setClass(cbClass_->itemText(i).toStdString());
         render();
     });
@@ -135,8 +128,7 @@ void TfrmBasicData::build()
     connect(sbCreateClass_, &QPushButton::clicked, this, &TfrmBasicData::createClass);
     cbNcYear_ = combo(gbYearAtTest_, "cbNcYear");
     connect(cbNcYear_, &QComboBox::activated, this, [this](int i) {
-        if (rendering_)
-            return;
+        if (rendering_) return;
         logic_.setNcYear(cbNcYear_->itemText(i).toStdString());
         render();
     });
@@ -154,8 +146,7 @@ void TfrmBasicData::build()
         auto *box = new QCheckBox(gbYearAtTest_);
         box->setObjectName(QLatin1String(names[b]));
         connect(box, &QCheckBox::clicked, this, [this, b](bool on) {
-            if (rendering_)
-                return;
+            if (rendering_) return;
             logic_.setChecked(static_cast<BasicCheck>(b), on);
             render();
         });
@@ -179,14 +170,12 @@ void TfrmBasicData::build()
     basic->addWidget(gbYearAtTest_);
 }
 
-void TfrmBasicData::initialise(PupilWindowHost &host)
-{
+void TfrmBasicData::initialise(PupilWindowHost &host) {
     logic_.InitialiseBasicDataFrame(host);
     auto fill = [](QComboBox *c, const std::vector<std::pair<std::string, std::string>> &items) {
         const QSignalBlocker quiet(c);
         c->clear();
-        for (const auto &[shown, stored] : items)
-            c->addItem(qt::toQString(shown), qt::toQString(stored));
+        for (const auto &[shown, stored] : items) c->addItem(qt::toQString(shown), qt::toQString(stored));
     };
     fill(cbEthnicity_, logic_.ethnicityItems());
     fill(cbFirstLang_, logic_.languageItems());
@@ -195,17 +184,14 @@ void TfrmBasicData::initialise(PupilWindowHost &host)
     edPupilId_->setVisible(logic_.pupilIdVisible());
 }
 
-void TfrmBasicData::fillClassItems()
-{
+void TfrmBasicData::fillClassItems() {
     const QSignalBlocker quiet(cbClass_);
     cbClass_->clear();
-    for (const std::string &c : logic_.classItems())
-        cbClass_->addItem(qt::toQString(c));
+    for (const std::string &c : logic_.classItems()) cbClass_->addItem(qt::toQString(c));
     cbClass_->setMaxVisibleItems(std::max(1, logic_.classDropDownCount()));
 }
 
-void TfrmBasicData::prepare(const PupilWindowModes &modes)
-{
+void TfrmBasicData::prepare(const PupilWindowModes &modes) {
     logic_.PrepareBasicDataFrame(modes);
     fillClassItems();
     gbYearAtTest_->setTitle(qt::toQString(logic_.yearCaption()));
@@ -215,65 +201,53 @@ void TfrmBasicData::prepare(const PupilWindowModes &modes)
     for (std::size_t k = 0; k < 4; ++k) {
         QCheckBox *box = checks_[2 + k];
         box->setVisible(k < captions.size());
-        if (k < captions.size())
-            box->setText(qt::toQString(captions[k]));
+        if (k < captions.size()) box->setText(qt::toQString(captions[k]));
     }
     render();
 }
 
-void TfrmBasicData::showTab(int, YearPage)
-{
+void TfrmBasicData::showTab(int, YearPage) {
     logic_.ShowPupilDates();
     render();
 }
 
-void TfrmBasicData::refresh()
-{
+void TfrmBasicData::refresh() {
     logic_.ShowPupilDates();
     render();
 }
 
-void TfrmBasicData::filterChanged(const FilterRules &rules)
-{
+void TfrmBasicData::filterChanged(const FilterRules &rules) {
     logic_.filterChanged(rules);
     render();
 }
 
 void TfrmBasicData::release() { logic_.release(); }
 
-void TfrmBasicData::showEvent(QShowEvent *event)
-{
+void TfrmBasicData::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     logic_.setWindowVisible(true);
 }
 
-void TfrmBasicData::hideEvent(QHideEvent *event)
-{
+void TfrmBasicData::hideEvent(QHideEvent *event) {
     QWidget::hideEvent(event);
     logic_.setWindowVisible(false);
 }
 
-void TfrmBasicData::createClass()
-{
-    if (!logic_.newClassVisible())
-        return;
+void TfrmBasicData::createClass() {
+    if (!logic_.newClassVisible()) return;
     const std::string code = newClass_ ? newClass_() : std::string();
-    if (code.empty())
-        return;
+    if (code.empty()) return;
     logic_.newClassCreated(code);
     fillClassItems();
     render();
 }
 
-void TfrmBasicData::render()
-{
-    if (rendering_)
-        return;
+void TfrmBasicData::render() {
+    if (rendering_) return;
     rendering_ = true;
     auto setText = [](QLineEdit *e, const std::string &t) {
         const QString q = qt::toQString(t);
-        if (e->text() != q)
-            e->setText(q);
+        if (e->text() != q) e->setText(q);
     };
     setText(edSurname_, logic_.text("SURNAME"));
     setText(edForename_, logic_.text("FORENAME"));
@@ -288,8 +262,7 @@ void TfrmBasicData::render()
     showStored(cbSex_, logic_.text("SEX"));
     showStored(cbFirstLang_, logic_.text("FIRST_LANG"));
     showStored(cbEthnicity_, logic_.text("ETHNICITY"));
-    for (QComboBox *c : {cbSex_, cbFirstLang_, cbEthnicity_})
-        setComboDisplay(c, true);
+    for (QComboBox *c : {cbSex_, cbFirstLang_, cbEthnicity_}) setComboDisplay(c, true);
     {
         const QSignalBlocker quiet(cbClass_);
         cbClass_->setCurrentIndex(cbClass_->findText(qt::toQString(logic_.text("CLASS"))));

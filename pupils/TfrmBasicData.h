@@ -68,8 +68,7 @@ private:
     QPushButton *sbCreateClass_ = nullptr;
     std::array<QCheckBox *, kBasicCheckCount> checks_{};
     QLineEdit *edSurname_ = nullptr, *edForename_ = nullptr, *edUpn_ = nullptr, *edAdno_ = nullptr,
-              *edFormerUpn_ = nullptr, *edDob_ = nullptr, *edDoa_ = nullptr, *edDol_ = nullptr,
-              *edPupilId_ = nullptr;
+              *edFormerUpn_ = nullptr, *edDob_ = nullptr, *edDoa_ = nullptr, *edDol_ = nullptr, *edPupilId_ = nullptr;
     QLabel *lblPupilId_ = nullptr;
     QComboBox *cbSex_ = nullptr, *cbFirstLang_ = nullptr, *cbEthnicity_ = nullptr;
     bool rendering_ = false;

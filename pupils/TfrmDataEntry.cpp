@@ -53,10 +53,8 @@ const char *const kKindHeadings[3] = {"Result", "Target", "Target"};
 
 }  // namespace
 
-TfrmDataEntry::TfrmDataEntry(core::AppContext &ctx, ui::UserInterface &ui, DataEntryServices services,
-                             QWidget *parent)
-    : QWidget(parent), logic_(ctx, ui, services), ctx_(ctx)
-{
+TfrmDataEntry::TfrmDataEntry(core::AppContext &ctx, ui::UserInterface &ui, DataEntryServices services, QWidget *parent)
+    : QWidget(parent), logic_(ctx, ui, services), ctx_(ctx) {
     setObjectName(QStringLiteral("frmDataEntry"));
     build();
     logic_.onChange = [this] { repaintFromLogic(); };
@@ -64,8 +62,7 @@ TfrmDataEntry::TfrmDataEntry(core::AppContext &ctx, ui::UserInterface &ui, DataE
 
 TfrmDataEntry::~TfrmDataEntry() { logic_.onChange = nullptr; }
 
-void TfrmDataEntry::build()
-{
+void TfrmDataEntry::build() {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     pages_ = new QTabWidget(this);
@@ -91,9 +88,9 @@ void TfrmDataEntry::build()
 
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("pmData"));
-    for (const char *name : {"miCopyAll", "N1", "miCopySubject", "N2", "miVerifyAll", "miUnverifyAll",
-                             "miVerifySubject", "miUnverifySubject", "N3", "miVerifyAspect", "N4", "miViewSummary",
-                             "miViewDetail"}) {
+    for (const char *name :
+         {"miCopyAll", "N1", "miCopySubject", "N2", "miVerifyAll", "miUnverifyAll", "miVerifySubject",
+          "miUnverifySubject", "N3", "miVerifyAspect", "N4", "miViewSummary", "miViewDetail"}) {
         QAction *a = name[0] == 'N' ? menu_->addSeparator() : menu_->addAction(QString());
         a->setObjectName(QString::fromLatin1(name));
     }
@@ -160,10 +157,9 @@ void TfrmDataEntry::build()
                 grid->addWidget(c, row, 1 + k);
             }
             auto *b = new QToolButton;
-            b->setObjectName(QStringLiteral("sb") + QString::fromStdString(
-                                                        i < ctx_.aspects.AspectResultFields.size()
-                                                            ? logic_.entryName(a).substr(2)
-                                                            : std::to_string(a)));
+            b->setObjectName(QStringLiteral("sb") + QString::fromStdString(i < ctx_.aspects.AspectResultFields.size()
+                                                                               ? logic_.entryName(a).substr(2)
+                                                                               : std::to_string(a)));
             b->setText(QStringLiteral("…"));
             b->setProperty("tag", 100 + a);
             b->setVisible(false);
@@ -190,42 +186,34 @@ void TfrmDataEntry::build()
         }
         column[static_cast<std::size_t>(g.column)]->addWidget(box);
     }
-    for (QVBoxLayout *c : column)
-        c->addStretch(1);
+    for (QVBoxLayout *c : column) c->addStretch(1);
 }
 
-QLineEdit *TfrmDataEntry::averageBox(AverageGroup group, EntryKind kind) const
-{
+QLineEdit *TfrmDataEntry::averageBox(AverageGroup group, EntryKind kind) const {
     return averages_[static_cast<std::size_t>(kind)][static_cast<std::size_t>(group)];
 }
 
-void TfrmDataEntry::setEvidence(std::unique_ptr<FrameEvidence> evidence)
-{
+void TfrmDataEntry::setEvidence(std::unique_ptr<FrameEvidence> evidence) {
     evidence_ = std::move(evidence);
     logic_.setEvidence(evidence_.get());
-    if (evidence_ && evidence_->widget())
-        evidencePage_->layout()->addWidget(evidence_->widget());
+    if (evidence_ && evidence_->widget()) evidencePage_->layout()->addWidget(evidence_->widget());
     repaintFromLogic();
 }
 
 void TfrmDataEntry::evidenceChanged() { logic_.evidenceChanged(); }
 
 // The window's go-to list follows the page shown.
-void TfrmDataEntry::PageControlDataChange()
-{
-    if (painting_ || switching_ || !host_)
-        return;
+void TfrmDataEntry::PageControlDataChange() {
+    if (painting_ || switching_ || !host_) return;
     host_->yearPageChanged(pages_->currentWidget() == evidencePage_ ? YearPage::Evidence : YearPage::Results);
 }
 
-void TfrmDataEntry::initialise(PupilWindowHost &host)
-{
+void TfrmDataEntry::initialise(PupilWindowHost &host) {
     host_ = &host;
     logic_.InitialiseDataEntryFrame(host);
     for (int e = 0; e < kEntryCount; ++e) {
         QStringList items;
-        for (const std::string &s : logic_.entryItems(entryAspect(e)))
-            items << QString::fromStdString(s);
+        for (const std::string &s : logic_.entryItems(entryAspect(e))) items << QString::fromStdString(s);
         combos_[static_cast<std::size_t>(e)]->setEntries(items);
     }
     const std::vector<int> &order = logic_.tabOrder();
@@ -234,16 +222,14 @@ void TfrmDataEntry::initialise(PupilWindowHost &host)
                              combos_[static_cast<std::size_t>(order[i])]);
 }
 
-void TfrmDataEntry::prepare(const PupilWindowModes &modes)
-{
+void TfrmDataEntry::prepare(const PupilWindowModes &modes) {
     logic_.prepare(modes);
     repaintFromLogic();
 }
 
 void TfrmDataEntry::yearTabsRebuilt() { repaintFromLogic(); }
 
-void TfrmDataEntry::showTab(int tab, YearPage page)
-{
+void TfrmDataEntry::showTab(int tab, YearPage page) {
     logic_.ShowFrameForYearTab(tab);
     const bool was = switching_;
     switching_ = true;
@@ -258,18 +244,15 @@ void TfrmDataEntry::refresh() { logic_.RefreshDataEntry(); }
 
 void TfrmDataEntry::release() { logic_.release(); }
 
-void TfrmDataEntry::entryPicked(int entry)
-{
-    if (painting_)
-        return;
+void TfrmDataEntry::entryPicked(int entry) {
+    if (painting_) return;
     auto *c = combos_[static_cast<std::size_t>(entry)];
     bool ok = false;
     const int code = c->storedValue().toInt(&ok);
     logic_.entryChanged(entry, ok ? code : 0);
 }
 
-bool TfrmDataEntry::eventFilter(QObject *watched, QEvent *event)
-{
+bool TfrmDataEntry::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         const QVariant e = watched->property("entry");
         if (e.isValid()) {
@@ -286,8 +269,7 @@ bool TfrmDataEntry::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TfrmDataEntry::preparePopup(int entry)
-{
+void TfrmDataEntry::preparePopup(int entry) {
     menuEntry_ = entry;
     // The history look-up that decides the history items.
     Hourglass busy;
@@ -296,8 +278,7 @@ void TfrmDataEntry::preparePopup(int entry)
         if (auto *a = menu_->findChild<QAction *>(QString::fromLatin1(name))) {
             a->setVisible(item.visible);
             a->setEnabled(item.enabled);
-            if (!a->isSeparator())
-                a->setText(QString::fromStdString(item.caption));
+            if (!a->isSeparator()) a->setText(QString::fromStdString(item.caption));
         }
     };
     set("miCopyAll", m.miCopyAll);
@@ -312,11 +293,9 @@ void TfrmDataEntry::preparePopup(int entry)
     set("miViewDetail", m.miViewDetail);
 }
 
-void TfrmDataEntry::openHistory(bool detail)
-{
+void TfrmDataEntry::openHistory(bool detail) {
     std::unique_ptr<HistoryRequest> r = logic_.ViewHistoryClick(detail);
-    if (!r || menuEntry_ < 0)
-        return;
+    if (!r || menuEntry_ < 0) return;
     audithistory::AuditHistoryRequest request;
     request.mode = detail ? audithistory::AuditHistoryMode::Detail : audithistory::AuditHistoryMode::Summary;
     request.targetKind = r->targetKind;
@@ -330,17 +309,13 @@ void TfrmDataEntry::openHistory(bool detail)
     window.exec();
 }
 
-void TfrmDataEntry::repaintFromLogic()
-{
+void TfrmDataEntry::repaintFromLogic() {
     painting_ = true;
     pages_->setTabText(0, QString::fromStdString(logic_.resultsCaption()));
     const bool evidence = logic_.evidenceShown();
-    if (evidence && pages_->indexOf(evidencePage_) < 0)
-        pages_->addTab(evidencePage_, QString());
-    if (!evidence && pages_->indexOf(evidencePage_) >= 0)
-        pages_->removeTab(pages_->indexOf(evidencePage_));
-    if (evidence)
-        pages_->setTabText(pages_->indexOf(evidencePage_), QString::fromStdString(logic_.evidenceCaption()));
+    if (evidence && pages_->indexOf(evidencePage_) < 0) pages_->addTab(evidencePage_, QString());
+    if (!evidence && pages_->indexOf(evidencePage_) >= 0) pages_->removeTab(pages_->indexOf(evidencePage_));
+    if (evidence) pages_->setTabText(pages_->indexOf(evidencePage_), QString::fromStdString(logic_.evidenceCaption()));
     for (QLabel *h : kindHeadings_) {
         const int k = h->property("kind").toInt();
         h->setVisible(logic_.targetColumnVisible(static_cast<EntryKind>(k)));
@@ -351,8 +326,7 @@ void TfrmDataEntry::repaintFromLogic()
         components::TvtkDBComboBox *c = combos_[static_cast<std::size_t>(e)];
         const EntryLook l = logic_.look(e);
         c->setVisible(l.visible);
-        if (!l.visible)
-            continue;
+        if (!l.visible) continue;
         int index = -1;
         const std::string code = std::to_string(l.code);
         for (int i = 0; l.code > 0 && i < c->logic().count(); ++i)
@@ -375,8 +349,7 @@ void TfrmDataEntry::repaintFromLogic()
         const auto kind = static_cast<EntryKind>(k);
         for (int g = 0; g < kAverageGroupCount; ++g) {
             QLineEdit *ed = averages_[static_cast<std::size_t>(k)][static_cast<std::size_t>(g)];
-            if (!ed)
-                continue;
+            if (!ed) continue;
             ed->setVisible(logic_.targetColumnVisible(kind));
             ed->setText(QString::fromStdString(logic_.averageText(static_cast<AverageGroup>(g), kind)));
         }

@@ -28,8 +28,7 @@ namespace tarlo::pupils {
 class TfrmDataEntry : public QWidget, public PupilFrame {
     Q_OBJECT
 public:
-    TfrmDataEntry(core::AppContext &ctx, ui::UserInterface &ui, DataEntryServices services,
-                  QWidget *parent = nullptr);
+    TfrmDataEntry(core::AppContext &ctx, ui::UserInterface &ui, DataEntryServices services, QWidget *parent = nullptr);
     ~TfrmDataEntry() override;
 
     DataEntry &logic() { return logic_; }

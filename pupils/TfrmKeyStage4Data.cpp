@@ -14,8 +14,7 @@
 namespace tarlo::pupils {
 
 TfrmKeyStage4Data::TfrmKeyStage4Data(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent)
-    : QWidget(parent), logic_(ctx, ui)
-{
+    : QWidget(parent), logic_(ctx, ui) {
     setObjectName(QStringLiteral("frmKeyStage4Data"));
     setProperty("helpContext", KeyStage4Data::helpContext());
     setToolTip(qt::toQString(KeyStage4Data::tabHint()));
@@ -41,8 +40,7 @@ TfrmKeyStage4Data::TfrmKeyStage4Data(core::AppContext &ctx, ui::UserInterface &u
             combo->setFixedWidth(56);
             combo->setMaxVisibleItems(8);
             connect(combo, &QComboBox::activated, this, [this, combo, box](int index) {
-                if (rendering_)
-                    return;
+                if (rendering_) return;
                 logic_.choose(box, combo->itemText(index).toStdString());
                 render();
             });
@@ -55,19 +53,16 @@ TfrmKeyStage4Data::TfrmKeyStage4Data(core::AppContext &ctx, ui::UserInterface &u
     row->addStretch(1);
 }
 
-void TfrmKeyStage4Data::initialise(PupilWindowHost &host)
-{
+void TfrmKeyStage4Data::initialise(PupilWindowHost &host) {
     logic_.initialise(host);
     for (QComboBox *c : combos_) {
         const QSignalBlocker quiet(c);
         c->clear();
-        for (const std::string &item : logic_.items())
-            c->addItem(qt::toQString(item));
+        for (const std::string &item : logic_.items()) c->addItem(qt::toQString(item));
     }
 }
 
-void TfrmKeyStage4Data::prepare(const PupilWindowModes &modes)
-{
+void TfrmKeyStage4Data::prepare(const PupilWindowModes &modes) {
     logic_.prepare(modes);
     render();
 }
@@ -78,8 +73,7 @@ void TfrmKeyStage4Data::refresh() { render(); }
 
 void TfrmKeyStage4Data::release() { logic_.release(); }
 
-void TfrmKeyStage4Data::render()
-{
+void TfrmKeyStage4Data::render() {
     rendering_ = true;
     for (int b = 0; b < kGcseBoxCount; ++b) {
         QComboBox *c = combos_[static_cast<std::size_t>(b)];

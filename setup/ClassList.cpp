@@ -16,20 +16,14 @@ using ui::MessageKind;
 
 namespace {
 
-std::string academicYear(const core::YearGlobals &years)
-{
-    return years.PreviousYear + "/" + years.EffectiveYear;
-}
+std::string academicYear(const core::YearGlobals &years) { return years.PreviousYear + "/" + years.EffectiveYear; }
 
 }  // namespace
 
 ClassList::ClassList(core::AppContext &ctx, ui::UserInterface &ui, core::TableComponent &classes, ListEditor editor)
-    : ctx_(ctx), ui_(ui), classes_(classes), editor_(std::move(editor))
-{
-}
+    : ctx_(ctx), ui_(ui), classes_(classes), editor_(std::move(editor)) {}
 
-std::string ClassList::label() const
-{
+std::string ClassList::label() const {
     return "Maintain class codes for the academic year " + academicYear(ctx_.years) + " for " + "DfE" + " " +
            ctx_.installation.SchoolNumber + ", " + ctx_.installation.SchoolName;
 }
@@ -38,8 +32,7 @@ bool ClassList::editEnabled() const { return classes_.isOpen() && !classes_.isEm
 
 void ClassList::rebuildClassCodeList() { setup::rebuildClassCodeList(classes_, ctx_.lookups.ClassCodeList); }
 
-void rebuildClassCodeList(core::TableComponent &classes, std::vector<std::string> &codes)
-{
+void rebuildClassCodeList(core::TableComponent &classes, std::vector<std::string> &codes) {
     const std::uint32_t current = classes.recno();
     codes.clear();
     for (classes.first(); !classes.eof(); classes.next())
@@ -50,32 +43,25 @@ void rebuildClassCodeList(core::TableComponent &classes, std::vector<std::string
         classes.first();
 }
 
-void ClassList::sbAddClick()
-{
+void ClassList::sbAddClick() {
     rebuildClassCodeList();
-    if (editor_)
-        editor_(kAddMode);
+    if (editor_) editor_(kAddMode);
     rebuildClassCodeList();
 }
 
-void ClassList::sbEditClick()
-{
-    if (!editEnabled())
-        return;
+void ClassList::sbEditClick() {
+    if (!editEnabled()) return;
     rebuildClassCodeList();
     {
         // The editor renames the class in the pupils' rows of the year as well.
         core::OpenedTable year(ctx_.dmPupilData.taMinus0);
-        if (editor_)
-            editor_(kEditMode);
+        if (editor_) editor_(kEditMode);
     }
     rebuildClassCodeList();
 }
 
-void ClassList::sbDeleteClick()
-{
-    if (!editEnabled())
-        return;
+void ClassList::sbDeleteClick() {
+    if (!editEnabled()) return;
     const std::string code = core::trimmedText(classes_, Classes::CLASS.name);
     bool inUse = false;
     {
@@ -104,17 +90,14 @@ void ClassList::sbDeleteClick()
                 Button::Yes | Button::No, Button::None, helpContext()) != Button::Yes)
         return;
     classes_.deleteRecord();
-    if (classes_.recno() == 0 || classes_.eof())
-        classes_.first();
+    if (classes_.recno() == 0 || classes_.eof()) classes_.first();
     rebuildClassCodeList();
 }
 
-void openClassList(core::AppContext &ctx)
-{
+void openClassList(core::AppContext &ctx) {
     core::TableComponent &classes = ctx.dmPupilData.taClassList;
     classes.setIndexName(std::string(Classes::CLASS.name));
-    if (!classes.isOpen())
-        classes.open();
+    if (!classes.isOpen()) classes.open();
     const std::string key = core::padRight(ctx.installation.SchoolNumber, Classes::SCHOOL_NUM.width) +
                             core::padRight(ctx.years.EffectiveYear, Classes::YEAR.width);
     classes.setScope(std::string_view(key), std::string_view(key));

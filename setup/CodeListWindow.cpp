@@ -19,8 +19,7 @@
 namespace tarlo::setup {
 
 CodeListWindow::CodeListWindow(dbf::Cursor &list, Texts texts, Handlers handlers, QWidget *parent)
-    : QDialog(parent), handlers_(std::move(handlers))
-{
+    : QDialog(parent), handlers_(std::move(handlers)) {
     setWindowTitle(qt::toQString(texts.caption));
     setProperty("helpContext", texts.helpContext);
 
@@ -65,8 +64,7 @@ CodeListWindow::CodeListWindow(dbf::Cursor &list, Texts texts, Handlers handlers
     connect(wwDBGrid1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { select(current.row()); });
     connect(model_, &components::CursorTableModel::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && wwDBGrid1_->currentIndex().row() != row)
-            wwDBGrid1_->setCurrentIndex(model_->index(row, 0));
+        if (row >= 0 && wwDBGrid1_->currentIndex().row() != row) wwDBGrid1_->setCurrentIndex(model_->index(row, 0));
         refresh();
     });
     connect(wwDBGrid1_, &QTableView::doubleClicked, this, [this] { run(handlers_.edit); });
@@ -79,8 +77,7 @@ CodeListWindow::CodeListWindow(dbf::Cursor &list, Texts texts, Handlers handlers
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {add, sbEdit_, sbDelete_})
-        buttons->addWidget(b);
+    for (QPushButton *b : {add, sbEdit_, sbDelete_}) buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(close);
     auto *layout = new QVBoxLayout(this);
@@ -93,30 +90,23 @@ CodeListWindow::CodeListWindow(dbf::Cursor &list, Texts texts, Handlers handlers
     select(model_->currentRow() < 0 ? 0 : model_->currentRow());
 }
 
-void CodeListWindow::select(int row)
-{
+void CodeListWindow::select(int row) {
     if (row >= 0 && row < model_->rowCount()) {
         model_->setCurrentRow(row);
-        if (wwDBGrid1_->currentIndex().row() != row)
-            wwDBGrid1_->setCurrentIndex(model_->index(row, 0));
+        if (wwDBGrid1_->currentIndex().row() != row) wwDBGrid1_->setCurrentIndex(model_->index(row, 0));
     }
     refresh();
 }
 
-void CodeListWindow::refresh()
-{
+void CodeListWindow::refresh() {
     const bool enabled = handlers_.editEnabled && handlers_.editEnabled();
-    for (QPushButton *b : {sbEdit_, sbDelete_})
-        b->setEnabled(enabled);
-    for (QAction *a : {menuEdit_, menuDelete_})
-        a->setEnabled(enabled);
+    for (QPushButton *b : {sbEdit_, sbDelete_}) b->setEnabled(enabled);
+    for (QAction *a : {menuEdit_, menuDelete_}) a->setEnabled(enabled);
 }
 
-void CodeListWindow::run(const std::function<void()> &handler)
-{
+void CodeListWindow::run(const std::function<void()> &handler) {
     select(wwDBGrid1_->currentIndex().row());
-    if (handler)
-        handler();
+    if (handler) handler();
     model_->reload();
     select(model_->currentRow() < 0 ? 0 : model_->currentRow());
 }

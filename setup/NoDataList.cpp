@@ -10,8 +10,7 @@ namespace tarlo::setup {
 namespace Schools = fields::Schools;
 namespace Year = fields::Year;
 
-NoDataList findSchoolsWithoutData(core::AppContext &ctx)
-{
+NoDataList findSchoolsWithoutData(core::AppContext &ctx) {
     NoDataList list;
     const std::string &year = ctx.years.EffectiveYear;
     list.caption = "Schools for whom there are no pupil records for " + year;

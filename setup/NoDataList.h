@@ -13,9 +13,9 @@ namespace tarlo::setup {
 
 struct NoDataList {
     static int helpContext() { return 4650; }
-    std::string caption;               // "Schools for whom there are no pupil records for " + year
+    std::string caption;  // "Schools for whom there are no pupil records for " + year
     std::string lblIntroText;
-    std::vector<std::string> lines;    // "DfE number<TAB>name", in DfE number order
+    std::vector<std::string> lines;  // "DfE number<TAB>name", in DfE number order
 };
 
 // Every school of Schools.dbf without a row in the current-year table.

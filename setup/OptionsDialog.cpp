@@ -31,8 +31,7 @@ struct FolderDef {
     std::string_view caption;
 };
 
-FolderDef folderDef(OptionsDialog::Folder f)
-{
+FolderDef folderDef(OptionsDialog::Folder f) {
     switch (f) {
     case OptionsDialog::Folder::LaExport:
         return {Site::LA_EXP_DIR.name,
@@ -42,25 +41,19 @@ FolderDef folderDef(OptionsDialog::Folder f)
         return {Site::IMP_DIR.name,
                 "Select default directory in which to look for import files when importing assessment data into "
                 "TARLO from other systems"};
-    case OptionsDialog::Folder::Outbox:
-        break;
+    case OptionsDialog::Folder::Outbox: break;
     }
     return {Site::EXP_DIR.name,
             "Select default directory in which to create assessment data export files for transfer to your school "
             "MIS."};
 }
 
-std::string sourceName(OptionsDialog::Source s)
-{
+std::string sourceName(OptionsDialog::Source s) {
     switch (s) {
-    case OptionsDialog::Source::BSquared:
-        return "B Squared";
-    case OptionsDialog::Source::Pivats:
-        return "PIVATS";
-    case OptionsDialog::Source::BareOnline:
-        return "BAREonline";
-    case OptionsDialog::Source::NoExternal:
-        break;
+    case OptionsDialog::Source::BSquared: return "B Squared";
+    case OptionsDialog::Source::Pivats: return "PIVATS";
+    case OptionsDialog::Source::BareOnline: return "BAREonline";
+    case OptionsDialog::Source::NoExternal: break;
     }
     return "";
 }
@@ -69,12 +62,9 @@ std::string sourceName(OptionsDialog::Source s)
 
 OptionsDialog::OptionsDialog(core::AppContext &ctx, ui::UserInterface &ui, SettingsRefresh refresh)
     : ctx_(ctx), ui_(ui), refresh_(std::move(refresh)), site_(ctx.dmSettings.taSiteSettings),
-      local_(ctx.dmSettings.taLocalSettings)
-{
-}
+      local_(ctx.dmSettings.taLocalSettings) {}
 
-void OptionsDialog::FormCreate()
-{
+void OptionsDialog::FormCreate() {
     externalPage_ = !ctx_.installation.LaModule;
     site_.first();
     local_.first();
@@ -101,10 +91,8 @@ void OptionsDialog::FormCreate()
     tabOrder_ = core::trimmedText(local_, Local::DE_TABPREF.name) == "Horizontal" ? 1 : 0;
 }
 
-void OptionsDialog::layoutTargetBoxes()
-{
-    for (int b = 0; b < 4; ++b)
-        boxes_[b].top = kFirstBoxTop + b * kBoxStep;
+void OptionsDialog::layoutTargetBoxes() {
+    for (int b = 0; b < 4; ++b) boxes_[b].top = kFirstBoxTop + b * kBoxStep;
     // The next year's boxes close the gap the current year's hidden boxes leave.
     if (boxes_[Targets2].visible) {
         if (!boxes_[Targets1].visible) {
@@ -114,14 +102,14 @@ void OptionsDialog::layoutTargetBoxes()
             boxes_[Targets2].top -= kBoxStep;
         }
     }
-    const int hidden = static_cast<int>(std::count_if(boxes_.begin(), boxes_.end(), [](const Box &b) { return !b.visible; }));
+    const int hidden =
+        static_cast<int>(std::count_if(boxes_.begin(), boxes_.end(), [](const Box &b) { return !b.visible; }));
     hiddenHeight_ = hidden * kBoxStep;
     targetGroupHeight_ = kTargetGroupHeight - hiddenHeight_;
     clientHeight_ = std::max(kClientHeight - hiddenHeight_, kMinimumClientHeight);
 }
 
-void OptionsDialog::FormShow()
-{
+void OptionsDialog::FormShow() {
     boxes_[Targets1].checked = core::logicalField(site_, Site::TARGETS1.name);
     boxes_[Targets2].checked = core::logicalField(site_, Site::TARGETS2.name);
     boxes_[AutoTargets1].checked = core::logicalField(site_, Site::AUTOTGT1.name);
@@ -132,27 +120,21 @@ void OptionsDialog::FormShow()
 
 std::string OptionsDialog::earliestYear() const { return core::trimmedText(site_, Site::LOWHISTYR.name); }
 
-void OptionsDialog::setEarliestYear(const std::string &year)
-{
-    if (year == earliestYear())
-        return;
+void OptionsDialog::setEarliestYear(const std::string &year) {
+    if (year == earliestYear()) return;
     editSite();
     site_.setField(Site::LOWHISTYR.name, dbf::Value::text(year));
 }
 
-void OptionsDialog::setChecked(TargetBox b, bool checked)
-{
+void OptionsDialog::setChecked(TargetBox b, bool checked) {
     boxes_[b].checked = checked;
-    if (b == Targets1)
-        boxes_[AutoTargets1].enabled = checked;
-    if (b == Targets2)
-        boxes_[AutoTargets2].enabled = checked;
+    if (b == Targets1) boxes_[AutoTargets1].enabled = checked;
+    if (b == Targets2) boxes_[AutoTargets2].enabled = checked;
 }
 
 std::string OptionsDialog::folder(Folder f) const { return core::fieldText(site_, folderDef(f).field); }
 
-void OptionsDialog::browse(Folder f)
-{
+void OptionsDialog::browse(Folder f) {
     const FolderDef def = folderDef(f);
     ui::FolderChoice choice;
     choice.title = std::string(def.caption);
@@ -163,13 +145,12 @@ void OptionsDialog::browse(Folder f)
                                               : ctx_.folders.SavedReportsFolder;
     choice.allowNewFolders = true;
     const std::string chosen = ui_.chooseFolder(choice);
-    if (chosen.empty())
-        return;
+    if (chosen.empty()) return;
     // Kept as a plain absolute path, which every computer of the tree resolves alike.
     std::string path = std::filesystem::absolute(chosen).lexically_normal().string();
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    const std::size_t width = static_cast<std::size_t>(site_.fields().at(static_cast<std::size_t>(site_.fieldIndex(def.field))).width);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::size_t width =
+        static_cast<std::size_t>(site_.fields().at(static_cast<std::size_t>(site_.fieldIndex(def.field))).width);
     if (path.size() > width) {
         ui_.inform(MessageKind::Warning, "The folder \"" + path + "\" cannot be stored: its name is longer than " +
                                              std::to_string(width) + " characters. Please choose another folder.");
@@ -179,30 +160,24 @@ void OptionsDialog::browse(Folder f)
     site_.setField(def.field, dbf::Value::text(path));
 }
 
-void OptionsDialog::selectSource(Source s)
-{
+void OptionsDialog::selectSource(Source s) {
     source_ = s;
     aspectsEnabled_ = s != Source::NoExternal;
     aspectsCaption_ = "Select assessment aspects for which to import results";
-    if (aspectsEnabled_)
-        aspectsCaption_ += " from " + sourceName(s);
+    if (aspectsEnabled_) aspectsCaption_ += " from " + sourceName(s);
 }
 
-void OptionsDialog::btSelectAspectsClick()
-{
+void OptionsDialog::btSelectAspectsClick() {
     // The aspect choices belong to the assessment imports, which this version does not have.
     ui_.inform(MessageKind::Information, "Choosing the assessment aspects to import is not available in this version "
                                          "of TARLO.");
 }
 
-void OptionsDialog::editSite()
-{
-    if (site_.state() == dbf::CursorState::Browse)
-        site_.edit();
+void OptionsDialog::editSite() {
+    if (site_.state() == dbf::CursorState::Browse) site_.edit();
 }
 
-bool OptionsDialog::bbOKClick()
-{
+bool OptionsDialog::bbOKClick() {
     {
         core::EditGuard guard(local_);
         local_.edit();
@@ -241,30 +216,24 @@ bool OptionsDialog::bbOKClick()
     core::CloseDataModules(ctx_, core::daPupilData | core::daSchoolDataReturns | core::daAudit);
     core::ContextYearView view(ctx_, refresh_.yearView);
     core::SetEffectiveYear(ctx_, ctx_.lookups, ctx_.settings.LowHistoryYear, &view);
-    if (refresh_.configureMainMenus)
-        refresh_.configureMainMenus();
+    if (refresh_.configureMainMenus) refresh_.configureMainMenus();
     return true;
 }
 
-void OptionsDialog::bbCancelClick()
-{
-    if (site_.state() != dbf::CursorState::Browse)
-        site_.cancel();
+void OptionsDialog::bbCancelClick() {
+    if (site_.state() != dbf::CursorState::Browse) site_.cancel();
 }
 
-bool runOptions(core::AppContext &ctx, ui::UserInterface &ui, SettingsRefresh refresh, const RunOptionsDialog &run)
-{
-    const std::array<core::TableComponent *, 4> tables = {&ctx.dmSettings.taSystemSettings,
-                                                          &ctx.dmSettings.taSiteSettings,
-                                                          &ctx.dmSettings.taLocalSettings,
-                                                          &ctx.dmSettings.taExternalData};
+bool runOptions(core::AppContext &ctx, ui::UserInterface &ui, SettingsRefresh refresh, const RunOptionsDialog &run) {
+    const std::array<core::TableComponent *, 4> tables = {
+        &ctx.dmSettings.taSystemSettings, &ctx.dmSettings.taSiteSettings, &ctx.dmSettings.taLocalSettings,
+        &ctx.dmSettings.taExternalData};
     core::TableComponent &external = ctx.dmSettings.taExternalData;
     // Whatever happens, the tables end closed and open shared again next time.
     struct Restore {
         std::array<core::TableComponent *, 4> tables;
         std::string externalOrder;
-        ~Restore()
-        {
+        ~Restore() {
             for (core::TableComponent *t : tables) {
                 t->close();
                 t->setExclusive(false);
@@ -278,17 +247,14 @@ bool runOptions(core::AppContext &ctx, ui::UserInterface &ui, SettingsRefresh re
             t->setExclusive(true);
         }
         external.setIndexName(std::string(fields::ExternalData::SOURCE.name));
-        for (core::TableComponent *t : tables)
-            t->open();
+        for (core::TableComponent *t : tables) t->open();
     });
-    if (!opened)
-        return false;
+    if (!opened) return false;
     OptionsDialog dialog(ctx, ui, std::move(refresh));
     dialog.FormCreate();
     dialog.FormShow();
     const bool ok = run && run(dialog);
-    if (!ok)
-        dialog.bbCancelClick();
+    if (!ok) dialog.bbCancelClick();
     return ok;
 }
 

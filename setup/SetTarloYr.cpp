@@ -20,15 +20,12 @@ namespace Year = fields::Year;
 using ui::MessageKind;
 
 SetTarloYr::SetTarloYr(core::AppContext &ctx, ui::UserInterface &ui, SettingsRefresh refresh)
-    : ctx_(ctx), ui_(ui), refresh_(std::move(refresh)), systemYear_(core::integerOf(ctx.years.SystemYear))
-{
+    : ctx_(ctx), ui_(ui), refresh_(std::move(refresh)), systemYear_(core::integerOf(ctx.years.SystemYear)) {
     const int lowest = std::max(ctx_.settings.YearOfFirstUse, kEarliestTarloYear);
-    for (int year = systemYear_; year >= lowest; --year)
-        years_.push_back("TARLO " + std::to_string(year));
+    for (int year = systemYear_; year >= lowest; --year) years_.push_back("TARLO " + std::to_string(year));
 }
 
-std::string SetTarloYr::intro1() const
-{
+std::string SetTarloYr::intro1() const {
     const std::string start = "This release of TARLO allows you to view data exactly as if you were using any of the "
                               "previous annual releases of TARLO back to TARLO ";
     if (ctx_.settings.YearOfFirstUse >= kEarliestTarloYear)
@@ -37,8 +34,7 @@ std::string SetTarloYr::intro1() const
     return start + std::to_string(kEarliestTarloYear) + ".";
 }
 
-std::string SetTarloYr::intro2() const
-{
+std::string SetTarloYr::intro2() const {
     const std::string previous = std::to_string(core::integerOf(ctx_.years.EffectiveYear) - 1);
     return "When running as TARLO " + previous + ", for example, " +
            "you will be able to view and report on assessment histories for all pupils " + "on roll at Summer " +
@@ -47,10 +43,8 @@ std::string SetTarloYr::intro2() const
            "pupils on roll in the current academic year.";
 }
 
-bool SetTarloYr::bbOKClick(int index)
-{
-    if (index < 0 || index >= static_cast<int>(years_.size()))
-        return false;
+bool SetTarloYr::bbOKClick(int index) {
+    if (index < 0 || index >= static_cast<int>(years_.size())) return false;
     const int chosen = systemYear_ - index;
     if (chosen == core::integerOf(ctx_.years.EffectiveYear)) {
         ui_.inform(MessageKind::Information,
@@ -58,21 +52,18 @@ bool SetTarloYr::bbOKClick(int index)
                    "'Cancel' to retain your current selection.");
         return false;
     }
-    if (chosen != systemYear_ && !pupilsOnRoll(chosen))
-        return false;
+    if (chosen != systemYear_ && !pupilsOnRoll(chosen)) return false;
 
     // The year tables are bound anew only while closed.
     core::CloseAllDataModules(ctx_);
     ctx_.years.EffectiveYear = std::to_string(chosen);
     core::ContextYearView view(ctx_, refresh_.yearView);
     core::SetEffectiveYear(ctx_, ctx_.lookups, ctx_.settings.LowHistoryYear, &view);
-    if (refresh_.configureMainMenus)
-        refresh_.configureMainMenus();
+    if (refresh_.configureMainMenus) refresh_.configureMainMenus();
     return true;
 }
 
-bool SetTarloYr::pupilsOnRoll(int year)
-{
+bool SetTarloYr::pupilsOnRoll(int year) {
     const std::string yearText = std::to_string(year);
     const std::string never = "TARLO cannot be run as TARLO " + yearText +
                               " because data for pupils on roll in the academic year " + std::to_string(year - 1) +
@@ -102,8 +93,7 @@ bool SetTarloYr::pupilsOnRoll(int year)
         ui_.inform(MessageKind::Error, e.code() == dbf::ErrorCode::NotFound ? never : e.what());
         return false;
     }
-    if (!found)
-        ui_.inform(MessageKind::Error, never);
+    if (!found) ui_.inform(MessageKind::Error, never);
     return found;
 }
 

@@ -16,18 +16,14 @@ namespace tarlo::setup {
 
 namespace {
 
-SettingsRefresh refreshOf(const SetupWindows &w)
-{
-    return {w.yearView ? w.yearView() : nullptr, w.configureMainMenus};
-}
+SettingsRefresh refreshOf(const SetupWindows &w) { return {w.yearView ? w.yearView() : nullptr, w.configureMainMenus}; }
 
 QWidget *parentOf(const SetupWindows &w) { return w.parent ? w.parent() : nullptr; }
 
 }  // namespace
 
 void registerSetupActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
-                          SetupWindows windows)
-{
+                          SetupWindows windows) {
     actions.setHandler("acSetTarloYear", [&ctx, &ui, windows] {
         SetTarloYr logic(ctx, ui, refreshOf(windows));
         TfmSetTarloYr dialog(logic, parentOf(windows));

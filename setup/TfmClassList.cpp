@@ -6,8 +6,7 @@ namespace tarlo::setup {
 
 namespace {
 
-CodeListWindow::Texts classTexts(const ClassList &logic)
-{
+CodeListWindow::Texts classTexts(const ClassList &logic) {
     CodeListWindow::Texts t;
     t.caption = ClassList::caption();
     t.label = logic.label();
@@ -27,8 +26,7 @@ TfmClassList::TfmClassList(ClassList &logic, core::TableComponent &classes, QWid
     : CodeListWindow(classes, classTexts(logic),
                      {[&logic] { logic.sbAddClick(); }, [&logic] { logic.sbEditClick(); },
                       [&logic] { logic.sbDeleteClick(); }, [&logic] { return logic.editEnabled(); }},
-                     parent)
-{
+                     parent) {
     setObjectName(QStringLiteral("TfmClassList"));
 }
 

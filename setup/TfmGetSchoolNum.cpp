@@ -24,27 +24,23 @@ class TfmGetSchoolNum::SchoolCombo : public QComboBox {
 public:
     explicit SchoolCombo(TfmGetSchoolNum &dialog) : QComboBox(&dialog), dialog_(dialog) {}
 
-    void showPopup() override
-    {
+    void showPopup() override {
         dialog_.droppedDown();
         QComboBox::showPopup();
     }
-    void hidePopup() override
-    {
+    void hidePopup() override {
         QComboBox::hidePopup();
         // A click in the list reports its row just after the list closes.
         QTimer::singleShot(0, &dialog_, [d = &dialog_] { d->closedUp(); });
     }
 
 protected:
-    void focusInEvent(QFocusEvent *event) override
-    {
+    void focusInEvent(QFocusEvent *event) override {
         QComboBox::focusInEvent(event);
         dialog_.logic_.cbSchoolEnter();
         dialog_.showState();
         QTimer::singleShot(0, this, [this] {
-            if (hasFocus() && !view()->isVisible())
-                showPopup();
+            if (hasFocus() && !view()->isVisible()) showPopup();
         });
     }
 
@@ -53,8 +49,7 @@ private:
 };
 
 TfmGetSchoolNum::TfmGetSchoolNum(GetSchoolNum &logic, dbf::Cursor &schools, QWidget *parent)
-    : QDialog(parent), logic_(logic)
-{
+    : QDialog(parent), logic_(logic) {
     setObjectName(QStringLiteral("TfmGetSchoolNum"));
     setWindowTitle(qt::toQString(logic.caption()));
     setProperty("helpContext", GetSchoolNum::helpContext());
@@ -112,8 +107,7 @@ TfmGetSchoolNum::TfmGetSchoolNum(GetSchoolNum &logic, dbf::Cursor &schools, QWid
         closedUp();
     });
     connect(cbSchool_, &QComboBox::currentIndexChanged, this, [this] {
-        if (cbSchool_->hasFocus())
-            logic_.cbSchoolChange();
+        if (cbSchool_->hasFocus()) logic_.cbSchoolChange();
     });
     connect(bbOK_, &QPushButton::clicked, this, &TfmGetSchoolNum::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -140,8 +134,7 @@ TfmGetSchoolNum::TfmGetSchoolNum(GetSchoolNum &logic, dbf::Cursor &schools, QWid
     showState();
 }
 
-void TfmGetSchoolNum::showState()
-{
+void TfmGetSchoolNum::showState() {
     if (edSchoolNum_->text() != qt::toQString(logic_.schoolNumber()))
         edSchoolNum_->setText(qt::toQString(logic_.schoolNumber()));
     edSchoolType_->setText(qt::toQString(logic_.schoolType()));
@@ -155,12 +148,10 @@ void TfmGetSchoolNum::showState()
             cbSchool_->setCurrentIndex(model_->currentRow());
         }
     }
-    if (logic_.takeComboFocus())
-        cbSchool_->setFocus();
+    if (logic_.takeComboFocus()) cbSchool_->setFocus();
 }
 
-void TfmGetSchoolNum::droppedDown()
-{
+void TfmGetSchoolNum::droppedDown() {
     chosen_.reset();
     closing_ = false;
     logic_.cbSchoolDropDown();
@@ -168,33 +159,27 @@ void TfmGetSchoolNum::droppedDown()
     showState();
 }
 
-void TfmGetSchoolNum::closedUp()
-{
+void TfmGetSchoolNum::closedUp() {
     // Once per opening of the list: the click's report or the timer after the list closed.
-    if (closing_)
-        return;
+    if (closing_) return;
     closing_ = true;
     logic_.cbSchoolCloseUp(chosen_);
     chosen_.reset();
     showState();
 }
 
-void TfmGetSchoolNum::chooseRow(int row)
-{
+void TfmGetSchoolNum::chooseRow(int row) {
     droppedDown();
     if (row >= 0 && row < model_->rowCount())
         chosen_ = model_->data(model_->index(row, 0), components::CursorTableModel::RecnoRole).toUInt();
     closedUp();
 }
 
-void TfmGetSchoolNum::accept()
-{
-    if (logic_.bbOKClick())
-        QDialog::accept();
+void TfmGetSchoolNum::accept() {
+    if (logic_.bbOKClick()) QDialog::accept();
 }
 
-RunSchoolDialog qtSchoolDialog(std::function<QWidget *()> parent)
-{
+RunSchoolDialog qtSchoolDialog(std::function<QWidget *()> parent) {
     return [parent = std::move(parent)](GetSchoolNum &logic) {
         dbf::Cursor &schools = logic.schools();
         TfmGetSchoolNum dialog(logic, schools, parent ? parent() : nullptr);

@@ -10,8 +10,7 @@
 
 namespace tarlo::setup {
 
-TfmNoDataList::TfmNoDataList(const NoDataList &list, QWidget *parent) : QDialog(parent)
-{
+TfmNoDataList::TfmNoDataList(const NoDataList &list, QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TfmNoDataList"));
     setWindowTitle(qt::toQString(list.caption));
     setProperty("helpContext", NoDataList::helpContext());

@@ -18,7 +18,6 @@
 
 #include "platform/qt/QtText.h"
 
-
 namespace tarlo::setup {
 
 namespace {
@@ -35,17 +34,14 @@ constexpr int kTabOrderHeight = 52;
 // A read-only folder edit that opens the folder choice when clicked, as its Browse button does.
 class FolderEdit : public QLineEdit {
 public:
-    FolderEdit(QWidget *parent, std::function<void()> clicked) : QLineEdit(parent), clicked_(std::move(clicked))
-    {
+    FolderEdit(QWidget *parent, std::function<void()> clicked) : QLineEdit(parent), clicked_(std::move(clicked)) {
         setReadOnly(true);
     }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
+    void mouseReleaseEvent(QMouseEvent *event) override {
         QLineEdit::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && clicked_)
-            clicked_();
+        if (event->button() == Qt::LeftButton && clicked_) clicked_();
     }
 
 private:
@@ -54,8 +50,7 @@ private:
 
 }  // namespace
 
-TfmOptionsDialog::TfmOptionsDialog(OptionsDialog &logic, QWidget *parent) : QDialog(parent), logic_(logic)
-{
+TfmOptionsDialog::TfmOptionsDialog(OptionsDialog &logic, QWidget *parent) : QDialog(parent), logic_(logic) {
     setObjectName(QStringLiteral("TfmOptionsDialog"));
     setWindowTitle(qt::toQString(OptionsDialog::caption()));
     setProperty("helpContext", OptionsDialog::helpContext());
@@ -83,20 +78,19 @@ TfmOptionsDialog::TfmOptionsDialog(OptionsDialog &logic, QWidget *parent) : QDia
     showState();
 }
 
-QWidget *TfmOptionsDialog::basicPage()
-{
+QWidget *TfmOptionsDialog::basicPage() {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("tsBasic"));
     const int width = kClientWidth - 4 * kPageMargin - 4;
 
     auto *history = new QGroupBox(tr("Historic data"), page);
     history->setGeometry(kPageMargin, kHistoryTop, width, kHistoryHeight);
-    auto *historyLabel = new QLabel(tr("Earliest year for which assessment data is available for use in TARLO "), history);
+    auto *historyLabel =
+        new QLabel(tr("Earliest year for which assessment data is available for use in TARLO "), history);
     historyLabel->setGeometry(12, 24, 430, 22);
     cbEarliestHistoricYear_ = new QComboBox(history);
     cbEarliestHistoricYear_->setObjectName(QStringLiteral("cbEarliestHistoricYear"));
-    for (const std::string &year : logic_.earliestYears())
-        cbEarliestHistoricYear_->addItem(qt::toQString(year));
+    for (const std::string &year : logic_.earliestYears()) cbEarliestHistoricYear_->addItem(qt::toQString(year));
     cbEarliestHistoricYear_->setGeometry(450, 22, 90, 24);
     connect(cbEarliestHistoricYear_, &QComboBox::activated, this,
             [this](int) { logic_.setEarliestYear(cbEarliestHistoricYear_->currentText().toStdString()); });
@@ -158,8 +152,7 @@ QWidget *TfmOptionsDialog::basicPage()
     return page;
 }
 
-QWidget *TfmOptionsDialog::externalPage()
-{
+QWidget *TfmOptionsDialog::externalPage() {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("tsExternal"));
     auto *layout = new QVBoxLayout(page);
@@ -201,8 +194,7 @@ QWidget *TfmOptionsDialog::externalPage()
     return page;
 }
 
-void TfmOptionsDialog::showState()
-{
+void TfmOptionsDialog::showState() {
     const int year = cbEarliestHistoricYear_->findText(qt::toQString(logic_.earliestYear()));
     cbEarliestHistoricYear_->setCurrentIndex(year);
     for (int b = 0; b < 4; ++b) {
@@ -212,8 +204,7 @@ void TfmOptionsDialog::showState()
     }
     for (int f = 0; f < 3; ++f)
         folders_[f]->setText(qt::toQString(logic_.folder(static_cast<OptionsDialog::Folder>(f))));
-    if (QAbstractButton *b = gbDataTabPref_->button(logic_.tabOrder()))
-        b->setChecked(true);
+    if (QAbstractButton *b = gbDataTabPref_->button(logic_.tabOrder())) b->setChecked(true);
     if (btSelectAspects_) {
         sources_[static_cast<int>(logic_.source())]->setChecked(true);
         btSelectAspects_->setText(qt::toQString(logic_.aspectsCaption()));
@@ -221,14 +212,11 @@ void TfmOptionsDialog::showState()
     }
 }
 
-void TfmOptionsDialog::accept()
-{
-    if (logic_.bbOKClick())
-        QDialog::accept();
+void TfmOptionsDialog::accept() {
+    if (logic_.bbOKClick()) QDialog::accept();
 }
 
-void TfmOptionsDialog::reject()
-{
+void TfmOptionsDialog::reject() {
     logic_.bbCancelClick();
     QDialog::reject();
 }

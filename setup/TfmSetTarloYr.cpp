@@ -15,8 +15,7 @@ constexpr int kMargin = 12;
 
 }  // namespace
 
-TfmSetTarloYr::TfmSetTarloYr(SetTarloYr &logic, QWidget *parent) : QDialog(parent), logic_(logic)
-{
+TfmSetTarloYr::TfmSetTarloYr(SetTarloYr &logic, QWidget *parent) : QDialog(parent), logic_(logic) {
     setObjectName(QStringLiteral("TfmSetTarloYr"));
     setWindowTitle(qt::toQString(SetTarloYr::caption()));
 
@@ -27,8 +26,7 @@ TfmSetTarloYr::TfmSetTarloYr(SetTarloYr &logic, QWidget *parent) : QDialog(paren
     auto *runAs = new QLabel(tr("Run TARLO as"), this);
     cbYearSelector_ = new QComboBox(this);
     cbYearSelector_->setObjectName(QStringLiteral("cbYearSelector"));
-    for (const std::string &year : logic.years())
-        cbYearSelector_->addItem(qt::toQString(year));
+    for (const std::string &year : logic.years()) cbYearSelector_->addItem(qt::toQString(year));
     cbYearSelector_->setCurrentIndex(0);
     auto *ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("bbOK"));
@@ -58,10 +56,8 @@ TfmSetTarloYr::TfmSetTarloYr(SetTarloYr &logic, QWidget *parent) : QDialog(paren
     setFixedSize(kClientWidth, labelTop + 76);
 }
 
-void TfmSetTarloYr::accept()
-{
-    if (logic_.bbOKClick(cbYearSelector_->currentIndex()))
-        QDialog::accept();
+void TfmSetTarloYr::accept() {
+    if (logic_.bbOKClick(cbYearSelector_->currentIndex())) QDialog::accept();
 }
 
 }  // namespace tarlo::setup

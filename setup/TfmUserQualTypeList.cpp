@@ -6,8 +6,7 @@ namespace tarlo::setup {
 
 namespace {
 
-CodeListWindow::Texts typeTexts(const UserQualTypeList &logic)
-{
+CodeListWindow::Texts typeTexts(const UserQualTypeList &logic) {
     CodeListWindow::Texts t;
     t.caption = UserQualTypeList::caption();
     t.label = logic.label();
@@ -27,8 +26,7 @@ TfmUserQualTypeList::TfmUserQualTypeList(UserQualTypeList &logic, core::TableCom
     : CodeListWindow(types, typeTexts(logic),
                      {[&logic] { logic.sbAddClick(); }, [&logic] { logic.sbEditClick(); },
                       [&logic] { logic.sbDeleteClick(); }, [&logic] { return logic.editEnabled(); }},
-                     parent)
-{
+                     parent) {
     setObjectName(QStringLiteral("TfmUserQualTypeList"));
 }
 

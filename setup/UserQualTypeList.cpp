@@ -15,38 +15,28 @@ using ui::MessageKind;
 
 UserQualTypeList::UserQualTypeList(core::AppContext &ctx, ui::UserInterface &ui, core::TableComponent &types,
                                    ListEditor editor)
-    : ctx_(ctx), ui_(ui), types_(types), editor_(std::move(editor))
-{
-}
+    : ctx_(ctx), ui_(ui), types_(types), editor_(std::move(editor)) {}
 
-std::string UserQualTypeList::label() const
-{
+std::string UserQualTypeList::label() const {
     return "Maintain additonal qualification types for DfE " + ctx_.installation.SchoolNumber + ", " +
            ctx_.installation.SchoolName;
 }
 
 bool UserQualTypeList::editEnabled() const { return types_.isOpen() && !types_.isEmpty() && types_.recno() != 0; }
 
-void UserQualTypeList::sbAddClick()
-{
-    if (editor_)
-        editor_(kAddMode);
+void UserQualTypeList::sbAddClick() {
+    if (editor_) editor_(kAddMode);
 }
 
-void UserQualTypeList::sbEditClick()
-{
-    if (!editEnabled())
-        return;
+void UserQualTypeList::sbEditClick() {
+    if (!editEnabled()) return;
     // The editor renames the type in the pupils' qualifications as well.
     core::OpenedTable quals(ctx_.dmPupilData.taAddQuals);
-    if (editor_)
-        editor_(kEditMode);
+    if (editor_) editor_(kEditMode);
 }
 
-void UserQualTypeList::sbDeleteClick()
-{
-    if (!editEnabled())
-        return;
+void UserQualTypeList::sbDeleteClick() {
+    if (!editEnabled()) return;
     const std::string type = core::trimmedText(types_, Types::TYPE.name);
     bool inUse = false;
     {
@@ -66,8 +56,7 @@ void UserQualTypeList::sbDeleteClick()
                 Button::Yes | Button::No) != Button::Yes)
         return;
     types_.deleteRecord();
-    if (types_.recno() == 0 || types_.eof())
-        types_.first();
+    if (types_.recno() == 0 || types_.eof()) types_.first();
 }
 
 }  // namespace tarlo::setup

@@ -22,8 +22,7 @@
 #include "shell/startup/PrivateFolder.h"
 #include "validation/ValidationWindows.h"
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     using namespace tarlo;
     // The table key's stretch takes as long as the window system's start; let them overlap.
     core::StretchTablePasswordAhead();
@@ -74,24 +73,21 @@ int main(int argc, char **argv)
     features.version = QCoreApplication::applicationVersion().toStdString();
     features.yearView = [&mainWindow] { return dynamic_cast<core::YearView *>(mainWindow); };
     features.configureMainMenus = [&mainWindow] {
-        if (auto *window = dynamic_cast<shell::TfmTarloMainForm *>(mainWindow))
-            window->ConfigureMainMenus();
+        if (auto *window = dynamic_cast<shell::TfmTarloMainForm *>(mainWindow)) window->ConfigureMainMenus();
     };
     core::PupilDataHandlers *pupilDataHandlers = nullptr;
     features.pupilDataHandlers = [&pupilDataHandlers] { return pupilDataHandlers; };
     core::AuditTrail *auditTrail = nullptr;
     features.auditTrail = [&auditTrail] { return auditTrail; };
     features.terminate = [&mainWindow] {
-        if (mainWindow)
-            mainWindow->close();
+        if (mainWindow) mainWindow->close();
         QCoreApplication::quit();
     };
     const std::unique_ptr<shell::ActionRegistry> actions = shell::makeProgramActions(
         ctx, ui, session, loginHost, [&mainWindow] { return mainWindow; }, std::move(features));
     std::unique_ptr<shell::TfmTarloMainForm> mainForm;
     parts.confirmIdentity = [&](std::string_view mode) {
-        if (!shell::ConfirmIdentity(ctx, ui, session, loginHost, mode))
-            return false;
+        if (!shell::ConfirmIdentity(ctx, ui, session, loginHost, mode)) return false;
         mainForm = std::make_unique<shell::TfmTarloMainForm>(ctx, ui, *actions,
                                                              QCoreApplication::applicationVersion().toStdString());
         mainWindow = mainForm.get();
@@ -100,8 +96,7 @@ int main(int argc, char **argv)
         return true;
     };
     parts.showMainWindow = [&mainForm] {
-        if (mainForm)
-            mainForm->show();
+        if (mainForm) mainForm->show();
     };
     parts.splashPicture =
         QDir(QString::fromStdString(core::AppContext::programDirectory())).filePath(QStringLiteral("TarloSplash.jpg"));

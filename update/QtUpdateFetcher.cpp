@@ -11,8 +11,7 @@
 
 namespace tarlo::update {
 
-FetchResult QtUpdateFetcher::fetch(const std::string &address)
-{
+FetchResult QtUpdateFetcher::fetch(const std::string &address) {
     FetchResult result;
     const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("https")) {
@@ -56,8 +55,7 @@ FetchResult QtUpdateFetcher::fetch(const std::string &address)
         }
     });
     deadline.start(timeoutMs_ + 1000);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const auto error = reply->error();
@@ -71,8 +69,8 @@ FetchResult QtUpdateFetcher::fetch(const std::string &address)
         result.kind = FetchResult::Kind::NotFound;
     } else if (error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::HostNotFoundError ||
                error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError ||
-               error == QNetworkReply::TemporaryNetworkFailureError || error == QNetworkReply::NetworkSessionFailedError ||
-               error == QNetworkReply::UnknownNetworkError) {
+               error == QNetworkReply::TemporaryNetworkFailureError ||
+               error == QNetworkReply::NetworkSessionFailedError || error == QNetworkReply::UnknownNetworkError) {
         result.kind = FetchResult::Kind::NoConnection;
     } else {
         result.kind = FetchResult::Kind::Failed;

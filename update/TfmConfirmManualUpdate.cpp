@@ -10,8 +10,7 @@
 namespace tarlo::update {
 
 TfmConfirmManualUpdate::TfmConfirmManualUpdate(const QString &text)
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint)
-{
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("TfmConfirmManualUpdate"));
     setWindowTitle(tr("Confirmation"));
     setProperty("helpContext", 5260);
@@ -40,8 +39,7 @@ TfmConfirmManualUpdate::TfmConfirmManualUpdate(const QString &text)
     column->addLayout(buttons);
 }
 
-bool TfmConfirmManualUpdate::ask(const QString &text)
-{
+bool TfmConfirmManualUpdate::ask(const QString &text) {
     TfmConfirmManualUpdate window(text);
     return window.exec() == QDialog::Accepted;
 }

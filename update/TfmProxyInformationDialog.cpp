@@ -8,8 +8,7 @@
 
 namespace tarlo::update {
 
-TfmProxyInformationDialog::TfmProxyInformationDialog(const ProxySettings &values, QWidget *parent) : QDialog(parent)
-{
+TfmProxyInformationDialog::TfmProxyInformationDialog(const ProxySettings &values, QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TfmProxyInformationDialog"));
     setWindowTitle(tr("Proxy properties"));
     setProperty("helpContext", kUpdateHelpContext);
@@ -33,8 +32,7 @@ TfmProxyInformationDialog::TfmProxyInformationDialog(const ProxySettings &values
     column->addWidget(buttons);
 }
 
-ProxySettings TfmProxyInformationDialog::values() const
-{
+ProxySettings TfmProxyInformationDialog::values() const {
     return {edProxy_->text().trimmed().toStdString(), edUserId_->text().toStdString(),
             edPassword_->text().toStdString()};
 }

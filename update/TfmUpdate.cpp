@@ -22,8 +22,7 @@ QString q(const std::string &s) { return QString::fromStdString(s); }
 TfmUpdate::TfmUpdate(ui::UserInterface &ui, core::DesktopOpener &opener, QtUpdateFetcher &fetcher,
                      core::TableComponent &localSettings, std::function<dbf::Date()> today, UpdateSettings settings,
                      std::string systemYear, std::function<void()> terminate, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), fetcher_(fetcher), terminate_(std::move(terminate))
-{
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), fetcher_(fetcher), terminate_(std::move(terminate)) {
     setObjectName(QStringLiteral("TfmUpdate"));
     setWindowTitle(tr("Check for updates..."));
     setProperty("helpContext", kUpdateHelpContext);
@@ -44,9 +43,8 @@ TfmUpdate::TfmUpdate(ui::UserInterface &ui, core::DesktopOpener &opener, QtUpdat
     auto *versionGroup = new QGroupBox(tr(" Current Version "), this);
     auto *grid = new QGridLayout(versionGroup);
     auto *icon = new QLabel(versionGroup);
-    icon->setPixmap(QApplication::windowIcon().isNull()
-                        ? style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32)
-                        : QApplication::windowIcon().pixmap(32, 32));
+    icon->setPixmap(QApplication::windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32)
+                                                        : QApplication::windowIcon().pixmap(32, 32));
     grid->addWidget(icon, 0, 0, 2, 1);
     auto *name = new QLabel(q("TARLO " + systemYear), versionGroup);
     name->setObjectName(QStringLiteral("lblProgramName"));
@@ -94,25 +92,19 @@ TfmUpdate::TfmUpdate(ui::UserInterface &ui, core::DesktopOpener &opener, QtUpdat
 
 TfmUpdate::~TfmUpdate() = default;
 
-void TfmUpdate::after(UpdateOutcome outcome)
-{
+void TfmUpdate::after(UpdateOutcome outcome) {
     if (outcome == UpdateOutcome::Stay) {
-        if (isHidden())
-            show();
+        if (isHidden()) show();
         return;
     }
     done(QDialog::Accepted);
-    if (outcome == UpdateOutcome::Terminate && terminate_)
-        terminate_();
+    if (outcome == UpdateOutcome::Terminate && terminate_) terminate_();
 }
 
-void TfmUpdate::btProxyClick()
-{
-    if (!check_->confirmProxyWanted())
-        return;
+void TfmUpdate::btProxyClick() {
+    if (!check_->confirmProxyWanted()) return;
     TfmProxyInformationDialog dialog(fetcher_.proxy(), this);
-    if (dialog.exec() == QDialog::Accepted)
-        fetcher_.setProxy(dialog.values());
+    if (dialog.exec() == QDialog::Accepted) fetcher_.setProxy(dialog.values());
 }
 
 }  // namespace tarlo::update

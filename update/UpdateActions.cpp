@@ -13,8 +13,7 @@ namespace tarlo::update {
 
 void registerUpdateActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                            core::DesktopOpener &opener, std::string version, std::function<void()> terminate,
-                           std::function<QWidget *()> parent)
-{
+                           std::function<QWidget *()> parent) {
     // One fetcher for the run: the proxy values typed once are kept in memory until the program ends.
     auto fetcher = std::make_shared<QtUpdateFetcher>();
     actions.setHandler("acUpdate", [&ctx, &ui, &opener, fetcher, version, terminate, parent] {
@@ -26,9 +25,10 @@ void registerUpdateActions(shell::ActionRegistry &actions, core::AppContext &ctx
         settings.programName = "Tarlo";
         settings.programFolder = ctx.folders.AppDirectory;
         {
-            TfmUpdate dialog(ui, opener, *fetcher, ctx.dmSettings.taLocalSettings,
-                             [] { return core::dateOfDayNumber(core::localDayNumberNow()); }, std::move(settings),
-                             ctx.years.SystemYear, terminate, parent ? parent() : nullptr);
+            TfmUpdate dialog(
+                ui, opener, *fetcher, ctx.dmSettings.taLocalSettings,
+                [] { return core::dateOfDayNumber(core::localDayNumberNow()); }, std::move(settings),
+                ctx.years.SystemYear, terminate, parent ? parent() : nullptr);
             dialog.exec();
         }
         core::CloseAllDataModules(ctx);

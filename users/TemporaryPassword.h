@@ -13,7 +13,9 @@ public:
     static std::string caption() { return "User account information"; }
     static std::string noteText();
     static std::string securityText();
-    static std::string checkBoxText() { return "I confirm that I have noted the new User Name and 'use-once' Password"; }
+    static std::string checkBoxText() {
+        return "I confirm that I have noted the new User Name and 'use-once' Password";
+    }
     // The two fixed texts and two values (in bold) as the rows read.
     const std::vector<std::string> &rows() const { return rows_; }
 

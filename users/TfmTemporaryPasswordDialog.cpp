@@ -11,8 +11,7 @@
 namespace tarlo::users {
 
 TfmTemporaryPasswordDialog::TfmTemporaryPasswordDialog(TemporaryPassword &logic, QWidget *parent)
-    : QDialog(parent), logic_(logic)
-{
+    : QDialog(parent), logic_(logic) {
     setObjectName(QStringLiteral("TfmTemporaryPasswordDialog"));
     setWindowTitle(qt::toQString(TemporaryPassword::caption()));
     setModal(true);
@@ -23,8 +22,7 @@ TfmTemporaryPasswordDialog::TfmTemporaryPasswordDialog(TemporaryPassword &logic,
     for (std::size_t i = 0; i < logic_.rows().size(); ++i) {
         auto *row = new QLabel(qt::toQString(logic_.rows()[i]), this);
         row->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        if (i % 2 == 1)
-            row->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14pt"));
+        if (i % 2 == 1) row->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14pt"));
         layout->addWidget(row);
     }
     auto *security = new QLabel(qt::toQString(TemporaryPassword::securityText()), this);
@@ -44,14 +42,11 @@ TfmTemporaryPasswordDialog::TfmTemporaryPasswordDialog(TemporaryPassword &logic,
     setMinimumWidth(460);
 }
 
-void TfmTemporaryPasswordDialog::reject()
-{
-    if (logic_.mayClose())
-        QDialog::reject();
+void TfmTemporaryPasswordDialog::reject() {
+    if (logic_.mayClose()) QDialog::reject();
 }
 
-void TfmTemporaryPasswordDialog::closeEvent(QCloseEvent *event)
-{
+void TfmTemporaryPasswordDialog::closeEvent(QCloseEvent *event) {
     if (logic_.mayClose())
         event->accept();
     else

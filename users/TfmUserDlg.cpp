@@ -13,8 +13,7 @@
 
 namespace tarlo::users {
 
-TfmUserDlg::TfmUserDlg(UserDlg &logic, QWidget *parent) : QDialog(parent), logic_(logic)
-{
+TfmUserDlg::TfmUserDlg(UserDlg &logic, QWidget *parent) : QDialog(parent), logic_(logic) {
     setObjectName(QStringLiteral("fmUserDlg"));
     setProperty("helpContext", logic_.helpContext());
     setWindowTitle(qt::toQString(logic_.caption()));
@@ -33,8 +32,7 @@ TfmUserDlg::TfmUserDlg(UserDlg &logic, QWidget *parent) : QDialog(parent), logic
     edConfirmPassword->setEchoMode(QLineEdit::Password);
     cbRole = new QComboBox(this);
     cbRole->setObjectName(QStringLiteral("cbRole"));
-    for (const std::string &r : logic_.roles())
-        cbRole->addItem(qt::toQString(r));
+    for (const std::string &r : logic_.roles()) cbRole->addItem(qt::toQString(r));
 
     edUserName->setText(qt::toQString(logic_.userName));
     edSurname->setText(qt::toQString(logic_.surname));
@@ -61,16 +59,14 @@ TfmUserDlg::TfmUserDlg(UserDlg &logic, QWidget *parent) : QDialog(parent), logic
         form->addRow(tr("New password"), edNewPassword);
         form->addRow(tr("Confirm password"), edConfirmPassword);
         form->addRow(QString(), new QLabel(tr("(Minimum five characters, case sensitive)"), this));
-        for (QWidget *w : {static_cast<QWidget *>(edUserName), static_cast<QWidget *>(edSurname),
-                           static_cast<QWidget *>(edForename), static_cast<QWidget *>(edTelephone),
-                           static_cast<QWidget *>(edExtension), static_cast<QWidget *>(edEmail),
-                           static_cast<QWidget *>(cbRole)})
+        for (QWidget *w :
+             {static_cast<QWidget *>(edUserName), static_cast<QWidget *>(edSurname), static_cast<QWidget *>(edForename),
+              static_cast<QWidget *>(edTelephone), static_cast<QWidget *>(edExtension), static_cast<QWidget *>(edEmail),
+              static_cast<QWidget *>(cbRole)})
             w->hide();
     }
-    for (QLineEdit *e : {edUserName, edSurname, edForename})
-        e->setReadOnly(!logic_.detailsEditable());
-    for (QLineEdit *e : {edTelephone, edExtension, edEmail})
-        e->setReadOnly(!logic_.contactEditable());
+    for (QLineEdit *e : {edUserName, edSurname, edForename}) e->setReadOnly(!logic_.detailsEditable());
+    for (QLineEdit *e : {edTelephone, edExtension, edEmail}) e->setReadOnly(!logic_.contactEditable());
     cbRole->setEnabled(logic_.roleEditable());
 
     auto *buttons = new QHBoxLayout;
@@ -93,12 +89,10 @@ TfmUserDlg::TfmUserDlg(UserDlg &logic, QWidget *parent) : QDialog(parent), logic
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
-    if (QWidget *first = findChild<QWidget *>(qt::toQString(logic_.firstFocus())))
-        first->setFocus();
+    if (QWidget *first = findChild<QWidget *>(qt::toQString(logic_.firstFocus()))) first->setFocus();
 }
 
-void TfmUserDlg::bbOKClick()
-{
+void TfmUserDlg::bbOKClick() {
     logic_.userName = qt::toStdString(edUserName->text());
     logic_.surname = qt::toStdString(edSurname->text());
     logic_.forename = qt::toStdString(edForename->text());
@@ -112,8 +106,7 @@ void TfmUserDlg::bbOKClick()
         accept();
         return;
     }
-    if (QWidget *w = findChild<QWidget *>(qt::toQString(logic_.focus())))
-        w->setFocus();
+    if (QWidget *w = findChild<QWidget *>(qt::toQString(logic_.focus()))) w->setFocus();
 }
 
 }  // namespace tarlo::users

@@ -15,8 +15,7 @@
 
 namespace tarlo::users {
 
-TfmUserList::TfmUserList(UserList &logic, dbf::Cursor &users, QWidget *parent) : QDialog(parent), logic_(logic)
-{
+TfmUserList::TfmUserList(UserList &logic, dbf::Cursor &users, QWidget *parent) : QDialog(parent), logic_(logic) {
     setObjectName(QStringLiteral("TfmUserList"));
     setWindowTitle(qt::toQString(UserList::caption()));
     setProperty("helpContext", UserList::helpContext());
@@ -54,8 +53,7 @@ TfmUserList::TfmUserList(UserList &logic, dbf::Cursor &users, QWidget *parent) :
     connect(wwDBGrid1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { select(current.row()); });
     connect(model_, &components::CursorTableModel::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && wwDBGrid1_->currentIndex().row() != row)
-            wwDBGrid1_->setCurrentIndex(model_->index(row, 0));
+        if (row >= 0 && wwDBGrid1_->currentIndex().row() != row) wwDBGrid1_->setCurrentIndex(model_->index(row, 0));
         refreshButtons();
     });
     connect(wwDBGrid1_, &QTableView::doubleClicked, this, [this] { afterButton(&UserList::editUser); });
@@ -67,8 +65,7 @@ TfmUserList::TfmUserList(UserList &logic, dbf::Cursor &users, QWidget *parent) :
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {add, sbDelete_, sbEdit_, sbResetPassword_, details})
-        buttons->addWidget(b);
+    for (QPushButton *b : {add, sbDelete_, sbEdit_, sbResetPassword_, details}) buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(close);
     auto *layout = new QVBoxLayout(this);
@@ -83,8 +80,7 @@ TfmUserList::TfmUserList(UserList &logic, dbf::Cursor &users, QWidget *parent) :
     select(model_->currentRow() < 0 ? 0 : model_->currentRow());
 }
 
-void TfmUserList::fitColumns()
-{
+void TfmUserList::fitColumns() {
     // At least the widths in characters the list was designed with, wider where a title or a value
     // needs it: no header is cut and no role wraps.
     const int character = wwDBGrid1_->fontMetrics().averageCharWidth();
@@ -94,25 +90,21 @@ void TfmUserList::fitColumns()
         wwDBGrid1_->setColumnWidth(c, std::max(wwDBGrid1_->columnWidth(c), (widths[c] + 1) * character));
 }
 
-void TfmUserList::select(int row)
-{
+void TfmUserList::select(int row) {
     if (row >= 0 && row < model_->rowCount()) {
         model_->setCurrentRow(row);
-        if (wwDBGrid1_->currentIndex().row() != row)
-            wwDBGrid1_->setCurrentIndex(model_->index(row, 0));
+        if (wwDBGrid1_->currentIndex().row() != row) wwDBGrid1_->setCurrentIndex(model_->index(row, 0));
     }
     refreshButtons();
 }
 
-void TfmUserList::refreshButtons()
-{
+void TfmUserList::refreshButtons() {
     sbDelete_->setText(qt::toQString(logic_.deleteCaption()));
     sbEdit_->setEnabled(logic_.editEnabled());
     sbResetPassword_->setEnabled(logic_.resetEnabled());
 }
 
-void TfmUserList::afterButton(void (UserList::*handler)())
-{
+void TfmUserList::afterButton(void (UserList::*handler)()) {
     select(wwDBGrid1_->currentIndex().row());
     (logic_.*handler)();
     // The handler may have added or changed a row: show the table as it is now.

@@ -8,8 +8,7 @@ namespace tarlo::users {
 
 namespace {
 
-void clearUseOnce(dbf::Cursor &users)
-{
+void clearUseOnce(dbf::Cursor &users) {
     namespace U = fields::Users;
     users.edit();
     core::CursorRecord row(users, U::Table{});
@@ -18,17 +17,15 @@ void clearUseOnce(dbf::Cursor &users)
     users.post();
 }
 
-} // namespace
+}  // namespace
 
-std::string MakeUseOncePassword(dbf::Cursor &users, double now)
-{
+std::string MakeUseOncePassword(dbf::Cursor &users, double now) {
     // Digits only, to be read out over the telephone; rejection sampling keeps them uniform.
     std::string password;
     while (static_cast<int>(password.size()) < kUseOncePasswordDigits) {
         unsigned char byte = 0;
         security::randomBytes(&byte, 1);
-        if (byte < 250)
-            password += static_cast<char>('0' + byte % 10);
+        if (byte < 250) password += static_cast<char>('0' + byte % 10);
     }
     namespace U = fields::Users;
     users.edit();
@@ -39,19 +36,16 @@ std::string MakeUseOncePassword(dbf::Cursor &users, double now)
     return password;
 }
 
-bool ConsumeUseOncePassword(dbf::Cursor &users, std::string_view typed, double now)
-{
+bool ConsumeUseOncePassword(dbf::Cursor &users, std::string_view typed, double now) {
     const std::string record = core::trimmedText(users, "ONCE_HASH");
-    if (record.empty())
-        return false;
+    if (record.empty()) return false;
     if (now > users.field("ONCE_EXPIR").asNumber()) {
         clearUseOnce(users);
         return false;
     }
-    if (!security::passwordMatches(typed, record))
-        return false;
+    if (!security::passwordMatches(typed, record)) return false;
     clearUseOnce(users);
     return true;
 }
 
-} // namespace tarlo::users
+}  // namespace tarlo::users

@@ -26,4 +26,4 @@ std::string MakeUseOncePassword(dbf::Cursor &users, double now);
 // it works once. An expired one is cleared and gives false.
 bool ConsumeUseOncePassword(dbf::Cursor &users, std::string_view typed, double now);
 
-} // namespace tarlo::users
+}  // namespace tarlo::users

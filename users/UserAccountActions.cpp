@@ -8,8 +8,7 @@
 namespace tarlo::users {
 
 void registerUserAccountActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
-                                UserAccountWindows windows)
-{
+                                UserAccountWindows windows) {
     actions.setHandler("acUsers", [&ctx, &ui, windows] {
         maintainUserAccounts(ctx, ui, windows.verifyUser, [&](core::TableComponent &users) {
             UserDlgServices services;

@@ -11,8 +11,8 @@
 
 namespace tarlo::users {
 
-using ui::MessageKind;
 using core::trimmedText;
+using ui::MessageKind;
 
 namespace {
 
@@ -20,47 +20,37 @@ constexpr int kUserNameWidth = 20;
 
 }  // namespace
 
-std::string installationNumber(const core::AppContext &ctx)
-{
-    if (ctx.installation.VornModule)
-        return ctx.installation.VornNumber + "VORN";
-    if (ctx.installation.LaModule)
-        return ctx.installation.LaNumber + "LLLL";
+std::string installationNumber(const core::AppContext &ctx) {
+    if (ctx.installation.VornModule) return ctx.installation.VornNumber + "VORN";
+    if (ctx.installation.LaModule) return ctx.installation.LaNumber + "LLLL";
     return ctx.installation.SchoolNumber;
 }
 
-bool accountBelongsHere(const core::AppContext &ctx, const dbf::Cursor &users)
-{
+bool accountBelongsHere(const core::AppContext &ctx, const dbf::Cursor &users) {
     return core::trimmedText(users, "SCHOOL_NUM") == installationNumber(ctx) &&
            core::trimmedText(users, "SYS_TYPE") == ctx.installation.SystemType;
 }
 
-std::vector<std::string> roleList(const core::AppContext &ctx)
-{
+std::vector<std::string> roleList(const core::AppContext &ctx) {
     std::vector<std::string> roles{"Guest"};
     if (!ctx.installation.VornModule && !ctx.installation.LaModule && !ctx.settings.GuestInstallation)
         roles.push_back("Teacher");
-    if (ctx.settings.MainInstallation)
-        roles.push_back("Administrator");
+    if (ctx.settings.MainInstallation) roles.push_back("Administrator");
     roles.emplace_back(kRoleSystemManager);
     return roles;
 }
 
-bool useOnceMatches(const dbf::Cursor &users, std::string_view typed, double now)
-{
+bool useOnceMatches(const dbf::Cursor &users, std::string_view typed, double now) {
     const std::string record = core::trimmedText(users, "ONCE_HASH");
-    if (record.empty() || now > users.field("ONCE_EXPIR").asNumber())
-        return false;
+    if (record.empty() || now > users.field("ONCE_EXPIR").asNumber()) return false;
     return security::passwordMatches(typed, record);
 }
 
-bool knownRole(std::string_view role)
-{
+bool knownRole(std::string_view role) {
     return role == "Guest" || role == "Teacher" || role == "Administrator" || role == kRoleSystemManager;
 }
 
-bool systemManagerCanLogIn(const core::AppContext &ctx, dbf::Cursor &users, double now)
-{
+bool systemManagerCanLogIn(const core::AppContext &ctx, dbf::Cursor &users, double now) {
     for (bool on = users.first(); on; on = users.next()) {
         if (trimmedText(users, "ROLE") != kRoleSystemManager || !core::logicalField(users, "LIVE") ||
             !accountBelongsHere(ctx, users))
@@ -68,44 +58,35 @@ bool systemManagerCanLogIn(const core::AppContext &ctx, dbf::Cursor &users, doub
         const bool ownPassword = !core::logicalField(users, "CHANGE_PWD") && !trimmedText(users, "PASSWORD").empty();
         const bool useOnce = core::logicalField(users, "CHANGE_PWD") && !trimmedText(users, "ONCE_HASH").empty() &&
                              now <= users.field("ONCE_EXPIR").asNumber();
-        if (ownPassword || useOnce)
-            return true;
+        if (ownPassword || useOnce) return true;
     }
     return false;
 }
 
-std::size_t characterCount(std::string_view text)
-{
+std::size_t characterCount(std::string_view text) {
     std::size_t n = 0;
-    for (unsigned char c : text)
-        n += (c & 0xC0) != 0x80;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
     return n;
 }
 
-std::string tooLongText(std::string_view label, std::string_view value, int width)
-{
-    if (value.size() <= static_cast<std::size_t>(width))
-        return {};
+std::string tooLongText(std::string_view label, std::string_view value, int width) {
+    if (value.size() <= static_cast<std::size_t>(width)) return {};
     return "The " + std::string(label) + " you have entered is too long: TARLO can hold at most " +
            std::to_string(width) + " characters for it, fewer when it has letters outside the English alphabet.";
 }
 
-bool locateUser(dbf::Cursor &users, std::string_view userName)
-{
-    if (userName.empty() || userName.size() > kUserNameWidth)
-        return false;
+bool locateUser(dbf::Cursor &users, std::string_view userName) {
+    if (userName.empty() || userName.size() > kUserNameWidth) return false;
     return users.locate("USER_NAME", dbf::Value::text(std::string(userName)));
 }
 
 void maintainUserAccounts(core::AppContext &ctx, ui::UserInterface &ui, const std::function<bool()> &verifyUser,
-                          const std::function<void(core::TableComponent &)> &showList)
-{
+                          const std::function<void(core::TableComponent &)> &showList) {
     struct CloseAll {
         core::AppContext &ctx;
         ~CloseAll() { core::CloseAllDataModules(ctx); }
     } closeAll{ctx};
-    if (!verifyUser())
-        return;
+    if (!verifyUser()) return;
     try {
         core::TableComponent &users = ctx.dmSettings.taUserList;
         core::OpenedTable opened(users);
@@ -117,14 +98,11 @@ void maintainUserAccounts(core::AppContext &ctx, ui::UserInterface &ui, const st
 }
 
 void changeOwnPassword(core::AppContext &ctx, ui::UserInterface &ui, const std::function<bool()> &verifyUser,
-                       const std::function<bool(dbf::Cursor &users)> &changePassword)
-{
-    if (!verifyUser())
-        return;
+                       const std::function<bool(dbf::Cursor &users)> &changePassword) {
+    if (!verifyUser()) return;
     try {
         core::OpenedTable users(ctx.dmSettings.taUsers);
-        if (!locateUser(*users, ctx.user.CurrentUserName))
-            return;
+        if (!locateUser(*users, ctx.user.CurrentUserName)) return;
         if (changePassword(*users))
             ui.inform(MessageKind::Information,
                       "Your change of password was successful; you must use your new password next time you log in "
@@ -135,10 +113,8 @@ void changeOwnPassword(core::AppContext &ctx, ui::UserInterface &ui, const std::
     }
 }
 
-void WarnSingleSystemManager(core::AppContext &ctx, ui::UserInterface &ui, bool addMenuHint)
-{
-    if (ctx.user.SingleManagerWarned)
-        return;
+void WarnSingleSystemManager(core::AppContext &ctx, ui::UserInterface &ui, bool addMenuHint) {
+    if (ctx.user.SingleManagerWarned) return;
     std::uint32_t managers = 0;
     {
         core::OpenedTable users(ctx.dmSettings.taUsers);
@@ -147,8 +123,7 @@ void WarnSingleSystemManager(core::AppContext &ctx, ui::UserInterface &ui, bool 
         managers = users->count();
         users->clearFilter();
     }
-    if (managers != 1)
-        return;
+    if (managers != 1) return;
     std::string text =
         "There is only one System Manager for this TARLO installation.\r\rTo ensure that a user with System Manager "
         "privileges is available at all times, we suggest that there is more than one System Manager for each TARLO "

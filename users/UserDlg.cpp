@@ -15,58 +15,39 @@
 
 namespace tarlo::users {
 
-using ui::MessageKind;
 using core::trimmedText;
+using ui::MessageKind;
 namespace Users = fields::Users;
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 UserDlg::UserDlg(core::AppContext &ctx, ui::UserInterface &ui, dbf::Cursor &users, std::string mode,
                  UserDlgServices services)
-    : ctx_(ctx), ui_(ui), users_(users), mode_(std::move(mode)), services_(std::move(services))
-{
-}
+    : ctx_(ctx), ui_(ui), users_(users), mode_(std::move(mode)), services_(std::move(services)) {}
 
-std::string UserDlg::caption() const
-{
-    if (mode_ == "CreateSystemManager")
-        return "Create a System Manager user account...";
-    if (mode_ == "CreateUser")
-        return "Create a new TARLO user account...";
-    if (mode_ == "EditUser")
-        return "Modify a TARLO user account...";
-    if (mode_ == "ViewDetails")
-        return "View details for a TARLO user account...";
-    if (mode_ == "ChangePassword")
-        return "Change your own password...";
+std::string UserDlg::caption() const {
+    if (mode_ == "CreateSystemManager") return "Create a System Manager user account...";
+    if (mode_ == "CreateUser") return "Create a new TARLO user account...";
+    if (mode_ == "EditUser") return "Modify a TARLO user account...";
+    if (mode_ == "ViewDetails") return "View details for a TARLO user account...";
+    if (mode_ == "ChangePassword") return "Change your own password...";
     return "Maintain user";
 }
 
-int UserDlg::helpContext() const
-{
-    if (creating())
-        return 5410;
-    if (mode_ == "EditUser")
-        return 5420;
-    if (mode_ == "ChangePassword")
-        return 5430;
+int UserDlg::helpContext() const {
+    if (creating()) return 5410;
+    if (mode_ == "EditUser") return 5420;
+    if (mode_ == "ChangePassword") return 5430;
     return 0;
 }
 
-bool UserDlg::roleEditable() const
-{
-    if (mode_ == "CreateUser")
-        return true;
+bool UserDlg::roleEditable() const {
+    if (mode_ == "CreateUser") return true;
     return mode_ == "EditUser" && core::trimmedText(users_, "USER_NAME") != ctx_.user.CurrentUserName;
 }
 
-void UserDlg::loadValues()
-{
-    if (mode_ == "CreateSystemManager")
-        role = kRoleSystemManager;
+void UserDlg::loadValues() {
+    if (mode_ == "CreateSystemManager") role = kRoleSystemManager;
     if (mode_ == "EditUser" || mode_ == "ViewDetails") {
         userName = core::trimmedText(users_, "USER_NAME");
         surname = core::trimmedText(users_, "SURNAME");
@@ -78,24 +59,19 @@ void UserDlg::loadValues()
     }
 }
 
-std::string UserDlg::firstFocus() const
-{
-    if (mode_ == "ChangePassword")
-        return "edNewPassword";
-    if (mode_ == "EditUser")
-        return roleEditable() ? "cbRole" : "edTelephone";
+std::string UserDlg::firstFocus() const {
+    if (mode_ == "ChangePassword") return "edNewPassword";
+    if (mode_ == "EditUser") return roleEditable() ? "cbRole" : "edTelephone";
     return "edUserName";
 }
 
-bool UserDlg::fail(const char *control, std::string message, int helpContext)
-{
+bool UserDlg::fail(const char *control, std::string message, int helpContext) {
     focus_ = control;
     ui_.inform(MessageKind::Error, std::move(message), helpContext);
     return false;
 }
 
-bool UserDlg::save()
-{
+bool UserDlg::save() {
     userName = core::upperAscii(userName);
     email = core::lowerAscii(email);
     const int hc = helpContext();
@@ -103,22 +79,17 @@ bool UserDlg::save()
     // and takes no user number.
     const auto fits = [&](const char *control, std::string_view label, const std::string &value, int width) {
         std::string refusal = tooLongText(label, value, width);
-        if (refusal.empty())
-            return true;
+        if (refusal.empty()) return true;
         fail(control, std::move(refusal), hc);
         return false;
     };
     if (creating()) {
-        if (userName.empty())
-            return fail("edUserName", "Every TARLO user must have a UserName", hc);
-        if (!fits("edUserName", "User Name", userName, Users::USER_NAME.width))
-            return false;
+        if (userName.empty()) return fail("edUserName", "Every TARLO user must have a UserName", hc);
+        if (!fits("edUserName", "User Name", userName, Users::USER_NAME.width)) return false;
         if (locateUser(users_, userName))
             return fail("edUserName", "A TARLO user account with this UserName already exists", hc);
-        if (forename.empty())
-            return fail("edForename", "Every TARLO user must have a Forename", hc);
-        if (surname.empty())
-            return fail("edSurname", "Every TARLO user must have a Surname", hc);
+        if (forename.empty()) return fail("edForename", "Every TARLO user must have a Forename", hc);
+        if (surname.empty()) return fail("edSurname", "Every TARLO user must have a Surname", hc);
         if (!fits("edSurname", "Surname", surname, Users::SURNAME.width) ||
             !fits("edForename", "Forename", forename, Users::FORENAME.width))
             return false;
@@ -128,16 +99,14 @@ bool UserDlg::save()
             !fits("edExtension", "Extension", extension, Users::EXTENSION.width) ||
             !fits("edEmail", "E-mail address", email, Users::EMAIL.width))
             return false;
-        if (role.empty())
-            return fail("cbRole", "Every TARLO user must be assigned to a TARLO role", hc);
+        if (role.empty()) return fail("cbRole", "Every TARLO user must be assigned to a TARLO role", hc);
     }
     if (mode_ == "ChangePassword") {
         if (newPassword.empty())
             return fail("edNewPassword", "Please enter your new password, minimum length five characters", hc);
         if (characterCount(newPassword) < kMinimumPasswordLength)
             return fail("edNewPassword", "A valid password requires a minimum of five characters", hc);
-        if (confirmPassword.empty())
-            return fail("edConfirmPassword", "Please confirm your new TARLO password", hc);
+        if (confirmPassword.empty()) return fail("edConfirmPassword", "Please confirm your new TARLO password", hc);
         if (confirmPassword != newPassword)
             return fail("edConfirmPassword", "The passwords you have entered do not match - please try again", hc);
     }
@@ -163,8 +132,7 @@ bool UserDlg::save()
         users_.post();
     } else if (creating()) {
         int id = 0;
-        if (!takeNextUserId(id))
-            return false;
+        if (!takeNextUserId(id)) return false;
         create(id);
     }
     focus_.clear();
@@ -172,16 +140,14 @@ bool UserDlg::save()
 }
 
 // NEXT_USER + 1 under the record lock of Counter.dbf, so two computers never issue one number.
-bool UserDlg::takeNextUserId(int &id)
-{
+bool UserDlg::takeNextUserId(int &id) {
     try {
         core::OpenedTable counter(ctx_.dmSettings.taCounter);
         counter->first();
         try {
             counter->edit();
         } catch (const dbf::DbfError &e) {
-            if (e.code() != dbf::ErrorCode::Locked)
-                throw;
+            if (e.code() != dbf::ErrorCode::Locked) throw;
             ui_.inform(MessageKind::Error,
                        "Cannot lock table for generation of new user ID value - please try again in a few seconds.");
             return false;
@@ -196,16 +162,13 @@ bool UserDlg::takeNextUserId(int &id)
     return true;
 }
 
-void UserDlg::create(int id)
-{
+void UserDlg::create(int id) {
     users_.append();
     // The values were checked; should the engine still refuse one, the new row is dropped whole.
     struct DropUnposted {
         dbf::Cursor &users;
-        ~DropUnposted()
-        {
-            if (users.state() == dbf::CursorState::Insert)
-                users.cancel();
+        ~DropUnposted() {
+            if (users.state() == dbf::CursorState::Insert) users.cancel();
         }
     } drop{users_};
     core::CursorRecord row(users_, Users::Table{});
@@ -226,8 +189,7 @@ void UserDlg::create(int id)
     useOncePassword_ = MakeUseOncePassword(users_, services_.clock());
     TemporaryPassword shown({"A new TARLO user account with the User Name", userName,
                              "has been created with a 'use-once' Password of", useOncePassword_});
-    if (services_.showTemporaryPassword)
-        services_.showTemporaryPassword(shown);
+    if (services_.showTemporaryPassword) services_.showTemporaryPassword(shown);
 }
 
 }  // namespace tarlo::users

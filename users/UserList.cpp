@@ -12,62 +12,54 @@
 
 namespace tarlo::users {
 
-using ui::Button;
-using ui::MessageKind;
 using core::logicalField;
 using core::trimmedText;
+using ui::Button;
+using ui::MessageKind;
 namespace Users = fields::Users;
 
-void ResetUserPassword(core::AppContext &, dbf::Cursor &users, const UserDlgServices &services)
-{
+void ResetUserPassword(core::AppContext &, dbf::Cursor &users, const UserDlgServices &services) {
     const std::string password = MakeUseOncePassword(users, services.clock());
     users.edit();
     core::CursorRecord(users, Users::Table{}).set(Users::CHANGE_PWD, true);
     users.post();
     TemporaryPassword shown({"A 'use-once' Password of", password, "has been created for User Name",
                              core::trimmedText(users, "USER_NAME")});
-    if (services.showTemporaryPassword)
-        services.showTemporaryPassword(shown);
+    if (services.showTemporaryPassword) services.showTemporaryPassword(shown);
 }
 
 UserList::UserList(core::AppContext &ctx, ui::UserInterface &ui, dbf::Cursor &users, UserDlgServices services,
                    RunUserDialog runUserDialog)
-    : ctx_(ctx), ui_(ui), users_(users), services_(std::move(services)), runUserDialog_(std::move(runUserDialog))
-{
-}
+    : ctx_(ctx), ui_(ui), users_(users), services_(std::move(services)), runUserDialog_(std::move(runUserDialog)) {}
 
 bool UserList::selectedLive() const { return !users_.eof() && core::logicalField(users_, "LIVE"); }
 
-std::string UserList::deleteMenuCaption() const
-{
+std::string UserList::deleteMenuCaption() const {
     return selectedLive() ? "Disable the selected TARLO user account" : "Enable the selected TARLO user account";
 }
 
 bool UserList::ownAccount() const { return core::trimmedText(users_, "USER_NAME") == ctx_.user.CurrentUserName; }
 
-std::string UserList::fullName() const { return core::trimmedText(users_, "FORENAME") + " " + core::trimmedText(users_, "SURNAME"); }
+std::string UserList::fullName() const {
+    return core::trimmedText(users_, "FORENAME") + " " + core::trimmedText(users_, "SURNAME");
+}
 
-bool UserList::runDialog(const char *mode)
-{
+bool UserList::runDialog(const char *mode) {
     const std::uint32_t at = users_.recno();
     UserDlg dlg(ctx_, ui_, users_, mode, services_);
     dlg.FormCreate();
     const bool ok = runUserDialog_ && runUserDialog_(dlg);
-    if (at && !dlg.creating())
-        users_.goTo(at);
+    if (at && !dlg.creating()) users_.goTo(at);
     return ok;
 }
 
-void UserList::addUser()
-{
+void UserList::addUser() {
     runDialog("CreateUser");
     WarnSingleSystemManager(ctx_, ui_, false);
 }
 
-void UserList::editUser()
-{
-    if (!editEnabled())
-        return;
+void UserList::editUser() {
+    if (!editEnabled()) return;
     if (runDialog("EditUser"))
         ui_.inform(MessageKind::Information,
                    "The changes you have made to this user account will be reflected when the user next logs in to "
@@ -78,10 +70,8 @@ void UserList::editUser()
 
 void UserList::viewDetails() { runDialog("ViewDetails"); }
 
-void UserList::toggleLive()
-{
-    if (users_.eof())
-        return;
+void UserList::toggleLive() {
+    if (users_.eof()) return;
     if (selectedLive()) {
         if (ownAccount()) {
             ui_.inform(MessageKind::Warning,
@@ -90,7 +80,8 @@ void UserList::toggleLive()
                        "times, there is at least one System manager for this installation of TARLO.");
             return;
         }
-        if (ui_.ask(MessageKind::Confirmation, "Are you sure you wish to disable " + fullName() + " as a user of TARLO?",
+        if (ui_.ask(MessageKind::Confirmation,
+                    "Are you sure you wish to disable " + fullName() + " as a user of TARLO?",
                     Button::Yes | Button::No) != Button::Yes)
             return;
         users_.edit();
@@ -119,10 +110,8 @@ void UserList::toggleLive()
     WarnSingleSystemManager(ctx_, ui_, false);
 }
 
-void UserList::resetPassword()
-{
-    if (!resetEnabled())
-        return;
+void UserList::resetPassword() {
+    if (!resetEnabled()) return;
     if (ownAccount()) {
         ui_.inform(MessageKind::Warning,
                    "This menu option is intended for the creation 'use-once' passwords by a TARLO System Manager for "

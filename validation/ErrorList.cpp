@@ -53,8 +53,7 @@ constexpr CategoryLine kCategoryLines[] = {
     {"ERROR - Records with invalid ethnicity found", "ethnicity", "invalid ethnicity data"},
 };
 
-ErrorListTexts pupilSourceTexts(std::string_view kind, bool preInterim)
-{
+ErrorListTexts pupilSourceTexts(std::string_view kind, bool preInterim) {
     if (kind == "SimsData")
         return {"SIMS pupil data", "Import/refresh of pupil data from SIMS aborted",
                 "Import/refresh of pupil data from SIMS warning"};
@@ -70,49 +69,40 @@ ErrorListTexts pupilSourceTexts(std::string_view kind, bool preInterim)
 
 }  // namespace
 
-ErrorListTexts errorListTexts(std::string_view mode, std::string_view sourceKind, std::string_view pivatsVariant)
-{
+ErrorListTexts errorListTexts(std::string_view mode, std::string_view sourceKind, std::string_view pivatsVariant) {
     const std::string variant(pivatsVariant);
     auto same = [](std::string description, std::string caption) {
         return ErrorListTexts{std::move(description), caption, caption};
     };
     if (mode == "SimsData" || mode == "XmlData" || mode == "CSVData" || mode == "CSVDataLaModule")
         return pupilSourceTexts(mode, false);
-    if (mode == "PreInterimData")
-        return pupilSourceTexts(sourceKind, true);
+    if (mode == "PreInterimData") return pupilSourceTexts(sourceKind, true);
     if (mode == "LeaImport")
         return {"School data return", "School data return import aborted", "School data return import warning"};
-    if (mode == "ExportLea")
-        return {"TARLO LA export", "TARLO data export aborted", "TARLO data export warning"};
+    if (mode == "ExportLea") return {"TARLO LA export", "TARLO data export aborted", "TARLO data export warning"};
     if (mode == "ExportAM7")
-        return {"TARLOAM7 XML export", "Export of data to AM7 XML file aborted", "Export of data to AM7 XML file warning"};
+        return {"TARLOAM7 XML export", "Export of data to AM7 XML file aborted",
+                "Export of data to AM7 XML file warning"};
     if (mode == "ExportEoksAM7")
         return {"TARLO EoKS AM7 XML export", "Export of EoKS data to AM7 XML file aborted",
                 "Export of EoKS data to AM7 XML file warning"};
     if (mode == "ExportEoksCtf")
         return {"TARLO EoKS CTF export", "Export of EoKS data to CTF aborted", "Export of EoKS data to CTF warning"};
-    if (mode == "ExportHq")
-        return {"TARLO data export", "TARLO data export aborted", "TARLO data export warning"};
-    if (mode == "ExportFull")
-        return same("Full historic export", "TARLO data export warning");
+    if (mode == "ExportHq") return {"TARLO data export", "TARLO data export aborted", "TARLO data export warning"};
+    if (mode == "ExportFull") return same("Full historic export", "TARLO data export warning");
     if (mode == "ExportAnon")
         return {"Anonymised data export", "TARLO data export aborted", "TARLO data export warning"};
     if (mode == "TransferPupilExport")
         return {"TARLO pupil transfer export", "TARLO pupil transfer export aborted",
                 "TARLO pupil transfer export warning"};
-    if (mode == "ImportPivats")
-        return same(variant + " data ", "Import of " + variant + " data aborted");
-    if (mode == "ImportBSquared")
-        return same("B Squared", "Import of B Squared data aborted");
-    if (mode == "ImportBareOnline")
-        return same("BareOnline", "Import of BAREonline data aborted");
-    if (mode == "ImportCTF")
-        return same("CTF assessment data", "Import of assessment data from CTF aborted");
+    if (mode == "ImportPivats") return same(variant + " data ", "Import of " + variant + " data aborted");
+    if (mode == "ImportBSquared") return same("B Squared", "Import of B Squared data aborted");
+    if (mode == "ImportBareOnline") return same("BareOnline", "Import of BAREonline data aborted");
+    if (mode == "ImportCTF") return same("CTF assessment data", "Import of assessment data from CTF aborted");
     return same("TARLO data", "Invalid TARLO data found");
 }
 
-ErrorListLayout errorListLayout(bool blocking)
-{
+ErrorListLayout errorListLayout(bool blocking) {
     ErrorListLayout l;
     if (blocking) {
         l.introText1 = "The requested action cannot be completed because one or more errors were found during "
@@ -143,16 +133,14 @@ ErrorListLayout errorListLayout(bool blocking)
     return l;
 }
 
-void ErrorList::clear()
-{
+void ErrorList::clear() {
     lines.clear();
     duplicateUpnKind.clear();
     validatedDataSet = nullptr;
     selected_ = -1;
 }
 
-void ErrorList::FormShow()
-{
+void ErrorList::FormShow() {
     const ErrorListTexts texts =
         errorListTexts(ErrorListMode, ErrorListSourceKind, ctx_.importSource.PivatsVariantName);
     description_ = texts.description;
@@ -161,16 +149,13 @@ void ErrorList::FormShow()
     selected_ = lines.empty() ? -1 : 0;
 }
 
-bool ErrorList::showModal()
-{
+bool ErrorList::showModal() {
     FormShow();
-    if (!view_)
-        return false;
+    if (!view_) return false;
     return view_->showErrorList(*this) == ui::Button::Ok;
 }
 
-void ErrorList::btViewSelectedClick()
-{
+void ErrorList::btViewSelectedClick() {
     if (selected_ < 0 || selected_ >= static_cast<int>(lines.size())) {
         ui_.inform(ui::MessageKind::Warning, "No report selected - click in list box to select");
         return;
@@ -178,21 +163,16 @@ void ErrorList::btViewSelectedClick()
     ShowErrorCategoryReport("Preview", selected_);
 }
 
-void ErrorList::btPrintAllClick()
-{
-    for (int i = 0; i < static_cast<int>(lines.size()); ++i)
-        ShowErrorCategoryReport("Print", i);
+void ErrorList::btPrintAllClick() {
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) ShowErrorCategoryReport("Print", i);
 }
 
-void ErrorList::ShowErrorCategoryReport(std::string_view action, int index)
-{
-    if (!reports_ || index < 0 || index >= static_cast<int>(lines.size()))
-        return;
+void ErrorList::ShowErrorCategoryReport(std::string_view action, int index) {
+    if (!reports_ || index < 0 || index >= static_cast<int>(lines.size())) return;
     const std::string &line = lines[static_cast<std::size_t>(index)];
 
     for (const YearLinePrefix &p : kYearLines) {
-        if (line.size() <= p.prefix.size() || line.compare(0, p.prefix.size(), p.prefix) != 0)
-            continue;
+        if (line.size() <= p.prefix.size() || line.compare(0, p.prefix.size(), p.prefix) != 0) continue;
         YearLineReport r;
         r.reportName = p.reportName;
         r.year = line.substr(p.prefix.size(), 4);
@@ -205,7 +185,10 @@ void ErrorList::ShowErrorCategoryReport(std::string_view action, int index)
     }
 
     if (line == kDuplicateUpnLine) {
-        DuplicateUpnRequest r{ErrorListMode, ErrorListSourceKind, ErrorListDirection, description_ + " error",
+        DuplicateUpnRequest r{ErrorListMode,
+                              ErrorListSourceKind,
+                              ErrorListDirection,
+                              description_ + " error",
                               duplicateUpnKind.empty() ? std::string(kDuplicateUpn) : duplicateUpnKind,
                               validatedDataSet};
         reports_->duplicateUpnReport(r, action, line);
@@ -225,15 +208,13 @@ void ErrorList::ShowErrorCategoryReport(std::string_view action, int index)
     if (score) {
         // The report covers the whole staging table, whatever query the import left on it.
         core::TableComponent &staging = ctx_.dmImport.component(score->stagingTable);
-        if (staging.isOpen() && !staging.filter().empty())
-            staging.clearFilter();
+        if (staging.isOpen() && !staging.filter().empty()) staging.clearFilter();
         reports_->importScoreReport(*score, action, line);
         return;
     }
 
     for (const CategoryLine &c : kCategoryLines) {
-        if (line != c.line)
-            continue;
+        if (line != c.line) continue;
         CategoryErrorReport r;
         r.categoryKey = c.key;
         r.detail = c.detail;

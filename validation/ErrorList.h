@@ -31,7 +31,7 @@ struct YearLineReport {
     std::string reportName;  // "InvalidScores", "IncompleteTargets", ...
     std::string year;
     std::string mode;
-    std::string yearTable;   // component name ("taMinus2")
+    std::string yearTable;      // component name ("taMinus2")
     bool returnTables = false;  // the year table of the school data returns, not of the pupil data
     std::string title;
 };

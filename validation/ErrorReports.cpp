@@ -9,30 +9,25 @@
 
 namespace tarlo::validation {
 
-void ErrorReportService::notAvailable(std::string_view line)
-{
+void ErrorReportService::notAvailable(std::string_view line) {
     ui_.inform(ui::MessageKind::Information,
                "The report for \"" + std::string(line) + "\" is not available in this version of TARLO.");
 }
 
-void ErrorReportService::yearLineReport(const YearLineReport &, std::string_view, std::string_view line)
-{
+void ErrorReportService::yearLineReport(const YearLineReport &, std::string_view, std::string_view line) {
     notAvailable(line);
 }
 
-void ErrorReportService::importScoreReport(const ImportScoreReport &, std::string_view, std::string_view line)
-{
+void ErrorReportService::importScoreReport(const ImportScoreReport &, std::string_view, std::string_view line) {
     notAvailable(line);
 }
 
-void ErrorReportService::categoryErrorReport(const CategoryErrorReport &, std::string_view, std::string_view line)
-{
+void ErrorReportService::categoryErrorReport(const CategoryErrorReport &, std::string_view, std::string_view line) {
     notAvailable(line);
 }
 
 void ErrorReportService::duplicateUpnReport(const DuplicateUpnRequest &r, std::string_view action,
-                                            std::string_view line)
-{
+                                            std::string_view line) {
     DuplicateUpnReportRequest request;
     request.list = r;
     request.pivatsVariant = ctx_.importSource.PivatsVariantName;
@@ -61,8 +56,7 @@ void ErrorReportService::duplicateUpnReport(const DuplicateUpnRequest &r, std::s
         request.list.dataSet = &*table;
     }
     TfmDuplicateUPNReport report(std::move(request));
-    if (output_)
-        output_(report.report(), action);
+    if (output_) output_(report.report(), action);
 }
 
 }  // namespace tarlo::validation

@@ -25,62 +25,47 @@ std::string upper(const std::string &s) { return dbf::expr::upperUtf8(s); }
 }  // namespace
 
 std::string duplicateUpnSourceWording(std::string_view mode, std::string_view sourceKind,
-                                      std::string_view pivatsVariant)
-{
-    if (mode == "ImportBSquared")
-        return "your B Squared XML export file";
-    if (mode == "ImportPivats")
-        return "your " + std::string(pivatsVariant) + " CSV export file";
-    if (mode == "ImportCTF")
-        return "your CTF export file";
-    if (mode == "ImportBareOnline")
-        return "your BAREonline CTF export file";
+                                      std::string_view pivatsVariant) {
+    if (mode == "ImportBSquared") return "your B Squared XML export file";
+    if (mode == "ImportPivats") return "your " + std::string(pivatsVariant) + " CSV export file";
+    if (mode == "ImportCTF") return "your CTF export file";
+    if (mode == "ImportBareOnline") return "your BAREonline CTF export file";
     if (mode == "PreInterimData") {
-        if (sourceKind == "SimsData")
-            return "your SIMS system";
-        if (sourceKind == "CSVData" || sourceKind == "CSVDataLaModule")
-            return "your CSV file";
-        if (sourceKind == "XmlData")
-            return "your school MIS";
+        if (sourceKind == "SimsData") return "your SIMS system";
+        if (sourceKind == "CSVData" || sourceKind == "CSVDataLaModule") return "your CSV file";
+        if (sourceKind == "XmlData") return "your school MIS";
     }
-    if (mode == "LeaImport")
-        return "the school TARLO data return";
+    if (mode == "LeaImport") return "the school TARLO data return";
     return "TARLO";
 }
 
-std::string duplicateUpnComponent(std::string_view mode, std::string_view sourceKind)
-{
-    if (mode == "ImportBSquared")
-        return "taInterimBSquared";
-    if (mode == "ImportPivats")
-        return "taInterimPivats";
-    if (mode == "ImportCTF")
-        return "taInterimCTF";
-    if (mode == "ImportBareOnline")
-        return "taInterimBareOnline";
+std::string duplicateUpnComponent(std::string_view mode, std::string_view sourceKind) {
+    if (mode == "ImportBSquared") return "taInterimBSquared";
+    if (mode == "ImportPivats") return "taInterimPivats";
+    if (mode == "ImportCTF") return "taInterimCTF";
+    if (mode == "ImportBareOnline") return "taInterimBareOnline";
     if (mode == "PreInterimData") {
-        if (sourceKind == "CSVData")
-            return "taInterimCSV";
-        if (sourceKind == "CSVDataLaModule")
-            return "taInterimCSVLaModule";
+        if (sourceKind == "CSVData") return "taInterimCSV";
+        if (sourceKind == "CSVDataLaModule") return "taInterimCSVLaModule";
         return {};
     }
     return "taMinus0";
 }
 
-std::string duplicateUpnIntroduction(const DuplicateUpnReportRequest &r)
-{
+std::string duplicateUpnIntroduction(const DuplicateUpnReportRequest &r) {
     const DuplicateUpnRequest &l = r.list;
     const std::string source = duplicateUpnSourceWording(l.mode, l.sourceKind, r.pivatsVariant);
-    std::string first = l.kind == kMismatchedUpn
-                            ? "The same UPN appears to have been assigned to more than one pupil record in " + source + "."
-                            : "Multiple records with the same Unique Pupil Number have been found in " + source + ".";
+    std::string first =
+        l.kind == kMismatchedUpn
+            ? "The same UPN appears to have been assigned to more than one pupil record in " + source + "."
+            : "Multiple records with the same Unique Pupil Number have been found in " + source + ".";
     std::string second;
     if (l.mode == "ImportPivats")
         second = "Please verify the integrity of your " + r.pivatsVariant + " CSV data before attempting to " +
                  l.direction + " again.";
     else if (l.mode == "ImportBSquared")
-        second = "Please verify the integrity of your B Squared XML data before attempting to " + l.direction + " again.";
+        second =
+            "Please verify the integrity of your B Squared XML data before attempting to " + l.direction + " again.";
     else if (l.mode != "PreInterimData")
         second = "Errors of this type should not occur in normal operation of TARLO.";
     else if (l.sourceKind == "SimsData")
@@ -97,10 +82,8 @@ std::string duplicateUpnIntroduction(const DuplicateUpnReportRequest &r)
 }
 
 TfmDuplicateUPNReport::TfmDuplicateUPNReport(DuplicateUpnReportRequest request)
-    : request_(std::move(request)), dataSet_(request_.list.dataSet)
-{
-    if (dataSet_)
-        names_ = validationFieldNamesFor(dataSet_->name());
+    : request_(std::move(request)), dataSet_(request_.list.dataSet) {
+    if (dataSet_) names_ = validationFieldNamesFor(dataSet_->name());
     report_ = std::make_unique<reports::Report>();
     reports::Report &r = *report_;
     r.page.landscape = false;
@@ -160,19 +143,15 @@ TfmDuplicateUPNReport::TfmDuplicateUPNReport(DuplicateUpnReportRequest request)
     FormCreate();
 }
 
-TfmDuplicateUPNReport::~TfmDuplicateUPNReport()
-{
-    if (ordered_ && dataSet_)
-        dataSet_->restoreOrder();
+TfmDuplicateUPNReport::~TfmDuplicateUPNReport() {
+    if (ordered_ && dataSet_) dataSet_->restoreOrder();
 }
 
-void TfmDuplicateUPNReport::FormCreate()
-{
+void TfmDuplicateUPNReport::FormCreate() {
     reports::Report &r = *report_;
     r.control("lblTitleSysName").text = request_.fullSystemTitle;
     r.control("lblContinuationSysName").text = request_.fullSystemTitle;
-    if (dataSet_)
-        ordered_ = dataSet_->useUpnOrder();
+    if (dataSet_) ordered_ = dataSet_->useUpnOrder();
     reports::SetReportFooter(r, request_.footer, request_.clock);
     const std::string title =
         request_.list.title + " - duplicate UPNs found in " +
@@ -185,14 +164,12 @@ void TfmDuplicateUPNReport::FormCreate()
     r.control("qrmeIntro").text = duplicateUpnIntroduction(request_);
 }
 
-TfmDuplicateUPNReport::Row TfmDuplicateUPNReport::readRow() const
-{
+TfmDuplicateUPNReport::Row TfmDuplicateUPNReport::readRow() const {
     return {dataSet_->text("UPN"), dataSet_->text(names_.surname), dataSet_->text(names_.forename),
             dataSet_->text(names_.gender), dataSet_->text(names_.dob)};
 }
 
-bool TfmDuplicateUPNReport::QuickRep1BeforePrint()
-{
+bool TfmDuplicateUPNReport::QuickRep1BeforePrint() {
     previous_ = {"$", "", "", "", ""};
     groupShown_ = false;
     inGroup_ = false;
@@ -200,8 +177,7 @@ bool TfmDuplicateUPNReport::QuickRep1BeforePrint()
     return more_;
 }
 
-void TfmDuplicateUPNReport::fill(const char *prefix, const Row &row, const Row &other)
-{
+void TfmDuplicateUPNReport::fill(const char *prefix, const Row &row, const Row &other) {
     const std::string values[] = {row.upn, row.surname, row.forename, row.sex, row.dob.substr(0, 10)};
     const bool differs[] = {upper(row.upn) != upper(other.upn), upper(row.surname) != upper(other.surname),
                             upper(row.forename) != upper(other.forename), upper(row.sex) != upper(other.sex),
@@ -213,8 +189,7 @@ void TfmDuplicateUPNReport::fill(const char *prefix, const Row &row, const Row &
     }
 }
 
-bool TfmDuplicateUPNReport::QuickRep1NeedData()
-{
+bool TfmDuplicateUPNReport::QuickRep1NeedData() {
     const bool mismatches = request_.list.kind == kMismatchedUpn;
     while (more_) {
         const Row row = readRow();
@@ -231,8 +206,7 @@ bool TfmDuplicateUPNReport::QuickRep1NeedData()
             const bool differ = upper(row.surname) != upper(previous.surname) ||
                                 upper(row.forename) != upper(previous.forename) ||
                                 upper(row.sex) != upper(previous.sex) || row.dob != previous.dob;
-            if (!differ || groupShown_)
-                continue;
+            if (!differ || groupShown_) continue;
             groupShown_ = true;
             printDetail_ = true;
             fill("qrlblDetail", previous, row);

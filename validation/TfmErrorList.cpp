@@ -19,8 +19,7 @@ constexpr int kBottomHeight = 40;
 constexpr int kButtonsWidth = 275;
 }  // namespace
 
-TfmErrorList::TfmErrorList(ErrorList &list, QWidget *parent) : QDialog(parent), list_(list)
-{
+TfmErrorList::TfmErrorList(ErrorList &list, QWidget *parent) : QDialog(parent), list_(list) {
     setObjectName(QStringLiteral("TfmErrorList"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setProperty("helpContext", kErrorListHelpContext);
@@ -68,14 +67,12 @@ TfmErrorList::TfmErrorList(ErrorList &list, QWidget *parent) : QDialog(parent), 
     connect(bbClose_, &QPushButton::clicked, this, [this] { done(static_cast<int>(list_.bbCloseClick())); });
 }
 
-void TfmErrorList::viewSelected()
-{
+void TfmErrorList::viewSelected() {
     list_.setSelectedIndex(ListBox1_->currentRow());
     list_.btViewSelectedClick();
 }
 
-void TfmErrorList::refresh()
-{
+void TfmErrorList::refresh() {
     const ErrorListLayout &l = list_.layout();
     setWindowTitle(qt::toQString(list_.caption()));
     lblIntroText1_->setText(qt::toQString(l.introText1));
@@ -87,8 +84,7 @@ void TfmErrorList::refresh()
     // move down when this font needs more room than the designed layout gave.
     int y = 8;
     for (QLabel *label : {lblIntroText1_, lblIntroText2_, lblIntroText3_}) {
-        if (label == lblIntroText3_ && !l.introText3Visible)
-            continue;
+        if (label == lblIntroText3_ && !l.introText3Visible) continue;
         const int h = label->heightForWidth(kTextWidth);
         label->setGeometry(kMargin, y, kTextWidth, h);
         y += h + 4;
@@ -113,16 +109,13 @@ void TfmErrorList::refresh()
     (l.closeVisible ? bbClose_ : bbOK_)->setDefault(true);
 
     ListBox1_->clear();
-    for (const std::string &line : list_.lines)
-        ListBox1_->addItem(qt::toQString(line));
-    if (list_.selectedIndex() >= 0)
-        ListBox1_->setCurrentRow(list_.selectedIndex());
+    for (const std::string &line : list_.lines) ListBox1_->addItem(qt::toQString(line));
+    if (list_.selectedIndex() >= 0) ListBox1_->setCurrentRow(list_.selectedIndex());
 }
 
 QtErrorListView::QtErrorListView(ErrorList &list, QWidget *parent) : form_(list, parent) {}
 
-ui::Button QtErrorListView::showErrorList(ErrorList &)
-{
+ui::Button QtErrorListView::showErrorList(ErrorList &) {
     form_.refresh();
     const int result = form_.exec();
     // The window's close box answers Cancel, as the Cancel button does.

@@ -16,8 +16,7 @@
 namespace tarlo::validation {
 
 TfmMatchUpnConfirmationDlg::TfmMatchUpnConfirmationDlg(MatchUpnConfirmation &logic, QWidget *parent)
-    : QDialog(parent), logic_(logic)
-{
+    : QDialog(parent), logic_(logic) {
     setObjectName(QStringLiteral("TfmMatchUpnConfirmationDlg"));
     setWindowTitle(QString::fromLatin1(MatchUpnConfirmation::kCaption));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -17,10 +17,8 @@ namespace {
 
 constexpr const char *kTarlo = "TARLO";
 
-dbf::Date dateOf(const dbf::Value &v)
-{
-    if (v.type() == dbf::ValueType::Date)
-        return v.asDate();
+dbf::Date dateOf(const dbf::Value &v) {
+    if (v.type() == dbf::ValueType::Date) return v.asDate();
     const std::string text = core::trimmed(v.asText());
     if (text.size() == 10 && text[4] == '-' && text[7] == '-')
         return dbf::Date::fromYmd(core::integerOf(text.substr(0, 4)), core::integerOf(text.substr(5, 2)),
@@ -28,10 +26,8 @@ dbf::Date dateOf(const dbf::Value &v)
     return core::parseUkDate(text);
 }
 
-bool blankValue(const dbf::Value &v)
-{
-    if (v.isBlank())
-        return true;
+bool blankValue(const dbf::Value &v) {
+    if (v.isBlank()) return true;
     return v.type() == dbf::ValueType::Text && core::trimmed(v.asText()).empty();
 }
 
@@ -42,35 +38,30 @@ std::string upperFileName(const core::TableComponent &table) { return core::uppe
 // Closes a table on the way out, also after an error.
 struct Closer {
     core::TableComponent &table;
-    ~Closer()
-    {
+    ~Closer() {
         try {
-            if (table.isOpen())
-                table.close();
-        } catch (...) {
-        }
+            if (table.isOpen()) table.close();
+        } catch (...) {}
     }
 };
 
 }  // namespace
 
-bool sameBirthDate(const dbf::Value &staged, const dbf::Value &pupil)
-{
+bool sameBirthDate(const dbf::Value &staged, const dbf::Value &pupil) {
     const bool stagedBlank = blankValue(staged);
     const bool pupilBlank = blankValue(pupil);
-    if (stagedBlank || pupilBlank)
-        return stagedBlank && pupilBlank;
+    if (stagedBlank || pupilBlank) return stagedBlank && pupilBlank;
     const dbf::Date a = dateOf(staged);
     const dbf::Date b = dateOf(pupil);
     return !a.isBlank() && !b.isBlank() && a.julian == b.julian;
 }
 
 MatchUpnConfirmation matchConfirmationTexts(std::string_view system, std::string_view file, bool anyUnmatched,
-                                            bool anyDiffering)
-{
+                                            bool anyDiffering) {
     const std::string s(system), f(file), t(kTarlo);
     std::string memo = "Potentially serious mismatches of records based on UPN were found between the records in "
-                       "your selected " + f + " and pupil records in " + t + " and were " +
+                       "your selected " +
+                       f + " and pupil records in " + t + " and were " +
                        "displayed via the UPN Matching Report to allow you to determine " +
                        "any actions required to reconcile UPNs between " + s + " and " + t + ".\r\n\r\n";
     if (anyUnmatched)
@@ -78,14 +69,14 @@ MatchUpnConfirmation matchConfirmationTexts(std::string_view system, std::string
                 "UPN Matching Report.\r\n\r\n";
     if (anyDiffering)
         memo += "Please note that data will be imported for all pupils listed in Section 2 of the UPN Matching "
-                "Report, with the results from your selected " + f + " being applied to the pupil in " + t +
-                " that " + "has the same UPN.\r\n\r\n";
-    memo += "If any actions are required to reconcile UPNs between " + s + " and " + t +
-            " please cancel this import " + "by pressing the 'Cancel' button now, then take the actions " +
-            "required to reconcile UPNs between " + s + " and " + t + " before exporting corrected data from " + s +
+                "Report, with the results from your selected " +
+                f + " being applied to the pupil in " + t + " that " + "has the same UPN.\r\n\r\n";
+    memo += "If any actions are required to reconcile UPNs between " + s + " and " + t + " please cancel this import " +
+            "by pressing the 'Cancel' button now, then take the actions " + "required to reconcile UPNs between " + s +
+            " and " + t + " before exporting corrected data from " + s +
             " and attempting to import results from your new " + f + " into " + t + " again.\r\n\r\n";
-    memo += "If you are certain that the matches of pupils based on UPN matching of UPNs between " + s + " and " +
-            t + "are appropriate, please tick the checkbox below to confirm you " +
+    memo += "If you are certain that the matches of pupils based on UPN matching of UPNs between " + s + " and " + t +
+            "are appropriate, please tick the checkbox below to confirm you " +
             "wish to proceed with this import of results from your selected " + f + " into " + t + ", then click 'OK'";
     MatchUpnConfirmation dialog;
     dialog.meIntro = memo;
@@ -95,8 +86,7 @@ MatchUpnConfirmation matchConfirmationTexts(std::string_view system, std::string
 }
 
 bool MatchPupilsToScores(core::AppContext &ctx, ui::UserInterface &ui, MatchServices &services,
-                         core::TableComponent &staging, std::string_view system, std::string_view file)
-{
+                         core::TableComponent &staging, std::string_view system, std::string_view file) {
     core::TableComponent &pupils = ctx.dmPupilData.taPupils;
     core::TableComponent &year = ctx.dmPupilData.taMinus0;
     const std::string s(system), f(file), t(kTarlo);
@@ -111,8 +101,7 @@ bool MatchPupilsToScores(core::AppContext &ctx, ui::UserInterface &ui, MatchServ
     bool anyRecord = false;
     try {
         for (core::TableComponent *table : {&pupils, &year}) {
-            if (table->isOpen())
-                table->close();
+            if (table->isOpen()) table->close();
             table->setExclusive(true);
         }
         pupils.open();
@@ -127,16 +116,14 @@ bool MatchPupilsToScores(core::AppContext &ctx, ui::UserInterface &ui, MatchServ
             const std::string order = pupils.order();
             pupils.setOrder("");
             for (pupils.first(); !pupils.eof(); pupils.next()) {
-                if (!core::logicalField(pupils, "TO_PRINT"))
-                    continue;
+                if (!core::logicalField(pupils, "TO_PRINT")) continue;
                 pupils.edit();
                 pupils.setField("TO_PRINT", dbf::Value::logical(false));
                 pupils.post();
             }
             pupils.setOrder(order);
         }
-        if (!pupils.filter().empty())
-            pupils.clearFilter();
+        if (!pupils.filter().empty()) pupils.clearFilter();
         pupils.setOrder("UPN");
 
         core::OpenedTable opened(staging);
@@ -146,8 +133,7 @@ bool MatchPupilsToScores(core::AppContext &ctx, ui::UserInterface &ui, MatchServ
         // The records to match, found before any is marked processed (which takes it out of the
         // filter).
         std::vector<std::uint32_t> records;
-        for (staging.first(); !staging.eof(); staging.next())
-            records.push_back(staging.recno());
+        for (staging.first(); !staging.eof(); staging.next()) records.push_back(staging.recno());
         staging.clearFilter();
 
         std::size_t done = 0;
@@ -193,8 +179,7 @@ bool MatchPupilsToScores(core::AppContext &ctx, ui::UserInterface &ui, MatchServ
         staging.setOrder("STATUS_NAM");
         for (staging.first(); !staging.eof(); staging.next()) {
             const int status = core::integerField(staging, "STATUS");
-            if (!anyRecord)
-                firstStatus = status;
+            if (!anyRecord) firstStatus = status;
             anyRecord = true;
             lastStatus = status;
             anyDiffering = anyDiffering || (status > 0 && status < kUnmatchedStatus);
@@ -205,8 +190,7 @@ bool MatchPupilsToScores(core::AppContext &ctx, ui::UserInterface &ui, MatchServ
         return false;
     }
 
-    if (!anyRecord || firstStatus == 0)
-        return true;
+    if (!anyRecord || firstStatus == 0) return true;
 
     ui.inform(ui::MessageKind::Warning,
               "Validation has identified a number of differences between the pupil data in the " + f +

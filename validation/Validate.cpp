@@ -25,11 +25,9 @@ constexpr std::string_view kIncompleteTarget1Line = "INFO - Records found with i
 constexpr std::string_view kTarget2Line = "ERROR - Records found with invalid year-ahead targets for ";
 constexpr std::string_view kIncompleteTarget2Line = "INFO - Records found with incomplete year-ahead targets for ";
 
-bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names)
-{
+bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
     for (std::string_view n : names)
-        if (core::equalsAsciiNoCase(name, n))
-            return true;
+        if (core::equalsAsciiNoCase(name, n)) return true;
     return false;
 }
 
@@ -43,8 +41,7 @@ struct Check {
 
 // The six result and target checks of one year table (or of the current year).
 std::vector<Check> resultChecks(const ValidationSwitches &sw, const ValidationDataSet &ds, const CheckLists &lists,
-                                const core::TargetFlags &targets, bool history, const std::string &year)
-{
+                                const core::TargetFlags &targets, bool history, const std::string &year) {
     auto line = [&](std::string_view prefix) { return std::string(prefix) + year; };
     auto name = [&](std::string_view current, std::string_view historic) { return history ? historic : current; };
     std::vector<Check> checks;
@@ -68,24 +65,18 @@ std::vector<Check> resultChecks(const ValidationSwitches &sw, const ValidationDa
 
 // Runs the switched-on checks over every record; a check that has failed is not run again.
 void walk(ValidationDataSet &ds, std::vector<Check> &checks, ui::Progress &progress,
-          const std::function<void()> &perRecord = {})
-{
+          const std::function<void()> &perRecord = {}) {
     bool any = false;
-    for (const Check &c : checks)
-        any = any || c.on;
-    if (!any && !perRecord)
-        return;
+    for (const Check &c : checks) any = any || c.on;
+    if (!any && !perRecord) return;
     const std::size_t count = ds.recordCount();
     std::size_t done = 0;
     for (bool more = ds.first(); more; more = ds.next()) {
         for (Check &c : checks)
-            if (c.on && !c.failed && !c.passes())
-                c.failed = true;
-        if (perRecord)
-            perRecord();
+            if (c.on && !c.failed && !c.passes()) c.failed = true;
+        if (perRecord) perRecord();
         ++done;
-        if (count > 0)
-            progress.SetProgressPosition(static_cast<int>(done * 100 / count));
+        if (count > 0) progress.SetProgressPosition(static_cast<int>(done * 100 / count));
     }
 }
 
@@ -95,18 +86,15 @@ struct UpnNeighbour {
     std::string upn, surname, forename, gender, dob;
 };
 
-bool selectedForImport(const core::ImportRun *run, int slot)
-{
+bool selectedForImport(const core::ImportRun *run, int slot) {
     return !run || !run->AnyYearSelectedForImport || run->YearsSelectedForImport[static_cast<std::size_t>(slot)];
 }
 
 }  // namespace
 
-std::optional<ValidationSwitches> readValidationSwitches(core::TableComponent &matrix, std::string_view mode)
-{
+std::optional<ValidationSwitches> readValidationSwitches(core::TableComponent &matrix, std::string_view mode) {
     matrix.setOrder("ROUTINE");
-    if (!matrix.seek(dbf::Value::text(std::string(mode))))
-        return std::nullopt;
+    if (!matrix.seek(dbf::Value::text(std::string(mode)))) return std::nullopt;
     ValidationSwitches sw;
     for (std::string_view s : kValidationSwitches)
         if (matrix.schema().indexOf(s) >= 0)
@@ -115,8 +103,7 @@ std::optional<ValidationSwitches> readValidationSwitches(core::TableComponent &m
 }
 
 ValidationModeTexts validationModeTexts(std::string_view mode, std::string_view dataSetName,
-                                        std::string_view pupilImportSourceText, std::string_view pivatsVariant)
-{
+                                        std::string_view pupilImportSourceText, std::string_view pivatsVariant) {
     ValidationModeTexts t;
     t.progressCaption = mode == "Report" ? "Validating TARLO data" : "Validating";
     auto exporting = [&](std::string status) {
@@ -128,8 +115,7 @@ ValidationModeTexts validationModeTexts(std::string_view mode, std::string_view 
         t.direction = "import";
         t.sourceKind = std::move(kind);
     };
-    if (mode == "Report")
-        return t;
+    if (mode == "Report") return t;
     if (mode == "PreInterimData") {
         if (core::equalsAsciiNoCase(dataSetName, "taSimsData"))
             importing("Validating SIMS.net report file", "SimsData");
@@ -184,15 +170,14 @@ ValidationModeTexts validationModeTexts(std::string_view mode, std::string_view 
 }
 
 bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std::string_view mode,
-                       std::string_view reportName)
-{
+                       std::string_view reportName) {
     core::AppContext &ctx = services.ctx;
     ui::UserInterface &ui = services.ui;
     ErrorList &errorList = services.errorList;
 
     // On a Vorn module the full export has a row of its own; the list still speaks of "ExportFull".
-    const std::string matrixMode = mode == "ExportFull" && ctx.installation.VornModule ? "ExportFullVorn"
-                                                                                       : std::string(mode);
+    const std::string matrixMode =
+        mode == "ExportFull" && ctx.installation.VornModule ? "ExportFullVorn" : std::string(mode);
     const ValidationModeTexts texts = validationModeTexts(mode, ds.name(), ctx.importSource.PupilImportSourceText,
                                                           ctx.importSource.PivatsVariantName);
     const ValidationFieldNames names = validationFieldNamesFor(ds.name());
@@ -210,10 +195,9 @@ bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std:
     bool hasLines = false;
     bool hasErrors = false;
     {
-        ui::ProgressScope progressShown(ui.progress(), {.caption = texts.progressCaption,
-                                                        .status = texts.progressStatus,
-                                                        .stepDivisor = 1,
-                                                        .barVisible = true});
+        ui::ProgressScope progressShown(
+            ui.progress(),
+            {.caption = texts.progressCaption, .status = texts.progressStatus, .stepDivisor = 1, .barVisible = true});
         errorList.clear();
 
         // Duplicates are found between neighbours in UPN order. A table without a UPN tag cannot
@@ -226,17 +210,18 @@ bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std:
                 duplicatesChecked = false;
                 ui.inform(ui::MessageKind::Warning,
                           "Validation of Duplicate UPNs cannot be carried out because no index on UPN is available "
-                          "for the dataset " + ds.name() + ".\r\rAll other validation will proceed as normal.");
+                          "for the dataset " +
+                              ds.name() + ".\r\rAll other validation will proceed as normal.");
             }
         }
 
         const CheckLists lists{ctx.lookups, ctx.aspects};
         const bool vorn = ctx.installation.VornModule;
-        const bool pupilSetsMismatch =
-            isOneOf(ds.name(), {"taSimsData", "taInterimBSquared", "taInterimPivats", "taInterimBareOnline", "taInterimCTF"});
+        const bool pupilSetsMismatch = isOneOf(
+            ds.name(), {"taSimsData", "taInterimBSquared", "taInterimPivats", "taInterimBareOnline", "taInterimCTF"});
         const bool pupilSetsDuplicate = isOneOf(ds.name(), {"taXmlPupilData", "taInterimCSV", "taInterimCSVLaModule"});
-        const std::string formerUpnField = ds.hasField("FORMERUPN") || !ds.hasField("FORMER_UPN") ? "FORMERUPN"
-                                                                                                 : "FORMER_UPN";
+        const std::string formerUpnField =
+            ds.hasField("FORMERUPN") || !ds.hasField("FORMER_UPN") ? "FORMERUPN" : "FORMER_UPN";
 
         UpnNeighbour previous;
         std::string duplicateKind;
@@ -260,57 +245,78 @@ bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std:
                 }
             } else if (repeated && pupilSetsDuplicate) {
                 passes = false;
-                if (duplicateKind.empty())
-                    duplicateKind = std::string(kDuplicateUpn);
+                if (duplicateKind.empty()) duplicateKind = std::string(kDuplicateUpn);
             }
             previous = std::move(here);
             return passes;
         };
 
-        const std::string surnameLine = vorn ? "ERROR - Records with invalid Vorn Module Pupil ID found"
-                                             : "ERROR - Records with no surname found";
+        const std::string surnameLine =
+            vorn ? "ERROR - Records with invalid Vorn Module Pupil ID found" : "ERROR - Records with no surname found";
         std::vector<Check> checks;
         auto add = [&](std::string line, std::function<bool()> passes, bool on) {
             checks.push_back({std::move(line), std::move(passes), on});
         };
-        add("ERROR - Records with invalid DfE number found", [&] {
-            const std::string school = ds.text("SCHOOL_NUM");
-            if (ctx.installation.LaModule)
-                return school.size() == 7 && schools->seek(dbf::Value::text(school));
-            return school == ctx.installation.SchoolNumber;
-        }, sw("INV_SCHNUM"));
-        add(surnameLine, [&] {
-            const std::string surname = ds.text(names.surname);
-            return vorn ? surname.size() == 12 : !surname.empty();
-        }, sw("INV_SNM"));
-        add("ERROR - Records with no forename found", [&] { return !ds.text(names.forename).empty(); }, sw("INV_FNM"));
-        add("ERROR - Records with invalid unique pupil number found", [&] { return ds.text("UPN").size() == 13; },
+        add(
+            "ERROR - Records with invalid DfE number found",
+            [&] {
+                const std::string school = ds.text("SCHOOL_NUM");
+                if (ctx.installation.LaModule) return school.size() == 7 && schools->seek(dbf::Value::text(school));
+                return school == ctx.installation.SchoolNumber;
+            },
+            sw("INV_SCHNUM"));
+        add(
+            surnameLine,
+            [&] {
+                const std::string surname = ds.text(names.surname);
+                return vorn ? surname.size() == 12 : !surname.empty();
+            },
+            sw("INV_SNM"));
+        add(
+            "ERROR - Records with no forename found", [&] { return !ds.text(names.forename).empty(); }, sw("INV_FNM"));
+        add(
+            "ERROR - Records with invalid unique pupil number found", [&] { return ds.text("UPN").size() == 13; },
             sw("INV_UPN"));
         add(std::string(kDuplicateUpnLine), duplicatePasses, duplicatesChecked);
-        add("ERROR - Records with invalid former unique pupil number found", [&] {
-            const std::string former = ds.text(formerUpnField);
-            return former.empty() || former.size() == 13;
-        }, sw("INV_FUPN"));
-        add("ERROR - Records with invalid NC Year found", [&] { return IsValidMisNcYear(ds, ctx.lookups); },
+        add(
+            "ERROR - Records with invalid former unique pupil number found",
+            [&] {
+                const std::string former = ds.text(formerUpnField);
+                return former.empty() || former.size() == 13;
+            },
+            sw("INV_FUPN"));
+        add(
+            "ERROR - Records with invalid NC Year found", [&] { return IsValidMisNcYear(ds, ctx.lookups); },
             sw("INV_MISNC"));
-        add("ERROR - Records with invalid NC Year data found", [&] { return IsValidYearGroup(ds); }, sw("INV_YRGRP"));
-        add("ERROR - Records with invalid gender data found", [&] {
-            const std::string g = core::upperAscii(ds.text(names.gender));
-            return g == "M" || g == "F";
-        }, sw("INV_SEX"));
-        add("ERROR - Records with invalid date of birth found", [&] { return !ds.text(names.dob).empty(); },
+        add(
+            "ERROR - Records with invalid NC Year data found", [&] { return IsValidYearGroup(ds); }, sw("INV_YRGRP"));
+        add(
+            "ERROR - Records with invalid gender data found",
+            [&] {
+                const std::string g = core::upperAscii(ds.text(names.gender));
+                return g == "M" || g == "F";
+            },
+            sw("INV_SEX"));
+        add(
+            "ERROR - Records with invalid date of birth found", [&] { return !ds.text(names.dob).empty(); },
             sw("INV_DOB"));
-        add("ERROR - Records with invalid School Census areas of need found",
+        add(
+            "ERROR - Records with invalid School Census areas of need found",
             [&] { return AreValidCensusNeeds(ds, ctx.lookups); }, sw("INV_PLASC"));
-        add("ERROR - Records with invalid first language found",
+        add(
+            "ERROR - Records with invalid first language found",
             [&] { return IsValidFirstLanguage(ds, ctx.lookups, mode); }, sw("INV_LANG"));
-        add("ERROR - Records with invalid SEN status found", [&] { return IsValidSenStatus(ds, ctx.lookups); },
+        add(
+            "ERROR - Records with invalid SEN status found", [&] { return IsValidSenStatus(ds, ctx.lookups); },
             sw("INV_SEN"));
-        add("ERROR - Records with invalid ethnicity found", [&] { return IsValidEthnicity(ds, ctx.lookups, mode); },
+        add(
+            "ERROR - Records with invalid ethnicity found", [&] { return IsValidEthnicity(ds, ctx.lookups, mode); },
             sw("INV_ETHNIC"));
-        add("ERROR - Records with invalid degree of learning difficulty found",
+        add(
+            "ERROR - Records with invalid degree of learning difficulty found",
             [&] { return IsValidLearningDifficulty(ds, ctx.lookups); }, sw("INV_LNDIFF"));
-        add("ERROR - Records with invalid other categories of need found",
+        add(
+            "ERROR - Records with invalid other categories of need found",
             [&] { return AreValidOtherNeeds(ds, ctx.aspects); }, sw("INV_OTHND"));
 
         // The current year's results and targets: not for the Basic Data report, and only when
@@ -323,21 +329,23 @@ bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std:
 
         auto assessed = [&] { return !ds.text("ASSESSED").empty(); };
         add("ERROR - Records with invalid assessment date found", assessed, sw("INV_PIVDAT"));
-        add(ctx.importSource.PivatsErrorLine,
-            [&] { return AreValidPivatsScores(ds, ctx.lookups, ctx.importSource); }, sw("INV_PIVSCR"));
+        add(
+            ctx.importSource.PivatsErrorLine, [&] { return AreValidPivatsScores(ds, ctx.lookups, ctx.importSource); },
+            sw("INV_PIVSCR"));
         add("ERROR - Records with invalid assessment date found", assessed, sw("INV_BSQDAT"));
-        add("ERROR - Records with invalid B Squared scores found", [&] { return AreValidBSquaredScores(ds, ctx.lookups); },
-            sw("INV_BSQSCR"));
+        add(
+            "ERROR - Records with invalid B Squared scores found",
+            [&] { return AreValidBSquaredScores(ds, ctx.lookups); }, sw("INV_BSQSCR"));
         add("ERROR - Records with invalid assessment date found", assessed, sw("INV_BOLDAT"));
-        add("ERROR - Records with invalid BAREonline scores found",
+        add(
+            "ERROR - Records with invalid BAREonline scores found",
             [&] { return AreValidBareOnlineScores(ds, ctx.lookups); }, sw("INV_BOLSCR"));
 
         walk(ds, checks, ui.progress());
 
         auto report = [&](const std::vector<Check> &done) {
             for (const Check &c : done) {
-                if (!c.on || !c.failed)
-                    continue;
+                if (!c.on || !c.failed) continue;
                 errorList.lines.push_back(c.line);
                 hasErrors = hasErrors || c.line.rfind("ERROR", 0) == 0;
             }
@@ -345,29 +353,25 @@ bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std:
         report(checks);
 
         // The historic years, each in its own year table of the module validated.
-        const bool anyHistory = sw("INV_HSCORE") || sw("INC_HSCORE") || sw("INV_HT1") || sw("INC_HT1") ||
-                                sw("INV_HT2") || sw("INC_HT2");
+        const bool anyHistory =
+            sw("INV_HSCORE") || sw("INC_HSCORE") || sw("INV_HT1") || sw("INC_HT1") || sw("INV_HT2") || sw("INC_HT2");
         if (anyHistory) {
             // Year tables that follow the current pupil are read whole, then follow it again.
             const bool linked = mode != "LeaImport" && ctx.dmPupilData.taMinus(1).master() != nullptr;
-            if (linked)
-                core::UnlinkYearTables(ctx);
+            if (linked) core::UnlinkYearTables(ctx);
             struct Relink {
                 core::AppContext &ctx;
                 bool linked;
-                ~Relink()
-                {
-                    if (linked)
-                        core::LinkYearTablesToCurrentYear(ctx);
+                ~Relink() {
+                    if (linked) core::LinkYearTablesToCurrentYear(ctx);
                 }
             } relink{ctx, linked};
             const int years = std::min(16, ctx.years.YearsSince2000);
             for (int n = 1; n <= years; ++n) {
-                if (!selectedForImport(services.importRun, n))
-                    continue;
+                if (!selectedForImport(services.importRun, n)) continue;
                 const std::string &year = ctx.years.YearsBack[static_cast<std::size_t>(n)];
-                core::TableComponent &table = mode == "LeaImport" ? ctx.dmSchoolDataReturns.taMinus(n)
-                                                                  : ctx.dmPupilData.taMinus(n);
+                core::TableComponent &table =
+                    mode == "LeaImport" ? ctx.dmSchoolDataReturns.taMinus(n) : ctx.dmPupilData.taMinus(n);
                 if (year.empty() || table.fileName().empty() ||
                     (!table.isOpen() && !std::filesystem::exists(table.filePath())))
                     continue;
@@ -380,16 +384,13 @@ bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std:
         }
 
         // The order a pupil reader chose for its raw records is not restored; it reads them again.
-        if (reordered && mode != "PreInterimData")
-            ds.restoreOrder();
+        if (reordered && mode != "PreInterimData") ds.restoreOrder();
         errorList.duplicateUpnKind = duplicateKind;
         hasLines = !errorList.lines.empty();
     }
 
-    if (!hasLines)
-        return true;
-    if (mode != "Report")
-        ctx.reportParams.ReportFilterText = "for validation of all pupils";
+    if (!hasLines) return true;
+    if (mode != "Report") ctx.reportParams.ReportFilterText = "for validation of all pupils";
     errorList.ErrorListMode = std::string(mode);
     errorList.ErrorListSourceKind = texts.sourceKind;
     errorList.ErrorListDirection = texts.direction;

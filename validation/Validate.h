@@ -27,25 +27,23 @@ namespace tarlo::validation {
 // Every validation mode: one row each in the matrix ("ExportFullVorn" is "ExportFull" on a Vorn
 // module).
 inline constexpr std::array<std::string_view, 19> kValidationModes = {
-    "Report",        "PreInterimData", "InterimData",   "ExportLea",        "ExportAM7",
-    "ExportEoksAM7", "ExportEoksCtf",  "ExportFull",    "ExportFullVorn",   "ExportAnon",
-    "ExportHq",      "TransferPupilExport", "ImportPivats", "ImportBSquared", "ImportBareOnline",
-    "ImportCTF",     "LeaImport",      "ImportCSVLaModule", "ImportVorn"};
+    "Report",        "PreInterimData",      "InterimData",       "ExportLea",      "ExportAM7",
+    "ExportEoksAM7", "ExportEoksCtf",       "ExportFull",        "ExportFullVorn", "ExportAnon",
+    "ExportHq",      "TransferPupilExport", "ImportPivats",      "ImportBSquared", "ImportBareOnline",
+    "ImportCTF",     "LeaImport",           "ImportCSVLaModule", "ImportVorn"};
 
 // The matrix's switches, in the order its fields come.
 inline constexpr std::array<std::string_view, 37> kValidationSwitches = {
-    "INV_PUPLID", "INV_SCHNUM", "INV_ASSSCH", "INV_SNM",    "INV_FNM",    "INV_UPN",    "DUP_UPN",
-    "INV_FUPN",   "INV_MISNC",  "INV_YRGRP",  "INV_SEX",    "INV_DOB",    "INV_PLASC",  "INV_LANG",
-    "INV_SEN",    "INV_ETHNIC", "INV_ASSDAT", "INV_LNDIFF", "INV_OTHND",  "INV_SCORE",  "INC_SCORE",
-    "INV_T1",     "INC_T1",     "INV_T2",     "INC_T2",     "INV_HSCORE", "INC_HSCORE", "INV_HT1",
-    "INC_HT1",    "INV_HT2",    "INC_HT2",    "INV_PIVDAT", "INV_PIVSCR", "INV_BSQDAT", "INV_BSQSCR",
-    "INV_BOLDAT", "INV_BOLSCR"};
+    "INV_PUPLID", "INV_SCHNUM", "INV_ASSSCH", "INV_SNM",    "INV_FNM",   "INV_UPN",  "DUP_UPN", "INV_FUPN",
+    "INV_MISNC",  "INV_YRGRP",  "INV_SEX",    "INV_DOB",    "INV_PLASC", "INV_LANG", "INV_SEN", "INV_ETHNIC",
+    "INV_ASSDAT", "INV_LNDIFF", "INV_OTHND",  "INV_SCORE",  "INC_SCORE", "INV_T1",   "INC_T1",  "INV_T2",
+    "INC_T2",     "INV_HSCORE", "INC_HSCORE", "INV_HT1",    "INC_HT1",   "INV_HT2",  "INC_HT2", "INV_PIVDAT",
+    "INV_PIVSCR", "INV_BSQDAT", "INV_BSQSCR", "INV_BOLDAT", "INV_BOLSCR"};
 
 // One mode's row of the matrix.
 struct ValidationSwitches {
     std::map<std::string, bool, std::less<>> on;
-    bool operator()(std::string_view name) const
-    {
+    bool operator()(std::string_view name) const {
         const auto it = on.find(name);
         return it != on.end() && it->second;
     }

@@ -16,27 +16,22 @@ bool isEntry(const StringList &list, std::string_view text) { return listIndexOf
 bool isName(const StringList &list, std::string_view text) { return listIndexOfName(list, text) >= 0; }
 
 // The number a whole text is; nothing for text that is not one.
-bool numberOf(std::string_view text, double &out)
-{
+bool numberOf(std::string_view text, double &out) {
     const std::string t = core::trimmed(text);
-    if (t.empty())
-        return false;
+    if (t.empty()) return false;
     const char *end = t.data() + t.size();
     const auto r = std::from_chars(t.data(), end, out);
     return r.ec == std::errc() && r.ptr == end;
 }
 
 // Empty, or a number from 1 to 22.
-bool isSourceScore(std::string_view text)
-{
-    if (core::trimmed(text).empty())
-        return true;
+bool isSourceScore(std::string_view text) {
+    if (core::trimmed(text).empty()) return true;
     double v = 0;
     return numberOf(text, v) && v >= 1 && v <= 22;
 }
 
-const StringList &keysOfScale(const core::LookupLists &lists, int scaleType)
-{
+const StringList &keysOfScale(const core::LookupLists &lists, int scaleType) {
     switch (scaleType) {
     case 1: return lists.PsdLevelKeys;
     case 2: return lists.NcOnlyLevelKeys;
@@ -44,8 +39,7 @@ const StringList &keysOfScale(const core::LookupLists &lists, int scaleType)
     }
 }
 
-std::string aspectField(const core::AspectVocabulary &aspects, std::size_t aspect, ResultKind kind)
-{
+std::string aspectField(const core::AspectVocabulary &aspects, std::size_t aspect, ResultKind kind) {
     switch (kind) {
     case ResultKind::Targets1: return aspects.AspectTargetPrefixes.at(aspect) + "_T1";
     case ResultKind::Targets2: return aspects.AspectTargetPrefixes.at(aspect) + "_T2";
@@ -57,105 +51,87 @@ bool isSimsData(const ValidationDataSet &ds) { return core::equalsAsciiNoCase(ds
 
 }  // namespace
 
-ValidationFieldNames validationFieldNamesFor(std::string_view dataSetName)
-{
+ValidationFieldNames validationFieldNamesFor(std::string_view dataSetName) {
     auto is = [&](std::string_view n) { return core::equalsAsciiNoCase(dataSetName, n); };
     if (is("taSimsData"))
-        return {"CHOSENNAME", "SURNAME", "DATEOFBIRTH", "GENDER", "ADMISSIONNUMBER", "REGGROUP", "ETHNICITYCODE",
-                "SENSTATUS", "TONGUECODE", "NCYEARACTUAL"};
+        return {"CHOSENNAME", "SURNAME",       "DATEOFBIRTH", "GENDER",     "ADMISSIONNUMBER",
+                "REGGROUP",   "ETHNICITYCODE", "SENSTATUS",   "TONGUECODE", "NCYEARACTUAL"};
     if (is("taXmlPupilData"))
-        return {"FORENAME", "SURNAME", "DOB", "GENDER", "ADMISSIONNUMBER", "REGGROUP", "ETHNICITY", "SENprovision",
-                "LANGUAGE", "NCYEARACTUAL"};
+        return {"FORENAME", "SURNAME",   "DOB",          "GENDER",   "ADMISSIONNUMBER",
+                "REGGROUP", "ETHNICITY", "SENprovision", "LANGUAGE", "NCYEARACTUAL"};
     if (is("taInterimCSV") || is("taInterimCSVLaModule"))
-        return {"FORENAME", "SURNAME", "DOB", "GENDER", "ADNO", "CLASS", "ETHNICITY", "SENSTATUS", "FIRSTLANG", "NCYEAR"};
+        return {"FORENAME", "SURNAME",   "DOB",       "GENDER",    "ADNO",
+                "CLASS",    "ETHNICITY", "SENSTATUS", "FIRSTLANG", "NCYEAR"};
     if (is("taInterimPivats"))
-        return {"FORENAME", "SURNAME", "DOB", "GENDER", "ADNO", "CLASS", "ETHNICITY", "SEN_STATUS", "FIRST_LANG",
-                "NC_YEAR"};
+        return {"FORENAME", "SURNAME",   "DOB",        "GENDER",     "ADNO",
+                "CLASS",    "ETHNICITY", "SEN_STATUS", "FIRST_LANG", "NC_YEAR"};
     if (is("taInterimBSquared") || is("taInterimBareOnline") || is("taInterimCTF"))
         return {"FORENAME", "SURNAME", "DOB", "SEX", "", "", "", "", "", ""};
     return {"FORENAME", "SURNAME", "DOB", "SEX", "ADNO", "CLASS", "ETHNICITY", "SEN_STATUS", "FIRST_LANG", "NC_YEAR"};
 }
 
-bool IsValidCodeForScale(const core::LookupLists &lists, std::string_view code, int scaleType)
-{
+bool IsValidCodeForScale(const core::LookupLists &lists, std::string_view code, int scaleType) {
     return isEntry(keysOfScale(lists, scaleType), code);
 }
 
-bool IsValidMisNcYear(const ValidationDataSet &ds, const core::LookupLists &lists)
-{
+bool IsValidMisNcYear(const ValidationDataSet &ds, const core::LookupLists &lists) {
     const bool sims = isSimsData(ds);
     const bool admitted = !ds.text(sims ? "ADMISSIONDATE" : "DOA").empty();
     const bool left = !ds.text(sims ? "LEAVINGDATE" : "DOL").empty();
     // The NC year under the data set's own name: the CSV staging tables call it NCYEAR.
     const std::string ncYear = ds.text(validationFieldNamesFor(ds.name()).ncYear);
-    if (admitted && !left)
-        return isEntry(lists.NcYearList, ncYear);
+    if (admitted && !left) return isEntry(lists.NcYearList, ncYear);
     return ncYear.empty();
 }
 
-bool IsValidYearGroup(const ValidationDataSet &ds)
-{
+bool IsValidYearGroup(const ValidationDataSet &ds) {
     const std::string text = ds.text("YEAR_GRP");
     double v = 0;
-    if (text.empty())
-        return true;
+    if (text.empty()) return true;
     return numberOf(text, v) && v >= -2 && v <= 14;
 }
 
-bool AreValidCensusNeeds(const ValidationDataSet &ds, const core::LookupLists &lists)
-{
+bool AreValidCensusNeeds(const ValidationDataSet &ds, const core::LookupLists &lists) {
     const std::string need[3] = {ds.text("PLASCNEED1"), ds.text("PLASCNEED2"), ds.text("PLASCNEED3")};
     for (const std::string &n : need)
-        if (!n.empty() && !isEntry(lists.NeedCodes, n))
-            return false;
+        if (!n.empty() && !isEntry(lists.NeedCodes, n)) return false;
     if (!need[0].empty() && (core::equalsAsciiNoCase(need[0], need[1]) || core::equalsAsciiNoCase(need[0], need[2])))
         return false;
-    if (!need[1].empty() && core::equalsAsciiNoCase(need[1], need[2]))
-        return false;
+    if (!need[1].empty() && core::equalsAsciiNoCase(need[1], need[2])) return false;
     return true;
 }
 
-bool IsValidFirstLanguage(const ValidationDataSet &ds, const core::LookupLists &lists, std::string_view mode)
-{
+bool IsValidFirstLanguage(const ValidationDataSet &ds, const core::LookupLists &lists, std::string_view mode) {
     const std::string code = ds.text(validationFieldNamesFor(ds.name()).firstLanguage);
-    if (code.empty())
-        return true;
+    if (code.empty()) return true;
     return isName(mode == "InterimData" ? lists.LanguageCodeMap : lists.LanguageNames, code);
 }
 
-bool IsValidSenStatus(const ValidationDataSet &ds, const core::LookupLists &lists)
-{
+bool IsValidSenStatus(const ValidationDataSet &ds, const core::LookupLists &lists) {
     const std::string code = ds.text(validationFieldNamesFor(ds.name()).senStatus);
     return code.empty() || isName(lists.SenStatusNames, code);
 }
 
-bool IsValidEthnicity(const ValidationDataSet &ds, const core::LookupLists &lists, std::string_view mode)
-{
+bool IsValidEthnicity(const ValidationDataSet &ds, const core::LookupLists &lists, std::string_view mode) {
     const std::string code = ds.text(validationFieldNamesFor(ds.name()).ethnicity);
-    if (code.empty())
-        return true;
+    if (code.empty()) return true;
     return isName(mode == "InterimData" ? lists.EthnicityCodeMap : lists.EthnicityCategories, code);
 }
 
-bool IsValidLearningDifficulty(const ValidationDataSet &ds, const core::LookupLists &lists)
-{
+bool IsValidLearningDifficulty(const ValidationDataSet &ds, const core::LookupLists &lists) {
     const std::string code = ds.text("LEARN_DIFF");
     return code.empty() || isEntry(lists.LearningDifficultyCodes, code);
 }
 
-bool AreValidOtherNeeds(const ValidationDataSet &ds, const core::AspectVocabulary &aspects)
-{
+bool AreValidOtherNeeds(const ValidationDataSet &ds, const core::AspectVocabulary &aspects) {
     const std::string first = ds.text("OTHERNEED1");
     const std::string second = ds.text("OTHERNEED2");
-    if (first.empty() || second.empty())
-        return false;
-    if (!isEntry(aspects.OtherNeedCodes, first) || !isEntry(aspects.OtherNeedCodes, second))
-        return false;
+    if (first.empty() || second.empty()) return false;
+    if (!isEntry(aspects.OtherNeedCodes, first) || !isEntry(aspects.OtherNeedCodes, second)) return false;
     return first != second || first == "None";
 }
 
-bool AreResultsValid(const ValidationDataSet &ds, const CheckLists &lists, ResultKind kind)
-{
+bool AreResultsValid(const ValidationDataSet &ds, const CheckLists &lists, ResultKind kind) {
     const std::size_t n = std::min<std::size_t>(core::kAspectCount, lists.aspects.AspectResultFields.size());
     for (std::size_t a = 0; a < n; ++a)
         if (!IsValidCodeForScale(lists.lists, ds.text(aspectField(lists.aspects, a, kind)),
@@ -164,54 +140,44 @@ bool AreResultsValid(const ValidationDataSet &ds, const CheckLists &lists, Resul
     return true;
 }
 
-bool AreResultsComplete(const ValidationDataSet &ds, const CheckLists &lists, ResultKind kind)
-{
+bool AreResultsComplete(const ValidationDataSet &ds, const CheckLists &lists, ResultKind kind) {
     const std::size_t n = std::min<std::size_t>(core::kAspectCount, lists.aspects.AspectResultFields.size());
     for (std::size_t a = 0; a < n; ++a) {
         const std::string code = ds.text(aspectField(lists.aspects, a, kind));
         double v = 0;
-        if (!numberOf(code, v) || v == 0)
-            return false;
+        if (!numberOf(code, v) || v == 0) return false;
     }
     return true;
 }
 
 bool AreValidPivatsScores(const ValidationDataSet &ds, const core::LookupLists &lists,
-                          const core::ImportSourceTexts &pivats)
-{
+                          const core::ImportSourceTexts &pivats) {
     if (pivats.PivatsVariantName == "PIVATS 4") {
         for (const std::string &field : pivats.PivatsScoreFields) {
             const bool personal = field == "INTERACT" || field == "INDEPEND" || field == "ATTENTION";
-            if (!isName(personal ? lists.PivatsPsdLevelMap : lists.PivatsNcLevelMap, ds.text(field)))
-                return false;
+            if (!isName(personal ? lists.PivatsPsdLevelMap : lists.PivatsNcLevelMap, ds.text(field))) return false;
             if (field == "ICT")
                 for (const char *part : {"ICT1", "ICT2", "ICT3"})
-                    if (!isName(lists.PivatsNcLevelMap, ds.text(part)))
-                        return false;
+                    if (!isName(lists.PivatsNcLevelMap, ds.text(part))) return false;
         }
         return true;
     }
     if (pivats.PivatsVariantName == "PIVATS 5") {
         for (const std::string &field : pivats.PivatsScoreFields)
-            if (!isName(lists.Pivats5OutcomeMap, ds.text(field)))
-                return false;
+            if (!isName(lists.Pivats5OutcomeMap, ds.text(field))) return false;
     }
     return true;
 }
 
-bool AreValidBSquaredScores(const ValidationDataSet &ds, const core::LookupLists &lists)
-{
+bool AreValidBSquaredScores(const ValidationDataSet &ds, const core::LookupLists &lists) {
     for (const std::string &field : lists.BSquaredSourceFields)
-        if (!isSourceScore(ds.text(field)))
-            return false;
+        if (!isSourceScore(ds.text(field))) return false;
     return true;
 }
 
-bool AreValidBareOnlineScores(const ValidationDataSet &ds, const core::LookupLists &lists)
-{
+bool AreValidBareOnlineScores(const ValidationDataSet &ds, const core::LookupLists &lists) {
     for (const std::string &field : lists.BareOnlineSourceFields)
-        if (!isSourceScore(ds.text(field)))
-            return false;
+        if (!isSourceScore(ds.text(field))) return false;
     return true;
 }
 

@@ -13,11 +13,9 @@ namespace {
 
 constexpr std::string_view kUpnTag = "UPN";
 
-bool hasTag(const dbf::Cursor &table, std::string_view tag)
-{
+bool hasTag(const dbf::Cursor &table, std::string_view tag) {
     for (const auto &t : table.tags())
-        if (core::equalsAsciiNoCase(t.name, tag))
-            return true;
+        if (core::equalsAsciiNoCase(t.name, tag)) return true;
     return false;
 }
 
@@ -29,131 +27,103 @@ std::string TableDataSet::name() const { return table_.name(); }
 
 std::size_t TableDataSet::recordCount() { return table_.count(); }
 
-bool TableDataSet::first()
-{
+bool TableDataSet::first() {
     table_.first();
     return !table_.eof() && !table_.isEmpty();
 }
 
-bool TableDataSet::next()
-{
+bool TableDataSet::next() {
     table_.next();
     return !table_.eof();
 }
 
-bool TableDataSet::derived(std::string_view field) const
-{
+bool TableDataSet::derived(std::string_view field) const {
     for (const core::DerivedFieldDecl &d : table_.decl().derived)
-        if (core::equalsAsciiNoCase(d.name, field))
-            return true;
+        if (core::equalsAsciiNoCase(d.name, field)) return true;
     return false;
 }
 
-bool TableDataSet::hasField(std::string_view field) const { return table_.schema().indexOf(field) >= 0 || derived(field); }
+bool TableDataSet::hasField(std::string_view field) const {
+    return table_.schema().indexOf(field) >= 0 || derived(field);
+}
 
-dbf::Value TableDataSet::value(std::string_view field) const
-{
-    if (table_.schema().indexOf(field) >= 0)
-        return table_.field(field);
+dbf::Value TableDataSet::value(std::string_view field) const {
+    if (table_.schema().indexOf(field) >= 0) return table_.field(field);
     for (const core::DerivedFieldDecl &d : table_.decl().derived) {
-        if (!core::equalsAsciiNoCase(d.name, field))
-            continue;
-        if (d.kind == core::DerivedKind::Lookup)
-            return table_.lookupField(d.name);
+        if (!core::equalsAsciiNoCase(d.name, field)) continue;
+        if (d.kind == core::DerivedKind::Lookup) return table_.lookupField(d.name);
         return dbf::Value::text(table_.calcField(d.name));
     }
     return dbf::Value::text({});
 }
 
-std::string TableDataSet::text(std::string_view field) const
-{
-    if (table_.schema().indexOf(field) >= 0)
-        return core::fieldText(table_, field);
+std::string TableDataSet::text(std::string_view field) const {
+    if (table_.schema().indexOf(field) >= 0) return core::fieldText(table_, field);
     return core::trimmedRight(core::valueText(value(field), 0, core::LogicalText::Letter));
 }
 
-bool TableDataSet::useUpnOrder()
-{
-    if (!hasTag(table_, kUpnTag))
-        return false;
+bool TableDataSet::useUpnOrder() {
+    if (!hasTag(table_, kUpnTag)) return false;
     savedOrder_ = table_.order();
     ordered_ = true;
     table_.setOrder(kUpnTag);
     return true;
 }
 
-void TableDataSet::restoreOrder()
-{
-    if (!ordered_)
-        return;
+void TableDataSet::restoreOrder() {
+    if (!ordered_) return;
     ordered_ = false;
-    if (table_.isOpen())
-        table_.setOrder(savedOrder_);
+    if (table_.isOpen()) table_.setOrder(savedOrder_);
 }
 
 // ---- RecordListDataSet
 
-const RecordListDataSet::Record *RecordListDataSet::current() const
-{
+const RecordListDataSet::Record *RecordListDataSet::current() const {
     return at_ < order_.size() ? &records_[order_[at_]] : nullptr;
 }
 
-bool RecordListDataSet::first()
-{
+bool RecordListDataSet::first() {
     at_ = 0;
     return current() != nullptr;
 }
 
-bool RecordListDataSet::next()
-{
-    if (at_ < order_.size())
-        ++at_;
+bool RecordListDataSet::next() {
+    if (at_ < order_.size()) ++at_;
     return current() != nullptr;
 }
 
-dbf::Value RecordListDataSet::value(std::string_view field) const
-{
+dbf::Value RecordListDataSet::value(std::string_view field) const {
     const Record *r = current();
-    if (!r)
-        return dbf::Value::text({});
+    if (!r) return dbf::Value::text({});
     for (const auto &[name, v] : *r)
-        if (core::equalsAsciiNoCase(name, field))
-            return v;
+        if (core::equalsAsciiNoCase(name, field)) return v;
     return dbf::Value::text({});
 }
 
-std::string RecordListDataSet::text(std::string_view field) const
-{
+std::string RecordListDataSet::text(std::string_view field) const {
     return core::trimmedRight(core::valueText(value(field), 0, core::LogicalText::Letter));
 }
 
-bool RecordListDataSet::hasField(std::string_view field) const
-{
-    if (records_.empty())
-        return false;
+bool RecordListDataSet::hasField(std::string_view field) const {
+    if (records_.empty()) return false;
     for (const auto &[name, v] : records_.front())
-        if (core::equalsAsciiNoCase(name, field))
-            return true;
+        if (core::equalsAsciiNoCase(name, field)) return true;
     return false;
 }
 
-bool RecordListDataSet::useUpnOrder()
-{
+bool RecordListDataSet::useUpnOrder() {
     restoreOrder();
     std::vector<std::string> keys;
     keys.reserve(records_.size());
-    for (at_ = 0; at_ < order_.size(); ++at_)
-        keys.push_back(dbf::expr::upperUtf8(text("UPN")));
+    for (at_ = 0; at_ < order_.size(); ++at_) keys.push_back(dbf::expr::upperUtf8(text("UPN")));
     std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
     at_ = 0;
     return true;
 }
 
-void RecordListDataSet::restoreOrder()
-{
+void RecordListDataSet::restoreOrder() {
     order_.resize(records_.size());
-    for (std::size_t i = 0; i < order_.size(); ++i)
-        order_[i] = i;
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
     at_ = 0;
 }
 

@@ -77,7 +77,9 @@ public:
     using Record = std::map<std::string, dbf::Value, std::less<>>;
 
     RecordListDataSet(std::string name, std::vector<Record> records)
-        : name_(std::move(name)), records_(std::move(records)) { restoreOrder(); }
+        : name_(std::move(name)), records_(std::move(records)) {
+        restoreOrder();
+    }
 
     std::string name() const override { return name_; }
     bool isTable() const override { return false; }

@@ -9,31 +9,24 @@
 namespace tarlo::validation {
 
 ValidationWindows::ValidationWindows(core::AppContext &ctx, ui::UserInterface &ui, std::function<QWidget *()> parent)
-    : ctx_(ctx),
-      ui_(ui),
-      parent_(std::move(parent)),
-      list_(ctx, ui),
-      view_(list_, nullptr),
+    : ctx_(ctx), ui_(ui), parent_(std::move(parent)), list_(ctx, ui), view_(list_, nullptr),
       reports_(ctx, ui, [this](reports::Report &report, std::string_view action) {
           if (action == "Print")
               reports::printReportDirect(report, ui_);
           else
               reports::previewReport(report, ui_, {.savedReportsFolder = ctx_.folders.SavedReportsFolder},
                                      parent_ ? parent_() : nullptr);
-      })
-{
+      }) {
     list_.setView(&view_);
     list_.setReports(&reports_);
 }
 
-void ValidationWindows::previewMatchReport(std::string_view)
-{
+void ValidationWindows::previewMatchReport(std::string_view) {
     ui_.inform(ui::MessageKind::Information,
                "The report \"MatchPupilsToScoreReport\" is not available in this version of TARLO.");
 }
 
-bool ValidationWindows::confirmMatches(MatchUpnConfirmation &dialog)
-{
+bool ValidationWindows::confirmMatches(MatchUpnConfirmation &dialog) {
     TfmMatchUpnConfirmationDlg window(dialog, parent_ ? parent_() : nullptr);
     return window.exec() == QDialog::Accepted;
 }

@@ -8,7 +8,6 @@ namespace tarlo::core {
 
 namespace {
 
-
 struct NotePair {
     AnalysisNote note;
     const char *ignoring;
@@ -67,41 +66,34 @@ constexpr NotePair kNotes[] = {
      "2010-11 for combinations of levels of prior attainment and subject for a specific Key Stage transition."},
 };
 
-std::size_t noteIndex(AnalysisNote note, bool specified)
-{
+std::size_t noteIndex(AnalysisNote note, bool specified) {
     return static_cast<std::size_t>(2 * static_cast<int>(note) + (specified ? 1 : 0));
 }
 
 // A logical as the group value holds it (its text form).
-bool truthOf(std::string_view text)
-{
+bool truthOf(std::string_view text) {
     for (std::string_view yes : {"T", "Y", ".T.", "TRUE", "True", "true", "t", "y"})
-        if (text == yes)
-            return true;
+        if (text == yes) return true;
     return false;
 }
 
-} // namespace
+}  // namespace
 
-void SetAnalysisNoteTexts(AnalysisSettings &analysis)
-{
+void SetAnalysisNoteTexts(AnalysisSettings &analysis) {
     for (const NotePair &n : kNotes) {
         analysis.AnalysisNoteTexts[noteIndex(n.note, false)] = n.ignoring;
         analysis.AnalysisNoteTexts[noteIndex(n.note, true)] = n.specified;
     }
 }
 
-const std::string &AnalysisNoteText(const AnalysisSettings &analysis, AnalysisNote note, bool specifiedNeed)
-{
+const std::string &AnalysisNoteText(const AnalysisSettings &analysis, AnalysisNote note, bool specifiedNeed) {
     return analysis.AnalysisNoteTexts[noteIndex(note, specifiedNeed)];
 }
 
 std::string GroupHeadingText(AppContext &ctx, const dbf::Cursor &record, std::string_view field, bool useGroupVal,
-                             std::string_view reportName)
-{
+                             std::string_view reportName) {
     const std::string f(field);
-    if (f.empty())
-        return {};
+    if (f.empty()) return {};
     auto text = [&] { return trimmedText(record, useGroupVal ? "GROUP_VAL" : f); };
     auto truth = [&] { return useGroupVal ? truthOf(trimmedText(record, "GROUP_VAL")) : logicalField(record, f); };
 
@@ -132,8 +124,7 @@ std::string GroupHeadingText(AppContext &ctx, const dbf::Cursor &record, std::st
         const std::string v = text();
         return v.empty() ? "Pupils with no NC Year value" : "NC Year " + v;
     }
-    if (f == "IN_CARE")
-        return truth() ? "Pupils in LA care" : "Pupils not in LA care";
+    if (f == "IN_CARE") return truth() ? "Pupils in LA care" : "Pupils not in LA care";
     if (f == "ETHNICITY") {
         const std::string v = text();
         return v.empty() ? "Pupils with no ethnicity data"
@@ -147,8 +138,7 @@ std::string GroupHeadingText(AppContext &ctx, const dbf::Cursor &record, std::st
     // A result field of an aspect or subject.
     const std::string subject = SubjectCodeToName(ctx.lookups.Subjects, f);
     const int code = integerField(record, f);
-    if (code == 0)
-        return "Pupils with no result for '" + subject + "'";
+    if (code == 0) return "Pupils with no result for '" + subject + "'";
     if (reportName == "RankingReport") {
         const TableComponent &previous = ctx.dmPupilData.taMinus(1);
         const int previousCode = previous.isOpen() && !previous.isEmpty() ? integerField(previous, f) : 0;
@@ -159,8 +149,7 @@ std::string GroupHeadingText(AppContext &ctx, const dbf::Cursor &record, std::st
     return {};
 }
 
-const std::string &SetBasisNeed(AnalysisSettings &analysis, std::string_view choice, const dbf::Cursor &record)
-{
+const std::string &SetBasisNeed(AnalysisSettings &analysis, std::string_view choice, const dbf::Cursor &record) {
     std::string key;
     if (analysis.BasisNeedSetting == 0 || choice == "Ignore") {
         key = "ANY";
@@ -180,4 +169,4 @@ const std::string &SetBasisNeed(AnalysisSettings &analysis, std::string_view cho
     return analysis.BasisNeedKey;
 }
 
-} // namespace tarlo::core
+}  // namespace tarlo::core

@@ -29,4 +29,4 @@ std::string GroupHeadingText(AppContext &ctx, const dbf::Cursor &record, std::st
 // `choice` is a need code, "Ignore" or "Default" (the record's own first need).
 const std::string &SetBasisNeed(AnalysisSettings &analysis, std::string_view choice, const dbf::Cursor &record);
 
-} // namespace tarlo::core
+}  // namespace tarlo::core

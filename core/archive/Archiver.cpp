@@ -24,17 +24,14 @@ namespace {
 
 zip_t *asZip(void *p) { return static_cast<zip_t *>(p); }
 
-std::string lower(std::string_view s)
-{
+std::string lower(std::string_view s) {
     std::string out(s);
     for (char &c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 
-std::string zipErrorText(int code)
-{
+std::string zipErrorText(int code) {
     zip_error_t e;
     zip_error_init_with_code(&e, code);
     std::string s = zip_error_strerror(&e);
@@ -44,10 +41,8 @@ std::string zipErrorText(int code)
 
 }  // namespace
 
-bool matchesMask(std::string_view name, std::string_view pattern)
-{
-    if (pattern == "*.*" || pattern == "*")
-        return true;
+bool matchesMask(std::string_view name, std::string_view pattern) {
+    if (pattern == "*.*" || pattern == "*") return true;
     // Iterative wildcard match with one back-track point, on lower-case text.
     const std::string n = lower(name), p = lower(pattern);
     std::size_t i = 0, j = 0, star = std::string::npos, mark = 0;
@@ -65,31 +60,27 @@ bool matchesMask(std::string_view name, std::string_view pattern)
             return false;
         }
     }
-    while (j < p.size() && p[j] == '*')
-        ++j;
+    while (j < p.size() && p[j] == '*') ++j;
     return j == p.size();
 }
 
 namespace {
 
 struct MaskParts {
-    std::string folder;   // relative, "" for the base
+    std::string folder;  // relative, "" for the base
     std::string pattern;
 };
 
-MaskParts splitMask(const std::string &mask)
-{
+MaskParts splitMask(const std::string &mask) {
     std::string m = mask;
     std::replace(m.begin(), m.end(), '\\', '/');
     const auto slash = m.rfind('/');
-    if (slash == std::string::npos)
-        return {"", m};
+    if (slash == std::string::npos) return {"", m};
     return {m.substr(0, slash), m.substr(slash + 1)};
 }
 
 // The folder below base whose path equals `relative` without regard to case, or empty.
-std::string resolveFolder(const std::string &baseDir, const std::string &relative)
-{
+std::string resolveFolder(const std::string &baseDir, const std::string &relative) {
     fs::path at(baseDir);
     std::string resolved;
     std::size_t from = 0;
@@ -97,8 +88,7 @@ std::string resolveFolder(const std::string &baseDir, const std::string &relativ
         const auto to = relative.find('/', from);
         const std::string part = relative.substr(from, to == std::string::npos ? std::string::npos : to - from);
         from = to == std::string::npos ? relative.size() : to + 1;
-        if (part.empty())
-            continue;
+        if (part.empty()) continue;
         std::error_code ec;
         std::string found;
         for (const auto &e : fs::directory_iterator(at, ec)) {
@@ -107,8 +97,7 @@ std::string resolveFolder(const std::string &baseDir, const std::string &relativ
                 break;
             }
         }
-        if (found.empty())
-            return {};
+        if (found.empty()) return {};
         at /= found;
         resolved += (resolved.empty() ? "" : "/") + found;
     }
@@ -118,15 +107,13 @@ std::string resolveFolder(const std::string &baseDir, const std::string &relativ
 }  // namespace
 
 std::vector<std::string> selectArchiveFiles(const std::string &baseDir, const std::vector<std::string> &masks,
-                                            const std::vector<std::string> &exclusions)
-{
+                                            const std::vector<std::string> &exclusions) {
     std::vector<std::string> out;
     std::set<std::string> seen;
     for (const std::string &mask : masks) {
         const MaskParts m = splitMask(mask);
         const std::string folder = resolveFolder(baseDir, m.folder);
-        if (folder.empty())
-            continue;
+        if (folder.empty()) continue;
         std::vector<std::string> names;
         std::error_code ec;
         for (const auto &e : fs::directory_iterator(fs::path(baseDir) / folder, ec))
@@ -139,18 +126,15 @@ std::vector<std::string> selectArchiveFiles(const std::string &baseDir, const st
             for (const std::string &x : exclusions) {
                 const MaskParts xm = splitMask(x);
                 const std::string xFolder = folder == "." ? std::string() : folder;
-                if (lower(xm.folder) == lower(xFolder) && matchesMask(name, xm.pattern))
-                    excluded = true;
+                if (lower(xm.folder) == lower(xFolder) && matchesMask(name, xm.pattern)) excluded = true;
             }
-            if (!excluded && seen.insert(lower(relative)).second)
-                out.push_back(relative);
+            if (!excluded && seen.insert(lower(relative)).second) out.push_back(relative);
         }
     }
     return out;
 }
 
-bool archiveEncryptionSupported()
-{
+bool archiveEncryptionSupported() {
     return zip_encryption_method_supported(ZIP_EM_AES_256, 1) && zip_encryption_method_supported(ZIP_EM_AES_256, 0);
 }
 
@@ -168,42 +152,34 @@ struct ZipWriter::Source {
     zip_error_t error;
 
     Source() { zip_error_init(&error); }
-    ~Source()
-    {
-        if (fd >= 0)
-            ::close(fd);
+    ~Source() {
+        if (fd >= 0) ::close(fd);
         zip_error_fini(&error);
     }
 
-    zip_int64_t fail(int code, int sys)
-    {
+    zip_int64_t fail(int code, int sys) {
         failed = true;
         failure = sys ? std::strerror(sys) : zipErrorText(code);
         zip_error_set(&error, code, sys);
         return -1;
     }
 
-    static zip_int64_t callback(void *state, void *data, zip_uint64_t len, zip_source_cmd_t cmd)
-    {
+    static zip_int64_t callback(void *state, void *data, zip_uint64_t len, zip_source_cmd_t cmd) {
         auto &s = *static_cast<Source *>(state);
         switch (cmd) {
         case ZIP_SOURCE_OPEN:
             s.fd = (s.opener && *s.opener) ? (*s.opener)(s.path) : ::open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (s.fd < 0)
-                return s.fail(ZIP_ER_OPEN, errno);
+            if (s.fd < 0) return s.fail(ZIP_ER_OPEN, errno);
             return 0;
         case ZIP_SOURCE_READ: {
             for (;;) {
                 const ssize_t n = ::read(s.fd, data, len);
-                if (n >= 0)
-                    return n;
-                if (errno != EINTR)
-                    return s.fail(ZIP_ER_READ, errno);
+                if (n >= 0) return n;
+                if (errno != EINTR) return s.fail(ZIP_ER_READ, errno);
             }
         }
         case ZIP_SOURCE_CLOSE:
-            if (s.fd >= 0)
-                ::close(s.fd);
+            if (s.fd >= 0) ::close(s.fd);
             s.fd = -1;
             return 0;
         case ZIP_SOURCE_STAT: {
@@ -219,16 +195,12 @@ struct ZipWriter::Source {
             }
             return sizeof(*st);
         }
-        case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&s.error, data, len);
-        case ZIP_SOURCE_FREE:
-            return 0;
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(&s.error, data, len);
+        case ZIP_SOURCE_FREE: return 0;
         case ZIP_SOURCE_SUPPORTS:
             return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                                   ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-        default:
-            zip_error_set(&s.error, ZIP_ER_OPNOTSUPP, 0);
-            return -1;
+        default: zip_error_set(&s.error, ZIP_ER_OPNOTSUPP, 0); return -1;
         }
     }
 };
@@ -237,8 +209,7 @@ ZipWriter::ZipWriter() = default;
 
 ZipWriter::~ZipWriter() { discard(); }
 
-bool ZipWriter::create(const std::string &path, std::string &error)
-{
+bool ZipWriter::create(const std::string &path, std::string &error) {
     discard();
     int code = 0;
     zip_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
@@ -249,8 +220,7 @@ bool ZipWriter::create(const std::string &path, std::string &error)
     return true;
 }
 
-bool ZipWriter::addFile(const std::string &baseDir, const std::string &relative, std::string &error)
-{
+bool ZipWriter::addFile(const std::string &baseDir, const std::string &relative, std::string &error) {
     auto source = std::make_unique<Source>();
     source->path = (fs::path(baseDir) / relative).string();
     source->relative = relative;
@@ -278,17 +248,14 @@ bool ZipWriter::addFile(const std::string &baseDir, const std::string &relative,
 
 namespace {
 
-void progressThunk(zip_t *, double fraction, void *state)
-{
+void progressThunk(zip_t *, double fraction, void *state) {
     const auto *events = static_cast<const ArchiveEvents *>(state);
-    if (events->progress)
-        events->progress(fraction * 100.0);
+    if (events->progress) events->progress(fraction * 100.0);
 }
 
 }  // namespace
 
-bool ZipWriter::close(const ArchiveEvents &events, std::string &error)
-{
+bool ZipWriter::close(const ArchiveEvents &events, std::string &error) {
     if (!zip_) {
         error = "No archive is open";
         return false;
@@ -303,12 +270,10 @@ bool ZipWriter::close(const ArchiveEvents &events, std::string &error)
         bool reported = false;
         for (const auto &s : sources_)
             if (s->failed) {
-                if (events.fileFailure)
-                    events.fileFailure(s->relative, s->failure);
+                if (events.fileFailure) events.fileFailure(s->relative, s->failure);
                 reported = true;
             }
-        if (reported)
-            error.clear();
+        if (reported) error.clear();
         zip_discard(asZip(zip_));
     }
     zip_ = nullptr;
@@ -316,10 +281,8 @@ bool ZipWriter::close(const ArchiveEvents &events, std::string &error)
     return ok;
 }
 
-void ZipWriter::discard()
-{
-    if (zip_)
-        zip_discard(asZip(zip_));
+void ZipWriter::discard() {
+    if (zip_) zip_discard(asZip(zip_));
     zip_ = nullptr;
     sources_.clear();
 }
@@ -330,8 +293,7 @@ ZipReader::ZipReader() = default;
 
 ZipReader::~ZipReader() { close(); }
 
-bool ZipReader::open(const std::string &path, std::string &error)
-{
+bool ZipReader::open(const std::string &path, std::string &error) {
     close();
     int code = 0;
     zip_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
@@ -342,8 +304,7 @@ bool ZipReader::open(const std::string &path, std::string &error)
     const zip_int64_t n = zip_get_num_entries(asZip(zip_), 0);
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
-        if (zip_stat_index(asZip(zip_), static_cast<zip_uint64_t>(i), 0, &st) != 0)
-            continue;
+        if (zip_stat_index(asZip(zip_), static_cast<zip_uint64_t>(i), 0, &st) != 0) continue;
         ZipEntry e;
         e.index = static_cast<std::uint64_t>(i);
         e.name = st.name ? st.name : "";
@@ -364,32 +325,25 @@ bool ZipReader::open(const std::string &path, std::string &error)
     return true;
 }
 
-void ZipReader::setPassword(const std::string &password)
-{
-    if (zip_)
-        zip_set_default_password(asZip(zip_), password.empty() ? nullptr : password.c_str());
+void ZipReader::setPassword(const std::string &password) {
+    if (zip_) zip_set_default_password(asZip(zip_), password.empty() ? nullptr : password.c_str());
 }
 
-void ZipReader::close()
-{
-    if (zip_)
-        zip_discard(asZip(zip_));
+void ZipReader::close() {
+    if (zip_) zip_discard(asZip(zip_));
     zip_ = nullptr;
     entries_.clear();
 }
 
-std::string ZipReader::comment() const
-{
-    if (!zip_)
-        return {};
+std::string ZipReader::comment() const {
+    if (!zip_) return {};
     int length = 0;
     const char *c = zip_get_archive_comment(asZip(zip_), &length, ZIP_FL_ENC_RAW);
     return c ? std::string(c, static_cast<std::size_t>(length)) : std::string();
 }
 
 bool ZipReader::readEntry(const ZipEntry &entry, const std::function<bool(const char *, std::size_t)> &sink,
-                          std::string &error)
-{
+                          std::string &error) {
     zip_file_t *f = zip_fopen_index(asZip(zip_), entry.index, 0);
     if (!f) {
         error = zip_strerror(asZip(zip_));
@@ -404,8 +358,7 @@ bool ZipReader::readEntry(const ZipEntry &entry, const std::function<bool(const 
             zip_fclose(f);
             return false;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         total += static_cast<std::uint64_t>(n);
         if (!sink(buffer.data(), static_cast<std::size_t>(n))) {
             error = std::strerror(errno ? errno : EIO);
@@ -425,20 +378,17 @@ bool ZipReader::readEntry(const ZipEntry &entry, const std::function<bool(const 
     return true;
 }
 
-bool ZipReader::testAll(const ArchiveEvents &events)
-{
+bool ZipReader::testAll(const ArchiveEvents &events) {
     bool allPassed = true;
     std::uint64_t totalSize = 0, done = 0;
-    for (const auto &e : entries_)
-        totalSize += e.size;
+    for (const auto &e : entries_) totalSize += e.size;
     for (const auto &e : entries_) {
-        if (e.directory)
-            continue;
+        if (e.directory) continue;
         std::string error;
-        if (!readEntry(e, [](const char *, std::size_t) { return true; }, error)) {
+        if (!readEntry(
+                e, [](const char *, std::size_t) { return true; }, error)) {
             allPassed = false;
-            if (events.fileFailure)
-                events.fileFailure(e.name, error);
+            if (events.fileFailure) events.fileFailure(e.name, error);
         }
         done += e.size;
         if (events.progress && totalSize)
@@ -447,27 +397,24 @@ bool ZipReader::testAll(const ArchiveEvents &events)
     return allPassed;
 }
 
-bool ZipReader::extract(const ZipEntry &entry, const std::string &path, const ArchiveEvents &events)
-{
+bool ZipReader::extract(const ZipEntry &entry, const std::string &path, const ArchiveEvents &events) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     std::string error;
     bool ok = out.good() &&
-              readEntry(entry, [&out](const char *data, std::size_t n) { return bool(out.write(data, std::streamsize(n))); },
-                        error);
-    if (!out.good() && error.empty())
-        error = std::strerror(errno ? errno : EIO);
+              readEntry(
+                  entry, [&out](const char *data, std::size_t n) { return bool(out.write(data, std::streamsize(n))); },
+                  error);
+    if (!out.good() && error.empty()) error = std::strerror(errno ? errno : EIO);
     out.close();
     if (ok && out.fail()) {
         ok = false;
         error = std::strerror(errno ? errno : EIO);
     }
-    if (!ok && events.fileFailure)
-        events.fileFailure(entry.name, error);
+    if (!ok && events.fileFailure) events.fileFailure(entry.name, error);
     return ok;
 }
 
-bool setArchiveCommentInPlace(const std::string &path, std::string_view comment, std::string &error)
-{
+bool setArchiveCommentInPlace(const std::string &path, std::string_view comment, std::string &error) {
     if (comment.size() > 0xFFFF) {
         error = "Comment too long";
         return false;
@@ -505,8 +452,7 @@ bool setArchiveCommentInPlace(const std::string &path, std::string_view comment,
     bytes.append(comment);
     ok = ::pwrite(fd, bytes.data(), bytes.size(), endRecord + 20) == static_cast<ssize_t>(bytes.size()) &&
          ::ftruncate(fd, endRecord + 22 + static_cast<off_t>(comment.size())) == 0 && ::fsync(fd) == 0;
-    if (!ok)
-        error = std::strerror(errno);
+    if (!ok) error = std::strerror(errno);
     ::close(fd);
     return ok;
 }

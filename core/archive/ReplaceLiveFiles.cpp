@@ -20,12 +20,10 @@ using ui::MessageKind;
 
 namespace {
 
-std::string lower(std::string_view s)
-{
+std::string lower(std::string_view s) {
     std::string out(s);
     for (char &c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 
@@ -34,17 +32,13 @@ bool tableFile(const std::string &ext) { return ext == "dbf" || ext == "nsx"; }
 // The data root's staging folder, removed with everything in it when the restore ends.
 class StagingFolder {
 public:
-    explicit StagingFolder(const std::string &root)
-    {
+    explicit StagingFolder(const std::string &root) {
         std::string pattern = root + "/.tarlo-restore-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            path_ = pattern;
+        if (::mkdtemp(pattern.data())) path_ = pattern;
     }
-    ~StagingFolder()
-    {
+    ~StagingFolder() {
         std::error_code ec;
-        if (!path_.empty())
-            fs::remove_all(path_, ec);
+        if (!path_.empty()) fs::remove_all(path_, ec);
     }
     StagingFolder(const StagingFolder &) = delete;
     StagingFolder &operator=(const StagingFolder &) = delete;
@@ -56,8 +50,7 @@ private:
 
 // The live path of a relative file: each folder and the file name matched without regard to
 // case to what exists; what does not exist keeps the archive's spelling.
-fs::path livePath(const std::string &root, const std::string &relative)
-{
+fs::path livePath(const std::string &root, const std::string &relative) {
     fs::path at(root);
     std::size_t from = 0;
     while (from <= relative.size()) {
@@ -71,8 +64,7 @@ fs::path livePath(const std::string &root, const std::string &relative)
                 break;
             }
         at /= found;
-        if (to == std::string::npos)
-            break;
+        if (to == std::string::npos) break;
         from = to + 1;
     }
     return at;
@@ -89,25 +81,21 @@ struct Staged {
     bool stagedMoved = false;
 };
 
-std::error_code renameFile(const ReplaceOptions &options, const fs::path &from, const fs::path &to)
-{
-    if (options.rename)
-        return options.rename(from.string(), to.string());
+std::error_code renameFile(const ReplaceOptions &options, const fs::path &from, const fs::path &to) {
+    if (options.rename) return options.rename(from.string(), to.string());
     std::error_code ec;
     fs::rename(from, to, ec);
     return ec;
 }
 
 // Puts back every file the swap had replaced, newest first; false when any could not be.
-bool rollBack(std::vector<Staged> &files, const ReplaceOptions &options)
-{
+bool rollBack(std::vector<Staged> &files, const ReplaceOptions &options) {
     bool ok = true;
     for (auto it = files.rbegin(); it != files.rend(); ++it) {
         std::error_code ec;
         if (it->stagedMoved) {
             fs::remove(it->live, ec);
-            if (ec)
-                ok = false;
+            if (ec) ok = false;
             it->stagedMoved = false;
         }
         if (it->liveMoved) {
@@ -122,66 +110,52 @@ bool rollBack(std::vector<Staged> &files, const ReplaceOptions &options)
 
 }  // namespace
 
-std::string safeEntryPath(std::string_view name)
-{
+std::string safeEntryPath(std::string_view name) {
     std::string s(name);
     std::replace(s.begin(), s.end(), '\\', '/');
-    if (s.empty() || s.front() == '/' || (s.size() >= 2 && s[1] == ':'))
-        return {};
+    if (s.empty() || s.front() == '/' || (s.size() >= 2 && s[1] == ':')) return {};
     std::size_t from = 0;
     for (;;) {
         const auto to = s.find('/', from);
         const std::string part = s.substr(from, to == std::string::npos ? std::string::npos : to - from);
-        if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string::npos)
-            return {};
-        if (to == std::string::npos)
-            break;
+        if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string::npos) return {};
+        if (to == std::string::npos) break;
         from = to + 1;
     }
     return s;
 }
 
-bool archiveEntryAllowed(TTarloBackupType kind, std::string_view relative)
-{
+bool archiveEntryAllowed(TTarloBackupType kind, std::string_view relative) {
     const std::string path = lower(relative);
     const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return false;
+    if (slash == std::string::npos) return false;
     const std::string folder = path.substr(0, slash), file = path.substr(slash + 1);
     const auto dot = file.rfind('.');
     const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
     const std::string ext = dot == std::string::npos ? std::string() : file.substr(dot + 1);
-    if (file.empty())
-        return false;
+    if (file.empty()) return false;
 
     static const std::set<std::string> fullFolders = {"data/ppd", "data/set", "data/cmp",
                                                       "data/imp", "data/lkp", "data/aud"};
     switch (kind) {
-    case TTarloBackupType::BCK_FULL:
-        return fullFolders.count(folder) && tableFile(ext);
+    case TTarloBackupType::BCK_FULL: return fullFolders.count(folder) && tableFile(ext);
     case TTarloBackupType::BCK_EVIDENCE:
         return (fullFolders.count(folder) && tableFile(ext)) || folder == "evidence" || folder == "thumbnails";
-    case TTarloBackupType::BCK_PUPILDATA:
-        return (folder == "data/ppd" || folder == "data/aud") && tableFile(ext);
+    case TTarloBackupType::BCK_PUPILDATA: return (folder == "data/ppd" || folder == "data/aud") && tableFile(ext);
     case TTarloBackupType::BCK_GUEST_DATA:
-        if (!tableFile(ext))
-            return false;
+        if (!tableFile(ext)) return false;
         if (folder == "data/ppd")
             return stem != "addquals" && stem != "evidence" && stem != "notes" && stem != "userqualtypes";
-        if (folder == "data/set")
-            return stem == "sitesettings";
-        if (folder == "data/cmp")
-            return true;
-        if (folder == "data/aud")
-            return stem != "computers";
+        if (folder == "data/set") return stem == "sitesettings";
+        if (folder == "data/cmp") return true;
+        if (folder == "data/aud") return stem != "computers";
         return false;
     }
     return false;
 }
 
 ReplaceOutcome ReplaceLiveFiles(AppContext &ctx, ui::UserInterface &ui, const ReplaceRequest &request,
-                                const ReplaceOptions &options)
-{
+                                const ReplaceOptions &options) {
     const std::string root = ctx.folders.DataDirectory;
     ArchiveEvents events = mainArchiverEvents(ctx, ui);
     events.fileFailure = [&ctx, &ui, &request](const std::string &file, const std::string &message) {
@@ -225,8 +199,7 @@ ReplaceOutcome ReplaceLiveFiles(AppContext &ctx, ui::UserInterface &ui, const Re
         ctx.flags.ZipFailureFlag = false;
         reader.testAll(events);
     }
-    if (ctx.flags.ZipFailureFlag)
-        return ReplaceOutcome::Failed;
+    if (ctx.flags.ZipFailureFlag) return ReplaceOutcome::Failed;
 
     StagingFolder staging(root);
     if (staging.path().empty()) {
@@ -234,26 +207,23 @@ ReplaceOutcome ReplaceLiveFiles(AppContext &ctx, ui::UserInterface &ui, const Re
         return ReplaceOutcome::Failed;
     }
     {
-        ui::ProgressScope progress(ui.progress(),
-                                   {.caption = request.extractCaption, .status = request.extractStatus, .barVisible = true});
+        ui::ProgressScope progress(
+            ui.progress(), {.caption = request.extractCaption, .status = request.extractStatus, .barVisible = true});
         std::size_t done = 0;
         for (Staged &s : files) {
             s.staged = fs::path(staging.path()) / "new" / s.relative;
             std::error_code ec;
             fs::create_directories(s.staged.parent_path(), ec);
-            if (ec || !reader.extract(*s.entry, s.staged.string(), events))
-                break;
+            if (ec || !reader.extract(*s.entry, s.staged.string(), events)) break;
             ui.progress().SetProgressPosition(static_cast<int>(++done * 100 / std::max<std::size_t>(files.size(), 1)));
         }
     }
     reader.close();
-    if (ctx.flags.ZipFailureFlag)
-        return ReplaceOutcome::Failed;
+    if (ctx.flags.ZipFailureFlag) return ReplaceOutcome::Failed;
 
     // Each staged table must open with this installation's table password.
     for (const Staged &s : files) {
-        if (lower(s.staged.extension().string()) != ".dbf")
-            continue;
+        if (lower(s.staged.extension().string()) != ".dbf") continue;
         try {
             dbf::Cursor c;
             dbf::CursorOptions o;
@@ -275,8 +245,7 @@ ReplaceOutcome ReplaceLiveFiles(AppContext &ctx, ui::UserInterface &ui, const Re
     const auto index = BackupTypeIndex(ctx.backupTypes.BackupTypeTags, code);
     const std::string name = index ? ctx.backupTypes.BackupTypeFileNames.at(static_cast<std::size_t>(*index))
                                    : std::string(evidence ? "PreRestoreEvidence" : "PreRestoreFull");
-    if (!CreateRestorePoint(ctx, ui, name, scope, nullptr, options.restorePoint))
-        return ReplaceOutcome::Stopped;
+    if (!CreateRestorePoint(ctx, ui, name, scope, nullptr, options.restorePoint)) return ReplaceOutcome::Stopped;
     CloseAllDataModules(ctx);
 
     // The swap: every live namesake steps aside, then the staged file takes its place.

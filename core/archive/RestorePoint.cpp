@@ -12,34 +12,28 @@ namespace tarlo::core {
 namespace fs = std::filesystem;
 using ui::MessageKind;
 
-std::string backupComment(const AppContext &ctx)
-{
+std::string backupComment(const AppContext &ctx) {
     const std::string &number = ctx.installation.LaModule ? ctx.installation.LaNumber : ctx.installation.SchoolNumber;
     return number + "DataBackup" + ",DS_1.0";
 }
 
-std::string restorePointStamp(const LocalDateTime &t)
-{
+std::string restorePointStamp(const LocalDateTime &t) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
     return buf;
 }
 
-std::string restorePointFileName(const LocalDateTime &t, std::string_view name)
-{
+std::string restorePointFileName(const LocalDateTime &t, std::string_view name) {
     return std::string(kRestorePointPrefix) + restorePointStamp(t) + "_" + std::string(name) + ".zip";
 }
 
-std::optional<std::string> restorePointDate(std::string_view fileName)
-{
-    if (fileName.size() < 30)
-        return std::nullopt;
+std::optional<std::string> restorePointDate(std::string_view fileName) {
+    if (fileName.size() < 30) return std::nullopt;
     const std::string_view s = fileName.substr(13, 17);  // YYYY-MM-DD HHMMSS
     const auto number = [&](std::size_t from, std::size_t count) {
         int n = 0;
         for (std::size_t i = from; i < from + count; ++i) {
-            if (s[i] < '0' || s[i] > '9')
-                return -1;
+            if (s[i] < '0' || s[i] > '9') return -1;
             n = n * 10 + (s[i] - '0');
         }
         return n;
@@ -51,14 +45,12 @@ std::optional<std::string> restorePointDate(std::string_view fileName)
         return std::nullopt;
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (day > days[month - 1] + (month == 2 && leap ? 1 : 0))
-        return std::nullopt;
+    if (day > days[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
     return std::string(s.substr(0, 10)) + " " + std::string(s.substr(11, 2)) + ":" + std::string(s.substr(13, 2)) +
            ":" + std::string(s.substr(15, 2));
 }
 
-RestorePointFiles restorePointFiles(TTarloBackupType scope)
-{
+RestorePointFiles restorePointFiles(TTarloBackupType scope) {
     static const char *const fullFolders[] = {"Data/PPD", "Data/SET", "Data/CMP", "Data/IMP", "Data/LKP", "Data/AUD"};
     RestorePointFiles f;
     switch (scope) {
@@ -66,8 +58,7 @@ RestorePointFiles restorePointFiles(TTarloBackupType scope)
     case TTarloBackupType::BCK_EVIDENCE:
         f.areas = daAll;
         for (const char *ext : {"*.dbf", "*.nsx"})
-            for (const char *folder : fullFolders)
-                f.masks.push_back(std::string(folder) + "/" + ext);
+            for (const char *folder : fullFolders) f.masks.push_back(std::string(folder) + "/" + ext);
         if (scope == TTarloBackupType::BCK_EVIDENCE) {
             f.masks.push_back("Evidence/*.*");
             f.masks.push_back("Thumbnails/*.*");
@@ -76,7 +67,7 @@ RestorePointFiles restorePointFiles(TTarloBackupType scope)
     case TTarloBackupType::BCK_GUEST_DATA:
         f.areas = daSettings | daComparative | daPupilData | daAudit;
         f.masks = {"Data/PPD/*.dbf", "Data/SET/SiteSettings.*", "Data/CMP/*.dbf", "Data/AUD/*.dbf",
-                   "Data/PPD/*.nsx", "Data/CMP/*.nsx", "Data/AUD/*.nsx"};
+                   "Data/PPD/*.nsx", "Data/CMP/*.nsx",          "Data/AUD/*.nsx"};
         f.exclusions = {"Data/PPD/AddQuals.*", "Data/PPD/Evidence.*", "Data/PPD/Notes.*", "Data/PPD/UserQualTypes.*",
                         "Data/AUD/Computers.*"};
         f.encrypted = true;
@@ -89,8 +80,7 @@ RestorePointFiles restorePointFiles(TTarloBackupType scope)
     return f;
 }
 
-ArchiveEvents mainArchiverEvents(AppContext &ctx, ui::UserInterface &ui)
-{
+ArchiveEvents mainArchiverEvents(AppContext &ctx, ui::UserInterface &ui) {
     ArchiveEvents events;
     events.fileFailure = [&ctx, &ui](const std::string &file, const std::string &message) {
         ctx.flags.ZipFailureFlag = true;
@@ -104,12 +94,10 @@ namespace {
 
 // The folder of the archive, and a name no archive there has yet: a taken name gets " (2)",
 // " (3)" ... before ".zip" so that two restore points never overwrite each other.
-std::string freeArchivePath(const std::string &folder, const std::string &fileName)
-{
+std::string freeArchivePath(const std::string &folder, const std::string &fileName) {
     const std::string stem = fileName.substr(0, fileName.size() - 4);
     std::string path = folder + "/" + fileName;
-    for (int n = 2; fs::exists(path); ++n)
-        path = folder + "/" + stem + " (" + std::to_string(n) + ").zip";
+    for (int n = 2; fs::exists(path); ++n) path = folder + "/" + stem + " (" + std::to_string(n) + ").zip";
     return path;
 }
 
@@ -117,8 +105,7 @@ std::string freeArchivePath(const std::string &folder, const std::string &fileNa
 
 bool WriteRestorePointArchive(AppContext &ctx, ui::UserInterface &ui, std::string_view name,
                               const RestorePointFiles &files, std::string &error, std::string *archivePath,
-                              const RestorePointOptions &options)
-{
+                              const RestorePointOptions &options) {
     ctx.flags.ZipFailureFlag = false;
     const LocalDateTime now = options.clock ? options.clock() : localNow();
 
@@ -128,12 +115,11 @@ bool WriteRestorePointArchive(AppContext &ctx, ui::UserInterface &ui, std::strin
                                                .barVisible = true});
     const ArchiveEvents events = mainArchiverEvents(ctx, ui);
 
-    std::string folder = ctx.folders.UserBackupFolder.empty() ? ctx.folders.BackupsFolder : ctx.folders.UserBackupFolder;
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
+    std::string folder =
+        ctx.folders.UserBackupFolder.empty() ? ctx.folders.BackupsFolder : ctx.folders.UserBackupFolder;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     const std::string archive = freeArchivePath(folder, restorePointFileName(now, name));
-    if (archivePath)
-        *archivePath = archive;
+    if (archivePath) *archivePath = archive;
     const std::string password = files.encrypted ? ctx.archivePassword : std::string();
 
     bool failed = false;
@@ -204,8 +190,7 @@ bool WriteRestorePointArchive(AppContext &ctx, ui::UserInterface &ui, std::strin
 }
 
 bool CreateRestorePoint(AppContext &ctx, ui::UserInterface &ui, std::string_view name, TTarloBackupType scope,
-                        std::string *archivePath, const RestorePointOptions &options)
-{
+                        std::string *archivePath, const RestorePointOptions &options) {
     std::string error;
     bool ok = false;
     if (!ctx.flags.SystemLockFlag) {
@@ -221,8 +206,7 @@ bool CreateRestorePoint(AppContext &ctx, ui::UserInterface &ui, std::string_view
 }
 
 bool CreateRestorePointOfType(AppContext &ctx, ui::UserInterface &ui, std::string_view backupTypeCode,
-                              TTarloBackupType scope, std::string *archivePath, const RestorePointOptions &options)
-{
+                              TTarloBackupType scope, std::string *archivePath, const RestorePointOptions &options) {
     const auto index = BackupTypeIndex(ctx.backupTypes.BackupTypeTags, backupTypeCode);
     if (!index) {
         ui.inform(MessageKind::Error, InvalidBackupTypeMessage(backupTypeCode));

@@ -21,25 +21,21 @@ const std::vector<std::string> kNeedFields = {"LEARN_DIFF", "OTHERNEED1", "OTHER
 const std::vector<HistoryRow> kNoHistory;
 const std::vector<NeedsHistoryRow> kNoNeedsHistory;
 
-int levelCode(const dbf::Cursor &table, const std::string &field)
-{
+int levelCode(const dbf::Cursor &table, const std::string &field) {
     return static_cast<int>(std::lround(table.field(field).asNumber()));
 }
 
-std::string needText(const dbf::Cursor &table, const std::string &field)
-{
+std::string needText(const dbf::Cursor &table, const std::string &field) {
     std::string s = table.field(field).asText();
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
 }
 
-int fieldWidth(const dbf::Cursor &table, std::string_view field)
-{
+int fieldWidth(const dbf::Cursor &table, std::string_view field) {
     return table.fields()[static_cast<std::size_t>(table.fieldIndex(field))].width;
 }
 
-int yearOf(const std::string &text)
-{
+int yearOf(const std::string &text) {
     int year = 0;
     std::from_chars(text.data(), text.data() + text.size(), year);
     return year;
@@ -60,46 +56,35 @@ struct AuditTrail::TargetKind {
     std::optional<PerAspect<bool>> Prepared::*sessionFlags;
 };
 
-void openHistory(TableComponent &history, std::string_view order)
-{
-    if (!history.isOpen())
-        history.open();
-    if (history.order() != order)
-        history.setOrder(order);
+void openHistory(TableComponent &history, std::string_view order) {
+    if (!history.isOpen()) history.open();
+    if (history.order() != order) history.setOrder(order);
 }
 
-std::optional<int> latestHistoryMethod(dbf::Cursor &history, double pupilId, std::string_view field)
-{
+std::optional<int> latestHistoryMethod(dbf::Cursor &history, double pupilId, std::string_view field) {
     const auto width = static_cast<std::size_t>(fieldWidth(history, "SUBJECT"));
-    if (!history.seek(core::pupilKey(pupilId) + padRight(field, width), dbf::SeekMode::Partial))
-        return std::nullopt;
+    if (!history.seek(core::pupilKey(pupilId) + padRight(field, width), dbf::SeekMode::Partial)) return std::nullopt;
     return static_cast<int>(std::lround(history.field("METHOD_ID").asNumber()));
 }
 
 AuditTrail::AuditTrail(AppContext &ctx, DayClock clock)
-    : ctx_(ctx), clock_(clock ? std::move(clock) : DayClock(localDayNumberNow)), session_(capture_)
-{
-}
+    : ctx_(ctx), clock_(clock ? std::move(clock) : DayClock(localDayNumberNow)), session_(capture_) {}
 
-std::vector<std::string> AuditTrail::needFields() const
-{
+std::vector<std::string> AuditTrail::needFields() const {
     return ctx_.audit.NeedFieldNames.size() == kNeedFields.size() ? ctx_.audit.NeedFieldNames : kNeedFields;
 }
 
-void AuditTrail::requireAspects() const
-{
+void AuditTrail::requireAspects() const {
     if (ctx_.aspects.AspectResultFields.size() != kAspects || ctx_.aspects.AspectTargetPrefixes.size() != kAspects)
         throw dbf::DbfError(dbf::ErrorCode::State,
                             "The audit trail cannot compare results and targets: the aspect list is not loaded");
 }
 
-void AuditTrail::captureOldValues(TableComponent &table, int slot)
-{
+void AuditTrail::captureOldValues(TableComponent &table, int slot) {
     Captured c;
     const std::vector<std::string> needs = needFields();
     if (slot == 0)
-        for (std::size_t k = 0; k < needs.size(); ++k)
-            c.needs[k] = needText(table, needs[k]);
+        for (std::size_t k = 0; k < needs.size(); ++k) c.needs[k] = needText(table, needs[k]);
     if (ctx_.aspects.AspectResultFields.size() == kAspects && ctx_.aspects.AspectTargetPrefixes.size() == kAspects) {
         const auto s = static_cast<std::size_t>(slot);
         c.levels = true;
@@ -112,28 +97,24 @@ void AuditTrail::captureOldValues(TableComponent &table, int slot)
             capture_.OldTarget2Values[i][s] = c.targets2[i];
         }
     }
-    if (slot == 0)
-        capture_.OldNeedValues = c.needs;
+    if (slot == 0) capture_.OldNeedValues = c.needs;
     captured_[&table] = std::move(c);
     prepared_.erase(&table);
 }
 
-void AuditTrail::AuditBeforePost(TableComponent &table, int slot)
-{
+void AuditTrail::AuditBeforePost(TableComponent &table, int slot) {
     prepared_.erase(&table);
-    if (table.state() != dbf::CursorState::Edit)
-        return;  // a new record has no history yet
+    if (table.state() != dbf::CursorState::Edit) return;  // a new record has no history yet
     const int m = ctx_.audit.CurrentAuditMethod;
     const bool needs = slot == 0 && methodFlag(ctx_.audit.MethodNeedsFlags, m);
     const bool results = methodFlag(ctx_.audit.MethodResultsFlags, m);
     const bool targets1 = methodFlag(ctx_.audit.MethodTargets1Flags, m);
     const bool targets2 = methodFlag(ctx_.audit.MethodTargets2Flags, m);
-    if (!needs && !results && !targets1 && !targets2)
-        return;
+    if (!needs && !results && !targets1 && !targets2) return;
     const auto found = captured_.find(&table);
     if (found == captured_.end())
-        throw dbf::DbfError(dbf::ErrorCode::State, "The audit of table " + table.name() +
-                                                       " has no values from the start of its edit");
+        throw dbf::DbfError(dbf::ErrorCode::State,
+                            "The audit of table " + table.name() + " has no values from the start of its edit");
     const Captured &old = found->second;
     const double pupilId = table.field("PUPIL_ID").asNumber();
 
@@ -146,8 +127,7 @@ void AuditTrail::AuditBeforePost(TableComponent &table, int slot)
         const std::vector<std::string> fields = needFields();
         for (std::size_t k = 0; k < fields.size(); ++k) {
             const std::string now = needText(table, fields[k]);
-            if (now == old.needs[k])
-                continue;
+            if (now == old.needs[k]) continue;
             if (fields[k].size() > needWidth)
                 throw dbf::DbfError(dbf::ErrorCode::InvalidValue,
                                     "Field NEED of " + history.name() + " cannot hold the name " + fields[k]);
@@ -172,16 +152,15 @@ void AuditTrail::AuditBeforePost(TableComponent &table, int slot)
                     rows[i].push_back({pupilId, field, old.results[i], now, m});
             }
         }
-        prepareTargets(
-            {1, "_T1", "TGT1_VERFD", ctx_.targets.CurrentTargetsOn, targets1, capture_.ImportedTarget1Aspects,
-             &Captured::targets1, &EditCapture::AutoTargetFlags1, &Prepared::sessionFlags1},
-            table, slot, old, rows, p);
-        prepareTargets(
-            {2, "_T2", "TGT2_VERFD", ctx_.targets.YearAheadTargetsOn, targets2, capture_.ImportedTarget2Aspects,
-             &Captured::targets2, &EditCapture::AutoTargetFlags2, &Prepared::sessionFlags2},
-            table, slot, old, rows, p);
-        for (auto &aspectRows : rows)
-            p.history.insert(p.history.end(), aspectRows.begin(), aspectRows.end());
+        prepareTargets({1, "_T1", "TGT1_VERFD", ctx_.targets.CurrentTargetsOn, targets1,
+                        capture_.ImportedTarget1Aspects, &Captured::targets1, &EditCapture::AutoTargetFlags1,
+                        &Prepared::sessionFlags1},
+                       table, slot, old, rows, p);
+        prepareTargets({2, "_T2", "TGT2_VERFD", ctx_.targets.YearAheadTargetsOn, targets2,
+                        capture_.ImportedTarget2Aspects, &Captured::targets2, &EditCapture::AutoTargetFlags2,
+                        &Prepared::sessionFlags2},
+                       table, slot, old, rows, p);
+        for (auto &aspectRows : rows) p.history.insert(p.history.end(), aspectRows.begin(), aspectRows.end());
         const auto subjectWidth = static_cast<std::size_t>(fieldWidth(history, "SUBJECT"));
         for (const HistoryRow &row : p.history)
             if (row.subject.size() > subjectWidth)
@@ -192,10 +171,8 @@ void AuditTrail::AuditBeforePost(TableComponent &table, int slot)
 }
 
 void AuditTrail::prepareTargets(const TargetKind &kind, TableComponent &table, int slot, const Captured &old,
-                                Rows &rows, Prepared &out)
-{
-    if (!kind.on || !kind.methodFlag)
-        return;
+                                Rows &rows, Prepared &out) {
+    if (!kind.on || !kind.methodFlag) return;
     const int m = ctx_.audit.CurrentAuditMethod;
     const int autoTargets = auditMethodId(ctx_.audit, "AUD_AutoTargets");
     const int manualEdit = auditMethodId(ctx_.audit, "AUD_ManualEdit");
@@ -230,33 +207,25 @@ void AuditTrail::prepareTargets(const TargetKind &kind, TableComponent &table, i
                     m == autoTargets)) {
             written = true;
             const bool byUser = m != autoTargets;
-            if (byUser)
-                nowUnverified[i] = false;
+            if (byUser) nowUnverified[i] = false;
             rows[i].push_back({pupilId, field, now, now, byUser ? verified : autoTargets});
         }
     }
-    if (slot != 0 || !written)
-        return;
+    if (slot != 0 || !written) return;
     const bool recordVerified = table.field(kind.verifiedField).asLogical();
-    if (!unverified && recordVerified)
-        return;
-    if (!unverified)
-        unverified = storedAutoTargets(kind, pupilId, oldValues);
+    if (!unverified && recordVerified) return;
+    if (!unverified) unverified = storedAutoTargets(kind, pupilId, oldValues);
     for (std::size_t i = 0; i < kAspects; ++i)
-        if (nowUnverified[i])
-            (*unverified)[i] = *nowUnverified[i];
+        if (nowUnverified[i]) (*unverified)[i] = *nowUnverified[i];
     if (!recordVerified && std::none_of(unverified->begin(), unverified->end(), [](bool b) { return b; }))
         table.setField(kind.verifiedField, dbf::Value::logical(true));
-    if (sessionPupil)
-        out.*kind.sessionFlags = *unverified;
+    if (sessionPupil) out.*kind.sessionFlags = *unverified;
 }
 
-PerAspect<bool> AuditTrail::storedAutoTargets(const TargetKind &kind, double pupilId, const PerAspect<int> &values)
-{
+PerAspect<bool> AuditTrail::storedAutoTargets(const TargetKind &kind, double pupilId, const PerAspect<int> &values) {
     PerAspect<bool> out{};
     const int autoTargets = auditMethodId(ctx_.audit, "AUD_AutoTargets");
-    if (autoTargets < 0)
-        return out;
+    if (autoTargets < 0) return out;
     TableComponent &history = ctx_.dmAudit.taHistoryMinus(0);
     openHistory(history, "PUPSUBDATM");
     for (std::size_t i = 0; i < kAspects; ++i)
@@ -266,44 +235,35 @@ PerAspect<bool> AuditTrail::storedAutoTargets(const TargetKind &kind, double pup
     return out;
 }
 
-void AuditTrail::postSucceeded(TableComponent &table, int slot)
-{
+void AuditTrail::postSucceeded(TableComponent &table, int slot) {
     captured_.erase(&table);
     const auto found = prepared_.find(&table);
-    if (found == prepared_.end())
-        return;
+    if (found == prepared_.end()) return;
     const Prepared p = std::move(found->second);
     prepared_.erase(found);
     const double stamp = clock_();
     writeNeedsHistory(p.needs, stamp);
-    if (!p.history.empty())
-        writeHistory(ctx_.dmAudit.taHistoryMinus(p.slot), p.history, stamp);
-    if (p.sessionFlags1)
-        session_.setUnverifiedFlags(1, *p.sessionFlags1);
-    if (p.sessionFlags2)
-        session_.setUnverifiedFlags(2, *p.sessionFlags2);
+    if (!p.history.empty()) writeHistory(ctx_.dmAudit.taHistoryMinus(p.slot), p.history, stamp);
+    if (p.sessionFlags1) session_.setUnverifiedFlags(1, *p.sessionFlags1);
+    if (p.sessionFlags2) session_.setUnverifiedFlags(2, *p.sessionFlags2);
 }
 
-void AuditTrail::editCancelled(TableComponent &table)
-{
+void AuditTrail::editCancelled(TableComponent &table) {
     captured_.erase(&table);
     prepared_.erase(&table);
 }
 
-const std::vector<HistoryRow> &AuditTrail::preparedHistory(const TableComponent &table) const
-{
+const std::vector<HistoryRow> &AuditTrail::preparedHistory(const TableComponent &table) const {
     const auto found = prepared_.find(&table);
     return found == prepared_.end() ? kNoHistory : found->second.history;
 }
 
-const std::vector<NeedsHistoryRow> &AuditTrail::preparedNeedsHistory(const TableComponent &table) const
-{
+const std::vector<NeedsHistoryRow> &AuditTrail::preparedNeedsHistory(const TableComponent &table) const {
     const auto found = prepared_.find(&table);
     return found == prepared_.end() ? kNoNeedsHistory : found->second.needs;
 }
 
-void AuditTrail::writeHistory(TableComponent &history, const std::vector<HistoryRow> &rows, double stamp)
-{
+void AuditTrail::writeHistory(TableComponent &history, const std::vector<HistoryRow> &rows, double stamp) {
     openHistory(history, "PUPSUBDATM");
     for (const HistoryRow &row : rows) {
         namespace H = fields::History;
@@ -321,10 +281,8 @@ void AuditTrail::writeHistory(TableComponent &history, const std::vector<History
     }
 }
 
-void AuditTrail::writeNeedsHistory(const std::vector<NeedsHistoryRow> &rows, double stamp)
-{
-    if (rows.empty())
-        return;
+void AuditTrail::writeNeedsHistory(const std::vector<NeedsHistoryRow> &rows, double stamp) {
+    if (rows.empty()) return;
     TableComponent &history = ctx_.dmAudit.taTarloNeedsHistoryMinus(0);
     openHistory(history, "PUPNEEDDAT");
     for (const NeedsHistoryRow &row : rows) {
@@ -343,21 +301,16 @@ void AuditTrail::writeNeedsHistory(const std::vector<NeedsHistoryRow> &rows, dou
     }
 }
 
-void AuditTrail::currentYearPosted(TableComponent &taMinus0)
-{
-    if (!methodFlag(ctx_.audit.MethodBaselineFlags, ctx_.audit.CurrentAuditMethod))
-        return;
+void AuditTrail::currentYearPosted(TableComponent &taMinus0) {
+    if (!methodFlag(ctx_.audit.MethodBaselineFlags, ctx_.audit.CurrentAuditMethod)) return;
     const int effective = yearOf(ctx_.years.EffectiveYear);
-    if (effective == 0 || ctx_.years.EffectiveYear != ctx_.years.SystemYear)
-        return;
+    if (effective == 0 || ctx_.years.EffectiveYear != ctx_.years.SystemYear) return;
     // Only in the autumn term: the academic year ending in E began in September of E-1.
     int year = 0, month = 0, day = 0;
     dateOfDayNumber(clock_()).toYmd(year, month, day);
-    if (year != effective - 1 || month < 9)
-        return;
+    if (year != effective - 1 || month < 9) return;
     const int baseline = auditMethodId(ctx_.audit, "AUD_Baseline");
-    if (baseline < 0 || taMinus0.isEmpty())
-        return;
+    if (baseline < 0 || taMinus0.isEmpty()) return;
     requireAspects();
 
     TableComponent &last = ctx_.dmPupilData.taMinus(1);
@@ -369,27 +322,21 @@ void AuditTrail::currentYearPosted(TableComponent &taMinus0)
     } catch (const dbf::DbfError &e) {
         // Another user editing last year's record keeps it as it is; the carry-back is made at
         // a later save.
-        if (e.code() == dbf::ErrorCode::Locked)
-            return;
+        if (e.code() == dbf::ErrorCode::Locked) return;
         throw;
     }
 }
 
-void AuditTrail::carryBackBaseline(TableComponent &current, TableComponent &last)
-{
+void AuditTrail::carryBackBaseline(TableComponent &current, TableComponent &last) {
     const double pupilId = current.field("PUPIL_ID").asNumber();
     // The linked detail shows the pupil already; an unlinked table is sought.
     if (last.master() != &current) {
-        if (last.order() != "PUPIL_ID")
-            last.setOrder("PUPIL_ID");
-        if (!last.seek(core::pupilKey(pupilId)))
-            return;
+        if (last.order() != "PUPIL_ID") last.setOrder("PUPIL_ID");
+        if (!last.seek(core::pupilKey(pupilId))) return;
     }
-    if (last.isEmpty() || last.field("PUPIL_ID").asNumber() != pupilId)
-        return;
+    if (last.isEmpty() || last.field("PUPIL_ID").asNumber() != pupilId) return;
     std::string school = last.field("SCHOOL_NUM").asText();
-    if (school.find_first_not_of(' ') != std::string::npos)
-        return;
+    if (school.find_first_not_of(' ') != std::string::npos) return;
 
     TableComponent &history = ctx_.dmAudit.taHistoryMinus(1);
     openHistory(history, "PUPSUBDATM");
@@ -397,20 +344,15 @@ void AuditTrail::carryBackBaseline(TableComponent &current, TableComponent &last
         const std::string &field = ctx_.aspects.AspectResultFields[i];
         const int now = levelCode(current, field);
         // A result of last year that anyone has ever written, even back to none, stays.
-        if (now <= 0 || levelCode(last, field) != 0 || latestHistoryMethod(history, pupilId, field))
-            continue;
-        if (last.state() != dbf::CursorState::Edit)
-            last.edit();
+        if (now <= 0 || levelCode(last, field) != 0 || latestHistoryMethod(history, pupilId, field)) continue;
+        if (last.state() != dbf::CursorState::Edit) last.edit();
         last.setField(field, dbf::Value::number(now));
     }
-    if (last.state() == dbf::CursorState::Edit)
-        last.post();
+    if (last.state() == dbf::CursorState::Edit) last.post();
 }
 
-void AuditTrail::markTargetsVerified(dbf::Cursor &yearTable, int kind)
-{
-    if (kind != kCurrentYearTargets && kind != kYearAheadTargets)
-        return;
+void AuditTrail::markTargetsVerified(dbf::Cursor &yearTable, int kind) {
+    if (kind != kCurrentYearTargets && kind != kYearAheadTargets) return;
     requireAspects();
     const int verified = auditMethodId(ctx_.audit, "AUD_TargetsVerified");
     if (verified < 0)
@@ -427,15 +369,12 @@ void AuditTrail::markTargetsVerified(dbf::Cursor &yearTable, int kind)
     std::vector<HistoryRow> rows;
     for (const std::string &prefix : ctx_.aspects.AspectTargetPrefixes) {
         const int code = levelCode(yearTable, prefix + suffix);
-        if (code > 0)
-            rows.push_back({pupilId, prefix + suffix, code, code, verified});
+        if (code > 0) rows.push_back({pupilId, prefix + suffix, code, code, verified});
     }
-    if (!rows.empty())
-        writeHistory(ctx_.dmAudit.taHistoryMinus(0), rows, clock_());
+    if (!rows.empty()) writeHistory(ctx_.dmAudit.taHistoryMinus(0), rows, clock_());
 }
 
-MarkTargetsVerified AuditTrail::targetVerifier()
-{
+MarkTargetsVerified AuditTrail::targetVerifier() {
     return [this](dbf::Cursor &yearTable, int kind) { markTargetsVerified(yearTable, kind); };
 }
 

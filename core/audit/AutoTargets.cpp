@@ -10,8 +10,7 @@
 
 namespace tarlo::core {
 
-PerAspect<bool> FindAutoTargetFlags(AppContext &ctx, int kind)
-{
+PerAspect<bool> FindAutoTargetFlags(AppContext &ctx, int kind) {
     PerAspect<bool> out{};
     TableComponent &year = ctx.dmPupilData.taMinus0;
     const int autoTargets = auditMethodId(ctx.audit, "AUD_AutoTargets");
@@ -24,8 +23,7 @@ PerAspect<bool> FindAutoTargetFlags(AppContext &ctx, int kind)
     const double pupilId = year.field("PUPIL_ID").asNumber();
     for (std::size_t i = 0; i < out.size(); ++i) {
         const std::string field = ctx.aspects.AspectTargetPrefixes[i] + suffix;
-        if (year.fieldIndex(field) < 0)
-            continue;
+        if (year.fieldIndex(field) < 0) continue;
         const dbf::Value v = year.field(field);
         const int code = v.isBlank() ? 0 : static_cast<int>(std::lround(v.asNumber()));
         out[i] = code > 0 && latestHistoryMethod(history, pupilId, field) == autoTargets;
@@ -33,23 +31,20 @@ PerAspect<bool> FindAutoTargetFlags(AppContext &ctx, int kind)
     return out;
 }
 
-bool AllTargetsManual(const PerAspect<bool> &flags)
-{
+bool AllTargetsManual(const PerAspect<bool> &flags) {
     return std::none_of(flags.begin(), flags.end(), [](bool b) { return b; });
 }
 
 namespace {
 
-void findFor(AppContext &ctx, TargetEditSession &session, int kind)
-{
+void findFor(AppContext &ctx, TargetEditSession &session, int kind) {
     TableComponent &year = ctx.dmPupilData.taMinus0;
     if (!year.isOpen() || year.isEmpty()) {
         session.clear();
         return;
     }
     const double pupilId = year.field("PUPIL_ID").asNumber();
-    if (!session.showsPupil(pupilId))
-        session.showPupil(pupilId, {}, {});
+    if (!session.showsPupil(pupilId)) session.showPupil(pupilId, {}, {});
     session.setUnverifiedFlags(kind, FindAutoTargetFlags(ctx, kind));
 }
 

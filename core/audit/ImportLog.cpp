@@ -25,49 +25,42 @@ bool isSeparator(char c) { return c == '/' || c == '\\'; }
 // Paths from Windows installations use backslashes.
 std::size_t lastSeparator(std::string_view path) { return path.find_last_of("/\\"); }
 
-std::string_view namePart(std::string_view path)
-{
+std::string_view namePart(std::string_view path) {
     const auto at = lastSeparator(path);
     return at == std::string_view::npos ? path : path.substr(at + 1);
 }
 
-std::string_view folderPart(std::string_view path)
-{
+std::string_view folderPart(std::string_view path) {
     const auto at = lastSeparator(path);
     return at == std::string_view::npos ? std::string_view() : path.substr(0, at + 1);
 }
 
-int yearOf(std::string_view text)
-{
+int yearOf(std::string_view text) {
     int year = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), year);
     return r.ec == std::errc() && r.ptr == text.data() + text.size() ? year : 0;
 }
 
-std::string stored(const dbf::Cursor &table, std::string_view field)
-{
+std::string stored(const dbf::Cursor &table, std::string_view field) {
     std::string s = fieldText(table.field(field));
     const auto first = s.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : s.substr(first);
 }
 
-int fieldWidth(const dbf::Cursor &table, std::string_view field)
-{
+int fieldWidth(const dbf::Cursor &table, std::string_view field) {
     return table.fields()[static_cast<std::size_t>(table.fieldIndex(field))].width;
 }
 
 // A text as a field of `width` bytes keeps it: cut at a character boundary, without the blanks
 // the cut may leave at its end.
-std::string asStored(std::string_view text, int width)
-{
+std::string asStored(std::string_view text, int width) {
     std::string s = cutUtf8(text, static_cast<std::size_t>(width));
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
 }
 
 // Days from 1 January 1970 of a proleptic Gregorian date.
-long long daysFromCivil(int y, int m, int d)
-{
+long long daysFromCivil(int y, int m, int d) {
     y -= m <= 2;
     const long long era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -76,18 +69,15 @@ long long daysFromCivil(int y, int m, int d)
     return era * 146097 + static_cast<long long>(doe) - 719468;
 }
 
-bool validDate(int y, int m, int d)
-{
+bool validDate(int y, int m, int d) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (y < 1 || m < 1 || m > 12 || d < 1)
-        return false;
+    if (y < 1 || m < 1 || m > 12 || d < 1) return false;
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
 }
 
 // Reads digits into `out`; `min`..`max` of them.
-bool digits(std::string_view s, std::size_t &pos, int min, int max, int &out)
-{
+bool digits(std::string_view s, std::size_t &pos, int min, int max, int &out) {
     int n = 0, v = 0;
     while (pos < s.size() && n < max && s[pos] >= '0' && s[pos] <= '9') {
         v = v * 10 + (s[pos] - '0');
@@ -98,36 +88,29 @@ bool digits(std::string_view s, std::size_t &pos, int min, int max, int &out)
     return n >= min;
 }
 
-bool expect(std::string_view s, std::size_t &pos, char c)
-{
-    if (pos >= s.size() || s[pos] != c)
-        return false;
+bool expect(std::string_view s, std::size_t &pos, char c) {
+    if (pos >= s.size() || s[pos] != c) return false;
     ++pos;
     return true;
 }
 
 // hh:mm[:ss[.fff]] at pos, to the end of the text.
-bool timeOfDay(std::string_view s, std::size_t &pos, int &h, int &mi, int &sec)
-{
+bool timeOfDay(std::string_view s, std::size_t &pos, int &h, int &mi, int &sec) {
     sec = 0;
-    if (!digits(s, pos, 1, 2, h) || !expect(s, pos, ':') || !digits(s, pos, 2, 2, mi))
-        return false;
+    if (!digits(s, pos, 1, 2, h) || !expect(s, pos, ':') || !digits(s, pos, 2, 2, mi)) return false;
     if (pos < s.size() && s[pos] == ':') {
         ++pos;
-        if (!digits(s, pos, 2, 2, sec))
-            return false;
+        if (!digits(s, pos, 2, 2, sec)) return false;
         if (pos < s.size() && (s[pos] == '.' || s[pos] == ',')) {
             ++pos;
             int fraction = 0;
-            if (!digits(s, pos, 1, 9, fraction))
-                return false;
+            if (!digits(s, pos, 1, 9, fraction)) return false;
         }
     }
     return pos == s.size() && h < 24 && mi < 60 && sec < 60;
 }
 
-std::string formatStamp(long long seconds)
-{
+std::string formatStamp(long long seconds) {
     long long days = seconds / 86400;
     long long rest = seconds % 86400;
     if (rest < 0) {
@@ -153,14 +136,11 @@ std::string formatStamp(long long seconds)
 // Leading folders kept while they fit, the rest replaced by ".." and the separator, the name
 // whole; `measure` counts what must stay under `maximum`.
 template <class Measure>
-std::string shortenPath(std::string_view path, std::size_t maximum, Measure measure)
-{
-    if (path.empty() || measure(path) < maximum)
-        return std::string(path);
+std::string shortenPath(std::string_view path, std::size_t maximum, Measure measure) {
+    if (path.empty() || measure(path) < maximum) return std::string(path);
     std::string_view folder = folderPart(path);
     std::string name(namePart(path));
-    if (folder.empty())
-        return std::string(path);
+    if (folder.empty()) return std::string(path);
     const char separator = folder.back();
     if (name.empty()) {
         // A folder path: its last folder is the name.
@@ -173,11 +153,9 @@ std::string shortenPath(std::string_view path, std::size_t maximum, Measure meas
     std::string prefix, taken;
     for (std::size_t i = 0; i < folder.size();) {
         std::size_t len = 1;
-        while (i + len < folder.size() && (static_cast<unsigned char>(folder[i + len]) & 0xC0) == 0x80)
-            ++len;
+        while (i + len < folder.size() && (static_cast<unsigned char>(folder[i + len]) & 0xC0) == 0x80) ++len;
         const std::string_view next = folder.substr(i, len);
-        if (measure(prefix) + measure(taken) + measure(next) + fixed >= maximum)
-            break;
+        if (measure(prefix) + measure(taken) + measure(next) + fixed >= maximum) break;
         taken += next;
         if (isSeparator(next[0])) {
             prefix += taken;
@@ -192,13 +170,10 @@ std::size_t bytes(std::string_view s) { return s.size(); }
 
 }  // namespace
 
-long long fileStampSeconds(std::string_view stamp)
-{
+long long fileStampSeconds(std::string_view stamp) {
     std::string_view s = stamp;
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     int y = 0, m = 0, d = 0, h = 0, mi = 0, sec = 0;
     std::size_t pos = 0;
     bool ok = false;
@@ -206,33 +181,28 @@ long long fileStampSeconds(std::string_view stamp)
         // ISO 8601: YYYY-MM-DD, then T (or a blank) and the time.
         ok = digits(s, pos, 4, 4, y) && expect(s, pos, '-') && digits(s, pos, 2, 2, m) && expect(s, pos, '-') &&
              digits(s, pos, 2, 2, d);
-        if (ok && pos < s.size())
-            ok = (s[pos] == 'T' || s[pos] == ' ') && (++pos, timeOfDay(s, pos, h, mi, sec));
+        if (ok && pos < s.size()) ok = (s[pos] == 'T' || s[pos] == ' ') && (++pos, timeOfDay(s, pos, h, mi, sec));
     } else {
         // The UK form: dd/MM/yyyy, then a blank and the time.
         ok = digits(s, pos, 1, 2, d) && expect(s, pos, '/') && digits(s, pos, 1, 2, m) && expect(s, pos, '/') &&
              digits(s, pos, 4, 4, y);
-        if (ok && pos < s.size())
-            ok = expect(s, pos, ' ') && timeOfDay(s, pos, h, mi, sec);
+        if (ok && pos < s.size()) ok = expect(s, pos, ' ') && timeOfDay(s, pos, h, mi, sec);
     }
     if (!ok || !validDate(y, m, d))
         throw UnreadableFileStamp("The file date \"" + std::string(stamp) + "\" cannot be read as a date and time");
     return daysFromCivil(y, m, d) * 86400 + h * 3600LL + mi * 60LL + sec;
 }
 
-std::string fileStampOf(const std::string &path)
-{
+std::string fileStampOf(const std::string &path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        throw UnreadableFileStamp("The file " + path + " cannot be read");
+    if (::stat(path.c_str(), &st) != 0) throw UnreadableFileStamp("The file " + path + " cannot be read");
     std::tm local{};
     ::localtime_r(&st.st_mtime, &local);
     return formatStamp(daysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) * 86400 +
                        local.tm_hour * 3600LL + local.tm_min * 60LL + local.tm_sec);
 }
 
-void LogImport(AppContext &ctx, const TLogImportRecord &record, const DayClock &clock)
-{
+void LogImport(AppContext &ctx, const TLogImportRecord &record, const DayClock &clock) {
     // The stamp is stored in one form, whichever form the importer was given.
     const std::string fileStamp = formatStamp(fileStampSeconds(record.FileStamp));
     TableComponent &log = ctx.dmAudit.taImportLog;
@@ -246,9 +216,9 @@ void LogImport(AppContext &ctx, const TLogImportRecord &record, const DayClock &
         row.set(L::YEAR, asStored(record.Year, fieldWidth(log, L::YEAR.name)));
         row.set(L::DATATYPE, asStored(record.DataType, fieldWidth(log, L::DATATYPE.name)));
         row.set(L::FILENAME, asStored(namePart(record.FileName), fieldWidth(log, L::FILENAME.name)));
-        row.set(L::FILE_PATH, asStored(shortenPath(folderPart(record.FileName),
-                                                   static_cast<std::size_t>(pathWidth) + 1, bytes),
-                                       pathWidth));
+        row.set(L::FILE_PATH,
+                asStored(shortenPath(folderPart(record.FileName), static_cast<std::size_t>(pathWidth) + 1, bytes),
+                         pathWidth));
         row.set(L::FILE_STAMP, fileStamp);
         row.set(L::TIMESTAMP, (clock ? clock : DayClock(localDayNumberNow))());
         row.set(L::USER_ID, ctx.user.CurrentUserId);
@@ -258,31 +228,24 @@ void LogImport(AppContext &ctx, const TLogImportRecord &record, const DayClock &
     }
 }
 
-void LogImportForAvailableYears(AppContext &ctx, const ImportRun &run, TLogImportRecord record, const DayClock &clock)
-{
+void LogImportForAvailableYears(AppContext &ctx, const ImportRun &run, TLogImportRecord record, const DayClock &clock) {
     const int effective = yearOf(ctx.years.EffectiveYear);
     for (int year = effective; year >= ctx.years.LowestYear && year > 0; --year) {
-        if (!IsYearTableAvailable(ctx.years, run, year))
-            continue;
+        if (!IsYearTableAvailable(ctx.years, run, year)) continue;
         record.Year = std::to_string(year);
         LogImport(ctx, record, clock);
     }
 }
 
-PreviousImport FindPreviousImport(AppContext &ctx, const TLogImportRecord &record)
-{
+PreviousImport FindPreviousImport(AppContext &ctx, const TLogImportRecord &record) {
     PreviousImport out;
     TableComponent &log = ctx.dmAudit.taImportLog;
     const bool wasOpen = log.isOpen();
-    if (!wasOpen)
-        log.open();
+    if (!wasOpen) log.open();
     auto finish = [&] {
-        if (!log.isOpen())
-            return;
-        if (!log.filter().empty())
-            log.clearFilter();
-        if (!wasOpen)
-            log.close();
+        if (!log.isOpen()) return;
+        if (!log.filter().empty()) log.clearFilter();
+        if (!wasOpen) log.close();
     };
     try {
         log.setOrder("YRTYPTIME");
@@ -316,35 +279,29 @@ PreviousImport FindPreviousImport(AppContext &ctx, const TLogImportRecord &recor
 }
 
 bool ConfirmYearsAlreadyImported(AppContext &ctx, ImportRun &run, TLogImportRecord record, TLogImportRecord &latest,
-                                 const ConfirmOverwrite &confirm)
-{
+                                 const ConfirmOverwrite &confirm) {
     const int effective = yearOf(ctx.years.EffectiveYear);
     bool alreadyImported = false;
     bool newerImported = false;
     for (int year = effective; year >= ctx.years.LowestYear && effective - year < kSlotCount; --year) {
         const auto i = static_cast<std::size_t>(effective - year);
-        if (!run.YearsSelectedForImport[i])
-            continue;
+        if (!run.YearsSelectedForImport[i]) continue;
         record.Year = std::to_string(year);
         run.YearsImportedSameFile[i] = run.YearsImportedSameStamp[i] = run.YearsImportedOlderFile[i] = false;
         const PreviousImport found = FindPreviousImport(ctx, record);
-        if (!found.found)
-            continue;
-        if (!(latest.TimeStamp > 0) || latest.TimeStamp < found.previous.TimeStamp)
-            latest = found.previous;
+        if (!found.found) continue;
+        if (!(latest.TimeStamp > 0) || latest.TimeStamp < found.previous.TimeStamp) latest = found.previous;
         run.YearsImportedSameStamp[i] = found.sameStamp;
         run.YearsImportedSameFile[i] = found.sameFileAndStamp;
         alreadyImported = alreadyImported || found.sameStamp || found.sameFileAndStamp;
         run.YearsImportedOlderFile[i] = found.olderFile;
         newerImported = newerImported || found.olderFile;
     }
-    if (!alreadyImported && !newerImported)
-        return true;
+    if (!alreadyImported && !newerImported) return true;
     return confirm && confirm(record, latest);
 }
 
-void SelectImportYear(const YearGlobals &years, ImportRun &run, std::string_view year)
-{
+void SelectImportYear(const YearGlobals &years, ImportRun &run, std::string_view year) {
     const int effective = yearOf(years.EffectiveYear);
     const int wanted = yearOf(year);
     run.AnyYearSelectedForImport = false;
@@ -356,15 +313,12 @@ void SelectImportYear(const YearGlobals &years, ImportRun &run, std::string_view
     }
 }
 
-std::string ShortenPathForDisplay(std::string_view path, std::size_t maximum)
-{
-    const std::string shortened =
-        shortenPath(path, maximum, [](std::string_view s) { return characterCount(s); });
+std::string ShortenPathForDisplay(std::string_view path, std::size_t maximum) {
+    const std::string shortened = shortenPath(path, maximum, [](std::string_view s) { return characterCount(s); });
     std::string out;
     for (char c : shortened) {
         out += c;
-        if (c == '&')
-            out += '&';
+        if (c == '&') out += '&';
     }
     return out;
 }

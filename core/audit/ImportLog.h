@@ -21,10 +21,10 @@ struct ImportRun;
 struct YearGlobals;
 
 struct TLogImportRecord {
-    std::string DataType;  // "RES", "T1", "T2", or a pupil-data kind of the importer
-    std::string Year;      // four digits: the year in which the academic year ends
-    double TimeStamp = 0;  // day number; filled when read back from the log
-    std::string FileName;  // full path (read back: the name without its folder)
+    std::string DataType;   // "RES", "T1", "T2", or a pupil-data kind of the importer
+    std::string Year;       // four digits: the year in which the academic year ends
+    double TimeStamp = 0;   // day number; filled when read back from the log
+    std::string FileName;   // full path (read back: the name without its folder)
     std::string FileStamp;  // the file's date and time, ISO 8601
     int UserId = 0;         // filled when read back
     int MethodId = 0;       // the import's audit method; a search key
@@ -53,10 +53,10 @@ void LogImportForAvailableYears(AppContext &ctx, const ImportRun &run, TLogImpor
 
 struct PreviousImport {
     bool found = false;
-    TLogImportRecord previous;    // the latest earlier import (FileName without folder)
+    TLogImportRecord previous;  // the latest earlier import (FileName without folder)
     bool sameFileAndStamp = false;
     bool sameStamp = false;
-    bool olderFile = false;       // the record's file is older than the one imported before
+    bool olderFile = false;  // the record's file is older than the one imported before
 };
 // The latest earlier import of the record's Year, DataType and MethodId. File names are
 // compared as the log keeps them (cut to FILENAME's width).

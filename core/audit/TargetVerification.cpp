@@ -5,8 +5,7 @@
 
 namespace tarlo::core {
 
-int CheckUnverifiedTargets(AppContext &ctx, ui::UserInterface &ui, AuditTrail &audit, int kind, std::string_view mode)
-{
+int CheckUnverifiedTargets(AppContext &ctx, ui::UserInterface &ui, AuditTrail &audit, int kind, std::string_view mode) {
     return CheckUnverifiedTargets(ctx, ui, kind, mode, audit.targetVerifier());
 }
 

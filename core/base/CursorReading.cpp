@@ -10,8 +10,7 @@
 
 namespace tarlo::core {
 
-void forEachRow(dbf::Cursor &table, const std::function<void()> &visit)
-{
+void forEachRow(dbf::Cursor &table, const std::function<void()> &visit) {
     table.setOrder("");
     table.first();
     while (!table.eof()) {
@@ -20,41 +19,33 @@ void forEachRow(dbf::Cursor &table, const std::function<void()> &visit)
     }
 }
 
-std::string valueText(const dbf::Value &value, int decimals, LogicalText logical)
-{
+std::string valueText(const dbf::Value &value, int decimals, LogicalText logical) {
     if (value.type() == dbf::ValueType::Logical && logical == LogicalText::Word)
         return value.asLogical() ? "True" : "False";
-    if (value.isBlank())
-        return {};
+    if (value.isBlank()) return {};
     switch (value.type()) {
-    case dbf::ValueType::Text:
-        return trimmedRight(value.asText());
+    case dbf::ValueType::Text: return trimmedRight(value.asText());
     case dbf::ValueType::Number:
         return trimmed(dbf::store::formatNumber(value.asNumber(), 40, std::clamp(decimals, 0, 15)));
-    case dbf::ValueType::Logical:
-        return value.asLogical() ? "T" : "F";
-    case dbf::ValueType::Date:
-        return ukDateText(value.asDate());
+    case dbf::ValueType::Logical: return value.asLogical() ? "T" : "F";
+    case dbf::ValueType::Date: return ukDateText(value.asDate());
     }
     return {};
 }
 
-std::string fieldText(const dbf::Cursor &table, std::string_view field)
-{
+std::string fieldText(const dbf::Cursor &table, std::string_view field) {
     const int index = table.fieldIndex(field);
     return valueText(table.field(index), table.fields().at(std::size_t(index)).decimals, LogicalText::Word);
 }
 
-std::string trimmedText(const dbf::Cursor &table, std::string_view field)
-{
+std::string trimmedText(const dbf::Cursor &table, std::string_view field) {
     return trimmed(table.field(field).asText());
 }
 
-int integerField(const dbf::Cursor &table, std::string_view field)
-{
+int integerField(const dbf::Cursor &table, std::string_view field) {
     return static_cast<int>(table.field(field).asNumber());
 }
 
 bool logicalField(const dbf::Cursor &table, std::string_view field) { return table.field(field).asLogical(); }
 
-} // namespace tarlo::core
+}  // namespace tarlo::core

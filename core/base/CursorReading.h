@@ -34,4 +34,4 @@ std::string trimmedText(const dbf::Cursor &table, std::string_view field);
 int integerField(const dbf::Cursor &table, std::string_view field);
 bool logicalField(const dbf::Cursor &table, std::string_view field);
 
-} // namespace tarlo::core
+}  // namespace tarlo::core

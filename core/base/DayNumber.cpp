@@ -11,24 +11,18 @@ const std::int32_t kDayZero = dbf::Date::fromYmd(1899, 12, 30).julian;
 
 }  // namespace
 
-double dayNumber(int year, int month, int day, int hour, int minute, double second)
-{
+double dayNumber(int year, int month, int day, int hour, int minute, double second) {
     const dbf::Date date = dbf::Date::fromYmd(year, month, day);
     return dayNumberOf(date) + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
 }
 
-double dayNumberOf(dbf::Date date)
-{
-    return date.isBlank() ? 0.0 : static_cast<double>(date.julian - kDayZero);
-}
+double dayNumberOf(dbf::Date date) { return date.isBlank() ? 0.0 : static_cast<double>(date.julian - kDayZero); }
 
-dbf::Date dateOfDayNumber(double dayNumber)
-{
+dbf::Date dateOfDayNumber(double dayNumber) {
     return dbf::Date{static_cast<std::int32_t>(std::floor(dayNumber)) + kDayZero};
 }
 
-double localDayNumberNow()
-{
+double localDayNumberNow() {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     std::tm local{};

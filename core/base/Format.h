@@ -16,4 +16,4 @@ dbf::Date parseUkDate(std::string_view text);
 // A number with `decimals` places and a point; never "-0".
 std::string fixedText(double value, int decimals);
 
-} // namespace tarlo::core
+}  // namespace tarlo::core

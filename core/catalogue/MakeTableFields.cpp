@@ -20,38 +20,29 @@ namespace {
 
 using namespace tarlo::core;
 
-std::string namespaceFor(const TableDecl &t)
-{
+std::string namespaceFor(const TableDecl &t) {
     std::string name;
     if (!t.component.empty() && !t.flags.alternateFile && !t.flags.runtimeCopy) {
         name = std::string(t.component);
-        if (name.starts_with("ta"))
-            name.erase(0, 2);
-        if (name.ends_with("Minus"))
-            name.erase(name.size() - 5);
-        if (name.empty())
-            name = "Year";
+        if (name.starts_with("ta")) name.erase(0, 2);
+        if (name.ends_with("Minus")) name.erase(name.size() - 5);
+        if (name.empty()) name = "Year";
     } else {
         name = std::string(t.fileName.substr(0, t.fileName.find('.')));
         const auto year = name.find("{year}");
-        if (year != std::string::npos)
-            name.erase(year, 6);
+        if (year != std::string::npos) name.erase(year, 6);
     }
     return name;
 }
 
-bool isIdentifier(std::string_view s)
-{
-    if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0])))
-        return false;
+bool isIdentifier(std::string_view s) {
+    if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0]))) return false;
     for (char c : s)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
-            return false;
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
     return true;
 }
 
-const char *typeName(FieldType type)
-{
+const char *typeName(FieldType type) {
     switch (type) {
     case FieldType::Character: return "Character";
     case FieldType::Numeric: return "Numeric";
@@ -62,10 +53,8 @@ const char *typeName(FieldType type)
     return "Character";
 }
 
-bool sameLayout(const TableDecl &a, const TableDecl &b)
-{
-    if (a.fileName != b.fileName || a.fields.size() != b.fields.size())
-        return false;
+bool sameLayout(const TableDecl &a, const TableDecl &b) {
+    if (a.fileName != b.fileName || a.fields.size() != b.fields.size()) return false;
     for (std::size_t i = 0; i < a.fields.size(); ++i)
         if (a.fields[i].name != b.fields[i].name || a.fields[i].type != b.fields[i].type ||
             a.fields[i].width != b.fields[i].width || a.fields[i].decimals != b.fields[i].decimals)
@@ -75,8 +64,7 @@ bool sameLayout(const TableDecl &a, const TableDecl &b)
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: " << argv[0] << " OUTPUT-HEADER\n";
         return 2;
@@ -99,8 +87,7 @@ int main(int argc, char **argv)
             return 1;
         }
         if (const auto seen = written.find(ns); seen != written.end()) {
-            if (sameLayout(*seen->second, t))
-                continue;
+            if (sameLayout(*seen->second, t)) continue;
             std::cerr << "MakeTableFields: " << seen->second->fileName << " and " << t.fileName
                       << " would both be tarlo::fields::" << ns << "\n";
             return 1;
@@ -119,8 +106,8 @@ int main(int argc, char **argv)
                           << " is not a name C++ can use\n";
                 return 1;
             }
-            out << "inline constexpr core::Field<Table, dbf::FieldType::" << typeName(f.type) << "> " << f.name
-                << "{\"" << f.name << "\", " << index++ << ", " << f.width << ", " << f.decimals << "};\n";
+            out << "inline constexpr core::Field<Table, dbf::FieldType::" << typeName(f.type) << "> " << f.name << "{\""
+                << f.name << "\", " << index++ << ", " << f.width << ", " << f.decimals << "};\n";
         }
         out << "}  // namespace " << ns << "\n";
     }
@@ -131,8 +118,7 @@ int main(int argc, char **argv)
         std::ifstream old(argv[1], std::ios::binary);
         std::ostringstream current;
         current << old.rdbuf();
-        if (old && current.str() == text)
-            return 0;
+        if (old && current.str() == text) return 0;
     }
     std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
     file << text;

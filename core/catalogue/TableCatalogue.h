@@ -67,13 +67,13 @@ struct DerivedFieldDecl {
 };
 
 struct TableFlags {
-    bool readOnly = false;          // the main program never writes it (installer data)
-    bool openedExclusively = false; // every open is exclusive
-    bool workingTable = false;      // per-computer copy of a template in Data/TMP
-    bool runtimeCopy = false;       // made at run time by copying `copyOf` in index order
-    bool reboundAtRunTime = false;  // importers point its components at other files
-    bool alternateFile = false;     // a file the primary component is switched to
-    bool layoutChosenHere = false;  // the file's layout is the importers' own, declared here
+    bool readOnly = false;           // the main program never writes it (installer data)
+    bool openedExclusively = false;  // every open is exclusive
+    bool workingTable = false;       // per-computer copy of a template in Data/TMP
+    bool runtimeCopy = false;        // made at run time by copying `copyOf` in index order
+    bool reboundAtRunTime = false;   // importers point its components at other files
+    bool alternateFile = false;      // a file the primary component is switched to
+    bool layoutChosenHere = false;   // the file's layout is the importers' own, declared here
 };
 
 struct TableDecl {
@@ -98,15 +98,15 @@ struct TableDecl {
 
 // One component of a data module: the table's owner or a second cursor on the same file.
 struct ComponentDecl {
-    std::string name;                    // "taMinus3", "taUserList"
+    std::string name;  // "taMinus3", "taUserList"
     const TableDecl *table = nullptr;
-    int slot = -1;                       // year slot of a per-year family, else -1
-    bool secondCursor = false;           // the file belongs to another component
-    bool filtered = false;               // always used under a filter
+    int slot = -1;              // year slot of a per-year family, else -1
+    bool secondCursor = false;  // the file belongs to another component
+    bool filtered = false;      // always used under a filter
     CommitLevel commit = CommitLevel::EngineDefault;
-    std::string_view activeTag = {};     // design-time index order
-    std::string_view master = {};        // detail of this component on PUPIL_ID
-    std::string_view masterKey = {};     // the detail's key for the master's record (over its fields)
+    std::string_view activeTag = {};  // design-time index order
+    std::string_view master = {};     // detail of this component on PUPIL_ID
+    std::string_view masterKey = {};  // the detail's key for the master's record (over its fields)
     std::span<const DerivedFieldDecl> derived = {};
 };
 

@@ -19,25 +19,18 @@ namespace {
 QString toQString(const std::u32string &s) { return QString::fromStdU32String(s); }
 
 // The character a key press types, as the suite's key handler takes it; 0 for none.
-char32_t characterOf(const QKeyEvent &e)
-{
-    if (e.key() == Qt::Key_Backspace)
-        return keys::Backspace;
-    if (e.key() == Qt::Key_Return || e.key() == Qt::Key_Enter)
-        return keys::Enter;
-    if (e.matches(QKeySequence::Cut))
-        return keys::CtrlX;
-    if (e.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return 0;
+char32_t characterOf(const QKeyEvent &e) {
+    if (e.key() == Qt::Key_Backspace) return keys::Backspace;
+    if (e.key() == Qt::Key_Return || e.key() == Qt::Key_Enter) return keys::Enter;
+    if (e.matches(QKeySequence::Cut)) return keys::CtrlX;
+    if (e.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return 0;
     const QList<uint> ucs = e.text().toUcs4();
-    if (ucs.size() != 1 || ucs.front() < 32 || ucs.front() == 127)
-        return 0;
+    if (ucs.size() != 1 || ucs.front() < 32 || ucs.front() == 127) return 0;
     return static_cast<char32_t>(ucs.front());
 }
 
 // Keys that change the text other than by typing a character.
-bool editsText(const QKeyEvent &e)
-{
+bool editsText(const QKeyEvent &e) {
     return e.key() == Qt::Key_Delete || e.matches(QKeySequence::Paste) || e.matches(QKeySequence::Undo) ||
            e.matches(QKeySequence::Redo) || e.matches(QKeySequence::DeleteEndOfWord) ||
            e.matches(QKeySequence::DeleteStartOfWord) || e.matches(QKeySequence::DeleteEndOfLine);
@@ -45,8 +38,7 @@ bool editsText(const QKeyEvent &e)
 
 }  // namespace
 
-TvtkDBComboBox::TvtkDBComboBox(QWidget *parent) : QComboBox(parent)
-{
+TvtkDBComboBox::TvtkDBComboBox(QWidget *parent) : QComboBox(parent) {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
@@ -69,24 +61,20 @@ TvtkDBComboBox::TvtkDBComboBox(QWidget *parent) : QComboBox(parent)
     };
 
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        if (syncing_)
-            return;
-        if (index != logic_.itemIndex())
-            logic_.selectEntry(index);
+        if (syncing_) return;
+        if (index != logic_.itemIndex()) logic_.selectEntry(index);
         syncFromLogic();
     });
 }
 
 TvtkDBComboBox::~TvtkDBComboBox() { logic_.onChange = nullptr; }
 
-void TvtkDBComboBox::installEditFilter()
-{
+void TvtkDBComboBox::installEditFilter() {
     lineEdit()->installEventFilter(this);
     // Right clicks come to the combo, which offers them to contextPopup first.
     lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
-        if (syncing_)
-            return;
+        if (syncing_) return;
         // Only the free-typing styles get here (Delete, paste).
         if (link_.dataSource() && !link_.edit()) {
             syncFromLogic();
@@ -94,48 +82,39 @@ void TvtkDBComboBox::installEditFilter()
         }
         syncToLogic();
         logic_.setModified(true);
-        if (link_.editing())
-            link_.modified();
+        if (link_.editing()) link_.modified();
         emit changed();
     });
 }
 
-void TvtkDBComboBox::setComboStyle(ComboStyle style)
-{
+void TvtkDBComboBox::setComboStyle(ComboStyle style) {
     logic_.style = style;
     applyLook();
 }
 
-void TvtkDBComboBox::setMapList(bool on)
-{
+void TvtkDBComboBox::setMapList(bool on) {
     logic_.mapList = on;
     setEntries(entries());
 }
 
-void TvtkDBComboBox::setEntries(const QStringList &entries)
-{
+void TvtkDBComboBox::setEntries(const QStringList &entries) {
     std::vector<std::string> items;
-    for (const QString &e : entries)
-        items.push_back(e.toStdString());
+    for (const QString &e : entries) items.push_back(e.toStdString());
     logic_.setItems(std::move(items));
     {
         const QSignalBlocker block(this);
         syncing_ = true;
         clear();
-        for (int i = 0; i < logic_.count(); ++i)
-            addItem(toQString(logic_.displayText(i)));
+        for (int i = 0; i < logic_.count(); ++i) addItem(toQString(logic_.displayText(i)));
         syncing_ = false;
     }
-    if (link_.dataSource())
-        logic_.showField();
+    if (link_.dataSource()) logic_.showField();
     syncFromLogic();
 }
 
-QStringList TvtkDBComboBox::entries() const
-{
+QStringList TvtkDBComboBox::entries() const {
     QStringList out;
-    for (const std::string &e : logic_.items())
-        out << QString::fromStdString(e);
+    for (const std::string &e : logic_.items()) out << QString::fromStdString(e);
     return out;
 }
 
@@ -143,15 +122,13 @@ void TvtkDBComboBox::setDataSource(DataSource *source) { link_.setDataSource(sou
 
 void TvtkDBComboBox::setDataField(const std::string &field) { link_.setFieldName(field); }
 
-void TvtkDBComboBox::setReadOnly(bool on)
-{
+void TvtkDBComboBox::setReadOnly(bool on) {
     logic_.readOnly = on;
     link_.setReadOnly(on);
     applyLook();
 }
 
-void TvtkDBComboBox::applyLook()
-{
+void TvtkDBComboBox::applyLook() {
     const bool typed = !logic_.readOnly && (logic_.style == ComboStyle::DropDown || logic_.style == ComboStyle::Simple);
     lineEdit()->setReadOnly(logic_.readOnly);
     // The text cursor only where text can be typed.
@@ -171,22 +148,19 @@ void TvtkDBComboBox::applyLook()
     update();
 }
 
-void TvtkDBComboBox::setTextColour(const QColor &colour)
-{
+void TvtkDBComboBox::setTextColour(const QColor &colour) {
     textColour_ = colour;
     applyLook();
 }
 
-void TvtkDBComboBox::setFieldColour(const QColor &colour)
-{
+void TvtkDBComboBox::setFieldColour(const QColor &colour) {
     fieldColour_ = colour;
     applyLook();
 }
 
 QString TvtkDBComboBox::storedValue() const { return QString::fromStdString(logic_.valueToStore()); }
 
-void TvtkDBComboBox::syncToLogic()
-{
+void TvtkDBComboBox::syncToLogic() {
     QLineEdit *e = lineEdit();
     const int start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
     const int length = e->hasSelectedText() ? static_cast<int>(e->selectedText().toStdU32String().size()) : 0;
@@ -194,13 +168,11 @@ void TvtkDBComboBox::syncToLogic()
     logic_.setEditState(e->text().toStdU32String(), static_cast<int>(before.toStdU32String().size()), length);
 }
 
-void TvtkDBComboBox::syncFromLogic()
-{
+void TvtkDBComboBox::syncFromLogic() {
     syncing_ = true;
     {
         const QSignalBlocker block(this);
-        if (currentIndex() != logic_.itemIndex())
-            setCurrentIndex(logic_.itemIndex());
+        if (currentIndex() != logic_.itemIndex()) setCurrentIndex(logic_.itemIndex());
         const std::u32string &t = logic_.text();
         QLineEdit *e = lineEdit();
         e->setText(toQString(t));
@@ -220,54 +192,43 @@ void TvtkDBComboBox::syncFromLogic()
     syncing_ = false;
 }
 
-bool TvtkDBComboBox::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != lineEdit() || event->type() != QEvent::KeyPress)
-        return QComboBox::eventFilter(watched, event);
+bool TvtkDBComboBox::eventFilter(QObject *watched, QEvent *event) {
+    if (watched != lineEdit() || event->type() != QEvent::KeyPress) return QComboBox::eventFilter(watched, event);
     auto *ke = static_cast<QKeyEvent *>(event);
     const bool typed = logic_.style == ComboStyle::DropDown || logic_.style == ComboStyle::Simple;
     const char32_t key = characterOf(*ke);
     if (key == 0) {
         const bool stepsThroughList = ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down ||
                                       ke->key() == Qt::Key_PageUp || ke->key() == Qt::Key_PageDown;
-        if (logic_.readOnly && stepsThroughList)
-            return true;
+        if (logic_.readOnly && stepsThroughList) return true;
         return editsText(*ke) && (logic_.readOnly || !typed);  // nothing but typing changes a list's text
     }
     logic_.listOpen = view() && view()->isVisible();
     syncToLogic();
     const char32_t passed = logic_.keyPress(key);
-    if (key == keys::Enter)
-        return false;  // dropped as a character; the dialog's default button still hears it
-    if (passed == keys::CtrlX && typed && !logic_.readOnly)
-        return false;  // a real cut, to the clipboard
-    if (passed != 0)
-        logic_.defaultKey(passed);
+    if (key == keys::Enter) return false;  // dropped as a character; the dialog's default button still hears it
+    if (passed == keys::CtrlX && typed && !logic_.readOnly) return false;  // a real cut, to the clipboard
+    if (passed != 0) logic_.defaultKey(passed);
     syncFromLogic();
     return true;
 }
 
-void TvtkDBComboBox::showPopup()
-{
-    if (logic_.readOnly)
-        return;
+void TvtkDBComboBox::showPopup() {
+    if (logic_.readOnly) return;
     QComboBox::showPopup();
 }
 
-void TvtkDBComboBox::contextMenuEvent(QContextMenuEvent *event)
-{
+void TvtkDBComboBox::contextMenuEvent(QContextMenuEvent *event) {
     bool handled = false;
     emit contextPopup(event->pos(), handled);
-    if (handled)
-        return;
+    if (handled) return;
     if (popupMenu_)
         popupMenu_->exec(event->globalPos());
     else
         QComboBox::contextMenuEvent(event);
 }
 
-void TvtkDBComboBox::paintEvent(QPaintEvent *event)
-{
+void TvtkDBComboBox::paintEvent(QPaintEvent *event) {
     if (!logic_.readOnly) {
         QComboBox::paintEvent(event);
         return;

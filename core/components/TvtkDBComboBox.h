@@ -16,7 +16,6 @@
 
 #include "core/components/logic/ComboBoxLogic.h"
 
-
 namespace tarlo::components {
 
 class TvtkDBComboBox : public QComboBox {

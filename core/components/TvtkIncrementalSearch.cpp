@@ -5,20 +5,20 @@
 
 namespace tarlo::components {
 
-int virtualKeyOf(int key, Qt::KeyboardModifiers modifiers)
-{
+int virtualKeyOf(int key, Qt::KeyboardModifiers modifiers) {
     const bool keypad = modifiers & Qt::KeypadModifier;
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return keypad ? 96 + (key - Qt::Key_0) : 48 + (key - Qt::Key_0);
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return 65 + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return keypad ? 96 + (key - Qt::Key_0) : 48 + (key - Qt::Key_0);
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 65 + (key - Qt::Key_A);
     switch (key) {
     case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
-    case Qt::Key_Return: case Qt::Key_Enter: return 13;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
     case Qt::Key_Shift: return 16;
     case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: case Qt::Key_AltGr: return 18;
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr: return 18;
     case Qt::Key_Pause: return 19;
     case Qt::Key_CapsLock: return 20;
     case Qt::Key_Escape: return 27;
@@ -37,37 +37,41 @@ int virtualKeyOf(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Menu: return 93;
     case Qt::Key_NumLock: return 144;
     case Qt::Key_ScrollLock: return 145;
-    case Qt::Key_Asterisk: if (keypad) return 106; break;
-    case Qt::Key_Plus: if (keypad) return 107; break;
-    case Qt::Key_Minus: if (keypad) return 109; break;
-    case Qt::Key_Period: if (keypad) return 110; break;
-    case Qt::Key_Slash: if (keypad) return 111; break;
+    case Qt::Key_Asterisk:
+        if (keypad) return 106;
+        break;
+    case Qt::Key_Plus:
+        if (keypad) return 107;
+        break;
+    case Qt::Key_Minus:
+        if (keypad) return 109;
+        break;
+    case Qt::Key_Period:
+        if (keypad) return 110;
+        break;
+    case Qt::Key_Slash:
+        if (keypad) return 111;
+        break;
     default: break;
     }
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return 112 + (key - Qt::Key_F1);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
     // Punctuation and every other character key: the keyboard-specific codes above 145.
-    if (key >= Qt::Key_Space && key < Qt::Key_Escape)
-        return 0xBA;
+    if (key >= Qt::Key_Space && key < Qt::Key_Escape) return 0xBA;
     return 0;
 }
 
-TvtkIncrementalSearch::TvtkIncrementalSearch(ui::UserInterface &ui, QWidget *parent)
-    : QLineEdit(parent), logic_(ui)
-{
+TvtkIncrementalSearch::TvtkIncrementalSearch(ui::UserInterface &ui, QWidget *parent) : QLineEdit(parent), logic_(ui) {
     clear();
     logic_.onAfterSearch = [this](bool found) { emit afterSearch(found); };
 }
 
-void TvtkIncrementalSearch::syncToLogic()
-{
+void TvtkIncrementalSearch::syncToLogic() {
     const int start = hasSelectedText() ? selectionStart() : cursorPosition();
     const int length = hasSelectedText() ? static_cast<int>(selectedText().toStdU32String().size()) : 0;
     logic_.setEditState(text().toStdU32String(), static_cast<int>(text().left(start).toStdU32String().size()), length);
 }
 
-void TvtkIncrementalSearch::syncFromLogic()
-{
+void TvtkIncrementalSearch::syncFromLogic() {
     const std::u32string &t = logic_.text();
     setText(QString::fromStdU32String(t));
     const int start = QString::fromStdU32String(t.substr(0, static_cast<std::size_t>(logic_.selStart()))).size();
@@ -79,15 +83,13 @@ void TvtkIncrementalSearch::syncFromLogic()
     else
         setCursorPosition(start);
     QPalette p = palette();
-    const QColor colour = logic_.colour() == SearchColour::Red ? QColor(255, 0, 0)
-                                                               : QGuiApplication::palette().color(QPalette::Text);
-    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
-        p.setColor(g, QPalette::Text, colour);
+    const QColor colour =
+        logic_.colour() == SearchColour::Red ? QColor(255, 0, 0) : QGuiApplication::palette().color(QPalette::Text);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) p.setColor(g, QPalette::Text, colour);
     setPalette(p);
 }
 
-void TvtkIncrementalSearch::keyPressEvent(QKeyEvent *event)
-{
+void TvtkIncrementalSearch::keyPressEvent(QKeyEvent *event) {
     const QList<uint> ucs = event->text().toUcs4();
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     char32_t key = 0;
@@ -106,11 +108,9 @@ void TvtkIncrementalSearch::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
-void TvtkIncrementalSearch::keyReleaseEvent(QKeyEvent *event)
-{
+void TvtkIncrementalSearch::keyReleaseEvent(QKeyEvent *event) {
     QLineEdit::keyReleaseEvent(event);
-    if (event->isAutoRepeat())
-        return;
+    if (event->isAutoRepeat()) return;
     logic_.setName(objectName().toStdString());
     syncToLogic();
     logic_.keyRelease(virtualKeyOf(event->key(), event->modifiers()));

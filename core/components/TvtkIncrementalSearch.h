@@ -24,8 +24,7 @@ public:
     void setCaseSensitivity(CaseSensitivity c) { logic_.caseSensitivity = c; }
     // Upper-case character entry.
     void setUpperCaseEntry(bool on) { logic_.upperCaseEntry = on; }
-    void setCustomSearch(decltype(IncrementalSearchLogic::onPerformCustomSearch) search)
-    {
+    void setCustomSearch(decltype(IncrementalSearchLogic::onPerformCustomSearch) search) {
         logic_.onPerformCustomSearch = std::move(search);
     }
 

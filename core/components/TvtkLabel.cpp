@@ -4,8 +4,7 @@
 
 namespace tarlo::components {
 
-TvtkLabel::TvtkLabel(QWidget *parent) : QLabel(parent)
-{
+TvtkLabel::TvtkLabel(QWidget *parent) : QLabel(parent) {
     setAutoFillBackground(false);
     // Its colour is the window colour of edit boxes, not its parent's.
     QPalette p = palette();
@@ -14,21 +13,17 @@ TvtkLabel::TvtkLabel(QWidget *parent) : QLabel(parent)
     resize(kVtkLabelWidth, kVtkLabelHeight);
 }
 
-void TvtkLabel::setTransparent(bool on)
-{
+void TvtkLabel::setTransparent(bool on) {
     transparent_ = on;
     update();
 }
 
-void TvtkLabel::paintEvent(QPaintEvent *)
-{
+void TvtkLabel::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     const int w = width(), h = height();
     const QPalette &pal = palette();
-    if (!transparent_)
-        fillPixels(painter, {0, 0, w, h}, pal.color(QPalette::Window));
-    for (const LineList &lines : vtkLabelBorder(w, h))
-        drawLineList(painter, lines, pal);
+    if (!transparent_) fillPixels(painter, {0, 0, w, h}, pal.color(QPalette::Window));
+    for (const LineList &lines : vtkLabelBorder(w, h)) drawLineList(painter, lines, pal);
 
     const int flags = captionFlags(alignment(), wordWrap());
     const QRect measured = measure_(font(), toQRect(vtkLabelMeasureRect(w, h)), flags, text());

@@ -7,28 +7,21 @@ namespace tarlo::components {
 
 namespace {
 
-HorizontalAlignment horizontal(Qt::Alignment a)
-{
-    if (a & Qt::AlignRight)
-        return HorizontalAlignment::Right;
-    if (a & Qt::AlignHCenter)
-        return HorizontalAlignment::Centre;
+HorizontalAlignment horizontal(Qt::Alignment a) {
+    if (a & Qt::AlignRight) return HorizontalAlignment::Right;
+    if (a & Qt::AlignHCenter) return HorizontalAlignment::Centre;
     return HorizontalAlignment::Left;
 }
 
-VerticalLayout layoutOf(Qt::Alignment a)
-{
-    if (a & Qt::AlignBottom)
-        return VerticalLayout::Bottom;
-    if (a & Qt::AlignVCenter)
-        return VerticalLayout::Centre;
+VerticalLayout layoutOf(Qt::Alignment a) {
+    if (a & Qt::AlignBottom) return VerticalLayout::Bottom;
+    if (a & Qt::AlignVCenter) return VerticalLayout::Centre;
     return VerticalLayout::Top;
 }
 
 }  // namespace
 
-TvtkTeeChartMark::TvtkTeeChartMark(QWidget *parent) : QLabel(parent)
-{
+TvtkTeeChartMark::TvtkTeeChartMark(QWidget *parent) : QLabel(parent) {
     setAutoFillBackground(false);
     QPalette p = palette();
     p.setColor(QPalette::Window, p.color(QPalette::ToolTipBase));
@@ -41,53 +34,43 @@ TvtkTeeChartMark::TvtkTeeChartMark(QWidget *parent) : QLabel(parent)
     adjustBounds();
 }
 
-void TvtkTeeChartMark::setText(const QString &text)
-{
+void TvtkTeeChartMark::setText(const QString &text) {
     QLabel::setText(text);
     adjustBounds();
 }
 
-void TvtkTeeChartMark::setFont(const QFont &font)
-{
+void TvtkTeeChartMark::setFont(const QFont &font) {
     QLabel::setFont(font);
     adjustBounds();
 }
 
-void TvtkTeeChartMark::setWordWrap(bool on)
-{
+void TvtkTeeChartMark::setWordWrap(bool on) {
     QLabel::setWordWrap(on);
     adjustBounds();
 }
 
-void TvtkTeeChartMark::setAlignment(Qt::Alignment alignment)
-{
+void TvtkTeeChartMark::setAlignment(Qt::Alignment alignment) {
     QLabel::setAlignment(alignment);
     adjustBounds();
 }
 
-void TvtkTeeChartMark::setAutoSize(bool on)
-{
+void TvtkTeeChartMark::setAutoSize(bool on) {
     autoSize_ = on;
     adjustBounds();
 }
 
-void TvtkTeeChartMark::setCaptionMeasure(CaptionMeasure measure)
-{
+void TvtkTeeChartMark::setCaptionMeasure(CaptionMeasure measure) {
     measure_ = std::move(measure);
     adjustBounds();
 }
 
-void TvtkTeeChartMark::changeEvent(QEvent *event)
-{
+void TvtkTeeChartMark::changeEvent(QEvent *event) {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
-        adjustBounds();
+    if (event->type() == QEvent::FontChange) adjustBounds();
 }
 
-void TvtkTeeChartMark::adjustBounds()
-{
-    if (!autoSize_)
-        return;
+void TvtkTeeChartMark::adjustBounds() {
+    if (!autoSize_) return;
     // Measured in the client rectangle, without the alignment.
     const int flags = captionFlags(Qt::AlignLeft, wordWrap()) & ~Qt::AlignHorizontal_Mask;
     const QRect m = measure_(font(), QRect(0, 0, width(), height()), flags, text());
@@ -95,8 +78,7 @@ void TvtkTeeChartMark::adjustBounds()
     setGeometry(b.left, y(), b.width, b.height);
 }
 
-void TvtkTeeChartMark::paintEvent(QPaintEvent *)
-{
+void TvtkTeeChartMark::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     const int w = width(), h = height();
     const QPalette &pal = palette();

@@ -11,19 +11,17 @@ const std::vector<std::string> PupilPremiumTypes3 = {"Deprivation premium", "Ser
                                                      "Looked after premium"};
 const std::vector<std::string> PupilPremiumTypes4 = {"Deprivation premium", "Service child premium",
                                                      "Looked after premium", "Adopted from care premium"};
-const std::vector<std::string> NeedCodesTo2014 = {"PMLD", "SLD", "MLD", "ASD", "BESD", "HI",
-                                                  "MSI", "OTH", "PD", "SLCN", "SPLD", "VI"};
-const std::vector<std::string> NeedCodesFrom2015 = {"PMLD", "SLD", "MLD", "ASD", "HI", "MSI", "OTH",
-                                                    "PD", "SEMH", "SLCN", "SPLD", "VI", "NSA"};
+const std::vector<std::string> NeedCodesTo2014 = {"PMLD", "SLD", "MLD", "ASD",  "BESD", "HI",
+                                                  "MSI",  "OTH", "PD",  "SLCN", "SPLD", "VI"};
+const std::vector<std::string> NeedCodesFrom2015 = {"PMLD", "SLD",  "MLD",  "ASD",  "HI", "MSI", "OTH",
+                                                    "PD",   "SEMH", "SLCN", "SPLD", "VI", "NSA"};
 
 namespace {
 
-std::optional<int> yearOf(std::string_view text)
-{
+std::optional<int> yearOf(std::string_view text) {
     int year = 0;
     const auto res = std::from_chars(text.data(), text.data() + text.size(), year);
-    if (res.ec != std::errc() || res.ptr != text.data() + text.size())
-        return std::nullopt;
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
     return year;
 }
 
@@ -34,17 +32,14 @@ std::string shortYear(int year) { return std::to_string(year).substr(2, 2); }
 
 int lowestYearOf(int effectiveYear) { return effectiveYear >= 2016 ? effectiveYear - 16 : 2000; }
 
-std::string yearBannerText(std::string_view effectiveYear)
-{
+std::string yearBannerText(std::string_view effectiveYear) {
     return "Currently running as TARLO " + std::string(effectiveYear);
 }
 
 void SetEffectiveYear(YearGlobals &years, YearLookupLists &lists, std::string_view lowHistoryYear,
-                      YearTableBinder &binder, YearView *view)
-{
+                      YearTableBinder &binder, YearView *view) {
     const auto effective = yearOf(years.EffectiveYear);
-    if (!effective)
-        throw std::invalid_argument("The effective year '" + years.EffectiveYear + "' is not a year");
+    if (!effective) throw std::invalid_argument("The effective year '" + years.EffectiveYear + "' is not a year");
     const int e = *effective;
     const std::string eText = std::to_string(e);
 
@@ -67,8 +62,7 @@ void SetEffectiveYear(YearGlobals &years, YearLookupLists &lists, std::string_vi
     years.ShortCurrentYearText = shortYear(e);
 
     years.RunningAsEarlierYear = years.EffectiveYear != years.SystemYear;
-    if (view)
-        view->setYearBanners(years.RunningAsEarlierYear, yearBannerText(eText));
+    if (view) view->setYearBanners(years.RunningAsEarlierYear, yearBannerText(eText));
 
     years.YearsBack.fill({});
     years.ShortYearTexts.fill({});
@@ -90,8 +84,7 @@ void SetEffectiveYear(YearGlobals &years, YearLookupLists &lists, std::string_vi
     binder.bindPupilDataComponent("taLookupLists", e);
     binder.bindPupilDataComponent("taMinus1Leavers", e - 1);
 
-    if (view)
-        view->LoadSchoolGroupLists(true, true, true);
+    if (view) view->LoadSchoolGroupLists(true, true, true);
 
     years.AcademicYearList.clear();
     years.AcademicYearList.push_back(std::to_string(e - 1) + "/" + eText);
@@ -123,8 +116,7 @@ void SetEffectiveYear(YearGlobals &years, YearLookupLists &lists, std::string_vi
 
     const std::string eligibility = "Pupils eligible in " + std::to_string(e - 1) + "/" + eText + " for";
     for (auto *captions : {&lists.PupilFilterCaptions, &lists.PupilFilterCaptionsShort})
-        if (!captions->empty())
-            captions->back() = eligibility;
+        if (!captions->empty()) captions->back() = eligibility;
 
     lists.NeedCodes = e <= 2014 ? NeedCodesTo2014 : NeedCodesFrom2015;
 }

@@ -33,10 +33,10 @@ extern const std::vector<std::string> NeedCodesFrom2015;
 
 // The per-year component families: slot n of each is bound to the year E-n.
 enum class YearFamily {
-    PupilYears,         // TdmPupilData taMinus<n>: <year>.dbf
-    ReturnYears,        // TdmSchoolDataReturns taMinus<n>: <year>.dbf
-    History,            // TdmAudit taHistoryMinus<n>: History_<year>.dbf
-    NeedsHistory,       // TdmAudit taTarloNeedsHistoryMinus<n>: NeedsHistory_<year>.dbf
+    PupilYears,    // TdmPupilData taMinus<n>: <year>.dbf
+    ReturnYears,   // TdmSchoolDataReturns taMinus<n>: <year>.dbf
+    History,       // TdmAudit taHistoryMinus<n>: History_<year>.dbf
+    NeedsHistory,  // TdmAudit taTarloNeedsHistoryMinus<n>: NeedsHistory_<year>.dbf
 };
 
 // Points table components at a year's files. Called only while the tables are closed.

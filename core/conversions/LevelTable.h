@@ -19,7 +19,7 @@ enum class LevelType { Full = 0, Psd = 1, NcOnly = 2 };
 LevelType levelTypeFromText(std::string_view type);
 
 struct LevelRow {
-    int code = 0;  // PKEY
+    int code = 0;      // PKEY
     std::string name;  // PLEVEL
     double score = 0;  // PSCORE
     bool full = false;

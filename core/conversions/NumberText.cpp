@@ -8,12 +8,9 @@
 
 namespace tarlo::core {
 
-std::string FormatFixed(double value, int precision, int decimals)
-{
-    if (std::isnan(value))
-        return "NAN";
-    if (std::isinf(value))
-        return value < 0 ? "-INF" : "INF";
+std::string FormatFixed(double value, int precision, int decimals) {
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
     decimals = std::max(decimals, 0);
 
     // Shortest round-trip digits and the decimal exponent: value = 0.D * 10^point.
@@ -23,8 +20,7 @@ std::string FormatFixed(double value, int precision, int decimals)
     const std::size_t e = sci.find('e');
     std::string digits;
     for (char c : sci.substr(0, e))
-        if (c != '.')
-            digits += c;
+        if (c != '.') digits += c;
     int point = std::atoi(std::string(sci.substr(e + 1)).c_str()) + 1;
     const bool negative = std::signbit(value);
 
@@ -37,8 +33,7 @@ std::string FormatFixed(double value, int precision, int decimals)
         digits.resize(static_cast<std::size_t>(keep));
         if (up) {
             int i = keep - 1;
-            for (; i >= 0 && digits[static_cast<std::size_t>(i)] == '9'; --i)
-                digits[static_cast<std::size_t>(i)] = '0';
+            for (; i >= 0 && digits[static_cast<std::size_t>(i)] == '9'; --i) digits[static_cast<std::size_t>(i)] = '0';
             if (i >= 0) {
                 ++digits[static_cast<std::size_t>(i)];
             } else {
@@ -52,44 +47,34 @@ std::string FormatFixed(double value, int precision, int decimals)
         }
     }
 
-    auto digitAt = [&](int i) { return i >= 0 && i < static_cast<int>(digits.size()) ? digits[static_cast<std::size_t>(i)] : '0'; };
+    auto digitAt = [&](int i) {
+        return i >= 0 && i < static_cast<int>(digits.size()) ? digits[static_cast<std::size_t>(i)] : '0';
+    };
     std::string out;
-    for (int i = 0; i < point; ++i)
-        out += digitAt(i);
-    if (out.empty())
-        out = "0";
+    for (int i = 0; i < point; ++i) out += digitAt(i);
+    if (out.empty()) out = "0";
     if (decimals > 0) {
         out += '.';
-        for (int i = 0; i < decimals; ++i)
-            out += digitAt(point + i);
+        for (int i = 0; i < decimals; ++i) out += digitAt(point + i);
     }
     const bool zero = std::all_of(out.begin(), out.end(), [](char c) { return c == '0' || c == '.'; });
-    if (negative && !zero)
-        out.insert(out.begin(), '-');
+    if (negative && !zero) out.insert(out.begin(), '-');
     return out;
 }
 
-std::optional<double> ParseDecimal(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    if (text.empty())
-        return std::nullopt;
+std::optional<double> ParseDecimal(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
     double v = 0;
     const auto res = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
-    if (res.ec != std::errc() || res.ptr != text.data() + text.size())
-        return std::nullopt;
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
     return v;
 }
 
-std::int64_t RoundHalfAway(double x)
-{
-    if (!std::isfinite(x))
-        return 0;
+std::int64_t RoundHalfAway(double x) {
+    if (!std::isfinite(x)) return 0;
     const double whole = std::trunc(x);
     return static_cast<std::int64_t>(whole) + static_cast<std::int64_t>(std::trunc((x - whole) * 2));
 }

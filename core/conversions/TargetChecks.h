@@ -62,9 +62,9 @@ bool hasAutomaticTarget(const TargetCheckContext &context, const dbf::Cursor &ye
 // unverified (in mode "ExportLea" only those on roll and selected), 0 when the kind is not
 // active, -1 after a data-engine error, which `showError` reports. Opens the two tables when
 // they are closed and closes them again; the year table's filter is cleared in every case.
-int CheckUnverifiedTargets(const TargetCheckContext &context, TableComponentRef yearTable,
-                           TableComponentRef history, int kind, std::string_view mode,
-                           const MarkTargetsVerified &markVerified, const ShowError &showError);
+int CheckUnverifiedTargets(const TargetCheckContext &context, TableComponentRef yearTable, TableComponentRef history,
+                           int kind, std::string_view mode, const MarkTargetsVerified &markVerified,
+                           const ShowError &showError);
 
 // The health check and the LA export: pupils of the current-year table (walked from its first
 // record, as filtered) with an automatic target of an active kind, each counted once. History

@@ -8,15 +8,15 @@
 namespace tarlo::dbf {
 
 enum class ErrorCode {
-    NotFound,        // file or table does not exist
-    Io,              // read, write or sync failed
-    Damaged,         // header, descriptor, record area or index is not sound
-    Locked,          // a lock is held by another user or process
-    WrongPassword,   // encrypted table, missing or wrong password
-    InvalidValue,    // a value does not fit its field
-    InvalidArgument, // unknown field, bad field list, misuse of the API
-    Expression,      // syntax, unknown name or type mismatch in an xBase expression
-    State,           // operation not allowed in the cursor's current state
+    NotFound,         // file or table does not exist
+    Io,               // read, write or sync failed
+    Damaged,          // header, descriptor, record area or index is not sound
+    Locked,           // a lock is held by another user or process
+    WrongPassword,    // encrypted table, missing or wrong password
+    InvalidValue,     // a value does not fit its field
+    InvalidArgument,  // unknown field, bad field list, misuse of the API
+    Expression,       // syntax, unknown name or type mismatch in an xBase expression
+    State,            // operation not allowed in the cursor's current state
 };
 
 class DbfError : public std::runtime_error {

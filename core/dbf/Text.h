@@ -10,12 +10,10 @@ namespace tarlo::dbf {
 
 // The length of the valid UTF-8 character at s[i], or 0 when the bytes there are not one
 // (overlong forms, surrogates and code points above U+10FFFF are not).
-inline std::size_t utf8CharLength(std::string_view s, std::size_t i)
-{
+inline std::size_t utf8CharLength(std::string_view s, std::size_t i) {
     auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char c = at(i);
-    if (c < 0x80)
-        return 1;
+    if (c < 0x80) return 1;
     std::size_t len;
     char32_t cp;
     char32_t min;
@@ -27,24 +25,19 @@ inline std::size_t utf8CharLength(std::string_view s, std::size_t i)
         len = 4, cp = c & 0x07, min = 0x10000;
     else
         return 0;
-    if (s.size() - i < len)
-        return 0;
+    if (s.size() - i < len) return 0;
     for (std::size_t k = 1; k < len; ++k) {
-        if ((at(i + k) & 0xC0) != 0x80)
-            return 0;
+        if ((at(i + k) & 0xC0) != 0x80) return 0;
         cp = (cp << 6) | (at(i + k) & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     return len;
 }
 
-inline bool isValidUtf8(std::string_view s)
-{
+inline bool isValidUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t n = utf8CharLength(s, i);
-        if (n == 0)
-            return false;
+        if (n == 0) return false;
         i += n;
     }
     return true;
@@ -52,8 +45,7 @@ inline bool isValidUtf8(std::string_view s)
 
 // Valid UTF-8 as it stands, every other byte as \xNN; with `controls`, control bytes and the
 // backslash are escaped too (so that the result is one line and reads back unambiguously).
-inline std::string escapeBytes(std::string_view s, bool controls)
-{
+inline std::string escapeBytes(std::string_view s, bool controls) {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(s.size());
@@ -76,19 +68,16 @@ inline std::string escapeBytes(std::string_view s, bool controls)
 
 // Text quoted in a message: escaped as escapeBytes(s, true) gives it, and cut after about
 // `max` bytes with an ellipsis.
-inline std::string shownText(std::string_view s, std::size_t max = 200)
-{
+inline std::string shownText(std::string_view s, std::size_t max = 200) {
     bool cut = false;
     if (s.size() > max) {
         std::size_t end = max;
-        while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80)
-            --end;
+        while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
         s = s.substr(0, end);
         cut = true;
     }
     std::string out = escapeBytes(s, true);
-    if (cut)
-        out += "...";
+    if (cut) out += "...";
     return out;
 }
 

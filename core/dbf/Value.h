@@ -27,8 +27,8 @@ struct Date {
     bool isBlank() const { return julian == 0; }
     static Date fromYmd(int year, int month, int day);  // blank when invalid
     void toYmd(int &year, int &month, int &day) const;  // 0,0,0 when blank
-    std::string toDtos() const;                          // "YYYYMMDD" or 8 blanks
-    static Date fromDtos(std::string_view s);            // blank on 8 blanks, empty or invalid
+    std::string toDtos() const;                         // "YYYYMMDD" or 8 blanks
+    static Date fromDtos(std::string_view s);           // blank on 8 blanks, empty or invalid
     auto operator<=>(const Date &) const = default;
 };
 
@@ -36,13 +36,37 @@ class Value {
 public:
     Value() : type_(ValueType::Logical), blank_(true) {}
 
-    static Value text(std::string s) { Value v(ValueType::Text); v.text_ = std::move(s); v.blank_ = false; return v; }
-    static Value number(double d) { Value v(ValueType::Number); v.number_ = d; v.blank_ = false; return v; }
-    static Value date(Date d) { Value v(ValueType::Date); v.date_ = d; v.blank_ = d.isBlank(); return v; }
-    static Value logical(bool b) { Value v(ValueType::Logical); v.logical_ = b; v.blank_ = false; return v; }
+    static Value text(std::string s) {
+        Value v(ValueType::Text);
+        v.text_ = std::move(s);
+        v.blank_ = false;
+        return v;
+    }
+    static Value number(double d) {
+        Value v(ValueType::Number);
+        v.number_ = d;
+        v.blank_ = false;
+        return v;
+    }
+    static Value date(Date d) {
+        Value v(ValueType::Date);
+        v.date_ = d;
+        v.blank_ = d.isBlank();
+        return v;
+    }
+    static Value logical(bool b) {
+        Value v(ValueType::Logical);
+        v.logical_ = b;
+        v.blank_ = false;
+        return v;
+    }
     // A field that holds nothing: blank numeric (all spaces), unset logical ('?' or blank).
     // It computes as 0 / .F. but remembers that it was blank.
-    static Value blankOf(ValueType t) { Value v(t); v.blank_ = true; return v; }
+    static Value blankOf(ValueType t) {
+        Value v(t);
+        v.blank_ = true;
+        return v;
+    }
 
     ValueType type() const { return type_; }
     bool isBlank() const { return blank_; }

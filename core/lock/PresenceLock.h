@@ -17,9 +17,9 @@ inline constexpr const char *kBeingUninstalledText = "TARLO is being uninstalled
 class PresenceLock {
 public:
     enum class Outcome {
-        Held,       // this program holds the lock as asked
-        NoTable,    // the tree has no lock table: nothing to hold, nobody to wait for
-        Refused,    // another program's hold conflicts: an uninstaller (shared), a user (exclusive)
+        Held,     // this program holds the lock as asked
+        NoTable,  // the tree has no lock table: nothing to hold, nobody to wait for
+        Refused,  // another program's hold conflicts: an uninstaller (shared), a user (exclusive)
     };
 
     PresenceLock() = default;

@@ -27,45 +27,39 @@ constexpr const char *kLockTableFile = "Lck.dbf";
 constexpr const char *kLockInfoFile = "TARLO.lck";
 
 const std::string kCannotComplete = "As a result, the requested operation cannot be completed.";
-const std::string kContactSupport = std::string("Please make a note of this message and contact your support provider ") +
-                                    "for assistance.";
+const std::string kContactSupport =
+    std::string("Please make a note of this message and contact your support provider ") + "for assistance.";
 
-std::string lockFolder(const AppContext &ctx)
-{
+std::string lockFolder(const AppContext &ctx) {
     return ctx.folders.DataDirectory + "/" + std::string(*dataFolder(DataModuleId::Lck)) + "/";
 }
 
-std::string missingLockTableMessage()
-{
+std::string missingLockTableMessage() {
     const std::string name = upperAscii(kLockTableFile);
     return "Cannot find " + name + " - please close " + "TARLO" + " and contact your support provider. ";
 }
 
 // An INI value on one line.
-std::string iniValue(std::string_view s)
-{
+std::string iniValue(std::string_view s) {
     std::string out(s);
     for (char &c : out)
-        if (c == '\r' || c == '\n')
-            c = ' ';
+        if (c == '\r' || c == '\n') c = ' ';
     return out;
 }
 
 }  // namespace
 
-LocalDateTime localNow()
-{
+LocalDateTime localNow() {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-std::string formatCheckTime(const LocalDateTime &t)
-{
-    static const std::array<const char *, 12> months = {"January", "February", "March",     "April",
-                                                        "May",     "June",     "July",      "August",
-                                                        "September", "October", "November", "December"};
+std::string formatCheckTime(const LocalDateTime &t) {
+    static const std::array<const char *, 12> months = {"January",   "February", "March",    "April",
+                                                        "May",       "June",     "July",     "August",
+                                                        "September", "October",  "November", "December"};
     char buf[64];
     std::snprintf(buf, sizeof buf, "%02d %s %04d %02d:%02d:%02d", t.day,
                   months[static_cast<std::size_t>(std::clamp(t.month, 1, 12) - 1)], t.year, t.hour, t.minute, t.second);
@@ -75,30 +69,24 @@ std::string formatCheckTime(const LocalDateTime &t)
 std::string lockTablePath(const AppContext &ctx) { return lockFolder(ctx) + kLockTableFile; }
 std::string lockInfoPath(const AppContext &ctx) { return lockFolder(ctx) + kLockInfoFile; }
 
-bool isTarloLockFree(const AppContext &ctx)
-{
+bool isTarloLockFree(const AppContext &ctx) {
     const auto path = dbf::os::resolveExisting(lockTablePath(ctx));
     return path && canOpenExclusively(*path);
 }
 
 bool LockForExclusiveUse(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas, std::string_view reason,
-                         const LockWaitSettings &wait)
-{
-    if (WaitForTarloLock(ctx, ui, wait))
-        return false;
+                         const LockWaitSettings &wait) {
+    if (WaitForTarloLock(ctx, ui, wait)) return false;
     CloseDataModules(ctx, areas);
     std::vector<std::string> files;
-    for (TDataAreas area : {daPupilData, daSchoolDataReturns, daComparative, daImport, daLookup, daAudit, daTemporary,
-                            daSettings})
-        if (includesArea(areas, area))
-            ListFiles(areaFolder(ctx, area), "*.dbf", files, true);
-    if (!TestExclusiveUse(ui, files))
-        return false;
+    for (TDataAreas area :
+         {daPupilData, daSchoolDataReturns, daComparative, daImport, daLookup, daAudit, daTemporary, daSettings})
+        if (includesArea(areas, area)) ListFiles(areaFolder(ctx, area), "*.dbf", files, true);
+    if (!TestExclusiveUse(ui, files)) return false;
     return TarloLockExclusive(ctx, ui, reason);
 }
 
-bool TarloLockExclusive(AppContext &ctx, ui::UserInterface &ui, std::string_view reason)
-{
+bool TarloLockExclusive(AppContext &ctx, ui::UserInterface &ui, std::string_view reason) {
     try {
         TableComponent &lck = ctx.dmLck.taLck;
         lck.setExclusive(true);
@@ -107,14 +95,13 @@ bool TarloLockExclusive(AppContext &ctx, ui::UserInterface &ui, std::string_view
         return WriteTarloLockFile(ctx, ui, reason);
     } catch (const std::exception &e) {
         ctx.flags.SystemLockFlag = false;
-        ui.inform(MessageKind::Error, std::string("TarloLockExclusive failed with exception:") + "\r" + e.what() + "\r" +
-                                          kCannotComplete + "\r\r" + kContactSupport);
+        ui.inform(MessageKind::Error, std::string("TarloLockExclusive failed with exception:") + "\r" + e.what() +
+                                          "\r" + kCannotComplete + "\r\r" + kContactSupport);
         return false;
     }
 }
 
-bool WriteTarloLockFile(AppContext &ctx, ui::UserInterface &ui, std::string_view reason)
-{
+bool WriteTarloLockFile(AppContext &ctx, ui::UserInterface &ui, std::string_view reason) {
     const std::string path = dbf::os::resolveForCreate(lockInfoPath(ctx));
     // Written beside the file and renamed over it, so that a waiting user never reads half of it.
     const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
@@ -130,8 +117,7 @@ bool WriteTarloLockFile(AppContext &ctx, ui::UserInterface &ui, std::string_view
                 << "Telephone=" << iniValue(ctx.user.CurrentUserTelephone) << "\n"
                 << "Email=" << iniValue(ctx.user.CurrentUserEmail) << "\n";
             out.close();
-            if (!out)
-                throw std::runtime_error("cannot write " + temporary);
+            if (!out) throw std::runtime_error("cannot write " + temporary);
         }
         fs::rename(temporary, path);
         return true;
@@ -144,8 +130,7 @@ bool WriteTarloLockFile(AppContext &ctx, ui::UserInterface &ui, std::string_view
     }
 }
 
-void TarloUnlockExclusive(AppContext &ctx, ui::UserInterface &ui)
-{
+void TarloUnlockExclusive(AppContext &ctx, ui::UserInterface &ui) {
     try {
         TableComponent &lck = ctx.dmLck.taLck;
         const bool held = lck.isOpen();
@@ -155,8 +140,7 @@ void TarloUnlockExclusive(AppContext &ctx, ui::UserInterface &ui)
         // Only the holder's own file: an action that failed to take the lock also calls this, and
         // must not blank out the real holder's name for everyone waiting.
         if (held) {
-            if (const auto info = dbf::os::resolveExisting(lockInfoPath(ctx)))
-                fs::remove(*info);
+            if (const auto info = dbf::os::resolveExisting(lockInfoPath(ctx))) fs::remove(*info);
         }
     } catch (const std::exception &) {
         ui.inform(MessageKind::Error, std::string("Unable to clear exclusive lock on TARLO") + "\r\r" +
@@ -166,8 +150,7 @@ void TarloUnlockExclusive(AppContext &ctx, ui::UserInterface &ui)
     }
 }
 
-bool WaitForTarloLock(AppContext &ctx, ui::UserInterface &ui, const LockWaitSettings &wait)
-{
+bool WaitForTarloLock(AppContext &ctx, ui::UserInterface &ui, const LockWaitSettings &wait) {
     if (!dbf::os::resolveExisting(lockTablePath(ctx))) {
         ui.inform(MessageKind::Error, missingLockTableMessage());
         ctx.flags.SystemLockFlag = true;
@@ -182,21 +165,16 @@ bool WaitForTarloLock(AppContext &ctx, ui::UserInterface &ui, const LockWaitSett
 }
 
 TfmTarloLocked::TfmTarloLocked(AppContext &ctx, ui::UserInterface &ui, const LockWaitSettings &settings)
-    : ctx_(ctx), ui_(ui), settings_(settings)
-{
-    if (!settings_.clock)
-        settings_.clock = localNow;
-    if (ctx_.flags.SystemLockFlag)
-        ShowLockOwner();
+    : ctx_(ctx), ui_(ui), settings_(settings) {
+    if (!settings_.clock) settings_.clock = localNow;
+    if (ctx_.flags.SystemLockFlag) ShowLockOwner();
 }
 
-void TfmTarloLocked::ShowLockOwner()
-{
+void TfmTarloLocked::ShowLockOwner() {
     owner_.lastChecked = formatCheckTime(settings_.clock());
     try {
         const auto path = dbf::os::resolveExisting(lockInfoPath(ctx_));
-        if (!path)
-            throw std::runtime_error("no lock information");
+        if (!path) throw std::runtime_error("no lock information");
         const IniFile ini = IniFile::load(*path);
         owner_.reason = ini.readString("LOCKINFORMATION", "LockReason");
         owner_.computer = ini.readString("USERINFORMATION", "Computer");
@@ -211,8 +189,7 @@ void TfmTarloLocked::ShowLockOwner()
     }
 }
 
-bool TfmTarloLocked::recheck()
-{
+bool TfmTarloLocked::recheck() {
     if (!dbf::os::resolveExisting(lockTablePath(ctx_))) {
         ui_.inform(MessageKind::Error, missingLockTableMessage());
         ctx_.flags.SystemLockFlag = true;

@@ -11,18 +11,15 @@ namespace tarlo::core {
 
 namespace {
 
-SubjectTreeNode leafs(const char *text, std::initializer_list<const char *> children)
-{
+SubjectTreeNode leafs(const char *text, std::initializer_list<const char *> children) {
     SubjectTreeNode node{text, {}};
-    for (const char *c : children)
-        node.children.push_back({c, {}});
+    for (const char *c : children) node.children.push_back({c, {}});
     return node;
 }
 
-} // namespace
+}  // namespace
 
-SubjectTreeNode CreateComboTreeNodes(bool evidenceTree)
-{
+SubjectTreeNode CreateComboTreeNodes(bool evidenceTree) {
     SubjectTreeNode root{evidenceTree ? "All aspects and subjects" : "Overall average", {}};
     SubjectTreeNode core{"Core subjects", {}};
     core.children.push_back(leafs("Language and Literacy", {"Reading", "Writing", "Speaking", "Listening"}));
@@ -42,15 +39,14 @@ SubjectTreeNode CreateComboTreeNodes(bool evidenceTree)
     return root;
 }
 
-void LoadSchoolGroupLists(AppContext &ctx, bool keyStages, bool ncYears, bool classes)
-{
+void LoadSchoolGroupLists(AppContext &ctx, bool keyStages, bool ncYears, bool classes) {
     // One pass in record order, then the rows in the orders of the YEAR_GRP and CLASS tags
     // (their key texts, ties in record order): the same lists as walking the tags, without
     // reading every record of a large LA table once per list.
     struct Row {
-        std::string yearKey; // STR(YEAR_GRP,2,0)
+        std::string yearKey;  // STR(YEAR_GRP,2,0)
         std::string yearGroup;
-        std::string classKey; // CLASS as stored
+        std::string classKey;  // CLASS as stored
     };
     std::vector<Row> rows;
     {
@@ -70,30 +66,24 @@ void LoadSchoolGroupLists(AppContext &ctx, bool keyStages, bool ncYears, bool cl
         table.clearFilter();
     }
 
-    auto byYearGroup = [&](StringList &list,
-                           std::string (*convert)(const NcYearTable &, std::string_view)) {
+    auto byYearGroup = [&](StringList &list, std::string (*convert)(const NcYearTable &, std::string_view)) {
         list.clear();
         std::vector<const Row *> ordered;
         for (const Row &r : rows)
-            if (!r.yearGroup.empty())
-                ordered.push_back(&r);
+            if (!r.yearGroup.empty()) ordered.push_back(&r);
         std::stable_sort(ordered.begin(), ordered.end(),
                          [](const Row *a, const Row *b) { return a->yearKey < b->yearKey; });
         for (const Row *r : ordered) {
             const std::string value = convert(ctx.lookups.NcYears, r->yearGroup);
-            if (list.empty() || list.back() != value)
-                list.push_back(value);
+            if (list.empty() || list.back() != value) list.push_back(value);
         }
     };
-    if (keyStages)
-        byYearGroup(ctx.lookups.SchoolKeyStages, &YearGroupToKeyStage);
-    if (ncYears)
-        byYearGroup(ctx.lookups.SchoolNcYears, &YearGroupToNcYear);
+    if (keyStages) byYearGroup(ctx.lookups.SchoolKeyStages, &YearGroupToKeyStage);
+    if (ncYears) byYearGroup(ctx.lookups.SchoolNcYears, &YearGroupToNcYear);
     if (classes) {
         ctx.lookups.SchoolClasses.clear();
         std::vector<const Row *> ordered;
-        for (const Row &r : rows)
-            ordered.push_back(&r);
+        for (const Row &r : rows) ordered.push_back(&r);
         std::stable_sort(ordered.begin(), ordered.end(),
                          [](const Row *a, const Row *b) { return a->classKey < b->classKey; });
         for (const Row *r : ordered) {
@@ -106,8 +96,7 @@ void LoadSchoolGroupLists(AppContext &ctx, bool keyStages, bool ncYears, bool cl
     }
 }
 
-void LoadQualificationTypes(AppContext &ctx)
-{
+void LoadQualificationTypes(AppContext &ctx) {
     ctx.lookups.QualificationTypes.clear();
     for (TableComponent *t : {&ctx.dmLookup.taStdQualTypes, &ctx.dmPupilData.taUserQualTypes}) {
         OpenedTable open(*t);
@@ -115,22 +104,19 @@ void LoadQualificationTypes(AppContext &ctx)
     }
 }
 
-void LoadExternalSourceAspectFlags(AppContext &ctx)
-{
+void LoadExternalSourceAspectFlags(AppContext &ctx) {
     ctx.aspects.ExternalSourceAspectFlags.fill(false);
     const std::string &source = ctx.settings.DefinitiveSourceName;
     const char *row = source == "PIVATS"       ? "PIVATS4"
                       : source == "B Squared"  ? "BSQUARED"
                       : source == "BAREonline" ? "BAREONLINE"
                                                : nullptr;
-    if (!row)
-        return;
+    if (!row) return;
     TableComponent &table = ctx.dmSettings.taExternalData;
     OpenedTable open(table);
     table.setOrder("SOURCE");
     auto addFlags = [&](const char *name) {
-        if (!table.seek(dbf::Value::text(name)))
-            return;
+        if (!table.seek(dbf::Value::text(name))) return;
         for (std::size_t i = 0;
              i < ctx.aspects.ExternalSourceAspectFlags.size() && i < ctx.aspects.AspectResultFields.size(); ++i)
             if (table.fieldIndex(ctx.aspects.AspectResultFields[i]) >= 0 &&
@@ -138,9 +124,8 @@ void LoadExternalSourceAspectFlags(AppContext &ctx)
                 ctx.aspects.ExternalSourceAspectFlags[i] = true;
     };
     addFlags(row);
-    if (source == "PIVATS")
-        addFlags("PIVATS5");
+    if (source == "PIVATS") addFlags("PIVATS5");
     table.setOrder("");
 }
 
-} // namespace tarlo::core
+}  // namespace tarlo::core

@@ -23,4 +23,4 @@ void LoadQualificationTypes(AppContext &ctx);
 // PIVATS4 and PIVATS5 rows); all false without a definitive source.
 void LoadExternalSourceAspectFlags(AppContext &ctx);
 
-} // namespace tarlo::core
+}  // namespace tarlo::core

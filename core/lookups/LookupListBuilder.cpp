@@ -21,8 +21,7 @@ using core::StringList;
 
 // ---- NC years -----------------------------------------------------------------------------------
 
-void buildNcYears(core::AppContext &ctx)
-{
+void buildNcYears(core::AppContext &ctx) {
     for (StringList *l : {&ctx.lookups.NcYearList, &ctx.lookups.NcYearComboItems, &ctx.lookups.YearGroupNcYearMap,
                           &ctx.lookups.KeyStageYearGroupMap, &ctx.lookups.YearGroupKeyStageMap})
         l->clear();
@@ -53,8 +52,7 @@ struct LevelRowRead {
 
 // The rows in table order. Codes index arrays of row count + 1 entries, so a code outside 0 to
 // the row count is refused.
-std::vector<LevelRowRead> readLevels(core::TableComponent &table, bool progressionFields)
-{
+std::vector<LevelRowRead> readLevels(core::TableComponent &table, bool progressionFields) {
     std::vector<LevelRowRead> rows;
     OpenedTable t(table);
     forEachRow(*t, [&] {
@@ -83,16 +81,13 @@ std::vector<LevelRowRead> readLevels(core::TableComponent &table, bool progressi
     return rows;
 }
 
-core::LevelTable levelTableOf(const std::vector<LevelRowRead> &rows)
-{
+core::LevelTable levelTableOf(const std::vector<LevelRowRead> &rows) {
     std::vector<core::LevelRow> out;
-    for (const LevelRowRead &r : rows)
-        out.push_back({r.code, r.name, r.score, r.full, r.ncOnly, r.psd});
+    for (const LevelRowRead &r : rows) out.push_back({r.code, r.name, r.score, r.full, r.ncOnly, r.psd});
     return core::LevelTable(out);
 }
 
-void buildLevels(core::AppContext &ctx)
-{
+void buildLevels(core::AppContext &ctx) {
     const std::vector<LevelRowRead> rows = readLevels(ctx.dmLookup.taPData, true);
     const std::size_t size = rows.size() + 1;
     ctx.lookups.LevelCount = static_cast<int>(rows.size());
@@ -126,8 +121,7 @@ void buildLevels(core::AppContext &ctx)
         s.scoreCodes.clear();
         s.scoreLevels.clear();
         for (const LevelRowRead &r : rows) {
-            if (!(r.*s.member))
-                continue;
+            if (!(r.*s.member)) continue;
             const std::string code = std::to_string(r.code);
             const std::string score = core::FormatFixed(r.score, 5, 2);
             s.combo.push_back(r.name + kTab + code);
@@ -139,8 +133,7 @@ void buildLevels(core::AppContext &ctx)
 
     // The Progression Materials stop at level 8 (score 31).
     for (const LevelRowRead &r : rows) {
-        if (std::trunc(r.score) > 31)
-            continue;
+        if (std::trunc(r.score) > 31) continue;
         const auto k = static_cast<std::size_t>(r.code);
         ctx.lookups.ProgressionFlags[k] = r.progression;
         ctx.lookups.ProgressionPResults[k] = r.pResult;
@@ -162,8 +155,7 @@ void buildLevels(core::AppContext &ctx)
 
 // ---- Progression guidance -----------------------------------------------------------------------
 
-void buildProgressionGuidance(core::AppContext &ctx)
-{
+void buildProgressionGuidance(core::AppContext &ctx) {
     for (StringList *l :
          {&ctx.lookups.PgResultLevelMap, &ctx.lookups.PgKs1Index, &ctx.lookups.PgKs2Index, &ctx.lookups.PgKs3Index,
           &ctx.lookups.PgPIndex, &ctx.lookups.PgNcIndex, &ctx.lookups.TransitionPResults,
@@ -175,16 +167,11 @@ void buildProgressionGuidance(core::AppContext &ctx)
         const std::string result = fieldText(*t, "RESULT");
         auto pair = [&](const char *field) { return result + "=" + fieldText(*t, field); };
         ctx.lookups.PgResultLevelMap.push_back(pair("LEVEL_ID"));
-        if (integerField(*t, "IDX1_KS1") > 0)
-            ctx.lookups.PgKs1Index.push_back(pair("IDX1_KS1"));
-        if (integerField(*t, "IDX1_KS2") > 0)
-            ctx.lookups.PgKs2Index.push_back(pair("IDX1_KS2"));
-        if (integerField(*t, "IDX1_KS3") > 0)
-            ctx.lookups.PgKs3Index.push_back(pair("IDX1_KS3"));
-        if (integerField(*t, "IDX2_P") >= 1 || result == "U")
-            ctx.lookups.PgPIndex.push_back(pair("IDX2_P"));
-        if (integerField(*t, "IDX2_NC") >= 1 || result == "U")
-            ctx.lookups.PgNcIndex.push_back(pair("IDX2_NC"));
+        if (integerField(*t, "IDX1_KS1") > 0) ctx.lookups.PgKs1Index.push_back(pair("IDX1_KS1"));
+        if (integerField(*t, "IDX1_KS2") > 0) ctx.lookups.PgKs2Index.push_back(pair("IDX1_KS2"));
+        if (integerField(*t, "IDX1_KS3") > 0) ctx.lookups.PgKs3Index.push_back(pair("IDX1_KS3"));
+        if (integerField(*t, "IDX2_P") >= 1 || result == "U") ctx.lookups.PgPIndex.push_back(pair("IDX2_P"));
+        if (integerField(*t, "IDX2_NC") >= 1 || result == "U") ctx.lookups.PgNcIndex.push_back(pair("IDX2_NC"));
         if (integerField(*t, "TM_COL_P") > 0) {
             ctx.lookups.TransitionPResults.push_back(result);
             ctx.lookups.TransitionPGcseResults.push_back(fieldText(*t, "RESULTGCSE"));
@@ -193,13 +180,11 @@ void buildProgressionGuidance(core::AppContext &ctx)
             ctx.lookups.TransitionNcResults.push_back(result);
             ctx.lookups.TransitionNcGcseResults.push_back(fieldText(*t, "RESULTGCSE"));
         }
-        if (integerField(*t, "TARLOSCORE") > 0)
-            ctx.lookups.PgScoreMap.push_back(pair("TARLOSCORE"));
+        if (integerField(*t, "TARLOSCORE") > 0) ctx.lookups.PgScoreMap.push_back(pair("TARLOSCORE"));
     });
 }
 
-void buildQualifications(core::AppContext &ctx)
-{
+void buildQualifications(core::AppContext &ctx) {
     ctx.lookups.ClassCodeList.clear();
     LoadQualificationTypes(ctx);
     ctx.lookups.NqfLevels.clear();
@@ -209,8 +194,7 @@ void buildQualifications(core::AppContext &ctx)
 
 // ---- Fixed vocabularies ---------------------------------------------------------------------------
 
-void buildFixedVocabularies(core::AppContext &ctx)
-{
+void buildFixedVocabularies(core::AppContext &ctx) {
     const std::string eligibility =
         "Pupils eligible in " + ctx.years.PreviousYear + "/" + ctx.years.CurrentYear + " for";
     ctx.lookups.PupilFilterCaptions = {"All pupils",
@@ -248,8 +232,7 @@ void buildFixedVocabularies(core::AppContext &ctx)
 
 // Both tables are stored grouped by main code: the first row of each run names the code.
 void buildCodeRuns(core::TableComponent &table, const char *codeField, const char *mainField, const char *nameField,
-                   StringList &codeMap, StringList &names, StringList &combo)
-{
+                   StringList &codeMap, StringList &names, StringList &combo) {
     codeMap.clear();
     names.clear();
     combo.clear();
@@ -259,8 +242,7 @@ void buildCodeRuns(core::TableComponent &table, const char *codeField, const cha
     forEachRow(*t, [&] {
         const std::string main = fieldText(*t, mainField);
         codeMap.push_back(fieldText(*t, codeField) + "=" + main);
-        if (!first && main == previous)
-            return;
+        if (!first && main == previous) return;
         first = false;
         previous = main;
         const std::string name = fieldText(*t, nameField);
@@ -273,8 +255,7 @@ void buildCodeRuns(core::TableComponent &table, const char *codeField, const cha
 
 std::uint8_t levelTypeCode(const std::string &type) { return type == "PSD" ? 1 : type == "NC_ONLY" ? 2 : 0; }
 
-void buildAspects(core::AppContext &ctx)
-{
+void buildAspects(core::AppContext &ctx) {
     StringList *lists[] = {&ctx.lookups.AspectCodes,
                            &ctx.lookups.AspectNames,
                            &ctx.aspects.AspectResultFields,
@@ -290,8 +271,7 @@ void buildAspects(core::AppContext &ctx)
                            &ctx.lookups.AspectTargetExportFields,
                            &ctx.lookups.AspectHelpContexts,
                            &ctx.lookups.AspectExemplarHelpContexts};
-    for (StringList *l : lists)
-        l->clear();
+    for (StringList *l : lists) l->clear();
     ctx.lookups.AspectLevelTypes.fill(0);
     ctx.lookups.AspectBarColours.fill(0);
     ctx.lookups.Subjects.aspects.clear();
@@ -312,8 +292,7 @@ void buildAspects(core::AppContext &ctx)
             {"PIVATS4", ctx.lookups.Pivats4ImportFields},      {"PIVATS5", ctx.lookups.Pivats5ImportFields},
             {"BAREONLINE", ctx.lookups.BareOnlineImportFields}};
         for (const auto &i : imports)
-            if (logicalField(*t, i.flag))
-                i.list.push_back(field);
+            if (logicalField(*t, i.flag)) i.list.push_back(field);
         ctx.lookups.AspectExportFields.push_back(fieldText(*t, "RESEXP_FNM"));
         ctx.aspects.AspectTargetPrefixes.push_back(fieldText(*t, "TGT_FNM"));
         ctx.lookups.AspectTargetExportFields.push_back(fieldText(*t, "TGTEXP_FNM"));
@@ -336,8 +315,7 @@ void buildAspects(core::AppContext &ctx)
                                  std::to_string(core::kAspectCount) + ".");
 }
 
-void buildSubjects(core::AppContext &ctx)
-{
+void buildSubjects(core::AppContext &ctx) {
     StringList *lists[] = {&ctx.lookups.SubjectNames,
                            &ctx.lookups.SubjectCodes,
                            &ctx.lookups.SubjectAbbreviations,
@@ -349,8 +327,7 @@ void buildSubjects(core::AppContext &ctx)
                            &ctx.lookups.SubjectGroupHighIndex,
                            &ctx.lookups.SubjectGroupHelpContexts,
                            &ctx.lookups.SubjectGroupExemplarHelpContexts};
-    for (StringList *l : lists)
-        l->clear();
+    for (StringList *l : lists) l->clear();
     ctx.lookups.SubjectGroupLevelTypes.clear();
     ctx.lookups.Subjects.groups.clear();
 
@@ -362,8 +339,7 @@ void buildSubjects(core::AppContext &ctx)
         ctx.lookups.SubjectNames.push_back(name);
         ctx.lookups.SubjectCodes.push_back(code);
         ctx.lookups.SubjectAbbreviations.push_back(abbreviation);
-        if (!logicalField(*t, "SUBJ_GROUP"))
-            return;
+        if (!logicalField(*t, "SUBJ_GROUP")) return;
         const std::string low = fieldText(*t, "LOW_INDEX");
         const std::string high = fieldText(*t, "HIGH_INDEX");
         const std::string type = fieldText(*t, "TYPE");
@@ -383,8 +359,7 @@ void buildSubjects(core::AppContext &ctx)
 
 // ---- External sources and cross-references --------------------------------------------------------
 
-void buildExternalSources(core::AppContext &ctx)
-{
+void buildExternalSources(core::AppContext &ctx) {
     for (StringList *l : {&ctx.lookups.Pivats4SourceFields, &ctx.lookups.Pivats5SourceFields,
                           &ctx.lookups.BSquaredSourceFields, &ctx.lookups.BareOnlineSourceFields})
         l->clear();
@@ -396,17 +371,14 @@ void buildExternalSources(core::AppContext &ctx)
                            : source == "BSQUARED"   ? &ctx.lookups.BSquaredSourceFields
                            : source == "BAREONLINE" ? &ctx.lookups.BareOnlineSourceFields
                                                     : nullptr;
-        if (!list)
-            return;
+        if (!list) return;
         for (const std::string &field : ctx.aspects.AspectResultFields)
-            if (t->fieldIndex(field) >= 0 && logicalField(*t, field))
-                list->push_back(field);
+            if (t->fieldIndex(field) >= 0 && logicalField(*t, field)) list->push_back(field);
     });
     LoadExternalSourceAspectFlags(ctx);
 }
 
-void buildCrossReferences(core::AppContext &ctx)
-{
+void buildCrossReferences(core::AppContext &ctx) {
     {
         OpenedTable t(ctx.dmLookup.taPivatsXRef);
         for (const auto &[filter, list] :
@@ -431,26 +403,23 @@ void buildCrossReferences(core::AppContext &ctx)
     pairs(ctx.dmLookup.taBSquaredXRef, "BSQUARED", "PSCORE", ctx.lookups.BSquaredScoreMap, {});
 }
 
-} // namespace
+}  // namespace
 
-void FillEvidenceExtensions(core::LookupLists &lists)
-{
+void FillEvidenceExtensions(core::LookupLists &lists) {
     lists.ImageExtensions = {
         ".jpg=JPEG Image", ".jpe=JPEG Image",  ".jpeg=JPEG Image", ".bmp=BMP Image", ".rle=RLE Image", ".dib=DIB Image",
         ".tif=TIFF Image", ".tiff=TIFF Image", ".pcx=PCX Image",   ".pcc=PCC Image", ".scr=SCR Image", ".tga=TGA Image",
         ".pcd=PCD Image",  ".ppm=PPM Image",   ".pgm=PGM Image",   ".pbm=PBM Image", ".gif=GIF Image", ".psd=PSD Image",
         ".pdd=PDD Image",  ".psp=PSP Image",   ".png=PNG Image",   ".rla=RLA Image", ".rpf=RPF Image"};
-    lists.VideoExtensions = {".mpg=MPEG Video",        ".mpeg=MPEG Video",     ".mpe=MPEG Video",
-                                   ".mpa=MPEG Video",        ".m1v=MPEG Video",      ".m2v=MPEG Video",
-                                   ".avi=AVI Video",         ".wmv=WMV Video",       ".ivf=IVF Video",
-                                   ".asf=ASF Windows Media", ".wm=WM Windows Media", ".vob=DVD Video"};
+    lists.VideoExtensions = {".mpg=MPEG Video", ".mpeg=MPEG Video",       ".mpe=MPEG Video",      ".mpa=MPEG Video",
+                             ".m1v=MPEG Video", ".m2v=MPEG Video",        ".avi=AVI Video",       ".wmv=WMV Video",
+                             ".ivf=IVF Video",  ".asf=ASF Windows Media", ".wm=WM Windows Media", ".vob=DVD Video"};
     lists.AudioExtensions = {".wma=WMA Audio",   ".cda=CD Audio",    ".wav=WAV Audio",  ".mp3=MP3 Audio",
-                                   ".mid=MIDI Audio",  ".midi=MIDI Audio", ".rmi=MIDI Audio", ".aif=AIFF Audio",
-                                   ".aifc=AIFF Audio", ".aiff=AIFF Audio", ".au=AU Audio",    ".snd=AU Audio"};
+                             ".mid=MIDI Audio",  ".midi=MIDI Audio", ".rmi=MIDI Audio", ".aif=AIFF Audio",
+                             ".aifc=AIFF Audio", ".aiff=AIFF Audio", ".au=AU Audio",    ".snd=AU Audio"};
 }
 
-core::Rgb colourOf(std::string_view text)
-{
+core::Rgb colourOf(std::string_view text) {
     static const struct {
         std::string_view name;
         core::Rgb rgb;
@@ -460,20 +429,17 @@ core::Rgb colourOf(std::string_view text)
                   {"clBlue", 0x0000FF},       {"clFuchsia", 0xFF00FF}, {"clAqua", 0x00FFFF},  {"clWhite", 0xFFFFFF},
                   {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xA6CAF0}, {"clCream", 0xFFFBF0}, {"clMedGray", 0xA0A0A4}};
     for (const auto &n : kNamed)
-        if (core::sameListName(n.name, text))
-            return n.rgb;
+        if (core::sameListName(n.name, text)) return n.rgb;
     // A number is a colour in the stored order 0x00BBGGRR.
     unsigned long bgr = 0;
     const bool hex = text.starts_with('$');
     const std::string_view digits = hex ? text.substr(1) : text;
     const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), bgr, hex ? 16 : 10);
-    if (r.ec != std::errc() || r.ptr != digits.data() + digits.size() || digits.empty())
-        return 0;
+    if (r.ec != std::errc() || r.ptr != digits.data() + digits.size() || digits.empty()) return 0;
     return static_cast<core::Rgb>(((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF));
 }
 
-void BuildLookupLists(core::AppContext &ctx, core::YearView *view)
-{
+void BuildLookupLists(core::AppContext &ctx, core::YearView *view) {
     buildNcYears(ctx);
     for (StringList *l : {&ctx.lookups.SchoolKeyStages, &ctx.lookups.SchoolNcYears, &ctx.lookups.SchoolClasses,
                           &ctx.lookups.ClassCodeList, &ctx.lookups.QualificationTypes})
@@ -505,11 +471,10 @@ void BuildLookupLists(core::AppContext &ctx, core::YearView *view)
     FillEvidenceExtensions(ctx.lookups);
 }
 
-void LoadMflLanguageCodes(core::AppContext &ctx)
-{
+void LoadMflLanguageCodes(core::AppContext &ctx) {
     ctx.lookups.MflLanguageCodes = {"MFL", "ARA", "BEN", "BUL", "CHI", "CZE", "DAN", "DUT", "EST", "FIN", "FRE", "GAE",
                                     "GER", "GRE", "GUJ", "HEB", "HGR", "HIN", "ITA", "JAP", "LIT", "LTV", "MLT", "PAN",
                                     "POL", "POR", "RMN", "RUS", "SLO", "SLV", "SPA", "SWE", "TUR", "URD", "WEL"};
 }
 
-} // namespace tarlo::core
+}  // namespace tarlo::core

@@ -30,4 +30,4 @@ void LoadMflLanguageCodes(core::AppContext &ctx);
 // 0xRRGGBB; black when unknown.
 core::Rgb colourOf(std::string_view text);
 
-} // namespace tarlo::core
+}  // namespace tarlo::core

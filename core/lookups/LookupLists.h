@@ -29,14 +29,12 @@ inline constexpr char kTab = '\t';
 inline bool sameListName(std::string_view a, std::string_view b) { return equalsAsciiNoCase(a, b); }
 
 // The part before the separator; the whole entry when it has none.
-inline std::string_view listName(std::string_view entry, char separator = '=')
-{
+inline std::string_view listName(std::string_view entry, char separator = '=') {
     return entry.substr(0, entry.find(separator));
 }
 
 // The position of the first entry whose name is `name`; -1 when none.
-inline int listIndexOfName(const StringList &list, std::string_view name, char separator = '=')
-{
+inline int listIndexOfName(const StringList &list, std::string_view name, char separator = '=') {
     for (std::size_t i = 0; i < list.size(); ++i) {
         const std::string_view entry = list[i];
         if (entry.find(separator) != std::string_view::npos && sameListName(listName(entry, separator), name))
@@ -46,21 +44,17 @@ inline int listIndexOfName(const StringList &list, std::string_view name, char s
 }
 
 // The value of the first entry named `name`; empty when none.
-inline std::string listValue(const StringList &list, std::string_view name, char separator = '=')
-{
+inline std::string listValue(const StringList &list, std::string_view name, char separator = '=') {
     const int i = listIndexOfName(list, name, separator);
-    if (i < 0)
-        return {};
+    if (i < 0) return {};
     const std::string &entry = list[static_cast<std::size_t>(i)];
     return entry.substr(entry.find(separator) + 1);
 }
 
 // The position of the first entry equal to `text` (ignoring the case of ASCII letters); -1 when none.
-inline int listIndexOf(const StringList &list, std::string_view text)
-{
+inline int listIndexOf(const StringList &list, std::string_view text) {
     for (std::size_t i = 0; i < list.size(); ++i)
-        if (sameListName(list[i], text))
-            return static_cast<int>(i);
+        if (sameListName(list[i], text)) return static_cast<int>(i);
     return -1;
 }
 
@@ -78,10 +72,10 @@ struct SubjectTreeNode {
 struct LookupLists : YearLookupLists {
     // NC years and key stages (NC_YEARS.dbf); the four maps are tab-separated.
     StringList NcYearList;
-    StringList NcYearComboItems;     // NC_YEAR <TAB> YEAR
-    StringList YearGroupNcYearMap;   // YEAR <TAB> NC_YEAR
-    StringList KeyStageYearGroupMap; // KEY_STAGE <TAB> YEAR
-    StringList YearGroupKeyStageMap; // YEAR <TAB> KEY_STAGE
+    StringList NcYearComboItems;      // NC_YEAR <TAB> YEAR
+    StringList YearGroupNcYearMap;    // YEAR <TAB> NC_YEAR
+    StringList KeyStageYearGroupMap;  // KEY_STAGE <TAB> YEAR
+    StringList YearGroupKeyStageMap;  // YEAR <TAB> KEY_STAGE
 
     // Filled by their owners: the school group loader, the basic-data dialog, the
     // qualification-type loader.
@@ -96,16 +90,16 @@ struct LookupLists : YearLookupLists {
     std::vector<std::string> LevelNames;
     std::vector<double> LevelScores;
     int LevelCount = 0;
-    StringList FullLevelComboItems; // PLEVEL <TAB> PKEY
-    StringList FullLevelKeys;       // "", "0", then PKEY
+    StringList FullLevelComboItems;  // PLEVEL <TAB> PKEY
+    StringList FullLevelKeys;        // "", "0", then PKEY
     StringList PsdLevelComboItems;
     StringList PsdLevelKeys;
     StringList NcOnlyLevelComboItems;
     StringList NcOnlyLevelKeys;
-    StringList FullScoreCodeMap; // "12.50=17"
+    StringList FullScoreCodeMap;  // "12.50=17"
     StringList PsdScoreCodeMap;
     StringList NcOnlyScoreCodeMap;
-    StringList FullScoreLevelMap; // "12.50=P8"
+    StringList FullScoreLevelMap;  // "12.50=P8"
     StringList PsdScoreLevelMap;
     StringList NcOnlyScoreLevelMap;
     // Progression materials, by level code; only levels scoring below 32 have entries.
@@ -141,11 +135,11 @@ struct LookupLists : YearLookupLists {
     // Pupil filters and needs (fixed)
     StringList BasisNeedChoices;
     StringList LearningDifficultyCodes;
-    StringList LegacyNeedCodeMap; // "DYSL=SPLD"
+    StringList LegacyNeedCodeMap;  // "DYSL=SPLD"
     StringList SenStatusNames;
     StringList SenStatusLongNames;
     StringList SenStatusAbbreviations;
-    StringList GcseGrades; // lowest first
+    StringList GcseGrades;  // lowest first
 
     // Language and ethnicity
     StringList LanguageCodeMap;
@@ -172,7 +166,7 @@ struct LookupLists : YearLookupLists {
     StringList AspectTargetExportFields;
     StringList AspectHelpContexts;
     StringList AspectExemplarHelpContexts;
-    PerAspect<std::uint8_t> AspectLevelTypes{}; // 0 FULL, 1 PSD, 2 NC_ONLY
+    PerAspect<std::uint8_t> AspectLevelTypes{};  // 0 FULL, 1 PSD, 2 NC_ONLY
     PerAspect<Rgb> AspectBarColours{};
 
     // Subjects (PSubjects.dbf): every row, then the subject groups (rows with SUBJ_GROUP).
@@ -182,9 +176,9 @@ struct LookupLists : YearLookupLists {
     StringList SubjectGroupNames;
     StringList SubjectGroupCodes;
     StringList SubjectGroupAbbreviations;
-    StringList SubjectGroupByLowIndex; // LOW_INDEX=SUBJ_NAME
-    StringList SubjectGroupLowIndex;   // SUBJ_NAME=LOW_INDEX
-    StringList SubjectGroupHighIndex;  // SUBJ_NAME=HIGH_INDEX
+    StringList SubjectGroupByLowIndex;  // LOW_INDEX=SUBJ_NAME
+    StringList SubjectGroupLowIndex;    // SUBJ_NAME=LOW_INDEX
+    StringList SubjectGroupHighIndex;   // SUBJ_NAME=HIGH_INDEX
     StringList SubjectGroupHelpContexts;
     StringList SubjectGroupExemplarHelpContexts;
     std::vector<std::uint8_t> SubjectGroupLevelTypes;
@@ -214,4 +208,4 @@ struct LookupLists : YearLookupLists {
     SubjectTreeNode EvidenceTree;
 };
 
-} // namespace tarlo::core
+}  // namespace tarlo::core

@@ -19,8 +19,7 @@ using ui::MessageKind;
 
 namespace {
 
-std::string exclusiveRefusal(std::string_view what)
-{
+std::string exclusiveRefusal(std::string_view what) {
     return "Cannot open " + std::string(what) +
            " in exclusive mode - process aborted. Please ensure no other users are running TARLO";
 }
@@ -33,10 +32,8 @@ struct ExclusiveSetting {
 
 // Opens the table on its own, packs it and closes it again. False (after the message) when it
 // cannot be had exclusively.
-bool packTable(TableComponent &table, ui::UserInterface &ui, bool withProgress, std::string_view refusalName)
-{
-    if (table.isOpen())
-        table.close();
+bool packTable(TableComponent &table, ui::UserInterface &ui, bool withProgress, std::string_view refusalName) {
+    if (table.isOpen()) table.close();
     ExclusiveSetting setting{table};
     table.setExclusive(true);
     try {
@@ -62,24 +59,19 @@ bool packTable(TableComponent &table, ui::UserInterface &ui, bool withProgress, 
 
 // Removes one evidence or thumbnail file when it is there; a missing file is no fault, and
 // one without write permission goes too.
-void removeFile(const std::string &folder, const std::string &name)
-{
+void removeFile(const std::string &folder, const std::string &name) {
     const fs::path path = fs::path(folder) / name;
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
-    if (ec || !fs::exists(status) || fs::is_directory(status))
-        return;
-    if (!fs::is_symlink(status))
-        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+    if (ec || !fs::exists(status) || fs::is_directory(status)) return;
+    if (!fs::is_symlink(status)) fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
     fs::remove(path, ec);
 }
 
 // How many evidence records, deleted or not, name this file.
-int recordsNaming(TableComponent &byName, const std::string &fileName)
-{
+int recordsNaming(TableComponent &byName, const std::string &fileName) {
     int count = 0;
-    if (!byName.seek(dbf::Value::text(fileName)))
-        return 0;
+    if (!byName.seek(dbf::Value::text(fileName))) return 0;
     while (!byName.eof() && trimmedRight(byName.field("FILENAME").asText()) == fileName) {
         ++count;
         byName.next();
@@ -89,28 +81,23 @@ int recordsNaming(TableComponent &byName, const std::string &fileName)
 
 // The files of deleted evidence records that no other record names. Runs before EVIDENCE.DBF is
 // packed, so that a failure there leaves the records for the next pack.
-void removeOrphanEvidenceFiles(AppContext &ctx, ui::UserInterface &ui)
-{
+void removeOrphanEvidenceFiles(AppContext &ctx, ui::UserInterface &ui) {
     TableComponent &records = ctx.dmPupilData.taEvidence;
     TableComponent &byName = ctx.dmPupilData.taEvidence2;
     struct Closer {
         TableComponent &a, &b;
-        ~Closer()
-        {
+        ~Closer() {
             for (TableComponent *t : {&a, &b}) {
                 try {
                     t->setShowDeleted(false);
-                    if (t->isOpen())
-                        t->close();
-                } catch (...) {
-                }
+                    if (t->isOpen()) t->close();
+                } catch (...) {}
             }
         }
     } closer{records, byName};
     for (TableComponent *t : {&records, &byName}) {
         t->setExclusive(false);
-        if (!t->isOpen())
-            t->open();
+        if (!t->isOpen()) t->open();
         t->setShowDeleted(true);
     }
     records.setOrder("");
@@ -121,10 +108,8 @@ void removeOrphanEvidenceFiles(AppContext &ctx, ui::UserInterface &ui)
     std::uint32_t number = 0;
     for (bool on = records.first(); on; on = records.next()) {
         ++number;
-        if (total > 0)
-            progress.SetProgressPosition(static_cast<int>(std::lround(number * 100.0 / total)));
-        if (!records.isDeleted())
-            continue;
+        if (total > 0) progress.SetProgressPosition(static_cast<int>(std::lround(number * 100.0 / total)));
+        if (!records.isDeleted()) continue;
         const std::string fileName = trimmedRight(records.field("FILENAME").asText());
         const std::string thumbnail = trimmedRight(records.field("THUMBNAIL").asText());
         // Only bare names may be joined to their folders: a record naming anything else keeps
@@ -133,24 +118,22 @@ void removeOrphanEvidenceFiles(AppContext &ctx, ui::UserInterface &ui)
             recordsNaming(byName, fileName) != 1)
             continue;
         removeFile(ctx.folders.EvidenceFolder, fileName);
-        if (!thumbnail.empty())
-            removeFile(ctx.folders.ThumbnailsFolder, thumbnail);
+        if (!thumbnail.empty()) removeFile(ctx.folders.ThumbnailsFolder, thumbnail);
     }
 }
 
 }  // namespace
 
-bool isBareFileName(std::string_view name)
-{
+bool isBareFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
            name.find('\\') == std::string_view::npos;
 }
 
-void PackDatabase(AppContext &ctx, ui::UserInterface &ui)
-{
+void PackDatabase(AppContext &ctx, ui::UserInterface &ui) {
     ui::Progress &progress = ui.progress();
-    const ui::ProgressHandle shown = progress.ShowProgress(
-        {.caption = "Packing pupils database", .status = "Removing deleted records and reindexing", .barVisible = true});
+    const ui::ProgressHandle shown = progress.ShowProgress({.caption = "Packing pupils database",
+                                                            .status = "Removing deleted records and reindexing",
+                                                            .barVisible = true});
     struct Hide {
         ui::Progress &progress;
         ui::ProgressHandle handle;

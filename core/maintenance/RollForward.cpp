@@ -26,42 +26,31 @@ namespace {
 constexpr int kHelpContext = 5230;
 constexpr TDataAreas kCheckedAreas = daImport | daPupilData | daAudit;
 
-dbf::Value logical(bool b)
-{
-    return dbf::Value::logical(b);
-}
+dbf::Value logical(bool b) { return dbf::Value::logical(b); }
 
 // The need carried into the new year: "BESD" is now "SEMH".
-dbf::Value carriedNeed(const dbf::Value &need)
-{
+dbf::Value carriedNeed(const dbf::Value &need) {
     return trimmedRight(need.asText()) == "BESD" ? dbf::Value::text("SEMH") : need;
 }
 
-bool seekPupil(TableComponent &pupils, double pupilId)
-{
-    if (pupils.order() != "PUPIL_ID")
-        pupils.setOrder("PUPIL_ID");
+bool seekPupil(TableComponent &pupils, double pupilId) {
+    if (pupils.order() != "PUPIL_ID") pupils.setOrder("PUPIL_ID");
     return pupils.seek(pupilKey(pupilId));
 }
 
 // Fills the new year's record of one pupil from last year's.
-void fillNewYear(AppContext &ctx, TableComponent &record, TableComponent &last, TableComponent &history)
-{
+void fillNewYear(AppContext &ctx, TableComponent &record, TableComponent &last, TableComponent &history) {
     const YearGlobals &y = ctx.years;
     record.setField("ON_ROLL", logical(true));
-    for (const char *f : {"SELECTED", "TO_PRINT"})
-        record.setField(f, last.field(f));
+    for (const char *f : {"SELECTED", "TO_PRINT"}) record.setField(f, last.field(f));
     record.setField("YEAR_GRP", dbf::Value::number(integerField(last, "YEAR_GRP") + 1));
     record.setField("LEA_NUM", dbf::Value::text(ctx.installation.LaNumber));
     record.setField("SCHOOL_NUM", dbf::Value::text(ctx.installation.SchoolNumber));
     record.setField("PUPIL_ID", last.field("PUPIL_ID"));
     record.setField("CLASS", dbf::Value::text(""));
-    for (const char *f : {"SURNAME", "FORENAME", "SEN_STATUS", "FSM", "IN_CARE"})
-        record.setField(f, last.field(f));
-    for (const char *f : {"PLASCNEED1", "PLASCNEED2", "PLASCNEED3"})
-        record.setField(f, carriedNeed(last.field(f)));
-    for (const char *f : {"LEARN_DIFF", "OTHERNEED1", "OTHERNEED2", "PROVISION"})
-        record.setField(f, last.field(f));
+    for (const char *f : {"SURNAME", "FORENAME", "SEN_STATUS", "FSM", "IN_CARE"}) record.setField(f, last.field(f));
+    for (const char *f : {"PLASCNEED1", "PLASCNEED2", "PLASCNEED3"}) record.setField(f, carriedNeed(last.field(f)));
+    for (const char *f : {"LEARN_DIFF", "OTHERNEED1", "OTHERNEED2", "PROVISION"}) record.setField(f, last.field(f));
     record.setField("ASSESSED", dbf::Value::date(dbf::Date::fromYmd(y.CurrentYearNum, 6, 1)));
     record.setField("TGT1_VERFD", logical(true));
     record.setField("TGT2_VERFD", logical(true));
@@ -74,8 +63,7 @@ void fillNewYear(AppContext &ctx, TableComponent &record, TableComponent &last, 
         record.setField(results[a], last.field(results[a]));
         const std::string yearAhead = stems[a] + "_T2";
         const int target = integerField(last, yearAhead);
-        if (target <= 0)
-            continue;
+        if (target <= 0) continue;
         // An unverified year-ahead target is carried only when a person set it, not
         // the automatic target generation.
         bool carry = verified;
@@ -83,13 +71,11 @@ void fillNewYear(AppContext &ctx, TableComponent &record, TableComponent &last, 
             const std::optional<int> method = latestHistoryMethod(history, pupilId, yearAhead);
             carry = method && *method != auditMethodId(ctx.audit, "AUD_AutoTargets");
         }
-        if (carry)
-            record.setField(stems[a] + "_T1", dbf::Value::number(target));
+        if (carry) record.setField(stems[a] + "_T1", dbf::Value::number(target));
     }
 }
 
-std::string successText(const YearGlobals &y)
-{
+std::string successText(const YearGlobals &y) {
     const std::string from = y.YearMinus2Text + "/" + y.PreviousYear;
     const std::string to = y.PreviousYear + "/" + y.CurrentYear;
     const std::string &e1 = y.PreviousYear;
@@ -109,8 +95,7 @@ std::string successText(const YearGlobals &y)
            " have been carried forward as the TARLO categories of need " + "for " + to;
 }
 
-std::string introText(const YearGlobals &y)
-{
+std::string introText(const YearGlobals &y) {
     const std::string from = y.YearMinus2Text + "/" + y.PreviousYear;
     const std::string to = y.PreviousYear + "/" + y.CurrentYear;
     return "For schools who maintain their pupil data by manual entry, rolling "
@@ -132,8 +117,7 @@ std::string introText(const YearGlobals &y)
 
 // Steps 9-10: a record in the new year for every pupil of last year still on
 // roll.
-void rollPupilsForward(AppContext &ctx, ui::UserInterface &ui, const BulkWriteSteps &steps)
-{
+void rollPupilsForward(AppContext &ctx, ui::UserInterface &ui, const BulkWriteSteps &steps) {
     TdmPupilData &pd = ctx.dmPupilData;
     TableComponent &last = pd.taMinus(1);
     TableComponent &pupils = pd.taPupils;
@@ -148,8 +132,7 @@ void rollPupilsForward(AppContext &ctx, ui::UserInterface &ui, const BulkWriteSt
     AuditMethodScope scope(ctx.audit, method < 0 ? ctx.audit.CurrentAuditMethod : method);
     std::uint32_t done = 0;
     for (bool on = last.first(); on; on = last.next()) {
-        if (steps.beforeRecord)
-            steps.beforeRecord(static_cast<int>(done) + 1);
+        if (steps.beforeRecord) steps.beforeRecord(static_cast<int>(done) + 1);
         const double pupilId = last.field("PUPIL_ID").asNumber();
         if (seekPupil(pupils, pupilId) && pupils.field("DOL").asDate().isBlank()) {
             // Appended and posted first, so that the audit sees every carried value
@@ -165,27 +148,23 @@ void rollPupilsForward(AppContext &ctx, ui::UserInterface &ui, const BulkWriteSt
             record.post();
         }
         ++done;
-        if (count > 0)
-            progress.SetProgressPosition(static_cast<int>(done * 100 / count));
+        if (count > 0) progress.SetProgressPosition(static_cast<int>(done * 100 / count));
     }
 }
 
 }  // namespace
 
-void WriteLeavingDates(AppContext &ctx, const std::set<double> &tickedPupilIds)
-{
+void WriteLeavingDates(AppContext &ctx, const std::set<double> &tickedPupilIds) {
     TdmPupilData &pd = ctx.dmPupilData;
     OpenedTable last(pd.taMinus1Leavers);
     OpenedTable pupils(pd.taPupils);
     const dbf::Date leaving = dbf::Date::fromYmd(ctx.years.CurrentYearNum - 1, 7, 31);
     for (bool on = last->first(); on; on = last->next()) {
         const double pupilId = last->field("PUPIL_ID").asNumber();
-        if (!seekPupil(*pupils, pupilId))
-            continue;
+        if (!seekPupil(*pupils, pupilId)) continue;
         const bool ticked = tickedPupilIds.count(pupilId) > 0;
         const bool hasDate = !pupils->field("DOL").asDate().isBlank();
-        if (ticked == hasDate)
-            continue;
+        if (ticked == hasDate) continue;
         pupils->edit();
         EditGuard unfinished(*pupils);
         pupils->setField("DOL", dbf::Value::date(ticked ? leaving : dbf::Date{}));
@@ -193,24 +172,20 @@ void WriteLeavingDates(AppContext &ctx, const std::set<double> &tickedPupilIds)
     }
 }
 
-void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelection &leavers, const BulkWriteSteps &steps)
-{
-    if (!steps.confirmExclusiveUse || !steps.confirmExclusiveUse())
-        return;
+void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelection &leavers,
+                          const BulkWriteSteps &steps) {
+    if (!steps.confirmExclusiveUse || !steps.confirmExclusiveUse()) return;
     struct Finish {
         AppContext &ctx;
         ui::UserInterface &ui;
-        ~Finish()
-        {
+        ~Finish() {
             TarloUnlockExclusive(ctx, ui);
             try {
                 CloseAllDataModules(ctx);
-            } catch (...) {
-            }
+            } catch (...) {}
         }
     } finish{ctx, ui};
-    if (!LockForExclusiveUse(ctx, ui, daAll, "Manual roll foward of pupil data in progress"))
-        return;
+    if (!LockForExclusiveUse(ctx, ui, daAll, "Manual roll foward of pupil data in progress")) return;
 
     const YearGlobals &y = ctx.years;
     TdmPupilData &pd = ctx.dmPupilData;
@@ -244,8 +219,7 @@ void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelectio
             progress.SetProgressCaption("Aborting: " + progress.state().caption);
             return;
         }
-        if (!steps.createRestorePoint || !steps.createRestorePoint("BCK_MANUAL_ROLLFWD", archive))
-            return;
+        if (!steps.createRestorePoint || !steps.createRestorePoint("BCK_MANUAL_ROLLFWD", archive)) return;
     }
 
     bool leaversDone = false;
@@ -256,8 +230,7 @@ void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelectio
         pd.taPupils.setOrder("PUPIL_ID");
         pd.taPupils.first();
         for (TableComponent *t : {&pd.taMinus0Edit, &pd.taMinus(1), &pd.taMinus1Leavers}) {
-            if (!t->isOpen())
-                t->open();
+            if (!t->isOpen()) t->open();
             t->setOrder("SCHNAMEPUP");
             t->first();
         }
@@ -266,8 +239,7 @@ void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelectio
         history.first();
 
         leaversDone = true;
-        if (!leavers.selectLeavers())
-            return;  // Cancel: nothing was written
+        if (!leavers.selectLeavers()) return;  // Cancel: nothing was written
 
         {
             ui::ProgressScope shown(progress, show);
@@ -283,13 +255,11 @@ void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelectio
         ui.inform(MessageKind::Error, e.what());
     }
     if (!succeeded) {
-        if (!leaversDone)
-            return;
+        if (!leaversDone) return;
         // Leaving dates, new records and their audit rows all go back to how they
         // were.
         CloseAllDataModules(ctx);
-        if (steps.putBackRestorePoint)
-            steps.putBackRestorePoint(archive);
+        if (steps.putBackRestorePoint) steps.putBackRestorePoint(archive);
         return;
     }
     ui.inform(MessageKind::Information, successText(y), kHelpContext);

@@ -26,34 +26,29 @@ namespace {
 
 constexpr const char *kMethod = "AUD_ScoreConversion";
 
-std::string supportText()
-{
+std::string supportText() {
     return std::string("Please contact your ") + "TARLO" + " support provider for assistance.";
 }
 
 // The table of a component's file exists (a year before the data began has
 // none).
-bool tableExists(const TableComponent &table)
-{
+bool tableExists(const TableComponent &table) {
     std::error_code ec;
     return std::filesystem::exists(table.filePath(), ec);
 }
 
 // Whether the table holds any record that is not deleted.
-bool hasRecords(TableComponent &table)
-{
+bool hasRecords(TableComponent &table) {
     OpenedTable t(table);
     t->setOrder("");
     return t->first();
 }
 
-bool historyHasMethod(TableComponent &history, int methodId)
-{
+bool historyHasMethod(TableComponent &history, int methodId) {
     OpenedTable t(history);
     t->setOrder("");
     for (bool on = t->first(); on; on = t->next())
-        if (integerField(*t, "METHOD_ID") == methodId)
-            return true;
+        if (integerField(*t, "METHOD_ID") == methodId) return true;
     return false;
 }
 
@@ -65,35 +60,29 @@ struct Change {
 
 // One year: each record's changed codes in one post, then their History rows.
 void convertYear(AppContext &ctx, TableComponent &year, TableComponent &history, int methodId,
-                 const BulkWriteSteps &steps, int &recordNumber)
-{
+                 const BulkWriteSteps &steps, int &recordNumber) {
     const auto &results = ctx.aspects.AspectResultFields;
     const auto &stems = ctx.aspects.AspectTargetPrefixes;
     OpenedTable table(year);
     OpenedTable audit(history);
     table->setOrder("");
     for (bool on = table->first(); on; on = table->next()) {
-        if (steps.beforeRecord)
-            steps.beforeRecord(++recordNumber);
+        if (steps.beforeRecord) steps.beforeRecord(++recordNumber);
         std::vector<Change> changes;
         for (std::size_t a = 0; a < results.size() && a < static_cast<std::size_t>(kAspectCount); ++a) {
             const std::string fields[] = {results[a], stems[a] + "_T1", stems[a] + "_T2"};
             for (const std::string &field : fields) {
                 const int code = integerField(*table, field);
-                if (code <= 0)
-                    continue;
+                if (code <= 0) continue;
                 const int converted = convertedLevelCode(ctx, static_cast<int>(a), code);
-                if (converted != code)
-                    changes.push_back({field, code, converted});
+                if (converted != code) changes.push_back({field, code, converted});
             }
         }
-        if (changes.empty())
-            continue;
+        if (changes.empty()) continue;
         table->edit();
         {
             EditGuard unfinished(*table);
-            for (const Change &c : changes)
-                table->setField(c.field, dbf::Value::number(c.newCode));
+            for (const Change &c : changes) table->setField(c.field, dbf::Value::number(c.newCode));
             table->post();
         }
         const double pupilId = table->field("PUPIL_ID").asNumber();
@@ -114,11 +103,9 @@ void convertYear(AppContext &ctx, TableComponent &year, TableComponent &history,
     }
 }
 
-void recordSchemeConverted(AppContext &ctx)
-{
+void recordSchemeConverted(AppContext &ctx) {
     OpenedTable local(ctx.dmSettings.taLocalSettings);
-    if (!local->first())
-        throw std::runtime_error("LocalSettings.dbf holds no record");
+    if (!local->first()) throw std::runtime_error("LocalSettings.dbf holds no record");
     local->edit();
     EditGuard unfinished(*local);
     local->setField("OLD_SCHNUM", dbf::Value::number(std::stoi(ctx.installation.SchemeNumber)));
@@ -128,8 +115,7 @@ void recordSchemeConverted(AppContext &ctx)
 
 }  // namespace
 
-int convertedLevelCode(const AppContext &ctx, int aspect, int oldCode)
-{
+int convertedLevelCode(const AppContext &ctx, int aspect, int oldCode) {
     const auto &types = ctx.lookups.AspectLevelTypes;
     const bool psd = aspect >= 0 && aspect < static_cast<int>(types.size()) &&
                      types[static_cast<std::size_t>(aspect)] == static_cast<std::uint8_t>(LevelType::Psd);
@@ -139,8 +125,7 @@ int convertedLevelCode(const AppContext &ctx, int aspect, int oldCode)
     return code > 0 ? code : oldCode;
 }
 
-bool ConvertToNewScoringScheme(AppContext &ctx, ui::UserInterface &ui, const BulkWriteSteps &steps)
-{
+bool ConvertToNewScoringScheme(AppContext &ctx, ui::UserInterface &ui, const BulkWriteSteps &steps) {
     const std::string year = ctx.years.CurrentYear;
     const std::string text =
         std::string("As part of your upgrade to TARLO ") + year + ", your " + "TARLO" +
@@ -165,20 +150,17 @@ bool ConvertToNewScoringScheme(AppContext &ctx, ui::UserInterface &ui, const Bul
                    " without converting your scores, click Cancel, otherwise " + "click OK to proceed.",
                Button::Ok | Button::Cancel) != Button::Ok)
         return false;
-    if (!steps.confirmExclusiveUse || !steps.confirmExclusiveUse())
-        return false;
+    if (!steps.confirmExclusiveUse || !steps.confirmExclusiveUse()) return false;
 
     // From here on every way out releases the lock and closes every data module.
     struct Finish {
         AppContext &ctx;
         ui::UserInterface &ui;
-        ~Finish()
-        {
+        ~Finish() {
             TarloUnlockExclusive(ctx, ui);
             try {
                 CloseAllDataModules(ctx);
-            } catch (...) {
-            }
+            } catch (...) {}
         }
     } finish{ctx, ui};
 
@@ -189,8 +171,7 @@ bool ConvertToNewScoringScheme(AppContext &ctx, ui::UserInterface &ui, const Bul
         return false;
     }
     const int methodId = auditMethodId(ctx.audit, kMethod);
-    if (methodId < 0)
-        throw std::runtime_error("The audit method AUD_ScoreConversion is not in the method list");
+    if (methodId < 0) throw std::runtime_error("The audit method AUD_ScoreConversion is not in the method list");
     const int years = ctx.years.YearsSince2000;
     for (int n = 0; n <= years; ++n) {
         TableComponent &history = ctx.dmAudit.taHistoryMinus(n);
@@ -200,16 +181,14 @@ bool ConvertToNewScoringScheme(AppContext &ctx, ui::UserInterface &ui, const Bul
             return false;
         }
     }
-    if (!LockForExclusiveUse(ctx, ui, daAudit | daPupilData, "Score conversion"))
-        return false;
+    if (!LockForExclusiveUse(ctx, ui, daAudit | daPupilData, "Score conversion")) return false;
     std::string report;
     if (!CheckDataIntegrity(ctx, ui, daAudit | daPupilData, "Pre score conversion", report)) {
         ui.inform(MessageKind::Error, report);
         return false;
     }
     std::string archive;
-    if (!steps.createRestorePoint || !steps.createRestorePoint("BCK_SCORECONV", archive))
-        return false;
+    if (!steps.createRestorePoint || !steps.createRestorePoint("BCK_SCORECONV", archive)) return false;
 
     ui::Progress &progress = ui.progress();
     try {
@@ -222,16 +201,14 @@ bool ConvertToNewScoringScheme(AppContext &ctx, ui::UserInterface &ui, const Bul
             progress.setStatus("Converting data for " + std::to_string(ctx.years.CurrentYearNum - n));
             progress.SetProgressPosition(n * 100 / 16);
             TableComponent &table = pd.taMinus(n);
-            if (!tableExists(table))
-                continue;
+            if (!tableExists(table)) continue;
             convertYear(ctx, table, ctx.dmAudit.taHistoryMinus(n), methodId, steps, recordNumber);
         }
         recordSchemeConverted(ctx);
     } catch (const std::exception &e) {
         ui.inform(MessageKind::Error, e.what());
         CloseAllDataModules(ctx);
-        if (steps.putBackRestorePoint)
-            steps.putBackRestorePoint(archive);
+        if (steps.putBackRestorePoint) steps.putBackRestorePoint(archive);
         return false;
     }
     ui.inform(MessageKind::Information,

@@ -9,8 +9,7 @@
 namespace tarlo::core {
 
 BulkWriteSteps standardBulkWriteSteps(AppContext &ctx, ui::UserInterface &ui,
-                                      std::function<bool()> confirmExclusiveUse)
-{
+                                      std::function<bool()> confirmExclusiveUse) {
     BulkWriteSteps steps;
     steps.confirmExclusiveUse = std::move(confirmExclusiveUse);
     steps.createRestorePoint = [&ctx, &ui](std::string_view backupType, std::string &archivePath) {

@@ -7,8 +7,7 @@ namespace tarlo::core {
 
 namespace {
 
-std::string textOf(const dbf::Cursor &table, const char *field)
-{
+std::string textOf(const dbf::Cursor &table, const char *field) {
     std::string s = table.field(field).asText();
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
@@ -16,24 +15,19 @@ std::string textOf(const dbf::Cursor &table, const char *field)
 
 }  // namespace
 
-std::string pupilFullName(const dbf::Cursor &table, bool vornModule)
-{
-    if (vornModule)
-        return textOf(table, "SURNAME");
+std::string pupilFullName(const dbf::Cursor &table, bool vornModule) {
+    if (vornModule) return textOf(table, "SURNAME");
     return textOf(table, "SURNAME") + ", " + textOf(table, "FORENAME");
 }
 
-std::string userFullName(const dbf::Cursor &table)
-{
+std::string userFullName(const dbf::Cursor &table) {
     return textOf(table, "FORENAME") + " " + textOf(table, "SURNAME");
 }
 
-std::string dayMonthYear(dbf::Date date)
-{
+std::string dayMonthYear(dbf::Date date) {
     static constexpr std::array<const char *, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    if (date.isBlank())
-        return {};
+    if (date.isBlank()) return {};
     int y = 0, m = 0, d = 0;
     date.toYmd(y, m, d);
     char buf[16];
@@ -41,12 +35,10 @@ std::string dayMonthYear(dbf::Date date)
     return buf;
 }
 
-std::string noteDates(const dbf::Cursor &table)
-{
+std::string noteDates(const dbf::Cursor &table) {
     std::string out = "Created:\r" + dayMonthYear(table.field("CREATED").asDate());
     const dbf::Date updated = table.field("UPDATED").asDate();
-    if (!updated.isBlank())
-        out += "\rUpdated:\r" + dayMonthYear(updated);
+    if (!updated.isBlank()) out += "\rUpdated:\r" + dayMonthYear(updated);
     return out;
 }
 

@@ -2,8 +2,7 @@
 
 namespace tarlo::core {
 
-std::vector<dbf::FieldDef> engineFields(const TableDecl &table)
-{
+std::vector<dbf::FieldDef> engineFields(const TableDecl &table) {
     std::vector<dbf::FieldDef> out;
     out.reserve(table.fields.size());
     for (const FieldDecl &f : table.fields)
@@ -11,8 +10,7 @@ std::vector<dbf::FieldDef> engineFields(const TableDecl &table)
     return out;
 }
 
-std::vector<dbf::TagDef> engineTags(const TableDecl &table)
-{
+std::vector<dbf::TagDef> engineTags(const TableDecl &table) {
     std::vector<dbf::TagDef> out;
     out.reserve(table.tags.size());
     for (const TagDecl &t : table.tags)
@@ -25,8 +23,7 @@ std::vector<dbf::TagDef> engineTags(const TableDecl &table)
     return out;
 }
 
-dbf::CommitLevel engineCommit(CommitLevel commit)
-{
+dbf::CommitLevel engineCommit(CommitLevel commit) {
     switch (commit) {
     case CommitLevel::Full: return dbf::CommitLevel::Full;
     case CommitLevel::None: return dbf::CommitLevel::None;

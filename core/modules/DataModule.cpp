@@ -8,13 +8,10 @@ namespace tarlo::core {
 namespace {
 
 // A calculated field keeps its declared width, cut only between characters.
-std::string fitWidth(std::string text, int width)
-{
+std::string fitWidth(std::string text, int width) {
     auto n = static_cast<std::size_t>(width);
-    if (width <= 0 || text.size() <= n)
-        return text;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
+    if (width <= 0 || text.size() <= n) return text;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
     text.resize(n);
     return text;
 }
@@ -22,19 +19,16 @@ std::string fitWidth(std::string text, int width)
 }  // namespace
 
 DataModule::DataModule(AppContext &context, DataModuleId id)
-    : context_(context), id_(id), databaseName_("db" + std::string(moduleClassName(id).substr(3)))
-{
+    : context_(context), id_(id), databaseName_("db" + std::string(moduleClassName(id).substr(3))) {
     for (const ComponentDecl &c : allComponents())
-        if (c.table->module == id)
-            tables_.push_back(std::make_unique<TableComponent>(*this, c));
+        if (c.table->module == id) tables_.push_back(std::make_unique<TableComponent>(*this, c));
     DataModuleCreate();
     context.moduleCreationOrder_.push_back(className());
 }
 
 DataModule::~DataModule() = default;
 
-void DataModule::DataModuleCreate()
-{
+void DataModule::DataModuleCreate() {
     for (const auto &t : tables_) {
         t->setPassword(context_.tablePassword());
         // The order a table was closed in is the one it reopens in, as a component's index
@@ -46,87 +40,66 @@ void DataModule::DataModuleCreate()
     }
 }
 
-void DataModule::setDatabasePath(std::string path)
-{
-    if (!path.empty() && path.back() != '/')
-        path += '/';
+void DataModule::setDatabasePath(std::string path) {
+    if (!path.empty() && path.back() != '/') path += '/';
     databasePath_ = std::move(path);
 }
 
-TableComponent *DataModule::findComponent(std::string_view name) const
-{
+TableComponent *DataModule::findComponent(std::string_view name) const {
     for (const auto &t : tables_)
-        if (t->name() == name)
-            return t.get();
+        if (t->name() == name) return t.get();
     return nullptr;
 }
 
-TableComponent &DataModule::component(std::string_view name) const
-{
-    if (TableComponent *t = findComponent(name))
-        return *t;
+TableComponent &DataModule::component(std::string_view name) const {
+    if (TableComponent *t = findComponent(name)) return *t;
     throw dbf::DbfError(dbf::ErrorCode::InvalidArgument,
                         std::string(className()) + " has no table component " + std::string(name));
 }
 
-PerSlot<TableComponent *> DataModule::family(std::string_view name) const
-{
+PerSlot<TableComponent *> DataModule::family(std::string_view name) const {
     PerSlot<TableComponent *> out{};
     for (int slot = 0; slot < kSlotCount; ++slot)
         out[static_cast<std::size_t>(slot)] = &component(std::string(name) + std::to_string(slot));
     return out;
 }
 
-void DataModule::setTablePassword(const std::string &password)
-{
-    for (const auto &t : tables_)
-        t->setPassword(password);
+void DataModule::setTablePassword(const std::string &password) {
+    for (const auto &t : tables_) t->setPassword(password);
 }
 
-std::string DataModule::calcField(const TableComponent &table, std::string_view field) const
-{
+std::string DataModule::calcField(const TableComponent &table, std::string_view field) const {
     for (const DerivedFieldDecl &d : table.decl().derived)
-        if (d.name == field && d.kind == DerivedKind::Calculated)
-            return fitWidth(calculate(table, d), d.width);
+        if (d.name == field && d.kind == DerivedKind::Calculated) return fitWidth(calculate(table, d), d.width);
     throw dbf::DbfError(dbf::ErrorCode::InvalidArgument,
                         "Table " + table.name() + " has no calculated field " + std::string(field));
 }
 
-dbf::Value DataModule::lookupField(const TableComponent &table, std::string_view field) const
-{
+dbf::Value DataModule::lookupField(const TableComponent &table, std::string_view field) const {
     for (const DerivedFieldDecl &d : table.decl().derived) {
-        if (d.name != field || d.kind != DerivedKind::Lookup)
-            continue;
+        if (d.name != field || d.kind != DerivedKind::Lookup) continue;
         dbf::Value v = lookUp(table, d);
-        if (v.type() == dbf::ValueType::Text)
-            return dbf::Value::text(fitWidth(v.asText(), d.width));
+        if (v.type() == dbf::ValueType::Text) return dbf::Value::text(fitWidth(v.asText(), d.width));
         return v;
     }
     throw dbf::DbfError(dbf::ErrorCode::InvalidArgument,
                         "Table " + table.name() + " has no lookup field " + std::string(field));
 }
 
-dbf::Value DataModule::lookUp(const TableComponent &table, const DerivedFieldDecl &field) const
-{
-    throw dbf::DbfError(dbf::ErrorCode::InvalidArgument,
-                        std::string(className()) + " does not look up " + std::string(field.name) + " of " +
-                            table.name());
+dbf::Value DataModule::lookUp(const TableComponent &table, const DerivedFieldDecl &field) const {
+    throw dbf::DbfError(dbf::ErrorCode::InvalidArgument, std::string(className()) + " does not look up " +
+                                                             std::string(field.name) + " of " + table.name());
 }
 
-std::string DataModule::calculate(const TableComponent &table, const DerivedFieldDecl &field) const
-{
-    throw dbf::DbfError(dbf::ErrorCode::InvalidArgument,
-                        std::string(className()) + " does not calculate " + std::string(field.name) + " of " +
-                            table.name());
+std::string DataModule::calculate(const TableComponent &table, const DerivedFieldDecl &field) const {
+    throw dbf::DbfError(dbf::ErrorCode::InvalidArgument, std::string(className()) + " does not calculate " +
+                                                             std::string(field.name) + " of " + table.name());
 }
 
-void DataModule::DatasetBeforeClose(TableComponent &table)
-{
+void DataModule::DatasetBeforeClose(TableComponent &table) {
     // Closing drops an unposted edit; clearing the filter while editing would post it instead.
-    if (table.state() == dbf::CursorState::Edit || table.state() == dbf::CursorState::Insert)
-        table.cancel();
-    if (!table.filter().empty())
-        table.clearFilter();
+    if (table.state() == dbf::CursorState::Edit || table.state() == dbf::CursorState::Insert) table.cancel();
+    if (!table.filter().empty()) table.clearFilter();
 }
 
 }  // namespace tarlo::core

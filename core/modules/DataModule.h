@@ -24,7 +24,7 @@ public:
 
     DataModuleId id() const { return id_; }
     std::string_view className() const { return moduleClassName(id_); }  // "TdmPupilData"
-    const std::string &databaseName() const { return databaseName_; }   // "dbPupilData"
+    const std::string &databaseName() const { return databaseName_; }    // "dbPupilData"
     // The folder of the module's tables, ending in "/"; empty until the data paths are set.
     const std::string &databasePath() const { return databasePath_; }
     void setDatabasePath(std::string path);

@@ -11,30 +11,25 @@ namespace tarlo::core {
 
 namespace {
 
-int effectiveYear(const YearGlobals &years)
-{
+int effectiveYear(const YearGlobals &years) {
     int year = 0;
     std::from_chars(years.EffectiveYear.data(), years.EffectiveYear.data() + years.EffectiveYear.size(), year);
     return year;
 }
 
-double pupilIdOf(const TableComponent &table)
-{
+double pupilIdOf(const TableComponent &table) {
     return table.isEmpty() && table.state() == dbf::CursorState::Browse ? 0.0 : table.field("PUPIL_ID").asNumber();
 }
 
 // YEAR_GRP as the NC year table's YEAR texts give it; empty when the record has none.
-std::string yearGroupOf(const TableComponent &table)
-{
-    if (table.isEmpty() && table.state() == dbf::CursorState::Browse)
-        return {};
+std::string yearGroupOf(const TableComponent &table) {
+    if (table.isEmpty() && table.state() == dbf::CursorState::Browse) return {};
     const dbf::Value v = table.field("YEAR_GRP");
     return v.isBlank() ? std::string() : std::to_string(static_cast<int>(v.asNumber()));
 }
 
 // The NC year of the pupil's date of birth in the effective year.
-std::string chronologicalYear(const AppContext &ctx, RegisterLookup &pupils, const TableComponent &year)
-{
+std::string chronologicalYear(const AppContext &ctx, RegisterLookup &pupils, const TableComponent &year) {
     return DobToNcYear(pupils.value(pupilIdOf(year), "DOB").asDate(), effectiveYear(ctx.years));
 }
 
@@ -42,41 +37,30 @@ std::string chronologicalYear(const AppContext &ctx, RegisterLookup &pupils, con
 
 TdmSettings::TdmSettings(AppContext &context) : DataModule(context, DataModuleId::Settings) {}
 
-std::string TdmSettings::calculate(const TableComponent &table, const DerivedFieldDecl &field) const
-{
-    if (field.name == "FULLNAME")
-        return userFullName(table);
+std::string TdmSettings::calculate(const TableComponent &table, const DerivedFieldDecl &field) const {
+    if (field.name == "FULLNAME") return userFullName(table);
     return DataModule::calculate(table, field);
 }
 
 TdmImport::TdmImport(AppContext &context) : DataModule(context, DataModuleId::Import) {}
 
-std::string TdmImport::calculate(const TableComponent &table, const DerivedFieldDecl &field) const
-{
-    if (field.name == "FULLNAME")
-        return pupilFullName(table, context().installation.VornModule);
+std::string TdmImport::calculate(const TableComponent &table, const DerivedFieldDecl &field) const {
+    if (field.name == "FULLNAME") return pupilFullName(table, context().installation.VornModule);
     return DataModule::calculate(table, field);
 }
 
 TdmPupilData::TdmPupilData(AppContext &context) : DataModule(context, DataModuleId::PupilData) {}
 
-std::string TdmPupilData::calculate(const TableComponent &table, const DerivedFieldDecl &field) const
-{
-    if (field.name == "FULLNAME")
-        return pupilFullName(table, context().installation.VornModule);
-    if (field.name == "DATES")
-        return noteDates(table);
-    if (field.name == "CHRON_YEAR")
-        return chronologicalYear(context(), register_, table);
-    if (field.name == "NC_YEAR")
-        return YearGroupToNcYear(context().lookups.NcYears, yearGroupOf(table));
+std::string TdmPupilData::calculate(const TableComponent &table, const DerivedFieldDecl &field) const {
+    if (field.name == "FULLNAME") return pupilFullName(table, context().installation.VornModule);
+    if (field.name == "DATES") return noteDates(table);
+    if (field.name == "CHRON_YEAR") return chronologicalYear(context(), register_, table);
+    if (field.name == "NC_YEAR") return YearGroupToNcYear(context().lookups.NcYears, yearGroupOf(table));
     return DataModule::calculate(table, field);
 }
 
-dbf::Value TdmPupilData::lookUp(const TableComponent &table, const DerivedFieldDecl &field) const
-{
-    if (field.source == "taPupils")
-        return register_.value(pupilIdOf(table), field.name);
+dbf::Value TdmPupilData::lookUp(const TableComponent &table, const DerivedFieldDecl &field) const {
+    if (field.source == "taPupils") return register_.value(pupilIdOf(table), field.name);
     // taNcYears by YEAR = YEAR_GRP, from the cache the start-up made of it.
     if (field.name == "NC_YEAR")
         return dbf::Value::text(YearGroupToNcYear(context().lookups.NcYears, yearGroupOf(table)));
@@ -85,34 +69,25 @@ dbf::Value TdmPupilData::lookUp(const TableComponent &table, const DerivedFieldD
     return DataModule::lookUp(table, field);
 }
 
-void TdmPupilData::DatasetBeforeClose(TableComponent &table)
-{
+void TdmPupilData::DatasetBeforeClose(TableComponent &table) {
     DataModule::DatasetBeforeClose(table);
     table.setOrder({});
-    if (&table == &taMinus0 || &table == &taPupils)
-        register_.close();
+    if (&table == &taMinus0 || &table == &taPupils) register_.close();
 }
 
 TdmSchoolDataReturns::TdmSchoolDataReturns(AppContext &context)
-    : DataModule(context, DataModuleId::SchoolDataReturns)
-{
-}
+    : DataModule(context, DataModuleId::SchoolDataReturns) {}
 
-std::string TdmSchoolDataReturns::calculate(const TableComponent &table, const DerivedFieldDecl &field) const
-{
-    if (field.name == "FULLNAME")
-        return pupilFullName(table, context().installation.VornModule);
-    if (field.name == "CHRON_YEAR")
-        return chronologicalYear(context(), register_, table);
+std::string TdmSchoolDataReturns::calculate(const TableComponent &table, const DerivedFieldDecl &field) const {
+    if (field.name == "FULLNAME") return pupilFullName(table, context().installation.VornModule);
+    if (field.name == "CHRON_YEAR") return chronologicalYear(context(), register_, table);
     return DataModule::calculate(table, field);
 }
 
-void TdmSchoolDataReturns::DatasetBeforeClose(TableComponent &table)
-{
+void TdmSchoolDataReturns::DatasetBeforeClose(TableComponent &table) {
     DataModule::DatasetBeforeClose(table);
     table.setOrder({});
-    if (&table == &taMinus0 || &table == &taPupils)
-        register_.close();
+    if (&table == &taMinus0 || &table == &taPupils) register_.close();
 }
 
 }  // namespace tarlo::core

@@ -10,8 +10,7 @@ namespace tarlo::core {
 
 inline constexpr const char *kPupilKeyExpression = "STR(PUPIL_ID,8,0)";
 
-inline std::string pupilKey(double pupilId)
-{
+inline std::string pupilKey(double pupilId) {
     std::string s = dbf::store::formatNumber(pupilId, 8, 0);
     return s.empty() ? std::string(8, '*') : s;
 }

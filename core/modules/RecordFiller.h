@@ -23,8 +23,8 @@ namespace tarlo::core {
 
 // The declaration a generated table tag (fields::Users::Table) was made from.
 const TableDecl &declaredTable(std::string_view fileName);
-template <class T> const TableDecl &declarationOf()
-{
+template <class T>
+const TableDecl &declarationOf() {
     static const TableDecl &table = declaredTable(T::fileName);
     return table;
 }
@@ -33,13 +33,31 @@ class RecordFiller {
 public:
     const TableDecl &table() const { return table_; }
 
-    template <class T> void set(Field<T, FieldType::Character> f, std::string_view v) { put(f, dbf::Value::text(std::string(v))); }
-    template <class T> void set(Field<T, FieldType::Numeric> f, double v) { put(f, dbf::Value::number(v)); }
-    template <class T> void set(Field<T, FieldType::Float> f, double v) { put(f, dbf::Value::number(v)); }
-    template <class T> void set(Field<T, FieldType::Logical> f, std::same_as<bool> auto v) { put(f, dbf::Value::logical(v)); }
-    template <class T> void set(Field<T, FieldType::Date> f, dbf::Date v) { put(f, dbf::Value::date(v)); }
+    template <class T>
+    void set(Field<T, FieldType::Character> f, std::string_view v) {
+        put(f, dbf::Value::text(std::string(v)));
+    }
+    template <class T>
+    void set(Field<T, FieldType::Numeric> f, double v) {
+        put(f, dbf::Value::number(v));
+    }
+    template <class T>
+    void set(Field<T, FieldType::Float> f, double v) {
+        put(f, dbf::Value::number(v));
+    }
+    template <class T>
+    void set(Field<T, FieldType::Logical> f, std::same_as<bool> auto v) {
+        put(f, dbf::Value::logical(v));
+    }
+    template <class T>
+    void set(Field<T, FieldType::Date> f, dbf::Date v) {
+        put(f, dbf::Value::date(v));
+    }
     // A value as the engine holds it, such as one read from another record.
-    template <class T, FieldType K> void setValue(Field<T, K> f, const dbf::Value &v) { put(f, v); }
+    template <class T, FieldType K>
+    void setValue(Field<T, K> f, const dbf::Value &v) {
+        put(f, v);
+    }
     // For names that come from data (the aspect fields listed in a reference table), never from
     // code; an unknown name throws.
     void setByName(std::string_view name, const dbf::Value &v) { store(name, -1, v); }
@@ -51,8 +69,8 @@ protected:
     virtual void store(std::string_view name, int index, const dbf::Value &v) = 0;
 
 private:
-    template <class T, FieldType K> void put(Field<T, K> f, const dbf::Value &v)
-    {
+    template <class T, FieldType K>
+    void put(Field<T, K> f, const dbf::Value &v) {
         if (T::fileName != table_.fileName)
             throw std::logic_error("Field " + std::string(f.name) + " of " + std::string(T::fileName) +
                                    " written to a record of " + std::string(table_.fileName));

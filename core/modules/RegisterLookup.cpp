@@ -6,11 +6,9 @@
 
 namespace tarlo::core {
 
-dbf::Value RegisterLookup::value(double pupilId, std::string_view field)
-{
+dbf::Value RegisterLookup::value(double pupilId, std::string_view field) {
     const std::string path = pupils_.filePath();
-    if (cursor_.isOpen() && cursor_.path() != path)
-        cursor_.close();
+    if (cursor_.isOpen() && cursor_.path() != path) cursor_.close();
     if (!cursor_.isOpen()) {
         dbf::CursorOptions options;
         options.readOnly = true;
@@ -21,15 +19,11 @@ dbf::Value RegisterLookup::value(double pupilId, std::string_view field)
         cursor_.setOrder("PUPIL_ID");
     }
     const int index = cursor_.fieldIndex(field);
-    if (pupilId > 0 && cursor_.seek(pupilKey(pupilId)))
-        return cursor_.field(index);
+    if (pupilId > 0 && cursor_.seek(pupilKey(pupilId))) return cursor_.field(index);
     switch (cursor_.fields()[static_cast<std::size_t>(index)].type) {
-    case dbf::FieldType::Date:
-        return dbf::Value::date({});
-    case dbf::FieldType::Character:
-        return dbf::Value::text({});
-    default:
-        return dbf::Value::blankOf(dbf::ValueType::Number);
+    case dbf::FieldType::Date: return dbf::Value::date({});
+    case dbf::FieldType::Character: return dbf::Value::text({});
+    default: return dbf::Value::blankOf(dbf::ValueType::Number);
     }
 }
 

@@ -52,4 +52,4 @@ private:
     dbf::Cursor &table_;
 };
 
-} // namespace tarlo::core
+}  // namespace tarlo::core

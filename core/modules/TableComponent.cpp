@@ -7,21 +7,15 @@
 namespace tarlo::core {
 
 TableComponent::TableComponent(DataModule &module, const ComponentDecl &decl)
-    : dbf::Cursor(decl.name),
-      module_(module),
-      decl_(decl),
-      exclusive_(decl.table->flags.openedExclusively),
-      indexName_(decl.activeTag)
-{
+    : dbf::Cursor(decl.name), module_(module), decl_(decl), exclusive_(decl.table->flags.openedExclusively),
+      indexName_(decl.activeTag) {
     // Year slots are bound to their files by the effective year.
-    if (!decl.table->perYear())
-        fileName_ = std::string(decl.table->fileName);
+    if (!decl.table->perYear()) fileName_ = std::string(decl.table->fileName);
 }
 
 void TableComponent::setYear(int year) { fileName_ = table().fileNameFor(year); }
 
-std::string TableComponent::filePath() const
-{
+std::string TableComponent::filePath() const {
     if (module_.databasePath().empty())
         throw dbf::DbfError(dbf::ErrorCode::State, "Table " + name() + " cannot be opened: the folder of " +
                                                        std::string(module_.className()) + " is not set");
@@ -31,16 +25,14 @@ std::string TableComponent::filePath() const
     return module_.databasePath() + fileName_;
 }
 
-void TableComponent::open()
-{
+void TableComponent::open() {
     dbf::CursorOptions options;
     options.mode = exclusive_ ? dbf::OpenMode::Exclusive : dbf::OpenMode::Shared;
     options.password = password_;
     options.commit = engineCommit(decl_.commit);
     options.tags = engineTags(table());
     dbf::Cursor::open(filePath(), options);
-    if (indexName_.empty())
-        return;
+    if (indexName_.empty()) return;
     try {
         setOrder(indexName_);
     } catch (...) {
@@ -51,8 +43,7 @@ void TableComponent::open()
     }
 }
 
-void TableComponent::createTable() const
-{
+void TableComponent::createTable() const {
     dbf::Cursor::create(filePath(), engineFields(table()), engineTags(table()), password_);
 }
 
@@ -60,11 +51,9 @@ std::string TableComponent::calcField(std::string_view field) const { return mod
 
 dbf::Value TableComponent::lookupField(std::string_view field) const { return module_.lookupField(*this, field); }
 
-void TableComponent::setIndexName(std::string index)
-{
+void TableComponent::setIndexName(std::string index) {
     indexName_ = std::move(index);
-    if (isOpen() && order() != indexName_)
-        setOrder(indexName_);
+    if (isOpen() && order() != indexName_) setOrder(indexName_);
 }
 
 }  // namespace tarlo::core

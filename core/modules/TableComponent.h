@@ -45,8 +45,7 @@ public:
     void createTable() const;
 
     // Follows `master` with the link key the catalogue declares for this component.
-    void setMaster(dbf::Cursor &master, std::string_view masterField, std::string_view detailTag)
-    {
+    void setMaster(dbf::Cursor &master, std::string_view masterField, std::string_view detailTag) {
         dbf::Cursor::setMaster(master, masterField, detailTag, decl_.masterKey);
     }
 

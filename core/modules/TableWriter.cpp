@@ -10,8 +10,7 @@ namespace tarlo::core {
 namespace fs = std::filesystem;
 
 TableWriter::TableWriter(const TableDecl &table, const std::string &path, const std::string &password)
-    : RecordFiller(table), path_(path), password_(password)
-{
+    : RecordFiller(table), path_(path), password_(password) {
     const fs::path nsx = fs::path(path).replace_extension(fs::path(path).extension() == ".DBF" ? ".NSX" : ".nsx");
     std::error_code ec;
     fs::remove(nsx, ec);
@@ -26,43 +25,35 @@ TableWriter::TableWriter(const TableDecl &table, const std::string &path, const 
 
 TableWriter::~TableWriter() = default;
 
-void TableWriter::startRow()
-{
+void TableWriter::startRow() {
     row_.emplace(file_->newRecord());
     for (int i = 0; i < row_->schema().fieldCount(); ++i)
-        if (row_->schema().field(i).type == FieldType::Logical)
-            row_->setValue(i, dbf::Value::logical(false));
+        if (row_->schema().field(i).type == FieldType::Logical) row_->setValue(i, dbf::Value::logical(false));
 }
 
 // The file was made from the declaration, so a declared field's position is its column.
-void TableWriter::store(std::string_view name, int index, const dbf::Value &v)
-{
+void TableWriter::store(std::string_view name, int index, const dbf::Value &v) {
     if (index >= 0)
         row_->setValue(index, v);
     else
         row_->setValue(name, v);
 }
 
-void TableWriter::setAll(const std::vector<dbf::Value> &values)
-{
-    for (std::size_t i = 0; i < values.size(); ++i)
-        row_->setValue(static_cast<int>(i), values[i]);
+void TableWriter::setAll(const std::vector<dbf::Value> &values) {
+    for (std::size_t i = 0; i < values.size(); ++i) row_->setValue(static_cast<int>(i), values[i]);
 }
 
-void TableWriter::append()
-{
+void TableWriter::append() {
     file_->append(*row_);
     ++rows_;
     startRow();
 }
 
-void TableWriter::finish()
-{
+void TableWriter::finish() {
     row_.reset();
     file_->close();
     file_.reset();
-    if (table().tags.empty())
-        return;
+    if (table().tags.empty()) return;
     // With no index beside it, an exclusive open builds the structural index from the tags.
     dbf::Cursor cursor;
     dbf::CursorOptions options;

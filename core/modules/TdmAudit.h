@@ -11,8 +11,7 @@ public:
 
     // History_<year>.dbf and NeedsHistory_<year>.dbf of slot n, the year E-n.
     TableComponent &taHistoryMinus(int slot) const { return *taHistoryMinus_.at(static_cast<std::size_t>(slot)); }
-    TableComponent &taTarloNeedsHistoryMinus(int slot) const
-    {
+    TableComponent &taTarloNeedsHistoryMinus(int slot) const {
         return *taTarloNeedsHistoryMinus_.at(static_cast<std::size_t>(slot));
     }
 

@@ -6,15 +6,13 @@ namespace tarlo::core {
 
 namespace {
 
-std::string trimmedText(const dbf::Value &value)
-{
+std::string trimmedText(const dbf::Value &value) {
     std::string s = fieldText(value);
     const auto first = s.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : s.substr(first);
 }
 
-bool isCode(const std::vector<std::string> &codes, std::string_view code)
-{
+bool isCode(const std::vector<std::string> &codes, std::string_view code) {
     return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
@@ -23,8 +21,7 @@ CheckFailure fail(std::string message, PupilField field) { return {std::move(mes
 // The other-need rules of both windows; the basic-data dialog's texts have two blanks after the
 // comma.
 std::optional<CheckFailure> checkOtherNeeds(const FieldReader &year, const std::vector<std::string> &codes,
-                                            std::string_view commaGap)
-{
+                                            std::string_view commaGap) {
     const std::string need1 = trimmedText(year("OTHERNEED1"));
     const std::string need2 = trimmedText(year("OTHERNEED2"));
     const std::string gap(commaGap);
@@ -43,27 +40,23 @@ std::optional<CheckFailure> checkOtherNeeds(const FieldReader &year, const std::
 
 }  // namespace
 
-std::string fieldText(const dbf::Value &value)
-{
+std::string fieldText(const dbf::Value &value) {
     std::string s = value.type() == dbf::ValueType::Text ? value.asText() : std::string();
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
 }
 
-std::size_t characterCount(std::string_view text)
-{
+std::size_t characterCount(std::string_view text) {
     return static_cast<std::size_t>(
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::optional<CheckFailure> checkPupilRecord(const FieldReader &pupil, std::string_view mode, dbf::Date today,
-                                             const PupilUniqueness &uniqueness)
-{
+                                             const PupilUniqueness &uniqueness) {
     const bool editUpnOnly = mode == kEditUpnMode;
     const double pupilId = pupil("PUPIL_ID").asNumber();
     if (!editUpnOnly) {
-        if (trimmedText(pupil("SURNAME")).empty())
-            return fail("Every pupil must have a surname", PupilField::Surname);
+        if (trimmedText(pupil("SURNAME")).empty()) return fail("Every pupil must have a surname", PupilField::Surname);
         if (trimmedText(pupil("FORENAME")).empty())
             return fail("Every pupil must have a forename", PupilField::Forename);
     }
@@ -75,34 +68,27 @@ std::optional<CheckFailure> checkPupilRecord(const FieldReader &pupil, std::stri
     const std::string formerUpn = fieldText(pupil("FORMER_UPN"));
     if (!formerUpn.empty() && characterCount(formerUpn) != 13)
         return fail("A valid Former UPN requries 13 characters", PupilField::FormerUpn);
-    if (editUpnOnly)
-        return std::nullopt;
+    if (editUpnOnly) return std::nullopt;
 
     const std::string adno = trimmedText(pupil("ADNO"));
     if (!adno.empty() && uniqueness.adnoTaken &&
         uniqueness.adnoTaken(fieldText(pupil("ADNO")), fieldText(pupil("SCHOOL_NUM")), pupilId))
         return fail("A pupil record with this admissions number already exists for this school in TARLO",
                     PupilField::Adno);
-    if (trimmedText(pupil("SEX")).empty())
-        return fail("Every pupil must be either Male or Female", PupilField::Sex);
-    if (pupil("DOB").asDate().isBlank())
-        return fail("Every pupil must have a date of birth", PupilField::Dob);
+    if (trimmedText(pupil("SEX")).empty()) return fail("Every pupil must be either Male or Female", PupilField::Sex);
+    if (pupil("DOB").asDate().isBlank()) return fail("Every pupil must have a date of birth", PupilField::Dob);
     const dbf::Date doa = pupil("DOA").asDate();
-    if (doa.isBlank())
-        return fail("Every pupil must have a Date of Arrival", PupilField::Doa);
-    if (doa > today)
-        return fail("Date of Arrival cannot be future-dated", PupilField::Doa);
+    if (doa.isBlank()) return fail("Every pupil must have a Date of Arrival", PupilField::Doa);
+    if (doa > today) return fail("Date of Arrival cannot be future-dated", PupilField::Doa);
     const dbf::Date dol = pupil("DOL").asDate();
-    if (!dol.isBlank() && dol > today)
-        return fail("Date of Leaving cannot be future-dated", PupilField::Dol);
+    if (!dol.isBlank() && dol > today) return fail("Date of Leaving cannot be future-dated", PupilField::Dol);
     if (!dol.isBlank() && dol <= doa)
         return fail("Date of Leaving must be later than Date of Arrival", PupilField::Dol);
     return std::nullopt;
 }
 
 std::optional<CheckFailure> checkBasicDataYearRecord(const FieldReader &year, std::string_view ncYear,
-                                                     const std::vector<std::string> &otherNeedCodes)
-{
+                                                     const std::vector<std::string> &otherNeedCodes) {
     if (ncYear.find_first_not_of(' ') == std::string_view::npos)
         return fail("Every pupil must be assigned to a National Curriculum year group", PupilField::NcYear);
     if (trimmedText(year("PROVISION")).empty())
@@ -117,8 +103,7 @@ std::optional<CheckFailure> checkBasicDataYearRecord(const FieldReader &year, st
 }
 
 std::optional<CheckFailure> checkPupilWindowYearRecord(const FieldReader &year,
-                                                       const std::vector<std::string> &otherNeedCodes)
-{
+                                                       const std::vector<std::string> &otherNeedCodes) {
     if (trimmedText(year("PROVISION")).empty())
         return fail("Every pupil must be assigned a type of provision", PupilField::Provision);
     return checkOtherNeeds(year, otherNeedCodes, " ");

@@ -17,33 +17,29 @@ namespace {
 
 constexpr const char *kRecordLocked = "Record is locked by another user.";
 
-FieldReader readerOf(const dbf::Cursor &table)
-{
+FieldReader readerOf(const dbf::Cursor &table) {
     return [&table](std::string_view field) { return table.field(field); };
 }
 
-bool editing(const dbf::Cursor &table)
-{
+bool editing(const dbf::Cursor &table) {
     return table.state() == dbf::CursorState::Edit || table.state() == dbf::CursorState::Insert;
 }
 
 // Whether a record of the register other than `pupilId` has `key` in `tag` (and, when given,
 // belongs to `school`). The lookup cursor is opened for the test when it is closed.
 bool otherPupilHas(TableComponent &lookup, std::string_view tag, std::string_view key, double pupilId,
-                   const std::string *school = nullptr)
-{
+                   const std::string *school = nullptr) {
     OpenedTable open(lookup);
     bool found = false;
     lookup.setOrder(tag);
     // The whole key: a scope on "12" alone would take in "1234".
     std::string whole(key);
-    const auto width = static_cast<std::size_t>(lookup.fields()[static_cast<std::size_t>(lookup.fieldIndex(tag))].width);
-    if (whole.size() < width)
-        whole.append(width - whole.size(), ' ');
+    const auto width =
+        static_cast<std::size_t>(lookup.fields()[static_cast<std::size_t>(lookup.fieldIndex(tag))].width);
+    if (whole.size() < width) whole.append(width - whole.size(), ' ');
     lookup.setScope(whole, whole);
     for (lookup.first(); !lookup.eof() && !found; lookup.next()) {
-        if (lookup.field("PUPIL_ID").asNumber() == pupilId)
-            continue;
+        if (lookup.field("PUPIL_ID").asNumber() == pupilId) continue;
         found = !school || fieldText(lookup.field("SCHOOL_NUM")) == *school;
     }
     lookup.clearScope();
@@ -53,8 +49,7 @@ bool otherPupilHas(TableComponent &lookup, std::string_view tag, std::string_vie
 }  // namespace
 
 PupilDataHandlers::PupilDataHandlers(AppContext &ctx, ui::UserInterface &ui, YearTableAudit *audit, DayClock clock)
-    : ctx_(ctx), ui_(ui), audit_(audit), clock_(clock ? std::move(clock) : DayClock(localDayNumberNow))
-{
+    : ctx_(ctx), ui_(ui), audit_(audit), clock_(clock ? std::move(clock) : DayClock(localDayNumberNow)) {
     bind();
     // Every earlier slot follows the current pupil from the start, whatever the effective year.
     TableComponent &master = ctx_.dmPupilData.taMinus0;
@@ -67,15 +62,13 @@ PupilDataHandlers::PupilDataHandlers(AppContext &ctx, ui::UserInterface &ui, Yea
 PupilDataHandlers::~PupilDataHandlers() { unbind(); }
 
 PupilDataHandlers::EditingScope::EditingScope(PupilDataHandlers &handlers, EditingContext context)
-    : handlers_(handlers), previous_(handlers.editing_)
-{
+    : handlers_(handlers), previous_(handlers.editing_) {
     handlers_.editing_ = std::move(context);
 }
 
 PupilDataHandlers::EditingScope::~EditingScope() { handlers_.editing_ = std::move(previous_); }
 
-void PupilDataHandlers::bind()
-{
+void PupilDataHandlers::bind() {
     TdmPupilData &pd = ctx_.dmPupilData;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         TableComponent &t = pd.taMinus(slot);
@@ -84,8 +77,7 @@ void PupilDataHandlers::bind()
         ev.beforePost = [this, &t](dbf::Cursor &) { taMinusBeforePost(t); };
         ev.afterPost = [this, &t](dbf::Cursor &) { taMinusAfterPost(t); };
         ev.afterCancel = [this, &t](dbf::Cursor &) {
-            if (audit_)
-                audit_->editCancelled(t);
+            if (audit_) audit_->editCancelled(t);
         };
     }
     TableComponent &current = pd.taMinus0;
@@ -98,8 +90,7 @@ void PupilDataHandlers::bind()
     ev.beforePost = [this, &edit](dbf::Cursor &) { taMinus0EditBeforePost(edit); };
     ev.afterPost = [this, &edit](dbf::Cursor &) { taMinusAfterPost(edit); };
     ev.afterCancel = [this, &edit](dbf::Cursor &) {
-        if (audit_)
-            audit_->editCancelled(edit);
+        if (audit_) audit_->editCancelled(edit);
     };
     ev.afterScroll = [this, &edit](dbf::Cursor &) { taMinus0EditAfterScroll(edit); };
 
@@ -107,8 +98,7 @@ void PupilDataHandlers::bind()
     pupils.events().beforePost = [this, &pupils](dbf::Cursor &) { taPupilsBeforePost(pupils); };
 }
 
-void PupilDataHandlers::unbind()
-{
+void PupilDataHandlers::unbind() {
     TdmPupilData &pd = ctx_.dmPupilData;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         auto &ev = pd.taMinus(slot).events();
@@ -130,16 +120,13 @@ void PupilDataHandlers::unbind()
 
 dbf::Date PupilDataHandlers::today() const { return dateOfDayNumber(clock_()); }
 
-void PupilDataHandlers::refuse(const CheckFailure &failure)
-{
+void PupilDataHandlers::refuse(const CheckFailure &failure) {
     ui_.inform(ui::MessageKind::Error, failure.message, editing_.helpContext);
-    if (editing_.focus)
-        editing_.focus(failure.field);
+    if (editing_.focus) editing_.focus(failure.field);
     throw PostAbandoned(failure.message);
 }
 
-bool PupilDataHandlers::BeginEdit(dbf::Cursor &table)
-{
+bool PupilDataHandlers::BeginEdit(dbf::Cursor &table) {
     if (table.isOpen() && table.state() == dbf::CursorState::Browse && !table.isEmpty() &&
         table.isRecordLockedByOther()) {
         ui_.inform(ui::MessageKind::Warning, kRecordLocked);
@@ -149,21 +136,17 @@ bool PupilDataHandlers::BeginEdit(dbf::Cursor &table)
         table.edit();
     } catch (const dbf::DbfError &e) {
         // Another user took the lock between the test and the edit.
-        if (e.code() != dbf::ErrorCode::Locked)
-            throw;
+        if (e.code() != dbf::ErrorCode::Locked) throw;
         ui_.inform(ui::MessageKind::Warning, kRecordLocked);
         return false;
     }
     return true;
 }
 
-PupilUniqueness PupilDataHandlers::uniqueness()
-{
+PupilUniqueness PupilDataHandlers::uniqueness() {
     TableComponent &lookup = ctx_.dmPupilData.taPupilsLookupLists;
     PupilUniqueness u;
-    u.upnTaken = [&lookup](std::string_view upn, double pupilId) {
-        return otherPupilHas(lookup, "UPN", upn, pupilId);
-    };
+    u.upnTaken = [&lookup](std::string_view upn, double pupilId) { return otherPupilHas(lookup, "UPN", upn, pupilId); };
     u.adnoTaken = [&lookup](std::string_view adno, std::string_view school, double pupilId) {
         // Admission numbers are the school's own: another school's pupil may have the same one.
         const std::string schoolNumber(school);
@@ -172,104 +155,76 @@ PupilUniqueness PupilDataHandlers::uniqueness()
     return u;
 }
 
-std::optional<CheckFailure> PupilDataHandlers::basicDataYearChecks(TableComponent &year) const
-{
+std::optional<CheckFailure> PupilDataHandlers::basicDataYearChecks(TableComponent &year) const {
     return checkBasicDataYearRecord(readerOf(year), editing_.ncYear ? editing_.ncYear() : std::string(),
                                     ctx_.aspects.OtherNeedCodes);
 }
 
-void PupilDataHandlers::taPupilsBeforePost(TableComponent &table)
-{
-    if (editing_.window != EditingWindow::BasicData)
-        return;
-    if (auto failure = checkPupilRecord(readerOf(table), editing_.mode, today(), uniqueness()))
-        refuse(*failure);
-    if (editing_.mode == kEditUpnMode)
-        return;
+void PupilDataHandlers::taPupilsBeforePost(TableComponent &table) {
+    if (editing_.window != EditingWindow::BasicData) return;
+    if (auto failure = checkPupilRecord(readerOf(table), editing_.mode, today(), uniqueness())) refuse(*failure);
+    if (editing_.mode == kEditUpnMode) return;
     TableComponent &year = ctx_.dmPupilData.taMinus0Edit;
     if (year.isOpen() && editing(year))
-        if (auto failure = basicDataYearChecks(year))
-            refuse(*failure);
+        if (auto failure = basicDataYearChecks(year)) refuse(*failure);
     if (table.state() == dbf::CursorState::Insert && year.isOpen() && year.state() == dbf::CursorState::Insert) {
         int id = 0;
-        if (!AllocatePupilId(ctx_, ui_, id))
-            throw PostAbandoned("No pupil number could be allocated");
+        if (!AllocatePupilId(ctx_, ui_, id)) throw PostAbandoned("No pupil number could be allocated");
         CursorRecord(table).set(fields::Pupils::PUPIL_ID, id);
         CursorRecord(year).set(fields::Year::PUPIL_ID, id);
     }
 }
 
-void PupilDataHandlers::taMinus0EditBeforePost(TableComponent &table)
-{
+void PupilDataHandlers::taMinus0EditBeforePost(TableComponent &table) {
     if (editing_.window == EditingWindow::BasicData)
-        if (auto failure = basicDataYearChecks(table))
-            refuse(*failure);
-    if (audit_)
-        audit_->AuditBeforePost(table, 0);
+        if (auto failure = basicDataYearChecks(table)) refuse(*failure);
+    if (audit_) audit_->AuditBeforePost(table, 0);
 }
 
-void PupilDataHandlers::taMinusBeforeEdit(TableComponent &table)
-{
+void PupilDataHandlers::taMinusBeforeEdit(TableComponent &table) {
     // The record-lock test is the engine's: edit() takes the record's lock before this runs and
     // refuses with "Record is locked by another user." (BeginEdit tells the user).
-    if (audit_)
-        audit_->captureOldValues(table, table.slot());
+    if (audit_) audit_->captureOldValues(table, table.slot());
 }
 
-void PupilDataHandlers::taMinusBeforePost(TableComponent &table)
-{
+void PupilDataHandlers::taMinusBeforePost(TableComponent &table) {
     if (table.slot() == 0 && editing_.window == EditingWindow::PupilWindow)
-        if (auto failure = checkPupilWindowYearRecord(readerOf(table), ctx_.aspects.OtherNeedCodes))
-            refuse(*failure);
-    if (audit_)
-        audit_->AuditBeforePost(table, table.slot());
+        if (auto failure = checkPupilWindowYearRecord(readerOf(table), ctx_.aspects.OtherNeedCodes)) refuse(*failure);
+    if (audit_) audit_->AuditBeforePost(table, table.slot());
 }
 
-void PupilDataHandlers::taMinusAfterPost(TableComponent &table)
-{
-    if (!audit_)
-        return;
+void PupilDataHandlers::taMinusAfterPost(TableComponent &table) {
+    if (!audit_) return;
     audit_->postSucceeded(table, table.slot());
-    if (&table == &ctx_.dmPupilData.taMinus0)
-        audit_->currentYearPosted(table);
+    if (&table == &ctx_.dmPupilData.taMinus0) audit_->currentYearPosted(table);
 }
 
-void PupilDataHandlers::taMinus0AfterScroll(TableComponent &table)
-{
+void PupilDataHandlers::taMinus0AfterScroll(TableComponent &table) {
     if (ctx_.audit.CurrentAuditMethod != AUD_Undefined) {
         // Tables linked to taMinus0 have followed it already; the others are scoped here.
         const std::string key = core::pupilKey(table.isEmpty() ? 0.0 : table.field("PUPIL_ID").asNumber());
         const int count = yearTableCount(ctx_);
         auto scope = [&](TableComponent &t) {
-            if (!t.isOpen() || t.master() == &table)
-                return;
-            if (t.order() != "PUPIL_ID")
-                t.setOrder("PUPIL_ID");
+            if (!t.isOpen() || t.master() == &table) return;
+            if (t.order() != "PUPIL_ID") t.setOrder("PUPIL_ID");
             t.setScope(key, key);
         };
-        for (int slot = 1; slot <= count; ++slot)
-            scope(ctx_.dmPupilData.taMinus(slot));
+        for (int slot = 1; slot <= count; ++slot) scope(ctx_.dmPupilData.taMinus(slot));
         scope(ctx_.dmPupilData.taGcse);
     }
-    if (pupilWindow_)
-        pupilWindow_->currentPupilChanged(table);
+    if (pupilWindow_) pupilWindow_->currentPupilChanged(table);
 }
 
-void PupilDataHandlers::taMinus0EditAfterScroll(TableComponent &table)
-{
+void PupilDataHandlers::taMinus0EditAfterScroll(TableComponent &table) {
     TableComponent &pupils = ctx_.dmPupilData.taPupils;
-    if (editing_.window != EditingWindow::BasicData || !pupils.isOpen() ||
-        table.state() == dbf::CursorState::Insert || table.isEmpty())
+    if (editing_.window != EditingWindow::BasicData || !pupils.isOpen() || table.state() == dbf::CursorState::Insert ||
+        table.isEmpty())
         return;
     const std::string key = core::pupilKey(table.field("PUPIL_ID").asNumber());
-    if (pupils.order() != "PUPIL_ID")
-        pupils.setOrder("PUPIL_ID");
+    if (pupils.order() != "PUPIL_ID") pupils.setOrder("PUPIL_ID");
     pupils.setScope(key, key);
 }
 
-void PupilDataHandlers::YearDataSetAfterClose(TableComponent &)
-{
-    ctx_.dmPupilData.taPupils.close();
-}
+void PupilDataHandlers::YearDataSetAfterClose(TableComponent &) { ctx_.dmPupilData.taPupils.close(); }
 
 }  // namespace tarlo::core

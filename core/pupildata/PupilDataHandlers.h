@@ -35,7 +35,7 @@ enum class EditingWindow {
 
 struct EditingContext {
     EditingWindow window = EditingWindow::None;
-    std::string mode;                    // BasicData: "Add", "Edit" or "EditUpn"
+    std::string mode;                     // BasicData: "Add", "Edit" or "EditUpn"
     std::function<std::string()> ncYear;  // BasicData: the text of the NC-year box
     int helpContext = 0;                  // goes with every message
     std::function<void(PupilField)> focus;

@@ -14,8 +14,7 @@ constexpr const char *kCounterLocked =
     "Cannot lock table for generation of new pupil ID value - please try again in a few seconds.";
 
 // The highest pupil number in use, for a counter that has lost its record.
-int highestPupilId(AppContext &ctx)
-{
+int highestPupilId(AppContext &ctx) {
     TableComponent &pupils = ctx.dmPupilData.taPupils;
     dbf::Cursor c(pupils.name());
     dbf::CursorOptions options;
@@ -30,25 +29,20 @@ int highestPupilId(AppContext &ctx)
 
 }  // namespace
 
-bool AllocatePupilId(AppContext &ctx, ui::UserInterface &ui, int &id, int lockWaitMs)
-{
+bool AllocatePupilId(AppContext &ctx, ui::UserInterface &ui, int &id, int lockWaitMs) {
     TableComponent &counter = ctx.dmPupilData.taPupilCounter;
     const bool wasOpen = counter.isOpen();
-    if (!wasOpen)
-        counter.open();
+    if (!wasOpen) counter.open();
     // Closing releases the lock; a counter that was open already keeps its open.
     auto finish = [&] {
-        if (!counter.isOpen())
-            return;
-        if (counter.state() != dbf::CursorState::Browse)
-            counter.cancel();
+        if (!counter.isOpen()) return;
+        if (counter.state() != dbf::CursorState::Browse) counter.cancel();
         if (!wasOpen) {
             counter.close();
             return;
         }
         counter.unlockTable();
-        if (!counter.isEmpty())
-            counter.unlockRecord();
+        if (!counter.isEmpty()) counter.unlockRecord();
     };
     try {
         counter.first();
@@ -77,7 +71,8 @@ bool AllocatePupilId(AppContext &ctx, ui::UserInterface &ui, int &id, int lockWa
             return false;
         }
         counter.edit();  // reads the record afresh under the lock
-        const int next = static_cast<int>(std::lround(counter.field(fields::PupilCounter::NXTPUPILID.name).asNumber())) + 1;
+        const int next =
+            static_cast<int>(std::lround(counter.field(fields::PupilCounter::NXTPUPILID.name).asNumber())) + 1;
         CursorRecord(counter).set(fields::PupilCounter::NXTPUPILID, next);
         counter.post();
         finish();

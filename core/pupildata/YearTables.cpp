@@ -11,8 +11,7 @@ namespace tarlo::core {
 
 namespace {
 
-int effectiveYear(const YearGlobals &years)
-{
+int effectiveYear(const YearGlobals &years) {
     int year = 0;
     const std::string &text = years.EffectiveYear;
     std::from_chars(text.data(), text.data() + text.size(), year);
@@ -22,22 +21,17 @@ int effectiveYear(const YearGlobals &years)
 int clampSlots(int count) { return std::clamp(count, 0, kSlotCount - 1); }
 
 template <class F>
-void forEachSlot(AppContext &ctx, int count, F &&f)
-{
-    for (int slot = 1; slot <= clampSlots(count); ++slot)
-        f(ctx.dmPupilData.taMinus(slot));
+void forEachSlot(AppContext &ctx, int count, F &&f) {
+    for (int slot = 1; slot <= clampSlots(count); ++slot) f(ctx.dmPupilData.taMinus(slot));
 }
 
-void useOrder(TableComponent &table, std::string_view index)
-{
-    if (table.order() != index)
-        table.setOrder(index);
+void useOrder(TableComponent &table, std::string_view index) {
+    if (table.order() != index) table.setOrder(index);
 }
 
 }  // namespace
 
-int yearTableCount(const AppContext &ctx)
-{
+int yearTableCount(const AppContext &ctx) {
     const bool manualEdit = ctx.audit.CurrentAuditMethod != AUD_Undefined &&
                             ctx.audit.CurrentAuditMethod == auditMethodId(ctx.audit, "AUD_ManualEdit");
     return clampSlots(manualEdit ? ctx.years.HistoryYearCount : ctx.years.YearsSince2000);
@@ -45,47 +39,38 @@ int yearTableCount(const AppContext &ctx)
 
 void OpenYearTables(AppContext &ctx) { OpenYearTablesUpTo(ctx, yearTableCount(ctx)); }
 
-void OpenYearTablesUpTo(AppContext &ctx, int count)
-{
+void OpenYearTablesUpTo(AppContext &ctx, int count) {
     forEachSlot(ctx, count, [](TableComponent &t) {
-        if (!t.isOpen())
-            t.open();
+        if (!t.isOpen()) t.open();
     });
-    if (!ctx.dmPupilData.taGcse.isOpen())
-        ctx.dmPupilData.taGcse.open();
+    if (!ctx.dmPupilData.taGcse.isOpen()) ctx.dmPupilData.taGcse.open();
 }
 
-void CloseYearTables(AppContext &ctx)
-{
+void CloseYearTables(AppContext &ctx) {
     forEachSlot(ctx, kSlotCount - 1, [](TableComponent &t) { t.close(); });
     ctx.dmPupilData.taGcse.close();
 }
 
-void SetYearTablesExclusive(AppContext &ctx, bool exclusive)
-{
+void SetYearTablesExclusive(AppContext &ctx, bool exclusive) {
     forEachSlot(ctx, yearTableCount(ctx), [exclusive](TableComponent &t) { t.setExclusive(exclusive); });
     ctx.dmPupilData.taGcse.setExclusive(exclusive);
 }
 
-void LinkYearTablesToCurrentYear(AppContext &ctx)
-{
+void LinkYearTablesToCurrentYear(AppContext &ctx) {
     TableComponent &master = ctx.dmPupilData.taMinus0;
     forEachSlot(ctx, ctx.years.YearsSince2000,
                 [&master](TableComponent &t) { t.setMaster(master, "PUPIL_ID", "PUPIL_ID"); });
     ctx.dmPupilData.taGcse.setMaster(master, "PUPIL_ID", "PUPIL_ID");
 }
 
-void UnlinkYearTables(AppContext &ctx)
-{
+void UnlinkYearTables(AppContext &ctx) {
     forEachSlot(ctx, ctx.years.YearsSince2000, [](TableComponent &t) { t.clearMaster(); });
     ctx.dmPupilData.taGcse.clearMaster();
 }
 
-void ScopeYearTablesToPupil(AppContext &ctx, std::string_view low, std::string_view high)
-{
+void ScopeYearTablesToPupil(AppContext &ctx, std::string_view low, std::string_view high) {
     auto scope = [&](TableComponent &t) {
-        if (!t.isOpen())
-            return;
+        if (!t.isOpen()) return;
         useOrder(t, "PUPIL_ID");
         t.setScope(low, high);
     };
@@ -93,8 +78,7 @@ void ScopeYearTablesToPupil(AppContext &ctx, std::string_view low, std::string_v
     scope(ctx.dmPupilData.taGcse);
 }
 
-void RestorePupilDetailLinks(AppContext &ctx)
-{
+void RestorePupilDetailLinks(AppContext &ctx) {
     TdmPupilData &pd = ctx.dmPupilData;
     TableComponent &master = pd.taMinus0;
     pd.taPupils.setIndexName("PUPIL_ID");
@@ -104,16 +88,13 @@ void RestorePupilDetailLinks(AppContext &ctx)
     pd.taNotes.setMaster(master, "PUPIL_ID", "PUP_DATE");
 }
 
-void SetYearTablesIndex(AppContext &ctx, std::string_view index)
-{
+void SetYearTablesIndex(AppContext &ctx, std::string_view index) {
     SetYearTablesIndexUpTo(ctx, index, ctx.years.YearsSince2000);
 }
 
-void SetYearTablesIndexUpTo(AppContext &ctx, std::string_view index, int count)
-{
+void SetYearTablesIndexUpTo(AppContext &ctx, std::string_view index, int count) {
     auto order = [index](TableComponent &t) {
-        if (!t.isOpen())
-            return;
+        if (!t.isOpen()) return;
         t.setOrder(index);
         t.first();
     };
@@ -121,18 +102,14 @@ void SetYearTablesIndexUpTo(AppContext &ctx, std::string_view index, int count)
     order(ctx.dmPupilData.taGcse);
 }
 
-bool IsYearTableAvailable(const YearGlobals &years, const ImportRun &run, int year)
-{
+bool IsYearTableAvailable(const YearGlobals &years, const ImportRun &run, int year) {
     const int e = effectiveYear(years);
-    if (e == 0 || year < years.LowestYear || year > e || e - year >= kSlotCount)
-        return false;
+    if (e == 0 || year < years.LowestYear || year > e || e - year >= kSlotCount) return false;
     return run.YearsSelectedForImport[static_cast<std::size_t>(e - year)];
 }
 
-TableComponent *YearTableFor(AppContext &ctx, const ImportRun &run, int year)
-{
-    if (!IsYearTableAvailable(ctx.years, run, year))
-        return nullptr;
+TableComponent *YearTableFor(AppContext &ctx, const ImportRun &run, int year) {
+    if (!IsYearTableAvailable(ctx.years, run, year)) return nullptr;
     return &ctx.dmPupilData.taMinus(effectiveYear(ctx.years) - year);
 }
 

@@ -19,8 +19,7 @@ namespace {
 using ui::MessageKind;
 
 // Virtual schools are stored as "Virtual ..." and shown as the kind of school they stand for.
-void readSchoolType(core::AppContext &ctx, const std::string &stored)
-{
+void readSchoolType(core::AppContext &ctx, const std::string &stored) {
     ctx.installation.SchoolType = stored;
     ctx.settings.IsVirtualSchool = stored.starts_with("Virtual");
     if (stored == "Virtual special")
@@ -31,8 +30,7 @@ void readSchoolType(core::AppContext &ctx, const std::string &stored)
         ctx.installation.SchoolType = "Pupil referral unit";
 }
 
-void readGlobalSettings(core::AppContext &ctx)
-{
+void readGlobalSettings(core::AppContext &ctx) {
     OpenedTable t(ctx.dmSettings.taGlobalSettings);
     t->first();
     ctx.settings.CtfVersion = fieldText(*t, "CTF_VER");
@@ -40,8 +38,7 @@ void readGlobalSettings(core::AppContext &ctx)
     ctx.settings.KsExportDate = t->field("KSEXP_DATE").asDate();
 }
 
-void readSystemSettings(core::AppContext &ctx)
-{
+void readSystemSettings(core::AppContext &ctx) {
     OpenedTable t(ctx.dmSettings.taSystemSettings);
     t->first();
     ctx.installation.LaModule = logicalField(*t, "HQ_VERSION");
@@ -83,8 +80,7 @@ void readSystemSettings(core::AppContext &ctx)
     ctx.settings.AutoUpdate = logicalField(*t, "AUTOUPDATE");
     ctx.settings.SystemAutoTargets = logicalField(*t, "AUTOTARGET");
     ctx.settings.TransferDestination = trimmedText(*t, "S2S_DEST");
-    if (ctx.settings.TransferDestination.empty())
-        ctx.settings.TransferDestination = ctx.installation.LaNumber + "LLLL";
+    if (ctx.settings.TransferDestination.empty()) ctx.settings.TransferDestination = ctx.installation.LaNumber + "LLLL";
 
     ctx.settings.SystemYearNumber = integerOf(ctx.years.SystemYear);
     if (ctx.settings.SupportHelpLine.empty() && ctx.settings.SupportHelpTech.empty() &&
@@ -92,8 +88,7 @@ void readSystemSettings(core::AppContext &ctx)
         ctx.settings.SupportHelpLine = kBuiltInSupportText;
 }
 
-void readSiteSettings(core::AppContext &ctx)
-{
+void readSiteSettings(core::AppContext &ctx) {
     OpenedTable t(ctx.dmSettings.taSiteSettings);
     t->first();
     ctx.settings.RemindedDate = t->field("REMINDED").asDate();
@@ -126,8 +121,7 @@ void readSiteSettings(core::AppContext &ctx)
     ctx.settings.DataEntryUnlocked = logicalField(*t, "UNLOCKED");
 }
 
-void readLocalSettings(core::AppContext &ctx)
-{
+void readLocalSettings(core::AppContext &ctx) {
     OpenedTable t(ctx.dmSettings.taLocalSettings);
     t->first();
     ctx.installation.SystemType = fieldText(*t, "SYS_TYPE");
@@ -139,10 +133,9 @@ void readLocalSettings(core::AppContext &ctx)
     ctx.settings.OldSchemeNumber = fieldText(*t, "OLD_SCHNUM");
 }
 
-} // namespace
+}  // namespace
 
-void ReadSettingsTables(core::AppContext &ctx, ui::UserInterface &ui)
-{
+void ReadSettingsTables(core::AppContext &ctx, ui::UserInterface &ui) {
     readGlobalSettings(ctx);
     readSystemSettings(ctx);
     readSiteSettings(ctx);
@@ -160,8 +153,7 @@ void ReadSettingsTables(core::AppContext &ctx, ui::UserInterface &ui)
     }
 }
 
-void DeriveTargetSwitches(core::AppContext &ctx)
-{
+void DeriveTargetSwitches(core::AppContext &ctx) {
     ctx.targets.CurrentTargetsOn = ctx.settings.SystemTargets1 && ctx.settings.SiteTargets1;
     ctx.targets.YearAheadTargetsOn = ctx.settings.SystemTargets2 && ctx.settings.SiteTargets2;
     ctx.targets.ExportTargets1 = ctx.targets.CurrentTargetsOn && ctx.settings.ExportTargetsSetting;
@@ -170,13 +162,11 @@ void DeriveTargetSwitches(core::AppContext &ctx)
     ctx.targets.AutoTargets2On = ctx.settings.SystemAutoTargets && ctx.settings.SiteAutoTargets2;
 }
 
-std::string laExportFolderOf(const core::AppContext &ctx, const std::string &stored)
-{
+std::string laExportFolderOf(const core::AppContext &ctx, const std::string &stored) {
     return stored.empty() || stored == "Outbox\\" ? ctx.folders.DataDirectory + "/Outbox" : stored;
 }
 
-void ReadAnonymisedReturnState(core::AppContext &ctx)
-{
+void ReadAnonymisedReturnState(core::AppContext &ctx) {
     OpenedTable log(ctx.dmAudit.taExportLog);
     log->setOrder("YRTYPSTAMP");
     // EXPORTTYPE is padded to its width so that "ANON" finds no longer type that begins with it.
@@ -185,8 +175,7 @@ void ReadAnonymisedReturnState(core::AppContext &ctx)
     ctx.settings.AnonExportTime = ctx.settings.AnonExportDone ? log->field("TIMESTAMP").asNumber() : 0;
 }
 
-void LoadBackupTypes(core::AppContext &ctx)
-{
+void LoadBackupTypes(core::AppContext &ctx) {
     ctx.backupTypes.BackupTypeTags.clear();
     ctx.backupTypes.BackupTypeFileNames.clear();
     ctx.backupTypes.BackupTypeDetails.clear();
@@ -201,8 +190,7 @@ void LoadBackupTypes(core::AppContext &ctx)
         const bool keep = (logicalField(*t, "LA") && ctx.installation.LaModule && !ctx.installation.VornModule) ||
                           (logicalField(*t, "SCHOOL") && !ctx.installation.LaModule) ||
                           (logicalField(*t, "VORN") && ctx.installation.VornModule);
-        if (!keep)
-            return;
+        if (!keep) return;
         ctx.backupTypes.BackupTypeTags.push_back(fieldText(*t, "TYPE"));
         ctx.backupTypes.BackupTypeFileNames.push_back(fieldText(*t, "FILENAME"));
         ctx.backupTypes.BackupTypeDetails.push_back(fieldText(*t, "DETAIL"));
@@ -218,4 +206,4 @@ void LoadBackupTypes(core::AppContext &ctx)
     });
 }
 
-} // namespace tarlo::core
+}  // namespace tarlo::core

@@ -36,4 +36,4 @@ void ReadAnonymisedReturnState(core::AppContext &ctx);
 // The BackupTypes.dbf rows for this kind of installation into the BackupType arrays.
 void LoadBackupTypes(core::AppContext &ctx);
 
-} // namespace tarlo::core
+}  // namespace tarlo::core

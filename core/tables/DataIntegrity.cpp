@@ -27,13 +27,11 @@ class Checks {
 public:
     Checks(ui::Progress &progress, int steps) : progress_(progress), steps_(steps) {}
 
-    void add(const std::string &line)
-    {
+    void add(const std::string &line) {
         report += line + "\r";
         issues = true;
     }
-    void step()
-    {
+    void step() {
         ++done_;
         progress_.SetProgressPosition(static_cast<int>(std::lround(std::min(done_, steps_) * 100.0 / steps_)));
     }
@@ -47,19 +45,15 @@ private:
     int done_ = 0;
 };
 
-std::string blankOrInvalidLine(const std::string &table, const std::string &field)
-{
+std::string blankOrInvalidLine(const std::string &table, const std::string &field) {
     return "Table: " + table + " contains records with blank or invalid \"" + field + "\" values.";
 }
 
 // Opens a table of the data tree for reading alone; nothing when its file does not exist.
-std::unique_ptr<dbf::Cursor> openForChecks(const AppContext &ctx, const TableComponent &component)
-{
-    if (component.fileName().empty())
-        return nullptr;
+std::unique_ptr<dbf::Cursor> openForChecks(const AppContext &ctx, const TableComponent &component) {
+    if (component.fileName().empty()) return nullptr;
     const auto path = dbf::os::resolveExisting(component.filePath());
-    if (!path)
-        return nullptr;
+    if (!path) return nullptr;
     dbf::CursorOptions options;
     options.readOnly = true;
     options.password = ctx.tablePassword();
@@ -70,29 +64,24 @@ std::unique_ptr<dbf::Cursor> openForChecks(const AppContext &ctx, const TableCom
     return cursor;
 }
 
-void CheckBlankOrInvalid(dbf::Cursor &t, const std::string &table, const std::string &field, Checks &checks)
-{
+void CheckBlankOrInvalid(dbf::Cursor &t, const std::string &table, const std::string &field, Checks &checks) {
     const int width = t.fields().at(static_cast<std::size_t>(t.fieldIndex(field))).width;
     t.setFilter(".not.(Len(AllTrim(" + field + "))=" + std::to_string(width) + ")");
     const bool found = t.first();
     t.clearFilter();
-    if (found)
-        checks.add(blankOrInvalidLine(table, field));
+    if (found) checks.add(blankOrInvalidLine(table, field));
     checks.step();
 }
 
-void CheckNonPositive(dbf::Cursor &t, const std::string &table, const std::string &field, Checks &checks)
-{
+void CheckNonPositive(dbf::Cursor &t, const std::string &table, const std::string &field, Checks &checks) {
     t.setFilter("(" + field + " <= 0)");
     const bool found = t.first();
     t.clearFilter();
-    if (found)
-        checks.add(blankOrInvalidLine(table, field));
+    if (found) checks.add(blankOrInvalidLine(table, field));
     checks.step();
 }
 
-void CheckDuplicateValues(dbf::Cursor &t, const std::string &table, const std::string &field, Checks &checks)
-{
+void CheckDuplicateValues(dbf::Cursor &t, const std::string &table, const std::string &field, Checks &checks) {
     t.setOrder(field);
     std::optional<dbf::Value> previous;
     bool found = false;
@@ -101,26 +90,22 @@ void CheckDuplicateValues(dbf::Cursor &t, const std::string &table, const std::s
         found = previous && *previous == v;
         previous = v;
     }
-    if (found)
-        checks.add("Table: " + table + " contains records with duplicate \"" + field + "\" values.");
+    if (found) checks.add("Table: " + table + " contains records with duplicate \"" + field + "\" values.");
     checks.step();
 }
 
-void CheckOrphanedRecords(dbf::Cursor &t, dbf::Cursor &pupils, const std::string &table, Checks &checks)
-{
+void CheckOrphanedRecords(dbf::Cursor &t, dbf::Cursor &pupils, const std::string &table, Checks &checks) {
     t.setOrder("PUPIL_ID");
     pupils.setOrder("PUPIL_ID");
     bool found = false;
     for (bool more = t.first(); more && !found; more = t.next())
         found = !pupils.seek(core::pupilKey(t.field("PUPIL_ID").asNumber()));
-    if (found)
-        checks.add("Table: " + table + " contains orphaned records.");
+    if (found) checks.add("Table: " + table + " contains orphaned records.");
     checks.step();
 }
 
 // The identifiers are compared as numbers: as text, a right-aligned " 10" sorts below "9".
-void CheckPupilIdCounter(dbf::Cursor &t, const std::string &table, double counter, Checks &checks)
-{
+void CheckPupilIdCounter(dbf::Cursor &t, const std::string &table, double counter, Checks &checks) {
     t.setOrder("PUPIL_ID");
     bool found = false;
     // The highest identifier is the last key, unless negative ones (reported already) sort after it.
@@ -131,21 +116,18 @@ void CheckPupilIdCounter(dbf::Cursor &t, const std::string &table, double counte
             break;
         }
     }
-    if (found)
-        checks.add("Table: " + table + " contains inconsistent PupilId values.");
+    if (found) checks.add("Table: " + table + " contains inconsistent PupilId values.");
     checks.step();
 }
 
-void writeReport(const std::string &path, const std::string &report)
-{
+void writeReport(const std::string &path, const std::string &report) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << ui::withLineFeeds(report) << '\n';
 }
 
 }  // namespace
 
-std::string integrityReportPath(const AppContext &ctx)
-{
+std::string integrityReportPath(const AppContext &ctx) {
     const std::string &number = ctx.installation.VornModule ? ctx.installation.VornNumber
                                 : ctx.installation.LaModule ? ctx.installation.LaNumber
                                                             : ctx.installation.SchoolNumber;
@@ -153,8 +135,7 @@ std::string integrityReportPath(const AppContext &ctx)
 }
 
 bool CheckDataIntegrity(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas, const std::string &caption,
-                        std::string &report, const ImportRun *importRun)
-{
+                        std::string &report, const ImportRun *importRun) {
     const bool vorn = ctx.installation.VornModule;
     const int years = ctx.years.YearsSince2000;
     ui::Progress &progress = ui.progress();
@@ -178,11 +159,9 @@ bool CheckDataIntegrity(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas
         const std::string pupilsName = pd.taPupils.fileName();
 
         double counter = 0;
-        if (!vorn)
-            CheckBlankOrInvalid(*pupils, pupilsName, "UPN", checks);
+        if (!vorn) CheckBlankOrInvalid(*pupils, pupilsName, "UPN", checks);
         CheckNonPositive(*pupils, pupilsName, "PUPIL_ID", checks);
-        if (!vorn)
-            CheckDuplicateValues(*pupils, pupilsName, "UPN", checks);
+        if (!vorn) CheckDuplicateValues(*pupils, pupilsName, "UPN", checks);
         CheckDuplicateValues(*pupils, pupilsName, "PUPIL_ID", checks);
         if (!vorn) {
             auto counterTable = openForChecks(ctx, pd.taPupilCounter);
@@ -198,21 +177,17 @@ bool CheckDataIntegrity(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas
         auto checkYearTable = [&](dbf::Cursor &t, const std::string &name) {
             CheckNonPositive(t, name, "PUPIL_ID", checks);
             CheckDuplicateValues(t, name, "PUPIL_ID", checks);
-            if (!vorn)
-                CheckPupilIdCounter(t, name, counter, checks);
+            if (!vorn) CheckPupilIdCounter(t, name, counter, checks);
             CheckOrphanedRecords(t, *pupils, name, checks);
         };
         bool anySelected = false;
         for (int slot = 0; slot <= years && slot < kSlotCount; ++slot)
             anySelected = anySelected || (importRun && importRun->YearsSelectedForImport[std::size_t(slot)]);
         for (int slot = 0; slot <= years && slot < kSlotCount; ++slot) {
-            if (!vorn && anySelected && !importRun->YearsSelectedForImport[std::size_t(slot)])
-                continue;
-            if (auto t = openForChecks(ctx, pd.taMinus(slot)))
-                checkYearTable(*t, pd.taMinus(slot).fileName());
+            if (!vorn && anySelected && !importRun->YearsSelectedForImport[std::size_t(slot)]) continue;
+            if (auto t = openForChecks(ctx, pd.taMinus(slot))) checkYearTable(*t, pd.taMinus(slot).fileName());
         }
-        if (auto gcse = openForChecks(ctx, pd.taGcse))
-            checkYearTable(*gcse, pd.taGcse.fileName());
+        if (auto gcse = openForChecks(ctx, pd.taGcse)) checkYearTable(*gcse, pd.taGcse.fileName());
     }
 
     if (checks.issues) {

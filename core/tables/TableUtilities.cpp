@@ -30,114 +30,100 @@ struct AreaInfo {
 
 // Every area once, by flag.
 constexpr AreaInfo kAreas[] = {
-    {daAudit, DataModuleId::Audit},         {daPupilData, DataModuleId::PupilData},
+    {daAudit, DataModuleId::Audit},
+    {daPupilData, DataModuleId::PupilData},
     {daSchoolDataReturns, DataModuleId::SchoolDataReturns},
-    {daComparative, DataModuleId::Comparative}, {daLookup, DataModuleId::Lookup},
-    {daSettings, DataModuleId::Settings},   {daImport, DataModuleId::Import},
+    {daComparative, DataModuleId::Comparative},
+    {daLookup, DataModuleId::Lookup},
+    {daSettings, DataModuleId::Settings},
+    {daImport, DataModuleId::Import},
     {daTemporary, DataModuleId::Temporary},
 };
 
-DataModule &moduleOf(AppContext &ctx, TDataAreas area)
-{
+DataModule &moduleOf(AppContext &ctx, TDataAreas area) {
     for (const AreaInfo &a : kAreas)
         if (a.area == area)
             for (DataModule *m : ctx.dataModules())
-                if (m->id() == a.module)
-                    return *m;
+                if (m->id() == a.module) return *m;
     throw std::logic_error("no data module for data area " + std::to_string(area));
 }
 
-std::optional<DataModuleId> moduleIdOf(TDataAreas area)
-{
+std::optional<DataModuleId> moduleIdOf(TDataAreas area) {
     for (const AreaInfo &a : kAreas)
-        if (a.area == area)
-            return a.module;
+        if (a.area == area) return a.module;
     return std::nullopt;
 }
 
 const std::string kCannotComplete = "As a result, the requested operation cannot be completed.";
-const std::string kContactSupport = std::string("Please make a note of this message and contact your support provider ") +
-                                    "for assistance.";
+const std::string kContactSupport =
+    std::string("Please make a note of this message and contact your support provider ") + "for assistance.";
 
 // Reindexing order: the returns' folder holds other schools' files and is never reindexed.
-constexpr TDataAreas kReindexOrder[] = {daPupilData, daComparative, daImport, daLookup,
-                                       daAudit,     daTemporary,   daSettings};
+constexpr TDataAreas kReindexOrder[] = {daPupilData, daComparative, daImport,  daLookup,
+                                        daAudit,     daTemporary,   daSettings};
 
 }  // namespace
 
 bool includesArea(TDataAreas areas, TDataAreas area) { return (areas & daAll) != 0 || (areas & area) != 0; }
 
-std::string areaFolder(const AppContext &ctx, TDataAreas area)
-{
-    if (ctx.folders.DataDirectory.empty())
-        return {};
+std::string areaFolder(const AppContext &ctx, TDataAreas area) {
+    if (ctx.folders.DataDirectory.empty()) return {};
     std::string_view folder = kWorkingTableTemplateFolder;
     if (area != daTemporary) {
         const auto id = moduleIdOf(area);
         const auto f = id ? dataFolder(*id) : std::nullopt;
-        if (!f)
-            return {};
+        if (!f) return {};
         folder = *f;
     }
     return ctx.folders.DataDirectory + "/" + std::string(folder) + "/";
 }
 
-int ListFiles(const std::string &folder, std::string_view mask, std::vector<std::string> &list, bool withPath)
-{
+int ListFiles(const std::string &folder, std::string_view mask, std::vector<std::string> &list, bool withPath) {
     std::vector<std::string> names;
     std::error_code ec;
     const std::string pattern(mask);
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_directory(ec))
-            continue;
+        if (it->is_directory(ec)) continue;
         const std::string name = it->path().filename().string();
-        if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0)
-            names.push_back(name);
+        if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
-    for (const std::string &name : names)
-        list.push_back(withPath ? folder + name : name);
+    for (const std::string &name : names) list.push_back(withPath ? folder + name : name);
     return static_cast<int>(names.size());
 }
 
-void CloseModuleTables(DataModule &module)
-{
+void CloseModuleTables(DataModule &module) {
     // Details first, so that no detail follows a master that is closing.
     for (const auto &t : module.tables())
-        if (t->master())
-            t->close();
+        if (t->master()) t->close();
     for (const auto &t : module.tables()) {
         t->close();
         t->setExclusive(false);
     }
 }
 
-void CloseAllDataModules(AppContext &ctx)
-{
+void CloseAllDataModules(AppContext &ctx) {
     // Not the lock's module: closing its table would drop the system lock.
-    for (DataModule *m : std::initializer_list<DataModule *>{&ctx.dmPupilData, &ctx.dmSchoolDataReturns, &ctx.dmImport,
-                                                             &ctx.dmSettings, &ctx.dmLookup, &ctx.dmComparative,
-                                                             &ctx.dmTemporary, &ctx.dmAudit})
+    for (DataModule *m :
+         std::initializer_list<DataModule *>{&ctx.dmPupilData, &ctx.dmSchoolDataReturns, &ctx.dmImport, &ctx.dmSettings,
+                                             &ctx.dmLookup, &ctx.dmComparative, &ctx.dmTemporary, &ctx.dmAudit})
         CloseModuleTables(*m);
     // Whatever an action unlinked to read them whole follows the current pupil again.
     RestorePupilDetailLinks(ctx);
     LinkYearTablesToCurrentYear(ctx);
 }
 
-void CloseDataModules(AppContext &ctx, TDataAreas areas)
-{
-    for (TDataAreas area : {daPupilData, daSchoolDataReturns, daImport, daSettings, daLookup, daComparative, daAudit,
-                            daTemporary})
-        if (includesArea(areas, area))
-            CloseModuleTables(moduleOf(ctx, area));
+void CloseDataModules(AppContext &ctx, TDataAreas areas) {
+    for (TDataAreas area :
+         {daPupilData, daSchoolDataReturns, daImport, daSettings, daLookup, daComparative, daAudit, daTemporary})
+        if (includesArea(areas, area)) CloseModuleTables(moduleOf(ctx, area));
     if (includesArea(areas, daPupilData)) {
         RestorePupilDetailLinks(ctx);
         LinkYearTablesToCurrentYear(ctx);
     }
 }
 
-bool canOpenExclusively(const std::string &path)
-{
+bool canOpenExclusively(const std::string &path) {
     try {
         return !dbf::Cursor::isInUse(path);
     } catch (const dbf::DbfError &) {
@@ -145,8 +131,7 @@ bool canOpenExclusively(const std::string &path)
     }
 }
 
-bool TestExclusiveUse(ui::UserInterface &ui, const std::vector<std::string> &files, const ExclusiveProbe &probe)
-{
+bool TestExclusiveUse(ui::UserInterface &ui, const std::vector<std::string> &files, const ExclusiveProbe &probe) {
     constexpr int kTries = 5;
     for (const std::string &file : files) {
         if (!dbf::os::resolveExisting(file)) {
@@ -156,10 +141,8 @@ bool TestExclusiveUse(ui::UserInterface &ui, const std::vector<std::string> &fil
         }
         while (true) {
             bool free = false;
-            for (int attempt = 0; attempt < kTries && !free; ++attempt)
-                free = probe(file);
-            if (free)
-                break;
+            for (int attempt = 0; attempt < kTries && !free; ++attempt) free = probe(file);
+            if (free) break;
             const Button answer = ui.ask(
                 MessageKind::Confirmation,
                 "Cannot open required tables in exclusive mode. Please ensure no other users are running TARLO.\r\r"
@@ -167,8 +150,7 @@ bool TestExclusiveUse(ui::UserInterface &ui, const std::vector<std::string> &fil
                 "please click 'Retry' to verify that the required tables can now be opened in exclusive mode.\r\r"
                 "  - otherwise, click 'Abort' to cancel this operation.",
                 Button::Abort | Button::Retry);
-            if (answer == Button::Retry)
-                continue;
+            if (answer == Button::Retry) continue;
             ui.inform(MessageKind::Error,
                       "TARLO cannot gain exclusive use of the following file because it is reported as already being "
                       "in use:\r    " +
@@ -183,16 +165,14 @@ bool TestExclusiveUse(ui::UserInterface &ui, const std::vector<std::string> &fil
 }
 
 bool ReindexTableList(AppContext &ctx, ui::UserInterface &ui, const std::vector<std::string> &indexFiles, int total,
-                      int &counter)
-{
+                      int &counter) {
     for (const std::string &nsx : indexFiles) {
         const std::string guess = nsx.substr(0, nsx.size() >= 4 ? nsx.size() - 4 : 0) + ".dbf";
         ++counter;
         const auto table = dbf::os::resolveExisting(guess);
         if (!table) {
             // An index left without its table still counts, so that the bar reaches 100.
-            if (total > 0)
-                ui.progress().SetProgressPosition(static_cast<int>(std::lround(counter * 100.0 / total)));
+            if (total > 0) ui.progress().SetProgressPosition(static_cast<int>(std::lround(counter * 100.0 / total)));
             continue;
         }
         const std::string fileName = fs::path(*table).filename().string();
@@ -201,8 +181,7 @@ bool ReindexTableList(AppContext &ctx, ui::UserInterface &ui, const std::vector<
             options.mode = dbf::OpenMode::Exclusive;
             options.password = ctx.tablePassword();
             options.rebuildIndex = true;  // made anew, even from an index too damaged to read
-            if (const TableDecl *decl = findTableByFile(fileName))
-                options.tags = engineTags(*decl);
+            if (const TableDecl *decl = findTableByFile(fileName)) options.tags = engineTags(*decl);
             dbf::Cursor cursor;
             cursor.open(*table, options);
             cursor.close();
@@ -212,25 +191,22 @@ bool ReindexTableList(AppContext &ctx, ui::UserInterface &ui, const std::vector<
                                               "\r\r" + "Please ensure no other users are running " + "TARLO" + ".");
             return false;
         }
-        if (total > 0)
-            ui.progress().SetProgressPosition(static_cast<int>(std::lround(counter * 100.0 / total)));
+        if (total > 0) ui.progress().SetProgressPosition(static_cast<int>(std::lround(counter * 100.0 / total)));
     }
     return true;
 }
 
-bool ReindexDatabase(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas, const std::string &caption)
-{
+bool ReindexDatabase(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas, const std::string &caption) {
     ui::Progress &progress = ui.progress();
-    const ui::ProgressHandle shown = progress.ShowProgress(
-        {.caption = caption.empty() ? "Reindexing database files" : caption,
-         .status = "Please wait, reindexing in progress  ...",
-         .barVisible = true});
+    const ui::ProgressHandle shown =
+        progress.ShowProgress({.caption = caption.empty() ? "Reindexing database files" : caption,
+                               .status = "Please wait, reindexing in progress  ...",
+                               .barVisible = true});
 
     std::vector<std::vector<std::string>> lists;
     int total = 0;
     for (TDataAreas area : kReindexOrder) {
-        if (!includesArea(areas, area))
-            continue;
+        if (!includesArea(areas, area)) continue;
         lists.emplace_back();
         total += ListFiles(areaFolder(ctx, area), "*.nsx", lists.back(), true);
     }
@@ -250,8 +226,7 @@ bool ReindexDatabase(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas, c
     return true;
 }
 
-bool ReindexAllTables(AppContext &ctx, ui::UserInterface &ui)
-{
+bool ReindexAllTables(AppContext &ctx, ui::UserInterface &ui) {
     bool ok = false;
     try {
         ok = ReindexDatabase(ctx, ui, daAll, "Reindexing database files");

@@ -43,7 +43,11 @@ public:
 
 private:
     static constexpr std::uint16_t bit(Button b) { return b == Button::None ? 0 : std::uint16_t(1u << unsigned(b)); }
-    static constexpr Buttons fromBits(std::uint16_t bits) { Buttons s; s.bits_ = bits; return s; }
+    static constexpr Buttons fromBits(std::uint16_t bits) {
+        Buttons s;
+        s.bits_ = bits;
+        return s;
+    }
     std::uint16_t bits_ = 0;
 };
 

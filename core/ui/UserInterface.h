@@ -21,7 +21,7 @@ struct FileChoice {
     std::string fileName;  // proposed name
     // "Adobe PDF Files (*.pdf)|*.pdf|Rich Text Format (*.rtf)|*.rtf": description and pattern pairs
     std::string filter;
-    int filterIndex = 1;  // from 1
+    int filterIndex = 1;           // from 1
     std::string defaultExtension;  // without the dot, added to a typed name that has none
     bool mustExist = false;        // Open: only an existing file
     bool confirmOverwrite = true;  // Save: ask before replacing a file

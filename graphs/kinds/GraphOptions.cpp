@@ -11,14 +11,25 @@ namespace {
 
 // Design colours of the colour boxes pbMinus1 .. pbMinus16.
 constexpr Rgb kMinusColours[17] = {0,
-                                   colours::Aqua,  colours::Red,    colours::Lime,  colours::Fuchsia,
-                                   colours::Grey,  colours::Teal,   colours::Purple, colours::Olive,
-                                   colours::Green, colours::Maroon, colours::Maroon, colours::Maroon,
-                                   colours::Maroon, colours::Maroon, colours::Maroon, colours::Maroon};
+                                   colours::Aqua,
+                                   colours::Red,
+                                   colours::Lime,
+                                   colours::Fuchsia,
+                                   colours::Grey,
+                                   colours::Teal,
+                                   colours::Purple,
+                                   colours::Olive,
+                                   colours::Green,
+                                   colours::Maroon,
+                                   colours::Maroon,
+                                   colours::Maroon,
+                                   colours::Maroon,
+                                   colours::Maroon,
+                                   colours::Maroon,
+                                   colours::Maroon};
 constexpr Rgb kThisYearColour = colours::Navy, kPlus1Colour = 0xECB50D, kPlus2Colour = colours::MoneyGreen;
 
-std::string twoDigits(int year)
-{
+std::string twoDigits(int year) {
     const int y = ((year % 100) + 100) % 100;
     return (y < 10 ? "0" : "") + std::to_string(y);
 }
@@ -30,8 +41,7 @@ std::string academicYear(int endYear) { return twoDigits(endYear - 1) + "/" + tw
 
 ProgressGraphOptions::ProgressGraphOptions(const core::YearGlobals &years, const core::TargetFlags &targets,
                                            GraphSettings &settings)
-    : settings_(settings)
-{
+    : settings_(settings) {
     const int current = std::atoi(years.CurrentYear.c_str());
     const int history = years.HistoryYearCount;
     ProgressYearColours[0] = kPlus2Colour;
@@ -65,8 +75,7 @@ ProgressGraphOptions::ProgressGraphOptions(const core::YearGlobals &years, const
     SetDefaultGraphSettings();
 }
 
-void ProgressGraphOptions::SetDefaultGraphSettings()
-{
+void ProgressGraphOptions::SetDefaultGraphSettings() {
     for (int n = 1; n <= 16; ++n) {
         ProgressYearRow &row = minus[static_cast<std::size_t>(n)];
         row.active = n <= history_ && n <= 4;
@@ -84,21 +93,18 @@ void ProgressGraphOptions::SetDefaultGraphSettings()
     plus2.title = ProgressYearTitles[0];
 }
 
-void ProgressGraphOptions::setScaled(bool on)
-{
+void ProgressGraphOptions::setScaled(bool on) {
     scaled = on;
     settings_.ScaledAxes = on;
 }
 
-void ProgressGraphOptions::setDisplayIndex(int index)
-{
+void ProgressGraphOptions::setDisplayIndex(int index) {
     displayIndex = index;
     settings_.AspectGraphRange = index;
     settings_.SubjectGraphRange = index;
 }
 
-ProgressGraphOptions::Shown ProgressGraphOptions::shown() const
-{
+ProgressGraphOptions::Shown ProgressGraphOptions::shown() const {
     Shown s;
     if (ProgressDialogForReport) {
         s.displayBox = ProgressDialogShowsDisplay;
@@ -108,16 +114,13 @@ ProgressGraphOptions::Shown ProgressGraphOptions::shown() const
     return s;
 }
 
-int ProgressGraphOptions::tickedCount() const
-{
+int ProgressGraphOptions::tickedCount() const {
     int n = 0;
-    for (int y = 1; y <= 16; ++y)
-        n += minus[static_cast<std::size_t>(y)].active ? 1 : 0;
+    for (int y = 1; y <= 16; ++y) n += minus[static_cast<std::size_t>(y)].active ? 1 : 0;
     return n + (thisYear.active ? 1 : 0) + (plus1.active ? 1 : 0) + (plus2.active ? 1 : 0);
 }
 
-bool ProgressGraphOptions::confirm(ui::UserInterface &ui) const
-{
+bool ProgressGraphOptions::confirm(ui::UserInterface &ui) const {
     const int ticked = tickedCount();
     if (ticked == 0) {
         ui.inform(ui::MessageKind::Error, kNoYearSelectedMessage);
@@ -128,29 +131,22 @@ bool ProgressGraphOptions::confirm(ui::UserInterface &ui) const
         ui.inform(ui::MessageKind::Error, kTooManyYearsMessage);
         return false;
     }
-    if (ticked < 6 || targetOverThisYear)
-        return true;
+    if (ticked < 6 || targetOverThisYear) return true;
     ui.inform(ui::MessageKind::Error, kTooManyYearsMessage);
     return false;
 }
 
 ResultsGraphOptions::ResultsGraphOptions(const core::YearGlobals &years, const core::TargetFlags &targets)
-    : years_(years), targets_(targets)
-{
-}
+    : years_(years), targets_(targets) {}
 
-std::string ResultsGraphOptions::showTargetsCaption() const
-{
+std::string ResultsGraphOptions::showTargetsCaption() const {
     const bool current = targets_.CurrentTargetsOn, ahead = targets_.YearAheadTargetsOn;
-    if (current && !ahead)
-        return "Display current targets for " + years_.CurrentYear;
-    if (ahead && !current)
-        return "Display current targets for " + years_.NextYear;
+    if (current && !ahead) return "Display current targets for " + years_.CurrentYear;
+    if (ahead && !current) return "Display current targets for " + years_.NextYear;
     return "Display current targets for " + years_.CurrentYear + " and " + years_.NextYear;
 }
 
-bool ResultsGraphOptions::showTargetsEnabled() const
-{
+bool ResultsGraphOptions::showTargetsEnabled() const {
     return (targets_.CurrentTargetsOn || targets_.YearAheadTargetsOn) && kind != Kind::Comparison;
 }
 

@@ -22,7 +22,7 @@ namespace tarlo::graphs {
 // Settings the dialogs write and the graphs read.
 struct GraphSettings {
     bool ScaledAxes = true;
-    int AspectGraphRange = 0;   // 0 all, 1 core only, 2 non-core only
+    int AspectGraphRange = 0;  // 0 all, 1 core only, 2 non-core only
     int SubjectGraphRange = 0;
 };
 

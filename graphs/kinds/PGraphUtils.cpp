@@ -20,14 +20,12 @@ namespace tarlo::graphs {
 
 namespace {
 
-double numberField(const dbf::Cursor &c, std::string_view field)
-{
+double numberField(const dbf::Cursor &c, std::string_view field) {
     const dbf::Value v = c.field(field);
     return v.type() == dbf::ValueType::Number && !v.isBlank() ? v.asNumber() : 0.0;
 }
 
-int codeField(const dbf::Cursor &c, std::string_view field)
-{
+int codeField(const dbf::Cursor &c, std::string_view field) {
     return static_cast<int>(std::lround(numberField(c, field)));
 }
 
@@ -37,8 +35,7 @@ bool hasRecord(const dbf::Cursor *c) { return c && c->isOpen() && !c->isEmpty() 
 
 std::string yearGroupKey(int yearGroup) { return core::padLeft(std::to_string(yearGroup), 3); }
 
-std::string axisNumberText(double v)
-{
+std::string axisNumberText(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, std::fabs(v - std::round(v)) < 1e-9 ? "%.0f" : "%g", v);
     return buf;
@@ -48,8 +45,7 @@ core::AspectValueKind kindOf(int kind) { return static_cast<core::AspectValueKin
 
 }  // namespace
 
-std::pair<int, int> aspectRange(int choice)
-{
+std::pair<int, int> aspectRange(int choice) {
     switch (choice) {
     case 1: return {0, 11};
     case 2: return {12, 25};
@@ -57,8 +53,7 @@ std::pair<int, int> aspectRange(int choice)
     }
 }
 
-std::pair<int, int> subjectRange(int choice)
-{
+std::pair<int, int> subjectRange(int choice) {
     switch (choice) {
     case 1: return {0, 3};
     case 2: return {4, 17};
@@ -66,23 +61,19 @@ std::pair<int, int> subjectRange(int choice)
     }
 }
 
-YearSeriesTable chooseYearSeries(const ProgressGraphOptions &o, int historyYearCount)
-{
+YearSeriesTable chooseYearSeries(const ProgressGraphOptions &o, int historyYearCount) {
     YearSeriesTable t;
     t.scaled = o.scaled;
     t.showExpected = o.progressChecked;
     auto add = [&](int slot, int offset, int kind, Rgb colour, const std::string &title) {
-        if (t.entries.size() < 5)
-            t.entries.push_back({slot, offset, kind, colour, title});
+        if (t.entries.size() < 5) t.entries.push_back({slot, offset, kind, colour, title});
     };
     if (o.customGraph) {
         for (int y = std::min(historyYearCount, 16); y >= 1; --y) {
             const ProgressYearRow &row = o.minus[static_cast<std::size_t>(y)];
-            if (row.active)
-                add(y, -y, 0, row.colour, row.title);
+            if (row.active) add(y, -y, 0, row.colour, row.title);
         }
-        if (o.thisYear.active)
-            add(0, 0, 0, o.thisYear.colour, o.thisYear.title);
+        if (o.thisYear.active) add(0, 0, 0, o.thisYear.colour, o.thisYear.title);
         if (o.plus1.active && o.thisYear.active) {
             t.targetSlot = static_cast<int>(t.entries.size());
             t.targetColour = o.plus1.colour;
@@ -90,8 +81,7 @@ YearSeriesTable chooseYearSeries(const ProgressGraphOptions &o, int historyYearC
         } else if (o.plus1.active) {
             add(0, 0, 1, o.plus1.colour, o.plus1.title);
         }
-        if (o.plus2.active)
-            add(0, 1, 2, o.plus2.colour, o.plus2.title);
+        if (o.plus2.active) add(0, 1, 2, o.plus2.colour, o.plus2.title);
     } else {
         for (int y = std::min(historyYearCount, 4); y >= 1; --y)
             add(y, 0 - y, 0, o.ProgressYearColours[static_cast<std::size_t>(2 + y)],
@@ -101,8 +91,7 @@ YearSeriesTable chooseYearSeries(const ProgressGraphOptions &o, int historyYearC
     return t;
 }
 
-ChartSpec makeResultsChart()
-{
+ChartSpec makeResultsChart() {
     ChartSpec c;
     c.series.resize(results::Count);
     Series &bars = c.at(results::Bars);
@@ -134,8 +123,7 @@ ChartSpec makeResultsChart()
     return c;
 }
 
-ChartSpec makeProgressChart(bool bySubject)
-{
+ChartSpec makeProgressChart(bool bySubject) {
     ChartSpec c;
     c.series.resize(progress::Count);
     Series &labels = c.at(progress::XLabels);
@@ -173,14 +161,12 @@ ChartSpec makeProgressChart(bool bySubject)
     return c;
 }
 
-std::string GetLevelAxisLabel(const core::LevelTable &levels, AxisSide axis, double value, double increment)
-{
+std::string GetLevelAxisLabel(const core::LevelTable &levels, AxisSide axis, double value, double increment) {
     return core::LevelTextForScore(levels, axis == AxisSide::Right ? "P Levels" : "NC Levels", axisNumberText(value),
                                    increment);
 }
 
-void SetLevelAxes(ChartSpec &chart, const core::LevelTable &levels, bool scaled)
-{
+void SetLevelAxes(ChartSpec &chart, const core::LevelTable &levels, bool scaled) {
     Axis &left = chart.axis(AxisSide::Left);
     left.automatic = false;
     left.title = "National Curriculum Levels";
@@ -199,8 +185,7 @@ void SetLevelAxes(ChartSpec &chart, const core::LevelTable &levels, bool scaled)
     right.labelText = [table](double v, double inc) { return GetLevelAxisLabel(*table, AxisSide::Right, v, inc); };
 }
 
-void SetDifferenceAxes(ChartSpec &chart)
-{
+void SetDifferenceAxes(ChartSpec &chart) {
     double lo = 0, hi = 0;
     bool any = false;
     for (const Series &s : chart.series)
@@ -223,29 +208,20 @@ void SetDifferenceAxes(ChartSpec &chart)
 }
 
 LevelGraphs::LevelGraphs(LevelGraphSources sources, const ProgressGraphOptions &options, const GraphSettings &settings)
-    : src_(std::move(sources)), options_(options), settings_(settings)
-{
-}
+    : src_(std::move(sources)), options_(options), settings_(settings) {}
 
-dbf::Cursor *LevelGraphs::pupilRecord(int slot, double pupilId) const
-{
+dbf::Cursor *LevelGraphs::pupilRecord(int slot, double pupilId) const {
     dbf::Cursor *t = src_.yearTable ? src_.yearTable(slot) : nullptr;
-    if (!t || !t->isOpen())
-        return nullptr;
-    if (slot == 0)
-        return hasRecord(t) ? t : nullptr;
-    if (hasRecord(t) && numberField(*t, "PUPIL_ID") == pupilId)
-        return t;
+    if (!t || !t->isOpen()) return nullptr;
+    if (slot == 0) return hasRecord(t) ? t : nullptr;
+    if (hasRecord(t) && numberField(*t, "PUPIL_ID") == pupilId) return t;
     // A table that does not follow the current pupil is sought on its own pupil order.
-    if (!t->master() && t->order() == "PUPIL_ID" && t->seek(core::pupilKey(pupilId)))
-        return t;
+    if (!t->master() && t->order() == "PUPIL_ID" && t->seek(core::pupilKey(pupilId))) return t;
     return nullptr;
 }
 
-double LevelGraphs::SetUpProgressSeries(ChartSpec &chart, bool &showExpected, bool &scaled, int categories)
-{
-    for (int s = 0; s < 5; ++s)
-        chart.at(progress::Results1 + s).source = -1;
+double LevelGraphs::SetUpProgressSeries(ChartSpec &chart, bool &showExpected, bool &scaled, int categories) {
+    for (int s = 0; s < 5; ++s) chart.at(progress::Results1 + s).source = -1;
     yearSeries = chooseYearSeries(options_, src_.years.HistoryYearCount);
     scaled = yearSeries.scaled;
     showExpected = yearSeries.showExpected;
@@ -275,54 +251,43 @@ double LevelGraphs::SetUpProgressSeries(ChartSpec &chart, bool &showExpected, bo
 }
 
 std::vector<double> LevelGraphs::expectedProgress(std::string_view subject, const std::vector<double> &values,
-                                                  int yearGroup) const
-{
+                                                  int yearGroup) const {
     std::vector<double> expected(values.size(), 0.0);
     dbf::Cursor *fitted = src_.fittedPercentiles;
-    if (!fitted || !fitted->isOpen() || values.size() != yearSeries.entries.size())
-        return expected;
+    if (!fitted || !fitted->isOpen() || values.size() != yearSeries.entries.size()) return expected;
     auto rowOf = [&](std::size_t k) -> std::optional<core::FittedPercentiles> {
         const std::string key =
             core::fittedPercentileKey(BasisNeedKey, subject, yearGroup + yearSeries.entries[k].offset);
-        if (!fitted->seek(key))
-            return std::nullopt;
+        if (!fitted->seek(key)) return std::nullopt;
         return core::fittedPercentilesOf(*fitted);
     };
     const std::size_t count = values.size();
     std::size_t start = count;
     core::PercentileBand band;
     for (std::size_t k = 0; k + 1 < count; ++k) {
-        if (!(values[k] > 0.1))
-            continue;
+        if (!(values[k] > 0.1)) continue;
         const auto row = rowOf(k);
-        if (!row)
-            continue;
+        if (!row) continue;
         const double p = core::PercentileOfScore(*row, values[k]);
-        if (p < 3 || p > 97)
-            continue;
+        if (p < 3 || p > 97) continue;
         start = k;
         band = core::LocatePercentileBand(*row, values[k]);
         expected[k] = values[k];
         break;
     }
-    if (start == count)
-        return expected;
+    if (start == count) return expected;
     for (std::size_t k = start + 1; k < count; ++k) {
         const auto row = rowOf(k);
-        if (!row)
-            continue;
+        if (!row) continue;
         const double v = core::ScoreAtPercentileBand(*row, band);
-        if (v > 0)
-            expected[k] = v;
+        if (v > 0) expected[k] = v;
     }
     for (double &v : expected)
-        if (!(v > 0.1))
-            v = 0;
+        if (!(v > 0.1)) v = 0;
     return expected;
 }
 
-void LevelGraphs::DrawAspectResultsGraph(ChartSpec &chart, bool scaled, const std::string &mode, bool showTargets)
-{
+void LevelGraphs::DrawAspectResultsGraph(ChartSpec &chart, bool scaled, const std::string &mode, bool showTargets) {
     chart.axis(AxisSide::Bottom).minimum = -0.5;
     chart.axis(AxisSide::Bottom).maximum = 25.5;
     chart.axis(AxisSide::Bottom).automatic = false;
@@ -336,8 +301,7 @@ void LevelGraphs::DrawAspectResultsGraph(ChartSpec &chart, bool scaled, const st
     const bool onPupil = hasRecord(pupil);
     if (mode == "Comparison") {
         AverageRowFound = false;
-        if (onPupil && src_.basisNeedKeyFor)
-            BasisNeedKey = core::padRight(src_.basisNeedKeyFor(*pupil), 5);
+        if (onPupil && src_.basisNeedKeyFor) BasisNeedKey = core::padRight(src_.basisNeedKeyFor(*pupil), 5);
         if (onPupil && src_.averages && src_.averages->isOpen())
             AverageRowFound = src_.averages->seek(BasisNeedKey + yearGroupKey(codeField(*pupil, "YEAR_GRP")));
     }
@@ -385,25 +349,18 @@ void LevelGraphs::DrawAspectResultsGraph(ChartSpec &chart, bool scaled, const st
         SetDifferenceAxes(chart);
 }
 
-std::string LevelGraphs::GetResultsMarkText(int index, const std::string &mode) const
-{
-    if (index < 0 || index >= 26)
-        return {};
+std::string LevelGraphs::GetResultsMarkText(int index, const std::string &mode) const {
+    if (index < 0 || index >= 26) return {};
     const auto i = static_cast<std::size_t>(index);
     const std::string word = printed ? "average" : "av'ge";
     auto comparison = [&]() -> std::string {
-        if (AspectHasScore[i] && AspectHasAverage[i])
-            return {};
-        if (AspectHasAverage[i])
-            return "No\rscore";
-        if (AspectHasScore[i])
-            return "No\r" + word;
+        if (AspectHasScore[i] && AspectHasAverage[i]) return {};
+        if (AspectHasAverage[i]) return "No\rscore";
+        if (AspectHasScore[i]) return "No\r" + word;
         return "No\rscore\ror\r" + word;
     };
-    if (mode == "Comparison")
-        return comparison();
-    if (mode == "CohortResults")
-        return std::to_string(CohortAspectCounts[i]);
+    if (mode == "Comparison") return comparison();
+    if (mode == "CohortResults") return std::to_string(CohortAspectCounts[i]);
     if (mode == "CohortComparison")
         return AspectHasScore[i] && AspectHasAverage[i] ? std::to_string(CohortAspectCounts[i]) : comparison();
     return {};
@@ -413,8 +370,7 @@ void LevelGraphs::DrawProgressByAspectGraph(ChartSpec &chart, bool scaled) { dra
 
 void LevelGraphs::DrawProgressBySubjectGraph(ChartSpec &chart, bool scaled) { drawProgress(chart, scaled, true); }
 
-void LevelGraphs::drawProgress(ChartSpec &chart, bool scaled, bool bySubject)
-{
+void LevelGraphs::drawProgress(ChartSpec &chart, bool scaled, bool bySubject) {
     const auto [low, high] =
         bySubject ? subjectRange(settings_.SubjectGraphRange) : aspectRange(settings_.AspectGraphRange);
     const int n = high - low + 1;
@@ -424,8 +380,7 @@ void LevelGraphs::drawProgress(ChartSpec &chart, bool scaled, bool bySubject)
     bottom.maximum = (high - low) + 0.5;
     bool showExpected = false, dialogScaled = scaled;
     SetUpProgressSeries(chart, showExpected, dialogScaled, n);
-    for (Series &s : chart.series)
-        s.clear();
+    for (Series &s : chart.series) s.clear();
     bottom.fixedLabels.clear();
     categoryGroup_.assign(static_cast<std::size_t>(n), -1);
     GroupAspectCounts = {};
@@ -435,8 +390,7 @@ void LevelGraphs::drawProgress(ChartSpec &chart, bool scaled, bool bySubject)
         SetLevelAxes(chart, src_.levels, scaled);
         return;
     }
-    if (src_.basisNeedKeyFor)
-        BasisNeedKey = core::padRight(src_.basisNeedKeyFor(*pupil), 5);
+    if (src_.basisNeedKeyFor) BasisNeedKey = core::padRight(src_.basisNeedKeyFor(*pupil), 5);
     const int yearGroup = codeField(*pupil, "YEAR_GRP");
     const double pupilId = numberField(*pupil, "PUPIL_ID");
     const int count = static_cast<int>(yearSeries.entries.size());
@@ -449,8 +403,7 @@ void LevelGraphs::drawProgress(ChartSpec &chart, bool scaled, bool bySubject)
         const core::AspectRow *aspect = nullptr;
         const core::SubjectGroupRow *group = nullptr;
         if (bySubject) {
-            if (entry >= static_cast<int>(src_.subjectRows.size()))
-                continue;
+            if (entry >= static_cast<int>(src_.subjectRows.size())) continue;
             code = src_.subjectRows[static_cast<std::size_t>(entry)].code;
             label = src_.subjectRows[static_cast<std::size_t>(entry)].abbreviation;
             group = src_.subjects.groupByCode(code);
@@ -458,11 +411,9 @@ void LevelGraphs::drawProgress(ChartSpec &chart, bool scaled, bool bySubject)
                 groupPosition = static_cast<int>(group - src_.subjects.groups.data());
             else
                 for (const core::AspectRow &a : aspects)
-                    if (a.resultField == code)
-                        aspect = &a;
+                    if (a.resultField == code) aspect = &a;
         } else {
-            if (entry >= static_cast<int>(aspects.size()))
-                continue;
+            if (entry >= static_cast<int>(aspects.size())) continue;
             aspect = &aspects[static_cast<std::size_t>(entry)];
             code = aspect->resultField;
             label = aspect->abbreviation;
@@ -484,7 +435,8 @@ void LevelGraphs::drawProgress(ChartSpec &chart, bool scaled, bool bySubject)
                 if (groupPosition >= 0 && groupPosition < 18)
                     GroupAspectCounts[static_cast<std::size_t>(s)][static_cast<std::size_t>(groupPosition)] = sum.count;
             } else if (table && aspect) {
-                value = core::ScoreOfCode(src_.levels, codeField(*table, core::aspectFieldName(*aspect, kindOf(slot.kind))));
+                value = core::ScoreOfCode(src_.levels,
+                                          codeField(*table, core::aspectFieldName(*aspect, kindOf(slot.kind))));
             }
             values[static_cast<std::size_t>(s)] = value;
             chart.at(progress::Results1 + s).add(c, value);
@@ -498,9 +450,9 @@ void LevelGraphs::drawProgress(ChartSpec &chart, bool scaled, bool bySubject)
                              .average;
             else if (aspect)
                 target = core::ScoreOfCode(
-                    src_.levels, codeField(*pupil, core::aspectFieldName(*aspect, core::AspectValueKind::CurrentTarget)));
-            if (target > 0)
-                chart.at(progress::Target1).add(centre(yearSeries.targetSlot), target);
+                    src_.levels,
+                    codeField(*pupil, core::aspectFieldName(*aspect, core::AspectValueKind::CurrentTarget)));
+            if (target > 0) chart.at(progress::Target1).add(centre(yearSeries.targetSlot), target);
         }
         if (showExpected) {
             const std::vector<double> expected = expectedProgress(code, values, yearGroup);
@@ -517,13 +469,10 @@ void LevelGraphs::drawProgress(ChartSpec &chart, bool scaled, bool bySubject)
     SetLevelAxes(chart, src_.levels, scaled);
 }
 
-std::string LevelGraphs::GetProgressMarkText(int series, int index) const
-{
-    if (series < 1 || series > 5 || index < 0 || index >= static_cast<int>(categoryGroup_.size()))
-        return {};
+std::string LevelGraphs::GetProgressMarkText(int series, int index) const {
+    if (series < 1 || series > 5 || index < 0 || index >= static_cast<int>(categoryGroup_.size())) return {};
     const int group = categoryGroup_[static_cast<std::size_t>(index)];
-    if (group < 0 || group >= 18 || group >= static_cast<int>(src_.subjects.groups.size()))
-        return {};
+    if (group < 0 || group >= 18 || group >= static_cast<int>(src_.subjects.groups.size())) return {};
     const core::SubjectGroupRow &g = src_.subjects.groups[static_cast<std::size_t>(group)];
     const int n = GroupAspectCounts[static_cast<std::size_t>(series - 1)][static_cast<std::size_t>(group)];
     const int full = g.highIndex - g.lowIndex + 1;
@@ -531,14 +480,12 @@ std::string LevelGraphs::GetProgressMarkText(int series, int index) const
 }
 
 bool LevelGraphs::LoadP6Data(std::string_view subject, dbf::Cursor &currentYear, WorkingTable p6,
-                             const P6Grouping &grouping, ui::UserInterface &ui)
-{
+                             const P6Grouping &grouping, ui::UserInterface &ui) {
     const core::SubjectGroupRow *group = src_.subjects.groupByCode(subject);
     const core::AspectRow *aspect = nullptr;
     if (!group)
         for (const core::AspectRow &a : src_.subjects.aspects)
-            if (a.resultField == subject)
-                aspect = &a;
+            if (a.resultField == subject) aspect = &a;
 
     ui::Progress &progressForm = ui.progress();
     const ui::ProgressHandle handle = progressForm.ShowProgress(
@@ -571,16 +518,14 @@ bool LevelGraphs::LoadP6Data(std::string_view subject, dbf::Cursor &currentYear,
     std::optional<dbf::expr::Expression> premium;
     const bool premiumGrouping =
         !grouping.reportGroupField.empty() && grouping.reportGroupField == grouping.premiumGroupExpression;
-    if (premiumGrouping)
-        premium = currentYear.compile("IIF(" + grouping.pupilPremiumAnyFilter + ",\"A\",\"B\")");
+    if (premiumGrouping) premium = currentYear.compile("IIF(" + grouping.pupilPremiumAnyFilter + ",\"A\",\"B\")");
 
     const std::uint32_t total = std::max<std::uint32_t>(1, currentYear.count());
     std::uint32_t ordinal = 0;
     for (bool more = currentYear.first(); more && !currentYear.eof(); more = currentYear.next()) {
         ++ordinal;
         progressForm.SetProgressPosition(static_cast<int>(ordinal * 100 / total));
-        if (src_.basisNeedKeyFor)
-            BasisNeedKey = core::padRight(src_.basisNeedKeyFor(currentYear), 5);
+        if (src_.basisNeedKeyFor) BasisNeedKey = core::padRight(src_.basisNeedKeyFor(currentYear), 5);
         const int yearGroup = codeField(currentYear, "YEAR_GRP");
         const double pupilId = numberField(currentYear, "PUPIL_ID");
 
@@ -623,9 +568,11 @@ bool LevelGraphs::LoadP6Data(std::string_view subject, dbf::Cursor &currentYear,
                 values[static_cast<std::size_t>(s)] = core::ScoreOfCode(src_.levels, code);
                 // The _T1 target of the slot's own year table; the last slot's stays.
                 const dbf::Cursor *own = pupilRecord(slot.tableSlot, pupilId);
-                target = own ? core::ScoreOfCode(src_.levels, codeField(*own, core::aspectFieldName(
-                                                                               *aspect, core::AspectValueKind::CurrentTarget)))
-                             : 0;
+                target =
+                    own ? core::ScoreOfCode(
+                              src_.levels,
+                              codeField(*own, core::aspectFieldName(*aspect, core::AspectValueKind::CurrentTarget)))
+                        : 0;
             }
             t.setField("SCORE" + n, dbf::Value::number(values[static_cast<std::size_t>(s)]));
         }
@@ -635,12 +582,12 @@ bool LevelGraphs::LoadP6Data(std::string_view subject, dbf::Cursor &currentYear,
                          .average;
         t.setField("TARGET", dbf::Value::number(target));
         double maxValue = std::max(0.0, target);
-        for (double v : values)
-            maxValue = std::max(maxValue, v);
+        for (double v : values) maxValue = std::max(maxValue, v);
         if (yearSeries.showExpected) {
             const std::vector<double> expected = expectedProgress(subject, values, yearGroup);
             for (int s = 0; s < count; ++s) {
-                t.setField("EXPECTED" + std::to_string(s + 1), dbf::Value::number(expected[static_cast<std::size_t>(s)]));
+                t.setField("EXPECTED" + std::to_string(s + 1),
+                           dbf::Value::number(expected[static_cast<std::size_t>(s)]));
                 maxValue = std::max(maxValue, expected[static_cast<std::size_t>(s)]);
             }
         }

@@ -77,7 +77,7 @@ struct YearSeries {
 
 struct YearSeriesTable {
     std::vector<YearSeries> entries;  // at most five
-    int targetSlot = 0;             // from 1; 0 when the current-year target takes no slot
+    int targetSlot = 0;               // from 1; 0 when the current-year target takes no slot
     Rgb targetColour = 0;
     std::string targetTitle;
     bool showExpected = false;

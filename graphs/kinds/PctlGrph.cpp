@@ -20,20 +20,20 @@ namespace {
 
 constexpr Rgb kSalmon = 0xFBAD97, kPupilFill = 0x80FFFF, kLightGreen = 0x80FF80;
 
-double numberField(const dbf::Cursor &c, std::string_view field)
-{
+double numberField(const dbf::Cursor &c, std::string_view field) {
     const dbf::Value v = c.field(field);
     return v.type() == dbf::ValueType::Number && !v.isBlank() ? v.asNumber() : 0.0;
 }
 
 std::string textField(const dbf::Cursor &c, std::string_view field) { return core::trimmed(c.field(field).asText()); }
 
-int codeField(const dbf::Cursor &c, std::string_view field) { return static_cast<int>(std::lround(numberField(c, field))); }
+int codeField(const dbf::Cursor &c, std::string_view field) {
+    return static_cast<int>(std::lround(numberField(c, field)));
+}
 
 bool hasRecord(const dbf::Cursor *c) { return c && c->isOpen() && !c->isEmpty() && c->recno() != 0; }
 
-std::string axisNumberText(double v)
-{
+std::string axisNumberText(double v) {
     char buf[32];
     if (std::fabs(v - std::round(v)) < 1e-9)
         std::snprintf(buf, sizeof buf, "%.0f", v);
@@ -44,22 +44,17 @@ std::string axisNumberText(double v)
 
 }  // namespace
 
-std::string ScaleForSubject(std::string_view subjectCode)
-{
+std::string ScaleForSubject(std::string_view subjectCode) {
     for (const char *p : {"INTERACT", "INDEPEND", "ATTENTION", "PS"})
-        if (subjectCode == p)
-            return "P Levels";
+        if (subjectCode == p) return "P Levels";
     return "NC Levels";
 }
 
-std::string levelAxisLabel(const core::LevelTable &levels, std::string_view scaleName, double value,
-                           double increment)
-{
+std::string levelAxisLabel(const core::LevelTable &levels, std::string_view scaleName, double value, double increment) {
     return core::LevelTextForScore(levels, scaleName, axisNumberText(value), increment);
 }
 
-ChartSpec makePercentileChart()
-{
+ChartSpec makePercentileChart() {
     ChartSpec c;
     c.series.resize(SeriesCount);
     const Rgb pointColours[5] = {colours::Red, colours::Lime, colours::Blue, colours::Orange, colours::Fuchsia};
@@ -184,8 +179,7 @@ ChartSpec makePercentileChart()
 
 PercentileChart::PercentileChart(PercentileSources sources) : chart(makePercentileChart()), src_(std::move(sources)) {}
 
-void PercentileChart::UnlinkPercentileLines()
-{
+void PercentileChart::UnlinkPercentileLines() {
     for (int i = 0; i < 5; ++i) {
         chart.at(SeriesLineRaw05 + i).source = -1;
         chart.at(SeriesLineFitted05 + i).source = -1;
@@ -193,8 +187,7 @@ void PercentileChart::UnlinkPercentileLines()
     chart.at(SeriesPupilLine).source = -1;
 }
 
-void PercentileChart::LinkPercentileLines()
-{
+void PercentileChart::LinkPercentileLines() {
     for (int i = 0; i < 5; ++i) {
         chart.at(SeriesLineRaw05 + i).source = SeriesPercentileRaw05 + i;
         chart.at(SeriesLineFitted05 + i).source = SeriesPercentileFitted05 + i;
@@ -202,12 +195,10 @@ void PercentileChart::LinkPercentileLines()
     chart.at(SeriesPupilLine).source = SeriesPupil;
 }
 
-void PercentileChart::AttachPercentileLineFunctions()
-{
+void PercentileChart::AttachPercentileLineFunctions() {
     auto attach = [&](int index, LineFunction f) {
         Series &s = chart.at(index);
-        if (s.function == LineFunction::None)
-            s.function = f;
+        if (s.function == LineFunction::None) s.function = f;
         recomputeFunction(chart, index);
     };
     for (int i = 0; i < 5; ++i) {
@@ -217,23 +208,21 @@ void PercentileChart::AttachPercentileLineFunctions()
     attach(SeriesPupilLine, LineFunction::Trend);
 }
 
-std::string PercentileChart::firstTitleLine(bool pupil, bool current) const
-{
+std::string PercentileChart::firstTitleLine(bool pupil, bool current) const {
     return pupil ? PercentileTitlePupil : current ? PercentileTitleCurrent : PercentileTitleGeneral;
 }
 
 void PercentileChart::PreparePercentileGraph(bool pupil, bool current, bool trend, bool smoothed, bool points,
-                                             bool targets)
-{
+                                             bool targets) {
     chart.subtitle.clear();
     PercentileTitleGeneral = "TARLO percentiles, 2015-2019";
     if (src_.years.EffectiveYear == src_.years.SystemYear)
         PercentileTitleCurrent = "Current results plotted against TARLO percentiles, 2015-2019";
     else
-        PercentileTitleCurrent = "Summer " + src_.years.EffectiveYear + " results plotted against Tarlo percentiles, 2015-2019";
+        PercentileTitleCurrent =
+            "Summer " + src_.years.EffectiveYear + " results plotted against Tarlo percentiles, 2015-2019";
     PercentileTitlePupil = "Pupil title heading";
-    for (int i = SeriesLineRaw05; i <= SeriesPercentileFitted05 + 4; ++i)
-        chart.at(i).active = false;
+    for (int i = SeriesLineRaw05; i <= SeriesPercentileFitted05 + 4; ++i) chart.at(i).active = false;
     for (int i : {SeriesPupil, SeriesTarget2, SeriesTarget, SeriesCurrentPupil, SeriesSchoolMarks})
         chart.at(i).source = -1;
     chart.at(SeriesPupil).active = pupil;
@@ -248,36 +237,28 @@ void PercentileChart::PreparePercentileGraph(bool pupil, bool current, bool tren
     labels.add(-2, 0, "N1");
     labels.add(-1, 0, "N2");
     labels.add(0, 0, "Year R");
-    for (int n = 1; n <= 14; ++n)
-        labels.add(n, 0, "Year " + std::to_string(n));
+    for (int n = 1; n <= 14; ++n) labels.add(n, 0, "Year " + std::to_string(n));
     Axis &bottom = chart.axis(AxisSide::Bottom);
     bottom.fixedLabels.clear();
-    for (const ChartPoint &p : labels.points)
-        bottom.fixedLabels.push_back({p.x, p.label});
+    for (const ChartPoint &p : labels.points) bottom.fixedLabels.push_back({p.x, p.label});
 
-    if (pupil)
-        PlotPupilPercentileSeries(PercentileSubjectCode, trend, smoothed, points, pupil, current);
+    if (pupil) PlotPupilPercentileSeries(PercentileSubjectCode, trend, smoothed, points, pupil, current);
 }
 
-void PercentileChart::ResetPercentileGraphTitle(bool pupil, bool current)
-{
+void PercentileChart::ResetPercentileGraphTitle(bool pupil, bool current) {
     chart.title = {firstTitleLine(pupil, current), "", ""};
 }
 
-void PercentileChart::ShowPercentilePoints(bool show)
-{
-    for (int i = 0; i < 5; ++i)
-        chart.at(SeriesPercentileRaw05 + i).active = show;
+void PercentileChart::ShowPercentilePoints(bool show) {
+    for (int i = 0; i < 5; ++i) chart.at(SeriesPercentileRaw05 + i).active = show;
 }
 
-void PercentileChart::ShowPercentileTargets(bool show)
-{
+void PercentileChart::ShowPercentileTargets(bool show) {
     chart.at(SeriesTarget2).active = show && src_.targets.YearAheadTargetsOn;
     chart.at(SeriesTarget).active = show && src_.targets.CurrentTargetsOn;
 }
 
-void PercentileChart::ShowTrendLines()
-{
+void PercentileChart::ShowTrendLines() {
     chart.subtitle = {PercentileUnavailableText.empty() ? "Trend lines" : PercentileUnavailableText};
     for (int i = 0; i < 5; ++i) {
         chart.at(SeriesLineRaw05 + i).active = false;
@@ -285,8 +266,7 @@ void PercentileChart::ShowTrendLines()
     }
 }
 
-void PercentileChart::ShowSmoothedLines()
-{
+void PercentileChart::ShowSmoothedLines() {
     chart.subtitle = {PercentileUnavailableText.empty() ? "Smoothed lines" : PercentileUnavailableText};
     for (int i = 0; i < 5; ++i) {
         chart.at(SeriesLineRaw05 + i).active = true;
@@ -294,14 +274,12 @@ void PercentileChart::ShowSmoothedLines()
     }
 }
 
-std::string PercentileChart::percentileFilter(std::string_view subjectCode) const
-{
+std::string PercentileChart::percentileFilter(std::string_view subjectCode) const {
     const std::string key = BasisNeedKey + core::padRight(subjectCode, 10);
     return "QKeyVal(\"NEEDSUBJ\")=" + dbf::expr::quoteLiteral(key);
 }
 
-void PercentileChart::FilterPercentiles(std::string_view subjectCode)
-{
+void PercentileChart::FilterPercentiles(std::string_view subjectCode) {
     PercentileUnavailableText.clear();
     const std::string filter = percentileFilter(subjectCode);
     src_.percentiles.setFilter(filter);
@@ -310,8 +288,8 @@ void PercentileChart::FilterPercentiles(std::string_view subjectCode)
         chart.subtitleColour = colours::Red;
         const std::string need = core::trimmed(BasisNeedKey);
         if (BasisNeedChoice != "Ignore" && need != "ANY")
-            PercentileUnavailableText = "Percentiles for '" + PercentileSubjectName +
-                                        "' are not available for category of need '" + need + "'";
+            PercentileUnavailableText =
+                "Percentiles for '" + PercentileSubjectName + "' are not available for category of need '" + need + "'";
         else
             PercentileUnavailableText =
                 "Percentiles for '" + PercentileSubjectName + "' ignoring category of need are not available";
@@ -321,14 +299,11 @@ void PercentileChart::FilterPercentiles(std::string_view subjectCode)
     src_.fittedPercentiles.setFilter(filter);
 }
 
-void PercentileChart::ClearPercentileSeries()
-{
-    for (int i = 0; i < SeriesXLabels; ++i)
-        chart.at(i).clear();
+void PercentileChart::ClearPercentileSeries() {
+    for (int i = 0; i < SeriesXLabels; ++i) chart.at(i).clear();
 }
 
-void PercentileChart::PlotPercentileSeries(bool trend, bool smoothed, bool points)
-{
+void PercentileChart::PlotPercentileSeries(bool trend, bool smoothed, bool points) {
     ClearPercentileSeries();
     const char *raw[5] = {"PCT_5D", "PCT_25D", "PCT_50D", "PCT_75D", "PCT_95D"};
     const char *fitted[5] = {"PCT_5", "PCT_25", "PCT_50", "PCT_75", "PCT_95"};
@@ -340,8 +315,7 @@ void PercentileChart::PlotPercentileSeries(bool trend, bool smoothed, bool point
     dbf::Cursor &f = src_.fittedPercentiles;
     for (bool more = f.first(); more && !f.eof(); more = f.next()) {
         const double year = numberField(f, "YEAR");
-        for (int i = 0; i < 5; ++i)
-            chart.at(SeriesPercentileFitted05 + i).add(year, numberField(f, fitted[i]));
+        for (int i = 0; i < 5; ++i) chart.at(SeriesPercentileFitted05 + i).add(year, numberField(f, fitted[i]));
     }
     ShowPercentilePoints(points);
     for (int i = 0; i < 5; ++i) {
@@ -355,8 +329,7 @@ void PercentileChart::PlotPercentileSeries(bool trend, bool smoothed, bool point
 }
 
 void PercentileChart::SetPercentileGraphTitles(std::string_view subjectCode, std::string_view needText, bool pupil,
-                                               bool current)
-{
+                                               bool current) {
     chart.title = {firstTitleLine(pupil, current)};
     PercentileSubjectName = "Unknown";
     for (const core::AspectRow &a : src_.subjects.aspects)
@@ -376,8 +349,7 @@ void PercentileChart::SetPercentileGraphTitles(std::string_view subjectCode, std
 }
 
 void PercentileChart::PlotPupilPercentileSeries(std::string_view subjectCode, bool trend, bool smoothed, bool points,
-                                                bool pupil, bool current)
-{
+                                                bool pupil, bool current) {
     const core::YearGlobals &years = src_.years;
     const std::string nowLabel = years.SystemYear == years.CurrentYear ? "Now" : years.CurrentYear;
     dbf::Cursor *current0 = src_.yearTable ? src_.yearTable(0) : nullptr;
@@ -388,8 +360,7 @@ void PercentileChart::PlotPupilPercentileSeries(std::string_view subjectCode, bo
     }
     const dbf::Cursor &t0 = *current0;
     const int g = codeField(t0, "YEAR_GRP");
-    if (src_.basisNeedKeyFor)
-        BasisNeedKey = core::padRight(src_.basisNeedKeyFor(t0), 5);
+    if (src_.basisNeedKeyFor) BasisNeedKey = core::padRight(src_.basisNeedKeyFor(t0), 5);
     PercentileTitlePupil = "Progress compared to TARLO percentiles 2015-2019 for " + textField(t0, "FORENAME") + " " +
                            textField(t0, "SURNAME");
     if (subjectCode.empty()) {
@@ -406,8 +377,7 @@ void PercentileChart::PlotPupilPercentileSeries(std::string_view subjectCode, bo
     const core::AspectRow *aspect = nullptr;
     if (!group)
         for (const core::AspectRow &a : src_.subjects.aspects)
-            if (a.resultField == subjectCode)
-                aspect = &a;
+            if (a.resultField == subjectCode) aspect = &a;
     const double pupilId = numberField(t0, "PUPIL_ID");
 
     double currentValue = 0;
@@ -415,12 +385,11 @@ void PercentileChart::PlotPupilPercentileSeries(std::string_view subjectCode, bo
     for (int i = 0; i <= std::min(years.HistoryYearCount, core::kSlotCount - 1); ++i) {
         dbf::Cursor *t = src_.yearTable(i);
         // A year table that does not show this pupil (no record that year) adds nothing.
-        if (!hasRecord(t) || numberField(*t, "PUPIL_ID") != pupilId)
-            continue;
+        if (!hasRecord(t) || numberField(*t, "PUPIL_ID") != pupilId) continue;
         const std::string label = years.YearsBack[static_cast<std::size_t>(i)];
         if (group) {
-            const core::AspectScoreSum s = core::AverageAspectScore(src_.levels, src_.subjects, *t,
-                                                                    core::AspectValueKind::Result, subjectCode);
+            const core::AspectScoreSum s =
+                core::AverageAspectScore(src_.levels, src_.subjects, *t, core::AspectValueKind::Result, subjectCode);
             if (i == 0 && s.count > 0) {
                 chart.at(SeriesCurrentPupil).add(g, s.average, nowLabel);
                 currentValue = s.average;
@@ -429,8 +398,7 @@ void PercentileChart::PlotPupilPercentileSeries(std::string_view subjectCode, bo
             }
         } else if (aspect) {
             const int code = codeField(*t, aspect->resultField);
-            if (code <= 0)
-                continue;
+            if (code <= 0) continue;
             const double score = core::ScoreOfCode(src_.levels, code);
             if (i == 0) {
                 chart.at(SeriesCurrentPupil).add(g, score, nowLabel);
@@ -451,21 +419,18 @@ void PercentileChart::PlotPupilPercentileSeries(std::string_view subjectCode, bo
     auto targetPoint = [&](int series, core::AspectValueKind kind, double x, const std::string &year) {
         if (group) {
             const core::AspectScoreSum s = core::AverageAspectScore(src_.levels, src_.subjects, t0, kind, subjectCode);
-            if (s.count > 0)
-                chart.at(series).add(x, s.average, "Tgt\r" + year);
+            if (s.count > 0) chart.at(series).add(x, s.average, "Tgt\r" + year);
             lastTarget = s.average;
         } else if (aspect) {
             const int code = codeField(t0, core::aspectFieldName(*aspect, kind));
-            if (code > 0)
-                chart.at(series).add(x, core::ScoreOfCode(src_.levels, code), "Tgt\r" + year);
+            if (code > 0) chart.at(series).add(x, core::ScoreOfCode(src_.levels, code), "Tgt\r" + year);
         }
     };
     if (src_.targets.YearAheadTargetsOn)
         targetPoint(SeriesTarget2, core::AspectValueKind::YearAheadTarget, g + 1.1, years.NextYear);
     if (src_.targets.CurrentTargetsOn)
         targetPoint(SeriesTarget, core::AspectValueKind::CurrentTarget, g, years.CurrentYear);
-    if (aspect)
-        t1Code = codeField(t0, core::aspectFieldName(*aspect, core::AspectValueKind::CurrentTarget));
+    if (aspect) t1Code = codeField(t0, core::aspectFieldName(*aspect, core::AspectValueKind::CurrentTarget));
 
     const bool targetAbove = group ? lastTarget > currentValue : t1Code > currentCode;
     chart.at(SeriesTarget).marks.arrowLength = targetAbove ? 16 : -44;
@@ -474,16 +439,14 @@ void PercentileChart::PlotPupilPercentileSeries(std::string_view subjectCode, bo
 
 void PercentileChart::ClearFittedPercentileFilter() { src_.fittedPercentiles.clearFilter(); }
 
-void PercentileChart::SetPercentileGraphAxes(std::string_view scaleName)
-{
+void PercentileChart::SetPercentileGraphAxes(std::string_view scaleName) {
     Axis &left = chart.axis(AxisSide::Left);
     left.automatic = false;
     left.minimum = 0;
     if (ScaledPercentileAxes) {
         double m = largestValueOn(chart, AxisSide::Left);
         auto hiddenMax = [&](int index) {
-            for (const ChartPoint &p : chart.at(index).points)
-                m = std::max(m, p.y);
+            for (const ChartPoint &p : chart.at(index).points) m = std::max(m, p.y);
         };
         if (!chart.at(SeriesLineRaw05 + 4).active)
             hiddenMax(SeriesLineRaw05 + 4);

@@ -25,10 +25,10 @@ namespace tarlo::graphs {
 
 // Series positions of the percentile chart.
 namespace pctl {
-inline constexpr int SeriesPercentileRaw05 = 0;    // .. 4: raw percentile points
-inline constexpr int SeriesLineRaw05 = 5;          // .. 9: smoothed lines through 0..4
+inline constexpr int SeriesPercentileRaw05 = 0;      // .. 4: raw percentile points
+inline constexpr int SeriesLineRaw05 = 5;            // .. 9: smoothed lines through 0..4
 inline constexpr int SeriesPercentileFitted05 = 10;  // .. 14: fitted points, never shown
-inline constexpr int SeriesLineFitted05 = 15;      // .. 19: fitted ("trend") lines through 10..14
+inline constexpr int SeriesLineFitted05 = 15;        // .. 19: fitted ("trend") lines through 10..14
 inline constexpr int SeriesPupil = 20;
 inline constexpr int SeriesPupilLine = 21;
 inline constexpr int SeriesTarget2 = 22;
@@ -108,7 +108,6 @@ ChartSpec makePercentileChart();
 
 // A vertical axis label of a level chart: the level name of the axis value on the scale
 // ("NC Levels" or "P Levels"); half steps above 3.5 on a 0.5 axis stay blank.
-std::string levelAxisLabel(const core::LevelTable &levels, std::string_view scaleName, double value,
-                           double increment);
+std::string levelAxisLabel(const core::LevelTable &levels, std::string_view scaleName, double value, double increment);
 
 }  // namespace tarlo::graphs

@@ -4,16 +4,13 @@
 
 namespace tarlo::graphs {
 
-AxisScale levelAxisScale(double largestValue, bool scaled)
-{
-    if (!scaled)
-        return {0, 33, 1};
+AxisScale levelAxisScale(double largestValue, bool scaled) {
+    if (!scaled) return {0, 33, 1};
     const double maximum = largestValue < 3.5 ? 3.5 : std::trunc(largestValue) + 1;
     return {0, maximum, maximum >= 7 ? 1.0 : 0.5};
 }
 
-AxisScale differenceAxisScale(double smallestValue, double largestValue)
-{
+AxisScale differenceAxisScale(double smallestValue, double largestValue) {
     AxisScale s;
     s.increment = largestValue - smallestValue >= 7 ? 1.0 : 0.5;
     const bool half = s.increment == 0.5;
@@ -32,36 +29,30 @@ AxisScale differenceAxisScale(double smallestValue, double largestValue)
     return s;
 }
 
-std::vector<double> tickValues(double minimum, double maximum, double increment)
-{
+std::vector<double> tickValues(double minimum, double maximum, double increment) {
     std::vector<double> out;
     if (!(increment > 0) || maximum < minimum) {
         out.push_back(minimum);
-        if (maximum != minimum)
-            out.push_back(maximum);
+        if (maximum != minimum) out.push_back(maximum);
         return out;
     }
     const double slack = increment * 1e-9;
     const long count = static_cast<long>(std::floor((maximum - minimum) / increment + 1e-9));
     for (long i = 0; i <= count; ++i) {
         const double v = minimum + static_cast<double>(i) * increment;
-        if (v > maximum + slack)
-            break;
+        if (v > maximum + slack) break;
         out.push_back(v);
     }
     return out;
 }
 
-double niceIncrement(double minimum, double maximum, int targetTicks)
-{
+double niceIncrement(double minimum, double maximum, int targetTicks) {
     const double range = maximum - minimum;
-    if (!(range > 0) || targetTicks < 1)
-        return 1;
+    if (!(range > 0) || targetTicks < 1) return 1;
     const double raw = range / targetTicks;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     for (double f : {1.0, 2.0, 5.0, 10.0})
-        if (raw <= f * power)
-            return f * power;
+        if (raw <= f * power) return f * power;
     return 10 * power;
 }
 

@@ -14,8 +14,7 @@ namespace {
 
 bool isBar(const Series &s) { return s.kind == SeriesKind::Bar || s.kind == SeriesKind::HorizontalBar; }
 
-AxisSide partnerOf(AxisSide side)
-{
+AxisSide partnerOf(AxisSide side) {
     switch (side) {
     case AxisSide::Left: return AxisSide::Right;
     case AxisSide::Right: return AxisSide::Left;
@@ -25,11 +24,11 @@ AxisSide partnerOf(AxisSide side)
     return side;
 }
 
-
 // The axis a series' values run along, and the one its categories (or x) run along.
-AxisSide valueAxisOf(const Series &s) { return s.kind == SeriesKind::HorizontalBar ? s.horizontalAxis : s.verticalAxis; }
-AxisSide categoryAxisOf(const Series &s)
-{
+AxisSide valueAxisOf(const Series &s) {
+    return s.kind == SeriesKind::HorizontalBar ? s.horizontalAxis : s.verticalAxis;
+}
+AxisSide categoryAxisOf(const Series &s) {
     return s.kind == SeriesKind::HorizontalBar ? s.verticalAxis : s.horizontalAxis;
 }
 
@@ -37,25 +36,21 @@ struct GroupKey {
     int group;
     SeriesKind kind;
     AxisSide valueAxis, categoryAxis;
-    bool operator<(const GroupKey &o) const
-    {
+    bool operator<(const GroupKey &o) const {
         return std::tie(group, kind, valueAxis, categoryAxis) < std::tie(o.group, o.kind, o.valueAxis, o.categoryAxis);
     }
 };
 
-std::map<GroupKey, std::vector<int>> barGroups(const ChartSpec &chart)
-{
+std::map<GroupKey, std::vector<int>> barGroups(const ChartSpec &chart) {
     std::map<GroupKey, std::vector<int>> groups;
     for (int i = 0; i < chart.count(); ++i) {
         const Series &s = chart.at(i);
-        if (s.active && isBar(s))
-            groups[{s.barGroup, s.kind, valueAxisOf(s), categoryAxisOf(s)}].push_back(i);
+        if (s.active && isBar(s)) groups[{s.barGroup, s.kind, valueAxisOf(s), categoryAxisOf(s)}].push_back(i);
     }
     return groups;
 }
 
-BarLayout layoutOf(const ChartSpec &chart, const std::vector<int> &members)
-{
+BarLayout layoutOf(const ChartSpec &chart, const std::vector<int> &members) {
     return chart.at(members.front()).barLayout;
 }
 
@@ -63,8 +58,7 @@ int categoryOf(double position) { return static_cast<int>(std::lround(position))
 
 }  // namespace
 
-AxisRange resolvedRange(const ChartSpec &chart, AxisSide side)
-{
+AxisRange resolvedRange(const ChartSpec &chart, AxisSide side) {
     const Axis &axis = chart.axis(side);
     if (!axis.automatic) {
         double inc = axis.increment > 0 ? axis.increment : niceIncrement(axis.minimum, axis.maximum);
@@ -78,13 +72,10 @@ AxisRange resolvedRange(const ChartSpec &chart, AxisSide side)
         used = true;
     };
     for (const Series &s : chart.series) {
-        if (!s.active || isBar(s))
-            continue;
+        if (!s.active || isBar(s)) continue;
         const bool horizontal = s.horizontalAxis == side;
-        if (!horizontal && s.verticalAxis != side)
-            continue;
-        for (const ChartPoint &p : s.points)
-            take(horizontal ? p.x : p.y);
+        if (!horizontal && s.verticalAxis != side) continue;
+        for (const ChartPoint &p : s.points) take(horizontal ? p.x : p.y);
     }
     for (const auto &[key, members] : barGroups(chart)) {
         const BarLayout layout = layoutOf(chart, members);
@@ -121,14 +112,11 @@ AxisRange resolvedRange(const ChartSpec &chart, AxisSide side)
     }
     if (!used) {
         const AxisSide partner = partnerOf(side);
-        if (partner != side && chart.axis(partner).automatic == false)
-            return resolvedRange(chart, partner);
+        if (partner != side && chart.axis(partner).automatic == false) return resolvedRange(chart, partner);
         bool partnerUsed = false;
         for (const Series &s : chart.series)
-            if (s.active && (s.verticalAxis == partner || s.horizontalAxis == partner))
-                partnerUsed = true;
-        if (partnerUsed)
-            return resolvedRange(chart, partner);
+            if (s.active && (s.verticalAxis == partner || s.horizontalAxis == partner)) partnerUsed = true;
+        if (partnerUsed) return resolvedRange(chart, partner);
         return {0, 1, 0.2};
     }
     if (hi - lo < 1e-12) {
@@ -145,8 +133,7 @@ AxisRange resolvedRange(const ChartSpec &chart, AxisSide side)
     return {lo, hi, categories ? 1.0 : inc};
 }
 
-PlotMap PlotMap::of(const ChartSpec &chart, const Rect &plotArea)
-{
+PlotMap PlotMap::of(const ChartSpec &chart, const Rect &plotArea) {
     PlotMap m;
     m.plot = plotArea;
     for (AxisSide s : {AxisSide::Left, AxisSide::Right, AxisSide::Top, AxisSide::Bottom})
@@ -154,22 +141,19 @@ PlotMap PlotMap::of(const ChartSpec &chart, const Rect &plotArea)
     return m;
 }
 
-double PlotMap::px(double x, AxisSide horizontal) const
-{
+double PlotMap::px(double x, AxisSide horizontal) const {
     const AxisRange &r = ranges[static_cast<std::size_t>(horizontal)];
     const double span = r.maximum - r.minimum;
     return plot.left + (span == 0 ? 0 : (x - r.minimum) / span * plot.width);
 }
 
-double PlotMap::py(double y, AxisSide vertical) const
-{
+double PlotMap::py(double y, AxisSide vertical) const {
     const AxisRange &r = ranges[static_cast<std::size_t>(vertical)];
     const double span = r.maximum - r.minimum;
     return plot.bottom() - (span == 0 ? 0 : (y - r.minimum) / span * plot.height);
 }
 
-std::vector<BarShape> barShapes(const ChartSpec &chart, const PlotMap &map)
-{
+std::vector<BarShape> barShapes(const ChartSpec &chart, const PlotMap &map) {
     std::vector<BarShape> out;
     for (const auto &[key, members] : barGroups(chart)) {
         const BarLayout layout = layoutOf(chart, members);
@@ -233,8 +217,7 @@ std::vector<BarShape> barShapes(const ChartSpec &chart, const PlotMap &map)
     return out;
 }
 
-void approximateTextSize(const std::string &text, double fontPoints, double &width, double &height)
-{
+void approximateTextSize(const std::string &text, double fontPoints, double &width, double &height) {
     std::size_t longest = 0, current = 0, lines = 1;
     for (unsigned char ch : text) {
         if (ch == '\n') {
@@ -242,37 +225,32 @@ void approximateTextSize(const std::string &text, double fontPoints, double &wid
             current = 0;
             continue;
         }
-        if ((ch & 0xC0) != 0x80)
-            longest = std::max(longest, ++current);
+        if ((ch & 0xC0) != 0x80) longest = std::max(longest, ++current);
     }
     const double f = fontPoints / 8.0;
     width = static_cast<double>(longest) * 6 * f + 4;
     height = static_cast<double>(lines) * 13 * f + 2;
 }
 
-std::vector<MarkShape> markShapes(const ChartSpec &chart, const PlotMap &map, const TextMeasure &measure)
-{
+std::vector<MarkShape> markShapes(const ChartSpec &chart, const PlotMap &map, const TextMeasure &measure) {
     std::vector<MarkShape> out;
     std::vector<BarShape> bars;
     bool barsMade = false;
     for (int si = 0; si < chart.count(); ++si) {
         const Series &s = chart.at(si);
-        if (!s.active || !s.marks.visible)
-            continue;
+        if (!s.active || !s.marks.visible) continue;
         if (isBar(s) && !barsMade) {
             bars = barShapes(chart, map);
             barsMade = true;
         }
         for (int i = 0; i < static_cast<int>(s.points.size()); ++i) {
             std::string text = markText(s, i);
-            if (text.empty())
-                continue;
+            if (text.empty()) continue;
             double ax, ay;
             if (isBar(s)) {
                 auto it = std::find_if(bars.begin(), bars.end(),
                                        [&](const BarShape &b) { return b.series == si && b.index == i; });
-                if (it == bars.end())
-                    continue;
+                if (it == bars.end()) continue;
                 ax = it->anchorX;
                 ay = it->anchorY;
             } else {
@@ -292,8 +270,8 @@ std::vector<MarkShape> markShapes(const ChartSpec &chart, const PlotMap &map, co
                 m.rect = {ax + s.marks.arrowLength, ay - h / 2, w, h};
             else
                 m.rect = {ax - w / 2, ay - s.marks.arrowLength - h, w, h};
-            if (s.marks.clipped && !(map.plot.contains(m.rect.left, m.rect.top) &&
-                                     map.plot.contains(m.rect.right(), m.rect.bottom())))
+            if (s.marks.clipped &&
+                !(map.plot.contains(m.rect.left, m.rect.top) && map.plot.contains(m.rect.right(), m.rect.bottom())))
                 continue;
             out.push_back(std::move(m));
         }
@@ -302,21 +280,17 @@ std::vector<MarkShape> markShapes(const ChartSpec &chart, const PlotMap &map, co
 }
 
 Hit hitTest(const std::vector<MarkShape> &marks, const std::vector<BarShape> &bars, int seriesCount, double x,
-            double y)
-{
+            double y) {
     for (int s = seriesCount - 1; s >= 0; --s) {
         for (const MarkShape &m : marks)
-            if (m.series == s && m.rect.contains(x, y))
-                return {Hit::Kind::Mark, s, m.index, m.rect};
+            if (m.series == s && m.rect.contains(x, y)) return {Hit::Kind::Mark, s, m.index, m.rect};
         for (const BarShape &b : bars)
-            if (b.series == s && b.rect.contains(x, y))
-                return {Hit::Kind::Bar, s, b.index, b.rect};
+            if (b.series == s && b.rect.contains(x, y)) return {Hit::Kind::Bar, s, b.index, b.rect};
     }
     return {};
 }
 
-std::string chartMarkHintText(const std::vector<std::string> &pupilListLines)
-{
+std::string chartMarkHintText(const std::vector<std::string> &pupilListLines) {
     std::string text = "Double-click chart mark to drill down to pupil results\r";
     text += std::string(31, '=');
     for (const std::string &line : pupilListLines) {
@@ -329,15 +303,13 @@ std::string chartMarkHintText(const std::vector<std::string> &pupilListLines)
 
 double hintMaxWidth(double screenWidth) { return screenWidth / 2; }
 
-HintPlacement placeHint(const Rect &mark, double hintWidth, double hintHeight, const Rect &workArea)
-{
+HintPlacement placeHint(const Rect &mark, double hintWidth, double hintHeight, const Rect &workArea) {
     HintPlacement p;
     p.tooTall = hintHeight > workArea.height;
     double x = mark.right() + 2, y = mark.bottom() + 2;
     if (y + hintHeight > workArea.bottom()) {
         y = workArea.bottom() - hintHeight;
-        if (x + hintWidth > workArea.right())
-            x -= mark.width + hintWidth + 4;
+        if (x + hintWidth > workArea.right()) x -= mark.width + hintWidth + 4;
     } else if (x + hintWidth > workArea.right()) {
         x = workArea.right() - hintWidth;
     }

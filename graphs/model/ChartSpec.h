@@ -65,7 +65,7 @@ struct ChartPoint {
 struct Pointer {
     bool visible = true;
     PointerStyle style = PointerStyle::Square;
-    int width = 4;   // half sizes in pixels, as the chart component counts them
+    int width = 4;  // half sizes in pixels, as the chart component counts them
     int height = 4;
     Rgb penColour = colours::Black;
     int penWidth = 1;
@@ -132,8 +132,7 @@ struct Legend {
 
 struct ChartSpec {
     // The top and right axes are drawn only when a chart asks for them.
-    ChartSpec()
-    {
+    ChartSpec() {
         axis(AxisSide::Top).visible = false;
         axis(AxisSide::Right).visible = false;
     }

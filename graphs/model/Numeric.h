@@ -39,8 +39,7 @@ std::vector<XY> smoothThrough(std::vector<XY> points, int stepsPerInterval = 12)
 
 // `count` points of f from x0 to x1, the i-th at x0 + i * (x1 - x0) / (count - 1).
 template <class F>
-std::vector<XY> sample(const F &f, double x0, double x1, int count)
-{
+std::vector<XY> sample(const F &f, double x0, double x1, int count) {
     std::vector<XY> out;
     if (count < 2) {
         out.push_back({x0, f(x0)});

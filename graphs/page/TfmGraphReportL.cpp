@@ -23,27 +23,22 @@ struct HeadingBand {
     const char *name;
     double height;
 };
-constexpr HeadingBand kHeadings[] = {{"PctlPupilPageHeader", 112}, {"PctlPageHeader", 64}, {"Comp1PageHeader", 118},
-                                     {"Comp3PageHeader", 88},      {"PGPageHeader", 104}};
+constexpr HeadingBand kHeadings[] = {{"PctlPupilPageHeader", 112},
+                                     {"PctlPageHeader", 64},
+                                     {"Comp1PageHeader", 118},
+                                     {"Comp3PageHeader", 88},
+                                     {"PGPageHeader", 104}};
 
-const char *headingOf(std::string_view kind)
-{
-    if (kind == "PercentilePupil")
-        return "PctlPupilPageHeader";
-    if (kind == "PercentileSchool" || kind == "Percentile")
-        return "PctlPageHeader";
-    if (kind == "Comp1" || kind == "Comp2")
-        return "Comp1PageHeader";
-    if (kind == "Comp3")
-        return "Comp3PageHeader";
-    if (kind == "PG")
-        return "PGPageHeader";
+const char *headingOf(std::string_view kind) {
+    if (kind == "PercentilePupil") return "PctlPupilPageHeader";
+    if (kind == "PercentileSchool" || kind == "Percentile") return "PctlPageHeader";
+    if (kind == "Comp1" || kind == "Comp2") return "Comp1PageHeader";
+    if (kind == "Comp3") return "Comp3PageHeader";
+    if (kind == "PG") return "PGPageHeader";
     return nullptr;
 }
 
-Control &text(Band &band, const char *name, QRectF rect, std::string value = {}, bool bold = false,
-              double points = 9)
-{
+Control &text(Band &band, const char *name, QRectF rect, std::string value = {}, bool bold = false, double points = 9) {
     Control &c = band.addText(name, rect, std::move(value));
     c.font.bold = bold;
     c.font.pointSize = points;
@@ -56,25 +51,20 @@ TfmGraphReportL::TfmGraphReportL(std::string kind, std::string scale, const std:
                                  const reports::ReportFooterContext &footer, const core::LevelTable &levels,
                                  const reports::FooterClock &clock)
     : kind_(std::move(kind)), scale_(scale.empty() ? "NC Levels" : std::move(scale)), levels_(levels),
-      report_(std::make_unique<reports::Report>())
-{
+      report_(std::make_unique<reports::Report>()) {
     build(fullSystemTitle);
     reports::SetReportFooter(*report_, footer, clock);
 }
 
-double TfmGraphReportL::chartHeight() const
-{
+double TfmGraphReportL::chartHeight() const {
     const char *shown = headingOf(kind_);
-    if (!shown)
-        return kChartDesignHeight;
+    if (!shown) return kChartDesignHeight;
     for (const HeadingBand &h : kHeadings)
-        if (std::string_view(h.name) == shown)
-            return kChartDesignHeight - h.height;
+        if (std::string_view(h.name) == shown) return kChartDesignHeight - h.height;
     return kChartDesignHeight;
 }
 
-void TfmGraphReportL::build(const std::string &fullSystemTitle)
-{
+void TfmGraphReportL::build(const std::string &fullSystemTitle) {
     reports::Report &r = *report_;
     r.title = "TARLO graph";
     r.page.landscape = true;
@@ -166,8 +156,7 @@ void TfmGraphReportL::build(const std::string &fullSystemTitle)
     // Every heading band but the kind's takes no space.
     const char *shown = headingOf(kind_);
     for (const HeadingBand &h : kHeadings)
-        if (!shown || std::string_view(h.name) != shown)
-            r.band(h.name).height = 0;
+        if (!shown || std::string_view(h.name) != shown) r.band(h.name).height = 0;
 
     const double chartH = chartHeight();
     // Title, heading, chart and footer together fill the 190 mm between the margins exactly;
@@ -181,9 +170,9 @@ void TfmGraphReportL::build(const std::string &fullSystemTitle)
     Control &threshold = detail.addShape("shpThreshold", {800, 8, 240, 40});
     threshold.enabled = false;
     for (auto [name, top] : {std::pair{"lblHighThreshold", 10.0}, std::pair{"lblLowThreshold", 28.0}}) {
-        Control &c = text(detail, name, {806, top, 190, 16},
-                          top < 20 ? "High percentile movement threshold" : "Low percentile movement threshold",
-                          false, 8);
+        Control &c =
+            text(detail, name, {806, top, 190, 16},
+                 top < 20 ? "High percentile movement threshold" : "Low percentile movement threshold", false, 8);
         c.enabled = false;
     }
     for (auto [name, top] : {std::pair{"lblHighThresholdVal", 10.0}, std::pair{"lblLowThresholdVal", 28.0}}) {
@@ -201,8 +190,7 @@ void TfmGraphReportL::build(const std::string &fullSystemTitle)
     auto placeBracket = [this](const char *bracket, std::initializer_list<const char *> counts, const char *total) {
         return [this, bracket, counts = std::vector<const char *>(counts), total](reports::BandEvent &) {
             Control &b = report_->control(bracket);
-            if (!b.enabled)
-                return;
+            if (!b.enabled) return;
             double widest = 0;
             for (const char *name : counts)
                 widest = std::max(widest, 7.0 * static_cast<double>(report_->control(name).text.size()));
@@ -212,16 +200,15 @@ void TfmGraphReportL::build(const std::string &fullSystemTitle)
         };
     };
     if (kind_ == "Comp1")
-        comp1.beforePrint = placeBracket("imgBracketComp1",
-                                         {"lblMissingCount", "lblResultOutOfRangeCount", "lblComparisonCount"},
-                                         "lblTotalResultCountComp1");
+        comp1.beforePrint =
+            placeBracket("imgBracketComp1", {"lblMissingCount", "lblResultOutOfRangeCount", "lblComparisonCount"},
+                         "lblTotalResultCountComp1");
     if (kind_ == "PG")
-        pg.beforePrint = placeBracket("imgBracketPG", {"lblPgMissingDataCount", "lblPgDataExistsCount"},
-                                      "lblTotalResultCountPG");
+        pg.beforePrint =
+            placeBracket("imgBracketPG", {"lblPgMissingDataCount", "lblPgDataExistsCount"}, "lblTotalResultCountPG");
 }
 
-void TfmGraphReportL::setChart(ChartSpec chart)
-{
+void TfmGraphReportL::setChart(ChartSpec chart) {
     chart.background = colours::White;
     chart.title.clear();
     chart.subtitle.clear();
@@ -232,13 +219,11 @@ void TfmGraphReportL::setChart(ChartSpec chart)
         auto label = [levels, scale](double v, double inc) { return levelAxisLabel(*levels, scale, v, inc); };
         chart.axis(AxisSide::Left).labelText = label;
         chart.axis(AxisSide::Right).labelText = label;
-        if (kind_ == "Comp3")
-            chart.axis(AxisSide::Bottom).labelText = label;
+        if (kind_ == "Comp3") chart.axis(AxisSide::Bottom).labelText = label;
     }
     if (kind_ == "Comp1" || kind_ == "Comp3" || kind_ == "PG")
         for (Series &s : chart.series)
-            if (s.marks.visible)
-                s.marks.hideZero = true;
+            if (s.marks.visible) s.marks.hideZero = true;
     chart_ = std::move(chart);
     report_->control("QRChart1").chart = [spec = chart_](QPainter &painter, const QRectF &target) {
         qt::paintChart(spec, painter, target);
@@ -246,13 +231,11 @@ void TfmGraphReportL::setChart(ChartSpec chart)
 }
 
 reports::SaveResult TfmGraphReportL::save(ui::UserInterface &ui, const std::string &savedReportsFolder,
-                                          const std::string &fileName)
-{
+                                          const std::string &fileName) {
     return reports::saveWithPageList(ui, *report_, savedReportsFolder, fileName);
 }
 
-bool TfmGraphReportL::print(QWidget *parent, ui::UserInterface &ui)
-{
+bool TfmGraphReportL::print(QWidget *parent, ui::UserInterface &ui) {
     return reports::printReportWithDialog(*report_, parent, ui);
 }
 

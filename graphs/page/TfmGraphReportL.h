@@ -24,8 +24,8 @@ class UserInterface;
 namespace tarlo::graphs {
 
 // Page kinds and the heading band each shows.
-inline constexpr const char *kGraphReportKinds[] = {"PercentilePupil", "PercentileSchool", "Percentile", "Comp1",
-                                                    "Comp2",           "Comp3",            "PG"};
+inline constexpr const char *kGraphReportKinds[] = {
+    "PercentilePupil", "PercentileSchool", "Percentile", "Comp1", "Comp2", "Comp3", "PG"};
 
 class TfmGraphReportL {
 public:
@@ -47,8 +47,7 @@ public:
     const ChartSpec &chart() const { return chart_; }
 
     // Save with the three-entry list (1 PDF, 2 pictures, 3 RTF) in the saved-reports folder.
-    reports::SaveResult save(ui::UserInterface &ui, const std::string &savedReportsFolder,
-                             const std::string &fileName);
+    reports::SaveResult save(ui::UserInterface &ui, const std::string &savedReportsFolder, const std::string &fileName);
     // The print dialog, then printing unless it was cancelled.
     bool print(QWidget *parent, ui::UserInterface &ui);
 

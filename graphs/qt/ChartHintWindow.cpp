@@ -9,8 +9,7 @@
 
 namespace tarlo::graphs::qt {
 
-ChartHintWindow::ChartHintWindow(QWidget *parent) : QLabel(parent, Qt::ToolTip | Qt::FramelessWindowHint)
-{
+ChartHintWindow::ChartHintWindow(QWidget *parent) : QLabel(parent, Qt::ToolTip | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("ChartHintWindow"));
     setPalette(QToolTip::palette());
     setAutoFillBackground(true);
@@ -20,18 +19,15 @@ ChartHintWindow::ChartHintWindow(QWidget *parent) : QLabel(parent, Qt::ToolTip |
     setTextFormat(Qt::PlainText);
 }
 
-QSize ChartHintWindow::sizeFor(const QString &text, int maxWidth) const
-{
+QSize ChartHintWindow::sizeFor(const QString &text, int maxWidth) const {
     const QRect r = fontMetrics().boundingRect(QRect(0, 0, maxWidth, 100000), Qt::TextWordWrap, text);
     const int pad = 2 * (margin() + frameWidth());
     return {std::min(r.width(), maxWidth) + pad, r.height() + pad};
 }
 
-void ChartHintWindow::showForMark(const QString &text, const QRect &markOnScreen)
-{
+void ChartHintWindow::showForMark(const QString &text, const QRect &markOnScreen) {
     QScreen *screen = QGuiApplication::screenAt(markOnScreen.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const int maxWidth = static_cast<int>(hintMaxWidth(screen ? screen->geometry().width() : 1024));
     QString shown = text;
@@ -53,8 +49,7 @@ void ChartHintWindow::showForMark(const QString &text, const QRect &markOnScreen
     showing_ = true;
 }
 
-void ChartHintWindow::release()
-{
+void ChartHintWindow::release() {
     hide();
     showing_ = false;
     markIndex_ = -1;

@@ -34,16 +34,14 @@ QColor qcolour(Rgb c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xF
 
 QString qs(const std::string &s) { return QString::fromStdString(s); }
 
-QString htmlLines(const std::string &text)
-{
+QString htmlLines(const std::string &text) {
     QString t = qs(text).toHtmlEscaped();
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     t.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     return t;
 }
 
-Qt::Alignment alignmentOf(AxisSide side)
-{
+Qt::Alignment alignmentOf(AxisSide side) {
     switch (side) {
     case AxisSide::Left: return Qt::AlignLeft;
     case AxisSide::Right: return Qt::AlignRight;
@@ -53,27 +51,20 @@ Qt::Alignment alignmentOf(AxisSide side)
     return Qt::AlignLeft;
 }
 
-std::string numberText(double v, double increment)
-{
+std::string numberText(double v, double increment) {
     const int decimals = increment > 0 && increment < 1 ? (increment < 0.1 ? 2 : 1) : 0;
     QString s = QString::number(v, 'f', decimals);
-    if (s == QLatin1String("-0") || s == QLatin1String("-0.0"))
-        s = QStringLiteral("0");
+    if (s == QLatin1String("-0") || s == QLatin1String("-0.0")) s = QStringLiteral("0");
     return s.toStdString();
 }
 
-QPainterPath pointerPath(const Pointer &p, double x, double y)
-{
+QPainterPath pointerPath(const Pointer &p, double x, double y) {
     QPainterPath path;
     const double w = p.width, h = p.height;
     switch (p.style) {
     case PointerStyle::Square:
-    case PointerStyle::Rectangle:
-        path.addRect(x - w, y - h, 2 * w, 2 * h);
-        break;
-    case PointerStyle::Circle:
-        path.addEllipse(QPointF(x, y), w, h);
-        break;
+    case PointerStyle::Rectangle: path.addRect(x - w, y - h, 2 * w, 2 * h); break;
+    case PointerStyle::Circle: path.addEllipse(QPointF(x, y), w, h); break;
     case PointerStyle::Diamond:
         path.moveTo(x, y - h);
         path.lineTo(x + w, y);
@@ -97,11 +88,9 @@ QPainterPath pointerPath(const Pointer &p, double x, double y)
     return path;
 }
 
-bool usesAxis(const ChartSpec &spec, AxisSide side)
-{
+bool usesAxis(const ChartSpec &spec, AxisSide side) {
     for (const Series &s : spec.series)
-        if (s.active && (s.verticalAxis == side || s.horizontalAxis == side))
-            return true;
+        if (s.active && (s.verticalAxis == side || s.horizontalAxis == side)) return true;
     return false;
 }
 
@@ -110,12 +99,10 @@ constexpr double kLabelPadding = 4;
 
 // The labels of an axis in rising order of value, within its range: the fixed labels, one per
 // position, or one per tick.
-std::vector<AxisLabel> axisLabels(const Axis &a, const AxisRange &r)
-{
+std::vector<AxisLabel> axisLabels(const Axis &a, const AxisRange &r) {
     std::vector<AxisLabel> out;
     auto add = [&](std::string text, double value) {
-        if (value >= r.minimum - 1e-9 && value <= r.maximum + 1e-9)
-            out.push_back({value, std::move(text)});
+        if (value >= r.minimum - 1e-9 && value <= r.maximum + 1e-9) out.push_back({value, std::move(text)});
     };
     if (!a.fixedLabels.empty()) {
         // A category axis takes its labels in rising order, one per position.
@@ -124,8 +111,7 @@ std::vector<AxisLabel> axisLabels(const Axis &a, const AxisRange &r)
                          [](const AxisLabel &x, const AxisLabel &y) { return x.value < y.value; });
         double last = -std::numeric_limits<double>::infinity();
         for (const AxisLabel &l : labels) {
-            if (l.value <= last)
-                continue;
+            if (l.value <= last) continue;
             last = l.value;
             add(l.text, l.value);
         }
@@ -138,15 +124,12 @@ std::vector<AxisLabel> axisLabels(const Axis &a, const AxisRange &r)
 
 // Every `step`-th label (from the first) as the axis' categories. Labels must be unique on a
 // category axis: blank or repeated texts get a different number of zero-width spaces.
-void setCategories(QCategoryAxis *axis, const std::vector<AxisLabel> &labels, std::size_t step)
-{
-    for (const QString &old : axis->categoriesLabels())
-        axis->remove(old);
+void setCategories(QCategoryAxis *axis, const std::vector<AxisLabel> &labels, std::size_t step) {
+    for (const QString &old : axis->categoriesLabels()) axis->remove(old);
     QStringList used;
     for (std::size_t i = 0; i < labels.size(); i += step) {
         QString label = htmlLines(labels[i].text);
-        while (used.contains(label))
-            label += QChar(0x200B);
+        while (used.contains(label)) label += QChar(0x200B);
         used << label;
         axis->append(label, labels[i].value);
     }
@@ -154,8 +137,7 @@ void setCategories(QCategoryAxis *axis, const std::vector<AxisLabel> &labels, st
 
 // The height Qt Charts gives a label's text item (a rich-text document with half a pixel of
 // margin).
-double labelItemHeight(const QFont &font, const std::string &text)
-{
+double labelItemHeight(const QFont &font, const std::string &text) {
     QTextDocument doc;
     doc.setDocumentMargin(0.5);
     doc.setDefaultFont(font);
@@ -166,23 +148,19 @@ double labelItemHeight(const QFont &font, const std::string &text)
 // The smallest step k such that labelling every k-th of `labels` leaves each label the room
 // Qt Charts asks before it shortens it to "...": the axis height shared among the labels and one
 // more, less padding above and below.
-std::size_t labelStep(const std::vector<AxisLabel> &labels, const QFont &font, double axisHeight)
-{
+std::size_t labelStep(const std::vector<AxisLabel> &labels, const QFont &font, double axisHeight) {
     double tallest = 0;
     for (const AxisLabel &l : labels)
-        if (!l.text.empty())
-            tallest = std::max(tallest, labelItemHeight(font, l.text));
+        if (!l.text.empty()) tallest = std::max(tallest, labelItemHeight(font, l.text));
     const std::size_t n = labels.size();
     for (std::size_t k = 1; k < n; ++k) {
         const std::size_t kept = (n + k - 1) / k;
-        if (axisHeight / double(kept + 1) - 2 * kLabelPadding >= tallest)
-            return k;
+        if (axisHeight / double(kept + 1) - 2 * kLabelPadding >= tallest) return k;
     }
     return std::max<std::size_t>(n, 1);
 }
 
-QString plainLines(const std::string &text)
-{
+QString plainLines(const std::string &text) {
     QString t = qs(text);
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return t;
@@ -190,34 +168,29 @@ QString plainLines(const std::string &text)
 
 }  // namespace
 
-QFont chartFont(double points, bool bold)
-{
+QFont chartFont(double points, bool bold) {
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0))));
     f.setBold(bold);
     return f;
 }
 
-void measureChartText(const std::string &text, double fontPoints, double &width, double &height)
-{
+void measureChartText(const std::string &text, double fontPoints, double &width, double &height) {
     const QFontMetricsF fm(chartFont(fontPoints));
     width = 0;
     const QStringList lines = qs(text).split(QLatin1Char('\n'));
-    for (const QString &line : lines)
-        width = std::max(width, fm.horizontalAdvance(line));
+    for (const QString &line : lines) width = std::max(width, fm.horizontalAdvance(line));
     width += 6;
     height = fm.lineSpacing() * lines.size() + 4;
 }
 
-ChartScene::ChartScene(const ChartSpec &spec, const QSizeF &size) : size_(size), scene_(new QGraphicsScene)
-{
+ChartScene::ChartScene(const ChartSpec &spec, const QSizeF &size) : size_(size), scene_(new QGraphicsScene) {
     build(spec);
 }
 
 ChartScene::~ChartScene() = default;
 
-void ChartScene::build(const ChartSpec &spec)
-{
+void ChartScene::build(const ChartSpec &spec) {
     seriesCount_ = spec.count();
     chart_ = new QChart;
     scene_->addItem(chart_);
@@ -231,10 +204,8 @@ void ChartScene::build(const ChartSpec &spec)
     // Titles: bold title lines, then the sub-title lines in their colour.
     QStringList parts;
     bool anyTitle = false;
-    for (const std::string &line : spec.title)
-        anyTitle |= !line.empty();
-    for (const std::string &line : spec.subtitle)
-        anyTitle |= !line.empty();
+    for (const std::string &line : spec.title) anyTitle |= !line.empty();
+    for (const std::string &line : spec.subtitle) anyTitle |= !line.empty();
     if (anyTitle) {
         for (const std::string &line : spec.title)
             parts << QStringLiteral("<b>%1</b>").arg(line.empty() ? QStringLiteral("&nbsp;") : htmlLines(line));
@@ -243,8 +214,7 @@ void ChartScene::build(const ChartSpec &spec)
                          .arg(qcolour(spec.subtitleColour).name(),
                               line.empty() ? QStringLiteral("&nbsp;") : htmlLines(line));
         // Trailing empty lines only take room.
-        while (!parts.isEmpty() && parts.back().contains(QLatin1String("&nbsp;")))
-            parts.removeLast();
+        while (!parts.isEmpty() && parts.back().contains(QLatin1String("&nbsp;"))) parts.removeLast();
         chart_->setTitle(parts.join(QStringLiteral("<br>")));
         chart_->setTitleFont(chartFont(9));
         chart_->setTitleBrush(qcolour(spec.titleColour));
@@ -254,8 +224,7 @@ void ChartScene::build(const ChartSpec &spec)
     std::array<QCategoryAxis *, 4> axes{};
     for (AxisSide side : {AxisSide::Bottom, AxisSide::Left, AxisSide::Top, AxisSide::Right}) {
         const Axis &a = spec.axis(side);
-        if (!a.visible && !usesAxis(spec, side))
-            continue;
+        if (!a.visible && !usesAxis(spec, side)) continue;
         const AxisRange r = resolvedRange(spec, side);
         auto *axis = new QCategoryAxis;
         axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
@@ -290,8 +259,7 @@ void ChartScene::build(const ChartSpec &spec)
     chart_->legend()->setMarkerShape(QLegend::MarkerShapeRectangle);
     bool anyLegend = false;
     for (const Series &s : spec.series) {
-        if (!s.active || !s.inLegend)
-            continue;
+        if (!s.active || !s.inLegend) continue;
         anyLegend = true;
         QXYSeries *entry = nullptr;
         if (s.kind == SeriesKind::Line) {
@@ -312,8 +280,7 @@ void ChartScene::build(const ChartSpec &spec)
             if (axis && (axis->alignment() == Qt::AlignLeft || axis->alignment() == Qt::AlignBottom))
                 entry->attachAxis(axis);
     }
-    if (!anyLegend)
-        chart_->legend()->setVisible(false);
+    if (!anyLegend) chart_->legend()->setVisible(false);
 
     chart_->resize(size_);
     scene_->setSceneRect(QRectF(QPointF(0, 0), size_));
@@ -332,19 +299,16 @@ void ChartScene::build(const ChartSpec &spec)
     clip->setZValue(10);
     for (int si = 0; si < spec.count(); ++si) {
         const Series &s = spec.at(si);
-        if (!s.active)
-            continue;
+        if (!s.active) continue;
         if (s.kind == SeriesKind::Bar || s.kind == SeriesKind::HorizontalBar) {
             for (const BarShape &b : bars_) {
-                if (b.series != si)
-                    continue;
+                if (b.series != si) continue;
                 auto *item = new QGraphicsRectItem(b.rect.left, b.rect.top, b.rect.width, b.rect.height, clip);
                 item->setBrush(qcolour(b.colour));
                 item->setPen(s.barOutline ? QPen(Qt::black, 1) : QPen(Qt::NoPen));
             }
         } else if (s.kind == SeriesKind::Line) {
-            if (s.points.size() < 2)
-                continue;
+            if (s.points.size() < 2) continue;
             QPainterPath path;
             for (std::size_t i = 0; i < s.points.size(); ++i) {
                 const QPointF p(map_.px(s.points[i].x, s.horizontalAxis), map_.py(s.points[i].y, s.verticalAxis));
@@ -388,8 +352,7 @@ void ChartScene::build(const ChartSpec &spec)
     }
 }
 
-void ChartScene::fitAxisLabels(const ChartSpec &spec, const std::array<QCategoryAxis *, 4> &axes)
-{
+void ChartScene::fitAxisLabels(const ChartSpec &spec, const std::array<QCategoryAxis *, 4> &axes) {
     QMargins margins = chart_->margins();
     auto relayout = [&] {
         chart_->setMargins(margins);
@@ -407,8 +370,7 @@ void ChartScene::fitAxisLabels(const ChartSpec &spec, const std::array<QCategory
     QGraphicsSimpleTextItem *titleItem = nullptr;
     double angle = bottom.labelAngle, extent = 0;
     if (bottomAxis && bottom.labelAngle != 0 && bottom.visible) {
-        if (bottom.labelsVisible)
-            bottomLabels = axisLabels(bottom, bottomRange);
+        if (bottom.labelsVisible) bottomLabels = axisLabels(bottom, bottomRange);
         double tallest = 0, smallestGap = std::numeric_limits<double>::infinity();
         for (std::size_t i = 0; i < bottomLabels.size(); ++i) {
             auto *item = new QGraphicsSimpleTextItem(plainLines(bottomLabels[i].text), chart_);
@@ -416,14 +378,12 @@ void ChartScene::fitAxisLabels(const ChartSpec &spec, const std::array<QCategory
             item->setBrush(bottomAxis->labelsBrush());
             labelItems.push_back(item);
             tallest = std::max(tallest, item->boundingRect().height());
-            if (i > 0)
-                smallestGap = std::min(smallestGap, bottomLabels[i].value - bottomLabels[i - 1].value);
+            if (i > 0) smallestGap = std::min(smallestGap, bottomLabels[i].value - bottomLabels[i - 1].value);
         }
         const double span = bottomRange.maximum - bottomRange.minimum;
         const double spacing = span > 0 ? smallestGap * chart_->plotArea().width() / span : 0;
         const double pi = std::acos(-1.0);
-        if (spacing * std::sin(angle * pi / 180) < tallest)
-            angle = 90;
+        if (spacing * std::sin(angle * pi / 180) < tallest) angle = 90;
         const double s = std::sin(angle * pi / 180), c = std::cos(angle * pi / 180);
         for (QGraphicsSimpleTextItem *item : labelItems) {
             const QRectF br = item->boundingRect();
@@ -454,21 +414,17 @@ void ChartScene::fitAxisLabels(const ChartSpec &spec, const std::array<QCategory
     for (AxisSide side : {AxisSide::Left, AxisSide::Right}) {
         QCategoryAxis *axis = axes[static_cast<std::size_t>(side)];
         const Axis &a = spec.axis(side);
-        if (!axis || !a.visible || !a.labelsVisible || !a.fixedLabels.empty())
-            continue;
+        if (!axis || !a.visible || !a.labelsVisible || !a.fixedLabels.empty()) continue;
         const std::vector<AxisLabel> labels = axisLabels(a, resolvedRange(spec, side));
         const std::size_t step = labelStep(labels, axis->labelsFont(), chart_->plotArea().height());
-        if (step <= 1)
-            continue;
+        if (step <= 1) continue;
         setCategories(axis, labels, step);
         Unlabelled u{side, axis, {}};
         for (std::size_t i = 0; i < labels.size(); ++i)
-            if (i % step != 0)
-                u.values.push_back(labels[i].value);
+            if (i % step != 0) u.values.push_back(labels[i].value);
         unlabelled.push_back(std::move(u));
     }
-    if (!unlabelled.empty())
-        relayout();
+    if (!unlabelled.empty()) relayout();
 
     // The bottom labels in place; a first label reaching past the chart's left edge widens
     // the left margin.
@@ -524,20 +480,17 @@ void ChartScene::fitAxisLabels(const ChartSpec &spec, const std::array<QCategory
     }
 }
 
-void ChartScene::render(QPainter &painter, const QRectF &target)
-{
+void ChartScene::render(QPainter &painter, const QRectF &target) {
     scene_->render(&painter, target, QRectF(QPointF(0, 0), size_), Qt::IgnoreAspectRatio);
 }
 
-void paintChart(const ChartSpec &spec, QPainter &painter, const QRectF &target)
-{
+void paintChart(const ChartSpec &spec, QPainter &painter, const QRectF &target) {
     // Lay out at the target's size in logical pixels of 96 an inch, whatever the device.
     const QRectF device = painter.worldTransform().mapRect(target);
     const double dpiX = painter.device() ? painter.device()->logicalDpiX() : 96;
     const double dpiY = painter.device() ? painter.device()->logicalDpiY() : 96;
     QSizeF logical(device.width() * 96.0 / dpiX, device.height() * 96.0 / dpiY);
-    if (logical.width() < 1 || logical.height() < 1)
-        return;
+    if (logical.width() < 1 || logical.height() < 1) return;
     ChartScene scene(spec, logical);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -546,8 +499,7 @@ void paintChart(const ChartSpec &spec, QPainter &painter, const QRectF &target)
     painter.restore();
 }
 
-bool saveChartPng(const ChartSpec &spec, const QString &path, const QSize &size, double scale)
-{
+bool saveChartPng(const ChartSpec &spec, const QString &path, const QSize &size, double scale) {
     QImage image(QSize(std::lround(size.width() * scale), std::lround(size.height() * scale)), QImage::Format_RGB32);
     image.fill(Qt::white);
     {
@@ -559,16 +511,14 @@ bool saveChartPng(const ChartSpec &spec, const QString &path, const QSize &size,
     return image.save(path, "PNG");
 }
 
-bool saveChartSvg(const ChartSpec &spec, const QString &path, const QSize &size)
-{
+bool saveChartSvg(const ChartSpec &spec, const QString &path, const QSize &size) {
     QSvgGenerator svg;
     svg.setFileName(path);
     svg.setSize(size);
     svg.setViewBox(QRect(QPoint(0, 0), size));
     svg.setResolution(96);
     QPainter painter;
-    if (!painter.begin(&svg))
-        return false;
+    if (!painter.begin(&svg)) return false;
     ChartScene scene(spec, QSizeF(size));
     scene.render(painter, QRectF(QPointF(0, 0), QSizeF(size)));
     return painter.end();

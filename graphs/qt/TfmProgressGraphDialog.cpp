@@ -24,19 +24,20 @@ unsigned rgbOf(const QColor &c) { return (unsigned(c.red()) << 16) | (unsigned(c
 }  // namespace
 
 TfmProgressGraphDialog::TfmProgressGraphDialog(ProgressGraphOptions &options, ui::UserInterface &ui, QWidget *parent)
-    : QDialog(parent), options_(options), ui_(ui)
-{
+    : QDialog(parent), options_(options), ui_(ui) {
     setObjectName(QStringLiteral("TfmProgressGraphDialog"));
     setWindowTitle(QStringLiteral("Set options for 'progress' graphs..."));
     auto *layout = new QVBoxLayout(this);
 
-    gbDisplayOption_ = new QGroupBox(QStringLiteral("Select aspects or subjects for which to display results..."), this);
+    gbDisplayOption_ =
+        new QGroupBox(QStringLiteral("Select aspects or subjects for which to display results..."), this);
     gbDisplayOption_->setObjectName(QStringLiteral("gbDisplayOption"));
     auto *displayLayout = new QHBoxLayout(gbDisplayOption_);
     displayLayout->addWidget(new QLabel(QStringLiteral("Display"), gbDisplayOption_));
     cbDisplayPGraph_ = new QComboBox(gbDisplayOption_);
     cbDisplayPGraph_->setObjectName(QStringLiteral("cbDisplayPGraph"));
-    cbDisplayPGraph_->addItems({QStringLiteral("All subjects or aspects"), QStringLiteral("Core subjects or aspects only"),
+    cbDisplayPGraph_->addItems({QStringLiteral("All subjects or aspects"),
+                                QStringLiteral("Core subjects or aspects only"),
                                 QStringLiteral("Non-core subjects or aspects only")});
     displayLayout->addWidget(cbDisplayPGraph_, 1);
     layout->addWidget(gbDisplayOption_);
@@ -59,9 +60,11 @@ TfmProgressGraphDialog::TfmProgressGraphDialog(ProgressGraphOptions &options, ui
     gbGraphOptions_ = new QGroupBox(QStringLiteral("Specify years, colours and titles for graph..."), this);
     gbGraphOptions_->setObjectName(QStringLiteral("gbGraphOptions"));
     auto *optionsLayout = new QVBoxLayout(gbGraphOptions_);
-    rbDefaultGraph_ = new QRadioButton(QStringLiteral("Use default years, colours and titles for graph"), gbGraphOptions_);
+    rbDefaultGraph_ =
+        new QRadioButton(QStringLiteral("Use default years, colours and titles for graph"), gbGraphOptions_);
     rbDefaultGraph_->setObjectName(QStringLiteral("rbDefaultGraph"));
-    rbCustomGraph_ = new QRadioButton(QStringLiteral("Use customised values for years, colours and titles"), gbGraphOptions_);
+    rbCustomGraph_ =
+        new QRadioButton(QStringLiteral("Use customised values for years, colours and titles"), gbGraphOptions_);
     rbCustomGraph_->setObjectName(QStringLiteral("rbCustomGraph"));
     optionsLayout->addWidget(rbDefaultGraph_);
     optionsLayout->addWidget(rbCustomGraph_);
@@ -70,8 +73,7 @@ TfmProgressGraphDialog::TfmProgressGraphDialog(ProgressGraphOptions &options, ui
     auto *grid = new QGridLayout(paCustom_);
     grid->setContentsMargins(0, 0, 0, 0);
     const char *headings[4] = {"Academic year", "Show", "Colour", "Title to show in legend"};
-    for (int c = 0; c < 4; ++c)
-        grid->addWidget(new QLabel(QString::fromLatin1(headings[c]), paCustom_), 0, c);
+    for (int c = 0; c < 4; ++c) grid->addWidget(new QLabel(QString::fromLatin1(headings[c]), paCustom_), 0, c);
 
     // Oldest year first, then this year and the two targets, as the panel lists them.
     for (int i = 0; i < 19; ++i) {
@@ -108,8 +110,7 @@ TfmProgressGraphDialog::TfmProgressGraphDialog(ProgressGraphOptions &options, ui
         grid->addWidget(row.title, i + 1, 3);
         connect(row.colour, &QPushButton::clicked, this, [this, &row] {
             const QColor chosen = QColorDialog::getColor(row.colour->property("rgb").value<QColor>(), this);
-            if (chosen.isValid())
-                setColourBox(row.colour, rgbOf(chosen));
+            if (chosen.isValid()) setColourBox(row.colour, rgbOf(chosen));
         });
     }
     optionsLayout->addWidget(paCustom_);
@@ -146,15 +147,13 @@ TfmProgressGraphDialog::TfmProgressGraphDialog(ProgressGraphOptions &options, ui
     load();
 }
 
-void TfmProgressGraphDialog::setColourBox(QPushButton *box, unsigned colour)
-{
+void TfmProgressGraphDialog::setColourBox(QPushButton *box, unsigned colour) {
     const QColor c = qcolour(colour);
     box->setProperty("rgb", c);
     box->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid black;").arg(c.name()));
 }
 
-void TfmProgressGraphDialog::load()
-{
+void TfmProgressGraphDialog::load() {
     chkProgress_->setEnabled(options_.progressEnabled);
     chkProgress_->setChecked(options_.progressChecked);
     (options_.customGraph ? rbCustomGraph_ : rbDefaultGraph_)->setChecked(true);
@@ -172,8 +171,7 @@ void TfmProgressGraphDialog::load()
     }
 }
 
-void TfmProgressGraphDialog::store()
-{
+void TfmProgressGraphDialog::store() {
     options_.progressChecked = chkProgress_->isChecked();
     options_.customGraph = rbCustomGraph_->isChecked();
     options_.setScaled(rbScaled_->isChecked());
@@ -185,8 +183,7 @@ void TfmProgressGraphDialog::store()
     }
 }
 
-void TfmProgressGraphDialog::applyShown()
-{
+void TfmProgressGraphDialog::applyShown() {
     const ProgressGraphOptions::Shown s = options_.shown();
     gbDisplayOption_->setVisible(s.displayBox);
     gbScaleOptions_->setVisible(s.scaleBox);
@@ -197,8 +194,7 @@ void TfmProgressGraphDialog::applyShown()
     adjustSize();
 }
 
-void TfmProgressGraphDialog::showEvent(QShowEvent *event)
-{
+void TfmProgressGraphDialog::showEvent(QShowEvent *event) {
     load();
     applyShown();
     QDialog::showEvent(event);
@@ -206,11 +202,9 @@ void TfmProgressGraphDialog::showEvent(QShowEvent *event)
 
 bool TfmProgressGraphDialog::execute() { return exec() == QDialog::Accepted; }
 
-void TfmProgressGraphDialog::confirmClicked()
-{
+void TfmProgressGraphDialog::confirmClicked() {
     store();
-    if (options_.confirm(ui_))
-        accept();
+    if (options_.confirm(ui_)) accept();
 }
 
 }  // namespace tarlo::graphs::qt

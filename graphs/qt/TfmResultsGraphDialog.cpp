@@ -12,8 +12,7 @@
 namespace tarlo::graphs::qt {
 
 TfmResultsGraphDialog::TfmResultsGraphDialog(ResultsGraphOptions &options, QWidget *parent)
-    : QDialog(parent), options_(options)
-{
+    : QDialog(parent), options_(options) {
     setObjectName(QStringLiteral("TfmResultsGraphDialog"));
     setWindowTitle(QStringLiteral("Set options for 'results' graphs..."));
     auto *layout = new QVBoxLayout(this);
@@ -55,8 +54,7 @@ TfmResultsGraphDialog::TfmResultsGraphDialog(ResultsGraphOptions &options, QWidg
     connect(bbBack_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TfmResultsGraphDialog::refresh()
-{
+void TfmResultsGraphDialog::refresh() {
     rbFixed_->setChecked(options_.kind == ResultsGraphOptions::Kind::Fixed);
     rbScaled_->setChecked(options_.kind == ResultsGraphOptions::Kind::Scaled);
     rbComparison_->setChecked(options_.kind == ResultsGraphOptions::Kind::Comparison);
@@ -66,8 +64,7 @@ void TfmResultsGraphDialog::refresh()
     chkShowTargets_->setVisible(options_.showTargetsVisible);
 }
 
-void TfmResultsGraphDialog::showEvent(QShowEvent *event)
-{
+void TfmResultsGraphDialog::showEvent(QShowEvent *event) {
     refresh();
     adjustSize();
     QDialog::showEvent(event);

@@ -19,16 +19,13 @@
 
 namespace {
 
-QString readText(const QString &path)
-{
+QString readText(const QString &path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(f.readAll());
 }
 
-bool writeText(const QString &path, const QString &text)
-{
+bool writeText(const QString &path, const QString &text) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text.toUtf8()) >= 0;
 }
@@ -36,30 +33,25 @@ bool writeText(const QString &path, const QString &text)
 QString escaped(const QString &s) { return s.toHtmlEscaped(); }
 
 // Level, score and the scales each level belongs to, from PData.csv (a header row, then rows).
-QString levelTable(const QString &csvPath)
-{
+QString levelTable(const QString &csvPath) {
     const QStringList lines = readText(csvPath).split('\n', Qt::SkipEmptyParts);
-    if (lines.isEmpty())
-        return {};
+    if (lines.isEmpty()) return {};
     const QStringList head = lines.first().trimmed().split(',');
     const int level = head.indexOf("PLEVEL"), score = head.indexOf("PSCORE"), full = head.indexOf("FULL"),
               psd = head.indexOf("PSD"), nc = head.indexOf("NC_ONLY");
-    if (level < 0 || score < 0 || full < 0 || psd < 0 || nc < 0)
-        return {};
+    if (level < 0 || score < 0 || full < 0 || psd < 0 || nc < 0) return {};
     QString html = "<table>\n<tr><th>Level</th><th>Score</th><th>Full scale</th><th>PSD</th><th>NC only</th></tr>\n";
     const auto mark = [](const QString &flag) { return flag == "T" ? QStringLiteral("yes") : QString(); };
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QStringList c = lines[i].trimmed().split(',');
-        if (c.size() < head.size())
-            continue;
+        if (c.size() < head.size()) continue;
         html += "<tr><td>" + escaped(c[level]) + "</td><td>" + escaped(c[score]) + "</td><td>" + mark(c[full]) +
                 "</td><td>" + mark(c[psd]) + "</td><td>" + mark(c[nc]) + "</td></tr>\n";
     }
     return html + "</table>";
 }
 
-int prepare(const QString &source, const QString &out, const QString &pdata)
-{
+int prepare(const QString &source, const QString &out, const QString &pdata) {
     QDir().mkpath(out);
     const QString table = levelTable(pdata);
     if (table.isEmpty()) {
@@ -68,8 +60,7 @@ int prepare(const QString &source, const QString &out, const QString &pdata)
     }
     for (const QString &name : QDir(source).entryList(QDir::Files)) {
         QString text = readText(QDir(source).filePath(name));
-        if (name == "scoring-scheme.html")
-            text.replace("<!-- LEVEL-TABLE -->", table);
+        if (name == "scoring-scheme.html") text.replace("<!-- LEVEL-TABLE -->", table);
         if (!writeText(QDir(out).filePath(name), text)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(QDir(out).filePath(name)));
             return 1;
@@ -78,23 +69,19 @@ int prepare(const QString &source, const QString &out, const QString &pdata)
     return 0;
 }
 
-QString bodyOf(const QString &page)
-{
+QString bodyOf(const QString &page) {
     static const QRegularExpression body("<body>(.*)</body>", QRegularExpression::DotMatchesEverythingOption);
     const auto m = body.match(page);
     return m.hasMatch() ? m.captured(1) : page;
 }
 
-int pdf(const QString &prepared, const QString &documents, const QString &out)
-{
+int pdf(const QString &prepared, const QString &documents, const QString &out) {
     QDir().mkpath(out);
     const QString css = readText(QDir(prepared).filePath("help.css"));
     for (const QString &line : readText(documents).split('\n', Qt::SkipEmptyParts)) {
-        if (line.startsWith('#'))
-            continue;
+        if (line.startsWith('#')) continue;
         const QStringList parts = line.split('|');
-        if (parts.size() != 3)
-            continue;
+        if (parts.size() != 3) continue;
         const QString title = parts[0].trimmed(), file = parts[1].trimmed();
         QString html = "<h1 style=\"font-size:20pt\">" + escaped(title) + "</h1>";
         for (const QString &page : parts[2].split(' ', Qt::SkipEmptyParts)) {
@@ -124,14 +111,11 @@ int pdf(const QString &prepared, const QString &documents, const QString &out)
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 5 && args[1] == "prepare")
-        return prepare(args[2], args[3], args[4]);
-    if (args.size() == 5 && args[1] == "pdf")
-        return pdf(args[2], args[3], args[4]);
+    if (args.size() == 5 && args[1] == "prepare") return prepare(args[2], args[3], args[4]);
+    if (args.size() == 5 && args[1] == "pdf") return pdf(args[2], args[3], args[4]);
     std::fprintf(stderr, "usage: tarlo_make_help prepare SOURCE OUT PDATA_CSV | pdf PREPARED DOCUMENTS OUT\n");
     return 2;
 }

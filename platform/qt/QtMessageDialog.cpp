@@ -23,19 +23,16 @@ constexpr int kIconSize = 32;
 
 int mulDiv(int a, int b, int c) { return static_cast<int>(std::lround(double(a) * b / c)); }
 
-QString withoutMnemonic(const QString &caption)
-{
+QString withoutMnemonic(const QString &caption) {
     QString out;
     for (int i = 0; i < caption.size(); ++i) {
-        if (caption[i] == u'&' && i + 1 < caption.size())
-            ++i;  // "&&" shows one ampersand; "&x" shows x
+        if (caption[i] == u'&' && i + 1 < caption.size()) ++i;  // "&&" shows one ampersand; "&x" shows x
         out += caption[i];
     }
     return out;
 }
 
-QStyle::StandardPixmap iconOf(ui::MessageKind kind)
-{
+QStyle::StandardPixmap iconOf(ui::MessageKind kind) {
     switch (kind) {
     case ui::MessageKind::Warning: return QStyle::SP_MessageBoxWarning;
     case ui::MessageKind::Error: return QStyle::SP_MessageBoxCritical;
@@ -50,15 +47,13 @@ QStyle::StandardPixmap iconOf(ui::MessageKind kind)
 
 QtMessageDialog::QtMessageDialog(const ui::Message &message, QWidget *parent, const ui::ButtonCaptions &captions,
                                  HelpHandler help)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), message_(message), help_(std::move(help))
-{
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), message_(message), help_(std::move(help)) {
     // F1 in the box opens the same topic as its Help button.
     setProperty("helpContext", message_.helpContext);
     build(captions);
 }
 
-void QtMessageDialog::build(const ui::ButtonCaptions &captions)
-{
+void QtMessageDialog::build(const ui::ButtonCaptions &captions) {
     QString title = QString::fromStdString(message_.caption);
     if (title.isEmpty())
         title = message_.kind == ui::MessageKind::Custom ? applicationTitle()
@@ -117,8 +112,7 @@ void QtMessageDialog::build(const ui::ButtonCaptions &captions)
         captionWidths.push_back(fm.horizontalAdvance(withoutMnemonic(caption)));
         connect(b, &QPushButton::clicked, this, [this, kind] {
             if (kind == ui::Button::Help) {
-                if (help_)
-                    help_(message_.helpContext);
+                if (help_) help_(message_.helpContext);
                 return;
             }
             answer_ = kind;
@@ -132,27 +126,23 @@ void QtMessageDialog::build(const ui::ButtonCaptions &captions)
     clientWidth += row.dialogGrowth;
     for (int i = 0; i < count; ++i)
         buttons_[std::size_t(i)]->setGeometry(row.lefts[std::size_t(i)], buttonTop, row.width, buttonHeight);
-    if (QPushButton *b = button(defaultButton))
-        b->setFocus();
+    if (QPushButton *b = button(defaultButton)) b->setFocus();
 
     setFixedSize(clientWidth, clientHeight);
 }
 
-QPushButton *QtMessageDialog::button(ui::Button b) const
-{
+QPushButton *QtMessageDialog::button(ui::Button b) const {
     const auto it = std::find(kinds_.begin(), kinds_.end(), b);
     return it == kinds_.end() ? nullptr : buttons_[std::size_t(it - kinds_.begin())];
 }
 
-ui::Button QtMessageDialog::execute()
-{
+ui::Button QtMessageDialog::execute() {
     answer_ = ui::Button::None;
     exec();
     return answer_;
 }
 
-void QtMessageDialog::reject()
-{
+void QtMessageDialog::reject() {
     answer_ = ui::dismissAnswerOf(message_.buttons);
     QDialog::reject();
 }

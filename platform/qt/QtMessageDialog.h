@@ -20,8 +20,7 @@ public:
     using HelpHandler = std::function<void(int helpContext)>;
 
     explicit QtMessageDialog(const ui::Message &message, QWidget *parent = nullptr,
-                             const ui::ButtonCaptions &captions = ui::standardButtonCaptions(),
-                             HelpHandler help = {});
+                             const ui::ButtonCaptions &captions = ui::standardButtonCaptions(), HelpHandler help = {});
 
     // Shows the box modally; the button pressed, or the dismiss answer after Escape or close.
     ui::Button execute();

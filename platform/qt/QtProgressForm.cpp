@@ -11,10 +11,7 @@ namespace tarlo::qt {
 
 QtProgressForm::QtProgressForm()
     : QWidget(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      heading_(new QLabel(this)),
-      status_(new QLabel(this)),
-      bar_(new QProgressBar(this))
-{
+      heading_(new QLabel(this)), status_(new QLabel(this)), bar_(new QProgressBar(this)) {
     setObjectName(QStringLiteral("fmProgress"));
     heading_->setObjectName(QStringLiteral("Label1"));
     heading_->setAlignment(Qt::AlignCenter);
@@ -29,14 +26,11 @@ QtProgressForm::QtProgressForm()
     apply({});
 }
 
-QtProgressForm::~QtProgressForm()
-{
-    if (open_)
-        progressClose();
+QtProgressForm::~QtProgressForm() {
+    if (open_) progressClose();
 }
 
-void QtProgressForm::apply(const ui::ProgressFormState &state)
-{
+void QtProgressForm::apply(const ui::ProgressFormState &state) {
     const ui::ProgressLayout layout = ui::progressLayout(state.hasHeading);
     setWindowTitle(QString::fromStdString(state.caption));
     heading_->setText(QString::fromStdString(state.heading));
@@ -50,8 +44,7 @@ void QtProgressForm::apply(const ui::ProgressFormState &state)
     setFixedSize(ui::kProgressClientWidth, layout.clientHeight);
 }
 
-void QtProgressForm::progressOpen(const ui::ProgressFormState &state)
-{
+void QtProgressForm::progressOpen(const ui::ProgressFormState &state) {
     apply(state);
     disabled_.clear();
     for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -72,17 +65,14 @@ void QtProgressForm::progressOpen(const ui::ProgressFormState &state)
     repaint();
 }
 
-void QtProgressForm::progressRefresh(const ui::ProgressFormState &state)
-{
+void QtProgressForm::progressRefresh(const ui::ProgressFormState &state) {
     apply(state);
     repaint();
 }
 
-void QtProgressForm::progressClose()
-{
+void QtProgressForm::progressClose() {
     for (const QPointer<QWidget> &w : disabled_)
-        if (w)
-            w->setEnabled(true);
+        if (w) w->setEnabled(true);
     disabled_.clear();
     if (overrideCursor_) {
         QApplication::restoreOverrideCursor();
@@ -93,8 +83,7 @@ void QtProgressForm::progressClose()
     setWindowTitle({});
 }
 
-void QtProgressForm::closeEvent(QCloseEvent *event)
-{
+void QtProgressForm::closeEvent(QCloseEvent *event) {
     // Only HideProgress closes the form; the operation it reports is still running.
     if (open_)
         event->ignore();

@@ -12,8 +12,7 @@ namespace tarlo::qt {
 
 namespace {
 
-QLabel *valueLabel(QWidget *parent, const char *name, bool bold, bool red)
-{
+QLabel *valueLabel(QWidget *parent, const char *name, bool bold, bool red) {
     auto *l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setTextFormat(Qt::PlainText);
@@ -31,8 +30,7 @@ QLabel *valueLabel(QWidget *parent, const char *name, bool bold, bool red)
 }  // namespace
 
 QtTarloLockedDialog::QtTarloLockedDialog(ui::LockWaitModel &model, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), model_(model), timer_(new QTimer(this))
-{
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), model_(model), timer_(new QTimer(this)) {
     setObjectName(QStringLiteral("fmTarloLocked"));
     setWindowTitle(QStringLiteral("TARLO is exclusively locked by another user"));
     setCursor(Qt::WaitCursor);
@@ -88,24 +86,20 @@ QtTarloLockedDialog::QtTarloLockedDialog(ui::LockWaitModel &model, QWidget *pare
     showOwner();
 }
 
-QLabel *QtTarloLockedDialog::label(const char *objectName) const
-{
+QLabel *QtTarloLockedDialog::label(const char *objectName) const {
     return findChild<QLabel *>(QString::fromLatin1(objectName));
 }
 
-void QtTarloLockedDialog::showOwner()
-{
+void QtTarloLockedDialog::showOwner() {
     const ui::LockOwnerLabels &o = model_.owner();
     const std::pair<QLabel *, const std::string *> values[] = {
-        {reason_, &o.reason},     {lastChecked_, &o.lastChecked}, {computer_, &o.computer}, {forename_, &o.forename},
+        {reason_, &o.reason},   {lastChecked_, &o.lastChecked}, {computer_, &o.computer}, {forename_, &o.forename},
         {surname_, &o.surname}, {telephone_, &o.telephone},     {email_, &o.email},
     };
-    for (const auto &[label, text] : values)
-        label->setText(QString::fromStdString(*text));
+    for (const auto &[label, text] : values) label->setText(QString::fromStdString(*text));
 }
 
-void QtTarloLockedDialog::onTimer()
-{
+void QtTarloLockedDialog::onTimer() {
     // Stopped while checking, so that a message the check shows is not stacked up by the
     // following ticks.
     timer_->stop();
@@ -115,12 +109,10 @@ void QtTarloLockedDialog::onTimer()
         return;
     }
     showOwner();
-    if (isVisible())
-        timer_->start();
+    if (isVisible()) timer_->start();
 }
 
-bool QtTarloLockedDialog::execute()
-{
+bool QtTarloLockedDialog::execute() {
     free_ = false;
     timer_->start();
     exec();

@@ -21,16 +21,13 @@ namespace tarlo::qt {
 // The program's title, which message boxes without a caption of their own carry (the main window
 // sets it with its own caption). It is kept apart from Qt's application display name, which Qt
 // would append to the caption of every window: Tarlo's windows carry exactly the captions given.
-inline QString applicationTitle()
-{
-    const QVariant title = QCoreApplication::instance() ? QCoreApplication::instance()->property("tarloApplicationTitle")
-                                                        : QVariant();
+inline QString applicationTitle() {
+    const QVariant title =
+        QCoreApplication::instance() ? QCoreApplication::instance()->property("tarloApplicationTitle") : QVariant();
     return title.isValid() ? title.toString() : QStringLiteral("TARLO");
 }
-inline void setApplicationTitle(const QString &title)
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->setProperty("tarloApplicationTitle", title);
+inline void setApplicationTitle(const QString &title) {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->setProperty("tarloApplicationTitle", title);
 }
 
 }  // namespace tarlo::qt

@@ -14,8 +14,7 @@
 
 namespace tarlo::qt {
 
-QStringList qtNameFilters(const std::string &filter)
-{
+QStringList qtNameFilters(const std::string &filter) {
     // Qt reads the patterns from the last parentheses of a name filter, so a description that
     // already shows its patterns loses them in favour of the pair's own.
     static const QRegularExpression shownPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
@@ -24,52 +23,42 @@ QStringList qtNameFilters(const std::string &filter)
         QString description = qt::toQString(f.description);
         description.remove(shownPatterns);
         QStringList patterns;
-        for (const std::string &p : f.patterns)
-            patterns << qt::toQString(p);
+        for (const std::string &p : f.patterns) patterns << qt::toQString(p);
         out << description + QStringLiteral(" (") + patterns.join(u' ') + u')';
     }
     return out;
 }
 
 QtUserInterface::QtUserInterface(QWidget *dialogParent)
-    : parent_(dialogParent), form_(std::make_unique<QtProgressForm>())
-{
-}
+    : parent_(dialogParent), form_(std::make_unique<QtProgressForm>()) {}
 
 QtUserInterface::~QtUserInterface() = default;
 
-ui::Button QtUserInterface::message(const ui::Message &m)
-{
+ui::Button QtUserInterface::message(const ui::Message &m) {
     QtMessageDialog dialog(m, parent_, captions_, help_);
     return dialog.execute();
 }
 
-std::optional<ui::FileAnswer> QtUserInterface::chooseFile(const ui::FileChoice &choice)
-{
+std::optional<ui::FileAnswer> QtUserInterface::chooseFile(const ui::FileChoice &choice) {
     QFileDialog dialog(parent_, qt::toQString(choice.title), qt::toQString(choice.folder));
     const bool save = choice.mode == ui::FileChoice::Mode::Save;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save || !choice.mustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (save && !choice.confirmOverwrite)
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (save && !choice.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     const QStringList filters = qtNameFilters(choice.filter);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
         dialog.selectNameFilter(filters.value(choice.filterIndex - 1, filters.front()));
     }
-    if (!choice.defaultExtension.empty())
-        dialog.setDefaultSuffix(qt::toQString(choice.defaultExtension));
-    if (!choice.fileName.empty())
-        dialog.selectFile(qt::toQString(choice.fileName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
+    if (!choice.defaultExtension.empty()) dialog.setDefaultSuffix(qt::toQString(choice.defaultExtension));
+    if (!choice.fileName.empty()) dialog.selectFile(qt::toQString(choice.fileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const int index = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
     return ui::FileAnswer{QDir::toNativeSeparators(dialog.selectedFiles().front()).toStdString(),
                           index < 0 ? 1 : index + 1};
 }
 
-std::string QtUserInterface::chooseFolder(const ui::FolderChoice &choice)
-{
+std::string QtUserInterface::chooseFolder(const ui::FolderChoice &choice) {
     if (choice.showPathInStatusArea) {
         TBrowseFolder browse;
         browse.Title = choice.title;
@@ -81,41 +70,30 @@ std::string QtUserInterface::chooseFolder(const ui::FolderChoice &choice)
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setOption(QFileDialog::ReadOnly, !choice.allowNewFolders);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front().toStdString();
 }
 
-std::optional<std::string> QtUserInterface::askText(const ui::TextQuestion &question)
-{
+std::optional<std::string> QtUserInterface::askText(const ui::TextQuestion &question) {
     bool ok = false;
-    const QString text =
-        QInputDialog::getText(parent_, qt::toQString(question.caption), qt::toQString(question.prompt), QLineEdit::Normal, qt::toQString(question.value), &ok);
-    if (!ok)
-        return std::nullopt;
+    const QString text = QInputDialog::getText(parent_, qt::toQString(question.caption), qt::toQString(question.prompt),
+                                               QLineEdit::Normal, qt::toQString(question.value), &ok);
+    if (!ok) return std::nullopt;
     return text.toStdString();
 }
 
-TfmWaitForBrowser &QtUserInterface::waitForBrowser()
-{
-    if (!wait_)
-        wait_ = std::make_unique<TfmWaitForBrowser>();
+TfmWaitForBrowser &QtUserInterface::waitForBrowser() {
+    if (!wait_) wait_ = std::make_unique<TfmWaitForBrowser>();
     return *wait_;
 }
 
-void QtUserInterface::showWaitNotice(const ui::WaitNotice &notice)
-{
-    waitForBrowser().showNotice(notice);
+void QtUserInterface::showWaitNotice(const ui::WaitNotice &notice) { waitForBrowser().showNotice(notice); }
+
+void QtUserInterface::hideWaitNotice() {
+    if (wait_) wait_->hide();
 }
 
-void QtUserInterface::hideWaitNotice()
-{
-    if (wait_)
-        wait_->hide();
-}
-
-bool QtUserInterface::waitForLock(ui::LockWaitModel &model)
-{
+bool QtUserInterface::waitForLock(ui::LockWaitModel &model) {
     QtTarloLockedDialog dialog(model, parent_);
     return dialog.execute();
 }

@@ -9,8 +9,7 @@
 
 namespace tarlo::qt {
 
-void TBrowseFolder::prepare(QFileDialog &dialog, QLabel *&status, const TBrowseFolder &settings)
-{
+void TBrowseFolder::prepare(QFileDialog &dialog, QLabel *&status, const TBrowseFolder &settings) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setWindowTitle(QString::fromStdString(settings.Title));
     dialog.setFileMode(QFileDialog::Directory);
@@ -24,8 +23,7 @@ void TBrowseFolder::prepare(QFileDialog &dialog, QLabel *&status, const TBrowseF
         dialog.selectFile(start);
     }
     status = nullptr;
-    if (!settings.ShowPathInStatusArea)
-        return;
+    if (!settings.ShowPathInStatusArea) return;
     status = new QLabel(&dialog);
     status->setObjectName("statusArea");
     if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
@@ -38,13 +36,11 @@ void TBrowseFolder::prepare(QFileDialog &dialog, QLabel *&status, const TBrowseF
     show(start.isEmpty() || !QDir(start).exists() ? dialog.directory().absolutePath() : start);
 }
 
-bool TBrowseFolder::Execute(QWidget *owner)
-{
+bool TBrowseFolder::Execute(QWidget *owner) {
     QFileDialog dialog(owner);
     QLabel *status = nullptr;
     prepare(dialog, status, *this);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     Directory = QDir::cleanPath(dialog.selectedFiles().front()).toStdString();
     return true;
 }

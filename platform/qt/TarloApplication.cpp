@@ -13,27 +13,23 @@
 #include <QLocale>
 #include <QMetaEnum>
 
-
 namespace tarlo::qt {
 
 namespace {
 
-std::string describe(QObject *receiver, QEvent *event)
-{
+std::string describe(QObject *receiver, QEvent *event) {
     std::string where = "event ";
     const QMetaEnum types = QMetaEnum::fromType<QEvent::Type>();
     const char *name = event ? types.valueToKey(event->type()) : nullptr;
     where += name ? name : (event ? std::to_string(static_cast<int>(event->type())) : std::string("(none)"));
     if (receiver) {
         where += std::string(" to ") + receiver->metaObject()->className();
-        if (!receiver->objectName().isEmpty())
-            where += " '" + receiver->objectName().toStdString() + "'";
+        if (!receiver->objectName().isEmpty()) where += " '" + receiver->objectName().toStdString() + "'";
     }
     return where;
 }
 
-CrashDetails detailsOfCurrent(std::string where)
-{
+CrashDetails detailsOfCurrent(std::string where) {
     CrashDetails d;
     d.where = std::move(where);
     try {
@@ -43,23 +39,20 @@ CrashDetails detailsOfCurrent(std::string where)
         d.type = demangled(typeid(e).name());
     } catch (...) {
         d.what = "An unknown error";
-        if (const std::type_info *t = abi::__cxa_current_exception_type())
-            d.type = demangled(t->name());
+        if (const std::type_info *t = abi::__cxa_current_exception_type()) d.type = demangled(t->name());
     }
     return d;
 }
 
-} // namespace
+}  // namespace
 
-std::string demangled(const char *typeName)
-{
+std::string demangled(const char *typeName) {
     int status = 0;
     std::unique_ptr<char, void (*)(void *)> out(abi::__cxa_demangle(typeName, nullptr, nullptr, &status), std::free);
     return status == 0 && out ? std::string(out.get()) : std::string(typeName);
 }
 
-TarloApplication::TarloApplication(int &argc, char **argv) : QApplication(argc, argv)
-{
+TarloApplication::TarloApplication(int &argc, char **argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Tarlo"));
     // No display name: Qt would append it to every window's caption, and the main window's caption
     // must read exactly "TARLO <year> - <school>" (see qt::applicationTitle for the program's title).
@@ -69,13 +62,11 @@ TarloApplication::TarloApplication(int &argc, char **argv) : QApplication(argc, 
 
 TarloApplication::~TarloApplication() = default;
 
-TarloApplication *TarloApplication::instance()
-{
+TarloApplication *TarloApplication::instance() {
     return qobject_cast<TarloApplication *>(QCoreApplication::instance());
 }
 
-bool TarloApplication::notify(QObject *receiver, QEvent *event)
-{
+bool TarloApplication::notify(QObject *receiver, QEvent *event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
@@ -84,13 +75,11 @@ bool TarloApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
-void TarloApplication::handle(const CrashDetails &details)
-{
+void TarloApplication::handle(const CrashDetails &details) {
     // An error while the last one is being shown is only logged: the message box runs its own
     // event loop, and a handler that fails again must not stack boxes without end.
     if (handling_ || !handler_) {
-        if (logger_)
-            logger_(details);
+        if (logger_) logger_(details);
         std::fprintf(stderr, "TARLO: %s (%s)\n", details.what.c_str(), details.where.c_str());
         return;
     }
@@ -103,8 +92,7 @@ void TarloApplication::handle(const CrashDetails &details)
     handling_ = false;
 }
 
-void TarloApplication::terminated()
-{
+void TarloApplication::terminated() {
     CrashDetails d;
     d.where = "outside any event (the program cannot go on)";
     if (std::current_exception())
@@ -114,19 +102,17 @@ void TarloApplication::terminated()
     if (TarloApplication *app = instance(); app && app->logger_) {
         try {
             app->logger_(d);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     std::fprintf(stderr, "TARLO: %s (%s)\n", d.what.c_str(), d.where.c_str());
     std::abort();
 }
 
-void applyProcessFormats()
-{
+void applyProcessFormats() {
     std::setlocale(LC_ALL, "");
     // Numbers are written and read with a point in tables, expressions and files.
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
 }
 
-} // namespace tarlo::qt
+}  // namespace tarlo::qt

@@ -44,4 +44,4 @@ void applyProcessFormats();
 // A readable exception type name ("std::runtime_error").
 std::string demangled(const char *typeName);
 
-} // namespace tarlo::qt
+}  // namespace tarlo::qt

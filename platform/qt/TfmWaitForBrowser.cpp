@@ -11,10 +11,8 @@
 namespace tarlo::qt {
 
 TfmWaitForBrowser::TfmWaitForBrowser()
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      Image1_(new QLabel(this)),
-      lblProgress_(new QLabel(QStringLiteral("Opening your browser - please wait..."), this))
-{
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), Image1_(new QLabel(this)),
+      lblProgress_(new QLabel(QStringLiteral("Opening your browser - please wait..."), this)) {
     setObjectName(QStringLiteral("fmWaitForBrowser"));
     setModal(false);
     const int iconSize = style()->pixelMetric(QStyle::PM_LargeIconSize);
@@ -29,8 +27,7 @@ TfmWaitForBrowser::TfmWaitForBrowser()
     setMinimumSize(294, 72);
 }
 
-void TfmWaitForBrowser::showNotice(const ui::WaitNotice &notice)
-{
+void TfmWaitForBrowser::showNotice(const ui::WaitNotice &notice) {
     setWindowTitle(toQString(notice.caption));
     lblProgress_->setText(toQString(notice.label));
     adjustSize();

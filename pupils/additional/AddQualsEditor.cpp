@@ -15,25 +15,21 @@ namespace tarlo::pupils {
 
 namespace AddQuals = fields::AddQuals;
 
-std::string ncYearText(int yearGroup)
-{
+std::string ncYearText(int yearGroup) {
     switch (yearGroup) {
     case -2: return "N1";
     case -1: return "N2";
     case 0: return "R";
     default: break;
     }
-    if (yearGroup >= 1 && yearGroup <= 9)
-        return "Y0" + std::to_string(yearGroup);
-    if (yearGroup >= 10 && yearGroup <= 14)
-        return "Y" + std::to_string(yearGroup);
+    if (yearGroup >= 1 && yearGroup <= 9) return "Y0" + std::to_string(yearGroup);
+    if (yearGroup >= 10 && yearGroup <= 14) return "Y" + std::to_string(yearGroup);
     return {};
 }
 
 AddQualsEditor::AddQualsEditor(core::AppContext &ctx, ui::UserInterface &ui, EditorMode mode, ScreenBounds bounds,
                                QualTypeDialogRunner typeDialog)
-    : ctx_(ctx), ui_(ui), mode_(mode), bounds_(bounds), typeDialog_(std::move(typeDialog))
-{
+    : ctx_(ctx), ui_(ui), mode_(mode), bounds_(bounds), typeDialog_(std::move(typeDialog)) {
     core::TableComponent &pupil = ctx.dmPupilData.taMinus0;
     yearGroup_ = core::integerField(pupil, "YEAR_GRP");
     caption_ = modeText(mode) + " additional qualification for " + core::fieldText(pupil, "FORENAME") + " " +
@@ -43,10 +39,8 @@ AddQualsEditor::AddQualsEditor(core::AppContext &ctx, ui::UserInterface &ui, Edi
     years_ = ctx.years.AcademicYearList;
     // The earliest year offered is the pupil's first nursery year.
     const int offered = std::max(0, yearGroup_ + 3);
-    if (years_.size() > static_cast<std::size_t>(offered))
-        years_.resize(static_cast<std::size_t>(offered));
-    if (mode != EditorMode::Edit)
-        return;
+    if (years_.size() > static_cast<std::size_t>(offered)) years_.resize(static_cast<std::size_t>(offered));
+    if (mode != EditorMode::Edit) return;
     core::TableComponent &quals = ctx.dmPupilData.taAddQuals;
     acadYear_ = core::fieldText(quals, AddQuals::ACAD_YEAR.name);
     ncYear_ = core::fieldText(quals, AddQuals::QUAL_NCYR.name);
@@ -61,10 +55,8 @@ AddQualsEditor::AddQualsEditor(core::AppContext &ctx, ui::UserInterface &ui, Edi
 
 int AddQualsEditor::noteBytes() { return AddQuals::QUAL_NOTE.width; }
 
-void AddQualsEditor::cbAcadYearChange(int index)
-{
-    if (index < 0 || index >= static_cast<int>(years_.size()))
-        return;
+void AddQualsEditor::cbAcadYearChange(int index) {
+    if (index < 0 || index >= static_cast<int>(years_.size())) return;
     acadYear_ = years_[static_cast<std::size_t>(index)];
     // Years back from the effective year, read from the year itself ("2008/2009" ends in 2009);
     // for the years listed that is the item's index.
@@ -72,42 +64,32 @@ void AddQualsEditor::cbAcadYearChange(int index)
     const auto slash = acadYear_.find('/');
     if (slash != std::string::npos && ctx_.years.CurrentYearNum > 0) {
         const int end = core::integerOf(std::string_view(acadYear_).substr(slash + 1));
-        if (end > 0)
-            back = ctx_.years.CurrentYearNum - end;
+        if (end > 0) back = ctx_.years.CurrentYearNum - end;
     }
     const std::string text = ncYearText(yearGroup_ - back);
-    if (!text.empty())
-        ncYear_ = text;
+    if (!text.empty()) ncYear_ = text;
 }
 
-bool AddQualsEditor::sbNewUserQualTypeClick()
-{
+bool AddQualsEditor::sbNewUserQualTypeClick() {
     UserQualTypeDlg dialog(ctx_, ui_, EditorMode::Add);
-    if (!typeDialog_ || !typeDialog_(dialog))
-        return false;
+    if (!typeDialog_ || !typeDialog_(dialog)) return false;
     types_ = ctx_.lookups.QualificationTypes;
     qualType_ = dialog.NewQualType();
     return true;
 }
 
-bool AddQualsEditor::refuse(Control control, const char *text)
-{
+bool AddQualsEditor::refuse(Control control, const char *text) {
     focus_ = control;
     ui_.inform(ui::MessageKind::Error, text, helpContext());
     return false;
 }
 
-bool AddQualsEditor::bbOKClick()
-{
+bool AddQualsEditor::bbOKClick() {
     focus_ = Control::None;
-    if (acadYear_.empty())
-        return refuse(Control::AcadYear, kNoYearAchieved);
-    if (qualType_.empty())
-        return refuse(Control::QualType, kNoQualType);
-    if (nqfLevel_.empty())
-        return refuse(Control::NqfLevel, kNoNqfLevel);
-    if (core::trimmed(note_).empty())
-        return refuse(Control::Note, kNoQualDetails);
+    if (acadYear_.empty()) return refuse(Control::AcadYear, kNoYearAchieved);
+    if (qualType_.empty()) return refuse(Control::QualType, kNoQualType);
+    if (nqfLevel_.empty()) return refuse(Control::NqfLevel, kNoNqfLevel);
+    if (core::trimmed(note_).empty()) return refuse(Control::Note, kNoQualDetails);
     core::TableComponent &quals = ctx_.dmPupilData.taAddQuals;
     const double pupil = ctx_.dmPupilData.taMinus0.field("PUPIL_ID").asNumber();
     return writeRecord(

@@ -30,44 +30,36 @@ std::size_t at(AdditionalList list) { return list == AdditionalList::Notes ? 0 :
 
 }  // namespace
 
-const ListActionText &listActionText(AdditionalList list, ListAction action)
-{
+const ListActionText &listActionText(AdditionalList list, ListAction action) {
     const ListActionText *texts = list == AdditionalList::Notes ? kNoteActions : kQualActions;
     return texts[static_cast<int>(action)];
 }
 
 AdditionalData::AdditionalData(core::AppContext &ctx, ui::UserInterface &ui, AdditionalDataServices services)
-    : ctx_(ctx), ui_(ui), services_(std::move(services))
-{
-}
+    : ctx_(ctx), ui_(ui), services_(std::move(services)) {}
 
-core::TableComponent &AdditionalData::table(AdditionalList list) const
-{
+core::TableComponent &AdditionalData::table(AdditionalList list) const {
     return list == AdditionalList::Notes ? ctx_.dmPupilData.taNotes : ctx_.dmPupilData.taAddQuals;
 }
 
-void AdditionalData::ShowAdditionalDataActions(const PupilWindowModes &modes)
-{
+void AdditionalData::ShowAdditionalDataActions(const PupilWindowModes &modes) {
     viewOnly_ = modes.PupilDataAccess == "View";
     UpdateAdditionalDataActions();
 }
 
-bool AdditionalData::hasRows(AdditionalList list) const
-{
+bool AdditionalData::hasRows(AdditionalList list) const {
     const core::TableComponent &t = table(list);
     return t.isOpen() && !t.isEmpty();
 }
 
-void AdditionalData::UpdateAdditionalDataActions()
-{
+void AdditionalData::UpdateAdditionalDataActions() {
     rows_[at(AdditionalList::Notes)] = hasRows(AdditionalList::Notes);
     rows_[at(AdditionalList::Qualifications)] = hasRows(AdditionalList::Qualifications);
     const core::TableComponent &pupil = ctx_.dmPupilData.taMinus0;
     pupil_ = pupil.isOpen() && !pupil.isEmpty();
 }
 
-bool AdditionalData::visible(AdditionalList, ListAction action) const
-{
+bool AdditionalData::visible(AdditionalList, ListAction action) const {
     switch (action) {
     case ListAction::Add:
     case ListAction::Edit:
@@ -78,18 +70,14 @@ bool AdditionalData::visible(AdditionalList, ListAction action) const
     return false;
 }
 
-bool AdditionalData::enabled(AdditionalList list, ListAction action) const
-{
+bool AdditionalData::enabled(AdditionalList list, ListAction action) const {
     // Something to add to only while a pupil is shown.
-    if (action == ListAction::Add)
-        return pupil_;
+    if (action == ListAction::Add) return pupil_;
     return rows_[at(list)];
 }
 
-void AdditionalData::execute(AdditionalList list, ListAction action, const ScreenBounds &grid)
-{
-    if (!visible(list, action) || !enabled(list, action))
-        return;
+void AdditionalData::execute(AdditionalList list, ListAction action, const ScreenBounds &grid) {
+    if (!visible(list, action) || !enabled(list, action)) return;
     switch (action) {
     case ListAction::Add: addOrEdit(list, EditorMode::Add, grid); break;
     case ListAction::Edit: addOrEdit(list, EditorMode::Edit, grid); break;
@@ -99,22 +87,18 @@ void AdditionalData::execute(AdditionalList list, ListAction action, const Scree
     }
 }
 
-void AdditionalData::addOrEdit(AdditionalList list, EditorMode mode, const ScreenBounds &grid)
-{
+void AdditionalData::addOrEdit(AdditionalList list, EditorMode mode, const ScreenBounds &grid) {
     if (list == AdditionalList::Notes) {
         NoteEditor editor(ctx_.dmPupilData.taMinus0, ctx_.dmPupilData.taNotes, ui_, mode, grid, services_.clock);
-        if (services_.showNoteEditor)
-            services_.showNoteEditor(editor);
+        if (services_.showNoteEditor) services_.showNoteEditor(editor);
     } else {
         AddQualsEditor editor(ctx_, ui_, mode, grid, services_.showQualTypeDialog);
-        if (services_.showAddQualsEditor)
-            services_.showAddQualsEditor(editor);
+        if (services_.showAddQualsEditor) services_.showAddQualsEditor(editor);
     }
     UpdateAdditionalDataActions();
 }
 
-void AdditionalData::deleteRow(AdditionalList list)
-{
+void AdditionalData::deleteRow(AdditionalList list) {
     const char *question = list == AdditionalList::Notes ? kDeleteNoteQuestion : kDeleteQualQuestion;
     if (ui_.ask(ui::MessageKind::Confirmation, question, ui::Button::Yes | ui::Button::No) == ui::Button::Yes) {
         try {
@@ -127,8 +111,7 @@ void AdditionalData::deleteRow(AdditionalList list)
     UpdateAdditionalDataActions();
 }
 
-void AdditionalData::output(AdditionalList list, ReportOutput kind)
-{
+void AdditionalData::output(AdditionalList list, ReportOutput kind) {
     if (services_.output) {
         services_.output(list, kind);
         return;

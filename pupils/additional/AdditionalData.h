@@ -39,7 +39,8 @@ struct ListActionText {
 const ListActionText &listActionText(AdditionalList list, ListAction action);
 
 inline constexpr const char *kDeleteNoteQuestion = "Are you sure you wish to delete this note?";
-inline constexpr const char *kDeleteQualQuestion = "Are you sure you wish to delete this additional qualification record?";
+inline constexpr const char *kDeleteQualQuestion =
+    "Are you sure you wish to delete this additional qualification record?";
 
 struct AdditionalDataServices {
     // The editors shown modally; true when they closed with OK.
@@ -72,8 +73,7 @@ public:
     // A double click on a grid row edits it (acEditNoteExecute, acEditAddQualExecute), when the
     // user may edit.
     void grdNotesDblClick(const ScreenBounds &grid) { execute(AdditionalList::Notes, ListAction::Edit, grid); }
-    void grdAddQualsDblClick(const ScreenBounds &grid)
-    {
+    void grdAddQualsDblClick(const ScreenBounds &grid) {
         execute(AdditionalList::Qualifications, ListAction::Edit, grid);
     }
 

@@ -27,8 +27,7 @@ struct ScreenPoint {
 
 // Where a dialog of `width` by `height` goes to sit centred on `bounds`; each half is rounded
 // toward zero (a dialog 5 pixels wider than the grid starts 2 pixels left of it).
-inline ScreenPoint centredOn(const ScreenBounds &bounds, int width, int height)
-{
+inline ScreenPoint centredOn(const ScreenBounds &bounds, int width, int height) {
     return {bounds.left + (bounds.width - width) / 2, bounds.top + (bounds.height - height) / 2};
 }
 

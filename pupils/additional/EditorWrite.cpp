@@ -6,8 +6,7 @@
 
 namespace tarlo::pupils {
 
-bool writeRecord(ui::UserInterface &ui, dbf::Cursor &table, const std::function<void()> &write, int helpContext)
-{
+bool writeRecord(ui::UserInterface &ui, dbf::Cursor &table, const std::function<void()> &write, int helpContext) {
     try {
         core::EditGuard guard(table);
         write();

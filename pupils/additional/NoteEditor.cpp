@@ -14,18 +14,15 @@ namespace Notes = fields::Notes;
 
 NoteEditor::NoteEditor(core::TableComponent &taMinus0, core::TableComponent &taNotes, ui::UserInterface &ui,
                        EditorMode mode, ScreenBounds bounds, core::DayClock clock)
-    : taMinus0_(taMinus0), taNotes_(taNotes), ui_(ui), mode_(mode), bounds_(bounds), clock_(std::move(clock))
-{
+    : taMinus0_(taMinus0), taNotes_(taNotes), ui_(ui), mode_(mode), bounds_(bounds), clock_(std::move(clock)) {
     caption_ = modeText(mode) + " note for " + core::fieldText(taMinus0, "FORENAME") + " " +
                core::fieldText(taMinus0, "SURNAME");
-    if (mode == EditorMode::Edit)
-        initial_ = core::fieldText(taNotes, Notes::NOTE.name);
+    if (mode == EditorMode::Edit) initial_ = core::fieldText(taNotes, Notes::NOTE.name);
 }
 
 int NoteEditor::noteBytes() { return Notes::NOTE.width; }
 
-bool NoteEditor::bbOKClick(const std::string &text)
-{
+bool NoteEditor::bbOKClick(const std::string &text) {
     // A note of blanks alone would be stored as an empty one.
     if (core::trimmed(text).empty()) {
         ui_.inform(ui::MessageKind::Error, kBlankNote, helpContext());
@@ -47,8 +44,7 @@ bool NoteEditor::bbOKClick(const std::string &text)
             },
             helpContext());
     }
-    if (core::trimmedRight(text) == initial_)
-        return true;
+    if (core::trimmedRight(text) == initial_) return true;
     return writeRecord(
         ui_, taNotes_,
         [&] {

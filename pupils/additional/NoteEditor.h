@@ -23,8 +23,8 @@ inline constexpr const char *kBlankNote =
 class NoteEditor {
 public:
     // `taMinus0` is on the pupil; `taNotes` follows it and, in Edit, is on the note.
-    NoteEditor(core::TableComponent &taMinus0, core::TableComponent &taNotes, ui::UserInterface &ui,
-               EditorMode mode, ScreenBounds bounds, core::DayClock clock = core::localDayNumberNow);
+    NoteEditor(core::TableComponent &taMinus0, core::TableComponent &taNotes, ui::UserInterface &ui, EditorMode mode,
+               ScreenBounds bounds, core::DayClock clock = core::localDayNumberNow);
 
     static int helpContext() { return 5330; }
     // The text box takes at most the field's width in bytes.

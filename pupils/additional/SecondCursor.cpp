@@ -5,8 +5,7 @@
 
 namespace tarlo::pupils {
 
-void openBeside(dbf::Cursor &cursor, const core::TableComponent &component, bool readOnly)
-{
+void openBeside(dbf::Cursor &cursor, const core::TableComponent &component, bool readOnly) {
     dbf::CursorOptions options;
     options.password = component.password();
     options.readOnly = readOnly;

@@ -18,21 +18,18 @@ namespace tarlo::pupils {
 namespace {
 
 QComboBox *listCombo(QWidget *parent, const char *name, const std::vector<std::string> &items,
-                     const std::string &current, int rows)
-{
+                     const std::string &current, int rows) {
     auto *combo = new QComboBox(parent);
     combo->setObjectName(QString::fromLatin1(name));
     combo->setMaxVisibleItems(rows);
-    for (const std::string &item : items)
-        combo->addItem(qt::toQString(item));
+    for (const std::string &item : items) combo->addItem(qt::toQString(item));
     combo->setCurrentIndex(combo->findText(qt::toQString(current), Qt::MatchExactly));
     return combo;
 }
 
 }  // namespace
 
-TfmAddQualsEditor::TfmAddQualsEditor(AddQualsEditor &logic, QWidget *parent) : QDialog(parent), logic_(logic)
-{
+TfmAddQualsEditor::TfmAddQualsEditor(AddQualsEditor &logic, QWidget *parent) : QDialog(parent), logic_(logic) {
     setObjectName(QStringLiteral("TfmAddQualsEditor"));
     setWindowTitle(qt::toQString(logic.caption()));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -77,8 +74,7 @@ TfmAddQualsEditor::TfmAddQualsEditor(AddQualsEditor &logic, QWidget *parent) : Q
     connect(edNote_, &QPlainTextEdit::textChanged, this,
             [this] { logic_.setNote(edNote_->toPlainText().toStdString()); });
     connect(sbNewUserQualType_, &QToolButton::clicked, this, [this] {
-        if (logic_.sbNewUserQualTypeClick())
-            fillTypes();
+        if (logic_.sbNewUserQualTypeClick()) fillTypes();
     });
     connect(bbOK_, &QPushButton::clicked, this, &TfmAddQualsEditor::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -103,16 +99,13 @@ TfmAddQualsEditor::TfmAddQualsEditor(AddQualsEditor &logic, QWidget *parent) : Q
     resize(520, sizeHint().height());
 }
 
-void TfmAddQualsEditor::fillTypes()
-{
+void TfmAddQualsEditor::fillTypes() {
     cbQualType_->clear();
-    for (const std::string &item : logic_.qualificationTypes())
-        cbQualType_->addItem(qt::toQString(item));
+    for (const std::string &item : logic_.qualificationTypes()) cbQualType_->addItem(qt::toQString(item));
     cbQualType_->setCurrentIndex(cbQualType_->findText(qt::toQString(logic_.qualType()), Qt::MatchExactly));
 }
 
-QWidget *TfmAddQualsEditor::control(AddQualsEditor::Control c) const
-{
+QWidget *TfmAddQualsEditor::control(AddQualsEditor::Control c) const {
     switch (c) {
     case AddQualsEditor::Control::AcadYear: return cbAcadYear_;
     case AddQualsEditor::Control::QualType: return cbQualType_;
@@ -123,25 +116,21 @@ QWidget *TfmAddQualsEditor::control(AddQualsEditor::Control c) const
     return nullptr;
 }
 
-void TfmAddQualsEditor::showEvent(QShowEvent *event)
-{
+void TfmAddQualsEditor::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
-    if (!logic_.placed())
-        return;
+    if (!logic_.placed()) return;
     const ScreenPoint at = logic_.position(frameGeometry().width(), frameGeometry().height());
     move(at.left, at.top);
 }
 
-void TfmAddQualsEditor::accept()
-{
+void TfmAddQualsEditor::accept() {
     if (logic_.bbOKClick())
         QDialog::accept();
     else if (QWidget *w = control(logic_.focusControl()))
         w->setFocus();
 }
 
-bool runAddQualsEditor(AddQualsEditor &logic)
-{
+bool runAddQualsEditor(AddQualsEditor &logic) {
     TfmAddQualsEditor dialog(logic, QApplication::activeWindow());
     return dialog.exec() == QDialog::Accepted;
 }

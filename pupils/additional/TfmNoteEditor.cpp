@@ -11,8 +11,7 @@
 
 namespace tarlo::pupils {
 
-TfmNoteEditor::TfmNoteEditor(NoteEditor &logic, QWidget *parent) : QDialog(parent), logic_(logic)
-{
+TfmNoteEditor::TfmNoteEditor(NoteEditor &logic, QWidget *parent) : QDialog(parent), logic_(logic) {
     setObjectName(QStringLiteral("TfmNoteEditor"));
     setWindowTitle(qt::toQString(logic.caption()));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -45,25 +44,21 @@ TfmNoteEditor::TfmNoteEditor(NoteEditor &logic, QWidget *parent) : QDialog(paren
     edNote_->setFocus();
 }
 
-void TfmNoteEditor::showEvent(QShowEvent *event)
-{
+void TfmNoteEditor::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
-    if (!logic_.placed())
-        return;
+    if (!logic_.placed()) return;
     const ScreenPoint at = logic_.position(frameGeometry().width(), frameGeometry().height());
     move(at.left, at.top);
 }
 
-void TfmNoteEditor::accept()
-{
+void TfmNoteEditor::accept() {
     if (logic_.bbOKClick(edNote_->toPlainText().toStdString()))
         QDialog::accept();
     else
         edNote_->setFocus();
 }
 
-bool runNoteEditor(NoteEditor &logic)
-{
+bool runNoteEditor(NoteEditor &logic) {
     TfmNoteEditor dialog(logic, QApplication::activeWindow());
     return dialog.exec() == QDialog::Accepted;
 }

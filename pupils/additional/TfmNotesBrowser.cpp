@@ -22,8 +22,7 @@
 namespace tarlo::pupils {
 
 TfmNotesBrowser::TfmNotesBrowser(core::AppContext &ctx, QWidget *parent)
-    : QDialog(parent), dsNotes_(&ctx.dmPupilData.taNotes)
-{
+    : QDialog(parent), dsNotes_(&ctx.dmPupilData.taNotes) {
     setObjectName(QStringLiteral("TfmNotesBrowser"));
     setWindowTitle(QString::fromLatin1(kNotesBrowserCaption));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -67,12 +66,10 @@ TfmNotesBrowser::TfmNotesBrowser(core::AppContext &ctx, QWidget *parent)
     gdNotes_->setMinimumHeight((gdNotes_->fontMetrics().lineSpacing() * 5 + 6) * 3);
     connect(gdNotes_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
-                if (current.row() >= 0)
-                    model_->setCurrentRow(current.row());
+                if (current.row() >= 0) model_->setCurrentRow(current.row());
             });
     connect(model_, &components::CursorTableModel::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && gdNotes_->currentIndex().row() != row)
-            gdNotes_->setCurrentIndex(model_->index(row, 0));
+        if (row >= 0 && gdNotes_->currentIndex().row() != row) gdNotes_->setCurrentIndex(model_->index(row, 0));
     });
 
     auto *bar = new QToolBar(this);
@@ -110,18 +107,15 @@ TfmNotesBrowser::TfmNotesBrowser(core::AppContext &ctx, QWidget *parent)
 
 TfmNotesBrowser::~TfmNotesBrowser() = default;
 
-void TfmNotesBrowser::goToNote(int step)
-{
+void TfmNotesBrowser::goToNote(int step) {
     const int rows = model_->rowCount();
-    if (rows == 0)
-        return;
+    if (rows == 0) return;
     const int current = std::max(0, gdNotes_->currentIndex().row());
     const int row = step == -2 ? 0 : step == 2 ? rows - 1 : std::clamp(current + step, 0, rows - 1);
     gdNotes_->setCurrentIndex(model_->index(row, 0));
 }
 
-void TfmNotesBrowser::showEvent(QShowEvent *event)
-{
+void TfmNotesBrowser::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     if (const QScreen *screen = this->screen()) {
         const QRect area = screen->geometry();
@@ -130,8 +124,7 @@ void TfmNotesBrowser::showEvent(QShowEvent *event)
     }
 }
 
-void showNotesBrowser(core::AppContext &ctx, QWidget *parent)
-{
+void showNotesBrowser(core::AppContext &ctx, QWidget *parent) {
     TfmNotesBrowser browser(ctx, parent);
     browser.exec();
 }

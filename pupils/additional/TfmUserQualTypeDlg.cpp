@@ -13,8 +13,7 @@
 
 namespace tarlo::pupils {
 
-TfmUserQualTypeDlg::TfmUserQualTypeDlg(UserQualTypeDlg &logic, QWidget *parent) : QDialog(parent), logic_(logic)
-{
+TfmUserQualTypeDlg::TfmUserQualTypeDlg(UserQualTypeDlg &logic, QWidget *parent) : QDialog(parent), logic_(logic) {
     setObjectName(QStringLiteral("TfmUserQualTypeDlg"));
     setWindowTitle(qt::toQString(logic.caption()));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -53,8 +52,7 @@ TfmUserQualTypeDlg::TfmUserQualTypeDlg(UserQualTypeDlg &logic, QWidget *parent) 
     edQualType_->setFocus();
 }
 
-void TfmUserQualTypeDlg::showEvent(QShowEvent *event)
-{
+void TfmUserQualTypeDlg::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     if (const QScreen *screen = this->screen()) {
         const QRect area = screen->geometry();
@@ -63,22 +61,19 @@ void TfmUserQualTypeDlg::showEvent(QShowEvent *event)
     }
 }
 
-void TfmUserQualTypeDlg::accept()
-{
+void TfmUserQualTypeDlg::accept() {
     if (logic_.bbOKClick(edQualType_->text().toStdString()))
         QDialog::accept();
     else
         edQualType_->setFocus();
 }
 
-bool runQualTypeDialog(UserQualTypeDlg &logic)
-{
+bool runQualTypeDialog(UserQualTypeDlg &logic) {
     TfmUserQualTypeDlg dialog(logic, QApplication::activeWindow());
     return dialog.exec() == QDialog::Accepted;
 }
 
-setup::ListEditor qualTypeListEditor(core::AppContext &ctx, ui::UserInterface &ui)
-{
+setup::ListEditor qualTypeListEditor(core::AppContext &ctx, ui::UserInterface &ui) {
     return [&ctx, &ui](const std::string &mode) {
         UserQualTypeDlg logic(ctx, ui, mode == setup::kAddMode ? EditorMode::Add : EditorMode::Edit);
         return runQualTypeDialog(logic);

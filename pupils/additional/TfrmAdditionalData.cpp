@@ -35,8 +35,7 @@ constexpr Column kQualColumns[] = {{"ACAD_YEAR", "Year\nachieved", 10},
                                    {"QUAL_NOTE", "Notes", 44}};
 
 template <std::size_t N>
-std::vector<components::CursorColumn> cursorColumns(const Column (&columns)[N])
-{
+std::vector<components::CursorColumn> cursorColumns(const Column (&columns)[N]) {
     std::vector<components::CursorColumn> out;
     for (const Column &c : columns) {
         components::CursorColumn column;
@@ -48,9 +47,8 @@ std::vector<components::CursorColumn> cursorColumns(const Column (&columns)[N])
 }
 
 template <std::size_t N>
-QTableView *makeGrid(QWidget *parent, const char *name, components::CursorTableModel *model,
-                     const Column (&columns)[N], int lines)
-{
+QTableView *makeGrid(QWidget *parent, const char *name, components::CursorTableModel *model, const Column (&columns)[N],
+                     int lines) {
     auto *grid = new QTableView(parent);
     grid->setObjectName(QString::fromLatin1(name));
     grid->setModel(model);
@@ -61,10 +59,9 @@ QTableView *makeGrid(QWidget *parent, const char *name, components::CursorTableM
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().lineSpacing() * lines + 6);
     // Widths count characters as wide as a digit, so that a date or a year fits its column.
-    const int character = std::max(grid->fontMetrics().averageCharWidth(),
-                                   grid->fontMetrics().horizontalAdvance(QLatin1Char('0')));
-    for (std::size_t i = 0; i < N; ++i)
-        grid->setColumnWidth(static_cast<int>(i), columns[i].width * character + 8);
+    const int character =
+        std::max(grid->fontMetrics().averageCharWidth(), grid->fontMetrics().horizontalAdvance(QLatin1Char('0')));
+    for (std::size_t i = 0; i < N; ++i) grid->setColumnWidth(static_cast<int>(i), columns[i].width * character + 8);
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return grid;
@@ -74,14 +71,11 @@ QTableView *makeGrid(QWidget *parent, const char *name, components::CursorTableM
 
 TfrmAdditionalData::TfrmAdditionalData(core::AppContext &ctx, ui::UserInterface &ui,
                                        std::function<void(AdditionalList, ReportOutput)> output, QWidget *parent)
-    : QWidget(parent),
-      ctx_(ctx),
+    : QWidget(parent), ctx_(ctx),
       logic_(ctx, ui,
-             AdditionalDataServices{[](NoteEditor &e) { return runNoteEditor(e); },
-                                    [](AddQualsEditor &e) { return runAddQualsEditor(e); },
-                                    [](UserQualTypeDlg &d) { return runQualTypeDialog(d); }, std::move(output),
-                                    core::localDayNumberNow})
-{
+             AdditionalDataServices{
+                 [](NoteEditor &e) { return runNoteEditor(e); }, [](AddQualsEditor &e) { return runAddQualsEditor(e); },
+                 [](UserQualTypeDlg &d) { return runQualTypeDialog(d); }, std::move(output), core::localDayNumberNow}) {
     setObjectName(QStringLiteral("frmAdditionalData"));
     setProperty("helpContext", AdditionalData::helpContext());
 
@@ -104,12 +98,10 @@ TfrmAdditionalData::TfrmAdditionalData(core::AppContext &ctx, ui::UserInterface 
         auto *model = list == AdditionalList::Notes ? notesModel_ : qualsModel_;
         connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [model](const QModelIndex &current) {
-                    if (current.row() >= 0)
-                        model->setCurrentRow(current.row());
+                    if (current.row() >= 0) model->setCurrentRow(current.row());
                 });
         connect(model, &components::CursorTableModel::currentRowChanged, this, [g, model](int row) {
-            if (row >= 0 && g->currentIndex().row() != row)
-                g->setCurrentIndex(model->index(row, 0));
+            if (row >= 0 && g->currentIndex().row() != row) g->setCurrentIndex(model->index(row, 0));
         });
         connect(g, &QTableView::doubleClicked, this, [this, list] { run(list, ListAction::Edit); });
     }
@@ -128,8 +120,7 @@ TfrmAdditionalData::TfrmAdditionalData(core::AppContext &ctx, ui::UserInterface 
 
 TfrmAdditionalData::~TfrmAdditionalData() = default;
 
-QToolBar *TfrmAdditionalData::makeToolBar(AdditionalList list, const char *name)
-{
+QToolBar *TfrmAdditionalData::makeToolBar(AdditionalList list, const char *name) {
     auto *bar = new QToolBar(this);
     bar->setObjectName(QString::fromLatin1(name));
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -141,20 +132,17 @@ QToolBar *TfrmAdditionalData::makeToolBar(AdditionalList list, const char *name)
         a->setToolTip(qt::toQString(text.hint));
         connect(a, &QAction::triggered, this, [this, list, which] { run(list, which); });
         bar->addAction(a);
-        if (which == ListAction::Delete)
-            bar->addSeparator();
+        if (which == ListAction::Delete) bar->addSeparator();
         actions_[list == AdditionalList::Notes ? 0 : 1][static_cast<std::size_t>(i)] = a;
     }
     return bar;
 }
 
-QAction *TfrmAdditionalData::action(AdditionalList list, ListAction which) const
-{
+QAction *TfrmAdditionalData::action(AdditionalList list, ListAction which) const {
     return actions_[list == AdditionalList::Notes ? 0 : 1][static_cast<std::size_t>(which)];
 }
 
-ScreenBounds TfrmAdditionalData::gridBounds(AdditionalList list) const
-{
+ScreenBounds TfrmAdditionalData::gridBounds(AdditionalList list) const {
     const QTableView *g = grid(list);
     const QPoint at = g->mapToGlobal(QPoint(0, 0));
     return {at.x(), at.y(), g->width(), g->height()};
@@ -162,8 +150,7 @@ ScreenBounds TfrmAdditionalData::gridBounds(AdditionalList list) const
 
 void TfrmAdditionalData::initialise(PupilWindowHost &host) { logic_.InitialiseAdditionalDataFrame(host); }
 
-void TfrmAdditionalData::prepare(const PupilWindowModes &modes)
-{
+void TfrmAdditionalData::prepare(const PupilWindowModes &modes) {
     core::TdmPupilData &pd = ctx_.dmPupilData;
     dsNotes_.setDataSet(&pd.taNotes);
     dsAddQuals_.setDataSet(&pd.taAddQuals);
@@ -173,38 +160,32 @@ void TfrmAdditionalData::prepare(const PupilWindowModes &modes)
 
 void TfrmAdditionalData::showTab(int, YearPage) { refresh(); }
 
-void TfrmAdditionalData::refresh()
-{
+void TfrmAdditionalData::refresh() {
     reload();
     logic_.UpdateAdditionalDataActions();
     sync();
 }
 
-void TfrmAdditionalData::release()
-{
+void TfrmAdditionalData::release() {
     dsNotes_.setDataSet(nullptr);
     dsAddQuals_.setDataSet(nullptr);
 }
 
-void TfrmAdditionalData::reload()
-{
+void TfrmAdditionalData::reload() {
     notesModel_->reload();
     qualsModel_->reload();
 }
 
-void TfrmAdditionalData::run(AdditionalList list, ListAction which)
-{
+void TfrmAdditionalData::run(AdditionalList list, ListAction which) {
     auto *model = list == AdditionalList::Notes ? notesModel_ : qualsModel_;
     const int row = grid(list)->currentIndex().row();
-    if (row >= 0)
-        model->setCurrentRow(row);
+    if (row >= 0) model->setCurrentRow(row);
     logic_.execute(list, which, gridBounds(list));
     reload();
     sync();
 }
 
-void TfrmAdditionalData::sync()
-{
+void TfrmAdditionalData::sync() {
     for (AdditionalList list : {AdditionalList::Notes, AdditionalList::Qualifications})
         for (int i = 0; i < kListActionCount; ++i) {
             const auto which = static_cast<ListAction>(i);

@@ -30,8 +30,7 @@ public:
 
     AdditionalData &logic() { return logic_; }
     QTableView *grid(AdditionalList list) const { return list == AdditionalList::Notes ? grdNotes_ : grdAddQuals_; }
-    QToolBar *toolBar(AdditionalList list) const
-    {
+    QToolBar *toolBar(AdditionalList list) const {
         return list == AdditionalList::Notes ? ActionToolBarNotes_ : ActionToolBarAddQuals_;
     }
     QAction *action(AdditionalList list, ListAction action) const;

@@ -21,16 +21,14 @@ using ui::MessageKind;
 namespace {
 
 // Trailing blanks are padding: "GCSE " is stored, and read back, as "GCSE".
-bool sameType(const dbf::Cursor &table, std::string_view field, const std::string &type)
-{
+bool sameType(const dbf::Cursor &table, std::string_view field, const std::string &type) {
     return core::trimmedRight(table.field(field).asText()) == type;
 }
 
 }  // namespace
 
 UserQualTypeDlg::UserQualTypeDlg(core::AppContext &ctx, ui::UserInterface &ui, EditorMode mode)
-    : ctx_(ctx), ui_(ui), mode_(mode)
-{
+    : ctx_(ctx), ui_(ui), mode_(mode) {
     core::TableComponent &types = ctx.dmPupilData.taUserQualTypes;
     if (mode == EditorMode::Edit && types.isOpen() && !types.isEmpty())
         original_ = core::fieldText(types, Types::TYPE.name);
@@ -38,21 +36,18 @@ UserQualTypeDlg::UserQualTypeDlg(core::AppContext &ctx, ui::UserInterface &ui, E
 
 int UserQualTypeDlg::typeBytes() { return Types::TYPE.width; }
 
-std::string UserQualTypeDlg::caption() const
-{
+std::string UserQualTypeDlg::caption() const {
     return modeText(mode_) + " a school-maintained additional qualification type";
 }
 
-bool UserQualTypeDlg::bbOKClick(const std::string &text)
-{
+bool UserQualTypeDlg::bbOKClick(const std::string &text) {
     const std::string type = core::trimmedRight(text);
     if (type.empty()) {
         ui_.inform(MessageKind::Error, kBlankQualType, helpContext());
         return false;
     }
     if (mode_ == EditorMode::Add) {
-        if (!add(type))
-            return false;
+        if (!add(type)) return false;
     } else if (typed_) {
         if (type == original_)
             ui_.inform(MessageKind::Information, kQualTypeUnchanged, helpContext());
@@ -63,27 +58,23 @@ bool UserQualTypeDlg::bbOKClick(const std::string &text)
     return true;
 }
 
-bool UserQualTypeDlg::taken(const std::string &type, std::uint32_t own) const
-{
+bool UserQualTypeDlg::taken(const std::string &type, std::uint32_t own) const {
     {
         core::TableComponent &standard = ctx_.dmLookup.taStdQualTypes;
         core::OpenedTable open(standard);
         dbf::Cursor all;
         openBeside(all, standard, true);
         for (all.first(); !all.eof(); all.next())
-            if (sameType(all, Types::TYPE.name, type))
-                return true;
+            if (sameType(all, Types::TYPE.name, type)) return true;
     }
     dbf::Cursor all;
     openBeside(all, ctx_.dmPupilData.taUserQualTypes, true);
     for (all.first(); !all.eof(); all.next())
-        if (all.recno() != own && sameType(all, Types::TYPE.name, type))
-            return true;
+        if (all.recno() != own && sameType(all, Types::TYPE.name, type)) return true;
     return false;
 }
 
-bool UserQualTypeDlg::add(const std::string &type)
-{
+bool UserQualTypeDlg::add(const std::string &type) {
     new_ = type;
     if (taken(type, 0)) {
         ui_.inform(MessageKind::Error, kQualTypeExists, helpContext());
@@ -102,8 +93,7 @@ bool UserQualTypeDlg::add(const std::string &type)
         helpContext());
 }
 
-bool UserQualTypeDlg::rename(const std::string &type)
-{
+bool UserQualTypeDlg::rename(const std::string &type) {
     core::TableComponent &types = ctx_.dmPupilData.taUserQualTypes;
     if (taken(type, types.recno())) {
         ui_.inform(MessageKind::Error, kQualTypeExists, helpContext());
@@ -114,8 +104,7 @@ bool UserQualTypeDlg::rename(const std::string &type)
     openBeside(quals, ctx_.dmPupilData.taAddQuals, false);
     std::vector<std::uint32_t> rows;
     for (quals.first(); !quals.eof(); quals.next())
-        if (sameType(quals, AddQuals::QUAL_TYPE.name, original_))
-            rows.push_back(quals.recno());
+        if (sameType(quals, AddQuals::QUAL_TYPE.name, original_)) rows.push_back(quals.recno());
     for (std::uint32_t r : rows)
         if (!quals.lockRecord(r)) {
             ui_.inform(MessageKind::Warning, kRecordLocked, helpContext());

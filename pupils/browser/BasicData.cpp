@@ -19,8 +19,7 @@ using core::trimmedText;
 
 dbf::Value text(std::string s) { return dbf::Value::text(std::move(s)); }
 
-bool editing(const dbf::Cursor &t)
-{
+bool editing(const dbf::Cursor &t) {
     return t.isOpen() && (t.state() == dbf::CursorState::Edit || t.state() == dbf::CursorState::Insert);
 }
 
@@ -29,11 +28,9 @@ dbf::Date august15(int year) { return dbf::Date::fromYmd(year, 8, 15); }
 bool before(dbf::Date a, dbf::Date b) { return a.julian < b.julian; }
 
 // A year's table of the family opened on its own; false when the year has no table.
-bool openYearFile(dbf::Cursor &c, const core::TableComponent &family, int year)
-{
+bool openYearFile(dbf::Cursor &c, const core::TableComponent &family, int year) {
     const std::string path = family.module().databasePath() + family.table().fileNameFor(year);
-    if (!std::filesystem::exists(path))
-        return false;
+    if (!std::filesystem::exists(path)) return false;
     dbf::CursorOptions options;
     options.password = family.password();
     options.tags = core::engineTags(family.table());
@@ -45,8 +42,7 @@ bool openYearFile(dbf::Cursor &c, const core::TableComponent &family, int year)
 
 }  // namespace
 
-std::string_view basicDataModeName(BasicDataMode mode)
-{
+std::string_view basicDataModeName(BasicDataMode mode) {
     switch (mode) {
     case BasicDataMode::Add: return "Add";
     case BasicDataMode::Edit: return "Edit";
@@ -58,23 +54,19 @@ std::string_view basicDataModeName(BasicDataMode mode)
 
 BasicData::BasicData(core::AppContext &ctx, ui::UserInterface &ui, core::PupilDataHandlers *handlers,
                      BasicDataMode mode, core::DayClock clock)
-    : ctx_(ctx), ui_(ui), handlers_(handlers), mode_(mode), clock_(std::move(clock))
-{
-}
+    : ctx_(ctx), ui_(ui), handlers_(handlers), mode_(mode), clock_(std::move(clock)) {}
 
 BasicData::~BasicData() = default;
 
 core::TableComponent &BasicData::pupils() const { return ctx_.dmPupilData.taPupils; }
 core::TableComponent &BasicData::year() const { return ctx_.dmPupilData.taMinus0Edit; }
 
-std::string BasicData::caption() const
-{
+std::string BasicData::caption() const {
     const auto &s = ctx_.pupilSelection;
     const auto &inst = ctx_.installation;
     switch (mode_) {
     case BasicDataMode::Add:
-        if (!s.BrowseFilterCaption.empty())
-            return "Add a new pupil " + s.BrowseFilterText;
+        if (!s.BrowseFilterCaption.empty()) return "Add a new pupil " + s.BrowseFilterText;
         return "Add a new pupil for DfE " + inst.SchoolNumber + ", " + inst.SchoolName;
     case BasicDataMode::EditUpn:
         if (ctx_.settings.MisSims)
@@ -87,38 +79,30 @@ std::string BasicData::caption() const
     return std::string(basicDataModeName(mode_)) + " basic pupil data " + s.BrowseFilterText;
 }
 
-std::vector<std::string> BasicData::groupCaptions() const
-{
+std::vector<std::string> BasicData::groupCaptions() const {
     const std::string years = ctx_.years.PreviousYear + "/" + ctx_.years.CurrentYear;
     return {"Information for the academic year " + years,
             "Class, year group and other data for the academic year " + years,
             "Special Educational Needs data for the academic year " + years};
 }
 
-std::vector<std::string> BasicData::provisionItems() const
-{
+std::vector<std::string> BasicData::provisionItems() const {
     const std::string &type = ctx_.installation.SchoolType;
-    if (type == "Special school" || type == "Pupil referral unit")
-        return {type};
+    if (type == "Special school" || type == "Pupil referral unit") return {type};
     return {"Mainstream school", "Resourced provision", "Special unit"};
 }
 
-bool BasicData::selectionLocks(BasicDataControl c) const
-{
+bool BasicData::selectionLocks(BasicDataControl c) const {
     const auto &s = ctx_.pupilSelection;
     const std::string &f = s.BrowseFilterCaption;
-    if (f.empty())
-        return false;
+    if (f.empty()) return false;
     using C = BasicDataControl;
     if (f == "Key Stage in the range" || f == "Key Stage equals" || f == "NC Year in the range" ||
         f == "NC Year equals")
         return c == C::NcYear;
-    if (f == "Class equals")
-        return c == C::Class || c == C::NewClass;
-    if (f == "Degree of learning difficulty is")
-        return c == C::LearnDiff;
-    if (f == "Other categories of need include")
-        return c == C::OtherNeed1 || c == C::OtherNeed2;
+    if (f == "Class equals") return c == C::Class || c == C::NewClass;
+    if (f == "Degree of learning difficulty is") return c == C::LearnDiff;
+    if (f == "Other categories of need include") return c == C::OtherNeed1 || c == C::OtherNeed2;
     if (f == "Pupils eligible in " + ctx_.years.PreviousYear + "/" + ctx_.years.CurrentYear + " for") {
         const auto &types = ctx_.lookups.PupilPremiumTypes;
         for (std::size_t k = 0; k < types.size() && k < 4; ++k)
@@ -128,8 +112,7 @@ bool BasicData::selectionLocks(BasicDataControl c) const
     return false;
 }
 
-bool BasicData::readOnly(BasicDataControl c) const
-{
+bool BasicData::readOnly(BasicDataControl c) const {
     using C = BasicDataControl;
     switch (c) {
     case C::FormerUpn: return mode_ != BasicDataMode::EditUpn;
@@ -148,8 +131,7 @@ bool BasicData::pending() const { return editing(pupils()) || editing(year()); }
 
 // ---------------------------------------------------------------- showing
 
-void BasicData::start()
-{
+void BasicData::start() {
     core::TableComponent &p = pupils();
     core::TableComponent &y = year();
     remembered_.reset();
@@ -172,95 +154,77 @@ void BasicData::start()
         y.setField("TGT2_VERFD", dbf::Value::logical(true));
         const auto &s = ctx_.pupilSelection;
         if (s.BrowseFilterCaption == "NC Year equals")
-            y.setField("YEAR_GRP", dbf::Value::number(std::stod(core::NcYearToYearGroup(ctx_.lookups.NcYears,
-                                                                                          s.BrowseFilterValue))));
+            y.setField("YEAR_GRP", dbf::Value::number(
+                                       std::stod(core::NcYearToYearGroup(ctx_.lookups.NcYears, s.BrowseFilterValue))));
         else if (s.BrowseFilterCaption == "Class equals")
             y.setField("CLASS", text(s.BrowseFilterValue));
         else if (s.BrowseFilterCaption == "Degree of learning difficulty is")
             y.setField("LEARN_DIFF", text(s.BrowseFilterValue));
         return;
     }
-    if (mode_ == BasicDataMode::Edit || mode_ == BasicDataMode::Display)
-        showPupil();
+    if (mode_ == BasicDataMode::Edit || mode_ == BasicDataMode::Display) showPupil();
 }
 
-void BasicData::showPupil()
-{
+void BasicData::showPupil() {
     core::TableComponent &p = pupils();
     core::TableComponent &y = year();
-    if (!p.isOpen() || !y.isOpen())
-        return;
+    if (!p.isOpen() || !y.isOpen()) return;
     p.setOrder("PUPIL_ID");
     const std::string key = core::pupilKey(y.isEmpty() ? 0.0 : y.field("PUPIL_ID").asNumber());
     p.setScope(key, key);
     p.first();
 }
 
-dbf::Value BasicData::pupilField(const std::string &field) const
-{
+dbf::Value BasicData::pupilField(const std::string &field) const {
     const core::TableComponent &p = pupils();
     return p.isOpen() && (!p.isEmpty() || editing(p)) ? p.field(field) : dbf::Value();
 }
 
-dbf::Value BasicData::yearField(const std::string &field) const
-{
+dbf::Value BasicData::yearField(const std::string &field) const {
     const core::TableComponent &y = year();
     return y.isOpen() && (!y.isEmpty() || editing(y)) ? y.field(field) : dbf::Value();
 }
 
-std::string BasicData::chronologicalYear() const
-{
+std::string BasicData::chronologicalYear() const {
     const dbf::Date dob = pupilField("DOB").asDate();
     return dob.isBlank() ? std::string() : core::DobToNcYear(dob, ctx_.years.CurrentYearNum);
 }
 
-std::string BasicData::ncYear() const
-{
+std::string BasicData::ncYear() const {
     const dbf::Value v = yearField("YEAR_GRP");
-    if (v.isBlank())
-        return {};
+    if (v.isBlank()) return {};
     return core::YearGroupToNcYear(ctx_.lookups.NcYears, std::to_string(static_cast<int>(v.asNumber())));
 }
 
 // ---------------------------------------------------------------- editing
 
-void BasicData::rememberPupil()
-{
+void BasicData::rememberPupil() {
     const core::TableComponent &p = pupils();
     remembered_ = Remembered{trimmedText(p, "UPN"), trimmedText(p, "FORMER_UPN"), trimmedText(p, "SURNAME"),
                              trimmedText(p, "FORENAME")};
 }
 
-bool BasicData::beginEdit(core::TableComponent &t)
-{
-    if (editing(t))
-        return true;
-    if (!t.isOpen() || t.isEmpty())
-        return false;
+bool BasicData::beginEdit(core::TableComponent &t) {
+    if (editing(t)) return true;
+    if (!t.isOpen() || t.isEmpty()) return false;
     if (handlers_) {
-        if (!handlers_->BeginEdit(t))
-            return false;
+        if (!handlers_->BeginEdit(t)) return false;
     } else {
         t.edit();
     }
-    if (&t == &pupils())
-        rememberPupil();
+    if (&t == &pupils()) rememberPupil();
     return true;
 }
 
-bool BasicData::setPupilField(const std::string &field, const dbf::Value &value)
-{
+bool BasicData::setPupilField(const std::string &field, const dbf::Value &value) {
     core::TableComponent &p = pupils();
     try {
-        if (!beginEdit(p))
-            return false;
+        if (!beginEdit(p)) return false;
         p.setField(field, value);
         // A new UPN keeps the old one as the former UPN; typing the old one back restores it.
-        if (field == "UPN" && mode_ != BasicDataMode::EditUpn && p.state() == dbf::CursorState::Edit &&
-            remembered_) {
+        if (field == "UPN" && mode_ != BasicDataMode::EditUpn && p.state() == dbf::CursorState::Edit && remembered_) {
             const std::string typed = trimmedText(p, "UPN");
-            p.setField("FORMER_UPN",
-                       text(typed == remembered_->upn ? remembered_->formerUpn : remembered_->upn));
+            p.setField("FORMER_UPN", text(typed == remembered_->upn ? remembered_->formerUpn : remembered_->upn));
         }
     } catch (const dbf::DbfError &e) {
         ui_.inform(ui::MessageKind::Error, e.what());
@@ -269,12 +233,10 @@ bool BasicData::setPupilField(const std::string &field, const dbf::Value &value)
     return true;
 }
 
-bool BasicData::setYearField(const std::string &field, const dbf::Value &value)
-{
+bool BasicData::setYearField(const std::string &field, const dbf::Value &value) {
     core::TableComponent &y = year();
     try {
-        if (!beginEdit(y))
-            return false;
+        if (!beginEdit(y)) return false;
         y.setField(field, value);
     } catch (const dbf::DbfError &e) {
         ui_.inform(ui::MessageKind::Error, e.what());
@@ -283,25 +245,20 @@ bool BasicData::setYearField(const std::string &field, const dbf::Value &value)
     return true;
 }
 
-bool BasicData::setNcYear(const std::string &ncYear)
-{
+bool BasicData::setNcYear(const std::string &ncYear) {
     const std::string group = core::NcYearToYearGroup(ctx_.lookups.NcYears, ncYear);
-    if (group.empty())
-        return false;
+    if (group.empty()) return false;
     return setYearField("YEAR_GRP", dbf::Value::number(std::stod(group)));
 }
 
-bool BasicData::newClass(const std::string &classCode)
-{
-    if (classCode.empty() || readOnly(BasicDataControl::NewClass))
-        return false;
+bool BasicData::newClass(const std::string &classCode) {
+    if (classCode.empty() || readOnly(BasicDataControl::NewClass)) return false;
     return setYearField("CLASS", text(classCode));
 }
 
 // ---------------------------------------------------------------- saving
 
-bool BasicData::post(core::TableComponent &t)
-{
+bool BasicData::post(core::TableComponent &t) {
     try {
         t.post();
         return true;
@@ -314,8 +271,7 @@ bool BasicData::post(core::TableComponent &t)
     return false;
 }
 
-bool BasicData::save()
-{
+bool BasicData::save() {
     core::TableComponent &p = pupils();
     core::TableComponent &y = year();
     std::optional<core::PupilDataHandlers::EditingScope> scope;
@@ -328,8 +284,7 @@ bool BasicData::save()
         scope.emplace(*handlers_, std::move(c));
     }
     saveFailed_ = false;
-    if (mode_ == BasicDataMode::EditUpn)
-        return !editing(p) || post(p);
+    if (mode_ == BasicDataMode::EditUpn) return !editing(p) || post(p);
 
     const dbf::Date today = core::dateOfDayNumber(clock_());
     const int previousYear = ctx_.years.CurrentYearNum - 1;
@@ -341,15 +296,13 @@ bool BasicData::save()
                 return false;
         }
         const dbf::Date doa = p.field("DOA").asDate(), dol = p.field("DOL").asDate();
-        const bool onRoll = !doa.isBlank() && !before(today, doa) &&
-                            (dol.isBlank() || !before(dol, august15(previousYear)));
+        const bool onRoll =
+            !doa.isBlank() && !before(today, doa) && (dol.isBlank() || !before(dol, august15(previousYear)));
         if (y.field("ON_ROLL").asLogical() != onRoll && !setYearField("ON_ROLL", dbf::Value::logical(onRoll)))
             return false;
     }
-    if (editing(p) && !post(p))
-        return false;
-    if (editing(y) && !post(y))
-        return false;
+    if (editing(p) && !post(p)) return false;
+    if (editing(y) && !post(y)) return false;
     try {
         keepEarlierYears();
         keepGcseRow();
@@ -362,8 +315,7 @@ bool BasicData::save()
     return true;
 }
 
-void BasicData::keepEarlierYears()
-{
+void BasicData::keepEarlierYears() {
     core::TableComponent &p = pupils();
     const double pupilId = p.field("PUPIL_ID").asNumber();
     const std::string key = core::pupilKey(pupilId);
@@ -374,8 +326,7 @@ void BasicData::keepEarlierYears()
     const dbf::Value surname = p.field("SURNAME"), forename = p.field("FORENAME");
     for (int n = 1; n <= ctx_.years.YearsSince2000; ++n) {
         dbf::Cursor c;
-        if (!openYearFile(c, ctx_.dmPupilData.taMinus(0), y - n))
-            break;
+        if (!openYearFile(c, ctx_.dmPupilData.taMinus(0), y - n)) break;
         if (c.seek(key)) {
             bool changed = false;
             c.edit();
@@ -402,8 +353,7 @@ void BasicData::keepEarlierYears()
         }
         const bool arrived = !doa.isBlank() && !before(today, doa);
         const bool stillHere = dol.isBlank() || !before(dol, august15(y - 1));
-        if (!(arrived && stillHere && yearGroup - n >= -2))
-            break;
+        if (!(arrived && stillHere && yearGroup - n >= -2)) break;
         c.append();
         core::EditGuard unfinished(c);
         c.setField("PUPIL_ID", dbf::Value::number(pupilId));
@@ -413,51 +363,39 @@ void BasicData::keepEarlierYears()
     }
 }
 
-void BasicData::keepGcseRow()
-{
+void BasicData::keepGcseRow() {
     core::TableComponent &p = pupils();
     const dbf::Date today = core::dateOfDayNumber(clock_());
     const dbf::Date doa = p.field("DOA").asDate(), dol = p.field("DOL").asDate();
-    if (doa.isBlank() || before(today, doa))
-        return;
-    if (!dol.isBlank() && before(dol, august15(ctx_.years.CurrentYearNum - 1)))
-        return;
+    if (doa.isBlank() || before(today, doa)) return;
+    if (!dol.isBlank() && before(dol, august15(ctx_.years.CurrentYearNum - 1))) return;
     const double pupilId = p.field("PUPIL_ID").asNumber();
     core::OpenedTable gcse(ctx_.dmPupilData.taGcse);
     gcse->setOrder("PUPIL_ID");
-    if (gcse->seek(core::pupilKey(pupilId)))
-        return;
+    if (gcse->seek(core::pupilKey(pupilId))) return;
     gcse->append();
     core::EditGuard unfinished(*gcse);
     gcse->setField("PUPIL_ID", dbf::Value::number(pupilId));
     gcse->post();
 }
 
-BasicDataOutcome BasicData::saveButton()
-{
-    if (!save())
-        return BasicDataOutcome::Stay;
-    if (mode_ == BasicDataMode::Add || mode_ == BasicDataMode::EditUpn)
-        return BasicDataOutcome::CloseOk;
+BasicDataOutcome BasicData::saveButton() {
+    if (!save()) return BasicDataOutcome::Stay;
+    if (mode_ == BasicDataMode::Add || mode_ == BasicDataMode::EditUpn) return BasicDataOutcome::CloseOk;
     return BasicDataOutcome::Stay;
 }
 
-BasicDataOutcome BasicData::abandon()
-{
+BasicDataOutcome BasicData::abandon() {
     for (core::TableComponent *t : {&pupils(), &year()})
-        if (editing(*t))
-            t->cancel();
+        if (editing(*t)) t->cancel();
     remembered_.reset();
     return mode_ == BasicDataMode::Add ? BasicDataOutcome::CloseCancel : BasicDataOutcome::Stay;
 }
 
-bool BasicData::move(PagingKey key)
-{
-    if (pending() && !save())
-        return false;
+bool BasicData::move(PagingKey key) {
+    if (pending() && !save()) return false;
     core::TableComponent &y = year();
-    if (!y.isOpen() || y.isEmpty())
-        return true;
+    if (!y.isOpen() || y.isEmpty()) return true;
     switch (key) {
     case PagingKey::First: y.first(); break;
     case PagingKey::Prior: y.prev(); break;
@@ -468,10 +406,8 @@ bool BasicData::move(PagingKey key)
     return true;
 }
 
-bool BasicData::closeQuery()
-{
-    if (!pending())
-        return true;
+bool BasicData::closeQuery() {
+    if (!pending()) return true;
     switch (ui_.ask(ui::MessageKind::Confirmation, kSaveBeforeClosing,
                     ui::Button::Yes | ui::Button::No | ui::Button::Cancel)) {
     case ui::Button::Yes: return save();

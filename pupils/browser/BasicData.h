@@ -23,9 +23,34 @@ std::string_view basicDataModeName(BasicDataMode mode);
 
 // The data controls that can be locked.
 enum class BasicDataControl {
-    Surname, Forename, Upn, Adno, Sex, Dob, Doa, Dol, FirstLang, Ethnicity, FormerUpn,
-    Class, NewClass, NcYear, Fsm, InCare, Premium1, Premium2, Premium3, Premium4,
-    SenStatus, Provision, LearnDiff, OtherNeed1, OtherNeed2, PlascNeed1, PlascNeed2, PlascNeed3,
+    Surname,
+    Forename,
+    Upn,
+    Adno,
+    Sex,
+    Dob,
+    Doa,
+    Dol,
+    FirstLang,
+    Ethnicity,
+    FormerUpn,
+    Class,
+    NewClass,
+    NcYear,
+    Fsm,
+    InCare,
+    Premium1,
+    Premium2,
+    Premium3,
+    Premium4,
+    SenStatus,
+    Provision,
+    LearnDiff,
+    OtherNeed1,
+    OtherNeed2,
+    PlascNeed1,
+    PlascNeed2,
+    PlascNeed3,
 };
 
 enum class BasicDataOutcome { Stay, CloseOk, CloseCancel };

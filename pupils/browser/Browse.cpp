@@ -17,20 +17,16 @@ namespace {
 constexpr const char *kTick = "TO_PRINT";
 constexpr const char *kNoRows = ".F.";
 
-std::string joinFilters(const std::string &a, const std::string &b)
-{
-    if (a.empty())
-        return b;
-    if (b.empty())
-        return a;
+std::string joinFilters(const std::string &a, const std::string &b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
     return a + ".and." + b;
 }
 
 // The current record's tick; false for a blank one.
 bool tickOf(const dbf::Cursor &t) { return !t.isEmpty() && t.field(kTick).asLogical(); }
 
-void setTick(dbf::Cursor &t, bool on)
-{
+void setTick(dbf::Cursor &t, bool on) {
     t.edit();
     core::EditGuard unfinished(t);
     t.setField(kTick, dbf::Value::logical(on));
@@ -38,18 +34,15 @@ void setTick(dbf::Cursor &t, bool on)
 }
 
 // The name of the catalogue tag whose keys begin with the pupil key, if the table has one.
-std::string pupilTagOf(const core::TableDecl &table)
-{
+std::string pupilTagOf(const core::TableDecl &table) {
     for (const dbf::TagDef &tag : core::engineTags(table))
-        if (tag.expression.rfind(core::kPupilKeyExpression, 0) == 0)
-            return tag.name;
+        if (tag.expression.rfind(core::kPupilKeyExpression, 0) == 0) return tag.name;
     return {};
 }
 
 // Deletes every record of the pupil in the table at `path` (opened as `table` declares it).
 void deletePupilRows(const std::string &path, const core::TableDecl &table, const std::string &password,
-                     double pupilId)
-{
+                     double pupilId) {
     dbf::Cursor c;
     dbf::CursorOptions options;
     options.password = password;
@@ -60,13 +53,11 @@ void deletePupilRows(const std::string &path, const core::TableDecl &table, cons
     if (!tag.empty()) {
         c.setOrder(tag);
         const std::string key = core::pupilKey(pupilId);
-        while (c.seek(key, dbf::SeekMode::Partial))
-            c.deleteRecord();
+        while (c.seek(key, dbf::SeekMode::Partial)) c.deleteRecord();
     } else {
         std::vector<std::uint32_t> rows;
         for (bool on = c.first(); on && !c.eof(); on = c.next())
-            if (c.field("PUPIL_ID").asNumber() == pupilId)
-                rows.push_back(c.recno());
+            if (c.field("PUPIL_ID").asNumber() == pupilId) rows.push_back(c.recno());
         for (std::uint32_t r : rows) {
             c.goTo(r);
             c.deleteRecord();
@@ -77,10 +68,8 @@ void deletePupilRows(const std::string &path, const core::TableDecl &table, cons
 
 }  // namespace
 
-dbf::Value browseColumnValue(const core::TableComponent &t, const std::string &field)
-{
-    if (t.schema().indexOf(field) >= 0)
-        return t.field(field);
+dbf::Value browseColumnValue(const core::TableComponent &t, const std::string &field) {
+    if (t.schema().indexOf(field) >= 0) return t.field(field);
     for (const core::DerivedFieldDecl &d : t.decl().derived)
         if (d.name == field)
             return d.kind == core::DerivedKind::Lookup ? t.lookupField(field) : dbf::Value::text(t.calcField(field));
@@ -88,8 +77,7 @@ dbf::Value browseColumnValue(const core::TableComponent &t, const std::string &f
 }
 
 Browse::Browse(core::AppContext &ctx, ui::UserInterface &ui, BrowseMode mode, BrowseServices services)
-    : ctx_(ctx), ui_(ui), mode_(mode), services_(std::move(services))
-{
+    : ctx_(ctx), ui_(ui), mode_(mode), services_(std::move(services)) {
     administrator_ = ctx.user.CurrentUserRole == "Administrator";
     look_ = browseModeLook(mode, administrator_, ctx.installation.VornModule, ctx.years.YearMinus2Text,
                            ctx.years.PreviousYear);
@@ -118,19 +106,16 @@ Browse::Browse(core::AppContext &ctx, ui::UserInterface &ui, BrowseMode mode, Br
         core::TableComponent &t = pd.taMinus0;
         forAllRows(t, [&] {
             const bool selected = t.field("SELECTED").asLogical();
-            if (tickOf(t) != selected)
-                setTick(t, selected);
+            if (tickOf(t) != selected) setTick(t, selected);
         });
     } else if (mode == BrowseMode::Leavers) {
         core::OpenedTable pupils(pd.taPupils);
         pupils->setOrder("PUPIL_ID");
         core::TableComponent &t = pd.taMinus1Leavers;
         forAllRows(t, [&] {
-            if (!pupils->seek(core::pupilKey(t.field("PUPIL_ID").asNumber())))
-                return;
+            if (!pupils->seek(core::pupilKey(t.field("PUPIL_ID").asNumber()))) return;
             const bool left = !pupils->field("DOL").asDate().isBlank();
-            if (tickOf(t) != left)
-                setTick(t, left);
+            if (tickOf(t) != left) setTick(t, left);
         });
     }
 }
@@ -139,19 +124,16 @@ Browse::~Browse() = default;
 
 void Browse::setCustomFilter(std::string filter) { customFilter_ = std::move(filter); }
 
-core::TableComponent &Browse::viewTable() const
-{
+core::TableComponent &Browse::viewTable() const {
     return look_.table == BrowseTable::ToPrint ? ctx_.dmPupilData.taMinus0 : *table_;
 }
 
-void Browse::forAllRows(core::TableComponent &t, const std::function<void()> &visit)
-{
+void Browse::forAllRows(core::TableComponent &t, const std::function<void()> &visit) {
     struct Restore {
         Browse &b;
         core::TableComponent &t;
         std::string order;
-        ~Restore()
-        {
+        ~Restore() {
             try {
                 if (&t == &b.viewTable() && b.viewApplied_)
                     b.applyView();
@@ -159,51 +141,43 @@ void Browse::forAllRows(core::TableComponent &t, const std::function<void()> &vi
                     t.setOrder(order);
                     t.first();
                 }
-            } catch (...) {
-            }
+            } catch (...) {}
         }
     } restore{*this, t, t.isOpen() ? t.order() : std::string()};
-    if (!t.isOpen())
-        return;
+    if (!t.isOpen()) return;
     t.clearFilter();
     t.clearScope();
     t.clearSelection();
     t.setOrder("");
-    for (bool on = t.first(); on && !t.eof(); on = t.next())
-        visit();
+    for (bool on = t.first(); on && !t.eof(); on = t.next()) visit();
 }
 
 // ---------------------------------------------------------------- what shows
 
 bool Browse::schoolGroupVisible() const { return ctx_.installation.LaModule && mode_ != BrowseMode::CustomFilter; }
 
-bool Browse::addVisible() const
-{
+bool Browse::addVisible() const {
     const auto &s = ctx_.settings;
     return mode_ == BrowseMode::Browse && administrator_ && (ctx_.installation.LaModule || s.MisNone) &&
            !ctx_.years.RunningAsEarlierYear;
 }
 
-bool Browse::addMenuVisible() const
-{
+bool Browse::addMenuVisible() const {
     return mode_ == BrowseMode::Browse && administrator_ && (ctx_.installation.LaModule || !ctx_.settings.MisSims);
 }
 
-bool Browse::viewMenuVisible() const
-{
+bool Browse::viewMenuVisible() const {
     return mode_ == BrowseMode::Browse && !administrator_ && (ctx_.installation.LaModule || !ctx_.settings.MisSims);
 }
 
-bool Browse::addEnabled() const
-{
+bool Browse::addEnabled() const {
     const int i = filterIndex_ < 0 ? 0 : filterIndex_;
     return schoolChosen_ && (i == 0 || (i >= 4 && i <= 7));
 }
 
 // ---------------------------------------------------------------- showing
 
-void Browse::show()
-{
+void Browse::show() {
     ctx_.pupilSelection.BasisNeedChoice.clear();
     if (schoolGroupVisible()) {
         // Nothing is listed until a school is chosen.
@@ -219,30 +193,24 @@ void Browse::show()
         int start = 0;
         if (!reportEnabled_)
             for (std::size_t i = 0; i < reportNodes_.size(); ++i)
-                if (reportNodes_[i].report == ctx_.pupilSelection.BrowseReportName)
-                    start = static_cast<int>(i);
+                if (reportNodes_[i].report == ctx_.pupilSelection.BrowseReportName) start = static_cast<int>(i);
         reportIndex_ = start;
-        if (reportEnabled_)
-            ctx_.pupilSelection.BrowseReportName = reportNodes_[static_cast<std::size_t>(start)].report;
+        if (reportEnabled_) ctx_.pupilSelection.BrowseReportName = reportNodes_[static_cast<std::size_t>(start)].report;
     }
     fillBasisNeeds();
 }
 
-void Browse::clearView()
-{
+void Browse::clearView() {
     core::TableComponent &v = viewTable();
-    if (v.isOpen())
-        v.setFilter(kNoRows);
+    if (v.isOpen()) v.setFilter(kNoRows);
     viewApplied_ = false;
-    if (look_.table == BrowseTable::ToPrint)
-        refillToPrint();
+    if (look_.table == BrowseTable::ToPrint) refillToPrint();
     listed_ = false;
 }
 
 // ---------------------------------------------------------------- school choice
 
-bool Browse::schoolNumberEdited(const std::string &text)
-{
+bool Browse::schoolNumberEdited(const std::string &text) {
     if (text.size() != 7) {
         clearSchool();
         return true;
@@ -250,8 +218,7 @@ bool Browse::schoolNumberEdited(const std::string &text)
     return chooseSchool(text);
 }
 
-bool Browse::chooseSchool(const std::string &schoolNumber)
-{
+bool Browse::chooseSchool(const std::string &schoolNumber) {
     core::OpenedTable schools(ctx_.dmLookup.taSchools);
     schools->setOrder("SCHOOL_NUM");
     if (schoolNumber.empty() || !schools->seek(dbf::Value::text(schoolNumber))) {
@@ -270,42 +237,34 @@ bool Browse::chooseSchool(const std::string &schoolNumber)
     return true;
 }
 
-void Browse::clearSchool()
-{
-    if (!schoolChosen_ && !viewApplied_)
-        return;
+void Browse::clearSchool() {
+    if (!schoolChosen_ && !viewApplied_) return;
     schoolChosen_ = false;
     clearView();
 }
 
 // ---------------------------------------------------------------- selection
 
-void Browse::filterChanged(int index)
-{
-    if (index < 0 || index >= static_cast<int>(filterItems_.size()))
-        return;
-    if (!look_.selectionEnabled)
-        index = 0;
+void Browse::filterChanged(int index) {
+    if (index < 0 || index >= static_cast<int>(filterItems_.size())) return;
+    if (!look_.selectionEnabled) index = 0;
     filterIndex_ = index;
     configureConditions();
     applySelection();
 }
 
-void Browse::configureConditions()
-{
-    PupilFilterLists lists{ctx_.lookups.SchoolKeyStages,         ctx_.lookups.SchoolNcYears,
-                           ctx_.lookups.SchoolClasses,           ctx_.lookups.LearningDifficultyCodes,
-                           ctx_.aspects.OtherNeedCodes,          ctx_.lookups.PupilPremiumTypes};
+void Browse::configureConditions() {
+    PupilFilterLists lists{ctx_.lookups.SchoolKeyStages, ctx_.lookups.SchoolNcYears,
+                           ctx_.lookups.SchoolClasses,   ctx_.lookups.LearningDifficultyCodes,
+                           ctx_.aspects.OtherNeedCodes,  ctx_.lookups.PupilPremiumTypes};
     condition1Items_ = filterIndex_ > 0 ? FilterConditionItems(kind(), lists) : std::vector<std::string>{};
     condition2Items_ = isRangeFilter(kind()) ? condition1Items_ : std::vector<std::string>{};
     condition1_ = condition1Items_.empty() ? -1 : 0;
     condition2_ = condition2Items_.empty() ? -1 : static_cast<int>(condition2Items_.size()) - 1;
 }
 
-void Browse::condition1Changed(int index)
-{
-    if (index < 0 || index >= static_cast<int>(condition1Items_.size()))
-        return;
+void Browse::condition1Changed(int index) {
+    if (index < 0 || index >= static_cast<int>(condition1Items_.size())) return;
     condition1_ = index;
     if (condition2Visible() && condition1_ > condition2_) {
         ui_.inform(ui::MessageKind::Error, kStartPastEnd);
@@ -314,10 +273,8 @@ void Browse::condition1Changed(int index)
     applySelection();
 }
 
-void Browse::condition2Changed(int index)
-{
-    if (!condition2Visible() || index < 0 || index >= static_cast<int>(condition2Items_.size()))
-        return;
+void Browse::condition2Changed(int index) {
+    if (!condition2Visible() || index < 0 || index >= static_cast<int>(condition2Items_.size())) return;
     condition2_ = index;
     if (condition2_ < condition1_) {
         ui_.inform(ui::MessageKind::Error, kEndBeforeStartOfRange);
@@ -326,15 +283,13 @@ void Browse::condition2Changed(int index)
     applySelection();
 }
 
-std::string Browse::conditionText(int which) const
-{
+std::string Browse::conditionText(int which) const {
     const int i = which == 1 ? condition1_ : condition2_;
     const auto &items = which == 1 ? condition1Items_ : condition2Items_;
     return i >= 0 && i < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(i)] : std::string();
 }
 
-void Browse::buildSelection()
-{
+void Browse::buildSelection() {
     PupilFilterChoice choice;
     choice.kind = kind();
     choice.condition1 = conditionText(1);
@@ -346,7 +301,10 @@ void Browse::buildSelection()
     const std::string years = ctx_.years.PreviousYear + "/" + ctx_.years.CurrentYear;
     std::string report;
     switch (choice.kind) {
-    case PupilFilterKind::AllPupils: selectionText_ = "all pupils"; report = "for all pupils"; break;
+    case PupilFilterKind::AllPupils:
+        selectionText_ = "all pupils";
+        report = "for all pupils";
+        break;
     case PupilFilterKind::KeyStageRange:
         selectionText_ = "all in Key Stage range";
         report = "for Key Stages in the range " + a + " to " + b;
@@ -385,10 +343,8 @@ void Browse::buildSelection()
     ctx_.pupilSelection.BrowseFilterText = report;
 }
 
-void Browse::applySelection()
-{
-    if (!schoolChosen_)
-        return;
+void Browse::applySelection() {
+    if (!schoolChosen_) return;
     buildSelection();
     ctx_.pupilSelection.BrowseFilter = joinFilters(selectionFilter_, customFilter_);
     try {
@@ -401,8 +357,7 @@ void Browse::applySelection()
     fillBasisNeeds();
 }
 
-void Browse::applyView()
-{
+void Browse::applyView() {
     core::TableComponent &v = viewTable();
     if (!v.isOpen()) {
         listed_ = false;
@@ -418,18 +373,15 @@ void Browse::applyView()
         v.setScope(school, school);
     v.setFilter(ctx_.pupilSelection.BrowseFilter);
     viewApplied_ = true;
-    if (look_.table == BrowseTable::ToPrint)
-        refillToPrint();
+    if (look_.table == BrowseTable::ToPrint) refillToPrint();
     table_->first();
     listed_ = table_->isOpen() && !table_->isEmpty();
 }
 
-void Browse::refillToPrint()
-{
+void Browse::refillToPrint() {
     core::TableComponent &p = ctx_.dmTemporary.taToPrint;
     core::TableComponent &m = ctx_.dmPupilData.taMinus0;
-    if (!p.isOpen())
-        return;
+    if (!p.isOpen()) return;
     p.zap();
     if (viewApplied_ && m.isOpen()) {
         const auto &chosen = ctx_.pupilSelection.CustomSelection;
@@ -455,29 +407,21 @@ void Browse::refillToPrint()
 
 // ---------------------------------------------------------------- report and basis need
 
-void Browse::reportChanged(int index)
-{
-    if (!reportEnabled_ || index < 0 || index >= static_cast<int>(reportNodes_.size()))
-        return;
+void Browse::reportChanged(int index) {
+    if (!reportEnabled_ || index < 0 || index >= static_cast<int>(reportNodes_.size())) return;
     reportIndex_ = index;
     ctx_.pupilSelection.BrowseReportName = reportNodes_[static_cast<std::size_t>(index)].report;
     fillBasisNeeds();
 }
 
-bool Browse::basisNeedGroupEnabled() const
-{
+bool Browse::basisNeedGroupEnabled() const {
     return mode_ != BrowseMode::ToPrint || ctx_.pupilSelection.BrowseReportName != kRecordingSheetReport;
 }
 
-bool Browse::basisNeedEditable() const
-{
-    return basisNeedGroupEnabled() && ctx_.analysis.BasisNeedSetting == 1;
-}
+bool Browse::basisNeedEditable() const { return basisNeedGroupEnabled() && ctx_.analysis.BasisNeedSetting == 1; }
 
-void Browse::fillBasisNeeds()
-{
-    if (!look_.basisNeedGroup)
-        return;
+void Browse::fillBasisNeeds() {
+    if (!look_.basisNeedGroup) return;
     std::string &choice = ctx_.pupilSelection.BasisNeedChoice;
     const std::string remembered = choice;
     basisNeeds_.clear();
@@ -490,21 +434,17 @@ void Browse::fillBasisNeeds()
         const std::string a = conditionText(1);
         basisNeeds_.push_back(kind() == PupilFilterKind::LearningDifficulty && !a.empty() && a != "None" ? a
                                                                                                          : "Default");
-        if (kind() == PupilFilterKind::OtherNeed && !a.empty() && a != "None")
-            basisNeeds_.push_back(a);
+        if (kind() == PupilFilterKind::OtherNeed && !a.empty() && a != "None") basisNeeds_.push_back(a);
     }
     basisNeeds_.push_back("Ignore");
     basisNeedIndex_ = 0;
     for (std::size_t i = 0; i < basisNeeds_.size(); ++i)
-        if (!remembered.empty() && basisNeeds_[i] == remembered)
-            basisNeedIndex_ = static_cast<int>(i);
+        if (!remembered.empty() && basisNeeds_[i] == remembered) basisNeedIndex_ = static_cast<int>(i);
     choice = basisNeeds_[static_cast<std::size_t>(basisNeedIndex_)];
 }
 
-void Browse::basisNeedChanged(int index)
-{
-    if (index < 0 || index >= static_cast<int>(basisNeeds_.size()))
-        return;
+void Browse::basisNeedChanged(int index) {
+    if (index < 0 || index >= static_cast<int>(basisNeeds_.size())) return;
     basisNeedIndex_ = index;
     ctx_.pupilSelection.BasisNeedChoice = basisNeeds_[static_cast<std::size_t>(index)];
 }
@@ -513,17 +453,13 @@ void Browse::basisNeedChanged(int index)
 
 bool Browse::tick() const { return table_->isOpen() && tickOf(*table_); }
 
-void Browse::toggleTick()
-{
-    if (!look_.tickColumn || !table_->isOpen() || table_->isEmpty())
-        return;
+void Browse::toggleTick() {
+    if (!look_.tickColumn || !table_->isOpen() || table_->isEmpty()) return;
     setTick(*table_, !tickOf(*table_));
 }
 
-void Browse::setAllTicks(bool on)
-{
-    if (!look_.selectButtons || !listEnabled())
-        return;
+void Browse::setAllTicks(bool on) {
+    if (!look_.selectButtons || !listEnabled()) return;
     if (mode_ == BrowseMode::SelectForAssessment &&
         ui_.ask(ui::MessageKind::Confirmation,
                 std::string("Are you sure you wish to ") + (on ? "select" : "deselect") + " " + selectionText_ +
@@ -532,35 +468,29 @@ void Browse::setAllTicks(bool on)
         return;
     core::TableComponent &t = *table_;
     for (bool more = t.first(); more && !t.eof(); more = t.next())
-        if (tickOf(t) != on)
-            setTick(t, on);
+        if (tickOf(t) != on) setTick(t, on);
     t.first();
 }
 
-bool Browse::anyTicked()
-{
+bool Browse::anyTicked() {
     // Only this school's rows count: another school's ticks are not this choice.
     const std::string &school = ctx_.installation.SchoolNumber;
-    const bool bySchool = !school.empty() && table_->schema().indexOf("SCHOOL_NUM") >= 0 &&
-                          look_.table != BrowseTable::ToPrint;
+    const bool bySchool =
+        !school.empty() && table_->schema().indexOf("SCHOOL_NUM") >= 0 && look_.table != BrowseTable::ToPrint;
     bool any = false;
     forAllRows(*table_, [&] {
-        if (!any && tickOf(*table_))
-            any = !bySchool || core::trimmedText(*table_, "SCHOOL_NUM") == school;
+        if (!any && tickOf(*table_)) any = !bySchool || core::trimmedText(*table_, "SCHOOL_NUM") == school;
     });
     return any;
 }
 
-void Browse::ApplyTicksAsSelection()
-{
+void Browse::ApplyTicksAsSelection() {
     core::TableComponent &p = ctx_.dmTemporary.taToPrint;
     dbf::RecordSet chosen;
     const std::uint32_t at = p.isEmpty() ? 0 : p.recno();
     for (bool on = p.first(); on && !p.eof(); on = p.next())
-        if (tickOf(p))
-            chosen.insert(static_cast<std::uint32_t>(p.field("RECORD_NUM").asNumber()));
-    if (at)
-        p.goTo(at);
+        if (tickOf(p)) chosen.insert(static_cast<std::uint32_t>(p.field("RECORD_NUM").asNumber()));
+    if (at) p.goTo(at);
     ctx_.pupilSelection.CustomSelection = chosen;
     core::TableComponent &m = ctx_.dmPupilData.taMinus0;
     if (m.isOpen()) {
@@ -571,10 +501,8 @@ void Browse::ApplyTicksAsSelection()
 
 // ---------------------------------------------------------------- the buttons
 
-BrowseOutcome Browse::doubleClick()
-{
-    if (!listEnabled())
-        return BrowseOutcome::Stay;
+BrowseOutcome Browse::doubleClick() {
+    if (!listEnabled()) return BrowseOutcome::Stay;
     if (look_.doubleClick == BrowseAction::ToggleTick) {
         toggleTick();
         return BrowseOutcome::Stay;
@@ -582,15 +510,12 @@ BrowseOutcome Browse::doubleClick()
     return ok();
 }
 
-BrowseOutcome Browse::cancel()
-{
-    if (table_->isOpen() && table_->state() != dbf::CursorState::Browse)
-        table_->cancel();
+BrowseOutcome Browse::cancel() {
+    if (table_->isOpen() && table_->state() != dbf::CursorState::Browse) table_->cancel();
     return BrowseOutcome::CloseCancel;
 }
 
-void Browse::setFilterCaptionAndValue()
-{
+void Browse::setFilterCaptionAndValue() {
     auto &s = ctx_.pupilSelection;
     if (filterIndex_ > 0) {
         s.BrowseFilterCaption = filterItems_[static_cast<std::size_t>(filterIndex_)];
@@ -603,44 +528,33 @@ void Browse::setFilterCaptionAndValue()
 
 std::string Browse::misName() const { return ctx_.settings.MisSims ? "SIMS .net" : "your school MIS"; }
 
-BrowseOutcome Browse::basicDataOk()
-{
+BrowseOutcome Browse::basicDataOk() {
     if (administrator_) {
         setFilterCaptionAndValue();
-        if (services_.basicData)
-            services_.basicData(BasicDataMode::Edit);
-        if (ctx_.installation.LaModule || !ctx_.settings.MisSims)
-            core::LoadSchoolGroupLists(ctx_, true, true, true);
+        if (services_.basicData) services_.basicData(BasicDataMode::Edit);
+        if (ctx_.installation.LaModule || !ctx_.settings.MisSims) core::LoadSchoolGroupLists(ctx_, true, true, true);
     } else if (services_.basicData) {
         services_.basicData(BasicDataMode::Display);
     }
     return BrowseOutcome::Stay;
 }
 
-void Browse::addPupil()
-{
-    if (!addVisible() || !addEnabled())
-        return;
+void Browse::addPupil() {
+    if (!addVisible() || !addEnabled()) return;
     setFilterCaptionAndValue();
-    if (services_.basicData)
-        services_.basicData(BasicDataMode::Add);
+    if (services_.basicData) services_.basicData(BasicDataMode::Add);
     core::LoadSchoolGroupLists(ctx_, true, true, true);
     applySelection();
 }
 
-BrowseOutcome Browse::ok()
-{
-    if (!listEnabled())
-        return BrowseOutcome::Stay;
-    if (table_->state() != dbf::CursorState::Browse)
-        table_->post();
+BrowseOutcome Browse::ok() {
+    if (!listEnabled()) return BrowseOutcome::Stay;
+    if (table_->state() != dbf::CursorState::Browse) table_->post();
     core::TableComponent &m = ctx_.dmPupilData.taMinus0;
     auto reselect = [&] {
-        if (!m.isOpen())
-            return;
+        if (!m.isOpen()) return;
         m.clearSelection();
-        if (ctx_.pupilSelection.CustomSelection)
-            m.setSelection(*ctx_.pupilSelection.CustomSelection);
+        if (ctx_.pupilSelection.CustomSelection) m.setSelection(*ctx_.pupilSelection.CustomSelection);
     };
     switch (mode_) {
     case BrowseMode::Browse: return basicDataOk();
@@ -652,8 +566,7 @@ BrowseOutcome Browse::ok()
         forAllRows(*table_, [&] {
             core::TableComponent &t = *table_;
             const bool ticked = tickOf(t);
-            if (t.field("SELECTED").asLogical() == ticked)
-                return;
+            if (t.field("SELECTED").asLogical() == ticked) return;
             t.edit();
             core::EditGuard unfinished(t);
             t.setField("SELECTED", dbf::Value::logical(ticked));
@@ -667,13 +580,11 @@ BrowseOutcome Browse::ok()
             return BrowseOutcome::Stay;
         }
         ApplyTicksAsSelection();
-        if (mode_ == BrowseMode::CustomFilter)
-            return BrowseOutcome::CloseOk;
+        if (mode_ == BrowseMode::CustomFilter) return BrowseOutcome::CloseOk;
         const std::string report = ctx_.pupilSelection.BrowseReportName;
         if (validateBeforeReport && services_.validateForReport && !services_.validateForReport(report))
             return BrowseOutcome::Stay;
-        if (services_.runReport)
-            services_.runReport(report);
+        if (services_.runReport) services_.runReport(report);
         reselect();
         return BrowseOutcome::Stay;
     }
@@ -681,21 +592,17 @@ BrowseOutcome Browse::ok()
         ApplyTicksAsSelection();
         if (ctx_.pupilSelection.CustomSelection->empty()) {
             ui_.inform(ui::MessageKind::Information, kNoneForEvidence);
-            if (m.isOpen())
-                m.clearSelection();
+            if (m.isOpen()) m.clearSelection();
             return BrowseOutcome::Stay;
         }
         const std::optional<bool> added = services_.addEvidence ? services_.addEvidence() : std::nullopt;
         if (!added) {
-            if (m.isOpen())
-                m.clearSelection();
+            if (m.isOpen()) m.clearSelection();
             reselect();
             return BrowseOutcome::Stay;
         }
-        if (*added)
-            ui_.inform(ui::MessageKind::Information, kEvidenceAdded);
-        if (m.isOpen())
-            m.clearSelection();
+        if (*added) ui_.inform(ui::MessageKind::Information, kEvidenceAdded);
+        if (m.isOpen()) m.clearSelection();
         setAllTicksQuietly(false);
         reselect();
         return BrowseOutcome::CloseOk;
@@ -704,8 +611,7 @@ BrowseOutcome Browse::ok()
         ApplyTicksAsSelection();
         if (ctx_.pupilSelection.CustomSelection->empty()) {
             ui_.inform(ui::MessageKind::Information, kNoneForExpectedLevels);
-            if (m.isOpen())
-                m.clearSelection();
+            if (m.isOpen()) m.clearSelection();
             return BrowseOutcome::Stay;
         }
         const bool close = services_.setExpectedLevels ? services_.setExpectedLevels() : true;
@@ -713,8 +619,7 @@ BrowseOutcome Browse::ok()
         return close ? BrowseOutcome::CloseOk : BrowseOutcome::Stay;
     }
     case BrowseMode::TransferPupil:
-        if (services_.exportPupilTransfer)
-            services_.exportPupilTransfer();
+        if (services_.exportPupilTransfer) services_.exportPupilTransfer();
         return BrowseOutcome::Stay;
     case BrowseMode::EditUpn:
         ui_.inform(ui::MessageKind::Information,
@@ -725,8 +630,7 @@ BrowseOutcome Browse::ok()
                        "values into TARLO from " +
                        misName() + ".",
                    look_.helpContext);
-        if (services_.basicData)
-            services_.basicData(BasicDataMode::EditUpn);
+        if (services_.basicData) services_.basicData(BasicDataMode::EditUpn);
         return BrowseOutcome::Stay;
     case BrowseMode::Delete: return deleteCurrentPupil();
     case BrowseMode::Leavers: return leaversOk();
@@ -734,16 +638,13 @@ BrowseOutcome Browse::ok()
     return BrowseOutcome::Stay;
 }
 
-void Browse::setAllTicksQuietly(bool on)
-{
+void Browse::setAllTicksQuietly(bool on) {
     forAllRows(*table_, [&] {
-        if (tickOf(*table_) != on)
-            setTick(*table_, on);
+        if (tickOf(*table_) != on) setTick(*table_, on);
     });
 }
 
-BrowseOutcome Browse::leaversOk()
-{
+BrowseOutcome Browse::leaversOk() {
     if (!anyTicked()) {
         const std::string &py = ctx_.years.PreviousYear;
         const std::string text =
@@ -751,7 +652,8 @@ BrowseOutcome Browse::leaversOk()
             " have been selected as leavers at the end of the academic year.\r\r"
             "Are you sure you wish to proceed with rolling your Tarlo installation forward to the academic year " +
             py + "/" + ctx_.years.CurrentYear +
-            "?\r\r  \u2022 if you wish to proceed, click 'Yes'\r  \u2022 if you wish to select pupils as leavers, click "
+            "?\r\r  \u2022 if you wish to proceed, click 'Yes'\r  \u2022 if you wish to select pupils as leavers, "
+            "click "
             "'No'\r  \u2022 if you wish to cancel the roll-forward, click 'No', then click 'Cancel' at the 'Select "
             "leavers' dialog";
         if (ui_.ask(ui::MessageKind::Confirmation, text, ui::Button::Yes | ui::Button::No, ui::Button::None,
@@ -760,19 +662,15 @@ BrowseOutcome Browse::leaversOk()
     }
     std::set<double> ticked;
     forAllRows(*table_, [&] {
-        if (tickOf(*table_))
-            ticked.insert(table_->field("PUPIL_ID").asNumber());
+        if (tickOf(*table_)) ticked.insert(table_->field("PUPIL_ID").asNumber());
     });
-    if (services_.writeLeavingDates)
-        services_.writeLeavingDates(ticked);
+    if (services_.writeLeavingDates) services_.writeLeavingDates(ticked);
     return BrowseOutcome::CloseOk;
 }
 
-void Browse::move(PagingKey key)
-{
+void Browse::move(PagingKey key) {
     core::TableComponent &t = *table_;
-    if (!listEnabled() || !t.isOpen() || t.isEmpty())
-        return;
+    if (!listEnabled() || !t.isOpen() || t.isEmpty()) return;
     switch (key) {
     case PagingKey::First: t.first(); break;
     case PagingKey::Prior: t.prev(); break;
@@ -783,11 +681,9 @@ void Browse::move(PagingKey key)
 
 // ---------------------------------------------------------------- deletion
 
-BrowseOutcome Browse::deleteCurrentPupil()
-{
+BrowseOutcome Browse::deleteCurrentPupil() {
     core::TableComponent &p = ctx_.dmPupilData.taPupils;
-    if (mode_ != BrowseMode::Delete || !p.isOpen() || p.isEmpty())
-        return BrowseOutcome::Stay;
+    if (mode_ != BrowseMode::Delete || !p.isOpen() || p.isEmpty()) return BrowseOutcome::Stay;
     const std::string name = core::trimmedText(p, "FORENAME") + " " + core::trimmedText(p, "SURNAME");
     const std::string question =
         ctx_.installation.LaModule
@@ -801,17 +697,15 @@ BrowseOutcome Browse::deleteCurrentPupil()
     const double pupilId = p.field("PUPIL_ID").asNumber();
 
     if (!restorePointMade_) {
-        ui::ProgressScope progress(ui_.progress(), {.caption = "Backup prior to pupil deletion",
-                                                    .status = "Backup starting - please wait"});
+        ui::ProgressScope progress(
+            ui_.progress(), {.caption = "Backup prior to pupil deletion", .status = "Backup starting - please wait"});
         restorePoint_ = services_.createDeletionRestorePoint ? services_.createDeletionRestorePoint() : std::string();
-        if (restorePoint_.empty())
-            return BrowseOutcome::Stay;
+        if (restorePoint_.empty()) return BrowseOutcome::Stay;
         restorePointMade_ = true;
     }
 
     try {
-        if (!p.isOpen())
-            p.open();
+        if (!p.isOpen()) p.open();
         p.setOrder("SCHNAME");
         p.goTo(recno);
         deleteEverywhere(pupilId);
@@ -824,8 +718,7 @@ BrowseOutcome Browse::deleteCurrentPupil()
             text += "\r\rThe pupil data have been put back as they were before the first deletion in this window.";
             if (!deletedNames_.empty()) {
                 text += " These pupils deleted since then are in TARLO again:";
-                for (const std::string &n : deletedNames_)
-                    text += "\r  " + n;
+                for (const std::string &n : deletedNames_) text += "\r  " + n;
             }
             deletedNames_.clear();
         } else {
@@ -835,8 +728,7 @@ BrowseOutcome Browse::deleteCurrentPupil()
         ui_.inform(ui::MessageKind::Error, text);
     }
     try {
-        if (p.isOpen())
-            applyView();
+        if (p.isOpen()) applyView();
         core::LoadSchoolGroupLists(ctx_, true, true, true);
     } catch (const std::exception &e) {
         ui_.inform(ui::MessageKind::Error, e.what());
@@ -844,8 +736,7 @@ BrowseOutcome Browse::deleteCurrentPupil()
     return BrowseOutcome::Stay;
 }
 
-void Browse::deleteEverywhere(double pupilId)
-{
+void Browse::deleteEverywhere(double pupilId) {
     namespace fs = std::filesystem;
     core::TdmPupilData &pd = ctx_.dmPupilData;
     core::TdmAudit &au = ctx_.dmAudit;
@@ -854,18 +745,15 @@ void Browse::deleteEverywhere(double pupilId)
         const std::string folder = family.module().databasePath();
         for (int year = 1990; year <= ctx_.years.CurrentYearNum + 1; ++year) {
             const std::string path = folder + family.table().fileNameFor(year);
-            if (fs::exists(path))
-                deletePupilRows(path, family.table(), family.password(), pupilId);
+            if (fs::exists(path)) deletePupilRows(path, family.table(), family.password(), pupilId);
         }
     };
     auto single = [&](core::TableComponent &t) {
         const std::string path = t.filePath();
-        if (fs::exists(path))
-            deletePupilRows(path, t.table(), t.password(), pupilId);
+        if (fs::exists(path)) deletePupilRows(path, t.table(), t.password(), pupilId);
     };
     // Cursors of this window on the year table would hold stale rows: the editing copy closes.
-    if (pd.taMinus0Edit.isOpen())
-        pd.taMinus0Edit.close();
+    if (pd.taMinus0Edit.isOpen()) pd.taMinus0Edit.close();
     eachYearFile(pd.taMinus(0));
     single(pd.taEvidence);
     single(pd.taNotes);

@@ -83,9 +83,9 @@ public:
 
     // ---- visibility of the parts that depend on more than the mode
     bool schoolGroupVisible() const;
-    bool addVisible() const;         // sbAdd
-    bool addMenuVisible() const;     // miAdd and its separator, miEdit
-    bool viewMenuVisible() const;    // miView
+    bool addVisible() const;       // sbAdd
+    bool addMenuVisible() const;   // miAdd and its separator, miEdit
+    bool viewMenuVisible() const;  // miView
     // sbAdd/miAdd: a school is chosen and the selection allows adding.
     bool addEnabled() const;
     // OK, the select buttons, miEdit, miView, miDelete: something is listed.

@@ -3,12 +3,9 @@
 namespace tarlo::pupils {
 
 BrowseLeavers::BrowseLeavers(core::AppContext &ctx, ui::UserInterface &ui, std::function<bool(Browse &)> show)
-    : ctx_(ctx), ui_(ui), show_(std::move(show))
-{
-}
+    : ctx_(ctx), ui_(ui), show_(std::move(show)) {}
 
-bool BrowseLeavers::selectLeavers()
-{
+bool BrowseLeavers::selectLeavers() {
     BrowseServices services;
     bool written = false;
     services.writeLeavingDates = [this, &written](const std::set<double> &ticked) {

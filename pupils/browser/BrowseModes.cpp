@@ -6,31 +6,30 @@ namespace tarlo::pupils {
 
 namespace {
 
-constexpr std::array<std::string_view, kBrowseModeCount> kNames = {
-    "Browse",     "SelectForAssessment", "ToPrint", "CustomFilter", "AddEvidence", "SetExpectedLevels",
-    "TransferPupil", "EditUpn",          "Delete",  "Leavers"};
+constexpr std::array<std::string_view, kBrowseModeCount> kNames = {"Browse",        "SelectForAssessment",
+                                                                   "ToPrint",       "CustomFilter",
+                                                                   "AddEvidence",   "SetExpectedLevels",
+                                                                   "TransferPupil", "EditUpn",
+                                                                   "Delete",        "Leavers"};
 
 }  // namespace
 
 std::string_view browseModeName(BrowseMode mode) { return kNames.at(static_cast<std::size_t>(mode)); }
 
-std::optional<BrowseMode> browseModeNamed(std::string_view name)
-{
+std::optional<BrowseMode> browseModeNamed(std::string_view name) {
     for (std::size_t i = 0; i < kNames.size(); ++i)
-        if (kNames[i] == name)
-            return static_cast<BrowseMode>(i);
+        if (kNames[i] == name) return static_cast<BrowseMode>(i);
     return std::nullopt;
 }
 
 BrowseModeLook browseModeLook(BrowseMode mode, bool administrator, bool vornModule, std::string_view yearMinus2Text,
-                              std::string_view previousYear)
-{
+                              std::string_view previousYear) {
     BrowseModeLook l;
     const BrowseColumn name{"FULLNAME", 30, vornModule ? "Vorn module Pupil ID" : "Name"};
     const BrowseColumn year{"NC_YEAR", 3, "Year"};
     const BrowseColumn cls{"CLASS", 7, "Class"};
-    const std::vector<BrowseColumn> person = {{"FULLNAME", 30, "Name"}, {"SEX", 3, "Gender"},
-                                              {"DOB", 7, "Date of Birth"}, {"UPN", 10, "UPN"}};
+    const std::vector<BrowseColumn> person = {
+        {"FULLNAME", 30, "Name"}, {"SEX", 3, "Gender"}, {"DOB", 7, "Date of Birth"}, {"UPN", 10, "UPN"}};
     auto ticked = [&](std::string title, int width) {
         l.columns = {name, year, cls, {"TO_PRINT", width, std::move(title), true}};
         l.tickColumn = true;
@@ -154,8 +153,7 @@ BrowseModeLook browseModeLook(BrowseMode mode, bool administrator, bool vornModu
     return l;
 }
 
-std::vector<BrowseReportNode> browseReportTree(bool currentTargetsOn)
-{
+std::vector<BrowseReportNode> browseReportTree(bool currentTargetsOn) {
     std::vector<BrowseReportNode> nodes = {
         {"TARLO data recording and checking sheets", kRecordingSheetReport},
         {"TARLO 'end of year' progress report", "IndividualPupilPLevelReport"},
@@ -165,8 +163,7 @@ std::vector<BrowseReportNode> browseReportTree(bool currentTargetsOn)
         {"TARLO progress graph by aspect", "IndividualPupilHistoryGraph"},
         {"TARLO progress graph by subject", "IndividualPupilSubjectAverageHistoryGraph"},
         {"TARLO progress versus percentiles graph", "IndividualPupilPercentileGraph"}};
-    if (!currentTargetsOn)
-        nodes.erase(nodes.begin() + 3);
+    if (!currentTargetsOn) nodes.erase(nodes.begin() + 3);
     return nodes;
 }
 

@@ -58,9 +58,9 @@ struct BrowseModeLook {
     std::string okCaption, okHint;
     std::string cancelCaption = "Close", cancelHint = "Close this form";
     bool tickColumn = false;
-    bool selectButtons = false;   // sbSelectAll / sbDeselectAll
-    bool selectionEnabled = true; // the selection combo
-    bool reportGroup = false;     // "ToPrint" only
+    bool selectButtons = false;    // sbSelectAll / sbDeselectAll
+    bool selectionEnabled = true;  // the selection combo
+    bool reportGroup = false;      // "ToPrint" only
     bool basisNeedGroup = false;
     // The custom filter the mode starts with ("SELECTED": only pupils selected for assessment).
     std::string customFilter;

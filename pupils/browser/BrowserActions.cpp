@@ -29,27 +29,22 @@ namespace {
 // Closes every table when the action ends, also after an error.
 struct ClosesModules {
     core::AppContext &ctx;
-    ~ClosesModules()
-    {
+    ~ClosesModules() {
         try {
             core::CloseAllDataModules(ctx);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 };
 
-void openOrdered(core::TableComponent &t, const char *order)
-{
-    if (!t.isOpen())
-        t.open();
+void openOrdered(core::TableComponent &t, const char *order) {
+    if (!t.isOpen()) t.open();
     t.setOrder(order);
     t.first();
 }
 
 std::string misName(const core::AppContext &ctx) { return ctx.settings.MisSims ? "SIMS .net" : "your school MIS"; }
 
-std::string editUpnQuestion(const core::AppContext &ctx)
-{
+std::string editUpnQuestion(const core::AppContext &ctx) {
     const std::string m = misName(ctx);
     return "This menu option is provided solely to cater for the situation where a pupil's Unique Pupil Number "
            "(UPN) has been edited more than once in " +
@@ -72,8 +67,7 @@ std::string editUpnQuestion(const core::AppContext &ctx)
            "identity.\r\rFor further information, press F1\r\rAre you sure you wish to proceed?";
 }
 
-std::string deletePupilQuestion(const core::AppContext &ctx)
-{
+std::string deletePupilQuestion(const core::AppContext &ctx) {
     std::string text =
         "This menu option is provided solely to cater for the situation where a school wishes to permanently delete "
         "a pupil record in TARLO, for example in the case of the death of the pupil.\r\rTo prevent a pupil record "
@@ -90,15 +84,13 @@ std::string deletePupilQuestion(const core::AppContext &ctx)
 }  // namespace
 
 void registerBrowserActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
-                            BrowserWindows windows)
-{
+                            BrowserWindows windows) {
     auto w = std::make_shared<BrowserWindows>(std::move(windows));
     auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };
     // The basic data dialog on the browser's current row.
     auto basicData = [&ctx, &ui, w, parent](BasicDataMode mode) {
         core::PupilDataHandlers *handlers = w->handlers ? w->handlers() : nullptr;
-        if (mode != BasicDataMode::EditUpn && !ctx.dmPupilData.taClassList.isOpen())
-            setup::openClassList(ctx);
+        if (mode != BasicDataMode::EditUpn && !ctx.dmPupilData.taClassList.isOpen()) setup::openClassList(ctx);
         if (ctx.dmPupilData.taClassList.isOpen()) {
             setup::ClassList classes(ctx, ui, ctx.dmPupilData.taClassList, {});
             classes.rebuildClassCodeList();
@@ -106,7 +98,8 @@ void registerBrowserActions(shell::ActionRegistry &actions, core::AppContext &ct
         BasicData logic(ctx, ui, handlers, mode);
         logic.start();
         // "New class...": the class dialog in mode "Add" on this school's classes of the year.
-        TfmBasicData dialog(logic, ctx, ui, [&ctx, &ui, parent] { return newClassCode(ctx, ui, parent()); }, parent());
+        TfmBasicData dialog(
+            logic, ctx, ui, [&ctx, &ui, parent] { return newClassCode(ctx, ui, parent()); }, parent());
         const bool saved = dialog.exec() == QDialog::Accepted;
         logic.abandon();  // nothing is left in edit after the dialog
         return saved;
@@ -160,8 +153,7 @@ void registerBrowserActions(shell::ActionRegistry &actions, core::AppContext &ct
     actions.setHandler(
         "acEditUpn",
         [&ctx, w, showBrowser, basicData] {
-            if (!w->verifyUser || !w->verifyUser())
-                return;
+            if (!w->verifyUser || !w->verifyUser()) return;
             ClosesModules closes{ctx};
             openOrdered(ctx.dmPupilData.taPupils, "SCHNAME");
             BrowseServices services;
@@ -181,8 +173,7 @@ void registerBrowserActions(shell::ActionRegistry &actions, core::AppContext &ct
         core::TableComponent &toPrint = ctx.dmTemporary.taToPrint;
         struct Shared {
             core::TableComponent &a, &b;
-            ~Shared()
-            {
+            ~Shared() {
                 a.setExclusive(false);
                 b.setExclusive(false);
             }
@@ -191,8 +182,7 @@ void registerBrowserActions(shell::ActionRegistry &actions, core::AppContext &ct
             evidence.setExclusive(true);
             toPrint.setExclusive(true);
             openOrdered(ctx.dmPupilData.taMinus0, "SCHNAMEPUP");
-            if (!evidence.isOpen())
-                evidence.open();
+            if (!evidence.isOpen()) evidence.open();
             openOrdered(toPrint, "");
         } catch (const dbf::DbfError &) {
             core::CloseAllDataModules(ctx);
@@ -212,8 +202,7 @@ void registerBrowserActions(shell::ActionRegistry &actions, core::AppContext &ct
     actions.setHandler(
         "acDeletePupil",
         [&ctx, &ui, w, showBrowser] {
-            if (!w->verifyUser || !w->verifyUser())
-                return;
+            if (!w->verifyUser || !w->verifyUser()) return;
             ClosesModules closes{ctx};
             openOrdered(ctx.dmPupilData.taPupils, "SCHNAME");
             openOrdered(ctx.dmLookup.taSchools, "SCHOOL_NUM");
@@ -245,8 +234,8 @@ void registerBrowserActions(shell::ActionRegistry &actions, core::AppContext &ct
             TfmBrowse dialog(logic, ctx, ui, parent());
             return dialog.exec() == QDialog::Accepted;
         });
-        core::RollForwardPupilData(ctx, ui, leavers,
-                                   core::standardBulkWriteSteps(ctx, ui, [&ui] { return shell::ConfirmExclusiveUse(ui); }));
+        core::RollForwardPupilData(
+            ctx, ui, leavers, core::standardBulkWriteSteps(ctx, ui, [&ui] { return shell::ConfirmExclusiveUse(ui); }));
     });
 }
 

@@ -21,8 +21,8 @@ class ActionRegistry;
 namespace tarlo::pupils {
 
 struct BrowserWindows {
-    std::function<QWidget *()> parent;  // of the browser
-    std::function<bool()> verifyUser;   // `ConfirmIdentity` "VerifyUser"
+    std::function<QWidget *()> parent;                    // of the browser
+    std::function<bool()> verifyUser;                     // `ConfirmIdentity` "VerifyUser"
     std::function<core::PupilDataHandlers *()> handlers;  // the pupil tables' checks
     // RunNamedReport of the program's dispatcher with the action "Preview", for the browser's
     // print mode (`acSinglePupilReport`); empty: that action is left as it is.

@@ -8,8 +8,7 @@
 
 namespace tarlo::pupils {
 
-QWidget *makeRecordNavigator(QWidget *parent, std::function<void(PagingKey)> move)
-{
+QWidget *makeRecordNavigator(QWidget *parent, std::function<void(PagingKey)> move) {
     auto *navigator = new QWidget(parent);
     navigator->setObjectName(QStringLiteral("DBNavigator1"));
     auto *nav = new QHBoxLayout(navigator);

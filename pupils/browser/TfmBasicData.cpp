@@ -25,8 +25,8 @@ namespace {
 const QDate kBlankDate(1752, 9, 14);
 
 // "shown<TAB>stored", "code=name" or plain items as (shown, stored) pairs.
-std::vector<std::pair<std::string, std::string>> pairs(const std::vector<std::string> &items, char sep, bool codeFirst)
-{
+std::vector<std::pair<std::string, std::string>> pairs(const std::vector<std::string> &items, char sep,
+                                                       bool codeFirst) {
     std::vector<std::pair<std::string, std::string>> out;
     for (const std::string &s : items) {
         const auto at = s.find(sep);
@@ -40,16 +40,13 @@ std::vector<std::pair<std::string, std::string>> pairs(const std::vector<std::st
     return out;
 }
 
-std::vector<std::pair<std::string, std::string>> plain(const std::vector<std::string> &items)
-{
+std::vector<std::pair<std::string, std::string>> plain(const std::vector<std::string> &items) {
     std::vector<std::pair<std::string, std::string>> out;
-    for (const std::string &s : items)
-        out.emplace_back(s, s);
+    for (const std::string &s : items) out.emplace_back(s, s);
     return out;
 }
 
-void paintLocked(QWidget *w, bool locked)
-{
+void paintLocked(QWidget *w, bool locked) {
     QPalette p = w->palette();
     p.setColor(QPalette::Text, locked ? QColor(Qt::blue) : QColor(Qt::black));
     p.setColor(QPalette::ButtonText, locked ? QColor(Qt::blue) : QColor(Qt::black));
@@ -72,8 +69,7 @@ QWidget *TfmBasicData::control(const char *name) const { return findChild<QWidge
 
 TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInterface &ui,
                            std::function<std::string()> newClass, QWidget *parent)
-    : QDialog(parent), logic_(logic), ctx_(ctx), ui_(ui)
-{
+    : QDialog(parent), logic_(logic), ctx_(ctx), ui_(ui) {
     setObjectName(QStringLiteral("TfmBasicData"));
     setWindowTitle(qt::toQString(logic.caption()));
     setProperty("helpContext", 5090);
@@ -85,8 +81,7 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
         auto *e = new QLineEdit(parent);
         e->setObjectName(QLatin1String(name));
         connect(e, &QLineEdit::textEdited, this, [this, e, pupil, field, upper](QString t) {
-            if (upper)
-                t = t.toUpper();
+            if (upper) t = t.toUpper();
             const dbf::Value v = dbf::Value::text(t.toStdString());
             run([&] { pupil ? logic_.setPupilField(field, v) : logic_.setYearField(field, v); });
             (void)e;
@@ -95,8 +90,7 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
              [this, e, pupil, field] {
                  const dbf::Value v = pupil ? logic_.pupilField(field) : logic_.yearField(field);
                  const QString t = qt::toQString(core::fieldText(v));
-                 if (e->text() != t)
-                     e->setText(t);
+                 if (e->text() != t) e->setText(t);
              },
              [e](bool locked) {
                  e->setReadOnly(locked);
@@ -108,8 +102,7 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
                         std::vector<std::pair<std::string, std::string>> items) {
         auto *b = new QComboBox(parent);
         b->setObjectName(QLatin1String(name));
-        for (const auto &[shown, stored] : items)
-            b->addItem(qt::toQString(shown), qt::toQString(stored));
+        for (const auto &[shown, stored] : items) b->addItem(qt::toQString(shown), qt::toQString(stored));
         b->setMaxVisibleItems(std::max(1, b->count()));
         connect(b, &QComboBox::activated, this, [this, b, pupil, field](int i) {
             const dbf::Value v = dbf::Value::text(b->itemData(i).toString().toStdString());
@@ -134,8 +127,7 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
         d->setSpecialValueText(QStringLiteral(" "));
         d->setCalendarPopup(true);
         connect(d, &QDateEdit::userDateChanged, this, [this, field](QDate q) {
-            if (rendering_)
-                return;
+            if (rendering_) return;
             const dbf::Date v = q == kBlankDate ? dbf::Date{} : dbf::Date::fromYmd(q.year(), q.month(), q.day());
             run([&] { logic_.setPupilField(field, dbf::Value::date(v)); });
         });
@@ -188,9 +180,11 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
     dol->setToolTip(tr("Pupil's date of leaving (cannot be future-dated)"));
     row(pf, 4, 0, tr("Date of leaving"), dol);
     row(pf, 4, 1, tr("First language"),
-        combo(gbPupil, "cbFirstLang", C::FirstLang, true, "FIRST_LANG", pairs(ctx.lookups.LanguageComboItems, '\t', false)));
+        combo(gbPupil, "cbFirstLang", C::FirstLang, true, "FIRST_LANG",
+              pairs(ctx.lookups.LanguageComboItems, '\t', false)));
     row(pf, 5, 0, tr("Ethnicity"),
-        combo(gbPupil, "cbEthnicity", C::Ethnicity, true, "ETHNICITY", pairs(ctx.lookups.EthnicityComboItems, '\t', false)));
+        combo(gbPupil, "cbEthnicity", C::Ethnicity, true, "ETHNICITY",
+              pairs(ctx.lookups.EthnicityComboItems, '\t', false)));
     layout->addWidget(gbPupil);
 
     // The current year
@@ -204,14 +198,11 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
     sbCreateClass_->setToolTip(tr("Create a new class (registration group) code"));
     yf->addWidget(sbCreateClass_, 0, 2);
     connect(sbCreateClass_, &QPushButton::clicked, this, [this, newClass] {
-        if (!newClass)
-            return;
+        if (!newClass) return;
         const std::string code = newClass();
-        if (code.empty())
-            return;
+        if (code.empty()) return;
         auto *cb = findChild<QComboBox *>(QStringLiteral("cbClass"));
-        if (cb->findData(qt::toQString(code)) < 0)
-            cb->addItem(qt::toQString(code), qt::toQString(code));
+        if (cb->findData(qt::toQString(code)) < 0) cb->addItem(qt::toQString(code), qt::toQString(code));
         cb->setMaxVisibleItems(cb->count());
         run([&] { logic_.newClass(code); });
     });
@@ -221,7 +212,8 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
         ncYear->addItem(qt::toQString(shown));
     connect(ncYear, &QComboBox::activated, this,
             [this, ncYear](int i) { run([&] { logic_.setNcYear(ncYear->itemText(i).toStdString()); }); });
-    add({ncYear, C::NcYear, [this, ncYear] { ncYear->setCurrentIndex(ncYear->findText(qt::toQString(logic_.ncYear()))); },
+    add({ncYear, C::NcYear,
+         [this, ncYear] { ncYear->setCurrentIndex(ncYear->findText(qt::toQString(logic_.ncYear()))); },
          [ncYear](bool locked) {
              ncYear->setEnabled(!locked);
              paintLocked(ncYear, locked);
@@ -238,7 +230,8 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
     const auto &premium = ctx.lookups.PupilPremiumTypes;
     if (!premium.empty()) {
         auto *gbPremium = new QGroupBox(
-            qt::toQString("Pupil eligible in " + ctx.years.PreviousYear + "/" + ctx.years.CurrentYear + " for:"), gbInfo);
+            qt::toQString("Pupil eligible in " + ctx.years.PreviousYear + "/" + ctx.years.CurrentYear + " for:"),
+            gbInfo);
         auto *pl = new QHBoxLayout(gbPremium);
         for (std::size_t k = 0; k < premium.size() && k < 4; ++k) {
             const std::string name = "chkPupilPremium" + std::to_string(k + 1);
@@ -254,7 +247,8 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
     auto *sf = new QGridLayout(gbSen);
     row(sf, 0, 0, tr("SEN status"),
         combo(gbSen, "cbSenStatus", C::SenStatus, false, "SEN_STATUS", pairs(ctx.lookups.SenStatusNames, '=', true)));
-    row(sf, 0, 1, tr("Provision"), combo(gbSen, "cbProvision", C::Provision, false, "PROVISION", plain(logic.provisionItems())));
+    row(sf, 0, 1, tr("Provision"),
+        combo(gbSen, "cbProvision", C::Provision, false, "PROVISION", plain(logic.provisionItems())));
     auto *gbNeeds = new QGroupBox(tr("TARLO needs data for comparative analysis"), gbSen);
     auto *nf = new QGridLayout(gbNeeds);
     row(nf, 0, 0, tr("Learning difficulty"),
@@ -315,14 +309,12 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
     connect(bbClose_, &QPushButton::clicked, this, [this] { reject(); });
 
     render();
-    if (QWidget *first = control(logic.mode() == BasicDataMode::EditUpn ? "edUpn" : "edSurname"))
-        first->setFocus();
+    if (QWidget *first = control(logic.mode() == BasicDataMode::EditUpn ? "edUpn" : "edSurname")) first->setFocus();
 }
 
 TfmBasicData::~TfmBasicData() = default;
 
-void TfmBasicData::run(const std::function<void()> &step)
-{
+void TfmBasicData::run(const std::function<void()> &step) {
     try {
         step();
     } catch (const std::exception &e) {
@@ -331,10 +323,8 @@ void TfmBasicData::run(const std::function<void()> &step)
     render();
 }
 
-void TfmBasicData::render()
-{
-    if (rendering_)
-        return;
+void TfmBasicData::render() {
+    if (rendering_) return;
     rendering_ = true;
     for (const Binding &b : bindings_) {
         const QSignalBlocker quiet(b.widget);
@@ -351,10 +341,8 @@ void TfmBasicData::render()
     rendering_ = false;
 }
 
-void TfmBasicData::outcome(BasicDataOutcome o)
-{
-    if (o == BasicDataOutcome::Stay)
-        return;
+void TfmBasicData::outcome(BasicDataOutcome o) {
+    if (o == BasicDataOutcome::Stay) return;
     closing_ = true;
     if (o == BasicDataOutcome::CloseOk)
         accept();
@@ -362,8 +350,7 @@ void TfmBasicData::outcome(BasicDataOutcome o)
         QDialog::reject();
 }
 
-void TfmBasicData::reject()
-{
+void TfmBasicData::reject() {
     bool may = false;
     run([&] { may = logic_.closeQuery(); });
     if (may) {
@@ -372,8 +359,7 @@ void TfmBasicData::reject()
     }
 }
 
-void TfmBasicData::closeEvent(QCloseEvent *event)
-{
+void TfmBasicData::closeEvent(QCloseEvent *event) {
     if (closing_) {
         event->accept();
         return;

@@ -36,8 +36,7 @@ constexpr int kGridPages = 4;
 class TickDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
         QStyleOptionViewItem base = option;
         initStyleOption(&base, index);
         base.text.clear();
@@ -47,14 +46,13 @@ public:
         const QRect indicator = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, base.widget);
         box.rect = QRect(option.rect.center().x() - indicator.width() / 2,
                          option.rect.center().y() - indicator.height() / 2, indicator.width(), indicator.height());
-        box.state = QStyle::State_Enabled | (index.data().toString() == QLatin1String("True") ? QStyle::State_On
-                                                                                               : QStyle::State_Off);
+        box.state = QStyle::State_Enabled |
+                    (index.data().toString() == QLatin1String("True") ? QStyle::State_On : QStyle::State_Off);
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, base.widget);
     }
 };
 
-QPushButton *button(const QString &name, const QString &text, const QString &hint, QWidget *parent)
-{
+QPushButton *button(const QString &name, const QString &text, const QString &hint, QWidget *parent) {
     auto *b = new QPushButton(text, parent);
     b->setObjectName(name);
     b->setToolTip(hint);
@@ -62,14 +60,11 @@ QPushButton *button(const QString &name, const QString &text, const QString &hin
     return b;
 }
 
-void setItems(QComboBox *combo, const std::vector<std::string> &items, int index)
-{
+void setItems(QComboBox *combo, const std::vector<std::string> &items, int index) {
     QStringList list;
-    for (const std::string &s : items)
-        list << qt::toQString(s);
+    for (const std::string &s : items) list << qt::toQString(s);
     bool same = combo->count() == list.size();
-    for (int i = 0; same && i < list.size(); ++i)
-        same = combo->itemText(i) == list[i];
+    for (int i = 0; same && i < list.size(); ++i) same = combo->itemText(i) == list[i];
     if (!same) {
         combo->clear();
         combo->addItems(list);
@@ -80,8 +75,7 @@ void setItems(QComboBox *combo, const std::vector<std::string> &items, int index
 }  // namespace
 
 TfmBrowse::TfmBrowse(Browse &logic, core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent)
-    : QDialog(parent), logic_(logic), ctx_(ctx), ui_(ui), source_(&logic.table())
-{
+    : QDialog(parent), logic_(logic), ctx_(ctx), ui_(ui), source_(&logic.table()) {
     const BrowseModeLook &look = logic.look();
     setObjectName(QStringLiteral("TfmBrowse"));
     setWindowTitle(qt::toQString(look.caption));
@@ -168,8 +162,7 @@ TfmBrowse::TfmBrowse(Browse &logic, core::AppContext &ctx, ui::UserInterface &ui
         auto *col = new QVBoxLayout(gbReport_);
         cbReport_ = new QComboBox(gbReport_);
         cbReport_->setObjectName(QStringLiteral("cbReport"));
-        for (const BrowseReportNode &n : logic.reportNodes())
-            cbReport_->addItem(qt::toQString(n.caption));
+        for (const BrowseReportNode &n : logic.reportNodes()) cbReport_->addItem(qt::toQString(n.caption));
         chkValidate_ = new QCheckBox(tr("Validate data before displaying report or graph"), gbReport_);
         chkValidate_->setObjectName(QStringLiteral("chkValidate"));
         col->addWidget(cbReport_);
@@ -224,11 +217,10 @@ TfmBrowse::TfmBrowse(Browse &logic, core::AppContext &ctx, ui::UserInterface &ui
     const int charWidth = grid_->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     for (std::size_t i = 0; i < look.columns.size(); ++i) {
         const BrowseColumn &c = look.columns[i];
-        grid_->setColumnWidth(static_cast<int>(i), std::max(c.width * charWidth + 12,
-                                                            grid_->fontMetrics().horizontalAdvance(
-                                                                qt::toQString(c.title)) + 16));
-        if (c.tick)
-            grid_->setItemDelegateForColumn(static_cast<int>(i), new TickDelegate(grid_));
+        grid_->setColumnWidth(
+            static_cast<int>(i),
+            std::max(c.width * charWidth + 12, grid_->fontMetrics().horizontalAdvance(qt::toQString(c.title)) + 16));
+        if (c.tick) grid_->setItemDelegateForColumn(static_cast<int>(i), new TickDelegate(grid_));
     }
     grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->setMinimumHeight(260);
@@ -241,8 +233,7 @@ TfmBrowse::TfmBrowse(Browse &logic, core::AppContext &ctx, ui::UserInterface &ui
         outcome(o);
     });
     connect(model_, &components::CursorTableModel::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
-            grid_->selectRow(row);
+        if (row >= 0) grid_->selectRow(row);
     });
 
     auto *ticks = new QHBoxLayout;
@@ -258,8 +249,8 @@ TfmBrowse::TfmBrowse(Browse &logic, core::AppContext &ctx, ui::UserInterface &ui
     sbAdd_ = button(QStringLiteral("sbAdd"), tr("Add a new pupil record"), {}, this);
     bbOK_ = button(QStringLiteral("bbOK"), qt::toQString(look.okCaption), qt::toQString(look.okHint), this);
     bbOK_->setDefault(true);
-    bbCancel_ = button(QStringLiteral("bbCancel"), qt::toQString(look.cancelCaption), qt::toQString(look.cancelHint),
-                       this);
+    bbCancel_ =
+        button(QStringLiteral("bbCancel"), qt::toQString(look.cancelCaption), qt::toQString(look.cancelHint), this);
     buttons->addWidget(sbAdd_);
     navigator_ = makeRecordNavigator(this, [this](PagingKey key) { run([&] { logic_.move(key); }); });
     buttons->addWidget(navigator_);
@@ -302,8 +293,7 @@ TfmBrowse::TfmBrowse(Browse &logic, core::AppContext &ctx, ui::UserInterface &ui
     sbSelectAll_->setVisible(look.selectButtons);
     sbDeselectAll_->setVisible(look.selectButtons);
     sbAdd_->setVisible(logic.addVisible());
-    if (logic.schoolGroupVisible())
-        fillSchools();
+    if (logic.schoolGroupVisible()) fillSchools();
 
     run([&] { logic_.show(); });
     if (logic.schoolGroupVisible())
@@ -317,8 +307,7 @@ TfmBrowse::TfmBrowse(Browse &logic, core::AppContext &ctx, ui::UserInterface &ui
 
 TfmBrowse::~TfmBrowse() = default;
 
-void TfmBrowse::run(const std::function<void()> &step)
-{
+void TfmBrowse::run(const std::function<void()> &step) {
     try {
         step();
     } catch (const std::exception &e) {
@@ -327,29 +316,24 @@ void TfmBrowse::run(const std::function<void()> &step)
     render();
 }
 
-void TfmBrowse::outcome(BrowseOutcome o)
-{
+void TfmBrowse::outcome(BrowseOutcome o) {
     if (o == BrowseOutcome::CloseOk)
         accept();
     else if (o == BrowseOutcome::CloseCancel)
         QDialog::reject();
 }
 
-void TfmBrowse::reject()
-{
+void TfmBrowse::reject() {
     BrowseOutcome o = BrowseOutcome::CloseCancel;
     run([&] { o = logic_.cancel(); });
     outcome(o);
 }
 
-void TfmBrowse::selectRow(int row)
-{
-    if (model_->setCurrentRow(row))
-        grid_->selectRow(row);
+void TfmBrowse::selectRow(int row) {
+    if (model_->setCurrentRow(row)) grid_->selectRow(row);
 }
 
-void TfmBrowse::fillSchools()
-{
+void TfmBrowse::fillSchools() {
     cbSchool_->clear();
     core::OpenedTable schools(ctx_.dmLookup.taSchools);
     schools->setOrder("NAME");
@@ -359,22 +343,17 @@ void TfmBrowse::fillSchools()
     cbSchool_->setCurrentIndex(-1);
 }
 
-void TfmBrowse::schoolPicked(int index)
-{
-    if (index < 0)
-        return;
+void TfmBrowse::schoolPicked(int index) {
+    if (index < 0) return;
     const std::string number = cbSchool_->itemData(index).toString().toStdString();
     run([&] {
-        if (logic_.chooseSchool(number))
-            edSchoolNum_->setText(qt::toQString(number));
+        if (logic_.chooseSchool(number)) edSchoolNum_->setText(qt::toQString(number));
     });
 }
 
-void TfmBrowse::showMenu(const QPoint &at)
-{
+void TfmBrowse::showMenu(const QPoint &at) {
     const QModelIndex i = grid_->indexAt(at);
-    if (i.isValid())
-        selectRow(i.row());
+    if (i.isValid()) selectRow(i.row());
     for (QAction *a : menu_->actions())
         if (a->objectName() != QLatin1String("miAdd"))
             a->setEnabled(logic_.listEnabled());
@@ -383,10 +362,8 @@ void TfmBrowse::showMenu(const QPoint &at)
     menu_->popup(grid_->viewport()->mapToGlobal(at));
 }
 
-void TfmBrowse::render()
-{
-    if (rendering_)
-        return;
+void TfmBrowse::render() {
+    if (rendering_) return;
     rendering_ = true;
     const bool chosen = logic_.schoolChosen();
     const bool listed = logic_.listEnabled();
@@ -416,8 +393,7 @@ void TfmBrowse::render()
     navigator_->setEnabled(listed);
     grid_->setEnabled(chosen);
     model_->reload();
-    if (model_->currentRow() >= 0)
-        grid_->selectRow(model_->currentRow());
+    if (model_->currentRow() >= 0) grid_->selectRow(model_->currentRow());
     rendering_ = false;
 }
 

@@ -13,56 +13,46 @@ namespace {
 const char *const kKeptFields[] = {"FILENAME", "THUMBNAIL", "SRC_FNAME", "SRC_FPATH", "SRC_FSTAMP",
                                    "IMPORTED", "SUMMARY",   "DETAILS",   "EVID_DATE"};
 
-std::string text(const dbf::Cursor &c, std::string_view field)
-{
-    return core::trimmedRight(c.field(field).asText());
-}
+std::string text(const dbf::Cursor &c, std::string_view field) { return core::trimmedRight(c.field(field).asText()); }
 
 // The subject-group code of each button pair; "OTH" has no row and a fixed range.
 const char *const kGroupCodes[kEvidenceGroupCount] = {"ALL", "COR", "LL", "MA", "SCI", "FND", "OTH", "PS"};
 
 }  // namespace
 
-std::optional<EvidenceMode> evidenceModeFromText(std::string_view text)
-{
+std::optional<EvidenceMode> evidenceModeFromText(std::string_view text) {
     static const std::pair<const char *, EvidenceMode> kModes[] = {{"Add", EvidenceMode::Add},
                                                                    {"AddMultiple", EvidenceMode::AddMultiple},
                                                                    {"Edit", EvidenceMode::Edit},
                                                                    {"Display", EvidenceMode::Display}};
     for (const auto &[name, mode] : kModes)
-        if (core::equalsAsciiNoCase(name, text))
-            return mode;
+        if (core::equalsAsciiNoCase(name, text)) return mode;
     return std::nullopt;
 }
 
-std::optional<std::string> chooseEvidenceFile(ui::UserInterface &ui, const std::string &year)
-{
+std::optional<std::string> chooseEvidenceFile(ui::UserInterface &ui, const std::string &year) {
     ui::FileChoice choice;
     choice.title = "Select file to add as assessment evidence for " + year;
     choice.filter = "All files (*)|*";
     choice.mustExist = true;
     const std::optional<ui::FileAnswer> answer = ui.chooseFile(choice);
-    if (!answer || answer->path.empty())
-        return std::nullopt;
+    if (!answer || answer->path.empty()) return std::nullopt;
     return answer->path;
 }
 
 bool appendNewEvidenceRow(core::AppContext &ctx, ui::UserInterface &ui, core::TableComponent &evidence,
-                          const std::string &year, double pupilId, const std::string &sourcePath)
-{
+                          const std::string &year, double pupilId, const std::string &sourcePath) {
     bool appended = false;
     try {
         const SourceFileFacts facts = sourceFileFacts(sourcePath);
-        if (!evidence.isOpen())
-            evidence.open();
+        if (!evidence.isOpen()) evidence.open();
         evidence.append();
         appended = true;
         fillNewEvidenceRow(evidence, ctx.aspects.AspectResultFields, year, pupilId, facts,
                            core::dateOfDayNumber(core::localDayNumberNow()));
         return true;
     } catch (const std::exception &e) {
-        if (appended && evidence.isOpen() && evidence.state() != dbf::CursorState::Browse)
-            evidence.cancel();
+        if (appended && evidence.isOpen() && evidence.state() != dbf::CursorState::Browse) evidence.cancel();
         ui.inform(ui::MessageKind::Error, e.what());
         return false;
     }
@@ -71,14 +61,10 @@ bool appendNewEvidenceRow(core::AppContext &ctx, ui::UserInterface &ui, core::Ta
 Evidence::Evidence(core::AppContext &ctx, ui::UserInterface &ui, EvidenceMode mode, std::string year,
                    core::TableComponent &evidence, std::string sourceFile)
     : ctx_(ctx), ui_(ui), mode_(mode), year_(std::move(year)), evidence_(evidence), sourceFile_(std::move(sourceFile)),
-      aspectFields_(ctx.aspects.AspectResultFields)
-{
-}
+      aspectFields_(ctx.aspects.AspectResultFields) {}
 
-std::string Evidence::caption() const
-{
-    if (mode_ == EvidenceMode::AddMultiple)
-        return "Add this item of supporting evidence for each selected pupil";
+std::string Evidence::caption() const {
+    if (mode_ == EvidenceMode::AddMultiple) return "Add this item of supporting evidence for each selected pupil";
     const char *lead = mode_ == EvidenceMode::Add    ? "Add an item of supporting evidence for "
                        : mode_ == EvidenceMode::Edit ? "Edit details for an item of supporting evidence for "
                                                      : "Display details for an item of supporting evidence for ";
@@ -90,23 +76,18 @@ std::string Evidence::caption() const
     return lead + std::to_string(year - 1) + "/" + std::to_string(year) + " for " + name;
 }
 
-std::string Evidence::shownFile() const
-{
-    if (adding())
-        return sourceFile_;
+std::string Evidence::shownFile() const {
+    if (adding()) return sourceFile_;
     return evidenceFilePath(ctx_.folders, evidence_.field("FILENAME").asText());
 }
 
-EvidenceKind Evidence::kind() const
-{
+EvidenceKind Evidence::kind() const {
     const std::string file = adding() ? sourceFile_ : text(evidence_, "FILENAME");
     return evidenceKindOf(ctx_.lookups, file);
 }
 
-std::string Evidence::storedThumbnail() const
-{
-    if (adding())
-        return {};
+std::string Evidence::storedThumbnail() const {
+    if (adding()) return {};
     return thumbnailFilePath(ctx_.folders, evidence_.field("THUMBNAIL").asText());
 }
 
@@ -122,94 +103,68 @@ void Evidence::setEvidenceDate(dbf::Date d) { evidence_.setField("EVID_DATE", db
 int Evidence::summaryWidth() const { return evidence_.fields()[evidence_.fieldIndex("SUMMARY")].width; }
 int Evidence::detailsWidth() const { return evidence_.fields()[evidence_.fieldIndex("DETAILS")].width; }
 
-std::string Evidence::aspectName(int aspect) const
-{
+std::string Evidence::aspectName(int aspect) const {
     const auto &aspects = ctx_.lookups.Subjects.aspects;
     return aspect >= 0 && aspect < static_cast<int>(aspects.size()) ? aspects[aspect].name : std::string();
 }
 
-bool Evidence::aspectTicked(int aspect) const
-{
-    return evidence_.field(aspectFields_.at(aspect)).asLogical();
-}
+bool Evidence::aspectTicked(int aspect) const { return evidence_.field(aspectFields_.at(aspect)).asLogical(); }
 
-void Evidence::setAspectTicked(int aspect, bool ticked)
-{
+void Evidence::setAspectTicked(int aspect, bool ticked) {
     evidence_.setField(aspectFields_.at(aspect), dbf::Value::logical(ticked));
 }
 
-const char *Evidence::groupCaption(EvidenceGroup group)
-{
+const char *Evidence::groupCaption(EvidenceGroup group) {
     static const char *const kCaptions[kEvidenceGroupCount] = {
-        "All subjects", "Core subjects", "Language and Literacy", "Mathematics", "Science", "Foundation subjects",
-        "Other subjects", "Personal and Social"};
+        "All subjects", "Core subjects",       "Language and Literacy", "Mathematics",
+        "Science",      "Foundation subjects", "Other subjects",        "Personal and Social"};
     return kCaptions[static_cast<int>(group)];
 }
 
-std::pair<int, int> Evidence::groupRange(EvidenceGroup group) const
-{
-    if (group == EvidenceGroup::Other)
-        return {21, 25};
+std::pair<int, int> Evidence::groupRange(EvidenceGroup group) const {
+    if (group == EvidenceGroup::Other) return {21, 25};
     const core::SubjectGroupRow *row = ctx_.lookups.Subjects.groupByCode(kGroupCodes[static_cast<int>(group)]);
-    if (!row)
-        return {0, -1};
+    if (!row) return {0, -1};
     return {std::max(0, row->lowIndex), std::min(aspectCount() - 1, row->highIndex)};
 }
 
-bool Evidence::ticked(int low, int high, bool all) const
-{
+bool Evidence::ticked(int low, int high, bool all) const {
     for (int i = low; i <= high; ++i)
-        if (aspectTicked(i) != all)
-            return !all;
+        if (aspectTicked(i) != all) return !all;
     return all && low <= high;
 }
 
-bool Evidence::setEnabled(EvidenceGroup group) const
-{
-    if (readOnly())
-        return false;
+bool Evidence::setEnabled(EvidenceGroup group) const {
+    if (readOnly()) return false;
     const auto [low, high] = groupRange(group);
     return low <= high && !ticked(low, high, true);
 }
 
-bool Evidence::clearEnabled(EvidenceGroup group) const
-{
-    if (readOnly())
-        return false;
+bool Evidence::clearEnabled(EvidenceGroup group) const {
+    if (readOnly()) return false;
     const auto [low, high] = groupRange(group);
     return ticked(low, high, false);
 }
 
-void Evidence::tick(EvidenceGroup group, bool on)
-{
-    if (readOnly())
-        return;
+void Evidence::tick(EvidenceGroup group, bool on) {
+    if (readOnly()) return;
     const auto [low, high] = groupRange(group);
-    for (int i = low; i <= high; ++i)
-        setAspectTicked(i, on);
+    for (int i = low; i <= high; ++i) setAspectTicked(i, on);
 }
 
 void Evidence::setGroup(EvidenceGroup group) { tick(group, true); }
 void Evidence::clearGroup(EvidenceGroup group) { tick(group, false); }
 
-std::string Evidence::detailsCaption() const
-{
-    return "Source file detals for '" + summary() + "'";
+std::string Evidence::detailsCaption() const { return "Source file detals for '" + summary() + "'"; }
+
+void Evidence::cancel() {
+    if (evidence_.isOpen() && evidence_.state() != dbf::CursorState::Browse) evidence_.cancel();
 }
 
-void Evidence::cancel()
-{
-    if (evidence_.isOpen() && evidence_.state() != dbf::CursorState::Browse)
-        evidence_.cancel();
-}
-
-bool Evidence::saveAndClose()
-{
-    if (readOnly())
-        return true;
+bool Evidence::saveAndClose() {
+    if (readOnly()) return true;
     bool any = false;
-    for (int i = 0; i < aspectCount() && !any; ++i)
-        any = aspectTicked(i);
+    for (int i = 0; i < aspectCount() && !any; ++i) any = aspectTicked(i);
     if (!any) {
         ui_.inform(ui::MessageKind::Error, kNoAspectTicked);
         return false;
@@ -226,11 +181,9 @@ bool Evidence::saveAndClose()
     return storeNew();
 }
 
-bool Evidence::storeNew()
-{
+bool Evidence::storeNew() {
     const std::optional<int> id = AllocateEvidenceId(ctx_, ui_);
-    if (!id)
-        return false;
+    if (!id) return false;
     const PreparedEvidence prepared = prepared_.value_or(PreparedEvidence{kind(), {}, {}});
     StoredEvidence stored;
     try {
@@ -249,27 +202,22 @@ bool Evidence::storeNew()
             return true;
         }
         std::vector<std::pair<std::string, dbf::Value>> kept;
-        for (const char *field : kKeptFields)
-            kept.emplace_back(field, evidence_.field(field));
-        for (const std::string &field : aspectFields_)
-            kept.emplace_back(field, evidence_.field(field));
+        for (const char *field : kKeptFields) kept.emplace_back(field, evidence_.field(field));
+        for (const std::string &field : aspectFields_) kept.emplace_back(field, evidence_.field(field));
         evidence_.cancel();
         core::TableComponent &pupils = ctx_.dmPupilData.taMinus0;
         for (bool on = pupils.first(); on && !pupils.eof(); on = pupils.next()) {
             evidence_.append();
             evidence_.setField("YEAR", dbf::Value::text(ctx_.years.EffectiveYear));
             evidence_.setField("PUPIL_ID", pupils.field("PUPIL_ID"));
-            for (const auto &[field, value] : kept)
-                evidence_.setField(field, value);
+            for (const auto &[field, value] : kept) evidence_.setField(field, value);
             evidence_.post();
             ++posted;
         }
         return true;
     } catch (const dbf::DbfError &e) {
-        if (evidence_.state() != dbf::CursorState::Browse && mode_ == EvidenceMode::AddMultiple)
-            evidence_.cancel();
-        if (posted == 0)
-            removeStoredEvidence(ctx_.folders, stored);
+        if (evidence_.state() != dbf::CursorState::Browse && mode_ == EvidenceMode::AddMultiple) evidence_.cancel();
+        if (posted == 0) removeStoredEvidence(ctx_.folders, stored);
         ui_.inform(ui::MessageKind::Error, e.what());
         return posted > 0;
     }

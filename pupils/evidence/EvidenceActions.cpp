@@ -7,20 +7,15 @@
 namespace tarlo::pupils::evidence {
 
 std::optional<bool> addEvidenceForSelection(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent,
-                                            const AddEvidenceForm &form)
-{
+                                            const AddEvidenceForm &form) {
     const std::string year = ctx.years.CurrentYear;
     const std::optional<std::string> file = chooseEvidenceFile(ui, year);
-    if (!file)
-        return std::nullopt;
+    if (!file) return std::nullopt;
     core::TableComponent &pupils = ctx.dmPupilData.taMinus0;
     core::TableComponent &evidence = ctx.dmPupilData.taEvidence;
-    if (!pupils.isOpen() || !pupils.first())
-        return false;
-    if (!appendNewEvidenceRow(ctx, ui, evidence, year, pupils.field("PUPIL_ID").asNumber(), *file))
-        return false;
-    if (form)
-        return form("AddMultiple", year, *file);
+    if (!pupils.isOpen() || !pupils.first()) return false;
+    if (!appendNewEvidenceRow(ctx, ui, evidence, year, pupils.field("PUPIL_ID").asNumber(), *file)) return false;
+    if (form) return form("AddMultiple", year, *file);
     return ShowEvidenceForm(ctx, ui, EvidenceMode::AddMultiple, year, evidence, *file, {}, parent);
 }
 

@@ -18,8 +18,7 @@ class UserInterface;
 namespace tarlo::pupils::evidence {
 
 // The evidence form as the program opens it: mode text, year, source file; true when saved.
-using AddEvidenceForm =
-    std::function<bool(const std::string &mode, const std::string &year, const std::string &file)>;
+using AddEvidenceForm = std::function<bool(const std::string &mode, const std::string &year, const std::string &file)>;
 
 // The current-year table holds the chosen pupils as its selection. The dialog opens through
 // `form` in mode "AddMultiple" (without one, plainly). True when the dialog saved the item,

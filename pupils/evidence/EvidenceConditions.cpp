@@ -53,41 +53,29 @@ const char *const kGroupCodes[kListingGroupCount] = {"LL", "MA", "SCI", "COR", "
 
 }  // namespace
 
-bool AspectTest::matches(const EvidenceItem &item) const
-{
-    if (aspects.empty())
-        return true;
+bool AspectTest::matches(const EvidenceItem &item) const {
+    if (aspects.empty()) return true;
     return std::any_of(aspects.begin(), aspects.end(), [&](int a) {
         return a >= 0 && a < core::kAspectCount && item.aspects[static_cast<std::size_t>(a)];
     });
 }
 
-std::optional<AspectTest> nodeTest(int node, const std::vector<std::string> &fields)
-{
-    if (node < 0 || node >= kEvidenceNodeCount)
-        return std::nullopt;
+std::optional<AspectTest> nodeTest(int node, const std::vector<std::string> &fields) {
+    if (node < 0 || node >= kEvidenceNodeCount) return std::nullopt;
     AspectTest test;
     for (const char *name : kNodeFields[static_cast<std::size_t>(node)])
         for (std::size_t a = 0; a < fields.size(); ++a)
-            if (core::equalsAsciiNoCase(fields[a], name))
-                test.aspects.push_back(static_cast<int>(a));
+            if (core::equalsAsciiNoCase(fields[a], name)) test.aspects.push_back(static_cast<int>(a));
     return test;
 }
 
-const char *listingGroupCode(int group)
-{
-    return group >= 0 && group < kListingGroupCount ? kGroupCodes[group] : "";
-}
+const char *listingGroupCode(int group) { return group >= 0 && group < kListingGroupCount ? kGroupCodes[group] : ""; }
 
-std::optional<AspectTest> groupTest(int group, const core::SubjectTable &subjects)
-{
-    if (group < 0 || group >= kListingGroupCount)
-        return std::nullopt;
-    if (group == kListingGroupCount - 1)
-        return AspectTest{};
+std::optional<AspectTest> groupTest(int group, const core::SubjectTable &subjects) {
+    if (group < 0 || group >= kListingGroupCount) return std::nullopt;
+    if (group == kListingGroupCount - 1) return AspectTest{};
     const core::SubjectGroupRow *row = subjects.groupByCode(kGroupCodes[group]);
-    if (!row)
-        return std::nullopt;
+    if (!row) return std::nullopt;
     AspectTest test;
     for (int a = std::max(0, row->lowIndex); a <= row->highIndex && a < core::kAspectCount; ++a)
         test.aspects.push_back(a);
@@ -95,12 +83,10 @@ std::optional<AspectTest> groupTest(int group, const core::SubjectTable &subject
 }
 
 std::vector<EvidenceItem> itemsOf(const std::vector<EvidenceItem> &items, const std::string &year,
-                                  const AspectTest &test)
-{
+                                  const AspectTest &test) {
     std::vector<EvidenceItem> out;
     for (const EvidenceItem &item : items)
-        if (item.year == year && test.matches(item))
-            out.push_back(item);
+        if (item.year == year && test.matches(item)) out.push_back(item);
     return out;
 }
 

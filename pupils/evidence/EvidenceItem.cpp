@@ -11,8 +11,7 @@ std::string textField(const dbf::Cursor &t, const char *name) { return core::tri
 
 }  // namespace
 
-EvidenceItem readEvidenceItem(const dbf::Cursor &t, const std::vector<std::string> &resultFields)
-{
+EvidenceItem readEvidenceItem(const dbf::Cursor &t, const std::vector<std::string> &resultFields) {
     EvidenceItem item;
     item.recno = t.recno();
     item.pupilId = t.field("PUPIL_ID").asNumber();
@@ -31,19 +30,16 @@ EvidenceItem readEvidenceItem(const dbf::Cursor &t, const std::vector<std::strin
     return item;
 }
 
-std::vector<EvidenceItem> readEvidenceItems(dbf::Cursor &table, const std::vector<std::string> &resultFields)
-{
+std::vector<EvidenceItem> readEvidenceItems(dbf::Cursor &table, const std::vector<std::string> &resultFields) {
     std::vector<EvidenceItem> items;
-    if (!table.isOpen())
-        return items;
+    if (!table.isOpen()) return items;
     for (bool ok = table.first(); ok && !table.eof() && !table.isEmpty(); ok = table.next())
         items.push_back(readEvidenceItem(table, resultFields));
     table.first();
     return items;
 }
 
-std::string evidencePathText(const std::string &evidenceFolder, const EvidenceItem &item)
-{
+std::string evidencePathText(const std::string &evidenceFolder, const EvidenceItem &item) {
     return evidenceFolder + "/" + item.fileName;
 }
 

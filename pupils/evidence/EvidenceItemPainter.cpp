@@ -12,26 +12,22 @@ namespace tarlo::pupils::evidence {
 
 EvidenceItemPainter::EvidenceItemPainter(core::AppContext &ctx) : ctx_(ctx) {}
 
-const EvidenceItemPainter::Look &EvidenceItemPainter::look(const EvidenceItem &item)
-{
+const EvidenceItemPainter::Look &EvidenceItemPainter::look(const EvidenceItem &item) {
     const std::string key = item.fileName + '\n' + item.thumbnail;
     auto found = cache_.find(key);
-    if (found != cache_.end())
-        return found->second;
+    if (found != cache_.end()) return found->second;
     Look l;
     const std::string file = storedFilePath(ctx_.folders.EvidenceFolder, item.fileName);
     if (file.empty()) {
-        if (!item.fileName.empty())
-            l.type = QString::fromLatin1(kEvidenceFileMissing);
+        if (!item.fileName.empty()) l.type = QString::fromLatin1(kEvidenceFileMissing);
         l.picture = errorPicture();
         l.source = PictureSource::Error;
     } else {
         l.type = evidenceTypeText(ctx_.lookups, QString::fromStdString(file));
-        const std::string thumb = item.thumbnail.empty() ? std::string()
-                                                         : storedFilePath(ctx_.folders.ThumbnailsFolder, item.thumbnail);
+        const std::string thumb =
+            item.thumbnail.empty() ? std::string() : storedFilePath(ctx_.folders.ThumbnailsFolder, item.thumbnail);
         QImage thumbnail;
-        if (!thumb.empty())
-            thumbnail.load(QString::fromStdString(thumb));
+        if (!thumb.empty()) thumbnail.load(QString::fromStdString(thumb));
         if (!thumbnail.isNull()) {
             l.picture = thumbnail;
             l.source = PictureSource::Thumbnail;
@@ -52,13 +48,11 @@ QImage EvidenceItemPainter::picture(const EvidenceItem &item) { return look(item
 
 PictureSource EvidenceItemPainter::pictureSource(const EvidenceItem &item) { return look(item).source; }
 
-QRect EvidenceItemPainter::pagePictureBox(int panelWidth, int panelHeight)
-{
+QRect EvidenceItemPainter::pagePictureBox(int panelWidth, int panelHeight) {
     return QRect(40, 10, panelWidth - 80, panelHeight - 79);
 }
 
-void EvidenceItemPainter::paintBox(QPainter &p, const QRect &box, const QImage &picture)
-{
+void EvidenceItemPainter::paintBox(QPainter &p, const QRect &box, const QImage &picture) {
     p.fillRect(box, Qt::white);
     if (!picture.isNull()) {
         QImage shown = picture;
@@ -74,8 +68,7 @@ void EvidenceItemPainter::paintBox(QPainter &p, const QRect &box, const QImage &
 
 namespace {
 
-void background(QPainter &p, const QRect &panel, bool selected, const QPalette &palette)
-{
+void background(QPainter &p, const QRect &panel, bool selected, const QPalette &palette) {
     p.fillRect(panel, selected ? palette.color(QPalette::Highlight) : palette.color(QPalette::Window));
     p.setPen(selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::WindowText));
 }
@@ -83,8 +76,7 @@ void background(QPainter &p, const QRect &panel, bool selected, const QPalette &
 }  // namespace
 
 void EvidenceItemPainter::paintPagePanel(QPainter &p, const QRect &panel, const EvidenceItem &item, bool selected,
-                                         const QPalette &palette)
-{
+                                         const QPalette &palette) {
     p.save();
     background(p, panel, selected, palette);
     const QPen text = p.pen();
@@ -97,16 +89,14 @@ void EvidenceItemPainter::paintPagePanel(QPainter &p, const QRect &panel, const 
     // The summary between the picture and the type text.
     p.drawText(QRect(o + QPoint(4, h - 66), QSize(w - 8, 40)), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                QString::fromStdString(item.summary));
-    if (!item.fileName.empty())
-        p.drawText(QRect(o + QPoint(4, h - 25), QSize(w - 8, 15)), Qt::AlignCenter, l.type);
+    if (!item.fileName.empty()) p.drawText(QRect(o + QPoint(4, h - 25), QSize(w - 8, 15)), Qt::AlignCenter, l.type);
     paintBox(p, pagePictureBox(w, h).translated(o), l.picture);
     p.setPen(text);
     p.restore();
 }
 
-void EvidenceItemPainter::paintBrowserPanel(QPainter &p, const QRect &panel, const EvidenceItem &item,
-                                            bool selected, const QPalette &palette)
-{
+void EvidenceItemPainter::paintBrowserPanel(QPainter &p, const QRect &panel, const EvidenceItem &item, bool selected,
+                                            const QPalette &palette) {
     p.save();
     background(p, panel, selected, palette);
     const Look &l = look(item);

@@ -24,19 +24,15 @@ namespace tarlo::pupils::evidence {
 namespace {
 
 // The longer side becomes `side`, the other is cut down in proportion (Trunc), never to nothing.
-QSize fitLongerSide(QSize s, int side)
-{
-    if (s.width() <= 0 || s.height() <= 0)
-        return {};
+QSize fitLongerSide(QSize s, int side) {
+    if (s.width() <= 0 || s.height() <= 0) return {};
     if (s.height() < s.width())
         return {side, std::max(1, static_cast<int>(static_cast<double>(s.height()) / s.width() * side))};
     return {std::max(1, static_cast<int>(static_cast<double>(s.width()) / s.height() * side)), side};
 }
 
-QImage rgb24(const QImage &picture)
-{
-    if (!picture.hasAlphaChannel())
-        return picture.convertToFormat(QImage::Format_RGB888);
+QImage rgb24(const QImage &picture) {
+    if (!picture.hasAlphaChannel()) return picture.convertToFormat(QImage::Format_RGB888);
     // Transparent parts show on white, as they would on a page.
     QImage flat(picture.size(), QImage::Format_RGB888);
     flat.fill(Qt::white);
@@ -48,44 +44,33 @@ QImage rgb24(const QImage &picture)
 
 }  // namespace
 
-QImage readPicture(const QString &path)
-{
+QImage readPicture(const QString &path) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     QImage picture = reader.read();
-    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
-        return {};
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) return {};
     return picture;
 }
 
-QSize storedPictureSize(QSize picture, int side)
-{
-    if (picture.width() <= side && picture.height() <= side)
-        return picture;
+QSize storedPictureSize(QSize picture, int side) {
+    if (picture.width() <= side && picture.height() <= side) return picture;
     return fitLongerSide(picture, side);
 }
 
-QSize thumbnailSize(QSize picture, int side)
-{
-    return fitLongerSide(picture, side);
-}
+QSize thumbnailSize(QSize picture, int side) { return fitLongerSide(picture, side); }
 
-QImage storedPicture(const QImage &picture)
-{
+QImage storedPicture(const QImage &picture) {
     const QSize size = storedPictureSize(picture.size());
     const QImage flat = rgb24(picture);
-    if (size == picture.size())
-        return flat;
+    if (size == picture.size()) return flat;
     return flat.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QImage thumbnailPicture(const QImage &picture)
-{
+QImage thumbnailPicture(const QImage &picture) {
     return rgb24(picture).scaled(thumbnailSize(picture.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QByteArray jpegBytes(const QImage &picture)
-{
+QByteArray jpegBytes(const QImage &picture) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -93,32 +78,25 @@ QByteArray jpegBytes(const QImage &picture)
     writer.setQuality(75);
     writer.setProgressiveScanWrite(true);
     writer.setOptimizedWrite(true);
-    if (!writer.write(rgb24(picture)))
-        return {};
+    if (!writer.write(rgb24(picture))) return {};
     return bytes;
 }
 
-QByteArray bmpBytes(const QImage &picture)
-{
+QByteArray bmpBytes(const QImage &picture) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "bmp");
-    if (!writer.write(rgb24(picture)))
-        return {};
+    if (!writer.write(rgb24(picture))) return {};
     return bytes;
 }
 
-void chooseMediaBackend()
-{
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+void chooseMediaBackend() {
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 }
 
-std::optional<QImage> firstVideoFrame(const QString &path, int timeoutMs)
-{
-    if (!QCoreApplication::instance() || !QFileInfo(path).isFile())
-        return std::nullopt;
+std::optional<QImage> firstVideoFrame(const QString &path, int timeoutMs) {
+    if (!QCoreApplication::instance() || !QFileInfo(path).isFile()) return std::nullopt;
     chooseMediaBackend();
     QMediaPlayer player;
     QVideoSink sink;
@@ -126,57 +104,44 @@ std::optional<QImage> firstVideoFrame(const QString &path, int timeoutMs)
     QEventLoop loop;
     QImage frame;
     QObject::connect(&sink, &QVideoSink::videoFrameChanged, &loop, [&](const QVideoFrame &f) {
-        if (!frame.isNull() || !f.isValid())
-            return;
+        if (!frame.isNull() || !f.isValid()) return;
         const QImage image = f.toImage();
-        if (image.isNull())
-            return;
+        if (image.isNull()) return;
         frame = image.copy();
         loop.quit();
     });
     QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop, [&] { loop.quit(); });
     QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, [&](QMediaPlayer::MediaStatus s) {
-        if (s == QMediaPlayer::InvalidMedia || s == QMediaPlayer::EndOfMedia)
-            loop.quit();
+        if (s == QMediaPlayer::InvalidMedia || s == QMediaPlayer::EndOfMedia) loop.quit();
     });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     player.setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
-    if (player.error() == QMediaPlayer::NoError)
-        player.play();
-    if (frame.isNull() && player.error() == QMediaPlayer::NoError)
-        loop.exec();
+    if (player.error() == QMediaPlayer::NoError) player.play();
+    if (frame.isNull() && player.error() == QMediaPlayer::NoError) loop.exec();
     player.stop();
-    if (frame.isNull())
-        return std::nullopt;
+    if (frame.isNull()) return std::nullopt;
     return frame;
 }
 
-QString evidenceTypeText(const core::LookupLists &lookups, const QString &path)
-{
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return QString::fromUtf8(kEvidenceFileMissing);
+QString evidenceTypeText(const core::LookupLists &lookups, const QString &path) {
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return QString::fromUtf8(kEvidenceFileMissing);
     const std::string listed = listedTypeText(lookups, path.toStdString());
-    if (!listed.empty())
-        return QString::fromStdString(listed);
+    if (!listed.empty()) return QString::fromStdString(listed);
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
     return type.comment();
 }
 
-QPixmap evidenceFileIcon(const QString &path, int size)
-{
+QPixmap evidenceFileIcon(const QString &path, int size) {
     QIcon icon;
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
     if (type.isValid()) {
         icon = QIcon::fromTheme(type.iconName());
-        if (icon.isNull())
-            icon = QIcon::fromTheme(type.genericIconName());
+        if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
     }
-    if (icon.isNull() && QFileInfo(path).exists())
-        icon = QFileIconProvider().icon(QFileInfo(path));
+    if (icon.isNull() && QFileInfo(path).exists()) icon = QFileIconProvider().icon(QFileInfo(path));
     if (!icon.isNull()) {
         const QPixmap pixmap = icon.pixmap(size, size);
-        if (!pixmap.isNull())
-            return pixmap;
+        if (!pixmap.isNull()) return pixmap;
     }
     // No icon theme: a page with a folded corner.
     QPixmap page(size, size);
@@ -204,8 +169,7 @@ QPixmap evidenceFileIcon(const QString &path, int size)
     return page;
 }
 
-QImage errorPicture()
-{
+QImage errorPicture() {
     // A red ring with a white cross on a pale ground: the file is not there.
     QImage image(60, 60, QImage::Format_RGB888);
     image.fill(QColor(255, 255, 255));
@@ -220,8 +184,7 @@ QImage errorPicture()
     return image;
 }
 
-QImage audioPicture()
-{
+QImage audioPicture() {
     // A loudspeaker with three sound waves.
     QImage image(60, 60, QImage::Format_RGB888);
     image.fill(QColor(255, 255, 255));
@@ -247,32 +210,25 @@ QImage audioPicture()
     return image;
 }
 
-PreparedEvidence QtEvidenceMedia::prepared(EvidenceKind kind, const QImage &picture)
-{
+PreparedEvidence QtEvidenceMedia::prepared(EvidenceKind kind, const QImage &picture) {
     PreparedEvidence out;
     out.kind = kind;
-    if (picture.isNull() || (kind != EvidenceKind::Picture && kind != EvidenceKind::Video))
-        return out;
+    if (picture.isNull() || (kind != EvidenceKind::Picture && kind != EvidenceKind::Video)) return out;
     if (kind == EvidenceKind::Picture) {
         QByteArray jpeg = jpegBytes(storedPicture(picture));
-        if (jpeg.isEmpty())
-            return out;  // stored as it came, without thumbnail
+        if (jpeg.isEmpty()) return out;  // stored as it came, without thumbnail
         out.storedJpeg = jpeg.toStdString();
     }
     const QByteArray bmp = bmpBytes(thumbnailPicture(picture));
-    if (!bmp.isEmpty())
-        out.thumbnailBmp = bmp.toStdString();
+    if (!bmp.isEmpty()) out.thumbnailBmp = bmp.toStdString();
     return out;
 }
 
-PreparedEvidence QtEvidenceMedia::prepare(const core::LookupLists &lookups, const std::string &sourcePath)
-{
+PreparedEvidence QtEvidenceMedia::prepare(const core::LookupLists &lookups, const std::string &sourcePath) {
     const EvidenceKind kind = evidenceKindOf(lookups, sourcePath);
     const QString path = QString::fromStdString(sourcePath);
-    if (kind == EvidenceKind::Picture)
-        return prepared(kind, readPicture(path));
-    if (kind == EvidenceKind::Video)
-        return prepared(kind, firstVideoFrame(path, videoTimeoutMs_).value_or(QImage()));
+    if (kind == EvidenceKind::Picture) return prepared(kind, readPicture(path));
+    if (kind == EvidenceKind::Video) return prepared(kind, firstVideoFrame(path, videoTimeoutMs_).value_or(QImage()));
     return prepared(kind, {});
 }
 

@@ -14,15 +14,11 @@ namespace {
 // The periodic re-read of the pupil stops while the user chooses a file or fills the form.
 class ResyncPause {
 public:
-    explicit ResyncPause(PupilWindowHost *host) : host_(host)
-    {
-        if (host_)
-            host_->stopResync();
+    explicit ResyncPause(PupilWindowHost *host) : host_(host) {
+        if (host_) host_->stopResync();
     }
-    ~ResyncPause()
-    {
-        if (host_)
-            host_->startResync();
+    ~ResyncPause() {
+        if (host_) host_->startResync();
     }
     ResyncPause(const ResyncPause &) = delete;
     ResyncPause &operator=(const ResyncPause &) = delete;
@@ -31,74 +27,57 @@ private:
     PupilWindowHost *host_;
 };
 
-std::string entry(const std::vector<std::string> &list, int index)
-{
+std::string entry(const std::vector<std::string> &list, int index) {
     return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(index)] : std::string();
 }
 
-bool editing(const dbf::Cursor &t)
-{
+bool editing(const dbf::Cursor &t) {
     return t.state() == dbf::CursorState::Edit || t.state() == dbf::CursorState::Insert;
 }
 
 }  // namespace
 
-BrowserPlacement placeForButton(int aspect, int buttonLeft, int frameTop)
-{
-    if (aspect <= 11)
-        return {buttonLeft + 184, frameTop + 150, false};
+BrowserPlacement placeForButton(int aspect, int buttonLeft, int frameTop) {
+    if (aspect <= 11) return {buttonLeft + 184, frameTop + 150, false};
     return {buttonLeft - 110, frameTop + 150, true};
 }
 
-BrowserPlacement placeByCursor(int cursorX, int browserWidth, int screenRight, int windowTop)
-{
-    if (cursorX + 20 + browserWidth > screenRight - 20)
-        return {cursorX - 20, windowTop + 150, true};
+BrowserPlacement placeByCursor(int cursorX, int browserWidth, int screenRight, int windowTop) {
+    if (cursorX + 20 + browserWidth > screenRight - 20) return {cursorX - 20, windowTop + 150, true};
     return {cursorX + 20, windowTop + 150, false};
 }
 
 EvidencePage::EvidencePage(core::AppContext &ctx, ui::UserInterface &ui, EvidencePageServices services)
-    : ctx_(ctx), ui_(ui), services_(std::move(services))
-{
-}
+    : ctx_(ctx), ui_(ui), services_(std::move(services)) {}
 
-std::vector<EvidenceItem> EvidencePage::pupilItems()
-{
+std::vector<EvidenceItem> EvidencePage::pupilItems() {
     core::TableComponent &t = ctx_.dmPupilData.taEvidence;
-    if (!t.isOpen() || editing(t))
-        return {};
+    if (!t.isOpen() || editing(t)) return {};
     return readEvidenceItems(t, ctx_.aspects.AspectResultFields);
 }
 
-core::PerAspect<bool> EvidencePage::aspectsWithEvidence(double pupilId, int year)
-{
+core::PerAspect<bool> EvidencePage::aspectsWithEvidence(double pupilId, int year) {
     core::PerAspect<bool> found{};
     core::TableComponent &t = ctx_.dmPupilData.taEvidence2;
-    if (!t.isOpen() || editing(t))
-        return found;
+    if (!t.isOpen() || editing(t)) return found;
     const std::string y = std::to_string(year);
     for (const EvidenceItem &item : readEvidenceItems(t, ctx_.aspects.AspectResultFields))
         if (item.pupilId == pupilId && item.year == y)
-            for (std::size_t a = 0; a < found.size(); ++a)
-                found[a] = found[a] || item.aspects[a];
+            for (std::size_t a = 0; a < found.size(); ++a) found[a] = found[a] || item.aspects[a];
     return found;
 }
 
-std::string EvidencePage::pupilName() const
-{
+std::string EvidencePage::pupilName() const {
     const core::TableComponent &t = ctx_.dmPupilData.taMinus0;
     return core::fieldText(t, "FORENAME") + " " + core::fieldText(t, "SURNAME");
 }
 
-std::string EvidencePage::noEvidenceText(int year, const std::string &what) const
-{
+std::string EvidencePage::noEvidenceText(int year, const std::string &what) const {
     return "There is no evidence for " + std::to_string(year) + " supporting " + what + " for this child";
 }
 
-void EvidencePage::showForAspect(int aspect, int buttonLeft, int frameTop)
-{
-    if (aspect < 0 || aspect >= core::kAspectCount)
-        return;
+void EvidencePage::showForAspect(int aspect, int buttonLeft, int frameTop) {
+    if (aspect < 0 || aspect >= core::kAspectCount) return;
     const std::string code = entry(ctx_.lookups.AspectCodes, aspect);
     std::vector<EvidenceItem> items = itemsOf(pupilItems(), std::to_string(year_), AspectTest{{aspect}});
     if (items.empty()) {
@@ -114,14 +93,11 @@ void EvidencePage::showForAspect(int aspect, int buttonLeft, int frameTop)
     r.pupil = pupilName() + "\nNC Year " + t.lookupField("NC_YEAR").asText() + summer + "\nClass " +
               core::fieldText(t, "CLASS") + summer;
     r.placement = placeForButton(aspect, buttonLeft, frameTop);
-    if (services_.showBrowser)
-        services_.showBrowser(r);
+    if (services_.showBrowser) services_.showBrowser(r);
 }
 
-std::optional<BrowserRequest> EvidencePage::listForAspect(int year, int aspect)
-{
-    if (aspect < 0 || aspect >= core::kAspectCount)
-        return std::nullopt;
+std::optional<BrowserRequest> EvidencePage::listForAspect(int year, int aspect) {
+    if (aspect < 0 || aspect >= core::kAspectCount) return std::nullopt;
     const std::string code = entry(ctx_.lookups.AspectCodes, aspect);
     std::vector<EvidenceItem> items = itemsOf(pupilItems(), std::to_string(year), AspectTest{{aspect}});
     if (items.empty()) {
@@ -133,16 +109,13 @@ std::optional<BrowserRequest> EvidencePage::listForAspect(int year, int aspect)
     r.year = std::to_string(year);
     r.items = std::move(items);
     r.caption = "Evidence for " + r.year + " supporting '" + code + "'";
-    r.pupil = pupilName() + "\nNC Year " + t.lookupField("NC_YEAR").asText() + "\nClass " +
-              core::fieldText(t, "CLASS");
+    r.pupil = pupilName() + "\nNC Year " + t.lookupField("NC_YEAR").asText() + "\nClass " + core::fieldText(t, "CLASS");
     return r;
 }
 
-std::optional<BrowserRequest> EvidencePage::listForGroup(int year, int group)
-{
+std::optional<BrowserRequest> EvidencePage::listForGroup(int year, int group) {
     const std::optional<AspectTest> test = groupTest(group, ctx_.lookups.Subjects);
-    if (!test)
-        return std::nullopt;
+    if (!test) return std::nullopt;
     const core::SubjectGroupRow *row = ctx_.lookups.Subjects.groupByCode(listingGroupCode(group));
     const std::string name = row ? row->abbreviation : std::string(listingGroupCode(group));
     std::vector<EvidenceItem> items = itemsOf(pupilItems(), std::to_string(year), *test);
@@ -155,69 +128,54 @@ std::optional<BrowserRequest> EvidencePage::listForGroup(int year, int group)
     r.year = std::to_string(year);
     r.items = std::move(items);
     r.caption = "Evidence for " + r.year + " supporting '" + name + "'";
-    r.pupil = pupilName() + "\nNC Year " + t.lookupField("NC_YEAR").asText() + "\nClass " +
-              core::fieldText(t, "CLASS");
+    r.pupil = pupilName() + "\nNC Year " + t.lookupField("NC_YEAR").asText() + "\nClass " + core::fieldText(t, "CLASS");
     return r;
 }
 
-void EvidencePage::setYear(int year)
-{
+void EvidencePage::setYear(int year) {
     year_ = year;
     refresh();
 }
 
-void EvidencePage::setSubject(int node)
-{
-    if (node == kOtherSubjectsNode || !nodeTest(node, ctx_.aspects.AspectResultFields))
-        return;
+void EvidencePage::setSubject(int node) {
+    if (node == kOtherSubjectsNode || !nodeTest(node, ctx_.aspects.AspectResultFields)) return;
     subject_ = node;
     refresh();
 }
 
-void EvidencePage::refresh()
-{
+void EvidencePage::refresh() {
     const std::optional<AspectTest> test = nodeTest(subject_, ctx_.aspects.AspectResultFields);
     items_ = itemsOf(pupilItems(), std::to_string(year_), test ? *test : AspectTest{});
     current_ = items_.empty() ? -1 : std::clamp(current_, 0, static_cast<int>(items_.size()) - 1);
     changed();
 }
 
-void EvidencePage::setCurrent(int index)
-{
+void EvidencePage::setCurrent(int index) {
     current_ = items_.empty() ? -1 : std::clamp(index, 0, static_cast<int>(items_.size()) - 1);
 }
 
-const EvidenceItem *EvidencePage::currentItem() const
-{
+const EvidenceItem *EvidencePage::currentItem() const {
     return current_ >= 0 && current_ < static_cast<int>(items_.size()) ? &items_[static_cast<std::size_t>(current_)]
-                                                                        : nullptr;
+                                                                       : nullptr;
 }
 
-void EvidencePage::changed()
-{
-    if (onChange)
-        onChange();
+void EvidencePage::changed() {
+    if (onChange) onChange();
 }
 
-void EvidencePage::evidenceWritten()
-{
+void EvidencePage::evidenceWritten() {
     refresh();
-    if (host_)
-        host_->evidenceChanged();
+    if (host_) host_->evidenceChanged();
 }
 
 // After the evidence dialog: a row it left in edit is given up; a saved one is shown.
-bool EvidencePage::formClosed(core::TableComponent &t, bool saved)
-{
-    if (editing(t))
-        t.cancel();
-    if (saved)
-        evidenceWritten();
+bool EvidencePage::formClosed(core::TableComponent &t, bool saved) {
+    if (editing(t)) t.cancel();
+    if (saved) evidenceWritten();
     return saved;
 }
 
-ActionState EvidencePage::action(EvidenceAction a) const
-{
+ActionState EvidencePage::action(EvidenceAction a) const {
     const bool view = modes_.PupilDataAccess == "View";
     const bool rows = !items_.empty();
     switch (a) {
@@ -232,34 +190,29 @@ ActionState EvidencePage::action(EvidenceAction a) const
     return {};
 }
 
-bool EvidencePage::positionOn(const EvidenceItem &item)
-{
+bool EvidencePage::positionOn(const EvidenceItem &item) {
     core::TableComponent &t = ctx_.dmPupilData.taEvidence;
-    if (!t.isOpen() || item.recno == 0)
-        return false;
+    if (!t.isOpen() || item.recno == 0) return false;
     t.goTo(item.recno);
     return t.recno() == item.recno;
 }
 
-bool EvidencePage::acAddEvidenceExecute()
-{
-    if (!action(EvidenceAction::Add).visible || !action(EvidenceAction::Add).enabled)
-        return false;
+bool EvidencePage::acAddEvidenceExecute() {
+    if (!action(EvidenceAction::Add).visible || !action(EvidenceAction::Add).enabled) return false;
     ResyncPause pause(host_);
     const std::string year = std::to_string(year_);
     const std::optional<std::string> file = chooseEvidenceFile(ui_, year);
     core::TableComponent &t = ctx_.dmPupilData.taEvidence;
-    if (!file || !appendNewEvidenceRow(ctx_, ui_, t, year, ctx_.dmPupilData.taMinus0.field("PUPIL_ID").asNumber(), *file))
+    if (!file ||
+        !appendNewEvidenceRow(ctx_, ui_, t, year, ctx_.dmPupilData.taMinus0.field("PUPIL_ID").asNumber(), *file))
         return false;
     const bool saved = services_.form("Add", year, *file);
     return formClosed(t, saved);
 }
 
-bool EvidencePage::acEditEvidenceExecute()
-{
+bool EvidencePage::acEditEvidenceExecute() {
     const EvidenceItem *item = currentItem();
-    if (!item || !action(EvidenceAction::Edit).visible || !positionOn(*item))
-        return false;
+    if (!item || !action(EvidenceAction::Edit).visible || !positionOn(*item)) return false;
     ResyncPause pause(host_);
     core::TableComponent &t = ctx_.dmPupilData.taEvidence;
     try {
@@ -272,19 +225,16 @@ bool EvidencePage::acEditEvidenceExecute()
     return formClosed(t, saved);
 }
 
-bool EvidencePage::acDeleteEvidenceExecute()
-{
+bool EvidencePage::acDeleteEvidenceExecute() {
     const EvidenceItem *item = currentItem();
-    if (!item || !action(EvidenceAction::Delete).visible)
-        return false;
-    const std::string question = "Are you sure you wish to delete '" + item->summary +
-                                 "' as an item of evidence for " + pupilName() + "?";
+    if (!item || !action(EvidenceAction::Delete).visible) return false;
+    const std::string question =
+        "Are you sure you wish to delete '" + item->summary + "' as an item of evidence for " + pupilName() + "?";
     if (ui_.ask(ui::MessageKind::Confirmation, question, ui::Button::Yes | ui::Button::No) != ui::Button::Yes)
         return false;
     // The stored file stays: the pack removes files no row names any more.
     try {
-        if (!positionOn(*item))
-            return false;
+        if (!positionOn(*item)) return false;
         ctx_.dmPupilData.taEvidence.deleteRecord();
     } catch (const dbf::DbfError &e) {
         ui_.inform(ui::MessageKind::Error, e.what());
@@ -294,38 +244,28 @@ bool EvidencePage::acDeleteEvidenceExecute()
     return true;
 }
 
-void EvidencePage::acEvidenceDetailsExecute()
-{
+void EvidencePage::acEvidenceDetailsExecute() {
     const EvidenceItem *item = currentItem();
-    if (!item || !services_.form || !positionOn(*item))
-        return;
+    if (!item || !services_.form || !positionOn(*item)) return;
     ResyncPause pause(host_);
     services_.form("Display", std::to_string(year_), {});
 }
 
-void EvidencePage::acLaunchEvidenceExecute()
-{
-    if (const EvidenceItem *item = currentItem(); item && services_.launch)
-        services_.launch(*item);
+void EvidencePage::acLaunchEvidenceExecute() {
+    if (const EvidenceItem *item = currentItem(); item && services_.launch) services_.launch(*item);
 }
 
-void EvidencePage::acPrintEvidenceExecute()
-{
-    if (services_.report && action(EvidenceAction::Print).enabled)
-        services_.report(std::to_string(year_), true);
+void EvidencePage::acPrintEvidenceExecute() {
+    if (services_.report && action(EvidenceAction::Print).enabled) services_.report(std::to_string(year_), true);
 }
 
-void EvidencePage::acSaveEvidenceRprtExecute()
-{
-    if (services_.report && action(EvidenceAction::Save).enabled)
-        services_.report(std::to_string(year_), false);
+void EvidencePage::acSaveEvidenceRprtExecute() {
+    if (services_.report && action(EvidenceAction::Save).enabled) services_.report(std::to_string(year_), false);
 }
 
-void EvidencePage::panelDoubleClick(int index, int y, int panelHeight)
-{
+void EvidencePage::panelDoubleClick(int index, int y, int panelHeight) {
     setCurrent(index);
-    if (!action(EvidenceAction::Launch).enabled)
-        return;
+    if (!action(EvidenceAction::Launch).enabled) return;
     if (y < panelHeight - 69) {
         acLaunchEvidenceExecute();
         return;

@@ -55,8 +55,8 @@ BrowserPlacement placeByCursor(int cursorX, int browserWidth, int screenRight, i
 
 // The evidence form (TfmEvidence) over the current row of the evidence table: "Add" (the row
 // appended and filled, not yet posted), "Edit" (the row in edit) or "Display"; true on OK (saved).
-using EvidenceFormOpener = std::function<bool(const std::string &mode, const std::string &year,
-                                              const std::string &sourceFile)>;
+using EvidenceFormOpener =
+    std::function<bool(const std::string &mode, const std::string &year, const std::string &sourceFile)>;
 
 struct EvidencePageServices {
     EvidenceFormOpener form;  // empty: adding, editing and displaying are not offered

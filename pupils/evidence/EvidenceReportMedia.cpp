@@ -6,8 +6,7 @@
 
 namespace tarlo::pupils::evidence {
 
-reports::EvidenceReportMedia evidenceReportMedia(const core::AppContext &ctx)
-{
+reports::EvidenceReportMedia evidenceReportMedia(const core::AppContext &ctx) {
     reports::EvidenceReportMedia m;
     m.evidenceFile = [&ctx](const std::string &name) { return evidenceFilePath(ctx.folders, name); };
     m.thumbnailFile = [&ctx](const std::string &name) { return thumbnailFilePath(ctx.folders, name); };

@@ -29,20 +29,16 @@ std::string systemError(int err) { return std::strerror(err); }
 // A file descriptor closed on every path out.
 struct Fd {
     int fd = -1;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
     }
 };
 
-void writeAll(int fd, const char *data, std::size_t size, const std::string &what)
-{
+void writeAll(int fd, const char *data, std::size_t size, const std::string &what) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             throw EvidenceStoreError("Cannot write " + what + ": " + systemError(errno));
         }
         data += n;
@@ -51,10 +47,8 @@ void writeAll(int fd, const char *data, std::size_t size, const std::string &wha
 }
 
 // Moves `from` to `to` unless `to` exists already.
-bool renameNoReplace(const std::string &from, const std::string &to, int &err)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
+bool renameNoReplace(const std::string &from, const std::string &to, int &err) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) {
         err = errno;
         return false;
@@ -71,8 +65,7 @@ bool renameNoReplace(const std::string &from, const std::string &to, int &err)
 // Writes a file of the data tree under a temporary name in its folder and renames it into place
 // once complete, read-only for everyone. `fill` writes the content to the descriptor.
 template <class Fill>
-void writeStoredFile(const std::string &folder, const std::string &name, Fill fill)
-{
+void writeStoredFile(const std::string &folder, const std::string &name, Fill fill) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     const std::string target = folder + "/" + name;
@@ -81,16 +74,14 @@ void writeStoredFile(const std::string &folder, const std::string &name, Fill fi
     std::string temp = folder + "/." + name + ".XXXXXX";
     Fd out;
     out.fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (out.fd < 0)
-        throw EvidenceStoreError("Cannot write to the folder '" + folder + "': " + systemError(errno));
+    if (out.fd < 0) throw EvidenceStoreError("Cannot write to the folder '" + folder + "': " + systemError(errno));
     try {
         fill(out.fd, target);
         if (::fsync(out.fd) != 0 || ::fchmod(out.fd, 0444) != 0)
             throw EvidenceStoreError("Cannot write '" + target + "': " + systemError(errno));
         const int fd = out.fd;
         out.fd = -1;
-        if (::close(fd) != 0)
-            throw EvidenceStoreError("Cannot write '" + target + "': " + systemError(errno));
+        if (::close(fd) != 0) throw EvidenceStoreError("Cannot write '" + target + "': " + systemError(errno));
         int err = 0;
         if (!renameNoReplace(temp, target, err))
             throw EvidenceStoreError("Cannot store evidence as '" + target + "': " + systemError(err));
@@ -100,51 +91,42 @@ void writeStoredFile(const std::string &folder, const std::string &name, Fill fi
     }
 }
 
-void writeBytes(const std::string &folder, const std::string &name, const std::string &bytes)
-{
+void writeBytes(const std::string &folder, const std::string &name, const std::string &bytes) {
     writeStoredFile(folder, name, [&](int fd, const std::string &target) {
         writeAll(fd, bytes.data(), bytes.size(), "'" + target + "'");
     });
 }
 
-void copyFile(const std::string &folder, const std::string &name, const std::string &source)
-{
+void copyFile(const std::string &folder, const std::string &name, const std::string &source) {
     Fd in;
     in.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in.fd < 0)
-        throw EvidenceStoreError("Cannot read '" + source + "': " + systemError(errno));
+    if (in.fd < 0) throw EvidenceStoreError("Cannot read '" + source + "': " + systemError(errno));
     writeStoredFile(folder, name, [&](int fd, const std::string &target) {
         char buf[1 << 16];
         for (;;) {
             const ssize_t n = ::read(in.fd, buf, sizeof buf);
             if (n < 0) {
-                if (errno == EINTR)
-                    continue;
+                if (errno == EINTR) continue;
                 throw EvidenceStoreError("Cannot read '" + source + "': " + systemError(errno));
             }
-            if (n == 0)
-                break;
+            if (n == 0) break;
             writeAll(fd, buf, static_cast<std::size_t>(n), "'" + target + "'");
         }
     });
 }
 
-void removeIfThere(const std::string &folder, const std::string &name)
-{
-    if (name.empty() || !isStoredNameSafe(name))
-        return;
+void removeIfThere(const std::string &folder, const std::string &name) {
+    if (name.empty() || !isStoredNameSafe(name)) return;
     ::unlink((folder + "/" + name).c_str());
 }
 
 }  // namespace
 
-std::optional<int> takeNextEvidenceId(dbf::Cursor &counter, int lockWaitMs)
-{
+std::optional<int> takeNextEvidenceId(dbf::Cursor &counter, int lockWaitMs) {
     counter.first();
     if (counter.isEmpty()) {
         // Two computers must not both add the record.
-        if (!counter.lockTable(lockWaitMs))
-            return std::nullopt;
+        if (!counter.lockTable(lockWaitMs)) return std::nullopt;
         struct Unlock {
             dbf::Cursor &c;
             ~Unlock() { c.unlockTable(); }
@@ -157,14 +139,11 @@ std::optional<int> takeNextEvidenceId(dbf::Cursor &counter, int lockWaitMs)
             return 1;
         }
     }
-    if (!counter.lockRecord(0, lockWaitMs))
-        return std::nullopt;
+    if (!counter.lockRecord(0, lockWaitMs)) return std::nullopt;
     struct Unlock {
         dbf::Cursor &c;
-        ~Unlock()
-        {
-            if (c.state() != dbf::CursorState::Browse)
-                c.cancel();
+        ~Unlock() {
+            if (c.state() != dbf::CursorState::Browse) c.cancel();
             c.unlockRecord();
         }
     } unlock{counter};
@@ -175,41 +154,34 @@ std::optional<int> takeNextEvidenceId(dbf::Cursor &counter, int lockWaitMs)
     return next;
 }
 
-std::optional<int> AllocateEvidenceId(core::AppContext &ctx, ui::UserInterface &ui, int lockWaitMs)
-{
+std::optional<int> AllocateEvidenceId(core::AppContext &ctx, ui::UserInterface &ui, int lockWaitMs) {
     core::TableComponent &counter = ctx.dmSettings.taCounter;
     std::optional<int> id;
     bool failed = false;
     try {
-        if (counter.isOpen())
-            counter.close();
+        if (counter.isOpen()) counter.close();
         counter.open();
         id = takeNextEvidenceId(counter, lockWaitMs);
     } catch (const dbf::DbfError &) {
         failed = true;
     }
     try {
-        if (counter.isOpen())
-            counter.close();
-    } catch (const dbf::DbfError &) {
-    }
+        if (counter.isOpen()) counter.close();
+    } catch (const dbf::DbfError &) {}
     if (failed) {
         ui.inform(ui::MessageKind::Error, kEvidenceIdError);
         return std::nullopt;
     }
-    if (!id)
-        ui.inform(ui::MessageKind::Error, kEvidenceIdLocked);
+    if (!id) ui.inform(ui::MessageKind::Error, kEvidenceIdLocked);
     return id;
 }
 
-std::string storedEvidenceName(std::string_view schoolNumber, int id, std::string_view extension)
-{
+std::string storedEvidenceName(std::string_view schoolNumber, int id, std::string_view extension) {
     return core::trimmed(schoolNumber) + "_" + std::to_string(id) + std::string(extension);
 }
 
 StoredEvidence storeEvidenceFiles(const core::DataFolders &folders, std::string_view schoolNumber, int id,
-                                  const std::string &sourcePath, const PreparedEvidence &prepared)
-{
+                                  const std::string &sourcePath, const PreparedEvidence &prepared) {
     StoredEvidence stored;
     const std::string extension = prepared.storedJpeg ? std::string(".jpg") : fileExtension(sourcePath);
     stored.fileName = storedEvidenceName(schoolNumber, id, extension);
@@ -232,14 +204,12 @@ StoredEvidence storeEvidenceFiles(const core::DataFolders &folders, std::string_
     return stored;
 }
 
-void removeStoredEvidence(const core::DataFolders &folders, const StoredEvidence &stored)
-{
+void removeStoredEvidence(const core::DataFolders &folders, const StoredEvidence &stored) {
     removeIfThere(folders.EvidenceFolder, stored.fileName);
     removeIfThere(folders.ThumbnailsFolder, stored.thumbnail);
 }
 
-SourceFileFacts sourceFileFacts(const std::string &sourcePath)
-{
+SourceFileFacts sourceFileFacts(const std::string &sourcePath) {
     struct stat st {};
     if (::stat(sourcePath.c_str(), &st) != 0)
         throw EvidenceStoreError("Cannot read '" + sourcePath + "': " + systemError(errno));
@@ -249,7 +219,7 @@ SourceFileFacts sourceFileFacts(const std::string &sourcePath)
     const fs::path path = ec ? fs::path(sourcePath) : absolute.lexically_normal();
     f.name = path.filename().string();
     f.folder = path.parent_path().string();
-    std::tm tm {};
+    std::tm tm{};
     const std::time_t t = st.st_mtime;
     ::localtime_r(&t, &tm);
     char buf[32];
@@ -260,8 +230,7 @@ SourceFileFacts sourceFileFacts(const std::string &sourcePath)
 }
 
 void fillNewEvidenceRow(dbf::Cursor &evidence, const std::vector<std::string> &aspectFields, const std::string &year,
-                        double pupilId, const SourceFileFacts &source, dbf::Date today)
-{
+                        double pupilId, const SourceFileFacts &source, dbf::Date today) {
     evidence.setField("YEAR", dbf::Value::text(year));
     evidence.setField("PUPIL_ID", dbf::Value::number(pupilId));
     evidence.setField("SRC_FNAME", dbf::Value::text(source.name));
@@ -271,8 +240,7 @@ void fillNewEvidenceRow(dbf::Cursor &evidence, const std::vector<std::string> &a
     evidence.setField("SUMMARY", dbf::Value::text(core::cutUtf8(fileStem(source.name), 50)));
     evidence.setField("EVID_DATE", dbf::Value::date(source.date));
     evidence.setField("IMPORTED", dbf::Value::date(today));
-    for (const std::string &field : aspectFields)
-        evidence.setField(field, dbf::Value::logical(false));
+    for (const std::string &field : aspectFields) evidence.setField(field, dbf::Value::logical(false));
 }
 
 }  // namespace tarlo::pupils::evidence

@@ -24,8 +24,7 @@ EvidenceViews::EvidenceViews(core::AppContext &ctx, ui::UserInterface &ui, core:
                              std::function<QWidget *()> parent)
     : ctx_(ctx), ui_(ui), opener_(opener), parent_(std::move(parent)),
       painter_(std::make_unique<EvidenceItemPainter>(ctx)), types_(std::make_unique<QtEvidenceFileTypes>()),
-      viewers_(std::make_unique<QtEvidenceViewers>(ui, [this] { return dialogParent(); }))
-{
+      viewers_(std::make_unique<QtEvidenceViewers>(ui, [this] { return dialogParent(); })) {
     form = [this](const std::string &mode, const std::string &year, const std::string &source) {
         const EvidenceMode m = evidenceModeFromText(mode).value_or(EvidenceMode::Display);
         EvidenceFormServices services;
@@ -42,30 +41,26 @@ EvidenceViews::EvidenceViews(core::AppContext &ctx, ui::UserInterface &ui, core:
     };
 }
 
-QWidget *EvidenceViews::dialogParent() const
-{
+QWidget *EvidenceViews::dialogParent() const {
     QWidget *active = QApplication::activeModalWidget();
     return active ? active : (parent_ ? parent_() : nullptr);
 }
 
 EvidenceViews::~EvidenceViews() = default;
 
-void EvidenceViews::launch(const EvidenceItem &item)
-{
+void EvidenceViews::launch(const EvidenceItem &item) {
     LaunchServices s{ctx_, ui_, opener_, *types_, *viewers_};
     LaunchEvidence(s, item);
 }
 
-void EvidenceViews::showBrowser(const BrowserRequest &request)
-{
+void EvidenceViews::showBrowser(const BrowserRequest &request) {
     QWidget *parent = dialogParent();
     EvidenceBrowserHandlers handlers;
     handlers.launch = [this](const EvidenceItem &item) { launch(item); };
     const std::string year = request.year;
     handlers.details = [this, year](const EvidenceItem &item) {
         core::TableComponent &t = ctx_.dmPupilData.taEvidence;
-        if (!form || !t.isOpen() || item.recno == 0)
-            return;
+        if (!form || !t.isOpen() || item.recno == 0) return;
         t.goTo(item.recno);
         form("Display", year, {});
     };
@@ -85,8 +80,7 @@ void EvidenceViews::showBrowser(const BrowserRequest &request)
     browser.exec();
 }
 
-void EvidenceViews::placeByCursor(BrowserRequest &request)
-{
+void EvidenceViews::placeByCursor(BrowserRequest &request) {
     const QPoint cursor = QCursor::pos();
     const QScreen *screen = QGuiApplication::screenAt(cursor);
     const int right = screen ? screen->availableGeometry().right() : cursor.x() + 400;
@@ -95,8 +89,7 @@ void EvidenceViews::placeByCursor(BrowserRequest &request)
     request.placement = evidence::placeByCursor(cursor.x(), 297, right, windowTop);
 }
 
-void EvidenceViews::listEvidence(int yearNum, int aspectIndex)
-{
+void EvidenceViews::listEvidence(int yearNum, int aspectIndex) {
     EvidencePage page(ctx_, ui_, {});
     if (std::optional<BrowserRequest> r = page.listForAspect(yearNum, aspectIndex)) {
         placeByCursor(*r);
@@ -104,8 +97,7 @@ void EvidenceViews::listEvidence(int yearNum, int aspectIndex)
     }
 }
 
-void EvidenceViews::listGroupEvidence(int yearNum, int groupIndex)
-{
+void EvidenceViews::listGroupEvidence(int yearNum, int groupIndex) {
     EvidencePage page(ctx_, ui_, {});
     if (std::optional<BrowserRequest> r = page.listForGroup(yearNum, groupIndex)) {
         placeByCursor(*r);
@@ -113,8 +105,7 @@ void EvidenceViews::listGroupEvidence(int yearNum, int groupIndex)
     }
 }
 
-EvidencePageServices EvidenceViews::pageServices()
-{
+EvidencePageServices EvidenceViews::pageServices() {
     EvidencePageServices s;
     if (form)
         s.form = [this](const std::string &mode, const std::string &year, const std::string &source) {
@@ -122,8 +113,7 @@ EvidencePageServices EvidenceViews::pageServices()
         };
     s.showBrowser = [this](const BrowserRequest &r) { showBrowser(r); };
     s.launch = [this](const EvidenceItem &item) { launch(item); };
-    if (report)
-        s.report = [this](const std::string &year, bool print) { report(year, print); };
+    if (report) s.report = [this](const std::string &year, bool print) { report(year, print); };
     return s;
 }
 

@@ -7,13 +7,9 @@ namespace tarlo::pupils::evidence {
 
 ImageViewerLayout::ImageViewerLayout(Rect workArea, Size frame, int toolBarHeight, int minimumWidth)
     : workArea_(workArea), frame_(frame), toolBar_(toolBarHeight), minimumWidth_(minimumWidth),
-      maxClientWidth_(workArea.width - frame.width),
-      maxClientHeight_(workArea.height - frame.height - toolBarHeight)
-{
-}
+      maxClientWidth_(workArea.width - frame.width), maxClientHeight_(workArea.height - frame.height - toolBarHeight) {}
 
-Rect ImageViewerLayout::windowFor(int clientWidth, int clientHeight, bool fullWidth, bool fullHeight) const
-{
+Rect ImageViewerLayout::windowFor(int clientWidth, int clientHeight, bool fullWidth, bool fullHeight) const {
     Rect r;
     if (fullWidth) {
         r.width = workArea_.width;
@@ -32,15 +28,13 @@ Rect ImageViewerLayout::windowFor(int clientWidth, int clientHeight, bool fullWi
     return r;
 }
 
-Rect ImageViewerLayout::originalSize(Size picture) const
-{
+Rect ImageViewerLayout::originalSize(Size picture) const {
     const bool fullHeight = picture.height >= maxClientHeight_;
     const bool fullWidth = picture.width >= maxClientWidth_;
     return windowFor(picture.width, picture.height + toolBar_, fullWidth, fullHeight);
 }
 
-Rect ImageViewerLayout::fitToDesktop(Size picture) const
-{
+Rect ImageViewerLayout::fitToDesktop(Size picture) const {
     if (picture.width <= 0 || picture.height <= 0 || maxClientWidth_ <= 0 || maxClientHeight_ <= 0)
         return windowFor(0, toolBar_, true, true);
     const double byWidth = static_cast<double>(picture.width) / maxClientWidth_;
@@ -53,24 +47,20 @@ Rect ImageViewerLayout::fitToDesktop(Size picture) const
     return windowFor(w, maxClientHeight_ + toolBar_, false, true);
 }
 
-Size ImageViewerLayout::fittedPicture(Size picture, Rect window) const
-{
+Size ImageViewerLayout::fittedPicture(Size picture, Rect window) const {
     const int cw = window.width - frame_.width;
     const int ch = window.height - frame_.height - toolBar_;
-    if (picture.width <= 0 || picture.height <= 0 || cw <= 0 || ch <= 0)
-        return {};
+    if (picture.width <= 0 || picture.height <= 0 || cw <= 0 || ch <= 0) return {};
     // Proportions kept: the picture fills the client area in one direction.
     const double scale = std::min(static_cast<double>(cw) / picture.width, static_cast<double>(ch) / picture.height);
     return {static_cast<int>(picture.width * scale), static_cast<int>(picture.height * scale)};
 }
 
-std::string ImageViewerLayout::captionSuffix(Size picture)
-{
+std::string ImageViewerLayout::captionSuffix(Size picture) {
     return " (" + std::to_string(picture.width) + "x" + std::to_string(picture.height) + ")";
 }
 
-std::string mediaErrorText(unsigned code, const std::string &message)
-{
+std::string mediaErrorText(unsigned code, const std::string &message) {
     char head[32];
     std::snprintf(head, sizeof head, " Error %08x: ", code);
     return head + message;

@@ -9,26 +9,20 @@
 namespace tarlo::pupils::evidence {
 
 QtEvidenceViewers::QtEvidenceViewers(ui::UserInterface &ui, std::function<QWidget *()> parent)
-    : ui_(ui), parent_(std::move(parent))
-{
-}
+    : ui_(ui), parent_(std::move(parent)) {}
 
-bool QtEvidenceViewers::showPicture(const std::string &path, const std::string &caption)
-{
+bool QtEvidenceViewers::showPicture(const std::string &path, const std::string &caption) {
     QImageReader reader(QString::fromStdString(path));
     reader.setAutoTransform(true);
     const QImage picture = reader.read();
-    if (picture.isNull())
-        return false;
+    if (picture.isNull()) return false;
     TfmImageViewer viewer(picture, QString::fromStdString(caption), std::nullopt, parent_ ? parent_() : nullptr);
     viewer.exec();
     return true;
 }
 
-bool QtEvidenceViewers::playMedia(const std::string &path, const std::string &caption)
-{
-    TfmMoviePlayer player(QString::fromStdString(path), QString::fromStdString(caption),
-                          parent_ ? parent_() : nullptr);
+bool QtEvidenceViewers::playMedia(const std::string &path, const std::string &caption) {
+    TfmMoviePlayer player(QString::fromStdString(path), QString::fromStdString(caption), parent_ ? parent_() : nullptr);
     player.showError = [this](const std::string &text) { ui_.inform(ui::MessageKind::Error, text); };
     player.exec();
     return !player.errorFlag();

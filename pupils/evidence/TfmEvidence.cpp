@@ -30,8 +30,7 @@ namespace {
 constexpr QSize kPreviewSize(261, 249);
 const QDate kBlankDate(1752, 9, 14);
 
-void paintBlue(QWidget *w)
-{
+void paintBlue(QWidget *w) {
     QPalette p = w->palette();
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         for (QPalette::ColorRole r : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
@@ -39,8 +38,7 @@ void paintBlue(QWidget *w)
     w->setPalette(p);
 }
 
-QDate toQDate(dbf::Date d)
-{
+QDate toQDate(dbf::Date d) {
     int y = 0, m = 0, day = 0;
     d.toYmd(y, m, day);
     return d.isBlank() ? kBlankDate : QDate(y, m, day);
@@ -49,8 +47,7 @@ QDate toQDate(dbf::Date d)
 }  // namespace
 
 TfmEvidence::TfmEvidence(Evidence &logic, EvidenceFormServices services, QWidget *parent)
-    : QDialog(parent), logic_(logic), services_(std::move(services))
-{
+    : QDialog(parent), logic_(logic), services_(std::move(services)) {
     setObjectName(QStringLiteral("TfmEvidence"));
     setWindowTitle(qt::toQString(logic.caption()));
     setProperty("helpContext", 5170);
@@ -98,21 +95,18 @@ TfmEvidence::TfmEvidence(Evidence &logic, EvidenceFormServices services, QWidget
     connect(edSummary_, &QLineEdit::textEdited, this, [this](const QString &t) {
         const std::string s = core::cutUtf8(t.toStdString(), static_cast<std::size_t>(logic_.summaryWidth()));
         run([&] { logic_.setSummary(s); });
-        if (s != t.toStdString())
-            render();
+        if (s != t.toStdString()) render();
     });
     form->addRow(QStringLiteral("Summary"), edSummary_);
     edDetails_ = new QPlainTextEdit(detailsPanel_);
     edDetails_->setObjectName(QStringLiteral("edDetails"));
     edDetails_->setFixedHeight(70);
     connect(edDetails_, &QPlainTextEdit::textChanged, this, [this] {
-        if (rendering_)
-            return;
+        if (rendering_) return;
         const std::string t = edDetails_->toPlainText().toStdString();
         const std::string s = core::cutUtf8(t, static_cast<std::size_t>(logic_.detailsWidth()));
         run([&] { logic_.setDetails(s); });
-        if (s != t)
-            render();
+        if (s != t) render();
     });
     form->addRow(QStringLiteral("Details"), edDetails_);
     dtpEvidenceDate_ = new QDateEdit(detailsPanel_);
@@ -122,8 +116,7 @@ TfmEvidence::TfmEvidence(Evidence &logic, EvidenceFormServices services, QWidget
     dtpEvidenceDate_->setSpecialValueText(QStringLiteral(" "));
     dtpEvidenceDate_->setCalendarPopup(true);
     connect(dtpEvidenceDate_, &QDateEdit::userDateChanged, this, [this](QDate q) {
-        if (rendering_)
-            return;
+        if (rendering_) return;
         const dbf::Date d = q == kBlankDate ? dbf::Date{} : dbf::Date::fromYmd(q.year(), q.month(), q.day());
         run([&] { logic_.setEvidenceDate(d); });
     });
@@ -131,8 +124,7 @@ TfmEvidence::TfmEvidence(Evidence &logic, EvidenceFormServices services, QWidget
     auto *button1 = new QPushButton(QStringLiteral("Details"), gbEvidence_);
     button1->setObjectName(QStringLiteral("Button1"));
     connect(button1, &QPushButton::clicked, this, [this] {
-        if (services_.showDetails)
-            services_.showDetails(logic_.detailsCaption(), typeText_.toStdString());
+        if (services_.showDetails) services_.showDetails(logic_.detailsCaption(), typeText_.toStdString());
     });
     details->addWidget(button1, 0, Qt::AlignRight);
     auto *paPreview = new QLabel(gbEvidence_);
@@ -151,8 +143,8 @@ TfmEvidence::TfmEvidence(Evidence &logic, EvidenceFormServices services, QWidget
     gbAppliesTo_ = new QGroupBox(QStringLiteral("Evidence applies to"), this);
     gbAppliesTo_->setObjectName(QStringLiteral("gbAppliesTo"));
     auto *applies = new QGridLayout(gbAppliesTo_);
-    static const char *const kNames[kEvidenceGroupCount] = {"All", "Core", "LL", "MA", "SCI", "Foundation", "Other",
-                                                            "PS"};
+    static const char *const kNames[kEvidenceGroupCount] = {"All", "Core",       "LL",    "MA",
+                                                            "SCI", "Foundation", "Other", "PS"};
     buttons_.resize(kEvidenceGroupCount);
     auto pair = [this](EvidenceGroup g, QWidget *parent) {
         auto *row = new QHBoxLayout;
@@ -170,8 +162,14 @@ TfmEvidence::TfmEvidence(Evidence &logic, EvidenceFormServices services, QWidget
         clear->setText(QStringLiteral("Clear"));
         set->setToolTip(QStringLiteral("Tick every aspect of ") + caption->text());
         clear->setToolTip(QStringLiteral("Clear every aspect of ") + caption->text());
-        connect(set, &QToolButton::clicked, this, [this, g] { run([&] { logic_.setGroup(g); }); render(); });
-        connect(clear, &QToolButton::clicked, this, [this, g] { run([&] { logic_.clearGroup(g); }); render(); });
+        connect(set, &QToolButton::clicked, this, [this, g] {
+            run([&] { logic_.setGroup(g); });
+            render();
+        });
+        connect(clear, &QToolButton::clicked, this, [this, g] {
+            run([&] { logic_.clearGroup(g); });
+            render();
+        });
         row->addWidget(set);
         row->addWidget(clear);
         buttons_[static_cast<std::size_t>(i)] = {set, clear};
@@ -192,8 +190,7 @@ TfmEvidence::TfmEvidence(Evidence &logic, EvidenceFormServices services, QWidget
         v->setSpacing(2);
         v->addLayout(pair(g, box));
         for (int a = range.first; a <= range.second && a < logic.aspectCount(); ++a) {
-            if (a < 0 || placed[static_cast<std::size_t>(a)])
-                continue;
+            if (a < 0 || placed[static_cast<std::size_t>(a)]) continue;
             placed[static_cast<std::size_t>(a)] = true;
             auto *c = new QCheckBox(qt::toQString(logic.aspectName(a)), box);
             c->setObjectName(QStringLiteral("cb") + qt::toQString(logic.aspectField(a)));
@@ -240,20 +237,17 @@ TfmEvidence::TfmEvidence(Evidence &logic, EvidenceFormServices services, QWidget
     if (display) {
         detailsPanel_->setEnabled(false);
         gbAppliesTo_->setEnabled(false);
-        for (QWidget *w : detailsPanel_->findChildren<QWidget *>())
-            paintBlue(w);
+        for (QWidget *w : detailsPanel_->findChildren<QWidget *>()) paintBlue(w);
         // Texts and check boxes turn blue; the set and clear buttons show as disabled.
         for (QWidget *w : gbAppliesTo_->findChildren<QWidget *>())
-            if (qobject_cast<QCheckBox *>(w) || qobject_cast<QLabel *>(w))
-                paintBlue(w);
+            if (qobject_cast<QCheckBox *>(w) || qobject_cast<QLabel *>(w)) paintBlue(w);
     }
     render();
 }
 
 TfmEvidence::~TfmEvidence() = default;
 
-void TfmEvidence::run(const std::function<void()> &step)
-{
+void TfmEvidence::run(const std::function<void()> &step) {
     try {
         step();
     } catch (const std::exception &e) {
@@ -263,24 +257,19 @@ void TfmEvidence::run(const std::function<void()> &step)
     }
 }
 
-void TfmEvidence::render()
-{
+void TfmEvidence::render() {
     rendering_ = true;
     const auto setText = [](QLineEdit *e, const std::string &s) {
         const QString t = qt::toQString(s);
-        if (e->text() != t)
-            e->setText(t);
+        if (e->text() != t) e->setText(t);
     };
     setText(edSourceFileName_, logic_.sourceFileName());
-    if (edSourceFileType_->text() != typeText_)
-        edSourceFileType_->setText(typeText_);
+    if (edSourceFileType_->text() != typeText_) edSourceFileType_->setText(typeText_);
     setText(edSummary_, logic_.summary());
     const QString details = qt::toQString(logic_.details());
-    if (edDetails_->toPlainText() != details)
-        edDetails_->setPlainText(details);
+    if (edDetails_->toPlainText() != details) edDetails_->setPlainText(details);
     dtpEvidenceDate_->setDate(toQDate(logic_.evidenceDate()));
-    for (std::size_t a = 0; a < aspects_.size(); ++a)
-        aspects_[a]->setChecked(logic_.aspectTicked(static_cast<int>(a)));
+    for (std::size_t a = 0; a < aspects_.size(); ++a) aspects_[a]->setChecked(logic_.aspectTicked(static_cast<int>(a)));
     for (int g = 0; g < kEvidenceGroupCount; ++g) {
         buttons_[static_cast<std::size_t>(g)].first->setEnabled(logic_.setEnabled(static_cast<EvidenceGroup>(g)));
         buttons_[static_cast<std::size_t>(g)].second->setEnabled(logic_.clearEnabled(static_cast<EvidenceGroup>(g)));
@@ -288,8 +277,7 @@ void TfmEvidence::render()
     rendering_ = false;
 }
 
-void TfmEvidence::showFile()
-{
+void TfmEvidence::showFile() {
     const QString path = qt::toQString(logic_.shownFile());
     typeText_ = evidenceTypeText(logic_.lookups(), path);
     const EvidenceKind kind = logic_.kind();
@@ -304,40 +292,34 @@ void TfmEvidence::showFile()
         } else {
             // The stored thumbnail stands for the video's first frame.
             const std::string thumbnail = logic_.storedThumbnail();
-            if (!thumbnail.empty())
-                picture = readPicture(qt::toQString(thumbnail));
+            if (!thumbnail.empty()) picture = readPicture(qt::toQString(thumbnail));
         }
     }
     if (!picture.isNull())
         preview_ = picture;
     else if (preview_.isNull())
         preview_ = evidenceFileIcon(path, 96).toImage();
-    if (logic_.adding())
-        logic_.setPrepared(QtEvidenceMedia::prepared(kind, picture));
+    if (logic_.adding()) logic_.setPrepared(QtEvidenceMedia::prepared(kind, picture));
     showPreview();
     render();
 }
 
-void TfmEvidence::showPreview()
-{
+void TfmEvidence::showPreview() {
     QPixmap shown = QPixmap::fromImage(preview_);
     if (shown.width() > kPreviewSize.width() - 4 || shown.height() > kPreviewSize.height() - 4)
         shown = shown.scaled(kPreviewSize - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     imgPreview_->setPixmap(shown);
 }
 
-bool TfmEvidence::eventFilter(QObject *watched, QEvent *event)
-{
+bool TfmEvidence::eventFilter(QObject *watched, QEvent *event) {
     if (watched == imgPreview_ && event->type() == QEvent::MouseButtonDblClick) {
-        if (services_.launch)
-            services_.launch(logic_.table());
+        if (services_.launch) services_.launch(logic_.table());
         return true;
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void TfmEvidence::saveAndClose()
-{
+void TfmEvidence::saveAndClose() {
     if (logic_.readOnly()) {
         reject();
         return;
@@ -350,29 +332,22 @@ void TfmEvidence::saveAndClose()
     accept();
 }
 
-void TfmEvidence::cancelAndClose()
-{
+void TfmEvidence::cancelAndClose() {
     logic_.cancel();
     closed_ = true;
     QDialog::reject();
 }
 
-void TfmEvidence::reject()
-{
-    cancelAndClose();
-}
+void TfmEvidence::reject() { cancelAndClose(); }
 
-void TfmEvidence::closeEvent(QCloseEvent *event)
-{
-    if (!closed_)
-        logic_.cancel();
+void TfmEvidence::closeEvent(QCloseEvent *event) {
+    if (!closed_) logic_.cancel();
     QDialog::closeEvent(event);
 }
 
 bool ShowEvidenceForm(core::AppContext &ctx, ui::UserInterface &ui, EvidenceMode mode, const std::string &year,
                       core::TableComponent &evidence, const std::string &sourceFile,
-                      const EvidenceFormServices &services, QWidget *parent)
-{
+                      const EvidenceFormServices &services, QWidget *parent) {
     Evidence logic(ctx, ui, mode, year, evidence, sourceFile);
     TfmEvidence dialog(logic, services, parent);
     dialog.showFile();

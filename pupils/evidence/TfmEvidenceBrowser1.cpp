@@ -15,8 +15,7 @@ namespace tarlo::pupils::evidence {
 
 TfmEvidenceBrowser1::TfmEvidenceBrowser1(EvidenceItemPainter &painter, EvidenceBrowserHandlers handlers,
                                          QWidget *parent)
-    : QDialog(parent), painter_(painter), handlers_(std::move(handlers))
-{
+    : QDialog(parent), painter_(painter), handlers_(std::move(handlers)) {
     setObjectName(QStringLiteral("fmEvidenceBrowser1"));
     setProperty("helpContext", 5190);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -73,8 +72,7 @@ TfmEvidenceBrowser1::TfmEvidenceBrowser1(EvidenceItemPainter &painter, EvidenceB
     menu_->addAction(QStringLiteral("Display evidence details form"), this, [this] { acEvidenceDetailsExecute(); });
     DBCtrlGrid1_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBCtrlGrid1_, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
-        if (DBCtrlGrid1_->currentItem())
-            menu_->exec(DBCtrlGrid1_->mapToGlobal(p));
+        if (DBCtrlGrid1_->currentItem()) menu_->exec(DBCtrlGrid1_->mapToGlobal(p));
     });
 
     connect(nav_[0], &QAction::triggered, this, [this] { DBCtrlGrid1_->setCurrent(0); });
@@ -94,8 +92,7 @@ TfmEvidenceBrowser1::TfmEvidenceBrowser1(EvidenceItemPainter &painter, EvidenceB
 }
 
 void TfmEvidenceBrowser1::prepare(const std::string &year, std::vector<EvidenceItem> items, const QString &caption,
-                                  const QString &pupil)
-{
+                                  const QString &pupil) {
     year_ = year;
     painter_.clearCache();
     setWindowTitle(caption);
@@ -104,8 +101,7 @@ void TfmEvidenceBrowser1::prepare(const std::string &year, std::vector<EvidenceI
     syncActions();
 }
 
-void TfmEvidenceBrowser1::syncActions()
-{
+void TfmEvidenceBrowser1::syncActions() {
     const int n = static_cast<int>(DBCtrlGrid1_->items().size());
     const int c = DBCtrlGrid1_->current();
     nav_[0]->setEnabled(c > 0);
@@ -116,14 +112,11 @@ void TfmEvidenceBrowser1::syncActions()
     acEvidenceDetails_->setEnabled(c >= 0);
 }
 
-void TfmEvidenceBrowser1::acLaunchEvidenceExecute()
-{
-    if (const EvidenceItem *item = DBCtrlGrid1_->currentItem(); item && handlers_.launch)
-        handlers_.launch(*item);
+void TfmEvidenceBrowser1::acLaunchEvidenceExecute() {
+    if (const EvidenceItem *item = DBCtrlGrid1_->currentItem(); item && handlers_.launch) handlers_.launch(*item);
 }
 
-void TfmEvidenceBrowser1::acEvidenceDetailsExecute()
-{
+void TfmEvidenceBrowser1::acEvidenceDetailsExecute() {
     if (const EvidenceItem *item = DBCtrlGrid1_->currentItem(); item && handlers_.details) {
         handlers_.details(*item);
         painter_.clearCache();
@@ -131,8 +124,7 @@ void TfmEvidenceBrowser1::acEvidenceDetailsExecute()
     }
 }
 
-void TfmEvidenceBrowser1::DBCtrlGrid1DblClick(int x)
-{
+void TfmEvidenceBrowser1::DBCtrlGrid1DblClick(int x) {
     if (x > 73)
         acEvidenceDetailsExecute();
     else

@@ -13,12 +13,11 @@ namespace tarlo::pupils::evidence {
 
 TfmImageViewer::TfmImageViewer(const QImage &picture, const QString &caption, std::optional<ViewerScreen> screen,
                                QWidget *parent)
-    : QDialog(parent), picture_(picture)
-{
+    : QDialog(parent), picture_(picture) {
     setObjectName(QStringLiteral("fmImageViewer"));
     setProperty("helpContext", 5200);
-    setWindowTitle(caption + QString::fromStdString(ImageViewerLayout::captionSuffix(
-                                 {picture.width(), picture.height()})));
+    setWindowTitle(caption +
+                   QString::fromStdString(ImageViewerLayout::captionSuffix({picture.width(), picture.height()})));
     setMinimumWidth(261);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
@@ -60,11 +59,9 @@ TfmImageViewer::TfmImageViewer(const QImage &picture, const QString &caption, st
     }
 }
 
-void TfmImageViewer::showEvent(QShowEvent *event)
-{
+void TfmImageViewer::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
-    if (shown_)
-        return;
+    if (shown_) return;
     shown_ = true;
     // The maximum client area is taken once, with the frame the window system gives.
     layout_.emplace(screen_.workArea, frame(), toolBar_->sizeHint().height());
@@ -72,25 +69,20 @@ void TfmImageViewer::showEvent(QShowEvent *event)
     acDefaultSizeExecute();
 }
 
-Size TfmImageViewer::frame() const
-{
-    if (screen_.frame)
-        return *screen_.frame;
+Size TfmImageViewer::frame() const {
+    if (screen_.frame) return *screen_.frame;
     return {frameGeometry().width() - width(), frameGeometry().height() - height()};
 }
 
-void TfmImageViewer::apply(const Rect &window)
-{
+void TfmImageViewer::apply(const Rect &window) {
     placed_ = window;
     const Size frame = this->frame();
     resize(window.width - frame.width, window.height - frame.height);
     move(window.left, window.top);
 }
 
-void TfmImageViewer::acDefaultSizeExecute()
-{
-    if (!layout_)
-        return;
+void TfmImageViewer::acDefaultSizeExecute() {
+    if (!layout_) return;
     Image1_->setScaledContents(false);
     Image1_->setPixmap(QPixmap::fromImage(picture_));
     Image1_->resize(picture_.size());
@@ -98,10 +90,8 @@ void TfmImageViewer::acDefaultSizeExecute()
     apply(layout_->originalSize({picture_.width(), picture_.height()}));
 }
 
-void TfmImageViewer::acFitToDesktopExecute()
-{
-    if (!layout_)
-        return;
+void TfmImageViewer::acFitToDesktopExecute() {
+    if (!layout_) return;
     const Rect window = layout_->fitToDesktop({picture_.width(), picture_.height()});
     const Size shown = layout_->fittedPicture({picture_.width(), picture_.height()}, window);
     Image1_->setPixmap(QPixmap::fromImage(

@@ -18,7 +18,7 @@ class QToolBar;
 namespace tarlo::pupils::evidence {
 
 struct ViewerScreen {
-    Rect workArea;  // the desktop's work area
+    Rect workArea;              // the desktop's work area
     std::optional<Size> frame;  // the window frame's share of the window size; nothing: the window system's
 };
 

@@ -28,8 +28,7 @@ bool hasAudioOutput() { return !QMediaDevices::defaultAudioOutput().isNull(); }
 
 }  // namespace
 
-TfmMoviePlayer::TfmMoviePlayer(const QString &path, const QString &caption, QWidget *parent) : QDialog(parent)
-{
+TfmMoviePlayer::TfmMoviePlayer(const QString &path, const QString &caption, QWidget *parent) : QDialog(parent) {
     chooseMediaBackend();
     setObjectName(QStringLiteral("fmMoviePlayer"));
     setProperty("helpContext", 5210);
@@ -96,8 +95,7 @@ TfmMoviePlayer::TfmMoviePlayer(const QString &path, const QString &caption, QWid
     connect(tbSpeed_, &QSlider::valueChanged, this, &TfmMoviePlayer::tbSpeedChange);
     connect(sbResetSpeed_, &QToolButton::clicked, this, &TfmMoviePlayer::sbResetSpeedClick);
     connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error e, const QString &text) {
-        if (e != QMediaPlayer::NoError)
-            mediaError(static_cast<unsigned>(e), text);
+        if (e != QMediaPlayer::NoError) mediaError(static_cast<unsigned>(e), text);
     });
     connect(player_, &QMediaPlayer::metaDataChanged, this, [this] { placeVideo(); });
     player_->setSource(QUrl::fromLocalFile(path));
@@ -105,8 +103,7 @@ TfmMoviePlayer::TfmMoviePlayer(const QString &path, const QString &caption, QWid
 
 TfmMoviePlayer::~TfmMoviePlayer() { player_->stop(); }
 
-void TfmMoviePlayer::showEvent(QShowEvent *event)
-{
+void TfmMoviePlayer::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     error_ = false;
     sizeActions_[0]->setChecked(true);
@@ -115,43 +112,35 @@ void TfmMoviePlayer::showEvent(QShowEvent *event)
     player_->play();
 }
 
-void TfmMoviePlayer::tbSpeedChange(int position)
-{
+void TfmMoviePlayer::tbSpeedChange(int position) {
     player_->setPlaybackRate(playbackRate(position));
     sbResetSpeed_->setEnabled(position != kSpeedReset);
 }
 
-void TfmMoviePlayer::sbResetSpeedClick()
-{
+void TfmMoviePlayer::sbResetSpeedClick() {
     tbSpeed_->setValue(kSpeedReset);
     tbSpeedChange(kSpeedReset);
 }
 
-void TfmMoviePlayer::mediaError(unsigned code, const QString &message)
-{
+void TfmMoviePlayer::mediaError(unsigned code, const QString &message) {
     error_ = true;
-    if (showError)
-        showError(mediaErrorText(code, message.toStdString()));
+    if (showError) showError(mediaErrorText(code, message.toStdString()));
     reject();
 }
 
-void TfmMoviePlayer::setDisplay(Display display)
-{
+void TfmMoviePlayer::setDisplay(Display display) {
     display_ = display;
     placeVideo();
 }
 
-void TfmMoviePlayer::resizeEvent(QResizeEvent *event)
-{
+void TfmMoviePlayer::resizeEvent(QResizeEvent *event) {
     QDialog::resizeEvent(event);
     placeVideo();
 }
 
-void TfmMoviePlayer::placeVideo()
-{
+void TfmMoviePlayer::placeVideo() {
     QSize native = player_->metaData().value(QMediaMetaData::Resolution).toSize();
-    if (!native.isValid() || native.isEmpty())
-        native = QSize(320, 240);
+    if (!native.isValid() || native.isEmpty()) native = QSize(320, 240);
     QSize size = native;
     switch (display_) {
     case Display::Default: break;
@@ -159,8 +148,8 @@ void TfmMoviePlayer::placeVideo()
     case Display::Double: size = native * 2; break;
     case Display::Fit: size = native.scaled(stage_->size(), Qt::KeepAspectRatio); break;
     }
-    video_->setGeometry(QRect(QPoint((stage_->width() - size.width()) / 2, (stage_->height() - size.height()) / 2),
-                              size));
+    video_->setGeometry(
+        QRect(QPoint((stage_->width() - size.width()) / 2, (stage_->height() - size.height()) / 2), size));
 }
 
 }  // namespace tarlo::pupils::evidence

@@ -11,15 +11,13 @@
 
 namespace tarlo::pupils::evidence {
 
-SourceFileDetails sourceFileDetailsOf(const EvidenceItem &item, const QString &typeOfFile)
-{
+SourceFileDetails sourceFileDetailsOf(const EvidenceItem &item, const QString &typeOfFile) {
     return {QString::fromStdString(item.sourceName), QString::fromStdString(item.sourceFolder), typeOfFile,
             QString::fromStdString(item.sourceStamp), QString::fromStdString(core::ukDateText(item.imported))};
 }
 
 TfmSourceFileDetails::TfmSourceFileDetails(const QString &caption, const SourceFileDetails &details, QWidget *parent)
-    : QDialog(parent)
-{
+    : QDialog(parent) {
     setObjectName(QStringLiteral("fmSourceFileDetails"));
     setProperty("helpContext", 5180);
     setWindowTitle(caption);

@@ -18,11 +18,9 @@ namespace tarlo::pupils::evidence {
 namespace {
 
 // The tree's nodes depth first, with their depth: the node's absolute index is its place here.
-void flatten(const core::SubjectTreeNode &node, int depth, std::vector<std::pair<std::string, int>> &out)
-{
+void flatten(const core::SubjectTreeNode &node, int depth, std::vector<std::pair<std::string, int>> &out) {
     out.emplace_back(node.text, depth);
-    for (const core::SubjectTreeNode &child : node.children)
-        flatten(child, depth + 1, out);
+    for (const core::SubjectTreeNode &child : node.children) flatten(child, depth + 1, out);
 }
 
 struct ActionText {
@@ -42,10 +40,8 @@ const ActionText kActions[] = {
 
 }  // namespace
 
-TfrmEvidencePage::TfrmEvidencePage(core::AppContext &ctx, ui::UserInterface &ui, EvidenceViews &views,
-                                   QWidget *parent)
-    : QWidget(parent), logic_(ctx, ui, views.pageServices()), views_(views)
-{
+TfrmEvidencePage::TfrmEvidencePage(core::AppContext &ctx, ui::UserInterface &ui, EvidenceViews &views, QWidget *parent)
+    : QWidget(parent), logic_(ctx, ui, views.pageServices()), views_(views) {
     setObjectName(QStringLiteral("frmEvidencePage"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -77,8 +73,8 @@ TfrmEvidencePage::TfrmEvidencePage(core::AppContext &ctx, ui::UserInterface &ui,
     std::vector<std::pair<std::string, int>> nodes;
     flatten(ctx.lookups.EvidenceTree, 0, nodes);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        auto *item = new QStandardItem(QString(nodes[i].second * 3, QLatin1Char(' ')) +
-                                       QString::fromStdString(nodes[i].first));
+        auto *item =
+            new QStandardItem(QString(nodes[i].second * 3, QLatin1Char(' ')) + QString::fromStdString(nodes[i].first));
         // "Other subjects" only groups its children: drawn blue, not selectable.
         if (static_cast<int>(i) == kOtherSubjectsNode) {
             item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
@@ -97,8 +93,7 @@ TfrmEvidencePage::TfrmEvidencePage(core::AppContext &ctx, ui::UserInterface &ui,
     grid_ = new EvidencePanelGrid(views.painter(), EvidencePanelGrid::Style::Page, 5, 3, this);
     grid_->setObjectName(QStringLiteral("DBCtrlGridEvidenceThisYear"));
     grid_->onCurrentChanged = [this](int index) {
-        if (!painting_)
-            logic_.setCurrent(index);
+        if (!painting_) logic_.setCurrent(index);
     };
     grid_->onDoubleClick = [this](int index, QPoint inPanel) {
         logic_.panelDoubleClick(index, inPanel.y(), grid_->panelSize().height());
@@ -112,56 +107,45 @@ TfrmEvidencePage::TfrmEvidencePage(core::AppContext &ctx, ui::UserInterface &ui,
     repaintFromLogic();
 }
 
-void TfrmEvidencePage::prepare(PupilWindowHost &host, const PupilWindowModes &modes)
-{
+void TfrmEvidencePage::prepare(PupilWindowHost &host, const PupilWindowModes &modes) {
     logic_.setHost(&host);
     logic_.prepare(modes);
     repaintFromLogic();
 }
 
-core::PerAspect<bool> TfrmEvidencePage::aspectsWithEvidence(double pupilId, int year)
-{
+core::PerAspect<bool> TfrmEvidencePage::aspectsWithEvidence(double pupilId, int year) {
     return logic_.aspectsWithEvidence(pupilId, year);
 }
 
-void TfrmEvidencePage::showForAspect(int aspect, int anchorLeft, int)
-{
+void TfrmEvidencePage::showForAspect(int aspect, int anchorLeft, int) {
     // The browser stands 150 pixels below the top of the year-data frame.
     const QWidget *frame = parentWidget();
-    while (frame && frame->objectName() != QLatin1String("frmDataEntry"))
-        frame = frame->parentWidget();
+    while (frame && frame->objectName() != QLatin1String("frmDataEntry")) frame = frame->parentWidget();
     const int frameTop = (frame ? frame : window())->mapToGlobal(QPoint(0, 0)).y();
     logic_.showForAspect(aspect, anchorLeft, frameTop);
 }
 
 void TfrmEvidencePage::setYear(int year) { logic_.setYear(year); }
 
-void TfrmEvidencePage::setSubject(int node)
-{
+void TfrmEvidencePage::setSubject(int node) {
     logic_.setSubject(node);
-    if (cbEvidenceSubject_->currentIndex() != logic_.subject())
-        cbEvidenceSubject_->setCurrentIndex(logic_.subject());
+    if (cbEvidenceSubject_->currentIndex() != logic_.subject()) cbEvidenceSubject_->setCurrentIndex(logic_.subject());
 }
 
-void TfrmEvidencePage::refresh()
-{
+void TfrmEvidencePage::refresh() {
     views_.painter().clearCache();
     logic_.refresh();
 }
 
-void TfrmEvidencePage::cbEvidenceSubjectChange(int node)
-{
-    if (painting_)
-        return;
+void TfrmEvidencePage::cbEvidenceSubjectChange(int node) {
+    if (painting_) return;
     setEnabled(false);
     logic_.setSubject(node);
     setEnabled(true);
-    if (cbEvidenceSubject_->currentIndex() != logic_.subject())
-        cbEvidenceSubject_->setCurrentIndex(logic_.subject());
+    if (cbEvidenceSubject_->currentIndex() != logic_.subject()) cbEvidenceSubject_->setCurrentIndex(logic_.subject());
 }
 
-void TfrmEvidencePage::repaintFromLogic()
-{
+void TfrmEvidencePage::repaintFromLogic() {
     painting_ = true;
     const int current = logic_.current();
     grid_->setItems(logic_.items());

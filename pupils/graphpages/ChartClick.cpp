@@ -8,24 +8,19 @@ namespace tarlo::pupils {
 
 namespace {
 
-int contextAt(const core::StringList &list, int i)
-{
-    if (i < 0 || i >= static_cast<int>(list.size()))
-        return 0;
+int contextAt(const core::StringList &list, int i) {
+    if (i < 0 || i >= static_cast<int>(list.size())) return 0;
     return std::atoi(list[static_cast<std::size_t>(i)].c_str());
 }
 
-std::string textAt(const core::StringList &list, int i)
-{
-    if (i < 0 || i >= static_cast<int>(list.size()))
-        return {};
+std::string textAt(const core::StringList &list, int i) {
+    if (i < 0 || i >= static_cast<int>(list.size())) return {};
     return list[static_cast<std::size_t>(i)];
 }
 
 }  // namespace
 
-std::vector<ClickMenuItem> clickMenuItems(const ChartClick &click)
-{
+std::vector<ClickMenuItem> clickMenuItems(const ChartClick &click) {
     using K = ClickMenuItem::Kind;
     std::vector<ClickMenuItem> items;
     const std::string &name = click.subject.caption;
@@ -41,8 +36,7 @@ std::vector<ClickMenuItem> clickMenuItems(const ChartClick &click)
     return items;
 }
 
-ChartClickSubject aspectSubject(const core::LookupLists &lookups, int aspectIndex)
-{
+ChartClickSubject aspectSubject(const core::LookupLists &lookups, int aspectIndex) {
     ChartClickSubject s;
     s.aspectIndex = aspectIndex;
     s.caption = textAt(lookups.AspectCodes, aspectIndex);
@@ -51,8 +45,7 @@ ChartClickSubject aspectSubject(const core::LookupLists &lookups, int aspectInde
     return s;
 }
 
-std::optional<ChartClickSubject> codeSubject(const core::LookupLists &lookups, const std::string &code)
-{
+std::optional<ChartClickSubject> codeSubject(const core::LookupLists &lookups, const std::string &code) {
     // The subject groups in the order of the group lists.
     const auto &groups = lookups.Subjects.groups;
     for (std::size_t g = 0; g < groups.size(); ++g)
@@ -67,8 +60,7 @@ std::optional<ChartClickSubject> codeSubject(const core::LookupLists &lookups, c
         }
     const auto &aspects = lookups.Subjects.aspects;
     for (std::size_t i = 0; i < aspects.size(); ++i)
-        if (core::sameListName(aspects[i].resultField, code))
-            return aspectSubject(lookups, static_cast<int>(i));
+        if (core::sameListName(aspects[i].resultField, code)) return aspectSubject(lookups, static_cast<int>(i));
     return std::nullopt;
 }
 

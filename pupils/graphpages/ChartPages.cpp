@@ -13,12 +13,9 @@ namespace {
 
 bool onRecord(const dbf::Cursor &c) { return c.isOpen() && !c.isEmpty() && c.recno() != 0; }
 
-void flatten(const core::SubjectTreeNode &node, std::vector<std::string> &out)
-{
-    if (!node.text.empty())
-        out.push_back(node.text);
-    for (const auto &child : node.children)
-        flatten(child, out);
+void flatten(const core::SubjectTreeNode &node, std::vector<std::string> &out) {
+    if (!node.text.empty()) out.push_back(node.text);
+    for (const auto &child : node.children) flatten(child, out);
 }
 
 }  // namespace
@@ -26,12 +23,9 @@ void flatten(const core::SubjectTreeNode &node, std::vector<std::string> &out)
 // ---- shared
 
 GraphPagesShared::GraphPagesShared(core::AppContext &ctx, ui::UserInterface &ui, GraphPageServices services)
-    : ctx(ctx), ui(ui), services(std::move(services))
-{
-}
+    : ctx(ctx), ui(ui), services(std::move(services)) {}
 
-graphs::ProgressGraphOptions &GraphPagesShared::progressOptions()
-{
+graphs::ProgressGraphOptions &GraphPagesShared::progressOptions() {
     if (!progress_ || progressYear_ != ctx.years.EffectiveYear) {
         progress_ = std::make_unique<graphs::ProgressGraphOptions>(ctx.years, ctx.targets, settings);
         progressYear_ = ctx.years.EffectiveYear;
@@ -39,8 +33,7 @@ graphs::ProgressGraphOptions &GraphPagesShared::progressOptions()
     return *progress_;
 }
 
-void GraphPagesShared::resetForShowing()
-{
+void GraphPagesShared::resetForShowing() {
     options.reset();
     graphs::ProgressGraphOptions &p = progressOptions();
     p.setScaled(options.scaled());
@@ -49,18 +42,11 @@ void GraphPagesShared::resetForShowing()
 
 // ---- one page
 
-ChartPage::ChartPage(GraphPagesShared &shared, ChartPageKind kind) : shared_(shared), kind_(kind)
-{
+ChartPage::ChartPage(GraphPagesShared &shared, ChartPageKind kind) : shared_(shared), kind_(kind) {
     switch (kind_) {
-    case ChartPageKind::CurrentData:
-        levelChart_ = graphs::makeResultsChart();
-        break;
-    case ChartPageKind::ProgressByAspect:
-        levelChart_ = graphs::makeProgressChart(false);
-        break;
-    case ChartPageKind::ProgressBySubject:
-        levelChart_ = graphs::makeProgressChart(true);
-        break;
+    case ChartPageKind::CurrentData: levelChart_ = graphs::makeResultsChart(); break;
+    case ChartPageKind::ProgressByAspect: levelChart_ = graphs::makeProgressChart(false); break;
+    case ChartPageKind::ProgressBySubject: levelChart_ = graphs::makeProgressChart(true); break;
     case ChartPageKind::Percentiles:
         percentile_ = std::make_unique<graphs::PercentileChart>(percentileSources());
         percentile_->chart = graphs::makePercentileChart();
@@ -70,8 +56,7 @@ ChartPage::ChartPage(GraphPagesShared &shared, ChartPageKind kind) : shared_(sha
 
 ChartPage::~ChartPage() = default;
 
-std::string ChartPage::caption() const
-{
+std::string ChartPage::caption() const {
     switch (kind_) {
     case ChartPageKind::CurrentData: return "Current data";
     case ChartPageKind::ProgressByAspect: return "Progress by aspect";
@@ -81,8 +66,7 @@ std::string ChartPage::caption() const
     return {};
 }
 
-std::string ChartPage::hint() const
-{
+std::string ChartPage::hint() const {
     switch (kind_) {
     case ChartPageKind::CurrentData: return "TARLO data graph showing current results and targets";
     case ChartPageKind::ProgressByAspect: return "TARLO progress graph by aspect";
@@ -92,8 +76,7 @@ std::string ChartPage::hint() const
     return {};
 }
 
-int ChartPage::helpContext() const
-{
+int ChartPage::helpContext() const {
     switch (kind_) {
     case ChartPageKind::CurrentData: return 5830;
     case ChartPageKind::ProgressByAspect: return 5840;
@@ -103,21 +86,18 @@ int ChartPage::helpContext() const
     return 0;
 }
 
-graphs::LevelGraphSources ChartPage::levelSources()
-{
+graphs::LevelGraphSources ChartPage::levelSources() {
     core::AppContext &ctx = shared_.ctx;
-    graphs::LevelGraphSources s{ctx.years, ctx.targets, ctx.lookups.Levels, ctx.lookups.Subjects,
-                                ctx.lookups.NcYears};
+    graphs::LevelGraphSources s{ctx.years, ctx.targets, ctx.lookups.Levels, ctx.lookups.Subjects, ctx.lookups.NcYears};
     // SubjectNames holds each row's SUBJ_NAME, the code the chart routines look groups up by.
     for (std::size_t i = 0; i < ctx.lookups.SubjectNames.size(); ++i)
-        s.subjectRows.push_back({ctx.lookups.SubjectNames[i],
-                                 i < ctx.lookups.SubjectAbbreviations.size() ? ctx.lookups.SubjectAbbreviations[i]
-                                                                             : std::string()});
+        s.subjectRows.push_back({ctx.lookups.SubjectNames[i], i < ctx.lookups.SubjectAbbreviations.size()
+                                                                  ? ctx.lookups.SubjectAbbreviations[i]
+                                                                  : std::string()});
     for (std::size_t i = 0; i < s.aspectBarColours.size() && i < ctx.lookups.AspectBarColours.size(); ++i)
         s.aspectBarColours[i] = ctx.lookups.AspectBarColours[i];
     s.yearTable = [&ctx](int slot) -> dbf::Cursor * {
-        if (slot < 0 || slot >= core::kSlotCount || slot > ctx.years.HistoryYearCount)
-            return nullptr;
+        if (slot < 0 || slot >= core::kSlotCount || slot > ctx.years.HistoryYearCount) return nullptr;
         core::TableComponent &t = ctx.dmPupilData.taMinus(slot);
         return t.isOpen() ? &t : nullptr;
     };
@@ -129,8 +109,7 @@ graphs::LevelGraphSources ChartPage::levelSources()
     return s;
 }
 
-graphs::PercentileSources ChartPage::percentileSources()
-{
+graphs::PercentileSources ChartPage::percentileSources() {
     core::AppContext &ctx = shared_.ctx;
     graphs::PercentileSources s{ctx.years,
                                 ctx.targets,
@@ -141,8 +120,7 @@ graphs::PercentileSources ChartPage::percentileSources()
                                 {},
                                 {}};
     s.yearTable = [&ctx](int slot) -> dbf::Cursor * {
-        if (slot < 0 || slot >= core::kSlotCount || slot > ctx.years.HistoryYearCount)
-            return nullptr;
+        if (slot < 0 || slot >= core::kSlotCount || slot > ctx.years.HistoryYearCount) return nullptr;
         core::TableComponent &t = ctx.dmPupilData.taMinus(slot);
         return t.isOpen() ? &t : nullptr;
     };
@@ -152,8 +130,7 @@ graphs::PercentileSources ChartPage::percentileSources()
     return s;
 }
 
-void ChartPage::prepare()
-{
+void ChartPage::prepare() {
     shared_.resetForShowing();
     if (percentile_) {
         const std::vector<std::string> nodes = subjectNodes();
@@ -164,10 +141,8 @@ void ChartPage::prepare()
     }
 }
 
-void ChartPage::release()
-{
-    if (percentile_)
-        percentile_->UnlinkPercentileLines();
+void ChartPage::release() {
+    if (percentile_) percentile_->UnlinkPercentileLines();
 }
 
 std::string ChartPage::forename() const { return core::fieldText(shared_.ctx.dmPupilData.taMinus0, "FORENAME"); }
@@ -176,8 +151,7 @@ std::string ChartPage::pupilName() const { return forename() + " " + surname(); 
 
 const graphs::ChartSpec &ChartPage::chart() const { return percentile_ ? percentile_->chart : levelChart_; }
 
-void ChartPage::refresh(const std::string &basisChoice)
-{
+void ChartPage::refresh(const std::string &basisChoice) {
     basisChoice_ = basisChoice.empty() ? std::string("Ignore") : basisChoice;
     core::AppContext &ctx = shared_.ctx;
     GraphPageOptions &o = shared_.options;
@@ -211,31 +185,28 @@ void ChartPage::refresh(const std::string &basisChoice)
 
 // ---- percentiles
 
-std::vector<std::string> ChartPage::subjectNodes() const
-{
+std::vector<std::string> ChartPage::subjectNodes() const {
     std::vector<std::string> out;
     flatten(shared_.ctx.lookups.SubjectTree, out);
     return out;
 }
 
-const std::string &ChartPage::scaleName() const
-{
+const std::string &ChartPage::scaleName() const {
     static const std::string none;
     return percentile_ ? percentile_->PercentileScaleName : none;
 }
 
-bool ChartPage::subjectChosen() const
-{
-    return percentile_ && !percentile_->PercentileSubjectCode.empty() && percentile_->PercentileSubjectCode != "Unknown";
+bool ChartPage::subjectChosen() const {
+    return percentile_ && !percentile_->PercentileSubjectCode.empty() &&
+           percentile_->PercentileSubjectCode != "Unknown";
 }
 
-void ChartPage::chooseSubject(const std::string &nodeText, bool byUser)
-{
-    if (!percentile_)
-        return;
+void ChartPage::chooseSubject(const std::string &nodeText, bool byUser) {
+    if (!percentile_) return;
     subjectNode_ = nodeText;
     graphs::PercentileChart &p = *percentile_;
-    p.PercentileSubjectCode = nodeText.empty() ? std::string() : core::SubjectNameToCode(shared_.ctx.lookups.Subjects, nodeText);
+    p.PercentileSubjectCode =
+        nodeText.empty() ? std::string() : core::SubjectNameToCode(shared_.ctx.lookups.Subjects, nodeText);
     p.PercentileScaleName = graphs::ScaleForSubject(p.PercentileSubjectCode);
     p.SetPercentileGraphAxes(p.PercentileScaleName);
     if (byUser) {
@@ -247,8 +218,7 @@ void ChartPage::chooseSubject(const std::string &nodeText, bool byUser)
     }
 }
 
-void ChartPage::plotPercentiles()
-{
+void ChartPage::plotPercentiles() {
     graphs::PercentileChart &p = *percentile_;
     const GraphPageOptions &o = shared_.options;
     p.BasisNeedChoice = basisChoice_;
@@ -263,14 +233,12 @@ void ChartPage::plotPercentiles()
     }
 }
 
-bool ChartPage::testIfPercentilesExist()
-{
+bool ChartPage::testIfPercentilesExist() {
     dbf::Cursor &pctl = shared_.ctx.dmComparative.taPercentiles;
     return pctl.isOpen() && subjectChosen() && pctl.first() && !pctl.eof();
 }
 
-void ChartPage::drawPercentiles()
-{
+void ChartPage::drawPercentiles() {
     graphs::PercentileChart &p = *percentile_;
     const GraphPageOptions &o = shared_.options;
     p.BasisNeedChoice = basisChoice_;
@@ -284,15 +252,14 @@ void ChartPage::drawPercentiles()
     p.SetPercentileGraphAxes(p.PercentileScaleName);
     const std::string abbreviation = core::SubjectNameToAbbreviation(shared_.ctx.lookups.Subjects, subjectNode_);
     available_ = testIfPercentilesExist();
-    header_ = percentileHeader(pupilName(), abbreviation, o.showTargets(), basisChoice_, available_,
-                               shared_.ctx.analysis);
+    header_ =
+        percentileHeader(pupilName(), abbreviation, o.showTargets(), basisChoice_, available_, shared_.ctx.analysis);
     p.ClearFittedPercentileFilter();
 }
 
 // ---- clicks
 
-std::optional<EvidenceRequest> ChartPage::evidenceYear(int offset) const
-{
+std::optional<EvidenceRequest> ChartPage::evidenceYear(int offset) const {
     const core::YearGlobals &y = shared_.ctx.years;
     EvidenceRequest r;
     if (offset == 0) {
@@ -305,13 +272,12 @@ std::optional<EvidenceRequest> ChartPage::evidenceYear(int offset) const
     return r;
 }
 
-std::optional<ChartClick> ChartPage::clickAt(int series, int index) const
-{
-    if (series < 0 || index < 0)
-        return std::nullopt;
+std::optional<ChartClick> ChartPage::clickAt(int series, int index) const {
+    if (series < 0 || index < 0) return std::nullopt;
     const core::LookupLists &lookups = shared_.ctx.lookups;
     ChartClick click;
-    auto withSubject = [&](const ChartClickSubject &s, std::optional<EvidenceRequest> year) -> std::optional<ChartClick> {
+    auto withSubject = [&](const ChartClickSubject &s,
+                           std::optional<EvidenceRequest> year) -> std::optional<ChartClick> {
         click.subject = s;
         click.evidence = year;
         if (click.evidence) {
@@ -322,8 +288,7 @@ std::optional<ChartClick> ChartPage::clickAt(int series, int index) const
     };
     switch (kind_) {
     case ChartPageKind::CurrentData: {
-        if (series != graphs::results::Bars || index >= 26)
-            return std::nullopt;
+        if (series != graphs::results::Bars || index >= 26) return std::nullopt;
         return withSubject(aspectSubject(lookups, index), evidenceYear(0));
     }
     case ChartPageKind::ProgressByAspect:
@@ -334,28 +299,22 @@ std::optional<ChartClick> ChartPage::clickAt(int series, int index) const
         const int offset = levels_->yearSeries.entries[static_cast<std::size_t>(s)].offset;
         if (kind_ == ChartPageKind::ProgressByAspect) {
             const int aspect = graphs::aspectRange(shared_.settings.AspectGraphRange).first + index;
-            if (aspect > 25)
-                return std::nullopt;
+            if (aspect > 25) return std::nullopt;
             // A target for the year ahead has no evidence yet.
             return withSubject(aspectSubject(lookups, aspect), offset > 0 ? std::nullopt : evidenceYear(offset));
         }
         const int row = graphs::subjectRange(shared_.settings.SubjectGraphRange).first + index;
-        if (row >= static_cast<int>(lookups.SubjectNames.size()))
-            return std::nullopt;
+        if (row >= static_cast<int>(lookups.SubjectNames.size())) return std::nullopt;
         const auto subject = codeSubject(lookups, lookups.SubjectNames[static_cast<std::size_t>(row)]);
-        if (!subject)
-            return std::nullopt;
+        if (!subject) return std::nullopt;
         return withSubject(*subject, evidenceYear(offset));
     }
     case ChartPageKind::Percentiles: {
         const graphs::ChartSpec &c = percentile_->chart;
-        if (series != graphs::pctl::SeriesPupil && series != graphs::pctl::SeriesCurrentPupil)
-            return std::nullopt;
-        if (index >= static_cast<int>(c.at(series).points.size()))
-            return std::nullopt;
+        if (series != graphs::pctl::SeriesPupil && series != graphs::pctl::SeriesCurrentPupil) return std::nullopt;
+        if (index >= static_cast<int>(c.at(series).points.size())) return std::nullopt;
         const auto subject = codeSubject(lookups, percentile_->PercentileSubjectCode);
-        if (!subject)
-            return std::nullopt;
+        if (!subject) return std::nullopt;
         std::optional<EvidenceRequest> year = evidenceYear(0);
         if (series == graphs::pctl::SeriesPupil) {
             year->yearText = c.at(series).points[static_cast<std::size_t>(index)].label;
@@ -367,11 +326,9 @@ std::optional<ChartClick> ChartPage::clickAt(int series, int index) const
     return std::nullopt;
 }
 
-void ChartPage::doubleClick(int series, int index)
-{
+void ChartPage::doubleClick(int series, int index) {
     const auto click = clickAt(series, index);
-    if (!click || !click->evidence)
-        return;
+    if (!click || !click->evidence) return;
     // A bar of a target yet to come lists nothing.
     if ((kind_ == ChartPageKind::ProgressByAspect || kind_ == ChartPageKind::ProgressBySubject) &&
         click->evidence->year > shared_.ctx.years.CurrentYearNum)
@@ -379,16 +336,12 @@ void ChartPage::doubleClick(int series, int index)
     openEvidence(*click->evidence);
 }
 
-void ChartPage::openEvidence(const EvidenceRequest &request)
-{
-    if (shared_.services.listEvidence)
-        shared_.services.listEvidence(request);
+void ChartPage::openEvidence(const EvidenceRequest &request) {
+    if (shared_.services.listEvidence) shared_.services.listEvidence(request);
 }
 
-void ChartPage::openHelp(int context)
-{
-    if (shared_.services.help)
-        shared_.services.help(context);
+void ChartPage::openHelp(int context) {
+    if (shared_.services.help) shared_.services.help(context);
 }
 
 // ---- Print and Save
@@ -400,13 +353,9 @@ namespace {
 class PercentileReportForm : public reports::PupilReportForm {
 public:
     PercentileReportForm(std::unique_ptr<graphs::TfmGraphReportL> page, std::function<void()> restore)
-        : page_(std::move(page)), restore_(std::move(restore))
-    {
-    }
-    ~PercentileReportForm() override
-    {
-        if (restore_)
-            restore_();
+        : page_(std::move(page)), restore_(std::move(restore)) {}
+    ~PercentileReportForm() override {
+        if (restore_) restore_();
     }
     reports::Report &report() override { return page_->report(); }
 
@@ -417,8 +366,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<reports::PupilReportForm> ChartPage::makePercentileReport()
-{
+std::unique_ptr<reports::PupilReportForm> ChartPage::makePercentileReport() {
     core::AppContext &ctx = shared_.ctx;
     graphs::PercentileChart &p = *percentile_;
     const std::string keptScale = p.PercentileScaleName;
@@ -438,7 +386,8 @@ std::unique_ptr<reports::PupilReportForm> ChartPage::makePercentileReport()
     page->label("lblPctlPupilOtherNeed2").text = core::fieldText(t0, "OTHERNEED2");
     page->label("lblPctlPupilClass").text = core::fieldText(t0, "CLASS");
     page->label("lblPctlPupilNcYear").text = t0.lookupField("NC_YEAR").asText();
-    page->label("lblPctlPupilSenStatus").text = core::listValue(ctx.lookups.SenStatusNames, core::fieldText(t0, "SEN_STATUS"));
+    page->label("lblPctlPupilSenStatus").text =
+        core::listValue(ctx.lookups.SenStatusNames, core::fieldText(t0, "SEN_STATUS"));
     page->label("lblPctlPupilProvision").text = core::fieldText(t0, "PROVISION");
     graphs::ChartSpec copy = p.chart;
     copy.at(graphs::pctl::SeriesXLabels).pointer.visible = false;
@@ -451,8 +400,7 @@ std::unique_ptr<reports::PupilReportForm> ChartPage::makePercentileReport()
     });
 }
 
-reports::PupilOutput ChartPage::output()
-{
+reports::PupilOutput ChartPage::output() {
     reports::PupilOutput o;
     switch (kind_) {
     case ChartPageKind::CurrentData:

@@ -6,41 +6,31 @@
 
 namespace tarlo::pupils {
 
-void GraphPageOptions::reset()
-{
-    *this = GraphPageOptions();
-}
+void GraphPageOptions::reset() { *this = GraphPageOptions(); }
 
-void GraphPageOptions::acResults()
-{
+void GraphPageOptions::acResults() {
     mode_ = kResultsMode;
     showTargets_ = showTargetsTicked_;
 }
 
-void GraphPageOptions::acComparison()
-{
+void GraphPageOptions::acComparison() {
     mode_ = kComparisonMode;
     showTargets_ = false;
 }
 
-void GraphPageOptions::setShowTargets(bool ticked)
-{
+void GraphPageOptions::setShowTargets(bool ticked) {
     showTargetsTicked_ = ticked;
     showTargets_ = ticked;
 }
 
-void GraphPageOptions::setScaled(bool scaled, graphs::ProgressGraphOptions *dialog)
-{
+void GraphPageOptions::setScaled(bool scaled, graphs::ProgressGraphOptions *dialog) {
     scaled_ = scaled;
-    if (dialog)
-        dialog->setScaled(scaled);
+    if (dialog) dialog->setScaled(scaled);
 }
 
-void GraphPageOptions::setDisplay(int index, graphs::ProgressGraphOptions *dialog)
-{
+void GraphPageOptions::setDisplay(int index, graphs::ProgressGraphOptions *dialog) {
     display_ = index < 0 || index > 2 ? 0 : index;
-    if (dialog)
-        dialog->setDisplayIndex(display_);
+    if (dialog) dialog->setDisplayIndex(display_);
 }
 
 namespace {
@@ -49,8 +39,7 @@ bool ignoring(const std::string &choice) { return choice.empty() || choice == "I
 
 }  // namespace
 
-PageHeader currentDataHeader(const CurrentDataHeaderInput &in, const core::AnalysisSettings &analysis)
-{
+PageHeader currentDataHeader(const CurrentDataHeaderInput &in, const core::AnalysisSettings &analysis) {
     PageHeader h;
     if (in.mode == kComparisonMode) {
         h.title = "TARLO current results compared to average attainment values for " + in.name;
@@ -76,8 +65,7 @@ PageHeader currentDataHeader(const CurrentDataHeaderInput &in, const core::Analy
 }
 
 PageHeader progressHeader(bool bySubject, const std::string &name, bool expectedProgress,
-                          const std::string &basisChoice, const core::AnalysisSettings &analysis)
-{
+                          const std::string &basisChoice, const core::AnalysisSettings &analysis) {
     PageHeader h;
     const std::string kind = bySubject ? "subject" : "aspect";
     if (expectedProgress) {
@@ -89,14 +77,14 @@ PageHeader progressHeader(bool bySubject, const std::string &name, bool expected
         return h;
     }
     h.title = "TARLO progress by " + kind + " graph for " + name;
-    h.note = "This graph shows progress over time for each of the selected " + std::string(bySubject ? "subjects" : "aspects") +
+    h.note = "This graph shows progress over time for each of the selected " +
+             std::string(bySubject ? "subjects" : "aspects") +
              "; each selected academic year is represented by a bar on this chart.";
     return h;
 }
 
 PageHeader percentileHeader(const std::string &name, const std::string &abbreviation, bool showTargets,
-                            const std::string &basisChoice, bool available, const core::AnalysisSettings &analysis)
-{
+                            const std::string &basisChoice, bool available, const core::AnalysisSettings &analysis) {
     PageHeader h;
     h.title = std::string(showTargets ? "TARLO results and targets for '" : "TARLO results for '") + abbreviation +
               "' for " + name + " compared to percentiles";
@@ -105,8 +93,8 @@ PageHeader percentileHeader(const std::string &name, const std::string &abbrevia
                         : "Percentiles for '" + abbreviation + "' ignore category of need";
     h.note = core::AnalysisNoteText(analysis, core::AnalysisNote::Percentiles, specified);
     if (!available) {
-        h.basis = "Percentiles for '" + abbreviation + "' are " + "not available for category of need '" +
-                  basisChoice + "'";
+        h.basis =
+            "Percentiles for '" + abbreviation + "' are " + "not available for category of need '" + basisChoice + "'";
         h.basisRed = true;
     }
     return h;

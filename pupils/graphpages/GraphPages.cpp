@@ -5,8 +5,7 @@
 
 namespace tarlo::pupils {
 
-void addGraphPages(PupilFrames &frames, core::AppContext &ctx, ui::UserInterface &ui, GraphPageServices services)
-{
+void addGraphPages(PupilFrames &frames, core::AppContext &ctx, ui::UserInterface &ui, GraphPageServices services) {
     auto shared = std::make_shared<GraphPagesShared>(ctx, ui, std::move(services));
     const std::pair<FrameSlot, ChartPageKind> pages[] = {
         {FrameSlot::CurrentDataGraph, ChartPageKind::CurrentData},

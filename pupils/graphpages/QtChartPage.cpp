@@ -24,15 +24,13 @@ QString q(const std::string &s) { return QString::fromStdString(s); }
 }  // namespace
 
 QtChartPage::QtChartPage(GraphPagesShared &shared, ChartPageKind kind, QWidget *parent)
-    : QWidget(parent), logic_(shared, kind)
-{
+    : QWidget(parent), logic_(shared, kind) {
     build();
 }
 
 QtChartPage::~QtChartPage() = default;
 
-QAction *QtChartPage::addAction(const char *name, const char *caption, const char *hint, bool checkable)
-{
+QAction *QtChartPage::addAction(const char *name, const char *caption, const char *hint, bool checkable) {
     auto *a = new QAction(QString::fromLatin1(caption), this);
     a->setObjectName(QString::fromLatin1(name));
     a->setToolTip(QString::fromLatin1(hint));
@@ -43,8 +41,7 @@ QAction *QtChartPage::addAction(const char *name, const char *caption, const cha
 
 QAction *QtChartPage::action(const QString &name) const { return findChild<QAction *>(name); }
 
-void QtChartPage::build()
-{
+void QtChartPage::build() {
     setObjectName(QString::fromLatin1(logic_.kind() == ChartPageKind::CurrentData         ? "tsPGraph2"
                                       : logic_.kind() == ChartPageKind::ProgressByAspect  ? "tsPGraph4"
                                       : logic_.kind() == ChartPageKind::ProgressBySubject ? "tsPGraph7"
@@ -71,9 +68,9 @@ void QtChartPage::build()
 
     QAction *fixed = addAction("acFixed", progress ? "Fixed axes" : "Fixed",
                                "Display using fixed axes covering the whole outcome range, P1(i) to A*-C", true);
-    QAction *scaled = addAction("acScaled", "Scaled",
-                                "Display using axes that scale automatically to accommodate the highest result or target",
-                                true);
+    QAction *scaled =
+        addAction("acScaled", "Scaled",
+                  "Display using axes that scale automatically to accommodate the highest result or target", true);
     connect(fixed, &QAction::triggered, this, [this] {
         logic_.options().setScaled(false, &logic_.shared().progressOptions());
         refresh();
@@ -92,8 +89,9 @@ void QtChartPage::build()
         });
     }
     if (results) {
-        QAction *comparison = addAction("acComparison", "Comparison",
-                                        "Comparison against average attainment for age and basis category of need", true);
+        QAction *comparison =
+            addAction("acComparison", "Comparison",
+                      "Comparison against average attainment for age and basis category of need", true);
         QAction *resultsMode =
             addAction("acResults", "Results", "Display current assessment results (and targets, where selected)", true);
         connect(comparison, &QAction::triggered, this, [this] {
@@ -112,10 +110,9 @@ void QtChartPage::build()
     if (progress) {
         toolBar_->addAction(fixed);
         toolBar_->addAction(scaled);
-        QAction *customize =
-            addAction("acCustomizeProgressGraph", "Customize",
-                      "Customize your progress graph to choose, for example, the years for which data is to be displayed",
-                      false);
+        QAction *customize = addAction(
+            "acCustomizeProgressGraph", "Customize",
+            "Customize your progress graph to choose, for example, the years for which data is to be displayed", false);
         connect(customize, &QAction::triggered, this, [this] {
             graphs::ProgressGraphOptions &p = logic_.shared().progressOptions();
             p.ProgressDialogForReport = false;
@@ -129,19 +126,17 @@ void QtChartPage::build()
         });
         toolBar_->addAction(customize);
         display_ = new QComboBox(this);
-        display_->setObjectName(QString::fromLatin1(kind == ChartPageKind::ProgressByAspect ? "cbDisplayPGraph4"
-                                                                                            : "cbDisplayPGraph7"));
+        display_->setObjectName(
+            QString::fromLatin1(kind == ChartPageKind::ProgressByAspect ? "cbDisplayPGraph4" : "cbDisplayPGraph7"));
         display_->addItems({QStringLiteral("All"), QStringLiteral("Core"), QStringLiteral("Non-core")});
         connect(display_, &QComboBox::currentIndexChanged, this, [this](int i) {
-            if (syncing_)
-                return;
+            if (syncing_) return;
             logic_.options().setDisplay(i, &logic_.shared().progressOptions());
             refresh();
         });
         toolBar_->addWidget(new QLabel(QStringLiteral(" Display "), this));
         toolBar_->addWidget(display_);
-        for (QAction *a : {fixed, scaled, customize})
-            popup_->addAction(a);
+        for (QAction *a : {fixed, scaled, customize}) popup_->addAction(a);
     }
     if (percentiles) {
         subject_ = new QComboBox(this);
@@ -190,8 +185,7 @@ void QtChartPage::build()
     toolBar_->addWidget(basisLabel);
     toolBar_->addWidget(basisCombo_);
     connect(basisCombo_, &QComboBox::activated, this, [this](int i) {
-        if (host_)
-            host_->chooseBasisNeed(i);
+        if (host_) host_->chooseBasisNeed(i);
     });
 
     title_ = new QLabel(this);
@@ -210,17 +204,17 @@ void QtChartPage::build()
     column->addWidget(note_);
 
     view_ = new graphs::qt::ChartView(this);
-    view_->setObjectName(QString::fromLatin1(results ? "Chart1" : kind == ChartPageKind::ProgressByAspect ? "Chart2"
-                                                                  : kind == ChartPageKind::ProgressBySubject ? "Chart3"
-                                                                                                             : "DBChart1"));
+    view_->setObjectName(QString::fromLatin1(results                                    ? "Chart1"
+                                             : kind == ChartPageKind::ProgressByAspect  ? "Chart2"
+                                             : kind == ChartPageKind::ProgressBySubject ? "Chart3"
+                                                                                        : "DBChart1"));
     column->addWidget(view_, 1);
     if (percentiles) {
         // The percentile chart's marks tip: the text of the mark under the mouse.
         view_->setHintWindow(new graphs::qt::ChartHintWindow(this));
         view_->hintText = [this](const graphs::Hit &hit) {
             const graphs::ChartSpec &c = logic_.chart();
-            if (hit.series < 0 || hit.series >= c.count())
-                return QString();
+            if (hit.series < 0 || hit.series >= c.count()) return QString();
             return q(graphs::markText(c.at(hit.series), hit.index)).replace('\r', '\n');
         };
     }
@@ -231,8 +225,7 @@ void QtChartPage::build()
             m->popup(global);
             return;
         }
-        if (host_)
-            insertGoToSubmenu(*popup_, *host_);
+        if (host_) insertGoToSubmenu(*popup_, *host_);
         popup_->popup(global);
     });
     auto twice = [this](int series, int index) { logic_.doubleClick(series, index); };
@@ -240,11 +233,9 @@ void QtChartPage::build()
     connect(view_, &graphs::qt::ChartView::markDoubleClicked, this, twice);
 }
 
-QMenu *QtChartPage::clickMenu(int series, int index)
-{
+QMenu *QtChartPage::clickMenu(int series, int index) {
     const auto click = logic_.clickAt(series, index);
-    if (!click)
-        return nullptr;
+    if (!click) return nullptr;
     if (!click_) {
         click_ = new QMenu(this);
         click_->setObjectName(logic_.kind() == ChartPageKind::ProgressBySubject ? QStringLiteral("pmSubjectClick")
@@ -269,8 +260,7 @@ QMenu *QtChartPage::clickMenu(int series, int index)
     return click_;
 }
 
-void QtChartPage::syncActions()
-{
+void QtChartPage::syncActions() {
     syncing_ = true;
     const GraphPageOptions &o = logic_.options();
     auto set = [this](const char *name, bool checked, bool enabled = true) {
@@ -290,16 +280,12 @@ void QtChartPage::syncActions()
     set("acTrendLines", o.trendLines, subject);
     set("acSmoothedLines", o.smoothedLines, subject);
     set("acShowPoints", o.percentilePoints, subject);
-    if (QAction *a = action(QStringLiteral("acPrint")))
-        a->setEnabled(subject);
-    if (QAction *a = action(QStringLiteral("acSave")))
-        a->setEnabled(subject);
-    if (display_)
-        display_->setCurrentIndex(o.display());
+    if (QAction *a = action(QStringLiteral("acPrint"))) a->setEnabled(subject);
+    if (QAction *a = action(QStringLiteral("acSave"))) a->setEnabled(subject);
+    if (display_) display_->setCurrentIndex(o.display());
     if (subject_) {
         const int i = subject_->findText(q(logic_.subjectNode()));
-        if (i >= 0)
-            subject_->setCurrentIndex(i);
+        if (i >= 0) subject_->setCurrentIndex(i);
     }
     const PageHeader &h = logic_.header();
     title_->setText(q(h.title));
@@ -310,52 +296,42 @@ void QtChartPage::syncActions()
     syncing_ = false;
 }
 
-void QtChartPage::fillBasisCombo()
-{
-    if (!host_)
-        return;
+void QtChartPage::fillBasisCombo() {
+    if (!host_) return;
     const BasisNeed &b = host_->basisNeed();
     syncing_ = true;
     basisCombo_->clear();
-    for (const std::string &n : b.needs)
-        basisCombo_->addItem(q(n));
+    for (const std::string &n : b.needs) basisCombo_->addItem(q(n));
     basisCombo_->setCurrentIndex(b.index);
     basisCombo_->setEnabled(!b.readOnly);
     syncing_ = false;
 }
 
-void QtChartPage::printOrSave(reports::PupilOutputAction action)
-{
+void QtChartPage::printOrSave(reports::PupilOutputAction action) {
     GraphPagesShared &s = logic_.shared();
     reports::DialogReportPrinting printing(this, s.ui);
     reports::PupilOutputServices services{s.ui, printing, s.ctx.folders.SavedReportsFolder, {}, {}};
-    if (host_)
-        host_->stopResync();
+    if (host_) host_->stopResync();
     reports::runPupilOutput(action, logic_.output(), logic_.forename(), logic_.surname(), services);
-    if (host_)
-        host_->startResync();
+    if (host_) host_->startResync();
     view_->setChart(logic_.chart());
 }
 
-void QtChartPage::redraw()
-{
+void QtChartPage::redraw() {
     logic_.refresh(host_ ? host_->basisNeed().choice : std::string("Ignore"));
     fillBasisCombo();
     syncActions();
     view_->setChart(logic_.chart());
 }
 
-void QtChartPage::initialise(PupilWindowHost &host)
-{
+void QtChartPage::initialise(PupilWindowHost &host) {
     host_ = &host;
     if (subject_) {
-        for (const std::string &node : logic_.subjectNodes())
-            subject_->addItem(q(node));
+        for (const std::string &node : logic_.subjectNodes()) subject_->addItem(q(node));
     }
 }
 
-void QtChartPage::prepare(const PupilWindowModes &)
-{
+void QtChartPage::prepare(const PupilWindowModes &) {
     logic_.prepare();
     syncActions();
 }

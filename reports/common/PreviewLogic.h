@@ -26,8 +26,18 @@ inline constexpr const char *kGoToPagePrompt = "Go to page >>";
 // The page an answer of the go-to box names; anything but a number from 1 to count gives 1.
 int goToPageAnswer(const std::optional<std::string> &answer, int count);
 
-enum class PreviewKeyAction { None, Close, FirstPage, PreviousPage, NextPage, LastPage, ScrollLeft, ScrollRight,
-                              ScrollUp, ScrollDown };
+enum class PreviewKeyAction {
+    None,
+    Close,
+    FirstPage,
+    PreviousPage,
+    NextPage,
+    LastPage,
+    ScrollLeft,
+    ScrollRight,
+    ScrollUp,
+    ScrollDown
+};
 enum class PreviewKey { Escape, PageUp, PageDown, Home, End, Left, Right, Up, Down, Other };
 // ctrlAlone: Ctrl is the only modifier held.
 PreviewKeyAction previewKeyAction(PreviewKey key, bool ctrlAlone);

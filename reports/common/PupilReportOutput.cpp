@@ -10,25 +10,20 @@ namespace tarlo::reports {
 PlainPupilReportForm::PlainPupilReportForm(std::unique_ptr<Report> report) : report_(std::move(report)) {}
 PlainPupilReportForm::~PlainPupilReportForm() = default;
 
-std::string evidenceFileNamePrefix(const std::string &year)
-{
-    if (year.empty())
-        return "TARLO Evidence for All Years for ";
+std::string evidenceFileNamePrefix(const std::string &year) {
+    if (year.empty()) return "TARLO Evidence for All Years for ";
     return "TARLO Evidence for " + year + " for ";
 }
 
-std::string pupilOutputFileName(const PupilOutput &output, const std::string &forename, const std::string &surname)
-{
+std::string pupilOutputFileName(const PupilOutput &output, const std::string &forename, const std::string &surname) {
     return output.fileNamePrefix + forename + " " + surname;
 }
 
-void keepTablePosition(PupilOutputServices &services, dbf::Cursor &table)
-{
+void keepTablePosition(PupilOutputServices &services, dbf::Cursor &table) {
     auto kept = std::make_shared<std::uint32_t>(0);
     services.holdTables = [&table, kept] { *kept = table.isOpen() && !table.isEmpty() ? table.recno() : 0; };
     services.releaseTables = [&table, kept] {
-        if (*kept > 0 && table.isOpen())
-            table.goTo(*kept);
+        if (*kept > 0 && table.isOpen()) table.goTo(*kept);
     };
 }
 
@@ -36,15 +31,11 @@ namespace {
 
 class TablesHeld {
 public:
-    explicit TablesHeld(PupilOutputServices &s) : s_(s)
-    {
-        if (s_.holdTables)
-            s_.holdTables();
+    explicit TablesHeld(PupilOutputServices &s) : s_(s) {
+        if (s_.holdTables) s_.holdTables();
     }
-    ~TablesHeld()
-    {
-        if (s_.releaseTables)
-            s_.releaseTables();
+    ~TablesHeld() {
+        if (s_.releaseTables) s_.releaseTables();
     }
     TablesHeld(const TablesHeld &) = delete;
     TablesHeld &operator=(const TablesHeld &) = delete;
@@ -56,8 +47,7 @@ private:
 }  // namespace
 
 PupilOutputResult runPupilOutput(PupilOutputAction action, const PupilOutput &output, const std::string &forename,
-                                 const std::string &surname, PupilOutputServices &services)
-{
+                                 const std::string &surname, PupilOutputServices &services) {
     PupilOutputResult result;
     if (!output.makeForm) {
         services.ui.inform(ui::MessageKind::Information, reportNotAvailableText(output.reportName));
@@ -79,15 +69,9 @@ PupilOutputResult runPupilOutput(PupilOutputAction action, const PupilOutput &ou
                                               pupilOutputFileName(output, forename, surname));
     result.path = saved.path;
     switch (saved.outcome) {
-    case SaveOutcome::Saved:
-        result.outcome = PupilOutputOutcome::Done;
-        break;
-    case SaveOutcome::Cancelled:
-        result.outcome = PupilOutputOutcome::Cancelled;
-        break;
-    case SaveOutcome::Failed:
-        result.outcome = PupilOutputOutcome::Failed;
-        break;
+    case SaveOutcome::Saved: result.outcome = PupilOutputOutcome::Done; break;
+    case SaveOutcome::Cancelled: result.outcome = PupilOutputOutcome::Cancelled; break;
+    case SaveOutcome::Failed: result.outcome = PupilOutputOutcome::Failed; break;
     }
     return result;
 }

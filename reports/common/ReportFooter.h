@@ -21,13 +21,13 @@ struct ReportFooterContext {
     std::string userSurname;
     std::string schoolNumber;  // the chosen school; empty when all schools are chosen
     std::string schoolName;
-    std::string laNumber;      // the LA module's LA, or the one chosen on a Vorn module
+    std::string laNumber;  // the LA module's LA, or the one chosen on a Vorn module
     std::string laName;
-    std::string vornName;      // SystemSettings LEA on a Vorn module
+    std::string vornName;  // SystemSettings LEA on a Vorn module
     bool vornModule = false;
     bool laModule = false;
-    std::string systemYear;    // the installed release year, not the effective year
-    std::string versionText;   // the program file's version, "2.6.0.0"
+    std::string systemYear;   // the installed release year, not the effective year
+    std::string versionText;  // the program file's version, "2.6.0.0"
 };
 
 struct FooterTime {

@@ -90,16 +90,17 @@ SaveResult saveReport(ui::UserInterface &ui, const Exporters &exporters, const S
     const int index = std::clamp(answer->filterIndex, 1, int(exporters.size()));
     ReportExporter &exporter = *exporters[std::size_t(index - 1)];
     std::string path = answer->path;
-    if (QFileInfo(QString::fromStdString(path)).suffix().compare(QString::fromStdString(exporter.extension()),
-                                                                 Qt::CaseInsensitive) != 0)
+    if (QFileInfo(QString::fromStdString(path))
+            .suffix()
+            .compare(QString::fromStdString(exporter.extension()), Qt::CaseInsensitive) != 0)
         path += "." + exporter.extension();
 
     if (exporter.filePerPage()) {
         ui.inform(ui::MessageKind::Information, kOnePerPageNotice);
     } else if (QFileInfo::exists(QString::fromStdString(path))) {
-        const ui::Button b = ui.ask(ui::MessageKind::Confirmation,
-                                    path + " already exists.\rDo you want to replace it?", ui::Button::Yes | ui::Button::No,
-                                    ui::Button::No);
+        const ui::Button b =
+            ui.ask(ui::MessageKind::Confirmation, path + " already exists.\rDo you want to replace it?",
+                   ui::Button::Yes | ui::Button::No, ui::Button::No);
         if (b != ui::Button::Yes) return result;
     }
 

@@ -30,17 +30,17 @@ inline constexpr const char *kOnePerPageNotice =
     "chose; any existing saved pages with same name will be over-written.";
 
 struct SaveRequest {
-    std::string title;       // the document's title
-    std::string fileName;    // proposed name (sanitised here); empty: the title
-    std::string folder;      // initial folder: the data tree's "Saved reports"
-    int filterIndex = 1;     // preselected entry, from 1
+    std::string title;     // the document's title
+    std::string fileName;  // proposed name (sanitised here); empty: the title
+    std::string folder;    // initial folder: the data tree's "Saved reports"
+    int filterIndex = 1;   // preselected entry, from 1
 };
 
 enum class SaveOutcome { Saved, Cancelled, Failed };
 
 struct SaveResult {
     SaveOutcome outcome = SaveOutcome::Cancelled;
-    std::string path;        // the file written (the first page's for per-page pictures)
+    std::string path;  // the file written (the first page's for per-page pictures)
     int pages = 0;
 };
 

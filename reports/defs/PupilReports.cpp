@@ -7,8 +7,7 @@
 
 namespace tarlo::reports {
 
-PupilListReportInput pupilReportInput(core::AppContext &ctx)
-{
+PupilListReportInput pupilReportInput(core::AppContext &ctx) {
     PupilListReportInput in;
     in.fullSystemTitle = "Tarlo " + ctx.years.CurrentYear;
     in.forename = core::fieldText(ctx.dmPupilData.taMinus0, "FORENAME");
@@ -17,29 +16,24 @@ PupilListReportInput pupilReportInput(core::AppContext &ctx)
     return in;
 }
 
-std::unique_ptr<PupilReportForm> makePupilNotesReport(core::AppContext &ctx)
-{
+std::unique_ptr<PupilReportForm> makePupilNotesReport(core::AppContext &ctx) {
     return std::make_unique<TfmPupilNotesReport>(ctx.dmPupilData.taNotes, pupilReportInput(ctx));
 }
 
-std::unique_ptr<PupilReportForm> makePupilQualificationsReport(core::AppContext &ctx)
-{
+std::unique_ptr<PupilReportForm> makePupilQualificationsReport(core::AppContext &ctx) {
     return std::make_unique<TfmPupilQualificationsReport>(ctx.dmPupilData.taAddQuals, pupilReportInput(ctx));
 }
 
-PupilOutput pupilNotesOutput(core::AppContext &ctx)
-{
+PupilOutput pupilNotesOutput(core::AppContext &ctx) {
     return {"PupilNotesReport", kPrefixNotes, [&ctx] { return makePupilNotesReport(ctx); }};
 }
 
-PupilOutput pupilQualificationsOutput(core::AppContext &ctx)
-{
+PupilOutput pupilQualificationsOutput(core::AppContext &ctx) {
     return {"PupilQualificationsReport", kPrefixQualifications, [&ctx] { return makePupilQualificationsReport(ctx); }};
 }
 
 PupilOutput pupilEvidenceOutput(core::AppContext &ctx, const EvidenceReportDialogState &answer,
-                                std::function<EvidenceReportMedia()> media)
-{
+                                std::function<EvidenceReportMedia()> media) {
     const std::string scope = answer.scope();
     const std::string year = answer.year();
     return {"PupilEvidenceReport", evidenceFileNamePrefix(year),

@@ -16,7 +16,7 @@ struct MemoReportRequest {
     std::string title;
     std::string intro;  // replaced in "SetTargets" mode
     std::vector<std::string> lines;
-    std::string mode;   // "SetTargets" for three columns
+    std::string mode;  // "SetTargets" for three columns
     std::string fullSystemTitle;
     ReportFooterContext footer;
     FooterClock clock = localFooterTime;

@@ -10,9 +10,9 @@
 
 namespace tarlo::reports {
 
-std::string EvidenceReportDialogState::caption() const
-{
-    return EvidenceDialogAction == "Print" ? "Set options for printing Evidence..." : "Set options for saving Evidence...";
+std::string EvidenceReportDialogState::caption() const {
+    return EvidenceDialogAction == "Print" ? "Set options for printing Evidence..."
+                                           : "Set options for saving Evidence...";
 }
 
 std::string EvidenceReportDialogState::yearCaption() const { return "Report Evidence for " + EvidenceDialogYear; }
@@ -25,22 +25,38 @@ struct AspectColumn {
     const char *field;
 };
 constexpr AspectColumn kAspectColumns[] = {
-    {"Reading", "READING"},        {"Writing", "WRITING"},     {"Speaking", "SPEAKING"},
-    {"Listening", "LISTENING"},    {"Number", "NUMBER"},       {"Using", "USING"},
-    {"Shape", "SHAPE"},            {"Handling data", "DATA"},  {"Sci enquiry", "SCIENQRY"},
-    {"Life procs", "LIFEPROC"},    {"Materials", "MATERIALS"}, {"Phys proc", "PHYSPROC"},
-    {"Art & design", "ART"},       {"Citizenship", "CITIZEN"}, {"Design & tech", "DESIGN"},
-    {"Geography", "GEOGRAPHY"},    {"History", "HISTORY"},     {"Music", "MUSIC"},
-    {"PE", "PE"},                  {"Computing", "ICT"},       {"MFL", "MFL"},
-    {"PSHE", "PSHE"},              {"RE", "RE"},               {"Interacting", "INTERACT"},
-    {"Independent", "INDEPEND"},   {"Attention", "ATTENTION"},
+    {"Reading", "READING"},
+    {"Writing", "WRITING"},
+    {"Speaking", "SPEAKING"},
+    {"Listening", "LISTENING"},
+    {"Number", "NUMBER"},
+    {"Using", "USING"},
+    {"Shape", "SHAPE"},
+    {"Handling data", "DATA"},
+    {"Sci enquiry", "SCIENQRY"},
+    {"Life procs", "LIFEPROC"},
+    {"Materials", "MATERIALS"},
+    {"Phys proc", "PHYSPROC"},
+    {"Art & design", "ART"},
+    {"Citizenship", "CITIZEN"},
+    {"Design & tech", "DESIGN"},
+    {"Geography", "GEOGRAPHY"},
+    {"History", "HISTORY"},
+    {"Music", "MUSIC"},
+    {"PE", "PE"},
+    {"Computing", "ICT"},
+    {"MFL", "MFL"},
+    {"PSHE", "PSHE"},
+    {"RE", "RE"},
+    {"Interacting", "INTERACT"},
+    {"Independent", "INDEPEND"},
+    {"Attention", "ATTENTION"},
 };
 
 constexpr double kAspectLeft = 566;
 constexpr double kAspectWidth = 18.5;
 
-QImage drawTick()
-{
+QImage drawTick() {
     QImage image(32, 32, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -55,10 +71,8 @@ QImage drawTick()
     return image;
 }
 
-bool logicalField(const dbf::Cursor &c, const std::string &field)
-{
-    if (c.fieldIndex(field) < 0)
-        return false;
+bool logicalField(const dbf::Cursor &c, const std::string &field) {
+    if (c.fieldIndex(field) < 0) return false;
     const dbf::Value v = c.field(field);
     return !v.isBlank() && v.asLogical();
 }
@@ -68,15 +82,13 @@ bool logicalField(const dbf::Cursor &c, const std::string &field)
 TfmPupilEvidenceReport::TfmPupilEvidenceReport(dbf::Cursor &evidence, const std::vector<std::string> &aspectFields,
                                                EvidenceReportInput input, EvidenceReportMedia media)
     : evidence_(evidence), aspectFields_(aspectFields), input_(std::move(input)), media_(std::move(media)),
-      tick_(drawTick()), report_(std::make_unique<Report>())
-{
+      tick_(drawTick()), report_(std::make_unique<Report>()) {
     FormCreate();
 }
 
 TfmPupilEvidenceReport::~TfmPupilEvidenceReport() = default;
 
-void TfmPupilEvidenceReport::FormCreate()
-{
+void TfmPupilEvidenceReport::FormCreate() {
     const bool all = input_.EvidenceReportScope == "All";
     const std::string name = input_.forename + " " + input_.surname;
     title_ = all ? "Individual Pupil Evidence Report for all years for " + name
@@ -157,12 +169,10 @@ void TfmPupilEvidenceReport::FormCreate()
     r.setDataSource(std::make_unique<CursorDataSource>(evidence_));
 }
 
-void TfmPupilEvidenceReport::DetailBand1BeforePrint(BandEvent &)
-{
+void TfmPupilEvidenceReport::DetailBand1BeforePrint(BandEvent &) {
     Report &r = *report_;
     for (const std::string &field : aspectFields_)
-        if (Control *img = r.findControl("img" + field))
-            img->enabled = logicalField(evidence_, field);
+        if (Control *img = r.findControl("img" + field)) img->enabled = logicalField(evidence_, field);
 
     const std::string fileName = core::fieldText(evidence_, "FILENAME");
     const std::string path = fileName.empty() || !media_.evidenceFile ? std::string() : media_.evidenceFile(fileName);
@@ -185,18 +195,14 @@ void TfmPupilEvidenceReport::DetailBand1BeforePrint(BandEvent &)
     const std::string thumbPath =
         thumbnail.empty() || !media_.thumbnailFile ? std::string() : media_.thumbnailFile(thumbnail);
     QImage image;
-    if (!thumbPath.empty())
-        image.load(QString::fromStdString(thumbPath));
-    if (image.isNull() && media_.isAudio && media_.isAudio(path))
-        image = media_.audioPicture;
-    if (image.isNull() && media_.fileIcon)
-        image = media_.fileIcon(path);
+    if (!thumbPath.empty()) image.load(QString::fromStdString(thumbPath));
+    if (image.isNull() && media_.isAudio && media_.isAudio(path)) image = media_.audioPicture;
+    if (image.isNull() && media_.fileIcon) image = media_.fileIcon(path);
     picture.image = image;
 }
 
 std::unique_ptr<TfmPupilEvidenceReport> makePupilEvidenceReport(core::AppContext &ctx, const std::string &scope,
-                                                                const std::string &year, EvidenceReportMedia media)
-{
+                                                                const std::string &year, EvidenceReportMedia media) {
     EvidenceReportInput in;
     in.fullSystemTitle = "Tarlo " + ctx.years.CurrentYear;
     in.forename = core::fieldText(ctx.dmPupilData.taMinus0, "FORENAME");
@@ -205,8 +211,7 @@ std::unique_ptr<TfmPupilEvidenceReport> makePupilEvidenceReport(core::AppContext
     in.EvidenceReportYear = year;
     in.footer = footerContextFrom(ctx.user, ctx.installation, ctx.years);
     std::vector<std::string> fields;
-    for (const core::AspectRow &a : ctx.lookups.Subjects.aspects)
-        fields.push_back(a.resultField);
+    for (const core::AspectRow &a : ctx.lookups.Subjects.aspects) fields.push_back(a.resultField);
     dbf::Cursor &table = scope == "All" ? static_cast<dbf::Cursor &>(ctx.dmPupilData.taEvidence2)
                                         : static_cast<dbf::Cursor &>(ctx.dmPupilData.taEvidence);
     return std::make_unique<TfmPupilEvidenceReport>(table, fields, std::move(in), std::move(media));

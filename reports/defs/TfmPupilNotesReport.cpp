@@ -6,14 +6,12 @@ namespace tarlo::reports {
 
 TfmPupilListReport::TfmPupilListReport(dbf::Cursor &table, const PupilListReportInput &in, std::string title,
                                        std::string intro, const std::vector<Column> &columns)
-    : report_(std::make_unique<Report>()), title_(std::move(title)), intro_(std::move(intro))
-{
+    : report_(std::make_unique<Report>()), title_(std::move(title)), intro_(std::move(intro)) {
     FormCreate(table, in, columns);
 }
 
 void TfmPupilListReport::FormCreate(dbf::Cursor &table, const PupilListReportInput &in,
-                                    const std::vector<Column> &columns)
-{
+                                    const std::vector<Column> &columns) {
     Report &r = *report_;
     r.title = title_;
     r.page.landscape = false;
@@ -67,9 +65,7 @@ TfmPupilNotesReport::TfmPupilNotesReport(dbf::Cursor &taNotes, const PupilListRe
                          "This report lists the notes recorded in TARLO for " + in.forename + " " + in.surname,
                          {{"Creation Date", "CREATED", 0.0, 0.14, false},
                           {"Updated", "UPDATED", 0.14, 0.14, false},
-                          {"Note", "NOTE", 0.28, 0.72, true}})
-{
-}
+                          {"Note", "NOTE", 0.28, 0.72, true}}) {}
 
 TfmPupilQualificationsReport::TfmPupilQualificationsReport(dbf::Cursor &taAddQuals, const PupilListReportInput &in)
     : TfmPupilListReport(taAddQuals, in, "Additional qualifications report for " + in.forename + " " + in.surname,
@@ -79,8 +75,6 @@ TfmPupilQualificationsReport::TfmPupilQualificationsReport(dbf::Cursor &taAddQua
                           {"NC Year", "QUAL_NCYR", 0.13, 0.09, false},
                           {"Qualification type", "QUAL_TYPE", 0.22, 0.27, false},
                           {"NQF level", "NQF_LEVEL", 0.49, 0.12, false},
-                          {"Notes", "QUAL_NOTE", 0.61, 0.39, true}})
-{
-}
+                          {"Notes", "QUAL_NOTE", 0.61, 0.39, true}}) {}
 
 }  // namespace tarlo::reports

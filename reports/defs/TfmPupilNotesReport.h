@@ -38,7 +38,7 @@ protected:
     struct Column {
         const char *heading;
         const char *field;
-        double left;   // share of the body width
+        double left;  // share of the body width
         double width;
         bool stretches;
     };

@@ -11,14 +11,12 @@
 
 namespace tarlo::reports {
 
-std::string showHistoricCaption(const core::YearGlobals &years)
-{
+std::string showHistoricCaption(const core::YearGlobals &years) {
     return "Show results for " + years.PreviousYear + " and targets for " + years.CurrentYear + " set in " +
            years.PreviousYear;
 }
 
-PupilRep2Input pupilRep2Input(core::AppContext &ctx)
-{
+PupilRep2Input pupilRep2Input(core::AppContext &ctx) {
     PupilRep2Input in;
     in.fullSystemTitle = "Tarlo " + ctx.years.CurrentYear;
     in.footer = footerContextFrom(ctx.user, ctx.installation, ctx.years);
@@ -33,8 +31,9 @@ struct GroupHeading {
     const char *text;
 };
 constexpr GroupHeading kGroups[] = {
-    {0, "Language and Literacy"}, {4, "Mathematics"}, {8, "Science"},          {12, "Foundation subjects"},
-    {21, "PSHE"},                 {22, "Religious Education"}, {23, "Personal and Social"},
+    {0, "Language and Literacy"}, {4, "Mathematics"}, {8, "Science"},
+    {12, "Foundation subjects"},  {21, "PSHE"},       {22, "Religious Education"},
+    {23, "Personal and Social"},
 };
 constexpr int kHandlingData = 7;
 
@@ -47,8 +46,7 @@ constexpr double kHeadingHeight = 44;
 const char *const kColumnHeadings[] = {"lblResultMinus1", "lblTargetMinus1", "lblResultThisYear", "lblTargetPlus1",
                                        "lblTargetPlus2"};
 
-std::string cellName(const std::string &field, int column)
-{
+std::string cellName(const std::string &field, int column) {
     switch (column) {
     case 1: return "lbl" + field + "Minus1";
     case 2: return "lbl" + field + "T0";
@@ -58,10 +56,8 @@ std::string cellName(const std::string &field, int column)
     }
 }
 
-int code(const dbf::Cursor &t, const std::string &field)
-{
-    if (!t.isOpen() || t.isEmpty() || t.recno() == 0 || t.fieldIndex(field) < 0)
-        return 0;
+int code(const dbf::Cursor &t, const std::string &field) {
+    if (!t.isOpen() || t.isEmpty() || t.recno() == 0 || t.fieldIndex(field) < 0) return 0;
     const dbf::Value v = t.field(field);
     return v.isBlank() ? 0 : static_cast<int>(v.asNumber());
 }
@@ -71,8 +67,7 @@ bool onRecord(const dbf::Cursor &t) { return t.isOpen() && !t.isEmpty() && t.rec
 }  // namespace
 
 TfmPupilRep2::TfmPupilRep2(core::AppContext &ctx, const PupilRep2Options &options, PupilRep2Input input)
-    : ctx_(ctx), input_(std::move(input)), report_(std::make_unique<Report>())
-{
+    : ctx_(ctx), input_(std::move(input)), report_(std::make_unique<Report>()) {
     showHistory_ = ctx_.years.HistoryYearCount >= 1 && options.chkShowHistoric;
     build();
     FormCreate();
@@ -80,8 +75,7 @@ TfmPupilRep2::TfmPupilRep2(core::AppContext &ctx, const PupilRep2Options &option
 
 TfmPupilRep2::~TfmPupilRep2() = default;
 
-void TfmPupilRep2::build()
-{
+void TfmPupilRep2::build() {
     Report &r = *report_;
     r.title = kPupilRep2Title;
     r.page.landscape = false;
@@ -131,8 +125,8 @@ void TfmPupilRep2::build()
                                     "Current assessment", "Current target for Summer " + ctx_.years.CurrentYear,
                                     "Current target for Summer " + ctx_.years.NextYear};
     for (int c = 0; c < 5; ++c) {
-        Control &h = child.addText(kColumnHeadings[c], {kColumnLeft + c * kColumnWidth, 0, kColumnWidth - 6, kHeadingHeight - 4},
-                                   headings[c]);
+        Control &h = child.addText(
+            kColumnHeadings[c], {kColumnLeft + c * kColumnWidth, 0, kColumnWidth - 6, kHeadingHeight - 4}, headings[c]);
         h.font.pointSize = 8;
         h.font.bold = true;
         h.wordWrap = true;
@@ -143,8 +137,7 @@ void TfmPupilRep2::build()
     for (int a = 0; a < 26 && a < static_cast<int>(aspects.size()); ++a) {
         if (g < std::size(kGroups) && kGroups[g].firstAspect == a) {
             std::string text = kGroups[g].text;
-            if (a == 23)
-                text += "  [Levels P1i to P15]";
+            if (a == 23) text += "  [Levels P1i to P15]";
             Control &gh = child.addText("lblGroup" + std::to_string(g), {0, y, w, kRowHeight - 1}, text);
             gh.font.pointSize = 9;
             gh.font.bold = true;
@@ -153,9 +146,9 @@ void TfmPupilRep2::build()
         }
         const core::AspectRow &row = aspects[static_cast<std::size_t>(a)];
         std::string label = row.name;
-        if (a == kHandlingData)
-            label += "  [NC Levels only]";
-        child.addText("lblAspect" + row.resultField, {12, y, kNameWidth - 12, kRowHeight - 1}, label).font.pointSize = 8.5;
+        if (a == kHandlingData) label += "  [NC Levels only]";
+        child.addText("lblAspect" + row.resultField, {12, y, kNameWidth - 12, kRowHeight - 1}, label).font.pointSize =
+            8.5;
         for (int c = 1; c <= 5; ++c) {
             Control &cell = child.addText(cellName(row.resultField, c),
                                           {kColumnLeft + (c - 1) * kColumnWidth, y, kColumnWidth - 10, kRowHeight - 2});
@@ -177,8 +170,7 @@ void TfmPupilRep2::build()
     detail.beforePrint = [this](BandEvent &e) { DetailBand1BeforePrint(e); };
 }
 
-void TfmPupilRep2::FormCreate()
-{
+void TfmPupilRep2::FormCreate() {
     Report &r = *report_;
     const core::SettingsGlobals &s = ctx_.settings;
     r.control("qrlblPRepTitleBanner").text = input_.fullSystemTitle;
@@ -207,12 +199,10 @@ void TfmPupilRep2::FormCreate()
                   "'Data | Basic pupil data'.";
     }
     intro_ = {first};
-    if (s.MisNone)
-        intro_.push_back({});
+    if (s.MisNone) intro_.push_back({});
     intro_.push_back(second);
     std::string memo;
-    for (std::size_t i = 0; i < intro_.size(); ++i)
-        memo += (i ? "\n" : "") + intro_[i];
+    for (std::size_t i = 0; i < intro_.size(); ++i) memo += (i ? "\n" : "") + intro_[i];
     r.control("meIntro").text = memo;
 
     // What comes from the school's MIS is in italics.
@@ -220,8 +210,7 @@ void TfmPupilRep2::FormCreate()
     for (const char *n : {"lblPlascNeed1", "lblPlascNeed1Value", "lblPlascNeed2", "lblPlascNeed2Value", "lblPlascNeed3",
                           "lblPlascNeed3Value", "lblNcYear", "lblNcYearValue", "lblSenStatusHdg", "lblSenStatus"})
         r.control(n).font.italic = mis;
-    for (const char *n : {"lblClass", "lblClassValue"})
-        r.control(n).font.italic = s.MisSims;
+    for (const char *n : {"lblClass", "lblClassValue"}) r.control(n).font.italic = s.MisSims;
 
     // Printing columns close up from the left in the order 1 to 5.
     const bool printing[5] = {showHistory_, showHistory_, true, ctx_.targets.CurrentTargetsOn,
@@ -230,8 +219,7 @@ void TfmPupilRep2::FormCreate()
     std::array<double, 5> left{};
     for (int c = 0; c < 5; ++c) {
         left[static_cast<std::size_t>(c)] = kColumnLeft + position * kColumnWidth;
-        if (printing[c])
-            ++position;
+        if (printing[c]) ++position;
     }
     for (int c = 0; c < 5; ++c) {
         Control &h = r.control(kColumnHeadings[c]);
@@ -247,8 +235,7 @@ void TfmPupilRep2::FormCreate()
         }
 }
 
-void TfmPupilRep2::DetailBand1BeforePrint(BandEvent &)
-{
+void TfmPupilRep2::DetailBand1BeforePrint(BandEvent &) {
     Report &r = *report_;
     core::TableComponent &t0 = ctx_.dmPupilData.taMinus0;
     const std::string forename = core::fieldText(t0, "FORENAME");
@@ -260,7 +247,8 @@ void TfmPupilRep2::DetailBand1BeforePrint(BandEvent &)
     r.control("lblClass").text = "Class";
     r.control("lblNcYear").text = "NC Year";
     const std::string sen = core::fieldText(t0, "SEN_STATUS");
-    r.control("lblSenStatus").text = sen.empty() ? std::string() : core::listValue(ctx_.lookups.SenStatusLongNames, sen);
+    r.control("lblSenStatus").text =
+        sen.empty() ? std::string() : core::listValue(ctx_.lookups.SenStatusLongNames, sen);
     r.control("lblNcYearValue").text = t0.lookupField("NC_YEAR").asText();
     auto value = [&](const char *control, const char *field) {
         Control &c = r.control(control);
@@ -285,10 +273,8 @@ void TfmPupilRep2::DetailBand1BeforePrint(BandEvent &)
     const bool verified1 = logical("TGT1_VERFD");
     const bool verified2 = logical("TGT2_VERFD");
     core::PerAspect<bool> auto1{}, auto2{};
-    if (!ctx_.targets.AutoTargets1Stamp.empty() && !verified1)
-        auto1 = core::FindAutoTargetFlags(ctx_, 1);
-    if (!ctx_.targets.AutoTargets2Stamp.empty() && !verified2)
-        auto2 = core::FindAutoTargetFlags(ctx_, 2);
+    if (!ctx_.targets.AutoTargets1Stamp.empty() && !verified1) auto1 = core::FindAutoTargetFlags(ctx_, 1);
+    if (!ctx_.targets.AutoTargets2Stamp.empty() && !verified2) auto2 = core::FindAutoTargetFlags(ctx_, 2);
     r.control("lblUnverifiedTargets").enabled = !(verified1 && verified2);
 
     // Last year's record of the same pupil.
@@ -320,10 +306,8 @@ void TfmPupilRep2::DetailBand1BeforePrint(BandEvent &)
             fill(2, t1 ? code(*t1, t2Field) : 0, false, false);
         }
         fill(3, code(t0, a.resultField), true, false);
-        if (ctx_.targets.CurrentTargetsOn)
-            fill(4, code(t0, t1Field), true, auto1[i]);
-        if (ctx_.targets.YearAheadTargetsOn)
-            fill(5, code(t0, t2Field), true, auto2[i]);
+        if (ctx_.targets.CurrentTargetsOn) fill(4, code(t0, t1Field), true, auto1[i]);
+        if (ctx_.targets.YearAheadTargetsOn) fill(5, code(t0, t2Field), true, auto2[i]);
     }
 }
 

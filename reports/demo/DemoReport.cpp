@@ -38,13 +38,13 @@ std::unique_ptr<Report> makeDemoReport(dbf::Cursor &pupils, const DemoReportOpti
         const char *caption;
         double left, width;
         bool rotated;
-    } columns[] = {{"Surname", 0, 160, false},   {"Forename", 165, 130, false}, {"Class", 300, 60, false},
-                   {"Year group", 365, 20, true}, {"SEN status", 390, 20, true}, {"Reading", 420, 20, true},
-                   {"Writing", 450, 20, true},    {"Number", 480, 20, true},     {"Using", 510, 20, true},
+    } columns[] = {{"Surname", 0, 160, false},    {"Forename", 165, 130, false},   {"Class", 300, 60, false},
+                   {"Year group", 365, 20, true}, {"SEN status", 390, 20, true},   {"Reading", 420, 20, true},
+                   {"Writing", 450, 20, true},    {"Number", 480, 20, true},       {"Using", 510, 20, true},
                    {"Shape", 540, 20, true},      {"Handling data", 570, 20, true}};
     for (const auto &c : columns) {
-        Control &t = ch.addText(std::string("lblHdg") + c.caption, {c.left, c.rotated ? 0.0 : 52.0, c.width, c.rotated ? 66.0 : 16.0},
-                                c.caption);
+        Control &t = ch.addText(std::string("lblHdg") + c.caption,
+                                {c.left, c.rotated ? 0.0 : 52.0, c.width, c.rotated ? 66.0 : 16.0}, c.caption);
         t.font.bold = true;
         t.rotated = c.rotated;
     }

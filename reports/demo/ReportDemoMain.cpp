@@ -60,11 +60,16 @@ int main(int argc, char **argv) {
             }
             return args[++i];
         };
-        if (a == "--tree") tree = value();
-        else if (a == "--out") out = value();
-        else if (a == "--group") group = value().toStdString();
-        else if (a == "--preview") preview = true;
-        else if (a == "--screens") screens = value();
+        if (a == "--tree")
+            tree = value();
+        else if (a == "--out")
+            out = value();
+        else if (a == "--group")
+            group = value().toStdString();
+        else if (a == "--preview")
+            preview = true;
+        else if (a == "--screens")
+            screens = value();
         else {
             std::cerr << kUsage;
             return 2;
@@ -106,8 +111,7 @@ int main(int argc, char **argv) {
 
         reports::ReportPages pages(*report, reports::RenderTarget::File);
         int written = 0;
-        reports::PdfExporter().write(pages, out.toStdString(),
-                                     {report->title, [&](int n) { written = n; }});
+        reports::PdfExporter().write(pages, out.toStdString(), {report->title, [&](int n) { written = n; }});
         std::cout << "Wrote " << written << " pages to " << out.toStdString() << "\n";
 
         if (!screens.isEmpty() || preview) {
@@ -120,9 +124,9 @@ int main(int argc, char **argv) {
                 window.resize(1280, 900);
                 if (window.start()) {
                     window.finishGeneration();
-                    const std::pair<reports::ZoomMode, const char *> zooms[] = {
-                        {reports::ZoomMode::Fit, "fit"}, {reports::ZoomMode::Hundred, "100"},
-                        {reports::ZoomMode::Width, "width"}};
+                    const std::pair<reports::ZoomMode, const char *> zooms[] = {{reports::ZoomMode::Fit, "fit"},
+                                                                                {reports::ZoomMode::Hundred, "100"},
+                                                                                {reports::ZoomMode::Width, "width"}};
                     for (const auto &[mode, name] : zooms) {
                         window.setZoom(mode);
                         const QString file = QDir(screens).filePath(QString("preview-%1.png").arg(name));

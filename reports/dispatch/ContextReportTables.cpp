@@ -12,32 +12,26 @@ namespace tarlo::reports {
 
 namespace {
 
-void openOrdered(core::TableComponent &table, std::string_view tag)
-{
-    if (!table.isOpen())
-        table.open();
+void openOrdered(core::TableComponent &table, std::string_view tag) {
+    if (!table.isOpen()) table.open();
     table.setOrder(tag);
     table.first();
 }
 
 }  // namespace
 
-bool ContextReportTables::open()
-{
+bool ContextReportTables::open() {
     // A year before the first year of the tree's data has no table: it stays closed.
     for (int slot = 1; slot <= std::min(ctx_.years.YearsSince2000, 16); ++slot) {
         core::TableComponent &year = ctx_.dmPupilData.taMinus(slot);
-        if (year.isOpen())
-            continue;
+        if (year.isOpen()) continue;
         try {
             year.open();
         } catch (const dbf::DbfError &e) {
-            if (e.code() != dbf::ErrorCode::NotFound)
-                throw;
+            if (e.code() != dbf::ErrorCode::NotFound) throw;
         }
     }
-    if (!ctx_.dmPupilData.taGcse.isOpen())
-        ctx_.dmPupilData.taGcse.open();
+    if (!ctx_.dmPupilData.taGcse.isOpen()) ctx_.dmPupilData.taGcse.open();
     core::SetYearTablesIndexUpTo(ctx_, "PUPIL_ID", ctx_.years.HistoryYearCount);
     openOrdered(ctx_.dmPupilData.taMinus0, "SCHNAMEPUP");
     openOrdered(ctx_.dmPupilData.taPupils, "PUPIL_ID");
@@ -49,11 +43,9 @@ bool ContextReportTables::open()
     core::TableComponent &toPrint = ctx_.dmTemporary.taToPrint;
     toPrint.setExclusive(true);
     try {
-        if (!toPrint.isOpen())
-            toPrint.open();
+        if (!toPrint.isOpen()) toPrint.open();
     } catch (const dbf::DbfError &e) {
-        if (e.code() != dbf::ErrorCode::Locked)
-            throw;
+        if (e.code() != dbf::ErrorCode::Locked) throw;
         ui_.inform(ui::MessageKind::Error, kToPrintInUseMessage);
         return false;
     }
@@ -67,8 +59,7 @@ bool ContextReportTables::open()
     return true;
 }
 
-void ContextReportTables::closeAll()
-{
+void ContextReportTables::closeAll() {
     core::CloseAllDataModules(ctx_);
     ctx_.dmTemporary.taToPrint.setExclusive(false);
 }

@@ -9,27 +9,22 @@
 namespace tarlo::reports {
 
 ProgramReports::ProgramReports(core::AppContext &ctx, ui::UserInterface &ui, ProgramReportWindows windows)
-    : ctx_(ctx), windows_(std::move(windows)), dispatcher_(ui, *this, *this)
-{
-}
+    : ctx_(ctx), windows_(std::move(windows)), dispatcher_(ui, *this, *this) {}
 
 void ProgramReports::resetFive() { ctx_.reportParams.resetForDispatch(); }
 std::string ProgramReports::reportDataYear() const { return ctx_.reportParams.ReportDataYear; }
 std::string ProgramReports::targetProgressKind() const { return ctx_.reportParams.TargetProgressKind; }
 int ProgramReports::historyYearCount() const { return ctx_.years.HistoryYearCount; }
 
-std::string ProgramReports::yearTableComponent(std::string_view year) const
-{
+std::string ProgramReports::yearTableComponent(std::string_view year) const {
     return core::YearTableComponentNameText(ctx_.years.CurrentYearNum, year);
 }
 
-bool ProgramReports::showResultsGraphDialog(bool showTargets, int clientHeight)
-{
+bool ProgramReports::showResultsGraphDialog(bool showTargets, int clientHeight) {
     return windows_.resultsGraphDialog && windows_.resultsGraphDialog(showTargets, clientHeight);
 }
 
-bool ProgramReports::showProgressGraphDialog(bool showsDisplay)
-{
+bool ProgramReports::showProgressGraphDialog(bool showsDisplay) {
     return windows_.progressGraphDialog && windows_.progressGraphDialog(showsDisplay);
 }
 
@@ -40,14 +35,11 @@ bool ProgramReports::prepareMovementReport(std::string_view) { return false; }
 void ProgramReports::unlinkYearTables() { core::UnlinkYearTables(ctx_); }
 void ProgramReports::linkYearTables() { core::LinkYearTablesToCurrentYear(ctx_); }
 
-void ProgramReports::setBusyCursor(bool busy)
-{
-    if (windows_.busyCursor)
-        windows_.busyCursor(busy);
+void ProgramReports::setBusyCursor(bool busy) {
+    if (windows_.busyCursor) windows_.busyCursor(busy);
 }
 
-void ProgramReports::log(const std::string &line)
-{
+void ProgramReports::log(const std::string &line) {
     if (windows_.log)
         windows_.log(line);
     else

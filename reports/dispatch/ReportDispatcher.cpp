@@ -25,8 +25,7 @@ constexpr int kBasicFirst = 3, kBasicLast = 22;
 
 }  // namespace
 
-const std::vector<ReportNameRow> &reportNameTable()
-{
+const std::vector<ReportNameRow> &reportNameTable() {
     static const std::vector<ReportNameRow> rows = {
         {1, "MovementReport", "TfmMovementReport", true},
         {2, "SubjectAverageHistoryGraph", "TfmPLevelGraph6", true},
@@ -76,41 +75,31 @@ const std::vector<ReportNameRow> &reportNameTable()
     return rows;
 }
 
-const ReportNameRow *findReportRow(std::string_view name)
-{
+const ReportNameRow *findReportRow(std::string_view name) {
     const auto &rows = reportNameTable();
     for (const ReportNameRow &r : rows)
-        if (name == r.name)
-            return &r;
+        if (name == r.name) return &r;
     // A longer name of the basic group report family: printed like the family's prefix name.
-    if (startsWith(name, "DataReport"))
-        return &rows[4];
-    if (startsWith(name, "TargetProgressReport"))
-        return &rows[14];
+    if (startsWith(name, "DataReport")) return &rows[4];
+    if (startsWith(name, "TargetProgressReport")) return &rows[14];
     return nullptr;
 }
 
 ReportDispatcher::ReportDispatcher(ui::UserInterface &ui, ReportParameterAccess &parameters,
                                    ReportPreparation &preparation)
-    : ui_(ui), parameters_(parameters), preparation_(preparation)
-{
-}
+    : ui_(ui), parameters_(parameters), preparation_(preparation) {}
 
-void ReportDispatcher::registerForm(std::string formClass, ReportFactory factory)
-{
+void ReportDispatcher::registerForm(std::string formClass, ReportFactory factory) {
     factories_[std::move(formClass)] = std::move(factory);
 }
 
-bool ReportDispatcher::isRegistered(std::string_view formClass) const
-{
+bool ReportDispatcher::isRegistered(std::string_view formClass) const {
     return factories_.find(formClass) != factories_.end();
 }
 
 void ReportDispatcher::RunNamedReport(std::string_view reportName, std::string_view parameter, bool /*notRead*/,
-                                      bool resetReportParameters, std::string_view action)
-{
-    if (resetReportParameters)
-        parameters_.resetFive();
+                                      bool resetReportParameters, std::string_view action) {
+    if (resetReportParameters) parameters_.resetFive();
 
     const ReportNameRow *row = findReportRow(reportName);
     if (!row) {
@@ -149,68 +138,53 @@ void ReportDispatcher::RunNamedReport(std::string_view reportName, std::string_v
         preparation_.unlinkYearTables();
         // The year tables are linked again however the report ends.
         Finally relink([&] { preparation_.linkYearTables(); });
-        if (!preparation_.prepareMovementReport(run.parameter))
-            return;
+        if (!preparation_.prepareMovementReport(run.parameter)) return;
         Finally finish([&] { preparation_.finishMovementReport(); });
         runForm(run, true);
         return;
     }
     case 2:
         run.subjectParameter = run.parameter;
-        if (!preparation_.showProgressGraphDialog(false))
-            return;
-        if (!preparation_.loadP6Data(run.parameter))
-            return;
+        if (!preparation_.showProgressGraphDialog(false)) return;
+        if (!preparation_.loadP6Data(run.parameter)) return;
         break;
     case 23:
-        if (!preparation_.showResultsGraphDialog(false, 166))
-            return;
+        if (!preparation_.showResultsGraphDialog(false, 166)) return;
         break;
-    case 25:
-        run.subjectParameter = run.parameter;
-        break;
+    case 25: run.subjectParameter = run.parameter; break;
     case 27:
-        if (preparation_.historyYearCount() > 0 && !preparation_.showPupilRep2Dialog())
-            return;
+        if (preparation_.historyYearCount() > 0 && !preparation_.showPupilRep2Dialog()) return;
         break;
     case 31:
         run.useDialog = true;
-        if (!preparation_.showResultsGraphDialog(true, 194))
-            return;
+        if (!preparation_.showResultsGraphDialog(true, 194)) return;
         break;
     case 32:
     case 33:
-        if (!preparation_.showProgressGraphDialog(true))
-            return;
+        if (!preparation_.showProgressGraphDialog(true)) return;
         run.useDialog = true;
         break;
-    case 34:
-        run.percentileGraphMode = "MultiPupil";
-        break;
-    case 36: case 37: case 38: case 39: case 40: case 41:
-        run.formMode = "DataReport";
-        break;
+    case 34: run.percentileGraphMode = "MultiPupil"; break;
+    case 36:
+    case 37:
+    case 38:
+    case 39:
+    case 40:
+    case 41: run.formMode = "DataReport"; break;
     case 42:
-    case 44:
-        run.formParameter = run.parameter;
-        break;
-    default:
-        break;
+    case 44: run.formParameter = run.parameter; break;
+    default: break;
     }
     runForm(run, row->hourglass);
 }
 
-void ReportDispatcher::runForm(const ReportRun &run, bool hourglass)
-{
-    if (hourglass)
-        preparation_.setBusyCursor(true);
+void ReportDispatcher::runForm(const ReportRun &run, bool hourglass) {
+    if (hourglass) preparation_.setBusyCursor(true);
     Finally cursor([&] {
-        if (hourglass)
-            preparation_.setBusyCursor(false);
+        if (hourglass) preparation_.setBusyCursor(false);
     });
     std::unique_ptr<ReportForm> form = factories_.at(run.formClass)(run);
-    if (!form)
-        return;
+    if (!form) return;
     // The percentile window has no report: it is shown, whatever the action.
     if (run.row == 34 || run.action == "Preview")
         form->preview();
@@ -219,35 +193,27 @@ void ReportDispatcher::runForm(const ReportRun &run, bool hourglass)
 }
 
 void ShowReportSelection(ReportSelection &selection, std::string_view selectionKind,
-                         std::string_view presetReportName)
-{
-    if (selectionKind == kIndividualPupilReportOrGraph)
-        selection.showPupilBrowser(presetReportName);
-    if (selectionKind == kMultiplePupilReportOrGraph)
-        selection.showGroupReportSpecification(presetReportName);
+                         std::string_view presetReportName) {
+    if (selectionKind == kIndividualPupilReportOrGraph) selection.showPupilBrowser(presetReportName);
+    if (selectionKind == kMultiplePupilReportOrGraph) selection.showGroupReportSpecification(presetReportName);
 }
 
 void PrepareReportTables(ReportTables &tables, ReportSelection &selection, std::string_view selectionKind,
-                         std::string_view presetReportName)
-{
+                         std::string_view presetReportName) {
     Finally close([&] { tables.closeAll(); });
-    if (!tables.open())
-        return;
+    if (!tables.open()) return;
     ShowReportSelection(selection, selectionKind, presetReportName);
 }
 
 std::string movementReportScope(std::string_view reportFilterText, bool laModule, std::string_view schoolNumber,
-                                std::string_view schoolName)
-{
+                                std::string_view schoolName) {
     std::string scope = "All pupils";
     if (startsWith(reportFilterText, "for "))
         scope = std::string(reportFilterText.substr(4));
     else if (startsWith(reportFilterText, "where "))
         scope = std::string(reportFilterText.substr(6));
-    if (scope == "all pupils")
-        scope = "All pupils";
-    if (laModule)
-        scope += " for DfE " + std::string(schoolNumber) + ", " + std::string(schoolName);
+    if (scope == "all pupils") scope = "All pupils";
+    if (laModule) scope += " for DfE " + std::string(schoolNumber) + ", " + std::string(schoolName);
     return scope;
 }
 

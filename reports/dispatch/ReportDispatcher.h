@@ -23,8 +23,7 @@ class UserInterface;
 namespace tarlo::reports {
 
 // What the user is told when a named report's form is not in this version.
-inline std::string reportNotAvailableText(std::string_view reportName)
-{
+inline std::string reportNotAvailableText(std::string_view reportName) {
     return "The report \"" + std::string(reportName) + "\" is not available in this version of TARLO.";
 }
 
@@ -170,8 +169,7 @@ public:
     virtual void showGroupReportSpecification(std::string_view presetReportName) = 0;
 };
 
-void ShowReportSelection(ReportSelection &selection, std::string_view selectionKind,
-                         std::string_view presetReportName);
+void ShowReportSelection(ReportSelection &selection, std::string_view selectionKind, std::string_view presetReportName);
 // Opens the tables, shows the selection and closes every table on every way out.
 void PrepareReportTables(ReportTables &tables, ReportSelection &selection, std::string_view selectionKind,
                          std::string_view presetReportName);

@@ -17,9 +17,9 @@ namespace tarlo::reports {
 using ChartPainter = std::function<void(QPainter &painter, const QRectF &target)>;
 
 enum class ControlKind {
-    Text,        // fixed text (a label or a memo)
-    DataText,    // the text of a field of the report's data source
-    Shape,       // rectangle, rule or ellipse
+    Text,      // fixed text (a label or a memo)
+    DataText,  // the text of a field of the report's data source
+    Shape,     // rectangle, rule or ellipse
     Image,
     PageNumber,  // prefix + number, with "of" + total when asked
     Chart,       // filled by the chart layer
@@ -28,9 +28,9 @@ enum class ControlKind {
 enum class ShapeKind { Rectangle, HorizontalLine, VerticalLine, Ellipse };
 
 enum class PageNumberKind {
-    Page,        // the page number in the document
-    PageOfTotal, // "<prefix>3 of 12"
-    GroupPage,   // the report's page counter within the current group
+    Page,         // the page number in the document
+    PageOfTotal,  // "<prefix>3 of 12"
+    GroupPage,    // the report's page counter within the current group
 };
 
 class Control {

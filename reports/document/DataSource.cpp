@@ -38,8 +38,7 @@ std::string displayText(const dbf::Value &v, int decimals) {
         std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d, m, y);
         return buf;
     }
-    case dbf::ValueType::Logical:
-        return v.asLogical() ? "True" : "False";
+    case dbf::ValueType::Logical: return v.asLogical() ? "True" : "False";
     }
     return {};
 }

@@ -44,8 +44,8 @@ struct LineItem {
 struct BoxItem {
     QRectF rect;
     ShapeKind shape = ShapeKind::Rectangle;
-    QColor pen;  // invalid: no outline
-    QColor fill; // invalid: not filled
+    QColor pen;   // invalid: no outline
+    QColor fill;  // invalid: not filled
     double penWidth = 1.0;
     int band = -1;
 };

@@ -23,15 +23,21 @@ Band &Report::make(std::unique_ptr<Band> &slot, std::string name, BandKind kind,
     return *slot;
 }
 
-Band &Report::titleBand(std::string name, double height) { return make(title_, std::move(name), BandKind::Title, height); }
+Band &Report::titleBand(std::string name, double height) {
+    return make(title_, std::move(name), BandKind::Title, height);
+}
 Band &Report::pageHeader(std::string name, double height) {
     return make(pageHeader_, std::move(name), BandKind::PageHeader, height);
 }
 Band &Report::columnHeader(std::string name, double height) {
     return make(columnHeader_, std::move(name), BandKind::ColumnHeader, height);
 }
-Band &Report::detail(std::string name, double height) { return make(detail_, std::move(name), BandKind::Detail, height); }
-Band &Report::summary(std::string name, double height) { return make(summary_, std::move(name), BandKind::Summary, height); }
+Band &Report::detail(std::string name, double height) {
+    return make(detail_, std::move(name), BandKind::Detail, height);
+}
+Band &Report::summary(std::string name, double height) {
+    return make(summary_, std::move(name), BandKind::Summary, height);
+}
 Band &Report::pageFooter(std::string name, double height) {
     return make(pageFooter_, std::move(name), BandKind::PageFooter, height);
 }
@@ -107,8 +113,7 @@ Band &Report::band(std::string_view name) {
 bool Report::usesPageTotal() const {
     for (Band *b : allBands())
         for (const auto &c : b->controls())
-            if (c->kind() == ControlKind::PageNumber && c->pageNumberKind == PageNumberKind::PageOfTotal &&
-                c->enabled)
+            if (c->kind() == ControlKind::PageNumber && c->pageNumberKind == PageNumberKind::PageOfTotal && c->enabled)
                 return true;
     return false;
 }

@@ -341,12 +341,12 @@ std::vector<ReportLayout::Piece> ReportLayout::buildPieces(Band &band, double &h
         case ControlKind::Shape: {
             if (c.shape == ShapeKind::HorizontalLine) {
                 const double y = r.center().y();
-                pieces.push_back({r.top(), r.bottom(), LineItem{QLineF(r.left(), y, r.right(), y), c.penColor,
-                                                                c.penWidth, -1}});
+                pieces.push_back(
+                    {r.top(), r.bottom(), LineItem{QLineF(r.left(), y, r.right(), y), c.penColor, c.penWidth, -1}});
             } else if (c.shape == ShapeKind::VerticalLine) {
                 const double x = r.center().x();
-                pieces.push_back({r.top(), r.bottom(), LineItem{QLineF(x, r.top(), x, r.bottom()), c.penColor,
-                                                                c.penWidth, -1}});
+                pieces.push_back(
+                    {r.top(), r.bottom(), LineItem{QLineF(x, r.top(), x, r.bottom()), c.penColor, c.penWidth, -1}});
             } else {
                 pieces.push_back({r.top(), r.bottom(), BoxItem{r, c.shape, c.penColor, c.fillColor, c.penWidth, -1}});
             }

@@ -120,9 +120,9 @@ QtReportPreview::QtReportPreview(Report &report, ui::UserInterface &ui, PreviewO
         setGeometry(area);
         move(area.topLeft());
     }
-    const int screenWidth = options_.screenWidth > 0 ? options_.screenWidth
+    const int screenWidth = options_.screenWidth > 0           ? options_.screenWidth
                             : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().width()
-                                                              : 1024;
+                                                               : 1024;
     zoom_ = initialZoom(report_.page.landscape, screenWidth);
     (zoom_ == ZoomMode::Width ? acZoomToWidth_ : acZoomTo100_)->setChecked(true);
 

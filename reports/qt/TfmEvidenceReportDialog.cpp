@@ -9,8 +9,7 @@
 namespace tarlo::reports {
 
 TfmEvidenceReportDialog::TfmEvidenceReportDialog(EvidenceReportDialogState &state, QWidget *parent)
-    : QDialog(parent), state_(state)
-{
+    : QDialog(parent), state_(state) {
     setObjectName(QStringLiteral("TfmEvidenceReportDialog"));
     setWindowTitle(QString::fromStdString(state_.caption()));
     setProperty("helpContext", 5130);
@@ -40,10 +39,8 @@ TfmEvidenceReportDialog::TfmEvidenceReportDialog(EvidenceReportDialogState &stat
     setFixedSize(sizeHint().expandedTo(QSize(320, 0)));
 }
 
-bool TfmEvidenceReportDialog::execute()
-{
-    if (exec() != QDialog::Accepted)
-        return false;
+bool TfmEvidenceReportDialog::execute() {
+    if (exec() != QDialog::Accepted) return false;
     state_.evidenceForYear = rbEvidenceForYear_->isChecked();
     return true;
 }

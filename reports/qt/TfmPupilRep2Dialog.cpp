@@ -9,8 +9,7 @@
 namespace tarlo::reports {
 
 TfmPupilRep2Dialog::TfmPupilRep2Dialog(PupilRep2Options &options, const core::YearGlobals &years, QWidget *parent)
-    : QDialog(parent), options_(options), years_(years)
-{
+    : QDialog(parent), options_(options), years_(years) {
     setObjectName(QStringLiteral("TfmPupilRep2Dialog"));
     setWindowTitle(QStringLiteral("Data recording and checking sheet options..."));
     setProperty("helpContext", 5130);
@@ -38,17 +37,14 @@ TfmPupilRep2Dialog::TfmPupilRep2Dialog(PupilRep2Options &options, const core::Ye
     setMinimumWidth(460);
 }
 
-void TfmPupilRep2Dialog::showEvent(QShowEvent *event)
-{
+void TfmPupilRep2Dialog::showEvent(QShowEvent *event) {
     chkShowHistoric_->setText(QString::fromStdString(showHistoricCaption(years_)));
     chkShowHistoric_->setChecked(options_.chkShowHistoric);
     QDialog::showEvent(event);
 }
 
-bool TfmPupilRep2Dialog::execute()
-{
-    if (exec() != QDialog::Accepted)
-        return false;
+bool TfmPupilRep2Dialog::execute() {
+    if (exec() != QDialog::Accepted) return false;
     options_.chkShowHistoric = chkShowHistoric_->isChecked();
     return true;
 }

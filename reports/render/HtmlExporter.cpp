@@ -84,18 +84,18 @@ void writePage(std::ostream &f, const Page &page) {
         f << "\"></div>\n";
     }
     for (const ImageItem &im : page.images)
-        f << "<img style=\"left:" << px(im.rect.left()) << ";top:" << px(im.rect.top()) << ";width:"
-          << px(im.rect.width()) << ";height:" << px(im.rect.height()) << "\" src=\"" << imagePng(im.image)
+        f << "<img style=\"left:" << px(im.rect.left()) << ";top:" << px(im.rect.top())
+          << ";width:" << px(im.rect.width()) << ";height:" << px(im.rect.height()) << "\" src=\"" << imagePng(im.image)
           << "\" alt=\"\">\n";
     for (const PictureItem &p : page.pictures)
-        f << "<img style=\"left:" << px(p.rect.left()) << ";top:" << px(p.rect.top()) << ";width:"
-          << px(p.rect.width()) << ";height:" << px(p.rect.height()) << "\" src=\"" << pictureSvg(p) << "\" alt=\""
-          << htmlEscape(p.control) << "\">\n";
+        f << "<img style=\"left:" << px(p.rect.left()) << ";top:" << px(p.rect.top()) << ";width:" << px(p.rect.width())
+          << ";height:" << px(p.rect.height()) << "\" src=\"" << pictureSvg(p) << "\" alt=\"" << htmlEscape(p.control)
+          << "\">\n";
     for (const VisualLine &line : visualLines(page))
         for (const TextRun *t : line.runs) {
-            f << "<span style=\"left:" << px(t->rect.left()) << ";top:" << px(t->rect.top()) << ";width:"
-              << px(t->rect.width()) << ";height:" << px(t->rect.height()) << ";font-family:'" << htmlEscape(t->font.family)
-              << "',sans-serif;font-size:" << t->font.pointSize << "pt";
+            f << "<span style=\"left:" << px(t->rect.left()) << ";top:" << px(t->rect.top())
+              << ";width:" << px(t->rect.width()) << ";height:" << px(t->rect.height()) << ";font-family:'"
+              << htmlEscape(t->font.family) << "',sans-serif;font-size:" << t->font.pointSize << "pt";
             if (t->font.bold) f << ";font-weight:bold";
             if (t->font.italic) f << ";font-style:italic";
             if (t->font.underline) f << ";text-decoration:underline";

@@ -36,7 +36,8 @@ void PictureExporter::write(PageStream &pages, const std::string &path, const Ex
             const int dpm = int(pngDpi_ / 0.0254 + 0.5);
             img.setDotsPerMeterX(dpm);
             img.setDotsPerMeterY(dpm);
-            if (!img.save(temp, "PNG")) throw ExportError(exportFailureText(target, "the picture could not be written"));
+            if (!img.save(temp, "PNG"))
+                throw ExportError(exportFailureText(target, "the picture could not be written"));
         } else {
             QFile file(temp);
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

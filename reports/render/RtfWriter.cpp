@@ -65,7 +65,8 @@ std::string RtfWriter::picture(const QImage &image, int widthTwips, int heightTw
 
 void RtfWriter::writeDocument(std::ostream &out, const std::string &pageSetup, const std::string &body) const {
     out << "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
-    for (std::size_t i = 0; i < fonts_.size(); ++i) out << "{\\f" << i << "\\fswiss\\fcharset0 " << escape(fonts_[i]) << ";}";
+    for (std::size_t i = 0; i < fonts_.size(); ++i)
+        out << "{\\f" << i << "\\fswiss\\fcharset0 " << escape(fonts_[i]) << ";}";
     out << "}\n{\\colortbl;";
     for (const QColor &c : colors_) out << "\\red" << c.red() << "\\green" << c.green() << "\\blue" << c.blue() << ";";
     out << "}\n" << pageSetup << "\n" << body << "}\n";

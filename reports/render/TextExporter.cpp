@@ -18,7 +18,8 @@ std::string pageAsText(const Page &page) {
         for (const TextRun *r : line.runs) {
             int col = int(r->rect.left() / kUnitsPerColumn);
             const QString t = QString::fromStdString(r->text);
-            if (r->alignment == HAlign::Right) col = std::max(col, int(r->rect.right() / kUnitsPerColumn) - int(t.size()));
+            if (r->alignment == HAlign::Right)
+                col = std::max(col, int(r->rect.right() / kUnitsPerColumn) - int(t.size()));
             if (!s.isEmpty() && s.size() + 1 > col) col = int(s.size()) + 1;
             s = s.leftJustified(col, ' ');
             s += t;

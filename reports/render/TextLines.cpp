@@ -8,9 +8,8 @@ namespace tarlo::reports {
 std::vector<VisualLine> visualLines(const Page &page) {
     std::vector<const TextRun *> runs;
     for (const TextRun &t : page.texts) runs.push_back(&t);
-    std::stable_sort(runs.begin(), runs.end(), [](const TextRun *a, const TextRun *b) {
-        return a->rect.top() < b->rect.top();
-    });
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const TextRun *a, const TextRun *b) { return a->rect.top() < b->rect.top(); });
     std::vector<VisualLine> lines;
     for (const TextRun *r : runs) {
         // A run joins the line when its top lies within the line's first third.

@@ -78,7 +78,8 @@ void XlsxExporter::write(PageStream &pages, const std::string &path, const Expor
             std::vector<Cell> cells;
             for (const TextRun &t : page.texts) {
                 if (t.band != b) continue;
-                auto it = std::find_if(cells.begin(), cells.end(), [&](const Cell &c) { return c.control == t.control; });
+                auto it =
+                    std::find_if(cells.begin(), cells.end(), [&](const Cell &c) { return c.control == t.control; });
                 if (it != cells.end() && !t.control.empty()) {
                     it->text += "\n" + t.text;
                 } else {
@@ -88,8 +89,8 @@ void XlsxExporter::write(PageStream &pages, const std::string &path, const Expor
             if (cells.empty()) continue;
             std::stable_sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &c) { return a.left < c.left; });
             for (std::size_t i = 0; i < cells.size(); ++i) {
-                lxw_error e = worksheet_write_string(sheet, row, lxw_col_t(i), cells[i].text.c_str(),
-                                                     formatFor(*cells[i].first));
+                lxw_error e =
+                    worksheet_write_string(sheet, row, lxw_col_t(i), cells[i].text.c_str(), formatFor(*cells[i].first));
                 if (e != LXW_NO_ERROR) throw ExportError(exportFailureText(path, lxw_strerror(e)));
             }
             ++row;

@@ -3,10 +3,8 @@
 namespace tarlo::setup {
 
 std::string FormatFileNameLabel(const std::string &path, const std::function<int(const std::string &)> &width,
-                                int available)
-{
-    if (path.empty())
-        return {};
+                                int available) {
+    if (path.empty()) return {};
     const std::size_t slash = path.find_last_of('/');
     std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

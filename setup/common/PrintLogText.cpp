@@ -7,8 +7,7 @@
 
 namespace tarlo::setup {
 
-bool printLogText(const std::string &title, const std::string &text, QPrinter &printer)
-{
+bool printLogText(const std::string &title, const std::string &text, QPrinter &printer) {
     QTextDocument document;
     document.setMetaInformation(QTextDocument::DocumentTitle, qt::toQString(title));
     document.setPlainText(qt::toQString(text));

@@ -8,8 +8,7 @@
 
 namespace tarlo::setup {
 
-void showFileName(QLabel *label, const std::string &path)
-{
+void showFileName(QLabel *label, const std::string &path) {
     const QFontMetrics metrics(label->font());
     const int available = label->contentsRect().width();
     label->setText(qt::toQString(FormatFileNameLabel(

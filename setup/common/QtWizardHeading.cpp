@@ -8,8 +8,7 @@
 
 namespace tarlo::setup {
 
-WizardHeading makeWizardHeading(QWidget *parent)
-{
+WizardHeading makeWizardHeading(QWidget *parent) {
     WizardHeading h;
     h.panel = new QFrame(parent);
     h.panel->setObjectName(QStringLiteral("pnlHeading"));

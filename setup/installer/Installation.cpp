@@ -31,8 +31,7 @@ namespace {
 
 const char *const kRemoved = "Your incomplete TARLO installation will now be removed.";
 
-std::string slugOf(const std::string &name)
-{
+std::string slugOf(const std::string &name) {
     std::string out;
     for (char c : name) {
         const unsigned char u = static_cast<unsigned char>(c);
@@ -41,59 +40,59 @@ std::string slugOf(const std::string &name)
         else if (!out.empty() && out.back() != '-')
             out += '-';
     }
-    while (!out.empty() && out.back() == '-')
-        out.pop_back();
+    while (!out.empty() && out.back() == '-') out.pop_back();
     return out.empty() ? std::string("tarlo") : out;
 }
 
 // A value of a .desktop file: backslashes and line ends escaped.
-std::string entryString(const std::string &s)
-{
+std::string entryString(const std::string &s) {
     std::string out;
     for (char c : s) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
     }
     return out;
 }
 
 // The program's path as one quoted argument of Exec=.
-std::string execArgument(const std::string &path)
-{
+std::string execArgument(const std::string &path) {
     std::string quoted = "\"";
     for (char c : path) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += '\\';
-        if (c == '%')
-            quoted += '%';
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        if (c == '%') quoted += '%';
         quoted += c;
     }
     return entryString(quoted + "\"");
 }
 
-std::string xmlText(const std::string &s)
-{
+std::string xmlText(const std::string &s) {
     std::string out;
     for (char c : s) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out += c;
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
     }
     return out;
 }
 
-mode_t currentUmask()
-{
+mode_t currentUmask() {
     const mode_t m = ::umask(0);
     ::umask(m);
     return m;
 }
 
-bool writeText(const std::string &path, const std::string &text)
-{
+bool writeText(const std::string &path, const std::string &text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     out.flush();
@@ -102,8 +101,7 @@ bool writeText(const std::string &path, const std::string &text)
 
 struct OpenTable {
     dbf::Cursor cursor;
-    OpenTable(const std::string &path, const std::string &password)
-    {
+    OpenTable(const std::string &path, const std::string &password) {
         dbf::CursorOptions o;
         o.mode = dbf::OpenMode::Exclusive;
         o.password = password;
@@ -115,43 +113,35 @@ struct OpenTable {
 }  // namespace
 
 std::string desktopEntryText(const std::string &name, const std::string &program, const std::string &folder,
-                             const std::string &category)
-{
-    return "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + entryString(name) + "\nExec=" +
-           execArgument(folder + "/" + program) + "\nPath=" + entryString(folder) +
+                             const std::string &category) {
+    return "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + entryString(name) +
+           "\nExec=" + execArgument(folder + "/" + program) + "\nPath=" + entryString(folder) +
            "\nTerminal=false\nCategories=Education;" + category + ";\n";
 }
 
 Installation::Installation(InstallerState &state, const InstallerEnvironment &env, const InstallerTables &tables,
                            const InstallerChoices &choices, ui::UserInterface &ui, InstallerView &view)
     : state_(state), env_(env), tables_(tables), choices_(choices), ui_(ui), view_(view),
-      password_(core::kDefaultTablePassword)
-{
-}
+      password_(core::kDefaultTablePassword) {}
 
-bool Installation::fatal(const std::vector<std::string> &entries, const std::string &box)
-{
-    for (const std::string &e : entries)
-        state_.AddLogEntry(e);
+bool Installation::fatal(const std::vector<std::string> &entries, const std::string &box) {
+    for (const std::string &e : entries) state_.AddLogEntry(e);
     ui_.inform(MessageKind::Error, box);
     state_.FatalError = true;
     return false;
 }
 
-std::string Installation::dataPath(const std::string &relative) const
-{
+std::string Installation::dataPath(const std::string &relative) const {
     return state_.DataParentSlash + "TARLOData/" + relative;
 }
 
 // ---- PerformInstallation -----------------------------------------------------------------------
 
-bool Installation::recheckTargets()
-{
+bool Installation::recheckTargets() {
     // The folders were checked on the folders page; someone may have written into them since.
     for (const std::string &target : {state_.AppParentSlash + "TARLOApp", state_.DataParentSlash + "TARLOData"}) {
         std::error_code ec;
-        if (fs::is_directory(target, ec) && !fs::is_symlink(target, ec) && IsDirectoryEmpty(target))
-            continue;
+        if (fs::is_directory(target, ec) && !fs::is_symlink(target, ec) && IsDirectoryEmpty(target)) continue;
         const std::string text = "The folder " + target + " is no longer an empty folder.";
         return fatal({"FATAL ERROR: installation folder changed", text},
                      "Installation folder changed\r\r" + text + "\r\r" + kRemoved);
@@ -159,26 +149,21 @@ bool Installation::recheckTargets()
     return true;
 }
 
-bool Installation::PerformInstallation()
-{
+bool Installation::PerformInstallation() {
     view_.processEvents();
     view_.setStatus("Copying TARLO application files");
     if (!state_.AppFolderChecked || !state_.DataFolderChecked || !recheckTargets())
         return state_.FatalError = true, false;
-    if (!UnpackArchive("App", "TARLOApp.zip", state_.AppParent))
-        return false;
-    if (!versionGate())
-        return false;
+    if (!UnpackArchive("App", "TARLOApp.zip", state_.AppParent)) return false;
+    if (!versionGate()) return false;
     state_.AddLogEntry("TARLO application files successfully unpacked");
     view_.setStatus("Copying TARLO database files");
-    if (!UnpackArchive("Data", "TARLOData.zip", state_.DataParent))
-        return false;
+    if (!UnpackArchive("Data", "TARLOData.zip", state_.DataParent)) return false;
     state_.AddLogEntry("TARLO database files successfully unpacked");
 
     state_.LaNumbers.clear();
     if (choices_.module == Module::Vorn) {
-        for (const AuthorityRecord &a : tables_.authoritiesOf(choices_.code))
-            state_.LaNumbers.push_back(a.la);
+        for (const AuthorityRecord &a : tables_.authoritiesOf(choices_.code)) state_.LaNumbers.push_back(a.la);
     } else {
         state_.LaNumbers.push_back(choices_.code);
     }
@@ -187,8 +172,7 @@ bool Installation::PerformInstallation()
     view_.setBar(0);
     view_.setStatus("Configuring your TARLO installation");
     auto step = [&](bool ok, const char *entry) {
-        if (!ok)
-            return false;
+        if (!ok) return false;
         if (entry) {
             state_.AddLogEntry(entry);
             bar_ += state_.ProgressStep;
@@ -201,10 +185,8 @@ bool Installation::PerformInstallation()
         !step(CreateSiteSettings(), "SiteSettings successfully created") ||
         !step(CreateLocalSettings(), "LocalSettings successfully created") || !step(CopyScoringSchemeTable(), nullptr))
         return false;
-    if (choices_.module == Module::Vorn && !step(CreateAuths(), "Auths successfully created"))
-        return false;
-    if (!CreateSchools())
-        return false;
+    if (choices_.module == Module::Vorn && !step(CreateAuths(), "Auths successfully created")) return false;
+    if (!CreateSchools()) return false;
     state_.AddLogEntry("Schools successfully created");
     state_.InstallationComplete = true;
     view_.setStatus("Creating shortcuts");
@@ -213,8 +195,7 @@ bool Installation::PerformInstallation()
     return true;
 }
 
-bool Installation::versionGate()
-{
+bool Installation::versionGate() {
     const std::string path = canonicalForm(state_.AppParentSlash + "TARLOApp/Tarlo");
     std::uint16_t major = 0, minor = 0, release = 0, build = 0;
     if (!core::GetFileVersion(state_.AppParentSlash + "TARLOApp/Tarlo", major, minor, release, build))
@@ -243,15 +224,13 @@ bool Installation::versionGate()
 
 // ---- Unpacking ---------------------------------------------------------------------------------
 
-bool Installation::invalidArchive(const std::string &archive)
-{
+bool Installation::invalidArchive(const std::string &archive) {
     const std::string advice = "Please ensure you are launching the installer from a valid TARLO setup executable, " +
                                state_.setupName +
                                ", and that you are not running any firewall or network security policies that would "
                                "prevent a self-extracting archive from unpacking files correctly.";
     const std::string first = "FATAL ERROR: invalid archive file " + archive;
-    const std::string second =
-        "The archive file " + state_.InstallerFolder + archive + " is not a valid zip archive.";
+    const std::string second = "The archive file " + state_.InstallerFolder + archive + " is not a valid zip archive.";
     state_.AddLogEntry(first);
     state_.AddLogEntry(second);
     state_.addLine(advice);
@@ -260,40 +239,33 @@ bool Installation::invalidArchive(const std::string &archive)
     return false;
 }
 
-bool Installation::checkEntries(const std::vector<core::ZipEntry> &entries, const std::string &top) const
-{
+bool Installation::checkEntries(const std::vector<core::ZipEntry> &entries, const std::string &top) const {
     // The installer may run as root: an entry may only name a file below its own top folder.
     for (const core::ZipEntry &e : entries) {
-        if (e.symlink || e.name.empty() || e.name.front() == '/')
-            return false;
+        if (e.symlink || e.name.empty() || e.name.front() == '/') return false;
         std::vector<std::string> parts;
         std::size_t start = 0;
         while (start <= e.name.size()) {
             const std::size_t slash = e.name.find('/', start);
-            const std::string part = e.name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-            if (part == ".." || part == "." || (part.empty() && slash != std::string::npos))
-                return false;
-            if (!part.empty())
-                parts.push_back(part);
-            if (slash == std::string::npos)
-                break;
+            const std::string part =
+                e.name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            if (part == ".." || part == "." || (part.empty() && slash != std::string::npos)) return false;
+            if (!part.empty()) parts.push_back(part);
+            if (slash == std::string::npos) break;
             start = slash + 1;
         }
-        if (parts.empty() || parts.front() != top || (parts.size() == 1 && !e.directory))
-            return false;
+        if (parts.empty() || parts.front() != top || (parts.size() == 1 && !e.directory)) return false;
     }
     return true;
 }
 
-bool Installation::UnpackArchive(const std::string &kind, const std::string &archive, const std::string &parent)
-{
+bool Installation::UnpackArchive(const std::string &kind, const std::string &archive, const std::string &parent) {
     const std::string top = kind == "App" ? "TARLOApp" : "TARLOData";
     const std::string path =
         dbf::os::resolveExisting(state_.InstallerFolder + archive).value_or(state_.InstallerFolder + archive);
     core::ZipReader zip;
     std::string error;
-    if (::access(path.c_str(), R_OK) == 0 && !zip.open(path, error))
-        return invalidArchive(archive);
+    if (::access(path.c_str(), R_OK) == 0 && !zip.open(path, error)) return invalidArchive(archive);
     if (!zip.isOpen()) {
         error = std::strerror(errno);
         const std::string advice = "Please ensure you are launching the installer from a valid TARLO setup "
@@ -311,14 +283,13 @@ bool Installation::UnpackArchive(const std::string &kind, const std::string &arc
         state_.addLine(advice);
         ui_.inform(MessageKind::Error, "FATAL ERROR: unable to open zip archive " + archive + "\r\r" +
                                            "The following error occurred when attempting to open the " +
-                                           "zip archive " + state_.InstallerFolder + archive + ":\r\r  FileName: " +
-                                           state_.InstallerFolder + archive + "\r  Error messsage: " + error + "\r\r" +
-                                           advice);
+                                           "zip archive " + state_.InstallerFolder + archive +
+                                           ":\r\r  FileName: " + state_.InstallerFolder + archive +
+                                           "\r  Error messsage: " + error + "\r\r" + advice);
         state_.FatalError = true;
         return false;
     }
-    if (!checkEntries(zip.entries(), top))
-        return invalidArchive(archive);
+    if (!checkEntries(zip.entries(), top)) return invalidArchive(archive);
 
     const bool data = kind == "Data";
     const mode_t mask = currentUmask();
@@ -326,8 +297,7 @@ bool Installation::UnpackArchive(const std::string &kind, const std::string &arc
     const bool shared = data && ::stat(parent.c_str(), &parentStat) == 0 && (parentStat.st_mode & S_ISGID);
     const mode_t fileMode = shared ? 0664 : (0666 & ~mask);
     const mode_t folderMode = shared ? 02775 : (0777 & ~mask);
-    if (data)
-        ::chmod((parent + "/" + top).c_str(), folderMode);
+    if (data) ::chmod((parent + "/" + top).c_str(), folderMode);
 
     std::vector<std::string> targets;
     std::vector<const core::ZipEntry *> files;
@@ -344,16 +314,14 @@ bool Installation::UnpackArchive(const std::string &kind, const std::string &arc
         std::vector<fs::path> missing;
         for (fs::path p = fs::path(target).parent_path(); !p.empty() && p != fs::path(parent); p = p.parent_path()) {
             std::error_code ec;
-            if (fs::exists(p, ec))
-                break;
+            if (fs::exists(p, ec)) break;
             missing.push_back(p);
         }
         for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
             std::error_code ec;
             if (fs::create_directory(*it, ec)) {
                 madeFolders_.push_back(it->string());
-                if (data)
-                    ::chmod(it->c_str(), folderMode);
+                if (data) ::chmod(it->c_str(), folderMode);
             }
         }
         std::string failedFile, failure;
@@ -365,8 +333,7 @@ bool Installation::UnpackArchive(const std::string &kind, const std::string &arc
         std::error_code ec;
         const bool existed = fs::exists(target, ec);
         if (!zip.extract(e, target, events)) {
-            if (!existed && fs::exists(target, ec))
-                madeFiles_.push_back(target);
+            if (!existed && fs::exists(target, ec)) madeFiles_.push_back(target);
             const std::string second = "The following error occurred when attempting to unpack the zip archive " +
                                        state_.InstallerFolder + archive + ":";
             state_.AddLogEntry("FATAL ERROR: unable to unpack zip archive " + archive);
@@ -375,10 +342,13 @@ bool Installation::UnpackArchive(const std::string &kind, const std::string &arc
             state_.addLine("  Native error: " + std::to_string(errno));
             state_.addLine("  Error code: 0");
             state_.AddLogEntry("  Error messsage: " + failure);
-            state_.AddLogEntry("Please make a note of this error message and contact your support provider for guidance");
+            state_.AddLogEntry(
+                "Please make a note of this error message and contact your support provider for guidance");
             ui_.inform(MessageKind::Error,
-                       "Unable to unpack file: " + archive + "\r\r" + "The following error occurred when attempting "
-                       "to unpack the zip archive " + state_.InstallerFolder + archive + ":\r\r  FileName: " +
+                       "Unable to unpack file: " + archive + "\r\r" +
+                           "The following error occurred when attempting "
+                           "to unpack the zip archive " +
+                           state_.InstallerFolder + archive + ":\r\r  FileName: " +
                            (failedFile.empty() ? e.name : failedFile) + "\r  Native error: " + std::to_string(errno) +
                            "\r  Error code: 0\r  Error messsage: " + failure + "\r\r" +
                            "Please make a note of this error message and contact your support provider for guidance");
@@ -386,8 +356,7 @@ bool Installation::UnpackArchive(const std::string &kind, const std::string &arc
             state_.FatalError = true;
             return false;
         }
-        if (!existed)
-            madeFiles_.push_back(target);
+        if (!existed) madeFiles_.push_back(target);
         if (data)
             ::chmod(target.c_str(), fileMode);
         else
@@ -400,8 +369,7 @@ bool Installation::UnpackArchive(const std::string &kind, const std::string &arc
     std::vector<std::string> missing;
     for (const std::string &t : targets) {
         std::error_code ec;
-        if (!fs::is_regular_file(t, ec))
-            missing.push_back(t);
+        if (!fs::is_regular_file(t, ec)) missing.push_back(t);
     }
     if (!missing.empty()) {
         const std::string advice = "Please ensure that you are not running any firewall or network security policies "
@@ -441,10 +409,10 @@ bool Installation::UnpackArchive(const std::string &kind, const std::string &arc
                                    "archive " +
                                    state_.InstallerFolder + archive + ":";
         const std::string third = std::string("  Error messsage: ") + ex.what();
-        const std::string advice = "Please ensure you are launching the installer from a valid TARLO setup executable, " +
-                                   state_.setupName +
-                                   ", and that you have the necessary privileges to modify files in the directory " +
-                                   state_.InstallerFolder + ".";
+        const std::string advice =
+            "Please ensure you are launching the installer from a valid TARLO setup executable, " + state_.setupName +
+            ", and that you have the necessary privileges to modify files in the directory " + state_.InstallerFolder +
+            ".";
         state_.AddLogEntry("FATAL ERROR: unable to create install log for " + archive);
         state_.AddLogEntry(second);
         state_.AddLogEntry(third);
@@ -459,16 +427,14 @@ bool Installation::UnpackArchive(const std::string &kind, const std::string &arc
 
 // ---- Configuration writers ---------------------------------------------------------------------
 
-bool Installation::CreateIniFile()
-{
+bool Installation::CreateIniFile() {
     const std::string path = state_.AppParentSlash + "TARLOApp/TARLO.INI";
     std::error_code ec;
     const bool existed = fs::exists(path, ec);
     std::string error;
     if (core::writeIniSection(path, "TARLO", {{"Data Directory", canonicalForm(state_.DataParentSlash + "TARLOData")}},
                               error)) {
-        if (!existed)
-            madeFiles_.push_back(path);
+        if (!existed) madeFiles_.push_back(path);
         return true;
     }
     const std::string second = "Configuration of your TARLO installation cannot be completed because the installer has "
@@ -478,23 +444,23 @@ bool Installation::CreateIniFile()
                  "Unable to create TARLO ini file\r\r" + second + "\r\r" + kRemoved);
 }
 
-bool Installation::CreateSystemSettings()
-{
+bool Installation::CreateSystemSettings() {
     namespace S = fields::SystemSettings;
     const CustomerRecord *customer = tables_.customer(choices_.code);
     if (!customer) {
         const std::string second = "Configuration of your TARLO installation cannot be completed because the "
                                    "installer has been unable to find the appropriate configuration settings.";
         return fatal({"FATAL ERROR: cannot find AllSystemsSettings record for " + choices_.code, second, kRemoved},
-                     "Cannot find AllSystemsSettings record for " + choices_.code + "\r\r" + second + "\r\r" + kRemoved);
+                     "Cannot find AllSystemsSettings record for " + choices_.code + "\r\r" + second + "\r\r" +
+                         kRemoved);
     }
     try {
         OpenTable t(dataPath("Data/SET/SystemSettings.dbf"), password_);
         t.cursor.zap();
         t.cursor.append();
-        const int n = std::min<int>(static_cast<int>(t.cursor.fields().size()), static_cast<int>(customer->fields.size()));
-        for (int i = 0; i < n; ++i)
-            t.cursor.setField(i, customer->fields[static_cast<std::size_t>(i)]);
+        const int n =
+            std::min<int>(static_cast<int>(t.cursor.fields().size()), static_cast<int>(customer->fields.size()));
+        for (int i = 0; i < n; ++i) t.cursor.setField(i, customer->fields[static_cast<std::size_t>(i)]);
         core::CursorRecord row(t.cursor, S::Table{});
         row.set(S::HQ_VERSION, choices_.module == Module::La || choices_.module == Module::Vorn);
         row.set(S::VORN, choices_.module == Module::Vorn);
@@ -512,16 +478,14 @@ bool Installation::CreateSystemSettings()
         return fatal({last, kRemoved}, std::string("Cannot write SystemSettings record\r\r   Error message: ") +
                                            e.what() + "\r\r" + last + "\r\r" + kRemoved);
     }
-    if (state_.SchemeNumber >= 1 && state_.SchemeNumber <= 5)
-        return true;
+    if (state_.SchemeNumber >= 1 && state_.SchemeNumber <= 5) return true;
     const std::string second = "Configuration of your TARLO installation cannot be completed because the installer "
                                "has detected invalid system settings.";
     return fatal({"FATAL ERROR: invalid scoring scheme value found in SystemSettings", second, kRemoved},
                  "Invalid scoring scheme value found in SystemSettings\r\r" + second + "\r\r" + kRemoved);
 }
 
-bool Installation::CreateSiteSettings()
-{
+bool Installation::CreateSiteSettings() {
     namespace S = fields::SiteSettings;
     try {
         OpenTable t(dataPath("Data/SET/SiteSettings.dbf"), password_);
@@ -553,14 +517,13 @@ bool Installation::CreateSiteSettings()
         state_.AddLogEntry(intro);
         state_.addLine(std::string("  Error messsage: ") + e.what());
         state_.addLine("");
-        return fatal({last, kRemoved}, "Cannot write SiteSettings record\r\r" + intro + "\r\r  Error messsage: " +
-                                           e.what() + "\r\r" + last + "\r\r" + kRemoved);
+        return fatal({last, kRemoved}, "Cannot write SiteSettings record\r\r" + intro +
+                                           "\r\r  Error messsage: " + e.what() + "\r\r" + last + "\r\r" + kRemoved);
     }
     return true;
 }
 
-bool Installation::CreateLocalSettings()
-{
+bool Installation::CreateLocalSettings() {
     namespace L = fields::LocalSettings;
     try {
         OpenTable t(dataPath("Data/SET/LocalSettings.dbf"), password_);
@@ -583,14 +546,13 @@ bool Installation::CreateLocalSettings()
         state_.AddLogEntry(intro);
         state_.addLine(std::string("  Error messsage: ") + e.what());
         state_.addLine("");
-        return fatal({last, kRemoved}, "Cannot write LocalSettings record\r\r" + intro + "\r\r  Error messsage: " +
-                                           e.what() + "\r\r" + last + "\r\r" + kRemoved);
+        return fatal({last, kRemoved}, "Cannot write LocalSettings record\r\r" + intro +
+                                           "\r\r  Error messsage: " + e.what() + "\r\r" + last + "\r\r" + kRemoved);
     }
     return true;
 }
 
-bool Installation::CopyScoringSchemeTable()
-{
+bool Installation::CopyScoringSchemeTable() {
     const std::string n = std::to_string(state_.SchemeNumber);
     const std::string source = dbf::os::resolveExisting(dataPath("Data/LKP/PData" + n + ".dbf"))
                                    .value_or(dataPath("Data/LKP/PData" + n + ".dbf"));
@@ -600,14 +562,12 @@ bool Installation::CopyScoringSchemeTable()
     if (!in) {
         const std::string second = "Configuration of your TARLO installation cannot be completed because the file " +
                                    source + " could not be opened for copying to file " + target;
-        return fatal({"FATAL ERROR: unable to open file PData" + n + ".dbf for copying to PDataOld.dbf", second,
-                      kRemoved},
-                     "Unable to open file PData" + n + ".dbf for copying to PDataOld.dbf\r\r" + second + "\r\r" +
-                         kRemoved);
+        return fatal(
+            {"FATAL ERROR: unable to open file PData" + n + ".dbf for copying to PDataOld.dbf", second, kRemoved},
+            "Unable to open file PData" + n + ".dbf for copying to PDataOld.dbf\r\r" + second + "\r\r" + kRemoved);
     }
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (out)
-        out << in.rdbuf();
+    if (out) out << in.rdbuf();
     out.flush();
     // A read or write failure after both files opened ends the installation like a failed create.
     if (!out || in.bad()) {
@@ -619,8 +579,7 @@ bool Installation::CopyScoringSchemeTable()
     return true;
 }
 
-bool Installation::CreateAuths()
-{
+bool Installation::CreateAuths() {
     namespace A = fields::Auths;
     const std::vector<AuthorityRecord> members = tables_.authoritiesOf(choices_.code);
     const std::string last = "Configuration of your TARLO installation cannot be completed because the installer has "
@@ -653,8 +612,7 @@ bool Installation::CreateAuths()
     return true;
 }
 
-bool Installation::CreateSchools()
-{
+bool Installation::CreateSchools() {
     namespace S = fields::Schools;
     try {
         OpenTable t(dataPath("Data/LKP/Schools.dbf"), password_);
@@ -686,16 +644,15 @@ bool Installation::CreateSchools()
         state_.AddLogEntry(intro);
         state_.addLine(std::string("  Error messsage: ") + e.what());
         state_.addLine("");
-        return fatal({write, kRemoved}, "Cannot write Schools records\r\r" + intro + "\r\r  Error messsage: " +
-                                            e.what() + "\r\r" + write + "\r\r" + kRemoved);
+        return fatal({write, kRemoved}, "Cannot write Schools records\r\r" + intro +
+                                            "\r\r  Error messsage: " + e.what() + "\r\r" + write + "\r\r" + kRemoved);
     }
     return true;
 }
 
 // ---- Menu and desktop entries ------------------------------------------------------------------
 
-std::string Installation::groupName() const
-{
+std::string Installation::groupName() const {
     switch (choices_.module) {
     case Module::La: return "TARLO " + state_.InstallYear + (choices_.laNumber() ? " LA Module" : " HQ Module");
     case Module::Vorn: return "TARLO " + state_.InstallYear + " Vorn Module";
@@ -703,8 +660,7 @@ std::string Installation::groupName() const
     }
 }
 
-bool Installation::CreateShortcuts()
-{
+bool Installation::CreateShortcuts() {
     const std::string name = groupName();
     bool ok = CreateProgramGroup(name);
     if (ok) {
@@ -714,10 +670,9 @@ bool Installation::CreateShortcuts()
     return CreateShortcut("Desktop", "Tarlo", name) && ok;
 }
 
-void Installation::accessWarning(const std::string &first, const std::string &heading, const std::string &name)
-{
-    const std::string privileges = "It appears that you do not have sufficient privileges to create a " + name +
-                                   " program group.";
+void Installation::accessWarning(const std::string &first, const std::string &heading, const std::string &name) {
+    const std::string privileges =
+        "It appears that you do not have sufficient privileges to create a " + name + " program group.";
     const std::string manual = "If you wish TARLO to be accessible via the applications menu, creation of a program "
                                "group and creation of shortcuts in this program group can be carried out manually by "
                                "a user with administrator (root) privileges.";
@@ -730,13 +685,12 @@ void Installation::accessWarning(const std::string &first, const std::string &he
     state_.addLine("\tTarlo\t" + name);
     state_.addLine("\tDiagnostics\tDiagnostics");
     state_.AddLogEntry("\tUninstall\tUninstall");
-    ui_.inform(MessageKind::Warning, heading + "\r\r" + privileges + "\r\r" + manual + "\r\r" + suggest + "\r\tTarlo\t" +
-                                         name + "\r\tDiagnostics\tDiagnostics\r\tUninstall\tUninstall");
+    ui_.inform(MessageKind::Warning, heading + "\r\r" + privileges + "\r\r" + manual + "\r\r" + suggest +
+                                         "\r\tTarlo\t" + name + "\r\tDiagnostics\tDiagnostics\r\tUninstall\tUninstall");
     state_.WarningRaised = true;
 }
 
-bool Installation::CreateProgramGroup(const std::string &name)
-{
+bool Installation::CreateProgramGroup(const std::string &name) {
     std::error_code ec;
     fs::create_directories(env_.applicationsFolder, ec);
     if (!env_.canWrite || !env_.canWrite(env_.applicationsFolder)) {
@@ -761,21 +715,25 @@ bool Installation::CreateProgramGroup(const std::string &name)
              writeText(env_.menusFolder + "/" + slug + ".menu",
                        "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
                        " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n<Menu>\n"
-                       "  <Name>Applications</Name>\n  <Menu>\n    <Name>" + xmlText(name) + "</Name>\n"
-                       "    <Directory>" + slug + ".directory</Directory>\n"
-                       "    <Include><Category>X-Tarlo-" + slug + "</Category></Include>\n  </Menu>\n</Menu>\n");
+                       "  <Name>Applications</Name>\n  <Menu>\n    <Name>" +
+                           xmlText(name) +
+                           "</Name>\n"
+                           "    <Directory>" +
+                           slug +
+                           ".directory</Directory>\n"
+                           "    <Include><Category>X-Tarlo-" +
+                           slug + "</Category></Include>\n  </Menu>\n</Menu>\n");
     }
     if (ok) {
         state_.AddLogEntry(name + " program group successfully created");
         return true;
     }
-    accessWarning("WARNING: unable to create " + name + " program group.", "Unable to create " + name + " program group.",
-                  name);
+    accessWarning("WARNING: unable to create " + name + " program group.",
+                  "Unable to create " + name + " program group.", name);
     return false;
 }
 
-bool Installation::CreateShortcut(const std::string &place, const std::string &program, const std::string &name)
-{
+bool Installation::CreateShortcut(const std::string &place, const std::string &program, const std::string &name) {
     const bool desktop = place == "Desktop";
     const std::string description = desktop ? "desktop" : groupDescription();
     const std::string folder = state_.AppParentSlash + "TARLOApp";
@@ -814,33 +772,27 @@ bool Installation::CreateShortcut(const std::string &place, const std::string &p
 
 // ---- Roll-back ---------------------------------------------------------------------------------
 
-bool Installation::removeWhatWasMade(const std::string &folder)
-{
+bool Installation::removeWhatWasMade(const std::string &folder) {
     const std::string prefix = folder + "/";
     bool ok = true;
     for (auto it = madeFiles_.rbegin(); it != madeFiles_.rend(); ++it) {
-        if (it->rfind(prefix, 0) != 0)
-            continue;
+        if (it->rfind(prefix, 0) != 0) continue;
         std::error_code ec;
         fs::remove(*it, ec);
         ok = ok && !ec;
     }
     for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it) {
-        if (it->rfind(prefix, 0) != 0)
-            continue;
+        if (it->rfind(prefix, 0) != 0) continue;
         std::error_code ec;
-        if (IsDirectoryEmpty(*it))
-            fs::remove(*it, ec);
+        if (IsDirectoryEmpty(*it)) fs::remove(*it, ec);
     }
     // The folder itself goes when nothing else lies in it; anything not made here stays.
     std::error_code ec;
-    if (IsDirectoryEmpty(folder))
-        fs::remove(folder, ec);
+    if (IsDirectoryEmpty(folder)) fs::remove(folder, ec);
     return ok;
 }
 
-bool Installation::rollBackFolder(const std::string &folder, bool app)
-{
+bool Installation::rollBackFolder(const std::string &folder, bool app) {
     std::error_code ec;
     if (env_.moveToTrash && env_.moveToTrash(folder)) {
         state_.AddLogEntry((app ? "Directory " : "Directory tree ") + folder + " deleted; where possible " +
@@ -856,17 +808,18 @@ bool Installation::rollBackFolder(const std::string &folder, bool app)
     return false;
 }
 
-void Installation::RollBackInstallation()
-{
+void Installation::RollBackInstallation() {
     state_.AddLogEntry("Roll back of failed TARLO installation started.");
     view_.setStatus("Rolling back TARLO installation");
     std::vector<std::string> lines;
     std::error_code ec;
     const std::string app = state_.AppParentSlash + "TARLOApp";
-    if (!state_.AppParent.empty() && state_.AppFolderChecked && fs::is_directory(app, ec) && !rollBackFolder(app, true)) {
+    if (!state_.AppParent.empty() && state_.AppFolderChecked && fs::is_directory(app, ec) &&
+        !rollBackFolder(app, true)) {
         state_.RollBackIncomplete = state_.WarningRaised = true;
         state_.AddLogEntry("WARNING: unable to remove TARLO application directory during roll-back");
-        state_.AddLogEntry("Roll-back process was unable to remove the newly-created TARLO application directory: " + app);
+        state_.AddLogEntry("Roll-back process was unable to remove the newly-created TARLO application directory: " +
+                           app);
         state_.AddLogEntry("Please remove this directory manually");
         lines.push_back("    Unable to remove TARLO application directory: " + app);
     }
@@ -885,8 +838,7 @@ void Installation::RollBackInstallation()
     if (!lines.empty()) {
         std::string box = "TARLO installation failure\r\rThe TARLO installer was unable to completely remove the "
                           "following elements of your unsuccessful TARLO installation:";
-        for (const std::string &l : lines)
-            box += "\r" + l;
+        for (const std::string &l : lines) box += "\r" + l;
         ui_.inform(MessageKind::Error, box + "\r\rPlease remove these directories manually.");
     }
     if (!state_.RollBackIncomplete)

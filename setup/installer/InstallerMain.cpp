@@ -13,8 +13,7 @@
 #include "setup/installer/TfmInstallerExitDialog.h"
 #include "setup/installer/TfmInstallerMainForm.h"
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     using namespace tarlo;
     using namespace tarlo::setup;
     QApplication app(argc, argv);
@@ -50,8 +49,7 @@ int main(int argc, char **argv)
             QString licence;
             const std::string licencePath = state.InstallerFolder + "TARLO licence agreement.html";
             QFile file(qt::toQString(dbf::os::resolveExisting(licencePath).value_or(licencePath)));
-            if (file.open(QIODevice::ReadOnly))
-                licence = QString::fromUtf8(file.readAll());
+            if (file.open(QIODevice::ReadOnly)) licence = QString::fromUtf8(file.readAll());
             TfmInstallerMainForm window(state, env, tables, ui, licence);
             Installation installation(state, env, tables, window.logic().choices(), ui, window.view());
             window.setInstallationSteps(&installation);

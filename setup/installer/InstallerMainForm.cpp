@@ -17,10 +17,8 @@ using ui::MessageKind;
 
 namespace {
 
-std::string withSlash(std::string s)
-{
-    if (s.empty() || s.back() != '/')
-        s += '/';
+std::string withSlash(std::string s) {
+    if (s.empty() || s.back() != '/') s += '/';
     return s;
 }
 
@@ -36,34 +34,37 @@ const char *const kSecondParagraph =
 
 }  // namespace
 
-bool IsDirectoryEmpty(const std::string &folder)
-{
+bool IsDirectoryEmpty(const std::string &folder) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
-    if (ec)
-        return false;
+    if (ec) return false;
     return it == fs::directory_iterator();
 }
 
 InstallerMainForm::InstallerMainForm(InstallerState &state, const InstallerEnvironment &env,
-                                     const InstallerTables &tables, ui::UserInterface &ui,
-                                     core::DesktopOpener &desktop, InstallerView &view)
-    : state_(state), env_(env), tables_(tables), ui_(ui), desktop_(desktop), view_(view)
-{
-}
+                                     const InstallerTables &tables, ui::UserInterface &ui, core::DesktopOpener &desktop,
+                                     InstallerView &view)
+    : state_(state), env_(env), tables_(tables), ui_(ui), desktop_(desktop), view_(view) {}
 
-std::string InstallerMainForm::headingOf(Page p)
-{
-    static const char *const headings[PageCount] = {
-        "Welcome to the TARLO Installer Wizard", "Installation information", "Customer information",
-        "Select module", "School information", "Select installation type", "Select school MIS type",
-        "Select system year", "Historic data", "Installation location", "Licence agreement",
-        "TARLO setup information", "Installing TARLO", "TARLO installation complete"};
+std::string InstallerMainForm::headingOf(Page p) {
+    static const char *const headings[PageCount] = {"Welcome to the TARLO Installer Wizard",
+                                                    "Installation information",
+                                                    "Customer information",
+                                                    "Select module",
+                                                    "School information",
+                                                    "Select installation type",
+                                                    "Select school MIS type",
+                                                    "Select system year",
+                                                    "Historic data",
+                                                    "Installation location",
+                                                    "Licence agreement",
+                                                    "TARLO setup information",
+                                                    "Installing TARLO",
+                                                    "TARLO installation complete"};
     return headings[p];
 }
 
-std::string InstallerMainForm::introductionOf(Page p)
-{
+std::string InstallerMainForm::introductionOf(Page p) {
     static const char *const intros[PageCount] = {
         "Please select the type of installation you require",
         "Please read the following information about installing TARLO carefully",
@@ -82,30 +83,25 @@ std::string InstallerMainForm::introductionOf(Page p)
     return intros[p];
 }
 
-std::string InstallerMainForm::newInstallDescription() const
-{
+std::string InstallerMainForm::newInstallDescription() const {
     return "Select 'New Install' if:\r   - you want to create your one and only MAIN installation of TARLO\r"
            "   - you want to create a CLASSROOM or GUEST installation of TARLO\r"
            "     to be populated from an existing MAIN installation of TARLO\r"
            "   - you want to install the LA Module of TARLO\r   - you want to install the Vorn Module of TARLO";
 }
 
-std::string InstallerMainForm::laModuleCaption() const
-{
-    return choices_.laNumber()
-               ? "Local Authority module - allows aggregation of data and analysis for multiple schools"
-               : "Headquarters module - allows aggregation of data and analysis for multiple schools";
+std::string InstallerMainForm::laModuleCaption() const {
+    return choices_.laNumber() ? "Local Authority module - allows aggregation of data and analysis for multiple schools"
+                               : "Headquarters module - allows aggregation of data and analysis for multiple schools";
 }
 
-void InstallerMainForm::FormCreate()
-{
+void InstallerMainForm::FormCreate() {
     setParents(defaultParent(env_));
     yearNoteVisible_ = false;
     showPage(tsFirst);
 }
 
-bool InstallerMainForm::pageShown(Page p) const
-{
+bool InstallerMainForm::pageShown(Page p) const {
     const bool school = choices_.module == Module::School;
     const bool main = choices_.systemType == SystemType::Main;
     switch (p) {
@@ -118,14 +114,12 @@ bool InstallerMainForm::pageShown(Page p) const
     }
 }
 
-void InstallerMainForm::showPage(Page p)
-{
+void InstallerMainForm::showPage(Page p) {
     page_ = p;
     PageControl1Change();
 }
 
-void InstallerMainForm::PageControl1Change()
-{
+void InstallerMainForm::PageControl1Change() {
     backEnabled_ = page_ != tsFirst;
     cancelEnabled_ = true;
     nextCaption_ = "Next >";
@@ -150,9 +144,7 @@ void InstallerMainForm::PageControl1Change()
         nextEnabled_ = true;
         nextCaption_ = "Install";
         break;
-    case tsInstall:
-        nextEnabled_ = backEnabled_ = cancelEnabled_ = false;
-        break;
+    case tsInstall: nextEnabled_ = backEnabled_ = cancelEnabled_ = false; break;
     case tsDone:
         nextEnabled_ = true;
         backEnabled_ = cancelEnabled_ = false;
@@ -160,8 +152,7 @@ void InstallerMainForm::PageControl1Change()
         break;
     default: break;
     }
-    if (page_ == tsDirs && editing_)
-        backEnabled_ = false;
+    if (page_ == tsDirs && editing_) backEnabled_ = false;
     view_.refresh();
     if (page_ == tsInstall) {
         view_.processEvents();
@@ -169,19 +160,15 @@ void InstallerMainForm::PageControl1Change()
             showPage(tsDone);
         } else {
             closing_ = true;
-            if (steps_)
-                steps_->RollBackInstallation();
+            if (steps_) steps_->RollBackInstallation();
             view_.closeWindow();
         }
     }
 }
 
-void InstallerMainForm::btNextClick()
-{
-    if (!nextEnabled_)
-        return;
-    if (page_ == tsDirs && !(state_.AppFolderChecked && state_.DataFolderChecked) && !ValidateDirectories())
-        return;
+void InstallerMainForm::btNextClick() {
+    if (!nextEnabled_) return;
+    if (page_ == tsDirs && !(state_.AppFolderChecked && state_.DataFolderChecked) && !ValidateDirectories()) return;
     if (page_ == tsDone) {
         if (choices_.launchTarlo) {
             const std::string folder = state_.AppParentSlash + "TARLOApp";
@@ -192,26 +179,19 @@ void InstallerMainForm::btNextClick()
         return;
     }
     int p = page_ + 1;
-    while (p < PageCount && !pageShown(static_cast<Page>(p)))
-        ++p;
-    if (p < PageCount)
-        showPage(static_cast<Page>(p));
+    while (p < PageCount && !pageShown(static_cast<Page>(p))) ++p;
+    if (p < PageCount) showPage(static_cast<Page>(p));
 }
 
-void InstallerMainForm::btBackClick()
-{
-    if (!backEnabled_)
-        return;
+void InstallerMainForm::btBackClick() {
+    if (!backEnabled_) return;
     int p = page_ - 1;
-    while (p > 0 && !pageShown(static_cast<Page>(p)))
-        --p;
+    while (p > 0 && !pageShown(static_cast<Page>(p))) --p;
     showPage(static_cast<Page>(std::max(p, 0)));
 }
 
-void InstallerMainForm::btCancelClick()
-{
-    if (!cancelEnabled_)
-        return;
+void InstallerMainForm::btCancelClick() {
+    if (!cancelEnabled_) return;
     state_.AddLogEntry("Cancellation of installation initiated by user");
     if (FormCloseQuery()) {
         closing_ = true;
@@ -219,10 +199,8 @@ void InstallerMainForm::btCancelClick()
     }
 }
 
-bool InstallerMainForm::FormCloseQuery()
-{
-    if (closing_ || page_ == tsInstall || page_ == tsDone || state_.FatalError)
-        return true;
+bool InstallerMainForm::FormCloseQuery() {
+    if (closing_ || page_ == tsInstall || page_ == tsDone || state_.FatalError) return true;
     if (ui_.ask(MessageKind::Confirmation, "Are you sure you wish to cancel this installation?",
                 Button::Yes | Button::No) == Button::Yes) {
         state_.CancelConfirmed = true;
@@ -234,16 +212,13 @@ bool InstallerMainForm::FormCloseQuery()
     return false;
 }
 
-void InstallerMainForm::btNewInstallClick()
-{
+void InstallerMainForm::btNewInstallClick() {
     state_.AddLogEntry("Install option selected by user");
     showPage(tsInfo);
 }
 
-void InstallerMainForm::btUpgradeClick()
-{
-    if (env_.upgradeUrl.empty())
-        return;
+void InstallerMainForm::btUpgradeClick() {
+    if (env_.upgradeUrl.empty()) return;
     bool opened = false;
     {
         ui::ShownWaitNotice wait(ui_, {"TARLO Installer Wizard", "Opening your web browser - please be patient..."});
@@ -258,13 +233,11 @@ void InstallerMainForm::btUpgradeClick()
                        env_.upgradeUrl);
 }
 
-void InstallerMainForm::DocumentButtonClick(bool postInstallation)
-{
+void InstallerMainForm::DocumentButtonClick(bool postInstallation) {
     openDocument(postInstallation ? postInstallDocument() : preInstallDocument());
 }
 
-void InstallerMainForm::openDocument(const std::string &document)
-{
+void InstallerMainForm::openDocument(const std::string &document) {
     const bool shipped = env_.downloadUrl.empty();
     const std::string address = shipped ? state_.InstallerFolder + document : env_.downloadUrl + document;
     bool opened = false;
@@ -272,8 +245,7 @@ void InstallerMainForm::openDocument(const std::string &document)
         ui::ShownWaitNotice wait(ui_, {"TARLO Installer Wizard", "Opening your web browser - please be patient..."});
         opened = shipped ? desktop_.openFile(address) : desktop_.openUrl(address);
     }
-    if (opened)
-        return;
+    if (opened) return;
     ui_.inform(MessageKind::Error, "TARLO has been unable to open the Adobe Acrobat PDF document " + document +
                                        " from our website using your web browser.\r\r" +
                                        "If you have a web browser installed on this machine, please start it now " +
@@ -281,22 +253,18 @@ void InstallerMainForm::openDocument(const std::string &document)
     state_.AddLogEntry("Unable to launch browser to view '" + document + "'");
 }
 
-void InstallerMainForm::chkInfoClick(bool checked)
-{
+void InstallerMainForm::chkInfoClick(bool checked) {
     choices_.infoRead = checked;
     state_.AddLogEntry(checked ? "TARLO pre-installation information confirmed as read"
                                : "Confirmation of reading of TARLO pre-installation information cleared");
     PageControl1Change();
 }
 
-void InstallerMainForm::edLaNumChange(const std::string &text)
-{
+void InstallerMainForm::edLaNumChange(const std::string &text) {
     std::string code;
     for (char ch : text)
-        if (code.size() < 3 && ch != ' ')
-            code += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    if (code == choices_.code && page_ == tsLaNum)
-        return;
+        if (code.size() < 3 && ch != ' ') code += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (code == choices_.code && page_ == tsLaNum) return;
     choices_.code = code;
     choices_.customerName.clear();
     // A school chosen for another customer is not this customer's.
@@ -316,12 +284,10 @@ void InstallerMainForm::edLaNumChange(const std::string &text)
     PageControl1Change();
 }
 
-void InstallerMainForm::edSchoolNumChange(const std::string &text)
-{
+void InstallerMainForm::edSchoolNumChange(const std::string &text) {
     std::string number;
     for (char ch : text)
-        if (number.size() < 7 && ch >= '0' && ch <= '9')
-            number += ch;
+        if (number.size() < 7 && ch >= '0' && ch <= '9') number += ch;
     choices_.schoolNumber = number;
     choices_.schoolName.clear();
     choices_.schoolType.clear();
@@ -332,8 +298,7 @@ void InstallerMainForm::edSchoolNumChange(const std::string &text)
     PageControl1Change();
 }
 
-std::string InstallerMainForm::moduleName() const
-{
+std::string InstallerMainForm::moduleName() const {
     switch (choices_.module) {
     case Module::School: return "School module";
     case Module::La: return choices_.laNumber() ? "Local Authority module" : "Headquarters module";
@@ -342,19 +307,15 @@ std::string InstallerMainForm::moduleName() const
     }
 }
 
-void InstallerMainForm::setParents(const std::string &parent)
-{
+void InstallerMainForm::setParents(const std::string &parent) {
     // A folder that moves loses its check: only checked folders are ever unpacked into.
-    if (parent != state_.AppParent)
-        state_.AppFolderChecked = false;
-    if (parent != state_.DataParent)
-        state_.DataFolderChecked = false;
+    if (parent != state_.AppParent) state_.AppFolderChecked = false;
+    if (parent != state_.DataParent) state_.DataFolderChecked = false;
     state_.AppParent = state_.DataParent = parent;
     state_.AppParentSlash = state_.DataParentSlash = withSlash(parent);
 }
 
-void InstallerMainForm::InstallTypeRadiobuttonClick(Module module)
-{
+void InstallerMainForm::InstallTypeRadiobuttonClick(Module module) {
     choices_.module = module;
     if (module == Module::School) {
         setParents(defaultParent(env_));
@@ -366,8 +327,7 @@ void InstallerMainForm::InstallTypeRadiobuttonClick(Module module)
     }
     state_.ModuleName = moduleName();
     yearPageText_ = "Please select the year for which you wish to install the " + state_.ModuleName + " of TARLO";
-    if (module != Module::School && !choices_.systemYear.empty())
-        refreshYearNote();
+    if (module != Module::School && !choices_.systemYear.empty()) refreshYearNote();
     switch (module) {
     case Module::School: state_.AddLogEntry("School module installation selected"); break;
     case Module::La:
@@ -380,8 +340,7 @@ void InstallerMainForm::InstallTypeRadiobuttonClick(Module module)
     PageControl1Change();
 }
 
-void InstallerMainForm::SystemTypeRadiobuttonClick(SystemType type)
-{
+void InstallerMainForm::SystemTypeRadiobuttonClick(SystemType type) {
     choices_.systemType = type;
     static const char *const selected[] = {"", "Main installation selected", "Classroom installation selected",
                                            "Guest installation selected"};
@@ -406,13 +365,11 @@ void InstallerMainForm::SystemTypeRadiobuttonClick(SystemType type)
             return;
         }
     }
-    if (choices_.module != Module::School && !choices_.systemYear.empty())
-        refreshYearNote();
+    if (choices_.module != Module::School && !choices_.systemYear.empty()) refreshYearNote();
     PageControl1Change();
 }
 
-void InstallerMainForm::MisTypeRadiobuttonClick(MisType mis)
-{
+void InstallerMainForm::MisTypeRadiobuttonClick(MisType mis) {
     choices_.mis = mis;
     static const char *const entries[] = {"", "Maintenance of pupil data by import from SIMS .net selected",
                                           "Maintenance of pupil data by import from CTF selected",
@@ -421,8 +378,7 @@ void InstallerMainForm::MisTypeRadiobuttonClick(MisType mis)
     PageControl1Change();
 }
 
-void InstallerMainForm::cbSystemYearChange(const std::string &year)
-{
+void InstallerMainForm::cbSystemYearChange(const std::string &year) {
     choices_.systemYear = year;
     state_.InstallYear = year;
     FillHistoricYearList();
@@ -431,8 +387,7 @@ void InstallerMainForm::cbSystemYearChange(const std::string &year)
     PageControl1Change();
 }
 
-void InstallerMainForm::refreshYearNote()
-{
+void InstallerMainForm::refreshYearNote() {
     yearNoteVisible_ = !choices_.systemYear.empty() && choices_.systemType == SystemType::Main;
     const std::string &year = state_.InstallYear;
     const std::string academic = std::to_string(std::stoi(year) - 1) + "/" + year;
@@ -452,38 +407,31 @@ void InstallerMainForm::refreshYearNote()
     launchCaption_ = "Launch TARLO " + year + suffix + " when 'Finish' button is clicked?";
 }
 
-void InstallerMainForm::FillHistoricYearList()
-{
+void InstallerMainForm::FillHistoricYearList() {
     historicYears_.clear();
     choices_.lowHistYear.clear();
     const int year = std::stoi(state_.InstallYear);
-    for (int y = year; y >= year - 16; --y)
-        historicYears_.push_back(std::to_string(y));
+    for (int y = year; y >= year - 16; --y) historicYears_.push_back(std::to_string(y));
 }
 
-void InstallerMainForm::cbLowHistYearChange(const std::string &year)
-{
+void InstallerMainForm::cbLowHistYearChange(const std::string &year) {
     choices_.lowHistYear = year;
-    if (!year.empty())
-        state_.AddLogEntry("Earliest year to be displayed in TARLO set by user as " + year);
+    if (!year.empty()) state_.AddLogEntry("Earliest year to be displayed in TARLO set by user as " + year);
     PageControl1Change();
 }
 
-void InstallerMainForm::chkLicenceClick(bool checked)
-{
+void InstallerMainForm::chkLicenceClick(bool checked) {
     choices_.licenceAccepted = checked;
     state_.AddLogEntry("Acceptance of TARLO " + state_.InstallYear + " licence " + (checked ? "confirmed" : "denied"));
     PageControl1Change();
 }
 
-void InstallerMainForm::btLicencePrintClick()
-{
+void InstallerMainForm::btLicencePrintClick() {
     if (view_.printLicence("TARLO " + state_.InstallYear + " Licence"))
         state_.AddLogEntry("TARLO " + state_.InstallYear + " licence printed");
 }
 
-std::vector<std::pair<std::string, std::string>> InstallerMainForm::ShowSetupSummary() const
-{
+std::vector<std::pair<std::string, std::string>> InstallerMainForm::ShowSetupSummary() const {
     std::vector<std::pair<std::string, std::string>> lines;
     static const char *const modules[] = {"", "School module", "", "Vorn module"};
     std::string module = choices_.module == Module::La ? moduleName() : modules[static_cast<int>(choices_.module)];
@@ -492,16 +440,14 @@ std::vector<std::pair<std::string, std::string>> InstallerMainForm::ShowSetupSum
     lines.emplace_back("Installation type:", types[static_cast<int>(choices_.systemType)]);
     lines.emplace_back("LA/Customer details:", choices_.code + ", " + choices_.customerName);
     const bool school = choices_.module == Module::School, main = choices_.systemType == SystemType::Main;
-    if (school)
-        lines.emplace_back("School details:", choices_.schoolNumber + ", " + choices_.schoolName);
+    if (school) lines.emplace_back("School details:", choices_.schoolNumber + ", " + choices_.schoolName);
     if (school && main) {
         static const char *const mis[] = {"", "Import or refresh from data exported from SIMS .net",
                                           "Import or refresh from CTF created from your school MIS",
                                           "Import or refresh from CSV file, or manual maintenance"};
         lines.emplace_back("Maintain pupil data by:", mis[static_cast<int>(choices_.mis)]);
     }
-    if (main)
-        lines.emplace_back("Earliest historic year:", choices_.lowHistYear);
+    if (main) lines.emplace_back("Earliest historic year:", choices_.lowHistYear);
     lines.emplace_back("TARLO application directory:", state_.AppParentSlash + "TARLOApp");
     lines.emplace_back("TARLO data directory:", state_.DataParentSlash + "TARLOData");
     return lines;
@@ -509,71 +455,55 @@ std::vector<std::pair<std::string, std::string>> InstallerMainForm::ShowSetupSum
 
 // ---- The folders page -------------------------------------------------------------------------
 
-std::string InstallerMainForm::normalisedFolder(const std::string &typed) const
-{
+std::string InstallerMainForm::normalisedFolder(const std::string &typed) const {
     std::string s = typed;
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.pop_back();
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
     s.erase(0, std::min(s.find_first_not_of(" \t"), s.size()));
-    if (s.empty())
-        return s;
-    if (s == "~" || s.rfind("~/", 0) == 0)
-        s = env_.home + s.substr(1);
+    if (s.empty()) return s;
+    if (s == "~" || s.rfind("~/", 0) == 0) s = env_.home + s.substr(1);
     fs::path p(s);
     // The installer runs in a temporary folder that goes when it ends: a relative folder means one
     // in the home folder.
-    if (p.is_relative())
-        p = fs::path(env_.home) / p;
+    if (p.is_relative()) p = fs::path(env_.home) / p;
     s = p.lexically_normal().string();
-    while (s.size() > 1 && s.back() == '/')
-        s.pop_back();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
     return s;
 }
 
-void InstallerMainForm::openEditor(FolderRow row, bool logIt)
-{
+void InstallerMainForm::openEditor(FolderRow row, bool logIt) {
     if (row == FolderRow::App) {
-        if (logIt)
-            state_.AddLogEntry("Change of application directory initiated by user");
+        if (logIt) state_.AddLogEntry("Change of application directory initiated by user");
         appParentBeforeEdit_ = state_.AppParent;
         editorText_ = state_.AppParent;
     } else {
-        if (logIt)
-            state_.AddLogEntry("Change of data directory initiated by user");
+        if (logIt) state_.AddLogEntry("Change of data directory initiated by user");
         editorText_ = state_.DataParent;
     }
     editing_ = row;
     PageControl1Change();
 }
 
-void InstallerMainForm::browseChosen(const std::string &folder)
-{
-    if (editing_ && !folder.empty())
-        editorText_ = folder;
+void InstallerMainForm::browseChosen(const std::string &folder) {
+    if (editing_ && !folder.empty()) editorText_ = folder;
     view_.refresh();
 }
 
-void InstallerMainForm::btAppDirClick(bool byButton)
-{
+void InstallerMainForm::btAppDirClick(bool byButton) {
     if (!editing_) {
         openEditor(FolderRow::App, byButton);
         return;
     }
-    if (*editing_ != FolderRow::App)
-        return;
+    if (*editing_ != FolderRow::App) return;
     const std::string path = normalisedFolder(editorText_);
-    if (path.empty())
-        return;
-    if (path != state_.AppParent)
-        state_.AppFolderChecked = false;
+    if (path.empty()) return;
+    if (path != state_.AppParent) state_.AppFolderChecked = false;
     state_.AppParent = path;
     if (!ValidateAppDirectory(true)) {
         view_.refresh();
         return;
     }
     if (state_.DataParent == appParentBeforeEdit_) {
-        if (state_.DataParent != state_.AppParent)
-            state_.DataFolderChecked = false;
+        if (state_.DataParent != state_.AppParent) state_.DataFolderChecked = false;
         state_.DataParent = state_.AppParent;
         state_.DataParentSlash = state_.AppParentSlash;
         state_.AddLogEntry("TARLO data files path synchronized with TARLO application files path");
@@ -583,19 +513,15 @@ void InstallerMainForm::btAppDirClick(bool byButton)
     PageControl1Change();
 }
 
-void InstallerMainForm::btDataDirClick(bool byButton)
-{
+void InstallerMainForm::btDataDirClick(bool byButton) {
     if (!editing_) {
         openEditor(FolderRow::Data, byButton);
         return;
     }
-    if (*editing_ != FolderRow::Data)
-        return;
+    if (*editing_ != FolderRow::Data) return;
     const std::string path = normalisedFolder(editorText_);
-    if (path.empty())
-        return;
-    if (path != state_.DataParent)
-        state_.DataFolderChecked = false;
+    if (path.empty()) return;
+    if (path != state_.DataParent) state_.DataFolderChecked = false;
     state_.DataParent = path;
     if (!ValidateDataDirectory(true)) {
         view_.refresh();
@@ -606,12 +532,11 @@ void InstallerMainForm::btDataDirClick(bool byButton)
     PageControl1Change();
 }
 
-bool InstallerMainForm::ValidateAppDirectory(bool byButton)
-{
+bool InstallerMainForm::ValidateAppDirectory(bool byButton) {
     state_.AppParentSlash = withSlash(state_.AppParent);
     const std::string target = state_.AppParentSlash + "TARLOApp";
-    state_.addLine((byButton ? "User set application directory to: " : "User accepted default application directory: ") +
-                   target);
+    state_.addLine(
+        (byButton ? "User set application directory to: " : "User accepted default application directory: ") + target);
     state_.addLine("");
     auto fail = [&] {
         state_.FolderError = true;
@@ -619,12 +544,13 @@ bool InstallerMainForm::ValidateAppDirectory(bool byButton)
     };
     if (state_.AppParentSlash.size() > 118) {
         state_.AddLogEntry("ERROR: application directory path length exceeds TARLO's maximum application directory "
-                           "path length of " + std::string("118") + " characters.");
-        ui_.inform(MessageKind::Error,
-                   "The length of the application directory path you have selected,\r    " +
-                       (editing_ ? editorText_ : state_.AppParent) + "\rexceeds TARLO's maximum application directory " +
-                       "path length of " + "118" + " characters." + "\r\r" +
-                       "Please choose a TARLO application directory with a shorter path.");
+                           "path length of " +
+                           std::string("118") + " characters.");
+        ui_.inform(MessageKind::Error, "The length of the application directory path you have selected,\r    " +
+                                           (editing_ ? editorText_ : state_.AppParent) +
+                                           "\rexceeds TARLO's maximum application directory " + "path length of " +
+                                           "118" + " characters." + "\r\r" +
+                                           "Please choose a TARLO application directory with a shorter path.");
         return fail();
     }
     std::error_code ec;
@@ -638,7 +564,8 @@ bool InstallerMainForm::ValidateAppDirectory(bool byButton)
                                    "select a different directory as the location for the TARLO application files, "
                                    "otherwise please cancel the installer.";
         state_.AddLogEntry("ERROR: files and/or sub-directories already exist in the 'TARLOApp' sub-directory of the "
-                           "directory " + state_.AppParent);
+                           "directory " +
+                           state_.AppParent);
         state_.AddLogEntry(advice);
         ui_.inform(MessageKind::Error, "TARLO application directory error\r\rFiles and/or sub-directories already "
                                        "exist in the 'TARLOApp' sub-directory of the directory " +
@@ -659,8 +586,7 @@ bool InstallerMainForm::ValidateAppDirectory(bool byButton)
     return fail();
 }
 
-bool InstallerMainForm::ValidateDataDirectory(bool byButton)
-{
+bool InstallerMainForm::ValidateDataDirectory(bool byButton) {
     state_.DataParentSlash = withSlash(state_.DataParent);
     const std::string target = state_.DataParentSlash + "TARLOData";
     state_.addLine((byButton ? "User set data directory to: " : "User accepted default data directory: ") + target);
@@ -674,11 +600,11 @@ bool InstallerMainForm::ValidateDataDirectory(bool byButton)
     if (canonical.size() > 88) {
         state_.AddLogEntry("ERROR: data directory path length exceeds TARLO's maximum data directory path length of " +
                            std::string("88") + " characters.");
-        ui_.inform(MessageKind::Error,
-                   "The length of the data directory path you have selected,\r    " +
-                       (editing_ ? editorText_ : state_.DataParent) + "\rexceeds TARLO's maximum data directory " +
-                       "path length of " + "88" + " characters." + "\r\r" +
-                       "Please choose a TARLO data directory with a shorter path.");
+        ui_.inform(MessageKind::Error, "The length of the data directory path you have selected,\r    " +
+                                           (editing_ ? editorText_ : state_.DataParent) +
+                                           "\rexceeds TARLO's maximum data directory " + "path length of " + "88" +
+                                           " characters." + "\r\r" +
+                                           "Please choose a TARLO data directory with a shorter path.");
         return fail();
     }
     std::error_code ec;
@@ -692,7 +618,8 @@ bool InstallerMainForm::ValidateDataDirectory(bool byButton)
                                    "select a different directory as the location for the TARLO data files, "
                                    "otherwise please cancel the installer.";
         state_.AddLogEntry("ERROR: files or directories already exist in the 'TARLOData' sub-directory of the "
-                           "directory " + state_.DataParent);
+                           "directory " +
+                           state_.DataParent);
         state_.AddLogEntry(advice);
         ui_.inform(MessageKind::Error, "TARLO data directory error\r\rFiles or directories already exist in the "
                                        "'TARLOData' sub-directory of the directory " +
@@ -712,8 +639,7 @@ bool InstallerMainForm::ValidateDataDirectory(bool byButton)
     return fail();
 }
 
-bool InstallerMainForm::ValidateDirectories()
-{
+bool InstallerMainForm::ValidateDirectories() {
     if (!state_.AppFolderChecked && !ValidateAppDirectory(false)) {
         openEditor(FolderRow::App, false);
         return false;

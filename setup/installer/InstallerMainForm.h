@@ -33,7 +33,7 @@ struct InstallerChoices {
     std::string schoolName, schoolType;
     SystemType systemType = SystemType::None;
     MisType mis = MisType::None;
-    std::string systemYear;  // cbSystemYear
+    std::string systemYear;   // cbSystemYear
     std::string lowHistYear;  // cbLowHistYear
     bool infoRead = false, licenceAccepted = false, launchTarlo = false;
 
@@ -68,8 +68,21 @@ public:
 class InstallerMainForm {
 public:
     enum Page {
-        tsFirst, tsInfo, tsLaNum, tsType, tsSchl, tsSys, tsMis, tsYear, tsHist, tsDirs, tsLic, tsConfirm, tsInstall,
-        tsDone, PageCount
+        tsFirst,
+        tsInfo,
+        tsLaNum,
+        tsType,
+        tsSchl,
+        tsSys,
+        tsMis,
+        tsYear,
+        tsHist,
+        tsDirs,
+        tsLic,
+        tsConfirm,
+        tsInstall,
+        tsDone,
+        PageCount
     };
     enum class FolderRow { App, Data };
 

@@ -16,39 +16,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string envOr(const char *name, const std::string &fallback)
-{
+std::string envOr(const char *name, const std::string &fallback) {
     const char *v = std::getenv(name);
     return v && *v ? std::string(v) : fallback;
 }
 
-std::string withSlash(std::string s)
-{
-    if (s.empty() || s.back() != '/')
-        s += '/';
+std::string withSlash(std::string s) {
+    if (s.empty() || s.back() != '/') s += '/';
     return s;
 }
 
 // The desktop folder of user-dirs.dirs (XDG_DESKTOP_DIR="$HOME/Desktop"), else ~/Desktop.
-std::string desktopFolderOf(const std::string &home, const std::string &configHome)
-{
+std::string desktopFolderOf(const std::string &home, const std::string &configHome) {
     std::ifstream in(configHome + "/user-dirs.dirs");
     std::string line;
     while (std::getline(in, line)) {
         const std::string key = "XDG_DESKTOP_DIR=\"";
-        if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"')
-            continue;
+        if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
         std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-        if (value.rfind("$HOME", 0) == 0)
-            value = home + value.substr(5);
-        if (!value.empty() && value.front() == '/')
-            return value;
+        if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+        if (!value.empty() && value.front() == '/') return value;
     }
     return home + "/Desktop";
 }
 
-std::string stampOf(std::chrono::system_clock::time_point t)
-{
+std::string stampOf(std::chrono::system_clock::time_point t) {
     const std::time_t tt = std::chrono::system_clock::to_time_t(t);
     std::tm tm{};
     localtime_r(&tt, &tm);
@@ -59,8 +51,7 @@ std::string stampOf(std::chrono::system_clock::time_point t)
 
 }  // namespace
 
-InstallerEnvironment InstallerEnvironment::fromProcess()
-{
+InstallerEnvironment InstallerEnvironment::fromProcess() {
     InstallerEnvironment env;
     std::error_code ec;
     env.installerFolder = fs::current_path(ec).string();
@@ -83,46 +74,37 @@ InstallerEnvironment InstallerEnvironment::fromProcess()
     return env;
 }
 
-std::string InstallerEnvironment::packageName() const
-{
+std::string InstallerEnvironment::packageName() const {
     return setupPackage.empty() ? std::string("Tarlo2020Setup.run") : fs::path(setupPackage).filename().string();
 }
 
-void InstallerState::AddLogEntry(const std::string &text)
-{
+void InstallerState::AddLogEntry(const std::string &text) {
     InstallLog.push_back(text);
     InstallLog.emplace_back();
 }
 
-std::string defaultParent(const InstallerEnvironment &env)
-{
+std::string defaultParent(const InstallerEnvironment &env) {
     return (env.root ? std::string("/srv") : env.home) + "/MervaneSystems/TARLO";
 }
 
-std::string canonicalForm(const std::string &path)
-{
+std::string canonicalForm(const std::string &path) {
     std::error_code ec;
     fs::path p = fs::absolute(path, ec);
-    if (ec)
-        p = path;
+    if (ec) p = path;
     fs::path out = fs::weakly_canonical(p, ec);
-    if (ec)
-        out = p.lexically_normal();
+    if (ec) out = p.lexically_normal();
     std::string s = out.string();
-    while (s.size() > 1 && s.back() == '/')
-        s.pop_back();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
     return s;
 }
 
-const std::vector<std::string> &installerInputFiles()
-{
-    static const std::vector<std::string> files = {"AllAuths.dbf",  "AllSchools.dbf", "AllSystemSettings.dbf",
-                                                   "TARLOApp.zip",  "TARLOData.zip",  "TARLO licence agreement.html"};
+const std::vector<std::string> &installerInputFiles() {
+    static const std::vector<std::string> files = {"AllAuths.dbf", "AllSchools.dbf", "AllSystemSettings.dbf",
+                                                   "TARLOApp.zip", "TARLOData.zip",  "TARLO licence agreement.html"};
     return files;
 }
 
-bool StartInstaller(InstallerState &state, const InstallerEnvironment &env, ui::UserInterface &ui)
-{
+bool StartInstaller(InstallerState &state, const InstallerEnvironment &env, ui::UserInterface &ui) {
     state = InstallerState{};
     state.AppParent = state.DataParent = defaultParent(env);
     state.AppParentSlash = state.DataParentSlash = state.AppParent + "/";
@@ -131,14 +113,12 @@ bool StartInstaller(InstallerState &state, const InstallerEnvironment &env, ui::
     state.setupLocation = env.setupPackage.empty() ? canonicalForm(env.installerFolder + "/..")
                                                    : canonicalForm(fs::path(env.setupPackage).parent_path().string());
 
-    for (const char *line : {"", ""})
-        state.addLine(line);
+    for (const char *line : {"", ""}) state.addLine(line);
     state.addLine("TARLO " + state.InstallYear + " INSTALL LOG, " + state.LogStamp);
     state.addLine("");
     state.addLine("Setup file name: " + state.setupName);
     state.addLine("Setup file location: " + state.setupLocation);
-    for (int i = 0; i < 3; ++i)
-        state.addLine("");
+    for (int i = 0; i < 3; ++i) state.addLine("");
     state.addLine("The following messages were generated during installation:");
     state.addLine("");
     state.addLine("");
@@ -157,8 +137,7 @@ bool StartInstaller(InstallerState &state, const InstallerEnvironment &env, ui::
 
     std::vector<std::string> missing;
     for (const std::string &name : installerInputFiles())
-        if (!dbf::os::resolveExisting(state.InstallerFolder + name))
-            missing.push_back(name);
+        if (!dbf::os::resolveExisting(state.InstallerFolder + name)) missing.push_back(name);
     if (!missing.empty()) {
         state.AddLogEntry("Fatal error: TARLO installer files missing");
         state.AddLogEntry("The following files required by the TARLO installer files cannot be found:");
@@ -177,25 +156,20 @@ bool StartInstaller(InstallerState &state, const InstallerEnvironment &env, ui::
     return true;
 }
 
-RunEnd runEndOf(const InstallerState &s)
-{
+RunEnd runEndOf(const InstallerState &s) {
     if (s.FatalError || (s.FolderError && s.CancelConfirmed) ||
         (s.WarningRaised && (!s.InstallationComplete || !s.ShortcutsCreated)))
         return RunEnd::ExitDialog;
-    if (s.InstallationComplete)
-        return RunEnd::LogInProgramFolder;
+    if (s.InstallationComplete) return RunEnd::LogInProgramFolder;
     return RunEnd::Nothing;
 }
 
-std::string SaveInstallLog(InstallerState &state, const InstallerEnvironment &env, RunEnd end)
-{
-    if (end == RunEnd::Nothing)
-        return {};
+std::string SaveInstallLog(InstallerState &state, const InstallerEnvironment &env, RunEnd end) {
+    if (end == RunEnd::Nothing) return {};
     std::string folder;
     if (end == RunEnd::ExitDialog) {
         folder = state.setupLocation;
-        if (folder.empty() || !env.canWrite || !env.canWrite(folder))
-            folder = env.home;
+        if (folder.empty() || !env.canWrite || !env.canWrite(folder)) folder = env.home;
         state.LogFolder = withSlash(folder);
         folder = state.LogFolder;
     } else {
@@ -203,14 +177,12 @@ std::string SaveInstallLog(InstallerState &state, const InstallerEnvironment &en
     }
     const std::string path = folder + state.logFileName();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (const std::string &line : state.InstallLog)
-        out << line << '\n';
+    for (const std::string &line : state.InstallLog) out << line << '\n';
     out.flush();
     return out ? path : std::string();
 }
 
-ExitDialogText exitDialogText(const InstallerState &s, const std::string &logPath)
-{
+ExitDialogText exitDialogText(const InstallerState &s, const std::string &logPath) {
     ExitDialogText d;
     const std::string title = "TARLO " + s.InstallYear + " installer ";
     const std::string logSentence = std::string("A log file indicating why your TARLO ") +

@@ -21,13 +21,13 @@ struct InstallerEnvironment {
     std::string installerFolder;  // the folder of the payload (the current folder), without trailing "/"
     std::string setupPackage;     // the package's path (TARLO_SETUP_PACKAGE); empty when started directly
     std::string home;
-    bool root = false;            // running as the administrator (root)
+    bool root = false;               // running as the administrator (root)
     std::string applicationsFolder;  // where menu entries go: /usr/local/share/applications, else $XDG_DATA_HOME's
     std::string directoriesFolder;   // the group's .directory file: desktop-directories beside it
     std::string menusFolder;         // the group's merged menu: .../menus/applications-merged
     std::string desktopFolder;       // the user's desktop folder
-    std::string downloadUrl;  // where the information documents are published; empty: the shipped PDFs
-    std::string upgradeUrl;   // the upgrade guidance page; empty: "Upgrade" is hidden
+    std::string downloadUrl;         // where the information documents are published; empty: the shipped PDFs
+    std::string upgradeUrl;          // the upgrade guidance page; empty: "Upgrade" is hidden
     std::uint16_t versionMajor = 0, versionMinor = 0;  // the installer's own version
     // Whether a folder may be written to (access(W_OK)); tests deny one.
     std::function<bool(const std::string &)> canWrite;

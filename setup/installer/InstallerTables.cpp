@@ -10,8 +10,7 @@ namespace tarlo::setup {
 namespace {
 
 void readRows(const std::string &folder, const std::string &file, const std::string &password,
-              const std::function<void(dbf::Cursor &)> &row)
-{
+              const std::function<void(dbf::Cursor &)> &row) {
     const std::string path = folder + "/" + file;
     dbf::Cursor table;
     dbf::CursorOptions o;
@@ -19,14 +18,12 @@ void readRows(const std::string &folder, const std::string &file, const std::str
     o.password = password;
     o.naturalOrder = true;
     table.open(dbf::os::resolveExisting(path).value_or(path), o);
-    for (table.first(); !table.eof(); table.next())
-        row(table);
+    for (table.first(); !table.eof(); table.next()) row(table);
 }
 
 }  // namespace
 
-InstallerTables InstallerTables::load(const std::string &folder, const std::string &password)
-{
+InstallerTables InstallerTables::load(const std::string &folder, const std::string &password) {
     namespace S = fields::AllSystemSettings;
     namespace A = fields::AllSchools;
     namespace U = fields::AllAuths;
@@ -36,8 +33,7 @@ InstallerTables InstallerTables::load(const std::string &folder, const std::stri
         r.code = core::trimmedText(c, S::LEA_NUM.name);
         r.name = core::trimmedText(c, S::LEA.name);
         r.vorn = core::logicalField(c, S::VORN.name);
-        for (int i = 0; i < static_cast<int>(c.fields().size()); ++i)
-            r.fields.push_back(c.field(i));
+        for (int i = 0; i < static_cast<int>(c.fields().size()); ++i) r.fields.push_back(c.field(i));
         t.customers_.push_back(std::move(r));
     });
     readRows(folder, std::string(A::Table::fileName), password, [&](dbf::Cursor &c) {
@@ -51,37 +47,29 @@ InstallerTables InstallerTables::load(const std::string &folder, const std::stri
     return t;
 }
 
-const CustomerRecord *InstallerTables::customer(const std::string &code) const
-{
+const CustomerRecord *InstallerTables::customer(const std::string &code) const {
     for (const CustomerRecord &c : customers_)
-        if (c.code == code)
-            return &c;
+        if (c.code == code) return &c;
     return nullptr;
 }
 
-const SchoolRecord *InstallerTables::school(const std::string &code, const std::string &number) const
-{
+const SchoolRecord *InstallerTables::school(const std::string &code, const std::string &number) const {
     for (const SchoolRecord &s : schools_)
-        if (s.la == code && s.number == number)
-            return &s;
+        if (s.la == code && s.number == number) return &s;
     return nullptr;
 }
 
-std::vector<SchoolRecord> InstallerTables::schoolsOf(const std::string &la) const
-{
+std::vector<SchoolRecord> InstallerTables::schoolsOf(const std::string &la) const {
     std::vector<SchoolRecord> out;
     for (const SchoolRecord &s : schools_)
-        if (s.la == la)
-            out.push_back(s);
+        if (s.la == la) out.push_back(s);
     return out;
 }
 
-std::vector<AuthorityRecord> InstallerTables::authoritiesOf(const std::string &vornId) const
-{
+std::vector<AuthorityRecord> InstallerTables::authoritiesOf(const std::string &vornId) const {
     std::vector<AuthorityRecord> out;
     for (const AuthorityRecord &a : authorities_)
-        if (a.vornId == vornId)
-            out.push_back(a);
+        if (a.vornId == vornId) out.push_back(a);
     return out;
 }
 

@@ -19,13 +19,13 @@ namespace tarlo::setup {
 
 using qt::toQString;
 
-TfmInstallerExitDialog::TfmInstallerExitDialog(const ExitDialogText &text, QWidget *parent) : QDialog(parent)
-{
+TfmInstallerExitDialog::TfmInstallerExitDialog(const ExitDialogText &text, QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TfmInstallerExitDialog"));
     setWindowTitle(toQString(text.caption));
-    const QStyle::StandardPixmap icon = text.icon == ExitDialogText::Icon::Information ? QStyle::SP_MessageBoxInformation
-                                        : text.icon == ExitDialogText::Icon::Warning   ? QStyle::SP_MessageBoxWarning
-                                                                                       : QStyle::SP_MessageBoxCritical;
+    const QStyle::StandardPixmap icon = text.icon == ExitDialogText::Icon::Information
+                                            ? QStyle::SP_MessageBoxInformation
+                                        : text.icon == ExitDialogText::Icon::Warning ? QStyle::SP_MessageBoxWarning
+                                                                                     : QStyle::SP_MessageBoxCritical;
     auto *picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("imgIcon"));
     picture->setPixmap(style()->standardIcon(icon).pixmap(32, 32));
@@ -57,19 +57,16 @@ TfmInstallerExitDialog::TfmInstallerExitDialog(const ExitDialogText &text, QWidg
     connect(view, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void actOnExitDialog(int result, const std::string &logPath, QWidget *parent)
-{
+void actOnExitDialog(int result, const std::string &logPath, QWidget *parent) {
     QFile file(toQString(logPath));
     const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     if (result == QDialog::Accepted) {
         QPrinter printer;
         QPrintDialog dialog(&printer, parent);
-        if (dialog.exec() == QDialog::Accepted)
-            printLogText("TARLO installer log", text.toStdString(), printer);
+        if (dialog.exec() == QDialog::Accepted) printLogText("TARLO installer log", text.toStdString(), printer);
         return;
     }
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(toQString(logPath))))
-        return;
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(toQString(logPath)))) return;
     // No application for text files: the log in a window of the installer's own.
     QDialog viewer(parent);
     viewer.setWindowTitle(toQString(logPath));

@@ -36,47 +36,39 @@ namespace {
 
 using qt::toQString;
 
-QLabel *wrapped(const QString &text, QWidget *parent)
-{
+QLabel *wrapped(const QString &text, QWidget *parent) {
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
     return label;
 }
 
-QString lines(const std::string &text)
-{
+QString lines(const std::string &text) {
     QString s = toQString(text);
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return s;
 }
 
-QWidget *page(QStackedWidget *pages, QVBoxLayout *&layout)
-{
+QWidget *page(QStackedWidget *pages, QVBoxLayout *&layout) {
     auto *w = new QWidget(pages);
     layout = new QVBoxLayout(w);
     pages->addWidget(w);
     return w;
 }
 
-QRadioButton *radio(const QString &text, const char *name, QWidget *parent, QButtonGroup *group)
-{
+QRadioButton *radio(const QString &text, const char *name, QWidget *parent, QButtonGroup *group) {
     auto *r = new QRadioButton(text, parent);
     r->setObjectName(QLatin1String(name));
     group->addButton(r);
     return r;
 }
 
-void setChecked(QAbstractButton *b, bool on)
-{
-    if (!b || b->isChecked() == on)
-        return;
+void setChecked(QAbstractButton *b, bool on) {
+    if (!b || b->isChecked() == on) return;
     // Unchecking an exclusive group's button needs the group's exclusivity off for a moment.
     QButtonGroup *group = b->group();
-    if (group && !on)
-        group->setExclusive(false);
+    if (group && !on) group->setExclusive(false);
     b->setChecked(on);
-    if (group && !on)
-        group->setExclusive(true);
+    if (group && !on) group->setExclusive(true);
 }
 
 }  // namespace
@@ -84,8 +76,7 @@ void setChecked(QAbstractButton *b, bool on)
 TfmInstallerMainForm::TfmInstallerMainForm(InstallerState &state, const InstallerEnvironment &env,
                                            const InstallerTables &tables, ui::UserInterface &ui,
                                            const QString &licenceHtml, QWidget *parent)
-    : QDialog(parent), logic_(state, env, tables, ui, desktop_, *this)
-{
+    : QDialog(parent), logic_(state, env, tables, ui, desktop_, *this) {
     setObjectName(QStringLiteral("TfmInstallerMainForm"));
     setWindowTitle(tr("TARLO Installer Wizard"));
     setFixedSize(600, 500);
@@ -100,7 +91,8 @@ TfmInstallerMainForm::TfmInstallerMainForm(InstallerState &state, const Installe
 
     // 0 tsFirst
     QWidget *p = page(pages_, l);
-    l->addWidget(wrapped(tr("Please select the type of installation you require, using the notes below to guide you"), p));
+    l->addWidget(
+        wrapped(tr("Please select the type of installation you require, using the notes below to guide you"), p));
     auto *newRow = new QHBoxLayout;
     auto *btNew = btNewInstall_ = new QPushButton(tr("New Install"), p);
     btNew->setObjectName(QStringLiteral("btNewInstall"));
@@ -124,12 +116,14 @@ TfmInstallerMainForm::TfmInstallerMainForm(InstallerState &state, const Installe
                             "carefully, which provides information about TARLO, recommendations for installation of "
                             "TARLO, the privileges required to install and run TARLO and other useful information."),
                          p));
-    auto *preLink = new QPushButton(tr("Click here to display TARLO's pre-installation information in your browser"), p);
+    auto *preLink =
+        new QPushButton(tr("Click here to display TARLO's pre-installation information in your browser"), p);
     preLink->setObjectName(QStringLiteral("btPreInfo"));
     preLink->setFlat(true);
     l->addWidget(preLink, 0, Qt::AlignLeft);
     chkInfo_ = new QCheckBox(tr("I have read the pre-installation information and have the privileges necessary to "
-                                "install TARLO"), p);
+                                "install TARLO"),
+                             p);
     chkInfo_->setObjectName(QStringLiteral("chkInfo"));
     l->addWidget(chkInfo_);
     l->addStretch();
@@ -139,14 +133,17 @@ TfmInstallerMainForm::TfmInstallerMainForm(InstallerState &state, const Installe
     // 2 tsLaNum
     p = page(pages_, l);
     l->addWidget(wrapped(tr("If you are a Local-Authority maintained school, please enter your 3-digit Local "
-                            "Authority number"), p));
+                            "Authority number"),
+                         p));
     l->addWidget(wrapped(tr("If you are an independent or non-maintained school, please enter your 3-character "
-                            "TARLO customer code"), p));
+                            "TARLO customer code"),
+                         p));
     auto *grid = new QGridLayout;
     edLaNum_ = new QLineEdit(p);
     edLaNum_->setObjectName(QStringLiteral("edLaNum"));
     edLaNum_->setMaxLength(3);
-    edLaNum_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9]{0,3}")), edLaNum_));
+    edLaNum_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9]{0,3}")), edLaNum_));
     lblLaName_ = new QLabel(p);
     lblLaName_->setObjectName(QStringLiteral("lblLaName"));
     grid->addWidget(new QLabel(tr("LA Number or Customer code"), p), 0, 0);
@@ -156,7 +153,8 @@ TfmInstallerMainForm::TfmInstallerMainForm(InstallerState &state, const Installe
     grid->setColumnStretch(1, 1);
     l->addLayout(grid);
     l->addStretch();
-    connect(edLaNum_, &QLineEdit::textEdited, this, [this](const QString &t) { logic_.edLaNumChange(t.toStdString()); });
+    connect(edLaNum_, &QLineEdit::textEdited, this,
+            [this](const QString &t) { logic_.edLaNumChange(t.toStdString()); });
 
     // 3 tsType
     p = page(pages_, l);
@@ -168,17 +166,20 @@ TfmInstallerMainForm::TfmInstallerMainForm(InstallerState &state, const Installe
     l->addWidget(rbSchoolModule_);
     l->addWidget(rbLaModule_);
     l->addStretch();
-    connect(rbSchoolModule_, &QAbstractButton::clicked, this, [this] { logic_.InstallTypeRadiobuttonClick(Module::School); });
+    connect(rbSchoolModule_, &QAbstractButton::clicked, this,
+            [this] { logic_.InstallTypeRadiobuttonClick(Module::School); });
     connect(rbLaModule_, &QAbstractButton::clicked, this, [this] { logic_.InstallTypeRadiobuttonClick(Module::La); });
 
     // 4 tsSchl
     p = page(pages_, l);
-    l->addWidget(wrapped(tr("Please enter your school's 7-digit DfE number; only numeric characters will be accepted"), p));
+    l->addWidget(
+        wrapped(tr("Please enter your school's 7-digit DfE number; only numeric characters will be accepted"), p));
     grid = new QGridLayout;
     edSchoolNum_ = new QLineEdit(p);
     edSchoolNum_->setObjectName(QStringLiteral("edSchoolNum"));
     edSchoolNum_->setMaxLength(7);
-    edSchoolNum_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}")), edSchoolNum_));
+    edSchoolNum_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}")), edSchoolNum_));
     lblSchoolName_ = new QLabel(p);
     lblSchoolName_->setObjectName(QStringLiteral("lblSchoolName"));
     lblSchoolType_ = new QLabel(p);
@@ -205,23 +206,28 @@ TfmInstallerMainForm::TfmInstallerMainForm(InstallerState &state, const Installe
                             "have one, and only one, Main installation of TARLO.  A Main installation allows all data "
                             "entry operations; access to features is managed via assignment of roles to users.  TARLO "
                             "assessment data created in the Main installation of TARLO can be transferred to "
-                            "Classroom or Guest installations. "), p));
-    rbClassroom_ = radio(tr("Classroom installation of TARLO - assessment data cannot be edited"), "rbClassroom", p, types);
+                            "Classroom or Guest installations. "),
+                         p));
+    rbClassroom_ =
+        radio(tr("Classroom installation of TARLO - assessment data cannot be edited"), "rbClassroom", p, types);
     l->addWidget(rbClassroom_);
     lblClassroom_ = wrapped(tr("A Classroom installation allows TARLO assessment data transferred from a Main "
                                "installation to be viewed and reported on, but not changed, and allows evidence "
                                "supporting assessments to be viewed and maintained; access to features is managed via "
-                               "assignment of roles to users"), p);
+                               "assignment of roles to users"),
+                            p);
     l->addWidget(lblClassroom_);
     rbGuest_ = radio(tr("Guest installation of TARLO - all data is read-only"), "rbGuest", p, types);
     l->addWidget(rbGuest_);
     l->addWidget(wrapped(tr("A Guest installation allows TARLO assessment data transferred from a Main installation to "
-                            "be viewed and reported on, but not changed."), p));
+                            "be viewed and reported on, but not changed."),
+                         p));
     l->addStretch();
     connect(rbMain_, &QAbstractButton::clicked, this, [this] { logic_.SystemTypeRadiobuttonClick(SystemType::Main); });
     connect(rbClassroom_, &QAbstractButton::clicked, this,
             [this] { logic_.SystemTypeRadiobuttonClick(SystemType::Classroom); });
-    connect(rbGuest_, &QAbstractButton::clicked, this, [this] { logic_.SystemTypeRadiobuttonClick(SystemType::Guest); });
+    connect(rbGuest_, &QAbstractButton::clicked, this,
+            [this] { logic_.SystemTypeRadiobuttonClick(SystemType::Guest); });
 
     // 6 tsMis
     p = page(pages_, l);
@@ -231,21 +237,25 @@ TfmInstallerMainForm::TfmInstallerMainForm(InstallerState &state, const Installe
     l->addWidget(rbSimsUser_);
     l->addWidget(wrapped(tr("Pupil data for use in TARLO is exported by running a report in SIMS .net; the necessary "
                             "Report Definition file is supplied and must be imported into SIMS .net. before use.  "
-                            "Pupil data in TARLO can be imported or refreshed from this file."), p));
+                            "Pupil data in TARLO can be imported or refreshed from this file."),
+                         p));
     rbXmlUser_ = radio(tr("This school uses a MIS other than SIMS .net"), "rbXmlUser", p, mis);
     l->addWidget(rbXmlUser_);
     l->addWidget(wrapped(tr("Pupil data for use in TARLO is exported from the school MIS by creation of a Common "
-                            "Transfer File.  Pupil data in TARLO can be imported or refreshed from this file. "), p));
+                            "Transfer File.  Pupil data in TARLO can be imported or refreshed from this file. "),
+                         p));
     rbManualUser_ = radio(tr("This school does not use a MIS"), "rbManualUser", p, mis);
     l->addWidget(rbManualUser_);
     l->addWidget(wrapped(tr("Pupil data for use in TARLO can be imported from CSV file, or maintained manually in "
                             "TARLO; the specification for import and refresh of pupil data in TARLO from CSV file is "
                             "available in TARLO by running the menu option Help | Reference | CSV pupil data "
-                            "specification for TARLO"), p));
+                            "specification for TARLO"),
+                         p));
     l->addStretch();
     connect(rbSimsUser_, &QAbstractButton::clicked, this, [this] { logic_.MisTypeRadiobuttonClick(MisType::Sims); });
     connect(rbXmlUser_, &QAbstractButton::clicked, this, [this] { logic_.MisTypeRadiobuttonClick(MisType::Xml); });
-    connect(rbManualUser_, &QAbstractButton::clicked, this, [this] { logic_.MisTypeRadiobuttonClick(MisType::Manual); });
+    connect(rbManualUser_, &QAbstractButton::clicked, this,
+            [this] { logic_.MisTypeRadiobuttonClick(MisType::Manual); });
 
     // 7 tsYear
     p = page(pages_, l);
@@ -255,8 +265,7 @@ TfmInstallerMainForm::TfmInstallerMainForm(InstallerState &state, const Installe
     yearRow->addWidget(new QLabel(tr("Install as TARLO "), p));
     cbSystemYear_ = new QComboBox(p);
     cbSystemYear_->setObjectName(QStringLiteral("cbSystemYear"));
-    for (const std::string &y : logic_.systemYears())
-        cbSystemYear_->addItem(toQString(y));
+    for (const std::string &y : logic_.systemYears()) cbSystemYear_->addItem(toQString(y));
     cbSystemYear_->setCurrentIndex(-1);
     yearRow->addWidget(cbSystemYear_);
     yearRow->addStretch();
@@ -270,7 +279,8 @@ TfmInstallerMainForm::TfmInstallerMainForm(InstallerState &state, const Installe
     // 8 tsHist
     p = page(pages_, l);
     l->addWidget(wrapped(tr("Please identify the earliest year for which you wish to display summer term assessment "
-                            "results in TARLO"), p));
+                            "results in TARLO"),
+                         p));
     auto *histRow = new QHBoxLayout;
     histRow->addWidget(new QLabel(tr("Earliest year to display"), p));
     cbLowHistYear_ = new QComboBox(p);
@@ -279,7 +289,8 @@ TfmInstallerMainForm::TfmInstallerMainForm(InstallerState &state, const Installe
     histRow->addStretch();
     l->addLayout(histRow);
     l->addWidget(wrapped(tr("Note: the earliest year displayed in TARLO can be changed within TARLO by users with "
-                            "appropriate privileges via the menu option 'Options | TARLO configuration options'"), p));
+                            "appropriate privileges via the menu option 'Options | TARLO configuration options'"),
+                         p));
     l->addStretch();
     connect(cbLowHistYear_, &QComboBox::activated, this,
             [this](int i) { logic_.cbLowHistYearChange(cbLowHistYear_->itemText(i).toStdString()); });
@@ -287,7 +298,8 @@ TfmInstallerMainForm::TfmInstallerMainForm(InstallerState &state, const Installe
     // 9 tsDirs
     p = page(pages_, l);
     l->addWidget(wrapped(tr("Please select the directories where your TARLO application and database files should be "
-                            "installed"), p));
+                            "installed"),
+                         p));
     auto folderRow = [&](const QString &caption, QLabel *&label, QLineEdit *&edit, QPushButton *&browse,
                          QPushButton *&button, const char *name) {
         l->addWidget(wrapped(caption, p));
@@ -344,7 +356,8 @@ TfmInstallerMainForm::TfmInstallerMainForm(InstallerState &state, const Installe
     // 11 tsConfirm
     p = page(pages_, l);
     l->addWidget(wrapped(tr("Please review the setup information carefully; press 'Back' to make any changes, or "
-                            "'Install' to proceed"), p));
+                            "'Install' to proceed"),
+                         p));
     summary_ = new QWidget(p);
     summaryLayout_ = new QFormLayout(summary_);
     summaryLayout_->setVerticalSpacing(7);
@@ -373,8 +386,10 @@ TfmInstallerMainForm::TfmInstallerMainForm(InstallerState &state, const Installe
     l->addWidget(wrapped(tr("Prior to logging in to TARLO for the first time, we strongly recommend that you read the "
                             "TARLO post-installation information document carefully, which provides information about "
                             "making TARLO accessible to other users and other useful information, and that you print "
-                            "and retain a copy of the documnet for future reference."), p));
-    auto *postLink = new QPushButton(tr("Click here to display TARLO's post-installation information in your browser"), p);
+                            "and retain a copy of the documnet for future reference."),
+                         p));
+    auto *postLink =
+        new QPushButton(tr("Click here to display TARLO's post-installation information in your browser"), p);
     postLink->setObjectName(QStringLiteral("btPostInfo"));
     postLink->setFlat(true);
     l->addWidget(postLink, 0, Qt::AlignLeft);
@@ -414,8 +429,7 @@ TfmInstallerMainForm::TfmInstallerMainForm(InstallerState &state, const Installe
 
 TfmInstallerMainForm::~TfmInstallerMainForm() = default;
 
-void TfmInstallerMainForm::refresh()
-{
+void TfmInstallerMainForm::refresh() {
     syncing_ = true;
     const InstallerMainForm::Page pg = logic_.page();
     const InstallerChoices &c = logic_.choices();
@@ -432,14 +446,12 @@ void TfmInstallerMainForm::refresh()
     lblUpgrade_->setVisible(logic_.upgradeVisible());
 
     chkInfo_->setChecked(c.infoRead);
-    if (edLaNum_->text().toStdString() != c.code)
-        edLaNum_->setText(toQString(c.code));
+    if (edLaNum_->text().toStdString() != c.code) edLaNum_->setText(toQString(c.code));
     lblLaName_->setText(toQString(c.customerName));
     rbLaModule_->setText(toQString(logic_.laModuleCaption()));
     setChecked(rbSchoolModule_, c.module == Module::School);
     setChecked(rbLaModule_, c.module == Module::La);
-    if (edSchoolNum_->text().toStdString() != c.schoolNumber)
-        edSchoolNum_->setText(toQString(c.schoolNumber));
+    if (edSchoolNum_->text().toStdString() != c.schoolNumber) edSchoolNum_->setText(toQString(c.schoolNumber));
     lblSchoolName_->setText(toQString(c.schoolName));
     lblSchoolType_->setText(toQString(c.schoolType));
     rbClassroom_->setVisible(logic_.classroomVisible());
@@ -455,11 +467,9 @@ void TfmInstallerMainForm::refresh()
     lblYearNote_->setVisible(logic_.yearNoteVisible());
     cbSystemYear_->setCurrentIndex(cbSystemYear_->findText(toQString(c.systemYear)));
     QStringList years;
-    for (const std::string &y : logic_.historicYears())
-        years << toQString(y);
+    for (const std::string &y : logic_.historicYears()) years << toQString(y);
     QStringList shown;
-    for (int i = 0; i < cbLowHistYear_->count(); ++i)
-        shown << cbLowHistYear_->itemText(i);
+    for (int i = 0; i < cbLowHistYear_->count(); ++i) shown << cbLowHistYear_->itemText(i);
     if (shown != years) {
         cbLowHistYear_->clear();
         cbLowHistYear_->addItems(years);
@@ -486,18 +496,15 @@ void TfmInstallerMainForm::refresh()
     btDataDir_->setText(toQString(logic_.folderButtonCaption(InstallerMainForm::FolderRow::Data)));
     btAppDir_->setEnabled(logic_.folderButtonEnabled(InstallerMainForm::FolderRow::App));
     btDataDir_->setEnabled(logic_.folderButtonEnabled(InstallerMainForm::FolderRow::Data));
-    if (editApp)
-        edAppDir_->setFocus();
-    if (editData)
-        edDataDir_->setFocus();
+    if (editApp) edAppDir_->setFocus();
+    if (editData) edDataDir_->setFocus();
 
     chkLicence_->setChecked(c.licenceAccepted);
     chkLaunchTarlo_->setText(toQString(logic_.launchCaption()));
     chkLaunchTarlo_->setChecked(c.launchTarlo);
 
     if (pg == InstallerMainForm::tsConfirm) {
-        while (summaryLayout_->rowCount() > 0)
-            summaryLayout_->removeRow(0);
+        while (summaryLayout_->rowCount() > 0) summaryLayout_->removeRow(0);
         for (const auto &[heading, text] : logic_.ShowSetupSummary()) {
             auto *value = new QLabel(summary_);
             const bool folder = heading.find("directory") != std::string::npos;
@@ -514,9 +521,7 @@ void TfmInstallerMainForm::refresh()
     switch (pg) {
     case InstallerMainForm::tsFirst: btNewInstall_->setFocus(); break;
     case InstallerMainForm::tsInfo: chkInfo_->setFocus(); break;
-    case InstallerMainForm::tsType:
-        (c.module == Module::La ? rbLaModule_ : rbSchoolModule_)->setFocus();
-        break;
+    case InstallerMainForm::tsType: (c.module == Module::La ? rbLaModule_ : rbSchoolModule_)->setFocus(); break;
     case InstallerMainForm::tsSys: rbMain_->setFocus(); break;
     case InstallerMainForm::tsMis: rbSimsUser_->setFocus(); break;
     case InstallerMainForm::tsLaNum: edLaNum_->setFocus(); break;
@@ -525,59 +530,48 @@ void TfmInstallerMainForm::refresh()
     case InstallerMainForm::tsHist: cbLowHistYear_->setFocus(); break;
     case InstallerMainForm::tsLic: licence_->setFocus(); break;
     default:
-        if (btNext_->isEnabled() && btNext_->isVisible())
-            btNext_->setFocus();
+        if (btNext_->isEnabled() && btNext_->isVisible()) btNext_->setFocus();
         break;
     }
     syncing_ = false;
 }
 
-void TfmInstallerMainForm::setStatus(const std::string &text)
-{
+void TfmInstallerMainForm::setStatus(const std::string &text) {
     lblStatus_->setText(toQString(text));
     processEvents();
 }
 
 void TfmInstallerMainForm::setBar(int position) { bar_->setValue(std::clamp(position, 0, 100)); }
 
-void TfmInstallerMainForm::processEvents()
-{
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
+void TfmInstallerMainForm::processEvents() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 void TfmInstallerMainForm::closeWindow() { QDialog::done(QDialog::Accepted); }
 
-bool TfmInstallerMainForm::printLicence(const std::string &jobTitle)
-{
+bool TfmInstallerMainForm::printLicence(const std::string &jobTitle) {
     QPrinter printer;
     QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
+    if (dialog.exec() != QDialog::Accepted) return false;
     printer.setDocName(toQString(jobTitle));
     licence_->document()->print(&printer);
     return true;
 }
 
-bool TfmInstallerMainForm::startProgram(const std::string &program, const std::string &folder)
-{
+bool TfmInstallerMainForm::startProgram(const std::string &program, const std::string &folder) {
     return QProcess::startDetached(toQString(program), {}, toQString(folder));
 }
 
-void TfmInstallerMainForm::browse(InstallerMainForm::FolderRow row)
-{
-    const QString title = row == InstallerMainForm::FolderRow::App
-                              ? tr("Please select the directory where the folder for TARLO application files should be created")
-                              : tr("Please select the directory where the folder for TARLO data files should be created");
+void TfmInstallerMainForm::browse(InstallerMainForm::FolderRow row) {
+    const QString title =
+        row == InstallerMainForm::FolderRow::App
+            ? tr("Please select the directory where the folder for TARLO application files should be created")
+            : tr("Please select the directory where the folder for TARLO data files should be created");
     const QString chosen = QFileDialog::getExistingDirectory(this, title, toQString(logic_.editorText()));
-    if (!chosen.isEmpty())
-        logic_.browseChosen(chosen.toStdString());
+    if (!chosen.isEmpty()) logic_.browseChosen(chosen.toStdString());
 }
 
-void TfmInstallerMainForm::reject()
-{
+void TfmInstallerMainForm::reject() {
     // Escape and the close box (QDialog's close event rejects) ask as Cancel does.
-    if (logic_.closeApproved() || logic_.FormCloseQuery())
-        QDialog::reject();
+    if (logic_.closeApproved() || logic_.FormCloseQuery()) QDialog::reject();
 }
 
 }  // namespace tarlo::setup

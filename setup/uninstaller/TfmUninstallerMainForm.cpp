@@ -26,8 +26,7 @@ namespace {
 
 using qt::toQString;
 
-QLabel *wrapped(const QString &text, QWidget *parent)
-{
+QLabel *wrapped(const QString &text, QWidget *parent) {
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
     return label;
@@ -35,21 +34,17 @@ QLabel *wrapped(const QString &text, QWidget *parent)
 
 }  // namespace
 
-LogPrinter::Outcome QtLogPrinter::print(const std::string &title, const std::string &text)
-{
-    if (QPrinterInfo::availablePrinters().isEmpty())
-        return Outcome::NoPrinter;
+LogPrinter::Outcome QtLogPrinter::print(const std::string &title, const std::string &text) {
+    if (QPrinterInfo::availablePrinters().isEmpty()) return Outcome::NoPrinter;
     QPrinter printer;
     QPrintDialog dialog(&printer, parent_);
-    if (dialog.exec() != QDialog::Accepted)
-        return Outcome::Cancelled;
+    if (dialog.exec() != QDialog::Accepted) return Outcome::Cancelled;
     return printLogText(title, text, printer) ? Outcome::Printed : Outcome::Failed;
 }
 
 TfmUninstallerMainForm::TfmUninstallerMainForm(UninstallRun run, ui::UserInterface &ui, FileRemover &remover,
                                                QWidget *parent)
-    : QDialog(parent), printer_(this), logic_(std::move(run), ui, *this, remover, printer_)
-{
+    : QDialog(parent), printer_(this), logic_(std::move(run), ui, *this, remover, printer_) {
     setObjectName(QStringLiteral("TfmUninstallerMainForm"));
     setFixedSize(560, 420);
 
@@ -140,8 +135,7 @@ TfmUninstallerMainForm::TfmUninstallerMainForm(UninstallRun run, ui::UserInterfa
     connect(btPrint_, &QPushButton::clicked, this, [this] { logic_.btPrintClick(); });
 
     created_ = logic_.FormCreate();
-    if (!created_)
-        return;
+    if (!created_) return;
     setWindowTitle(toQString(logic_.caption()));
     qt::setApplicationTitle(toQString(logic_.caption()));
     lblRemove_->setText(toQString(logic_.firstPageText()));
@@ -149,21 +143,18 @@ TfmUninstallerMainForm::TfmUninstallerMainForm(UninstallRun run, ui::UserInterfa
 
 TfmUninstallerMainForm::~TfmUninstallerMainForm() = default;
 
-void TfmUninstallerMainForm::showEvent(QShowEvent *event)
-{
+void TfmUninstallerMainForm::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     showFolders();
 }
 
-void TfmUninstallerMainForm::showFolders()
-{
+void TfmUninstallerMainForm::showFolders() {
     // The labels know their width once laid out.
     showFileName(lblAppDir_, logic_.run().ProgramFolder);
     showFileName(lblDataDir_, logic_.run().IniDataDir);
 }
 
-void TfmUninstallerMainForm::pageChanged()
-{
+void TfmUninstallerMainForm::pageChanged() {
     lblHeading_->setText(toQString(logic_.heading()));
     lblIntro_->setText(toQString(logic_.introduction()));
     btNext_->setText(toQString(logic_.nextCaption()));
@@ -173,8 +164,7 @@ void TfmUninstallerMainForm::pageChanged()
     if (logic_.page() == UninstallerMainForm::tsDone) {
         lblDone_->setText(toQString(logic_.doneText()));
         QString text;
-        for (const std::string &l : logic_.memoLines())
-            text += toQString(l) + QLatin1Char('\n');
+        for (const std::string &l : logic_.memoLines()) text += toQString(l) + QLatin1Char('\n');
         memo_->setPlainText(text);
         memo_->setVisible(logic_.memoVisible());
         btPrint_->setVisible(logic_.memoVisible());
@@ -186,8 +176,7 @@ void TfmUninstallerMainForm::setStatus(const std::string &text) { lblStatus_->se
 
 void TfmUninstallerMainForm::setBar(int position) { bar_->setValue(position); }
 
-void TfmUninstallerMainForm::pause(int milliseconds)
-{
+void TfmUninstallerMainForm::pause(int milliseconds) {
     QApplication::processEvents();
     QThread::msleep(static_cast<unsigned long>(milliseconds));
 }

@@ -11,8 +11,7 @@
 #include "setup/uninstaller/TfmUninstallerMainForm.h"
 #include "setup/uninstaller/Uninstaller.h"
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     using namespace tarlo;
     qt::TarloApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Uninstall"));
@@ -26,12 +25,10 @@ int main(int argc, char **argv)
     app.setCrashHandler([&](const core::CrashDetails &d) { crashes.report(d, &ui); });
 
     setup::UninstallRun run;
-    if (!setup::CheckInstallation(run, core::AppContext::programDirectory(), ui))
-        return 0;
+    if (!setup::CheckInstallation(run, core::AppContext::programDirectory(), ui)) return 0;
     setup::FileRemover remover;
     setup::TfmUninstallerMainForm window(std::move(run), ui, remover);
-    if (!window.created())
-        return 0;
+    if (!window.created()) return 0;
     ui.setDialogParent(&window);
     window.exec();
     ui.setDialogParent(nullptr);

@@ -32,24 +32,20 @@ constexpr const char *kMovedParagraph =
     "The TARLO uninstaller cannot uninstall installations of TARLO that have been moved from their original "
     "installation location.";
 
-std::string inFolder(const std::string &folder, const std::string &name)
-{
+std::string inFolder(const std::string &folder, const std::string &name) {
     return folder + (folder.ends_with('/') ? "" : "/") + name;
 }
 
 // The path with every link and "." or ".." resolved, as far as it exists.
-std::string canonical(const std::string &path)
-{
+std::string canonical(const std::string &path) {
     std::error_code ec;
     const fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
     std::string out = ec ? fs::path(path).lexically_normal().string() : p.string();
-    while (out.size() > 1 && out.back() == '/')
-        out.pop_back();
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
     return out;
 }
 
-bool strictlyInside(const std::string &path, const std::string &folder)
-{
+bool strictlyInside(const std::string &path, const std::string &folder) {
     const std::string prefix = folder == "/" ? folder : folder + "/";
     return path.size() > prefix.size() && path.starts_with(prefix);
 }
@@ -58,18 +54,15 @@ void refuse(ui::UserInterface &ui, const std::string &text) { ui.inform(MessageK
 
 }  // namespace
 
-bool FileRemover::removeFile(const std::string &path, std::string &error)
-{
-    if (::unlink(path.c_str()) == 0)
-        return true;
+bool FileRemover::removeFile(const std::string &path, std::string &error) {
+    if (::unlink(path.c_str()) == 0) return true;
     error = std::strerror(errno);
     return false;
 }
 
 bool FileRemover::removeEmptyFolder(const std::string &path) { return ::rmdir(path.c_str()) == 0; }
 
-std::string logStampOf(std::chrono::system_clock::time_point t)
-{
+std::string logStampOf(std::chrono::system_clock::time_point t) {
     const std::time_t tt = std::chrono::system_clock::to_time_t(t);
     std::tm tm{};
     localtime_r(&tt, &tm);
@@ -78,23 +71,19 @@ std::string logStampOf(std::chrono::system_clock::time_point t)
     return buf;
 }
 
-int progressPosition(int i, int n, int m)
-{
+int progressPosition(int i, int n, int m) {
     // The count of the files still to come can reach 0 when all but the last are missing.
     const int remaining = n - m;
-    if (remaining <= 0)
-        return 0;
+    if (remaining <= 0) return 0;
     return std::clamp(100 - 100 * i / remaining, 0, 100);
 }
 
 bool CheckInstallation(UninstallRun &run, const std::string &programFolder, ui::UserInterface &ui,
-                       std::chrono::system_clock::time_point now)
-{
+                       std::chrono::system_clock::time_point now) {
     run = UninstallRun{};
     run.LogStamp = logStampOf(now);
     run.ProgramFolder = programFolder;
-    while (run.ProgramFolder.size() > 1 && run.ProgramFolder.back() == '/')
-        run.ProgramFolder.pop_back();
+    while (run.ProgramFolder.size() > 1 && run.ProgramFolder.back() == '/') run.ProgramFolder.pop_back();
     const std::string &folder = run.ProgramFolder;
 
     const auto til = dbf::os::resolveExisting(inFolder(folder, "Til.dbf"));
@@ -103,10 +92,8 @@ bool CheckInstallation(UninstallRun &run, const std::string &programFolder, ui::
         std::string text = "The following files required by the TARLO uninstaller cannot be found in the directory "
                            "where the TARLO uninstaller is running:\r" +
                            folder + "\r";
-        if (!til)
-            text += "\r     Til.dbf";
-        if (!ini)
-            text += "\r     TARLO.INI";
+        if (!til) text += "\r     Til.dbf";
+        if (!ini) text += "\r     TARLO.INI";
         refuse(ui, text + "\r\rThe TARLO uninstaller will now exit.");
         return false;
     }
@@ -123,8 +110,7 @@ bool CheckInstallation(UninstallRun &run, const std::string &programFolder, ui::
                        folder + "\r\rThe TARLO uninstaller will now exit");
         return false;
     }
-    if (!run.IniDataDir.starts_with('/'))
-        run.IniDataDir = inFolder(folder, run.IniDataDir);
+    if (!run.IniDataDir.starts_with('/')) run.IniDataDir = inFolder(folder, run.IniDataDir);
 
     try {
         dbf::Cursor list;
@@ -173,12 +159,9 @@ bool CheckInstallation(UninstallRun &run, const std::string &programFolder, ui::
 
 UninstallerMainForm::UninstallerMainForm(UninstallRun run, ui::UserInterface &ui, UninstallView &view,
                                          FileRemover &remover, LogPrinter &printer)
-    : run_(std::move(run)), ui_(ui), view_(view), remover_(remover), printer_(printer)
-{
-}
+    : run_(std::move(run)), ui_(ui), view_(view), remover_(remover), printer_(printer) {}
 
-bool UninstallerMainForm::FormCreate()
-{
+bool UninstallerMainForm::FormCreate() {
     std::string error;
     std::string year, leaNumber;
     bool laModule = false;
@@ -207,8 +190,7 @@ bool UninstallerMainForm::FormCreate()
         presence_.release();
         refuse(ui_, "The following error occurred when attempting to read the system settings record.\r\r"
                     "   Error message: " +
-                        error +
-                        "\r\rPlease ensure that TARLO is not in use.\r\rThe TARLO uninstaller will now close.");
+                        error + "\r\rPlease ensure that TARLO is not in use.\r\rThe TARLO uninstaller will now close.");
         return false;
     }
     run_.UninstallTitle = "TARLO " + year;
@@ -222,33 +204,28 @@ bool UninstallerMainForm::FormCreate()
     return true;
 }
 
-std::string UninstallerMainForm::firstPageText() const
-{
+std::string UninstallerMainForm::firstPageText() const {
     return "The TARLO Uninstaller will permanently remove the " + run_.UninstallTitle +
            " components installed by the TARLO installer to the following locations:";
 }
 
-const char *UninstallerMainForm::noteText()
-{
+const char *UninstallerMainForm::noteText() {
     return "Please note that only files that were originally installed by the TARLO installer will be removed; any "
            "files created in the above locations subsequent to the installation of TARLO will be unaffected.";
 }
 
-const char *UninstallerMainForm::backupText()
-{
+const char *UninstallerMainForm::backupText() {
     return "If you wish to create a backup of any data held in this TARLO installation, please exit the Uninstaller "
            "now by clicking the 'Cancel' button, then start the TARLO installation you intend to uninstall and run "
            "the menu option 'System | Back up TARLO database files'.";
 }
 
-void UninstallerMainForm::showPage(Page page)
-{
+void UninstallerMainForm::showPage(Page page) {
     page_ = page;
     PageControl1Change();
 }
 
-void UninstallerMainForm::PageControl1Change()
-{
+void UninstallerMainForm::PageControl1Change() {
     switch (page_) {
     case tsFirst:
         heading_ = "Welcome to the TARLO Uninstaller";
@@ -277,8 +254,7 @@ void UninstallerMainForm::PageControl1Change()
     }
 }
 
-void UninstallerMainForm::btNextClick()
-{
+void UninstallerMainForm::btNextClick() {
     if (page_ == tsFirst) {
         const std::string question = "You are about to permanently delete the " + run_.UninstallTitle +
                                      " installation located at:\r\t" + run_.ProgramFolder +
@@ -298,8 +274,7 @@ void UninstallerMainForm::btNextClick()
 
 void UninstallerMainForm::btCancelClick() { view_.closeWindow(); }
 
-bool UninstallerMainForm::RemoveInstalledFiles()
-{
+bool UninstallerMainForm::RemoveInstalledFiles() {
     view_.setStatus("Removing TARLO application files");
     view_.setBar(100);
     view_.pause(100);
@@ -318,8 +293,7 @@ bool UninstallerMainForm::RemoveInstalledFiles()
     return true;
 }
 
-PhaseResult UninstallerMainForm::removePhase(const std::vector<std::string> &files)
-{
+PhaseResult UninstallerMainForm::removePhase(const std::vector<std::string> &files) {
     PhaseResult r;
     const int n = static_cast<int>(files.size());
     for (int i = 0; i < n; ++i) {
@@ -357,8 +331,7 @@ PhaseResult UninstallerMainForm::removePhase(const std::vector<std::string> &fil
     return r;
 }
 
-void UninstallerMainForm::tidyUp(const std::vector<std::string> &deleted)
-{
+void UninstallerMainForm::tidyUp(const std::vector<std::string> &deleted) {
     // The folders of the removed files up to the installed folder, deepest first; only those now
     // empty go (a folder that holds anything else fails to be removed and stays).
     std::vector<std::string> folders;
@@ -367,8 +340,7 @@ void UninstallerMainForm::tidyUp(const std::vector<std::string> &deleted)
             const std::string folder = p.string();
             const bool inside = std::any_of(roots_.begin(), roots_.end(),
                                             [&](const std::string &root) { return strictlyInside(folder, root); });
-            if (!inside)
-                break;
+            if (!inside) break;
             folders.push_back(folder);
         }
     std::sort(folders.begin(), folders.end(), [](const std::string &a, const std::string &b) {
@@ -378,44 +350,37 @@ void UninstallerMainForm::tidyUp(const std::vector<std::string> &deleted)
     folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
     for (const std::string &folder : folders) {
         struct stat st {};
-        if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            remover_.removeEmptyFolder(folder);
+        if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) remover_.removeEmptyFolder(folder);
     }
 }
 
-std::string UninstallerMainForm::logPath() const
-{
+std::string UninstallerMainForm::logPath() const {
     return inFolder(run_.ProgramFolder, "TARLO Uninstall Log - " + run_.LogStamp + ".txt");
 }
 
-std::vector<std::string> UninstallerMainForm::logLines() const
-{
+std::vector<std::string> UninstallerMainForm::logLines() const {
     std::vector<std::string> lines = {"TARLO Uninstall Log - " + run_.LogStamp, ""};
     if (!app_.failed.empty()) {
         lines.push_back("The following TARLO application components could not be removed by the TARLO uninstaller, "
                         "possibly because the files were in use; these files can be removed manually.");
         lines.push_back("");
-        for (const std::string &f : app_.failed)
-            lines.push_back("\t" + f);
+        for (const std::string &f : app_.failed) lines.push_back("\t" + f);
         lines.push_back("");
     }
     if (!data_.failed.empty()) {
         lines.push_back("The following TARLO database components could not be removed by the TARLO uninstaller, "
                         "possibly because the files were in use; these files can be removed manually.");
         lines.push_back("");
-        for (const std::string &f : data_.failed)
-            lines.push_back("\t" + f);
+        for (const std::string &f : data_.failed) lines.push_back("\t" + f);
     }
     if (!app_.skipped.empty() || !data_.skipped.empty()) {
-        if (!lines.back().empty())
-            lines.push_back("");
+        if (!lines.back().empty()) lines.push_back("");
         lines.push_back("The following entries of the TARLO installation list were not removed by the TARLO "
                         "uninstaller, because they are not files installed in the TARLO application or database "
                         "directories; they were left as they are.");
         lines.push_back("");
         for (const PhaseResult *phase : {&app_, &data_})
-            for (const SkippedFile &s : phase->skipped)
-                lines.push_back("\t" + s.path + " (" + s.reason + ")");
+            for (const SkippedFile &s : phase->skipped) lines.push_back("\t" + s.path + " (" + s.reason + ")");
     }
     lines.push_back("");
     lines.push_back("Desktop and program group shortcuts to TARLO on this workstation can be removed manually; where "
@@ -424,10 +389,9 @@ std::vector<std::string> UninstallerMainForm::logLines() const
     return lines;
 }
 
-void UninstallerMainForm::WriteUninstallLog()
-{
-    const bool anything = !app_.failed.empty() || !data_.failed.empty() || !app_.skipped.empty() ||
-                          !data_.skipped.empty();
+void UninstallerMainForm::WriteUninstallLog() {
+    const bool anything =
+        !app_.failed.empty() || !data_.failed.empty() || !app_.skipped.empty() || !data_.skipped.empty();
     if (!anything) {
         memoVisible_ = false;
         memoLines_.clear();
@@ -437,18 +401,14 @@ void UninstallerMainForm::WriteUninstallLog()
     memoVisible_ = true;
     memoLines_ = logLines();
     std::ofstream out(logPath(), std::ios::binary | std::ios::trunc);
-    for (const std::string &line : memoLines_)
-        out << line << '\n';
+    for (const std::string &line : memoLines_) out << line << '\n';
 }
 
-void UninstallerMainForm::btPrintClick()
-{
+void UninstallerMainForm::btPrintClick() {
     std::string text;
-    for (const std::string &line : memoLines_)
-        text += line + "\n";
+    for (const std::string &line : memoLines_) text += line + "\n";
     const LogPrinter::Outcome outcome = printer_.print("TARLO Uninstall Log - " + run_.LogStamp, text);
-    if (outcome != LogPrinter::Outcome::NoPrinter && outcome != LogPrinter::Outcome::Failed)
-        return;
+    if (outcome != LogPrinter::Outcome::NoPrinter && outcome != LogPrinter::Outcome::Failed) return;
     const std::string first =
         outcome == LogPrinter::Outcome::NoPrinter
             ? "The TARLO Uninstall Log cannot be printed because there is no printer installed on your computer."

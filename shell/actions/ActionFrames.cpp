@@ -18,27 +18,22 @@ namespace {
 struct FrameExit {
     core::AppContext &ctx;
     const std::function<void()> &closeAll;
-    ~FrameExit()
-    {
+    ~FrameExit() {
         ctx.audit.CurrentAuditMethod = core::AUD_Undefined;
-        if (closeAll)
-            closeAll();
+        if (closeAll) closeAll();
     }
 };
 
 }  // namespace
 
-void setAuditMethod(core::AppContext &ctx, const std::string &name)
-{
-    if (name.empty())
-        return;
+void setAuditMethod(core::AppContext &ctx, const std::string &name) {
+    if (name.empty()) return;
     const auto &list = ctx.audit.AuditMethodList;
     const auto it = std::find(list.begin(), list.end(), name);
     ctx.audit.CurrentAuditMethod = it == list.end() ? core::AUD_Undefined : static_cast<int>(it - list.begin());
 }
 
-bool ConfirmExclusiveUse(ui::UserInterface &ui)
-{
+bool ConfirmExclusiveUse(ui::UserInterface &ui) {
     return ui.ask(MessageKind::Confirmation,
                   "This operation requires exclusive use of TARLO and will not be able to be completed if there are "
                   "other users currently running TARLO; if you proceed with this operation and TARLO detects other "
@@ -47,8 +42,7 @@ bool ConfirmExclusiveUse(ui::UserInterface &ui)
                   Button::Yes | Button::No) == Button::Yes;
 }
 
-FrameServices standardFrameServices(core::AppContext &ctx, ui::UserInterface &ui)
-{
+FrameServices standardFrameServices(core::AppContext &ctx, ui::UserInterface &ui) {
     FrameServices s;
     s.stillLocked = [&ctx, &ui] { return core::WaitForTarloLock(ctx, ui); };
     s.lock = [&ctx, &ui](core::TDataAreas areas, const std::string &reason) {
@@ -63,23 +57,19 @@ FrameServices standardFrameServices(core::AppContext &ctx, ui::UserInterface &ui
 }
 
 bool runExclusiveFrame(core::AppContext &ctx, ui::UserInterface &ui, const ActionGuard &guard,
-                       const std::function<void()> &body, const FrameServices &services)
-{
-    if (!ConfirmExclusiveUse(ui))
-        return false;
+                       const std::function<void()> &body, const FrameServices &services) {
+    if (!ConfirmExclusiveUse(ui)) return false;
     // Whatever happens below, the action leaves nothing locked, open or declared.
     struct CleanUp {
         core::AppContext &ctx;
         const FrameServices &s;
-        ~CleanUp()
-        {
+        ~CleanUp() {
             ctx.audit.CurrentAuditMethod = core::AUD_Undefined;
             s.closeAll();
             s.unlock();
         }
     } cleanUp{ctx, services};
-    if (!services.lock(guard.areas, guard.reason))
-        return false;
+    if (!services.lock(guard.areas, guard.reason)) return false;
     if (guard.checkIntegrity) {
         std::string report;
         if (!services.checkIntegrity(guard.areas, guard.integrityCaption, report)) {
@@ -92,8 +82,7 @@ bool runExclusiveFrame(core::AppContext &ctx, ui::UserInterface &ui, const Actio
     return true;
 }
 
-bool openExclusively(ui::UserInterface &ui, const std::string &errorText, const std::function<void()> &open)
-{
+bool openExclusively(ui::UserInterface &ui, const std::string &errorText, const std::function<void()> &open) {
     try {
         open();
         return true;
@@ -104,10 +93,8 @@ bool openExclusively(ui::UserInterface &ui, const std::string &errorText, const 
 }
 
 bool runSharedFrame(core::AppContext &ctx, const std::string &auditMethod, const std::function<void()> &body,
-                    const FrameServices &services)
-{
-    if (services.stillLocked())
-        return false;
+                    const FrameServices &services) {
+    if (services.stillLocked()) return false;
     FrameExit exit{ctx, services.closeAll};
     setAuditMethod(ctx, auditMethod);
     body();
@@ -115,17 +102,15 @@ bool runSharedFrame(core::AppContext &ctx, const std::string &auditMethod, const
 }
 
 void runDelegatedFrame(core::AppContext &ctx, const std::string &auditMethod, const std::function<void()> &body,
-                       const std::function<void()> &closeAll)
-{
+                       const std::function<void()> &closeAll) {
     FrameExit exit{ctx, closeAll};
     setAuditMethod(ctx, auditMethod);
     body();
 }
 
-bool runConfirmedFrame(ui::UserInterface &ui, const std::function<void()> &body, const std::function<void()> &closeAll)
-{
-    if (!ConfirmExclusiveUse(ui))
-        return false;
+bool runConfirmedFrame(ui::UserInterface &ui, const std::function<void()> &body,
+                       const std::function<void()> &closeAll) {
+    if (!ConfirmExclusiveUse(ui)) return false;
     struct Close {
         const std::function<void()> &closeAll;
         ~Close() { closeAll(); }

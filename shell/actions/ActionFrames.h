@@ -33,11 +33,11 @@ struct ActionGuard {
     std::string reason;
     bool checkIntegrity = false;
     std::string integrityCaption;
-    std::string auditMethod;         // an AUD_ name set before the handler; empty: none
+    std::string auditMethod;  // an AUD_ name set before the handler; empty: none
     // The import asks which academic years to import; the answer lives in the import's own
     // ImportRun, so nothing of it outlives the action.
     bool usesYearSelection = false;
-    bool busy = false;       // a launcher that must not start twice while it runs
+    bool busy = false;            // a launcher that must not start twice while it runs
     bool refreshesMenus = false;  // the menus are configured again after the clean-up
 };
 

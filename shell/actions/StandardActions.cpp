@@ -17,8 +17,7 @@ constexpr TDataAreas kImportAreas = core::daAudit | core::daPupilData | core::da
 // The school-return import also locks the returns; its integrity checks stay on kImportAreas.
 constexpr TDataAreas kSchoolReturnImport = kImportAreas | core::daSchoolDataReturns;
 
-ActionGuard frame(Frame f, std::string auditMethod = {})
-{
+ActionGuard frame(Frame f, std::string auditMethod = {}) {
     ActionGuard g;
     g.frame = f;
     g.auditMethod = std::move(auditMethod);
@@ -27,8 +26,7 @@ ActionGuard frame(Frame f, std::string auditMethod = {})
 
 // Frame X with its lock values; an empty caption with `integrity` checks without one.
 ActionGuard exclusive(TDataAreas areas, std::string reason, bool integrity = false, std::string caption = {},
-                      std::string auditMethod = {}, bool usesYearSelection = false)
-{
+                      std::string auditMethod = {}, bool usesYearSelection = false) {
     ActionGuard g;
     g.frame = Frame::X;
     g.areas = areas;
@@ -40,22 +38,19 @@ ActionGuard exclusive(TDataAreas areas, std::string reason, bool integrity = fal
     return g;
 }
 
-ActionGuard busy(ActionGuard g)
-{
+ActionGuard busy(ActionGuard g) {
     g.busy = true;
     return g;
 }
 
-ActionGuard refreshing(ActionGuard g)
-{
+ActionGuard refreshing(ActionGuard g) {
     g.refreshesMenus = true;
     return g;
 }
 
 }  // namespace
 
-void declareStandardActions(ActionRegistry &actions)
-{
+void declareStandardActions(ActionRegistry &actions) {
     const auto add = [&actions](const char *name, ActionGuard guard) { actions.declare(name, std::move(guard)); };
 
     // File: the pupil-data imports lock inside their routines (frame D).
@@ -69,8 +64,8 @@ void declareStandardActions(ActionRegistry &actions)
     add("acBSquaredData",
         exclusive(kImportAreas, "Importing B Squared data", true, "Pre-B Squared import", "AUD_ImportBSQ", true));
     add("acPivatsData", exclusive(kImportAreas, "Importing PIVATS data", true, "Pre-PIVATS import", {}, true));
-    add("acBareOnlineData", exclusive(kImportAreas, "Importing BAREonline data", true, "Pre-BAREonline",
-                                      "AUD_ImportBAREonline", true));
+    add("acBareOnlineData",
+        exclusive(kImportAreas, "Importing BAREonline data", true, "Pre-BAREonline", "AUD_ImportBAREonline", true));
     add("acImportCTF", exclusive(kImportAreas, "Importing Common Transfer File data", true,
                                  "Pre-Common Transfer File import", "AUD_ImportCTF", true));
     add("acImportAM7", exclusive(kImportAreas, "Importing Assessment Manager 7 data", true,
@@ -138,16 +133,45 @@ void declareStandardActions(ActionRegistry &actions)
     add("acSubmitExportAnon", frame(Frame::None));
 
     // Tools, and Help with its guidance notes and reference documents: no shared table.
-    for (const char *name :
-         {"acCTFViewer", "acCTFDataViewer", "acBSQViewer", "acBareOnlineViewer", "acHelpContents", "acHelpSearch",
-          "acReadme", "acReadmeLA", "acInstallSchoolModule", "acInstallLAModule", "acGettingStarted",
-          "acInstFirstSIMSUser", "acInstFirstMISUser", "acInstFirstNoMISUser", "acLAModuleCSVImport",
-          "acBasicDataMaintenance", "acAssessmentandModeration", "acInformTgtSetting", "acAnalysisandBenchmark",
-          "acTarloComparative", "acAssessmentBSQ", "acAssessmentPIVATS", "acImportBareOnline", "acAssessmenCTF",
-          "acAssessmentAM7", "acAssessmentExcel", "acExportDataFromTarlo", "acSysManOptions",
-          "acMultipleTarloInstalls", "acTarloScoringScheme", "acConvertBSquared", "acConvertPivats4",
-          "acConvertPivats5", "acCSVSpecification", "acSupport", "acWebsite", "acResourceCentre", "acSubscribe",
-          "acAbout"})
+    for (const char *name : {"acCTFViewer",
+                             "acCTFDataViewer",
+                             "acBSQViewer",
+                             "acBareOnlineViewer",
+                             "acHelpContents",
+                             "acHelpSearch",
+                             "acReadme",
+                             "acReadmeLA",
+                             "acInstallSchoolModule",
+                             "acInstallLAModule",
+                             "acGettingStarted",
+                             "acInstFirstSIMSUser",
+                             "acInstFirstMISUser",
+                             "acInstFirstNoMISUser",
+                             "acLAModuleCSVImport",
+                             "acBasicDataMaintenance",
+                             "acAssessmentandModeration",
+                             "acInformTgtSetting",
+                             "acAnalysisandBenchmark",
+                             "acTarloComparative",
+                             "acAssessmentBSQ",
+                             "acAssessmentPIVATS",
+                             "acImportBareOnline",
+                             "acAssessmenCTF",
+                             "acAssessmentAM7",
+                             "acAssessmentExcel",
+                             "acExportDataFromTarlo",
+                             "acSysManOptions",
+                             "acMultipleTarloInstalls",
+                             "acTarloScoringScheme",
+                             "acConvertBSquared",
+                             "acConvertPivats4",
+                             "acConvertPivats5",
+                             "acCSVSpecification",
+                             "acSupport",
+                             "acWebsite",
+                             "acResourceCentre",
+                             "acSubscribe",
+                             "acAbout"})
         add(name, frame(Frame::N));
 }
 

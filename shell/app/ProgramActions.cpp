@@ -47,43 +47,38 @@ namespace {
 // The System menu's reindex and pack, inside their exclusive frames (which close every module and
 // release the system lock afterwards). After a reindex the school's key stages, NC years and classes
 // are read again from the freshly indexed tables.
-void registerTableActions(ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui)
-{
+void registerTableActions(ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui) {
     actions.setHandler("acPack", [&ctx, &ui] { core::PackDatabase(ctx, ui); });
     actions.setHandler("acReindex", [&ctx, &ui] {
-        if (!core::ReindexAllTables(ctx, ui))
-            return;
+        if (!core::ReindexAllTables(ctx, ui)) return;
         core::LoadSchoolGroupLists(ctx, true, true, true);
         ui.inform(ui::MessageKind::Information, "Re-indexing of TARLO database files is complete.");
     });
 }
 
 // The evidence page's Print and Save: the year or all years, then the Print/Save family.
-void runEvidenceReport(core::AppContext &ctx, ui::UserInterface &ui, const std::string &year, bool print)
-{
+void runEvidenceReport(core::AppContext &ctx, ui::UserInterface &ui, const std::string &year, bool print) {
     QWidget *window = QApplication::activeModalWidget();
     reports::EvidenceReportDialogState state{year, print ? "Print" : "Save"};
     reports::TfmEvidenceReportDialog dialog(state, window);
-    if (!dialog.execute())
-        return;
+    if (!dialog.execute()) return;
     reports::DialogReportPrinting printing(window, ui);
     reports::PupilOutputServices services{ui, printing, ctx.folders.SavedReportsFolder, {}, {}};
     reports::keepTablePosition(services, ctx.dmPupilData.taEvidence);
     const core::TableComponent &pupil = ctx.dmPupilData.taMinus0;
     const bool onPupil = pupil.isOpen() && !pupil.isEmpty();
-    reports::runPupilOutput(print ? reports::PupilOutputAction::Print : reports::PupilOutputAction::Save,
-                            reports::pupilEvidenceOutput(ctx, state,
-                                                         [&ctx] { return pupils::evidence::evidenceReportMedia(ctx); }),
-                            onPupil ? core::trimmedText(pupil, "FORENAME") : std::string(),
-                            onPupil ? core::trimmedText(pupil, "SURNAME") : std::string(), services);
+    reports::runPupilOutput(
+        print ? reports::PupilOutputAction::Print : reports::PupilOutputAction::Save,
+        reports::pupilEvidenceOutput(ctx, state, [&ctx] { return pupils::evidence::evidenceReportMedia(ctx); }),
+        onPupil ? core::trimmedText(pupil, "FORENAME") : std::string(),
+        onPupil ? core::trimmedText(pupil, "SURNAME") : std::string(), services);
 }
 
 }  // namespace
 
-std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::UserInterface &ui,
-                                                   LoginSession &session, LoginHost &host,
-                                                   std::function<QWidget *()> parent, FeatureServices features)
-{
+std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::UserInterface &ui, LoginSession &session,
+                                                   LoginHost &host, std::function<QWidget *()> parent,
+                                                   FeatureServices features) {
     auto actions = std::make_unique<ActionRegistry>(ctx, ui, standardFrameServices(ctx, ui));
     declareStandardActions(*actions);
     registerTableActions(*actions, ctx, ui);
@@ -115,9 +110,9 @@ std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::Us
     settings.configureMainMenus = features.configureMainMenus;
     settings.editors.qualTypeDialog = pupils::qualTypeListEditor(ctx, ui);
     settings.editors.classDialog = [&ctx, &ui, parent](const std::string &mode) {
-        return pupils::runClassDialog(ctx, ui, mode == setup::kAddMode ? pupils::ClassDialogMode::Add
-                                                                       : pupils::ClassDialogMode::Edit,
-                                      parent ? parent() : nullptr);
+        return pupils::runClassDialog(
+            ctx, ui, mode == setup::kAddMode ? pupils::ClassDialogMode::Add : pupils::ClassDialogMode::Edit,
+            parent ? parent() : nullptr);
     };
     setup::registerSetupActions(*actions, ctx, ui, std::move(settings));
 
@@ -131,19 +126,19 @@ std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::Us
     if (features.opener)
         evidence = std::make_shared<pupils::evidence::EvidenceViews>(ctx, ui, *features.opener, parent);
     if (evidence)
-        evidence->report = [&ctx, &ui](const std::string &year, bool print) { runEvidenceReport(ctx, ui, year, print); };
+        evidence->report = [&ctx, &ui](const std::string &year, bool print) {
+            runEvidenceReport(ctx, ui, year, print);
+        };
     pupil.parts.frames.add(pupils::FrameSlot::YearData, [&ctx, &ui, handlers = features.pupilDataHandlers,
                                                          audit = features.auditTrail, evidence] {
         auto frame = std::make_unique<pupils::TfrmDataEntry>(
             ctx, ui, pupils::DataEntryServices{handlers ? handlers() : nullptr, audit ? audit() : nullptr});
-        if (evidence)
-            frame->setEvidence(std::make_unique<pupils::evidence::TfrmEvidencePage>(ctx, ui, *evidence));
+        if (evidence) frame->setEvidence(std::make_unique<pupils::evidence::TfrmEvidencePage>(ctx, ui, *evidence));
         return frame;
     });
     progress::addProgressPanels(pupil.parts.frames, ctx, ui);
     pupils::GraphPageServices graphPages;
-    if (features.help)
-        graphPages.help = [help = features.help](int context) { help->DisplayHelpByContext(context); };
+    if (features.help) graphPages.help = [help = features.help](int context) { help->DisplayHelpByContext(context); };
     if (evidence)
         graphPages.listEvidence = [evidence](const pupils::EvidenceRequest &r) {
             if (r.aspectIndex >= 0)

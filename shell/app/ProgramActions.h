@@ -39,7 +39,7 @@ struct FeatureServices {
     std::string version;              // the running program's
     std::function<void()> terminate;  // ends the program (a manual update started, an unreadable data folder)
     std::function<core::YearView *()> yearView;  // the main window's, once it exists
-    std::function<void()> configureMainMenus;     // the main window's `ConfigureMainMenus`
+    std::function<void()> configureMainMenus;    // the main window's `ConfigureMainMenus`
     // The pupil data module's handlers, once start-up has made them (the per-pupil window hears
     // of pupil moves through them).
     std::function<core::PupilDataHandlers *()> pupilDataHandlers;
@@ -52,9 +52,8 @@ struct FeatureServices {
 };
 
 // `parent` gives the window the features' windows open over (the main window once it exists).
-std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::UserInterface &ui,
-                                                   LoginSession &session, LoginHost &host,
-                                                   std::function<QWidget *()> parent,
+std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::UserInterface &ui, LoginSession &session,
+                                                   LoginHost &host, std::function<QWidget *()> parent,
                                                    FeatureServices features = {});
 
 }  // namespace tarlo::shell

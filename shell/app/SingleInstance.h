@@ -39,4 +39,4 @@ private:
     std::unique_ptr<QLocalServer> server_;
 };
 
-} // namespace tarlo::shell
+}  // namespace tarlo::shell

@@ -10,8 +10,7 @@
 namespace tarlo::shell {
 
 TfmSplashScreen::TfmSplashScreen(const QString &pictureFile, QWidget *parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
-{
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("fmSplashScreen"));
     setFixedSize(kClientSize);
     QPalette p = palette();
@@ -30,16 +29,13 @@ TfmSplashScreen::TfmSplashScreen(const QString &pictureFile, QWidget *parent)
     reader.setAutoDetectImageFormat(false);
     const QImage picture = reader.read();
     hasPicture_ = !picture.isNull();
-    if (hasPicture_)
-        Image1->setPixmap(QPixmap::fromImage(picture));
+    if (hasPicture_) Image1->setPixmap(QPixmap::fromImage(picture));
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(placeOn(screen->geometry(), size()));
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) move(placeOn(screen->geometry(), size()));
 }
 
-QPoint TfmSplashScreen::placeOn(const QRect &screen, const QSize &form)
-{
+QPoint TfmSplashScreen::placeOn(const QRect &screen, const QSize &form) {
     return {screen.x() + (screen.width() - form.width()) / 2, screen.y() + (screen.height() - form.height() - 106) / 2};
 }
 
-} // namespace tarlo::shell
+}  // namespace tarlo::shell

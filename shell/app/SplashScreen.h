@@ -31,4 +31,4 @@ private:
     bool hasPicture_ = false;
 };
 
-} // namespace tarlo::shell
+}  // namespace tarlo::shell

@@ -31,7 +31,7 @@ struct ProgramParts {
     // Shows the main window once the splash has gone, so that nothing the window's first show
     // asks or tells comes up under or beside the splash.
     std::function<void()> showMainWindow;
-    QString splashPicture; // empty: no splash
+    QString splashPicture;  // empty: no splash
     StartupOptions startup;
     // Told of the start-up once the main window's creation has succeeded (it lives until run ends).
     std::function<void(MainFormStartup &)> started;
@@ -60,4 +60,4 @@ private:
     bool loginAsked_ = false;
 };
 
-} // namespace tarlo::shell
+}  // namespace tarlo::shell

@@ -32,8 +32,7 @@ namespace {
 
 constexpr int kUserDlgHelp = 5410;
 
-bool siteMarkedNew(core::AppContext &ctx)
-{
+bool siteMarkedNew(core::AppContext &ctx) {
     core::OpenedTable site(ctx.dmSettings.taSiteSettings);
     site->first();
     return !site->eof() && core::logicalField(*site, "NEW_USER");
@@ -41,12 +40,10 @@ bool siteMarkedNew(core::AppContext &ctx)
 
 // Once its System manager has chosen a password the installation is no longer new, so an emptied
 // USERS.DBF later never offers to create one.
-void clearSiteNew(core::AppContext &ctx)
-{
+void clearSiteNew(core::AppContext &ctx) {
     core::OpenedTable site(ctx.dmSettings.taSiteSettings);
     site->first();
-    if (site->eof())
-        return;
+    if (site->eof()) return;
     site->edit();
     core::CursorRecord(*site).set(fields::SiteSettings::NEW_USER, false);
     site->post();
@@ -55,8 +52,7 @@ void clearSiteNew(core::AppContext &ctx)
 
 }  // namespace
 
-void LoadCurrentUser(core::AppContext &ctx, const dbf::Cursor &users)
-{
+void LoadCurrentUser(core::AppContext &ctx, const dbf::Cursor &users) {
     ctx.user.CurrentUserName = core::trimmedText(users, "USER_NAME");
     ctx.user.SingleManagerWarned = false;
     ctx.user.CurrentUserForename = core::trimmedText(users, "FORENAME");
@@ -77,34 +73,27 @@ void LoadCurrentUser(core::AppContext &ctx, const dbf::Cursor &users)
             ctx.user.CurrentUserRole = "Teacher";
     }
     ctx.user.IsVornAdministrator = ctx.installation.VornModule && ctx.user.CurrentUserRole == "Administrator";
-    if (ctx.installation.VornModule && ctx.user.CurrentUserRole == "Administrator")
-        ctx.user.CurrentUserRole = "Guest";
+    if (ctx.installation.VornModule && ctx.user.CurrentUserRole == "Administrator") ctx.user.CurrentUserRole = "Guest";
 }
 
 LoginDlg::LoginDlg(core::AppContext &ctx, ui::UserInterface &ui, LoginSession &session, LoginHost &host,
                    dbf::Cursor &users, std::string_view mode)
-    : ctx_(ctx), ui_(ui), session_(session), host_(host), users_(users), mode_(mode)
-{
-}
+    : ctx_(ctx), ui_(ui), session_(session), host_(host), users_(users), mode_(mode) {}
 
-std::string LoginDlg::caption() const
-{
+std::string LoginDlg::caption() const {
     return systemLogin() ? std::string() : "Restricted operation - confirmation of identity req'd...";
 }
 
-void LoginDlg::prepare(bool siteIsNew)
-{
+void LoginDlg::prepare(bool siteIsNew) {
     userName.clear();
     password.clear();
     firstActivation_ = true;
     // A System manager whose use-once password has expired unused, or a row left by a creation
     // cut short, does not end the first use: creation is offered again until one can log in.
-    if (systemLogin())
-        noUsersYet_ = siteIsNew && !users::systemManagerCanLogIn(ctx_, users_, host_.now());
+    if (systemLogin()) noUsersYet_ = siteIsNew && !users::systemManagerCanLogIn(ctx_, users_, host_.now());
 }
 
-users::UserDlgServices LoginDlg::userServices()
-{
+users::UserDlgServices LoginDlg::userServices() {
     UserDlgServices s;
     s.clock = [this] { return host_.now(); };
     s.showTemporaryPassword = [this](TemporaryPassword &w) { host_.showTemporaryPassword(w); };
@@ -112,8 +101,7 @@ users::UserDlgServices LoginDlg::userServices()
     return s;
 }
 
-void LoginDlg::closeProgram()
-{
+void LoginDlg::closeProgram() {
     ui_.inform(MessageKind::Information,
                "TARLO will now close; you will be asked to create a new System Manager account next time TARLO is "
                "started.");
@@ -121,13 +109,10 @@ void LoginDlg::closeProgram()
     result_ = Result::Cancel;
 }
 
-void LoginDlg::offerFirstSystemManager()
-{
-    if (!firstActivation_)
-        return;
+void LoginDlg::offerFirstSystemManager() {
+    if (!firstActivation_) return;
     firstActivation_ = false;
-    if (!systemLogin() || !noUsersYet_)
-        return;
+    if (!systemLogin() || !noUsersYet_) return;
     const std::string notUntil = "You will not be able to access your new " + ctx_.installation.SystemType +
                                  " installation of TARLO until a System Manager account has been created.\r\r";
     if (ui_.ask(MessageKind::Confirmation,
@@ -143,8 +128,7 @@ void LoginDlg::offerFirstSystemManager()
     createSystemManager();
 }
 
-void LoginDlg::createSystemManager()
-{
+void LoginDlg::createSystemManager() {
     for (;;) {
         UserDlg dlg(ctx_, ui_, users_, "CreateSystemManager", userServices());
         dlg.loadValues();
@@ -168,8 +152,7 @@ void LoginDlg::createSystemManager()
     }
 }
 
-void LoginDlg::tryCredentials()
-{
+void LoginDlg::tryCredentials() {
     userName = core::upperAscii(userName);
     if (userName.empty()) {
         focus_ = "edUserName";
@@ -189,8 +172,7 @@ void LoginDlg::tryCredentials()
 
 // Only the logged-in user's own account, with its current password, still live and of this
 // installation.
-void LoginDlg::verifyUser()
-{
+void LoginDlg::verifyUser() {
     const bool ok = userName == ctx_.user.CurrentUserName && locateUser(users_, userName) &&
                     !core::logicalField(users_, "CHANGE_PWD") && core::logicalField(users_, "LIVE") &&
                     accountBelongsHere(ctx_, users_) && knownRole(core::trimmedText(users_, "ROLE")) &&
@@ -207,12 +189,12 @@ void LoginDlg::verifyUser()
     result_ = Result::Cancel;
 }
 
-void LoginDlg::systemLoginOk()
-{
+void LoginDlg::systemLoginOk() {
     --session_.LoginAttemptsLeft;
     // Every path checks that the account is this installation's, and has a role, before anything
     // else about it.
-    if (!locateUser(users_, userName) || !accountBelongsHere(ctx_, users_) || !knownRole(core::trimmedText(users_, "ROLE"))) {
+    if (!locateUser(users_, userName) || !accountBelongsHere(ctx_, users_) ||
+        !knownRole(core::trimmedText(users_, "ROLE"))) {
         failure(false);
         return;
     }
@@ -242,8 +224,7 @@ void LoginDlg::systemLoginOk()
     result_ = Result::Ok;
 }
 
-void LoginDlg::changePasswordAtFirstLogin()
-{
+void LoginDlg::changePasswordAtFirstLogin() {
     ui_.inform(MessageKind::Information,
                "For security reasons, you must now select your own permanent password for TARLO.\r\rYour password "
                "must be at least five characters long; passwords in TARLO are case-sensitive.",
@@ -260,8 +241,7 @@ void LoginDlg::changePasswordAtFirstLogin()
                        5430);
             users_.goTo(account);
             LoadCurrentUser(ctx_, users_);
-            if (ctx_.user.IsSystemManager)
-                clearSiteNew(ctx_);
+            if (ctx_.user.IsSystemManager) clearSiteNew(ctx_);
             result_ = Result::Ok;
             return;
         }
@@ -276,8 +256,7 @@ void LoginDlg::changePasswordAtFirstLogin()
     }
 }
 
-void LoginDlg::failure(bool useOnceHint)
-{
+void LoginDlg::failure(bool useOnceHint) {
     if (session_.LoginAttemptsLeft < 1) {
         ui_.inform(MessageKind::Warning,
                    "Access to TARLO is not possible without a valid TARLO UserName and Password.\r\rIf you require "
@@ -309,8 +288,7 @@ void LoginDlg::failure(bool useOnceHint)
 }
 
 bool ConfirmIdentity(core::AppContext &ctx, ui::UserInterface &ui, LoginSession &session, LoginHost &host,
-                     std::string_view mode)
-{
+                     std::string_view mode) {
     try {
         const bool siteIsNew = mode == kSystemLogin && siteMarkedNew(ctx);
         core::OpenedTable users(ctx.dmSettings.taUsers);
@@ -319,8 +297,7 @@ bool ConfirmIdentity(core::AppContext &ctx, ui::UserInterface &ui, LoginSession 
         host.runLoginDialog(dlg);
         return dlg.result() == LoginDlg::Result::Ok;
     } catch (const dbf::DbfError &) {
-        ui.inform(MessageKind::Error,
-                  "Cannot open user table for validation of user credentials  - process aborted.");
+        ui.inform(MessageKind::Error, "Cannot open user table for validation of user credentials  - process aborted.");
         return false;
     }
 }

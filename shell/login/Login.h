@@ -46,8 +46,8 @@ class LoginDlg {
 public:
     enum class Result { Open, Ok, Cancel };
 
-    LoginDlg(core::AppContext &ctx, ui::UserInterface &ui, LoginSession &session, LoginHost &host,
-             dbf::Cursor &users, std::string_view mode);
+    LoginDlg(core::AppContext &ctx, ui::UserInterface &ui, LoginSession &session, LoginHost &host, dbf::Cursor &users,
+             std::string_view mode);
 
     const std::string &mode() const { return mode_; }
     bool systemLogin() const { return mode_ == kSystemLogin; }

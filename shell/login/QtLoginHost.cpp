@@ -16,8 +16,7 @@ namespace {
 class CapsWatcher : public QObject {
 public:
     CapsWatcher(bool &caps, QObject *parent) : QObject(parent), caps_(caps) {}
-    bool eventFilter(QObject *, QEvent *event) override
-    {
+    bool eventFilter(QObject *, QEvent *event) override {
         if (event->type() == QEvent::KeyPress) {
             const auto *k = static_cast<QKeyEvent *>(event);
             const QString t = k->text();
@@ -38,36 +37,30 @@ private:
 namespace {
 
 template <class Dialog>
-int runShown(Dialog &d, const std::function<void(QWidget &)> &onShown)
-{
-    if (onShown)
-        QTimer::singleShot(300, &d, [&d, onShown] { onShown(d); });
+int runShown(Dialog &d, const std::function<void(QWidget &)> &onShown) {
+    if (onShown) QTimer::singleShot(300, &d, [&d, onShown] { onShown(d); });
     return d.exec();
 }
 
 }  // namespace
 
-void QtLoginHost::runLoginDialog(LoginDlg &dlg)
-{
+void QtLoginHost::runLoginDialog(LoginDlg &dlg) {
     TfmLoginDlg d(dlg, capsLock_, parent_);
     auto *watcher = new CapsWatcher(capsLock_, &d);
     d.edUserName->installEventFilter(watcher);
     d.edPassword->installEventFilter(watcher);
     runShown(d, onShown);
-    if (dlg.result() == LoginDlg::Result::Open)
-        dlg.bbCancelClick();  // closed by the window's own means
+    if (dlg.result() == LoginDlg::Result::Open) dlg.bbCancelClick();  // closed by the window's own means
 }
 
-bool QtLoginHost::runUserDialog(users::UserDlg &dlg)
-{
+bool QtLoginHost::runUserDialog(users::UserDlg &dlg) {
     users::TfmUserDlg d(dlg, parent_);
     auto *watcher = new CapsWatcher(capsLock_, &d);
     d.edNewPassword->installEventFilter(watcher);
     return runShown(d, onShown) == QDialog::Accepted;
 }
 
-void QtLoginHost::showTemporaryPassword(users::TemporaryPassword &window)
-{
+void QtLoginHost::showTemporaryPassword(users::TemporaryPassword &window) {
     users::TfmTemporaryPasswordDialog d(window, parent_);
     runShown(d, onShown);
 }

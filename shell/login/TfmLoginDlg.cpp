@@ -17,8 +17,7 @@
 namespace tarlo::shell {
 
 TfmLoginDlg::TfmLoginDlg(LoginDlg &logic, const bool &capsLock, QWidget *parent)
-    : QDialog(parent), logic_(logic), capsLock_(capsLock)
-{
+    : QDialog(parent), logic_(logic), capsLock_(capsLock) {
     setObjectName(QStringLiteral("fmLogin"));
     setProperty("helpContext", logic_.helpContext());
     setModal(true);
@@ -75,8 +74,7 @@ TfmLoginDlg::TfmLoginDlg(LoginDlg &logic, const bool &capsLock, QWidget *parent)
     timer->start();
 }
 
-bool TfmLoginDlg::eventFilter(QObject *watched, QEvent *event)
-{
+bool TfmLoginDlg::eventFilter(QObject *watched, QEvent *event) {
     // Enter in the user name moves on; it never presses OK there.
     if (watched == edUserName && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
@@ -88,8 +86,7 @@ bool TfmLoginDlg::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TfmLoginDlg::showEvent(QShowEvent *event)
-{
+void TfmLoginDlg::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     if (logic_.systemLogin())
         if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -105,25 +102,18 @@ void TfmLoginDlg::showEvent(QShowEvent *event)
     }
 }
 
-void TfmLoginDlg::bbOKClick()
-{
+void TfmLoginDlg::bbOKClick() {
     logic_.userName = qt::toStdString(edUserName->text());
     logic_.password = qt::toStdString(edPassword->text());
     logic_.tryCredentials();
     afterLogic();
 }
 
-void TfmLoginDlg::afterLogic()
-{
+void TfmLoginDlg::afterLogic() {
     switch (logic_.result()) {
-    case LoginDlg::Result::Ok:
-        accept();
-        return;
-    case LoginDlg::Result::Cancel:
-        reject();
-        return;
-    case LoginDlg::Result::Open:
-        break;
+    case LoginDlg::Result::Ok: accept(); return;
+    case LoginDlg::Result::Cancel: reject(); return;
+    case LoginDlg::Result::Open: break;
     }
     edUserName->setText(qt::toQString(logic_.userName));
     edPassword->setText(qt::toQString(logic_.password));

@@ -113,15 +113,15 @@ const std::vector<ActionDef> kActions = {
     {"acAbout", "About", 4740},
 };
 
-MenuEntry act(std::string_view name, int helpContext = 0) { return {MenuEntry::Kind::Action, name, {}, helpContext, {}}; }
+MenuEntry act(std::string_view name, int helpContext = 0) {
+    return {MenuEntry::Kind::Action, name, {}, helpContext, {}};
+}
 MenuEntry dash() { return {MenuEntry::Kind::Separator, {}, {}, 0, {}}; }
-MenuEntry sub(std::string_view name, std::string_view caption, int helpContext, std::vector<MenuEntry> entries)
-{
+MenuEntry sub(std::string_view name, std::string_view caption, int helpContext, std::vector<MenuEntry> entries) {
     return {MenuEntry::Kind::Submenu, name, caption, helpContext, std::move(entries)};
 }
 
-std::vector<MenuEntry> makeMenus()
-{
+std::vector<MenuEntry> makeMenus() {
     return {
         sub("File1", "&File", 0,
             {act("acSimsData"), act("acXmlData"), act("acCSVPupilImport"), dash(), act("acImportSystem"),
@@ -158,13 +158,36 @@ std::vector<MenuEntry> makeMenus()
         sub("Help1", "&Help", 0,
             {act("acHelpContents"), act("acHelpSearch"), dash(),
              sub("GuidanceNotes1", "&Guidance notes", 4725,
-                 {act("acReadme"), act("acReadmeLA"), dash(), act("acInstallSchoolModule"), act("acInstallLAModule"),
-                  dash(), act("acGettingStarted"), dash(), act("acInstFirstSIMSUser"), act("acInstFirstMISUser"),
-                  act("acInstFirstNoMISUser"), act("acLAModuleCSVImport"), dash(), act("acBasicDataMaintenance"),
-                  act("acAssessmentandModeration"), act("acInformTgtSetting"), dash(), act("acAnalysisandBenchmark"),
-                  act("acTarloComparative"), dash(), act("acAssessmentBSQ"), act("acAssessmentPIVATS"),
-                  act("acImportBareOnline"), act("acAssessmenCTF"), act("acAssessmentAM7"),
-                  act("acAssessmentExcel"), dash(), act("acExportDataFromTarlo"), dash(), act("acSysManOptions"),
+                 {act("acReadme"),
+                  act("acReadmeLA"),
+                  dash(),
+                  act("acInstallSchoolModule"),
+                  act("acInstallLAModule"),
+                  dash(),
+                  act("acGettingStarted"),
+                  dash(),
+                  act("acInstFirstSIMSUser"),
+                  act("acInstFirstMISUser"),
+                  act("acInstFirstNoMISUser"),
+                  act("acLAModuleCSVImport"),
+                  dash(),
+                  act("acBasicDataMaintenance"),
+                  act("acAssessmentandModeration"),
+                  act("acInformTgtSetting"),
+                  dash(),
+                  act("acAnalysisandBenchmark"),
+                  act("acTarloComparative"),
+                  dash(),
+                  act("acAssessmentBSQ"),
+                  act("acAssessmentPIVATS"),
+                  act("acImportBareOnline"),
+                  act("acAssessmenCTF"),
+                  act("acAssessmentAM7"),
+                  act("acAssessmentExcel"),
+                  dash(),
+                  act("acExportDataFromTarlo"),
+                  dash(),
+                  act("acSysManOptions"),
                   act("acMultipleTarloInstalls")}),
              dash(),
              sub("Reference1", "&Reference", 4728,
@@ -179,35 +202,34 @@ std::vector<MenuEntry> makeMenus()
 
 const std::vector<ActionDef> &mainActions() { return kActions; }
 
-const ActionDef *findAction(std::string_view name)
-{
+const ActionDef *findAction(std::string_view name) {
     const auto it = std::find_if(kActions.begin(), kActions.end(), [&](const ActionDef &a) { return a.name == name; });
     return it == kActions.end() ? nullptr : &*it;
 }
 
-const std::vector<MenuEntry> &mainMenus()
-{
+const std::vector<MenuEntry> &mainMenus() {
     static const std::vector<MenuEntry> menus = makeMenus();
     return menus;
 }
 
-const std::vector<std::string_view> &toolBarActions()
-{
-    static const std::vector<std::string_view> bar = {"acBrowse",          "",
-                                                      "acSinglePupilReport", "acMultiPupilReport", "",
-                                                      "acProgressionGuidance", "acPercentileGraph",
-                                                      "acCompGraphNew1",   "acCompGraphNew3"};
+const std::vector<std::string_view> &toolBarActions() {
+    static const std::vector<std::string_view> bar = {"acBrowse",
+                                                      "",
+                                                      "acSinglePupilReport",
+                                                      "acMultiPupilReport",
+                                                      "",
+                                                      "acProgressionGuidance",
+                                                      "acPercentileGraph",
+                                                      "acCompGraphNew1",
+                                                      "acCompGraphNew3"};
     return bar;
 }
 
-std::string notAvailableText(std::string_view caption)
-{
+std::string notAvailableText(std::string_view caption) {
     std::string plain;
     for (char c : caption)
-        if (c != '&')
-            plain += c;
-    while (plain.ends_with('.'))
-        plain.pop_back();
+        if (c != '&') plain += c;
+    while (plain.ends_with('.')) plain.pop_back();
     return "\"" + plain + "\" is not available in this version of TARLO.";
 }
 

@@ -36,8 +36,7 @@ namespace {
 int yearNumber(const std::string &text) { return std::atoi(text.c_str()); }
 
 // The value of "key=value" entries of a name list.
-std::string listValue(const std::vector<std::string> &list, const std::string &key)
-{
+std::string listValue(const std::vector<std::string> &list, const std::string &key) {
     for (const std::string &entry : list)
         if (entry.size() > key.size() && entry.compare(0, key.size(), key) == 0 && entry[key.size()] == '=')
             return entry.substr(key.size() + 1);
@@ -45,8 +44,7 @@ std::string listValue(const std::vector<std::string> &list, const std::string &k
 }
 
 // A day number with its time of day as "dd/mm/yyyy hh:nn:ss".
-std::string timeStampText(double stamp)
-{
+std::string timeStampText(double stamp) {
     const double whole = std::floor(stamp);
     const dbf::Date date{dbf::Date::fromYmd(1899, 12, 30).julian + static_cast<std::int32_t>(whole)};
     const long seconds = std::lround((stamp - whole) * 86400.0) % 86400;
@@ -55,8 +53,7 @@ std::string timeStampText(double stamp)
     return core::ukDateText(date) + clock;
 }
 
-bool hasVisibleRow(core::TableComponent &table)
-{
+bool hasVisibleRow(core::TableComponent &table) {
     core::OpenedTable t(table);
     t->first();
     return !t->eof();
@@ -64,12 +61,10 @@ bool hasVisibleRow(core::TableComponent &table)
 
 }  // namespace
 
-StatusBanner systemStatusBanner(const core::AppContext &ctx, int state)
-{
+StatusBanner systemStatusBanner(const core::AppContext &ctx, int state) {
     StatusBanner b;
     b.visible = ctx.years.EffectiveYear == ctx.years.SystemYear && state != 0 && !ctx.settings.FirstActivationPending;
-    if (!b.visible)
-        return b;
+    if (!b.visible) return b;
     const std::string &E = ctx.years.EffectiveYear;
     const std::string P = std::to_string(yearNumber(E) - 1);
     const auto set = [&](std::string text, int height) {
@@ -115,33 +110,25 @@ StatusBanner systemStatusBanner(const core::AppContext &ctx, int state)
     return b;
 }
 
-std::string applicationTitle(const core::AppContext &ctx)
-{
+std::string applicationTitle(const core::AppContext &ctx) {
     const std::string title = "TARLO " + ctx.years.EffectiveYear;
-    if (ctx.installation.VornModule)
-        return "Vorn Module for " + title;
-    if (ctx.installation.LaModule)
-        return "LA Module for " + title;
+    if (ctx.installation.VornModule) return "Vorn Module for " + title;
+    if (ctx.installation.LaModule) return "LA Module for " + title;
     if (!ctx.installation.SchoolNumber.empty())
         return title + " - " + ctx.installation.SchoolName + ", DfE " + ctx.installation.SchoolNumber;
     return title;
 }
 
-bool returnReminderDue(const core::AppContext &ctx, dbf::Date today)
-{
-    if (!ctx.settings.MainInstallation || ctx.installation.VornModule)
-        return false;
-    if (!(ctx.settings.AnonExportTime < core::dayNumberOf(ctx.settings.KsAraDate)))
-        return false;
-    if (!(today < dbf::Date::fromYmd(yearNumber(ctx.years.SystemYear), 8, 15)))
-        return false;
-    if (ctx.settings.RemindedText.empty())
-        return true;
-    return ctx.settings.ReturnDeadline.julian - today.julian <= 21 && today.julian - ctx.settings.RemindedDate.julian >= 7;
+bool returnReminderDue(const core::AppContext &ctx, dbf::Date today) {
+    if (!ctx.settings.MainInstallation || ctx.installation.VornModule) return false;
+    if (!(ctx.settings.AnonExportTime < core::dayNumberOf(ctx.settings.KsAraDate))) return false;
+    if (!(today < dbf::Date::fromYmd(yearNumber(ctx.years.SystemYear), 8, 15))) return false;
+    if (ctx.settings.RemindedText.empty()) return true;
+    return ctx.settings.ReturnDeadline.julian - today.julian <= 21 &&
+           today.julian - ctx.settings.RemindedDate.julian >= 7;
 }
 
-std::string returnReminderText(const core::AppContext &ctx)
-{
+std::string returnReminderText(const core::AppContext &ctx) {
     const std::string W = ctx.installation.LaModule || ctx.settings.OneUserLa ? "anonymised " : "";
     return "The comparative data included with TARLO is based on the analysis of anonymised data submitted by users of "
            "TARLO.  All users of TARLO are urged to submit data for analysis, because the more data we have available "
@@ -149,20 +136,20 @@ std::string returnReminderText(const core::AppContext &ctx)
            "allow us to ensure updated comparative data is available to all users at the start of the Autumn term, "
            "anonymised data for inclusion in the Autumn analysis needs to have been submitted to Quillon Ltd by the "
            "end of the Summer term.\r\rFor help on exporting " +
-           W + "TARLO data for transfer to Quillon Ltd, please press F1.\r\rThis message will display periodically "
-               "during the second half of Summer term " +
+           W +
+           "TARLO data for transfer to Quillon Ltd, please press F1.\r\rThis message will display periodically "
+           "during the second half of Summer term " +
            ctx.years.EffectiveYear + " until an export of Summer term " + W +
            "TARLO data for transfer to Quillon Ltd has been carried out.\r\rThank you in advance for your "
            "co-operation in improving the quality of the information we can feed back to you.";
 }
 
-bool updateCheckDue(const core::AppContext &ctx, dbf::Date lastUpdate, dbf::Date today)
-{
-    return ctx.settings.AutoUpdate && core::dayNumberOf(today) - (lastUpdate.isBlank() ? 0 : core::dayNumberOf(lastUpdate)) > 6;
+bool updateCheckDue(const core::AppContext &ctx, dbf::Date lastUpdate, dbf::Date today) {
+    return ctx.settings.AutoUpdate &&
+           core::dayNumberOf(today) - (lastUpdate.isBlank() ? 0 : core::dayNumberOf(lastUpdate)) > 6;
 }
 
-FileMenuTrim fileMenuTrim(const core::AppContext &ctx)
-{
+FileMenuTrim fileMenuTrim(const core::AppContext &ctx) {
     FileMenuTrim t;
     const bool admin = ctx.user.CurrentUserRole == "Administrator";
     t.removeExport = !(ctx.settings.MainInstallation && (admin || ctx.user.IsVornAdministrator));
@@ -170,14 +157,12 @@ FileMenuTrim fileMenuTrim(const core::AppContext &ctx)
     return t;
 }
 
-bool isVerboseLoggingKey(int key, bool ctrl, bool alt, bool shift)
-{
+bool isVerboseLoggingKey(int key, bool ctrl, bool alt, bool shift) {
     return ctrl && alt && !shift && (key == 69 || key == 101);
 }
 
 bool saveNewsletterChoice(core::AppContext &ctx, ui::UserInterface &ui, NewsletterChoice choice,
-                          const std::string &subscribeCaption, const std::function<void()> &openSubscribePage)
-{
+                          const std::string &subscribeCaption, const std::function<void()> &openSubscribePage) {
     if (choice == NewsletterChoice::None) {
         ui.inform(MessageKind::Error,
                   "Please make a selection from the list of options displayed and then click 'Continue' to proceed");
@@ -196,10 +181,10 @@ bool saveNewsletterChoice(core::AppContext &ctx, ui::UserInterface &ui, Newslett
                       "without a hitch but, if you have a problem you can subscribe at \rany time via the menu "
                       "option 'Help | " +
                           subscribeCaption + "'");
-            if (openSubscribePage)
-                openSubscribePage();
+            if (openSubscribePage) openSubscribePage();
         }
-        const bool subscribed = choice == NewsletterChoice::SubscribeNow || choice == NewsletterChoice::AlreadySubscribed;
+        const bool subscribed =
+            choice == NewsletterChoice::SubscribeNow || choice == NewsletterChoice::AlreadySubscribed;
         users->edit();
         core::CursorRecord row(*users);
         row.set(fields::Users::SUBSCRIBED, subscribed);
@@ -213,8 +198,7 @@ bool saveNewsletterChoice(core::AppContext &ctx, ui::UserInterface &ui, Newslett
 }
 
 WelcomeNotice welcomeNotice(const core::AppContext &ctx, int state,
-                            const std::function<std::string(const std::string &)> &captionOf)
-{
+                            const std::function<std::string(const std::string &)> &captionOf) {
     WelcomeNotice n;
     const std::string &E = ctx.years.EffectiveYear;
     const std::string P = std::to_string(yearNumber(E) - 1);
@@ -228,14 +212,14 @@ WelcomeNotice welcomeNotice(const core::AppContext &ctx, int state,
         lines.push_back(std::move(text));
     };
     const std::string rights =
-        ctx.settings.MainInstallation ? "This task can only be carried out by TARLO users with either 'System Manager' or "
-                               "'Administrator' privileges, which you do not have."
-                             : "This task can only be carried out by TARLO users with the 'System Manager' privilege, "
-                               "which you do not have.";
+        ctx.settings.MainInstallation
+            ? "This task can only be carried out by TARLO users with either 'System Manager' or "
+              "'Administrator' privileges, which you do not have."
+            : "This task can only be carried out by TARLO users with the 'System Manager' privilege, "
+              "which you do not have.";
     // The rights sentence only outside the first activation: then everyone is told what is missing.
     const auto rightsWhen = [&](bool lacking) {
-        if (lacking && !first)
-            paragraph(rights);
+        if (lacking && !first) paragraph(rights);
     };
     const auto guidance = [&](const std::string &caption) {
         paragraph(first ? "When you click 'OK', TARLO will display the appropriate guidance note, '" + caption +
@@ -254,8 +238,8 @@ WelcomeNotice welcomeNotice(const core::AppContext &ctx, int state,
                                     setYear + "'.";
 
     if (ctx.settings.MainInstallation && ctx.installation.VornModule) {
-        lines.push_back("In order to fully enable the Vorn Module of TARLO " + E + ", pupil data for the academic year " +
-                        P + "/" + E + " must be imported  from a TARLO " + E +
+        lines.push_back("In order to fully enable the Vorn Module of TARLO " + E +
+                        ", pupil data for the academic year " + P + "/" + E + " must be imported  from a TARLO " + E +
                         " LA data return file using the menu option 'File | " + captionOf("acImportVorn") + "'.");
         rightsWhen(!ctx.user.IsVornAdministrator);
     } else if (ctx.settings.MainInstallation && ctx.installation.LaModule) {
@@ -267,27 +251,27 @@ WelcomeNotice welcomeNotice(const core::AppContext &ctx, int state,
                         "' or created manually using the menu option 'Data | Basic pupil data'.");
         rightsWhen(ctx.user.CurrentUserRole != "Administrator");
     } else if (!ctx.settings.MainInstallation) {
-        lines.push_back("In order to fully enable this " + std::string(ctx.settings.GuestInstallation ? "GUEST" : "CLASSROOM") +
+        lines.push_back("In order to fully enable this " +
+                        std::string(ctx.settings.GuestInstallation ? "GUEST" : "CLASSROOM") +
                         " installation of TARLO " + E + ", the data exported from your MAIN installation of TARLO " +
                         E + " must be imported using the menu option 'File | " + captionOf("acImportSystem") + "'.");
         rightsWhen(!ctx.user.IsSystemManager);
-        if (ctx.user.IsSystemManager)
-            guidance(captionOf("acMultipleTarloInstalls"));
+        if (ctx.user.IsSystemManager) guidance(captionOf("acMultipleTarloInstalls"));
         if (!ctx.installation.LaModule && state == 1)
-            paragraph(first ? "If you are not ready to import data exported from your MAIN installation of TARLO " + E +
-                                  ", you can still access all of your existing data by running this installation of "
-                                  "TARLO " +
-                                  E + " as if it were TARLO " + P + " using the menu option 'Options | " + setYear + "'."
-                            : meantimeAll + "this installation of TARLO " + E + " as if it were TARLO " + P +
-                                  " using the menu option 'Options | " + setYear + "'.");
+            paragraph(first
+                          ? "If you are not ready to import data exported from your MAIN installation of TARLO " + E +
+                                ", you can still access all of your existing data by running this installation of "
+                                "TARLO " +
+                                E + " as if it were TARLO " + P + " using the menu option 'Options | " + setYear + "'."
+                          : meantimeAll + "this installation of TARLO " + E + " as if it were TARLO " + P +
+                                " using the menu option 'Options | " + setYear + "'.");
         if (!ctx.installation.LaModule && state == 3)
             paragraph(first ? "If you are not ready to import data exported from your MAIN installation of TARLO " + E +
                                   ", you can still access any TARLO data available for previous years using the menu "
                                   "option 'Options | " +
                                   setYear + "'."
                             : meantimeAny);
-        if (first && !ctx.installation.LaModule)
-            n.guidanceAction = "acMultipleTarloInstalls";
+        if (first && !ctx.installation.LaModule) n.guidanceAction = "acMultipleTarloInstalls";
     } else {
         const bool noPupils = state == 2 || state == 3;
         std::string command, guide;
@@ -304,22 +288,21 @@ WelcomeNotice welcomeNotice(const core::AppContext &ctx, int state,
                                       captionOf("acRollForward"));
             guide = "acInstFirstNoMISUser";
         }
-        const std::string task = noPupils ? "pupil data for the academic year " + P + "/" + E +
-                                                " must be imported into TARLO"
-                                          : "pupil data in TARLO must be rolled forward to the academic year " + P +
-                                                "/" + E;
+        const std::string task =
+            noPupils ? "pupil data for the academic year " + P + "/" + E + " must be imported into TARLO"
+                     : "pupil data in TARLO must be rolled forward to the academic year " + P + "/" + E;
         lines.push_back("In order to fully enable TARLO " + E + ", " + task + " using the menu option 'File | " +
                         command + "'.");
         const bool admin = ctx.user.CurrentUserRole == "Administrator";
         rightsWhen(!admin);
-        if (admin)
-            guidance(captionOf(guide));
+        if (admin) guidance(captionOf(guide));
         if (state == 1)
-            paragraph(first ? "If you are not ready to roll your pupil data in TARLO forward to the academic year " + P +
-                                  "/" + E + ", you can still access all of your existing data by running TARLO " + E +
-                                  " as if it were TARLO " + P + " using the menu option 'Options | " + setYear + "'."
-                            : meantimeAll + "TARLO " + E + " as if it were TARLO " + P +
-                                  " using the menu option 'Options | " + setYear + "'.");
+            paragraph(first
+                          ? "If you are not ready to roll your pupil data in TARLO forward to the academic year " + P +
+                                "/" + E + ", you can still access all of your existing data by running TARLO " + E +
+                                " as if it were TARLO " + P + " using the menu option 'Options | " + setYear + "'."
+                          : meantimeAll + "TARLO " + E + " as if it were TARLO " + P +
+                                " using the menu option 'Options | " + setYear + "'.");
         if (state == 3)
             paragraph(first ? "If you are not ready to import pupil data for the academic year " + P + "/" + E +
                                   " into TARLO, you can still access any TARLO data available for previous years "
@@ -330,26 +313,21 @@ WelcomeNotice welcomeNotice(const core::AppContext &ctx, int state,
             paragraph("For further information on how to get up and running with TARLO, please refer to the document "
                       "accessible via the menu option 'Help | Guidance notes | " +
                       captionOf("acGettingStarted") + "'.");
-        if (first && !ctx.installation.LaModule)
-            n.guidanceAction = guide;
+        if (first && !ctx.installation.LaModule) n.guidanceAction = guide;
     }
     paragraph("For information on the new features in TARLO " + E + ", please see the topic 'What's new for " + E +
               "' in the TARLO " + E + " Help System.");
     return n;
 }
 
-std::string webSiteAddress(const core::AppContext &ctx)
-{
+std::string webSiteAddress(const core::AppContext &ctx) {
     const auto ini = dbf::os::resolveExisting(ctx.folders.AppDirectory + "/TARLO.INI");
-    if (!ini)
-        return {};
+    if (!ini) return {};
     try {
         std::string address = core::IniFile::load(*ini).readString("TARLO", "Web Site Address");
-        while (!address.empty() && address.back() == '/')
-            address.pop_back();
+        while (!address.empty() && address.back() == '/') address.pop_back();
         // Only web pages: the desktop must never be asked to open a file or run a handler.
-        if (address.rfind("https://", 0) != 0 && address.rfind("http://", 0) != 0)
-            return {};
+        if (address.rfind("https://", 0) != 0 && address.rfind("http://", 0) != 0) return {};
         return address;
     } catch (const std::exception &) {
         return {};
@@ -359,8 +337,7 @@ std::string webSiteAddress(const core::AppContext &ctx)
 namespace {
 
 // Values in the subscription query are encoded, so that a name with '&' or '#' stays one value.
-std::string queryValue(const std::string &text)
-{
+std::string queryValue(const std::string &text) {
     static const char *hex = "0123456789ABCDEF";
     std::string out;
     for (const unsigned char c : text) {
@@ -377,25 +354,21 @@ std::string queryValue(const std::string &text)
 
 }  // namespace
 
-std::string webPageAddress(const core::AppContext &ctx, const std::string &action)
-{
+std::string webPageAddress(const core::AppContext &ctx, const std::string &action) {
     const std::string site = webSiteAddress(ctx);
-    if (site.empty())
-        return {};
-    if (action == "acWebsite")
-        return site + "/";
-    if (action == "acResourceCentre")
-        return site + "/resource-centre/";
+    if (site.empty()) return {};
+    if (action == "acWebsite") return site + "/";
+    if (action == "acResourceCentre") return site + "/resource-centre/";
     if (action == "acSubscribe")
-        return site + "/subscribe/?formname=" +
-               queryValue(ctx.user.CurrentUserForename + " " + ctx.user.CurrentUserSurname) +
-               "&formemail=" + queryValue(ctx.user.CurrentUserEmail) + "&formdfe=" + queryValue(ctx.installation.SchoolNumber);
+        return site +
+               "/subscribe/?formname=" + queryValue(ctx.user.CurrentUserForename + " " + ctx.user.CurrentUserSurname) +
+               "&formemail=" + queryValue(ctx.user.CurrentUserEmail) +
+               "&formdfe=" + queryValue(ctx.installation.SchoolNumber);
     return {};
 }
 
 bool OpenWebPage(ui::UserInterface &ui, const std::string &caption, const std::string &address,
-                 const std::function<bool(const std::string &)> &openUrl)
-{
+                 const std::function<bool(const std::string &)> &openUrl) {
     if (address.empty()) {
         ui.inform(MessageKind::Error,
                   "TARLO cannot display this web page because the address of the TARLO web site has not been set up "
@@ -409,8 +382,7 @@ bool OpenWebPage(ui::UserInterface &ui, const std::string &caption, const std::s
         ui::ShownWaitNotice wait(ui, ui::WaitNotice{caption});
         opened = openUrl(address);
     }
-    if (opened)
-        return true;
+    if (opened) return true;
     ui.inform(MessageKind::Error,
               "TARLO has been unable to display the requested web page because there does not appear to be a "
               "application associated with html web pages on this machine.\r\rIf you have a web browser installed "
@@ -420,10 +392,12 @@ bool OpenWebPage(ui::UserInterface &ui, const std::string &caption, const std::s
     return false;
 }
 
-std::vector<std::pair<std::string, std::string>> aboutBoxLines(const core::AppContext &ctx, const std::string &version)
-{
+std::vector<std::pair<std::string, std::string>> aboutBoxLines(const core::AppContext &ctx,
+                                                               const std::string &version) {
     std::vector<std::pair<std::string, std::string>> lines;
-    const std::string prefix = ctx.installation.VornModule ? "Vorn Module - " : ctx.installation.LaModule ? "LA Module - " : "";
+    const std::string prefix = ctx.installation.VornModule ? "Vorn Module - "
+                               : ctx.installation.LaModule ? "LA Module - "
+                                                           : "";
     lines.emplace_back("TARLO", ctx.years.SystemYear);
     lines.emplace_back("", prefix + "Build " + version);
     if (!ctx.settings.SupportHelpLine.empty()) {
@@ -436,30 +410,26 @@ std::vector<std::pair<std::string, std::string>> aboutBoxLines(const core::AppCo
         if (!ctx.settings.SupportHelpOper.empty())
             lines.emplace_back("Operational support:", ctx.settings.SupportHelpOper);
     }
-    lines.emplace_back("Installation type:",
-                       ctx.settings.MainInstallation ? "Main" : ctx.settings.GuestInstallation ? "Guest" : "Classroom");
+    lines.emplace_back("Installation type:", ctx.settings.MainInstallation    ? "Main"
+                                             : ctx.settings.GuestInstallation ? "Guest"
+                                                                              : "Classroom");
     lines.emplace_back("Current user:", ctx.user.CurrentUserForename + " " + ctx.user.CurrentUserSurname);
     lines.emplace_back("TARLO role:", displayedRole(ctx));
     return lines;
 }
 
-std::string displayedRole(const core::AppContext &ctx)
-{
-    if (ctx.user.IsSystemManager)
-        return "System manager";
-    if (ctx.installation.VornModule && ctx.user.IsVornAdministrator)
-        return "Administrator";
+std::string displayedRole(const core::AppContext &ctx) {
+    if (ctx.user.IsSystemManager) return "System manager";
+    if (ctx.installation.VornModule && ctx.user.IsVornAdministrator) return "Administrator";
     return ctx.user.CurrentUserRole;
 }
 
-std::string userStatusText(const core::AppContext &ctx)
-{
+std::string userStatusText(const core::AppContext &ctx) {
     return "Logged in as " + ctx.user.CurrentUserForename + " " + ctx.user.CurrentUserSurname + " (" +
            ctx.user.CurrentUserName + "), TARLO role: " + displayedRole(ctx);
 }
 
-WindowRect keepInside(const WindowRect &available, const WindowRect &frame)
-{
+WindowRect keepInside(const WindowRect &available, const WindowRect &frame) {
     WindowRect r = frame;
     r.width = std::min(r.width, available.width);
     r.height = std::min(r.height, available.height);
@@ -469,8 +439,7 @@ WindowRect keepInside(const WindowRect &available, const WindowRect &frame)
 }
 
 MainFormLogic::MainFormLogic(core::AppContext &ctx, ui::UserInterface &ui, Today today)
-    : ctx_(ctx), ui_(ui), today_(std::move(today))
-{
+    : ctx_(ctx), ui_(ui), today_(std::move(today)) {
     if (!today_)
         today_ = [] {
             const double day = core::localDayNumberNow();
@@ -478,13 +447,9 @@ MainFormLogic::MainFormLogic(core::AppContext &ctx, ui::UserInterface &ui, Today
         };
 }
 
-bool screenTooSmall(int width, int height)
-{
-    return width < 1024 || height < 768;
-}
+bool screenTooSmall(int width, int height) { return width < 1024 || height < 768; }
 
-std::string screenTooSmallText(const core::AppContext &ctx)
-{
+std::string screenTooSmallText(const core::AppContext &ctx) {
     return ctx.years.ProductYearTitle + " is designed for a minimum screen resolution of " +
            "1024x768.  Whilst TARLO may indeed run, its use with your current settings " +
            "is not supported and it will not be able to present data to you in the " +
@@ -492,8 +457,7 @@ std::string screenTooSmallText(const core::AppContext &ctx)
            "adjust your screen properties to meet this minimum requirement.";
 }
 
-std::optional<FileMenuTrim> MainFormLogic::FormShow(const FirstShowEnvironment &environment)
-{
+std::optional<FileMenuTrim> MainFormLogic::FormShow(const FirstShowEnvironment &environment) {
     std::string cause;
     try {
         return FormShowCode(environment);
@@ -506,15 +470,15 @@ std::optional<FileMenuTrim> MainFormLogic::FormShow(const FirstShowEnvironment &
     return std::nullopt;
 }
 
-FileMenuTrim MainFormLogic::FormShowCode(const FirstShowEnvironment &environment)
-{
+FileMenuTrim MainFormLogic::FormShowCode(const FirstShowEnvironment &environment) {
     const FileMenuTrim trim = fileMenuTrim(ctx_);
     ConfigureMainMenus();
     if (screenTooSmall(environment.screenWidth, environment.screenHeight))
         ui_.inform(MessageKind::Warning, screenTooSmallText(ctx_));
     const dbf::Date today = today_();
     if (returnReminderDue(ctx_, today)) {
-        ui_.inform(MessageKind::Information, returnReminderText(ctx_), ctx_.installation.LaModule || ctx_.settings.OneUserLa ? 4170 : 4160);
+        ui_.inform(MessageKind::Information, returnReminderText(ctx_),
+                   ctx_.installation.LaModule || ctx_.settings.OneUserLa ? 4170 : 4160);
         core::OpenedTable site(ctx_.dmSettings.taSiteSettings);
         site->first();
         if (!site->eof()) {
@@ -529,48 +493,38 @@ FileMenuTrim MainFormLogic::FormShowCode(const FirstShowEnvironment &environment
     return trim;
 }
 
-void MainFormLogic::switchOnVerboseLogging()
-{
+void MainFormLogic::switchOnVerboseLogging() {
     VerboseErrorLogging = true;
     core::setVerboseCrashLogging(true);
 }
 
-void MainFormLogic::FormActivate(const ActivationServices &services)
-{
-    if (!ctx_.settings.FirstActivationPending)
-        return;
+void MainFormLogic::FormActivate(const ActivationServices &services) {
+    if (!ctx_.settings.FirstActivationPending) return;
     // The activation counts as done even when a step fails with an error.
     struct Finish {
         core::AppContext &ctx;
         ~Finish() { ctx.settings.FirstActivationPending = false; }
     } finish{ctx_};
-    if (!enforceScoringScheme(services))
-        return;
+    if (!enforceScoringScheme(services)) return;
     offerNewsletter(services);
     CheckUpdateDue(services);
     offerUnsentReturn();
-    if (welcomeDue() && services.showWelcome)
-        services.showWelcome();
+    if (welcomeDue() && services.showWelcome) services.showWelcome();
 }
 
-bool MainFormLogic::enforceScoringScheme(const ActivationServices &services)
-{
+bool MainFormLogic::enforceScoringScheme(const ActivationServices &services) {
     const auto &inst = ctx_.installation;
-    if (inst.LaModule || core::trimmed(inst.SchemeNumber) == core::trimmed(ctx_.settings.OldSchemeNumber))
-        return true;
-    if (services.convertScoringScheme && services.convertScoringScheme())
-        return true;
+    if (inst.LaModule || core::trimmed(inst.SchemeNumber) == core::trimmed(ctx_.settings.OldSchemeNumber)) return true;
+    if (services.convertScoringScheme && services.convertScoringScheme()) return true;
     ui_.inform(MessageKind::Warning,
                "Conversion of existing TARLO results and targets to the new scoring scheme must be completed before "
                "any other tasks can be carried out in TARLO " +
                    ctx_.years.CurrentYear + "." + "\r" + "\r" + "TARLO" + " will now terminate.");
-    if (services.terminate)
-        services.terminate();
+    if (services.terminate) services.terminate();
     return false;
 }
 
-void MainFormLogic::offerNewsletter(const ActivationServices &services)
-{
+void MainFormLogic::offerNewsletter(const ActivationServices &services) {
     bool ask = false;
     {
         core::OpenedTable users(ctx_.dmSettings.taUsers);
@@ -580,14 +534,11 @@ void MainFormLogic::offerNewsletter(const ActivationServices &services)
         }
         ask = !users->field("SUBSCRIBED").asLogical() && !users->field("DECLINED").asLogical();
     }
-    if (ask && services.showNewsletterPrompt)
-        services.showNewsletterPrompt();
+    if (ask && services.showNewsletterPrompt) services.showNewsletterPrompt();
 }
 
-void MainFormLogic::CheckUpdateDue(const ActivationServices &services)
-{
-    if (ctx_.user.IsSystemManager && !ctx_.settings.GuestInstallation)
-        users::WarnSingleSystemManager(ctx_, ui_, true);
+void MainFormLogic::CheckUpdateDue(const ActivationServices &services) {
+    if (ctx_.user.IsSystemManager && !ctx_.settings.GuestInstallation) users::WarnSingleSystemManager(ctx_, ui_, true);
     if (ctx_.settings.DataEntryUnlocked)
         ui_.inform(MessageKind::Warning,
                    "Your TARLO system has been unlocked for data entry \r\rPlease complete your corrections as soon as "
@@ -598,10 +549,8 @@ void MainFormLogic::CheckUpdateDue(const ActivationServices &services)
     {
         core::OpenedTable local(ctx_.dmSettings.taLocalSettings);
         local->first();
-        if (!local->eof())
-            lastUpdate = local->field("LASTUPDATE").asDate();
-        if (!updateCheckDue(ctx_, lastUpdate, today))
-            return;
+        if (!local->eof()) lastUpdate = local->field("LASTUPDATE").asDate();
+        if (!updateCheckDue(ctx_, lastUpdate, today)) return;
     }
     if (lastUpdate.isBlank())
         ui_.inform(MessageKind::Information,
@@ -627,8 +576,7 @@ void MainFormLogic::CheckUpdateDue(const ActivationServices &services)
                 local->post();
             }
         }
-        if (services.checkForUpdates)
-            services.checkForUpdates();
+        if (services.checkForUpdates) services.checkForUpdates();
     } else {
         ui_.inform(MessageKind::Information,
                    "A check for updates can be run at any time via the menu option 'System | Check for "
@@ -638,8 +586,7 @@ void MainFormLogic::CheckUpdateDue(const ActivationServices &services)
     }
 }
 
-void MainFormLogic::offerUnsentReturn()
-{
+void MainFormLogic::offerUnsentReturn() {
     std::string question;
     {
         core::OpenedTable log(ctx_.dmAudit.taExportLog);
@@ -648,18 +595,18 @@ void MainFormLogic::offerUnsentReturn()
         double newest = 0;
         bool found = false;
         core::forEachRow(*log, [&] {
-            if (core::trimmedText(*log, "YEAR") != ctx_.years.CurrentYear || core::trimmedText(*log, "EXPORTTYPE") != "ANON")
+            if (core::trimmedText(*log, "YEAR") != ctx_.years.CurrentYear ||
+                core::trimmedText(*log, "EXPORTTYPE") != "ANON")
                 return;
             const double stamp = log->field("TIMESTAMP").asNumber();
-            if (found && stamp <= newest)
-                return;
+            if (found && stamp <= newest) return;
             found = true;
             newest = stamp;
             question.clear();
             const std::string file = core::trimmedText(*log, "FILENAME");
             std::error_code ec;
-            if (file.empty() || !std::filesystem::exists(file, ec) || !(stamp > core::dayNumberOf(ctx_.settings.KsAraDate)) ||
-                log->field("SENT").asLogical())
+            if (file.empty() || !std::filesystem::exists(file, ec) ||
+                !(stamp > core::dayNumberOf(ctx_.settings.KsAraDate)) || log->field("SENT").asLogical())
                 return;
             question = "An export of anonymised TARLO data has already been created but does not appear to have "
                        "been submitted for analysis:\r\r    Filename: " +
@@ -669,8 +616,7 @@ void MainFormLogic::offerUnsentReturn()
                        "\r\rDo you wish to submit your export of anonymised TARLO data for analysis by e-mail now?";
         });
     }
-    if (question.empty())
-        return;
+    if (question.empty()) return;
     if (ui_.ask(MessageKind::Confirmation, question, Button::Yes | Button::No) == Button::Yes)
         // Sending by e-mail is not part of this version; the row stays unsent so the offer comes back.
         ui_.inform(MessageKind::Information,
@@ -681,29 +627,23 @@ void MainFormLogic::offerUnsentReturn()
                    "the menu option 'System | Submit anonymised TARLO data for analysis'.");
 }
 
-bool MainFormLogic::welcomeDue() const
-{
+bool MainFormLogic::welcomeDue() const {
     return PupilDataState != 0 && (ctx_.user.CurrentUserRole == "Administrator" || ctx_.user.IsSystemManager);
 }
 
-WelcomeNotice MainFormLogic::welcome() const
-{
+WelcomeNotice MainFormLogic::welcome() const {
     return welcomeNotice(ctx_, PupilDataState, [this](const std::string &name) { return captionOf(name); });
 }
 
-std::string MainFormLogic::captionOf(const std::string &name) const
-{
+std::string MainFormLogic::captionOf(const std::string &name) const {
     const std::string set = configuration_.action(name).caption;
-    if (!set.empty())
-        return set;
+    if (!set.empty()) return set;
     const ActionDef *d = findAction(name);
     return d ? std::string(d->caption) : std::string();
 }
 
-bool MainFormLogic::schoolHasPupilsOnRoll(core::TableComponent &table)
-{
-    if (!dbf::os::resolveExisting(table.filePath()))
-        return false;
+bool MainFormLogic::schoolHasPupilsOnRoll(core::TableComponent &table) {
+    if (!dbf::os::resolveExisting(table.filePath())) return false;
     core::OpenedTable t(table);
     bool found = false;
     core::forEachRow(*t, [&] {
@@ -714,12 +654,12 @@ bool MainFormLogic::schoolHasPupilsOnRoll(core::TableComponent &table)
     return found;
 }
 
-bool MainFormLogic::exportSubmittable(const std::string &type)
-{
+bool MainFormLogic::exportSubmittable(const std::string &type) {
     core::OpenedTable log(ctx_.dmAudit.taExportLog);
     bool found = false;
     core::forEachRow(*log, [&] {
-        if (found || core::trimmedText(*log, "YEAR") != ctx_.years.CurrentYear || core::trimmedText(*log, "EXPORTTYPE") != type)
+        if (found || core::trimmedText(*log, "YEAR") != ctx_.years.CurrentYear ||
+            core::trimmedText(*log, "EXPORTTYPE") != type)
             return;
         const std::string file = core::trimmedText(*log, "FILENAME");
         std::error_code ec;
@@ -729,8 +669,7 @@ bool MainFormLogic::exportSubmittable(const std::string &type)
     return found;
 }
 
-MenuInputs MainFormLogic::menuInputs() const
-{
+MenuInputs MainFormLogic::menuInputs() const {
     MenuInputs in;
     in.MainInstallation = ctx_.settings.MainInstallation;
     in.GuestInstallation = ctx_.settings.GuestInstallation;
@@ -759,8 +698,7 @@ MenuInputs MainFormLogic::menuInputs() const
     return in;
 }
 
-const MenuConfiguration &MainFormLogic::ConfigureMainMenus()
-{
+const MenuConfiguration &MainFormLogic::ConfigureMainMenus() {
     auto &pd = ctx_.dmPupilData;
     const bool pupilsEmpty = !hasVisibleRow(pd.taPupils);
     const bool current = !pupilsEmpty && hasVisibleRow(pd.taMinus0);

@@ -93,7 +93,7 @@ bool saveNewsletterChoice(core::AppContext &ctx, ui::UserInterface &ui, Newslett
 struct WelcomeNotice {
     std::string caption;
     std::string headline;
-    bool firstActivation = false;  // the stop picture and the confirmation box; OK only once ticked
+    bool firstActivation = false;    // the stop picture and the confirmation box; OK only once ticked
     std::vector<std::string> lines;  // the memo, an empty entry for an empty line
     std::string guidanceAction;      // opened once when the first-activation notice closes; empty: none
 };

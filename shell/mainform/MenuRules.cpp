@@ -4,36 +4,29 @@
 
 namespace tarlo::shell {
 
-ActionState MenuConfiguration::action(std::string_view name) const
-{
-    if (const auto it = actions.find(name); it != actions.end())
-        return it->second;
+ActionState MenuConfiguration::action(std::string_view name) const {
+    if (const auto it = actions.find(name); it != actions.end()) return it->second;
     ActionState s;
-    if (const ActionDef *d = findAction(name))
-        s.visible = d->visibleAtDesign;
+    if (const ActionDef *d = findAction(name)) s.visible = d->visibleAtDesign;
     return s;
 }
 
-bool MenuConfiguration::menuVisible(std::string_view name) const
-{
+bool MenuConfiguration::menuVisible(std::string_view name) const {
     const auto it = menus.find(name);
     return it == menus.end() || it->second;
 }
 
-int pupilDataState(bool pupilsEmpty, bool currentYearHasRows, bool previousYearHasRows)
-{
-    if (pupilsEmpty)
-        return 2;
-    if (currentYearHasRows)
-        return 0;
+int pupilDataState(bool pupilsEmpty, bool currentYearHasRows, bool previousYearHasRows) {
+    if (pupilsEmpty) return 2;
+    if (currentYearHasRows) return 0;
     return previousYearHasRows ? 1 : 3;
 }
 
-MenuConfiguration configureMenus(const MenuInputs &in)
-{
+MenuConfiguration configureMenus(const MenuInputs &in) {
     MenuConfiguration out;
     const bool MAIN = in.MainInstallation, GUEST = in.GuestInstallation, LA = in.LaModule, VORN = in.VornModule;
-    const bool VU = in.VornUser, ADMIN = in.CurrentUserRole == "Administrator", GUESTROLE = in.CurrentUserRole == "Guest";
+    const bool VU = in.VornUser, ADMIN = in.CurrentUserRole == "Administrator",
+               GUESTROLE = in.CurrentUserRole == "Guest";
     const bool SM = in.IsSystemManager, VA = in.IsVornAdministrator, EARLIER = in.RunningAsEarlierYear;
     const bool SIMS = in.MisSims, CTF = in.MisCtf, NOMIS = in.MisNone;
     const int STATE = in.PupilDataState;
@@ -65,10 +58,10 @@ MenuConfiguration configureMenus(const MenuInputs &in)
     out.actions["acBrowse"].enabled = STATE == 0;
     show("acLookUpVornId", LA && VU && STATE == 0);
     show("acBrowseHistory", MAIN && ADMIN && STATE == 0);
-    show("acSetExpectedLevels", MAIN && STATE == 0 && ADMIN &&
-                                    ((in.AutoTargets1On && in.CurrentTargetsOn) ||
-                                     (in.AutoTargets2On && in.YearAheadTargetsOn)) &&
-                                    !LA && !EARLIER);
+    show("acSetExpectedLevels",
+         MAIN && STATE == 0 && ADMIN &&
+             ((in.AutoTargets1On && in.CurrentTargetsOn) || (in.AutoTargets2On && in.YearAheadTargetsOn)) && !LA &&
+             !EARLIER);
     show("acAddEvidence", STATE == 0 && !GUEST && !GUESTROLE && !LA);
     show("acDeletePupil", MAIN && ADMIN && !EARLIER);
     show("acEditUpn", MAIN && ADMIN && !EARLIER && !NOMIS);
@@ -89,8 +82,7 @@ MenuConfiguration configureMenus(const MenuInputs &in)
     show("acSubmitExportForLea", in.laExportSubmittable && yearsBack < 2);
     show("acSubmitExportAnon", in.anonExportSubmittable && !EARLIER);
     show("acCTFViewer", CTF);
-    for (const char *a : {"acReadme", "acReadmeLA", "acInstallLAModule", "acInstallSchoolModule"})
-        show(a, false);
+    for (const char *a : {"acReadme", "acReadmeLA", "acInstallLAModule", "acInstallSchoolModule"}) show(a, false);
     show("acInstFirstSIMSUser", SIMS && !LA);
     show("acInstFirstMISUser", CTF && !LA);
     show("acInstFirstNoMISUser", NOMIS && !LA);
@@ -111,7 +103,8 @@ MenuConfiguration configureMenus(const MenuInputs &in)
            : "Export TARLO data files for transfer to a GUEST or CLASSROOM installation";
     out.actions["acExportAnonymisedData"].caption = "Export anonymised TARLO data for transfer to Quillon Ltd";
     out.actions["acExportAnonForLaUser"].caption = "Export anonymised TARLO data for transfer to Quillon Ltd";
-    out.actions["acRollForward"].caption = "Roll data forward to academic year " + in.PreviousYear + "/" + in.CurrentYear;
+    out.actions["acRollForward"].caption =
+        "Roll data forward to academic year " + in.PreviousYear + "/" + in.CurrentYear;
     const bool firstImport = in.SystemYear == in.YearOfFirstUse && (STATE == 2 || STATE == 3);
     const auto importCaption = [&](const char *action, const char *first, int firstHc, const char *refresh,
                                    int refreshHc) {

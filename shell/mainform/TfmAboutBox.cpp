@@ -12,8 +12,7 @@ namespace tarlo::shell {
 
 TfmAboutBox::TfmAboutBox(const std::vector<std::pair<std::string, std::string>> &lines,
                          std::function<void()> onVerboseKey, QWidget *parent)
-    : QDialog(parent), onVerboseKey_(std::move(onVerboseKey))
-{
+    : QDialog(parent), onVerboseKey_(std::move(onVerboseKey)) {
     setObjectName(QStringLiteral("TfmAboutBox"));
     setProperty("helpContext", 4740);
     setWindowTitle(tr("About this system..."));
@@ -28,12 +27,10 @@ TfmAboutBox::TfmAboutBox(const std::vector<std::pair<std::string, std::string>> 
     form->addRow(QString(), close);
 }
 
-void TfmAboutBox::keyPressEvent(QKeyEvent *event)
-{
+void TfmAboutBox::keyPressEvent(QKeyEvent *event) {
     const Qt::KeyboardModifiers m = event->modifiers();
     if (isVerboseLoggingKey(event->key(), m & Qt::ControlModifier, m & Qt::AltModifier, m & Qt::ShiftModifier)) {
-        if (onVerboseKey_)
-            onVerboseKey_();
+        if (onVerboseKey_) onVerboseKey_();
         return;
     }
     QDialog::keyPressEvent(event);

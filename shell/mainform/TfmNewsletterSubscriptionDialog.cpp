@@ -9,10 +9,9 @@
 
 namespace tarlo::shell {
 
-TfmNewsletterSubscriptionDialog::TfmNewsletterSubscriptionDialog(std::function<bool(NewsletterChoice)> save, std::function<void()> openExamples,
-                                       QWidget *parent)
-    : QDialog(parent), save_(std::move(save))
-{
+TfmNewsletterSubscriptionDialog::TfmNewsletterSubscriptionDialog(std::function<bool(NewsletterChoice)> save,
+                                                                 std::function<void()> openExamples, QWidget *parent)
+    : QDialog(parent), save_(std::move(save)) {
     setObjectName(QStringLiteral("TfmNewsletterSubscriptionDialog"));
     setWindowTitle(tr("Subscribe to the TARLO newsletter..."));
     setProperty("helpContext", 5320);
@@ -22,20 +21,17 @@ TfmNewsletterSubscriptionDialog::TfmNewsletterSubscriptionDialog(std::function<b
         "out of TARLO.\n\nThe content of the newsletter is, in general, linked to the cycle of activities that "
         "you carry out throughout the academic year.  Usually we publish one or two newsletters each term "
         "covering topics such as:");
-    for (const char *topic :
-         {"best practice", "using TARLO's analysis", "technical tips", "using key features in TARLO",
-          "managing your data"})
+    for (const char *topic : {"best practice", "using TARLO's analysis", "technical tips",
+                              "using key features in TARLO", "managing your data"})
         intro += QStringLiteral("\n         \u2022 ") + QString::fromUtf8(topic);
     auto *label = new QLabel(intro, this);
     label->setWordWrap(true);
     column->addWidget(label);
-    auto *link = new QLabel(QStringLiteral("<a href=\"#\">%1</a>")
-                                .arg(tr("Click here to see some examples of newsletter articles")),
-                            this);
+    auto *link = new QLabel(
+        QStringLiteral("<a href=\"#\">%1</a>").arg(tr("Click here to see some examples of newsletter articles")), this);
     link->setObjectName(QStringLiteral("lblResourceCentreHyperlink"));
     connect(link, &QLabel::linkActivated, this, [openExamples] {
-        if (openExamples)
-            openExamples();
+        if (openExamples) openExamples();
     });
     column->addWidget(link);
     auto *group = new QGroupBox(tr("Please select one of the options below..."), this);
@@ -58,8 +54,7 @@ TfmNewsletterSubscriptionDialog::TfmNewsletterSubscriptionDialog(std::function<b
 }
 
 // The close box comes here too (QDialog's close event rejects).
-void TfmNewsletterSubscriptionDialog::reject()
-{
+void TfmNewsletterSubscriptionDialog::reject() {
     if (saved_ || choice() == NewsletterChoice::None) {
         QDialog::reject();
         return;
@@ -67,14 +62,12 @@ void TfmNewsletterSubscriptionDialog::reject()
     tryContinue();
 }
 
-NewsletterChoice TfmNewsletterSubscriptionDialog::choice() const
-{
+NewsletterChoice TfmNewsletterSubscriptionDialog::choice() const {
     const int id = buttons_->checkedId();
     return id < 0 ? NewsletterChoice::None : static_cast<NewsletterChoice>(id);
 }
 
-void TfmNewsletterSubscriptionDialog::tryContinue()
-{
+void TfmNewsletterSubscriptionDialog::tryContinue() {
     if (saved_ || save_(choice())) {
         saved_ = true;
         accept();

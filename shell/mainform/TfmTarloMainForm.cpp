@@ -32,21 +32,16 @@ namespace tarlo::shell {
 
 namespace {
 
-
 // The web pages of the Help menu, served by the window itself.
 constexpr const char *kWebPageActions[] = {"acWebsite", "acResourceCentre", "acSubscribe"};
 
-QIcon iconFor(std::string_view name)
-{
+QIcon iconFor(std::string_view name) {
     const QStyle *st = QApplication::style();
-    if (name == "acBrowse")
-        return st->standardIcon(QStyle::SP_FileDialogDetailedView);
+    if (name == "acBrowse") return st->standardIcon(QStyle::SP_FileDialogDetailedView);
     if (name == "acSinglePupilReport" || name == "acMultiPupilReport")
         return st->standardIcon(QStyle::SP_FileDialogContentsView);
-    if (name == "FileExit1")
-        return st->standardIcon(QStyle::SP_DialogCloseButton);
-    if (name == "acAbout" || name == "acHelpContents")
-        return st->standardIcon(QStyle::SP_MessageBoxQuestion);
+    if (name == "FileExit1") return st->standardIcon(QStyle::SP_DialogCloseButton);
+    if (name == "acAbout" || name == "acHelpContents") return st->standardIcon(QStyle::SP_MessageBoxQuestion);
     return st->standardIcon(QStyle::SP_FileIcon);
 }
 
@@ -54,8 +49,7 @@ QIcon iconFor(std::string_view name)
 
 TfmTarloMainForm::TfmTarloMainForm(core::AppContext &ctx, ui::UserInterface &ui, ActionRegistry &actions,
                                    std::string version, QWidget *parent)
-    : QMainWindow(parent), ctx_(ctx), ui_(ui), registry_(actions), version_(std::move(version)), logic_(ctx, ui)
-{
+    : QMainWindow(parent), ctx_(ctx), ui_(ui), registry_(actions), version_(std::move(version)), logic_(ctx, ui) {
     setObjectName(QStringLiteral("TfmTarloMainForm"));
     setProperty("helpContext", 100);
     setWindowTitle(QStringLiteral("TARLO 2010"));
@@ -68,11 +62,9 @@ TfmTarloMainForm::TfmTarloMainForm(core::AppContext &ctx, ui::UserInterface &ui,
         a->setStatusTip(qt::toQString(hint.substr(0, hint.find('|'))));
         a->setToolTip(a->statusTip());
         a->setProperty("helpContext", d.helpContext);
-        if (!d.shortcut.empty())
-            a->setShortcut(QKeySequence(qt::toQString(d.shortcut)));
+        if (!d.shortcut.empty()) a->setShortcut(QKeySequence(qt::toQString(d.shortcut)));
         a->setVisible(d.visibleAtDesign);
-        if (d.name != "acHelpContents" && d.name != "acSupport")
-            a->setIcon(iconFor(d.name));
+        if (d.name != "acHelpContents" && d.name != "acSupport") a->setIcon(iconFor(d.name));
         const std::string name(d.name);
         connect(a, &QAction::triggered, this, [this, name] { execute(name); });
         actions_[name] = a;
@@ -161,16 +153,11 @@ TfmTarloMainForm::TfmTarloMainForm(core::AppContext &ctx, ui::UserInterface &ui,
     registerWindowActions();
 }
 
-QMenu *TfmTarloMainForm::buildMenu(QMenu *menu, const std::vector<MenuEntry> &entries)
-{
+QMenu *TfmTarloMainForm::buildMenu(QMenu *menu, const std::vector<MenuEntry> &entries) {
     for (const MenuEntry &e : entries) {
         switch (e.kind) {
-        case MenuEntry::Kind::Separator:
-            menu->addSeparator();
-            break;
-        case MenuEntry::Kind::Action:
-            menu->addAction(actions_.at(std::string(e.name)));
-            break;
+        case MenuEntry::Kind::Separator: menu->addSeparator(); break;
+        case MenuEntry::Kind::Action: menu->addAction(actions_.at(std::string(e.name))); break;
         case MenuEntry::Kind::Submenu: {
             QMenu *sub = menu->addMenu(qt::toQString(e.caption));
             sub->setObjectName(qt::toQString(e.name));
@@ -184,23 +171,19 @@ QMenu *TfmTarloMainForm::buildMenu(QMenu *menu, const std::vector<MenuEntry> &en
     return menu;
 }
 
-QAction *TfmTarloMainForm::action(const std::string &name) const
-{
+QAction *TfmTarloMainForm::action(const std::string &name) const {
     const auto it = actions_.find(name);
     return it == actions_.end() ? nullptr : it->second;
 }
 
-QMenu *TfmTarloMainForm::menu(const std::string &name) const
-{
+QMenu *TfmTarloMainForm::menu(const std::string &name) const {
     const auto it = menus_.find(name);
     return it == menus_.end() ? nullptr : it->second;
 }
 
-void TfmTarloMainForm::showEvent(QShowEvent *event)
-{
+void TfmTarloMainForm::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
-    if (shown_)
-        return;
+    if (shown_) return;
     shown_ = true;
     FirstShowEnvironment environment;
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -220,11 +203,9 @@ void TfmTarloMainForm::showEvent(QShowEvent *event)
     const FileMenuTrim &trim = *shown;
     // Removed for the rest of the run, as the trim says.
     if (trim.removeExport)
-        if (QMenu *m = menu("ExportAssessmentData1"))
-            m->menuAction()->setVisible(false);
+        if (QMenu *m = menu("ExportAssessmentData1")) m->menuAction()->setVisible(false);
     if (trim.removeImport)
-        if (QMenu *m = menu("ImportAssessmentData1"))
-            m->menuAction()->setVisible(false);
+        if (QMenu *m = menu("ImportAssessmentData1")) m->menuAction()->setVisible(false);
     applyConfiguration();
     UpdateApplicationTitle();
     lblUser_->setText(qt::toQString(userStatusText(ctx_)));
@@ -246,18 +227,14 @@ void TfmTarloMainForm::showEvent(QShowEvent *event)
     });
 }
 
-void TfmTarloMainForm::resizeEvent(QResizeEvent *event)
-{
+void TfmTarloMainForm::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
-    if (shown_ && !isMinimized() && !isMaximized() && !isFullScreen())
-        placeOnAvailableArea(false);
+    if (shown_ && !isMinimized() && !isMaximized() && !isFullScreen()) placeOnAvailableArea(false);
 }
 
-void TfmTarloMainForm::placeOnAvailableArea(bool fill)
-{
+void TfmTarloMainForm::placeOnAvailableArea(bool fill) {
     const QScreen *on = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!on)
-        return;
+    if (!on) return;
     const QRect area = on->availableGeometry();
     // The window system's frame around the window, known once it is on screen.
     const QRect frame = frameGeometry();
@@ -267,18 +244,15 @@ void TfmTarloMainForm::placeOnAvailableArea(bool fill)
     const WindowRect placed =
         fill ? available : keepInside(available, {frame.x(), frame.y(), frame.width(), frame.height()});
     const QRect target = QRect(placed.x, placed.y, placed.width, placed.height) - margins;
-    if (target != geometry())
-        setGeometry(target);
+    if (target != geometry()) setGeometry(target);
 }
 
-void TfmTarloMainForm::ConfigureMainMenus()
-{
+void TfmTarloMainForm::ConfigureMainMenus() {
     logic_.ConfigureMainMenus();
     applyConfiguration();
 }
 
-void TfmTarloMainForm::applyConfiguration()
-{
+void TfmTarloMainForm::applyConfiguration() {
     const MenuConfiguration &c = logic_.configuration();
     for (const auto &[name, a] : actions_) {
         const ActionState s = c.action(name);
@@ -289,14 +263,12 @@ void TfmTarloMainForm::applyConfiguration()
         a->setProperty("helpContext", s.helpContext ? s.helpContext : d->helpContext);
     }
     for (const auto &[name, m] : menus_)
-        if (c.menus.count(name))
-            m->menuAction()->setVisible(c.menuVisible(name));
+        if (c.menus.count(name)) m->menuAction()->setVisible(c.menuVisible(name));
     paToolBarContainerMain_->setVisible(c.menuVisible("paToolBarContainerMain"));
     UpdateSystemStatusBanner();
 }
 
-void TfmTarloMainForm::UpdateSystemStatusBanner()
-{
+void TfmTarloMainForm::UpdateSystemStatusBanner() {
     const StatusBanner b = logic_.banner();
     lblSystemStatus_->setVisible(b.visible);
     btSystemStatusInfo_->setVisible(b.visible);
@@ -306,51 +278,42 @@ void TfmTarloMainForm::UpdateSystemStatusBanner()
     }
 }
 
-void TfmTarloMainForm::UpdateApplicationTitle()
-{
+void TfmTarloMainForm::UpdateApplicationTitle() {
     const QString title = qt::toQString(applicationTitle(ctx_));
     qt::setApplicationTitle(title);
     setWindowTitle(title);
 }
 
-void TfmTarloMainForm::setYearBanners(bool visible, const std::string &text)
-{
+void TfmTarloMainForm::setYearBanners(bool visible, const std::string &text) {
     for (QLabel *banner : {lblYearBannerTop_, lblYearBannerBottom_}) {
         banner->setText(qt::toQString(text));
         banner->setVisible(visible);
     }
 }
 
-void TfmTarloMainForm::registerWindowActions()
-{
+void TfmTarloMainForm::registerWindowActions() {
     registry_.setHandler("FileExit1", [this] { close(); });
     registry_.setHandler("acAbout", [this] { showAbout(); });
     for (const char *page : kWebPageActions)
         registry_.setHandler(page, [this, name = std::string(page)] { openWebPage(name); });
 }
 
-TfmTarloMainForm::~TfmTarloMainForm()
-{
+TfmTarloMainForm::~TfmTarloMainForm() {
     // The registry outlives the window; its handlers must not call a window that is gone.
-    for (const char *name : {"FileExit1", "acAbout"})
-        registry_.removeHandler(name);
-    for (const char *page : kWebPageActions)
-        registry_.removeHandler(page);
+    for (const char *name : {"FileExit1", "acAbout"}) registry_.removeHandler(name);
+    for (const char *page : kWebPageActions) registry_.removeHandler(page);
 }
 
-void TfmTarloMainForm::openWebPage(const std::string &name)
-{
+void TfmTarloMainForm::openWebPage(const std::string &name) {
     const QAction *a = action(name);
     const std::string caption = a ? a->text().remove(u'&').toStdString() : std::string();
     const bool opened = OpenWebPage(ui_, caption, webPageAddress(ctx_, name), [](const std::string &address) {
         return QDesktopServices::openUrl(QUrl(qt::toQString(address)));
     });
-    if (opened && name == "acSubscribe")
-        saveNewsletterChoice(ctx_, ui_, NewsletterChoice::AlreadySubscribed, {}, {});
+    if (opened && name == "acSubscribe") saveNewsletterChoice(ctx_, ui_, NewsletterChoice::AlreadySubscribed, {}, {});
 }
 
-void TfmTarloMainForm::execute(const std::string &name)
-{
+void TfmTarloMainForm::execute(const std::string &name) {
     QAction *a = action(name);
     const ActionGuard *guard = registry_.guard(name);
     // A launcher is disabled while it runs, so a second click cannot start it again.
@@ -364,17 +327,13 @@ void TfmTarloMainForm::execute(const std::string &name)
         TfmTarloMainForm &window;
         QAction *action;
         bool restore, wasEnabled, refreshMenus;
-        ~AfterRun()
-        {
-            if (restore)
-                action->setEnabled(wasEnabled);
-            if (refreshMenus)
-                window.ConfigureMainMenus();
+        ~AfterRun() {
+            if (restore) action->setEnabled(wasEnabled);
+            if (refreshMenus) window.ConfigureMainMenus();
         }
     } after{*this, a, markBusy, wasEnabled, guard && guard->refreshesMenus};
 
-    if (registry_.run(name) != ActionRegistry::Outcome::NoHandler)
-        return;
+    if (registry_.run(name) != ActionRegistry::Outcome::NoHandler) return;
     // Nothing happens silently: an action whose routine this version lacks says so.
     const ActionDef *d = findAction(name);
     ui_.inform(ui::MessageKind::Information,
@@ -382,33 +341,37 @@ void TfmTarloMainForm::execute(const std::string &name)
                d ? d->helpContext : 0);
 }
 
-void TfmTarloMainForm::showAbout()
-{
-    TfmAboutBox box(aboutBoxLines(ctx_, version_), [this] {
-        logic_.switchOnVerboseLogging();
-        ui_.inform(ui::MessageKind::Information, kVerboseLoggingText);
-    }, this);
+void TfmTarloMainForm::showAbout() {
+    TfmAboutBox box(
+        aboutBoxLines(ctx_, version_),
+        [this] {
+            logic_.switchOnVerboseLogging();
+            ui_.inform(ui::MessageKind::Information, kVerboseLoggingText);
+        },
+        this);
     box.exec();
 }
 
-void TfmTarloMainForm::showWelcome()
-{
+void TfmTarloMainForm::showWelcome() {
     const WelcomeNotice notice = logic_.welcome();
     const std::string guidance = notice.guidanceAction;
-    TfmWelcome dialog(notice, [this, guidance] {
-        if (!guidance.empty())
-            execute(guidance);
-    }, this);
+    TfmWelcome dialog(
+        notice,
+        [this, guidance] {
+            if (!guidance.empty()) execute(guidance);
+        },
+        this);
     dialog.exec();
 }
 
-void TfmTarloMainForm::showNewsletterPrompt()
-{
+void TfmTarloMainForm::showNewsletterPrompt() {
     const QAction *subscribe = action("acSubscribe");
     const std::string caption = subscribe ? subscribe->text().toStdString() : std::string();
-    TfmNewsletterSubscriptionDialog dialog([this, caption](NewsletterChoice choice) {
-        return saveNewsletterChoice(ctx_, ui_, choice, caption, [this] { execute("acSubscribe"); });
-    }, [this] { execute("acResourceCentre"); }, this);
+    TfmNewsletterSubscriptionDialog dialog(
+        [this, caption](NewsletterChoice choice) {
+            return saveNewsletterChoice(ctx_, ui_, choice, caption, [this] { execute("acSubscribe"); });
+        },
+        [this] { execute("acResourceCentre"); }, this);
     dialog.exec();
 }
 

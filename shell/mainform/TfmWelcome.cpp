@@ -15,8 +15,7 @@
 namespace tarlo::shell {
 
 TfmWelcome::TfmWelcome(const WelcomeNotice &notice, std::function<void()> onClosed, QWidget *parent)
-    : QDialog(parent), firstActivation_(notice.firstActivation), onClosed_(std::move(onClosed))
-{
+    : QDialog(parent), firstActivation_(notice.firstActivation), onClosed_(std::move(onClosed)) {
     setObjectName(QStringLiteral("TfmWelcome"));
     setWindowTitle(qt::toQString(notice.caption));
     auto *column = new QVBoxLayout(this);
@@ -38,8 +37,7 @@ TfmWelcome::TfmWelcome(const WelcomeNotice &notice, std::function<void()> onClos
         column->addWidget(headline);
     }
     QStringList lines;
-    for (const std::string &line : notice.lines)
-        lines << qt::toQString(line);
+    for (const std::string &line : notice.lines) lines << qt::toQString(line);
     auto *memo = new QPlainTextEdit(lines.join(QLatin1Char('\n')), this);
     memo->setObjectName(QStringLiteral("meIntro"));
     memo->setReadOnly(true);
@@ -59,20 +57,16 @@ TfmWelcome::TfmWelcome(const WelcomeNotice &notice, std::function<void()> onClos
 
 bool TfmWelcome::mayClose() const { return !firstActivation_ || (chkConfirm_ && chkConfirm_->isChecked()); }
 
-void TfmWelcome::done(int result)
-{
-    if (!mayClose())
-        return;
+void TfmWelcome::done(int result) {
+    if (!mayClose()) return;
     QDialog::done(result);
     if (!closed_) {
         closed_ = true;
-        if (firstActivation_ && onClosed_)
-            onClosed_();
+        if (firstActivation_ && onClosed_) onClosed_();
     }
 }
 
-void TfmWelcome::closeEvent(QCloseEvent *event)
-{
+void TfmWelcome::closeEvent(QCloseEvent *event) {
     if (!mayClose()) {
         event->ignore();
         return;

@@ -12,8 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: tarlo_make_splash output.jpg version\n");
@@ -32,20 +31,17 @@ int main(int argc, char **argv)
 
     // A pupil's progress climbing through the levels, over a faint grid of them.
     p.setPen(QPen(QColor(255, 255, 255, 40), 1));
-    for (int y = 150; y < 236; y += 14)
-        p.drawLine(20, y, 349, y);
+    for (int y = 150; y < 236; y += 14) p.drawLine(20, y, 349, y);
     QPainterPath track;
     const QPointF points[] = {{20, 228},  {70, 220},  {120, 204}, {170, 196},
                               {220, 178}, {270, 170}, {320, 152}, {349, 146}};
     track.moveTo(points[0]);
-    for (const QPointF &pt : points)
-        track.lineTo(pt);
+    for (const QPointF &pt : points) track.lineTo(pt);
     p.setPen(QPen(QColor(0xf6, 0xc3, 0x44), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(track);
     p.setBrush(QColor(0xf6, 0xc3, 0x44));
     p.setPen(Qt::NoPen);
-    for (const QPointF &pt : points)
-        p.drawEllipse(pt, 3.5, 3.5);
+    for (const QPointF &pt : points) p.drawEllipse(pt, 3.5, 3.5);
 
     p.setPen(Qt::white);
     QFont title(QStringLiteral("DejaVu Sans"), 44, QFont::Bold);

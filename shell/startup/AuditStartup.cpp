@@ -19,8 +19,7 @@ namespace {
 
 using ui::MessageKind;
 
-void buildMethodList(core::AppContext &ctx)
-{
+void buildMethodList(core::AppContext &ctx) {
     ctx.audit.AuditMethodList.clear();
     ctx.audit.MethodDescriptions.clear();
     std::vector<bool> needs, results, targets1, targets2, baseline, logImport;
@@ -51,8 +50,7 @@ void buildMethodList(core::AppContext &ctx)
     ctx.audit.MethodLogImportFlags = std::move(logImport);
 }
 
-void buildComputerNameList(core::AppContext &ctx)
-{
+void buildComputerNameList(core::AppContext &ctx) {
     ctx.audit.ComputerNameList.clear();
     core::OpenedTable t(ctx.dmAudit.taComputers);
     t->setOrder("COMPUTER");
@@ -61,39 +59,33 @@ void buildComputerNameList(core::AppContext &ctx)
     t->setOrder("");
 }
 
-void buildUserNameList(core::AppContext &ctx)
-{
+void buildUserNameList(core::AppContext &ctx) {
     ctx.audit.UserNameList.clear();
     core::OpenedTable t(ctx.dmSettings.taUsers);
     core::forEachRow(*t, [&] {
-        ctx.audit.UserNameList.push_back(core::trimmedText(*t, "USER_ID") + "=" + core::fieldText(*t, "SURNAME") + ", " +
-                                         core::fieldText(*t, "FORENAME"));
+        ctx.audit.UserNameList.push_back(core::trimmedText(*t, "USER_ID") + "=" + core::fieldText(*t, "SURNAME") +
+                                         ", " + core::fieldText(*t, "FORENAME"));
     });
 }
 
-} // namespace
+}  // namespace
 
-std::string readMachineId(const std::string &path)
-{
+std::string readMachineId(const std::string &path) {
     std::ifstream in(path);
     std::string id;
-    if (!(in >> id) || id.size() != 32)
-        return {};
+    if (!(in >> id) || id.size() != 32) return {};
     for (char &c : id) {
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return {};
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return {};
         c = core::lowerAscii(c);
     }
     return id;
 }
 
-ComputerIdentity thisComputer()
-{
+ComputerIdentity thisComputer() {
     ComputerIdentity c;
     for (const char *path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
         c.machineId = readMachineId(path);
-        if (!c.machineId.empty())
-            break;
+        if (!c.machineId.empty()) break;
     }
     if (c.machineId.empty())
         throw std::runtime_error("This computer has no machine id (/etc/machine-id), by which TARLO recognises it.");
@@ -101,8 +93,7 @@ ComputerIdentity thisComputer()
     return c;
 }
 
-void RegisterComputer(core::AppContext &ctx, ui::UserInterface &ui, const ComputerIdentity &computer)
-{
+void RegisterComputer(core::AppContext &ctx, ui::UserInterface &ui, const ComputerIdentity &computer) {
     ctx.computer.ComputerName = computer.hostName;
     core::TableComponent &computers = ctx.dmAudit.taComputers;
     core::OpenedTable open(computers);
@@ -138,8 +129,7 @@ void RegisterComputer(core::AppContext &ctx, ui::UserInterface &ui, const Comput
         computers.post();
         ctx.computer.ComputerId = id;
     } catch (...) {
-        if (counter.state() != dbf::CursorState::Browse)
-            counter.cancel();
+        if (counter.state() != dbf::CursorState::Browse) counter.cancel();
         counter.unlockRecord(0);
         throw;
     }
@@ -147,8 +137,7 @@ void RegisterComputer(core::AppContext &ctx, ui::UserInterface &ui, const Comput
     computers.setOrder("");
 }
 
-void FormCreateAuditCode(core::AppContext &ctx, ui::UserInterface &ui, const ComputerSource &computer)
-{
+void FormCreateAuditCode(core::AppContext &ctx, ui::UserInterface &ui, const ComputerSource &computer) {
     ctx.audit.NeedFieldNames = {"LEARN_DIFF", "OTHERNEED1", "OTHERNEED2"};
     buildMethodList(ctx);
     RegisterComputer(ctx, ui, computer());
@@ -156,4 +145,4 @@ void FormCreateAuditCode(core::AppContext &ctx, ui::UserInterface &ui, const Com
     buildUserNameList(ctx);
 }
 
-} // namespace tarlo::shell
+}  // namespace tarlo::shell

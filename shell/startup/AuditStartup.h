@@ -17,7 +17,7 @@ namespace tarlo::shell {
 
 // A computer is known by its machine id; the host name is kept for people to read.
 struct ComputerIdentity {
-    std::string machineId; // 32 hexadecimal digits
+    std::string machineId;  // 32 hexadecimal digits
     std::string hostName;
 };
 
@@ -39,4 +39,4 @@ void FormCreateAuditCode(core::AppContext &ctx, ui::UserInterface &ui, const Com
 // Counter.dbf when it is not there yet; sets ComputerId and ComputerName.
 void RegisterComputer(core::AppContext &ctx, ui::UserInterface &ui, const ComputerIdentity &computer);
 
-} // namespace tarlo::shell
+}  // namespace tarlo::shell

@@ -23,27 +23,23 @@ namespace {
 
 using ui::MessageKind;
 
-} // namespace
+}  // namespace
 
 MainFormStartup::MainFormStartup(core::AppContext &ctx, ui::UserInterface &ui, StartupOptions options)
-    : ctx_(ctx), ui_(ui), options_(std::move(options))
-{
-    if (options_.runningVersion.empty())
-        options_.runningVersion = core::ProgramVersionText();
+    : ctx_(ctx), ui_(ui), options_(std::move(options)) {
+    if (options_.runningVersion.empty()) options_.runningVersion = core::ProgramVersionText();
     yearView_ = std::make_unique<core::ContextYearView>(ctx_, options_.yearView);
 }
 
 MainFormStartup::~MainFormStartup() = default;
 
-std::string MainFormStartup::startupErrorText(const std::string &cause)
-{
+std::string MainFormStartup::startupErrorText(const std::string &cause) {
     return "An error has occured during TARLO's start-up procedure.\r\rPlease make a note of the error message "
            "displayed below and contact your support provider for advice.\r\r" +
            cause + "\r" + "\r" + "TARLO" + " will now terminate.";
 }
 
-bool MainFormStartup::FormCreate()
-{
+bool MainFormStartup::FormCreate() {
     // The Windows checks of the short date format and of the program file's name have no
     // meaning here: dates are always dd/MM/yyyy, and updates never replace the program.
     try {
@@ -62,8 +58,7 @@ bool MainFormStartup::FormCreate()
             ui_.inform(MessageKind::Error, core::kBeingUninstalledText);
             return false;
         }
-        if (core::WaitForTarloLock(ctx_, ui_, options_.lockWait))
-            return false;
+        if (core::WaitForTarloLock(ctx_, ui_, options_.lockWait)) return false;
         FormCreateCode();
         return true;
     } catch (const StartupRefused &) {
@@ -73,16 +68,13 @@ bool MainFormStartup::FormCreate()
     } catch (...) {
         startupError_ = "Unknown error";
     }
-    if (options_.crashReporter)
-        options_.crashReporter->writeLog({startupError_, {}, "start-up"});
+    if (options_.crashReporter) options_.crashReporter->writeLog({startupError_, {}, "start-up"});
     ui_.inform(MessageKind::Error, startupErrorText(startupError_));
     return false;
 }
 
-void MainFormStartup::FormCreateCode()
-{
-    if (!ValidateStartupSettings(ctx_, ui_))
-        throw StartupRefused("start-up settings");
+void MainFormStartup::FormCreateCode() {
+    if (!ValidateStartupSettings(ctx_, ui_)) throw StartupRefused("start-up settings");
     TidyUpAfterUpdate(ctx_, ui_, options_.runningVersion);
     CheckUpdateCompletion(ctx_, ui_, options_.runningVersion);
     ctx_.settings.FirstActivationPending = true;
@@ -104,4 +96,4 @@ void MainFormStartup::FormCreateCode()
     pupilData_ = std::make_unique<core::PupilDataHandlers>(ctx_, ui_, audit_.get());
 }
 
-} // namespace tarlo::shell
+}  // namespace tarlo::shell

@@ -19,7 +19,7 @@ class PupilDataHandlers;
 class ContextYearView;
 class YearView;
 class CrashReporter;
-} // namespace tarlo::core
+}  // namespace tarlo::core
 
 namespace tarlo::ui {
 class UserInterface;
@@ -77,4 +77,4 @@ private:
     core::PresenceLock presence_;
 };
 
-} // namespace tarlo::shell
+}  // namespace tarlo::shell

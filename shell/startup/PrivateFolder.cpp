@@ -13,21 +13,18 @@ namespace tarlo::shell {
 
 namespace {
 
-std::string environment(const char *name)
-{
+std::string environment(const char *name) {
     const char *v = std::getenv(name);
     return v ? std::string(v) : std::string();
 }
 
-bool isDirectory(const std::string &path)
-{
+bool isDirectory(const std::string &path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Makes `path` (whose parent exists) a folder of the user's with mode 0700.
-bool makePrivate(const std::string &path, std::string &error)
-{
+bool makePrivate(const std::string &path, std::string &error) {
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
         error = "cannot create " + path + ": " + std::strerror(errno);
         return false;
@@ -53,45 +50,38 @@ bool makePrivate(const std::string &path, std::string &error)
     return true;
 }
 
-} // namespace
+}  // namespace
 
-PrivateFolderPlaces PrivateFolderPlaces::fromEnvironment()
-{
+PrivateFolderPlaces PrivateFolderPlaces::fromEnvironment() {
     PrivateFolderPlaces p;
     p.runtimeDir = environment("XDG_RUNTIME_DIR");
-    if (!p.runtimeDir.starts_with('/'))
-        p.runtimeDir.clear();
+    if (!p.runtimeDir.starts_with('/')) p.runtimeDir.clear();
     p.cacheDir = environment("XDG_CACHE_HOME");
     if (!p.cacheDir.starts_with('/')) {
         std::string home = environment("HOME");
         if (home.empty())
-            if (const passwd *pw = ::getpwuid(::geteuid()))
-                home = pw->pw_dir;
+            if (const passwd *pw = ::getpwuid(::geteuid())) home = pw->pw_dir;
         p.cacheDir = home.empty() ? std::string() : home + "/.cache";
     }
     return p;
 }
 
-std::string userPrivateFolder(const PrivateFolderPlaces &places, std::string &error)
-{
+std::string userPrivateFolder(const PrivateFolderPlaces &places, std::string &error) {
     error.clear();
     if (isDirectory(places.runtimeDir)) {
         const std::string folder = places.runtimeDir + "/tarlo";
-        if (makePrivate(folder, error))
-            return folder;
+        if (makePrivate(folder, error)) return folder;
     }
     if (!places.cacheDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(places.cacheDir, ec);
         const std::string folder = places.cacheDir + "/tarlo";
         std::string cacheError;
-        if (makePrivate(folder, cacheError))
-            return folder;
+        if (makePrivate(folder, cacheError)) return folder;
         error = error.empty() ? cacheError : error + "; " + cacheError;
     }
-    if (error.empty())
-        error = "neither $XDG_RUNTIME_DIR nor a cache folder is available";
+    if (error.empty()) error = "neither $XDG_RUNTIME_DIR nor a cache folder is available";
     return {};
 }
 
-} // namespace tarlo::shell
+}  // namespace tarlo::shell

@@ -7,8 +7,8 @@
 namespace tarlo::shell {
 
 struct PrivateFolderPlaces {
-    std::string runtimeDir; // $XDG_RUNTIME_DIR; empty when unset
-    std::string cacheDir;   // $XDG_CACHE_HOME, else ~/.cache
+    std::string runtimeDir;  // $XDG_RUNTIME_DIR; empty when unset
+    std::string cacheDir;    // $XDG_CACHE_HOME, else ~/.cache
 
     static PrivateFolderPlaces fromEnvironment();
 };
@@ -18,4 +18,4 @@ struct PrivateFolderPlaces {
 // when neither can be had (a link, another owner, no permission).
 std::string userPrivateFolder(const PrivateFolderPlaces &places, std::string &error);
 
-} // namespace tarlo::shell
+}  // namespace tarlo::shell

@@ -23,12 +23,10 @@ using ui::MessageKind;
 
 constexpr const char *kTitle = "TARLO";
 
-std::optional<int> numberOf(std::string_view text)
-{
+std::optional<int> numberOf(std::string_view text) {
     int n = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || text.empty())
-        return std::nullopt;
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || text.empty()) return std::nullopt;
     return n;
 }
 
@@ -39,14 +37,12 @@ public:
     Tidy(core::AppContext &ctx, ui::UserInterface &ui) : ctx_(ctx), ui_(ui) {}
 
     std::string inProgram(std::string_view name) const { return ctx_.folders.AppDirectory + "/" + std::string(name); }
-    std::string inData(std::string_view relative) const
-    {
+    std::string inData(std::string_view relative) const {
         return ctx_.folders.DataDirectory + "/" + std::string(relative);
     }
 
     // Deletes the file when it exists (its name matched without regard to case).
-    void remove(const std::string &path) const
-    {
+    void remove(const std::string &path) const {
         if (const auto found = dbf::os::resolveExisting(path)) {
             std::error_code ec;
             fs::remove(*found, ec);
@@ -56,26 +52,21 @@ public:
     // B + E becomes B + E + ".bak" and the delivered variant becomes B + E; false after the
     // message when a rename fails.
     void putInPlace(const std::string &base, const std::string &extension, const std::string &variant,
-                    const std::string &existingFailure, const std::string &updatedFailure) const
-    {
+                    const std::string &existingFailure, const std::string &updatedFailure) const {
         const auto delivered = dbf::os::resolveExisting(variant);
-        if (!delivered)
-            return;
+        if (!delivered) return;
         const std::string current = dbf::os::resolveForCreate(base + extension);
         std::error_code ec;
         if (fs::exists(current, ec)) {
             remove(current + ".bak");
             fs::rename(current, current + ".bak", ec);
-            if (ec)
-                refuse(existingFailure);
+            if (ec) refuse(existingFailure);
         }
         fs::rename(*delivered, current, ec);
-        if (ec)
-            refuse(updatedFailure);
+        if (ec) refuse(updatedFailure);
     }
 
-    [[noreturn]] void refuse(const std::string &text) const
-    {
+    [[noreturn]] void refuse(const std::string &text) const {
         ui_.inform(MessageKind::Error, text);
         throw StartupRefused(text);
     }
@@ -87,8 +78,7 @@ private:
 
 std::string fileName(const std::string &path) { return fs::path(path).filename().string(); }
 
-std::string pleaseEnsure()
-{
+std::string pleaseEnsure() {
     return std::string("during update of system files.  Please ") + "ensure no other users are running " + kTitle +
            " then " + "start " + kTitle + " again.";
 }
@@ -96,7 +86,7 @@ std::string pleaseEnsure()
 struct SchemeFile {
     const char *base;
     const char *extension;
-    bool inDataTree; // Data/LKP; else the program folder
+    bool inDataTree;  // Data/LKP; else the program folder
 };
 
 constexpr SchemeFile kSchemeFiles[] = {
@@ -112,19 +102,16 @@ constexpr SchemeFile kSchemeFiles[] = {
     {"Pivats5OutcomeXRef", ".dbf", true},
 };
 
-} // namespace
+}  // namespace
 
-std::string versionDigits(std::string_view version)
-{
+std::string versionDigits(std::string_view version) {
     std::string out;
     for (char c : version)
-        if (c != '.')
-            out += c;
+        if (c != '.') out += c;
     return out;
 }
 
-bool ValidateStartupSettings(core::AppContext &ctx, ui::UserInterface &ui)
-{
+bool ValidateStartupSettings(core::AppContext &ctx, ui::UserInterface &ui) {
     std::string faults;
     {
         core::OpenedTable local(ctx.dmSettings.taLocalSettings);
@@ -147,8 +134,7 @@ bool ValidateStartupSettings(core::AppContext &ctx, ui::UserInterface &ui)
             faults += std::string("     - SystemYear value missing") + "\r";
         if (core::fieldText(*system, "LEA_NUM").empty())
             faults += std::string("     - LA or Customer number missing") + "\r";
-        if (core::fieldText(*system, "LEA").empty())
-            faults += std::string("     - LA or Customer name missing") + "\r";
+        if (core::fieldText(*system, "LEA").empty()) faults += std::string("     - LA or Customer name missing") + "\r";
         const std::string scheme = core::fieldText(*system, "SCHEME_NUM");
         if (scheme.empty())
             faults += std::string("     - SchemeNumber missing") + "\r";
@@ -161,8 +147,7 @@ bool ValidateStartupSettings(core::AppContext &ctx, ui::UserInterface &ui)
         if (core::fieldText(*site, "SCHOOL_NUM").empty() && !laModule)
             faults += std::string("     - SchoolNumber value missing") + "\r";
     }
-    if (faults.empty())
-        return true;
+    if (faults.empty()) return true;
     ui.inform(MessageKind::Error,
               "TARLO cannot start because the following configuration settings are either missing or invalid:\r\r" +
                   faults + "\r" + "Please make a note of these messages and contact your support provider for " +
@@ -170,8 +155,7 @@ bool ValidateStartupSettings(core::AppContext &ctx, ui::UserInterface &ui)
     return false;
 }
 
-void TidyUpAfterUpdate(core::AppContext &ctx, ui::UserInterface &ui, std::string_view runningVersionText)
-{
+void TidyUpAfterUpdate(core::AppContext &ctx, ui::UserInterface &ui, std::string_view runningVersionText) {
     const Tidy tidy(ctx, ui);
     std::string lastVersion;
     {
@@ -239,8 +223,7 @@ void TidyUpAfterUpdate(core::AppContext &ctx, ui::UserInterface &ui, std::string
         for (const auto &f : laFiles) {
             const std::string base = tidy.inData(f.base);
             const std::string variant = base + laNumber + f.extension;
-            if (!dbf::os::resolveExisting(variant))
-                continue;
+            if (!dbf::os::resolveExisting(variant)) continue;
             if (std::string_view(f.base).ends_with("SystemSettings") && laModule) {
                 tidy.remove(variant);
                 continue;
@@ -265,13 +248,11 @@ void TidyUpAfterUpdate(core::AppContext &ctx, ui::UserInterface &ui, std::string
                             "Cannot rename updated system file '" + fileName(variant) + "' to '" + b + "' " +
                                 pleaseEnsure());
         }
-        for (int n = 1; n <= 5; ++n)
-            tidy.remove(base + std::to_string(n) + f.extension);
+        for (int n = 1; n <= 5; ++n) tidy.remove(base + std::to_string(n) + f.extension);
     }
 }
 
-void CheckUpdateCompletion(core::AppContext &ctx, ui::UserInterface &ui, std::string_view runningVersion)
-{
+void CheckUpdateCompletion(core::AppContext &ctx, ui::UserInterface &ui, std::string_view runningVersion) {
     try {
         core::OpenedTable local(ctx.dmSettings.taLocalSettings);
         local->first();
@@ -292,8 +273,7 @@ void CheckUpdateCompletion(core::AppContext &ctx, ui::UserInterface &ui, std::st
                         "before completion, please click 'No'",
                         Button::Yes | Button::No) == Button::Yes;
             core::CursorRecord row(*local);
-            if (completed)
-                row.setValue(fields::LocalSettings::LASTUPDATE, started);
+            if (completed) row.setValue(fields::LocalSettings::LASTUPDATE, started);
             row.set(fields::LocalSettings::UPDATING, false);
             row.set(fields::LocalSettings::UPDSTARTED, dbf::Date{});
         }
@@ -305,4 +285,4 @@ void CheckUpdateCompletion(core::AppContext &ctx, ui::UserInterface &ui, std::st
     }
 }
 
-} // namespace tarlo::shell
+}  // namespace tarlo::shell

@@ -32,4 +32,4 @@ void CheckUpdateCompletion(core::AppContext &ctx, ui::UserInterface &ui, std::st
 // "2.6.0.0" -> "2600"
 std::string versionDigits(std::string_view version);
 
-} // namespace tarlo::shell
+}  // namespace tarlo::shell

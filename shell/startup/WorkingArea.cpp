@@ -22,8 +22,7 @@ namespace {
 
 using ui::MessageKind;
 
-std::string privilegesAdvice(const std::string &folder)
-{
+std::string privilegesAdvice(const std::string &folder) {
     return std::string("In order to operate correctly, ") + "TARLO" + " requires full " +
            "privileges for the reading, writing and creating of files in " + "the user's Temp directory, " + folder +
            "." + "\r" + "\r" + "Please make a note of this error message and ask your network " +
@@ -32,23 +31,19 @@ std::string privilegesAdvice(const std::string &folder)
 }
 
 // The whole file, or nothing when it cannot be read (a folder in its place included).
-std::optional<std::string> readWhole(const std::string &path)
-{
+std::optional<std::string> readWhole(const std::string &path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
+    if (fd < 0) return std::nullopt;
     std::string bytes;
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             ::close(fd);
             return std::nullopt;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         bytes.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
@@ -56,16 +51,13 @@ std::optional<std::string> readWhole(const std::string &path)
 }
 
 // Creates or replaces the file with these bytes, readable by the user only.
-bool writeWhole(const std::string &path, const std::string &bytes)
-{
+bool writeWhole(const std::string &path, const std::string &bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ::close(fd);
             return false;
@@ -75,10 +67,9 @@ bool writeWhole(const std::string &path, const std::string &bytes)
     return ::close(fd) == 0;
 }
 
-} // namespace
+}  // namespace
 
-void FindTempFolder(core::AppContext &ctx, ui::UserInterface &ui, const PrivateFolderPlaces &places)
-{
+void FindTempFolder(core::AppContext &ctx, ui::UserInterface &ui, const PrivateFolderPlaces &places) {
     std::string reason;
     const std::string folder = userPrivateFolder(places, reason);
     if (folder.empty()) {
@@ -92,15 +83,13 @@ void FindTempFolder(core::AppContext &ctx, ui::UserInterface &ui, const PrivateF
     ctx.folders.TempFolder = folder;
 }
 
-void CopyWorkingTables(core::AppContext &ctx, ui::UserInterface &ui)
-{
+void CopyWorkingTables(core::AppContext &ctx, ui::UserInterface &ui) {
     const std::string templates =
         ctx.folders.DataDirectory + "/" + std::string(core::kWorkingTableTemplateFolder) + "/";
     for (std::string_view name : kWorkingTableFiles) {
         const auto source = dbf::os::resolveExisting(templates + std::string(name));
         const auto bytes = source ? readWhole(*source) : std::nullopt;
-        if (!bytes)
-            throw std::runtime_error("Cannot read the working table template " + templates + std::string(name));
+        if (!bytes) throw std::runtime_error("Cannot read the working table template " + templates + std::string(name));
         const std::string target = ctx.folders.TempFolder + "/" + std::string(name);
         if (!writeWhole(target, *bytes)) {
             const std::string text =
@@ -117,13 +106,11 @@ void CopyWorkingTables(core::AppContext &ctx, ui::UserInterface &ui)
     ctx.dmTemporary.setDatabasePath(ctx.folders.TempFolder + "/");
 }
 
-void RefreshHelpFile(core::AppContext &ctx, ui::UserInterface &ui)
-{
+void RefreshHelpFile(core::AppContext &ctx, ui::UserInterface &ui) {
     const std::string copy = ctx.folders.TempFolder + "/" + std::string(kHelpFileName);
     ctx.settings.HelpFileName = copy;
     const auto master = dbf::os::resolveExisting(ctx.folders.AppDirectory + "/" + std::string(kHelpFileName));
-    if (!master)
-        return;
+    if (!master) return;
     const auto content = readWhole(*master);
     if (!content) {
         ui.inform(MessageKind::Warning,
@@ -133,8 +120,7 @@ void RefreshHelpFile(core::AppContext &ctx, ui::UserInterface &ui)
         return;
     }
     // The whole content is compared: a help file rebuilt at the same size still reaches the copy.
-    if (readWhole(copy) == content)
-        return;
+    if (readWhole(copy) == content) return;
     if (!writeWhole(copy, *content))
         ui.inform(MessageKind::Warning,
                   "TARLO cannot update your TARLO Help file because TARLO cannot write to the file '" + copy + "'." +
@@ -146,4 +132,4 @@ void RefreshHelpFile(core::AppContext &ctx, ui::UserInterface &ui)
                       "TARLO" + ".");
 }
 
-} // namespace tarlo::shell
+}  // namespace tarlo::shell

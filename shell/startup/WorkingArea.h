@@ -41,4 +41,4 @@ void CopyWorkingTables(core::AppContext &ctx, ui::UserInterface &ui);
 // program without a help file copies nothing.
 void RefreshHelpFile(core::AppContext &ctx, ui::UserInterface &ui);
 
-} // namespace tarlo::shell
+}  // namespace tarlo::shell

@@ -35,39 +35,38 @@ class HistoryWindow : public ::testing::Test {
 protected:
     HistoryWindow()
         : audit(test::auditGlobals()), levels(test::levelTable("PData.csv")),
-          oldLevels(test::levelTable("PDataOld.csv")), lookups{audit, levels, oldLevels}
-    {
-    }
+          oldLevels(test::levelTable("PDataOld.csv")), lookups{audit, levels, oldLevels} {}
 
-    std::unique_ptr<TfmAuditHistory> open(std::vector<HistoryRow> rows, AuditHistoryMode mode = AuditHistoryMode::Summary,
-                                          std::string kind = "Targets1")
-    {
+    std::unique_ptr<TfmAuditHistory> open(std::vector<HistoryRow> rows,
+                                          AuditHistoryMode mode = AuditHistoryMode::Summary,
+                                          std::string kind = "Targets1") {
         table.close();
         test::openHistory(table, test::makeHistory(dir, std::move(rows)));
-        AuditHistoryRequest request{.mode = mode, .targetKind = std::move(kind), .table = &table,
-                                          .top = 100, .left = 200, .caption = "History for READ_T1 target for Summer 2011"};
-        auto form = std::make_unique<TfmAuditHistory>(request, lookups, nullptr,
-                                                      std::make_unique<ManualTimer>(timerRunning));
+        AuditHistoryRequest request{.mode = mode,
+                                    .targetKind = std::move(kind),
+                                    .table = &table,
+                                    .top = 100,
+                                    .left = 200,
+                                    .caption = "History for READ_T1 target for Summer 2011"};
+        auto form =
+            std::make_unique<TfmAuditHistory>(request, lookups, nullptr, std::make_unique<ManualTimer>(timerRunning));
         form->show();
         return form;
     }
-    HistoryRow row(int from, int to, const char *method, int user = 1) const
-    {
-        return {.oldValue = double(from), .newValue = double(to), .method = test::methodId(audit, method), .user = user};
+    HistoryRow row(int from, int to, const char *method, int user = 1) const {
+        return {
+            .oldValue = double(from), .newValue = double(to), .method = test::methodId(audit, method), .user = user};
     }
     // Some of the cell's text is drawn in red (smoothed edges are lighter reds).
-    static bool hasRed(const QImage &image, const QRect &cell)
-    {
+    static bool hasRed(const QImage &image, const QRect &cell) {
         for (int y = cell.top(); y <= cell.bottom(); ++y)
             for (int x = cell.left(); x <= cell.right(); ++x) {
                 const QColor c = image.pixelColor(x, y);
-                if (c.red() > 200 && c.green() < 90 && c.blue() < 90)
-                    return true;
+                if (c.red() > 200 && c.green() < 90 && c.blue() < 90) return true;
             }
         return false;
     }
-    static QRect cellOnForm(const TfmAuditHistory &form, int row, int column)
-    {
+    static QRect cellOnForm(const TfmAuditHistory &form, int row, int column) {
         QTableView *v = form.stringGrid();
         const QRect r = v->visualRect(v->model()->index(row, column));
         return QRect(v->viewport()->mapTo(&form, r.topLeft()), r.size());
@@ -81,8 +80,7 @@ protected:
     bool timerRunning = false;
 };
 
-TEST_F(HistoryWindow, SizeIsTheHeaderAndUpToElevenRows)
-{
+TEST_F(HistoryWindow, SizeIsTheHeaderAndUpToElevenRows) {
     const struct {
         int rows;
         AuditHistoryMode mode;
@@ -111,8 +109,7 @@ TEST_F(HistoryWindow, SizeIsTheHeaderAndUpToElevenRows)
     }
 }
 
-TEST_F(HistoryWindow, AutomaticTargetIsRedInItsToCellAndTheNewerRowsFrom)
-{
+TEST_F(HistoryWindow, AutomaticTargetIsRedInItsToCellAndTheNewerRowsFrom) {
     auto form = open({row(24, 25, "AUD_ManualEdit"), row(0, 24, "AUD_AutoTargets"), row(0, 0, "AUD_ManualEdit")},
                      AuditHistoryMode::Detail);
     form->stringGrid()->clearSelection();
@@ -130,8 +127,7 @@ TEST_F(HistoryWindow, AutomaticTargetIsRedInItsToCellAndTheNewerRowsFrom)
     EXPECT_EQ(selected.pixelColor(to.right() - 1, to.bottom() - 1), QColor(255, 0, 0));  // a red cell stays red
 }
 
-TEST_F(HistoryWindow, ScoreConversionShowsItsFromThroughThePreviousScheme)
-{
+TEST_F(HistoryWindow, ScoreConversionShowsItsFromThroughThePreviousScheme) {
     auto form = open({row(7, 9, "AUD_ManualEdit"), row(3, 7, "AUD_ScoreConversion"), row(2, 3, "AUD_ManualEdit")},
                      AuditHistoryMode::Summary, "Results");
     QAbstractItemModel *m = form->stringGrid()->model();
@@ -142,8 +138,7 @@ TEST_F(HistoryWindow, ScoreConversionShowsItsFromThroughThePreviousScheme)
     test::savePicture(form.get(), "history-score-conversion");
 }
 
-TEST_F(HistoryWindow, HintShowsALongCellUntilTheTimerFires)
-{
+TEST_F(HistoryWindow, HintShowsALongCellUntilTheTimerFires) {
     auto form = open({row(5, 6, "AUD_ImportSIMSAM7"), row(4, 5, "AUD_ManualEdit")}, AuditHistoryMode::Detail);
     QWidget *viewport = form->stringGrid()->viewport();
     auto moveTo = [&](int row, int column) {
@@ -164,8 +159,7 @@ TEST_F(HistoryWindow, HintShowsALongCellUntilTheTimerFires)
     EXPECT_FALSE(form->hintWindow()->isVisible());
 }
 
-TEST_F(HistoryWindow, DoubleClickCloses)
-{
+TEST_F(HistoryWindow, DoubleClickCloses) {
     auto form = open({row(5, 6, "AUD_ManualEdit")});
     EXPECT_EQ(form->property("helpContext").toInt(), 5450);
     EXPECT_EQ(form->stringGrid()->toolTip(), "Double-click to close audit history window");
@@ -175,12 +169,10 @@ TEST_F(HistoryWindow, DoubleClickCloses)
     EXPECT_EQ(form->result(), QDialog::Accepted);
 }
 
-TEST_F(HistoryWindow, CentredOnASmallScreen)
-{
+TEST_F(HistoryWindow, CentredOnASmallScreen) {
     auto form = open({row(5, 6, "AUD_ManualEdit")});
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    if (screen.width() > 1024)
-        GTEST_SKIP() << "the offscreen screen is " << screen.width() << " wide";
+    if (screen.width() > 1024) GTEST_SKIP() << "the offscreen screen is " << screen.width() << " wide";
     EXPECT_EQ(form->pos(), QPoint(screen.left() + (screen.width() - form->frameGeometry().width()) / 2,
                                   screen.top() + (screen.height() - form->frameGeometry().height()) / 2));
 }

@@ -8,30 +8,26 @@
 namespace tarlo::audithistory {
 namespace {
 
-using core::AuditGlobals;
-using core::LevelTable;
 using components::test::HistoryRow;
 using components::test::methodId;
+using core::AuditGlobals;
+using core::LevelTable;
 
 class History : public ::testing::Test {
 protected:
     History()
         : audit(components::test::auditGlobals()), levels(components::test::levelTable("PData.csv")),
-          oldLevels(components::test::levelTable("PDataOld.csv")), lookups{audit, levels, oldLevels}
-    {
-    }
+          oldLevels(components::test::levelTable("PDataOld.csv")), lookups{audit, levels, oldLevels} {}
 
     AuditHistoryGrid grid(std::vector<HistoryRow> rows, AuditHistoryMode mode = AuditHistoryMode::Summary,
-                          std::string kind = "Targets1")
-    {
+                          std::string kind = "Targets1") {
         const bool needs = mode == AuditHistoryMode::NeedsSummary || mode == AuditHistoryMode::NeedsDetail;
         table.close();
         components::test::openHistory(table, components::test::makeHistory(dir, std::move(rows), needs), needs);
         return AuditHistoryGrid({.mode = mode, .targetKind = std::move(kind), .table = &table}, lookups);
     }
     int method(const char *name) const { return methodId(audit, name); }
-    HistoryRow row(int oldCode, int newCode, const char *methodName) const
-    {
+    HistoryRow row(int oldCode, int newCode, const char *methodName) const {
         return {.oldValue = double(oldCode), .newValue = double(newCode), .method = method(methodName)};
     }
 
@@ -42,30 +38,27 @@ protected:
     AuditHistoryLookups lookups;
 };
 
-TEST_F(History, SizeFollowsTheRowsUpToElevenAndMakesRoomForTheScrollBar)
-{
+TEST_F(History, SizeFollowsTheRowsUpToElevenAndMakesRoomForTheScrollBar) {
     const struct {
         int rows;
         AuditHistoryMode mode;
         int width, height;
     } cases[] = {
-        {0, AuditHistoryMode::Summary, 324, 19},    // the header alone, one row high
-        {1, AuditHistoryMode::Summary, 324, 38},
-        {10, AuditHistoryMode::Summary, 324, 209},
+        {0, AuditHistoryMode::Summary, 324, 19},  // the header alone, one row high
+        {1, AuditHistoryMode::Summary, 324, 38},   {10, AuditHistoryMode::Summary, 324, 209},
         {11, AuditHistoryMode::Summary, 342, 209},  // eleven rows high, 18 wider
-        {25, AuditHistoryMode::Detail, 584, 209},
-        {0, AuditHistoryMode::NeedsDetail, 566, 19},
+        {25, AuditHistoryMode::Detail, 584, 209},  {0, AuditHistoryMode::NeedsDetail, 566, 19},
     };
     for (const auto &c : cases) {
-        const AuditHistoryGrid g = grid(std::vector<HistoryRow>(static_cast<std::size_t>(c.rows), row(3, 4, "AUD_ManualEdit")), c.mode);
+        const AuditHistoryGrid g =
+            grid(std::vector<HistoryRow>(static_cast<std::size_t>(c.rows), row(3, 4, "AUD_ManualEdit")), c.mode);
         EXPECT_EQ(g.rowCount(), c.rows);
         EXPECT_EQ(g.clientWidth(), c.width) << c.rows;
         EXPECT_EQ(g.clientHeight(), c.height) << c.rows;
     }
 }
 
-TEST_F(History, AutomaticTargetsAreRedUntilANewerRowReplacesThem)
-{
+TEST_F(History, AutomaticTargetsAreRedUntilANewerRowReplacesThem) {
     // Rows newest first; "F" marks a red From cell, "T" a red To cell.
     const struct {
         std::vector<const char *> methods;
@@ -80,15 +73,12 @@ TEST_F(History, AutomaticTargetsAreRedUntilANewerRowReplacesThem)
     };
     for (const auto &c : cases) {
         std::vector<HistoryRow> rows;
-        for (const char *m : c.methods)
-            rows.push_back(row(3, 4, m));
+        for (const char *m : c.methods) rows.push_back(row(3, 4, m));
         const AuditHistoryGrid g = grid(rows, AuditHistoryMode::Summary, c.kind);
         for (int r = 1; r <= g.rowCount(); ++r) {
             std::string red;
-            if (g.redText(r, 0))
-                red += "F";
-            if (g.redText(r, 1))
-                red += "T";
+            if (g.redText(r, 0)) red += "F";
+            if (g.redText(r, 1)) red += "T";
             EXPECT_EQ(red, c.red[static_cast<std::size_t>(r - 1)]) << c.methods.front() << " row " << r;
             EXPECT_FALSE(g.redText(r, 2));
         }
@@ -96,8 +86,7 @@ TEST_F(History, AutomaticTargetsAreRedUntilANewerRowReplacesThem)
     }
 }
 
-TEST_F(History, SelectedCellsKeepTheirRed)
-{
+TEST_F(History, SelectedCellsKeepTheirRed) {
     const AuditHistoryGrid g = grid({row(3, 4, "AUD_AutoTargets")});
     const struct {
         int column;
@@ -117,8 +106,7 @@ TEST_F(History, SelectedCellsKeepTheirRed)
     }
 }
 
-TEST_F(History, RowsOlderThanASchemeConversionShowThePreviousScheme)
-{
+TEST_F(History, RowsOlderThanASchemeConversionShowThePreviousScheme) {
     const std::string now7 = LevelNameOfCode(levels, 7), now9 = LevelNameOfCode(levels, 9);
     const std::string old2 = LevelNameOfCode(oldLevels, 2), old3 = LevelNameOfCode(oldLevels, 3);
     const std::string now3 = LevelNameOfCode(levels, 3), old7 = LevelNameOfCode(oldLevels, 7);
@@ -126,8 +114,7 @@ TEST_F(History, RowsOlderThanASchemeConversionShowThePreviousScheme)
     const AuditHistoryGrid g = grid({row(7, 9, "AUD_ManualEdit"), row(3, 7, "AUD_ScoreConversion"),
                                      row(2, 3, "AUD_ManualEdit"), row(0, 2, "AUD_ManualEdit")},
                                     AuditHistoryMode::Summary, "Results");
-    const std::vector<std::vector<std::string>> expected = {
-        {now7, now9}, {old3, now7}, {old2, old3}, {"NULL", old2}};
+    const std::vector<std::vector<std::string>> expected = {{now7, now9}, {old3, now7}, {old2, old3}, {"NULL", old2}};
     for (int r = 1; r <= 4; ++r) {
         EXPECT_EQ(g.cell(r, 0), expected[static_cast<std::size_t>(r - 1)][0]) << r;
         EXPECT_EQ(g.cell(r, 1), expected[static_cast<std::size_t>(r - 1)][1]) << r;
@@ -135,8 +122,7 @@ TEST_F(History, RowsOlderThanASchemeConversionShowThePreviousScheme)
     EXPECT_EQ(g.cell(2, 3), "Scoring scheme conversion");
 }
 
-TEST_F(History, DetailNamesWhoAndWhereExceptForSystemChanges)
-{
+TEST_F(History, DetailNamesWhoAndWhereExceptForSystemChanges) {
     HistoryRow system = row(0, 5, "AUD_SystemChange");
     HistoryRow byBen = row(5, 6, "AUD_ManualEdit");
     byBen.user = 2;
@@ -146,8 +132,7 @@ TEST_F(History, DetailNamesWhoAndWhereExceptForSystemChanges)
     const AuditHistoryGrid g = grid({byBen, system, row(4, 5, "AUD_AutoTargets"), unknown}, AuditHistoryMode::Detail);
     EXPECT_EQ(g.columnCount(), 6);
     const std::vector<std::string> header = {"From", "To", "Time-stamp", "Type of change", "Changed by", "Computer"};
-    for (int c = 0; c < 6; ++c)
-        EXPECT_EQ(g.cell(0, c), header[static_cast<std::size_t>(c)]);
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(g.cell(0, c), header[static_cast<std::size_t>(c)]);
     EXPECT_EQ(g.cell(1, 4), "Okafor, Ben");
     EXPECT_EQ(g.cell(1, 5), "CLASS3-LAPTOP");
     EXPECT_EQ(g.cell(2, 4), "SYSTEM");
@@ -160,8 +145,7 @@ TEST_F(History, DetailNamesWhoAndWhereExceptForSystemChanges)
     EXPECT_TRUE(g.hasAutoTarget());
 }
 
-TEST_F(History, NeedValuesShowAsStoredAndEmptyAsNull)
-{
+TEST_F(History, NeedValuesShowAsStoredAndEmptyAsNull) {
     const AuditHistoryGrid g = grid({{.oldText = "SLD", .newText = ""}, {.oldText = "", .newText = "SLD"}},
                                     AuditHistoryMode::NeedsSummary, "");
     EXPECT_EQ(g.columnCount(), 4);
@@ -171,8 +155,7 @@ TEST_F(History, NeedValuesShowAsStoredAndEmptyAsNull)
     EXPECT_EQ(g.cell(2, 1), "SLD");
 }
 
-TEST_F(History, TheTableIsLeftWhereItWas)
-{
+TEST_F(History, TheTableIsLeftWhereItWas) {
     grid({row(1, 2, "AUD_ManualEdit"), row(2, 3, "AUD_ManualEdit"), row(3, 4, "AUD_ManualEdit")});
     table.next();
     const std::uint32_t here = table.recno();
@@ -181,8 +164,7 @@ TEST_F(History, TheTableIsLeftWhereItWas)
     EXPECT_EQ(table.recno(), here);
 }
 
-TEST(AuditHistoryLogic, TimeStampsAndNameLists)
-{
+TEST(AuditHistoryLogic, TimeStampsAndNameLists) {
     const struct {
         double day;
         const char *text;
@@ -193,8 +175,7 @@ TEST(AuditHistoryLogic, TimeStampsAndNameLists)
         {2.25, "01/01/1900 06:00:00"},
         {0, "30/12/1899 00:00:00"},
     };
-    for (const auto &s : stamps)
-        EXPECT_EQ(formatTimeStamp(s.day), s.text) << s.day;
+    for (const auto &s : stamps) EXPECT_EQ(formatTimeStamp(s.day), s.text) << s.day;
     const std::vector<std::string> users = {"0001=Price, Alison", "2=Okafor, Ben", "ABC=Other=Name"};
     EXPECT_EQ(nameListValue(users, "1"), "Price, Alison");
     EXPECT_EQ(nameListValue(users, "2"), "Okafor, Ben");
@@ -202,8 +183,7 @@ TEST(AuditHistoryLogic, TimeStampsAndNameLists)
     EXPECT_EQ(nameListValue(users, "3"), "");
 }
 
-TEST(AuditHistoryLogic, PlacedBesideTheValueOrCentredOnSmallScreens)
-{
+TEST(AuditHistoryLogic, PlacedBesideTheValueOrCentredOnSmallScreens) {
     const ScreenRect wide{0, 0, 1920, 1080}, wideWork{0, 0, 1920, 1040};
     const struct {
         ScreenRect screen, work;
@@ -211,8 +191,8 @@ TEST(AuditHistoryLogic, PlacedBesideTheValueOrCentredOnSmallScreens)
         WindowPlace place;
     } cases[] = {
         {wide, wideWork, 300, 500, {500, 300}},
-        {wide, wideWork, 900, 500, {500, 900 - 250 + 21}},     // would pass the bottom: above
-        {wide, wideWork, 300, 1700, {1700 - 324 - 72, 300}},   // would pass the right: to the left
+        {wide, wideWork, 900, 500, {500, 900 - 250 + 21}},             // would pass the bottom: above
+        {wide, wideWork, 300, 1700, {1700 - 324 - 72, 300}},           // would pass the right: to the left
         {{0, 0, 1024, 768}, {0, 0, 1024, 740}, 300, 500, {350, 259}},  // 1024 wide: centred
     };
     for (const auto &c : cases) {
@@ -224,10 +204,8 @@ TEST(AuditHistoryLogic, PlacedBesideTheValueOrCentredOnSmallScreens)
 
 class FakeTimer : public HintTimer {
 public:
-    void start(int ms) override
-    {
-        if (!running_)
-            interval = ms;
+    void start(int ms) override {
+        if (!running_) interval = ms;
         running_ = true;
     }
     void stop() override { running_ = false; }
@@ -238,8 +216,7 @@ private:
     bool running_ = false;
 };
 
-TEST(AuditHistoryLogic, CellHintShowsWideTextsUntilTheTimerOrAnotherCell)
-{
+TEST(AuditHistoryLogic, CellHintShowsWideTextsUntilTheTimerOrAnotherCell) {
     FakeTimer timer;
     CellHint hint(timer);
     int changes = 0;

@@ -23,14 +23,12 @@ struct Program {
     int backups = 0, restores = 0, guests = 0, terminated = 0, restoresCreated = 0;
     std::unique_ptr<ActionRegistry> actions;
 
-    explicit Program(bool lockWorks = true)
-    {
+    explicit Program(bool lockWorks = true) {
         tarlo::test::ScriptedUserInterface startupUi;
         shell::MainFormStartup startup(ctx, startupUi, tree.startupOptions());
         EXPECT_TRUE(startup.FormCreate());
         shell::FrameServices services = shell::standardFrameServices(ctx, ui);
-        if (!lockWorks)
-            services.lock = [](core::TDataAreas, const std::string &) { return false; };
+        if (!lockWorks) services.lock = [](core::TDataAreas, const std::string &) { return false; };
         actions = std::make_unique<ActionRegistry>(ctx, ui, services);
         shell::declareStandardActions(*actions);
         BackupWindows w;
@@ -46,8 +44,7 @@ struct Program {
     }
 };
 
-TEST(BackupActions, NoToExclusiveUseTouchesNothing)
-{
+TEST(BackupActions, NoToExclusiveUseTouchesNothing) {
     for (const char *action : {"acBackup", "acBackupRestore", "acExportSystem", "acImportSystem"}) {
         Program p;
         const auto before = snapshot(p.tree.root());
@@ -58,16 +55,14 @@ TEST(BackupActions, NoToExclusiveUseTouchesNothing)
     }
 }
 
-TEST(BackupActions, AFailedLockNeverShowsTheRestoreDialog)
-{
+TEST(BackupActions, AFailedLockNeverShowsTheRestoreDialog) {
     Program p(false);
     p.ui.answer(Button::Yes);
     EXPECT_EQ(p.actions->run("acBackupRestore"), ActionRegistry::Outcome::Ended);
     EXPECT_EQ(p.restores, 0);
 }
 
-TEST(BackupActions, TheDialogsRunUnderTheLockAndAGuestImportEndsTheProgram)
-{
+TEST(BackupActions, TheDialogsRunUnderTheLockAndAGuestImportEndsTheProgram) {
     Program p;
     p.ui.answer(Button::Yes);
     EXPECT_EQ(p.actions->run("acBackupRestore"), ActionRegistry::Outcome::Ran);

@@ -23,12 +23,11 @@
 namespace tarlo::backup {
 namespace {
 
-using core::test::LockedTree;
 using core::test::fixedClock;
+using core::test::LockedTree;
 
 // Lets the file model read its folder until the view shows `rows` rows.
-int waitForRows(QAbstractItemView *view, int rows)
-{
+int waitForRows(QAbstractItemView *view, int rows) {
     QElapsedTimer timer;
     timer.start();
     while (view->model()->rowCount(view->rootIndex()) < rows && timer.elapsed() < 5000)
@@ -37,20 +36,17 @@ int waitForRows(QAbstractItemView *view, int rows)
 }
 
 // What the view lists once the file model has had time to read its folder.
-std::vector<std::string> settledRows(QAbstractItemView *view)
-{
+std::vector<std::string> settledRows(QAbstractItemView *view) {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 700)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (timer.elapsed() < 700) QApplication::processEvents(QEventLoop::AllEvents, 50);
     std::vector<std::string> out;
     for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
         out.push_back(view->model()->index(row, 0, view->rootIndex()).data().toString().toStdString());
     return out;
 }
 
-TEST(TfmBackup, SchoolOffersTheEvidenceAndLaDoesNot)
-{
+TEST(TfmBackup, SchoolOffersTheEvidenceAndLaDoesNot) {
     for (auto type : {mkdemo::InstallType::School, mkdemo::InstallType::La}) {
         LockedTree t(type);
         ASSERT_TRUE(t.started);
@@ -67,8 +63,7 @@ TEST(TfmBackup, SchoolOffersTheEvidenceAndLaDoesNot)
     }
 }
 
-TEST(TfmRestorebackup, ListsTheRestorePointsAndDescribesTheSelectedOne)
-{
+TEST(TfmRestorebackup, ListsTheRestorePointsAndDescribesTheSelectedOne) {
     LockedTree t;
     ASSERT_TRUE(t.locked);
     const char *kinds[] = {"BCK_PIVATS", "BCK_CTF", "BCK_PUPDEL"};
@@ -94,12 +89,11 @@ TEST(TfmRestorebackup, ListsTheRestorePointsAndDescribesTheSelectedOne)
     EXPECT_FALSE(dialog.btnRestore()->isEnabled());
 }
 
-TEST(TfmRestorebackup, ListsFilesOnlyNeverTheFoldersOnTheWayToAnEarlierList)
-{
+TEST(TfmRestorebackup, ListsFilesOnlyNeverTheFoldersOnTheWayToAnEarlierList) {
     LockedTree t;
     ASSERT_TRUE(t.locked);
-    ASSERT_TRUE(core::CreateRestorePointOfType(t.ctx, t.ui, "BCK_CTF", core::TTarloBackupType::BCK_PUPILDATA,
-                                               nullptr, fixedClock({2011, 3, 7, 9, 5, 1})));
+    ASSERT_TRUE(core::CreateRestorePointOfType(t.ctx, t.ui, "BCK_CTF", core::TTarloBackupType::BCK_PUPILDATA, nullptr,
+                                               fixedClock({2011, 3, 7, 9, 5, 1})));
     const std::string manualFolder = t.tree.root() + "/Saved backups";
     std::filesystem::create_directories(manualFolder);
     t.ctx.folders.UserBackupFolder = manualFolder + "/";
@@ -129,8 +123,7 @@ TEST(TfmRestorebackup, ListsFilesOnlyNeverTheFoldersOnTheWayToAnEarlierList)
               std::vector<std::string>{"TARLO_Backup_2011-03-07 090501_CtfResultsImport.zip"});
 }
 
-TEST(TfmImpExpGuestData, ImportListsGuestFilesAndExportAsksForAFolderOnly)
-{
+TEST(TfmImpExpGuestData, ImportListsGuestFilesAndExportAsksForAFolderOnly) {
     LockedTree t(mkdemo::InstallType::Classroom);
     ASSERT_TRUE(t.started);
     const std::string home = t.tree.box.at("home");

@@ -9,14 +9,13 @@ namespace tarlo::backup {
 namespace {
 
 namespace fs = std::filesystem;
-using core::test::LockedTree;
 using core::test::fixedClock;
-using core::test::shellQuoted;
+using core::test::LockedTree;
 using core::test::run;
+using core::test::shellQuoted;
 using ui::MessageKind;
 
-TEST(Backup, ManualBackupIntoTheChosenFolderRemembered)
-{
+TEST(Backup, ManualBackupIntoTheChosenFolderRemembered) {
     for (auto type : {mkdemo::InstallType::School, mkdemo::InstallType::La}) {
         LockedTree t(type);
         ASSERT_TRUE(t.locked);
@@ -53,8 +52,7 @@ TEST(Backup, ManualBackupIntoTheChosenFolderRemembered)
     }
 }
 
-TEST(Backup, AFailedRestorePointClosesWithCancelAndNoMessageOfSuccess)
-{
+TEST(Backup, AFailedRestorePointClosesWithCancelAndNoMessageOfSuccess) {
     LockedTree t;
     ASSERT_TRUE(t.locked);
     Backup b(t.ctx, t.ui, fixedClock());

@@ -9,18 +9,17 @@ namespace tarlo::backup {
 namespace {
 
 namespace fs = std::filesystem;
-using core::test::LockedTree;
 using core::test::fixedClock;
-using core::test::shellQuoted;
+using core::test::LockedTree;
 using core::test::run;
+using core::test::shellQuoted;
 using shell::test::readBytes;
 using shell::test::snapshot;
 using ui::Button;
 using ui::MessageKind;
 
 // A guest data file exported by the School tree into `folder`.
-std::string exportGuestData(const std::string &folder)
-{
+std::string exportGuestData(const std::string &folder) {
     LockedTree main;
     EXPECT_TRUE(main.locked);
     core::ReplaceOptions options;
@@ -36,7 +35,8 @@ std::string exportGuestData(const std::string &folder)
     EXPECT_TRUE(g.bbOKClick());
     EXPECT_EQ(fs::path(g.exportedArchive()).filename(), "TARLO_Backup_2011-03-07 090503_GUEST_DATA.zip");
     EXPECT_EQ(main.ui.lastMessage().text, "TARLO data for transfer to a CLASSROOM or GUEST installation has been "
-                                          "successfully exported to the file:\r\r" + g.exportedArchive());
+                                          "successfully exported to the file:\r\r" +
+                                              g.exportedArchive());
     EXPECT_TRUE(main.ctx.folders.UserBackupFolder.empty());
     return g.exportedArchive();
 }
@@ -47,8 +47,7 @@ struct Classroom {
     std::unique_ptr<ImpExpGuestData> g;
     int menus = 0;
 
-    explicit Classroom(const std::string &guestFolder) : folder(guestFolder)
-    {
+    explicit Classroom(const std::string &guestFolder) : folder(guestFolder) {
         EXPECT_TRUE(t.locked);
         g = std::make_unique<ImpExpGuestData>(t.ctx, t.ui, GuestDataMode::Import, t.tree.box.at("home"),
                                               [this] { ++menus; });
@@ -60,8 +59,7 @@ struct Classroom {
     }
 };
 
-TEST(GuestData, ExportThenImportIntoAClassroom)
-{
+TEST(GuestData, ExportThenImportIntoAClassroom) {
     shell::test::Sandbox usb;
     fs::create_directories(usb.at("stick"));
     const std::string archive = exportGuestData(usb.at("stick"));
@@ -83,7 +81,9 @@ TEST(GuestData, ExportThenImportIntoAClassroom)
     // Every table of the export is now the classroom's, byte for byte.
     shell::test::Sandbox out;
     int status = -1;
-    run("7z x -y -p" + shellQuoted(c.t.ctx.archivePassword) + " -o" + shellQuoted(out.path()) + " " + shellQuoted(archive), &status);
+    run("7z x -y -p" + shellQuoted(c.t.ctx.archivePassword) + " -o" + shellQuoted(out.path()) + " " +
+            shellQuoted(archive),
+        &status);
     ASSERT_EQ(status, 0);
     int compared = 0;
     for (const auto &e : fs::recursive_directory_iterator(out.path()))
@@ -99,8 +99,7 @@ TEST(GuestData, ExportThenImportIntoAClassroom)
     EXPECT_NE(c.t.archives(c.t.ctx.folders.BackupsFolder)[0].find("_PreRestoreFull.zip"), std::string::npos);
 }
 
-TEST(GuestData, AForeignFileIsQuestionedBeforeAnythingIsUnpacked)
-{
+TEST(GuestData, AForeignFileIsQuestionedBeforeAnythingIsUnpacked) {
     shell::test::Sandbox usb;
     fs::create_directories(usb.at("stick"));
     const std::string archive = exportGuestData(usb.at("stick"));
@@ -119,8 +118,7 @@ TEST(GuestData, AForeignFileIsQuestionedBeforeAnythingIsUnpacked)
     EXPECT_TRUE(c.t.archives(c.t.ctx.folders.BackupsFolder).empty());
 }
 
-TEST(GuestData, FileNameWithoutADateIsShownSoAndCanBeChosen)
-{
+TEST(GuestData, FileNameWithoutADateIsShownSoAndCanBeChosen) {
     shell::test::Sandbox usb;
     Classroom c(usb.path());
     c.g->FileListBox1Click("old_GUEST_DATA.zip");

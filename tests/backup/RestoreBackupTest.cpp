@@ -10,20 +10,18 @@ namespace tarlo::backup {
 namespace {
 
 namespace fs = std::filesystem;
-using core::test::LockedTree;
 using core::test::fixedClock;
+using core::test::LockedTree;
 using shell::test::snapshot;
 using ui::Button;
 using ui::MessageKind;
 
-bool hasLabel(const RestoreBackup &r, const std::string &label)
-{
+bool hasLabel(const RestoreBackup &r, const std::string &label) {
     const auto items = r.filterItems();
     return std::find(items.begin(), items.end(), label) != items.end();
 }
 
-TEST(RestoreBackup, CategoriesOfTheInstallationAndTheSystemFilter)
-{
+TEST(RestoreBackup, CategoriesOfTheInstallationAndTheSystemFilter) {
     for (auto type : {mkdemo::InstallType::School, mkdemo::InstallType::La}) {
         LockedTree t(type);
         ASSERT_TRUE(t.started);
@@ -37,7 +35,8 @@ TEST(RestoreBackup, CategoriesOfTheInstallationAndTheSystemFilter)
         // "All" under System lists the system categories only; their items alone are enabled.
         for (std::size_t i = 0; i < r.categories().size(); ++i) {
             const auto &c = r.categories()[i];
-            const bool listed = std::count(r.listPatterns().begin(), r.listPatterns().end(), "*" + c.namePart + "*.zip");
+            const bool listed =
+                std::count(r.listPatterns().begin(), r.listPatterns().end(), "*" + c.namePart + "*.zip");
             EXPECT_EQ(listed, c.system) << c.namePart;
             EXPECT_EQ(r.filterItemEnabled(static_cast<int>(i + 1)), c.system);
         }
@@ -49,8 +48,7 @@ TEST(RestoreBackup, CategoriesOfTheInstallationAndTheSystemFilter)
     }
 }
 
-TEST(RestoreBackup, SelectionShowsDateAndDescriptionAndKnowsTheKind)
-{
+TEST(RestoreBackup, SelectionShowsDateAndDescriptionAndKnowsTheKind) {
     LockedTree t;
     ASSERT_TRUE(t.started);
     RestoreBackup r(t.ctx, t.ui);
@@ -85,8 +83,7 @@ struct RestoreCase {
     std::string backup;
     std::map<std::string, std::string> live;
 
-    RestoreCase()
-    {
+    RestoreCase() {
         EXPECT_TRUE(t.locked);
         EXPECT_TRUE(core::CreateRestorePointOfType(t.ctx, t.ui, "BCK_PIVATS", core::TTarloBackupType::BCK_PUPILDATA,
                                                    &backup, fixedClock()));
@@ -95,24 +92,20 @@ struct RestoreCase {
     }
 
     // The dialog with the restore point selected; `answers` answer its questions in order.
-    bool restore(std::initializer_list<Button> answers, int *menus = nullptr)
-    {
+    bool restore(std::initializer_list<Button> answers, int *menus = nullptr) {
         RestoreBackup r(t.ctx, t.ui, [menus] {
-            if (menus)
-                ++*menus;
+            if (menus) ++*menus;
         });
         EXPECT_TRUE(r.FormCreate());
         r.FormShow();
         EXPECT_EQ(r.listedFiles(), std::vector<std::string>{fs::path(backup).filename().string()});
         r.FileListBox1SelectItem(fs::path(backup).filename().string());
-        for (Button b : answers)
-            t.ui.answer(b);
+        for (Button b : answers) t.ui.answer(b);
         return r.btnRestoreClick();
     }
 };
 
-TEST(RestoreBackup, RestoresAfterBothQuestionsAndReconfiguresTheMenus)
-{
+TEST(RestoreBackup, RestoresAfterBothQuestionsAndReconfiguresTheMenus) {
     RestoreCase c;
     int menus = 0;
     EXPECT_TRUE(c.restore({Button::Yes, Button::Yes}, &menus));
@@ -128,8 +121,7 @@ TEST(RestoreBackup, RestoresAfterBothQuestionsAndReconfiguresTheMenus)
               std::string::npos);
 }
 
-TEST(RestoreBackup, RefusalsLeaveEveryLiveFileAsItWas)
-{
+TEST(RestoreBackup, RefusalsLeaveEveryLiveFileAsItWas) {
     {
         RestoreCase c;  // No to the first question
         EXPECT_FALSE(c.restore({Button::No}));

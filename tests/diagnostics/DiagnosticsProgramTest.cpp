@@ -34,8 +34,7 @@ public:
 class LogicWindow : public DiagnosticsWindow {
 public:
     LogicWindow(DiagnosticsHost &host, ui::UserInterface &ui, core::MailComposer &mail, bool &ran)
-        : logic(host, ui, mail), ran_(ran)
-    {
+        : logic(host, ui, mail), ran_(ran) {
         created_ = logic.FormCreate();
     }
     bool created() const override { return created_; }
@@ -47,14 +46,10 @@ private:
     bool &ran_;
 };
 
-void writeFile(const std::string &path, const std::string &text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void writeFile(const std::string &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
 
 // Every file of a tree with its size, time stamp and bytes.
-std::map<std::string, std::string> snapshot(const std::string &root)
-{
+std::map<std::string, std::string> snapshot(const std::string &root) {
     std::map<std::string, std::string> out;
     for (const auto &e : fs::recursive_directory_iterator(root)) {
         const std::string rel = fs::relative(e.path(), root).string();
@@ -72,29 +67,25 @@ std::map<std::string, std::string> snapshot(const std::string &root)
 
 class DiagnosticsProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         fs::create_directories(app());
     }
     std::string app() const { return dir_.path().toStdString() + "/TARLOApp"; }
     std::string tree() const { return dir_.path().toStdString() + "/TARLOData"; }
-    void makeTree()
-    {
+    void makeTree() {
         mkdemo::DemoOptions o;
         o.outDir = tree();
         mkdemo::writeDemoTree(o);
         fs::remove(tree() + "/TARLO.INI");
     }
     // The application folder as the build lays it out: the main program and VERSION.
-    void addPrograms()
-    {
+    void addPrograms() {
         fs::create_symlink(TARLO_PROGRAM_DIR "/Tarlo", app() + "/Tarlo");
         fs::copy_file(TARLO_PROGRAM_DIR "/VERSION", app() + "/VERSION");
     }
     // Runs the program as its menu entry does, in the application folder.
-    void run()
-    {
+    void run() {
         ctx_ = std::make_unique<core::AppContext>(app());
         program_ = std::make_unique<DiagnosticsProgram>(*ctx_, app());
         RunDiagnostics(*program_, ui_, [this](DiagnosticsHost &host) {
@@ -113,8 +104,7 @@ protected:
     bool ran_ = false;
 };
 
-TEST_F(DiagnosticsProgramTest, RefusalsShowOneBoxAndNoWindow)
-{
+TEST_F(DiagnosticsProgramTest, RefusalsShowOneBoxAndNoWindow) {
     const std::string contact = "\r\rPlease contact your support provider.";
     struct Case {
         const char *name;
@@ -144,14 +134,12 @@ TEST_F(DiagnosticsProgramTest, RefusalsShowOneBoxAndNoWindow)
         SCOPED_TRACE(c.name);
         fs::remove_all(app());
         fs::create_directories(app());
-        if (c.programs)
-            addPrograms();
+        if (c.programs) addPrograms();
         if (c.ini && std::string(c.ini) == "DIR") {
             fs::create_directories(app() + "/TARLO.INI");
         } else if (c.ini) {
             std::string text = c.ini;
-            if (const auto at = text.find("{root}"); at != std::string::npos)
-                text.replace(at, 6, tree());
+            if (const auto at = text.find("{root}"); at != std::string::npos) text.replace(at, 6, tree());
             writeFile(app() + "/TARLO.INI", text);
         }
         const std::size_t seen = ui_.messages().size();
@@ -165,8 +153,7 @@ TEST_F(DiagnosticsProgramTest, RefusalsShowOneBoxAndNoWindow)
     }
 }
 
-TEST_F(DiagnosticsProgramTest, AnApplicationFolderShowsItsInstallationAndChangesNothing)
-{
+TEST_F(DiagnosticsProgramTest, AnApplicationFolderShowsItsInstallationAndChangesNothing) {
     makeTree();
     addPrograms();
     struct Case {
@@ -212,8 +199,7 @@ TEST_F(DiagnosticsProgramTest, AnApplicationFolderShowsItsInstallationAndChanges
     }
 }
 
-TEST_F(DiagnosticsProgramTest, ATreeBeingUninstalledIsNotOpened)
-{
+TEST_F(DiagnosticsProgramTest, ATreeBeingUninstalledIsNotOpened) {
     makeTree();
     addPrograms();
     writeFile(app() + "/TARLO.INI", "[TARLO]\nData Directory=" + tree() + "\n");

@@ -54,8 +54,7 @@ private:
 class RecordingMail : public core::MailComposer {
 public:
     bool available() override { return present; }
-    bool compose(const core::MailDraft &d) override
-    {
+    bool compose(const core::MailDraft &d) override {
         drafts.push_back(d);
         return true;
     }
@@ -65,8 +64,7 @@ public:
 
 class DiagnosticsTest : public ::testing::Test {
 protected:
-    void makeTree(mkdemo::InstallType type)
-    {
+    void makeTree(mkdemo::InstallType type) {
         ASSERT_TRUE(dir_.isValid());
         mkdemo::DemoOptions o;
         o.outDir = dir_.path().toStdString() + "/tree";
@@ -78,8 +76,7 @@ protected:
     }
     std::string tree() const { return dir_.path().toStdString() + "/tree"; }
 
-    void addImport(const char *year, const char *type, int userId, int methodId, const char *stamp)
-    {
+    void addImport(const char *year, const char *type, int userId, int methodId, const char *stamp) {
         dbf::Cursor log;
         dbf::CursorOptions o;
         o.password = ctx_->tablePassword();
@@ -96,8 +93,7 @@ protected:
         log.setField("FILE_PATH", dbf::Value::text("/home/school/exports"));
         log.post();
     }
-    void setSite(const char *field, const dbf::Value &v)
-    {
+    void setSite(const char *field, const dbf::Value &v) {
         dbf::Cursor t;
         dbf::CursorOptions o;
         o.password = ctx_->tablePassword();
@@ -107,8 +103,7 @@ protected:
         t.setField(field, v);
         t.post();
     }
-    int firstUserId()
-    {
+    int firstUserId() {
         dbf::Cursor t;
         dbf::CursorOptions o;
         o.password = ctx_->tablePassword();
@@ -124,22 +119,19 @@ protected:
     RecordingMail mail_;
 };
 
-TEST_F(DiagnosticsTest, AnEmptyLogShowsItsHeaderAndOneEmptyRow)
-{
+TEST_F(DiagnosticsTest, AnEmptyLogShowsItsHeaderAndOneEmptyRow) {
     makeTree(mkdemo::InstallType::School);
     Diagnostics d(*host_, ui_, mail_);
     ASSERT_TRUE(d.FormCreate());
     EXPECT_EQ(d.logColumns(), (std::vector<std::string>{"YEAR", "DATATYPE", "TIMESTAMP", "FILENAME", "FILE_STAMP",
                                                         "USER_ID", "METHOD_ID", "COMP_ID", "FILE_PATH"}));
     ASSERT_EQ(d.logRows().size(), 1u);
-    for (const auto &cell : d.logRows()[0])
-        EXPECT_EQ(cell, "");
+    for (const auto &cell : d.logRows()[0]) EXPECT_EQ(cell, "");
     EXPECT_EQ(d.detail(0).fileName, "");
     EXPECT_TRUE(ui_.messages().empty());
 }
 
-TEST_F(DiagnosticsTest, FilterResetAndDetail)
-{
+TEST_F(DiagnosticsTest, FilterResetAndDetail) {
     makeTree(mkdemo::InstallType::School);
     const int user = firstUserId();
     addImport("2011", "PUP", user, 1, "2011-02-01T09:15:00");
@@ -151,8 +143,7 @@ TEST_F(DiagnosticsTest, FilterResetAndDetail)
 
     const auto index = [](const std::vector<FilterEntry> &l, const std::string &v) {
         for (std::size_t i = 0; i < l.size(); ++i)
-            if (l[i].value == v)
-                return int(i);
+            if (l[i].value == v) return int(i);
         return -1;
     };
     EXPECT_EQ(d.yearList()[1].display, "2010/2011");
@@ -177,13 +168,11 @@ TEST_F(DiagnosticsTest, FilterResetAndDetail)
     // The unknown user id leaves the cell empty.
     int unknown = 0;
     for (std::size_t r = 0; r < d.logRows().size(); ++r)
-        if (d.detail(int(r)).user.empty())
-            ++unknown;
+        if (d.detail(int(r)).user.empty()) ++unknown;
     EXPECT_EQ(unknown, 1);
 }
 
-TEST_F(DiagnosticsTest, InformationByInstallation)
-{
+TEST_F(DiagnosticsTest, InformationByInstallation) {
     makeTree(mkdemo::InstallType::School);
     setSite("MIS_SIMS", dbf::Value::logical(false));
     setSite("MIS_CTF", dbf::Value::logical(false));
@@ -208,8 +197,7 @@ TEST_F(DiagnosticsTest, InformationByInstallation)
     EXPECT_EQ(la.information().versionLabel.substr(0, 12), "LA Module - ");
 }
 
-TEST_F(DiagnosticsTest, AnUnreadableDataFolderEndsTheHost)
-{
+TEST_F(DiagnosticsTest, AnUnreadableDataFolderEndsTheHost) {
     makeTree(mkdemo::InstallType::School);
     fs::remove(tree() + "/TARLO.INI");
     Diagnostics d(*host_, ui_, mail_);
@@ -219,20 +207,16 @@ TEST_F(DiagnosticsTest, AnUnreadableDataFolderEndsTheHost)
     EXPECT_TRUE(ui_.lastMessage().text.ends_with("\r\rPlease contact your support provider."));
 }
 
-std::string run(const std::string &command)
-{
+std::string run(const std::string &command) {
     std::string out;
     FILE *p = popen(command.c_str(), "r");
     char buf[4096];
-    for (std::size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;)
-        out.append(buf, n);
-    if (p)
-        pclose(p);
+    for (std::size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    if (p) pclose(p);
     return out;
 }
 
-TEST_F(DiagnosticsTest, TheUserFileGoesOutWithoutPasswordsByXdgEmail)
-{
+TEST_F(DiagnosticsTest, TheUserFileGoesOutWithoutPasswordsByXdgEmail) {
     makeTree(mkdemo::InstallType::School);
     Diagnostics d(*host_, ui_, mail_);
     ASSERT_TRUE(d.FormCreate());
@@ -240,9 +224,10 @@ TEST_F(DiagnosticsTest, TheUserFileGoesOutWithoutPasswordsByXdgEmail)
     ASSERT_TRUE(located);
     EXPECT_EQ(located->folder, ctx_->folders.SupportFolder);
     const std::string copy = located->folder + "/" + located->fileName;
-    const std::string fields =
-        run(std::string(TARLO_SYSTEM_PYTHON) + " -c \"import dbf,sys; t=dbf.Table(sys.argv[1]); t.open(); "
-                                               "print(' '.join(t.field_names)); print(len(t))\" '" + copy + "'");
+    const std::string fields = run(std::string(TARLO_SYSTEM_PYTHON) +
+                                   " -c \"import dbf,sys; t=dbf.Table(sys.argv[1]); t.open(); "
+                                   "print(' '.join(t.field_names)); print(len(t))\" '" +
+                                   copy + "'");
     EXPECT_NE(fields.find("user_name"), std::string::npos) << fields;
     for (const char *secret : {"password", "once_hash", "once_expir"})
         EXPECT_EQ(fields.find(secret), std::string::npos) << fields;
@@ -261,8 +246,7 @@ TEST_F(DiagnosticsTest, TheUserFileGoesOutWithoutPasswordsByXdgEmail)
     ASSERT_TRUE(withMail.locate(ConfigurationFile::Users));
     withMail.emailRequest();
     qputenv("PATH", path);
-    for (int i = 0; i < 100 && !fs::exists(record); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::ifstream in(record);
     std::stringstream s;
     s << in.rdbuf();
@@ -278,8 +262,7 @@ TEST_F(DiagnosticsTest, TheUserFileGoesOutWithoutPasswordsByXdgEmail)
     EXPECT_EQ(ui_.lastMessage().text.find("Data/SET"), std::string::npos);
 }
 
-TEST_F(DiagnosticsTest, WindowPages)
-{
+TEST_F(DiagnosticsTest, WindowPages) {
     makeTree(mkdemo::InstallType::School);
     addImport("2011", "PUP", firstUserId(), 1, "2011-02-01T09:15:00");
     addImport("2010", "RES", firstUserId(), 1, "2010-02-01T09:15:00");
@@ -298,8 +281,7 @@ TEST_F(DiagnosticsTest, WindowPages)
     window.findChild<QPushButton *>("btnLocate1")->click();
     for (int i = 0; i < window.pages()->count(); ++i) {
         window.pages()->setCurrentIndex(i);
-        for (int n = 0; n < 20; ++n)
-            QApplication::processEvents();
+        for (int n = 0; n < 20; ++n) QApplication::processEvents();
         EXPECT_TRUE(window.grab().save(out + QStringLiteral("/diagnostics-page-%1.png").arg(i + 1)));
     }
     EXPECT_TRUE(window.fileList()->isEnabled());
@@ -308,8 +290,7 @@ TEST_F(DiagnosticsTest, WindowPages)
 }  // namespace
 }  // namespace tarlo::diagnostics
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

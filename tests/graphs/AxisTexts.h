@@ -12,8 +12,7 @@
 
 namespace tarlo::graphs::test {
 
-inline QString textOf(const QGraphicsItem *item)
-{
+inline QString textOf(const QGraphicsItem *item) {
     QString text;
     if (const auto *t = dynamic_cast<const QGraphicsTextItem *>(item))
         text = t->toPlainText();
@@ -28,19 +27,15 @@ struct AxisTexts {
 
 // Labels and titles of the left, right and bottom axes; texts above the plot (titles, legend)
 // and inside it (marks) are not the axes'.
-inline AxisTexts axisTexts(QGraphicsScene &scene)
-{
+inline AxisTexts axisTexts(QGraphicsScene &scene) {
     QChart *chart = nullptr;
     for (QGraphicsItem *item : scene.items())
-        if ((chart = dynamic_cast<QChart *>(item)))
-            break;
+        if ((chart = dynamic_cast<QChart *>(item))) break;
     AxisTexts out;
-    if (!chart)
-        return out;
+    if (!chart) return out;
     const QRectF plot = chart->plotArea();
     for (QGraphicsItem *item : scene.items()) {
-        if (!item->isVisible() || textOf(item).trimmed().isEmpty())
-            continue;
+        if (!item->isVisible() || textOf(item).trimmed().isEmpty()) continue;
         const QPointF c = item->sceneBoundingRect().center();
         if (c.y() > plot.bottom() + 6)
             out.bottom.push_back(item);
@@ -55,8 +50,7 @@ inline AxisTexts axisTexts(QGraphicsScene &scene)
 }
 
 // Texts shortened as Qt Charts shortens them ("..." at the end), and pairs that overlap.
-inline std::vector<std::string> unreadable(const std::vector<QGraphicsItem *> &items)
-{
+inline std::vector<std::string> unreadable(const std::vector<QGraphicsItem *> &items) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const QString a = textOf(items[i]);
@@ -69,11 +63,9 @@ inline std::vector<std::string> unreadable(const std::vector<QGraphicsItem *> &i
     return out;
 }
 
-inline std::vector<std::string> textsOf(const std::vector<QGraphicsItem *> &items)
-{
+inline std::vector<std::string> textsOf(const std::vector<QGraphicsItem *> &items) {
     std::vector<std::string> out;
-    for (const QGraphicsItem *item : items)
-        out.push_back(textOf(item).toStdString());
+    for (const QGraphicsItem *item : items) out.push_back(textOf(item).toStdString());
     return out;
 }
 

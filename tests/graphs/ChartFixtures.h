@@ -9,8 +9,7 @@ namespace tarlo::graphs::test {
 
 // Five bars in two colour classes with count marks (one of them "0", which is not drawn), a
 // point series with diamond pointers and labelled marks, and its least-squares trend line.
-inline ChartSpec fixtureChart()
-{
+inline ChartSpec fixtureChart() {
     ChartSpec c;
     c.title = {"Fixture chart", "Second title line"};
     c.subtitle = {"Subtitle in red"};
@@ -28,8 +27,7 @@ inline ChartSpec fixtureChart()
     bottom.maximum = 4.5;
     bottom.title = "Aspect";
     bottom.grid = false;
-    for (int i = 0; i < 5; ++i)
-        bottom.fixedLabels.push_back({static_cast<double>(i), "Cat" + std::to_string(i)});
+    for (int i = 0; i < 5; ++i) bottom.fixedLabels.push_back({static_cast<double>(i), "Cat" + std::to_string(i)});
     c.axis(AxisSide::Right).visible = false;
     c.axis(AxisSide::Top).visible = false;
 
@@ -42,7 +40,8 @@ inline ChartSpec fixtureChart()
     const double values[] = {3, 5, 0, 7, 4};
     const char *counts[] = {"12", "7", "0", "31", "5"};
     for (int i = 0; i < 5; ++i) {
-        bars.points.push_back({static_cast<double>(i), values[i], counts[i], i >= 3 ? std::optional<Rgb>(0xC04040) : std::nullopt});
+        bars.points.push_back(
+            {static_cast<double>(i), values[i], counts[i], i >= 3 ? std::optional<Rgb>(0xC04040) : std::nullopt});
     }
     bars.marks.visible = true;
     bars.marks.hideZero = true;

@@ -16,15 +16,13 @@
 namespace tarlo::graphs::test {
 namespace {
 
-std::string outputDir()
-{
+std::string outputDir() {
     const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/graphs";
     std::filesystem::create_directories(dir);
     return dir;
 }
 
-TEST(GraphDialogs, ProgressDialogForAPrintedGraph)
-{
+TEST(GraphDialogs, ProgressDialogForAPrintedGraph) {
     GraphTables tables(2016, 2);
     GraphSettings settings;
     ProgressGraphOptions options(tables.years, tables.targets, settings);
@@ -55,8 +53,7 @@ TEST(GraphDialogs, ProgressDialogForAPrintedGraph)
     EXPECT_EQ(options.tickedCount(), 1);
 }
 
-TEST(GraphDialogs, ResultsDialogTargetsBox)
-{
+TEST(GraphDialogs, ResultsDialogTargetsBox) {
     GraphTables tables(2016, 0);
     ResultsGraphOptions options(tables.years, tables.targets);
     qt::TfmResultsGraphDialog dialog(options);
@@ -65,8 +62,9 @@ TEST(GraphDialogs, ResultsDialogTargetsBox)
     auto *targets = dialog.findChild<QCheckBox *>("chkShowTargets");
     EXPECT_EQ(targets->text().toStdString(), "Display current targets for 2016 and 2017");
     EXPECT_TRUE(targets->isEnabled());
-    dialog.findChild<QWidget *>("rbComparison")->metaObject()->invokeMethod(
-        dialog.findChild<QWidget *>("rbComparison"), "click");
+    dialog.findChild<QWidget *>("rbComparison")
+        ->metaObject()
+        ->invokeMethod(dialog.findChild<QWidget *>("rbComparison"), "click");
     EXPECT_FALSE(targets->isEnabled());
     dialog.grab().save(QString::fromStdString(outputDir() + "/TfmResultsGraphDialog.png"));
 }

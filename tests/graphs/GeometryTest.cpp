@@ -10,8 +10,7 @@ namespace {
 // is 40 pixels a unit.
 PlotMap fixtureMap(const ChartSpec &c) { return PlotMap::of(c, Rect{50, 20, 500, 400}); }
 
-TEST(Geometry, BarsSideBySideAtThePartsCentres)
-{
+TEST(Geometry, BarsSideBySideAtThePartsCentres) {
     ChartSpec c = test::fixtureChart();
     Series second = c.at(0);
     second.points.resize(2);
@@ -28,8 +27,7 @@ TEST(Geometry, BarsSideBySideAtThePartsCentres)
     EXPECT_NEAR(it->rect.width, 30, 1e-9);
 }
 
-TEST(Geometry, PercentStacksAndPerBarColours)
-{
+TEST(Geometry, PercentStacksAndPerBarColours) {
     ChartSpec c;
     c.axis(AxisSide::Left).automatic = false;
     c.axis(AxisSide::Left).minimum = 0;
@@ -51,8 +49,7 @@ TEST(Geometry, PercentStacksAndPerBarColours)
     EXPECT_EQ(bars[2].colour, 0x123456u);
 }
 
-TEST(Geometry, AutomaticRanges)
-{
+TEST(Geometry, AutomaticRanges) {
     ChartSpec c;
     Series s;
     s.add(1, -0.3);
@@ -66,8 +63,7 @@ TEST(Geometry, AutomaticRanges)
     EXPECT_EQ(right.maximum, r.maximum);
 }
 
-TEST(HitTest, MarkBeforeBarAndLastSeriesFirst)
-{
+TEST(HitTest, MarkBeforeBarAndLastSeriesFirst) {
     ChartSpec c = test::fixtureChart();
     const PlotMap map = fixtureMap(c);
     const auto bars = barShapes(c, map);
@@ -78,12 +74,14 @@ TEST(HitTest, MarkBeforeBarAndLastSeriesFirst)
     EXPECT_EQ(h.kind, Hit::Kind::Bar);
     EXPECT_EQ(h.index, 1);
     // Its count mark sits above it: the mark wins over anything below.
-    const MarkShape &count = *std::find_if(marks.begin(), marks.end(), [](auto &m) { return m.series == 0 && m.index == 1; });
+    const MarkShape &count =
+        *std::find_if(marks.begin(), marks.end(), [](auto &m) { return m.series == 0 && m.index == 1; });
     h = hitTest(marks, bars, c.count(), count.rect.left + 1, count.rect.top + 1);
     EXPECT_EQ(h.kind, Hit::Kind::Mark);
     EXPECT_EQ(h.series, 0);
     // Where a target mark of series 1 overlaps a bar of series 0, series 1 is found first.
-    const MarkShape &target = *std::find_if(marks.begin(), marks.end(), [](auto &m) { return m.series == 1 && m.index == 0; });
+    const MarkShape &target =
+        *std::find_if(marks.begin(), marks.end(), [](auto &m) { return m.series == 1 && m.index == 0; });
     h = hitTest(marks, bars, c.count(), target.rect.left + 2, target.rect.bottom() - 2);
     EXPECT_EQ(h.series, 1);
     // Nothing under the top-left corner of the plot.
@@ -92,13 +90,13 @@ TEST(HitTest, MarkBeforeBarAndLastSeriesFirst)
     EXPECT_EQ(std::count_if(marks.begin(), marks.end(), [](auto &m) { return m.series == 0 && m.index == 2; }), 0);
 }
 
-TEST(HitTest, MarksSitArrowLengthAboveOrBelow)
-{
+TEST(HitTest, MarksSitArrowLengthAboveOrBelow) {
     ChartSpec c = test::fixtureChart();
     c.at(1).marks.arrowLength = -24;
     const PlotMap map = fixtureMap(c);
     const auto marks = markShapes(c, map, approximateTextSize);
-    const MarkShape &m = *std::find_if(marks.begin(), marks.end(), [](auto &k) { return k.series == 1 && k.index == 0; });
+    const MarkShape &m =
+        *std::find_if(marks.begin(), marks.end(), [](auto &k) { return k.series == 1 && k.index == 0; });
     EXPECT_NEAR(m.rect.bottom(), map.py(4) + 24, 1e-9);
     EXPECT_NEAR(m.rect.left + m.rect.width / 2, map.px(0), 1e-9);
 }
@@ -111,8 +109,7 @@ struct HintCase {
     bool tooTall;
 };
 
-TEST(Hint, Placement)
-{
+TEST(Hint, Placement) {
     const Rect work{0, 0, 1000, 700};
     const HintCase cases[] = {
         {"bottom-right + 2", {100, 100, 20, 10}, 200, 100, 122, 112, false},
@@ -130,8 +127,7 @@ TEST(Hint, Placement)
     EXPECT_DOUBLE_EQ(hintMaxWidth(1920), 960);
 }
 
-TEST(Hint, TextFromPupilList)
-{
+TEST(Hint, TextFromPupilList) {
     EXPECT_EQ(chartMarkHintText({"12=Smith, Ann (MLD): P5", "Heading=Boys"}),
               "Double-click chart mark to drill down to pupil results\r===============================\r"
               "Smith, Ann (MLD): P5\rBoys");

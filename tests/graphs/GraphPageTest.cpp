@@ -14,8 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-reports::ReportFooterContext footer()
-{
+reports::ReportFooterContext footer() {
     reports::ReportFooterContext c;
     c.userForename = "Ann";
     c.userSurname = "Teacher";
@@ -28,31 +27,26 @@ reports::ReportFooterContext footer()
 
 reports::FooterTime fixedTime() { return {2016, 7, 14, 10, 30, 0}; }
 
-std::vector<reports::Page> pagesOf(reports::Report &r)
-{
+std::vector<reports::Page> pagesOf(reports::Report &r) {
     std::vector<reports::Page> out;
     reports::ReportPages pages(r, reports::RenderTarget::Preview);
     reports::Page p;
-    while (pages.next(p))
-        out.push_back(p);
+    while (pages.next(p)) out.push_back(p);
     return out;
 }
 
-std::string run(const std::string &command)
-{
+std::string run(const std::string &command) {
     std::string out;
     if (FILE *p = popen(command.c_str(), "r")) {
         char buf[4096];
         size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
         pclose(p);
     }
     return out;
 }
 
-TEST(GraphPage, Comp1ShowsItsHeadingAndTheChartTakesTheRest)
-{
+TEST(GraphPage, Comp1ShowsItsHeadingAndTheChartTakesTheRest) {
     GraphTables tables(2016, 0);
     TfmGraphReportL page("Comp1", "", "Tarlo 2016", footer(), tables.levels, fixedTime);
     page.label("lblComp1Title").text = "Comparison of progress vs expectations for 'Reading'";
@@ -75,18 +69,17 @@ TEST(GraphPage, Comp1ShowsItsHeadingAndTheChartTakesTheRest)
     EXPECT_TRUE(page.chart().title.empty());
 }
 
-TEST(GraphPage, UnknownKindHidesEveryHeading)
-{
+TEST(GraphPage, UnknownKindHidesEveryHeading) {
     GraphTables tables(2016, 0);
     TfmGraphReportL page("Other", "", "Tarlo 2016", footer(), tables.levels, fixedTime);
-    for (const char *band : {"PctlPupilPageHeader", "PctlPageHeader", "Comp1PageHeader", "Comp3PageHeader", "PGPageHeader"})
+    for (const char *band :
+         {"PctlPupilPageHeader", "PctlPageHeader", "Comp1PageHeader", "Comp3PageHeader", "PGPageHeader"})
         EXPECT_EQ(page.report().band(band).height, 0) << band;
     EXPECT_EQ(page.chartHeight(), 651);
     EXPECT_EQ(page.GraphReportScale(), "NC Levels");
 }
 
-TEST(GraphPage, SaveAsPdfPicturesOrNothing)
-{
+TEST(GraphPage, SaveAsPdfPicturesOrNothing) {
     GraphTables tables(2016, 0);
     const std::string folder = tables.dir.file("Saved reports");
     fs::create_directories(folder);

@@ -37,8 +37,7 @@ struct GraphTables {
     // Percentile rows are the shipped ones unless `percentileRows` says otherwise.
     explicit GraphTables(int effectiveYear = 2016, int historyYears = 3,
                          const std::vector<CsvRow> *percentileRows = nullptr,
-                         const std::vector<CsvRow> *fittedRows = nullptr)
-    {
+                         const std::vector<CsvRow> *fittedRows = nullptr) {
         using core::test::readReferenceCsv;
         using core::test::writeTable;
         writeTable(dir.file("PData.dbf"), "PData.dbf", readReferenceCsv("PData.csv"));
@@ -79,8 +78,7 @@ struct GraphTables {
     }
 
     // Appends a pupil's record to the year table of slot n.
-    void addPupil(int slot, const CsvRow &row)
-    {
+    void addPupil(int slot, const CsvRow &row) {
         dbf::Cursor &c = *yearTables.at(static_cast<std::size_t>(slot));
         c.append();
         for (const auto &[name, value] : row) {
@@ -96,14 +94,11 @@ struct GraphTables {
     }
 
     // Every year table on the pupil's record (as the per-pupil window links them).
-    void showPupil(int pupilId)
-    {
-        for (auto &t : yearTables)
-            t->seek(core::pupilKey(pupilId));
+    void showPupil(int pupilId) {
+        for (auto &t : yearTables) t->seek(core::pupilKey(pupilId));
     }
 
-    dbf::Cursor *yearTable(int slot)
-    {
+    dbf::Cursor *yearTable(int slot) {
         return slot < static_cast<int>(yearTables.size()) ? yearTables[static_cast<std::size_t>(slot)].get() : nullptr;
     }
 };

@@ -16,13 +16,10 @@ struct LevelFixture {
     dbf::Cursor averages;
 
     explicit LevelFixture(int history = 3)
-        : tables(2016, history), options(tables.years, tables.targets, settings),
-          graphs(sources(), options, settings)
-    {
+        : tables(2016, history), options(tables.years, tables.targets, settings), graphs(sources(), options, settings) {
     }
 
-    LevelGraphSources sources()
-    {
+    LevelGraphSources sources() {
         LevelGraphSources s{tables.years, tables.targets, tables.levels, tables.subjects, tables.ncYears};
         for (const auto &row : core::test::readReferenceCsv("PSubjects.csv"))
             s.subjectRows.push_back({row.at("SUBJ_NAME"), row.at("SUBJABBREV")});
@@ -36,8 +33,7 @@ struct LevelFixture {
     }
 };
 
-TEST(ExpectedProgress, StartsAtTheFirstSlotInsideThePercentileRange)
-{
+TEST(ExpectedProgress, StartsAtTheFirstSlotInsideThePercentileRange) {
     LevelFixture f;
     f.graphs.yearSeries = chooseYearSeries(f.options, 3);
     ASSERT_EQ(f.graphs.yearSeries.entries.size(), 4u);  // 3, 2, 1 years back and this year
@@ -62,10 +58,9 @@ TEST(ExpectedProgress, StartsAtTheFirstSlotInsideThePercentileRange)
     EXPECT_GT(f.graphs.expectedProgress("LL", {0, 5.0, 0, 0}, 5)[3], 5.0);
 }
 
-TEST(ResultsMarks, TextsOnScreenAndInPrint)
-{
+TEST(ResultsMarks, TextsOnScreenAndInPrint) {
     LevelFixture f;
-    f.graphs.AspectHasScore[0] = true;  // score, no average
+    f.graphs.AspectHasScore[0] = true;    // score, no average
     f.graphs.AspectHasAverage[1] = true;  // average, no score
     f.graphs.AspectHasScore[2] = f.graphs.AspectHasAverage[2] = true;
     f.graphs.CohortAspectCounts[2] = 7;
@@ -81,8 +76,7 @@ TEST(ResultsMarks, TextsOnScreenAndInPrint)
     EXPECT_EQ(f.graphs.GetResultsMarkText(3, "CohortComparison"), "No\rscore\ror\raverage");
 }
 
-TEST(ResultsGraph, ComparisonWithoutAverageRowDrawsZeroBars)
-{
+TEST(ResultsGraph, ComparisonWithoutAverageRowDrawsZeroBars) {
     LevelFixture f;
     core::test::writeTable(f.tables.dir.file("Averages.dbf"), "Averages.dbf", {});
     f.averages.open(f.tables.dir.file("Averages.dbf"));
@@ -92,8 +86,7 @@ TEST(ResultsGraph, ComparisonWithoutAverageRowDrawsZeroBars)
     ChartSpec c = makeResultsChart();
     f.graphs.DrawAspectResultsGraph(c, true, "Comparison", false);
     ASSERT_EQ(c.at(results::Bars).points.size(), 26u);
-    for (const ChartPoint &p : c.at(results::Bars).points)
-        EXPECT_EQ(p.y, 0);
+    for (const ChartPoint &p : c.at(results::Bars).points) EXPECT_EQ(p.y, 0);
     EXPECT_EQ(markText(c.at(results::Bars), 0), "No\nav'ge");
     EXPECT_EQ(markText(c.at(results::Bars), 1), "No\nscore\nor\nav'ge");
     EXPECT_EQ(c.axis(AxisSide::Left).title, "Number of levels above/below average");
@@ -101,11 +94,14 @@ TEST(ResultsGraph, ComparisonWithoutAverageRowDrawsZeroBars)
     EXPECT_EQ(c.axis(AxisSide::Left).maximum, 1);
 }
 
-TEST(ResultsGraph, ResultsWithTargetsAndLevelAxes)
-{
+TEST(ResultsGraph, ResultsWithTargetsAndLevelAxes) {
     LevelFixture f;
-    f.tables.addPupil(0, {{"PUPIL_ID", "1"}, {"YEAR_GRP", "4"}, {"READING", "24"}, {"READ_T1", "26"},
-                          {"READ_T2", "28"}, {"WRITING", "8"}});
+    f.tables.addPupil(0, {{"PUPIL_ID", "1"},
+                          {"YEAR_GRP", "4"},
+                          {"READING", "24"},
+                          {"READ_T1", "26"},
+                          {"READ_T2", "28"},
+                          {"WRITING", "8"}});
     f.tables.showPupil(1);
     ChartSpec c = makeResultsChart();
     f.graphs.DrawAspectResultsGraph(c, true, "Results", true);
@@ -121,13 +117,11 @@ TEST(ResultsGraph, ResultsWithTargetsAndLevelAxes)
     EXPECT_EQ(c.axis(AxisSide::Right).title, "P Levels");
 }
 
-TEST(ProgressGraph, SlotsBarsTargetAndExpectedPoints)
-{
+TEST(ProgressGraph, SlotsBarsTargetAndExpectedPoints) {
     LevelFixture f(4);
     // Custom: four earlier years, this year and the current-year target over the this-year bar.
     f.options.customGraph = true;
-    for (int n = 1; n <= 4; ++n)
-        f.options.minus[static_cast<std::size_t>(n)].active = true;
+    for (int n = 1; n <= 4; ++n) f.options.minus[static_cast<std::size_t>(n)].active = true;
     f.options.plus1.active = true;
     tarlo::test::ScriptedUserInterface ui;
     EXPECT_TRUE(f.options.confirm(ui));
@@ -145,8 +139,7 @@ TEST(ProgressGraph, SlotsBarsTargetAndExpectedPoints)
     EXPECT_EQ(c.at(progress::XLabels).points.size(), 26u);
     // Reading by slot: 4 years back P5, 3 years back no record, then P7, P9 and now "1" (10).
     const double reading[5] = {5, 0, 7, 9, 10};
-    for (int s = 0; s < 5; ++s)
-        EXPECT_EQ(c.at(progress::Results1 + s).points[0].y, reading[s]) << s;
+    for (int s = 0; s < 5; ++s) EXPECT_EQ(c.at(progress::Results1 + s).points[0].y, reading[s]) << s;
     ASSERT_EQ(c.at(progress::Target1).points.size(), 1u);
     const double w = 0.8 / 5;
     EXPECT_NEAR(c.at(progress::Target1).points[0].x, 0 + w * 0.5 * (2 * 5 - 5 - 1), 1e-12);
@@ -154,8 +147,7 @@ TEST(ProgressGraph, SlotsBarsTargetAndExpectedPoints)
     EXPECT_FALSE(c.at(progress::Progress1).points.empty());
 }
 
-TEST(ProgressGraph, SubjectMarksCountPartialGroups)
-{
+TEST(ProgressGraph, SubjectMarksCountPartialGroups) {
     LevelFixture f(0);
     f.tables.addPupil(0, {{"PUPIL_ID", "5"}, {"YEAR_GRP", "3"}, {"READING", "8"}, {"WRITING", "9"}});
     f.tables.showPupil(5);
@@ -164,13 +156,12 @@ TEST(ProgressGraph, SubjectMarksCountPartialGroups)
     ASSERT_EQ(f.graphs.yearSeries.entries.size(), 1u);
     const Series &bars = c.at(progress::Results1);
     EXPECT_EQ(bars.points.size(), 18u);
-    EXPECT_EQ(bars.points[0].y, 5.5);  // LL: average of P5 and P6
-    EXPECT_EQ(markText(bars, 0), "2");   // 2 of the 4 LL aspects
-    EXPECT_EQ(markText(bars, 1), "");    // MA: none averaged
+    EXPECT_EQ(bars.points[0].y, 5.5);   // LL: average of P5 and P6
+    EXPECT_EQ(markText(bars, 0), "2");  // 2 of the 4 LL aspects
+    EXPECT_EQ(markText(bars, 1), "");   // MA: none averaged
 }
 
-TEST(ProgressOptions, DefaultsLabelsAndLimits)
-{
+TEST(ProgressOptions, DefaultsLabelsAndLimits) {
     GraphTables tables(2016, 2);
     GraphSettings settings;
     ProgressGraphOptions o(tables.years, tables.targets, settings);
@@ -194,16 +185,14 @@ TEST(ProgressOptions, DefaultsLabelsAndLimits)
 
     tarlo::test::ScriptedUserInterface ui;
     o.customGraph = true;
-    for (auto *row : {&o.minus[1], &o.minus[2], &o.thisYear, &o.plus1, &o.plus2})
-        row->active = false;
+    for (auto *row : {&o.minus[1], &o.minus[2], &o.thisYear, &o.plus1, &o.plus2}) row->active = false;
     EXPECT_FALSE(o.confirm(ui));
     EXPECT_EQ(ui.lastMessage().text, kNoYearSelectedMessage);
     // Five bars close; a sixth year without the target over this year does not.
     GraphTables six(2016, 6);
     ProgressGraphOptions big(six.years, six.targets, settings);
     big.customGraph = true;
-    for (int n = 1; n <= 4; ++n)
-        big.minus[static_cast<std::size_t>(n)].active = true;
+    for (int n = 1; n <= 4; ++n) big.minus[static_cast<std::size_t>(n)].active = true;
     EXPECT_TRUE(big.confirm(ui));  // four years and this year
     big.minus[5].active = true;
     EXPECT_FALSE(big.confirm(ui));
@@ -218,8 +207,7 @@ TEST(ProgressOptions, DefaultsLabelsAndLimits)
     EXPECT_EQ(big.tickedCount(), 5);
 }
 
-TEST(ProgressOptions, NothingToCompareDisablesExpectedProgress)
-{
+TEST(ProgressOptions, NothingToCompareDisablesExpectedProgress) {
     GraphTables tables(2016, 0);
     tables.targets.CurrentTargetsOn = tables.targets.YearAheadTargetsOn = false;
     GraphSettings settings;
@@ -238,8 +226,7 @@ TEST(ProgressOptions, NothingToCompareDisablesExpectedProgress)
     EXPECT_EQ(settings.AspectGraphRange, 2);
 }
 
-TEST(ResultsOptions, TargetCaptionAndEnabling)
-{
+TEST(ResultsOptions, TargetCaptionAndEnabling) {
     GraphTables tables(2016, 0);
     ResultsGraphOptions r(tables.years, tables.targets);
     EXPECT_EQ(r.kind, ResultsGraphOptions::Kind::Scaled);

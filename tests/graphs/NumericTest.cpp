@@ -11,8 +11,7 @@ namespace {
 
 using numeric::XY;
 
-TEST(Numeric, LeastSquaresLineThroughFivePairs)
-{
+TEST(Numeric, LeastSquaresLineThroughFivePairs) {
     // Hand-worked: x = 1..5, y = 2.1 3.9 6.2 7.8 10.1 -> slope 19.9 / 10 = 1.99, intercept 6.02 - 3 x 1.99 = 0.05.
     const auto line = numeric::leastSquaresLine({{1, 2.1}, {2, 3.9}, {3, 6.2}, {4, 7.8}, {5, 10.1}});
     ASSERT_TRUE(line);
@@ -25,21 +24,18 @@ TEST(Numeric, LeastSquaresLineThroughFivePairs)
     EXPECT_NEAR(years->at(2017), 3.5, 1e-9);
 }
 
-TEST(Numeric, LeastSquaresNeedsTwoDistinctX)
-{
+TEST(Numeric, LeastSquaresNeedsTwoDistinctX) {
     EXPECT_FALSE(numeric::leastSquaresLine({}));
     EXPECT_FALSE(numeric::leastSquaresLine({{1, 2}}));
     EXPECT_FALSE(numeric::leastSquaresLine({{1, 2}, {1, 5}}));
 }
 
-TEST(Numeric, SmoothedLinePassesThroughItsPoints)
-{
+TEST(Numeric, SmoothedLinePassesThroughItsPoints) {
     const std::vector<XY> pts{{-2, 0.5}, {0, 1.5}, {1, 3.0}, {4, 3.2}, {7, 9.0}, {9, 8.0}};
     const auto curve = numeric::smoothThrough(pts, 10);
     for (const XY &p : pts) {
         bool found = false;
-        for (const XY &q : curve)
-            found |= q.x == p.x && std::fabs(q.y - p.y) < 1e-12;
+        for (const XY &q : curve) found |= q.x == p.x && std::fabs(q.y - p.y) < 1e-12;
         EXPECT_TRUE(found) << p.x;
     }
     EXPECT_EQ(curve.size(), 5u * 10 + 1);
@@ -49,11 +45,9 @@ TEST(Numeric, SmoothedLinePassesThroughItsPoints)
     EXPECT_DOUBLE_EQ(shuffled.back().y, 3.2);
 }
 
-TEST(Numeric, PolynomialFitReproducesExactQuadratic)
-{
+TEST(Numeric, PolynomialFitReproducesExactQuadratic) {
     std::vector<XY> pts;
-    for (int x = -2; x <= 14; ++x)
-        pts.push_back({static_cast<double>(x), 0.25 * x * x - 1.5 * x + 2});
+    for (int x = -2; x <= 14; ++x) pts.push_back({static_cast<double>(x), 0.25 * x * x - 1.5 * x + 2});
     const auto poly = numeric::polynomialFit(pts, 2);
     ASSERT_TRUE(poly);
     ASSERT_EQ(poly->coefficients.size(), 3u);
@@ -74,35 +68,30 @@ struct LevelAxisCase {
     AxisScale expected;
 };
 
-TEST(AxisRules, LevelAxes)
-{
+TEST(AxisRules, LevelAxes) {
     const LevelAxisCase cases[] = {
-        {3.4, true, {0, 3.5, 0.5}}, {0, true, {0, 3.5, 0.5}},  {3.5, true, {0, 4, 0.5}},
-        {6.9, true, {0, 7, 1}},     {7.2, true, {0, 8, 1}},    {5.0, true, {0, 6, 0.5}},
-        {2.0, false, {0, 33, 1}},   {40, false, {0, 33, 1}},
+        {3.4, true, {0, 3.5, 0.5}}, {0, true, {0, 3.5, 0.5}}, {3.5, true, {0, 4, 0.5}}, {6.9, true, {0, 7, 1}},
+        {7.2, true, {0, 8, 1}},     {5.0, true, {0, 6, 0.5}}, {2.0, false, {0, 33, 1}}, {40, false, {0, 33, 1}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(levelAxisScale(c.largest, c.scaled), c.expected) << c.largest << " " << c.scaled;
 }
 
-TEST(AxisRules, DifferenceAxes)
-{
+TEST(AxisRules, DifferenceAxes) {
     EXPECT_EQ(differenceAxisScale(-0.3, 0.4), (AxisScale{-1, 1, 0.5}));
     EXPECT_EQ(differenceAxisScale(-2.6, 5.2), (AxisScale{-3, 6, 1}));
     EXPECT_EQ(differenceAxisScale(-1.3, 1.2), (AxisScale{-1.5, 1.5, 0.5}));
     EXPECT_EQ(differenceAxisScale(-1.7, 1.6), (AxisScale{-2, 2, 0.5}));
 }
 
-TEST(AxisRules, TicksAreComputedNotAccumulated)
-{
+TEST(AxisRules, TicksAreComputedNotAccumulated) {
     const auto ticks = tickValues(0, 33, 0.1);
     ASSERT_EQ(ticks.size(), 331u);
     EXPECT_EQ(ticks[330], 0 + 330 * 0.1);  // b0 + i*w exactly, no drift from repeated addition
     EXPECT_EQ(tickValues(-1, 1, 0.5), (std::vector<double>{-1, -0.5, 0, 0.5, 1}));
 }
 
-TEST(ChartFunctions, LinesFollowTheirSources)
-{
+TEST(ChartFunctions, LinesFollowTheirSources) {
     ChartSpec c;
     Series pts;
     pts.add(1, 2);
@@ -124,8 +113,7 @@ TEST(ChartFunctions, LinesFollowTheirSources)
     EXPECT_TRUE(c.at(2).points.empty());
 }
 
-TEST(ChartMarks, ZeroSuppressedAndLineBreaks)
-{
+TEST(ChartMarks, ZeroSuppressedAndLineBreaks) {
     Series s;
     s.add(0, 1, "0");
     s.add(1, 1, "No\rscore");

@@ -18,13 +18,13 @@ struct P6Fixture {
     dbf::Cursor p6;
     tarlo::test::ScriptedUserInterface ui;
 
-    P6Fixture() : graphs(sources(), options, settings)
-    {
+    P6Fixture() : graphs(sources(), options, settings) {
         core::test::writeTable(p6Path, "P6Data.dbf", {});
         for (int id = 1; id <= 30; ++id) {
             const int yg = 3 + id % 5;
             const std::string reading = std::to_string(5 + id % 7);
-            tables.addPupil(0, {{"PUPIL_ID", std::to_string(id)}, {"YEAR_GRP", std::to_string(yg)},
+            tables.addPupil(0, {{"PUPIL_ID", std::to_string(id)},
+                                {"YEAR_GRP", std::to_string(yg)},
                                 {"SURNAME", id == 1 ? "Featherstonehaugh-Montmorency" : "Pupil" + std::to_string(id)},
                                 {"FORENAME", id == 1 ? "Łucja-Aleksandra-Nguyễn" : "Test"},
                                 {"CLASS", id % 2 ? "5A" : "5B"},
@@ -33,16 +33,17 @@ struct P6Fixture {
                                 {"WRITING", id % 3 ? "8" : "0"},
                                 {"READ_T1", "20"}});
             if (id % 6 != 0)
-                tables.addPupil(1, {{"PUPIL_ID", std::to_string(id)}, {"YEAR_GRP", std::to_string(yg - 1)},
-                                    {"READING", reading}, {"WRITING", "7"}});
-            tables.addPupil(2, {{"PUPIL_ID", std::to_string(id)}, {"YEAR_GRP", std::to_string(yg - 2)},
-                                {"READING", "5"}});
+                tables.addPupil(1, {{"PUPIL_ID", std::to_string(id)},
+                                    {"YEAR_GRP", std::to_string(yg - 1)},
+                                    {"READING", reading},
+                                    {"WRITING", "7"}});
+            tables.addPupil(2,
+                            {{"PUPIL_ID", std::to_string(id)}, {"YEAR_GRP", std::to_string(yg - 2)}, {"READING", "5"}});
         }
         tables.yearTable(0)->setOrder("");
     }
 
-    LevelGraphSources sources()
-    {
+    LevelGraphSources sources() {
         LevelGraphSources s{tables.years, tables.targets, tables.levels, tables.subjects, tables.ncYears};
         s.yearTable = [this](int slot) { return tables.yearTable(slot); };
         s.fittedPercentiles = &tables.fitted;
@@ -50,8 +51,7 @@ struct P6Fixture {
         return s;
     }
 
-    WorkingTable working()
-    {
+    WorkingTable working() {
         return {p6,
                 [this](bool exclusive) {
                     dbf::CursorOptions o;
@@ -61,8 +61,7 @@ struct P6Fixture {
                 [this] { p6.close(); }};
     }
 
-    std::vector<std::map<std::string, std::string>> rows()
-    {
+    std::vector<std::map<std::string, std::string>> rows() {
         std::vector<std::map<std::string, std::string>> out;
         p6.setOrder("");
         for (bool more = p6.first(); more && !p6.eof(); more = p6.next()) {
@@ -79,8 +78,7 @@ struct P6Fixture {
 
 double num(const std::map<std::string, std::string> &r, const char *f) { return std::stod(r.at(f)); }
 
-TEST(LoadP6Data, AspectRowsWithExpectedProgressGroupedByClass)
-{
+TEST(LoadP6Data, AspectRowsWithExpectedProgressGroupedByClass) {
     P6Fixture f;
     P6Grouping g;
     g.reportGroupField = "CLASS";
@@ -119,8 +117,7 @@ TEST(LoadP6Data, AspectRowsWithExpectedProgressGroupedByClass)
     EXPECT_FALSE(f.ui.windowsDisabled());
 }
 
-TEST(LoadP6Data, SubjectGroupCountsAndSexSplit)
-{
+TEST(LoadP6Data, SubjectGroupCountsAndSexSplit) {
     P6Fixture f;
     P6Grouping g;
     g.splitBySex = true;
@@ -133,14 +130,13 @@ TEST(LoadP6Data, SubjectGroupCountsAndSexSplit)
         SCOPED_TRACE(id);
         EXPECT_EQ(core::trimmed(rows[i].at("GROUP_KEY")), id % 2 ? "F" : "M");
         EXPECT_EQ(rows[i].at("SEX"), id % 2 ? "F" : "M");
-        EXPECT_EQ(num(rows[i], "COUNT1"), 1);                        // reading only
-        EXPECT_EQ(num(rows[i], "COUNT2"), id % 6 ? 2 : 0);           // reading and writing
-        EXPECT_EQ(num(rows[i], "COUNT3"), id % 3 ? 2 : 1);           // writing 0 counts nothing
+        EXPECT_EQ(num(rows[i], "COUNT1"), 1);               // reading only
+        EXPECT_EQ(num(rows[i], "COUNT2"), id % 6 ? 2 : 0);  // reading and writing
+        EXPECT_EQ(num(rows[i], "COUNT3"), id % 3 ? 2 : 1);  // writing 0 counts nothing
     }
 }
 
-TEST(LoadP6Data, TableInUseIsReportedAndNothingWritten)
-{
+TEST(LoadP6Data, TableInUseIsReportedAndNothingWritten) {
     P6Fixture f;
     dbf::Cursor other;
     other.open(f.p6Path);  // another open of the file: no exclusive use

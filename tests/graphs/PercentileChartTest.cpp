@@ -19,8 +19,7 @@ struct PercentileFixture {
         : tables(2016, 3, rows.percentiles, rows.fitted),
           chart(PercentileSources{tables.years, tables.targets, tables.levels, tables.subjects, tables.percentiles,
                                   tables.fitted, [this](int slot) { return tables.yearTable(slot); },
-                                  [](const dbf::Cursor &) { return std::string("ANY"); }})
-    {
+                                  [](const dbf::Cursor &) { return std::string("ANY"); }}) {
         chart.UnlinkPercentileLines();
         chart.LinkPercentileLines();
         chart.AttachPercentileLineFunctions();
@@ -28,10 +27,14 @@ struct PercentileFixture {
 
     // A pupil in year group 2 now, with results in the three years before (year groups 1, 0,
     // -1), reading codes 8 (P5), 7 (P4), 5 (P3i) and now 10 (P7); targets P8 this year, 1c next.
-    void addYearGroupTwoPupil()
-    {
-        tables.addPupil(0, {{"PUPIL_ID", "7"}, {"YEAR_GRP", "2"}, {"SURNAME", "Nguyễn"}, {"FORENAME", "Łucja"},
-                            {"READING", "10"}, {"READ_T1", "11"}, {"READ_T2", "21"}});
+    void addYearGroupTwoPupil() {
+        tables.addPupil(0, {{"PUPIL_ID", "7"},
+                            {"YEAR_GRP", "2"},
+                            {"SURNAME", "Nguyễn"},
+                            {"FORENAME", "Łucja"},
+                            {"READING", "10"},
+                            {"READ_T1", "11"},
+                            {"READ_T2", "21"}});
         tables.addPupil(1, {{"PUPIL_ID", "7"}, {"YEAR_GRP", "1"}, {"READING", "8"}});
         tables.addPupil(2, {{"PUPIL_ID", "7"}, {"YEAR_GRP", "0"}, {"READING", "7"}});
         tables.addPupil(3, {{"PUPIL_ID", "7"}, {"YEAR_GRP", "-1"}, {"READING", "5"}});
@@ -39,8 +42,7 @@ struct PercentileFixture {
     }
 };
 
-TEST(PercentileChart, LayoutOf27Series)
-{
+TEST(PercentileChart, LayoutOf27Series) {
     const ChartSpec c = makePercentileChart();
     ASSERT_EQ(c.count(), SeriesCount);
     EXPECT_EQ(c.at(SeriesLineRaw05 + 3).title, "75");
@@ -52,8 +54,7 @@ TEST(PercentileChart, LayoutOf27Series)
     EXPECT_EQ(c.axis(AxisSide::Bottom).labelAngle, 45);
 }
 
-TEST(PercentileChart, FilterKeyIgnoringNeed)
-{
+TEST(PercentileChart, FilterKeyIgnoringNeed) {
     PercentileFixture f;
     f.chart.BasisNeedChoice = "Ignore";
     f.chart.BasisNeedKey = "ANY  ";
@@ -71,13 +72,12 @@ TEST(PercentileChart, FilterKeyIgnoringNeed)
     EXPECT_EQ(f.tables.percentiles.count(), 0u);
 }
 
-TEST(PercentileChart, TitlesOfSubjectAndNeed)
-{
+TEST(PercentileChart, TitlesOfSubjectAndNeed) {
     PercentileFixture f;
     f.chart.PreparePercentileGraph(false, false, true, false, true, true);
     f.chart.SetPercentileGraphTitles("READING", "ANY", false, false);
     EXPECT_EQ(f.chart.chart.title, (std::vector<std::string>{"TARLO percentiles, 2015-2019", "Subject: 'Reading'",
-                                                               "Percentiles ignore category of need"}));
+                                                             "Percentiles ignore category of need"}));
     f.chart.BasisNeedChoice = "MLD";
     f.chart.BasisNeedKey = "MLD  ";
     f.chart.SetPercentileGraphTitles("MA", "MLD", false, true);
@@ -86,8 +86,7 @@ TEST(PercentileChart, TitlesOfSubjectAndNeed)
     EXPECT_EQ(f.chart.chart.title[2], "Basis need: MLD");
 }
 
-TEST(PercentileChart, PupilPointsNowAndTargets)
-{
+TEST(PercentileChart, PupilPointsNowAndTargets) {
     PercentileFixture f;
     f.addYearGroupTwoPupil();
     f.chart.PercentileSubjectCode = "READING";
@@ -124,8 +123,7 @@ TEST(PercentileChart, PupilPointsNowAndTargets)
     EXPECT_FALSE(f.tables.percentiles.filter().empty());
 }
 
-TEST(PercentileChart, EarlierYearLabelsTheCurrentPointWithTheYear)
-{
+TEST(PercentileChart, EarlierYearLabelsTheCurrentPointWithTheYear) {
     PercentileFixture f;
     f.tables.years.SystemYear = "2018";
     f.addYearGroupTwoPupil();
@@ -135,8 +133,7 @@ TEST(PercentileChart, EarlierYearLabelsTheCurrentPointWithTheYear)
     EXPECT_EQ(f.chart.PercentileTitleCurrent, "Summer 2016 results plotted against Tarlo percentiles, 2015-2019");
 }
 
-TEST(PercentileChart, NoPercentileRowsGiveTheRedSubtitleAndStillThePupil)
-{
+TEST(PercentileChart, NoPercentileRowsGiveTheRedSubtitleAndStillThePupil) {
     const std::vector<CsvRow> none;
     PercentileFixture f(GraphTables::Rows{&none, &none});
     f.addYearGroupTwoPupil();
@@ -157,8 +154,7 @@ TEST(PercentileChart, NoPercentileRowsGiveTheRedSubtitleAndStillThePupil)
               "Percentiles for 'Reading' are not available for category of need 'SLD'");
 }
 
-TEST(PercentileChart, ScaledAndFixedAxes)
-{
+TEST(PercentileChart, ScaledAndFixedAxes) {
     PercentileFixture f;
     f.addYearGroupTwoPupil();
     f.chart.PercentileSubjectCode = "READING";
@@ -168,8 +164,7 @@ TEST(PercentileChart, ScaledAndFixedAxes)
     const Axis &left = f.chart.chart.axis(AxisSide::Left);
     // The hidden smoothed 95th line counts too, so that switching lines keeps the scale.
     double m = largestValueOn(f.chart.chart, AxisSide::Left);
-    for (const ChartPoint &p : f.chart.chart.at(SeriesLineRaw05 + 4).points)
-        m = std::max(m, p.y);
+    for (const ChartPoint &p : f.chart.chart.at(SeriesLineRaw05 + 4).points) m = std::max(m, p.y);
     EXPECT_EQ(left.maximum, m < 3.5 ? 3.5 : std::trunc(m) + 1);
     EXPECT_EQ(f.chart.chart.axis(AxisSide::Right).maximum, left.maximum);
     EXPECT_EQ(left.title, "National Curriculum Levels");
@@ -185,8 +180,7 @@ TEST(PercentileChart, ScaledAndFixedAxes)
     EXPECT_EQ(ScaleForSubject("READING"), "NC Levels");
 }
 
-TEST(PercentileChart, XLabelsAndEmptySubject)
-{
+TEST(PercentileChart, XLabelsAndEmptySubject) {
     PercentileFixture f;
     f.addYearGroupTwoPupil();
     f.chart.PreparePercentileGraph(true, false, true, false, true, true);

@@ -24,29 +24,25 @@
 namespace tarlo::graphs::test {
 namespace {
 
-std::string outputDir()
-{
+std::string outputDir() {
     const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/graphs";
     std::filesystem::create_directories(dir);
     return dir;
 }
 
-std::string run(const std::string &command)
-{
+std::string run(const std::string &command) {
     std::string out;
     if (FILE *p = popen(command.c_str(), "r")) {
         char buf[4096];
         size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
         pclose(p);
     }
     return out;
 }
 
 // The chart painted on an A4 landscape PDF page at printer resolution, as a printed report places it.
-void writeLandscapePdf(const ChartSpec &spec, const std::string &pdf)
-{
+void writeLandscapePdf(const ChartSpec &spec, const std::string &pdf) {
     QPdfWriter writer(QString::fromStdString(pdf));
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageOrientation(QPageLayout::Landscape);
@@ -55,18 +51,15 @@ void writeLandscapePdf(const ChartSpec &spec, const std::string &pdf)
     qt::paintChart(spec, painter, QRectF(0, 0, writer.width(), writer.height() * 0.8));
 }
 
-const MarkShape *findMark(const qt::ChartScene &s, int series, int index)
-{
+const MarkShape *findMark(const qt::ChartScene &s, int series, int index) {
     for (const MarkShape &m : s.marks())
-        if (m.series == series && m.index == index)
-            return &m;
+        if (m.series == series && m.index == index) return &m;
     return nullptr;
 }
 
 // The same fixture chart on screen, in a PNG and on a PDF page: the marks are where the
 // geometry says, "0" is not drawn, and the texts reach the PDF.
-TEST(ChartRender, OneChartOnScreenPngAndPdf)
-{
+TEST(ChartRender, OneChartOnScreenPngAndPdf) {
     const ChartSpec spec = fixtureChart();
     const QSize size(800, 500);
     const QString png = QString::fromStdString(outputDir() + "/fixture.png");
@@ -77,8 +70,8 @@ TEST(ChartRender, OneChartOnScreenPngAndPdf)
     qt::ChartScene scene(spec, QSizeF(size));
     EXPECT_EQ(scene.marks().size(), 7u);  // 4 bar counts (the "0" is dropped) + 3 targets
     // Inside each mark box, just within its frame: the mark's background colour.
-    for (const auto &[series, index, colour] : {std::tuple{0, 0, 0xFFFFE1u}, std::tuple{0, 3, 0xFFFFE1u},
-                                               std::tuple{1, 1, 0xFBAD97u}}) {
+    for (const auto &[series, index, colour] :
+         {std::tuple{0, 0, 0xFFFFE1u}, std::tuple{0, 3, 0xFFFFE1u}, std::tuple{1, 1, 0xFBAD97u}}) {
         const MarkShape *m = findMark(scene, series, index);
         ASSERT_NE(m, nullptr);
         const QRgb px = image.pixel(int(m->rect.left) + 2, int(m->rect.top) + 2);
@@ -110,8 +103,7 @@ TEST(ChartRender, OneChartOnScreenPngAndPdf)
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 
-TEST(ChartRender, PictureReplayAndSvg)
-{
+TEST(ChartRender, PictureReplayAndSvg) {
     const ChartSpec spec = fixtureChart();
     // Recorded as the report pages record a chart holder, then replayed into an image.
     QPicture picture;
@@ -127,8 +119,7 @@ TEST(ChartRender, PictureReplayAndSvg)
     }
     int coloured = 0;
     for (int y = 0; y < 400; y += 4)
-        for (int x = 0; x < 600; x += 4)
-            coloured += (image.pixel(x, y) & 0xFFFFFF) == 0xC04040;
+        for (int x = 0; x < 600; x += 4) coloured += (image.pixel(x, y) & 0xFFFFFF) == 0xC04040;
     EXPECT_GT(coloured, 50);  // the red bars came through
     image.save(QString::fromStdString(outputDir() + "/fixture-picture.png"));
 
@@ -142,8 +133,7 @@ TEST(ChartRender, PictureReplayAndSvg)
 }
 
 // One picture per series kind, to look at.
-TEST(ChartRender, EverySeriesKind)
-{
+TEST(ChartRender, EverySeriesKind) {
     const std::string dir = outputDir();
     auto save = [&](const ChartSpec &c, const char *name) {
         EXPECT_TRUE(qt::saveChartPng(c, QString::fromStdString(dir + "/kind-" + name + ".png"), QSize(700, 420)));
@@ -158,8 +148,7 @@ TEST(ChartRender, EverySeriesKind)
             b.title = "Year " + std::to_string(s + 1);
             b.colour = colours[s];
             b.barWidthPercent = 80;
-            for (int i = 0; i < 4; ++i)
-                b.add(i, 2 + s + i);
+            for (int i = 0; i < 4; ++i) b.add(i, 2 + s + i);
             c.series.push_back(b);
         }
         c.axis(AxisSide::Bottom).fixedLabels = {{0, "Read"}, {1, "Write"}, {2, "Speak"}, {3, "Num"}};
@@ -201,13 +190,13 @@ TEST(ChartRender, EverySeriesKind)
             b.kind = SeriesKind::HorizontalBar;
             b.colour = s == 0 ? 0xFF8080 : s == 1 ? colours::Yellow : colours::Red;
             b.title = "Summer " + std::to_string(2014 + s);
-            for (int r = 0; r < 4; ++r)
-                b.add(3 + s + r, r, std::to_string(r + s));
+            for (int r = 0; r < 4; ++r) b.add(3 + s + r, r, std::to_string(r + s));
             b.marks.visible = true;
             b.marks.arrowLength = 4;
             c.series.push_back(b);
         }
-        c.axis(AxisSide::Left).fixedLabels = {{0, "Smith, Ann\rYear 5 (MLD)"}, {1, "Jones, Bo"}, {2, "Lee, C"}, {3, "Ng, D"}};
+        c.axis(AxisSide::Left).fixedLabels = {
+            {0, "Smith, Ann\rYear 5 (MLD)"}, {1, "Jones, Bo"}, {2, "Lee, C"}, {3, "Ng, D"}};
         c.axis(AxisSide::Left).grid = false;
         save(c, "horizontal-bars");
     }
@@ -215,7 +204,7 @@ TEST(ChartRender, EverySeriesKind)
         ChartSpec c;
         c.title = {"Pointers and mark carriers"};
         const PointerStyle styles[6] = {PointerStyle::Square, PointerStyle::Rectangle, PointerStyle::Diamond,
-                                        PointerStyle::Circle, PointerStyle::Cross, PointerStyle::Triangle};
+                                        PointerStyle::Circle, PointerStyle::Cross,     PointerStyle::Triangle};
         const char *names[6] = {"Square", "Rectangle", "Diamond", "Circle", "Cross", "Triangle"};
         for (int s = 0; s < 6; ++s) {
             Series p;
@@ -224,8 +213,7 @@ TEST(ChartRender, EverySeriesKind)
             p.pointer.style = styles[s];
             p.pointer.width = p.pointer.height = 6;
             p.pointer.penWidth = 2;
-            for (int i = 0; i < 4; ++i)
-                p.add(i, s + 1, names[s]);
+            for (int i = 0; i < 4; ++i) p.add(i, s + 1, names[s]);
             p.marks.visible = s == 0;
             c.series.push_back(p);
         }
@@ -251,8 +239,7 @@ TEST(ChartRender, EverySeriesKind)
         pts.title = "points";
         pts.colour = colours::Blue;
         const double ys[] = {1, 2.5, 2.2, 4.8, 5.1, 7.5, 7.2, 9.9};
-        for (int i = 0; i < 8; ++i)
-            pts.add(i, ys[i]);
+        for (int i = 0; i < 8; ++i) pts.add(i, ys[i]);
         c.series.push_back(pts);
         for (auto [f, name, col] : {std::tuple{LineFunction::Smooth, "Smoothed", colours::Red},
                                     std::tuple{LineFunction::PolynomialFit, "Polynomial fit", colours::Green},
@@ -272,19 +259,22 @@ TEST(ChartRender, EverySeriesKind)
 }
 
 // The 27-series percentile chart of a pupil from the shipped tables.
-TEST(ChartRender, PercentileChart)
-{
+TEST(ChartRender, PercentileChart) {
     GraphTables tables(2016, 3);
-    tables.addPupil(0, {{"PUPIL_ID", "7"}, {"YEAR_GRP", "2"}, {"SURNAME", "Nguyễn"}, {"FORENAME", "Łucja"},
-                        {"READING", "10"}, {"READ_T1", "11"}, {"READ_T2", "21"}});
+    tables.addPupil(0, {{"PUPIL_ID", "7"},
+                        {"YEAR_GRP", "2"},
+                        {"SURNAME", "Nguyễn"},
+                        {"FORENAME", "Łucja"},
+                        {"READING", "10"},
+                        {"READ_T1", "11"},
+                        {"READ_T2", "21"}});
     tables.addPupil(1, {{"PUPIL_ID", "7"}, {"YEAR_GRP", "1"}, {"READING", "8"}});
     tables.addPupil(2, {{"PUPIL_ID", "7"}, {"YEAR_GRP", "0"}, {"READING", "7"}});
     tables.addPupil(3, {{"PUPIL_ID", "7"}, {"YEAR_GRP", "-1"}, {"READING", "5"}});
     tables.showPupil(7);
-    PercentileChart chart(PercentileSources{tables.years, tables.targets, tables.levels, tables.subjects,
-                                            tables.percentiles, tables.fitted,
-                                            [&](int slot) { return tables.yearTable(slot); },
-                                            [](const dbf::Cursor &) { return std::string("ANY"); }});
+    PercentileChart chart(PercentileSources{
+        tables.years, tables.targets, tables.levels, tables.subjects, tables.percentiles, tables.fitted,
+        [&](int slot) { return tables.yearTable(slot); }, [](const dbf::Cursor &) { return std::string("ANY"); }});
     chart.UnlinkPercentileLines();
     chart.LinkPercentileLines();
     chart.AttachPercentileLineFunctions();
@@ -296,14 +286,13 @@ TEST(ChartRender, PercentileChart)
     chart.ShowSmoothedLines();
     chart.ScaledPercentileAxes = false;
     chart.SetPercentileGraphAxes("NC Levels");
-    EXPECT_TRUE(qt::saveChartPng(chart.chart, QString::fromStdString(outputDir() + "/percentile-pupil-smoothed-fixed.png"),
-                                 QSize(1000, 640)));
+    EXPECT_TRUE(qt::saveChartPng(
+        chart.chart, QString::fromStdString(outputDir() + "/percentile-pupil-smoothed-fixed.png"), QSize(1000, 640)));
 }
 
 // A level chart as the pupil window draws it: 67 level ticks up both sides, 26 aspect names at
 // 45 degrees along the bottom.
-ChartSpec levelChart()
-{
+ChartSpec levelChart() {
     ChartSpec c;
     for (AxisSide side : {AxisSide::Left, AxisSide::Right}) {
         Axis &a = c.axis(side);
@@ -325,7 +314,8 @@ ChartSpec levelChart()
     bars.kind = SeriesKind::Bar;
     bars.inLegend = false;
     for (int i = 0; i < 26; ++i) {
-        bottom.fixedLabels.push_back({double(i), i % 3 ? "Aspect " + std::to_string(i) : "Long aspect name " + std::to_string(i)});
+        bottom.fixedLabels.push_back(
+            {double(i), i % 3 ? "Aspect " + std::to_string(i) : "Long aspect name " + std::to_string(i)});
         bars.add(i, 1 + i);
     }
     c.series.push_back(bars);
@@ -333,13 +323,11 @@ ChartSpec levelChart()
     return c;
 }
 
-std::vector<double> labelledLevels(const std::vector<QGraphicsItem *> &items)
-{
+std::vector<double> labelledLevels(const std::vector<QGraphicsItem *> &items) {
     std::vector<double> levels;
     for (QGraphicsItem *item : items) {
         const QString text = test::textOf(item);
-        if (text.startsWith(QLatin1String("Level ")))
-            levels.push_back(text.mid(6).toDouble());
+        if (text.startsWith(QLatin1String("Level "))) levels.push_back(text.mid(6).toDouble());
     }
     std::sort(levels.begin(), levels.end());
     return levels;
@@ -348,15 +336,15 @@ std::vector<double> labelledLevels(const std::vector<QGraphicsItem *> &items)
 // Level labels are thinned to every k-th tick where the ticks stand closer than a label is
 // tall, and come back as the chart grows; the aspect names stay whole at 45 degrees and stand
 // upright where the categories are too narrow for them at 45.
-TEST(ChartAxisLabels, ThinnedLevelsAndWholeAngledNames)
-{
+TEST(ChartAxisLabels, ThinnedLevelsAndWholeAngledNames) {
     const ChartSpec spec = levelChart();
     struct Case {
         QSize size;
         double rotation;  // of the aspect names
     };
     std::size_t shownBefore = 0;
-    for (const Case &k : {Case{{850, 380}, -45}, Case{{1047, 651}, -45}, Case{{1600, 1200}, -45}, Case{{560, 420}, -90}}) {
+    for (const Case &k :
+         {Case{{850, 380}, -45}, Case{{1047, 651}, -45}, Case{{1600, 1200}, -45}, Case{{560, 420}, -90}}) {
         SCOPED_TRACE(std::to_string(k.size.width()) + "x" + std::to_string(k.size.height()));
         qt::ChartScene scene(spec, QSizeF(k.size));
         const test::AxisTexts texts = test::axisTexts(scene.scene());
@@ -368,8 +356,7 @@ TEST(ChartAxisLabels, ThinnedLevelsAndWholeAngledNames)
         ASSERT_GE(left.size(), 3u);
         EXPECT_EQ(left, labelledLevels(texts.right));
         EXPECT_EQ(left.front(), 0);
-        for (std::size_t i = 1; i < left.size(); ++i)
-            EXPECT_DOUBLE_EQ(left[i] - left[i - 1], left[1] - left[0]);
+        for (std::size_t i = 1; i < left.size(); ++i) EXPECT_DOUBLE_EQ(left[i] - left[i - 1], left[1] - left[0]);
         EXPECT_GT(left.size(), shownBefore * (k.size.width() < 600 ? 0 : 1));
         shownBefore = left.size();
         // All 26 names and the title, whole.
@@ -377,7 +364,8 @@ TEST(ChartAxisLabels, ThinnedLevelsAndWholeAngledNames)
         for (QGraphicsItem *item : texts.bottom)
             if (test::textOf(item) != QLatin1String("Aspects"))
                 EXPECT_EQ(item->rotation(), k.rotation) << test::textOf(item).toStdString();
-        EXPECT_TRUE(qt::saveChartPng(spec, QString::fromStdString(outputDir() + "/axes-" + std::to_string(k.size.width()) + ".png"), k.size));
+        EXPECT_TRUE(qt::saveChartPng(
+            spec, QString::fromStdString(outputDir() + "/axes-" + std::to_string(k.size.width()) + ".png"), k.size));
     }
 
     // On screen the labels follow the widget's size.

@@ -49,8 +49,7 @@ using test::ScriptedUserInterface;
 const std::string kProgramDir = TARLO_PROGRAM_DIR;
 const std::string kHelpFile = kProgramDir + "/TarloHelp.qch";
 
-QString outputFolder()
-{
+QString outputFolder() {
     const QString dir = QStringLiteral(TARLO_BINARY_DIR "/test-output/help");
     QDir().mkpath(dir);
     return dir;
@@ -60,16 +59,14 @@ std::string page(const QUrl &url) { return url.fileName().toStdString(); }
 
 class HelpTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(work_.isValid());
         ASSERT_TRUE(fs::exists(kHelpFile)) << "the build makes " << kHelpFile;
     }
     QTemporaryDir work_;
 };
 
-TEST_F(HelpTest, F1OnTheUserAccountsListShowsItsPage)
-{
+TEST_F(HelpTest, F1OnTheUserAccountsListShowsItsPage) {
     shell::test::StartupTree tree(mkdemo::InstallType::School, 0, true);
     core::AppContext ctx(tree.app());
     ScriptedUserInterface startupUi;
@@ -79,37 +76,39 @@ TEST_F(HelpTest, F1OnTheUserAccountsListShowsItsPage)
     }
     ctx.user.CurrentUserName = "MANAGER";
     ScriptedUserInterface ui;
-    QtHelpSystem help(ui, [this] { return work_.path().toStdString(); }, [] { return kHelpFile; }, kProgramDir);
+    QtHelpSystem help(
+        ui, [this] { return work_.path().toStdString(); }, [] { return kHelpFile; }, kProgramDir);
     help.installF1();
     bool shown = false;
-    users::maintainUserAccounts(ctx, ui, [] { return true; }, [&](core::TableComponent &accounts) {
-        users::UserList list(ctx, ui, accounts, {}, [](users::UserDlg &) { return false; });
-        users::TfmUserList window(list, accounts);
-        window.show();
-        window.activateWindow();
-        window.grid()->setFocus();
-        QApplication::processEvents();
-        QTest::keyClick(window.grid(), Qt::Key_F1);
-        shown = true;
-    });
+    users::maintainUserAccounts(
+        ctx, ui, [] { return true; },
+        [&](core::TableComponent &accounts) {
+            users::UserList list(ctx, ui, accounts, {}, [](users::UserDlg &) { return false; });
+            users::TfmUserList window(list, accounts);
+            window.show();
+            window.activateWindow();
+            window.grid()->setFocus();
+            QApplication::processEvents();
+            QTest::keyClick(window.grid(), Qt::Key_F1);
+            shown = true;
+        });
     ASSERT_TRUE(shown);
     ASSERT_NE(help.viewer(), nullptr);
     EXPECT_EQ(page(help.viewer()->currentPage()), "user-accounts.html");
     EXPECT_TRUE(ui.messages().empty());
 
     auto *contents = help.viewer()->engine()->contentModel();
-    for (int i = 0; i < 200 && (contents->isCreatingContents() || contents->rowCount() == 0); ++i)
-        QTest::qWait(25);
+    for (int i = 0; i < 200 && (contents->isCreatingContents() || contents->rowCount() == 0); ++i) QTest::qWait(25);
     EXPECT_GT(contents->rowCount(), 0);
     help.viewer()->resize(960, 640);
     QApplication::processEvents();
     help.viewer()->grab().save(outputFolder() + "/help-viewer-5400.png");
 }
 
-TEST_F(HelpTest, F1OnAHighlightedMenuItemShowsTheItemsPage)
-{
+TEST_F(HelpTest, F1OnAHighlightedMenuItemShowsTheItemsPage) {
     ScriptedUserInterface ui;
-    QtHelpSystem help(ui, [this] { return work_.path().toStdString(); }, [] { return kHelpFile; }, kProgramDir);
+    QtHelpSystem help(
+        ui, [this] { return work_.path().toStdString(); }, [] { return kHelpFile; }, kProgramDir);
     help.installF1();
     QWidget window;
     window.setProperty("helpContext", 5400);
@@ -128,8 +127,7 @@ TEST_F(HelpTest, F1OnAHighlightedMenuItemShowsTheItemsPage)
     menu.close();
 }
 
-TEST_F(HelpTest, ContextsKeywordsAndSearch)
-{
+TEST_F(HelpTest, ContextsKeywordsAndSearch) {
     TfmHelpViewer viewer(work_.path());
     ASSERT_TRUE(viewer.setHelpFile(QString::fromStdString(kHelpFile)));
 
@@ -162,16 +160,13 @@ TEST_F(HelpTest, ContextsKeywordsAndSearch)
     // On a busy machine the index can still be settling when the first search runs; a few
     // searches a moment apart give the index time without hiding one that never finds them.
     std::set<std::string> pages;
-    for (int attempt = 0; attempt < 10 && !(pages.count("login.html") && pages.count("user-account.html"));
-         ++attempt) {
-        if (attempt > 0)
-            QTest::qWait(500);
+    for (int attempt = 0; attempt < 10 && !(pages.count("login.html") && pages.count("user-account.html")); ++attempt) {
+        if (attempt > 0) QTest::qWait(500);
         QSignalSpy found(search, &QHelpSearchEngine::searchingFinished);
         viewer.showSearch("password");
         ASSERT_TRUE(found.wait(30000));
         pages.clear();
-        for (const auto &r : search->searchResults(0, search->searchResultCount()))
-            pages.insert(page(r.url()));
+        for (const auto &r : search->searchResults(0, search->searchResultCount())) pages.insert(page(r.url()));
     }
     EXPECT_EQ(viewer.currentTab(), "Search");
     EXPECT_TRUE(pages.count("login.html"));
@@ -179,11 +174,11 @@ TEST_F(HelpTest, ContextsKeywordsAndSearch)
     EXPECT_TRUE(QDir(work_.path()).exists("TarloHelp.qhc"));
 }
 
-TEST_F(HelpTest, AMissingHelpFileMakesF1DoNothingAndTheMenuNameIt)
-{
+TEST_F(HelpTest, AMissingHelpFileMakesF1DoNothingAndTheMenuNameIt) {
     ScriptedUserInterface ui;
     const std::string missing = work_.path().toStdString() + "/absent/TarloHelp.qch";
-    QtHelpSystem help(ui, [this] { return work_.path().toStdString(); }, [&] { return missing; }, "/opt/tarlo");
+    QtHelpSystem help(
+        ui, [this] { return work_.path().toStdString(); }, [&] { return missing; }, "/opt/tarlo");
     help.installF1();
     QWidget window;
     window.setProperty("helpContext", 5400);
@@ -204,22 +199,18 @@ TEST_F(HelpTest, AMissingHelpFileMakesF1DoNothingAndTheMenuNameIt)
 
 // The help contexts written in the source: window properties, named constants, the contexts of
 // messages and of helpContext() functions.
-std::set<int> contextsInSource()
-{
+std::set<int> contextsInSource() {
     std::set<int> out;
     const std::regex property(R"re("helpContext",\s*(\d+))re");
     const std::regex constant(R"re(HelpContext\w*\s*=\s*(\d+))re");
     const std::regex function(R"re(helpContext\(\)\s*(?:const\s*)?\{\s*return\s*([^;]+);)re");
     const std::regex number(R"(\b\d{3,5}\b)");
-    for (const char *folder :
-         {"shell", "users", "audithistory", "core", "help", "update", "diagnostics", "platform", "setup", "backup",
-          "pupils"}) {
+    for (const char *folder : {"shell", "users", "audithistory", "core", "help", "update", "diagnostics", "platform",
+                               "setup", "backup", "pupils"}) {
         const fs::path root = fs::path(TARLO_SOURCE_DIR) / folder;
-        if (!fs::exists(root))
-            continue;
+        if (!fs::exists(root)) continue;
         for (const auto &e : fs::recursive_directory_iterator(root)) {
-            if (!e.is_regular_file() || (e.path().extension() != ".cpp" && e.path().extension() != ".h"))
-                continue;
+            if (!e.is_regular_file() || (e.path().extension() != ".cpp" && e.path().extension() != ".h")) continue;
             std::ifstream in(e.path());
             std::stringstream s;
             s << in.rdbuf();
@@ -242,11 +233,9 @@ std::set<int> contextsInSource()
                 while (!statement.empty() && (std::isspace((unsigned char)statement.back()) || statement.back() == ')'))
                     statement.pop_back();
                 std::size_t digits = statement.size();
-                while (digits > 0 && std::isdigit((unsigned char)statement[digits - 1]))
-                    --digits;
+                while (digits > 0 && std::isdigit((unsigned char)statement[digits - 1])) --digits;
                 std::size_t before = digits;
-                while (before > 0 && std::isspace((unsigned char)statement[before - 1]))
-                    --before;
+                while (before > 0 && std::isspace((unsigned char)statement[before - 1])) --before;
                 if (digits < statement.size() && statement.size() - digits >= 3 && before > 0 &&
                     statement[before - 1] == ',')
                     out.insert(std::stoi(statement.substr(digits)));
@@ -256,26 +245,22 @@ std::set<int> contextsInSource()
     return out;
 }
 
-TEST_F(HelpTest, EveryHelpContextOfTheProgramLeadsToAPage)
-{
+TEST_F(HelpTest, EveryHelpContextOfTheProgramLeadsToAPage) {
     TfmHelpViewer viewer(work_.path());
     ASSERT_TRUE(viewer.setHelpFile(QString::fromStdString(kHelpFile)));
     std::set<int> contexts;
     for (const auto &a : shell::mainActions())
-        if (a.helpContext)
-            contexts.insert(a.helpContext);
+        if (a.helpContext) contexts.insert(a.helpContext);
     const std::function<void(const std::vector<shell::MenuEntry> &)> walk = [&](const auto &entries) {
         for (const auto &e : entries) {
-            if (e.helpContext)
-                contexts.insert(e.helpContext);
+            if (e.helpContext) contexts.insert(e.helpContext);
             walk(e.entries);
         }
     };
     walk(shell::mainMenus());
     const std::set<int> fromSource = contextsInSource();
     // The scan must see the windows that exist, or it proves nothing.
-    for (int known : {5400, 5010, 5440, 5450, 5260, 4820})
-        EXPECT_TRUE(fromSource.count(known)) << known;
+    for (int known : {5400, 5010, 5440, 5450, 5260, 4820}) EXPECT_TRUE(fromSource.count(known)) << known;
     contexts.insert(fromSource.begin(), fromSource.end());
     for (int c : contexts)
         EXPECT_TRUE(viewer.pageForContext(c).isValid()) << "help context " << c << " has no page in data/help";
@@ -285,25 +270,21 @@ TEST_F(HelpTest, EveryHelpContextOfTheProgramLeadsToAPage)
 
 class RecordingOpener : public core::DesktopOpener {
 public:
-    bool openFile(const std::string &path) override
-    {
+    bool openFile(const std::string &path) override {
         files.push_back(path);
         return true;
     }
-    bool openUrl(const std::string &address) override
-    {
+    bool openUrl(const std::string &address) override {
         urls.push_back(address);
         return true;
     }
     std::vector<std::string> files, urls;
 };
 
-std::string pdfText(const std::string &path)
-{
+std::string pdfText(const std::string &path) {
     const std::string out = path + ".txt";
     const std::string command = "pdftotext '" + path + "' '" + out + "'";
-    if (std::system(command.c_str()) != 0)
-        return {};
+    if (std::system(command.c_str()) != 0) return {};
     std::ifstream in(out);
     std::stringstream s;
     s << in.rdbuf();
@@ -317,17 +298,16 @@ std::string pdfText(const std::string &path)
     return text;
 }
 
-TEST(GuidanceDocuments, EachWrittenDocumentOpensItsPdf)
-{
+TEST(GuidanceDocuments, EachWrittenDocumentOpensItsPdf) {
     struct Case {
         const char *action;
         const char *title;
         const char *alsoInside;
     };
-    for (const Case &c : {Case{"acGettingStarted", "Getting started with TARLO", "use-once password"},
-                          Case{"acSysManOptions", "System Manager and Administrator options in TARLO",
-                               "Check for updates"},
-                          Case{"acTarloScoringScheme", "TARLO scoring scheme", "P1ii"}}) {
+    for (const Case &c :
+         {Case{"acGettingStarted", "Getting started with TARLO", "use-once password"},
+          Case{"acSysManOptions", "System Manager and Administrator options in TARLO", "Check for updates"},
+          Case{"acTarloScoringScheme", "TARLO scoring scheme", "P1ii"}}) {
         ScriptedUserInterface ui;
         RecordingOpener opener;
         OpenGuidanceDocument(ui, opener, c.action, false, kProgramDir);
@@ -339,8 +319,7 @@ TEST(GuidanceDocuments, EachWrittenDocumentOpensItsPdf)
     }
 }
 
-TEST(GuidanceDocuments, TheCsvSpecificationFollowsTheEditionAndAMissingFileIsNamed)
-{
+TEST(GuidanceDocuments, TheCsvSpecificationFollowsTheEditionAndAMissingFileIsNamed) {
     EXPECT_EQ(documentFileFor("acCSVSpecification", false), "CSV pupil data specification for TARLO.pdf");
     EXPECT_EQ(documentFileFor("acCSVSpecification", true), "CSV pupil data specification for TARLO LA Module.pdf");
     EXPECT_EQ(documentFileFor("acInstallLAModule", true), std::nullopt);
@@ -361,15 +340,16 @@ TEST(GuidanceDocuments, TheCsvSpecificationFollowsTheEditionAndAMissingFileIsNam
             EXPECT_TRUE(opener.files.empty());
             ASSERT_EQ(ui.messages().size(), 1u);
             EXPECT_EQ(ui.messages()[0].text, "The file \"CSV pupil data specification for TARLO.pdf\" cannot be found "
-                                             "in the directory:\r\"" + folder.string() + "/\"\r\rPlease contact your "
-                                             "support provider.");
+                                             "in the directory:\r\"" +
+                                                 folder.string() +
+                                                 "/\"\r\rPlease contact your "
+                                                 "support provider.");
         }
     }
     fs::remove_all(folder);
 }
 
-TEST(GuidanceDocuments, SupportText)
-{
+TEST(GuidanceDocuments, SupportText) {
     core::SettingsGlobals s;
     s.SupportHelpTech = "Tech: 01632 960 001";
     s.SupportHelpOper = "Oper: 01632 960 002";
@@ -381,8 +361,7 @@ TEST(GuidanceDocuments, SupportText)
 }  // namespace
 }  // namespace tarlo::help
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

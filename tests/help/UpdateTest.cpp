@@ -35,8 +35,7 @@ using ui::Button;
 class RecordingOpener : public core::DesktopOpener {
 public:
     bool openFile(const std::string &) override { return false; }
-    bool openUrl(const std::string &address) override
-    {
+    bool openUrl(const std::string &address) override {
         urls.push_back(address);
         return true;
     }
@@ -46,23 +45,20 @@ public:
 // The server and a demo tree, once for all cases.
 class Environment {
 public:
-    Environment()
-    {
+    Environment() {
         root = dir.path().toStdString();
         site = root + "/site";
         fs::create_directories(site + "/tarlo/updates/automatic");
         const std::string cert = root + "/cert.pem", key = root + "/key.pem";
-        const int made = std::system(("openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + key + "' -out '" +
-                                      cert + "' -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 " +
-                                      "2>/dev/null")
-                                         .c_str());
-        if (made != 0)
-            throw std::runtime_error("openssl could not make the test certificate");
+        const int made =
+            std::system(("openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + key + "' -out '" + cert +
+                         "' -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 " + "2>/dev/null")
+                            .c_str());
+        if (made != 0) throw std::runtime_error("openssl could not make the test certificate");
         certificates = QSslCertificate::fromPath(QString::fromStdString(cert));
         server.start(TARLO_SYSTEM_PYTHON, {TARLO_SOURCE_DIR "/tests/help/https_server.py", QString::fromStdString(site),
                                            QString::fromStdString(cert), QString::fromStdString(key)});
-        if (!server.waitForReadyRead(20000))
-            throw std::runtime_error("the test server did not start");
+        if (!server.waitForReadyRead(20000)) throw std::runtime_error("the test server did not start");
         port = QString::fromUtf8(server.readLine()).trimmed().toInt();
 
         mkdemo::DemoOptions o;
@@ -70,15 +66,12 @@ public:
         o.type = mkdemo::InstallType::School;
         mkdemo::writeDemoTree(o);
     }
-    ~Environment()
-    {
+    ~Environment() {
         server.closeWriteChannel();
-        if (!server.waitForFinished(5000))
-            server.kill();
+        if (!server.waitForFinished(5000)) server.kill();
     }
     std::string base() const { return "https://127.0.0.1:" + std::to_string(port); }
-    void publish(const std::string &manifest) const
-    {
+    void publish(const std::string &manifest) const {
         const std::string file = site + "/tarlo/updates/automatic/tarlo2.inf";
         if (manifest.empty())
             fs::remove(file);
@@ -94,17 +87,14 @@ public:
 };
 
 // Made on first use; main drops it after the last test, taking the server and the folder with it.
-std::unique_ptr<Environment> &environment()
-{
+std::unique_ptr<Environment> &environment() {
     static std::unique_ptr<Environment> e;
     return e;
 }
 
-Environment &env()
-{
+Environment &env() {
     std::unique_ptr<Environment> &e = environment();
-    if (!e)
-        e = std::make_unique<Environment>();
+    if (!e) e = std::make_unique<Environment>();
     return *e;
 }
 
@@ -112,8 +102,7 @@ const dbf::Date kToday = dbf::Date::fromYmd(2011, 3, 14);
 
 class UpdateTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         env();
         ctx = std::make_unique<core::AppContext>(env().root + "/tree");
         std::string message;
@@ -127,8 +116,7 @@ protected:
     void TearDown() override { ctx->dmSettings.taLocalSettings.close(); }
 
     core::TableComponent &local() { return ctx->dmSettings.taLocalSettings; }
-    void setLocal(const char *field, const dbf::Value &v)
-    {
+    void setLocal(const char *field, const dbf::Value &v) {
         local().open();
         local().first();
         local().edit();
@@ -136,8 +124,7 @@ protected:
         local().post();
         local().close();
     }
-    dbf::Value localField(const char *field)
-    {
+    dbf::Value localField(const char *field) {
         local().open();
         local().first();
         const dbf::Value v = local().field(field);
@@ -145,8 +132,7 @@ protected:
         return v;
     }
 
-    UpdateCheck check(std::string address, std::function<bool(const std::string &)> confirm = {})
-    {
+    UpdateCheck check(std::string address, std::function<bool(const std::string &)> confirm = {}) {
         UpdateSettings s{std::move(address), "2.3.1", "TARLO 2011", "Tarlo", "/opt/tarlo"};
         if (!confirm)
             confirm = [this](const std::string &text) {
@@ -163,8 +149,7 @@ protected:
     std::vector<std::string> confirmations;
 };
 
-TEST_F(UpdateTest, AMissingManifestIsReportedOnceAndTheDateKept)
-{
+TEST_F(UpdateTest, AMissingManifestIsReportedOnceAndTheDateKept) {
     env().publish("");
     ui.answer(Button::Ok);
     EXPECT_EQ(check(env().base()).checkForUpdates(), UpdateOutcome::Close);
@@ -174,8 +159,7 @@ TEST_F(UpdateTest, AMissingManifestIsReportedOnceAndTheDateKept)
     EXPECT_EQ(localField("LASTUPDATE").asDate(), dbf::Date::fromYmd(2011, 1, 1));
 }
 
-TEST_F(UpdateTest, TheSameVersionSaysSoAndRecordsTheCheck)
-{
+TEST_F(UpdateTest, TheSameVersionSaysSoAndRecordsTheCheck) {
     env().publish("[Tarlo]\nVersion=2.3.1\nReleased=01/03/2011\n");
     ui.answer(Button::Ok);
     EXPECT_EQ(check(env().base()).checkForUpdates(), UpdateOutcome::Close);
@@ -186,8 +170,7 @@ TEST_F(UpdateTest, TheSameVersionSaysSoAndRecordsTheCheck)
     EXPECT_TRUE(opener.urls.empty());
 }
 
-TEST_F(UpdateTest, ANewerVersionTellsWhatIsNewAndOffersTheManualPage)
-{
+TEST_F(UpdateTest, ANewerVersionTellsWhatIsNewAndOffersTheManualPage) {
     env().publish("[Tarlo]\nVersion=2.4\nReleased=01/03/2011\nNotes1=Faster reports\nNotes2=New graphs\n");
     ui.answer(Button::Ok).answer(Button::Ok);
     EXPECT_EQ(check(env().base()).checkForUpdates(), UpdateOutcome::Close);
@@ -205,8 +188,7 @@ TEST_F(UpdateTest, ANewerVersionTellsWhatIsNewAndOffersTheManualPage)
     EXPECT_FALSE(localField("UPDATING").asLogical());
 }
 
-TEST_F(UpdateTest, ABadManifestAsksRetryOrCancelOncePerCheck)
-{
+TEST_F(UpdateTest, ABadManifestAsksRetryOrCancelOncePerCheck) {
     env().publish("this is not a manifest");
     ui.answer(Button::Ok).answer(Button::Retry);
     auto c = check(env().base());
@@ -226,8 +208,7 @@ TEST_F(UpdateTest, ABadManifestAsksRetryOrCancelOncePerCheck)
     EXPECT_TRUE(opener.urls.empty());
 }
 
-TEST_F(UpdateTest, NoConnectionAndUnsafeAddressesAreRefused)
-{
+TEST_F(UpdateTest, NoConnectionAndUnsafeAddressesAreRefused) {
     // A port nobody listens on.
     ui.answer(Button::Ok);
     EXPECT_EQ(check("https://127.0.0.1:9").checkForUpdates(), UpdateOutcome::Stay);
@@ -237,8 +218,9 @@ TEST_F(UpdateTest, NoConnectionAndUnsafeAddressesAreRefused)
 
     for (const std::string &address : {std::string("http://127.0.0.1:") + std::to_string(env().port), std::string()}) {
         ScriptedUserInterface quiet;
-        UpdateCheck c({quiet, opener, fetcher, local(), [] { return kToday; }, [](const std::string &) { return false; }},
-                      {address, "2.3.1", "TARLO 2011", "Tarlo", "/opt/tarlo"});
+        UpdateCheck c(
+            {quiet, opener, fetcher, local(), [] { return kToday; }, [](const std::string &) { return false; }},
+            {address, "2.3.1", "TARLO 2011", "Tarlo", "/opt/tarlo"});
         EXPECT_EQ(c.checkForUpdates(), UpdateOutcome::Stay);
         ASSERT_EQ(quiet.messages().size(), 1u) << address;
         EXPECT_NE(quiet.lastMessage().text.find("key \"Update Address\""), std::string::npos);
@@ -246,8 +228,7 @@ TEST_F(UpdateTest, NoConnectionAndUnsafeAddressesAreRefused)
     EXPECT_EQ(localField("LASTUPDATE").asDate(), dbf::Date::fromYmd(2011, 1, 1));
 }
 
-TEST_F(UpdateTest, ManualRoute)
-{
+TEST_F(UpdateTest, ManualRoute) {
     // No in the confirmation window: nothing recorded.
     ui.answer(Button::Ok);
     EXPECT_EQ(check(env().base()).manualUpdate(), UpdateOutcome::Close);
@@ -282,8 +263,7 @@ TEST_F(UpdateTest, ManualRoute)
     EXPECT_FALSE(localField("UPDATING").asLogical());
 }
 
-TEST(UpdateManifest, VersionsAndManifests)
-{
+TEST(UpdateManifest, VersionsAndManifests) {
     EXPECT_EQ(compareVersions("2.1", "2.1.0"), 0);
     EXPECT_EQ(compareVersions("2.10", "2.9"), 1);
     EXPECT_EQ(compareVersions("1.9.9", "2.0"), -1);
@@ -293,8 +273,7 @@ TEST(UpdateManifest, VersionsAndManifests)
     EXPECT_EQ(parseManifest("[TARLO]\nversion = 3.0\n")->version, "3.0");
 }
 
-TEST_F(UpdateTest, ScreenshotOfTheDialog)
-{
+TEST_F(UpdateTest, ScreenshotOfTheDialog) {
     TfmUpdate dialog(ui, opener, fetcher, local(), [] { return kToday; },
                      {env().base(), "2.3.1", "TARLO 2011", "Tarlo", "/opt/tarlo"}, "2011", {});
     dialog.show();
@@ -307,8 +286,7 @@ TEST_F(UpdateTest, ScreenshotOfTheDialog)
 }  // namespace
 }  // namespace tarlo::update
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

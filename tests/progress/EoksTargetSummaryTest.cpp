@@ -16,13 +16,16 @@ constexpr const char *kLevel3 = "28", *kLevel4 = "32", *kLevel5 = "36";  // scor
 
 class EoksTest : public ProgressFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ProgressFixture::SetUp();
         using Row = core::test::CsvRow;
         const std::vector<Row> rows = {
             // Year 5: English 19 exactly (a hit), mathematics 16 (a target, no hit).
-            {{"YEAR_GRP", "5"}, {"SELECTED", "T"}, {"SCHOOL_NUM", "1"}, {"READ_T2", kLevel4}, {"WRITE_T2", kLevel4},
+            {{"YEAR_GRP", "5"},
+             {"SELECTED", "T"},
+             {"SCHOOL_NUM", "1"},
+             {"READ_T2", kLevel4},
+             {"WRITE_T2", kLevel4},
              {"NUMBER_T2", kLevel3}},
             {{"YEAR_GRP", "5"}, {"SELECTED", "T"}, {"SCHOOL_NUM", "1"}, {"READ_T2", kLevel3}},
             {{"YEAR_GRP", "5"}, {"SELECTED", "T"}, {"SCHOOL_NUM", "1"}, {"READ_T2", kLevel5}},
@@ -44,8 +47,7 @@ protected:
     dbf::Cursor year_;
 };
 
-TEST_F(EoksTest, CountsTheChosenPupilsOfYears5And8AndPutsTheFilterBack)
-{
+TEST_F(EoksTest, CountsTheChosenPupilsOfYears5And8AndPutsTheFilterBack) {
     const EoksCounts c = countEndOfKeyStageTargets(year_, *levels_, *subjects_);
     EXPECT_EQ(c.ks2.cohort, 3);
     EXPECT_EQ(c.ks2.englishTargets, 3);
@@ -58,8 +60,7 @@ TEST_F(EoksTest, CountsTheChosenPupilsOfYears5And8AndPutsTheFilterBack)
     EXPECT_EQ(year_.filter(), kScope);
 }
 
-TEST_F(EoksTest, PageShowsTheCountsAndPercentages)
-{
+TEST_F(EoksTest, PageShowsTheCountsAndPercentages) {
     EoksReportRequest q;
     q.fullSystemTitle = "Tarlo 2011";
     q.nextYear = "2012";
@@ -74,8 +75,7 @@ TEST_F(EoksTest, PageShowsTheCountsAndPercentages)
     EXPECT_FALSE(layout.next(page));
     const auto value = [&](const char *control) {
         for (const reports::TextRun &t : page.texts)
-            if (t.control == control)
-                return t.text;
+            if (t.control == control) return t.text;
         return std::string("<none>");
     };
     EXPECT_EQ(value("qrlblKS2Line1"), "Targets for Summer 2012 for End of Key Stage 2: (NC Year 5, Autumn 2010)");

@@ -25,29 +25,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string run(const std::string &command)
-{
+std::string run(const std::string &command) {
     std::string out;
     if (FILE *p = ::popen(command.c_str(), "r")) {
         char buf[4096];
         std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
         ::pclose(p);
     }
     return out;
 }
 
-std::string outputFolder()
-{
+std::string outputFolder() {
     const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/progress";
     fs::create_directories(dir);
     return dir;
 }
 
 struct ReportTree {
-    ReportTree()
-    {
+    ReportTree() {
         t.ctx.targets.CurrentTargetsOn = true;
         t.ctx.targets.YearAheadTargetsOn = true;
         t.ctx.targets.AutoTargets1Stamp = "01/03/" + t.ctx.years.CurrentYear;
@@ -62,8 +58,7 @@ struct ReportTree {
     bool opened = false;
 };
 
-TEST(ProgressContext, ThreeMarkedPupilsPrintThreePages)
-{
+TEST(ProgressContext, ThreeMarkedPupilsPrintThreePages) {
     ReportTree r;
     ASSERT_TRUE(r.opened);
     core::TableComponent &m = r.year();
@@ -76,8 +71,8 @@ TEST(ProgressContext, ThreeMarkedPupilsPrintThreePages)
     ASSERT_EQ(names.size(), 3u);
     m.setSelection(chosen);
 
-    TfmPupilRep form(contextReportRequest(r.t.ctx, ProgressView::Results,
-                                          std::make_unique<reports::CursorDataSource>(m)));
+    TfmPupilRep form(
+        contextReportRequest(r.t.ctx, ProgressView::Results, std::make_unique<reports::CursorDataSource>(m)));
     const std::string pdf = outputFolder() + "/IndividualPupilPLevelReport.pdf";
     fs::remove(pdf);
     reports::ReportLayout layout(form.report(), reports::RenderTarget::File);
@@ -99,8 +94,7 @@ TEST(ProgressContext, ThreeMarkedPupilsPrintThreePages)
     EXPECT_EQ(pictures, 3);
 }
 
-TEST(ProgressContext, UnverifiedAutomaticTargetsComeFromTheHistory)
-{
+TEST(ProgressContext, UnverifiedAutomaticTargetsComeFromTheHistory) {
     ReportTree r;
     ASSERT_TRUE(r.opened);
     core::AppContext &ctx = r.t.ctx;
@@ -133,12 +127,12 @@ TEST(ProgressContext, UnverifiedAutomaticTargetsComeFromTheHistory)
     EXPECT_EQ(t.cell("lblPRepREADING")->colour, CellColour::Red);
     EXPECT_TRUE(t.unverifiedNote);
     // The current-year view marks it too; the target view does not.
-    EXPECT_EQ(currentPupilProgress(ctx, session, ProgressView::CurrentYear, "Ignore")
-                  .cell("lblPrgRepREADINGTarget")
-                  ->colour,
-              CellColour::Red);
-    EXPECT_EQ(currentPupilProgress(ctx, session, ProgressView::Targets, "Ignore").cell("lblTgtRepREADINGTarget")->colour,
-              CellColour::Normal);
+    EXPECT_EQ(
+        currentPupilProgress(ctx, session, ProgressView::CurrentYear, "Ignore").cell("lblPrgRepREADINGTarget")->colour,
+        CellColour::Red);
+    EXPECT_EQ(
+        currentPupilProgress(ctx, session, ProgressView::Targets, "Ignore").cell("lblTgtRepREADINGTarget")->colour,
+        CellColour::Normal);
 
     // Verified: nothing red, no note.
     m.edit();

@@ -22,8 +22,7 @@ inline constexpr int kP4 = 7, kP5 = 8, kP6 = 9, kP7 = 10;
 
 class ProgressFixture : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         dbf::test::TempDir dir;
         using core::test::readReferenceCsv;
         core::test::writeTable(dir.file("PData.dbf"), "PData.dbf", readReferenceCsv("PData.csv"));
@@ -36,16 +35,14 @@ protected:
         levels_ = new core::LevelTable(core::loadLevelTable(pdata));
         subjects_ = new core::SubjectTable(core::loadSubjects(aspects, subjects));
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete levels_;
         delete subjects_;
         levels_ = nullptr;
         subjects_ = nullptr;
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         codes2 = {{"READING", kP4}, {"WRITING", kP5}};
         codes1 = {{"READING", kP5}, {"WRITING", kP6}};
         codes0 = {{"READING", kP6}, {"READ_T1", kP6}, {"READ_T2", kP7}, {"WRITE_T1", kP6}};
@@ -60,15 +57,13 @@ protected:
         }
     }
 
-    ProgressSources sources() const
-    {
+    ProgressSources sources() const {
         ProgressSources s;
         s.levels = levels_;
         s.subjects = subjects_;
         s.fitted = [this](const std::string &key) -> std::optional<core::FittedPercentiles> {
             auto it = fitted.find(key);
-            if (it == fitted.end())
-                return std::nullopt;
+            if (it == fitted.end()) return std::nullopt;
             return it->second;
         };
         s.basisNeedKey = "ANY  ";
@@ -79,16 +74,14 @@ protected:
         return s;
     }
 
-    static PupilProgressRecord::Codes codesOf(const std::map<std::string, int, std::less<>> &codes)
-    {
+    static PupilProgressRecord::Codes codesOf(const std::map<std::string, int, std::less<>> &codes) {
         return [&codes](std::string_view field) {
             auto it = codes.find(field);
             return it == codes.end() ? 0 : it->second;
         };
     }
 
-    PupilProgressRecord pupil() const
-    {
+    PupilProgressRecord pupil() const {
         PupilProgressRecord p;
         p.minus2 = codesOf(codes2);
         p.minus1 = codesOf(codes1);

@@ -38,8 +38,7 @@ public:
     std::vector<int> chosen;
 };
 
-TEST(ProgressPanelQt, PanelsShowTheCurrentPupilAndArePictured)
-{
+TEST(ProgressPanelQt, PanelsShowTheCurrentPupilAndArePictured) {
     pupils::test::PupilTree t;
     t.ctx.targets.CurrentTargetsOn = true;
     t.ctx.targets.YearAheadTargetsOn = true;
@@ -49,8 +48,7 @@ TEST(ProgressPanelQt, PanelsShowTheCurrentPupilAndArePictured)
     // A pupil with two years of results before this one.
     bool found = false;
     for (bool on = m.first(); on && !m.eof() && !found; on = m.next())
-        found = !m.field("YEAR_GRP").isBlank() && m.field("YEAR_GRP").asNumber() >= 4 &&
-                !m.field("READING").isBlank();
+        found = !m.field("YEAR_GRP").isBlank() && m.field("YEAR_GRP").asNumber() >= 4 && !m.field("READING").isBlank();
     ASSERT_TRUE(found);
     Host host;
     host.basis.needs = {"MLD", "Ignore"};
@@ -76,8 +74,7 @@ TEST(ProgressPanelQt, PanelsShowTheCurrentPupilAndArePictured)
                 QLabel *l = panel.label(label);
                 ASSERT_NE(l, nullptr) << label;
                 const ProgressCell &cell = row.cells[static_cast<std::size_t>(c)];
-                if (cell.shown && !cell.tick)
-                    EXPECT_EQ(l->text().toStdString(), cell.text) << label;
+                if (cell.shown && !cell.tick) EXPECT_EQ(l->text().toStdString(), cell.text) << label;
             }
         EXPECT_EQ(panel.findChild<QLabel *>("lblTitle")->text().toStdString(), table.title);
         EXPECT_NE(table.title.find(name), std::string::npos);
@@ -101,8 +98,7 @@ TEST(ProgressPanelQt, PanelsShowTheCurrentPupilAndArePictured)
         if (FILE *p = ::popen(("pdftotext -layout '" + out.file("saved.pdf") + "' - 2>/dev/null").c_str(), "r")) {
             char buf[4096];
             std::size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-                text.append(buf, n);
+            while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
             ::pclose(p);
         }
         EXPECT_NE(text.find("TARLO 'end of year' progress report for " + name), std::string::npos) << text;

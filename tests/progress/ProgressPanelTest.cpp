@@ -11,8 +11,7 @@ namespace {
 
 class ProgressPanelTest : public ProgressFixture {
 protected:
-    ProgressPanel panel(ProgressView view, bool ct = true, bool ya = true)
-    {
+    ProgressPanel panel(ProgressView view, bool ct = true, bool ya = true) {
         ProgressSources s = sources();
         s.currentTargetsOn = ct;
         s.yearAheadTargetsOn = ya;
@@ -23,8 +22,7 @@ protected:
     }
 };
 
-TEST_F(ProgressPanelTest, PanelsShowTheReferenceTexts)
-{
+TEST_F(ProgressPanelTest, PanelsShowTheReferenceTexts) {
     const ProgressPanel results = panel(ProgressView::Results);
     const char *names[] = {"lblPRepREADINGMinus2", "lblPRepREADINGDiffMinus2", "lblPRepCaREADING2",
                            "lblPRepREADINGMinus1", "lblPRepREADINGDiffMinus1", "lblPRepCaREADING1",
@@ -62,8 +60,7 @@ TEST_F(ProgressPanelTest, PanelsShowTheReferenceTexts)
     EXPECT_EQ(targets.item("lblTgtRepKeyRed")->text, "Progress below target or expectation");
 }
 
-TEST_F(ProgressPanelTest, ColumnsMoveAndHideWithTheTargetSettings)
-{
+TEST_F(ProgressPanelTest, ColumnsMoveAndHideWithTheTargetSettings) {
     struct Case {
         bool ct, ya;
         double d, c;
@@ -73,27 +70,24 @@ TEST_F(ProgressPanelTest, ColumnsMoveAndHideWithTheTargetSettings)
         SCOPED_TRACE(std::to_string(c.ct) + std::to_string(c.ya));
         const ProgressPanel p = panel(ProgressView::Results, c.ct, c.ya);
         for (const PanelItem &i : p.items()) {
-            if (i.header || i.tag == 0)
-                continue;
+            if (i.header || i.tag == 0) continue;
             const bool shown = i.tag <= 4 || (i.tag <= 7 ? c.ct : c.ya);
             EXPECT_EQ(i.left, cells[i.tag] + (i.tag <= 4 ? c.d : c.c)) << i.name;
-            if (!shown)
-                EXPECT_FALSE(i.visible) << i.name;
+            if (!shown) EXPECT_FALSE(i.visible) << i.name;
         }
     }
     // The current-year panel's headings close up without current-year targets.
     const ProgressPanel off = panel(ProgressView::CurrentYear, false, true);
     const double headers[] = {324, 419, 516, 615};
     const int tags[] = {1, 2, 3, 7};
-    for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(off.item("lblPrgRepHead" + std::to_string(tags[k]))->left + 3, headers[k]);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(off.item("lblPrgRepHead" + std::to_string(tags[k]))->left + 3, headers[k]);
     for (int tag = 4; tag <= 6; ++tag) {
         EXPECT_FALSE(off.item("lblPrgRepHead" + std::to_string(tag))->visible);
-        EXPECT_FALSE(off.item(cellLabelName(ProgressView::CurrentYear, *buildProgressTable(sources(), pupil(),
-                                                                                           ProgressView::CurrentYear)
-                                                                             .row("READING"),
-                                            tag))
-                         ->visible);
+        EXPECT_FALSE(
+            off.item(cellLabelName(ProgressView::CurrentYear,
+                                   *buildProgressTable(sources(), pupil(), ProgressView::CurrentYear).row("READING"),
+                                   tag))
+                ->visible);
     }
 }
 

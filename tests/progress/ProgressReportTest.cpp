@@ -19,15 +19,12 @@ using reports::TextRun;
 struct Laid {
     std::vector<Page> pages;
     // The first text run of a control on the first page.
-    const TextRun *run(const std::string &control) const
-    {
+    const TextRun *run(const std::string &control) const {
         for (const TextRun &t : pages.at(0).texts)
-            if (reports::foldName(t.control) == reports::foldName(control))
-                return &t;
+            if (reports::foldName(t.control) == reports::foldName(control)) return &t;
         return nullptr;
     }
-    std::string text(const std::string &control) const
-    {
+    std::string text(const std::string &control) const {
         const TextRun *t = run(control);
         return t ? t->text : std::string();
     }
@@ -36,8 +33,7 @@ struct Laid {
 class ProgressReportTest : public ProgressFixture {
 protected:
     template <class Form>
-    Laid lay(ProgressView view, bool ct, bool ya, int pupils = 1)
-    {
+    Laid lay(ProgressView view, bool ct, bool ya, int pupils = 1) {
         ProgressSources s = sources();
         s.currentTargetsOn = ct;
         s.yearAheadTargetsOn = ya;
@@ -60,15 +56,13 @@ protected:
         reports::ReportLayout layout(form.report(), reports::RenderTarget::Preview);
         EXPECT_TRUE(layout.start());
         Page p;
-        while (layout.next(p))
-            out.pages.push_back(p);
+        while (layout.next(p)) out.pages.push_back(p);
         return out;
     }
     static const core::SubjectTable *levelsAndSubjects() { return subjects_; }
 };
 
-TEST_F(ProgressReportTest, EndOfYearPageShowsTheHandWorkedCells)
-{
+TEST_F(ProgressReportTest, EndOfYearPageShowsTheHandWorkedCells) {
     const Laid l = lay<TfmPupilRep>(ProgressView::Results, true, true);
     ASSERT_EQ(l.pages.size(), 1u);
     const char *reading[] = {"lblPRepREADINGMinus2", "lblPRepREADINGDiffMinus2", "lblPRepCaREADING2",
@@ -92,16 +86,14 @@ TEST_F(ProgressReportTest, EndOfYearPageShowsTheHandWorkedCells)
                                    "TARLO-generated expected outcome levels"));
 }
 
-TEST_F(ProgressReportTest, CurrentYearPageShowsProgressToDateAndToTarget)
-{
+TEST_F(ProgressReportTest, CurrentYearPageShowsProgressToDateAndToTarget) {
     const Laid l = lay<TfmCurrentPupilTargetRep>(ProgressView::CurrentYear, true, true);
     EXPECT_EQ(l.text("lblPrgRepREADINGPrgToDate"), "+1.00");
     EXPECT_EQ(l.text("lblPrgRepREADINGProgressToTarget"), "0.00");
     EXPECT_EQ(l.text("lblPRepNameClass"), "TARLO current-year progress report for Ann Example in class 5A");
 }
 
-TEST_F(ProgressReportTest, ColumnsStandWhereTheTargetSettingsPutThem)
-{
+TEST_F(ProgressReportTest, ColumnsStandWhereTheTargetSettingsPutThem) {
     struct Case {
         bool ct, ya;
     } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
@@ -133,8 +125,7 @@ TEST_F(ProgressReportTest, ColumnsStandWhereTheTargetSettingsPutThem)
     EXPECT_LE(first->rect.right(), 266 + 66 + 60 + margin + 0.5);
 }
 
-TEST_F(ProgressReportTest, OnePagePerPupil)
-{
+TEST_F(ProgressReportTest, OnePagePerPupil) {
     const Laid l = lay<TfmPupilRep>(ProgressView::Results, true, true, 3);
     EXPECT_EQ(l.pages.size(), 3u);
 }

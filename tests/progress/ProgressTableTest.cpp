@@ -19,15 +19,13 @@ namespace {
 using core::LevelTable;
 using core::SubjectTable;
 
-std::string text(const ProgressTable &t, const char *label)
-{
+std::string text(const ProgressTable &t, const char *label) {
     const ProgressCell *c = t.cell(label);
     EXPECT_NE(c, nullptr) << label;
     return c ? c->text : "<none>";
 }
 
-TEST_F(ProgressFixture, EndOfYearViewMatchesTheHandWorkedReference)
-{
+TEST_F(ProgressFixture, EndOfYearViewMatchesTheHandWorkedReference) {
     const ProgressTable t = buildProgressTable(sources(), pupil(), ProgressView::Results);
     const char *reading[] = {"P4", "+1.00", "+1.00", "P5", "+1.00", "+1.00", "P6", "+1.00", "+1.50", "P7"};
     const ProgressRow *r = t.row("reading");
@@ -62,8 +60,7 @@ TEST_F(ProgressFixture, EndOfYearViewMatchesTheHandWorkedReference)
     EXPECT_EQ(t.headings[8].span, "Progress Summer 2011 to Summer 2012");
 }
 
-TEST_F(ProgressFixture, CurrentYearAndTargetViewsMatchTheReference)
-{
+TEST_F(ProgressFixture, CurrentYearAndTargetViewsMatchTheReference) {
     const ProgressTable c = buildProgressTable(sources(), pupil(), ProgressView::CurrentYear);
     EXPECT_EQ(text(c, "lblPrgRepREADINGPrgToDate"), "+1.00");
     EXPECT_EQ(text(c, "lblPrgRepREADINGProgressToTarget"), "0.00");
@@ -85,8 +82,7 @@ TEST_F(ProgressFixture, CurrentYearAndTargetViewsMatchTheReference)
     EXPECT_FALSE(t.unverifiedNote);
 }
 
-TEST_F(ProgressFixture, ExpectedProgressOutOfRangeAndMissingResults)
-{
+TEST_F(ProgressFixture, ExpectedProgressOutOfRangeAndMissingResults) {
     // A result at the top of its scale has no expected score (-1).
     const std::string field = "READING";
     codes2[field] = 49;
@@ -100,8 +96,7 @@ TEST_F(ProgressFixture, ExpectedProgressOutOfRangeAndMissingResults)
     EXPECT_EQ(t.cell("lblPRepCa" + field + "2")->text, "");
 }
 
-TEST_F(ProgressFixture, TargetViewColoursFollowTheComparisons)
-{
+TEST_F(ProgressFixture, TargetViewColoursFollowTheComparisons) {
     // Expected one year on from P5 in year group 4 is P6 (6.00).
     struct Case {
         int thisYear;
@@ -124,12 +119,11 @@ TEST_F(ProgressFixture, TargetViewColoursFollowTheComparisons)
     }
 }
 
-TEST_F(ProgressFixture, UnverifiedNoteFollowsTheVerifiedFlags)
-{
+TEST_F(ProgressFixture, UnverifiedNoteFollowsTheVerifiedFlags) {
     struct Case {
         bool v1, v2, results, currentYear;
-    } cases[] = {{false, false, true, true}, {true, false, true, false}, {false, true, true, true},
-                 {true, true, false, false}};
+    } cases[] = {
+        {false, false, true, true}, {true, false, true, false}, {false, true, true, true}, {true, true, false, false}};
     for (const Case &c : cases) {
         PupilProgressRecord p = pupil();
         p.target1Verified = c.v1;
@@ -139,8 +133,7 @@ TEST_F(ProgressFixture, UnverifiedNoteFollowsTheVerifiedFlags)
     }
 }
 
-TEST_F(ProgressFixture, YearAheadWithoutCurrentTargetsStartsBothColumnsAtLastYear)
-{
+TEST_F(ProgressFixture, YearAheadWithoutCurrentTargetsStartsBothColumnsAtLastYear) {
     ProgressSources s = sources();
     s.currentTargetsOn = false;
     const ProgressTable t = buildProgressTable(s, pupil(), ProgressView::Results);
@@ -153,8 +146,7 @@ TEST_F(ProgressFixture, YearAheadWithoutCurrentTargetsStartsBothColumnsAtLastYea
     EXPECT_EQ(t.headings[8].span, "Progress Summer 2010 to Summer 2012");
 }
 
-TEST_F(ProgressFixture, NcYearHeadingsStayInsideTheList)
-{
+TEST_F(ProgressFixture, NcYearHeadingsStayInsideTheList) {
     ProgressSources s = sources();
     s.ncYears = {"N1", "N2", "R", "Y1", "Y2"};  // year groups -2 .. 2
     struct Case {
@@ -171,8 +163,7 @@ TEST_F(ProgressFixture, NcYearHeadingsStayInsideTheList)
     }
 }
 
-TEST(ProgressLayout, ColumnsStandAtTheirPlacePlusTheShiftOfTheTargetSettings)
-{
+TEST(ProgressLayout, ColumnsStandAtTheirPlacePlusTheShiftOfTheTargetSettings) {
     struct Case {
         bool ct, ya;
         double d, c;
@@ -198,8 +189,7 @@ TEST(ProgressLayout, ColumnsStandAtTheirPlacePlusTheShiftOfTheTargetSettings)
         EXPECT_EQ(columnLeft(ProgressView::CurrentYear, kept[i], false, false, false), offCells[i]);
         EXPECT_EQ(columnLeft(ProgressView::CurrentYear, kept[i], true, true, false), on[i]);
     }
-    for (int col = 4; col <= 6; ++col)
-        EXPECT_FALSE(columnShown(ProgressView::CurrentYear, col, false, true));
+    for (int col = 4; col <= 6; ++col) EXPECT_FALSE(columnShown(ProgressView::CurrentYear, col, false, true));
     // The printed current-year report moves by its own amounts.
     const double shifts[] = {0, 66, 99, 132, 0, 0, 0, -39};
     for (int col = 1; col <= 7; ++col) {
@@ -208,8 +198,7 @@ TEST(ProgressLayout, ColumnsStandAtTheirPlacePlusTheShiftOfTheTargetSettings)
     }
 }
 
-TEST(ProgressPercentage, WholeNumberOrNotApplicable)
-{
+TEST(ProgressPercentage, WholeNumberOrNotApplicable) {
     EXPECT_EQ(percentageText(2, 3), "66");
     EXPECT_EQ(percentageText(0, 0), "N/A");
     EXPECT_EQ(percentageText(3, 3), "100");

@@ -27,8 +27,7 @@ constexpr const char *kOther = "9991234";
 // pupils of 3a placed so that they lie apart in the CLASS order, a 3a pupil of another school
 // and a 3a pupil of the year before.
 struct ClassWorld {
-    ClassWorld() : la(mkdemo::InstallType::La, 0), ctx(la.ctx)
-    {
+    ClassWorld() : la(mkdemo::InstallType::La, 0), ctx(la.ctx) {
         ctx.installation.SchoolNumber = kOwn;
         ctx.installation.SchoolName = "Oakmere School";
         classes = la.data("Data/PPD/Classes.dbf");
@@ -38,9 +37,9 @@ struct ClassWorld {
             appendRow(classes, {{"SCHOOL_NUM", text(kOwn)}, {"CLASS", text(code)}, {"YEAR", text("2011")}});
         appendRow(classes, {{"SCHOOL_NUM", text(kOwn)}, {"CLASS", text("3a")}, {"YEAR", text("2010")}});
         int pupil = 900001;
-        const std::vector<std::pair<std::string, std::string>> rows = {
-            {kOwn, "3a"}, {kOwn, "3A"}, {kOwn, "3a"}, {kOther, "3a"}, {kOwn, "3a"}, {kOwn, "7\"B'"},
-            {kOwn, "3a"}, {kOwn, "4b"}, {kOwn, "3a"}};
+        const std::vector<std::pair<std::string, std::string>> rows = {{kOwn, "3a"},   {kOwn, "3A"}, {kOwn, "3a"},
+                                                                       {kOther, "3a"}, {kOwn, "3a"}, {kOwn, "7\"B'"},
+                                                                       {kOwn, "3a"},   {kOwn, "4b"}, {kOwn, "3a"}};
         for (const auto &[school, code] : rows)
             appendRow(year, {{"PUPIL_ID", number(pupil++)}, {"SCHOOL_NUM", text(school)}, {"CLASS", text(code)}});
         if (std::filesystem::exists(earlier))
@@ -52,45 +51,37 @@ struct ClassWorld {
 
     core::TableComponent &list() { return ctx.dmPupilData.taClassList; }
     void rebuild() { setup::rebuildClassCodeList(list(), ctx.lookups.ClassCodeList); }
-    bool positionOn(const std::string &code)
-    {
+    bool positionOn(const std::string &code) {
         for (list().first(); !list().eof(); list().next())
-            if (core::trimmedText(list(), "CLASS") == code)
-                return true;
+            if (core::trimmedText(list(), "CLASS") == code) return true;
         return false;
     }
     // The classes of this test's pupils of the year at a school, in record order.
-    std::vector<std::string> classesAt(const char *school) const
-    {
+    std::vector<std::string> classesAt(const char *school) const {
         const auto schools = column(year, "SCHOOL_NUM");
         const auto codes = column(year, "CLASS");
         const auto ids = column(year, "PUPIL_ID");
         std::vector<std::string> out;
         for (std::size_t i = 0; i < codes.size(); ++i)
-            if (schools[i] == school && (school == kOther || std::stod(ids[i]) >= 900001))
-                out.push_back(codes[i]);
+            if (schools[i] == school && (school == kOther || std::stod(ids[i]) >= 900001)) out.push_back(codes[i]);
         return out;
     }
     std::vector<std::string> ownClasses() const { return classesAt(kOwn); }
     // The other school's pupils in a class 3a, in any case.
-    std::vector<std::string> otherClasses() const
-    {
+    std::vector<std::string> otherClasses() const {
         std::vector<std::string> out;
         for (const std::string &c : classesAt(kOther))
-            if (core::equalsIgnoringCase(c, "3a"))
-                out.push_back(c);
+            if (core::equalsIgnoringCase(c, "3a")) out.push_back(c);
         return out;
     }
     // Classes.dbf's codes of the school for a year.
-    std::vector<std::string> classRows(const char *year) const
-    {
+    std::vector<std::string> classRows(const char *year) const {
         const auto schools = column(classes, "SCHOOL_NUM");
         const auto codes = column(classes, "CLASS");
         const auto years = column(classes, "YEAR");
         std::vector<std::string> out;
         for (std::size_t i = 0; i < codes.size(); ++i)
-            if (schools[i] == kOwn && years[i] == year)
-                out.push_back(codes[i]);
+            if (schools[i] == kOwn && years[i] == year) out.push_back(codes[i]);
         return out;
     }
 
@@ -99,16 +90,15 @@ struct ClassWorld {
     std::string classes, year, earlier;
 };
 
-TEST(ClassDlg, TextsAndTheSaveButtonFollowTheBox)
-{
+TEST(ClassDlg, TextsAndTheSaveButtonFollowTheBox) {
     ClassWorld w;
     ScriptedUserInterface ui;
     for (ClassDialogMode mode : {ClassDialogMode::Add, ClassDialogMode::Edit}) {
         ASSERT_TRUE(w.positionOn("4b"));
         ClassDlg dlg(w.ctx, ui, mode);
         const bool add = mode == ClassDialogMode::Add;
-        EXPECT_EQ(dlg.caption(), std::string(add ? "Add" : "Edit") +
-                                     " a class for 2010/2011 for DfE 9990009, Oakmere School");
+        EXPECT_EQ(dlg.caption(),
+                  std::string(add ? "Add" : "Edit") + " a class for 2010/2011 for DfE 9990009, Oakmere School");
         EXPECT_EQ(dlg.label(), "Class (registration group) code for the academic year 2010/2011");
         EXPECT_EQ(dlg.text(), add ? "" : "4b");
         EXPECT_EQ(dlg.originalClassCode(), add ? "" : "4b");
@@ -127,17 +117,18 @@ TEST(ClassDlg, TextsAndTheSaveButtonFollowTheBox)
     EXPECT_EQ(ClassDlg::helpContext(), 5060);
 }
 
-TEST(ClassDlg, AddRefusesAnEmptyCodeAndOneThatExistsInAnyCase)
-{
+TEST(ClassDlg, AddRefusesAnEmptyCodeAndOneThatExistsInAnyCase) {
     ClassWorld w;
     const std::size_t rows = column(w.classes, "CLASS").size();
     struct Case {
         std::string typed;
         std::string message;
     };
-    const std::vector<Case> cases = {
-        {"", kClassCodeMissing}, {"   ", kClassCodeMissing}, {"3A", kClassCodeExists}, {"4B", kClassCodeExists},
-        {"7\"b'", kClassCodeExists}};
+    const std::vector<Case> cases = {{"", kClassCodeMissing},
+                                     {"   ", kClassCodeMissing},
+                                     {"3A", kClassCodeExists},
+                                     {"4B", kClassCodeExists},
+                                     {"7\"b'", kClassCodeExists}};
     for (const Case &c : cases) {
         ScriptedUserInterface ui;
         ClassDlg dlg(w.ctx, ui, ClassDialogMode::Add);
@@ -171,8 +162,7 @@ TEST(ClassDlg, AddRefusesAnEmptyCodeAndOneThatExistsInAnyCase)
     EXPECT_EQ(column(w.classes, "CLASS").size(), rows + 1);
 }
 
-TEST(ClassDlg, ARenameMovesEveryPupilOfTheClassAtThisSchoolThisYear)
-{
+TEST(ClassDlg, ARenameMovesEveryPupilOfTheClassAtThisSchoolThisYear) {
     ClassWorld w;
     ASSERT_TRUE(w.positionOn("3a"));
     ScriptedUserInterface ui;
@@ -189,8 +179,7 @@ TEST(ClassDlg, ARenameMovesEveryPupilOfTheClassAtThisSchoolThisYear)
     EXPECT_EQ(w.classRows("2010"), (std::vector<std::string>{"3a"}));
 }
 
-TEST(ClassDlg, ACodeWithQuotesRenamesItsPupils)
-{
+TEST(ClassDlg, ACodeWithQuotesRenamesItsPupils) {
     ClassWorld w;
     ASSERT_TRUE(w.positionOn("7\"B'"));
     ScriptedUserInterface ui;
@@ -200,8 +189,7 @@ TEST(ClassDlg, ACodeWithQuotesRenamesItsPupils)
     EXPECT_EQ(w.ownClasses(), (std::vector<std::string>{"3a", "3A", "3a", "3a", "8'C\"", "3a", "4b", "3a"}));
 }
 
-TEST(ClassDlg, ARenameIsRefusedOntoAnotherClassOrWhenUnchanged)
-{
+TEST(ClassDlg, ARenameIsRefusedOntoAnotherClassOrWhenUnchanged) {
     ClassWorld w;
     const std::vector<std::string> before = w.ownClasses();
     struct Case {
@@ -226,15 +214,13 @@ TEST(ClassDlg, ARenameIsRefusedOntoAnotherClassOrWhenUnchanged)
         ASSERT_EQ(ui.messages().size(), 1u) << c.typed;
         EXPECT_EQ(ui.messages()[0].kind, c.kind) << c.typed;
         EXPECT_EQ(ui.messages()[0].text, c.message) << c.typed;
-        if (!c.closes)
-            dlg.bbCancelClick();
+        if (!c.closes) dlg.bbCancelClick();
     }
     EXPECT_EQ(w.ownClasses(), before);
     EXPECT_EQ(w.classRows("2011"), (std::vector<std::string>{"3a", "4b", "7\"B'"}));
 }
 
-TEST(ClassDlg, ARowLockedByAnotherUserStopsTheRenameBeforeAnythingIsWritten)
-{
+TEST(ClassDlg, ARowLockedByAnotherUserStopsTheRenameBeforeAnythingIsWritten) {
     ClassWorld w;
     const std::vector<std::string> before = w.ownClasses();
     // Another user edits the last 3a pupil of the school.

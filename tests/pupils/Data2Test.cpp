@@ -20,8 +20,7 @@ using ui::Button;
 // record two years back), the per-pupil window over it.
 struct Window {
     // `frames` from the window's own log; every slot a stub when not given.
-    explicit Window(std::function<PupilFrames(CallLog &)> frames = {}, int history = 3)
-    {
+    explicit Window(std::function<PupilFrames(CallLog &)> frames = {}, int history = 3) {
         core::TdmPupilData &pd = w.ctx.dmPupilData;
         for (int slot : {2, 3}) {
             pd.taMinus(slot).createTable();
@@ -30,8 +29,7 @@ struct Window {
         for (double id : {1.0, 2.0, 3.0}) {
             w.addYearRecord(0, id, {{"CLASS", txt("7B")}, {"YEAR_GRP", num(id == 3 ? 10 : 7)}});
             for (int slot : {1, 2, 3})
-                if (!(id == 3 && slot == 2))
-                    w.addYearRecord(slot, id, {{"READING", num(slot * 10 + id)}});
+                if (!(id == 3 && slot == 2)) w.addYearRecord(slot, id, {{"READING", num(slot * 10 + id)}});
         }
         w.ctx.years.HistoryYearCount = history;
         w.useMethod("AUD_ManualEdit");
@@ -42,10 +40,8 @@ struct Window {
                                          timer, w.handlers.get());
         window->openerModes().PupilDataAccess = "Edit";
     }
-    ~Window()
-    {
-        if (window && window->shown())
-            window->FormClose();
+    ~Window() {
+        if (window && window->shown()) window->FormClose();
     }
     StubHeader &header() { return static_cast<StubHeader &>(window->headerPanel()); }
 
@@ -55,24 +51,19 @@ struct Window {
     std::unique_ptr<Data2> window;
 };
 
-std::vector<std::string> captions(const std::vector<GoToEntry> &list)
-{
+std::vector<std::string> captions(const std::vector<GoToEntry> &list) {
     std::vector<std::string> out;
-    for (const auto &e : list)
-        out.push_back(e.caption);
+    for (const auto &e : list) out.push_back(e.caption);
     return out;
 }
 
-int visibleTabs(const Data2 &d)
-{
+int visibleTabs(const Data2 &d) {
     int n = 0;
-    for (const auto &t : d.tabs())
-        n += t.visible;
+    for (const auto &t : d.tabs()) n += t.visible;
     return n;
 }
 
-TEST(PupilWindow, TabsAndGoToListFollowHistoryTargetsAndFrames)
-{
+TEST(PupilWindow, TabsAndGoToListFollowHistoryTargetsAndFrames) {
     {
         Window x;
         Data2 &d = *x.window;
@@ -80,15 +71,14 @@ TEST(PupilWindow, TabsAndGoToListFollowHistoryTargetsAndFrames)
         EXPECT_EQ(visibleTabs(d), 7);
         EXPECT_EQ(d.tabs()[3].caption, "2010/2011");
         EXPECT_EQ(d.tabs()[6].caption, "2007/2008");
-        EXPECT_EQ(captions(d.goToList()),
-                  (std::vector<std::string>{"Basic pupil data", "Additional data", "Key Stage 4 data", "2010 / 2011",
-                                            "2009 / 2010", "2008 / 2009", "2007 / 2008",
-                                            "Multi-media evidence 2010 / 2011", "Multi-media evidence 2009 / 2010",
-                                            "Multi-media evidence 2008 / 2009", "Multi-media evidence 2007 / 2008",
-                                            "'End of year' progress report", "Current-year progress report",
-                                            "Target vs. actual report", "Current data graph",
-                                            "Progress by aspect graph", "Progress by subject graph",
-                                            "Progress vs. percentiles"}));
+        EXPECT_EQ(
+            captions(d.goToList()),
+            (std::vector<std::string>{
+                "Basic pupil data", "Additional data", "Key Stage 4 data", "2010 / 2011", "2009 / 2010", "2008 / 2009",
+                "2007 / 2008", "Multi-media evidence 2010 / 2011", "Multi-media evidence 2009 / 2010",
+                "Multi-media evidence 2008 / 2009", "Multi-media evidence 2007 / 2008", "'End of year' progress report",
+                "Current-year progress report", "Target vs. actual report", "Current data graph",
+                "Progress by aspect graph", "Progress by subject graph", "Progress vs. percentiles"}));
         EXPECT_EQ(d.goToList()[3].image, 2 * 2011 - 3993);
         EXPECT_EQ(d.goToList()[8].image, 2 * 2010 - 3992);
         EXPECT_TRUE(d.graphsAvailable());
@@ -108,8 +98,7 @@ TEST(PupilWindow, TabsAndGoToListFollowHistoryTargetsAndFrames)
         int reports = 0, graph = -1;
         for (std::size_t i = 0; i < d.goToList().size(); ++i) {
             reports += d.goToList()[i].place >= 37;
-            if (d.goToList()[i].caption == "Current data graph")
-                graph = static_cast<int>(i);
+            if (d.goToList()[i].caption == "Current data graph") graph = static_cast<int>(i);
         }
         EXPECT_EQ(reports, 6);
         ASSERT_EQ(graph, 13);  // 2 * HistoryYearCount + 7
@@ -139,8 +128,7 @@ TEST(PupilWindow, TabsAndGoToListFollowHistoryTargetsAndFrames)
     }
 }
 
-TEST(PupilWindow, PagesKeepTheGoToIndexAndHelpInStep)
-{
+TEST(PupilWindow, PagesKeepTheGoToIndexAndHelpInStep) {
     Window x;
     CallLog &log = x.log;
     Data2 &d = *x.window;
@@ -166,19 +154,26 @@ TEST(PupilWindow, PagesKeepTheGoToIndexAndHelpInStep)
         {"tab 4", [&] { d.tcPupilDataChange(4); }, 0, 4, 4, 5660, DataContent::Frame},
         {"evidence of tab 4", [&] { d.showYearPage(YearPage::Evidence); }, 0, 4, 3 + 4 + 1, 5660, DataContent::Frame},
         {"tab 3 evidence", [&] { d.tcPupilDataChange(3); }, 0, 3, 7, 5640, DataContent::Frame},
-        {"two years back: pupil 3 too young", [&] {
+        {"two years back: pupil 3 too young",
+         [&] {
              x.w.ctx.dmPupilData.taMinus0.seek(core::pupilKey(3));
              d.tcPupilDataChange(5);
-         }, 0, 5, 9, 5660, DataContent::TooYoung},
+         },
+         0, 5, 9, 5660, DataContent::TooYoung},
         {"Key Stage 4 of a year-10 pupil", [&] { d.tcPupilDataChange(2); }, 0, 2, 2, 5618, DataContent::Frame},
-        {"Key Stage 4 of a year-7 pupil", [&] { x.w.ctx.dmPupilData.taMinus0.seek(core::pupilKey(1)); },
-         0, 2, 2, 5618, DataContent::NotInKeyStage4},
+        {"Key Stage 4 of a year-7 pupil", [&] { x.w.ctx.dmPupilData.taMinus0.seek(core::pupilKey(1)); }, 0, 2, 2, 5618,
+         DataContent::NotInKeyStage4},
         {"graphs", [&] { d.acShowGraphs(); }, 1, 2, 11, 5810, DataContent::NotInKeyStage4},
         {"graphs page 1", [&] { d.PageControlGraphsChange(1); }, 1, 2, 12, 5870, DataContent::NotInKeyStage4},
         {"go-to: multi-media evidence 2009/2010", [&] { d.StaticListAction1ItemSelected(8); }, 0, 4, 8, 5660,
          DataContent::Frame},
         {"go-to: 2010/2011 results", [&] { d.StaticListAction1ItemSelected(3); }, 0, 3, 3, 5630, DataContent::Frame},
-        {"back to data", [&] { d.acShowGraphs(); d.acShowData(); }, 0, 3, 3, 5630, DataContent::Frame},
+        {"back to data",
+         [&] {
+             d.acShowGraphs();
+             d.acShowData();
+         },
+         0, 3, 3, 5630, DataContent::Frame},
     };
     for (const Case &c : cases) {
         c.act();
@@ -186,8 +181,7 @@ TEST(PupilWindow, PagesKeepTheGoToIndexAndHelpInStep)
         EXPECT_EQ(d.currentTab(), c.tab) << c.what;
         EXPECT_EQ(d.goToIndex(), c.goTo) << c.what;
         EXPECT_EQ(d.helpContext(), c.help) << c.what;
-        if (c.mainPage == 0)
-            EXPECT_EQ(d.dataContent(), c.content) << c.what;
+        if (c.mainPage == 0) EXPECT_EQ(d.dataContent(), c.content) << c.what;
     }
     EXPECT_EQ(d.yearHeading(), "2010 / 2011");
     EXPECT_FALSE(d.yearHeadingBlue());
@@ -211,8 +205,7 @@ TEST(PupilWindow, PagesKeepTheGoToIndexAndHelpInStep)
     EXPECT_TRUE(log.calls.empty()) << "a closed window hears nothing";
 }
 
-TEST(PupilWindow, SaveChecksEveryTableBeforePostingAny)
-{
+TEST(PupilWindow, SaveChecksEveryTableBeforePostingAny) {
     Window x;
     Data2 &d = *x.window;
     d.FormShow();
@@ -256,8 +249,7 @@ TEST(PupilWindow, SaveChecksEveryTableBeforePostingAny)
     EXPECT_FALSE(d.saveEnabled());
 }
 
-TEST(PupilWindow, APostThatFailsSaysWhatWasSaved)
-{
+TEST(PupilWindow, APostThatFailsSaysWhatWasSaved) {
     Window x;
     Data2 &d = *x.window;
     d.FormShow();
@@ -281,17 +273,16 @@ TEST(PupilWindow, APostThatFailsSaysWhatWasSaved)
     EXPECT_FALSE(d.saveEnabled());
 }
 
-TEST(PupilWindow, CloseQuestion)
-{
+TEST(PupilWindow, CloseQuestion) {
     struct Case {
         Button answer;
         bool closes;
         double stored;
         dbf::CursorState after;
     };
-    for (const Case &c : {Case{Button::Cancel, false, 11, dbf::CursorState::Edit},
-                          Case{Button::No, true, 11, dbf::CursorState::Browse},
-                          Case{Button::Yes, true, 77, dbf::CursorState::Browse}}) {
+    for (const Case &c :
+         {Case{Button::Cancel, false, 11, dbf::CursorState::Edit}, Case{Button::No, true, 11, dbf::CursorState::Browse},
+          Case{Button::Yes, true, 77, dbf::CursorState::Browse}}) {
         Window x;
         Data2 &d = *x.window;
         d.FormShow();
@@ -314,8 +305,7 @@ TEST(PupilWindow, CloseQuestion)
     EXPECT_TRUE(x.w.ui.messages().empty());
 }
 
-TEST(PupilWindow, CaptionByMode)
-{
+TEST(PupilWindow, CaptionByMode) {
     struct Case {
         const char *what;
         std::string access;
@@ -330,7 +320,8 @@ TEST(PupilWindow, CaptionByMode)
         {"historic", "Edit", true, false, false, "2011", "Maintain all historic Tarlo data for Pupil 1, Class 7B"},
         {"earlier year", "Edit", false, false, false, "2010", "Maintain Tarlo 2010 data for Pupil 1, Class 7B"},
         {"LA", "Edit", false, true, false, "2011", "Maintain Tarlo data for DfE 9991234, Brookfield"},
-        {"Vorn-id look-up", "View", false, true, true, "2011", "View Tarlo data for 999-1, DfE 8881234, Unknown school"},
+        {"Vorn-id look-up", "View", false, true, true, "2011",
+         "View Tarlo data for 999-1, DfE 8881234, Unknown school"},
     };
     for (const Case &c : cases) {
         Window x;
@@ -357,8 +348,7 @@ TEST(PupilWindow, CaptionByMode)
     }
 }
 
-TEST(PupilWindow, Timer1ShowsOtherUsersChangesWhileNothingIsEdited)
-{
+TEST(PupilWindow, Timer1ShowsOtherUsersChangesWhileNothingIsEdited) {
     Window x;
     Data2 &d = *x.window;
     d.FormShow();
@@ -397,8 +387,7 @@ TEST(PupilWindow, Timer1ShowsOtherUsersChangesWhileNothingIsEdited)
     EXPECT_FALSE(x.timer.on);
 }
 
-TEST(PupilWindow, FramesHearFilterEvidenceAndBasisNeed)
-{
+TEST(PupilWindow, FramesHearFilterEvidenceAndBasisNeed) {
     Window x;
     Data2 &d = *x.window;
     d.FormShow();

@@ -18,8 +18,7 @@
 namespace tarlo::pupils::test {
 namespace {
 
-QApplication &app()
-{
+QApplication &app() {
     static int argc = 1;
     static char name[] = "tarlo_pupils_dataentry_qt_tests";
     static char *argv[] = {name, nullptr};
@@ -28,8 +27,7 @@ QApplication &app()
     return *a;
 }
 
-void saveShot(QWidget &w, const std::string &name)
-{
+void saveShot(QWidget &w, const std::string &name) {
     QApplication::processEvents();
     const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/pupils";
     std::filesystem::create_directories(dir);
@@ -38,8 +36,7 @@ void saveShot(QWidget &w, const std::string &name)
 
 QColor rgb(std::uint32_t v) { return QColor((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF); }
 
-TEST(TfrmDataEntry, SchoolDemoWithEveryKindOfEntry)
-{
+TEST(TfrmDataEntry, SchoolDemoWithEveryKindOfEntry) {
     app();
     AutoTargetWorld w;
     w.t.ctx.targets.YearAheadTargetsOn = true;
@@ -71,7 +68,8 @@ TEST(TfrmDataEntry, SchoolDemoWithEveryKindOfEntry)
         components::TvtkDBComboBox *combo = frame.combo(c.entry);
         EXPECT_EQ(combo->objectName().toStdString(), de.entryName(c.entry));
         EXPECT_EQ(combo->toolTip().toStdString(), de.look(c.entry).hint);
-        EXPECT_EQ(combo->lineEdit()->palette().color(QPalette::Text), rgb(entryFontRgb(c.font))) << de.entryName(c.entry);
+        EXPECT_EQ(combo->lineEdit()->palette().color(QPalette::Text), rgb(entryFontRgb(c.font)))
+            << de.entryName(c.entry);
         EXPECT_EQ(combo->lineEdit()->palette().color(QPalette::Base), rgb(entryBackgroundRgb(c.background)))
             << de.entryName(c.entry);
     }

@@ -19,9 +19,7 @@
 namespace tarlo::pupils::test {
 namespace {
 
-
-TEST(DataEntry, ManualEditIsYellowUntilSavedThenTellsItsHistoryRow)
-{
+TEST(DataEntry, ManualEditIsYellowUntilSavedThenTellsItsHistoryRow) {
     World w;
     DataEntry &de = *w.entry;
     ASSERT_EQ(de.baseHint(EntryKind::Result), "Current result");
@@ -60,8 +58,7 @@ TEST(DataEntry, ManualEditIsYellowUntilSavedThenTellsItsHistoryRow)
     (void)stamp;
 }
 
-TEST(DataEntry, OriginsOfEachValue)
-{
+TEST(DataEntry, OriginsOfEachValue) {
     World w;
     const std::string Y = y(w.year), Y1 = y(w.year - 1), Yn = y(w.year + 1);
     struct Case {
@@ -73,22 +70,26 @@ TEST(DataEntry, OriginsOfEachValue)
     const std::string stampLike = "dd/mm/yyyy hh:mm:ss";
     const std::vector<Case> cases = {
         {results(kReading), {"AUD_RollForward"}, "Result carried forward from Summer " + Y1, EntryFont::Gray},
-        {target1(kReading), {"AUD_RollForward"}, "Target for Summer " + Y + " carried forward from Summer " + Y1,
+        {target1(kReading),
+         {"AUD_RollForward"},
+         "Target for Summer " + Y + " carried forward from Summer " + Y1,
          EntryFont::Gray},
         {results(kWriting), {"AUD_Baseline"}, "Baseline carried back from Autumn " + Yn, EntryFont::Gray},
         {results(kSpeaking), {"AUD_ScoreConversion"}, "Current result - score conversion", EntryFont::WindowText},
-        {target1(kWriting), {"AUD_AutoTargets", "AUD_ScoreConversion"},
+        {target1(kWriting),
+         {"AUD_AutoTargets", "AUD_ScoreConversion"},
          "Current target for Summer " + Y + " (unverified) - " + w.description("AUD_AutoTargets") + ", *" +
              " - score conversion",
          EntryFont::Red},
-        {results(kListening), {"AUD_ManualEdit", "AUD_ScoreConversion"},
-         "Current result - " + w.description("AUD_ManualEdit") + ", * - score conversion", EntryFont::WindowText},
+        {results(kListening),
+         {"AUD_ManualEdit", "AUD_ScoreConversion"},
+         "Current result - " + w.description("AUD_ManualEdit") + ", * - score conversion",
+         EntryFont::WindowText},
         {results(4), {}, "Current result", EntryFont::WindowText},
     };
     int minute = 0;
     for (const Case &c : cases)
-        for (const char *m : c.methods)
-            w.addHistory(w.entry->entryField(c.entry), m, ++minute);
+        for (const char *m : c.methods) w.addHistory(w.entry->entryField(c.entry), m, ++minute);
     w.entry->RefreshDataEntry();
     for (const Case &c : cases) {
         const EntryLook l = w.entry->look(c.entry);
@@ -102,8 +103,7 @@ TEST(DataEntry, OriginsOfEachValue)
     }
 }
 
-TEST(DataEntry, DefinitiveSourceResultsAreReadOnly)
-{
+TEST(DataEntry, DefinitiveSourceResultsAreReadOnly) {
     struct Case {
         std::string source;
         const char *method;
@@ -136,14 +136,12 @@ TEST(DataEntry, DefinitiveSourceResultsAreReadOnly)
     }
 }
 
-TEST(DataEntry, AveragesByGroup)
-{
+TEST(DataEntry, AveragesByGroup) {
     World w;
     core::AppContext &ctx = w.t.ctx;
     const int nc = w.anyCode(kReading, 0);
     std::vector<std::pair<std::string, int>> values;
-    for (int a = 0; a < 26; ++a)
-        values.emplace_back(ctx.aspects.AspectResultFields[static_cast<std::size_t>(a)], 0);
+    for (int a = 0; a < 26; ++a) values.emplace_back(ctx.aspects.AspectResultFields[static_cast<std::size_t>(a)], 0);
     values[12].second = nc;  // ART only
     w.store(values);
     w.entry->RefreshDataEntry();
@@ -186,8 +184,7 @@ TEST(DataEntry, AveragesByGroup)
     w.current().cancel();
 }
 
-TEST(DataEntry, CopyToAllGroupsSkipsAspectsWhoseScaleLacksTheCode)
-{
+TEST(DataEntry, CopyToAllGroupsSkipsAspectsWhoseScaleLacksTheCode) {
     World w;
     core::AppContext &ctx = w.t.ctx;
     DataEntry &de = *w.entry;
@@ -213,8 +210,7 @@ TEST(DataEntry, CopyToAllGroupsSkipsAspectsWhoseScaleLacksTheCode)
     }
 
     std::vector<int> before;
-    for (int a = 0; a < 26; ++a)
-        before.push_back(de.look(results(a)).code);
+    for (int a = 0; a < 26; ++a) before.push_back(de.look(results(a)).code);
     ASSERT_TRUE(de.entryChanged(results(kReading), nc));
     de.DataComboContextPopup(results(kReading));
     de.miCopyAllClick();
@@ -226,9 +222,7 @@ TEST(DataEntry, CopyToAllGroupsSkipsAspectsWhoseScaleLacksTheCode)
     EXPECT_EQ(de.look(results(kWriting)).code, before[kWriting]);
 }
 
-
-TEST(DataEntry, VerifyingAutomaticTargets)
-{
+TEST(DataEntry, VerifyingAutomaticTargets) {
     AutoTargetWorld w;
     DataEntry &de = *w.entry;
     const std::string base = de.baseHint(EntryKind::Target1);
@@ -289,8 +283,7 @@ TEST(DataEntry, VerifyingAutomaticTargets)
     int verified = 0;
     h.setScope(core::pupilKey(w.pupil), core::pupilKey(w.pupil));
     for (h.first(); !h.eof(); h.next())
-        if (static_cast<int>(h.field("METHOD_ID").asNumber()) == w.method("AUD_TargetsVerified"))
-            ++verified;
+        if (static_cast<int>(h.field("METHOD_ID").asNumber()) == w.method("AUD_TargetsVerified")) ++verified;
     h.clearScope();
     EXPECT_EQ(verified, 2);
     de.RefreshDataEntry();
@@ -298,8 +291,7 @@ TEST(DataEntry, VerifyingAutomaticTargets)
     EXPECT_EQ(de.look(target1(kReading)).font, EntryFont::WindowText);
 }
 
-TEST(DataEntry, LockedRecordAndFutureYear)
-{
+TEST(DataEntry, LockedRecordAndFutureYear) {
     World w;
     DataEntry &de = *w.entry;
     const int before = de.look(results(kReading)).code;
@@ -326,8 +318,7 @@ TEST(DataEntry, LockedRecordAndFutureYear)
     EXPECT_EQ(w.t.ctx.pupilWindowYears.EvidenceClickYear, y(w.year));
 }
 
-TEST(DataEntry, TargetColumnsEarlierYearsTabOrderAndHistoryMenu)
-{
+TEST(DataEntry, TargetColumnsEarlierYearsTabOrderAndHistoryMenu) {
     World w;
     core::AppContext &ctx = w.t.ctx;
     DataEntry &de = *w.entry;
@@ -339,8 +330,7 @@ TEST(DataEntry, TargetColumnsEarlierYearsTabOrderAndHistoryMenu)
     EXPECT_FALSE(de.look(entryOf(EntryKind::Target2, kReading)).visible);
     EXPECT_FALSE(de.targetColumnVisible(EntryKind::Target2));
     EXPECT_EQ(de.resultsCaption(), "Current results and targets for Summer " + y(w.year));
-    for (const auto &[group, kind] : de.lastRecomputed())
-        EXPECT_NE(kind, EntryKind::Target2);
+    for (const auto &[group, kind] : de.lastRecomputed()) EXPECT_NE(kind, EntryKind::Target2);
 
     // The year before: blue and read-only unless in historic edit.
     ASSERT_FALSE(ctx.years.YearsBack[1].empty());

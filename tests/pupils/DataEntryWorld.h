@@ -44,8 +44,7 @@ inline int results(int aspect) { return entryOf(EntryKind::Result, aspect); }
 inline int target1(int aspect) { return entryOf(EntryKind::Target1, aspect); }
 
 struct World {
-    explicit World(bool editable = true)
-    {
+    explicit World(bool editable = true) {
         // The window runs under AUD_ManualEdit, which opens the year tables of the history shown.
         methodScope = std::make_unique<core::AuditMethodScope>(t.ctx.audit, method("AUD_ManualEdit"));
         openPupilWindowTables(t.ctx, false);
@@ -63,25 +62,21 @@ struct World {
     core::TableComponent &current() { return t.ctx.dmPupilData.taMinus0; }
     core::TableComponent &history(int slot) { return t.ctx.dmAudit.taHistoryMinus(slot); }
     int method(const char *name) const { return core::auditMethodId(t.ctx.audit, name); }
-    std::string description(const char *name) const
-    {
+    std::string description(const char *name) const {
         return t.ctx.audit.MethodDescriptions.at(static_cast<std::size_t>(method(name)));
     }
 
     // The pupil's History rows of the year go, so that each test writes its own.
-    void clearHistory(int slot)
-    {
+    void clearHistory(int slot) {
         core::TableComponent &h = history(slot);
         core::openHistory(h, "PUPSUBDATM");
         h.setScope(core::pupilKey(pupil), core::pupilKey(pupil));
-        for (h.first(); !h.isEmpty() && !h.eof(); h.first())
-            h.deleteRecord();
+        for (h.first(); !h.isEmpty() && !h.eof(); h.first()) h.deleteRecord();
         h.clearScope();
     }
 
     // A History row of the pupil, `minutes` after 1 March of the year.
-    double addHistory(const std::string &field, const char *methodName, int minutes, int slot = 0)
-    {
+    double addHistory(const std::string &field, const char *methodName, int minutes, int slot = 0) {
         core::TableComponent &h = history(slot);
         core::openHistory(h, "PUPSUBDATM");
         const double stamp = core::dayNumber(year, 3, 1, 9, 0) + minutes / 1440.0;
@@ -97,30 +92,26 @@ struct World {
     }
 
     // Writes fields of the pupil's current-year record as another writer would.
-    void store(const std::vector<std::pair<std::string, int>> &values)
-    {
+    void store(const std::vector<std::pair<std::string, int>> &values) {
         current().edit();
         for (const auto &[field, code] : values)
-            current().setField(field, code > 0 ? dbf::Value::number(code) : dbf::Value::blankOf(dbf::ValueType::Number));
+            current().setField(field,
+                               code > 0 ? dbf::Value::number(code) : dbf::Value::blankOf(dbf::ValueType::Number));
         current().post();
     }
 
     // Level codes of a scale: the first key that is a number above 0 and not in `notIn`.
-    int codeOnly(const core::StringList &in, const core::StringList &notIn) const
-    {
+    int codeOnly(const core::StringList &in, const core::StringList &notIn) const {
         for (const std::string &k : in)
-            if (!k.empty() && k != "0" && std::find(notIn.begin(), notIn.end(), k) == notIn.end())
-                return std::stoi(k);
+            if (!k.empty() && k != "0" && std::find(notIn.begin(), notIn.end(), k) == notIn.end()) return std::stoi(k);
         return 0;
     }
-    int anyCode(int aspect, int other) const
-    {
+    int anyCode(int aspect, int other) const {
         const core::StringList &keys = t.ctx.lookups.AspectLevelTypes[static_cast<std::size_t>(aspect)] == 1
                                            ? t.ctx.lookups.PsdLevelKeys
                                            : t.ctx.lookups.FullLevelKeys;
         for (const std::string &k : keys)
-            if (!k.empty() && k != "0" && std::stoi(k) != other)
-                return std::stoi(k);
+            if (!k.empty() && k != "0" && std::stoi(k) != other) return std::stoi(k);
         return 0;
     }
 
@@ -136,8 +127,7 @@ inline std::string y(int year) { return std::to_string(year); }
 
 // Two unverified automatic current-year targets (Reading, Writing).
 struct AutoTargetWorld : World {
-    AutoTargetWorld()
-    {
+    AutoTargetWorld() {
         t.ctx.targets.CurrentTargetsOn = true;
         t.ctx.targets.AutoTargets1Stamp = "01/03/" + y(year);
         code1 = anyCode(kReading, 0);

@@ -27,8 +27,7 @@
 namespace tarlo::pupils::test {
 namespace {
 
-QApplication &app()
-{
+QApplication &app() {
     static int argc = 1;
     static char name[] = "tarlo_graphpages_tests";
     static char *argv[] = {name, nullptr};
@@ -37,8 +36,7 @@ QApplication &app()
     return *a;
 }
 
-std::string outputDir()
-{
+std::string outputDir() {
     const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/pupils";
     std::filesystem::create_directories(dir);
     return dir;
@@ -57,8 +55,7 @@ struct Pages {
     QtChartPage subject{shared, ChartPageKind::ProgressBySubject};
     QtChartPage percentile{shared, ChartPageKind::Percentiles};
 
-    Pages()
-    {
+    Pages() {
         app();
         core::SetAnalysisNoteTexts(w.t.ctx.analysis);
         for (QtChartPage *p : all()) {
@@ -69,16 +66,14 @@ struct Pages {
         }
     }
     std::vector<QtChartPage *> all() { return {&current, &aspect, &subject, &percentile}; }
-    std::string name()
-    {
+    std::string name() {
         return core::fieldText(w.current(), "FORENAME") + " " + core::fieldText(w.current(), "SURNAME");
     }
     static bool checked(QtChartPage &p, const char *action) { return p.action(action)->isChecked(); }
     static bool enabled(QtChartPage &p, const char *action) { return p.action(action)->isEnabled(); }
 };
 
-TEST(GraphPages, ComparisonDisablesFixedScaledAndShowTargetsAndResultsRestoresTheTick)
-{
+TEST(GraphPages, ComparisonDisablesFixedScaledAndShowTargetsAndResultsRestoresTheTick) {
     Pages p;
     p.current.action("acShowTargetsPGraph2")->trigger();
     EXPECT_TRUE(p.shared.options.showTargets());
@@ -100,8 +95,7 @@ TEST(GraphPages, ComparisonDisablesFixedScaledAndShowTargetsAndResultsRestoresTh
     EXPECT_EQ(p.current.titleLabel()->text().toStdString(), "TARLO current results and targets graph for " + p.name());
 }
 
-TEST(GraphPages, FixedTicksEveryPageAndTheDialogAndCoreShowsOnBothProgressPages)
-{
+TEST(GraphPages, FixedTicksEveryPageAndTheDialogAndCoreShowsOnBothProgressPages) {
     Pages p;
     p.current.action("acFixed")->trigger();
     for (QtChartPage *page : p.all()) {
@@ -118,15 +112,13 @@ TEST(GraphPages, FixedTicksEveryPageAndTheDialogAndCoreShowsOnBothProgressPages)
     EXPECT_EQ(p.aspect.logic().chart().axis(graphs::AxisSide::Bottom).fixedLabels.size(), 12u);
 
     // The next showing starts from the defaults again.
-    for (QtChartPage *page : p.all())
-        page->prepare(p.w.host.m);
+    for (QtChartPage *page : p.all()) page->prepare(p.w.host.m);
     p.aspect.refresh();
     EXPECT_EQ(p.aspect.displayCombo()->currentIndex(), 0);
     EXPECT_TRUE(Pages::checked(p.aspect, "acScaled"));
 }
 
-TEST(GraphPages, HeaderTexts)
-{
+TEST(GraphPages, HeaderTexts) {
     core::AnalysisSettings analysis;
     core::SetAnalysisNoteTexts(analysis);
     CurrentDataHeaderInput in{"Amy Brown", "Results", true, true, true, "2011", "2012", "Ignore"};
@@ -134,7 +126,8 @@ TEST(GraphPages, HeaderTexts)
         bool t1, t2;
         std::string noteEnd;
     } cases[] = {
-        {true, true, "  Targets for 2011, where set, are shown as diamonds and targets for 2012, where set, are shown as circles."},
+        {true, true,
+         "  Targets for 2011, where set, are shown as diamonds and targets for 2012, where set, are shown as circles."},
         {true, false, "  Targets for 2011, where set, are shown as diamonds."},
         {false, true, "  Targets for 2012, where set, are shown as circles."},
         {false, false, ""},
@@ -173,22 +166,20 @@ TEST(GraphPages, HeaderTexts)
     EXPECT_TRUE(h.basisRed);
 }
 
-std::vector<std::string> captions(QMenu *m)
-{
+std::vector<std::string> captions(QMenu *m) {
     std::vector<std::string> out;
-    for (QAction *a : m->actions())
-        out.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+    for (QAction *a : m->actions()) out.push_back(a->isSeparator() ? "-" : a->text().toStdString());
     return out;
 }
 
-TEST(GraphPages, ClickMenusNameTheYearAndTheAspectOrGroup)
-{
+TEST(GraphPages, ClickMenusNameTheYearAndTheAspectOrGroup) {
     Pages p;
     const std::string year = p.w.t.ctx.years.CurrentYear;
     QMenu *m = p.current.clickMenu(graphs::results::Bars, 0);
     ASSERT_TRUE(m);
-    EXPECT_EQ(captions(m), (std::vector<std::string>{"Evidence for " + year + " for 'Reading'", "-", "Help for 'Reading'",
-                                                      "-", "Exemplars for Early Development", "Exemplars for 'Reading'"}));
+    EXPECT_EQ(captions(m),
+              (std::vector<std::string>{"Evidence for " + year + " for 'Reading'", "-", "Help for 'Reading'", "-",
+                                        "Exemplars for Early Development", "Exemplars for 'Reading'"}));
     m->actions().at(2)->trigger();
     m->actions().at(4)->trigger();
     m->actions().at(5)->trigger();
@@ -210,8 +201,7 @@ TEST(GraphPages, ClickMenusNameTheYearAndTheAspectOrGroup)
     // A year-ahead target bar offers help and exemplars but no evidence; a double click lists nothing.
     graphs::ProgressGraphOptions &o = p.shared.progressOptions();
     o.customGraph = true;
-    for (auto &row : o.minus)
-        row.active = false;
+    for (auto &row : o.minus) row.active = false;
     o.thisYear.active = true;
     o.plus1.active = false;
     o.plus2.active = true;
@@ -236,8 +226,7 @@ TEST(GraphPages, ClickMenusNameTheYearAndTheAspectOrGroup)
     EXPECT_EQ(p.listed[0].year, p.w.t.ctx.years.CurrentYearNum);
 }
 
-TEST(GraphPages, OverallAverageListsAllOfTheYearsEvidence)
-{
+TEST(GraphPages, OverallAverageListsAllOfTheYearsEvidence) {
     Pages p;
     ASSERT_EQ(p.percentile.logic().subjectNode(), "Overall average");
     const auto &c = p.percentile.logic().chart();
@@ -254,8 +243,7 @@ TEST(GraphPages, OverallAverageListsAllOfTheYearsEvidence)
     }
 }
 
-TEST(GraphPages, PercentileSaveWritesThePageAndLeavesTheScreenChartAsItWas)
-{
+TEST(GraphPages, PercentileSaveWritesThePageAndLeavesTheScreenChartAsItWas) {
     Pages p;
     ChartPage &page = p.percentile.logic();
     page.chooseSubject("Reading", true);
@@ -283,10 +271,8 @@ TEST(GraphPages, PercentileSaveWritesThePageAndLeavesTheScreenChartAsItWas)
     FILE *f = popen(("pdftotext -layout '" + file + "' -").c_str(), "r");
     std::string text;
     char buf[4096];
-    for (size_t n; f && (n = fread(buf, 1, sizeof buf, f)) > 0;)
-        text.append(buf, n);
-    if (f)
-        pclose(f);
+    for (size_t n; f && (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    if (f) pclose(f);
     EXPECT_NE(text.find("TARLO results for 'Reading' for " + p.name()), std::string::npos) << text;
     EXPECT_NE(text.find("TARLO categories of need for analysis"), std::string::npos);
     std::filesystem::remove_all(dir);
@@ -297,17 +283,15 @@ TEST(GraphPages, PercentileSaveWritesThePageAndLeavesTheScreenChartAsItWas)
               "The report \"IndividualPupilPLevelGraph\" is not available in this version of TARLO.");
 }
 
-TEST(GraphPages, PicturesOfTheFourPagesOnADemoPupil)
-{
+TEST(GraphPages, PicturesOfTheFourPagesOnADemoPupil) {
     Pages p;
     // A pupil with several years behind them.
     for (bool more = p.w.current().first(); more && !p.w.current().eof(); more = p.w.current().next())
-        if (p.w.current().field("YEAR_GRP").asNumber() >= 6)
-            break;
+        if (p.w.current().field("YEAR_GRP").asNumber() >= 6) break;
     p.current.action("acShowTargetsPGraph2")->trigger();
-    for (auto [page, file] : {std::pair{&p.current, "GraphCurrentData"}, std::pair{&p.aspect, "GraphProgressByAspect"},
-                              std::pair{&p.subject, "GraphProgressBySubject"},
-                              std::pair{&p.percentile, "GraphPercentiles"}}) {
+    for (auto [page, file] :
+         {std::pair{&p.current, "GraphCurrentData"}, std::pair{&p.aspect, "GraphProgressByAspect"},
+          std::pair{&p.subject, "GraphProgressBySubject"}, std::pair{&p.percentile, "GraphPercentiles"}}) {
         page->show();
         page->refresh();
         QApplication::processEvents();
@@ -319,12 +303,10 @@ TEST(GraphPages, PicturesOfTheFourPagesOnADemoPupil)
 // Every page's chart at its size in the window on a 1366 x 768 screen (and a shorter one) and at
 // the printed page's size, on both scales: no axis text shortened, none over another, and every
 // aspect, subject or year along the bottom named in full.
-TEST(GraphPages, AxisLabelsReadWholeOnScreenAndInPrint)
-{
+TEST(GraphPages, AxisLabelsReadWholeOnScreenAndInPrint) {
     Pages p;
     for (bool more = p.w.current().first(); more && !p.w.current().eof(); more = p.w.current().next())
-        if (p.w.current().field("YEAR_GRP").asNumber() >= 6)
-            break;
+        if (p.w.current().field("YEAR_GRP").asNumber() >= 6) break;
     for (const char *scale : {"acScaled", "acFixed"}) {
         p.current.action(scale)->trigger();
         for (auto [page, name] : {std::pair{&p.current, "current"}, std::pair{&p.aspect, "aspect"},
@@ -335,10 +317,8 @@ TEST(GraphPages, AxisLabelsReadWholeOnScreenAndInPrint)
             const graphs::AxisRange range = graphs::resolvedRange(spec, graphs::AxisSide::Bottom);
             std::vector<std::string> named;
             for (const graphs::AxisLabel &l : bottom.fixedLabels)
-                if (l.value >= range.minimum && l.value <= range.maximum && !l.text.empty())
-                    named.push_back(l.text);
-            if (!bottom.title.empty())
-                named.push_back(bottom.title);
+                if (l.value >= range.minimum && l.value <= range.maximum && !l.text.empty()) named.push_back(l.text);
+            if (!bottom.title.empty()) named.push_back(bottom.title);
             std::sort(named.begin(), named.end());
             ASSERT_GT(named.size(), 5u) << name;
             for (QSize size : {QSize(854, 430), QSize(850, 380), QSize(1047, 539)}) {
@@ -357,7 +337,8 @@ TEST(GraphPages, AxisLabelsReadWholeOnScreenAndInPrint)
                 EXPECT_EQ(shown, named);
                 std::string file = what;
                 std::replace(file.begin(), file.end(), ' ', '-');
-                EXPECT_TRUE(graphs::qt::saveChartPng(spec, QString::fromStdString(outputDir() + "/axes-" + file + ".png"), size));
+                EXPECT_TRUE(graphs::qt::saveChartPng(
+                    spec, QString::fromStdString(outputDir() + "/axes-" + file + ".png"), size));
             }
         }
     }

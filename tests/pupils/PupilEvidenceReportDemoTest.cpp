@@ -18,14 +18,12 @@
 namespace tarlo::pupils::test {
 namespace {
 
-void app()
-{
+void app() {
     static int argc = 1;
     static char name[] = "tarlo_evidence_report_tests";
     static char *argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
+    if (!QApplication::instance()) new QApplication(argc, argv);
 }
 
 class NoPrinting : public reports::ReportPrinting {
@@ -33,8 +31,7 @@ public:
     bool printWithSetup(reports::Report &) override { return false; }
 };
 
-TEST(PupilEvidenceReportDemo, ADemoPupilsEvidenceIsFoundPicturedAndSaved)
-{
+TEST(PupilEvidenceReportDemo, ADemoPupilsEvidenceIsFoundPicturedAndSaved) {
     app();
     World w(false);
     core::AppContext &ctx = w.t.ctx;
@@ -64,15 +61,14 @@ TEST(PupilEvidenceReportDemo, ADemoPupilsEvidenceIsFoundPicturedAndSaved)
     all.setFilter("PUPIL_ID = " + std::to_string(static_cast<long>(pupil)));
 
     reports::EvidenceReportDialogState answer{"", "Save", false};
-    auto form = reports::makePupilEvidenceReport(ctx, answer.scope(), answer.year(),
-                                                 evidence::evidenceReportMedia(ctx));
+    auto form =
+        reports::makePupilEvidenceReport(ctx, answer.scope(), answer.year(), evidence::evidenceReportMedia(ctx));
     reports::ReportPages pages(form->report(), reports::RenderTarget::Preview);
     reports::Page page;
     ASSERT_TRUE(pages.next(page));
     std::vector<std::string> types;
     for (const reports::TextRun &r : page.texts)
-        if (r.control == "lblType")
-            types.push_back(r.text);
+        if (r.control == "lblType") types.push_back(r.text);
     ASSERT_EQ(types.size(), 2u);
     // In file-name order: the picture named by its kind, then the missing file.
     EXPECT_FALSE(types[0].empty());
@@ -101,8 +97,7 @@ TEST(PupilEvidenceReportDemo, ADemoPupilsEvidenceIsFoundPicturedAndSaved)
     std::string text;
     if (FILE *f = popen(("pdftotext -layout '" + file + "' -").c_str(), "r")) {
         char buf[4096];
-        for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
-            text.append(buf, n);
+        for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
         pclose(f);
     }
     EXPECT_NE(text.find("Individual Pupil Evidence Report for all years for"), std::string::npos) << text;

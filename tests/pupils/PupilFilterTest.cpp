@@ -8,8 +8,7 @@
 namespace tarlo::pupils {
 namespace {
 
-core::NcYearTable ncYears()
-{
+core::NcYearTable ncYears() {
     core::NcYearTable t;
     for (const auto &row : core::test::readReferenceCsv("NC_YEARS.csv"))
         t.push_back({row.at("NC_YEAR"), std::stoi(row.at("YEAR")), row.at("KEY_STAGE")});
@@ -23,8 +22,7 @@ struct FilterCase {
     std::string expected;  // after the school part
 };
 
-TEST(BuildPupilFilter, GivesEachFilterItsExpression)
-{
+TEST(BuildPupilFilter, GivesEachFilterItsExpression) {
     const std::string school = "( QKeyVal(\"SCHOOL_NUM\")=\"9991234\"";
     const std::vector<FilterCase> cases = {
         {PupilFilterKind::AllPupils, "", "", -1, " )"},
@@ -46,8 +44,7 @@ TEST(BuildPupilFilter, GivesEachFilterItsExpression)
     }
 }
 
-TEST(BuildPupilFilter, QueryKeepsOnlySelectedPupils)
-{
+TEST(BuildPupilFilter, QueryKeepsOnlySelectedPupils) {
     PupilFilterChoice choice{PupilFilterKind::ClassEquals, "7B", "", 0};
     EXPECT_EQ(PupilQueryText(BuildPupilFilter("9991234", choice, ncYears())),
               "SELECTED.and.( QKeyVal(\"SCHOOL_NUM\")=\"9991234\".and.QKeyVal(\"CLASS\")=\"7B        \" )");
@@ -56,8 +53,7 @@ TEST(BuildPupilFilter, QueryKeepsOnlySelectedPupils)
     EXPECT_EQ(BuildPupilFilter("1\").or.(.T.", {}, ncYears()), "( QKeyVal(\"SCHOOL_NUM\")='1\").or.(.T.' )");
 }
 
-TEST(PupilFilterItems, LeaveOutTheCustomFilterAndNameThePremiumYears)
-{
+TEST(PupilFilterItems, LeaveOutTheCustomFilterAndNameThePremiumYears) {
     const std::vector<std::string> captions = {"All pupils",
                                                "Custom filter...",
                                                "Key Stage in the range",
@@ -78,8 +74,7 @@ TEST(PupilFilterItems, LeaveOutTheCustomFilterAndNameThePremiumYears)
     EXPECT_EQ(items.back(), "Other categories of need include");
 }
 
-TEST(FilterConditionItems, ComeFromTheFiltersList)
-{
+TEST(FilterConditionItems, ComeFromTheFiltersList) {
     PupilFilterLists lists{{"KS2", "KS3"}, {"Y05", "Y07"}, {"7B"}, {"SLD"}, {"None", "HI"}, {"FSM"}};
     EXPECT_TRUE(FilterConditionItems(PupilFilterKind::AllPupils, lists).empty());
     EXPECT_EQ(FilterConditionItems(PupilFilterKind::KeyStageRange, lists), lists.keyStages);
@@ -100,8 +95,7 @@ struct RuleCase {
     int premium;
 };
 
-TEST(FilterRulesFor, LockWhatTheFilterSelectsBy)
-{
+TEST(FilterRulesFor, LockWhatTheFilterSelectsBy) {
     const FilterRuleInputs edit{true, false, false, false};
     const FilterRuleInputs view{false, false, false, false};
     const FilterRuleInputs sims{true, true, false, false};

@@ -30,8 +30,7 @@
 namespace tarlo::pupils::test {
 namespace {
 
-QApplication &app()
-{
+QApplication &app() {
     static int argc = 1;
     static char name[] = "tarlo_pupils_frames_qt_tests";
     static char *argv[] = {name, nullptr};
@@ -40,8 +39,7 @@ QApplication &app()
     return *a;
 }
 
-void saveShot(QWidget &window, const std::string &name)
-{
+void saveShot(QWidget &window, const std::string &name) {
     QApplication::processEvents();
     const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/pupils";
     std::filesystem::create_directories(dir);
@@ -51,8 +49,7 @@ void saveShot(QWidget &window, const std::string &name)
 // The window with the two frames; "New class..." adds `newClass` through the class dialog's
 // logic (the dialog itself is pictured on its own).
 struct FramesWindow {
-    explicit FramesWindow(PupilTree &t, const std::string &access, std::string newClass = "9Z")
-    {
+    explicit FramesWindow(PupilTree &t, const std::string &access, std::string newClass = "9Z") {
         t.ctx.years.HistoryYearCount = 1;
         t.ctx.audit.CurrentAuditMethod = 1;
         openPupilWindowTables(t.ctx, false);
@@ -80,20 +77,17 @@ struct FramesWindow {
         window->showWithModes(modes);
         QApplication::processEvents();
     }
-    ~FramesWindow()
-    {
+    ~FramesWindow() {
         if (window && window->isVisible()) {
             window->logic().acPupilsCancel();
             window->reject();
         }
     }
     // The first pupil whose year group is above 9 becomes current.
-    bool toKeyStage4Pupil(PupilTree &t)
-    {
+    bool toKeyStage4Pupil(PupilTree &t) {
         core::TableComponent &current = t.ctx.dmPupilData.taMinus0;
         for (current.first(); !current.eof(); current.next())
-            if (current.field("YEAR_GRP").asNumber() > 9)
-                return true;
+            if (current.field("YEAR_GRP").asNumber() > 9) return true;
         return false;
     }
 
@@ -102,8 +96,7 @@ struct FramesWindow {
     TfrmKeyStage4Data *ks4 = nullptr;
 };
 
-TEST(PupilFramesQt, BasicDataFrameOnTheSchoolDemo)
-{
+TEST(PupilFramesQt, BasicDataFrameOnTheSchoolDemo) {
     app();
     PupilTree t;
     ASSERT_TRUE(t.started);
@@ -142,8 +135,7 @@ TEST(PupilFramesQt, BasicDataFrameOnTheSchoolDemo)
     x.window->logic().acPupilsCancel();
 }
 
-TEST(PupilFramesQt, KeyStage4FrameForATeacherAndAnAdministrator)
-{
+TEST(PupilFramesQt, KeyStage4FrameForATeacherAndAnAdministrator) {
     app();
     PupilTree t;
     ASSERT_TRUE(t.started);
@@ -184,8 +176,7 @@ TEST(PupilFramesQt, KeyStage4FrameForATeacherAndAnAdministrator)
     EXPECT_EQ(core::trimmedText(t.ctx.dmPupilData.taGcse, "ENG_RES"), grade);
 }
 
-TEST(PupilFramesQt, ClassDialogPictures)
-{
+TEST(PupilFramesQt, ClassDialogPictures) {
     app();
     PupilTree t;
     ASSERT_TRUE(t.started);

@@ -48,34 +48,25 @@ public:
 template <class Logic>
 class LogicFrame : public PupilFrame {
 public:
-    explicit LogicFrame(Logic *&out, core::AppContext &ctx, ui::UserInterface &ui) : logic_(ctx, ui)
-    {
-        out = &logic_;
-    }
-    void initialise(PupilWindowHost &host) override
-    {
+    explicit LogicFrame(Logic *&out, core::AppContext &ctx, ui::UserInterface &ui) : logic_(ctx, ui) { out = &logic_; }
+    void initialise(PupilWindowHost &host) override {
         if constexpr (std::is_same_v<Logic, KeyStage4Data>)
             logic_.initialise(host);
         else
             logic_.InitialiseBasicDataFrame(host);
     }
-    void prepare(const PupilWindowModes &modes) override
-    {
+    void prepare(const PupilWindowModes &modes) override {
         if constexpr (std::is_same_v<Logic, KeyStage4Data>)
             logic_.prepare(modes);
         else
             logic_.PrepareBasicDataFrame(modes);
     }
-    void showTab(int, YearPage) override
-    {
-        if constexpr (std::is_same_v<Logic, BasicDataFrame>)
-            logic_.ShowPupilDates();
+    void showTab(int, YearPage) override {
+        if constexpr (std::is_same_v<Logic, BasicDataFrame>) logic_.ShowPupilDates();
     }
     void refresh() override { showTab(0, YearPage::Keep); }
-    void filterChanged(const FilterRules &rules) override
-    {
-        if constexpr (std::is_same_v<Logic, BasicDataFrame>)
-            logic_.filterChanged(rules);
+    void filterChanged(const FilterRules &rules) override {
+        if constexpr (std::is_same_v<Logic, BasicDataFrame>) logic_.filterChanged(rules);
     }
     void release() override { logic_.release(); }
     QWidget *widget() override { return nullptr; }
@@ -86,8 +77,7 @@ private:
 
 // Pupils 1 (year group 9), 2 and 4 (10, no Gcse.dbf row) and 3 (11, a row holding "Z").
 struct Ks4Window {
-    explicit Ks4Window(const std::string &access)
-    {
+    explicit Ks4Window(const std::string &access) {
         core::TdmPupilData &pd = w.ctx.dmPupilData;
         for (auto [id, group] : {std::pair{1, 9}, {2, 10}, {3, 11}, {4, 10}})
             w.addYearRecord(0, id, {{"YEAR_GRP", num(group)}, {"CLASS", txt("10A")}});
@@ -102,23 +92,17 @@ struct Ks4Window {
         PupilFrames frames = stubFrames(log);
         frames.add(FrameSlot::KeyStage4,
                    [this] { return std::make_unique<LogicFrame<KeyStage4Data>>(ks4, w.ctx, w.ui); });
-        window = std::make_unique<Data2>(w.ctx, w.ui, stubParts(w.ctx, log, std::move(frames)), timer,
-                                         w.handlers.get());
+        window =
+            std::make_unique<Data2>(w.ctx, w.ui, stubParts(w.ctx, log, std::move(frames)), timer, w.handlers.get());
         window->openerModes().PupilDataAccess = access;
         window->FormShow();
     }
-    ~Ks4Window()
-    {
-        if (window && window->shown())
-            window->FormClose();
+    ~Ks4Window() {
+        if (window && window->shown()) window->FormClose();
     }
-    void moveTo(int id)
-    {
-        ASSERT_TRUE(w.ctx.dmPupilData.taMinus0.seek(core::pupilKey(id)));
-    }
+    void moveTo(int id) { ASSERT_TRUE(w.ctx.dmPupilData.taMinus0.seek(core::pupilKey(id))); }
     // The Gcse.dbf rows as written: pupil, ENG_PRED, ENG_RES, MATHS_PRED, MATHS_RES.
-    std::vector<std::string> rows()
-    {
+    std::vector<std::string> rows() {
         std::vector<std::string> out;
         dbf::Cursor c;
         c.open(w.ctx.dmPupilData.taGcse.filePath(), w.options());
@@ -138,8 +122,7 @@ struct Ks4Window {
     std::unique_ptr<Data2> window;
 };
 
-TEST(KeyStage4Frame, ShownAboveYearGroupNineAndReadOnlyForTeachersAndViewers)
-{
+TEST(KeyStage4Frame, ShownAboveYearGroupNineAndReadOnlyForTeachersAndViewers) {
     for (const char *access : {"Teacher", "View"}) {
         Ks4Window x(access);
         Data2 &d = *x.window;
@@ -156,8 +139,7 @@ TEST(KeyStage4Frame, ShownAboveYearGroupNineAndReadOnlyForTeachersAndViewers)
     }
 }
 
-TEST(KeyStage4Frame, TheFirstGradeMakesTheRowThatSaveKeepsAndCancelDrops)
-{
+TEST(KeyStage4Frame, TheFirstGradeMakesTheRowThatSaveKeepsAndCancelDrops) {
     Ks4Window x("Edit");
     Data2 &d = *x.window;
     KeyStage4Data &k = *x.ks4;
@@ -196,8 +178,7 @@ TEST(KeyStage4Frame, TheFirstGradeMakesTheRowThatSaveKeepsAndCancelDrops)
     EXPECT_FALSE(d.saveEnabled());
 }
 
-TEST(KeyStage4Frame, TheLastPupilOfTheListIsShownToo)
-{
+TEST(KeyStage4Frame, TheLastPupilOfTheListIsShownToo) {
     Ks4Window x("Edit");
     Data2 &d = *x.window;
     x.moveTo(3);
@@ -209,8 +190,7 @@ TEST(KeyStage4Frame, TheLastPupilOfTheListIsShownToo)
     EXPECT_EQ(x.rows(), (std::vector<std::string>{"3|Z||C|", "4||||D"}));
 }
 
-TEST(KeyStage4Frame, ARowHoldingNoGradeIsRefusedAndStaysInEdit)
-{
+TEST(KeyStage4Frame, ARowHoldingNoGradeIsRefusedAndStaysInEdit) {
     Ks4Window x("Edit");
     Data2 &d = *x.window;
     x.moveTo(3);
@@ -227,8 +207,7 @@ TEST(KeyStage4Frame, ARowHoldingNoGradeIsRefusedAndStaysInEdit)
     EXPECT_EQ(x.rows(), (std::vector<std::string>{"3|E||C|B"}));
 }
 
-TEST(KeyStage4Frame, GradesAllowedInARow)
-{
+TEST(KeyStage4Frame, GradesAllowedInARow) {
     const std::vector<std::string> grades = {"G", "F", "E", "D", "C", "B", "A", "A*"};
     struct Case {
         std::string value;
@@ -236,13 +215,10 @@ TEST(KeyStage4Frame, GradesAllowedInARow)
     };
     for (const Case &c : {Case{"", true}, Case{"A*", true}, Case{"G", true}, Case{"a", false}, Case{"Z", false},
                           Case{"A+", false}, Case{"1", false}}) {
-        auto reader = [&c](std::string_view f) {
-            return dbf::Value::text(f == "MATHS_RES" ? c.value : std::string());
-        };
+        auto reader = [&c](std::string_view f) { return dbf::Value::text(f == "MATHS_RES" ? c.value : std::string()); };
         const auto bad = invalidGcseField(reader, grades);
         EXPECT_EQ(!bad.has_value(), c.allowed) << c.value;
-        if (bad)
-            EXPECT_EQ(*bad, "MATHS_RES");
+        if (bad) EXPECT_EQ(*bad, "MATHS_RES");
     }
 }
 
@@ -251,8 +227,7 @@ TEST(KeyStage4Frame, GradesAllowedInARow)
 struct BasicWorld {
     explicit BasicWorld(const std::string &effective = "2011", const std::string &system = "2011",
                         const std::string &access = "Edit")
-        : w(effective, system)
-    {
+        : w(effective, system) {
         core::TdmPupilData &pd = w.ctx.dmPupilData;
         // The year's lists, as the program's effective-year binding fills them.
         static_cast<core::YearLookupLists &>(w.ctx.lookups) = w.lists;
@@ -279,18 +254,16 @@ struct BasicWorld {
         PupilFrames frames = stubFrames(log);
         frames.add(FrameSlot::BasicData,
                    [this] { return std::make_unique<LogicFrame<BasicDataFrame>>(basic, w.ctx, w.ui); });
-        window = std::make_unique<Data2>(w.ctx, w.ui, stubParts(w.ctx, log, std::move(frames)), timer,
-                                         w.handlers.get());
+        window =
+            std::make_unique<Data2>(w.ctx, w.ui, stubParts(w.ctx, log, std::move(frames)), timer, w.handlers.get());
         window->openerModes().PupilDataAccess = access;
         window->FormShow();
         // The filter "All pupils" as the list panel gives it.
         window->filterChanged(FilterRules{0, access != "Edit", access != "Edit", -1});
         window->tcPupilDataChange(0);
     }
-    ~BasicWorld()
-    {
-        if (window && window->shown())
-            window->FormClose();
+    ~BasicWorld() {
+        if (window && window->shown()) window->FormClose();
     }
     void moveTo(int id) { ASSERT_TRUE(w.ctx.dmPupilData.taMinus0.seek(core::pupilKey(id))); }
 
@@ -301,8 +274,7 @@ struct BasicWorld {
     std::unique_ptr<Data2> window;
 };
 
-TEST(BasicDataFrame, PremiumBoxesFollowTheEffectiveYear)
-{
+TEST(BasicDataFrame, PremiumBoxesFollowTheEffectiveYear) {
     struct Case {
         std::string year;
         std::size_t boxes;
@@ -318,16 +290,15 @@ TEST(BasicDataFrame, PremiumBoxesFollowTheEffectiveYear)
     }
 }
 
-TEST(BasicDataFrame, MealsAndCareAreEditableOnlyRunningAsAnEarlierYear)
-{
+TEST(BasicDataFrame, MealsAndCareAreEditableOnlyRunningAsAnEarlierYear) {
     struct Case {
         std::string effective, system, access;
         bool readOnly;
         std::string hint;
     };
-    for (const Case &c : {Case{"2011", "2011", "Edit", true, "Read only"},
-                          Case{"2010", "2011", "Edit", false, "Editable"},
-                          Case{"2010", "2011", "Teacher", true, ""}, Case{"2010", "2011", "View", true, ""}}) {
+    for (const Case &c :
+         {Case{"2011", "2011", "Edit", true, "Read only"}, Case{"2010", "2011", "Edit", false, "Editable"},
+          Case{"2010", "2011", "Teacher", true, ""}, Case{"2010", "2011", "View", true, ""}}) {
         BasicWorld x(c.effective, c.system, c.access);
         BasicDataFrame &b = *x.basic;
         const std::string what = c.effective + " in " + c.system + " " + c.access;
@@ -344,14 +315,12 @@ TEST(BasicDataFrame, MealsAndCareAreEditableOnlyRunningAsAnEarlierYear)
     }
 }
 
-TEST(BasicDataFrame, TheFilterDecidesClassYearGroupAndPremium)
-{
+TEST(BasicDataFrame, TheFilterDecidesClassYearGroupAndPremium) {
     BasicWorld x("2014", "2014");
     BasicDataFrame &b = *x.basic;
     EXPECT_FALSE(b.classReadOnly());
     EXPECT_TRUE(b.newClassVisible());
-    for (int k = 0; k < 4; ++k)
-        EXPECT_FALSE(b.checkReadOnly(static_cast<BasicCheck>(2 + k)));
+    for (int k = 0; k < 4; ++k) EXPECT_FALSE(b.checkReadOnly(static_cast<BasicCheck>(2 + k)));
     x.window->filterChanged(FilterRules{8, true, true, 1});
     EXPECT_TRUE(b.classReadOnly());
     EXPECT_FALSE(b.newClassVisible());
@@ -367,17 +336,14 @@ TEST(BasicDataFrame, TheFilterDecidesClassYearGroupAndPremium)
     EXPECT_TRUE(x.window->saveEnabled());
 }
 
-TEST(BasicDataFrame, ViewersChangeNoPremiumBox)
-{
+TEST(BasicDataFrame, ViewersChangeNoPremiumBox) {
     BasicWorld x("2014", "2014", "View");
-    for (int k = 0; k < 4; ++k)
-        EXPECT_TRUE(x.basic->checkReadOnly(static_cast<BasicCheck>(2 + k)));
+    for (int k = 0; k < 4; ++k) EXPECT_TRUE(x.basic->checkReadOnly(static_cast<BasicCheck>(2 + k)));
     EXPECT_FALSE(x.basic->setChecked(BasicCheck::Premium1, true));
     EXPECT_FALSE(x.window->saveEnabled());
 }
 
-TEST(BasicDataFrame, DatesAndThePupilIdentifier)
-{
+TEST(BasicDataFrame, DatesAndThePupilIdentifier) {
     struct Case {
         int pupil;
         std::string doa, dol;
@@ -425,8 +391,7 @@ TEST(BasicDataFrame, DatesAndThePupilIdentifier)
     }
 }
 
-TEST(BasicDataFrame, ANewClassIsTheRecordsAtOnceAndTheListGrows)
-{
+TEST(BasicDataFrame, ANewClassIsTheRecordsAtOnceAndTheListGrows) {
     BasicWorld x;
     BasicDataFrame &b = *x.basic;
     x.moveTo(2);

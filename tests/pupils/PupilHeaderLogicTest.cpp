@@ -11,8 +11,7 @@ namespace {
 
 using core::test::day;
 
-TEST(PupilHeaderText, NamesOnlyWhatIsSet)
-{
+TEST(PupilHeaderText, NamesOnlyWhatIsSet) {
     const dbf::Date left = dbf::Date::fromYmd(2016, 7, 21);
     struct Case {
         PupilHeaderFields fields;
@@ -26,8 +25,7 @@ TEST(PupilHeaderText, NamesOnlyWhatIsSet)
         {{"Amy", "ADAMS", "", "", left}, {}, "Amy ADAMS: Leaver on 21 Jul 2016"},
         {{"Amy", "ADAMS", "R", "", {}, "9991234"}, "Brookfield", "Amy ADAMS, Year group R, DfE 9991234, Brookfield"},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(PupilHeaderText(c.fields, c.school), c.text);
+    for (const Case &c : cases) EXPECT_EQ(PupilHeaderText(c.fields, c.school), c.text);
 }
 
 struct BasisCase {
@@ -40,8 +38,7 @@ struct BasisCase {
     int index;
 };
 
-TEST(BasisNeed, FollowsTheNeedsAndTheChoice)
-{
+TEST(BasisNeed, FollowsTheNeedsAndTheChoice) {
     const std::vector<BasisCase> cases = {
         {"ASD to None", {"SLD", "None", "ASD"}, "ASD", {"SLD", "None", "None"}, {"SLD", "Ignore"}, "SLD", 0},
         {"ASD to HI", {"SLD", "None", "ASD"}, "ASD", {"SLD", "None", "HI"}, {"SLD", "HI", "Ignore"}, "HI", 1},
@@ -49,7 +46,12 @@ TEST(BasisNeed, FollowsTheNeedsAndTheChoice)
         {"shrinks before", {"SLD", "HI", "ASD"}, "HI", {"SLD", "None", "VI"}, {"SLD", "VI", "Ignore"}, "SLD", 0},
         {"shrinks by one", {"SLD", "HI", "ASD"}, "HI", {"None", "None", "ASD"}, {"ASD", "Ignore"}, "ASD", 0},
         {"all gone", {"SLD", "HI", "None"}, "HI", {"None", "None", "None"}, {"Ignore"}, "Ignore", 0},
-        {"Ignore chosen", {"SLD", "None", "None"}, "Ignore", {"SLD", "HI", "None"}, {"SLD", "HI", "Ignore"}, "Ignore",
+        {"Ignore chosen",
+         {"SLD", "None", "None"},
+         "Ignore",
+         {"SLD", "HI", "None"},
+         {"SLD", "HI", "Ignore"},
+         "Ignore",
          2},
     };
     for (const BasisCase &c : cases) {
@@ -64,8 +66,7 @@ TEST(BasisNeed, FollowsTheNeedsAndTheChoice)
     }
 }
 
-TEST(BasisNeed, ANewPupilTakesTheFirstEntryAReReadKeepsTheChoice)
-{
+TEST(BasisNeed, ANewPupilTakesTheFirstEntryAReReadKeepsTheChoice) {
     BasisNeed b;
     RefreshBasisNeed(b, PupilBasisNeeds("SLD", "None", "ASD"), false);
     EXPECT_EQ(b.needs, (std::vector<std::string>{"SLD", "ASD", "Ignore"}));
@@ -84,14 +85,12 @@ TEST(BasisNeed, ANewPupilTakesTheFirstEntryAReReadKeepsTheChoice)
     EXPECT_EQ(b.choice, "Ignore");
 }
 
-TEST(NeedsPanel, ItemsAndLookByModeAndSchoolType)
-{
+TEST(NeedsPanel, ItemsAndLookByModeAndSchoolType) {
     EXPECT_EQ(ProvisionItems("Special school"), std::vector<std::string>{"Special school"});
     EXPECT_EQ(ProvisionItems("Pupil referral unit"), std::vector<std::string>{"Pupil referral unit"});
     EXPECT_EQ(ProvisionItems("Mainstream school"),
               (std::vector<std::string>{"Mainstream school", "Resourced provision", "Special unit"}));
-    EXPECT_EQ(SenStatusItems({"N=No SEN", "K=SEN Support"}),
-              (std::vector<std::string>{"No SEN\tN", "SEN Support\tK"}));
+    EXPECT_EQ(SenStatusItems({"N=No SEN", "K=SEN Support"}), (std::vector<std::string>{"No SEN\tN", "SEN Support\tK"}));
 
     struct Case {
         std::string access;
@@ -99,7 +98,7 @@ TEST(NeedsPanel, ItemsAndLookByModeAndSchoolType)
         bool provisionReadOnly, needsReadOnly;
     };
     const std::vector<Case> cases = {
-        {"Edit", "Mainstream school", false, false}, {"Edit", "Special school", true, false},
+        {"Edit", "Mainstream school", false, false},  {"Edit", "Special school", true, false},
         {"Teacher", "Mainstream school", true, true}, {"View", "Mainstream school", true, true},
         {"View", "Special school", true, true},
     };
@@ -120,16 +119,18 @@ TEST(NeedsPanel, ItemsAndLookByModeAndSchoolType)
 
 class PupilHeader : public ::testing::Test {
 protected:
-    PupilHeader()
-    {
+    PupilHeader() {
         world.add({1, "ADAMS", "Amy", "7B", 7, true, "9991234", "SLD", "None", "ASD"});
         world.add({10, "BROWN", "Ben", "", 8, true, "9991234", "None", "None", "None"});
         world.append(world.ctx.dmPupilData.taPupils, {{"PUPIL_ID", num(1)}, {"DOL", day(2016, 7, 21)}});
         auto &needs = world.ctx.dmAudit.taTarloNeedsHistoryMinus(0);
         for (auto [id, need, stamp] : std::vector<std::tuple<double, const char *, double>>{
                  {1, "LEARN_DIFF", 40000}, {1, "LEARN_DIFF", 40100}, {10, "OTHERNEED1", 40050}})
-            world.append(needs, {{"PUPIL_ID", num(id)}, {"NEED", txt(need)}, {"OLD_VALUE", txt("MLD")},
-                                 {"NEW_VALUE", txt("SLD")}, {"TIMESTAMP", num(stamp)}});
+            world.append(needs, {{"PUPIL_ID", num(id)},
+                                 {"NEED", txt(need)},
+                                 {"OLD_VALUE", txt("MLD")},
+                                 {"NEW_VALUE", txt("SLD")},
+                                 {"TIMESTAMP", num(stamp)}});
         world.ctx.dmLookup.taSchools.createTable();
         world.append(world.ctx.dmLookup.taSchools, {{"SCHOOL_NUM", txt("9991234")}, {"NAME", txt("Brookfield")}});
         world.ctx.analysis.BasisNeedSetting = 1;
@@ -141,14 +142,14 @@ protected:
 
     PupilListWorld world;
     RecordingHost host;
-    PupilHeaderLogic logic{world.ctx.dmPupilData.taMinus0, world.ctx.dmLookup.taSchools,
+    PupilHeaderLogic logic{world.ctx.dmPupilData.taMinus0,
+                           world.ctx.dmLookup.taSchools,
                            world.ctx.dmAudit.taTarloNeedsHistoryMinus(0),
                            {world.ctx.lookups, world.ctx.aspects.OtherNeedCodes, world.ctx.installation,
                             world.ctx.years, world.ctx.analysis, world.ctx.settings, world.ctx.user}};
 };
 
-TEST_F(PupilHeader, ReadsThePupilFromTheTables)
-{
+TEST_F(PupilHeader, ReadsThePupilFromTheTables) {
     logic.prepare({});
     logic.refresh(false);
     EXPECT_EQ(logic.headerText(), "Amy ADAMS, Year group Y07, Class 7B: Leaver on 21 Jul 2016");
@@ -160,8 +161,7 @@ TEST_F(PupilHeader, ReadsThePupilFromTheTables)
     EXPECT_EQ(logic.basisNeed().needs, std::vector<std::string>{"Ignore"});
 }
 
-TEST_F(PupilHeader, ADrillDownOverSchoolsNamesThePupilsSchool)
-{
+TEST_F(PupilHeader, ADrillDownOverSchoolsNamesThePupilsSchool) {
     world.ctx.installation.LaModule = true;
     world.ctx.installation.SchoolNumber.clear();
     world.ctx.dmLookup.taSchools.open();
@@ -169,14 +169,15 @@ TEST_F(PupilHeader, ADrillDownOverSchoolsNamesThePupilsSchool)
     m.ChartDrillDownView = true;
     logic.prepare(m);
     logic.refresh(false);
-    EXPECT_EQ(logic.headerText(), "Amy ADAMS, Year group Y07, Class 7B: Leaver on 21 Jul 2016, DfE 9991234, Brookfield");
+    EXPECT_EQ(logic.headerText(),
+              "Amy ADAMS, Year group Y07, Class 7B: Leaver on 21 Jul 2016, DfE 9991234, Brookfield");
     world.ctx.dmLookup.taSchools.close();
     logic.refresh(false);
-    EXPECT_EQ(logic.headerText(), "Amy ADAMS, Year group Y07, Class 7B: Leaver on 21 Jul 2016, DfE 9991234, Unknown school");
+    EXPECT_EQ(logic.headerText(),
+              "Amy ADAMS, Year group Y07, Class 7B: Leaver on 21 Jul 2016, DfE 9991234, Unknown school");
 }
 
-TEST_F(PupilHeader, BasisNeedSettingZeroLocksIgnore)
-{
+TEST_F(PupilHeader, BasisNeedSettingZeroLocksIgnore) {
     world.ctx.analysis.BasisNeedSetting = 0;
     logic.prepare({});
     logic.refresh(false);
@@ -188,8 +189,7 @@ TEST_F(PupilHeader, BasisNeedSettingZeroLocksIgnore)
     EXPECT_EQ(logic.basisNeed().needs, std::vector<std::string>{"Ignore"});
 }
 
-TEST_F(PupilHeader, ChoicesAndEditsTellTheWindow)
-{
+TEST_F(PupilHeader, ChoicesAndEditsTellTheWindow) {
     logic.prepare({});
     logic.refresh(false);
     logic.chooseBasisNeed(1);
@@ -206,8 +206,7 @@ TEST_F(PupilHeader, ChoicesAndEditsTellTheWindow)
     current().cancel();
 }
 
-TEST_F(PupilHeader, NeedsHistorySeeksThePupilsRowsOfTheNeed)
-{
+TEST_F(PupilHeader, NeedsHistorySeeksThePupilsRowsOfTheNeed) {
     logic.prepare({});
     auto menu = logic.needsHistoryMenu(0);
     EXPECT_EQ(menu.summaryCaption, "View summary audit history for DEGREE OF LEARNING DIFFICULTY");

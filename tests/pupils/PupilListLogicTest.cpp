@@ -11,14 +11,13 @@ namespace {
 
 class PupilList : public ::testing::Test {
 protected:
-    PupilList()
-    {
+    PupilList() {
         world.add({1, "ADAMS", "Amy", "7B", 7});
         world.add({2, "BROWN", "Ben", "7\"B", 7, true, "9991234", "PMLD", "HI", "None", 2});
         world.add({3, "CLARK", "Cy", "7BX", 8, true, "9991234", "MLD", "None", "HI"});
         world.add({4, "DAVIS", "Di", "7\"B", 10, true, "9991234", "SLD", "ASD", "None", 1});
-        world.add({5, "EVANS", "Ed", "7B", 7, false});                 // not selected
-        world.add({6, "FROST", "Flo", "7B", 7, true, "9990001"});      // another school
+        world.add({5, "EVANS", "Ed", "7B", 7, false});             // not selected
+        world.add({6, "FROST", "Flo", "7B", 7, true, "9990001"});  // another school
         world.add({7, "GREEN", "Gil", "5A", 5});
         world.openCurrentYear();
         host.windowModes.PupilDataAccess = "Edit";
@@ -27,26 +26,24 @@ protected:
         logic.prepare(host.windowModes);
     }
 
-    int filterOf(const std::string &caption) const
-    {
+    int filterOf(const std::string &caption) const {
         const auto &items = logic.filterItems();
         return static_cast<int>(std::find(items.begin(), items.end(), caption) - items.begin());
     }
-    int conditionOf(const std::string &text) const
-    {
+    int conditionOf(const std::string &text) const {
         const auto &items = logic.condition1Items();
         return static_cast<int>(std::find(items.begin(), items.end(), text) - items.begin());
     }
 
     PupilListWorld world;
     RecordingHost host;
-    PupilListLogic logic{world.ctx.dmPupilData.taMinus0, world.ui,
-                         {world.ctx.lookups, world.ctx.aspects.OtherNeedCodes, world.ctx.installation,
-                          world.ctx.years, world.ctx.settings}};
+    PupilListLogic logic{world.ctx.dmPupilData.taMinus0,
+                         world.ui,
+                         {world.ctx.lookups, world.ctx.aspects.OtherNeedCodes, world.ctx.installation, world.ctx.years,
+                          world.ctx.settings}};
 };
 
-TEST_F(PupilList, StartsWithTheSchoolsSelectedPupils)
-{
+TEST_F(PupilList, StartsWithTheSchoolsSelectedPupils) {
     logic.start();
     EXPECT_EQ(logic.filterIndex(), 0);
     EXPECT_EQ(world.listedIds(), (std::vector<int>{1, 2, 3, 4, 7}));
@@ -63,8 +60,7 @@ struct ListCase {
     std::vector<int> ids;
 };
 
-TEST_F(PupilList, EachFilterListsExactlyItsPupils)
-{
+TEST_F(PupilList, EachFilterListsExactlyItsPupils) {
     logic.start();
     const std::vector<ListCase> cases = {
         {"Class equals", "7B", {1}},
@@ -91,8 +87,7 @@ TEST_F(PupilList, EachFilterListsExactlyItsPupils)
     EXPECT_TRUE(world.ui.messages().empty());
 }
 
-TEST_F(PupilList, TheClassFilterIsTheTablesQuery)
-{
+TEST_F(PupilList, TheClassFilterIsTheTablesQuery) {
     logic.start();
     logic.filterChanged(filterOf("Class equals"));
     logic.condition1Changed(conditionOf("7B"));
@@ -100,8 +95,7 @@ TEST_F(PupilList, TheClassFilterIsTheTablesQuery)
               "SELECTED.and.( QKeyVal(\"SCHOOL_NUM\")=\"9991234\".and.QKeyVal(\"CLASS\")=\"7B        \" )");
 }
 
-TEST_F(PupilList, RangesStartAtTheFirstItemAndEndAtTheLast)
-{
+TEST_F(PupilList, RangesStartAtTheFirstItemAndEndAtTheLast) {
     logic.start();
     logic.filterChanged(filterOf("Key Stage in the range"));
     EXPECT_TRUE(logic.condition2Visible());
@@ -111,11 +105,10 @@ TEST_F(PupilList, RangesStartAtTheFirstItemAndEndAtTheLast)
     EXPECT_EQ(host.rules.back().yearGroupReadOnly, true);
 }
 
-TEST_F(PupilList, AReversedRangeIsToldAndReset)
-{
+TEST_F(PupilList, AReversedRangeIsToldAndReset) {
     logic.start();
     logic.filterChanged(filterOf("NC Year in the range"));  // Y05 .. Y10
-    logic.condition2Changed(1);                              // .. Y07
+    logic.condition2Changed(1);                             // .. Y07
     EXPECT_EQ(world.listedIds(), (std::vector<int>{1, 2, 7}));
     logic.condition1Changed(3);  // Y10 .. Y07
     EXPECT_EQ(world.ui.lastMessage().text, "Start point for range cannot be greater than end point for range");
@@ -129,8 +122,7 @@ TEST_F(PupilList, AReversedRangeIsToldAndReset)
     EXPECT_EQ(world.listedIds(), (std::vector<int>{1, 2}));
 }
 
-TEST_F(PupilList, NoMatchTellsTheUserAndClosesThePages)
-{
+TEST_F(PupilList, NoMatchTellsTheUserAndClosesThePages) {
     logic.start();
     logic.filterChanged(filterOf("Class equals"));
     logic.condition1Changed(conditionOf("8C"));
@@ -144,8 +136,7 @@ TEST_F(PupilList, NoMatchTellsTheUserAndClosesThePages)
     EXPECT_EQ(world.listedIds(), std::vector<int>{7});
 }
 
-TEST_F(PupilList, ARefusedSaveKeepsTheFilterInForce)
-{
+TEST_F(PupilList, ARefusedSaveKeepsTheFilterInForce) {
     logic.start();
     host.saveSucceeds = false;
     EXPECT_FALSE(logic.filterChanged(filterOf("Class equals")));
@@ -153,8 +144,7 @@ TEST_F(PupilList, ARefusedSaveKeepsTheFilterInForce)
     EXPECT_EQ(world.listedIds(), (std::vector<int>{1, 2, 3, 4, 7}));
 }
 
-TEST_F(PupilList, PremiumFilterLocksItsBox)
-{
+TEST_F(PupilList, PremiumFilterLocksItsBox) {
     logic.start();
     logic.filterChanged(filterOf("Pupils eligible in 2010/2011 for"));
     EXPECT_EQ(host.rules.back().readOnlyPremium, 0);
@@ -165,8 +155,7 @@ TEST_F(PupilList, PremiumFilterLocksItsBox)
     EXPECT_TRUE(host.rules.back().classReadOnly);
 }
 
-TEST_F(PupilList, PagingKeysAndNavigatorMoveThroughTheList)
-{
+TEST_F(PupilList, PagingKeysAndNavigatorMoveThroughTheList) {
     logic.start();
     core::TableComponent &t = world.ctx.dmPupilData.taMinus0;
     auto id = [&] { return static_cast<int>(t.field("PUPIL_ID").asNumber()); };
@@ -174,9 +163,9 @@ TEST_F(PupilList, PagingKeysAndNavigatorMoveThroughTheList)
     NavigatorState nav = logic.navigatorState();
     EXPECT_FALSE(nav.first);
     EXPECT_TRUE(nav.next);
-    const std::vector<std::pair<PagingKey, int>> moves = {
-        {PagingKey::Next, 2}, {PagingKey::Next, 3}, {PagingKey::Last, 7},
-        {PagingKey::Prior, 4}, {PagingKey::First, 1}, {PagingKey::Prior, 1}};
+    const std::vector<std::pair<PagingKey, int>> moves = {{PagingKey::Next, 2},  {PagingKey::Next, 3},
+                                                          {PagingKey::Last, 7},  {PagingKey::Prior, 4},
+                                                          {PagingKey::First, 1}, {PagingKey::Prior, 1}};
     for (auto [key, expected] : moves) {
         logic.page(key);
         EXPECT_EQ(id(), expected);
@@ -197,21 +186,22 @@ struct LookCase {
     std::string label, hint;
 };
 
-TEST_F(PupilList, ThePanelFollowsTheMode)
-{
+TEST_F(PupilList, ThePanelFollowsTheMode) {
     const std::string find = "Find surname beginning", vorn = "Select via Vorn Module Pupil ID";
     const std::string nameHint = "Click a pupil's name to display their data";
     const std::string idHint = "Click a Vorn Module Pupil Id to display pupil's data";
     const std::vector<LookCase> cases = {
-        {"school", false, false, false, false, false, "9991234", PupilNodeStyle::FullName, true, true, true,
+        {"school", false, false, false, false, false, "9991234", PupilNodeStyle::FullName, true, true, true, find,
+         nameHint},
+        {"LA school", true, false, false, false, false, "9991234", PupilNodeStyle::FullName, true, true, true, find,
+         nameHint},
+        {"LA no school", true, false, false, true, false, "", PupilNodeStyle::SchoolAndFullName, true, false, false,
          find, nameHint},
-        {"LA school", true, false, false, false, false, "9991234", PupilNodeStyle::FullName, true, true, true,
-         find, nameHint},
-        {"LA no school", true, false, false, true, false, "", PupilNodeStyle::SchoolAndFullName, true, false, false, find, nameHint},
-        {"Vorn-id look-up", true, false, true, false, false, "", PupilNodeStyle::LaAndPupilId, true, false, true, vorn, idHint},
-        {"Vorn module", false, true, false, false, false, "", PupilNodeStyle::FullName, true, true, true, find,
+        {"Vorn-id look-up", true, false, true, false, false, "", PupilNodeStyle::LaAndPupilId, true, false, true, vorn,
          idHint},
-        {"drill-down edit", false, false, false, false, true, "9991234", PupilNodeStyle::FullName, false, true, true, find, nameHint},
+        {"Vorn module", false, true, false, false, false, "", PupilNodeStyle::FullName, true, true, true, find, idHint},
+        {"drill-down edit", false, false, false, false, true, "9991234", PupilNodeStyle::FullName, false, true, true,
+         find, nameHint},
     };
     for (const LookCase &c : cases) {
         world.ctx.installation.LaModule = c.laModule;
@@ -233,8 +223,7 @@ TEST_F(PupilList, ThePanelFollowsTheMode)
     }
 }
 
-TEST_F(PupilList, NodesReadNameSchoolOrVornId)
-{
+TEST_F(PupilList, NodesReadNameSchoolOrVornId) {
     logic.start();
     EXPECT_EQ(logic.nodeText(), "ADAMS, Amy");
     world.ctx.installation.LaModule = true;
@@ -249,8 +238,7 @@ TEST_F(PupilList, NodesReadNameSchoolOrVornId)
     EXPECT_EQ(logic.nodeText(), "999-1");
 }
 
-TEST_F(PupilList, TheVornIdLookUpListsEverySchool)
-{
+TEST_F(PupilList, TheVornIdLookUpListsEverySchool) {
     world.ctx.installation.LaModule = true;  // a school chosen earlier stays in SchoolNumber
     PupilWindowModes m;
     m.VornIdLookup = true;
@@ -259,8 +247,7 @@ TEST_F(PupilList, TheVornIdLookUpListsEverySchool)
     EXPECT_EQ(world.listedIds(), (std::vector<int>{6, 1, 2, 3, 4, 7}));
 }
 
-TEST_F(PupilList, DrillDownsKeepTheOpenersQuery)
-{
+TEST_F(PupilList, DrillDownsKeepTheOpenersQuery) {
     world.ctx.dmPupilData.taMinus0.setFilter("PUPIL_ID=3");
     PupilWindowModes m;
     m.PupilDataAccess = "View";

@@ -39,8 +39,7 @@ public:
     int saveStateUpdates = 0;
 
     const PupilWindowModes &modes() const override { return windowModes; }
-    bool savePendingChanges() override
-    {
+    bool savePendingChanges() override {
         ++saves;
         return saveSucceeds;
     }
@@ -52,8 +51,7 @@ public:
 
 class PupilListWorld : public core::test::PupilDataWorld {
 public:
-    PupilListWorld()
-    {
+    PupilListWorld() {
         for (const auto &row : core::test::readReferenceCsv("NC_YEARS.csv"))
             ctx.lookups.NcYears.push_back({row.at("NC_YEAR"), std::stoi(row.at("YEAR")), row.at("KEY_STAGE")});
         ctx.installation.SchoolNumber = "9991234";
@@ -78,33 +76,32 @@ public:
         ctx.lookups.SchoolClasses = {"5A", "7B", "7BX", "7\"B", "8C", "10D"};
     }
 
-    void add(const Pupil &p)
-    {
-        Fields f = {{"SURNAME", txt(p.surname)},     {"FORENAME", txt(p.forename)},
-                    {"CLASS", txt(p.className)},     {"YEAR_GRP", num(p.yearGroup)},
-                    {"SELECTED", dbf::Value::logical(p.selected)}, {"SCHOOL_NUM", txt(p.school)},
-                    {"LEA_NUM", txt("999")},         {"LEARN_DIFF", txt(p.learnDiff)},
-                    {"OTHERNEED1", txt(p.otherNeed1)}, {"OTHERNEED2", txt(p.otherNeed2)}};
-        if (p.premium > 0)
-            f.push_back({"PUPPREM" + std::to_string(p.premium), yes()});
+    void add(const Pupil &p) {
+        Fields f = {{"SURNAME", txt(p.surname)},
+                    {"FORENAME", txt(p.forename)},
+                    {"CLASS", txt(p.className)},
+                    {"YEAR_GRP", num(p.yearGroup)},
+                    {"SELECTED", dbf::Value::logical(p.selected)},
+                    {"SCHOOL_NUM", txt(p.school)},
+                    {"LEA_NUM", txt("999")},
+                    {"LEARN_DIFF", txt(p.learnDiff)},
+                    {"OTHERNEED1", txt(p.otherNeed1)},
+                    {"OTHERNEED2", txt(p.otherNeed2)}};
+        if (p.premium > 0) f.push_back({"PUPPREM" + std::to_string(p.premium), yes()});
         addYearRecord(0, p.id, f);
     }
 
     // Every pupil of the current year the list shows, by id, in its order.
-    std::vector<int> listedIds()
-    {
+    std::vector<int> listedIds() {
         std::vector<int> ids;
         core::TableComponent &t = ctx.dmPupilData.taMinus0;
         const std::uint32_t at = t.isEmpty() ? 0 : t.recno();
-        for (t.first(); !t.eof(); t.next())
-            ids.push_back(static_cast<int>(t.field("PUPIL_ID").asNumber()));
-        if (at)
-            t.goTo(at);
+        for (t.first(); !t.eof(); t.next()) ids.push_back(static_cast<int>(t.field("PUPIL_ID").asNumber()));
+        if (at) t.goTo(at);
         return ids;
     }
 
-    core::TableComponent &openCurrentYear()
-    {
+    core::TableComponent &openCurrentYear() {
         core::TableComponent &t = ctx.dmPupilData.taMinus0;
         t.open();
         t.setOrder("SCHNAMEPUP");

@@ -27,8 +27,7 @@
 namespace tarlo::pupils::test {
 namespace {
 
-void saveShot(QWidget &w, const std::string &name)
-{
+void saveShot(QWidget &w, const std::string &name) {
     const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/pupils";
     std::filesystem::create_directories(dir);
     QApplication::processEvents();
@@ -37,16 +36,19 @@ void saveShot(QWidget &w, const std::string &name)
 
 class PupilPanels : public ::testing::Test {
 protected:
-    PupilPanels()
-    {
+    PupilPanels() {
         world.add({1, "ADAMS", "Amy", "7B", 7, true, "9991234", "SLD", "None", "ASD"});
         world.add({2, "BROWN", "Ben", "7\"B", 7, true, "9991234", "PMLD", "HI", "None", 2});
         world.add({3, "CLARK", "Cy", "7BX", 8, true, "9991234", "MLD", "None", "HI"});
         world.add({4, "DAVIS", "Di", "8C", 10});
         world.append(world.ctx.dmPupilData.taPupils, {{"PUPIL_ID", num(1)}, {"DOL", core::test::day(2016, 7, 21)}});
-        world.append(world.ctx.dmAudit.taTarloNeedsHistoryMinus(0),
-                     {{"PUPIL_ID", num(1)}, {"NEED", txt("OTHERNEED2")}, {"OLD_VALUE", txt("None")},
-                      {"NEW_VALUE", txt("ASD")}, {"TIMESTAMP", num(40500)}, {"USER_ID", num(7)}, {"METHOD_ID", num(1)}});
+        world.append(world.ctx.dmAudit.taTarloNeedsHistoryMinus(0), {{"PUPIL_ID", num(1)},
+                                                                     {"NEED", txt("OTHERNEED2")},
+                                                                     {"OLD_VALUE", txt("None")},
+                                                                     {"NEW_VALUE", txt("ASD")},
+                                                                     {"TIMESTAMP", num(40500)},
+                                                                     {"USER_ID", num(7)},
+                                                                     {"METHOD_ID", num(1)}});
         world.ctx.dmLookup.taSchools.createTable();
         world.ctx.analysis.BasisNeedSetting = 1;
         world.ctx.installation.SchoolType = "Mainstream school";
@@ -71,8 +73,7 @@ protected:
         window.show();
         QApplication::processEvents();
     }
-    ~PupilPanels() override
-    {
+    ~PupilPanels() override {
         list.release();
         header.release();
     }
@@ -86,8 +87,7 @@ protected:
     QtPupilHeaderPanel header{world.ctx};
 };
 
-TEST_F(PupilPanels, ListShowsTheSchoolsPupilsAndMovesTheTable)
-{
+TEST_F(PupilPanels, ListShowsTheSchoolsPupilsAndMovesTheTable) {
     QListView *view = list.pupilList();
     ASSERT_EQ(view->model()->rowCount(), 4);
     EXPECT_EQ(view->model()->index(1, 0).data().toString(), QStringLiteral("BROWN, Ben"));
@@ -112,8 +112,7 @@ TEST_F(PupilPanels, ListShowsTheSchoolsPupilsAndMovesTheTable)
     EXPECT_FALSE(list.navigatorButton(PagingKey::First)->isEnabled());
 }
 
-TEST_F(PupilPanels, FilterCombosNarrowTheList)
-{
+TEST_F(PupilPanels, FilterCombosNarrowTheList) {
     QComboBox *filter = list.filterCombo();
     ASSERT_EQ(filter->count(), 9);
     const int classEquals = filter->findText(QStringLiteral("Class equals"));
@@ -137,8 +136,7 @@ TEST_F(PupilPanels, FilterCombosNarrowTheList)
     saveShot(window, "pupil-panels-range-filter");
 }
 
-TEST_F(PupilPanels, SurnameSearchFindsAndEmptiesOnExit)
-{
+TEST_F(PupilPanels, SurnameSearchFindsAndEmptiesOnExit) {
     components::TvtkIncrementalSearch *search = list.surnameSearch();
     search->setFocus();
     QTest::keyClicks(search, QStringLiteral("cl"));
@@ -149,8 +147,7 @@ TEST_F(PupilPanels, SurnameSearchFindsAndEmptiesOnExit)
     EXPECT_TRUE(search->text().isEmpty());
 }
 
-TEST_F(PupilPanels, NeedsPanelLooksAndHistory)
-{
+TEST_F(PupilPanels, NeedsPanelLooksAndHistory) {
     EXPECT_TRUE(header.senStatus()->isReadOnly());
     EXPECT_FALSE(header.provision()->isReadOnly());
     EXPECT_FALSE(header.needCombo(0)->isReadOnly());
@@ -186,21 +183,18 @@ TEST_F(PupilPanels, NeedsPanelLooksAndHistory)
     EXPECT_FALSE(world.ctx.dmAudit.taTarloNeedsHistoryMinus(0).hasScope());
 }
 
-TEST_F(PupilPanels, ATeacherSeesTheNeedsReadOnlyAndAnEarlierYearInPurple)
-{
+TEST_F(PupilPanels, ATeacherSeesTheNeedsReadOnlyAndAnEarlierYearInPurple) {
     world.ctx.years.RunningAsEarlierYear = true;
     PupilWindowModes teacher;
     teacher.PupilDataAccess = "Teacher";
     header.prepare(teacher);
     EXPECT_TRUE(header.provision()->isReadOnly());
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(header.needCombo(i)->isReadOnly());
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(header.needCombo(i)->isReadOnly());
     EXPECT_TRUE(header.analysisNeedsBox()->styleSheet().contains(QStringLiteral("#9b2f7d")));
     saveShot(window, "pupil-panels-teacher-earlier-year");
 }
 
-TEST_F(PupilPanels, TheVornIdLookUpListsLaNumberAndPupilId)
-{
+TEST_F(PupilPanels, TheVornIdLookUpListsLaNumberAndPupilId) {
     world.ctx.installation.LaModule = true;
     world.ctx.installation.SchoolNumber.clear();
     PupilWindowModes lookUp;

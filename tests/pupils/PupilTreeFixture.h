@@ -15,12 +15,10 @@ namespace tarlo::pupils::test {
 
 struct PupilTree {
     explicit PupilTree(mkdemo::InstallType type = mkdemo::InstallType::School, int pupils = 12)
-        : tree(type, pupils, true), ctx(tree.app())
-    {
+        : tree(type, pupils, true), ctx(tree.app()) {
         startup = std::make_unique<shell::MainFormStartup>(ctx, startupUi, tree.startupOptions());
         started = startup->FormCreate();
-        if (!started)
-            ADD_FAILURE() << "the demo tree did not start";
+        if (!started) ADD_FAILURE() << "the demo tree did not start";
         ctx.user.CurrentUserRole = "Administrator";
     }
     ~PupilTree() { core::CloseAllDataModules(ctx); }
@@ -28,21 +26,18 @@ struct PupilTree {
     core::PupilDataHandlers *handlers() const { return startup->pupilDataHandlers(); }
 
     // The launch with everything recorded; the window "shows" by calling `onShow`.
-    PupilWindowLaunch launch()
-    {
+    PupilWindowLaunch launch() {
         PupilWindowLaunch l;
         l.enableBrowseActions = [this](bool on) { enabled.push_back(on); };
         l.busyCursor = [this](bool on) { busy = on; };
         l.runSchoolDialog = [this](setup::GetSchoolNum &dialog) {
-            if (chosenSchool.empty())
-                return false;
+            if (chosenSchool.empty()) return false;
             dialog.edSchoolNumChange(chosenSchool);
             return dialog.bbOKClick();
         };
         l.showWindow = [this](const PupilWindowModes &m) {
             modes.push_back(m);
-            if (onShow)
-                onShow();
+            if (onShow) onShow();
         };
         l.setHintHidePause = [this](int ms) { hintPauses.push_back(ms); };
         l.focusMainWindow = [this] { ++mainFocused; };

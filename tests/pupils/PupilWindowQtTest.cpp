@@ -27,8 +27,7 @@
 namespace tarlo::pupils::test {
 namespace {
 
-QApplication &app()
-{
+QApplication &app() {
     static int argc = 1;
     static char name[] = "tarlo_pupils_qt_tests";
     static char *argv[] = {name, nullptr};
@@ -37,8 +36,7 @@ QApplication &app()
     return *a;
 }
 
-void saveShot(QWidget &window, const std::string &name)
-{
+void saveShot(QWidget &window, const std::string &name) {
     QApplication::processEvents();
     const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/pupils";
     std::filesystem::create_directories(dir);
@@ -48,23 +46,18 @@ void saveShot(QWidget &window, const std::string &name)
 // A frame that shows its slot's name, so that the pictures show where each frame goes.
 class LabelFrame : public PupilFrame {
 public:
-    explicit LabelFrame(QString text) : label_(new QLabel(std::move(text)))
-    {
+    explicit LabelFrame(QString text) : label_(new QLabel(std::move(text))) {
         label_->setAlignment(Qt::AlignCenter);
         label_->setFrameShape(QFrame::Box);
     }
-    ~LabelFrame() override
-    {
-        if (label_ && !label_->parent())
-            delete label_;
+    ~LabelFrame() override {
+        if (label_ && !label_->parent()) delete label_;
     }
     void initialise(PupilWindowHost &host) override { host_ = &host; }
     void prepare(const PupilWindowModes &) override {}
-    void showTab(int tab, YearPage page) override
-    {
+    void showTab(int tab, YearPage page) override {
         shown = tab;
-        if (page != YearPage::Keep)
-            this->page = page;
+        if (page != YearPage::Keep) this->page = page;
     }
     void refresh() override { ++refreshes; }
     void release() override {}
@@ -79,15 +72,21 @@ private:
     QPointer<QLabel> label_;
 };
 
-PupilWindowParts labelledParts(core::AppContext &ctx, ui::UserInterface &ui)
-{
+PupilWindowParts labelledParts(core::AppContext &ctx, ui::UserInterface &ui) {
     PupilWindowParts parts;
     parts.listPanel = [&ctx, &ui] { return std::make_unique<QtPupilListPanel>(ctx, ui); };
     parts.headerPanel = [&ctx] { return std::make_unique<QtPupilHeaderPanel>(ctx); };
-    static const char *const names[kFrameSlotCount] = {
-        "Basic pupil data frame", "Additional data frame", "Key Stage 4 frame", "Year data frame",
-        "'End of year' progress report", "Current-year progress report", "Target vs. actual report",
-        "Current data graph", "Progress by aspect graph", "Progress by subject graph", "Progress vs. percentiles"};
+    static const char *const names[kFrameSlotCount] = {"Basic pupil data frame",
+                                                       "Additional data frame",
+                                                       "Key Stage 4 frame",
+                                                       "Year data frame",
+                                                       "'End of year' progress report",
+                                                       "Current-year progress report",
+                                                       "Target vs. actual report",
+                                                       "Current data graph",
+                                                       "Progress by aspect graph",
+                                                       "Progress by subject graph",
+                                                       "Progress vs. percentiles"};
     for (int s = 0; s < kFrameSlotCount; ++s) {
         const QString text = QString::fromLatin1(names[s]);
         parts.frames.add(static_cast<FrameSlot>(s), [text] { return std::make_unique<LabelFrame>(text); });
@@ -97,8 +96,7 @@ PupilWindowParts labelledParts(core::AppContext &ctx, ui::UserInterface &ui)
 
 double currentPupil(core::AppContext &ctx) { return ctx.dmPupilData.taMinus0.field("PUPIL_ID").asNumber(); }
 
-TEST(PupilWindowQt, SchoolTreeAsAdministrator)
-{
+TEST(PupilWindowQt, SchoolTreeAsAdministrator) {
     app();
     PupilTree t;
     ASSERT_TRUE(t.started);
@@ -182,8 +180,7 @@ TEST(PupilWindowQt, SchoolTreeAsAdministrator)
     EXPECT_EQ(t.ctx.dmPupilData.taMinus(1).state(), dbf::CursorState::Browse);
 }
 
-TEST(PupilWindowQt, LaTreeInVornIdLookUp)
-{
+TEST(PupilWindowQt, LaTreeInVornIdLookUp) {
     app();
     PupilTree t(mkdemo::InstallType::La, 40);
     ASSERT_TRUE(t.started);
@@ -206,8 +203,7 @@ TEST(PupilWindowQt, LaTreeInVornIdLookUp)
     window.reject();
 }
 
-TEST(PupilWindowQt, ActionsRunInTheirFrame)
-{
+TEST(PupilWindowQt, ActionsRunInTheirFrame) {
     app();
     PupilTree t;
     ASSERT_TRUE(t.started);
@@ -238,8 +234,7 @@ TEST(PupilWindowQt, ActionsRunInTheirFrame)
     QTimer::singleShot(0, [&] {
         methodInside = t.ctx.audit.CurrentAuditMethod;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *window = qobject_cast<TfmData2 *>(w); window && window->isVisible())
-                window->reject();
+            if (auto *window = qobject_cast<TfmData2 *>(w); window && window->isVisible()) window->reject();
     });
     EXPECT_EQ(actions.run("acBrowse"), shell::ActionRegistry::Outcome::Ran);
     ASSERT_GE(methodInside, 0);

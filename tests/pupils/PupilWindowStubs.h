@@ -15,12 +15,10 @@ namespace tarlo::pupils::test {
 struct CallLog {
     std::vector<std::string> calls;
     // The calls that begin with `prefix`.
-    std::vector<std::string> of(const std::string &prefix) const
-    {
+    std::vector<std::string> of(const std::string &prefix) const {
         std::vector<std::string> out;
         for (const auto &c : calls)
-            if (c.rfind(prefix, 0) == 0)
-                out.push_back(c);
+            if (c.rfind(prefix, 0) == 0) out.push_back(c);
         return out;
     }
     void clear() { calls.clear(); }
@@ -29,26 +27,22 @@ struct CallLog {
 class StubFrame : public PupilFrame {
 public:
     StubFrame(std::string name, CallLog &log) : name_(std::move(name)), log_(log) {}
-    void initialise(PupilWindowHost &host) override
-    {
+    void initialise(PupilWindowHost &host) override {
         host_ = &host;
         log_.calls.push_back(name_ + ":initialise");
     }
-    void prepare(const PupilWindowModes &modes) override
-    {
+    void prepare(const PupilWindowModes &modes) override {
         log_.calls.push_back(name_ + ":prepare " + modes.PupilDataAccess);
     }
     void yearTabsRebuilt() override { log_.calls.push_back(name_ + ":yearTabsRebuilt"); }
-    void showTab(int tab, YearPage page) override
-    {
+    void showTab(int tab, YearPage page) override {
         log_.calls.push_back(name_ + ":showTab " + std::to_string(tab) +
                              (page == YearPage::Evidence  ? " evidence"
                               : page == YearPage::Results ? " results"
                                                           : ""));
     }
     void refresh() override { log_.calls.push_back(name_ + ":refresh"); }
-    void filterChanged(const FilterRules &r) override
-    {
+    void filterChanged(const FilterRules &r) override {
         log_.calls.push_back(name_ + ":filterChanged " + std::to_string(r.filter));
     }
     void evidenceChanged() override { log_.calls.push_back(name_ + ":evidenceChanged"); }
@@ -62,15 +56,14 @@ private:
     PupilWindowHost *host_ = nullptr;
 };
 
-inline const char *const kSlotNames[kFrameSlotCount] = {
-    "basic", "additional", "ks4", "year", "results", "progress", "target", "current", "aspect", "subject", "percentiles"};
+inline const char *const kSlotNames[kFrameSlotCount] = {"basic",   "additional", "ks4",        "year",
+                                                        "results", "progress",   "target",     "current",
+                                                        "aspect",  "subject",    "percentiles"};
 
 // Stub frames in every slot (or in the slots given).
-inline PupilFrames stubFrames(CallLog &log, std::vector<FrameSlot> slots = {})
-{
+inline PupilFrames stubFrames(CallLog &log, std::vector<FrameSlot> slots = {}) {
     if (slots.empty())
-        for (int s = 0; s < kFrameSlotCount; ++s)
-            slots.push_back(static_cast<FrameSlot>(s));
+        for (int s = 0; s < kFrameSlotCount; ++s) slots.push_back(static_cast<FrameSlot>(s));
     PupilFrames frames;
     for (FrameSlot s : slots)
         frames.add(s, [&log, s] { return std::make_unique<StubFrame>(kSlotNames[static_cast<int>(s)], log); });
@@ -83,19 +76,19 @@ public:
     StubList(core::AppContext &ctx, CallLog &log) : ctx_(ctx), log_(log) {}
     void initialise(PupilListHost &host) override { host_ = &host; }
     void prepare(const PupilWindowModes &) override { log_.calls.push_back("list:prepare"); }
-    void start() override
-    {
+    void start() override {
         log_.calls.push_back("list:start");
         core::TableComponent &t = ctx_.dmPupilData.taMinus0;
-        if (t.isOpen())
-            t.first();
+        if (t.isOpen()) t.first();
         host_->setPupilsListed(t.isOpen() && !t.isEmpty());
     }
-    void page(PagingKey key) override
-    {
+    void page(PagingKey key) override {
         core::TableComponent &t = ctx_.dmPupilData.taMinus0;
         switch (key) {
-        case PagingKey::Next: t.next(); if (t.eof()) t.last(); break;
+        case PagingKey::Next:
+            t.next();
+            if (t.eof()) t.last();
+            break;
         case PagingKey::Prior: t.prev(); break;
         case PagingKey::First: t.first(); break;
         case PagingKey::Last: t.last(); break;
@@ -118,8 +111,7 @@ public:
     StubHeader(core::AppContext &ctx, CallLog &log) : ctx_(ctx), log_(log) {}
     void initialise(PupilHeaderHost &host) override { host_ = &host; }
     void prepare(const PupilWindowModes &) override { log_.calls.push_back("header:prepare"); }
-    void refresh(bool resync) override
-    {
+    void refresh(bool resync) override {
         log_.calls.push_back(std::string("header:refresh") + (resync ? " resync" : ""));
         core::TableComponent &t = ctx_.dmPupilData.taMinus0;
         text_.clear();
@@ -146,8 +138,7 @@ private:
 
 class ManualTimer : public ResyncTimer {
 public:
-    void start(int intervalMs) override
-    {
+    void start(int intervalMs) override {
         on = true;
         interval = intervalMs;
     }
@@ -157,8 +148,7 @@ public:
     int interval = 0;
 };
 
-inline PupilWindowParts stubParts(core::AppContext &ctx, CallLog &log, PupilFrames frames)
-{
+inline PupilWindowParts stubParts(core::AppContext &ctx, CallLog &log, PupilFrames frames) {
     PupilWindowParts parts;
     parts.listPanel = [&ctx, &log] { return std::make_unique<StubList>(ctx, log); };
     parts.headerPanel = [&ctx, &log] { return std::make_unique<StubHeader>(ctx, log); };

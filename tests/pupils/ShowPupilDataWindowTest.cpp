@@ -11,25 +11,20 @@
 namespace tarlo::pupils::test {
 namespace {
 
-bool anyTableOpen(core::AppContext &ctx)
-{
+bool anyTableOpen(core::AppContext &ctx) {
     for (core::DataModule *m : ctx.dataModules())
         for (const auto &t : m->tables())
-            if (t->isOpen())
-                return true;
+            if (t->isOpen()) return true;
     return false;
 }
 
-TEST(ShowPupilDataWindow, AccessByRole)
-{
+TEST(ShowPupilDataWindow, AccessByRole) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"Administrator", "Edit"}, {"Teacher", "Teacher"}, {"Guest", "View"}, {"System manager", "View"}, {"", "View"}};
-    for (const auto &[role, access] : cases)
-        EXPECT_EQ(pupilDataAccessFor(role), access) << role;
+    for (const auto &[role, access] : cases) EXPECT_EQ(pupilDataAccessFor(role), access) << role;
 }
 
-TEST(ShowPupilDataWindow, SchoolOpensTheWindowOnItsTablesAndClosesThemAfter)
-{
+TEST(ShowPupilDataWindow, SchoolOpensTheWindowOnItsTablesAndClosesThemAfter) {
     PupilTree t;
     ASSERT_TRUE(t.started);
     t.ctx.years.HistoryYearCount = 3;
@@ -40,8 +35,7 @@ TEST(ShowPupilDataWindow, SchoolOpensTheWindowOnItsTablesAndClosesThemAfter)
         EXPECT_TRUE(pd.taMinus0.isOpen());
         EXPECT_EQ(pd.taMinus0.order(), "SCHNAMEPUP");
         EXPECT_FALSE(pd.taMinus0.isEmpty());
-        for (int slot = 1; slot <= 3; ++slot)
-            EXPECT_TRUE(pd.taMinus(slot).isOpen()) << slot;
+        for (int slot = 1; slot <= 3; ++slot) EXPECT_TRUE(pd.taMinus(slot).isOpen()) << slot;
         EXPECT_FALSE(pd.taMinus(4).isOpen());
         EXPECT_EQ(pd.taMinus(1).order(), "PUPIL_ID");
         EXPECT_EQ(pd.taMinus(1).master(), nullptr) << "the earlier years are scoped, not linked";
@@ -90,8 +84,7 @@ TEST(ShowPupilDataWindow, SchoolOpensTheWindowOnItsTablesAndClosesThemAfter)
     EXPECT_FALSE(t.ui.waitNoticeShowing());
 }
 
-TEST(ShowPupilDataWindow, LaChoosesTheSchoolFirst)
-{
+TEST(ShowPupilDataWindow, LaChoosesTheSchoolFirst) {
     PupilTree t(mkdemo::InstallType::La, 40);
     ASSERT_TRUE(t.started);
     ASSERT_TRUE(t.ctx.installation.LaModule);
@@ -106,8 +99,8 @@ TEST(ShowPupilDataWindow, LaChoosesTheSchoolFirst)
 
     // A school without pupil rows.
     setup::test::appendRow(t.tree.data("Data/LKP/Schools.dbf"), {{"SCHOOL_NUM", dbf::Value::text("9990001")},
-                                                            {"NAME", dbf::Value::text("Orchard Lane School")},
-                                                            {"TYPE", dbf::Value::text("Special school")}});
+                                                                 {"NAME", dbf::Value::text("Orchard Lane School")},
+                                                                 {"TYPE", dbf::Value::text("Special school")}});
     t.chosenSchool = "9990001";
     t.enabled.clear();
     ShowPupilDataWindow(t.ctx, t.ui, t.launch(), false, false);
@@ -141,8 +134,7 @@ TEST(ShowPupilDataWindow, LaChoosesTheSchoolFirst)
     EXPECT_FALSE(anyTableOpen(t.ctx));
 }
 
-TEST(ShowPupilDataWindow, HistoricEditNeedsEarlierYears)
-{
+TEST(ShowPupilDataWindow, HistoricEditNeedsEarlierYears) {
     PupilTree t;
     t.ctx.years.HistoryYearCount = 0;
     EXPECT_FALSE(confirmHistoricEdit(t.ctx, t.ui));
@@ -152,8 +144,7 @@ TEST(ShowPupilDataWindow, HistoricEditNeedsEarlierYears)
     t.ctx.years.HistoryYearCount = 2;
     EXPECT_TRUE(confirmHistoricEdit(t.ctx, t.ui));
     EXPECT_EQ(t.ui.lastMessage().kind, ui::MessageKind::Warning);
-    EXPECT_EQ(t.ui.lastMessage().text.substr(0, 60),
-              "This menu option allows results and targets to be added, edi");
+    EXPECT_EQ(t.ui.lastMessage().text.substr(0, 60), "This menu option allows results and targets to be added, edi");
 }
 
 }  // namespace

@@ -124,8 +124,8 @@ TEST(BandMechanics, StretchingMemoContinuesOnNextPage) {
 TEST(BandMechanics, WordWrapBreaksAtBlanksWithinTheControl) {
     auto r = std::make_unique<Report>();
     r->page.printIfEmpty = true;
-    Control &c = r->titleBand("TitleBand1", 16).addText("meIntro", {0, 0, 120, 16},
-                                                        "This report lists the basic pupil data of the school.");
+    Control &c = r->titleBand("TitleBand1", 16)
+                     .addText("meIntro", {0, 0, 120, 16}, "This report lists the basic pupil data of the school.");
     c.wordWrap = true;
     c.autoStretch = true;
     std::vector<Page> pages = layAll(*r);

@@ -18,8 +18,10 @@ protected:
                                   ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
                "/pupils.dbf";
         dbf::Cursor::create(path,
-                            {{"SURNAME", dbf::FieldType::Character, 20}, {"CLASS", dbf::FieldType::Character, 4},
-                             {"SEX", dbf::FieldType::Character, 1}, {"YEAR_GRP", dbf::FieldType::Numeric, 2},
+                            {{"SURNAME", dbf::FieldType::Character, 20},
+                             {"CLASS", dbf::FieldType::Character, 4},
+                             {"SEX", dbf::FieldType::Character, 1},
+                             {"YEAR_GRP", dbf::FieldType::Numeric, 2},
                              {"ON_ROLL", dbf::FieldType::Logical, 1}},
                             {{"CLASS", "CLASS+SEX+SURNAME", {}, false, false, false, false, true}});
         pupils.open(path, {.mode = dbf::OpenMode::Exclusive});
@@ -27,8 +29,8 @@ protected:
             const char *surname, *cls, *sex;
             int year;
             bool onRoll;
-        } rows[] = {{"Evans", "7A", "M", 7, true},  {"Adams", "7A", "F", 7, true}, {"Brown", "7A", "M", 7, false},
-                    {"Clark", "8B", "F", 8, true},  {"Davis", "8B", "F", 8, true}, {"Ford", "8B", "M", 8, true},
+        } rows[] = {{"Evans", "7A", "M", 7, true}, {"Adams", "7A", "F", 7, true}, {"Brown", "7A", "M", 7, false},
+                    {"Clark", "8B", "F", 8, true}, {"Davis", "8B", "F", 8, true}, {"Ford", "8B", "M", 8, true},
                     {"Green", "9C", "M", 9, true}};
         for (const auto &r : rows) {
             pupils.append();
@@ -54,8 +56,8 @@ TEST_F(CursorSource, NestedGroupsOnFieldAndExpressionWithFooters) {
     byClass.header->addData("dbClass", {0, 0, 100, 16}, "CLASS");
     byClass.footer->addText("lblClassEnd", {0, 0, 200, 16});
     byClass.footer->beforePrint = [](BandEvent &e) {
-        e.report.control("lblClassEnd").text = "end " + displayText(e.data()->value("CLASS")) + " after " +
-                                               displayText(e.data()->value("SURNAME"));
+        e.report.control("lblClassEnd").text =
+            "end " + displayText(e.data()->value("CLASS")) + " after " + displayText(e.data()->value("SURNAME"));
     };
     ReportGroup &bySex = r.addGroup("SexHeader", "IIF(SEX=\"M\",\"Boys\",\"Girls\")", 16);
     bySex.header->addText("lblSex", {20, 0, 100, 16});
@@ -70,9 +72,8 @@ TEST_F(CursorSource, NestedGroupsOnFieldAndExpressionWithFooters) {
     ASSERT_TRUE(pages.next(p));
     std::string texts;
     for (const TextRun *t : p.textsInReadingOrder()) texts += t->text + "|";
-    EXPECT_EQ(texts,
-              "7A|Girls|Adams|Boys|Evans|end 7A after Evans|8B|Girls|Clark|Davis|Boys|Ford|end 8B after Ford|"
-              "9C|Boys|Green|end 9C after Green|");
+    EXPECT_EQ(texts, "7A|Girls|Adams|Boys|Evans|end 7A after Evans|8B|Girls|Clark|Davis|Boys|Ford|end 8B after Ford|"
+                     "9C|Boys|Green|end 9C after Green|");
     EXPECT_FALSE(pages.next(p));
 }
 

@@ -19,8 +19,7 @@ struct FakeParameters : ReportParameterAccess {
     std::string dataYear = "2014";
     std::string targetKind = "CurrentResultToThisYearTarget";
 
-    void resetFive() override
-    {
+    void resetFive() override {
         filterText.clear();
         includesUnselected = false;
         groupBySex = false;
@@ -40,32 +39,24 @@ struct FakePreparation : ReportPreparation {
     std::vector<std::string> logLines;
 
     int historyYearCount() const override { return history; }
-    std::string yearTableComponent(std::string_view year) const override
-    {
-        return year == "2014" ? "taMinus2" : "";
-    }
-    bool showResultsGraphDialog(bool showTargets, int height) override
-    {
+    std::string yearTableComponent(std::string_view year) const override { return year == "2014" ? "taMinus2" : ""; }
+    bool showResultsGraphDialog(bool showTargets, int height) override {
         calls.push_back("results " + std::to_string(showTargets) + " " + std::to_string(height));
         return dialogsOk;
     }
-    bool showProgressGraphDialog(bool showsDisplay) override
-    {
+    bool showProgressGraphDialog(bool showsDisplay) override {
         calls.push_back("progress " + std::to_string(showsDisplay));
         return dialogsOk;
     }
-    bool loadP6Data(std::string_view subject) override
-    {
+    bool loadP6Data(std::string_view subject) override {
         calls.push_back("p6 " + std::string(subject));
         return true;
     }
-    bool showPupilRep2Dialog() override
-    {
+    bool showPupilRep2Dialog() override {
         calls.push_back("rep2");
         return dialogsOk;
     }
-    bool prepareMovementReport(std::string_view) override
-    {
+    bool prepareMovementReport(std::string_view) override {
         calls.push_back("movement");
         return dialogsOk;
     }
@@ -81,11 +72,9 @@ struct CountingForm : ReportForm {
     std::string key;
     bool throws = false;
     CountingForm(std::map<std::string, int> &c, std::string k, bool t) : counts(c), key(std::move(k)), throws(t) {}
-    void preview() override
-    {
+    void preview() override {
         ++counts[key + " preview"];
-        if (throws)
-            throw std::runtime_error("form failed");
+        if (throws) throw std::runtime_error("form failed");
     }
     void print() override { ++counts[key + " print"]; }
 };
@@ -99,8 +88,7 @@ struct Fixture : ::testing::Test {
     std::vector<ReportRun> runs;
     bool throwing = false;
 
-    void registerAll()
-    {
+    void registerAll() {
         for (const ReportNameRow &row : reportNameTable())
             dispatcher.registerForm(row.formClass, [this](const ReportRun &run) {
                 runs.push_back(run);
@@ -109,8 +97,7 @@ struct Fixture : ::testing::Test {
     }
 };
 
-TEST_F(Fixture, EveryNameReachesItsFormOnce)
-{
+TEST_F(Fixture, EveryNameReachesItsFormOnce) {
     registerAll();
     ASSERT_EQ(reportNameTable().size(), 44u);
     for (const ReportNameRow &row : reportNameTable()) {
@@ -126,8 +113,7 @@ TEST_F(Fixture, EveryNameReachesItsFormOnce)
     EXPECT_TRUE(ui.asked().empty());
 }
 
-TEST_F(Fixture, PrefixMatchesOfTheBasicFamily)
-{
+TEST_F(Fixture, PrefixMatchesOfTheBasicFamily) {
     registerAll();
     dispatcher.RunNamedReport("DataReportForYear", "x", false, false, "Preview");
     dispatcher.RunNamedReport("DataReport", "x", false, false, "Preview");
@@ -146,8 +132,7 @@ TEST_F(Fixture, PrefixMatchesOfTheBasicFamily)
     EXPECT_EQ(runs.size(), 3u);
 }
 
-TEST_F(Fixture, PrintWithoutPreviewAndOtherActionsWithoutOutput)
-{
+TEST_F(Fixture, PrintWithoutPreviewAndOtherActionsWithoutOutput) {
     registerAll();
     dispatcher.RunNamedReport("SummaryGraph", "MA", false, false, "Print");
     EXPECT_EQ(counts["TfmSummaryGraph print"], 1);
@@ -159,8 +144,7 @@ TEST_F(Fixture, PrintWithoutPreviewAndOtherActionsWithoutOutput)
     EXPECT_EQ(prep.calls, (std::vector<std::string>{"results 1 194"}));
 }
 
-TEST_F(Fixture, ResetClearsExactlyFive)
-{
+TEST_F(Fixture, ResetClearsExactlyFive) {
     registerAll();
     dispatcher.RunNamedReport("CategoryChangeReport", "", false, true, "Preview");
     EXPECT_EQ(params.filterText, "");
@@ -179,8 +163,7 @@ TEST_F(Fixture, ResetClearsExactlyFive)
     EXPECT_EQ(untouched.filterText, "for selected pupils");
 }
 
-TEST_F(Fixture, PreparationPerRow)
-{
+TEST_F(Fixture, PreparationPerRow) {
     registerAll();
     dispatcher.RunNamedReport("SubjectAverageHistoryGraph", "LL", false, false, "Preview");
     dispatcher.RunNamedReport("CohortSummaryPLevelGraph", "", false, false, "Preview");
@@ -199,8 +182,7 @@ TEST_F(Fixture, PreparationPerRow)
     EXPECT_EQ(runs.back().formParameter, "SimsData");
 }
 
-TEST_F(Fixture, CancelledDialogProducesNothing)
-{
+TEST_F(Fixture, CancelledDialogProducesNothing) {
     registerAll();
     prep.dialogsOk = false;
     for (const char *name : {"SubjectAverageHistoryGraph", "CohortSummaryPLevelGraph", "IndividualPupilPLevelGraph",
@@ -212,8 +194,7 @@ TEST_F(Fixture, CancelledDialogProducesNothing)
     EXPECT_EQ(std::count(prep.calls.begin(), prep.calls.end(), "p6 LL"), 0);
 }
 
-TEST_F(Fixture, MovementReportRelinksAlsoWhenTheFormThrows)
-{
+TEST_F(Fixture, MovementReportRelinksAlsoWhenTheFormThrows) {
     registerAll();
     throwing = true;
     EXPECT_THROW(dispatcher.RunNamedReport("MovementReport", "LL", false, false, "Preview"), std::runtime_error);
@@ -222,8 +203,7 @@ TEST_F(Fixture, MovementReportRelinksAlsoWhenTheFormThrows)
     EXPECT_EQ(prep.calls, (std::vector<std::string>{"movement", "finish movement"}));
 }
 
-TEST_F(Fixture, UnbuiltAndUnknownNamesAreReported)
-{
+TEST_F(Fixture, UnbuiltAndUnknownNamesAreReported) {
     dispatcher.registerForm("TfmBasicRep", [this](const ReportRun &run) {
         runs.push_back(run);
         return std::make_unique<CountingForm>(counts, run.formClass, false);
@@ -242,10 +222,8 @@ TEST_F(Fixture, UnbuiltAndUnknownNamesAreReported)
 struct FakeTables : ReportTables {
     bool open_ = false;
     bool refuse = false;
-    bool open() override
-    {
-        if (refuse)
-            return false;
+    bool open() override {
+        if (refuse) return false;
         open_ = true;
         return true;
     }
@@ -255,22 +233,17 @@ struct FakeTables : ReportTables {
 struct BrowserSelection : ReportSelection {
     std::function<void(std::string_view)> browser, spec;
     std::vector<std::string> shown;
-    void showPupilBrowser(std::string_view preset) override
-    {
+    void showPupilBrowser(std::string_view preset) override {
         shown.push_back("browser " + std::string(preset));
-        if (browser)
-            browser(preset);
+        if (browser) browser(preset);
     }
-    void showGroupReportSpecification(std::string_view preset) override
-    {
+    void showGroupReportSpecification(std::string_view preset) override {
         shown.push_back("spec " + std::string(preset));
-        if (spec)
-            spec(preset);
+        if (spec) spec(preset);
     }
 };
 
-TEST_F(Fixture, PrepareReportTablesClosesEverythingAlsoWhenAFormThrows)
-{
+TEST_F(Fixture, PrepareReportTablesClosesEverythingAlsoWhenAFormThrows) {
     registerAll();
     throwing = true;
     FakeTables tables;
@@ -293,8 +266,7 @@ TEST_F(Fixture, PrepareReportTablesClosesEverythingAlsoWhenAFormThrows)
     EXPECT_EQ(selection.shown.size(), 2u);
 }
 
-TEST(MovementScope, DefaultsToAllPupils)
-{
+TEST(MovementScope, DefaultsToAllPupils) {
     EXPECT_EQ(movementReportScope("for selected pupils", false, "", ""), "selected pupils");
     EXPECT_EQ(movementReportScope("where NC Year is 5", false, "", ""), "NC Year is 5");
     EXPECT_EQ(movementReportScope("for all pupils", false, "", ""), "All pupils");

@@ -127,8 +127,7 @@ TEST(Exporters, XlsxHasOneRowPerBandWithItsTextsInCells) {
     XlsxExporter xlsx;
     writeWith(xlsx, *r, dir + "/report.xlsx");
     int status = -1;
-    const std::string sheet =
-        test::runCommand("unzip -p '" + dir + "/report.xlsx' xl/worksheets/sheet1.xml", &status);
+    const std::string sheet = test::runCommand("unzip -p '" + dir + "/report.xlsx' xl/worksheets/sheet1.xml", &status);
     ASSERT_EQ(status, 0);
     // Constant-memory mode writes inline strings in row order.
     std::vector<std::string> cells;
@@ -162,7 +161,8 @@ TEST(Exporters, PicturesOneFilePerPageAfterTheNotice) {
     EXPECT_EQ(res.pages, 4);
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.messages()[0].text, kOnePerPageNotice);
-    for (int i = 1; i <= 4; ++i) EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(dir + "/graph" + std::to_string(i) + ".svg"))) << i;
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(dir + "/graph" + std::to_string(i) + ".svg"))) << i;
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir + "/graph5.svg")));
     EXPECT_NE(readFile(dir + "/graph1.svg").find("Fixture class list"), std::string::npos);
     // The save dialog: its title, folder, proposed name and filters.

@@ -20,20 +20,19 @@ TEST(PreviewLogic, InitialZoomByOrientationAndScreenWidth) {
         ZoomMode zoom;
     };
     const Case cases[] = {
-        {false, 800, ZoomMode::Width},   {true, 800, ZoomMode::Hundred}, {false, 1024, ZoomMode::Hundred},
+        {false, 800, ZoomMode::Width},   {true, 800, ZoomMode::Hundred},   {false, 1024, ZoomMode::Hundred},
         {true, 1024, ZoomMode::Width},   {false, 1280, ZoomMode::Hundred}, {true, 1280, ZoomMode::Hundred},
-        {true, 1100, ZoomMode::Hundred}, {true, 801, ZoomMode::Width},    {false, 801, ZoomMode::Hundred},
+        {true, 1100, ZoomMode::Hundred}, {true, 801, ZoomMode::Width},     {false, 801, ZoomMode::Hundred},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(initialZoom(c.landscape, c.width), c.zoom) << c.landscape << " " << c.width;
+    for (const Case &c : cases) EXPECT_EQ(initialZoom(c.landscape, c.width), c.zoom) << c.landscape << " " << c.width;
 }
 
 TEST(PreviewLogic, PageStatusAndGoToPage) {
     EXPECT_EQ(pageStatus(1, 12), "Page 1 of 12");
     EXPECT_EQ(goToPageCaption(12), "Select a page from 1 to 12");
     const std::pair<std::optional<std::string>, int> cases[] = {
-        {"5", 5}, {" 12 ", 12}, {"abc", 1}, {"13", 1}, {"0", 1}, {"-3", 1}, {"", 1}, {std::nullopt, 1},
-        {"99999999999999", 1}, {"3x", 1},
+        {"5", 5},          {" 12 ", 12},          {"abc", 1}, {"13", 1}, {"0", 1}, {"-3", 1}, {"", 1},
+        {std::nullopt, 1}, {"99999999999999", 1}, {"3x", 1},
     };
     for (const auto &[answer, page] : cases) EXPECT_EQ(goToPageAnswer(answer, 12), page) << answer.value_or("<cancel>");
 }
@@ -42,10 +41,10 @@ TEST(PreviewLogic, Keys) {
     using K = PreviewKey;
     using A = PreviewKeyAction;
     const std::tuple<K, bool, A> cases[] = {
-        {K::Escape, false, A::Close},        {K::PageUp, false, A::PreviousPage}, {K::PageUp, true, A::FirstPage},
-        {K::PageDown, false, A::NextPage},   {K::PageDown, true, A::LastPage},    {K::Home, false, A::FirstPage},
-        {K::End, false, A::LastPage},        {K::Left, false, A::ScrollLeft},     {K::Right, false, A::ScrollRight},
-        {K::Up, false, A::ScrollUp},         {K::Down, false, A::ScrollDown},     {K::Other, false, A::None},
+        {K::Escape, false, A::Close},      {K::PageUp, false, A::PreviousPage}, {K::PageUp, true, A::FirstPage},
+        {K::PageDown, false, A::NextPage}, {K::PageDown, true, A::LastPage},    {K::Home, false, A::FirstPage},
+        {K::End, false, A::LastPage},      {K::Left, false, A::ScrollLeft},     {K::Right, false, A::ScrollRight},
+        {K::Up, false, A::ScrollUp},       {K::Down, false, A::ScrollDown},     {K::Other, false, A::None},
     };
     for (const auto &[key, ctrl, action] : cases) EXPECT_EQ(previewKeyAction(key, ctrl), action) << int(key);
     EXPECT_EQ(keyScrollStep(400), 20);

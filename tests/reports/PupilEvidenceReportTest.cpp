@@ -20,36 +20,31 @@
 namespace tarlo::reports {
 namespace {
 
-void app()
-{
+void app() {
     static int argc = 1;
     static char name[] = "tarlo_reports_pupil_tests";
     static char *argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
+    if (!QApplication::instance()) new QApplication(argc, argv);
 }
 
-QImage filled(QColor c)
-{
+QImage filled(QColor c) {
     QImage i(8, 8, QImage::Format_RGB32);
     i.fill(c);
     return i;
 }
 
-const std::vector<std::string> kFields = {"READING",  "WRITING", "SPEAKING", "LISTENING", "NUMBER",   "USING",
-                                          "SHAPE",    "DATA",    "SCIENQRY", "LIFEPROC",  "MATERIALS", "PHYSPROC",
-                                          "ART",      "CITIZEN", "DESIGN",   "GEOGRAPHY", "HISTORY",  "ICT",
-                                          "MFL",      "MUSIC",   "PE",       "PSHE",      "RE",       "INTERACT",
-                                          "INDEPEND", "ATTENTION"};
+const std::vector<std::string> kFields = {
+    "READING",  "WRITING",   "SPEAKING", "LISTENING", "NUMBER",  "USING",    "SHAPE",     "DATA",     "SCIENQRY",
+    "LIFEPROC", "MATERIALS", "PHYSPROC", "ART",       "CITIZEN", "DESIGN",   "GEOGRAPHY", "HISTORY",  "ICT",
+    "MFL",      "MUSIC",     "PE",       "PSHE",      "RE",      "INTERACT", "INDEPEND",  "ATTENTION"};
 
 struct Evidence {
     dbf::test::TempDir dir;
     dbf::Cursor table;
     std::string evidence, thumbnails;
 
-    explicit Evidence(std::vector<core::test::CsvRow> rows)
-    {
+    explicit Evidence(std::vector<core::test::CsvRow> rows) {
         app();
         evidence = dir.file("Evidence");
         thumbnails = dir.file("Thumbnails");
@@ -70,8 +65,7 @@ struct Evidence {
         table.setOrder("PUP_YR_FN");
     }
 
-    EvidenceReportMedia media() const
-    {
+    EvidenceReportMedia media() const {
         EvidenceReportMedia m;
         auto in = [](const std::string &folder) {
             return [folder](const std::string &name) {
@@ -82,10 +76,8 @@ struct Evidence {
         m.evidenceFile = in(evidence);
         m.thumbnailFile = in(thumbnails);
         m.typeText = [](const std::string &p) {
-            if (p.ends_with(".png"))
-                return std::string("PNG Image");
-            if (p.ends_with(".wav"))
-                return std::string("Wave Sound");
+            if (p.ends_with(".png")) return std::string("PNG Image");
+            if (p.ends_with(".wav")) return std::string("Wave Sound");
             return std::string("OpenDocument Text");
         };
         m.isAudio = [](const std::string &p) { return p.ends_with(".wav"); };
@@ -95,8 +87,7 @@ struct Evidence {
         return m;
     }
 
-    EvidenceReportInput input(const std::string &scope) const
-    {
+    EvidenceReportInput input(const std::string &scope) const {
         EvidenceReportInput in;
         in.fullSystemTitle = "Tarlo 2011";
         in.forename = "Amy";
@@ -108,39 +99,32 @@ struct Evidence {
     }
 };
 
-std::vector<Page> pagesOf(Report &r)
-{
+std::vector<Page> pagesOf(Report &r) {
     std::vector<Page> out;
     ReportPages pages(r, RenderTarget::Preview);
     Page p;
-    while (pages.next(p))
-        out.push_back(p);
+    while (pages.next(p)) out.push_back(p);
     return out;
 }
 
 // The colour of the picture printed in the first column of each row, in order.
-std::vector<QColor> rowPictures(const std::vector<Page> &pages)
-{
+std::vector<QColor> rowPictures(const std::vector<Page> &pages) {
     std::vector<QColor> out;
     for (const Page &p : pages)
         for (const ImageItem &i : p.images)
-            if (i.rect.left() < 100 && !i.image.isNull())
-                out.push_back(i.image.pixelColor(0, 0));
+            if (i.rect.left() < 100 && !i.image.isNull()) out.push_back(i.image.pixelColor(0, 0));
     return out;
 }
 
 core::test::CsvRow item(const std::string &year, const std::string &file, const std::string &thumb,
-                        const std::string &summary, const std::vector<std::string> &ticks = {})
-{
-    core::test::CsvRow r{{"YEAR", year}, {"FILENAME", file}, {"THUMBNAIL", thumb}, {"SUMMARY", summary},
-                         {"PUPIL_ID", "7"}};
-    for (const std::string &t : ticks)
-        r[t] = "T";
+                        const std::string &summary, const std::vector<std::string> &ticks = {}) {
+    core::test::CsvRow r{
+        {"YEAR", year}, {"FILENAME", file}, {"THUMBNAIL", thumb}, {"SUMMARY", summary}, {"PUPIL_ID", "7"}};
+    for (const std::string &t : ticks) r[t] = "T";
     return r;
 }
 
-TEST(PupilEvidenceReport, KindAndPictureOfEachItem)
-{
+TEST(PupilEvidenceReport, KindAndPictureOfEachItem) {
     Evidence e({item("2011", "a_missing.jpg", "", "Missing file"), item("2011", "b_song.wav", "", "A song"),
                 item("2011", "", "", "No file"), item("2011", "picture.png", "picture_t.png", "Thumbnail", {"READING"}),
                 item("2011", "notes.odt", "gone_t.png", "Icon")});
@@ -173,16 +157,13 @@ TEST(PupilEvidenceReport, KindAndPictureOfEachItem)
     // One tick only: Reading's, on the thumbnail's row.
     int ticks = 0;
     for (const ImageItem &i : p.images)
-        if (i.rect.left() > 560)
-            ++ticks;
+        if (i.rect.left() > 560) ++ticks;
     EXPECT_EQ(ticks, 1);
 }
 
-TEST(PupilEvidenceReport, AllYearsPrintAYearLinePerYearAndPagesAreNumberedOneToN)
-{
+TEST(PupilEvidenceReport, AllYearsPrintAYearLinePerYearAndPagesAreNumberedOneToN) {
     std::vector<core::test::CsvRow> rows;
-    for (int i = 0; i < 30; ++i)
-        rows.push_back(item(i < 15 ? "2010" : "2011", "", "", "Item " + std::to_string(i)));
+    for (int i = 0; i < 30; ++i) rows.push_back(item(i < 15 ? "2010" : "2011", "", "", "Item " + std::to_string(i)));
     Evidence e(rows);
     TfmPupilEvidenceReport form(e.table, kFields, e.input("All"), e.media());
     EXPECT_EQ(form.report().title, "Individual Pupil Evidence Report for all years for Amy Brown");
@@ -196,14 +177,12 @@ TEST(PupilEvidenceReport, AllYearsPrintAYearLinePerYearAndPagesAreNumberedOneToN
         EXPECT_EQ(p.hasText("This is a report of evidence available."), n == 0) << n;
         EXPECT_TRUE(p.hasText("Reading")) << n;  // the headings on every page
         for (const TextRun &r : p.texts)
-            if (r.text == "Year")
-                ++yearLines;
+            if (r.text == "Year") ++yearLines;
     }
     EXPECT_EQ(yearLines, 2);
 }
 
-TEST(EvidenceReportDialog, CaptionsAndTheAnswer)
-{
+TEST(EvidenceReportDialog, CaptionsAndTheAnswer) {
     app();
     EvidenceReportDialogState s;
     s.EvidenceDialogYear = "2011";

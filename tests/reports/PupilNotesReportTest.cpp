@@ -16,8 +16,7 @@
 namespace tarlo::reports {
 namespace {
 
-PupilListReportInput input()
-{
+PupilListReportInput input() {
     PupilListReportInput in;
     in.fullSystemTitle = "Tarlo 2011";
     in.forename = "Amy";
@@ -32,24 +31,20 @@ PupilListReportInput input()
     return in;
 }
 
-std::vector<Page> pagesOf(Report &r)
-{
+std::vector<Page> pagesOf(Report &r) {
     std::vector<Page> out;
     ReportPages pages(r, RenderTarget::Preview);
     Page p;
-    while (pages.next(p))
-        out.push_back(p);
+    while (pages.next(p)) out.push_back(p);
     return out;
 }
 
 struct NotesTable {
     dbf::test::TempDir dir;
     dbf::Cursor notes;
-    explicit NotesTable(const std::vector<std::string> &texts, double pupil = 7)
-    {
+    explicit NotesTable(const std::vector<std::string> &texts, double pupil = 7) {
         std::vector<core::test::CsvRow> rows;
-        for (const std::string &t : texts)
-            rows.push_back({{"NOTE", t}, {"PUPIL_ID", std::to_string(int(pupil))}});
+        for (const std::string &t : texts) rows.push_back({{"NOTE", t}, {"PUPIL_ID", std::to_string(int(pupil))}});
         rows.push_back({{"NOTE", "Another pupil's note"}, {"PUPIL_ID", "99"}});
         core::test::writeTable(dir.file("NOTES.DBF"), "NOTES.DBF", rows);
         notes.open(dir.file("NOTES.DBF"));
@@ -59,26 +54,23 @@ struct NotesTable {
     }
 };
 
-TEST(PupilNotesReport, APupilWithoutNotesGetsOnePageWithTitleIntroductionHeadingsAndFooter)
-{
+TEST(PupilNotesReport, APupilWithoutNotesGetsOnePageWithTitleIntroductionHeadingsAndFooter) {
     NotesTable t({});
     TfmPupilNotesReport form(t.notes, input());
     const auto pages = pagesOf(form.report());
     ASSERT_EQ(pages.size(), 1u);
     const Page &p = pages[0];
-    for (const char *text : {"Tarlo 2011", "Notes report for Amy Brown",
-                             "This report lists the notes recorded in TARLO for Amy Brown", "Creation Date", "Updated",
-                             "Note", "Page 1"})
+    for (const char *text :
+         {"Tarlo 2011", "Notes report for Amy Brown", "This report lists the notes recorded in TARLO for Amy Brown",
+          "Creation Date", "Updated", "Note", "Page 1"})
         EXPECT_TRUE(p.hasText(text)) << text << "\n" << p.plainText();
     EXPECT_NE(p.plainText().find("by Ann Teacher"), std::string::npos) << p.plainText();
     EXPECT_FALSE(p.hasText("Another pupil's note"));
 }
 
-TEST(PupilNotesReport, ALongNoteStretchesAndPageTwoCarriesTheContinuationHeader)
-{
+TEST(PupilNotesReport, ALongNoteStretchesAndPageTwoCarriesTheContinuationHeader) {
     std::string words;
-    for (int i = 0; i < 30; ++i)
-        words += "word" + std::to_string(i) + " ";
+    for (int i = 0; i < 30; ++i) words += "word" + std::to_string(i) + " ";
     std::vector<std::string> notes(60, "Short note");
     notes[0] = words;
     NotesTable t(notes);
@@ -88,8 +80,7 @@ TEST(PupilNotesReport, ALongNoteStretchesAndPageTwoCarriesTheContinuationHeader)
     // The long note wraps onto more than one line of its row.
     int lines = 0;
     for (const TextRun &run : pages[0].texts)
-        if (run.control == "qrdbNOTE" && run.text.find("word") != std::string::npos)
-            ++lines;
+        if (run.control == "qrdbNOTE" && run.text.find("word") != std::string::npos) ++lines;
     EXPECT_GT(lines, 1);
     // Page 2: system name and title again, the headings, no introduction.
     const Page &second = pages[1];
@@ -108,8 +99,7 @@ TEST(PupilNotesReport, ALongNoteStretchesAndPageTwoCarriesTheContinuationHeader)
     EXPECT_NE(test::pdfText(pdf).find("Notes report for Amy Brown"), std::string::npos);
 }
 
-TEST(PupilNotesReport, CancellingThePrinterSetUpPrintsNothingAndLeavesTheTableOnItsRecord)
-{
+TEST(PupilNotesReport, CancellingThePrinterSetUpPrintsNothingAndLeavesTheTableOnItsRecord) {
     NotesTable t({"First", "Second", "Third"});
     t.notes.first();
     t.notes.next();
@@ -117,14 +107,12 @@ TEST(PupilNotesReport, CancellingThePrinterSetUpPrintsNothingAndLeavesTheTableOn
     class Cancelled : public ReportPrinting {
     public:
         int asked = 0;
-        bool printWithSetup(Report &report) override
-        {
+        bool printWithSetup(Report &report) override {
             ++asked;
             // The set-up lays the report out before the user cancels.
             ReportPages pages(report, RenderTarget::Printer);
             Page p;
-            while (pages.next(p)) {
-            }
+            while (pages.next(p)) {}
             return false;
         }
     } printing;
@@ -139,21 +127,24 @@ TEST(PupilNotesReport, CancellingThePrinterSetUpPrintsNothingAndLeavesTheTableOn
     EXPECT_EQ(t.notes.recno(), before);
 }
 
-TEST(PupilQualificationsReport, TitleIntroductionAndColumns)
-{
+TEST(PupilQualificationsReport, TitleIntroductionAndColumns) {
     dbf::test::TempDir dir;
     core::test::writeTable(dir.file("ADDQUALS.DBF"), "ADDQUALS.DBF",
-                           {{{"ACAD_YEAR", "2010/2011"}, {"QUAL_NCYR", "R"}, {"QUAL_TYPE", "Entry Level"},
-                             {"NQF_LEVEL", "Entry 1"}, {"QUAL_NOTE", "Passed with merit"}, {"PUPIL_ID", "7"}}});
+                           {{{"ACAD_YEAR", "2010/2011"},
+                             {"QUAL_NCYR", "R"},
+                             {"QUAL_TYPE", "Entry Level"},
+                             {"NQF_LEVEL", "Entry 1"},
+                             {"QUAL_NOTE", "Passed with merit"},
+                             {"PUPIL_ID", "7"}}});
     dbf::Cursor quals;
     quals.open(dir.file("ADDQUALS.DBF"));
     TfmPupilQualificationsReport form(quals, input());
     EXPECT_EQ(form.titleText(), "Additional qualifications report for Amy Brown");
     const auto pages = pagesOf(form.report());
     ASSERT_EQ(pages.size(), 1u);
-    for (const char *text : {"This report lists the additional qualifications recorded in TARLO for Amy Brown",
-                             "Year achieved", "NC Year", "Qualification type", "NQF level", "Notes", "2010/2011",
-                             "Entry Level", "Entry 1", "Passed with merit"})
+    for (const char *text :
+         {"This report lists the additional qualifications recorded in TARLO for Amy Brown", "Year achieved", "NC Year",
+          "Qualification type", "NQF level", "Notes", "2010/2011", "Entry Level", "Entry 1", "Passed with merit"})
         EXPECT_TRUE(pages[0].hasText(text)) << text << "\n" << pages[0].plainText();
 }
 

@@ -21,14 +21,12 @@
 namespace tarlo::reports {
 namespace {
 
-QApplication &app()
-{
+QApplication &app() {
     static int argc = 1;
     static char name[] = "tarlo_reports_pupil_tests";
     static char *argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
+    if (!QApplication::instance()) new QApplication(argc, argv);
     return *qApp;
 }
 
@@ -36,12 +34,11 @@ struct Sheet {
     pupils::test::PupilTree t;
     std::unique_ptr<core::AuditMethodScope> methodScope;
     double pupil = 0;
-    Sheet()
-    {
+    Sheet() {
         app();
         // The window runs under AUD_ManualEdit, which opens the year tables of the history shown.
-        methodScope = std::make_unique<core::AuditMethodScope>(t.ctx.audit,
-                                                               core::auditMethodId(t.ctx.audit, "AUD_ManualEdit"));
+        methodScope =
+            std::make_unique<core::AuditMethodScope>(t.ctx.audit, core::auditMethodId(t.ctx.audit, "AUD_ManualEdit"));
         pupils::openPupilWindowTables(t.ctx, false);
         core::TableComponent &t0 = t.ctx.dmPupilData.taMinus0;
         core::TableComponent &t1 = t.ctx.dmPupilData.taMinus(1);
@@ -49,34 +46,28 @@ struct Sheet {
         for (bool more = t0.first(); more && !t0.eof(); more = t0.next()) {
             pupil = t0.field("PUPIL_ID").asNumber();
             const bool linked = !t1.isEmpty() && t1.recno() != 0 && t1.field("PUPIL_ID").asNumber() == pupil;
-            if (linked || t1.locate("PUPIL_ID", dbf::Value::number(pupil)))
-                break;
+            if (linked || t1.locate("PUPIL_ID", dbf::Value::number(pupil))) break;
         }
         // One pupil to print.
         t0.setFilter("PUPIL_ID = " + std::to_string(static_cast<long>(pupil)));
         t0.first();
     }
     core::TableComponent &current() { return t.ctx.dmPupilData.taMinus0; }
-    std::vector<Page> pages(TfmPupilRep2 &form)
-    {
+    std::vector<Page> pages(TfmPupilRep2 &form) {
         std::vector<Page> out;
         ReportPages p(form.report(), RenderTarget::Preview);
         Page page;
-        while (p.next(page))
-            out.push_back(page);
+        while (p.next(page)) out.push_back(page);
         return out;
     }
-    const TextRun *run(const Page &p, const std::string &control)
-    {
+    const TextRun *run(const Page &p, const std::string &control) {
         for (const TextRun &r : p.texts)
-            if (r.control == control)
-                return &r;
+            if (r.control == control) return &r;
         return nullptr;
     }
 };
 
-TEST(PupilRep2, MisNoneSetsNothingInItalicsAndLeavesAnEmptyMiddleLine)
-{
+TEST(PupilRep2, MisNoneSetsNothingInItalicsAndLeavesAnEmptyMiddleLine) {
     Sheet s;
     s.t.ctx.settings.MisSims = s.t.ctx.settings.MisCtf = false;
     s.t.ctx.settings.MisNone = true;
@@ -86,13 +77,11 @@ TEST(PupilRep2, MisNoneSetsNothingInItalicsAndLeavesAnEmptyMiddleLine)
     EXPECT_NE(form.introLines()[0].find("'Data | Basic pupil data' in Tarlo is shown in italics."), std::string::npos);
     const auto pages = s.pages(form);
     ASSERT_EQ(pages.size(), 1u);
-    for (const TextRun &r : pages[0].texts)
-        EXPECT_FALSE(r.font.italic) << r.control;
+    for (const TextRun &r : pages[0].texts) EXPECT_FALSE(r.font.italic) << r.control;
     EXPECT_NE(s.run(pages[0], "lblResultThisYear"), nullptr);
 }
 
-TEST(PupilRep2, MisSimsSetsCensusNeedsNcYearSenStatusAndClassInItalics)
-{
+TEST(PupilRep2, MisSimsSetsCensusNeedsNcYearSenStatusAndClassInItalics) {
     struct Case {
         bool sims, ctf;
         bool classItalic;
@@ -118,8 +107,7 @@ TEST(PupilRep2, MisSimsSetsCensusNeedsNcYearSenStatusAndClassInItalics)
     }
 }
 
-TEST(PupilRep2, EmptyCellsCarryALineAndUnverifiedTargetsAreRed)
-{
+TEST(PupilRep2, EmptyCellsCarryALineAndUnverifiedTargetsAreRed) {
     Sheet s;
     s.t.ctx.targets.CurrentTargetsOn = true;
     s.t.ctx.targets.YearAheadTargetsOn = false;
@@ -157,8 +145,7 @@ TEST(PupilRep2, EmptyCellsCarryALineAndUnverifiedTargetsAreRed)
     dialog.grab().save(QString::fromStdString(dir + "/TfmPupilRep2Dialog.png"));
 }
 
-TEST(PupilRep2, HistoryColumnsPrintOnlyWithAHistoryYearAndTheTick)
-{
+TEST(PupilRep2, HistoryColumnsPrintOnlyWithAHistoryYearAndTheTick) {
     Sheet s;
     ASSERT_GE(s.t.ctx.years.HistoryYearCount, 1);
     PupilRep2Options ticked{true};
@@ -175,7 +162,8 @@ TEST(PupilRep2, HistoryColumnsPrintOnlyWithAHistoryYearAndTheTick)
     ASSERT_TRUE(last.locate("PUPIL_ID", dbf::Value::number(s.pupil)));
     const dbf::Value reading = last.field("READING");
     const int code = reading.isBlank() ? 0 : static_cast<int>(reading.asNumber());
-    EXPECT_EQ(with.report().control("lblREADINGMinus1").text, code ? core::LevelNameOfCode(s.t.ctx.lookups.Levels, code) : "")
+    EXPECT_EQ(with.report().control("lblREADINGMinus1").text,
+              code ? core::LevelNameOfCode(s.t.ctx.lookups.Levels, code) : "")
         << "master " << (last.master() != nullptr) << " order " << last.order();
     TfmPupilRep2 without(s.t.ctx, {}, {});
     EXPECT_FALSE(without.showHistory());
@@ -200,8 +188,7 @@ public:
     bool showResultsGraphDialog(bool, int) override { return true; }
     bool showProgressGraphDialog(bool) override { return true; }
     bool loadP6Data(std::string_view) override { return true; }
-    bool showPupilRep2Dialog() override
-    {
+    bool showPupilRep2Dialog() override {
         ++dialogs;
         return true;
     }
@@ -213,8 +200,7 @@ public:
     void log(const std::string &) override {}
 };
 
-TEST(PupilRep2, NoDialogWithoutAHistoryYear)
-{
+TEST(PupilRep2, NoDialogWithoutAHistoryYear) {
     ::tarlo::test::ScriptedUserInterface ui;
     Params params;
     for (int history : {0, 3}) {

@@ -18,8 +18,7 @@ class RecordingPrinting : public ReportPrinting {
 public:
     bool accept = true;
     std::vector<std::string> printed;
-    bool printWithSetup(Report &report) override
-    {
+    bool printWithSetup(Report &report) override {
         printed.push_back(report.title);
         return accept;
     }
@@ -33,8 +32,7 @@ struct Family {
     PupilOutputServices services{ui, printing, "", [this] { calls.push_back("hold"); },
                                  [this] { calls.push_back("release"); }};
 
-    PupilOutput member(const char *prefix = kPrefixNotes)
-    {
+    PupilOutput member(const char *prefix = kPrefixNotes) {
         PupilOutput o;
         o.reportName = "PupilNotesReport";
         o.fileNamePrefix = prefix;
@@ -49,8 +47,7 @@ struct Family {
     }
 };
 
-TEST(PupilReportOutput, PrintMakesTheFormShowsTheSetUpAndPutsTheTablesBack)
-{
+TEST(PupilReportOutput, PrintMakesTheFormShowsTheSetUpAndPutsTheTablesBack) {
     for (bool accept : {true, false}) {
         Family f;
         f.printing.accept = accept;
@@ -62,8 +59,7 @@ TEST(PupilReportOutput, PrintMakesTheFormShowsTheSetUpAndPutsTheTablesBack)
     }
 }
 
-TEST(PupilReportOutput, AFormThatFailsStillPutsTheTablesBack)
-{
+TEST(PupilReportOutput, AFormThatFailsStillPutsTheTablesBack) {
     Family f;
     PupilOutput o = f.member();
     o.makeForm = [&f]() -> std::unique_ptr<PupilReportForm> {
@@ -74,8 +70,7 @@ TEST(PupilReportOutput, AFormThatFailsStillPutsTheTablesBack)
     EXPECT_EQ(f.calls, (std::vector<std::string>{"hold", "make", "release"}));
 }
 
-TEST(PupilReportOutput, AMissingFormIsNotAvailableAndTouchesNothing)
-{
+TEST(PupilReportOutput, AMissingFormIsNotAvailableAndTouchesNothing) {
     for (auto action : {PupilOutputAction::Print, PupilOutputAction::Save}) {
         Family f;
         PupilOutput o;
@@ -91,8 +86,7 @@ TEST(PupilReportOutput, AMissingFormIsNotAvailableAndTouchesNothing)
     }
 }
 
-TEST(PupilReportOutput, SaveOffersTheThreeEntryListInSavedReportsUnderThePrefixAndName)
-{
+TEST(PupilReportOutput, SaveOffersTheThreeEntryListInSavedReportsUnderThePrefixAndName) {
     const std::string dir = test::outputFolder("pupil-output-save");
     struct Case {
         int filterIndex;
@@ -113,8 +107,9 @@ TEST(PupilReportOutput, SaveOffersTheThreeEntryListInSavedReportsUnderThePrefixA
         const ui::FileChoice &asked = f.ui.asked().front().file;
         EXPECT_EQ(asked.folder, dir);
         EXPECT_EQ(asked.fileName, "TARLO notes for Amy Brown");
-        EXPECT_EQ(asked.filter,
-                  "Adobe PDF Files (*.pdf)|*.pdf|SVG Pictures, one per page (*.svg)|*.svg|Rich Text Format (*.rtf)|*.rtf");
+        EXPECT_EQ(
+            asked.filter,
+            "Adobe PDF Files (*.pdf)|*.pdf|SVG Pictures, one per page (*.svg)|*.svg|Rich Text Format (*.rtf)|*.rtf");
         EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(dir + "/" + c.written))) << c.written;
         EXPECT_EQ(f.calls, (std::vector<std::string>{"hold", "make", "release"}));
     }
@@ -123,28 +118,26 @@ TEST(PupilReportOutput, SaveOffersTheThreeEntryListInSavedReportsUnderThePrefixA
     EXPECT_FALSE(test::pdfText(pdf).empty());
 }
 
-TEST(PupilReportOutput, CancellingTheSaveDialogWritesNothing)
-{
+TEST(PupilReportOutput, CancellingTheSaveDialogWritesNothing) {
     Family f;
     f.services.savedReportsFolder = test::outputFolder("pupil-output-cancel");
     f.ui.answerFile(std::nullopt);
-    const auto r = runPupilOutput(PupilOutputAction::Save, f.member(kPrefixEndOfYearReport), "Amy", "Brown",
-                                  f.services);
+    const auto r =
+        runPupilOutput(PupilOutputAction::Save, f.member(kPrefixEndOfYearReport), "Amy", "Brown", f.services);
     EXPECT_EQ(r.outcome, PupilOutputOutcome::Cancelled);
     EXPECT_EQ(f.ui.asked().front().file.fileName, "TARLO 'end of year' progress report for Amy Brown");
     EXPECT_EQ(f.calls.back(), "release");
 }
 
-TEST(PupilReportOutput, TheEndOfYearReportSavesUnderItsNameInSavedReports)
-{
+TEST(PupilReportOutput, TheEndOfYearReportSavesUnderItsNameInSavedReports) {
     const std::string dir = test::outputFolder("pupil-output-end-of-year");
     Family f;
     f.services.savedReportsFolder = dir;
     const std::string proposed = "TARLO 'end of year' progress report for Amy Brown";
     // The user keeps the proposed name in the proposed folder.
     f.ui.answerFile(ui::FileAnswer{dir + "/" + proposed, 1});
-    const auto r = runPupilOutput(PupilOutputAction::Save, f.member(kPrefixEndOfYearReport), "Amy", "Brown",
-                                  f.services);
+    const auto r =
+        runPupilOutput(PupilOutputAction::Save, f.member(kPrefixEndOfYearReport), "Amy", "Brown", f.services);
     EXPECT_EQ(r.outcome, PupilOutputOutcome::Done);
     EXPECT_EQ(f.ui.asked().front().file.fileName, proposed);
     EXPECT_EQ(r.path, dir + "/" + proposed + ".pdf");
@@ -153,8 +146,7 @@ TEST(PupilReportOutput, TheEndOfYearReportSavesUnderItsNameInSavedReports)
     EXPECT_GE(test::pdfPages(dir + "/copy.pdf"), 1);
 }
 
-TEST(PupilReportOutput, EvidencePrefixNamesTheYearOrAllYears)
-{
+TEST(PupilReportOutput, EvidencePrefixNamesTheYearOrAllYears) {
     EXPECT_EQ(evidenceFileNamePrefix("2010/2011"), "TARLO Evidence for 2010/2011 for ");
     EXPECT_EQ(evidenceFileNamePrefix(""), "TARLO Evidence for All Years for ");
 }

@@ -13,7 +13,8 @@ std::string className(int row, int perClass) { return "C" + std::to_string(row /
 
 void classListTable(dbf::Cursor &cursor, const std::string &path, int rows, int perClass) {
     dbf::Cursor::create(path,
-                        {{"CLASS", dbf::FieldType::Character, 10}, {"FULLNAME", dbf::FieldType::Character, 40},
+                        {{"CLASS", dbf::FieldType::Character, 10},
+                         {"FULLNAME", dbf::FieldType::Character, 40},
                          {"NC_YEAR", dbf::FieldType::Character, 3}},
                         {{"CLASS", "CLASS", {}, false, false, false, false, true}});
     cursor.open(path, {.mode = dbf::OpenMode::Exclusive});

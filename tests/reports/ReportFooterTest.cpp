@@ -48,7 +48,8 @@ TEST(ReportFooter, SchoolLaAndVornLines) {
     };
     const Case cases[] = {
         {"school module", "8881234", "", "", false, false, "Hill Top, DfE Number 8881234", "TARLO 2016  Build 2.6.0.0"},
-        {"LA module, all schools", "", "888", "", true, false, "LA 888, Northshire", "TARLO 2016 LA Module, Build 2.6.0.0"},
+        {"LA module, all schools", "", "888", "", true, false, "LA 888, Northshire",
+         "TARLO 2016 LA Module, Build 2.6.0.0"},
         {"LA module, a school chosen", "8881234", "888", "", true, false, "Hill Top, DfE Number 8881234",
          "TARLO 2016 LA Module, Build 2.6.0.0"},
         {"Vorn module, all LAs", "", "", "Vorn Partnership", false, true, "Vorn Partnership",

@@ -14,8 +14,7 @@ using shell::test::writeBytes;
 
 // What the main window would show of the year.
 struct RecordedView : core::YearView {
-    void setYearBanners(bool visible, const std::string &text) override
-    {
+    void setYearBanners(bool visible, const std::string &text) override {
         bannersVisible = visible;
         bannerText = text;
     }
@@ -27,8 +26,7 @@ struct RecordedView : core::YearView {
     int titles = 0;
 };
 
-TEST(EffectiveYear, TheListAndTheFirstTextFollowTheYearOfFirstUse)
-{
+TEST(EffectiveYear, TheListAndTheFirstTextFollowTheYearOfFirstUse) {
     const std::string from = "This release of TARLO allows you to view data exactly as if you were using any of the "
                              "previous annual releases of TARLO back to TARLO ";
     struct Case {
@@ -58,8 +56,7 @@ TEST(EffectiveYear, TheListAndTheFirstTextFollowTheYearOfFirstUse)
               "and report on assessment histories for all pupils on roll in the current academic year.");
 }
 
-TEST(EffectiveYear, OkKeepsTheDialogOpenUntilAYearWithPupilsIsChosen)
-{
+TEST(EffectiveYear, OkKeepsTheDialogOpenUntilAYearWithPupilsIsChosen) {
     StartedTree school;
     core::AppContext &ctx = school.ctx;
     ctx.settings.YearOfFirstUse = 2006;

@@ -20,16 +20,13 @@ using ui::Button;
 constexpr const char *kOther = "9991234";  // Brookfield Special School
 constexpr const char *kOwn = "9990009";    // a school of its own classes only
 
-bool positionOn(core::TableComponent &table, const std::string &field, const std::string &value)
-{
+bool positionOn(core::TableComponent &table, const std::string &field, const std::string &value) {
     for (table.first(); !table.eof(); table.next())
-        if (core::trimmedText(table, field) == value)
-            return true;
+        if (core::trimmedText(table, field) == value) return true;
     return false;
 }
 
-TEST(ClassList, DeletionIsRefusedOnlyWhileAPupilOfThisSchoolAndYearIsInTheClass)
-{
+TEST(ClassList, DeletionIsRefusedOnlyWhileAPupilOfThisSchoolAndYearIsInTheClass) {
     StartedTree la(mkdemo::InstallType::La, 0);
     core::AppContext &ctx = la.ctx;
     ctx.installation.SchoolNumber = kOwn;
@@ -54,8 +51,7 @@ TEST(ClassList, DeletionIsRefusedOnlyWhileAPupilOfThisSchoolAndYearIsInTheClass)
         {"7B", Button::Yes, true},            // used only by another school of the LA
         {"ABCDEFGHIJ", Button::None, false},  // ten characters, sought as they stand
         {"7\"B", Button::None, false},        // a quote is part of the code
-        {"8C", Button::None, false},
-        {"FREE", Button::No, false},
+        {"8C", Button::None, false},         {"FREE", Button::No, false},
     };
     const std::string inUse = "You cannot delete a class code for an academic year whilst there are pupils assigned "
                               "to that class for the same academic year";
@@ -69,8 +65,7 @@ TEST(ClassList, DeletionIsRefusedOnlyWhileAPupilOfThisSchoolAndYearIsInTheClass)
         ScriptedUserInterface ui;
         ClassList dialog(ctx, ui, list, {});
         ASSERT_TRUE(positionOn(list, "CLASS", c.code)) << c.code;
-        if (c.answer != Button::None)
-            ui.answer(c.answer);
+        if (c.answer != Button::None) ui.answer(c.answer);
         dialog.sbDeleteClick();
         ASSERT_EQ(ui.messages().size(), 1u) << c.code;
         const ui::Message m = ui.messages()[0];
@@ -79,8 +74,8 @@ TEST(ClassList, DeletionIsRefusedOnlyWhileAPupilOfThisSchoolAndYearIsInTheClass)
             EXPECT_EQ(m.text, inUse) << c.code;
         } else {
             EXPECT_EQ(m.kind, ui::MessageKind::Confirmation) << c.code;
-            EXPECT_EQ(m.text, "Are you sure you wish to delete class code " + c.code +
-                                  " for the academic year 2010/2011?");
+            EXPECT_EQ(m.text,
+                      "Are you sure you wish to delete class code " + c.code + " for the academic year 2010/2011?");
             EXPECT_EQ(m.buttons, Button::Yes | Button::No);
         }
         EXPECT_EQ(m.helpContext, 5050);
@@ -94,13 +89,11 @@ TEST(ClassList, DeletionIsRefusedOnlyWhileAPupilOfThisSchoolAndYearIsInTheClass)
     const std::vector<std::string> codes = column(classes, "CLASS");
     std::vector<std::string> own;
     for (std::size_t i = 0; i < codes.size(); ++i)
-        if (schools[i] == kOwn)
-            own.push_back(codes[i]);
+        if (schools[i] == kOwn) own.push_back(codes[i]);
     EXPECT_EQ(own, (std::vector<std::string>{"ABCDEFGHIJ", "7\"B", "8C", "FREE", "OLD"}));
 }
 
-TEST(ClassList, AnEmptyListOffersOnlyAdd)
-{
+TEST(ClassList, AnEmptyListOffersOnlyAdd) {
     StartedTree la(mkdemo::InstallType::La, 0);
     core::AppContext &ctx = la.ctx;
     ctx.installation.SchoolNumber = "9990000";  // a school without classes
@@ -119,8 +112,7 @@ TEST(ClassList, AnEmptyListOffersOnlyAdd)
     EXPECT_TRUE(ui.messages().empty());
 }
 
-TEST(UserQualTypeList, ATypeUsedInAnyYearIsKeptAndAnUnusedOneDeletedOnYes)
-{
+TEST(UserQualTypeList, ATypeUsedInAnyYearIsKeptAndAnUnusedOneDeletedOnYes) {
     StartedTree la(mkdemo::InstallType::La, 0);
     core::AppContext &ctx = la.ctx;
     ctx.installation.SchoolNumber = kOwn;
@@ -129,9 +121,11 @@ TEST(UserQualTypeList, ATypeUsedInAnyYearIsKeptAndAnUnusedOneDeletedOnYes)
     const std::string quals = la.data("Data/PPD/ADDQUALS.DBF");
     for (const char *type : {"Used long ago", "Unused", "Entry \"Level\" (1)", "Kept"})
         appendRow(types, {{"TYPE", text(type)}});
-    appendRow(quals, {{"PUPIL_ID", number(900001)}, {"ACAD_YEAR", text("2006/2007")}, {"QUAL_TYPE", text("Used long ago")}});
-    appendRow(quals, {{"PUPIL_ID", number(900002)}, {"ACAD_YEAR", text("2010/2011")},
-                      {"QUAL_TYPE", text("Entry \"Level\" (1)")}});
+    appendRow(quals,
+              {{"PUPIL_ID", number(900001)}, {"ACAD_YEAR", text("2006/2007")}, {"QUAL_TYPE", text("Used long ago")}});
+    appendRow(
+        quals,
+        {{"PUPIL_ID", number(900002)}, {"ACAD_YEAR", text("2010/2011")}, {"QUAL_TYPE", text("Entry \"Level\" (1)")}});
     struct Case {
         std::string type;
         Button answer;  // None: refused
@@ -149,8 +143,7 @@ TEST(UserQualTypeList, ATypeUsedInAnyYearIsKeptAndAnUnusedOneDeletedOnYes)
         UserQualTypeList dialog(ctx, ui, list, {});
         EXPECT_EQ(dialog.label(), "Maintain additonal qualification types for DfE 9990009, Oakmere School");
         ASSERT_TRUE(positionOn(list, "TYPE", c.type)) << c.type;
-        if (c.answer != Button::None)
-            ui.answer(c.answer);
+        if (c.answer != Button::None) ui.answer(c.answer);
         dialog.sbDeleteClick();
         ASSERT_EQ(ui.messages().size(), 1u) << c.type;
         if (c.answer == Button::None)
@@ -168,8 +161,7 @@ TEST(UserQualTypeList, ATypeUsedInAnyYearIsKeptAndAnUnusedOneDeletedOnYes)
     EXPECT_EQ(column(types, "TYPE"), (std::vector<std::string>{"Used long ago", "Entry \"Level\" (1)", "Kept"}));
 }
 
-TEST(NoDataList, ListsTheSchoolsWithoutACurrentYearRow)
-{
+TEST(NoDataList, ListsTheSchoolsWithoutACurrentYearRow) {
     StartedTree la(mkdemo::InstallType::La, 0);
     core::AppContext &ctx = la.ctx;
     // Every school of the tree gets a row of 2011; two new schools have none.

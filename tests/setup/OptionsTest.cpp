@@ -15,13 +15,11 @@ using shell::test::logical;
 using shell::test::setFields;
 using Source = OptionsDialog::Source;
 
-std::string site(const StartedTree &t, const std::string &field)
-{
+std::string site(const StartedTree &t, const std::string &field) {
     return column(t.data("Data/SET/SiteSettings.dbf"), field).at(0);
 }
 
-TEST(Options, TheSourceChoiceIsWrittenAsOneFlagAndNamedInTheContext)
-{
+TEST(Options, TheSourceChoiceIsWrittenAsOneFlagAndNamedInTheContext) {
     struct Case {
         const char *what;
         mkdemo::InstallType type;
@@ -31,29 +29,56 @@ TEST(Options, TheSourceChoiceIsWrittenAsOneFlagAndNamedInTheContext)
         std::string manual, bsquared, pivats, bareonline, definitive;
     };
     const std::vector<Case> cases = {
-        {"direct entry chosen", mkdemo::InstallType::School,
-         {{"PIVATS", logical(true)}, {"MANUAL", logical(false)}}, Source::NoExternal, Source::Pivats,
-         "T", "F", "F", "F", ""},
-        {"PIVATS before B Squared", mkdemo::InstallType::School,
-         {{"PIVATS", logical(true)}, {"BSQUARED", logical(true)}, {"MANUAL", logical(false)}}, std::nullopt,
-         Source::Pivats, "F", "F", "T", "F", "PIVATS"},
-        {"BAREonline chosen", mkdemo::InstallType::School, {}, Source::BareOnline, Source::NoExternal, "F", "F", "F",
-         "T", "BAREonline"},
-        {"LA: written back as opened", mkdemo::InstallType::La,
-         {{"BSQUARED", logical(true)}, {"BAREONLINE", logical(true)}, {"MANUAL", logical(false)}}, std::nullopt,
-         Source::BSquared, "F", "T", "F", "F", "B Squared"},
+        {"direct entry chosen",
+         mkdemo::InstallType::School,
+         {{"PIVATS", logical(true)}, {"MANUAL", logical(false)}},
+         Source::NoExternal,
+         Source::Pivats,
+         "T",
+         "F",
+         "F",
+         "F",
+         ""},
+        {"PIVATS before B Squared",
+         mkdemo::InstallType::School,
+         {{"PIVATS", logical(true)}, {"BSQUARED", logical(true)}, {"MANUAL", logical(false)}},
+         std::nullopt,
+         Source::Pivats,
+         "F",
+         "F",
+         "T",
+         "F",
+         "PIVATS"},
+        {"BAREonline chosen",
+         mkdemo::InstallType::School,
+         {},
+         Source::BareOnline,
+         Source::NoExternal,
+         "F",
+         "F",
+         "F",
+         "T",
+         "BAREonline"},
+        {"LA: written back as opened",
+         mkdemo::InstallType::La,
+         {{"BSQUARED", logical(true)}, {"BAREONLINE", logical(true)}, {"MANUAL", logical(false)}},
+         std::nullopt,
+         Source::BSquared,
+         "F",
+         "T",
+         "F",
+         "F",
+         "B Squared"},
     };
     for (const Case &c : cases) {
         StartedTree tree(c.type, 0);
-        if (!c.stored.empty())
-            setFields(tree.data("Data/SET/SiteSettings.dbf"), c.stored);
+        if (!c.stored.empty()) setFields(tree.data("Data/SET/SiteSettings.dbf"), c.stored);
         ScriptedUserInterface ui;
         bool pageShown = true;
         const bool ok = runOptions(tree.ctx, ui, {}, [&](OptionsDialog &d) {
             pageShown = d.externalPageVisible();
             EXPECT_EQ(d.source(), c.shown) << c.what;
-            if (c.choose)
-                d.selectSource(*c.choose);
+            if (c.choose) d.selectSource(*c.choose);
             return d.bbOKClick();
         });
         EXPECT_TRUE(ok) << c.what;
@@ -67,16 +92,14 @@ TEST(Options, TheSourceChoiceIsWrittenAsOneFlagAndNamedInTheContext)
     }
 }
 
-TEST(Options, TheAspectButtonFollowsTheSource)
-{
+TEST(Options, TheAspectButtonFollowsTheSource) {
     StartedTree school(mkdemo::InstallType::School, 0);
     ScriptedUserInterface ui;
     runOptions(school.ctx, ui, {}, [&](OptionsDialog &d) {
-        const std::vector<std::pair<Source, std::string>> cases = {
-            {Source::NoExternal, ""},
-            {Source::BSquared, " from B Squared"},
-            {Source::Pivats, " from PIVATS"},
-            {Source::BareOnline, " from BAREonline"}};
+        const std::vector<std::pair<Source, std::string>> cases = {{Source::NoExternal, ""},
+                                                                   {Source::BSquared, " from B Squared"},
+                                                                   {Source::Pivats, " from PIVATS"},
+                                                                   {Source::BareOnline, " from BAREonline"}};
         for (const auto &[source, suffix] : cases) {
             d.selectSource(source);
             EXPECT_EQ(d.aspectsCaption(), "Select assessment aspects for which to import results" + suffix);
@@ -89,8 +112,7 @@ TEST(Options, TheAspectButtonFollowsTheSource)
     EXPECT_NE(ui.messages()[0].text.find("not available in this version"), std::string::npos);
 }
 
-TEST(Options, OkWritesTheYearFoldersAndTabOrderAndCancelWritesNothing)
-{
+TEST(Options, OkWritesTheYearFoldersAndTabOrderAndCancelWritesNothing) {
     for (const bool ok : {false, true}) {
         StartedTree school(mkdemo::InstallType::School, 0);
         core::AppContext &ctx = school.ctx;
@@ -145,8 +167,7 @@ TEST(Options, OkWritesTheYearFoldersAndTabOrderAndCancelWritesNothing)
     }
 }
 
-TEST(Options, TargetBoxesShowByTheInstallationSwitches)
-{
+TEST(Options, TargetBoxesShowByTheInstallationSwitches) {
     struct Case {
         bool targets1, targets2, autoTarget;
         std::array<bool, 4> visible;
@@ -173,8 +194,7 @@ TEST(Options, TargetBoxesShowByTheInstallationSwitches)
             for (int b = 0; b < 4; ++b) {
                 const OptionsDialog::Box &box = d.box(static_cast<OptionsDialog::TargetBox>(b));
                 EXPECT_EQ(box.visible, c.visible[b]) << b;
-                if (box.visible)
-                    EXPECT_EQ(box.top, c.tops[b]) << b;
+                if (box.visible) EXPECT_EQ(box.top, c.tops[b]) << b;
             }
             EXPECT_EQ(d.clientHeight(), c.clientHeight);
             const int hidden = 4 - static_cast<int>(std::count(c.visible.begin(), c.visible.end(), true));
@@ -188,15 +208,14 @@ TEST(Options, TargetBoxesShowByTheInstallationSwitches)
     }
 }
 
-TEST(Options, AnUntickedTargetsBoxDisablesItsLevelsBoxWhoseValueIsStillWritten)
-{
+TEST(Options, AnUntickedTargetsBoxDisablesItsLevelsBoxWhoseValueIsStillWritten) {
     StartedTree school(mkdemo::InstallType::School, 0);
     core::AppContext &ctx = school.ctx;
     ctx.settings.SystemTargets1 = ctx.settings.SystemTargets2 = ctx.settings.SystemAutoTargets = true;
     setFields(school.data("Data/SET/SiteSettings.dbf"), {{"TARGETS1", logical(true)},
-                                                          {"AUTOTGT1", logical(true)},
-                                                          {"TARGETS2", logical(false)},
-                                                          {"AUTOTGT2", logical(false)}});
+                                                         {"AUTOTGT1", logical(true)},
+                                                         {"TARGETS2", logical(false)},
+                                                         {"AUTOTGT2", logical(false)}});
     ScriptedUserInterface ui;
     runOptions(ctx, ui, {}, [&](OptionsDialog &d) {
         EXPECT_TRUE(d.box(OptionsDialog::AutoTargets1).enabled);
@@ -217,8 +236,7 @@ TEST(Options, AnUntickedTargetsBoxDisablesItsLevelsBoxWhoseValueIsStillWritten)
     EXPECT_FALSE(ctx.targets.AutoTargets2On);
 }
 
-TEST(Options, SettingsTablesHeldByAnotherUserGiveTheMessageAndNoDialog)
-{
+TEST(Options, SettingsTablesHeldByAnotherUserGiveTheMessageAndNoDialog) {
     StartedTree school(mkdemo::InstallType::School, 0);
     core::AppContext &ctx = school.ctx;
     for (const char *held : {"Data/SET/SiteSettings.dbf", "Data/SET/ExternalData.dbf"}) {

@@ -21,20 +21,16 @@ struct CloseWithoutChoice {};
 using Step = std::variant<Type, Pick, CloseWithoutChoice>;
 
 // The record of a school in the table, by name.
-std::uint32_t recnoOf(dbf::Cursor &schools, const std::string &name)
-{
+std::uint32_t recnoOf(dbf::Cursor &schools, const std::string &name) {
     const std::uint32_t keep = schools.recno();
     std::uint32_t found = 0;
     for (schools.first(); !schools.eof() && !found; schools.next())
-        if (core::trimmedText(schools, "NAME") == name)
-            found = schools.recno();
-    if (keep)
-        schools.goTo(keep);
+        if (core::trimmedText(schools, "NAME") == name) found = schools.recno();
+    if (keep) schools.goTo(keep);
     return found;
 }
 
-TEST(SchoolChoice, TypingAndChoosingFillTheDialog)
-{
+TEST(SchoolChoice, TypingAndChoosingFillTheDialog) {
     struct Case {
         const char *what;
         std::vector<Step> steps;
@@ -109,8 +105,7 @@ TEST(SchoolChoice, TypingAndChoosingFillTheDialog)
     }
 }
 
-TEST(SchoolChoice, OkSetsTheSchoolAndCancelLeavesItAndTheTableIsClosedEitherWay)
-{
+TEST(SchoolChoice, OkSetsTheSchoolAndCancelLeavesItAndTheTableIsClosedEitherWay) {
     StartedTree la(mkdemo::InstallType::La);
     core::AppContext &ctx = la.ctx;
     ctx.installation.SchoolNumber = "before";

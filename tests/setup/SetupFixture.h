@@ -11,38 +11,33 @@
 
 namespace tarlo::setup::test {
 
-using ::tarlo::test::ScriptedUserInterface;
 using shell::test::StartupTree;
+using ::tarlo::test::ScriptedUserInterface;
 
 // Appends a row to a table of the tree (fields by name).
-inline void appendRow(const std::string &path, const std::map<std::string, dbf::Value> &values)
-{
+inline void appendRow(const std::string &path, const std::map<std::string, dbf::Value> &values) {
     dbf::Cursor c;
     dbf::CursorOptions o;
     o.password = shell::test::kPassword;
     c.open(path, o);
     c.append();
-    for (const auto &[name, value] : values)
-        c.setField(name, value);
+    for (const auto &[name, value] : values) c.setField(name, value);
     c.post();
     c.close();
 }
 
 // Sets fields of every row of a table that `match` picks.
 inline void updateRows(const std::string &path, const std::function<bool(const dbf::Cursor &)> &match,
-                       const std::map<std::string, dbf::Value> &values)
-{
+                       const std::map<std::string, dbf::Value> &values) {
     dbf::Cursor c;
     dbf::CursorOptions o;
     o.password = shell::test::kPassword;
     c.open(path, o);
     c.setOrder("");
     for (c.first(); !c.eof(); c.next()) {
-        if (!match(c))
-            continue;
+        if (!match(c)) continue;
         c.edit();
-        for (const auto &[name, value] : values)
-            c.setField(name, value);
+        for (const auto &[name, value] : values) c.setField(name, value);
         c.post();
     }
     c.close();
@@ -50,12 +45,10 @@ inline void updateRows(const std::string &path, const std::function<bool(const d
 
 struct StartedTree {
     explicit StartedTree(mkdemo::InstallType type = mkdemo::InstallType::School, int pupils = 12)
-        : tree(type, pupils, true), ctx(tree.app())
-    {
+        : tree(type, pupils, true), ctx(tree.app()) {
         shell::MainFormStartup startup(ctx, startupUi, tree.startupOptions());
         started = startup.FormCreate();
-        if (!started)
-            ADD_FAILURE() << "the demo tree did not start";
+        if (!started) ADD_FAILURE() << "the demo tree did not start";
     }
     std::string data(const std::string &relative) const { return tree.data(relative); }
 

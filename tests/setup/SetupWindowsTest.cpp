@@ -30,8 +30,7 @@
 namespace tarlo::setup::test {
 namespace {
 
-QApplication &app()
-{
+QApplication &app() {
     static int argc = 1;
     static char name[] = "tarlo_setup_qt_tests";
     static char *argv[] = {name, nullptr};
@@ -41,20 +40,17 @@ QApplication &app()
     return *a;
 }
 
-std::string shotPath(const std::string &name)
-{
+std::string shotPath(const std::string &name) {
     const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/setup";
     std::filesystem::create_directories(dir);
     return dir + "/" + name + ".png";
 }
 
 // The window with any popup of it drawn where it lies on the screen.
-void saveShot(QWidget &window, const std::string &name, QWidget *popup = nullptr)
-{
+void saveShot(QWidget &window, const std::string &name, QWidget *popup = nullptr) {
     QApplication::processEvents();
     QRect area(window.mapToGlobal(QPoint(0, 0)), window.frameSize());
-    if (popup && popup->isVisible())
-        area = area.united(QRect(popup->mapToGlobal(QPoint(0, 0)), popup->size()));
+    if (popup && popup->isVisible()) area = area.united(QRect(popup->mapToGlobal(QPoint(0, 0)), popup->size()));
     QImage image(area.size(), QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -67,16 +63,14 @@ void saveShot(QWidget &window, const std::string &name, QWidget *popup = nullptr
     EXPECT_GT(std::filesystem::file_size(path), 1000u);
 }
 
-void typeInto(QLineEdit *edit, const QString &text)
-{
+void typeInto(QLineEdit *edit, const QString &text) {
     edit->setFocus();
     edit->setText(text);
     emit edit->textEdited(text);
     QApplication::processEvents();
 }
 
-TEST(SchoolChoiceWindow, TheControlsFollowTheLogicAndOkClosesWithTheSchool)
-{
+TEST(SchoolChoiceWindow, TheControlsFollowTheLogicAndOkClosesWithTheSchool) {
     app();
     StartedTree la(mkdemo::InstallType::La);
     core::TableComponent &schools = la.ctx.dmLookup.taSchools;
@@ -123,8 +117,7 @@ TEST(SchoolChoiceWindow, TheControlsFollowTheLogicAndOkClosesWithTheSchool)
     schools.close();
 }
 
-TEST(EffectiveYearWindow, ShowsTheTextsAndTheYearsAndLaysThemOutByTheirHeight)
-{
+TEST(EffectiveYearWindow, ShowsTheTextsAndTheYearsAndLaysThemOutByTheirHeight) {
     app();
     StartedTree school(mkdemo::InstallType::School, 0);
     school.ctx.settings.YearOfFirstUse = 2009;
@@ -147,8 +140,7 @@ TEST(EffectiveYearWindow, ShowsTheTextsAndTheYearsAndLaysThemOutByTheirHeight)
     EXPECT_EQ(ui.messages().size(), 1u);
 }
 
-TEST(OptionsWindow, BothPagesWithTheBoxesTheLogicShows)
-{
+TEST(OptionsWindow, BothPagesWithTheBoxesTheLogicShows) {
     app();
     StartedTree school(mkdemo::InstallType::School, 0);
     core::AppContext &ctx = school.ctx;
@@ -167,7 +159,8 @@ TEST(OptionsWindow, BothPagesWithTheBoxesTheLogicShows)
         saveShot(dialog, "options-basic");
         dialog.pages()->setCurrentIndex(1);
         dialog.sourceButton(OptionsDialog::Source::Pivats)->click();
-        EXPECT_EQ(dialog.btSelectAspects()->text(), "Select assessment aspects for which to import results from PIVATS");
+        EXPECT_EQ(dialog.btSelectAspects()->text(),
+                  "Select assessment aspects for which to import results from PIVATS");
         EXPECT_TRUE(dialog.btSelectAspects()->isEnabled());
         saveShot(dialog, "options-external");
         dialog.reject();
@@ -190,20 +183,19 @@ TEST(OptionsWindow, BothPagesWithTheBoxesTheLogicShows)
     });
 }
 
-TEST(ListWindows, TheGridsFollowTheirTablesAndEnableEditOnlyWithARecord)
-{
+TEST(ListWindows, TheGridsFollowTheirTablesAndEnableEditOnlyWithARecord) {
     app();
     StartedTree la(mkdemo::InstallType::La, 0);
     core::AppContext &ctx = la.ctx;
     ctx.installation.SchoolNumber = "9990009";
     ctx.installation.SchoolName = "Willow Bank School";
     for (const char *code : {"7B", "8C", "ABCDEFGHIJ"})
-        appendRow(la.data("Data/PPD/Classes.dbf"),
-                  {{"SCHOOL_NUM", shell::test::text("9990009")}, {"CLASS", shell::test::text(code)},
-                   {"YEAR", shell::test::text("2011")}});
+        appendRow(la.data("Data/PPD/Classes.dbf"), {{"SCHOOL_NUM", shell::test::text("9990009")},
+                                                    {"CLASS", shell::test::text(code)},
+                                                    {"YEAR", shell::test::text("2011")}});
     appendRow(la.data("Data/PPD/Classes.dbf"), {{"SCHOOL_NUM", shell::test::text("9991234")},
-                                                 {"CLASS", shell::test::text("OTHER")},
-                                                 {"YEAR", shell::test::text("2011")}});
+                                                {"CLASS", shell::test::text("OTHER")},
+                                                {"YEAR", shell::test::text("2011")}});
     {
         openClassList(ctx);
         ScriptedUserInterface ui;
@@ -220,7 +212,8 @@ TEST(ListWindows, TheGridsFollowTheirTablesAndEnableEditOnlyWithARecord)
         window.grid()->setCurrentIndex(window.grid()->model()->index(1, 0));
         ui.answer(ui::Button::Yes);
         window.sbDelete()->click();
-        EXPECT_EQ(ui.lastMessage().text, "Are you sure you wish to delete class code 8C for the academic year 2010/2011?");
+        EXPECT_EQ(ui.lastMessage().text,
+                  "Are you sure you wish to delete class code 8C for the academic year 2010/2011?");
         EXPECT_EQ(window.grid()->model()->rowCount(), 2);
         ctx.dmPupilData.taClassList.close();
     }

@@ -13,18 +13,16 @@
 namespace tarlo::shell::test {
 namespace {
 
-using ::tarlo::test::ScriptedUserInterface;
 using core::CrashDetails;
 using core::CrashReporter;
 using qt::TarloApplication;
+using ::tarlo::test::ScriptedUserInterface;
 
 class Thrower : public QObject {
 public:
     int delivered = 0;
-    bool event(QEvent *e) override
-    {
-        if (e->type() == QEvent::User)
-            throw std::runtime_error("The handler broke");
+    bool event(QEvent *e) override {
+        if (e->type() == QEvent::User) throw std::runtime_error("The handler broke");
         if (e->type() == QEvent::Type(QEvent::User + 1)) {
             ++delivered;
             return true;
@@ -33,20 +31,17 @@ public:
     }
 };
 
-std::vector<std::string> logsIn(const std::string &folder)
-{
+std::vector<std::string> logsIn(const std::string &folder) {
     std::vector<std::string> out;
     if (fs::is_directory(folder))
-        for (const auto &e : fs::directory_iterator(folder))
-            out.push_back(e.path().string());
+        for (const auto &e : fs::directory_iterator(folder)) out.push_back(e.path().string());
     std::sort(out.begin(), out.end());
     return out;
 }
 
 class CrashHandler : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         fs::create_directories(box.at("tree/Support"));
         ctx.folders.SupportFolder = box.at("tree/Support");
         ctx.computer.ComputerName = "ROOM-12";
@@ -62,8 +57,7 @@ protected:
                            [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1304164800)); }};
 };
 
-TEST_F(CrashHandler, AnErrorInAnEventHandlerIsLoggedAndShownAndTheProgramGoesOn)
-{
+TEST_F(CrashHandler, AnErrorInAnEventHandlerIsLoggedAndShownAndTheProgramGoesOn) {
     Thrower t;
     t.setObjectName("pupilWindow");
     QCoreApplication::postEvent(&t, new QEvent(QEvent::User));
@@ -84,8 +78,7 @@ TEST_F(CrashHandler, AnErrorInAnEventHandlerIsLoggedAndShownAndTheProgramGoesOn)
     EXPECT_EQ(ui.lastMessage().text, CrashReporter::messageText({"The handler broke", {}, {}}, logs[0]));
 }
 
-TEST_F(CrashHandler, AnErrorInASlotIsCaughtToo)
-{
+TEST_F(CrashHandler, AnErrorInASlotIsCaughtToo) {
     int after = 0;
     QTimer::singleShot(0, [] { throw std::logic_error("The slot broke"); });
     QTimer::singleShot(0, [&after] { ++after; });
@@ -97,8 +90,7 @@ TEST_F(CrashHandler, AnErrorInASlotIsCaughtToo)
     EXPECT_EQ(logsIn(ctx.folders.SupportFolder).size(), 1u);
 }
 
-TEST_F(CrashHandler, EveryCrashHasItsOwnLogAndBeforeTheDataTreeTheyGoToThePrivateFolder)
-{
+TEST_F(CrashHandler, EveryCrashHasItsOwnLogAndBeforeTheDataTreeTheyGoToThePrivateFolder) {
     Thrower t;
     QCoreApplication::postEvent(&t, new QEvent(QEvent::User));
     QCoreApplication::postEvent(&t, new QEvent(QEvent::User));
@@ -113,5 +105,5 @@ TEST_F(CrashHandler, EveryCrashHasItsOwnLogAndBeforeTheDataTreeTheyGoToThePrivat
     EXPECT_EQ(ui.messages().size(), 3u);
 }
 
-} // namespace
-} // namespace tarlo::shell::test
+}  // namespace
+}  // namespace tarlo::shell::test

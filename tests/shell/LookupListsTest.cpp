@@ -14,11 +14,9 @@ using ::tarlo::test::ScriptedUserInterface;
 
 // A started context on a demo tree of one installation type (once per suite: reading only).
 struct Started {
-    explicit Started(mkdemo::InstallType type = mkdemo::InstallType::School) : tree(type), ctx(tree.app())
-    {
+    explicit Started(mkdemo::InstallType type = mkdemo::InstallType::School) : tree(type), ctx(tree.app()) {
         MainFormStartup startup(ctx, ui, tree.startupOptions());
-        if (!startup.FormCreate())
-            throw std::runtime_error("start-up failed: " + ui.lastMessage().text);
+        if (!startup.FormCreate()) throw std::runtime_error("start-up failed: " + ui.lastMessage().text);
     }
     StartupTree tree;
     core::AppContext ctx;
@@ -28,8 +26,7 @@ struct Started {
 class LookupLists : public testing::Test {
 protected:
     static void SetUpTestSuite() { started_ = new Started; }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete started_;
         started_ = nullptr;
     }
@@ -38,8 +35,7 @@ protected:
 };
 Started *LookupLists::started_ = nullptr;
 
-TEST_F(LookupLists, LevelKeysBeginWithTheEmptyCodeAndZero)
-{
+TEST_F(LookupLists, LevelKeysBeginWithTheEmptyCodeAndZero) {
     for (const StringList *keys :
          {&ctx().lookups.FullLevelKeys, &ctx().lookups.PsdLevelKeys, &ctx().lookups.NcOnlyLevelKeys}) {
         ASSERT_GE(keys->size(), 3u);
@@ -54,8 +50,7 @@ TEST_F(LookupLists, LevelKeysBeginWithTheEmptyCodeAndZero)
     EXPECT_EQ(core::LevelNameOfCode(ctx().lookups.Levels, 30), ctx().lookups.LevelNames.at(30));
 }
 
-TEST_F(LookupLists, ScoreMapsReadByTheScoreWithTwoDecimals)
-{
+TEST_F(LookupLists, ScoreMapsReadByTheScoreWithTwoDecimals) {
     EXPECT_EQ(listValue(ctx().lookups.FullScoreCodeMap, "1.50"), "2");
     EXPECT_EQ(listValue(ctx().lookups.FullScoreLevelMap, "1.50"), "P1ii");
     EXPECT_EQ(listValue(ctx().lookups.FullScoreLevelMap, "17.00"), "3b");
@@ -65,8 +60,7 @@ TEST_F(LookupLists, ScoreMapsReadByTheScoreWithTwoDecimals)
     EXPECT_FALSE(ctx().lookups.ProgressionPResults.at(1).empty());
 }
 
-TEST_F(LookupLists, FixedVocabularies)
-{
+TEST_F(LookupLists, FixedVocabularies) {
     EXPECT_EQ(listValue(ctx().lookups.LegacyNeedCodeMap, "DYSL"), "SPLD");
     EXPECT_EQ(listValue(ctx().lookups.LegacyNeedCodeMap, "dysl"), "SPLD");
     EXPECT_EQ(listValue(ctx().lookups.LegacyNeedCodeMap, "SEMH"), "");
@@ -82,22 +76,20 @@ TEST_F(LookupLists, FixedVocabularies)
     EXPECT_EQ(ctx().aspects.OtherNeedCodes.front(), "None");
 }
 
-TEST_F(LookupLists, NcYearMapsUseTheTab)
-{
+TEST_F(LookupLists, NcYearMapsUseTheTab) {
     EXPECT_EQ(listValue(ctx().lookups.YearGroupNcYearMap, "7", core::kTab), "Y07");
     EXPECT_EQ(listValue(ctx().lookups.YearGroupKeyStageMap, "-2", core::kTab), "KS0");
     EXPECT_EQ(ctx().lookups.NcYearComboItems.at(0), "N1\t-2");
     EXPECT_EQ(core::YearGroupToKeyStage(ctx().lookups.NcYears, "9"), "KS3");
 }
 
-TEST_F(LookupLists, AspectsAndSubjectGroups)
-{
+TEST_F(LookupLists, AspectsAndSubjectGroups) {
     EXPECT_EQ(ctx().aspects.AspectResultFields.at(0), "READING");
     EXPECT_EQ(ctx().aspects.AspectResultFields.at(25), "ATTENTION");
     EXPECT_EQ(ctx().aspects.AspectTargetPrefixes.at(0), "READ");
-    EXPECT_EQ(ctx().lookups.AspectBarColours.at(0), 0x000080u); // clNavy
-    EXPECT_EQ(ctx().lookups.AspectLevelTypes.at(23), 1);        // INTERACT is a PSD aspect
-    EXPECT_EQ(ctx().lookups.AspectLevelTypes.at(7), 2);         // DATA is NC_ONLY
+    EXPECT_EQ(ctx().lookups.AspectBarColours.at(0), 0x000080u);  // clNavy
+    EXPECT_EQ(ctx().lookups.AspectLevelTypes.at(23), 1);         // INTERACT is a PSD aspect
+    EXPECT_EQ(ctx().lookups.AspectLevelTypes.at(7), 2);          // DATA is NC_ONLY
     EXPECT_EQ(ctx().lookups.AspectHelpContexts.at(0), "6010");
     EXPECT_EQ(listValue(ctx().lookups.SubjectGroupLowIndex, "MA"), "4");
     EXPECT_EQ(listValue(ctx().lookups.SubjectGroupHighIndex, "ALL"), "25");
@@ -106,8 +98,7 @@ TEST_F(LookupLists, AspectsAndSubjectGroups)
     EXPECT_EQ(ctx().lookups.CtfImportFields.size(), 22u);
 }
 
-TEST_F(LookupLists, ExternalSourcesAndCrossReferences)
-{
+TEST_F(LookupLists, ExternalSourcesAndCrossReferences) {
     EXPECT_EQ(ctx().lookups.PivatsNcLevelMap.at(0), "=");
     EXPECT_EQ(ctx().lookups.PivatsNcLevelMap.at(1), "0=0");
     EXPECT_EQ(listValue(ctx().lookups.PivatsNcLevelMap, ""), "");
@@ -121,8 +112,7 @@ TEST_F(LookupLists, ExternalSourcesAndCrossReferences)
     EXPECT_TRUE(ctx().lookups.Pivats5SourceFields.empty());
 }
 
-TEST_F(LookupLists, LanguagesGiveOneEntryPerRunOfAMainCode)
-{
+TEST_F(LookupLists, LanguagesGiveOneEntryPerRunOfAMainCode) {
     EXPECT_EQ(listValue(ctx().lookups.LanguageCodeMap, "AKAF"), "AKA");
     EXPECT_EQ(std::count_if(ctx().lookups.LanguageNames.begin(), ctx().lookups.LanguageNames.end(),
                             [](const std::string &e) { return e.starts_with("AKA="); }),
@@ -131,8 +121,7 @@ TEST_F(LookupLists, LanguagesGiveOneEntryPerRunOfAMainCode)
     EXPECT_EQ(ctx().lookups.EthnicityCodeMap.size() > ctx().lookups.EthnicityCategories.size(), true);
 }
 
-TEST(LookupListBuilder, RunsAreConsecutiveRows)
-{
+TEST(LookupListBuilder, RunsAreConsecutiveRows) {
     StartupTree tree;
     // Two rows of one main code apart from each other make two entries.
     const std::string languages = tree.data("Data/LKP/LanguageCodes.dbf");
@@ -145,8 +134,7 @@ TEST(LookupListBuilder, RunsAreConsecutiveRows)
     EXPECT_EQ(std::count(ctx.lookups.LanguageNames.begin(), ctx.lookups.LanguageNames.end(), "ZZZ=Zed"), 2);
 }
 
-TEST(LookupListBuilder, AScoreOfTwelveAndAHalfReadsTwelvePointFiveZero)
-{
+TEST(LookupListBuilder, AScoreOfTwelveAndAHalfReadsTwelvePointFiveZero) {
     StartupTree tree;
     setFields(tree.data("Data/LKP/PData.dbf"), {{"PSCORE", number(12.5)}, {"FULL", logical(true)}}, 17);
     core::AppContext ctx(tree.app());
@@ -159,14 +147,13 @@ TEST(LookupListBuilder, AScoreOfTwelveAndAHalfReadsTwelvePointFiveZero)
     EXPECT_EQ(listValue(ctx.lookups.FullScoreLevelMap, "12.50"), "P14");
 }
 
-TEST(LookupListBuilder, ColoursByNameOrStoredNumber)
-{
+TEST(LookupListBuilder, ColoursByNameOrStoredNumber) {
     EXPECT_EQ(core::colourOf("clNavy"), 0x000080u);
     EXPECT_EQ(core::colourOf("clMoneyGreen"), 0xC0DCC0u);
-    EXPECT_EQ(core::colourOf("255"), 0xFF0000u);       // stored as 0x00BBGGRR: red
-    EXPECT_EQ(core::colourOf("$00FF0000"), 0x0000FFu); // blue
+    EXPECT_EQ(core::colourOf("255"), 0xFF0000u);        // stored as 0x00BBGGRR: red
+    EXPECT_EQ(core::colourOf("$00FF0000"), 0x0000FFu);  // blue
     EXPECT_EQ(core::colourOf("clNoSuchColour"), 0u);
 }
 
-} // namespace
-} // namespace tarlo::shell::test
+}  // namespace
+}  // namespace tarlo::shell::test

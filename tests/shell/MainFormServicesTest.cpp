@@ -11,9 +11,9 @@
 namespace tarlo::shell::test {
 namespace {
 
-using ::tarlo::test::ScriptedUserInterface;
 using security::passwordMatches;
 using security::passwordRecord;
+using ::tarlo::test::ScriptedUserInterface;
 using users::ConsumeUseOncePassword;
 using users::kUseOncePasswordDigits;
 using users::MakeUseOncePassword;
@@ -21,7 +21,7 @@ using users::MakeUseOncePassword;
 struct YearRow {
     const char *school;
     const char *cls;
-    int yearGroup; // 0: blank
+    int yearGroup;  // 0: blank
     const char *learn = "";
     const char *other1 = "";
     const char *other2 = "";
@@ -30,14 +30,12 @@ struct YearRow {
 // A started school whose current-year table holds only the given rows.
 class Services : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MainFormStartup startup(ctx, ui, tree.startupOptions());
         ASSERT_TRUE(startup.FormCreate());
     }
 
-    dbf::Cursor &yearTable(const std::vector<YearRow> &rows)
-    {
+    dbf::Cursor &yearTable(const std::vector<YearRow> &rows) {
         core::TableComponent &t = ctx.dmPupilData.taMinus0;
         const std::string path = t.filePath();
         fs::remove(path);
@@ -51,8 +49,7 @@ protected:
             year_.append();
             year_.setField("SCHOOL_NUM", text(r.school));
             year_.setField("CLASS", text(r.cls));
-            if (r.yearGroup)
-                year_.setField("YEAR_GRP", number(r.yearGroup));
+            if (r.yearGroup) year_.setField("YEAR_GRP", number(r.yearGroup));
             year_.setField("LEARN_DIFF", text(r.learn));
             year_.setField("OTHERNEED1", text(r.other1));
             year_.setField("OTHERNEED2", text(r.other2));
@@ -69,8 +66,7 @@ protected:
     dbf::Cursor year_;
 };
 
-TEST_F(Services, SchoolGroupListsHoldEachValueOnceInOrder)
-{
+TEST_F(Services, SchoolGroupListsHoldEachValueOnceInOrder) {
     yearTable(
         {{"9991234", "", 7}, {"9991234", "7A", 7}, {"9991234", "7A", 8}, {"9991234", "7B", 0}, {"9990001", "ZZ", 10}});
     year_.close();
@@ -92,8 +88,7 @@ struct BasisCase {
     const char *expected;
 };
 
-TEST_F(Services, BasisNeedKey)
-{
+TEST_F(Services, BasisNeedKey) {
     const BasisCase cases[] = {
         {1, "Default", {"9991234", "", 7, "None", "", "ASD"}, "ASD  "},
         {1, "Default", {"9991234", "", 7, "SLD", "HI", ""}, "SLD  "},
@@ -112,8 +107,7 @@ TEST_F(Services, BasisNeedKey)
     }
 }
 
-TEST_F(Services, GroupHeadings)
-{
+TEST_F(Services, GroupHeadings) {
     dbf::Cursor &record = yearTable({{"9991234", "7A", 7}});
     record.edit();
     record.setField("FSM", logical(true));
@@ -126,9 +120,11 @@ TEST_F(Services, GroupHeadings)
     EXPECT_EQ(core::GroupHeadingText(ctx, record, "IN_CARE", false), "Pupils not in LA care");
     EXPECT_EQ(core::GroupHeadingText(ctx, record, "SEN_STATUS", false), "Statement");
     EXPECT_EQ(core::GroupHeadingText(ctx, record, "LEARN_DIFF", false), "Pupils with no Degree of learning difficulty");
-    EXPECT_EQ(core::GroupHeadingText(ctx, record, "READING", false, "CurrentRankingReport"), "Result for 'Reading': 3b");
+    EXPECT_EQ(core::GroupHeadingText(ctx, record, "READING", false, "CurrentRankingReport"),
+              "Result for 'Reading': 3b");
     EXPECT_EQ(core::GroupHeadingText(ctx, record, "READING", false, "GroupReport"), "");
-    EXPECT_EQ(core::GroupHeadingText(ctx, record, "WRITING", false, "GroupReport"), "Pupils with no result for 'Writing'");
+    EXPECT_EQ(core::GroupHeadingText(ctx, record, "WRITING", false, "GroupReport"),
+              "Pupils with no result for 'Writing'");
     EXPECT_EQ(core::GroupHeadingText(ctx, record, ctx.lookups.PupilPremiumFilterText, false),
               "Pupils not eligible for pupil premium");
 
@@ -145,8 +141,7 @@ TEST_F(Services, GroupHeadings)
     EXPECT_EQ(core::GroupHeadingText(ctx, comp, "CLASS", false), "Class 7A");
 }
 
-TEST_F(Services, ExternalSourceFlags)
-{
+TEST_F(Services, ExternalSourceFlags) {
     const std::string external = tree.data("Data/SET/ExternalData.dbf");
     // PIVATS 5 flags MUSIC, which PIVATS 4 does not: PIVATS combines both.
     setFields(external, {{"MUSIC", logical(true)}}, 2);
@@ -172,8 +167,7 @@ TEST_F(Services, ExternalSourceFlags)
     EXPECT_FALSE(ctx.aspects.ExternalSourceAspectFlags.at(index("INTERACT")));
 }
 
-TEST_F(Services, TheLastSystemManagerIsWarnedAbout)
-{
+TEST_F(Services, TheLastSystemManagerIsWarnedAbout) {
     const std::string usersFile = ctx.dmSettings.taUsers.filePath();
     auto addUser = [&](const char *id, const char *role, bool live) {
         dbf::Cursor users;
@@ -211,14 +205,11 @@ TEST_F(Services, TheLastSystemManagerIsWarnedAbout)
     }
 }
 
-TEST_F(Services, SubjectTreeLeavesAreTheAspects)
-{
+TEST_F(Services, SubjectTreeLeavesAreTheAspects) {
     std::vector<std::string> leaves;
     std::function<void(const core::SubjectTreeNode &)> walk = [&](const core::SubjectTreeNode &n) {
-        if (n.children.empty())
-            leaves.push_back(n.text);
-        for (const auto &c : n.children)
-            walk(c);
+        if (n.children.empty()) leaves.push_back(n.text);
+        for (const auto &c : n.children) walk(c);
     };
     walk(ctx.lookups.SubjectTree);
     EXPECT_EQ(ctx.lookups.SubjectTree.text, "Overall average");
@@ -228,8 +219,7 @@ TEST_F(Services, SubjectTreeLeavesAreTheAspects)
     EXPECT_EQ(leaves.back(), "Attention");
 }
 
-TEST_F(Services, UseOncePasswordIsRandomHashedExpiringAndWorksOnce)
-{
+TEST_F(Services, UseOncePasswordIsRandomHashedExpiringAndWorksOnce) {
     dbf::Cursor users;
     dbf::CursorOptions o;
     o.password = kPassword;
@@ -238,7 +228,7 @@ TEST_F(Services, UseOncePasswordIsRandomHashedExpiringAndWorksOnce)
     users.setField("USER_ID", text("0001"));
     users.post();
 
-    const double now = 40664.5; // 30/04/2011 12:00
+    const double now = 40664.5;  // 30/04/2011 12:00
     const std::string password = MakeUseOncePassword(users, now);
     ASSERT_EQ(password.size(), static_cast<std::size_t>(kUseOncePasswordDigits));
     EXPECT_EQ(password.find_first_not_of("0123456789"), std::string::npos);
@@ -258,8 +248,7 @@ TEST_F(Services, UseOncePasswordIsRandomHashedExpiringAndWorksOnce)
         << "an expired password is cleared";
 }
 
-TEST(PasswordRecords, MatchOnlyTheirOwnWellFormedRecord)
-{
+TEST(PasswordRecords, MatchOnlyTheirOwnWellFormedRecord) {
     const std::string record = passwordRecord("Secret 1", 1000);
     EXPECT_TRUE(passwordMatches("Secret 1", record));
     EXPECT_FALSE(passwordMatches("secret 1", record));
@@ -269,5 +258,5 @@ TEST(PasswordRecords, MatchOnlyTheirOwnWellFormedRecord)
         EXPECT_FALSE(passwordMatches("Secret 1", bad)) << bad;
 }
 
-} // namespace
-} // namespace tarlo::shell::test
+}  // namespace
+}  // namespace tarlo::shell::test

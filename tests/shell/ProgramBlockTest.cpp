@@ -19,22 +19,18 @@ namespace {
 
 using ::tarlo::test::ScriptedUserInterface;
 
-bool splashOnScreen()
-{
+bool splashOnScreen() {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<TfmSplashScreen *>(w))
-            return true;
+        if (qobject_cast<TfmSplashScreen *>(w)) return true;
     return false;
 }
 
-TEST(Splash, PlacedALittleAboveTheMiddleOfTheScreen)
-{
+TEST(Splash, PlacedALittleAboveTheMiddleOfTheScreen) {
     EXPECT_EQ(TfmSplashScreen::placeOn({0, 0, 1920, 1080}, {377, 250}), QPoint(771, 362));
     EXPECT_EQ(TfmSplashScreen::placeOn({1920, 0, 1280, 1024}, {377, 250}), QPoint(1920 + 451, 334));
 }
 
-TEST(Splash, ShowsThePictureDrawnForTheProgram)
-{
+TEST(Splash, ShowsThePictureDrawnForTheProgram) {
     TfmSplashScreen splash(QStringLiteral(TARLO_SPLASH_PICTURE));
     EXPECT_TRUE(splash.hasPicture());
     EXPECT_EQ(splash.size(), QSize(377, 250));
@@ -44,15 +40,13 @@ TEST(Splash, ShowsThePictureDrawnForTheProgram)
     qt::test::savePicture(&splash, QStringLiteral("splash"));
 }
 
-TEST(Splash, WithoutItsPictureTheWindowIsWhite)
-{
+TEST(Splash, WithoutItsPictureTheWindowIsWhite) {
     TfmSplashScreen splash(QStringLiteral("/nonexistent/TarloSplash.jpg"));
     EXPECT_FALSE(splash.hasPicture());
     EXPECT_EQ(splash.grab().toImage().pixelColor(188, 125), QColor(Qt::white));
 }
 
-TEST(ProcessFormats, DatesAreBritishWhateverTheDesktopSays)
-{
+TEST(ProcessFormats, DatesAreBritishWhateverTheDesktopSays) {
     qt::applyProcessFormats();
     EXPECT_EQ(QLocale().toString(QDate(2011, 4, 15), QLocale::ShortFormat), QStringLiteral("15/04/2011"));
     char buf[16];
@@ -60,8 +54,7 @@ TEST(ProcessFormats, DatesAreBritishWhateverTheDesktopSays)
     EXPECT_STREQ(buf, "12.50");
 }
 
-TEST(TarloProgram, ALaterStartBringsBackTheMinimisedFrontWindow)
-{
+TEST(TarloProgram, ALaterStartBringsBackTheMinimisedFrontWindow) {
     Sandbox box;
     core::AppContext ctx(box.path());
     TarloProgram program(ctx, {});
@@ -69,16 +62,14 @@ TEST(TarloProgram, ALaterStartBringsBackTheMinimisedFrontWindow)
     window.show();
     window.showMinimized();
     QApplication::processEvents();
-    if (!window.isMinimized())
-        GTEST_SKIP() << "this platform does not minimise windows";
+    if (!window.isMinimized()) GTEST_SKIP() << "this platform does not minimise windows";
     program.showFrontWindow();
     EXPECT_FALSE(window.isMinimized());
     EXPECT_TRUE(window.isVisible());
 }
 
 struct ProgramRun {
-    explicit ProgramRun(const StartupTree &tree) : ctx(tree.app())
-    {
+    explicit ProgramRun(const StartupTree &tree) : ctx(tree.app()) {
         parts.ui = &ui;
         parts.confirmIdentity = [this](std::string_view mode) {
             modes.emplace_back(mode);
@@ -88,8 +79,7 @@ struct ProgramRun {
         parts.splashPicture = QStringLiteral(TARLO_SPLASH_PICTURE);
         parts.startup = tree.startupOptions();
     }
-    int run()
-    {
+    int run() {
         TarloProgram program(ctx, parts);
         program.onSplashShown = [this](TfmSplashScreen &s) {
             splashShown = s.isVisible() && s.hasPicture();
@@ -105,8 +95,7 @@ struct ProgramRun {
     bool splashAtLogin = false;
 };
 
-TEST(TarloProgram, StartUpReachesTheLoginThenTheSplashGoesAndTheProgramEnds)
-{
+TEST(TarloProgram, StartUpReachesTheLoginThenTheSplashGoesAndTheProgramEnds) {
     StartupTree tree;
     ProgramRun r(tree);
     EXPECT_EQ(r.run(), 0);
@@ -117,8 +106,7 @@ TEST(TarloProgram, StartUpReachesTheLoginThenTheSplashGoesAndTheProgramEnds)
     EXPECT_TRUE(r.ui.messages().empty());
 }
 
-TEST(TarloProgram, TheMainWindowComesOnlyAfterTheSplashHasGone)
-{
+TEST(TarloProgram, TheMainWindowComesOnlyAfterTheSplashHasGone) {
     StartupTree tree;
     ProgramRun r(tree);
     r.parts.confirmIdentity = [](std::string_view) { return true; };
@@ -133,8 +121,7 @@ TEST(TarloProgram, TheMainWindowComesOnlyAfterTheSplashHasGone)
     EXPECT_FALSE(splashAtShow);
 }
 
-TEST(TarloProgram, ARefusedStartUpAsksNoLogin)
-{
+TEST(TarloProgram, ARefusedStartUpAsksNoLogin) {
     StartupTree tree;
     setFields(tree.data("Data/SET/LocalSettings.dbf"), {{"SYS_TYPE", text("main")}});
     setFields(tree.data("Data/SET/SystemSettings.dbf"), {{"LEA", text("")}, {"SCHEME_NUM", number(6)}});
@@ -146,5 +133,5 @@ TEST(TarloProgram, ARefusedStartUpAsksNoLogin)
     EXPECT_FALSE(splashOnScreen());
 }
 
-} // namespace
-} // namespace tarlo::shell::test
+}  // namespace
+}  // namespace tarlo::shell::test

@@ -25,14 +25,11 @@
 
 namespace {
 
-void waitForEndOfInput()
-{
-    for (std::string line; std::getline(std::cin, line);) {
-    }
+void waitForEndOfInput() {
+    for (std::string line; std::getline(std::cin, line);) {}
 }
 
-int holdLock(char **argv)
-{
+int holdLock(char **argv) {
     using namespace tarlo::core;
     AppContext ctx(argv[2]);
     std::string message;
@@ -53,8 +50,7 @@ int holdLock(char **argv)
     return 0;
 }
 
-int lockRecord(char **argv)
-{
+int lockRecord(char **argv) {
     tarlo::dbf::Cursor c;
     tarlo::dbf::CursorOptions o;
     o.password = argv[3];
@@ -69,8 +65,7 @@ int lockRecord(char **argv)
     return 0;
 }
 
-int singleInstance(int argc, char **argv)
-{
+int singleInstance(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     tarlo::shell::SingleInstance instance(QString::fromLocal8Bit(argv[2]), QStringLiteral("Tarlo"));
     if (!instance.claim()) {
@@ -86,18 +81,14 @@ int singleInstance(int argc, char **argv)
     return app.exec();
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     try {
-        if (mode == "hold-lock" && argc == 7)
-            return holdLock(argv);
-        if (mode == "lock-record" && argc == 4)
-            return lockRecord(argv);
-        if (mode == "single-instance" && argc == 3)
-            return singleInstance(argc, argv);
+        if (mode == "hold-lock" && argc == 7) return holdLock(argv);
+        if (mode == "lock-record" && argc == 4) return lockRecord(argv);
+        if (mode == "single-instance" && argc == 3) return singleInstance(argc, argv);
     } catch (const std::exception &e) {
         std::cout << "failed " << e.what() << std::endl;
         return 1;

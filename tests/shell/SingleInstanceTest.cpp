@@ -11,24 +11,20 @@
 namespace tarlo::shell::test {
 namespace {
 
-std::string userName()
-{
+std::string userName() {
     const passwd *pw = ::getpwuid(::geteuid());
     return pw ? pw->pw_name : std::to_string(::geteuid());
 }
 
-bool appears(const std::string &path, int timeoutMs = 30000)
-{
+bool appears(const std::string &path, int timeoutMs = 30000) {
     for (int waited = 0; waited < timeoutMs; waited += 10) {
-        if (fs::exists(path))
-            return true;
+        if (fs::exists(path)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
 }
 
-TEST(SingleInstance, ALaterStartAsksTheFirstToShowItselfAndEnds)
-{
+TEST(SingleInstance, ALaterStartAsksTheFirstToShowItselfAndEnds) {
     Sandbox box;
     fs::create_directories(box.at("private"));
     ChildProcess first({TARLO_SHELL_TEST_HELPER, "single-instance", box.at("private")});
@@ -45,20 +41,18 @@ TEST(SingleInstance, ALaterStartAsksTheFirstToShowItselfAndEnds)
     EXPECT_EQ(third.readLine(), "first");
 }
 
-TEST(SingleInstance, ACrashedFirstInstanceDoesNotKeepOthersOut)
-{
+TEST(SingleInstance, ACrashedFirstInstanceDoesNotKeepOthersOut) {
     Sandbox box;
     fs::create_directories(box.at("private"));
     {
         ChildProcess crashed({TARLO_SHELL_TEST_HELPER, "single-instance", box.at("private")});
         ASSERT_EQ(crashed.readLine(), "first");
-    } // killed: its lock file and socket stay behind
+    }  // killed: its lock file and socket stay behind
     ChildProcess next({TARLO_SHELL_TEST_HELPER, "single-instance", box.at("private")});
     EXPECT_EQ(next.readLine(), "first");
 }
 
-TEST(SingleInstance, ASecondTarloEndsWithoutAWindowWhileTheFirstRuns)
-{
+TEST(SingleInstance, ASecondTarloEndsWithoutAWindowWhileTheFirstRuns) {
     StartupTree tree;
     const std::map<std::string, std::string> env = {{"QT_QPA_PLATFORM", "offscreen"},
                                                     {"XDG_RUNTIME_DIR", tree.box.at("run")}};
@@ -73,5 +67,5 @@ TEST(SingleInstance, ASecondTarloEndsWithoutAWindowWhileTheFirstRuns)
     first.wait();
 }
 
-} // namespace
-} // namespace tarlo::shell::test
+}  // namespace
+}  // namespace tarlo::shell::test

@@ -25,8 +25,7 @@ struct Start {
     MainFormStartup startup;
 };
 
-TEST(StartupSequence, FirstStartCopiesWorkingTablesAndRegistersTheComputerOnce)
-{
+TEST(StartupSequence, FirstStartCopiesWorkingTablesAndRegistersTheComputerOnce) {
     StartupTree tree;
     const std::string computers = tree.data("Data/AUD/Computers.dbf");
     const int nextComp = std::stoi(column(tree.data("Data/SET/Counter.dbf"), "NEXT_COMP").at(0));
@@ -64,8 +63,7 @@ TEST(StartupSequence, FirstStartCopiesWorkingTablesAndRegistersTheComputerOnce)
     EXPECT_EQ(column(tree.data("Data/SET/Counter.dbf"), "NEXT_COMP").at(0), std::to_string(nextComp + 1));
 }
 
-TEST(StartupSequence, LoadsWhatTheOtherPartsRead)
-{
+TEST(StartupSequence, LoadsWhatTheOtherPartsRead) {
     StartupTree tree;
     Start start(tree);
     ASSERT_TRUE(start.run());
@@ -88,8 +86,7 @@ TEST(StartupSequence, LoadsWhatTheOtherPartsRead)
 
 // The program's own start-up binds the pupil data module's handlers and the audit trail: an edit
 // of a result posted through taMinus0 leaves its History row, and a refused post leaves none.
-TEST(StartupSequence, EditsPostedAfterStartUpAreAudited)
-{
+TEST(StartupSequence, EditsPostedAfterStartUpAreAudited) {
     StartupTree tree;
     Start start(tree);
     ASSERT_TRUE(start.run());
@@ -116,8 +113,7 @@ TEST(StartupSequence, EditsPostedAfterStartUpAreAudited)
     EXPECT_EQ(column(history, "SUBJECT").back(), "READING");
     EXPECT_EQ(column(history, "OLD_VALUE").back(), std::to_string(oldCode));
     EXPECT_EQ(column(history, "NEW_VALUE").back(), std::to_string(newCode));
-    EXPECT_EQ(column(history, "METHOD_ID").back(),
-              std::to_string(core::auditMethodId(ctx.audit, "AUD_ManualEdit")));
+    EXPECT_EQ(column(history, "METHOD_ID").back(), std::to_string(core::auditMethodId(ctx.audit, "AUD_ManualEdit")));
     EXPECT_EQ(column(history, "COMP_ID").back(), std::to_string(ctx.computer.ComputerId));
 
     // The per-pupil window's checks are live too: a record without provision is refused with
@@ -140,20 +136,18 @@ TEST(StartupSequence, EditsPostedAfterStartUpAreAudited)
 struct Refusal {
     const char *name;
     std::function<void(const StartupTree &)> arrange;
-    std::string message;       // the whole text, or its start when it ends in "..."
-    bool beforeTheLoad = true; // the load records the running version and copies the working tables
+    std::string message;        // the whole text, or its start when it ends in "..."
+    bool beforeTheLoad = true;  // the load records the running version and copies the working tables
 };
 
-std::string faultsMessage(const std::string &faults)
-{
+std::string faultsMessage(const std::string &faults) {
     return "TARLO cannot start because the following configuration settings are either missing or invalid:\r\r" +
            faults + "\rPlease make a note of these messages and contact your support provider for assistance.";
 }
 
 class StartupRefusals : public testing::TestWithParam<Refusal> {};
 
-TEST_P(StartupRefusals, OneMessageAndNoTableWritten)
-{
+TEST_P(StartupRefusals, OneMessageAndNoTableWritten) {
     StartupTree tree;
     GetParam().arrange(tree);
     const auto before = snapshot(tree.root());
@@ -226,8 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false}),
     [](const testing::TestParamInfo<Refusal> &i) { return i.param.name; });
 
-TEST(StartupSequence, ARunningProgramHoldsItsTreeAndATreeBeingUninstalledIsNotStarted)
-{
+TEST(StartupSequence, ARunningProgramHoldsItsTreeAndATreeBeingUninstalledIsNotStarted) {
     StartupTree tree;
     {
         Start running(tree);
@@ -246,8 +239,7 @@ TEST(StartupSequence, ARunningProgramHoldsItsTreeAndATreeBeingUninstalledIsNotSt
     EXPECT_TRUE(snapshot(tree.root()) == before);
 }
 
-TEST(StartupSequence, LockHeldByAnotherComputerShowsTheHolderAndGivingUpEndsStartUp)
-{
+TEST(StartupSequence, LockHeldByAnotherComputerShowsTheHolderAndGivingUpEndsStartUp) {
     StartupTree tree;
     ChildProcess holder(
         {TARLO_SHELL_TEST_HELPER, "hold-lock", tree.app(), "Packing TARLO tables", "ROOM-7", "Ann", "Lee"});
@@ -268,8 +260,7 @@ TEST(StartupSequence, LockHeldByAnotherComputerShowsTheHolderAndGivingUpEndsStar
     EXPECT_TRUE(start.ctx.audit.AuditMethodList.empty()) << "nothing after the lock test may run";
 }
 
-TEST(StartupSequence, LockReleasedWhileWaitingLetsStartUpGoOn)
-{
+TEST(StartupSequence, LockReleasedWhileWaitingLetsStartUpGoOn) {
     StartupTree tree;
     auto holder = std::make_unique<ChildProcess>(std::vector<std::string>{
         TARLO_SHELL_TEST_HELPER, "hold-lock", tree.app(), "Importing pupils", "ROOM-7", "Ann", "Lee"});
@@ -286,8 +277,7 @@ TEST(StartupSequence, LockReleasedWhileWaitingLetsStartUpGoOn)
     EXPECT_TRUE(start.ui.asked().at(0).closedByItself);
 }
 
-TEST(StartupSequence, CounterLockedByAnotherComputerEndsStartUpWithComputersUnchanged)
-{
+TEST(StartupSequence, CounterLockedByAnotherComputerEndsStartUpWithComputersUnchanged) {
     StartupTree tree;
     const std::string computers = tree.data("Data/AUD/Computers.dbf");
     const std::string before = readBytes(computers);
@@ -303,8 +293,7 @@ TEST(StartupSequence, CounterLockedByAnotherComputerEndsStartUpWithComputersUnch
     EXPECT_TRUE(start.startup.startupError().empty());
 }
 
-TEST(StartupSequence, AnErrorOfTheLoadIsReportedOnceWithItsCause)
-{
+TEST(StartupSequence, AnErrorOfTheLoadIsReportedOnceWithItsCause) {
     StartupTree tree;
     fs::remove(tree.data("Data/TMP/SchlData.nsx"));
     Start start(tree);
@@ -315,5 +304,5 @@ TEST(StartupSequence, AnErrorOfTheLoadIsReportedOnceWithItsCause)
     EXPECT_TRUE(start.ctx.audit.AuditMethodList.empty());
 }
 
-} // namespace
-} // namespace tarlo::shell::test
+}  // namespace
+}  // namespace tarlo::shell::test

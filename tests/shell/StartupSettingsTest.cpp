@@ -15,18 +15,16 @@ using ::tarlo::test::ScriptedUserInterface;
 
 // A context whose data paths point at the tree, with nothing read yet.
 struct Paths {
-    explicit Paths(const StartupTree &tree) : ctx(tree.app())
-    {
+    explicit Paths(const StartupTree &tree) : ctx(tree.app()) {
         std::string message;
-        if (!core::ReadDataDirectory(ctx, message))
-            throw std::runtime_error(message);
+        if (!core::ReadDataDirectory(ctx, message)) throw std::runtime_error(message);
     }
     core::AppContext ctx;
     ScriptedUserInterface ui;
 };
 
 struct DeadlineCase {
-    const char *stored; // dd/MM/yyyy or empty
+    const char *stored;  // dd/MM/yyyy or empty
     const char *expected;
 };
 
@@ -34,8 +32,7 @@ void PrintTo(const DeadlineCase &c, std::ostream *os) { *os << "stored '" << c.s
 
 class ReturnDeadline : public testing::TestWithParam<DeadlineCase> {};
 
-TEST_P(ReturnDeadline, ADeadlineBeforeMayOfTheSystemYearBecomesFirstOfJuly)
-{
+TEST_P(ReturnDeadline, ADeadlineBeforeMayOfTheSystemYearBecomesFirstOfJuly) {
     StartupTree tree;
     const std::string stored = GetParam().stored;
     setFields(tree.data("Data/SET/SystemSettings.dbf"),
@@ -55,22 +52,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReturnDeadline,
 
 struct FolderCase {
     const char *stored;
-    const char *expected; // "<root>" stands for the data root
+    const char *expected;  // "<root>" stands for the data root
 };
 
 void PrintTo(const FolderCase &c, std::ostream *os) { *os << "stored '" << c.stored << "'"; }
 
 class LaExportFolder : public testing::TestWithParam<FolderCase> {};
 
-TEST_P(LaExportFolder, TheShippedOutboxEntryMeansTheDataTreesOutbox)
-{
+TEST_P(LaExportFolder, TheShippedOutboxEntryMeansTheDataTreesOutbox) {
     StartupTree tree;
     setFields(tree.data("Data/SET/SiteSettings.dbf"), {{"LA_EXP_DIR", text(GetParam().stored)}});
     Paths p(tree);
     core::ReadSettingsTables(p.ctx, p.ui);
     std::string expected = GetParam().expected;
-    if (expected.starts_with("<root>"))
-        expected = tree.root() + expected.substr(6);
+    if (expected.starts_with("<root>")) expected = tree.root() + expected.substr(6);
     EXPECT_EQ(p.ctx.folders.LaExportFolder, expected);
 }
 
@@ -79,8 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LaExportFolder,
                                          FolderCase{"outbox\\", "outbox\\"},
                                          FolderCase{"/srv/returns", "/srv/returns"}));
 
-TEST(StartupSettings, SchoolValuesDerivedSwitchesAndDefaults)
-{
+TEST(StartupSettings, SchoolValuesDerivedSwitchesAndDefaults) {
     StartupTree tree;
     setFields(tree.data("Data/SET/SiteSettings.dbf"),
               {{"SCHL_TYPE", text("Virtual PRU")}, {"TARGETS2", logical(false)}, {"BSQUARED", logical(true)}});
@@ -104,8 +98,7 @@ TEST(StartupSettings, SchoolValuesDerivedSwitchesAndDefaults)
     EXPECT_EQ(ctx.targets.AutoTargets1Stamp, "2010-10-01T08:00:00");
 }
 
-TEST(StartupSettings, AnLaModuleKeepsNoSchoolValues)
-{
+TEST(StartupSettings, AnLaModuleKeepsNoSchoolValues) {
     StartupTree tree(InstallType::La);
     Paths p(tree);
     core::ReadSettingsTables(p.ctx, p.ui);
@@ -117,8 +110,7 @@ TEST(StartupSettings, AnLaModuleKeepsNoSchoolValues)
     EXPECT_TRUE(p.ui.messages().empty());
 }
 
-TEST(StartupSettings, AnUnknownSchoolIsReportedAndStartUpGoesOn)
-{
+TEST(StartupSettings, AnUnknownSchoolIsReportedAndStartUpGoesOn) {
     StartupTree tree;
     setFields(tree.data("Data/SET/SiteSettings.dbf"), {{"SCHOOL_NUM", text("9990000")}});
     Paths p(tree);
@@ -128,8 +120,7 @@ TEST(StartupSettings, AnUnknownSchoolIsReportedAndStartUpGoesOn)
     EXPECT_TRUE(p.ctx.installation.SchoolName.empty());
 }
 
-TEST(StartupSettings, RestorePointKindsOfTheInstallation)
-{
+TEST(StartupSettings, RestorePointKindsOfTheInstallation) {
     StartupTree tree;
     // A guest-data kind never comes from the table.
     setFields(tree.data("Data/LKP/BackupTypes.dbf"), {{"BACKUPTYPE", text("BCK_GUEST_DATA")}}, 2);
@@ -149,8 +140,7 @@ TEST(StartupSettings, RestorePointKindsOfTheInstallation)
         EXPECT_TRUE(ctx.backupTypes.BackupTypeForSchool.at(i));
 }
 
-TEST(StartupSettings, AnLaModuleKeepsTheLaKinds)
-{
+TEST(StartupSettings, AnLaModuleKeepsTheLaKinds) {
     StartupTree tree(InstallType::La);
     Paths p(tree);
     core::ReadSettingsTables(p.ctx, p.ui);
@@ -168,14 +158,13 @@ TEST(StartupSettings, AnLaModuleKeepsTheLaKinds)
 struct UpdateCase {
     const char *name;
     const char *lastVersion;
-    std::vector<ui::Button> answers; // none: no question
-    bool recorded;                   // LASTUPDATE takes UPDSTARTED
+    std::vector<ui::Button> answers;  // none: no question
+    bool recorded;                    // LASTUPDATE takes UPDSTARTED
 };
 
 class UpdateCompletion : public testing::TestWithParam<UpdateCase> {};
 
-TEST_P(UpdateCompletion, RecordsTheOutcomeAndTheRunningVersion)
-{
+TEST_P(UpdateCompletion, RecordsTheOutcomeAndTheRunningVersion) {
     StartupTree tree;
     const std::string local = tree.data("Data/SET/LocalSettings.dbf");
     setFields(local, {{"UPDATING", logical(true)},
@@ -183,8 +172,7 @@ TEST_P(UpdateCompletion, RecordsTheOutcomeAndTheRunningVersion)
                       {"LAST_VER", text(GetParam().lastVersion)}});
     Paths p(tree);
     p.ui.setAutoOk(false);
-    for (ui::Button b : GetParam().answers)
-        p.ui.answer(b);
+    for (ui::Button b : GetParam().answers) p.ui.answer(b);
     CheckUpdateCompletion(p.ctx, p.ui, "2.6.0.0");
     EXPECT_EQ(p.ui.messages().size(), GetParam().answers.size());
     EXPECT_EQ(column(local, "UPDATING").at(0), "F");
@@ -199,5 +187,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpdateCompletion,
                                          UpdateCase{"SameVersionCancelled", "2.6.0.0", {ui::Button::No}, false}),
                          [](const testing::TestParamInfo<UpdateCase> &i) { return i.param.name; });
 
-} // namespace
-} // namespace tarlo::shell::test
+}  // namespace
+}  // namespace tarlo::shell::test

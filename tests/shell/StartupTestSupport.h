@@ -37,31 +37,27 @@ inline constexpr const char *kPassword = "k#r#vbo";
 inline constexpr const char *kMachineId = "0123456789abcdef0123456789abcdef";
 inline constexpr const char *kHostName = "ROOM-12";
 
-inline std::string readBytes(const std::string &path)
-{
+inline std::string readBytes(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-inline void writeBytes(const std::string &path, const std::string &bytes)
-{
+inline void writeBytes(const std::string &path, const std::string &bytes) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 // Every file below `root` with its content, to show that nothing was written.
-inline std::map<std::string, std::string> snapshot(const std::string &root)
-{
+inline std::map<std::string, std::string> snapshot(const std::string &root) {
     std::map<std::string, std::string> out;
     for (const auto &e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file())
-            out[e.path().string()] = readBytes(e.path().string());
+        if (e.is_regular_file()) out[e.path().string()] = readBytes(e.path().string());
     return out;
 }
 
 // Edits a one-row (or the first) record of a table of the tree.
-inline void setFields(const std::string &path, const std::map<std::string, dbf::Value> &values, std::uint32_t recno = 0)
-{
+inline void setFields(const std::string &path, const std::map<std::string, dbf::Value> &values,
+                      std::uint32_t recno = 0) {
     dbf::Cursor c;
     dbf::CursorOptions o;
     o.password = kPassword;
@@ -71,8 +67,7 @@ inline void setFields(const std::string &path, const std::map<std::string, dbf::
     else
         c.first();
     c.edit();
-    for (const auto &[name, value] : values)
-        c.setField(name, value);
+    for (const auto &[name, value] : values) c.setField(name, value);
     c.post();
     c.close();
 }
@@ -82,8 +77,7 @@ inline dbf::Value number(double d) { return dbf::Value::number(d); }
 inline dbf::Value logical(bool b) { return dbf::Value::logical(b); }
 
 // Rows of a table as texts of one field, in table order.
-inline std::vector<std::string> column(const std::string &path, const std::string &field)
-{
+inline std::vector<std::string> column(const std::string &path, const std::string &field) {
     dbf::Cursor c;
     dbf::CursorOptions o;
     o.password = kPassword;
@@ -94,18 +88,10 @@ inline std::vector<std::string> column(const std::string &path, const std::strin
         const dbf::Value v = c.field(field);
         std::string s;
         switch (v.type()) {
-        case dbf::ValueType::Number:
-            s = v.isBlank() ? "" : std::to_string(static_cast<long long>(v.asNumber()));
-            break;
-        case dbf::ValueType::Logical:
-            s = v.asLogical() ? "T" : "F";
-            break;
-        case dbf::ValueType::Date:
-            s = v.asDate().toDtos();
-            break;
-        case dbf::ValueType::Text:
-            s = v.asText();
-            break;
+        case dbf::ValueType::Number: s = v.isBlank() ? "" : std::to_string(static_cast<long long>(v.asNumber())); break;
+        case dbf::ValueType::Logical: s = v.asLogical() ? "T" : "F"; break;
+        case dbf::ValueType::Date: s = v.asDate().toDtos(); break;
+        case dbf::ValueType::Text: s = v.asText(); break;
         }
         s.erase(s.find_last_not_of(' ') + 1);
         out.push_back(s);
@@ -116,13 +102,11 @@ inline std::vector<std::string> column(const std::string &path, const std::strin
 // A private folder per test, removed afterwards.
 class Sandbox {
 public:
-    Sandbox()
-    {
+    Sandbox() {
         std::string tmpl = (fs::temp_directory_path() / "tarlo-shell-XXXXXX").string();
         path_ = ::mkdtemp(tmpl.data());
     }
-    ~Sandbox()
-    {
+    ~Sandbox() {
         std::error_code ec;
         fs::permissions(path_, fs::perms::owner_all, ec);
         fs::remove_all(path_, ec);
@@ -140,8 +124,7 @@ private:
 // private folders of the user.
 class StartupTree {
 public:
-    explicit StartupTree(mkdemo::InstallType type = mkdemo::InstallType::School, int pupils = 0, bool users = false)
-    {
+    explicit StartupTree(mkdemo::InstallType type = mkdemo::InstallType::School, int pupils = 0, bool users = false) {
         options.outDir = box.at("tree");
         options.type = type;
         options.pupils = pupils;
@@ -158,8 +141,7 @@ public:
     std::string data(const std::string &relative) const { return root() + "/" + relative; }
     std::string tempFolder() const { return box.at("run/tarlo"); }
 
-    StartupOptions startupOptions() const
-    {
+    StartupOptions startupOptions() const {
         StartupOptions o;
         o.runningVersion = "2.6.0.0";
         o.privateFolders = {box.at("run"), box.at("cache")};
@@ -177,32 +159,25 @@ class ChildProcess {
 public:
     // `env` adds to (or replaces in) this process's environment; `folder` is the working folder.
     explicit ChildProcess(const std::vector<std::string> &args, const std::map<std::string, std::string> &env = {},
-                          const std::string &folder = {})
-    {
+                          const std::string &folder = {}) {
         int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe");
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        if (!folder.empty())
-            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         std::vector<char *> argv;
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
+        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
         std::vector<std::string> envText;
         for (char **e = environ; *e; ++e) {
             const std::string entry = *e;
-            if (!env.count(entry.substr(0, entry.find('='))))
-                envText.push_back(entry);
+            if (!env.count(entry.substr(0, entry.find('=')))) envText.push_back(entry);
         }
-        for (const auto &[k, v] : env)
-            envText.push_back(k + "=" + v);
+        for (const auto &[k, v] : env) envText.push_back(k + "=" + v);
         std::vector<char *> envp;
-        for (std::string &e : envText)
-            envp.push_back(e.data());
+        for (std::string &e : envText) envp.push_back(e.data());
         envp.push_back(nullptr);
         if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
             throw std::runtime_error("cannot start " + args[0]);
@@ -212,8 +187,7 @@ public:
         stdin_ = in[1];
         stdout_ = out[0];
     }
-    ~ChildProcess()
-    {
+    ~ChildProcess() {
         closeInput();
         if (pid_ > 0 && !exited_) {
             ::kill(pid_, SIGKILL);
@@ -225,8 +199,7 @@ public:
     ChildProcess &operator=(const ChildProcess &) = delete;
 
     // The next line of output; empty at its end or after `timeoutMs`.
-    std::string readLine(int timeoutMs = 30000)
-    {
+    std::string readLine(int timeoutMs = 30000) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
             if (const auto nl = buffer_.find('\n'); nl != std::string::npos) {
@@ -237,24 +210,19 @@ public:
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
             pollfd p{stdout_, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-                return {};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
             char buf[256];
             const ssize_t n = ::read(stdout_, buf, sizeof buf);
-            if (n <= 0)
-                return {};
+            if (n <= 0) return {};
             buffer_.append(buf, static_cast<std::size_t>(n));
         }
     }
-    void closeInput()
-    {
-        if (stdin_ >= 0)
-            ::close(stdin_);
+    void closeInput() {
+        if (stdin_ >= 0) ::close(stdin_);
         stdin_ = -1;
     }
     // The exit code; -1 when it has not ended within `timeoutMs`.
-    int wait(int timeoutMs = 30000)
-    {
+    int wait(int timeoutMs = 30000) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
             int status = 0;
@@ -263,20 +231,16 @@ public:
                 exited_ = true;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
-            if (std::chrono::steady_clock::now() > until)
-                return -1;
+            if (std::chrono::steady_clock::now() > until) return -1;
             ::usleep(5000);
         }
     }
-    bool running()
-    {
+    bool running() {
         int status = 0;
         return !exited_ && ::waitpid(pid_, &status, WNOHANG) == 0;
     }
-    void terminate()
-    {
-        if (!exited_)
-            ::kill(pid_, SIGTERM);
+    void terminate() {
+        if (!exited_) ::kill(pid_, SIGTERM);
     }
 
 private:
@@ -286,4 +250,4 @@ private:
     std::string buffer_;
 };
 
-} // namespace tarlo::shell::test
+}  // namespace tarlo::shell::test

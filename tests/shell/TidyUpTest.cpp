@@ -13,19 +13,16 @@ namespace {
 using ::tarlo::test::ScriptedUserInterface;
 
 struct Tidying {
-    explicit Tidying(const StartupTree &tree) : ctx(tree.app())
-    {
+    explicit Tidying(const StartupTree &tree) : ctx(tree.app()) {
         std::string message;
-        if (!core::ReadDataDirectory(ctx, message))
-            throw std::runtime_error(message);
+        if (!core::ReadDataDirectory(ctx, message)) throw std::runtime_error(message);
     }
     void run() { TidyUpAfterUpdate(ctx, ui, "2.6.0.0"); }
     core::AppContext ctx;
     ScriptedUserInterface ui;
 };
 
-TEST(TidyUpAfterUpdate, ADeliveredSchemeTableReplacesTheCurrentOneAndTheVariantsGo)
-{
+TEST(TidyUpAfterUpdate, ADeliveredSchemeTableReplacesTheCurrentOneAndTheVariantsGo) {
     StartupTree tree;
     setFields(tree.data("Data/SET/SystemSettings.dbf"), {{"SCHEME_NUM", number(3)}});
     const std::string lkp = tree.data("Data/LKP/");
@@ -40,15 +37,13 @@ TEST(TidyUpAfterUpdate, ADeliveredSchemeTableReplacesTheCurrentOneAndTheVariants
     EXPECT_TRUE(t.ui.messages().empty());
     EXPECT_EQ(readBytes(lkp + "PData.dbf.bak"), current);
     EXPECT_EQ(readBytes(lkp + "PData.dbf"), "scheme 3 level table");
-    for (int n = 1; n <= 5; ++n)
-        EXPECT_FALSE(fs::exists(lkp + "PData" + std::to_string(n) + ".dbf")) << n;
+    for (int n = 1; n <= 5; ++n) EXPECT_FALSE(fs::exists(lkp + "PData" + std::to_string(n) + ".dbf")) << n;
     // A file that had no current version is simply put in place.
     EXPECT_EQ(readBytes(tree.app() + "/TarloAspects.inc"), "aspects of scheme 3");
     EXPECT_FALSE(fs::exists(tree.app() + "/TarloAspects.inc.bak"));
 }
 
-TEST(TidyUpAfterUpdate, TheCurrentFileKeepsItsSpelling)
-{
+TEST(TidyUpAfterUpdate, TheCurrentFileKeepsItsSpelling) {
     StartupTree tree;
     setFields(tree.data("Data/SET/SystemSettings.dbf"), {{"SCHEME_NUM", number(2)}});
     const std::string lkp = tree.data("Data/LKP/");
@@ -60,8 +55,7 @@ TEST(TidyUpAfterUpdate, TheCurrentFileKeepsItsSpelling)
     EXPECT_EQ(readBytes(lkp + "PIVATSXREF.DBF.bak"), current);
 }
 
-TEST(TidyUpAfterUpdate, ADeliveredSystemSettingsTableOfThisLa)
-{
+TEST(TidyUpAfterUpdate, ADeliveredSystemSettingsTableOfThisLa) {
     for (const bool laModule : {false, true}) {
         StartupTree tree;
         const std::string set = tree.data("Data/SET/");
@@ -83,7 +77,7 @@ TEST(TidyUpAfterUpdate, ADeliveredSystemSettingsTableOfThisLa)
 // Left-over files of earlier versions, by the version that ran last.
 struct LeftOver {
     const char *lastVersion;
-    const char *file; // in the program folder, or "Data/..." in the tree
+    const char *file;  // in the program folder, or "Data/..." in the tree
     bool deleted;
 };
 
@@ -91,8 +85,7 @@ void PrintTo(const LeftOver &c, std::ostream *os) { *os << "LAST_VER '" << c.las
 
 class LeftOvers : public testing::TestWithParam<LeftOver> {};
 
-TEST_P(LeftOvers, DeletedOnlyWhenTheirRuleApplies)
-{
+TEST_P(LeftOvers, DeletedOnlyWhenTheirRuleApplies) {
     StartupTree tree;
     setFields(tree.data("Data/SET/LocalSettings.dbf"), {{"LAST_VER", text(GetParam().lastVersion)}});
     const std::string file = GetParam().file;
@@ -122,8 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The shipped lookup table of that name lives in Data/LKP and is never touched.
         LeftOver{"1.1.0.0", "Data/LKP/Methods.dbf", false}));
 
-TEST(TidyUpAfterUpdate, ARenameThatFailsEndsStartUpWithItsMessage)
-{
+TEST(TidyUpAfterUpdate, ARenameThatFailsEndsStartUpWithItsMessage) {
     StartupTree tree;
     setFields(tree.data("Data/SET/SystemSettings.dbf"), {{"SCHEME_NUM", number(3)}});
     const std::string lkp = tree.data("Data/LKP/");
@@ -139,5 +131,5 @@ TEST(TidyUpAfterUpdate, ARenameThatFailsEndsStartUpWithItsMessage)
     EXPECT_EQ(readBytes(lkp + "PData3.dbf"), "scheme 3");
 }
 
-} // namespace
-} // namespace tarlo::shell::test
+}  // namespace
+}  // namespace tarlo::shell::test

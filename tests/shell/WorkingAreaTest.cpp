@@ -17,8 +17,7 @@ using ::tarlo::test::ScriptedUserInterface;
 
 fs::perms modeOf(const std::string &path) { return fs::symlink_status(path).permissions() & fs::perms::all; }
 
-TEST(PrivateFolder, MadeUnderTheRuntimeFolderWithModeSevenHundred)
-{
+TEST(PrivateFolder, MadeUnderTheRuntimeFolderWithModeSevenHundred) {
     Sandbox box;
     fs::create_directories(box.at("run"));
     std::string error;
@@ -27,8 +26,7 @@ TEST(PrivateFolder, MadeUnderTheRuntimeFolderWithModeSevenHundred)
     EXPECT_FALSE(fs::exists(box.at("cache")));
 }
 
-TEST(PrivateFolder, AnOpenFolderIsMadePrivate)
-{
+TEST(PrivateFolder, AnOpenFolderIsMadePrivate) {
     Sandbox box;
     fs::create_directories(box.at("run/tarlo"));
     fs::permissions(box.at("run/tarlo"), fs::perms(0755), fs::perm_options::replace);
@@ -37,16 +35,14 @@ TEST(PrivateFolder, AnOpenFolderIsMadePrivate)
     EXPECT_EQ(modeOf(box.at("run/tarlo")), fs::perms::owner_all);
 }
 
-TEST(PrivateFolder, WithoutARuntimeFolderTheCacheIsUsed)
-{
+TEST(PrivateFolder, WithoutARuntimeFolderTheCacheIsUsed) {
     Sandbox box;
     std::string error;
     EXPECT_EQ(userPrivateFolder({box.at("no-such-run"), box.at("cache")}, error), box.at("cache/tarlo"));
     EXPECT_EQ(modeOf(box.at("cache/tarlo")), fs::perms::owner_all);
 }
 
-TEST(PrivateFolder, ALinkInPlaceOfTheFolderIsRefused)
-{
+TEST(PrivateFolder, ALinkInPlaceOfTheFolderIsRefused) {
     Sandbox box;
     fs::create_directories(box.at("run"));
     fs::create_directories(box.at("elsewhere"));
@@ -56,15 +52,12 @@ TEST(PrivateFolder, ALinkInPlaceOfTheFolderIsRefused)
     EXPECT_NE(error.find("is not a folder"), std::string::npos) << error;
 }
 
-TEST(WorkingTables, TheListIsEveryWorkingTableOfTheCatalogueWithItsIndex)
-{
+TEST(WorkingTables, TheListIsEveryWorkingTableOfTheCatalogueWithItsIndex) {
     std::vector<std::string> expected;
     for (const core::TableDecl &t : core::allTables()) {
-        if (!t.flags.workingTable)
-            continue;
+        if (!t.flags.workingTable) continue;
         expected.emplace_back(t.fileName);
-        if (t.hasIndexFile())
-            expected.push_back(std::string(t.fileName.substr(0, t.fileName.size() - 4)) + ".nsx");
+        if (t.hasIndexFile()) expected.push_back(std::string(t.fileName.substr(0, t.fileName.size() - 4)) + ".nsx");
     }
     std::vector<std::string> listed(kWorkingTableFiles.begin(), kWorkingTableFiles.end());
     std::sort(expected.begin(), expected.end());
@@ -73,19 +66,16 @@ TEST(WorkingTables, TheListIsEveryWorkingTableOfTheCatalogueWithItsIndex)
 }
 
 struct Area {
-    explicit Area(const StartupTree &tree) : ctx(tree.app())
-    {
+    explicit Area(const StartupTree &tree) : ctx(tree.app()) {
         std::string message;
-        if (!core::ReadDataDirectory(ctx, message))
-            throw std::runtime_error(message);
+        if (!core::ReadDataDirectory(ctx, message)) throw std::runtime_error(message);
         ctx.folders.TempFolder = tree.box.at("run");
     }
     core::AppContext ctx;
     ScriptedUserInterface ui;
 };
 
-TEST(WorkingTables, ATargetThatCannotBeWrittenEndsStartUpWithItsMessage)
-{
+TEST(WorkingTables, ATargetThatCannotBeWrittenEndsStartUpWithItsMessage) {
     StartupTree tree;
     Area a(tree);
     // A folder where the copy must go cannot be replaced by a file.
@@ -100,8 +90,7 @@ TEST(WorkingTables, ATargetThatCannotBeWrittenEndsStartUpWithItsMessage)
     EXPECT_FALSE(fs::exists(a.ctx.folders.TempFolder + "/SchlData.dbf"));
 }
 
-TEST(HelpFile, CopiedWhenMissingOrDifferentAndLeftAloneWhenEqual)
-{
+TEST(HelpFile, CopiedWhenMissingOrDifferentAndLeftAloneWhenEqual) {
     StartupTree tree;
     Area a(tree);
     const std::string master = tree.app() + "/" + std::string(kHelpFileName);
@@ -127,8 +116,7 @@ TEST(HelpFile, CopiedWhenMissingOrDifferentAndLeftAloneWhenEqual)
     EXPECT_TRUE(a.ui.messages().empty());
 }
 
-TEST(HelpFile, ACopyThatCannotBeWrittenIsOnlyAWarning)
-{
+TEST(HelpFile, ACopyThatCannotBeWrittenIsOnlyAWarning) {
     StartupTree tree;
     Area a(tree);
     writeBytes(tree.app() + "/" + std::string(kHelpFileName), "help");
@@ -139,5 +127,5 @@ TEST(HelpFile, ACopyThatCannotBeWrittenIsOnlyAWarning)
     EXPECT_TRUE(a.ui.lastMessage().text.starts_with("TARLO cannot update your TARLO Help file"));
 }
 
-} // namespace
-} // namespace tarlo::shell::test
+}  // namespace
+}  // namespace tarlo::shell::test

@@ -30,7 +30,7 @@ struct ScriptError : std::runtime_error {
 struct Asked {
     enum class Kind { Message, File, Folder, Text, LockWait };
     Kind kind = Kind::Message;
-    ui::Message message;        // Kind::Message
+    ui::Message message;  // Kind::Message
     ui::Button answer = ui::Button::None;
     ui::FileChoice file;        // Kind::File
     ui::FolderChoice folder;    // Kind::Folder
@@ -84,8 +84,7 @@ public:
     std::string chooseFolder(const ui::FolderChoice &choice) override;
     std::optional<std::string> askText(const ui::TextQuestion &question) override;
     bool waitForLock(ui::LockWaitModel &model) override;
-    void showWaitNotice(const ui::WaitNotice &notice) override
-    {
+    void showWaitNotice(const ui::WaitNotice &notice) override {
         waitNotices_.push_back(notice);
         waitNoticeShowing_ = true;
     }
@@ -98,8 +97,12 @@ protected:
 
 private:
     struct DefaultButton {};
-    struct FolderAnswer { std::string folder; };
-    struct TextAnswer { std::optional<std::string> text; };
+    struct FolderAnswer {
+        std::string folder;
+    };
+    struct TextAnswer {
+        std::optional<std::string> text;
+    };
     struct LockWaitAnswer {
         int checks;
         std::function<void(int)> beforeCheck;

@@ -12,13 +12,12 @@
 namespace tarlo::users::test {
 namespace {
 
-using ::tarlo::test::ScriptedUserInterface;
 using shell::test::StartupTree;
+using ::tarlo::test::ScriptedUserInterface;
 
 // A demo school with its accounts, started as the program starts it.
 struct StartedTree {
-    StartedTree() : tree(mkdemo::InstallType::School, 0, true), ctx(tree.app())
-    {
+    StartedTree() : tree(mkdemo::InstallType::School, 0, true), ctx(tree.app()) {
         shell::MainFormStartup startup(ctx, startupUi, tree.startupOptions());
         started = startup.FormCreate();
     }
@@ -28,8 +27,7 @@ struct StartedTree {
     bool started = false;
 };
 
-TEST(UserAccounts, EveryRouteEndsClosedAndAnEngineErrorIsReported)
-{
+TEST(UserAccounts, EveryRouteEndsClosedAndAnEngineErrorIsReported) {
     enum class Route { Refused, Shown, TableMissing, ListEngineError };
     struct Case {
         Route route;
@@ -43,18 +41,17 @@ TEST(UserAccounts, EveryRouteEndsClosedAndAnEngineErrorIsReported)
         StartedTree school;
         core::AppContext &ctx = school.ctx;
         core::TableComponent &users = ctx.dmSettings.taUserList;
-        if (c.route == Route::TableMissing)
-            users.setFileName(users.fileName() + ".missing");
+        if (c.route == Route::TableMissing) users.setFileName(users.fileName() + ".missing");
         ScriptedUserInterface ui;
         int shown = 0;
         bool wasOpen = false;
-        maintainUserAccounts(ctx, ui, [&] { return c.route != Route::Refused; },
-                             [&](core::TableComponent &list) {
-                                 ++shown;
-                                 wasOpen = list.isOpen() && list.order() == "NAME";
-                                 if (c.route == Route::ListEngineError)
-                                     throw dbf::DbfError(dbf::ErrorCode::State, "in use");
-                             });
+        maintainUserAccounts(
+            ctx, ui, [&] { return c.route != Route::Refused; },
+            [&](core::TableComponent &list) {
+                ++shown;
+                wasOpen = list.isOpen() && list.order() == "NAME";
+                if (c.route == Route::ListEngineError) throw dbf::DbfError(dbf::ErrorCode::State, "in use");
+            });
         const int route = static_cast<int>(c.route);
         EXPECT_EQ(shown, c.shown) << route;
         EXPECT_EQ(wasOpen, c.shown > 0) << route;
@@ -69,20 +66,18 @@ TEST(UserAccounts, EveryRouteEndsClosedAndAnEngineErrorIsReported)
     }
 }
 
-TEST(UserAccounts, OtherErrorsGoOnAfterClosingEverything)
-{
+TEST(UserAccounts, OtherErrorsGoOnAfterClosingEverything) {
     StartedTree school;
     core::AppContext &ctx = school.ctx;
     ScriptedUserInterface ui;
-    EXPECT_THROW(maintainUserAccounts(ctx, ui, [] { return true; },
-                                      [](core::TableComponent &) { throw std::runtime_error("fault"); }),
+    EXPECT_THROW(maintainUserAccounts(
+                     ctx, ui, [] { return true; }, [](core::TableComponent &) { throw std::runtime_error("fault"); }),
                  std::runtime_error);
     EXPECT_FALSE(ctx.dmSettings.taUserList.isOpen());
     EXPECT_TRUE(ui.messages().empty());
 }
 
-TEST(UserAccounts, ChangeOwnPasswordConfirmsOnlyASavedChange)
-{
+TEST(UserAccounts, ChangeOwnPasswordConfirmsOnlyASavedChange) {
     enum class Route { Refused, Saved, NotSaved, UnknownUser, TableMissing };
     struct Case {
         Route route;
@@ -100,15 +95,16 @@ TEST(UserAccounts, ChangeOwnPasswordConfirmsOnlyASavedChange)
         core::AppContext &ctx = school.ctx;
         ctx.user.CurrentUserName = c.route == Route::UnknownUser ? "NOBODY" : "TEACHER";
         core::TableComponent &users = ctx.dmSettings.taUsers;
-        if (c.route == Route::TableMissing)
-            users.setFileName(users.fileName() + ".missing");
+        if (c.route == Route::TableMissing) users.setFileName(users.fileName() + ".missing");
         ScriptedUserInterface ui;
         int dialogs = 0;
-        changeOwnPassword(ctx, ui, [&] { return c.route != Route::Refused; }, [&](dbf::Cursor &row) {
-            ++dialogs;
-            EXPECT_EQ(row.field("USER_NAME").asText().substr(0, 7), "TEACHER");
-            return c.route == Route::Saved;
-        });
+        changeOwnPassword(
+            ctx, ui, [&] { return c.route != Route::Refused; },
+            [&](dbf::Cursor &row) {
+                ++dialogs;
+                EXPECT_EQ(row.field("USER_NAME").asText().substr(0, 7), "TEACHER");
+                return c.route == Route::Saved;
+            });
         const int route = static_cast<int>(c.route);
         EXPECT_EQ(dialogs, c.dialogs) << route;
         EXPECT_FALSE(users.isOpen()) << route;

@@ -8,8 +8,7 @@ namespace {
 
 // ---- the user dialog
 
-TEST(UserDialog, ChecksInOrderAndRefusesShortAndMismatchedPasswords)
-{
+TEST(UserDialog, ChecksInOrderAndRefusesShortAndMismatchedPasswords) {
     Installation in(mkdemo::InstallType::School, true);
     dbf::Cursor c;
     dbf::CursorOptions o;
@@ -66,8 +65,7 @@ const std::string kLongSurname = "Łapińska-" + std::string(26, 'x');
 // Lengths as a person counts them: a value whose UTF-8 form does not fit its field is refused,
 // naming the field and its limit, with no row and no counter step; the password minimum counts
 // characters.
-TEST(UserDialog, LengthsAreCheckedInCharactersBeforeAnythingIsWritten)
-{
+TEST(UserDialog, LengthsAreCheckedInCharactersBeforeAnythingIsWritten) {
     Installation in(mkdemo::InstallType::School, true);
     dbf::Cursor c;
     dbf::CursorOptions o;
@@ -81,8 +79,7 @@ TEST(UserDialog, LengthsAreCheckedInCharactersBeforeAnythingIsWritten)
     const std::string usersBefore = readBytes(in.usersPath()), counterBefore = readBytes(counterPath);
 
     std::string email = "ab";
-    for (int i = 0; i < 14; ++i)
-        email += "ł";
+    for (int i = 0; i < 14; ++i) email += "ł";
     email += "@brookfield-special-school.sch.uk";
     ASSERT_EQ(users::characterCount(email), 49u);
     ASSERT_EQ(email.size(), 63u);
@@ -134,8 +131,7 @@ TEST(UserDialog, LengthsAreCheckedInCharactersBeforeAnythingIsWritten)
     EXPECT_TRUE(change.bbOKClick()) << "five characters, seven bytes";
 }
 
-TEST(UserDialog, ALockedCounterGivesTheRetryMessageAndAppendsNothing)
-{
+TEST(UserDialog, ALockedCounterGivesTheRetryMessageAndAppendsNothing) {
     Installation in(mkdemo::InstallType::School, true);
     dbf::Cursor other;
     dbf::CursorOptions o;
@@ -162,8 +158,7 @@ TEST(UserDialog, ALockedCounterGivesTheRetryMessageAndAppendsNothing)
     EXPECT_TRUE(create.bbOKClick()) << "OK again once the lock is free";
 }
 
-TEST(UserList, DisableEnableAndResetKeepTheirRules)
-{
+TEST(UserList, DisableEnableAndResetKeepTheirRules) {
     Installation in(mkdemo::InstallType::School, true);
     in.ctx.user.CurrentUserName = "MANAGER";
     dbf::Cursor c;
@@ -215,8 +210,7 @@ TEST(UserList, DisableEnableAndResetKeepTheirRules)
     EXPECT_FALSE(useOnceMatches(c, shown[1].at(1), kNow + 2)) << "use-once passwords expire";
 }
 
-TEST(UserList, TheLastSystemManagerIsWarnedAboutOncePerLogin)
-{
+TEST(UserList, TheLastSystemManagerIsWarnedAboutOncePerLogin) {
     Installation in(mkdemo::InstallType::School, true);  // MANAGER is the only System manager
     in.host.logins = {{"MANAGER", "tarlodemo"}};
     ASSERT_TRUE(in.login());
@@ -248,8 +242,7 @@ TEST(UserList, TheLastSystemManagerIsWarnedAboutOncePerLogin)
     EXPECT_EQ(warnings(), 2) << "a new login warns again";
 }
 
-TEST(UserDialog, RoleListsByInstallation)
-{
+TEST(UserDialog, RoleListsByInstallation) {
     LoginTree tree(mkdemo::InstallType::School, false);
     core::AppContext ctx(tree.app());
     ctx.settings.MainInstallation = true;

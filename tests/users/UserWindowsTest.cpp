@@ -22,11 +22,10 @@
 namespace tarlo::users::test {
 namespace {
 
-using ::tarlo::test::ScriptedUserInterface;
 using shell::test::StartupTree;
+using ::tarlo::test::ScriptedUserInterface;
 
-QApplication &app()
-{
+QApplication &app() {
     static int argc = 1;
     static char name[] = "tarlo_users_qt_tests";
     static char *argv[] = {name, nullptr};
@@ -36,8 +35,7 @@ QApplication &app()
     return *a;
 }
 
-TEST(TemporaryPasswordWindow, CannotBeClosedUntilTheBoxIsTicked)
-{
+TEST(TemporaryPasswordWindow, CannotBeClosedUntilTheBoxIsTicked) {
     app();
     TemporaryPassword logic({"A 'use-once' Password of", "12345678", "has been created for User Name", "JO"});
     TfmTemporaryPasswordDialog window(logic);
@@ -53,8 +51,7 @@ TEST(TemporaryPasswordWindow, CannotBeClosedUntilTheBoxIsTicked)
     EXPECT_FALSE(window.isVisible());
 }
 
-TEST(UserListWindow, ShowsTheAccountsAndFollowsWhatTheButtonsChange)
-{
+TEST(UserListWindow, ShowsTheAccountsAndFollowsWhatTheButtonsChange) {
     app();
     StartupTree tree(mkdemo::InstallType::School, 0, true);
     core::AppContext ctx(tree.app());
@@ -66,58 +63,56 @@ TEST(UserListWindow, ShowsTheAccountsAndFollowsWhatTheButtonsChange)
     ctx.user.CurrentUserName = "MANAGER";
     ScriptedUserInterface ui;
     int shown = 0;
-    maintainUserAccounts(ctx, ui, [] { return true; }, [&](core::TableComponent &users) {
-        ++shown;
-        UserDlgServices services;
-        services.showTemporaryPassword = [](TemporaryPassword &w) { w.setConfirmed(true); };
-        UserList list(ctx, ui, users, services, [](UserDlg &) { return false; });
-        TfmUserList window(list, users);
-        window.show();
-        QApplication::processEvents();
-        QAbstractItemModel *model = window.grid()->model();
-        ASSERT_GE(model->rowCount(), 2);
-        std::vector<std::string> names;
-        int teacher = -1;
-        for (int r = 0; r < model->rowCount(); ++r) {
-            names.push_back(model->index(r, 0).data().toString().toStdString());
-            if (names.back() == "TEACHER")
-                teacher = r;
-        }
-        EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << "NAME order";
-        ASSERT_GE(teacher, 0);
-        EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("User's full name"));
-        users.goTo(model->index(teacher, 0).data(Qt::UserRole + 1).toUInt());
-        EXPECT_EQ(model->index(teacher, 1).data().toString().toStdString(), core::userFullName(users));
-        EXPECT_EQ(model->index(teacher, 3).data().toString(), QStringLiteral("Yes"));
-        // Every column is wide enough for its title and its values, on one line.
-        QTableView *grid = window.grid();
-        EXPECT_FALSE(grid->wordWrap());
-        std::vector<int> shown;
-        for (int c = 0; c < model->columnCount(); ++c)
-            shown.push_back(grid->columnWidth(c));
-        qt::test::savePicture(&window, QStringLiteral("user-list"));
-        grid->resizeColumnsToContents();  // the widths the titles and values need
-        for (int c = 0; c < model->columnCount(); ++c)
-            EXPECT_GE(shown[static_cast<std::size_t>(c)], grid->columnWidth(c)) << "column " << c;
+    maintainUserAccounts(
+        ctx, ui, [] { return true; },
+        [&](core::TableComponent &users) {
+            ++shown;
+            UserDlgServices services;
+            services.showTemporaryPassword = [](TemporaryPassword &w) { w.setConfirmed(true); };
+            UserList list(ctx, ui, users, services, [](UserDlg &) { return false; });
+            TfmUserList window(list, users);
+            window.show();
+            QApplication::processEvents();
+            QAbstractItemModel *model = window.grid()->model();
+            ASSERT_GE(model->rowCount(), 2);
+            std::vector<std::string> names;
+            int teacher = -1;
+            for (int r = 0; r < model->rowCount(); ++r) {
+                names.push_back(model->index(r, 0).data().toString().toStdString());
+                if (names.back() == "TEACHER") teacher = r;
+            }
+            EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << "NAME order";
+            ASSERT_GE(teacher, 0);
+            EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("User's full name"));
+            users.goTo(model->index(teacher, 0).data(Qt::UserRole + 1).toUInt());
+            EXPECT_EQ(model->index(teacher, 1).data().toString().toStdString(), core::userFullName(users));
+            EXPECT_EQ(model->index(teacher, 3).data().toString(), QStringLiteral("Yes"));
+            // Every column is wide enough for its title and its values, on one line.
+            QTableView *grid = window.grid();
+            EXPECT_FALSE(grid->wordWrap());
+            std::vector<int> shown;
+            for (int c = 0; c < model->columnCount(); ++c) shown.push_back(grid->columnWidth(c));
+            qt::test::savePicture(&window, QStringLiteral("user-list"));
+            grid->resizeColumnsToContents();  // the widths the titles and values need
+            for (int c = 0; c < model->columnCount(); ++c)
+                EXPECT_GE(shown[static_cast<std::size_t>(c)], grid->columnWidth(c)) << "column " << c;
 
-        window.grid()->setCurrentIndex(model->index(teacher, 0));
-        QPushButton *toggle = nullptr;
-        for (QPushButton *b : window.findChildren<QPushButton *>())
-            if (b->text() == QStringLiteral("Disable user"))
-                toggle = b;
-        ASSERT_NE(toggle, nullptr);
-        ui.answer(ui::Button::Yes);
-        toggle->click();
-        QApplication::processEvents();
-        int after = -1;
-        for (int r = 0; r < model->rowCount(); ++r)
-            if (model->index(r, 0).data().toString() == QStringLiteral("TEACHER"))
-                after = r;
-        ASSERT_GE(after, 0);
-        EXPECT_EQ(model->index(after, 3).data().toString(), QStringLiteral("No"));
-        EXPECT_EQ(toggle->text(), QStringLiteral("Enable user"));
-        window.close();
-    });
+            window.grid()->setCurrentIndex(model->index(teacher, 0));
+            QPushButton *toggle = nullptr;
+            for (QPushButton *b : window.findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("Disable user")) toggle = b;
+            ASSERT_NE(toggle, nullptr);
+            ui.answer(ui::Button::Yes);
+            toggle->click();
+            QApplication::processEvents();
+            int after = -1;
+            for (int r = 0; r < model->rowCount(); ++r)
+                if (model->index(r, 0).data().toString() == QStringLiteral("TEACHER")) after = r;
+            ASSERT_GE(after, 0);
+            EXPECT_EQ(model->index(after, 3).data().toString(), QStringLiteral("No"));
+            EXPECT_EQ(toggle->text(), QStringLiteral("Enable user"));
+            window.close();
+        });
     EXPECT_EQ(shown, 1);
 }
 

@@ -21,8 +21,7 @@ namespace {
 using reports::Page;
 
 // Reports measure text with the fonts of a (headless) application.
-void guiApp()
-{
+void guiApp() {
     static int argc = 1;
     static char name[] = "tarlo_validation_tests";
     static char *argv[] = {name, nullptr};
@@ -32,47 +31,42 @@ void guiApp()
     (void)app;
 }
 
-std::vector<Page> layAll(reports::Report &r)
-{
+std::vector<Page> layAll(reports::Report &r) {
     reports::ReportPages pages(r, reports::RenderTarget::Preview);
     std::vector<Page> out;
-    if (!pages.start())
-        return out;
+    if (!pages.start()) return out;
     Page p;
-    while (pages.next(p))
-        out.push_back(p);
+    while (pages.next(p)) out.push_back(p);
     return out;
 }
 
-std::string outputFolder(const std::string &name)
-{
+std::string outputFolder(const std::string &name) {
     const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/validation/" + name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
 }
 
-std::string pdfText(const std::string &pdf)
-{
+std::string pdfText(const std::string &pdf) {
     std::string out;
     if (FILE *p = ::popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
         char buffer[4096];
         std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
         ::pclose(p);
     }
     return out;
 }
 
-Record pupil(std::string upn, std::string surname, std::string dob = "01/02/2003")
-{
-    return {{"UPN", t(std::move(upn))}, {"SURNAME", t(std::move(surname))}, {"FORENAME", t("Ann")},
-            {"GENDER", t("F")}, {"DOB", t(std::move(dob))}};
+Record pupil(std::string upn, std::string surname, std::string dob = "01/02/2003") {
+    return {{"UPN", t(std::move(upn))},
+            {"SURNAME", t(std::move(surname))},
+            {"FORENAME", t("Ann")},
+            {"GENDER", t("F")},
+            {"DOB", t(std::move(dob))}};
 }
 
-DuplicateUpnReportRequest request(ValidationDataSet &ds, std::string kind)
-{
+DuplicateUpnReportRequest request(ValidationDataSet &ds, std::string kind) {
     DuplicateUpnReportRequest r;
     r.list = {"PreInterimData", "CSVData", "import", "CSV pupil data error", std::move(kind), &ds};
     r.supportHelpLine = "Call the Tarlo helpdesk on 01632 960 000";
@@ -88,8 +82,7 @@ DuplicateUpnReportRequest request(ValidationDataSet &ds, std::string kind)
 }
 
 // The rows of a page as (band, UPN, surname).
-std::vector<std::string> rows(const std::vector<Page> &pages)
-{
+std::vector<std::string> rows(const std::vector<Page> &pages) {
     std::vector<std::string> out;
     for (const Page &p : pages)
         for (const reports::TextRun *run : p.textsInReadingOrder())
@@ -98,8 +91,7 @@ std::vector<std::string> rows(const std::vector<Page> &pages)
     return out;
 }
 
-TEST(TfmDuplicateUPNReport, DuplicatesPrintTheFirstOfAGroupAboveEachRepeat)
-{
+TEST(TfmDuplicateUPNReport, DuplicatesPrintTheFirstOfAGroupAboveEachRepeat) {
     guiApp();
     // Read in another order: the report walks them in UPN order.
     RecordListDataSet ds("taInterimCSV", {pupil("B000000000002", "Bell"), pupil("A000000000001", "Ash"),
@@ -108,14 +100,13 @@ TEST(TfmDuplicateUPNReport, DuplicatesPrintTheFirstOfAGroupAboveEachRepeat)
     TfmDuplicateUPNReport report(request(ds, "DuplicateUPN"));
     const std::vector<Page> pages = layAll(report.report());
     ASSERT_FALSE(pages.empty());
-    EXPECT_EQ(rows(pages), (std::vector<std::string>{"detail A000000000001", "child A000000000001",
-                                                     "detail B000000000002", "child B000000000002",
-                                                     "child B000000000002"}));
+    EXPECT_EQ(rows(pages),
+              (std::vector<std::string>{"detail A000000000001", "child A000000000001", "detail B000000000002",
+                                        "child B000000000002", "child B000000000002"}));
     EXPECT_EQ(report.report().title, "CSV pupil data error - duplicate UPNs found in your CSV file");
 }
 
-TEST(TfmDuplicateUPNReport, MismatchesShowTheFirstDifferingPairInRed)
-{
+TEST(TfmDuplicateUPNReport, MismatchesShowTheFirstDifferingPairInRed) {
     guiApp();
     RecordListDataSet ds("taInterimCSV", {pupil("A000000000001", "Ash"), pupil("A000000000001", "Ash", "05/05/2004"),
                                           pupil("A000000000001", "Ashe"), pupil("B000000000002", "Bell"),
@@ -133,8 +124,7 @@ TEST(TfmDuplicateUPNReport, MismatchesShowTheFirstDifferingPairInRed)
     }
 }
 
-TEST(TfmDuplicateUPNReport, IntroductionByModeAndKind)
-{
+TEST(TfmDuplicateUPNReport, IntroductionByModeAndKind) {
     guiApp();
     RecordListDataSet ds("taInterimBSquared", {});
     DuplicateUpnReportRequest r = request(ds, "MismatchedUPN");
@@ -156,12 +146,11 @@ TEST(TfmDuplicateUPNReport, IntroductionByModeAndKind)
               0u);
 }
 
-TEST(TfmDuplicateUPNReport, PdfAndPictureOfThePage)
-{
+TEST(TfmDuplicateUPNReport, PdfAndPictureOfThePage) {
     guiApp();
-    RecordListDataSet ds("taInterimCSV", {pupil("A000000000001", "Ash"), pupil("A000000000001", "Ash"),
-                                          pupil("B000000000002", "Bell"), pupil("B000000000002", "Bell"),
-                                          pupil("B000000000002", "Bell")});
+    RecordListDataSet ds("taInterimCSV",
+                         {pupil("A000000000001", "Ash"), pupil("A000000000001", "Ash"), pupil("B000000000002", "Bell"),
+                          pupil("B000000000002", "Bell"), pupil("B000000000002", "Bell")});
     TfmDuplicateUPNReport report(request(ds, "DuplicateUPN"));
     const std::string dir = outputFolder("duplicate-report");
     {
@@ -187,8 +176,7 @@ TEST(TfmDuplicateUPNReport, PdfAndPictureOfThePage)
 
 // The error list's report service over a staging table: the table is walked in UPN order and
 // goes back to its own order afterwards; lines whose reports come later say so.
-TEST(ErrorReportService, DuplicateReportOverTheModesStagingTableAndPlainWordsForTheRest)
-{
+TEST(ErrorReportService, DuplicateReportOverTheModesStagingTableAndPlainWordsForTheRest) {
     guiApp();
     ValidationTree tree;
     std::vector<reports::Report *> shown;

@@ -7,8 +7,7 @@
 namespace tarlo::validation::test {
 namespace {
 
-TEST(ErrorList, CaptionAndDescriptionByMode)
-{
+TEST(ErrorList, CaptionAndDescriptionByMode) {
     struct Case {
         const char *mode, *sourceKind, *description, *blocking, *warning;
     };
@@ -22,7 +21,8 @@ TEST(ErrorList, CaptionAndDescriptionByMode)
         {"PreInterimData", "XmlData", "Common Transfer File pupil data",
          "Import/refresh of pupil data from Common Transfer File aborted",
          "Import/refresh of pupil data from Common Transfer File warning"},
-        {"LeaImport", "", "School data return", "School data return import aborted", "School data return import warning"},
+        {"LeaImport", "", "School data return", "School data return import aborted",
+         "School data return import warning"},
         {"ExportLea", "", "TARLO LA export", "TARLO data export aborted", "TARLO data export warning"},
         {"ExportAM7", "", "TARLOAM7 XML export", "Export of data to AM7 XML file aborted",
          "Export of data to AM7 XML file warning"},
@@ -32,7 +32,8 @@ TEST(ErrorList, CaptionAndDescriptionByMode)
          "TARLO pupil transfer export warning"},
         {"ImportPivats", "", "PIVATS 5 data ", "Import of PIVATS 5 data aborted", "Import of PIVATS 5 data aborted"},
         {"ImportBSquared", "", "B Squared", "Import of B Squared data aborted", "Import of B Squared data aborted"},
-        {"ImportBareOnline", "", "BareOnline", "Import of BAREonline data aborted", "Import of BAREonline data aborted"},
+        {"ImportBareOnline", "", "BareOnline", "Import of BAREonline data aborted",
+         "Import of BAREonline data aborted"},
         {"ImportCTF", "", "CTF assessment data", "Import of assessment data from CTF aborted",
          "Import of assessment data from CTF aborted"},
         {"Report", "", "TARLO data", "Invalid TARLO data found", "Invalid TARLO data found"},
@@ -58,8 +59,7 @@ TEST(ErrorList, CaptionAndDescriptionByMode)
     }
 }
 
-TEST(ErrorList, PerYearLineOpensTheGroupReportOfThatYear)
-{
+TEST(ErrorList, PerYearLineOpensTheGroupReportOfThatYear) {
     ValidationTree tree;
     tree.list.ErrorListMode = "ExportLea";
     tree.list.ErrorListBlocking = true;
@@ -85,8 +85,7 @@ TEST(ErrorList, PerYearLineOpensTheGroupReportOfThatYear)
     EXPECT_EQ(tree.reports.actions, (std::vector<std::string>{"Preview", "Print", "Print"}));
 }
 
-TEST(ErrorList, ViewWithoutSelectionWarnsAndOpensNothing)
-{
+TEST(ErrorList, ViewWithoutSelectionWarnsAndOpensNothing) {
     ValidationTree tree;
     tree.list.ErrorListMode = "ExportLea";
     tree.list.lines = {"ERROR - Records with no surname found"};
@@ -98,8 +97,7 @@ TEST(ErrorList, ViewWithoutSelectionWarnsAndOpensNothing)
     EXPECT_TRUE(tree.reports.actions.empty());
 }
 
-TEST(ErrorList, OtherLinesOpenTheirReports)
-{
+TEST(ErrorList, OtherLinesOpenTheirReports) {
     ValidationTree tree;
     tree.ctx.importSource.PivatsErrorLine = "ERROR - Records with invalid PIVATS 4 scores found";
     tree.list.ErrorListMode = "PreInterimData";

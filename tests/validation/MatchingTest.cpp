@@ -19,8 +19,7 @@ struct Pupil {
 class ScriptedMatchServices : public MatchServices {
 public:
     void previewMatchReport(std::string_view fileText) override { reports.emplace_back(fileText); }
-    bool confirmMatches(MatchUpnConfirmation &dialog) override
-    {
+    bool confirmMatches(MatchUpnConfirmation &dialog) override {
         shown.push_back(dialog);
         EXPECT_FALSE(dialog.okEnabled());
         dialog.chkConfirmClick(tick);
@@ -33,8 +32,7 @@ public:
 
 class Matching : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         dbf::Cursor c;
         dbf::CursorOptions o;
         o.password = shell::test::kPassword;
@@ -56,8 +54,7 @@ protected:
         pupils[1].surname = "Łucja";
     }
 
-    void stage(const std::string &upn, const Pupil &p, bool processed = false, int status = 0)
-    {
+    void stage(const std::string &upn, const Pupil &p, bool processed = false, int status = 0) {
         core::OpenedTable opened(staging);
         staging.append();
         staging.setField("UPN", t(upn));
@@ -70,29 +67,27 @@ protected:
         staging.post();
     }
 
-    bool match() { return MatchPupilsToScores(tree.ctx, tree.ui, services, staging, "B Squared", "B Squared export file"); }
+    bool match() {
+        return MatchPupilsToScores(tree.ctx, tree.ui, services, staging, "B Squared", "B Squared export file");
+    }
 
     // STATUS of the staged records in the order they were staged.
-    std::vector<int> statuses()
-    {
+    std::vector<int> statuses() {
         std::vector<int> out;
         core::OpenedTable opened(staging);
         staging.setOrder("");
-        for (staging.first(); !staging.eof(); staging.next())
-            out.push_back(core::integerField(staging, "STATUS"));
+        for (staging.first(); !staging.eof(); staging.next()) out.push_back(core::integerField(staging, "STATUS"));
         return out;
     }
 
-    std::vector<bool> marked()
-    {
+    std::vector<bool> marked() {
         std::vector<bool> out;
         dbf::Cursor c;
         dbf::CursorOptions o;
         o.password = shell::test::kPassword;
         c.open(tree.data("Data/PPD/Pupils.dbf"), o);
         c.setOrder("");
-        for (c.first(); !c.eof() && out.size() < 4; c.next())
-            out.push_back(core::logicalField(c, "TO_PRINT"));
+        for (c.first(); !c.eof() && out.size() < 4; c.next()) out.push_back(core::logicalField(c, "TO_PRINT"));
         return out;
     }
 
@@ -102,8 +97,7 @@ protected:
     std::vector<Pupil> pupils;
 };
 
-TEST_F(Matching, GradesEveryRecordAndAsksForConfirmationOfDoubtfulOnes)
-{
+TEST_F(Matching, GradesEveryRecordAndAsksForConfirmationOfDoubtfulOnes) {
     Pupil otherDob = pupils[2];
     otherDob.dob = dbf::Date::fromYmd(2001, 1, 1);
     Pupil unknown = pupils[0];
@@ -123,7 +117,8 @@ TEST_F(Matching, GradesEveryRecordAndAsksForConfirmationOfDoubtfulOnes)
     const std::string &memo = services.shown[0].meIntro;
     EXPECT_NE(memo.find("Please note that results will not be imported into TARLO for any pupils listed in Section 1"),
               std::string::npos);
-    EXPECT_NE(memo.find("Please note that data will be imported for all pupils listed in Section 2"), std::string::npos);
+    EXPECT_NE(memo.find("Please note that data will be imported for all pupils listed in Section 2"),
+              std::string::npos);
     EXPECT_EQ(services.shown[0].chkConfirmCaption,
               "I wish to import results into TARLO from the selected B Squared export file based on the UPN matches "
               "previously displayed, which I confirm are correct");
@@ -142,8 +137,7 @@ TEST_F(Matching, GradesEveryRecordAndAsksForConfirmationOfDoubtfulOnes)
     EXPECT_FALSE(tree.ctx.dmPupilData.taMinus0.isOpen());
 }
 
-TEST_F(Matching, UntickedConfirmationRefuses)
-{
+TEST_F(Matching, UntickedConfirmationRefuses) {
     Pupil otherDob = pupils[2];
     otherDob.dob = dbf::Date::fromYmd(2001, 1, 1);
     stage(pupils[2].upn, otherDob);
@@ -153,8 +147,7 @@ TEST_F(Matching, UntickedConfirmationRefuses)
     EXPECT_EQ(services.shown[0].meIntro.find("Section 1"), std::string::npos);
 }
 
-TEST_F(Matching, AllMatchedNeedsNoReport)
-{
+TEST_F(Matching, AllMatchedNeedsNoReport) {
     stage(pupils[0].upn, pupils[0]);
     stage(pupils[1].upn, pupils[1]);
     EXPECT_TRUE(match());
@@ -163,8 +156,7 @@ TEST_F(Matching, AllMatchedNeedsNoReport)
     EXPECT_TRUE(tree.ui.messages().empty());
 }
 
-TEST_F(Matching, NothingMatchedShowsTheReportAndRefuses)
-{
+TEST_F(Matching, NothingMatchedShowsTheReportAndRefuses) {
     stage("Z999999999999", pupils[0]);
     stage("", pupils[1]);
     EXPECT_FALSE(match());
@@ -177,8 +169,7 @@ TEST_F(Matching, NothingMatchedShowsTheReportAndRefuses)
     EXPECT_EQ(statuses(), (std::vector<int>{99, 99}));
 }
 
-TEST_F(Matching, PupilsHeldElsewhereStopTheMatching)
-{
+TEST_F(Matching, PupilsHeldElsewhereStopTheMatching) {
     stage(pupils[0].upn, pupils[0]);
     dbf::Cursor other;
     dbf::CursorOptions o;
@@ -191,8 +182,7 @@ TEST_F(Matching, PupilsHeldElsewhereStopTheMatching)
     EXPECT_EQ(statuses(), std::vector<int>{0});
 }
 
-TEST(UpnMatching, BirthDatesCompareAsDates)
-{
+TEST(UpnMatching, BirthDatesCompareAsDates) {
     const dbf::Value date = dbf::Value::date(dbf::Date::fromYmd(2003, 2, 1));
     EXPECT_TRUE(sameBirthDate(t("01/02/2003"), date));
     EXPECT_TRUE(sameBirthDate(t("2003-02-01"), date));

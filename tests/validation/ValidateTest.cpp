@@ -13,43 +13,39 @@
 namespace tarlo::validation::test {
 namespace {
 
-bool hasLine(const ShownList &s, const std::string &line)
-{
+bool hasLine(const ShownList &s, const std::string &line) {
     return std::find(s.lines.begin(), s.lines.end(), line) != s.lines.end();
 }
 
 // A CSV pupil record that passes every check of "PreInterimData".
-Record csvPupil(std::string upn, std::string surname = "Smith")
-{
+Record csvPupil(std::string upn, std::string surname = "Smith") {
     return {{"UPN", t(std::move(upn))}, {"SURNAME", t(std::move(surname))}, {"FORENAME", t("Ann")},
             {"GENDER", t("F")},         {"DOB", t("01/02/2003")},           {"FORMERUPN", t("")}};
 }
 
 // A pupil record of a year table in memory: needs set, results blank.
-Record yearPupil(std::string surname)
-{
-    return {{"SURNAME", t(std::move(surname))}, {"FORENAME", t("Ann")}, {"YEAR_GRP", dbf::Value::number(5)},
-            {"OTHERNEED1", t("None")},          {"OTHERNEED2", t("None")}};
+Record yearPupil(std::string surname) {
+    return {{"SURNAME", t(std::move(surname))},
+            {"FORENAME", t("Ann")},
+            {"YEAR_GRP", dbf::Value::number(5)},
+            {"OTHERNEED1", t("None")},
+            {"OTHERNEED2", t("None")}};
 }
 
-TEST(ValidationMatrix, ShipsOneRowPerModeAndNothingElse)
-{
+TEST(ValidationMatrix, ShipsOneRowPerModeAndNothingElse) {
     ValidationTree tree;
     core::OpenedTable matrix(tree.ctx.dmLookup.taImportValidationMatrix);
     std::set<std::string> rows;
-    for (matrix->first(); !matrix->eof(); matrix->next())
-        rows.insert(core::fieldText(*matrix, "ROUTINE"));
+    for (matrix->first(); !matrix->eof(); matrix->next()) rows.insert(core::fieldText(*matrix, "ROUTINE"));
     const std::set<std::string> modes(kValidationModes.begin(), kValidationModes.end());
     EXPECT_EQ(rows, modes);
-    for (std::string_view mode : kValidationModes)
-        EXPECT_TRUE(readValidationSwitches(*matrix, mode)) << mode;
+    for (std::string_view mode : kValidationModes) EXPECT_TRUE(readValidationSwitches(*matrix, mode)) << mode;
     // Both staging tables have a UPN tag, so their duplicate check runs.
     EXPECT_TRUE((*readValidationSwitches(*matrix, "ImportPivats"))("DUP_UPN"));
     EXPECT_TRUE((*readValidationSwitches(*matrix, "ImportBareOnline"))("DUP_UPN"));
 }
 
-TEST(ValidatePupilData, ModeWithoutMatrixRowStopsWithTheReindexMessage)
-{
+TEST(ValidatePupilData, ModeWithoutMatrixRowStopsWithTheReindexMessage) {
     ValidationTree tree;
     {
         core::OpenedTable matrix(tree.ctx.dmLookup.taImportValidationMatrix);
@@ -66,8 +62,7 @@ TEST(ValidatePupilData, ModeWithoutMatrixRowStopsWithTheReindexMessage)
     EXPECT_FALSE(tree.ctx.dmLookup.taSchools.isOpen());
 }
 
-TEST(ValidatePupilData, EachFailedCheckGivesOneLineInTheOrderOfTheChecks)
-{
+TEST(ValidatePupilData, EachFailedCheckGivesOneLineInTheOrderOfTheChecks) {
     ValidationTree tree;
     // Every record lacks a forename and one lacks a surname; no results anywhere.
     std::vector<Record> records;
@@ -92,8 +87,7 @@ TEST(ValidatePupilData, EachFailedCheckGivesOneLineInTheOrderOfTheChecks)
     EXPECT_EQ(tree.ctx.reportParams.ReportFilterText, "");
 }
 
-TEST(ValidatePupilData, InformationLetsTheUserChooseAndAnErrorBlocksExceptInReportAndFullExport)
-{
+TEST(ValidatePupilData, InformationLetsTheUserChooseAndAnErrorBlocksExceptInReportAndFullExport) {
     struct Case {
         const char *mode;
         bool withError;
@@ -127,11 +121,12 @@ TEST(ValidatePupilData, InformationLetsTheUserChooseAndAnErrorBlocksExceptInRepo
     }
 }
 
-TEST(ValidationChecks, SingleRecordRules)
-{
+TEST(ValidationChecks, SingleRecordRules) {
     ValidationTree tree;
     const core::LookupLists &lists = tree.ctx.lookups;
-    auto one = [](Record r, std::string name = "taMinus0") { return RecordListDataSet(std::move(name), {std::move(r)}); };
+    auto one = [](Record r, std::string name = "taMinus0") {
+        return RecordListDataSet(std::move(name), {std::move(r)});
+    };
     auto check = [&](Record r, const std::function<bool(RecordListDataSet &)> &rule) {
         RecordListDataSet ds = one(std::move(r));
         ds.first();
@@ -166,8 +161,10 @@ TEST(ValidationChecks, SingleRecordRules)
         const char *code, *mode;
         bool valid;
     };
-    for (const Language &c : {Language{"AKAF", "InterimData", true}, {"AKAF", "ExportLea", false},
-                              {"AKA", "ExportLea", true}, {"", "ExportLea", true}})
+    for (const Language &c : {Language{"AKAF", "InterimData", true},
+                              {"AKAF", "ExportLea", false},
+                              {"AKA", "ExportLea", true},
+                              {"", "ExportLea", true}})
         EXPECT_EQ(check({{"FIRST_LANG", t(c.code)}}, [&](auto &ds) { return IsValidFirstLanguage(ds, lists, c.mode); }),
                   c.valid)
             << c.code << " in " << c.mode;
@@ -179,7 +176,8 @@ TEST(ValidationChecks, SingleRecordRules)
         bool valid;
     };
     for (const Result &c : {Result{"12", false}, {"0", true}, {"", true}, {"1", true}})
-        EXPECT_EQ(check({{"READING", t(c.reading)}}, [&](auto &ds) { return AreResultsValid(ds, both, ResultKind::Results); }),
+        EXPECT_EQ(check({{"READING", t(c.reading)}},
+                        [&](auto &ds) { return AreResultsValid(ds, both, ResultKind::Results); }),
                   c.valid)
             << c.reading;
     EXPECT_TRUE(IsValidCodeForScale(lists, "12", 1));
@@ -190,7 +188,8 @@ TEST(ValidationChecks, SingleRecordRules)
         const char *dol, *ncYear;
         bool valid;
     };
-    for (const Roll &c : {Roll{"", "Y07", true}, {"", "", false}, {"31/07/2010", "Y07", false}, {"31/07/2010", "", true}})
+    for (const Roll &c :
+         {Roll{"", "Y07", true}, {"", "", false}, {"31/07/2010", "Y07", false}, {"31/07/2010", "", true}})
         EXPECT_EQ(check({{"ADMISSIONDATE", t("01/09/2005")}, {"LEAVINGDATE", t(c.dol)}, {"NCYEARACTUAL", t(c.ncYear)}},
                         [&](auto &) {
                             RecordListDataSet sims("taSimsData", {{{"ADMISSIONDATE", t("01/09/2005")},
@@ -206,15 +205,17 @@ TEST(ValidationChecks, SingleRecordRules)
         const char *n1, *n2, *n3;
         bool valid;
     };
-    for (const Census &c : {Census{"ASD", "", "", true}, {"ASD", "ASD", "", false}, {"", "MLD", "MLD", false},
-                            {"XYZ", "", "", false}, {"", "", "", true}})
+    for (const Census &c : {Census{"ASD", "", "", true},
+                            {"ASD", "ASD", "", false},
+                            {"", "MLD", "MLD", false},
+                            {"XYZ", "", "", false},
+                            {"", "", "", true}})
         EXPECT_EQ(check({{"PLASCNEED1", t(c.n1)}, {"PLASCNEED2", t(c.n2)}, {"PLASCNEED3", t(c.n3)}},
                         [&](auto &ds) { return AreValidCensusNeeds(ds, lists); }),
                   c.valid);
 }
 
-TEST(ValidatePupilData, DuplicateUpnsByKindOfDataSet)
-{
+TEST(ValidatePupilData, DuplicateUpnsByKindOfDataSet) {
     struct Case {
         const char *name;
         const char *mode;
@@ -224,14 +225,20 @@ TEST(ValidatePupilData, DuplicateUpnsByKindOfDataSet)
     };
     Record differentDob = csvPupil("A123456789012");
     differentDob["DOB"] = t("02/02/2003");
-    Record sims = {{"UPN", t("A123456789012")}, {"SURNAME", t("Smith")}, {"CHOSENNAME", t("Ann")},
-                   {"GENDER", t("F")},         {"DATEOFBIRTH", t("01/02/2003")}};
+    Record sims = {{"UPN", t("A123456789012")},
+                   {"SURNAME", t("Smith")},
+                   {"CHOSENNAME", t("Ann")},
+                   {"GENDER", t("F")},
+                   {"DATEOFBIRTH", t("01/02/2003")}};
     std::vector<Record> farApart = {csvPupil("A123456789012")};
-    for (int i = 0; i < 20; ++i)
-        farApart.push_back(csvPupil("B1234567890" + std::to_string(10 + i)));
+    for (int i = 0; i < 20; ++i) farApart.push_back(csvPupil("B1234567890" + std::to_string(10 + i)));
     farApart.push_back(csvPupil("A123456789012"));
     const Case cases[] = {
-        {"taInterimCSV", "PreInterimData", {csvPupil("a123456789012"), csvPupil("A123456789012")}, true, "DuplicateUPN"},
+        {"taInterimCSV",
+         "PreInterimData",
+         {csvPupil("a123456789012"), csvPupil("A123456789012")},
+         true,
+         "DuplicateUPN"},
         {"taSimsData", "PreInterimData", {sims, sims}, false, ""},
         {"taInterimBSquared", "ImportBSquared", {csvPupil("A123456789012"), differentDob}, true, "MismatchedUPN"},
         {"taInterimCSV", "PreInterimData", farApart, true, "DuplicateUPN"},
@@ -242,8 +249,7 @@ TEST(ValidatePupilData, DuplicateUpnsByKindOfDataSet)
         std::vector<Record> records = c.records;
         for (Record &r : records) {
             r["ASSESSED"] = t("01/07/2011");
-            if (std::string(c.name) == "taInterimBSquared")
-                r["SEX"] = r["GENDER"];
+            if (std::string(c.name) == "taInterimBSquared") r["SEX"] = r["GENDER"];
         }
         RecordListDataSet ds(c.name, records);
         const bool ok = tree.validate(ds, c.mode);
@@ -259,8 +265,7 @@ TEST(ValidatePupilData, DuplicateUpnsByKindOfDataSet)
     }
 }
 
-TEST(ValidatePupilData, StagingTableInUpnOrderAndBackAfterwards)
-{
+TEST(ValidatePupilData, StagingTableInUpnOrderAndBackAfterwards) {
     ValidationTree tree;
     core::TableComponent &staging = tree.ctx.dmImport.taInterimBSquared;
     core::OpenedTable opened(staging);
@@ -286,8 +291,7 @@ TEST(ValidatePupilData, StagingTableInUpnOrderAndBackAfterwards)
     EXPECT_EQ(staging.order(), "NAME");
 }
 
-TEST(ValidatePupilData, TableWithoutUpnTagWarnsAndRunsTheOtherChecks)
-{
+TEST(ValidatePupilData, TableWithoutUpnTagWarnsAndRunsTheOtherChecks) {
     ValidationTree tree;
     core::OpenedTable pupils(tree.ctx.dmPupilData.taPupils);
     core::OpenedTable year(tree.ctx.dmPupilData.taMinus0);
@@ -307,29 +311,24 @@ TEST(ValidatePupilData, TableWithoutUpnTagWarnsAndRunsTheOtherChecks)
 
 class DemoYears : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         pupils.emplace(tree.ctx.dmPupilData.taPupils);
         year.emplace(tree.ctx.dmPupilData.taMinus0);
     }
     // A code in a field of the first record of a year table.
-    void setCode(int yearNumber, const char *field, int code)
-    {
+    void setCode(int yearNumber, const char *field, int code) {
         const std::string path = tree.data("Data/PPD/" + std::to_string(yearNumber) + ".dbf");
         shell::test::setFields(path, {{field, dbf::Value::number(code)}});
     }
-    bool validate(std::string_view mode, const core::ImportRun *run = nullptr)
-    {
+    bool validate(std::string_view mode, const core::ImportRun *run = nullptr) {
         TableDataSet ds(**year);
         tree.view.answer(ui::Button::Cancel);
         return tree.validate(ds, mode, {}, run);
     }
-    std::vector<std::string> lines() const
-    {
+    std::vector<std::string> lines() const {
         return tree.view.shown.empty() ? std::vector<std::string>{} : tree.view.shown.back().lines;
     }
-    bool has(const std::string &line) const
-    {
+    bool has(const std::string &line) const {
         const auto l = lines();
         return std::find(l.begin(), l.end(), line) != l.end();
     }
@@ -338,15 +337,12 @@ protected:
     std::optional<core::OpenedTable> pupils, year;
 };
 
-TEST_F(DemoYears, SchoolDemoHasNoErrorForReports)
-{
+TEST_F(DemoYears, SchoolDemoHasNoErrorForReports) {
     validate("Report");
-    for (const std::string &line : lines())
-        EXPECT_NE(line.rfind("ERROR", 0), 0u) << line;
+    for (const std::string &line : lines()) EXPECT_NE(line.rfind("ERROR", 0), 0u) << line;
 }
 
-TEST_F(DemoYears, HistoricResultsOfSelectedYearsOnly)
-{
+TEST_F(DemoYears, HistoricResultsOfSelectedYearsOnly) {
     setCode(2009, "READING", 12);
     EXPECT_FALSE(validate("ExportLea"));
     EXPECT_TRUE(has("ERROR - Records found with invalid assessment results for 2009"));
@@ -361,8 +357,7 @@ TEST_F(DemoYears, HistoricResultsOfSelectedYearsOnly)
     EXPECT_FALSE(has("ERROR - Records found with invalid assessment results for 2009"));
 }
 
-TEST_F(DemoYears, TargetLinesOnlyWhileTargetsAreExported)
-{
+TEST_F(DemoYears, TargetLinesOnlyWhileTargetsAreExported) {
     setCode(2011, "READ_T1", 12);
     setCode(2011, "READ_T2", 12);
     for (const bool exported : {false, true}) {

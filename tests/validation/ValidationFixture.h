@@ -29,19 +29,15 @@ struct ShownList {
 class ScriptedErrorListView : public ErrorListView {
 public:
     // Closes the next list with this button (Continue = Ok, Cancel, or Cancel for the close box).
-    ScriptedErrorListView &answer(ui::Button b)
-    {
+    ScriptedErrorListView &answer(ui::Button b) {
         answers.push_back(b);
         return *this;
     }
 
-    ui::Button showErrorList(ErrorList &list) override
-    {
-        shown.push_back({list.lines, list.caption(), list.ErrorListDescription(), list.ErrorListBlocking,
-                         list.layout(), list.selectedIndex(), list.ErrorListMode, list.ErrorListSourceKind,
-                         list.ErrorListDirection});
-        if (onShow)
-            onShow(list);
+    ui::Button showErrorList(ErrorList &list) override {
+        shown.push_back({list.lines, list.caption(), list.ErrorListDescription(), list.ErrorListBlocking, list.layout(),
+                         list.selectedIndex(), list.ErrorListMode, list.ErrorListSourceKind, list.ErrorListDirection});
+        if (onShow) onShow(list);
         ui::Button b = ui::Button::Cancel;
         if (!answers.empty()) {
             b = answers.front();
@@ -58,23 +54,19 @@ public:
 
 class RecordedReports : public ErrorCategoryReports {
 public:
-    void yearLineReport(const YearLineReport &r, std::string_view action, std::string_view) override
-    {
+    void yearLineReport(const YearLineReport &r, std::string_view action, std::string_view) override {
         years.push_back(r);
         actions.emplace_back(action);
     }
-    void importScoreReport(const ImportScoreReport &r, std::string_view action, std::string_view) override
-    {
+    void importScoreReport(const ImportScoreReport &r, std::string_view action, std::string_view) override {
         scores.push_back(r);
         actions.emplace_back(action);
     }
-    void categoryErrorReport(const CategoryErrorReport &r, std::string_view action, std::string_view) override
-    {
+    void categoryErrorReport(const CategoryErrorReport &r, std::string_view action, std::string_view) override {
         categories.push_back(r);
         actions.emplace_back(action);
     }
-    void duplicateUpnReport(const DuplicateUpnRequest &r, std::string_view action, std::string_view) override
-    {
+    void duplicateUpnReport(const DuplicateUpnRequest &r, std::string_view action, std::string_view) override {
         duplicates.push_back(r);
         actions.emplace_back(action);
     }
@@ -87,15 +79,13 @@ public:
 };
 
 struct ValidationTree : StartedTree {
-    ValidationTree() : StartedTree(mkdemo::InstallType::School, 12), list(ctx, ui)
-    {
+    ValidationTree() : StartedTree(mkdemo::InstallType::School, 12), list(ctx, ui) {
         list.setView(&view);
         list.setReports(&reports);
     }
 
     bool validate(ValidationDataSet &ds, std::string_view mode, std::string_view reportName = {},
-                  const core::ImportRun *run = nullptr)
-    {
+                  const core::ImportRun *run = nullptr) {
         ValidationServices s{ctx, ui, list, run};
         return ValidatePupilData(s, ds, mode, reportName);
     }

@@ -21,8 +21,7 @@
 namespace tarlo::validation::test {
 namespace {
 
-QApplication &app()
-{
+QApplication &app() {
     static int argc = 1;
     static char name[] = "tarlo_validation_qt_tests";
     static char *argv[] = {name, nullptr};
@@ -32,21 +31,18 @@ QApplication &app()
     return *a;
 }
 
-std::string shotPath(const std::string &name)
-{
+std::string shotPath(const std::string &name) {
     const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/validation";
     std::filesystem::create_directories(dir);
     return (std::filesystem::path(dir) / (name + ".png")).string();
 }
 
-void saveShot(QWidget &window, const std::string &name)
-{
+void saveShot(QWidget &window, const std::string &name) {
     QApplication::processEvents();
     ASSERT_TRUE(window.grab().save(QString::fromStdString(shotPath(name))));
 }
 
-TEST(TfmErrorList, BothLayoutsAndTheButtonThatCloses)
-{
+TEST(TfmErrorList, BothLayoutsAndTheButtonThatCloses) {
     app();
     struct Case {
         bool blocking;
@@ -64,17 +60,19 @@ TEST(TfmErrorList, BothLayoutsAndTheButtonThatCloses)
         ValidationTree tree;
         tree.list.ErrorListMode = "ExportLea";
         tree.list.ErrorListBlocking = c.blocking;
-        tree.list.lines = c.blocking ? std::vector<std::string>{"ERROR - Records with no surname found",
-                                                                "ERROR - Records with invalid gender data found",
-                                                                "INFO - Records found with incomplete assessments for 2011"}
-                                     : std::vector<std::string>{"INFO - Records found with incomplete assessments for 2011",
-                                                                "INFO - Records found with incomplete assessments for 2010"};
+        tree.list.lines = c.blocking
+                              ? std::vector<std::string>{"ERROR - Records with no surname found",
+                                                         "ERROR - Records with invalid gender data found",
+                                                         "INFO - Records found with incomplete assessments for 2011"}
+                              : std::vector<std::string>{"INFO - Records found with incomplete assessments for 2011",
+                                                         "INFO - Records found with incomplete assessments for 2010"};
         QtErrorListView view(tree.list, nullptr);
         tree.list.setView(&view);
         TfmErrorList &form = view.form();
         bool checked = false;
         QTimer::singleShot(0, [&] {
-            EXPECT_EQ(form.windowTitle().toStdString(), c.blocking ? "TARLO data export aborted" : "TARLO data export warning");
+            EXPECT_EQ(form.windowTitle().toStdString(),
+                      c.blocking ? "TARLO data export aborted" : "TARLO data export warning");
             EXPECT_EQ(form.bbClose()->isVisible(), c.blocking);
             EXPECT_EQ(form.bbOK()->isVisible(), !c.blocking);
             EXPECT_EQ(form.bbCancel()->isVisible(), !c.blocking);
@@ -83,8 +81,7 @@ TEST(TfmErrorList, BothLayoutsAndTheButtonThatCloses)
             EXPECT_EQ(form.listBox()->currentRow(), 0);
             EXPECT_GE(form.height(), c.blocking ? 356 : 388);
             EXPECT_GE(form.listBox()->y(), form.lblIntroText2()->geometry().bottom());
-            if (*c.shot)
-                saveShot(form, c.shot);
+            if (*c.shot) saveShot(form, c.shot);
             form.findChild<QPushButton *>(c.button)->click();
             checked = true;
         });
@@ -93,8 +90,7 @@ TEST(TfmErrorList, BothLayoutsAndTheButtonThatCloses)
     }
 }
 
-TEST(TfmMatchUpnConfirmationDlg, OkOnlyWhileTicked)
-{
+TEST(TfmMatchUpnConfirmationDlg, OkOnlyWhileTicked) {
     app();
     MatchUpnConfirmation logic = matchConfirmationTexts("B Squared", "B Squared export file", true, true);
     TfmMatchUpnConfirmationDlg dlg(logic);

@@ -2,10 +2,8 @@
 
 namespace tarlo::tools {
 
-void CsvWriter::field(std::string_view value)
-{
-    if (!first_)
-        out_ << ',';
+void CsvWriter::field(std::string_view value) {
+    if (!first_) out_ << ',';
     first_ = false;
     if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
         out_ << value;
@@ -13,15 +11,13 @@ void CsvWriter::field(std::string_view value)
     }
     out_ << '"';
     for (char c : value) {
-        if (c == '"')
-            out_ << '"';
+        if (c == '"') out_ << '"';
         out_ << c;
     }
     out_ << '"';
 }
 
-void CsvWriter::endRecord()
-{
+void CsvWriter::endRecord() {
     out_ << "\r\n";
     first_ = true;
 }

@@ -10,41 +10,38 @@
 
 namespace {
 
-const char *kUsage =
-    "Usage:\n"
-    "  tarlo-dbf info FILE [--password P]\n"
-    "      the header, the fields with type, width and decimals, and the index's tags with\n"
-    "      key type, key length, entries, expression and options\n"
-    "  tarlo-dbf dump FILE [--tag TAG] [--filter EXPR] [--deleted] [--password P]\n"
-    "      the records as CSV (RFC 4180, UTF-8) under a row of field names, in the order of\n"
-    "      TAG or else in natural order; --deleted adds the deleted records and a last column\n"
-    "      DELETED() of T or F\n"
-    "  tarlo-dbf eval FILE EXPR [--deleted] [--password P]\n"
-    "      the value of an xBase expression, one line per record\n"
-    "  tarlo-dbf seek FILE TAG KEY [--deleted] [--password P]\n"
-    "      the records whose key in TAG starts with KEY (numeric and date tags: equals it;\n"
-    "      dates as YYYYMMDD), as dump writes them\n"
-    "  tarlo-dbf reindex FILE [--catalogue] [--password P]\n"
-    "      rebuilds every tag of the table's index from the definitions the index holds;\n"
-    "      with --catalogue, from the table catalogue's where the index's are unreadable\n"
-    "  tarlo-dbf check FILE [--password P]\n"
-    "      checks the records and every tag against a rebuild; prints each fault and exits 1\n"
-    "      when there is one\n"
-    "\n"
-    "  -- ends the options: an expression or key that starts with - follows it.\n"
-    "  Text that is not UTF-8 is written with each such byte as \\xNN. When the index is\n"
-    "  damaged, info and dump warn and show the records in natural order.\n";
+const char *kUsage = "Usage:\n"
+                     "  tarlo-dbf info FILE [--password P]\n"
+                     "      the header, the fields with type, width and decimals, and the index's tags with\n"
+                     "      key type, key length, entries, expression and options\n"
+                     "  tarlo-dbf dump FILE [--tag TAG] [--filter EXPR] [--deleted] [--password P]\n"
+                     "      the records as CSV (RFC 4180, UTF-8) under a row of field names, in the order of\n"
+                     "      TAG or else in natural order; --deleted adds the deleted records and a last column\n"
+                     "      DELETED() of T or F\n"
+                     "  tarlo-dbf eval FILE EXPR [--deleted] [--password P]\n"
+                     "      the value of an xBase expression, one line per record\n"
+                     "  tarlo-dbf seek FILE TAG KEY [--deleted] [--password P]\n"
+                     "      the records whose key in TAG starts with KEY (numeric and date tags: equals it;\n"
+                     "      dates as YYYYMMDD), as dump writes them\n"
+                     "  tarlo-dbf reindex FILE [--catalogue] [--password P]\n"
+                     "      rebuilds every tag of the table's index from the definitions the index holds;\n"
+                     "      with --catalogue, from the table catalogue's where the index's are unreadable\n"
+                     "  tarlo-dbf check FILE [--password P]\n"
+                     "      checks the records and every tag against a rebuild; prints each fault and exits 1\n"
+                     "      when there is one\n"
+                     "\n"
+                     "  -- ends the options: an expression or key that starts with - follows it.\n"
+                     "  Text that is not UTF-8 is written with each such byte as \\xNN. When the index is\n"
+                     "  damaged, info and dump warn and show the records in natural order.\n";
 
-int usage(const std::string &fault)
-{
+int usage(const std::string &fault) {
     std::cerr << "tarlo-dbf: " << fault << "\n" << kUsage;
     return 2;
 }
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         std::cout << kUsage;
@@ -67,18 +64,15 @@ int main(int argc, char **argv)
             optionsEnded = true;
         } else if (a == "--password") {
             const std::string *v = value();
-            if (!v)
-                return usage("--password needs a value");
+            if (!v) return usage("--password needs a value");
             options.password = *v;
         } else if (a == "--filter" && command == "dump") {
             const std::string *v = value();
-            if (!v)
-                return usage("--filter needs an expression");
+            if (!v) return usage("--filter needs an expression");
             options.filter = *v;
         } else if (a == "--tag" && command == "dump") {
             const std::string *v = value();
-            if (!v)
-                return usage("--tag needs a tag name");
+            if (!v) return usage("--tag needs a tag name");
             options.tag = *v;
         } else if (a == "--deleted" && (command == "dump" || command == "eval" || command == "seek")) {
             options.showDeleted = true;
@@ -112,8 +106,7 @@ int main(int argc, char **argv)
         else
             rc = tarlo::tools::check(options, std::cout) ? 0 : 1;
         std::cout.flush();
-        if (!std::cout)
-            throw tarlo::dbf::DbfError(tarlo::dbf::ErrorCode::Io, "Writing the output failed");
+        if (!std::cout) throw tarlo::dbf::DbfError(tarlo::dbf::ErrorCode::Io, "Writing the output failed");
     } catch (const tarlo::dbf::DbfError &e) {
         std::cout.flush();
         std::cerr << "tarlo-dbf: " << e.what() << "\n";

@@ -29,23 +29,20 @@ namespace fs = std::filesystem;
 namespace ev = pupils::evidence;
 
 // The 26 aspect flags in aspect order.
-const char *const kAspects[] = {"READING",  "WRITING",  "SPEAKING", "LISTENING", "NUMBER",  "USING",     "SHAPE",
-                                "DATA",     "SCIENQRY", "LIFEPROC", "MATERIALS", "PHYSPROC", "ART",      "CITIZEN",
-                                "DESIGN",   "GEOGRAPHY", "HISTORY", "ICT",       "MFL",     "MUSIC",     "PE",
-                                "PSHE",     "RE",        "INTERACT", "INDEPEND", "ATTENTION"};
+const char *const kAspects[] = {"READING", "WRITING",   "SPEAKING", "LISTENING", "NUMBER",   "USING", "SHAPE",
+                                "DATA",    "SCIENQRY",  "LIFEPROC", "MATERIALS", "PHYSPROC", "ART",   "CITIZEN",
+                                "DESIGN",  "GEOGRAPHY", "HISTORY",  "ICT",       "MFL",      "MUSIC", "PE",
+                                "PSHE",    "RE",        "INTERACT", "INDEPEND",  "ATTENTION"};
 
 // A private folder for the source files, removed on every path out.
 struct SourceFolder {
-    SourceFolder()
-    {
+    SourceFolder() {
         const char *tmp = std::getenv("TMPDIR");
         std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/tarlo-mkdemo-XXXXXX";
-        if (!::mkdtemp(tmpl.data()))
-            throw DemoError("Cannot make a folder for the demo evidence files");
+        if (!::mkdtemp(tmpl.data())) throw DemoError("Cannot make a folder for the demo evidence files");
         path = tmpl;
     }
-    ~SourceFolder()
-    {
+    ~SourceFolder() {
         std::error_code ec;
         fs::remove_all(path, ec);
     }
@@ -53,16 +50,15 @@ struct SourceFolder {
 };
 
 struct Item {
-    std::string file;                 // the source file's name
-    std::vector<int> pupils;          // indexes into the pupils on roll
+    std::string file;         // the source file's name
+    std::vector<int> pupils;  // indexes into the pupils on roll
     std::vector<const char *> aspects;
     std::string details;
-    bool fileGone = false;            // the stored file and thumbnail are deleted afterwards
+    bool fileGone = false;  // the stored file and thumbnail are deleted afterwards
 };
 
 // A scene of shapes: sky, ground, a sun and a few blocks, in colours from the seed.
-QImage scene(int w, int h, int seed)
-{
+QImage scene(int w, int h, int seed) {
     QImage image(w, h, QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -79,8 +75,7 @@ QImage scene(int w, int h, int seed)
 }
 
 // One second of a 440 Hz tone, 8 kHz mono 16 bit.
-std::string toneWav()
-{
+std::string toneWav() {
     const int rate = 8000, samples = rate;
     std::string data;
     for (int i = 0; i < samples; ++i) {
@@ -90,22 +85,19 @@ std::string toneWav()
     }
     auto le = [](std::uint32_t v, int bytes) {
         std::string s;
-        for (int i = 0; i < bytes; ++i)
-            s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+        for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
         return s;
     };
     return "RIFF" + le(36 + static_cast<std::uint32_t>(data.size()), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) +
-           le(rate, 4) + le(rate * 2, 4) + le(2, 2) + le(16, 2) + "data" + le(static_cast<std::uint32_t>(data.size()), 4) +
-           data;
+           le(rate, 4) + le(rate * 2, 4) + le(2, 2) + le(16, 2) + "data" +
+           le(static_cast<std::uint32_t>(data.size()), 4) + data;
 }
 
-void writeFile(const std::string &path, const std::string &bytes)
-{
+void writeFile(const std::string &path, const std::string &bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-std::string tablePath(const DemoOptions &o, std::string_view fileName, int year = 0)
-{
+std::string tablePath(const DemoOptions &o, std::string_view fileName, int year = 0) {
     for (const TreeTable &t : treeTables(o))
         if (t.year == year && core::equalsAsciiNoCase(fs::path(t.relativePath).filename().string(),
                                                       year ? std::to_string(year) + ".dbf" : std::string(fileName)))
@@ -115,17 +107,14 @@ std::string tablePath(const DemoOptions &o, std::string_view fileName, int year 
 
 }  // namespace
 
-void writeDemoEvidence(const DemoOptions &o)
-{
-    if (o.type != InstallType::School)
-        return;
+void writeDemoEvidence(const DemoOptions &o) {
+    if (o.type != InstallType::School) return;
     // The picture plug-ins are found through the application's library paths.
     static int argc = 1;
     static char name[] = "tarlo-mkdemo";
     static char *argv[] = {name, nullptr};
     std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance())
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
 
     dbf::CursorOptions options;
     options.password = o.password;
@@ -135,11 +124,9 @@ void writeDemoEvidence(const DemoOptions &o)
         year.open(tablePath(o, {}, o.year), options);
         year.setOrder("");
         for (bool on = year.first(); on && onRoll.size() < 4; on = year.next())
-            if (year.field("ON_ROLL").asLogical())
-                onRoll.push_back(year.field("PUPIL_ID").asNumber());
+            if (year.field("ON_ROLL").asLogical()) onRoll.push_back(year.field("PUPIL_ID").asNumber());
     }
-    if (onRoll.empty())
-        return;
+    if (onRoll.empty()) return;
 
     SourceFolder sources;
     const std::vector<Item> items = {
@@ -186,27 +173,23 @@ void writeDemoEvidence(const DemoOptions &o)
     for (const Item &item : items) {
         const std::string path = sources.path + "/" + item.file;
         const std::optional<int> id = ev::takeNextEvidenceId(counter, 2000);
-        if (!id)
-            throw DemoError("Counter.dbf of the demo tree is locked");
+        if (!id) throw DemoError("Counter.dbf of the demo tree is locked");
         const ev::StoredEvidence stored =
             ev::storeEvidenceFiles(folders, o.school, *id, path, media.prepare(lookups, path));
         ev::SourceFileFacts facts = ev::sourceFileFacts(path);
         facts.folder = "/home/teacher/Documents/Class evidence";
         for (int pupil : item.pupils) {
-            if (pupil >= static_cast<int>(onRoll.size()))
-                continue;
+            if (pupil >= static_cast<int>(onRoll.size())) continue;
             evidence.append();
-            ev::fillNewEvidenceRow(evidence, aspectFields, std::to_string(o.year), onRoll[static_cast<std::size_t>(pupil)],
-                                   facts, dbf::Date::fromYmd(o.year, 2, 1));
+            ev::fillNewEvidenceRow(evidence, aspectFields, std::to_string(o.year),
+                                   onRoll[static_cast<std::size_t>(pupil)], facts, dbf::Date::fromYmd(o.year, 2, 1));
             evidence.setField("FILENAME", dbf::Value::text(stored.fileName));
             evidence.setField("THUMBNAIL", dbf::Value::text(stored.thumbnail));
             evidence.setField("DETAILS", dbf::Value::text(item.details));
-            for (const char *aspect : item.aspects)
-                evidence.setField(aspect, dbf::Value::logical(true));
+            for (const char *aspect : item.aspects) evidence.setField(aspect, dbf::Value::logical(true));
             evidence.post();
         }
-        if (item.fileGone)
-            ev::removeStoredEvidence(folders, stored);
+        if (item.fileGone) ev::removeStoredEvidence(folders, stored);
     }
     evidence.close();
     counter.close();

@@ -24,10 +24,8 @@ const char *const kUsage =
     "  --shipped            the data tree of a new installation as the setup package ships it (no --type)\n"
     "  --installer-tables D with --shipped: also the installer's tables and an empty Til.dbf in D\n";
 
-int DemoOptions::pupilCount() const
-{
-    if (pupils > 0)
-        return pupils;
+int DemoOptions::pupilCount() const {
+    if (pupils > 0) return pupils;
     switch (type) {
     case InstallType::La: return 5000;
     case InstallType::Vorn: return 30000;
@@ -37,8 +35,7 @@ int DemoOptions::pupilCount() const
 
 int DemoOptions::laCount() const { return type != InstallType::Vorn ? 1 : (las > 0 ? las : 6); }
 
-std::string typeName(InstallType type)
-{
+std::string typeName(InstallType type) {
     switch (type) {
     case InstallType::School: return "school";
     case InstallType::Classroom: return "classroom";
@@ -49,8 +46,7 @@ std::string typeName(InstallType type)
     return {};
 }
 
-std::string displayName(InstallType type)
-{
+std::string displayName(InstallType type) {
     switch (type) {
     case InstallType::La: return "LA";
     case InstallType::Vorn: return "Vorn";
@@ -58,8 +54,7 @@ std::string displayName(InstallType type)
     }
 }
 
-std::string systemType(InstallType type)
-{
+std::string systemType(InstallType type) {
     switch (type) {
     case InstallType::Classroom: return "CLASSROOM";
     case InstallType::Guest: return "GUEST";
@@ -69,22 +64,19 @@ std::string systemType(InstallType type)
 
 namespace {
 
-bool digits(const std::string &s, std::size_t n)
-{
+bool digits(const std::string &s, std::size_t n) {
     return s.size() == n && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 template <class T>
-bool number(const std::string &s, T &out)
-{
+bool number(const std::string &s, T &out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
 }
 
 }  // namespace
 
-ParsedOptions parseOptions(const std::vector<std::string> &args)
-{
+ParsedOptions parseOptions(const std::vector<std::string> &args) {
     ParsedOptions result;
     DemoOptions o;
     bool typeGiven = false, schoolGiven = false, laGiven = false, lasGiven = false, passwordGiven = false,
@@ -100,8 +92,7 @@ ParsedOptions parseOptions(const std::vector<std::string> &args)
                                 a == "--pupils" || a == "--las" || a == "--password" || a == "--history-years" ||
                                 a == "--data" || a == "--seed" || a == "--installer-tables";
         if (takesValue) {
-            if (i + 1 >= args.size())
-                return fail(a + " needs a value");
+            if (i + 1 >= args.size()) return fail(a + " needs a value");
             value = &args[++i];
         }
         if (a == "--help" || a == "-h") {
@@ -111,21 +102,25 @@ ParsedOptions parseOptions(const std::vector<std::string> &args)
             o.outDir = *value;
         } else if (a == "--type") {
             const std::string &t = *value;
-            if (t == "school") o.type = InstallType::School;
-            else if (t == "classroom") o.type = InstallType::Classroom;
-            else if (t == "guest") o.type = InstallType::Guest;
-            else if (t == "la") o.type = InstallType::La;
-            else if (t == "vorn") o.type = InstallType::Vorn;
-            else return fail("--type must be school, classroom, guest, la or vorn, not " + t);
+            if (t == "school")
+                o.type = InstallType::School;
+            else if (t == "classroom")
+                o.type = InstallType::Classroom;
+            else if (t == "guest")
+                o.type = InstallType::Guest;
+            else if (t == "la")
+                o.type = InstallType::La;
+            else if (t == "vorn")
+                o.type = InstallType::Vorn;
+            else
+                return fail("--type must be school, classroom, guest, la or vorn, not " + t);
             typeGiven = true;
         } else if (a == "--school") {
-            if (!digits(*value, 7))
-                return fail("--school needs a seven-digit DfE number, not " + *value);
+            if (!digits(*value, 7)) return fail("--school needs a seven-digit DfE number, not " + *value);
             o.school = *value;
             schoolGiven = true;
         } else if (a == "--la") {
-            if (!digits(*value, 3))
-                return fail("--la needs a three-digit LA number, not " + *value);
+            if (!digits(*value, 3)) return fail("--la needs a three-digit LA number, not " + *value);
             o.la = *value;
             laGiven = true;
         } else if (a == "--year") {
@@ -157,39 +152,30 @@ ParsedOptions parseOptions(const std::vector<std::string> &args)
         } else if (a == "--installer-tables") {
             o.installerTablesDir = *value;
         } else if (a == "--seed") {
-            if (!number(*value, o.seed))
-                return fail("--seed needs a whole number, not " + *value);
+            if (!number(*value, o.seed)) return fail("--seed needs a whole number, not " + *value);
         } else {
             return fail("unknown argument " + a);
         }
     }
-    if (o.outDir.empty())
-        return fail("--out DIR is required");
-    if (!o.installerTablesDir.empty() && !o.shipped)
-        return fail("--installer-tables is for --shipped trees");
+    if (o.outDir.empty()) return fail("--out DIR is required");
+    if (!o.installerTablesDir.empty() && !o.shipped) return fail("--installer-tables is for --shipped trees");
     if (o.shipped) {
         if (typeGiven || o.users || o.pupils > 0)
             return fail("--shipped takes no --type, --users or --pupils: the installer chooses them");
         o.type = InstallType::School;
         o.year = kShippedYear;
         o.historyYears = kShippedYear - kShippedFirstYear;
-        if (noPassword)
-            o.password.clear();
+        if (noPassword) o.password.clear();
         result.options = o;
         return result;
     }
-    if (!typeGiven)
-        return fail("--type is required");
-    if (passwordGiven && noPassword)
-        return fail("--password and --no-password exclude each other");
+    if (!typeGiven) return fail("--type is required");
+    if (passwordGiven && noPassword) return fail("--password and --no-password exclude each other");
     if (passwordGiven && o.password.empty())
         return fail("--password needs a value; use --no-password for plain tables");
-    if (noPassword)
-        o.password.clear();
-    if (schoolGiven && !o.schoolLevel())
-        return fail("--school is for school, classroom and guest trees");
-    if (lasGiven && o.type != InstallType::Vorn)
-        return fail("--las is for Vorn trees");
+    if (noPassword) o.password.clear();
+    if (schoolGiven && !o.schoolLevel()) return fail("--school is for school, classroom and guest trees");
+    if (lasGiven && o.type != InstallType::Vorn) return fail("--las is for Vorn trees");
     if (o.schoolLevel()) {
         if (laGiven && o.la != o.school.substr(0, 3))
             return fail("school " + o.school + " belongs to LA " + o.school.substr(0, 3) + ", not " + o.la);

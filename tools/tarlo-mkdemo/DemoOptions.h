@@ -29,16 +29,16 @@ inline constexpr int kShippedFirstYear = 2009;
 struct DemoOptions {
     std::string outDir;
     InstallType type = InstallType::School;
-    std::string school = "9991234";  // school-level installations
-    std::string la = "999";          // the LA; for a Vorn tree, an LA of the Vorn group
-    int year = 2011;                 // the effective (installed) academic year
-    int pupils = 0;                  // pupils in Pupils.dbf; 0: the type's default
-    int las = 0;                     // Vorn only: member LAs; 0: the default
+    std::string school = "9991234";                // school-level installations
+    std::string la = "999";                        // the LA; for a Vorn tree, an LA of the Vorn group
+    int year = 2011;                               // the effective (installed) academic year
+    int pupils = 0;                                // pupils in Pupils.dbf; 0: the type's default
+    int las = 0;                                   // Vorn only: member LAs; 0: the default
     std::string password = kDefaultTablePassword;  // empty: plain DBF files
-    int historyYears = 5;            // year tables before the effective year
-    bool users = false;              // write demo accounts instead of leaving USERS.DBF empty
-    bool force = false;              // write into a folder that is not empty
-    std::string dataDir;             // reference CSV folder; empty: the repository's
+    int historyYears = 5;                          // year tables before the effective year
+    bool users = false;                            // write demo accounts instead of leaving USERS.DBF empty
+    bool force = false;                            // write into a folder that is not empty
+    std::string dataDir;                           // reference CSV folder; empty: the repository's
     // The tree a setup package ships (TARLOData of a new installation): every folder and table,
     // reference data, year tables 2009-2026, PData1.dbf; no pupils, users, history, settings
     // rows or TARLO.INI (the installer writes those).
@@ -48,8 +48,9 @@ struct DemoOptions {
     std::string installerTablesDir;
     unsigned long long seed = 1;
 
-    bool schoolLevel() const { return type == InstallType::School || type == InstallType::Classroom ||
-                                      type == InstallType::Guest; }
+    bool schoolLevel() const {
+        return type == InstallType::School || type == InstallType::Classroom || type == InstallType::Guest;
+    }
     int pupilCount() const;
     int laCount() const;
 };

@@ -23,10 +23,8 @@ using core::DataModuleId;
 using core::TableWriter;
 using dbf::Date;
 
-std::string folderOf(const core::TableDecl &t)
-{
-    if (t.module == DataModuleId::Temporary)
-        return std::string(core::kWorkingTableTemplateFolder);
+std::string folderOf(const core::TableDecl &t) {
+    if (t.module == DataModuleId::Temporary) return std::string(core::kWorkingTableTemplateFolder);
     return std::string(*core::dataFolder(t.module));
 }
 
@@ -35,34 +33,27 @@ struct DemoUser {
 };
 
 // The accounts --users writes, kept to the roles the installation's role list offers.
-std::vector<DemoUser> demoUsers(InstallType type)
-{
+std::vector<DemoUser> demoUsers(InstallType type) {
     std::vector<DemoUser> out = {{"MANAGER", "Manager", "Sam", "System manager"}};
-    if (systemType(type) == "MAIN")
-        out.push_back({"ADMIN", "Administrator", "Alex", "Administrator"});
+    if (systemType(type) == "MAIN") out.push_back({"ADMIN", "Administrator", "Alex", "Administrator"});
     if (type == InstallType::School || type == InstallType::Classroom)
         out.push_back({"TEACHER", "Teacher", "Terry", "Teacher"});
     out.push_back({"GUEST", "Guest", "Gill", "Guest"});
     return out;
 }
 
-std::string isoStamp(Date d, const char *time)
-{
+std::string isoStamp(Date d, const char *time) {
     return d.toDtos().substr(0, 4) + "-" + d.toDtos().substr(4, 2) + "-" + d.toDtos().substr(6, 2) + "T" + time;
 }
 
 class TreeWriter {
 public:
     TreeWriter(const DemoOptions &o, const ReferenceData &ref, const Population &pop, const TreeExtras &extras)
-        : o_(o), ref_(ref), pop_(pop), extras_(extras)
-    {
-    }
+        : o_(o), ref_(ref), pop_(pop), extras_(extras) {}
 
-    TreeSummary write()
-    {
+    TreeSummary write() {
         const fs::path root(o_.outDir);
-        for (const std::string &folder : treeFolders())
-            fs::create_directories(root / folder);
+        for (const std::string &folder : treeFolders()) fs::create_directories(root / folder);
 
         // Table salts from the seed, so that equal runs write equal files.
         Random salts = Random::stream(o_.seed, "salt");
@@ -70,8 +61,7 @@ public:
             dbf::os::Cipher::Salt salt;
             for (std::size_t i = 0; i < salt.size(); i += 8) {
                 const std::uint64_t v = salts.next();
-                for (std::size_t k = 0; k < 8; ++k)
-                    salt[i + k] = static_cast<std::uint8_t>(v >> (8 * k));
+                for (std::size_t k = 0; k < 8; ++k) salt[i + k] = static_cast<std::uint8_t>(v >> (8 * k));
             }
             return salt;
         });
@@ -84,8 +74,7 @@ public:
             ++summary.tables;
         }
         summary.pupils = pop_.pupils.size();
-        for (const auto &[year, rows] : pop_.history)
-            summary.historyRows += rows.size();
+        for (const auto &[year, rows] : pop_.history) summary.historyRows += rows.size();
         summary.users = o_.users ? demoUsers(o_.type).size() : 0;
         if (o_.shipped) {
             // The level table of each scoring scheme the installer can choose; scheme 1 is the one
@@ -96,8 +85,7 @@ public:
             w.finish();
             ++summary.tables;
         } else {
-            if (extras_)
-                extras_(o_);
+            if (extras_) extras_(o_);
             writeIni(root);
         }
         return summary;
@@ -108,23 +96,19 @@ private:
     bool vorn() const { return o_.type == InstallType::Vorn; }
     int firstYear() const { return o_.year - o_.historyYears; }
 
-    void fill(TableWriter &w, const TreeTable &t)
-    {
+    void fill(TableWriter &w, const TreeTable &t) {
         const std::string_view file = t.table->fileName;
         switch (t.table->module) {
         case DataModuleId::Lookup:
-            if (o_.shipped)
-                return reference(w, file);
-            if (file == "Schools.dbf")
-                return schools(w);
-            if (file == "Auths.dbf" && vorn())
-                return authorities(w);
+            if (o_.shipped) return reference(w, file);
+            if (file == "Schools.dbf") return schools(w);
+            if (file == "Auths.dbf" && vorn()) return authorities(w);
             return reference(w, file);
         case DataModuleId::Comparative: return reference(w, file);
         case DataModuleId::Settings:
             // A shipped tree's settings rows are the installer's to write.
-            if (o_.shipped && (file == "SystemSettings.dbf" || file == "SiteSettings.dbf" ||
-                               file == "LocalSettings.dbf"))
+            if (o_.shipped &&
+                (file == "SystemSettings.dbf" || file == "SiteSettings.dbf" || file == "LocalSettings.dbf"))
                 return;
             if (file == "SystemSettings.dbf") return systemSettings(w);
             if (file == "SiteSettings.dbf") return siteSettings(w);
@@ -148,21 +132,18 @@ private:
             if (file == "NeedsHistory_{year}.dbf") return needsHistory(w, t.year);
             if (file == "Computers.dbf" && !o_.shipped) return computers(w);
             return;
-        default:
-            return;  // staging, working-table templates, the lock table, returns: empty
+        default: return;  // staging, working-table templates, the lock table, returns: empty
         }
     }
 
-    void reference(TableWriter &w, std::string_view file)
-    {
+    void reference(TableWriter &w, std::string_view file) {
         for (const std::vector<dbf::Value> &row : ref_.require(file).rows) {
             w.setAll(row);
             w.append();
         }
     }
 
-    void schools(TableWriter &w)
-    {
+    void schools(TableWriter &w) {
         for (const SchoolInfo &s : pop_.schools) {
             w.set(fields::Schools::SCHOOL_NUM, s.number);
             w.set(fields::Schools::NAME, s.name);
@@ -177,8 +158,7 @@ private:
     }
 
     // A Vorn module lists its member LAs only; other installations keep the shipped list.
-    void authorities(TableWriter &w)
-    {
+    void authorities(TableWriter &w) {
         for (const Authority &a : pop_.authorities) {
             w.set(fields::Auths::LEA_NUM, a.number);
             w.set(fields::Auths::LEA, a.name);
@@ -187,14 +167,12 @@ private:
         }
     }
 
-    const SchoolInfo &homeSchool() const
-    {
+    const SchoolInfo &homeSchool() const {
         return *std::find_if(pop_.schools.begin(), pop_.schools.end(),
                              [&](const SchoolInfo &s) { return s.number == o_.school; });
     }
 
-    void systemSettings(TableWriter &w)
-    {
+    void systemSettings(TableWriter &w) {
         const Authority &home = pop_.authorities.front();
         w.set(fields::SystemSettings::HQ_VERSION, la() || vorn());
         w.set(fields::SystemSettings::VORN, vorn());
@@ -211,8 +189,7 @@ private:
         w.append();
     }
 
-    void siteSettings(TableWriter &w)
-    {
+    void siteSettings(TableWriter &w) {
         if (o_.schoolLevel()) {
             const SchoolInfo &s = homeSchool();
             w.set(fields::SiteSettings::SCHOOL_NUM, s.number);
@@ -235,8 +212,7 @@ private:
         w.append();
     }
 
-    void localSettings(TableWriter &w)
-    {
+    void localSettings(TableWriter &w) {
         w.set(fields::LocalSettings::SYS_TYPE, systemType(o_.type));
         w.set(fields::LocalSettings::LOW_PCTL, -5);
         w.set(fields::LocalSettings::HIGH_PCTL, 5);
@@ -245,8 +221,7 @@ private:
         w.append();
     }
 
-    void globalSettings(TableWriter &w)
-    {
+    void globalSettings(TableWriter &w) {
         w.set(fields::GlobalSettings::CTF_VER, "11.0");
         w.set(fields::GlobalSettings::KSARA_DATE, Date::fromYmd(o_.year, 5, 1));
         w.set(fields::GlobalSettings::KSEXP_DATE, Date::fromYmd(o_.year, 6, 1));
@@ -254,8 +229,7 @@ private:
     }
 
     // Each counter holds the last number given out.
-    void counter(TableWriter &w)
-    {
+    void counter(TableWriter &w) {
         w.set(fields::Counter::NEXT_ID, 0);
         w.set(fields::Counter::NEXT_CTF, 0);
         w.set(fields::Counter::NEXT_IMP, 0);
@@ -264,18 +238,15 @@ private:
         w.append();
     }
 
-    void users(TableWriter &w)
-    {
-        if (!o_.users)
-            return;
+    void users(TableWriter &w) {
+        if (!o_.users) return;
         const std::string installation = vorn() ? pop_.vornNumber + "VORN" : la() ? o_.la + "LLLL" : o_.school;
         int id = 0;
         for (const DemoUser &u : demoUsers(o_.type)) {
             ++id;
             Random rng = Random::stream(o_.seed, "user", static_cast<std::uint64_t>(id));
             std::array<std::uint8_t, 16> salt{};
-            for (std::uint8_t &b : salt)
-                b = static_cast<std::uint8_t>(rng.next());
+            for (std::uint8_t &b : salt) b = static_cast<std::uint8_t>(rng.next());
             std::string email = std::string(u.forename) + "." + u.surname + "@example.org";
             std::transform(email.begin(), email.end(), email.begin(), [](unsigned char c) { return std::tolower(c); });
             w.set(fields::Users::USER_ID, std::to_string(id));
@@ -293,12 +264,10 @@ private:
         }
     }
 
-    void yearTable(TableWriter &w, int year)
-    {
+    void yearTable(TableWriter &w, int year) {
         for (const Pupil &p : pop_.pupils) {
             auto r = std::find_if(p.years.begin(), p.years.end(), [&](const YearRecord &y) { return y.year == year; });
-            if (r == p.years.end())
-                continue;
+            if (r == p.years.end()) continue;
             w.set(fields::Year::ON_ROLL, r->onRoll);
             w.set(fields::Year::SELECTED, r->onRoll);
             w.set(fields::Year::YEAR_GRP, r->yearGroup);
@@ -338,8 +307,7 @@ private:
         }
     }
 
-    void pupils(TableWriter &w)
-    {
+    void pupils(TableWriter &w) {
         for (const Pupil &p : pop_.pupils) {
             w.set(fields::Pupils::LEA_NUM, p.la);
             w.set(fields::Pupils::SCHOOL_NUM, p.school);
@@ -360,14 +328,12 @@ private:
         }
     }
 
-    void pupilCounter(TableWriter &w)
-    {
+    void pupilCounter(TableWriter &w) {
         w.set(fields::PupilCounter::NXTPUPILID, pop_.lastPupilId);
         w.append();
     }
 
-    void notes(TableWriter &w)
-    {
+    void notes(TableWriter &w) {
         for (const Note &n : pop_.notes) {
             w.set(fields::Notes::CREATED, n.created);
             w.set(fields::Notes::UPDATED, n.updated);
@@ -378,8 +344,7 @@ private:
         }
     }
 
-    void qualifications(TableWriter &w)
-    {
+    void qualifications(TableWriter &w) {
         for (const Qualification &q : pop_.qualifications) {
             w.set(fields::AddQuals::ACAD_YEAR, q.academicYear);
             w.set(fields::AddQuals::QUAL_NCYR, q.ncYear);
@@ -390,8 +355,7 @@ private:
         }
     }
 
-    void gcse(TableWriter &w)
-    {
+    void gcse(TableWriter &w) {
         for (const GcseGrades &g : pop_.gcse) {
             w.set(fields::Gcse::PUPIL_ID, g.pupilId);
             w.set(fields::Gcse::ENG_PRED, g.englishPredicted);
@@ -402,8 +366,7 @@ private:
         }
     }
 
-    void classes(TableWriter &w)
-    {
+    void classes(TableWriter &w) {
         for (const ClassEntry &c : pop_.classes) {
             w.set(fields::ClassList::SCHOOL_NUM, c.school);
             w.set(fields::ClassList::CLASS, c.cls);
@@ -412,12 +375,10 @@ private:
         }
     }
 
-    void history(TableWriter &w, int year)
-    {
+    void history(TableWriter &w, int year) {
         namespace H = fields::History;
         auto rows = pop_.history.find(year);
-        if (rows == pop_.history.end())
-            return;
+        if (rows == pop_.history.end()) return;
         for (const AuditRow &r : rows->second) {
             w.set(H::PUPIL_ID, r.pupilId);
             w.set(H::TIMESTAMP, r.stamp);
@@ -431,12 +392,10 @@ private:
         }
     }
 
-    void needsHistory(TableWriter &w, int year)
-    {
+    void needsHistory(TableWriter &w, int year) {
         namespace N = fields::TarloNeedsHistory;
         auto rows = pop_.needsHistory.find(year);
-        if (rows == pop_.needsHistory.end())
-            return;
+        if (rows == pop_.needsHistory.end()) return;
         for (const AuditRow &r : rows->second) {
             w.set(N::PUPIL_ID, r.pupilId);
             w.set(N::TIMESTAMP, r.stamp);
@@ -451,23 +410,19 @@ private:
     }
 
     // The computer the demo history was written on; a real computer registers as the next one.
-    void computers(TableWriter &w)
-    {
+    void computers(TableWriter &w) {
         w.set(fields::Computers::COMP_ID, kDemoComputer);
         w.set(fields::Computers::COMPUTER, "DEMO-PC");
         w.set(fields::Computers::MACHINE_ID, std::string(32, '0'));
         w.append();
     }
 
-    void writeIni(const fs::path &root)
-    {
+    void writeIni(const fs::path &root) {
         std::ofstream ini(root / "TARLO.INI", std::ios::binary | std::ios::trunc);
         ini << "[TARLO]\n";
         ini << "Data Directory=.\n";  // the folder of TARLO.INI itself
-        if (o_.password != kDefaultTablePassword)
-            ini << "Table Password=" << o_.password << "\n";
-        if (!ini.flush())
-            throw DemoError("Cannot write " + (root / "TARLO.INI").string());
+        if (o_.password != kDefaultTablePassword) ini << "Table Password=" << o_.password << "\n";
+        if (!ini.flush()) throw DemoError("Cannot write " + (root / "TARLO.INI").string());
     }
 
     static constexpr int kDemoComputer = 1;
@@ -477,20 +432,17 @@ private:
     const TreeExtras &extras_;
 };
 
-bool isEmptyFolder(const fs::path &p)
-{
+bool isEmptyFolder(const fs::path &p) {
     std::error_code ec;
     return fs::is_directory(p, ec) && fs::directory_iterator(p, ec) == fs::directory_iterator();
 }
 
 }  // namespace
 
-void writeInstallerTables(const std::string &folder, const ReferenceData &reference, const std::string &password)
-{
+void writeInstallerTables(const std::string &folder, const ReferenceData &reference, const std::string &password) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec)
-        throw DemoError("Cannot create " + folder + ": " + ec.message());
+    if (ec) throw DemoError("Cannot create " + folder + ": " + ec.message());
     for (const char *file : {"AllSystemSettings.dbf", "AllSchools.dbf", "AllAuths.dbf"}) {
         const ReferenceTable &table = reference.require(file);
         TableWriter w(*table.table, (fs::path(folder) / file).string(), password);
@@ -504,59 +456,48 @@ void writeInstallerTables(const std::string &folder, const ReferenceData &refere
     til.finish();
 }
 
-std::vector<int> treeYears(const DemoOptions &options)
-{
+std::vector<int> treeYears(const DemoOptions &options) {
     std::vector<int> years;
-    for (int y = options.year; y >= options.year - options.historyYears; --y)
-        years.push_back(y);
+    for (int y = options.year; y >= options.year - options.historyYears; --y) years.push_back(y);
     return years;
 }
 
-std::vector<std::string> treeFolders()
-{
-    return {"Data/PPD",   "Data/SDR", "Data/SET",   "Data/CMP",      "Data/IMP", "Data/LKP",
-            "Data/AUD",   "Data/LCK", "Data/TMP",   "Evidence",      "Thumbnails", "Backups",
-            "Saved reports", "Inbox", "Outbox",     "Archive",       "Support"};
+std::vector<std::string> treeFolders() {
+    return {"Data/PPD",      "Data/SDR", "Data/SET", "Data/CMP", "Data/IMP",   "Data/LKP",
+            "Data/AUD",      "Data/LCK", "Data/TMP", "Evidence", "Thumbnails", "Backups",
+            "Saved reports", "Inbox",    "Outbox",   "Archive",  "Support"};
 }
 
-std::vector<TreeTable> treeTables(const DemoOptions &options)
-{
+std::vector<TreeTable> treeTables(const DemoOptions &options) {
     std::vector<TreeTable> out;
     for (const core::TableDecl &t : core::allTables()) {
-        if (t.module == DataModuleId::Installer || t.flags.runtimeCopy)
-            continue;
+        if (t.module == DataModuleId::Installer || t.flags.runtimeCopy) continue;
         const std::string folder = folderOf(t);
         if (!t.perYear()) {
             out.push_back({&t, folder + "/" + std::string(t.fileName), 0});
             continue;
         }
-        for (int year : treeYears(options))
-            out.push_back({&t, folder + "/" + t.fileNameFor(year), year});
+        for (int year : treeYears(options)) out.push_back({&t, folder + "/" + t.fileNameFor(year), year});
     }
     return out;
 }
 
-std::string referenceFolder(const DemoOptions &options)
-{
+std::string referenceFolder(const DemoOptions &options) {
     return options.dataDir.empty() ? std::string(TARLO_REFERENCE_DIR) : options.dataDir;
 }
 
-TreeSummary writeDemoTree(const DemoOptions &options, const TreeExtras &extras)
-{
+TreeSummary writeDemoTree(const DemoOptions &options, const TreeExtras &extras) {
     const fs::path root(options.outDir);
     std::error_code ec;
-    if (fs::exists(root, ec) && !fs::is_directory(root, ec))
-        throw DemoError(options.outDir + " is not a folder");
+    if (fs::exists(root, ec) && !fs::is_directory(root, ec)) throw DemoError(options.outDir + " is not a folder");
     if (fs::exists(root, ec) && !isEmptyFolder(root)) {
-        if (!options.force)
-            throw DemoError(options.outDir + " is not empty; use --force to write a new tree into it");
+        if (!options.force) throw DemoError(options.outDir + " is not empty; use --force to write a new tree into it");
         // Only what a tree of ours holds goes; anything else in the folder stays.
         fs::remove(root / "TARLO.INI", ec);
         fs::remove_all(root / "Data", ec);
         fs::remove_all(root / "Evidence", ec);
         fs::remove_all(root / "Thumbnails", ec);
-        if (ec)
-            throw DemoError("Cannot remove the old tables in " + options.outDir + ": " + ec.message());
+        if (ec) throw DemoError("Cannot remove the old tables in " + options.outDir + ": " + ec.message());
     }
     const ReferenceData reference = ReferenceData::load(referenceFolder(options));
     const Population population = options.shipped ? Population{} : buildPopulation(options, reference);

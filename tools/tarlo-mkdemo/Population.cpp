@@ -23,42 +23,33 @@ struct Point {
 class LevelScale {
 public:
     void add(int code, double score) { points_.push_back({code, score}); }
-    void sort()
-    {
+    void sort() {
         std::stable_sort(points_.begin(), points_.end(),
                          [](const Point &a, const Point &b) { return a.score < b.score; });
     }
     // The highest point at or below the score. Below the first point: the first point, or none
     // (0) on a scale that starts above the P levels.
-    int codeFor(double score, bool floorToFirst) const
-    {
+    int codeFor(double score, bool floorToFirst) const {
         int code = floorToFirst && !points_.empty() ? points_.front().code : 0;
         for (const Point &p : points_)
-            if (p.score <= score + 1e-9)
-                code = p.code;
+            if (p.score <= score + 1e-9) code = p.code;
         return code;
     }
-    double scoreOf(int code) const
-    {
+    double scoreOf(int code) const {
         for (const Point &p : points_)
-            if (p.code == code)
-                return p.score;
+            if (p.code == code) return p.score;
         return 0;
     }
     // The point just below, or 0.
-    int below(int code) const
-    {
+    int below(int code) const {
         for (std::size_t i = 1; i < points_.size(); ++i)
-            if (points_[i].code == code)
-                return points_[i - 1].code;
+            if (points_[i].code == code) return points_[i - 1].code;
         return 0;
     }
     // The point just above, or the code itself at the top.
-    int above(int code) const
-    {
+    int above(int code) const {
         for (std::size_t i = 0; i + 1 < points_.size(); ++i)
-            if (points_[i].code == code)
-                return points_[i + 1].code;
+            if (points_[i].code == code) return points_[i + 1].code;
         return code;
     }
     double top() const { return points_.empty() ? 0 : points_.back().score; }
@@ -72,18 +63,14 @@ struct Levels {
     const LevelScale &of(Scale s) const { return s == Scale::Psd ? psd : s == Scale::NcOnly ? ncOnly : full; }
 };
 
-Levels loadLevels(const ReferenceTable &pdata)
-{
+Levels loadLevels(const ReferenceTable &pdata) {
     Levels levels;
     for (std::size_t r = 0; r < pdata.rows.size(); ++r) {
         const int code = static_cast<int>(pdata.number(r, "PKEY"));
         const double score = pdata.number(r, "PSCORE");
-        if (pdata.logical(r, "FULL"))
-            levels.full.add(code, score);
-        if (pdata.logical(r, "PSD"))
-            levels.psd.add(code, score);
-        if (pdata.logical(r, "NC_ONLY"))
-            levels.ncOnly.add(code, score);
+        if (pdata.logical(r, "FULL")) levels.full.add(code, score);
+        if (pdata.logical(r, "PSD")) levels.psd.add(code, score);
+        if (pdata.logical(r, "NC_ONLY")) levels.ncOnly.add(code, score);
     }
     levels.full.sort();
     levels.psd.sort();
@@ -91,13 +78,14 @@ Levels loadLevels(const ReferenceTable &pdata)
     return levels;
 }
 
-std::vector<Aspect> loadAspects(const ReferenceTable &aspects)
-{
+std::vector<Aspect> loadAspects(const ReferenceTable &aspects) {
     std::vector<Aspect> out;
     for (std::size_t r = 0; r < aspects.rows.size(); ++r) {
         const std::string type = aspects.text(r, "TYPE");
         out.push_back({aspects.text(r, "RES_FNM"), aspects.text(r, "TGT_FNM"),
-                       type == "PSD" ? Scale::Psd : type == "NC_ONLY" ? Scale::NcOnly : Scale::Full});
+                       type == "PSD"       ? Scale::Psd
+                       : type == "NC_ONLY" ? Scale::NcOnly
+                                           : Scale::Full});
     }
     if (out.size() != kAspectCount)
         throw ReferenceError(aspects.csvPath + ": " + std::to_string(out.size()) + " aspects, expected 26");
@@ -106,72 +94,70 @@ std::vector<Aspect> loadAspects(const ReferenceTable &aspects)
 
 // ---- Names and codes -------------------------------------------------------------------------
 
-const char *const kBoys[] = {"Oliver", "Jack", "Harry", "Alfie", "Charlie", "Thomas", "William", "Joshua",
-                             "George", "James", "Daniel", "Samuel", "Ethan", "Mohammed", "Joseph", "Dylan",
-                             "Ryan", "Lewis", "Liam", "Kieran", "Tyler", "Callum", "Jayden", "Aaron",
-                             "Kacper", "Oskar", "Björn", "Yusuf", "Kwame", "Tomás", "Rhys", "Aarav"};
-const char *const kGirls[] = {"Olivia", "Ruby", "Emily", "Grace", "Jessica", "Chloe", "Sophie", "Lily",
-                              "Amelia", "Evie", "Ella", "Katie", "Megan", "Holly", "Aisha", "Freya",
-                              "Isabelle", "Mia", "Lucy", "Leah", "Niamh", "Erin", "Zoë", "Łucja",
-                              "Zofia", "Amara", "Siân", "Chiara", "Priya", "Maryam", "Renée", "Hana"};
-const char *const kSurnames[] = {
-    "Smith",     "Jones",    "Taylor",   "Brown",    "Williams", "Wilson",   "Johnson",  "Davies",
-    "Robinson",  "Wright",   "Thompson", "Evans",    "Walker",   "White",    "Roberts",  "Green",
-    "Hall",      "Wood",     "Jackson",  "Clarke",   "Patel",    "Khan",     "Lewis",    "James",
-    "Phillips",  "Mason",    "Mitchell", "Rose",     "Davis",    "Rodriguez", "Cox",     "Alexander",
-    "Morgan",    "Moore",    "Martin",   "Price",    "Bell",     "Harris",   "Turner",   "Hughes",
-    "Cooper",    "Ward",     "Edwards",  "Hill",     "Baker",    "Shaw",     "Hussain",  "Ali",
-    "Begum",     "Ahmed",    "O'Neill",  "O'Brien",  "McCarthy", "Kowalski", "Nowak",    "Wiśniewski",
-    "Nguyễn",    "Trần",     "Şahin",    "Yılmaz",   "Okafor",   "Mensah",   "Achterberg", "Müller",
-    "Fitzgerald-Hughes", "Ellis", "Chapman", "Lloyd", "Owen",    "Gray",     "Stewart",  "Kaur",
-    "Singh",     "Begović",  "Da Silva", "Ferreira", "Costa",    "Pearson",  "Barker",   "Holmes"};
-const char *const kSpecialClasses[] = {"Acorn", "Beech", "Cedar", "Damson", "Elm", "Fir", "Hazel", "Larch",
-                                       "Maple", "Oak", "Rowan", "Willow"};
-const char *const kNotes[] = {
-    "Annual review held; parents attended and agreed the new targets.",
-    "Speech and language therapist visited; programme updated.",
-    "Moved to a quieter table in class, which has helped concentration.",
-    "Uses a communication book at home and at school.",
-    "Occupational therapy assessment requested.",
-    "Attendance has improved this term.",
-    "Took part in the school council for the first time.",
-    "New visual timetable introduced; settling well.",
-    "Reading assessed with the school's phonics check.",
-    "Transition meeting held with the receiving class teacher.",
-    "Needs extra time and a reader for written assessments.",
-    "Parents report good progress with independent dressing."};
-const char *const kPlaces[] = {"Ambleford", "Castlebridge", "Dunmoor", "Eastwold", "Farrowdale", "Glenhurst",
-                               "Harrowmere", "Ivydene", "Kingsreach", "Longmarsh", "Millbrook", "Northgate"};
+const char *const kBoys[] = {"Oliver", "Jack",  "Harry",  "Alfie",  "Charlie", "Thomas",   "William", "Joshua",
+                             "George", "James", "Daniel", "Samuel", "Ethan",   "Mohammed", "Joseph",  "Dylan",
+                             "Ryan",   "Lewis", "Liam",   "Kieran", "Tyler",   "Callum",   "Jayden",  "Aaron",
+                             "Kacper", "Oskar", "Björn",  "Yusuf",  "Kwame",   "Tomás",    "Rhys",    "Aarav"};
+const char *const kGirls[] = {"Olivia",   "Ruby",  "Emily", "Grace",  "Jessica", "Chloe",  "Sophie", "Lily",
+                              "Amelia",   "Evie",  "Ella",  "Katie",  "Megan",   "Holly",  "Aisha",  "Freya",
+                              "Isabelle", "Mia",   "Lucy",  "Leah",   "Niamh",   "Erin",   "Zoë",    "Łucja",
+                              "Zofia",    "Amara", "Siân",  "Chiara", "Priya",   "Maryam", "Renée",  "Hana"};
+const char *const kSurnames[] = {"Smith",      "Jones",     "Taylor",     "Brown",    "Williams",
+                                 "Wilson",     "Johnson",   "Davies",     "Robinson", "Wright",
+                                 "Thompson",   "Evans",     "Walker",     "White",    "Roberts",
+                                 "Green",      "Hall",      "Wood",       "Jackson",  "Clarke",
+                                 "Patel",      "Khan",      "Lewis",      "James",    "Phillips",
+                                 "Mason",      "Mitchell",  "Rose",       "Davis",    "Rodriguez",
+                                 "Cox",        "Alexander", "Morgan",     "Moore",    "Martin",
+                                 "Price",      "Bell",      "Harris",     "Turner",   "Hughes",
+                                 "Cooper",     "Ward",      "Edwards",    "Hill",     "Baker",
+                                 "Shaw",       "Hussain",   "Ali",        "Begum",    "Ahmed",
+                                 "O'Neill",    "O'Brien",   "McCarthy",   "Kowalski", "Nowak",
+                                 "Wiśniewski", "Nguyễn",    "Trần",       "Şahin",    "Yılmaz",
+                                 "Okafor",     "Mensah",    "Achterberg", "Müller",   "Fitzgerald-Hughes",
+                                 "Ellis",      "Chapman",   "Lloyd",      "Owen",     "Gray",
+                                 "Stewart",    "Kaur",      "Singh",      "Begović",  "Da Silva",
+                                 "Ferreira",   "Costa",     "Pearson",    "Barker",   "Holmes"};
+const char *const kSpecialClasses[] = {"Acorn", "Beech", "Cedar", "Damson", "Elm",   "Fir",
+                                       "Hazel", "Larch", "Maple", "Oak",    "Rowan", "Willow"};
+const char *const kNotes[] = {"Annual review held; parents attended and agreed the new targets.",
+                              "Speech and language therapist visited; programme updated.",
+                              "Moved to a quieter table in class, which has helped concentration.",
+                              "Uses a communication book at home and at school.",
+                              "Occupational therapy assessment requested.",
+                              "Attendance has improved this term.",
+                              "Took part in the school council for the first time.",
+                              "New visual timetable introduced; settling well.",
+                              "Reading assessed with the school's phonics check.",
+                              "Transition meeting held with the receiving class teacher.",
+                              "Needs extra time and a reader for written assessments.",
+                              "Parents report good progress with independent dressing."};
+const char *const kPlaces[] = {"Ambleford",  "Castlebridge", "Dunmoor",    "Eastwold",  "Farrowdale", "Glenhurst",
+                               "Harrowmere", "Ivydene",      "Kingsreach", "Longmarsh", "Millbrook",  "Northgate"};
 
 template <std::size_t N>
-const char *pick(Random &rng, const char *const (&list)[N])
-{
+const char *pick(Random &rng, const char *const (&list)[N]) {
     return list[rng.below(static_cast<int>(N))];
 }
 
 // Main codes, in first-seen order, of a code list whose rows group under their main code.
-std::vector<std::string> mainCodes(const ReferenceTable &t)
-{
+std::vector<std::string> mainCodes(const ReferenceTable &t) {
     std::vector<std::string> out;
     for (std::size_t r = 0; r < t.rows.size(); ++r) {
         std::string code = t.text(r, "MAIN_CODE");
-        if (std::find(out.begin(), out.end(), code) == out.end())
-            out.push_back(code);
+        if (std::find(out.begin(), out.end(), code) == out.end()) out.push_back(code);
     }
     return out;
 }
 
 // The need codes of the School Census for a year: BESD became SEMH in 2015.
-std::string censusCode(const std::string &need, int year)
-{
-    if (need == "SEMH" && year <= 2014)
-        return "BESD";
+std::string censusCode(const std::string &need, int year) {
+    if (need == "SEMH" && year <= 2014) return "BESD";
     return need;
 }
 
 // UPN check letter: modulus 23 of the weighted characters 2 to 13.
-char upnCheckLetter(const std::string &rest12)
-{
+char upnCheckLetter(const std::string &rest12) {
     static const char letters[] = "ABCDEFGHJKLMNPQRTUVWXYZ";
     int sum = 0;
     for (std::size_t i = 0; i < rest12.size(); ++i) {
@@ -182,21 +168,18 @@ char upnCheckLetter(const std::string &rest12)
     return letters[sum % 23];
 }
 
-std::string twoDigits(int n)
-{
+std::string twoDigits(int n) {
     return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10);
 }
 
-std::string padNumber(int n, int width)
-{
+std::string padNumber(int n, int width) {
     std::string s = std::to_string(n);
     return std::string(static_cast<std::size_t>(std::max(0, width - static_cast<int>(s.size()))), '0') + s;
 }
 
 Date dateAfter(Date d, int days) { return Date{d.julian + days}; }
 
-Date randomDate(Random &rng, Date first, Date last)
-{
+Date randomDate(Random &rng, Date first, Date last) {
     return Date{first.julian + rng.below(std::max(1, last.julian - first.julian + 1))};
 }
 
@@ -204,8 +187,7 @@ Date randomDate(Random &rng, Date first, Date last)
 
 bool contains(const std::string &s, const char *part) { return s.find(part) != std::string::npos; }
 
-void setYearRange(SchoolInfo &s)
-{
+void setYearRange(SchoolInfo &s) {
     if (s.type == "Pupil referral unit") {
         s.lowYearGroup = 5;
         s.highYearGroup = 11;
@@ -219,8 +201,7 @@ void setYearRange(SchoolInfo &s)
     }
 }
 
-SchoolInfo schoolFrom(const ReferenceTable &schools, std::size_t r)
-{
+SchoolInfo schoolFrom(const ReferenceTable &schools, std::size_t r) {
     SchoolInfo s;
     s.number = schools.text(r, "SCHOOL_NUM");
     s.name = schools.text(r, "NAME");
@@ -236,8 +217,7 @@ SchoolInfo schoolFrom(const ReferenceTable &schools, std::size_t r)
 }
 
 // Schools of an LA the reference data does not know, for Vorn groups larger than its own.
-std::vector<SchoolInfo> inventedSchools(const Authority &la, const std::string &place)
-{
+std::vector<SchoolInfo> inventedSchools(const Authority &la, const std::string &place) {
     struct Shape {
         const char *digits, *suffix, *type;
     };
@@ -264,19 +244,14 @@ std::vector<SchoolInfo> inventedSchools(const Authority &la, const std::string &
     return out;
 }
 
-double schoolWeight(const SchoolInfo &s)
-{
-    if (s.type == "Special school")
-        return 3;
-    if (s.type == "Mainstream school")
-        return 2;
+double schoolWeight(const SchoolInfo &s) {
+    if (s.type == "Special school") return 3;
+    if (s.type == "Mainstream school") return 2;
     return 1;
 }
 
-std::string provisionFor(const SchoolInfo &s, Random &rng)
-{
-    if (s.type == "Pupil referral unit")
-        return "Pupil referral unit";
+std::string provisionFor(const SchoolInfo &s, Random &rng) {
+    if (s.type == "Pupil referral unit") return "Pupil referral unit";
     if (s.type == "Mainstream school") {
         const char *kinds[] = {"Mainstream school", "Resourced provision", "Special unit"};
         return kinds[rng.weighted({60, 25, 15})];
@@ -284,8 +259,7 @@ std::string provisionFor(const SchoolInfo &s, Random &rng)
     return "Special school";
 }
 
-std::string classFor(const SchoolInfo &s, int yearGroup, int stream)
-{
+std::string classFor(const SchoolInfo &s, int yearGroup, int stream) {
     if (s.type == "Mainstream school") {
         const std::string letter(1, static_cast<char>('A' + stream % 3));
         return (yearGroup <= 0 ? std::string("R") : std::to_string(yearGroup)) + letter;
@@ -300,8 +274,7 @@ std::string classFor(const SchoolInfo &s, int yearGroup, int stream)
 
 enum class Difficulty { Pmld, Sld, Mld, None };
 
-const char *difficultyCode(Difficulty d)
-{
+const char *difficultyCode(Difficulty d) {
     switch (d) {
     case Difficulty::Pmld: return "PMLD";
     case Difficulty::Sld: return "SLD";
@@ -317,8 +290,7 @@ struct Profile {
 
 // Score at year group 1 and the yearly gain, by degree of learning difficulty; the same shape as
 // the synthetic national tables, so the demo pupils fall inside their percentile lines.
-Profile profileOf(Difficulty d)
-{
+Profile profileOf(Difficulty d) {
     switch (d) {
     case Difficulty::Pmld: return {1.3, 0.3, 0.22};
     case Difficulty::Sld: return {2.6, 0.7, 0.5};
@@ -328,8 +300,7 @@ Profile profileOf(Difficulty d)
     return {9.0, 1.5, 1.6};
 }
 
-double growth(int yearGroup)
-{
+double growth(int yearGroup) {
     const double t = yearGroup - 1;
     return t >= 0 ? t * (1 - 0.025 * t) : t;
 }
@@ -340,14 +311,25 @@ const double kAspectOffset[kAspectCount] = {0,    -0.6, 0.4, 0.4, 0,   -0.3, 0, 
 
 enum AspectGroup { English, Maths, Data, Science, Foundation, Mfl, PsheRe, PersonalSocial };
 
-AspectGroup groupOf(const std::string &field)
-{
-    static const std::map<std::string, AspectGroup> groups = {
-        {"READING", English},   {"WRITING", English},    {"SPEAKING", English},   {"LISTENING", English},
-        {"NUMBER", Maths},      {"USING", Maths},        {"SHAPE", Maths},        {"DATA", Data},
-        {"SCIENQRY", Science},  {"LIFEPROC", Science},   {"MATERIALS", Science},  {"PHYSPROC", Science},
-        {"MFL", Mfl},           {"PSHE", PsheRe},        {"RE", PsheRe},          {"INTERACT", PersonalSocial},
-        {"INDEPEND", PersonalSocial}, {"ATTENTION", PersonalSocial}};
+AspectGroup groupOf(const std::string &field) {
+    static const std::map<std::string, AspectGroup> groups = {{"READING", English},
+                                                              {"WRITING", English},
+                                                              {"SPEAKING", English},
+                                                              {"LISTENING", English},
+                                                              {"NUMBER", Maths},
+                                                              {"USING", Maths},
+                                                              {"SHAPE", Maths},
+                                                              {"DATA", Data},
+                                                              {"SCIENQRY", Science},
+                                                              {"LIFEPROC", Science},
+                                                              {"MATERIALS", Science},
+                                                              {"PHYSPROC", Science},
+                                                              {"MFL", Mfl},
+                                                              {"PSHE", PsheRe},
+                                                              {"RE", PsheRe},
+                                                              {"INTERACT", PersonalSocial},
+                                                              {"INDEPEND", PersonalSocial},
+                                                              {"ATTENTION", PersonalSocial}};
     auto it = groups.find(field);
     return it == groups.end() ? Foundation : it->second;
 }
@@ -359,27 +341,23 @@ const std::initializer_list<double> kOtherNeedWeights = {30, 25, 15, 10, 8, 5, 4
 
 class Builder {
 public:
-    Builder(const DemoOptions &o, const ReferenceData &ref) : o_(o), ref_(ref)
-    {
+    Builder(const DemoOptions &o, const ReferenceData &ref) : o_(o), ref_(ref) {
         levels_ = loadLevels(ref.require("PData.dbf"));
         methods_ = loadMethods(ref.require("Methods.dbf"));
         pop_.aspects = loadAspects(ref.require("PAspects.dbf"));
         ethnicities_ = mainCodes(ref.require("EthnicityCodes.dbf"));
         languages_ = mainCodes(ref.require("LanguageCodes.dbf"));
         const ReferenceTable &quals = ref.require("STDQUALTYPES.DBF");
-        for (std::size_t r = 0; r < quals.rows.size(); ++r)
-            qualTypes_.push_back(quals.text(r, "TYPE"));
+        for (std::size_t r = 0; r < quals.rows.size(); ++r) qualTypes_.push_back(quals.text(r, "TYPE"));
         const ReferenceTable &nqf = ref.require("NQFLEVELS.DBF");
-        for (std::size_t r = 0; r < nqf.rows.size(); ++r)
-            nqfLevels_.push_back(nqf.text(r, "NQF_LEVEL"));
+        for (std::size_t r = 0; r < nqf.rows.size(); ++r) nqfLevels_.push_back(nqf.text(r, "NQF_LEVEL"));
         const ReferenceTable &ncYears = ref.require("NC_YEARS.dbf");
         for (std::size_t r = 0; r < ncYears.rows.size(); ++r)
             ncYears_[static_cast<int>(ncYears.number(r, "YEAR"))] = ncYears.text(r, "NC_YEAR");
         pop_.historyUserId = o.users ? 1 : 0;
     }
 
-    Population build()
-    {
+    Population build() {
         chooseInstitutions();
         const std::vector<int> counts = pupilsPerSchool();
         int index = 0;
@@ -395,8 +373,7 @@ public:
                 const double id = o_.schoolLevel() ? index + 1 : std::stod(school.la) * 100000 + serial;
                 makePupil(school, index++, id);
             }
-        for (const Pupil &p : pop_.pupils)
-            pop_.lastPupilId = std::max(pop_.lastPupilId, p.id);
+        for (const Pupil &p : pop_.pupils) pop_.lastPupilId = std::max(pop_.lastPupilId, p.id);
         std::sort(classes_.begin(), classes_.end());
         classes_.erase(std::unique(classes_.begin(), classes_.end(),
                                    [](const ClassEntry &a, const ClassEntry &b) { return !(a < b) && !(b < a); }),
@@ -409,8 +386,7 @@ private:
     bool vorn() const { return o_.type == InstallType::Vorn; }
     int firstYear() const { return o_.year - o_.historyYears; }
 
-    void chooseInstitutions()
-    {
+    void chooseInstitutions() {
         const ReferenceTable &auths = ref_.require("Auths.dbf");
         const ReferenceTable &schools = ref_.require("Schools.dbf");
         auto authority = [&](const std::string &number) -> std::optional<Authority> {
@@ -420,8 +396,7 @@ private:
             return std::nullopt;
         };
         std::optional<Authority> home = authority(o_.la);
-        if (!home)
-            throw ReferenceError("LA " + o_.la + " is not in " + auths.csvPath);
+        if (!home) throw ReferenceError("LA " + o_.la + " is not in " + auths.csvPath);
 
         if (vorn()) {
             if (home->vornId.empty())
@@ -446,8 +421,7 @@ private:
                 if (number < 100)
                     throw DemoError("No free LA numbers left below " + o_.la + " for a Vorn group of " +
                                     std::to_string(o_.laCount()));
-                if (authority(candidate))
-                    continue;
+                if (authority(candidate)) continue;
                 const std::string name = kPlaces[place];
                 pop_.authorities.push_back({candidate, name + " Council", home->vornId});
                 for (SchoolInfo &s : inventedSchools(pop_.authorities.back(), name))
@@ -464,51 +438,43 @@ private:
                 if (schools.text(r, "SCHOOL_NUM").substr(0, 3) == a.number)
                     pop_.schools.push_back(schoolFrom(schools, r));
             for (const SchoolInfo &s : inventedSchools_)
-                if (s.la == a.number)
-                    pop_.schools.push_back(s);
+                if (s.la == a.number) pop_.schools.push_back(s);
             if (pop_.schools.size() == before)
                 throw ReferenceError("LA " + a.number + " has no schools in " + schools.csvPath);
         }
         if (o_.schoolLevel()) {
             auto it = std::find_if(pop_.schools.begin(), pop_.schools.end(),
                                    [&](const SchoolInfo &s) { return s.number == o_.school; });
-            if (it == pop_.schools.end())
-                throw ReferenceError("School " + o_.school + " is not in " + schools.csvPath);
+            if (it == pop_.schools.end()) throw ReferenceError("School " + o_.school + " is not in " + schools.csvPath);
             home_ = *it;
         }
     }
 
-    std::vector<int> pupilsPerSchool() const
-    {
+    std::vector<int> pupilsPerSchool() const {
         const int total = o_.pupilCount();
         std::vector<int> counts(pop_.schools.size(), 0);
         if (o_.schoolLevel()) {
             for (std::size_t i = 0; i < pop_.schools.size(); ++i)
-                if (pop_.schools[i].number == home_.number)
-                    counts[i] = total;
+                if (pop_.schools[i].number == home_.number) counts[i] = total;
             return counts;
         }
         double sum = 0;
-        for (const SchoolInfo &s : pop_.schools)
-            sum += schoolWeight(s);
+        for (const SchoolInfo &s : pop_.schools) sum += schoolWeight(s);
         int given = 0;
         for (std::size_t i = 0; i < counts.size(); ++i) {
             counts[i] = static_cast<int>(total * schoolWeight(pop_.schools[i]) / sum);
             given += counts[i];
         }
-        for (std::size_t i = 0; given < total; i = (i + 1) % counts.size(), ++given)
-            ++counts[i];
+        for (std::size_t i = 0; given < total; i = (i + 1) % counts.size(), ++given) ++counts[i];
         return counts;
     }
 
-    Difficulty difficultyFor(const SchoolInfo &s, Random &rng) const
-    {
+    Difficulty difficultyFor(const SchoolInfo &s, Random &rng) const {
         if (s.type == "Mainstream school") {
             const Difficulty kinds[] = {Difficulty::Sld, Difficulty::Mld, Difficulty::None};
             return kinds[rng.weighted({3, 45, 52})];
         }
-        if (s.type == "Pupil referral unit")
-            return rng.chance(0.2) ? Difficulty::Mld : Difficulty::None;
+        if (s.type == "Pupil referral unit") return rng.chance(0.2) ? Difficulty::Mld : Difficulty::None;
         switch (rng.weighted({12, 38, 40, 10})) {
         case 0: return Difficulty::Pmld;
         case 1: return Difficulty::Sld;
@@ -517,19 +483,16 @@ private:
         }
     }
 
-    std::string uniqueUpn(const SchoolInfo &school, int allocationYear)
-    {
+    std::string uniqueUpn(const SchoolInfo &school, int allocationYear) {
         // Three digits of serial per school and year: a crowded year borrows the next year's.
         std::string prefix = school.number + twoDigits(allocationYear % 100);
-        while (upnSerials_[prefix] >= 999)
-            prefix = school.number + twoDigits(++allocationYear % 100);
+        while (upnSerials_[prefix] >= 999) prefix = school.number + twoDigits(++allocationYear % 100);
         const int serial = ++upnSerials_[prefix];
         const std::string rest = prefix + padNumber(serial, 3);
         return upnCheckLetter(rest) + rest;
     }
 
-    void makePupil(const SchoolInfo &school, int index, double id)
-    {
+    void makePupil(const SchoolInfo &school, int index, double id) {
         Random rng = Random::stream(o_.seed, "pupil", static_cast<std::uint64_t>(index));
         const int E = o_.year;
         Pupil p;
@@ -542,9 +505,9 @@ private:
         int nowGroup = rng.between(school.lowYearGroup, school.highYearGroup);
         if (!vorn() && o_.historyYears > 0 && rng.chance(0.12))
             nowGroup = school.highYearGroup + rng.between(1, o_.historyYears);
-        const int joinGroup = rng.chance(0.75) ? school.lowYearGroup
-                                               : rng.between(school.lowYearGroup,
-                                                             std::min(nowGroup, school.highYearGroup));
+        const int joinGroup = rng.chance(0.75)
+                                  ? school.lowYearGroup
+                                  : rng.between(school.lowYearGroup, std::min(nowGroup, school.highYearGroup));
         const int joinYear = E - (nowGroup - joinGroup);  // the academic year of arrival
         const int leaveYear = nowGroup > school.highYearGroup ? E - (nowGroup - school.highYearGroup) : 0;
 
@@ -557,8 +520,8 @@ private:
         p.doa = joinGroup == school.lowYearGroup || rng.chance(0.5)
                     ? Date::fromYmd(joinYear - 1, 9, rng.between(1, 8))
                     : randomDate(rng, Date::fromYmd(joinYear - 1, 10, 1), Date::fromYmd(joinYear, 5, 31));
-        const bool leftThisYear = !vorn() && leaveYear == 0 && p.doa.julian < Date::fromYmd(E - 1, 9, 1).julian &&
-                                  rng.chance(0.02);
+        const bool leftThisYear =
+            !vorn() && leaveYear == 0 && p.doa.julian < Date::fromYmd(E - 1, 9, 1).julian && rng.chance(0.02);
         if (leaveYear)
             p.dol = Date::fromYmd(leaveYear, 7, 20);
         else if (leftThisYear)
@@ -567,8 +530,7 @@ private:
         p.firstLang = rng.chance(0.85) ? "ENG" : languages_[rng.below(static_cast<int>(languages_.size()))];
         if (!vorn()) {
             p.upn = uniqueUpn(school, birthYear + 5);
-            if (rng.chance(0.03))
-                p.formerUpn = uniqueUpn(school, birthYear + 4);
+            if (rng.chance(0.03)) p.formerUpn = uniqueUpn(school, birthYear + 4);
             p.adno = padNumber(++admissions_[school.number], 6);
             p.postcode = "XY" + std::to_string(rng.between(1, 9)) + " " + std::to_string(rng.between(1, 9)) +
                          static_cast<char>('A' + rng.below(26)) + static_cast<char>('A' + rng.below(26));
@@ -583,8 +545,7 @@ private:
     }
 
     void makeYears(Pupil &p, const SchoolInfo &school, Random &rng, int joinYear, int leaveYear, int nowGroup,
-                   bool leftThisYear)
-    {
+                   bool leftThisYear) {
         const int E = o_.year;
         Difficulty difficulty = difficultyFor(school, rng);
         const bool hasSen = !(school.type == "Mainstream school" && difficulty == Difficulty::None && rng.chance(0.1));
@@ -593,8 +554,7 @@ private:
             other[0] = kOtherNeeds[rng.weighted(kOtherNeedWeights)];
             if (rng.chance(0.25)) {
                 std::string second = kOtherNeeds[rng.weighted(kOtherNeedWeights)];
-                if (second != other[0])
-                    other[1] = second;
+                if (second != other[0]) other[1] = second;
             }
         }
         const std::string provision = provisionFor(school, rng);
@@ -648,8 +608,10 @@ private:
             // Needs move on now and then; the year's needs history records the change.
             std::string oldLearnDiff = learnDiff, oldOther = other[0];
             if (year > joinYear && rng.chance(0.03)) {
-                if (learnDiff == "MLD") learnDiff = "SLD";
-                else if (learnDiff == "SLD") learnDiff = rng.chance(0.5) ? "MLD" : "PMLD";
+                if (learnDiff == "MLD")
+                    learnDiff = "SLD";
+                else if (learnDiff == "SLD")
+                    learnDiff = rng.chance(0.5) ? "MLD" : "PMLD";
             }
             if (year > joinYear && hasSen && rng.chance(0.05)) {
                 std::string next = kOtherNeeds[rng.weighted(kOtherNeedWeights)];
@@ -686,8 +648,7 @@ private:
             r.inCare = inCare;
             const int premiumTypes = year < 2011 ? 0 : year <= 2013 ? 3 : 4;
             const bool premium[4] = {fsm, inCare, service, adopted};
-            for (int k = 0; k < premiumTypes; ++k)
-                r.premium[static_cast<std::size_t>(k)] = premium[k];
+            for (int k = 0; k < premiumTypes; ++k) r.premium[static_cast<std::size_t>(k)] = premium[k];
             if (hasSen) {
                 const bool statement = school.type != "Mainstream school" && school.type != "Pupil referral unit"
                                            ? true
@@ -697,13 +658,10 @@ private:
                 else
                     r.senStatus = statement ? "S" : (senRoll % 3 == 0 ? "A" : "P");
                 std::vector<std::string> needs;
-                if (r.learnDiff != "None")
-                    needs.push_back(r.learnDiff);
+                if (r.learnDiff != "None") needs.push_back(r.learnDiff);
                 for (const std::string &n : other)
-                    if (n != "None")
-                        needs.push_back(censusCode(n, year));
-                for (std::size_t k = 0; k < needs.size() && k < 3; ++k)
-                    r.censusNeeds[k] = needs[k];
+                    if (n != "None") needs.push_back(censusCode(n, year));
+                for (std::size_t k = 0; k < needs.size() && k < 3; ++k) r.censusNeeds[k] = needs[k];
             } else {
                 r.senStatus = "N";
             }
@@ -726,8 +684,7 @@ private:
                     if (t1 && prev && scale.scoreOf(t1) <= scale.scoreOf(prev))
                         t1 = scale.above(prev);  // a target asks for progress
                     int t2 = codeFor(a, modelScore(yearGroup + 1, a) + 0.3, yearGroup + 1);
-                    if (t2 && t1 && scale.scoreOf(t2) < scale.scoreOf(t1))
-                        t2 = t1;
+                    if (t2 && t1 && scale.scoreOf(t2) < scale.scoreOf(t1)) t2 = t1;
                     r.targets1[i] = t1;
                     r.targets2[i] = t2;
                 }
@@ -735,8 +692,7 @@ private:
             audit(p, school, r, rng, oldLearnDiff, oldOther);
             if (!vorn() && o_.schoolLevel()) {
                 addNotesAndQualifications(p, r, rng);
-                if (year == E)
-                    addGcseGrades(p, r);
+                if (year == E) addGcseGrades(p, r);
             }
             classes_.push_back({school.number, r.cls, year});
             p.years.push_back(r);
@@ -749,20 +705,18 @@ private:
     // pupil import or roll forward inserted, so every value has its row; an LA audits only the
     // edits a repeated school return makes; a Vorn module imports with no audit method at all.
     void audit(const Pupil &p, const SchoolInfo &school, YearRecord &r, Random &rng, const std::string &oldLearnDiff,
-               const std::string &oldOther)
-    {
+               const std::string &oldOther) {
         auto any = [](const std::array<int, kAspectCount> &values) {
             return std::any_of(values.begin(), values.end(), [](int v) { return v != 0; });
         };
         r.targets1Verified = any(r.targets1);
         r.targets2Verified = any(r.targets2);
-        if (vorn())
-            return;
+        if (vorn()) return;
         std::vector<AuditRow> &rows = pop_.history[r.year];
         std::vector<AuditRow> &needs = pop_.needsHistory[r.year];
-        const Date autumn = Date{std::max(
-            randomDate(rng, Date::fromYmd(r.year - 1, 10, 1), Date::fromYmd(r.year - 1, 10, 31)).julian,
-            p.doa.julian + 7)};
+        const Date autumn =
+            Date{std::max(randomDate(rng, Date::fromYmd(r.year - 1, 10, 1), Date::fromYmd(r.year - 1, 10, 31)).julian,
+                          p.doa.julian + 7)};
         const int atNine = 9 * 3600;
         auto row = [&](const std::string &field, int oldValue, int newValue, Date day, int second, int method) {
             rows.push_back({p.id, field, oldValue, newValue, {}, {}, auditStamp(day, atNine + second), method});
@@ -783,10 +737,8 @@ private:
                     }
                 }
             }
-            if (r.learnDiff != oldLearnDiff)
-                needRow("LEARN_DIFF", oldLearnDiff, r.learnDiff, methods_.importSchool);
-            if (r.otherNeeds[0] != oldOther)
-                needRow("OTHERNEED1", oldOther, r.otherNeeds[0], methods_.importSchool);
+            if (r.learnDiff != oldLearnDiff) needRow("LEARN_DIFF", oldLearnDiff, r.learnDiff, methods_.importSchool);
+            if (r.otherNeeds[0] != oldOther) needRow("OTHERNEED1", oldOther, r.otherNeeds[0], methods_.importSchool);
             return;
         }
 
@@ -796,10 +748,8 @@ private:
         const int needMethod = school.misSims  ? methods_.pupilsSims
                                : school.misCtf ? methods_.pupilsCtf
                                                : methods_.manualEdit;
-        if (r.learnDiff != oldLearnDiff)
-            needRow("LEARN_DIFF", oldLearnDiff, r.learnDiff, needMethod);
-        if (r.otherNeeds[0] != oldOther)
-            needRow("OTHERNEED1", oldOther, r.otherNeeds[0], needMethod);
+        if (r.learnDiff != oldLearnDiff) needRow("LEARN_DIFF", oldLearnDiff, r.learnDiff, needMethod);
+        if (r.otherNeeds[0] != oldOther) needRow("OTHERNEED1", oldOther, r.otherNeeds[0], needMethod);
 
         // Targets: set by hand, or generated and then verified; some of this year's generated
         // ones still wait for verification.
@@ -810,8 +760,7 @@ private:
             verified = verified && mode != 2;
             for (int a = 0; a < kAspectCount; ++a) {
                 const std::size_t i = static_cast<std::size_t>(a);
-                if (!values[i])
-                    continue;
+                if (!values[i]) continue;
                 const std::string field = pop_.aspects[i].targetStem + suffix;
                 if (mode == 0) {
                     row(field, 0, values[i], autumn, minute * 60 + a, methods_.manualEdit);
@@ -826,13 +775,11 @@ private:
         targets(r.targets1, "_T1", 10, r.targets1Verified);
         targets(r.targets2, "_T2", 20, r.targets2Verified);
 
-        if (r.assessed.isBlank())
-            return;
+        if (r.assessed.isBlank()) return;
         const Date winter = Date::fromYmd(r.year - 1, 12, 10);
         for (int a = 0; a < kAspectCount; ++a) {
             const std::size_t i = static_cast<std::size_t>(a);
-            if (!r.results[i])
-                continue;
+            if (!r.results[i]) continue;
             const std::string &field = pop_.aspects[i].resultField;
             const int earlier = levels_.of(pop_.aspects[i].scale).below(r.results[i]);
             if (r.year == o_.year && earlier && p.doa.julian < winter.julian && rng.chance(0.25)) {
@@ -845,15 +792,13 @@ private:
         }
     }
 
-    void addNotesAndQualifications(const Pupil &p, const YearRecord &r, Random &rng)
-    {
+    void addNotesAndQualifications(const Pupil &p, const YearRecord &r, Random &rng) {
         if (rng.chance(0.12)) {
             Note n;
             n.pupilId = p.id;
             n.created = randomDate(rng, Date{std::max(Date::fromYmd(r.year - 1, 9, 15).julian, p.doa.julian)},
                                    Date::fromYmd(r.year, 7, 10));
-            if (rng.chance(0.3))
-                n.updated = dateAfter(n.created, rng.between(1, 40));
+            if (rng.chance(0.3)) n.updated = dateAfter(n.created, rng.between(1, 40));
             n.indexDate = n.updated.isBlank() ? n.created : n.updated;
             n.text = pick(rng, kNotes);
             pop_.notes.push_back(n);
@@ -874,13 +819,10 @@ private:
     // GCSE English and Mathematics grades for some Key Stage 4 pupils of the current year: a
     // prediction for most of them, the results for those past Year 11. A stream of its own, so
     // that the rest of the tree stays as it was.
-    void addGcseGrades(const Pupil &p, const YearRecord &r)
-    {
-        if (r.yearGroup < 10 || r.yearGroup > 14)
-            return;
+    void addGcseGrades(const Pupil &p, const YearRecord &r) {
+        if (r.yearGroup < 10 || r.yearGroup > 14) return;
         Random rng = Random::stream(o_.seed, "gcse", static_cast<std::uint64_t>(p.id));
-        if (!rng.chance(0.7))
-            return;
+        if (!rng.chance(0.7)) return;
         // Mostly the lower grades, as special-school pupils sit them.
         static const char *const kGrades[] = {"G", "F", "E", "D", "C", "B", "A", "A*"};
         auto grade = [&rng](int base) {
@@ -903,16 +845,14 @@ private:
     struct Methods {
         int manualEdit, autoTargets, targetsVerified, importAm7, importExcel, importSchool, pupilsSims, pupilsCtf;
     };
-    static Methods loadMethods(const ReferenceTable &t)
-    {
+    static Methods loadMethods(const ReferenceTable &t) {
         auto id = [&](const char *name) {
             for (std::size_t r = 0; r < t.rows.size(); ++r)
-                if (t.text(r, "AUDIT_TYPE") == name)
-                    return static_cast<int>(t.number(r, "METHOD_ID"));
+                if (t.text(r, "AUDIT_TYPE") == name) return static_cast<int>(t.number(r, "METHOD_ID"));
             throw ReferenceError(t.csvPath + ": no audit method " + name);
         };
-        return {id("AUD_ManualEdit"),   id("AUD_AutoTargets"), id("AUD_TargetsVerified"), id("AUD_ImportSIMSAM7"),
-                id("AUD_ImportExcel"),  id("AUD_ImportSchool"), id("AUD_PupilsSIMS"),     id("AUD_PupilsCTF")};
+        return {id("AUD_ManualEdit"),  id("AUD_AutoTargets"),  id("AUD_TargetsVerified"), id("AUD_ImportSIMSAM7"),
+                id("AUD_ImportExcel"), id("AUD_ImportSchool"), id("AUD_PupilsSIMS"),      id("AUD_PupilsCTF")};
     }
 
     const DemoOptions &o_;
@@ -930,14 +870,12 @@ private:
 
 }  // namespace
 
-double auditStamp(Date date, int seconds)
-{
+double auditStamp(Date date, int seconds) {
     static const std::int32_t epoch = Date::fromYmd(1899, 12, 30).julian;
     return (date.julian - epoch) + seconds / 86400.0;
 }
 
-Population buildPopulation(const DemoOptions &options, const ReferenceData &reference)
-{
+Population buildPopulation(const DemoOptions &options, const ReferenceData &reference) {
     return Builder(options, reference).build();
 }
 

@@ -94,8 +94,7 @@ struct Qualification {
 struct ClassEntry {
     std::string school, cls;
     int year = 0;
-    bool operator<(const ClassEntry &o) const
-    {
+    bool operator<(const ClassEntry &o) const {
         return std::tie(school, year, cls) < std::tie(o.school, o.year, o.cls);
     }
 };
@@ -105,7 +104,7 @@ struct Population {
     std::vector<SchoolInfo> schools;     // their schools, as Schools.dbf lists them
     std::string vornNumber, vornName;    // Vorn trees only
     std::vector<Aspect> aspects;
-    std::vector<Pupil> pupils;           // in PUPIL_ID order
+    std::vector<Pupil> pupils;                          // in PUPIL_ID order
     std::map<int, std::vector<AuditRow>> history;       // by academic year
     std::map<int, std::vector<AuditRow>> needsHistory;  // by academic year
     std::vector<Note> notes;

@@ -17,8 +17,7 @@ using dbf::FieldType;
 using dbf::Value;
 using dbf::ValueType;
 
-ValueType valueTypeOf(FieldType t)
-{
+ValueType valueTypeOf(FieldType t) {
     switch (t) {
     case FieldType::Character: return ValueType::Text;
     case FieldType::Numeric:
@@ -29,8 +28,7 @@ ValueType valueTypeOf(FieldType t)
     return ValueType::Text;
 }
 
-Value typed(const core::FieldDecl &field, const std::string &cell, const std::string &where)
-{
+Value typed(const core::FieldDecl &field, const std::string &cell, const std::string &where) {
     auto fault = [&](const std::string &what) {
         return ReferenceError(where + ": field " + std::string(field.name) + ": " + what + " \"" + cell + "\"");
     };
@@ -39,21 +37,18 @@ Value typed(const core::FieldDecl &field, const std::string &cell, const std::st
             throw fault("text wider than " + std::to_string(field.width) + " bytes");
         return Value::text(cell);
     }
-    if (cell.empty())
-        return Value::blankOf(valueTypeOf(field.type));
+    if (cell.empty()) return Value::blankOf(valueTypeOf(field.type));
     switch (field.type) {
     case FieldType::Numeric:
     case FieldType::Float: {
         double d = 0;
         const char *end = cell.data() + cell.size();
         auto [p, ec] = std::from_chars(cell.data(), end, d, std::chars_format::fixed);
-        if (ec != std::errc() || p != end)
-            throw fault("not a plain decimal number");
+        if (ec != std::errc() || p != end) throw fault("not a plain decimal number");
         return Value::number(d);
     }
     case FieldType::Logical:
-        if (cell == "T" || cell == "F")
-            return Value::logical(cell == "T");
+        if (cell == "T" || cell == "F") return Value::logical(cell == "T");
         throw fault("a logical must be T or F");
     case FieldType::Date: {
         int y = 0, m = 0, d = 0;
@@ -62,8 +57,7 @@ Value typed(const core::FieldDecl &field, const std::string &cell, const std::st
             std::from_chars(cell.data() + 5, cell.data() + 7, m).ec == std::errc() &&
             std::from_chars(cell.data() + 8, cell.data() + 10, d).ec == std::errc()) {
             dbf::Date date = dbf::Date::fromYmd(y, m, d);
-            if (!date.isBlank())
-                return Value::date(date);
+            if (!date.isBlank()) return Value::date(date);
         }
         throw fault("a date must be YYYY-MM-DD");
     }
@@ -72,21 +66,18 @@ Value typed(const core::FieldDecl &field, const std::string &cell, const std::st
     return Value();
 }
 
-ReferenceTable readTable(const fs::path &csv)
-{
+ReferenceTable readTable(const fs::path &csv) {
     const std::string stem = csv.stem().string();
     const core::TableDecl *table = core::findTableByFile(stem + ".dbf");
     if (!table || table->perYear())
         throw ReferenceError(csv.string() + ": no table of the catalogue is named " + stem + ".dbf");
 
     std::ifstream in(csv, std::ios::binary);
-    if (!in)
-        throw ReferenceError(csv.string() + ": cannot be read");
+    if (!in) throw ReferenceError(csv.string() + ": cannot be read");
     std::ostringstream buffer;
     buffer << in.rdbuf();
     const std::vector<std::vector<std::string>> lines = parseCsv(buffer.str());
-    if (lines.empty())
-        throw ReferenceError(csv.string() + ": no header row");
+    if (lines.empty()) throw ReferenceError(csv.string() + ": no header row");
 
     const std::vector<std::string> &header = lines.front();
     if (header.size() != table->fields.size())
@@ -107,8 +98,7 @@ ReferenceTable readTable(const fs::path &csv)
                                  std::to_string(header.size()));
         std::vector<Value> row;
         row.reserve(header.size());
-        for (std::size_t i = 0; i < header.size(); ++i)
-            row.push_back(typed(table->fields[i], lines[line][i], where));
+        for (std::size_t i = 0; i < header.size(); ++i) row.push_back(typed(table->fields[i], lines[line][i], where));
         out.rows.push_back(std::move(row));
     }
     return out;
@@ -116,8 +106,7 @@ ReferenceTable readTable(const fs::path &csv)
 
 }  // namespace
 
-std::vector<std::vector<std::string>> parseCsv(std::string_view text)
-{
+std::vector<std::vector<std::string>> parseCsv(std::string_view text) {
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> row;
     std::string cell;
@@ -148,34 +137,28 @@ std::vector<std::vector<std::string>> parseCsv(std::string_view text)
         } else if (c == ',') {
             endCell();
         } else if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             endRow();
         } else {
             cell += c;
             cellStarted = true;
         }
     }
-    if (cellStarted || !cell.empty() || !row.empty())
-        endRow();
+    if (cellStarted || !cell.empty() || !row.empty()) endRow();
     return rows;
 }
 
-int ReferenceTable::fieldIndex(std::string_view name) const
-{
+int ReferenceTable::fieldIndex(std::string_view name) const {
     for (std::size_t i = 0; i < table->fields.size(); ++i)
-        if (table->fields[i].name == name)
-            return static_cast<int>(i);
+        if (table->fields[i].name == name) return static_cast<int>(i);
     throw ReferenceError(csvPath + ": no field " + std::string(name));
 }
 
-const Value &ReferenceTable::cell(std::size_t row, std::string_view field) const
-{
+const Value &ReferenceTable::cell(std::size_t row, std::string_view field) const {
     return rows.at(row).at(static_cast<std::size_t>(fieldIndex(field)));
 }
 
-std::string ReferenceTable::text(std::size_t row, std::string_view field) const
-{
+std::string ReferenceTable::text(std::size_t row, std::string_view field) const {
     std::string s = cell(row, field).asText();
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
@@ -185,11 +168,9 @@ double ReferenceTable::number(std::size_t row, std::string_view field) const { r
 
 bool ReferenceTable::logical(std::size_t row, std::string_view field) const { return cell(row, field).asLogical(); }
 
-ReferenceData ReferenceData::load(const std::string &folder)
-{
+ReferenceData ReferenceData::load(const std::string &folder) {
     std::error_code ec;
-    if (!fs::is_directory(folder, ec))
-        throw ReferenceError("The reference data folder " + folder + " does not exist");
+    if (!fs::is_directory(folder, ec)) throw ReferenceError("The reference data folder " + folder + " does not exist");
     std::vector<fs::path> files;
     for (const fs::directory_entry &e : fs::directory_iterator(folder))
         if (e.is_regular_file() && core::equalsAsciiNoCase(e.path().extension().string(), ".csv"))
@@ -197,31 +178,25 @@ ReferenceData ReferenceData::load(const std::string &folder)
     std::sort(files.begin(), files.end());
 
     ReferenceData data;
-    for (const fs::path &f : files)
-        data.tables_.push_back(readTable(f));
+    for (const fs::path &f : files) data.tables_.push_back(readTable(f));
 
     for (const core::TableDecl &t : core::allTables()) {
         const bool shipped = t.module == core::DataModuleId::Lookup || t.module == core::DataModuleId::Comparative ||
                              t.fileName == "ExternalData.dbf";
         if (shipped && !data.find(t.fileName))
-            throw ReferenceError("The reference data folder " + folder + " has no file for " +
-                                 std::string(t.fileName));
+            throw ReferenceError("The reference data folder " + folder + " has no file for " + std::string(t.fileName));
     }
     return data;
 }
 
-const ReferenceTable *ReferenceData::find(std::string_view dbfFileName) const
-{
+const ReferenceTable *ReferenceData::find(std::string_view dbfFileName) const {
     for (const ReferenceTable &t : tables_)
-        if (core::equalsAsciiNoCase(t.table->fileName, dbfFileName))
-            return &t;
+        if (core::equalsAsciiNoCase(t.table->fileName, dbfFileName)) return &t;
     return nullptr;
 }
 
-const ReferenceTable &ReferenceData::require(std::string_view dbfFileName) const
-{
-    if (const ReferenceTable *t = find(dbfFileName))
-        return *t;
+const ReferenceTable &ReferenceData::require(std::string_view dbfFileName) const {
+    if (const ReferenceTable *t = find(dbfFileName)) return *t;
     throw ReferenceError("No reference data for " + std::string(dbfFileName));
 }
 

@@ -10,8 +10,7 @@
 #include "tools/tarlo-mkdemo/DemoTree.h"
 #include "tools/tarlo-mkdemo/ReferenceData.h"
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     using namespace tarlo::mkdemo;
     const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (parsed.help) {

@@ -4,8 +4,7 @@ namespace tarlo::components {
 
 namespace {
 
-dbf::Event &eventOf(dbf::Cursor &cursor, CursorEvent event)
-{
+dbf::Event &eventOf(dbf::Cursor &cursor, CursorEvent event) {
     dbf::CursorEvents &e = cursor.events();
     switch (event) {
     case CursorEvent::BeforeEdit: return e.beforeEdit;
@@ -22,8 +21,6 @@ dbf::Event &eventOf(dbf::Cursor &cursor, CursorEvent event)
 }  // namespace
 
 CursorSubscription::CursorSubscription(dbf::Cursor &cursor, CursorEvent event, Handler handler)
-    : token_(eventOf(cursor, event).subscribe(std::move(handler)))
-{
-}
+    : token_(eventOf(cursor, event).subscribe(std::move(handler))) {}
 
 }  // namespace tarlo::components

@@ -26,8 +26,7 @@ public:
     // Fields by name; a name the table lacks reads as a blank value, unless `computed` gives a
     // function for that column.
     CursorRows(std::vector<std::string> fields = {}, std::vector<Compute> computed = {})
-        : fields_(std::move(fields)), computed_(std::move(computed))
-    {
+        : fields_(std::move(fields)), computed_(std::move(computed)) {
         computed_.resize(fields_.size());
     }
 
@@ -59,7 +58,7 @@ public:
 
 private:
     struct Page {
-        int first = 0;                  // row
+        int first = 0;                   // row
         std::vector<dbf::Value> values;  // row-major
     };
     dbf::Value read(const dbf::Cursor &cursor, std::size_t column, int index) const;
@@ -72,7 +71,7 @@ private:
     std::unordered_map<std::uint32_t, int> rows_;
     int pageRows_ = 0, pages_ = 0;
     dbf::Cursor *cursor_ = nullptr;  // windowed: where pages are read from
-    mutable std::list<Page> held_;    // most recently used first
+    mutable std::list<Page> held_;   // most recently used first
 };
 
 // Walks `cursor` with no handler running and puts it back on the record it was on, its bof and

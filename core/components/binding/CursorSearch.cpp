@@ -15,26 +15,22 @@ using core::upperAscii;
 
 namespace {
 
-std::string stripBlanks(std::string_view s)
-{
+std::string stripBlanks(std::string_view s) {
     std::string out;
     for (char c : s)
-        if (c != ' ' && c != '\t')
-            out += c;
+        if (c != ' ' && c != '\t') out += c;
     return out;
 }
 
 // Splits at '+' outside brackets and quotes.
-std::vector<std::string> topLevelTerms(const std::string &e)
-{
+std::vector<std::string> topLevelTerms(const std::string &e) {
     std::vector<std::string> out;
     int depth = 0;
     char quote = 0;
     std::string cur;
     for (char c : e) {
         if (quote) {
-            if (c == quote)
-                quote = 0;
+            if (c == quote) quote = 0;
         } else if (c == '"' || c == '\'') {
             quote = c;
         } else if (c == '(') {
@@ -52,13 +48,10 @@ std::vector<std::string> topLevelTerms(const std::string &e)
     return out;
 }
 
-bool isIdentifier(const std::string &s)
-{
-    if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_'))
-        return false;
+bool isIdentifier(const std::string &s) {
+    if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
     for (char c : s)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
-            return false;
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
     return true;
 }
 
@@ -70,20 +63,17 @@ struct KeyPart {
 
 // The key's parts in order, as far as they can be told: character fields, UPPER(...) of
 // character fields and STR(x,n...). Stops at the first part it cannot measure.
-std::vector<KeyPart> keyParts(const dbf::Cursor &cursor, std::string_view expression)
-{
+std::vector<KeyPart> keyParts(const dbf::Cursor &cursor, std::string_view expression) {
     std::vector<KeyPart> parts;
     auto addField = [&](const std::string &name, bool upper) {
         const int i = cursor.schema().indexOf(name);
-        if (i < 0 || cursor.schema().field(i).type != dbf::FieldType::Character)
-            return false;
+        if (i < 0 || cursor.schema().field(i).type != dbf::FieldType::Character) return false;
         parts.push_back({name, cursor.schema().field(i).width, upper});
         return true;
     };
     for (const std::string &raw : topLevelTerms(upperAscii(stripBlanks(expression)))) {
         if (isIdentifier(raw)) {
-            if (!addField(raw, false))
-                break;
+            if (!addField(raw, false)) break;
             continue;
         }
         if (raw.starts_with("UPPER(") && raw.ends_with(")")) {
@@ -93,19 +83,16 @@ std::vector<KeyPart> keyParts(const dbf::Cursor &cursor, std::string_view expres
                     ok = false;
                     break;
                 }
-            if (!ok)
-                break;
+            if (!ok) break;
             continue;
         }
         if (raw.starts_with("STR(") && raw.ends_with(")")) {
             const std::string args = raw.substr(4, raw.size() - 5);
             const auto comma = args.find(',');
-            if (comma == std::string::npos)
-                break;
+            if (comma == std::string::npos) break;
             const std::string rest = args.substr(comma + 1);
             const int width = std::atoi(rest.c_str());
-            if (width <= 0)
-                break;
+            if (width <= 0) break;
             parts.push_back({{}, width, false});
             continue;
         }
@@ -114,20 +101,16 @@ std::vector<KeyPart> keyParts(const dbf::Cursor &cursor, std::string_view expres
     return parts;
 }
 
-std::optional<dbf::index::TagInfo> activeTag(const dbf::Cursor &cursor)
-{
+std::optional<dbf::index::TagInfo> activeTag(const dbf::Cursor &cursor) {
     const std::string order = cursor.order();
-    if (order.empty())
-        return std::nullopt;
+    if (order.empty()) return std::nullopt;
     for (dbf::index::TagInfo &t : cursor.tags())
-        if (upperAscii(t.name) == upperAscii(order))
-            return std::move(t);
+        if (upperAscii(t.name) == upperAscii(order)) return std::move(t);
     return std::nullopt;
 }
 
 // The least key after every key that starts with `prefix`; none when all bytes are 0xFF.
-std::optional<std::string> successor(std::string prefix)
-{
+std::optional<std::string> successor(std::string prefix) {
     while (!prefix.empty()) {
         unsigned char &last = reinterpret_cast<unsigned char &>(prefix.back());
         if (last != 0xFF) {
@@ -141,8 +124,7 @@ std::optional<std::string> successor(std::string prefix)
 
 }  // namespace
 
-std::string firstFieldOfExpression(const dbf::Cursor &cursor, std::string_view expression)
-{
+std::string firstFieldOfExpression(const dbf::Cursor &cursor, std::string_view expression) {
     const std::string e = upperAscii(expression);
     std::string word;
     auto check = [&]() -> bool { return !word.empty() && cursor.schema().indexOf(word) >= 0; };
@@ -151,39 +133,32 @@ std::string firstFieldOfExpression(const dbf::Cursor &cursor, std::string_view e
             word += c;
             continue;
         }
-        if (c != '(' && check())
-            return word;
+        if (c != '(' && check()) return word;
         word.clear();
     }
     return check() ? word : std::string();
 }
 
-PrefixSearch planPrefixSearch(const dbf::Cursor &cursor, std::string_view field, bool caseInsensitive)
-{
+PrefixSearch planPrefixSearch(const dbf::Cursor &cursor, std::string_view field, bool caseInsensitive) {
     const std::optional<dbf::index::TagInfo> tag = activeTag(cursor);
-    if (!tag || tag->keyType != dbf::index::KeyType::Character || tag->descending || tag->custom)
-        return {};
+    if (!tag || tag->keyType != dbf::index::KeyType::Character || tag->descending || tag->custom) return {};
     int leading = 0;
     for (const KeyPart &p : keyParts(cursor, tag->expression)) {
         if (!p.field.empty() && upperAscii(p.field) == upperAscii(field)) {
             const bool upperKey = p.upper || tag->caseInsensitive;
-            if (upperKey != caseInsensitive)
-                return {};
+            if (upperKey != caseInsensitive) return {};
             return {leading == 0 ? PrefixPlan::Seek : PrefixPlan::SkipSeek, leading};
         }
-        if (p.width < 0)
-            break;
+        if (p.width < 0) break;
         leading += p.width;
     }
     return {};
 }
 
-bool locatePrefix(dbf::Cursor &cursor, std::string_view field, std::string_view text, bool caseInsensitive)
-{
+bool locatePrefix(dbf::Cursor &cursor, std::string_view field, std::string_view text, bool caseInsensitive) {
     const int fi = cursor.fieldIndex(field);
     const dbf::FieldDef &def = cursor.schema().field(fi);
-    if (text.size() > static_cast<std::size_t>(def.width))
-        return false;
+    if (text.size() > static_cast<std::size_t>(def.width)) return false;
     const PrefixSearch plan = planPrefixSearch(cursor, field, caseInsensitive);
     if (plan.plan == PrefixPlan::Scan || cursor.state() != dbf::CursorState::Browse) {
         dbf::LocateOptions o;
@@ -198,8 +173,7 @@ bool locatePrefix(dbf::Cursor &cursor, std::string_view field, std::string_view 
     {
         QuietWalk walk(cursor);
         if (plan.plan == PrefixPlan::Seek) {
-            if (cursor.seek(key, dbf::SeekMode::Partial))
-                found = cursor.recno();
+            if (cursor.seek(key, dbf::SeekMode::Partial)) found = cursor.recno();
         } else if (cursor.first()) {
             // One leading part (a school) at a time, in key order: the first part holding a
             // match holds the first match of the whole order.
@@ -210,25 +184,21 @@ bool locatePrefix(dbf::Cursor &cursor, std::string_view field, std::string_view 
                     found = cursor.recno();
                     break;
                 }
-                if (cursor.recno() == 0)
-                    break;  // nothing follows
+                if (cursor.recno() == 0) break;  // nothing follows
                 std::string next = cursor.keyValue(tag).substr(0, width);
                 if (next == lead) {
                     // Still in this part, past where the match would be: on to the next part.
                     const std::optional<std::string> after = successor(lead);
-                    if (!after)
-                        break;
+                    if (!after) break;
                     cursor.seek(*after, dbf::SeekMode::Soft);
-                    if (cursor.recno() == 0)
-                        break;
+                    if (cursor.recno() == 0) break;
                     next = cursor.keyValue(tag).substr(0, width);
                 }
                 lead = std::move(next);
             }
         }
     }
-    if (found == 0)
-        return false;
+    if (found == 0) return false;
     cursor.goTo(found);
     return true;
 }

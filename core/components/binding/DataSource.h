@@ -14,12 +14,12 @@ namespace tarlo::components {
 class DataLink;
 
 enum class DataEvent {
-    Scrolled,        // another record became current, or the view was opened or changed
-    Posted,          // the edit buffer was written
-    Cancelled,       // the edit buffer was dropped
-    Closed,          // the cursor was closed
-    DataSetChanged,  // the source now shows another cursor, or none
-    ControlsEnabled, // the controls come back after enableControls(); show the record again
+    Scrolled,         // another record became current, or the view was opened or changed
+    Posted,           // the edit buffer was written
+    Cancelled,        // the edit buffer was dropped
+    Closed,           // the cursor was closed
+    DataSetChanged,   // the source now shows another cursor, or none
+    ControlsEnabled,  // the controls come back after enableControls(); show the record again
 };
 
 class DataSource {

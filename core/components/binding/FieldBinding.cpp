@@ -10,13 +10,11 @@
 
 namespace tarlo::components {
 
-FieldBinding::FieldBinding(QObject *control, std::string field) : QObject(control), link_(std::move(field))
-{
+FieldBinding::FieldBinding(QObject *control, std::string field) : QObject(control), link_(std::move(field)) {
     link_.onError = [this](const std::string &message) { emit failed(QString::fromStdString(message)); };
 }
 
-FieldBinding *FieldBinding::bind(QLineEdit *edit, DataSource &source, std::string field)
-{
+FieldBinding *FieldBinding::bind(QLineEdit *edit, DataSource &source, std::string field) {
     auto *b = new FieldBinding(edit, std::move(field));
     FieldLink &link = b->link_;
     link.onDataChange = [edit, &link] {
@@ -44,8 +42,7 @@ FieldBinding *FieldBinding::bind(QLineEdit *edit, DataSource &source, std::strin
     return b;
 }
 
-FieldBinding *FieldBinding::bind(QLabel *label, DataSource &source, std::string field)
-{
+FieldBinding *FieldBinding::bind(QLabel *label, DataSource &source, std::string field) {
     auto *b = new FieldBinding(label, std::move(field));
     FieldLink &link = b->link_;
     link.setReadOnly(true);
@@ -54,8 +51,7 @@ FieldBinding *FieldBinding::bind(QLabel *label, DataSource &source, std::string 
     return b;
 }
 
-FieldBinding *FieldBinding::bind(QCheckBox *box, DataSource &source, std::string field)
-{
+FieldBinding *FieldBinding::bind(QCheckBox *box, DataSource &source, std::string field) {
     auto *b = new FieldBinding(box, std::move(field));
     FieldLink &link = b->link_;
     link.onDataChange = [box, &link] {

@@ -5,74 +5,56 @@
 
 namespace tarlo::components {
 
-void FieldLink::setFieldName(std::string name)
-{
+void FieldLink::setFieldName(std::string name) {
     fieldName_ = std::move(name);
     modified_ = false;
-    if (onDataChange)
-        onDataChange();
+    if (onDataChange) onDataChange();
 }
 
-const dbf::FieldDef *FieldLink::field() const
-{
-    if (!active() || fieldName_.empty())
-        return nullptr;
+const dbf::FieldDef *FieldLink::field() const {
+    if (!active() || fieldName_.empty()) return nullptr;
     const dbf::store::Schema &schema = dataSet()->schema();
     const int i = schema.indexOf(fieldName_);
     return i < 0 ? nullptr : &schema.field(i);
 }
 
-dbf::Value FieldLink::value() const
-{
+dbf::Value FieldLink::value() const {
     const dbf::FieldDef *f = field();
-    if (!f)
-        return {};
+    if (!f) return {};
     const dbf::Cursor &c = *dataSet();
-    if (c.recno() == 0 && c.state() != dbf::CursorState::Insert)
-        return {};
+    if (c.recno() == 0 && c.state() != dbf::CursorState::Insert) return {};
     return c.field(f->name);
 }
 
-std::string FieldLink::text() const
-{
+std::string FieldLink::text() const {
     const dbf::FieldDef *f = field();
     return f ? fieldDisplayText(value(), *f) : std::string();
 }
 
-bool FieldLink::canModify() const
-{
-    return !readOnly_ && field() && !dataSet()->isReadOnly();
-}
+bool FieldLink::canModify() const { return !readOnly_ && field() && !dataSet()->isReadOnly(); }
 
-void FieldLink::modified()
-{
+void FieldLink::modified() {
     modified_ = true;
     // A cursor posts on a move only when its buffer changed: give it the field's own value so
     // that it knows, before the control's value is collected.
-    if (editing() && field())
-        dataSet()->setField(fieldName_, dataSet()->field(fieldName_));
+    if (editing() && field()) dataSet()->setField(fieldName_, dataSet()->field(fieldName_));
 }
 
-bool FieldLink::updateRecord()
-{
-    if (!modified_ || !editing() || !onUpdateData)
-        return true;
+bool FieldLink::updateRecord() {
+    if (!modified_ || !editing() || !onUpdateData) return true;
     modified_ = false;
     try {
         dataSet()->setField(fieldName_, onUpdateData());
     } catch (const dbf::DbfError &e) {
-        if (onError)
-            onError(e.what());
+        if (onError) onError(e.what());
         return false;
     }
     return true;
 }
 
-void FieldLink::dataEvent(DataEvent)
-{
+void FieldLink::dataEvent(DataEvent) {
     modified_ = false;
-    if (onDataChange)
-        onDataChange();
+    if (onDataChange) onDataChange();
 }
 
 }  // namespace tarlo::components

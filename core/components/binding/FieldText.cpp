@@ -16,24 +16,20 @@ namespace {
 
 bool isNumeric(FieldType t) { return t == FieldType::Numeric || t == FieldType::Float; }
 
-std::optional<int> number(std::string_view s)
-{
+std::optional<int> number(std::string_view s) {
     int v = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || s.empty())
-        return std::nullopt;
+    if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
     return v;
 }
 
 }  // namespace
 
-std::string fieldDisplayText(const Value &value, const dbf::store::FieldDef &field)
-{
+std::string fieldDisplayText(const Value &value, const dbf::store::FieldDef &field) {
     return core::valueText(value, isNumeric(field.type) ? field.decimals : 0, core::LogicalText::Letter);
 }
 
-std::optional<Value> fieldValueFromText(std::string_view text, const dbf::store::FieldDef &field)
-{
+std::optional<Value> fieldValueFromText(std::string_view text, const dbf::store::FieldDef &field) {
     switch (field.type) {
     case FieldType::Character:
         if (field.width > 0 && core::trimmedRight(text).size() > static_cast<std::size_t>(field.width))
@@ -42,42 +38,33 @@ std::optional<Value> fieldValueFromText(std::string_view text, const dbf::store:
     case FieldType::Numeric:
     case FieldType::Float: {
         const std::string t = core::trimmed(text);
-        if (t.empty())
-            return Value::blankOf(ValueType::Number);
+        if (t.empty()) return Value::blankOf(ValueType::Number);
         double v = 0;
         const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-        if (ec != std::errc() || end != t.data() + t.size())
-            return std::nullopt;
+        if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
         return Value::number(v);
     }
     case FieldType::Date: {
         const std::string t = core::trimmed(text);
-        if (t.empty())
-            return Value::date(dbf::Date{});
+        if (t.empty()) return Value::date(dbf::Date{});
         const auto a = t.find('/');
         const auto b = a == std::string::npos ? a : t.find('/', a + 1);
-        if (b == std::string::npos)
-            return std::nullopt;
+        if (b == std::string::npos) return std::nullopt;
         const auto d = number(std::string_view(t).substr(0, a));
         const auto m = number(std::string_view(t).substr(a + 1, b - a - 1));
         const auto y = number(std::string_view(t).substr(b + 1));
-        if (!d || !m || !y)
-            return std::nullopt;
+        if (!d || !m || !y) return std::nullopt;
         const dbf::Date date = dbf::Date::fromYmd(*y, *m, *d);
-        if (date.isBlank())
-            return std::nullopt;
+        if (date.isBlank()) return std::nullopt;
         return Value::date(date);
     }
     case FieldType::Logical: {
         const std::string t = core::trimmed(text);
-        if (t.empty())
-            return Value::blankOf(ValueType::Logical);
+        if (t.empty()) return Value::blankOf(ValueType::Logical);
         if (t.size() == 1) {
             const char c = t[0];
-            if (c == 'T' || c == 't' || c == 'Y' || c == 'y')
-                return Value::logical(true);
-            if (c == 'F' || c == 'f' || c == 'N' || c == 'n')
-                return Value::logical(false);
+            if (c == 'T' || c == 't' || c == 'Y' || c == 'y') return Value::logical(true);
+            if (c == 'F' || c == 'f' || c == 'N' || c == 'n') return Value::logical(false);
         }
         return std::nullopt;
     }

@@ -16,25 +16,19 @@ char32_t asciiUpper(char32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : 
 
 }  // namespace
 
-void ComboBoxLogic::setItems(std::vector<std::string> items)
-{
+void ComboBoxLogic::setItems(std::vector<std::string> items) {
     items_ = std::move(items);
-    if (itemIndex_ >= count())
-        itemIndex_ = -1;
+    if (itemIndex_ >= count()) itemIndex_ = -1;
 }
 
-std::u32string ComboBoxLogic::displayText(int index) const
-{
-    if (index < 0 || index >= count())
-        return {};
+std::u32string ComboBoxLogic::displayText(int index) const {
+    if (index < 0 || index >= count()) return {};
     const std::string &item = items_[static_cast<std::size_t>(index)];
     return toU32(mapList ? std::string_view(item).substr(0, item.find('\t')) : std::string_view(item));
 }
 
-std::string ComboBoxLogic::storedValue(int index) const
-{
-    if (index < 0 || index >= count())
-        return {};
+std::string ComboBoxLogic::storedValue(int index) const {
+    if (index < 0 || index >= count()) return {};
     const std::string &item = items_[static_cast<std::size_t>(index)];
     const auto tab = item.find('\t');
     return mapList && tab != std::string::npos ? item.substr(tab + 1) : item;
@@ -42,16 +36,14 @@ std::string ComboBoxLogic::storedValue(int index) const
 
 std::string ComboBoxLogic::textUtf8() const { return toUtf8(text_); }
 
-void ComboBoxLogic::setEditState(std::u32string text, int selStart, int selLength)
-{
+void ComboBoxLogic::setEditState(std::u32string text, int selStart, int selLength) {
     text_ = std::move(text);
     const int size = static_cast<int>(text_.size());
     selStart_ = std::clamp(selStart, 0, size);
     selLength_ = std::clamp(selLength, 0, size - selStart_);
 }
 
-void ComboBoxLogic::setItemIndex(int index)
-{
+void ComboBoxLogic::setItemIndex(int index) {
     itemIndex_ = index >= 0 && index < count() ? index : -1;
     text_ = displayText(itemIndex_);
     // As a combo shows a chosen entry: all of it selected, so that typing starts afresh.
@@ -59,69 +51,54 @@ void ComboBoxLogic::setItemIndex(int index)
     selLength_ = static_cast<int>(text_.size());
 }
 
-void ComboBoxLogic::markModified()
-{
+void ComboBoxLogic::markModified() {
     modified_ = true;
-    if (link_ && link_->dataSource() && link_->canModify() && link_->editing())
-        link_->modified();
+    if (link_ && link_->dataSource() && link_->canModify() && link_->editing()) link_->modified();
 }
 
-bool ComboBoxLogic::selectEntry(int index)
-{
-    if (index < 0 || index >= count() || readOnly)
-        return false;
-    if (link_ && link_->dataSource() && !link_->edit())
-        return false;
+bool ComboBoxLogic::selectEntry(int index) {
+    if (index < 0 || index >= count() || readOnly) return false;
+    if (link_ && link_->dataSource() && !link_->edit()) return false;
     setItemIndex(index);
     markModified();
-    if (onChange)
-        onChange();
+    if (onChange) onChange();
     return true;
 }
 
 // The box emptied by Backspace: as selecting, it needs an editable record when bound, so that
 // the box never shows a value the field does not hold.
-void ComboBoxLogic::clearByTyping()
-{
-    if (link_ && link_->dataSource() && !link_->edit())
-        return;
+void ComboBoxLogic::clearByTyping() {
+    if (link_ && link_->dataSource() && !link_->edit()) return;
     text_.clear();
     selStart_ = selLength_ = 0;
     itemIndex_ = -1;
     markModified();
-    if (onChange)
-        onChange();
+    if (onChange) onChange();
 }
 
-int ComboBoxLogic::findPrefix(const std::u32string &prefix, int start) const
-{
+int ComboBoxLogic::findPrefix(const std::u32string &prefix, int start) const {
     const std::u32string wanted = upperU32(prefix);
     const int n = count();
     for (int k = 0; k < n; ++k) {
         const int i = (start + k) % n;
-        if (upperU32(displayText(i)).starts_with(wanted))
-            return i;
+        if (upperU32(displayText(i)).starts_with(wanted)) return i;
     }
     return -1;
 }
 
-int ComboBoxLogic::findFirstLetter(char32_t key) const
-{
+int ComboBoxLogic::findFirstLetter(char32_t key) const {
     const int n = count();
     const int start = itemIndex_ < 0 ? 0 : itemIndex_ + 1;
     for (int k = 0; k < n; ++k) {
         const int i = (start + k) % n;
         const std::u32string t = displayText(i);
-        if (!t.empty() && asciiUpper(t[0]) == asciiUpper(key))
-            return i;
+        if (!t.empty() && asciiUpper(t[0]) == asciiUpper(key)) return i;
     }
     return -1;
 }
 
-char32_t ComboBoxLogic::keyPress(char32_t key)
-{
-    if (key == keys::Enter || readOnly)
-        return 0;
+char32_t ComboBoxLogic::keyPress(char32_t key) {
+    if (key == keys::Enter || readOnly) return 0;
 
     // The text the box would hold after the key.
     const auto before = text_.substr(0, static_cast<std::size_t>(selStart_));
@@ -158,8 +135,7 @@ char32_t ComboBoxLogic::keyPress(char32_t key)
                 }
                 return 0;
             }
-            if (style == ComboStyle::DropDownList)
-                return 0;
+            if (style == ComboStyle::DropDownList) return 0;
         }
         return key;
     }
@@ -167,20 +143,15 @@ char32_t ComboBoxLogic::keyPress(char32_t key)
     // First-letter selection where the text cannot be typed freely.
     if (printable(key) && (ownerDraw() || (style == ComboStyle::DropDownList && !showMatchText))) {
         const int found = findFirstLetter(key);
-        if (found >= 0)
-            selectEntry(found);
-        if (style == ComboStyle::DropDownList)
-            return 0;
+        if (found >= 0) selectEntry(found);
+        if (style == ComboStyle::DropDownList) return 0;
     }
     return key;
 }
 
-void ComboBoxLogic::defaultKey(char32_t key)
-{
-    if (!typedFreely() || key == 0)
-        return;
-    if (link_ && link_->dataSource() && !link_->edit())
-        return;
+void ComboBoxLogic::defaultKey(char32_t key) {
+    if (!typedFreely() || key == 0) return;
+    if (link_ && link_->dataSource() && !link_->edit()) return;
     const auto start = static_cast<std::size_t>(selStart_);
     if (key == keys::Backspace || key == keys::CtrlX) {
         if (selLength_ > 0) {
@@ -200,21 +171,17 @@ void ComboBoxLogic::defaultKey(char32_t key)
     selLength_ = 0;
     itemIndex_ = -1;
     for (int i = 0; i < count(); ++i)
-        if (displayText(i) == text_)
-            itemIndex_ = i;
+        if (displayText(i) == text_) itemIndex_ = i;
     markModified();
-    if (onChange)
-        onChange();
+    if (onChange) onChange();
 }
 
 void ComboBoxLogic::type(char32_t key) { defaultKey(keyPress(key)); }
 
-void ComboBoxLogic::showField()
-{
+void ComboBoxLogic::showField() {
     modified_ = false;
     if (!link_ || !link_->field()) {
-        if (link_ && link_->dataSource())
-            setItemIndex(-1);
+        if (link_ && link_->dataSource()) setItemIndex(-1);
         return;
     }
     const std::string stored = core::trimmedRight(link_->text());
@@ -229,10 +196,8 @@ void ComboBoxLogic::showField()
     selLength_ = 0;
 }
 
-std::string ComboBoxLogic::valueToStore() const
-{
-    if (itemIndex_ >= 0)
-        return storedValue(itemIndex_);
+std::string ComboBoxLogic::valueToStore() const {
+    if (itemIndex_ >= 0) return storedValue(itemIndex_);
     return typedFreely() ? toUtf8(text_) : std::string();
 }
 

@@ -13,13 +13,10 @@ namespace tarlo::components {
 namespace {
 
 // The largest byte count <= width that does not cut a UTF-8 character.
-std::string cutUtf8(const std::string &s, std::size_t width)
-{
-    if (s.size() <= width)
-        return s;
+std::string cutUtf8(const std::string &s, std::size_t width) {
+    if (s.size() <= width) return s;
     std::size_t n = width;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
-        --n;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
     return s.substr(0, n);
 }
 
@@ -28,30 +25,25 @@ std::string cutUtf8(const std::string &s, std::size_t width)
 bool searchesOnRelease(int vk) { return vk == 8 || vk == 32 || vk == 46 || (vk >= 48 && vk <= 111) || vk > 145; }
 
 IncrementalSearchLogic::IncrementalSearchLogic(ui::UserInterface &ui, std::string name)
-    : ui_(ui), name_(std::move(name))
-{
-}
+    : ui_(ui), name_(std::move(name)) {}
 
 std::string IncrementalSearchLogic::textUtf8() const { return toUtf8(text_); }
 
-void IncrementalSearchLogic::setEditState(std::u32string text, int selStart, int selLength)
-{
+void IncrementalSearchLogic::setEditState(std::u32string text, int selStart, int selLength) {
     text_ = std::move(text);
     const int size = static_cast<int>(text_.size());
     selStart_ = std::clamp(selStart, 0, size);
     selLength_ = std::clamp(selLength, 0, size - selStart_);
 }
 
-void IncrementalSearchLogic::keyPress(char32_t key)
-{
+void IncrementalSearchLogic::keyPress(char32_t key) {
     if (key == 8) {
         if (showMatchText) {
             // The highlighted completion goes first; the Backspace then acts at the end.
             text_.erase(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_));
             selStart_ = static_cast<int>(text_.size());
             selLength_ = 0;
-            if (text_.empty())
-                colour_ = SearchColour::WindowText;
+            if (text_.empty()) colour_ = SearchColour::WindowText;
         }
         if (selLength_ > 0) {
             text_.erase(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_));
@@ -62,18 +54,15 @@ void IncrementalSearchLogic::keyPress(char32_t key)
         selLength_ = 0;
         return;
     }
-    if (key < 32 || key == 127)
-        return;
+    if (key < 32 || key == 127) return;
     const char32_t c = upperCaseEntry ? upperChar(key) : key;
     text_.replace(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_), 1, c);
     ++selStart_;
     selLength_ = 0;
 }
 
-void IncrementalSearchLogic::keyRelease(int virtualKey)
-{
-    if (text_ == lastSearched_ || !searchesOnRelease(virtualKey))
-        return;
+void IncrementalSearchLogic::keyRelease(int virtualKey) {
+    if (text_ == lastSearched_ || !searchesOnRelease(virtualKey)) return;
     if (!source_) {
         ui_.inform(ui::MessageKind::Warning, "DataSource not defined - object " + name_);
         return;
@@ -86,55 +75,45 @@ void IncrementalSearchLogic::keyRelease(int virtualKey)
     lastSearched_ = text_;
 }
 
-bool IncrementalSearchLogic::caseSensitiveFor(const dbf::Cursor &cursor) const
-{
+bool IncrementalSearchLogic::caseSensitiveFor(const dbf::Cursor &cursor) const {
     bool sensitive = false;
-    if (caseSensitivity == CaseSensitivity::CaseSensitive)
-        return true;
-    if (caseSensitivity == CaseSensitivity::CaseInsensitive)
-        return false;
+    if (caseSensitivity == CaseSensitivity::CaseSensitive) return true;
+    if (caseSensitivity == CaseSensitivity::CaseInsensitive) return false;
     const std::string order = cursor.isOpen() ? cursor.order() : std::string();
     if (!order.empty())
         for (const auto &t : cursor.tags())
-            if (t.name == order)
-                sensitive = !t.caseInsensitive;
+            if (t.name == order) sensitive = !t.caseInsensitive;
     return sensitive;
 }
 
-bool IncrementalSearchLogic::search()
-{
-    if (!source_ || !source_->dataSet())
-        return false;
+bool IncrementalSearchLogic::search() {
+    if (!source_ || !source_->dataSet()) return false;
     dbf::Cursor &cursor = *source_->dataSet();
-    if (!onPerformCustomSearch && !cursor.isOpen())
-        return false;
+    if (!onPerformCustomSearch && !cursor.isOpen()) return false;
 
     std::string field = searchField;
     const bool caseSensitive = caseSensitiveFor(cursor);
     if (field.empty() && cursor.isOpen() && !cursor.order().empty())
         for (const auto &t : cursor.tags())
-            if (t.name == cursor.order())
-                field = firstFieldOfExpression(cursor, t.expression);
+            if (t.name == cursor.order()) field = firstFieldOfExpression(cursor, t.expression);
 
     const std::string typed = toUtf8(text_);
     if (text_.empty()) {
-        if (cursor.isOpen())
-            cursor.first();
+        if (cursor.isOpen()) cursor.first();
         return false;
     }
 
     bool found = false;
     const dbf::FieldDef *def = nullptr;
     if (cursor.isOpen()) {
-        if (field.empty() && !cursor.fields().empty())
-            field = cursor.fields().front().name;
+        if (field.empty() && !cursor.fields().empty()) field = cursor.fields().front().name;
         const int i = cursor.schema().indexOf(field);
-        if (i >= 0)
-            def = &cursor.schema().field(i);
+        if (i >= 0) def = &cursor.schema().field(i);
     }
     if (onPerformCustomSearch) {
-        const std::string cut =
-            def && def->type == dbf::FieldType::Character ? cutUtf8(typed, static_cast<std::size_t>(def->width)) : typed;
+        const std::string cut = def && def->type == dbf::FieldType::Character
+                                    ? cutUtf8(typed, static_cast<std::size_t>(def->width))
+                                    : typed;
         found = onPerformCustomSearch(cursor, field, cut);
     } else if (def) {
         const std::optional<dbf::Value> value = fieldValueFromText(typed, *def);
@@ -148,13 +127,11 @@ bool IncrementalSearchLogic::search()
         }
     }
 
-    if (onAfterSearch)
-        onAfterSearch(found);
+    if (onAfterSearch) onAfterSearch(found);
     colour_ = !found && !text_.empty() ? SearchColour::Red : SearchColour::WindowText;
     if (showMatchText && found && def) {
         std::u32string value = toU32(core::trimmedRight(fieldDisplayText(cursor.field(def->name), *def)));
-        if (upperCaseEntry)
-            value = upperU32(value);
+        if (upperCaseEntry) value = upperU32(value);
         const int typedLength = static_cast<int>(text_.size());
         text_ = value;
         selStart_ = std::min(typedLength, static_cast<int>(text_.size()));

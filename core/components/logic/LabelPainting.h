@@ -59,7 +59,6 @@ struct MarkBounds {
 };
 // The auto-size step: the caption measured (from 0, 0) textWidth x textHeight makes the box
 // 14 wider and 3 higher. The left edge stays except for right alignment.
-MarkBounds teeChartMarkAutoSize(int left, int oldWidth, HorizontalAlignment alignment, int textWidth,
-                                int textHeight);
+MarkBounds teeChartMarkAutoSize(int left, int oldWidth, HorizontalAlignment alignment, int textWidth, int textHeight);
 
 }  // namespace tarlo::components

@@ -4,8 +4,7 @@
 
 namespace tarlo::components {
 
-std::u32string toU32(std::string_view s)
-{
+std::u32string toU32(std::string_view s) {
     std::u32string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
@@ -38,8 +37,7 @@ std::u32string toU32(std::string_view s)
     return out;
 }
 
-std::string toUtf8(std::u32string_view text)
-{
+std::string toUtf8(std::u32string_view text) {
     std::string out;
     out.reserve(text.size());
     for (char32_t c : text) {
@@ -64,8 +62,7 @@ std::string toUtf8(std::u32string_view text)
 
 std::u32string upperU32(std::u32string_view text) { return toU32(dbf::expr::upperUtf8(toUtf8(text))); }
 
-char32_t upperChar(char32_t c)
-{
+char32_t upperChar(char32_t c) {
     const std::u32string u = upperU32(std::u32string_view(&c, 1));
     return u.size() == 1 ? u[0] : c;
 }

@@ -13,28 +13,21 @@ using cursor_detail::equalsIgnoringCase;
 
 namespace cursor_detail {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 32);
-        if (x != y)
-            return false;
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+        if (x != y) return false;
     }
     return true;
 }
 
-std::string upperAscii(std::string_view s)
-{
+std::string upperAscii(std::string_view s) {
     std::string out(s);
     for (char &c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     return out;
 }
 
@@ -46,32 +39,25 @@ namespace {
 
 // The shortest byte string that every key starting with `s` sorts before (none when `s` is
 // empty or all 0xFF).
-std::optional<std::string> successor(std::string s)
-{
-    while (!s.empty() && static_cast<unsigned char>(s.back()) == 0xFF)
-        s.pop_back();
-    if (s.empty())
-        return std::nullopt;
+std::optional<std::string> successor(std::string s) {
+    while (!s.empty() && static_cast<unsigned char>(s.back()) == 0xFF) s.pop_back();
+    if (s.empty()) return std::nullopt;
     s.back() = static_cast<char>(static_cast<unsigned char>(s.back()) + 1);
     return s;
 }
 
 // A prefix p such that a key sorts before every key starting with `s` exactly when its first
 // len(p) bytes are <= p (none when no key can sort before `s`).
-std::optional<std::string> predecessor(std::string s)
-{
-    while (!s.empty() && s.back() == '\0')
-        s.pop_back();
-    if (s.empty())
-        return std::nullopt;
+std::optional<std::string> predecessor(std::string s) {
+    while (!s.empty() && s.back() == '\0') s.pop_back();
+    if (s.empty()) return std::nullopt;
     s.back() = static_cast<char>(static_cast<unsigned char>(s.back()) - 1);
     return s;
 }
 
 std::string_view prefix(std::string_view key, std::size_t n) { return key.substr(0, std::min(n, key.size())); }
 
-std::string rtrim(std::string_view s)
-{
+std::string rtrim(std::string_view s) {
     std::size_t e = s.find_last_not_of(' ');
     return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
 }
@@ -80,16 +66,13 @@ std::string rtrim(std::string_view s)
 
 // ---- Keys
 
-std::optional<int> Cursor::Keys::tagKeyWidth(std::string_view upperTagName) const
-{
+std::optional<int> Cursor::Keys::tagKeyWidth(std::string_view upperTagName) const {
     Tag *t = cursor_.findTag(upperTagName);
-    if (!t)
-        return std::nullopt;
+    if (!t) return std::nullopt;
     return t->info.keyLength;
 }
 
-std::string Cursor::Keys::tagKey(std::string_view upperTagName, const store::Record &record) const
-{
+std::string Cursor::Keys::tagKey(std::string_view upperTagName, const store::Record &record) const {
     Tag *t = cursor_.findTag(upperTagName);
     if (!t || !t->key)
         cursor_.fail(ErrorCode::InvalidArgument,
@@ -103,54 +86,44 @@ std::string Cursor::Keys::tagKey(std::string_view upperTagName, const store::Rec
 
 Cursor::Cursor(std::string name) : name_(name), givenName_(std::move(name)), keys_(std::make_unique<Keys>(*this)) {}
 
-Cursor::~Cursor()
-{
+Cursor::~Cursor() {
     try {
         closeImpl(false);
-    } catch (...) {
-    }
-    if (master_)
-        std::erase(master_->details_, this);
-    for (Cursor *d : details_)
-        d->master_ = nullptr;
+    } catch (...) {}
+    if (master_) std::erase(master_->details_, this);
+    for (Cursor *d : details_) d->master_ = nullptr;
 }
 
 void Cursor::fail(ErrorCode code, const std::string &what) const { throw DbfError(code, what); }
 
-void Cursor::requireOpen(const char *what) const
-{
-    if (!table_)
-        fail(ErrorCode::State, std::string("Cannot ") + what + " table " + name_ + ": it is not open");
+void Cursor::requireOpen(const char *what) const {
+    if (!table_) fail(ErrorCode::State, std::string("Cannot ") + what + " table " + name_ + ": it is not open");
 }
 
-void Cursor::requireWritable(const char *what) const
-{
+void Cursor::requireWritable(const char *what) const {
     requireOpen(what);
     if (options_.readOnly)
         fail(ErrorCode::State, std::string("Cannot ") + what + " table " + name_ + ": it is open for reading only");
 }
 
-void Cursor::requireExclusive(const char *what) const
-{
+void Cursor::requireExclusive(const char *what) const {
     requireWritable(what);
     if (!table_->isExclusive())
-        fail(ErrorCode::State, std::string("Cannot ") + what + " table " + name_ + ": it is not open for exclusive use");
+        fail(ErrorCode::State,
+             std::string("Cannot ") + what + " table " + name_ + ": it is not open for exclusive use");
 }
 
-const std::string &Cursor::path() const
-{
+const std::string &Cursor::path() const {
     requireOpen("name");
     return table_->path();
 }
 
-store::HeaderInfo Cursor::header() const
-{
+store::HeaderInfo Cursor::header() const {
     requireOpen("read the header of");
     return table_->header();
 }
 
-const store::Schema &Cursor::schema() const
-{
+const store::Schema &Cursor::schema() const {
     requireOpen("read the fields of");
     return *table_->schema();
 }
@@ -158,8 +131,7 @@ const store::Schema &Cursor::schema() const
 bool Cursor::isExclusive() const { return table_ && table_->isExclusive(); }
 bool Cursor::isReadOnly() const { return table_ && options_.readOnly; }
 
-void Cursor::open(const std::string &path, const CursorOptions &options)
-{
+void Cursor::open(const std::string &path, const CursorOptions &options) {
     close();
     if (options.withoutIndex && !options.readOnly)
         fail(ErrorCode::InvalidArgument, "Table " + path + " can be opened without its index for reading only");
@@ -202,12 +174,9 @@ void Cursor::open(const std::string &path, const CursorOptions &options)
 
 void Cursor::close() { closeImpl(true); }
 
-void Cursor::closeImpl(bool hooks)
-{
-    if (!table_)
-        return;
-    if (hooks && events_.beforeClose)
-        events_.beforeClose(*this);
+void Cursor::closeImpl(bool hooks) {
+    if (!table_) return;
+    if (hooks && events_.beforeClose) events_.beforeClose(*this);
     if (state_ == CursorState::Edit || state_ == CursorState::Insert) {
         editLockTaken_ = false;  // closing the file releases every lock
         state_ = CursorState::Browse;
@@ -218,31 +187,25 @@ void Cursor::closeImpl(bool hooks)
         try {
             f->nsx->close();
         } catch (...) {
-            if (!error)
-                error = std::current_exception();
+            if (!error) error = std::current_exception();
         }
     }
     try {
         table_->close();
     } catch (...) {
-        if (!error)
-            error = std::current_exception();
+        if (!error) error = std::current_exception();
     }
     discard();
     if (hooks) {
         std::vector<Cursor *> details = details_;
-        for (Cursor *d : details)
-            d->followMaster();
+        for (Cursor *d : details) d->followMaster();
     }
-    if (hooks && events_.afterClose)
-        events_.afterClose(*this);
-    if (error)
-        std::rethrow_exception(error);
+    if (hooks && events_.afterClose) events_.afterClose(*this);
+    if (error) std::rethrow_exception(error);
 }
 
 // Forgets everything that belongs to one open.
-void Cursor::discard()
-{
+void Cursor::discard() {
     it_.reset();
     tags_.clear();
     files_.clear();
@@ -278,20 +241,15 @@ void Cursor::discard()
 
 // ---- reading records
 
-void Cursor::refreshCount()
-{
-    if (!table_->isExclusive())
-        table_->refresh();
+void Cursor::refreshCount() {
+    if (!table_->isExclusive()) table_->refresh();
 }
 
-bool Cursor::readCandidate(std::uint32_t recno, Dir dir)
-{
-    if (recno == 0)
-        return false;
+bool Cursor::readCandidate(std::uint32_t recno, Dir dir) {
+    if (recno == 0) return false;
     if (recno > table_->recordCount()) {
         refreshCount();
-        if (recno > table_->recordCount())
-            return false;  // an index entry ahead of another process's append
+        if (recno > table_->recordCount()) return false;  // an index entry ahead of another process's append
     }
     if (sequential_ && !order_) {
         if (recno < blockFirst_ || recno >= blockFirst_ + blockCount_) {
@@ -299,8 +257,7 @@ bool Cursor::readCandidate(std::uint32_t recno, Dir dir)
             const std::uint32_t perBlock = std::max<std::uint32_t>(1, (64u << 10) / length);
             const std::uint32_t count = table_->recordCount();
             std::uint32_t start = recno;
-            if (dir == Dir::Backward)
-                start = recno > perBlock ? recno - perBlock + 1 : 1;
+            if (dir == Dir::Backward) start = recno > perBlock ? recno - perBlock + 1 : 1;
             const std::uint32_t n = std::min(perBlock, count - start + 1);
             block_.resize(std::size_t{n} * length);
             blockCount_ = 0;
@@ -341,8 +298,7 @@ bool Cursor::readCandidate(std::uint32_t recno, Dir dir)
     return true;
 }
 
-void Cursor::readCached(std::uint32_t recno, store::Record &into)
-{
+void Cursor::readCached(std::uint32_t recno, store::Record &into) {
     // Enough blocks for the whole table, up to 64 MiB (blocks are filled as they are read).
     constexpr std::size_t kBlockBytes = 2 << 10;
     constexpr std::size_t kMaxCacheBytes = 64 << 20;
@@ -369,42 +325,30 @@ void Cursor::readCached(std::uint32_t recno, store::Record &into)
     into.setRecno(recno);
 }
 
-void Cursor::forgetReads()
-{
+void Cursor::forgetReads() {
     invalidateBlock();
     cache_.clear();
 }
 
-void Cursor::forgetRecord(std::uint32_t recno)
-{
-    if (recno >= blockFirst_ && recno < blockFirst_ + blockCount_)
-        invalidateBlock();
-    if (cache_.empty() || recno == 0)
-        return;
+void Cursor::forgetRecord(std::uint32_t recno) {
+    if (recno >= blockFirst_ && recno < blockFirst_ + blockCount_) invalidateBlock();
+    if (cache_.empty() || recno == 0) return;
     CachedBlock &b = cache_[((recno - 1) / cacheBlockRecords_) % cache_.size()];
-    if (recno >= b.first && recno < b.first + b.count)
-        b.first = b.count = 0;
+    if (recno >= b.first && recno < b.first + b.count) b.first = b.count = 0;
 }
 
-bool Cursor::visible(std::uint32_t recno, Dir dir)
-{
-    if (selection_ && order_ && !selection_->contains(recno))
-        return false;
-    if (!readCandidate(recno, dir))
-        return false;
-    if (!showDeleted_ && probe_->isDeleted())
-        return false;
-    if (filter_ && !filter_->test(RecordValues(*probe_, keys_.get())))
-        return false;
-    if (probeStored_)
-        finishProbe();
+bool Cursor::visible(std::uint32_t recno, Dir dir) {
+    if (selection_ && order_ && !selection_->contains(recno)) return false;
+    if (!readCandidate(recno, dir)) return false;
+    if (!showDeleted_ && probe_->isDeleted()) return false;
+    if (filter_ && !filter_->test(RecordValues(*probe_, keys_.get()))) return false;
+    if (probeStored_) finishProbe();
     return true;
 }
 
 // The candidate passed on the filter's fields alone: the whole record is decrypted, in the
 // block too, before anyone sees it.
-void Cursor::finishProbe()
-{
+void Cursor::finishProbe() {
     const std::uint32_t recno = probe_->recno();
     const std::uint32_t i = recno - blockFirst_;
     std::uint8_t *rec = &block_[std::size_t{i} * probe_->size()];
@@ -417,26 +361,21 @@ void Cursor::finishProbe()
 // Which 16-byte blocks of an encrypted record the filter needs; a filter that reads what no
 // field list shows, or a field in the blocks that share the record's stolen tail, needs the
 // whole record.
-void Cursor::planFilterReads()
-{
+void Cursor::planFilterReads() {
     invalidateBlock();
     filterReadsBlocks_ = false;
     filterBlocks_.clear();
     const os::Cipher *cipher = table_ ? table_->cipher() : nullptr;
-    if (!filter_ || !cipher || !probe_ || !filter_->fieldsRead())
-        return;
+    if (!filter_ || !cipher || !probe_ || !filter_->fieldsRead()) return;
     const std::size_t unit = probe_->size() - 1;
     const std::size_t reach = os::Cipher::separableBlocks(unit);
     for (int index : *filter_->fieldsRead()) {
         const store::FieldDef &f = table_->schema()->field(index);
-        if (f.width <= 0)
-            continue;
+        if (f.width <= 0) continue;
         const std::size_t from = static_cast<std::size_t>(f.offset - 1) / 16;
         const std::size_t to = static_cast<std::size_t>(f.offset - 1 + f.width - 1) / 16;
-        if (to >= reach)
-            return;
-        for (std::size_t b = from; b <= to; ++b)
-            filterBlocks_.push_back(static_cast<std::uint16_t>(b));
+        if (to >= reach) return;
+        for (std::size_t b = from; b <= to; ++b) filterBlocks_.push_back(static_cast<std::uint16_t>(b));
     }
     std::sort(filterBlocks_.begin(), filterBlocks_.end());
     filterBlocks_.erase(std::unique(filterBlocks_.begin(), filterBlocks_.end()), filterBlocks_.end());
@@ -445,27 +384,21 @@ void Cursor::planFilterReads()
 
 // ---- raw positions: the order's entries (or record numbers), scope applied, nothing else
 
-bool Cursor::inScope(std::string_view key) const
-{
+bool Cursor::inScope(std::string_view key) const {
     return prefix(key, low_.size()).compare(low_) >= 0 && prefix(key, high_.size()).compare(high_) <= 0;
 }
 
-bool Cursor::beyondScope(std::string_view key) const
-{
-    if (order_->info.descending)
-        return prefix(key, low_.size()).compare(low_) < 0;
+bool Cursor::beyondScope(std::string_view key) const {
+    if (order_->info.descending) return prefix(key, low_.size()).compare(low_) < 0;
     return prefix(key, high_.size()).compare(high_) > 0;
 }
 
-bool Cursor::rawFirst(Dir dir)
-{
-    if (emptyScope_)
-        return false;
+bool Cursor::rawFirst(Dir dir) {
+    if (emptyScope_) return false;
     if (!order_) {
         if (selection_) {
             const auto &v = selection_->recnos();
-            if (v.empty())
-                return false;
+            if (v.empty()) return false;
             selPos_ = dir == Dir::Forward ? 0 : v.size() - 1;
             cand_ = v[selPos_];
             return true;
@@ -474,39 +407,32 @@ bool Cursor::rawFirst(Dir dir)
         cand_ = dir == Dir::Forward ? 1 : count;
         return count > 0;
     }
-    if (!scoped_)
-        return dir == Dir::Forward ? it_->first() : it_->last();
+    if (!scoped_) return dir == Dir::Forward ? it_->first() : it_->last();
     const bool desc = order_->info.descending;
     if (dir == Dir::Forward) {
         const std::string &start = desc ? high_ : low_;
-        if (!(start.empty() ? it_->first() : it_->seek(start)))
-            return false;
+        if (!(start.empty() ? it_->first() : it_->seek(start))) return false;
     } else {
         std::optional<std::string> bound = desc ? predecessor(low_) : successor(high_);
         if (!bound) {
-            if (!it_->last())
-                return false;
+            if (!it_->last()) return false;
         } else {
             it_->seek(*bound);
-            if (!it_->prev())
-                return false;
+            if (!it_->prev()) return false;
         }
     }
     return inScope(it_->key());
 }
 
-bool Cursor::rawStep(Dir dir)
-{
+bool Cursor::rawStep(Dir dir) {
     if (!order_) {
         if (selection_) {
             const auto &v = selection_->recnos();
             if (dir == Dir::Forward) {
-                if (selPos_ + 1 >= v.size())
-                    return false;
+                if (selPos_ + 1 >= v.size()) return false;
                 ++selPos_;
             } else {
-                if (selPos_ == 0)
-                    return false;
+                if (selPos_ == 0) return false;
                 --selPos_;
             }
             cand_ = v[selPos_];
@@ -515,14 +441,12 @@ bool Cursor::rawStep(Dir dir)
         if (dir == Dir::Forward) {
             if (cand_ >= table_->recordCount()) {
                 refreshCount();
-                if (cand_ >= table_->recordCount())
-                    return false;
+                if (cand_ >= table_->recordCount()) return false;
             }
             ++cand_;
             return true;
         }
-        if (cand_ <= 1)
-            return false;
+        if (cand_ <= 1) return false;
         --cand_;
         return true;
     }
@@ -532,37 +456,28 @@ bool Cursor::rawStep(Dir dir)
 
 std::uint32_t Cursor::rawRecno() const { return order_ ? it_->recno() : cand_; }
 
-bool Cursor::skipHidden(Dir dir)
-{
+bool Cursor::skipHidden(Dir dir) {
     for (;;) {
-        if (visible(rawRecno(), dir))
-            return true;
-        if (!rawStep(dir))
-            return false;
+        if (visible(rawRecno(), dir)) return true;
+        if (!rawStep(dir)) return false;
     }
 }
 
-std::optional<index::NsxFile::ReadGuard> Cursor::holdOrder()
-{
-    if (!order_ || order_->file->nsx->isExclusive())
-        return std::nullopt;
+std::optional<index::NsxFile::ReadGuard> Cursor::holdOrder() {
+    if (!order_ || order_->file->nsx->isExclusive()) return std::nullopt;
     return order_->file->nsx->batchGuard();
 }
 
-bool Cursor::moveFirst(Dir dir)
-{
-    if (!order_ || !selection_)
-        refreshCount();
+bool Cursor::moveFirst(Dir dir) {
+    if (!order_ || !selection_) refreshCount();
     auto guard = holdOrder();
     return rawFirst(dir) && skipHidden(dir);
 }
 
 // From the current record to the next visible one in `dir`; false leaves the raw position
 // anywhere (restoreIterator() puts it back).
-bool Cursor::moveStep(Dir dir)
-{
-    if (recno_ == 0)
-        return false;
+bool Cursor::moveStep(Dir dir) {
+    if (recno_ == 0) return false;
     auto guard = holdOrder();
     if (!order_) {
         if (selection_) {
@@ -570,12 +485,10 @@ bool Cursor::moveStep(Dir dir)
             std::size_t p = static_cast<std::size_t>(std::lower_bound(v.begin(), v.end(), recno_) - v.begin());
             if (dir == Dir::Forward) {
                 std::size_t n = p < v.size() && v[p] == recno_ ? p + 1 : p;
-                if (n >= v.size())
-                    return false;
+                if (n >= v.size()) return false;
                 selPos_ = n;
             } else {
-                if (p == 0)
-                    return false;
+                if (p == 0) return false;
                 selPos_ = p - 1;
             }
             cand_ = v[selPos_];
@@ -586,17 +499,14 @@ bool Cursor::moveStep(Dir dir)
     return rawStep(dir) && skipHidden(dir);
 }
 
-void Cursor::accept()
-{
+void Cursor::accept() {
     std::swap(*rec_, *probe_);
     recno_ = rec_->recno();
     bof_ = eof_ = false;
-    if (order_)
-        currentKey_.assign(it_->key());
+    if (order_) currentKey_.assign(it_->key());
 }
 
-void Cursor::setEmpty()
-{
+void Cursor::setEmpty() {
     recno_ = 0;
     bof_ = eof_ = true;
     rec_->clear();
@@ -605,8 +515,7 @@ void Cursor::setEmpty()
 }
 
 // The end of the view after a failed seek: no current record.
-void Cursor::setPhantom()
-{
+void Cursor::setPhantom() {
     recno_ = 0;
     bof_ = false;
     eof_ = true;
@@ -615,16 +524,12 @@ void Cursor::setPhantom()
     currentKey_.clear();
 }
 
-void Cursor::restoreIterator()
-{
-    if (order_ && recno_ != 0 && !currentKey_.empty())
-        it_->seekExact(currentKey_, recno_);
+void Cursor::restoreIterator() {
+    if (order_ && recno_ != 0 && !currentKey_.empty()) it_->seekExact(currentKey_, recno_);
 }
 
-void Cursor::positionIterator()
-{
-    if (!order_ || recno_ == 0)
-        return;
+void Cursor::positionIterator() {
+    if (!order_ || recno_ == 0) return;
     if (!order_->maintained()) {
         restoreIterator();
         return;
@@ -636,19 +541,14 @@ void Cursor::positionIterator()
     }
 }
 
-void Cursor::afterMove()
-{
-    if (sequential_)
-        return;
+void Cursor::afterMove() {
+    if (sequential_) return;
     std::vector<Cursor *> details = details_;
-    for (Cursor *d : details)
-        d->followMaster();
-    if (events_.afterScroll)
-        events_.afterScroll(*this);
+    for (Cursor *d : details) d->followMaster();
+    if (events_.afterScroll) events_.afterScroll(*this);
 }
 
-void Cursor::checkBrowseMode()
-{
+void Cursor::checkBrowseMode() {
     if (state_ == CursorState::Edit || state_ == CursorState::Insert) {
         // A new record missing a refused value is not written by a move.
         if (modified_ && refused_.empty())
@@ -660,8 +560,7 @@ void Cursor::checkBrowseMode()
 
 // ---- navigation
 
-bool Cursor::first()
-{
+bool Cursor::first() {
     requireOpen("move in");
     checkBrowseMode();
     const bool ok = moveFirst(Dir::Forward);
@@ -675,8 +574,7 @@ bool Cursor::first()
     return ok;
 }
 
-bool Cursor::last()
-{
+bool Cursor::last() {
     requireOpen("move in");
     checkBrowseMode();
     const bool ok = moveFirst(Dir::Backward);
@@ -690,8 +588,7 @@ bool Cursor::last()
     return ok;
 }
 
-bool Cursor::stepOnce(Dir dir)
-{
+bool Cursor::stepOnce(Dir dir) {
     if (recno_ == 0) {
         // After a failed seek the view stands past its end: stepping back reaches the last record.
         if (dir == Dir::Backward && eof_ && !bof_ && moveFirst(Dir::Backward)) {
@@ -709,41 +606,33 @@ bool Cursor::stepOnce(Dir dir)
     return false;
 }
 
-bool Cursor::next()
-{
+bool Cursor::next() {
     requireOpen("move in");
     checkBrowseMode();
-    if (!stepOnce(Dir::Forward))
-        return false;
+    if (!stepOnce(Dir::Forward)) return false;
     afterMove();
     return true;
 }
 
-bool Cursor::prev()
-{
+bool Cursor::prev() {
     requireOpen("move in");
     checkBrowseMode();
-    if (!stepOnce(Dir::Backward))
-        return false;
+    if (!stepOnce(Dir::Backward)) return false;
     afterMove();
     return true;
 }
 
-int Cursor::skip(int n)
-{
+int Cursor::skip(int n) {
     requireOpen("move in");
     checkBrowseMode();
     const Dir dir = n < 0 ? Dir::Backward : Dir::Forward;
     int moved = 0;
-    for (int i = 0; i < std::abs(n) && stepOnce(dir); ++i)
-        ++moved;
-    if (moved > 0)
-        afterMove();
+    for (int i = 0; i < std::abs(n) && stepOnce(dir); ++i) ++moved;
+    if (moved > 0) afterMove();
     return n < 0 ? -moved : moved;
 }
 
-void Cursor::goTo(std::uint32_t recno)
-{
+void Cursor::goTo(std::uint32_t recno) {
     requireOpen("move in");
     checkBrowseMode();
     refreshCount();
@@ -757,18 +646,15 @@ void Cursor::goTo(std::uint32_t recno)
     afterMove();
 }
 
-void Cursor::refresh()
-{
+void Cursor::refresh() {
     requireOpen("read");
     forgetReads();
-    if (state_ == CursorState::Browse && recno_ != 0)
-        table_->read(recno_, *rec_);
+    if (state_ == CursorState::Browse && recno_ != 0) table_->read(recno_, *rec_);
 }
 
 std::uint32_t Cursor::recno() const { return state_ == CursorState::Insert ? 0 : recno_; }
 
-std::uint32_t Cursor::recordCount()
-{
+std::uint32_t Cursor::recordCount() {
     requireOpen("count the records of");
     refreshCount();
     return table_->recordCount();
@@ -778,42 +664,33 @@ void Cursor::setShowDeleted(bool show) { showDeleted_ = show; }
 
 // ---- order
 
-Cursor::Tag *Cursor::findTag(std::string_view name) const
-{
+Cursor::Tag *Cursor::findTag(std::string_view name) const {
     for (const auto &t : tags_)
-        if (equalsIgnoringCase(t->info.name, name))
-            return t.get();
+        if (equalsIgnoringCase(t->info.name, name)) return t.get();
     return nullptr;
 }
 
-Cursor::Tag &Cursor::requireTag(std::string_view name) const
-{
+Cursor::Tag &Cursor::requireTag(std::string_view name) const {
     Tag *t = findTag(name);
-    if (!t)
-        fail(ErrorCode::InvalidArgument, "Table " + name_ + " has no tag " + std::string(name));
+    if (!t) fail(ErrorCode::InvalidArgument, "Table " + name_ + " has no tag " + std::string(name));
     return *t;
 }
 
-std::vector<index::TagInfo> Cursor::tags() const
-{
+std::vector<index::TagInfo> Cursor::tags() const {
     requireOpen("list the tags of");
     std::vector<index::TagInfo> out;
     for (const auto &f : files_)
-        for (index::TagInfo &t : f->nsx->tags())
-            out.push_back(std::move(t));
+        for (index::TagInfo &t : f->nsx->tags()) out.push_back(std::move(t));
     return out;
 }
 
-void Cursor::setOrder(std::string_view tag)
-{
+void Cursor::setOrder(std::string_view tag) {
     requireOpen("order");
     checkBrowseMode();
     Tag *t = tag.empty() ? nullptr : &requireTag(tag);
-    if (t == order_)
-        return;
+    if (t == order_) return;
     useOrder(t);
-    if (!t || recno_ == 0)
-        return;
+    if (!t || recno_ == 0) return;
     std::string key;
     if (t->maintained() && keyOf(*t, *rec_, key) && it_->seekExact(key, recno_)) {
         currentKey_ = std::move(key);
@@ -829,8 +706,7 @@ void Cursor::setOrder(std::string_view tag)
 }
 
 // Switches the order without moving; the scope goes with the old order.
-void Cursor::useOrder(Tag *t)
-{
+void Cursor::useOrder(Tag *t) {
     order_ = t;
     it_.reset();
     scoped_ = emptyScope_ = false;
@@ -838,62 +714,51 @@ void Cursor::useOrder(Tag *t)
     high_.clear();
     currentKey_.clear();
     invalidateBlock();
-    if (t)
-        it_ = std::make_unique<index::NsxIterator>(*t->file->nsx, t->info.name);
+    if (t) it_ = std::make_unique<index::NsxIterator>(*t->file->nsx, t->info.name);
 }
 
 std::string Cursor::order() const { return order_ ? order_->info.name : std::string(); }
 
 // ---- seek
 
-std::string Cursor::prepareKey(const Tag &tag, std::string_view key, bool pad) const
-{
+std::string Cursor::prepareKey(const Tag &tag, std::string_view key, bool pad) const {
     const bool fold = tag.info.caseInsensitive && tag.info.keyType == index::KeyType::Character;
     std::string k = fold ? expr::upperUtf8(key) : std::string(key);
     const std::size_t len = static_cast<std::size_t>(tag.info.keyLength);
-    if (k.size() > len)
-        k.resize(len);
-    if (pad && tag.info.keyType == index::KeyType::Character && k.size() < len)
-        k.append(len - k.size(), ' ');
+    if (k.size() > len) k.resize(len);
+    if (pad && tag.info.keyType == index::KeyType::Character && k.size() < len) k.append(len - k.size(), ' ');
     return k;
 }
 
-bool Cursor::seek(std::string_view key, SeekMode mode)
-{
+bool Cursor::seek(std::string_view key, SeekMode mode) {
     requireOpen("seek in");
     checkBrowseMode();
-    if (!order_)
-        fail(ErrorCode::State, "Cannot seek in table " + name_ + ": it has no index order");
+    if (!order_) fail(ErrorCode::State, "Cannot seek in table " + name_ + ": it has no index order");
     return seekKey(prepareKey(*order_, key, mode == SeekMode::Exact), mode);
 }
 
-bool Cursor::seek(const Value &value, SeekMode mode)
-{
+bool Cursor::seek(const Value &value, SeekMode mode) {
     requireOpen("seek in");
     checkBrowseMode();
-    if (!order_)
-        fail(ErrorCode::State, "Cannot seek in table " + name_ + ": it has no index order");
+    if (!order_) fail(ErrorCode::State, "Cannot seek in table " + name_ + ": it has no index order");
     return seekKey(typedKey(*order_, value, mode == SeekMode::Exact), mode);
 }
 
-std::string Cursor::typedKey(const Tag &tag, const Value &value, bool pad) const
-{
+std::string Cursor::typedKey(const Tag &tag, const Value &value, bool pad) const {
     const index::KeyType kt = tag.info.keyType;
     const bool fits = (kt == index::KeyType::Character && value.type() == ValueType::Text) ||
                       (kt == index::KeyType::Numeric && value.type() == ValueType::Number) ||
                       (kt == index::KeyType::Date && value.type() == ValueType::Date) ||
                       (kt == index::KeyType::Logical && value.type() == ValueType::Logical);
     if (!fits)
-        fail(ErrorCode::InvalidArgument, "Tag " + tag.info.name + " of table " + name_ +
-                                             " has keys of type " + std::string(1, static_cast<char>(kt)) +
+        fail(ErrorCode::InvalidArgument, "Tag " + tag.info.name + " of table " + name_ + " has keys of type " +
+                                             std::string(1, static_cast<char>(kt)) +
                                              ": a value of another type cannot be sought in it");
-    if (kt == index::KeyType::Character)
-        return prepareKey(tag, value.asText(), pad);
+    if (kt == index::KeyType::Character) return prepareKey(tag, value.asText(), pad);
     return expr::encodeKey(value, tag.info.keyLength);
 }
 
-bool Cursor::seekKey(const std::string &key, SeekMode mode)
-{
+bool Cursor::seekKey(const std::string &key, SeekMode mode) {
     bool on = false;
     if (!emptyScope_) {
         auto guard = holdOrder();
@@ -913,8 +778,7 @@ bool Cursor::seekKey(const std::string &key, SeekMode mode)
                 on = false;
                 break;
             }
-            if ((!scoped_ || inScope(k)) && visible(it_->recno(), Dir::Forward))
-                break;
+            if ((!scoped_ || inScope(k)) && visible(it_->recno(), Dir::Forward)) break;
             on = it_->next();
         }
     }
@@ -929,8 +793,7 @@ bool Cursor::seekKey(const std::string &key, SeekMode mode)
     return false;
 }
 
-bool Cursor::locate(std::string_view field, const Value &value, const LocateOptions &options)
-{
+bool Cursor::locate(std::string_view field, const Value &value, const LocateOptions &options) {
     requireOpen("search");
     checkBrowseMode();
     const int fi = table_->schema()->requireIndex(field);
@@ -953,16 +816,12 @@ bool Cursor::locate(std::string_view field, const Value &value, const LocateOpti
         switch (value.type()) {
         case ValueType::Text: {
             std::string s = options.caseInsensitive ? expr::upperUtf8(v.asText()) : v.asText();
-            if (options.partial ? s.compare(0, target.size(), target) == 0 : rtrim(s) == rtrim(target))
-                return 0;
+            if (options.partial ? s.compare(0, target.size(), target) == 0 : rtrim(s) == rtrim(target)) return 0;
             return s.compare(target) < 0 ? -1 : 1;
         }
-        case ValueType::Number:
-            return v.asNumber() < value.asNumber() ? -1 : v.asNumber() > value.asNumber() ? 1 : 0;
-        case ValueType::Date:
-            return v.asDate() < value.asDate() ? -1 : v.asDate() > value.asDate() ? 1 : 0;
-        case ValueType::Logical:
-            return v.asLogical() == value.asLogical() ? 0 : 1;
+        case ValueType::Number: return v.asNumber() < value.asNumber() ? -1 : v.asNumber() > value.asNumber() ? 1 : 0;
+        case ValueType::Date: return v.asDate() < value.asDate() ? -1 : v.asDate() > value.asDate() ? 1 : 0;
+        case ValueType::Logical: return v.asLogical() == value.asLogical() ? 0 : 1;
         }
         return 1;
     };
@@ -1013,8 +872,7 @@ bool Cursor::locate(std::string_view field, const Value &value, const LocateOpti
     return false;
 }
 
-std::string Cursor::keyValue(std::string_view tag) const
-{
+std::string Cursor::keyValue(std::string_view tag) const {
     requireOpen("read a key of");
     const Tag &t = requireTag(tag);
     if (!t.key)
@@ -1026,26 +884,21 @@ std::string Cursor::keyValue(std::string_view tag) const
 
 // ---- scope
 
-void Cursor::setScope(std::string_view low, std::string_view high)
-{
+void Cursor::setScope(std::string_view low, std::string_view high) {
     requireOpen("set a scope on");
     checkBrowseMode();
-    if (!order_)
-        fail(ErrorCode::State, "Cannot set a scope on table " + name_ + ": it has no index order");
+    if (!order_) fail(ErrorCode::State, "Cannot set a scope on table " + name_ + ": it has no index order");
     applyScope(prepareKey(*order_, low, false), prepareKey(*order_, high, false));
 }
 
-void Cursor::setScope(const Value &low, const Value &high)
-{
+void Cursor::setScope(const Value &low, const Value &high) {
     requireOpen("set a scope on");
     checkBrowseMode();
-    if (!order_)
-        fail(ErrorCode::State, "Cannot set a scope on table " + name_ + ": it has no index order");
+    if (!order_) fail(ErrorCode::State, "Cannot set a scope on table " + name_ + ": it has no index order");
     applyScope(typedKey(*order_, low, false), typedKey(*order_, high, false));
 }
 
-void Cursor::applyScope(std::string low, std::string high)
-{
+void Cursor::applyScope(std::string low, std::string high) {
     low_ = std::move(low);
     high_ = std::move(high);
     scoped_ = true;
@@ -1059,8 +912,7 @@ void Cursor::applyScope(std::string low, std::string high)
     afterMove();
 }
 
-void Cursor::clearScope()
-{
+void Cursor::clearScope() {
     requireOpen("clear the scope of");
     checkBrowseMode();
     scoped_ = emptyScope_ = false;
@@ -1071,21 +923,18 @@ void Cursor::clearScope()
 
 // ---- filter
 
-expr::Expression Cursor::compile(std::string_view expression) const
-{
+expr::Expression Cursor::compile(std::string_view expression) const {
     requireOpen("evaluate an expression over");
     SchemaFields fields(schema(), keys_.get());
     return expr::Expression::compile(expression, fields);
 }
 
-Value Cursor::evaluate(const expr::Expression &expression) const
-{
+Value Cursor::evaluate(const expr::Expression &expression) const {
     requireOpen("evaluate an expression over");
     return expression.evaluate(RecordValues(*rec_, keys_.get()));
 }
 
-void Cursor::setFilter(std::string_view condition)
-{
+void Cursor::setFilter(std::string_view condition) {
     requireOpen("filter");
     checkBrowseMode();
     if (condition.find_first_not_of(' ') == std::string_view::npos) {
@@ -1102,8 +951,7 @@ void Cursor::setFilter(std::string_view condition)
     first();
 }
 
-void Cursor::clearFilter()
-{
+void Cursor::clearFilter() {
     requireOpen("filter");
     checkBrowseMode();
     filter_.reset();
@@ -1114,23 +962,20 @@ void Cursor::clearFilter()
 
 // Visits every visible record of the current view (order, scope, selection, filter) without
 // moving; in natural order, or when the order cannot leave records out, a sequential scan.
-void Cursor::forEachVisible(const std::function<void(const store::Record &)> &visit, bool inOrder)
-{
+void Cursor::forEachVisible(const std::function<void(const store::Record &)> &visit, bool inOrder) {
     refreshCount();
-    if (emptyScope_)
-        return;
-    const bool orderHidesNone = !order_ || (order_->maintained() && order_->info.forCondition.empty() && !order_->info.unique);
+    if (emptyScope_) return;
+    const bool orderHidesNone =
+        !order_ || (order_->maintained() && order_->info.forCondition.empty() && !order_->info.unique);
     if (!scoped_ && orderHidesNone && !inOrder) {
         if (selection_) {
             for (std::uint32_t r : selection_->recnos())
-                if (r <= table_->recordCount() && visible(r, Dir::Forward))
-                    visit(*probe_);
+                if (r <= table_->recordCount() && visible(r, Dir::Forward)) visit(*probe_);
             return;
         }
         store::Scanner scan(*table_, showDeleted_);
         while (scan.next())
-            if (!filter_ || filter_->test(RecordValues(scan.record(), keys_.get())))
-                visit(scan.record());
+            if (!filter_ || filter_->test(RecordValues(scan.record(), keys_.get()))) visit(scan.record());
         return;
     }
     // Walk the order with an iterator of its own, so that the cursor's place is kept.
@@ -1142,8 +987,7 @@ void Cursor::forEachVisible(const std::function<void(const store::Record &)> &vi
     const std::size_t savedSelPos = selPos_;
     const std::uint32_t savedCand = cand_;
     auto restore = [&] {
-        if (order_)
-            it_ = std::move(saved);
+        if (order_) it_ = std::move(saved);
         selPos_ = savedSelPos;
         cand_ = savedCand;
     };
@@ -1158,8 +1002,7 @@ void Cursor::forEachVisible(const std::function<void(const store::Record &)> &vi
     restore();
 }
 
-std::uint32_t Cursor::count()
-{
+std::uint32_t Cursor::count() {
     requireOpen("count the records of");
     std::uint32_t n = 0;
     forEachVisible([&](const store::Record &) { ++n; }, false);
@@ -1168,24 +1011,21 @@ std::uint32_t Cursor::count()
 
 // ---- selection
 
-RecordSet Cursor::visibleRecords()
-{
+RecordSet Cursor::visibleRecords() {
     requireOpen("select from");
     std::vector<std::uint32_t> recnos;
     forEachVisible([&](const store::Record &r) { recnos.push_back(r.recno()); }, false);
     return RecordSet(std::move(recnos));
 }
 
-void Cursor::setSelection(RecordSet selection)
-{
+void Cursor::setSelection(RecordSet selection) {
     requireOpen("select from");
     checkBrowseMode();
     selection_ = std::move(selection);
     first();
 }
 
-void Cursor::clearSelection()
-{
+void Cursor::clearSelection() {
     requireOpen("select from");
     checkBrowseMode();
     selection_.reset();
@@ -1195,13 +1035,10 @@ void Cursor::clearSelection()
 // ---- master/detail
 
 void Cursor::setMaster(Cursor &master, std::string_view masterField, std::string_view detailTag,
-                       std::string_view linkKey)
-{
+                       std::string_view linkKey) {
     for (Cursor *m = &master; m; m = m->master_)
-        if (m == this)
-            fail(ErrorCode::InvalidArgument, "Table " + name_ + " cannot be a detail of itself");
-    if (master_)
-        std::erase(master_->details_, this);
+        if (m == this) fail(ErrorCode::InvalidArgument, "Table " + name_ + " cannot be a detail of itself");
+    if (master_) std::erase(master_->details_, this);
     master_ = &master;
     masterField_ = cursor_detail::upperAscii(masterField);
     detailTag_.assign(detailTag);
@@ -1209,8 +1046,7 @@ void Cursor::setMaster(Cursor &master, std::string_view masterField, std::string
     linkExpr_.reset();
     linkSchema_.reset();
     master.details_.push_back(this);
-    if (!isOpen())
-        return;
+    if (!isOpen()) return;
     try {
         followMaster();
     } catch (...) {
@@ -1220,23 +1056,17 @@ void Cursor::setMaster(Cursor &master, std::string_view masterField, std::string
     }
 }
 
-void Cursor::clearMaster()
-{
-    if (!master_)
-        return;
+void Cursor::clearMaster() {
+    if (!master_) return;
     std::erase(master_->details_, this);
     master_ = nullptr;
-    if (isOpen())
-        clearScope();
+    if (isOpen()) clearScope();
 }
 
-void Cursor::followMaster()
-{
-    if (!isOpen() || !master_)
-        return;
+void Cursor::followMaster() {
+    if (!isOpen() || !master_) return;
     checkBrowseMode();
-    if (!order_ || !equalsIgnoringCase(order_->info.name, detailTag_))
-        useOrder(&requireTag(detailTag_));
+    if (!order_ || !equalsIgnoringCase(order_->info.name, detailTag_)) useOrder(&requireTag(detailTag_));
     std::optional<std::string> key = masterKey();
     if (!key) {
         scoped_ = false;
@@ -1258,19 +1088,16 @@ void Cursor::followMaster()
 }
 
 // The detail's scope key for the master's current record; none when the master has none.
-std::optional<std::string> Cursor::masterKey()
-{
+std::optional<std::string> Cursor::masterKey() {
     Cursor &m = *master_;
-    if (!m.isOpen() || (m.recno_ == 0 && m.state_ != CursorState::Insert))
-        return std::nullopt;
+    if (!m.isOpen() || (m.recno_ == 0 && m.state_ != CursorState::Insert)) return std::nullopt;
     const int fi = m.schema().indexOf(masterField_);
     if (fi < 0)
         fail(ErrorCode::InvalidArgument,
              "Table " + m.name_ + " has no field " + masterField_ + " to link table " + name_ + " to");
     const Value v = m.rec_->value(fi);
     const Tag &t = *order_;
-    if (t.info.keyType != index::KeyType::Character)
-        return typedKey(t, v, false);
+    if (t.info.keyType != index::KeyType::Character) return typedKey(t, v, false);
     if (!linkKey_.empty()) {
         if (!linkExpr_ || linkSchema_ != m.table_->schema()) {
             linkExpr_.reset();
@@ -1296,29 +1123,24 @@ std::optional<std::string> Cursor::masterKey()
             // the expression names fields the master lacks: use the field's own text
         }
     }
-    if (v.type() == ValueType::Text)
-        return prepareKey(t, v.asText(), false);
+    if (v.type() == ValueType::Text) return prepareKey(t, v.asText(), false);
     fail(ErrorCode::InvalidArgument, "Field " + masterField_ + " of table " + m.name_ + " cannot select keys of tag " +
                                          t.info.name + " of table " + name_);
 }
 
 // ---- fields
 
-int Cursor::fieldIndex(std::string_view name) const
-{
+int Cursor::fieldIndex(std::string_view name) const {
     requireOpen("read a field of");
     return table_->schema()->requireIndex(name);
 }
 
-void Cursor::checkFieldIndex(int index) const
-{
+void Cursor::checkFieldIndex(int index) const {
     if (index < 0 || index >= table_->schema()->fieldCount())
-        fail(ErrorCode::InvalidArgument,
-             "Table " + name_ + " has no field number " + std::to_string(index + 1));
+        fail(ErrorCode::InvalidArgument, "Table " + name_ + " has no field number " + std::to_string(index + 1));
 }
 
-Value Cursor::field(int index) const
-{
+Value Cursor::field(int index) const {
     requireOpen("read a field of");
     checkFieldIndex(index);
     return rec_->value(index);
@@ -1326,8 +1148,7 @@ Value Cursor::field(int index) const
 
 Value Cursor::field(std::string_view name) const { return field(fieldIndex(name)); }
 
-void Cursor::setField(int index, const Value &value)
-{
+void Cursor::setField(int index, const Value &value) {
     requireOpen("change a field of");
     checkFieldIndex(index);
     if (state_ != CursorState::Edit && state_ != CursorState::Insert)
@@ -1346,8 +1167,7 @@ void Cursor::setField(int index, const Value &value)
 
 void Cursor::setField(std::string_view name, const Value &value) { setField(fieldIndex(name), value); }
 
-const store::Record &Cursor::record() const
-{
+const store::Record &Cursor::record() const {
     requireOpen("read");
     return *rec_;
 }

@@ -429,9 +429,9 @@ private:
     std::vector<int> refused_;  // fields of the new record whose value setField refused
     Tag *order_ = nullptr;
     std::unique_ptr<index::NsxIterator> it_;
-    std::string currentKey_;   // the current record's entry in the order's tag
-    std::uint32_t cand_ = 0;   // natural order: the candidate record
-    std::size_t selPos_ = 0;   // natural order over a selection: the candidate's index
+    std::string currentKey_;  // the current record's entry in the order's tag
+    std::uint32_t cand_ = 0;  // natural order: the candidate record
+    std::size_t selPos_ = 0;  // natural order over a selection: the candidate's index
 
     bool scoped_ = false;
     bool emptyScope_ = false;  // a detail whose master has no record
@@ -481,23 +481,19 @@ private:
 class BulkWrite {
 public:
     explicit BulkWrite(Cursor &cursor) : cursor_(&cursor) { cursor.beginBulk(); }
-    ~BulkWrite()
-    {
+    ~BulkWrite() {
         if (cursor_) {
             try {
                 cursor_->commitBulk();
-            } catch (...) {
-            }
+            } catch (...) {}
         }
     }
     BulkWrite(const BulkWrite &) = delete;
     BulkWrite &operator=(const BulkWrite &) = delete;
-    void commit()
-    {
+    void commit() {
         Cursor *c = cursor_;
         cursor_ = nullptr;
-        if (c)
-            c->commitBulk();
+        if (c) c->commitBulk();
     }
 
 private:

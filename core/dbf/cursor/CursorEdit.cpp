@@ -12,45 +12,35 @@ const char *const kRecordLocked = "Record is locked by another user.";
 
 }  // namespace
 
-bool Cursor::holdsLock(std::uint32_t recno) const
-{
+bool Cursor::holdsLock(std::uint32_t recno) const {
     return table_->isExclusive() || tableLocked_ ||
            std::find(heldLocks_.begin(), heldLocks_.end(), recno) != heldLocks_.end();
 }
 
-void Cursor::takeWriteLock()
-{
-    if (holdsLock(recno_))
-        return;
-    if (!table_->lockRecord(recno_))
-        throw DbfError(ErrorCode::Locked, kRecordLocked);
+void Cursor::takeWriteLock() {
+    if (holdsLock(recno_)) return;
+    if (!table_->lockRecord(recno_)) throw DbfError(ErrorCode::Locked, kRecordLocked);
     editLockTaken_ = true;
 }
 
-void Cursor::releaseWriteLock()
-{
-    if (!editLockTaken_)
-        return;
+void Cursor::releaseWriteLock() {
+    if (!editLockTaken_) return;
     editLockTaken_ = false;
     table_->unlockRecord(recno_);
 }
 
-void Cursor::edit()
-{
+void Cursor::edit() {
     requireWritable("edit");
-    if (state_ == CursorState::Edit)
-        return;
+    if (state_ == CursorState::Edit) return;
     if (state_ == CursorState::Insert)
         fail(ErrorCode::State, "Cannot edit table " + name_ + ": a new record is being added");
-    if (recno_ == 0)
-        fail(ErrorCode::State, "Cannot edit table " + name_ + ": there is no current record");
+    if (recno_ == 0) fail(ErrorCode::State, "Cannot edit table " + name_ + ": there is no current record");
     takeWriteLock();
     try {
         // Afresh under the lock: another user may have posted since we moved here.
         table_->read(recno_, *rec_);
         invalidateBlock();
-        if (events_.beforeEdit)
-            events_.beforeEdit(*this);
+        if (events_.beforeEdit) events_.beforeEdit(*this);
     } catch (...) {
         releaseWriteLock();
         throw;
@@ -60,8 +50,7 @@ void Cursor::edit()
     modified_ = false;
 }
 
-void Cursor::append()
-{
+void Cursor::append() {
     requireWritable("add a record to");
     checkBrowseMode();
     rec_->clear();
@@ -83,13 +72,10 @@ void Cursor::append()
     refused_.clear();
 }
 
-void Cursor::post()
-{
+void Cursor::post() {
     requireOpen("post to");
-    if (state_ == CursorState::Browse)
-        return;
-    if (events_.beforePost)
-        events_.beforePost(*this);
+    if (state_ == CursorState::Browse) return;
+    if (events_.beforePost) events_.beforePost(*this);
     // After the handlers, which may still give the field a value it can hold.
     if (!refused_.empty())
         fail(ErrorCode::InvalidValue, "Cannot add the new record to table " + name_ + ": the value for field " +
@@ -103,17 +89,14 @@ void Cursor::post()
     bof_ = eof_ = false;
     invalidateBlock();
     positionIterator();
-    if (events_.afterPost)
-        events_.afterPost(*this);
+    if (events_.afterPost) events_.afterPost(*this);
     std::vector<Cursor *> details = details_;
-    for (Cursor *d : details)
-        d->followMaster();
+    for (Cursor *d : details) d->followMaster();
 }
 
 // Writes the buffer (appending it, or over the record old_ was read from) and moves every
 // maintained tag's entry whose key changed, each index file's changes as one update.
-void Cursor::writeRecord(bool append)
-{
+void Cursor::writeRecord(bool append) {
     struct Change {
         Tag *tag = nullptr;
         bool hadOld = false, hasNew = false;
@@ -121,15 +104,12 @@ void Cursor::writeRecord(bool append)
     };
     std::vector<Change> changes;
     for (const auto &t : tags_) {
-        if (!t->maintained())
-            continue;
+        if (!t->maintained()) continue;
         Change c;
         c.tag = t.get();
         c.hasNew = keyOf(*t, *rec_, c.newKey);
-        if (!append)
-            c.hadOld = keyOf(*t, *old_, c.oldKey);
-        if (c.hadOld == c.hasNew && (!c.hasNew || c.oldKey == c.newKey))
-            continue;
+        if (!append) c.hadOld = keyOf(*t, *old_, c.oldKey);
+        if (c.hadOld == c.hasNew && (!c.hasNew || c.oldKey == c.newKey)) continue;
         changes.push_back(std::move(c));
     }
     // A shared append keeps its new record locked until its keys are in place: another user
@@ -143,35 +123,27 @@ void Cursor::writeRecord(bool append)
     struct NewRecordLock {
         store::Table *table = nullptr;
         std::uint32_t recno = 0;
-        ~NewRecordLock()
-        {
-            if (table)
-                table->unlockRecord(recno);
+        ~NewRecordLock() {
+            if (table) table->unlockRecord(recno);
         }
     } newLock{lockNew ? &*table_ : nullptr, recno};
     forgetRecord(recno);
     for (const auto &f : files_) {
         auto mine = [&](const Change &c) { return c.tag->file == f.get(); };
-        if (std::none_of(changes.begin(), changes.end(), mine))
-            continue;
+        if (std::none_of(changes.begin(), changes.end(), mine)) continue;
         index::NsxFile::WriteGuard guard = f->nsx->writeGuard();
         for (const Change &c : changes) {
-            if (!mine(c))
-                continue;
-            if (c.hadOld)
-                f->nsx->remove(c.tag->info.name, c.oldKey, recno);
-            if (c.hasNew)
-                f->nsx->insert(c.tag->info.name, c.newKey, recno);
+            if (!mine(c)) continue;
+            if (c.hadOld) f->nsx->remove(c.tag->info.name, c.oldKey, recno);
+            if (c.hasNew) f->nsx->insert(c.tag->info.name, c.newKey, recno);
         }
         guard.commit();
     }
 }
 
-void Cursor::cancel()
-{
+void Cursor::cancel() {
     requireOpen("cancel an edit of");
-    if (state_ == CursorState::Browse)
-        return;
+    if (state_ == CursorState::Browse) return;
     releaseWriteLock();
     state_ = CursorState::Browse;
     modified_ = false;
@@ -183,18 +155,15 @@ void Cursor::cancel()
         rec_->clear();
         rec_->setRecno(0);
     }
-    if (events_.afterCancel)
-        events_.afterCancel(*this);
+    if (events_.afterCancel) events_.afterCancel(*this);
 }
 
-void Cursor::markDeleted(bool deleted)
-{
+void Cursor::markDeleted(bool deleted) {
     if (recno_ == 0)
         fail(ErrorCode::State, std::string("Cannot ") + (deleted ? "delete from" : "recall in") + " table " + name_ +
                                    ": there is no current record");
     const bool took = !holdsLock(recno_);
-    if (took && !table_->lockRecord(recno_))
-        throw DbfError(ErrorCode::Locked, kRecordLocked);
+    if (took && !table_->lockRecord(recno_)) throw DbfError(ErrorCode::Locked, kRecordLocked);
     try {
         table_->read(recno_, *rec_);
         old_ = *rec_;
@@ -202,28 +171,23 @@ void Cursor::markDeleted(bool deleted)
         writeRecord(false);
     } catch (...) {
         old_.reset();
-        if (took)
-            table_->unlockRecord(recno_);
+        if (took) table_->unlockRecord(recno_);
         throw;
     }
     old_.reset();
-    if (took)
-        table_->unlockRecord(recno_);
+    if (took) table_->unlockRecord(recno_);
     invalidateBlock();
 }
 
-void Cursor::deleteRecord()
-{
+void Cursor::deleteRecord() {
     requireWritable("delete from");
     if (state_ == CursorState::Insert) {
         cancel();
         return;
     }
-    if (state_ == CursorState::Edit)
-        cancel();
+    if (state_ == CursorState::Edit) cancel();
     markDeleted(true);
-    if (showDeleted_)
-        return;
+    if (showDeleted_) return;
     // The record is hidden now: the next visible one takes its place, else the one before.
     if (moveStep(Dir::Forward)) {
         accept();
@@ -239,32 +203,26 @@ void Cursor::deleteRecord()
     afterMove();
 }
 
-void Cursor::recall()
-{
+void Cursor::recall() {
     requireWritable("recall in");
     checkBrowseMode();
     markDeleted(false);
 }
 
-bool Cursor::isDeleted() const
-{
+bool Cursor::isDeleted() const {
     requireOpen("read");
     return rec_->isDeleted();
 }
 
 // ---- explicit locks
 
-bool Cursor::lockRecord(std::uint32_t recno, int timeoutMs)
-{
+bool Cursor::lockRecord(std::uint32_t recno, int timeoutMs) {
     requireWritable("lock a record of");
     const std::uint32_t r = recno ? recno : recno_;
-    if (r == 0)
-        fail(ErrorCode::State, "Cannot lock a record of table " + name_ + ": there is no current record");
+    if (r == 0) fail(ErrorCode::State, "Cannot lock a record of table " + name_ + ": there is no current record");
     if (holdsLock(r)) {
-        if (!table_->isExclusive() && !tableLocked_)
-            return true;
-        if (std::find(heldLocks_.begin(), heldLocks_.end(), r) == heldLocks_.end())
-            heldLocks_.push_back(r);
+        if (!table_->isExclusive() && !tableLocked_) return true;
+        if (std::find(heldLocks_.begin(), heldLocks_.end(), r) == heldLocks_.end()) heldLocks_.push_back(r);
         return true;
     }
     if (editLockTaken_ && r == recno_) {
@@ -273,22 +231,18 @@ bool Cursor::lockRecord(std::uint32_t recno, int timeoutMs)
         heldLocks_.push_back(r);
         return true;
     }
-    if (!table_->lockRecord(r, timeoutMs))
-        return false;
+    if (!table_->lockRecord(r, timeoutMs)) return false;
     heldLocks_.push_back(r);
     return true;
 }
 
-void Cursor::unlockRecord(std::uint32_t recno)
-{
+void Cursor::unlockRecord(std::uint32_t recno) {
     requireOpen("unlock a record of");
     const std::uint32_t r = recno ? recno : recno_;
     auto it = std::find(heldLocks_.begin(), heldLocks_.end(), r);
-    if (it == heldLocks_.end())
-        return;
+    if (it == heldLocks_.end()) return;
     heldLocks_.erase(it);
-    if (table_->isExclusive() || tableLocked_)
-        return;
+    if (table_->isExclusive() || tableLocked_) return;
     if (state_ == CursorState::Edit && r == recno_) {
         editLockTaken_ = true;  // the edit still needs it; post releases it
         return;
@@ -296,25 +250,19 @@ void Cursor::unlockRecord(std::uint32_t recno)
     table_->unlockRecord(r);
 }
 
-bool Cursor::lockTable(int timeoutMs)
-{
+bool Cursor::lockTable(int timeoutMs) {
     requireWritable("lock");
-    if (tableLocked_)
-        return true;
-    if (!table_->isExclusive() && !table_->lockTable(timeoutMs))
-        return false;
+    if (tableLocked_) return true;
+    if (!table_->isExclusive() && !table_->lockTable(timeoutMs)) return false;
     tableLocked_ = true;
     return true;
 }
 
-void Cursor::unlockTable()
-{
+void Cursor::unlockTable() {
     requireOpen("unlock");
-    if (!tableLocked_)
-        return;
+    if (!tableLocked_) return;
     tableLocked_ = false;
-    if (table_->isExclusive())
-        return;
+    if (table_->isExclusive()) return;
     // The table lock's range held our record locks too; releasing it drops them, so they are
     // taken again (they were ours until this moment, so nobody else can hold them yet unless
     // they raced us for them).
@@ -325,12 +273,10 @@ void Cursor::unlockTable()
         editLockTaken_ = table_->lockRecord(recno_);
 }
 
-bool Cursor::isRecordLockedByOther(std::uint32_t recno) const
-{
+bool Cursor::isRecordLockedByOther(std::uint32_t recno) const {
     requireOpen("test a lock of");
     const std::uint32_t r = recno ? recno : recno_;
-    if (r == 0 || table_->isExclusive())
-        return false;
+    if (r == 0 || table_->isExclusive()) return false;
     return table_->isRecordLockedByOther(r);
 }
 

@@ -19,8 +19,7 @@ struct KeyShape {
     int length;
 };
 
-KeyShape shapeOf(const expr::Expression &e)
-{
+KeyShape shapeOf(const expr::Expression &e) {
     switch (e.resultType()) {
     case ValueType::Text: return {index::KeyType::Character, e.resultWidth()};
     case ValueType::Number: return {index::KeyType::Numeric, 8};
@@ -32,37 +31,32 @@ KeyShape shapeOf(const expr::Expression &e)
 
 // The structural index of a table: its base name with .nsx, in the case of the table's
 // extension; an existing file of any case wins.
-std::string structuralPathOf(const std::string &tablePath)
-{
+std::string structuralPathOf(const std::string &tablePath) {
     const std::size_t slash = tablePath.find_last_of('/');
     const std::size_t dot = tablePath.find_last_of('.');
     std::string base = tablePath, ext = ".nsx";
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
         base = tablePath.substr(0, dot);
         const std::string oldExt = tablePath.substr(dot + 1);
-        if (!oldExt.empty() && std::all_of(oldExt.begin(), oldExt.end(), [](char c) { return !(c >= 'a' && c <= 'z'); }))
+        if (!oldExt.empty() &&
+            std::all_of(oldExt.begin(), oldExt.end(), [](char c) { return !(c >= 'a' && c <= 'z'); }))
             ext = ".NSX";
     }
     const std::string wanted = base + ext;
-    if (auto existing = os::resolveExisting(wanted))
-        return *existing;
+    if (auto existing = os::resolveExisting(wanted)) return *existing;
     return wanted;
 }
 
-TagDef defOf(const index::TagInfo &t)
-{
+TagDef defOf(const index::TagInfo &t) {
     return TagDef{t.name, t.expression, t.forCondition, t.caseInsensitive, t.unique, t.descending, t.custom};
 }
 
-bool isNumberText(std::string_view s)
-{
+bool isNumberText(std::string_view s) {
     std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos)
-        return true;
+    if (b == std::string_view::npos) return true;
     std::size_t e = s.find_last_not_of(' ');
     s = s.substr(b, e - b + 1);
-    if (!s.empty() && (s[0] == '-' || s[0] == '+'))
-        s.remove_prefix(1);
+    if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
     bool digit = false, point = false;
     for (char c : s) {
         if (c >= '0' && c <= '9')
@@ -77,43 +71,33 @@ bool isNumberText(std::string_view s)
 
 }  // namespace
 
-void Cursor::setSequential(bool on)
-{
+void Cursor::setSequential(bool on) {
     requireOpen("read");
     sequential_ = on;
     invalidateBlock();
 }
 
-void Cursor::beginBulk()
-{
+void Cursor::beginBulk() {
     requireOpen("write to");
-    if (bulkDepth_++ > 0)
-        return;
+    if (bulkDepth_++ > 0) return;
     table_->beginBulk();
-    for (const auto &f : files_)
-        f->nsx->setDeferred(true);
+    for (const auto &f : files_) f->nsx->setDeferred(true);
 }
 
-void Cursor::commitBulk()
-{
-    if (!table_ || bulkDepth_ == 0 || --bulkDepth_ > 0)
-        return;
+void Cursor::commitBulk() {
+    if (!table_ || bulkDepth_ == 0 || --bulkDepth_ > 0) return;
     table_->commitBulk();
-    for (const auto &f : files_)
-        f->nsx->setDeferred(false);
+    for (const auto &f : files_) f->nsx->setDeferred(false);
 }
 
-bool Cursor::keyOf(const Tag &tag, const store::Record &record, std::string &out, bool honourFor) const
-{
+bool Cursor::keyOf(const Tag &tag, const store::Record &record, std::string &out, bool honourFor) const {
     const RecordValues access(record);
-    if (honourFor && tag.forCond && !tag.forCond->test(access))
-        return false;
+    if (honourFor && tag.forCond && !tag.forCond->test(access)) return false;
     tag.key->evaluateKey(access, out, tag.info.caseInsensitive);
     return true;
 }
 
-index::OpenOptions Cursor::indexOptions() const
-{
+index::OpenOptions Cursor::indexOptions() const {
     index::OpenOptions io;
     io.password = options_.password;
     io.exclusive = table_->isExclusive();
@@ -124,8 +108,7 @@ index::OpenOptions Cursor::indexOptions() const
 
 // ---- index files and tags
 
-void Cursor::openStructural(const CursorOptions &options)
-{
+void Cursor::openStructural(const CursorOptions &options) {
     const std::string nsxPath = structuralPathOf(table_->path());
     const bool exists = os::resolveExisting(nsxPath).has_value();
     if (options.rebuildIndex) {
@@ -135,30 +118,26 @@ void Cursor::openStructural(const CursorOptions &options)
         if (exists) {
             try {
                 std::unique_ptr<index::NsxFile> old = index::NsxFile::open(nsxPath, indexOptions());
-                for (const index::TagInfo &t : old->tags())
-                    defs.push_back(defOf(t));
+                for (const index::TagInfo &t : old->tags()) defs.push_back(defOf(t));
                 active = old->activeTag();
                 // A directory that lists no tags may have lost them: pages that belong to no
                 // tag show it, and then the tags cannot be rebuilt from the file.
-                if (defs.empty())
-                    old->verify();
+                if (defs.empty()) old->verify();
             } catch (const DbfError &e) {
-                if (e.code() != ErrorCode::Damaged)
-                    throw;
+                if (e.code() != ErrorCode::Damaged) throw;
                 if (options.tags.empty())
-                    fail(ErrorCode::Damaged, std::string(e.what()) + "; its tags cannot be rebuilt without their definitions");
+                    fail(ErrorCode::Damaged,
+                         std::string(e.what()) + "; its tags cannot be rebuilt without their definitions");
                 defs = options.tags;
                 active.clear();
             }
         } else {
             defs = options.tags;
         }
-        if (!defs.empty())
-            recreateStructural(nsxPath, defs, active, {});
+        if (!defs.empty()) recreateStructural(nsxPath, defs, active, {});
         return;
     }
-    if (options.withoutIndex)
-        return;
+    if (options.withoutIndex) return;
     if (exists) {
         addFile(index::NsxFile::open(nsxPath, indexOptions()), true);
     } else if (!options.tags.empty() && !options.readOnly) {
@@ -166,16 +145,13 @@ void Cursor::openStructural(const CursorOptions &options)
     }
 }
 
-Cursor::IndexFile &Cursor::addFile(std::unique_ptr<index::NsxFile> nsx, bool structural)
-{
+Cursor::IndexFile &Cursor::addFile(std::unique_ptr<index::NsxFile> nsx, bool structural) {
     auto file = std::make_unique<IndexFile>();
     file->path = nsx->path();
     file->structural = structural;
-    if (structural)
-        file->activeTag = nsx->activeTag();
+    if (structural) file->activeTag = nsx->activeTag();
     file->nsx = std::move(nsx);
-    if (bulkDepth_ > 0)
-        file->nsx->setDeferred(true);
+    if (bulkDepth_ > 0) file->nsx->setDeferred(true);
     IndexFile &f = *file;
     files_.push_back(std::move(file));
     try {
@@ -188,8 +164,7 @@ Cursor::IndexFile &Cursor::addFile(std::unique_ptr<index::NsxFile> nsx, bool str
     return f;
 }
 
-void Cursor::loadTags(IndexFile &file)
-{
+void Cursor::loadTags(IndexFile &file) {
     const SchemaFields fields(schema());
     auto unfit = [&](const std::string &tag, const std::string &fault) {
         fail(ErrorCode::Damaged,
@@ -205,8 +180,7 @@ void Cursor::loadTags(IndexFile &file)
         try {
             t->key.emplace(expr::Expression::compile(info.expression, fields));
         } catch (const DbfError &e) {
-            if (!info.custom)
-                unfit(info.name, std::string("has an expression the table cannot evaluate: ") + e.what());
+            if (!info.custom) unfit(info.name, std::string("has an expression the table cannot evaluate: ") + e.what());
         }
         if (t->key && !info.custom) {
             const KeyShape s = shapeOf(*t->key);
@@ -229,18 +203,15 @@ void Cursor::loadTags(IndexFile &file)
 }
 
 // Closes the file and forgets its tags; natural order when the order was one of them.
-void Cursor::dropFile(IndexFile &file)
-{
-    if (order_ && order_->file == &file)
-        useOrder(nullptr);
+void Cursor::dropFile(IndexFile &file) {
+    if (order_ && order_->file == &file) useOrder(nullptr);
     std::erase_if(tags_, [&](const std::unique_ptr<Tag> &t) { return t->file == &file; });
     std::unique_ptr<index::NsxFile> nsx = std::move(file.nsx);
     std::erase_if(files_, [&](const std::unique_ptr<IndexFile> &f) { return f.get() == &file; });
     nsx->close();
 }
 
-index::TagSpec Cursor::specFor(const TagDef &def) const
-{
+index::TagSpec Cursor::specFor(const TagDef &def) const {
     const SchemaFields fields(schema());
     auto bad = [&](const std::string &fault) {
         fail(ErrorCode::InvalidArgument, "Tag " + def.name + " of table " + name_ + " " + fault);
@@ -272,20 +243,16 @@ index::TagSpec Cursor::specFor(const TagDef &def) const
     return spec;
 }
 
-std::vector<Cursor::Tag *> Cursor::maintainedTags(const IndexFile *file) const
-{
+std::vector<Cursor::Tag *> Cursor::maintainedTags(const IndexFile *file) const {
     std::vector<Tag *> out;
     for (const auto &t : tags_)
-        if (t->maintained() && (!file || t->file == file))
-            out.push_back(t.get());
+        if (t->maintained() && (!file || t->file == file)) out.push_back(t.get());
     return out;
 }
 
 // Builds the tags from every record (deleted ones keep their keys) in one pass.
-void Cursor::rebuildTags(const std::vector<Tag *> &tags, const Progress &progress)
-{
-    if (tags.empty())
-        return;
+void Cursor::rebuildTags(const std::vector<Tag *> &tags, const Progress &progress) {
+    if (tags.empty()) return;
     const std::uint32_t total = table_->recordCount();
     std::vector<index::KeyBatch> batches;
     batches.reserve(tags.size());
@@ -299,20 +266,15 @@ void Cursor::rebuildTags(const std::vector<Tag *> &tags, const Progress &progres
     while (scan.next()) {
         const store::Record &r = scan.record();
         for (std::size_t i = 0; i < tags.size(); ++i)
-            if (keyOf(*tags[i], r, key))
-                batches[i].add(key, r.recno());
-        if (progress && (++done & 4095) == 0)
-            progress(done, total);
+            if (keyOf(*tags[i], r, key)) batches[i].add(key, r.recno());
+        if (progress && (++done & 4095) == 0) progress(done, total);
     }
-    for (std::size_t i = 0; i < tags.size(); ++i)
-        tags[i]->file->nsx->build(tags[i]->info.name, std::move(batches[i]));
-    if (progress)
-        progress(total, total);
+    for (std::size_t i = 0; i < tags.size(); ++i) tags[i]->file->nsx->build(tags[i]->info.name, std::move(batches[i]));
+    if (progress) progress(total, total);
 }
 
 void Cursor::recreateStructural(const std::string &nsxPath, const std::vector<TagDef> &defs, const std::string &active,
-                                const Progress &progress)
-{
+                                const Progress &progress) {
     for (const auto &f : files_) {
         if (f->structural) {
             dropFile(*f);
@@ -321,20 +283,16 @@ void Cursor::recreateStructural(const std::string &nsxPath, const std::vector<Ta
     }
     std::vector<index::TagSpec> specs;
     try {
-        for (const TagDef &d : defs)
-            specs.push_back(specFor(d));
+        for (const TagDef &d : defs) specs.push_back(specFor(d));
     } catch (const DbfError &e) {
         fail(e.code(), "Index file " + nsxPath + " cannot be made for table " + name_ + ": " + e.what());
     }
     std::unique_ptr<index::NsxFile> nsx = index::NsxFile::create(nsxPath, indexOptions());
-    for (const index::TagSpec &s : specs)
-        nsx->addTag(s);
+    for (const index::TagSpec &s : specs) nsx->addTag(s);
     std::string activeTag = active;
     for (const TagDef &d : defs)
-        if (activeTag.empty() && d.active)
-            activeTag = d.name;
-    if (!activeTag.empty())
-        nsx->setActiveTag(activeTag);
+        if (activeTag.empty() && d.active) activeTag = d.name;
+    if (!activeTag.empty()) nsx->setActiveTag(activeTag);
     IndexFile &f = addFile(std::move(nsx), true);
     std::unique_ptr<IndexFile> moved = std::move(files_.back());
     files_.pop_back();
@@ -345,8 +303,7 @@ void Cursor::recreateStructural(const std::string &nsxPath, const std::vector<Ta
 // ---- creating
 
 void Cursor::create(const std::string &path, const std::vector<FieldDef> &fields, const std::vector<TagDef> &tags,
-                    const std::string &password)
-{
+                    const std::string &password) {
     store::OpenOptions so;
     so.mode = OpenMode::Exclusive;
     so.password = password;
@@ -354,10 +311,8 @@ void Cursor::create(const std::string &path, const std::vector<FieldDef> &fields
     const std::string tablePath = t.path();
     t.close();
     // An index left by an earlier table of this name would describe the wrong records.
-    if (auto stale = os::resolveExisting(structuralPathOf(tablePath)))
-        os::removeFile(*stale);
-    if (tags.empty())
-        return;
+    if (auto stale = os::resolveExisting(structuralPathOf(tablePath))) os::removeFile(*stale);
+    if (tags.empty()) return;
     Cursor c;
     CursorOptions o;
     o.mode = OpenMode::Exclusive;
@@ -369,49 +324,42 @@ void Cursor::create(const std::string &path, const std::vector<FieldDef> &fields
 
 // ---- bulk work
 
-void Cursor::zap()
-{
+void Cursor::zap() {
     requireExclusive("zap");
     checkBrowseMode();
     table_->zap();
-    for (const auto &t : tags_)
-        t->file->nsx->clearTag(t->info.name);
+    for (const auto &t : tags_) t->file->nsx->clearTag(t->info.name);
     forgetReads();
     setEmpty();
     afterMove();
 }
 
-void Cursor::pack(const Progress &progress)
-{
+void Cursor::pack(const Progress &progress) {
     requireExclusive("pack");
     checkBrowseMode();
     table_->pack(progress);
     forgetReads();
     // Record numbers changed: keys added by hand no longer point at their records.
     for (const auto &t : tags_)
-        if (!t->maintained())
-            t->file->nsx->clearTag(t->info.name);
+        if (!t->maintained()) t->file->nsx->clearTag(t->info.name);
     rebuildTags(maintainedTags(), {});
     first();
 }
 
-void Cursor::reindex(const Progress &progress)
-{
+void Cursor::reindex(const Progress &progress) {
     requireExclusive("reindex");
     checkBrowseMode();
     const std::string orderName = order();
     const std::uint32_t keep = recno_;
     std::vector<Tag *> extra;
     for (const auto &t : tags_)
-        if (t->maintained() && !t->file->structural)
-            extra.push_back(t.get());
+        if (t->maintained() && !t->file->structural) extra.push_back(t.get());
     auto structural = std::find_if(files_.begin(), files_.end(), [](const auto &f) { return f->structural; });
     if (structural != files_.end()) {
         IndexFile &f = **structural;
         std::vector<TagDef> defs;
         for (const auto &t : tags_)
-            if (t->file == &f)
-                defs.push_back(defOf(t->info));
+            if (t->file == &f) defs.push_back(defOf(t->info));
         std::string active = f.activeTag;
         const std::string nsxPath = f.path;
         recreateStructural(nsxPath, defs, active, progress);
@@ -433,8 +381,7 @@ void Cursor::reindex(const Progress &progress)
     afterMove();
 }
 
-void Cursor::copyTo(const std::string &path, const std::string &password, const std::vector<TagDef> &tags)
-{
+void Cursor::copyTo(const std::string &path, const std::string &password, const std::vector<TagDef> &tags) {
     requireOpen("copy");
     checkBrowseMode();
     store::OpenOptions so;
@@ -453,8 +400,7 @@ void Cursor::copyTo(const std::string &path, const std::string &password, const 
         },
         true);
     out.close();
-    if (auto stale = os::resolveExisting(structuralPathOf(outPath)))
-        os::removeFile(*stale);
+    if (auto stale = os::resolveExisting(structuralPathOf(outPath))) os::removeFile(*stale);
     if (!tags.empty()) {
         Cursor c;
         CursorOptions o;
@@ -466,8 +412,7 @@ void Cursor::copyTo(const std::string &path, const std::string &password, const 
     }
 }
 
-std::vector<std::string> Cursor::check()
-{
+std::vector<std::string> Cursor::check() {
     requireOpen("check");
     checkBrowseMode();
     refreshCount();
@@ -511,20 +456,19 @@ std::vector<std::string> Cursor::check()
                 }
                 break;
             }
-            if (!sound)
-                recordFault(r.recno(), "holds " + showKey(v) + " in field " + f.name);
+            if (!sound) recordFault(r.recno(), "holds " + showKey(v) + " in field " + f.name);
         }
         for (std::size_t i = 0; i < tags.size(); ++i) {
             try {
-                if (keyOf(*tags[i], r, key))
-                    expected[i].emplace_back(key, r.recno());
+                if (keyOf(*tags[i], r, key)) expected[i].emplace_back(key, r.recno());
             } catch (const DbfError &e) {
                 recordFault(r.recno(), std::string("has no key in tag ") + tags[i]->info.name + ": " + e.what());
             }
         }
     }
     if (recordFaults > kMaxRecordFaults)
-        faults.push_back("... and " + std::to_string(recordFaults - kMaxRecordFaults) + " more faults in the records of table " + name_);
+        faults.push_back("... and " + std::to_string(recordFaults - kMaxRecordFaults) +
+                         " more faults in the records of table " + name_);
     if (seen != table_->recordCount())
         faults.push_back("Table " + name_ + " counts " + std::to_string(table_->recordCount()) + " records but holds " +
                          std::to_string(seen));
@@ -550,11 +494,9 @@ std::vector<std::string> Cursor::check()
                 want.erase(std::unique(want.begin(), want.end(),
                                        [](const auto &a, const auto &b) { return a.first == b.first; }),
                            want.end());
-            if (t.info.descending)
-                std::reverse(want.begin(), want.end());
+            if (t.info.descending) std::reverse(want.begin(), want.end());
             std::optional<index::NsxFile::ReadGuard> guard;
-            if (!t.file->nsx->isExclusive())
-                guard.emplace(t.file->nsx->readGuard());
+            if (!t.file->nsx->isExclusive()) guard.emplace(t.file->nsx->readGuard());
             index::NsxIterator it(*t.file->nsx, t.info.name);
             std::size_t n = 0;
             bool on = it.first();
@@ -583,37 +525,30 @@ std::vector<std::string> Cursor::check()
 
 // ---- extra index files
 
-void Cursor::createIndexFile(const std::string &path, const std::vector<TagDef> &tags)
-{
+void Cursor::createIndexFile(const std::string &path, const std::vector<TagDef> &tags) {
     requireOpen("index");
     for (const TagDef &d : tags)
-        if (findTag(d.name))
-            fail(ErrorCode::InvalidArgument, "Table " + name_ + " already has a tag " + d.name);
+        if (findTag(d.name)) fail(ErrorCode::InvalidArgument, "Table " + name_ + " already has a tag " + d.name);
     std::vector<index::TagSpec> specs;
-    for (const TagDef &d : tags)
-        specs.push_back(specFor(d));
+    for (const TagDef &d : tags) specs.push_back(specFor(d));
     index::OpenOptions io = indexOptions();
     io.readOnly = false;
     std::unique_ptr<index::NsxFile> nsx = index::NsxFile::create(path, io);
-    for (const index::TagSpec &s : specs)
-        nsx->addTag(s);
+    for (const index::TagSpec &s : specs) nsx->addTag(s);
     IndexFile &f = addFile(std::move(nsx), false);
     rebuildTags(maintainedTags(&f), {});
 }
 
-void Cursor::openIndexFile(const std::string &path)
-{
+void Cursor::openIndexFile(const std::string &path) {
     requireOpen("index");
     addFile(index::NsxFile::open(path, indexOptions()), false);
 }
 
-void Cursor::closeIndexFile(const std::string &path)
-{
+void Cursor::closeIndexFile(const std::string &path) {
     requireOpen("index");
     const std::string resolved = os::resolveExisting(path).value_or(path);
     for (const auto &f : files_) {
-        if (f->path != resolved && f->path != path)
-            continue;
+        if (f->path != resolved && f->path != path) continue;
         if (f->structural)
             fail(ErrorCode::InvalidArgument,
                  "Index file " + f->path + " is the structural index of table " + name_ + " and stays open with it");
@@ -623,8 +558,7 @@ void Cursor::closeIndexFile(const std::string &path)
     fail(ErrorCode::InvalidArgument, "Index file " + path + " is not open with table " + name_);
 }
 
-Cursor::Tag &Cursor::customTag(std::string_view tag, std::uint32_t recno, const char *what) const
-{
+Cursor::Tag &Cursor::customTag(std::string_view tag, std::uint32_t recno, const char *what) const {
     requireOpen(what);
     Tag &t = requireTag(tag);
     if (!t.info.custom)
@@ -635,8 +569,7 @@ Cursor::Tag &Cursor::customTag(std::string_view tag, std::uint32_t recno, const 
     return t;
 }
 
-std::string Cursor::customKey(const Tag &t, std::string_view key) const
-{
+std::string Cursor::customKey(const Tag &t, std::string_view key) const {
     const auto len = static_cast<std::size_t>(t.info.keyLength);
     if (key.size() > len || (t.info.keyType != index::KeyType::Character && key.size() != len))
         fail(ErrorCode::InvalidArgument, "A key of " + std::to_string(key.size()) + " bytes does not fit tag " +
@@ -645,15 +578,13 @@ std::string Cursor::customKey(const Tag &t, std::string_view key) const
     return prepareKey(t, key, true);
 }
 
-bool Cursor::addKey(std::string_view tag, std::string_view key, std::uint32_t recno)
-{
+bool Cursor::addKey(std::string_view tag, std::string_view key, std::uint32_t recno) {
     const std::uint32_t r = recno ? recno : recno_;
     Tag &t = customTag(tag, r, "add a key to");
     return t.file->nsx->insert(t.info.name, customKey(t, key), r);
 }
 
-bool Cursor::removeKey(std::string_view tag, std::string_view key, std::uint32_t recno)
-{
+bool Cursor::removeKey(std::string_view tag, std::string_view key, std::uint32_t recno) {
     const std::uint32_t r = recno ? recno : recno_;
     Tag &t = customTag(tag, r, "remove a key from");
     return t.file->nsx->remove(t.info.name, customKey(t, key), r);

@@ -17,11 +17,9 @@ struct Event::Listeners {
     int running = 0;
     bool holes = false;
 
-    void remove(std::uint64_t id)
-    {
+    void remove(std::uint64_t id) {
         auto it = std::find_if(entries.begin(), entries.end(), [id](const auto &e) { return e.first == id; });
-        if (it == entries.end())
-            return;
+        if (it == entries.end()) return;
         if (running > 0) {
             it->first = 0;
             holes = true;
@@ -33,21 +31,15 @@ struct Event::Listeners {
 
 Event::~Event() = default;
 
-Event &Event::operator=(Handler handler)
-{
+Event &Event::operator=(Handler handler) {
     handler_ = handler ? std::make_shared<Handler>(std::move(handler)) : nullptr;
     return *this;
 }
 
-Event::operator bool() const
-{
-    return handler_ || (listeners_ && !listeners_->entries.empty());
-}
+Event::operator bool() const { return handler_ || (listeners_ && !listeners_->entries.empty()); }
 
-Subscription Event::subscribe(Handler listener)
-{
-    if (!listeners_)
-        listeners_ = std::make_shared<Listeners>();
+Subscription Event::subscribe(Handler listener) {
+    if (!listeners_) listeners_ = std::make_shared<Listeners>();
     Subscription s;
     s.id_ = listeners_->nextId++;
     s.listeners_ = listeners_;
@@ -55,19 +47,16 @@ Subscription Event::subscribe(Handler listener)
     return s;
 }
 
-void Event::operator()(Cursor &cursor) const
-{
+void Event::operator()(Cursor &cursor) const {
     // Copies: a handler may re-bind the handler or end the last subscription while it runs.
     const std::shared_ptr<Handler> handler = handler_;
-    if (order_ == Order::HandlerFirst && handler)
-        (*handler)(cursor);
+    if (order_ == Order::HandlerFirst && handler) (*handler)(cursor);
     if (listeners_ && !listeners_->entries.empty()) {
         const std::shared_ptr<Listeners> keep = listeners_;
         struct Running {
             Listeners &l;
             explicit Running(Listeners &l) : l(l) { ++l.running; }
-            ~Running()
-            {
+            ~Running() {
                 if (--l.running == 0 && l.holes) {
                     std::erase_if(l.entries, [](const auto &e) { return e.first == 0; });
                     l.holes = false;
@@ -77,24 +66,20 @@ void Event::operator()(Cursor &cursor) const
         // Listeners that come while the event runs wait for its next time.
         const std::size_t n = keep->entries.size();
         for (std::size_t i = 0; i < n; ++i) {
-            if (keep->entries[i].first == 0)
-                continue;
+            if (keep->entries[i].first == 0) continue;
             const std::shared_ptr<const Handler> call = keep->entries[i].second;
             (*call)(cursor);
         }
     }
-    if (order_ == Order::ListenersFirst && handler)
-        (*handler)(cursor);
+    if (order_ == Order::ListenersFirst && handler) (*handler)(cursor);
 }
 
 Subscription::Subscription(Subscription &&other) noexcept
-    : listeners_(std::move(other.listeners_)), id_(std::exchange(other.id_, 0))
-{
+    : listeners_(std::move(other.listeners_)), id_(std::exchange(other.id_, 0)) {
     other.listeners_.reset();
 }
 
-Subscription &Subscription::operator=(Subscription &&other) noexcept
-{
+Subscription &Subscription::operator=(Subscription &&other) noexcept {
     if (this != &other) {
         reset();
         listeners_ = std::move(other.listeners_);
@@ -104,17 +89,14 @@ Subscription &Subscription::operator=(Subscription &&other) noexcept
     return *this;
 }
 
-void Subscription::reset()
-{
+void Subscription::reset() {
     // Gone with its cursor: nothing to end.
-    if (const std::shared_ptr<Event::Listeners> l = listeners_.lock())
-        l->remove(id_);
+    if (const std::shared_ptr<Event::Listeners> l = listeners_.lock()) l->remove(id_);
     listeners_.reset();
     id_ = 0;
 }
 
-bool Subscription::active() const
-{
+bool Subscription::active() const {
     const std::shared_ptr<Event::Listeners> l = listeners_.lock();
     return l && std::any_of(l->entries.begin(), l->entries.end(), [this](const auto &e) { return e.first == id_; });
 }

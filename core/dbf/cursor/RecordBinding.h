@@ -22,19 +22,14 @@ public:
 class SchemaFields final : public expr::FieldResolver {
 public:
     explicit SchemaFields(const store::Schema &schema, const TagKeySource *tags = nullptr)
-        : schema_(schema), tags_(tags)
-    {
-    }
-    std::optional<expr::FieldInfo> field(std::string_view upperName) const override
-    {
+        : schema_(schema), tags_(tags) {}
+    std::optional<expr::FieldInfo> field(std::string_view upperName) const override {
         int i = schema_.indexOf(upperName);
-        if (i < 0)
-            return std::nullopt;
+        if (i < 0) return std::nullopt;
         const store::FieldDef &f = schema_.field(i);
         return expr::FieldInfo{i, f.type, f.width, f.decimals};
     }
-    std::optional<int> tagKeyWidth(std::string_view upperTagName) const override
-    {
+    std::optional<int> tagKeyWidth(std::string_view upperTagName) const override {
         return tags_ ? tags_->tagKeyWidth(upperTagName) : std::nullopt;
     }
 
@@ -46,12 +41,9 @@ private:
 class RecordValues final : public expr::RecordAccess {
 public:
     explicit RecordValues(const store::Record &record, const TagKeySource *tags = nullptr)
-        : record_(record), tags_(tags)
-    {
-    }
+        : record_(record), tags_(tags) {}
     Value fieldValue(int index) const override { return record_.value(index); }
-    std::string tagKey(std::string_view upperTagName) const override
-    {
+    std::string tagKey(std::string_view upperTagName) const override {
         if (!tags_)
             throw DbfError(ErrorCode::InvalidArgument,
                            "Table " + record_.schema().tableName() + " has no tag " + std::string(upperTagName));

@@ -4,33 +4,26 @@
 
 namespace tarlo::dbf {
 
-RecordSet::RecordSet(std::vector<std::uint32_t> recnos) : recnos_(std::move(recnos))
-{
+RecordSet::RecordSet(std::vector<std::uint32_t> recnos) : recnos_(std::move(recnos)) {
     std::sort(recnos_.begin(), recnos_.end());
     recnos_.erase(std::unique(recnos_.begin(), recnos_.end()), recnos_.end());
 }
 
-bool RecordSet::contains(std::uint32_t recno) const
-{
+bool RecordSet::contains(std::uint32_t recno) const {
     return std::binary_search(recnos_.begin(), recnos_.end(), recno);
 }
 
-void RecordSet::insert(std::uint32_t recno)
-{
+void RecordSet::insert(std::uint32_t recno) {
     auto it = std::lower_bound(recnos_.begin(), recnos_.end(), recno);
-    if (it == recnos_.end() || *it != recno)
-        recnos_.insert(it, recno);
+    if (it == recnos_.end() || *it != recno) recnos_.insert(it, recno);
 }
 
-void RecordSet::remove(std::uint32_t recno)
-{
+void RecordSet::remove(std::uint32_t recno) {
     auto it = std::lower_bound(recnos_.begin(), recnos_.end(), recno);
-    if (it != recnos_.end() && *it == recno)
-        recnos_.erase(it);
+    if (it != recnos_.end() && *it == recno) recnos_.erase(it);
 }
 
-void RecordSet::remove(const std::vector<std::uint32_t> &recnos)
-{
+void RecordSet::remove(const std::vector<std::uint32_t> &recnos) {
     RecordSet gone(recnos);
     std::vector<std::uint32_t> kept;
     kept.reserve(recnos_.size());
@@ -39,8 +32,7 @@ void RecordSet::remove(const std::vector<std::uint32_t> &recnos)
     recnos_.swap(kept);
 }
 
-void RecordSet::intersect(const RecordSet &other)
-{
+void RecordSet::intersect(const RecordSet &other) {
     std::vector<std::uint32_t> kept;
     std::set_intersection(recnos_.begin(), recnos_.end(), other.recnos_.begin(), other.recnos_.end(),
                           std::back_inserter(kept));

@@ -13,8 +13,7 @@ namespace {
 // Deep enough for any real key or filter, shallow enough that evaluation never runs out of stack.
 constexpr int kMaxDepth = 200;
 
-const char *typeName(ValueType t)
-{
+const char *typeName(ValueType t) {
     switch (t) {
     case ValueType::Text: return "text";
     case ValueType::Number: return "number";
@@ -24,8 +23,7 @@ const char *typeName(ValueType t)
     return "?";
 }
 
-const char *withArticle(ValueType t)
-{
+const char *withArticle(ValueType t) {
     switch (t) {
     case ValueType::Text: return "text";
     case ValueType::Number: return "a number";
@@ -44,23 +42,22 @@ struct Function {
 };
 
 constexpr std::array kFunctions{
-    Function{"STR", Fn::Str, "NNN", 1},      Function{"DTOS", Fn::Dtos, "D", 1},
-    Function{"DESC", Fn::Desc, "*", 1},      Function{"DESCEND", Fn::Desc, "*", 1},
-    Function{"UPPER", Fn::Upper, "C", 1},    Function{"LOWER", Fn::Lower, "C", 1},
-    Function{"LEFT", Fn::Left, "CN", 2},     Function{"RIGHT", Fn::Right, "CN", 2},
+    Function{"STR", Fn::Str, "NNN", 1},       Function{"DTOS", Fn::Dtos, "D", 1},
+    Function{"DESC", Fn::Desc, "*", 1},       Function{"DESCEND", Fn::Desc, "*", 1},
+    Function{"UPPER", Fn::Upper, "C", 1},     Function{"LOWER", Fn::Lower, "C", 1},
+    Function{"LEFT", Fn::Left, "CN", 2},      Function{"RIGHT", Fn::Right, "CN", 2},
     Function{"SUBSTR", Fn::Substr, "CNN", 2}, Function{"IF", Fn::Iif, "L*=", 3},
-    Function{"IIF", Fn::Iif, "L*=", 3},      Function{"LEN", Fn::Len, "C", 1},
+    Function{"IIF", Fn::Iif, "L*=", 3},       Function{"LEN", Fn::Len, "C", 1},
     Function{"ALLTRIM", Fn::AllTrim, "C", 1}, Function{"TRIM", Fn::RTrim, "C", 1},
-    Function{"RTRIM", Fn::RTrim, "C", 1},    Function{"LTRIM", Fn::LTrim, "C", 1},
-    Function{"SPACE", Fn::Space, "N", 1},    Function{"SXCHAR", Fn::Space, "N", 1},
-    Function{"PADR", Fn::PadR, "CNC", 2},    Function{"PADL", Fn::PadL, "CNC", 2},
-    Function{"VAL", Fn::Val, "C", 1},        Function{"EMPTY", Fn::Empty, "*", 1},
+    Function{"RTRIM", Fn::RTrim, "C", 1},     Function{"LTRIM", Fn::LTrim, "C", 1},
+    Function{"SPACE", Fn::Space, "N", 1},     Function{"SXCHAR", Fn::Space, "N", 1},
+    Function{"PADR", Fn::PadR, "CNC", 2},     Function{"PADL", Fn::PadL, "CNC", 2},
+    Function{"VAL", Fn::Val, "C", 1},         Function{"EMPTY", Fn::Empty, "*", 1},
     Function{"QKEYVAL", Fn::QKeyVal, "C", 1}, Function{"CHR", Fn::Chr, "N", 1},
     Function{"DELETED", Fn::Deleted, "", 0},
 };
 
-ValueType typeOfKind(char kind)
-{
+ValueType typeOfKind(char kind) {
     switch (kind) {
     case 'N': return ValueType::Number;
     case 'D': return ValueType::Date;
@@ -69,8 +66,7 @@ ValueType typeOfKind(char kind)
     }
 }
 
-ValueType fieldValueType(FieldType t)
-{
+ValueType fieldValueType(FieldType t) {
     switch (t) {
     case FieldType::Numeric:
     case FieldType::Float: return ValueType::Number;
@@ -89,14 +85,11 @@ class Compiler {
 public:
     Compiler(std::string_view text, const FieldResolver &fields) : text_(text), fields_(fields) {}
 
-    NodePtr run()
-    {
+    NodePtr run() {
         LexError lexError;
-        if (!tokenize(text_, toks_, lexError))
-            fail(lexError.pos, lexError.what);
+        if (!tokenize(text_, toks_, lexError)) fail(lexError.pos, lexError.what);
         NodePtr root = parseOr();
-        if (peek().kind != Tok::End)
-            unexpected(peek());
+        if (peek().kind != Tok::End) unexpected(peek());
         return root;
     }
 
@@ -105,8 +98,7 @@ private:
     struct Kids {
         int depth = 0;
         bool constant = true;
-        void add(const NodePtr &n)
-        {
+        void add(const NodePtr &n) {
             depth = std::max(depth, n->depth);
             constant = constant && n->constant;
         }
@@ -115,10 +107,8 @@ private:
     // Counts recursion of the parser itself (parentheses, prefix operators, calls).
     class Nesting {
     public:
-        Nesting(Compiler &c, int pos) : c_(c)
-        {
-            if (++c_.nesting_ > kMaxDepth)
-                c_.fail(pos, "expression too complex");
+        Nesting(Compiler &c, int pos) : c_(c) {
+            if (++c_.nesting_ > kMaxDepth) c_.fail(pos, "expression too complex");
         }
         ~Nesting() { --c_.nesting_; }
 
@@ -131,60 +121,47 @@ private:
 
     [[noreturn]] void fail(int pos, const std::string &what) { throwAt(text_, pos, what); }
 
-    [[noreturn]] void unexpected(const Token &t)
-    {
-        if (t.kind == Tok::End)
-            fail(t.pos, "unexpected end of expression");
+    [[noreturn]] void unexpected(const Token &t) {
+        if (t.kind == Tok::End) fail(t.pos, "unexpected end of expression");
         std::string shown(t.spelling.substr(0, 20));
         fail(t.pos, "unexpected '" + shown + (t.spelling.size() > 20 ? "...'" : "'"));
     }
 
-    void expect(Tok kind, const char *what)
-    {
-        if (peek().kind != kind)
-            fail(peek().pos, std::string(what) + " expected");
+    void expect(Tok kind, const char *what) {
+        if (peek().kind != kind) fail(peek().pos, std::string(what) + " expected");
         next();
     }
 
-    [[noreturn]] void mismatch(const Token &op, const NodePtr &l, const NodePtr &r)
-    {
+    [[noreturn]] void mismatch(const Token &op, const NodePtr &l, const NodePtr &r) {
         fail(op.pos, std::string("type mismatch: ") + typeName(l->type) + " " + std::string(op.spelling) + " " +
                          typeName(r->type));
     }
 
     // Sets what the node's children decide, then folds a constant node into a literal.
-    NodePtr finish(NodePtr n, const Kids &kids, int width, bool pure = true)
-    {
+    NodePtr finish(NodePtr n, const Kids &kids, int width, bool pure = true) {
         n->depth = kids.depth + 1;
-        if (n->depth > kMaxDepth)
-            fail(n->pos, "expression too complex");
+        if (n->depth > kMaxDepth) fail(n->pos, "expression too complex");
         n->width = n->type == ValueType::Text ? clampWidth(width) : fixedWidth(n->type);
         n->constant = pure && kids.constant;
-        if (!n->constant || n->isLiteral())
-            return n;
+        if (!n->constant || n->isLiteral()) return n;
         NodePtr lit = makeLiteral(n->value(EvalContext{nullptr, text_}), n->pos);
         lit->width = n->width;
         return lit;
     }
 
-    static std::optional<std::int64_t> constInt(const NodePtr &n)
-    {
-        if (!n->isLiteral() || n->type != ValueType::Number)
-            return std::nullopt;
+    static std::optional<std::int64_t> constInt(const NodePtr &n) {
+        if (!n->isLiteral() || n->type != ValueType::Number) return std::nullopt;
         double d = n->number(EvalContext{nullptr, {}});
-        if (!(d > -1e15 && d < 1e15))
-            return d > 0 ? std::int64_t(1e15) : std::int64_t(-1e15);
+        if (!(d > -1e15 && d < 1e15)) return d > 0 ? std::int64_t(1e15) : std::int64_t(-1e15);
         return static_cast<std::int64_t>(d);
     }
 
     NodePtr parseOr() { return parseChain(Tok::Or); }
     NodePtr parseAnd() { return parseChain(Tok::And); }
 
-    NodePtr parseChain(Tok op)
-    {
+    NodePtr parseChain(Tok op) {
         NodePtr first = op == Tok::Or ? parseAnd() : parseNot();
-        if (peek().kind != op)
-            return first;
+        if (peek().kind != op) return first;
         int pos = peek().pos;
         Kids kids;
         kids.add(first);
@@ -202,10 +179,8 @@ private:
         return finish(std::move(n), kids, 1);
     }
 
-    NodePtr parseNot()
-    {
-        if (peek().kind != Tok::Not)
-            return parseRelational();
+    NodePtr parseNot() {
+        if (peek().kind != Tok::Not) return parseRelational();
         const Token &t = next();
         Nesting guard(*this, t.pos);
         NodePtr operand = parseNot();
@@ -216,8 +191,7 @@ private:
         return finish(makeNot(std::move(operand), t.pos), kids, 1);
     }
 
-    static std::optional<Cmp> comparison(Tok t)
-    {
+    static std::optional<Cmp> comparison(Tok t) {
         switch (t) {
         case Tok::Eq: return Cmp::Eq;
         case Tok::ExactEq: return Cmp::ExactEq;
@@ -231,8 +205,7 @@ private:
         }
     }
 
-    NodePtr parseRelational()
-    {
+    NodePtr parseRelational() {
         NodePtr left = parseAdditive();
         while (auto op = comparison(peek().kind)) {
             const Token &t = next();
@@ -247,8 +220,7 @@ private:
         return left;
     }
 
-    NodePtr parseAdditive()
-    {
+    NodePtr parseAdditive() {
         NodePtr left = parseMultiplicative();
         if (left->type == ValueType::Text && (peek().kind == Tok::Plus || peek().kind == Tok::Minus))
             return parseConcat(std::move(left));
@@ -261,8 +233,7 @@ private:
                       (l == ValueType::Date && r == ValueType::Number) ||
                       (!sub && l == ValueType::Number && r == ValueType::Date) ||
                       (sub && l == ValueType::Date && r == ValueType::Date);
-            if (!ok)
-                mismatch(t, left, right);
+            if (!ok) mismatch(t, left, right);
             Kids kids;
             kids.add(left);
             kids.add(right);
@@ -272,8 +243,7 @@ private:
     }
 
     // A chain of text joined by + becomes one node that writes every part into the same buffer.
-    NodePtr parseConcat(NodePtr first)
-    {
+    NodePtr parseConcat(NodePtr first) {
         int pos = peek().pos;
         Kids kids;
         std::int64_t width = first->width;
@@ -283,8 +253,7 @@ private:
         while (peek().kind == Tok::Plus || peek().kind == Tok::Minus) {
             const Token &t = next();
             NodePtr right = parseMultiplicative();
-            if (t.kind == Tok::Minus || right->type != ValueType::Text)
-                mismatch(t, parts.back(), right);
+            if (t.kind == Tok::Minus || right->type != ValueType::Text) mismatch(t, parts.back(), right);
             width += right->width;
             kids.add(right);
             parts.push_back(std::move(right));
@@ -292,14 +261,12 @@ private:
         return finish(makeConcat(std::move(parts), pos), kids, clampWidth(width));
     }
 
-    NodePtr parseMultiplicative()
-    {
+    NodePtr parseMultiplicative() {
         NodePtr left = parseUnary();
         while (peek().kind == Tok::Star || peek().kind == Tok::Slash) {
             const Token &t = next();
             NodePtr right = parseUnary();
-            if (left->type != ValueType::Number || right->type != ValueType::Number)
-                mismatch(t, left, right);
+            if (left->type != ValueType::Number || right->type != ValueType::Number) mismatch(t, left, right);
             Kids kids;
             kids.add(left);
             kids.add(right);
@@ -309,24 +276,20 @@ private:
         return left;
     }
 
-    NodePtr parseUnary()
-    {
-        if (peek().kind != Tok::Minus && peek().kind != Tok::Plus)
-            return parsePrimary();
+    NodePtr parseUnary() {
+        if (peek().kind != Tok::Minus && peek().kind != Tok::Plus) return parsePrimary();
         const Token &t = next();
         Nesting guard(*this, t.pos);
         NodePtr operand = parseUnary();
         if (operand->type != ValueType::Number)
             fail(t.pos, std::string("type mismatch: ") + std::string(t.spelling) + " " + typeName(operand->type));
-        if (t.kind == Tok::Plus)
-            return operand;
+        if (t.kind == Tok::Plus) return operand;
         Kids kids;
         kids.add(operand);
         return finish(makeNegate(std::move(operand), t.pos), kids, 8);
     }
 
-    NodePtr parsePrimary()
-    {
+    NodePtr parsePrimary() {
         const Token &t = next();
         switch (t.kind) {
         case Tok::Number: return finish(makeLiteral(Value::number(t.number), t.pos), {}, 8);
@@ -340,37 +303,32 @@ private:
             return inner;
         }
         case Tok::Name:
-            if (peek().kind == Tok::LParen)
-                return parseCall(t);
+            if (peek().kind == Tok::LParen) return parseCall(t);
             return parseField(t);
         default: unexpected(t);
         }
     }
 
-    NodePtr parseField(const Token &t)
-    {
+    NodePtr parseField(const Token &t) {
         std::optional<FieldInfo> info = fields_.field(t.text);
-        if (!info)
-            fail(t.pos, "unknown field " + t.text);
+        if (!info) fail(t.pos, "unknown field " + t.text);
         ValueType type = fieldValueType(info->type);
         int width = type == ValueType::Text ? std::max(info->width, 0) : fixedWidth(type);
         Kids kids;
         return finish(makeField(info->index, type, width, t.pos), kids, width, false);
     }
 
-    NodePtr parseCall(const Token &name)
-    {
+    NodePtr parseCall(const Token &name) {
         Nesting guard(*this, name.pos);
-        auto fn = std::find_if(kFunctions.begin(), kFunctions.end(), [&](const Function &f) { return f.name == name.text; });
-        if (fn == kFunctions.end())
-            fail(name.pos, "unknown function " + name.text);
+        auto fn =
+            std::find_if(kFunctions.begin(), kFunctions.end(), [&](const Function &f) { return f.name == name.text; });
+        if (fn == kFunctions.end()) fail(name.pos, "unknown function " + name.text);
         next();  // (
         std::vector<NodePtr> args;
         if (peek().kind != Tok::RParen) {
             while (true) {
                 args.push_back(parseOr());
-                if (peek().kind != Tok::Comma)
-                    break;
+                if (peek().kind != Tok::Comma) break;
                 next();
             }
         }
@@ -382,29 +340,25 @@ private:
             char kind = fn->args[static_cast<std::size_t>(k)];
             ValueType want = kind == '=' ? args[static_cast<std::size_t>(k) - 1]->type : typeOfKind(kind);
             if (kind != '*' && args[static_cast<std::size_t>(k)]->type != want)
-                fail(args[static_cast<std::size_t>(k)]->pos, "argument " + std::to_string(k + 1) + " of " + name.text +
-                                                                 " must be " + withArticle(want));
+                fail(args[static_cast<std::size_t>(k)]->pos,
+                     "argument " + std::to_string(k + 1) + " of " + name.text + " must be " + withArticle(want));
         }
         return buildCall(fn->fn, name, std::move(args));
     }
 
     // Checks a constant count argument at compile time; run time applies the same limits.
     std::optional<std::int64_t> countArg(const std::vector<NodePtr> &args, std::size_t k, const Token &name,
-                                         std::int64_t lo, std::int64_t hi)
-    {
-        if (k >= args.size())
-            return std::nullopt;
+                                         std::int64_t lo, std::int64_t hi) {
+        if (k >= args.size()) return std::nullopt;
         std::optional<std::int64_t> v = constInt(args[k]);
         if (v && (*v < lo || *v > hi))
             fail(args[k]->pos, "argument " + std::to_string(k + 1) + " of " + name.text + " out of range");
         return v;
     }
 
-    NodePtr buildCall(Fn fn, const Token &name, std::vector<NodePtr> args)
-    {
+    NodePtr buildCall(Fn fn, const Token &name, std::vector<NodePtr> args) {
         Kids kids;
-        for (const auto &a : args)
-            kids.add(a);
+        for (const auto &a : args) kids.add(a);
         const int pos = name.pos;
         const std::int64_t argWidth = args.empty() ? 0 : args[0]->width;
         std::int64_t width = argWidth;
@@ -453,11 +407,9 @@ private:
             tag.erase(0, tag.find_first_not_of(' '));
             tag.erase(tag.find_last_not_of(' ') + 1);
             for (char &c : tag)
-                if (c >= 'a' && c <= 'z')
-                    c = static_cast<char>(c - 32);
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
             std::optional<int> w = fields_.tagKeyWidth(tag);
-            if (!w)
-                fail(args[0]->pos, "unknown tag " + tag);
+            if (!w) fail(args[0]->pos, "unknown tag " + tag);
             width = *w;
             pure = false;
             args.clear();
@@ -480,9 +432,6 @@ private:
 
 }  // namespace
 
-NodePtr compileTree(std::string_view text, const FieldResolver &fields)
-{
-    return Compiler(text, fields).run();
-}
+NodePtr compileTree(std::string_view text, const FieldResolver &fields) { return Compiler(text, fields).run(); }
 
 }  // namespace tarlo::dbf::expr::detail

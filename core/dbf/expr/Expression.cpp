@@ -23,15 +23,12 @@ namespace {
 class ReadsNoting final : public FieldResolver {
 public:
     explicit ReadsNoting(const FieldResolver &inner) : inner_(inner) {}
-    std::optional<FieldInfo> field(std::string_view upperName) const override
-    {
+    std::optional<FieldInfo> field(std::string_view upperName) const override {
         std::optional<FieldInfo> info = inner_.field(upperName);
-        if (info)
-            fields.push_back(info->index);
+        if (info) fields.push_back(info->index);
         return info;
     }
-    std::optional<int> tagKeyWidth(std::string_view upperTagName) const override
-    {
+    std::optional<int> tagKeyWidth(std::string_view upperTagName) const override {
         readsTags = true;
         return inner_.tagKeyWidth(upperTagName);
     }
@@ -44,8 +41,7 @@ private:
 
 }  // namespace
 
-Expression Expression::compile(std::string_view text, const FieldResolver &fields)
-{
+Expression Expression::compile(std::string_view text, const FieldResolver &fields) {
     auto p = std::make_unique<Program>();
     p->text.assign(text);
     ReadsNoting noting(fields);
@@ -72,25 +68,23 @@ ValueType Expression::resultType() const { return program_->root->type; }
 
 int Expression::resultWidth() const { return program_->root->width; }
 
-Value Expression::evaluate(const RecordAccess &record) const
-{
+Value Expression::evaluate(const RecordAccess &record) const {
     return program_->root->value(EvalContext{&record, program_->text});
 }
 
-bool Expression::test(const RecordAccess &record) const
-{
+bool Expression::test(const RecordAccess &record) const {
     const detail::Node &root = *program_->root;
     if (root.type != ValueType::Logical)
-        detail::throwAt(program_->text, 0, std::string("the result is ") +
-                                               (root.type == ValueType::Text     ? "text"
-                                                : root.type == ValueType::Number ? "a number"
-                                                                                 : "a date") +
-                                               ", not logical");
+        detail::throwAt(program_->text, 0,
+                        std::string("the result is ") +
+                            (root.type == ValueType::Text     ? "text"
+                             : root.type == ValueType::Number ? "a number"
+                                                              : "a date") +
+                            ", not logical");
     return root.logical(EvalContext{&record, program_->text});
 }
 
-void Expression::evaluateKey(const RecordAccess &record, std::string &out, bool caseInsensitive) const
-{
+void Expression::evaluateKey(const RecordAccess &record, std::string &out, bool caseInsensitive) const {
     const detail::Node &root = *program_->root;
     const EvalContext ctx{&record, program_->text, caseInsensitive && root.type == ValueType::Text};
     out.clear();
@@ -105,15 +99,13 @@ void Expression::evaluateKey(const RecordAccess &record, std::string &out, bool 
     }
 }
 
-std::string encodeKey(const Value &value, int width)
-{
+std::string encodeKey(const Value &value, int width) {
     std::string out;
     detail::appendKey(out, value, width);
     return out;
 }
 
-std::string quoteLiteral(std::string_view text)
-{
+std::string quoteLiteral(std::string_view text) {
     // Runs of printable bytes go between a delimiter they do not contain; a run that holds all
     // three closing characters is split. Control bytes become CHR(n) so that the literal stays
     // on one line and survives being stored as a C string.
@@ -121,8 +113,7 @@ std::string quoteLiteral(std::string_view text)
     std::string run;
     bool dq = true, sq = true, br = true;  // delimiters that can still enclose `run`
     auto flush = [&] {
-        if (run.empty())
-            return;
+        if (run.empty()) return;
         char open = dq ? '"' : sq ? '\'' : '[';
         char close = open == '[' ? ']' : open;
         pieces.push_back(open + run + close);
@@ -136,22 +127,18 @@ std::string quoteLiteral(std::string_view text)
             pieces.push_back("CHR(" + std::to_string(c) + ")");
             continue;
         }
-        if ((!dq || ch == '"') && (!sq || ch == '\'') && (!br || ch == ']'))
-            flush();
+        if ((!dq || ch == '"') && (!sq || ch == '\'') && (!br || ch == ']')) flush();
         dq = dq && ch != '"';
         sq = sq && ch != '\'';
         br = br && ch != ']';
         run += ch;
     }
     flush();
-    if (pieces.empty())
-        return "\"\"";
-    if (pieces.size() == 1)
-        return pieces.front();
+    if (pieces.empty()) return "\"\"";
+    if (pieces.size() == 1) return pieces.front();
     std::string out = "(";
     for (std::size_t k = 0; k < pieces.size(); ++k) {
-        if (k)
-            out += '+';
+        if (k) out += '+';
         out += pieces[k];
     }
     out += ')';

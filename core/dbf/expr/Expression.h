@@ -14,7 +14,7 @@ namespace tarlo::dbf::expr {
 struct FieldInfo {
     int index = -1;  // position in the record's field list
     FieldType type = FieldType::Character;
-    int width = 0;   // bytes
+    int width = 0;  // bytes
     int decimals = 0;
 };
 

@@ -7,8 +7,7 @@
 
 namespace tarlo::dbf::expr::detail {
 
-void appendStr(std::string &out, double value, int width, int decimals)
-{
+void appendStr(std::string &out, double value, int width, int decimals) {
     if (!std::isfinite(value)) {
         out.append(static_cast<std::size_t>(width), '*');
         return;
@@ -18,8 +17,7 @@ void appendStr(std::string &out, double value, int width, int decimals)
     auto res = std::to_chars(fixed, fixed + sizeof fixed, std::fabs(value), std::chars_format::fixed);
     const std::size_t fixedLen = static_cast<std::size_t>(res.ptr - fixed);
     std::size_t wholeLen = 0;
-    while (wholeLen < fixedLen && fixed[wholeLen] != '.')
-        ++wholeLen;
+    while (wholeLen < fixedLen && fixed[wholeLen] != '.') ++wholeLen;
     const char *frac = fixed + std::min(wholeLen + 1, fixedLen);
     const std::size_t fracLen = fixedLen - static_cast<std::size_t>(frac - fixed);
     const std::size_t dec = static_cast<std::size_t>(decimals);
@@ -29,13 +27,11 @@ void appendStr(std::string &out, double value, int width, int decimals)
     char digits[1 + sizeof fixed + 256];
     char *d = digits + 1;
     std::memcpy(d, fixed, wholeLen);
-    for (std::size_t k = 0; k < dec; ++k)
-        d[wholeLen + k] = k < fracLen ? frac[k] : '0';
+    for (std::size_t k = 0; k < dec; ++k) d[wholeLen + k] = k < fracLen ? frac[k] : '0';
     std::size_t len = wholeLen + dec;
     if (dec < fracLen && frac[dec] >= '5') {
         std::size_t k = len;
-        while (k > 0 && d[k - 1] == '9')
-            d[--k] = '0';
+        while (k > 0 && d[k - 1] == '9') d[--k] = '0';
         if (k == 0) {
             *--d = '1';
             ++len;
@@ -44,8 +40,7 @@ void appendStr(std::string &out, double value, int width, int decimals)
         }
     }
     bool nonZero = false;
-    for (std::size_t k = 0; k < len && !nonZero; ++k)
-        nonZero = d[k] != '0';
+    for (std::size_t k = 0; k < len && !nonZero; ++k) nonZero = d[k] != '0';
     const bool negative = std::signbit(value) && nonZero;
 
     const std::size_t size = (negative ? 1 : 0) + len + (dec > 0 ? 1 : 0);
@@ -54,8 +49,7 @@ void appendStr(std::string &out, double value, int width, int decimals)
         return;
     }
     out.append(static_cast<std::size_t>(width) - size, ' ');
-    if (negative)
-        out += '-';
+    if (negative) out += '-';
     out.append(d, len - dec);
     if (dec > 0) {
         out += '.';
@@ -63,31 +57,25 @@ void appendStr(std::string &out, double value, int width, int decimals)
     }
 }
 
-double parseVal(std::string_view s)
-{
+double parseVal(std::string_view s) {
     std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
-        ++i;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
     std::size_t start = i;
     bool negative = false;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
         negative = s[i] == '-';
         start = ++i;
     }
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-        ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-            ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
     }
     double value = 0.0;
     std::string_view number = s.substr(start, i - start);
-    if (number.empty() || number == ".")
-        return 0.0;
+    if (number.empty() || number == ".") return 0.0;
     // "12." is accepted by VAL but not by from_chars.
-    if (number.back() == '.')
-        number.remove_suffix(1);
+    if (number.back() == '.') number.remove_suffix(1);
     auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (ec == std::errc::result_out_of_range)  // too large, or too small to be anything but 0
         value = number.find_first_of("123456789") < number.find('.') ? HUGE_VAL : 0.0;

@@ -10,8 +10,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-std::string describe(char c)
-{
+std::string describe(char c) {
     auto u = static_cast<unsigned char>(c);
     char buf[16];
     if (u >= 0x21 && u < 0x7F)
@@ -23,8 +22,7 @@ std::string describe(char c)
 
 }  // namespace
 
-bool tokenize(std::string_view text, std::vector<Token> &tokens, LexError &error)
-{
+bool tokenize(std::string_view text, std::vector<Token> &tokens, LexError &error) {
     const std::size_t n = text.size();
     std::size_t i = 0;
     auto fail = [&](std::size_t pos, std::string what) {
@@ -32,8 +30,7 @@ bool tokenize(std::string_view text, std::vector<Token> &tokens, LexError &error
         return false;
     };
     while (true) {
-        while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
-            ++i;
+        while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
         Token t;
         t.pos = static_cast<int>(i);
         if (i >= n) {
@@ -47,41 +44,32 @@ bool tokenize(std::string_view text, std::vector<Token> &tokens, LexError &error
             i += len;
         };
         if (isDigit(c) || (c == '.' && i + 1 < n && isDigit(text[i + 1]))) {
-            while (i < n && isDigit(text[i]))
-                ++i;
+            while (i < n && isDigit(text[i])) ++i;
             if (i + 1 < n && text[i] == '.' && isDigit(text[i + 1])) {
                 ++i;
-                while (i < n && isDigit(text[i]))
-                    ++i;
+                while (i < n && isDigit(text[i])) ++i;
             }
             t.kind = Tok::Number;
             auto [ptr, ec] = std::from_chars(text.data() + start, text.data() + i, t.number);
-            if (ec != std::errc() || ptr != text.data() + i)
-                return fail(start, "invalid number");
+            if (ec != std::errc() || ptr != text.data() + i) return fail(start, "invalid number");
         } else if (isAlpha(c)) {
-            while (i < n && (isAlpha(text[i]) || isDigit(text[i])))
-                ++i;
+            while (i < n && (isAlpha(text[i]) || isDigit(text[i]))) ++i;
             t.kind = Tok::Name;
             t.text.reserve(i - start);
-            for (std::size_t k = start; k < i; ++k)
-                t.text += upper(text[k]);
+            for (std::size_t k = start; k < i; ++k) t.text += upper(text[k]);
         } else if (c == '"' || c == '\'' || c == '[') {
             const char close = c == '[' ? ']' : c;
             std::size_t end = text.find(close, i + 1);
-            if (end == std::string_view::npos)
-                return fail(start, "unterminated string");
+            if (end == std::string_view::npos) return fail(start, "unterminated string");
             t.kind = Tok::String;
             t.text.assign(text.substr(i + 1, end - i - 1));
             i = end + 1;
         } else if (c == '.') {
             std::size_t k = i + 1;
-            while (k < n && isAlpha(text[k]))
-                ++k;
+            while (k < n && isAlpha(text[k])) ++k;
             std::string word;
-            for (std::size_t m = i + 1; m < k; ++m)
-                word += upper(text[m]);
-            if (k >= n || text[k] != '.' || word.empty())
-                return fail(start, "unexpected '.'");
+            for (std::size_t m = i + 1; m < k; ++m) word += upper(text[m]);
+            if (k >= n || text[k] != '.' || word.empty()) return fail(start, "unexpected '.'");
             if (word == "AND")
                 t.kind = Tok::And;
             else if (word == "OR")

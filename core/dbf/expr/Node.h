@@ -70,8 +70,27 @@ private:
 enum class Arith { Add, Sub, Mul, Div };
 enum class Cmp { Eq, ExactEq, Ne, Lt, Le, Gt, Ge, Contains };
 enum class Fn {
-    Str, Dtos, Desc, Upper, Lower, Left, Right, Substr, Iif, Len, AllTrim, RTrim, LTrim,
-    Space, PadR, PadL, Val, Empty, QKeyVal, Chr, Deleted,
+    Str,
+    Dtos,
+    Desc,
+    Upper,
+    Lower,
+    Left,
+    Right,
+    Substr,
+    Iif,
+    Len,
+    AllTrim,
+    RTrim,
+    LTrim,
+    Space,
+    PadR,
+    PadL,
+    Val,
+    Empty,
+    QKeyVal,
+    Chr,
+    Deleted,
 };
 
 NodePtr makeLiteral(const Value &v, int pos);

@@ -12,12 +12,9 @@
 
 namespace tarlo::dbf::expr::detail {
 
-namespace {
+namespace {}  // namespace
 
-}  // namespace
-
-void throwAt(std::string_view text, int pos, const std::string &what)
-{
+void throwAt(std::string_view text, int pos, const std::string &what) {
     // The end of the text is reported as its last character.
     int shown = std::clamp(pos + 1, 1, std::max(1, static_cast<int>(text.size())));
     throw DbfError(ErrorCode::Expression, "Expression \"" + shownText(text) + "\" : " + shownText(what) +
@@ -30,8 +27,7 @@ double Node::number(const EvalContext &) const { throw std::logic_error("express
 std::int32_t Node::date(const EvalContext &) const { throw std::logic_error("expression node is not a date"); }
 void Node::text(const EvalContext &, std::string &) const { throw std::logic_error("expression node is not text"); }
 
-Value Node::value(const EvalContext &ctx) const
-{
+Value Node::value(const EvalContext &ctx) const {
     switch (type) {
     case ValueType::Text: {
         std::string s;
@@ -52,43 +48,35 @@ struct Pool {
     std::size_t used = 0;
 };
 
-Pool &threadPool()
-{
+Pool &threadPool() {
     thread_local Pool pool;
     return pool;
 }
 
 }  // namespace
 
-Scratch::Scratch()
-{
+Scratch::Scratch() {
     Pool &pool = threadPool();
-    if (pool.used == pool.buffers.size())
-        pool.buffers.push_back(std::make_unique<std::string>());
+    if (pool.used == pool.buffers.size()) pool.buffers.push_back(std::make_unique<std::string>());
     s_ = pool.buffers[pool.used++].get();
     s_->clear();
 }
 
-Scratch::~Scratch()
-{
+Scratch::~Scratch() {
     --threadPool().used;
     // A buffer that once held a huge value is not kept for the life of the thread.
-    if (s_->capacity() > (1u << 16))
-        std::string().swap(*s_);
+    if (s_->capacity() > (1u << 16)) std::string().swap(*s_);
 }
 
 namespace {
 
 // Counts and positions from numbers, saturated so that no conversion overflows.
-std::int64_t toInt(double d)
-{
-    if (std::isnan(d))
-        return 0;
+std::int64_t toInt(double d) {
+    if (std::isnan(d)) return 0;
     return static_cast<std::int64_t>(std::clamp(d, -1e15, 1e15));
 }
 
-std::size_t clampCount(std::int64_t n, std::size_t max)
-{
+std::size_t clampCount(std::int64_t n, std::size_t max) {
     return n <= 0 ? 0 : std::min(static_cast<std::size_t>(n), max);
 }
 
@@ -101,12 +89,10 @@ public:
     bool logical(const EvalContext &) const override { return v_.asLogical(); }
     double number(const EvalContext &) const override { return v_.asNumber(); }
     std::int32_t date(const EvalContext &) const override { return v_.asDate().julian; }
-    void text(const EvalContext &ctx, std::string &out) const override
-    {
+    void text(const EvalContext &ctx, std::string &out) const override {
         const std::size_t base = out.size();
         out += v_.asText();
-        if (ctx.foldCase)
-            upperInPlace(out.data() + base, out.size() - base);
+        if (ctx.foldCase) upperInPlace(out.data() + base, out.size() - base);
     }
     bool isLiteral() const override { return true; }
 
@@ -120,16 +106,13 @@ public:
     bool logical(const EvalContext &ctx) const override { return ctx.record->fieldValue(index_).asLogical(); }
     double number(const EvalContext &ctx) const override { return ctx.record->fieldValue(index_).asNumber(); }
     std::int32_t date(const EvalContext &ctx) const override { return ctx.record->fieldValue(index_).asDate().julian; }
-    void text(const EvalContext &ctx, std::string &out) const override
-    {
+    void text(const EvalContext &ctx, std::string &out) const override {
         Value v = ctx.record->fieldValue(index_);
         const std::string &s = v.asText();
         const std::size_t base = out.size();
         out += s;
-        if (ctx.foldCase)
-            upperInPlace(out.data() + base, s.size());
-        if (s.size() < static_cast<std::size_t>(width))
-            out.append(static_cast<std::size_t>(width) - s.size(), ' ');
+        if (ctx.foldCase) upperInPlace(out.data() + base, s.size());
+        if (s.size() < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - s.size(), ' ');
     }
 
 private:
@@ -139,12 +122,10 @@ private:
 class Concat final : public Node {
 public:
     Concat(std::vector<NodePtr> parts, int pos) : Node(ValueType::Text, pos), parts_(std::move(parts)) {}
-    void text(const EvalContext &ctx, std::string &out) const override
-    {
+    void text(const EvalContext &ctx, std::string &out) const override {
         for (const auto &p : parts_) {
             p->text(ctx, out);
-            if (out.size() > kMaxResult)
-                throwAt(ctx.text, pos, "text too long");
+            if (out.size() > kMaxResult) throwAt(ctx.text, pos, "text too long");
         }
     }
 
@@ -156,8 +137,7 @@ class NumberArith final : public Node {
 public:
     NumberArith(Arith op, NodePtr l, NodePtr r, int pos)
         : Node(ValueType::Number, pos), op_(op), l_(std::move(l)), r_(std::move(r)) {}
-    double number(const EvalContext &ctx) const override
-    {
+    double number(const EvalContext &ctx) const override {
         double a = l_->number(ctx);
         double b = r_->number(ctx);
         switch (op_) {
@@ -165,8 +145,7 @@ public:
         case Arith::Sub: return a - b;
         case Arith::Mul: return a * b;
         case Arith::Div:
-            if (b == 0.0)
-                throwAt(ctx.text, pos, "division by zero");
+            if (b == 0.0) throwAt(ctx.text, pos, "division by zero");
             return a / b;
         }
         return 0.0;
@@ -182,15 +161,12 @@ class DateShift final : public Node {
 public:
     DateShift(NodePtr date, NodePtr days, int sign, int pos)
         : Node(ValueType::Date, pos), date_(std::move(date)), days_(std::move(days)), sign_(sign) {}
-    std::int32_t date(const EvalContext &ctx) const override
-    {
+    std::int32_t date(const EvalContext &ctx) const override {
         std::int32_t j = date_->date(ctx);
         double days = days_->number(ctx);
-        if (j == 0)
-            return 0;
+        if (j == 0) return 0;
         double r = std::trunc(j + sign_ * days);
-        if (!(r >= kMinJulian && r <= kMaxJulian))
-            throwAt(ctx.text, pos, "date out of range");
+        if (!(r >= kMinJulian && r <= kMaxJulian)) throwAt(ctx.text, pos, "date out of range");
         return static_cast<std::int32_t>(r);
     }
 
@@ -202,8 +178,7 @@ private:
 class DateDiff final : public Node {
 public:
     DateDiff(NodePtr l, NodePtr r, int pos) : Node(ValueType::Number, pos), l_(std::move(l)), r_(std::move(r)) {}
-    double number(const EvalContext &ctx) const override
-    {
+    double number(const EvalContext &ctx) const override {
         return static_cast<double>(l_->date(ctx)) - static_cast<double>(r_->date(ctx));
     }
 
@@ -221,30 +196,25 @@ private:
 };
 
 // SET EXACT OFF: the right side is a prefix of the left; "" matches anything.
-bool textEqual(std::string_view l, std::string_view r)
-{
+bool textEqual(std::string_view l, std::string_view r) {
     return r.size() <= l.size() && l.compare(0, r.size(), r) == 0;
 }
 
 // Ordering as if the shorter side were padded with blanks.
-int textOrder(std::string_view l, std::string_view r)
-{
+int textOrder(std::string_view l, std::string_view r) {
     std::size_t n = std::min(l.size(), r.size());
-    if (int c = l.compare(0, n, r.substr(0, n)); c != 0)
-        return c;
+    if (int c = l.compare(0, n, r.substr(0, n)); c != 0) return c;
     std::string_view rest = l.size() > n ? l.substr(n) : r.substr(n);
     int sign = l.size() > n ? 1 : -1;
     for (char ch : rest) {
         auto u = static_cast<unsigned char>(ch);
-        if (u != ' ')
-            return u > ' ' ? sign : -sign;
+        if (u != ' ') return u > ' ' ? sign : -sign;
     }
     return 0;
 }
 
 template <typename T>
-bool ordered(Cmp op, T a, T b)
-{
+bool ordered(Cmp op, T a, T b) {
     switch (op) {
     case Cmp::Eq:
     case Cmp::ExactEq: return a == b;
@@ -262,8 +232,7 @@ class Compare final : public Node {
 public:
     Compare(Cmp op, NodePtr l, NodePtr r, int pos)
         : Node(ValueType::Logical, pos), op_(op), operands_(l->type), l_(std::move(l)), r_(std::move(r)) {}
-    bool logical(const EvalContext &ctx) const override
-    {
+    bool logical(const EvalContext &ctx) const override {
         switch (operands_) {
         case ValueType::Text: {
             // A condition inside a case-insensitive key compares the values as they are.
@@ -281,8 +250,7 @@ public:
     }
 
 private:
-    bool compareText(std::string_view a, std::string_view b) const
-    {
+    bool compareText(std::string_view a, std::string_view b) const {
         switch (op_) {
         case Cmp::Eq: return textEqual(a, b);
         case Cmp::Ne: return !textEqual(a, b);
@@ -300,11 +268,9 @@ private:
 class And final : public Node {
 public:
     And(std::vector<NodePtr> operands, int pos) : Node(ValueType::Logical, pos), operands_(std::move(operands)) {}
-    bool logical(const EvalContext &ctx) const override
-    {
+    bool logical(const EvalContext &ctx) const override {
         for (const auto &o : operands_)
-            if (!o->logical(ctx))
-                return false;
+            if (!o->logical(ctx)) return false;
         return true;
     }
 
@@ -315,11 +281,9 @@ private:
 class Or final : public Node {
 public:
     Or(std::vector<NodePtr> operands, int pos) : Node(ValueType::Logical, pos), operands_(std::move(operands)) {}
-    bool logical(const EvalContext &ctx) const override
-    {
+    bool logical(const EvalContext &ctx) const override {
         for (const auto &o : operands_)
-            if (o->logical(ctx))
-                return true;
+            if (o->logical(ctx)) return true;
         return false;
     }
 
@@ -339,15 +303,12 @@ private:
 class Str final : public Node {
 public:
     Str(std::vector<NodePtr> args, int pos) : Node(ValueType::Text, pos), args_(std::move(args)) {}
-    void text(const EvalContext &ctx, std::string &out) const override
-    {
+    void text(const EvalContext &ctx, std::string &out) const override {
         double v = args_[0]->number(ctx);
         std::int64_t w = args_.size() > 1 ? toInt(args_[1]->number(ctx)) : 10;
         std::int64_t d = args_.size() > 2 ? toInt(args_[2]->number(ctx)) : 0;
-        if (w < 1 || w > 255)
-            throwAt(ctx.text, args_[1]->pos, "argument 2 of STR out of range");
-        if (d < 0 || d > 255)
-            throwAt(ctx.text, args_[2]->pos, "argument 3 of STR out of range");
+        if (w < 1 || w > 255) throwAt(ctx.text, args_[1]->pos, "argument 2 of STR out of range");
+        if (d < 0 || d > 255) throwAt(ctx.text, args_[2]->pos, "argument 3 of STR out of range");
         appendStr(out, v, static_cast<int>(w), static_cast<int>(d));
     }
 
@@ -370,17 +331,13 @@ class Descend final : public Node {
 public:
     Descend(NodePtr arg, int pos)
         : Node(arg->type == ValueType::Date ? ValueType::Number : arg->type, pos), arg_(std::move(arg)) {}
-    void text(const EvalContext &ctx, std::string &out) const override
-    {
+    void text(const EvalContext &ctx, std::string &out) const override {
         std::size_t base = out.size();
         arg_->text(ctx, out);
-        for (std::size_t i = base; i < out.size(); ++i)
-            out[i] = static_cast<char>(~static_cast<unsigned char>(out[i]));
+        for (std::size_t i = base; i < out.size(); ++i) out[i] = static_cast<char>(~static_cast<unsigned char>(out[i]));
     }
-    double number(const EvalContext &ctx) const override
-    {
-        if (arg_->type == ValueType::Date)
-            return -static_cast<double>(arg_->date(ctx));
+    double number(const EvalContext &ctx) const override {
+        if (arg_->type == ValueType::Date) return -static_cast<double>(arg_->date(ctx));
         return -arg_->number(ctx);
     }
     bool logical(const EvalContext &ctx) const override { return !arg_->logical(ctx); }
@@ -392,8 +349,7 @@ private:
 class Case final : public Node {
 public:
     Case(NodePtr arg, bool upper, int pos) : Node(ValueType::Text, pos), arg_(std::move(arg)), upper_(upper) {}
-    void text(const EvalContext &ctx, std::string &out) const override
-    {
+    void text(const EvalContext &ctx, std::string &out) const override {
         std::size_t base = out.size();
         arg_->text(ctx, out);
         if (upper_)
@@ -411,9 +367,9 @@ private:
 class Substr final : public Node {
 public:
     enum Kind { Left, Right, Sub };
-    Substr(Kind kind, std::vector<NodePtr> args, int pos) : Node(ValueType::Text, pos), kind_(kind), args_(std::move(args)) {}
-    void text(const EvalContext &ctx, std::string &out) const override
-    {
+    Substr(Kind kind, std::vector<NodePtr> args, int pos)
+        : Node(ValueType::Text, pos), kind_(kind), args_(std::move(args)) {}
+    void text(const EvalContext &ctx, std::string &out) const override {
         std::size_t base = out.size();
         args_[0]->text(ctx, out);
         const std::string_view whole(out.data() + base, out.size() - base);
@@ -433,8 +389,7 @@ public:
             else if (start < 0)
                 offset = have - clampCount(-start, have);
             count = have - offset;
-            if (args_.size() > 2)
-                count = clampCount(toInt(args_[2]->number(ctx)), count);
+            if (args_.size() > 2) count = clampCount(toInt(args_[2]->number(ctx)), count);
             break;
         }
         }
@@ -465,8 +420,7 @@ private:
 class Len final : public Node {
 public:
     Len(NodePtr arg, int pos) : Node(ValueType::Number, pos), arg_(std::move(arg)) {}
-    double number(const EvalContext &ctx) const override
-    {
+    double number(const EvalContext &ctx) const override {
         Scratch s;
         arg_->text(ctx, s.str());
         return static_cast<double>(charLength(s.str()));
@@ -480,17 +434,14 @@ class Trim final : public Node {
 public:
     Trim(NodePtr arg, bool left, bool right, int pos)
         : Node(ValueType::Text, pos), arg_(std::move(arg)), left_(left), right_(right) {}
-    void text(const EvalContext &ctx, std::string &out) const override
-    {
+    void text(const EvalContext &ctx, std::string &out) const override {
         std::size_t base = out.size();
         arg_->text(ctx, out);
         if (right_)
-            while (out.size() > base && out.back() == ' ')
-                out.pop_back();
+            while (out.size() > base && out.back() == ' ') out.pop_back();
         if (left_) {
             std::size_t k = base;
-            while (k < out.size() && out[k] == ' ')
-                ++k;
+            while (k < out.size() && out[k] == ' ') ++k;
             out.erase(base, k - base);
         }
     }
@@ -500,8 +451,7 @@ private:
     bool left_, right_;
 };
 
-std::size_t textLength(const EvalContext &ctx, const Node &arg, const char *fn, int argNo)
-{
+std::size_t textLength(const EvalContext &ctx, const Node &arg, const char *fn, int argNo) {
     std::int64_t n = toInt(arg.number(ctx));
     if (n > kMaxTextArg)
         throwAt(ctx.text, arg.pos, "argument " + std::to_string(argNo) + " of " + fn + " out of range");
@@ -511,8 +461,7 @@ std::size_t textLength(const EvalContext &ctx, const Node &arg, const char *fn, 
 class Space final : public Node {
 public:
     Space(NodePtr arg, int pos) : Node(ValueType::Text, pos), arg_(std::move(arg)) {}
-    void text(const EvalContext &ctx, std::string &out) const override
-    {
+    void text(const EvalContext &ctx, std::string &out) const override {
         out.append(textLength(ctx, *arg_, "SPACE", 1), ' ');
     }
 
@@ -522,9 +471,9 @@ private:
 
 class Pad final : public Node {
 public:
-    Pad(std::vector<NodePtr> args, bool left, int pos) : Node(ValueType::Text, pos), args_(std::move(args)), left_(left) {}
-    void text(const EvalContext &ctx, std::string &out) const override
-    {
+    Pad(std::vector<NodePtr> args, bool left, int pos)
+        : Node(ValueType::Text, pos), args_(std::move(args)), left_(left) {}
+    void text(const EvalContext &ctx, std::string &out) const override {
         std::size_t base = out.size();
         args_[0]->text(ctx, out);
         std::size_t n = textLength(ctx, *args_[1], left_ ? "PADL" : "PADR", 2);
@@ -540,8 +489,7 @@ public:
             args_[2]->text(ctx, f.str());
             // One byte per position keeps the key width the compiler gave; a multi-byte fill
             // character would not.
-            if (!f.str().empty() && static_cast<unsigned char>(f.str()[0]) < 0x80)
-                fill = f.str()[0];
+            if (!f.str().empty() && static_cast<unsigned char>(f.str()[0]) < 0x80) fill = f.str()[0];
         }
         if (left_)
             out.insert(base, n - have, fill);
@@ -557,8 +505,7 @@ private:
 class Val final : public Node {
 public:
     Val(NodePtr arg, int pos) : Node(ValueType::Number, pos), arg_(std::move(arg)) {}
-    double number(const EvalContext &ctx) const override
-    {
+    double number(const EvalContext &ctx) const override {
         Scratch s;
         arg_->text(ctx, s.str());
         return parseVal(s.str());
@@ -571,8 +518,7 @@ private:
 class Empty final : public Node {
 public:
     Empty(NodePtr arg, int pos) : Node(ValueType::Logical, pos), arg_(std::move(arg)) {}
-    bool logical(const EvalContext &ctx) const override
-    {
+    bool logical(const EvalContext &ctx) const override {
         switch (arg_->type) {
         case ValueType::Text: {
             Scratch s;
@@ -602,12 +548,10 @@ private:
 class Chr final : public Node {
 public:
     Chr(NodePtr arg, int pos) : Node(ValueType::Text, pos), arg_(std::move(arg)) {}
-    void text(const EvalContext &ctx, std::string &out) const override
-    {
+    void text(const EvalContext &ctx, std::string &out) const override {
         std::int64_t n = toInt(arg_->number(ctx)) % 256;
         char c = static_cast<char>(n < 0 ? n + 256 : n);
-        if (ctx.foldCase && c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
+        if (ctx.foldCase && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
         out += c;
     }
 
@@ -625,8 +569,7 @@ public:
 
 NodePtr makeLiteral(const Value &v, int pos) { return std::make_unique<Literal>(v, pos); }
 
-NodePtr makeField(int index, ValueType type, int width, int pos)
-{
+NodePtr makeField(int index, ValueType type, int width, int pos) {
     auto f = std::make_unique<Field>(index, type, pos);
     f->width = width;
     return f;
@@ -634,8 +577,7 @@ NodePtr makeField(int index, ValueType type, int width, int pos)
 
 NodePtr makeConcat(std::vector<NodePtr> parts, int pos) { return std::make_unique<Concat>(std::move(parts), pos); }
 
-NodePtr makeArith(Arith op, NodePtr left, NodePtr right, int pos)
-{
+NodePtr makeArith(Arith op, NodePtr left, NodePtr right, int pos) {
     if (left->type == ValueType::Number && right->type == ValueType::Number)
         return std::make_unique<NumberArith>(op, std::move(left), std::move(right), pos);
     if (left->type == ValueType::Date && right->type == ValueType::Date)
@@ -647,8 +589,7 @@ NodePtr makeArith(Arith op, NodePtr left, NodePtr right, int pos)
 
 NodePtr makeNegate(NodePtr operand, int pos) { return std::make_unique<Negate>(std::move(operand), pos); }
 
-NodePtr makeCompare(Cmp op, NodePtr left, NodePtr right, int pos)
-{
+NodePtr makeCompare(Cmp op, NodePtr left, NodePtr right, int pos) {
     return std::make_unique<Compare>(op, std::move(left), std::move(right), pos);
 }
 
@@ -656,8 +597,7 @@ NodePtr makeAnd(std::vector<NodePtr> operands, int pos) { return std::make_uniqu
 NodePtr makeOr(std::vector<NodePtr> operands, int pos) { return std::make_unique<Or>(std::move(operands), pos); }
 NodePtr makeNot(NodePtr operand, int pos) { return std::make_unique<Not>(std::move(operand), pos); }
 
-NodePtr makeCall(Fn fn, std::vector<NodePtr> args, int pos, std::string tag)
-{
+NodePtr makeCall(Fn fn, std::vector<NodePtr> args, int pos, std::string tag) {
     switch (fn) {
     case Fn::Str: return std::make_unique<Str>(std::move(args), pos);
     case Fn::Dtos: return std::make_unique<Dtos>(std::move(args[0]), pos);
@@ -684,21 +624,16 @@ NodePtr makeCall(Fn fn, std::vector<NodePtr> args, int pos, std::string tag)
     throw std::logic_error("unknown expression function");
 }
 
-void appendNumberKey(std::string &out, double d)
-{
-    if (d == 0.0)
-        d = 0.0;  // -0 sorts with 0
-    if (std::isnan(d))
-        d = std::numeric_limits<double>::quiet_NaN();
+void appendNumberKey(std::string &out, double d) {
+    if (d == 0.0) d = 0.0;  // -0 sorts with 0
+    if (std::isnan(d)) d = std::numeric_limits<double>::quiet_NaN();
     auto u = std::bit_cast<std::uint64_t>(d);
     // Negative numbers: all bits flipped so that larger magnitudes sort first; positive: sign set.
     u = (u >> 63) ? ~u : (u | (std::uint64_t(1) << 63));
-    for (int shift = 56; shift >= 0; shift -= 8)
-        out += static_cast<char>((u >> shift) & 0xFF);
+    for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((u >> shift) & 0xFF);
 }
 
-void appendKey(std::string &out, const Value &v, int width)
-{
+void appendKey(std::string &out, const Value &v, int width) {
     switch (v.type()) {
     case ValueType::Text: {
         std::size_t base = out.size();

@@ -15,8 +15,7 @@ bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // Decodes one valid UTF-8 character at s[i]; returns its length, or 0 for an invalid sequence
 // (overlong forms, surrogates and code points above U+10FFFF are invalid).
-std::size_t decode(const unsigned char *s, std::size_t size, std::size_t i, char32_t &cp)
-{
+std::size_t decode(const unsigned char *s, std::size_t size, std::size_t i, char32_t &cp) {
     unsigned char c = s[i];
     std::size_t len;
     char32_t min;
@@ -32,25 +31,18 @@ std::size_t decode(const unsigned char *s, std::size_t size, std::size_t i, char
     } else {
         return 0;
     }
-    if (size - i < len)
-        return 0;
+    if (size - i < len) return 0;
     for (std::size_t k = 1; k < len; ++k) {
-        if (!isContinuation(s[i + k]))
-            return 0;
+        if (!isContinuation(s[i + k])) return 0;
         cp = (cp << 6) | (s[i + k] & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     return len;
 }
 
-std::size_t encodedLength(char32_t cp)
-{
-    return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
-}
+std::size_t encodedLength(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
 
-void encode(char32_t cp, unsigned char *out, std::size_t len)
-{
+void encode(char32_t cp, unsigned char *out, std::size_t len) {
     if (len == 1) {
         out[0] = static_cast<unsigned char>(cp);
         return;
@@ -64,22 +56,19 @@ void encode(char32_t cp, unsigned char *out, std::size_t len)
 }
 
 // The case tables of glibc's C.UTF-8, held apart from the process's global locale.
-locale_t utf8Locale()
-{
+locale_t utf8Locale() {
     static const locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     return loc;
 }
 
 template <bool Upper>
-void mapInPlace(char *data, std::size_t size)
-{
+void mapInPlace(char *data, std::size_t size) {
     auto *s = reinterpret_cast<unsigned char *>(data);
     locale_t loc = nullptr;
     for (std::size_t i = 0; i < size;) {
         unsigned char c = s[i];
         if (c < 0x80) {
-            if (Upper ? (c >= 'a' && c <= 'z') : (c >= 'A' && c <= 'Z'))
-                s[i] = static_cast<unsigned char>(c ^ 0x20);
+            if (Upper ? (c >= 'a' && c <= 'z') : (c >= 'A' && c <= 'Z')) s[i] = static_cast<unsigned char>(c ^ 0x20);
             ++i;
             continue;
         }
@@ -89,14 +78,11 @@ void mapInPlace(char *data, std::size_t size)
             ++i;  // invalid bytes pass through
             continue;
         }
-        if (!loc)
-            loc = utf8Locale();
+        if (!loc) loc = utf8Locale();
         if (loc) {
-            wint_t mapped = Upper ? towupper_l(static_cast<wint_t>(cp), loc)
-                                  : towlower_l(static_cast<wint_t>(cp), loc);
+            wint_t mapped = Upper ? towupper_l(static_cast<wint_t>(cp), loc) : towlower_l(static_cast<wint_t>(cp), loc);
             auto m = static_cast<char32_t>(mapped);
-            if (m != cp && m <= 0x10FFFF && encodedLength(m) == len)
-                encode(m, s + i, len);
+            if (m != cp && m <= 0x10FFFF && encodedLength(m) == len) encode(m, s + i, len);
         }
         i += len;
     }
@@ -107,17 +93,13 @@ void mapInPlace(char *data, std::size_t size)
 void upperInPlace(char *data, std::size_t size) { mapInPlace<true>(data, size); }
 void lowerInPlace(char *data, std::size_t size) { mapInPlace<false>(data, size); }
 
-std::size_t safeCut(std::string_view s, std::size_t cut)
-{
-    if (cut >= s.size())
-        return s.size();
+std::size_t safeCut(std::string_view s, std::size_t cut) {
+    if (cut >= s.size()) return s.size();
     auto *p = reinterpret_cast<const unsigned char *>(s.data());
-    if (!isContinuation(p[cut]))
-        return cut;
+    if (!isContinuation(p[cut])) return cut;
     for (std::size_t back = 1; back <= 3 && back <= cut; ++back) {
         std::size_t start = cut - back;
-        if (isContinuation(p[start]))
-            continue;
+        if (isContinuation(p[start])) continue;
         char32_t cp;
         std::size_t len = decode(p, s.size(), start, cp);
         return len > back ? start : cut;
@@ -125,17 +107,13 @@ std::size_t safeCut(std::string_view s, std::size_t cut)
     return cut;
 }
 
-std::size_t straddlingBytes(std::string_view s, std::size_t cut)
-{
-    if (cut == 0 || cut >= s.size())
-        return 0;
+std::size_t straddlingBytes(std::string_view s, std::size_t cut) {
+    if (cut == 0 || cut >= s.size()) return 0;
     auto *p = reinterpret_cast<const unsigned char *>(s.data());
-    if (!isContinuation(p[cut]))
-        return 0;
+    if (!isContinuation(p[cut])) return 0;
     for (std::size_t back = 1; back <= 3 && back <= cut; ++back) {
         std::size_t start = cut - back;
-        if (isContinuation(p[start]))
-            continue;
+        if (isContinuation(p[start])) continue;
         char32_t cp;
         std::size_t len = decode(p, s.size(), start, cp);
         return len > back ? len - back : 0;
@@ -145,10 +123,8 @@ std::size_t straddlingBytes(std::string_view s, std::size_t cut)
 
 namespace {
 
-std::size_t charSize(const unsigned char *p, std::size_t size, std::size_t i)
-{
-    if (p[i] < 0x80)
-        return 1;
+std::size_t charSize(const unsigned char *p, std::size_t size, std::size_t i) {
+    if (p[i] < 0x80) return 1;
     char32_t cp;
     const std::size_t len = decode(p, size, i, cp);
     return len == 0 ? 1 : len;
@@ -156,26 +132,21 @@ std::size_t charSize(const unsigned char *p, std::size_t size, std::size_t i)
 
 }  // namespace
 
-std::size_t charLength(std::string_view s)
-{
+std::size_t charLength(std::string_view s) {
     auto *p = reinterpret_cast<const unsigned char *>(s.data());
     std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size(); i += charSize(p, s.size(), i))
-        ++n;
+    for (std::size_t i = 0; i < s.size(); i += charSize(p, s.size(), i)) ++n;
     return n;
 }
 
-std::size_t charOffset(std::string_view s, std::size_t n)
-{
+std::size_t charOffset(std::string_view s, std::size_t n) {
     auto *p = reinterpret_cast<const unsigned char *>(s.data());
     std::size_t i = 0;
-    for (; n > 0 && i < s.size(); --n)
-        i += charSize(p, s.size(), i);
+    for (; n > 0 && i < s.size(); --n) i += charSize(p, s.size(), i);
     return i;
 }
 
-void padOrCut(std::string &s, std::size_t from, std::size_t width)
-{
+void padOrCut(std::string &s, std::size_t from, std::size_t width) {
     std::size_t have = s.size() - from;
     if (have <= width) {
         s.append(width - have, ' ');
@@ -183,14 +154,12 @@ void padOrCut(std::string &s, std::size_t from, std::size_t width)
     }
     std::size_t keep = safeCut(std::string_view(s).substr(from), width);
     s.resize(from + width);
-    for (std::size_t i = from + keep; i < s.size(); ++i)
-        s[i] = ' ';
+    for (std::size_t i = from + keep; i < s.size(); ++i) s[i] = ' ';
 }
 
 }  // namespace detail
 
-std::string upperUtf8(std::string_view s)
-{
+std::string upperUtf8(std::string_view s) {
     std::string out(s);
     detail::upperInPlace(out.data(), out.size());
     return out;

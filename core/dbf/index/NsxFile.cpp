@@ -13,8 +13,7 @@ using namespace format;
 
 namespace {
 
-PagerOptions pagerOptions(const OpenOptions &o)
-{
+PagerOptions pagerOptions(const OpenOptions &o) {
     PagerOptions p;
     p.password = o.password;
     p.exclusive = o.exclusive;
@@ -24,28 +23,23 @@ PagerOptions pagerOptions(const OpenOptions &o)
     return p;
 }
 
-[[noreturn]] void invalid(const Pager &p, const std::string &what)
-{
+[[noreturn]] void invalid(const Pager &p, const std::string &what) {
     throw DbfError(ErrorCode::InvalidArgument, "Index file " + p.path() + ": " + what);
 }
 
-TagEntry &findOrThrow(Pager &p, std::string_view name)
-{
+TagEntry &findOrThrow(Pager &p, std::string_view name) {
     TagEntry *t = p.findTag(name);
-    if (!t)
-        invalid(p, "there is no tag " + std::string(name));
+    if (!t) invalid(p, "there is no tag " + std::string(name));
     return *t;
 }
 
-void checkKeySize(const Pager &p, const TagEntry &t, std::size_t size)
-{
+void checkKeySize(const Pager &p, const TagEntry &t, std::size_t size) {
     if (size != t.keyLen)
         invalid(p, "a key of " + std::to_string(size) + " bytes does not fit tag " + t.name + ", whose keys are " +
                        std::to_string(t.keyLen) + " bytes long");
 }
 
-TagInfo infoOf(const TagEntry &t)
-{
+TagInfo infoOf(const TagEntry &t) {
     TagInfo i;
     i.name = t.name;
     i.expression = t.expression;
@@ -67,34 +61,28 @@ struct Sortable {
 
 // Bytes [at, at + 8) of an entry of es bytes as one integer that sorts as the bytes do (zeros
 // past the end).
-std::uint64_t chunkAt(const std::uint8_t *e, std::size_t es, std::size_t at)
-{
+std::uint64_t chunkAt(const std::uint8_t *e, std::size_t es, std::size_t at) {
     std::uint64_t v = 0;
-    for (std::size_t b = at; b < at + 8; ++b)
-        v = (v << 8) | (b < es ? e[b] : 0);
+    for (std::size_t b = at; b < at + 8; ++b) v = (v << 8) | (b < es ? e[b] : 0);
     return v;
 }
 
-void sortEntries(Sortable *begin, Sortable *end, const std::uint8_t *data, std::size_t es, std::size_t depth)
-{
+void sortEntries(Sortable *begin, Sortable *end, const std::uint8_t *data, std::size_t es, std::size_t depth) {
     for (;;) {
         std::sort(begin, end, [](const Sortable &a, const Sortable &b) { return a.head < b.head; });
-        if (depth + 8 >= es)
-            return;
+        if (depth + 8 >= es) return;
         const std::size_t next = depth + 8;
         // Runs that agree so far go round again on their next eight bytes; the longest run last,
         // in this loop, so that the recursion stays shallow.
         Sortable *longest = nullptr, *longestEnd = nullptr;
         for (Sortable *run = begin; run != end;) {
             Sortable *runEnd = run + 1;
-            while (runEnd != end && runEnd->head == run->head)
-                ++runEnd;
+            while (runEnd != end && runEnd->head == run->head) ++runEnd;
             if (runEnd - run > 1) {
                 for (Sortable *x = run; x != runEnd; ++x)
                     x->head = chunkAt(data + std::size_t(x->index) * es, es, next);
                 if (!longest || runEnd - run > longestEnd - longest) {
-                    if (longest)
-                        sortEntries(longest, longestEnd, data, es, next);
+                    if (longest) sortEntries(longest, longestEnd, data, es, next);
                     longest = run;
                     longestEnd = runEnd;
                 } else {
@@ -103,16 +91,14 @@ void sortEntries(Sortable *begin, Sortable *end, const std::uint8_t *data, std::
             }
             run = runEnd;
         }
-        if (!longest)
-            return;
+        if (!longest) return;
         begin = longest;
         end = longestEnd;
         depth = next;
     }
 }
 
-void makeEntry(std::uint8_t *out, std::string_view key, std::uint32_t recno)
-{
+void makeEntry(std::uint8_t *out, std::string_view key, std::uint32_t recno) {
     std::memcpy(out, key.data(), key.size());
     putRecno(out + key.size(), recno);
 }
@@ -121,20 +107,15 @@ void makeEntry(std::uint8_t *out, std::string_view key, std::uint32_t recno)
 
 // ---- KeyBatch
 
-KeyBatch::KeyBatch(int keyLength) : keyLength_(keyLength)
-{
+KeyBatch::KeyBatch(int keyLength) : keyLength_(keyLength) {
     if (keyLength <= 0 || keyLength > NsxFile::maxKeyLength())
-        throw DbfError(ErrorCode::InvalidArgument, "An index key of " + std::to_string(keyLength) +
-                                                       " bytes is not possible");
+        throw DbfError(ErrorCode::InvalidArgument,
+                       "An index key of " + std::to_string(keyLength) + " bytes is not possible");
 }
 
-void KeyBatch::reserve(std::size_t count)
-{
-    data_.reserve(count * (std::size_t(keyLength_) + kRecnoSize));
-}
+void KeyBatch::reserve(std::size_t count) { data_.reserve(count * (std::size_t(keyLength_) + kRecnoSize)); }
 
-void KeyBatch::add(std::string_view key, std::uint32_t recno)
-{
+void KeyBatch::add(std::string_view key, std::uint32_t recno) {
     if (key.size() != std::size_t(keyLength_))
         throw DbfError(ErrorCode::InvalidArgument, "A key of " + std::to_string(key.size()) +
                                                        " bytes does not fit an index whose keys are " +
@@ -149,8 +130,7 @@ void KeyBatch::add(std::string_view key, std::uint32_t recno)
 
 NsxFile::NsxFile(std::unique_ptr<Pager> pager) : pager_(std::move(pager)) {}
 
-NsxFile::~NsxFile()
-{
+NsxFile::~NsxFile() {
     try {
         pager_->close();
     } catch (...) {
@@ -158,18 +138,15 @@ NsxFile::~NsxFile()
     }
 }
 
-std::unique_ptr<NsxFile> NsxFile::create(const std::string &path, const OpenOptions &options)
-{
+std::unique_ptr<NsxFile> NsxFile::create(const std::string &path, const OpenOptions &options) {
     if (options.readOnly)
         throw DbfError(ErrorCode::InvalidArgument, "Index file " + path + " cannot be created read-only");
     return std::unique_ptr<NsxFile>(new NsxFile(Pager::create(os::resolveForCreate(path), pagerOptions(options))));
 }
 
-std::unique_ptr<NsxFile> NsxFile::open(const std::string &path, const OpenOptions &options)
-{
+std::unique_ptr<NsxFile> NsxFile::open(const std::string &path, const OpenOptions &options) {
     std::optional<std::string> resolved = os::resolveExisting(path);
-    if (!resolved)
-        throw DbfError(ErrorCode::NotFound, "Index file " + path + " does not exist");
+    if (!resolved) throw DbfError(ErrorCode::NotFound, "Index file " + path + " does not exist");
     return std::unique_ptr<NsxFile>(new NsxFile(Pager::open(*resolved, pagerOptions(options))));
 }
 
@@ -177,37 +154,30 @@ const std::string &NsxFile::path() const { return pager_->path(); }
 bool NsxFile::isEncrypted() const { return pager_->encrypted(); }
 bool NsxFile::isExclusive() const { return pager_->exclusive(); }
 
-std::vector<TagInfo> NsxFile::tags()
-{
+std::vector<TagInfo> NsxFile::tags() {
     ReadScope scope(*pager_);
     std::vector<TagInfo> out;
-    for (const TagEntry &t : pager_->dir().tags)
-        out.push_back(infoOf(t));
+    for (const TagEntry &t : pager_->dir().tags) out.push_back(infoOf(t));
     return out;
 }
 
-std::optional<TagInfo> NsxFile::tag(std::string_view name)
-{
+std::optional<TagInfo> NsxFile::tag(std::string_view name) {
     ReadScope scope(*pager_);
-    if (const TagEntry *t = pager_->findTag(name))
-        return infoOf(*t);
+    if (const TagEntry *t = pager_->findTag(name)) return infoOf(*t);
     return std::nullopt;
 }
 
-std::string NsxFile::activeTag()
-{
+std::string NsxFile::activeTag() {
     ReadScope scope(*pager_);
     const Directory &d = pager_->dir();
     return d.active == kNoActiveTag ? std::string() : d.tags[d.active].name;
 }
 
-void NsxFile::setActiveTag(std::string_view name)
-{
+void NsxFile::setActiveTag(std::string_view name) {
     WriteScope scope(*pager_);
     Directory &d = pager_->dir();
     std::uint16_t active = kNoActiveTag;
-    if (!name.empty())
-        active = static_cast<std::uint16_t>(&findOrThrow(*pager_, name) - d.tags.data());
+    if (!name.empty()) active = static_cast<std::uint16_t>(&findOrThrow(*pager_, name) - d.tags.data());
     if (active != d.active) {
         d.active = active;
         pager_->touch();
@@ -215,12 +185,10 @@ void NsxFile::setActiveTag(std::string_view name)
     scope.commit();
 }
 
-void NsxFile::addTag(const TagSpec &spec)
-{
+void NsxFile::addTag(const TagSpec &spec) {
     Pager &p = *pager_;
     const std::string &name = spec.name;
-    if (name.empty() || name.size() > kMaxTagName ||
-        !std::all_of(name.begin(), name.end(), [](char c) {
+    if (name.empty() || name.size() > kMaxTagName || !std::all_of(name.begin(), name.end(), [](char c) {
             return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
         }))
         invalid(p, "\"" + name + "\" is not a tag name (1 to 10 letters, digits or underscores)");
@@ -235,14 +203,13 @@ void NsxFile::addTag(const TagSpec &spec)
 
     WriteScope scope(p);
     Directory &d = p.dir();
-    if (p.findTag(name))
-        invalid(p, "tag " + name + " exists already");
+    if (p.findTag(name)) invalid(p, "tag " + name + " exists already");
     TagEntry t;
     t.name = name;
     t.keyType = type;
-    t.options = static_cast<std::uint8_t>((spec.caseInsensitive ? kOptCaseInsensitive : 0) |
-                                          (spec.unique ? kOptUnique : 0) | (spec.descending ? kOptDescending : 0) |
-                                          (spec.custom ? kOptCustom : 0));
+    t.options =
+        static_cast<std::uint8_t>((spec.caseInsensitive ? kOptCaseInsensitive : 0) | (spec.unique ? kOptUnique : 0) |
+                                  (spec.descending ? kOptDescending : 0) | (spec.custom ? kOptCustom : 0));
     t.keyLen = static_cast<std::uint16_t>(spec.keyLength);
     t.expression = spec.expression;
     t.forCondition = spec.forCondition;
@@ -254,8 +221,7 @@ void NsxFile::addTag(const TagSpec &spec)
     scope.commit();
 }
 
-void NsxFile::dropTag(std::string_view name)
-{
+void NsxFile::dropTag(std::string_view name) {
     WriteScope scope(*pager_);
     Directory &d = pager_->dir();
     TagEntry &t = findOrThrow(*pager_, name);
@@ -270,15 +236,13 @@ void NsxFile::dropTag(std::string_view name)
     scope.commit();
 }
 
-void NsxFile::clearTag(std::string_view name)
-{
+void NsxFile::clearTag(std::string_view name) {
     WriteScope scope(*pager_);
     Tree(*pager_, findOrThrow(*pager_, name)).clear();
     scope.commit();
 }
 
-void NsxFile::build(std::string_view name, KeyBatch keys)
-{
+void NsxFile::build(std::string_view name, KeyBatch keys) {
     const std::size_t es = std::size_t(keys.keyLength_) + kRecnoSize;
     const std::uint8_t *data = keys.data_.data();
     // Whole entries sorted eight bytes at a time: the items of a run that agree on the bytes
@@ -289,8 +253,7 @@ void NsxFile::build(std::string_view name, KeyBatch keys)
         sortable[i] = {chunkAt(data + i * es, es, 0), static_cast<std::uint32_t>(i)};
     sortEntries(sortable.data(), sortable.data() + sortable.size(), data, es, 0);
     std::vector<std::uint32_t> order(sortable.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = sortable[i].index;
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = sortable[i].index;
     sortable = {};
     for (std::size_t i = 1; i < order.size(); ++i) {
         const std::uint8_t *e = data + std::size_t(order[i]) * es;
@@ -306,8 +269,7 @@ void NsxFile::build(std::string_view name, KeyBatch keys)
     scope.commit();
 }
 
-bool NsxFile::insert(std::string_view tag, std::string_view key, std::uint32_t recno)
-{
+bool NsxFile::insert(std::string_view tag, std::string_view key, std::uint32_t recno) {
     WriteScope scope(*pager_);
     TagEntry &t = findOrThrow(*pager_, tag);
     checkKeySize(*pager_, t, key.size());
@@ -318,8 +280,7 @@ bool NsxFile::insert(std::string_view tag, std::string_view key, std::uint32_t r
     return done;
 }
 
-bool NsxFile::remove(std::string_view tag, std::string_view key, std::uint32_t recno)
-{
+bool NsxFile::remove(std::string_view tag, std::string_view key, std::uint32_t recno) {
     WriteScope scope(*pager_);
     TagEntry &t = findOrThrow(*pager_, tag);
     checkKeySize(*pager_, t, key.size());
@@ -330,26 +291,22 @@ bool NsxFile::remove(std::string_view tag, std::string_view key, std::uint32_t r
     return done;
 }
 
-std::uint32_t NsxFile::count(std::string_view tag)
-{
+std::uint32_t NsxFile::count(std::string_view tag) {
     ReadScope scope(*pager_);
     return findOrThrow(*pager_, tag).count;
 }
 
-void NsxFile::verify(std::string_view tag)
-{
+void NsxFile::verify(std::string_view tag) {
     ReadScope scope(*pager_);
     std::vector<std::uint8_t> seen(pager_->dir().pageCount);
     Tree(*pager_, findOrThrow(*pager_, tag)).verify(seen);
 }
 
-void NsxFile::verify()
-{
+void NsxFile::verify() {
     ReadScope scope(*pager_);
     Directory &d = pager_->dir();
     std::vector<std::uint8_t> seen(d.pageCount);
-    for (TagEntry &t : d.tags)
-        Tree(*pager_, t).verify(seen);
+    for (TagEntry &t : d.tags) Tree(*pager_, t).verify(seen);
     std::vector<std::uint8_t> buf(kPageSize);
     std::uint32_t freeCount = 0;
     for (std::uint32_t pno = d.freeHead; pno != 0;) {
@@ -366,77 +323,53 @@ void NsxFile::verify()
         pager_->damaged("its free page list holds " + std::to_string(freeCount) + " pages where " +
                         std::to_string(d.freeCount) + " are counted");
     for (std::uint32_t pno = 1; pno < d.pageCount; ++pno)
-        if (!seen[pno])
-            pager_->damaged("page " + std::to_string(pno) + " belongs to no tag and is not free");
+        if (!seen[pno]) pager_->damaged("page " + std::to_string(pno) + " belongs to no tag and is not free");
 }
 
-NsxFile::ReadGuard NsxFile::readGuard()
-{
+NsxFile::ReadGuard NsxFile::readGuard() {
     pager_->beginRead();
     return ReadGuard(pager_.get());
 }
 
-NsxFile::ReadGuard NsxFile::batchGuard()
-{
+NsxFile::ReadGuard NsxFile::batchGuard() {
     pager_->beginRead(true);
     return ReadGuard(pager_.get());
 }
 
-NsxFile::WriteGuard NsxFile::writeGuard()
-{
+NsxFile::WriteGuard NsxFile::writeGuard() {
     pager_->beginWrite();
     return WriteGuard(pager_.get());
 }
 
-NsxFile::ReadGuard::ReadGuard(ReadGuard &&other) noexcept : pager_(other.pager_)
-{
-    other.pager_ = nullptr;
+NsxFile::ReadGuard::ReadGuard(ReadGuard &&other) noexcept : pager_(other.pager_) { other.pager_ = nullptr; }
+
+NsxFile::ReadGuard::~ReadGuard() {
+    if (pager_) pager_->endRead();
 }
 
-NsxFile::ReadGuard::~ReadGuard()
-{
-    if (pager_)
-        pager_->endRead();
-}
+NsxFile::WriteGuard::WriteGuard(WriteGuard &&other) noexcept : pager_(other.pager_) { other.pager_ = nullptr; }
 
-NsxFile::WriteGuard::WriteGuard(WriteGuard &&other) noexcept : pager_(other.pager_)
-{
-    other.pager_ = nullptr;
-}
-
-NsxFile::WriteGuard::~WriteGuard()
-{
+NsxFile::WriteGuard::~WriteGuard() {
     if (pager_) {
         try {
             pager_->endWrite(false);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 
-void NsxFile::WriteGuard::commit()
-{
-    if (!pager_)
-        throw DbfError(ErrorCode::State, "An index update was committed twice");
+void NsxFile::WriteGuard::commit() {
+    if (!pager_) throw DbfError(ErrorCode::State, "An index update was committed twice");
     Pager *p = pager_;
     pager_ = nullptr;
     p->endWrite(true);
 }
 
-void NsxFile::flush()
-{
-    pager_->flush(true);
+void NsxFile::flush() { pager_->flush(true); }
+
+void NsxFile::setDeferred(bool deferred) {
+    if (pager_->exclusive()) pager_->setDeferred(deferred);
 }
 
-void NsxFile::setDeferred(bool deferred)
-{
-    if (pager_->exclusive())
-        pager_->setDeferred(deferred);
-}
-
-void NsxFile::close()
-{
-    pager_->close();
-}
+void NsxFile::close() { pager_->close(); }
 
 }  // namespace tarlo::dbf::index

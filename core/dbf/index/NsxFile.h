@@ -27,11 +27,11 @@ struct TagSpec {
     std::string expression;    // key expression text, kept for the cursor layer
     std::string forCondition;  // empty: every record has a key
     KeyType keyType = KeyType::Character;
-    int keyLength = 0;         // 1 to maxKeyLength() bytes
+    int keyLength = 0;             // 1 to maxKeyLength() bytes
     bool caseInsensitive = false;  // kept only: keys arrive upper-cased
-    bool unique = false;       // iteration shows the lowest recno of each key only
+    bool unique = false;           // iteration shows the lowest recno of each key only
     bool descending = false;
-    bool custom = false;       // keys are added by the program, never maintained per record
+    bool custom = false;  // keys are added by the program, never maintained per record
 };
 
 struct TagInfo : TagSpec {
@@ -39,10 +39,10 @@ struct TagInfo : TagSpec {
 };
 
 struct OpenOptions {
-    std::string password;        // empty: a plain file; else pages are encrypted (AES-256)
-    bool exclusive = false;      // no other opener: no locks
+    std::string password;    // empty: a plain file; else pages are encrypted (AES-256)
+    bool exclusive = false;  // no other opener: no locks
     bool readOnly = false;
-    bool syncWrites = false;     // fdatasync after each committed change
+    bool syncWrites = false;  // fdatasync after each committed change
     // Pages of 8 KiB the cache keeps at least; it grows with the file up to 64 MiB.
     std::size_t cachePages = 512;
 };
@@ -83,7 +83,7 @@ public:
 
     std::vector<TagInfo> tags();
     std::optional<TagInfo> tag(std::string_view name);
-    std::string activeTag();                    // empty when none
+    std::string activeTag();                   // empty when none
     void setActiveTag(std::string_view name);  // empty: none
 
     // Tag names are unique ignoring case. Unknown names give InvalidArgument.

@@ -104,12 +104,10 @@ inline constexpr std::size_t kMaxTagName = 10;
 inline constexpr std::size_t kMaxExpression = 1024;
 inline constexpr std::size_t kRecnoSize = 4;
 
-inline constexpr std::size_t leafCapacity(std::size_t keyLen)
-{
+inline constexpr std::size_t leafCapacity(std::size_t keyLen) {
     return (kPageSize - kPageEntries) / (keyLen + kRecnoSize);
 }
-inline constexpr std::size_t branchCapacity(std::size_t keyLen)
-{
+inline constexpr std::size_t branchCapacity(std::size_t keyLen) {
     return (kPageSize - kPageEntries) / (keyLen + kRecnoSize + 4);
 }
 static_assert(branchCapacity(kMaxKeyLength) >= 7);
@@ -118,37 +116,27 @@ static_assert(branchCapacity(kMaxKeyLength) >= 7);
 inline constexpr std::uint64_t kTreeLockByte = std::uint64_t(1) << 38;
 
 inline std::uint16_t get16(const std::uint8_t *p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-inline std::uint32_t get32(const std::uint8_t *p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
+inline std::uint32_t get32(const std::uint8_t *p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
-inline std::uint64_t get64(const std::uint8_t *p)
-{
+inline std::uint64_t get64(const std::uint8_t *p) {
     return std::uint64_t(get32(p)) | (std::uint64_t(get32(p + 4)) << 32);
 }
-inline void put16(std::uint8_t *p, std::uint16_t v)
-{
+inline void put16(std::uint8_t *p, std::uint16_t v) {
     p[0] = std::uint8_t(v);
     p[1] = std::uint8_t(v >> 8);
 }
-inline void put32(std::uint8_t *p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = std::uint8_t(v >> (8 * i));
+inline void put32(std::uint8_t *p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
 }
-inline void put64(std::uint8_t *p, std::uint64_t v)
-{
+inline void put64(std::uint8_t *p, std::uint64_t v) {
     put32(p, std::uint32_t(v));
     put32(p + 4, std::uint32_t(v >> 32));
 }
-inline std::uint32_t getRecno(const std::uint8_t *p)
-{
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
-           std::uint32_t(p[3]);
+inline std::uint32_t getRecno(const std::uint8_t *p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
 }
-inline void putRecno(std::uint8_t *p, std::uint32_t v)
-{
+inline void putRecno(std::uint8_t *p, std::uint32_t v) {
     p[0] = std::uint8_t(v >> 24);
     p[1] = std::uint8_t(v >> 16);
     p[2] = std::uint8_t(v >> 8);

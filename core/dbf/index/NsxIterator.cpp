@@ -17,19 +17,16 @@ const std::uint8_t *bytes(const void *p) { return static_cast<const std::uint8_t
 
 }  // namespace
 
-NsxIterator::NsxIterator(NsxFile &file, std::string_view tagName) : file_(file), tagName_(tagName)
-{
+NsxIterator::NsxIterator(NsxFile &file, std::string_view tagName) : file_(file), tagName_(tagName) {
     ReadScope scope(*file_.pager_, true);
     const TagEntry &t = tag();
     tagName_ = t.name;
 }
 
-TagEntry &NsxIterator::tag()
-{
+TagEntry &NsxIterator::tag() {
     Pager &p = *file_.pager_;
     TagEntry *t = p.findTag(tagName_);
-    if (!t)
-        throw DbfError(ErrorCode::InvalidArgument, "Index file " + p.path() + ": there is no tag " + tagName_);
+    if (!t) throw DbfError(ErrorCode::InvalidArgument, "Index file " + p.path() + ": there is no tag " + tagName_);
     if (t->keyLen != keyLen_ || entry_.size() != keyLen_ + kRecnoSize) {
         // The tag was made anew with another key length: the old position means nothing.
         keyLen_ = t->keyLen;
@@ -39,54 +36,37 @@ TagEntry &NsxIterator::tag()
     return *t;
 }
 
-std::uint32_t NsxIterator::recno() const
-{
-    return getRecno(bytes(entry_.data() + keyLen_));
-}
+std::uint32_t NsxIterator::recno() const { return getRecno(bytes(entry_.data() + keyLen_)); }
 
-bool NsxIterator::pathValid(const TagEntry &t) const
-{
+bool NsxIterator::pathValid(const TagEntry &t) const {
     return state_ == State::Entry && epoch_ == file_.pager_->epoch() && serial_ == t.serial;
 }
 
-NsxIterator::Phys NsxIterator::physFirst(Tree &tree)
-{
-    return tree.first(path_) ? Phys::Entry : Phys::After;
-}
+NsxIterator::Phys NsxIterator::physFirst(Tree &tree) { return tree.first(path_) ? Phys::Entry : Phys::After; }
 
-NsxIterator::Phys NsxIterator::physLast(Tree &tree)
-{
-    return tree.last(path_) ? Phys::Entry : Phys::Before;
-}
+NsxIterator::Phys NsxIterator::physLast(Tree &tree) { return tree.last(path_) ? Phys::Entry : Phys::Before; }
 
-NsxIterator::Phys NsxIterator::physGE(Tree &tree, const void *target, std::size_t len)
-{
+NsxIterator::Phys NsxIterator::physGE(Tree &tree, const void *target, std::size_t len) {
     return tree.seek(path_, bytes(target), len, Tree::Bound::Lower) ? Phys::Entry : Phys::After;
 }
 
-NsxIterator::Phys NsxIterator::physGT(Tree &tree, const void *target, std::size_t len)
-{
+NsxIterator::Phys NsxIterator::physGT(Tree &tree, const void *target, std::size_t len) {
     return tree.seek(path_, bytes(target), len, Tree::Bound::Upper) ? Phys::Entry : Phys::After;
 }
 
-NsxIterator::Phys NsxIterator::physLE(Tree &tree, const void *target, std::size_t len)
-{
-    if (tree.seek(path_, bytes(target), len, Tree::Bound::Upper))
-        return tree.prev(path_) ? Phys::Entry : Phys::Before;
+NsxIterator::Phys NsxIterator::physLE(Tree &tree, const void *target, std::size_t len) {
+    if (tree.seek(path_, bytes(target), len, Tree::Bound::Upper)) return tree.prev(path_) ? Phys::Entry : Phys::Before;
     return physLast(tree);
 }
 
-NsxIterator::Phys NsxIterator::physLT(Tree &tree, const void *target, std::size_t len)
-{
-    if (tree.seek(path_, bytes(target), len, Tree::Bound::Lower))
-        return tree.prev(path_) ? Phys::Entry : Phys::Before;
+NsxIterator::Phys NsxIterator::physLT(Tree &tree, const void *target, std::size_t len) {
+    if (tree.seek(path_, bytes(target), len, Tree::Bound::Lower)) return tree.prev(path_) ? Phys::Entry : Phys::Before;
     return physLast(tree);
 }
 
 // Turns a physical position into the logical state; in a unique tag the visible entry of a
 // key is the first of its run.
-bool NsxIterator::land(Phys where, Tree &tree, const TagEntry &t)
-{
+bool NsxIterator::land(Phys where, Tree &tree, const TagEntry &t) {
     if (t.count == 0) {
         state_ = State::Empty;
         return false;
@@ -109,31 +89,26 @@ bool NsxIterator::land(Phys where, Tree &tree, const TagEntry &t)
 
 // A step must move strictly forward or backward; a tree whose pages disagree with their order
 // is damaged, and is never shown as a wrong order.
-void NsxIterator::checkOrder(Phys where, Tree &tree, const TagEntry &t, bool forward)
-{
-    if (where != Phys::Entry)
-        return;
+void NsxIterator::checkOrder(Phys where, Tree &tree, const TagEntry &t, bool forward) {
+    if (where != Phys::Entry) return;
     const int c = std::memcmp(tree.entry(path_), entry_.data(), keyLen_ + kRecnoSize);
     if (forward ? c <= 0 : c >= 0)
         file_.pager_->damaged("the keys of tag " + t.name + " are out of order in page " +
                               std::to_string(path_.leaf().page));
 }
 
-bool NsxIterator::toFirst(Tree &tree, const TagEntry &t)
-{
+bool NsxIterator::toFirst(Tree &tree, const TagEntry &t) {
     return land(isDescending(t) ? physLast(tree) : physFirst(tree), tree, t);
 }
 
-bool NsxIterator::toLast(Tree &tree, const TagEntry &t)
-{
+bool NsxIterator::toLast(Tree &tree, const TagEntry &t) {
     return land(isDescending(t) ? physFirst(tree) : physLast(tree), tree, t);
 }
 
 // Runs one step in an optimistic read scope: from the cached pages without the tree lock when
 // nothing changed, else (a page not cached) again from the saved position under the lock.
 template <class Step>
-bool NsxIterator::navigate(Step step)
-{
+bool NsxIterator::navigate(Step step) {
     Pager &p = *file_.pager_;
     ReadScope scope(p, true);
     const State state = state_;
@@ -160,31 +135,24 @@ bool NsxIterator::navigate(Step step)
     return step(tree, t);
 }
 
-bool NsxIterator::first()
-{
+bool NsxIterator::first() {
     return navigate([this](Tree &tree, TagEntry &t) { return toFirst(tree, t); });
 }
 
-bool NsxIterator::last()
-{
+bool NsxIterator::last() {
     return navigate([this](Tree &tree, TagEntry &t) { return toLast(tree, t); });
 }
 
-bool NsxIterator::next()
-{
+bool NsxIterator::next() {
     return navigate([this](Tree &tree, TagEntry &t) { return nextIn(tree, t); });
 }
 
-bool NsxIterator::nextIn(Tree &tree, TagEntry &t)
-{
+bool NsxIterator::nextIn(Tree &tree, TagEntry &t) {
     switch (state_) {
     case State::Bof:
-    case State::Empty:
-        return toFirst(tree, t);
-    case State::Eof:
-        return false;
-    case State::Entry:
-        break;
+    case State::Empty: return toFirst(tree, t);
+    case State::Eof: return false;
+    case State::Entry: break;
     }
     const bool desc = isDescending(t);
     const std::size_t es = keyLen_ + kRecnoSize;
@@ -192,29 +160,23 @@ bool NsxIterator::nextIn(Tree &tree, TagEntry &t)
     if (isUnique(t))
         where = desc ? physLT(tree, entry_.data(), keyLen_) : physGT(tree, entry_.data(), keyLen_);
     else if (pathValid(t))
-        where = desc ? (tree.prev(path_) ? Phys::Entry : Phys::Before)
-                     : (tree.next(path_) ? Phys::Entry : Phys::After);
+        where = desc ? (tree.prev(path_) ? Phys::Entry : Phys::Before) : (tree.next(path_) ? Phys::Entry : Phys::After);
     else
         where = desc ? physLT(tree, entry_.data(), es) : physGT(tree, entry_.data(), es);
     checkOrder(where, tree, t, !desc);
     return land(where, tree, t);
 }
 
-bool NsxIterator::prev()
-{
+bool NsxIterator::prev() {
     return navigate([this](Tree &tree, TagEntry &t) { return prevIn(tree, t); });
 }
 
-bool NsxIterator::prevIn(Tree &tree, TagEntry &t)
-{
+bool NsxIterator::prevIn(Tree &tree, TagEntry &t) {
     switch (state_) {
     case State::Eof:
-    case State::Empty:
-        return toLast(tree, t);
-    case State::Bof:
-        return false;
-    case State::Entry:
-        break;
+    case State::Empty: return toLast(tree, t);
+    case State::Bof: return false;
+    case State::Entry: break;
     }
     const bool desc = isDescending(t);
     const std::size_t es = keyLen_ + kRecnoSize;
@@ -222,16 +184,14 @@ bool NsxIterator::prevIn(Tree &tree, TagEntry &t)
     if (isUnique(t))
         where = desc ? physGT(tree, entry_.data(), keyLen_) : physLT(tree, entry_.data(), keyLen_);
     else if (pathValid(t))
-        where = desc ? (tree.next(path_) ? Phys::Entry : Phys::After)
-                     : (tree.prev(path_) ? Phys::Entry : Phys::Before);
+        where = desc ? (tree.next(path_) ? Phys::Entry : Phys::After) : (tree.prev(path_) ? Phys::Entry : Phys::Before);
     else
         where = desc ? physGT(tree, entry_.data(), es) : physLT(tree, entry_.data(), es);
     checkOrder(where, tree, t, desc);
     return land(where, tree, t);
 }
 
-bool NsxIterator::seek(std::string_view key)
-{
+bool NsxIterator::seek(std::string_view key) {
     return navigate([this, key](Tree &tree, TagEntry &t) {
         if (key.size() > keyLen_)
             throw DbfError(ErrorCode::InvalidArgument, "Index file " + file_.pager_->path() + ": a search key of " +
@@ -244,8 +204,7 @@ bool NsxIterator::seek(std::string_view key)
     });
 }
 
-bool NsxIterator::seekExact(std::string_view key, std::uint32_t recno)
-{
+bool NsxIterator::seekExact(std::string_view key, std::uint32_t recno) {
     return navigate([this, key, recno](Tree &tree, TagEntry &t) {
         if (key.size() != keyLen_)
             throw DbfError(ErrorCode::InvalidArgument, "Index file " + file_.pager_->path() + ": a key of " +

@@ -72,8 +72,8 @@ private:
     std::string tagName_;
     std::size_t keyLen_ = 0;
     State state_ = State::Bof;
-    std::string entry_;      // key + big-endian recno of the current entry
-    std::string target_;     // scratch for seeks
+    std::string entry_;       // key + big-endian recno of the current entry
+    std::string target_;      // scratch for seeks
     std::string savedEntry_;  // the entry before a step that may be repeated
     Path path_;
     std::uint64_t epoch_ = 0;

@@ -19,63 +19,47 @@ constexpr std::size_t kWriteChunkPages = 32;
 constexpr std::size_t kMaxSpareFrames = 64;
 constexpr std::size_t kMaxGrownCachePages = (64u << 20) / kPageSize;
 
-std::uint32_t pageCrc(const std::uint8_t *page)
-{
-    return crc32c(page + 4, kPageSize - 4);
-}
+std::uint32_t pageCrc(const std::uint8_t *page) { return crc32c(page + 4, kPageSize - 4); }
 
 }  // namespace
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]);
         unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<unsigned char>(x - 32);
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<unsigned char>(y - 32);
-        if (x != y)
-            return false;
+        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+        if (x != y) return false;
     }
     return true;
 }
 
-std::size_t Directory::encodedSize() const
-{
+std::size_t Directory::encodedSize() const {
     std::size_t n = 0;
-    for (const TagEntry &t : tags)
-        n += kTagFixedSize + t.expression.size() + t.forCondition.size();
+    for (const TagEntry &t : tags) n += kTagFixedSize + t.expression.size() + t.forCondition.size();
     return n;
 }
 
 // ---- opening
 
-Pager::Pager(os::File file, const PagerOptions &options) : file_(std::move(file)), options_(options)
-{
+Pager::Pager(os::File file, const PagerOptions &options) : file_(std::move(file)), options_(options) {
     lru_.prev = lru_.next = &lru_;
     options_.cachePages = std::max<std::size_t>(options_.cachePages, 16);
     ioBuf_.resize(kPageSize * kWriteChunkPages);
 }
 
-Pager::~Pager()
-{
+Pager::~Pager() {
     if (locked_) {
         try {
             unlock();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
-    for (auto &entry : frames_)
-        delete entry.second;
-    for (Frame *f : spare_)
-        delete f;
+    for (auto &entry : frames_) delete entry.second;
+    for (Frame *f : spare_) delete f;
 }
 
-std::unique_ptr<Pager> Pager::create(const std::string &path, const PagerOptions &options)
-{
+std::unique_ptr<Pager> Pager::create(const std::string &path, const PagerOptions &options) {
     std::unique_ptr<Pager> p(new Pager(os::File::create(path), options));
     if (!options.password.empty()) {
         p->salt_ = os::Cipher::randomSalt();
@@ -85,50 +69,40 @@ std::unique_ptr<Pager> Pager::create(const std::string &path, const PagerOptions
     p->counter_ = 1;
     p->dirLoaded_ = true;
     p->writeHeader();
-    if (options.syncWrites)
-        p->file_.sync();
+    if (options.syncWrites) p->file_.sync();
     return p;
 }
 
-std::unique_ptr<Pager> Pager::open(const std::string &path, const PagerOptions &options)
-{
+std::unique_ptr<Pager> Pager::open(const std::string &path, const PagerOptions &options) {
     os::File file = os::File::open(path, options.readOnly ? os::Access::ReadOnly : os::Access::ReadWrite);
     std::unique_ptr<Pager> p(new Pager(std::move(file), options));
-    if (!options.exclusive)
-        p->lock(os::LockKind::Shared);
+    if (!options.exclusive) p->lock(os::LockKind::Shared);
     std::vector<std::uint8_t> page(kPageSize);
     p->readHeaderPage(page.data());
     p->loadHeader(page.data());
     p->counter_ = get64(page.data() + kHdrCounter);
     if (p->file_.size() < std::uint64_t(p->dir_.pageCount) * kPageSize)
         p->damaged("it is shorter than the " + std::to_string(p->dir_.pageCount) + " pages its header counts");
-    if (!options.exclusive)
-        p->unlock();
+    if (!options.exclusive) p->unlock();
     return p;
 }
 
 // ---- header
 
-void Pager::readHeaderPage(std::uint8_t *page)
-{
-    if (file_.readAt(page, kPageSize, 0) < kPageSize)
-        damaged("it is too short to be an index file");
+void Pager::readHeaderPage(std::uint8_t *page) {
+    if (file_.readAt(page, kPageSize, 0) < kPageSize) damaged("it is too short to be an index file");
 }
 
-void Pager::checkPlain(const std::uint8_t *page) const
-{
-    if (std::memcmp(page, kMagic, sizeof kMagic) != 0)
-        damaged("it is not an index file of this system");
-    if (crc32c(page, kHdrPlainCrc) != get32(page + kHdrPlainCrc))
-        damaged("its header has a bad checksum");
+void Pager::checkPlain(const std::uint8_t *page) const {
+    if (std::memcmp(page, kMagic, sizeof kMagic) != 0) damaged("it is not an index file of this system");
+    if (crc32c(page, kHdrPlainCrc) != get32(page + kHdrPlainCrc)) damaged("its header has a bad checksum");
     if (get16(page + kHdrVersion) != kVersion)
         damaged("its format version " + std::to_string(get16(page + kHdrVersion)) + " is not supported");
     if (get32(page + kHdrPageSize) != kPageSize)
         damaged("its page size " + std::to_string(get32(page + kHdrPageSize)) + " is not supported");
 }
 
-void Pager::loadHeader(std::uint8_t *page)
-{
+void Pager::loadHeader(std::uint8_t *page) {
     checkPlain(page);
     const bool enc = (get16(page + kHdrFlags) & kFlagEncrypted) != 0;
     if (!enc) {
@@ -165,16 +139,14 @@ void Pager::loadHeader(std::uint8_t *page)
     d.active = get16(page + kDirActive);
     d.nextSerial = get32(page + kDirNextSerial);
     const std::size_t tagCount = get16(page + kDirTagCount);
-    if (d.pageCount == 0)
-        damaged("its header counts no pages");
+    if (d.pageCount == 0) damaged("its header counts no pages");
     if (d.freeHead >= d.pageCount)
         damaged("its free page list starts at page " + std::to_string(d.freeHead) + ", beyond its " +
                 std::to_string(d.pageCount) + " pages");
     std::size_t off = kDirTags;
     for (std::size_t i = 0; i < tagCount; ++i) {
         const std::string which = "tag " + std::to_string(i + 1);
-        if (off + kTagFixedSize > kDirCrc)
-            damaged("its tag directory runs past the header page");
+        if (off + kTagFixedSize > kDirCrc) damaged("its tag directory runs past the header page");
         const std::uint8_t *e = page + off;
         TagEntry t;
         t.name.assign(reinterpret_cast<const char *>(e), strnlen(reinterpret_cast<const char *>(e), kMaxTagName));
@@ -187,8 +159,7 @@ void Pager::loadHeader(std::uint8_t *page)
         t.serial = get32(e + 24);
         const std::size_t exprLen = get16(e + 28);
         const std::size_t forLen = get16(e + 30);
-        if (t.name.empty())
-            damaged(which + " has no name");
+        if (t.name.empty()) damaged(which + " has no name");
         for (char c : t.name)
             if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
                 damaged(which + " has a name that is not text: \"" + shownText(t.name) + "\"");
@@ -201,23 +172,20 @@ void Pager::loadHeader(std::uint8_t *page)
         if (t.root == 0 || t.root >= d.pageCount)
             damaged("tag " + t.name + " has its root at page " + std::to_string(t.root) + ", beyond its " +
                     std::to_string(d.pageCount) + " pages");
-        if (exprLen > kMaxExpression || forLen > kMaxExpression ||
-            off + kTagFixedSize + exprLen + forLen > kDirCrc)
+        if (exprLen > kMaxExpression || forLen > kMaxExpression || off + kTagFixedSize + exprLen + forLen > kDirCrc)
             damaged("tag " + t.name + " runs past the header page");
         t.expression.assign(reinterpret_cast<const char *>(e + kTagFixedSize), exprLen);
         t.forCondition.assign(reinterpret_cast<const char *>(e + kTagFixedSize + exprLen), forLen);
         off += kTagFixedSize + exprLen + forLen;
         d.tags.push_back(std::move(t));
     }
-    if (d.active != kNoActiveTag && d.active >= d.tags.size())
-        damaged("its active tag does not exist");
+    if (d.active != kNoActiveTag && d.active >= d.tags.size()) damaged("its active tag does not exist");
     dir_ = std::move(d);
     dirLoaded_ = true;
     dirDirty_ = false;
 }
 
-void Pager::encodeHeader(std::uint8_t *page) const
-{
+void Pager::encodeHeader(std::uint8_t *page) const {
     std::memset(page, 0, kPageSize);
     std::memcpy(page, kMagic, sizeof kMagic);
     put16(page + kHdrVersion, kVersion);
@@ -254,27 +222,22 @@ void Pager::encodeHeader(std::uint8_t *page) const
         off += kTagFixedSize + t.expression.size() + t.forCondition.size();
     }
     put32(page + kDirCrc, crc32c(page + kPlainSize, kDirSize - 4));
-    if (cipher_)
-        cipher_->encrypt(0, page + kPlainSize, kDirSize);
+    if (cipher_) cipher_->encrypt(0, page + kPlainSize, kDirSize);
 }
 
-void Pager::writeHeader()
-{
+void Pager::writeHeader() {
     encodeHeader(ioBuf_.data());
     file_.writeAt(ioBuf_.data(), kPageSize, 0);
     dirDirty_ = false;
 }
 
-TagEntry *Pager::findTag(std::string_view name)
-{
+TagEntry *Pager::findTag(std::string_view name) {
     for (TagEntry &t : dir_.tags)
-        if (equalsIgnoringCase(t.name, name))
-            return &t;
+        if (equalsIgnoringCase(t.name, name)) return &t;
     return nullptr;
 }
 
-void Pager::touch()
-{
+void Pager::touch() {
     dirDirty_ = true;
     ++changeMark_;
     ++epoch_;
@@ -282,30 +245,25 @@ void Pager::touch()
 
 // ---- locks and scopes
 
-void Pager::lock(os::LockKind kind)
-{
+void Pager::lock(os::LockKind kind) {
     if (!os::lockWait(file_, kTreeLockByte, 1, kind, kLockTimeoutMs))
         throw DbfError(ErrorCode::Locked, "Index file " + path() + " is locked by another process");
     locked_ = true;
 }
 
-void Pager::unlock()
-{
+void Pager::unlock() {
     if (locked_) {
         locked_ = false;
         os::unlock(file_, kTreeLockByte, 1);
     }
 }
 
-void Pager::refresh()
-{
+void Pager::refresh() {
     std::uint8_t plain[kPlainSize];
-    if (file_.readAt(plain, kPlainSize, 0) < kPlainSize)
-        damaged("it is too short to be an index file");
+    if (file_.readAt(plain, kPlainSize, 0) < kPlainSize) damaged("it is too short to be an index file");
     checkPlain(plain);
     const std::uint64_t counter = get64(plain + kHdrCounter);
-    if (dirLoaded_ && counter == counter_)
-        return;
+    if (dirLoaded_ && counter == counter_) return;
     // Another process changed the file: nothing cached can be trusted.
     dropCache();
     dirLoaded_ = false;
@@ -315,8 +273,7 @@ void Pager::refresh()
     counter_ = get64(ioBuf_.data() + kHdrCounter);
 }
 
-std::uint64_t Pager::peekCounter() const
-{
+std::uint64_t Pager::peekCounter() const {
     std::uint8_t b[8];
     if (headerMap_) {
         if (!headerMap_.copy(b, kHdrCounter, sizeof b))
@@ -327,20 +284,16 @@ std::uint64_t Pager::peekCounter() const
     return get64(b);
 }
 
-void Pager::beginRead(bool optimistic)
-{
-    if (!file_.isOpen())
-        stateError("is closed");
+void Pager::beginRead(bool optimistic) {
+    if (!file_.isOpen()) stateError("is closed");
     if (readDepth_ > 0 || writeDepth_ > 0) {
-        if (optimistic_ && !optimistic)
-            lockAfterMiss();
+        if (optimistic_ && !optimistic) lockAfterMiss();
         ++readDepth_;
         return;
     }
     if (!options_.exclusive) {
         if (optimistic && dirLoaded_) {
-            if (!headerMap_)
-                headerMap_ = os::Mapping::map(file_, kPageSize);
+            if (!headerMap_) headerMap_ = os::Mapping::map(file_, kPageSize);
             if (peekCounter() == counter_) {
                 optimistic_ = true;
                 ++readDepth_;
@@ -358,8 +311,7 @@ void Pager::beginRead(bool optimistic)
     ++readDepth_;
 }
 
-void Pager::lockAfterMiss()
-{
+void Pager::lockAfterMiss() {
     optimistic_ = false;
     lock(os::LockKind::Shared);
     try {
@@ -370,11 +322,9 @@ void Pager::lockAfterMiss()
     }
 }
 
-void Pager::endRead()
-{
+void Pager::endRead() {
     --readDepth_;
-    if (readDepth_ > 0 || writeDepth_ > 0)
-        return;
+    if (readDepth_ > 0 || writeDepth_ > 0) return;
     optimistic_ = false;
     try {
         unlock();
@@ -384,18 +334,14 @@ void Pager::endRead()
     trim(false);
 }
 
-void Pager::beginWrite()
-{
-    if (!file_.isOpen())
-        stateError("is closed");
-    if (options_.readOnly)
-        stateError("is open read-only");
+void Pager::beginWrite() {
+    if (!file_.isOpen()) stateError("is closed");
+    if (options_.readOnly) stateError("is open read-only");
     if (writeDepth_ > 0) {
         ++writeDepth_;
         return;
     }
-    if (readDepth_ > 0)
-        stateError("cannot be changed while a read guard is held");
+    if (readDepth_ > 0) stateError("cannot be changed while a read guard is held");
     if (!options_.exclusive) {
         lock(os::LockKind::Exclusive);
         try {
@@ -415,12 +361,10 @@ void Pager::beginWrite()
     writeDepth_ = 1;
 }
 
-void Pager::endWrite(bool commitIt, bool changed)
-{
+void Pager::endWrite(bool commitIt, bool changed) {
     if (writeDepth_ > 1) {
         --writeDepth_;
-        if (!commitIt && changed)
-            failed_ = true;
+        if (!commitIt && changed) failed_ = true;
         return;
     }
     if (commitIt && !failed_) {
@@ -431,8 +375,7 @@ void Pager::endWrite(bool commitIt, bool changed)
             writeDepth_ = 0;
             try {
                 unlock();
-            } catch (...) {
-            }
+            } catch (...) {}
             throw;
         }
         writeDepth_ = 0;
@@ -444,46 +387,37 @@ void Pager::endWrite(bool commitIt, bool changed)
     writeDepth_ = 0;
     try {
         unlock();
-    } catch (...) {
-    }
-    if (commitIt)
-        stateError("could not be updated: a step of the update failed, so all of it was undone");
+    } catch (...) {}
+    if (commitIt) stateError("could not be updated: a step of the update failed, so all of it was undone");
 }
 
-void Pager::commit()
-{
+void Pager::commit() {
     const bool changed = changeMark_ != beginMark_;
     clearJournal();
-    if (!changed)
-        return;
+    if (!changed) return;
     ++counter_;
     ++epoch_;
     if (options_.exclusive) {
         dirDirty_ = true;
         if (deferred_) {
-            if (options_.syncWrites)
-                writePending(true);
+            if (options_.syncWrites) writePending(true);
             return;
         }
     }
     std::vector<Frame *> dirty;
     for (auto &entry : frames_)
-        if (entry.second->dirty)
-            dirty.push_back(entry.second);
+        if (entry.second->dirty) dirty.push_back(entry.second);
     writeFrames(dirty);
     writeHeader();
-    if (options_.syncWrites)
-        file_.sync();
+    if (options_.syncWrites) file_.sync();
 }
 
-void Pager::rollback()
-{
+void Pager::rollback() {
     if (options_.exclusive) {
         for (auto &entry : journal_) {
             Frame *f = lookup(entry.first);
             if (!entry.second.existed) {
-                if (f)
-                    dropFrame(f);
+                if (f) dropFrame(f);
             } else if (f) {
                 std::memcpy(f->data, entry.second.data.get(), kPageSize);
                 f->dirty = entry.second.dirty;
@@ -503,14 +437,12 @@ void Pager::rollback()
 
 // ---- the cache
 
-Pager::Frame *Pager::lookup(std::uint32_t pno)
-{
+Pager::Frame *Pager::lookup(std::uint32_t pno) {
     auto it = frames_.find(pno);
     return it == frames_.end() ? nullptr : it->second;
 }
 
-Pager::Frame *Pager::newFrame(std::uint32_t pno)
-{
+Pager::Frame *Pager::newFrame(std::uint32_t pno) {
     Frame *f;
     if (!spare_.empty()) {
         f = spare_.back();
@@ -523,22 +455,19 @@ Pager::Frame *Pager::newFrame(std::uint32_t pno)
     return f;
 }
 
-void Pager::unlink(Frame *f)
-{
+void Pager::unlink(Frame *f) {
     f->prev->next = f->next;
     f->next->prev = f->prev;
 }
 
-void Pager::pushFront(Frame *f)
-{
+void Pager::pushFront(Frame *f) {
     f->prev = &lru_;
     f->next = lru_.next;
     lru_.next->prev = f;
     lru_.next = f;
 }
 
-void Pager::dropFrame(Frame *f)
-{
+void Pager::dropFrame(Frame *f) {
     unlink(f);
     frames_.erase(f->pno);
     if (spare_.size() < kMaxSpareFrames)
@@ -547,24 +476,18 @@ void Pager::dropFrame(Frame *f)
         delete f;
 }
 
-void Pager::dropCache()
-{
-    while (lru_.next != &lru_)
-        dropFrame(lru_.next);
+void Pager::dropCache() {
+    while (lru_.next != &lru_) dropFrame(lru_.next);
 }
 
-void Pager::readPage(std::uint32_t pno, std::uint8_t *buf) const
-{
+void Pager::readPage(std::uint32_t pno, std::uint8_t *buf) const {
     if (file_.readAt(buf, kPageSize, std::uint64_t(pno) * kPageSize) < kPageSize)
         damaged("page " + std::to_string(pno) + " lies beyond the end of the file");
-    if (cipher_)
-        cipher_->decrypt(pno, buf, kPageSize);
-    if (pageCrc(buf) != get32(buf + kPageCrc))
-        damaged("page " + std::to_string(pno) + " has a bad checksum");
+    if (cipher_) cipher_->decrypt(pno, buf, kPageSize);
+    if (pageCrc(buf) != get32(buf + kPageCrc)) damaged("page " + std::to_string(pno) + " has a bad checksum");
 }
 
-const std::uint8_t *Pager::page(std::uint32_t pno)
-{
+const std::uint8_t *Pager::page(std::uint32_t pno) {
     if (pno == 0 || pno >= dir_.pageCount)
         damaged("a reference to page " + std::to_string(pno) + " lies beyond its " + std::to_string(dir_.pageCount) +
                 " pages");
@@ -576,8 +499,7 @@ const std::uint8_t *Pager::page(std::uint32_t pno)
         return f->data;
     }
     // Without the lock the file may be in the middle of another process's commit.
-    if (!locked_ && readDepth_ > 0 && !options_.exclusive)
-        throw CacheMiss{};
+    if (!locked_ && readDepth_ > 0 && !options_.exclusive) throw CacheMiss{};
     Frame *f = newFrame(pno);
     try {
         readPage(pno, f->data);
@@ -590,34 +512,27 @@ const std::uint8_t *Pager::page(std::uint32_t pno)
     return f->data;
 }
 
-const std::uint8_t *Pager::peek(std::uint32_t pno, std::uint8_t *buf)
-{
+const std::uint8_t *Pager::peek(std::uint32_t pno, std::uint8_t *buf) {
     if (pno == 0 || pno >= dir_.pageCount)
         damaged("a reference to page " + std::to_string(pno) + " lies beyond its " + std::to_string(dir_.pageCount) +
                 " pages");
-    if (Frame *f = lookup(pno))
-        return f->data;
-    if (!locked_ && readDepth_ > 0 && !options_.exclusive)
-        throw CacheMiss{};
+    if (Frame *f = lookup(pno)) return f->data;
+    if (!locked_ && readDepth_ > 0 && !options_.exclusive) throw CacheMiss{};
     readPage(pno, buf);
     return buf;
 }
 
-void Pager::clearJournal()
-{
+void Pager::clearJournal() {
     for (auto &entry : journal_)
         if (entry.second.data && journalPool_.size() < kMaxSpareFrames)
             journalPool_.push_back(std::move(entry.second.data));
     journal_.clear();
 }
 
-void Pager::journal(Frame *f, bool existed)
-{
-    if (!options_.exclusive)
-        return;
+void Pager::journal(Frame *f, bool existed) {
+    if (!options_.exclusive) return;
     auto [it, inserted] = journal_.try_emplace(f->pno);
-    if (!inserted)
-        return;
+    if (!inserted) return;
     it->second.existed = existed;
     if (existed) {
         it->second.dirty = f->dirty;
@@ -631,10 +546,8 @@ void Pager::journal(Frame *f, bool existed)
     }
 }
 
-std::uint8_t *Pager::writable(std::uint32_t pno)
-{
-    if (writeDepth_ == 0)
-        stateError("was changed outside an update");
+std::uint8_t *Pager::writable(std::uint32_t pno) {
+    if (writeDepth_ == 0) stateError("was changed outside an update");
     page(pno);
     Frame *f = lookup(pno);
     journal(f, true);
@@ -644,8 +557,7 @@ std::uint8_t *Pager::writable(std::uint32_t pno)
     return f->data;
 }
 
-std::uint8_t *Pager::allocate(std::uint32_t &pno)
-{
+std::uint8_t *Pager::allocate(std::uint32_t &pno) {
     if (dir_.freeHead != 0) {
         pno = dir_.freeHead;
         const std::uint8_t *fp = page(pno);
@@ -659,13 +571,10 @@ std::uint8_t *Pager::allocate(std::uint32_t &pno)
         touch();
         return w;
     }
-    if (dir_.pageCount == UINT32_MAX)
-        throw DbfError(ErrorCode::Io, "Index file " + path() + " is full");
-    if (writeDepth_ == 0)
-        stateError("was changed outside an update");
+    if (dir_.pageCount == UINT32_MAX) throw DbfError(ErrorCode::Io, "Index file " + path() + " is full");
+    if (writeDepth_ == 0) stateError("was changed outside an update");
     pno = dir_.pageCount++;
-    if (Frame *old = lookup(pno))
-        dropFrame(old);
+    if (Frame *old = lookup(pno)) dropFrame(old);
     Frame *f = newFrame(pno);
     std::memset(f->data, 0, kPageSize);
     frames_.emplace(pno, f);
@@ -676,8 +585,7 @@ std::uint8_t *Pager::allocate(std::uint32_t &pno)
     return f->data;
 }
 
-void Pager::release(std::uint32_t pno)
-{
+void Pager::release(std::uint32_t pno) {
     std::uint8_t *w = writable(pno);
     std::memset(w, 0, kPageSize);
     w[kPageKind] = kKindFree;
@@ -687,17 +595,13 @@ void Pager::release(std::uint32_t pno)
     touch();
 }
 
-void Pager::releaseMany(const std::vector<std::uint32_t> &pnos)
-{
-    if (pnos.empty())
-        return;
-    if (writeDepth_ == 0)
-        stateError("was changed outside an update");
+void Pager::releaseMany(const std::vector<std::uint32_t> &pnos) {
+    if (pnos.empty()) return;
+    if (writeDepth_ == 0) stateError("was changed outside an update");
     // A few pages go through the cache, where a rolled-back update can restore them; writing
     // straight to the file saves memory when a whole large tree is freed.
     if (pnos.size() <= kWriteChunkPages) {
-        for (auto it = pnos.rbegin(); it != pnos.rend(); ++it)
-            release(*it);
+        for (auto it = pnos.rbegin(); it != pnos.rend(); ++it) release(*it);
         return;
     }
     std::vector<std::uint8_t> buf(kPageSize * std::min(pnos.size(), kWriteChunkPages));
@@ -719,36 +623,30 @@ void Pager::releaseMany(const std::vector<std::uint32_t> &pnos)
     touch();
 }
 
-void Pager::writeDirect(const std::vector<std::uint32_t> &pnos, std::uint8_t *pages)
-{
+void Pager::writeDirect(const std::vector<std::uint32_t> &pnos, std::uint8_t *pages) {
     for (std::uint32_t pno : pnos)
-        if (Frame *f = lookup(pno))
-            dropFrame(f);
+        if (Frame *f = lookup(pno)) dropFrame(f);
     ++changeMark_;
     ++epoch_;
     writePages(pnos.data(), pages, pnos.size());
 }
 
-void Pager::writePages(const std::uint32_t *pnos, std::uint8_t *pages, std::size_t n)
-{
+void Pager::writePages(const std::uint32_t *pnos, std::uint8_t *pages, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         std::uint8_t *p = pages + i * kPageSize;
         put32(p + kPageCrc, pageCrc(p));
-        if (cipher_)
-            cipher_->encrypt(pnos[i], p, kPageSize);
+        if (cipher_) cipher_->encrypt(pnos[i], p, kPageSize);
     }
     std::size_t i = 0;
     while (i < n) {
         std::size_t j = i + 1;
-        while (j < n && pnos[j] == pnos[j - 1] + 1)
-            ++j;
+        while (j < n && pnos[j] == pnos[j - 1] + 1) ++j;
         file_.writeAt(pages + i * kPageSize, (j - i) * kPageSize, std::uint64_t(pnos[i]) * kPageSize);
         i = j;
     }
 }
 
-void Pager::writeFrames(std::vector<Frame *> &frames)
-{
+void Pager::writeFrames(std::vector<Frame *> &frames) {
     std::sort(frames.begin(), frames.end(), [](const Frame *a, const Frame *b) { return a->pno < b->pno; });
     std::uint32_t pnos[kWriteChunkPages];
     for (std::size_t i = 0; i < frames.size(); i += kWriteChunkPages) {
@@ -760,79 +658,59 @@ void Pager::writeFrames(std::vector<Frame *> &frames)
             pnos[k] = f->pno;
         }
         writePages(pnos, ioBuf_.data(), n);
-        for (std::size_t k = 0; k < n; ++k)
-            frames[i + k]->dirty = false;
+        for (std::size_t k = 0; k < n; ++k) frames[i + k]->dirty = false;
     }
 }
 
 // The cache keeps at least options_.cachePages pages and grows with the file up to
 // kMaxGrownCachePages, so that lookups in a large file cost what they cost in a small one.
-std::size_t Pager::cacheLimit() const
-{
+std::size_t Pager::cacheLimit() const {
     return std::max(options_.cachePages, std::min<std::size_t>(dir_.pageCount, kMaxGrownCachePages));
 }
 
-void Pager::trim(bool mayWrite)
-{
+void Pager::trim(bool mayWrite) {
     const std::size_t limit = cacheLimit();
-    if (frames_.size() <= limit)
-        return;
+    if (frames_.size() <= limit) return;
     std::size_t excess = frames_.size() - limit;
     std::vector<Frame *> victims;
     std::vector<Frame *> dirty;
     for (Frame *f = lru_.prev; f != &lru_ && victims.size() < excess; f = f->prev) {
         if (f->dirty) {
-            if (!mayWrite)
-                continue;
+            if (!mayWrite) continue;
             dirty.push_back(f);
         }
         victims.push_back(f);
     }
-    if (!dirty.empty())
-        writeFrames(dirty);
-    for (Frame *f : victims)
-        dropFrame(f);
+    if (!dirty.empty()) writeFrames(dirty);
+    for (Frame *f : victims) dropFrame(f);
 }
 
 // ---- the end
 
-void Pager::setDeferred(bool deferred)
-{
-    if (deferred_ == deferred)
-        return;
+void Pager::setDeferred(bool deferred) {
+    if (deferred_ == deferred) return;
     deferred_ = deferred;
-    if (!deferred && writeDepth_ == 0)
-        flush(false);
+    if (!deferred && writeDepth_ == 0) flush(false);
 }
 
-void Pager::flush(bool sync)
-{
-    if (!file_.isOpen() || options_.readOnly)
-        return;
-    if (writeDepth_ > 0)
-        stateError("cannot be flushed in the middle of an update");
+void Pager::flush(bool sync) {
+    if (!file_.isOpen() || options_.readOnly) return;
+    if (writeDepth_ > 0) stateError("cannot be flushed in the middle of an update");
     writePending(sync);
 }
 
-void Pager::writePending(bool sync)
-{
+void Pager::writePending(bool sync) {
     std::vector<Frame *> dirty;
     for (auto &entry : frames_)
-        if (entry.second->dirty)
-            dirty.push_back(entry.second);
+        if (entry.second->dirty) dirty.push_back(entry.second);
     writeFrames(dirty);
-    if (dirDirty_)
-        writeHeader();
-    if (sync)
-        file_.sync();
+    if (dirDirty_) writeHeader();
+    if (sync) file_.sync();
 }
 
-void Pager::close()
-{
-    if (!file_.isOpen())
-        return;
-    if (writeDepth_ > 0 || readDepth_ > 0)
-        stateError("cannot be closed while it is in use");
+void Pager::close() {
+    if (!file_.isOpen()) return;
+    if (writeDepth_ > 0 || readDepth_ > 0) stateError("cannot be closed while it is in use");
     flush(options_.syncWrites);
     unlock();
     dropCache();
@@ -840,13 +718,11 @@ void Pager::close()
     file_.close();
 }
 
-void Pager::damaged(const std::string &fault) const
-{
+void Pager::damaged(const std::string &fault) const {
     throw DbfError(ErrorCode::Damaged, "Index file " + path() + " is damaged: " + fault);
 }
 
-void Pager::stateError(const std::string &what) const
-{
+void Pager::stateError(const std::string &what) const {
     throw DbfError(ErrorCode::State, "Index file " + path() + " " + what);
 }
 

@@ -216,18 +216,14 @@ private:
 
 class WriteScope {
 public:
-    explicit WriteScope(Pager &p) : p_(p)
-    {
+    explicit WriteScope(Pager &p) : p_(p) {
         p_.beginWrite();
         mark_ = p_.changeMark();
     }
-    ~WriteScope()
-    {
-        if (!done_)
-            p_.endWrite(false, p_.changeMark() != mark_);
+    ~WriteScope() {
+        if (!done_) p_.endWrite(false, p_.changeMark() != mark_);
     }
-    void commit()
-    {
+    void commit() {
         done_ = true;
         p_.endWrite(true);
     }

@@ -17,8 +17,7 @@ std::size_t countOf(const std::uint8_t *p) { return get16(p + kPageCount); }
 
 // Number of leading elements that compare below the target (or below-or-equal).
 int lowerCount(const std::uint8_t *base, std::size_t stride, int n, const std::uint8_t *target, std::size_t len,
-               bool orEqual)
-{
+               bool orEqual) {
     int lo = 0;
     int hi = n;
     while (lo < hi) {
@@ -32,8 +31,7 @@ int lowerCount(const std::uint8_t *base, std::size_t stride, int n, const std::u
     return lo;
 }
 
-const char *kindName(std::uint8_t kind)
-{
+const char *kindName(std::uint8_t kind) {
     switch (kind) {
     case kKindLeaf: return "leaf";
     case kKindBranch: return "branch";
@@ -45,29 +43,18 @@ const char *kindName(std::uint8_t kind)
 }  // namespace
 
 Tree::Tree(Pager &pager, TagEntry &tag)
-    : pager_(pager),
-      tag_(tag),
-      es_(tag.keyLen + kRecnoSize),
-      rs_(tag.keyLen + kRecnoSize + 4),
-      leafCap_(static_cast<int>(leafCapacity(tag.keyLen))),
-      branchCap_(static_cast<int>(branchCapacity(tag.keyLen)))
-{
-}
+    : pager_(pager), tag_(tag), es_(tag.keyLen + kRecnoSize), rs_(tag.keyLen + kRecnoSize + 4),
+      leafCap_(static_cast<int>(leafCapacity(tag.keyLen))), branchCap_(static_cast<int>(branchCapacity(tag.keyLen))) {}
 
-void Tree::damaged(const std::string &fault) const
-{
-    pager_.damaged(fault);
-}
+void Tree::damaged(const std::string &fault) const { pager_.damaged(fault); }
 
-void Tree::check(const std::uint8_t *p, std::uint32_t pno, int level, bool allowEmpty)
-{
+void Tree::check(const std::uint8_t *p, std::uint32_t pno, int level, bool allowEmpty) {
     const std::uint8_t want = level == 0 ? kKindLeaf : kKindBranch;
     const int n = static_cast<int>(countOf(p));
     const bool sound = p[kPageKind] == want && p[kPageLevel] == level && get32(p + kPageSerial) == tag_.serial &&
                        n <= (level == 0 ? leafCap_ : branchCap_) &&
                        (n > 0 || allowEmpty || (level == 0 && pno == tag_.root));
-    if (sound)
-        return;
+    if (sound) return;
     const std::string where = "page " + std::to_string(pno) + " of tag " + tag_.name;
     if (p[kPageKind] != want)
         damaged(where + " is a " + kindName(p[kPageKind]) + " where a " + kindName(want) + " belongs");
@@ -76,27 +63,22 @@ void Tree::check(const std::uint8_t *p, std::uint32_t pno, int level, bool allow
                 " belongs");
     if (get32(p + kPageSerial) != tag_.serial)
         damaged("page " + std::to_string(pno) + " does not belong to tag " + tag_.name);
-    if (n > 0)
-        damaged(where + " counts more entries than fit in it");
+    if (n > 0) damaged(where + " counts more entries than fit in it");
     damaged(where + " is empty");
 }
 
-const std::uint8_t *Tree::node(std::uint32_t pno, int level, bool allowEmpty)
-{
+const std::uint8_t *Tree::node(std::uint32_t pno, int level, bool allowEmpty) {
     const std::uint8_t *p = pager_.page(pno);
     check(p, pno, level, allowEmpty);
     return p;
 }
 
-std::uint32_t Tree::childAt(const std::uint8_t *p, int c) const
-{
-    if (c == 0)
-        return get32(p + kPageLink);
+std::uint32_t Tree::childAt(const std::uint8_t *p, int c) const {
+    if (c == 0) return get32(p + kPageLink);
     return get32(p + kPageEntries + std::size_t(c - 1) * rs_ + es_);
 }
 
-void Tree::initPage(std::uint8_t *p, std::uint8_t kind, int level) const
-{
+void Tree::initPage(std::uint8_t *p, std::uint8_t kind, int level) const {
     std::memset(p, 0, kPageSize);
     p[kPageKind] = kind;
     p[kPageLevel] = static_cast<std::uint8_t>(level);
@@ -105,8 +87,7 @@ void Tree::initPage(std::uint8_t *p, std::uint8_t kind, int level) const
 
 // ---- search and navigation
 
-void Tree::descend(Path &path, const std::uint8_t *target, std::size_t len, bool childOrEqual, bool leafOrEqual)
-{
+void Tree::descend(Path &path, const std::uint8_t *target, std::size_t len, bool childOrEqual, bool leafOrEqual) {
     path.depth = 0;
     std::uint32_t pno = tag_.root;
     for (int level = tag_.height - 1; level >= 0; --level) {
@@ -123,16 +104,13 @@ void Tree::descend(Path &path, const std::uint8_t *target, std::size_t len, bool
     }
 }
 
-bool Tree::normalize(Path &path)
-{
+bool Tree::normalize(Path &path) {
     const std::uint8_t *p = node(path.leaf().page, 0);
-    if (path.leaf().index < static_cast<int>(countOf(p)))
-        return true;
+    if (path.leaf().index < static_cast<int>(countOf(p))) return true;
     return nextLeaf(path);
 }
 
-bool Tree::nextLeaf(Path &path)
-{
+bool Tree::nextLeaf(Path &path) {
     int d = path.depth - 2;
     const std::uint8_t *p = nullptr;
     for (; d >= 0; --d) {
@@ -142,20 +120,17 @@ bool Tree::nextLeaf(Path &path)
             break;
         }
     }
-    if (d < 0)
-        return false;
+    if (d < 0) return false;
     std::uint32_t pno = childAt(p, path[d].index);
     for (int dd = d + 1; dd < path.depth; ++dd) {
         const std::uint8_t *q = node(pno, levelAt(dd));
         path[dd] = {pno, 0};
-        if (levelAt(dd) > 0)
-            pno = childAt(q, 0);
+        if (levelAt(dd) > 0) pno = childAt(q, 0);
     }
     return true;
 }
 
-bool Tree::prevLeaf(Path &path)
-{
+bool Tree::prevLeaf(Path &path) {
     int d = path.depth - 2;
     const std::uint8_t *p = nullptr;
     for (; d >= 0; --d) {
@@ -165,8 +140,7 @@ bool Tree::prevLeaf(Path &path)
             break;
         }
     }
-    if (d < 0)
-        return false;
+    if (d < 0) return false;
     std::uint32_t pno = childAt(p, path[d].index);
     for (int dd = d + 1; dd < path.depth; ++dd) {
         const std::uint8_t *q = node(pno, levelAt(dd));
@@ -181,15 +155,13 @@ bool Tree::prevLeaf(Path &path)
     return true;
 }
 
-bool Tree::seek(Path &path, const std::uint8_t *target, std::size_t len, Bound bound)
-{
+bool Tree::seek(Path &path, const std::uint8_t *target, std::size_t len, Bound bound) {
     const bool orEqual = bound == Bound::Upper;
     descend(path, target, len, orEqual, orEqual);
     return normalize(path);
 }
 
-bool Tree::first(Path &path)
-{
+bool Tree::first(Path &path) {
     path.depth = 0;
     std::uint32_t pno = tag_.root;
     for (int level = tag_.height - 1; level >= 0; --level) {
@@ -203,8 +175,7 @@ bool Tree::first(Path &path)
     return true;
 }
 
-bool Tree::last(Path &path)
-{
+bool Tree::last(Path &path) {
     path.depth = 0;
     std::uint32_t pno = tag_.root;
     for (int level = tag_.height - 1; level >= 0; --level) {
@@ -215,15 +186,13 @@ bool Tree::last(Path &path)
             pno = childAt(p, n);
         } else {
             path[path.depth++] = {pno, n - 1};
-            if (n == 0)
-                return false;
+            if (n == 0) return false;
         }
     }
     return true;
 }
 
-bool Tree::next(Path &path)
-{
+bool Tree::next(Path &path) {
     const std::uint8_t *p = node(path.leaf().page, 0);
     if (path.leaf().index + 1 < static_cast<int>(countOf(p))) {
         ++path.leaf().index;
@@ -232,8 +201,7 @@ bool Tree::next(Path &path)
     return nextLeaf(path);
 }
 
-bool Tree::prev(Path &path)
-{
+bool Tree::prev(Path &path) {
     if (path.leaf().index > 0) {
         --path.leaf().index;
         return true;
@@ -241,16 +209,14 @@ bool Tree::prev(Path &path)
     return prevLeaf(path);
 }
 
-const std::uint8_t *Tree::entry(const Path &path)
-{
+const std::uint8_t *Tree::entry(const Path &path) {
     const std::uint8_t *p = node(path.leaf().page, 0);
     return p + kPageEntries + std::size_t(path.leaf().index) * es_;
 }
 
 // ---- insert
 
-bool Tree::insert(const std::uint8_t *e)
-{
+bool Tree::insert(const std::uint8_t *e) {
     Path path;
     // Entries equal to a separator lie to its right, so descend right on equality.
     descend(path, e, es_, true, false);
@@ -258,8 +224,7 @@ bool Tree::insert(const std::uint8_t *e)
     const std::uint8_t *p = node(leaf, 0);
     const int n = static_cast<int>(countOf(p));
     const int i = path.leaf().index;
-    if (i < n && std::memcmp(p + kPageEntries + std::size_t(i) * es_, e, es_) == 0)
-        return false;
+    if (i < n && std::memcmp(p + kPageEntries + std::size_t(i) * es_, e, es_) == 0) return false;
     if (n < leafCap_) {
         std::uint8_t *w = pager_.writable(leaf);
         std::uint8_t *at = w + kPageEntries + std::size_t(i) * es_;
@@ -274,8 +239,7 @@ bool Tree::insert(const std::uint8_t *e)
     return true;
 }
 
-void Tree::splitLeaf(Path &path, int i, const std::uint8_t *e)
-{
+void Tree::splitLeaf(Path &path, int i, const std::uint8_t *e) {
     const std::uint32_t leaf = path.leaf().page;
     const std::uint8_t *p = node(leaf, 0);
     const int n = static_cast<int>(countOf(p));
@@ -289,8 +253,7 @@ void Tree::splitLeaf(Path &path, int i, const std::uint8_t *e)
     bool rightmost = i == n;
     for (int d = 0; rightmost && d < path.depth - 1; ++d)
         rightmost = path[d].index == static_cast<int>(countOf(node(path[d].page, levelAt(d))));
-    if (rightmost)
-        leftN = n;
+    if (rightmost) leftN = n;
     const int rightN = total - leftN;
 
     std::uint32_t rpno = 0;
@@ -308,8 +271,7 @@ void Tree::splitLeaf(Path &path, int i, const std::uint8_t *e)
     insertInParent(path, path.depth - 2, sep_, rpno);
 }
 
-void Tree::insertInParent(Path &path, int d, const std::uint8_t *sep, std::uint32_t right)
-{
+void Tree::insertInParent(Path &path, int d, const std::uint8_t *sep, std::uint32_t right) {
     for (;;) {
         if (d < 0) {
             std::uint32_t np = 0;
@@ -321,8 +283,7 @@ void Tree::insertInParent(Path &path, int d, const std::uint8_t *sep, std::uint3
             put16(w + kPageCount, 1);
             tag_.root = np;
             ++tag_.height;
-            if (tag_.height > kMaxHeight)
-                damaged("tag " + tag_.name + " grew too deep");
+            if (tag_.height > kMaxHeight) damaged("tag " + tag_.name + " grew too deep");
             pager_.touch();
             return;
         }
@@ -370,16 +331,14 @@ void Tree::insertInParent(Path &path, int d, const std::uint8_t *sep, std::uint3
 
 // ---- remove
 
-bool Tree::remove(const std::uint8_t *e)
-{
+bool Tree::remove(const std::uint8_t *e) {
     Path path;
     descend(path, e, es_, true, false);
     const std::uint32_t leaf = path.leaf().page;
     const std::uint8_t *p = node(leaf, 0);
     const int n = static_cast<int>(countOf(p));
     const int i = path.leaf().index;
-    if (i >= n || std::memcmp(p + kPageEntries + std::size_t(i) * es_, e, es_) != 0)
-        return false;
+    if (i >= n || std::memcmp(p + kPageEntries + std::size_t(i) * es_, e, es_) != 0) return false;
     std::uint8_t *w = pager_.writable(leaf);
     std::uint8_t *at = w + kPageEntries + std::size_t(i) * es_;
     std::memmove(at, at + es_, std::size_t(n - i - 1) * es_);
@@ -391,8 +350,7 @@ bool Tree::remove(const std::uint8_t *e)
     return true;
 }
 
-void Tree::removeSeparator(std::uint32_t parent, int idx)
-{
+void Tree::removeSeparator(std::uint32_t parent, int idx) {
     std::uint8_t *w = pager_.writable(parent);
     const int k = static_cast<int>(countOf(w));
     std::uint8_t *at = w + kPageEntries + std::size_t(idx) * rs_;
@@ -403,8 +361,7 @@ void Tree::removeSeparator(std::uint32_t parent, int idx)
 
 // A page below a third full takes entries from a neighbour or merges with it; merging removes
 // a separator from the parent, which may then need the same treatment.
-void Tree::rebalance(Path &path)
-{
+void Tree::rebalance(Path &path) {
     for (int d = path.depth - 1;; --d) {
         const int level = levelAt(d);
         const std::uint32_t pno = path[d].page;
@@ -423,8 +380,7 @@ void Tree::rebalance(Path &path)
         }
         const std::uint8_t *p = node(pno, level, true);
         const int cap = level == 0 ? leafCap_ : branchCap_;
-        if (static_cast<int>(countOf(p)) >= std::max(1, cap / 3))
-            return;
+        if (static_cast<int>(countOf(p)) >= std::max(1, cap / 3)) return;
 
         const std::uint32_t parent = path[d - 1].page;
         const int ci = path[d - 1].index;
@@ -514,8 +470,7 @@ void Tree::rebalance(Path &path)
 
 // ---- whole trees
 
-std::vector<std::uint32_t> Tree::collectPages(bool includeRoot)
-{
+std::vector<std::uint32_t> Tree::collectPages(bool includeRoot) {
     std::vector<std::uint32_t> pages;
     std::vector<std::uint8_t> buf(kPageSize);
     try {
@@ -523,31 +478,25 @@ std::vector<std::uint32_t> Tree::collectPages(bool includeRoot)
         for (int level = tag_.height - 1; level >= 0; --level) {
             std::vector<std::uint32_t> below;
             for (std::uint32_t pno : levelPages) {
-                if (pno != tag_.root || includeRoot)
-                    pages.push_back(pno);
-                if (level == 0)
-                    continue;
+                if (pno != tag_.root || includeRoot) pages.push_back(pno);
+                if (level == 0) continue;
                 const std::uint8_t *p = pager_.peek(pno, buf.data());
                 check(p, pno, level, false);
                 const int k = static_cast<int>(countOf(p));
-                for (int c = 0; c <= k; ++c)
-                    below.push_back(childAt(p, c));
+                for (int c = 0; c <= k; ++c) below.push_back(childAt(p, c));
             }
             levelPages.swap(below);
         }
     } catch (const DbfError &e) {
-        if (e.code() != ErrorCode::Damaged)
-            throw;
+        if (e.code() != ErrorCode::Damaged) throw;
         return {};
     }
     std::sort(pages.begin(), pages.end());
-    if (std::adjacent_find(pages.begin(), pages.end()) != pages.end())
-        return {};
+    if (std::adjacent_find(pages.begin(), pages.end()) != pages.end()) return {};
     return pages;
 }
 
-void Tree::create()
-{
+void Tree::create() {
     tag_.serial = pager_.dir().nextSerial++;
     std::uint32_t pno = 0;
     std::uint8_t *w = pager_.allocate(pno);
@@ -558,8 +507,7 @@ void Tree::create()
     pager_.touch();
 }
 
-void Tree::clear()
-{
+void Tree::clear() {
     std::vector<std::uint32_t> pages = collectPages(false);
     tag_.serial = pager_.dir().nextSerial++;
     std::uint8_t *w = pager_.writable(tag_.root);
@@ -570,13 +518,9 @@ void Tree::clear()
     pager_.touch();
 }
 
-void Tree::destroy()
-{
-    pager_.releaseMany(collectPages(true));
-}
+void Tree::destroy() { pager_.releaseMany(collectPages(true)); }
 
-void Tree::build(const std::uint8_t *data, const std::uint32_t *order, std::size_t n)
-{
+void Tree::build(const std::uint8_t *data, const std::uint32_t *order, std::size_t n) {
     std::vector<std::uint32_t> reuse = collectPages(true);
     std::size_t reused = 0;
     Directory &dir = pager_.dir();
@@ -584,8 +528,7 @@ void Tree::build(const std::uint8_t *data, const std::uint32_t *order, std::size
 
     std::vector<std::uint8_t> freeBuf(kPageSize);
     auto nextPage = [&]() -> std::uint32_t {
-        if (reused < reuse.size())
-            return reuse[reused++];
+        if (reused < reuse.size()) return reuse[reused++];
         if (dir.freeHead != 0) {
             const std::uint32_t pno = dir.freeHead;
             const std::uint8_t *p = pager_.peek(pno, freeBuf.data());
@@ -596,8 +539,7 @@ void Tree::build(const std::uint8_t *data, const std::uint32_t *order, std::size
             --dir.freeCount;
             return pno;
         }
-        if (dir.pageCount == UINT32_MAX)
-            throw DbfError(ErrorCode::Io, "Index file " + pager_.path() + " is full");
+        if (dir.pageCount == UINT32_MAX) throw DbfError(ErrorCode::Io, "Index file " + pager_.path() + " is full");
         return dir.pageCount++;
     };
     std::vector<std::uint8_t> chunk(kWriteChunkPages * kPageSize);
@@ -628,8 +570,7 @@ void Tree::build(const std::uint8_t *data, const std::uint32_t *order, std::size
         std::uint32_t pno;
         std::uint8_t *p = newPage(pno);
         initPage(p, kKindLeaf, 0);
-        for (std::size_t k = lo; k < hi; ++k)
-            std::memcpy(p + kPageEntries + (k - lo) * es_, entryAt(k), es_);
+        for (std::size_t k = lo; k < hi; ++k) std::memcpy(p + kPageEntries + (k - lo) * es_, entryAt(k), es_);
         put16(p + kPageCount, static_cast<std::uint16_t>(hi - lo));
         nodes.push_back({pno, n == 0 ? nullptr : entryAt(lo)});
     }
@@ -658,8 +599,7 @@ void Tree::build(const std::uint8_t *data, const std::uint32_t *order, std::size
         }
         nodes.swap(up);
     }
-    if (!chunkPages.empty())
-        pager_.writeDirect(chunkPages, chunk.data());
+    if (!chunkPages.empty()) pager_.writeDirect(chunkPages, chunk.data());
     tag_.root = nodes.front().pno;
     tag_.height = static_cast<std::uint16_t>(level + 1);
     tag_.count = static_cast<std::uint32_t>(n);
@@ -669,8 +609,7 @@ void Tree::build(const std::uint8_t *data, const std::uint32_t *order, std::size
 
 // ---- check
 
-void Tree::verify(std::vector<std::uint8_t> &seen)
-{
+void Tree::verify(std::vector<std::uint8_t> &seen) {
     std::vector<std::uint8_t> bufs(std::size_t(tag_.height) * kPageSize);
     const std::uint32_t total = walk(tag_.root, tag_.height - 1, nullptr, nullptr, true, seen, bufs);
     if (total != tag_.count)
@@ -679,13 +618,11 @@ void Tree::verify(std::vector<std::uint8_t> &seen)
 }
 
 std::uint32_t Tree::walk(std::uint32_t pno, int level, const std::uint8_t *lo, const std::uint8_t *hi, bool isRoot,
-                         std::vector<std::uint8_t> &seen, std::vector<std::uint8_t> &bufs)
-{
+                         std::vector<std::uint8_t> &seen, std::vector<std::uint8_t> &bufs) {
     if (pno == 0 || pno >= seen.size())
         damaged("tag " + tag_.name + " refers to page " + std::to_string(pno) + ", beyond its " +
                 std::to_string(seen.size()) + " pages");
-    if (seen[pno])
-        damaged("page " + std::to_string(pno) + " is used twice");
+    if (seen[pno]) damaged("page " + std::to_string(pno) + " is used twice");
     seen[pno] = 1;
     const std::uint8_t *p = pager_.peek(pno, bufs.data() + std::size_t(level) * kPageSize);
     check(p, pno, level, isRoot && level == 0);
@@ -699,8 +636,7 @@ std::uint32_t Tree::walk(std::uint32_t pno, int level, const std::uint8_t *lo, c
             damaged("the keys of tag " + tag_.name + " are out of order in page " + std::to_string(pno));
         prev = e;
     }
-    if (level == 0)
-        return static_cast<std::uint32_t>(n);
+    if (level == 0) return static_cast<std::uint32_t>(n);
     std::uint32_t total = 0;
     for (int c = 0; c <= n; ++c) {
         const std::uint8_t *clo = c == 0 ? lo : p + kPageEntries + std::size_t(c - 1) * rs_;

@@ -84,8 +84,8 @@ private:
 
     Pager &pager_;
     TagEntry &tag_;
-    std::size_t es_;   // entry size: key + recno
-    std::size_t rs_;   // branch record size: entry + child
+    std::size_t es_;  // entry size: key + recno
+    std::size_t rs_;  // branch record size: entry + child
     int leafCap_;
     int branchCap_;
     alignas(16) std::uint8_t scratch_[2 * format::kPageSize];

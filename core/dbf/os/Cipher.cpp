@@ -26,13 +26,11 @@ using Key32 = std::array<std::uint8_t, 32>;
 
 thread_local std::function<Cipher::Salt()> *saltSource = nullptr;
 
-[[noreturn]] void cryptoFailure(const char *what)
-{
+[[noreturn]] void cryptoFailure(const char *what) {
     throw DbfError(ErrorCode::Io, std::string("Encryption failure: ") + what);
 }
 
-Key32 stretch(const std::string &password)
-{
+Key32 stretch(const std::string &password) {
     Key32 key;
     if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
                           reinterpret_cast<const unsigned char *>(kPbkdf2Salt), sizeof kPbkdf2Salt - 1,
@@ -43,40 +41,34 @@ Key32 stretch(const std::string &password)
 
 // The password stretched once per process; every file's keys derive from it cheaply. A stretch
 // started ahead runs on its own thread, and the first open that needs the key waits for it.
-std::shared_future<Key32> masterKeyFuture(const std::string &password, std::launch how)
-{
+std::shared_future<Key32> masterKeyFuture(const std::string &password, std::launch how) {
     static std::mutex mutex;
     static std::map<std::string, std::shared_future<Key32>> cache;
     std::lock_guard<std::mutex> guard(mutex);
     auto it = cache.find(password);
-    if (it != cache.end())
-        return it->second;
+    if (it != cache.end()) return it->second;
     std::shared_future<Key32> key = std::async(how, stretch, password).share();
     cache.emplace(password, key);
     return key;
 }
 
-Key32 masterKey(const std::string &password)
-{
-    return masterKeyFuture(password, std::launch::deferred).get();
-}
+Key32 masterKey(const std::string &password) { return masterKeyFuture(password, std::launch::deferred).get(); }
 
-Key32 deriveKey(const Key32 &master, const Cipher::Salt &salt, const char *label)
-{
+Key32 deriveKey(const Key32 &master, const Cipher::Salt &salt, const char *label) {
     std::uint8_t msg[Cipher::kSaltSize + 16] = {};
     std::memcpy(msg, salt.data(), salt.size());
     std::size_t labelLen = std::strlen(label);
     std::memcpy(msg + salt.size(), label, labelLen);
     Key32 out;
     unsigned int outLen = 0;
-    if (!HMAC(EVP_sha256(), master.data(), static_cast<int>(master.size()), msg, salt.size() + labelLen,
-              out.data(), &outLen) || outLen != out.size())
+    if (!HMAC(EVP_sha256(), master.data(), static_cast<int>(master.size()), msg, salt.size() + labelLen, out.data(),
+              &outLen) ||
+        outLen != out.size())
         cryptoFailure("HMAC");
     return out;
 }
 
-EVP_CIPHER_CTX *newContext(const EVP_CIPHER *type, const std::uint8_t *key, int enc)
-{
+EVP_CIPHER_CTX *newContext(const EVP_CIPHER *type, const std::uint8_t *key, int enc) {
     EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
     if (!ctx || EVP_CipherInit_ex(ctx, type, nullptr, key, nullptr, enc) != 1) {
         EVP_CIPHER_CTX_free(ctx);
@@ -101,8 +93,7 @@ struct Cipher::Keys {
     EVP_CIPHER_CTX *tweakEncrypt = nullptr;
     std::mutex mutex;
 
-    ~Keys()
-    {
+    ~Keys() {
         EVP_CIPHER_CTX_free(xtsEncrypt);
         EVP_CIPHER_CTX_free(xtsDecrypt);
         EVP_CIPHER_CTX_free(ctr);
@@ -115,8 +106,7 @@ struct Cipher::Keys {
 Cipher::Cipher(std::unique_ptr<Keys> keys) : keys_(std::move(keys)) {}
 Cipher::~Cipher() = default;
 
-std::shared_ptr<const Cipher> Cipher::forPassword(const std::string &password, const Salt &salt)
-{
+std::shared_ptr<const Cipher> Cipher::forPassword(const std::string &password, const Salt &salt) {
     Key32 master = masterKey(password);
     Key32 xts1 = deriveKey(master, salt, "xts-data");
     Key32 xts2 = deriveKey(master, salt, "xts-tweak");
@@ -148,39 +138,26 @@ std::shared_ptr<const Cipher> Cipher::forPassword(const std::string &password, c
     return std::shared_ptr<const Cipher>(new Cipher(std::move(keys)));
 }
 
-void Cipher::stretchAhead(const std::string &password)
-{
-    if (!password.empty())
-        masterKeyFuture(password, std::launch::async);
+void Cipher::stretchAhead(const std::string &password) {
+    if (!password.empty()) masterKeyFuture(password, std::launch::async);
 }
 
-Cipher::SaltOverride::SaltOverride(std::function<Salt()> source) : source_(std::move(source)), previous_(saltSource)
-{
+Cipher::SaltOverride::SaltOverride(std::function<Salt()> source) : source_(std::move(source)), previous_(saltSource) {
     saltSource = &source_;
 }
 
-Cipher::SaltOverride::~SaltOverride()
-{
-    saltSource = previous_;
-}
+Cipher::SaltOverride::~SaltOverride() { saltSource = previous_; }
 
-Cipher::Salt Cipher::randomSalt()
-{
-    if (saltSource)
-        return (*saltSource)();
+Cipher::Salt Cipher::randomSalt() {
+    if (saltSource) return (*saltSource)();
     Salt salt;
-    if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1)
-        cryptoFailure("random salt");
+    if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) cryptoFailure("random salt");
     return salt;
 }
 
-Cipher::Check Cipher::keyCheck() const
-{
-    return keys_->check;
-}
+Cipher::Check Cipher::keyCheck() const { return keys_->check; }
 
-std::array<std::uint8_t, 32> Cipher::authenticate(const std::uint8_t *data, std::size_t len) const
-{
+std::array<std::uint8_t, 32> Cipher::authenticate(const std::uint8_t *data, std::size_t len) const {
     std::array<std::uint8_t, 32> out{};
     unsigned int outLen = 0;
     if (!HMAC(EVP_sha256(), keys_->mac.data(), static_cast<int>(keys_->mac.size()), data, len, out.data(), &outLen) ||
@@ -191,52 +168,40 @@ std::array<std::uint8_t, 32> Cipher::authenticate(const std::uint8_t *data, std:
 
 namespace {
 
-void run(EVP_CIPHER_CTX *ctx, std::uint64_t tweak, std::uint8_t *data, std::size_t len)
-{
+void run(EVP_CIPHER_CTX *ctx, std::uint64_t tweak, std::uint8_t *data, std::size_t len) {
     std::uint8_t iv[16] = {};
-    for (int i = 0; i < 8; ++i)
-        iv[i] = static_cast<std::uint8_t>(tweak >> (8 * i));
-    if (EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, iv, -1) != 1)
-        cryptoFailure("IV");
+    for (int i = 0; i < 8; ++i) iv[i] = static_cast<std::uint8_t>(tweak >> (8 * i));
+    if (EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, iv, -1) != 1) cryptoFailure("IV");
     // XTS must see the whole unit in one update; records and pages are far below INT_MAX.
     int outLen = 0;
-    if (EVP_CipherUpdate(ctx, data, &outLen, data, static_cast<int>(len)) != 1)
-        cryptoFailure("update");
+    if (EVP_CipherUpdate(ctx, data, &outLen, data, static_cast<int>(len)) != 1) cryptoFailure("update");
     int finalLen = 0;
-    if (EVP_CipherFinal_ex(ctx, data + outLen, &finalLen) != 1)
-        cryptoFailure("final");
+    if (EVP_CipherFinal_ex(ctx, data + outLen, &finalLen) != 1) cryptoFailure("final");
 }
 
 }  // namespace
 
-void Cipher::encrypt(std::uint64_t tweak, std::uint8_t *data, std::size_t len) const
-{
-    if (len == 0)
-        return;
+void Cipher::encrypt(std::uint64_t tweak, std::uint8_t *data, std::size_t len) const {
+    if (len == 0) return;
     std::lock_guard<std::mutex> guard(keys_->mutex);
     run(len >= 16 ? keys_->xtsEncrypt : keys_->ctr, tweak, data, len);
 }
 
-void Cipher::decrypt(std::uint64_t tweak, std::uint8_t *data, std::size_t len) const
-{
-    if (len == 0)
-        return;
+void Cipher::decrypt(std::uint64_t tweak, std::uint8_t *data, std::size_t len) const {
+    if (len == 0) return;
     std::lock_guard<std::mutex> guard(keys_->mutex);
     run(len >= 16 ? keys_->xtsDecrypt : keys_->ctr, tweak, data, len);
 }
 
-std::size_t Cipher::separableBlocks(std::size_t len)
-{
-    if (len < 16)
-        return 0;
+std::size_t Cipher::separableBlocks(std::size_t len) {
+    if (len < 16) return 0;
     return len % 16 == 0 ? len / 16 : len / 16 - 1;
 }
 
 namespace {
 
 // Whole blocks through an ECB context (no padding), in pieces an int can count.
-void ecb(EVP_CIPHER_CTX *ctx, std::uint8_t *data, std::size_t len)
-{
+void ecb(EVP_CIPHER_CTX *ctx, std::uint8_t *data, std::size_t len) {
     constexpr std::size_t kPiece = std::size_t{1} << 24;
     for (std::size_t done = 0; done < len;) {
         const std::size_t n = std::min(kPiece, len - done);
@@ -248,19 +213,15 @@ void ecb(EVP_CIPHER_CTX *ctx, std::uint8_t *data, std::size_t len)
     }
 }
 
-std::uint64_t load64(const std::uint8_t *p)
-{
+std::uint64_t load64(const std::uint8_t *p) {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
-    if constexpr (std::endian::native == std::endian::big)
-        v = __builtin_bswap64(v);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
     return v;
 }
 
-void store64(std::uint8_t *p, std::uint64_t v)
-{
-    if constexpr (std::endian::native == std::endian::big)
-        v = __builtin_bswap64(v);
+void store64(std::uint8_t *p, std::uint64_t v) {
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
     std::memcpy(p, &v, 8);
 }
 
@@ -271,8 +232,7 @@ constexpr std::array<std::uint16_t, 256> kFold = [] {
     for (unsigned b = 0; b < 256; ++b) {
         unsigned v = 0;
         for (unsigned bit = 0; bit < 8; ++bit)
-            if (b & (1u << bit))
-                v ^= 0x87u << bit;
+            if (b & (1u << bit)) v ^= 0x87u << bit;
         t[b] = static_cast<std::uint16_t>(v);
     }
     return t;
@@ -281,8 +241,7 @@ constexpr std::array<std::uint16_t, 256> kFold = [] {
 // One XTS tweak value as two little-endian halves, multiplied by x^n in GF(2^128).
 struct Tweak {
     std::uint64_t lo, hi;
-    void times(std::size_t n)
-    {
+    void times(std::size_t n) {
         for (; n >= 8; n -= 8) {
             const std::uint64_t out = hi >> 56;
             hi = (hi << 8) | (lo >> 56);
@@ -299,20 +258,17 @@ struct Tweak {
 }  // namespace
 
 void Cipher::decryptBlocks(std::uint64_t firstTweak, const std::uint8_t *units, std::size_t stride, std::size_t count,
-                           std::size_t len, std::span<const std::uint16_t> blocks, std::uint8_t *out) const
-{
-    if (count == 0 || blocks.empty())
-        return;
+                           std::size_t len, std::span<const std::uint16_t> blocks, std::uint8_t *out) const {
+    if (count == 0 || blocks.empty()) return;
     const std::size_t k = blocks.size();
     for (std::size_t b = 0; b < k; ++b)
         if (blocks[b] >= separableBlocks(len) || (b > 0 && blocks[b] <= blocks[b - 1]))
-            throw DbfError(ErrorCode::InvalidArgument, "Encryption: block " + std::to_string(blocks[b]) +
-                                                           " of a " + std::to_string(len) + "-byte unit is out of reach");
+            throw DbfError(ErrorCode::InvalidArgument, "Encryption: block " + std::to_string(blocks[b]) + " of a " +
+                                                           std::to_string(len) + "-byte unit is out of reach");
     // Every unit's first tweak value at once, then every chosen block at once: one pass through
     // the cipher per batch rather than per record.
     std::vector<std::uint8_t> tweaks(count * 16, 0);
-    for (std::size_t i = 0; i < count; ++i)
-        store64(&tweaks[i * 16], firstTweak + i);
+    for (std::size_t i = 0; i < count; ++i) store64(&tweaks[i * 16], firstTweak + i);
     std::vector<Tweak> masks(count * k);
     std::lock_guard<std::mutex> guard(keys_->mutex);
     ecb(keys_->tweakEncrypt, tweaks.data(), tweaks.size());

@@ -23,13 +23,11 @@ namespace tarlo::dbf::os {
 
 namespace {
 
-[[noreturn]] void throwIo(const std::string &what, const std::string &path, int err)
-{
+[[noreturn]] void throwIo(const std::string &what, const std::string &path, int err) {
     throw DbfError(ErrorCode::Io, what + " " + path + " failed: " + std::strerror(err));
 }
 
-off_t checkedOffset(std::uint64_t v)
-{
+off_t checkedOffset(std::uint64_t v) {
     if (v > static_cast<std::uint64_t>(INT64_MAX))
         throw DbfError(ErrorCode::InvalidArgument, "File offset out of range");
     return static_cast<off_t>(v);
@@ -41,10 +39,8 @@ off_t checkedOffset(std::uint64_t v)
 thread_local sigjmp_buf *volatile busReturn = nullptr;
 struct sigaction previousBus;
 
-void onBus(int sig, siginfo_t *info, void *context)
-{
-    if (busReturn)
-        siglongjmp(*busReturn, 1);
+void onBus(int sig, siginfo_t *info, void *context) {
+    if (busReturn) siglongjmp(*busReturn, 1);
     if (previousBus.sa_flags & SA_SIGINFO) {
         if (previousBus.sa_sigaction) {
             previousBus.sa_sigaction(sig, info, context);
@@ -58,8 +54,7 @@ void onBus(int sig, siginfo_t *info, void *context)
     signal(SIGBUS, SIG_DFL);
 }
 
-void catchBus()
-{
+void catchBus() {
     static std::once_flag once;
     std::call_once(once, [] {
         struct sigaction sa {};
@@ -72,22 +67,15 @@ void catchBus()
 
 }  // namespace
 
-File::~File()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
+File::~File() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
-File::File(File &&other) noexcept : fd_(other.fd_), path_(std::move(other.path_))
-{
-    other.fd_ = -1;
-}
+File::File(File &&other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
 
-File &File::operator=(File &&other) noexcept
-{
+File &File::operator=(File &&other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (fd_ >= 0) ::close(fd_);
         fd_ = other.fd_;
         path_ = std::move(other.path_);
         other.fd_ = -1;
@@ -95,8 +83,7 @@ File &File::operator=(File &&other) noexcept
     return *this;
 }
 
-File File::openWithFlags(const std::string &path, int flags)
-{
+File File::openWithFlags(const std::string &path, int flags) {
     int fd;
     do {
         fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
@@ -121,31 +108,22 @@ File File::openWithFlags(const std::string &path, int flags)
     return f;
 }
 
-File File::open(const std::string &path, Access access)
-{
+File File::open(const std::string &path, Access access) {
     return openWithFlags(path, access == Access::ReadOnly ? O_RDONLY : O_RDWR);
 }
 
-File File::create(const std::string &path)
-{
-    return openWithFlags(path, O_RDWR | O_CREAT | O_TRUNC);
-}
+File File::create(const std::string &path) { return openWithFlags(path, O_RDWR | O_CREAT | O_TRUNC); }
 
-File File::openOrCreate(const std::string &path)
-{
-    return openWithFlags(path, O_RDWR | O_CREAT);
-}
+File File::openOrCreate(const std::string &path) { return openWithFlags(path, O_RDWR | O_CREAT); }
 
 Mapping::~Mapping() { reset(); }
 
-Mapping::Mapping(Mapping &&other) noexcept : data_(other.data_), size_(other.size_)
-{
+Mapping::Mapping(Mapping &&other) noexcept : data_(other.data_), size_(other.size_) {
     other.data_ = nullptr;
     other.size_ = 0;
 }
 
-Mapping &Mapping::operator=(Mapping &&other) noexcept
-{
+Mapping &Mapping::operator=(Mapping &&other) noexcept {
     if (this != &other) {
         reset();
         data_ = other.data_;
@@ -156,24 +134,19 @@ Mapping &Mapping::operator=(Mapping &&other) noexcept
     return *this;
 }
 
-Mapping Mapping::map(const File &f, std::size_t len)
-{
+Mapping Mapping::map(const File &f, std::size_t len) {
     Mapping m;
-    if (!f.isOpen() || len == 0)
-        return m;
+    if (!f.isOpen() || len == 0) return m;
     catchBus();
     void *p = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, f.fd(), 0);
-    if (p == MAP_FAILED)
-        return m;
+    if (p == MAP_FAILED) return m;
     m.data_ = static_cast<const std::uint8_t *>(p);
     m.size_ = len;
     return m;
 }
 
-bool Mapping::copy(void *out, std::size_t offset, std::size_t len) const
-{
-    if (!data_ || offset > size_ || len > size_ - offset)
-        return false;
+bool Mapping::copy(void *out, std::size_t offset, std::size_t len) const {
+    if (!data_ || offset > size_ || len > size_ - offset) return false;
     sigjmp_buf back;
     sigjmp_buf *const outer = busReturn;
     if (sigsetjmp(back, 0)) {
@@ -188,77 +161,61 @@ bool Mapping::copy(void *out, std::size_t offset, std::size_t len) const
     return true;
 }
 
-void Mapping::reset()
-{
-    if (data_)
-        ::munmap(const_cast<std::uint8_t *>(data_), size_);
+void Mapping::reset() {
+    if (data_) ::munmap(const_cast<std::uint8_t *>(data_), size_);
     data_ = nullptr;
     size_ = 0;
 }
 
-std::size_t File::readAt(void *buf, std::size_t len, std::uint64_t offset) const
-{
+std::size_t File::readAt(void *buf, std::size_t len, std::uint64_t offset) const {
     auto *p = static_cast<char *>(buf);
     std::size_t done = 0;
     while (done < len) {
         ssize_t n = ::pread(fd_, p + done, len - done, checkedOffset(offset + done));
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             throwIo("Reading", path_, errno);
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         done += static_cast<std::size_t>(n);
     }
     return done;
 }
 
-void File::writeAt(const void *buf, std::size_t len, std::uint64_t offset)
-{
+void File::writeAt(const void *buf, std::size_t len, std::uint64_t offset) {
     const auto *p = static_cast<const char *>(buf);
     std::size_t done = 0;
     while (done < len) {
         ssize_t n = ::pwrite(fd_, p + done, len - done, checkedOffset(offset + done));
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             throwIo("Writing", path_, errno);
         }
-        if (n == 0)
-            throwIo("Writing", path_, EIO);
+        if (n == 0) throwIo("Writing", path_, EIO);
         done += static_cast<std::size_t>(n);
     }
 }
 
-std::uint64_t File::size() const
-{
+std::uint64_t File::size() const {
     struct stat st;
-    if (::fstat(fd_, &st) != 0)
-        throwIo("Reading the size of", path_, errno);
+    if (::fstat(fd_, &st) != 0) throwIo("Reading the size of", path_, errno);
     return static_cast<std::uint64_t>(st.st_size);
 }
 
-void File::truncate(std::uint64_t size)
-{
+void File::truncate(std::uint64_t size) {
     int rc;
     do {
         rc = ::ftruncate(fd_, checkedOffset(size));
     } while (rc != 0 && errno == EINTR);
-    if (rc != 0)
-        throwIo("Truncating", path_, errno);
+    if (rc != 0) throwIo("Truncating", path_, errno);
 }
 
-void File::sync()
-{
-    if (::fdatasync(fd_) != 0)
-        throwIo("Flushing", path_, errno);
+void File::sync() {
+    if (::fdatasync(fd_) != 0) throwIo("Flushing", path_, errno);
 }
 
-void File::replace(const std::string &target)
-{
-    if (::rename(path_.c_str(), target.c_str()) != 0)
-        throwIo("Renaming " + path_ + " to", target, errno);
+void File::replace(const std::string &target) {
+    if (::rename(path_.c_str(), target.c_str()) != 0) throwIo("Renaming " + path_ + " to", target, errno);
     path_ = target;
     std::size_t slash = target.find_last_of('/');
     std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
@@ -269,20 +226,17 @@ void File::replace(const std::string &target)
     }
 }
 
-void File::close()
-{
+void File::close() {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
     }
 }
 
-void removeFile(const std::string &path)
-{
+void removeFile(const std::string &path) {
     if (::unlink(path.c_str()) != 0) {
         int err = errno;
-        if (err == ENOENT)
-            throw DbfError(ErrorCode::NotFound, "File " + path + " does not exist");
+        if (err == ENOENT) throw DbfError(ErrorCode::NotFound, "File " + path + " does not exist");
         throwIo("Deleting", path, err);
     }
 }
@@ -291,8 +245,7 @@ void removeFile(const std::string &path)
 
 namespace {
 
-struct flock makeLock(std::uint64_t start, std::uint64_t len, short type)
-{
+struct flock makeLock(std::uint64_t start, std::uint64_t len, short type) {
     struct flock fl;
     std::memset(&fl, 0, sizeof fl);
     fl.l_type = type;
@@ -303,36 +256,26 @@ struct flock makeLock(std::uint64_t start, std::uint64_t len, short type)
     return fl;
 }
 
-short lockType(LockKind kind)
-{
-    return kind == LockKind::Shared ? F_RDLCK : F_WRLCK;
-}
+short lockType(LockKind kind) { return kind == LockKind::Shared ? F_RDLCK : F_WRLCK; }
 
 }  // namespace
 
-bool tryLock(const File &f, std::uint64_t start, std::uint64_t len, LockKind kind)
-{
+bool tryLock(const File &f, std::uint64_t start, std::uint64_t len, LockKind kind) {
     struct flock fl = makeLock(start, len, lockType(kind));
     for (;;) {
-        if (::fcntl(f.fd(), F_OFD_SETLK, &fl) == 0)
-            return true;
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EACCES)
-            return false;
+        if (::fcntl(f.fd(), F_OFD_SETLK, &fl) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EACCES) return false;
         throwIo("Locking", f.path(), errno);
     }
 }
 
-bool lockWait(const File &f, std::uint64_t start, std::uint64_t len, LockKind kind, int timeoutMs)
-{
+bool lockWait(const File &f, std::uint64_t start, std::uint64_t len, LockKind kind, int timeoutMs) {
     if (timeoutMs < 0) {
         struct flock fl = makeLock(start, len, lockType(kind));
         for (;;) {
-            if (::fcntl(f.fd(), F_OFD_SETLKW, &fl) == 0)
-                return true;
-            if (errno == EINTR)
-                continue;
+            if (::fcntl(f.fd(), F_OFD_SETLKW, &fl) == 0) return true;
+            if (errno == EINTR) continue;
             throwIo("Locking", f.path(), errno);
         }
     }
@@ -341,38 +284,30 @@ bool lockWait(const File &f, std::uint64_t start, std::uint64_t len, LockKind ki
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
-        if (tryLock(f, start, len, kind))
-            return true;
+        if (tryLock(f, start, len, kind)) return true;
         auto now = Clock::now();
-        if (now >= deadline)
-            return false;
+        if (now >= deadline) return false;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
         std::this_thread::sleep_for(std::min(pause, left));
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
 }
 
-void unlock(const File &f, std::uint64_t start, std::uint64_t len)
-{
+void unlock(const File &f, std::uint64_t start, std::uint64_t len) {
     struct flock fl = makeLock(start, len, F_UNLCK);
     for (;;) {
-        if (::fcntl(f.fd(), F_OFD_SETLK, &fl) == 0)
-            return;
-        if (errno == EINTR)
-            continue;
+        if (::fcntl(f.fd(), F_OFD_SETLK, &fl) == 0) return;
+        if (errno == EINTR) continue;
         throwIo("Unlocking", f.path(), errno);
     }
 }
 
-bool isLockedByOther(const File &f, std::uint64_t start, std::uint64_t len, LockKind kind)
-{
+bool isLockedByOther(const File &f, std::uint64_t start, std::uint64_t len, LockKind kind) {
     // F_OFD_GETLK reports only locks of other open file descriptions and changes nothing.
     struct flock fl = makeLock(start, len, lockType(kind));
     for (;;) {
-        if (::fcntl(f.fd(), F_OFD_GETLK, &fl) == 0)
-            return fl.l_type != F_UNLCK;
-        if (errno == EINTR)
-            continue;
+        if (::fcntl(f.fd(), F_OFD_GETLK, &fl) == 0) return fl.l_type != F_UNLCK;
+        if (errno == EINTR) continue;
         throwIo("Testing a lock on", f.path(), errno);
     }
 }
@@ -381,71 +316,53 @@ bool isLockedByOther(const File &f, std::uint64_t start, std::uint64_t len, Lock
 
 namespace {
 
-bool existsExactly(const std::string &path)
-{
+bool existsExactly(const std::string &path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         unsigned char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
     }
     return true;
 }
 
-std::string joinPath(const std::string &dir, const std::string &name)
-{
-    if (dir.empty())
-        return name;
-    if (dir.back() == '/')
-        return dir + name;
+std::string joinPath(const std::string &dir, const std::string &name) {
+    if (dir.empty()) return name;
+    if (dir.back() == '/') return dir + name;
     return dir + "/" + name;
 }
 
 // The entry of `dir` named `name`, exactly if it exists, else the first (in byte order) that
 // matches ignoring ASCII case.
-std::optional<std::string> findEntry(const std::string &dir, const std::string &name)
-{
+std::optional<std::string> findEntry(const std::string &dir, const std::string &name) {
     const std::string exact = joinPath(dir, name);
-    if (existsExactly(exact))
-        return exact;
-    if (name == "." || name == "..")
-        return std::nullopt;
+    if (existsExactly(exact)) return exact;
+    if (name == "." || name == "..") return std::nullopt;
     DIR *d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d)
-        return std::nullopt;
+    if (!d) return std::nullopt;
     std::vector<std::string> matches;
     while (struct dirent *e = ::readdir(d)) {
-        if (equalsIgnoringAsciiCase(e->d_name, name))
-            matches.emplace_back(e->d_name);
+        if (equalsIgnoringAsciiCase(e->d_name, name)) matches.emplace_back(e->d_name);
     }
     ::closedir(d);
-    if (matches.empty())
-        return std::nullopt;
+    if (matches.empty()) return std::nullopt;
     std::sort(matches.begin(), matches.end());
     return joinPath(dir, matches.front());
 }
 
-std::vector<std::string> splitComponents(const std::string &path)
-{
+std::vector<std::string> splitComponents(const std::string &path) {
     std::vector<std::string> parts;
     std::size_t i = 0;
     while (i < path.size()) {
         std::size_t j = path.find('/', i);
-        if (j == std::string::npos)
-            j = path.size();
-        if (j > i)
-            parts.push_back(path.substr(i, j - i));
+        if (j == std::string::npos) j = path.size();
+        if (j > i) parts.push_back(path.substr(i, j - i));
         i = j + 1;
     }
     return parts;
@@ -453,33 +370,25 @@ std::vector<std::string> splitComponents(const std::string &path)
 
 }  // namespace
 
-std::optional<std::string> resolveExisting(const std::string &path)
-{
-    if (path.empty())
-        return std::nullopt;
-    if (existsExactly(path))
-        return path;
+std::optional<std::string> resolveExisting(const std::string &path) {
+    if (path.empty()) return std::nullopt;
+    if (existsExactly(path)) return path;
     std::string current = path.front() == '/' ? "/" : "";
     for (const std::string &part : splitComponents(path)) {
         auto next = findEntry(current, part);
-        if (!next)
-            return std::nullopt;
+        if (!next) return std::nullopt;
         current = *next;
     }
     return current;
 }
 
-std::string resolveForCreate(const std::string &path)
-{
-    if (auto existing = resolveExisting(path))
-        return *existing;
+std::string resolveForCreate(const std::string &path) {
+    if (auto existing = resolveExisting(path)) return *existing;
     std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return path;
+    if (slash == std::string::npos) return path;
     std::string folder = slash == 0 ? "/" : path.substr(0, slash);
     auto resolvedFolder = resolveExisting(folder);
-    if (!resolvedFolder)
-        return path;
+    if (!resolvedFolder) return path;
     return joinPath(*resolvedFolder, path.substr(slash + 1));
 }
 

@@ -12,18 +12,15 @@ namespace tarlo::dbf::store {
 
 namespace {
 
-std::string upperAscii(std::string_view s)
-{
+std::string upperAscii(std::string_view s) {
     std::string out(s);
     for (char &c : out) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     return out;
 }
 
-const char *typeName(ValueType t)
-{
+const char *typeName(ValueType t) {
     switch (t) {
     case ValueType::Text: return "text";
     case ValueType::Number: return "a number";
@@ -33,19 +30,16 @@ const char *typeName(ValueType t)
     return "a value";
 }
 
-std::string describe(const FieldDef &f)
-{
+std::string describe(const FieldDef &f) {
     std::string s = f.name + " (" + static_cast<char>(f.type) + std::to_string(f.width);
-    if (f.type == FieldType::Numeric || f.type == FieldType::Float)
-        s += "," + std::to_string(f.decimals);
+    if (f.type == FieldType::Numeric || f.type == FieldType::Float) s += "," + std::to_string(f.decimals);
     return s + ")";
 }
 
 }  // namespace
 
 Schema::Schema(std::string tableName, std::vector<FieldDef> fields, int storedLength)
-    : tableName_(std::move(tableName)), fields_(std::move(fields))
-{
+    : tableName_(std::move(tableName)), fields_(std::move(fields)) {
     int offset = 1;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         FieldDef &f = fields_[i];
@@ -57,50 +51,38 @@ Schema::Schema(std::string tableName, std::vector<FieldDef> fields, int storedLe
     recordLength_ = std::max(offset, storedLength);
 }
 
-int Schema::indexOf(std::string_view name) const
-{
+int Schema::indexOf(std::string_view name) const {
     auto it = byName_.find(upperAscii(name));
     return it == byName_.end() ? -1 : it->second;
 }
 
-int Schema::requireIndex(std::string_view name) const
-{
+int Schema::requireIndex(std::string_view name) const {
     int i = indexOf(name);
-    if (i < 0)
-        throw DbfError(ErrorCode::InvalidArgument,
-                       "Table " + tableName_ + " has no field " + std::string(name));
+    if (i < 0) throw DbfError(ErrorCode::InvalidArgument, "Table " + tableName_ + " has no field " + std::string(name));
     return i;
 }
 
-void Schema::blank(std::uint8_t *record) const
-{
+void Schema::blank(std::uint8_t *record) const {
     std::memset(record, ' ', static_cast<std::size_t>(recordLength_));
     for (const FieldDef &f : fields_) {
-        if (f.type == FieldType::Logical)
-            record[f.offset] = '?';
+        if (f.type == FieldType::Logical) record[f.offset] = '?';
     }
 }
 
-Value Schema::decode(const std::uint8_t *record, int index) const
-{
+Value Schema::decode(const std::uint8_t *record, int index) const {
     const FieldDef &f = field(index);
     const char *p = reinterpret_cast<const char *>(record + f.offset);
     const auto w = static_cast<std::size_t>(f.width);
     switch (f.type) {
-    case FieldType::Character:
-        return Value::text(std::string(p, w));
+    case FieldType::Character: return Value::text(std::string(p, w));
     case FieldType::Numeric:
     case FieldType::Float: {
         std::size_t b = 0, e = w;
-        while (b < e && (p[b] == ' ' || p[b] == '\0'))
-            ++b;
-        while (e > b && (p[e - 1] == ' ' || p[e - 1] == '\0'))
-            --e;
-        if (b < e && p[b] == '+')
-            ++b;
+        while (b < e && (p[b] == ' ' || p[b] == '\0')) ++b;
+        while (e > b && (p[e - 1] == ' ' || p[e - 1] == '\0')) --e;
+        if (b < e && p[b] == '+') ++b;
         double d = 0;
-        if (b == e)
-            return Value::blankOf(ValueType::Number);
+        if (b == e) return Value::blankOf(ValueType::Number);
         auto [end, ec] = std::from_chars(p + b, p + e, d, std::chars_format::fixed);
         if (ec != std::errc() || end != p + e)
             return Value::blankOf(ValueType::Number);  // '*' overflow marks and other debris
@@ -108,18 +90,22 @@ Value Schema::decode(const std::uint8_t *record, int index) const
     }
     case FieldType::Logical:
         switch (p[0]) {
-        case 'T': case 't': case 'Y': case 'y': return Value::logical(true);
-        case 'F': case 'f': case 'N': case 'n': return Value::logical(false);
+        case 'T':
+        case 't':
+        case 'Y':
+        case 'y': return Value::logical(true);
+        case 'F':
+        case 'f':
+        case 'N':
+        case 'n': return Value::logical(false);
         default: return Value::blankOf(ValueType::Logical);
         }
-    case FieldType::Date:
-        return Value::date(Date::fromDtos(std::string_view(p, w)));
+    case FieldType::Date: return Value::date(Date::fromDtos(std::string_view(p, w)));
     }
     return {};
 }
 
-void Schema::encode(std::uint8_t *record, int index, const Value &value) const
-{
+void Schema::encode(std::uint8_t *record, int index, const Value &value) const {
     const FieldDef &f = field(index);
     char *p = reinterpret_cast<char *>(record + f.offset);
     const auto w = static_cast<std::size_t>(f.width);
@@ -128,15 +114,13 @@ void Schema::encode(std::uint8_t *record, int index, const Value &value) const
                        "Field " + describe(f) + " of table " + tableName_ + " cannot hold " + why);
     };
     auto requireType = [&](ValueType t) {
-        if (value.type() != t)
-            refuse(std::string(typeName(value.type())) + ": it holds " + typeName(t));
+        if (value.type() != t) refuse(std::string(typeName(value.type())) + ": it holds " + typeName(t));
     };
     switch (f.type) {
     case FieldType::Character: {
         requireType(ValueType::Text);
         const std::string &s = value.asText();
-        if (s.size() > w)
-            refuse("a value of " + std::to_string(s.size()) + " bytes");
+        if (s.size() > w) refuse("a value of " + std::to_string(s.size()) + " bytes");
         std::memcpy(p, s.data(), s.size());
         std::memset(p + s.size(), ' ', w - s.size());
         return;
@@ -170,10 +154,8 @@ void Schema::encode(std::uint8_t *record, int index, const Value &value) const
     }
 }
 
-std::string formatNumber(double value, int width, int decimals)
-{
-    if (!std::isfinite(value) || width <= 0 || decimals < 0 || decimals > 15)
-        return {};
+std::string formatNumber(double value, int width, int decimals) {
+    if (!std::isfinite(value) || width <= 0 || decimals < 0 || decimals > 15) return {};
     double scaled = std::round(value * std::pow(10.0, decimals));
     std::string digits;
     bool negative = false;
@@ -191,15 +173,12 @@ std::string formatNumber(double value, int width, int decimals)
     } else {
         char buf[400];
         auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, decimals);
-        if (r.ec != std::errc())
-            return {};
+        if (r.ec != std::errc()) return {};
         digits.assign(buf, r.ptr);
         negative = value < 0;
     }
-    if (negative)
-        digits.insert(0, 1, '-');
-    if (digits.size() > static_cast<std::size_t>(width))
-        return {};
+    if (negative) digits.insert(0, 1, '-');
+    if (digits.size() > static_cast<std::size_t>(width)) return {};
     return std::string(static_cast<std::size_t>(width) - digits.size(), ' ') + digits;
 }
 

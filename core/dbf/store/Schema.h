@@ -14,9 +14,9 @@ namespace tarlo::dbf::store {
 struct FieldDef {
     std::string name;  // upper case, at most 10 bytes
     FieldType type = FieldType::Character;
-    int width = 0;     // bytes; 0 for L and D means their fixed width
+    int width = 0;  // bytes; 0 for L and D means their fixed width
     int decimals = 0;
-    int offset = 0;    // from the start of the record (the deletion flag is byte 0); set by Schema
+    int offset = 0;  // from the start of the record (the deletion flag is byte 0); set by Schema
 };
 
 class Schema {

@@ -36,8 +36,7 @@ constexpr std::size_t kMinSealedLength = 1 + 16;
 // length, the encryption flag, the language driver, the field descriptors and the block's
 // version. The count and date change with every append and are left out.
 std::array<std::uint8_t, kHeaderCodeSize> headerCode(const os::Cipher &cipher, const std::uint8_t *header,
-                                                      std::size_t block)
-{
+                                                     std::size_t block) {
     std::vector<std::uint8_t> bytes(header + 8, header + 12);
     bytes.push_back(header[15]);
     bytes.push_back(header[29]);
@@ -64,24 +63,19 @@ constexpr int kHeaderLockWaitMs = 10000;
 constexpr std::size_t kPendingLimit = 1 << 20;
 
 std::uint16_t le16(const std::uint8_t *p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t le32(const std::uint8_t *p)
-{
+std::uint32_t le32(const std::uint8_t *p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
-void putLe16(std::uint8_t *p, std::uint32_t v)
-{
+void putLe16(std::uint8_t *p, std::uint32_t v) {
     p[0] = static_cast<std::uint8_t>(v);
     p[1] = static_cast<std::uint8_t>(v >> 8);
 }
-void putLe32(std::uint8_t *p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+void putLe32(std::uint8_t *p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-void putToday(std::uint8_t *p)
-{
+void putToday(std::uint8_t *p) {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
@@ -90,35 +84,29 @@ void putToday(std::uint8_t *p)
     p[2] = static_cast<std::uint8_t>(tm.tm_mday);
 }
 
-std::string hexByte(unsigned v)
-{
+std::string hexByte(unsigned v) {
     static const char digits[] = "0123456789ABCDEF";
     return std::string("0x") + digits[(v >> 4) & 15] + digits[v & 15];
 }
 
-bool isNameChar(char c, bool first)
-{
+bool isNameChar(char c, bool first) {
     bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
     return letter || (!first && c >= '0' && c <= '9');
 }
 
-std::string upperAscii(std::string s)
-{
+std::string upperAscii(std::string s) {
     for (char &c : s) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     return s;
 }
 
 // Checks a field list for create and fills the fixed widths of L and D.
-void checkNewFields(const std::string &path, std::vector<FieldDef> &fields)
-{
+void checkNewFields(const std::string &path, std::vector<FieldDef> &fields) {
     auto refuse = [&](const std::string &why) {
         throw DbfError(ErrorCode::InvalidArgument, "Table " + path + " cannot be created: " + why);
     };
-    if (fields.empty())
-        refuse("it has no fields");
+    if (fields.empty()) refuse("it has no fields");
     if (kHeaderSize + fields.size() * kDescriptorSize + 1 + kCipherBlockSize > kMaxLength)
         refuse("it has too many fields (" + std::to_string(fields.size()) + ")");
     std::unordered_set<std::string> names;
@@ -126,24 +114,19 @@ void checkNewFields(const std::string &path, std::vector<FieldDef> &fields)
     for (FieldDef &f : fields) {
         const std::string &n = f.name;
         bool goodName = !n.empty() && n.size() <= static_cast<std::size_t>(Table::kMaxFieldNameLength);
-        for (std::size_t i = 0; goodName && i < n.size(); ++i)
-            goodName = isNameChar(n[i], i == 0);
-        if (!goodName)
-            refuse("\"" + n + "\" is not a field name (a letter, then letters, digits or _, 10 at most)");
+        for (std::size_t i = 0; goodName && i < n.size(); ++i) goodName = isNameChar(n[i], i == 0);
+        if (!goodName) refuse("\"" + n + "\" is not a field name (a letter, then letters, digits or _, 10 at most)");
         f.name = upperAscii(f.name);
-        if (!names.insert(f.name).second)
-            refuse("field " + f.name + " is named twice");
+        if (!names.insert(f.name).second) refuse("field " + f.name + " is named twice");
         std::string what = "field " + f.name + " ";
         switch (f.type) {
         case FieldType::Character:
-            if (f.width < 1 || f.width > 65534)
-                refuse(what + "has width " + std::to_string(f.width));
+            if (f.width < 1 || f.width > 65534) refuse(what + "has width " + std::to_string(f.width));
             f.decimals = 0;
             break;
         case FieldType::Numeric:
         case FieldType::Float:
-            if (f.width < 1 || f.width > 20)
-                refuse(what + "has width " + std::to_string(f.width) + " (1 to 20)");
+            if (f.width < 1 || f.width > 20) refuse(what + "has width " + std::to_string(f.width) + " (1 to 20)");
             if (f.decimals < 0 || f.decimals > 15 || (f.decimals > 0 && f.decimals > f.width - 2))
                 refuse(what + "has " + std::to_string(f.decimals) + " decimals for width " + std::to_string(f.width));
             break;
@@ -156,8 +139,7 @@ void checkNewFields(const std::string &path, std::vector<FieldDef> &fields)
             f.decimals = 0;
             break;
         }
-        default:
-            refuse(what + "has an unknown type");
+        default: refuse(what + "has an unknown type");
         }
         recordLength += static_cast<std::size_t>(f.width);
     }
@@ -177,13 +159,11 @@ private:
 }  // namespace
 
 Table::Table(Table &&) noexcept = default;
-Table &Table::operator=(Table &&other) noexcept
-{
+Table &Table::operator=(Table &&other) noexcept {
     if (this != &other) {
         try {
             close();
-        } catch (...) {
-        }
+        } catch (...) {}
         file_ = std::move(other.file_);
         path_ = std::move(other.path_);
         options_ = std::move(other.options_);
@@ -202,18 +182,15 @@ Table &Table::operator=(Table &&other) noexcept
     return *this;
 }
 
-Table::~Table()
-{
+Table::~Table() {
     try {
         close();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // ---- create and open
 
-Table Table::create(const std::string &path, std::vector<FieldDef> fields, const OpenOptions &options)
-{
+Table Table::create(const std::string &path, std::vector<FieldDef> fields, const OpenOptions &options) {
     checkNewFields(path, fields);
     Table t;
     t.path_ = os::resolveForCreate(path);
@@ -226,10 +203,8 @@ Table Table::create(const std::string &path, std::vector<FieldDef> fields, const
     const bool encrypted = !options.password.empty();
     std::size_t headerLength = kHeaderSize + fields.size() * kDescriptorSize + 1 + (encrypted ? kCipherBlockSize : 0);
     std::size_t recordLength = 1;
-    for (const FieldDef &f : fields)
-        recordLength += static_cast<std::size_t>(f.width);
-    if (encrypted)
-        recordLength = std::max(recordLength, kMinSealedLength);
+    for (const FieldDef &f : fields) recordLength += static_cast<std::size_t>(f.width);
+    if (encrypted) recordLength = std::max(recordLength, kMinSealedLength);
 
     std::vector<std::uint8_t> h(headerLength + 1, 0);
     h[0] = 0x03;
@@ -268,21 +243,19 @@ Table Table::create(const std::string &path, std::vector<FieldDef> fields, const
 
     t.file_.truncate(0);
     t.file_.writeAt(h.data(), h.size(), 0);
-    if (options.commit == CommitLevel::Full)
-        t.file_.sync();
+    if (options.commit == CommitLevel::Full) t.file_.sync();
     if (options.mode == OpenMode::Shared)
         os::tryLock(t.file_, kOpenLock, 1, os::LockKind::Shared);  // converts our own lock: cannot fail
     t.load();
     return t;
 }
 
-Table Table::open(const std::string &path, const OpenOptions &options)
-{
+Table Table::open(const std::string &path, const OpenOptions &options) {
     auto resolved = os::resolveExisting(path);
-    if (!resolved)
-        throw DbfError(ErrorCode::NotFound, "Table " + path + " does not exist");
+    if (!resolved) throw DbfError(ErrorCode::NotFound, "Table " + path + " does not exist");
     if (options.mode == OpenMode::Exclusive && options.access == os::Access::ReadOnly)
-        throw DbfError(ErrorCode::InvalidArgument, "Table " + *resolved + " cannot be opened exclusively for reading only");
+        throw DbfError(ErrorCode::InvalidArgument,
+                       "Table " + *resolved + " cannot be opened exclusively for reading only");
     Table t;
     t.path_ = *resolved;
     t.options_ = options;
@@ -292,8 +265,7 @@ Table Table::open(const std::string &path, const OpenOptions &options)
     return t;
 }
 
-void Table::takeOpenLock()
-{
+void Table::takeOpenLock() {
     if (options_.mode == OpenMode::Exclusive) {
         if (!os::tryLock(file_, kOpenLock, 1, os::LockKind::Exclusive))
             throw DbfError(ErrorCode::Locked,
@@ -303,20 +275,17 @@ void Table::takeOpenLock()
     }
 }
 
-void Table::damaged(const std::string &fault) const
-{
+void Table::damaged(const std::string &fault) const {
     throw DbfError(ErrorCode::Damaged, "Table " + path_ + " is damaged: " + fault);
 }
 
-void Table::load()
-{
+void Table::load() {
     std::uint8_t h[kHeaderSize];
     std::size_t got = file_.readAt(h, kHeaderSize, 0);
     // The size is read after the count: another process appending writes its record before
     // the count, so the file is never shorter than the count read.
     const std::uint64_t size = file_.size();
-    if (got != kHeaderSize)
-        damaged("the file is shorter than a table header (" + std::to_string(got) + " bytes)");
+    if (got != kHeaderSize) damaged("the file is shorter than a table header (" + std::to_string(got) + " bytes)");
     const std::uint8_t version = h[0];
     if (version != 0x03 && version != 0x04 && version != 0x05 && version != 0x83 && version != 0x8B)
         damaged("it is not a dBase table (version byte " + hexByte(version) + ")");
@@ -329,35 +298,29 @@ void Table::load()
         damaged("the header length " + std::to_string(headerLength) + " is beyond the end of the file");
 
     std::vector<std::uint8_t> header(headerLength);
-    if (file_.readAt(header.data(), headerLength, 0) != headerLength)
-        damaged("the header cannot be read whole");
+    if (file_.readAt(header.data(), headerLength, 0) != headerLength) damaged("the header cannot be read whole");
 
     std::vector<FieldDef> fields;
     std::unordered_set<std::string> names;
     std::size_t pos = kHeaderSize;
     std::size_t sum = 1;
     while (pos < headerLength && header[pos] != kTerminator) {
-        if (pos + kDescriptorSize > headerLength)
-            damaged("the field descriptors have no terminator");
+        if (pos + kDescriptorSize > headerLength) damaged("the field descriptors have no terminator");
         const std::uint8_t *d = &header[pos];
         const std::string where = "field descriptor " + std::to_string(fields.size() + 1);
         std::size_t nameLen = 0;
-        while (nameLen < 11 && d[nameLen] != 0)
-            ++nameLen;
+        while (nameLen < 11 && d[nameLen] != 0) ++nameLen;
         FieldDef f;
         f.name.assign(reinterpret_cast<const char *>(d), nameLen);
-        while (!f.name.empty() && f.name.back() == ' ')
-            f.name.pop_back();
-        if (f.name.empty())
-            damaged(where + " has no name");
+        while (!f.name.empty() && f.name.back() == ' ') f.name.pop_back();
+        if (f.name.empty()) damaged(where + " has no name");
         for (char c : f.name) {
             if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F)
                 damaged(where + " has a name that is not text");
         }
         f.name = upperAscii(f.name);
         const std::string what = "field " + f.name;
-        if (!names.insert(f.name).second)
-            damaged(what + " is named twice");
+        if (!names.insert(f.name).second) damaged(what + " is named twice");
         const char type = static_cast<char>(d[11]);
         switch (type) {
         case 'C':
@@ -375,32 +338,28 @@ void Table::load()
         case 'L':
             f.type = FieldType::Logical;
             f.width = d[16];
-            if (f.width != 1)
-                damaged(what + " is logical with width " + std::to_string(f.width));
+            if (f.width != 1) damaged(what + " is logical with width " + std::to_string(f.width));
             break;
         case 'D':
             f.type = FieldType::Date;
             f.width = d[16];
-            if (f.width != 8)
-                damaged(what + " is a date with width " + std::to_string(f.width));
+            if (f.width != 8) damaged(what + " is a date with width " + std::to_string(f.width));
             break;
         default:
-            damaged(what + " has type " + (type >= 0x21 && type < 0x7F ? std::string("'") + type + "'" : hexByte(d[11])) +
+            damaged(what + " has type " +
+                    (type >= 0x21 && type < 0x7F ? std::string("'") + type + "'" : hexByte(d[11])) +
                     ", which is not supported");
         }
-        if (f.width == 0)
-            damaged(what + " has width 0");
+        if (f.width == 0) damaged(what + " has width 0");
         sum += static_cast<std::size_t>(f.width);
         fields.push_back(std::move(f));
         pos += kDescriptorSize;
     }
-    if (pos >= headerLength)
-        damaged("the field descriptors have no terminator");
-    if (fields.empty())
-        damaged("it has no fields");
+    if (pos >= headerLength) damaged("the field descriptors have no terminator");
+    if (fields.empty()) damaged("it has no fields");
     const std::size_t block = pos + 1;
-    const bool hasBlock = block + kCipherBlockSize <= headerLength &&
-                          std::memcmp(&header[block], kCipherMagic, sizeof kCipherMagic) == 0;
+    const bool hasBlock =
+        block + kCipherBlockSize <= headerLength && std::memcmp(&header[block], kCipherMagic, sizeof kCipherMagic) == 0;
     if (h[15] == 0 && hasBlock)
         damaged("its header says it is not encrypted, but it holds an encryption block (the header has been changed)");
     std::uint8_t blockVersion = 0;
@@ -450,8 +409,7 @@ void Table::load()
 
 // ---- state
 
-HeaderInfo Table::header() const
-{
+HeaderInfo Table::header() const {
     HeaderInfo info;
     info.version = headerBytes_[0];
     info.updatedYear = headerBytes_[1] + 1900;
@@ -465,92 +423,78 @@ HeaderInfo Table::header() const
     return info;
 }
 
-std::uint32_t Table::refresh()
-{
+std::uint32_t Table::refresh() {
     if (!isExclusive()) {
         std::uint8_t b[4];
-        if (file_.readAt(b, 4, 4) == 4)
-            count_ = le32(b);
+        if (file_.readAt(b, 4, 4) == 4) count_ = le32(b);
     }
     return count_;
 }
 
-void Table::requireWritable(const char *what) const
-{
+void Table::requireWritable(const char *what) const {
     if (options_.access != os::Access::ReadWrite)
-        throw DbfError(ErrorCode::State, std::string("Cannot ") + what + " table " + path_ + ": it is open for reading only");
+        throw DbfError(ErrorCode::State,
+                       std::string("Cannot ") + what + " table " + path_ + ": it is open for reading only");
 }
 
-void Table::requireExclusive(const char *what) const
-{
+void Table::requireExclusive(const char *what) const {
     requireWritable(what);
     if (!isExclusive())
-        throw DbfError(ErrorCode::State, std::string("Cannot ") + what + " table " + path_ + ": it is not open for exclusive use");
+        throw DbfError(ErrorCode::State,
+                       std::string("Cannot ") + what + " table " + path_ + ": it is not open for exclusive use");
 }
 
-void Table::checkRecno(std::uint32_t recno, const char *what) const
-{
+void Table::checkRecno(std::uint32_t recno, const char *what) const {
     if (recno == 0 || recno > count_) {
-        if (recno != 0)
-            const_cast<Table *>(this)->refresh();  // another process may have appended
+        if (recno != 0) const_cast<Table *>(this)->refresh();  // another process may have appended
         if (recno == 0 || recno > count_)
-            throw DbfError(ErrorCode::InvalidArgument, std::string("Cannot ") + what + " record " + std::to_string(recno) +
-                                                           " of table " + path_ + ": it has " + std::to_string(count_) +
-                                                           " records");
+            throw DbfError(ErrorCode::InvalidArgument, std::string("Cannot ") + what + " record " +
+                                                           std::to_string(recno) + " of table " + path_ + ": it has " +
+                                                           std::to_string(count_) + " records");
     }
 }
 
-std::uint64_t Table::recordOffset(std::uint32_t recno) const
-{
+std::uint64_t Table::recordOffset(std::uint32_t recno) const {
     return headerLength_ + std::uint64_t{recno - 1} * recordLength_;
 }
 
-void Table::syncIfFull()
-{
-    if (options_.commit == CommitLevel::Full)
-        file_.sync();
+void Table::syncIfFull() {
+    if (options_.commit == CommitLevel::Full) file_.sync();
 }
 
 // ---- reading
 
-Record Table::read(std::uint32_t recno) const
-{
+Record Table::read(std::uint32_t recno) const {
     Record r(schema_);
     read(recno, r);
     return r;
 }
 
-void Table::read(std::uint32_t recno, Record &into) const
-{
+void Table::read(std::uint32_t recno, Record &into) const {
     checkRecno(recno, "read");
     readRaw(recno, 1, into.data());
     into.setRecno(recno);
 }
 
-void Table::readRaw(std::uint32_t first, std::uint32_t n, std::uint8_t *out) const
-{
+void Table::readRaw(std::uint32_t first, std::uint32_t n, std::uint8_t *out) const {
     const std::uint32_t stored = readStored(first, n, out);
-    for (std::uint32_t i = 0; i < stored; ++i)
-        decryptStored(first + i, out + std::size_t{i} * recordLength_);
+    for (std::uint32_t i = 0; i < stored; ++i) decryptStored(first + i, out + std::size_t{i} * recordLength_);
 }
 
-void Table::decryptStored(std::uint32_t recno, std::uint8_t *record) const
-{
-    if (cipher_)
-        cipher_->decrypt(recno, record + 1, recordLength_ - 1);
+void Table::decryptStored(std::uint32_t recno, std::uint8_t *record) const {
+    if (cipher_) cipher_->decrypt(recno, record + 1, recordLength_ - 1);
 }
 
-std::uint32_t Table::readStored(std::uint32_t first, std::uint32_t n, std::uint8_t *out) const
-{
-    if (n == 0)
-        return 0;
+std::uint32_t Table::readStored(std::uint32_t first, std::uint32_t n, std::uint8_t *out) const {
+    if (n == 0) return 0;
     checkRecno(first, "read");
     checkRecno(first + n - 1, "read");
     std::uint32_t fromFile = n;
     if (!pending_.empty() && first + n > pendingFirst_) {
         fromFile = first < pendingFirst_ ? pendingFirst_ - first : 0;
         std::uint32_t p = first + fromFile;
-        std::memcpy(out + std::size_t{fromFile} * recordLength_, &pending_[std::size_t{p - pendingFirst_} * recordLength_],
+        std::memcpy(out + std::size_t{fromFile} * recordLength_,
+                    &pending_[std::size_t{p - pendingFirst_} * recordLength_],
                     std::size_t{n - fromFile} * recordLength_);
     }
     if (fromFile > 0) {
@@ -561,23 +505,19 @@ std::uint32_t Table::readStored(std::uint32_t first, std::uint32_t n, std::uint8
     return cipher_ ? fromFile : 0;
 }
 
-bool Table::readMapped(std::uint8_t *out, std::size_t len, std::uint64_t offset) const
-{
-    if (isExclusive())
-        return false;
+bool Table::readMapped(std::uint8_t *out, std::size_t len, std::uint64_t offset) const {
+    if (isExclusive()) return false;
     if (offset + len > map_.size()) {
         // The file has grown since it was mapped (records are never read beyond its end).
         const std::uint64_t size = file_.size();
-        if (offset + len > size || size > SIZE_MAX)
-            return false;
+        if (offset + len > size || size > SIZE_MAX) return false;
         map_.reset();
         map_ = os::Mapping::map(file_, static_cast<std::size_t>(size));
     }
     return map_.copy(out, static_cast<std::size_t>(offset), len);
 }
 
-bool Table::isDeleted(std::uint32_t recno) const
-{
+bool Table::isDeleted(std::uint32_t recno) const {
     checkRecno(recno, "read");
     if (!pending_.empty() && recno >= pendingFirst_)
         return pending_[std::size_t{recno - pendingFirst_} * recordLength_] == '*';
@@ -588,8 +528,7 @@ bool Table::isDeleted(std::uint32_t recno) const
 
 // ---- writing
 
-void Table::write(const Record &record)
-{
+void Table::write(const Record &record) {
     requireWritable("write to");
     const std::uint32_t recno = record.recno();
     checkRecno(recno, "write");
@@ -608,16 +547,13 @@ void Table::write(const Record &record)
     syncIfFull();
 }
 
-std::uint32_t Table::append(Record &record, bool lockNew)
-{
+std::uint32_t Table::append(Record &record, bool lockNew) {
     requireWritable("add a record to");
     if (isExclusive() && bulkDepth_ > 0 && options_.commit != CommitLevel::Full) {
-        if (pending_.empty())
-            pendingFirst_ = count_ + 1;
+        if (pending_.empty()) pendingFirst_ = count_ + 1;
         pending_.insert(pending_.end(), record.data(), record.data() + recordLength_);
         record.setRecno(++count_);
-        if (pending_.size() >= kPendingLimit)
-            flushPending();
+        if (pending_.size() >= kPendingLimit) flushPending();
         return count_;
     }
 
@@ -625,8 +561,7 @@ std::uint32_t Table::append(Record &record, bool lockNew)
     std::memcpy(buf.data(), record.data(), recordLength_);
     buf[recordLength_] = kEndOfFile;
     auto put = [&](std::uint32_t recno) {
-        if (cipher_)
-            cipher_->encrypt(recno, buf.data() + 1, recordLength_ - 1);
+        if (cipher_) cipher_->encrypt(recno, buf.data() + 1, recordLength_ - 1);
         file_.writeAt(buf.data(), buf.size(), recordOffset(recno));
         writeCountAndDate(recno);
         count_ = recno;
@@ -639,8 +574,7 @@ std::uint32_t Table::append(Record &record, bool lockNew)
                            "Cannot add a record to table " + path_ + ": another user keeps its header locked");
         HeaderLockGuard guard(file_);
         std::uint8_t b[4];
-        if (file_.readAt(b, 4, 4) != 4)
-            damaged("the header cannot be read");
+        if (file_.readAt(b, 4, 4) != 4) damaged("the header cannot be read");
         const std::uint32_t recno = le32(b) + 1;
         // Nobody can lock a record beyond the count, so the lock is free while we hold the header.
         if (lockNew && !os::lockWait(file_, kRecordLocks + recno, 1, os::LockKind::Exclusive, kHeaderLockWaitMs))
@@ -649,8 +583,7 @@ std::uint32_t Table::append(Record &record, bool lockNew)
         try {
             put(recno);
         } catch (...) {
-            if (lockNew)
-                os::unlock(file_, kRecordLocks + recno, 1);
+            if (lockNew) os::unlock(file_, kRecordLocks + recno, 1);
             throw;
         }
     }
@@ -659,8 +592,7 @@ std::uint32_t Table::append(Record &record, bool lockNew)
     return count_;
 }
 
-void Table::setDeleted(std::uint32_t recno, bool deleted)
-{
+void Table::setDeleted(std::uint32_t recno, bool deleted) {
     requireWritable(deleted ? "delete from" : "recall in");
     checkRecno(recno, deleted ? "delete" : "recall");
     const std::uint8_t flag = deleted ? '*' : ' ';
@@ -673,10 +605,8 @@ void Table::setDeleted(std::uint32_t recno, bool deleted)
     syncIfFull();
 }
 
-void Table::flushPending()
-{
-    if (pending_.empty())
-        return;
+void Table::flushPending() {
+    if (pending_.empty()) return;
     if (cipher_) {
         const std::size_t n = pending_.size() / recordLength_;
         for (std::size_t i = 0; i < n; ++i)
@@ -689,31 +619,22 @@ void Table::flushPending()
     writeCountAndDate(count_);
 }
 
-void Table::writeCountAndDate(std::uint32_t count)
-{
+void Table::writeCountAndDate(std::uint32_t count) {
     putToday(&headerBytes_[1]);
     putLe32(&headerBytes_[4], count);
     file_.writeAt(&headerBytes_[1], 7, 1);
     dirty_ = false;
 }
 
-void Table::beginBulk()
-{
-    ++bulkDepth_;
+void Table::beginBulk() { ++bulkDepth_; }
+
+void Table::commitBulk() {
+    if (bulkDepth_ == 0) return;
+    if (--bulkDepth_ == 0 && isOpen() && options_.access == os::Access::ReadWrite) flushPending();
 }
 
-void Table::commitBulk()
-{
-    if (bulkDepth_ == 0)
-        return;
-    if (--bulkDepth_ == 0 && isOpen() && options_.access == os::Access::ReadWrite)
-        flushPending();
-}
-
-void Table::flush()
-{
-    if (!isOpen() || options_.access != os::Access::ReadWrite)
-        return;
+void Table::flush() {
+    if (!isOpen() || options_.access != os::Access::ReadWrite) return;
     flushPending();
     if (dirty_) {
         // A shared open writes only the date: the count belongs to whoever appended last.
@@ -724,10 +645,8 @@ void Table::flush()
     file_.sync();
 }
 
-void Table::close()
-{
-    if (!isOpen())
-        return;
+void Table::close() {
+    if (!isOpen()) return;
     if (options_.access == os::Access::ReadWrite) {
         flushPending();
         if (dirty_) {
@@ -741,8 +660,7 @@ void Table::close()
     file_.close();
 }
 
-void Table::zap()
-{
+void Table::zap() {
     requireExclusive("zap");
     pending_.clear();
     pendingFirst_ = 0;
@@ -753,8 +671,7 @@ void Table::zap()
     file_.sync();
 }
 
-void Table::pack(const Progress &progress)
-{
+void Table::pack(const Progress &progress) {
     requireExclusive("pack");
     flushPending();
 
@@ -767,8 +684,7 @@ void Table::pack(const Progress &progress)
     try {
         os::tryLock(out, kOpenLock, 1, os::LockKind::Exclusive);  // nobody else knows the file yet
         std::vector<std::uint8_t> header(headerLength_);
-        if (file_.readAt(header.data(), headerLength_, 0) != headerLength_)
-            damaged("the header cannot be read");
+        if (file_.readAt(header.data(), headerLength_, 0) != headerLength_) damaged("the header cannot be read");
         out.writeAt(header.data(), header.size(), 0);
 
         const std::uint32_t total = count_;
@@ -785,8 +701,7 @@ void Table::pack(const Progress &progress)
             kept.clear();
             for (std::uint32_t i = 0; i < n; ++i) {
                 std::uint8_t *rec = &in[std::size_t{i} * recordLength_];
-                if (rec[0] == '*')
-                    continue;
+                if (rec[0] == '*') continue;
                 ++written;
                 if (cipher_) {
                     cipher_->decrypt(first + i, rec + 1, recordLength_ - 1);
@@ -794,9 +709,9 @@ void Table::pack(const Progress &progress)
                 }
                 kept.insert(kept.end(), rec, rec + recordLength_);
             }
-            out.writeAt(kept.data(), kept.size(), headerLength_ + std::uint64_t{written - kept.size() / recordLength_} * recordLength_);
-            if (progress)
-                progress(first + n - 1, total);
+            out.writeAt(kept.data(), kept.size(),
+                        headerLength_ + std::uint64_t{written - kept.size() / recordLength_} * recordLength_);
+            if (progress) progress(first + n - 1, total);
         }
         out.writeAt(&kEndOfFile, 1, headerLength_ + std::uint64_t{written} * recordLength_);
         putToday(&headerBytes_[1]);
@@ -807,8 +722,7 @@ void Table::pack(const Progress &progress)
     } catch (...) {
         try {
             os::removeFile(tmpPath);
-        } catch (...) {
-        }
+        } catch (...) {}
         throw;
     }
     file_ = std::move(out);  // the old file, already unlinked, closes here
@@ -818,50 +732,37 @@ void Table::pack(const Progress &progress)
 
 // ---- locks
 
-bool Table::lockRecord(std::uint32_t recno, int timeoutMs)
-{
+bool Table::lockRecord(std::uint32_t recno, int timeoutMs) {
     requireWritable("lock a record of");
     checkRecno(recno, "lock");
     return os::lockWait(file_, kRecordLocks + recno, 1, os::LockKind::Exclusive, timeoutMs);
 }
 
-void Table::unlockRecord(std::uint32_t recno)
-{
-    os::unlock(file_, kRecordLocks + recno, 1);
-}
+void Table::unlockRecord(std::uint32_t recno) { os::unlock(file_, kRecordLocks + recno, 1); }
 
-bool Table::lockTable(int timeoutMs)
-{
+bool Table::lockTable(int timeoutMs) {
     requireWritable("lock");
     return os::lockWait(file_, kRecordLocks, kTableLockLength, os::LockKind::Exclusive, timeoutMs);
 }
 
-void Table::unlockTable()
-{
-    os::unlock(file_, kRecordLocks, kTableLockLength);
-}
+void Table::unlockTable() { os::unlock(file_, kRecordLocks, kTableLockLength); }
 
 const std::uint64_t Table::kPresenceLockByte = kPresenceLock;
 
-bool Table::isRecordLockedByOther(std::uint32_t recno) const
-{
+bool Table::isRecordLockedByOther(std::uint32_t recno) const {
     return os::isLockedByOther(file_, kRecordLocks + recno, 1, os::LockKind::Exclusive);
 }
 
-bool Table::isInUse(const std::string &path)
-{
+bool Table::isInUse(const std::string &path) {
     auto resolved = os::resolveExisting(path);
-    if (!resolved)
-        return false;
+    if (!resolved) return false;
     os::File probe = os::File::open(*resolved, os::Access::ReadOnly);
     return os::isLockedByOther(probe, kOpenLock, 1, os::LockKind::Exclusive);
 }
 
-bool Table::isOpenExclusively(const std::string &path)
-{
+bool Table::isOpenExclusively(const std::string &path) {
     auto resolved = os::resolveExisting(path);
-    if (!resolved)
-        return false;
+    if (!resolved) return false;
     os::File probe = os::File::open(*resolved, os::Access::ReadOnly);
     return os::isLockedByOther(probe, kOpenLock, 1, os::LockKind::Shared);
 }
@@ -869,18 +770,14 @@ bool Table::isOpenExclusively(const std::string &path)
 // ---- scanning
 
 Scanner::Scanner(const Table &table, bool showDeleted)
-    : table_(table), showDeleted_(showDeleted), record_(table.schema())
-{
-}
+    : table_(table), showDeleted_(showDeleted), record_(table.schema()) {}
 
-bool Scanner::next()
-{
+bool Scanner::next() {
     const std::uint32_t length = static_cast<std::uint32_t>(record_.size());
     for (;;) {
         if (nextRecno_ >= blockFirst_ + blockCount_) {
             const std::uint32_t count = table_.recordCount();
-            if (nextRecno_ > count)
-                return false;
+            if (nextRecno_ > count) return false;
             const std::uint32_t perBlock = std::max<std::uint32_t>(1, (64u << 10) / length);
             blockCount_ = std::min(perBlock, count - nextRecno_ + 1);
             blockFirst_ = nextRecno_;
@@ -889,8 +786,7 @@ bool Scanner::next()
         }
         const std::uint8_t *rec = &block_[std::size_t{nextRecno_ - blockFirst_} * length];
         const std::uint32_t recno = nextRecno_++;
-        if (rec[0] == '*' && !showDeleted_)
-            continue;
+        if (rec[0] == '*' && !showDeleted_) continue;
         std::memcpy(record_.data(), rec, length);
         record_.setRecno(recno);
         return true;

@@ -11,17 +11,14 @@
 
 namespace tarlo::core::test {
 
-inline std::string run(const std::string &command, int *status = nullptr)
-{
+inline std::string run(const std::string &command, int *status = nullptr) {
     std::string out;
     if (FILE *p = popen((command + " 2>&1").c_str(), "r")) {
         char buf[4096];
         std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
         const int rc = pclose(p);
-        if (status)
-            *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     }
     return out;
 }
@@ -29,42 +26,33 @@ inline std::string run(const std::string &command, int *status = nullptr)
 inline std::string shellQuoted(const std::string &s) { return "'" + s + "'"; }
 
 struct LockedTree {
-    explicit LockedTree(mkdemo::InstallType type = mkdemo::InstallType::School) : tree(type), ctx(tree.app())
-    {
+    explicit LockedTree(mkdemo::InstallType type = mkdemo::InstallType::School) : tree(type), ctx(tree.app()) {
         shell::MainFormStartup startup(ctx, startupUi, tree.startupOptions());
         started = startup.FormCreate();
         locked = started && TarloLockExclusive(ctx, startupUi, "Tests");
     }
-    ~LockedTree()
-    {
-        if (locked)
-            TarloUnlockExclusive(ctx, startupUi);
+    ~LockedTree() {
+        if (locked) TarloUnlockExclusive(ctx, startupUi);
     }
 
     // Archives in a folder, by name.
-    std::vector<std::string> archives(const std::string &folder) const
-    {
+    std::vector<std::string> archives(const std::string &folder) const {
         std::vector<std::string> out;
         for (const auto &e : std::filesystem::directory_iterator(folder))
-            if (e.path().extension() == ".zip")
-                out.push_back(e.path().filename().string());
+            if (e.path().extension() == ".zip") out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
     }
 
     // The live file of a relative path, found without regard to the letter case of its name.
-    static std::string livePath(const LockedTree &t, const std::string &relative)
-    {
+    static std::string livePath(const LockedTree &t, const std::string &relative) {
         const std::filesystem::path want = std::filesystem::path(t.tree.root()) / relative;
         std::string lowerWant = want.filename().string();
-        for (char &ch : lowerWant)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        for (char &ch : lowerWant) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         for (const auto &e : std::filesystem::directory_iterator(want.parent_path())) {
             std::string name = e.path().filename().string();
-            for (char &ch : name)
-                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            if (name == lowerWant)
-                return e.path().string();
+            for (char &ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (name == lowerWant) return e.path().string();
         }
         return want.string();
     }
@@ -79,8 +67,7 @@ struct LockedTree {
 
 // Flips one bit of the first entry's CRC in its local and its central header alike, so that the
 // archive stays consistent and only reading the entry to its end finds the fault.
-inline void damageFirstCrc(const std::string &zip)
-{
+inline void damageFirstCrc(const std::string &zip) {
     std::string bytes = shell::test::readBytes(zip);
     bytes[14] = static_cast<char>(bytes[14] ^ 1);
     const auto central = bytes.find(std::string("PK\x01\x02", 4));
@@ -88,8 +75,7 @@ inline void damageFirstCrc(const std::string &zip)
     shell::test::writeBytes(zip, bytes);
 }
 
-inline RestorePointOptions fixedClock(LocalDateTime t = {2011, 3, 7, 9, 5, 3})
-{
+inline RestorePointOptions fixedClock(LocalDateTime t = {2011, 3, 7, 9, 5, 3}) {
     RestorePointOptions o;
     o.clock = [t] { return t; };
     return o;

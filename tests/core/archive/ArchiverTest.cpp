@@ -11,43 +11,44 @@ namespace tarlo::core::test {
 namespace {
 
 namespace fs = std::filesystem;
-using shell::test::Sandbox;
 using shell::test::readBytes;
+using shell::test::Sandbox;
 using shell::test::writeBytes;
 
-TEST(MatchesMask, WildcardsWithoutRegardToCase)
-{
+TEST(MatchesMask, WildcardsWithoutRegardToCase) {
     const struct {
         const char *name, *pattern;
         bool match;
     } cases[] = {
-        {"2011.DBF", "*.dbf", true},     {"Pupils.nsx", "*.NSX", true},  {"Pupils.nsx", "*.dbf", false},
-        {"SiteSettings.dbf", "SiteSettings.*", true}, {"SITESETTINGS.NSX", "sitesettings.*", true},
-        {"LocalSettings.dbf", "SiteSettings.*", false}, {"README", "*.*", true},
+        {"2011.DBF", "*.dbf", true},
+        {"Pupils.nsx", "*.NSX", true},
+        {"Pupils.nsx", "*.dbf", false},
+        {"SiteSettings.dbf", "SiteSettings.*", true},
+        {"SITESETTINGS.NSX", "sitesettings.*", true},
+        {"LocalSettings.dbf", "SiteSettings.*", false},
+        {"README", "*.*", true},
         {"TARLO_Backup_2011-03-07 090503_ManualFull.zip", "*ManualFull*.zip", true},
-        {"TARLO_Backup_x_GUEST_DATA.zip", "*GUEST_DATA*", true}, {"a.dbf.bak", "*.dbf", false},
-        {"ab", "a?", true}, {"a", "a?", false},
+        {"TARLO_Backup_x_GUEST_DATA.zip", "*GUEST_DATA*", true},
+        {"a.dbf.bak", "*.dbf", false},
+        {"ab", "a?", true},
+        {"a", "a?", false},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(matchesMask(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
+    for (const auto &c : cases) EXPECT_EQ(matchesMask(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
 }
 
-TEST(SelectArchiveFiles, FoldersAndNamesWithoutRegardToCaseHiddenAndReadOnlyIncluded)
-{
+TEST(SelectArchiveFiles, FoldersAndNamesWithoutRegardToCaseHiddenAndReadOnlyIncluded) {
     Sandbox box;
     for (const char *f : {"Data/PPD/2011.DBF", "Data/PPD/Pupils.dbf", "Data/PPD/.hidden.dbf", "Data/PPD/Notes.dbf",
                           "Data/PPD/Pupils.nsx", "Data/PPD/sub/deep.dbf", "Data/SET/USERS.DBF", "Evidence/a.jpg"})
         writeBytes(box.at(f), "x");
     fs::permissions(box.at("Data/PPD/Pupils.dbf"), fs::perms::owner_read, fs::perm_options::replace);
-    const auto files =
-        selectArchiveFiles(box.path(), {"data/ppd/*.dbf", "Data/PPD/*.nsx", "Data/PPD/*.nsx", "Missing/*.*"},
-                           {"Data/PPD/Notes.*"});
+    const auto files = selectArchiveFiles(
+        box.path(), {"data/ppd/*.dbf", "Data/PPD/*.nsx", "Data/PPD/*.nsx", "Missing/*.*"}, {"Data/PPD/Notes.*"});
     EXPECT_EQ(files, (std::vector<std::string>{"Data/PPD/.hidden.dbf", "Data/PPD/2011.DBF", "Data/PPD/Pupils.dbf",
                                                "Data/PPD/Pupils.nsx"}));
 }
 
-TEST(ZipWriter, WritesATestableArchiveWhoseCommentChangesInPlace)
-{
+TEST(ZipWriter, WritesATestableArchiveWhoseCommentChangesInPlace) {
     Sandbox box;
     writeBytes(box.at("in/Data/PPD/2011.dbf"), std::string(100000, 'a'));
     writeBytes(box.at("in/Data/PPD/Łucja.dbf"), "name outside ASCII");
@@ -82,8 +83,7 @@ TEST(ZipWriter, WritesATestableArchiveWhoseCommentChangesInPlace)
     EXPECT_TRUE(r.testAll({}));
 }
 
-TEST(ZipWriter, RefusesToReplaceAnArchiveThatExists)
-{
+TEST(ZipWriter, RefusesToReplaceAnArchiveThatExists) {
     Sandbox box;
     writeBytes(box.at("taken.zip"), "keep");
     ZipWriter w;
@@ -92,8 +92,7 @@ TEST(ZipWriter, RefusesToReplaceAnArchiveThatExists)
     EXPECT_EQ(readBytes(box.at("taken.zip")), "keep");
 }
 
-TEST(ZipReader, ReportsADamagedEntryAndTestsTheOthers)
-{
+TEST(ZipReader, ReportsADamagedEntryAndTestsTheOthers) {
     Sandbox box;
     writeBytes(box.at("in/a.dbf"), std::string(5000, 'a'));
     writeBytes(box.at("in/b.dbf"), std::string(5000, 'b'));

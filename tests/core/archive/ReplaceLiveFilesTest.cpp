@@ -13,8 +13,7 @@ using shell::test::readBytes;
 using shell::test::snapshot;
 using ui::MessageKind;
 
-ReplaceRequest request(const std::string &archive, TTarloBackupType kind)
-{
+ReplaceRequest request(const std::string &archive, TTarloBackupType kind) {
     ReplaceRequest r;
     r.archivePath = archive;
     r.kind = kind;
@@ -27,8 +26,7 @@ ReplaceRequest request(const std::string &archive, TTarloBackupType kind)
 
 // Writes a zip with these entries (name, content; a content starting "->" is a symbolic link to
 // the rest) through Python's zipfile.
-void craftZip(const std::string &zip, const std::vector<std::pair<std::string, std::string>> &entries)
-{
+void craftZip(const std::string &zip, const std::vector<std::pair<std::string, std::string>> &entries) {
     std::string script = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n";
     for (const auto &[name, content] : entries) {
         script += "i=zipfile.ZipInfo(" + std::string("'") + name + "')\n";
@@ -45,8 +43,7 @@ void craftZip(const std::string &zip, const std::vector<std::pair<std::string, s
 }
 
 // Changes a result of the first pupil of the current year and deletes the second.
-void changeTheData(LockedTree &t)
-{
+void changeTheData(LockedTree &t) {
     dbf::Cursor c;
     dbf::CursorOptions o;
     o.password = t.ctx.tablePassword();
@@ -62,16 +59,14 @@ void changeTheData(LockedTree &t)
 }
 
 // The live files the archive holds, each compared with its entry.
-void expectLiveEqualsArchive(const LockedTree &t, const std::string &archive)
-{
+void expectLiveEqualsArchive(const LockedTree &t, const std::string &archive) {
     shell::test::Sandbox out;
     int status = -1;
     run("unzip -q -d " + shellQuoted(out.path()) + " " + shellQuoted(archive), &status);
     ASSERT_EQ(status, 0);
     int compared = 0;
     for (const auto &e : fs::recursive_directory_iterator(out.path())) {
-        if (!e.is_regular_file())
-            continue;
+        if (!e.is_regular_file()) continue;
         const std::string relative = fs::relative(e.path(), out.path()).string();
         run("cmp " + shellQuoted(e.path().string()) + " " + shellQuoted(t.tree.data(relative)), &status);
         EXPECT_EQ(status, 0) << relative;
@@ -80,13 +75,12 @@ void expectLiveEqualsArchive(const LockedTree &t, const std::string &archive)
     EXPECT_GT(compared, 10);
 }
 
-TEST(ReplaceLiveFiles, RestoresABackupAndKeepsThePointBeforeIt)
-{
+TEST(ReplaceLiveFiles, RestoresABackupAndKeepsThePointBeforeIt) {
     LockedTree t;
     ASSERT_TRUE(t.locked);
     std::string backup;
-    ASSERT_TRUE(CreateRestorePointOfType(t.ctx, t.ui, "BCK_PIVATS", TTarloBackupType::BCK_PUPILDATA, &backup,
-                                         fixedClock()));
+    ASSERT_TRUE(
+        CreateRestorePointOfType(t.ctx, t.ui, "BCK_PIVATS", TTarloBackupType::BCK_PUPILDATA, &backup, fixedClock()));
     changeTheData(t);
     const auto changed = snapshot(t.tree.data("Data"));
 
@@ -107,8 +101,7 @@ TEST(ReplaceLiveFiles, RestoresABackupAndKeepsThePointBeforeIt)
     EXPECT_EQ(snapshot(t.tree.data("Data")), changed);
 }
 
-TEST(ReplaceLiveFiles, AFailedSwapPutsEveryFileBack)
-{
+TEST(ReplaceLiveFiles, AFailedSwapPutsEveryFileBack) {
     LockedTree t;
     ASSERT_TRUE(t.locked);
     std::string backup;
@@ -118,8 +111,7 @@ TEST(ReplaceLiveFiles, AFailedSwapPutsEveryFileBack)
     ReplaceOptions options;
     int renames = 0;
     options.rename = [&renames](const std::string &from, const std::string &to) {
-        if (++renames == 7)
-            return std::make_error_code(std::errc::io_error);
+        if (++renames == 7) return std::make_error_code(std::errc::io_error);
         std::error_code ec;
         fs::rename(from, to, ec);
         return ec;
@@ -131,8 +123,7 @@ TEST(ReplaceLiveFiles, AFailedSwapPutsEveryFileBack)
     EXPECT_EQ(t.ui.lastMessage().kind, MessageKind::Error);
 }
 
-TEST(ReplaceLiveFiles, RefusesAnArchiveWithAnyEntryItMayNotRestore)
-{
+TEST(ReplaceLiveFiles, RefusesAnArchiveWithAnyEntryItMayNotRestore) {
     LockedTree t;
     ASSERT_TRUE(t.locked);
     std::string good;
@@ -175,24 +166,29 @@ TEST(ReplaceLiveFiles, RefusesAnArchiveWithAnyEntryItMayNotRestore)
     EXPECT_EQ(t.archives(t.ctx.folders.BackupsFolder).size(), 1u);
 }
 
-TEST(ArchiveEntryAllowed, TheFoldersAndFileKindsOfEachKind)
-{
+TEST(ArchiveEntryAllowed, TheFoldersAndFileKindsOfEachKind) {
     using K = TTarloBackupType;
     const struct {
         K kind;
         const char *path;
         bool allowed;
     } cases[] = {
-        {K::BCK_PUPILDATA, "Data/PPD/2011.dbf", true},   {K::BCK_PUPILDATA, "data/aud/HISTORY2011.NSX", true},
-        {K::BCK_PUPILDATA, "Data/CMP/Pctl.dbf", false},  {K::BCK_FULL, "Data/LKP/PData.dbf", true},
-        {K::BCK_FULL, "Data/LCK/Lck.dbf", false},        {K::BCK_FULL, "Data/PPD/sub/x.dbf", false},
-        {K::BCK_EVIDENCE, "Evidence/photo.jpg", true},   {K::BCK_EVIDENCE, "Thumbnails/photo.jpg", true},
-        {K::BCK_GUEST_DATA, "Data/SET/SiteSettings.dbf", true}, {K::BCK_GUEST_DATA, "Data/SET/LocalSettings.dbf", false},
-        {K::BCK_GUEST_DATA, "Data/PPD/Notes.dbf", false}, {K::BCK_GUEST_DATA, "Data/PPD/Pupils.dbf", true},
-        {K::BCK_GUEST_DATA, "Data/AUD/History2011.dbf", true}, {K::BCK_GUEST_DATA, "Data/IMP/x.dbf", false},
+        {K::BCK_PUPILDATA, "Data/PPD/2011.dbf", true},
+        {K::BCK_PUPILDATA, "data/aud/HISTORY2011.NSX", true},
+        {K::BCK_PUPILDATA, "Data/CMP/Pctl.dbf", false},
+        {K::BCK_FULL, "Data/LKP/PData.dbf", true},
+        {K::BCK_FULL, "Data/LCK/Lck.dbf", false},
+        {K::BCK_FULL, "Data/PPD/sub/x.dbf", false},
+        {K::BCK_EVIDENCE, "Evidence/photo.jpg", true},
+        {K::BCK_EVIDENCE, "Thumbnails/photo.jpg", true},
+        {K::BCK_GUEST_DATA, "Data/SET/SiteSettings.dbf", true},
+        {K::BCK_GUEST_DATA, "Data/SET/LocalSettings.dbf", false},
+        {K::BCK_GUEST_DATA, "Data/PPD/Notes.dbf", false},
+        {K::BCK_GUEST_DATA, "Data/PPD/Pupils.dbf", true},
+        {K::BCK_GUEST_DATA, "Data/AUD/History2011.dbf", true},
+        {K::BCK_GUEST_DATA, "Data/IMP/x.dbf", false},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(archiveEntryAllowed(c.kind, c.path), c.allowed) << c.path;
+    for (const auto &c : cases) EXPECT_EQ(archiveEntryAllowed(c.kind, c.path), c.allowed) << c.path;
     EXPECT_EQ(safeEntryPath("Data\\PPD\\2011.dbf"), "Data/PPD/2011.dbf");
     for (const char *bad : {"", "/etc/x", "C:/x", "a//b", "./a", "a/../b", "a/"})
         EXPECT_EQ(safeEntryPath(bad), "") << bad;

@@ -15,25 +15,21 @@ namespace fs = std::filesystem;
 using shell::test::readBytes;
 using ui::MessageKind;
 
-std::vector<std::string> lines(const std::string &text)
-{
+std::vector<std::string> lines(const std::string &text) {
     std::vector<std::string> out;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
     std::sort(out.begin(), out.end());
     return out;
 }
 
 // The tables and indexes of some data folders, relative to the data root.
-std::vector<std::string> tableFiles(const std::string &root, std::initializer_list<const char *> folders)
-{
+std::vector<std::string> tableFiles(const std::string &root, std::initializer_list<const char *> folders) {
     std::vector<std::string> out;
     for (const char *folder : folders)
         for (const auto &e : fs::directory_iterator(root + "/" + folder)) {
             std::string ext = e.path().extension().string();
-            for (char &c : ext)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char &c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             if (e.is_regular_file() && (ext == ".dbf" || ext == ".nsx"))
                 out.push_back(std::string(folder) + "/" + e.path().filename().string());
         }
@@ -41,8 +37,7 @@ std::vector<std::string> tableFiles(const std::string &root, std::initializer_li
     return out;
 }
 
-TEST(CreateRestorePoint, RefusedWithoutTheLock)
-{
+TEST(CreateRestorePoint, RefusedWithoutTheLock) {
     LockedTree t;
     ASSERT_TRUE(t.started);
     t.ctx.flags.SystemLockFlag = false;
@@ -54,8 +49,7 @@ TEST(CreateRestorePoint, RefusedWithoutTheLock)
     t.ctx.flags.SystemLockFlag = true;
 }
 
-TEST(CreateRestorePoint, PupilDataPointHoldsThePupilAndAuditTablesNamedByTheClock)
-{
+TEST(CreateRestorePoint, PupilDataPointHoldsThePupilAndAuditTablesNamedByTheClock) {
     for (auto type : {mkdemo::InstallType::School, mkdemo::InstallType::La}) {
         LockedTree t(type);
         ASSERT_TRUE(t.locked);
@@ -66,8 +60,8 @@ TEST(CreateRestorePoint, PupilDataPointHoldsThePupilAndAuditTablesNamedByTheCloc
         EXPECT_EQ(t.archives(t.ctx.folders.BackupsFolder),
                   std::vector<std::string>{"TARLO_Backup_2011-03-07 090503_PivatsImport.zip"});
         EXPECT_EQ(lines(run("unzip -Z1 " + shellQuoted(archive))), tableFiles(t.tree.root(), {"Data/PPD", "Data/AUD"}));
-        const std::string comment = type == mkdemo::InstallType::School ? "9991234DataBackup,DS_1.0"
-                                                                       : "999DataBackup,DS_1.0";
+        const std::string comment =
+            type == mkdemo::InstallType::School ? "9991234DataBackup,DS_1.0" : "999DataBackup,DS_1.0";
         EXPECT_EQ(backupComment(t.ctx), comment);
         EXPECT_NE(run("unzip -z " + shellQuoted(archive)).find(comment), std::string::npos);
         // The progress form showed the restore point's caption and went away.
@@ -77,8 +71,7 @@ TEST(CreateRestorePoint, PupilDataPointHoldsThePupilAndAuditTablesNamedByTheCloc
     }
 }
 
-TEST(CreateRestorePoint, TwoPointsInOneSecondKeepBoth)
-{
+TEST(CreateRestorePoint, TwoPointsInOneSecondKeepBoth) {
     LockedTree t;
     ASSERT_TRUE(t.locked);
     std::string first, second;
@@ -91,8 +84,7 @@ TEST(CreateRestorePoint, TwoPointsInOneSecondKeepBoth)
     EXPECT_EQ(readBytes(first), bytes);
 }
 
-TEST(CreateRestorePoint, AFileFailingWhileReadLeavesNoArchive)
-{
+TEST(CreateRestorePoint, AFileFailingWhileReadLeavesNoArchive) {
     LockedTree t;
     ASSERT_TRUE(t.locked);
     RestorePointOptions options = fixedClock();
@@ -113,34 +105,29 @@ TEST(CreateRestorePoint, AFileFailingWhileReadLeavesNoArchive)
     EXPECT_FALSE(t.ui.progress().isShown());
 }
 
-TEST(CreateRestorePoint, GuestDataIsEncryptedAndLeavesOutPrivateTables)
-{
+TEST(CreateRestorePoint, GuestDataIsEncryptedAndLeavesOutPrivateTables) {
     LockedTree t;
     ASSERT_TRUE(t.locked);
     t.ctx.archivePassword = "from the ini";
     std::string archive;
-    ASSERT_TRUE(CreateRestorePoint(t.ctx, t.ui, "GUEST_DATA", TTarloBackupType::BCK_GUEST_DATA, &archive,
-                                   fixedClock()));
+    ASSERT_TRUE(
+        CreateRestorePoint(t.ctx, t.ui, "GUEST_DATA", TTarloBackupType::BCK_GUEST_DATA, &archive, fixedClock()));
     const std::string listing = run("7z l -slt " + shellQuoted(archive));
     std::vector<std::string> paths;
     int encrypted = 0;
     std::istringstream in(listing);
     bool inEntries = false;
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("----------", 0) == 0)
-            inEntries = true;
-        if (inEntries && line.rfind("Path = ", 0) == 0)
-            paths.push_back(line.substr(7));
-        if (line.rfind("Method = AES-256 ", 0) == 0)
-            ++encrypted;
+        if (line.rfind("----------", 0) == 0) inEntries = true;
+        if (inEntries && line.rfind("Path = ", 0) == 0) paths.push_back(line.substr(7));
+        if (line.rfind("Method = AES-256 ", 0) == 0) ++encrypted;
     }
     ASSERT_FALSE(paths.empty());
     EXPECT_EQ(encrypted, static_cast<int>(paths.size())) << listing;
     for (const std::string &p : paths) {
         for (const char *gone : {"AddQuals", "Evidence", "Notes", "UserQualTypes", "Computers"})
             EXPECT_EQ(p.find(std::string("/") + gone + "."), std::string::npos) << p;
-        if (p.rfind("Data/SET/", 0) == 0)
-            EXPECT_EQ(p.rfind("Data/SET/SiteSettings.", 0), 0u) << p;
+        if (p.rfind("Data/SET/", 0) == 0) EXPECT_EQ(p.rfind("Data/SET/SiteSettings.", 0), 0u) << p;
         EXPECT_TRUE(p.rfind("Data/PPD/", 0) == 0 || p.rfind("Data/SET/", 0) == 0 || p.rfind("Data/CMP/", 0) == 0 ||
                     p.rfind("Data/AUD/", 0) == 0)
             << p;

@@ -18,20 +18,17 @@ using test::txt;
 class AuditTrailTest : public testing::Test {
 protected:
     // Edits pupil 1's record of the slot, sets the fields and posts.
-    void editAndPost(int slot, const test::Fields &fields)
-    {
+    void editAndPost(int slot, const test::Fields &fields) {
         TableComponent &year = w.openPupil(slot, 1);
         ASSERT_TRUE(w.handlers->BeginEdit(year));
-        for (const auto &[field, value] : fields)
-            year.setField(field, value);
+        for (const auto &[field, value] : fields) year.setField(field, value);
         year.post();
     }
 
     test::PupilDataWorld w;
 };
 
-TEST_F(AuditTrailTest, ManualEditWritesOneRowPerChangedValue)
-{
+TEST_F(AuditTrailTest, ManualEditWritesOneRowPerChangedValue) {
     w.addYearRecord(0, 1, {{"READING", num(5)}, {"WRITING", num(4)}});
     w.useMethod("AUD_ManualEdit");
     editAndPost(0, {{"READING", num(7)}, {"WRITING", num(6)}, {"WRITING", num(4)}});
@@ -62,8 +59,7 @@ TEST_F(AuditTrailTest, ManualEditWritesOneRowPerChangedValue)
     EXPECT_EQ(w.history(0).size(), 1u);
 }
 
-TEST_F(AuditTrailTest, NewRecordsAndUndefinedMethodWriteNothing)
-{
+TEST_F(AuditTrailTest, NewRecordsAndUndefinedMethodWriteNothing) {
     w.useMethod("AUD_ManualEdit");
     TableComponent &year = w.ctx.dmPupilData.taMinus0;
     year.open();
@@ -84,13 +80,12 @@ TEST_F(AuditTrailTest, NewRecordsAndUndefinedMethodWriteNothing)
     EXPECT_EQ(w.stored(year, 9, "READING").asNumber(), 2);
 }
 
-TEST_F(AuditTrailTest, ImportWithLogImportWritesEverySuppliedAspect)
-{
+TEST_F(AuditTrailTest, ImportWithLogImportWritesEverySuppliedAspect) {
     w.addYearRecord(0, 1, {{"READING", num(3)}, {"WRITING", num(6)}, {"NUMBER", num(2)}, {"READ_T1", num(5)}});
     w.useMethod("AUD_ImportExcel");
-    w.audit->editCapture().ImportedResultAspects[0] = true;  // READING
-    w.audit->editCapture().ImportedResultAspects[1] = true;  // WRITING
-    w.audit->editCapture().ImportedTarget1Aspects[0] = true; // READ_T1
+    w.audit->editCapture().ImportedResultAspects[0] = true;   // READING
+    w.audit->editCapture().ImportedResultAspects[1] = true;   // WRITING
+    w.audit->editCapture().ImportedTarget1Aspects[0] = true;  // READ_T1
     editAndPost(0, {{"READING", num(4)}, {"NUMBER", num(9)}});
 
     const auto rows = w.history(0);
@@ -103,8 +98,7 @@ TEST_F(AuditTrailTest, ImportWithLogImportWritesEverySuppliedAspect)
     }
 }
 
-TEST_F(AuditTrailTest, VerifyingTheLastUnverifiedTargetSetsTheVerifiedFlag)
-{
+TEST_F(AuditTrailTest, VerifyingTheLastUnverifiedTargetSetsTheVerifiedFlag) {
     w.addYearRecord(0, 1, {{"READ_T1", num(21)}, {"WRITE_T1", num(18)}});
     w.useMethod("AUD_ManualEdit");
     TargetEditSession &session = w.audit->targetSession();
@@ -138,14 +132,12 @@ TEST_F(AuditTrailTest, VerifyingTheLastUnverifiedTargetSetsTheVerifiedFlag)
     EXPECT_FALSE(w.audit->editCapture().AutoTargetFlags1[1]);
 }
 
-TEST_F(AuditTrailTest, GeneratedTargetsStayUnverifiedAndImportsReadHistoryForOtherPupils)
-{
+TEST_F(AuditTrailTest, GeneratedTargetsStayUnverifiedAndImportsReadHistoryForOtherPupils) {
     // Pupil 1 is not the one the data-entry frame shows.
     w.addYearRecord(0, 1);
     w.useMethod("AUD_AutoTargets");
     editAndPost(0, {{"READ_T1", num(21)}, {"WRITE_T1", num(18)}});
-    for (const auto &row : w.history(0))
-        EXPECT_EQ(row.methodId, w.method("AUD_AutoTargets"));
+    for (const auto &row : w.history(0)) EXPECT_EQ(row.methodId, w.method("AUD_AutoTargets"));
     EXPECT_FALSE(w.stored(w.ctx.dmPupilData.taMinus0, 1, "TGT1_VERFD").asLogical());
 
     // An import replacing one automatic target leaves the other unverified ...
@@ -159,8 +151,7 @@ TEST_F(AuditTrailTest, GeneratedTargetsStayUnverifiedAndImportsReadHistoryForOth
     EXPECT_TRUE(w.stored(w.ctx.dmPupilData.taMinus0, 1, "TGT1_VERFD").asLogical());
 }
 
-TEST_F(AuditTrailTest, NeedsAreAuditedForTheCurrentYearOnly)
-{
+TEST_F(AuditTrailTest, NeedsAreAuditedForTheCurrentYearOnly) {
     w.addYearRecord(0, 1, {{"LEARN_DIFF", txt("MLD")}});
     w.addYearRecord(1, 1, {{"LEARN_DIFF", txt("MLD")}});
     w.useMethod("AUD_ManualEdit");
@@ -179,8 +170,7 @@ TEST_F(AuditTrailTest, NeedsAreAuditedForTheCurrentYearOnly)
     EXPECT_EQ(rows[1].newValue, "VI");
 }
 
-TEST_F(AuditTrailTest, APostThatFailsAfterItsRowsWerePreparedLeavesNoRows)
-{
+TEST_F(AuditTrailTest, APostThatFailsAfterItsRowsWerePreparedLeavesNoRows) {
     w.addYearRecord(0, 1, {{"READING", num(5)}});
     w.useMethod("AUD_ManualEdit");
     TableComponent &year = w.openAt(w.ctx.dmPupilData.taMinus0, 1);
@@ -220,8 +210,7 @@ TEST_F(AuditTrailTest, APostThatFailsAfterItsRowsWerePreparedLeavesNoRows)
     EXPECT_EQ(w.history(0).size(), 1u);
 }
 
-TEST_F(AuditTrailTest, AMissingHistoryFileFailsThePostBeforeAnythingIsWritten)
-{
+TEST_F(AuditTrailTest, AMissingHistoryFileFailsThePostBeforeAnythingIsWritten) {
     w.addYearRecord(0, 1, {{"READING", num(5)}});
     w.useMethod("AUD_ManualEdit");
     std::filesystem::remove(w.ctx.dmAudit.taHistoryMinus(0).filePath());

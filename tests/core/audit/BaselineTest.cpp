@@ -20,8 +20,7 @@ struct BaselineCase {
     bool carried;
 };
 
-TEST(Baseline, CarriedBackOnlyInTheAutumnOfTheInstalledYear)
-{
+TEST(Baseline, CarriedBackOnlyInTheAutumnOfTheInstalledYear) {
     const std::vector<BaselineCase> cases = {
         {"October", "2011", "2011", 2010, 10, 15, "", true},
         {"1 September", "2011", "2011", 2010, 9, 1, "", true},

@@ -21,14 +21,12 @@ constexpr int kPupilsEach = 100;
 constexpr int kEditsEach = 500;
 
 // One computer's work; the exit code says how far it got.
-int addPupilsAndEdit(const std::string &app, int computer, int startSignal)
-{
+int addPupilsAndEdit(const std::string &app, int computer, int startSignal) {
     test::PupilDataWorld w("2011", "2011", app);
     w.ctx.computer.ComputerId = computer;
     w.ui.setAutoOk(true);
     char go = 0;
-    if (read(startSignal, &go, 1) < 0)
-        return 2;
+    if (read(startSignal, &go, 1) < 0) return 2;
 
     std::vector<int> ids;
     while (ids.size() < kPupilsEach) {
@@ -46,8 +44,7 @@ int addPupilsAndEdit(const std::string &app, int computer, int startSignal)
     w.useMethod("AUD_ManualEdit");
     for (int edit = 0; edit < kEditsEach; ++edit) {
         const int id = ids[static_cast<std::size_t>(edit % kPupilsEach)];
-        if (!year.seek(core::pupilKey(id)) || !w.handlers->BeginEdit(year))
-            return 3;
+        if (!year.seek(core::pupilKey(id)) || !w.handlers->BeginEdit(year)) return 3;
         year.setField("READING", test::num(edit / kPupilsEach + 1));
         year.post();
     }
@@ -55,8 +52,7 @@ int addPupilsAndEdit(const std::string &app, int computer, int startSignal)
     return 0;
 }
 
-TEST(Concurrency, TwoComputersAddPupilsAndAuditEditsWithoutLoss)
-{
+TEST(Concurrency, TwoComputersAddPupilsAndAuditEditsWithoutLoss) {
     test::PupilDataWorld w;
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
@@ -88,8 +84,7 @@ TEST(Concurrency, TwoComputersAddPupilsAndAuditEditsWithoutLoss)
     std::set<int> ids;
     std::map<int, int> computerOf;
     const auto rows = w.history(0);
-    for (const auto &row : rows)
-        computerOf[static_cast<int>(row.pupilId)] = row.compId;
+    for (const auto &row : rows) computerOf[static_cast<int>(row.pupilId)] = row.compId;
     dbf::Cursor year;
     year.open(w.ctx.dmPupilData.taMinus0.filePath(), w.options());
     for (year.first(); !year.eof(); year.next()) {
@@ -113,8 +108,7 @@ TEST(Concurrency, TwoComputersAddPupilsAndAuditEditsWithoutLoss)
     }
     for (int id : ids) {
         std::set<std::pair<int, int>> expected;
-        for (int v = 0; v < kEditsEach / kPupilsEach; ++v)
-            expected.insert({v, v + 1});
+        for (int v = 0; v < kEditsEach / kPupilsEach; ++v) expected.insert({v, v + 1});
         EXPECT_EQ(changes[id], expected) << id;
     }
 }

@@ -22,8 +22,7 @@ class ImportLogTest : public testing::Test {
 protected:
     void SetUp() override { w.useMethod("AUD_ImportExcel"); }
 
-    TLogImportRecord results(std::string file, std::string stamp, std::string year = "2011")
-    {
+    TLogImportRecord results(std::string file, std::string stamp, std::string year = "2011") {
         TLogImportRecord r;
         r.DataType = "RES";
         r.Year = std::move(year);
@@ -34,8 +33,7 @@ protected:
     }
 
     // Logs an import a minute after the one before.
-    void log(const TLogImportRecord &r)
-    {
+    void log(const TLogImportRecord &r) {
         w.now += 1.0 / 1440;
         LogImport(w.ctx, r, [this] { return w.now; });
     }
@@ -43,8 +41,7 @@ protected:
     test::PupilDataWorld w;
 };
 
-TEST_F(ImportLogTest, RowsKeepTheFileAsItIs)
-{
+TEST_F(ImportLogTest, RowsKeepTheFileAsItIs) {
     const std::string folder = "/home/teacher/Assessment & Tracking/2011/";
     const std::string name = "Key Stage 3 teacher assessments in the summer term of all classes.xlsx";
     log(results(folder + name, "01/03/2011 10:00:00"));
@@ -73,8 +70,7 @@ TEST_F(ImportLogTest, RowsKeepTheFileAsItIs)
     EXPECT_THROW(log(results(folder + name, "1st March")), UnreadableFileStamp);
 }
 
-TEST_F(ImportLogTest, FindPreviousImportComparesFilesAndStamps)
-{
+TEST_F(ImportLogTest, FindPreviousImportComparesFilesAndStamps) {
     EXPECT_FALSE(FindPreviousImport(w.ctx, results("/imp/res.csv", "2011-03-01T10:00:00")).found);
     log(results("/imp/res-old.csv", "2011-02-01T09:00:00"));
     log(results("/imp/res.csv", "2011-03-01T10:00:00"));
@@ -116,8 +112,7 @@ struct CommaDecimal : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }
 };
 
-TEST_F(ImportLogTest, RowsFromComputersWithOtherLocalesAreRead)
-{
+TEST_F(ImportLogTest, RowsFromComputersWithOtherLocalesAreRead) {
     // A row an earlier installation wrote with the UK date form.
     w.append(w.ctx.dmAudit.taImportLog, {{"YEAR", txt("2011")},
                                          {"DATATYPE", txt("RES")},
@@ -152,11 +147,10 @@ TEST_F(ImportLogTest, RowsFromComputersWithOtherLocalesAreRead)
     EXPECT_NEAR(p.previous.TimeStamp, dayNumber(2011, 3, 3, 12, 30), 1e-8);
 }
 
-TEST_F(ImportLogTest, ConfirmationMarksTheYearsAndAsksOnce)
-{
+TEST_F(ImportLogTest, ConfirmationMarksTheYearsAndAsksOnce) {
     ImportRun run;
     SelectImportYear(w.ctx.years, run, "2011");
-    run.YearsSelectedForImport[1] = true; // 2010 as well
+    run.YearsSelectedForImport[1] = true;  // 2010 as well
     log(results("/imp/res.csv", "2011-03-01T10:00:00", "2011"));
     log(results("/imp/res.csv", "2011-05-01T10:00:00", "2010"));
     const double newest = w.now;
@@ -194,13 +188,12 @@ TEST_F(ImportLogTest, ConfirmationMarksTheYearsAndAsksOnce)
     EXPECT_EQ(asked, 2);
 }
 
-TEST_F(ImportLogTest, SelectingAYearAndLoggingTheSelectedYears)
-{
+TEST_F(ImportLogTest, SelectingAYearAndLoggingTheSelectedYears) {
     ImportRun run;
     SelectImportYear(w.ctx.years, run, "2009");
     for (int i = 0; i < kSlotCount; ++i)
         EXPECT_EQ(run.YearsSelectedForImport[static_cast<std::size_t>(i)], i == 2) << i;
-    SelectImportYear(w.ctx.years, run, "2012"); // after the effective year
+    SelectImportYear(w.ctx.years, run, "2012");  // after the effective year
     EXPECT_FALSE(run.AnyYearSelectedForImport);
 
     SelectImportYear(w.ctx.years, run, "2011");
@@ -212,8 +205,7 @@ TEST_F(ImportLogTest, SelectingAYearAndLoggingTheSelectedYears)
     EXPECT_FALSE(FindPreviousImport(w.ctx, results("/imp/res.csv", "2011-03-01T10:00:00", "2010")).found);
 }
 
-TEST(ShortenPathForDisplay, FitsLabels)
-{
+TEST(ShortenPathForDisplay, FitsLabels) {
     struct Case {
         std::string path;
         std::size_t maximum;
@@ -223,8 +215,8 @@ TEST(ShortenPathForDisplay, FitsLabels)
         {"", 10, ""},
         {"/data/a.csv", 20, "/data/a.csv"},
         {"/data/R&D/a.csv", 20, "/data/R&&D/a.csv"},
-        {"/data/abc/x.csv", 16, "/data/abc/x.csv"},   // one shorter than the maximum
-        {"/data/abc/x.csv", 15, "/data/../x.csv"},     // exactly the maximum
+        {"/data/abc/x.csv", 16, "/data/abc/x.csv"},  // one shorter than the maximum
+        {"/data/abc/x.csv", 15, "/data/../x.csv"},   // exactly the maximum
         {"/home/teacher/imports/2011/summer/results.csv", 30, "/home/teacher/../results.csv"},
         {"/home/teacher/imports/2011/", 20, "/home/../2011/"},
         {"results-of-the-whole-year.csv", 10, "results-of-the-whole-year.csv"},
@@ -233,8 +225,7 @@ TEST(ShortenPathForDisplay, FitsLabels)
         EXPECT_EQ(ShortenPathForDisplay(c.path, c.maximum), c.shown) << c.path << " " << c.maximum;
 }
 
-TEST(FileStamps, ReadInEitherForm)
-{
+TEST(FileStamps, ReadInEitherForm) {
     EXPECT_EQ(fileStampSeconds("2011-03-01T10:00:00"), fileStampSeconds("01/03/2011 10:00:00"));
     EXPECT_EQ(fileStampSeconds("2011-03-01T10:00"), fileStampSeconds("1/3/2011 10:00"));
     EXPECT_EQ(fileStampSeconds("2011-03-01 10:00:00.250"), fileStampSeconds("2011-03-01T10:00:00"));

@@ -20,16 +20,16 @@ using test::txt;
 const dbf::Date kToday = dbf::Date::fromYmd(2010, 10, 15);
 
 // A register record that passes every check, changed by each case.
-std::map<std::string, dbf::Value, std::less<>> goodPupil()
-{
-    return {{"PUPIL_ID", num(5)},     {"SURNAME", txt("Nowak")},         {"FORENAME", txt("Łucja")},
-            {"UPN", txt("A123456789012")}, {"FORMER_UPN", txt("")},      {"ADNO", txt("001234")},
-            {"SCHOOL_NUM", txt("9991234")}, {"SEX", txt("F")},            {"DOB", day(2001, 4, 2)},
-            {"DOA", day(2006, 9, 4)},  {"DOL", dbf::Value::date({})}};
+std::map<std::string, dbf::Value, std::less<>> goodPupil() {
+    return {{"PUPIL_ID", num(5)},           {"SURNAME", txt("Nowak")},
+            {"FORENAME", txt("Łucja")},     {"UPN", txt("A123456789012")},
+            {"FORMER_UPN", txt("")},        {"ADNO", txt("001234")},
+            {"SCHOOL_NUM", txt("9991234")}, {"SEX", txt("F")},
+            {"DOB", day(2001, 4, 2)},       {"DOA", day(2006, 9, 4)},
+            {"DOL", dbf::Value::date({})}};
 }
 
-FieldReader readerOf(const std::map<std::string, dbf::Value, std::less<>> &values)
-{
+FieldReader readerOf(const std::map<std::string, dbf::Value, std::less<>> &values) {
     return [&values](std::string_view field) {
         const auto it = values.find(field);
         return it == values.end() ? txt("") : it->second;
@@ -44,51 +44,103 @@ struct PupilCase {
     std::string message;  // empty: accepted
 };
 
-TEST(PupilChecks, RegisterRecordFromTheBasicDataDialog)
-{
+TEST(PupilChecks, RegisterRecordFromTheBasicDataDialog) {
     const std::vector<PupilCase> cases = {
         {"good", {}, "Edit", false, false, ""},
-        {"upn of 12", {{"UPN", txt("A12345678901")}}, "Edit", false, false,
+        {"upn of 12",
+         {{"UPN", txt("A12345678901")}},
+         "Edit",
+         false,
+         false,
          "Every pupil must have a 13 character unique pupil number"},
-        {"upn of 14", {{"UPN", txt("A1234567890123")}}, "Add", false, false,
+        {"upn of 14",
+         {{"UPN", txt("A1234567890123")}},
+         "Add",
+         false,
+         false,
          "Every pupil must have a 13 character unique pupil number"},
         {"upn of 13 characters in more bytes", {{"UPN", txt("Ä123456789012")}}, "Edit", false, false, ""},
-        {"duplicate upn", {}, "Add", true, false,
+        {"duplicate upn",
+         {},
+         "Add",
+         true,
+         false,
          "A pupil record with this unique pupil number already exists in TARLO"},
-        {"former upn of 5", {{"FORMER_UPN", txt("A1234")}}, "Edit", false, false,
+        {"former upn of 5",
+         {{"FORMER_UPN", txt("A1234")}},
+         "Edit",
+         false,
+         false,
          "A valid Former UPN requries 13 characters"},
         {"no surname", {{"SURNAME", txt("   ")}}, "Edit", false, false, "Every pupil must have a surname"},
         {"no forename", {{"FORENAME", txt("")}}, "Edit", false, false, "Every pupil must have a forename"},
-        {"duplicate admission number", {}, "Edit", false, true,
+        {"duplicate admission number",
+         {},
+         "Edit",
+         false,
+         true,
          "A pupil record with this admissions number already exists for this school in TARLO"},
         {"no admission number is never a duplicate", {{"ADNO", txt("")}}, "Edit", false, true, ""},
         {"no sex", {{"SEX", txt("")}}, "Edit", false, false, "Every pupil must be either Male or Female"},
-        {"no date of birth", {{"DOB", dbf::Value::date({})}}, "Edit", false, false,
+        {"no date of birth",
+         {{"DOB", dbf::Value::date({})}},
+         "Edit",
+         false,
+         false,
          "Every pupil must have a date of birth"},
-        {"no date of arrival", {{"DOA", dbf::Value::date({})}}, "Edit", false, false,
+        {"no date of arrival",
+         {{"DOA", dbf::Value::date({})}},
+         "Edit",
+         false,
+         false,
          "Every pupil must have a Date of Arrival"},
-        {"arrival tomorrow", {{"DOA", day(2010, 10, 16)}}, "Edit", false, false,
+        {"arrival tomorrow",
+         {{"DOA", day(2010, 10, 16)}},
+         "Edit",
+         false,
+         false,
          "Date of Arrival cannot be future-dated"},
         {"arrival today", {{"DOA", day(2010, 10, 15)}}, "Edit", false, false, ""},
-        {"leaving tomorrow", {{"DOL", day(2010, 10, 16)}}, "Edit", false, false,
+        {"leaving tomorrow",
+         {{"DOL", day(2010, 10, 16)}},
+         "Edit",
+         false,
+         false,
          "Date of Leaving cannot be future-dated"},
-        {"leaving on the day of arrival", {{"DOL", day(2006, 9, 4)}}, "Edit", false, false,
+        {"leaving on the day of arrival",
+         {{"DOL", day(2006, 9, 4)}},
+         "Edit",
+         false,
+         false,
          "Date of Leaving must be later than Date of Arrival"},
         {"leaving the day after arrival", {{"DOL", day(2006, 9, 5)}}, "Edit", false, false, ""},
         // Correcting a UPN applies only the UPN rules.
         {"EditUpn skips the rest",
-         {{"SURNAME", txt("")}, {"SEX", txt("")}, {"DOB", dbf::Value::date({})}, {"DOA", dbf::Value::date({})},
+         {{"SURNAME", txt("")},
+          {"SEX", txt("")},
+          {"DOB", dbf::Value::date({})},
+          {"DOA", dbf::Value::date({})},
           {"DOL", day(2001, 1, 1)}},
-         "EditUpn", false, true, ""},
-        {"EditUpn checks the upn", {{"UPN", txt("A12345678901")}}, "EditUpn", false, false,
+         "EditUpn",
+         false,
+         true,
+         ""},
+        {"EditUpn checks the upn",
+         {{"UPN", txt("A12345678901")}},
+         "EditUpn",
+         false,
+         false,
          "Every pupil must have a 13 character unique pupil number"},
-        {"EditUpn checks the former upn", {{"FORMER_UPN", txt("X")}}, "EditUpn", false, false,
+        {"EditUpn checks the former upn",
+         {{"FORMER_UPN", txt("X")}},
+         "EditUpn",
+         false,
+         false,
          "A valid Former UPN requries 13 characters"},
     };
     for (const PupilCase &c : cases) {
         auto values = goodPupil();
-        for (const auto &[field, value] : c.changes)
-            values[field] = value;
+        for (const auto &[field, value] : c.changes) values[field] = value;
         PupilUniqueness u;
         u.upnTaken = [&c](std::string_view, double) { return c.upnTaken; };
         u.adnoTaken = [&c](std::string_view, std::string_view, double) { return c.adnoTaken; };
@@ -104,23 +156,31 @@ struct YearCase {
     std::string pupilWindowMessage;
 };
 
-TEST(PupilChecks, CurrentYearRecordFromEitherWindow)
-{
+TEST(PupilChecks, CurrentYearRecordFromEitherWindow) {
     const std::vector<YearCase> cases = {
         {"good", {{"PLASCNEED1", txt("SLD")}, {"PLASCNEED2", txt("ASD")}}, "", ""},
-        {"second and third need equal, first empty", {{"PLASCNEED2", txt("ASD")}, {"PLASCNEED3", txt("ASD")}},
-         "Pupils cannot have the same PLASC (School Census) category of need with different ranking", ""},
-        {"first and third need equal", {{"PLASCNEED1", txt("SLD")}, {"PLASCNEED3", txt("SLD")}},
-         "Pupils cannot have the same PLASC (School Census) category of need with different ranking", ""},
-        {"no provision", {{"PROVISION", txt("")}}, "Every pupil must be assigned a type of provision",
+        {"second and third need equal, first empty",
+         {{"PLASCNEED2", txt("ASD")}, {"PLASCNEED3", txt("ASD")}},
+         "Pupils cannot have the same PLASC (School Census) category of need with different ranking",
+         ""},
+        {"first and third need equal",
+         {{"PLASCNEED1", txt("SLD")}, {"PLASCNEED3", txt("SLD")}},
+         "Pupils cannot have the same PLASC (School Census) category of need with different ranking",
+         ""},
+        {"no provision",
+         {{"PROVISION", txt("")}},
+         "Every pupil must be assigned a type of provision",
          "Every pupil must be assigned a type of provision"},
-        {"unknown first other need", {{"OTHERNEED1", txt("XX")}},
+        {"unknown first other need",
+         {{"OTHERNEED1", txt("XX")}},
          "Please select a first other category of need,  or 'None' of no first category of need applies",
          "Please select a first other category of need, or 'None' of no first category of need applies"},
-        {"unknown second other need", {{"OTHERNEED2", txt("")}},
+        {"unknown second other need",
+         {{"OTHERNEED2", txt("")}},
          "Please select a second other category of need,  or 'None' if no second category of need applies",
          "Please select a second other category of need, or 'None' if no second category of need applies"},
-        {"same other needs", {{"OTHERNEED1", txt("HI")}, {"OTHERNEED2", txt("HI")}},
+        {"same other needs",
+         {{"OTHERNEED1", txt("HI")}, {"OTHERNEED2", txt("HI")}},
          "Pupils cannot have the same first and second Other Category of Need",
          "Pupils cannot have the same first and second Other Category of Need"},
     };
@@ -128,8 +188,7 @@ TEST(PupilChecks, CurrentYearRecordFromEitherWindow)
     for (const YearCase &c : cases) {
         std::map<std::string, dbf::Value, std::less<>> values = {
             {"PROVISION", txt("Special school")}, {"OTHERNEED1", txt("None")}, {"OTHERNEED2", txt("None")}};
-        for (const auto &[field, value] : c.values)
-            values[field] = value;
+        for (const auto &[field, value] : c.values) values[field] = value;
         const auto basic = checkBasicDataYearRecord(readerOf(values), "Y7", codes);
         EXPECT_EQ(basic ? basic->message : "", c.basicDataMessage) << c.name;
         const auto window = checkPupilWindowYearRecord(readerOf(values), codes);
@@ -146,16 +205,29 @@ TEST(PupilChecks, CurrentYearRecordFromEitherWindow)
 // The dialog's posts through the module's handlers, on real tables.
 class BasicDataPost : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TdmPupilData &pd = w.ctx.dmPupilData;
-        w.append(pd.taPupils, {{"PUPIL_ID", num(1)},       {"SURNAME", txt("Smith")},    {"FORENAME", txt("Ann")},
-                               {"UPN", txt("A111111111111")}, {"ADNO", txt("000001")},     {"SCHOOL_NUM", txt("9991234")},
-                               {"SEX", txt("F")},           {"DOB", test::day(2001, 1, 1)}, {"DOA", test::day(2006, 9, 1)}});
-        w.append(pd.taPupils, {{"PUPIL_ID", num(2)},       {"SURNAME", txt("Jones")},    {"FORENAME", txt("Bo")},
-                               {"UPN", txt("B222222222222")}, {"ADNO", txt("000002")},     {"SCHOOL_NUM", txt("9995678")},
-                               {"SEX", txt("M")},           {"DOB", test::day(2001, 1, 1)}, {"DOA", test::day(2006, 9, 1)}});
-        w.append(pd.taPupils, {{"PUPIL_ID", num(3)}, {"UPN", txt("F666666666666")}, {"ADNO", txt("000003")},
+        w.append(pd.taPupils, {{"PUPIL_ID", num(1)},
+                               {"SURNAME", txt("Smith")},
+                               {"FORENAME", txt("Ann")},
+                               {"UPN", txt("A111111111111")},
+                               {"ADNO", txt("000001")},
+                               {"SCHOOL_NUM", txt("9991234")},
+                               {"SEX", txt("F")},
+                               {"DOB", test::day(2001, 1, 1)},
+                               {"DOA", test::day(2006, 9, 1)}});
+        w.append(pd.taPupils, {{"PUPIL_ID", num(2)},
+                               {"SURNAME", txt("Jones")},
+                               {"FORENAME", txt("Bo")},
+                               {"UPN", txt("B222222222222")},
+                               {"ADNO", txt("000002")},
+                               {"SCHOOL_NUM", txt("9995678")},
+                               {"SEX", txt("M")},
+                               {"DOB", test::day(2001, 1, 1)},
+                               {"DOA", test::day(2006, 9, 1)}});
+        w.append(pd.taPupils, {{"PUPIL_ID", num(3)},
+                               {"UPN", txt("F666666666666")},
+                               {"ADNO", txt("000003")},
                                {"SCHOOL_NUM", txt("9991234")}});
         w.useMethod("AUD_ManualEdit");
         context.window = EditingWindow::BasicData;
@@ -167,8 +239,7 @@ protected:
     }
 
     // Posts, expecting the refusal with `message`; the record stays in edit.
-    void expectRefused(TableComponent &table, const std::string &message, PupilField field)
-    {
+    void expectRefused(TableComponent &table, const std::string &message, PupilField field) {
         EXPECT_THROW(table.post(), PostAbandoned);
         ASSERT_FALSE(w.ui.messages().empty());
         EXPECT_EQ(w.ui.lastMessage().text, message);
@@ -184,8 +255,7 @@ protected:
     std::vector<PupilField> focused;
 };
 
-TEST_F(BasicDataPost, RefusedRegisterPostStaysInEditAndWritesNothing)
-{
+TEST_F(BasicDataPost, RefusedRegisterPostStaysInEditAndWritesNothing) {
     TableComponent &pupils = w.openAt(w.ctx.dmPupilData.taPupils, 1);
     pupils.edit();
     pupils.setField("UPN", txt("B222222222222"));  // pupil 2's
@@ -214,8 +284,7 @@ TEST_F(BasicDataPost, RefusedRegisterPostStaysInEditAndWritesNothing)
     EXPECT_EQ(test::trimmed(w.stored(pupils, 1, "ADNO")), "000002");
 }
 
-TEST_F(BasicDataPost, EditUpnChecksOnlyTheUpn)
-{
+TEST_F(BasicDataPost, EditUpnChecksOnlyTheUpn) {
     context.mode = "EditUpn";
     w.handlers->setEditingContext(context);
     TableComponent &pupils = w.openAt(w.ctx.dmPupilData.taPupils, 1);
@@ -227,23 +296,28 @@ TEST_F(BasicDataPost, EditUpnChecksOnlyTheUpn)
     EXPECT_TRUE(w.ui.messages().empty());
 }
 
-TEST_F(BasicDataPost, CurrentYearChecksRunFirstAndANewPupilGetsTheNextNumber)
-{
+TEST_F(BasicDataPost, CurrentYearChecksRunFirstAndANewPupilGetsTheNextNumber) {
     TdmPupilData &pd = w.ctx.dmPupilData;
     pd.taPupils.open();
     pd.taMinus0Edit.open();
     pd.taPupils.append();
     pd.taMinus0Edit.append();
-    for (const auto &[field, value] :
-         test::Fields{{"SURNAME", txt("Nguyễn")}, {"FORENAME", txt("Lan")}, {"UPN", txt("E555555555555")},
-                      {"SEX", txt("F")}, {"DOB", test::day(2002, 3, 3)}, {"DOA", test::day(2009, 9, 1)}})
+    for (const auto &[field, value] : test::Fields{{"SURNAME", txt("Nguyễn")},
+                                                   {"FORENAME", txt("Lan")},
+                                                   {"UPN", txt("E555555555555")},
+                                                   {"SEX", txt("F")},
+                                                   {"DOB", test::day(2002, 3, 3)},
+                                                   {"DOA", test::day(2009, 9, 1)}})
         pd.taPupils.setField(field, value);
-    for (const auto &[field, value] :
-         test::Fields{{"PROVISION", txt("Special school")}, {"OTHERNEED1", txt("None")}, {"OTHERNEED2", txt("None")},
-                      {"PLASCNEED2", txt("ASD")}, {"PLASCNEED3", txt("ASD")}})
+    for (const auto &[field, value] : test::Fields{{"PROVISION", txt("Special school")},
+                                                   {"OTHERNEED1", txt("None")},
+                                                   {"OTHERNEED2", txt("None")},
+                                                   {"PLASCNEED2", txt("ASD")},
+                                                   {"PLASCNEED3", txt("ASD")}})
         pd.taMinus0Edit.setField(field, value);
 
-    expectRefused(pd.taPupils, "Pupils cannot have the same PLASC (School Census) category of need with different ranking",
+    expectRefused(pd.taPupils,
+                  "Pupils cannot have the same PLASC (School Census) category of need with different ranking",
                   PupilField::PlascNeed);
     EXPECT_EQ(pd.taPupils.state(), dbf::CursorState::Insert);
     EXPECT_EQ(pd.taPupilsLookupLists.isOpen(), false);
@@ -257,11 +331,9 @@ TEST_F(BasicDataPost, CurrentYearChecksRunFirstAndANewPupilGetsTheNextNumber)
     EXPECT_TRUE(w.history(0).empty());
 }
 
-TEST_F(BasicDataPost, TheRegisterFollowsTheDialogsPupil)
-{
+TEST_F(BasicDataPost, TheRegisterFollowsTheDialogsPupil) {
     TdmPupilData &pd = w.ctx.dmPupilData;
-    for (double id : {1.0, 2.0, 3.0})
-        w.addYearRecord(0, id);
+    for (double id : {1.0, 2.0, 3.0}) w.addYearRecord(0, id);
     pd.taPupils.open();
     pd.taMinus0Edit.open();
     for (double id : {2.0, 3.0}) {
@@ -276,8 +348,7 @@ TEST_F(BasicDataPost, TheRegisterFollowsTheDialogsPupil)
     EXPECT_EQ(pd.taPupils.count(), 3u);
 }
 
-TEST(PupilWindowPost, ChecksOnlyInThePupilWindowAndRefusedPostsAreNotAudited)
-{
+TEST(PupilWindowPost, ChecksOnlyInThePupilWindowAndRefusedPostsAreNotAudited) {
     test::PupilDataWorld w;
     w.addYearRecord(0, 1, {{"READING", num(5)}});
     w.useMethod("AUD_ManualEdit");

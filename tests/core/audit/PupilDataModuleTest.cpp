@@ -22,8 +22,7 @@ using test::txt;
 const char *const kCounterLocked =
     "Cannot lock table for generation of new pupil ID value - please try again in a few seconds.";
 
-TEST(AllocatePupilId, GivesTheNextNumberUnderTheCountersLock)
-{
+TEST(AllocatePupilId, GivesTheNextNumberUnderTheCountersLock) {
     test::PupilDataWorld w;
     int id = 0;
     ASSERT_TRUE(AllocatePupilId(w.ctx, w.ui, id));
@@ -47,8 +46,7 @@ TEST(AllocatePupilId, GivesTheNextNumberUnderTheCountersLock)
     EXPECT_EQ(other.field("NXTPUPILID").asNumber(), 103);
 }
 
-TEST(AllocatePupilId, ACounterWithoutItsRecordContinuesAfterTheRegister)
-{
+TEST(AllocatePupilId, ACounterWithoutItsRecordContinuesAfterTheRegister) {
     test::PupilDataWorld w;
     TableComponent &counter = w.ctx.dmPupilData.taPupilCounter;
     std::filesystem::remove(counter.filePath());
@@ -62,8 +60,7 @@ TEST(AllocatePupilId, ACounterWithoutItsRecordContinuesAfterTheRegister)
     EXPECT_EQ(id, 59);
 }
 
-TEST(BeginEdit, ARecordAnotherUserHoldsIsNotEdited)
-{
+TEST(BeginEdit, ARecordAnotherUserHoldsIsNotEdited) {
     test::PupilDataWorld w;
     w.addYearRecord(0, 1);
     TableComponent &year = w.openPupil(0, 1);
@@ -81,12 +78,11 @@ TEST(BeginEdit, ARecordAnotherUserHoldsIsNotEdited)
     EXPECT_EQ(year.state(), dbf::CursorState::Edit);
 }
 
-TEST(YearTables, YearTableForNamesOnlySelectedYearsInRange)
-{
+TEST(YearTables, YearTableForNamesOnlySelectedYearsInRange) {
     test::PupilDataWorld w;
     ImportRun run;
     SelectImportYear(w.ctx.years, run, "2009");
-    run.YearsSelectedForImport[11] = true; // 2000, the lowest year
+    run.YearsSelectedForImport[11] = true;  // 2000, the lowest year
     struct Case {
         int year;
         TableComponent *table;
@@ -104,21 +100,19 @@ TEST(YearTables, YearTableForNamesOnlySelectedYearsInRange)
 
 struct Repaints : PupilWindowObserver {
     std::vector<double> pupils;
-    void currentPupilChanged(TableComponent &taMinus0) override
-    {
+    void currentPupilChanged(TableComponent &taMinus0) override {
         pupils.push_back(taMinus0.field("PUPIL_ID").asNumber());
     }
 };
 
-TEST(YearTables, EarlierYearsFollowTheCurrentPupil)
-{
+TEST(YearTables, EarlierYearsFollowTheCurrentPupil) {
     test::PupilDataWorld w;
     for (double id : {1.0, 2.0, 3.0}) {
         w.addYearRecord(0, id);
         w.addYearRecord(1, id, {{"READING", num(id * 10)}});
     }
     w.useMethod("AUD_ManualEdit");
-    w.ctx.years.HistoryYearCount = 1; // slot 1 only
+    w.ctx.years.HistoryYearCount = 1;  // slot 1 only
     TableComponent &current = w.ctx.dmPupilData.taMinus0;
     TableComponent &last = w.ctx.dmPupilData.taMinus(1);
     current.open();
@@ -129,8 +123,7 @@ TEST(YearTables, EarlierYearsFollowTheCurrentPupil)
     // Linked: the link follows; unlinked: the scroll handler scopes.
     for (bool linked : {true, false}) {
         SCOPED_TRACE(linked ? "linked" : "unlinked");
-        if (!linked)
-            UnlinkYearTables(w.ctx);
+        if (!linked) UnlinkYearTables(w.ctx);
         window.pupils.clear();
         for (double id : {2.0, 3.0, 1.0}) {
             ASSERT_TRUE(current.seek(core::pupilKey(id)));
@@ -158,8 +151,7 @@ TEST(YearTables, EarlierYearsFollowTheCurrentPupil)
     EXPECT_FALSE(w.ctx.dmPupilData.taPupils.isOpen());
 }
 
-TEST(TargetVerification, PupilsWithoutAutomaticTargetsAreVerifiedWithTheirRows)
-{
+TEST(TargetVerification, PupilsWithoutAutomaticTargetsAreVerifiedWithTheirRows) {
     test::PupilDataWorld w;
     w.ctx.targets.AutoTargets1Stamp = "2011-01-10T09:00:00";
     w.addYearRecord(0, 1, {{"READ_T1", num(21)}, {"WRITE_T1", num(18)}});  // set by hand

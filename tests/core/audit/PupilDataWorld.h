@@ -32,8 +32,7 @@ inline dbf::Value txt(std::string s) { return dbf::Value::text(std::move(s)); }
 inline dbf::Value yes() { return dbf::Value::logical(true); }
 inline dbf::Value day(int y, int m, int d) { return dbf::Value::date(dbf::Date::fromYmd(y, m, d)); }
 
-inline void loadAuditMethods(AuditGlobals &g)
-{
+inline void loadAuditMethods(AuditGlobals &g) {
     for (auto &row : readReferenceCsv("Methods.csv")) {
         g.AuditMethodList.push_back(row["AUDIT_TYPE"]);
         g.MethodNeedsFlags.push_back(row["TARLONEEDS"] == "T");
@@ -45,8 +44,7 @@ inline void loadAuditMethods(AuditGlobals &g)
     }
 }
 
-inline void loadAspects(AspectVocabulary &v)
-{
+inline void loadAspects(AspectVocabulary &v) {
     for (auto &row : readReferenceCsv("PAspects.csv")) {
         v.AspectResultFields.push_back(row["RES_FNM"]);
         v.AspectTargetPrefixes.push_back(row["TGT_FNM"]);
@@ -68,8 +66,7 @@ struct NeedsLine {
     int methodId;
 };
 
-inline std::string trimmed(const dbf::Value &v)
-{
+inline std::string trimmed(const dbf::Value &v) {
     std::string s = v.asText();
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
@@ -81,15 +78,13 @@ public:
     // `root` empty: a tree of its own in a new sandbox; otherwise the tree another world made.
     explicit PupilDataWorld(std::string effectiveYear = "2011", std::string systemYear = "2011",
                             const std::string &sharedApp = {})
-        : app_(sharedApp.empty() ? box_.app() : sharedApp), ctx(app_)
-    {
+        : app_(sharedApp.empty() ? box_.app() : sharedApp), ctx(app_) {
         if (sharedApp.empty()) {
             makeTree(box_.at("data"));
             writeIni(app_, box_.at("data"));
         }
         std::string message;
-        if (!ReadDataDirectory(ctx, message))
-            throw std::runtime_error(message);
+        if (!ReadDataDirectory(ctx, message)) throw std::runtime_error(message);
         ctx.years.EffectiveYear = std::move(effectiveYear);
         ctx.years.SystemYear = std::move(systemYear);
         SetEffectiveYear(ctx, lists, "2005", nullptr);
@@ -101,28 +96,23 @@ public:
         ctx.computer.ComputerId = 3;
         audit = std::make_unique<AuditTrail>(ctx, [this] { return now; });
         handlers = std::make_unique<PupilDataHandlers>(ctx, ui, audit.get(), [this] { return now; });
-        if (sharedApp.empty())
-            createTables();
+        if (sharedApp.empty()) createTables();
     }
-    ~PupilDataWorld()
-    {
+    ~PupilDataWorld() {
         handlers.reset();
         audit.reset();
     }
 
     std::string app() const { return app_; }
 
-    int method(std::string_view name) const
-    {
+    int method(std::string_view name) const {
         for (std::size_t i = 0; i < ctx.audit.AuditMethodList.size(); ++i)
-            if (ctx.audit.AuditMethodList[i] == name)
-                return static_cast<int>(i);
+            if (ctx.audit.AuditMethodList[i] == name) return static_cast<int>(i);
         throw std::runtime_error("no method " + std::string(name));
     }
     void useMethod(std::string_view name) { ctx.audit.CurrentAuditMethod = method(name); }
 
-    void createTables()
-    {
+    void createTables() {
         TdmPupilData &pd = ctx.dmPupilData;
         for (int slot : {0, 1}) {
             pd.taMinus(slot).createTable();
@@ -138,20 +128,17 @@ public:
     }
 
     // Adds a record to the component's file through a cursor of its own, so that no handler runs.
-    void append(TableComponent &component, const Fields &fields)
-    {
+    void append(TableComponent &component, const Fields &fields) {
         dbf::Cursor c;
         c.open(component.filePath(), options());
         c.append();
-        for (const auto &[name, value] : fields)
-            c.setField(name, value);
+        for (const auto &[name, value] : fields) c.setField(name, value);
         c.post();
         c.close();
     }
 
     // A pupil's record in the year table of `slot`, with needs "None" and the given fields.
-    void addYearRecord(int slot, double pupilId, Fields fields = {})
-    {
+    void addYearRecord(int slot, double pupilId, Fields fields = {}) {
         fields.insert(fields.begin(), {{"PUPIL_ID", num(pupilId)},
                                        {"OTHERNEED1", txt("None")},
                                        {"OTHERNEED2", txt("None")},
@@ -159,8 +146,7 @@ public:
         append(ctx.dmPupilData.taMinus(slot), fields);
     }
 
-    std::vector<HistoryLine> history(int slot)
-    {
+    std::vector<HistoryLine> history(int slot) {
         std::vector<HistoryLine> out;
         forEach(ctx.dmAudit.taHistoryMinus(slot), [&](dbf::Cursor &c) {
             out.push_back({c.field("PUPIL_ID").asNumber(), trimmed(c.field("SUBJECT")), number(c, "OLD_VALUE"),
@@ -170,8 +156,7 @@ public:
         return out;
     }
 
-    std::vector<NeedsLine> needsHistory(int slot)
-    {
+    std::vector<NeedsLine> needsHistory(int slot) {
         std::vector<NeedsLine> out;
         forEach(ctx.dmAudit.taTarloNeedsHistoryMinus(slot), [&](dbf::Cursor &c) {
             out.push_back({c.field("PUPIL_ID").asNumber(), trimmed(c.field("NEED")), trimmed(c.field("OLD_VALUE")),
@@ -181,35 +166,28 @@ public:
     }
 
     // A field of the pupil's record as the file holds it.
-    dbf::Value stored(TableComponent &component, double pupilId, const std::string &field)
-    {
+    dbf::Value stored(TableComponent &component, double pupilId, const std::string &field) {
         dbf::Value out;
         forEach(component, [&](dbf::Cursor &c) {
-            if (c.field("PUPIL_ID").asNumber() == pupilId)
-                out = c.field(field);
+            if (c.field("PUPIL_ID").asNumber() == pupilId) out = c.field(field);
         });
         return out;
     }
 
     // Opens the component (its handlers bound) and goes to the pupil.
-    TableComponent &openAt(TableComponent &table, double pupilId)
-    {
-        if (!table.isOpen())
-            table.open();
-        if (table.order() != "PUPIL_ID")
-            table.setOrder("PUPIL_ID");
+    TableComponent &openAt(TableComponent &table, double pupilId) {
+        if (!table.isOpen()) table.open();
+        if (table.order() != "PUPIL_ID") table.setOrder("PUPIL_ID");
         EXPECT_TRUE(table.seek(core::pupilKey(pupilId))) << pupilId;
         return table;
     }
 
     // The per-pupil window's view: taMinus0 on the pupil, and the year table of `slot` (a
     // detail of taMinus0 for slot > 0) showing the pupil's record.
-    TableComponent &openPupil(int slot, double pupilId)
-    {
+    TableComponent &openPupil(int slot, double pupilId) {
         openAt(ctx.dmPupilData.taMinus0, pupilId);
         TableComponent &table = ctx.dmPupilData.taMinus(slot);
-        if (!table.isOpen())
-            table.open();
+        if (!table.isOpen()) table.open();
         EXPECT_FALSE(table.isEmpty()) << "slot " << slot;
         if (!table.isEmpty()) {
             EXPECT_EQ(table.field("PUPIL_ID").asNumber(), pupilId);
@@ -217,27 +195,23 @@ public:
         return table;
     }
 
-    dbf::CursorOptions options() const
-    {
+    dbf::CursorOptions options() const {
         dbf::CursorOptions o;
         o.password = ctx.tablePassword();
         return o;
     }
 
 private:
-    static int number(const dbf::Cursor &c, const char *field)
-    {
+    static int number(const dbf::Cursor &c, const char *field) {
         return static_cast<int>(std::lround(c.field(field).asNumber()));
     }
 
     template <class F>
-    void forEach(TableComponent &component, F &&f)
-    {
+    void forEach(TableComponent &component, F &&f) {
         dbf::Cursor c;
         c.open(component.filePath(), options());
         c.setOrder({});
-        for (c.first(); !c.eof(); c.next())
-            f(c);
+        for (c.first(); !c.eof(); c.next()) f(c);
         c.close();
     }
 

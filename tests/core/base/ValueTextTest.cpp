@@ -17,8 +17,7 @@ struct Case {
     const char *word;    // as the settings and lookup texts read it
 };
 
-TEST(ValueText, OneConversionForControlsAndTableTexts)
-{
+TEST(ValueText, OneConversionForControlsAndTableTexts) {
     const Case cases[] = {
         {"text loses trailing blanks only", Value::text("  7B  "), 0, "  7B", "  7B"},
         {"number with the field's places", Value::number(2.5), 2, "2.50", "2.50"},

@@ -16,24 +16,18 @@
 namespace tarlo::core {
 namespace {
 
-std::string upper(std::string_view s)
-{
+std::string upper(std::string_view s) {
     std::string out(s);
-    for (char &c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char &c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
 }
 
-std::string label(const TableDecl &t)
-{
-    return std::string(moduleClassName(t.module)) + " " + std::string(t.fileName);
-}
+std::string label(const TableDecl &t) { return std::string(moduleClassName(t.module)) + " " + std::string(t.fileName); }
 
 // Digits before the point that a numeric field can hold (a minus sign takes one).
 int integerDigits(int width, int decimals) { return decimals > 0 ? width - decimals - 1 : width; }
 
-TEST(TableCatalogue, FieldsAreWithinTheEngineLimits)
-{
+TEST(TableCatalogue, FieldsAreWithinTheEngineLimits) {
     for (const TableDecl &t : allTables()) {
         SCOPED_TRACE(label(t));
         ASSERT_FALSE(t.fields.empty());
@@ -45,8 +39,10 @@ TEST(TableCatalogue, FieldsAreWithinTheEngineLimits)
             EXPECT_FALSE(f.name.empty());
             EXPECT_LE(f.name.size(), 10u);
             EXPECT_EQ(upper(f.name), f.name);
-            EXPECT_TRUE(std::all_of(f.name.begin(), f.name.end(),
-                                    [](char c) { return std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '_'; }));
+            EXPECT_TRUE(std::all_of(f.name.begin(), f.name.end(), [](char c) {
+                return std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
+                       c == '_';
+            }));
             switch (f.type) {
             case FieldType::Character:
                 EXPECT_GE(f.width, 1);
@@ -78,8 +74,7 @@ TEST(TableCatalogue, FieldsAreWithinTheEngineLimits)
     }
 }
 
-TEST(TableCatalogue, TagsAreNamedOnceAndNameOnlyTheirTablesFields)
-{
+TEST(TableCatalogue, TagsAreNamedOnceAndNameOnlyTheirTablesFields) {
     // Identifiers not followed by "(" are field names; string literals are skipped.
     const std::regex identifier(R"(\"[^\"]*\"|'[^']*'|([A-Za-z_][A-Za-z0-9_]*)\s*(\()?)");
     for (const TableDecl &t : allTables()) {
@@ -95,8 +90,7 @@ TEST(TableCatalogue, TagsAreNamedOnceAndNameOnlyTheirTablesFields)
             for (auto it = std::sregex_iterator(expression.begin(), expression.end(), identifier);
                  it != std::sregex_iterator(); ++it) {
                 const std::smatch &m = *it;
-                if (!m[1].matched || m[2].matched)
-                    continue;
+                if (!m[1].matched || m[2].matched) continue;
                 EXPECT_NE(t.field(m[1].str()), nullptr) << m[1].str() << " is not a field";
             }
         }
@@ -106,8 +100,7 @@ TEST(TableCatalogue, TagsAreNamedOnceAndNameOnlyTheirTablesFields)
     }
 }
 
-TEST(TableCatalogue, EveryStrInAKeyCanPrintItsFieldsValues)
-{
+TEST(TableCatalogue, EveryStrInAKeyCanPrintItsFieldsValues) {
     const std::regex str(R"(\bSTR\(([A-Z_0-9]+)(\+[0-9]+)?,([0-9]+),([0-9]+)\))");
     int checked = 0;
     for (const TableDecl &t : allTables()) {
@@ -124,9 +117,9 @@ TEST(TableCatalogue, EveryStrInAKeyCanPrintItsFieldsValues)
                 const int decimals = std::stoi(m[4].str());
                 int fieldDigits = integerDigits(f->width, f->decimals);
                 if (m[2].matched)  // FIELD+k: the largest value grows by k
-                    fieldDigits = static_cast<int>(std::to_string(std::stoll(std::string(fieldDigits, '9')) +
-                                                                  std::stoll(m[2].str().substr(1)))
-                                                       .size());
+                    fieldDigits = static_cast<int>(
+                        std::to_string(std::stoll(std::string(fieldDigits, '9')) + std::stoll(m[2].str().substr(1)))
+                            .size());
                 // Rounding to fewer decimals can carry into one more digit.
                 const int needed = fieldDigits + (decimals < f->decimals ? 1 : 0);
                 EXPECT_LE(needed, integerDigits(width, decimals));
@@ -138,25 +131,22 @@ TEST(TableCatalogue, EveryStrInAKeyCanPrintItsFieldsValues)
 }
 
 // The year table, field by field in the order the files keep.
-TEST(TableCatalogue, YearTableHasThe105FieldsInOrder)
-{
+TEST(TableCatalogue, YearTableHasThe105FieldsInOrder) {
     const std::vector<std::string_view> expected = {
-        "ON_ROLL", "SELECTED", "TO_PRINT", "YEAR_GRP", "LEA_NUM", "SCHOOL_NUM", "CLASS", "SEN_STATUS",
-        "FSM", "IN_CARE", "PLASCNEED1", "PLASCNEED2", "PLASCNEED3", "LEARN_DIFF", "OTHERNEED1",
-        "OTHERNEED2", "PROVISION", "ASSESSED",
-        "READING", "WRITING", "SPEAKING", "LISTENING", "NUMBER", "USING", "SHAPE", "DATA", "SCIENQRY",
-        "LIFEPROC", "MATERIALS", "PHYSPROC", "ART", "CITIZEN", "DESIGN", "GEOGRAPHY", "HISTORY", "ICT",
-        "MFL", "MUSIC", "PE", "INTERACT", "INDEPEND", "ATTENTION", "PSHE", "RE",
-        "READ_T1", "WRITE_T1", "SPEAK_T1", "LISTEN_T1", "NUMBER_T1", "USING_T1", "SHAPE_T1", "DATA_T1",
-        "SCIENQ_T1", "LIFE_T1", "MATLS_T1", "PHYS_T1", "ART_T1", "CITZN_T1", "DESIGN_T1", "GEOG_T1",
-        "HIST_T1", "ICT_T1", "MFL_T1", "MUSIC_T1", "PE_T1", "INTER_T1", "INDEP_T1", "ATTEN_T1",
-        "PSHE_T1", "RE_T1",
-        "READ_T2", "WRITE_T2", "SPEAK_T2", "LISTEN_T2", "NUMBER_T2", "USING_T2", "SHAPE_T2", "DATA_T2",
-        "SCIENQ_T2", "LIFE_T2", "MATLS_T2", "PHYS_T2", "ART_T2", "CITZN_T2", "DESIGN_T2", "GEOG_T2",
-        "HIST_T2", "ICT_T2", "MFL_T2", "MUSIC_T2", "PE_T2", "INTER_T2", "INDEP_T2", "ATTEN_T2",
-        "PSHE_T2", "RE_T2",
-        "TGT1_VERFD", "TGT2_VERFD", "SURNAME", "FORENAME", "PUPIL_ID", "PUPPREM1", "PUPPREM2",
-        "PUPPREM3", "PUPPREM4"};
+        "ON_ROLL",    "SELECTED",   "TO_PRINT",   "YEAR_GRP",   "LEA_NUM",    "SCHOOL_NUM", "CLASS",      "SEN_STATUS",
+        "FSM",        "IN_CARE",    "PLASCNEED1", "PLASCNEED2", "PLASCNEED3", "LEARN_DIFF", "OTHERNEED1", "OTHERNEED2",
+        "PROVISION",  "ASSESSED",   "READING",    "WRITING",    "SPEAKING",   "LISTENING",  "NUMBER",     "USING",
+        "SHAPE",      "DATA",       "SCIENQRY",   "LIFEPROC",   "MATERIALS",  "PHYSPROC",   "ART",        "CITIZEN",
+        "DESIGN",     "GEOGRAPHY",  "HISTORY",    "ICT",        "MFL",        "MUSIC",      "PE",         "INTERACT",
+        "INDEPEND",   "ATTENTION",  "PSHE",       "RE",         "READ_T1",    "WRITE_T1",   "SPEAK_T1",   "LISTEN_T1",
+        "NUMBER_T1",  "USING_T1",   "SHAPE_T1",   "DATA_T1",    "SCIENQ_T1",  "LIFE_T1",    "MATLS_T1",   "PHYS_T1",
+        "ART_T1",     "CITZN_T1",   "DESIGN_T1",  "GEOG_T1",    "HIST_T1",    "ICT_T1",     "MFL_T1",     "MUSIC_T1",
+        "PE_T1",      "INTER_T1",   "INDEP_T1",   "ATTEN_T1",   "PSHE_T1",    "RE_T1",      "READ_T2",    "WRITE_T2",
+        "SPEAK_T2",   "LISTEN_T2",  "NUMBER_T2",  "USING_T2",   "SHAPE_T2",   "DATA_T2",    "SCIENQ_T2",  "LIFE_T2",
+        "MATLS_T2",   "PHYS_T2",    "ART_T2",     "CITZN_T2",   "DESIGN_T2",  "GEOG_T2",    "HIST_T2",    "ICT_T2",
+        "MFL_T2",     "MUSIC_T2",   "PE_T2",      "INTER_T2",   "INDEP_T2",   "ATTEN_T2",   "PSHE_T2",    "RE_T2",
+        "TGT1_VERFD", "TGT2_VERFD", "SURNAME",    "FORENAME",   "PUPIL_ID",   "PUPPREM1",   "PUPPREM2",   "PUPPREM3",
+        "PUPPREM4"};
     ASSERT_EQ(expected.size(), 105u);
     for (DataModuleId module : {DataModuleId::PupilData, DataModuleId::SchoolDataReturns}) {
         const TableDecl *year = findTableByFile("2011.DBF", module);
@@ -277,8 +267,7 @@ const ComponentCase kComponents[] = {
     {DataModuleId::Installer, "taAllAuths", "AllAuths.dbf"},
 };
 
-TEST(TableCatalogue, EveryDeclaredComponentOpensItsFile)
-{
+TEST(TableCatalogue, EveryDeclaredComponentOpensItsFile) {
     for (const ComponentCase &c : kComponents) {
         SCOPED_TRACE(std::string(c.component));
         const ComponentDecl *decl = findComponent(c.component, c.module);
@@ -293,8 +282,7 @@ TEST(TableCatalogue, EveryDeclaredComponentOpensItsFile)
     EXPECT_EQ(findComponent("taPupils")->table->module, DataModuleId::PupilData);
 }
 
-TEST(TableCatalogue, ComponentsAreUniqueAndDeriveNoStoredField)
-{
+TEST(TableCatalogue, ComponentsAreUniqueAndDeriveNoStoredField) {
     std::set<std::pair<DataModuleId, std::string>> seen;
     for (const ComponentDecl &c : allComponents()) {
         SCOPED_TRACE(c.name);
@@ -322,15 +310,14 @@ TEST(TableCatalogue, ComponentsAreUniqueAndDeriveNoStoredField)
     }
 }
 
-TEST(TableCatalogue, SecondCursorsShareTheirOwnersFile)
-{
+TEST(TableCatalogue, SecondCursorsShareTheirOwnersFile) {
     struct Case {
         std::string_view cursor, owner;
     };
-    for (const Case c : {Case{"taMinus0Edit", "taMinus0"}, Case{"taLookupLists", "taMinus0"},
-                         Case{"taMinus1Leavers", "taMinus1"}, Case{"taPupilsLookupLists", "taPupils"},
-                         Case{"taEvidence2", "taEvidence"}, Case{"taP6DataGroupMax", "taP6Data"},
-                         Case{"taUserList", "taUsers"}}) {
+    for (const Case c :
+         {Case{"taMinus0Edit", "taMinus0"}, Case{"taLookupLists", "taMinus0"}, Case{"taMinus1Leavers", "taMinus1"},
+          Case{"taPupilsLookupLists", "taPupils"}, Case{"taEvidence2", "taEvidence"},
+          Case{"taP6DataGroupMax", "taP6Data"}, Case{"taUserList", "taUsers"}}) {
         SCOPED_TRACE(std::string(c.cursor));
         const ComponentDecl *cursor = findComponent(c.cursor);
         const ComponentDecl *owner = findComponent(c.owner);
@@ -349,8 +336,7 @@ TEST(TableCatalogue, SecondCursorsShareTheirOwnersFile)
     EXPECT_EQ(findComponent("taMinus5", DataModuleId::SchoolDataReturns)->master, "taMinus0");
 }
 
-TEST(TableCatalogue, PupilsTagsAreExact)
-{
+TEST(TableCatalogue, PupilsTagsAreExact) {
     const TableDecl *pupils = findTableByFile("PUPILS.DBF");
     ASSERT_NE(pupils, nullptr);
     EXPECT_EQ(pupils->module, DataModuleId::PupilData);
@@ -375,13 +361,11 @@ TEST(TableCatalogue, PupilsTagsAreExact)
 
 // Seeks by pupil build one key, STR(PUPIL_ID,8,0); every table that has a PUPIL_ID tag must key
 // it that way, and the field must print in eight digits.
-TEST(TableCatalogue, EveryPupilIdTagUsesThePupilKey)
-{
+TEST(TableCatalogue, EveryPupilIdTagUsesThePupilKey) {
     int tables = 0;
     for (const TableDecl &t : allTables()) {
         const FieldDecl *id = t.field("PUPIL_ID");
-        if (!id)
-            continue;
+        if (!id) continue;
         SCOPED_TRACE(label(t));
         EXPECT_EQ(id->type, FieldType::Float);
         EXPECT_EQ(id->width, 8);
@@ -394,8 +378,7 @@ TEST(TableCatalogue, EveryPupilIdTagUsesThePupilKey)
     EXPECT_GE(tables, 9);
 }
 
-TEST(TableCatalogue, HistoryKeysFindAPupilsRowsOfOneFieldNewestFirst)
-{
+TEST(TableCatalogue, HistoryKeysFindAPupilsRowsOfOneFieldNewestFirst) {
     const TableDecl *history = findTableByFile("history_2011.dbf");
     ASSERT_NE(history, nullptr);
     EXPECT_EQ(history->module, DataModuleId::Audit);
@@ -405,8 +388,7 @@ TEST(TableCatalogue, HistoryKeysFindAPupilsRowsOfOneFieldNewestFirst)
     // Every year-table field name fits SUBJECT, so a padded name is the whole key part.
     const TableDecl *year = findTableByFile("2011.dbf");
     const int subject = history->field("SUBJECT")->width;
-    for (const FieldDecl &f : year->fields)
-        EXPECT_LE(static_cast<int>(f.name.size()), subject) << f.name;
+    for (const FieldDecl &f : year->fields) EXPECT_LE(static_cast<int>(f.name.size()), subject) << f.name;
     EXPECT_NE(history->field("UPN"), nullptr) << "UPNSUBDATM needs it";
 
     const TableDecl *needs = findTableByFile("NEEDSHISTORY_2011.DBF");
@@ -415,21 +397,16 @@ TEST(TableCatalogue, HistoryKeysFindAPupilsRowsOfOneFieldNewestFirst)
     EXPECT_GE(needs->field("NEED")->width, 10) << "holds OTHERNEED1";
 }
 
-TEST(TableCatalogue, UniqueAndCaseInsensitiveTagsAreMarked)
-{
+TEST(TableCatalogue, UniqueAndCaseInsensitiveTagsAreMarked) {
     struct Case {
         std::string_view file, tag;
         bool unique, caseInsensitive;
     };
     const Case cases[] = {
-        {"SchlData.dbf", "YEARSCOREU", true, false},
-        {"SchlData.dbf", "YEAR_SCORE", false, false},
-        {"P6Data.dbf", "GROUP_KEYU", true, false},
-        {"ValueAddedData.dbf", "START_ENDU", true, false},
-        {"2011.dbf", "SCHNAMEPUP", false, true},
-        {"USERS.DBF", "NAME", false, true},
-        {"INTERIM.DBF", "STATUS_NAM", false, true},
-        {"INTERIMBSQUARED.DBF", "NAME_DATE", false, true},
+        {"SchlData.dbf", "YEARSCOREU", true, false},  {"SchlData.dbf", "YEAR_SCORE", false, false},
+        {"P6Data.dbf", "GROUP_KEYU", true, false},    {"ValueAddedData.dbf", "START_ENDU", true, false},
+        {"2011.dbf", "SCHNAMEPUP", false, true},      {"USERS.DBF", "NAME", false, true},
+        {"INTERIM.DBF", "STATUS_NAM", false, true},   {"INTERIMBSQUARED.DBF", "NAME_DATE", false, true},
         {"INTERIMBSQUARED.DBF", "UPN", false, false},
     };
     for (const Case &c : cases) {
@@ -445,15 +422,14 @@ TEST(TableCatalogue, UniqueAndCaseInsensitiveTagsAreMarked)
 }
 
 // Keys that filters elsewhere compare with QKeyVal or seek by prefix.
-TEST(TableCatalogue, KeysBeginAsTheirFiltersAndSeeksExpect)
-{
+TEST(TableCatalogue, KeysBeginAsTheirFiltersAndSeeksExpect) {
     struct Case {
         std::string_view file, tag, prefix;
     };
     const Case cases[] = {
-        {"Classes.dbf", "CLASS", "SCHOOL_NUM+YEAR+"},       // school number + year
+        {"Classes.dbf", "CLASS", "SCHOOL_NUM+YEAR+"},           // school number + year
         {"2011.dbf", "SELECTED", "IIF(SELECTED,\"A\",\"Z\")"},  // QKeyVal("SELECTED")="A"
-        {"ExportLog.dbf", "YRTYPSTAMP", "YEAR+EXPORTTYPE+"},  // seek year + "ANON"
+        {"ExportLog.dbf", "YRTYPSTAMP", "YEAR+EXPORTTYPE+"},    // seek year + "ANON"
         {"PGQUARTILES.DBF", "KSSUBJRES", "START_KS+END_KS+SUBJECT+START_RES"},
         {"ImportLog.dbf", "YRTYPTIME", "DESC(YEAR)+DATATYPE+"},
         {"Percentiles.dbf", "NEEDSUBJ", "MAIN_NEED+SUBJECT"},
@@ -469,8 +445,7 @@ TEST(TableCatalogue, KeysBeginAsTheirFiltersAndSeeksExpect)
     }
 }
 
-TEST(TableCatalogue, FilesAreFoundWithoutRegardToCase)
-{
+TEST(TableCatalogue, FilesAreFoundWithoutRegardToCase) {
     struct Case {
         std::string_view asked;
         std::optional<DataModuleId> module;
@@ -509,11 +484,9 @@ TEST(TableCatalogue, FilesAreFoundWithoutRegardToCase)
     EXPECT_EQ(findTableByFile("Pupils.dbf")->fileNameFor(2011), "Pupils.dbf");
 }
 
-TEST(TableCatalogue, OneDeclarationPerFileOfAModule)
-{
+TEST(TableCatalogue, OneDeclarationPerFileOfAModule) {
     std::set<std::pair<DataModuleId, std::string>> files;
-    for (const TableDecl &t : allTables())
-        EXPECT_TRUE(files.insert({t.module, upper(t.fileName)}).second) << label(t);
+    for (const TableDecl &t : allTables()) EXPECT_TRUE(files.insert({t.module, upper(t.fileName)}).second) << label(t);
     std::size_t total = 0;
     for (int m = 0; m <= static_cast<int>(DataModuleId::Installer); ++m)
         total += tablesOf(static_cast<DataModuleId>(m)).size();
@@ -521,8 +494,7 @@ TEST(TableCatalogue, OneDeclarationPerFileOfAModule)
     EXPECT_EQ(tablesOf(DataModuleId::Lookup).size(), 23u);
 }
 
-TEST(TableCatalogue, ModulesLiveInTheirFolders)
-{
+TEST(TableCatalogue, ModulesLiveInTheirFolders) {
     struct Case {
         DataModuleId module;
         std::optional<std::string_view> folder;
@@ -549,42 +521,33 @@ TEST(TableCatalogue, ModulesLiveInTheirFolders)
 
 // The start-up copies exactly these template files into the working folder, so the working tables
 // with an index file are exactly the ones whose NSX is among them.
-TEST(TableCatalogue, WorkingTablesMatchTheTemplateFiles)
-{
+TEST(TableCatalogue, WorkingTablesMatchTheTemplateFiles) {
     const std::set<std::string> templates = {
-        "COMPDATA.DBF", "COMPDATA.NSX", "COMPRESULTS.DBF", "P6DATA.DBF", "P6DATA.NSX",
-        "SCHLDATA.DBF", "SCHLDATA.NSX", "SPREADBANDS.DBF", "SPREADDATA.DBF", "SPREADDATA.NSX",
+        "COMPDATA.DBF",       "COMPDATA.NSX",       "COMPRESULTS.DBF", "P6DATA.DBF",     "P6DATA.NSX",
+        "SCHLDATA.DBF",       "SCHLDATA.NSX",       "SPREADBANDS.DBF", "SPREADDATA.DBF", "SPREADDATA.NSX",
         "VALUEADDEDDATA.DBF", "VALUEADDEDDATA.NSX", "TOPRINT.DBF"};
     std::set<std::string> declared;
     for (const TableDecl *t : tablesOf(DataModuleId::Temporary)) {
-        if (!t->flags.workingTable)
-            continue;
+        if (!t->flags.workingTable) continue;
         const std::string file = upper(t->fileName);
         declared.insert(file);
-        if (t->hasIndexFile())
-            declared.insert(file.substr(0, file.size() - 4) + ".NSX");
+        if (t->hasIndexFile()) declared.insert(file.substr(0, file.size() - 4) + ".NSX");
     }
     EXPECT_EQ(declared, templates);
 }
 
-TEST(TableCatalogue, CommitLevelsFollowTheModules)
-{
+TEST(TableCatalogue, CommitLevelsFollowTheModules) {
     for (const TableDecl &t : allTables()) {
         SCOPED_TRACE(label(t));
         switch (t.module) {
         case DataModuleId::Lookup:
         case DataModuleId::Comparative:
-        case DataModuleId::Temporary:
-            EXPECT_EQ(t.commit, CommitLevel::None);
-            break;
+        case DataModuleId::Temporary: EXPECT_EQ(t.commit, CommitLevel::None); break;
         case DataModuleId::Settings:
             EXPECT_EQ(t.commit, t.component == "taExternalData" ? CommitLevel::None : CommitLevel::Full);
             break;
-        case DataModuleId::Lck:
-            EXPECT_EQ(t.commit, CommitLevel::Full);
-            break;
-        default:
-            break;
+        case DataModuleId::Lck: EXPECT_EQ(t.commit, CommitLevel::Full); break;
+        default: break;
         }
     }
     for (std::string_view name : {"PupilCounter.dbf", "NOTES.DBF", "EVIDENCE.DBF", "ADDQUALS.DBF", "INTERIM.DBF",
@@ -596,8 +559,7 @@ TEST(TableCatalogue, CommitLevelsFollowTheModules)
 
 // The return import copies a return's pupil rows into INTERIM.DBF and back into Pupils.dbf field
 // by field by name; the matching copies the pupil's identity into the TARLO_ columns.
-TEST(TableCatalogue, StagingHoldsEveryPupilField)
-{
+TEST(TableCatalogue, StagingHoldsEveryPupilField) {
     const TableDecl *pupils = findTableByFile("Pupils.dbf");
     const TableDecl *interim = findTableByFile("INTERIM.DBF");
     for (const FieldDecl &f : pupils->fields) {
@@ -610,9 +572,8 @@ TEST(TableCatalogue, StagingHoldsEveryPupilField)
     struct Copy {
         std::string_view from, to;
     };
-    for (const std::string_view file : {"INTERIM.DBF", "InterimCTF.DBF", "INTERIMBSQUARED.DBF",
-                                        "InterimBareOnline.dbf", "InterimPIVATS.dbf", "InterimPivatsNew.dbf",
-                                        "InterimPivats5.dbf"}) {
+    for (const std::string_view file : {"INTERIM.DBF", "InterimCTF.DBF", "INTERIMBSQUARED.DBF", "InterimBareOnline.dbf",
+                                        "InterimPIVATS.dbf", "InterimPivatsNew.dbf", "InterimPivats5.dbf"}) {
         const TableDecl *staging = findTableByFile(file);
         ASSERT_NE(staging, nullptr) << file;
         for (const Copy c : {Copy{"UPN", "TARLO_UPN"}, Copy{"SURNAME", "TARLO_SNM"}, Copy{"FORENAME", "TARLO_FNM"},
@@ -625,12 +586,11 @@ TEST(TableCatalogue, StagingHoldsEveryPupilField)
 }
 
 // The CSV readers compare the header with the staging table's fields in order.
-TEST(TableCatalogue, CsvStagingColumnsAreTheFileHeader)
-{
+TEST(TableCatalogue, CsvStagingColumnsAreTheFileHeader) {
     const std::vector<std::string_view> school = {
-        "UPN", "FORMERUPN", "SURNAME", "FORENAME", "ADNO", "GENDER", "DOB", "DOA", "DOL", "NCYEAR", "FSM",
-        "INCARE", "ETHNICITY", "FIRSTLANG", "SENSTATUS", "CLASS", "PLASCNEED1", "PLASCNEED2", "PLASCNEED3",
-        "LEARNDIFF", "OTHERNEED1", "OTHERNEED2", "PROVISION"};
+        "UPN",        "FORMERUPN",  "SURNAME",    "FORENAME",  "ADNO",       "GENDER",     "DOB",       "DOA",
+        "DOL",        "NCYEAR",     "FSM",        "INCARE",    "ETHNICITY",  "FIRSTLANG",  "SENSTATUS", "CLASS",
+        "PLASCNEED1", "PLASCNEED2", "PLASCNEED3", "LEARNDIFF", "OTHERNEED1", "OTHERNEED2", "PROVISION"};
     const TableDecl *csv = findTableByFile("InterimCSV.dbf");
     const TableDecl *la = findTableByFile("InterimCSVLA.dbf");
     ASSERT_EQ(csv->fields.size(), school.size());

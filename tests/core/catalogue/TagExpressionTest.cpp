@@ -27,20 +27,16 @@ class TableFields : public dbf::expr::FieldResolver {
 public:
     explicit TableFields(const TableDecl &table) : table_(table) {}
 
-    std::optional<FieldInfo> field(std::string_view upperName) const override
-    {
+    std::optional<FieldInfo> field(std::string_view upperName) const override {
         for (std::size_t i = 0; i < table_.fields.size(); ++i) {
             const FieldDecl &f = table_.fields[i];
-            if (f.name == upperName)
-                return FieldInfo{static_cast<int>(i), f.type, f.width, f.decimals};
+            if (f.name == upperName) return FieldInfo{static_cast<int>(i), f.type, f.width, f.decimals};
         }
         return std::nullopt;
     }
 
-    std::optional<int> tagKeyWidth(std::string_view upperTagName) const override
-    {
-        if (!table_.tag(upperTagName))
-            return std::nullopt;
+    std::optional<int> tagKeyWidth(std::string_view upperTagName) const override {
+        if (!table_.tag(upperTagName)) return std::nullopt;
         return Expression::compile(table_.tag(upperTagName)->expression, *this).resultWidth();
     }
 
@@ -48,8 +44,7 @@ private:
     const TableDecl &table_;
 };
 
-TEST(TagExpressions, CompileAgainstTheirTablesAndFitTheIndex)
-{
+TEST(TagExpressions, CompileAgainstTheirTablesAndFitTheIndex) {
     std::map<std::string, int> longKeys;
     int largest = 0;
     for (const TableDecl &t : allTables()) {
@@ -62,8 +57,7 @@ TEST(TagExpressions, CompileAgainstTheirTablesAndFitTheIndex)
                 const int width = key.resultWidth();
                 EXPECT_GT(width, 0);
                 EXPECT_LE(width, kLongestKey);
-                if (width > kUsualKeyLimit)
-                    longKeys[where] = width;
+                if (width > kUsualKeyLimit) longKeys[where] = width;
                 largest = std::max(largest, width);
                 if (!tag.forCondition.empty()) {
                     EXPECT_EQ(Expression::compile(tag.forCondition, fields).resultType(), dbf::ValueType::Logical);
@@ -84,8 +78,7 @@ TEST(TagExpressions, CompileAgainstTheirTablesAndFitTheIndex)
 }
 
 // Key widths that seeks elsewhere build by hand.
-TEST(TagExpressions, KeysHaveTheWidthsSeeksBuild)
-{
+TEST(TagExpressions, KeysHaveTheWidthsSeeksBuild) {
     struct Case {
         std::string_view file, tag;
         int width;

@@ -13,14 +13,13 @@ namespace tarlo::components {
 namespace {
 
 const std::vector<test::PupilRow> kPupils = {
-    {"1111111", "TAYLOR", "Ann"}, {"2222222", "SMITH", "Jo"}, {"1111111", "SMYTHE", "Kim"},
+    {"1111111", "TAYLOR", "Ann"}, {"2222222", "SMITH", "Jo"},  {"1111111", "SMYTHE", "Kim"},
     {"2222222", "ADAMS", "Lee"},  {"1111111", "BROWN", "Sam"},
 };
 
 class Pupils : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         path = test::makePupils(dir, kPupils);
         pupils.open(path);
     }
@@ -31,8 +30,7 @@ protected:
     dbf::Cursor pupils;
 };
 
-TEST_F(Pupils, ListenersShareAnEventWithTheModulesHandler)
-{
+TEST_F(Pupils, ListenersShareAnEventWithTheModulesHandler) {
     std::vector<std::string> calls;
     pupils.events().afterScroll = [&](dbf::Cursor &) { calls.push_back("module"); };
     pupils.events().beforePost = [&](dbf::Cursor &) { calls.push_back("module check"); };
@@ -57,8 +55,7 @@ TEST_F(Pupils, ListenersShareAnEventWithTheModulesHandler)
     EXPECT_TRUE(pupils.events().afterScroll);
 }
 
-TEST_F(Pupils, AListenerMayLeaveWhileTheEventRuns)
-{
+TEST_F(Pupils, AListenerMayLeaveWhileTheEventRuns) {
     int heard = 0;
     auto second = std::make_unique<CursorSubscription>();
     CursorSubscription first(pupils, CursorEvent::AfterScroll, [&](dbf::Cursor &) {
@@ -73,8 +70,7 @@ TEST_F(Pupils, AListenerMayLeaveWhileTheEventRuns)
     EXPECT_EQ(heard, 1);
 }
 
-TEST_F(Pupils, ACursorMayGoBeforeItsListeners)
-{
+TEST_F(Pupils, ACursorMayGoBeforeItsListeners) {
     auto c = std::make_unique<dbf::Cursor>();
     c->open(path);
     int heard = 0;
@@ -86,8 +82,7 @@ TEST_F(Pupils, ACursorMayGoBeforeItsListeners)
     EXPECT_EQ(heard, 1);
 }
 
-TEST_F(Pupils, FieldLinkShowsTheRecordAndWritesOnPost)
-{
+TEST_F(Pupils, FieldLinkShowsTheRecordAndWritesOnPost) {
     DataSource source(&pupils);
     FieldLink link("SURNAME");
     std::string shown, control;
@@ -119,8 +114,7 @@ TEST_F(Pupils, FieldLinkShowsTheRecordAndWritesOnPost)
     EXPECT_EQ(core::trimmedRight(pupils.field("FORENAME").asText()), "Joanne");
 }
 
-TEST_F(Pupils, AMoveCollectsTheControlsValueOrDropsAnUntouchedEdit)
-{
+TEST_F(Pupils, AMoveCollectsTheControlsValueOrDropsAnUntouchedEdit) {
     DataSource source(&pupils);
     FieldLink link("SURNAME");
     std::string shown, control = "TAILOR";
@@ -139,8 +133,7 @@ TEST_F(Pupils, AMoveCollectsTheControlsValueOrDropsAnUntouchedEdit)
     EXPECT_EQ(shown, "TAILOR");
 }
 
-TEST_F(Pupils, FieldLinkCannotEditARecordAnotherUserHolds)
-{
+TEST_F(Pupils, FieldLinkCannotEditARecordAnotherUserHolds) {
     DataSource source(&pupils);
     FieldLink link("SURNAME");
     link.setDataSource(&source);
@@ -152,8 +145,7 @@ TEST_F(Pupils, FieldLinkCannotEditARecordAnotherUserHolds)
     EXPECT_FALSE(link.editing());
 }
 
-TEST_F(Pupils, ControlsFollowTheSourceToAnotherCursorAndSleepWhileDisabled)
-{
+TEST_F(Pupils, ControlsFollowTheSourceToAnotherCursorAndSleepWhileDisabled) {
     dbf::Cursor second;
     second.open(path);
     second.last();
@@ -174,8 +166,7 @@ TEST_F(Pupils, ControlsFollowTheSourceToAnotherCursorAndSleepWhileDisabled)
     changes = 0;
     source.disableControls();
     second.first();
-    while (second.next()) {
-    }
+    while (second.next()) {}
     second.first();
     EXPECT_EQ(changes, 0);
     source.enableControls();
@@ -187,8 +178,7 @@ TEST_F(Pupils, ControlsFollowTheSourceToAnotherCursorAndSleepWhileDisabled)
     EXPECT_FALSE(link.edit());
 }
 
-TEST_F(Pupils, RowsFollowOrderScopeAndFilterWithoutMovingTheCursor)
-{
+TEST_F(Pupils, RowsFollowOrderScopeAndFilterWithoutMovingTheCursor) {
     const struct {
         const char *order;
         const char *filter;
@@ -226,8 +216,7 @@ TEST_F(Pupils, RowsFollowOrderScopeAndFilterWithoutMovingTheCursor)
     }
 }
 
-TEST_F(Pupils, RowsKeepTheCursorsEndFlags)
-{
+TEST_F(Pupils, RowsKeepTheCursorsEndFlags) {
     CursorRows rows({"SURNAME"});
     pupils.first();
     ASSERT_TRUE(rows.reload(pupils));
@@ -238,8 +227,7 @@ TEST_F(Pupils, RowsKeepTheCursorsEndFlags)
     EXPECT_EQ(surname(pupils), "BROWN");
 }
 
-TEST_F(Pupils, RowsWaitWhileARecordIsEdited)
-{
+TEST_F(Pupils, RowsWaitWhileARecordIsEdited) {
     CursorRows rows({"SURNAME"});
     ASSERT_TRUE(rows.reload(pupils));
     pupils.edit();
@@ -253,8 +241,7 @@ TEST_F(Pupils, RowsWaitWhileARecordIsEdited)
     EXPECT_EQ(rows.size(), 0);
 }
 
-TEST(FieldText, ValuesShowAndParseByFieldType)
-{
+TEST(FieldText, ValuesShowAndParseByFieldType) {
     const dbf::FieldDef text{"SURNAME", dbf::FieldType::Character, 5, 0};
     const dbf::FieldDef number{"SCORE", dbf::FieldType::Numeric, 6, 2};
     const dbf::FieldDef date{"DOB", dbf::FieldType::Date, 8, 0};

@@ -19,16 +19,14 @@ struct Shown {
     int selStart, selLength;
 };
 
-void expectShows(const ComboBoxLogic &c, const Shown &s, const std::string &step)
-{
+void expectShows(const ComboBoxLogic &c, const Shown &s, const std::string &step) {
     EXPECT_EQ(c.itemIndex(), s.index) << step;
     EXPECT_EQ(c.textUtf8(), s.text) << step;
     EXPECT_EQ(c.selStart(), s.selStart) << step;
     EXPECT_EQ(c.selLength(), s.selLength) << step;
 }
 
-ComboBoxLogic entryCombo(std::vector<std::string> items)
-{
+ComboBoxLogic entryCombo(std::vector<std::string> items) {
     ComboBoxLogic c;
     c.style = ComboStyle::DropDownList;
     c.showMatchText = true;
@@ -37,17 +35,13 @@ ComboBoxLogic entryCombo(std::vector<std::string> items)
     return c;
 }
 
-std::string keyName(char32_t k)
-{
-    if (k == Backspace)
-        return "Backspace";
-    if (k == CtrlX)
-        return "Ctrl+X";
+std::string keyName(char32_t k) {
+    if (k == Backspace) return "Backspace";
+    if (k == CtrlX) return "Ctrl+X";
     return toUtf8(std::u32string(1, k));
 }
 
-TEST(ComboBoxLogic, TypingCompletesAndBackspaceTakesBackTheLastTypedLetter)
-{
+TEST(ComboBoxLogic, TypingCompletesAndBackspaceTakesBackTheLastTypedLetter) {
     ComboBoxLogic c = entryCombo({"Reading", "Science", "Scale"});
     int changes = 0;
     c.onChange = [&] { ++changes; };
@@ -55,13 +49,12 @@ TEST(ComboBoxLogic, TypingCompletesAndBackspaceTakesBackTheLastTypedLetter)
         char32_t key;
         Shown shown;
     } steps[] = {
-        {U'S', {1, "Science", 1, 6}},   // the first match from the top, "cience" highlighted
-        {U'C', {1, "Science", 2, 5}},   // "ience"
-        {U'A', {2, "Scale", 3, 2}},     // "le"
+        {U'S', {1, "Science", 1, 6}},       // the first match from the top, "cience" highlighted
+        {U'C', {1, "Science", 2, 5}},       // "ience"
+        {U'A', {2, "Scale", 3, 2}},         // "le"
         {Backspace, {1, "Science", 2, 5}},  // the completion and the A go
-        {Backspace, {1, "Science", 1, 6}},
-        {Backspace, {-1, "", 0, 0}},    // empty: nothing selected
-        {U's', {1, "Science", 1, 6}},   // either case
+        {Backspace, {1, "Science", 1, 6}}, {Backspace, {-1, "", 0, 0}},  // empty: nothing selected
+        {U's', {1, "Science", 1, 6}},                                    // either case
     };
     for (const auto &s : steps) {
         EXPECT_EQ(c.keyPress(s.key), 0u) << keyName(s.key);  // every one of these keys is dropped
@@ -71,8 +64,7 @@ TEST(ComboBoxLogic, TypingCompletesAndBackspaceTakesBackTheLastTypedLetter)
     EXPECT_EQ(changes, 7);
 }
 
-TEST(ComboBoxLogic, KeysThatSelectNothingLeaveTheValue)
-{
+TEST(ComboBoxLogic, KeysThatSelectNothingLeaveTheValue) {
     const struct {
         std::vector<std::string> items;
         char32_t key;
@@ -92,8 +84,7 @@ TEST(ComboBoxLogic, KeysThatSelectNothingLeaveTheValue)
     }
 }
 
-TEST(ComboBoxLogic, ClearingKeysDoNothingUnlessAllowed)
-{
+TEST(ComboBoxLogic, ClearingKeysDoNothingUnlessAllowed) {
     for (char32_t key : {Backspace, CtrlX}) {
         ComboBoxLogic c = entryCombo({"Reading", "Science", "Scale"});
         c.allowClearKey = false;
@@ -103,8 +94,7 @@ TEST(ComboBoxLogic, ClearingKeysDoNothingUnlessAllowed)
     }
 }
 
-TEST(ComboBoxLogic, FirstLetterCyclesWhereTextCannotBeTyped)
-{
+TEST(ComboBoxLogic, FirstLetterCyclesWhereTextCannotBeTyped) {
     const struct {
         ComboStyle style;
         bool showMatchText;
@@ -129,8 +119,7 @@ TEST(ComboBoxLogic, FirstLetterCyclesWhereTextCannotBeTyped)
     }
 }
 
-TEST(ComboBoxLogic, FreeTypingBoxesCompleteAndOtherwiseTakeTheKey)
-{
+TEST(ComboBoxLogic, FreeTypingBoxesCompleteAndOtherwiseTakeTheKey) {
     ComboBoxLogic c = entryCombo({"Reading", "Science", "Scale"});
     c.style = ComboStyle::DropDown;
     c.type(U'S');
@@ -140,8 +129,7 @@ TEST(ComboBoxLogic, FreeTypingBoxesCompleteAndOtherwiseTakeTheKey)
     EXPECT_EQ(c.valueToStore(), "Sx");
 }
 
-TEST(ComboBoxLogic, SearchStartsAfterTheMostRecentlyUsedEntries)
-{
+TEST(ComboBoxLogic, SearchStartsAfterTheMostRecentlyUsedEntries) {
     ComboBoxLogic c = entryCombo({"Scale", "Reading", "Science", "Scale"});
     c.historyCount = 1;
     c.type(U'S');
@@ -157,10 +145,10 @@ TEST(ComboBoxLogic, SearchStartsAfterTheMostRecentlyUsedEntries)
 
 class BoundCombo : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         path = dir.file("NEEDS.DBF");
-        dbf::Cursor::create(path, {{"PUPIL_ID", dbf::FieldType::Numeric, 8, 0}, {"LEARN_DIFF", dbf::FieldType::Character, 4, 0}});
+        dbf::Cursor::create(
+            path, {{"PUPIL_ID", dbf::FieldType::Numeric, 8, 0}, {"LEARN_DIFF", dbf::FieldType::Character, 4, 0}});
         dbf::Cursor w;
         w.open(path);
         for (const char *need : {"SLD", ""}) {
@@ -191,8 +179,7 @@ protected:
     ComboBoxLogic combo;
 };
 
-TEST_F(BoundCombo, ShowsTheEntryOfTheStoredValue)
-{
+TEST_F(BoundCombo, ShowsTheEntryOfTheStoredValue) {
     EXPECT_EQ(combo.textUtf8(), "Severe");
     EXPECT_EQ(combo.itemIndex(), 1);
     table.next();
@@ -200,8 +187,7 @@ TEST_F(BoundCombo, ShowsTheEntryOfTheStoredValue)
     EXPECT_EQ(combo.textUtf8(), "");
 }
 
-TEST_F(BoundCombo, TypingEditsTheRecordAndPostWritesTheStoredValue)
-{
+TEST_F(BoundCombo, TypingEditsTheRecordAndPostWritesTheStoredValue) {
     combo.type(U'M');
     EXPECT_EQ(table.state(), dbf::CursorState::Edit);
     EXPECT_EQ(combo.textUtf8(), "Moderate");
@@ -218,8 +204,7 @@ TEST_F(BoundCombo, TypingEditsTheRecordAndPostWritesTheStoredValue)
     EXPECT_EQ(table.field("LEARN_DIFF").asText(), "    ");
 }
 
-TEST_F(BoundCombo, ARecordThatCannotBeEditedLeavesBoxAndField)
-{
+TEST_F(BoundCombo, ARecordThatCannotBeEditedLeavesBoxAndField) {
     dbf::Cursor other;
     other.open(path);
     ASSERT_TRUE(other.lockRecord(1));

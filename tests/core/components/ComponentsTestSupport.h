@@ -17,13 +17,11 @@ namespace tarlo::components::test {
 
 class Scratch {
 public:
-    Scratch()
-    {
+    Scratch() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "tarlo-components-XXXXXX").string();
         path_ = ::mkdtemp(tmpl.data());
     }
-    ~Scratch()
-    {
+    ~Scratch() {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
@@ -40,8 +38,7 @@ struct PupilRow {
 };
 
 // Pupils.dbf in the catalogue's layout, pupil ids from 1 in the order given.
-inline std::string makePupils(const Scratch &dir, const std::vector<PupilRow> &rows)
-{
+inline std::string makePupils(const Scratch &dir, const std::vector<PupilRow> &rows) {
     const std::string path = dir.file("Pupils.dbf");
     const core::TableDecl &decl = core::test::declOf("Pupils.dbf");
     dbf::Cursor::create(path, core::test::catalogueFields(decl), core::test::catalogueTags(decl));
@@ -70,8 +67,7 @@ struct HistoryRow {
 
 // History_2011.dbf (or NeedsHistory_2011.dbf) with rows for pupil 1's READ_T1 (or LEARN_DIFF),
 // given newest first; time stamps count down from the first row's when they are all equal.
-inline std::string makeHistory(const Scratch &dir, std::vector<HistoryRow> rows, bool needs = false)
-{
+inline std::string makeHistory(const Scratch &dir, std::vector<HistoryRow> rows, bool needs = false) {
     const std::string name = needs ? "NeedsHistory_2011.dbf" : "History_2011.dbf";
     const std::string path = dir.file(name);
     const core::TableDecl &decl = core::test::declOf(name);
@@ -103,16 +99,14 @@ inline std::string makeHistory(const Scratch &dir, std::vector<HistoryRow> rows,
 
 // The history table as the windows that open the history hand it over: in its pupil order,
 // newest first, filtered to one pupil's value.
-inline void openHistory(dbf::Cursor &c, const std::string &path, bool needs = false)
-{
+inline void openHistory(dbf::Cursor &c, const std::string &path, bool needs = false) {
     c.open(path);
     c.setOrder(needs ? "PUPNEEDDAT" : "PUPSUBDATM");
     c.setFilter(needs ? "(PUPIL_ID=1).and.(NEED=PadR(\"LEARN_DIFF\",10,\" \"))"
                       : "(PUPIL_ID=1).and.(SUBJECT=PadR(\"READ_T1\",10,\" \"))");
 }
 
-inline core::LevelTable levelTable(const std::string &csv)
-{
+inline core::LevelTable levelTable(const std::string &csv) {
     std::vector<core::LevelRow> rows;
     for (const core::test::CsvRow &r : core::test::readReferenceCsv(csv))
         rows.push_back({std::stoi(r.at("PKEY")), r.at("PLEVEL"), std::stod(r.at("PSCORE")), r.at("FULL") == "T",
@@ -121,8 +115,7 @@ inline core::LevelTable levelTable(const std::string &csv)
 }
 
 // AuditMethodList and MethodDescriptions from the shipped Methods table; two users, two computers.
-inline core::AuditGlobals auditGlobals()
-{
+inline core::AuditGlobals auditGlobals() {
     core::AuditGlobals a;
     for (const core::test::CsvRow &r : core::test::readReferenceCsv("Methods.csv")) {
         const auto id = static_cast<std::size_t>(std::stoi(r.at("METHOD_ID")));
@@ -136,11 +129,9 @@ inline core::AuditGlobals auditGlobals()
     return a;
 }
 
-inline int methodId(const core::AuditGlobals &a, const std::string &name)
-{
+inline int methodId(const core::AuditGlobals &a, const std::string &name) {
     for (std::size_t i = 0; i < a.AuditMethodList.size(); ++i)
-        if (a.AuditMethodList[i] == name)
-            return static_cast<int>(i);
+        if (a.AuditMethodList[i] == name) return static_cast<int>(i);
     return -1;
 }
 

@@ -22,8 +22,7 @@ namespace {
 
 class Grid : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         path = test::makePupils(dir, {{"1111111", "TAYLOR", "Ann"},
                                       {"2222222", "SMITH", "Jo"},
                                       {"1111111", "SMYTHE", "Kim"},
@@ -33,11 +32,9 @@ protected:
         pupils.setOrder("");
         source.setDataSet(&pupils);
     }
-    QStringList column(const CursorTableModel &m, int c = 0) const
-    {
+    QStringList column(const CursorTableModel &m, int c = 0) const {
         QStringList out;
-        for (int r = 0; r < m.rowCount(); ++r)
-            out << m.data(m.index(r, c)).toString();
+        for (int r = 0; r < m.rowCount(); ++r) out << m.data(m.index(r, c)).toString();
         return out;
     }
     static void settle() { QCoreApplication::processEvents(); }
@@ -52,17 +49,14 @@ protected:
 // pages to be read again.
 class GridModes : public Grid, public ::testing::WithParamInterface<int> {
 protected:
-    void windowed(CursorTableModel &m) const
-    {
-        if (GetParam() > 0)
-            m.setWindow(GetParam(), 2);
+    void windowed(CursorTableModel &m) const {
+        if (GetParam() > 0) m.setWindow(GetParam(), 2);
     }
 };
 INSTANTIATE_TEST_SUITE_P(AllRowsOrPages, GridModes, ::testing::Values(0, 2),
                          [](const auto &info) { return info.param ? "Windowed" : "AllRows"; });
 
-TEST_P(GridModes, RowsFollowTheCursorsView)
-{
+TEST_P(GridModes, RowsFollowTheCursorsView) {
     CursorTableModel model(source, {{.field = "SURNAME", .title = "Surname"}, {.field = "FORENAME"}});
     windowed(model);
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Surname");
@@ -84,8 +78,7 @@ TEST_P(GridModes, RowsFollowTheCursorsView)
     EXPECT_EQ(model.rowCount(), 0);
 }
 
-TEST_P(GridModes, CurrentRowFollowsTheCursor)
-{
+TEST_P(GridModes, CurrentRowFollowsTheCursor) {
     CursorTableModel model(source, {{.field = "SURNAME"}});
     windowed(model);
     QSignalSpy moved(&model, &CursorTableModel::currentRowChanged);
@@ -100,8 +93,7 @@ TEST_P(GridModes, CurrentRowFollowsTheCursor)
     EXPECT_EQ(model.data(model.index(4, 0), CursorTableModel::RecnoRole).toUInt(), 5u);
 }
 
-TEST_P(GridModes, EditsGoThroughTheCursor)
-{
+TEST_P(GridModes, EditsGoThroughTheCursor) {
     CursorTableModel model(source, {{.field = "SURNAME", .editable = true}, {.field = "FORENAME"}});
     windowed(model);
     EXPECT_TRUE(model.flags(model.index(1, 0)) & Qt::ItemIsEditable);
@@ -133,9 +125,9 @@ TEST_P(GridModes, EditsGoThroughTheCursor)
     EXPECT_EQ(pupils.state(), dbf::CursorState::Browse);
 }
 
-TEST_F(Grid, AViewShowsTheModelAndALineEditTheCurrentRecord)
-{
-    CursorTableModel model(source, {{.field = "SURNAME", .title = "Surname"}, {.field = "FORENAME", .title = "Forename"}});
+TEST_F(Grid, AViewShowsTheModelAndALineEditTheCurrentRecord) {
+    CursorTableModel model(source,
+                           {{.field = "SURNAME", .title = "Surname"}, {.field = "FORENAME", .title = "Forename"}});
     QTableView view;
     view.setModel(&model);
     view.resize(260, 170);
@@ -164,8 +156,7 @@ TEST_F(Grid, AViewShowsTheModelAndALineEditTheCurrentRecord)
 // A view of 2,000 records read 50 rows a page with 3 pages held: every row shows its record,
 // from the first to the last and back, while at most 150 rows are held; a tick written through
 // the cursor shows at once.
-TEST(GridWindow, ALargeViewHoldsABoundedNumberOfRows)
-{
+TEST(GridWindow, ALargeViewHoldsABoundedNumberOfRows) {
     test::Scratch dir;
     std::vector<test::PupilRow> rows;
     for (int i = 0; i < 2000; ++i)
@@ -180,8 +171,7 @@ TEST(GridWindow, ALargeViewHoldsABoundedNumberOfRows)
     ASSERT_EQ(model.rowCount(), 2000);
     EXPECT_EQ(model.heldRows(), 0);
     auto surname = [&](int row) { return model.data(model.index(row, 0)).toString(); };
-    for (int r = 0; r < 2000; r += 7)
-        ASSERT_EQ(surname(r), QStringLiteral("PUPIL%1").arg(10000 + r)) << r;
+    for (int r = 0; r < 2000; r += 7) ASSERT_EQ(surname(r), QStringLiteral("PUPIL%1").arg(10000 + r)) << r;
     EXPECT_EQ(surname(1999), "PUPIL11999");
     EXPECT_LE(model.heldRows(), 150);
     EXPECT_EQ(surname(0), "PUPIL10000");

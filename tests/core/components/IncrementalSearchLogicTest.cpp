@@ -17,8 +17,8 @@ constexpr int kBackspace = 8, kLetterS = 83, kArrowDown = 40;
 
 // Two schools; in school order the first surname beginning "SM" is SMYTHE, in surname order SMITH.
 const std::vector<test::PupilRow> kPupils = {
-    {"1111111", "TAYLOR", "Ann"},  {"2222222", "SMITH", "Jo"},     {"1111111", "SMYTHE", "Kim"},
-    {"2222222", "ADAMS", "Lee"},   {"1111111", "Smithers", "Max"}, {"2222222", "ŁUCJA", "Ola"},
+    {"1111111", "TAYLOR", "Ann"},   {"2222222", "SMITH", "Jo"},     {"1111111", "SMYTHE", "Kim"},
+    {"2222222", "ADAMS", "Lee"},    {"1111111", "Smithers", "Max"}, {"2222222", "ŁUCJA", "Ola"},
     {"2222222", "SMITHSON", "Pat"}, {"1111111", "BROWN", "Sam"},
 };
 
@@ -39,8 +39,7 @@ const Order kOrders[] = {
 
 class PupilTable : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         path = test::makePupils(dir, kPupils);
         dbf::Cursor c;
         c.open(path, {.mode = dbf::OpenMode::Exclusive});
@@ -52,8 +51,7 @@ protected:
         c.close();
         open();
     }
-    void open()
-    {
+    void open() {
         pupils.open(path);
         pupils.openIndexFile(dir.file("SEARCH.NSX"));
         source.setDataSet(&pupils);
@@ -67,9 +65,9 @@ protected:
     tarlo::test::ScriptedUserInterface asker;
 };
 
-TEST_F(PupilTable, PrefixSearchFindsWhatLocateFindsInEveryOrder)
-{
-    const std::vector<std::string> prefixes = {"S", "SM", "SMI", "SMITHS", "SMY", "smi", "A", "Ł", "ł", "BROWNE", "Z", ""};
+TEST_F(PupilTable, PrefixSearchFindsWhatLocateFindsInEveryOrder) {
+    const std::vector<std::string> prefixes = {"S", "SM", "SMI", "SMITHS", "SMY", "smi",
+                                               "A", "Ł",  "ł",   "BROWNE", "Z",   ""};
     for (const Order &o : kOrders) {
         pupils.setOrder(o.tag);
         for (bool filtered : {false, true}) {
@@ -98,8 +96,7 @@ TEST_F(PupilTable, PrefixSearchFindsWhatLocateFindsInEveryOrder)
     }
 }
 
-TEST_F(PupilTable, TypingShowsTheMatchHighlightedAndRedWhenNothingMatches)
-{
+TEST_F(PupilTable, TypingShowsTheMatchHighlightedAndRedWhenNothingMatches) {
     for (const Order &o : kOrders) {
         pupils.setOrder(o.tag);
         IncrementalSearchLogic box(asker, "isSurname");
@@ -135,8 +132,7 @@ TEST_F(PupilTable, TypingShowsTheMatchHighlightedAndRedWhenNothingMatches)
     }
 }
 
-TEST_F(PupilTable, BackspaceTakesTheCompletionAndOneLetter)
-{
+TEST_F(PupilTable, BackspaceTakesTheCompletionAndOneLetter) {
     IncrementalSearchLogic box(asker, "isSurname");
     box.setDataSource(&source);
     box.searchField = "SURNAME";
@@ -155,16 +151,14 @@ TEST_F(PupilTable, BackspaceTakesTheCompletionAndOneLetter)
     EXPECT_EQ(box.textUtf8(), "SMIT");
 }
 
-TEST_F(PupilTable, OnlyKeysThatTypeSearch)
-{
+TEST_F(PupilTable, OnlyKeysThatTypeSearch) {
     const struct {
         int vk;
         bool searches;
     } keys[] = {
-        {8, true},    {32, true},   {46, true},   {48, true},   {65, true},  {96, true},  {111, true},
-        {186, true},  {222, true},  {37, false},  {38, false},  {39, false}, {40, false}, {36, false},
-        {35, false},  {13, false},  {9, false},   {27, false},  {112, false}, {16, false}, {17, false},
-        {18, false},  {145, false}, {33, false},
+        {8, true},   {32, true},  {46, true},   {48, true},  {65, true},  {96, true},  {111, true},  {186, true},
+        {222, true}, {37, false}, {38, false},  {39, false}, {40, false}, {36, false}, {35, false},  {13, false},
+        {9, false},  {27, false}, {112, false}, {16, false}, {17, false}, {18, false}, {145, false}, {33, false},
     };
     for (const auto &k : keys) {
         EXPECT_EQ(searchesOnRelease(k.vk), k.searches) << k.vk;
@@ -179,8 +173,7 @@ TEST_F(PupilTable, OnlyKeysThatTypeSearch)
     }
 }
 
-TEST_F(PupilTable, ClearingTheBoxGoesToTheFirstRecord)
-{
+TEST_F(PupilTable, ClearingTheBoxGoesToTheFirstRecord) {
     pupils.setOrder("SURNAME");
     IncrementalSearchLogic box(asker, "isSurname");
     box.setDataSource(&source);
@@ -198,15 +191,16 @@ TEST_F(PupilTable, ClearingTheBoxGoesToTheFirstRecord)
     EXPECT_EQ(surname(), "ADAMS");
 }
 
-TEST_F(PupilTable, CaseRuleComesFromTheIndexUnlessSet)
-{
+TEST_F(PupilTable, CaseRuleComesFromTheIndexUnlessSet) {
     const struct {
         const char *tag;
         CaseSensitivity setting;
         bool sensitive;
     } cases[] = {
-        {"SURNAME", CaseSensitivity::AutoDetect, false}, {"SURNAMECS", CaseSensitivity::AutoDetect, true},
-        {"", CaseSensitivity::AutoDetect, false},         {"SURNAME", CaseSensitivity::CaseSensitive, true},
+        {"SURNAME", CaseSensitivity::AutoDetect, false},
+        {"SURNAMECS", CaseSensitivity::AutoDetect, true},
+        {"", CaseSensitivity::AutoDetect, false},
+        {"SURNAME", CaseSensitivity::CaseSensitive, true},
         {"SURNAMECS", CaseSensitivity::CaseInsensitive, false},
     };
     for (const auto &c : cases) {
@@ -227,8 +221,7 @@ TEST_F(PupilTable, CaseRuleComesFromTheIndexUnlessSet)
     EXPECT_FALSE(box.search());
 }
 
-TEST_F(PupilTable, TheCallersOwnSearchGetsTheTextCutToTheField)
-{
+TEST_F(PupilTable, TheCallersOwnSearchGetsTheTextCutToTheField) {
     IncrementalSearchLogic box(asker);
     box.setDataSource(&source);
     box.searchField = "ADNO";  // six characters wide
@@ -244,8 +237,7 @@ TEST_F(PupilTable, TheCallersOwnSearchGetsTheTextCutToTheField)
     EXPECT_EQ(given, "123456");
 }
 
-TEST(IncrementalSearchLogic, WithoutDataTheBoxSaysWhatIsMissingOnEveryKey)
-{
+TEST(IncrementalSearchLogic, WithoutDataTheBoxSaysWhatIsMissingOnEveryKey) {
     tarlo::test::ScriptedUserInterface asker;
     IncrementalSearchLogic box(asker, "isSurname");
     box.keyPress(U'S');

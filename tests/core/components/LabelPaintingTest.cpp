@@ -11,16 +11,14 @@ namespace {
 
 // The lines drawn in order onto a w x h picture, one letter per colour, '.' where none drew.
 std::vector<std::string> picture(int w, int h, const std::vector<LineList> &lines,
-                                 std::vector<std::pair<PixelRect, char>> fills = {})
-{
-    static const std::map<LabelColour, char> letter = {
-        {LabelColour::BtnShadow, 'S'}, {LabelColour::DkShadow3D, 'D'}, {LabelColour::Light3D, 'L'},
-        {LabelColour::Window, 'W'},    {LabelColour::WindowText, 'T'}, {LabelColour::ShadowGrey, 'g'}};
+                                 std::vector<std::pair<PixelRect, char>> fills = {}) {
+    static const std::map<LabelColour, char> letter = {{LabelColour::BtnShadow, 'S'},  {LabelColour::DkShadow3D, 'D'},
+                                                       {LabelColour::Light3D, 'L'},    {LabelColour::Window, 'W'},
+                                                       {LabelColour::WindowText, 'T'}, {LabelColour::ShadowGrey, 'g'}};
     std::vector<std::string> rows(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), '.'));
     for (const auto &[r, c] : fills)
         for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x)
-                rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = c;
+            for (int x = r.left; x < r.right; ++x) rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = c;
     for (const LineList &l : lines)
         for (const PixelPoint &p : linePixels(l)) {
             EXPECT_TRUE(p.x >= 0 && p.x < w && p.y >= 0 && p.y < h) << p.x << "," << p.y;
@@ -29,22 +27,15 @@ std::vector<std::string> picture(int w, int h, const std::vector<LineList> &line
     return rows;
 }
 
-TEST(LabelPainting, SunkenBorderOfTheValueBox)
-{
+TEST(LabelPainting, SunkenBorderOfTheValueBox) {
     // Shadow top and left, dark shadow inside them, light and window colour bottom and right.
     const std::vector<std::string> expected = {
-        "SSSSSSS",
-        "SDDDDD.",
-        "SD....W",
-        "SD...LW",
-        "SLLLLLW",
-        "WWWWWWW",
+        "SSSSSSS", "SDDDDD.", "SD....W", "SD...LW", "SLLLLLW", "WWWWWWW",
     };
     EXPECT_EQ(picture(7, 6, vtkLabelBorder(7, 6)), expected);
 }
 
-TEST(LabelPainting, ValueBoxCentresItsCaptionVertically)
-{
+TEST(LabelPainting, ValueBoxCentresItsCaptionVertically) {
     const struct {
         int w, h, measuredBottom;
         PixelRect drawn;
@@ -60,24 +51,17 @@ TEST(LabelPainting, ValueBoxCentresItsCaptionVertically)
     }
 }
 
-TEST(LabelPainting, ChartMarkIsAFramedBoxWithAShadowBelowAndRight)
-{
+TEST(LabelPainting, ChartMarkIsAFramedBoxWithAShadowBelowAndRight) {
     const int w = 8, h = 6;
     const std::vector<std::string> expected = {
-        "TTTTTTT.",
-        "T#####T.",
-        "T#####Tg",
-        "T#####Tg",
-        "TTTTTTTg",
-        "..gggggg",
+        "TTTTTTT.", "T#####T.", "T#####Tg", "T#####Tg", "TTTTTTTg", "..gggggg",
     };
-    EXPECT_EQ(picture(w, h, {teeChartMarkFrame(w, h)},
-                      {{teeChartMarkShadow(w, h), 'g'}, {teeChartMarkFace(w, h), '#'}}),
-              expected);
+    EXPECT_EQ(
+        picture(w, h, {teeChartMarkFrame(w, h)}, {{teeChartMarkShadow(w, h), 'g'}, {teeChartMarkFace(w, h), '#'}}),
+        expected);
 }
 
-TEST(LabelPainting, ChartMarkCaptionFollowsItsLayout)
-{
+TEST(LabelPainting, ChartMarkCaptionFollowsItsLayout) {
     EXPECT_EQ(teeChartMarkMeasureRect(60, 18), (PixelRect{7, 1, 56, 16}));
     const struct {
         VerticalLayout layout;
@@ -93,8 +77,7 @@ TEST(LabelPainting, ChartMarkCaptionFollowsItsLayout)
         EXPECT_EQ(teeChartMarkTextRect(60, 18, c.layout, c.measuredBottom), c.drawn) << int(c.layout);
 }
 
-TEST(LabelPainting, ChartMarkSizesItselfToItsCaption)
-{
+TEST(LabelPainting, ChartMarkSizesItselfToItsCaption) {
     const struct {
         HorizontalAlignment alignment;
         int left, oldWidth, textWidth, textHeight;

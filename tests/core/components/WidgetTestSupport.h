@@ -9,8 +9,7 @@
 namespace tarlo::components::test {
 
 // Saves what the widget shows as <build>/test-output/components/<name>.png and returns it.
-inline QImage savePicture(QWidget *w, const QString &name)
-{
+inline QImage savePicture(QWidget *w, const QString &name) {
     const QString dir = QStringLiteral(TARLO_BINARY_DIR "/test-output/components");
     QDir().mkpath(dir);
     const QImage image = w->grab().toImage();
@@ -18,8 +17,7 @@ inline QImage savePicture(QWidget *w, const QString &name)
     return image;
 }
 
-inline bool sameColour(const QImage &image, int x, int y, const QColor &c)
-{
+inline bool sameColour(const QImage &image, int x, int y, const QColor &c) {
     return image.pixelColor(x, y).rgb() == c.rgb();
 }
 

@@ -28,15 +28,13 @@ struct ComboShows {
     int index;
 };
 
-void expectCombo(TvtkDBComboBox &c, const ComboShows &s, const char *step)
-{
+void expectCombo(TvtkDBComboBox &c, const ComboShows &s, const char *step) {
     EXPECT_EQ(c.lineEdit()->text(), s.text) << step;
     EXPECT_EQ(c.lineEdit()->selectedText(), s.selected) << step;
     EXPECT_EQ(c.currentIndex(), s.index) << step;
 }
 
-TEST(TvtkDBComboBox, TypingCompletesWithTheRestHighlighted)
-{
+TEST(TvtkDBComboBox, TypingCompletesWithTheRestHighlighted) {
     TvtkDBComboBox combo;
     combo.setComboStyle(ComboStyle::DropDownList);
     combo.setShowMatchText(true);
@@ -69,8 +67,7 @@ TEST(TvtkDBComboBox, TypingCompletesWithTheRestHighlighted)
     EXPECT_TRUE(combo.isModified());
 }
 
-TEST(TvtkDBComboBox, ALetterCyclesThroughItsEntries)
-{
+TEST(TvtkDBComboBox, ALetterCyclesThroughItsEntries) {
     TvtkDBComboBox combo;
     combo.setComboStyle(ComboStyle::DropDownList);
     combo.setEntries({"A1", "B1", "A2"});
@@ -82,8 +79,7 @@ TEST(TvtkDBComboBox, ALetterCyclesThroughItsEntries)
     }
 }
 
-TEST(TvtkDBComboBox, ReadOnlyLookIsBlueWithoutItsList)
-{
+TEST(TvtkDBComboBox, ReadOnlyLookIsBlueWithoutItsList) {
     TvtkDBComboBox combo;
     combo.setComboStyle(ComboStyle::DropDownList);
     combo.setShowMatchText(true);
@@ -97,8 +93,7 @@ TEST(TvtkDBComboBox, ReadOnlyLookIsBlueWithoutItsList)
     EXPECT_EQ(combo.lineEdit()->palette().color(QPalette::Text), QColor(0, 0, 255));
     combo.showPopup();
     EXPECT_FALSE(combo.view()->isVisible());
-    for (Qt::Key key : {Qt::Key_R, Qt::Key_Down, Qt::Key_Up, Qt::Key_Backspace})
-        QTest::keyClick(combo.lineEdit(), key);
+    for (Qt::Key key : {Qt::Key_R, Qt::Key_Down, Qt::Key_Up, Qt::Key_Backspace}) QTest::keyClick(combo.lineEdit(), key);
     EXPECT_EQ(combo.currentIndex(), 1);
     EXPECT_EQ(combo.lineEdit()->text(), "Science");
     EXPECT_FALSE(combo.isModified());
@@ -118,8 +113,7 @@ TEST(TvtkDBComboBox, ReadOnlyLookIsBlueWithoutItsList)
     EXPECT_EQ(combo.lineEdit()->palette().color(QPalette::Text), QColor(128, 0, 128));
 }
 
-TEST(TvtkDBComboBox, ContextPopupComesFirst)
-{
+TEST(TvtkDBComboBox, ContextPopupComesFirst) {
     TvtkDBComboBox combo;
     combo.show();
     QPoint asked;
@@ -132,8 +126,7 @@ TEST(TvtkDBComboBox, ContextPopupComesFirst)
     EXPECT_EQ(asked, QPoint(7, 5));
 }
 
-TEST(TvtkDBComboBox, BoundComboWritesTheChosenCode)
-{
+TEST(TvtkDBComboBox, BoundComboWritesTheChosenCode) {
     test::Scratch dir;
     const std::string path = dir.file("NEEDS.DBF");
     dbf::Cursor::create(path, {{"LEARN_DIFF", dbf::FieldType::Character, 4, 0}});
@@ -163,8 +156,7 @@ TEST(TvtkDBComboBox, BoundComboWritesTheChosenCode)
 
 class SearchBox : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         path = test::makePupils(dir, {{"1111111", "TAYLOR", "Ann"},
                                       {"2222222", "SMITH", "Jo"},
                                       {"1111111", "ADAMS", "Kim"},
@@ -192,8 +184,7 @@ protected:
     TvtkIncrementalSearch box{asker};
 };
 
-TEST_F(SearchBox, TypingFindsAndHighlightsTheRest)
-{
+TEST_F(SearchBox, TypingFindsAndHighlightsTheRest) {
     EXPECT_TRUE(box.text().isEmpty());
     QTest::keyClicks(&box, "smi");
     EXPECT_EQ(box.text(), "SMITH");
@@ -218,8 +209,7 @@ TEST_F(SearchBox, TypingFindsAndHighlightsTheRest)
     EXPECT_TRUE(asker.messages().empty());
 }
 
-TEST(TvtkIncrementalSearch, WithoutADataSourceItSaysSo)
-{
+TEST(TvtkIncrementalSearch, WithoutADataSourceItSaysSo) {
     tarlo::test::ScriptedUserInterface asker;
     TvtkIncrementalSearch box(asker);
     box.setObjectName(QStringLiteral("isSurname"));
@@ -230,40 +220,43 @@ TEST(TvtkIncrementalSearch, WithoutADataSourceItSaysSo)
     EXPECT_EQ(box.text(), "s");
 }
 
-TEST(virtualKeyOf, QtKeysAsTheReleaseRuleCountsThem)
-{
+TEST(virtualKeyOf, QtKeysAsTheReleaseRuleCountsThem) {
     const struct {
         int key;
         Qt::KeyboardModifiers modifiers;
         int vk;
     } keys[] = {
-        {Qt::Key_A, {}, 65},          {Qt::Key_5, {}, 53},           {Qt::Key_5, Qt::KeypadModifier, 101},
-        {Qt::Key_Backspace, {}, 8},   {Qt::Key_Delete, {}, 46},      {Qt::Key_Space, {}, 32},
-        {Qt::Key_Left, {}, 37},       {Qt::Key_End, {}, 35},         {Qt::Key_F5, {}, 116},
-        {Qt::Key_Apostrophe, {}, 0xBA}, {Qt::Key_Eacute, {}, 0xBA}, {Qt::Key_Shift, {}, 16},
+        {Qt::Key_A, {}, 65},
+        {Qt::Key_5, {}, 53},
+        {Qt::Key_5, Qt::KeypadModifier, 101},
+        {Qt::Key_Backspace, {}, 8},
+        {Qt::Key_Delete, {}, 46},
+        {Qt::Key_Space, {}, 32},
+        {Qt::Key_Left, {}, 37},
+        {Qt::Key_End, {}, 35},
+        {Qt::Key_F5, {}, 116},
+        {Qt::Key_Apostrophe, {}, 0xBA},
+        {Qt::Key_Eacute, {}, 0xBA},
+        {Qt::Key_Shift, {}, 16},
     };
-    for (const auto &k : keys)
-        EXPECT_EQ(virtualKeyOf(k.key, k.modifiers), k.vk) << k.key;
+    for (const auto &k : keys) EXPECT_EQ(virtualKeyOf(k.key, k.modifiers), k.vk) << k.key;
 }
 
 // ---- labels
 
 // Rows of the picture, inside the border, where the caption's ink is.
-std::pair<int, int> inkRows(const QImage &image, const QColor &background)
-{
+std::pair<int, int> inkRows(const QImage &image, const QColor &background) {
     int top = -1, bottom = -1;
     for (int y = 2; y < image.height() - 2; ++y)
         for (int x = 3; x < image.width() - 3; ++x)
             if (image.pixelColor(x, y).rgb() != background.rgb()) {
-                if (top < 0)
-                    top = y;
+                if (top < 0) top = y;
                 bottom = y;
             }
     return {top, bottom};
 }
 
-TEST(TvtkLabel, SunkenBorderAndVerticallyCentredCaption)
-{
+TEST(TvtkLabel, SunkenBorderAndVerticallyCentredCaption) {
     TvtkLabel label;
     EXPECT_EQ(label.size(), QSize(68, 18));
     label.setText(QStringLiteral("P3ii"));
@@ -297,8 +290,7 @@ TEST(TvtkLabel, SunkenBorderAndVerticallyCentredCaption)
     }
 }
 
-TEST(TvtkTeeChartMark, SizesItselfToItsCaption)
-{
+TEST(TvtkTeeChartMark, SizesItselfToItsCaption) {
     TvtkTeeChartMark mark;
     mark.move(30, 20);
     mark.setCaptionMeasure([](const QFont &, const QRect &bounds, int, const QString &) {
@@ -312,8 +304,7 @@ TEST(TvtkTeeChartMark, SizesItselfToItsCaption)
     EXPECT_EQ(real.font().family(), "Arial");
     EXPECT_EQ(real.font().pointSize(), 8);
     real.setText(QStringLiteral("Hover here for hints on using this graph"));
-    const QRect m = measureCaption(real.font(), real.rect(), Qt::TextExpandTabs | Qt::TextShowMnemonic,
-                                   real.text());
+    const QRect m = measureCaption(real.font(), real.rect(), Qt::TextExpandTabs | Qt::TextShowMnemonic, real.text());
     EXPECT_EQ(real.size(), QSize(m.width() + 14, m.height() + 3));
     real.show();
     const QImage image = savePicture(&real, "chart-mark");

@@ -10,24 +10,21 @@
 namespace tarlo::core::test {
 namespace {
 
-TEST(AppContext, CreatesTheModulesInOrder)
-{
+TEST(AppContext, CreatesTheModulesInOrder) {
     Sandbox box;
     AppContext ctx(box.app());
-    const std::vector<std::string_view> expected = {
-        "TdmLookup", "TdmSettings", "TdmImport", "TdmPupilData", "TdmComparative",
-        "TdmAudit",  "TdmTemporary", "TdmLck",   "TdmSchoolDataReturns"};
+    const std::vector<std::string_view> expected = {"TdmLookup",    "TdmSettings",    "TdmImport",
+                                                    "TdmPupilData", "TdmComparative", "TdmAudit",
+                                                    "TdmTemporary", "TdmLck",         "TdmSchoolDataReturns"};
     EXPECT_EQ(ctx.moduleCreationOrder(), expected);
     std::vector<std::string_view> listed;
-    for (DataModule *m : ctx.dataModules())
-        listed.push_back(m->className());
+    for (DataModule *m : ctx.dataModules()) listed.push_back(m->className());
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(ctx.dmPupilData.databaseName(), "dbPupilData");
     EXPECT_EQ(ctx.dmSchoolDataReturns.databaseName(), "dbSchoolDataReturns");
 }
 
-TEST(AppContext, StartsFromTheDocumentedValues)
-{
+TEST(AppContext, StartsFromTheDocumentedValues) {
     AppContext ctx("/opt/tarlo");
     EXPECT_EQ(ctx.folders.AppDirectory, "/opt/tarlo");
     EXPECT_EQ(ctx.tablePassword(), "k#r#vbo");
@@ -39,8 +36,7 @@ TEST(AppContext, StartsFromTheDocumentedValues)
     EXPECT_EQ(capture.OldResultValues[25].size(), 17u);
 }
 
-TEST(AppContext, TwoContextsShareNothing)
-{
+TEST(AppContext, TwoContextsShareNothing) {
     Sandbox box;
     const std::string appA = box.at("a"), appB = box.at("b");
     makeTree(box.at("a/data"));

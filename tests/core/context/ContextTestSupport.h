@@ -15,14 +15,12 @@ namespace tarlo::core::test {
 
 class Sandbox {
 public:
-    Sandbox()
-    {
+    Sandbox() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "tarlo-core-XXXXXX").string();
         path_ = ::mkdtemp(tmpl.data());
         std::filesystem::create_directories(app());
     }
-    ~Sandbox()
-    {
+    ~Sandbox() {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
@@ -37,16 +35,14 @@ private:
     std::string path_;
 };
 
-inline void writeFile(const std::string &path, const std::string &text)
-{
+inline void writeFile(const std::string &path, const std::string &text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 // An empty table of the component's file at `root`, in the catalogue's layout.
 inline std::string makeTable(const std::string &root, const ComponentDecl &c, const std::string &password,
-                             const std::string &fileName = {})
-{
+                             const std::string &fileName = {}) {
     const std::string folder = root + "/" + std::string(*dataFolder(c.table->module));
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/" + (fileName.empty() ? std::string(c.table->fileName) : fileName);
@@ -55,16 +51,14 @@ inline std::string makeTable(const std::string &root, const ComponentDecl &c, co
 }
 
 // The folders of a data tree, with the one table the program needs to accept it.
-inline std::string makeTree(const std::string &root, const std::string &password = std::string(kDefaultTablePassword))
-{
+inline std::string makeTree(const std::string &root, const std::string &password = std::string(kDefaultTablePassword)) {
     for (int m = 0; m < kDataModuleCount; ++m)
         if (const auto folder = dataFolder(static_cast<DataModuleId>(m)))
             std::filesystem::create_directories(root + "/" + std::string(*folder));
     return makeTable(root, *findComponent("taLocalSettings"), password);
 }
 
-inline void writeIni(const std::string &folder, const std::string &dataDirectory)
-{
+inline void writeIni(const std::string &folder, const std::string &dataDirectory) {
     writeFile(folder + "/TARLO.INI", "[TARLO]\r\nData Directory=" + dataDirectory + "\r\n");
 }
 

@@ -22,8 +22,7 @@ using dbf::Value;
 // A context whose data paths point at a fresh tree.
 class ModuleTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         makeTree(root);
         writeIni(box.app(), root);
         std::string message;
@@ -31,10 +30,8 @@ protected:
     }
 
     // Makes the component's table in its folder (slots of the year 2011) and opens it.
-    TableComponent &opened(TableComponent &t)
-    {
-        if (t.slot() >= 0)
-            t.setYear(2011);
+    TableComponent &opened(TableComponent &t) {
+        if (t.slot() >= 0) t.setYear(2011);
         t.createTable();
         t.open();
         return t;
@@ -45,8 +42,7 @@ protected:
     AppContext ctx{box.app()};
 };
 
-ErrorCode codeOf(const std::function<void()> &f)
-{
+ErrorCode codeOf(const std::function<void()> &f) {
     try {
         f();
     } catch (const DbfError &e) {
@@ -56,14 +52,12 @@ ErrorCode codeOf(const std::function<void()> &f)
     return ErrorCode::InvalidArgument;
 }
 
-TEST(DataModules, CreatedFromTheCatalogueWithNothingOpen)
-{
+TEST(DataModules, CreatedFromTheCatalogueWithNothingOpen) {
     Sandbox box;
     AppContext ctx(box.app());
     for (DataModule *m : ctx.dataModules()) {
         std::size_t declared = 0;
-        for (const ComponentDecl &c : allComponents())
-            declared += c.table->module == m->id();
+        for (const ComponentDecl &c : allComponents()) declared += c.table->module == m->id();
         EXPECT_EQ(m->tables().size(), declared) << m->className();
         EXPECT_EQ(m->databasePath(), "") << "paths come from TARLO.INI";
         for (const auto &t : m->tables()) {
@@ -77,8 +71,7 @@ TEST(DataModules, CreatedFromTheCatalogueWithNothingOpen)
     }
 }
 
-TEST_F(ModuleTest, EveryTableIsBoundToItsModulesFolder)
-{
+TEST_F(ModuleTest, EveryTableIsBoundToItsModulesFolder) {
     ctx.folders.TempFolder = box.at("work");
     ctx.dmTemporary.setDatabasePath(ctx.folders.TempFolder);
     for (DataModule *m : ctx.dataModules()) {
@@ -94,8 +87,7 @@ TEST_F(ModuleTest, EveryTableIsBoundToItsModulesFolder)
     }
 }
 
-TEST_F(ModuleTest, YearSlotsAreBoundByYear)
-{
+TEST_F(ModuleTest, YearSlotsAreBoundByYear) {
     TdmPupilData &pd = ctx.dmPupilData;
     EXPECT_EQ(codeOf([&] { pd.taMinus(3).open(); }), ErrorCode::State);
 
@@ -121,8 +113,7 @@ TEST_F(ModuleTest, YearSlotsAreBoundByYear)
     EXPECT_EQ(pd.taMinus0Edit.field("PUPIL_ID").asNumber(), 42);
 }
 
-TEST_F(ModuleTest, TablesOpenWithThePasswordAndRebuildAMissingIndex)
-{
+TEST_F(ModuleTest, TablesOpenWithThePasswordAndRebuildAMissingIndex) {
     TableComponent &pupils = ctx.dmPupilData.taPupils;
     pupils.createTable();
     dbf::Cursor plain;
@@ -135,8 +126,7 @@ TEST_F(ModuleTest, TablesOpenWithThePasswordAndRebuildAMissingIndex)
 
     ctx.setTablePassword("other");
     for (DataModule *m : ctx.dataModules())
-        for (const auto &t : m->tables())
-            ASSERT_EQ(t->password(), "other") << t->name();
+        for (const auto &t : m->tables()) ASSERT_EQ(t->password(), "other") << t->name();
 }
 
 struct CloseCase {
@@ -150,8 +140,8 @@ void PrintTo(const CloseCase &c, std::ostream *os) { *os << c.name; }
 
 const CloseCase kCloseCases[] = {
     {"PupilData", [](AppContext &c) -> TableComponent & { return c.dmPupilData.taPupils; }, "PUPIL_ID", true},
-    {"SchoolDataReturns", [](AppContext &c) -> TableComponent & { return c.dmSchoolDataReturns.taPupils; },
-     "PUPIL_ID", true},
+    {"SchoolDataReturns", [](AppContext &c) -> TableComponent & { return c.dmSchoolDataReturns.taPupils; }, "PUPIL_ID",
+     true},
     {"Import", [](AppContext &c) -> TableComponent & { return c.dmImport.taInterim; }, "PUPIL_ID", false},
     {"Settings", [](AppContext &c) -> TableComponent & { return c.dmSettings.taUsers; }, "NAME", false},
 };
@@ -159,8 +149,7 @@ const CloseCase kCloseCases[] = {
 class CloseTest : public ModuleTest, public ::testing::WithParamInterface<CloseCase> {};
 
 // Natural order Cole, Adams, Baker; in the index order Adams comes first.
-TEST_P(CloseTest, ClosedWithAFilterReopensWithEveryRecord)
-{
+TEST_P(CloseTest, ClosedWithAFilterReopensWithEveryRecord) {
     TableComponent &t = opened(GetParam().table(ctx));
     const bool users = t.name() == "taUsers";
     const std::pair<const char *, int> rows[] = {{"Cole", 3}, {"Adams", 1}, {"Baker", 2}};
@@ -198,8 +187,7 @@ TEST_P(CloseTest, ClosedWithAFilterReopensWithEveryRecord)
 INSTANTIATE_TEST_SUITE_P(Modules, CloseTest, ::testing::ValuesIn(kCloseCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(ModuleTest, PupilDataOpensInItsDeclaredOrderUntilClosed)
-{
+TEST_F(ModuleTest, PupilDataOpensInItsDeclaredOrderUntilClosed) {
     TableComponent &t = opened(ctx.dmPupilData.taMinus0);
     EXPECT_EQ(t.order(), "PUPIL_ID");
     t.close();
@@ -249,8 +237,7 @@ const NameCase kNameCases[] = {
 
 class FullNameTest : public ModuleTest, public ::testing::WithParamInterface<NameCase> {};
 
-TEST_P(FullNameTest, FollowsTheModulesRule)
-{
+TEST_P(FullNameTest, FollowsTheModulesRule) {
     const NameCase &c = GetParam();
     ctx.installation.VornModule = c.vorn;
     DataModule *module = ctx.dataModules()[static_cast<std::size_t>(c.module)];
@@ -267,8 +254,7 @@ TEST_P(FullNameTest, FollowsTheModulesRule)
 INSTANTIATE_TEST_SUITE_P(Components, FullNameTest, ::testing::ValuesIn(kNameCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(ModuleTest, NoteDatesShowCreatedAndUpdated)
-{
+TEST_F(ModuleTest, NoteDatesShowCreatedAndUpdated) {
     TableComponent &notes = opened(ctx.dmPupilData.taNotes);
     notes.append();
     notes.setField("CREATED", Value::date(Date::fromYmd(2011, 3, 5)));
@@ -295,11 +281,10 @@ struct PupilCase {
 const PupilCase kPupilCases[] = {
     {"SeptemberBirthdayIsAYearBehind", 1, 5, true, Date::fromYmd(2000, 9, 1), "F", "A123456789012", "1001", "Y05",
      "Y05", "KS2"},
-    {"AugustBirthdayIsTheOldestInTheYear", 2, 6, true, Date::fromYmd(2000, 8, 31), "M", "B123456789012", "1002",
-     "Y06", "Y06", "KS2"},
+    {"AugustBirthdayIsTheOldestInTheYear", 2, 6, true, Date::fromYmd(2000, 8, 31), "M", "B123456789012", "1002", "Y06",
+     "Y06", "KS2"},
     {"ReceptionOnTheLastDay", 3, 0, true, Date::fromYmd(2006, 8, 31), "F", "C123456789012", "", "R", "R", "KS0"},
-    {"NurseryTwoFromTheFirstDay", 4, -1, true, Date::fromYmd(2006, 9, 1), "M", "D123456789012", "", "N2", "N2",
-     "KS0"},
+    {"NurseryTwoFromTheFirstDay", 4, -1, true, Date::fromYmd(2006, 9, 1), "M", "D123456789012", "", "N2", "N2", "KS0"},
     {"NurseryOne", 5, -2, true, Date::fromYmd(2008, 3, 1), "F", "E123456789012", "", "N1", "N1", "KS0"},
     {"TooYoungForAnyYear", 6, -2, true, Date::fromYmd(2009, 1, 1), "M", "F123456789012", "", "N/A", "N1", "KS0"},
     {"YearThirteen", 7, 13, true, Date::fromYmd(1993, 5, 5), "F", "G123456789012", "1007", "Y13", "Y13", "KS5"},
@@ -312,14 +297,12 @@ const PupilCase kPupilCases[] = {
 
 class DerivedFieldTest : public ModuleTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ModuleTest::SetUp();
         ctx.years.EffectiveYear = "2011";
         const std::pair<const char *, const char *> stages[] = {{"N1", "KS0"}, {"N2", "KS0"}, {"R", "KS0"}};
         int group = -2;
-        for (const auto &[nc, ks] : stages)
-            ctx.lookups.NcYears.push_back({nc, group++, ks});
+        for (const auto &[nc, ks] : stages) ctx.lookups.NcYears.push_back({nc, group++, ks});
         for (; group <= 14; ++group) {
             const char *ks = group <= 2 ? "KS1" : group <= 6 ? "KS2" : group <= 9 ? "KS3" : group <= 11 ? "KS4" : "KS5";
             ctx.lookups.NcYears.push_back({(group < 10 ? "Y0" : "Y") + std::to_string(group), group, ks});
@@ -343,16 +326,14 @@ protected:
             }
             year.append();
             year.setField("PUPIL_ID", Value::number(c.pupilId));
-            if (c.yearGroup)
-                year.setField("YEAR_GRP", Value::number(*c.yearGroup));
+            if (c.yearGroup) year.setField("YEAR_GRP", Value::number(*c.yearGroup));
             year.post();
         }
         pupils.close();
     }
 };
 
-TEST_F(DerivedFieldTest, CurrentYearShowsTheHandCheckedValues)
-{
+TEST_F(DerivedFieldTest, CurrentYearShowsTheHandCheckedValues) {
     TdmPupilData &pd = ctx.dmPupilData;
     pd.taMinus0.setOrder("PUPIL_ID");
     pd.taMinus0Edit.setYear(2011);
@@ -386,8 +367,7 @@ TEST_F(DerivedFieldTest, CurrentYearShowsTheHandCheckedValues)
     EXPECT_FALSE(pd.taPupils.isOpen()) << "looking up never opens the register component";
 }
 
-TEST_F(DerivedFieldTest, TheRegisterIsFreeOnceTheYearTableCloses)
-{
+TEST_F(DerivedFieldTest, TheRegisterIsFreeOnceTheYearTableCloses) {
     TdmPupilData &pd = ctx.dmPupilData;
     pd.taMinus0.first();
     EXPECT_EQ(pd.taMinus0.calcField("CHRON_YEAR"), "Y05");
@@ -406,20 +386,17 @@ TEST_F(DerivedFieldTest, TheRegisterIsFreeOnceTheYearTableCloses)
     pd.taMinus0.cancel();
 }
 
-TEST_F(ModuleTest, DerivedFieldsOfOtherKindsAreRefused)
-{
+TEST_F(ModuleTest, DerivedFieldsOfOtherKindsAreRefused) {
     TableComponent &year = opened(ctx.dmPupilData.taMinus0);
     year.append();
     EXPECT_EQ(codeOf([&] { year.calcField("SURNAME"); }), ErrorCode::InvalidArgument) << "stored, not calculated";
     EXPECT_EQ(codeOf([&] { year.calcField("SEX"); }), ErrorCode::InvalidArgument) << "a lookup field";
     EXPECT_EQ(codeOf([&] { year.lookupField("CHRON_YEAR"); }), ErrorCode::InvalidArgument) << "a calculated field";
-    EXPECT_EQ(codeOf([&] { opened(ctx.dmSchoolDataReturns.taNotes).calcField("DATES"); }),
-              ErrorCode::InvalidArgument)
+    EXPECT_EQ(codeOf([&] { opened(ctx.dmSchoolDataReturns.taNotes).calcField("DATES"); }), ErrorCode::InvalidArgument)
         << "the returns' notes declare no DATES";
 }
 
-TEST_F(ModuleTest, AReturnsYearShowsTheChronologicalYearOfItsOwnRegister)
-{
+TEST_F(ModuleTest, AReturnsYearShowsTheChronologicalYearOfItsOwnRegister) {
     ctx.years.EffectiveYear = "2011";
     TdmSchoolDataReturns &r = ctx.dmSchoolDataReturns;
     TableComponent &pupils = opened(r.taPupils);

@@ -33,8 +33,7 @@ const std::string kTooLong =
     "database files whose path is no longer than 88 characters and update the 'Data Directory' entry in your "
     "TARLO.INI file accordingly.";
 
-std::string replaced(std::string text, const std::string &what, const std::string &with)
-{
+std::string replaced(std::string text, const std::string &what, const std::string &with) {
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
         text.replace(at, what.size(), with);
     return text;
@@ -44,24 +43,27 @@ enum class Tree { None, FolderOnly, Valid, NotADbf, Unreadable };
 
 struct Case {
     const char *name;
-    const char *ini;                 // "{root}" stands for the data root; nullptr: no INI file
-    const char *treeAt = "data";     // where the tree lies, below the sandbox
+    const char *ini;              // "{root}" stands for the data root; nullptr: no INI file
+    const char *treeAt = "data";  // where the tree lies, below the sandbox
     Tree tree = Tree::Valid;
     int rootLength = 0;              // > 0: the tree lies at a root of exactly this many characters
     const char *expected = nullptr;  // the message ("{root}" as above); nullptr: success
     const char *iniName = "TARLO.INI";
     const char *treePassword = "k#r#vbo";
-    const char *previous = "";       // PreviousInstallDirectory after success
+    const char *previous = "";  // PreviousInstallDirectory after success
 };
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 const Case kCases[] = {
     {.name = "RootOf88Characters", .ini = "[TARLO]\nData Directory={root}\n", .rootLength = 88},
-    {.name = "RootOf89Characters", .ini = "[TARLO]\nData Directory={root}\n", .rootLength = 89,
+    {.name = "RootOf89Characters",
+     .ini = "[TARLO]\nData Directory={root}\n",
+     .rootLength = 89,
      .expected = kTooLong.c_str()},
     {.name = "DotIsTheProgramFolder", .ini = "[TARLO]\nData Directory=.\n", .treeAt = "app"},
-    {.name = "RelativeRootBelowTheProgramFolder", .ini = "[TARLO]\nData Directory=tree/data\n",
+    {.name = "RelativeRootBelowTheProgramFolder",
+     .ini = "[TARLO]\nData Directory=tree/data\n",
      .treeAt = "app/tree/data"},
     {.name = "TrailingSeparatorDropped", .ini = "[TARLO]\nData Directory={root}/\n"},
     {.name = "BlanksAroundTheRootTrimmed", .ini = "[TARLO]\nData Directory =   {root}   \n"},
@@ -73,31 +75,39 @@ const Case kCases[] = {
     {.name = "NoIniFile", .ini = nullptr, .expected = kNoIni.c_str()},
     {.name = "EmptyKey", .ini = "[TARLO]\nData Directory=\n", .expected = kNoRoot.c_str()},
     {.name = "NoTarloSection", .ini = "[TARLO 2009]\nDirectory=/srv/tarlo2009\n", .expected = kNoRoot.c_str()},
-    {.name = "MissingRoot", .ini = "[TARLO]\nData Directory={root}\n", .tree = Tree::None,
+    {.name = "MissingRoot",
+     .ini = "[TARLO]\nData Directory={root}\n",
+     .tree = Tree::None,
      .expected = kMissing.c_str()},
-    {.name = "NoLocalSettings", .ini = "[TARLO]\nData Directory={root}\n", .tree = Tree::FolderOnly,
+    {.name = "NoLocalSettings",
+     .ini = "[TARLO]\nData Directory={root}\n",
+     .tree = Tree::FolderOnly,
      .expected = kDamaged.c_str()},
-    {.name = "LocalSettingsNotATable", .ini = "[TARLO]\nData Directory={root}\n", .tree = Tree::NotADbf,
+    {.name = "LocalSettingsNotATable",
+     .ini = "[TARLO]\nData Directory={root}\n",
+     .tree = Tree::NotADbf,
      .expected = kPrivileges.c_str()},
-    {.name = "LocalSettingsUnreadable", .ini = "[TARLO]\nData Directory={root}\n", .tree = Tree::Unreadable,
+    {.name = "LocalSettingsUnreadable",
+     .ini = "[TARLO]\nData Directory={root}\n",
+     .tree = Tree::Unreadable,
      .expected = kPrivileges.c_str()},
-    {.name = "TablePasswordFromIni", .ini = "[TARLO]\nData Directory={root}\nTable Password=s3cret\n",
+    {.name = "TablePasswordFromIni",
+     .ini = "[TARLO]\nData Directory={root}\nTable Password=s3cret\n",
      .treePassword = "s3cret"},
-    {.name = "TablePasswordOtherThanTheTables", .ini = "[TARLO]\nData Directory={root}\nTable Password=s3cret\n",
+    {.name = "TablePasswordOtherThanTheTables",
+     .ini = "[TARLO]\nData Directory={root}\nTable Password=s3cret\n",
      .expected = kPrivileges.c_str()},
 };
 
 class ReadDataDirectoryTest : public ::testing::TestWithParam<Case> {};
 
 // A folder below the sandbox whose full path has exactly `length` characters.
-std::string rootOfLength(const Sandbox &box, int length)
-{
+std::string rootOfLength(const Sandbox &box, int length) {
     const std::string base = box.path() + "/";
     return base + std::string(static_cast<std::size_t>(length) - base.size(), 'r');
 }
 
-TEST_P(ReadDataDirectoryTest, SetsThePathsOrGivesTheReason)
-{
+TEST_P(ReadDataDirectoryTest, SetsThePathsOrGivesTheReason) {
     const Case &c = GetParam();
     Sandbox box;
     const std::string root = c.rootLength > 0 ? rootOfLength(box, c.rootLength) : box.at(c.treeAt);
@@ -116,8 +126,7 @@ TEST_P(ReadDataDirectoryTest, SetsThePathsOrGivesTheReason)
         }
         break;
     }
-    if (c.ini)
-        writeFile(box.app() + "/" + c.iniName, replaced(c.ini, "{root}", root));
+    if (c.ini) writeFile(box.app() + "/" + c.iniName, replaced(c.ini, "{root}", root));
 
     AppContext ctx(box.app());
     ctx.folders.DataDirectory = ctx.folders.PreviousInstallDirectory = "left over";
@@ -141,8 +150,7 @@ TEST_P(ReadDataDirectoryTest, SetsThePathsOrGivesTheReason)
 INSTANTIATE_TEST_SUITE_P(Cases, ReadDataDirectoryTest, ::testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(ReadDataDirectory, EveryPathHasOneSeparatorBetweenParts)
-{
+TEST(ReadDataDirectory, EveryPathHasOneSeparatorBetweenParts) {
     Sandbox box;
     const std::string root = box.at("data");
     makeTree(root);
@@ -165,12 +173,10 @@ TEST(ReadDataDirectory, EveryPathHasOneSeparatorBetweenParts)
         {ctx.folders.BackupsFolder, "Backups"},   {ctx.folders.SavedReportsFolder, "Saved reports"},
         {ctx.folders.InboxFolder, "Inbox"},       {ctx.folders.OutboxFolder, "Outbox"},
         {ctx.folders.ArchiveFolder, "Archive"},   {ctx.folders.SupportFolder, "Support"}};
-    for (const auto &[value, name] : folders)
-        EXPECT_EQ(value, root + "/" + name);
+    for (const auto &[value, name] : folders) EXPECT_EQ(value, root + "/" + name);
 }
 
-TEST(ReadDataDirectory, UnreadableIniGivesTheReadMessage)
-{
+TEST(ReadDataDirectory, UnreadableIniGivesTheReadMessage) {
     Sandbox box;
     makeTree(box.at("data"));
     writeIni(box.app(), box.at("data"));
@@ -185,8 +191,7 @@ TEST(ReadDataDirectory, UnreadableIniGivesTheReadMessage)
     EXPECT_EQ(message, kReadError);
 }
 
-TEST(ReadDataDirectory, IniFolderNamedLikeTheFileGivesTheReadMessage)
-{
+TEST(ReadDataDirectory, IniFolderNamedLikeTheFileGivesTheReadMessage) {
     Sandbox box;
     fs::create_directories(box.app() + "/TARLO.INI");
     AppContext ctx(box.app());
@@ -195,8 +200,7 @@ TEST(ReadDataDirectory, IniFolderNamedLikeTheFileGivesTheReadMessage)
     EXPECT_EQ(message, kReadError);
 }
 
-TEST(GetFileVersion, TheVersionFileBesideTheProgramGivesIt)
-{
+TEST(GetFileVersion, TheVersionFileBesideTheProgramGivesIt) {
     struct VersionCase {
         const char *name;
         const char *versionFile;  // nullptr: none beside the program
@@ -218,10 +222,8 @@ TEST(GetFileVersion, TheVersionFileBesideTheProgramGivesIt)
     };
     for (const VersionCase &c : cases) {
         Sandbox box;
-        if (c.program)
-            writeFile(box.at("Tarlo"), "program");
-        if (c.versionFile)
-            writeFile(box.at("VERSION"), c.versionFile);
+        if (c.program) writeFile(box.at("Tarlo"), "program");
+        if (c.versionFile) writeFile(box.at("VERSION"), c.versionFile);
         std::uint16_t major = 7, minor = 7, release = 7, build = 7;
         EXPECT_EQ(GetFileVersion(box.at("Tarlo"), major, minor, release, build), c.expected) << c.name;
         if (c.expected) {
@@ -235,8 +237,7 @@ TEST(GetFileVersion, TheVersionFileBesideTheProgramGivesIt)
     }
 }
 
-TEST(GetFileVersion, TheBuiltProgramsCarryTheBuildVersion)
-{
+TEST(GetFileVersion, TheBuiltProgramsCarryTheBuildVersion) {
     std::uint16_t major = 7, minor = 7, release = 7, build = 7;
     ASSERT_TRUE(GetFileVersion(TARLO_TEST_PROGRAM_DIR "/Tarlo", major, minor, release, build));
     EXPECT_EQ(major, TARLO_TEST_VERSION_MAJOR);

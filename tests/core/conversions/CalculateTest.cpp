@@ -17,14 +17,13 @@
 namespace tarlo::core {
 namespace {
 
-TEST(NormalCdf, MatchesTheNormalDistributionWithinTheStatedError)
-{
+TEST(NormalCdf, MatchesTheNormalDistributionWithinTheStatedError) {
     EXPECT_NEAR(NormalCdf(0), 0.5, 1e-7);
     // Reference values of the standard normal distribution function.
     const struct {
         double z, phi;
-    } table[] = {{1, 0.8413447460685429}, {2, 0.9772498680518208}, {3, 0.9986501019683699},
-                 {-1, 0.1586552539314571}, {-2, 0.0227501319481792}, {-3, 0.0013498980316301},
+    } table[] = {{1, 0.8413447460685429},      {2, 0.9772498680518208},     {3, 0.9986501019683699},
+                 {-1, 0.1586552539314571},     {-2, 0.0227501319481792},    {-3, 0.0013498980316301},
                  {0.6745, 0.7500032571363008}, {1.6449, 0.9500047825316537}};
     for (const auto &t : table) {
         SCOPED_TRACE(t.z);
@@ -33,13 +32,11 @@ TEST(NormalCdf, MatchesTheNormalDistributionWithinTheStatedError)
 }
 
 // A fitted row as the shipped tables make it: lines at mean + z * deviation.
-FittedPercentiles fitted(double mean, double sd)
-{
+FittedPercentiles fitted(double mean, double sd) {
     return {mean - 1.6449 * sd, mean - 0.6745 * sd, mean, mean + 0.6745 * sd, mean + 1.6449 * sd, mean, sd};
 }
 
-TEST(Percentiles, PercentileOfScore)
-{
+TEST(Percentiles, PercentileOfScore) {
     const FittedPercentiles row = fitted(10, 2);
     EXPECT_NEAR(PercentileOfScore(row, 10), 50, 100 * kNormalCdfMaxError);
     EXPECT_NEAR(PercentileOfScore(row, 12), 100 * 0.8413447460685429, 1e-5);
@@ -47,8 +44,7 @@ TEST(Percentiles, PercentileOfScore)
     EXPECT_DOUBLE_EQ(PercentileOfScore(row, 0.09), 0);
 }
 
-TEST(Percentiles, BandsAndFractions)
-{
+TEST(Percentiles, BandsAndFractions) {
     // Lines 5, 25, 50, 75, 95 at 4, 8, 10, 12, 16; mean 10, deviation 2.
     const FittedPercentiles row{4, 8, 10, 12, 16, 10, 2};
     const struct {
@@ -56,10 +52,9 @@ TEST(Percentiles, BandsAndFractions)
         int band;
         double fraction;
     } cases[] = {
-        {10, 3, 0},  // on PCT_50
-        {8, 2, 0},   // on PCT_25
-        {9, 2, 0.5},  {11, 3, 0.5}, {12, 4, 0}, {13.5, 4, 0.375}, {7, 1, 0.75},
-        {6.3, 1, 0.575},  // percentile 3.2
+        {10, 3, 0},                                                                                  // on PCT_50
+        {8, 2, 0},                                                                                   // on PCT_25
+        {9, 2, 0.5},     {11, 3, 0.5}, {12, 4, 0}, {13.5, 4, 0.375}, {7, 1, 0.75}, {6.3, 1, 0.575},  // percentile 3.2
         {6.1, 1, 0.525},  // percentile 2.56, which rounds to 3
     };
     for (const auto &c : cases) {
@@ -72,8 +67,7 @@ TEST(Percentiles, BandsAndFractions)
     EXPECT_DOUBLE_EQ(ScoreAtPercentileBand(row, {}), -1);
 }
 
-TEST(Percentiles, UsableRangeIsThreeToNinetySevenAfterRounding)
-{
+TEST(Percentiles, UsableRangeIsThreeToNinetySevenAfterRounding) {
     // Scores at the percentiles 2.4, 2.6, 97.4 and 97.6 of a row with mean 20 and deviation 1.
     const FittedPercentiles row = fitted(20, 1);
     const struct {
@@ -95,12 +89,10 @@ TEST(Percentiles, UsableRangeIsThreeToNinetySevenAfterRounding)
 // Fitted rows by key, for ExpectedScore without a table.
 class FittedRows {
 public:
-    void add(std::string_view need, std::string_view subject, int yearGroup, FittedPercentiles row)
-    {
+    void add(std::string_view need, std::string_view subject, int yearGroup, FittedPercentiles row) {
         rows_[fittedPercentileKey(need, subject, yearGroup)] = row;
     }
-    FittedPercentileLookup lookup()
-    {
+    FittedPercentileLookup lookup() {
         return [this](const std::string &key) -> std::optional<FittedPercentiles> {
             sought_.push_back(key);
             const auto it = rows_.find(key);
@@ -113,8 +105,7 @@ private:
     std::map<std::string, FittedPercentiles> rows_;
 };
 
-TEST(ExpectedScore, RangeChecksMissingRowsAndCaps)
-{
+TEST(ExpectedScore, RangeChecksMissingRowsAndCaps) {
     FittedRows rows;
     rows.add("ANY", "READING", 5, {4, 8, 10, 12, 16, 10, 2});
     rows.add("ANY", "READING", 6, {6, 10, 12, 14, 18, 12, 2});
@@ -126,15 +117,15 @@ TEST(ExpectedScore, RangeChecksMissingRowsAndCaps)
         int yearGroup, yearsAhead;
         double score, expected;
     } cases[] = {
-        {LevelType::Full, 5, 1, 31, -1},       {LevelType::NcOnly, 5, 1, 31, -1},
-        {LevelType::Psd, 5, 1, 16, -1},        {LevelType::Psd, 5, 1, 15.99, -1},  // percentile above 97
-        {LevelType::Full, 5, 1, 0.1, 0},       {LevelType::Full, 5, 1, 0, 0},
-        {LevelType::Full, 5, 1, 11, 13},       // band 3 halfway: halfway on the next row
-        {LevelType::Full, 5, 2, 11, 31},       // 32 capped at 31
-        {LevelType::NcOnly, 5, 2, 11, 31},     {LevelType::Psd, 5, 2, 11, 16},
-        {LevelType::Full, 4, 1, 11, 0},        // no start row
-        {LevelType::Full, 6, 2, 11, 0},        // no end row
-        {LevelType::Full, 5, 1, 4.5, -1},      // start percentile below 3
+        {LevelType::Full, 5, 1, 31, -1},   {LevelType::NcOnly, 5, 1, 31, -1},
+        {LevelType::Psd, 5, 1, 16, -1},    {LevelType::Psd, 5, 1, 15.99, -1},  // percentile above 97
+        {LevelType::Full, 5, 1, 0.1, 0},   {LevelType::Full, 5, 1, 0, 0},
+        {LevelType::Full, 5, 1, 11, 13},  // band 3 halfway: halfway on the next row
+        {LevelType::Full, 5, 2, 11, 31},  // 32 capped at 31
+        {LevelType::NcOnly, 5, 2, 11, 31}, {LevelType::Psd, 5, 2, 11, 16},
+        {LevelType::Full, 4, 1, 11, 0},    // no start row
+        {LevelType::Full, 6, 2, 11, 0},    // no end row
+        {LevelType::Full, 5, 1, 4.5, -1},  // start percentile below 3
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.yearGroup) + "+" + std::to_string(c.yearsAhead) + " " + std::to_string(c.score));
@@ -143,16 +134,14 @@ TEST(ExpectedScore, RangeChecksMissingRowsAndCaps)
     }
 }
 
-TEST(ExpectedScore, SeeksTheFittedTableByNeedSubjectAndYear)
-{
+TEST(ExpectedScore, SeeksTheFittedTableByNeedSubjectAndYear) {
     // A computed 17.2 on a P-scale subject is capped at 16, read from a real fitted table.
     dbf::test::TempDir dir;
     const std::string path = dir.file("PercentilesFITTED.DBF");
     auto row = [](const char *year, const char *p5, const char *p25, const char *p50, const char *p75,
                   const char *p95) {
-        return test::CsvRow{{"MAIN_NEED", "SLD"}, {"SUBJECT", "PS"}, {"YEAR", year}, {"PCT_5", p5},
-                            {"PCT_25", p25},     {"PCT_50", p50},   {"PCT_75", p75}, {"PCT_95", p95},
-                            {"MEAN", p50},       {"STD_DEV", "2"}};
+        return test::CsvRow{{"MAIN_NEED", "SLD"}, {"SUBJECT", "PS"}, {"YEAR", year},  {"PCT_5", p5}, {"PCT_25", p25},
+                            {"PCT_50", p50},      {"PCT_75", p75},   {"PCT_95", p95}, {"MEAN", p50}, {"STD_DEV", "2"}};
     };
     test::writeTable(path, "PercentilesFITTED.DBF",
                      {row("8", "4", "8", "10", "12", "16"), row("9", "11", "13.2", "15.2", "17.2", "19.2")});
@@ -168,21 +157,19 @@ TEST(ExpectedScore, SeeksTheFittedTableByNeedSubjectAndYear)
     EXPECT_DOUBLE_EQ(ExpectedScore(fitted, "SLD", "PS", LevelType::Full, 9, 1, 15.2), 0);
 }
 
-TEST(ExpectedScore, KeyOfTheFittedTable)
-{
+TEST(ExpectedScore, KeyOfTheFittedTable) {
     EXPECT_EQ(fittedPercentileKey("ANY", "READING", 7), "ANY  READING     7");
     EXPECT_EQ(fittedPercentileKey("PMLD", "LL", -1), "PMLD LL         -1");
     EXPECT_EQ(fittedPercentileKey("SPLD", "ATTENTION", 11), "SPLD ATTENTION  11");
 }
 
-TEST(ProgressTexts, FormatProgress)
-{
+TEST(ProgressTexts, FormatProgress) {
     const struct {
         double start, end;
         const char *text;
-    } cases[] = {{2.5, 3.0, "+0.50"}, {3, 3, "0.00"},  {3, 2.5, "-0.50"}, {-1, 3, "OOR"}, {3, -1, "OOR"},
-                 {0, 3, ""},          {3, 0, ""},      {0, 0, ""},        {-1, -1, "OOR"}, {10, 31, "+21.00"},
-                 {3.001, 3, "0.00"}};
+    } cases[] = {{2.5, 3.0, "+0.50"}, {3, 3, "0.00"},     {3, 2.5, "-0.50"}, {-1, 3, "OOR"},
+                 {3, -1, "OOR"},      {0, 3, ""},         {3, 0, ""},        {0, 0, ""},
+                 {-1, -1, "OOR"},     {10, 31, "+21.00"}, {3.001, 3, "0.00"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + " -> " + std::to_string(c.end));
         EXPECT_EQ(FormatProgress(c.start, c.end), c.text);
@@ -191,8 +178,7 @@ TEST(ProgressTexts, FormatProgress)
 
 class ShippedLookups : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         dir_ = new dbf::test::TempDir;
         test::writeTable(dir_->file("PData.dbf"), "PData.dbf", test::readReferenceCsv("PData.csv"));
         test::writeTable(dir_->file("PAspects.dbf"), "PAspects.dbf", test::readReferenceCsv("PAspects.csv"));
@@ -204,8 +190,7 @@ protected:
         levels_ = new LevelTable(loadLevelTable(pdata));
         subjects_ = new SubjectTable(loadSubjects(aspects, subjects));
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete levels_;
         delete subjects_;
         delete dir_;
@@ -215,10 +200,9 @@ protected:
     static inline SubjectTable *subjects_ = nullptr;
 };
 
-TEST_F(ShippedLookups, CodeProgressText)
-{
+TEST_F(ShippedLookups, CodeProgressText) {
     const LevelTable &l = *levels_;
-    EXPECT_EQ(CodeProgressText(l, 3, 4), "+0.50");   // P2i to P2ii
+    EXPECT_EQ(CodeProgressText(l, 3, 4), "+0.50");  // P2i to P2ii
     EXPECT_EQ(CodeProgressText(l, 4, 3), "-0.50");
     EXPECT_EQ(CodeProgressText(l, 21, 20), "0.00");  // 1c and the whole level 1 share a score
     EXPECT_EQ(CodeProgressText(l, 1, 49), "+31.00");
@@ -227,8 +211,7 @@ TEST_F(ShippedLookups, CodeProgressText)
     EXPECT_EQ(CodeProgressText(l, -1, 4), "");
 }
 
-TEST_F(ShippedLookups, AverageAspectScoreOverAGroupsAspects)
-{
+TEST_F(ShippedLookups, AverageAspectScoreOverAGroupsAspects) {
     // Codes of one pupil's record: reading P2ii (2.5), writing P4 (4), speaking none, listening
     // W (9); the _T1 targets 1c (10) on reading only; attention P9 (9).
     const std::map<std::string, int> record = {
@@ -243,12 +226,9 @@ TEST_F(ShippedLookups, AverageAspectScoreOverAGroupsAspects)
         int count;
         double sum, average;
     } cases[] = {
-        {"LL", AspectValueKind::Result, 3, 15.5, 15.5 / 3},
-        {"LL", AspectValueKind::CurrentTarget, 1, 10, 10},
-        {"LL", AspectValueKind::YearAheadTarget, 0, 0, 0},
-        {"ALL", AspectValueKind::Result, 4, 24.5, 24.5 / 4},
-        {"PS", AspectValueKind::Result, 1, 9, 9},
-        {"MA", AspectValueKind::Result, 0, 0, 0},
+        {"LL", AspectValueKind::Result, 3, 15.5, 15.5 / 3}, {"LL", AspectValueKind::CurrentTarget, 1, 10, 10},
+        {"LL", AspectValueKind::YearAheadTarget, 0, 0, 0},  {"ALL", AspectValueKind::Result, 4, 24.5, 24.5 / 4},
+        {"PS", AspectValueKind::Result, 1, 9, 9},           {"MA", AspectValueKind::Result, 0, 0, 0},
         {"ART", AspectValueKind::Result, 0, 0, 0},  // an aspect, not a group
     };
     for (const auto &c : cases) {
@@ -260,13 +240,17 @@ TEST_F(ShippedLookups, AverageAspectScoreOverAGroupsAspects)
     }
 }
 
-TEST_F(ShippedLookups, AverageAndNeedsOfAYearTableRecord)
-{
+TEST_F(ShippedLookups, AverageAndNeedsOfAYearTableRecord) {
     // Unset level fields of a real record read as blank numbers: no score.
     const std::string path = dir_->file("2011.dbf");
     test::writeTable(path, "2011.dbf",
-                     {{{"PUPIL_ID", "1234"}, {"NUMBER", "7"}, {"SHAPE", "19"}, {"NUMBER_T1", "8"},
-                       {"LEARN_DIFF", "SLD"}, {"OTHERNEED1", "ASD"}, {"OTHERNEED2", "None"}}});
+                     {{{"PUPIL_ID", "1234"},
+                       {"NUMBER", "7"},
+                       {"SHAPE", "19"},
+                       {"NUMBER_T1", "8"},
+                       {"LEARN_DIFF", "SLD"},
+                       {"OTHERNEED1", "ASD"},
+                       {"OTHERNEED2", "None"}}});
     dbf::Cursor year;
     year.open(path);
     const AspectScoreSum ma = AverageAspectScore(*levels_, *subjects_, year, AspectValueKind::Result, "MA");
@@ -277,15 +261,13 @@ TEST_F(ShippedLookups, AverageAndNeedsOfAYearTableRecord)
     EXPECT_EQ(DescribePupilNeeds(year), "(SLD/ASD)");
 }
 
-TEST(ProgressTexts, WithPlusSign)
-{
+TEST(ProgressTexts, WithPlusSign) {
     EXPECT_EQ(WithPlusSign("0.50"), "+0.50");
     EXPECT_EQ(WithPlusSign("-0.50"), "-0.50");
     EXPECT_EQ(WithPlusSign("0.00"), "0.00");
 }
 
-TEST(YearTableComponentName, SlotOfACalendarYear)
-{
+TEST(YearTableComponentName, SlotOfACalendarYear) {
     EXPECT_EQ(YearTableComponentName(2011, 2011), "taMinus0");
     EXPECT_EQ(YearTableComponentName(2011, 2000), "taMinus11");
     EXPECT_EQ(YearTableComponentName(2020, 2004), "taMinus16");
@@ -296,15 +278,16 @@ TEST(YearTableComponentName, SlotOfACalendarYear)
     EXPECT_EQ(YearTableComponentNameText(2011, "20x9"), "");
 }
 
-TEST(DescribePupilNeeds, NeedsInParentheses)
-{
+TEST(DescribePupilNeeds, NeedsInParentheses) {
     const struct {
         const char *learnDiff, *other1, *other2, *text;
     } cases[] = {
-        {"", "ASD", "None", "(ASD)"},        {"MLD", "ASD", "None", "(MLD/ASD)"},
-        {"SLD", "None", "HI", "(SLD/HI)"},   {"PMLD", "VI", "HI", "(PMLD/VI/HI)"},
+        {"", "ASD", "None", "(ASD)"},
+        {"MLD", "ASD", "None", "(MLD/ASD)"},
+        {"SLD", "None", "HI", "(SLD/HI)"},
+        {"PMLD", "VI", "HI", "(PMLD/VI/HI)"},
         {"", "None", "None", "(No needs recorded)"},
-        {"MLD ", "None", "None", "(MLD)"},  // stored with the field's trailing blanks
+        {"MLD ", "None", "None", "(MLD)"},   // stored with the field's trailing blanks
         {"None", "None", "None", "(None)"},  // a recorded learning difficulty of None
     };
     for (const auto &c : cases) {

@@ -19,8 +19,7 @@ namespace {
 
 class ContextBinding : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         test::makeTree(box_.at("data"));
         test::writeIni(box_.app(), box_.at("data"));
         std::string message;
@@ -35,8 +34,7 @@ protected:
     YearLookupLists lists_;
 };
 
-TEST_F(ContextBinding, YearComponentsAreBoundToTheYearsFiles)
-{
+TEST_F(ContextBinding, YearComponentsAreBoundToTheYearsFiles) {
     EXPECT_EQ(ctx_.years.YearsSince2000, 11);
     EXPECT_TRUE(ctx_.years.RunningAsEarlierYear);
     EXPECT_EQ(ctx_.dmPupilData.taMinus(0).fileName(), "2011.dbf");
@@ -51,10 +49,8 @@ TEST_F(ContextBinding, YearComponentsAreBoundToTheYearsFiles)
     EXPECT_EQ(ctx_.dmAudit.taHistoryMinus(0).filePath(), box_.at("data/Data/AUD/History_2011.dbf"));
 }
 
-TEST_F(ContextBinding, UnverifiedTargetsOfTheCurrentYear)
-{
-    for (auto &row : test::readReferenceCsv("Methods.csv"))
-        ctx_.audit.AuditMethodList.push_back(row["AUDIT_TYPE"]);
+TEST_F(ContextBinding, UnverifiedTargetsOfTheCurrentYear) {
+    for (auto &row : test::readReferenceCsv("Methods.csv")) ctx_.audit.AuditMethodList.push_back(row["AUDIT_TYPE"]);
     for (auto &row : test::readReferenceCsv("PAspects.csv"))
         ctx_.aspects.AspectTargetPrefixes.push_back(row["TGT_FNM"]);
     ctx_.targets.CurrentTargetsOn = true;

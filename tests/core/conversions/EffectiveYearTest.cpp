@@ -17,12 +17,10 @@ namespace {
 class RecordingBinder : public YearTableBinder {
 public:
     void bindSlot(YearFamily family, int slot, int year) override { slots[{family, slot}] = year; }
-    void bindPupilDataComponent(std::string_view component, int year) override
-    {
+    void bindPupilDataComponent(std::string_view component, int year) override {
         components[std::string(component)] = year;
     }
-    int slotYear(YearFamily family, int slot) const
-    {
+    int slotYear(YearFamily family, int slot) const {
         const auto it = slots.find({family, slot});
         return it == slots.end() ? 0 : it->second;
     }
@@ -32,12 +30,10 @@ public:
 
 class RecordingView : public YearView {
 public:
-    void setYearBanners(bool visible, const std::string &text) override
-    {
+    void setYearBanners(bool visible, const std::string &text) override {
         calls.push_back(std::string(visible ? "show" : "hide") + " banners: " + text);
     }
-    void LoadSchoolGroupLists(bool keyStages, bool ncYears, bool classes) override
-    {
+    void LoadSchoolGroupLists(bool keyStages, bool ncYears, bool classes) override {
         calls.push_back("LoadSchoolGroupLists " + std::to_string(keyStages) + std::to_string(ncYears) +
                         std::to_string(classes));
     }
@@ -48,8 +44,7 @@ public:
 
 class EffectiveYear : public testing::Test {
 protected:
-    void run(const std::string &effective, const std::string &system, const std::string &lowHistory)
-    {
+    void run(const std::string &effective, const std::string &system, const std::string &lowHistory) {
         years.EffectiveYear = effective;
         years.SystemYear = system;
         view.calls.clear();
@@ -65,15 +60,14 @@ protected:
 constexpr YearFamily kFamilies[] = {YearFamily::PupilYears, YearFamily::ReturnYears, YearFamily::History,
                                     YearFamily::NeedsHistory};
 
-TEST_F(EffectiveYear, DepthOfTheYearsAndTheSlotsBound)
-{
+TEST_F(EffectiveYear, DepthOfTheYearsAndTheSlotsBound) {
     const struct {
         int e;
         const char *lowHistory;
         int yearsSince2000, lowestYear, historyYearCount;
     } cases[] = {
-        {2011, "2005", 11, 2000, 6},  {2020, "2000", 16, 2004, 16}, {2016, "2016", 16, 2000, 0},
-        {2015, "2015", 15, 2000, 0},  {2011, "2012", 11, 2000, 0},  // a low history year after E
+        {2011, "2005", 11, 2000, 6}, {2020, "2000", 16, 2004, 16}, {2016, "2016", 16, 2000, 0},
+        {2015, "2015", 15, 2000, 0}, {2011, "2012", 11, 2000, 0},  // a low history year after E
         {2011, "", 11, 2000, 0},
     };
     for (const auto &c : cases) {
@@ -94,22 +88,18 @@ TEST_F(EffectiveYear, DepthOfTheYearsAndTheSlotsBound)
     }
 }
 
-TEST_F(EffectiveYear, SlotsAboveTheLowestYearKeepTheirFiles)
-{
+TEST_F(EffectiveYear, SlotsAboveTheLowestYearKeepTheirFiles) {
     run("2020", "2020", "2015");
     run("2011", "2020", "2005");
     for (YearFamily family : kFamilies) {
-        for (int n = 0; n <= 11; ++n)
-            EXPECT_EQ(binder.slotYear(family, n), 2011 - n);
-        for (int n = 12; n <= 16; ++n)
-            EXPECT_EQ(binder.slotYear(family, n), 2020 - n);
+        for (int n = 0; n <= 11; ++n) EXPECT_EQ(binder.slotYear(family, n), 2011 - n);
+        for (int n = 12; n <= 16; ++n) EXPECT_EQ(binder.slotYear(family, n), 2020 - n);
     }
     EXPECT_EQ(years.YearsBack[12], "");
     EXPECT_EQ(years.SlotSuffixes[12], "");
 }
 
-TEST_F(EffectiveYear, YearTextsOf2011)
-{
+TEST_F(EffectiveYear, YearTextsOf2011) {
     lists.PupilFilterCaptions = {"All pupils", "Pupils eligible in 2011/2012 for"};
     lists.PupilFilterCaptionsShort = {"All pupils", "Pupils eligible in 2011/2012 for"};
     run("2011", "2011", "2009");
@@ -138,8 +128,7 @@ TEST_F(EffectiveYear, YearTextsOf2011)
     EXPECT_EQ(lists.PupilFilterCaptions.front(), "All pupils");
 }
 
-TEST_F(EffectiveYear, PupilPremiumAndNeedCodesByYear)
-{
+TEST_F(EffectiveYear, PupilPremiumAndNeedCodesByYear) {
     const struct {
         int e;
         std::size_t premiumTypes;
@@ -149,10 +138,10 @@ TEST_F(EffectiveYear, PupilPremiumAndNeedCodesByYear)
         {2010, 0, "", "", &NeedCodesTo2014},
         {2011, 3, "PUPPREM1.or.PUPPREM2.or.PUPPREM3", "PUPPREM1 or PUPPREM2 or PUPPREM3", &NeedCodesTo2014},
         {2013, 3, "PUPPREM1.or.PUPPREM2.or.PUPPREM3", "PUPPREM1 or PUPPREM2 or PUPPREM3", &NeedCodesTo2014},
-        {2014, 4, "PUPPREM1.or.PUPPREM2.or.PUPPREM3.or.PUPPREM4",
-         "PUPPREM1 or PUPPREM2 or PUPPREM3 or PUPPREM4", &NeedCodesTo2014},
-        {2015, 4, "PUPPREM1.or.PUPPREM2.or.PUPPREM3.or.PUPPREM4",
-         "PUPPREM1 or PUPPREM2 or PUPPREM3 or PUPPREM4", &NeedCodesFrom2015},
+        {2014, 4, "PUPPREM1.or.PUPPREM2.or.PUPPREM3.or.PUPPREM4", "PUPPREM1 or PUPPREM2 or PUPPREM3 or PUPPREM4",
+         &NeedCodesTo2014},
+        {2015, 4, "PUPPREM1.or.PUPPREM2.or.PUPPREM3.or.PUPPREM4", "PUPPREM1 or PUPPREM2 or PUPPREM3 or PUPPREM4",
+         &NeedCodesFrom2015},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.e);
@@ -167,20 +156,18 @@ TEST_F(EffectiveYear, PupilPremiumAndNeedCodesByYear)
     EXPECT_EQ(PupilPremiumTypes4.back(), "Adopted from care premium");
 }
 
-TEST_F(EffectiveYear, MainWindowShowsTheBannerOnlyForAnEarlierYear)
-{
+TEST_F(EffectiveYear, MainWindowShowsTheBannerOnlyForAnEarlierYear) {
     run("2011", "2012", "2005");
     EXPECT_TRUE(years.RunningAsEarlierYear);
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"show banners: Currently running as TARLO 2011",
-                                                    "LoadSchoolGroupLists 111", "UpdateApplicationTitle",
-                                                    "recreateProgressGraphOptions"}));
+    EXPECT_EQ(view.calls,
+              (std::vector<std::string>{"show banners: Currently running as TARLO 2011", "LoadSchoolGroupLists 111",
+                                        "UpdateApplicationTitle", "recreateProgressGraphOptions"}));
     run("2012", "2012", "2005");
     EXPECT_FALSE(years.RunningAsEarlierYear);
     EXPECT_EQ(view.calls.front(), "hide banners: Currently running as TARLO 2012");
 }
 
-TEST_F(EffectiveYear, RunsWithoutAMainWindow)
-{
+TEST_F(EffectiveYear, RunsWithoutAMainWindow) {
     years.EffectiveYear = years.SystemYear = "2011";
     SetEffectiveYear(years, lists, "2009", binder, nullptr);
     EXPECT_EQ(years.ProductYearTitle, "TARLO 2011");

@@ -16,8 +16,7 @@
 namespace tarlo::core {
 namespace {
 
-std::vector<LevelRow> levelRows(const std::string &csv)
-{
+std::vector<LevelRow> levelRows(const std::string &csv) {
     std::vector<LevelRow> rows;
     for (auto &r : test::readReferenceCsv(csv))
         rows.push_back({std::stoi(r["PKEY"]), r["PLEVEL"], std::stod(r["PSCORE"]), r["FULL"] == "T",
@@ -25,20 +24,17 @@ std::vector<LevelRow> levelRows(const std::string &csv)
     return rows;
 }
 
-const LevelTable &scheme()
-{
+const LevelTable &scheme() {
     static const LevelTable table(levelRows("PData.csv"));
     return table;
 }
 
-const LevelTable &oldScheme()
-{
+const LevelTable &oldScheme() {
     static const LevelTable table(levelRows("PDataOld.csv"));
     return table;
 }
 
-TEST(NearestPoint, ShippedScheme)
-{
+TEST(NearestPoint, ShippedScheme) {
     const struct {
         const char *kind;
         double score;
@@ -78,8 +74,7 @@ TEST(NearestPoint, ShippedScheme)
     }
 }
 
-TEST(NearestPoint, ExactPointOfThePreviousScheme)
-{
+TEST(NearestPoint, ExactPointOfThePreviousScheme) {
     EXPECT_EQ(ScoreToLevelText(oldScheme(), "NC", 2.2500004), "P2");
     EXPECT_DOUBLE_EQ(NearestTableScore(oldScheme(), "NC", 2.2500004), 2.2500004);
     // P1 at 1.25 lies halfway between P1i and P1ii of the new scheme: it converts to P1ii.
@@ -93,14 +88,13 @@ struct ExactCase {
     const char *name;
 };
 
-TEST(ExactPoint, CodesAndNamesOfScores)
-{
+TEST(ExactPoint, CodesAndNamesOfScores) {
     const ExactCase cases[] = {
-        {"NC", 0, 0, ""},         {"NC", 1, 1, "P1i"},     {"NC", 32, 49, "EP"},
-        {"NC", 10, 21, "1c"},     // the whole level "1" shares the score but lies on no scale
-        {"PS", 10, 13, "P10"},    {"NC", 9, 19, "W"},      {"PS", 9, 12, "P9"},
-        {"PS", 15, 18, "P15"},    {"NC", 2.504, 4, "P2ii"}, {"NC", 2.3, 0, ""},
-        {"PS", 31, 0, ""},        {"XX", 2.5, 0, ""},
+        {"NC", 0, 0, ""},      {"NC", 1, 1, "P1i"},      {"NC", 32, 49, "EP"},
+        {"NC", 10, 21, "1c"},  // the whole level "1" shares the score but lies on no scale
+        {"PS", 10, 13, "P10"}, {"NC", 9, 19, "W"},       {"PS", 9, 12, "P9"},
+        {"PS", 15, 18, "P15"}, {"NC", 2.504, 4, "P2ii"}, {"NC", 2.3, 0, ""},
+        {"PS", 31, 0, ""},     {"XX", 2.5, 0, ""},
     };
     for (const ExactCase &c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.score));
@@ -109,8 +103,7 @@ TEST(ExactPoint, CodesAndNamesOfScores)
     }
 }
 
-TEST(LevelCodes, NamesAndScoresByCode)
-{
+TEST(LevelCodes, NamesAndScoresByCode) {
     EXPECT_EQ(scheme().levelCount(), 49);
     const struct {
         int code;
@@ -126,8 +119,7 @@ TEST(LevelCodes, NamesAndScoresByCode)
     EXPECT_DOUBLE_EQ(OldScoreOfCode(oldScheme(), 2), 2.25);
 }
 
-TEST(LevelCodes, NameToScoreIsExactAndTakesTheHighestCode)
-{
+TEST(LevelCodes, NameToScoreIsExactAndTakesTheHighestCode) {
     EXPECT_DOUBLE_EQ(LevelNameToScore(scheme(), "4b"), 20);
     EXPECT_DOUBLE_EQ(LevelNameToScore(scheme(), "4B"), -1);
     EXPECT_DOUBLE_EQ(LevelNameToScore(scheme(), "Q9"), -1);
@@ -137,8 +129,7 @@ TEST(LevelCodes, NameToScoreIsExactAndTakesTheHighestCode)
     EXPECT_DOUBLE_EQ(LevelNameToScore(shared, "X"), 2.0);
 }
 
-TEST(LevelCodes, CodesBeyondTheRowCountAndLongNames)
-{
+TEST(LevelCodes, CodesBeyondTheRowCountAndLongNames) {
     // A gap in the codes and a name longer than a level name may be: cut at 10 bytes, never
     // inside a character.
     const LevelTable t({{1, "P1", 1.0, true}, {5, "Ąąąąąą", 5.0, true}});
@@ -148,8 +139,7 @@ TEST(LevelCodes, CodesBeyondTheRowCountAndLongNames)
     EXPECT_DOUBLE_EQ(ScoreOfCode(t, 5), 5.0);
 }
 
-TEST(AxisLabels, LevelTextForScore)
-{
+TEST(AxisLabels, LevelTextForScore) {
     const struct {
         const char *axis;
         const char *label;
@@ -157,11 +147,9 @@ TEST(AxisLabels, LevelTextForScore)
         const char *text;
     } cases[] = {
         {"NC Levels", "3.5", 0.5, "P3ii"},  // half steps are labelled up to 3.5
-        {"NC Levels", "4.5", 0.5, ""},      {"NC Levels", "4", 0.5, "P4"},
-        {"NC Levels", "0", 1, " "},         {"NC Levels", "9", 1, "W"},
-        {"P Levels", "9", 1, "P9"},         {"NC Levels", "10", 2, "1c"},
-        {"NC Levels", "4.5", 1, ""},        {"Other", "4", 1, ""},
-        {"NC Levels", "", 1, ""},
+        {"NC Levels", "4.5", 0.5, ""},     {"NC Levels", "4", 0.5, "P4"}, {"NC Levels", "0", 1, " "},
+        {"NC Levels", "9", 1, "W"},        {"P Levels", "9", 1, "P9"},    {"NC Levels", "10", 2, "1c"},
+        {"NC Levels", "4.5", 1, ""},       {"Other", "4", 1, ""},         {"NC Levels", "", 1, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.axis) + " '" + c.label + "'");
@@ -169,8 +157,7 @@ TEST(AxisLabels, LevelTextForScore)
     }
 }
 
-TEST(LevelTableLoad, ReadsPDataThroughTheEngine)
-{
+TEST(LevelTableLoad, ReadsPDataThroughTheEngine) {
     dbf::test::TempDir dir;
     const std::string path = dir.file("PData.dbf");
     test::writeTable(path, "PData.dbf", test::readReferenceCsv("PData.csv"));

@@ -9,20 +9,32 @@
 namespace tarlo::core {
 namespace {
 
-TEST(FormatFixed, RoundsTheWrittenDecimalsHalfAwayFromZero)
-{
+TEST(FormatFixed, RoundsTheWrittenDecimalsHalfAwayFromZero) {
     const struct {
         double value;
         int precision, decimals;
         const char *text;
     } cases[] = {
-        {2.5, 5, 2, "2.50"},     {12.5, 5, 2, "12.50"},   {3, 5, 2, "3.00"},     {2.504, 5, 2, "2.50"},
+        {2.5, 5, 2, "2.50"},
+        {12.5, 5, 2, "12.50"},
+        {3, 5, 2, "3.00"},
+        {2.504, 5, 2, "2.50"},
         // The shortest decimal form is rounded, not the binary value: 2.495 and 1.005 go up.
-        {2.495, 5, 2, "2.50"},   {1.005, 5, 2, "1.01"},   {2.125, 5, 2, "2.13"}, {-2.125, 5, 2, "-2.13"},
-        {0.005, 5, 2, "0.01"},   {0.004, 5, 2, "0.00"},   {-0.004, 5, 2, "0.00"}, {-0.0, 5, 2, "0.00"},
-        {9.999, 5, 2, "10.00"},  {-0.5, 5, 2, "-0.50"},   {31, 4, 2, "31.00"},
+        {2.495, 5, 2, "2.50"},
+        {1.005, 5, 2, "1.01"},
+        {2.125, 5, 2, "2.13"},
+        {-2.125, 5, 2, "-2.13"},
+        {0.005, 5, 2, "0.01"},
+        {0.004, 5, 2, "0.00"},
+        {-0.004, 5, 2, "0.00"},
+        {-0.0, 5, 2, "0.00"},
+        {9.999, 5, 2, "10.00"},
+        {-0.5, 5, 2, "-0.50"},
+        {31, 4, 2, "31.00"},
         // Precision bites first when the value has more significant digits than it allows.
-        {123.456, 4, 2, "123.50"}, {0.123456, 3, 4, "0.1230"}, {7, 5, 0, "7"},
+        {123.456, 4, 2, "123.50"},
+        {0.123456, 3, 4, "0.1230"},
+        {7, 5, 0, "7"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.value);
@@ -31,8 +43,7 @@ TEST(FormatFixed, RoundsTheWrittenDecimalsHalfAwayFromZero)
     EXPECT_EQ(FormatFixed(std::numeric_limits<double>::quiet_NaN(), 5, 2), "NAN");
 }
 
-TEST(ParseDecimal, AcceptsPlainDecimalsOnly)
-{
+TEST(ParseDecimal, AcceptsPlainDecimalsOnly) {
     EXPECT_EQ(ParseDecimal("2.50"), 2.5);
     EXPECT_EQ(ParseDecimal(" -2 "), -2.0);
     EXPECT_EQ(ParseDecimal("+3.5"), 3.5);
@@ -42,14 +53,12 @@ TEST(ParseDecimal, AcceptsPlainDecimalsOnly)
     EXPECT_FALSE(ParseDecimal("abc"));
 }
 
-TEST(RoundHalfAway, HalvesGoAwayFromZero)
-{
+TEST(RoundHalfAway, HalvesGoAwayFromZero) {
     const struct {
         double x;
         long long rounded;
-    } cases[] = {{2.5, 3},       {-2.5, -3},   {-0.5, -1},          {2.4999, 2},
-                 {-2.4999, -2},  {0, 0},       {224999.6, 225000},  {224999.4, 224999},
-                 {0.49999999, 0}, {1e12 + 0.5, 1000000000001}};
+    } cases[] = {{2.5, 3}, {-2.5, -3},         {-0.5, -1},         {2.4999, 2},     {-2.4999, -2},
+                 {0, 0},   {224999.6, 225000}, {224999.4, 224999}, {0.49999999, 0}, {1e12 + 0.5, 1000000000001}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.x);
         EXPECT_EQ(RoundHalfAway(c.x), c.rounded);

@@ -17,11 +17,9 @@ namespace tarlo::core::test {
 using CsvRow = std::map<std::string, std::string>;
 
 // RFC 4180: quoted fields with doubled quotes, CRLF line ends.
-inline std::vector<CsvRow> readReferenceCsv(const std::string &name)
-{
+inline std::vector<CsvRow> readReferenceCsv(const std::string &name) {
     std::ifstream in(std::string(TARLO_SOURCE_DIR) + "/data/reference/" + name, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + name);
+    if (!in) throw std::runtime_error("cannot read " + name);
     std::stringstream buffer;
     buffer << in.rdbuf();
     const std::string text = buffer.str();
@@ -53,33 +51,27 @@ inline std::vector<CsvRow> readReferenceCsv(const std::string &name)
             field += c;
         }
     }
-    if (!field.empty() || !records.back().empty())
-        records.back().push_back(field);
-    if (records.back().empty())
-        records.pop_back();
+    if (!field.empty() || !records.back().empty()) records.back().push_back(field);
+    if (records.back().empty()) records.pop_back();
 
     std::vector<CsvRow> rows;
     const auto &header = records.front();
     for (std::size_t r = 1; r < records.size(); ++r) {
         CsvRow row;
-        for (std::size_t f = 0; f < header.size() && f < records[r].size(); ++f)
-            row[header[f]] = records[r][f];
+        for (std::size_t f = 0; f < header.size() && f < records[r].size(); ++f) row[header[f]] = records[r][f];
         rows.push_back(std::move(row));
     }
     return rows;
 }
 
 // The catalogue's fields and tags of a table, as the engine creates them.
-inline std::vector<dbf::FieldDef> catalogueFields(const TableDecl &table)
-{
+inline std::vector<dbf::FieldDef> catalogueFields(const TableDecl &table) {
     std::vector<dbf::FieldDef> out;
-    for (const FieldDecl &f : table.fields)
-        out.push_back({std::string(f.name), f.type, f.width, f.decimals, 0});
+    for (const FieldDecl &f : table.fields) out.push_back({std::string(f.name), f.type, f.width, f.decimals, 0});
     return out;
 }
 
-inline std::vector<dbf::TagDef> catalogueTags(const TableDecl &table)
-{
+inline std::vector<dbf::TagDef> catalogueTags(const TableDecl &table) {
     std::vector<dbf::TagDef> out;
     for (const TagDecl &t : table.tags)
         out.push_back({.name = std::string(t.name),
@@ -91,17 +83,14 @@ inline std::vector<dbf::TagDef> catalogueTags(const TableDecl &table)
     return out;
 }
 
-inline const TableDecl &declOf(std::string_view fileName)
-{
+inline const TableDecl &declOf(std::string_view fileName) {
     const TableDecl *decl = findTableByFile(fileName);
-    if (!decl)
-        throw std::runtime_error("no catalogue table " + std::string(fileName));
+    if (!decl) throw std::runtime_error("no catalogue table " + std::string(fileName));
     return *decl;
 }
 
 // Creates `path` with the catalogue's layout of `fileName` and the rows given as CSV texts.
-inline void writeTable(const std::string &path, std::string_view fileName, const std::vector<CsvRow> &rows)
-{
+inline void writeTable(const std::string &path, std::string_view fileName, const std::vector<CsvRow> &rows) {
     const TableDecl &decl = declOf(fileName);
     dbf::Cursor::create(path, catalogueFields(decl), catalogueTags(decl));
     dbf::Cursor c;
@@ -110,21 +99,13 @@ inline void writeTable(const std::string &path, std::string_view fileName, const
         c.append();
         for (const auto &[name, value] : row) {
             const FieldDecl *f = decl.field(name);
-            if (!f || value.empty())
-                continue;
+            if (!f || value.empty()) continue;
             switch (f->type) {
-            case dbf::FieldType::Character:
-                c.setField(name, dbf::Value::text(value));
-                break;
+            case dbf::FieldType::Character: c.setField(name, dbf::Value::text(value)); break;
             case dbf::FieldType::Numeric:
-            case dbf::FieldType::Float:
-                c.setField(name, dbf::Value::number(std::stod(value)));
-                break;
-            case dbf::FieldType::Logical:
-                c.setField(name, dbf::Value::logical(value == "T"));
-                break;
-            case dbf::FieldType::Date:
-                break;
+            case dbf::FieldType::Float: c.setField(name, dbf::Value::number(std::stod(value))); break;
+            case dbf::FieldType::Logical: c.setField(name, dbf::Value::logical(value == "T")); break;
+            case dbf::FieldType::Date: break;
             }
         }
         c.post();

@@ -21,26 +21,27 @@ namespace {
 constexpr int kManualEdit = 1;
 constexpr int kAutoTargets = 2;  // METHOD_ID of AUD_AutoTargets in Methods.dbf
 
-test::CsvRow pupil(const char *id, std::vector<std::pair<const char *, const char *>> fields,
-                   bool selected = true)
-{
-    test::CsvRow row{{"PUPIL_ID", id}, {"ON_ROLL", "T"}, {"SELECTED", selected ? "T" : "F"},
-                     {"TGT1_VERFD", "F"}, {"TGT2_VERFD", "F"}};
-    for (const auto &[name, value] : fields)
-        row[name] = value;
+test::CsvRow pupil(const char *id, std::vector<std::pair<const char *, const char *>> fields, bool selected = true) {
+    test::CsvRow row{{"PUPIL_ID", id},
+                     {"ON_ROLL", "T"},
+                     {"SELECTED", selected ? "T" : "F"},
+                     {"TGT1_VERFD", "F"},
+                     {"TGT2_VERFD", "F"}};
+    for (const auto &[name, value] : fields) row[name] = value;
     return row;
 }
 
-test::CsvRow history(const char *id, const char *field, int method, const char *timestamp)
-{
-    return {{"PUPIL_ID", id}, {"SUBJECT", field}, {"METHOD_ID", std::to_string(method)}, {"TIMESTAMP", timestamp},
+test::CsvRow history(const char *id, const char *field, int method, const char *timestamp) {
+    return {{"PUPIL_ID", id},
+            {"SUBJECT", field},
+            {"METHOD_ID", std::to_string(method)},
+            {"TIMESTAMP", timestamp},
             {"NEW_VALUE", "21"}};
 }
 
 class UnverifiedTargets : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         test::writeTable(yearPath_, "2011.dbf",
                          {
                              pupil("1234", {{"READ_T1", "21"}, {"WRITE_T1", "22"}}),
@@ -68,24 +69,25 @@ protected:
         context_.autoTargetsMethodId = kAutoTargets;
     }
 
-    TableComponentRef yearRef() { return {year_, [this](dbf::Cursor &c) { c.open(yearPath_); }}; }
-    TableComponentRef historyRef() { return {history_, [this](dbf::Cursor &c) { c.open(historyPath_); }}; }
+    TableComponentRef yearRef() {
+        return {year_, [this](dbf::Cursor &c) { c.open(yearPath_); }};
+    }
+    TableComponentRef historyRef() {
+        return {history_, [this](dbf::Cursor &c) { c.open(historyPath_); }};
+    }
 
-    int check(int kind, std::string_view mode, const MarkTargetsVerified &mark = {})
-    {
+    int check(int kind, std::string_view mode, const MarkTargetsVerified &mark = {}) {
         return CheckUnverifiedTargets(context_, yearRef(), historyRef(), kind, mode, mark,
                                       [this](const std::string &m, int help) { errors_.emplace_back(m, help); });
     }
 
     // Pupils whose TGT1_VERFD is still false, read back from the file.
-    std::vector<int> unverifiedPupils()
-    {
+    std::vector<int> unverifiedPupils() {
         dbf::Cursor c;
         c.open(yearPath_);
         std::vector<int> ids;
         for (c.first(); !c.eof(); c.next())
-            if (!c.field("TGT1_VERFD").asLogical())
-                ids.push_back(static_cast<int>(c.field("PUPIL_ID").asNumber()));
+            if (!c.field("TGT1_VERFD").asLogical()) ids.push_back(static_cast<int>(c.field("PUPIL_ID").asNumber()));
         std::sort(ids.begin(), ids.end());
         return ids;
     }
@@ -99,8 +101,7 @@ protected:
     std::vector<std::pair<std::string, int>> errors_;
 };
 
-TEST_F(UnverifiedTargets, AutomaticTargetKeepsThePupilUnverified)
-{
+TEST_F(UnverifiedTargets, AutomaticTargetKeepsThePupilUnverified) {
     std::vector<int> marked;
     const MarkTargetsVerified mark = [&](dbf::Cursor &c, int kind) {
         EXPECT_EQ(kind, kCurrentYearTargets);
@@ -119,8 +120,7 @@ TEST_F(UnverifiedTargets, AutomaticTargetKeepsThePupilUnverified)
     EXPECT_FALSE(history_.isOpen());
 }
 
-TEST_F(UnverifiedTargets, LaExportCountsOnlyPupilsOnRollAndSelected)
-{
+TEST_F(UnverifiedTargets, LaExportCountsOnlyPupilsOnRollAndSelected) {
     const MarkTargetsVerified mark = [](dbf::Cursor &c, int) {
         c.edit();
         c.setField("TGT1_VERFD", dbf::Value::logical(true));
@@ -129,14 +129,12 @@ TEST_F(UnverifiedTargets, LaExportCountsOnlyPupilsOnRollAndSelected)
     EXPECT_EQ(check(kCurrentYearTargets, "ExportLea", mark), 1);
 }
 
-TEST_F(UnverifiedTargets, WithoutTheAuditWriteNothingIsMarked)
-{
+TEST_F(UnverifiedTargets, WithoutTheAuditWriteNothingIsMarked) {
     EXPECT_EQ(check(kCurrentYearTargets, "ExportSchool"), 6);
     EXPECT_EQ(unverifiedPupils(), (std::vector<int>{7, 12, 45, 99, 500, 1234}));
 }
 
-TEST_F(UnverifiedTargets, InactiveKindsCountNothing)
-{
+TEST_F(UnverifiedTargets, InactiveKindsCountNothing) {
     int calls = 0;
     const MarkTargetsVerified mark = [&](dbf::Cursor &, int) { ++calls; };
     context_.settings.autoTargets1Stamp.clear();
@@ -146,8 +144,7 @@ TEST_F(UnverifiedTargets, InactiveKindsCountNothing)
     EXPECT_EQ(calls, 0);
 }
 
-TEST_F(UnverifiedTargets, TablesOpenBeforeStayOpenWithoutTheFilter)
-{
+TEST_F(UnverifiedTargets, TablesOpenBeforeStayOpenWithoutTheFilter) {
     year_.open(yearPath_);
     history_.open(historyPath_);
     EXPECT_EQ(check(kCurrentYearTargets, "ExportSchool"), 6);
@@ -157,8 +154,7 @@ TEST_F(UnverifiedTargets, TablesOpenBeforeStayOpenWithoutTheFilter)
     EXPECT_EQ(history_.order(), "PUPSUBDATM");
 }
 
-TEST_F(UnverifiedTargets, DataEngineErrorReportsAndGivesMinusOne)
-{
+TEST_F(UnverifiedTargets, DataEngineErrorReportsAndGivesMinusOne) {
     std::filesystem::remove(historyPath_);
     EXPECT_EQ(check(kCurrentYearTargets, "ExportSchool"), -1);
     ASSERT_EQ(errors_.size(), 1u);
@@ -167,8 +163,7 @@ TEST_F(UnverifiedTargets, DataEngineErrorReportsAndGivesMinusOne)
     EXPECT_FALSE(year_.isOpen());
 }
 
-TEST_F(UnverifiedTargets, CountOfPupilsWithAutomaticTargets)
-{
+TEST_F(UnverifiedTargets, CountOfPupilsWithAutomaticTargets) {
     year_.open(yearPath_);
     history_.open(historyPath_);
     history_.setOrder("PUPSUBDATM");

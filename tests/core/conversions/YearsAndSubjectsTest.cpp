@@ -14,27 +14,24 @@
 namespace tarlo::core {
 namespace {
 
-NcYearTable ncYears()
-{
+NcYearTable ncYears() {
     NcYearTable rows;
     for (auto &r : test::readReferenceCsv("NC_YEARS.csv"))
         rows.push_back({r["NC_YEAR"], std::stoi(r["YEAR"]), r["KEY_STAGE"]});
     return rows;
 }
 
-TEST(DobToNcYear, EffectiveYear2011)
-{
+TEST(DobToNcYear, EffectiveYear2011) {
     const struct {
         int y, m, d;
         const char *ncYear;
     } cases[] = {
         {2004, 8, 31, "Y02"},  // n = 6
         {2004, 9, 1, "Y01"},   // born from September on: one year less
-        {2006, 8, 31, "R"},    {2007, 8, 31, "N2"}, {2008, 8, 31, "N1"},
-        {2009, 8, 31, "N/A"},  // n = 1
-        {2012, 1, 1, "N/A"},   // born after the year
-        {1998, 8, 31, "Y08"},  {1996, 8, 31, "Y10"},  // n = 14
-        {1995, 9, 1, "Y10"},   {1994, 8, 31, "Y12"},
+        {2006, 8, 31, "R"},   {2007, 8, 31, "N2"},  {2008, 8, 31, "N1"}, {2009, 8, 31, "N/A"},  // n = 1
+        {2012, 1, 1, "N/A"},                                                                    // born after the year
+        {1998, 8, 31, "Y08"}, {1996, 8, 31, "Y10"},                                             // n = 14
+        {1995, 9, 1, "Y10"},  {1994, 8, 31, "Y12"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.y) + "-" + std::to_string(c.m) + "-" + std::to_string(c.d));
@@ -43,14 +40,13 @@ TEST(DobToNcYear, EffectiveYear2011)
     EXPECT_EQ(DobToNcYear(dbf::Date{}, 2011), "N/A");
 }
 
-TEST(NcYears, YearGroupsNcYearsAndKeyStages)
-{
+TEST(NcYears, YearGroupsNcYearsAndKeyStages) {
     const NcYearTable years = ncYears();
     EXPECT_EQ(NcYearToYearGroup(years, YearGroupToNcYear(years, "7")), "  7");
     const struct {
         const char *yearGroup, *ncYear, *keyStage;
-    } groups[] = {{"-2", "N1", "KS0"}, {"0", "R", "KS0"}, {"1", "Y01", "KS1"},
-                  {"14", "Y14", "KS5"}, {"15", "", ""},   {"", "", ""}, {" 7", "", ""}};
+    } groups[] = {{"-2", "N1", "KS0"}, {"0", "R", "KS0"}, {"1", "Y01", "KS1"}, {"14", "Y14", "KS5"},
+                  {"15", "", ""},      {"", "", ""},      {" 7", "", ""}};
     for (const auto &g : groups) {
         SCOPED_TRACE(std::string("'") + g.yearGroup + "'");
         EXPECT_EQ(YearGroupToNcYear(years, g.yearGroup), g.ncYear);
@@ -71,8 +67,7 @@ TEST(NcYears, YearGroupsNcYearsAndKeyStages)
 
 class ShippedSubjects : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         dir_ = new dbf::test::TempDir;
         test::writeTable(dir_->file("PAspects.dbf"), "PAspects.dbf", test::readReferenceCsv("PAspects.csv"));
         test::writeTable(dir_->file("PSubjects.dbf"), "PSubjects.dbf", test::readReferenceCsv("PSubjects.csv"));
@@ -82,8 +77,7 @@ protected:
         subjects.open(dir_->file("PSubjects.dbf"));
         subjects_ = new SubjectTable(loadSubjects(aspects, subjects));
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete subjects_;
         delete dir_;
     }
@@ -92,8 +86,7 @@ protected:
     static inline SubjectTable *subjects_ = nullptr;
 };
 
-TEST_F(ShippedSubjects, LoadsAspectsAndGroupsInTableOrder)
-{
+TEST_F(ShippedSubjects, LoadsAspectsAndGroupsInTableOrder) {
     ASSERT_EQ(subjects().aspects.size(), 26u);
     EXPECT_EQ(subjects().aspects[0].resultField, "READING");
     EXPECT_EQ(subjects().aspects[6].name, "Shape, space and measure");
@@ -108,8 +101,7 @@ TEST_F(ShippedSubjects, LoadsAspectsAndGroupsInTableOrder)
     EXPECT_EQ(subjects().groupByCode("ART"), nullptr);
 }
 
-TEST_F(ShippedSubjects, NamesCodesAndAbbreviations)
-{
+TEST_F(ShippedSubjects, NamesCodesAndAbbreviations) {
     const struct {
         const char *name, *code, *abbreviation;
     } cases[] = {
@@ -135,8 +127,7 @@ TEST_F(ShippedSubjects, NamesCodesAndAbbreviations)
     EXPECT_EQ(SubjectCodeToName(subjects(), "XYZ"), "Unknown");
 }
 
-TEST_F(ShippedSubjects, NcYearsLoadThroughTheEngine)
-{
+TEST_F(ShippedSubjects, NcYearsLoadThroughTheEngine) {
     dbf::Cursor table;
     table.open(dir_->file("NC_YEARS.dbf"));
     const NcYearTable loaded = loadNcYears(table);
@@ -149,8 +140,7 @@ TEST_F(ShippedSubjects, NcYearsLoadThroughTheEngine)
     }
 }
 
-TEST(BackupTypeIndex, PositionInTheKeptList)
-{
+TEST(BackupTypeIndex, PositionInTheKeptList) {
     const std::vector<std::string> tags = {"BCK_MANUAL", "BCK_EVIDENCE", "BCK_PUPDEL"};
     EXPECT_EQ(BackupTypeIndex(tags, "BCK_MANUAL"), 0);
     EXPECT_EQ(BackupTypeIndex(tags, "bck_pupdel"), 2);
@@ -160,8 +150,7 @@ TEST(BackupTypeIndex, PositionInTheKeptList)
               "support provider for TARLO");
 }
 
-TEST(IsoToDisplayDate, DayMonthYear)
-{
+TEST(IsoToDisplayDate, DayMonthYear) {
     EXPECT_EQ(IsoToDisplayDate("2011-03-09"), "09/03/2011");
     EXPECT_EQ(IsoToDisplayDate("1999-12-31"), "31/12/1999");
     EXPECT_EQ(IsoToDisplayDate(""), "");

@@ -14,8 +14,7 @@
 #include "core/lock/SystemLock.h"
 #include "tests/support/ScriptedUserInterface.h"
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     using namespace tarlo::core;
     if (argc != 8) {
         std::cerr << "usage: tarlo_lock_holder folder reason computer forename surname telephone email\n";

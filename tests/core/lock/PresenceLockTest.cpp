@@ -20,8 +20,7 @@ using Outcome = PresenceLock::Outcome;
 
 class PresenceLockTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const std::string pattern = (fs::temp_directory_path() / "tarlo-presence-XXXXXX").string();
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
@@ -35,8 +34,7 @@ protected:
     std::string root_;
 };
 
-TEST_F(PresenceLockTest, ProgramsShareTheTreeAndTheUninstallerHasItAlone)
-{
+TEST_F(PresenceLockTest, ProgramsShareTheTreeAndTheUninstallerHasItAlone) {
     PresenceLock tarlo, diagnostics, uninstaller;
     EXPECT_EQ(tarlo.holdShared(root()), Outcome::Held) << "the lock table is found in any case";
     EXPECT_EQ(diagnostics.holdShared(root()), Outcome::Held);
@@ -50,16 +48,14 @@ TEST_F(PresenceLockTest, ProgramsShareTheTreeAndTheUninstallerHasItAlone)
     EXPECT_FALSE(dbf::store::Table::isInUse(root() + "/Data/LCK/LCK.DBF"));
 }
 
-TEST_F(PresenceLockTest, ATreeWithoutLockTableHasNothingToHold)
-{
+TEST_F(PresenceLockTest, ATreeWithoutLockTableHasNothingToHold) {
     fs::remove(root() + "/Data/LCK/LCK.DBF");
     PresenceLock lock;
     EXPECT_EQ(lock.holdExclusive(root()), Outcome::NoTable);
     EXPECT_FALSE(lock.held());
 }
 
-TEST_F(PresenceLockTest, TheKernelDropsTheHoldOfAProgramThatDies)
-{
+TEST_F(PresenceLockTest, TheKernelDropsTheHoldOfAProgramThatDies) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();

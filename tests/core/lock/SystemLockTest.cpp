@@ -30,8 +30,7 @@ using ui::Button;
 // Another program instance holding the lock (tarlo_lock_holder), driven through its stdin.
 class Holder {
 public:
-    Holder(const DataTree &tree, const std::string &reason)
-    {
+    Holder(const DataTree &tree, const std::string &reason) {
         int in[2], out[2];
         EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
         EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
@@ -40,11 +39,10 @@ public:
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         const std::string app = tree.app();
-        std::vector<std::string> args = {TARLO_LOCK_HOLDER, app,  reason, "ROOM-12", "Ann", "Lee",
-                                         "01632 960123",    "ann.lee@school.example"};
+        std::vector<std::string> args = {TARLO_LOCK_HOLDER,       app, reason, "ROOM-12", "Ann", "Lee", "01632 960123",
+                                         "ann.lee@school.example"};
         std::vector<char *> argv;
-        for (auto &a : args)
-            argv.push_back(a.data());
+        for (auto &a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         EXPECT_EQ(posix_spawn(&pid_, TARLO_LOCK_HOLDER, &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
@@ -53,40 +51,33 @@ public:
         toChild_ = in[1];
         fromChild_ = out[0];
     }
-    ~Holder()
-    {
+    ~Holder() {
         ::close(toChild_);  // end of input: the holder exits
         ::close(fromChild_);
-        if (pid_ > 0)
-            ::waitpid(pid_, nullptr, 0);
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
     }
 
-    void send(const std::string &line)
-    {
+    void send(const std::string &line) {
         const std::string text = line + "\n";
         EXPECT_EQ(::write(toChild_, text.data(), text.size()), ssize_t(text.size()));
     }
     // The next line the holder writes; empty if it writes none for a long while (a hung holder
     // fails the test instead of hanging it).
-    std::string readLine()
-    {
+    std::string readLine() {
         std::string line;
         char c;
         pollfd p{fromChild_, POLLIN, 0};
         while (::poll(&p, 1, 30000) == 1 && ::read(fromChild_, &c, 1) == 1) {
-            if (c == '\n')
-                return line;
+            if (c == '\n') return line;
             line += c;
         }
         return line;
     }
-    std::string ask(const std::string &command)
-    {
+    std::string ask(const std::string &command) {
         send(command);
         return readLine();
     }
-    void kill9()
-    {
+    void kill9() {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
@@ -98,8 +89,7 @@ private:
 };
 
 // Ten seconds later at every reading.
-LockClock tickingClock()
-{
+LockClock tickingClock() {
     auto calls = std::make_shared<int>(0);
     return [calls] {
         const int s = 10 * (*calls)++;
@@ -109,13 +99,11 @@ LockClock tickingClock()
 
 struct LockTree {
     DataTree tree;
-    LockTree()
-    {
+    LockTree() {
         tree.make("taLck");
         tree.make("taPupils");
     }
-    std::unique_ptr<AppContext> context() const
-    {
+    std::unique_ptr<AppContext> context() const {
         auto ctx = tree.context();
         ctx->computer.ComputerName = "OFFICE-2";
         ctx->user.CurrentUserForename = "Bob";
@@ -126,8 +114,7 @@ struct LockTree {
     std::string infoReason() const { return IniFile::load(info()).readString("LOCKINFORMATION", "LockReason"); }
 };
 
-TEST(SystemLock, WaiterSeesTheHolderAndGoesOnOnceItReleases)
-{
+TEST(SystemLock, WaiterSeesTheHolderAndGoesOnOnceItReleases) {
     LockTree t;
     Holder a(t.tree, "Packing TARLO tables");
     ASSERT_EQ(a.readLine(), "locked");
@@ -139,8 +126,8 @@ TEST(SystemLock, WaiterSeesTheHolderAndGoesOnOnceItReleases)
         }
     });
 
-    ASSERT_TRUE(LockForExclusiveUse(*ctx, ui, daPupilData, "Re-indexing of TARLO database files",
-                                    {.clock = tickingClock()}));
+    ASSERT_TRUE(
+        LockForExclusiveUse(*ctx, ui, daPupilData, "Re-indexing of TARLO database files", {.clock = tickingClock()}));
     ASSERT_EQ(ui.asked().size(), 1u);
     const Asked &wait = ui.asked()[0];
     EXPECT_EQ(wait.kind, Asked::Kind::LockWait);
@@ -170,8 +157,7 @@ TEST(SystemLock, WaiterSeesTheHolderAndGoesOnOnceItReleases)
     EXPECT_EQ(ui.messages().size(), 0u);
 }
 
-TEST(SystemLock, AbortLeavesTheOperationUndoneAndTheHolderNamed)
-{
+TEST(SystemLock, AbortLeavesTheOperationUndoneAndTheHolderNamed) {
     LockTree t;
     Holder a(t.tree, "Packing TARLO tables");
     ASSERT_EQ(a.readLine(), "locked");
@@ -182,7 +168,7 @@ TEST(SystemLock, AbortLeavesTheOperationUndoneAndTheHolderNamed)
 
     EXPECT_FALSE(LockForExclusiveUse(*ctx, ui, daPupilData, "Deleting pupil records", {.clock = tickingClock()}));
     EXPECT_TRUE(ctx->flags.SystemLockFlag);
-    EXPECT_EQ(ui.asked().size(), 1u);                  // the wait, and no message after it
+    EXPECT_EQ(ui.asked().size(), 1u);                 // the wait, and no message after it
     EXPECT_TRUE(ctx->dmPupilData.taPupils.isOpen());  // nothing was closed or tested
 
     // The action's clean-up releases what it holds: nothing, so the holder stays named.
@@ -191,8 +177,7 @@ TEST(SystemLock, AbortLeavesTheOperationUndoneAndTheHolderNamed)
     EXPECT_EQ(a.ask("probe"), "held");
 }
 
-TEST(SystemLock, MissingInformationWhileHeld)
-{
+TEST(SystemLock, MissingInformationWhileHeld) {
     LockTree t;
     Holder a(t.tree, "Packing TARLO tables");
     ASSERT_EQ(a.readLine(), "locked");
@@ -208,8 +193,7 @@ TEST(SystemLock, MissingInformationWhileHeld)
     }
 }
 
-TEST(SystemLock, AKilledHoldersLockIsFreeAndItsFileReplaced)
-{
+TEST(SystemLock, AKilledHoldersLockIsFreeAndItsFileReplaced) {
     LockTree t;
     Holder a(t.tree, "Packing TARLO tables");
     ASSERT_EQ(a.readLine(), "locked");
@@ -227,8 +211,7 @@ TEST(SystemLock, AKilledHoldersLockIsFreeAndItsFileReplaced)
     TarloUnlockExclusive(*ctx, ui);
 }
 
-TEST(SystemLock, TheHoldersOwnProbeNeverReleasesItsLock)
-{
+TEST(SystemLock, TheHoldersOwnProbeNeverReleasesItsLock) {
     LockTree t;
     {
         Holder a(t.tree, "Packing TARLO tables");
@@ -248,8 +231,7 @@ TEST(SystemLock, TheHoldersOwnProbeNeverReleasesItsLock)
     EXPECT_TRUE(isTarloLockFree(*other));
 }
 
-TEST(SystemLock, MissingLockTableCountsAsLocked)
-{
+TEST(SystemLock, MissingLockTableCountsAsLocked) {
     DataTree tree;  // no Lck.dbf
     const auto ctx = tree.context();
     ScriptedUserInterface ui;
@@ -260,16 +242,14 @@ TEST(SystemLock, MissingLockTableCountsAsLocked)
     EXPECT_FALSE(LockForExclusiveUse(*ctx, ui, daAll, "Packing TARLO tables"));
 }
 
-TEST(SystemLock, LockTableGoneWhileWaitingKeepsTheWindowUp)
-{
+TEST(SystemLock, LockTableGoneWhileWaitingKeepsTheWindowUp) {
     LockTree t;
     Holder a(t.tree, "Packing TARLO tables");
     ASSERT_EQ(a.readLine(), "locked");
     const auto ctx = t.context();
     ScriptedUserInterface ui;
     ui.answerLockWait(2, [&](int check) {
-        if (check == 1)
-            std::filesystem::remove(t.tree.root() + "/Data/LCK/Lck.dbf");
+        if (check == 1) std::filesystem::remove(t.tree.root() + "/Data/LCK/Lck.dbf");
     });
     EXPECT_TRUE(WaitForTarloLock(*ctx, ui));
     EXPECT_FALSE(ui.asked()[0].closedByItself);
@@ -277,8 +257,7 @@ TEST(SystemLock, LockTableGoneWhileWaitingKeepsTheWindowUp)
     EXPECT_EQ(ui.lastMessage().text, "Cannot find LCK.DBF - please close TARLO and contact your support provider. ");
 }
 
-TEST(SystemLock, ReleasingAfterTheInformationFileWentShowsNothing)
-{
+TEST(SystemLock, ReleasingAfterTheInformationFileWentShowsNothing) {
     LockTree t;
     const auto ctx = t.context();
     ScriptedUserInterface ui;
@@ -290,8 +269,7 @@ TEST(SystemLock, ReleasingAfterTheInformationFileWentShowsNothing)
     EXPECT_TRUE(isTarloLockFree(*ctx));
 }
 
-TEST(SystemLock, ATableInUseStopsTheLockBeforeItIsTaken)
-{
+TEST(SystemLock, ATableInUseStopsTheLockBeforeItIsTaken) {
     LockTree t;
     const auto ctx = t.context();
     dbf::Cursor other;
@@ -306,8 +284,7 @@ TEST(SystemLock, ATableInUseStopsTheLockBeforeItIsTaken)
     EXPECT_FALSE(std::filesystem::exists(t.info()));
 }
 
-TEST(SystemLock, FailuresToTakeOrRecordTheLockAreReported)
-{
+TEST(SystemLock, FailuresToTakeOrRecordTheLockAreReported) {
     LockTree t;
     const auto holder = t.context(), other = t.context();
     ScriptedUserInterface ui;
@@ -333,8 +310,7 @@ TEST(SystemLock, FailuresToTakeOrRecordTheLockAreReported)
     TarloUnlockExclusive(*holder, ui);
 }
 
-TEST(SystemLock, CheckTimeIsDayMonthNameYearAndTime)
-{
+TEST(SystemLock, CheckTimeIsDayMonthNameYearAndTime) {
     EXPECT_EQ(formatCheckTime({2025, 3, 7, 9, 5, 3}), "07 March 2025 09:05:03");
     EXPECT_EQ(formatCheckTime({2024, 12, 31, 23, 59, 59}), "31 December 2024 23:59:59");
 }

@@ -22,8 +22,7 @@ namespace tarlo::core::test {
 namespace fs = std::filesystem;
 
 struct MaintenanceTree {
-    MaintenanceTree() : ctx(tree.app())
-    {
+    MaintenanceTree() : ctx(tree.app()) {
         startup = std::make_unique<shell::MainFormStartup>(ctx, startupUi, tree.startupOptions());
         started = startup->FormCreate();
         ctx.user.CurrentUserId = 1;
@@ -36,36 +35,30 @@ struct MaintenanceTree {
     std::string ppd(const std::string &file) const { return tree.data("Data/PPD/" + file); }
     std::string aud(const std::string &file) const { return tree.data("Data/AUD/" + file); }
 
-    void open(dbf::Cursor &c, const std::string &path)
-    {
+    void open(dbf::Cursor &c, const std::string &path) {
         dbf::CursorOptions o;
         o.password = ctx.tablePassword();
         c.open(path, o);
         c.setOrder("");
     }
     // Marks every record of the table deleted.
-    void empty(const std::string &path)
-    {
+    void empty(const std::string &path) {
         dbf::Cursor c;
         open(c, path);
-        for (bool on = c.first(); on; on = c.first())
-            c.deleteRecord();
+        for (bool on = c.first(); on; on = c.first()) c.deleteRecord();
     }
     // Live records of the table.
-    std::uint32_t records(const std::string &path)
-    {
+    std::uint32_t records(const std::string &path) {
         dbf::Cursor c;
         open(c, path);
         std::uint32_t n = 0;
-        for (bool on = c.first(); on; on = c.next())
-            ++n;
+        for (bool on = c.first(); on; on = c.next()) ++n;
         return n;
     }
 
     // The bytes of the tables (not their indexes) of the pupil data and audit
     // folders.
-    std::map<std::string, std::string> tables() const
-    {
+    std::map<std::string, std::string> tables() const {
         std::map<std::string, std::string> out;
         for (const char *folder : {"Data/PPD", "Data/AUD"})
             for (const auto &e : fs::directory_iterator(tree.data(folder)))
@@ -75,8 +68,7 @@ struct MaintenanceTree {
     }
 
     // The restore point: a copy of both folders, put back file by file.
-    BulkWriteSteps steps()
-    {
+    BulkWriteSteps steps() {
         BulkWriteSteps s;
         s.confirmExclusiveUse = [this] {
             ++confirmations;
@@ -129,11 +121,9 @@ struct MaintenanceTree {
 // Next, or Cancel.
 struct ScriptedLeavers : LeaverSelection {
     explicit ScriptedLeavers(AppContext &ctx) : ctx(ctx) {}
-    bool selectLeavers() override
-    {
+    bool selectLeavers() override {
         ++shown;
-        if (!next)
-            return false;
+        if (!next) return false;
         WriteLeavingDates(ctx, ticked);
         return true;
     }

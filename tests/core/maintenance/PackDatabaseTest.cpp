@@ -19,14 +19,12 @@ namespace fs = std::filesystem;
 using shell::test::StartupTree;
 using tarlo::test::ScriptedUserInterface;
 
-std::string run(const std::string &command)
-{
+std::string run(const std::string &command) {
     std::string out;
     if (FILE *p = popen(command.c_str(), "r")) {
         char buf[4096];
         std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
         pclose(p);
     }
     return out;
@@ -34,15 +32,13 @@ std::string run(const std::string &command)
 
 // A started School installation on its demo tree.
 struct PackTree {
-    PackTree() : ctx(tree.app())
-    {
+    PackTree() : ctx(tree.app()) {
         shell::MainFormStartup startup(ctx, startupUi, tree.startupOptions());
         started = startup.FormCreate();
     }
 
     // Records of the table, deleted ones included.
-    std::uint32_t records(const std::string &relative)
-    {
+    std::uint32_t records(const std::string &relative) {
         dbf::CursorOptions o;
         o.readOnly = true;
         o.password = ctx.tablePassword();
@@ -50,29 +46,22 @@ struct PackTree {
         c.open(tree.data(relative), o);
         c.setShowDeleted(true);
         std::uint32_t n = 0;
-        for (bool on = c.first(); on; on = c.next())
-            ++n;
+        for (bool on = c.first(); on; on = c.next()) ++n;
         return n;
     }
 
     // Appends a record with these values to the component's table, and marks it deleted when asked.
-    void add(TableComponent &table, const std::map<std::string, dbf::Value> &values, bool deleted)
-    {
+    void add(TableComponent &table, const std::map<std::string, dbf::Value> &values, bool deleted) {
         const bool wasOpen = table.isOpen();
-        if (!wasOpen)
-            table.open();
+        if (!wasOpen) table.open();
         table.append();
-        for (const auto &[name, value] : values)
-            table.setField(name, value);
+        for (const auto &[name, value] : values) table.setField(name, value);
         table.post();
-        if (deleted)
-            table.deleteRecord();
-        if (!wasOpen)
-            table.close();
+        if (deleted) table.deleteRecord();
+        if (!wasOpen) table.close();
     }
 
-    std::string checkOutput(const std::string &relative)
-    {
+    std::string checkOutput(const std::string &relative) {
         return run(std::string(TARLO_DBF_TOOL) + " check --password '" + ctx.tablePassword() + "' '" +
                    tree.data(relative) + "' 2>&1");
     }
@@ -91,12 +80,11 @@ struct PackTree {
 dbf::Value txt(const std::string &s) { return dbf::Value::text(s); }
 dbf::Value num(double d) { return dbf::Value::number(d); }
 
-const char *const kPacked[] = {"Data/PPD/2011.dbf", "Data/PPD/Pupils.dbf", "Data/PPD/Classes.dbf",
+const char *const kPacked[] = {"Data/PPD/2011.dbf",     "Data/PPD/Pupils.dbf",   "Data/PPD/Classes.dbf",
                                "Data/PPD/EVIDENCE.DBF", "Data/PPD/ADDQUALS.DBF", "Data/PPD/NOTES.DBF"};
 
 // One deleted record in every table the pack covers, and in last year's, which it must leave.
-void deleteOneEverywhere(PackTree &t)
-{
+void deleteOneEverywhere(PackTree &t) {
     auto &pd = t.ctx.dmPupilData;
     t.add(pd.taEvidence, {{"PUPIL_ID", num(1)}, {"FILENAME", txt("gone.jpg")}}, true);
     t.add(pd.taAddQuals, {{"PUPIL_ID", num(1)}}, true);
@@ -111,14 +99,12 @@ void deleteOneEverywhere(PackTree &t)
     }
 }
 
-TEST(Pack, RemovesDeletedRecordsOfTheCurrentYearAndThePupilTablesOnly)
-{
+TEST(Pack, RemovesDeletedRecordsOfTheCurrentYearAndThePupilTablesOnly) {
     PackTree t;
     ASSERT_TRUE(t.started);
     deleteOneEverywhere(t);
     std::map<std::string, std::uint32_t> before;
-    for (const char *table : kPacked)
-        before[table] = t.records(table);
+    for (const char *table : kPacked) before[table] = t.records(table);
     const std::uint32_t lastYear = t.records("Data/PPD/2010.dbf");
 
     PackDatabase(t.ctx, t.ui);
@@ -136,14 +122,13 @@ TEST(Pack, RemovesDeletedRecordsOfTheCurrentYearAndThePupilTablesOnly)
     EXPECT_FALSE(t.ctx.dmPupilData.taNotes.exclusive());
 }
 
-TEST(Pack, EvidenceFilesGoOnlyWithTheirLastDeletedRecord)
-{
+TEST(Pack, EvidenceFilesGoOnlyWithTheirLastDeletedRecord) {
     struct Case {
         const char *what;
         std::string fileName;
         std::string thumb;
-        bool alsoLive;      // a live record names the same file
-        bool makeFile;      // the file is there before the pack
+        bool alsoLive;  // a live record names the same file
+        bool makeFile;  // the file is there before the pack
         bool readOnly;
         bool fileGoes;
     };
@@ -161,16 +146,14 @@ TEST(Pack, EvidenceFilesGoOnlyWithTheirLastDeletedRecord)
     for (const Case &c : cases) {
         if (c.makeFile) {
             PackTree::touch(t.evidence(c.fileName));
-            if (!c.thumb.empty())
-                PackTree::touch(t.thumbnail(c.thumb));
+            if (!c.thumb.empty()) PackTree::touch(t.thumbnail(c.thumb));
             if (c.readOnly)
-                fs::permissions(t.evidence(c.fileName), fs::perms::owner_read | fs::perms::group_read |
-                                                           fs::perms::others_read, fs::perm_options::replace);
+                fs::permissions(t.evidence(c.fileName),
+                                fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                                fs::perm_options::replace);
         }
-        t.add(pd.taEvidence, {{"PUPIL_ID", num(2)}, {"FILENAME", txt(c.fileName)}, {"THUMBNAIL", txt(c.thumb)}},
-              true);
-        if (c.alsoLive)
-            t.add(pd.taEvidence, {{"PUPIL_ID", num(3)}, {"FILENAME", txt(c.fileName)}}, false);
+        t.add(pd.taEvidence, {{"PUPIL_ID", num(2)}, {"FILENAME", txt(c.fileName)}, {"THUMBNAIL", txt(c.thumb)}}, true);
+        if (c.alsoLive) t.add(pd.taEvidence, {{"PUPIL_ID", num(3)}, {"FILENAME", txt(c.fileName)}}, false);
     }
     // Names that would reach outside the evidence folder delete nothing.
     PackTree::touch(t.tree.data("Data/PPD/sentinel.jpg"));
@@ -182,8 +165,8 @@ TEST(Pack, EvidenceFilesGoOnlyWithTheirLastDeletedRecord)
     const std::string outside = outsideName;
     fs::create_directories(t.evidence("a"));
     PackTree::touch(t.evidence("a/b.jpg"));
-    for (const std::string &name : {std::string("../Data/PPD/sentinel.jpg"), outside, std::string("a/b.jpg"),
-                                    std::string("..")})
+    for (const std::string &name :
+         {std::string("../Data/PPD/sentinel.jpg"), outside, std::string("a/b.jpg"), std::string("..")})
         t.add(pd.taEvidence, {{"PUPIL_ID", num(4)}, {"FILENAME", txt(name)}, {"THUMBNAIL", txt(name)}}, true);
 
     PackDatabase(t.ctx, t.ui);
@@ -192,8 +175,7 @@ TEST(Pack, EvidenceFilesGoOnlyWithTheirLastDeletedRecord)
     EXPECT_EQ(t.ui.messages().back().text, "All deleted records now removed");
     for (const Case &c : cases) {
         EXPECT_EQ(fs::exists(t.evidence(c.fileName)), !c.fileGoes && c.makeFile) << c.what;
-        if (!c.thumb.empty())
-            EXPECT_EQ(fs::exists(t.thumbnail(c.thumb)), !c.fileGoes) << c.what;
+        if (!c.thumb.empty()) EXPECT_EQ(fs::exists(t.thumbnail(c.thumb)), !c.fileGoes) << c.what;
     }
     EXPECT_TRUE(fs::exists(t.tree.data("Data/PPD/sentinel.jpg")));
     EXPECT_TRUE(fs::exists(outside));
@@ -202,8 +184,7 @@ TEST(Pack, EvidenceFilesGoOnlyWithTheirLastDeletedRecord)
     EXPECT_TRUE(fs::exists(t.evidence("a")));
 }
 
-TEST(Pack, ATableHeldElsewhereStopsThePackThereAndKeepsWhatWasPacked)
-{
+TEST(Pack, ATableHeldElsewhereStopsThePackThereAndKeepsWhatWasPacked) {
     PackTree t;
     ASSERT_TRUE(t.started);
     deleteOneEverywhere(t);
@@ -227,14 +208,12 @@ TEST(Pack, ATableHeldElsewhereStopsThePackThereAndKeepsWhatWasPacked)
     EXPECT_FALSE(t.ui.progress().isShown());
 }
 
-TEST(Pack, OnlyBareNamesAreJoinedToTheEvidenceFolder)
-{
+TEST(Pack, OnlyBareNamesAreJoinedToTheEvidenceFolder) {
     const std::pair<const char *, bool> cases[] = {
-        {"photo.jpg", true}, {"it\"s one.jpg", true}, {"", false}, {".", false}, {"..", false},
-        {"../Pupils.dbf", false}, {"/tmp/x.jpg", false}, {"a/b.jpg", false}, {"a\\b.jpg", false},
+        {"photo.jpg", true},      {"it\"s one.jpg", true}, {"", false},        {".", false},        {"..", false},
+        {"../Pupils.dbf", false}, {"/tmp/x.jpg", false},   {"a/b.jpg", false}, {"a\\b.jpg", false},
     };
-    for (const auto &[name, bare] : cases)
-        EXPECT_EQ(isBareFileName(name), bare) << name;
+    for (const auto &[name, bare] : cases) EXPECT_EQ(isBareFileName(name), bare) << name;
 }
 
 }  // namespace

@@ -19,36 +19,30 @@ struct RollTree : MaintenanceTree {
     RollTree() { empty(ppd("2011.dbf")); }
 
     // Last year's pupils in table order.
-    std::vector<double> lastYearPupils()
-    {
+    std::vector<double> lastYearPupils() {
         std::vector<double> out;
         dbf::Cursor c;
         open(c, ppd("2010.dbf"));
-        for (bool on = c.first(); on; on = c.next())
-            out.push_back(c.field("PUPIL_ID").asNumber());
+        for (bool on = c.first(); on; on = c.next()) out.push_back(c.field("PUPIL_ID").asNumber());
         return out;
     }
     // The fields of the record of `pupil` in a year table or the register; empty
     // when none.
-    std::map<std::string, dbf::Value> recordOf(const std::string &file, double pupil)
-    {
+    std::map<std::string, dbf::Value> recordOf(const std::string &file, double pupil) {
         std::map<std::string, dbf::Value> out;
         dbf::Cursor c;
         open(c, ppd(file));
         for (bool on = c.first(); on; on = c.next())
             if (c.field("PUPIL_ID").asNumber() == pupil) {
-                for (const dbf::FieldDef &f : c.fields())
-                    out[f.name] = c.field(f.name);
+                for (const dbf::FieldDef &f : c.fields()) out[f.name] = c.field(f.name);
                 break;
             }
         return out;
     }
-    void setLastYear(std::uint32_t recno, const std::map<std::string, dbf::Value> &values)
-    {
+    void setLastYear(std::uint32_t recno, const std::map<std::string, dbf::Value> &values) {
         shell::test::setFields(ppd("2010.dbf"), values, recno);
     }
-    void addHistory2010(double pupil, const std::string &subject, const std::string &method, double stamp)
-    {
+    void addHistory2010(double pupil, const std::string &subject, const std::string &method, double stamp) {
         dbf::Cursor c;
         open(c, aud("History_2010.dbf"));
         c.append();
@@ -60,24 +54,18 @@ struct RollTree : MaintenanceTree {
         c.setField("METHOD_ID", dbf::Value::number(auditMethodId(ctx.audit, method)));
         c.post();
     }
-    void run(ScriptedLeavers &leavers)
-    {
+    void run(ScriptedLeavers &leavers) {
         ui.answer(Button::Yes);
         RollForwardPupilData(ctx, ui, leavers, steps());
     }
 };
 
-bool sameDate(const dbf::Value &v, int y, int m, int d)
-{
+bool sameDate(const dbf::Value &v, int y, int m, int d) {
     return v.asDate().julian == dbf::Date::fromYmd(y, m, d).julian;
 }
-std::string textOf(const dbf::Value &v)
-{
-    return trimmedRight(v.asText());
-}
+std::string textOf(const dbf::Value &v) { return trimmedRight(v.asText()); }
 
-TEST(RollForward, LeaversAreMarkedAndEveryOtherPupilMovesUpAYearWithLastYearsData)
-{
+TEST(RollForward, LeaversAreMarkedAndEveryOtherPupilMovesUpAYearWithLastYearsData) {
     RollTree t;
     ASSERT_TRUE(t.started);
     t.setLastYear(1, {{"PLASCNEED1", dbf::Value::text("BESD")}});
@@ -85,8 +73,7 @@ TEST(RollForward, LeaversAreMarkedAndEveryOtherPupilMovesUpAYearWithLastYearsDat
     const std::vector<double> pupils = t.lastYearPupils();
     ASSERT_GT(pupils.size(), 12u);
     std::map<double, std::map<std::string, dbf::Value>> last;
-    for (double p : pupils)
-        last[p] = t.recordOf("2010.dbf", p);
+    for (double p : pupils) last[p] = t.recordOf("2010.dbf", p);
     ScriptedLeavers leavers(t.ctx);
     leavers.ticked = {pupils[3], pupils[4], pupils[5]};
     const std::uint32_t historyBefore = t.records(t.aud("History_2011.dbf"));
@@ -149,14 +136,12 @@ TEST(RollForward, LeaversAreMarkedAndEveryOtherPupilMovesUpAYearWithLastYearsDat
         }
     for (const std::string &f : t.ctx.aspects.AspectResultFields) {
         const int result = static_cast<int>(last[pupils[0]].at(f).asNumber());
-        if (result > 0)
-            EXPECT_EQ(subjects[f], result) << f;
+        if (result > 0) EXPECT_EQ(subjects[f], result) << f;
     }
     EXPECT_FALSE(subjects.empty());
 }
 
-TEST(RollForward, VerifiedYearAheadTargetsAndHandTypedOnesAreCarried)
-{
+TEST(RollForward, VerifiedYearAheadTargetsAndHandTypedOnesAreCarried) {
     struct Case {
         const char *what;
         bool verified;
@@ -180,17 +165,14 @@ TEST(RollForward, VerifiedYearAheadTargetsAndHandTypedOnesAreCarried)
         dbf::Cursor c;
         t.open(c, t.aud("History_2010.dbf"));
         for (bool on = c.first(); on; on = c.next())
-            if (trimmedRight(c.field("SUBJECT").asText()) == "READ_T2")
-                c.deleteRecord();
+            if (trimmedRight(c.field("SUBJECT").asText()) == "READ_T2") c.deleteRecord();
     }
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case &c = cases[i];
         t.setLastYear(static_cast<std::uint32_t>(i + 1),
                       {{"TGT2_VERFD", dbf::Value::logical(c.verified)}, {"READ_T2", dbf::Value::number(c.target)}});
-        if (c.earlier)
-            t.addHistory2010(pupils[i], "READ_T2", c.earlier, 500000.0);
-        if (c.latest)
-            t.addHistory2010(pupils[i], "READ_T2", c.latest, 500001.0);
+        if (c.earlier) t.addHistory2010(pupils[i], "READ_T2", c.earlier, 500000.0);
+        if (c.latest) t.addHistory2010(pupils[i], "READ_T2", c.latest, 500001.0);
     }
     // Rows of other pupils' history must not count for these.
     t.addHistory2010(pupils[std::size(cases)], "READ_T2", "AUD_ManualEdit", 500002.0);
@@ -209,8 +191,7 @@ TEST(RollForward, VerifiedYearAheadTargetsAndHandTypedOnesAreCarried)
     }
 }
 
-TEST(RollForward, CancelRefusalAndFaultLeaveTheDataAsItWas)
-{
+TEST(RollForward, CancelRefusalAndFaultLeaveTheDataAsItWas) {
     {
         SCOPED_TRACE("Cancel at the leavers");
         RollTree t;
@@ -241,10 +222,9 @@ TEST(RollForward, CancelRefusalAndFaultLeaveTheDataAsItWas)
         const auto before = t.tables();
         ScriptedLeavers leavers(t.ctx);
         RollForwardPupilData(t.ctx, t.ui, leavers, t.steps());
-        EXPECT_EQ(t.ui.lastMessage().text,
-                  "Records found in table 2011.dbf prior to roll "
-                  "forward.\r\rPlease contact "
-                  "your TARLO support provider for assistance.");
+        EXPECT_EQ(t.ui.lastMessage().text, "Records found in table 2011.dbf prior to roll "
+                                           "forward.\r\rPlease contact "
+                                           "your TARLO support provider for assistance.");
         EXPECT_EQ(leavers.shown, 0);
         EXPECT_TRUE(t.restorePointTypes.empty());
         EXPECT_TRUE(t.tables() == before);
@@ -268,8 +248,7 @@ TEST(RollForward, CancelRefusalAndFaultLeaveTheDataAsItWas)
     }
 }
 
-TEST(RollForward, LeavingDatesFollowTheTicks)
-{
+TEST(RollForward, LeavingDatesFollowTheTicks) {
     RollTree t;
     ASSERT_TRUE(t.started);
     const std::vector<double> pupils = t.lastYearPupils();
@@ -306,8 +285,7 @@ namespace tarlo::core::test {
 namespace {
 
 // The program's own restore point: made before the roll forward and put back after a fault.
-TEST(RollForward, TheProgramsRestorePointPutsEverythingBackAfterAFault)
-{
+TEST(RollForward, TheProgramsRestorePointPutsEverythingBackAfterAFault) {
     RollTree t;
     ASSERT_TRUE(t.started);
     const std::vector<double> pupils = t.lastYearPupils();
@@ -316,8 +294,7 @@ TEST(RollForward, TheProgramsRestorePointPutsEverythingBackAfterAFault)
     leavers.ticked = {pupils[0], pupils[1]};
     BulkWriteSteps steps = standardBulkWriteSteps(t.ctx, t.ui, [] { return true; });
     steps.beforeRecord = [](int record) {
-        if (record == 10)
-            throw std::runtime_error("Disk full while writing record 10");
+        if (record == 10) throw std::runtime_error("Disk full while writing record 10");
     };
     t.ui.answer(Button::Yes);
 

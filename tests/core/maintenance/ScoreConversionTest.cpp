@@ -13,15 +13,13 @@ using ui::MessageKind;
 // A School whose data was recorded under scheme 0 and now runs scheme 1, its
 // current year empty.
 struct ConversionTree : MaintenanceTree {
-    ConversionTree()
-    {
+    ConversionTree() {
         shell::test::setFields(data("Data/SET/LocalSettings.dbf"), {{"OLD_SCHNUM", shell::test::number(0)}});
         ctx.settings.OldSchemeNumber = "0";
         empty(ppd("2011.dbf"));
     }
 
-    int oldScheme()
-    {
+    int oldScheme() {
         dbf::Cursor c;
         open(c, data("Data/SET/LocalSettings.dbf"));
         c.first();
@@ -29,8 +27,7 @@ struct ConversionTree : MaintenanceTree {
     }
 
     // Every level code of 2010's first record set to 0, then these.
-    double setFirstOf2010(const std::map<std::string, int> &codes)
-    {
+    double setFirstOf2010(const std::map<std::string, int> &codes) {
         dbf::Cursor c;
         open(c, ppd("2010.dbf"));
         c.first();
@@ -39,14 +36,12 @@ struct ConversionTree : MaintenanceTree {
             for (const std::string &f : {ctx.aspects.AspectResultFields[a], ctx.aspects.AspectTargetPrefixes[a] + "_T1",
                                          ctx.aspects.AspectTargetPrefixes[a] + "_T2"})
                 c.setField(f, dbf::Value::number(0));
-        for (const auto &[field, code] : codes)
-            c.setField(field, dbf::Value::number(code));
+        for (const auto &[field, code] : codes) c.setField(field, dbf::Value::number(code));
         c.post();
         return c.field("PUPIL_ID").asNumber();
     }
 
-    bool run()
-    {
+    bool run() {
         ui.answer(Button::Ok);
         return ConvertToNewScoringScheme(ctx, ui, steps());
     }
@@ -60,34 +55,29 @@ struct HistoryLine {
 };
 
 // The History rows of the pupil written by the conversion.
-std::vector<HistoryLine> historyOf(MaintenanceTree &t, const std::string &file, double pupilId)
-{
+std::vector<HistoryLine> historyOf(MaintenanceTree &t, const std::string &file, double pupilId) {
     std::vector<HistoryLine> out;
     dbf::Cursor c;
     t.open(c, t.aud(file));
     for (bool on = c.first(); on; on = c.next())
         if (c.field("PUPIL_ID").asNumber() == pupilId && c.field("METHOD_ID").asNumber() == 6)
-            out.push_back({trimmedRight(c.field("SUBJECT").asText()), static_cast<int>(c.field("OLD_VALUE").asNumber()),
-                           static_cast<int>(c.field("NEW_VALUE").asNumber()),
-                           static_cast<int>(c.field("METHOD_ID").asNumber()),
-                           static_cast<int>(c.field("USER_ID").asNumber()),
-                           static_cast<int>(c.field("COMP_ID").asNumber())});
+            out.push_back(
+                {trimmedRight(c.field("SUBJECT").asText()), static_cast<int>(c.field("OLD_VALUE").asNumber()),
+                 static_cast<int>(c.field("NEW_VALUE").asNumber()), static_cast<int>(c.field("METHOD_ID").asNumber()),
+                 static_cast<int>(c.field("USER_ID").asNumber()), static_cast<int>(c.field("COMP_ID").asNumber())});
     std::sort(out.begin(), out.end());
     return out;
 }
 
-int fieldOf(MaintenanceTree &t, const std::string &file, double pupilId, const std::string &field)
-{
+int fieldOf(MaintenanceTree &t, const std::string &file, double pupilId, const std::string &field) {
     dbf::Cursor c;
     t.open(c, t.ppd(file));
     for (bool on = c.first(); on; on = c.next())
-        if (c.field("PUPIL_ID").asNumber() == pupilId)
-            return static_cast<int>(c.field(field).asNumber());
+        if (c.field("PUPIL_ID").asNumber() == pupilId) return static_cast<int>(c.field(field).asNumber());
     return -1;
 }
 
-TEST(ScoreConversion, RecodesEveryEarlierYearWithOneHistoryRowPerChangedValue)
-{
+TEST(ScoreConversion, RecodesEveryEarlierYearWithOneHistoryRowPerChangedValue) {
     ConversionTree t;
     ASSERT_TRUE(t.started);
     const double pupil = t.setFirstOf2010({{"READING", 1}, {"READ_T1", 21}, {"INTERACT", 2}, {"DATA", 9}});
@@ -113,18 +103,16 @@ TEST(ScoreConversion, RecodesEveryEarlierYearWithOneHistoryRowPerChangedValue)
     EXPECT_EQ(t.oldScheme(), 1);
     EXPECT_EQ(t.ctx.settings.OldSchemeNumber, "1");
     EXPECT_EQ(t.restorePointTypes, std::vector<std::string>{"BCK_SCORECONV"});
-    EXPECT_EQ(t.ui.lastMessage().text,
-              "All existing TARLO data has been converted to your new scoring "
-              "scheme and audit records have been "
-              "written for each item to show the values before and after "
-              "conversion.\r\rPlease follow all further "
-              "on-screen prompts to fully enable TARLO 2011.");
+    EXPECT_EQ(t.ui.lastMessage().text, "All existing TARLO data has been converted to your new scoring "
+                                       "scheme and audit records have been "
+                                       "written for each item to show the values before and after "
+                                       "conversion.\r\rPlease follow all further "
+                                       "on-screen prompts to fully enable TARLO 2011.");
     EXPECT_TRUE(t.lockFree());
     EXPECT_FALSE(t.ui.progress().isShown());
 }
 
-TEST(ScoreConversion, RefusalsLeaveTheSchemeTheLockAndTheTablesAsTheyWere)
-{
+TEST(ScoreConversion, RefusalsLeaveTheSchemeTheLockAndTheTablesAsTheyWere) {
     struct Case {
         const char *what;
         std::function<void(ConversionTree &)> arrange;
@@ -132,12 +120,11 @@ TEST(ScoreConversion, RefusalsLeaveTheSchemeTheLockAndTheTablesAsTheyWere)
         std::string message;  // the start of the last message; empty: none after the
                               // question
     };
-    const std::string privileges =
-        "This action must be carried out by a user with System Manager or "
-        "Administrator privileges for TARLO, which "
-        "you do not have.\r\rPlease ask a TARLO user with System Manager or "
-        "Administrator privileges to log in to "
-        "TARLO so that the score conversion can be run.";
+    const std::string privileges = "This action must be carried out by a user with System Manager or "
+                                   "Administrator privileges for TARLO, which "
+                                   "you do not have.\r\rPlease ask a TARLO user with System Manager or "
+                                   "Administrator privileges to log in to "
+                                   "TARLO so that the score conversion can be run.";
     const Case cases[] = {
         {"a Teacher",
          [](ConversionTree &t) {
@@ -180,8 +167,7 @@ TEST(ScoreConversion, RefusalsLeaveTheSchemeTheLockAndTheTablesAsTheyWere)
         ASSERT_TRUE(t.started) << c.what;
         c.arrange(t);
         const auto before = t.tables();
-        for (Button b : c.answers)
-            t.ui.answer(b);
+        for (Button b : c.answers) t.ui.answer(b);
 
         EXPECT_FALSE(ConvertToNewScoringScheme(t.ctx, t.ui, t.steps())) << c.what;
 
@@ -190,18 +176,15 @@ TEST(ScoreConversion, RefusalsLeaveTheSchemeTheLockAndTheTablesAsTheyWere)
             EXPECT_EQ(t.ui.lastMessage().kind, MessageKind::Error) << c.what;
             EXPECT_EQ(t.ui.lastMessage().text.rfind(c.message, 0), 0u) << c.what << ": " << t.ui.lastMessage().text;
         }
-        if (std::string(c.what) == "a Teacher")
-            EXPECT_NE(t.ui.lastMessage().text.find(privileges), std::string::npos);
+        if (std::string(c.what) == "a Teacher") EXPECT_NE(t.ui.lastMessage().text.find(privileges), std::string::npos);
         EXPECT_EQ(t.oldScheme(), 0) << c.what;
         EXPECT_EQ(t.putBacks, 0) << c.what;
         EXPECT_TRUE(t.lockFree()) << c.what;
-        if (std::string(c.what) != "no restore point")
-            EXPECT_TRUE(t.tables() == before) << c.what;
+        if (std::string(c.what) != "no restore point") EXPECT_TRUE(t.tables() == before) << c.what;
     }
 }
 
-TEST(ScoreConversion, AFaultWhileConvertingPutsTheRestorePointBackAndARerunSucceeds)
-{
+TEST(ScoreConversion, AFaultWhileConvertingPutsTheRestorePointBackAndARerunSucceeds) {
     ConversionTree t;
     ASSERT_TRUE(t.started);
     t.setFirstOf2010({{"READING", 1}});
@@ -224,8 +207,7 @@ TEST(ScoreConversion, AFaultWhileConvertingPutsTheRestorePointBackAndARerunSucce
     EXPECT_EQ(t.oldScheme(), 1);
 }
 
-TEST(ScoreConversion, CodesTheOldSchemeDoesNotKnowAreKept)
-{
+TEST(ScoreConversion, CodesTheOldSchemeDoesNotKnowAreKept) {
     ConversionTree t;
     ASSERT_TRUE(t.started);
     EXPECT_EQ(convertedLevelCode(t.ctx, 0, 1), 2);

@@ -20,8 +20,7 @@ namespace fs = std::filesystem;
 
 class RecordFillerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "tarlo-records-XXXXXX").string();
         dir_ = ::mkdtemp(tmpl.data());
         path_ = dir_ + "/USERS.DBF";
@@ -29,8 +28,7 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     // Two users: one named by constants, one filled by name as data-driven code does.
-    void writeUsers()
-    {
+    void writeUsers() {
         TableWriter w(declarationOf<U::Table>(), path_, "");
         w.set(U::USER_ID, "1");
         w.set(U::SURNAME, "Nguyễn");
@@ -46,8 +44,7 @@ protected:
     std::string dir_, path_;
 };
 
-TEST_F(RecordFillerTest, TableWriterRowsReadBackByName)
-{
+TEST_F(RecordFillerTest, TableWriterRowsReadBackByName) {
     writeUsers();
     dbf::Cursor users;
     users.open(path_);
@@ -62,8 +59,7 @@ TEST_F(RecordFillerTest, TableWriterRowsReadBackByName)
 }
 
 // A field of another table is refused before it reaches the record, in both fillers.
-TEST_F(RecordFillerTest, FieldOfAnotherTableIsRefused)
-{
+TEST_F(RecordFillerTest, FieldOfAnotherTableIsRefused) {
     {
         TableWriter w(declarationOf<U::Table>(), path_, "");
         w.set(U::USER_ID, "1");

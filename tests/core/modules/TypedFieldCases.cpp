@@ -5,8 +5,7 @@
 
 namespace U = tarlo::fields::Users;
 
-void fill(tarlo::core::TableWriter &w)
-{
+void fill(tarlo::core::TableWriter &w) {
 #if TARLO_CASE == 0
     w.set(U::SURNAME, "Smith");
     w.set(U::LIVE, true);

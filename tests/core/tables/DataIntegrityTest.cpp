@@ -34,8 +34,7 @@ struct PupilTree {
     std::string gcse = tree.make("taGcse");
     std::unique_ptr<AppContext> ctx;
 
-    PupilTree()
-    {
+    PupilTree() {
         tree.append(pupils, {{{"PUPIL_ID", num(10)}, {"UPN", txt("A123456789012")}},
                              {{"PUPIL_ID", num(11)}, {"UPN", txt("B123456789012")}}});
         tree.append(counter, {{{"NXTPUPILID", num(12)}}});
@@ -43,11 +42,10 @@ struct PupilTree {
             tree.append(t, {{{"PUPIL_ID", num(10)}}, {{"PUPIL_ID", num(11)}}});
     }
 
-    AppContext &context()
-    {
+    AppContext &context() {
         ctx = tree.context();
         ctx->installation.SchoolNumber = "1234567";
-        ctx->years.YearsSince2000 = 1; // slots 0 and 1 are examined
+        ctx->years.YearsSince2000 = 1;  // slots 0 and 1 are examined
         ctx->dmPupilData.taMinus(0).setYear(2025);
         ctx->dmPupilData.taMinus(1).setYear(2024);
         return *ctx;
@@ -55,15 +53,12 @@ struct PupilTree {
 };
 
 // The finding lines of a report, without its heading and the lines about the report file.
-std::vector<std::string> findings(const std::string &report)
-{
+std::vector<std::string> findings(const std::string &report) {
     std::vector<std::string> lines;
-    if (report.rfind(kHeading, 0) != 0)
-        return {"(no heading) " + report};
+    if (report.rfind(kHeading, 0) != 0) return {"(no heading) " + report};
     std::istringstream in(report.substr(kHeading.size()));
     for (std::string line; std::getline(in, line, '\r');) {
-        if (line.empty() || line.rfind("A record of these messages", 0) == 0)
-            break;
+        if (line.empty() || line.rfind("A record of these messages", 0) == 0) break;
         lines.push_back(line);
     }
     return lines;
@@ -75,25 +70,34 @@ struct FindingCase {
     std::vector<std::string> lines;
 };
 
-TEST(CheckDataIntegrity, EachFaultGivesItsLine)
-{
+TEST(CheckDataIntegrity, EachFaultGivesItsLine) {
     const FindingCase cases[] = {
         {"sound data", [](PupilTree &) {}, {}},
         {"two pupils with one UPN give one duplicate line",
-         [](PupilTree &t) { t.tree.append(t.pupils, {{{"PUPIL_ID", num(12)}, {"UPN", txt("A123456789012")}}}); },
+         [](PupilTree &t) {
+             t.tree.append(t.pupils, {{{"PUPIL_ID", num(12)}, {"UPN", txt("A123456789012")}}});
+         },
          {"Table: Pupils.dbf contains records with duplicate \"UPN\" values."}},
         {"a short UPN",
-         [](PupilTree &t) { t.tree.append(t.pupils, {{{"PUPIL_ID", num(12)}, {"UPN", txt("C12")}}}); },
+         [](PupilTree &t) {
+             t.tree.append(t.pupils, {{{"PUPIL_ID", num(12)}, {"UPN", txt("C12")}}});
+         },
          {"Table: Pupils.dbf contains records with blank or invalid \"UPN\" values."}},
         {"an identifier of 0 in a year table",
-         [](PupilTree &t) { t.tree.append(t.current, {{{"PUPIL_ID", num(0)}}}); },
+         [](PupilTree &t) {
+             t.tree.append(t.current, {{{"PUPIL_ID", num(0)}}});
+         },
          {"Table: 2025.dbf contains records with blank or invalid \"PUPIL_ID\" values.",
           "Table: 2025.dbf contains orphaned records."}},
         {"a year record twice",
-         [](PupilTree &t) { t.tree.append(t.last, {{{"PUPIL_ID", num(11)}}}); },
+         [](PupilTree &t) {
+             t.tree.append(t.last, {{{"PUPIL_ID", num(11)}}});
+         },
          {"Table: 2024.dbf contains records with duplicate \"PUPIL_ID\" values."}},
         {"a GCSE record without its pupil",
-         [](PupilTree &t) { t.tree.append(t.gcse, {{{"PUPIL_ID", num(5)}}}); },
+         [](PupilTree &t) {
+             t.tree.append(t.gcse, {{{"PUPIL_ID", num(5)}}});
+         },
          {"Table: Gcse.dbf contains orphaned records."}},
         // As text the right-aligned "      13" sorts below "9"; as numbers 13 is above the counter.
         {"identifiers above the counter, compared as numbers",
@@ -128,8 +132,7 @@ TEST(CheckDataIntegrity, EachFaultGivesItsLine)
     }
 }
 
-TEST(CheckDataIntegrity, ReportIsSavedUnderTheInstallationsNumber)
-{
+TEST(CheckDataIntegrity, ReportIsSavedUnderTheInstallationsNumber) {
     PupilTree t;
     t.tree.append(t.gcse, {{{"PUPIL_ID", num(5)}}});
     AppContext &ctx = t.context();
@@ -154,8 +157,7 @@ TEST(CheckDataIntegrity, ReportIsSavedUnderTheInstallationsNumber)
     EXPECT_EQ(integrityReportPath(ctx), t.tree.app() + "/TarloDataIntegrityReport_7.txt");
 }
 
-TEST(CheckDataIntegrity, OnlyTheYearsSelectedForImportAreExamined)
-{
+TEST(CheckDataIntegrity, OnlyTheYearsSelectedForImportAreExamined) {
     PupilTree t;
     t.tree.append(t.current, {{{"PUPIL_ID", num(0)}}});
     t.tree.append(t.last, {{{"PUPIL_ID", num(-4)}}});
@@ -165,29 +167,25 @@ TEST(CheckDataIntegrity, OnlyTheYearsSelectedForImportAreExamined)
     ScriptedUserInterface ui;
     std::string report;
     EXPECT_FALSE(CheckDataIntegrity(ctx, ui, daPupilData, "Pre-PIVATS import", report, &run));
-    EXPECT_EQ(findings(report), (std::vector<std::string>{
-                                    "Table: 2024.dbf contains records with blank or invalid \"PUPIL_ID\" values.",
-                                    "Table: 2024.dbf contains orphaned records."}));
+    EXPECT_EQ(findings(report),
+              (std::vector<std::string>{"Table: 2024.dbf contains records with blank or invalid \"PUPIL_ID\" values.",
+                                        "Table: 2024.dbf contains orphaned records."}));
 }
 
 // The bar's positions while the tables are verified: it starts again from 0 and moves once per
 // check.
-std::vector<int> checkPositions(const ScriptedUserInterface &ui)
-{
+std::vector<int> checkPositions(const ScriptedUserInterface &ui) {
     std::vector<int> positions;
     int previous = -1;
     for (const auto &e : ui.progressEvents()) {
-        if (e.state.status != "Verifying data integrity...")
-            continue;
-        if (previous >= 0 && e.state.position != previous)
-            positions.push_back(e.state.position);
+        if (e.state.status != "Verifying data integrity...") continue;
+        if (previous >= 0 && e.state.position != previous) positions.push_back(e.state.position);
         previous = e.state.position;
     }
     return positions;
 }
 
-TEST(CheckDataIntegrity, VornModuleSkipsUpnAndCounterChecks)
-{
+TEST(CheckDataIntegrity, VornModuleSkipsUpnAndCounterChecks) {
     PupilTree t;
     t.tree.append(t.pupils, {{{"PUPIL_ID", num(40)}, {"UPN", txt("A123456789012")}}});  // Vorn ids come from schools
     t.tree.append(t.current, {{{"PUPIL_ID", num(40)}}});
@@ -202,8 +200,7 @@ TEST(CheckDataIntegrity, VornModuleSkipsUpnAndCounterChecks)
     EXPECT_EQ(positions.back(), 100);
 }
 
-TEST(CheckDataIntegrity, StepsAndProgressOfASchool)
-{
+TEST(CheckDataIntegrity, StepsAndProgressOfASchool) {
     PupilTree t;
     AppContext &ctx = t.context();
     ScriptedUserInterface ui;
@@ -220,8 +217,7 @@ TEST(CheckDataIntegrity, StepsAndProgressOfASchool)
     EXPECT_EQ(first.state.status, "Please wait for data integrity checks...");
 }
 
-TEST(CheckDataIntegrity, ReindexFailureIsTheReport)
-{
+TEST(CheckDataIntegrity, ReindexFailureIsTheReport) {
     PupilTree t;
     AppContext &ctx = t.context();
     dbf::Cursor other;

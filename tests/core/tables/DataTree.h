@@ -18,8 +18,7 @@ namespace tarlo::core::test {
 
 class DataTree {
 public:
-    DataTree()
-    {
+    DataTree() {
         makeTree(root());
         writeIni(sandbox_.app(), root());
     }
@@ -30,16 +29,14 @@ public:
 
     // An empty table of the component (a year table of `year`) in its folder; returns its path.
     std::string make(std::string_view component, int year = 0) const { return makeIn(component, {}, year); }
-    std::string makeIn(std::string_view component, std::optional<DataModuleId> module, int year = 0) const
-    {
+    std::string makeIn(std::string_view component, std::optional<DataModuleId> module, int year = 0) const {
         const ComponentDecl *c = findComponent(component, module);
         EXPECT_NE(c, nullptr) << component;
         return makeTable(root(), *c, password(), year ? c->table->fileNameFor(year) : std::string());
     }
 
     // A context that has read TARLO.INI of this tree.
-    std::unique_ptr<AppContext> context() const
-    {
+    std::unique_ptr<AppContext> context() const {
         auto ctx = std::make_unique<AppContext>(app());
         std::string message;
         EXPECT_TRUE(ReadDataDirectory(*ctx, message)) << message;
@@ -47,16 +44,15 @@ public:
     }
 
     // Appends records given as (field, value) lists.
-    void append(const std::string &path, std::initializer_list<std::initializer_list<std::pair<const char *, dbf::Value>>> rows) const
-    {
+    void append(const std::string &path,
+                std::initializer_list<std::initializer_list<std::pair<const char *, dbf::Value>>> rows) const {
         dbf::Cursor c;
         dbf::CursorOptions o;
         o.password = password();
         c.open(path, o);
         for (const auto &row : rows) {
             c.append();
-            for (const auto &[field, value] : row)
-                c.setField(field, value);
+            for (const auto &[field, value] : row) c.setField(field, value);
             c.post();
         }
         c.close();

@@ -18,8 +18,7 @@ using ui::Button;
 
 void touch(const std::string &path) { std::ofstream(path) << "x"; }
 
-TEST(ListFiles, MatchesTheMaskWhateverTheCaseAndSkipsFolders)
-{
+TEST(ListFiles, MatchesTheMaskWhateverTheCaseAndSkipsFolders) {
     DataTree tree;
     const std::string folder = tree.root() + "/Data/SET/";
     touch(folder + "Extra.DBF");
@@ -38,8 +37,7 @@ TEST(ListFiles, MatchesTheMaskWhateverTheCaseAndSkipsFolders)
     EXPECT_EQ(ListFiles(tree.root() + "/Data/NONE/", "*.dbf", names, true), 0);
 }
 
-TEST(DataAreas, FoldersBelowTheDataRoot)
-{
+TEST(DataAreas, FoldersBelowTheDataRoot) {
     DataTree tree;
     const auto ctx = tree.context();
     EXPECT_EQ(areaFolder(*ctx, daPupilData), tree.root() + "/Data/PPD/");
@@ -50,8 +48,7 @@ TEST(DataAreas, FoldersBelowTheDataRoot)
     EXPECT_FALSE(includesArea(134, daSettings));
 }
 
-TEST(CloseDataModules, ClosesOnlyTheFlaggedAreasAndNeverTheLock)
-{
+TEST(CloseDataModules, ClosesOnlyTheFlaggedAreasAndNeverTheLock) {
     DataTree tree;
     tree.make("taPupils");
     tree.make("taComputers");
@@ -60,8 +57,7 @@ TEST(CloseDataModules, ClosesOnlyTheFlaggedAreasAndNeverTheLock)
     TableComponent &pupils = ctx->dmPupilData.taPupils, &computers = ctx->dmAudit.taComputers;
     TableComponent &settings = ctx->dmSettings.taLocalSettings, &lck = ctx->dmLck.taLck;
     pupils.setExclusive(true);
-    for (TableComponent *t : {&pupils, &computers, &settings, &lck})
-        t->open();
+    for (TableComponent *t : {&pupils, &computers, &settings, &lck}) t->open();
 
     CloseDataModules(*ctx, daPupilData | daAudit);
     EXPECT_FALSE(pupils.isOpen());
@@ -77,23 +73,20 @@ TEST(CloseDataModules, ClosesOnlyTheFlaggedAreasAndNeverTheLock)
 // An action that read the earlier years whole, or changed the per-pupil tables' links, leaves
 // them following the current pupil again once it closes the modules; the register reopens in
 // PUPIL_ID order.
-TEST(CloseDataModules, PupilTablesFollowTheCurrentPupilAgain)
-{
+TEST(CloseDataModules, PupilTablesFollowTheCurrentPupilAgain) {
     DataTree tree;
     const auto ctx = tree.context();
     ctx->years.YearsSince2000 = 11;
     TdmPupilData &pd = ctx->dmPupilData;
     auto unlinkAll = [&] {
-        for (int slot = 1; slot <= 11; ++slot)
-            pd.taMinus(slot).clearMaster();
+        for (int slot = 1; slot <= 11; ++slot) pd.taMinus(slot).clearMaster();
         for (TableComponent *t : {&pd.taGcse, &pd.taNotes, &pd.taEvidence, &pd.taEvidence2, &pd.taAddQuals})
             t->clearMaster();
         pd.taPupils.setIndexName("UPN");
     };
     auto expectLinked = [&](const char *after) {
         SCOPED_TRACE(after);
-        for (int slot = 1; slot <= 11; ++slot)
-            EXPECT_EQ(pd.taMinus(slot).master(), &pd.taMinus0) << "slot " << slot;
+        for (int slot = 1; slot <= 11; ++slot) EXPECT_EQ(pd.taMinus(slot).master(), &pd.taMinus0) << "slot " << slot;
         for (TableComponent *t : {&pd.taGcse, &pd.taNotes, &pd.taEvidence, &pd.taEvidence2, &pd.taAddQuals})
             EXPECT_EQ(t->master(), &pd.taMinus0) << t->name();
         EXPECT_EQ(pd.taPupils.indexName(), "PUPIL_ID");
@@ -117,8 +110,7 @@ struct ExclusiveCase {
     int questions;
 };
 
-TEST(TestExclusiveUse, FiveTriesAFileThenRetryOrAbort)
-{
+TEST(TestExclusiveUse, FiveTriesAFileThenRetryOrAbort) {
     DataTree tree;
     const std::string file = tree.make("taPupils");
     const ExclusiveCase cases[] = {
@@ -128,8 +120,7 @@ TEST(TestExclusiveUse, FiveTriesAFileThenRetryOrAbort)
     };
     for (const auto &c : cases) {
         ScriptedUserInterface ui;
-        for (Button b : c.answers)
-            ui.answer(b);
+        for (Button b : c.answers) ui.answer(b);
         int tries = 0;
         const bool result = TestExclusiveUse(ui, {file}, [&](const std::string &path) {
             EXPECT_EQ(path, file);
@@ -153,7 +144,8 @@ TEST(TestExclusiveUse, FiveTriesAFileThenRetryOrAbort)
             EXPECT_EQ(ui.lastMessage().kind, ui::MessageKind::Error);
             EXPECT_EQ(ui.lastMessage().text,
                       "TARLO cannot gain exclusive use of the following file because it is reported as already being "
-                      "in use:\r    " + file +
+                      "in use:\r    " +
+                          file +
                           "\rAs a result, the requested operation cannot be completed.\r\rIf you are certain that "
                           "there are no other users logged on to TARLO, then please make a note of\rthis message and "
                           "contact your support provider for assistance.");
@@ -161,8 +153,7 @@ TEST(TestExclusiveUse, FiveTriesAFileThenRetryOrAbort)
     }
 }
 
-TEST(TestExclusiveUse, MissingFileIsNamed)
-{
+TEST(TestExclusiveUse, MissingFileIsNamed) {
     DataTree tree;
     const std::string present = tree.make("taPupils");
     const std::string missing = tree.root() + "/Data/PPD/Gone.dbf";
@@ -174,8 +165,7 @@ TEST(TestExclusiveUse, MissingFileIsNamed)
                                          "a note of this message and contact your support provider for assistance.");
 }
 
-TEST(TestExclusiveUse, AnyOtherOpenOfTheFileCounts)
-{
+TEST(TestExclusiveUse, AnyOtherOpenOfTheFileCounts) {
     DataTree tree;
     const std::string file = tree.make("taPupils");
     dbf::Cursor other;  // another open file description, as another program would have
@@ -190,17 +180,14 @@ TEST(TestExclusiveUse, AnyOtherOpenOfTheFileCounts)
 }
 
 // The structural index of a table, whatever the case of its extension.
-std::string nsxOf(const std::string &table)
-{
+std::string nsxOf(const std::string &table) {
     return *dbf::os::resolveExisting(table.substr(0, table.size() - 4) + ".nsx");
 }
 // An index file made unreadable; the reindex must make it anew.
-void damage(const std::string &table)
-{
+void damage(const std::string &table) {
     std::ofstream(nsxOf(table), std::ios::binary | std::ios::trunc) << std::string(600, 'Z');
 }
-bool opens(const std::string &table, const std::string &password)
-{
+bool opens(const std::string &table, const std::string &password) {
     try {
         dbf::Cursor c;
         dbf::CursorOptions o;
@@ -213,8 +200,7 @@ bool opens(const std::string &table, const std::string &password)
     }
 }
 
-TEST(ReindexDatabase, RebuildsTheFlaggedAreasOnly)
-{
+TEST(ReindexDatabase, RebuildsTheFlaggedAreasOnly) {
     DataTree tree;
     const std::string pupils = tree.make("taPupils");
     const std::string history = tree.make("taHistoryMinus0", 2025);
@@ -239,8 +225,7 @@ TEST(ReindexDatabase, RebuildsTheFlaggedAreasOnly)
     EXPECT_EQ(events[events.size() - 2].state.position, 100);
 }
 
-TEST(ReindexDatabase, AnIndexWithoutItsTableIsCountedAndSkipped)
-{
+TEST(ReindexDatabase, AnIndexWithoutItsTableIsCountedAndSkipped) {
     DataTree tree;
     tree.make("taPupils");
     touch(tree.root() + "/Data/PPD/Orphan.nsx");
@@ -249,13 +234,11 @@ TEST(ReindexDatabase, AnIndexWithoutItsTableIsCountedAndSkipped)
     ASSERT_TRUE(ReindexDatabase(*ctx, ui, daPupilData, "Reindex"));
     std::vector<int> positions;
     for (const auto &e : ui.progressEvents())
-        if (e.kind == ProgressEvent::Kind::Refresh)
-            positions.push_back(e.state.position);
+        if (e.kind == ProgressEvent::Kind::Refresh) positions.push_back(e.state.position);
     EXPECT_EQ(positions, (std::vector<int>{50, 100}));  // Orphan.nsx, then Pupils.nsx
 }
 
-TEST(ReindexDatabase, ATableInUseStopsItWithItsName)
-{
+TEST(ReindexDatabase, ATableInUseStopsItWithItsName) {
     DataTree tree;
     const std::string pupils = tree.make("taPupils");
     const std::string history = tree.make("taHistoryMinus0", 2025);
@@ -275,8 +258,7 @@ TEST(ReindexDatabase, ATableInUseStopsItWithItsName)
     EXPECT_FALSE(ui.progress().isShown());
 }
 
-TEST(ReindexAllTables, ClosesEveryModuleAfterwards)
-{
+TEST(ReindexAllTables, ClosesEveryModuleAfterwards) {
     DataTree tree;
     tree.make("taPupils");
     tree.makeIn("taNotes", DataModuleId::SchoolDataReturns);

@@ -10,8 +10,7 @@
 namespace tarlo::ui {
 namespace {
 
-TEST(MessageButtons, ShownInTheSuitesOrderWhateverTheSetsOrder)
-{
+TEST(MessageButtons, ShownInTheSuitesOrderWhateverTheSetsOrder) {
     const Buttons set = Button::Retry | Button::Help | Button::Abort | Button::Yes;
     EXPECT_EQ(set.inOrder(), (std::vector<Button>{Button::Yes, Button::Abort, Button::Retry, Button::Help}));
     EXPECT_FALSE(set.has(Button::None));
@@ -24,8 +23,7 @@ struct DefaultCase {
     Button expected;
 };
 
-TEST(MessageButtons, DefaultIsTheCallersWhenOfferedElseOkYesRetryOrTheFirst)
-{
+TEST(MessageButtons, DefaultIsTheCallersWhenOfferedElseOkYesRetryOrTheFirst) {
     const DefaultCase cases[] = {
         {Button::Yes | Button::No, Button::No, Button::No},
         {Button::Yes | Button::No, Button::None, Button::Yes},
@@ -43,23 +41,20 @@ TEST(MessageButtons, DefaultIsTheCallersWhenOfferedElseOkYesRetryOrTheFirst)
     }
 }
 
-TEST(MessageButtons, DismissingAnswersCancelElseNoElseOk)
-{
+TEST(MessageButtons, DismissingAnswersCancelElseNoElseOk) {
     EXPECT_EQ(dismissAnswerOf(Button::Yes | Button::No | Button::Cancel), Button::Cancel);
     EXPECT_EQ(dismissAnswerOf(Button::Yes | Button::No), Button::No);
     EXPECT_EQ(dismissAnswerOf(Button::Ok), Button::Ok);
     EXPECT_EQ(dismissAnswerOf(Button::Abort | Button::Retry), Button::Cancel);
 }
 
-TEST(MessageText, CarriageReturnsBecomeLineFeeds)
-{
+TEST(MessageText, CarriageReturnsBecomeLineFeeds) {
     EXPECT_EQ(withLineFeeds("a\rb\r\rc"), "a\nb\n\nc");
     EXPECT_EQ(withLineFeeds("a\r\nb\nc"), "a\nb\nc");
     EXPECT_EQ(withLineFeeds(""), "");
 }
 
-TEST(MessageCaptions, StandardCaptionOfEachKind)
-{
+TEST(MessageCaptions, StandardCaptionOfEachKind) {
     EXPECT_EQ(standardCaption(MessageKind::Warning), "Warning");
     EXPECT_EQ(standardCaption(MessageKind::Error), "Error");
     EXPECT_EQ(standardCaption(MessageKind::Information), "Information");
@@ -67,17 +62,23 @@ TEST(MessageCaptions, StandardCaptionOfEachKind)
     EXPECT_EQ(standardCaption(MessageKind::Custom), "");
 }
 
-TEST(MyDialogsCaptions, EachModalResultHasItsCaption)
-{
+TEST(MyDialogsCaptions, EachModalResultHasItsCaption) {
     const struct {
         Button button;
         int index;
         const char *caption;
     } cases[] = {
-        {Button::Yes, 0, "&Yes"},        {Button::No, 1, "&No"},          {Button::Ok, 2, "OK"},
-        {Button::Cancel, 3, "Cancel"},   {Button::Abort, 4, "&Abort"},    {Button::Retry, 5, "&Retry"},
-        {Button::Ignore, 6, "&Ignore"},  {Button::All, 7, "&All"},        {Button::NoToAll, 8, "N&o to All"},
-        {Button::YesToAll, 9, "Yes to &All"}, {Button::Help, 10, "&Help"},
+        {Button::Yes, 0, "&Yes"},
+        {Button::No, 1, "&No"},
+        {Button::Ok, 2, "OK"},
+        {Button::Cancel, 3, "Cancel"},
+        {Button::Abort, 4, "&Abort"},
+        {Button::Retry, 5, "&Retry"},
+        {Button::Ignore, 6, "&Ignore"},
+        {Button::All, 7, "&All"},
+        {Button::NoToAll, 8, "N&o to All"},
+        {Button::YesToAll, 9, "Yes to &All"},
+        {Button::Help, 10, "&Help"},
     };
     for (const auto &c : cases) {
         const int modalResult = c.button == Button::Help ? 0 : int(c.button);
@@ -86,8 +87,7 @@ TEST(MyDialogsCaptions, EachModalResultHasItsCaption)
     }
 }
 
-TEST(MyDialogsCaptions, UnknownModalResultFailsWithItsNumber)
-{
+TEST(MyDialogsCaptions, UnknownModalResultFailsWithItsNumber) {
     try {
         ModalResultToBtn(42);
         FAIL() << "no error";
@@ -107,8 +107,7 @@ struct RowCase {
     int growth;
 };
 
-TEST(MyDialogsLayout, ButtonRowFitsTheWidestCaption)
-{
+TEST(MyDialogsLayout, ButtonRowFitsTheWidestCaption) {
     const RowCase cases[] = {
         {"short captions keep the designed width, centred", {20, 14}, 75, 6, 300, 75, {72, 153}, 0},
         {"one long caption widens every button", {120, 14}, 75, 6, 300, 136, {11, 153}, 0},
@@ -125,8 +124,7 @@ TEST(MyDialogsLayout, ButtonRowFitsTheWidestCaption)
     EXPECT_TRUE(layoutButtonRow({}, 75, 6, 300).lefts.empty());
 }
 
-TEST(FileFilters, PairsOfDescriptionAndPatterns)
-{
+TEST(FileFilters, PairsOfDescriptionAndPatterns) {
     const auto f = parseFileFilter(
         "Adobe PDF Files (*.pdf)|*.pdf|Enhanced Metafiles (*.emf)|*.emf|Rich Text Format (*.rtf)|*.rtf");
     ASSERT_EQ(f.size(), 3u);

@@ -13,8 +13,7 @@ namespace {
 using test::ProgressEvent;
 using test::ScriptedUserInterface;
 
-TEST(Progress, NestedShowReturnsNothingAndOnlyTheOuterHideCloses)
-{
+TEST(Progress, NestedShowReturnsNothingAndOnlyTheOuterHideCloses) {
     ScriptedUserInterface ui;
     Progress &p = ui.progress();
 
@@ -22,8 +21,8 @@ TEST(Progress, NestedShowReturnsNothingAndOnlyTheOuterHideCloses)
     ASSERT_TRUE(outer);
     EXPECT_TRUE(ui.windowsDisabled());
 
-    const ProgressHandle inner = p.ShowProgress({.caption = "Other", .heading = "Inner", .status = "Checking",
-                                                 .stepDivisor = 5, .barVisible = true});
+    const ProgressHandle inner = p.ShowProgress(
+        {.caption = "Other", .heading = "Inner", .status = "Checking", .stepDivisor = 5, .barVisible = true});
     EXPECT_FALSE(inner);
     EXPECT_EQ(p.state().caption, "Export");  // a nested show keeps the caption...
     EXPECT_EQ(p.state().heading, "Inner");   // ...but replaces the heading that is showing
@@ -48,8 +47,7 @@ TEST(Progress, NestedShowReturnsNothingAndOnlyTheOuterHideCloses)
     EXPECT_EQ(events[2].kind, ProgressEvent::Kind::Close);
 }
 
-TEST(Progress, NestedShowWithoutHeadingShowingKeepsItHidden)
-{
+TEST(Progress, NestedShowWithoutHeadingShowingKeepsItHidden) {
     ScriptedUserInterface ui;
     Progress &p = ui.progress();
     const auto outer = p.ShowProgress({.caption = "C", .status = "one"});
@@ -59,8 +57,7 @@ TEST(Progress, NestedShowWithoutHeadingShowingKeepsItHidden)
     p.HideProgress(outer);
 }
 
-TEST(Progress, AStaleHandleClosesNothing)
-{
+TEST(Progress, AStaleHandleClosesNothing) {
     ScriptedUserInterface ui;
     Progress &p = ui.progress();
     const auto first = p.ShowProgress({.caption = "first"});
@@ -74,8 +71,7 @@ TEST(Progress, AStaleHandleClosesNothing)
     EXPECT_EQ(ui.progressEvents().back().kind, ProgressEvent::Kind::Close);
 }
 
-TEST(Progress, OuterShowResetsBarAndDivisorAndTakesHeading)
-{
+TEST(Progress, OuterShowResetsBarAndDivisorAndTakesHeading) {
     ScriptedUserInterface ui;
     Progress &p = ui.progress();
     p.ProgressStageIndex = 2;
@@ -93,8 +89,7 @@ TEST(Progress, OuterShowResetsBarAndDivisorAndTakesHeading)
     p.HideProgress(h);
 }
 
-TEST(Progress, UpdateLeavesEmptyLinesAsTheyAre)
-{
+TEST(Progress, UpdateLeavesEmptyLinesAsTheyAre) {
     ScriptedUserInterface ui;
     Progress &p = ui.progress();
     ProgressScope scope(p, {.caption = "C", .heading = "H1", .status = "S1"});
@@ -112,20 +107,17 @@ TEST(Progress, UpdateLeavesEmptyLinesAsTheyAre)
     EXPECT_EQ(ui.progressEvents().back().state.caption, "New caption");
 }
 
-TEST(Progress, ScopeHidesAfterAnError)
-{
+TEST(Progress, ScopeHidesAfterAnError) {
     ScriptedUserInterface ui;
     try {
         ProgressScope scope(ui.progress(), {.caption = "Packing"});
         throw std::runtime_error("disk full");
-    } catch (const std::runtime_error &) {
-    }
+    } catch (const std::runtime_error &) {}
     EXPECT_FALSE(ui.progress().isShown());
     EXPECT_FALSE(ui.windowsDisabled());
 }
 
-TEST(Progress, LayoutIsShorterWithoutHeading)
-{
+TEST(Progress, LayoutIsShorterWithoutHeading) {
     const ProgressLayout with = progressLayout(true), without = progressLayout(false);
     EXPECT_TRUE(with.headingVisible);
     EXPECT_EQ(with.statusTop, 56);
@@ -137,25 +129,23 @@ TEST(Progress, LayoutIsShorterWithoutHeading)
     EXPECT_EQ(with.clientHeight - without.clientHeight, 36);
 }
 
-TEST(Progress, StageBarRunsOnceOverAllStages)
-{
+TEST(Progress, StageBarRunsOnceOverAllStages) {
     const struct {
         double pct;
         int divisor, stage, bar;
     } cases[] = {
-        {50, 3, 2, 83},    // (50 + 200) / 3 = 83.3
-        {0, 3, 0, 0},      {100, 3, 0, 33},  {100, 3, 2, 100}, {99.9, 4, 3, 99},
-        {49.5, 1, 0, 50},  // one stage: the percentage rounded
-        {49.4, 1, 0, 49},  {50, 0, 7, 50},   // a divisor of 0 counts as one stage
-        {150, 2, 1, 100},  {-5, 2, 0, 0},    // out-of-range reports stay on the bar
+        {50, 3, 2, 83},  // (50 + 200) / 3 = 83.3
+        {0, 3, 0, 0},     {100, 3, 0, 33},  {100, 3, 2, 100},
+        {99.9, 4, 3, 99}, {49.5, 1, 0, 50},  // one stage: the percentage rounded
+        {49.4, 1, 0, 49}, {50, 0, 7, 50},    // a divisor of 0 counts as one stage
+        {150, 2, 1, 100}, {-5, 2, 0, 0},     // out-of-range reports stay on the bar
     };
     for (const auto &c : cases)
         EXPECT_EQ(Progress::stageBarPosition(c.pct, std::uint16_t(c.divisor), std::uint16_t(c.stage)), c.bar)
             << c.pct << " " << c.divisor << " " << c.stage;
 }
 
-TEST(Progress, EngineCallbackDrivesTheBarWithinTheStage)
-{
+TEST(Progress, EngineCallbackDrivesTheBarWithinTheStage) {
     ScriptedUserInterface ui;
     Progress &p = ui.progress();
     ProgressScope scope(p, {.caption = "Import", .status = "Tables", .stepDivisor = 3, .barVisible = true});
@@ -172,8 +162,7 @@ TEST(Progress, EngineCallbackDrivesTheBarWithinTheStage)
     EXPECT_EQ(p.GetProgressPosition(), 100);
 }
 
-TEST(Progress, PositionIsClampedAndOnlyPaintedWhileShown)
-{
+TEST(Progress, PositionIsClampedAndOnlyPaintedWhileShown) {
     ScriptedUserInterface ui;
     Progress &p = ui.progress();
     p.SetProgressPosition(250);

@@ -11,8 +11,7 @@ namespace {
 using ui::Button;
 using ui::MessageKind;
 
-TEST(ScriptedUserInterface, AnswersInOrderAndRecordsEveryQuestion)
-{
+TEST(ScriptedUserInterface, AnswersInOrderAndRecordsEveryQuestion) {
     ScriptedUserInterface ui;
     ui.answer(Button::Retry).answer(Button::Abort).answerFolder("/data/backups").answerText("7");
 
@@ -43,16 +42,14 @@ TEST(ScriptedUserInterface, AnswersInOrderAndRecordsEveryQuestion)
     EXPECT_EQ(ui.lastMessage().text, "second");
 }
 
-TEST(ScriptedUserInterface, DefaultAnswerIsTheBoxsDefaultButton)
-{
+TEST(ScriptedUserInterface, DefaultAnswerIsTheBoxsDefaultButton) {
     ScriptedUserInterface ui;
     ui.answerDefault().answerDefault();
     EXPECT_EQ(ui.ask(MessageKind::Confirmation, "q", Button::Yes | Button::No, Button::No), Button::No);
     EXPECT_EQ(ui.ask(MessageKind::Confirmation, "q", Button::Yes | Button::No), Button::Yes);
 }
 
-TEST(ScriptedUserInterface, FileAnswersCarryTheFilterChosen)
-{
+TEST(ScriptedUserInterface, FileAnswersCarryTheFilterChosen) {
     ScriptedUserInterface ui;
     ui.answerFile(ui::FileAnswer{"/tmp/report.rtf", 3}).answerFile(std::nullopt);
     const auto saved = ui.chooseFile({.mode = ui::FileChoice::Mode::Save, .title = "Save report"});
@@ -62,8 +59,7 @@ TEST(ScriptedUserInterface, FileAnswersCarryTheFilterChosen)
     EXPECT_EQ(ui.asked()[0].file.mode, ui::FileChoice::Mode::Save);
 }
 
-TEST(ScriptedUserInterface, UnscriptedOrMismatchedQuestionsStopTheTest)
-{
+TEST(ScriptedUserInterface, UnscriptedOrMismatchedQuestionsStopTheTest) {
     {
         ScriptedUserInterface ui;
         EXPECT_THROW(ui.ask(MessageKind::Confirmation, "q", Button::Yes | Button::No), ScriptError);
@@ -85,8 +81,7 @@ TEST(ScriptedUserInterface, UnscriptedOrMismatchedQuestionsStopTheTest)
     }
 }
 
-TEST(ScriptedUserInterface, ActionRunsWhileTheNextBoxIsUp)
-{
+TEST(ScriptedUserInterface, ActionRunsWhileTheNextBoxIsUp) {
     ScriptedUserInterface ui;
     std::string seen;
     ui.onNextMessage([&](const ui::Message &m) { seen = m.text; }).answer(Button::No);

@@ -17,8 +17,7 @@ namespace {
 using ui::Button;
 using ui::MessageKind;
 
-TEST(QtMessageDialog, DefaultButtonIsDefaultAndFocused)
-{
+TEST(QtMessageDialog, DefaultButtonIsDefaultAndFocused) {
     const struct {
         ui::Buttons buttons;
         Button asked, expected;
@@ -29,8 +28,8 @@ TEST(QtMessageDialog, DefaultButtonIsDefaultAndFocused)
         {Button::Ok | Button::Cancel | Button::Help, Button::Cancel, Button::Cancel},
     };
     for (const auto &c : cases) {
-        QtMessageDialog d({.kind = MessageKind::Confirmation, .text = "Overwrite?", .buttons = c.buttons,
-                           .defaultButton = c.asked});
+        QtMessageDialog d(
+            {.kind = MessageKind::Confirmation, .text = "Overwrite?", .buttons = c.buttons, .defaultButton = c.asked});
         for (Button b : c.buttons.inOrder()) {
             ASSERT_NE(d.button(b), nullptr);
             EXPECT_EQ(d.button(b)->isDefault(), b == c.expected) << int(b);
@@ -41,9 +40,9 @@ TEST(QtMessageDialog, DefaultButtonIsDefaultAndFocused)
     }
 }
 
-TEST(QtMessageDialog, ButtonsShowTheSuitesCaptionsInOrder)
-{
-    QtMessageDialog d({.kind = MessageKind::Warning, .text = "t",
+TEST(QtMessageDialog, ButtonsShowTheSuitesCaptionsInOrder) {
+    QtMessageDialog d({.kind = MessageKind::Warning,
+                       .text = "t",
                        .buttons = Button::Help | Button::Retry | Button::Abort | Button::Ignore});
     ASSERT_EQ(d.buttons().size(), 4u);
     QStringList texts;
@@ -56,8 +55,7 @@ TEST(QtMessageDialog, ButtonsShowTheSuitesCaptionsInOrder)
     EXPECT_EQ(texts, (QStringList{"&Abort", "&Retry", "&Ignore", "&Help"}));
 }
 
-TEST(QtMessageDialog, CaptionIsTheCallersOrTheKindsStandardOne)
-{
+TEST(QtMessageDialog, CaptionIsTheCallersOrTheKindsStandardOne) {
     EXPECT_EQ(QtMessageDialog({.kind = MessageKind::Confirmation, .text = "t"}).windowTitle(), "Confirm");
     EXPECT_EQ(QtMessageDialog({.kind = MessageKind::Error, .text = "t"}).windowTitle(), "Error");
     EXPECT_EQ(QtMessageDialog({.kind = MessageKind::Custom, .text = "t"}).windowTitle(), "TARLO");
@@ -65,19 +63,18 @@ TEST(QtMessageDialog, CaptionIsTheCallersOrTheKindsStandardOne)
               "TARLO Web Update");
 }
 
-TEST(QtMessageDialog, TextKeepsItsLinesAndAmpersands)
-{
+TEST(QtMessageDialog, TextKeepsItsLinesAndAmpersands) {
     QtMessageDialog d({.text = "Line one\r\rLine three & more"});
     auto *label = d.findChild<QLabel *>("Message");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), "Line one\n\nLine three & more");
 }
 
-TEST(QtMessageDialog, LongCaptionWidensAllButtonsAlike)
-{
+TEST(QtMessageDialog, LongCaptionWidensAllButtonsAlike) {
     ui::ButtonCaptions captions = ui::standardButtonCaptions();
     captions[0] = "&Yes, overwrite every year already imported";
-    QtMessageDialog standard({.kind = MessageKind::Confirmation, .text = "Short.", .buttons = Button::Yes | Button::No});
+    QtMessageDialog standard(
+        {.kind = MessageKind::Confirmation, .text = "Short.", .buttons = Button::Yes | Button::No});
     QtMessageDialog d({.kind = MessageKind::Confirmation, .text = "Short.", .buttons = Button::Yes | Button::No},
                       nullptr, captions);
 
@@ -90,13 +87,12 @@ TEST(QtMessageDialog, LongCaptionWidensAllButtonsAlike)
     EXPECT_EQ(yes->x(), 8);
     EXPECT_GT(d.width(), standard.width());
     EXPECT_GE(d.width(), no->geometry().right() + 8);
-    EXPECT_EQ(no->x() - yes->geometry().right() - 1, standard.button(Button::No)->x() -
-                                                          standard.button(Button::Yes)->geometry().right() - 1);
+    EXPECT_EQ(no->x() - yes->geometry().right() - 1,
+              standard.button(Button::No)->x() - standard.button(Button::Yes)->geometry().right() - 1);
     test::savePicture(&d, "message-long-caption");
 }
 
-TEST(QtMessageDialog, AnswersTheButtonClickedOrTheDismissAnswer)
-{
+TEST(QtMessageDialog, AnswersTheButtonClickedOrTheDismissAnswer) {
     QtUserInterface ui;
     test::whenModal<QtMessageDialog>([](QtMessageDialog *d) { d->button(Button::No)->click(); });
     EXPECT_EQ(ui.ask(MessageKind::Confirmation, "Proceed?", Button::Yes | Button::No), Button::No);
@@ -108,13 +104,12 @@ TEST(QtMessageDialog, AnswersTheButtonClickedOrTheDismissAnswer)
     EXPECT_EQ(ui.ask(MessageKind::Confirmation, "Save?", Button::Yes | Button::No | Button::Cancel), Button::Cancel);
 
     test::whenModal<QtMessageDialog>([](QtMessageDialog *d) { QTest::keyClick(d->focusWidget(), Qt::Key_Space); });
-    EXPECT_EQ(ui::MyMessageDlg(ui, "Caption", "Default?", MessageKind::Confirmation, Button::Yes | Button::No,
-                               Button::No),
-              Button::No);
+    EXPECT_EQ(
+        ui::MyMessageDlg(ui, "Caption", "Default?", MessageKind::Confirmation, Button::Yes | Button::No, Button::No),
+        Button::No);
 }
 
-TEST(QtMessageDialog, HelpOpensTheContextAndLeavesTheBoxUp)
-{
+TEST(QtMessageDialog, HelpOpensTheContextAndLeavesTheBoxUp) {
     QtUserInterface ui;
     int opened = 0;
     ui.setHelpHandler([&](int context) { opened = context; });
@@ -123,13 +118,14 @@ TEST(QtMessageDialog, HelpOpensTheContextAndLeavesTheBoxUp)
         EXPECT_TRUE(d->isVisible());
         d->button(Button::Ok)->click();
     });
-    ui.message({.kind = MessageKind::Information, .text = "See help", .buttons = Button::Ok | Button::Help,
+    ui.message({.kind = MessageKind::Information,
+                .text = "See help",
+                .buttons = Button::Ok | Button::Help,
                 .helpContext = 2110});
     EXPECT_EQ(opened, 2110);
 }
 
-TEST(QtMessageDialog, Pictures)
-{
+TEST(QtMessageDialog, Pictures) {
     QtMessageDialog confirm(
         {.kind = MessageKind::Confirmation,
          .text = "This operation requires exclusive use of TARLO and will not be able to be completed if there are "

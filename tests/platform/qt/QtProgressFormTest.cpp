@@ -16,17 +16,16 @@
 namespace tarlo::qt {
 namespace {
 
-TEST(QtProgressForm, NestedShowLeavesTheFormUpAndOnlyTheOuterHideReEnablesWindows)
-{
+TEST(QtProgressForm, NestedShowLeavesTheFormUpAndOnlyTheOuterHideReEnablesWindows) {
     QtUserInterface ui;
     ui::Progress &p = ui.progress();
     QMainWindow main;
     main.show();
     QMainWindow hiddenWindow;  // not shown: left alone
 
-    const ui::ProgressHandle outer =
-        p.ShowProgress({.caption = "Reindexing database files", .status = "Please wait, reindexing in progress  ...",
-                        .barVisible = true});
+    const ui::ProgressHandle outer = p.ShowProgress({.caption = "Reindexing database files",
+                                                     .status = "Please wait, reindexing in progress  ...",
+                                                     .barVisible = true});
     QtProgressForm &form = ui.progressForm();
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(form.isEnabled());
@@ -53,8 +52,7 @@ TEST(QtProgressForm, NestedShowLeavesTheFormUpAndOnlyTheOuterHideReEnablesWindow
     EXPECT_EQ(form.windowTitle(), "");
 }
 
-TEST(QtProgressForm, LayoutFollowsTheHeading)
-{
+TEST(QtProgressForm, LayoutFollowsTheHeading) {
     QtUserInterface ui;
     ui::Progress &p = ui.progress();
     QtProgressForm &form = ui.progressForm();
@@ -84,8 +82,7 @@ TEST(QtProgressForm, LayoutFollowsTheHeading)
     p.HideProgress(h);
 }
 
-TEST(QtProgressForm, WindowsClosedWhileItIsUpAreForgotten)
-{
+TEST(QtProgressForm, WindowsClosedWhileItIsUpAreForgotten) {
     QtUserInterface ui;
     QMainWindow stays;
     stays.show();

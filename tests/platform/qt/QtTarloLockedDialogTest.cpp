@@ -15,15 +15,13 @@ namespace {
 // Held for `busyChecks` ticks, then free; the check time moves on at every tick.
 class FakeLock : public ui::LockWaitModel {
 public:
-    explicit FakeLock(int busyChecks) : busy_(busyChecks)
-    {
-        owner_ = {"Packing TARLO tables", "13 December 2025 10:00:00", "ROOM-12", "Ann", "Lee", "01632 960123",
-                  "ann.lee@school.example"};
+    explicit FakeLock(int busyChecks) : busy_(busyChecks) {
+        owner_ = {"Packing TARLO tables", "13 December 2025 10:00:00", "ROOM-12", "Ann", "Lee",
+                  "01632 960123",         "ann.lee@school.example"};
     }
     const ui::LockOwnerLabels &owner() const override { return owner_; }
     int recheckIntervalMs() const override { return 1; }
-    bool recheck() override
-    {
+    bool recheck() override {
         ++checks;
         owner_.lastChecked = "13 December 2025 10:00:" + std::to_string(10 * checks);
         return checks > busy_;
@@ -35,16 +33,14 @@ private:
     ui::LockOwnerLabels owner_;
 };
 
-TEST(QtTarloLockedDialog, ShowsTheHolderAndClosesByItselfWhenFree)
-{
+TEST(QtTarloLockedDialog, ShowsTheHolderAndClosesByItselfWhenFree) {
     FakeLock lock(3);
     QtUserInterface ui;
     EXPECT_TRUE(ui.waitForLock(lock));
     EXPECT_EQ(lock.checks, 4);
 }
 
-TEST(QtTarloLockedDialog, AbortAnswersFalse)
-{
+TEST(QtTarloLockedDialog, AbortAnswersFalse) {
     FakeLock lock(1000000);
     QtUserInterface ui;
     test::whenModal<QtTarloLockedDialog>([&](QtTarloLockedDialog *d) {
@@ -54,8 +50,7 @@ TEST(QtTarloLockedDialog, AbortAnswersFalse)
     EXPECT_FALSE(ui.waitForLock(lock));
 }
 
-TEST(QtTarloLockedDialog, Picture)
-{
+TEST(QtTarloLockedDialog, Picture) {
     FakeLock lock(1000000);
     QtTarloLockedDialog d(lock);
     EXPECT_EQ(d.windowTitle(), "TARLO is exclusively locked by another user");

@@ -17,8 +17,7 @@ namespace tarlo::qt::test {
 // that the dialog's own exec runs), so a test can answer a real dialog. Gives up after a few
 // thousand polls so that a dialog that never comes fails the test instead of hanging it.
 template <typename Dialog>
-void whenModal(std::function<void(Dialog *)> act)
-{
+void whenModal(std::function<void(Dialog *)> act) {
     auto *timer = new QTimer;
     timer->setInterval(5);
     auto polls = std::make_shared<int>(0);
@@ -28,15 +27,13 @@ void whenModal(std::function<void(Dialog *)> act)
             timer->stop();
             timer->deleteLater();
         }
-        if (d)
-            act(d);
+        if (d) act(d);
     });
     timer->start();
 }
 
 // Saves a picture of the widget under the build folder and returns its path.
-inline QString savePicture(QWidget *w, const QString &name)
-{
+inline QString savePicture(QWidget *w, const QString &name) {
     const QString dir = QStringLiteral(TARLO_BINARY_DIR "/test-output/ui");
     QDir().mkpath(dir);
     const QString path = dir + u'/' + name + QStringLiteral(".png");

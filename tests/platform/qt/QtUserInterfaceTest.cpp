@@ -16,16 +16,14 @@
 namespace tarlo::qt {
 namespace {
 
-TEST(QtUserInterface, NameFiltersKeepTheDescriptionAndUseThePairsPatterns)
-{
+TEST(QtUserInterface, NameFiltersKeepTheDescriptionAndUseThePairsPatterns) {
     EXPECT_EQ(qtNameFilters("Adobe PDF Files (*.pdf)|*.pdf|Rich Text Format (*.rtf)|*.rtf"),
               (QStringList{"Adobe PDF Files (*.pdf)", "Rich Text Format (*.rtf)"}));
     EXPECT_EQ(qtNameFilters("dBase format files|*.dbf"), QStringList{"dBase format files (*.dbf)"});
     EXPECT_EQ(qtNameFilters("Workbooks|*.xls;*.xlsx|"), QStringList{"Workbooks (*.xls *.xlsx)"});
 }
 
-TEST(QtUserInterface, SaveChoiceAnswersThePathAndTheFilterChosen)
-{
+TEST(QtUserInterface, SaveChoiceAnswersThePathAndTheFilterChosen) {
     QTemporaryDir dir;
     QtUserInterface ui;
     test::whenModal<QFileDialog>([&](QFileDialog *d) {
@@ -49,8 +47,7 @@ TEST(QtUserInterface, SaveChoiceAnswersThePathAndTheFilterChosen)
     EXPECT_FALSE(ui.chooseFile({.title = "Open"}));
 }
 
-TEST(QtUserInterface, FolderChoiceAnswersTheFolderOrEmptyWhenCancelled)
-{
+TEST(QtUserInterface, FolderChoiceAnswersTheFolderOrEmptyWhenCancelled) {
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("Backups");
     QtUserInterface ui;
@@ -65,8 +62,7 @@ TEST(QtUserInterface, FolderChoiceAnswersTheFolderOrEmptyWhenCancelled)
     EXPECT_EQ(ui.chooseFolder({.title = "Select directory"}), "");
 }
 
-TEST(QtUserInterface, TextQuestionAnswersTheTextOrNothing)
-{
+TEST(QtUserInterface, TextQuestionAnswersTheTextOrNothing) {
     QtUserInterface ui;
     test::whenModal<QInputDialog>([](QInputDialog *d) {
         EXPECT_EQ(d->labelText(), "Go to page >>");
@@ -88,8 +84,7 @@ namespace {
 
 // The please-wait window: shown without blocking with the caller's caption and text, one window
 // reused for every notice, hidden by the notice's end also when the slow work throws.
-TEST(QtUserInterface, WaitNoticeShowsTheCallersTextAndHidesOnEveryPath)
-{
+TEST(QtUserInterface, WaitNoticeShowsTheCallersTextAndHidesOnEveryPath) {
     QtUserInterface ui;
     {
         ui::ShownWaitNotice wait(ui, {"Maintain TARLO assessment data", "Configuring form - please wait"});

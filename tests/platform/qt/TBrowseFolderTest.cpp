@@ -16,8 +16,7 @@
 namespace tarlo::qt {
 namespace {
 
-TEST(TBrowseFolder, StatusLineShowsTheSelectedFolderShortened)
-{
+TEST(TBrowseFolder, StatusLineShowsTheSelectedFolderShortened) {
     QTemporaryDir dir;
     const QString deep = dir.filePath("Documents/Backups/Tarlo/2011");
     ASSERT_TRUE(QDir().mkpath(deep));
@@ -39,16 +38,14 @@ TEST(TBrowseFolder, StatusLineShowsTheSelectedFolderShortened)
     EXPECT_EQ(chosen, QDir::cleanPath(deep).toStdString());
 }
 
-TEST(TBrowseFolder, CancelGivesEmptyText)
-{
+TEST(TBrowseFolder, CancelGivesEmptyText) {
     QtUserInterface ui;
     test::whenModal<QFileDialog>([&](QFileDialog *d) { QMetaObject::invokeMethod(d, "reject"); });
     EXPECT_EQ(ui.chooseFolder({.title = "x", .folder = QDir::tempPath().toStdString(), .showPathInStatusArea = true}),
               "");
 }
 
-TEST(DeleteToRecycleBin, MovesFilesAndFoldersToTheTrashOnly)
-{
+TEST(DeleteToRecycleBin, MovesFilesAndFoldersToTheTrashOnly) {
     QTemporaryDir home;
     const QByteArray oldHome = qgetenv("HOME"), oldData = qgetenv("XDG_DATA_HOME");
     qputenv("HOME", home.path().toUtf8());

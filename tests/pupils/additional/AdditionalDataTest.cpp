@@ -34,8 +34,7 @@ constexpr ListAction kActions[] = {ListAction::Add, ListAction::Edit, ListAction
                                    ListAction::Save};
 
 struct FrameWorld : AdditionalWorld {
-    explicit FrameWorld(const char *access = "Edit")
-    {
+    explicit FrameWorld(const char *access = "Edit") {
         services.showNoteEditor = [this](NoteEditor &e) {
             noteModes.push_back(e.mode());
             return false;
@@ -48,8 +47,7 @@ struct FrameWorld : AdditionalWorld {
         host.m.PupilDataAccess = access;
         host.m.PupilDataEditable = std::string(access) == "Edit";
     }
-    AdditionalData &frame()
-    {
+    AdditionalData &frame() {
         if (!made) {
             made = std::make_unique<AdditionalData>(t.ctx, t.ui, services);
             made->InitialiseAdditionalDataFrame(host);
@@ -64,8 +62,7 @@ struct FrameWorld : AdditionalWorld {
     std::vector<EditorMode> noteModes, qualModes;
 };
 
-TEST(AdditionalData, ViewShowsNoAddEditOrDelete)
-{
+TEST(AdditionalData, ViewShowsNoAddEditOrDelete) {
     for (const char *access : {"Edit", "Teacher", "View"}) {
         FrameWorld w(access);
         const bool view = std::string(access) == "View";
@@ -77,8 +74,7 @@ TEST(AdditionalData, ViewShowsNoAddEditOrDelete)
     }
 }
 
-TEST(AdditionalData, EditDeletePrintAndSaveFollowThePupilsRows)
-{
+TEST(AdditionalData, EditDeletePrintAndSaveFollowThePupilsRows) {
     FrameWorld w;
     for (AdditionalList list : kLists) {
         EXPECT_TRUE(w.frame().enabled(list, ListAction::Add));
@@ -99,8 +95,7 @@ TEST(AdditionalData, EditDeletePrintAndSaveFollowThePupilsRows)
         EXPECT_TRUE(w.frame().enabled(AdditionalList::Qualifications, a));
 }
 
-TEST(AdditionalData, ADoubleClickEditsExceptInView)
-{
+TEST(AdditionalData, ADoubleClickEditsExceptInView) {
     for (const char *access : {"Edit", "View"}) {
         FrameWorld w(access);
         w.addNote("A note", dbf::Date::fromYmd(2011, 1, 4));
@@ -116,8 +111,7 @@ TEST(AdditionalData, ADoubleClickEditsExceptInView)
     }
 }
 
-TEST(AdditionalData, AddOpensTheEditorsInAdd)
-{
+TEST(AdditionalData, AddOpensTheEditorsInAdd) {
     FrameWorld w;
     w.frame().execute(AdditionalList::Notes, ListAction::Add);
     w.frame().execute(AdditionalList::Qualifications, ListAction::Add);
@@ -125,8 +119,7 @@ TEST(AdditionalData, AddOpensTheEditorsInAdd)
     EXPECT_EQ(w.qualModes, std::vector<EditorMode>{EditorMode::Add});
 }
 
-TEST(AdditionalData, DeleteAsksAndDeletesOnYesOnly)
-{
+TEST(AdditionalData, DeleteAsksAndDeletesOnYesOnly) {
     struct Case {
         AdditionalList list;
         Button answer;
@@ -153,8 +146,7 @@ TEST(AdditionalData, DeleteAsksAndDeletesOnYesOnly)
     }
 }
 
-TEST(AdditionalData, PrintAndSaveGoToTheReportsOrSayTheyAreNotAvailable)
-{
+TEST(AdditionalData, PrintAndSaveGoToTheReportsOrSayTheyAreNotAvailable) {
     FrameWorld w;
     w.addNote("A note", dbf::Date::fromYmd(2011, 1, 4));
     w.frame().UpdateAdditionalDataActions();

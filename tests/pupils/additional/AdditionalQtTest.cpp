@@ -34,8 +34,7 @@
 namespace tarlo::pupils::test {
 namespace {
 
-QApplication &app()
-{
+QApplication &app() {
     static int argc = 1;
     static char name[] = "tarlo_pupils_additional_qt_tests";
     static char *argv[] = {name, nullptr};
@@ -44,8 +43,7 @@ QApplication &app()
     return *a;
 }
 
-void saveShot(QWidget &window, const std::string &name)
-{
+void saveShot(QWidget &window, const std::string &name) {
     QApplication::processEvents();
     const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/pupils";
     std::filesystem::create_directories(dir);
@@ -73,22 +71,19 @@ public:
 // The demo tree with the window's tables open on the first pupil who has notes and
 // qualifications.
 struct DemoPupil {
-    DemoPupil()
-    {
+    DemoPupil() {
         app();
         t.ctx.audit.CurrentAuditMethod = 1;
         openPupilWindowTables(t.ctx, false);
         core::TdmPupilData &pd = t.ctx.dmPupilData;
         for (pd.taMinus0.first(); !pd.taMinus0.eof(); pd.taMinus0.next())
-            if (!pd.taNotes.isEmpty() && !pd.taAddQuals.isEmpty())
-                return;
+            if (!pd.taNotes.isEmpty() && !pd.taAddQuals.isEmpty()) return;
         ADD_FAILURE() << "no demo pupil has notes and qualifications";
     }
     PupilTree t{mkdemo::InstallType::School, 40};
 };
 
-TEST(AdditionalDataQt, TheFrameShowsBothGridsAndItsActionsByMode)
-{
+TEST(AdditionalDataQt, TheFrameShowsBothGridsAndItsActionsByMode) {
     DemoPupil d;
     for (const char *access : {"Edit", "View"}) {
         Host host;
@@ -120,24 +115,25 @@ TEST(AdditionalDataQt, TheFrameShowsBothGridsAndItsActionsByMode)
     }
 }
 
-TEST(AdditionalDataQt, TheNotesBrowserListsThePupilsNotes)
-{
+TEST(AdditionalDataQt, TheNotesBrowserListsThePupilsNotes) {
     DemoPupil d;
     TfmNotesBrowser browser(d.t.ctx);
     browser.show();
     QApplication::processEvents();
     EXPECT_EQ(browser.windowTitle(), QStringLiteral("Browse notes"));
     EXPECT_EQ(browser.gdNotes()->model()->rowCount(), static_cast<int>(d.t.ctx.dmPupilData.taNotes.count()));
-    EXPECT_TRUE(browser.gdNotes()->model()->data(browser.gdNotes()->model()->index(0, 0)).toString().startsWith(
-        QStringLiteral("Created:\n")));
+    EXPECT_TRUE(browser.gdNotes()
+                    ->model()
+                    ->data(browser.gdNotes()->model()->index(0, 0))
+                    .toString()
+                    .startsWith(QStringLiteral("Created:\n")));
     EXPECT_TRUE(browser.lblPupil()->text().contains(QStringLiteral("\nNC Year ")));
     EXPECT_TRUE(browser.lblPupil()->text().endsWith(QStringLiteral(" (Summer ") +
-                                                     QString::fromStdString(d.t.ctx.years.CurrentYear) + ")"));
+                                                    QString::fromStdString(d.t.ctx.years.CurrentYear) + ")"));
     saveShot(browser, "notes-browser");
 }
 
-TEST(AdditionalDataQt, TheNoteEditorOpensCentredOnTheGridAndTakesAtMost200Bytes)
-{
+TEST(AdditionalDataQt, TheNoteEditorOpensCentredOnTheGridAndTakesAtMost200Bytes) {
     DemoPupil d;
     core::TdmPupilData &pd = d.t.ctx.dmPupilData;
     pd.taNotes.first();
@@ -154,8 +150,7 @@ TEST(AdditionalDataQt, TheNoteEditorOpensCentredOnTheGridAndTakesAtMost200Bytes)
     EXPECT_EQ(dialog.edNote()->toPlainText().size(), 100);
 }
 
-TEST(AdditionalDataQt, TheQualificationEditorFocusesWhatIsMissing)
-{
+TEST(AdditionalDataQt, TheQualificationEditorFocusesWhatIsMissing) {
     DemoPupil d;
     AddQualsEditor logic(d.t.ctx, d.t.ui, EditorMode::Add, {});
     TfmAddQualsEditor dialog(logic);
@@ -183,8 +178,7 @@ TEST(AdditionalDataQt, TheQualificationEditorFocusesWhatIsMissing)
     saveShot(shown, "qualification-editor-edit");
 }
 
-TEST(AdditionalDataQt, TheTypeDialogTakesAtMost25Bytes)
-{
+TEST(AdditionalDataQt, TheTypeDialogTakesAtMost25Bytes) {
     DemoPupil d;
     UserQualTypeDlg logic(d.t.ctx, d.t.ui, EditorMode::Add);
     TfmUserQualTypeDlg dialog(logic);
@@ -193,19 +187,17 @@ TEST(AdditionalDataQt, TheTypeDialogTakesAtMost25Bytes)
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Add a school-maintained additional qualification type"));
     dialog.edQualType()->setFocus();
     dialog.edQualType()->insert(QStringLiteral("Łucja's swimming award"));  // 23 bytes
-    dialog.edQualType()->insert(QStringLiteral("ąą"));                       // 4 more: refused
+    dialog.edQualType()->insert(QStringLiteral("ąą"));                      // 4 more: refused
     EXPECT_EQ(dialog.edQualType()->text(), QStringLiteral("Łucja's swimming award"));
     saveShot(dialog, "qualification-type-dialog");
 }
 
-std::string run(const std::string &command)
-{
+std::string run(const std::string &command) {
     std::string out;
     if (FILE *p = popen(command.c_str(), "r")) {
         char buf[4096];
         std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
         pclose(p);
     }
     return out;
@@ -213,16 +205,14 @@ std::string run(const std::string &command)
 
 class RecordingPrinting : public reports::ReportPrinting {
 public:
-    bool printWithSetup(reports::Report &report) override
-    {
+    bool printWithSetup(reports::Report &report) override {
         printed.push_back(report.title);
         return true;
     }
     std::vector<std::string> printed;
 };
 
-TEST(AdditionalDataQt, TheListsPrintAndSaveThePupilsNotesAndQualifications)
-{
+TEST(AdditionalDataQt, TheListsPrintAndSaveThePupilsNotesAndQualifications) {
     DemoPupil d;
     core::TdmPupilData &pd = d.t.ctx.dmPupilData;
     pd.taNotes.first();
@@ -237,8 +227,8 @@ TEST(AdditionalDataQt, TheListsPrintAndSaveThePupilsNotesAndQualifications)
         const char *file;
         std::string expected;
     };
-    for (const Case &c : {Case{AdditionalList::Notes, "notes.pdf", note},
-                          Case{AdditionalList::Qualifications, "quals.pdf", type}}) {
+    for (const Case &c :
+         {Case{AdditionalList::Notes, "notes.pdf", note}, Case{AdditionalList::Qualifications, "quals.pdf", type}}) {
         d.t.ui.answerFile(ui::FileAnswer{folder + "/" + c.file, 1});
         RecordingPrinting printing;
         outputPupilList(d.t.ctx, d.t.ui, printing, c.list, ReportOutput::Save);
@@ -265,8 +255,7 @@ public:
     PupilWindowModes m;
 };
 
-TEST(AdditionalDataQt, TheNotesButtonOpensTheBrowserWhileThePupilHasNotes)
-{
+TEST(AdditionalDataQt, TheNotesButtonOpensTheBrowserWhileThePupilHasNotes) {
     DemoPupil d;
     HeaderHost host;
     QtPupilHeaderPanel panel(d.t.ctx);
@@ -283,8 +272,7 @@ TEST(AdditionalDataQt, TheNotesButtonOpensTheBrowserWhileThePupilHasNotes)
     EXPECT_EQ(opened, 1);
 
     core::TableComponent &notes = d.t.ctx.dmPupilData.taNotes;
-    for (notes.first(); !notes.isEmpty(); notes.first())
-        notes.deleteRecord();
+    for (notes.first(); !notes.isEmpty(); notes.first()) notes.deleteRecord();
     panel.refresh(false);
     EXPECT_FALSE(panel.notesButton()->isEnabled());
     panel.release();

@@ -19,35 +19,31 @@
 
 namespace tarlo::pupils::test {
 
-using ::tarlo::test::ScriptedUserInterface;
 using shell::test::column;
 using shell::test::number;
 using shell::test::text;
+using ::tarlo::test::ScriptedUserInterface;
 
 // Appends a row to a table of the tree as another program would (fields by name).
-inline void appendRow(const std::string &path, const std::map<std::string, dbf::Value> &values)
-{
+inline void appendRow(const std::string &path, const std::map<std::string, dbf::Value> &values) {
     dbf::Cursor c;
     dbf::CursorOptions o;
     o.password = shell::test::kPassword;
     c.open(path, o);
     c.append();
-    for (const auto &[name, value] : values)
-        c.setField(name, value);
+    for (const auto &[name, value] : values) c.setField(name, value);
     c.post();
     c.close();
 }
 
 struct AdditionalWorld {
-    AdditionalWorld()
-    {
-        methodScope = std::make_unique<core::AuditMethodScope>(
-            t.ctx.audit, core::auditMethodId(t.ctx.audit, "AUD_ManualEdit"));
+    AdditionalWorld() {
+        methodScope =
+            std::make_unique<core::AuditMethodScope>(t.ctx.audit, core::auditMethodId(t.ctx.audit, "AUD_ManualEdit"));
         openPupilWindowTables(t.ctx, false);
         pupil = pupilTable().field("PUPIL_ID").asNumber();
         for (core::TableComponent *table : {&notes(), &quals()})
-            for (table->first(); !table->isEmpty(); table->first())
-                table->deleteRecord();
+            for (table->first(); !table->isEmpty(); table->first()) table->deleteRecord();
         core::LoadQualificationTypes(t.ctx);
     }
 
@@ -60,28 +56,24 @@ struct AdditionalWorld {
     std::string surname() { return core::trimmedText(pupilTable(), "SURNAME"); }
 
     // The pupil's year group, as another writer would store it.
-    void setYearGroup(int yearGroup)
-    {
+    void setYearGroup(int yearGroup) {
         pupilTable().edit();
         pupilTable().setField("YEAR_GRP", number(yearGroup));
         pupilTable().post();
     }
 
     // A note of the pupil written as another user would.
-    void addNote(const std::string &note, dbf::Date created, dbf::Date updated = {})
-    {
+    void addNote(const std::string &note, dbf::Date created, dbf::Date updated = {}) {
         notes().append();
         notes().setField("PUPIL_ID", number(pupil));
         notes().setField("CREATED", dbf::Value::date(created));
-        if (!updated.isBlank())
-            notes().setField("UPDATED", dbf::Value::date(updated));
+        if (!updated.isBlank()) notes().setField("UPDATED", dbf::Value::date(updated));
         notes().setField("INDEX_DATE", dbf::Value::date(updated.isBlank() ? created : updated));
         notes().setField("NOTE", text(note));
         notes().post();
     }
 
-    void addQual(double pupilId, const std::string &year, const std::string &type, const std::string &ncYear = "Y05")
-    {
+    void addQual(double pupilId, const std::string &year, const std::string &type, const std::string &ncYear = "Y05") {
         appendRow(data("Data/PPD/ADDQUALS.DBF"), {{"PUPIL_ID", number(pupilId)},
                                                   {"ACAD_YEAR", text(year)},
                                                   {"QUAL_NCYR", text(ncYear)},
@@ -91,20 +83,16 @@ struct AdditionalWorld {
     }
 
     // The user types' table open in TYPE order, on `type` (false when there is none).
-    bool onUserType(const std::string &type)
-    {
+    bool onUserType(const std::string &type) {
         core::TableComponent &types = userTypes();
         types.setIndexName("TYPE");
-        if (!types.isOpen())
-            types.open();
+        if (!types.isOpen()) types.open();
         for (types.first(); !types.eof(); types.next())
-            if (core::trimmedText(types, "TYPE") == type)
-                return true;
+            if (core::trimmedText(types, "TYPE") == type) return true;
         return false;
     }
 
-    static core::DayClock clockAt(int year, int month, int day)
-    {
+    static core::DayClock clockAt(int year, int month, int day) {
         return [=] { return core::dayNumber(year, month, day, 10, 30); };
     }
 

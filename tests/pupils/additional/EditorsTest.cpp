@@ -18,13 +18,11 @@ using ui::MessageKind;
 
 dbf::Date day(int y, int m, int d) { return dbf::Date::fromYmd(y, m, d); }
 
-bool contains(const std::vector<std::string> &list, const std::string &item)
-{
+bool contains(const std::vector<std::string> &list, const std::string &item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-TEST(EditorPlacement, CentresOnTheGridWithHalvesRoundedTowardZero)
-{
+TEST(EditorPlacement, CentresOnTheGridWithHalvesRoundedTowardZero) {
     struct Case {
         ScreenBounds grid;
         int width, height;
@@ -41,8 +39,7 @@ TEST(EditorPlacement, CentresOnTheGridWithHalvesRoundedTowardZero)
 
 // ---- the note editor
 
-TEST(NoteEditor, ABlankNoteIsRefusedAndNothingWritten)
-{
+TEST(NoteEditor, ABlankNoteIsRefusedAndNothingWritten) {
     AdditionalWorld w;
     for (const std::string blank : {"", "   "}) {
         ScriptedUserInterface ui;
@@ -56,8 +53,7 @@ TEST(NoteEditor, ABlankNoteIsRefusedAndNothingWritten)
     }
 }
 
-TEST(NoteEditor, AddDatesTheNoteTodayAndListsItFirst)
-{
+TEST(NoteEditor, AddDatesTheNoteTodayAndListsItFirst) {
     AdditionalWorld w;
     w.addNote("Older note", day(2010, 11, 1));
     ScriptedUserInterface ui;
@@ -77,8 +73,7 @@ TEST(NoteEditor, AddDatesTheNoteTodayAndListsItFirst)
     EXPECT_EQ(core::trimmedText(w.notes(), "NOTE"), "Older note");
 }
 
-TEST(NoteEditor, EditWritesOnlyAChangedText)
-{
+TEST(NoteEditor, EditWritesOnlyAChangedText) {
     struct Case {
         std::string typed;
         bool written;
@@ -104,8 +99,7 @@ TEST(NoteEditor, EditWritesOnlyAChangedText)
 // ---- the qualification-type dialog
 
 struct TypeWorld : AdditionalWorld {
-    TypeWorld()
-    {
+    TypeWorld() {
         for (const char *type : {"Swimming", "Entry \"Level\" (it's)", "Kept"})
             appendRow(data("Data/PPD/USERQUALTYPES.DBF"), {{"TYPE", text(type)}});
         core::LoadQualificationTypes(t.ctx);
@@ -115,8 +109,7 @@ struct TypeWorld : AdditionalWorld {
     std::string standard;
 };
 
-TEST(UserQualTypeDlg, AddRefusesABlankOrTakenNameAndStoresANewOne)
-{
+TEST(UserQualTypeDlg, AddRefusesABlankOrTakenNameAndStoresANewOne) {
     TypeWorld w;
     struct Case {
         std::string typed;
@@ -149,8 +142,7 @@ TEST(UserQualTypeDlg, AddRefusesABlankOrTakenNameAndStoresANewOne)
     EXPECT_TRUE(contains(w.t.ctx.lookups.QualificationTypes, "Cycling proficiency"));
 }
 
-TEST(UserQualTypeDlg, EditClosesSilentlyUntouchedAndSaysWhenTypedBackUnchanged)
-{
+TEST(UserQualTypeDlg, EditClosesSilentlyUntouchedAndSaysWhenTypedBackUnchanged) {
     TypeWorld w;
     ASSERT_TRUE(w.onUserType("Kept"));
     {
@@ -170,8 +162,7 @@ TEST(UserQualTypeDlg, EditClosesSilentlyUntouchedAndSaysWhenTypedBackUnchanged)
     EXPECT_EQ(ui.messages()[0].kind, MessageKind::Information);
 }
 
-TEST(UserQualTypeDlg, ARenameReachesEveryQualificationOfTheTypeInEveryYear)
-{
+TEST(UserQualTypeDlg, ARenameReachesEveryQualificationOfTheTypeInEveryYear) {
     for (const std::string from : {"Swimming", "Entry \"Level\" (it's)"}) {
         TypeWorld w;
         w.addQual(w.pupil, "2010/2011", from);
@@ -195,8 +186,7 @@ TEST(UserQualTypeDlg, ARenameReachesEveryQualificationOfTheTypeInEveryYear)
     }
 }
 
-TEST(UserQualTypeDlg, ARenameToATakenNameOrOverALockedRowChangesNothing)
-{
+TEST(UserQualTypeDlg, ARenameToATakenNameOrOverALockedRowChangesNothing) {
     struct Case {
         std::string to;
         bool lockOne;
@@ -234,8 +224,7 @@ TEST(UserQualTypeDlg, ARenameToATakenNameOrOverALockedRowChangesNothing)
     }
 }
 
-TEST(UserQualTypeDlg, ATypeMayChangeTheCaseOfItsOwnName)
-{
+TEST(UserQualTypeDlg, ATypeMayChangeTheCaseOfItsOwnName) {
     TypeWorld w;
     ASSERT_TRUE(w.onUserType("Kept"));
     ScriptedUserInterface ui;
@@ -248,12 +237,10 @@ TEST(UserQualTypeDlg, ATypeMayChangeTheCaseOfItsOwnName)
 
 // ---- the qualification editor
 
-TEST(AddQualsEditor, OffersTheYearsFromThePupilsFirstNurseryYear)
-{
+TEST(AddQualsEditor, OffersTheYearsFromThePupilsFirstNurseryYear) {
     AdditionalWorld w;
     std::vector<std::string> years;
-    for (int e = 2011; e > 2001; --e)
-        years.push_back(std::to_string(e - 1) + "/" + std::to_string(e));
+    for (int e = 2011; e > 2001; --e) years.push_back(std::to_string(e - 1) + "/" + std::to_string(e));
     w.t.ctx.years.AcademicYearList = years;  // ten years
     struct Case {
         int yearGroup;
@@ -268,8 +255,7 @@ TEST(AddQualsEditor, OffersTheYearsFromThePupilsFirstNurseryYear)
     }
 }
 
-TEST(AddQualsEditor, TheYearChosenGivesTheNcYearWhenAchieved)
-{
+TEST(AddQualsEditor, TheYearChosenGivesTheNcYearWhenAchieved) {
     AdditionalWorld w;
     w.setYearGroup(2);
     w.t.ctx.years.AcademicYearList = {"2010/2011", "2009/2010", "2008/2009", "2007/2008", "2006/2007", "2005/2006"};
@@ -284,13 +270,12 @@ TEST(AddQualsEditor, TheYearChosenGivesTheNcYearWhenAchieved)
         editor.cbAcadYearChange(c.index);
         EXPECT_EQ(editor.ncYear(), c.ncYear) << c.index;
     }
-    for (const Case &c : {Case{-2, "N1"}, Case{0, "R"}, Case{9, "Y09"}, Case{10, "Y10"}, Case{14, "Y14"},
-                          Case{15, ""}, Case{-3, ""}})
+    for (const Case &c :
+         {Case{-2, "N1"}, Case{0, "R"}, Case{9, "Y09"}, Case{10, "Y10"}, Case{14, "Y14"}, Case{15, ""}, Case{-3, ""}})
         EXPECT_EQ(ncYearText(c.index), c.ncYear) << c.index;
 }
 
-TEST(AddQualsEditor, SaveNamesWhatIsMissingInOrderThenWritesTheQualification)
-{
+TEST(AddQualsEditor, SaveNamesWhatIsMissingInOrderThenWritesTheQualification) {
     AdditionalWorld w;
     w.setYearGroup(5);
     ScriptedUserInterface ui;
@@ -328,8 +313,7 @@ TEST(AddQualsEditor, SaveNamesWhatIsMissingInOrderThenWritesTheQualification)
     EXPECT_EQ(core::trimmedText(w.quals(), "QUAL_NOTE"), "25 metres unaided");
 }
 
-TEST(AddQualsEditor, NewTypeSelectsTheTypeMade)
-{
+TEST(AddQualsEditor, NewTypeSelectsTheTypeMade) {
     AdditionalWorld w;
     ScriptedUserInterface ui;
     int shown = 0;
@@ -346,8 +330,7 @@ TEST(AddQualsEditor, NewTypeSelectsTheTypeMade)
     EXPECT_EQ(editor.qualType(), "Bikeability level 1");
 }
 
-TEST(AddQualsEditor, EditShowsTheQualificationAndKeepsItsNcYearWhenNoYearIsChosen)
-{
+TEST(AddQualsEditor, EditShowsTheQualificationAndKeepsItsNcYearWhenNoYearIsChosen) {
     AdditionalWorld w;
     w.setYearGroup(6);
     w.addQual(w.pupil, "2009/2010", w.t.ctx.lookups.QualificationTypes.front(), "Y05");

@@ -15,8 +15,7 @@ using core::test::day;
 
 class BasicDataWorld : public PupilListWorld {
 public:
-    BasicDataWorld()
-    {
+    BasicDataWorld() {
         ctx.years.CurrentYearNum = 2011;
         ctx.years.YearsSince2000 = 11;
         ctx.settings.YearOfFirstUse = 2005;
@@ -27,17 +26,20 @@ public:
         pupil(2, "B123456789012", day(2005, 9, 1));
     }
 
-    void pupil(double id, const std::string &upn, dbf::Value doa)
-    {
-        append(ctx.dmPupilData.taPupils,
-               {{"PUPIL_ID", num(id)}, {"SCHOOL_NUM", txt("9991234")}, {"SURNAME", txt(id == 1 ? "ADAMS" : "BROWN")},
-                {"FORENAME", txt("X")}, {"UPN", txt(upn)}, {"FORMER_UPN", txt("F000000000000")}, {"SEX", txt("F")},
-                {"DOB", day(2000, 1, 1)}, {"DOA", doa}});
+    void pupil(double id, const std::string &upn, dbf::Value doa) {
+        append(ctx.dmPupilData.taPupils, {{"PUPIL_ID", num(id)},
+                                          {"SCHOOL_NUM", txt("9991234")},
+                                          {"SURNAME", txt(id == 1 ? "ADAMS" : "BROWN")},
+                                          {"FORENAME", txt("X")},
+                                          {"UPN", txt(upn)},
+                                          {"FORMER_UPN", txt("F000000000000")},
+                                          {"SEX", txt("F")},
+                                          {"DOB", day(2000, 1, 1)},
+                                          {"DOA", doa}});
     }
 
     // The editing copy on the pupil, as the browser leaves it.
-    void openOn(double id)
-    {
+    void openOn(double id) {
         core::TdmPupilData &pd = ctx.dmPupilData;
         pd.taPupils.open();
         pd.taMinus0Edit.open();
@@ -45,22 +47,19 @@ public:
         ASSERT_TRUE(pd.taMinus0Edit.seek(core::pupilKey(id)));
     }
 
-    int rowsOf(core::TableComponent &family, int year, double id)
-    {
+    int rowsOf(core::TableComponent &family, int year, double id) {
         dbf::Cursor c;
         const std::string path = family.module().databasePath() + family.table().fileNameFor(year);
         c.open(path, options());
         int n = 0;
-        for (c.first(); !c.eof(); c.next())
-            n += c.field("PUPIL_ID").asNumber() == id ? 1 : 0;
+        for (c.first(); !c.eof(); c.next()) n += c.field("PUPIL_ID").asNumber() == id ? 1 : 0;
         return n;
     }
 };
 
 class BasicDataDialog : public ::testing::Test {
 protected:
-    std::unique_ptr<BasicData> open(BasicDataMode mode, double id = 1)
-    {
+    std::unique_ptr<BasicData> open(BasicDataMode mode, double id = 1) {
         w.openOn(id);
         auto b = std::make_unique<BasicData>(w.ctx, w.ui, w.handlers.get(), mode, [this] { return w.now; });
         b->start();
@@ -69,8 +68,7 @@ protected:
     BasicDataWorld w;
 };
 
-TEST_F(BasicDataDialog, AShortUpnIsRefusedAndBothTablesStayInEdit)
-{
+TEST_F(BasicDataDialog, AShortUpnIsRefusedAndBothTablesStayInEdit) {
     auto b = open(BasicDataMode::Edit);
     ASSERT_TRUE(b->setPupilField("UPN", dbf::Value::text("A12345678901")));
     ASSERT_TRUE(b->setYearField("CLASS", dbf::Value::text("7C")));
@@ -81,8 +79,7 @@ TEST_F(BasicDataDialog, AShortUpnIsRefusedAndBothTablesStayInEdit)
     EXPECT_EQ(core::test::trimmed(w.stored(w.ctx.dmPupilData.taMinus(0), 1, "CLASS")), "7B");
 }
 
-TEST_F(BasicDataDialog, ANewUpnKeepsTheOldAsFormerUntilTypedBack)
-{
+TEST_F(BasicDataDialog, ANewUpnKeepsTheOldAsFormerUntilTypedBack) {
     auto b = open(BasicDataMode::Edit);
     b->setPupilField("UPN", dbf::Value::text("A99999999999"));
     b->setPupilField("UPN", dbf::Value::text("A999999999999"));
@@ -94,8 +91,7 @@ TEST_F(BasicDataDialog, ANewUpnKeepsTheOldAsFormerUntilTypedBack)
     EXPECT_EQ(core::test::trimmed(w.stored(w.ctx.dmPupilData.taPupils, 1, "FORMER_UPN")), "A123456789012");
 }
 
-TEST_F(BasicDataDialog, SavingBackFillsEarlierYearsAndTheGcseRow)
-{
+TEST_F(BasicDataDialog, SavingBackFillsEarlierYearsAndTheGcseRow) {
     // Pupil 1 arrived on 1 September 2009: rows in 2010 (slot 1) and 2009 appear, while the year
     // group stays at least -2 back then; years without a table end the walk.
     core::TableComponent &family = w.ctx.dmPupilData.taMinus(0);
@@ -112,8 +108,7 @@ TEST_F(BasicDataDialog, SavingBackFillsEarlierYearsAndTheGcseRow)
     EXPECT_EQ(core::test::trimmed(w.stored(w.ctx.dmPupilData.taMinus(1), 1, "SURNAME")), "ADAMS");
 }
 
-TEST_F(BasicDataDialog, APupilWhoLeftLastJulyIsOffRollWithNoGcseRow)
-{
+TEST_F(BasicDataDialog, APupilWhoLeftLastJulyIsOffRollWithNoGcseRow) {
     auto b = open(BasicDataMode::Edit, 2);
     b->setPupilField("DOL", day(2010, 7, 31));
     ASSERT_TRUE(b->save());
@@ -121,8 +116,7 @@ TEST_F(BasicDataDialog, APupilWhoLeftLastJulyIsOffRollWithNoGcseRow)
     EXPECT_TRUE(w.stored(w.ctx.dmPupilData.taGcse, 2, "PUPIL_ID").isBlank());
 }
 
-TEST_F(BasicDataDialog, AddingUnderAClassSelectionPresetsAndLocksTheClass)
-{
+TEST_F(BasicDataDialog, AddingUnderAClassSelectionPresetsAndLocksTheClass) {
     w.ctx.pupilSelection.BrowseFilterCaption = "Class equals";
     w.ctx.pupilSelection.BrowseFilterValue = "5A";
     w.ctx.pupilSelection.BrowseFilterText = "for Class 5A";
@@ -135,11 +129,11 @@ TEST_F(BasicDataDialog, AddingUnderAClassSelectionPresetsAndLocksTheClass)
     EXPECT_FALSE(b->readOnly(BasicDataControl::NcYear));
     EXPECT_FALSE(b->closeVisible());
     for (auto [f, v] : std::vector<std::pair<std::string, dbf::Value>>{{"SURNAME", dbf::Value::text("NEWTON")},
-                                                                      {"FORENAME", dbf::Value::text("Nia")},
-                                                                      {"UPN", dbf::Value::text("N123456789012")},
-                                                                      {"SEX", dbf::Value::text("F")},
-                                                                      {"DOB", day(2004, 2, 2)},
-                                                                      {"DOA", day(2010, 9, 1)}})
+                                                                       {"FORENAME", dbf::Value::text("Nia")},
+                                                                       {"UPN", dbf::Value::text("N123456789012")},
+                                                                       {"SEX", dbf::Value::text("F")},
+                                                                       {"DOB", day(2004, 2, 2)},
+                                                                       {"DOA", day(2010, 9, 1)}})
         ASSERT_TRUE(b->setPupilField(f, v)) << f;
     ASSERT_TRUE(b->setNcYear("Y07"));
     EXPECT_EQ(b->saveButton(), BasicDataOutcome::CloseOk);
@@ -149,15 +143,14 @@ TEST_F(BasicDataDialog, AddingUnderAClassSelectionPresetsAndLocksTheClass)
     EXPECT_EQ(core::test::trimmed(w.stored(w.ctx.dmPupilData.taMinus(0), id, "SURNAME")), "NEWTON");
 }
 
-TEST_F(BasicDataDialog, ARefusedYearRecordLeavesNoNewPupilRow)
-{
+TEST_F(BasicDataDialog, ARefusedYearRecordLeavesNoNewPupilRow) {
     auto b = open(BasicDataMode::Add);
     for (auto [f, v] : std::vector<std::pair<std::string, dbf::Value>>{{"SURNAME", dbf::Value::text("NEWTON")},
-                                                                      {"FORENAME", dbf::Value::text("Nia")},
-                                                                      {"UPN", dbf::Value::text("N123456789012")},
-                                                                      {"SEX", dbf::Value::text("F")},
-                                                                      {"DOB", day(2004, 2, 2)},
-                                                                      {"DOA", day(2010, 9, 1)}})
+                                                                       {"FORENAME", dbf::Value::text("Nia")},
+                                                                       {"UPN", dbf::Value::text("N123456789012")},
+                                                                       {"SEX", dbf::Value::text("F")},
+                                                                       {"DOB", day(2004, 2, 2)},
+                                                                       {"DOA", day(2010, 9, 1)}})
         b->setPupilField(f, v);
     // No NC year: the year record is refused, and with it the new pupil.
     EXPECT_EQ(b->saveButton(), BasicDataOutcome::Stay);
@@ -165,13 +158,11 @@ TEST_F(BasicDataDialog, ARefusedYearRecordLeavesNoNewPupilRow)
     int rows = 0;
     dbf::Cursor c;
     c.open(w.ctx.dmPupilData.taPupils.filePath(), w.options());
-    for (c.first(); !c.eof(); c.next())
-        ++rows;
+    for (c.first(); !c.eof(); c.next()) ++rows;
     EXPECT_EQ(rows, 2);
 }
 
-TEST_F(BasicDataDialog, EachModeLocksWhatItMayNotChange)
-{
+TEST_F(BasicDataDialog, EachModeLocksWhatItMayNotChange) {
     struct Case {
         BasicDataMode mode;
         bool save, close, navigator, surnameLocked, upnLocked, formerUpnLocked, fsmLocked;
@@ -192,8 +183,7 @@ TEST_F(BasicDataDialog, EachModeLocksWhatItMayNotChange)
     }
 }
 
-TEST_F(BasicDataDialog, ClosingWithChangesAsksFirst)
-{
+TEST_F(BasicDataDialog, ClosingWithChangesAsksFirst) {
     auto b = open(BasicDataMode::Edit);
     b->setYearField("CLASS", dbf::Value::text("7C"));
     w.ui.answer(ui::Button::Cancel);

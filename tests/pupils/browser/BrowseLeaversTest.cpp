@@ -16,27 +16,22 @@ using core::test::MaintenanceTree;
 struct LeaversTree : MaintenanceTree {
     LeaversTree() { empty(ppd("2011.dbf")); }
 
-    std::vector<double> lastYearPupils()
-    {
+    std::vector<double> lastYearPupils() {
         std::vector<double> out;
         dbf::Cursor c;
         open(c, ppd("2010.dbf"));
-        for (bool on = c.first(); on; on = c.next())
-            out.push_back(c.field("PUPIL_ID").asNumber());
+        for (bool on = c.first(); on; on = c.next()) out.push_back(c.field("PUPIL_ID").asNumber());
         return out;
     }
     // The pupil's field in a table; nothing when the pupil has no record there.
-    std::optional<dbf::Value> fieldOf(const std::string &file, double pupil, const std::string &field)
-    {
+    std::optional<dbf::Value> fieldOf(const std::string &file, double pupil, const std::string &field) {
         dbf::Cursor c;
         open(c, ppd(file));
         for (bool on = c.first(); on; on = c.next())
-            if (c.field("PUPIL_ID").asNumber() == pupil)
-                return c.field(field);
+            if (c.field("PUPIL_ID").asNumber() == pupil) return c.field(field);
         return std::nullopt;
     }
-    void setDol(double pupil, dbf::Date d)
-    {
+    void setDol(double pupil, dbf::Date d) {
         dbf::Cursor c;
         open(c, ppd("Pupils.dbf"));
         for (bool on = c.first(); on; on = c.next())
@@ -49,17 +44,14 @@ struct LeaversTree : MaintenanceTree {
 };
 
 // Ticks exactly the pupils given (double-clicking in the grid), then presses Next or Cancel.
-std::function<bool(Browse &)> script(const std::set<double> &leavers, bool next, std::set<double> *shownTicked)
-{
+std::function<bool(Browse &)> script(const std::set<double> &leavers, bool next, std::set<double> *shownTicked) {
     return [leavers, next, shownTicked](Browse &b) {
         b.show();
         core::TableComponent &t = b.table();
         for (bool on = t.first(); on && !t.eof(); on = t.next()) {
             const double id = t.field("PUPIL_ID").asNumber();
-            if (shownTicked && b.tick())
-                shownTicked->insert(id);
-            if (b.tick() != (leavers.count(id) > 0))
-                b.doubleClick();
+            if (shownTicked && b.tick()) shownTicked->insert(id);
+            if (b.tick() != (leavers.count(id) > 0)) b.doubleClick();
         }
         if (!next) {
             b.cancel();
@@ -69,8 +61,7 @@ std::function<bool(Browse &)> script(const std::set<double> &leavers, bool next,
     };
 }
 
-TEST(BrowseLeavers, PupilsTickedInTheBrowserLeaveAndTheRestMoveUp)
-{
+TEST(BrowseLeavers, PupilsTickedInTheBrowserLeaveAndTheRestMoveUp) {
     LeaversTree t;
     ASSERT_TRUE(t.started);
     const std::vector<double> pupils = t.lastYearPupils();
@@ -80,8 +71,7 @@ TEST(BrowseLeavers, PupilsTickedInTheBrowserLeaveAndTheRestMoveUp)
     t.setDol(pupils[5], dbf::Date::fromYmd(2010, 3, 15));
     std::set<double> withDates;
     for (double p : pupils)
-        if (!t.fieldOf("Pupils.dbf", p, "DOL")->asDate().isBlank())
-            withDates.insert(p);
+        if (!t.fieldOf("Pupils.dbf", p, "DOL")->asDate().isBlank()) withDates.insert(p);
     const std::set<double> ticked = {pupils[0], pupils[2], pupils[4]};
     std::set<double> shownTicked;
     BrowseLeavers leavers(t.ctx, t.ui, script(ticked, true, &shownTicked));
@@ -108,8 +98,7 @@ TEST(BrowseLeavers, PupilsTickedInTheBrowserLeaveAndTheRestMoveUp)
     EXPECT_TRUE(t.lockFree());
 }
 
-TEST(BrowseLeavers, CancelInTheBrowserWritesNothing)
-{
+TEST(BrowseLeavers, CancelInTheBrowserWritesNothing) {
     LeaversTree t;
     ASSERT_TRUE(t.started);
     const std::vector<double> pupils = t.lastYearPupils();

@@ -15,18 +15,15 @@ using core::test::day;
 
 class Browsing : public ::testing::Test {
 protected:
-    std::unique_ptr<Browse> open(BrowseMode mode, BrowseServices services = {})
-    {
+    std::unique_ptr<Browse> open(BrowseMode mode, BrowseServices services = {}) {
         w.openFor(mode);
         auto b = std::make_unique<Browse>(w.ctx, w.ui, mode, std::move(services));
         b->show();
         return b;
     }
-    std::vector<std::string> texts()
-    {
+    std::vector<std::string> texts() {
         std::vector<std::string> out;
-        for (const auto &m : w.ui.messages())
-            out.push_back(m.text);
+        for (const auto &m : w.ui.messages()) out.push_back(m.text);
         return out;
     }
     BrowseWorld w;
@@ -40,8 +37,7 @@ struct SelectionCase {
     bool addEnabled;
 };
 
-TEST_F(Browsing, EachSelectionListsItsPupilsWithItsReportText)
-{
+TEST_F(Browsing, EachSelectionListsItsPupilsWithItsReportText) {
     // The assessment selection lists every pupil of the school, selected or not.
     auto b = open(BrowseMode::SelectForAssessment);
     EXPECT_EQ(w.listed(*b), (std::vector<int>{1, 2, 3, 4, 5, 7}));
@@ -53,10 +49,12 @@ TEST_F(Browsing, EachSelectionListsItsPupilsWithItsReportText)
         {"NC Year equals", "Y07", {1, 2, 5}, "for NC Year Y07", true},
         {"Class equals", "7\"B", {2, 4}, "for Class 7\"B", true},
         {"Class equals", "7B", {1, 5}, "for Class 7B", true},
-        {"Degree of learning difficulty is", "SLD", {1, 4, 5, 7}, "where Degree of Learning Difficulty is SLD",
-         true},
+        {"Degree of learning difficulty is", "SLD", {1, 4, 5, 7}, "where Degree of Learning Difficulty is SLD", true},
         {"Other categories of need include", "HI", {2, 3}, "where Other Categories of Need include HI", true},
-        {"Pupils eligible in 2010/2011 for", "Service child", {2}, "for pupils eligible in 2010/2011 for Service child",
+        {"Pupils eligible in 2010/2011 for",
+         "Service child",
+         {2},
+         "for pupils eligible in 2010/2011 for Service child",
          false},
     };
     auto browse = open(BrowseMode::Browse);
@@ -64,8 +62,7 @@ TEST_F(Browsing, EachSelectionListsItsPupilsWithItsReportText)
         SCOPED_TRACE(c.filter + " " + c.condition1);
         for (Browse *x : {b.get(), browse.get()}) {
             x->filterChanged(w.indexOf(x->filterItems(), c.filter));
-            if (!c.condition1.empty())
-                x->condition1Changed(w.indexOf(x->condition1Items(), c.condition1));
+            if (!c.condition1.empty()) x->condition1Changed(w.indexOf(x->condition1Items(), c.condition1));
         }
         std::vector<int> got = w.listed(*b), want = c.ids;
         std::sort(got.begin(), got.end());
@@ -81,8 +78,7 @@ TEST_F(Browsing, EachSelectionListsItsPupilsWithItsReportText)
     }
 }
 
-TEST_F(Browsing, AReversedRangeIsRefusedAndPutBack)
-{
+TEST_F(Browsing, AReversedRangeIsRefusedAndPutBack) {
     auto b = open(BrowseMode::SelectForAssessment);
     b->filterChanged(w.indexOf(b->filterItems(), "NC Year in the range"));
     EXPECT_EQ(b->condition1Index(), 0);
@@ -96,8 +92,7 @@ TEST_F(Browsing, AReversedRangeIsRefusedAndPutBack)
     EXPECT_EQ(w.listed(*b), (std::vector<int>{1, 2, 5}));
 }
 
-TEST_F(Browsing, SelectingForAssessmentCopiesTheTicksOnlyOnOk)
-{
+TEST_F(Browsing, SelectingForAssessmentCopiesTheTicksOnlyOnOk) {
     auto b = open(BrowseMode::SelectForAssessment);
     // The ticks start as the selection stands.
     w.goToPupil(*b, 5);
@@ -125,8 +120,7 @@ TEST_F(Browsing, SelectingForAssessmentCopiesTheTicksOnlyOnOk)
     EXPECT_TRUE(w.stored(w.ctx.dmPupilData.taMinus0, 6, "SELECTED").asLogical());  // another school's
 }
 
-TEST_F(Browsing, ReportSelectionRemembersItsTicksAndRunsTheChosenReport)
-{
+TEST_F(Browsing, ReportSelectionRemembersItsTicksAndRunsTheChosenReport) {
     std::vector<std::string> validated, ran;
     bool validationPasses = true;
     BrowseServices s;
@@ -164,13 +158,11 @@ TEST_F(Browsing, ReportSelectionRemembersItsTicksAndRunsTheChosenReport)
     std::vector<int> ticked;
     core::TableComponent &t = again->table();
     for (t.first(); !t.eof(); t.next())
-        if (again->tick())
-            ticked.push_back(static_cast<int>(t.field("PUPIL_ID").asNumber()));
+        if (again->tick()) ticked.push_back(static_cast<int>(t.field("PUPIL_ID").asNumber()));
     EXPECT_EQ(ticked, (std::vector<int>{2, 4}));
 }
 
-TEST_F(Browsing, OnAnLaNothingIsListedUntilASchoolIsChosen)
-{
+TEST_F(Browsing, OnAnLaNothingIsListedUntilASchoolIsChosen) {
     w.ctx.installation.LaModule = true;
     w.ctx.dmLookup.taSchools.createTable();
     w.append(w.ctx.dmLookup.taSchools, {{"SCHOOL_NUM", txt("9991234")}, {"NAME", txt("Hill School")}});
@@ -191,8 +183,7 @@ TEST_F(Browsing, OnAnLaNothingIsListedUntilASchoolIsChosen)
     EXPECT_FALSE(b->listEnabled());
 }
 
-TEST_F(Browsing, TheNavigatorMovesAmongTheListedRowsOnly)
-{
+TEST_F(Browsing, TheNavigatorMovesAmongTheListedRowsOnly) {
     auto b = open(BrowseMode::SelectForAssessment);
     b->filterChanged(w.indexOf(b->filterItems(), "NC Year equals"));
     b->condition1Changed(w.indexOf(b->condition1Items(), "Y07"));
@@ -202,7 +193,7 @@ TEST_F(Browsing, TheNavigatorMovesAmongTheListedRowsOnly)
         PagingKey key;
         int pupil;
     } moves[] = {{PagingKey::Last, 5}, {PagingKey::Prior, 2}, {PagingKey::First, 1}, {PagingKey::Prior, 1},
-                 {PagingKey::Next, 2}, {PagingKey::Next, 5}, {PagingKey::Next, 5}};
+                 {PagingKey::Next, 2}, {PagingKey::Next, 5},  {PagingKey::Next, 5}};
     for (const auto &m : moves) {
         b->move(m.key);
         EXPECT_EQ(at(), m.pupil) << static_cast<int>(m.key);
@@ -215,8 +206,7 @@ TEST_F(Browsing, TheNavigatorMovesAmongTheListedRowsOnly)
     EXPECT_NO_THROW(la->move(PagingKey::Last));
 }
 
-TEST_F(Browsing, DeletionMakesOneRestorePointAndRemovesThePupilEverywhere)
-{
+TEST_F(Browsing, DeletionMakesOneRestorePointAndRemovesThePupilEverywhere) {
     core::TdmPupilData &pd = w.ctx.dmPupilData;
     w.ctx.years.CurrentYearNum = 2011;
     // A year far older than the slots, evidence, notes and history of pupil 2.
@@ -225,8 +215,7 @@ TEST_F(Browsing, DeletionMakesOneRestorePointAndRemovesThePupilEverywhere)
     old.createTable();
     w.append(old, {{"PUPIL_ID", num(2)}});
     w.addYearRecord(1, 2);
-    for (core::TableComponent *t : {&pd.taEvidence, &pd.taNotes, &pd.taAddQuals})
-        t->createTable();
+    for (core::TableComponent *t : {&pd.taEvidence, &pd.taNotes, &pd.taAddQuals}) t->createTable();
     w.append(pd.taEvidence, {{"PUPIL_ID", num(2)}});
     w.append(pd.taNotes, {{"PUPIL_ID", num(2)}});
     w.append(pd.taAddQuals, {{"PUPIL_ID", num(2)}});
@@ -257,13 +246,12 @@ TEST_F(Browsing, DeletionMakesOneRestorePointAndRemovesThePupilEverywhere)
         int n = 0;
         dbf::Cursor c;
         c.open(t.filePath(), w.options());
-        for (c.first(); !c.eof(); c.next())
-            n += c.field("PUPIL_ID").asNumber() == 2 ? 1 : 0;
+        for (c.first(); !c.eof(); c.next()) n += c.field("PUPIL_ID").asNumber() == 2 ? 1 : 0;
         return n;
     };
-    for (core::TableComponent *t : {&pd.taMinus(0), &pd.taMinus(1), &old, &pd.taEvidence, &pd.taNotes,
-                                    &pd.taAddQuals, &pd.taGcse, &pd.taPupils, &w.ctx.dmAudit.taHistoryMinus(0),
-                                    &w.ctx.dmAudit.taTarloNeedsHistoryMinus(1)})
+    for (core::TableComponent *t :
+         {&pd.taMinus(0), &pd.taMinus(1), &old, &pd.taEvidence, &pd.taNotes, &pd.taAddQuals, &pd.taGcse, &pd.taPupils,
+          &w.ctx.dmAudit.taHistoryMinus(0), &w.ctx.dmAudit.taTarloNeedsHistoryMinus(1)})
         EXPECT_EQ(rows(*t), 0) << t->fileName();
     EXPECT_EQ(rows(pd.taMinus(0)), 0);
 
@@ -274,8 +262,7 @@ TEST_F(Browsing, DeletionMakesOneRestorePointAndRemovesThePupilEverywhere)
     EXPECT_EQ(w.listed(*b), (std::vector<int>{1, 4, 5, 7}));
 }
 
-TEST_F(Browsing, AFailedDeletionPutsTheRestorePointBack)
-{
+TEST_F(Browsing, AFailedDeletionPutsTheRestorePointBack) {
     core::TdmPupilData &pd = w.ctx.dmPupilData;
     w.ctx.years.CurrentYearNum = 2011;
     std::vector<std::string> putBack;
@@ -304,8 +291,7 @@ TEST_F(Browsing, AFailedDeletionPutsTheRestorePointBack)
     EXPECT_NE(text.find("X ADAMS"), std::string::npos) << text;  // deleted earlier, back again
 }
 
-TEST_F(Browsing, LeaversAreTickedFromTheirLeavingDatesAndWrittenOnOk)
-{
+TEST_F(Browsing, LeaversAreTickedFromTheirLeavingDatesAndWrittenOnOk) {
     w.ctx.years.YearMinus2Text = "2009";
     const core::test::Fields school = {{"SCHOOL_NUM", txt("9991234")}};
     w.addYearRecord(1, 1, school);
@@ -330,8 +316,7 @@ TEST_F(Browsing, LeaversAreTickedFromTheirLeavingDatesAndWrittenOnOk)
     EXPECT_EQ(written, (std::vector<std::set<double>>{{2}}));
 }
 
-TEST(BrowseModes, EachModeHasItsTableCaptionAndButtons)
-{
+TEST(BrowseModes, EachModeHasItsTableCaptionAndButtons) {
     struct Case {
         BrowseMode mode;
         BrowseTable table;
@@ -350,12 +335,12 @@ TEST(BrowseModes, EachModeHasItsTableCaptionAndButtons)
          "Cancel", 5125, true},
         {BrowseMode::AddEvidence, BrowseTable::ToPrint, "Select pupils for whom to add the same item of evidence",
          "Next", "Close", 5160, true},
-        {BrowseMode::SetExpectedLevels, BrowseTable::ToPrint,
-         "Select pupils for generation of expected outcome levels", "Next", "Close", 4415, true},
+        {BrowseMode::SetExpectedLevels, BrowseTable::ToPrint, "Select pupils for generation of expected outcome levels",
+         "Next", "Close", 4415, true},
         {BrowseMode::TransferPupil, BrowseTable::Minus0, "Export TARLO data for transfer to a new school", "Export",
          "Close", 5370, false},
-        {BrowseMode::EditUpn, BrowseTable::Pupils, "Select pupils for manual editing of UPN", "Edit UPN", "Close",
-         4460, false},
+        {BrowseMode::EditUpn, BrowseTable::Pupils, "Select pupils for manual editing of UPN", "Edit UPN", "Close", 4460,
+         false},
         {BrowseMode::Delete, BrowseTable::Pupils, "Delete pupil records", "Delete", "Close", 5220, false},
         {BrowseMode::Leavers, BrowseTable::Minus1Leavers, "Identify leavers at end of 2009/2010 academic year", "Next",
          "Cancel", 5230, true},

@@ -14,8 +14,7 @@ namespace tarlo::pupils::test {
 
 class BrowseWorld : public PupilListWorld {
 public:
-    BrowseWorld()
-    {
+    BrowseWorld() {
         ctx.user.CurrentUserRole = "Administrator";
         ctx.settings.MisNone = true;
         add({1, "ADAMS", "Amy", "7B", 7});
@@ -26,8 +25,10 @@ public:
         add({6, "FROST", "Flo", "7B", 7, true, "9990001"});  // another school
         add({7, "GREEN", "Gil", "5A", 5});
         for (double id : {1, 2, 3, 4, 5, 7})
-            append(ctx.dmPupilData.taPupils, {{"PUPIL_ID", num(id)}, {"SCHOOL_NUM", txt("9991234")},
-                                              {"SURNAME", txt(surname(id))}, {"FORENAME", txt("X")}});
+            append(ctx.dmPupilData.taPupils, {{"PUPIL_ID", num(id)},
+                                              {"SCHOOL_NUM", txt("9991234")},
+                                              {"SURNAME", txt(surname(id))},
+                                              {"FORENAME", txt("X")}});
         append(ctx.dmPupilData.taPupils,
                {{"PUPIL_ID", num(6)}, {"SCHOOL_NUM", txt("9990001")}, {"SURNAME", txt("FROST")}});
         // The working list lives in this computer's private folder.
@@ -37,34 +38,28 @@ public:
         ctx.dmTemporary.taToPrint.createTable();
     }
 
-    static std::string surname(double id)
-    {
+    static std::string surname(double id) {
         static const char *names[] = {"", "ADAMS", "BROWN", "CLARK", "DAVIS", "EVANS", "FROST", "GREEN"};
         return names[static_cast<int>(id)];
     }
 
     // The ids the browser lists, in its order.
-    std::vector<int> listed(Browse &b)
-    {
+    std::vector<int> listed(Browse &b) {
         std::vector<int> ids;
         core::TableComponent &t = b.table();
-        for (t.first(); !t.eof(); t.next())
-            ids.push_back(static_cast<int>(t.field("PUPIL_ID").asNumber()));
+        for (t.first(); !t.eof(); t.next()) ids.push_back(static_cast<int>(t.field("PUPIL_ID").asNumber()));
         t.first();
         return ids;
     }
 
-    bool goToPupil(Browse &b, double id)
-    {
+    bool goToPupil(Browse &b, double id) {
         core::TableComponent &t = b.table();
         for (t.first(); !t.eof(); t.next())
-            if (t.field("PUPIL_ID").asNumber() == id)
-                return true;
+            if (t.field("PUPIL_ID").asNumber() == id) return true;
         return false;
     }
 
-    void openFor(BrowseMode mode)
-    {
+    void openFor(BrowseMode mode) {
         core::TdmPupilData &pd = ctx.dmPupilData;
         switch (mode) {
         case BrowseMode::Browse: pd.taMinus0Edit.open(); break;
@@ -82,8 +77,7 @@ public:
         }
     }
 
-    int indexOf(const std::vector<std::string> &items, const std::string &text)
-    {
+    int indexOf(const std::vector<std::string> &items, const std::string &text) {
         return static_cast<int>(std::find(items.begin(), items.end(), text) - items.begin());
     }
 };

@@ -24,8 +24,7 @@ namespace {
 
 using core::test::day;
 
-void picture(QWidget &w, const std::string &name)
-{
+void picture(QWidget &w, const std::string &name) {
     const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/pupils";
     std::filesystem::create_directories(dir);
     w.show();
@@ -35,8 +34,7 @@ void picture(QWidget &w, const std::string &name)
 
 class BrowserWindowsTest : public ::testing::Test {
 protected:
-    BrowserWindowsTest()
-    {
+    BrowserWindowsTest() {
         w.ctx.installation.SchoolName = "Hill School";
         w.ctx.lookups.NeedCodes = {"SPLD", "MLD", "SLD", "PMLD"};
         w.ctx.lookups.ClassCodeList = {"5A", "7B", "7\"B", "7BX", "8C"};
@@ -47,8 +45,7 @@ protected:
     BrowseWorld w;
 };
 
-TEST_F(BrowserWindowsTest, EachModeShowsItsCaptionButtonsAndRows)
-{
+TEST_F(BrowserWindowsTest, EachModeShowsItsCaptionButtonsAndRows) {
     struct Case {
         BrowseMode mode;
         const char *picture;
@@ -74,8 +71,7 @@ TEST_F(BrowserWindowsTest, EachModeShowsItsCaptionButtonsAndRows)
     }
 }
 
-TEST_F(BrowserWindowsTest, DoubleClickTicksThroughTheGrid)
-{
+TEST_F(BrowserWindowsTest, DoubleClickTicksThroughTheGrid) {
     w.openFor(BrowseMode::SelectForAssessment);
     Browse logic(w.ctx, w.ui, BrowseMode::SelectForAssessment);
     TfmBrowse dialog(logic, w.ctx, w.ui);
@@ -90,8 +86,7 @@ TEST_F(BrowserWindowsTest, DoubleClickTicksThroughTheGrid)
     EXPECT_EQ(dialog.grid()->model()->data(cell).toString(), "True");
 }
 
-TEST_F(BrowserWindowsTest, AnLaBrowserWaitsForItsSchool)
-{
+TEST_F(BrowserWindowsTest, AnLaBrowserWaitsForItsSchool) {
     w.ctx.installation.LaModule = true;
     w.ctx.dmLookup.taSchools.createTable();
     w.append(w.ctx.dmLookup.taSchools, {{"SCHOOL_NUM", txt("9991234")}, {"NAME", txt("Hill School")}});
@@ -108,12 +103,16 @@ TEST_F(BrowserWindowsTest, AnLaBrowserWaitsForItsSchool)
     EXPECT_TRUE(dialog.okButton()->isEnabled());
 }
 
-TEST_F(BrowserWindowsTest, TheBasicDataDialogInEachMode)
-{
+TEST_F(BrowserWindowsTest, TheBasicDataDialogInEachMode) {
     w.add({8, "HOLT", "Hal", "7B", 7});
-    w.append(w.ctx.dmPupilData.taPupils,
-             {{"PUPIL_ID", num(8)}, {"SCHOOL_NUM", txt("9991234")}, {"SURNAME", txt("HOLT")}, {"FORENAME", txt("Hal")},
-              {"UPN", txt("H123456789012")}, {"SEX", txt("M")}, {"DOB", day(2003, 5, 1)}, {"DOA", day(2009, 9, 1)}});
+    w.append(w.ctx.dmPupilData.taPupils, {{"PUPIL_ID", num(8)},
+                                          {"SCHOOL_NUM", txt("9991234")},
+                                          {"SURNAME", txt("HOLT")},
+                                          {"FORENAME", txt("Hal")},
+                                          {"UPN", txt("H123456789012")},
+                                          {"SEX", txt("M")},
+                                          {"DOB", day(2003, 5, 1)},
+                                          {"DOA", day(2009, 9, 1)}});
     w.ctx.pupilSelection.BrowseFilterText = "for all pupils";
     struct Case {
         BasicDataMode mode;
@@ -154,8 +153,7 @@ TEST_F(BrowserWindowsTest, TheBasicDataDialogInEachMode)
 
 // acEditUpn (frame R) and acDeletePupil (frame X): the question first, then the identity check;
 // a No takes no lock, a failed check opens nothing and leaves no lock behind.
-TEST_F(BrowserWindowsTest, UpnEditAndDeletionAskThenConfirmTheUserBeforeAnything)
-{
+TEST_F(BrowserWindowsTest, UpnEditAndDeletionAskThenConfirmTheUserBeforeAnything) {
     struct Case {
         const char *action;
         const char *questionPart;
@@ -189,8 +187,7 @@ TEST_F(BrowserWindowsTest, UpnEditAndDeletionAskThenConfirmTheUserBeforeAnything
         EXPECT_NE(w.ui.asked().back().message.text.find(c.questionPart), std::string::npos)
             << w.ui.asked().back().message.text;
         w.ui.answer(ui::Button::Yes);
-        if (c.locksAfterYes)
-            w.ui.answer(ui::Button::Yes);  // frame X's exclusive-use question
+        if (c.locksAfterYes) w.ui.answer(ui::Button::Yes);  // frame X's exclusive-use question
         actions.run(c.action);
         EXPECT_EQ(verified, 1);
         EXPECT_FALSE(w.ctx.dmPupilData.taPupils.isOpen());  // a failed check opens nothing

@@ -20,38 +20,32 @@ namespace {
 namespace fs = std::filesystem;
 using shell::test::StartupTree;
 
-std::string run(const std::string &command)
-{
+std::string run(const std::string &command) {
     std::string out;
     if (FILE *p = popen(command.c_str(), "r")) {
         char buf[4096];
         std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
         pclose(p);
     }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out;
 }
 
 // "width height quality interlace type" of a picture file, as ImageMagick reads it.
-std::string identify(const std::string &path)
-{
+std::string identify(const std::string &path) {
     return run("identify -format '%w %h %Q %[interlace] %[type]' '" + path + "' 2>&1");
 }
 
 struct MediaTree {
-    MediaTree() : ctx(tree.app())
-    {
+    MediaTree() : ctx(tree.app()) {
         shell::MainFormStartup startup(ctx, startupUi, tree.startupOptions());
         started = startup.FormCreate();
         core::CloseAllDataModules(ctx);
     }
 
     // A picture with something on it, saved in the format its extension names.
-    std::string picture(const std::string &name, int w, int h)
-    {
+    std::string picture(const std::string &name, int w, int h) {
         QImage image(w, h, QImage::Format_RGB32);
         image.fill(QColor(40, 120, 200));
         QPainter p(&image);
@@ -64,8 +58,7 @@ struct MediaTree {
         return path;
     }
     // An uncompressed 24-bit TrueVision 2.0 file, which Qt reads but does not write.
-    std::string tga(const std::string &name, int w, int h)
-    {
+    std::string tga(const std::string &name, int w, int h) {
         std::string bytes(18, '\0');
         bytes[2] = 2;  // true colour, uncompressed
         bytes[12] = static_cast<char>(w & 0xff);
@@ -73,19 +66,16 @@ struct MediaTree {
         bytes[14] = static_cast<char>(h & 0xff);
         bytes[15] = static_cast<char>(h >> 8);
         bytes[16] = 24;
-        for (int i = 0; i < w * h; ++i)
-            bytes += std::string{'\x30', '\x90', '\x20'};
+        for (int i = 0; i < w * h; ++i) bytes += std::string{'\x30', '\x90', '\x20'};
         bytes += std::string(8, '\0') + "TRUEVISION-XFILE." + std::string(1, '\0');
         return file(name, bytes);
     }
-    std::string file(const std::string &name, const std::string &bytes)
-    {
+    std::string file(const std::string &name, const std::string &bytes) {
         const std::string path = tree.box.at("sources/" + name);
         shell::test::writeBytes(path, bytes);
         return path;
     }
-    StoredEvidence store(const std::string &source, int id)
-    {
+    StoredEvidence store(const std::string &source, int id) {
         QtEvidenceMedia media(15000);
         return storeEvidenceFiles(ctx.folders, "9991234", id, source, media.prepare(ctx.lookups, source));
     }
@@ -98,8 +88,7 @@ struct MediaTree {
     bool started = false;
 };
 
-TEST(EvidenceMediaTest, SizesAreCutDownInProportion)
-{
+TEST(EvidenceMediaTest, SizesAreCutDownInProportion) {
     const struct {
         QSize picture, stored, thumbnail;
     } cases[] = {{{1600, 1200}, {800, 600}, {60, 45}}, {{400, 300}, {400, 300}, {60, 45}},
@@ -112,8 +101,7 @@ TEST(EvidenceMediaTest, SizesAreCutDownInProportion)
     }
 }
 
-TEST(EvidenceMediaTest, PicturesAreStoredAsJpegWithABitmapThumbnail)
-{
+TEST(EvidenceMediaTest, PicturesAreStoredAsJpegWithABitmapThumbnail) {
     MediaTree t;
     ASSERT_TRUE(t.started);
     StoredEvidence s = t.store(t.picture("big.jpg", 1600, 1200), 42);
@@ -137,8 +125,8 @@ TEST(EvidenceMediaTest, PicturesAreStoredAsJpegWithABitmapThumbnail)
     int id = 50;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string source = std::string(c.name).ends_with(".tga") ? t.tga(c.name, c.w, c.h)
-                                                                         : t.picture(c.name, c.w, c.h);
+        const std::string source =
+            std::string(c.name).ends_with(".tga") ? t.tga(c.name, c.w, c.h) : t.picture(c.name, c.w, c.h);
         s = t.store(source, ++id);
         EXPECT_EQ(s.fileName, "9991234_" + std::to_string(id) + ".jpg");
         EXPECT_EQ(identify(t.evidence(s.fileName)).substr(0, std::string(c.stored).size()), c.stored);
@@ -146,8 +134,7 @@ TEST(EvidenceMediaTest, PicturesAreStoredAsJpegWithABitmapThumbnail)
     }
 }
 
-TEST(EvidenceMediaTest, OtherFilesAreCopiedAsTheyAreWithoutThumbnail)
-{
+TEST(EvidenceMediaTest, OtherFilesAreCopiedAsTheyAreWithoutThumbnail) {
     MediaTree t;
     ASSERT_TRUE(t.started);
     const struct {
@@ -170,8 +157,7 @@ TEST(EvidenceMediaTest, OtherFilesAreCopiedAsTheyAreWithoutThumbnail)
     EXPECT_TRUE(fs::is_empty(t.ctx.folders.ThumbnailsFolder));
 }
 
-TEST(EvidenceMediaTest, AVideoGetsItsFirstFrameAsThumbnailOrNone)
-{
+TEST(EvidenceMediaTest, AVideoGetsItsFirstFrameAsThumbnailOrNone) {
     MediaTree t;
     ASSERT_TRUE(t.started);
     const std::string video = t.tree.box.at("sources/clip.avi");
@@ -192,8 +178,7 @@ TEST(EvidenceMediaTest, AVideoGetsItsFirstFrameAsThumbnailOrNone)
     }
 }
 
-TEST(EvidenceMediaTest, TypeTextsIconsAndOwnPictures)
-{
+TEST(EvidenceMediaTest, TypeTextsIconsAndOwnPictures) {
     MediaTree t;
     ASSERT_TRUE(t.started);
     const core::LookupLists &l = t.ctx.lookups;
@@ -212,8 +197,7 @@ TEST(EvidenceMediaTest, TypeTextsIconsAndOwnPictures)
         EXPECT_EQ(own.size(), QSize(60, 60));
         int drawn = 0;
         for (int y = 0; y < own.height(); ++y)
-            for (int x = 0; x < own.width(); ++x)
-                drawn += own.pixelColor(x, y) != QColor(Qt::white);
+            for (int x = 0; x < own.width(); ++x) drawn += own.pixelColor(x, y) != QColor(Qt::white);
         EXPECT_GT(drawn, 600);  // something is drawn
     }
     const std::string out = TARLO_BINARY_DIR "/test-output/pupils";

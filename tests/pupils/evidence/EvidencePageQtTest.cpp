@@ -23,8 +23,7 @@
 namespace tarlo::pupils::evidence {
 namespace {
 
-QApplication &app()
-{
+QApplication &app() {
     static int argc = 1;
     static char name[] = "tarlo_evidence_page_qt_tests";
     static char *argv[] = {name, nullptr};
@@ -39,14 +38,12 @@ public:
     bool openUrl(const std::string &) override { return false; }
 };
 
-TEST(TfrmEvidencePage, TheYearDataFramesEvidencePage)
-{
+TEST(TfrmEvidencePage, TheYearDataFramesEvidencePage) {
     app();
     pupils::test::World w;
     core::AppContext &ctx = w.t.ctx;
     core::TableComponent &e = ctx.dmPupilData.taEvidence;
-    for (e.first(); !e.isEmpty() && !e.eof(); e.first())
-        e.deleteRecord();
+    for (e.first(); !e.isEmpty() && !e.eof(); e.first()) e.deleteRecord();
     std::filesystem::create_directories(ctx.folders.EvidenceFolder);
     std::filesystem::create_directories(ctx.folders.ThumbnailsFolder);
     QImage thumb(60, 45, QImage::Format_RGB888);
@@ -76,8 +73,7 @@ TEST(TfrmEvidencePage, TheYearDataFramesEvidencePage)
         e.setField("FILENAME", dbf::Value::text(r.file));
         e.setField("THUMBNAIL", dbf::Value::text(r.thumbnail));
         e.setField("SUMMARY", dbf::Value::text(r.summary));
-        for (const std::string &f : ctx.aspects.AspectResultFields)
-            e.setField(f, dbf::Value::logical(false));
+        for (const std::string &f : ctx.aspects.AspectResultFields) e.setField(f, dbf::Value::logical(false));
         e.setField(ctx.aspects.AspectResultFields[static_cast<std::size_t>(r.aspect)], dbf::Value::logical(true));
         e.post();
     }
@@ -123,10 +119,8 @@ TEST(TfrmEvidencePage, TheYearDataFramesEvidencePage)
     EXPECT_EQ(shown->grid()->items().size(), 1u);
     EXPECT_FALSE(shown->action(EvidenceAction::Add)->isEnabled());
     frame.release();
-    for (e.first(); !e.isEmpty() && !e.eof(); e.first())
-        e.deleteRecord();
-    for (const std::string &path : made)
-        std::filesystem::remove(path);
+    for (e.first(); !e.isEmpty() && !e.eof(); e.first()) e.deleteRecord();
+    for (const std::string &path : made) std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -16,23 +16,22 @@
 namespace tarlo::pupils::evidence {
 namespace {
 
-
 constexpr int kReading = 0, kData = 7;
 
 // The year-data frame's world: the window's tables open on the first pupil, in edit mode.
 struct PageWorld : pupils::test::World {
-    PageWorld()
-    {
+    PageWorld() {
         core::TableComponent &e = evidence();
-        for (e.first(); !e.isEmpty() && !e.eof(); e.first())
-            e.deleteRecord();
+        for (e.first(); !e.isEmpty() && !e.eof(); e.first()) e.deleteRecord();
         services.form = [this](const std::string &mode, const std::string &y, const std::string &source) {
             forms.push_back(mode + "|" + y + "|" + source);
             return onForm ? onForm(mode) : false;
         };
         services.showBrowser = [this](const BrowserRequest &r) { browsers.push_back(r); };
         services.launch = [this](const EvidenceItem &i) { launched.push_back(i.fileName); };
-        services.report = [this](const std::string &y, bool print) { reports.push_back(y + (print ? " print" : " save")); };
+        services.report = [this](const std::string &y, bool print) {
+            reports.push_back(y + (print ? " print" : " save"));
+        };
         page = std::make_unique<EvidencePage>(t.ctx, t.ui, services);
         page->setHost(&host);
         page->prepare(host.m);
@@ -40,42 +39,36 @@ struct PageWorld : pupils::test::World {
 
     core::TableComponent &evidence() { return t.ctx.dmPupilData.taEvidence; }
 
-    void add(int y, const std::string &file, const std::string &summary, std::initializer_list<int> aspects)
-    {
+    void add(int y, const std::string &file, const std::string &summary, std::initializer_list<int> aspects) {
         core::TableComponent &e = evidence();
         e.append();
         e.setField("YEAR", dbf::Value::text(std::to_string(y)));
         e.setField("PUPIL_ID", dbf::Value::number(pupil));
         e.setField("FILENAME", dbf::Value::text(file));
         e.setField("SUMMARY", dbf::Value::text(summary));
-        for (const std::string &f : t.ctx.aspects.AspectResultFields)
-            e.setField(f, dbf::Value::logical(false));
+        for (const std::string &f : t.ctx.aspects.AspectResultFields) e.setField(f, dbf::Value::logical(false));
         for (int a : aspects)
             e.setField(t.ctx.aspects.AspectResultFields[static_cast<std::size_t>(a)], dbf::Value::logical(true));
         e.post();
     }
 
     // Rows: handling data only; reading; none; reading of last year.
-    void addFour()
-    {
+    void addFour() {
         add(year, "9_1.jpg", "Measuring", {kData});
         add(year, "9_2.txt", "Reading log", {kReading});
         add(year, "9_3.doc", "Untagged", {});
         add(year - 1, "9_4.jpg", "Old book", {kReading});
     }
 
-    std::vector<std::string> summaries(const std::vector<EvidenceItem> &items) const
-    {
+    std::vector<std::string> summaries(const std::vector<EvidenceItem> &items) const {
         std::vector<std::string> out;
-        for (const EvidenceItem &i : items)
-            out.push_back(i.summary);
+        for (const EvidenceItem &i : items) out.push_back(i.summary);
         std::sort(out.begin(), out.end());
         return out;
     }
 
     std::string code(int aspect) const { return t.ctx.lookups.AspectCodes[static_cast<std::size_t>(aspect)]; }
-    std::string pupilName() const
-    {
+    std::string pupilName() const {
         return core::fieldText(t.ctx.dmPupilData.taMinus0, "FORENAME") + " " +
                core::fieldText(t.ctx.dmPupilData.taMinus0, "SURNAME");
     }
@@ -87,8 +80,7 @@ struct PageWorld : pupils::test::World {
     std::vector<BrowserRequest> browsers;
 };
 
-TEST(EvidencePage, ListingsOfAnAspectAndOfASubjectGroup)
-{
+TEST(EvidencePage, ListingsOfAnAspectAndOfASubjectGroup) {
     PageWorld w;
     w.addFour();
     // Mathematics finds the row with only Handling data; group 6 lists the whole year.
@@ -108,13 +100,12 @@ TEST(EvidencePage, ListingsOfAnAspectAndOfASubjectGroup)
 
     // None: the message, nothing opens.
     EXPECT_FALSE(w.page->listForAspect(w.year - 5, kReading));
-    EXPECT_EQ(w.t.ui.messages().back().text, "There is no evidence for " + std::to_string(w.year - 5) +
-                                                 " supporting " + w.code(kReading) + " for this child");
+    EXPECT_EQ(w.t.ui.messages().back().text, "There is no evidence for " + std::to_string(w.year - 5) + " supporting " +
+                                                 w.code(kReading) + " for this child");
     EXPECT_FALSE(w.page->listForGroup(w.year, 2));
 }
 
-TEST(EvidencePage, EvidenceButtonsAndTheirBrowser)
-{
+TEST(EvidencePage, EvidenceButtonsAndTheirBrowser) {
     PageWorld w;
     w.addFour();
     w.page->setYear(w.year);
@@ -126,8 +117,8 @@ TEST(EvidencePage, EvidenceButtonsAndTheirBrowser)
     w.page->showForAspect(kReading, 300, 100);
     ASSERT_EQ(w.browsers.size(), 1u);
     const BrowserRequest &r = w.browsers[0];
-    EXPECT_EQ(r.caption, "Evidence for " + std::to_string(w.year - 1) + "/" + std::to_string(w.year) +
-                             " supporting '" + w.code(kReading) + "'");
+    EXPECT_EQ(r.caption, "Evidence for " + std::to_string(w.year - 1) + "/" + std::to_string(w.year) + " supporting '" +
+                             w.code(kReading) + "'");
     EXPECT_NE(r.pupil.find(" (Summer " + w.t.ctx.years.CurrentYear + ")\nClass "), std::string::npos);
     EXPECT_EQ(r.placement, (BrowserPlacement{484, 250, false}));
     w.page->showForAspect(20, 300, 100);  // PE: none
@@ -140,8 +131,7 @@ TEST(EvidencePage, EvidenceButtonsAndTheirBrowser)
     EXPECT_EQ(placeByCursor(800, 297, 1024, 40), (BrowserPlacement{780, 190, true}));
 }
 
-TEST(EvidencePage, SubjectTreeNarrowsTheYearsItems)
-{
+TEST(EvidencePage, SubjectTreeNarrowsTheYearsItems) {
     PageWorld w;
     w.addFour();
     w.page->setYear(w.year);
@@ -150,8 +140,9 @@ TEST(EvidencePage, SubjectTreeNarrowsTheYearsItems)
         int node;
         std::vector<std::string> shown;
     };
-    for (const Case &c : {Case{7, {"Measuring"}}, Case{11, {"Measuring"}}, Case{3, {"Reading log"}},
-                          Case{1, {"Measuring", "Reading log"}}, Case{17, {}}, Case{0, {"Measuring", "Reading log", "Untagged"}}}) {
+    for (const Case &c :
+         {Case{7, {"Measuring"}}, Case{11, {"Measuring"}}, Case{3, {"Reading log"}},
+          Case{1, {"Measuring", "Reading log"}}, Case{17, {}}, Case{0, {"Measuring", "Reading log", "Untagged"}}}) {
         w.page->setSubject(c.node);
         EXPECT_EQ(w.summaries(w.page->items()), c.shown) << c.node;
     }
@@ -164,8 +155,7 @@ TEST(EvidencePage, SubjectTreeNarrowsTheYearsItems)
     EXPECT_EQ(w.summaries(w.page->items()), std::vector<std::string>{"Old book"});
 }
 
-TEST(EvidencePage, ActionsByAccessAndRows)
-{
+TEST(EvidencePage, ActionsByAccessAndRows) {
     PageWorld w;
     w.page->setYear(w.year);
     struct Expect {
@@ -187,8 +177,9 @@ TEST(EvidencePage, ActionsByAccessAndRows)
           "edit, no rows");
     w.addFour();
     w.page->refresh();
-    check({{EvidenceAction::Edit, true, true}, {EvidenceAction::Delete, true, true}, {EvidenceAction::Save, true, true}},
-          "edit, rows");
+    check(
+        {{EvidenceAction::Edit, true, true}, {EvidenceAction::Delete, true, true}, {EvidenceAction::Save, true, true}},
+        "edit, rows");
     // "View" offers Display evidence, Launch, Print and Save only.
     w.host.m.PupilDataAccess = "View";
     w.page->prepare(w.host.m);
@@ -208,11 +199,11 @@ TEST(EvidencePage, ActionsByAccessAndRows)
     EXPECT_EQ(w.forms, std::vector<std::string>{"Display|" + std::to_string(w.year) + "|"});
     w.page->acPrintEvidenceExecute();
     w.page->acSaveEvidenceRprtExecute();
-    EXPECT_EQ(w.reports, (std::vector<std::string>{std::to_string(w.year) + " print", std::to_string(w.year) + " save"}));
+    EXPECT_EQ(w.reports,
+              (std::vector<std::string>{std::to_string(w.year) + " print", std::to_string(w.year) + " save"}));
 }
 
-TEST(EvidencePage, AddFillsTheRowAndTheFormSavesOrCancelsIt)
-{
+TEST(EvidencePage, AddFillsTheRowAndTheFormSavesOrCancelsIt) {
     PageWorld w;
     w.page->setYear(w.year);
     dbf::test::TempDir dir;
@@ -232,14 +223,14 @@ TEST(EvidencePage, AddFillsTheRowAndTheFormSavesOrCancelsIt)
         yearText = core::trimmedText(e, "YEAR");
         imported = e.field("IMPORTED").asDate();
         ticked = 0;
-        for (const std::string &f : w.t.ctx.aspects.AspectResultFields)
-            ticked += e.field(f).asLogical() ? 1 : 0;
+        for (const std::string &f : w.t.ctx.aspects.AspectResultFields) ticked += e.field(f).asLogical() ? 1 : 0;
         return false;
     };
     w.t.ui.answerFile(source);
     EXPECT_FALSE(w.page->acAddEvidenceExecute());
     EXPECT_EQ(w.forms, std::vector<std::string>{"Add|" + std::to_string(w.year) + "|" + source});
-    EXPECT_EQ(w.t.ui.asked().back().file.title, "Select file to add as assessment evidence for " + std::to_string(w.year));
+    EXPECT_EQ(w.t.ui.asked().back().file.title,
+              "Select file to add as assessment evidence for " + std::to_string(w.year));
     EXPECT_EQ(summary, "Trip photo");
     EXPECT_EQ(fileName, "Trip photo.JPG");
     EXPECT_EQ(folder, dir.path());
@@ -266,15 +257,14 @@ TEST(EvidencePage, AddFillsTheRowAndTheFormSavesOrCancelsIt)
     EXPECT_EQ(w.forms.size(), 2u);
 }
 
-TEST(EvidencePage, DeleteAsksFirst)
-{
+TEST(EvidencePage, DeleteAsksFirst) {
     PageWorld w;
     w.addFour();
     w.page->setYear(w.year);
     w.page->setSubject(3);
     ASSERT_EQ(w.page->items().size(), 1u);
-    const std::string question = "Are you sure you wish to delete 'Reading log' as an item of evidence for " +
-                                 w.pupilName() + "?";
+    const std::string question =
+        "Are you sure you wish to delete 'Reading log' as an item of evidence for " + w.pupilName() + "?";
     w.t.ui.answer(ui::Button::No);
     EXPECT_FALSE(w.page->acDeleteEvidenceExecute());
     EXPECT_EQ(w.t.ui.messages().back().text, question);

@@ -25,8 +25,7 @@ using shell::test::StartupTree;
 using tarlo::test::ScriptedUserInterface;
 
 struct EvidenceTree {
-    EvidenceTree() : ctx(tree.app())
-    {
+    EvidenceTree() : ctx(tree.app()) {
         shell::MainFormStartup startup(ctx, startupUi, tree.startupOptions());
         started = startup.FormCreate();
         core::CloseAllDataModules(ctx);
@@ -34,8 +33,7 @@ struct EvidenceTree {
     }
     ~EvidenceTree() { core::CloseAllDataModules(ctx); }
 
-    int nextId()
-    {
+    int nextId() {
         dbf::Cursor c;
         dbf::CursorOptions o;
         o.password = ctx.tablePassword();
@@ -44,8 +42,7 @@ struct EvidenceTree {
         c.first();
         return static_cast<int>(std::lround(c.field("NEXT_ID").asNumber()));
     }
-    void setNextId(int id)
-    {
+    void setNextId(int id) {
         core::TableComponent &counter = ctx.dmSettings.taCounter;
         counter.open();
         counter.first();
@@ -54,17 +51,14 @@ struct EvidenceTree {
         counter.post();
         counter.close();
     }
-    std::string source(const std::string &name, const std::string &bytes)
-    {
+    std::string source(const std::string &name, const std::string &bytes) {
         const std::string path = tree.box.at("sources/" + name);
         shell::test::writeBytes(path, bytes);
         return path;
     }
-    std::set<std::string> filesIn(const std::string &folder) const
-    {
+    std::set<std::string> filesIn(const std::string &folder) const {
         std::set<std::string> out;
-        for (const auto &e : fs::directory_iterator(folder))
-            out.insert(e.path().filename().string());
+        for (const auto &e : fs::directory_iterator(folder)) out.insert(e.path().filename().string());
         return out;
     }
 
@@ -75,8 +69,7 @@ struct EvidenceTree {
     bool started = false;
 };
 
-TEST(EvidenceTypesTest, KindsTypeTextsAndNames)
-{
+TEST(EvidenceTypesTest, KindsTypeTextsAndNames) {
     EvidenceTree t;
     ASSERT_TRUE(t.started);
     const core::LookupLists &l = t.ctx.lookups;
@@ -101,8 +94,7 @@ TEST(EvidenceTypesTest, KindsTypeTextsAndNames)
     EXPECT_EQ(storedEvidenceName("9991234", 42, ".jpg"), "9991234_42.jpg");
 }
 
-TEST(EvidenceTypesTest, StoredNamesWithAFolderOrDotDotCountAsMissing)
-{
+TEST(EvidenceTypesTest, StoredNamesWithAFolderOrDotDotCountAsMissing) {
     EvidenceTree t;
     ASSERT_TRUE(t.started);
     shell::test::writeBytes(t.tree.data("Evidence/9991234_7.jpg"), "x");
@@ -110,14 +102,13 @@ TEST(EvidenceTypesTest, StoredNamesWithAFolderOrDotDotCountAsMissing)
     const core::DataFolders &f = t.ctx.folders;
     EXPECT_EQ(evidenceFilePath(f, "9991234_7.jpg  "), t.tree.data("Evidence/9991234_7.jpg"));
     EXPECT_EQ(evidenceFilePath(f, "9991234_7.JPG"), t.tree.data("Evidence/9991234_7.jpg"));  // any case
-    for (const char *name : {"", "..", ".", "../Data/SET/secret.txt", "..\\Data\\SET\\secret.txt", "sub/x.jpg",
-                             "9991234_8.jpg"})
+    for (const char *name :
+         {"", "..", ".", "../Data/SET/secret.txt", "..\\Data\\SET\\secret.txt", "sub/x.jpg", "9991234_8.jpg"})
         EXPECT_EQ(evidenceFilePath(f, name), "") << name;
     EXPECT_EQ(thumbnailFilePath(f, "../Evidence/9991234_7.jpg"), "");
 }
 
-TEST(EvidenceStoreTest, IdentifiersComeFromTheCounterUnderItsLock)
-{
+TEST(EvidenceStoreTest, IdentifiersComeFromTheCounterUnderItsLock) {
     EvidenceTree t;
     ASSERT_TRUE(t.started);
     t.setNextId(41);
@@ -160,8 +151,7 @@ TEST(EvidenceStoreTest, IdentifiersComeFromTheCounterUnderItsLock)
     EXPECT_EQ(t.ui.messages().back().text, kEvidenceIdError);
 }
 
-TEST(EvidenceStoreTest, FilesAreStoredReadOnlyUnderTheirNames)
-{
+TEST(EvidenceStoreTest, FilesAreStoredReadOnlyUnderTheirNames) {
     EvidenceTree t;
     ASSERT_TRUE(t.started);
     const core::DataFolders &f = t.ctx.folders;
@@ -191,8 +181,7 @@ TEST(EvidenceStoreTest, FilesAreStoredReadOnlyUnderTheirNames)
     EXPECT_TRUE(t.filesIn(f.ThumbnailsFolder).empty());
 }
 
-TEST(EvidenceStoreTest, AFailedStoreLeavesNoFile)
-{
+TEST(EvidenceStoreTest, AFailedStoreLeavesNoFile) {
     EvidenceTree t;
     ASSERT_TRUE(t.started);
     const core::DataFolders &f = t.ctx.folders;
@@ -217,8 +206,7 @@ TEST(EvidenceStoreTest, AFailedStoreLeavesNoFile)
     EXPECT_EQ(t.filesIn(f.EvidenceFolder), (std::set<std::string>{"9991234_2.Doc"}));
 }
 
-TEST(EvidenceStoreTest, NewRowsDescribeTheirSourceFile)
-{
+TEST(EvidenceStoreTest, NewRowsDescribeTheirSourceFile) {
     EvidenceTree t;
     ASSERT_TRUE(t.started);
     const std::string photo = t.source("Trip photo.JPG", "x");
@@ -248,8 +236,7 @@ TEST(EvidenceStoreTest, NewRowsDescribeTheirSourceFile)
 }
 
 // Two processes adding 50 items each at the same time get 100 distinct identifiers and files.
-TEST(EvidenceStoreTest, TwoProcessesAddingAtOnceNeverShareAnIdentifier)
-{
+TEST(EvidenceStoreTest, TwoProcessesAddingAtOnceNeverShareAnIdentifier) {
     EvidenceTree t;
     ASSERT_TRUE(t.started);
     const std::string doc = t.source("notes.doc", "notes");
@@ -281,8 +268,7 @@ TEST(EvidenceStoreTest, TwoProcessesAddingAtOnceNeverShareAnIdentifier)
             int failures = 1;
             try {
                 failures = addItems();
-            } catch (...) {
-            }
+            } catch (...) {}
             _exit(failures == 0 ? 0 : 1);
         }
     }

@@ -24,8 +24,7 @@ using shell::test::StartupTree;
 using tarlo::test::ScriptedUserInterface;
 
 struct DialogTree {
-    DialogTree() : ctx(tree.app())
-    {
+    DialogTree() : ctx(tree.app()) {
         shell::MainFormStartup startup(ctx, startupUi, tree.startupOptions());
         started = startup.FormCreate();
         core::CloseAllDataModules(ctx);
@@ -39,8 +38,7 @@ struct DialogTree {
     }
     ~DialogTree() { core::CloseAllDataModules(ctx); }
 
-    void setNextId(int id)
-    {
+    void setNextId(int id) {
         core::TableComponent &counter = ctx.dmSettings.taCounter;
         counter.open();
         counter.first();
@@ -49,17 +47,12 @@ struct DialogTree {
         counter.post();
         counter.close();
     }
-    int nextId()
-    {
-        return std::stoi(shell::test::column(tree.data("Data/SET/Counter.dbf"), "NEXT_ID").at(0));
-    }
-    std::vector<std::string> column(const std::string &field)
-    {
+    int nextId() { return std::stoi(shell::test::column(tree.data("Data/SET/Counter.dbf"), "NEXT_ID").at(0)); }
+    std::vector<std::string> column(const std::string &field) {
         return shell::test::column(tree.data("Data/PPD/EVIDENCE.DBF"), field);
     }
     double pupilId() const { return ctx.dmPupilData.taMinus0.field("PUPIL_ID").asNumber(); }
-    std::string pupilName() const
-    {
+    std::string pupilName() const {
         const auto &m = ctx.dmPupilData.taMinus0;
         return core::trimmedRight(m.field("FORENAME").asText()) + " " + core::trimmedRight(m.field("SURNAME").asText());
     }
@@ -73,8 +66,7 @@ struct DialogTree {
     std::string source;
 };
 
-TEST(EvidenceDialogTest, CaptionsByMode)
-{
+TEST(EvidenceDialogTest, CaptionsByMode) {
     DialogTree t;
     ASSERT_TRUE(t.started);
     core::TableComponent &ev = t.ctx.dmPupilData.taEvidence;
@@ -84,17 +76,16 @@ TEST(EvidenceDialogTest, CaptionsByMode)
     } cases[] = {
         {EvidenceMode::Add, "Add an item of supporting evidence for 2010/2011 for " + t.pupilName()},
         {EvidenceMode::Edit, "Edit details for an item of supporting evidence for 2010/2011 for " + t.pupilName()},
-        {EvidenceMode::Display, "Display details for an item of supporting evidence for 2010/2011 for " + t.pupilName()},
+        {EvidenceMode::Display,
+         "Display details for an item of supporting evidence for 2010/2011 for " + t.pupilName()},
         {EvidenceMode::AddMultiple, "Add this item of supporting evidence for each selected pupil"}};
-    for (const auto &c : cases)
-        EXPECT_EQ(Evidence(t.ctx, t.ui, c.mode, "2011", ev).caption(), c.caption);
+    for (const auto &c : cases) EXPECT_EQ(Evidence(t.ctx, t.ui, c.mode, "2011", ev).caption(), c.caption);
     EXPECT_EQ(evidenceModeFromText("addmultiple"), EvidenceMode::AddMultiple);
     EXPECT_EQ(evidenceModeFromText("Display"), EvidenceMode::Display);
     EXPECT_EQ(evidenceModeFromText("Show"), std::nullopt);
 }
 
-TEST(EvidenceDialogTest, SetAndClearButtonsFollowTheGroupRanges)
-{
+TEST(EvidenceDialogTest, SetAndClearButtonsFollowTheGroupRanges) {
     DialogTree t;
     ASSERT_TRUE(t.started);
     core::TableComponent &ev = t.ctx.dmPupilData.taEvidence;
@@ -104,8 +95,8 @@ TEST(EvidenceDialogTest, SetAndClearButtonsFollowTheGroupRanges)
     const struct {
         EvidenceGroup group;
         int low, high;
-    } ranges[] = {{EvidenceGroup::All, 0, 25}, {EvidenceGroup::Core, 0, 11},       {EvidenceGroup::LL, 0, 3},
-                  {EvidenceGroup::MA, 4, 7},   {EvidenceGroup::SCI, 8, 11},        {EvidenceGroup::Foundation, 12, 20},
+    } ranges[] = {{EvidenceGroup::All, 0, 25},    {EvidenceGroup::Core, 0, 11}, {EvidenceGroup::LL, 0, 3},
+                  {EvidenceGroup::MA, 4, 7},      {EvidenceGroup::SCI, 8, 11},  {EvidenceGroup::Foundation, 12, 20},
                   {EvidenceGroup::Other, 21, 25}, {EvidenceGroup::PS, 23, 25}};
     for (const auto &r : ranges)
         EXPECT_EQ(e.groupRange(r.group), std::make_pair(r.low, r.high)) << Evidence::groupCaption(r.group);
@@ -117,8 +108,7 @@ TEST(EvidenceDialogTest, SetAndClearButtonsFollowTheGroupRanges)
         EXPECT_FALSE(e.clearEnabled(r.group));
     }
     e.setGroup(EvidenceGroup::MA);
-    for (int a = 0; a < 26; ++a)
-        EXPECT_EQ(e.aspectTicked(a), a >= 4 && a <= 7) << a;
+    for (int a = 0; a < 26; ++a) EXPECT_EQ(e.aspectTicked(a), a >= 4 && a <= 7) << a;
     EXPECT_FALSE(e.setEnabled(EvidenceGroup::MA));
     EXPECT_TRUE(e.clearEnabled(EvidenceGroup::MA));
     EXPECT_TRUE(e.setEnabled(EvidenceGroup::Core));  // LL and Science are still clear
@@ -134,20 +124,17 @@ TEST(EvidenceDialogTest, SetAndClearButtonsFollowTheGroupRanges)
     e.setGroup(EvidenceGroup::All);
     EXPECT_FALSE(e.setEnabled(EvidenceGroup::All));
     e.clearGroup(EvidenceGroup::Core);
-    for (int a = 0; a < 26; ++a)
-        EXPECT_EQ(e.aspectTicked(a), a >= 12) << a;
+    for (int a = 0; a < 26; ++a) EXPECT_EQ(e.aspectTicked(a), a >= 12) << a;
     EXPECT_TRUE(e.setEnabled(EvidenceGroup::All));
     e.cancel();
 
     // Display: nothing can be pressed.
     ev.first();
     Evidence shown(t.ctx, t.ui, EvidenceMode::Display, "2011", ev);
-    for (const auto &r : ranges)
-        EXPECT_FALSE(shown.setEnabled(r.group) || shown.clearEnabled(r.group));
+    for (const auto &r : ranges) EXPECT_FALSE(shown.setEnabled(r.group) || shown.clearEnabled(r.group));
 }
 
-TEST(EvidenceDialogTest, AddStoresTheFileUnderTheNextIdentifier)
-{
+TEST(EvidenceDialogTest, AddStoresTheFileUnderTheNextIdentifier) {
     DialogTree t;
     ASSERT_TRUE(t.started);
     core::TableComponent &ev = t.ctx.dmPupilData.taEvidence;
@@ -179,8 +166,7 @@ TEST(EvidenceDialogTest, AddStoresTheFileUnderTheNextIdentifier)
     EXPECT_EQ(shell::test::readBytes(t.ctx.folders.EvidenceFolder + "/9991234_42.doc"), "a document");
 }
 
-TEST(EvidenceDialogTest, ALockedCounterKeepsTheDialogOpenUntilARetrySucceeds)
-{
+TEST(EvidenceDialogTest, ALockedCounterKeepsTheDialogOpenUntilARetrySucceeds) {
     DialogTree t;
     ASSERT_TRUE(t.started);
     core::TableComponent &ev = t.ctx.dmPupilData.taEvidence;
@@ -218,14 +204,12 @@ TEST(EvidenceDialogTest, ALockedCounterKeepsTheDialogOpenUntilARetrySucceeds)
     (void)!::write(toChild[1], "g", 1);
     int status = 0;
     waitpid(child, &status, 0);
-    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
-        ::close(fd);
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
     ASSERT_TRUE(e.saveAndClose());
     EXPECT_EQ(t.column("FILENAME"), std::vector<std::string>{"9991234_42.doc"});
 }
 
-TEST(EvidenceDialogTest, AddMultipleWritesARowPerSelectedPupilForOneFile)
-{
+TEST(EvidenceDialogTest, AddMultipleWritesARowPerSelectedPupilForOneFile) {
     DialogTree t;
     ASSERT_TRUE(t.started);
     core::TableComponent &m = t.ctx.dmPupilData.taMinus0;
@@ -255,8 +239,7 @@ TEST(EvidenceDialogTest, AddMultipleWritesARowPerSelectedPupilForOneFile)
     EXPECT_EQ(fs::directory_iterator(t.ctx.folders.EvidenceFolder)->path().filename(), "9991234_42.doc");
 }
 
-TEST(EvidenceDialogTest, EditPostsTheChangesAndCancelLeavesTheRow)
-{
+TEST(EvidenceDialogTest, EditPostsTheChangesAndCancelLeavesTheRow) {
     DialogTree t;
     ASSERT_TRUE(t.started);
     core::TableComponent &ev = t.ctx.dmPupilData.taEvidence;
@@ -289,8 +272,7 @@ TEST(EvidenceDialogTest, EditPostsTheChangesAndCancelLeavesTheRow)
     EXPECT_EQ(Evidence(t.ctx, t.ui, EvidenceMode::Display, "2011", ev).shownFile(), "");
 }
 
-TEST(EvidenceDialogTest, ASourceThatCannotBeReadAddsNoRow)
-{
+TEST(EvidenceDialogTest, ASourceThatCannotBeReadAddsNoRow) {
     DialogTree t;
     ASSERT_TRUE(t.started);
     core::TableComponent &ev = t.ctx.dmPupilData.taEvidence;

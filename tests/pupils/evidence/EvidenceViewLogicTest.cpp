@@ -10,14 +10,12 @@
 namespace tarlo::pupils::evidence {
 namespace {
 
-const std::vector<std::string> kFields = {"READING", "WRITING", "SPEAKING", "LISTENING", "NUMBER",   "USING",
-                                          "SHAPE",   "DATA",    "SCIENQRY", "LIFEPROC",  "MATERIALS", "PHYSPROC",
-                                          "ART",     "CITIZEN", "DESIGN",   "GEOGRAPHY", "HISTORY",  "ICT",
-                                          "MFL",     "MUSIC",   "PE",       "PSHE",      "RE",       "INTERACT",
-                                          "INDEPEND", "ATTENTION"};
+const std::vector<std::string> kFields = {
+    "READING",  "WRITING",   "SPEAKING", "LISTENING", "NUMBER",  "USING",    "SHAPE",     "DATA",     "SCIENQRY",
+    "LIFEPROC", "MATERIALS", "PHYSPROC", "ART",       "CITIZEN", "DESIGN",   "GEOGRAPHY", "HISTORY",  "ICT",
+    "MFL",      "MUSIC",     "PE",       "PSHE",      "RE",      "INTERACT", "INDEPEND",  "ATTENTION"};
 
-TEST(ImageViewerLayout, OriginalSizeAndFitToDesktopOverAWorkArea)
-{
+TEST(ImageViewerLayout, OriginalSizeAndFitToDesktopOverAWorkArea) {
     // 1024 x 768 work area, a frame of 8 x 30, a tool bar of 30.
     const ImageViewerLayout l({0, 0, 1024, 768}, {8, 30}, 30);
     EXPECT_EQ(l.maxClientWidth(), 1016);
@@ -44,8 +42,7 @@ TEST(ImageViewerLayout, OriginalSizeAndFitToDesktopOverAWorkArea)
     EXPECT_EQ(ImageViewerLayout::captionSuffix({400, 300}), " (400x300)");
 }
 
-TEST(MoviePlayer, SpeedAndErrorText)
-{
+TEST(MoviePlayer, SpeedAndErrorText) {
     EXPECT_DOUBLE_EQ(playbackRate(0), 0.25);
     EXPECT_NEAR(playbackRate(kSpeedReset), 1.0, 0.001);
     EXPECT_NEAR(playbackRate(1000), 1.749, 0.001);
@@ -53,17 +50,14 @@ TEST(MoviePlayer, SpeedAndErrorText)
     EXPECT_EQ(mediaErrorText(1, "Resource error"), " Error 00000001: Resource error");
 }
 
-EvidenceItem itemWith(std::string year, std::initializer_list<int> aspects)
-{
+EvidenceItem itemWith(std::string year, std::initializer_list<int> aspects) {
     EvidenceItem item;
     item.year = std::move(year);
-    for (int a : aspects)
-        item.aspects[static_cast<std::size_t>(a)] = true;
+    for (int a : aspects) item.aspects[static_cast<std::size_t>(a)] = true;
     return item;
 }
 
-TEST(EvidenceConditions, TheTreeNodesTestTheirAspects)
-{
+TEST(EvidenceConditions, TheTreeNodesTestTheirAspects) {
     struct Case {
         int node;
         std::vector<int> aspects;
@@ -82,16 +76,13 @@ TEST(EvidenceConditions, TheTreeNodesTestTheirAspects)
                           {29, {22}},
                           {30, {23, 24, 25}},
                           {33, {25}}};
-    for (const Case &c : cases)
-        EXPECT_EQ(nodeTest(c.node, kFields)->aspects, c.aspects) << c.node;
+    for (const Case &c : cases) EXPECT_EQ(nodeTest(c.node, kFields)->aspects, c.aspects) << c.node;
     EXPECT_FALSE(nodeTest(34, kFields));
     EXPECT_FALSE(nodeTest(-1, kFields));
-    for (int node = 0; node < kEvidenceNodeCount; ++node)
-        EXPECT_TRUE(nodeTest(node, kFields)) << node;
+    for (int node = 0; node < kEvidenceNodeCount; ++node) EXPECT_TRUE(nodeTest(node, kFields)) << node;
 }
 
-TEST(EvidenceConditions, GroupsComeFromTheSubjectGroupRangesSoMathematicsIncludesHandlingData)
-{
+TEST(EvidenceConditions, GroupsComeFromTheSubjectGroupRangesSoMathematicsIncludesHandlingData) {
     core::SubjectTable subjects;
     subjects.groups = {{"Language and Literacy", "Lang & Lit", "LL", 0, 3},
                        {"Mathematics", "Maths", "MA", 4, 7},

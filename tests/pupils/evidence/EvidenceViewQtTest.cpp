@@ -34,8 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void saveShot(QWidget &w, const std::string &name)
-{
+void saveShot(QWidget &w, const std::string &name) {
     QApplication::processEvents();
     const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/pupils/evidence";
     fs::create_directories(dir);
@@ -44,8 +43,7 @@ void saveShot(QWidget &w, const std::string &name)
 
 class RecordingOpener : public core::DesktopOpener {
 public:
-    bool openFile(const std::string &path) override
-    {
+    bool openFile(const std::string &path) override {
         opened.push_back(path);
         return accepts;
     }
@@ -56,27 +54,21 @@ public:
 
 class RecordingViewers : public EvidenceViewers {
 public:
-    bool showPicture(const std::string &path, const std::string &caption) override
-    {
+    bool showPicture(const std::string &path, const std::string &caption) override {
         pictures.push_back(path + "|" + caption);
         return true;
     }
-    bool playMedia(const std::string &path, const std::string &caption) override
-    {
+    bool playMedia(const std::string &path, const std::string &caption) override {
         played.push_back(path + "|" + caption);
         return true;
     }
     std::vector<std::string> pictures, played;
 };
 
-void writeText(const std::string &path, const std::string &text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void writeText(const std::string &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A short PCM WAV file.
-void writeWav(const std::string &path)
-{
+void writeWav(const std::string &path) {
     std::string data(800, '\0');
     auto le32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
     std::string wav = "RIFF" + le32(36 + 800) + "WAVEfmt " + le32(16) + std::string("\1\0\1\0", 4) + le32(8000) +
@@ -85,8 +77,7 @@ void writeWav(const std::string &path)
 }
 
 struct World {
-    World()
-    {
+    World() {
         ctx.folders.EvidenceFolder = dir.file("Evidence");
         ctx.folders.ThumbnailsFolder = dir.file("Thumbnails");
         fs::create_directories(ctx.folders.EvidenceFolder);
@@ -96,8 +87,7 @@ struct World {
         ctx.lookups.VideoExtensions = {".avi=AVI Video", ".mpg=MPEG Video"};
     }
     std::string evidence(const std::string &name) const { return ctx.folders.EvidenceFolder + "/" + name; }
-    EvidenceItem item(std::string fileName, std::string thumbnail = {}, std::string summary = "Trip photo")
-    {
+    EvidenceItem item(std::string fileName, std::string thumbnail = {}, std::string summary = "Trip photo") {
         EvidenceItem i;
         i.fileName = std::move(fileName);
         i.thumbnail = std::move(thumbnail);
@@ -117,8 +107,7 @@ struct World {
     RecordingViewers viewers;
 };
 
-TEST(LaunchEvidence, MissingFilesAndPicturesAndTheDesktop)
-{
+TEST(LaunchEvidence, MissingFilesAndPicturesAndTheDesktop) {
     World w;
     QImage(40, 30, QImage::Format_RGB888).save(QString::fromStdString(w.evidence("1234_7.jpg")));
     LaunchServices s = w.services();
@@ -138,8 +127,7 @@ TEST(LaunchEvidence, MissingFilesAndPicturesAndTheDesktop)
     EXPECT_TRUE(w.opener.opened.empty());
 }
 
-TEST(LaunchEvidence, OnlyDocumentPictureSoundAndVideoTypesReachTheDesktop)
-{
+TEST(LaunchEvidence, OnlyDocumentPictureSoundAndVideoTypesReachTheDesktop) {
     World w;
     writeText(w.evidence("a.txt"), "Notes from the trip\n");
     writeText(w.evidence("b.pdf"), "%PDF-1.4\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n");
@@ -154,8 +142,7 @@ TEST(LaunchEvidence, OnlyDocumentPictureSoundAndVideoTypesReachTheDesktop)
 
     for (const char *name : {"a.txt", "b.pdf", "c.jpg", "d.wav", "h.rtf"}) {
         const std::string path = w.evidence(name);
-        const LaunchOutcome o =
-            openWithDesktop(s, path, name[0] == 'd' ? EvidenceKind::Sound : EvidenceKind::Other);
+        const LaunchOutcome o = openWithDesktop(s, path, name[0] == 'd' ? EvidenceKind::Sound : EvidenceKind::Other);
         EXPECT_EQ(o, LaunchOutcome::Desktop) << name;
         ASSERT_FALSE(w.opener.opened.empty());
         EXPECT_EQ(w.opener.opened.back(), path);
@@ -178,8 +165,7 @@ TEST(LaunchEvidence, OnlyDocumentPictureSoundAndVideoTypesReachTheDesktop)
     EXPECT_EQ(w.viewers.played.size(), 1u);
 }
 
-TEST(LaunchEvidence, TypePairs)
-{
+TEST(LaunchEvidence, TypePairs) {
     struct Case {
         const char *content, *name;
         bool open;
@@ -201,13 +187,11 @@ TEST(LaunchEvidence, TypePairs)
         {"text/html", "text/html", false},
         {"application/x-ms-dos-executable", "image/jpeg", false},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(openableTypes(c.content, c.name), c.open) << c.content << " / " << c.name;
+    for (const Case &c : cases) EXPECT_EQ(openableTypes(c.content, c.name), c.open) << c.content << " / " << c.name;
 }
 
 struct PainterWorld : World {
-    PainterWorld()
-    {
+    PainterWorld() {
         QImage photo(400, 300, QImage::Format_RGB888);
         photo.fill(QColor(0x40, 0x90, 0x40));
         photo.save(QString::fromStdString(evidence("1234_1.jpg")));
@@ -217,15 +201,13 @@ struct PainterWorld : World {
         writeWav(evidence("1234_2.wav"));
         writeText(evidence("1234_3.txt"), "Reading log\n");
     }
-    std::vector<EvidenceItem> items()
-    {
+    std::vector<EvidenceItem> items() {
         return {item("1234_1.jpg", "1234_1.bmp", "Trip photo"), item("1234_2.wav", {}, "Class song"),
                 item("1234_3.txt", {}, "Reading log"), item("1234_9.jpg", "1234_9.bmp", "Lost picture")};
     }
 };
 
-TEST(EvidenceItemPainter, PicturesAndTypeTextsOfEachKindOfItem)
-{
+TEST(EvidenceItemPainter, PicturesAndTypeTextsOfEachKindOfItem) {
     PainterWorld w;
     EvidenceItemPainter painter(w.ctx);
     const std::vector<EvidenceItem> items = w.items();
@@ -263,8 +245,7 @@ TEST(EvidenceItemPainter, PicturesAndTypeTextsOfEachKindOfItem)
     EXPECT_EQ(panel.pixelColor(box.center()), QColor(0x40, 0x90, 0x40));
 }
 
-TEST(TfmEvidenceBrowser1, PanelsDoubleClickAndPicture)
-{
+TEST(TfmEvidenceBrowser1, PanelsDoubleClickAndPicture) {
     PainterWorld w;
     EvidenceItemPainter painter(w.ctx);
     std::vector<std::string> launched, details;
@@ -292,8 +273,7 @@ TEST(TfmEvidenceBrowser1, PanelsDoubleClickAndPicture)
     EXPECT_FALSE(browser.detailsAction()->isEnabled());
 }
 
-TEST(TfmImageViewer, OpensAtItsSizeCentredAndFitsTheDesktop)
-{
+TEST(TfmImageViewer, OpensAtItsSizeCentredAndFitsTheDesktop) {
     QImage picture(400, 300, QImage::Format_RGB888);
     picture.fill(QColor(0x30, 0x60, 0xA0));
     QPainter(&picture).drawEllipse(50, 50, 300, 200);
@@ -316,8 +296,7 @@ TEST(TfmImageViewer, OpensAtItsSizeCentredAndFitsTheDesktop)
     EXPECT_EQ(viewer.image()->width(), static_cast<int>(static_cast<double>(l.maxClientHeight()) / 300 * 400));
 }
 
-TEST(TfmSourceFileDetails, ReadOnlyBlueFields)
-{
+TEST(TfmSourceFileDetails, ReadOnlyBlueFields) {
     World w;
     EvidenceItem item = w.item("1234_1.jpg");
     item.sourceName = "Trip photo.JPG";
@@ -335,8 +314,7 @@ TEST(TfmSourceFileDetails, ReadOnlyBlueFields)
     saveShot(details, "TfmSourceFileDetails");
 }
 
-TEST(TfmMoviePlayer, SpeedResetAndErrors)
-{
+TEST(TfmMoviePlayer, SpeedResetAndErrors) {
     World w;
     writeWav(w.evidence("song.wav"));
     TfmMoviePlayer player(QString::fromStdString(w.evidence("song.wav")), "Class song, 14/03/2011");

@@ -23,21 +23,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string identifySize(const std::string &path)
-{
+std::string identifySize(const std::string &path) {
     std::string out;
     if (FILE *p = popen(("identify -format '%w %h' '" + path + "' 2>&1").c_str(), "r")) {
         char buf[256];
         std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
         pclose(p);
     }
     return out;
 }
 
-void savePicture(QWidget &w, const char *name)
-{
+void savePicture(QWidget &w, const char *name) {
     const std::string out = TARLO_BINARY_DIR "/test-output/pupils";
     fs::create_directories(out);
     w.adjustSize();
@@ -45,8 +42,7 @@ void savePicture(QWidget &w, const char *name)
 }
 
 struct FormTree {
-    FormTree() : ctx(tree.app())
-    {
+    FormTree() : ctx(tree.app()) {
         shell::MainFormStartup startup(ctx, startupUi, tree.startupOptions());
         started = startup.FormCreate();
         core::CloseAllDataModules(ctx);
@@ -75,8 +71,7 @@ struct FormTree {
     std::string photo;
 };
 
-TEST(TfmEvidenceTest, AddingAPictureStoresItAndItsThumbnail)
-{
+TEST(TfmEvidenceTest, AddingAPictureStoresItAndItsThumbnail) {
     FormTree t;
     ASSERT_TRUE(t.started);
     core::TableComponent &ev = t.ctx.dmPupilData.taEvidence;
@@ -129,8 +124,7 @@ TEST(TfmEvidenceTest, AddingAPictureStoresItAndItsThumbnail)
     savePicture(display, "TfmEvidence-Display.png");
 }
 
-TEST(TfmEvidenceTest, AMissingFileShowsTheErrorPicture)
-{
+TEST(TfmEvidenceTest, AMissingFileShowsTheErrorPicture) {
     FormTree t;
     ASSERT_TRUE(t.started);
     core::TableComponent &ev = t.ctx.dmPupilData.taEvidence;

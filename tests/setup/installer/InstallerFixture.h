@@ -31,59 +31,51 @@ namespace fs = std::filesystem;
 
 inline const std::string kPassword = "k#r#vbo";
 
-inline std::string readFile(const std::string &path)
-{
+inline std::string readFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-inline void writeFile(const std::string &path, const std::string &text, mode_t mode = 0644)
-{
+inline void writeFile(const std::string &path, const std::string &text, mode_t mode = 0644) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
     ::chmod(path.c_str(), mode);
 }
 
-inline std::string scratchFolder(const std::string &what)
-{
+inline std::string scratchFolder(const std::string &what) {
     std::string pattern = (fs::temp_directory_path() / ("tarlo-" + what + "-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     return pattern;
 }
 
 // Writes a zip of root/top with the package's own writer (Unix modes stored).
-inline void zipTree(const std::string &zip, const std::string &root, const std::string &top)
-{
+inline void zipTree(const std::string &zip, const std::string &root, const std::string &top) {
     const std::string command = std::string(TARLO_SYSTEM_PYTHON) + " -c \"import sys; sys.path.insert(0, '" +
-                                TARLO_SOURCE_DIR + "/setup/installer/package'); import make_setup_package as m; "
-                                "m.zip_tree(sys.argv[1], sys.argv[2], sys.argv[3])\" '" + zip + "' '" + root + "' '" +
-                                top + "'";
-    if (std::system(command.c_str()) != 0)
-        throw std::runtime_error("zip failed: " + command);
+                                TARLO_SOURCE_DIR +
+                                "/setup/installer/package'); import make_setup_package as m; "
+                                "m.zip_tree(sys.argv[1], sys.argv[2], sys.argv[3])\" '" +
+                                zip + "' '" + root + "' '" + top + "'";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("zip failed: " + command);
 }
 
 // The payload, made once.
 class Payload {
 public:
-    static const Payload &get()
-    {
+    static const Payload &get() {
         static Payload p;
         return p;
     }
-    ~Payload()
-    {
+    ~Payload() {
         std::error_code ec;
         fs::remove_all(root, ec);
     }
-    std::string root, folder;  // folder: the payload itself
+    std::string root, folder;                      // folder: the payload itself
     std::vector<std::string> appFiles, dataFiles;  // entry names of the archives' files, in archive order
 
 private:
-    Payload()
-    {
+    Payload() {
         root = scratchFolder("payload");
         folder = root + "/payload";
         mkdemo::DemoOptions o;
@@ -106,31 +98,26 @@ private:
             std::string error;
             r.open(folder + zip, error);
             for (const core::ZipEntry &e : r.entries())
-                if (!e.directory)
-                    (std::string(zip) == "/TARLOApp.zip" ? appFiles : dataFiles).push_back(e.name);
+                if (!e.directory) (std::string(zip) == "/TARLOApp.zip" ? appFiles : dataFiles).push_back(e.name);
         }
     }
 };
 
 class RecordingView : public InstallerView {
 public:
-    void refresh() override
-    {
+    void refresh() override {
         ++refreshes;
-        if (form && (shown.empty() || shown.back() != form->page()))
-            shown.push_back(form->page());
+        if (form && (shown.empty() || shown.back() != form->page())) shown.push_back(form->page());
     }
     void setStatus(const std::string &text) override { statuses.push_back(text); }
     void setBar(int position) override { bars.push_back(position); }
     void processEvents() override {}
     void closeWindow() override { closed = true; }
-    bool printLicence(const std::string &title) override
-    {
+    bool printLicence(const std::string &title) override {
         printed.push_back(title);
         return true;
     }
-    bool startProgram(const std::string &program, const std::string &folder) override
-    {
+    bool startProgram(const std::string &program, const std::string &folder) override {
         started.push_back(program);
         return true;
     }
@@ -144,13 +131,11 @@ public:
 
 class RecordingOpener : public core::DesktopOpener {
 public:
-    bool openFile(const std::string &path) override
-    {
+    bool openFile(const std::string &path) override {
         opened.push_back(path);
         return result;
     }
-    bool openUrl(const std::string &address) override
-    {
+    bool openUrl(const std::string &address) override {
         opened.push_back(address);
         return result;
     }
@@ -162,8 +147,7 @@ public:
 // wizard's logic and the installation steps.
 class InstallerRun {
 public:
-    InstallerRun()
-    {
+    InstallerRun() {
         scratch = scratchFolder("installer");
         fs::copy(Payload::get().folder, scratch + "/setup", fs::copy_options::recursive);
         home = scratch + "/home";
@@ -179,16 +163,14 @@ public:
         env.versionMinor = 6;
         env.canWrite = [this](const std::string &path) { return !denied(path) && ::access(path.c_str(), W_OK) == 0; };
         env.moveToTrash = [this](const std::string &path) {
-            if (!trashWorks)
-                return false;
+            if (!trashWorks) return false;
             fs::create_directories(home + "/trash");
             std::error_code ec;
             fs::rename(path, home + "/trash/" + fs::path(path).filename().string(), ec);
             return !ec;
         };
     }
-    ~InstallerRun()
-    {
+    ~InstallerRun() {
         std::error_code ec;
         fs::remove_all(scratch, ec);
     }
@@ -196,10 +178,8 @@ public:
     InstallerRun &operator=(const InstallerRun &) = delete;
 
     // Start-up and the wizard's window opened.
-    bool start()
-    {
-        if (!StartInstaller(state, env, ui))
-            return false;
+    bool start() {
+        if (!StartInstaller(state, env, ui)) return false;
         tables = InstallerTables::load(env.installerFolder, kPassword);
         form = std::make_unique<InstallerMainForm>(state, env, tables, ui, opener, view);
         installation = std::make_unique<Installation>(state, env, tables, form->choices(), ui, view);
@@ -213,8 +193,7 @@ public:
 
     // Through the wizard up to the folders page with these answers.
     void toFolders(const std::string &code, Module module, const std::string &school, SystemType type,
-                   const std::string &year = {})
-    {
+                   const std::string &year = {}) {
         form->btNewInstallClick();
         form->chkInfoClick(true);
         next();
@@ -245,16 +224,14 @@ public:
     }
 
     // On the folders page: both parents set to `parent` by the application row.
-    void chooseFolder(const std::string &parent)
-    {
+    void chooseFolder(const std::string &parent) {
         form->btAppDirClick();
         form->setEditorText(parent);
         form->btAppDirClick();
     }
 
     // From the folders page through to the end.
-    void finish()
-    {
+    void finish() {
         next();  // folders checked
         form->chkLicenceClick(true);
         next();
@@ -262,8 +239,7 @@ public:
     }
 
     void install(const std::string &code, Module module, const std::string &school, SystemType type,
-                 const std::string &year = {})
-    {
+                 const std::string &year = {}) {
         ASSERT_TRUE(start());
         toFolders(code, module, school, type, year);
         chooseFolder(scratch + "/inst");
@@ -272,11 +248,9 @@ public:
 
     std::string app() const { return state.AppParentSlash + "TARLOApp"; }
     std::string data() const { return state.DataParentSlash + "TARLOData"; }
-    bool denied(const std::string &path) const
-    {
+    bool denied(const std::string &path) const {
         for (const std::string &d : deniedFolders)
-            if (path == d)
-                return true;
+            if (path == d) return true;
         return false;
     }
 

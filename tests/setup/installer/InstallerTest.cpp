@@ -18,8 +18,7 @@ namespace {
 using ui::Button;
 using IMF = InstallerMainForm;
 
-std::vector<std::vector<std::string>> rowsOf(const std::string &path, const std::vector<std::string> &fields)
-{
+std::vector<std::vector<std::string>> rowsOf(const std::string &path, const std::vector<std::string> &fields) {
     dbf::Cursor c;
     dbf::CursorOptions o;
     o.readOnly = true;
@@ -29,30 +28,25 @@ std::vector<std::vector<std::string>> rowsOf(const std::string &path, const std:
     std::vector<std::vector<std::string>> rows;
     for (c.first(); !c.eof(); c.next()) {
         std::vector<std::string> row;
-        for (const std::string &f : fields)
-            row.push_back(core::fieldText(c, f));
+        for (const std::string &f : fields) row.push_back(core::fieldText(c, f));
         rows.push_back(row);
     }
     return rows;
 }
 
-bool logHas(const InstallerState &s, const std::string &line)
-{
+bool logHas(const InstallerState &s, const std::string &line) {
     return std::find(s.InstallLog.begin(), s.InstallLog.end(), line) != s.InstallLog.end();
 }
 
-std::string lastNonEmpty(const InstallerState &s)
-{
+std::string lastNonEmpty(const InstallerState &s) {
     for (auto it = s.InstallLog.rbegin(); it != s.InstallLog.rend(); ++it)
-        if (!it->empty())
-            return *it;
+        if (!it->empty()) return *it;
     return {};
 }
 
 // ---- start-up and the log -----------------------------------------------------------------------
 
-TEST(InstallerStart, PayloadFolderOf104CharactersRunsAnd105IsFatal)
-{
+TEST(InstallerStart, PayloadFolderOf104CharactersRunsAnd105IsFatal) {
     for (const int length : {104, 105}) {
         InstallerRun run;
         // A folder whose path with its trailing "/" has `length` characters, holding the payload.
@@ -71,8 +65,7 @@ TEST(InstallerStart, PayloadFolderOf104CharactersRunsAnd105IsFatal)
     }
 }
 
-TEST(InstallerStart, MissingInputsAreListedInOrderInTheLogAndTheBox)
-{
+TEST(InstallerStart, MissingInputsAreListedInOrderInTheLogAndTheBox) {
     InstallerRun run;
     fs::remove(run.env.installerFolder + "/TARLOData.zip");
     fs::remove(run.env.installerFolder + "/AllAuths.dbf");
@@ -95,16 +88,14 @@ TEST(InstallerStart, MissingInputsAreListedInOrderInTheLogAndTheBox)
     EXPECT_EQ(exitDialogText(run.state, path).caption, "TARLO  installer error");
 }
 
-TEST(InstallerStart, TheLogOpensWithTwelveLinesAndACancelOnPageZeroWritesNone)
-{
+TEST(InstallerStart, TheLogOpensWithTwelveLinesAndACancelOnPageZeroWritesNone) {
     InstallerRun run;
     ASSERT_TRUE(run.start());
     const std::vector<std::string> opening(run.state.InstallLog.begin(), run.state.InstallLog.begin() + 12);
-    EXPECT_EQ(opening, (std::vector<std::string>{"", "", "TARLO  INSTALL LOG, " + run.state.LogStamp, "",
-                                                  "Setup file name: Tarlo2020Setup.run",
-                                                  "Setup file location: " + canonicalForm(run.scratch), "", "", "",
-                                                  "The following messages were generated during installation:", "",
-                                                  ""}));
+    EXPECT_EQ(opening, (std::vector<std::string>{
+                           "", "", "TARLO  INSTALL LOG, " + run.state.LogStamp, "",
+                           "Setup file name: Tarlo2020Setup.run", "Setup file location: " + canonicalForm(run.scratch),
+                           "", "", "", "The following messages were generated during installation:", "", ""}));
     run.ui.answer(Button::Yes);
     run.form->btCancelClick();
     EXPECT_TRUE(run.view.closed);
@@ -115,8 +106,7 @@ TEST(InstallerStart, TheLogOpensWithTwelveLinesAndACancelOnPageZeroWritesNone)
 
 // ---- the pages ------------------------------------------------------------------------------
 
-TEST(InstallerPages, TheShownPagesFollowTheChoices)
-{
+TEST(InstallerPages, TheShownPagesFollowTheChoices) {
     struct Case {
         const char *name, *code;
         Module module;
@@ -131,16 +121,14 @@ TEST(InstallerPages, TheShownPagesFollowTheChoices)
     };
     for (const Case &c : cases) {
         InstallerRun run;
-        if (c.type == SystemType::Guest)
-            run.ui.answer(Button::Yes);
+        if (c.type == SystemType::Guest) run.ui.answer(Button::Yes);
         run.install(c.code, c.module, "9991234", c.type);
         EXPECT_EQ(run.view.shown, c.pages) << c.name;
         EXPECT_TRUE(run.state.InstallationComplete) << c.name;
     }
 }
 
-TEST(InstallerPages, NoToClassroomChoosesMainAndNextNeedsAKnownCodeAndSchool)
-{
+TEST(InstallerPages, NoToClassroomChoosesMainAndNextNeedsAKnownCodeAndSchool) {
     InstallerRun run;
     ASSERT_TRUE(run.start());
     run.form->btNewInstallClick();
@@ -178,8 +166,7 @@ TEST(InstallerPages, NoToClassroomChoosesMainAndNextNeedsAKnownCodeAndSchool)
     EXPECT_EQ(run.form->historicYears().size(), 17u);
 }
 
-TEST(InstallerPages, ModuleAndYearSetTheFoldersTheNoteAndTheSummary)
-{
+TEST(InstallerPages, ModuleAndYearSetTheFoldersTheNoteAndTheSummary) {
     InstallerRun run;
     ASSERT_TRUE(run.start());
     run.toFolders("998", Module::La, "", SystemType::Main, "2025");
@@ -197,8 +184,7 @@ TEST(InstallerPages, ModuleAndYearSetTheFoldersTheNoteAndTheSummary)
     EXPECT_EQ(summary[4].second, run.state.AppParent + "/TARLOApp");
 }
 
-TEST(InstallerPages, DocumentLinksOpenTheShippedPdfAndAFailureIsLogged)
-{
+TEST(InstallerPages, DocumentLinksOpenTheShippedPdfAndAFailureIsLogged) {
     InstallerRun run;
     ASSERT_TRUE(run.start());
     EXPECT_FALSE(run.form->upgradeVisible());
@@ -214,8 +200,7 @@ TEST(InstallerPages, DocumentLinksOpenTheShippedPdfAndAFailureIsLogged)
 
 // ---- the folders page ----------------------------------------------------------------------------
 
-TEST(InstallerFolders, LengthLimitsAndEmptiness)
-{
+TEST(InstallerFolders, LengthLimitsAndEmptiness) {
     InstallerRun run;
     ASSERT_TRUE(run.start());
     run.toFolders("999", Module::School, "9991234", SystemType::Main);
@@ -264,8 +249,7 @@ TEST(InstallerFolders, LengthLimitsAndEmptiness)
     EXPECT_EQ(run.ui.lastMessage().text.substr(0, 34), "TARLO application directory error\r");
 }
 
-TEST(InstallerFolders, TypedFoldersAreMadeAbsolute)
-{
+TEST(InstallerFolders, TypedFoldersAreMadeAbsolute) {
     struct Case {
         std::string typed, expected;  // "HOME" and "SCRATCH" stand for the run's folders
     };
@@ -281,10 +265,9 @@ TEST(InstallerFolders, TypedFoldersAreMadeAbsolute)
         run.toFolders("999", Module::School, "9991234", SystemType::Main);
         run.form->btDataDirClick();
         auto expand = [&](std::string s) {
-            for (const auto &[name, folder] : {std::pair<std::string, std::string>{"HOME", run.home},
-                                               {"SCRATCH", run.scratch}})
-                if (const auto at = s.find(name); at != std::string::npos)
-                    s.replace(at, name.size(), folder);
+            for (const auto &[name, folder] :
+                 {std::pair<std::string, std::string>{"HOME", run.home}, {"SCRATCH", run.scratch}})
+                if (const auto at = s.find(name); at != std::string::npos) s.replace(at, name.size(), folder);
             return s;
         };
         run.form->setEditorText(expand(c.typed));
@@ -294,8 +277,7 @@ TEST(InstallerFolders, TypedFoldersAreMadeAbsolute)
     }
 }
 
-TEST(InstallerPages, UpgradeLicencePrintAndBackNavigation)
-{
+TEST(InstallerPages, UpgradeLicencePrintAndBackNavigation) {
     InstallerRun run;
     run.env.upgradeUrl = "https://example.org/upgrade";
     ASSERT_TRUE(run.start());
@@ -324,8 +306,7 @@ TEST(InstallerPages, UpgradeLicencePrintAndBackNavigation)
     EXPECT_TRUE(logHas(run.state, "Acceptance of TARLO 2026 licence denied"));
 }
 
-TEST(InstallerFolders, AnUnreadableFolderIsNotEmpty)
-{
+TEST(InstallerFolders, AnUnreadableFolderIsNotEmpty) {
     const std::string scratch = scratchFolder("empty");
     fs::create_directories(scratch + "/locked");
     EXPECT_TRUE(IsDirectoryEmpty(scratch + "/locked"));
@@ -337,8 +318,7 @@ TEST(InstallerFolders, AnUnreadableFolderIsNotEmpty)
     fs::remove_all(scratch);
 }
 
-TEST(InstallerFolders, AFolderMovedByALaterChoiceIsCheckedAgain)
-{
+TEST(InstallerFolders, AFolderMovedByALaterChoiceIsCheckedAgain) {
     InstallerRun run;
     ASSERT_TRUE(run.start());
     run.toFolders("999", Module::La, "", SystemType::Main, "2026");
@@ -355,8 +335,7 @@ TEST(InstallerFolders, AFolderMovedByALaterChoiceIsCheckedAgain)
 
 // ---- whole installations ------------------------------------------------------
 
-TEST(InstallerRunTest, SchoolMainInstallationWritesTheListTheIniAndTheSettings)
-{
+TEST(InstallerRunTest, SchoolMainInstallationWritesTheListTheIniAndTheSettings) {
     InstallerRun run;
     run.install("999", Module::School, "9991234", SystemType::Main);
     ASSERT_EQ(run.form->page(), IMF::tsDone);
@@ -371,12 +350,11 @@ TEST(InstallerRunTest, SchoolMainInstallationWritesTheListTheIniAndTheSettings)
         EXPECT_EQ(til[1 + i], (std::vector<std::string>{"AppFile", run.state.AppParent + "/" + p.appFiles[i]}));
     const std::size_t d = 1 + p.appFiles.size();
     EXPECT_EQ(til[d], (std::vector<std::string>{"DataDir", run.state.DataParent + "/TARLOData"}));
-    for (std::size_t i = 0; i < p.dataFiles.size(); ++i)
-        EXPECT_EQ(til[d + 1 + i][0], "DataFile");
+    for (std::size_t i = 0; i < p.dataFiles.size(); ++i) EXPECT_EQ(til[d + 1 + i][0], "DataFile");
 
     EXPECT_EQ(readFile(app + "/TARLO.INI"), "[TARLO]\nData Directory=" + canonicalForm(data) + "\n");
 
-    const std::vector<std::string> settingsFields = {"HQ_VERSION", "VORN", "VORN_USER", "TEST_YEAR", "LEA",
+    const std::vector<std::string> settingsFields = {"HQ_VERSION", "VORN",       "VORN_USER", "TEST_YEAR", "LEA",
                                                      "LEA_NUM",    "SCHEME_NUM", "HELP_LINE", "TARGETS1"};
     const auto templ = rowsOf(run.env.installerFolder + "/AllSystemSettings.dbf", settingsFields);
     const auto settings = rowsOf(data + "/Data/SET/SystemSettings.dbf", settingsFields);
@@ -387,9 +365,9 @@ TEST(InstallerRunTest, SchoolMainInstallationWritesTheListTheIniAndTheSettings)
     expected[3] = "2026";
     EXPECT_EQ(settings[0], expected);
 
-    const auto site = rowsOf(data + "/Data/SET/SiteSettings.dbf",
-                             {"SCHOOL_NUM", "SCHL_TYPE", "MIS_SIMS", "MIS_CTF", "MIS_NONE", "YROF1STUSE", "LOWHISTYR",
-                              "NEW_USER", "AUTOTGT2"});
+    const auto site =
+        rowsOf(data + "/Data/SET/SiteSettings.dbf", {"SCHOOL_NUM", "SCHL_TYPE", "MIS_SIMS", "MIS_CTF", "MIS_NONE",
+                                                     "YROF1STUSE", "LOWHISTYR", "NEW_USER", "AUTOTGT2"});
     EXPECT_EQ(site, (std::vector<std::vector<std::string>>{
                         {"9991234", "Special school", "True", "False", "False", "2026", "2020", "True", "True"}}));
     const auto local = rowsOf(data + "/Data/SET/LocalSettings.dbf", {"SYS_TYPE", "LOW_PCTL", "OLD_SCHNUM"});
@@ -421,8 +399,7 @@ TEST(InstallerRunTest, SchoolMainInstallationWritesTheListTheIniAndTheSettings)
     EXPECT_TRUE(run.view.closed);
 }
 
-TEST(InstallerRunTest, TheUninstallerAcceptsTheInstallationItMade)
-{
+TEST(InstallerRunTest, TheUninstallerAcceptsTheInstallationItMade) {
     InstallerRun run;
     run.install("998", Module::La, "", SystemType::Main, "2026");
     ASSERT_TRUE(run.state.InstallationComplete);
@@ -434,8 +411,7 @@ TEST(InstallerRunTest, TheUninstallerAcceptsTheInstallationItMade)
     EXPECT_EQ(listed.IniDataDir, canonicalForm(run.data()));
 }
 
-TEST(InstallerRunTest, UnderAGroupsSharedFolderDataIsGroupWritable)
-{
+TEST(InstallerRunTest, UnderAGroupsSharedFolderDataIsGroupWritable) {
     InstallerRun run;
     const std::string shared = run.scratch + "/shared";
     fs::create_directories(shared);
@@ -454,8 +430,7 @@ TEST(InstallerRunTest, UnderAGroupsSharedFolderDataIsGroupWritable)
     EXPECT_EQ(st.st_mode & 07777, 02775u);
 }
 
-TEST(InstallerRunTest, VornGroupGetsItsLasAndTheirSchools)
-{
+TEST(InstallerRunTest, VornGroupGetsItsLasAndTheirSchools) {
     InstallerRun run;
     run.install("900", Module::Vorn, "", SystemType::Main, "2026");
     ASSERT_TRUE(run.state.InstallationComplete);
@@ -465,8 +440,7 @@ TEST(InstallerRunTest, VornGroupGetsItsLasAndTheirSchools)
     EXPECT_EQ(auths, (std::vector<std::vector<std::string>>{{"900", "999"}, {"900", "998"}, {"900", "997"}}));
     std::vector<std::vector<std::string>> expected;
     for (const char *la : {"999", "998", "997"})
-        for (const SchoolRecord &s : run.tables.schoolsOf(la))
-            expected.push_back({s.number});
+        for (const SchoolRecord &s : run.tables.schoolsOf(la)) expected.push_back({s.number});
     EXPECT_EQ(rowsOf(run.data() + "/Data/LKP/Schools.dbf", {"SCHOOL_NUM"}), expected);
     const auto settings = rowsOf(run.data() + "/Data/SET/SystemSettings.dbf", {"HQ_VERSION", "VORN", "LEA_NUM"});
     EXPECT_EQ(settings, (std::vector<std::vector<std::string>>{{"True", "True", "900"}}));
@@ -477,17 +451,16 @@ TEST(InstallerRunTest, VornGroupGetsItsLasAndTheirSchools)
 
 // ---- failures and the roll-back ----------------------------------------------------------------
 
-void replaceInZip(const std::string &zip, const std::string &entry)
-{
+void replaceInZip(const std::string &zip, const std::string &entry) {
     // A copy of the archive with one more entry of this name.
     const std::string command = std::string(TARLO_SYSTEM_PYTHON) +
                                 " -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1], 'a'); "
-                                "z.writestr(sys.argv[2], 'x'); z.close()\" '" + zip + "' '" + entry + "'";
+                                "z.writestr(sys.argv[2], 'x'); z.close()\" '" +
+                                zip + "' '" + entry + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
 }
 
-TEST(InstallerFailures, EachFailureIsReportedAndRolledBack)
-{
+TEST(InstallerFailures, EachFailureIsReportedAndRolledBack) {
     struct Case {
         const char *name;
         std::function<void(InstallerRun &)> spoil;
@@ -497,7 +470,8 @@ TEST(InstallerFailures, EachFailureIsReportedAndRolledBack)
         {"corrupt data archive",
          [](InstallerRun &r) { writeFile(r.env.installerFolder + "/TARLOData.zip", "not a zip"); },
          "FATAL ERROR: invalid archive file TARLOData.zip"},
-        {"entry above the folder", [](InstallerRun &r) { replaceInZip(r.env.installerFolder + "/TARLOData.zip", "TARLOData/../x"); },
+        {"entry above the folder",
+         [](InstallerRun &r) { replaceInZip(r.env.installerFolder + "/TARLOData.zip", "TARLOData/../x"); },
          "FATAL ERROR: invalid archive file TARLOData.zip"},
         {"absolute entry", [](InstallerRun &r) { replaceInZip(r.env.installerFolder + "/TARLOData.zip", "/tmp/x"); },
          "FATAL ERROR: invalid archive file TARLOData.zip"},
@@ -531,8 +505,7 @@ TEST(InstallerFailures, EachFailureIsReportedAndRolledBack)
         EXPECT_TRUE(run.state.FatalError) << c.name;
         EXPECT_TRUE(run.view.closed) << c.name;
         bool shown = false;
-        for (const ui::Message &m : run.ui.messages())
-            shown = shown || m.text.rfind(c.boxStart, 0) == 0;
+        for (const ui::Message &m : run.ui.messages()) shown = shown || m.text.rfind(c.boxStart, 0) == 0;
         EXPECT_TRUE(shown) << c.name;
         EXPECT_FALSE(fs::exists(run.app())) << c.name;
         EXPECT_FALSE(fs::exists(run.data())) << c.name;
@@ -543,8 +516,7 @@ TEST(InstallerFailures, EachFailureIsReportedAndRolledBack)
     }
 }
 
-TEST(InstallerFailures, AFolderWrittenToAfterItsCheckStopsTheInstallation)
-{
+TEST(InstallerFailures, AFolderWrittenToAfterItsCheckStopsTheInstallation) {
     InstallerRun run;
     run.trashWorks = false;
     ASSERT_TRUE(run.start());
@@ -564,8 +536,7 @@ TEST(InstallerFailures, AFolderWrittenToAfterItsCheckStopsTheInstallation)
     EXPECT_FALSE(fs::exists(run.data()));
 }
 
-TEST(InstallerFailures, WithoutATrashAForeignFileSurvivesTheRollBack)
-{
+TEST(InstallerFailures, WithoutATrashAForeignFileSurvivesTheRollBack) {
     InstallerRun run;
     run.trashWorks = false;
     run.env.versionMinor = 5;
@@ -589,8 +560,7 @@ TEST(InstallerFailures, WithoutATrashAForeignFileSurvivesTheRollBack)
 
 // ---- menu entries -----------------------------------------------------------------------
 
-TEST(InstallerShortcuts, EntriesPassTheValidatorAndNameTheProgramFolder)
-{
+TEST(InstallerShortcuts, EntriesPassTheValidatorAndNameTheProgramFolder) {
     InstallerRun run;
     run.install("999", Module::School, "9991234", SystemType::Main);
     ASSERT_TRUE(run.state.ShortcutsCreated);
@@ -613,8 +583,7 @@ TEST(InstallerShortcuts, EntriesPassTheValidatorAndNameTheProgramFolder)
     EXPECT_TRUE(logHas(run.state, "Desktop shortcut to " + run.app() + "/Tarlo successfully created"));
 }
 
-TEST(InstallerShortcuts, AnUnwritableMenuFolderIsAWarningAndTheLogGoesBesideThePackage)
-{
+TEST(InstallerShortcuts, AnUnwritableMenuFolderIsAWarningAndTheLogGoesBesideThePackage) {
     InstallerRun run;
     run.deniedFolders = {run.env.applicationsFolder};
     run.install("999", Module::School, "9991234", SystemType::Main);
@@ -642,16 +611,17 @@ TEST(InstallerShortcuts, AnUnwritableMenuFolderIsAWarningAndTheLogGoesBesideTheP
 namespace tarlo::setup::test {
 namespace {
 
-TEST(InstallerPackage, ThePackagesArchivesReadBackWithUnzip)
-{
+TEST(InstallerPackage, ThePackagesArchivesReadBackWithUnzip) {
     const Payload &p = Payload::get();
     for (const char *zip : {"/TARLOApp.zip", "/TARLOData.zip"})
         EXPECT_EQ(std::system(("unzip -tq '" + p.folder + zip + "' > /dev/null").c_str()), 0) << zip;
     // The programs keep their mode.
-    EXPECT_EQ(std::system(("unzip -Z '" + p.folder + "/TARLOApp.zip' | grep -q '^-rwxr-xr-x .* TARLOApp/Tarlo$'").c_str()),
-              0);
-    EXPECT_EQ(std::system(("unzip -Z '" + p.folder + "/TARLOData.zip' | grep -q ' TARLOData/Data/LKP/PData1.dbf$'").c_str()),
-              0);
+    EXPECT_EQ(
+        std::system(("unzip -Z '" + p.folder + "/TARLOApp.zip' | grep -q '^-rwxr-xr-x .* TARLOApp/Tarlo$'").c_str()),
+        0);
+    EXPECT_EQ(
+        std::system(("unzip -Z '" + p.folder + "/TARLOData.zip' | grep -q ' TARLOData/Data/LKP/PData1.dbf$'").c_str()),
+        0);
 }
 
 }  // namespace

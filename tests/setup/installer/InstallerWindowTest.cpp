@@ -17,8 +17,7 @@
 namespace tarlo::setup::test {
 namespace {
 
-QApplication &qtApp()
-{
+QApplication &qtApp() {
     static int argc = 1;
     static char name[] = "tarlo_installer_window_tests";
     static char *argv[] = {name, nullptr};
@@ -27,8 +26,7 @@ QApplication &qtApp()
     return *a;
 }
 
-QString pictureFolder()
-{
+QString pictureFolder() {
     const QString folder = QStringLiteral(TARLO_BINARY_DIR "/test-output/installer-pages");
     QDir().mkpath(folder);
     return folder;
@@ -38,8 +36,7 @@ QString pictureFolder()
 class PicturedSteps : public InstallationSteps {
 public:
     PicturedSteps(QWidget &window, InstallationSteps &steps) : window_(window), steps_(steps) {}
-    bool PerformInstallation() override
-    {
+    bool PerformInstallation() override {
         window_.grab().save(pictureFolder() + "/12-install.png");
         return steps_.PerformInstallation();
     }
@@ -50,14 +47,14 @@ private:
     InstallationSteps &steps_;
 };
 
-TEST(InstallerWindow, EveryPageOfASchoolAndAnLaInstallation)
-{
+TEST(InstallerWindow, EveryPageOfASchoolAndAnLaInstallation) {
     qtApp();
     for (const bool la : {false, true}) {
         InstallerRun run;
         ASSERT_TRUE(StartInstaller(run.state, run.env, run.ui));
         run.tables = InstallerTables::load(run.env.installerFolder, kPassword);
-        TfmInstallerMainForm window(run.state, run.env, run.tables, run.ui, QStringLiteral("<h2>Licence</h2><p>Terms</p>"));
+        TfmInstallerMainForm window(run.state, run.env, run.tables, run.ui,
+                                    QStringLiteral("<h2>Licence</h2><p>Terms</p>"));
         Installation installation(run.state, run.env, run.tables, window.logic().choices(), run.ui, window.view());
         PicturedSteps steps(window, installation);
         window.setInstallationSteps(&steps);
@@ -73,22 +70,18 @@ TEST(InstallerWindow, EveryPageOfASchoolAndAnLaInstallation)
         };
         EXPECT_EQ(window.windowTitle(), QStringLiteral("TARLO Installer Wizard"));
         EXPECT_FALSE(window.nextButton()->isVisible());
-        if (!la)
-            picture("welcome");
+        if (!la) picture("welcome");
         f.btNewInstallClick();
         f.chkInfoClick(true);
-        if (!la)
-            picture("information");
+        if (!la) picture("information");
         f.btNextClick();
         f.edLaNumChange(la ? "998" : "999");
         EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("lblLaName"))->text().toStdString(),
                   la ? "Westmere Borough Council" : "Tarlo Demonstration Authority");
-        if (!la)
-            picture("customer");
+        if (!la) picture("customer");
         f.btNextClick();
         f.InstallTypeRadiobuttonClick(la ? Module::La : Module::School);
-        if (!la)
-            picture("module");
+        if (!la) picture("module");
         f.btNextClick();
         if (!la) {
             f.edSchoolNumChange("9991234");
@@ -96,8 +89,7 @@ TEST(InstallerWindow, EveryPageOfASchoolAndAnLaInstallation)
             f.btNextClick();
         }
         f.SystemTypeRadiobuttonClick(SystemType::Main);
-        if (!la)
-            picture("installation-type");
+        if (!la) picture("installation-type");
         f.btNextClick();
         if (la) {
             f.cbSystemYearChange("2026");
@@ -110,24 +102,20 @@ TEST(InstallerWindow, EveryPageOfASchoolAndAnLaInstallation)
         f.btNextClick();
         f.cbLowHistYearChange("2020");
         EXPECT_EQ(window.findChild<QComboBox *>(QStringLiteral("cbLowHistYear"))->count(), 17);
-        if (!la)
-            picture("historic-data");
+        if (!la) picture("historic-data");
         f.btNextClick();
         ASSERT_EQ(f.page(), InstallerMainForm::tsDirs);
         f.btAppDirClick();
         EXPECT_TRUE(window.findChild<QLineEdit *>(QStringLiteral("edAppDir"))->isVisible());
         EXPECT_EQ(window.findChild<QPushButton *>(QStringLiteral("btAppDir"))->text(), QStringLiteral("Save"));
         EXPECT_FALSE(window.nextButton()->isEnabled());
-        if (la)
-            picture("folders-editing");
+        if (la) picture("folders-editing");
         f.setEditorText(run.scratch + "/inst");
         f.btAppDirClick();
-        if (!la)
-            picture("folders");
+        if (!la) picture("folders");
         f.btNextClick();
         f.chkLicenceClick(true);
-        if (!la)
-            picture("licence");
+        if (!la) picture("licence");
         f.btNextClick();
         EXPECT_EQ(window.nextButton()->text(), QStringLiteral("Install"));
         picture(la ? "summary-la" : "summary");
@@ -135,14 +123,12 @@ TEST(InstallerWindow, EveryPageOfASchoolAndAnLaInstallation)
         ASSERT_EQ(f.page(), InstallerMainForm::tsDone) << run.ui.messages().size();
         EXPECT_EQ(window.nextButton()->text(), QStringLiteral("Finish"));
         EXPECT_FALSE(window.cancelButton()->isEnabled());
-        if (!la)
-            picture("done");
+        if (!la) picture("done");
         window.close();
     }
 }
 
-TEST(InstallerWindow, TheExitDialogsVariants)
-{
+TEST(InstallerWindow, TheExitDialogsVariants) {
     qtApp();
     InstallerState s;
     s.InstallYear = "2026";

@@ -38,8 +38,7 @@ using ui::Button;
 
 const std::string kPassword = "k#r#vbo";
 
-QApplication &qtApp()
-{
+QApplication &qtApp() {
     static int argc = 1;
     static char name[] = "tarlo_uninstaller_tests";
     static char *argv[] = {name, nullptr};
@@ -48,14 +47,12 @@ QApplication &qtApp()
     return *a;
 }
 
-void writeFile(const std::string &path, const std::string &text)
-{
+void writeFile(const std::string &path, const std::string &text) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string readFile(const std::string &path)
-{
+std::string readFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -63,8 +60,7 @@ std::string readFile(const std::string &path)
 }
 
 // Every file and folder below a folder, relative to it.
-std::set<std::string> listing(const std::string &root)
-{
+std::set<std::string> listing(const std::string &root) {
     std::set<std::string> out;
     for (const auto &e : fs::recursive_directory_iterator(root))
         out.insert(fs::relative(e.path(), root).string() + (e.is_directory() && !e.is_symlink() ? "/" : ""));
@@ -86,8 +82,7 @@ public:
 
 class NoPrinter : public LogPrinter {
 public:
-    Outcome print(const std::string &, const std::string &text) override
-    {
+    Outcome print(const std::string &, const std::string &text) override {
         printed = text;
         return Outcome::NoPrinter;
     }
@@ -97,8 +92,7 @@ public:
 // Fails on the paths named, as a file in use on a share would.
 class FailingRemover : public FileRemover {
 public:
-    bool removeFile(const std::string &path, std::string &error) override
-    {
+    bool removeFile(const std::string &path, std::string &error) override {
         if (failOn.count(fs::path(path).filename().string())) {
             error = "Permission denied";
             return false;
@@ -110,8 +104,7 @@ public:
 
 class UninstallerTest : public ::testing::Test {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         mkdemo::DemoOptions o;
         o.outDir = data();
@@ -121,12 +114,16 @@ public:
                               "help/pages/welcome.html"})
             writeFile(app() + "/" + f, f);
         writeFile(app() + "/TARLO.INI", "[TARLO]\nData Directory=" + data() + "\n");
-        appFiles_ = {app() + "/Tarlo", app() + "/Diagnostics", app() + "/Uninstall", app() + "/VERSION",
-                     app() + "/TarloHelp.qch", app() + "/help/index.html", app() + "/help/pages/welcome.html",
+        appFiles_ = {app() + "/Tarlo",
+                     app() + "/Diagnostics",
+                     app() + "/Uninstall",
+                     app() + "/VERSION",
+                     app() + "/TarloHelp.qch",
+                     app() + "/help/index.html",
+                     app() + "/help/pages/welcome.html",
                      app() + "/Til.dbf"};
         for (const auto &e : fs::recursive_directory_iterator(data()))
-            if (e.is_regular_file())
-                dataFiles_.push_back(e.path().string());
+            if (e.is_regular_file()) dataFiles_.push_back(e.path().string());
         std::sort(dataFiles_.begin(), dataFiles_.end());
         // The installer unpacks files only: no folder of the tree starts empty.
         for (bool removed = true; removed;) {
@@ -144,8 +141,7 @@ public:
     std::string data() const { return root() + "/TARLOData"; }
 
     // The installation list as the installer writes it.
-    void writeList(const std::string &folder, const std::string &appDir, const std::string &dataDir)
-    {
+    void writeList(const std::string &folder, const std::string &appDir, const std::string &dataDir) {
         const core::TableDecl *til = core::findTableByFile("Til.dbf", core::DataModuleId::Installer);
         ASSERT_NE(til, nullptr);
         const std::string path = folder + "/Til.dbf";
@@ -161,22 +157,18 @@ public:
             t.post();
         };
         add("AppDir", appDir);
-        for (const std::string &f : appFiles_)
-            add("AppFile", f);
+        for (const std::string &f : appFiles_) add("AppFile", f);
         add("DataDir", dataDir);
-        for (const std::string &f : dataFiles_)
-            add("DataFile", f);
+        for (const std::string &f : dataFiles_) add("DataFile", f);
     }
     void writeList() { writeList(app(), app(), data()); }
 
-    bool check(const std::string &programFolder = {})
-    {
+    bool check(const std::string &programFolder = {}) {
         return CheckInstallation(run_, programFolder.empty() ? app() : programFolder, ui_,
                                  std::chrono::system_clock::now());
     }
 
-    std::unique_ptr<UninstallerMainForm> form(FileRemover &remover)
-    {
+    std::unique_ptr<UninstallerMainForm> form(FileRemover &remover) {
         return std::make_unique<UninstallerMainForm>(run_, ui_, view_, remover, printer_);
     }
 
@@ -191,8 +183,7 @@ public:
 
 // ---- start-up
 
-TEST_F(UninstallerTest, StartUpRefusals)
-{
+TEST_F(UninstallerTest, StartUpRefusals) {
     const std::string moved =
         "The TARLO uninstaller cannot uninstall installations of TARLO that have been moved from their original "
         "installation location.";
@@ -242,10 +233,7 @@ TEST_F(UninstallerTest, StartUpRefusals)
                     moved + "\r\rThe TARLO uninstaller will now exit";
          },
          "elsewhere"},
-        {"DataFolderUnlikeTheIni",
-         [](UninstallerTest &t) {
-             t.writeList(t.app(), t.app(), t.root() + "/OtherData");
-         },
+        {"DataFolderUnlikeTheIni", [](UninstallerTest &t) { t.writeList(t.app(), t.app(), t.root() + "/OtherData"); },
          [moved](UninstallerTest &) {
              return "The current location of your TARLO database directory is different to the location specificied "
                     "when TARLO was originally installed.\r\r" +
@@ -290,8 +278,7 @@ TEST_F(UninstallerTest, StartUpRefusals)
     }
 }
 
-TEST_F(UninstallerTest, AProgramOnTheTreeRefusesTheWindowAndNothingIsDeleted)
-{
+TEST_F(UninstallerTest, AProgramOnTheTreeRefusesTheWindowAndNothingIsDeleted) {
     writeList();
     ASSERT_TRUE(check());
     const auto before = listing(root());
@@ -329,15 +316,14 @@ TEST_F(UninstallerTest, AProgramOnTheTreeRefusesTheWindowAndNothingIsDeleted)
     EXPECT_EQ(late.holdShared(data()), core::PresenceLock::Outcome::Refused);
 }
 
-TEST_F(UninstallerTest, TitlesByInstallation)
-{
+TEST_F(UninstallerTest, TitlesByInstallation) {
     struct Case {
         bool hq;
         const char *lea;
         const char *title;
     };
-    const Case cases[] = {{false, "999", "TARLO 2011"}, {true, "999", "TARLO 2011 LA Module"},
-                          {true, "V01", "TARLO 2011 HQ Module"}};
+    const Case cases[] = {
+        {false, "999", "TARLO 2011"}, {true, "999", "TARLO 2011 LA Module"}, {true, "V01", "TARLO 2011 HQ Module"}};
     writeList();
     ASSERT_TRUE(check());
     for (const Case &c : cases) {
@@ -360,8 +346,7 @@ TEST_F(UninstallerTest, TitlesByInstallation)
 
 // ---- a run
 
-TEST_F(UninstallerTest, NoDeletesNothingYesDeletesExactlyTheListedFiles)
-{
+TEST_F(UninstallerTest, NoDeletesNothingYesDeletesExactlyTheListedFiles) {
     // Made after the installation: a later year's table and a backup.
     const std::string later = data() + "/Data/PPD/Later_2012.dbf";
     writeFile(later, "later");
@@ -408,16 +393,16 @@ TEST_F(UninstallerTest, NoDeletesNothingYesDeletesExactlyTheListedFiles)
     EXPECT_EQ(yes->doneText(), "The TARLO uninstaller has completed");
 
     // Left: TARLO.INI, what came later, and the folders that hold them.
-    std::set<std::string> expected = {"TARLOApp/", "TARLOApp/TARLO.INI", "TARLOData/", "TARLOData/Data/",
+    std::set<std::string> expected = {"TARLOApp/",           "TARLOApp/TARLO.INI",
+                                      "TARLOData/",          "TARLOData/Data/",
                                       "TARLOData/Data/PPD/", "TARLOData/Data/PPD/Later_2012.dbf",
-                                      "TARLOData/Backups/", "TARLOData/Backups/TARLO backup.zip"};
+                                      "TARLOData/Backups/",  "TARLOData/Backups/TARLO backup.zip"};
     EXPECT_EQ(listing(root()), expected);
     yes->btNextClick();
     EXPECT_TRUE(view_.closed);
 }
 
-TEST_F(UninstallerTest, TheBarCountsDownOverTheFilesStillThere)
-{
+TEST_F(UninstallerTest, TheBarCountsDownOverTheFilesStillThere) {
     struct Case {
         int i, n, m, expected;
     };
@@ -429,8 +414,7 @@ TEST_F(UninstallerTest, TheBarCountsDownOverTheFilesStillThere)
     appFiles_.clear();
     for (int i = 0; i < 10; ++i) {
         appFiles_.push_back(app() + "/file" + std::to_string(i));
-        if (i != 3)
-            writeFile(appFiles_.back(), "x");
+        if (i != 3) writeFile(appFiles_.back(), "x");
     }
     dataFiles_.clear();
     writeList();
@@ -449,11 +433,9 @@ TEST_F(UninstallerTest, TheBarCountsDownOverTheFilesStillThere)
     }
 }
 
-TEST_F(UninstallerTest, RowsThatAreNotTheInstallersToRemoveAreLeftAndReported)
-{
+TEST_F(UninstallerTest, RowsThatAreNotTheInstallersToRemoveAreLeftAndReported) {
     const std::string outside = root() + "/outside";
-    for (const char *f : {"listed.txt", "dotted.txt", "through-link.txt"})
-        writeFile(outside + "/" + f, "keep me");
+    for (const char *f : {"listed.txt", "dotted.txt", "through-link.txt"}) writeFile(outside + "/" + f, "keep me");
     fs::create_directory_symlink(outside, app() + "/linked");
     const std::vector<std::string> odd = {outside + "/listed.txt", app() + "/../outside/dotted.txt",
                                           app() + "/linked/through-link.txt", data() + "/Data"};
@@ -498,8 +480,7 @@ TEST_F(UninstallerTest, RowsThatAreNotTheInstallersToRemoveAreLeftAndReported)
     EXPECT_EQ(readFile(f->logPath()), expected);
     ASSERT_TRUE(f->memoVisible());
     std::string memo;
-    for (const std::string &line : f->memoLines())
-        memo += line + "\n";
+    for (const std::string &line : f->memoLines()) memo += line + "\n";
     EXPECT_EQ(memo, expected);
     EXPECT_EQ(f->doneText(),
               "The TARLO uninstaller has completed.  The following log messages were raised during uninstallation:");
@@ -522,18 +503,15 @@ TEST_F(UninstallerTest, RowsThatAreNotTheInstallersToRemoveAreLeftAndReported)
     FILE *p = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r");
     std::string text;
     char buf[4096];
-    for (std::size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;)
-        text.append(buf, n);
-    if (p)
-        pclose(p);
+    for (std::size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+    if (p) pclose(p);
     EXPECT_NE(text.find("TARLO Uninstall Log - " + stamp), std::string::npos) << text;
     EXPECT_NE(text.find("Diagnostics"), std::string::npos);
 }
 
 // ---- the shortened folder label
 
-TEST(FormatFileNameLabel, DropsFoldersFromTheEndUntilItFits)
-{
+TEST(FormatFileNameLabel, DropsFoldersFromTheEndUntilItFits) {
     const auto chars = [](const std::string &s) { return static_cast<int>(s.size()); };
     struct Case {
         const char *path;
@@ -554,8 +532,7 @@ TEST(FormatFileNameLabel, DropsFoldersFromTheEndUntilItFits)
 
 // ---- the window
 
-void saveShot(QWidget &window, const std::string &name)
-{
+void saveShot(QWidget &window, const std::string &name) {
     QApplication::processEvents();
     const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/uninstaller";
     fs::create_directories(dir);
@@ -565,8 +542,7 @@ void saveShot(QWidget &window, const std::string &name)
 // Grabs the removal page while the files go.
 class ShootingRemover : public FailingRemover {
 public:
-    bool removeFile(const std::string &path, std::string &error) override
-    {
+    bool removeFile(const std::string &path, std::string &error) override {
         if (window && !shot) {
             shot = true;
             saveShot(*window, "uninstaller-page1-removing");
@@ -579,8 +555,7 @@ public:
     int barSeen = -1;
 };
 
-TEST_F(UninstallerTest, WindowPages)
-{
+TEST_F(UninstallerTest, WindowPages) {
     qtApp();
     writeList();
     ASSERT_TRUE(check());

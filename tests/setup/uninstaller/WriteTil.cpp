@@ -9,8 +9,7 @@
 #include "core/dbf/cursor/Cursor.h"
 #include "core/modules/CatalogueSchema.h"
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     using namespace tarlo;
     if (argc != 3) {
         std::cerr << "usage: tarlo_write_til PATH PASSWORD < rows\n";
@@ -24,8 +23,7 @@ int main(int argc, char **argv)
     t.open(argv[1], o);
     for (std::string line; std::getline(std::cin, line);) {
         const auto tab = line.find('\t');
-        if (tab == std::string::npos)
-            continue;
+        if (tab == std::string::npos) continue;
         t.append();
         t.setField("DATA_TYPE", dbf::Value::text(line.substr(0, tab)));
         t.setField("DATA_ITEM", dbf::Value::text(line.substr(tab + 1)));

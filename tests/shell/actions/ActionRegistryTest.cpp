@@ -24,8 +24,7 @@ using ui::Button;
 struct FrameLog {
     std::vector<std::string> calls;
     bool lockResult = true;
-    FrameServices services()
-    {
+    FrameServices services() {
         FrameServices s;
         s.stillLocked = [this] {
             calls.push_back("wait");
@@ -47,16 +46,14 @@ struct FrameLog {
 
 // The window's actions declared as the program declares them, over watched services.
 struct StandardRegistry {
-    StandardRegistry(core::AppContext &ctx, ui::UserInterface &ui) : actions(ctx, ui, log.services())
-    {
+    StandardRegistry(core::AppContext &ctx, ui::UserInterface &ui) : actions(ctx, ui, log.services()) {
         declareStandardActions(actions);
     }
     FrameLog log;
     ActionRegistry actions;
 };
 
-TEST(ActionFrame, OnlyAnExplicitYesProceedsAndEveryExitCleansUp)
-{
+TEST(ActionFrame, OnlyAnExplicitYesProceedsAndEveryExitCleansUp) {
     core::AppContext ctx("/nonexistent");
     ctx.audit.AuditMethodList = {"AUD_Undefined", "AUD_ManualEdit", "AUD_RollForward"};
     const ActionGuard action{.frame = Frame::X,
@@ -70,7 +67,8 @@ TEST(ActionFrame, OnlyAnExplicitYesProceedsAndEveryExitCleansUp)
         ScriptedUserInterface ui;
         ui.answer(answer);
         FrameLog log;
-        EXPECT_FALSE(runExclusiveFrame(ctx, ui, action, [] { FAIL(); }, log.services()));
+        EXPECT_FALSE(runExclusiveFrame(
+            ctx, ui, action, [] { FAIL(); }, log.services()));
         EXPECT_TRUE(log.calls.empty()) << "a No touches nothing";
     }
     {
@@ -78,7 +76,8 @@ TEST(ActionFrame, OnlyAnExplicitYesProceedsAndEveryExitCleansUp)
         ui.answer(Button::Yes);
         FrameLog log;
         int seen = -1;
-        EXPECT_TRUE(runExclusiveFrame(ctx, ui, action, [&] { seen = ctx.audit.CurrentAuditMethod; }, log.services()));
+        EXPECT_TRUE(runExclusiveFrame(
+            ctx, ui, action, [&] { seen = ctx.audit.CurrentAuditMethod; }, log.services()));
         EXPECT_EQ(seen, 2);
         EXPECT_EQ(log.calls, (std::vector<std::string>{"lock Testing", "check", "close", "unlock"}));
         EXPECT_EQ(ctx.audit.CurrentAuditMethod, core::AUD_Undefined);
@@ -98,13 +97,13 @@ TEST(ActionFrame, OnlyAnExplicitYesProceedsAndEveryExitCleansUp)
         ui.answer(Button::Yes);
         FrameLog log;
         log.lockResult = false;
-        EXPECT_FALSE(runExclusiveFrame(ctx, ui, action, [] { FAIL(); }, log.services()));
+        EXPECT_FALSE(runExclusiveFrame(
+            ctx, ui, action, [] { FAIL(); }, log.services()));
         EXPECT_EQ(log.calls, (std::vector<std::string>{"lock Testing", "close", "unlock"}));
     }
 }
 
-TEST(ActionFrame, ClosingTheQuestionAnswersNo)
-{
+TEST(ActionFrame, ClosingTheQuestionAnswersNo) {
     // The box offers Yes and No; closing it answers what a closed box answers, which is No here.
     EXPECT_EQ(ui::dismissAnswerOf(Button::Yes | Button::No), Button::No);
     ScriptedUserInterface ui;
@@ -112,8 +111,7 @@ TEST(ActionFrame, ClosingTheQuestionAnswersNo)
     EXPECT_FALSE(ConfirmExclusiveUse(ui));
 }
 
-TEST(ActionFrame, ExclusiveFrameOfAnImportCleansUpAlsoAfterAnError)
-{
+TEST(ActionFrame, ExclusiveFrameOfAnImportCleansUpAlsoAfterAnError) {
     // The import's year selection belongs to its own run and ends with it; the frame releases
     // what it took.
     core::AppContext ctx("/nonexistent");
@@ -137,8 +135,7 @@ TEST(ActionFrame, ExclusiveFrameOfAnImportCleansUpAlsoAfterAnError)
     EXPECT_EQ(ctx.audit.CurrentAuditMethod, core::AUD_Undefined);
 }
 
-TEST(ActionFrame, LockValuesOfTheLockingActions)
-{
+TEST(ActionFrame, LockValuesOfTheLockingActions) {
     struct Case {
         const char *action;
         int areas;
@@ -179,8 +176,7 @@ TEST(ActionFrame, LockValuesOfTheLockingActions)
         EXPECT_NE(findAction(name), nullptr) << name << " is an action of the window";
 }
 
-TEST(ActionFrame, ExclusiveOpensCatchOnlyEngineErrors)
-{
+TEST(ActionFrame, ExclusiveOpensCatchOnlyEngineErrors) {
     const std::string text = "Cannot open Pupils.dbf and Minus0.dbf exclusively - process aborted";
     {
         ScriptedUserInterface ui;
@@ -201,8 +197,7 @@ TEST(ActionFrame, ExclusiveOpensCatchOnlyEngineErrors)
     }
 }
 
-TEST(ActionFrame, SharedDelegatedAndConfirmedFramesResetOnEveryExit)
-{
+TEST(ActionFrame, SharedDelegatedAndConfirmedFramesResetOnEveryExit) {
     core::AppContext ctx("/nonexistent");
     ctx.audit.AuditMethodList = {"AUD_Undefined", "AUD_ManualEdit", "AUD_RollForward"};
     std::vector<std::string> calls;
@@ -212,12 +207,14 @@ TEST(ActionFrame, SharedDelegatedAndConfirmedFramesResetOnEveryExit)
     FrameServices shared;
     shared.stillLocked = [] { return true; };
     shared.closeAll = closeAll;
-    EXPECT_FALSE(runSharedFrame(ctx, "AUD_ManualEdit", [] { FAIL(); }, shared));
+    EXPECT_FALSE(runSharedFrame(
+        ctx, "AUD_ManualEdit", [] { FAIL(); }, shared));
     EXPECT_TRUE(calls.empty());
 
     shared.stillLocked = [] { return false; };
     int seen = -1;
-    EXPECT_TRUE(runSharedFrame(ctx, "AUD_ManualEdit", [&] { seen = ctx.audit.CurrentAuditMethod; }, shared));
+    EXPECT_TRUE(runSharedFrame(
+        ctx, "AUD_ManualEdit", [&] { seen = ctx.audit.CurrentAuditMethod; }, shared));
     EXPECT_EQ(seen, 1);
     EXPECT_EQ(ctx.audit.CurrentAuditMethod, core::AUD_Undefined);
     EXPECT_EQ(calls, std::vector<std::string>{"close"});
@@ -247,15 +244,15 @@ TEST(ActionFrame, SharedDelegatedAndConfirmedFramesResetOnEveryExit)
     calls.clear();
     ScriptedUserInterface ui;
     ui.answer(Button::No);
-    EXPECT_FALSE(runConfirmedFrame(ui, [] { FAIL(); }, closeAll));
+    EXPECT_FALSE(runConfirmedFrame(
+        ui, [] { FAIL(); }, closeAll));
     EXPECT_TRUE(calls.empty());
 }
 
 // ---- the registry
 
 // Every action of the window, its frame, lock areas, reason and audit method.
-TEST(ActionRegistry, EveryActionHasItsFrameLockAndMethod)
-{
+TEST(ActionRegistry, EveryActionHasItsFrameLockAndMethod) {
     using core::daAll, core::daAudit, core::daPupilData, core::daSettings, core::daImport, core::daSchoolDataReturns;
     const int imports = daAudit | daPupilData | daImport;
     struct Row {
@@ -290,11 +287,17 @@ TEST(ActionRegistry, EveryActionHasItsFrameLockAndMethod)
         {Frame::C, 0, "", "", {"acPupilTransferExport"}},
         {Frame::X, daAll, "Exporting data for CLASSROOM or GUEST installation", "", {"acExportSystem"}},
         {Frame::R, 0, "", "AUD_ManualEdit", {"acBasicPupilData", "acBrowse", "acLookUpVornId", "acBrowseHistory"}},
-        {Frame::R, daAudit | daPupilData, "Generating expected outcome levels", "AUD_AutoTargets",
+        {Frame::R,
+         daAudit | daPupilData,
+         "Generating expected outcome levels",
+         "AUD_AutoTargets",
          {"acSetExpectedLevels"}},
         {Frame::X, daPupilData, "Adding Evidence for one or more pupils", "", {"acAddEvidence"}},
         {Frame::X, daAudit | daPupilData, "Deleting pupil records", "", {"acDeletePupil"}},
-        {Frame::R, 0, "", "",
+        {Frame::R,
+         0,
+         "",
+         "",
          {"acEditUpn", "acSelect", "acClassCodes", "acMaintainUserQualTypes", "acSinglePupilReport",
           "acMultiPupilReport", "acProgressionGuidance", "acPercentileGraph", "acCompGraphNew1", "acCompGraphNew3",
           "acNoDataList", "acSetTarloYear", "acUsers", "acChangePassword", "acDiagnostics"}},
@@ -305,15 +308,48 @@ TEST(ActionRegistry, EveryActionHasItsFrameLockAndMethod)
         {Frame::X, daAll, "Restoring from backup", "", {"acBackupRestore"}},
         {Frame::X, daAll, "TARLO health check", "", {"acTarloHealthCheck"}},
         {Frame::None, 0, "", "", {"FileExit1", "acLeavers", "acUpdate", "acSubmitExportForLea", "acSubmitExportAnon"}},
-        {Frame::N, 0, "", "",
-         {"acCTFViewer", "acCTFDataViewer", "acBSQViewer", "acBareOnlineViewer", "acHelpContents", "acHelpSearch",
-          "acReadme", "acReadmeLA", "acInstallSchoolModule", "acInstallLAModule", "acGettingStarted",
-          "acInstFirstSIMSUser", "acInstFirstMISUser", "acInstFirstNoMISUser", "acLAModuleCSVImport",
-          "acBasicDataMaintenance", "acAssessmentandModeration", "acInformTgtSetting", "acAnalysisandBenchmark",
-          "acTarloComparative", "acAssessmentBSQ", "acAssessmentPIVATS", "acImportBareOnline", "acAssessmenCTF",
-          "acAssessmentAM7", "acAssessmentExcel", "acExportDataFromTarlo", "acSysManOptions",
-          "acMultipleTarloInstalls", "acTarloScoringScheme", "acConvertBSquared", "acConvertPivats4",
-          "acConvertPivats5", "acCSVSpecification", "acSupport", "acWebsite", "acResourceCentre", "acSubscribe",
+        {Frame::N,
+         0,
+         "",
+         "",
+         {"acCTFViewer",
+          "acCTFDataViewer",
+          "acBSQViewer",
+          "acBareOnlineViewer",
+          "acHelpContents",
+          "acHelpSearch",
+          "acReadme",
+          "acReadmeLA",
+          "acInstallSchoolModule",
+          "acInstallLAModule",
+          "acGettingStarted",
+          "acInstFirstSIMSUser",
+          "acInstFirstMISUser",
+          "acInstFirstNoMISUser",
+          "acLAModuleCSVImport",
+          "acBasicDataMaintenance",
+          "acAssessmentandModeration",
+          "acInformTgtSetting",
+          "acAnalysisandBenchmark",
+          "acTarloComparative",
+          "acAssessmentBSQ",
+          "acAssessmentPIVATS",
+          "acImportBareOnline",
+          "acAssessmenCTF",
+          "acAssessmentAM7",
+          "acAssessmentExcel",
+          "acExportDataFromTarlo",
+          "acSysManOptions",
+          "acMultipleTarloInstalls",
+          "acTarloScoringScheme",
+          "acConvertBSquared",
+          "acConvertPivats4",
+          "acConvertPivats5",
+          "acCSVSpecification",
+          "acSupport",
+          "acWebsite",
+          "acResourceCentre",
+          "acSubscribe",
           "acAbout"}},
     };
     core::AppContext ctx("/nonexistent");
@@ -332,11 +368,9 @@ TEST(ActionRegistry, EveryActionHasItsFrameLockAndMethod)
         }
     // The table, the registry and the window's menus name the same actions.
     std::set<std::string> declared;
-    for (const std::string &name : registry.actions.names())
-        declared.insert(name);
+    for (const std::string &name : registry.actions.names()) declared.insert(name);
     std::set<std::string> window;
-    for (const ActionDef &a : mainActions())
-        window.insert(std::string(a.name));
+    for (const ActionDef &a : mainActions()) window.insert(std::string(a.name));
     EXPECT_EQ(seen, declared);
     EXPECT_EQ(declared, window);
 
@@ -354,8 +388,7 @@ TEST(ActionRegistry, EveryActionHasItsFrameLockAndMethod)
 
 // A handler that throws, in every frame: the lock taken is released, the modules are closed and
 // the audit method is reset; the error goes on to the caller.
-TEST(ActionRegistry, AThrowingHandlerStillReleasesTheLockAndResetsTheMethod)
-{
+TEST(ActionRegistry, AThrowingHandlerStillReleasesTheLockAndResetsTheMethod) {
     struct Case {
         const char *action;
         std::vector<std::string> calls;
@@ -386,8 +419,7 @@ TEST(ActionRegistry, AThrowingHandlerStillReleasesTheLockAndResetsTheMethod)
     }
 }
 
-TEST(ActionRegistry, OutcomesOfTheWaysAnActionCanEnd)
-{
+TEST(ActionRegistry, OutcomesOfTheWaysAnActionCanEnd) {
     core::AppContext ctx("/nonexistent");
     ScriptedUserInterface ui;
     StandardRegistry registry(ctx, ui);
@@ -410,7 +442,8 @@ TEST(ActionRegistry, OutcomesOfTheWaysAnActionCanEnd)
     EXPECT_EQ(ran, 1);
 
     // A precondition that says no ends the action before its frame.
-    actions.setHandler("acEditUpn", [&] { ++ran; }, [] { return false; });
+    actions.setHandler(
+        "acEditUpn", [&] { ++ran; }, [] { return false; });
     registry.log.calls.clear();
     EXPECT_EQ(actions.run("acEditUpn"), ActionRegistry::Outcome::Ended);
     EXPECT_TRUE(registry.log.calls.empty());

@@ -39,8 +39,7 @@ public:
     bool caps = false;
     bool terminated = false;
 
-    void runLoginDialog(LoginDlg &dlg) override
-    {
+    void runLoginDialog(LoginDlg &dlg) override {
         dlg.LEA();
         while (dlg.result() == Result::Open) {
             if (logins.empty()) {
@@ -54,16 +53,13 @@ public:
             dlg.bbOKClick();
         }
     }
-    bool runUserDialog(UserDlg &dlg) override
-    {
-        if (userDialogs.empty())
-            return false;
+    bool runUserDialog(UserDlg &dlg) override {
+        if (userDialogs.empty()) return false;
         auto f = userDialogs.front();
         userDialogs.pop_front();
         return f(dlg);
     }
-    void showTemporaryPassword(TemporaryPassword &w) override
-    {
+    void showTemporaryPassword(TemporaryPassword &w) override {
         EXPECT_FALSE(w.FormCloseQuery()) << "cannot close before the box is ticked";
         w.CheckBox1Click(true);
         shownPasswords.push_back(w.rows());
@@ -74,8 +70,7 @@ public:
     int passwordIterations() const override { return 1000; }
 };
 
-inline std::function<bool(UserDlg &)> createManager(std::string name = "BOSS")
-{
+inline std::function<bool(UserDlg &)> createManager(std::string name = "BOSS") {
     return [name](UserDlg &d) {
         EXPECT_EQ(d.mode(), "CreateSystemManager");
         EXPECT_EQ(d.role, "System manager");
@@ -86,8 +81,7 @@ inline std::function<bool(UserDlg &)> createManager(std::string name = "BOSS")
     };
 }
 
-inline std::function<bool(UserDlg &)> changePassword(std::string pw)
-{
+inline std::function<bool(UserDlg &)> changePassword(std::string pw) {
     return [pw](UserDlg &d) {
         EXPECT_EQ(d.mode(), "ChangePassword");
         d.newPassword = pw;
@@ -105,8 +99,7 @@ struct LoginTree : StartupTree {
 class Installation {
 public:
     explicit Installation(mkdemo::InstallType type = mkdemo::InstallType::School, bool users = false)
-        : tree(type, users), ctx(tree.app())
-    {
+        : tree(type, users), ctx(tree.app()) {
         MainFormStartup startup(ctx, startupUi, tree.startupOptions());
         started = startup.FormCreate();
     }
@@ -114,16 +107,13 @@ public:
     bool verify() { return ConfirmIdentity(ctx, ui, session, host, kVerifyUser); }
     std::string usersPath() const { return tree.data("Data/SET/USERS.DBF"); }
     std::vector<std::string> users(const std::string &field) const { return column(usersPath(), field); }
-    std::vector<std::string> messageTexts() const
-    {
+    std::vector<std::string> messageTexts() const {
         std::vector<std::string> out;
-        for (const ui::Message &m : ui.messages())
-            out.push_back(m.text);
+        for (const ui::Message &m : ui.messages()) out.push_back(m.text);
         return out;
     }
     // Edits the account of a user name.
-    void setUser(const std::string &name, const std::map<std::string, dbf::Value> &values)
-    {
+    void setUser(const std::string &name, const std::map<std::string, dbf::Value> &values) {
         const auto names = users("USER_NAME");
         const auto at = std::find(names.begin(), names.end(), name);
         ASSERT_NE(at, names.end()) << name;

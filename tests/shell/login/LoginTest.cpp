@@ -35,8 +35,7 @@ struct FirstUseCase {
 
 class FirstUse : public testing::TestWithParam<FirstUseCase> {};
 
-TEST_P(FirstUse, NewTreeCreatesOneSystemManagerWhoThenLogsInWithTheUseOncePassword)
-{
+TEST_P(FirstUse, NewTreeCreatesOneSystemManagerWhoThenLogsInWithTheUseOncePassword) {
     Installation in(GetParam().type);
     ASSERT_TRUE(in.started);
     in.ui.answer(Button::Yes);
@@ -80,8 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Installations, FirstUse,
                                          FirstUseCase{mkdemo::InstallType::La, "MAIN", "999LLLL"},
                                          FirstUseCase{mkdemo::InstallType::Vorn, "MAIN", "900VORN"}));
 
-TEST(FirstUseRefused, NoTwiceEndsTheProgramWithTheClosingMessage)
-{
+TEST(FirstUseRefused, NoTwiceEndsTheProgramWithTheClosingMessage) {
     Installation in;
     in.ui.answer(Button::No).answer(Button::No);
     EXPECT_FALSE(in.login());
@@ -102,8 +100,7 @@ const std::string kLongSurname = "Łapińska-" + std::string(26, 'x');
 // A name too long for its field is refused, naming the field and its limit, before anything is
 // written: USERS.DBF and Counter.dbf keep every byte. Cancel, then Yes, offers the creation
 // again, and a name that fits succeeds.
-TEST(FirstUse, ATooLongSurnameIsRefusedBeforeAnythingIsWritten)
-{
+TEST(FirstUse, ATooLongSurnameIsRefusedBeforeAnythingIsWritten) {
     Installation in;
     ASSERT_TRUE(in.started);
     const std::string counterPath = in.tree.data("Data/SET/Counter.dbf");
@@ -143,8 +140,7 @@ TEST(FirstUse, ATooLongSurnameIsRefusedBeforeAnythingIsWritten)
 
 // A System manager whose use-once password expired unused, or a leftover row without role or
 // password, leaves the installation new: the next start offers creation again.
-TEST(FirstUse, OfferedAgainUntilASystemManagerCanLogIn)
-{
+TEST(FirstUse, OfferedAgainUntilASystemManagerCanLogIn) {
     Installation in;
     in.ui.answer(Button::Yes);
     in.host.userDialogs.push_back(createManager("FIRST"));
@@ -180,8 +176,7 @@ TEST(FirstUse, OfferedAgainUntilASystemManagerCanLogIn)
     EXPECT_EQ(next.ui.asked().size(), asked) << "nothing asked or told";
 }
 
-TEST(FirstUseRefused, AnEmptiedUsersTableOnAnExistingTreeOffersNoCreation)
-{
+TEST(FirstUseRefused, AnEmptiedUsersTableOnAnExistingTreeOffersNoCreation) {
     Installation in(mkdemo::InstallType::School, true);
     ASSERT_TRUE(in.started);
     fs::remove(in.usersPath());
@@ -196,11 +191,10 @@ TEST(FirstUseRefused, AnEmptiedUsersTableOnAnExistingTreeOffersNoCreation)
 
 // ---- attempts and refusals
 
-TEST(Attempts, ThreeWrongPasswordsEndTheLoginAndEmptyFieldsCostNothing)
-{
+TEST(Attempts, ThreeWrongPasswordsEndTheLoginAndEmptyFieldsCostNothing) {
     Installation in(mkdemo::InstallType::School, true);
-    in.host.logins = {{"", "x"}, {"MANAGER", ""}, {"MANAGER", "wrong"}, {"MANAGER", "TARLODEMO"}, {"NOBODY", "x"},
-                      {"MANAGER", "tarlodemo"}};
+    in.host.logins = {{"", "x"},       {"MANAGER", ""},         {"MANAGER", "wrong"}, {"MANAGER", "TARLODEMO"},
+                      {"NOBODY", "x"}, {"MANAGER", "tarlodemo"}};
     EXPECT_FALSE(in.login());
     EXPECT_EQ(in.messageTexts(), (std::vector<std::string>{"Please enter your UserName", "Please enter your Password",
                                                            kShort2, kShort1, kNoAccess}));
@@ -208,8 +202,7 @@ TEST(Attempts, ThreeWrongPasswordsEndTheLoginAndEmptyFieldsCostNothing)
     EXPECT_TRUE(in.ctx.user.CurrentUserName.empty());
 }
 
-TEST(Attempts, CapsLockIsMentioned)
-{
+TEST(Attempts, CapsLockIsMentioned) {
     Installation in(mkdemo::InstallType::School, true);
     in.host.caps = true;
     in.host.logins = {{"MANAGER", "TARLODEMO"}};
@@ -219,8 +212,7 @@ TEST(Attempts, CapsLockIsMentioned)
               "have 2 attempts left!");
 }
 
-TEST(Attempts, HostileUserNamesFindNothingAndRaiseNoEngineError)
-{
+TEST(Attempts, HostileUserNamesFindNothingAndRaiseNoEngineError) {
     Installation in(mkdemo::InstallType::School, true);
     in.host.logins = {{"X\".or.\"1\"=\"1", "tarlodemo"}, {"MANAGER'+'", "tarlodemo"}};
     EXPECT_FALSE(in.login());
@@ -228,10 +220,9 @@ TEST(Attempts, HostileUserNamesFindNothingAndRaiseNoEngineError)
 }
 
 // An account of another installation, on every path, is refused with the short message.
-TEST(Installation, AccountsOfAnotherInstallationCannotLogIn)
-{
-    for (const auto &[field, value] : std::vector<std::pair<std::string, std::string>>{
-             {"SYS_TYPE", "CLASSROOM"}, {"SCHOOL_NUM", "1234567"}}) {
+TEST(Installation, AccountsOfAnotherInstallationCannotLogIn) {
+    for (const auto &[field, value] :
+         std::vector<std::pair<std::string, std::string>>{{"SYS_TYPE", "CLASSROOM"}, {"SCHOOL_NUM", "1234567"}}) {
         Installation in(mkdemo::InstallType::School, true);
         in.setUser("ADMIN", {{field, text(value)}});
         in.host.logins = {{"ADMIN", "tarlodemo"}};
@@ -260,8 +251,7 @@ TEST(Installation, AccountsOfAnotherInstallationCannotLogIn)
 
 // A row without a role, or without a password, never logs in: with a password, with a use-once
 // password, or confirming the identity of a session.
-TEST(Installation, AnAccountWithoutARoleOrPasswordCannotLogIn)
-{
+TEST(Installation, AnAccountWithoutARoleOrPasswordCannotLogIn) {
     struct Case {
         const char *name;
         std::map<std::string, dbf::Value> row;
@@ -306,8 +296,7 @@ TEST(Installation, AnAccountWithoutARoleOrPasswordCannotLogIn)
 }
 
 // After a refused password only the password is cleared; the user name stays for the next try.
-TEST(Attempts, AWrongPasswordClearsOnlyThePassword)
-{
+TEST(Attempts, AWrongPasswordClearsOnlyThePassword) {
     Installation in(mkdemo::InstallType::School, true);
     ScriptedUserInterface &ui = in.ui;
     core::OpenedTable users(in.ctx.dmSettings.taUsers);
@@ -322,8 +311,7 @@ TEST(Attempts, AWrongPasswordClearsOnlyThePassword)
     EXPECT_EQ(dlg.focus(), "edPassword");
 }
 
-TEST(Installation, DisabledAccountGetsItsMessageAndNoFurtherAttempt)
-{
+TEST(Installation, DisabledAccountGetsItsMessageAndNoFurtherAttempt) {
     Installation in(mkdemo::InstallType::School, true);
     in.setUser("ADMIN", {{"LIVE", logical(false)}});
     in.host.logins = {{"ADMIN", "tarlodemo"}, {"MANAGER", "tarlodemo"}};
@@ -331,8 +319,7 @@ TEST(Installation, DisabledAccountGetsItsMessageAndNoFurtherAttempt)
     EXPECT_EQ(in.messageTexts(), std::vector<std::string>{kDisabled});
 }
 
-TEST(Installation, VerifyUserAcceptsOnlyTheLoggedInUsersOwnPassword)
-{
+TEST(Installation, VerifyUserAcceptsOnlyTheLoggedInUsersOwnPassword) {
     Installation in(mkdemo::InstallType::School, true);
     in.host.logins = {{"ADMIN", "tarlodemo"}};
     ASSERT_TRUE(in.login());
@@ -358,8 +345,7 @@ struct RoleCase {
 
 class Roles : public testing::TestWithParam<RoleCase> {};
 
-TEST_P(Roles, MapByInstallation)
-{
+TEST_P(Roles, MapByInstallation) {
     const RoleCase &c = GetParam();
     LoginTree tree(mkdemo::InstallType::School, true);
     core::AppContext ctx(tree.app());
@@ -381,16 +367,15 @@ TEST_P(Roles, MapByInstallation)
     EXPECT_EQ(ctx.user.IsVornAdministrator, c.vornAdministrator);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Installations, Roles,
-    testing::Values(RoleCase{"MAIN", false, false, "System manager", "Administrator", false},
-                    RoleCase{"CLASSROOM", false, false, "System manager", "Teacher", false},
-                    RoleCase{"GUEST", false, false, "System manager", "Guest", false},
-                    RoleCase{"MAIN", true, false, "System manager", "Administrator", false},
-                    RoleCase{"GUEST", true, false, "System manager", "Guest", false},
-                    RoleCase{"MAIN", true, true, "Administrator", "Guest", true},
-                    RoleCase{"MAIN", true, true, "System manager", "Guest", true},
-                    RoleCase{"MAIN", false, false, "Teacher", "Teacher", false}));
+INSTANTIATE_TEST_SUITE_P(Installations, Roles,
+                         testing::Values(RoleCase{"MAIN", false, false, "System manager", "Administrator", false},
+                                         RoleCase{"CLASSROOM", false, false, "System manager", "Teacher", false},
+                                         RoleCase{"GUEST", false, false, "System manager", "Guest", false},
+                                         RoleCase{"MAIN", true, false, "System manager", "Administrator", false},
+                                         RoleCase{"GUEST", true, false, "System manager", "Guest", false},
+                                         RoleCase{"MAIN", true, true, "Administrator", "Guest", true},
+                                         RoleCase{"MAIN", true, true, "System manager", "Guest", true},
+                                         RoleCase{"MAIN", false, false, "Teacher", "Teacher", false}));
 
 }  // namespace
 }  // namespace tarlo::shell::test

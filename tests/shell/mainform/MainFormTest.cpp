@@ -20,20 +20,19 @@
 namespace tarlo::shell::test {
 namespace {
 
-using ::tarlo::test::ScriptedUserInterface;
-using ui::Button;
-using users::locateUser;
 using core::CrashDetails;
 using core::CrashReporter;
 using core::setVerboseCrashLogging;
 using core::verboseCrashLogging;
+using ::tarlo::test::ScriptedUserInterface;
+using ui::Button;
+using users::locateUser;
 
 // ---- the menu rules
 
 enum class Inst { SchoolMain, SchoolClassroom, SchoolGuest, LaMain, VornMain };
 
-MenuInputs inputs(Inst inst, const char *role, int state, bool sm = false)
-{
+MenuInputs inputs(Inst inst, const char *role, int state, bool sm = false) {
     MenuInputs in;
     in.MainInstallation = inst == Inst::SchoolMain || inst == Inst::LaMain || inst == Inst::VornMain;
     in.GuestInstallation = inst == Inst::SchoolGuest;
@@ -54,70 +53,96 @@ MenuInputs inputs(Inst inst, const char *role, int state, bool sm = false)
 struct MenuCase {
     const char *what;
     MenuInputs in;
-    std::vector<std::string> visible;   // actions and menus that must be visible
-    std::vector<std::string> hidden;    // ... and hidden
+    std::vector<std::string> visible;  // actions and menus that must be visible
+    std::vector<std::string> hidden;   // ... and hidden
 };
 
-const std::vector<std::string> kImportsExports = {
-    "acSimsData", "acXmlData", "acCSVPupilImport", "acImpSchl", "acLaModuleCSVPupilImport", "acImportSystem",
-    "acImportVorn", "acBSquaredData", "acPivatsData", "acBareOnlineData", "acImportCTF", "acImportXls", "acImportAM7",
-    "acPupilTransferImport", "acExportForLea", "acExportAnonymisedData", "acExportToVorn", "acExportAM7",
-    "acExportAM7EoKS", "acExportCtf", "acExportHistoricData", "acPupilTransferExport", "acExportSystem"};
+const std::vector<std::string> kImportsExports = {"acSimsData",
+                                                  "acXmlData",
+                                                  "acCSVPupilImport",
+                                                  "acImpSchl",
+                                                  "acLaModuleCSVPupilImport",
+                                                  "acImportSystem",
+                                                  "acImportVorn",
+                                                  "acBSquaredData",
+                                                  "acPivatsData",
+                                                  "acBareOnlineData",
+                                                  "acImportCTF",
+                                                  "acImportXls",
+                                                  "acImportAM7",
+                                                  "acPupilTransferImport",
+                                                  "acExportForLea",
+                                                  "acExportAnonymisedData",
+                                                  "acExportToVorn",
+                                                  "acExportAM7",
+                                                  "acExportAM7EoKS",
+                                                  "acExportCtf",
+                                                  "acExportHistoricData",
+                                                  "acPupilTransferExport",
+                                                  "acExportSystem"};
 
-std::vector<MenuCase> menuCases()
-{
+std::vector<MenuCase> menuCases() {
     std::vector<MenuCase> cases;
-    cases.push_back({"new MAIN school, empty Pupils.dbf", inputs(Inst::SchoolMain, "Administrator", 2, true),
+    cases.push_back({"new MAIN school, empty Pupils.dbf",
+                     inputs(Inst::SchoolMain, "Administrator", 2, true),
                      {"File1", "Data1", "Options1", "Admin1", "System1", "Tools1", "Help1", "acCSVPupilImport",
                       "acUsers", "acOptions"},
                      {"Reports1", "paToolBarContainerMain", "acBrowse", "acTarloHealthCheck", "Setup1"}});
-    cases.push_back({"MAIN school, state 1", inputs(Inst::SchoolMain, "Administrator", 1),
+    cases.push_back({"MAIN school, state 1",
+                     inputs(Inst::SchoolMain, "Administrator", 1),
                      {"acRollForward", "Data1"},
                      {"acBrowse", "Reports1", "acBasicPupilData"}});
-    cases.push_back({"MAIN school, data ready", inputs(Inst::SchoolMain, "Administrator", 0),
+    cases.push_back({"MAIN school, data ready",
+                     inputs(Inst::SchoolMain, "Administrator", 0),
                      {"acBrowse", "Reports1", "paToolBarContainerMain", "Setup1", "acBrowseHistory"},
                      {"acRollForward", "acUsers"}});
-    MenuCase teacher{"Teacher on MAIN", inputs(Inst::SchoolMain, "Teacher", 0), {"acBrowse", "acAddEvidence"},
+    MenuCase teacher{"Teacher on MAIN",
+                     inputs(Inst::SchoolMain, "Teacher", 0),
+                     {"acBrowse", "acAddEvidence"},
                      {"acOptions", "acUsers", "Tools1", "Setup1", "Options1"}};
     teacher.hidden.insert(teacher.hidden.end(), kImportsExports.begin(), kImportsExports.end());
     cases.push_back(teacher);
     cases.push_back({"System manager on CLASSROOM (shown as Teacher)",
-                     inputs(Inst::SchoolClassroom, "Teacher", 0, true), {"acUsers", "acImportSystem", "acPack"},
+                     inputs(Inst::SchoolClassroom, "Teacher", 0, true),
+                     {"acUsers", "acImportSystem", "acPack"},
                      {"acExportSystem", "Tools1"}});
-    cases.push_back({"Guest on GUEST", inputs(Inst::SchoolGuest, "Guest", 0), {"acBrowse"},
+    cases.push_back({"Guest on GUEST",
+                     inputs(Inst::SchoolGuest, "Guest", 0),
+                     {"acBrowse"},
                      {"AdvancedTasks1", "acAddEvidence", "acPack", "acUsers"}});
-    cases.push_back({"LA administrator, no pupils", inputs(Inst::LaMain, "Administrator", 2),
+    cases.push_back({"LA administrator, no pupils",
+                     inputs(Inst::LaMain, "Administrator", 2),
                      {"Data1", "acImpSchl", "acLaModuleCSVPupilImport", "acExportAnonymisedData", "acNoDataList",
                       "acLAModuleCSVImport"},
                      {"Tools1", "acExportForLea", "acSelect", "Reports1"}});
     MenuInputs vorn = inputs(Inst::VornMain, "Guest", 0);
     vorn.IsVornAdministrator = true;
-    cases.push_back({"Vorn administrator", vorn, {"acImportVorn", "acExportHistoricData", "acOptions"},
+    cases.push_back({"Vorn administrator",
+                     vorn,
+                     {"acImportVorn", "acExportHistoricData", "acOptions"},
                      {"acImpSchl", "acLAModuleCSVImport", "AdvancedTasks1"}});
     MenuInputs earlier = inputs(Inst::SchoolMain, "Administrator", 0);
     earlier.RunningAsEarlierYear = true;
     earlier.EffectiveYear = 2009;
-    cases.push_back({"running as an earlier year", earlier, {"acBrowseHistory", "Reports1"},
+    cases.push_back({"running as an earlier year",
+                     earlier,
+                     {"acBrowseHistory", "Reports1"},
                      {"acOptions", "acDeletePupil", "acExportSystem", "acUpdate", "acExportForLea"}});
     return cases;
 }
 
-TEST(MenuRules, VisibilityByInstallationRoleAndState)
-{
+TEST(MenuRules, VisibilityByInstallationRoleAndState) {
     for (const MenuCase &c : menuCases()) {
         const MenuConfiguration m = configureMenus(c.in);
         const auto visible = [&](const std::string &name) {
             return name.starts_with("ac") ? m.action(name).visible : m.menuVisible(name);
         };
-        for (const std::string &name : c.visible)
-            EXPECT_TRUE(visible(name)) << c.what << ": " << name;
-        for (const std::string &name : c.hidden)
-            EXPECT_FALSE(visible(name)) << c.what << ": " << name;
+        for (const std::string &name : c.visible) EXPECT_TRUE(visible(name)) << c.what << ": " << name;
+        for (const std::string &name : c.hidden) EXPECT_FALSE(visible(name)) << c.what << ": " << name;
     }
 }
 
-TEST(MenuRules, CaptionsAndEnablingSetByTheRules)
-{
+TEST(MenuRules, CaptionsAndEnablingSetByTheRules) {
     const MenuConfiguration one = configureMenus(inputs(Inst::SchoolMain, "Administrator", 1));
     EXPECT_EQ(one.action("acRollForward").caption, "Roll data forward to academic year 2010/2011");
     EXPECT_TRUE(one.action("acRollForward").enabled);
@@ -131,8 +156,7 @@ TEST(MenuRules, CaptionsAndEnablingSetByTheRules)
               "Export TARLO data files for transfer to a GUEST installation");
 }
 
-TEST(MenuRules, YearsBackHidesTheLaExport)
-{
+TEST(MenuRules, YearsBackHidesTheLaExport) {
     MenuInputs in = inputs(Inst::SchoolMain, "Administrator", 0);
     in.EffectiveYear = 2010;
     EXPECT_TRUE(configureMenus(in).action("acExportForLea").visible);
@@ -141,8 +165,7 @@ TEST(MenuRules, YearsBackHidesTheLaExport)
 }
 
 // Every action in the menus and tool bar is declared once; nothing the rules name is unknown.
-TEST(MainActions, MenusAndToolBarNameDeclaredActionsOnce)
-{
+TEST(MainActions, MenusAndToolBarNameDeclaredActionsOnce) {
     std::set<std::string> declared;
     for (const ActionDef &a : mainActions()) {
         EXPECT_TRUE(declared.insert(std::string(a.name)).second) << a.name;
@@ -158,10 +181,8 @@ TEST(MainActions, MenusAndToolBarNameDeclaredActionsOnce)
         }
     };
     walk(mainMenus());
-    for (const std::string &name : declared)
-        EXPECT_EQ(inMenus.count(name), 1u) << name;
-    for (std::string_view name : toolBarActions())
-        EXPECT_TRUE(name.empty() || findAction(name)) << name;
+    for (const std::string &name : declared) EXPECT_EQ(inMenus.count(name), 1u) << name;
+    for (std::string_view name : toolBarActions()) EXPECT_TRUE(name.empty() || findAction(name)) << name;
     for (const auto &[name, state] : configureMenus(inputs(Inst::SchoolMain, "Administrator", 0)).actions)
         EXPECT_TRUE(findAction(name) || name == "acExportAnonForLaUser") << name;
     ASSERT_EQ(mainMenus().size(), 8u);
@@ -173,8 +194,7 @@ TEST(MainActions, MenusAndToolBarNameDeclaredActionsOnce)
 
 class StartedTree {
 public:
-    explicit StartedTree(mkdemo::InstallType type, int pupils)
-    {
+    explicit StartedTree(mkdemo::InstallType type, int pupils) {
         options.outDir = box.at("tree");
         options.type = type;
         options.pupils = pupils;
@@ -200,16 +220,14 @@ public:
     bool started = false;
 };
 
-void emptyTable(core::TableComponent &t)
-{
+void emptyTable(core::TableComponent &t) {
     const std::string path = t.filePath();
     fs::remove(path);
     fs::remove(path.substr(0, path.size() - 4) + ".nsx");
     t.createTable();
 }
 
-TEST(PupilDataState, FromTheTablesOfADemoSchool)
-{
+TEST(PupilDataState, FromTheTablesOfADemoSchool) {
     StartedTree tree(mkdemo::InstallType::School, 20);
     ASSERT_TRUE(tree.started);
     core::AppContext &ctx = *tree.ctx;
@@ -241,8 +259,7 @@ TEST(PupilDataState, FromTheTablesOfADemoSchool)
         EXPECT_TRUE(two.menuVisible(menu)) << menu;
 }
 
-TEST(Surface, BannerAndTitles)
-{
+TEST(Surface, BannerAndTitles) {
     StartedTree school(mkdemo::InstallType::School, 0);
     ASSERT_TRUE(school.started);
     core::AppContext &ctx = *school.ctx;
@@ -256,7 +273,8 @@ TEST(Surface, BannerAndTitles)
     EXPECT_FALSE(systemStatusBanner(ctx, 0).visible);
     ctx.settings.FirstActivationPending = true;
     EXPECT_FALSE(systemStatusBanner(ctx, 2).visible) << "never before the first activation has finished";
-    EXPECT_EQ(applicationTitle(ctx), "TARLO " + ctx.years.EffectiveYear + " - " + ctx.installation.SchoolName + ", DfE " + ctx.installation.SchoolNumber);
+    EXPECT_EQ(applicationTitle(ctx), "TARLO " + ctx.years.EffectiveYear + " - " + ctx.installation.SchoolName +
+                                         ", DfE " + ctx.installation.SchoolNumber);
     EXPECT_FALSE(ctx.installation.SchoolName.empty());
 
     StartedTree la(mkdemo::InstallType::La, 0);
@@ -266,8 +284,7 @@ TEST(Surface, BannerAndTitles)
 
 // ---- the dated notices, on a fixed clock
 
-TEST(DatedNotices, ReturnReminderAndUpdatePrompt)
-{
+TEST(DatedNotices, ReturnReminderAndUpdatePrompt) {
     StartedTree school(mkdemo::InstallType::School, 0);
     core::AppContext &ctx = *school.ctx;
     ctx.settings.MainInstallation = true;
@@ -302,8 +319,7 @@ TEST(DatedNotices, ReturnReminderAndUpdatePrompt)
 
 // ---- the first show's checks of the machine
 
-TEST(FirstShow, OnlyAScreenBelow1024x768IsWarnedAbout)
-{
+TEST(FirstShow, OnlyAScreenBelow1024x768IsWarnedAbout) {
     struct Case {
         int width, height;
         bool warned;
@@ -332,8 +348,7 @@ TEST(FirstShow, OnlyAScreenBelow1024x768IsWarnedAbout)
     }
 }
 
-TEST(FirstShow, TheMainWindowStaysInsideTheAvailableArea)
-{
+TEST(FirstShow, TheMainWindowStaysInsideTheAvailableArea) {
     struct Case {
         const char *what;
         WindowRect available, frame, placed;
@@ -352,8 +367,7 @@ TEST(FirstShow, TheMainWindowStaysInsideTheAvailableArea)
     }
 }
 
-TEST(StatusBar, NamesTheUserAndTheRoleAsTheAboutBoxDoes)
-{
+TEST(StatusBar, NamesTheUserAndTheRoleAsTheAboutBoxDoes) {
     StartedTree school(mkdemo::InstallType::School, 0);
     core::AppContext &ctx = *school.ctx;
     ctx.user.CurrentUserName = "HEAD";
@@ -367,8 +381,7 @@ TEST(StatusBar, NamesTheUserAndTheRoleAsTheAboutBoxDoes)
     EXPECT_EQ(userStatusText(ctx), "Logged in as Ann Łucja-Nguyễn (HEAD), TARLO role: Teacher");
 }
 
-TEST(FirstShow, WarningTextsStandAsWritten)
-{
+TEST(FirstShow, WarningTextsStandAsWritten) {
     StartedTree school(mkdemo::InstallType::School, 0);
     school.ctx->years.ProductYearTitle = "TARLO 2011";
     EXPECT_EQ(screenTooSmallText(*school.ctx),
@@ -381,15 +394,13 @@ TEST(FirstShow, WarningTextsStandAsWritten)
 // ---- verbose crash logging
 
 namespace {
-std::string fileText(const std::string &path)
-{
+std::string fileText(const std::string &path) {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 }  // namespace
 
-TEST(AboutBox, VerboseLoggingAddsTheSessionAndTheStackToCrashLogs)
-{
+TEST(AboutBox, VerboseLoggingAddsTheSessionAndTheStackToCrashLogs) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("tarlo_verbose_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
@@ -407,26 +418,26 @@ TEST(AboutBox, VerboseLoggingAddsTheSessionAndTheStackToCrashLogs)
         std::vector<const char *> present, absent;
     };
     const std::vector<Case> cases = {
-        {false, {"Error: Table is locked: PUPILS.DBF", "Error type: tarlo::dbf::DbfError"},
+        {false,
+         {"Error: Table is locked: PUPILS.DBF", "Error type: tarlo::dbf::DbfError"},
          {"Verbose logging", "Backtrace:", "Effective year"}},
-        {true, {"Error: Table is locked: PUPILS.DBF", "Verbose logging: on", "Role: Administrator",
-                "Effective year: 2011", "Backtrace:\n  "}, {}},
+        {true,
+         {"Error: Table is locked: PUPILS.DBF", "Verbose logging: on", "Role: Administrator", "Effective year: 2011",
+          "Backtrace:\n  "},
+         {}},
     };
     for (const Case &c : cases) {
         ScriptedUserInterface ui;
         MainFormLogic logic(ctx, ui);
         setVerboseCrashLogging(false);
-        if (c.verbose)
-            logic.switchOnVerboseLogging();
+        if (c.verbose) logic.switchOnVerboseLogging();
         EXPECT_EQ(logic.VerboseErrorLogging, c.verbose);
         EXPECT_EQ(verboseCrashLogging(), c.verbose);
         const std::string path = reporter.writeLog(details);
         ASSERT_FALSE(path.empty());
         const std::string text = fileText(path);
-        for (const char *p : c.present)
-            EXPECT_NE(text.find(p), std::string::npos) << c.verbose << " " << p;
-        for (const char *a : c.absent)
-            EXPECT_EQ(text.find(a), std::string::npos) << c.verbose << " " << a;
+        for (const char *p : c.present) EXPECT_NE(text.find(p), std::string::npos) << c.verbose << " " << p;
+        for (const char *a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << c.verbose << " " << a;
     }
     setVerboseCrashLogging(false);
     std::filesystem::remove_all(folder);
@@ -434,8 +445,7 @@ TEST(AboutBox, VerboseLoggingAddsTheSessionAndTheStackToCrashLogs)
 
 // ---- the about box's key
 
-TEST(AboutBox, OnlyCtrlAltEAloneSwitchesVerboseLoggingOn)
-{
+TEST(AboutBox, OnlyCtrlAltEAloneSwitchesVerboseLoggingOn) {
     struct Case {
         int key;
         bool ctrl, alt, shift, on;
@@ -446,21 +456,18 @@ TEST(AboutBox, OnlyCtrlAltEAloneSwitchesVerboseLoggingOn)
                                            {69, false, true, false, false},
                                            {69, true, true, true, false},
                                            {70, true, true, false, false}})
-        EXPECT_EQ(isVerboseLoggingKey(c.key, c.ctrl, c.alt, c.shift), c.on)
-            << c.key << c.ctrl << c.alt << c.shift;
+        EXPECT_EQ(isVerboseLoggingKey(c.key, c.ctrl, c.alt, c.shift), c.on) << c.key << c.ctrl << c.alt << c.shift;
 }
 
 // ---- the first activation over a real tree
 
-bool userFlag(core::AppContext &ctx, const std::string &user, const char *field)
-{
+bool userFlag(core::AppContext &ctx, const std::string &user, const char *field) {
     core::OpenedTable users(ctx.dmSettings.taUsers);
     EXPECT_TRUE(locateUser(*users, user));
     return users->field(field).asLogical();
 }
 
-void setUserFlags(core::AppContext &ctx, const std::string &user, bool subscribed, bool declined)
-{
+void setUserFlags(core::AppContext &ctx, const std::string &user, bool subscribed, bool declined) {
     core::OpenedTable users(ctx.dmSettings.taUsers);
     ASSERT_TRUE(locateUser(*users, user));
     users->edit();
@@ -469,8 +476,7 @@ void setUserFlags(core::AppContext &ctx, const std::string &user, bool subscribe
     users->post();
 }
 
-TEST(Newsletter, ContinueStoresTheChoice)
-{
+TEST(Newsletter, ContinueStoresTheChoice) {
     StartedTree tree(mkdemo::InstallType::School, 0);
     ASSERT_TRUE(tree.started);
     core::AppContext &ctx = *tree.ctx;
@@ -486,8 +492,8 @@ TEST(Newsletter, ContinueStoresTheChoice)
         setUserFlags(ctx, "TEACHER", !c.subscribed, !c.declined);
         ScriptedUserInterface ui;
         bool opened = false;
-        EXPECT_TRUE(saveNewsletterChoice(ctx, ui, c.choice, "Subscribe to the TARLO Newsletter...",
-                                         [&] { opened = true; }));
+        EXPECT_TRUE(
+            saveNewsletterChoice(ctx, ui, c.choice, "Subscribe to the TARLO Newsletter...", [&] { opened = true; }));
         EXPECT_EQ(userFlag(ctx, "TEACHER", "SUBSCRIBED"), c.subscribed);
         EXPECT_EQ(userFlag(ctx, "TEACHER", "DECLINED"), c.declined);
         EXPECT_EQ(opened, c.pageOpened);
@@ -511,8 +517,7 @@ struct Activation {
     const dbf::Date today = dbf::Date::fromYmd(2011, 6, 10);
     int newsletterShown = 0, welcomeShown = 0, updatesRun = 0;
 
-    Activation()
-    {
+    Activation() {
         ctx.user.CurrentUserName = "ADMIN";
         ctx.user.CurrentUserRole = "Administrator";
         ctx.user.IsSystemManager = false;
@@ -521,34 +526,29 @@ struct Activation {
         ctx.settings.FirstActivationPending = true;
         setLastUpdate(dbf::Date::fromYmd(2011, 6, 9));
     }
-    void setLastUpdate(dbf::Date d)
-    {
+    void setLastUpdate(dbf::Date d) {
         core::OpenedTable local(ctx.dmSettings.taLocalSettings);
         local->first();
         local->edit();
         local->setField("LASTUPDATE", dbf::Value::date(d));
         local->post();
     }
-    dbf::Date lastUpdate()
-    {
+    dbf::Date lastUpdate() {
         core::OpenedTable local(ctx.dmSettings.taLocalSettings);
         local->first();
         return local->field("LASTUPDATE").asDate();
     }
-    ActivationServices services()
-    {
+    ActivationServices services() {
         return {[this] { ++updatesRun; }, [this] { ++newsletterShown; }, [this] { ++welcomeShown; }};
     }
-    void run(ScriptedUserInterface &ui, int state = 0)
-    {
+    void run(ScriptedUserInterface &ui, int state = 0) {
         MainFormLogic logic(ctx, ui, [this] { return today; });
         logic.PupilDataState = state;
         logic.FormActivate(services());
     }
 };
 
-TEST(FirstActivation, DifferingSchemesMustBeConvertedBeforeAnythingElse)
-{
+TEST(FirstActivation, DifferingSchemesMustBeConvertedBeforeAnythingElse) {
     struct Case {
         const char *what;
         bool la;
@@ -597,8 +597,7 @@ TEST(FirstActivation, DifferingSchemesMustBeConvertedBeforeAnythingElse)
     }
 }
 
-TEST(FirstActivation, NewsletterPromptOnlyForAnUndecidedUser)
-{
+TEST(FirstActivation, NewsletterPromptOnlyForAnUndecidedUser) {
     struct Case {
         const char *user;
         bool subscribed, declined;
@@ -625,25 +624,21 @@ TEST(FirstActivation, NewsletterPromptOnlyForAnUndecidedUser)
     }
 }
 
-TEST(FirstActivation, UpdatePromptStoresTheDayOnlyWhenTheCheckRunsAndNeverDownloads)
-{
+TEST(FirstActivation, UpdatePromptStoresTheDayOnlyWhenTheCheckRunsAndNeverDownloads) {
     struct Case {
         int daysSince;  // -1: never checked
         Button answer;
         std::size_t messages;
         int updatesRun;
     };
-    for (const Case &c : std::vector<Case>{{6, Button::None, 0, 0},
-                                           {7, Button::No, 2, 0},
-                                           {7, Button::Yes, 1, 1},
-                                           {-1, Button::Yes, 2, 1}}) {
+    for (const Case &c : std::vector<Case>{
+             {6, Button::None, 0, 0}, {7, Button::No, 2, 0}, {7, Button::Yes, 1, 1}, {-1, Button::Yes, 2, 1}}) {
         Activation a;
         setUserFlags(a.ctx, "ADMIN", true, false);
         const dbf::Date last = c.daysSince < 0 ? dbf::Date{} : dbf::Date{a.today.julian - c.daysSince};
         a.setLastUpdate(last);
         ScriptedUserInterface ui;
-        if (c.answer != Button::None)
-            ui.answer(c.answer);
+        if (c.answer != Button::None) ui.answer(c.answer);
         a.run(ui);
         EXPECT_EQ(ui.messages().size(), c.messages) << c.daysSince;
         EXPECT_EQ(a.updatesRun, c.updatesRun) << c.daysSince;
@@ -653,8 +648,7 @@ TEST(FirstActivation, UpdatePromptStoresTheDayOnlyWhenTheCheckRunsAndNeverDownlo
     }
 }
 
-TEST(FirstActivation, SystemManagerWarningOutsideGuestInstallations)
-{
+TEST(FirstActivation, SystemManagerWarningOutsideGuestInstallations) {
     for (const bool guest : {false, true}) {
         Activation a;
         setUserFlags(a.ctx, "ADMIN", true, false);
@@ -667,8 +661,7 @@ TEST(FirstActivation, SystemManagerWarningOutsideGuestInstallations)
     }
 }
 
-TEST(FirstActivation, UnsentAnonymisedReturnIsOfferedButNotSent)
-{
+TEST(FirstActivation, UnsentAnonymisedReturnIsOfferedButNotSent) {
     Activation a;
     setUserFlags(a.ctx, "ADMIN", true, false);
     a.ctx.settings.KsAraDate = dbf::Date::fromYmd(2011, 5, 1);
@@ -695,18 +688,17 @@ TEST(FirstActivation, UnsentAnonymisedReturnIsOfferedButNotSent)
         const char *told;  // the information after the question; nullptr: no question
     };
     for (const Case &c :
-         std::vector<Case>{{true, Button::Yes, "Submitting anonymised TARLO data by e-mail is not available in this "
-                                               "version of TARLO."},
+         std::vector<Case>{{true, Button::Yes,
+                            "Submitting anonymised TARLO data by e-mail is not available in this "
+                            "version of TARLO."},
                            {true, Button::No,
                             "You can submit your export of anonymised TARLO data for analysis by e-mail at any time by "
                             "running the menu option 'System | Submit anonymised TARLO data for analysis'."},
                            {false, Button::None, nullptr}}) {
-        if (!c.fileThere)
-            fs::remove(file);
+        if (!c.fileThere) fs::remove(file);
         a.ctx.settings.FirstActivationPending = true;
         ScriptedUserInterface ui;
-        if (c.answer != Button::None)
-            ui.answer(c.answer);
+        if (c.answer != Button::None) ui.answer(c.answer);
         a.run(ui);
         const auto messages = ui.messages();
         if (!c.told) {
@@ -717,9 +709,10 @@ TEST(FirstActivation, UnsentAnonymisedReturnIsOfferedButNotSent)
         EXPECT_EQ(messages[0].text,
                   "An export of anonymised TARLO data has already been created but does not appear to have been "
                   "submitted for analysis:\r\r    Filename: " +
-                      file + "\r    Created on: 10/06/2011 12:00:00\r    Created by: Administrator, Alex\r    "
-                             "Computer: ROOM-12\r\rDo you wish to submit your export of anonymised TARLO data for "
-                             "analysis by e-mail now?");
+                      file +
+                      "\r    Created on: 10/06/2011 12:00:00\r    Created by: Administrator, Alex\r    "
+                      "Computer: ROOM-12\r\rDo you wish to submit your export of anonymised TARLO data for "
+                      "analysis by e-mail now?");
         EXPECT_EQ(messages[1].text, c.told);
     }
     core::OpenedTable log(a.ctx.dmAudit.taExportLog);
@@ -727,8 +720,7 @@ TEST(FirstActivation, UnsentAnonymisedReturnIsOfferedButNotSent)
     EXPECT_FALSE(log->field("SENT").asLogical()) << "nothing was sent";
 }
 
-TEST(FirstActivation, OnlyTheNewestAnonymisedReturnOfTheYearIsOffered)
-{
+TEST(FirstActivation, OnlyTheNewestAnonymisedReturnOfTheYearIsOffered) {
     struct Row {
         int daysAgo;
         bool sent;
@@ -766,8 +758,7 @@ TEST(FirstActivation, OnlyTheNewestAnonymisedReturnOfTheYearIsOffered)
             }
         }
         ScriptedUserInterface ui;
-        if (c.offered)
-            ui.answer(Button::No);
+        if (c.offered) ui.answer(Button::No);
         a.run(ui);
         if (!c.offered) {
             EXPECT_TRUE(ui.messages().empty()) << c.what;
@@ -780,8 +771,7 @@ TEST(FirstActivation, OnlyTheNewestAnonymisedReturnOfTheYearIsOffered)
     }
 }
 
-TEST(FirstShow, AnErrorEndsTheProgramWithTheStartUpMessage)
-{
+TEST(FirstShow, AnErrorEndsTheProgramWithTheStartUpMessage) {
     StartedTree school(mkdemo::InstallType::School, 0);
     core::AppContext &ctx = *school.ctx;
     const std::string pupils = ctx.dmPupilData.taPupils.filePath();
@@ -798,13 +788,12 @@ TEST(FirstShow, AnErrorEndsTheProgramWithTheStartUpMessage)
     EXPECT_TRUE(text.ends_with("\r\rTARLO will now terminate.")) << text;
 }
 
-TEST(MenuRules, ASchoolWithNoPupilsOnRollLastYearIsStillInItsFirstYear)
-{
+TEST(MenuRules, ASchoolWithNoPupilsOnRollLastYearIsStillInItsFirstYear) {
     struct Case {
         const char *what;
-        int firstUseBack;     // YearOfFirstUse = SystemYear - this
-        bool otherSchool;     // last year's pupils belong to another school number
-        bool earlierYear;     // running as the year before
+        int firstUseBack;  // YearOfFirstUse = SystemYear - this
+        bool otherSchool;  // last year's pupils belong to another school number
+        bool earlierYear;  // running as the year before
         bool moved;
     };
     for (const Case &c : std::vector<Case>{{"pupils on roll last year", 1, false, false, false},
@@ -816,10 +805,8 @@ TEST(MenuRules, ASchoolWithNoPupilsOnRollLastYearIsStillInItsFirstYear)
         core::AppContext &ctx = *tree.ctx;
         const int system = std::atoi(ctx.years.SystemYear.c_str());
         ctx.settings.YearOfFirstUse = system - c.firstUseBack;
-        if (c.otherSchool)
-            ctx.installation.SchoolNumber = "9990000";
-        if (c.earlierYear)
-            ctx.years.EffectiveYear = std::to_string(system - 1);
+        if (c.otherSchool) ctx.installation.SchoolNumber = "9990000";
+        if (c.earlierYear) ctx.years.EffectiveYear = std::to_string(system - 1);
         ScriptedUserInterface ui;
         MainFormLogic logic(ctx, ui);
         logic.ConfigureMainMenus();
@@ -827,8 +814,7 @@ TEST(MenuRules, ASchoolWithNoPupilsOnRollLastYearIsStillInItsFirstYear)
     }
 }
 
-TEST(FirstActivation, WelcomeNoticeWhileTheCurrentYearHasNoPupils)
-{
+TEST(FirstActivation, WelcomeNoticeWhileTheCurrentYearHasNoPupils) {
     struct Case {
         int state;
         const char *role;
@@ -855,15 +841,13 @@ TEST(FirstActivation, WelcomeNoticeWhileTheCurrentYearHasNoPupils)
 
 // ---- the welcome notice's text
 
-std::string declaredCaption(const std::string &name)
-{
+std::string declaredCaption(const std::string &name) {
     const ActionDef *d = findAction(name);
     EXPECT_NE(d, nullptr) << name;
     return d ? std::string(d->caption) : std::string();
 }
 
-TEST(WelcomeNotice, LinesByInstallationRoleStateAndMode)
-{
+TEST(WelcomeNotice, LinesByInstallationRoleStateAndMode) {
     const std::string mainRights = "This task can only be carried out by TARLO users with either 'System Manager' or "
                                    "'Administrator' privileges, which you do not have.";
     const std::string smRights = "This task can only be carried out by TARLO users with the 'System Manager' "
@@ -881,8 +865,12 @@ TEST(WelcomeNotice, LinesByInstallationRoleStateAndMode)
         const char *guidanceAction;
     };
     const std::vector<Case> cases = {
-        {"a Teacher at the first activation: no rights and no guidance sentence", Inst::SchoolMain, "Teacher", false,
-         true, 2,
+        {"a Teacher at the first activation: no rights and no guidance sentence",
+         Inst::SchoolMain,
+         "Teacher",
+         false,
+         true,
+         2,
          {"In order to fully enable TARLO 2011, pupil data for the academic year 2010/2011 must be imported into TARLO "
           "using the menu option 'File | Copy/refresh data from CSV file', or manually created in TARLO using the "
           "menu option 'Data | Basic pupil data'.",
@@ -891,7 +879,12 @@ TEST(WelcomeNotice, LinesByInstallationRoleStateAndMode)
           "via the menu option 'Help | Guidance notes | Getting started with TARLO'.",
           "", whatsNew},
          "acInstFirstNoMISUser"},
-        {"a Teacher later: the rights sentence", Inst::SchoolMain, "Teacher", false, false, 1,
+        {"a Teacher later: the rights sentence",
+         Inst::SchoolMain,
+         "Teacher",
+         false,
+         false,
+         1,
          {"In order to fully enable TARLO 2011, pupil data in TARLO must be rolled forward to the academic year "
           "2010/2011 using the menu option 'File | Copy/refresh data from CSV file', or manually rolled forward using "
           "the menu option 'Data | Advanced Tasks | Roll data forward for new academic year'.",
@@ -900,7 +893,12 @@ TEST(WelcomeNotice, LinesByInstallationRoleStateAndMode)
           "TARLO 2010 using the menu option 'Options | Set TARLO 'effective year''.",
           "", whatsNew},
          ""},
-        {"an Administrator at the first activation", Inst::SchoolMain, "Administrator", false, true, 3,
+        {"an Administrator at the first activation",
+         Inst::SchoolMain,
+         "Administrator",
+         false,
+         true,
+         3,
          {"In order to fully enable TARLO 2011, pupil data for the academic year 2010/2011 must be imported into TARLO "
           "using the menu option 'File | Copy/refresh data from CSV file', or manually created in TARLO using the "
           "menu option 'Data | Basic pupil data'.",
@@ -914,7 +912,12 @@ TEST(WelcomeNotice, LinesByInstallationRoleStateAndMode)
           "any TARLO data available for previous years using the menu option 'Options | Set TARLO 'effective year''.",
           "", whatsNew},
          "acInstFirstNoMISUser"},
-        {"a GUEST System manager later", Inst::SchoolGuest, "Administrator", true, false, 3,
+        {"a GUEST System manager later",
+         Inst::SchoolGuest,
+         "Administrator",
+         true,
+         false,
+         3,
          {"In order to fully enable this GUEST installation of TARLO 2011, the data exported from your MAIN "
           "installation of TARLO 2011 must be imported using the menu option 'File | Import TARLO data files "
           "transferred from MAIN installation'.",
@@ -926,19 +929,34 @@ TEST(WelcomeNotice, LinesByInstallationRoleStateAndMode)
           "'Options | Set TARLO 'effective year''.",
           "", whatsNew},
          ""},
-        {"a CLASSROOM Teacher later", Inst::SchoolClassroom, "Teacher", false, false, 2,
+        {"a CLASSROOM Teacher later",
+         Inst::SchoolClassroom,
+         "Teacher",
+         false,
+         false,
+         2,
          {"In order to fully enable this CLASSROOM installation of TARLO 2011, the data exported from your MAIN "
           "installation of TARLO 2011 must be imported using the menu option 'File | Import TARLO data files "
           "transferred from MAIN installation'.",
           "", smRights, "", whatsNew},
          ""},
-        {"a CLASSROOM Teacher at the first activation", Inst::SchoolClassroom, "Teacher", false, true, 2,
+        {"a CLASSROOM Teacher at the first activation",
+         Inst::SchoolClassroom,
+         "Teacher",
+         false,
+         true,
+         2,
          {"In order to fully enable this CLASSROOM installation of TARLO 2011, the data exported from your MAIN "
           "installation of TARLO 2011 must be imported using the menu option 'File | Import TARLO data files "
           "transferred from MAIN installation'.",
           "", whatsNew},
          "acMultipleTarloInstalls"},
-        {"an LA module opens no guidance", Inst::LaMain, "Teacher", false, false, 2,
+        {"an LA module opens no guidance",
+         Inst::LaMain,
+         "Teacher",
+         false,
+         false,
+         2,
          {"In order to fully enable TARLO 2011, pupil data for the academic year 2010/2011 must be either be imported  "
           "from a 2010/2011 TARLO data return file using the menu option 'File | Import TARLO data return from "
           "school', imported from a Comma Separated Variable (CSV) file using the menu option 'File | Create or "
@@ -946,7 +964,12 @@ TEST(WelcomeNotice, LinesByInstallationRoleStateAndMode)
           "data'.",
           "", mainRights, "", whatsNew},
          ""},
-        {"a Vorn module at the first activation", Inst::VornMain, "Guest", false, true, 2,
+        {"a Vorn module at the first activation",
+         Inst::VornMain,
+         "Guest",
+         false,
+         true,
+         2,
          {"In order to fully enable the Vorn Module of TARLO 2011, pupil data for the academic year 2010/2011 must be "
           "imported  from a TARLO 2011 LA data return file using the menu option 'File | Import anonymised TARLO data "
           "return from LA'.",
@@ -974,8 +997,7 @@ TEST(WelcomeNotice, LinesByInstallationRoleStateAndMode)
     }
 }
 
-TEST(WelcomeNotice, InformationSystemChoosesCommandAndGuidance)
-{
+TEST(WelcomeNotice, InformationSystemChoosesCommandAndGuidance) {
     core::AppContext ctx("/nonexistent");
     ctx.settings.MainInstallation = true;
     ctx.user.CurrentUserRole = "Administrator";
@@ -1001,8 +1023,7 @@ TEST(WelcomeNotice, InformationSystemChoosesCommandAndGuidance)
 
 // ---- the web pages, whose address is a setting
 
-TEST(WebPages, AddressesComeFromTheSettingAndOnlyWebAddressesAreOpened)
-{
+TEST(WebPages, AddressesComeFromTheSettingAndOnlyWebAddressesAreOpened) {
     Sandbox box;
     fs::create_directories(box.at("app"));
     core::AppContext ctx(box.at("app"));
@@ -1030,14 +1051,12 @@ TEST(WebPages, AddressesComeFromTheSettingAndOnlyWebAddressesAreOpened)
     };
     for (const Case &c : cases) {
         fs::remove(box.at("app/TARLO.INI"));
-        if (c.ini)
-            writeBytes(box.at("app/TARLO.INI"), c.ini);
+        if (c.ini) writeBytes(box.at("app/TARLO.INI"), c.ini);
         EXPECT_EQ(webPageAddress(ctx, c.action), c.address) << (c.ini ? c.ini : "no INI") << c.action;
     }
 }
 
-TEST(WebPages, OpenWebPageExplainsWhatWentWrong)
-{
+TEST(WebPages, OpenWebPageExplainsWhatWentWrong) {
     struct Case {
         std::string address;
         bool desktopOpens;

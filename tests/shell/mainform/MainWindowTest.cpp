@@ -24,8 +24,7 @@ namespace {
 using ::tarlo::test::ScriptedUserInterface;
 using ui::Button;
 
-QApplication &app()
-{
+QApplication &app() {
     static int argc = 1;
     static char name[] = "tarlo_shell_mainwindow_tests";
     static char *argv[] = {name, nullptr};
@@ -38,8 +37,7 @@ QApplication &app()
 // Refuses every login, counting them by mode.
 class NoHost : public LoginHost {
 public:
-    void runLoginDialog(LoginDlg &dlg) override
-    {
+    void runLoginDialog(LoginDlg &dlg) override {
         asked.push_back(dlg.mode());
         dlg.bbCancelClick();
     }
@@ -52,8 +50,7 @@ public:
 
 // A demo school started as the program starts it, with a Teacher logged in.
 struct StartedSchool {
-    StartedSchool()
-    {
+    StartedSchool() {
         mkdemo::DemoOptions o;
         o.outDir = box.at("tree");
         o.type = mkdemo::InstallType::School;
@@ -83,8 +80,7 @@ struct StartedSchool {
 // A handler given by a feature is reached from the window's menu, inside its frame, without
 // the window knowing the feature: the user accounts register acChangePassword, a test feature
 // registers acBrowse.
-TEST(MainWindow, HandlersRegisteredByFeaturesAreReachedFromTheMenu)
-{
+TEST(MainWindow, HandlersRegisteredByFeaturesAreReachedFromTheMenu) {
     app();
     StartedSchool school;
     ASSERT_TRUE(school.started);
@@ -118,8 +114,7 @@ TEST(MainWindow, HandlersRegisteredByFeaturesAreReachedFromTheMenu)
     EXPECT_TRUE(actions->hasHandler("acUsers"));
 }
 
-TEST(MainWindow, ReindexRunsInItsFrameAndRefillsTheSchoolGroupLists)
-{
+TEST(MainWindow, ReindexRunsInItsFrameAndRefillsTheSchoolGroupLists) {
     app();
     StartedSchool school;
     ASSERT_TRUE(school.started);
@@ -158,8 +153,7 @@ TEST(MainWindow, ReindexRunsInItsFrameAndRefillsTheSchoolGroupLists)
     EXPECT_EQ(ctx.audit.CurrentAuditMethod, core::AUD_Undefined);
 }
 
-TEST(MainWindow, ShowsTheRulesAndNamesWhatIsNotAvailable)
-{
+TEST(MainWindow, ShowsTheRulesAndNamesWhatIsNotAvailable) {
     app();
     StartedSchool school;
     ASSERT_TRUE(school.started);
@@ -201,8 +195,7 @@ TEST(MainWindow, ShowsTheRulesAndNamesWhatIsNotAvailable)
     window.close();
 }
 
-TEST(WelcomeWindow, FirstActivationNoticeClosesOnlyOnceTickedAndOpensTheGuidanceOnce)
-{
+TEST(WelcomeWindow, FirstActivationNoticeClosesOnlyOnceTickedAndOpensTheGuidanceOnce) {
     app();
     WelcomeNotice notice;
     notice.caption = "Welcome to TARLO 2011";
@@ -234,8 +227,7 @@ TEST(WelcomeWindow, FirstActivationNoticeClosesOnlyOnceTickedAndOpensTheGuidance
     EXPECT_EQ(opened, 1) << "outside the first activation it opens nothing";
 }
 
-TEST(NewsletterWindow, ContinueNeedsAChoiceEscapeLeavesTheRecordAsItIs)
-{
+TEST(NewsletterWindow, ContinueNeedsAChoiceEscapeLeavesTheRecordAsItIs) {
     app();
     std::vector<NewsletterChoice> offered;
     const auto save = [&](NewsletterChoice c) {
@@ -246,8 +238,7 @@ TEST(NewsletterWindow, ContinueNeedsAChoiceEscapeLeavesTheRecordAsItIs)
     window.show();
     const auto radios = window.findChildren<QRadioButton *>();
     ASSERT_EQ(radios.size(), 4);
-    for (const QRadioButton *r : radios)
-        EXPECT_FALSE(r->isChecked()) << "none selected at first";
+    for (const QRadioButton *r : radios) EXPECT_FALSE(r->isChecked()) << "none selected at first";
     QPushButton *go = window.findChild<QPushButton *>();
     ASSERT_NE(go, nullptr);
     go->click();

@@ -40,9 +40,9 @@ int shot = 0;
 void press(QPushButton *b) { b->click(); }
 
 // A window's picture with its title above it, as the window manager would draw it.
-void save(QWidget &w, const QString &name)
-{
-    const QString path = QDir(outDir).filePath(QStringLiteral("%1-%2.png").arg(++shot, 2, 10, QLatin1Char('0')).arg(name));
+void save(QWidget &w, const QString &name) {
+    const QString path =
+        QDir(outDir).filePath(QStringLiteral("%1-%2.png").arg(++shot, 2, 10, QLatin1Char('0')).arg(name));
     const QPixmap body = w.grab();
     if (!w.isWindow() || w.windowTitle().isEmpty()) {
         body.save(path);
@@ -71,17 +71,13 @@ struct Robot {
 
     // Each step arms the next before it acts, so a window that its click opens (and runs modally
     // inside this step) still meets the robot.
-    void step()
-    {
-        if (!running)
-            return;
+    void step() {
+        if (!running) return;
         QTimer::singleShot(250, [this] { step(); });
         QWidget *w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible())
-            return;
+        if (!w || !w->isVisible()) return;
         const QString name = w->objectName();
-        if (w == lastActed.data())
-            return;
+        if (w == lastActed.data()) return;
         lastActed = w;
         if (name != lastSeen) {
             std::cerr << "modal: " << name.toStdString() << " " << w->metaObject()->className() << "\n";
@@ -90,14 +86,13 @@ struct Robot {
         if (auto *box = qobject_cast<qt::QtMessageDialog *>(w)) {
             save(*box, prefix + "-message");
             QPushButton *b = box->button(ui::Button::Yes);
-            if (!b)
-                b = box->button(ui::Button::Ok);
-            if (b)
-                press(b);
+            if (!b) b = box->button(ui::Button::Ok);
+            if (b) press(b);
         } else if (name == "fmLogin") {
             save(*w, prefix + "-login");
             w->findChild<QLineEdit *>(QStringLiteral("edUserName"))->setText(user);
-            w->findChild<QLineEdit *>(QStringLiteral("edPassword"))->setText(oncePassword.isEmpty() ? password : oncePassword);
+            w->findChild<QLineEdit *>(QStringLiteral("edPassword"))
+                ->setText(oncePassword.isEmpty() ? password : oncePassword);
             oncePassword.clear();
             press(w->findChild<QPushButton *>(QStringLiteral("bbOK")));
         } else if (name == "fmUserDlg") {
@@ -119,23 +114,18 @@ struct Robot {
         } else if (name == "TfmUserList") {
             save(*w, prefix + "-user-list");
             for (QPushButton *b : w->findChildren<QPushButton *>())
-                if (b->text() == QStringLiteral("Close"))
-                    press(b);
+                if (b->text() == QStringLiteral("Close")) press(b);
         } else if (name == "TfmNewsletterSubscriptionDialog") {
             save(*w, prefix + "-newsletter");
             const auto radios = w->findChildren<QRadioButton *>();
-            if (radios.size() > 2)
-                radios.at(2)->setChecked(true);  // remind me next time
+            if (radios.size() > 2) radios.at(2)->setChecked(true);  // remind me next time
             for (QPushButton *b : w->findChildren<QPushButton *>())
-                if (b->text() == QStringLiteral("Continue"))
-                    press(b);
+                if (b->text() == QStringLiteral("Continue")) press(b);
         } else if (name == "TfmWelcome") {
             save(*w, prefix + "-welcome");
-            if (auto *box = w->findChild<QCheckBox *>(QStringLiteral("chkConfirm")))
-                box->setChecked(true);
+            if (auto *box = w->findChild<QCheckBox *>(QStringLiteral("chkConfirm"))) box->setChecked(true);
             for (QPushButton *b : w->findChildren<QPushButton *>())
-                if (b->text() == QStringLiteral("&OK"))
-                    press(b);
+                if (b->text() == QStringLiteral("&OK")) press(b);
         } else if (name == "TfmTemporaryPasswordDialog") {
             const auto labels = w->findChildren<QLabel *>();
             for (QLabel *l : labels)
@@ -144,16 +134,14 @@ struct Robot {
             w->findChild<QCheckBox *>()->setChecked(true);
             save(*w, prefix + "-use-once");
             for (QPushButton *b : w->findChildren<QPushButton *>())
-                if (b->text() == QStringLiteral("OK"))
-                    press(b);
+                if (b->text() == QStringLiteral("OK")) press(b);
         }
     }
 };
 
 // One installation from start-up to its main window.
 int tour(const QString &prefix, mkdemo::InstallType type, bool users, int pupils, const QString &user,
-         bool emptyPupils = false)
-{
+         bool emptyPupils = false) {
     const fs::path root = fs::path(outDir.toStdString()) / ("tree-" + prefix.toStdString());
     fs::remove_all(root);
     mkdemo::DemoOptions o;
@@ -226,8 +214,7 @@ int tour(const QString &prefix, mkdemo::InstallType type, bool users, int pupils
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QApplication app(argc, argv);
     outDir = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens")).absolutePath();
     QDir().mkpath(outDir);

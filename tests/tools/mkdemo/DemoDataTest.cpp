@@ -38,30 +38,25 @@ void PrintTo(const SettingsCase &c, std::ostream *os) { *os << c.name; }
 
 class InstallationSettings : public ::testing::TestWithParam<SettingsCase> {};
 
-bool passwordMatches(const std::string &record, const std::string &password)
-{
+bool passwordMatches(const std::string &record, const std::string &password) {
     // $pbkdf2-sha256$i=N$salt$hash
     const std::string prefix = "$pbkdf2-sha256$i=";
-    if (record.rfind(prefix, 0) != 0)
-        return false;
+    if (record.rfind(prefix, 0) != 0) return false;
     const std::size_t saltAt = record.find('$', prefix.size()) + 1;
     const std::size_t hashAt = record.find('$', saltAt) + 1;
     const int iterations = std::stoi(record.substr(prefix.size(), saltAt - 1 - prefix.size()));
     std::string salt64 = record.substr(saltAt, hashAt - 1 - saltAt);
-    while (salt64.size() % 4)
-        salt64 += '=';
+    while (salt64.size() % 4) salt64 += '=';
     unsigned char decoded[64];
     const int n = EVP_DecodeBlock(decoded, reinterpret_cast<const unsigned char *>(salt64.data()),
                                   static_cast<int>(salt64.size()));
-    if (n < 16)
-        return false;
+    if (n < 16) return false;
     std::array<std::uint8_t, 16> salt{};
     std::copy(decoded, decoded + 16, salt.begin());
     return security::passwordRecord(password, salt, iterations) == record;
 }
 
-TEST_P(InstallationSettings, HoldWhatStartUpRequires)
-{
+TEST_P(InstallationSettings, HoldWhatStartUpRequires) {
     const SettingsCase &c = GetParam();
     TempDir dir;
     DemoOptions o = smallTree(dir.path(), c.type, 8, 3);
@@ -102,8 +97,7 @@ TEST_P(InstallationSettings, HoldWhatStartUpRequires)
     const Rows auths = readTable(o, "Data/LKP/Auths.dbf");
     std::set<std::string> las;
     for (std::size_t i = 0; i < auths.size(); ++i)
-        if (!c.vorn || auths.text(i, "VORN_ID") == c.leaNumber)
-            las.insert(auths.text(i, "LEA_NUM"));
+        if (!c.vorn || auths.text(i, "VORN_ID") == c.leaNumber) las.insert(auths.text(i, "LEA_NUM"));
     if (c.vorn) {
         EXPECT_EQ(las.size(), 4u);
     }
@@ -136,23 +130,56 @@ TEST_P(InstallationSettings, HoldWhatStartUpRequires)
 
 const std::set<std::string> kAllRoles = {"System manager", "Administrator", "Teacher", "Guest"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, InstallationSettings,
-    ::testing::Values(
-        SettingsCase{"school", InstallType::School, "MAIN", false, false, false, "999", "9991234", "Special school",
-                     "9991234", kAllRoles},
-        SettingsCase{"classroom", InstallType::Classroom, "CLASSROOM", false, false, false, "999", "9991234",
-                     "Special school", "9991234", {"System manager", "Teacher", "Guest"}},
-        SettingsCase{"guest", InstallType::Guest, "GUEST", false, false, false, "999", "9991234", "Special school",
-                     "9991234", {"System manager", "Guest"}},
-        SettingsCase{"la", InstallType::La, "MAIN", true, false, true, "999", "", "", "999LLLL",
-                     {"System manager", "Administrator", "Guest"}},
-        SettingsCase{"vorn", InstallType::Vorn, "MAIN", true, true, false, "900", "", "", "900VORN",
-                     {"System manager", "Administrator", "Guest"}}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Types, InstallationSettings,
+                         ::testing::Values(SettingsCase{"school", InstallType::School, "MAIN", false, false, false,
+                                                        "999", "9991234", "Special school", "9991234", kAllRoles},
+                                           SettingsCase{"classroom",
+                                                        InstallType::Classroom,
+                                                        "CLASSROOM",
+                                                        false,
+                                                        false,
+                                                        false,
+                                                        "999",
+                                                        "9991234",
+                                                        "Special school",
+                                                        "9991234",
+                                                        {"System manager", "Teacher", "Guest"}},
+                                           SettingsCase{"guest",
+                                                        InstallType::Guest,
+                                                        "GUEST",
+                                                        false,
+                                                        false,
+                                                        false,
+                                                        "999",
+                                                        "9991234",
+                                                        "Special school",
+                                                        "9991234",
+                                                        {"System manager", "Guest"}},
+                                           SettingsCase{"la",
+                                                        InstallType::La,
+                                                        "MAIN",
+                                                        true,
+                                                        false,
+                                                        true,
+                                                        "999",
+                                                        "",
+                                                        "",
+                                                        "999LLLL",
+                                                        {"System manager", "Administrator", "Guest"}},
+                                           SettingsCase{"vorn",
+                                                        InstallType::Vorn,
+                                                        "MAIN",
+                                                        true,
+                                                        true,
+                                                        false,
+                                                        "900",
+                                                        "",
+                                                        "",
+                                                        "900VORN",
+                                                        {"System manager", "Administrator", "Guest"}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
-TEST(InstallationSettings, WithoutUsersTheTreeAwaitsItsFirstSystemManager)
-{
+TEST(InstallationSettings, WithoutUsersTheTreeAwaitsItsFirstSystemManager) {
     TempDir dir;
     const DemoOptions o = smallTree(dir.path(), InstallType::School, 5, 0);
     writeDemoTree(o);
@@ -161,8 +188,7 @@ TEST(InstallationSettings, WithoutUsersTheTreeAwaitsItsFirstSystemManager)
     EXPECT_EQ(readTable(o, "Data/SET/Counter.dbf").number(0, "NEXT_USER"), 0);
 }
 
-TEST(InstallationSettings, TarloIniNamesTheTreeAndAnyOtherPassword)
-{
+TEST(InstallationSettings, TarloIniNamesTheTreeAndAnyOtherPassword) {
     struct Case {
         const char *password;
         const char *ini;
@@ -189,8 +215,7 @@ struct LevelTable {
     std::map<int, double> score;
 };
 
-LevelTable levelTable(const DemoOptions &o)
-{
+LevelTable levelTable(const DemoOptions &o) {
     const Rows pdata = readTable(o, "Data/LKP/PData.dbf");
     const Rows aspects = readTable(o, "Data/LKP/PAspects.dbf");
     LevelTable t;
@@ -211,8 +236,7 @@ LevelTable levelTable(const DemoOptions &o)
 
 class PupilData : public ::testing::TestWithParam<InstallType> {};
 
-TEST_P(PupilData, AgreesWithTheLevelTableThePupilRegisterAndTheAudit)
-{
+TEST_P(PupilData, AgreesWithTheLevelTableThePupilRegisterAndTheAudit) {
     TempDir dir;
     const DemoOptions o = smallTree(dir.path(), GetParam(), 60, 3);
     writeDemoTree(o);
@@ -329,15 +353,14 @@ TEST_P(PupilData, AgreesWithTheLevelTableThePupilRegisterAndTheAudit)
     EXPECT_EQ(listed, classesUsed);
 }
 
-TEST(PupilData, EachYearUsesTheCensusCodesOfItsTime)
-{
+TEST(PupilData, EachYearUsesTheCensusCodesOfItsTime) {
     TempDir dir;
     DemoOptions o = smallTree(dir.path(), InstallType::School, 80, 3);
     o.year = 2016;
     writeDemoTree(o);
-    const std::set<std::string> to2014 = {"PMLD", "SLD", "MLD", "ASD", "BESD", "HI",
+    const std::set<std::string> to2014 = {"PMLD", "SLD", "MLD", "ASD",  "BESD", "HI",
                                           "MSI",  "OTH", "PD",  "SLCN", "SPLD", "VI"};
-    const std::set<std::string> from2015 = {"PMLD", "SLD",  "MLD", "ASD",  "HI",   "MSI", "OTH",
+    const std::set<std::string> from2015 = {"PMLD", "SLD",  "MLD",  "ASD",  "HI", "MSI", "OTH",
                                             "PD",   "SEMH", "SLCN", "SPLD", "VI", "NSA"};
     for (int year = 2013; year <= 2016; ++year) {
         SCOPED_TRACE(year);
@@ -359,8 +382,7 @@ TEST(PupilData, EachYearUsesTheCensusCodesOfItsTime)
     }
 }
 
-TEST(PupilData, SomeKeyStage4PupilsHaveGcseGrades)
-{
+TEST(PupilData, SomeKeyStage4PupilsHaveGcseGrades) {
     TempDir dir;
     const DemoOptions o = smallTree(dir.path(), InstallType::School, 120, 2);
     writeDemoTree(o);
@@ -390,8 +412,7 @@ TEST(PupilData, SomeKeyStage4PupilsHaveGcseGrades)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, PupilData,
-                         ::testing::Values(InstallType::School, InstallType::La, InstallType::Vorn),
+INSTANTIATE_TEST_SUITE_P(Types, PupilData, ::testing::Values(InstallType::School, InstallType::La, InstallType::Vorn),
                          [](const auto &info) { return typeName(info.param); });
 
 }  // namespace

@@ -22,15 +22,13 @@ namespace tarlo::mkdemo::test {
 
 using dbf::test::TempDir;
 
-inline DemoOptions smallTree(const std::string &out, InstallType type, int pupils = 30, int historyYears = 2)
-{
+inline DemoOptions smallTree(const std::string &out, InstallType type, int pupils = 30, int historyYears = 2) {
     DemoOptions o;
     o.outDir = out;
     o.type = type;
     o.pupils = pupils;
     o.historyYears = historyYears;
-    if (type == InstallType::Vorn)
-        o.las = 4;  // one LA beyond the reference data's Vorn group
+    if (type == InstallType::Vorn) o.las = 4;  // one LA beyond the reference data's Vorn group
     return o;
 }
 
@@ -41,8 +39,7 @@ struct Rows {
 
     std::size_t size() const { return rows.size(); }
     const dbf::Value &at(std::size_t row, const std::string &field) const { return rows.at(row).at(field); }
-    std::string text(std::size_t row, const std::string &field) const
-    {
+    std::string text(std::size_t row, const std::string &field) const {
         std::string s = at(row, field).asText();
         s.erase(s.find_last_not_of(' ') + 1);
         return s;
@@ -51,10 +48,8 @@ struct Rows {
     bool logical(std::size_t row, const std::string &field) const { return at(row, field).asLogical(); }
 };
 
-inline Rows readRows(const std::string &path, const std::string &password)
-{
-    dbf::store::Table t = dbf::store::Table::open(
-        path, {.access = dbf::os::Access::ReadOnly, .password = password});
+inline Rows readRows(const std::string &path, const std::string &password) {
+    dbf::store::Table t = dbf::store::Table::open(path, {.access = dbf::os::Access::ReadOnly, .password = password});
     Rows out;
     out.fields = t.fields();
     dbf::store::Scanner scan(t);
@@ -67,8 +62,7 @@ inline Rows readRows(const std::string &path, const std::string &password)
     return out;
 }
 
-inline Rows readTable(const DemoOptions &o, const std::string &relative)
-{
+inline Rows readTable(const DemoOptions &o, const std::string &relative) {
     return readRows(o.outDir + "/" + relative, o.password);
 }
 

@@ -22,15 +22,13 @@ using core::DataModuleId;
 using test::smallTree;
 using test::TempDir;
 
-std::string lower(std::string s)
-{
+std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
 }
 
 // The table files below Data/, with the folder, in lower case.
-std::set<std::string> dbfFilesOnDisk(const std::string &root)
-{
+std::set<std::string> dbfFilesOnDisk(const std::string &root) {
     std::set<std::string> out;
     for (const auto &e : fs::recursive_directory_iterator(root + "/Data"))
         if (e.is_regular_file() && lower(e.path().extension().string()) == ".dbf")
@@ -40,39 +38,33 @@ std::set<std::string> dbfFilesOnDisk(const std::string &root)
 
 class GeneratedTree : public ::testing::TestWithParam<InstallType> {};
 
-TEST_P(GeneratedTree, HoldsEveryTableOfTheCatalogueAndNothingElse)
-{
+TEST_P(GeneratedTree, HoldsEveryTableOfTheCatalogueAndNothingElse) {
     TempDir dir;
     const DemoOptions o = smallTree(dir.path(), GetParam());
     writeDemoTree(o);
 
     std::set<std::string> expected;
     for (const core::TableDecl &t : core::allTables()) {
-        if (t.module == DataModuleId::Installer || t.flags.runtimeCopy)
-            continue;
-        const std::string folder = t.module == DataModuleId::Temporary
-                                       ? std::string(core::kWorkingTableTemplateFolder)
-                                       : std::string(*core::dataFolder(t.module));
+        if (t.module == DataModuleId::Installer || t.flags.runtimeCopy) continue;
+        const std::string folder = t.module == DataModuleId::Temporary ? std::string(core::kWorkingTableTemplateFolder)
+                                                                       : std::string(*core::dataFolder(t.module));
         for (int year : {o.year, o.year - 1, o.year - 2}) {
             const std::string file = folder + "/" + t.fileNameFor(year);
             expected.insert(lower(file));
             SCOPED_TRACE(file);
             ASSERT_TRUE(fs::exists(dir.file(file)));
-            const fs::path nsx = fs::path(dir.file(file)).replace_extension(
-                fs::path(file).extension() == ".DBF" ? ".NSX" : ".nsx");
+            const fs::path nsx =
+                fs::path(dir.file(file)).replace_extension(fs::path(file).extension() == ".DBF" ? ".NSX" : ".nsx");
             EXPECT_EQ(fs::exists(nsx), !t.tags.empty());
-            if (!t.perYear())
-                break;
+            if (!t.perYear()) break;
         }
     }
     EXPECT_EQ(dbfFilesOnDisk(dir.path()), expected);
-    for (const std::string &folder : treeFolders())
-        EXPECT_TRUE(fs::is_directory(dir.file(folder))) << folder;
+    for (const std::string &folder : treeFolders()) EXPECT_TRUE(fs::is_directory(dir.file(folder))) << folder;
     EXPECT_FALSE(fs::exists(dir.file("Data/PPD/" + std::to_string(o.year - 3) + ".dbf")));
 }
 
-TEST_P(GeneratedTree, OpensSharedAndEveryTagSeeksItsOwnKeys)
-{
+TEST_P(GeneratedTree, OpensSharedAndEveryTagSeeksItsOwnKeys) {
     TempDir dir;
     const DemoOptions o = smallTree(dir.path(), GetParam());
     writeDemoTree(o);
@@ -88,15 +80,12 @@ TEST_P(GeneratedTree, OpensSharedAndEveryTagSeeksItsOwnKeys)
         EXPECT_TRUE(c.check().empty()) << c.check().front();
 
         std::set<std::string> tags;
-        for (const dbf::index::TagInfo &info : c.tags())
-            tags.insert(info.name);
+        for (const dbf::index::TagInfo &info : c.tags()) tags.insert(info.name);
         std::set<std::string> declared;
-        for (const core::TagDecl &tag : t.table->tags)
-            declared.insert(std::string(tag.name));
+        for (const core::TagDecl &tag : t.table->tags) declared.insert(std::string(tag.name));
         EXPECT_EQ(tags, declared);
 
-        if (c.recordCount() == 0)
-            continue;
+        if (c.recordCount() == 0) continue;
         for (const std::string &tag : declared) {
             SCOPED_TRACE(tag);
             c.setOrder(tag);
@@ -115,8 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Types, GeneratedTree,
                          ::testing::Values(InstallType::School, InstallType::La, InstallType::Vorn),
                          [](const auto &info) { return typeName(info.param); });
 
-TEST(GeneratedTree, TheSupportToolFindsEveryFileSound)
-{
+TEST(GeneratedTree, TheSupportToolFindsEveryFileSound) {
     TempDir dir;
     DemoOptions o = smallTree(dir.path(), InstallType::School);
     o.users = true;
@@ -124,8 +112,7 @@ TEST(GeneratedTree, TheSupportToolFindsEveryFileSound)
     const std::string list = dir.file("tables.txt");
     {
         std::ofstream out(list);
-        for (const TreeTable &t : treeTables(o))
-            out << dir.file(t.relativePath) << '\n';
+        for (const TreeTable &t : treeTables(o)) out << dir.file(t.relativePath) << '\n';
     }
     const std::string command = "xargs -d '\\n' -n 1 -P 4 '" + std::string(TARLO_DBF_TOOL) + "' check --password '" +
                                 o.password + "' < '" + list + "' 2>&1";
@@ -134,17 +121,14 @@ TEST(GeneratedTree, TheSupportToolFindsEveryFileSound)
     ASSERT_TRUE(p);
     char buf[4096];
     std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        output.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
     EXPECT_EQ(pclose(p), 0) << output;
     std::size_t sound = 0;
-    for (std::size_t at = 0; (at = output.find(": sound (", at)) != std::string::npos; ++at)
-        ++sound;
+    for (std::size_t at = 0; (at = output.find(": sound (", at)) != std::string::npos; ++at) ++sound;
     EXPECT_EQ(sound, treeTables(o).size()) << output;
 }
 
-TEST(GeneratedTree, AWrongPasswordIsRefusedNamingTheTable)
-{
+TEST(GeneratedTree, AWrongPasswordIsRefusedNamingTheTable) {
     TempDir dir;
     const DemoOptions o = smallTree(dir.path(), InstallType::School, 5, 0);
     writeDemoTree(o);
@@ -162,15 +146,12 @@ TEST(GeneratedTree, AWrongPasswordIsRefusedNamingTheTable)
 }
 
 // Every file of the tree, header dates of the tables (bytes 1-3) blanked.
-std::map<std::string, std::vector<unsigned char>> treeBytes(const std::string &root)
-{
+std::map<std::string, std::vector<unsigned char>> treeBytes(const std::string &root) {
     std::map<std::string, std::vector<unsigned char>> out;
     for (const auto &e : fs::recursive_directory_iterator(root)) {
-        if (!e.is_regular_file())
-            continue;
+        if (!e.is_regular_file()) continue;
         std::vector<unsigned char> bytes = dbf::test::readBytes(e.path().string());
-        if (lower(e.path().extension().string()) == ".dbf" && bytes.size() > 3)
-            bytes[1] = bytes[2] = bytes[3] = 0;
+        if (lower(e.path().extension().string()) == ".dbf" && bytes.size() > 3) bytes[1] = bytes[2] = bytes[3] = 0;
         out[fs::relative(e.path(), root).generic_string()] = std::move(bytes);
     }
     return out;
@@ -187,13 +168,11 @@ void PrintTo(const RepeatCase &c, std::ostream *os) { *os << c.name; }
 
 class RepeatedRun : public ::testing::TestWithParam<RepeatCase> {};
 
-TEST_P(RepeatedRun, WritesTheSameBytes)
-{
+TEST_P(RepeatedRun, WritesTheSameBytes) {
     TempDir first, second;
     DemoOptions a = smallTree(first.path(), GetParam().type);
     a.users = GetParam().users;
-    if (!GetParam().encrypted)
-        a.password.clear();
+    if (!GetParam().encrypted) a.password.clear();
     DemoOptions b = a;
     b.outDir = second.path();
     writeDemoTree(a);
@@ -215,8 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Trees, RepeatedRun,
                                            RepeatCase{"EncryptedVorn", InstallType::Vorn, true, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(RepeatedRun, AnotherSeedGivesOtherPupils)
-{
+TEST(RepeatedRun, AnotherSeedGivesOtherPupils) {
     TempDir first, second;
     DemoOptions a = smallTree(first.path(), InstallType::School);
     DemoOptions b = a;

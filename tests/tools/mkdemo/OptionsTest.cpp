@@ -15,22 +15,19 @@ namespace fs = std::filesystem;
 using test::smallTree;
 using test::TempDir;
 
-std::vector<std::string> split(const std::string &line)
-{
+std::vector<std::string> split(const std::string &line) {
     std::vector<std::string> out;
     std::size_t at = 0;
     while (at < line.size()) {
         std::size_t end = line.find(' ', at);
-        if (end == std::string::npos)
-            end = line.size();
+        if (end == std::string::npos) end = line.size();
         out.push_back(line.substr(at, end - at));
         at = end + 1;
     }
     return out;
 }
 
-TEST(Options, DefaultsFollowTheType)
-{
+TEST(Options, DefaultsFollowTheType) {
     struct Case {
         const char *line;
         InstallType type;
@@ -65,8 +62,7 @@ TEST(Options, DefaultsFollowTheType)
     EXPECT_EQ(shipped.options->installerTablesDir, "t");
 }
 
-TEST(Options, RefusesWhatCannotMakeATree)
-{
+TEST(Options, RefusesWhatCannotMakeATree) {
     struct Case {
         const char *line;
         const char *error;
@@ -84,7 +80,8 @@ TEST(Options, RefusesWhatCannotMakeATree)
         {"--out d --type school --pupils 0", "--pupils needs a number from 1 to 200000, not 0"},
         {"--out d --type school --year", "--year needs a value"},
         {"--out d --type school --colour blue", "unknown argument --colour"},
-        {"--out d --shipped --type school", "--shipped takes no --type, --users or --pupils: the installer chooses them"},
+        {"--out d --shipped --type school",
+         "--shipped takes no --type, --users or --pupils: the installer chooses them"},
         {"--out d --type school --installer-tables t", "--installer-tables is for --shipped trees"},
     };
     for (const Case &c : cases) {
@@ -95,8 +92,7 @@ TEST(Options, RefusesWhatCannotMakeATree)
     }
 }
 
-TEST(OutputFolder, IsNeverWrittenOverWithoutForce)
-{
+TEST(OutputFolder, IsNeverWrittenOverWithoutForce) {
     TempDir dir;
     DemoOptions o = smallTree(dir.path(), InstallType::School, 5, 0);
     writeDemoTree(o);
@@ -111,8 +107,7 @@ TEST(OutputFolder, IsNeverWrittenOverWithoutForce)
     EXPECT_TRUE(fs::exists(dir.file("Saved reports/mine.pdf")));
 }
 
-TEST(OutputFolder, UnknownSchoolsAndAuthoritiesAreNamed)
-{
+TEST(OutputFolder, UnknownSchoolsAndAuthoritiesAreNamed) {
     TempDir dir;
     DemoOptions school = smallTree(dir.file("a"), InstallType::School, 5, 0);
     school.school = "9990000";
@@ -136,13 +131,11 @@ TEST(OutputFolder, UnknownSchoolsAndAuthoritiesAreNamed)
 // A copy of the reference files with one of them changed.
 class BrokenReference : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         fs::copy(TARLO_SOURCE_DIR "/data/reference", data_.path(),
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
-    void rewrite(const std::string &file, const std::string &from, const std::string &to)
-    {
+    void rewrite(const std::string &file, const std::string &from, const std::string &to) {
         const std::vector<unsigned char> bytes = dbf::test::readBytes(data_.file(file));
         std::string text(bytes.begin(), bytes.end());
         const std::size_t at = text.find(from);
@@ -150,8 +143,7 @@ protected:
         text.replace(at, from.size(), to);
         std::ofstream(data_.file(file), std::ios::binary | std::ios::trunc) << text;
     }
-    std::string loadError()
-    {
+    std::string loadError() {
         try {
             ReferenceData::load(data_.path());
         } catch (const ReferenceError &e) {
@@ -162,8 +154,7 @@ protected:
     TempDir data_;
 };
 
-TEST_F(BrokenReference, NamesTheFileTheLineAndTheFault)
-{
+TEST_F(BrokenReference, NamesTheFileTheLineAndTheFault) {
     struct Case {
         const char *file, *from, *to, *error;
     };
@@ -186,8 +177,7 @@ TEST_F(BrokenReference, NamesTheFileTheLineAndTheFault)
     }
 }
 
-TEST_F(BrokenReference, AMissingOrStrayFileIsRefused)
-{
+TEST_F(BrokenReference, AMissingOrStrayFileIsRefused) {
     fs::remove(data_.file("PData.csv"));
     EXPECT_NE(loadError().find("has no file for PData.dbf"), std::string::npos) << loadError();
     SetUp();
@@ -195,8 +185,7 @@ TEST_F(BrokenReference, AMissingOrStrayFileIsRefused)
     EXPECT_NE(loadError().find("no table of the catalogue is named Extra.dbf"), std::string::npos) << loadError();
 }
 
-TEST(Csv, QuotedCellsKeepCommasQuotesAndLineBreaks)
-{
+TEST(Csv, QuotedCellsKeepCommasQuotesAndLineBreaks) {
     const auto rows = parseCsv("A,B\r\n\"x, y\",\"say \"\"hi\"\"\"\r\n\"two\r\nlines\",\r\n");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1], (std::vector<std::string>{"x, y", "say \"hi\""}));

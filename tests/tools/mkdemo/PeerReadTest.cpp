@@ -45,8 +45,7 @@ for n, path in enumerate(sys.argv[2:]):
     table.close()
 )PY";
 
-std::string run(const std::string &command)
-{
+std::string run(const std::string &command) {
     std::string out;
     FILE *p = popen((command + " 2>&1").c_str(), "r");
     if (!p) {
@@ -55,16 +54,14 @@ std::string run(const std::string &command)
     }
     char buf[65536];
     std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     EXPECT_EQ(pclose(p), 0) << command << "\n" << out;
     return out;
 }
 
 std::string quoted(const std::string &s) { return "'" + s + "'"; }
 
-TEST(PeerRead, PythonDbfReadsEveryPlainTableAsTheEngineDoes)
-{
+TEST(PeerRead, PythonDbfReadsEveryPlainTableAsTheEngineDoes) {
     TempDir dir, dumps;
     DemoOptions o = smallTree(dir.path(), InstallType::School, 40, 1);
     o.password.clear();
@@ -75,8 +72,7 @@ TEST(PeerRead, PythonDbfReadsEveryPlainTableAsTheEngineDoes)
     const std::string script = dumps.file("peer.py");
     std::ofstream(script) << kPeer;
     std::string command = std::string(TARLO_SYSTEM_PYTHON) + " " + quoted(script) + " " + quoted(dumps.path());
-    for (const TreeTable &t : tables)
-        command += " " + quoted(dir.file(t.relativePath));
+    for (const TreeTable &t : tables) command += " " + quoted(dir.file(t.relativePath));
     run(command);
 
     std::size_t rows = 0;

@@ -15,14 +15,12 @@ using test::TempDir;
 
 class Bulk : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         path = dir.file("Rows.dbf");
         Cursor::create(path, {field("SEQ", FieldType::Numeric, 8, 0)}, {{"SEQ", "STR(SEQ,8,0)"}});
         c.open(path, {.mode = OpenMode::Exclusive});
     }
-    void add(int n)
-    {
+    void add(int n) {
         for (int i = 1; i <= n; ++i) {
             c.append();
             c.setField("SEQ", Value::number(i));
@@ -30,13 +28,11 @@ protected:
         }
     }
     // What another reader finds in the files now.
-    std::uint32_t recordsInFile() const
-    {
+    std::uint32_t recordsInFile() const {
         return static_cast<std::uint32_t>((std::filesystem::file_size(path) - c.header().headerLength - 1) /
                                           c.header().recordLength);
     }
-    std::uint32_t keysInFile() const
-    {
+    std::uint32_t keysInFile() const {
         return index::NsxFile::open(dir.file("Rows.nsx"), {.readOnly = true})->count("SEQ");
     }
     TempDir dir;
@@ -44,15 +40,13 @@ protected:
     Cursor c;
 };
 
-TEST_F(Bulk, EveryPostOfAnExclusiveOpenIsInTheFilesWhenItReturns)
-{
+TEST_F(Bulk, EveryPostOfAnExclusiveOpenIsInTheFilesWhenItReturns) {
     add(3);
     EXPECT_EQ(recordsInFile(), 3u);
     EXPECT_EQ(keysInFile(), 3u);
 }
 
-TEST_F(Bulk, AScopeWritesItsPostsWhenItCommits)
-{
+TEST_F(Bulk, AScopeWritesItsPostsWhenItCommits) {
     {
         BulkWrite bulk(c);
         add(500);

@@ -19,8 +19,7 @@ using Recnos = std::vector<std::uint32_t>;
 
 class Edit : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         path = test::makeYearTable(dir);
         c.open(path);
         c.setOrder("PUPIL_ID");
@@ -30,8 +29,7 @@ protected:
     Cursor c;
 };
 
-TEST_F(Edit, PostMovesTheRecordInEveryTagWhoseKeyChanged)
-{
+TEST_F(Edit, PostMovesTheRecordInEveryTagWhoseKeyChanged) {
     ASSERT_TRUE(c.seek(pupilKey(99)));
     c.edit();
     EXPECT_EQ(c.state(), CursorState::Edit);
@@ -58,8 +56,7 @@ TEST_F(Edit, PostMovesTheRecordInEveryTagWhoseKeyChanged)
     EXPECT_TRUE(c.check().empty());
 }
 
-TEST_F(Edit, HandlersSeeEachStepAndMayRefuse)
-{
+TEST_F(Edit, HandlersSeeEachStepAndMayRefuse) {
     std::vector<std::string> log;
     CursorEvents &e = c.events();
     e.beforeEdit = [&](Cursor &x) { log.push_back("beforeEdit " + std::to_string(x.recno())); };
@@ -98,8 +95,7 @@ TEST_F(Edit, HandlersSeeEachStepAndMayRefuse)
     EXPECT_TRUE(other.lockRecord(1));
 }
 
-TEST_F(Edit, MovingPostsAModifiedBufferAndDropsAnUnmodifiedOne)
-{
+TEST_F(Edit, MovingPostsAModifiedBufferAndDropsAnUnmodifiedOne) {
     // The walk that renames a class posts each row as it moves on.
     c.setFilter("QKeyVal(\"CLASS\")=\"4B        \"");
     std::vector<std::uint32_t> renamed;
@@ -122,8 +118,7 @@ TEST_F(Edit, MovingPostsAModifiedBufferAndDropsAnUnmodifiedOne)
     EXPECT_EQ(c.recordCount(), 6u) << "an untouched new record is dropped";
 }
 
-TEST_F(Edit, FieldsRefuseWhatDoesNotFit)
-{
+TEST_F(Edit, FieldsRefuseWhatDoesNotFit) {
     c.first();
     EXPECT_EQ(codeOf([&] { c.setField("SURNAME", Value::text("x")); }), ErrorCode::State) << "not editing";
     c.edit();
@@ -146,8 +141,7 @@ TEST_F(Edit, FieldsRefuseWhatDoesNotFit)
 
 // A new record is written whole or not at all: after a refused value neither its own post nor
 // the post a move makes writes it, and the table keeps its size.
-TEST_F(Edit, ANewRecordWithARefusedValueIsNeverWritten)
-{
+TEST_F(Edit, ANewRecordWithARefusedValueIsNeverWritten) {
     const std::string tooLong = "O'Neill-Nguyễn-Łucja-Żółć-Ørsted-Ærø";  // 46 bytes for a field of 35
     struct Step {
         const char *name;
@@ -176,8 +170,7 @@ TEST_F(Edit, ANewRecordWithARefusedValueIsNeverWritten)
         c.setField("FORENAME", Value::text("Anna"));
         EXPECT_EQ(codeOf([&] { c.setField("SURNAME", Value::text(tooLong)); }), ErrorCode::InvalidValue);
         step.after(c);
-        if (c.isOpen() && c.state() == CursorState::Insert)
-            c.cancel();
+        if (c.isOpen() && c.state() == CursorState::Insert) c.cancel();
         Cursor other;
         other.open(path);
         EXPECT_EQ(other.recordCount(), before) << "no row was added";
@@ -205,8 +198,7 @@ TEST_F(Edit, ANewRecordWithARefusedValueIsNeverWritten)
     EXPECT_EQ(text("FORENAME"), "Jo");
 }
 
-TEST_F(Edit, TwoCursorsMeetEachOthersRecordLocks)
-{
+TEST_F(Edit, TwoCursorsMeetEachOthersRecordLocks) {
     Cursor b;
     b.open(path);
     c.goTo(5);
@@ -250,8 +242,7 @@ TEST_F(Edit, TwoCursorsMeetEachOthersRecordLocks)
     EXPECT_FALSE(b.isRecordLockedByOther(2)) << "closing releases every lock";
 }
 
-TEST_F(Edit, ACursorSeesAnotherOpensAppendsAndPosts)
-{
+TEST_F(Edit, ACursorSeesAnotherOpensAppendsAndPosts) {
     Cursor b;
     b.open(path);
     b.setOrder("PUPIL_ID");
@@ -277,8 +268,7 @@ TEST_F(Edit, ACursorSeesAnotherOpensAppendsAndPosts)
     EXPECT_EQ(b.field("FORENAME").asText().substr(0, 7), "Changed") << "moving reads it again";
 }
 
-TEST_F(Edit, DeleteAndRecallKeepForConditionTagsRight)
-{
+TEST_F(Edit, DeleteAndRecallKeepForConditionTagsRight) {
     c.close();
     Cursor::create(dir.file("Live.dbf"), {field("NAME", FieldType::Character, 10)},
                    {{"LIVE", "NAME", ".not.DELETED()"}, {"ALL", "NAME"}});

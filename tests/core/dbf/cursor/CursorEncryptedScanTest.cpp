@@ -16,8 +16,7 @@ namespace {
 const std::string kPassword = "k#r#vbo";
 
 // Every field of the current record, as text, so that a field left encrypted shows.
-std::string wholeRecord(const Cursor &c)
-{
+std::string wholeRecord(const Cursor &c) {
     std::string out = std::to_string(c.recno()) + (c.isDeleted() ? "*" : " ");
     const store::Record &r = c.record();
     for (int i = 0; i < static_cast<int>(r.schema().fields().size()); ++i) {
@@ -33,17 +32,14 @@ std::string wholeRecord(const Cursor &c)
     return out;
 }
 
-std::vector<std::string> walkWhole(Cursor &c, bool back)
-{
+std::vector<std::string> walkWhole(Cursor &c, bool back) {
     std::vector<std::string> out;
-    for (bool on = back ? c.last() : c.first(); on; on = back ? c.prev() : c.next())
-        out.push_back(wholeRecord(c));
+    for (bool on = back ? c.last() : c.first(); on; on = back ? c.prev() : c.next()) out.push_back(wholeRecord(c));
     return out;
 }
 
 // Several blocks of records (a block holds some 136 of these), a tenth of them deleted.
-void fill(Cursor &c, int n, std::uint32_t seed)
-{
+void fill(Cursor &c, int n, std::uint32_t seed) {
     std::mt19937 rng(seed);
     const char *names[] = {"Smith", "SMITH", "smith", "Jones", "Łucja", "Adams", "Brown"};
     for (int i = 0; i < n; ++i) {
@@ -55,13 +51,11 @@ void fill(Cursor &c, int n, std::uint32_t seed)
         c.setField("TGT1_VERFD", Value::logical(rng() % 3 == 0));
         c.setField("PUPPREM1", Value::logical(rng() % 2 == 0));
         c.post();
-        if (rng() % 10 == 0)
-            c.deleteRecord();
+        if (rng() % 10 == 0) c.deleteRecord();
     }
 }
 
-std::string makeTable(const test::TempDir &dir, const std::string &name, const std::string &password, int n)
-{
+std::string makeTable(const test::TempDir &dir, const std::string &name, const std::string &password, int n) {
     const std::string path = dir.file(name);
     Cursor::create(path, test::yearTableFields(), test::yearTags(), password);
     Cursor c;
@@ -91,8 +85,7 @@ struct Opened {
     OpenMode mode;
 };
 
-TEST(EncryptedScan, FilteredWalksMatchThePlainTable)
-{
+TEST(EncryptedScan, FilteredWalksMatchThePlainTable) {
     test::TempDir dir;
     const std::string plainPath = makeTable(dir, "PLAIN.DBF", "", 700);
     const std::string sealedPath = makeTable(dir, "SEALED.DBF", kPassword, 700);
@@ -121,8 +114,7 @@ TEST(EncryptedScan, FilteredWalksMatchThePlainTable)
 // Records appended in a bulk scope wait in memory, plain, behind the stored ones; records
 // another open writes reach a shared open through its mapping of the file. Both are read right
 // among encrypted ones, also when a walk comes back to records it passed.
-TEST(EncryptedScan, PendingAndOtherOpensRecordsAreReadRight)
-{
+TEST(EncryptedScan, PendingAndOtherOpensRecordsAreReadRight) {
     test::TempDir dir;
     const std::string plainPath = makeTable(dir, "PLAIN.DBF", "", 200);
     const std::string sealedPath = makeTable(dir, "SEALED.DBF", kPassword, 200);

@@ -16,8 +16,7 @@ using Calls = std::vector<std::string>;
 class Events : public ::testing::Test {
 protected:
     void SetUp() override { c.open(test::makeYearTable(dir)); }
-    Event::Handler log(const std::string &who)
-    {
+    Event::Handler log(const std::string &who) {
         return [this, who](Cursor &) { calls.push_back(who); };
     }
     TempDir dir;
@@ -25,8 +24,7 @@ protected:
     Calls calls;
 };
 
-TEST_F(Events, AHandlerAndTwoListenersRunInOrderAndReBindingSilencesNobody)
-{
+TEST_F(Events, AHandlerAndTwoListenersRunInOrderAndReBindingSilencesNobody) {
     c.events().afterScroll = log("module");
     Subscription first = c.events().afterScroll.subscribe(log("first"));
     auto second = std::make_unique<Subscription>(c.events().afterScroll.subscribe(log("second")));
@@ -49,8 +47,7 @@ TEST_F(Events, AHandlerAndTwoListenersRunInOrderAndReBindingSilencesNobody)
     EXPECT_EQ(calls, (Calls{"first"}));
 }
 
-TEST_F(Events, BeforeAPostTheListenersRunFirst)
-{
+TEST_F(Events, BeforeAPostTheListenersRunFirst) {
     c.events().beforePost = log("module check");
     Subscription control = c.events().beforePost.subscribe(log("control writes its value"));
     c.edit();
@@ -59,8 +56,7 @@ TEST_F(Events, BeforeAPostTheListenersRunFirst)
     EXPECT_EQ(calls, (Calls{"control writes its value", "module check"}));
 }
 
-TEST_F(Events, AListenerMayEndSubscriptionsWhileTheEventRuns)
-{
+TEST_F(Events, AListenerMayEndSubscriptionsWhileTheEventRuns) {
     Subscription later;
     Subscription first = c.events().afterScroll.subscribe([&](Cursor &) {
         calls.push_back("first");
@@ -76,8 +72,7 @@ TEST_F(Events, AListenerMayEndSubscriptionsWhileTheEventRuns)
     EXPECT_EQ(calls, (Calls{"module"}));
 }
 
-TEST_F(Events, ATokenOutlivesItsCursor)
-{
+TEST_F(Events, ATokenOutlivesItsCursor) {
     auto gone = std::make_unique<Cursor>();
     gone->open(c.path());
     Subscription s = gone->events().afterScroll.subscribe(log("listener"));

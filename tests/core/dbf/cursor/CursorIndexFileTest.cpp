@@ -23,8 +23,7 @@ using Recnos = std::vector<std::uint32_t>;
 
 bool exists(const std::string &path) { return std::filesystem::exists(path); }
 
-TEST(StructuralIndex, IsMadeFromTheDefinitionsWhenMissing)
-{
+TEST(StructuralIndex, IsMadeFromTheDefinitionsWhenMissing) {
     TempDir dir;
     const std::string path = test::makeYearTable(dir);
     std::filesystem::remove(dir.file("2011.NSX"));
@@ -45,8 +44,7 @@ TEST(StructuralIndex, IsMadeFromTheDefinitionsWhenMissing)
     EXPECT_EQ(c.tags().size(), 8u);
 }
 
-TEST(CustomIndex, RyoIndexHoldsTheKeysAddedByHand)
-{
+TEST(CustomIndex, RyoIndexHoldsTheKeysAddedByHand) {
     TempDir dir, work;
     const std::string path = test::makeYearTable(dir);
     Cursor c;
@@ -87,8 +85,7 @@ TEST(CustomIndex, RyoIndexHoldsTheKeysAddedByHand)
     EXPECT_TRUE(c.check().empty());
 }
 
-TEST(ExtraIndex, IsKeptUpWhileOpenAndOpensBesideTheStructuralOne)
-{
+TEST(ExtraIndex, IsKeptUpWhileOpenAndOpensBesideTheStructuralOne) {
     TempDir dir;
     const std::string path = test::makeYearTable(dir, "Pupils.dbf");
     Cursor c;
@@ -114,12 +111,13 @@ TEST(ExtraIndex, IsKeptUpWhileOpenAndOpensBesideTheStructuralOne)
     EXPECT_EQ(test::walk(c), (Recnos{2, 5, 1, 3, 6}));
     EXPECT_TRUE(c.check().empty());
     EXPECT_EQ(codeOf([&] { c.openIndexFile(extra); }), ErrorCode::InvalidArgument) << "its tags are open already";
-    EXPECT_EQ(codeOf([&] { c.createIndexFile(dir.file("Other.nsx"), {{"CLASS", "CLASS"}}); }),
+    EXPECT_EQ(codeOf([&] {
+                  c.createIndexFile(dir.file("Other.nsx"), {{"CLASS", "CLASS"}});
+              }),
               ErrorCode::InvalidArgument);
 }
 
-TEST(BulkWork, PackZapAndReindexNeedExclusiveUseAndKeepTagsRight)
-{
+TEST(BulkWork, PackZapAndReindexNeedExclusiveUseAndKeepTagsRight) {
     TempDir dir;
     const std::string path = test::makeYearTable(dir);
     Cursor c;
@@ -152,16 +150,14 @@ TEST(BulkWork, PackZapAndReindexNeedExclusiveUseAndKeepTagsRight)
     c.zap();
     EXPECT_TRUE(c.isEmpty());
     EXPECT_EQ(c.recordCount(), 0u);
-    for (const index::TagInfo &t : c.tags())
-        EXPECT_EQ(t.entryCount, 0u) << t.name;
+    for (const index::TagInfo &t : c.tags()) EXPECT_EQ(t.entryCount, 0u) << t.name;
     test::addPupil(c, test::pupils()[0]);
     EXPECT_EQ(test::walk(c), (Recnos{1}));
     EXPECT_TRUE(c.check().empty());
 }
 
 // A year table big enough for trees of several levels.
-std::string makeBigYearTable(const TempDir &dir, int n, const std::string &password = {})
-{
+std::string makeBigYearTable(const TempDir &dir, int n, const std::string &password = {}) {
     const std::string path = dir.file("2011.DBF");
     Cursor::create(path, test::yearTableFields(), test::yearTags(), password);
     Cursor c;
@@ -179,8 +175,7 @@ std::string makeBigYearTable(const TempDir &dir, int n, const std::string &passw
     return path;
 }
 
-std::map<std::string, Recnos> allOrders(Cursor &c)
-{
+std::map<std::string, Recnos> allOrders(Cursor &c) {
     std::map<std::string, Recnos> out;
     for (const TagDef &t : test::yearTags()) {
         c.setOrder(t.name);
@@ -189,8 +184,7 @@ std::map<std::string, Recnos> allOrders(Cursor &c)
     return out;
 }
 
-TEST(DamagedIndex, IsReportedNeverMisreadAndReindexRepairsIt)
-{
+TEST(DamagedIndex, IsReportedNeverMisreadAndReindexRepairsIt) {
     TempDir dir;
     const std::string path = makeBigYearTable(dir, 3000);
     const std::string nsx = dir.file("2011.NSX");
@@ -207,7 +201,8 @@ TEST(DamagedIndex, IsReportedNeverMisreadAndReindexRepairsIt)
     for (int round = 0; round < 40; ++round) {
         std::vector<unsigned char> bytes = original;
         // Some rounds hit the header, the rest anywhere in the tree pages.
-        const std::size_t at = round < 4 ? std::size_t(rng() % 8192) : 8192 + std::size_t(rng() % (bytes.size() - 8192));
+        const std::size_t at =
+            round < 4 ? std::size_t(rng() % 8192) : 8192 + std::size_t(rng() % (bytes.size() - 8192));
         bytes[at] ^= static_cast<unsigned char>(1 + rng() % 255);
         test::writeBytes(nsx, bytes);
         SCOPED_TRACE("byte " + std::to_string(at));
@@ -245,13 +240,11 @@ TEST(DamagedIndex, IsReportedNeverMisreadAndReindexRepairsIt)
     EXPECT_EQ(allOrders(c), good);
 }
 
-bool contains(const std::vector<unsigned char> &bytes, const std::string &needle)
-{
+bool contains(const std::vector<unsigned char> &bytes, const std::string &needle) {
     return std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end()) != bytes.end();
 }
 
-TEST(EncryptedTable, HidesNamesInTheTableAndItsIndex)
-{
+TEST(EncryptedTable, HidesNamesInTheTableAndItsIndex) {
     TempDir dir;
     const std::string password = "k#r#vbo";
     const std::string path = test::makeYearTable(dir, "2011.DBF", password);
@@ -278,8 +271,7 @@ TEST(EncryptedTable, HidesNamesInTheTableAndItsIndex)
     }
 }
 
-TEST(PlainTable, WithAnIndexIsStillReadByAnotherDbfReader)
-{
+TEST(PlainTable, WithAnIndexIsStillReadByAnotherDbfReader) {
     TempDir dir;
     const std::string path = test::makeYearTable(dir);
     const std::string script = dir.file("peer.py");
@@ -295,8 +287,7 @@ TEST(PlainTable, WithAnIndexIsStillReadByAnotherDbfReader)
     ASSERT_NE(p, nullptr);
     char buf[4096];
     std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     EXPECT_EQ(pclose(p), 0) << out;
     EXPECT_EQ(out, "1234|Smith\n7|adams\n99|SMITH\n45678|Łucja\n12|Jones\n500|smith\n");
 }

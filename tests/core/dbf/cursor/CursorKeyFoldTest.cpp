@@ -35,23 +35,20 @@ const Row kRows[] = {
     {"Luc", "LUC", "Luc", 1.0300, 1.0236816, Date::fromYmd(2001, 5, 4)},
 };
 
-std::string str10(double v)
-{
+std::string str10(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%10.4f", v);
     return buf;
 }
 
-std::string padded(std::string s, std::size_t width)
-{
+std::string padded(std::string s, std::size_t width) {
     s.resize(std::max(s.size(), width), ' ');
     return s;
 }
 
 // Record numbers in the order `less` gives, ties by record number.
 template <typename Less>
-std::vector<std::uint32_t> sortedBy(Less less)
-{
+std::vector<std::uint32_t> sortedBy(Less less) {
     std::vector<std::uint32_t> recnos(std::size(kRows));
     std::iota(recnos.begin(), recnos.end(), 1u);
     std::stable_sort(recnos.begin(), recnos.end(),
@@ -61,8 +58,7 @@ std::vector<std::uint32_t> sortedBy(Less less)
 
 class FoldedTags : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         path = dir.file("Folded.dbf");
         Cursor::create(path,
                        {field("NAME", FieldType::Character, 20), field("AMOUNT", FieldType::Numeric, 10, 4),
@@ -88,8 +84,7 @@ protected:
     Cursor c;
 };
 
-TEST_F(FoldedTags, OrderEqualsAnIndependentSort)
-{
+TEST_F(FoldedTags, OrderEqualsAnIndependentSort) {
     struct Case {
         const char *tag;
         std::vector<std::uint32_t> expected;
@@ -112,8 +107,7 @@ TEST_F(FoldedTags, OrderEqualsAnIndependentSort)
     EXPECT_EQ(c.check(), std::vector<std::string>{});
 }
 
-TEST_F(FoldedTags, TypedAndTextSeeksFindEveryRow)
-{
+TEST_F(FoldedTags, TypedAndTextSeeksFindEveryRow) {
     for (std::uint32_t recno = 1; recno <= std::size(kRows); ++recno) {
         const Row &r = kRows[recno - 1];
         SCOPED_TRACE(r.name);
@@ -136,17 +130,14 @@ TEST_F(FoldedTags, TypedAndTextSeeksFindEveryRow)
     }
 }
 
-TEST_F(FoldedTags, KeysOfLeftCountCharactersAndStayBytesWide)
-{
+TEST_F(FoldedTags, KeysOfLeftCountCharactersAndStayBytesWide) {
     for (const index::TagInfo &t : c.tags())
-        if (t.name == "FIRST3")
-            EXPECT_EQ(t.keyLength, 12) << "three characters of up to four bytes each";
+        if (t.name == "FIRST3") EXPECT_EQ(t.keyLength, 12) << "three characters of up to four bytes each";
     c.goTo(2);
     EXPECT_EQ(c.keyValue("FIRST3"), padded("Łuc", 12));
 }
 
-TEST_F(FoldedTags, CheckReportsATagBuiltWithUpperCasedNumbers)
-{
+TEST_F(FoldedTags, CheckReportsATagBuiltWithUpperCasedNumbers) {
     c.close();
     {
         // The keys as a fold over the whole binary key makes them.

@@ -15,8 +15,7 @@ using test::TempDir;
 
 class YearTable : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         path = test::makeYearTable(dir);
         c.open(path);
     }
@@ -25,8 +24,7 @@ protected:
     Cursor c;
 };
 
-TEST_F(YearTable, EveryTagOrdersAsItsExpressionSays)
-{
+TEST_F(YearTable, EveryTagOrdersAsItsExpressionSays) {
     struct Case {
         const char *tag;
         std::vector<std::uint32_t> recnos;
@@ -51,8 +49,7 @@ TEST_F(YearTable, EveryTagOrdersAsItsExpressionSays)
     }
 }
 
-TEST_F(YearTable, PositionFlagsFollowDataAwareRules)
-{
+TEST_F(YearTable, PositionFlagsFollowDataAwareRules) {
     c.setOrder("PUPIL_ID");
     ASSERT_TRUE(c.first());
     EXPECT_TRUE(c.bof());
@@ -81,8 +78,7 @@ TEST_F(YearTable, PositionFlagsFollowDataAwareRules)
     EXPECT_EQ(seen, (std::vector<std::uint32_t>{2, 5, 3, 6, 1, 4}));
 }
 
-TEST_F(YearTable, SeekFindsByKey)
-{
+TEST_F(YearTable, SeekFindsByKey) {
     c.setOrder("PUPIL_ID");
     EXPECT_TRUE(c.seek(pupilKey(1234)));
     EXPECT_EQ(c.field("PUPIL_ID").asNumber(), 1234);
@@ -100,12 +96,12 @@ TEST_F(YearTable, SeekFindsByKey)
         bool found;
         std::uint32_t recno;  // 0: no current record afterwards
     } cases[] = {
-        {"CLASS", "4B", SeekMode::Exact, true, 1},         // padded to the key's width
+        {"CLASS", "4B", SeekMode::Exact, true, 1},  // padded to the key's width
         {"CLASS", "4B        ", SeekMode::Exact, true, 1},
         {"CLASS", "4", SeekMode::Exact, false, 0},
         {"CLASS", "4", SeekMode::Partial, true, 3},
-        {"CLASS", "3B", SeekMode::Soft, false, 3},          // the next key after it
-        {"CLASS", "9", SeekMode::Soft, false, 0},           // nothing after it
+        {"CLASS", "3B", SeekMode::Soft, false, 3},                   // the next key after it
+        {"CLASS", "9", SeekMode::Soft, false, 0},                    // nothing after it
         {"SCHNAMEPUP", "9991001smith", SeekMode::Partial, true, 6},  // upper-cased like the keys
         {"SCHNAMEPUP", "9991001ŁUCJA", SeekMode::Partial, true, 4},
         {"SCHNAMEPUP", "9991001łucja", SeekMode::Partial, true, 4},
@@ -122,8 +118,7 @@ TEST_F(YearTable, SeekFindsByKey)
     }
 }
 
-TEST_F(YearTable, SetOrderStaysOnTheRecord)
-{
+TEST_F(YearTable, SetOrderStaysOnTheRecord) {
     c.goTo(3);
     c.setOrder("PUPIL_ID");
     EXPECT_EQ(c.recno(), 3u);
@@ -138,8 +133,7 @@ TEST_F(YearTable, SetOrderStaysOnTheRecord)
     EXPECT_EQ(codeOf([&] { c.seek("x"); }), ErrorCode::State) << "no order to seek in";
 }
 
-TEST_F(YearTable, QKeyValFiltersUseTheTagsKeys)
-{
+TEST_F(YearTable, QKeyValFiltersUseTheTagsKeys) {
     struct Case {
         const char *filter;
         std::vector<std::uint32_t> recnos;
@@ -161,8 +155,7 @@ TEST_F(YearTable, QKeyValFiltersUseTheTagsKeys)
     EXPECT_EQ(codeOf([&] { c.setFilter("SURNAME"); }), ErrorCode::Expression) << "not a condition";
 }
 
-TEST(TypedTags, NumericAndDateTagsOrderByValue)
-{
+TEST(TypedTags, NumericAndDateTagsOrderByValue) {
     TempDir dir;
     const std::string evidence = dir.file("EVIDENCE.DBF");
     Cursor::create(evidence, {field("YEAR", FieldType::Character, 4), field("PUPIL_ID", FieldType::Float, 10, 2)},
@@ -192,8 +185,7 @@ TEST(TypedTags, NumericAndDateTagsOrderByValue)
     e.setOrder("PUP_YEAR");
     e.setScope(pupilKey(20), pupilKey(20));
     std::vector<std::string> got;
-    for (bool on = e.first(); on; on = e.next())
-        got.push_back(e.field("YEAR").asText());
+    for (bool on = e.first(); on; on = e.next()) got.push_back(e.field("YEAR").asText());
     EXPECT_EQ(got, (std::vector<std::string>{"2015", "2011"}));
 
     const std::string bsq = dir.file("INTERIMBSQUARED.DBF");
@@ -220,8 +212,7 @@ TEST(TypedTags, NumericAndDateTagsOrderByValue)
     EXPECT_EQ(test::walkBack(b), (std::vector<std::uint32_t>{4, 1}));
 }
 
-TEST(UniqueTag, KeepsOneEntryPerKeyAndCopiesOneRowPerKey)
-{
+TEST(UniqueTag, KeepsOneEntryPerKeyAndCopiesOneRowPerKey) {
     TempDir dir;
     const std::string path = dir.file("SchlData.dbf");
     Cursor::create(path,

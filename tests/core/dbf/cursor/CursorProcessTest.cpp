@@ -24,11 +24,9 @@ using test::TempDir;
 // succeeded. State the steps keep lives in the child's copy of the captured objects.
 class Peer {
 public:
-    explicit Peer(std::function<bool(int)> step)
-    {
+    explicit Peer(std::function<bool(int)> step) {
         int down[2], up[2];
-        if (pipe(down) != 0 || pipe(up) != 0)
-            return;
+        if (pipe(down) != 0 || pipe(up) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
             ::close(down[1]);
@@ -38,10 +36,8 @@ public:
                 char ok = '0';
                 try {
                     ok = step(s) ? '1' : '0';
-                } catch (...) {
-                }
-                if (::write(up[1], &ok, 1) != 1)
-                    break;
+                } catch (...) {}
+                if (::write(up[1], &ok, 1) != 1) break;
             }
             _exit(0);
         }
@@ -52,16 +48,13 @@ public:
     }
     ~Peer() { kill(); }
 
-    bool run(int step)
-    {
+    bool run(int step) {
         const char s = static_cast<char>(step);
         char ok = '0';
         return ::write(to_, &s, 1) == 1 && ::read(from_, &ok, 1) == 1 && ok == '1';
     }
-    void kill()
-    {
-        if (pid_ <= 0)
-            return;
+    void kill() {
+        if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
         ::close(to_);
@@ -75,11 +68,9 @@ private:
 };
 
 // Runs body(i) in n children released at the same moment; returns their exit codes.
-std::vector<int> runTogether(int n, const std::function<int(int)> &body)
-{
+std::vector<int> runTogether(int n, const std::function<int(int)> &body) {
     int go[2];
-    if (pipe(go) != 0)
-        return {};
+    if (pipe(go) != 0) return {};
     std::vector<pid_t> pids;
     for (int i = 0; i < n; ++i) {
         pid_t pid = fork();
@@ -90,8 +81,7 @@ std::vector<int> runTogether(int n, const std::function<int(int)> &body)
             int rc = 3;
             try {
                 rc = body(i);
-            } catch (...) {
-            }
+            } catch (...) {}
             _exit(rc);
         }
         pids.push_back(pid);
@@ -115,8 +105,7 @@ protected:
     std::unique_ptr<Cursor> held;  // a peer's cursor, in the peer's memory
 };
 
-TEST_F(Processes, AnEditLocksTheRecordAgainstTheOtherProcess)
-{
+TEST_F(Processes, AnEditLocksTheRecordAgainstTheOtherProcess) {
     Peer a([&](int step) {
         if (step == 1) {
             held = std::make_unique<Cursor>();
@@ -146,8 +135,7 @@ TEST_F(Processes, AnEditLocksTheRecordAgainstTheOtherProcess)
     b.post();
 }
 
-TEST_F(Processes, AnExclusiveOpenKeepsTheOtherProcessOut)
-{
+TEST_F(Processes, AnExclusiveOpenKeepsTheOtherProcessOut) {
     Peer a([&](int) {
         held = std::make_unique<Cursor>();
         held->open(path, {.mode = OpenMode::Exclusive});
@@ -171,8 +159,7 @@ TEST_F(Processes, AnExclusiveOpenKeepsTheOtherProcessOut)
     EXPECT_TRUE(Cursor::isInUse(path));
 }
 
-TEST_F(Processes, ACounterUnderARecordLockGivesEachIdentifierOnce)
-{
+TEST_F(Processes, ACounterUnderARecordLockGivesEachIdentifierOnce) {
     const std::string counter = dir.file("PupilCounter.dbf");
     Cursor::create(counter, {field("NXTPUPILID", FieldType::Float, 10, 0)});
     {
@@ -189,8 +176,7 @@ TEST_F(Processes, ACounterUnderARecordLockGivesEachIdentifierOnce)
         std::ofstream out(dir.file("ids-" + std::to_string(who)));
         for (int i = 0; i < kEach; ++i) {
             c.goTo(1);
-            while (!c.lockRecord(1))
-                usleep(50);
+            while (!c.lockRecord(1)) usleep(50);
             c.edit();
             const double id = c.field("NXTPUPILID").asNumber() + 1;
             c.setField("NXTPUPILID", Value::number(id));
@@ -204,20 +190,17 @@ TEST_F(Processes, ACounterUnderARecordLockGivesEachIdentifierOnce)
     std::multiset<int> ids;
     for (int who : {0, 1}) {
         std::ifstream in(dir.file("ids-" + std::to_string(who)));
-        for (int id; in >> id;)
-            ids.insert(id);
+        for (int id; in >> id;) ids.insert(id);
     }
     std::multiset<int> expected;
-    for (int i = 1; i <= 2 * kEach; ++i)
-        expected.insert(i);
+    for (int i = 1; i <= 2 * kEach; ++i) expected.insert(i);
     EXPECT_EQ(ids, expected) << "distinct and consecutive";
     Cursor c;
     c.open(counter);
     EXPECT_EQ(c.field("NXTPUPILID").asNumber(), 2 * kEach);
 }
 
-TEST_F(Processes, SimultaneousAppendsLoseNothingAndKeepEveryTag)
-{
+TEST_F(Processes, SimultaneousAppendsLoseNothingAndKeepEveryTag) {
     const std::string rows = dir.file("History_2011.dbf");
     Cursor::create(rows,
                    {field("WRITER", FieldType::Numeric, 2, 0), field("SEQ", FieldType::Numeric, 8, 0),
@@ -262,16 +245,14 @@ TEST_F(Processes, SimultaneousAppendsLoseNothingAndKeepEveryTag)
 
 // One process appends to a shared, indexed table while another keeps editing the newest
 // record: an edit must never meet a record whose keys are not all in place yet.
-TEST_F(Processes, EditingTheNewestRecordDuringAppendsKeepsEveryTagSound)
-{
+TEST_F(Processes, EditingTheNewestRecordDuringAppendsKeepsEveryTagSound) {
     constexpr int kRuns = 10;
     constexpr int kAppends = 2000;
     for (int run = 0; run < kRuns; ++run) {
         const std::string rows = dir.file("Appends" + std::to_string(run) + ".dbf");
-        Cursor::create(rows, {field("SEQ", FieldType::Numeric, 8, 0), field("NAME", FieldType::Character, 20)},
-                       {{"SEQ", "STR(SEQ,8,0)"},
-                        {"NAME", "UPPER(NAME)", "", true, true},
-                        {"NAMESEQ", "NAME+STR(SEQ,8,0)"}});
+        Cursor::create(
+            rows, {field("SEQ", FieldType::Numeric, 8, 0), field("NAME", FieldType::Character, 20)},
+            {{"SEQ", "STR(SEQ,8,0)"}, {"NAME", "UPPER(NAME)", "", true, true}, {"NAMESEQ", "NAME+STR(SEQ,8,0)"}});
         const std::string done = dir.file("done" + std::to_string(run));
         std::vector<int> codes = runTogether(2, [&](int who) {
             Cursor c;
@@ -289,14 +270,12 @@ TEST_F(Processes, EditingTheNewestRecordDuringAppendsKeepsEveryTagSound)
             int edits = 0;
             while (!std::ifstream(done)) {
                 const std::uint32_t n = c.recordCount();
-                if (n == 0)
-                    continue;
+                if (n == 0) continue;
                 c.goTo(n);
                 try {
                     c.edit();
                 } catch (const DbfError &e) {
-                    if (e.code() != ErrorCode::Locked)
-                        throw;
+                    if (e.code() != ErrorCode::Locked) throw;
                     continue;  // the appender still holds it
                 }
                 c.setField("NAME", Value::text("edited " + std::to_string(++edits)));
@@ -313,8 +292,7 @@ TEST_F(Processes, EditingTheNewestRecordDuringAppendsKeepsEveryTagSound)
 }
 
 // What post() returned is in the files when the process dies, even on an exclusive open.
-TEST_F(Processes, AnExclusiveOpenKilledAfterItsPostsKeepsThemAll)
-{
+TEST_F(Processes, AnExclusiveOpenKilledAfterItsPostsKeepsThemAll) {
     constexpr int kAppends = 2000;
     const std::string rows = dir.file("Killed.dbf");
     Cursor::create(rows, {field("SEQ", FieldType::Numeric, 8, 0), field("NAME", FieldType::Character, 20)},
@@ -341,8 +319,7 @@ TEST_F(Processes, AnExclusiveOpenKilledAfterItsPostsKeepsThemAll)
     EXPECT_EQ(c.recno(), std::uint32_t(kAppends));
 }
 
-TEST_F(Processes, ProbesDropNoLockOfTheirOwnProcess)
-{
+TEST_F(Processes, ProbesDropNoLockOfTheirOwnProcess) {
     const std::string lck = dir.file("Lck.dbf");
     Cursor::create(lck, {field("LOCKDATE", FieldType::Date), field("REASON", FieldType::Character, 100)});
     Cursor mine;
@@ -360,11 +337,10 @@ TEST_F(Processes, ProbesDropNoLockOfTheirOwnProcess)
         y.open(path);
         bool lockedByUs = y.isRecordLockedByOther(2);
         bool systemLocked = Cursor::isOpenExclusively(lck);
-        return lockedByUs && systemLocked &&
-               codeOf([&] {
-                   Cursor l;
-                   l.open(lck, {.mode = OpenMode::Exclusive});
-               }) == ErrorCode::Locked;
+        return lockedByUs && systemLocked && codeOf([&] {
+                                                 Cursor l;
+                                                 l.open(lck, {.mode = OpenMode::Exclusive});
+                                             }) == ErrorCode::Locked;
     });
     EXPECT_TRUE(other.run(1)) << "our locks held through the probes";
     other.kill();  // it shares our descriptions of the files since the fork
@@ -372,8 +348,7 @@ TEST_F(Processes, ProbesDropNoLockOfTheirOwnProcess)
     EXPECT_FALSE(Cursor::isOpenExclusively(lck));
 }
 
-TEST_F(Processes, AKilledHolderLeavesNoLockBehind)
-{
+TEST_F(Processes, AKilledHolderLeavesNoLockBehind) {
     Peer a([&](int) {
         held = std::make_unique<Cursor>();
         held->open(path);

@@ -20,8 +20,7 @@ using test::TempDir;
 using Recnos = std::vector<std::uint32_t>;
 
 // The year table's tags and a few with the options the catalogue uses elsewhere.
-std::vector<TagDef> allTags()
-{
+std::vector<TagDef> allTags() {
     std::vector<TagDef> tags = test::yearTags();
     tags.push_back({"LIVEPUP", "STR(PUPIL_ID,8,0)", ".not.DELETED()"});
     tags.push_back({"NAMEDESC", "UPPER(SURNAME)+DESCEND(STR(YEAR_GRP,2,0))", "", true, false, true});
@@ -36,16 +35,14 @@ struct Row {
     bool deleted = false;
 };
 
-test::Pupil randomPupil(std::mt19937 &rng)
-{
+test::Pupil randomPupil(std::mt19937 &rng) {
     static const char *names[] = {"Smith", "SMITH", "smith", "Jones", "Łucja", "Nguyễn", "Adams", "O'Neill"};
-    return {double(rng() % 300), "999100" + std::to_string(rng() % 3), names[rng() % 8], names[rng() % 8],
-            std::to_string(rng() % 5) + "B", int(rng() % 15), rng() % 2 == 0, "99" + std::to_string(rng() % 3),
-            rng() % 4 == 0 ? "" : "SLD"};
+    return {double(rng() % 300), "999100" + std::to_string(rng() % 3), names[rng() % 8],
+            names[rng() % 8],    std::to_string(rng() % 5) + "B",      int(rng() % 15),
+            rng() % 2 == 0,      "99" + std::to_string(rng() % 3),     rng() % 4 == 0 ? "" : "SLD"};
 }
 
-void apply(Cursor &c, std::vector<Row> &model, std::mt19937 &rng, int ops)
-{
+void apply(Cursor &c, std::vector<Row> &model, std::mt19937 &rng, int ops) {
     c.setShowDeleted(true);
     for (int i = 0; i < ops; ++i) {
         const unsigned op = rng() % 100;
@@ -67,8 +64,15 @@ void apply(Cursor &c, std::vector<Row> &model, std::mt19937 &rng, int ops)
             const test::Pupil p = randomPupil(rng);
             switch (rng() % 4) {
             case 0: r.pupil.id = p.id; break;
-            case 1: r.pupil.surname = p.surname; r.pupil.yearGroup = p.yearGroup; break;
-            case 2: r.pupil.school = p.school; r.pupil.cls = p.cls; r.pupil.selected = p.selected; break;
+            case 1:
+                r.pupil.surname = p.surname;
+                r.pupil.yearGroup = p.yearGroup;
+                break;
+            case 2:
+                r.pupil.school = p.school;
+                r.pupil.cls = p.cls;
+                r.pupil.selected = p.selected;
+                break;
             default: r.onRoll = !r.onRoll; break;
             }
             test::setPupil(c, r.pupil);
@@ -94,8 +98,7 @@ void apply(Cursor &c, std::vector<Row> &model, std::mt19937 &rng, int ops)
     }
 }
 
-std::map<std::string, Recnos> orders(Cursor &c)
-{
+std::map<std::string, Recnos> orders(Cursor &c) {
     std::map<std::string, Recnos> out;
     c.setShowDeleted(true);
     for (const TagDef &t : allTags()) {
@@ -106,8 +109,7 @@ std::map<std::string, Recnos> orders(Cursor &c)
     return out;
 }
 
-TEST(Property, TagsKeptUpByPostsEqualAFreshRebuild)
-{
+TEST(Property, TagsKeptUpByPostsEqualAFreshRebuild) {
     TempDir dir, copy;
     const std::string path = dir.file("2011.DBF");
     Cursor::create(path, test::yearTableFields(), allTags());
@@ -146,20 +148,17 @@ TEST(Property, TagsKeptUpByPostsEqualAFreshRebuild)
 
     // One tag worked out from the model alone: pupil key, then record number.
     std::vector<std::pair<std::string, std::uint32_t>> byPupil;
-    for (std::uint32_t i = 0; i < model.size(); ++i)
-        byPupil.emplace_back(pupilKey(model[i].pupil.id), i + 1);
+    for (std::uint32_t i = 0; i < model.size(); ++i) byPupil.emplace_back(pupilKey(model[i].pupil.id), i + 1);
     std::sort(byPupil.begin(), byPupil.end());
     Recnos expectedPupilOrder;
-    for (const auto &e : byPupil)
-        expectedPupilOrder.push_back(e.second);
+    for (const auto &e : byPupil) expectedPupilOrder.push_back(e.second);
 
     const std::map<std::string, Recnos> kept = orders(c);
     EXPECT_EQ(kept.at("PUPIL_ID"), expectedPupilOrder);
     EXPECT_EQ(c.check(), std::vector<std::string>{});
     c.close();
 
-    for (const char *f : {"2011.DBF", "2011.NSX"})
-        std::filesystem::copy_file(dir.file(f), copy.file(f));
+    for (const char *f : {"2011.DBF", "2011.NSX"}) std::filesystem::copy_file(dir.file(f), copy.file(f));
     Cursor fresh;
     fresh.open(copy.file("2011.DBF"), {.mode = OpenMode::Exclusive});
     fresh.reindex();

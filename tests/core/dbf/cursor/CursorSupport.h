@@ -17,8 +17,7 @@ namespace tarlo::dbf::test {
 // STR(id,8,0), the leading part of the pupil keys of these tables.
 inline std::string pupilKey(double id) { return store::formatNumber(id, 8, 0); }
 
-inline std::vector<TagDef> yearTags()
-{
+inline std::vector<TagDef> yearTags() {
     return {
         {"SCHOOL_NUM", "SCHOOL_NUM"},
         {"CLASS", "CLASS"},
@@ -40,8 +39,7 @@ struct Pupil {
 };
 
 // Record n of the year table is pupils()[n - 1].
-inline std::vector<Pupil> pupils()
-{
+inline std::vector<Pupil> pupils() {
     return {
         {1234, "9991001", "Smith", "Anna", "4B", 5, true, "999", "SLD"},
         {7, "9991002", "adams", "Zoe", "3A", 10, false, "998", "MLD"},
@@ -52,8 +50,7 @@ inline std::vector<Pupil> pupils()
     };
 }
 
-inline void setPupil(Cursor &c, const Pupil &p)
-{
+inline void setPupil(Cursor &c, const Pupil &p) {
     c.setField("PUPIL_ID", Value::number(p.id));
     c.setField("SCHOOL_NUM", Value::text(p.school));
     c.setField("SURNAME", Value::text(p.surname));
@@ -66,8 +63,7 @@ inline void setPupil(Cursor &c, const Pupil &p)
     c.setField("ON_ROLL", Value::logical(true));
 }
 
-inline void addPupil(Cursor &c, const Pupil &p)
-{
+inline void addPupil(Cursor &c, const Pupil &p) {
     c.append();
     setPupil(c, p);
     c.post();
@@ -75,53 +71,42 @@ inline void addPupil(Cursor &c, const Pupil &p)
 
 // A year table holding pupils(), with its structural index.
 inline std::string makeYearTable(const TempDir &dir, const std::string &name = "2011.DBF",
-                                 const std::string &password = {})
-{
+                                 const std::string &password = {}) {
     const std::string path = dir.file(name);
     Cursor::create(path, yearTableFields(), yearTags(), password);
     Cursor c;
     c.open(path, {.password = password});
-    for (const Pupil &p : pupils())
-        addPupil(c, p);
+    for (const Pupil &p : pupils()) addPupil(c, p);
     c.close();
     return path;
 }
 
 // The record numbers a walk from first() visits.
-inline std::vector<std::uint32_t> walk(Cursor &c)
-{
+inline std::vector<std::uint32_t> walk(Cursor &c) {
     std::vector<std::uint32_t> out;
-    for (bool on = c.first(); on; on = c.next())
-        out.push_back(c.recno());
+    for (bool on = c.first(); on; on = c.next()) out.push_back(c.recno());
     return out;
 }
 
-inline std::vector<std::uint32_t> walkBack(Cursor &c)
-{
+inline std::vector<std::uint32_t> walkBack(Cursor &c) {
     std::vector<std::uint32_t> out;
-    for (bool on = c.last(); on; on = c.prev())
-        out.push_back(c.recno());
+    for (bool on = c.last(); on; on = c.prev()) out.push_back(c.recno());
     return out;
 }
 
-inline std::vector<double> walkIds(Cursor &c, const std::string &field = "PUPIL_ID")
-{
+inline std::vector<double> walkIds(Cursor &c, const std::string &field = "PUPIL_ID") {
     std::vector<double> out;
-    for (bool on = c.first(); on; on = c.next())
-        out.push_back(c.field(field).asNumber());
+    for (bool on = c.first(); on; on = c.next()) out.push_back(c.field(field).asNumber());
     return out;
 }
 
-inline std::vector<std::uint32_t> iota(std::uint32_t from, std::uint32_t to)
-{
+inline std::vector<std::uint32_t> iota(std::uint32_t from, std::uint32_t to) {
     std::vector<std::uint32_t> v;
-    for (std::uint32_t i = from; i <= to; ++i)
-        v.push_back(i);
+    for (std::uint32_t i = from; i <= to; ++i) v.push_back(i);
     return v;
 }
 
-inline std::optional<ErrorCode> codeOf(const std::function<void()> &f)
-{
+inline std::optional<ErrorCode> codeOf(const std::function<void()> &f) {
     try {
         f();
     } catch (const DbfError &e) {
@@ -130,8 +115,7 @@ inline std::optional<ErrorCode> codeOf(const std::function<void()> &f)
     return std::nullopt;
 }
 
-inline std::string messageOf(const std::function<void()> &f)
-{
+inline std::string messageOf(const std::function<void()> &f) {
     try {
         f();
     } catch (const DbfError &e) {

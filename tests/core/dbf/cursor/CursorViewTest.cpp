@@ -15,8 +15,7 @@ using Recnos = std::vector<std::uint32_t>;
 
 class View : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         path = test::makeYearTable(dir);
         c.open(path);
     }
@@ -25,8 +24,7 @@ protected:
     Cursor c;
 };
 
-TEST_F(View, ScopesShowKeysBetweenTheirBounds)
-{
+TEST_F(View, ScopesShowKeysBetweenTheirBounds) {
     struct Case {
         const char *tag;
         std::string low, high;
@@ -35,7 +33,7 @@ TEST_F(View, ScopesShowKeysBetweenTheirBounds)
         {"PUPIL_ID", pupilKey(99), pupilKey(99), {3}},
         {"PUPIL_ID", pupilKey(98), pupilKey(98), {}},
         {"PUPIL_ID", pupilKey(12), pupilKey(500), {5, 3, 6}},
-        {"SCHNAMEPUP", "9991002", "9991002", {2, 5}},             // prefix of the key
+        {"SCHNAMEPUP", "9991002", "9991002", {2, 5}},               // prefix of the key
         {"SCHNAMEPUP", "9991001smith", "9991001SMITH", {6, 1, 3}},  // upper-cased
         {"SCHNAMEPUP", "9991001S", "9991001Z", {6, 1, 3}},
         {"CLASS", "3", "4A", {2, 5, 3}},
@@ -68,8 +66,7 @@ TEST_F(View, ScopesShowKeysBetweenTheirBounds)
               ErrorCode::State);
 }
 
-TEST_F(View, FilterCountsWhatAWalkVisits)
-{
+TEST_F(View, FilterCountsWhatAWalkVisits) {
     c.goTo(3);
     c.deleteRecord();
     struct Case {
@@ -93,8 +90,7 @@ TEST_F(View, FilterCountsWhatAWalkVisits)
         SCOPED_TRACE(std::string(k.order) + " / " + k.filter);
         c.setShowDeleted(k.showDeleted);
         c.setOrder(k.order);
-        if (k.scoped)
-            c.setScope("9991001", "9991001");
+        if (k.scoped) c.setScope("9991001", "9991001");
         c.setFilter(k.filter);
         EXPECT_EQ(c.filter(), k.filter);
         EXPECT_EQ(test::walk(c), k.recnos);
@@ -105,8 +101,7 @@ TEST_F(View, FilterCountsWhatAWalkVisits)
     }
 }
 
-TEST_F(View, DeletedRecordsHideAndComeBack)
-{
+TEST_F(View, DeletedRecordsHideAndComeBack) {
     c.setOrder("PUPIL_ID");
     ASSERT_TRUE(c.seek(pupilKey(99)));
     c.deleteRecord();
@@ -124,8 +119,7 @@ TEST_F(View, DeletedRecordsHideAndComeBack)
     EXPECT_EQ(c.recordCount(), 6u) << "the physical count keeps deleted records";
 }
 
-TEST_F(View, SelectionsLimitMovesAndIntersect)
-{
+TEST_F(View, SelectionsLimitMovesAndIntersect) {
     c.setSelection(RecordSet({6, 1, 3, 5, 3}));
     EXPECT_EQ(test::walk(c), (Recnos{1, 3, 5, 6}));
     EXPECT_EQ(test::walkBack(c), (Recnos{6, 5, 3, 1}));
@@ -156,8 +150,7 @@ TEST_F(View, SelectionsLimitMovesAndIntersect)
     EXPECT_EQ(c.count(), 6u);
 }
 
-TEST_F(View, LocateSearchesAFieldInTheCurrentOrder)
-{
+TEST_F(View, LocateSearchesAFieldInTheCurrentOrder) {
     c.setOrder("PUPIL_ID");
     EXPECT_TRUE(c.locate("SURNAME", Value::text("SMI"), {.partial = true, .caseInsensitive = true}));
     EXPECT_EQ(c.recno(), 3u) << "pupil 99 comes first in this order";
@@ -175,8 +168,7 @@ TEST_F(View, LocateSearchesAFieldInTheCurrentOrder)
     EXPECT_EQ(codeOf([&] { c.locate("NOSUCH", Value::number(1)); }), ErrorCode::InvalidArgument);
 }
 
-TEST_F(View, SequentialModeReadsBlocksWithoutHandlers)
-{
+TEST_F(View, SequentialModeReadsBlocksWithoutHandlers) {
     int scrolls = 0;
     c.events().afterScroll = [&](Cursor &) { ++scrolls; };
     c.setFilter("SELECTED");
@@ -195,8 +187,7 @@ TEST_F(View, SequentialModeReadsBlocksWithoutHandlers)
     EXPECT_EQ(scrolls, 1);
 }
 
-TEST_F(View, CloseRunsItsHandlersAndDropsAnUnpostedEdit)
-{
+TEST_F(View, CloseRunsItsHandlersAndDropsAnUnpostedEdit) {
     std::vector<std::string> log;
     c.events().beforeClose = [&](Cursor &x) { log.push_back(x.filter().empty() ? "before" : "before, filtered"); };
     c.events().afterClose = [&](Cursor &x) { log.push_back(x.isOpen() ? "after, open" : "after"); };
@@ -215,8 +206,7 @@ TEST_F(View, CloseRunsItsHandlersAndDropsAnUnpostedEdit)
     other.cancel();
 }
 
-TEST_F(View, FiltersBelongToOneOpen)
-{
+TEST_F(View, FiltersBelongToOneOpen) {
     c.setOrder("PUPIL_ID");
     c.setFilter("SELECTED");
     c.setSelection(RecordSet({1}));
@@ -232,8 +222,7 @@ TEST_F(View, FiltersBelongToOneOpen)
 // A year table of the year before holding some of the pupils, and their notes.
 class MasterDetail : public View {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         View::SetUp();
         c.setOrder("PUPIL_ID");
         lastYear = dir.file("2010.DBF");
@@ -241,8 +230,7 @@ protected:
         Cursor y;
         y.open(lastYear);
         for (const test::Pupil &p : test::pupils())
-            if (p.id != 12)
-                test::addPupil(y, p);
+            if (p.id != 12) test::addPupil(y, p);
         y.close();
 
         notes = dir.file("NOTES.DBF");
@@ -272,8 +260,7 @@ protected:
     std::string lastYear, notes;
 };
 
-TEST_F(MasterDetail, DetailsFollowTheirMaster)
-{
+TEST_F(MasterDetail, DetailsFollowTheirMaster) {
     Cursor y("taMinus1");
     y.open(lastYear);
     y.setMaster(c, "PUPIL_ID", "PUPIL_ID");
@@ -335,8 +322,7 @@ TEST_F(MasterDetail, DetailsFollowTheirMaster)
     EXPECT_EQ(n.count(), 2u);
 }
 
-TEST_F(MasterDetail, DetailsAreOpenedLinked)
-{
+TEST_F(MasterDetail, DetailsAreOpenedLinked) {
     Cursor y;
     y.setMaster(c, "PUPIL_ID", "PUPIL_ID");
     c.seek(pupilKey(500));

@@ -12,8 +12,7 @@ namespace {
 
 using expr::Expression;
 
-const FakeTable &yearTable()
-{
+const FakeTable &yearTable() {
     static const FakeTable table(
         "ID N, TGT1_VERFD L, ON_ROLL L, SELECTED L, YEAR_GRP N, STATUS N, TYPE C10, NC_YEAR C3, DOL D, "
         "YEAR C4, READING L, SCHOOL_NUM C7, SURNAME C20",
@@ -32,8 +31,7 @@ struct Row {
     bool deleted;
 };
 
-std::vector<FakeRecord> rows()
-{
+std::vector<FakeRecord> rows() {
     const Value blankL = Value::blankOf(ValueType::Logical);
     const Value blankN = Value::blankOf(ValueType::Number);
     const std::vector<Row> data = {
@@ -47,21 +45,30 @@ std::vector<FakeRecord> rows()
     std::vector<FakeRecord> out;
     for (const Row &d : data) {
         FakeRecord r(yearTable());
-        r.set("ID", N(d.id)).set("TGT1_VERFD", d.tgt1).set("ON_ROLL", d.onRoll).set("SELECTED", d.selected)
-            .set("YEAR_GRP", d.yearGrp).set("STATUS", d.status).set("TYPE", T(d.type)).set("NC_YEAR", T(d.ncYear))
-            .set("DOL", d.dol).set("YEAR", T(d.year)).set("READING", d.reading).set("SCHOOL_NUM", T(d.school))
-            .key("SCHOOL_NUM", d.school).key("SELECTED", d.selected.asLogical() ? "A" : "Z").deleted(d.deleted);
+        r.set("ID", N(d.id))
+            .set("TGT1_VERFD", d.tgt1)
+            .set("ON_ROLL", d.onRoll)
+            .set("SELECTED", d.selected)
+            .set("YEAR_GRP", d.yearGrp)
+            .set("STATUS", d.status)
+            .set("TYPE", T(d.type))
+            .set("NC_YEAR", T(d.ncYear))
+            .set("DOL", d.dol)
+            .set("YEAR", T(d.year))
+            .set("READING", d.reading)
+            .set("SCHOOL_NUM", T(d.school))
+            .key("SCHOOL_NUM", d.school)
+            .key("SELECTED", d.selected.asLogical() ? "A" : "Z")
+            .deleted(d.deleted);
         out.push_back(std::move(r));
     }
     return out;
 }
 
-std::vector<int> select(const Expression &filter, const std::vector<FakeRecord> &records)
-{
+std::vector<int> select(const Expression &filter, const std::vector<FakeRecord> &records) {
     std::vector<int> ids;
     for (const FakeRecord &r : records)
-        if (filter.test(r))
-            ids.push_back(static_cast<int>(r.fieldValue(0).asNumber()));
+        if (filter.test(r)) ids.push_back(static_cast<int>(r.fieldValue(0).asNumber()));
     return ids;
 }
 
@@ -74,34 +81,30 @@ void PrintTo(const FilterCase &c, std::ostream *os) { *os << c.filter; }
 
 class Filters : public ::testing::TestWithParam<FilterCase> {};
 
-TEST_P(Filters, PickExactlyTheMatchingRecords)
-{
+TEST_P(Filters, PickExactlyTheMatchingRecords) {
     Expression filter = Expression::compile(GetParam().filter, yearTable());
     EXPECT_EQ(filter.resultType(), ValueType::Logical);
     EXPECT_EQ(select(filter, rows()), GetParam().ids);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, Filters, ::testing::Values(
-    FilterCase{".not.TGT1_VERFD.and.(ON_ROLL.and.SELECTED)", {1, 5}},
-    FilterCase{"YEAR_GRP=5.or.YEAR_GRP=8", {1, 2, 4}},
-    FilterCase{".not.(STATUS=-1)", {1, 3, 5, 6}},
-    // Non-exact =: "XLSX" starts with "XLS".
-    FilterCase{"TYPE=\"XLS\" .or. TYPE= SPACE(10)", {1, 2, 4, 5, 6}},
-    FilterCase{"TYPE==\"XLS       \"", {1, 5}},
-    FilterCase{"((NC_YEAR>\"Y14\").or.(NC_YEAR=\"N/A\").or.(NC_YEAR=SPACE(3))).and.(DTOS(DOL)=SPACE(8))", {2, 4}},
-    FilterCase{"(DTOS(DOL)<>SPACE(8)).and.(DTOS(DOL)<\"20110815\")", {3, 6}},
-    FilterCase{"(NC_YEAR=\"E1\").or.(NC_YEAR=\"E2\")", {6}},
-    FilterCase{"YEAR=\"2011\".and.(READING)", {1, 4}},
-    FilterCase{"QKeyVal(\"SCHOOL_NUM\")=\"1234567\".and.ON_ROLL", {1, 2, 4}},
-    FilterCase{"( QKeyVal(\"SCHOOL_NUM\")=\"\" )", {1, 2, 3, 4, 5, 6}},
-    FilterCase{"SELECTED.and.(QKeyVal(\"SELECTED\")=\"A\").and.(YEAR_GRP >=6).and.(YEAR_GRP <=8)", {2, 3}},
-    FilterCase{"YEAR_GRP=0", {6}},
-    FilterCase{".not.deleted()", {1, 2, 4, 5, 6}}));
+INSTANTIATE_TEST_SUITE_P(
+    All, Filters,
+    ::testing::Values(
+        FilterCase{".not.TGT1_VERFD.and.(ON_ROLL.and.SELECTED)", {1, 5}},
+        FilterCase{"YEAR_GRP=5.or.YEAR_GRP=8", {1, 2, 4}}, FilterCase{".not.(STATUS=-1)", {1, 3, 5, 6}},
+        // Non-exact =: "XLSX" starts with "XLS".
+        FilterCase{"TYPE=\"XLS\" .or. TYPE= SPACE(10)", {1, 2, 4, 5, 6}}, FilterCase{"TYPE==\"XLS       \"", {1, 5}},
+        FilterCase{"((NC_YEAR>\"Y14\").or.(NC_YEAR=\"N/A\").or.(NC_YEAR=SPACE(3))).and.(DTOS(DOL)=SPACE(8))", {2, 4}},
+        FilterCase{"(DTOS(DOL)<>SPACE(8)).and.(DTOS(DOL)<\"20110815\")", {3, 6}},
+        FilterCase{"(NC_YEAR=\"E1\").or.(NC_YEAR=\"E2\")", {6}}, FilterCase{"YEAR=\"2011\".and.(READING)", {1, 4}},
+        FilterCase{"QKeyVal(\"SCHOOL_NUM\")=\"1234567\".and.ON_ROLL", {1, 2, 4}},
+        FilterCase{"( QKeyVal(\"SCHOOL_NUM\")=\"\" )", {1, 2, 3, 4, 5, 6}},
+        FilterCase{"SELECTED.and.(QKeyVal(\"SELECTED\")=\"A\").and.(YEAR_GRP >=6).and.(YEAR_GRP <=8)", {2, 3}},
+        FilterCase{"YEAR_GRP=0", {6}}, FilterCase{".not.deleted()", {1, 2, 4, 5, 6}}));
 
 // What a filter reads is known from its text: readers that fetch only those fields rely on it.
 // A tag's key (QKeyVal) may read any field, so such a filter names none.
-TEST(Filters, TellWhichFieldsTheyRead)
-{
+TEST(Filters, TellWhichFieldsTheyRead) {
     struct Case {
         const char *filter;
         std::optional<std::vector<int>> fields;
@@ -133,22 +136,19 @@ private:
     const Expression &tag_;
 };
 
-TEST(Filters, TagKeysComputedDuringEvaluationKeepTheOuterValues)
-{
-    Expression tag = Expression::compile("IIF(TYPE=\"XLS\".and.NC_YEAR<>\"Y2\",UPPER(SCHOOL_NUM+TYPE),\"none\")",
-                                         yearTable());
+TEST(Filters, TagKeysComputedDuringEvaluationKeepTheOuterValues) {
+    Expression tag =
+        Expression::compile("IIF(TYPE=\"XLS\".and.NC_YEAR<>\"Y2\",UPPER(SCHOOL_NUM+TYPE),\"none\")", yearTable());
     Expression filter = Expression::compile(
         "SCHOOL_NUM+NC_YEAR=\"1234567Y1\".and.QKeyVal(\"SCHOOL_NUM\")+SCHOOL_NUM=\"1234567XLS       1234567\"",
         yearTable());
     std::vector<int> ids;
     for (const FakeRecord &r : rows())
-        if (filter.test(KeyedByExpression(r, tag)))
-            ids.push_back(static_cast<int>(r.fieldValue(0).asNumber()));
+        if (filter.test(KeyedByExpression(r, tag))) ids.push_back(static_cast<int>(r.fieldValue(0).asNumber()));
     EXPECT_EQ(ids, (std::vector<int>{1}));
 }
 
-TEST(Filters, OneExpressionServesSeveralThreads)
-{
+TEST(Filters, OneExpressionServesSeveralThreads) {
     Expression filter = Expression::compile(
         "UPPER(TYPE)+NC_YEAR=\"XLS\".or.(STR(YEAR_GRP,2,0)+SCHOOL_NUM==\" 67654321\")", yearTable());
     const std::vector<FakeRecord> records = rows();
@@ -159,13 +159,10 @@ TEST(Filters, OneExpressionServesSeveralThreads)
     for (auto &s : seen)
         threads.emplace_back([&] {
             for (int k = 0; k < 2000 && s.empty(); ++k)
-                if (select(filter, records) != expected)
-                    s = {k};
+                if (select(filter, records) != expected) s = {k};
         });
-    for (auto &t : threads)
-        t.join();
-    for (const auto &s : seen)
-        EXPECT_TRUE(s.empty());
+    for (auto &t : threads) t.join();
+    for (const auto &s : seen) EXPECT_TRUE(s.empty());
 }
 
 }  // namespace

@@ -9,8 +9,7 @@
 namespace tarlo::dbf::test {
 namespace {
 
-TEST(Fuzz, RandomBytesTokensAndMutationsOnlyEverGiveDbfError)
-{
+TEST(Fuzz, RandomBytesTokensAndMutationsOnlyEverGiveDbfError) {
     std::mt19937 rng(1102);
     FuzzTarget target;
     int compiled = 0;
@@ -24,8 +23,7 @@ TEST(Fuzz, RandomBytesTokensAndMutationsOnlyEverGiveDbfError)
         }
         SCOPED_TRACE(input);
         compiled += target.run(input) ? 1 : 0;
-        if (::testing::Test::HasFailure())
-            break;
+        if (::testing::Test::HasFailure()) break;
     }
     // The generators must reach evaluation, not only the parser's errors.
     EXPECT_GT(compiled, 2500);

@@ -15,20 +15,17 @@ namespace {
 using expr::encodeKey;
 using expr::Expression;
 
-bool keyLess(const std::string &a, const std::string &b)
-{
+bool keyLess(const std::string &a, const std::string &b) {
     int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
     return c != 0 ? c < 0 : a.size() < b.size();
 }
 
-const FakeTable &historyTable()
-{
+const FakeTable &historyTable() {
     static const FakeTable table("PUPIL_ID F, SUBJECT C10, TIMESTAMP F, METHOD_ID N, VALUE C4");
     return table;
 }
 
-TEST(Keys, HistoryRowsOfEachPupilAndSubjectComeNewestFirst)
-{
+TEST(Keys, HistoryRowsOfEachPupilAndSubjectComeNewestFirst) {
     struct Row {
         int pupil;
         const char *subject;
@@ -37,13 +34,13 @@ TEST(Keys, HistoryRowsOfEachPupilAndSubjectComeNewestFirst)
     };
     // Time stamps are day numbers with the time as the fraction, as the audit writes them.
     const std::vector<Row> rows = {
-        {12, "READ_T1", 40614.25, 1}, {7, "READ_T1", 40600.5, 2},   {7, "MATHS", 40614.75, 1},
-        {12, "MATHS", 40100.0, 3},    {7, "READ_T1", 40614.125, 1}, {12, "READ_T1", 40614.25, 0},
-        {7, "READ_T1", 39999.99999, 4}, {12, "READ_T1", 41000.5, 2}, {7, "MATHS", 40614.5, 2},
+        {12, "READ_T1", 40614.25, 1},   {7, "READ_T1", 40600.5, 2},   {7, "MATHS", 40614.75, 1},
+        {12, "MATHS", 40100.0, 3},      {7, "READ_T1", 40614.125, 1}, {12, "READ_T1", 40614.25, 0},
+        {7, "READ_T1", 39999.99999, 4}, {12, "READ_T1", 41000.5, 2},  {7, "MATHS", 40614.5, 2},
         {100, "MATHS", 1.0, 1},
     };
-    Expression key = Expression::compile(
-        "STR(PUPIL_ID,8,0)+SUBJECT+DESC(STR(TIMESTAMP,18,8))+STR(METHOD_ID,3,0)", historyTable());
+    Expression key =
+        Expression::compile("STR(PUPIL_ID,8,0)+SUBJECT+DESC(STR(TIMESTAMP,18,8))+STR(METHOD_ID,3,0)", historyTable());
     ASSERT_EQ(key.resultWidth(), 8 + 10 + 18 + 3);
 
     std::vector<std::pair<std::string, std::size_t>> keyed;
@@ -61,15 +58,13 @@ TEST(Keys, HistoryRowsOfEachPupilAndSubjectComeNewestFirst)
     std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return keyLess(a.first, b.first); });
 
     std::vector<std::size_t> order;
-    for (const auto &k : keyed)
-        order.push_back(k.second);
+    for (const auto &k : keyed) order.push_back(k.second);
     // Pupil 7 before 12 before 100 (right-aligned numbers), MATHS before READ_T1, newest first,
     // and the method ascending between equal time stamps.
     EXPECT_EQ(order, (std::vector<std::size_t>{2, 8, 4, 1, 6, 3, 7, 5, 0, 9}));
 }
 
-TEST(Keys, DescendReversesNumbersDatesAndText)
-{
+TEST(Keys, DescendReversesNumbersDatesAndText) {
     const FakeTable table("SCORE F, DOB D, NAME C6");
     Expression byScore = Expression::compile("DESCEND(SCORE)", table);
     Expression byDate = Expression::compile("DESCEND(DOB)", table);
@@ -92,13 +87,11 @@ TEST(Keys, DescendReversesNumbersDatesAndText)
     for (auto [e, field, values] : {std::tuple{&byScore, "SCORE", &scores}, std::tuple{&byDate, "DOB", &dates},
                                     std::tuple{&byName, "NAME", &names}}) {
         std::vector<std::string> k = keys(*e, field, *values);
-        for (std::size_t i = 1; i < k.size(); ++i)
-            EXPECT_TRUE(keyLess(k[i], k[i - 1])) << field << " value " << i;
+        for (std::size_t i = 1; i < k.size(); ++i) EXPECT_TRUE(keyLess(k[i], k[i - 1])) << field << " value " << i;
     }
 }
 
-TEST(Keys, NumbersEncodeInOrder)
-{
+TEST(Keys, NumbersEncodeInOrder) {
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<double> ascending = {-inf, -1e300, -5.5, -1, -1e-300, 0, 1e-300, 1, 2.5, 3, 1e300, inf};
     for (std::size_t i = 1; i < ascending.size(); ++i)
@@ -108,8 +101,7 @@ TEST(Keys, NumbersEncodeInOrder)
     EXPECT_EQ(encodeKey(N(1), 8).size(), 8u);
 }
 
-TEST(Keys, DatesEncodeInOrderWithBlankFirst)
-{
+TEST(Keys, DatesEncodeInOrderWithBlankFirst) {
     std::string blank = encodeKey(blankDate(), 8);
     std::string a = encodeKey(D(1900, 1, 1), 8);
     std::string b = encodeKey(D(2011, 3, 9), 8);
@@ -120,8 +112,7 @@ TEST(Keys, DatesEncodeInOrderWithBlankFirst)
     EXPECT_TRUE(keyLess(b, c));
 }
 
-TEST(Keys, TextIsPaddedOrCutOutsideCharacters)
-{
+TEST(Keys, TextIsPaddedOrCutOutsideCharacters) {
     struct Case {
         std::string text;
         int width;
@@ -130,9 +121,9 @@ TEST(Keys, TextIsPaddedOrCutOutsideCharacters)
     for (const Case &c : std::vector<Case>{
              {"ab", 4, "ab  "},
              {"abcdef", 3, "abc"},
-             {"aé", 2, "a "},           // é is two bytes; half of it is never kept
+             {"aé", 2, "a "},  // é is two bytes; half of it is never kept
              {"aé", 3, "aé"},
-             {"ễx", 2, "  "},           // three-byte character
+             {"ễx", 2, "  "},            // three-byte character
              {"a\xFF\xFF", 2, "a\xFF"},  // invalid bytes are cut as bytes
              {"", 0, ""},
          })
@@ -149,8 +140,7 @@ struct WidthCase {
 
 void PrintTo(const WidthCase &c, std::ostream *os) { *os << c.expression; }
 
-const FakeTable &widthTable()
-{
+const FakeTable &widthTable() {
     static const FakeTable table(
         "PUPIL_ID F, SURNAME C35, FORENAME C35, UPN C13, SUBJECT C10, TIMESTAMP F, METHOD_ID N, SELECTED L, "
         "DOB D, ASSESSED C10, YEAR_GRP N, SCHOOL_NUM C7",
@@ -158,20 +148,28 @@ const FakeTable &widthTable()
     return table;
 }
 
-FakeRecord widthRecord()
-{
+FakeRecord widthRecord() {
     FakeRecord r(widthTable());
-    r.set("PUPIL_ID", N(42)).set("SURNAME", T("Nguyễn")).set("FORENAME", T("Łucja")).set("UPN", T("A1"))
-        .set("SUBJECT", T("READ_T1")).set("TIMESTAMP", N(40614.5)).set("METHOD_ID", N(3)).set("SELECTED", L(true))
-        .set("DOB", D(2011, 3, 9)).set("ASSESSED", T("09/03/2011")).set("YEAR_GRP", N(6))
-        .set("SCHOOL_NUM", T("1234567")).key("SCHOOL_NUM", "1234567").key("SELECTED", "A");
+    r.set("PUPIL_ID", N(42))
+        .set("SURNAME", T("Nguyễn"))
+        .set("FORENAME", T("Łucja"))
+        .set("UPN", T("A1"))
+        .set("SUBJECT", T("READ_T1"))
+        .set("TIMESTAMP", N(40614.5))
+        .set("METHOD_ID", N(3))
+        .set("SELECTED", L(true))
+        .set("DOB", D(2011, 3, 9))
+        .set("ASSESSED", T("09/03/2011"))
+        .set("YEAR_GRP", N(6))
+        .set("SCHOOL_NUM", T("1234567"))
+        .key("SCHOOL_NUM", "1234567")
+        .key("SELECTED", "A");
     return r;
 }
 
 class Widths : public ::testing::TestWithParam<WidthCase> {};
 
-TEST_P(Widths, GiveTheKeyLength)
-{
+TEST_P(Widths, GiveTheKeyLength) {
     const WidthCase &c = GetParam();
     Expression e = Expression::compile(c.expression, widthTable());
     EXPECT_EQ(e.resultType(), c.type);
@@ -185,29 +183,25 @@ TEST_P(Widths, GiveTheKeyLength)
     EXPECT_EQ(key.size(), static_cast<std::size_t>(c.width));
 }
 
-INSTANTIATE_TEST_SUITE_P(All, Widths, ::testing::Values(
-    WidthCase{"STR(PUPIL_ID,8,0)+SUBJECT+DESC(STR(TIMESTAMP,18,8))+STR(METHOD_ID,3,0)", ValueType::Text, 39},
-    WidthCase{"SCHOOL_NUM+UPPER(SURNAME+FORENAME+STR(PUPIL_ID,8,0))", ValueType::Text, 85},
-    WidthCase{"UPPER(SURNAME+FORENAME)+DESCEND(DTOS(DOB))", ValueType::Text, 78},
-    WidthCase{"SURNAME+FORENAME+DESCEND(RIGHT(ASSESSED,4))", ValueType::Text, 80},  // 4 characters: up to 16 bytes
-    WidthCase{"STR(YEAR_GRP)", ValueType::Text, 10},
-    WidthCase{"STR(YEAR_GRP,1+1,0)", ValueType::Text, 2},
-    WidthCase{"IF(SELECTED,\"A\",\"Z\")", ValueType::Text, 1},
-    WidthCase{"IIF(SELECTED,\"TRUE\",\"FALSE\")", ValueType::Text, 5},
-    WidthCase{"LEFT(SURNAME,50)", ValueType::Text, 35},
-    WidthCase{"SUBSTR(ASSESSED,4,2)", ValueType::Text, 7},
-    WidthCase{"SUBSTR(ASSESSED,4)", ValueType::Text, 7},
-    WidthCase{"PADR(\"X\",10)+PADL(UPN,4)", ValueType::Text, 27},
-    WidthCase{"LEFT(SURNAME,3)", ValueType::Text, 12},
-    WidthCase{"SPACE(3)+sxChar(12)", ValueType::Text, 15},
-    WidthCase{"TRIM(SURNAME)+ALLTRIM(UPN)", ValueType::Text, 48},
-    WidthCase{"QKeyVal(\"SCHOOL_NUM\")+QKeyVal(\"selected\")", ValueType::Text, 8},
-    WidthCase{"SURNAME", ValueType::Text, 35},
-    WidthCase{"DESC(YEAR_GRP)", ValueType::Number, 8},
-    WidthCase{"DESCEND(DOB)", ValueType::Number, 8},
-    WidthCase{"PUPIL_ID", ValueType::Number, 8},
-    WidthCase{"DOB", ValueType::Date, 8},
-    WidthCase{"SELECTED", ValueType::Logical, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    All, Widths,
+    ::testing::Values(
+        WidthCase{"STR(PUPIL_ID,8,0)+SUBJECT+DESC(STR(TIMESTAMP,18,8))+STR(METHOD_ID,3,0)", ValueType::Text, 39},
+        WidthCase{"SCHOOL_NUM+UPPER(SURNAME+FORENAME+STR(PUPIL_ID,8,0))", ValueType::Text, 85},
+        WidthCase{"UPPER(SURNAME+FORENAME)+DESCEND(DTOS(DOB))", ValueType::Text, 78},
+        WidthCase{"SURNAME+FORENAME+DESCEND(RIGHT(ASSESSED,4))", ValueType::Text, 80},  // 4 characters: up to 16 bytes
+        WidthCase{"STR(YEAR_GRP)", ValueType::Text, 10}, WidthCase{"STR(YEAR_GRP,1+1,0)", ValueType::Text, 2},
+        WidthCase{"IF(SELECTED,\"A\",\"Z\")", ValueType::Text, 1},
+        WidthCase{"IIF(SELECTED,\"TRUE\",\"FALSE\")", ValueType::Text, 5},
+        WidthCase{"LEFT(SURNAME,50)", ValueType::Text, 35}, WidthCase{"SUBSTR(ASSESSED,4,2)", ValueType::Text, 7},
+        WidthCase{"SUBSTR(ASSESSED,4)", ValueType::Text, 7},
+        WidthCase{"PADR(\"X\",10)+PADL(UPN,4)", ValueType::Text, 27}, WidthCase{"LEFT(SURNAME,3)", ValueType::Text, 12},
+        WidthCase{"SPACE(3)+sxChar(12)", ValueType::Text, 15},
+        WidthCase{"TRIM(SURNAME)+ALLTRIM(UPN)", ValueType::Text, 48},
+        WidthCase{"QKeyVal(\"SCHOOL_NUM\")+QKeyVal(\"selected\")", ValueType::Text, 8},
+        WidthCase{"SURNAME", ValueType::Text, 35}, WidthCase{"DESC(YEAR_GRP)", ValueType::Number, 8},
+        WidthCase{"DESCEND(DOB)", ValueType::Number, 8}, WidthCase{"PUPIL_ID", ValueType::Number, 8},
+        WidthCase{"DOB", ValueType::Date, 8}, WidthCase{"SELECTED", ValueType::Logical, 1}));
 
 }  // namespace
 }  // namespace tarlo::dbf::test

@@ -7,8 +7,7 @@
 
 #include "ExpressionFuzz.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static tarlo::dbf::test::FuzzTarget target;
     target.run(std::string_view(reinterpret_cast<const char *>(data), size));
     return 0;

@@ -13,22 +13,19 @@ using expr::Expression;
 using expr::quoteLiteral;
 using expr::upperUtf8;
 
-const FakeTable &table()
-{
+const FakeTable &table() {
     static const FakeTable t("NAME C20, ON_ROLL L");
     return t;
 }
 
-std::string roundTrip(const std::string &s)
-{
+std::string roundTrip(const std::string &s) {
     FakeRecord r(table());
     Value v = Expression::compile(quoteLiteral(s), table()).evaluate(r);
     EXPECT_EQ(v.type(), ValueType::Text);
     return v.asText();
 }
 
-TEST(Quote, AnyTextComesBackExactly)
-{
+TEST(Quote, AnyTextComesBackExactly) {
     const std::vector<std::string> nasty = {
         "",
         "plain",
@@ -52,24 +49,20 @@ TEST(Quote, AnyTextComesBackExactly)
         "\"+CHR(65)+\"",
         "   trailing   ",
     };
-    for (const std::string &s : nasty)
-        EXPECT_EQ(roundTrip(s), s) << quoteLiteral(s);
+    for (const std::string &s : nasty) EXPECT_EQ(roundTrip(s), s) << quoteLiteral(s);
 }
 
-TEST(Quote, RandomBytesComeBackExactly)
-{
+TEST(Quote, RandomBytesComeBackExactly) {
     std::mt19937 rng(20110309);
     const std::string alphabet = "\"'[]()+.,$=AbZ \t\n\x01\xC5\x81";
     for (int n = 0; n < 2000; ++n) {
         std::string s(rng() % 24, ' ');
-        for (char &c : s)
-            c = rng() % 4 == 0 ? static_cast<char>(rng() % 256) : alphabet[rng() % alphabet.size()];
+        for (char &c : s) c = rng() % 4 == 0 ? static_cast<char>(rng() % 256) : alphabet[rng() % alphabet.size()];
         ASSERT_EQ(roundTrip(s), s) << quoteLiteral(s);
     }
 }
 
-TEST(Quote, AnInjectionAttemptStaysOneValue)
-{
+TEST(Quote, AnInjectionAttemptStaysOneValue) {
     FakeRecord someone(table());
     someone.set("NAME", T("Smith")).set("ON_ROLL", L(true));
     for (const std::string &attempt : {std::string("X\".or.\"1\"=\"1"), std::string("X'.or.'1'='1"),
@@ -82,16 +75,14 @@ TEST(Quote, AnInjectionAttemptStaysOneValue)
     }
 }
 
-TEST(Quote, PlainTextGivesOneLiteral)
-{
+TEST(Quote, PlainTextGivesOneLiteral) {
     EXPECT_EQ(quoteLiteral("READ_T1"), "\"READ_T1\"");
     EXPECT_EQ(quoteLiteral("O\"Brien"), "'O\"Brien'");
     EXPECT_EQ(quoteLiteral("a\"b'c"), "[a\"b'c]");
     EXPECT_EQ(quoteLiteral(""), "\"\"");
 }
 
-TEST(Upper, SimpleCaseMappingKeepsTheByteLength)
-{
+TEST(Upper, SimpleCaseMappingKeepsTheByteLength) {
     struct Case {
         std::string in, out;
     };
@@ -100,17 +91,17 @@ TEST(Upper, SimpleCaseMappingKeepsTheByteLength)
              {"ł", "Ł"},
              {"é", "É"},
              {"łucja", "ŁUCJA"},
-             {"ß", "ß"},            // its upper case is two letters
+             {"ß", "ß"},  // its upper case is two letters
              {"nguyễn", "NGUYỄN"},
              {"ÿ", "Ÿ"},
              {"σς", "ΣΣ"},
-             {"ı", "ı"},            // dotless i becomes the one-byte I: left alone
-             {"ⱥ", "ⱥ"},            // U+2C65 upper case is two bytes, not three
-             {"\xC3", "\xC3"},      // invalid bytes pass through
+             {"ı", "ı"},        // dotless i becomes the one-byte I: left alone
+             {"ⱥ", "ⱥ"},        // U+2C65 upper case is two bytes, not three
+             {"\xC3", "\xC3"},  // invalid bytes pass through
              {"a\xC3(b", "A\xC3(B"},
              {"\xFF\xFEz", "\xFF\xFEZ"},
-             {"\xC0\xAFx", "\xC0\xAFX"},        // overlong form
-             {"\xED\xA0\x80y", "\xED\xA0\x80Y"},  // surrogate
+             {"\xC0\xAFx", "\xC0\xAFX"},                // overlong form
+             {"\xED\xA0\x80y", "\xED\xA0\x80Y"},        // surrogate
              {"\xF0\x90\x90\xA8", "\xF0\x90\x90\x80"},  // Deseret, four bytes
          }) {
         EXPECT_EQ(upperUtf8(c.in), c.out) << c.in;

@@ -22,15 +22,12 @@ namespace tarlo::dbf::index::test {
 
 class TempDir {
 public:
-    TempDir()
-    {
+    TempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "tarlo-index-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data()))
-            throw std::runtime_error("mkdtemp failed");
+        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
         path_ = tmpl;
     }
-    ~TempDir()
-    {
+    ~TempDir() {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
@@ -43,8 +40,7 @@ private:
 using Entry = std::pair<std::string, std::uint32_t>;
 
 // Text key: blank-padded to the width.
-inline std::string textKey(const std::string &s, int width)
-{
+inline std::string textKey(const std::string &s, int width) {
     std::string k = s.substr(0, std::size_t(width));
     k.resize(std::size_t(width), ' ');
     return k;
@@ -52,24 +48,19 @@ inline std::string textKey(const std::string &s, int width)
 
 // The order-preserving 8 bytes of a number: IEEE bits, big-endian, sign bit flipped for
 // positives and every bit flipped for negatives.
-inline std::string numKey(double d)
-{
-    if (d == 0)
-        d = 0;  // -0 sorts as 0
+inline std::string numKey(double d) {
+    if (d == 0) d = 0;  // -0 sorts as 0
     std::uint64_t bits;
     std::memcpy(&bits, &d, 8);
     bits = (bits >> 63) ? ~bits : bits | (std::uint64_t(1) << 63);
     std::string k(8, '\0');
-    for (int i = 0; i < 8; ++i)
-        k[std::size_t(i)] = static_cast<char>(bits >> (56 - 8 * i));
+    for (int i = 0; i < 8; ++i) k[std::size_t(i)] = static_cast<char>(bits >> (56 - 8 * i));
     return k;
 }
 
 // A date as its Julian day number, encoded as a number; 0 (blank) sorts first.
-inline std::string dateKey(int y, int m, int d)
-{
-    if (y == 0)
-        return numKey(0);
+inline std::string dateKey(int y, int m, int d) {
+    if (y == 0) return numKey(0);
     const int a = (14 - m) / 12;
     const int yy = y + 4800 - a;
     const int mm = m + 12 * a - 3;
@@ -77,30 +68,24 @@ inline std::string dateKey(int y, int m, int d)
     return numKey(double(jdn));
 }
 
-inline std::vector<Entry> readForward(NsxIterator &it)
-{
+inline std::vector<Entry> readForward(NsxIterator &it) {
     std::vector<Entry> out;
-    for (bool ok = it.first(); ok; ok = it.next())
-        out.emplace_back(std::string(it.key()), it.recno());
+    for (bool ok = it.first(); ok; ok = it.next()) out.emplace_back(std::string(it.key()), it.recno());
     return out;
 }
 
-inline std::vector<Entry> readBackward(NsxIterator &it)
-{
+inline std::vector<Entry> readBackward(NsxIterator &it) {
     std::vector<Entry> out;
-    for (bool ok = it.last(); ok; ok = it.prev())
-        out.emplace_back(std::string(it.key()), it.recno());
+    for (bool ok = it.last(); ok; ok = it.prev()) out.emplace_back(std::string(it.key()), it.recno());
     return out;
 }
 
-inline std::string readRaw(const std::string &path)
-{
+inline std::string readRaw(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void patchRaw(const std::string &path, std::uint64_t offset, const void *data, std::size_t len)
-{
+inline void patchRaw(const std::string &path, std::uint64_t offset, const void *data, std::size_t len) {
     std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
     f.seekp(std::streamoff(offset));
     f.write(static_cast<const char *>(data), std::streamsize(len));

@@ -15,15 +15,11 @@ namespace fmt = format;
 constexpr int kWidth = 100;  // 78 entries a leaf: 2,000 entries make 26 leaves under one root
 constexpr std::uint64_t kPage = fmt::kPageSize;
 
-std::string key(int n)
-{
-    return textKey("NAME" + std::to_string(100000 + n), kWidth);
-}
+std::string key(int n) { return textKey("NAME" + std::to_string(100000 + n), kWidth); }
 
 class NsxDamage : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         pristine_ = dir_.file("Pristine.nsx");
         std::unique_ptr<NsxFile> f = NsxFile::create(pristine_);
         TagSpec s;
@@ -31,16 +27,14 @@ protected:
         s.keyLength = kWidth;
         f->addTag(s);
         KeyBatch batch(kWidth);
-        for (int n = 0; n < 2000; ++n)
-            batch.add(key(n), std::uint32_t(n + 1));
+        for (int n = 0; n < 2000; ++n) batch.add(key(n), std::uint32_t(n + 1));
         f->build("NAME", std::move(batch));
         f->close();
         pages_ = readRaw(pristine_).size() / kPage;
     }
 
     // A fresh copy of the good file.
-    std::string copy(const std::string &name)
-    {
+    std::string copy(const std::string &name) {
         const std::string path = dir_.file(name);
         std::filesystem::copy_file(pristine_, path, std::filesystem::copy_options::overwrite_existing);
         return path;
@@ -48,14 +42,12 @@ protected:
 
     // Opens, walks the tag and verifies; expects Damaged naming the file and the fault, and
     // that whatever was read before the fault was in order.
-    void expectDamaged(const std::string &path, const std::string &fault)
-    {
+    void expectDamaged(const std::string &path, const std::string &fault) {
         std::vector<Entry> read;
         try {
             std::unique_ptr<NsxFile> f = NsxFile::open(path);
             NsxIterator it(*f, "NAME");
-            for (bool ok = it.first(); ok; ok = it.next())
-                read.emplace_back(std::string(it.key()), it.recno());
+            for (bool ok = it.first(); ok; ok = it.next()) read.emplace_back(std::string(it.key()), it.recno());
             f->verify();
             ADD_FAILURE() << "no error for " << fault;
         } catch (const DbfError &e) {
@@ -69,8 +61,7 @@ protected:
 
     // Changes a page and gives it a valid checksum again, as a faulty writer would.
     static void rewritePage(const std::string &path, std::uint32_t pno,
-                            const std::function<void(std::uint8_t *)> &change)
-    {
+                            const std::function<void(std::uint8_t *)> &change) {
         std::string raw = readRaw(path);
         auto *p = reinterpret_cast<std::uint8_t *>(raw.data()) + pno * kPage;
         change(p);
@@ -86,8 +77,7 @@ protected:
     std::uint64_t pages_ = 0;
 };
 
-TEST_F(NsxDamage, FlippedBytesAreCaughtByTheChecksums)
-{
+TEST_F(NsxDamage, FlippedBytesAreCaughtByTheChecksums) {
     // Page 1 is the first leaf; the root, written last, is the last page.
     const struct {
         const char *what;
@@ -112,8 +102,7 @@ TEST_F(NsxDamage, FlippedBytesAreCaughtByTheChecksums)
     }
 }
 
-TEST_F(NsxDamage, StructuralFaultsWithValidChecksumsAreCaught)
-{
+TEST_F(NsxDamage, StructuralFaultsWithValidChecksumsAreCaught) {
     const std::uint32_t root = static_cast<std::uint32_t>(pages_ - 1);
     const struct {
         const char *what;
@@ -127,8 +116,7 @@ TEST_F(NsxDamage, StructuralFaultsWithValidChecksumsAreCaught)
              std::swap_ranges(a, a + kWidth, a + kWidth + 4);
          },
          "keys of tag NAME are out of order in page 3"},
-        {"child beyond the file", root,
-         [](std::uint8_t *p) { fmt::put32(p + fmt::kPageLink, 999999); }, "page 999999"},
+        {"child beyond the file", root, [](std::uint8_t *p) { fmt::put32(p + fmt::kPageLink, 999999); }, "page 999999"},
         {"leaf marked free", 2, [](std::uint8_t *p) { p[fmt::kPageKind] = fmt::kKindFree; },
          "page 2 of tag NAME is a free page where a leaf belongs"},
         {"leaf of another tag", 4, [](std::uint8_t *p) { fmt::put32(p + fmt::kPageSerial, 77); },
@@ -146,8 +134,7 @@ TEST_F(NsxDamage, StructuralFaultsWithValidChecksumsAreCaught)
     }
 }
 
-TEST_F(NsxDamage, ATruncatedFileIsRefusedOnOpen)
-{
+TEST_F(NsxDamage, ATruncatedFileIsRefusedOnOpen) {
     const std::string path = copy("Short.nsx");
     std::filesystem::resize_file(path, 3 * kPage);
     expectDamaged(path, "shorter than the");
@@ -155,8 +142,7 @@ TEST_F(NsxDamage, ATruncatedFileIsRefusedOnOpen)
     expectDamaged(path, "too short");
 }
 
-TEST_F(NsxDamage, AFileThatIsNoIndexIsRefused)
-{
+TEST_F(NsxDamage, AFileThatIsNoIndexIsRefused) {
     const std::string path = dir_.file("Table.nsx");
     std::ofstream(path) << std::string(3 * kPage, 'x');
     expectDamaged(path, "not an index file");

@@ -10,13 +10,9 @@ namespace {
 constexpr int kWidth = 30;
 const std::string kSecret = "ZEBRACROSSING";  // appears in keys and in the key expression
 
-std::string secretKey(int n)
-{
-    return textKey(kSecret + std::to_string(1000 + n), kWidth);
-}
+std::string secretKey(int n) { return textKey(kSecret + std::to_string(1000 + n), kWidth); }
 
-void writeFile(const std::string &path, const std::string &password, bool exclusive)
-{
+void writeFile(const std::string &path, const std::string &password, bool exclusive) {
     OpenOptions o;
     o.password = password;
     o.exclusive = exclusive;
@@ -27,16 +23,13 @@ void writeFile(const std::string &path, const std::string &password, bool exclus
     s.keyLength = kWidth;
     f->addTag(s);
     KeyBatch batch(kWidth);
-    for (int n = 0; n < 500; ++n)
-        batch.add(secretKey(n), std::uint32_t(n + 1));
+    for (int n = 0; n < 500; ++n) batch.add(secretKey(n), std::uint32_t(n + 1));
     f->build("SECRET", std::move(batch));
-    for (int n = 500; n < 700; ++n)
-        f->insert("SECRET", secretKey(n), std::uint32_t(n + 1));
+    for (int n = 500; n < 700; ++n) f->insert("SECRET", secretKey(n), std::uint32_t(n + 1));
     f->close();
 }
 
-TEST(NsxEncryption, AnEncryptedFileHoldsNoKeyTextAndReadsBackWithItsPassword)
-{
+TEST(NsxEncryption, AnEncryptedFileHoldsNoKeyTextAndReadsBackWithItsPassword) {
     TempDir dir;
     for (bool exclusive : {false, true}) {
         SCOPED_TRACE(exclusive ? "exclusive" : "shared");
@@ -59,14 +52,12 @@ TEST(NsxEncryption, AnEncryptedFileHoldsNoKeyTextAndReadsBackWithItsPassword)
         NsxIterator it(*f, "SECRET");
         std::vector<Entry> read = readForward(it);
         ASSERT_EQ(read.size(), 700u);
-        for (int n = 0; n < 700; ++n)
-            EXPECT_EQ(read[std::size_t(n)], Entry(secretKey(n), std::uint32_t(n + 1)));
+        for (int n = 0; n < 700; ++n) EXPECT_EQ(read[std::size_t(n)], Entry(secretKey(n), std::uint32_t(n + 1)));
         EXPECT_NO_THROW(f->verify());
     }
 }
 
-TEST(NsxEncryption, AWrongOrMissingPasswordIsRefusedNamingTheFile)
-{
+TEST(NsxEncryption, AWrongOrMissingPasswordIsRefusedNamingTheFile) {
     TempDir dir;
     const std::string path = dir.file("Secret.nsx");
     writeFile(path, "k#r#vbo", false);
@@ -83,8 +74,7 @@ TEST(NsxEncryption, AWrongOrMissingPasswordIsRefusedNamingTheFile)
     }
 }
 
-TEST(NsxEncryption, AFlippedByteInAnEncryptedPageIsDamage)
-{
+TEST(NsxEncryption, AFlippedByteInAnEncryptedPageIsDamage) {
     TempDir dir;
     const std::string path = dir.file("Secret.nsx");
     writeFile(path, "k#r#vbo", false);

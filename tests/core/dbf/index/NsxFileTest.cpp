@@ -12,8 +12,7 @@
 namespace tarlo::dbf::index::test {
 namespace {
 
-TagSpec spec(const std::string &name, int width)
-{
+TagSpec spec(const std::string &name, int width) {
     TagSpec s;
     s.name = name;
     s.expression = name;
@@ -21,8 +20,7 @@ TagSpec spec(const std::string &name, int width)
     return s;
 }
 
-TEST(NsxFile, TheTagDirectorySurvivesReopeningAndMatchesNamesIgnoringCase)
-{
+TEST(NsxFile, TheTagDirectorySurvivesReopeningAndMatchesNamesIgnoringCase) {
     TempDir dir;
     std::vector<TagSpec> specs;
     TagSpec a = spec("NAME", 70);
@@ -41,8 +39,7 @@ TEST(NsxFile, TheTagDirectorySurvivesReopeningAndMatchesNamesIgnoringCase)
     specs = {a, b, c, d};
     {
         std::unique_ptr<NsxFile> f = NsxFile::create(dir.file("Pupils.nsx"));
-        for (const TagSpec &s : specs)
-            f->addTag(s);
+        for (const TagSpec &s : specs) f->addTag(s);
         f->setActiveTag("yearscoreu");
     }
     std::unique_ptr<NsxFile> f = NsxFile::open(dir.file("PUPILS.NSX"));
@@ -76,8 +73,7 @@ TEST(NsxFile, TheTagDirectorySurvivesReopeningAndMatchesNamesIgnoringCase)
     EXPECT_NO_THROW(f->verify());
 }
 
-TEST(NsxFile, MisuseIsRefusedWithAClearError)
-{
+TEST(NsxFile, MisuseIsRefusedWithAClearError) {
     TempDir dir;
     const std::string path = dir.file("Misuse.nsx");
     std::unique_ptr<NsxFile> f = NsxFile::create(path);
@@ -145,8 +141,7 @@ TEST(NsxFile, MisuseIsRefusedWithAClearError)
     EXPECT_NO_THROW(f->verify());
 }
 
-TEST(NsxFile, AGuardDroppedWithoutCommitUndoesItsChanges)
-{
+TEST(NsxFile, AGuardDroppedWithoutCommitUndoesItsChanges) {
     TempDir dir;
     for (bool exclusive : {false, true}) {
         SCOPED_TRACE(exclusive ? "exclusive" : "shared");
@@ -170,10 +165,8 @@ TEST(NsxFile, AGuardDroppedWithoutCommitUndoesItsChanges)
         {
             NsxFile::WriteGuard guard = f->writeGuard();
             // Enough to split and merge pages and to take pages from the free list.
-            for (std::uint32_t r = 1; r <= 100; ++r)
-                f->remove("A", textKey(std::to_string(r), 300), r);
-            for (std::uint32_t r = 1000; r < 1100; ++r)
-                f->insert("A", textKey(std::to_string(r), 300), r);
+            for (std::uint32_t r = 1; r <= 100; ++r) f->remove("A", textKey(std::to_string(r), 300), r);
+            for (std::uint32_t r = 1000; r < 1100; ++r) f->insert("A", textKey(std::to_string(r), 300), r);
             f->insert("B", "12345678", 1);
             f->addTag(spec("C", 10));
             f->dropTag("D");
@@ -196,8 +189,7 @@ TEST(NsxFile, AGuardDroppedWithoutCommitUndoesItsChanges)
 
 // A build sorts whole entries (key bytes, then the record number) exactly as comparing their
 // bytes does, whatever the key length and however long the prefixes its keys share.
-TEST(NsxFile, ABuildOrdersEntriesByTheirWholeBytes)
-{
+TEST(NsxFile, ABuildOrdersEntriesByTheirWholeBytes) {
     struct Case {
         const char *what;
         int width;
@@ -210,15 +202,16 @@ TEST(NsxFile, ABuildOrdersEntriesByTheirWholeBytes)
         {"one byte", 1, [](std::mt19937 &rng) { return std::string(1, char('A' + rng() % 3)); }},
         {"seven bytes", 7, [](std::mt19937 &rng) { return textKey(std::to_string(rng() % 40), 7); }},
         {"a shared prefix beyond two rounds", 21,
-         [&](std::mt19937 &rng) { return textKey("SCHOOL0001SMITH" + pick(rng, {"A", "B", "\xC3\xA9"}), 21); }},
+         [&](std::mt19937 &rng) {
+             return textKey("SCHOOL0001SMITH" + pick(rng, {"A", "B", "\xC3\xA9"}), 21);
+         }},
         {"keys that differ only in their last byte", 40,
          [](std::mt19937 &rng) { return std::string(39, 'Q') + char(rng() % 256); }},
         {"every key the same", 16, [](std::mt19937 &) { return std::string(16, '\0'); }},
         {"random bytes", 13,
          [](std::mt19937 &rng) {
              std::string k(13, ' ');
-             for (char &c : k)
-                 c = char(rng() % 4 == 0 ? 0xFF : rng() % 256);
+             for (char &c : k) c = char(rng() % 4 == 0 ? 0xFF : rng() % 256);
              return k;
          }},
     };
@@ -229,16 +222,13 @@ TEST(NsxFile, ABuildOrdersEntriesByTheirWholeBytes)
         f->addTag(spec("K", c.width));
         std::mt19937 rng(11);
         std::vector<std::uint32_t> recnos;
-        for (std::uint32_t r : {1u, 255u, 256u, 257u, 65535u, 65536u, 16777216u, 4000000000u})
-            recnos.push_back(r);
-        for (std::uint32_t r = 2; r < 3000; ++r)
-            recnos.push_back(r * 2654435761u % 100000000u + 300);
+        for (std::uint32_t r : {1u, 255u, 256u, 257u, 65535u, 65536u, 16777216u, 4000000000u}) recnos.push_back(r);
+        for (std::uint32_t r = 2; r < 3000; ++r) recnos.push_back(r * 2654435761u % 100000000u + 300);
         std::set<Entry> want;
         KeyBatch b(c.width);
         for (std::uint32_t r : recnos) {
             const std::string k = c.key(rng);
-            if (!want.insert({k, r}).second)
-                continue;
+            if (!want.insert({k, r}).second) continue;
             b.add(k, r);
         }
         f->build("K", std::move(b));
@@ -254,15 +244,13 @@ TEST(NsxFile, ABuildOrdersEntriesByTheirWholeBytes)
     }
 }
 
-TEST(NsxFile, FreedPagesAreUsedAgain)
-{
+TEST(NsxFile, FreedPagesAreUsedAgain) {
     TempDir dir;
     const std::string path = dir.file("Reuse.nsx");
     std::unique_ptr<NsxFile> f = NsxFile::create(path);
     auto fill = [&](const std::string &tag) {
         KeyBatch b(500);
-        for (std::uint32_t r = 1; r <= 3000; ++r)
-            b.add(textKey(std::to_string(r * 7919 % 3001), 500), r);
+        for (std::uint32_t r = 1; r <= 3000; ++r) b.add(textKey(std::to_string(r * 7919 % 3001), 500), r);
         f->build(tag, std::move(b));
     };
     f->addTag(spec("BIG", 500));
@@ -272,8 +260,7 @@ TEST(NsxFile, FreedPagesAreUsedAgain)
     // Rebuilding, clearing and refilling, dropping and re-adding: the file does not grow.
     fill("BIG");
     f->clearTag("BIG");
-    for (std::uint32_t r = 1; r <= 3000; ++r)
-        f->insert("BIG", textKey(std::to_string(r), 500), r);
+    for (std::uint32_t r = 1; r <= 3000; ++r) f->insert("BIG", textKey(std::to_string(r), 500), r);
     f->dropTag("BIG");
     f->addTag(spec("OTHER", 500));
     fill("OTHER");
@@ -286,8 +273,7 @@ TEST(NsxFile, FreedPagesAreUsedAgain)
     EXPECT_NO_THROW(f->verify());
 }
 
-TEST(NsxFile, AscendingAppendsFillPagesAsFullAsABuild)
-{
+TEST(NsxFile, AscendingAppendsFillPagesAsFullAsABuild) {
     TempDir dir;
     const std::string built = dir.file("Built.nsx");
     const std::string appended = dir.file("Appended.nsx");
@@ -302,15 +288,13 @@ TEST(NsxFile, AscendingAppendsFillPagesAsFullAsABuild)
             else
                 f->insert("ID", key, r);
         }
-        if (path == built)
-            f->build("ID", std::move(b));
+        if (path == built) f->build("ID", std::move(b));
         EXPECT_NO_THROW(f->verify());
     }
     EXPECT_LE(std::filesystem::file_size(appended), std::filesystem::file_size(built) * 11 / 10);
 }
 
-TEST(NsxFile, AnExclusiveFileWritesItsChangesWhenClosed)
-{
+TEST(NsxFile, AnExclusiveFileWritesItsChangesWhenClosed) {
     TempDir dir;
     const std::string path = dir.file("Work.nsx");
     OpenOptions o;
@@ -320,8 +304,7 @@ TEST(NsxFile, AnExclusiveFileWritesItsChangesWhenClosed)
         std::unique_ptr<NsxFile> f = NsxFile::create(path, o);
         f->addTag(spec("KEY", 50));
         std::mt19937 rng(11);
-        for (std::uint32_t r = 1; r <= 3000; ++r)
-            f->insert("KEY", textKey(std::to_string(rng()), 50), r);
+        for (std::uint32_t r = 1; r <= 3000; ++r) f->insert("KEY", textKey(std::to_string(rng()), 50), r);
         for (std::uint32_t r = 1; r <= 3000; r += 3) {
             NsxIterator it(*f, "KEY");
             it.first();
@@ -338,21 +321,18 @@ TEST(NsxFile, AnExclusiveFileWritesItsChangesWhenClosed)
     // With syncWrites every update reaches the disk as it commits.
     o.syncWrites = true;
     f = NsxFile::open(path, o);
-    for (std::uint32_t r = 5000; r < 5010; ++r)
-        f->insert("KEY", textKey(std::to_string(r), 50), r);
+    for (std::uint32_t r = 5000; r < 5010; ++r) f->insert("KEY", textKey(std::to_string(r), 50), r);
     std::unique_ptr<NsxFile> reader = NsxFile::open(path, OpenOptions{});
     EXPECT_EQ(reader->count("KEY"), 2010u);
     EXPECT_NO_THROW(reader->verify());
 }
 
-TEST(NsxChecksum, MatchesTheCrc32cCheckValueInBothForms)
-{
+TEST(NsxChecksum, MatchesTheCrc32cCheckValueInBothForms) {
     EXPECT_EQ(crc32c("123456789", 9), 0xE3069283u);
     EXPECT_EQ(detail::crc32cPortable("123456789", 9), 0xE3069283u);
     std::mt19937 rng(5);
     std::string data(8192, '\0');
-    for (char &c : data)
-        c = static_cast<char>(rng());
+    for (char &c : data) c = static_cast<char>(rng());
     for (std::size_t len : {0u, 1u, 7u, 8u, 9u, 63u, 4096u, 8188u})
         EXPECT_EQ(crc32c(data.data() + 3, len), detail::crc32cPortable(data.data() + 3, len)) << len;
 }

@@ -22,18 +22,14 @@ struct TagDef {
 
 // WIDE holds about ten entries a page, so the run splits and merges pages on several levels.
 const TagDef kTags[] = {
-    {"PLAIN", 12, 300, false, false},
-    {"WIDE", 700, 2000, false, false},
-    {"UNIQ", 40, 50, true, false},
-    {"DESC", 200, 500, false, true},
-    {"UDESC", 20, 100, true, true},
+    {"PLAIN", 12, 300, false, false}, {"WIDE", 700, 2000, false, false}, {"UNIQ", 40, 50, true, false},
+    {"DESC", 200, 500, false, true},  {"UDESC", 20, 100, true, true},
 };
 constexpr std::size_t kTagCount = std::size(kTags);
 
 using Model = std::multiset<Entry>;
 
-std::string keyFor(const TagDef &d, int value)
-{
+std::string keyFor(const TagDef &d, int value) {
     // A long common prefix, so that comparisons run to the far end of wide keys.
     std::string digits = std::to_string(value);
     digits.insert(0, 6 - digits.size(), '0');
@@ -42,19 +38,15 @@ std::string keyFor(const TagDef &d, int value)
     return k;
 }
 
-std::vector<Entry> logicalOrder(const Model &m, const TagDef &d)
-{
+std::vector<Entry> logicalOrder(const Model &m, const TagDef &d) {
     std::vector<Entry> out;
     for (const Entry &e : m)
-        if (!d.unique || out.empty() || out.back().first != e.first)
-            out.push_back(e);
-    if (d.descending)
-        std::reverse(out.begin(), out.end());
+        if (!d.unique || out.empty() || out.back().first != e.first) out.push_back(e);
+    if (d.descending) std::reverse(out.begin(), out.end());
     return out;
 }
 
-TagSpec specOf(const TagDef &d, const std::string &name)
-{
+TagSpec specOf(const TagDef &d, const std::string &name) {
     TagSpec s;
     s.name = name;
     s.expression = std::string("FIELD_") + d.name;
@@ -64,8 +56,7 @@ TagSpec specOf(const TagDef &d, const std::string &name)
     return s;
 }
 
-void expectMatchesModel(NsxFile &file, const std::string &tag, const Model &model, const TagDef &d)
-{
+void expectMatchesModel(NsxFile &file, const std::string &tag, const Model &model, const TagDef &d) {
     std::vector<Entry> want = logicalOrder(model, d);
     NsxIterator it(file, tag);
     EXPECT_EQ(readForward(it), want) << tag;
@@ -73,13 +64,11 @@ void expectMatchesModel(NsxFile &file, const std::string &tag, const Model &mode
     EXPECT_EQ(readBackward(it), want) << tag;
 }
 
-TEST(NsxModel, RandomChangesMatchTheModelAndAFreshBuild)
-{
+TEST(NsxModel, RandomChangesMatchTheModelAndAFreshBuild) {
     TempDir dir;
     const std::string path = dir.file("Model.nsx");
     std::unique_ptr<NsxFile> file = NsxFile::create(path);
-    for (const TagDef &d : kTags)
-        file->addTag(specOf(d, d.name));
+    for (const TagDef &d : kTags) file->addTag(specOf(d, d.name));
 
     std::mt19937 rng(20240611);
     auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
@@ -99,8 +88,7 @@ TEST(NsxModel, RandomChangesMatchTheModelAndAFreshBuild)
         OpenOptions o;
         o.exclusive = phase % 2 == 1;
         file = NsxFile::open(path, o);
-        if (!o.exclusive)
-            other = NsxFile::open(path, o);
+        if (!o.exclusive) other = NsxFile::open(path, o);
     };
     reopen(0);
 
@@ -139,8 +127,7 @@ TEST(NsxModel, RandomChangesMatchTheModelAndAFreshBuild)
                 recno = nextRecno++;
             }
             std::array<int, kTagCount> values;
-            for (std::size_t t = 0; t < kTagCount; ++t)
-                values[t] = pick(kTags[t].distinctValues);
+            for (std::size_t t = 0; t < kTagCount; ++t) values[t] = pick(kTags[t].distinctValues);
             setKeys(f, recno, values, true);
             records[recno] = values;
             live.push_back(recno);
@@ -160,8 +147,7 @@ TEST(NsxModel, RandomChangesMatchTheModelAndAFreshBuild)
             }
         }
         guard.commit();
-        if (HasFatalFailure())
-            return;
+        if (HasFatalFailure()) return;
         if (op % 1000 == 999) {
             ASSERT_NO_THROW(file->verify()) << "after operation " << op;
         }
@@ -178,8 +164,7 @@ TEST(NsxModel, RandomChangesMatchTheModelAndAFreshBuild)
         const std::string fresh = std::string("F_") + d.name;
         file->addTag(specOf(d, fresh));
         KeyBatch batch(d.width);
-        for (const Entry &e : model[t])
-            batch.add(e.first, e.second);
+        for (const Entry &e : model[t]) batch.add(e.first, e.second);
         file->build(fresh, std::move(batch));
         NsxIterator a(*file, d.name);
         NsxIterator b(*file, fresh);
@@ -190,8 +175,7 @@ TEST(NsxModel, RandomChangesMatchTheModelAndAFreshBuild)
 
 // A bulk build packs branch pages full, so removing runs of keys makes half-empty branches
 // borrow from full neighbours, and removing everything folds the tree down to an empty root.
-TEST(NsxModel, ABuiltTreeEmptiesAndRefills)
-{
+TEST(NsxModel, ABuiltTreeEmptiesAndRefills) {
     TempDir dir;
     const TagDef &d = kTags[1];
     std::unique_ptr<NsxFile> file = NsxFile::create(dir.file("Shrink.nsx"));
@@ -206,8 +190,7 @@ TEST(NsxModel, ABuiltTreeEmptiesAndRefills)
     file->build(d.name, std::move(batch));
 
     std::vector<std::uint32_t> order(3000);
-    for (std::uint32_t r = 1; r <= 3000; ++r)
-        order[r - 1] = r;
+    for (std::uint32_t r = 1; r <= 3000; ++r) order[r - 1] = r;
     // Runs from the front, the back and the middle first, then the rest at random.
     std::rotate(order.begin(), order.begin() + 1200, order.end());
     std::shuffle(order.begin() + 2400, order.end(), std::mt19937(7));

@@ -15,8 +15,7 @@ namespace {
 
 constexpr int kWidth = 200;  // 40 entries a page: 500 entries span many pages
 
-std::string kKey(int n)
-{
+std::string kKey(int n) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "K%04d", n);
     return textKey(buf, kWidth);
@@ -25,8 +24,7 @@ std::string kKey(int n)
 // Keys K0000..K0249, each for two records (recno n+1 and n+1001).
 class NsxNavigation : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         file_ = NsxFile::create(dir_.file("Nav.nsx"));
         const std::tuple<const char *, bool, bool> tags[] = {
             {"ASC", false, false}, {"DESC", false, true}, {"UNIQ", true, false}, {"UDESC", true, true}};
@@ -58,8 +56,7 @@ struct SeekCase {
     std::uint32_t wantRecno;
 };
 
-TEST_F(NsxNavigation, SeekFindsTheFirstEntryAtOrAfterTheKeyInLogicalOrder)
-{
+TEST_F(NsxNavigation, SeekFindsTheFirstEntryAtOrAfterTheKeyInLogicalOrder) {
     const SeekCase cases[] = {
         // exact: the first of the key's run in logical order
         {"ASC", kKey(17), true, kKey(17), 18},
@@ -94,16 +91,14 @@ TEST_F(NsxNavigation, SeekFindsTheFirstEntryAtOrAfterTheKeyInLogicalOrder)
     }
 }
 
-TEST_F(NsxNavigation, WalksEveryTagBothWaysAcrossPageBoundaries)
-{
+TEST_F(NsxNavigation, WalksEveryTagBothWaysAcrossPageBoundaries) {
     std::vector<Entry> asc;
     for (int n = 0; n < 250; ++n) {
         asc.emplace_back(kKey(n), n + 1);
         asc.emplace_back(kKey(n), n + 1001);
     }
     std::vector<Entry> uniq;
-    for (int n = 0; n < 250; ++n)
-        uniq.emplace_back(kKey(n), n + 1);
+    for (int n = 0; n < 250; ++n) uniq.emplace_back(kKey(n), n + 1);
     std::vector<Entry> desc(asc.rbegin(), asc.rend());
     std::vector<Entry> udesc(uniq.rbegin(), uniq.rend());
 
@@ -127,8 +122,7 @@ TEST_F(NsxNavigation, WalksEveryTagBothWaysAcrossPageBoundaries)
     }
 }
 
-TEST_F(NsxNavigation, SeekExactFindsOneEntryOrStopsWhereItWouldBe)
-{
+TEST_F(NsxNavigation, SeekExactFindsOneEntryOrStopsWhereItWouldBe) {
     NsxIterator asc(*file_, "ASC");
     EXPECT_TRUE(asc.seekExact(kKey(40), 1041));
     EXPECT_EQ(asc.recno(), 1041u);
@@ -147,8 +141,7 @@ TEST_F(NsxNavigation, SeekExactFindsOneEntryOrStopsWhereItWouldBe)
     EXPECT_EQ(uniq.recno(), 41u);
 }
 
-TEST_F(NsxNavigation, AUniqueTagShowsTheNextRecordOfAKeyWhenTheFirstGoes)
-{
+TEST_F(NsxNavigation, AUniqueTagShowsTheNextRecordOfAKeyWhenTheFirstGoes) {
     ASSERT_TRUE(file_->remove("UNIQ", kKey(5), 6));
     ASSERT_TRUE(file_->remove("UDESC", kKey(5), 6));
     for (const char *tag : {"UNIQ", "UDESC"}) {
@@ -159,8 +152,7 @@ TEST_F(NsxNavigation, AUniqueTagShowsTheNextRecordOfAKeyWhenTheFirstGoes)
     }
 }
 
-TEST_F(NsxNavigation, AnIteratorKeepsItsPlaceWhenTheTreeChanges)
-{
+TEST_F(NsxNavigation, AnIteratorKeepsItsPlaceWhenTheTreeChanges) {
     NsxIterator it(*file_, "ASC");
     ASSERT_TRUE(it.seekExact(kKey(100), 101));
 
@@ -183,8 +175,7 @@ TEST_F(NsxNavigation, AnIteratorKeepsItsPlaceWhenTheTreeChanges)
     {
         std::unique_ptr<NsxFile> other = NsxFile::open(file_->path());
         KeyBatch batch(kWidth);
-        for (int n = 0; n < 250; n += 2)
-            batch.add(kKey(n), std::uint32_t(n + 1));
+        for (int n = 0; n < 250; n += 2) batch.add(kKey(n), std::uint32_t(n + 1));
         other->build("ASC", std::move(batch));
     }
     ASSERT_TRUE(it.next());
@@ -193,8 +184,7 @@ TEST_F(NsxNavigation, AnIteratorKeepsItsPlaceWhenTheTreeChanges)
     EXPECT_EQ(Entry(std::string(it.key()), it.recno()), Entry(kKey(102), 103));
 }
 
-TEST(NsxKeys, NumericAndDateKeysOrderAsTheirValues)
-{
+TEST(NsxKeys, NumericAndDateKeysOrderAsTheirValues) {
     TempDir dir;
     std::unique_ptr<NsxFile> file = NsxFile::create(dir.file("Keys.nsx"));
     TagSpec num;
@@ -207,36 +197,30 @@ TEST(NsxKeys, NumericAndDateKeysOrderAsTheirValues)
     date.keyType = KeyType::Date;
     file->addTag(date);
 
-    const std::vector<double> numbers = {-1e12, -1234.5, -2, -1, -0.75, -1e-9, 0, 1e-9, 0.25, 1, 2, 10, 99.99, 100,
-                                         1234.5, 1e6, 1e15};
+    const std::vector<double> numbers = {-1e12, -1234.5, -2, -1,    -0.75, -1e-9,  0,   1e-9, 0.25,
+                                         1,     2,       10, 99.99, 100,   1234.5, 1e6, 1e15};
     // (year, month, day); year 0 is the blank date, which sorts first.
-    const std::vector<std::array<int, 3>> dates = {{0, 0, 0},      {1899, 12, 31}, {1900, 1, 1},  {1999, 12, 31},
-                                                   {2000, 1, 1},   {2000, 2, 29},  {2000, 3, 1},  {2011, 9, 1},
-                                                   {2012, 8, 31},  {2038, 1, 19},  {2100, 12, 31}};
+    const std::vector<std::array<int, 3>> dates = {{0, 0, 0},     {1899, 12, 31}, {1900, 1, 1},  {1999, 12, 31},
+                                                   {2000, 1, 1},  {2000, 2, 29},  {2000, 3, 1},  {2011, 9, 1},
+                                                   {2012, 8, 31}, {2038, 1, 19},  {2100, 12, 31}};
     std::vector<std::size_t> order(std::max(numbers.size(), dates.size()));
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::shuffle(order.begin(), order.end(), std::mt19937(3));
     for (std::size_t i : order) {
-        if (i < numbers.size())
-            file->insert("AMOUNT", numKey(numbers[i]), std::uint32_t(i + 1));
-        if (i < dates.size())
-            file->insert("DOB", dateKey(dates[i][0], dates[i][1], dates[i][2]), std::uint32_t(i + 1));
+        if (i < numbers.size()) file->insert("AMOUNT", numKey(numbers[i]), std::uint32_t(i + 1));
+        if (i < dates.size()) file->insert("DOB", dateKey(dates[i][0], dates[i][1], dates[i][2]), std::uint32_t(i + 1));
     }
 
     NsxIterator amounts(*file, "AMOUNT");
     std::vector<std::uint32_t> seen;
-    for (const Entry &e : readForward(amounts))
-        seen.push_back(e.second);
+    for (const Entry &e : readForward(amounts)) seen.push_back(e.second);
     std::vector<std::uint32_t> want;
-    for (std::size_t i = 0; i < numbers.size(); ++i)
-        want.push_back(std::uint32_t(i + 1));
+    for (std::size_t i = 0; i < numbers.size(); ++i) want.push_back(std::uint32_t(i + 1));
     EXPECT_EQ(seen, want);
 
     NsxIterator dobs(*file, "DOB");
     seen.clear();
-    for (const Entry &e : readForward(dobs))
-        seen.push_back(e.second);
+    for (const Entry &e : readForward(dobs)) seen.push_back(e.second);
     want.resize(dates.size());
     EXPECT_EQ(seen, want);
 

@@ -20,15 +20,13 @@ namespace {
 constexpr int kWidth = 24;
 constexpr int kPerWriter = 2000;
 
-std::string writerKey(int writer, int n)
-{
+std::string writerKey(int writer, int n) {
     // Both writers' keys interleave, so they split and fill the same pages.
     return textKey("KEY" + std::to_string(100000 + n) + "-" + std::to_string(writer), kWidth);
 }
 
 // Runs `body` in a child process; the child's exit status is 0 on success, 1 on an exception.
-pid_t spawn(const std::function<int()> &body)
-{
+pid_t spawn(const std::function<int()> &body) {
     std::fflush(nullptr);
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -45,15 +43,13 @@ pid_t spawn(const std::function<int()> &body)
     return pid;
 }
 
-int waitFor(pid_t pid)
-{
+int waitFor(pid_t pid) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
-TEST(NsxProcesses, TwoWritersAndAReaderShareOneFile)
-{
+TEST(NsxProcesses, TwoWritersAndAReaderShareOneFile) {
     TempDir dir;
     const std::string path = dir.file("Shared.nsx");
     const std::string done = dir.file("writers-done");
@@ -69,12 +65,10 @@ TEST(NsxProcesses, TwoWritersAndAReaderShareOneFile)
         return [&, w]() {
             std::unique_ptr<NsxFile> f = NsxFile::open(path);
             std::vector<int> order(kPerWriter);
-            for (int n = 0; n < kPerWriter; ++n)
-                order[std::size_t(n)] = n;
+            for (int n = 0; n < kPerWriter; ++n) order[std::size_t(n)] = n;
             std::shuffle(order.begin(), order.end(), std::mt19937(unsigned(w)));
             for (int n : order)
-                if (!f->insert("KEY", writerKey(w, n), std::uint32_t(w * 100000 + n + 1)))
-                    return 2;
+                if (!f->insert("KEY", writerKey(w, n), std::uint32_t(w * 100000 + n + 1))) return 2;
             return 0;
         };
     };
@@ -90,13 +84,11 @@ TEST(NsxProcesses, TwoWritersAndAReaderShareOneFile)
             bool any = false;
             for (bool ok = it.first(); ok; ok = it.next()) {
                 Entry e(std::string(it.key()), it.recno());
-                if (any && !(prev < e))
-                    return 3;
+                if (any && !(prev < e)) return 3;
                 prev = e;
                 any = true;
             }
-            if (last)
-                return 0;
+            if (last) return 0;
         }
     };
 
@@ -112,15 +104,13 @@ TEST(NsxProcesses, TwoWritersAndAReaderShareOneFile)
     EXPECT_NO_THROW(f->verify());
     std::set<Entry> want;
     for (int w = 1; w <= 2; ++w)
-        for (int n = 0; n < kPerWriter; ++n)
-            want.insert({writerKey(w, n), std::uint32_t(w * 100000 + n + 1)});
+        for (int n = 0; n < kPerWriter; ++n) want.insert({writerKey(w, n), std::uint32_t(w * 100000 + n + 1)});
     NsxIterator it(*f, "KEY");
     std::vector<Entry> read = readForward(it);
     EXPECT_EQ(read, std::vector<Entry>(want.begin(), want.end()));
 }
 
-TEST(NsxProcesses, AWriteGuardKeepsItsUpdateFromOtherProcessesUntilCommit)
-{
+TEST(NsxProcesses, AWriteGuardKeepsItsUpdateFromOtherProcessesUntilCommit) {
     TempDir dir;
     const std::string path = dir.file("Guarded.nsx");
     std::unique_ptr<NsxFile> f = NsxFile::create(path);
@@ -136,8 +126,7 @@ TEST(NsxProcesses, AWriteGuardKeepsItsUpdateFromOtherProcessesUntilCommit)
     pid_t child = spawn([&]() {
         std::unique_ptr<NsxFile> g = NsxFile::open(path);
         char c = 'r';
-        if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1)
-            return 4;
+        if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) return 4;
         return g->count("KEY") == 2 ? 0 : 5;
     });
     char c = 'g';
@@ -152,15 +141,13 @@ TEST(NsxProcesses, AWriteGuardKeepsItsUpdateFromOtherProcessesUntilCommit)
         guard.commit();
     }
     EXPECT_EQ(waitFor(child), 0);
-    for (int fd : {ready[0], ready[1], go[0], go[1]})
-        ::close(fd);
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
 }
 
 // Two opens of one file behave as two processes do. A reader whose pages are cached walks
 // without the tree lock: an update still open in the other open neither holds it up nor shows,
 // and once committed it shows at the reader's very next step, cached pages or not.
-TEST(NsxProcesses, ACachedReaderSeesEveryCommitAndNothingBefore)
-{
+TEST(NsxProcesses, ACachedReaderSeesEveryCommitAndNothingBefore) {
     TempDir dir;
     const std::string path = dir.file("Cached.nsx");
     std::unique_ptr<NsxFile> writer = NsxFile::create(path);
@@ -198,8 +185,7 @@ TEST(NsxProcesses, ACachedReaderSeesEveryCommitAndNothingBefore)
         ASSERT_TRUE(it.first());
         writer->insert("KEY", writerKey(0, 0), 9002);
         std::vector<Entry> seen;
-        for (bool on = it.first(); on; on = it.next())
-            seen.emplace_back(std::string(it.key()), it.recno());
+        for (bool on = it.first(); on; on = it.next()) seen.emplace_back(std::string(it.key()), it.recno());
         EXPECT_EQ(seen, std::vector<Entry>(want.begin(), want.end()));
     }
     want.insert({writerKey(0, 0), 9002});
@@ -208,8 +194,7 @@ TEST(NsxProcesses, ACachedReaderSeesEveryCommitAndNothingBefore)
 
 // A reader stepping in batches while two writers insert and remove: every batch comes out in
 // strict order, and a walk begun after the writers finished shows exactly what they left.
-TEST(NsxProcesses, BatchedReadsStayInOrderWhileOthersWrite)
-{
+TEST(NsxProcesses, BatchedReadsStayInOrderWhileOthersWrite) {
     TempDir dir;
     const std::string path = dir.file("Batched.nsx");
     const std::string done = dir.file("writers-done");
@@ -224,11 +209,9 @@ TEST(NsxProcesses, BatchedReadsStayInOrderWhileOthersWrite)
         return [&, w]() {
             std::unique_ptr<NsxFile> f = NsxFile::open(path);
             for (int n = 0; n < kPerWriter; ++n) {
-                if (!f->insert("KEY", writerKey(w, n), std::uint32_t(w * 100000 + n + 1)))
-                    return 2;
+                if (!f->insert("KEY", writerKey(w, n), std::uint32_t(w * 100000 + n + 1))) return 2;
                 // Every third key goes again, so that pages also merge under the reader.
-                if (n % 3 == 2 && !f->remove("KEY", writerKey(w, n - 1), std::uint32_t(w * 100000 + n)))
-                    return 2;
+                if (n % 3 == 2 && !f->remove("KEY", writerKey(w, n - 1), std::uint32_t(w * 100000 + n))) return 2;
             }
             return 0;
         };
@@ -248,13 +231,11 @@ TEST(NsxProcesses, BatchedReadsStayInOrderWhileOthersWrite)
                 Entry prev(std::string(it.key()), it.recno());
                 for (int i = 0; i < 16 && (on = it.next()); ++i) {
                     Entry e(std::string(it.key()), it.recno());
-                    if (!(prev < e))
-                        return 3;
+                    if (!(prev < e)) return 3;
                     prev = e;
                 }
             }
-            if (last)
-                return 0;
+            if (last) return 0;
         }
     };
     pid_t r = spawn(reader);
@@ -270,8 +251,7 @@ TEST(NsxProcesses, BatchedReadsStayInOrderWhileOthersWrite)
     std::set<Entry> want;
     for (int w = 1; w <= 2; ++w)
         for (int n = 0; n < kPerWriter; ++n)
-            if (n % 3 != 1 || n == kPerWriter - 1)
-                want.insert({writerKey(w, n), std::uint32_t(w * 100000 + n + 1)});
+            if (n % 3 != 1 || n == kPerWriter - 1) want.insert({writerKey(w, n), std::uint32_t(w * 100000 + n + 1)});
     NsxIterator it(*f, "KEY");
     EXPECT_EQ(readForward(it), std::vector<Entry>(want.begin(), want.end()));
 }

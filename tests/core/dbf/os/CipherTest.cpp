@@ -14,23 +14,19 @@
 namespace tarlo::dbf::os {
 namespace {
 
-Cipher::Salt saltOf(std::uint8_t b)
-{
+Cipher::Salt saltOf(std::uint8_t b) {
     Cipher::Salt s;
     s.fill(b);
     return s;
 }
 
-std::vector<std::uint8_t> sample(std::size_t n)
-{
+std::vector<std::uint8_t> sample(std::size_t n) {
     std::vector<std::uint8_t> v(n);
-    for (std::size_t i = 0; i < n; ++i)
-        v[i] = static_cast<std::uint8_t>('A' + i % 26);
+    for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>('A' + i % 26);
     return v;
 }
 
-TEST(Cipher, RoundTripsEveryLength)
-{
+TEST(Cipher, RoundTripsEveryLength) {
     auto c = Cipher::forPassword("k#r#vbo", saltOf(1));
     for (std::size_t n : {1, 2, 15, 16, 17, 31, 32, 100, 651, 4096}) {
         SCOPED_TRACE(n);
@@ -43,8 +39,7 @@ TEST(Cipher, RoundTripsEveryLength)
     }
 }
 
-TEST(Cipher, EqualPlaintextsDifferByPlaceSaltAndPassword)
-{
+TEST(Cipher, EqualPlaintextsDifferByPlaceSaltAndPassword) {
     auto plain = sample(64);
     auto at = [&](const Cipher &c, std::uint64_t tweak) {
         auto d = plain;
@@ -60,8 +55,7 @@ TEST(Cipher, EqualPlaintextsDifferByPlaceSaltAndPassword)
     EXPECT_EQ(at(*a, 1), at(*Cipher::forPassword("k#r#vbo", saltOf(1)), 1)) << "deterministic per key and place";
 }
 
-std::string sha256Hex(const std::vector<std::uint8_t> &data)
-{
+std::string sha256Hex(const std::vector<std::uint8_t> &data) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     EVP_Digest(data.data(), data.size(), digest, &len, EVP_sha256(), nullptr);
@@ -76,8 +70,7 @@ std::string sha256Hex(const std::vector<std::uint8_t> &data)
 
 // Tables written by earlier versions must read back: the bytes each length and place encrypts to
 // are fixed (lengths that end inside a block, exact blocks, a record and a page).
-TEST(Cipher, EncryptsToTheSameBytesAsEverBefore)
-{
+TEST(Cipher, EncryptsToTheSameBytesAsEverBefore) {
     struct Case {
         std::size_t length;
         std::uint64_t tweak;
@@ -108,8 +101,7 @@ TEST(Cipher, EncryptsToTheSameBytesAsEverBefore)
 
 // A stretch started ahead on another thread, and opens on several threads while it runs, give
 // the keys a plain open gives: the same bytes as ever for the 81-byte case above.
-TEST(Cipher, AStretchStartedAheadGivesTheSameKeys)
-{
+TEST(Cipher, AStretchStartedAheadGivesTheSameKeys) {
     const std::string password = "k#r#vbo";
     Cipher::stretchAhead(password);
     Cipher::stretchAhead(password);
@@ -121,8 +113,7 @@ TEST(Cipher, AStretchStartedAheadGivesTheSameKeys)
             Cipher::forPassword(password, saltOf(5))->encrypt(123456, data.data(), data.size());
             digests[i] = sha256Hex(data);
         });
-    for (std::thread &t : threads)
-        t.join();
+    for (std::thread &t : threads) t.join();
     for (const std::string &d : digests)
         EXPECT_EQ(d, "abdd62e3403de04780b77d9da5ed84c339520eef2e75541bdccc15720aee10f6");
     Cipher::stretchAhead("");  // nothing to stretch
@@ -131,8 +122,7 @@ TEST(Cipher, AStretchStartedAheadGivesTheSameKeys)
 // Blocks decrypted one by one give the bytes a whole decryption gives at the same places, for
 // units of every length from 16 to 700 bytes lying in records (a flag byte before each unit),
 // at tweaks near zero and far from it, whichever reachable blocks are asked for.
-TEST(Cipher, SingleBlocksDecryptAsTheWholeUnitDoes)
-{
+TEST(Cipher, SingleBlocksDecryptAsTheWholeUnitDoes) {
     auto c = Cipher::forPassword("k#r#vbo", saltOf(5));
     constexpr std::size_t kUnits = 3;
     for (std::size_t len = 16; len <= 700; ++len) {
@@ -140,11 +130,9 @@ TEST(Cipher, SingleBlocksDecryptAsTheWholeUnitDoes)
         const std::size_t stride = len + 1;
         const std::uint64_t first = len % 3 == 0 ? (std::uint64_t{1} << 40) + len : len * 7;
         std::vector<std::uint8_t> records(kUnits * stride), plain(kUnits * stride);
-        for (std::size_t i = 0; i < records.size(); ++i)
-            plain[i] = static_cast<std::uint8_t>(i * 131 + len);
+        for (std::size_t i = 0; i < records.size(); ++i) plain[i] = static_cast<std::uint8_t>(i * 131 + len);
         records = plain;
-        for (std::size_t u = 0; u < kUnits; ++u)
-            c->encrypt(first + u, &records[u * stride + 1], len);
+        for (std::size_t u = 0; u < kUnits; ++u) c->encrypt(first + u, &records[u * stride + 1], len);
         const std::vector<std::uint8_t> sealed = records;
 
         const std::size_t reach = Cipher::separableBlocks(len);
@@ -154,16 +142,15 @@ TEST(Cipher, SingleBlocksDecryptAsTheWholeUnitDoes)
             choices[0].push_back(static_cast<std::uint16_t>(b));  // all of them
             choices.push_back({static_cast<std::uint16_t>(b)});   // each alone
         }
-        if (reach > 2)
-            choices.push_back({0, static_cast<std::uint16_t>(reach - 1)});
+        if (reach > 2) choices.push_back({0, static_cast<std::uint16_t>(reach - 1)});
         for (const auto &blocks : choices) {
-            if (blocks.empty())
-                continue;
+            if (blocks.empty()) continue;
             std::vector<std::uint8_t> out(kUnits * blocks.size() * 16);
             c->decryptBlocks(first, records.data() + 1, stride, kUnits, len, blocks, out.data());
             for (std::size_t u = 0; u < kUnits; ++u)
                 for (std::size_t b = 0; b < blocks.size(); ++b)
-                    ASSERT_EQ(0, std::memcmp(&out[(u * blocks.size() + b) * 16], &plain[u * stride + 1 + blocks[b] * 16], 16))
+                    ASSERT_EQ(
+                        0, std::memcmp(&out[(u * blocks.size() + b) * 16], &plain[u * stride + 1 + blocks[b] * 16], 16))
                         << "unit " << u << " block " << blocks[b] << " of " << blocks.size();
         }
         EXPECT_EQ(records, sealed) << "the units themselves stay encrypted";
@@ -172,37 +159,32 @@ TEST(Cipher, SingleBlocksDecryptAsTheWholeUnitDoes)
 
 // Blocks that share the stolen tail, and any block of a unit under 16 bytes, are out of reach
 // and must be decrypted with their whole unit.
-TEST(Cipher, BlocksOutOfReachAreRefused)
-{
+TEST(Cipher, BlocksOutOfReachAreRefused) {
     auto c = Cipher::forPassword("k#r#vbo", saltOf(5));
     struct Case {
         std::size_t len;
         std::vector<std::uint16_t> blocks;
     };
     const Case cases[] = {
-        {15, {0}}, {17, {0}}, {31, {0}}, {32, {2}}, {33, {1}}, {48, {3}}, {49, {2}}, {100, {0, 5}}, {100, {2, 1}}, {100, {1, 1}},
+        {15, {0}}, {17, {0}}, {31, {0}},     {32, {2}},     {33, {1}},
+        {48, {3}}, {49, {2}}, {100, {0, 5}}, {100, {2, 1}}, {100, {1, 1}},
     };
     std::vector<std::uint8_t> unit(128), out(64);
     for (const Case &k : cases) {
         SCOPED_TRACE(k.len);
         EXPECT_THROW(c->decryptBlocks(1, unit.data(), k.len, 1, k.len, k.blocks, out.data()), DbfError);
     }
-    for (std::size_t len = 0; len < 16; ++len)
-        EXPECT_EQ(Cipher::separableBlocks(len), 0u);
+    for (std::size_t len = 0; len < 16; ++len) EXPECT_EQ(Cipher::separableBlocks(len), 0u);
 }
 
-TEST(Cipher, KeyCheckTellsTheRightPassword)
-{
+TEST(Cipher, KeyCheckTellsTheRightPassword) {
     auto right = Cipher::forPassword("k#r#vbo", saltOf(7));
     EXPECT_EQ(right->keyCheck(), Cipher::forPassword("k#r#vbo", saltOf(7))->keyCheck());
     EXPECT_NE(right->keyCheck(), Cipher::forPassword("k#r#vbO", saltOf(7))->keyCheck());
     EXPECT_NE(right->keyCheck(), Cipher::forPassword("k#r#vbo", saltOf(8))->keyCheck());
 }
 
-TEST(Cipher, RandomSaltsDiffer)
-{
-    EXPECT_NE(Cipher::randomSalt(), Cipher::randomSalt());
-}
+TEST(Cipher, RandomSaltsDiffer) { EXPECT_NE(Cipher::randomSalt(), Cipher::randomSalt()); }
 
 }  // namespace
 }  // namespace tarlo::dbf::os

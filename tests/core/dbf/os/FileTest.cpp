@@ -13,8 +13,7 @@ namespace {
 using test::TempDir;
 
 template <typename F>
-DbfError errorOf(F &&f)
-{
+DbfError errorOf(F &&f) {
     try {
         f();
     } catch (const DbfError &e) {
@@ -24,8 +23,7 @@ DbfError errorOf(F &&f)
     return DbfError(ErrorCode::State, "");
 }
 
-TEST(File, WritesAndReadsAtOffsets)
-{
+TEST(File, WritesAndReadsAtOffsets) {
     TempDir dir;
     File f = File::create(dir.file("a.bin"));
     f.writeAt("hello", 5, 0);
@@ -45,8 +43,7 @@ TEST(File, WritesAndReadsAtOffsets)
     EXPECT_FALSE(f.isOpen());
 }
 
-TEST(File, ErrorsNameThePath)
-{
+TEST(File, ErrorsNameThePath) {
     TempDir dir;
     const std::string missing = dir.file("missing.dbf");
     DbfError e = errorOf([&] { File::open(missing, Access::ReadOnly); });
@@ -67,8 +64,7 @@ TEST(File, ErrorsNameThePath)
     EXPECT_NE(std::string(e.what()).find("ro.bin"), std::string::npos);
 }
 
-TEST(File, OpenOrCreateNeverTruncates)
-{
+TEST(File, OpenOrCreateNeverTruncates) {
     TempDir dir;
     {
         File f = File::openOrCreate(dir.file("a"));
@@ -78,8 +74,7 @@ TEST(File, OpenOrCreateNeverTruncates)
     EXPECT_EQ(f.size(), 3u);
 }
 
-TEST(File, ReplaceKeepsTheDescriptorAndItsLocks)
-{
+TEST(File, ReplaceKeepsTheDescriptorAndItsLocks) {
     TempDir dir;
     File old = File::create(dir.file("t.dbf"));
     old.writeAt("old", 3, 0);
@@ -98,8 +93,7 @@ TEST(File, ReplaceKeepsTheDescriptorAndItsLocks)
     EXPECT_FALSE(tryLock(other, 100, 1, LockKind::Exclusive)) << "the lock moved with the file";
 }
 
-TEST(File, MovedFromIsClosed)
-{
+TEST(File, MovedFromIsClosed) {
     TempDir dir;
     File a = File::create(dir.file("a"));
     File b = std::move(a);

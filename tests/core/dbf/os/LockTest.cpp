@@ -18,8 +18,7 @@ using test::TempDir;
 
 class Locks : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         path = dir.file("Lck.dbf");
         File::create(path).close();
     }
@@ -38,8 +37,7 @@ struct Case {
     bool secondTaken;
 };
 
-TEST_F(Locks, BetweenTwoOpensOfOneFile)
-{
+TEST_F(Locks, BetweenTwoOpensOfOneFile) {
     const Case cases[] = {
         {"shared beside shared", LockKind::Shared, 0, 1, LockKind::Shared, 0, 1, true},
         {"exclusive against shared", LockKind::Shared, 0, 1, LockKind::Exclusive, 0, 1, false},
@@ -59,8 +57,7 @@ TEST_F(Locks, BetweenTwoOpensOfOneFile)
     }
 }
 
-TEST_F(Locks, OneOpenNeverConflictsWithItself)
-{
+TEST_F(Locks, OneOpenNeverConflictsWithItself) {
     File a = openRw();
     ASSERT_TRUE(tryLock(a, 0, 1, LockKind::Exclusive));
     EXPECT_TRUE(tryLock(a, 0, 1, LockKind::Exclusive));
@@ -69,8 +66,7 @@ TEST_F(Locks, OneOpenNeverConflictsWithItself)
     EXPECT_TRUE(tryLock(b, 0, 1, LockKind::Shared));
 }
 
-TEST_F(Locks, ClosingAnotherDescriptorOfTheFileKeepsTheLock)
-{
+TEST_F(Locks, ClosingAnotherDescriptorOfTheFileKeepsTheLock) {
     File a = openRw();
     ASSERT_TRUE(tryLock(a, 0, 1, LockKind::Exclusive));
     {
@@ -81,8 +77,7 @@ TEST_F(Locks, ClosingAnotherDescriptorOfTheFileKeepsTheLock)
     EXPECT_FALSE(tryLock(c, 0, 1, LockKind::Exclusive));
 }
 
-TEST_F(Locks, UnlockAndCloseRelease)
-{
+TEST_F(Locks, UnlockAndCloseRelease) {
     File a = openRw();
     File b = openRw();
     ASSERT_TRUE(tryLock(a, 5, 1, LockKind::Exclusive));
@@ -94,8 +89,7 @@ TEST_F(Locks, UnlockAndCloseRelease)
     EXPECT_TRUE(tryLock(b, 6, 1, LockKind::Exclusive));
 }
 
-TEST_F(Locks, ProbeNeverDropsOrTakesALock)
-{
+TEST_F(Locks, ProbeNeverDropsOrTakesALock) {
     File holder = openRw();
     ASSERT_TRUE(tryLock(holder, 0, 1, LockKind::Exclusive));
     EXPECT_FALSE(isLockedByOther(holder, 0, 1, LockKind::Exclusive)) << "its own lock is not another's";
@@ -116,8 +110,7 @@ TEST_F(Locks, ProbeNeverDropsOrTakesALock)
     EXPECT_TRUE(tryLock(fourth, 0, 1, LockKind::Shared)) << "the probe took nothing";
 }
 
-TEST_F(Locks, WaitGivesUpAfterItsTimeOut)
-{
+TEST_F(Locks, WaitGivesUpAfterItsTimeOut) {
     File a = openRw();
     File b = openRw();
     ASSERT_TRUE(tryLock(a, 0, 1, LockKind::Exclusive));
@@ -128,8 +121,7 @@ TEST_F(Locks, WaitGivesUpAfterItsTimeOut)
     EXPECT_LT(waited, std::chrono::seconds(5));
 }
 
-TEST_F(Locks, WaitTakesTheLockOnceReleased)
-{
+TEST_F(Locks, WaitTakesTheLockOnceReleased) {
     File a = openRw();
     File b = openRw();
     ASSERT_TRUE(tryLock(a, 0, 1, LockKind::Exclusive));
@@ -143,20 +135,16 @@ TEST_F(Locks, WaitTakesTheLockOnceReleased)
 }
 
 // A child process takes an exclusive lock, reports, and waits to be killed.
-pid_t lockInChild(const std::string &path, std::uint64_t start)
-{
+pid_t lockInChild(const std::string &path, std::uint64_t start) {
     int ready[2];
-    if (pipe(ready) != 0)
-        return -1;
+    if (pipe(ready) != 0) return -1;
     pid_t pid = fork();
     if (pid == 0) {
         ::close(ready[0]);
         File f = File::open(path, Access::ReadWrite);
         char ok = tryLock(f, start, 1, LockKind::Exclusive) ? '1' : '0';
-        if (::write(ready[1], &ok, 1) != 1)
-            _exit(2);
-        for (;;)
-            pause();
+        if (::write(ready[1], &ok, 1) != 1) _exit(2);
+        for (;;) pause();
     }
     ::close(ready[1]);
     char ok = 0;
@@ -169,8 +157,7 @@ pid_t lockInChild(const std::string &path, std::uint64_t start)
     return pid;
 }
 
-TEST_F(Locks, AnotherProcessesLockIsSeenAndVanishesWhenItIsKilled)
-{
+TEST_F(Locks, AnotherProcessesLockIsSeenAndVanishesWhenItIsKilled) {
     pid_t child = lockInChild(path, 7);
     ASSERT_GT(child, 0);
     File f = openRw();

@@ -12,13 +12,9 @@ namespace {
 using test::TempDir;
 namespace fs = std::filesystem;
 
-void touch(const std::string &path)
-{
-    File::create(path).close();
-}
+void touch(const std::string &path) { File::create(path).close(); }
 
-TEST(Paths, ResolveExistingIgnoresCase)
-{
+TEST(Paths, ResolveExistingIgnoresCase) {
     TempDir dir;
     fs::create_directories(dir.file("Data/PPD"));
     touch(dir.file("Data/PPD/Pupils.dbf"));
@@ -48,8 +44,7 @@ TEST(Paths, ResolveExistingIgnoresCase)
     }
 }
 
-TEST(Paths, AnExactMatchWinsOverOtherSpellings)
-{
+TEST(Paths, AnExactMatchWinsOverOtherSpellings) {
     TempDir dir;
     touch(dir.file("users.dbf"));
     touch(dir.file("USERS.DBF"));
@@ -59,8 +54,7 @@ TEST(Paths, AnExactMatchWinsOverOtherSpellings)
     EXPECT_EQ(*resolveExisting(dir.file("Users.dbf")), dir.file("USERS.DBF"));
 }
 
-TEST(Paths, RelativePathsResolveFromTheWorkingFolder)
-{
+TEST(Paths, RelativePathsResolveFromTheWorkingFolder) {
     TempDir dir;
     touch(dir.file("Lck.dbf"));
     auto old = fs::current_path();
@@ -71,8 +65,7 @@ TEST(Paths, RelativePathsResolveFromTheWorkingFolder)
     EXPECT_EQ(*got, "Lck.dbf");
 }
 
-TEST(Paths, ResolveForCreateKeepsAnExistingSpellingElseTheGivenName)
-{
+TEST(Paths, ResolveForCreateKeepsAnExistingSpellingElseTheGivenName) {
     TempDir dir;
     fs::create_directories(dir.file("Data/LCK"));
     touch(dir.file("Data/LCK/Lck.dbf"));

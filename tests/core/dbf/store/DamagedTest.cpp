@@ -20,8 +20,7 @@ using test::TempDir;
 using Bytes = std::vector<unsigned char>;
 
 // A sound table of three records: C10, N5, L, D.
-Bytes soundTable(const TempDir &dir, const std::string &password = {})
-{
+Bytes soundTable(const TempDir &dir, const std::string &password = {}) {
     const std::string path = dir.file("sound.dbf");
     {
         Table t = Table::create(path,
@@ -38,25 +37,21 @@ Bytes soundTable(const TempDir &dir, const std::string &password = {})
     return test::readBytes(path);
 }
 
-void put16(Bytes &b, std::size_t at, unsigned v)
-{
+void put16(Bytes &b, std::size_t at, unsigned v) {
     b[at] = static_cast<unsigned char>(v);
     b[at + 1] = static_cast<unsigned char>(v >> 8);
 }
 
 // Opens and reads every record; what a reader of any kind would do.
-void openAndScan(const std::string &path, const std::string &password = {})
-{
+void openAndScan(const std::string &path, const std::string &password = {}) {
     Table t = Table::open(path, {.access = os::Access::ReadOnly, .password = password});
     Scanner s(t, true);
     while (s.next()) {
-        for (int i = 0; i < s.record().schema().fieldCount(); ++i)
-            s.record().value(i);
+        for (int i = 0; i < s.record().schema().fieldCount(); ++i) s.record().value(i);
     }
 }
 
-TEST(DamagedTable, EachFaultIsNamed)
-{
+TEST(DamagedTable, EachFaultIsNamed) {
     TempDir dir;
     const Bytes sound = soundTable(dir);
     const std::size_t headerLength = 32 + 4 * 32 + 1;
@@ -102,8 +97,7 @@ TEST(DamagedTable, EachFaultIsNamed)
     }
 }
 
-TEST(DamagedTable, ARecordAreaCutShortAfterOpenIsReported)
-{
+TEST(DamagedTable, ARecordAreaCutShortAfterOpenIsReported) {
     TempDir dir;
     soundTable(dir);
     Table t = Table::open(dir.file("sound.dbf"));
@@ -118,8 +112,7 @@ TEST(DamagedTable, ARecordAreaCutShortAfterOpenIsReported)
 
 // Random and mutated files: every outcome is a sound table or a DbfError; never a crash, a
 // hang or a sanitizer report.
-void fuzz(const Bytes &sound, const std::string &path, const std::string &password, unsigned seed, int rounds)
-{
+void fuzz(const Bytes &sound, const std::string &path, const std::string &password, unsigned seed, int rounds) {
     std::mt19937 rng(seed);
     auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
     int opened = 0;
@@ -139,28 +132,24 @@ void fuzz(const Bytes &sound, const std::string &path, const std::string &passwo
             break;
         default:  // random bytes behind a plausible start
             b.resize(pick(600) + 1);
-            for (std::size_t i = 1; i < b.size(); ++i)
-                b[i] = static_cast<unsigned char>(rng());
+            for (std::size_t i = 1; i < b.size(); ++i) b[i] = static_cast<unsigned char>(rng());
             b[0] = 0x03;
         }
         test::writeBytes(path, b);
         try {
             openAndScan(path, password);
             ++opened;
-        } catch (const DbfError &) {
-        }
+        } catch (const DbfError &) {}
     }
     EXPECT_GT(opened, 0) << "some mutations leave a readable table";
 }
 
-TEST(DamagedTable, RandomAndMutatedFilesNeverCrashTheReader)
-{
+TEST(DamagedTable, RandomAndMutatedFilesNeverCrashTheReader) {
     TempDir dir;
     fuzz(soundTable(dir), dir.file("fuzz.dbf"), {}, 20261213, 4000);
 }
 
-TEST(DamagedTable, RandomAndMutatedEncryptedFilesNeverCrashTheReader)
-{
+TEST(DamagedTable, RandomAndMutatedEncryptedFilesNeverCrashTheReader) {
     TempDir dir;
     fuzz(soundTable(dir, "k#r#vbo"), dir.file("fuzz.dbf"), "k#r#vbo", 7, 1500);
 }

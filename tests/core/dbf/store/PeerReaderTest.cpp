@@ -46,15 +46,13 @@ else:
     t.close()
 )PY";
 
-std::vector<FieldDef> peerFields()
-{
-    return {field("NAME", FieldType::Character, 30), field("YEAR", FieldType::Numeric, 4, 0),
+std::vector<FieldDef> peerFields() {
+    return {field("NAME", FieldType::Character, 30),  field("YEAR", FieldType::Numeric, 4, 0),
             field("SCORE", FieldType::Numeric, 6, 2), field("AVG", FieldType::Float, 12, 4),
-            field("OK", FieldType::Logical), field("DOB", FieldType::Date)};
+            field("OK", FieldType::Logical),          field("DOB", FieldType::Date)};
 }
 
-std::string runPeer(const TempDir &dir, const std::string &cmd, const std::string &table)
-{
+std::string runPeer(const TempDir &dir, const std::string &cmd, const std::string &table) {
     const std::string script = dir.file("peer.py");
     std::ofstream(script) << kPeer;
     std::string line = std::string(TARLO_SYSTEM_PYTHON) + " " + script + " " + cmd + " " + table + " 2>&1";
@@ -62,8 +60,7 @@ std::string runPeer(const TempDir &dir, const std::string &cmd, const std::strin
     if (FILE *p = popen(line.c_str(), "r")) {
         char buf[4096];
         std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
         int rc = pclose(p);
         EXPECT_EQ(rc, 0) << out;
     } else {
@@ -72,8 +69,7 @@ std::string runPeer(const TempDir &dir, const std::string &cmd, const std::strin
     return out;
 }
 
-TEST(PeerReader, ReadsWhatTheEngineWrites)
-{
+TEST(PeerReader, ReadsWhatTheEngineWrites) {
     TempDir dir;
     const std::string path = dir.file("Pupils.dbf");
     {
@@ -95,15 +91,13 @@ TEST(PeerReader, ReadsWhatTheEngineWrites)
         t.append(gone);
         t.setDeleted(3, true);
     }
-    EXPECT_EQ(runPeer(dir, "read", path),
-              "utf8\n"
-              " Łucja O'Neill-Nguyễn|2011|2.5|3.1416|T|20110503\n"
-              " |<blank>|<blank>|<blank>|<blank>|<blank>\n"
-              "*Deleted|-12|<blank>|<blank>|F|<blank>\n");
+    EXPECT_EQ(runPeer(dir, "read", path), "utf8\n"
+                                          " Łucja O'Neill-Nguyễn|2011|2.5|3.1416|T|20110503\n"
+                                          " |<blank>|<blank>|<blank>|<blank>|<blank>\n"
+                                          "*Deleted|-12|<blank>|<blank>|F|<blank>\n");
 }
 
-TEST(PeerReader, TheEngineReadsWhatThePeerWrites)
-{
+TEST(PeerReader, TheEngineReadsWhatThePeerWrites) {
     TempDir dir;
     const std::string path = dir.file("peer.dbf");
     ASSERT_EQ(runPeer(dir, "write", path), "");
@@ -139,8 +133,7 @@ TEST(PeerReader, TheEngineReadsWhatThePeerWrites)
 
     std::vector<std::uint32_t> seen;
     Scanner s(t);
-    while (s.next())
-        seen.push_back(s.record().recno());
+    while (s.next()) seen.push_back(s.record().recno());
     EXPECT_EQ(seen, (std::vector<std::uint32_t>{1, 2}));
 }
 

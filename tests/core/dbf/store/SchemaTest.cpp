@@ -13,16 +13,14 @@ namespace {
 
 using test::field;
 
-std::shared_ptr<const Schema> schema()
-{
+std::shared_ptr<const Schema> schema() {
     return std::make_shared<const Schema>(
         "T.DBF", std::vector<FieldDef>{field("NAME", FieldType::Character, 10), field("ID", FieldType::Numeric, 8, 0),
                                        field("SCORE", FieldType::Numeric, 4, 1), field("AVG", FieldType::Float, 10, 3),
                                        field("OK", FieldType::Logical, 1), field("DOB", FieldType::Date, 8)});
 }
 
-TEST(Schema, LaysFieldsOutAfterTheDeletionFlag)
-{
+TEST(Schema, LaysFieldsOutAfterTheDeletionFlag) {
     auto s = schema();
     EXPECT_EQ(s->recordLength(), 1 + 10 + 8 + 4 + 10 + 1 + 8);
     EXPECT_EQ(s->field(0).offset, 1);
@@ -39,8 +37,7 @@ TEST(Schema, LaysFieldsOutAfterTheDeletionFlag)
     }
 }
 
-TEST(Schema, StoresValuesAsXbaseDoes)
-{
+TEST(Schema, StoresValuesAsXbaseDoes) {
     struct Case {
         const char *field;
         Value value;
@@ -73,8 +70,7 @@ TEST(Schema, StoresValuesAsXbaseDoes)
     }
 }
 
-TEST(Schema, ReadsStoredBytes)
-{
+TEST(Schema, ReadsStoredBytes) {
     struct Case {
         const char *field;
         const char *stored;
@@ -105,8 +101,7 @@ TEST(Schema, ReadsStoredBytes)
     }
 }
 
-TEST(Schema, RefusesWhatDoesNotFitNamingTheField)
-{
+TEST(Schema, RefusesWhatDoesNotFitNamingTheField) {
     struct Case {
         const char *field;
         Value value;
@@ -137,8 +132,7 @@ TEST(Schema, RefusesWhatDoesNotFitNamingTheField)
     }
 }
 
-TEST(Schema, TextIsKeptByteForByte)
-{
+TEST(Schema, TextIsKeptByteForByte) {
     auto s = std::make_shared<const Schema>("T.DBF", std::vector<FieldDef>{field("NAME", FieldType::Character, 35)});
     Record r(s);
     const std::string name = "Łucja O'Neill-Nguyễn";
@@ -149,8 +143,7 @@ TEST(Schema, TextIsKeptByteForByte)
     EXPECT_EQ(back.find_first_not_of(' ', name.size()), std::string::npos);
 }
 
-TEST(Schema, FormatNumberRoundsHalfAwayAndRefusesOverflow)
-{
+TEST(Schema, FormatNumberRoundsHalfAwayAndRefusesOverflow) {
     EXPECT_EQ(formatNumber(1234, 8, 0), "    1234");
     EXPECT_EQ(formatNumber(2.5, 4, 1), " 2.5");
     EXPECT_EQ(formatNumber(0.5, 1, 0), "1");

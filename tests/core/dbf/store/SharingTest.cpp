@@ -22,14 +22,12 @@ namespace {
 using test::field;
 using test::TempDir;
 
-std::vector<FieldDef> rowFields()
-{
+std::vector<FieldDef> rowFields() {
     return {field("WRITER", FieldType::Numeric, 2, 0), field("SEQ", FieldType::Numeric, 8, 0),
             field("NOTE", FieldType::Character, 20)};
 }
 
-ErrorCode codeOf(const std::function<void()> &f)
-{
+ErrorCode codeOf(const std::function<void()> &f) {
     try {
         f();
     } catch (const DbfError &e) {
@@ -40,23 +38,18 @@ ErrorCode codeOf(const std::function<void()> &f)
 
 // Runs `body` in a child process that reports readiness once `body` returns true, then waits
 // to be killed. Returns the child's id, or -1 when it failed.
-pid_t holdInChild(const std::function<bool()> &body)
-{
+pid_t holdInChild(const std::function<bool()> &body) {
     int ready[2];
-    if (pipe(ready) != 0)
-        return -1;
+    if (pipe(ready) != 0) return -1;
     pid_t pid = fork();
     if (pid == 0) {
         ::close(ready[0]);
         char ok = '0';
         try {
             ok = body() ? '1' : '0';
-        } catch (...) {
-        }
-        if (::write(ready[1], &ok, 1) != 1)
-            _exit(2);
-        for (;;)
-            pause();
+        } catch (...) {}
+        if (::write(ready[1], &ok, 1) != 1) _exit(2);
+        for (;;) pause();
     }
     ::close(ready[1]);
     char ok = 0;
@@ -70,16 +63,14 @@ pid_t holdInChild(const std::function<bool()> &body)
     return pid;
 }
 
-void killChild(pid_t pid)
-{
+void killChild(pid_t pid) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
 }
 
 class Sharing : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         path = dir.file("2011.DBF");
         Table t = Table::create(path, rowFields());
         for (int i = 1; i <= 10; ++i) {
@@ -93,8 +84,7 @@ protected:
     std::unique_ptr<Table> held;  // the child's table, kept open until the child dies
 };
 
-TEST_F(Sharing, SharedOpensCoexistAndBlockExclusiveUse)
-{
+TEST_F(Sharing, SharedOpensCoexistAndBlockExclusiveUse) {
     Table a = Table::open(path);
     Table b = Table::open(path);
     EXPECT_TRUE(Table::isInUse(path));
@@ -103,7 +93,8 @@ TEST_F(Sharing, SharedOpensCoexistAndBlockExclusiveUse)
         FAIL();
     } catch (const DbfError &e) {
         EXPECT_EQ(e.code(), ErrorCode::Locked);
-        EXPECT_EQ(std::string(e.what()), "Table " + path + " cannot be opened for exclusive use: another user has it open");
+        EXPECT_EQ(std::string(e.what()),
+                  "Table " + path + " cannot be opened for exclusive use: another user has it open");
     }
     a.close();
     b.close();
@@ -113,8 +104,7 @@ TEST_F(Sharing, SharedOpensCoexistAndBlockExclusiveUse)
     EXPECT_EQ(c.recordCount(), 10u) << "and left it alone";
 }
 
-TEST_F(Sharing, AnExclusiveHolderInAnotherProcessKeepsEveryoneOutUntilItDies)
-{
+TEST_F(Sharing, AnExclusiveHolderInAnotherProcessKeepsEveryoneOutUntilItDies) {
     pid_t child = holdInChild([&] {
         held = std::make_unique<Table>(Table::open(path, {.mode = OpenMode::Exclusive}));
         return true;
@@ -135,8 +125,7 @@ TEST_F(Sharing, AnExclusiveHolderInAnotherProcessKeepsEveryoneOutUntilItDies)
     EXPECT_EQ(t.recordCount(), 10u);
 }
 
-TEST_F(Sharing, RecordAndTableLocksAcrossProcesses)
-{
+TEST_F(Sharing, RecordAndTableLocksAcrossProcesses) {
     pid_t child = holdInChild([&] {
         held = std::make_unique<Table>(Table::open(path));
         return held->lockRecord(5);
@@ -162,8 +151,7 @@ TEST_F(Sharing, RecordAndTableLocksAcrossProcesses)
     EXPECT_TRUE(other.lockRecord(1));
 }
 
-TEST_F(Sharing, AReaderSeesAnotherOpensAppendsAndPosts)
-{
+TEST_F(Sharing, AReaderSeesAnotherOpensAppendsAndPosts) {
     Table reader = Table::open(path);
     Table writer = Table::open(path);
     Record r = writer.newRecord();
@@ -179,12 +167,10 @@ TEST_F(Sharing, AReaderSeesAnotherOpensAppendsAndPosts)
     EXPECT_EQ(reader.read(5).value("NOTE").asText().substr(0, 6), "posted");
 }
 
-TEST_F(Sharing, AReaderSeesPostsToRecordsItHasReadBefore)
-{
+TEST_F(Sharing, AReaderSeesPostsToRecordsItHasReadBefore) {
     Table reader = Table::open(path);
     Table writer = Table::open(path);
-    for (std::uint32_t n = 1; n <= 10; ++n)
-        EXPECT_EQ(reader.read(n).value("SEQ").asNumber(), n);
+    for (std::uint32_t n = 1; n <= 10; ++n) EXPECT_EQ(reader.read(n).value("SEQ").asNumber(), n);
     for (std::uint32_t n : {1u, 5u, 10u}) {
         Record r = writer.read(n);
         r.setValue("NOTE", Value::text("posted " + std::to_string(n)));
@@ -199,8 +185,7 @@ TEST_F(Sharing, AReaderSeesPostsToRecordsItHasReadBefore)
 
 // A program that ignores the locks cuts the file short under a reader: the reader reports the
 // table as damaged and carries on living.
-TEST_F(Sharing, AFileCutShortUnderAReaderIsReportedNotACrash)
-{
+TEST_F(Sharing, AFileCutShortUnderAReaderIsReportedNotACrash) {
     {
         Table t = Table::open(path);
         Record r = t.newRecord();
@@ -216,8 +201,7 @@ TEST_F(Sharing, AFileCutShortUnderAReaderIsReportedNotACrash)
     EXPECT_EQ(codeOf([&] { reader.read(2000); }), ErrorCode::Damaged);
 }
 
-TEST_F(Sharing, ConcurrentAppendsFromSeveralProcessesLoseNothing)
-{
+TEST_F(Sharing, ConcurrentAppendsFromSeveralProcessesLoseNothing) {
     constexpr int kWriters = 3, kRows = 1500;
     std::vector<pid_t> children;
     for (int w = 1; w <= kWriters; ++w) {
@@ -252,12 +236,10 @@ TEST_F(Sharing, ConcurrentAppendsFromSeveralProcessesLoseNothing)
     Scanner s(t);
     while (s.next()) {
         int w = static_cast<int>(s.record().value("WRITER").asNumber());
-        if (w == 0)
-            continue;
+        if (w == 0) continue;
         EXPECT_EQ(s.record().value("SEQ").asNumber(), next[static_cast<std::size_t>(w)]++) << "writer " << w;
     }
-    for (int w = 1; w <= kWriters; ++w)
-        EXPECT_EQ(next[static_cast<std::size_t>(w)], kRows + 1);
+    for (int w = 1; w <= kWriters; ++w) EXPECT_EQ(next[static_cast<std::size_t>(w)], kRows + 1);
 }
 
 }  // namespace

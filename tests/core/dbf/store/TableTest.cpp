@@ -17,8 +17,7 @@ using test::field;
 using test::TempDir;
 
 template <typename F>
-DbfError errorOf(F &&f)
-{
+DbfError errorOf(F &&f) {
     try {
         f();
     } catch (const DbfError &e) {
@@ -28,24 +27,20 @@ DbfError errorOf(F &&f)
     return DbfError(ErrorCode::State, "");
 }
 
-std::vector<FieldDef> pupilFields()
-{
+std::vector<FieldDef> pupilFields() {
     return {field("UPN", FieldType::Character, 13), field("SURNAME", FieldType::Character, 35),
             field("PUPIL_ID", FieldType::Float, 10, 0), field("DOB", FieldType::Date),
             field("ON_ROLL", FieldType::Logical)};
 }
 
-std::vector<std::uint32_t> visible(const Table &t, bool showDeleted = false)
-{
+std::vector<std::uint32_t> visible(const Table &t, bool showDeleted = false) {
     std::vector<std::uint32_t> recnos;
     Scanner s(t, showDeleted);
-    while (s.next())
-        recnos.push_back(s.record().recno());
+    while (s.next()) recnos.push_back(s.record().recno());
     return recnos;
 }
 
-void appendPupils(Table &t, int n)
-{
+void appendPupils(Table &t, int n) {
     for (int i = 1; i <= n; ++i) {
         Record r = t.newRecord();
         r.setValue("SURNAME", Value::text("Pupil " + std::to_string(i)));
@@ -55,8 +50,7 @@ void appendPupils(Table &t, int n)
     }
 }
 
-void expectSameFields(const std::vector<FieldDef> &a, const std::vector<FieldDef> &b)
-{
+void expectSameFields(const std::vector<FieldDef> &a, const std::vector<FieldDef> &b) {
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
         SCOPED_TRACE(a[i].name);
@@ -67,8 +61,7 @@ void expectSameFields(const std::vector<FieldDef> &a, const std::vector<FieldDef
     }
 }
 
-TEST(Table, YearTableLayoutSurvivesCloseAndReopen)
-{
+TEST(Table, YearTableLayoutSurvivesCloseAndReopen) {
     TempDir dir;
     auto fields = test::yearTableFields();
     ASSERT_EQ(fields.size(), 105u);
@@ -78,8 +71,7 @@ TEST(Table, YearTableLayoutSurvivesCloseAndReopen)
     EXPECT_EQ(t.recordCount(), 0u);
 }
 
-TEST(Table, FiveHundredAndTwoFieldsSurviveCloseAndReopen)
-{
+TEST(Table, FiveHundredAndTwoFieldsSurviveCloseAndReopen) {
     TempDir dir;
     auto fields = test::wideFields(502);
     {
@@ -96,14 +88,13 @@ TEST(Table, FiveHundredAndTwoFieldsSurviveCloseAndReopen)
     EXPECT_EQ(r.value("F497").asNumber(), 123.5);
 }
 
-TEST(Table, WideCharacterFieldsHoldTheirWholeWidth)
-{
+TEST(Table, WideCharacterFieldsHoldTheirWholeWidth) {
     TempDir dir;
     const std::string v800(800, 'x'), v512 = std::string(510, 'y') + "ł";
     {
-        Table t = Table::create(dir.file("AM7.DBF"),
-                                {field("IMPORT_EXT", FieldType::Character, 800), field("IMPORT_VAL", FieldType::Character, 512),
-                                 field("TARLO_VAL", FieldType::Character, 10)});
+        Table t = Table::create(dir.file("AM7.DBF"), {field("IMPORT_EXT", FieldType::Character, 800),
+                                                      field("IMPORT_VAL", FieldType::Character, 512),
+                                                      field("TARLO_VAL", FieldType::Character, 10)});
         Record r = t.newRecord();
         r.setValue("IMPORT_EXT", Value::text(v800));
         r.setValue("IMPORT_VAL", Value::text(v512));
@@ -120,8 +111,7 @@ TEST(Table, WideCharacterFieldsHoldTheirWholeWidth)
               ErrorCode::InvalidValue);
 }
 
-TEST(Table, HeaderIsWhatOtherDbfToolsWrite)
-{
+TEST(Table, HeaderIsWhatOtherDbfToolsWrite) {
     TempDir dir;
     {
         Table t = Table::create(dir.file("Pupils.dbf"), pupilFields());
@@ -153,8 +143,7 @@ TEST(Table, HeaderIsWhatOtherDbfToolsWrite)
     EXPECT_FALSE(h.encrypted);
 }
 
-TEST(Table, NamesResolveWithoutRegardToCase)
-{
+TEST(Table, NamesResolveWithoutRegardToCase) {
     TempDir dir;
     Table::create(dir.file("Pupils.dbf"), pupilFields()).close();
     Table t = Table::open(dir.file("PUPILS.DBF"));
@@ -166,8 +155,7 @@ TEST(Table, NamesResolveWithoutRegardToCase)
     EXPECT_EQ(errorOf([&] { Table::open(dir.file("Pupil.dbf")); }).code(), ErrorCode::NotFound);
 }
 
-TEST(Table, UnicodeNamesRoundTripAndTooLongValuesAreRefused)
-{
+TEST(Table, UnicodeNamesRoundTripAndTooLongValuesAreRefused) {
     TempDir dir;
     const std::string name = "Łucja O'Neill-Nguyễn";
     {
@@ -186,8 +174,7 @@ TEST(Table, UnicodeNamesRoundTripAndTooLongValuesAreRefused)
     EXPECT_EQ(t.read(1).value("UPN").asText(), std::string(13, ' '));
 }
 
-TEST(Table, AppendReadWriteAndPost)
-{
+TEST(Table, AppendReadWriteAndPost) {
     TempDir dir;
     Table t = Table::create(dir.file("Pupils.dbf"), pupilFields());
     appendPupils(t, 5);
@@ -207,8 +194,7 @@ TEST(Table, AppendReadWriteAndPost)
     EXPECT_EQ(errorOf([&] { t.read(0); }).code(), ErrorCode::InvalidArgument);
 }
 
-TEST(Table, BulkAppendsAreBufferedYetReadableAndKeptAtClose)
-{
+TEST(Table, BulkAppendsAreBufferedYetReadableAndKeptAtClose) {
     TempDir dir;
     {
         Table t = Table::create(dir.file("big.dbf"), pupilFields(), {.mode = OpenMode::Exclusive});
@@ -229,8 +215,7 @@ TEST(Table, BulkAppendsAreBufferedYetReadableAndKeptAtClose)
     EXPECT_EQ(test::readBytes(dir.file("big.dbf")).back(), 0x1A);
 }
 
-TEST(Table, DeleteHidesRecallShowsPackRemovesZapEmpties)
-{
+TEST(Table, DeleteHidesRecallShowsPackRemovesZapEmpties) {
     TempDir dir;
     Table t = Table::create(dir.file("Pupils.dbf"), pupilFields(), {.mode = OpenMode::Exclusive});
     appendPupils(t, 6);
@@ -251,8 +236,7 @@ TEST(Table, DeleteHidesRecallShowsPackRemovesZapEmpties)
     EXPECT_EQ(t.recordCount(), 5u);
     std::vector<double> ids;
     Scanner s(t, true);
-    while (s.next())
-        ids.push_back(s.record().value("PUPIL_ID").asNumber());
+    while (s.next()) ids.push_back(s.record().value("PUPIL_ID").asNumber());
     EXPECT_EQ(ids, (std::vector<double>{1, 3, 4, 5, 6}));
     t.close();
     t = Table::open(dir.file("Pupils.dbf"), {.mode = OpenMode::Exclusive});
@@ -267,13 +251,11 @@ TEST(Table, DeleteHidesRecallShowsPackRemovesZapEmpties)
     EXPECT_EQ(t.recordCount(), 0u);
     EXPECT_EQ(test::readBytes(dir.file("Pupils.dbf")).size(), t.header().headerLength + 1u);
     std::size_t leftovers = 0;
-    for (auto &e : std::filesystem::directory_iterator(dir.path()))
-        leftovers += e.path().filename() != "Pupils.dbf";
+    for (auto &e : std::filesystem::directory_iterator(dir.path())) leftovers += e.path().filename() != "Pupils.dbf";
     EXPECT_EQ(leftovers, 0u) << "pack leaves no working file behind";
 }
 
-TEST(Table, PackAndZapNeedExclusiveUse)
-{
+TEST(Table, PackAndZapNeedExclusiveUse) {
     TempDir dir;
     Table t = Table::create(dir.file("Pupils.dbf"), pupilFields());
     appendPupils(t, 2);
@@ -282,8 +264,7 @@ TEST(Table, PackAndZapNeedExclusiveUse)
     EXPECT_EQ(t.recordCount(), 2u);
 }
 
-TEST(Table, ReadOnlyOpensRefuseWrites)
-{
+TEST(Table, ReadOnlyOpensRefuseWrites) {
     TempDir dir;
     {
         Table t = Table::create(dir.file("PData.dbf"), pupilFields());
@@ -294,13 +275,13 @@ TEST(Table, ReadOnlyOpensRefuseWrites)
     EXPECT_EQ(errorOf([&] { t.write(r); }).code(), ErrorCode::State);
     EXPECT_EQ(errorOf([&] { t.append(r); }).code(), ErrorCode::State);
     EXPECT_EQ(errorOf([&] { t.setDeleted(1, true); }).code(), ErrorCode::State);
-    EXPECT_EQ(errorOf([&] { Table::open(dir.file("PData.dbf"), {.access = os::Access::ReadOnly, .mode = OpenMode::Exclusive}); })
-                  .code(),
+    EXPECT_EQ(errorOf([&] {
+                  Table::open(dir.file("PData.dbf"), {.access = os::Access::ReadOnly, .mode = OpenMode::Exclusive});
+              }).code(),
               ErrorCode::InvalidArgument);
 }
 
-TEST(Table, FullCommitLevelWritesThrough)
-{
+TEST(Table, FullCommitLevelWritesThrough) {
     TempDir dir;
     Table t = Table::create(dir.file("Counter.dbf"), {field("NEXT_ID", FieldType::Float, 10, 0)},
                             {.mode = OpenMode::Exclusive, .commit = CommitLevel::Full});
@@ -313,8 +294,7 @@ TEST(Table, FullCommitLevelWritesThrough)
     EXPECT_EQ(bytes.size(), 32u + 32 + 1 + 11 + 1);
 }
 
-TEST(Table, CreateRefusesUnsoundFieldLists)
-{
+TEST(Table, CreateRefusesUnsoundFieldLists) {
     TempDir dir;
     struct Case {
         const char *why;
@@ -341,8 +321,7 @@ TEST(Table, CreateRefusesUnsoundFieldLists)
     EXPECT_FALSE(std::filesystem::exists(dir.file("bad.dbf")));
 }
 
-TEST(Table, EncryptedTablesHideTheirRecordsAndNeedThePassword)
-{
+TEST(Table, EncryptedTablesHideTheirRecordsAndNeedThePassword) {
     TempDir dir;
     const std::string name = "Łucja O'Neill-Nguyễn";
     {
@@ -383,8 +362,7 @@ TEST(Table, EncryptedTablesHideTheirRecordsAndNeedThePassword)
 }
 
 // A record rewritten in place must not give away how its two versions differ.
-TEST(Table, ARewrittenShortRecordDoesNotRevealTheXorOfItsVersions)
-{
+TEST(Table, ARewrittenShortRecordDoesNotRevealTheXorOfItsVersions) {
     TempDir dir;
     const std::string path = dir.file("Counter.dbf");
     Table t = Table::create(path, {test::field("NEXT_ID", FieldType::Numeric, 10, 0)}, {.password = "k#r#vbo"});
@@ -413,8 +391,7 @@ TEST(Table, ARewrittenShortRecordDoesNotRevealTheXorOfItsVersions)
     EXPECT_EQ(t.schema()->fields().size(), 1u);
 }
 
-TEST(Table, APlainTableOpensWhateverPasswordIsGiven)
-{
+TEST(Table, APlainTableOpensWhateverPasswordIsGiven) {
     TempDir dir;
     Table::create(dir.file("Schools.dbf"), pupilFields()).close();
     Table t = Table::open(dir.file("Schools.dbf"), {.password = "k#r#vbo"});

@@ -13,13 +13,11 @@ namespace tarlo::dbf::test {
 
 class TempDir {
 public:
-    TempDir()
-    {
+    TempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "tarlo-test-XXXXXX").string();
         path_ = ::mkdtemp(tmpl.data());
     }
-    ~TempDir()
-    {
+    ~TempDir() {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
@@ -33,14 +31,12 @@ private:
     std::string path_;
 };
 
-inline std::vector<unsigned char> readBytes(const std::string &path)
-{
+inline std::vector<unsigned char> readBytes(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline void writeBytes(const std::string &path, const std::vector<unsigned char> &bytes)
-{
+inline void writeBytes(const std::string &path, const std::vector<unsigned char> &bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }

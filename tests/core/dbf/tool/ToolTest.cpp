@@ -35,8 +35,7 @@ struct ToolRun {
     std::string err;
 };
 
-std::string quoted(const std::string &arg)
-{
+std::string quoted(const std::string &arg) {
     std::string q = "'";
     for (char c : arg) {
         if (c == '\'')
@@ -47,11 +46,9 @@ std::string quoted(const std::string &arg)
     return q + "'";
 }
 
-ToolRun tool(const TempDir &dir, const std::vector<std::string> &args)
-{
+ToolRun tool(const TempDir &dir, const std::vector<std::string> &args) {
     std::string line = TARLO_DBF_TOOL;
-    for (const std::string &a : args)
-        line += " " + quoted(a);
+    for (const std::string &a : args) line += " " + quoted(a);
     const std::string errFile = dir.file("stderr.txt");
     line += " 2>" + quoted(errFile);
     ToolRun run;
@@ -62,8 +59,7 @@ ToolRun tool(const TempDir &dir, const std::vector<std::string> &args)
     }
     char buf[4096];
     std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        run.out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) run.out.append(buf, n);
     int status = pclose(p);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream e(errFile);
@@ -74,8 +70,7 @@ ToolRun tool(const TempDir &dir, const std::vector<std::string> &args)
 }
 
 // Reads RFC 4180 text back into rows of cells.
-std::vector<std::vector<std::string>> parseCsv(const std::string &text)
-{
+std::vector<std::vector<std::string>> parseCsv(const std::string &text) {
     std::vector<std::vector<std::string>> rows(1);
     std::string cell;
     bool quoted = false;
@@ -107,8 +102,7 @@ std::vector<std::vector<std::string>> parseCsv(const std::string &text)
 }
 
 // Pupils of a small year table: name, year group, selected, pupil number, date assessed.
-std::string makeYearTable(const TempDir &dir, const std::string &password = {})
-{
+std::string makeYearTable(const TempDir &dir, const std::string &password = {}) {
     const std::string path = dir.file("2011.DBF");
     Table t = Table::create(path,
                             {field("SURNAME", FieldType::Character, 35), field("YEAR_GRP", FieldType::Numeric, 2, 0),
@@ -144,8 +138,7 @@ std::string makeYearTable(const TempDir &dir, const std::string &password = {})
     return path;
 }
 
-TEST(Tool, InfoShowsTheHeaderAndFields)
-{
+TEST(Tool, InfoShowsTheHeaderAndFields) {
     TempDir dir;
     const std::string path = makeYearTable(dir);
     ToolRun r = tool(dir, {"info", dir.file("2011.dbf")});
@@ -155,66 +148,61 @@ TEST(Tool, InfoShowsTheHeaderAndFields)
     localtime_r(&now, &tm);
     char today[16];
     std::strftime(today, sizeof today, "%Y-%m-%d", &tm);
-    EXPECT_EQ(r.out, "File: " + path + "\n"
-                     "Version: 0x03\n"
-                     "Last update: " + today + "\n"
-                     "Records: 5\n"
-                     "Header length: 225\n"
-                     "Record length: 63\n"
-                     "Language driver: 0xF0 (UTF-8)\n"
-                     "Encrypted: no\n"
-                     "Fields: 6\n"
-                     "    1  SURNAME     C     35   0\n"
-                     "    2  YEAR_GRP    N      2   0\n"
-                     "    3  SELECTED    L      1   0\n"
-                     "    4  PUPIL_ID    F     10   0\n"
-                     "    5  ASSESSED    D      8   0\n"
-                     "    6  SCORE       N      6   2\n");
+    EXPECT_EQ(r.out, "File: " + path +
+                         "\n"
+                         "Version: 0x03\n"
+                         "Last update: " +
+                         today +
+                         "\n"
+                         "Records: 5\n"
+                         "Header length: 225\n"
+                         "Record length: 63\n"
+                         "Language driver: 0xF0 (UTF-8)\n"
+                         "Encrypted: no\n"
+                         "Fields: 6\n"
+                         "    1  SURNAME     C     35   0\n"
+                         "    2  YEAR_GRP    N      2   0\n"
+                         "    3  SELECTED    L      1   0\n"
+                         "    4  PUPIL_ID    F     10   0\n"
+                         "    5  ASSESSED    D      8   0\n"
+                         "    6  SCORE       N      6   2\n");
 }
 
-TEST(Tool, DumpWritesCsv)
-{
+TEST(Tool, DumpWritesCsv) {
     TempDir dir;
     const std::string path = makeYearTable(dir);
     ToolRun r = tool(dir, {"dump", path});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "SURNAME,YEAR_GRP,SELECTED,PUPIL_ID,ASSESSED,SCORE\r\n"
-              "Łucja O'Neill-Nguyễn,5,T,1234,20110503,2.50\r\n"
-              "\"Smith, \"\"Jo\"\"\",8,F,7,,-0.25\r\n"
-              "\"Line\r\nbreak\",6,T,99,20101231,10.00\r\n"
-              ",,,,,\r\n");
+    EXPECT_EQ(r.out, "SURNAME,YEAR_GRP,SELECTED,PUPIL_ID,ASSESSED,SCORE\r\n"
+                     "Łucja O'Neill-Nguyễn,5,T,1234,20110503,2.50\r\n"
+                     "\"Smith, \"\"Jo\"\"\",8,F,7,,-0.25\r\n"
+                     "\"Line\r\nbreak\",6,T,99,20101231,10.00\r\n"
+                     ",,,,,\r\n");
     EXPECT_EQ(r.err, "");
 }
 
-TEST(Tool, DumpWithDeletedAddsThemAndAMarkColumn)
-{
+TEST(Tool, DumpWithDeletedAddsThemAndAMarkColumn) {
     TempDir dir;
     const std::string path = makeYearTable(dir);
     ToolRun r = tool(dir, {"dump", path, "--deleted"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "SURNAME,YEAR_GRP,SELECTED,PUPIL_ID,ASSESSED,SCORE,DELETED()\r\n"
-              "Łucja O'Neill-Nguyễn,5,T,1234,20110503,2.50,F\r\n"
-              "\"Smith, \"\"Jo\"\"\",8,F,7,,-0.25,F\r\n"
-              "\"Line\r\nbreak\",6,T,99,20101231,10.00,F\r\n"
-              "Gone,5,T,4,,0.00,T\r\n"
-              ",,,,,,F\r\n");
+    EXPECT_EQ(r.out, "SURNAME,YEAR_GRP,SELECTED,PUPIL_ID,ASSESSED,SCORE,DELETED()\r\n"
+                     "Łucja O'Neill-Nguyễn,5,T,1234,20110503,2.50,F\r\n"
+                     "\"Smith, \"\"Jo\"\"\",8,F,7,,-0.25,F\r\n"
+                     "\"Line\r\nbreak\",6,T,99,20101231,10.00,F\r\n"
+                     "Gone,5,T,4,,0.00,T\r\n"
+                     ",,,,,,F\r\n");
 }
 
-TEST(Tool, DumpFilters)
-{
+TEST(Tool, DumpFilters) {
     TempDir dir;
     const std::string path = makeYearTable(dir);
     struct Case {
         const char *filter;
         std::vector<std::string> ids;
     } cases[] = {
-        {"YEAR_GRP=5.or.YEAR_GRP=8", {"1234", "7"}},
-        {"SELECTED", {"1234", "99"}},
-        {".not.SELECTED", {"7", ""}},
-        {"DTOS(ASSESSED)=SPACE(8)", {"7", ""}},
-        {"PUPIL_ID>100", {"1234"}},
+        {"YEAR_GRP=5.or.YEAR_GRP=8", {"1234", "7"}}, {"SELECTED", {"1234", "99"}}, {".not.SELECTED", {"7", ""}},
+        {"DTOS(ASSESSED)=SPACE(8)", {"7", ""}},      {"PUPIL_ID>100", {"1234"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.filter);
@@ -223,14 +211,12 @@ TEST(Tool, DumpFilters)
         auto rows = parseCsv(r.out);
         ASSERT_FALSE(rows.empty());
         std::vector<std::string> ids;
-        for (std::size_t i = 1; i < rows.size(); ++i)
-            ids.push_back(rows[i].at(3));
+        for (std::size_t i = 1; i < rows.size(); ++i) ids.push_back(rows[i].at(3));
         EXPECT_EQ(ids, c.ids);
     }
 }
 
-TEST(Tool, EvalPrintsOneValuePerRecord)
-{
+TEST(Tool, EvalPrintsOneValuePerRecord) {
     TempDir dir;
     const std::string path = makeYearTable(dir);
     ToolRun r = tool(dir, {"eval", path, "STR(PUPIL_ID,8,0)+IF(SELECTED,\"A\",\"Z\")"});
@@ -242,8 +228,7 @@ TEST(Tool, EvalPrintsOneValuePerRecord)
     EXPECT_EQ(r.out, "20110503\n        \n20101231\n        \n");
 }
 
-TEST(Tool, EncryptedTablesNeedThePassword)
-{
+TEST(Tool, EncryptedTablesNeedThePassword) {
     TempDir dir;
     const std::string path = makeYearTable(dir, "k#r#vbo");
     ToolRun r = tool(dir, {"dump", path});
@@ -262,8 +247,7 @@ TEST(Tool, EncryptedTablesNeedThePassword)
 
 // Encryption changes how records are stored, never what they hold: the same rows dump to the same
 // bytes from a plain and an encrypted table, deleted rows included.
-TEST(Tool, PlainAndEncryptedTablesDumpTheSameBytes)
-{
+TEST(Tool, PlainAndEncryptedTablesDumpTheSameBytes) {
     TempDir plainDir, encryptedDir;
     const std::string plain = makeYearTable(plainDir);
     const std::string encrypted = makeYearTable(encryptedDir, "k#r#vbo");
@@ -279,8 +263,7 @@ TEST(Tool, PlainAndEncryptedTablesDumpTheSameBytes)
     }
 }
 
-TEST(Tool, FaultsGoToStandardErrorWithANonZeroExit)
-{
+TEST(Tool, FaultsGoToStandardErrorWithANonZeroExit) {
     TempDir dir;
     const std::string path = makeYearTable(dir);
     test::writeBytes(dir.file("damaged.dbf"), {0x03, 1, 2, 3});
@@ -303,8 +286,7 @@ TEST(Tool, FaultsGoToStandardErrorWithANonZeroExit)
     };
     for (const Case &c : cases) {
         std::string all;
-        for (const auto &a : c.args)
-            all += a + " ";
+        for (const auto &a : c.args) all += a + " ";
         SCOPED_TRACE(all);
         ToolRun r = tool(dir, c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
@@ -318,8 +300,7 @@ TEST(Tool, FaultsGoToStandardErrorWithANonZeroExit)
 }
 
 // An indexed table: notes of pupils, with character, numeric, date and custom tags.
-std::string makeNotes(const TempDir &dir, const std::string &password = {})
-{
+std::string makeNotes(const TempDir &dir, const std::string &password = {}) {
     const std::string path = dir.file("NOTES.DBF");
     Cursor::create(path,
                    {field("INDEX_DATE", FieldType::Date), field("NOTE", FieldType::Character, 20),
@@ -352,17 +333,14 @@ std::string makeNotes(const TempDir &dir, const std::string &password = {})
     return path;
 }
 
-std::vector<std::string> column(const std::string &csv, std::size_t col)
-{
+std::vector<std::string> column(const std::string &csv, std::size_t col) {
     std::vector<std::string> out;
     auto rows = parseCsv(csv);
-    for (std::size_t i = 1; i < rows.size(); ++i)
-        out.push_back(rows[i].at(col));
+    for (std::size_t i = 1; i < rows.size(); ++i) out.push_back(rows[i].at(col));
     return out;
 }
 
-TEST(Tool, InfoListsTheTags)
-{
+TEST(Tool, InfoListsTheTags) {
     TempDir dir;
     const std::string path = makeNotes(dir);
     ToolRun r = tool(dir, {"info", path});
@@ -376,8 +354,7 @@ TEST(Tool, InfoListsTheTags)
                     "    5  MINE        C     12         0  SPACE(12)  [custom]\n");
 }
 
-TEST(Tool, DumpAndSeekFollowATag)
-{
+TEST(Tool, DumpAndSeekFollowATag) {
     TempDir dir;
     const std::string path = makeNotes(dir);
     struct Case {
@@ -399,8 +376,7 @@ TEST(Tool, DumpAndSeekFollowATag)
     };
     for (const Case &c : cases) {
         std::string all;
-        for (const auto &a : c.args)
-            all += a + " ";
+        for (const auto &a : c.args) all += a + " ";
         SCOPED_TRACE(all);
         ToolRun r = tool(dir, c.args);
         EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -409,8 +385,7 @@ TEST(Tool, DumpAndSeekFollowATag)
     }
 }
 
-TEST(Tool, CheckFindsIndexFaultsAndReindexMendsThem)
-{
+TEST(Tool, CheckFindsIndexFaultsAndReindexMendsThem) {
     TempDir dir;
     const std::string path = makeNotes(dir, "k#r#vbo");
     ToolRun r = tool(dir, {"check", path, "--password", "k#r#vbo"});
@@ -453,8 +428,7 @@ TEST(Tool, CheckFindsIndexFaultsAndReindexMendsThem)
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
 }
 
-TEST(Tool, IndexCommandFaults)
-{
+TEST(Tool, IndexCommandFaults) {
     TempDir dir;
     const std::string path = makeNotes(dir);
     const std::string plain = makeYearTable(dir);
@@ -475,8 +449,7 @@ TEST(Tool, IndexCommandFaults)
     };
     for (const Case &c : cases) {
         std::string all;
-        for (const auto &a : c.args)
-            all += a + " ";
+        for (const auto &a : c.args) all += a + " ";
         SCOPED_TRACE(all);
         ToolRun r = tool(dir, c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
@@ -491,16 +464,14 @@ TEST(Tool, IndexCommandFaults)
 }
 
 // Changes bytes of a file in place.
-void patch(const std::string &path, const std::function<void(std::vector<unsigned char> &)> &change)
-{
+void patch(const std::string &path, const std::function<void(std::vector<unsigned char> &)> &change) {
     std::vector<unsigned char> bytes = test::readBytes(path);
     change(bytes);
     test::writeBytes(path, bytes);
 }
 
 // Changes the tag directory of a plain .nsx and gives it a sound checksum again.
-void patchDirectory(const std::string &nsx, const std::function<void(unsigned char *)> &change)
-{
+void patchDirectory(const std::string &nsx, const std::function<void(unsigned char *)> &change) {
     patch(nsx, [&](std::vector<unsigned char> &b) {
         namespace f = index::format;
         change(b.data());
@@ -510,8 +481,7 @@ void patchDirectory(const std::string &nsx, const std::function<void(unsigned ch
 
 // Damaged and hostile files, one small fixture each, with the message and exit code each gives.
 // "{dir}" in an expected text stands for the fixture's folder.
-TEST(Tool, DamagedFilesGiveAClearMessageAndExitCode)
-{
+TEST(Tool, DamagedFilesGiveAClearMessageAndExitCode) {
     std::list<TempDir> dirs;
     auto notesWith = [&](const std::function<void(const std::string &nsx)> &damage) {
         const TempDir &d = dirs.emplace_back();
@@ -519,7 +489,8 @@ TEST(Tool, DamagedFilesGiveAClearMessageAndExitCode)
         damage(d.file("NOTES.NSX"));
         return notes;
     };
-    auto yearWith = [&](const std::function<void(std::vector<unsigned char> &)> &damage, const std::string &password = {}) {
+    auto yearWith = [&](const std::function<void(std::vector<unsigned char> &)> &damage,
+                        const std::string &password = {}) {
         const TempDir &d = dirs.emplace_back();
         const std::string year = makeYearTable(d, password);
         patch(year, damage);
@@ -545,11 +516,25 @@ TEST(Tool, DamagedFilesGiveAClearMessageAndExitCode)
                  });
              });
          },
-         {}, "reindex", 1, {"is damaged: page ", "belongs to no tag", "cannot be rebuilt without their definitions"}, {}},
-        {"a NUL in a logical field", [&] { return yearWith([&](auto &b) { b[kSelected] = 0; }); }, {}, "check", 1, {},
+         {},
+         "reindex",
+         1,
+         {"is damaged: page ", "belongs to no tag", "cannot be rebuilt without their definitions"},
+         {}},
+        {"a NUL in a logical field",
+         [&] { return yearWith([&](auto &b) { b[kSelected] = 0; }); },
+         {},
+         "check",
+         1,
+         {},
          {"Record 1 of table {dir}/2011.DBF holds \"\\x00\" in field SELECTED"}},
-        {"an encrypted table whose flag was cleared", [&] { return yearWith([](auto &b) { b[15] = 0; }, "k#r#vbo"); },
-         {}, "info", 1, {"is damaged: its header says it is not encrypted, but it holds an encryption block"}, {}},
+        {"an encrypted table whose flag was cleared",
+         [&] { return yearWith([](auto &b) { b[15] = 0; }, "k#r#vbo"); },
+         {},
+         "info",
+         1,
+         {"is damaged: its header says it is not encrypted, but it holds an encryption block"},
+         {}},
         {"an index that does not fit its table",
          [&] {
              const TempDir &d = dirs.emplace_back();
@@ -561,38 +546,78 @@ TEST(Tool, DamagedFilesGiveAClearMessageAndExitCode)
              std::filesystem::copy_file(d.file("saved.nsx"), d.file("LONGER.nsx"));
              return t;
          },
-         {}, "reindex", 1, {"Index file {dir}/LONGER.nsx", "table {dir}/LONGER.dbf", "Tag LONGTAG",
-                            "unknown field LONG at position 1"}, {}},
+         {},
+         "reindex",
+         1,
+         {"Index file {dir}/LONGER.nsx", "table {dir}/LONGER.dbf", "Tag LONGTAG", "unknown field LONG at position 1"},
+         {}},
         {"a tag name that is not text",
          [&] {
              return notesWith([](const std::string &nsx) {
                  patchDirectory(nsx, [](unsigned char *p) { p[index::format::kDirTags + 1] = 0x01; });
              });
          },
-         {}, "check", 1, {"has a name that is not text: \"P\\x01P_DATE\""}, {}},
-        {"text that is not UTF-8", [&] { return yearWith([&](auto &b) { b[kSurname] = 0xFF; }); }, {}, "check", 1, {},
+         {},
+         "check",
+         1,
+         {"has a name that is not text: \"P\\x01P_DATE\""},
+         {}},
+        {"text that is not UTF-8",
+         [&] { return yearWith([&](auto &b) { b[kSurname] = 0xFF; }); },
+         {},
+         "check",
+         1,
+         {},
          {"Record 1 of table {dir}/2011.DBF holds text that is not UTF-8 in field SURNAME"}},
-        {"text that is not UTF-8, dumped", [&] { return yearWith([&](auto &b) { b[kSurname] = 0xFF; }); }, {}, "dump", 0,
-         {}, {"\\xFF\\x81ucja O'Neill"}},
-        {"an expression that starts with a minus sign", [&] { return yearWith([](auto &) {}); }, {"--", "-YEAR_GRP"},
-         "eval", 0, {}, {"-5\n-8\n-6\n0\n"}},
-        {"a minus sign taken for an option", [&] { return yearWith([](auto &) {}); }, {"-YEAR_GRP"}, "eval", 2,
-         {"unknown option -YEAR_GRP for eval (put -- before"}, {}},
-        {"a damaged index header, dumped", [&] { return notesWith(badHeader); }, {}, "dump", 0,
+        {"text that is not UTF-8, dumped",
+         [&] { return yearWith([&](auto &b) { b[kSurname] = 0xFF; }); },
+         {},
+         "dump",
+         0,
+         {},
+         {"\\xFF\\x81ucja O'Neill"}},
+        {"an expression that starts with a minus sign",
+         [&] { return yearWith([](auto &) {}); },
+         {"--", "-YEAR_GRP"},
+         "eval",
+         0,
+         {},
+         {"-5\n-8\n-6\n0\n"}},
+        {"a minus sign taken for an option",
+         [&] { return yearWith([](auto &) {}); },
+         {"-YEAR_GRP"},
+         "eval",
+         2,
+         {"unknown option -YEAR_GRP for eval (put -- before"},
+         {}},
+        {"a damaged index header, dumped",
+         [&] { return notesWith(badHeader); },
+         {},
+         "dump",
+         0,
          {"tarlo-dbf: warning: Index file {dir}/NOTES.NSX is damaged: its tag directory has a bad checksum"},
          {"INDEX_DATE,NOTE,PUPIL_ID\r\n20100105,old,99\r\n"}},
-        {"a damaged index header, listed", [&] { return notesWith(badHeader); }, {}, "info", 0,
-         {"the records follow in natural order"}, {"Records: 4"}},
-        {"a damaged index header, reindexed without definitions", [&] { return notesWith(badHeader); }, {}, "reindex", 1,
-         {"its tags cannot be rebuilt without their definitions"}, {}},
+        {"a damaged index header, listed",
+         [&] { return notesWith(badHeader); },
+         {},
+         "info",
+         0,
+         {"the records follow in natural order"},
+         {"Records: 4"}},
+        {"a damaged index header, reindexed without definitions",
+         [&] { return notesWith(badHeader); },
+         {},
+         "reindex",
+         1,
+         {"its tags cannot be rebuilt without their definitions"},
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fault);
         const std::string file = c.fixture();
         const std::string folder = file.substr(0, file.find_last_of('/'));
         auto expand = [&](std::string text) {
-            for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;)
-                text.replace(at, 5, folder);
+            for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, folder);
             return text;
         };
         std::vector<std::string> args{c.command, file};
@@ -600,20 +625,20 @@ TEST(Tool, DamagedFilesGiveAClearMessageAndExitCode)
         ToolRun r = tool(dirs.back(), args);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err << r.out;
         for (const std::string &want : c.inErr)
-            EXPECT_NE(r.err.find(expand(want)), std::string::npos) << "wanted: " << expand(want) << "\nstderr: " << r.err;
+            EXPECT_NE(r.err.find(expand(want)), std::string::npos)
+                << "wanted: " << expand(want) << "\nstderr: " << r.err;
         for (const std::string &want : c.inOut)
-            EXPECT_NE(r.out.find(expand(want)), std::string::npos) << "wanted: " << expand(want) << "\nstdout: " << r.out;
+            EXPECT_NE(r.out.find(expand(want)), std::string::npos)
+                << "wanted: " << expand(want) << "\nstdout: " << r.out;
         EXPECT_EQ(r.out.find('\xFF'), std::string::npos) << "no raw invalid byte in the output";
     }
 }
 
-TEST(Tool, MessagesQuoteLongExpressionsShort)
-{
+TEST(Tool, MessagesQuoteLongExpressionsShort) {
     TempDir dir;
     const std::string year = makeYearTable(dir);
     std::string expression;
-    while (expression.size() < 120000)
-        expression += "YEAR_GRP+";
+    while (expression.size() < 120000) expression += "YEAR_GRP+";
     expression += ")";
     ToolRun r = tool(dir, {"eval", year, expression});
     EXPECT_EQ(r.exitCode, 1);
@@ -625,8 +650,7 @@ TEST(Tool, MessagesQuoteLongExpressionsShort)
 }
 
 #ifdef TARLO_DBF_WITH_CATALOGUE
-TEST(Tool, ReindexTakesTheCatalogueTagsWhereTheIndexIsUnreadable)
-{
+TEST(Tool, ReindexTakesTheCatalogueTagsWhereTheIndexIsUnreadable) {
     TempDir dir;
     const core::TableDecl *classes = core::findTableByFile("Classes.dbf");
     ASSERT_NE(classes, nullptr);
