@@ -13,7 +13,7 @@
 #include "backup/TfmRestorebackup.h"
 #include "core/AppContext.h"
 #include "core/ui/UserInterface.h"
-#include "shell/actions/ActionRegistry.h"
+#include "core/actions/ActionRegistry.h"
 
 namespace tarlo::backup {
 
@@ -40,7 +40,7 @@ void fillDialogs(BackupWindows &w) {
 
 }  // namespace
 
-void registerBackupActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+void registerBackupActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                            BackupWindows windows) {
     fillDialogs(windows);
 

@@ -13,7 +13,7 @@ class AppContext;
 namespace tarlo::ui {
 class UserInterface;
 }
-namespace tarlo::shell {
+namespace tarlo::actions {
 class ActionRegistry;
 }
 
@@ -40,7 +40,7 @@ inline constexpr const char *kGuestImportRestartText =
     "installation of TARLO must be closed and reopened.\r\rWhen you click 'OK', TARLO will close.  When you log "
     "back in to this TARLO installation, you will be able to access the data you have just imported.";
 
-void registerBackupActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+void registerBackupActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                            BackupWindows windows);
 
 }  // namespace tarlo::backup

@@ -3,7 +3,7 @@
 #include "core/AppContext.h"
 #include "core/DataPaths.h"
 #include "diagnostics/TfmDiagnostics.h"
-#include "shell/actions/ActionRegistry.h"
+#include "core/actions/ActionRegistry.h"
 
 namespace tarlo::diagnostics {
 
@@ -30,7 +30,7 @@ private:
 
 }  // namespace
 
-void registerDiagnosticsActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+void registerDiagnosticsActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                 core::MailComposer &mail, std::function<void()> terminate,
                                 std::function<QWidget *()> parent) {
     actions.setHandler("acDiagnostics", [&ctx, &ui, &mail, terminate, parent] {

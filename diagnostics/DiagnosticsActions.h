@@ -10,7 +10,7 @@ namespace tarlo::core {
 class AppContext;
 class MailComposer;
 }
-namespace tarlo::shell {
+namespace tarlo::actions {
 class ActionRegistry;
 }
 namespace tarlo::ui {
@@ -19,7 +19,7 @@ class UserInterface;
 
 namespace tarlo::diagnostics {
 
-void registerDiagnosticsActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+void registerDiagnosticsActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                 core::MailComposer &mail, std::function<void()> terminate,
                                 std::function<QWidget *()> parent);
 

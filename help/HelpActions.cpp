@@ -4,11 +4,11 @@
 #include "core/ui/UserInterface.h"
 #include "help/GuidanceDocuments.h"
 #include "help/QtHelpSystem.h"
-#include "shell/actions/ActionRegistry.h"
+#include "core/actions/ActionRegistry.h"
 
 namespace tarlo::help {
 
-void registerHelpActions(shell::ActionRegistry &actions, const core::AppContext &ctx, ui::UserInterface &ui,
+void registerHelpActions(actions::ActionRegistry &actions, const core::AppContext &ctx, ui::UserInterface &ui,
                          QtHelpSystem &help, core::DesktopOpener &opener) {
     actions.setHandler("acHelpContents", [&help] { help.ShowTableOfContents(); });
     actions.setHandler("acHelpSearch", [&help] { help.ShowSearch(); });

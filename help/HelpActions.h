@@ -6,7 +6,7 @@ namespace tarlo::core {
 class AppContext;
 class DesktopOpener;
 }
-namespace tarlo::shell {
+namespace tarlo::actions {
 class ActionRegistry;
 }
 namespace tarlo::ui {
@@ -17,7 +17,7 @@ namespace tarlo::help {
 
 class QtHelpSystem;
 
-void registerHelpActions(shell::ActionRegistry &actions, const core::AppContext &ctx, ui::UserInterface &ui,
+void registerHelpActions(actions::ActionRegistry &actions, const core::AppContext &ctx, ui::UserInterface &ui,
                          QtHelpSystem &help, core::DesktopOpener &opener);
 
 }  // namespace tarlo::help

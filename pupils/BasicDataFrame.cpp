@@ -10,7 +10,7 @@
 #include "core/pupildata/PupilChecks.h"
 #include "core/pupildata/PupilDataHandlers.h"
 #include "core/ui/UserInterface.h"
-#include "setup/ClassList.h"
+#include "settings/ClassList.h"
 
 namespace tarlo::pupils {
 
@@ -67,7 +67,7 @@ void BasicDataFrame::InitialiseBasicDataFrame(PupilWindowHost &host) {
 
 void BasicDataFrame::rebuildClassItems() {
     core::TableComponent &classes = ctx_.dmPupilData.taClassList;
-    if (classes.isOpen()) setup::rebuildClassCodeList(classes, ctx_.lookups.ClassCodeList);
+    if (classes.isOpen()) settings::rebuildClassCodeList(classes, ctx_.lookups.ClassCodeList);
     classItems_ = ctx_.lookups.ClassCodeList;
 }
 

@@ -13,8 +13,8 @@
 #include "pupils/additional/AdditionalReports.h"
 #include "pupils/additional/TfmNotesBrowser.h"
 #include "pupils/additional/TfrmAdditionalData.h"
-#include "setup/TfmGetSchoolNum.h"
-#include "shell/actions/ActionRegistry.h"
+#include "settings/TfmGetSchoolNum.h"
+#include "core/actions/ActionRegistry.h"
 
 namespace tarlo::pupils {
 
@@ -62,7 +62,7 @@ struct PupilWindowHolder {
             else
                 QApplication::restoreOverrideCursor();
         };
-        l.runSchoolDialog = setup::qtSchoolDialog(services.parent);
+        l.runSchoolDialog = settings::qtSchoolDialog(services.parent);
         l.setHintHidePause = [this](int ms) { hintPause = ms; };
         l.showWindow = [this](const PupilWindowModes &modes) {
             TfmData2 &w = get();
@@ -79,7 +79,7 @@ struct PupilWindowHolder {
 
 }  // namespace
 
-void registerPupilActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+void registerPupilActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                           PupilWindowServices services) {
     if (!services.parts.listPanel)
         services.parts.listPanel = [&ctx, &ui] { return std::make_unique<QtPupilListPanel>(ctx, ui); };

@@ -16,7 +16,7 @@ class PupilDataHandlers;
 namespace tarlo::ui {
 class UserInterface;
 }
-namespace tarlo::shell {
+namespace tarlo::actions {
 class ActionRegistry;
 }
 
@@ -31,7 +31,7 @@ struct PupilWindowServices {
     PupilWindowParts parts;
 };
 
-void registerPupilActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+void registerPupilActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                           PupilWindowServices services);
 
 }  // namespace tarlo::pupils

@@ -5,7 +5,7 @@
 #include "core/pupildata/YearTables.h"
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
-#include "setup/ClassList.h"
+#include "settings/ClassList.h"
 
 namespace tarlo::pupils {
 
@@ -55,7 +55,7 @@ void openPupilWindowTables(core::AppContext &ctx, bool vornIdLookup) {
     openAt(ctx.dmComparative.taPercentiles, "NEEDSUBJYR");
     openAt(ctx.dmComparative.taPercentilesFitted, "NEEDSUBJYR");
     openAt(ctx.dmComparative.taAverages, "NEED_YEAR");
-    setup::openClassList(ctx);
+    settings::openClassList(ctx);
     if (!ctx.dmLookup.taStdQualTypes.isOpen()) ctx.dmLookup.taStdQualTypes.open();
     if (!pd.taUserQualTypes.isOpen()) pd.taUserQualTypes.open();
     if (!pd.taEvidence.isOpen()) pd.taEvidence.open();
@@ -101,7 +101,7 @@ void ShowPupilDataWindow(core::AppContext &ctx, ui::UserInterface &ui, const Pup
     const bool la = ctx.installation.LaModule;
     if (la && !vornIdLookup) {
         busy(false);
-        if (!setup::chooseSchool(ctx, setup::kShowDataSchoolCaption, launch.runSchoolDialog)) return;
+        if (!settings::chooseSchool(ctx, settings::kShowDataSchoolCaption, launch.runSchoolDialog)) return;
         busy(true);
         if (!schoolHasRows(ctx)) {
             busy(false);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "pupils/PupilFrame.h"
-#include "setup/GetSchoolNum.h"
+#include "settings/GetSchoolNum.h"
 
 namespace tarlo::core {
 class AppContext;
@@ -26,7 +26,7 @@ struct PupilWindowLaunch {
     // The hourglass while the window is prepared.
     std::function<void(bool busy)> busyCursor;
     // The LA school choice dialog (Cancel gives false).
-    setup::RunSchoolDialog runSchoolDialog;
+    settings::RunSchoolDialog runSchoolDialog;
     // Shows the per-pupil window modally with these modes, returning when it closes.
     std::function<void(const PupilWindowModes &modes)> showWindow;
     // How long a hint stays up (ms).

@@ -12,7 +12,7 @@
 #include "core/ui/UserInterface.h"
 #include "platform/qt/ByteLimitedEdit.h"
 #include "platform/qt/QtText.h"
-#include "setup/ClassList.h"
+#include "settings/ClassList.h"
 
 namespace tarlo::pupils {
 
@@ -108,7 +108,7 @@ bool runClassDialog(core::AppContext &ctx, ui::UserInterface &ui, ClassDialogMod
 }
 
 std::string newClassCode(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent) {
-    setup::rebuildClassCodeList(ctx.dmPupilData.taClassList, ctx.lookups.ClassCodeList);
+    settings::rebuildClassCodeList(ctx.dmPupilData.taClassList, ctx.lookups.ClassCodeList);
     ClassDlg logic(ctx, ui, ClassDialogMode::Add);
     TfmClassDlg dialog(logic, parent);
     if (dialog.exec() != QDialog::Accepted) return {};

@@ -1,7 +1,7 @@
 #pragma once
 // `TfmClassDlg`: the class code box with Save and Cancel over ClassDlg, centred on the screen.
 //
-// Openers: the class-code list (through setup::ListEditors::classDialog, see
+// Openers: the class-code list (through settings::ListEditors::classDialog, see
 // classListEditor below) and the "New class..." buttons (newClassCode).
 
 #include <functional>

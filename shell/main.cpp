@@ -83,7 +83,7 @@ int main(int argc, char **argv) {
         if (mainWindow) mainWindow->close();
         QCoreApplication::quit();
     };
-    const std::unique_ptr<shell::ActionRegistry> actions = shell::makeProgramActions(
+    const std::unique_ptr<actions::ActionRegistry> actions = shell::makeProgramActions(
         ctx, ui, session, loginHost, [&mainWindow] { return mainWindow; }, std::move(features));
     std::unique_ptr<shell::TfmTarloMainForm> mainForm;
     parts.confirmIdentity = [&](std::string_view mode) {

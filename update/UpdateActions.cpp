@@ -6,12 +6,12 @@
 #include "core/IniFile.h"
 #include "core/base/DayNumber.h"
 #include "core/tables/TableUtilities.h"
-#include "shell/actions/ActionRegistry.h"
+#include "core/actions/ActionRegistry.h"
 #include "update/TfmUpdate.h"
 
 namespace tarlo::update {
 
-void registerUpdateActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+void registerUpdateActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                            core::DesktopOpener &opener, std::string version, std::function<void()> terminate,
                            std::function<QWidget *()> parent) {
     // One fetcher for the run: the proxy values typed once are kept in memory until the program ends.

@@ -11,7 +11,7 @@ namespace tarlo::core {
 class AppContext;
 class DesktopOpener;
 }
-namespace tarlo::shell {
+namespace tarlo::actions {
 class ActionRegistry;
 }
 namespace tarlo::ui {
@@ -22,7 +22,7 @@ namespace tarlo::update {
 
 // `version` is the running program's; `terminate` ends the program after a manual update was
 // recorded; `parent` gives the window the dialog opens over.
-void registerUpdateActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+void registerUpdateActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                            core::DesktopOpener &opener, std::string version, std::function<void()> terminate,
                            std::function<QWidget *()> parent);
 

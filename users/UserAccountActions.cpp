@@ -1,13 +1,13 @@
 #include "users/UserAccountActions.h"
 
 #include "core/modules/TableComponent.h"
-#include "shell/actions/ActionRegistry.h"
+#include "core/actions/ActionRegistry.h"
 #include "users/TfmUserList.h"
 #include "users/UserList.h"
 
 namespace tarlo::users {
 
-void registerUserAccountActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+void registerUserAccountActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                 UserAccountWindows windows) {
     actions.setHandler("acUsers", [&ctx, &ui, windows] {
         maintainUserAccounts(ctx, ui, windows.verifyUser, [&](core::TableComponent &users) {

@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace tarlo::shell {
+namespace tarlo::actions {
 class ActionRegistry;
 }
 
@@ -22,7 +22,7 @@ struct UserAccountWindows {
     std::function<QWidget *()> parent;  // of the account list
 };
 
-void registerUserAccountActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+void registerUserAccountActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                 UserAccountWindows windows);
 
 }  // namespace tarlo::users

@@ -73,9 +73,9 @@ bool runQualTypeDialog(UserQualTypeDlg &logic) {
     return dialog.exec() == QDialog::Accepted;
 }
 
-setup::ListEditor qualTypeListEditor(core::AppContext &ctx, ui::UserInterface &ui) {
+settings::ListEditor qualTypeListEditor(core::AppContext &ctx, ui::UserInterface &ui) {
     return [&ctx, &ui](const std::string &mode) {
-        UserQualTypeDlg logic(ctx, ui, mode == setup::kAddMode ? EditorMode::Add : EditorMode::Edit);
+        UserQualTypeDlg logic(ctx, ui, mode == settings::kAddMode ? EditorMode::Add : EditorMode::Edit);
         return runQualTypeDialog(logic);
     };
 }

@@ -8,7 +8,7 @@
 #include <QDialog>
 
 #include "pupils/additional/UserQualTypeDlg.h"
-#include "setup/ListEditors.h"
+#include "settings/ListEditors.h"
 
 class QLineEdit;
 class QPushButton;
@@ -38,6 +38,6 @@ private:
 bool runQualTypeDialog(UserQualTypeDlg &logic);
 
 // The editor the settings list of qualification types opens, in the mode it asks for.
-setup::ListEditor qualTypeListEditor(core::AppContext &ctx, ui::UserInterface &ui);
+settings::ListEditor qualTypeListEditor(core::AppContext &ctx, ui::UserInterface &ui);
 
 }  // namespace tarlo::pupils

@@ -18,9 +18,9 @@
 #include "pupils/browser/TfmBrowse.h"
 #include "pupils/evidence/EvidenceActions.h"
 #include "reports/dispatch/ContextReportTables.h"
-#include "setup/ClassList.h"
-#include "shell/actions/ActionFrames.h"
-#include "shell/actions/ActionRegistry.h"
+#include "settings/ClassList.h"
+#include "core/actions/ActionFrames.h"
+#include "core/actions/ActionRegistry.h"
 
 namespace tarlo::pupils {
 
@@ -83,16 +83,16 @@ std::string deletePupilQuestion(const core::AppContext &ctx) {
 
 }  // namespace
 
-void registerBrowserActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                             BrowserWindows windows) {
     auto w = std::make_shared<BrowserWindows>(std::move(windows));
     auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };
     // The basic data dialog on the browser's current row.
     auto basicData = [&ctx, &ui, w, parent](BasicDataMode mode) {
         core::PupilDataHandlers *handlers = w->handlers ? w->handlers() : nullptr;
-        if (mode != BasicDataMode::EditUpn && !ctx.dmPupilData.taClassList.isOpen()) setup::openClassList(ctx);
+        if (mode != BasicDataMode::EditUpn && !ctx.dmPupilData.taClassList.isOpen()) settings::openClassList(ctx);
         if (ctx.dmPupilData.taClassList.isOpen()) {
-            setup::ClassList classes(ctx, ui, ctx.dmPupilData.taClassList, {});
+            settings::ClassList classes(ctx, ui, ctx.dmPupilData.taClassList, {});
             classes.rebuildClassCodeList();
         }
         BasicData logic(ctx, ui, handlers, mode);
@@ -123,7 +123,7 @@ void registerBrowserActions(shell::ActionRegistry &actions, core::AppContext &ct
         core::OpenYearTables(ctx);
         openOrdered(ctx.dmPupilData.taPupils, "PUPIL_ID");
         openOrdered(ctx.dmPupilData.taMinus0Edit, "SCHNAMEPUP");
-        setup::openClassList(ctx);
+        settings::openClassList(ctx);
         BrowseServices services;
         services.basicData = basicData;
         showBrowser(BrowseMode::Browse, std::move(services));
@@ -235,7 +235,7 @@ void registerBrowserActions(shell::ActionRegistry &actions, core::AppContext &ct
             return dialog.exec() == QDialog::Accepted;
         });
         core::RollForwardPupilData(
-            ctx, ui, leavers, core::standardBulkWriteSteps(ctx, ui, [&ui] { return shell::ConfirmExclusiveUse(ui); }));
+            ctx, ui, leavers, core::standardBulkWriteSteps(ctx, ui, [&ui] { return actions::ConfirmExclusiveUse(ui); }));
     });
 }
 

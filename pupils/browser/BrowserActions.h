@@ -14,7 +14,7 @@ class PupilDataHandlers;
 namespace tarlo::ui {
 class UserInterface;
 }
-namespace tarlo::shell {
+namespace tarlo::actions {
 class ActionRegistry;
 }
 
@@ -35,7 +35,7 @@ struct BrowserWindows {
     std::function<bool(const std::string &mode, const std::string &year, const std::string &file)> evidenceForm;
 };
 
-void registerBrowserActions(shell::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                             BrowserWindows windows);
 
 }  // namespace tarlo::pupils

@@ -31,8 +31,8 @@
 #include "reports/defs/PupilReports.h"
 #include "reports/qt/ReportPrinter.h"
 #include "reports/qt/TfmEvidenceReportDialog.h"
-#include "setup/SetupActions.h"
-#include "shell/actions/StandardActions.h"
+#include "settings/SettingsActions.h"
+#include "core/actions/StandardActions.h"
 #include "shell/login/Login.h"
 #include "update/UpdateActions.h"
 #include "users/UserAccountActions.h"
@@ -47,7 +47,7 @@ namespace {
 // The System menu's reindex and pack, inside their exclusive frames (which close every module and
 // release the system lock afterwards). After a reindex the school's key stages, NC years and classes
 // are read again from the freshly indexed tables.
-void registerTableActions(ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui) {
+void registerTableActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui) {
     actions.setHandler("acPack", [&ctx, &ui] { core::PackDatabase(ctx, ui); });
     actions.setHandler("acReindex", [&ctx, &ui] {
         if (!core::ReindexAllTables(ctx, ui)) return;
@@ -76,11 +76,11 @@ void runEvidenceReport(core::AppContext &ctx, ui::UserInterface &ui, const std::
 
 }  // namespace
 
-std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::UserInterface &ui, LoginSession &session,
+std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::UserInterface &ui, LoginSession &session,
                                                    LoginHost &host, std::function<QWidget *()> parent,
                                                    FeatureServices features) {
-    auto actions = std::make_unique<ActionRegistry>(ctx, ui, standardFrameServices(ctx, ui));
-    declareStandardActions(*actions);
+    auto actions = std::make_unique<actions::ActionRegistry>(ctx, ui, actions::standardFrameServices(ctx, ui));
+    actions::declareStandardActions(*actions);
     registerTableActions(*actions, ctx, ui);
 
     // The named-report dispatcher; each feature registers its report forms on it.
@@ -104,17 +104,17 @@ std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::Us
     accounts.parent = parent;
     users::registerUserAccountActions(*actions, ctx, ui, std::move(accounts));
 
-    setup::SetupWindows settings;
+    settings::SettingsWindows settings;
     settings.parent = parent;
     settings.yearView = features.yearView;
     settings.configureMainMenus = features.configureMainMenus;
     settings.editors.qualTypeDialog = pupils::qualTypeListEditor(ctx, ui);
     settings.editors.classDialog = [&ctx, &ui, parent](const std::string &mode) {
         return pupils::runClassDialog(
-            ctx, ui, mode == setup::kAddMode ? pupils::ClassDialogMode::Add : pupils::ClassDialogMode::Edit,
+            ctx, ui, mode == settings::kAddMode ? pupils::ClassDialogMode::Add : pupils::ClassDialogMode::Edit,
             parent ? parent() : nullptr);
     };
-    setup::registerSetupActions(*actions, ctx, ui, std::move(settings));
+    settings::registerSettingsActions(*actions, ctx, ui, std::move(settings));
 
     // The per-pupil window. Its frames and its list and header panels are given here as their
     // features come: pupil.parts.frames.add(pupils::FrameSlot::..., maker).

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/actions/ActionRegistry.h"
+#include "core/actions/ActionRegistry.h"
 
 class QWidget;
 
@@ -52,7 +52,7 @@ struct FeatureServices {
 };
 
 // `parent` gives the window the features' windows open over (the main window once it exists).
-std::unique_ptr<ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::UserInterface &ui, LoginSession &session,
+std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::UserInterface &ui, LoginSession &session,
                                                    LoginHost &host, std::function<QWidget *()> parent,
                                                    FeatureServices features = {});
 

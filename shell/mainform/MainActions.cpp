@@ -225,12 +225,4 @@ const std::vector<std::string_view> &toolBarActions() {
     return bar;
 }
 
-std::string notAvailableText(std::string_view caption) {
-    std::string plain;
-    for (char c : caption)
-        if (c != '&') plain += c;
-    while (plain.ends_with('.')) plain.pop_back();
-    return "\"" + plain + "\" is not available in this version of TARLO.";
-}
-
 }  // namespace tarlo::shell

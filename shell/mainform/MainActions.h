@@ -1,7 +1,7 @@
 #pragma once
 // Every action of the main window, its menus and its tool bar, as data: the Qt window builds its
 // menus from these tables and the menu rules address the actions by name. How each action is
-// guarded and what runs is the action registry's (shell/actions).
+// guarded and what runs is the action registry's (core/actions).
 
 #include <string>
 #include <string_view>
@@ -37,7 +37,5 @@ const std::vector<MenuEntry> &mainMenus();
 // The tool bar: action names, empty for a separator.
 const std::vector<std::string_view> &toolBarActions();
 
-// What an action without a handler tells the user.
-std::string notAvailableText(std::string_view caption);
 
 }  // namespace tarlo::shell

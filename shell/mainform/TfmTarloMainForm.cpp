@@ -18,13 +18,14 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "core/actions/StandardActions.h"
 #include "core/AppContext.h"
 #include "core/maintenance/ScoreConversion.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/ui/UserInterface.h"
 #include "shell/mainform/TfmAboutBox.h"
 #include "shell/mainform/TfmNewsletterSubscriptionDialog.h"
-#include "shell/actions/ActionFrames.h"
+#include "core/actions/ActionFrames.h"
 #include "shell/mainform/TfmWelcome.h"
 #include "platform/qt/QtText.h"
 
@@ -47,7 +48,7 @@ QIcon iconFor(std::string_view name) {
 
 }  // namespace
 
-TfmTarloMainForm::TfmTarloMainForm(core::AppContext &ctx, ui::UserInterface &ui, ActionRegistry &actions,
+TfmTarloMainForm::TfmTarloMainForm(core::AppContext &ctx, ui::UserInterface &ui, actions::ActionRegistry &actions,
                                    std::string version, QWidget *parent)
     : QMainWindow(parent), ctx_(ctx), ui_(ui), registry_(actions), version_(std::move(version)), logic_(ctx, ui) {
     setObjectName(QStringLiteral("TfmTarloMainForm"));
@@ -216,7 +217,7 @@ void TfmTarloMainForm::showEvent(QShowEvent *event) {
         services.showWelcome = [this] { showWelcome(); };
         services.convertScoringScheme = [this] {
             return core::ConvertToNewScoringScheme(
-                ctx_, ui_, core::standardBulkWriteSteps(ctx_, ui_, [this] { return ConfirmExclusiveUse(ui_); }));
+                ctx_, ui_, core::standardBulkWriteSteps(ctx_, ui_, [this] { return actions::ConfirmExclusiveUse(ui_); }));
         };
         services.terminate = [this] {
             close();
@@ -315,7 +316,7 @@ void TfmTarloMainForm::openWebPage(const std::string &name) {
 
 void TfmTarloMainForm::execute(const std::string &name) {
     QAction *a = action(name);
-    const ActionGuard *guard = registry_.guard(name);
+    const actions::ActionGuard *guard = registry_.guard(name);
     // A launcher is disabled while it runs, so a second click cannot start it again.
     const bool markBusy = guard && guard->busy && a;
     const bool wasEnabled = a && a->isEnabled();
@@ -333,11 +334,11 @@ void TfmTarloMainForm::execute(const std::string &name) {
         }
     } after{*this, a, markBusy, wasEnabled, guard && guard->refreshesMenus};
 
-    if (registry_.run(name) != ActionRegistry::Outcome::NoHandler) return;
+    if (registry_.run(name) != actions::ActionRegistry::Outcome::NoHandler) return;
     // Nothing happens silently: an action whose routine this version lacks says so.
     const ActionDef *d = findAction(name);
     ui_.inform(ui::MessageKind::Information,
-               notAvailableText(a ? a->text().toStdString() : std::string(d ? d->caption : name)),
+               actions::notAvailableText(a ? a->text().toStdString() : std::string(d ? d->caption : name)),
                d ? d->helpContext : 0);
 }
 

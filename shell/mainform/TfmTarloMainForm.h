@@ -9,7 +9,7 @@
 #include <QMainWindow>
 
 #include "core/conversions/EffectiveYear.h"
-#include "shell/actions/ActionRegistry.h"
+#include "core/actions/ActionRegistry.h"
 #include "shell/mainform/MainActions.h"
 #include "shell/mainform/MainFormLogic.h"
 
@@ -26,7 +26,7 @@ class TfmTarloMainForm : public QMainWindow, public core::YearView {
 public:
     // Every menu item runs its action through `actions`; the window gives it its own handlers
     // (exit, about, web pages) and takes them back when it closes.
-    TfmTarloMainForm(core::AppContext &ctx, ui::UserInterface &ui, ActionRegistry &actions, std::string version,
+    TfmTarloMainForm(core::AppContext &ctx, ui::UserInterface &ui, actions::ActionRegistry &actions, std::string version,
                      QWidget *parent = nullptr);
     ~TfmTarloMainForm() override;
 
@@ -68,7 +68,7 @@ private:
 
     core::AppContext &ctx_;
     ui::UserInterface &ui_;
-    ActionRegistry &registry_;
+    actions::ActionRegistry &registry_;
     std::string version_;
     MainFormLogic logic_;
     std::map<std::string, QAction *, std::less<>> actions_;

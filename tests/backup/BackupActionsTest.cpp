@@ -5,14 +5,14 @@
 #include "backup/BackupActions.h"
 #include "backup/ImpExpGuestData.h"
 #include "backup/RestoreBackup.h"
-#include "shell/actions/ActionRegistry.h"
-#include "shell/actions/StandardActions.h"
+#include "core/actions/ActionRegistry.h"
+#include "core/actions/StandardActions.h"
 #include "tests/core/archive/ArchiveTestSupport.h"
 
 namespace tarlo::backup {
 namespace {
 
-using shell::ActionRegistry;
+using actions::ActionRegistry;
 using shell::test::snapshot;
 using ui::Button;
 
@@ -27,10 +27,10 @@ struct Program {
         tarlo::test::ScriptedUserInterface startupUi;
         shell::MainFormStartup startup(ctx, startupUi, tree.startupOptions());
         EXPECT_TRUE(startup.FormCreate());
-        shell::FrameServices services = shell::standardFrameServices(ctx, ui);
+        actions::FrameServices services = actions::standardFrameServices(ctx, ui);
         if (!lockWorks) services.lock = [](core::TDataAreas, const std::string &) { return false; };
         actions = std::make_unique<ActionRegistry>(ctx, ui, services);
-        shell::declareStandardActions(*actions);
+        actions::declareStandardActions(*actions);
         BackupWindows w;
         w.homeFolder = tree.box.at("home");
         w.terminate = [this] { ++terminated; };

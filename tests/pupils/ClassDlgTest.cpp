@@ -7,15 +7,15 @@
 
 #include "core/modules/TableComponent.h"
 #include "pupils/ClassDlg.h"
-#include "setup/ClassList.h"
-#include "tests/setup/SetupFixture.h"
+#include "settings/ClassList.h"
+#include "tests/settings/SettingsFixture.h"
 
 namespace tarlo::pupils::test {
 namespace {
 
-using setup::test::appendRow;
-using setup::test::ScriptedUserInterface;
-using setup::test::StartedTree;
+using settings::test::appendRow;
+using settings::test::ScriptedUserInterface;
+using settings::test::StartedTree;
 using shell::test::column;
 using shell::test::number;
 using shell::test::text;
@@ -44,13 +44,13 @@ struct ClassWorld {
             appendRow(year, {{"PUPIL_ID", number(pupil++)}, {"SCHOOL_NUM", text(school)}, {"CLASS", text(code)}});
         if (std::filesystem::exists(earlier))
             appendRow(earlier, {{"PUPIL_ID", number(900001)}, {"SCHOOL_NUM", text(kOwn)}, {"CLASS", text("3a")}});
-        setup::openClassList(ctx);
+        settings::openClassList(ctx);
         rebuild();
     }
     ~ClassWorld() { ctx.dmPupilData.taClassList.close(); }
 
     core::TableComponent &list() { return ctx.dmPupilData.taClassList; }
-    void rebuild() { setup::rebuildClassCodeList(list(), ctx.lookups.ClassCodeList); }
+    void rebuild() { settings::rebuildClassCodeList(list(), ctx.lookups.ClassCodeList); }
     bool positionOn(const std::string &code) {
         for (list().first(); !list().eof(); list().next())
             if (core::trimmedText(list(), "CLASS") == code) return true;

@@ -24,7 +24,7 @@
 #include "pupils/TfmData2.h"
 #include "pupils/TfrmBasicData.h"
 #include "pupils/TfrmKeyStage4Data.h"
-#include "setup/ClassList.h"
+#include "settings/ClassList.h"
 #include "tests/pupils/PupilTreeFixture.h"
 
 namespace tarlo::pupils::test {
@@ -58,7 +58,7 @@ struct FramesWindow {
         parts.headerPanel = [&t] { return std::make_unique<QtPupilHeaderPanel>(t.ctx); };
         parts.frames.add(FrameSlot::BasicData, [this, &t, newClass] {
             auto f = std::make_unique<TfrmBasicData>(t.ctx, t.ui, t.handlers(), [&t, newClass] {
-                setup::rebuildClassCodeList(t.ctx.dmPupilData.taClassList, t.ctx.lookups.ClassCodeList);
+                settings::rebuildClassCodeList(t.ctx.dmPupilData.taClassList, t.ctx.lookups.ClassCodeList);
                 ClassDlg dialog(t.ctx, t.ui, ClassDialogMode::Add);
                 dialog.edClassChange(newClass);
                 return dialog.bbOKClick() ? dialog.savedCode() : std::string();
@@ -183,7 +183,7 @@ TEST(PupilFramesQt, ClassDialogPictures) {
     t.ctx.years.HistoryYearCount = 1;
     t.ctx.audit.CurrentAuditMethod = 1;
     openPupilWindowTables(t.ctx, false);
-    setup::rebuildClassCodeList(t.ctx.dmPupilData.taClassList, t.ctx.lookups.ClassCodeList);
+    settings::rebuildClassCodeList(t.ctx.dmPupilData.taClassList, t.ctx.lookups.ClassCodeList);
     {
         ClassDlg logic(t.ctx, t.ui, ClassDialogMode::Add);
         TfmClassDlg dialog(logic);

@@ -13,7 +13,7 @@
 #include "pupils/BasicDataFrame.h"
 #include "pupils/ClassDlg.h"
 #include "pupils/KeyStage4Data.h"
-#include "setup/ClassList.h"
+#include "settings/ClassList.h"
 #include "tests/core/audit/PupilDataWorld.h"
 #include "tests/pupils/PupilWindowStubs.h"
 
@@ -250,7 +250,7 @@ struct BasicWorld {
         w.useMethod("AUD_ManualEdit");
         pd.taMinus0.open();
         pd.taMinus0.setOrder("PUPIL_ID");
-        setup::openClassList(w.ctx);
+        settings::openClassList(w.ctx);
         PupilFrames frames = stubFrames(log);
         frames.add(FrameSlot::BasicData,
                    [this] { return std::make_unique<LogicFrame<BasicDataFrame>>(basic, w.ctx, w.ui); });

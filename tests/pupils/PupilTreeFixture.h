@@ -30,7 +30,7 @@ struct PupilTree {
         PupilWindowLaunch l;
         l.enableBrowseActions = [this](bool on) { enabled.push_back(on); };
         l.busyCursor = [this](bool on) { busy = on; };
-        l.runSchoolDialog = [this](setup::GetSchoolNum &dialog) {
+        l.runSchoolDialog = [this](settings::GetSchoolNum &dialog) {
             if (chosenSchool.empty()) return false;
             dialog.edSchoolNumChange(chosenSchool);
             return dialog.bbOKClick();

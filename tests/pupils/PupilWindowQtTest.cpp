@@ -20,8 +20,8 @@
 #include "pupils/QtPupilListPanel.h"
 #include "pupils/PupilActions.h"
 #include "pupils/TfmData2.h"
-#include "shell/actions/ActionRegistry.h"
-#include "shell/actions/StandardActions.h"
+#include "core/actions/ActionRegistry.h"
+#include "core/actions/StandardActions.h"
 #include "tests/pupils/PupilTreeFixture.h"
 
 namespace tarlo::pupils::test {
@@ -208,14 +208,14 @@ TEST(PupilWindowQt, ActionsRunInTheirFrame) {
     PupilTree t;
     ASSERT_TRUE(t.started);
     int lockChecks = 0;
-    shell::FrameServices services;
+    actions::FrameServices services;
     services.stillLocked = [&] {
         ++lockChecks;
         return false;
     };
     services.closeAll = [&] { core::CloseAllDataModules(t.ctx); };
-    shell::ActionRegistry actions(t.ctx, t.ui, services);
-    shell::declareStandardActions(actions);
+    actions::ActionRegistry actions(t.ctx, t.ui, services);
+    actions::declareStandardActions(actions);
     PupilWindowServices pupil;
     pupil.handlers = [&t] { return t.handlers(); };
     registerPupilActions(actions, t.ctx, t.ui, std::move(pupil));
@@ -224,7 +224,7 @@ TEST(PupilWindowQt, ActionsRunInTheirFrame) {
 
     // No earlier years: acBrowseHistory only informs and takes no lock.
     t.ctx.years.HistoryYearCount = 0;
-    EXPECT_EQ(actions.run("acBrowseHistory"), shell::ActionRegistry::Outcome::Ended);
+    EXPECT_EQ(actions.run("acBrowseHistory"), actions::ActionRegistry::Outcome::Ended);
     EXPECT_EQ(lockChecks, 0);
     ASSERT_EQ(t.ui.messages().size(), 1u);
     EXPECT_EQ(t.ui.lastMessage().text, kHistoryNotSetUp);
@@ -236,7 +236,7 @@ TEST(PupilWindowQt, ActionsRunInTheirFrame) {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *window = qobject_cast<TfmData2 *>(w); window && window->isVisible()) window->reject();
     });
-    EXPECT_EQ(actions.run("acBrowse"), shell::ActionRegistry::Outcome::Ran);
+    EXPECT_EQ(actions.run("acBrowse"), actions::ActionRegistry::Outcome::Ran);
     ASSERT_GE(methodInside, 0);
     EXPECT_EQ(t.ctx.audit.AuditMethodList.at(static_cast<std::size_t>(methodInside)), "AUD_ManualEdit");
     EXPECT_EQ(t.ctx.audit.CurrentAuditMethod, core::AUD_Undefined);

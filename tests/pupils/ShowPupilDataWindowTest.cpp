@@ -6,7 +6,7 @@
 #include "core/modules/TableAccess.h"
 #include "core/tables/TableUtilities.h"
 #include "tests/pupils/PupilTreeFixture.h"
-#include "tests/setup/SetupFixture.h"
+#include "tests/settings/SettingsFixture.h"
 
 namespace tarlo::pupils::test {
 namespace {
@@ -98,7 +98,7 @@ TEST(ShowPupilDataWindow, LaChoosesTheSchoolFirst) {
     EXPECT_TRUE(t.ui.messages().empty());
 
     // A school without pupil rows.
-    setup::test::appendRow(t.tree.data("Data/LKP/Schools.dbf"), {{"SCHOOL_NUM", dbf::Value::text("9990001")},
+    settings::test::appendRow(t.tree.data("Data/LKP/Schools.dbf"), {{"SCHOOL_NUM", dbf::Value::text("9990001")},
                                                                  {"NAME", dbf::Value::text("Orchard Lane School")},
                                                                  {"TYPE", dbf::Value::text("Special school")}});
     t.chosenSchool = "9990001";

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/setup/SetupFixture.h"
+#include "tests/settings/SettingsFixture.h"
 #include "validation/ErrorList.h"
 #include "validation/Validate.h"
 #include "validation/ValidationDataSet.h"
 
 namespace tarlo::validation::test {
 
-using setup::test::StartedTree;
+using settings::test::StartedTree;
 using ::tarlo::test::ScriptedUserInterface;
 
 // What the list showed each time it was shown, and the button that closed it.

@@ -13,8 +13,8 @@
 
 #include "pupils/browser/BasicData.h"
 #include "pupils/browser/BrowserActions.h"
-#include "shell/actions/ActionRegistry.h"
-#include "shell/actions/StandardActions.h"
+#include "core/actions/ActionRegistry.h"
+#include "core/actions/StandardActions.h"
 #include "pupils/browser/TfmBasicData.h"
 #include "pupils/browser/TfmBrowse.h"
 #include "tests/pupils/browser/BrowseWorld.h"
@@ -164,14 +164,14 @@ TEST_F(BrowserWindowsTest, UpnEditAndDeletionAskThenConfirmTheUserBeforeAnything
                           Case{"acDeletePupil", "to identify a pupil as a leaver, enter a date of leaving", 0, 1}}) {
         SCOPED_TRACE(c.action);
         int locks = 0, unlocks = 0, verified = 0;
-        shell::FrameServices frames;
+        actions::FrameServices frames;
         frames.stillLocked = [] { return false; };
         frames.lock = [&](core::TDataAreas, const std::string &) { return ++locks > 0; };
         frames.checkIntegrity = [](core::TDataAreas, const std::string &, std::string &) { return true; };
         frames.unlock = [&] { ++unlocks; };
         frames.closeAll = [this] { core::CloseAllDataModules(w.ctx); };
-        shell::ActionRegistry actions(w.ctx, w.ui, frames);
-        shell::declareStandardActions(actions);
+        actions::ActionRegistry actions(w.ctx, w.ui, frames);
+        actions::declareStandardActions(actions);
         BrowserWindows windows;
         windows.verifyUser = [&] {
             ++verified;
@@ -194,9 +194,9 @@ TEST_F(BrowserWindowsTest, UpnEditAndDeletionAskThenConfirmTheUserBeforeAnything
         EXPECT_EQ(locks, c.locksAfterYes);
         EXPECT_EQ(locks, unlocks);
     }
-    shell::FrameServices none;
-    shell::ActionRegistry actions(w.ctx, w.ui, none);
-    shell::declareStandardActions(actions);
+    actions::FrameServices none;
+    actions::ActionRegistry actions(w.ctx, w.ui, none);
+    actions::declareStandardActions(actions);
     registerBrowserActions(actions, w.ctx, w.ui, {});
     EXPECT_TRUE(actions.hasHandler("acSelect"));
     EXPECT_TRUE(actions.hasHandler("acBasicPupilData"));

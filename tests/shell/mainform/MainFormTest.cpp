@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "core/actions/StandardActions.h"
 #include "shell/mainform/MainActions.h"
 #include "core/dbf/DbfError.h"
 #include "shell/mainform/MainFormLogic.h"
@@ -186,7 +187,7 @@ TEST(MainActions, MenusAndToolBarNameDeclaredActionsOnce) {
     for (const auto &[name, state] : configureMenus(inputs(Inst::SchoolMain, "Administrator", 0)).actions)
         EXPECT_TRUE(findAction(name) || name == "acExportAnonForLaUser") << name;
     ASSERT_EQ(mainMenus().size(), 8u);
-    EXPECT_EQ(notAvailableText("TARLO configuration options..."),
+    EXPECT_EQ(actions::notAvailableText("TARLO configuration options..."),
               "\"TARLO configuration options\" is not available in this version of TARLO.");
 }
 

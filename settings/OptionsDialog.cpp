@@ -1,0 +1,261 @@
+#include "settings/OptionsDialog.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/AppContext.h"
+#include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
+#include "core/conversions/ContextBinding.h"
+#include "core/lookups/ContextYearView.h"
+#include "core/lookups/ListLoaders.h"
+#include "core/modules/TableAccess.h"
+#include "core/modules/TableComponent.h"
+#include "core/settings/SettingsTables.h"
+#include "core/tables/TableUtilities.h"
+#include "core/ui/UserInterface.h"
+#include "core/actions/ActionFrames.h"
+
+namespace tarlo::settings {
+
+namespace Site = fields::SiteSettings;
+namespace Local = fields::LocalSettings;
+using ui::MessageKind;
+
+namespace {
+
+constexpr int kEarliestHistoricYear = 2000;
+
+struct FolderDef {
+    std::string_view field;
+    std::string_view caption;
+};
+
+FolderDef folderDef(OptionsDialog::Folder f) {
+    switch (f) {
+    case OptionsDialog::Folder::LaExport:
+        return {Site::LA_EXP_DIR.name,
+                "Select default directory in which to create TARLO export files containing data for transfer to "
+                "organisations outside your school"};
+    case OptionsDialog::Folder::Inbox:
+        return {Site::IMP_DIR.name,
+                "Select default directory in which to look for import files when importing assessment data into "
+                "TARLO from other systems"};
+    case OptionsDialog::Folder::Outbox: break;
+    }
+    return {Site::EXP_DIR.name,
+            "Select default directory in which to create assessment data export files for transfer to your school "
+            "MIS."};
+}
+
+std::string sourceName(OptionsDialog::Source s) {
+    switch (s) {
+    case OptionsDialog::Source::BSquared: return "B Squared";
+    case OptionsDialog::Source::Pivats: return "PIVATS";
+    case OptionsDialog::Source::BareOnline: return "BAREonline";
+    case OptionsDialog::Source::NoExternal: break;
+    }
+    return "";
+}
+
+}  // namespace
+
+OptionsDialog::OptionsDialog(core::AppContext &ctx, ui::UserInterface &ui, SettingsRefresh refresh)
+    : ctx_(ctx), ui_(ui), refresh_(std::move(refresh)), site_(ctx.dmSettings.taSiteSettings),
+      local_(ctx.dmSettings.taLocalSettings) {}
+
+void OptionsDialog::FormCreate() {
+    externalPage_ = !ctx_.installation.LaModule;
+    site_.first();
+    local_.first();
+
+    earliestYears_.clear();
+    for (int year = core::integerOf(ctx_.years.EffectiveYear); year >= kEarliestHistoricYear; --year)
+        earliestYears_.push_back(std::to_string(year));
+
+    const core::SettingsGlobals &s = ctx_.settings;
+    boxes_[Targets1].visible = s.SystemTargets1;
+    boxes_[AutoTargets1].visible = s.SystemTargets1 && s.SystemAutoTargets;
+    boxes_[Targets2].visible = s.SystemTargets2;
+    boxes_[AutoTargets2].visible = s.SystemTargets2 && s.SystemAutoTargets;
+    layoutTargetBoxes();
+    boxes_[Targets1].caption = "Maintain and display targets for " + ctx_.years.EffectiveYear;
+    boxes_[Targets2].caption = "Maintain and display targets for " + ctx_.years.NextYear;
+    boxes_[AutoTargets1].caption = "Enable generation of expected outcome levels for " + ctx_.years.EffectiveYear;
+    boxes_[AutoTargets2].caption = "Enable generation of expected outcome levels for " + ctx_.years.NextYear;
+
+    selectSource(core::logicalField(site_, Site::PIVATS.name)       ? Source::Pivats
+                 : core::logicalField(site_, Site::BSQUARED.name)   ? Source::BSquared
+                 : core::logicalField(site_, Site::BAREONLINE.name) ? Source::BareOnline
+                                                                    : Source::NoExternal);
+    tabOrder_ = core::trimmedText(local_, Local::DE_TABPREF.name) == "Horizontal" ? 1 : 0;
+}
+
+void OptionsDialog::layoutTargetBoxes() {
+    for (int b = 0; b < 4; ++b) boxes_[b].top = kFirstBoxTop + b * kBoxStep;
+    // The next year's boxes close the gap the current year's hidden boxes leave.
+    if (boxes_[Targets2].visible) {
+        if (!boxes_[Targets1].visible) {
+            boxes_[Targets2].top -= 2 * kBoxStep;
+            boxes_[AutoTargets2].top -= 2 * kBoxStep;
+        } else if (!boxes_[AutoTargets1].visible) {
+            boxes_[Targets2].top -= kBoxStep;
+        }
+    }
+    const int hidden =
+        static_cast<int>(std::count_if(boxes_.begin(), boxes_.end(), [](const Box &b) { return !b.visible; }));
+    hiddenHeight_ = hidden * kBoxStep;
+    targetGroupHeight_ = kTargetGroupHeight - hiddenHeight_;
+    clientHeight_ = std::max(kClientHeight - hiddenHeight_, kMinimumClientHeight);
+}
+
+void OptionsDialog::FormShow() {
+    boxes_[Targets1].checked = core::logicalField(site_, Site::TARGETS1.name);
+    boxes_[Targets2].checked = core::logicalField(site_, Site::TARGETS2.name);
+    boxes_[AutoTargets1].checked = core::logicalField(site_, Site::AUTOTGT1.name);
+    boxes_[AutoTargets2].checked = core::logicalField(site_, Site::AUTOTGT2.name);
+    boxes_[AutoTargets1].enabled = boxes_[Targets1].checked;
+    boxes_[AutoTargets2].enabled = boxes_[Targets2].checked;
+}
+
+std::string OptionsDialog::earliestYear() const { return core::trimmedText(site_, Site::LOWHISTYR.name); }
+
+void OptionsDialog::setEarliestYear(const std::string &year) {
+    if (year == earliestYear()) return;
+    editSite();
+    site_.setField(Site::LOWHISTYR.name, dbf::Value::text(year));
+}
+
+void OptionsDialog::setChecked(TargetBox b, bool checked) {
+    boxes_[b].checked = checked;
+    if (b == Targets1) boxes_[AutoTargets1].enabled = checked;
+    if (b == Targets2) boxes_[AutoTargets2].enabled = checked;
+}
+
+std::string OptionsDialog::folder(Folder f) const { return core::fieldText(site_, folderDef(f).field); }
+
+void OptionsDialog::browse(Folder f) {
+    const FolderDef def = folderDef(f);
+    ui::FolderChoice choice;
+    choice.title = std::string(def.caption);
+    choice.folder = folder(f);
+    if (choice.folder.empty())
+        choice.folder = f == Folder::LaExport ? ctx_.folders.OutboxFolder
+                        : f == Folder::Inbox  ? ctx_.folders.InboxFolder
+                                              : ctx_.folders.SavedReportsFolder;
+    choice.allowNewFolders = true;
+    const std::string chosen = ui_.chooseFolder(choice);
+    if (chosen.empty()) return;
+    // Kept as a plain absolute path, which every computer of the tree resolves alike.
+    std::string path = std::filesystem::absolute(chosen).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::size_t width =
+        static_cast<std::size_t>(site_.fields().at(static_cast<std::size_t>(site_.fieldIndex(def.field))).width);
+    if (path.size() > width) {
+        ui_.inform(MessageKind::Warning, "The folder \"" + path + "\" cannot be stored: its name is longer than " +
+                                             std::to_string(width) + " characters. Please choose another folder.");
+        return;
+    }
+    editSite();
+    site_.setField(def.field, dbf::Value::text(path));
+}
+
+void OptionsDialog::selectSource(Source s) {
+    source_ = s;
+    aspectsEnabled_ = s != Source::NoExternal;
+    aspectsCaption_ = "Select assessment aspects for which to import results";
+    if (aspectsEnabled_) aspectsCaption_ += " from " + sourceName(s);
+}
+
+void OptionsDialog::btSelectAspectsClick() {
+    // The aspect choices belong to the assessment imports, which this version does not have.
+    ui_.inform(MessageKind::Information, "Choosing the assessment aspects to import is not available in this version "
+                                         "of TARLO.");
+}
+
+void OptionsDialog::editSite() {
+    if (site_.state() == dbf::CursorState::Browse) site_.edit();
+}
+
+bool OptionsDialog::bbOKClick() {
+    {
+        core::EditGuard guard(local_);
+        local_.edit();
+        local_.setField(Local::DE_TABPREF.name, dbf::Value::text(tabOrder_ == 1 ? "Horizontal" : "Vertical"));
+        local_.post();
+    }
+    ctx_.settings.DataEntryTabPreference = core::fieldText(local_, Local::DE_TABPREF.name);
+
+    {
+        core::EditGuard guard(site_);
+        editSite();
+        site_.setField(Site::TARGETS1.name, dbf::Value::logical(boxes_[Targets1].checked));
+        site_.setField(Site::TARGETS2.name, dbf::Value::logical(boxes_[Targets2].checked));
+        site_.setField(Site::AUTOTGT1.name, dbf::Value::logical(boxes_[AutoTargets1].checked));
+        site_.setField(Site::AUTOTGT2.name, dbf::Value::logical(boxes_[AutoTargets2].checked));
+        site_.setField(Site::BSQUARED.name, dbf::Value::logical(source_ == Source::BSquared));
+        site_.setField(Site::PIVATS.name, dbf::Value::logical(source_ == Source::Pivats));
+        site_.setField(Site::BAREONLINE.name, dbf::Value::logical(source_ == Source::BareOnline));
+        site_.setField(Site::MANUAL.name, dbf::Value::logical(source_ == Source::NoExternal));
+        site_.post();
+    }
+
+    ctx_.folders.ImportFolder = folder(Folder::Inbox);
+    ctx_.folders.ExportFolder = folder(Folder::Outbox);
+    ctx_.folders.LaExportFolder = core::laExportFolderOf(ctx_, folder(Folder::LaExport));
+    ctx_.settings.SiteTargets1 = boxes_[Targets1].checked;
+    ctx_.settings.SiteTargets2 = boxes_[Targets2].checked;
+    ctx_.settings.SiteAutoTargets1 = boxes_[AutoTargets1].checked;
+    ctx_.settings.SiteAutoTargets2 = boxes_[AutoTargets2].checked;
+    core::DeriveTargetSwitches(ctx_);
+    ctx_.settings.DefinitiveSourceName = sourceName(source_);
+    core::LoadExternalSourceAspectFlags(ctx_);
+    ctx_.settings.LowHistoryYear = earliestYear();
+
+    // The history depth may have changed: bind the year tables again (they are closed here).
+    core::CloseDataModules(ctx_, core::daPupilData | core::daSchoolDataReturns | core::daAudit);
+    core::ContextYearView view(ctx_, refresh_.yearView);
+    core::SetEffectiveYear(ctx_, ctx_.lookups, ctx_.settings.LowHistoryYear, &view);
+    if (refresh_.configureMainMenus) refresh_.configureMainMenus();
+    return true;
+}
+
+void OptionsDialog::bbCancelClick() {
+    if (site_.state() != dbf::CursorState::Browse) site_.cancel();
+}
+
+bool runOptions(core::AppContext &ctx, ui::UserInterface &ui, SettingsRefresh refresh, const RunOptionsDialog &run) {
+    const std::array<core::TableComponent *, 4> tables = {
+        &ctx.dmSettings.taSystemSettings, &ctx.dmSettings.taSiteSettings, &ctx.dmSettings.taLocalSettings,
+        &ctx.dmSettings.taExternalData};
+    core::TableComponent &external = ctx.dmSettings.taExternalData;
+    // Whatever happens, the tables end closed and open shared again next time.
+    struct Restore {
+        std::array<core::TableComponent *, 4> tables;
+        std::string externalOrder;
+        ~Restore() {
+            for (core::TableComponent *t : tables) {
+                t->close();
+                t->setExclusive(false);
+            }
+            tables[3]->setIndexName(externalOrder);
+        }
+    } restore{tables, external.indexName()};
+    const bool opened = actions::openExclusively(ui, kOptionsTablesInUseText, [&] {
+        for (core::TableComponent *t : tables) {
+            t->close();
+            t->setExclusive(true);
+        }
+        external.setIndexName(std::string(fields::ExternalData::SOURCE.name));
+        for (core::TableComponent *t : tables) t->open();
+    });
+    if (!opened) return false;
+    OptionsDialog dialog(ctx, ui, std::move(refresh));
+    dialog.FormCreate();
+    dialog.FormShow();
+    const bool ok = run && run(dialog);
+    if (!ok) dialog.bbCancelClick();
+    return ok;
+}
+
+}  // namespace tarlo::settings

@@ -1,0 +1,100 @@
+#include "settings/SetTarloYr.h"
+
+#include <algorithm>
+
+#include "core/AppContext.h"
+#include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
+#include "core/conversions/ContextBinding.h"
+#include "core/dbf/DbfError.h"
+#include "core/dbf/cursor/Cursor.h"
+#include "core/lookups/ContextYearView.h"
+#include "core/modules/CatalogueSchema.h"
+#include "core/modules/TableAccess.h"
+#include "core/tables/TableUtilities.h"
+#include "core/ui/UserInterface.h"
+
+namespace tarlo::settings {
+
+namespace Year = fields::Year;
+using ui::MessageKind;
+
+SetTarloYr::SetTarloYr(core::AppContext &ctx, ui::UserInterface &ui, SettingsRefresh refresh)
+    : ctx_(ctx), ui_(ui), refresh_(std::move(refresh)), systemYear_(core::integerOf(ctx.years.SystemYear)) {
+    const int lowest = std::max(ctx_.settings.YearOfFirstUse, kEarliestTarloYear);
+    for (int year = systemYear_; year >= lowest; --year) years_.push_back("TARLO " + std::to_string(year));
+}
+
+std::string SetTarloYr::intro1() const {
+    const std::string start = "This release of TARLO allows you to view data exactly as if you were using any of the "
+                              "previous annual releases of TARLO back to TARLO ";
+    if (ctx_.settings.YearOfFirstUse >= kEarliestTarloYear)
+        return start + std::to_string(ctx_.settings.YearOfFirstUse) + ", the year in which you first used " + "TARLO" +
+               ".";
+    return start + std::to_string(kEarliestTarloYear) + ".";
+}
+
+std::string SetTarloYr::intro2() const {
+    const std::string previous = std::to_string(core::integerOf(ctx_.years.EffectiveYear) - 1);
+    return "When running as TARLO " + previous + ", for example, " +
+           "you will be able to view and report on assessment histories for all pupils " + "on roll at Summer " +
+           previous + ", whereas running as " + "TARLO" + " " + ctx_.years.SystemYear +
+           " will allow you to maintain, view and report on assessment histories for all " +
+           "pupils on roll in the current academic year.";
+}
+
+bool SetTarloYr::bbOKClick(int index) {
+    if (index < 0 || index >= static_cast<int>(years_.size())) return false;
+    const int chosen = systemYear_ - index;
+    if (chosen == core::integerOf(ctx_.years.EffectiveYear)) {
+        ui_.inform(MessageKind::Information,
+                   "Effective year selection has not been changed - please either make a new selection, or click "
+                   "'Cancel' to retain your current selection.");
+        return false;
+    }
+    if (chosen != systemYear_ && !pupilsOnRoll(chosen)) return false;
+
+    // The year tables are bound anew only while closed.
+    core::CloseAllDataModules(ctx_);
+    ctx_.years.EffectiveYear = std::to_string(chosen);
+    core::ContextYearView view(ctx_, refresh_.yearView);
+    core::SetEffectiveYear(ctx_, ctx_.lookups, ctx_.settings.LowHistoryYear, &view);
+    if (refresh_.configureMainMenus) refresh_.configureMainMenus();
+    return true;
+}
+
+bool SetTarloYr::pupilsOnRoll(int year) {
+    const std::string yearText = std::to_string(year);
+    const std::string never = "TARLO cannot be run as TARLO " + yearText +
+                              " because data for pupils on roll in the academic year " + std::to_string(year - 1) +
+                              "/" + yearText + " was never imported into " + "TARLO" + " " + yearText + "." + "\r\r" +
+                              "Please make a different year selection, or press Cancel to exit.";
+    core::TableComponent &current = ctx_.dmPupilData.taMinus0;
+    dbf::Cursor table;
+    dbf::CursorOptions options;
+    options.password = ctx_.tablePassword();
+    options.tags = core::engineTags(current.table());
+    options.tableName = yearText + ".DBF";
+    bool found = false;
+    try {
+        table.open(current.module().databasePath() + yearText + ".dbf", options);
+        // A typed seek on the school's number, then its rows in turn.
+        table.setOrder(Year::SCHOOL_NUM.name);
+        if (table.seek(dbf::Value::text(ctx_.installation.SchoolNumber)))
+            for (; !table.eof() && core::trimmedText(table, Year::SCHOOL_NUM.name) == ctx_.installation.SchoolNumber;
+                 table.next())
+                if (core::logicalField(table, Year::ON_ROLL.name)) {
+                    found = true;
+                    break;
+                }
+    } catch (const dbf::DbfError &e) {
+        // A year never installed has no table: as good as no pupils. Any other fault names the
+        // table, and the user may choose again.
+        ui_.inform(MessageKind::Error, e.code() == dbf::ErrorCode::NotFound ? never : e.what());
+        return false;
+    }
+    if (!found) ui_.inform(MessageKind::Error, never);
+    return found;
+}
+
+}  // namespace tarlo::settings

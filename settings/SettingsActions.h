@@ -1,0 +1,36 @@
+#pragma once
+// The main window's settings actions given to the action registry, which runs them in their
+// frame: `acSetTarloYear`, `acOptions`, `acNoDataList`, and `acClassCodes` and
+// `acMaintainUserQualTypes` once their editors are given.
+
+#include <functional>
+
+#include "settings/ListEditors.h"
+
+class QWidget;
+
+namespace tarlo::core {
+class AppContext;
+class YearView;
+}  // namespace tarlo::core
+namespace tarlo::ui {
+class UserInterface;
+}
+namespace tarlo::actions {
+class ActionRegistry;
+}
+
+namespace tarlo::settings {
+
+struct SettingsWindows {
+    std::function<QWidget *()> parent;           // the window the dialogs open over
+    std::function<core::YearView *()> yearView;  // the main window's view of the year
+    std::function<void()> configureMainMenus;
+    // Without an editor its list's action keeps saying that it is not available.
+    ListEditors editors;
+};
+
+void registerSettingsActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+                          SettingsWindows windows);
+
+}  // namespace tarlo::settings

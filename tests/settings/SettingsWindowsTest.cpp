@@ -1,0 +1,259 @@
+// The settings dialogs offscreen: each is shown over a started demo tree, driven through its
+// controls and saved as a picture under the build folder (test-output/setup) to be looked at.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableView>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "core/modules/TableComponent.h"
+#include "settings/TfmClassList.h"
+#include "settings/TfmGetSchoolNum.h"
+#include "settings/TfmNoDataList.h"
+#include "settings/TfmOptionsDialog.h"
+#include "settings/TfmSetTarloYr.h"
+#include "settings/TfmUserQualTypeList.h"
+#include "tests/settings/SettingsFixture.h"
+
+namespace tarlo::settings::test {
+namespace {
+
+QApplication &app() {
+    static int argc = 1;
+    static char name[] = "tarlo_setup_qt_tests";
+    static char *argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never destroyed: Qt's devices must not outlive their application at exit.
+    static QApplication *a = new QApplication(argc, argv);
+    return *a;
+}
+
+std::string shotPath(const std::string &name) {
+    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/setup";
+    std::filesystem::create_directories(dir);
+    return dir + "/" + name + ".png";
+}
+
+// The window with any popup of it drawn where it lies on the screen.
+void saveShot(QWidget &window, const std::string &name, QWidget *popup = nullptr) {
+    QApplication::processEvents();
+    QRect area(window.mapToGlobal(QPoint(0, 0)), window.frameSize());
+    if (popup && popup->isVisible()) area = area.united(QRect(popup->mapToGlobal(QPoint(0, 0)), popup->size()));
+    QImage image(area.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.drawPixmap(window.mapToGlobal(QPoint(0, 0)) - area.topLeft(), window.grab());
+    if (popup && popup->isVisible())
+        painter.drawPixmap(popup->mapToGlobal(QPoint(0, 0)) - area.topLeft(), popup->grab());
+    painter.end();
+    const std::string path = shotPath(name);
+    ASSERT_TRUE(image.save(QString::fromStdString(path)));
+    EXPECT_GT(std::filesystem::file_size(path), 1000u);
+}
+
+void typeInto(QLineEdit *edit, const QString &text) {
+    edit->setFocus();
+    edit->setText(text);
+    emit edit->textEdited(text);
+    QApplication::processEvents();
+}
+
+TEST(SchoolChoiceWindow, TheControlsFollowTheLogicAndOkClosesWithTheSchool) {
+    app();
+    StartedTree la(mkdemo::InstallType::La);
+    core::TableComponent &schools = la.ctx.dmLookup.taSchools;
+    schools.open();
+    schools.setOrder("NAME");
+    schools.first();
+    core::InstallationFlags globals;
+    GetSchoolNum logic(schools, globals, kShowDataSchoolCaption);
+    TfmGetSchoolNum dialog(logic, schools);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.windowTitle(), "Select school for which to show TARLO assessment data");
+    EXPECT_FALSE(dialog.bbOK()->isEnabled());
+    EXPECT_EQ(dialog.schoolList()->model()->rowCount(), 6);
+    EXPECT_EQ(dialog.schoolList()->model()->headerData(0, Qt::Horizontal).toString(), "Name");
+    EXPECT_EQ(dialog.schoolList()->model()->headerData(1, Qt::Horizontal).toString(), "DfE");
+
+    typeInto(dialog.edSchoolNum(), "9991001");
+    EXPECT_EQ(dialog.cbSchool()->currentText(), "Hollins Lane Primary School");
+    EXPECT_EQ(dialog.edSchoolType()->text(), "Mainstream school");
+    EXPECT_TRUE(dialog.bbOK()->isEnabled());
+
+    typeInto(dialog.edSchoolNum(), "9990009");
+    EXPECT_EQ(dialog.edSchoolNum()->text(), "");
+    EXPECT_EQ(dialog.cbSchool()->currentText(), "");
+    EXPECT_FALSE(dialog.bbOK()->isEnabled());
+
+    // The list opens by name; choosing its fourth school fills the number and the type.
+    dialog.cbSchool()->showPopup();
+    QApplication::processEvents();
+    saveShot(dialog, "school-choice-list-open", dialog.schoolList()->window());
+    dialog.cbSchool()->hidePopup();
+    dialog.chooseRow(3);
+    EXPECT_EQ(dialog.edSchoolNum()->text(), "9997004");
+    EXPECT_EQ(dialog.cbSchool()->currentText(), "Oakmere School");
+    EXPECT_EQ(dialog.edSchoolType()->text(), "Special school");
+    EXPECT_TRUE(dialog.bbOK()->isEnabled());
+    saveShot(dialog, "school-choice");
+
+    dialog.bbOK()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(globals.SchoolNumber, "9997004");
+    EXPECT_EQ(globals.SchoolName, "Oakmere School");
+    schools.close();
+}
+
+TEST(EffectiveYearWindow, ShowsTheTextsAndTheYearsAndLaysThemOutByTheirHeight) {
+    app();
+    StartedTree school(mkdemo::InstallType::School, 0);
+    school.ctx.settings.YearOfFirstUse = 2009;
+    ScriptedUserInterface ui;
+    SetTarloYr logic(school.ctx, ui, {});
+    TfmSetTarloYr dialog(logic);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "Select TARLO year");
+    ASSERT_EQ(dialog.cbYearSelector()->count(), 3);
+    EXPECT_EQ(dialog.cbYearSelector()->currentText(), "TARLO 2011");
+    EXPECT_EQ(dialog.lblIntro1()->text().toStdString(), logic.intro1());
+    // The second text starts 7 pixels below the first; the list sits under both.
+    EXPECT_EQ(dialog.lblIntro2()->y(), dialog.lblIntro1()->geometry().bottom() + 1 + 7);
+    EXPECT_GT(dialog.cbYearSelector()->y(), dialog.lblIntro2()->geometry().bottom());
+    EXPECT_GE(dialog.height(), dialog.cbYearSelector()->geometry().bottom() + 40);
+    saveShot(dialog, "year-choice");
+    // OK at once: the same year, the dialog stays.
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(ui.messages().size(), 1u);
+}
+
+TEST(OptionsWindow, BothPagesWithTheBoxesTheLogicShows) {
+    app();
+    StartedTree school(mkdemo::InstallType::School, 0);
+    core::AppContext &ctx = school.ctx;
+    ctx.settings.SystemTargets1 = ctx.settings.SystemTargets2 = ctx.settings.SystemAutoTargets = true;
+    ScriptedUserInterface ui;
+    runOptions(ctx, ui, {}, [&](OptionsDialog &logic) {
+        TfmOptionsDialog dialog(logic);
+        dialog.show();
+        EXPECT_EQ(dialog.height(), logic.clientHeight());
+        EXPECT_EQ(dialog.pages()->count(), 2);
+        EXPECT_EQ(dialog.targetBox(OptionsDialog::Targets2)->text(), "Maintain and display targets for 2012");
+        // A click on the targets box reaches the logic and disables its levels box.
+        dialog.targetBox(OptionsDialog::Targets1)->setChecked(true);
+        dialog.targetBox(OptionsDialog::Targets1)->click();
+        EXPECT_FALSE(dialog.targetBox(OptionsDialog::AutoTargets1)->isEnabled());
+        saveShot(dialog, "options-basic");
+        dialog.pages()->setCurrentIndex(1);
+        dialog.sourceButton(OptionsDialog::Source::Pivats)->click();
+        EXPECT_EQ(dialog.btSelectAspects()->text(),
+                  "Select assessment aspects for which to import results from PIVATS");
+        EXPECT_TRUE(dialog.btSelectAspects()->isEnabled());
+        saveShot(dialog, "options-external");
+        dialog.reject();
+        return false;
+    });
+    // Without target switches the window is shorter and the directories move up.
+    ctx.settings.SystemTargets1 = ctx.settings.SystemTargets2 = false;
+    ctx.installation.LaModule = true;
+    runOptions(ctx, ui, {}, [&](OptionsDialog &logic) {
+        TfmOptionsDialog dialog(logic);
+        dialog.show();
+        EXPECT_EQ(dialog.height(), 469);
+        EXPECT_EQ(dialog.pages()->count(), 1);
+        for (int b = 0; b < 4; ++b)
+            EXPECT_FALSE(dialog.targetBox(static_cast<OptionsDialog::TargetBox>(b))->isVisibleTo(&dialog));
+        EXPECT_EQ(dialog.directoriesGroup()->y(), dialog.targetGroup()->geometry().bottom() + 1 + 8);
+        saveShot(dialog, "options-no-targets-la");
+        dialog.reject();
+        return false;
+    });
+}
+
+TEST(ListWindows, TheGridsFollowTheirTablesAndEnableEditOnlyWithARecord) {
+    app();
+    StartedTree la(mkdemo::InstallType::La, 0);
+    core::AppContext &ctx = la.ctx;
+    ctx.installation.SchoolNumber = "9990009";
+    ctx.installation.SchoolName = "Willow Bank School";
+    for (const char *code : {"7B", "8C", "ABCDEFGHIJ"})
+        appendRow(la.data("Data/PPD/Classes.dbf"), {{"SCHOOL_NUM", shell::test::text("9990009")},
+                                                    {"CLASS", shell::test::text(code)},
+                                                    {"YEAR", shell::test::text("2011")}});
+    appendRow(la.data("Data/PPD/Classes.dbf"), {{"SCHOOL_NUM", shell::test::text("9991234")},
+                                                {"CLASS", shell::test::text("OTHER")},
+                                                {"YEAR", shell::test::text("2011")}});
+    {
+        openClassList(ctx);
+        ScriptedUserInterface ui;
+        ClassList logic(ctx, ui, ctx.dmPupilData.taClassList, {});
+        TfmClassList window(logic, ctx.dmPupilData.taClassList);
+        window.show();
+        ASSERT_EQ(window.grid()->model()->rowCount(), 3);
+        EXPECT_EQ(window.grid()->model()->headerData(0, Qt::Horizontal).toString(), "Class (registration group)");
+        EXPECT_EQ(window.grid()->model()->index(2, 0).data().toString(), "ABCDEFGHIJ");
+        EXPECT_TRUE(window.sbEdit()->isEnabled());
+        EXPECT_TRUE(window.menuDelete()->isEnabled());
+        saveShot(window, "class-list");
+        // The second class deleted through the button: the grid shows the two left.
+        window.grid()->setCurrentIndex(window.grid()->model()->index(1, 0));
+        ui.answer(ui::Button::Yes);
+        window.sbDelete()->click();
+        EXPECT_EQ(ui.lastMessage().text,
+                  "Are you sure you wish to delete class code 8C for the academic year 2010/2011?");
+        EXPECT_EQ(window.grid()->model()->rowCount(), 2);
+        ctx.dmPupilData.taClassList.close();
+    }
+    {
+        core::TableComponent &types = ctx.dmPupilData.taUserQualTypes;
+        types.setIndexName("TYPE");
+        types.open();
+        ScriptedUserInterface ui;
+        UserQualTypeList logic(ctx, ui, types, {});
+        TfmUserQualTypeList window(logic, types);
+        window.show();
+        EXPECT_EQ(window.grid()->model()->rowCount(), 0);
+        EXPECT_FALSE(window.sbEdit()->isEnabled());
+        EXPECT_FALSE(window.sbDelete()->isEnabled());
+        EXPECT_FALSE(window.menuEdit()->isEnabled());
+        saveShot(window, "qualification-type-list-empty");
+        types.close();
+        appendRow(la.data("Data/PPD/USERQUALTYPES.DBF"), {{"TYPE", shell::test::text("Duke of Edinburgh Award")}});
+        types.open();
+        TfmUserQualTypeList filled(logic, types);
+        filled.show();
+        EXPECT_EQ(filled.grid()->model()->rowCount(), 1);
+        EXPECT_TRUE(filled.sbEdit()->isEnabled());
+        EXPECT_EQ(filled.grid()->model()->headerData(0, Qt::Horizontal).toString(),
+                  "User-maintained qualfication type");
+        saveShot(filled, "qualification-type-list");
+        types.close();
+    }
+    {
+        NoDataList list;
+        list.caption = "Schools for whom there are no pupil records for 2011";
+        list.lblIntroText = "There are no pupil records for 2011 for the following schools:";
+        list.lines = {"9990001\tZeta School", "9990002\tAlpha School"};
+        TfmNoDataList window(list);
+        window.show();
+        EXPECT_EQ(window.listBox()->count(), 2);
+        EXPECT_EQ(window.windowTitle(), "Schools for whom there are no pupil records for 2011");
+        saveShot(window, "no-data-list");
+    }
+}
+
+}  // namespace
+}  // namespace tarlo::settings::test
