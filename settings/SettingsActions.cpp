@@ -16,14 +16,16 @@ namespace tarlo::settings {
 
 namespace {
 
-SettingsRefresh refreshOf(const SettingsWindows &w) { return {w.yearView ? w.yearView() : nullptr, w.configureMainMenus}; }
+SettingsRefresh refreshOf(const SettingsWindows &w) {
+    return {w.yearView ? w.yearView() : nullptr, w.configureMainMenus};
+}
 
 QWidget *parentOf(const SettingsWindows &w) { return w.parent ? w.parent() : nullptr; }
 
 }  // namespace
 
 void registerSettingsActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
-                          SettingsWindows windows) {
+                             SettingsWindows windows) {
     actions.setHandler("acSetTarloYear", [&ctx, &ui, windows] {
         SetTarloYr logic(ctx, ui, refreshOf(windows));
         TfmSetTarloYr dialog(logic, parentOf(windows));

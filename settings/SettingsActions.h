@@ -31,6 +31,6 @@ struct SettingsWindows {
 };
 
 void registerSettingsActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
-                          SettingsWindows windows);
+                             SettingsWindows windows);
 
 }  // namespace tarlo::settings

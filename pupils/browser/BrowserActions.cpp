@@ -234,8 +234,9 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
             TfmBrowse dialog(logic, ctx, ui, parent());
             return dialog.exec() == QDialog::Accepted;
         });
-        core::RollForwardPupilData(
-            ctx, ui, leavers, core::standardBulkWriteSteps(ctx, ui, [&ui] { return actions::ConfirmExclusiveUse(ui); }));
+        core::RollForwardPupilData(ctx, ui, leavers, core::standardBulkWriteSteps(ctx, ui, [&ui] {
+                                       return actions::ConfirmExclusiveUse(ui);
+                                   }));
     });
 }
 

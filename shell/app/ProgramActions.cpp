@@ -76,9 +76,10 @@ void runEvidenceReport(core::AppContext &ctx, ui::UserInterface &ui, const std::
 
 }  // namespace
 
-std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::UserInterface &ui, LoginSession &session,
-                                                   LoginHost &host, std::function<QWidget *()> parent,
-                                                   FeatureServices features) {
+std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::UserInterface &ui,
+                                                            LoginSession &session, LoginHost &host,
+                                                            std::function<QWidget *()> parent,
+                                                            FeatureServices features) {
     auto actions = std::make_unique<actions::ActionRegistry>(ctx, ui, actions::standardFrameServices(ctx, ui));
     actions::declareStandardActions(*actions);
     registerTableActions(*actions, ctx, ui);

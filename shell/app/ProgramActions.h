@@ -52,8 +52,9 @@ struct FeatureServices {
 };
 
 // `parent` gives the window the features' windows open over (the main window once it exists).
-std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::UserInterface &ui, LoginSession &session,
-                                                   LoginHost &host, std::function<QWidget *()> parent,
-                                                   FeatureServices features = {});
+std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ctx, ui::UserInterface &ui,
+                                                            LoginSession &session, LoginHost &host,
+                                                            std::function<QWidget *()> parent,
+                                                            FeatureServices features = {});
 
 }  // namespace tarlo::shell

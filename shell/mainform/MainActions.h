@@ -37,5 +37,4 @@ const std::vector<MenuEntry> &mainMenus();
 // The tool bar: action names, empty for a separator.
 const std::vector<std::string_view> &toolBarActions();
 
-
 }  // namespace tarlo::shell

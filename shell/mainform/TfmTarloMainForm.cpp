@@ -216,8 +216,9 @@ void TfmTarloMainForm::showEvent(QShowEvent *event) {
         services.showNewsletterPrompt = [this] { showNewsletterPrompt(); };
         services.showWelcome = [this] { showWelcome(); };
         services.convertScoringScheme = [this] {
-            return core::ConvertToNewScoringScheme(
-                ctx_, ui_, core::standardBulkWriteSteps(ctx_, ui_, [this] { return actions::ConfirmExclusiveUse(ui_); }));
+            return core::ConvertToNewScoringScheme(ctx_, ui_, core::standardBulkWriteSteps(ctx_, ui_, [this] {
+                                                       return actions::ConfirmExclusiveUse(ui_);
+                                                   }));
         };
         services.terminate = [this] {
             close();

@@ -26,8 +26,8 @@ class TfmTarloMainForm : public QMainWindow, public core::YearView {
 public:
     // Every menu item runs its action through `actions`; the window gives it its own handlers
     // (exit, about, web pages) and takes them back when it closes.
-    TfmTarloMainForm(core::AppContext &ctx, ui::UserInterface &ui, actions::ActionRegistry &actions, std::string version,
-                     QWidget *parent = nullptr);
+    TfmTarloMainForm(core::AppContext &ctx, ui::UserInterface &ui, actions::ActionRegistry &actions,
+                     std::string version, QWidget *parent = nullptr);
     ~TfmTarloMainForm() override;
 
     MainFormLogic &logic() { return logic_; }

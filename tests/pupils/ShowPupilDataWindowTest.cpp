@@ -99,8 +99,8 @@ TEST(ShowPupilDataWindow, LaChoosesTheSchoolFirst) {
 
     // A school without pupil rows.
     settings::test::appendRow(t.tree.data("Data/LKP/Schools.dbf"), {{"SCHOOL_NUM", dbf::Value::text("9990001")},
-                                                                 {"NAME", dbf::Value::text("Orchard Lane School")},
-                                                                 {"TYPE", dbf::Value::text("Special school")}});
+                                                                    {"NAME", dbf::Value::text("Orchard Lane School")},
+                                                                    {"TYPE", dbf::Value::text("Special school")}});
     t.chosenSchool = "9990001";
     t.enabled.clear();
     ShowPupilDataWindow(t.ctx, t.ui, t.launch(), false, false);

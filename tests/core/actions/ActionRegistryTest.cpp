@@ -18,11 +18,11 @@
 namespace tarlo::actions::test {
 namespace {
 
-using ::tarlo::test::ScriptedUserInterface;
-using ui::Button;
 using shell::ActionDef;
 using shell::findAction;
 using shell::mainActions;
+using ::tarlo::test::ScriptedUserInterface;
+using ui::Button;
 
 struct FrameLog {
     std::vector<std::string> calls;
