@@ -109,6 +109,7 @@ SaveResult saveReport(ui::UserInterface &ui, const Exporters &exporters, const S
         progress.ShowProgress({.caption = "Save report", .status = "Saving " + path, .barVisible = true});
     ExportInfo info;
     info.title = request.title;
+    info.table = request.table;
     info.pageWritten = [&](int n) {
         result.pages = n;
         const double f = pages->progress();
@@ -141,6 +142,7 @@ SaveResult saveWithPageList(ui::UserInterface &ui, Report &report, const std::st
     request.title = report.title;
     request.fileName = fileName;
     request.folder = savedReportsFolder;
+    request.table = report.table.get();
     return saveReport(ui, list, request, [&] { return std::make_unique<ReportPages>(report, RenderTarget::File); });
 }
 

@@ -34,6 +34,8 @@ struct SaveRequest {
     std::string fileName;  // proposed name (sanitised here); empty: the title
     std::string folder;    // initial folder: the data tree's "Saved reports"
     int filterIndex = 1;   // preselected entry, from 1
+    // The report's typed table, for the outputs that write cells (Report::table).
+    const ReportTable *table = nullptr;
 };
 
 enum class SaveOutcome { Saved, Cancelled, Failed };

@@ -14,6 +14,8 @@
 
 namespace tarlo::reports {
 
+class ReportTable;
+
 struct PageSetup {
     double pageWidthMm = 210.0;  // A4, portrait measures
     double pageHeightMm = 297.0;
@@ -67,6 +69,10 @@ public:
     // no print, no file).
     std::function<bool(ReportEvent &)> beforePrint;
     std::function<void(ReportEvent &)> afterPrint;
+
+    // The typed table a table report lays out; Excel and CSV exports write its cells instead of
+    // the page texts. Null for free-form reports.
+    std::shared_ptr<const ReportTable> table;
 
     void setDataSource(std::unique_ptr<DataSource> source) { source_ = std::move(source); }
     DataSource *dataSource() const { return source_.get(); }

@@ -289,6 +289,7 @@ void QtReportPreview::saveClicked() {
     SaveRequest request;
     request.title = report_.title;
     request.folder = options_.savedReportsFolder;
+    request.table = report_.table.get();
     saveReport(ui_, exporters, request, [this]() -> std::unique_ptr<PageStream> {
         if (finished_) return std::make_unique<StoredPages>(pages_);
         return std::make_unique<ReportPages>(report_, RenderTarget::File);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "reports/render/CsvExporter.h"
 #include "reports/render/HtmlExporter.h"
 #include "reports/render/PdfExporter.h"
 #include "reports/render/PictureExporter.h"
@@ -38,6 +39,7 @@ std::vector<std::unique_ptr<ReportExporter>> allExporters() {
     v.push_back(std::make_unique<HtmlExporter>());
     v.push_back(std::make_unique<TextExporter>());
     v.push_back(std::make_unique<XlsxExporter>());
+    v.push_back(std::make_unique<CsvExporter>());
     v.push_back(std::make_unique<PictureExporter>(PictureExporter::Format::Png));
     v.push_back(std::make_unique<PictureExporter>(PictureExporter::Format::Svg));
     return v;

@@ -13,6 +13,8 @@
 
 namespace tarlo::reports {
 
+class ReportTable;
+
 class ExportError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -22,6 +24,9 @@ struct ExportInfo {
     std::string title;  // the document's title
     // Called after each page is written, with the pages written so far.
     std::function<void(int)> pageWritten;
+    // The report's typed table, when it has one: outputs of cells (Excel, CSV) write it, with
+    // numbers as numbers and dates as dates, instead of the texts of the pages.
+    const ReportTable *table = nullptr;
 };
 
 class ReportExporter {
@@ -42,8 +47,8 @@ std::string pageFileName(const std::string &path, int page);
 // The message of a failed export.
 std::string exportFailureText(const std::string &path, const std::string &reason);
 
-// Every output the preview's save offers, in its order: PDF, RTF, HTML, text, Excel, PNG and
-// SVG pictures.
+// Every output the preview's save offers, in its order: PDF, RTF, HTML, text, Excel, CSV, PNG
+// and SVG pictures.
 std::vector<std::unique_ptr<ReportExporter>> allExporters();
 // The three-entry list of graph pages and single-pupil reports: PDF, pictures (entry 2, in place
 // of the Windows metafile), RTF.

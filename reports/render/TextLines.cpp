@@ -26,4 +26,25 @@ std::vector<VisualLine> visualLines(const Page &page) {
     return lines;
 }
 
+std::vector<std::vector<BandCell>> bandRows(const Page &page) {
+    std::vector<std::vector<BandCell>> rows;
+    for (int b = 0; b < int(page.bands.size()); ++b) {
+        std::vector<BandCell> cells;
+        for (const TextRun &t : page.texts) {
+            if (t.band != b) continue;
+            auto it =
+                std::find_if(cells.begin(), cells.end(), [&](const BandCell &c) { return c.control == t.control; });
+            if (it != cells.end() && !t.control.empty())
+                it->text += "\n" + t.text;
+            else
+                cells.push_back({t.rect.left(), t.control, t.text, &t});
+        }
+        if (cells.empty()) continue;
+        std::stable_sort(cells.begin(), cells.end(),
+                         [](const BandCell &a, const BandCell &c) { return a.left < c.left; });
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
 }  // namespace tarlo::reports

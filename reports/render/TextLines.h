@@ -1,7 +1,9 @@
 #pragma once
 // The texts of a page grouped into visual lines in reading order, for the outputs that flow text
-// (plain text, RTF, HTML).
+// (plain text, RTF, HTML); and into rows of cells by band, for the outputs of cells (Excel,
+// CSV) when a free-form report has no table.
 
+#include <string>
 #include <vector>
 
 #include "reports/document/PageModel.h"
@@ -15,5 +17,16 @@ struct VisualLine {
 };
 
 std::vector<VisualLine> visualLines(const Page &page);
+
+// One cell of a band's row: the lines of one control joined with "\n".
+struct BandCell {
+    double left = 0;
+    std::string control;
+    std::string text;
+    const TextRun *first = nullptr;  // the first line, for its font and colour
+};
+
+// A row of cells per placed band that prints text, top to bottom; cells left to right.
+std::vector<std::vector<BandCell>> bandRows(const Page &page);
 
 }  // namespace tarlo::reports

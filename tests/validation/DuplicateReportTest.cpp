@@ -5,7 +5,10 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "core/modules/TableAccess.h"
 #include "reports/document/ReportLayout.h"
@@ -204,6 +207,34 @@ TEST(ErrorReportService, DuplicateReportOverTheModesStagingTableAndPlainWordsFor
     service.yearLineReport({}, "Preview", "ERROR - Records found with invalid assessment results for 2011");
     EXPECT_EQ(tree.ui.lastMessage().text, "The report for \"ERROR - Records found with invalid assessment results for "
                                           "2011\" is not available in this version of TARLO.");
+}
+
+// The report gives the same pages as when it laid out its own bands: both kinds over enough
+// records for three pages, against the pages kept in tests/validation/data (TARLO_WRITE_PAGES=1
+// writes them anew after a change meant to alter them).
+TEST(TfmDuplicateUPNReport, KeepsItsPages) {
+    guiApp();
+    std::vector<Record> records;
+    for (int i = 0; i < 90; ++i) {
+        char upn[16];
+        std::snprintf(upn, sizeof upn, "K%012d", i / 3);
+        const bool other = i % 6 == 1;
+        records.push_back(pupil(upn, other ? "Marsh" : "Marshall", i % 5 == 2 ? "03/04/2004" : "01/02/2003"));
+    }
+    for (const char *kind : {"DuplicateUPN", "MismatchedUPN"}) {
+        RecordListDataSet ds("taInterimCSV", records);
+        TfmDuplicateUPNReport report(request(ds, kind));
+        std::string text;
+        for (const Page &p : layAll(report.report()))
+            text += "=== page " + std::to_string(p.number) + "\n" + p.plainText() + "\n";
+        const std::string path = std::string(TARLO_SOURCE_DIR) + "/tests/validation/data/" + kind + "-pages.txt";
+        if (std::getenv("TARLO_WRITE_PAGES")) std::ofstream(path, std::ios::binary) << text;
+        std::ifstream f(path, std::ios::binary);
+        ASSERT_TRUE(f) << path;
+        std::stringstream kept;
+        kept << f.rdbuf();
+        EXPECT_EQ(text, kept.str()) << kind;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// The heading every listing report prints, built in one place: on the first page the system
+// title line, the report title, an optional scope line and an optional introduction (the title
+// band); from the second page a shorter continuation header with the same lines but the
+// introduction (the page header). Per-pupil pages print the same two top lines at the top of
+// each pupil's page. Also the common page footer: the page number over the footer lines.
+//
+// Control names are fixed, so that hooks and tests find them in every report:
+//   first page    lblTitleSysName, qrlblTitleTitle, lblTitleScope, qrmeIntro
+//   continuation  lblContinuationSysName, qrlblContinuationTitle, lblContinuationScope
+//   pupil page    qrlblPRepTitleBanner, lblPRepNameClass
+//   page footer   qrsysPageNo and the footer lines of ReportFooter.h
+
+#include <string>
+
+#include "reports/common/ReportFooter.h"
+#include "reports/document/Report.h"
+
+namespace tarlo::reports {
+
+struct ReportHeading {
+    std::string systemTitle;  // "Tarlo 2011"
+    std::string title;
+    // A bold line under the title ("Errors found for validation of all pupil records"); none
+    // when empty. The continuation header prints continuationScope in its place.
+    std::string scope;
+    std::string continuationScope;
+    // Paragraphs under the title on the first page (a "\r" breaks the line); none when empty.
+    std::string intro;
+};
+
+// Adds the title band (first page) and the continuation page header (from page 2) with the
+// heading's texts; the report's pageHeaderOnFirstPage is cleared. Change the texts later with
+// setReportHeading. Returns the title band.
+Band &addReportHeading(Report &report, const ReportHeading &heading);
+// Puts new texts into the controls addReportHeading made (those it did not make are skipped).
+void setReportHeading(Report &report, const ReportHeading &heading);
+
+// The two top lines of a per-pupil page (system title, then the pupil's heading in large bold)
+// at the top of a band; returns their bottom.
+double addPupilPageHeading(Band &band, double width);
+
+// The common page footer: "Page n" at the right over the three footer lines, filled now.
+Band &addPageFooter(Report &report, const ReportFooterContext &footer, const FooterClock &clock = localFooterTime,
+                    PageNumberKind numbering = PageNumberKind::Page);
+
+}  // namespace tarlo::reports

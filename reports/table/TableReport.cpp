@@ -1,0 +1,155 @@
+#include "reports/table/TableReport.h"
+
+#include <numeric>
+
+namespace tarlo::reports {
+
+namespace {
+
+// The table's rows as the layout walks them; the detail band's hook fills itself from the row
+// the source stands on.
+class TableRowSource : public DataSource {
+public:
+    TableRowSource(const ReportTable &table, std::size_t &row) : table_(table), row_(row) {}
+    bool first() override {
+        row_ = 0;
+        return !table_.rows().empty();
+    }
+    bool next() override {
+        if (row_ + 1 >= table_.rows().size()) return false;
+        ++row_;
+        return true;
+    }
+    bool prev() override {
+        if (row_ == 0) return false;
+        --row_;
+        return true;
+    }
+    dbf::Value value(std::string_view) const override { return {}; }
+    dbf::Value evaluate(const std::string &) override { return {}; }
+    double progress() const override {
+        return table_.rows().empty() ? 1.0 : double(row_ + 1) / double(table_.rows().size());
+    }
+    bool supportsGroups() const override { return false; }
+
+private:
+    const ReportTable &table_;
+    std::size_t &row_;
+};
+
+}  // namespace
+
+HAlign alignmentOf(Align a) {
+    switch (a) {
+    case Align::Left: break;
+    case Align::Center: return HAlign::Center;
+    case Align::Right: return HAlign::Right;
+    }
+    return HAlign::Left;
+}
+
+QColor colourOf(Rgb rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
+
+TableReport::TableReport(std::shared_ptr<const ReportTable> table, TableReportOptions options)
+    : table_(std::move(table)), options_(std::move(options)), report_(std::make_unique<Report>()) {
+    build();
+}
+
+TableReport::~TableReport() = default;
+
+void TableReport::build() {
+    Report &r = *report_;
+    const ReportTable &t = *table_;
+    const TableMetrics &m = options_.metrics;
+    r.title = options_.heading.title;
+    r.table = table_;
+    r.page.landscape = options_.landscape;
+    r.page.pageFooterOnLastPage = true;
+    r.page.printIfEmpty = options_.printIfEmpty;
+    const double w = r.page.bodyWidthUnits();
+
+    double total = 0;
+    for (const Column &c : t.columns) total += std::max(0.0, c.width);
+    const double scale = total > 0 && (options_.fitToWidth || total > w) ? w / total : 1.0;
+    double x = 0;
+    for (const Column &c : t.columns) {
+        lefts_.push_back(x);
+        widths_.push_back(std::max(0.0, c.width) * scale);
+        x += widths_.back();
+    }
+
+    addReportHeading(r, options_.heading);
+
+    Band &head = r.columnHeader("ColumnHeaderBand1", m.headingHeight);
+    Band &detail = r.detail("DetailBand1", m.rowHeight);
+    detail_ = &detail;
+    if (m.totalRule) {
+        rule_ = &detail.addShape("shpTotalRule", {0, 0, w, 1}, ShapeKind::HorizontalLine);
+        rule_->penWidth = 0.5;
+    }
+    for (std::size_t i = 0; i < t.columns.size(); ++i) {
+        const Column &c = t.columns[i];
+        const std::string n = std::to_string(i + 1);
+        const double pad = c.alignment == Align::Right ? m.numberPad : 0.0;
+        const double textWidth = std::max(1.0, widths_[i] - m.cellGap - pad);
+        Control &h =
+            head.addText("lblHeading" + n, {lefts_[i], m.headingTop, textWidth, m.headingLineHeight}, c.heading);
+        h.font.pointSize = m.pointSize;
+        h.font.bold = true;
+        h.alignment = alignmentOf(c.alignment);
+        h.wordWrap = true;
+        h.autoStretch = true;
+        h.frame.bottom = m.headingRule;
+
+        Control &bg = detail.addShape("shpCell" + n, {lefts_[i], 0, widths_[i], m.rowHeight});
+        bg.penColor = QColor();
+        bg.enabled = false;
+        backgrounds_.push_back(&bg);
+        Control &cell = detail.addText("lblCell" + n, {lefts_[i], m.cellTop, textWidth, m.cellHeight});
+        cell.font.pointSize = m.pointSize;
+        cell.alignment = alignmentOf(c.alignment);
+        cell.wordWrap = c.wrap;
+        cell.autoStretch = c.wrap;
+        cells_.push_back(&cell);
+    }
+    caption_ = &detail.addText("lblGroupCaption", {0, m.cellTop, w, m.cellHeight});
+    caption_->font.pointSize = m.pointSize;
+    caption_->font.bold = true;
+    detail.beforePrint = [this](BandEvent &e) { fillRow(e); };
+
+    bool ownNumbers = false;
+    for (const GroupLevel &l : t.levels) ownNumbers = ownNumbers || l.restartPageNumbers;
+    addPageFooter(r, options_.footer, options_.clock, ownNumbers ? PageNumberKind::GroupPage : PageNumberKind::Page);
+
+    r.setDataSource(std::make_unique<TableRowSource>(t, row_));
+}
+
+void TableReport::fillRow(BandEvent &e) {
+    const TableRow &row = table_->rows().at(row_);
+    if (row.pageBreakBefore) e.newPage();
+    if (row.restartPageNumbers) e.restartGroupPages();
+    const bool header = row.kind == RowKind::GroupHeader;
+    const bool total = row.kind == RowKind::GroupFooter || row.kind == RowKind::GrandTotal;
+    detail_->color = row.style.background ? colourOf(*row.style.background) : QColor();
+    if (rule_) rule_->enabled = total;
+    caption_->enabled = header && !row.caption.empty();
+    caption_->text = row.caption;
+    caption_->font.bold = row.style.bold;
+    caption_->font.italic = row.style.italic;
+    caption_->color = row.style.colour ? colourOf(*row.style.colour) : QColor(Qt::black);
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        Control &c = *cells_[i];
+        const Cell &cell = row.cell(i);
+        const CellStyle s = row.styleOf(i);
+        c.text = header ? std::string() : cell.display();
+        c.enabled = !c.text.empty();
+        c.font.bold = s.bold;
+        c.font.italic = s.italic;
+        c.color = s.colour ? colourOf(*s.colour) : QColor(Qt::black);
+        Control &bg = *backgrounds_[i];
+        bg.enabled = !header && cell.style.background.has_value();
+        if (bg.enabled) bg.fillColor = colourOf(*cell.style.background);
+    }
+}
+
+}  // namespace tarlo::reports

@@ -1,0 +1,86 @@
+#pragma once
+// The one table report: lays a ReportTable onto the page model under the shared heading. The
+// first page has the title band, later pages the continuation header; the column headings
+// repeat at the top of every page; each row of the table is one band, so a page ends between
+// rows (a row with wrapping text may continue on the next page). Group headers print their
+// caption across the width, footers and the grand total print bold over a thin rule; a row
+// marked for a page break starts a new page, and groups that number their own pages restart
+// the page number. The common page footer closes every page.
+//
+// The report keeps the table (Report::table) so that Excel and CSV exports write its typed
+// cells rather than the page texts.
+//
+//   auto table = std::make_shared<ReportTable>(analysis.run());
+//   TableReport form(table, {.heading = {.systemTitle = ..., .title = ...}, .footer = ...});
+//   previewReport(form.report(), ui, options);
+
+#include <memory>
+#include <vector>
+
+#include "reports/common/ReportHeading.h"
+#include "reports/document/Report.h"
+#include "reports/table/ReportTable.h"
+
+namespace tarlo::reports {
+
+// Where the parts of a row and of the headings sit, in design units.
+struct TableMetrics {
+    double headingHeight = 22;  // the column headings' band (it grows for wrapped headings)
+    double headingTop = 4;
+    double headingLineHeight = 15;
+    bool headingRule = false;  // a line under each column heading
+    double rowHeight = 16;
+    double cellTop = 1;
+    double cellHeight = 14;
+    double cellGap = 4;    // kept free to the right of each cell's text
+    double numberPad = 8;  // and more for right-aligned columns, so they never touch the next
+    double pointSize = 9;
+    bool totalRule = true;  // a thin line over group footers and the grand total
+};
+
+struct TableReportOptions {
+    ReportHeading heading;
+    ReportFooterContext footer;
+    FooterClock clock = localFooterTime;
+    bool landscape = false;
+    // With no rows: the heading, the column headings and the footer (else nothing at all).
+    bool printIfEmpty = false;
+    // The columns are scaled to fill the width between the margins (they are always scaled
+    // down when wider).
+    bool fitToWidth = true;
+    TableMetrics metrics;
+};
+
+class TableReport {
+public:
+    TableReport(std::shared_ptr<const ReportTable> table, TableReportOptions options);
+    TableReport(const TableReport &) = delete;
+    TableReport &operator=(const TableReport &) = delete;
+    ~TableReport();
+
+    Report &report() { return *report_; }
+    const ReportTable &table() const { return *table_; }
+    // Each column's left edge and width in the band, after scaling.
+    const std::vector<double> &columnLefts() const { return lefts_; }
+    const std::vector<double> &columnWidths() const { return widths_; }
+
+private:
+    void build();
+    void fillRow(BandEvent &e);
+
+    std::shared_ptr<const ReportTable> table_;
+    TableReportOptions options_;
+    std::unique_ptr<Report> report_;
+    std::vector<double> lefts_, widths_;
+    std::vector<Control *> cells_, backgrounds_;
+    Control *caption_ = nullptr;
+    Control *rule_ = nullptr;
+    Band *detail_ = nullptr;
+    std::size_t row_ = 0;
+};
+
+// The layout's alignment of a table column.
+HAlign alignmentOf(Align a);
+QColor colourOf(Rgb rgb);
+
+}  // namespace tarlo::reports

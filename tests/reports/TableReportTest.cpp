@@ -1,0 +1,296 @@
+// The one table report over a grouped table of 120 pupils, and its typed exports read back by
+// real readers: the PDF by pdftotext (headings again on page 2, each group's total), the
+// workbook's sheet XML by unzip (numbers as numbers, the date as a date), the CSV by Python's
+// csv module (the same values). Also the page model of breaks and numbering, styles, and CSV
+// fields that must be quoted or defused.
+
+#include <QDir>
+#include <QFileInfo>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
+
+#include "reports/document/ReportLayout.h"
+#include "reports/render/CsvExporter.h"
+#include "reports/render/PdfExporter.h"
+#include "reports/render/PictureExporter.h"
+#include "reports/render/XlsxExporter.h"
+#include "reports/table/TableReport.h"
+#include "tests/reports/ReportFixtures.h"
+
+namespace tarlo::reports {
+namespace {
+
+std::string readFile(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+dbf::Date birthday(int i) { return dbf::Date::fromYmd(2003 + i % 4, 1 + i % 12, 1 + i % 28); }
+
+// 120 pupils in two classes of 60: points (summed per class and in all), a date of birth, a
+// level and an attendance percentage.
+std::shared_ptr<ReportTable> pupilTable() {
+    auto t = std::make_shared<ReportTable>();
+    t->title = "Points by class";
+    t->columns = {Column::text("Pupil", 200), Column::integer("Points", 70, Total::Sum),
+                  Column::date("Date of birth", 90), Column::level("Level", 60),
+                  Column::percentage("Attendance", 80, 1, Total::Average)};
+    t->levels = {GroupLevel{.name = "Class"}};
+    for (int g = 0; g < 2; ++g) {
+        t->beginGroup(g == 0 ? "4A" : "4B", g == 0 ? "Class 4A" : "Class 4B");
+        for (int i = g * 60; i < (g + 1) * 60; ++i)
+            t->addRow({Cell::text("Pupil " + std::to_string(i + 1)), Cell::integer(i + 1), Cell::date(birthday(i)),
+                       Cell::level(20 + i % 5, "P" + std::to_string(4 + i % 5)),
+                       Cell::percentage(80 + (i % 10) * 1.5, 1)});
+        t->endGroup();
+    }
+    t->addGrandTotal("All pupils");
+    return t;
+}
+
+TableReportOptions options() {
+    TableReportOptions o;
+    o.heading = {.systemTitle = "Tarlo 2011", .title = "Points by class", .intro = "Points of every pupil."};
+    o.footer.userForename = "Ann";
+    o.footer.userSurname = "Teacher";
+    o.footer.systemYear = "2011";
+    o.footer.versionText = "0.1.0.0";
+    o.clock = [] { return FooterTime{2011, 7, 14, 10, 30, 0}; };
+    return o;
+}
+
+std::vector<Page> pagesOf(Report &r) {
+    std::vector<Page> out;
+    ReportPages pages(r, RenderTarget::File);
+    Page p;
+    while (pages.next(p)) out.push_back(p);
+    return out;
+}
+
+void writeWith(ReportExporter &e, Report &r, const std::string &path) {
+    ReportPages pages(r, RenderTarget::File);
+    e.write(pages, path, {r.title, {}, r.table.get()});
+}
+
+TEST(TableReport, PdfRepeatsTheHeadingsOnEveryPageAndShowsEachGroupsTotal) {
+    TableReport form(pupilTable(), options());
+    const std::string dir = test::outputFolder("table-report-pdf");
+    PdfExporter pdf;
+    writeWith(pdf, form.report(), dir + "/points.pdf");
+    const int pages = test::pdfPages(dir + "/points.pdf");
+    ASSERT_GE(pages, 3);
+    for (int p = 1; p <= pages; ++p) {
+        const std::string text = test::runCommand("pdftotext -layout -f " + std::to_string(p) + " -l " +
+                                                  std::to_string(p) + " '" + dir + "/points.pdf' -");
+        for (const char *heading : {"Pupil", "Points", "Date of birth", "Level", "Attendance"})
+            EXPECT_NE(text.find(heading), std::string::npos) << "page " << p << ": " << heading;
+        EXPECT_NE(text.find("Page " + std::to_string(p)), std::string::npos) << text;
+        // The introduction only on the first page.
+        EXPECT_EQ(text.find("Points of every pupil.") != std::string::npos, p == 1) << p;
+    }
+    const std::string all = test::pdfText(dir + "/points.pdf");
+    // 1 + ... + 60 and 61 + ... + 120; the averages of 60 attendances each.
+    EXPECT_TRUE(std::regex_search(all, std::regex(R"(Total for 4A\s+1830\s+86\.8%)"))) << all;
+    EXPECT_TRUE(std::regex_search(all, std::regex(R"(Total for 4B\s+5430\s+86\.8%)"))) << all;
+    EXPECT_TRUE(std::regex_search(all, std::regex(R"(All pupils\s+7260\s+86\.8%)"))) << all;
+    EXPECT_NE(all.find("Pupil 120"), std::string::npos);
+}
+
+TEST(TableReport, PagesHoldTheTitleOnceThenTheContinuationHeader) {
+    TableReport form(pupilTable(), options());
+    const std::vector<Page> pages = pagesOf(form.report());
+    ASSERT_GE(pages.size(), 3u);
+    int details = 0;
+    for (const Page &p : pages) {
+        const bool first = p.number == 1;
+        EXPECT_EQ(p.hasText("Points of every pupil."), first);
+        EXPECT_TRUE(p.hasText("Points by class"));
+        EXPECT_TRUE(p.hasText("Date of birth")) << p.number;
+        // Rows never overlap the footer: the last band ends above it.
+        for (const TextRun &t : p.texts)
+            if (t.control == "lblCell1") {
+                ++details;
+                EXPECT_LT(t.rect.bottom(), p.height - unitsFromMm(10) - 48 + 0.5);
+            }
+    }
+    // 120 pupils, two footers and the grand total print their first cell.
+    EXPECT_EQ(details, 123);
+    // The report keeps its table for the typed exports.
+    EXPECT_EQ(form.report().table.get(), &form.table());
+}
+
+TEST(TableReport, XlsxHoldsNumbersAsNumbersAndTheDateAsADate) {
+    TableReport form(pupilTable(), options());
+    const std::string dir = test::outputFolder("table-report-xlsx");
+    XlsxExporter xlsx;
+    writeWith(xlsx, form.report(), dir + "/points.xlsx");
+    int status = -1;
+    const std::string sheet = test::runCommand("unzip -p '" + dir + "/points.xlsx' xl/worksheets/sheet1.xml", &status);
+    ASSERT_EQ(status, 0);
+    const std::string styles = test::runCommand("unzip -p '" + dir + "/points.xlsx' xl/styles.xml");
+    auto cellOf = [&](const std::string &ref) {
+        std::smatch m;
+        const std::regex re("<c r=\"" + ref + "\"([^>]*)>(.*?)</c>");
+        return std::regex_search(sheet, m, re) ? std::pair{m[1].str(), m[2].str()}
+                                               : std::pair<std::string, std::string>{};
+    };
+    // Row 1 the headings, row 2 the first group's caption, row 3 the first pupil.
+    auto [pointsAttrs, points] = cellOf("B3");
+    EXPECT_EQ(points, "<v>1</v>");
+    EXPECT_EQ(pointsAttrs.find(" t="), std::string::npos) << "a number, not a text: " << pointsAttrs;
+    auto [dateAttrs, date] = cellOf("C3");
+    EXPECT_EQ(dateAttrs.find(" t="), std::string::npos) << dateAttrs;
+    // 1 January 2003 is day 37622 of Excel's calendar.
+    EXPECT_EQ(date, "<v>37622</v>");
+    // Its style shows it as a date.
+    std::smatch s;
+    ASSERT_TRUE(std::regex_search(dateAttrs, s, std::regex(R"re( s="(\d+)")re")));
+    std::smatch fmt;
+    ASSERT_TRUE(std::regex_search(styles, fmt, std::regex(R"re(<numFmt numFmtId="(\d+)" formatCode="dd/mm/yyyy")re")))
+        << styles;
+    std::smatch xfs;
+    ASSERT_TRUE(std::regex_search(styles, xfs, std::regex(R"(<cellXfs[^>]*>(.*?)</cellXfs>)")));
+    std::vector<std::string> xf;
+    const std::string list = xfs[1].str();
+    const std::regex xfRe(R"re(<xf [^>]*numFmtId="(\d+)")re");
+    for (std::sregex_iterator it(list.begin(), list.end(), xfRe), end; it != end; ++it) xf.push_back((*it)[1].str());
+    ASSERT_LT(std::size_t(std::stoi(s[1].str())), xf.size());
+    EXPECT_EQ(xf[std::size_t(std::stoi(s[1].str()))], fmt[1].str());
+    // The percentage is the fraction Excel computes with; the level is its text.
+    EXPECT_EQ(cellOf("E3").second, "<v>0.8</v>");
+    EXPECT_NE(cellOf("D3").first.find(" t=\""), std::string::npos);
+    // The first group's total: row 2 caption, rows 3-62 pupils, row 63 the footer.
+    EXPECT_EQ(cellOf("B63").second, "<v>1830</v>");
+}
+
+TEST(TableReport, CsvParsesBackToTheSameValues) {
+    auto table = pupilTable();
+    TableReport form(table, options());
+    const std::string dir = test::outputFolder("table-report-csv");
+    CsvExporter csv;
+    writeWith(csv, form.report(), dir + "/points.csv");
+    const std::string raw = readFile(dir + "/points.csv");
+    ASSERT_EQ(raw.rfind("\xEF\xBB\xBF", 0), 0u) << "a byte-order mark for Excel";
+    // Python's csv reader gives the rows back; print them one per line, fields joined by "|".
+    const std::string script = "import csv,sys\n"
+                               "for r in csv.reader(open(sys.argv[1], newline='', encoding='utf-8-sig')):\n"
+                               "    print('|'.join(r))\n";
+    std::ofstream(dir + "/read.py") << script;
+    int status = -1;
+    const std::string parsed = test::runCommand("python3 '" + dir + "/read.py' '" + dir + "/points.csv'", &status);
+    ASSERT_EQ(status, 0);
+    std::vector<std::string> lines;
+    std::istringstream in(parsed);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 1 + table->rows().size());
+    EXPECT_EQ(lines[0], "Pupil|Points|Date of birth|Level|Attendance");
+    EXPECT_EQ(lines[1], "Class 4A||||");
+    EXPECT_EQ(lines[2], "Pupil 1|1|2003-01-01|P4|80.0");
+    EXPECT_EQ(lines[62], "Total for 4A|1830|||86.8");
+    EXPECT_EQ(lines.back(), "All pupils|7260|||86.8");
+    // Every detail row comes back with the table's values.
+    for (std::size_t r = 0; r < table->rows().size(); ++r) {
+        const TableRow &row = table->rows()[r];
+        if (row.kind != RowKind::Detail) continue;
+        std::vector<std::string> f;
+        std::istringstream fields(lines[r + 1]);
+        for (std::string x; std::getline(fields, x, '|');) f.push_back(x);
+        ASSERT_EQ(f.size(), 5u) << lines[r + 1];
+        EXPECT_EQ(f[0], row.cell(0).display());
+        EXPECT_DOUBLE_EQ(std::stod(f[1]), row.cell(1).number());
+        int y = 0, m = 0, d = 0;
+        row.cell(2).date().toYmd(y, m, d);
+        EXPECT_EQ(dbf::Date::fromYmd(std::stoi(f[2].substr(0, 4)), std::stoi(f[2].substr(5, 2)),
+                                     std::stoi(f[2].substr(8, 2))),
+                  row.cell(2).date());
+        EXPECT_EQ(f[3], row.cell(3).display());
+        EXPECT_DOUBLE_EQ(std::stod(f[4]), row.cell(4).number());
+    }
+}
+
+TEST(TableReport, CsvQuotesWhatMustBeQuotedAndDefusesFormulas) {
+    const std::pair<std::string, std::string> fields[] = {
+        {"plain", "plain"},
+        {"Smith, Ann", "\"Smith, Ann\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+    };
+    for (const auto &[in, out] : fields) EXPECT_EQ(csvField(in), out) << in;
+
+    auto t = std::make_shared<ReportTable>();
+    t->columns = {Column::text("Note", 100), Column::integer("Change", 50)};
+    t->addRow({Cell::text("=HYPERLINK(\"http://x\")"), Cell::integer(-3)});
+    t->addRow({Cell::text("@SUM(A1)"), Cell::integer(2)});
+    TableReport form(t, options());
+    const std::string dir = test::outputFolder("table-report-csv-formula");
+    CsvExporter csv;
+    writeWith(csv, form.report(), dir + "/notes.csv");
+    const std::string raw = readFile(dir + "/notes.csv");
+    // Texts keep their look behind an apostrophe; a negative number stays a number.
+    EXPECT_NE(raw.find("\"'=HYPERLINK(\"\"http://x\"\")\",-3\r\n"), std::string::npos) << raw;
+    EXPECT_NE(raw.find("'@SUM(A1),2\r\n"), std::string::npos) << raw;
+}
+
+TEST(TableReport, GroupsOnNewPagesNumberTheirOwnPages) {
+    auto t = std::make_shared<ReportTable>();
+    t->columns = {Column::text("Pupil", 200), Column::integer("Points", 60, Total::Sum)};
+    t->levels = {GroupLevel{.name = "School", .newPage = true, .restartPageNumbers = true}};
+    for (const char *school : {"North", "South"}) {
+        t->beginGroup(school);
+        for (int i = 0; i < 3; ++i) t->addRow({Cell::text(std::string(school) + " pupil"), Cell::integer(i)});
+        t->endGroup();
+    }
+    TableReport form(t, options());
+    const std::vector<Page> pages = pagesOf(form.report());
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_TRUE(pages[0].hasText("North") && !pages[0].hasText("South"));
+    EXPECT_TRUE(pages[1].hasText("South"));
+    // Each school's pages are numbered from 1.
+    EXPECT_TRUE(pages[1].hasText("Page 1")) << pages[1].plainText();
+    EXPECT_TRUE(pages[1].hasText("Total for South"));
+}
+
+TEST(TableReport, StylesReachThePageAndAnEmptyTablePrintsOnlyWhenAsked) {
+    auto t = std::make_shared<ReportTable>();
+    t->columns = {Column::text("Pupil", 200), Column::integer("Points", 60)};
+    t->addRow({Cell::text("Red pupil").coloured(kRed), Cell::integer(3).on(Rgb{255, 255, 0})}, CellStyle{.bold = true});
+    TableReport form(t, options());
+    const std::vector<Page> pages = pagesOf(form.report());
+    ASSERT_EQ(pages.size(), 1u);
+    const TextRun *red = nullptr;
+    for (const TextRun &r : pages[0].texts)
+        if (r.text == "Red pupil") red = &r;
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red->color, QColor(Qt::red));
+    EXPECT_TRUE(red->font.bold);
+    bool yellow = false;
+    for (const BoxItem &b : pages[0].boxes) yellow = yellow || b.fill == QColor(255, 255, 0);
+    EXPECT_TRUE(yellow);
+
+    auto none = std::make_shared<ReportTable>();
+    none->columns = t->columns;
+    TableReport quiet(none, options());
+    EXPECT_TRUE(pagesOf(quiet.report()).empty());
+    TableReportOptions o = options();
+    o.printIfEmpty = true;
+    TableReport shown(none, o);
+    const std::vector<Page> one = pagesOf(shown.report());
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_TRUE(one[0].hasText("Pupil") && one[0].hasText("Points by class"));
+}
+
+TEST(TableReport, PagesAsPictures) {
+    TableReport form(pupilTable(), options());
+    const std::string dir = test::outputFolder("table-report-png");
+    PictureExporter png(PictureExporter::Format::Png);
+    writeWith(png, form.report(), dir + "/points.png");
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(dir + "/points1.png")));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(dir + "/points2.png")));
+}
+
+}  // namespace
+}  // namespace tarlo::reports
