@@ -1,5 +1,8 @@
 #include "progress/PupilProgressReport.h"
 
+#include "progress/ProgressReportTable.h"
+#include "reports/common/ReportHeading.h"
+
 namespace tarlo::progress {
 
 using reports::Band;
@@ -56,10 +59,7 @@ PupilProgressReport::PupilProgressReport(PupilProgressReportRequest request) : r
 
     Band &d = r.detail("DetailBand1", 140);
     d.forceNewPage = true;
-    d.addText("qrlblPRepTitleBanner", {0, 0, w, 14}).font.pointSize = 8;
-    Control &name = d.addText("lblPRepNameClass", {0, 16, w, 22});
-    name.font.pointSize = 13;
-    name.font.bold = true;
+    reports::addPupilPageHeading(d, w);
     d.addText("lblClass", {0, 44, 40, 14}, "Class").font.bold = true;
     d.addText("lblClassValue", {40, 44, 130, 14});
     d.addText("lblNcYear", {180, 44, 55, 14}, "NC Year").font.bold = true;
@@ -131,19 +131,24 @@ PupilProgressReport::PupilProgressReport(PupilProgressReportRequest request) : r
     }
     t.height = top + 4;
 
-    Band &pf = r.pageFooter("PageFooterBand1", 48);
-    pf.addPageNumber("qrsysPageNo", {0, 2, w, 14}, reports::PageNumberKind::Page, "Page ").alignment = HAlign::Right;
-    reports::addFooterLabels(pf, w, 18);
+    reports::addPageFooter(r, request_.footer, request_.clock);
 
     r.setDataSource(std::move(request_.data));
     d.beforePrint = [this](reports::BandEvent &e) { DetailBand1BeforePrint(e); };
+    table_ = std::make_shared<reports::ReportTable>();
+    r.table = table_;
+    // Every rendering fills the table anew, a pupil at a time.
+    r.beforePrint = [this](reports::ReportEvent &) {
+        *table_ = reports::ReportTable();
+        table_->title = titleOf(request_.view);
+        return true;
+    };
     FormCreate();
 }
 
 void PupilProgressReport::FormCreate() {
     reports::Report &r = *report_;
     r.control("qrlblPRepTitleBanner").text = request_.fullSystemTitle;
-    reports::SetReportFooter(r, request_.footer, request_.clock);
 }
 
 void PupilProgressReport::DetailBand1BeforePrint(reports::BandEvent &) {
@@ -178,6 +183,7 @@ void PupilProgressReport::DetailBand1BeforePrint(reports::BandEvent &) {
     }
     for (const ProgressRow &row : t.rows)
         if (Control *caption = r.findControl("lblCaption" + row.key)) caption->text = row.caption;
+    appendProgressTable(*table_, t, heading);
     ++printed_;
 }
 

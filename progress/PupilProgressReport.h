@@ -4,7 +4,9 @@
 // current-year report (TfmCurrentPupilTargetRep) are this page over their view.
 //
 // The report walks its data source (the current-year table in the caller's filter and order, or
-// the current record only) and asks for each row's page when the row prints.
+// the current record only) and asks for each row's page when the row prints. Each page's table
+// is also added to the report's table as it prints, so that Excel and CSV saves hold every
+// pupil's figures as numbers.
 
 #include <functional>
 #include <memory>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "progress/ProgressTable.h"
+#include "reports/table/ReportTable.h"
 #include "reports/common/ReportFooter.h"
 #include "reports/document/Report.h"
 
@@ -57,6 +60,7 @@ private:
 
     PupilProgressReportRequest request_;
     std::unique_ptr<reports::Report> report_;
+    std::shared_ptr<reports::ReportTable> table_;
     std::vector<reports::Control *> cells_;
     int printed_ = 0;
 };

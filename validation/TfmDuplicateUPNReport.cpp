@@ -2,23 +2,15 @@
 
 #include <QColor>
 
+#include <utility>
+
+#include "core/base/Format.h"
 #include "core/dbf/expr/Expression.h"
 #include "validation/ValidationDataSet.h"
 
 namespace tarlo::validation {
 
-using reports::Band;
-using reports::BandEvent;
-using reports::Control;
-using reports::HAlign;
-
 namespace {
-
-constexpr const char *kColumns[] = {"UPN", "Surname", "Forename", "Sex", "DOB"};
-constexpr const char *kFieldSuffix[] = {"UPN", "Surname", "Forename", "Sex", "DOB"};
-// Column lefts and widths as parts of the body's width.
-constexpr double kLeft[] = {0.0, 0.2, 0.47, 0.74, 0.82};
-constexpr double kWidth[] = {0.19, 0.26, 0.26, 0.07, 0.18};
 
 std::string upper(const std::string &s) { return dbf::expr::upperUtf8(s); }
 
@@ -81,145 +73,90 @@ std::string duplicateUpnIntroduction(const DuplicateUpnReportRequest &r) {
     return first + "\r\r" + second + "\r\r" + support;
 }
 
-TfmDuplicateUPNReport::TfmDuplicateUPNReport(DuplicateUpnReportRequest request)
-    : request_(std::move(request)), dataSet_(request_.list.dataSet) {
-    if (dataSet_) names_ = validationFieldNamesFor(dataSet_->name());
-    report_ = std::make_unique<reports::Report>();
-    reports::Report &r = *report_;
-    r.page.landscape = false;
-    r.page.pageHeaderOnFirstPage = false;
-    r.page.pageFooterOnLastPage = true;
-    r.page.printIfEmpty = false;
-    const double w = r.page.bodyWidthUnits();
+namespace {
 
-    Band &title = r.titleBand("TitleBand1", 110);
-    title.addText("lblTitleSysName", {0, 0, w, 16}).font.pointSize = 8;
-    Control &tt = title.addText("qrlblTitleTitle", {0, 18, w, 24});
-    tt.font.pointSize = 14;
-    tt.font.bold = true;
-    tt.wordWrap = true;
-    tt.autoStretch = true;
-    Control &scope = title.addText("lblTitleScope", {0, 46, w, 16});
-    scope.font.pointSize = 10;
-    scope.font.bold = true;
-    Control &intro = title.addText("qrmeIntro", {0, 68, w, 36});
-    intro.wordWrap = true;
-    intro.autoStretch = true;
-    intro.font.pointSize = 9;
+struct Person {
+    std::string upn, surname, forename, sex, dob;
+};
 
-    Band &ph = r.pageHeader("PageHeaderBand1", 62);
-    ph.addText("lblContinuationSysName", {0, 0, w, 16}).font.pointSize = 8;
-    Control &ct = ph.addText("qrlblContinuationTitle", {0, 18, w, 22});
-    ct.font.pointSize = 12;
-    ct.font.bold = true;
-    Control &cs = ph.addText("lblContinuationScope", {0, 42, w, 16});
-    cs.font.pointSize = 10;
-    cs.font.bold = true;
-
-    Band &columns = r.columnHeader("ColumnHeaderBand1", 22);
-    for (int i = 0; i < 5; ++i) {
-        Control &c = columns.addText(std::string("lblColumn") + kFieldSuffix[i], {w * kLeft[i], 4, w * kWidth[i], 15},
-                                     kColumns[i]);
-        c.font.pointSize = 9;
-        c.font.bold = true;
-    }
-
-    Band &detail = r.detail("DetailBand1", 16);
-    Band &child = detail.addChild("ChildBand1", 16);
-    for (int i = 0; i < 5; ++i) {
-        detail.addText(std::string("qrlblDetail") + kFieldSuffix[i], {w * kLeft[i], 1, w * kWidth[i], 14})
-            .font.pointSize = 9;
-        child.addText(std::string("qrlblChild") + kFieldSuffix[i], {w * kLeft[i], 1, w * kWidth[i], 14})
-            .font.pointSize = 9;
-    }
-    detail.beforePrint = [this](BandEvent &e) { e.printBand = printDetail_; };
-
-    Band &pf = r.pageFooter("PageFooterBand1", 48);
-    pf.addPageNumber("qrsysPageNo", {0, 2, w, 14}, reports::PageNumberKind::Page, "Page ").alignment = HAlign::Right;
-    reports::addFooterLabels(pf, w, 18);
-
-    r.setDataSource(std::make_unique<reports::NeedDataSource>([this] { return QuickRep1NeedData(); }));
-    r.beforePrint = [this](reports::ReportEvent &) { return QuickRep1BeforePrint(); };
-    FormCreate();
+Person readPerson(const ValidationDataSet &ds, const ValidationFieldNames &names) {
+    return {ds.text("UPN"), ds.text(names.surname), ds.text(names.forename), ds.text(names.gender), ds.text(names.dob)};
 }
 
-TfmDuplicateUPNReport::~TfmDuplicateUPNReport() {
-    if (ordered_ && dataSet_) dataSet_->restoreOrder();
+// The record's row; the values that differ from the other record's in red.
+std::vector<reports::Cell> cellsOf(const Person &p, const Person &other) {
+    const std::string dob = p.dob.substr(0, 10);
+    const dbf::Date day = core::parseUkDate(dob);
+    const reports::Cell values[] = {reports::Cell::text(p.upn), reports::Cell::text(p.surname),
+                                    reports::Cell::text(p.forename), reports::Cell::text(p.sex),
+                                    day.isBlank() ? reports::Cell::text(dob) : reports::Cell::date(day)};
+    const bool differs[] = {upper(p.upn) != upper(other.upn), upper(p.surname) != upper(other.surname),
+                            upper(p.forename) != upper(other.forename), upper(p.sex) != upper(other.sex),
+                            p.dob != other.dob};
+    std::vector<reports::Cell> cells;
+    for (int i = 0; i < 5; ++i) cells.push_back(differs[i] ? values[i].coloured(reports::kRed) : values[i]);
+    return cells;
 }
 
-void TfmDuplicateUPNReport::FormCreate() {
-    reports::Report &r = *report_;
-    r.control("lblTitleSysName").text = request_.fullSystemTitle;
-    r.control("lblContinuationSysName").text = request_.fullSystemTitle;
-    if (dataSet_) ordered_ = dataSet_->useUpnOrder();
-    reports::SetReportFooter(r, request_.footer, request_.clock);
-    const std::string title =
-        request_.list.title + " - duplicate UPNs found in " +
-        duplicateUpnSourceWording(request_.list.mode, request_.list.sourceKind, request_.pivatsVariant);
-    r.title = title;
-    r.control("qrlblTitleTitle").text = title;
-    r.control("qrlblContinuationTitle").text = title;
-    r.control("lblTitleScope").text = "Errors found for validation of all pupil records";
-    r.control("lblContinuationScope").text = "Errors found for validation of all pupil records (continued)";
-    r.control("qrmeIntro").text = duplicateUpnIntroduction(request_);
-}
+}  // namespace
 
-TfmDuplicateUPNReport::Row TfmDuplicateUPNReport::readRow() const {
-    return {dataSet_->text("UPN"), dataSet_->text(names_.surname), dataSet_->text(names_.forename),
-            dataSet_->text(names_.gender), dataSet_->text(names_.dob)};
-}
-
-bool TfmDuplicateUPNReport::QuickRep1BeforePrint() {
-    previous_ = {"$", "", "", "", ""};
-    groupShown_ = false;
-    inGroup_ = false;
-    more_ = dataSet_ && dataSet_->first();
-    return more_;
-}
-
-void TfmDuplicateUPNReport::fill(const char *prefix, const Row &row, const Row &other) {
-    const std::string values[] = {row.upn, row.surname, row.forename, row.sex, row.dob.substr(0, 10)};
-    const bool differs[] = {upper(row.upn) != upper(other.upn), upper(row.surname) != upper(other.surname),
-                            upper(row.forename) != upper(other.forename), upper(row.sex) != upper(other.sex),
-                            row.dob != other.dob};
-    for (int i = 0; i < 5; ++i) {
-        Control &c = report_->control(std::string(prefix) + kFieldSuffix[i]);
-        c.text = values[i];
-        c.color = differs[i] ? QColor(Qt::red) : QColor(Qt::black);
-    }
-}
-
-bool TfmDuplicateUPNReport::QuickRep1NeedData() {
-    const bool mismatches = request_.list.kind == kMismatchedUpn;
-    while (more_) {
-        const Row row = readRow();
-        more_ = dataSet_->next();
-        const Row previous = previous_;
-        previous_ = row;
-        const bool sameUpn = !row.upn.empty() && upper(row.upn) == upper(previous.upn);
+std::shared_ptr<reports::ReportTable> duplicateUpnTable(ValidationDataSet &ds, std::string_view kind) {
+    auto t = std::make_shared<reports::ReportTable>();
+    // Column shares of the width; the last hundredth of each is the gap to the next.
+    t->columns = {reports::Column::text("UPN", 20), reports::Column::text("Surname", 27),
+                  reports::Column::text("Forename", 27), reports::Column::text("Sex", 8),
+                  reports::Column::date("DOB", 18)};
+    const ValidationFieldNames names = validationFieldNamesFor(ds.name());
+    const bool ordered = ds.useUpnOrder();
+    const bool mismatches = kind == kMismatchedUpn;
+    Person previous{"$", "", "", "", ""};
+    bool groupShown = false;  // mismatches: the group's first pair has printed
+    bool inGroup = false;     // duplicates: the group's first record has printed
+    for (bool more = ds.first(); more;) {
+        const Person row = readPerson(ds, names);
+        more = ds.next();
+        const Person earlier = std::exchange(previous, row);
+        const bool sameUpn = !row.upn.empty() && upper(row.upn) == upper(earlier.upn);
         if (!sameUpn) {
-            groupShown_ = false;
-            inGroup_ = false;
+            groupShown = false;
+            inGroup = false;
             continue;
         }
         if (mismatches) {
-            const bool differ = upper(row.surname) != upper(previous.surname) ||
-                                upper(row.forename) != upper(previous.forename) ||
-                                upper(row.sex) != upper(previous.sex) || row.dob != previous.dob;
-            if (!differ || groupShown_) continue;
-            groupShown_ = true;
-            printDetail_ = true;
-            fill("qrlblDetail", previous, row);
-            fill("qrlblChild", row, previous);
-            return true;
+            const bool differ = upper(row.surname) != upper(earlier.surname) ||
+                                upper(row.forename) != upper(earlier.forename) ||
+                                upper(row.sex) != upper(earlier.sex) || row.dob != earlier.dob;
+            if (!differ || groupShown) continue;
+            groupShown = true;
+            t->addRow(cellsOf(earlier, row));
+            t->addRow(cellsOf(row, earlier));
+            continue;
         }
-        printDetail_ = !inGroup_;
-        inGroup_ = true;
-        fill("qrlblDetail", previous, previous);
-        fill("qrlblChild", row, row);
-        return true;
+        if (!inGroup) t->addRow(cellsOf(earlier, earlier));
+        inGroup = true;
+        t->addRow(cellsOf(row, row));
     }
-    return false;
+    if (ordered) ds.restoreOrder();
+    return t;
+}
+
+TfmDuplicateUPNReport::TfmDuplicateUPNReport(DuplicateUpnReportRequest request) : request_(std::move(request)) {
+    const DuplicateUpnRequest &l = request_.list;
+    auto table = l.dataSet ? duplicateUpnTable(*l.dataSet, l.kind) : std::make_shared<reports::ReportTable>();
+    const std::string title = l.title + " - duplicate UPNs found in " +
+                              duplicateUpnSourceWording(l.mode, l.sourceKind, request_.pivatsVariant);
+    table->title = title;
+    reports::TableReportOptions o;
+    o.heading = {.systemTitle = request_.fullSystemTitle,
+                 .title = title,
+                 .scope = "Errors found for validation of all pupil records",
+                 .continuationScope = "Errors found for validation of all pupil records (continued)",
+                 .intro = duplicateUpnIntroduction(request_)};
+    o.footer = request_.footer;
+    o.clock = request_.clock;
+    // A hundredth of the width between columns.
+    o.metrics.cellGap = reports::PageSetup{}.bodyWidthUnits() / 100;
+    form_ = std::make_unique<reports::TableReport>(std::move(table), std::move(o));
 }
 
 }  // namespace tarlo::validation

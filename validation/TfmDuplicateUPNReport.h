@@ -1,13 +1,15 @@
 #pragma once
 // The report of duplicate and mismatched UPNs behind the error list's duplicate-UPN line: the
 // records of the validated data set in UPN order, each pair sharing a UPN printed as the earlier
-// record (detail band) over the later one (child band), differing values in red.
+// record over the later one, differing values in red. A table report: the pairs are found once,
+// when the report is made, and the data set goes back to its own order at once.
 
 #include <memory>
 #include <string>
 
 #include "reports/common/ReportFooter.h"
 #include "reports/document/Report.h"
+#include "reports/table/TableReport.h"
 #include "validation/ErrorList.h"
 #include "validation/ValidationChecks.h"
 
@@ -35,36 +37,23 @@ std::string duplicateUpnComponent(std::string_view mode, std::string_view source
 // The introduction's three paragraphs, separated by empty lines.
 std::string duplicateUpnIntroduction(const DuplicateUpnReportRequest &request);
 
+// The rows of the report: for duplicates the first record of each repeated UPN, then every
+// repeat; for mismatches the first pair of a UPN whose records differ in surname, forename, sex
+// or date of birth (without regard to case), the differing values in red. The data set is walked
+// in UPN order and left in its own order.
+std::shared_ptr<reports::ReportTable> duplicateUpnTable(ValidationDataSet &dataSet, std::string_view kind);
+
 class TfmDuplicateUPNReport {
 public:
-    // The data set is put in UPN order for as long as the report exists.
     explicit TfmDuplicateUPNReport(DuplicateUpnReportRequest request);
-    ~TfmDuplicateUPNReport();
     TfmDuplicateUPNReport(const TfmDuplicateUPNReport &) = delete;
     TfmDuplicateUPNReport &operator=(const TfmDuplicateUPNReport &) = delete;
 
-    reports::Report &report() { return *report_; }
+    reports::Report &report() { return form_->report(); }
 
 private:
-    struct Row {
-        std::string upn, surname, forename, sex, dob;
-    };
-    void FormCreate();
-    bool QuickRep1BeforePrint();
-    bool QuickRep1NeedData();
-    Row readRow() const;
-    void fill(const char *prefix, const Row &row, const Row &other);
-
     DuplicateUpnReportRequest request_;
-    ValidationDataSet *dataSet_ = nullptr;
-    ValidationFieldNames names_;
-    std::unique_ptr<reports::Report> report_;
-    bool ordered_ = false;
-    bool more_ = false;
-    Row previous_;
-    bool groupShown_ = false;  // mismatches: the group's first pair has printed
-    bool inGroup_ = false;     // duplicates: the group's detail has printed
-    bool printDetail_ = false;
+    std::unique_ptr<reports::TableReport> form_;
 };
 
 }  // namespace tarlo::validation

@@ -1,5 +1,7 @@
 #include "reports/defs/TfmMemoReport.h"
 
+#include "reports/common/ReportHeading.h"
+
 namespace tarlo::reports {
 
 namespace {
@@ -59,21 +61,8 @@ TfmMemoReport::TfmMemoReport(MemoReportRequest request) : request_(std::move(req
     r.page.printIfEmpty = false;
     const double w = r.page.bodyWidthUnits();
 
-    Band &title = r.titleBand("TitleBand1", 86);
-    title.addText("lblTitleSysName", {0, 0, w, 16}).font.pointSize = 8;
-    Control &tt = title.addText("qrlblTitleTitle", {0, 18, w, 24});
-    tt.font.pointSize = 14;
-    tt.font.bold = true;
-    Control &intro = title.addText("qrmeIntro", {0, 48, w, 30});
-    intro.wordWrap = true;
-    intro.autoStretch = true;
-    intro.font.pointSize = 9;
-
-    Band &ph = r.pageHeader("PageHeaderBand1", 44);
-    ph.addText("lblContinuationSysName", {0, 0, w, 16}).font.pointSize = 8;
-    Control &ct = ph.addText("qrlblContinuationTitle", {0, 18, w, 22});
-    ct.font.pointSize = 12;
-    ct.font.bold = true;
+    if (request_.mode == "SetTargets") request_.intro = kSetTargetsIntro;
+    addReportHeading(r, {.systemTitle = request_.fullSystemTitle, .title = request_.title, .intro = request_.intro});
 
     r.columnHeader("ColumnHeaderBand1", 6);
 
@@ -87,9 +76,7 @@ TfmMemoReport::TfmMemoReport(MemoReportRequest request) : request_(std::move(req
         if (breakBeforeRow_) e.newPage();
     };
 
-    Band &pf = r.pageFooter("PageFooterBand1", 48);
-    pf.addPageNumber("qrsysPageNo", {0, 2, w, 14}, PageNumberKind::Page, "Page ").alignment = HAlign::Right;
-    addFooterLabels(pf, w, 18);
+    addPageFooter(r, request_.footer, request_.clock);
 
     r.setDataSource(std::make_unique<NeedDataSource>([this] { return QuickRep1NeedData(); }));
     r.beforePrint = [this](ReportEvent &) { return QuickRep1BeforePrint(); };
@@ -98,16 +85,9 @@ TfmMemoReport::TfmMemoReport(MemoReportRequest request) : request_(std::move(req
 
 void TfmMemoReport::FormCreate() {
     Report &r = *report_;
-    r.control("lblTitleSysName").text = request_.fullSystemTitle;
-    r.control("lblContinuationSysName").text = request_.fullSystemTitle;
-    SetReportFooter(r, request_.footer, request_.clock);
-    r.control("qrlblTitleTitle").text = request_.title;
-    r.control("qrlblContinuationTitle").text = request_.title;
     const bool targets = request_.mode == "SetTargets";
-    if (targets) request_.intro = kSetTargetsIntro;
     r.control("QRLabel2").enabled = targets;
     r.control("QRLabel3").enabled = targets;
-    r.control("qrmeIntro").text = request_.intro;
 }
 
 bool TfmMemoReport::QuickRep1BeforePrint() {

@@ -5,7 +5,8 @@
 // title and introduction on the first page, a short continuation header from the second, the
 // column headings on every page, one row per record of the table as the window filtered and
 // ordered it (long notes stretch their row), and the common footer with the page number. A
-// pupil without rows still gets the title, introduction, headings and footer.
+// pupil without rows still gets the title, introduction, headings and footer. Both are tables
+// (the rows are read when the report is made), so Excel and CSV saves keep dates as dates.
 
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "reports/common/PupilReportOutput.h"
 #include "reports/common/ReportFooter.h"
+#include "reports/table/TableReport.h"
 
 namespace tarlo::dbf {
 class Cursor;
@@ -30,7 +32,7 @@ struct PupilListReportInput {
 
 class TfmPupilListReport : public PupilReportForm {
 public:
-    Report &report() override { return *report_; }
+    Report &report() override { return form_->report(); }
     const std::string &titleText() const { return title_; }
     const std::string &introText() const { return intro_; }
 
@@ -38,8 +40,7 @@ protected:
     struct Column {
         const char *heading;
         const char *field;
-        double left;  // share of the body width
-        double width;
+        double width;  // share of the body width
         bool stretches;
     };
     TfmPupilListReport(dbf::Cursor &table, const PupilListReportInput &in, std::string title, std::string intro,
@@ -48,10 +49,14 @@ protected:
 private:
     void FormCreate(dbf::Cursor &table, const PupilListReportInput &in, const std::vector<Column> &columns);
 
-    std::unique_ptr<Report> report_;
+    std::unique_ptr<TableReport> form_;
     std::string title_;
     std::string intro_;
 };
+
+// The rows of a cursor as it stands (its filter and order), a cell per field by its type; the
+// cursor is left on the record it was on.
+ReportTable cursorTable(dbf::Cursor &cursor, std::vector<Column> columns, const std::vector<std::string> &fields);
 
 class TfmPupilNotesReport : public TfmPupilListReport {
 public:

@@ -8,6 +8,7 @@
 #include "core/conversions/Calculate.h"
 #include "core/conversions/LevelTable.h"
 #include "core/modules/PupilKey.h"
+#include "reports/common/ReportHeading.h"
 
 namespace tarlo::reports {
 
@@ -84,10 +85,7 @@ void TfmPupilRep2::build() {
 
     Band &detail = r.detail("DetailBand1", 214);
     detail.forceNewPage = true;
-    detail.addText("qrlblPRepTitleBanner", {0, 0, w, 16}).font.pointSize = 8;
-    Control &name = detail.addText("lblPRepNameClass", {0, 18, w, 22});
-    name.font.pointSize = 13;
-    name.font.bold = true;
+    addPupilPageHeading(detail, w);
     Control &intro = detail.addText("meIntro", {0, 44, w, 70});
     intro.wordWrap = true;
     intro.autoStretch = true;
@@ -162,9 +160,7 @@ void TfmPupilRep2::build() {
     note.color = Qt::red;
     note.wordWrap = true;
 
-    Band &pf = r.pageFooter("PageFooterBand1", 48);
-    pf.addPageNumber("qrsysPageNo", {0, 2, w, 14}, PageNumberKind::Page, "Page ").alignment = HAlign::Right;
-    addFooterLabels(pf, w, 18);
+    addPageFooter(r, input_.footer, input_.clock);
 
     r.setDataSource(std::make_unique<CursorDataSource>(ctx_.dmPupilData.taMinus0));
     detail.beforePrint = [this](BandEvent &e) { DetailBand1BeforePrint(e); };
@@ -174,7 +170,6 @@ void TfmPupilRep2::FormCreate() {
     Report &r = *report_;
     const core::SettingsGlobals &s = ctx_.settings;
     r.control("qrlblPRepTitleBanner").text = input_.fullSystemTitle;
-    SetReportFooter(r, input_.footer, input_.clock);
 
     std::string first = "This report lists the assessment and target data that is recorded in TARLO.";
     std::string second = "Please check this report carefully, and use it to record any additional information or "

@@ -63,6 +63,7 @@ void CsvExporter::write(PageStream &pages, const std::string &path, const Export
         if (!f) throw ExportError(exportFailureText(path, "the file could not be opened"));
         f << "\xEF\xBB\xBF";
         if (const ReportTable *t = info.table) {
+            drainPages(pages, info);
             const std::size_t n = t->columns.size();
             std::vector<std::string> fields;
             for (const Column &c : t->columns) fields.push_back(csvField(safeText(c.heading)));
@@ -76,7 +77,6 @@ void CsvExporter::write(PageStream &pages, const std::string &path, const Export
                 }
                 writeLine(f, fields);
             }
-            if (info.pageWritten) info.pageWritten(1);
         } else {
             Page page;
             int n = 0;

@@ -28,6 +28,13 @@ std::string pageFileName(const std::string &path, int page) {
     return (dir + "/" + name).toStdString();
 }
 
+void drainPages(PageStream &pages, const ExportInfo &info) {
+    Page page;
+    int n = 0;
+    while (pages.next(page))
+        if (info.pageWritten) info.pageWritten(++n);
+}
+
 std::string exportFailureText(const std::string &path, const std::string &reason) {
     return "The report could not be saved as \"" + path + "\": " + reason;
 }

@@ -41,6 +41,10 @@ public:
     virtual void write(PageStream &pages, const std::string &path, const ExportInfo &info) = 0;
 };
 
+// Runs the pages to their end without writing them: an output of a table does so first, since
+// a report may fill its table while its pages are made.
+void drainPages(PageStream &pages, const ExportInfo &info);
+
 // The file of page n for a per-page export: "dir/report.png" -> "dir/report3.png".
 std::string pageFileName(const std::string &path, int page);
 

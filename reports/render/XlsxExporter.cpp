@@ -207,8 +207,8 @@ void XlsxExporter::write(PageStream &pages, const std::string &path, const Expor
     lxw_worksheet *sheet = workbook_add_worksheet(book.get(), "Report");
     if (!sheet) throw ExportError(exportFailureText(path, "the worksheet could not be created"));
     if (info.table) {
+        drainPages(pages, info);
         writeTable(book.get(), sheet, *info.table, path);
-        if (info.pageWritten) info.pageWritten(1);
     } else {
         writeBands(book.get(), sheet, pages, path, info);
     }

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "progress/ProgressReportTable.h"
 #include "progress/TfmCurrentPupilTargetRep.h"
 #include "progress/TfmPupilRep.h"
 #include "reports/document/ReportLayout.h"
@@ -18,6 +19,7 @@ using reports::TextRun;
 
 struct Laid {
     std::vector<Page> pages;
+    reports::ReportTable table;  // the report's table after the layout
     // The first text run of a control on the first page.
     const TextRun *run(const std::string &control) const {
         for (const TextRun &t : pages.at(0).texts)
@@ -57,6 +59,7 @@ protected:
         EXPECT_TRUE(layout.start());
         Page p;
         while (layout.next(p)) out.pages.push_back(p);
+        if (form.report().table) out.table = *form.report().table;
         return out;
     }
     static const core::SubjectTable *levelsAndSubjects() { return subjects_; }
@@ -128,6 +131,47 @@ TEST_F(ProgressReportTest, ColumnsStandWhereTheTargetSettingsPutThem) {
 TEST_F(ProgressReportTest, OnePagePerPupil) {
     const Laid l = lay<TfmPupilRep>(ProgressView::Results, true, true, 3);
     EXPECT_EQ(l.pages.size(), 3u);
+}
+
+// The table the typed saves write: a group per pupil page, the figures as numbers.
+TEST_F(ProgressReportTest, EveryPrintedPageAddsItsPupilToTheReportsTable) {
+    const Laid l = lay<TfmPupilRep>(ProgressView::Results, true, true, 2);
+    const reports::ReportTable &t = l.table;
+    ASSERT_EQ(t.columns.size(), 11u);  // the aspect and the ten columns
+    std::vector<const reports::TableRow *> headers;
+    const reports::TableRow *reading = nullptr;
+    for (const reports::TableRow &r : t.rows()) {
+        if (r.kind == reports::RowKind::GroupHeader) headers.push_back(&r);
+        // The first aspect row (after the row of NC years): reading.
+        if (!reading && r.kind == reports::RowKind::Detail && !r.style.italic) reading = &r;
+    }
+    ASSERT_EQ(headers.size(), 2u);
+    EXPECT_EQ(headers[0]->caption, "TARLO 'end of year' progress report for Ann Example in class 5A");
+    EXPECT_TRUE(headers[1]->pageBreakBefore);
+    ASSERT_NE(reading, nullptr);
+    EXPECT_EQ(reading->cell(1).display(), "P4");
+    EXPECT_EQ(reading->cell(2).type(), reports::CellType::Decimal);
+    EXPECT_DOUBLE_EQ(reading->cell(2).number(), 1.0);
+    EXPECT_EQ(reading->cell(9).display(), "1.50");
+    EXPECT_EQ(reading->cell(7).style.colour, reports::kRed);  // this year's result, as printed
+}
+
+TEST(ProgressReportTable, ProgressTextsAsCells) {
+    const struct {
+        const char *text;
+        reports::CellType type;
+        double number;
+    } cases[] = {{"+1.50", reports::CellType::Decimal, 1.5}, {"-0.25", reports::CellType::Decimal, -0.25},
+                 {"0.00", reports::CellType::Decimal, 0},    {"3", reports::CellType::Integer, 3},
+                 {"P8", reports::CellType::Text, 0},         {"OOR", reports::CellType::Text, 0},
+                 {"2b", reports::CellType::Text, 0},         {"+", reports::CellType::Text, 0},
+                 {"", reports::CellType::Empty, 0}};
+    for (const auto &c : cases) {
+        const reports::Cell cell = progressCell(c.text);
+        EXPECT_EQ(cell.type(), c.type) << c.text;
+        EXPECT_DOUBLE_EQ(cell.number(), c.number) << c.text;
+    }
+    EXPECT_EQ(progressCell("+1.50").display(), "1.50");
 }
 
 }  // namespace

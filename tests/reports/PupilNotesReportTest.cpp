@@ -80,7 +80,7 @@ TEST(PupilNotesReport, ALongNoteStretchesAndPageTwoCarriesTheContinuationHeader)
     // The long note wraps onto more than one line of its row.
     int lines = 0;
     for (const TextRun &run : pages[0].texts)
-        if (run.control == "qrdbNOTE" && run.text.find("word") != std::string::npos) ++lines;
+        if (run.control == "lblCell3" && run.text.find("word") != std::string::npos) ++lines;
     EXPECT_GT(lines, 1);
     // Page 2: system name and title again, the headings, no introduction.
     const Page &second = pages[1];

@@ -84,13 +84,12 @@ DuplicateUpnReportRequest request(ValidationDataSet &ds, std::string kind) {
     return r;
 }
 
-// The rows of a page as (band, UPN, surname).
+// The UPNs of the printed rows, in order.
 std::vector<std::string> rows(const std::vector<Page> &pages) {
     std::vector<std::string> out;
     for (const Page &p : pages)
         for (const reports::TextRun *run : p.textsInReadingOrder())
-            if (run->control == "qrlblDetailUPN" || run->control == "qrlblChildUPN")
-                out.push_back(std::string(run->control == "qrlblDetailUPN" ? "detail " : "child ") + run->text);
+            if (run->control == "lblCell1") out.push_back(run->text);
     return out;
 }
 
@@ -103,9 +102,9 @@ TEST(TfmDuplicateUPNReport, DuplicatesPrintTheFirstOfAGroupAboveEachRepeat) {
     TfmDuplicateUPNReport report(request(ds, "DuplicateUPN"));
     const std::vector<Page> pages = layAll(report.report());
     ASSERT_FALSE(pages.empty());
-    EXPECT_EQ(rows(pages),
-              (std::vector<std::string>{"detail A000000000001", "child A000000000001", "detail B000000000002",
-                                        "child B000000000002", "child B000000000002"}));
+    // The first of each repeated UPN once, then each repeat.
+    EXPECT_EQ(rows(pages), (std::vector<std::string>{"A000000000001", "A000000000001", "B000000000002", "B000000000002",
+                                                     "B000000000002"}));
     EXPECT_EQ(report.report().title, "CSV pupil data error - duplicate UPNs found in your CSV file");
 }
 
@@ -116,15 +115,17 @@ TEST(TfmDuplicateUPNReport, MismatchesShowTheFirstDifferingPairInRed) {
                                           pupil("B000000000002", "BELL")});
     TfmDuplicateUPNReport report(request(ds, "MismatchedUPN"));
     const std::vector<Page> pages = layAll(report.report());
-    ASSERT_EQ(rows(pages), (std::vector<std::string>{"detail A000000000001", "child A000000000001"}));
+    // Only the first pair of A, whose dates differ; B's differ only in case.
+    ASSERT_EQ(rows(pages), (std::vector<std::string>{"A000000000001", "A000000000001"}));
+    int dates = 0;
     for (const reports::TextRun &run : pages[0].texts) {
-        if (run.control == "qrlblChildDOB" || run.control == "qrlblDetailDOB") {
-            EXPECT_EQ(run.color, QColor(Qt::red)) << run.control;
+        if (run.control == "lblCell5") {
+            EXPECT_EQ(run.color, QColor(Qt::red)) << run.text;
+            ++dates;
         }
-        if (run.control == "qrlblChildSurname" || run.control == "qrlblChildUPN") {
-            EXPECT_EQ(run.color, QColor(Qt::black)) << run.control;
-        }
+        if (run.control == "lblCell2" || run.control == "lblCell1") EXPECT_EQ(run.color, QColor(Qt::black)) << run.text;
     }
+    EXPECT_EQ(dates, 2);
 }
 
 TEST(TfmDuplicateUPNReport, IntroductionByModeAndKind) {
@@ -201,7 +202,7 @@ TEST(ErrorReportService, DuplicateReportOverTheModesStagingTableAndPlainWordsFor
     service.duplicateUpnReport({"PreInterimData", "CSVData", "import", "CSV pupil data error", "DuplicateUPN", nullptr},
                                "Preview", kDuplicateUpnLine);
     ASSERT_EQ(shownRows.size(), 1u);
-    EXPECT_EQ(shownRows[0], (std::vector<std::string>{"detail B000000000002", "child b000000000002"}));
+    EXPECT_EQ(shownRows[0], (std::vector<std::string>{"B000000000002", "b000000000002"}));
     EXPECT_FALSE(staging.isOpen());
 
     service.yearLineReport({}, "Preview", "ERROR - Records found with invalid assessment results for 2011");
