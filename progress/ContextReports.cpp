@@ -12,7 +12,7 @@
 namespace tarlo::progress {
 
 PupilProgressReportRequest contextReportRequest(core::AppContext &ctx, ProgressView view,
-                                                std::unique_ptr<reports::DataSource> data) {
+                                                std::unique_ptr<reports::RowSource> data) {
     openProgressTables(ctx);
     PupilProgressReportRequest q;
     q.view = view;

@@ -39,7 +39,7 @@ std::unique_ptr<reports::ReportForm> pupilForm(core::AppContext &ctx, ui::UserIn
                                                const std::function<QWidget *()> &parent, ProgressView view) {
     // The pupils the browser chose: taMinus0 in its selection and order.
     auto form = std::make_shared<Form>(
-        contextReportRequest(ctx, view, std::make_unique<reports::CursorDataSource>(ctx.dmPupilData.taMinus0)));
+        contextReportRequest(ctx, view, std::make_unique<reports::CursorRows>(ctx.dmPupilData.taMinus0)));
     return std::make_unique<RunForm>(
         ctx, ui, parent, [form]() -> reports::Report & { return form->report(); }, form);
 }
@@ -47,7 +47,7 @@ std::unique_ptr<reports::ReportForm> pupilForm(core::AppContext &ctx, ui::UserIn
 }  // namespace
 
 std::unique_ptr<PupilProgressReport> currentPupilReport(core::AppContext &ctx, ProgressView view) {
-    auto data = std::make_unique<reports::CurrentRecordSource>(ctx.dmPupilData.taMinus0);
+    auto data = std::make_unique<reports::CurrentRecordRows>(ctx.dmPupilData.taMinus0);
     if (view == ProgressView::CurrentYear)
         return std::make_unique<TfmCurrentPupilTargetRep>(contextReportRequest(ctx, view, std::move(data)));
     return std::make_unique<TfmPupilRep>(contextReportRequest(ctx, ProgressView::Results, std::move(data)));

@@ -133,7 +133,7 @@ PupilProgressReport::PupilProgressReport(PupilProgressReportRequest request) : r
 
     reports::addPageFooter(r, request_.footer, request_.clock);
 
-    r.setDataSource(std::move(request_.data));
+    r.setRowSource(std::move(request_.data));
     d.beforePrint = [this](reports::BandEvent &e) { DetailBand1BeforePrint(e); };
     table_ = std::make_shared<reports::ReportTable>();
     r.table = table_;

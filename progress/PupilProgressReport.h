@@ -40,7 +40,7 @@ struct PupilProgressReportRequest {
     // The table's rows (progressRows of the subject table).
     std::vector<ProgressRow> tableRows;
     // The data: one page per row.
-    std::unique_ptr<reports::DataSource> data;
+    std::unique_ptr<reports::RowSource> data;
     // The page of the row the data source stands on.
     std::function<PupilPage()> pageOfRow;
 };

@@ -22,6 +22,6 @@ public:
 // (the whole table in its filter and order, or the current record only), each page read from the
 // tables as the row prints.
 PupilProgressReportRequest contextReportRequest(core::AppContext &ctx, ProgressView view,
-                                                std::unique_ptr<reports::DataSource> data);
+                                                std::unique_ptr<reports::RowSource> data);
 
 }  // namespace tarlo::progress

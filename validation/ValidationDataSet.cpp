@@ -78,7 +78,7 @@ void TableDataSet::restoreOrder() {
 
 // ---- RecordListDataSet
 
-const RecordListDataSet::Record *RecordListDataSet::current() const {
+const core::FieldRecord *RecordListDataSet::current() const {
     return at_ < order_.size() ? &records_[order_[at_]] : nullptr;
 }
 
@@ -93,11 +93,9 @@ bool RecordListDataSet::next() {
 }
 
 dbf::Value RecordListDataSet::value(std::string_view field) const {
-    const Record *r = current();
-    if (!r) return dbf::Value::text({});
-    for (const auto &[name, v] : *r)
-        if (core::equalsAsciiNoCase(name, field)) return v;
-    return dbf::Value::text({});
+    const core::FieldRecord *r = current();
+    const dbf::Value *v = r ? core::findField(*r, field) : nullptr;
+    return v ? *v : dbf::Value::text({});
 }
 
 std::string RecordListDataSet::text(std::string_view field) const {
@@ -105,10 +103,7 @@ std::string RecordListDataSet::text(std::string_view field) const {
 }
 
 bool RecordListDataSet::hasField(std::string_view field) const {
-    if (records_.empty()) return false;
-    for (const auto &[name, v] : records_.front())
-        if (core::equalsAsciiNoCase(name, field)) return true;
-    return false;
+    return !records_.empty() && core::findField(records_.front(), field) != nullptr;
 }
 
 bool RecordListDataSet::useUpnOrder() {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/FieldRecord.h"
 #include "core/dbf/Value.h"
 
 namespace tarlo::core {
@@ -74,9 +75,7 @@ private:
 // far apart they were read.
 class RecordListDataSet : public ValidationDataSet {
 public:
-    using Record = std::map<std::string, dbf::Value, std::less<>>;
-
-    RecordListDataSet(std::string name, std::vector<Record> records)
+    RecordListDataSet(std::string name, std::vector<core::FieldRecord> records)
         : name_(std::move(name)), records_(std::move(records)) {
         restoreOrder();
     }
@@ -92,13 +91,13 @@ public:
     bool useUpnOrder() override;
     void restoreOrder() override;
 
-    const std::vector<Record> &records() const { return records_; }
+    const std::vector<core::FieldRecord> &records() const { return records_; }
 
 private:
-    const Record *current() const;
+    const core::FieldRecord *current() const;
 
     std::string name_;
-    std::vector<Record> records_;
+    std::vector<core::FieldRecord> records_;
     std::vector<std::size_t> order_;
     std::size_t at_ = 0;
 };

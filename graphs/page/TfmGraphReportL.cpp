@@ -5,7 +5,7 @@
 #include "core/conversions/LevelTable.h"
 #include "graphs/kinds/PctlGrph.h"
 #include "graphs/qt/ChartScene.h"
-#include "reports/document/DataSource.h"
+#include "reports/document/RowSource.h"
 #include "reports/qt/ReportPrinter.h"
 
 namespace tarlo::graphs {
@@ -165,7 +165,7 @@ void TfmGraphReportL::build(const std::string &fullSystemTitle) {
     detail.addChart("QRChart1", {0, 0, kWidth, chartH});
     // The chart is the page's one detail row: without a row the detail band, and with it the
     // chart, would never print.
-    r.setDataSource(std::make_unique<reports::RowsDataSource>(std::vector<reports::RowsDataSource::Row>(1)));
+    r.setRowSource(std::make_unique<reports::RecordRows>(std::vector<core::FieldRecord>(1)));
     // Callers enable what they use.
     Control &threshold = detail.addShape("shpThreshold", {800, 8, 240, 40});
     threshold.enabled = false;

@@ -78,7 +78,7 @@ TfmMemoReport::TfmMemoReport(MemoReportRequest request) : request_(std::move(req
 
     addPageFooter(r, request_.footer, request_.clock);
 
-    r.setDataSource(std::make_unique<NeedDataSource>([this] { return QuickRep1NeedData(); }));
+    r.setRowSource(std::make_unique<NeedDataRows>([this] { return QuickRep1NeedData(); }));
     r.beforePrint = [this](ReportEvent &) { return QuickRep1BeforePrint(); };
     FormCreate();
 }

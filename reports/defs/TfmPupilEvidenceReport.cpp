@@ -166,7 +166,7 @@ void TfmPupilEvidenceReport::FormCreate() {
         SetReportFooter(*report_, input_.footer, input_.clock);
         return true;
     };
-    r.setDataSource(std::make_unique<CursorDataSource>(evidence_));
+    r.setRowSource(std::make_unique<CursorRows>(evidence_));
 }
 
 void TfmPupilEvidenceReport::DetailBand1BeforePrint(BandEvent &) {

@@ -162,7 +162,7 @@ void TfmPupilRep2::build() {
 
     addPageFooter(r, input_.footer, input_.clock);
 
-    r.setDataSource(std::make_unique<CursorDataSource>(ctx_.dmPupilData.taMinus0));
+    r.setRowSource(std::make_unique<CursorRows>(ctx_.dmPupilData.taMinus0));
     detail.beforePrint = [this](BandEvent &e) { DetailBand1BeforePrint(e); };
 }
 

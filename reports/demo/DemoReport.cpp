@@ -23,7 +23,7 @@ std::unique_ptr<Report> makeDemoReport(dbf::Cursor &pupils, const DemoReportOpti
     r->title = "TARLO demonstration pupil list";
     r->page.landscape = true;
     r->page.printIfEmpty = true;
-    r->setDataSource(std::make_unique<CursorDataSource>(pupils));
+    r->setRowSource(std::make_unique<CursorRows>(pupils));
     const double w = r->page.bodyWidthUnits();
     const bool byClass = o.groupField == "CLASS";
 

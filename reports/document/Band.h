@@ -12,7 +12,7 @@
 namespace tarlo::reports {
 
 class Band;
-class DataSource;
+class RowSource;
 class Report;
 
 enum class BandKind { Title, PageHeader, ColumnHeader, GroupHeader, GroupFooter, Detail, Summary, PageFooter, Child };
@@ -29,7 +29,7 @@ public:
     virtual int groupPageNumber() const = 0;
     // The next page is page 1 of a new group.
     virtual void restartGroupPages() = 0;
-    virtual DataSource *data() = 0;
+    virtual RowSource *data() = 0;
 
 protected:
     ~LayoutServices() = default;
@@ -51,7 +51,7 @@ public:
     int pageNumber() const { return layout_.pageNumber(); }
     int groupPageNumber() const { return layout_.groupPageNumber(); }
     void restartGroupPages() { layout_.restartGroupPages(); }
-    DataSource *data() { return layout_.data(); }
+    RowSource *data() { return layout_.data(); }
 
 private:
     LayoutServices &layout_;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "reports/document/Band.h"
-#include "reports/document/DataSource.h"
+#include "reports/document/RowSource.h"
 
 namespace tarlo::reports {
 
@@ -74,8 +74,8 @@ public:
     // the page texts. Null for free-form reports.
     std::shared_ptr<const ReportTable> table;
 
-    void setDataSource(std::unique_ptr<DataSource> source) { source_ = std::move(source); }
-    DataSource *dataSource() const { return source_.get(); }
+    void setRowSource(std::unique_ptr<RowSource> source) { source_ = std::move(source); }
+    RowSource *rowSource() const { return source_.get(); }
 
     Band &titleBand(std::string name = "TitleBand1", double height = 0);
     Band &pageHeader(std::string name = "PageHeaderBand1", double height = 0);
@@ -112,7 +112,7 @@ private:
     Band &make(std::unique_ptr<Band> &slot, std::string name, BandKind kind, double height);
     void index() const;
 
-    std::unique_ptr<DataSource> source_;
+    std::unique_ptr<RowSource> source_;
     std::unique_ptr<Band> title_, pageHeader_, columnHeader_, detail_, summary_, pageFooter_;
     std::vector<std::unique_ptr<Band>> groupBands_;
     std::vector<ReportGroup> groups_;

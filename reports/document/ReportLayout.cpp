@@ -40,7 +40,7 @@ bool ReportLayout::next(Page &page) {
 
 double ReportLayout::progress() const {
     if (state_ == State::Done) return 1.0;
-    DataSource *src = report_.dataSource();
+    RowSource *src = report_.rowSource();
     return src ? src->progress() : -1;
 }
 
@@ -57,7 +57,7 @@ void ReportLayout::beginReport() {
     restartGroupPages_ = false;
     ReportEvent ev(target_);
     if (report_.beforePrint && !report_.beforePrint(ev)) return;
-    DataSource *src = report_.dataSource();
+    RowSource *src = report_.rowSource();
     hasRows_ = src && src->first();
     if (!hasRows_ && !report_.page.printIfEmpty) return;
     ensurePage();
@@ -74,7 +74,7 @@ void ReportLayout::beginReport() {
 
 void ReportLayout::readGroupKeys(std::vector<std::string> &keys) {
     keys.clear();
-    DataSource *src = report_.dataSource();
+    RowSource *src = report_.rowSource();
     for (const ReportGroup &g : report_.groups()) {
         const std::string &e = g.header->groupExpression;
         keys.push_back(e.empty() ? std::string() : displayText(src->evaluate(e)));
@@ -90,7 +90,7 @@ void ReportLayout::processRow() {
     }
     if (Band *d = report_.detailIf()) placeChain(*d);
 
-    DataSource *src = report_.dataSource();
+    RowSource *src = report_.rowSource();
     if (!src->next()) {
         for (std::size_t i = groups.size(); i-- > 0;)
             if (groups[i].footer) placeChain(*groups[i].footer);
@@ -287,7 +287,7 @@ std::vector<ReportLayout::Piece> ReportLayout::buildPieces(Band &band, double &h
     std::vector<Piece> pieces;
     height = band.height;
     TextMetrics &tm = TextMetrics::instance();
-    DataSource *src = report_.dataSource();
+    RowSource *src = report_.rowSource();
     std::vector<std::pair<const Control *, double>> framed;  // control, final height
 
     for (const auto &cp : band.controls()) {

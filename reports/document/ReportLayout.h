@@ -40,7 +40,7 @@ private:
     int pageNumber() const override { return pageNumber_; }
     int groupPageNumber() const override { return groupPage_; }
     void restartGroupPages() override;
-    DataSource *data() override { return report_.dataSource(); }
+    RowSource *data() override { return report_.rowSource(); }
 
     void step();
     void beginReport();

@@ -8,7 +8,7 @@ namespace {
 
 // The table's rows as the layout walks them; the detail band's hook fills itself from the row
 // the source stands on.
-class TableRowSource : public DataSource {
+class TableRowSource : public RowSource {
 public:
     TableRowSource(const ReportTable &table, std::size_t &row) : table_(table), row_(row) {}
     bool first() override {
@@ -121,7 +121,7 @@ void TableReport::build() {
     for (const GroupLevel &l : t.levels) ownNumbers = ownNumbers || l.restartPageNumbers;
     addPageFooter(r, options_.footer, options_.clock, ownNumbers ? PageNumberKind::GroupPage : PageNumberKind::Page);
 
-    r.setDataSource(std::make_unique<TableRowSource>(t, row_));
+    r.setRowSource(std::make_unique<TableRowSource>(t, row_));
 }
 
 void TableReport::fillRow(BandEvent &e) {

@@ -71,8 +71,7 @@ TEST(ProgressContext, ThreeMarkedPupilsPrintThreePages) {
     ASSERT_EQ(names.size(), 3u);
     m.setSelection(chosen);
 
-    TfmPupilRep form(
-        contextReportRequest(r.t.ctx, ProgressView::Results, std::make_unique<reports::CursorDataSource>(m)));
+    TfmPupilRep form(contextReportRequest(r.t.ctx, ProgressView::Results, std::make_unique<reports::CursorRows>(m)));
     const std::string pdf = outputFolder() + "/IndividualPupilPLevelReport.pdf";
     fs::remove(pdf);
     reports::ReportLayout layout(form.report(), reports::RenderTarget::File);

@@ -46,7 +46,7 @@ protected:
         q.clock = [] { return reports::FooterTime{2011, 3, 1, 9, 0, 0}; };
         q.tableRows = progressRows(*levelsAndSubjects());
         std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(pupils), {"x"});
-        q.data = reports::RowsDataSource::fromText({"ROW"}, rows);
+        q.data = reports::RecordRows::fromText({"ROW"}, rows);
         q.pageOfRow = [this, s, view] {
             PupilPage p;
             p.table = buildProgressTable(s, pupil(), view);

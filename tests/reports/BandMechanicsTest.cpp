@@ -27,7 +27,7 @@ std::unique_ptr<Report> rowsReport(int rows) {
     r->title = "Rows";
     std::vector<std::vector<std::string>> data;
     for (int i = 1; i <= rows; ++i) data.push_back({"Row " + std::to_string(i)});
-    r->setDataSource(RowsDataSource::fromText({"NAME"}, data));
+    r->setRowSource(RecordRows::fromText({"NAME"}, data));
     r->detail("DetailBand1", 20).addData("dbName", {0, 0, 300, 16}, "NAME");
     return r;
 }
@@ -97,7 +97,7 @@ TEST(BandMechanics, KeepTogetherBlockMovesWholeToNextPage) {
 TEST(BandMechanics, StretchingMemoContinuesOnNextPage) {
     auto r = std::make_unique<Report>();
     r->title = "Notes";
-    r->setDataSource(RowsDataSource::fromText({"NOTE"}, {{""}}));
+    r->setRowSource(RecordRows::fromText({"NOTE"}, {{""}}));
     r->pageHeader("PageHeaderBand1", 20).addText("lblHdg", {0, 0, 200, 16}, "Notes heading");
     std::string note;
     for (int i = 1; i <= 120; ++i) note += "Line " + std::to_string(i) + "\n";

@@ -51,7 +51,7 @@ protected:
 TEST_F(CursorSource, NestedGroupsOnFieldAndExpressionWithFooters) {
     Report r;
     r.title = "Classes";
-    r.setDataSource(std::make_unique<CursorDataSource>(pupils));
+    r.setRowSource(std::make_unique<CursorRows>(pupils));
     ReportGroup &byClass = r.addGroup("ClassHeader", "CLASS", 16, "ClassFooter", 16);
     byClass.header->addData("dbClass", {0, 0, 100, 16}, "CLASS");
     byClass.footer->addText("lblClassEnd", {0, 0, 200, 16});
@@ -79,7 +79,7 @@ TEST_F(CursorSource, NestedGroupsOnFieldAndExpressionWithFooters) {
 
 TEST_F(CursorSource, CurrentRecordReportPrintsOnePass) {
     Report r;
-    r.setDataSource(std::make_unique<CurrentRecordSource>(pupils));
+    r.setRowSource(std::make_unique<CurrentRecordRows>(pupils));
     r.detail("DetailBand1", 16).addData("dbSurname", {0, 0, 200, 16}, "SURNAME");
     ASSERT_TRUE(pupils.seek("8B  F", dbf::SeekMode::Partial));  // CLASS is 4 wide
     ReportPages pages(r, RenderTarget::Preview);

@@ -29,7 +29,7 @@ TEST(LargeReport, TwoThousandPagesToPdfWithBoundedMemory) {
     const int rows = 2001 * 58;  // 58 rows a page
     int row = 0;
     Control *name = nullptr;
-    r.setDataSource(std::make_unique<NeedDataSource>([&] {
+    r.setRowSource(std::make_unique<NeedDataRows>([&] {
         if (row >= rows) return false;
         ++row;
         name->text = "Pupil number " + std::to_string(row) + " with a result line";

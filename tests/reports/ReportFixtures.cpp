@@ -34,12 +34,12 @@ std::unique_ptr<Report> classListReport(int rows, int perClass, dbf::Cursor *tab
     r->page.landscape = true;
     r->page.printIfEmpty = false;
     if (table) {
-        r->setDataSource(std::make_unique<CursorDataSource>(*table));
+        r->setRowSource(std::make_unique<CursorRows>(*table));
     } else {
         std::vector<std::vector<std::string>> data;
         for (int i = 0; i < rows; ++i)
             data.push_back({className(i, perClass), "Pupil " + std::to_string(i + 1), std::to_string(7 + i % 5)});
-        r->setDataSource(RowsDataSource::fromText({"CLASS", "FULLNAME", "NC_YEAR"}, data));
+        r->setRowSource(RecordRows::fromText({"CLASS", "FULLNAME", "NC_YEAR"}, data));
     }
     Band &ph = r->pageHeader("PageHeaderBand1", 30);
     ph.addText("lblTitle", {0, 0, 600, 20}, r->title).font.pointSize = 12;

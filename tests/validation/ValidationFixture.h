@@ -96,7 +96,7 @@ struct ValidationTree : StartedTree {
     ErrorList list;
 };
 
-using Record = RecordListDataSet::Record;
+using Record = core::FieldRecord;
 
 inline dbf::Value t(std::string s) { return dbf::Value::text(std::move(s)); }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Where a report's rows come from: an engine cursor in its current filter, selection and order;
-// rows given by the caller; a NeedData callback; or one pass over the current record.
+// Where a report's rows come from (a row source; not to be confused with the data source that
+// binds a form's controls to a cursor): an engine cursor in its current filter, selection and
+// order; records given by the caller; a NeedData callback; or one pass over the current record.
 
 #include <functional>
 #include <map>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/FieldRecord.h"
 #include "core/dbf/Value.h"
 #include "core/dbf/expr/Expression.h"
 
@@ -18,9 +20,9 @@ class Cursor;
 
 namespace tarlo::reports {
 
-class DataSource {
+class RowSource {
 public:
-    virtual ~DataSource() = default;
+    virtual ~RowSource() = default;
     // To the first row; false when there is none.
     virtual bool first() = 0;
     // To the next row; false at the end (the source then stays on the last row).
@@ -42,9 +44,9 @@ std::string displayText(const dbf::Value &v, int decimals = -1);
 
 // An engine cursor as it stands: its filter, selection, scope and order decide the rows. The
 // cursor is not owned; its position is left on the last row.
-class CursorDataSource : public DataSource {
+class CursorRows : public RowSource {
 public:
-    explicit CursorDataSource(dbf::Cursor &cursor) : cursor_(cursor) {}
+    explicit CursorRows(dbf::Cursor &cursor) : cursor_(cursor) {}
     bool first() override;
     bool next() override;
     bool prev() override;
@@ -61,9 +63,9 @@ private:
 };
 
 // One pass over the cursor's current record (a report for the pupil on screen).
-class CurrentRecordSource : public DataSource {
+class CurrentRecordRows : public RowSource {
 public:
-    explicit CurrentRecordSource(dbf::Cursor &cursor) : cursor_(cursor) {}
+    explicit CurrentRecordRows(dbf::Cursor &cursor) : cursor_(cursor) {}
     bool first() override { return !cursor_isEmpty(); }
     bool next() override { return false; }
     bool prev() override { return false; }
@@ -77,14 +79,13 @@ private:
     std::map<std::string, dbf::expr::Expression> compiled_;
 };
 
-// Rows given by the caller: named columns of values. Group expressions are column names.
-class RowsDataSource : public DataSource {
+// Records given by the caller, fields by name. Group expressions are field names.
+class RecordRows : public RowSource {
 public:
-    using Row = std::map<std::string, dbf::Value, std::less<>>;
-    explicit RowsDataSource(std::vector<Row> rows) : rows_(std::move(rows)) {}
+    explicit RecordRows(std::vector<core::FieldRecord> rows) : rows_(std::move(rows)) {}
     // Rows of text columns.
-    static std::unique_ptr<RowsDataSource> fromText(const std::vector<std::string> &columns,
-                                                    const std::vector<std::vector<std::string>> &rows);
+    static std::unique_ptr<RecordRows> fromText(const std::vector<std::string> &columns,
+                                                const std::vector<std::vector<std::string>> &rows);
     bool first() override;
     bool next() override;
     bool prev() override;
@@ -94,15 +95,15 @@ public:
     std::size_t index() const { return index_; }
 
 private:
-    std::vector<Row> rows_;
+    std::vector<core::FieldRecord> rows_;
     std::size_t index_ = 0;
 };
 
 // No data set: before each row the callback is asked whether there is one more (and fills the
 // row's controls itself).
-class NeedDataSource : public DataSource {
+class NeedDataRows : public RowSource {
 public:
-    explicit NeedDataSource(std::function<bool()> needData) : needData_(std::move(needData)) {}
+    explicit NeedDataRows(std::function<bool()> needData) : needData_(std::move(needData)) {}
     bool first() override { return needData_(); }
     bool next() override { return needData_(); }
     bool prev() override { return false; }

@@ -1,4 +1,4 @@
-#include "reports/document/DataSource.h"
+#include "reports/document/RowSource.h"
 
 #include <cmath>
 #include <cstdio>
@@ -45,44 +45,44 @@ std::string displayText(const dbf::Value &v, int decimals) {
 
 // ---- cursor
 
-bool CursorDataSource::first() {
+bool CursorRows::first() {
     total_ = long(cursor_.count());
     row_ = 0;
     cursor_.first();
     return !cursor_.isEmpty() && !cursor_.eof();
 }
 
-bool CursorDataSource::next() {
+bool CursorRows::next() {
     cursor_.next();
     if (cursor_.eof()) return false;
     ++row_;
     return true;
 }
 
-bool CursorDataSource::prev() {
+bool CursorRows::prev() {
     cursor_.prev();
     if (cursor_.bof()) return false;
     --row_;
     return true;
 }
 
-dbf::Value CursorDataSource::value(std::string_view field) const { return cursor_.field(field); }
+dbf::Value CursorRows::value(std::string_view field) const { return cursor_.field(field); }
 
-dbf::Value CursorDataSource::evaluate(const std::string &expression) {
+dbf::Value CursorRows::evaluate(const std::string &expression) {
     auto it = compiled_.find(expression);
     if (it == compiled_.end()) it = compiled_.emplace(expression, cursor_.compile(expression)).first;
     return cursor_.evaluate(it->second);
 }
 
-double CursorDataSource::progress() const { return total_ > 0 ? double(row_ + 1) / double(total_) : -1; }
+double CursorRows::progress() const { return total_ > 0 ? double(row_ + 1) / double(total_) : -1; }
 
 // ---- current record
 
-bool CurrentRecordSource::cursor_isEmpty() const { return cursor_.isEmpty() || cursor_.recno() == 0; }
+bool CurrentRecordRows::cursor_isEmpty() const { return cursor_.isEmpty() || cursor_.recno() == 0; }
 
-dbf::Value CurrentRecordSource::value(std::string_view field) const { return cursor_.field(field); }
+dbf::Value CurrentRecordRows::value(std::string_view field) const { return cursor_.field(field); }
 
-dbf::Value CurrentRecordSource::evaluate(const std::string &expression) {
+dbf::Value CurrentRecordRows::evaluate(const std::string &expression) {
     auto it = compiled_.find(expression);
     if (it == compiled_.end()) it = compiled_.emplace(expression, cursor_.compile(expression)).first;
     return cursor_.evaluate(it->second);
@@ -90,42 +90,41 @@ dbf::Value CurrentRecordSource::evaluate(const std::string &expression) {
 
 // ---- rows
 
-std::unique_ptr<RowsDataSource> RowsDataSource::fromText(const std::vector<std::string> &columns,
-                                                         const std::vector<std::vector<std::string>> &rows) {
-    std::vector<Row> out;
+std::unique_ptr<RecordRows> RecordRows::fromText(const std::vector<std::string> &columns,
+                                                 const std::vector<std::vector<std::string>> &rows) {
+    std::vector<core::FieldRecord> out;
     out.reserve(rows.size());
     for (const auto &r : rows) {
-        Row row;
+        core::FieldRecord row;
         for (std::size_t i = 0; i < columns.size() && i < r.size(); ++i)
             row.emplace(columns[i], dbf::Value::text(r[i]));
         out.push_back(std::move(row));
     }
-    return std::make_unique<RowsDataSource>(std::move(out));
+    return std::make_unique<RecordRows>(std::move(out));
 }
 
-bool RowsDataSource::first() {
+bool RecordRows::first() {
     index_ = 0;
     return !rows_.empty();
 }
 
-bool RowsDataSource::next() {
+bool RecordRows::next() {
     if (index_ + 1 >= rows_.size()) return false;
     ++index_;
     return true;
 }
 
-bool RowsDataSource::prev() {
+bool RecordRows::prev() {
     if (index_ == 0) return false;
     --index_;
     return true;
 }
 
-dbf::Value RowsDataSource::value(std::string_view field) const {
-    if (index_ >= rows_.size()) return {};
-    auto it = rows_[index_].find(field);
-    return it == rows_[index_].end() ? dbf::Value{} : it->second;
+dbf::Value RecordRows::value(std::string_view field) const {
+    const dbf::Value *v = index_ < rows_.size() ? core::findField(rows_[index_], field) : nullptr;
+    return v ? *v : dbf::Value{};
 }
 
-double RowsDataSource::progress() const { return rows_.empty() ? 1.0 : double(index_ + 1) / double(rows_.size()); }
+double RecordRows::progress() const { return rows_.empty() ? 1.0 : double(index_ + 1) / double(rows_.size()); }
 
 }  // namespace tarlo::reports
