@@ -9,7 +9,7 @@
 
 #include "reports/common/ReportFooter.h"
 #include "reports/document/Report.h"
-#include "reports/table/TableReport.h"
+#include "reports/common/TableReport.h"
 #include "validation/ErrorList.h"
 #include "validation/ValidationChecks.h"
 

@@ -14,7 +14,7 @@
 
 #include "reports/common/PupilReportOutput.h"
 #include "reports/common/ReportFooter.h"
-#include "reports/table/TableReport.h"
+#include "reports/common/TableReport.h"
 
 namespace tarlo::dbf {
 class Cursor;

@@ -18,7 +18,7 @@
 // marks where pages break; it knows nothing of fonts or positions beyond column widths.
 //
 // How outputs read it
-//   - the table report (reports/table/TableReport.h) lays rows() onto pages under the shared
+//   - the table report (reports/common/TableReport.h) lays rows() onto pages under the shared
 //     heading, repeating the column headings on every page;
 //   - Excel and CSV exports (reports/render) write each cell by its type: numbers as numbers,
 //     dates as dates, levels and texts as text, so that a spreadsheet can compute with them;

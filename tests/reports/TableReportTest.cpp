@@ -16,7 +16,7 @@
 #include "reports/render/PdfExporter.h"
 #include "reports/render/PictureExporter.h"
 #include "reports/render/XlsxExporter.h"
-#include "reports/table/TableReport.h"
+#include "reports/common/TableReport.h"
 #include "tests/reports/ReportFixtures.h"
 
 namespace tarlo::reports {

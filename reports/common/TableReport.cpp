@@ -1,4 +1,4 @@
-#include "reports/table/TableReport.h"
+#include "reports/common/TableReport.h"
 
 #include <numeric>
 
