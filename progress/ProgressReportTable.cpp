@@ -41,7 +41,9 @@ void appendProgressTable(reports::ReportTable &out, const ProgressTable &t, cons
         anyYear = anyYear || !y.empty();
         years.push_back(y.empty() ? reports::Cell() : reports::Cell::text("NC Yr " + y));
     }
-    if (anyYear) out.addRow(std::move(years), reports::CellStyle{.italic = true});
+    reports::CellStyle italic;
+    italic.italic = true;
+    if (anyYear) out.addRow(std::move(years), italic);
     for (const ProgressRow &row : t.rows) {
         std::vector<reports::Cell> cells{reports::Cell::text(row.caption)};
         for (int c = 1; c <= n; ++c) {
@@ -54,7 +56,9 @@ void appendProgressTable(reports::ReportTable &out, const ProgressTable &t, cons
             if (cell.colour == CellColour::Green) value = value.coloured(reports::kGreen);
             cells.push_back(std::move(value));
         }
-        out.addRow(std::move(cells), reports::CellStyle{.bold = row.group});
+        reports::CellStyle style;
+        style.bold = row.group;
+        out.addRow(std::move(cells), style);
     }
     out.endGroup();
 }

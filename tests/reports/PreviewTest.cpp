@@ -1,10 +1,14 @@
 // The preview: its rules as a model (zoom by orientation and screen width, page status, go-to
 // answers, keys, progress panel) and the window itself, offscreen, with screenshots at each zoom.
 
+#include <QAction>
 #include <QDir>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include "reports/common/PreviewLogic.h"
+#include "reports/common/TableReport.h"
 #include "reports/document/ReportLayout.h"
 #include "reports/qt/QtReportPreview.h"
 #include "tests/reports/ReportFixtures.h"
@@ -134,6 +138,29 @@ TEST_F(PreviewWindow, ScreenshotsAtEachZoom) {
     // Fit shows the whole page; width is wider than fit; 100 % is one unit a pixel.
     preview.setZoom(ZoomMode::Hundred);
     EXPECT_DOUBLE_EQ(preview.zoomFactorNow(), 1.0);
+}
+
+// The preview's save hands a table report's table to the outputs of cells: the CSV written
+// through the save list holds the typed values, not the page texts.
+TEST_F(PreviewWindow, SavingATableReportWritesItsCells) {
+    auto t = std::make_shared<ReportTable>();
+    t->columns = {Column::text("Pupil", 200), Column::decimal("Score", 60, 2), Column::date("Date", 80)};
+    t->addRow({Cell::text("Ann, Smith"), Cell::decimal(3.5, 2), Cell::date(dbf::Date::fromYmd(2011, 9, 1))});
+    TableReport form(t, {.heading = {.systemTitle = "Tarlo 2011", .title = "Scores"}});
+    QtReportPreview preview(form.report(), ui, {"", 1280});
+    ASSERT_TRUE(preview.start());
+    preview.finishGeneration();
+    const std::string dir = test::outputFolder("preview-save-table");
+    ui.answerFile(ui::FileAnswer{dir + "/scores", 6});  // "CSV Files", after Excel
+    QAction *save = nullptr;
+    for (QAction *a : preview.findChildren<QAction *>())
+        if (a->text() == "Save report...") save = a;
+    ASSERT_NE(save, nullptr);
+    save->trigger();
+    std::ifstream f(dir + "/scores.csv", std::ios::binary);
+    std::stringstream text;
+    text << f.rdbuf();
+    EXPECT_EQ(text.str(), "\xEF\xBB\xBFPupil,Score,Date\r\n\"Ann, Smith\",3.50,2011-09-01\r\n");
 }
 
 }  // namespace
