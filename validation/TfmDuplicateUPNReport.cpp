@@ -102,10 +102,11 @@ std::vector<reports::Cell> cellsOf(const Person &p, const Person &other) {
 
 std::shared_ptr<reports::ReportTable> duplicateUpnTable(ValidationDataSet &ds, std::string_view kind) {
     auto t = std::make_shared<reports::ReportTable>();
-    // Column shares of the width; the last hundredth of each is the gap to the next.
-    t->columns = {reports::Column::text("UPN", 20), reports::Column::text("Surname", 27),
-                  reports::Column::text("Forename", 27), reports::Column::text("Sex", 8),
-                  reports::Column::date("DOB", 18)};
+    // Shares of the page's width (A4 portrait); the last hundredth of each is the gap to the next.
+    const double w = reports::PageSetup{}.bodyWidthUnits() / 100;
+    t->columns = {reports::Column::text("UPN", 20 * w), reports::Column::text("Surname", 27 * w),
+                  reports::Column::text("Forename", 27 * w), reports::Column::text("Sex", 8 * w),
+                  reports::Column::date("DOB", 18 * w)};
     const ValidationFieldNames names = validationFieldNamesFor(ds.name());
     const bool ordered = ds.useUpnOrder();
     const bool mismatches = kind == kMismatchedUpn;

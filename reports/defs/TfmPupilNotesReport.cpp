@@ -29,9 +29,10 @@ void TfmPupilListReport::FormCreate(dbf::Cursor &table, const PupilListReportInp
                                     const std::vector<Column> &columns) {
     std::vector<reports::Column> cols;
     std::vector<std::string> fields;
+    // Shares of the page's width (A4 portrait), so that a spreadsheet's columns get their widths too.
+    const double w = PageSetup{}.bodyWidthUnits();
     for (const Column &c : columns) {
-        // Shares of the width, scaled to the page by the table report.
-        cols.push_back(reports::Column::text(c.heading, c.width * 100, c.stretches));
+        cols.push_back(reports::Column::text(c.heading, c.width * w, c.stretches));
         fields.emplace_back(c.field);
     }
     auto rows = std::make_shared<ReportTable>(cursorTable(table, std::move(cols), fields));

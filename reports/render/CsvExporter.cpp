@@ -11,9 +11,26 @@ namespace tarlo::reports {
 
 namespace {
 
+// A signed number as a page prints it ("-0.25", "+1.50"): a spreadsheet reads it as a number.
+bool plainNumber(std::string_view s) {
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
+    bool digits = false, point = false;
+    for (char c : s) {
+        if (c >= '0' && c <= '9')
+            digits = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits;
+}
+
 // A text a spreadsheet would read as a formula keeps its look with a leading apostrophe.
 std::string safeText(const std::string &text) {
-    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) return "'" + text;
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos &&
+        !plainNumber(text))
+        return "'" + text;
     return text;
 }
 

@@ -7,8 +7,8 @@
 // texts left to right.
 //
 // A text that a spreadsheet would take for a formula (it begins with "=", "+", "-", "@", a tab
-// or a carriage return) is written with a leading apostrophe, so that opening the file never
-// runs what somebody typed into a note.
+// or a carriage return, and is not simply a signed number) is written with a leading
+// apostrophe, so that opening the file never runs what somebody typed into a note.
 
 #include "reports/render/ReportExporter.h"
 

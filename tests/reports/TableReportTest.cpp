@@ -225,6 +225,7 @@ TEST(TableReport, CsvQuotesWhatMustBeQuotedAndDefusesFormulas) {
     t->columns = {Column::text("Note", 100), Column::integer("Change", 50)};
     t->addRow({Cell::text("=HYPERLINK(\"http://x\")"), Cell::integer(-3)});
     t->addRow({Cell::text("@SUM(A1)"), Cell::integer(2)});
+    t->addRow({Cell::text("-0.25"), Cell::text("-1+2")});
     TableReport form(t, options());
     const std::string dir = test::outputFolder("table-report-csv-formula");
     CsvExporter csv;
@@ -233,6 +234,8 @@ TEST(TableReport, CsvQuotesWhatMustBeQuotedAndDefusesFormulas) {
     // Texts keep their look behind an apostrophe; a negative number stays a number.
     EXPECT_NE(raw.find("\"'=HYPERLINK(\"\"http://x\"\")\",-3\r\n"), std::string::npos) << raw;
     EXPECT_NE(raw.find("'@SUM(A1),2\r\n"), std::string::npos) << raw;
+    // A signed figure as a page shows it stays as it is.
+    EXPECT_NE(raw.find("\r\n-0.25,'-1+2\r\n"), std::string::npos) << raw;
 }
 
 TEST(TableReport, GroupsOnNewPagesNumberTheirOwnPages) {
