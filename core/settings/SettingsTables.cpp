@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "core/AppContext.h"
+#include "core/audit/ExportLog.h"
 #include "core/base/Text.h"
 #include "core/dbf/expr/Expression.h"
 #include "core/ui/UserInterface.h"
@@ -167,12 +168,9 @@ std::string laExportFolderOf(const core::AppContext &ctx, const std::string &sto
 }
 
 void ReadAnonymisedReturnState(core::AppContext &ctx) {
-    OpenedTable log(ctx.dmAudit.taExportLog);
-    log->setOrder("YRTYPSTAMP");
-    // EXPORTTYPE is padded to its width so that "ANON" finds no longer type that begins with it.
-    const std::string key = core::padRight(ctx.years.CurrentYear, 4) + core::padRight("ANON", 10);
-    ctx.settings.AnonExportDone = log->seek(key, dbf::SeekMode::Partial);
-    ctx.settings.AnonExportTime = ctx.settings.AnonExportDone ? log->field("TIMESTAMP").asNumber() : 0;
+    const auto newest = NewestExport(ctx, ctx.years.CurrentYear, kAnonExportType);
+    ctx.settings.AnonExportDone = newest.has_value();
+    ctx.settings.AnonExportTime = newest ? newest->timeStamp : 0;
 }
 
 void LoadBackupTypes(core::AppContext &ctx) {

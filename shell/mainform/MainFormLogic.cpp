@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/AppContext.h"
+#include "core/audit/ExportLog.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/lock/SystemLock.h"
 #include "core/IniFile.h"
@@ -34,24 +35,6 @@ using ui::MessageKind;
 namespace {
 
 int yearNumber(const std::string &text) { return std::atoi(text.c_str()); }
-
-// The value of "key=value" entries of a name list.
-std::string listValue(const std::vector<std::string> &list, const std::string &key) {
-    for (const std::string &entry : list)
-        if (entry.size() > key.size() && entry.compare(0, key.size(), key) == 0 && entry[key.size()] == '=')
-            return entry.substr(key.size() + 1);
-    return {};
-}
-
-// A day number with its time of day as "dd/mm/yyyy hh:nn:ss".
-std::string timeStampText(double stamp) {
-    const double whole = std::floor(stamp);
-    const dbf::Date date{dbf::Date::fromYmd(1899, 12, 30).julian + static_cast<std::int32_t>(whole)};
-    const long seconds = std::lround((stamp - whole) * 86400.0) % 86400;
-    char clock[16];
-    std::snprintf(clock, sizeof clock, " %02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    return core::ukDateText(date) + clock;
-}
 
 bool hasVisibleRow(core::TableComponent &table) {
     core::OpenedTable t(table);
@@ -587,36 +570,16 @@ void MainFormLogic::CheckUpdateDue(const ActivationServices &services) {
 }
 
 void MainFormLogic::offerUnsentReturn() {
-    std::string question;
-    {
-        core::OpenedTable log(ctx_.dmAudit.taExportLog);
-        // Only the newest of this year's anonymised returns counts (the first row of the
-        // year/type/newest-stamp order): an older one was replaced by it.
-        double newest = 0;
-        bool found = false;
-        core::forEachRow(*log, [&] {
-            if (core::trimmedText(*log, "YEAR") != ctx_.years.CurrentYear ||
-                core::trimmedText(*log, "EXPORTTYPE") != "ANON")
-                return;
-            const double stamp = log->field("TIMESTAMP").asNumber();
-            if (found && stamp <= newest) return;
-            found = true;
-            newest = stamp;
-            question.clear();
-            const std::string file = core::trimmedText(*log, "FILENAME");
-            std::error_code ec;
-            if (file.empty() || !std::filesystem::exists(file, ec) ||
-                !(stamp > core::dayNumberOf(ctx_.settings.KsAraDate)) || log->field("SENT").asLogical())
-                return;
-            question = "An export of anonymised TARLO data has already been created but does not appear to have "
-                       "been submitted for analysis:\r\r    Filename: " +
-                       file + "\r    Created on: " + timeStampText(stamp) +
-                       "\r    Created by: " + listValue(ctx_.audit.UserNameList, core::fieldText(*log, "USER_ID")) +
-                       "\r    Computer: " + listValue(ctx_.audit.ComputerNameList, core::fieldText(*log, "COMP_ID")) +
-                       "\r\rDo you wish to submit your export of anonymised TARLO data for analysis by e-mail now?";
-        });
-    }
-    if (question.empty()) return;
+    // Only the newest of this year's anonymised returns counts: an older one was replaced by it.
+    const auto row = core::NewestExport(ctx_, ctx_.years.CurrentYear, core::kAnonExportType);
+    if (!row || !core::loggedFileExists(*row) || !(row->timeStamp > core::dayNumberOf(ctx_.settings.KsAraDate)) ||
+        row->sent)
+        return;
+    const std::string question = "An export of anonymised TARLO data has already been created but does not appear "
+                                 "to have been submitted for analysis:\r\r" +
+                                 core::loggedExportLines(ctx_, *row) +
+                                 "\r\rDo you wish to submit your export of anonymised TARLO data for analysis by "
+                                 "e-mail now?";
     if (ui_.ask(MessageKind::Confirmation, question, Button::Yes | Button::No) == Button::Yes)
         // Sending by e-mail is not part of this version; the row stays unsent so the offer comes back.
         ui_.inform(MessageKind::Information,
@@ -655,18 +618,8 @@ bool MainFormLogic::schoolHasPupilsOnRoll(core::TableComponent &table) {
 }
 
 bool MainFormLogic::exportSubmittable(const std::string &type) {
-    core::OpenedTable log(ctx_.dmAudit.taExportLog);
-    bool found = false;
-    core::forEachRow(*log, [&] {
-        if (found || core::trimmedText(*log, "YEAR") != ctx_.years.CurrentYear ||
-            core::trimmedText(*log, "EXPORTTYPE") != type)
-            return;
-        const std::string file = core::trimmedText(*log, "FILENAME");
-        std::error_code ec;
-        found = !file.empty() && std::filesystem::exists(file, ec) &&
-                log->field("TIMESTAMP").asNumber() > core::dayNumberOf(ctx_.settings.KsAraDate);
-    });
-    return found;
+    const auto row = core::NewestExport(ctx_, ctx_.years.CurrentYear, type);
+    return row && core::loggedFileExists(*row) && row->timeStamp > core::dayNumberOf(ctx_.settings.KsAraDate);
 }
 
 MenuInputs MainFormLogic::menuInputs() const {
