@@ -10,6 +10,7 @@
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
 #include "diagnostics/DiagnosticsActions.h"
+#include "export/returns/ExportActions.h"
 #include "help/HelpActions.h"
 #include "help/QtHelpSystem.h"
 #include "pupils/PupilActions.h"
@@ -180,6 +181,21 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
             return evidence->form(mode, year, file);
         };
     pupils::registerBrowserActions(*actions, ctx, ui, std::move(browser));
+
+    // The LA export and the anonymised return.
+    exports::ExportWindows exportWindows;
+    exportWindows.parent = parent;
+    exportWindows.configureMainMenus = features.configureMainMenus;
+    if (features.validation)
+        exportWindows.validate = [&ctx, validation = features.validation](std::string_view mode) {
+            validation::ValidationServices services = validation->services();
+            validation::TableDataSet pupils(ctx.dmPupilData.taMinus0);
+            return validation::ValidatePupilData(services, pupils, mode);
+        };
+    exportWindows.unverifiedTargetsReport = [programReports] {
+        programReports->dispatcher().RunNamedReport("UnverifiedTargets", "", false, true, "Preview");
+    };
+    exports::registerExportActions(*actions, ctx, ui, std::move(exportWindows));
 
     if (features.help && features.opener)
         help::registerHelpActions(*actions, ctx, ui, *features.help, *features.opener);

@@ -25,6 +25,10 @@
      or CLASSROOM installation, into a typed folder; the encrypted archive holds no evidence or notes. On a
      GUEST tree with other pupils: File | Import TARLO data files transferred from MAIN installation,
      the folder chosen by Browse, the file, OK; the program ends for a restart, the table holds the school's.
+ 10. On a School demo tree in its collection window: File | Export assessment data | Export TARLO data for
+     transfer to the TARLO LA Module, Yes to the LA's Data Team, every box answered; the Outbox holds the LA
+     archive (13 encrypted tables) and the anonymised return (12), a table of the LA archive dumps without a
+     password, and the export log holds "ANON" then "LA".
 
 Screenshots of each step go to the --out folder. Exit status 0 when every step passed.
 
@@ -976,6 +980,78 @@ def guest_data(screen, args, work):
     print(f"  imported it on the GUEST installation, which ended for a restart with {len(guest_year)} pupils in 2011")
 
 
+def export_for_la(screen, args, work):
+    print("== File | Export assessment data | Export TARLO data for transfer to the TARLO LA Module, in the window")
+    tree = os.path.join(work, "lareturn")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users"], check=True, stdout=subprocess.DEVNULL)
+    outbox = os.path.join(tree, "Outbox")
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home12"))
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        # The submenu's first item; today lies after KSARA_DATE (1 May 2011) of the demo's 2011.
+        screen.focus(main)
+        for key in ("alt+f", "e"):
+            screen.key(key)
+            time.sleep(0.4)
+        screen.shot("la-export-menu")
+        screen.key("Return")
+        answer(screen, tarlo, main, [], "Confirm", "la-export-exclusive-use")  # Yes
+        answer(screen, tarlo, main, [], "Confirm", "la-export-data-team")  # Yes: the LA collects the data
+        # Then every box and dialog the run shows, each with its default button: the validation's list
+        # when it finds something, the note that the return waits for e-mail, the unverified targets
+        # (Continue), and the success box last.
+        seen = []
+        deadline = time.monotonic() + 4 * TIMEOUT
+        while time.monotonic() < deadline:
+            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
+            if not others:
+                if seen and seen[-1] == "Information" and any(
+                        f.upper().endswith("TARLODATA2011.ZIP") for f in os.listdir(outbox)):
+                    break
+                time.sleep(0.5)
+                continue
+            w, name = others[-1]
+            if name == "Error":
+                screen.shot("la-export-error")
+                raise Failure("an error box came up during the export")
+            if name.startswith(("Exporting", "Validating", "Pre-export")):
+                time.sleep(0.5)  # the progress form
+                continue
+            time.sleep(0.5)
+            screen.shot("la-export-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
+            seen.append(name)
+            screen.focus(w)
+            screen.key("Return")
+            gone(screen, tarlo, w, f'"{name}"')
+        print(f"  answered {seen}")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    files = sorted(os.listdir(outbox))
+    if files != ["9991234_999LLLL_TARLODATA2011.ZIP", "Tarlo_Data_2011_9991234.ZIP"]:
+        raise Failure(f"the Outbox holds {files}")
+    la, anon = (os.path.join(outbox, f) for f in files)
+    for path, count in ((la, 13), (anon, 12)):
+        names, encrypted = archive_entries(path, ARCHIVE_PASSWORD)
+        if len(names) != count or not encrypted:
+            raise Failure(f"{os.path.basename(path)} holds {len(names)} entries (encrypted: {encrypted})")
+        if subprocess.run(["7z", "t", "-pwrong", path], capture_output=True).returncode == 0:
+            raise Failure(f"{os.path.basename(path)} opens without its password")
+    unpacked = os.path.join(work, "lareturn-unpacked")
+    subprocess.run(["7z", "x", "-p" + ARCHIVE_PASSWORD, "-o" + unpacked, la, "9991234_Tarlo_Data_2011.DBF"],
+                   check=True, stdout=subprocess.DEVNULL)
+    dump = subprocess.run([args.dbf, "dump", os.path.join(unpacked, "9991234_Tarlo_Data_2011.DBF")],
+                          capture_output=True, text=True, check=True)
+    exported = list(csv.DictReader(io.StringIO(dump.stdout)))
+    live = [r for r in table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf")) if r["SELECTED"] in ("T", "True")]
+    if not exported or len(exported) != len(live) or any(not r["PUPIL_ID"].strip() for r in exported):
+        raise Failure(f"the archive's 2011 table holds {len(exported)} rows for {len(live)} selected pupils")
+    log = table_rows(args, os.path.join(tree, "Data", "AUD", "ExportLog.dbf"))
+    if [r["EXPORTTYPE"].strip() for r in log] != ["ANON", "LA"]:
+        raise Failure(f"the export log holds {[r['EXPORTTYPE'] for r in log]}")
+    print(f"  {files[0]} (13 encrypted tables, {len(exported)} pupils in 2011) and {files[1]} (12); log ANON, LA")
+
+
 def users_rows(args, tree):
     path = os.path.join(tree, "Data", "SET", "USERS.DBF")
     if not os.path.exists(path):
@@ -1059,15 +1135,17 @@ def main():
     work = tempfile.mkdtemp(prefix="tarlo-e2e-")
     screen = Screen(args.out)
     try:
+        # Steps with a ctest entry of their own run only when named.
+        own_entry = (export_for_la,)
         for step in (log_in_and_exit, create_first_manager, run_as_earlier_year, browse_pupils, select_pupils,
-                     add_evidence, progress_reports, roll_forward, backup_and_restore, guest_data):
-            if not args.only or step.__name__ == args.only:
+                     add_evidence, progress_reports, roll_forward, backup_and_restore, guest_data) + own_entry:
+            if (not args.only and step not in own_entry) or step.__name__ == args.only:
                 step(screen, args, work)
     except Failure as e:
         screen.shot("failure")
         print(f"FAILED: {e}", file=sys.stderr)
         for log in ("home1", "home2", "home3", "home4", "home5", "home6", "home7", "home8", "home9", "home10",
-                    "home11"):
+                    "home11", "home12"):
             path = os.path.join(work, log, "tarlo.log")
             if os.path.exists(path):
                 print(f"--- {path}\n" + open(path, errors="replace").read(), file=sys.stderr)

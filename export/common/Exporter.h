@@ -1,0 +1,110 @@
+#pragma once
+// The base of the exports: what every exporter shares around the part that knows its format.
+//
+// An export, whatever its format, runs in these steps (each exporter calls the helpers here):
+//   1. checkIntegrity()       the pupil data's integrity check, before anything is changed;
+//   2. openYearTables()       the year tables it reads, exclusively; a year without a table
+//                             counts as empty;
+//   3. PrepareExportData()    the shared repairs of the live tables (ExportPreparation.h);
+//   4. services.validate()    the validation of the export's mode;
+//   5. exportFolder()         the folder, or the export folder dialog when it does not exist;
+//   6. its own files, written in runFolder() (a private folder in TempFolder, removed on every
+//      path), then writeArchive() into a PendingArchive beside the export folder's target;
+//   7. commit() of the archive with the run's stamp, then, where the export keeps one, its
+//      ExportLog row (core/audit/ExportLog.h).
+// A failure at any step leaves no archive, no table and no log row of the run behind.
+//
+// Exporters are handed these services rather than the program's windows, so tests script them.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/DayNumber.h"
+#include "core/dbf/Value.h"
+#include "export/common/ExportDirDlg.h"
+#include "export/common/ExportRunFolder.h"
+#include "export/common/ExportTables.h"
+#include "export/common/PendingArchive.h"
+
+namespace tarlo::core {
+class AppContext;
+class TableComponent;
+}
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::exports {
+
+struct ExporterServices {
+    // The export folder dialog, already shown (FormShow); true when it closed with OK.
+    std::function<bool(ExportDirDlg &)> exportFolderDialog;
+    // ValidatePupilData over the current-year table in a mode; false when the export must stop
+    // (the validation has shown why).
+    std::function<bool(std::string_view mode)> validate;
+    // Now, as a local day number; also gives today.
+    core::DayClock clock = core::localDayNumberNow;
+    // Test seams: called before each export table is made (a test throws the engine's error to
+    // make one fail), and opening each file the archive reads.
+    std::function<void(const std::string &path)> beforeTableCreated;
+    core::ArchiveFileOpener archiveOpener;
+};
+
+class Exporter {
+public:
+    virtual ~Exporter() = default;
+    Exporter(const Exporter &) = delete;
+    Exporter &operator=(const Exporter &) = delete;
+
+protected:
+    Exporter(core::AppContext &ctx, ui::UserInterface &ui, ExporterServices services);
+
+    double now() const;
+    dbf::Date today() const;
+
+    // CheckDataIntegrity of the pupil data and the audit trail; false after showing its report.
+    bool checkIntegrity(const std::string &caption);
+    // Whether the year table of a slot has a file (slots without one count as empty).
+    bool yearTableExists(int slot) const;
+    // Opens taMinus0 and the year tables of slots 1..lastSlot that exist, each exclusively, in
+    // their PUPIL_ID order; they stop following the current pupil. Engine errors go on.
+    void openYearTables(int lastSlot);
+    // `folder` when it exists; otherwise the export folder dialog of `mode`, naming it. Empty
+    // when the user cancelled.
+    std::string exportFolder(std::string_view mode, const std::string &folder);
+    // How the export tables are made: createExportTable after the test seam.
+    TableMaker tableMaker() const;
+    // The private folder of this run, made on first use; dropRunFolder() removes it with its files.
+    ExportRunFolder &runFolder();
+    void dropRunFolder() { run_.reset(); }
+    // Writes the run folder's `entries` into `archive` with the progress form's bar and status,
+    // AES-256 with the archive password. A file that cannot be read is reported as "Error
+    // processing file: "; any other failure as "Unable to create export file " + the archive.
+    bool writeArchive(PendingArchive &archive, const std::vector<std::string> &entries, const std::string &status);
+
+    core::AppContext &ctx_;
+    ui::UserInterface &ui_;
+    ExporterServices services_;
+
+private:
+    std::unique_ptr<ExportRunFolder> run_;
+};
+
+// CloseAllDataModules when the scope ends, on every path; an error while closing is dropped
+// when another one is already on its way.
+class ClosesAllModules {
+public:
+    explicit ClosesAllModules(core::AppContext &ctx) : ctx_(ctx) {}
+    ~ClosesAllModules() noexcept(false);
+    ClosesAllModules(const ClosesAllModules &) = delete;
+    ClosesAllModules &operator=(const ClosesAllModules &) = delete;
+
+private:
+    core::AppContext &ctx_;
+};
+
+}  // namespace tarlo::exports

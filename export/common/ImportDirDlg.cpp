@@ -1,0 +1,133 @@
+#include "export/common/ImportDirDlg.h"
+
+#include <filesystem>
+
+#include "core/AppContext.h"
+#include "core/catalogue/TableFields.h"
+#include "core/modules/TableAccess.h"
+#include "core/ui/UserInterface.h"
+
+namespace tarlo::exports {
+
+namespace {
+
+using ui::Button;
+using ui::MessageKind;
+namespace Site = fields::SiteSettings;
+
+bool isFolder(const std::string &path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+}  // namespace
+
+ImportDirDlg::ImportDirDlg(core::AppContext &ctx, ui::UserInterface &ui) : ctx_(ctx), ui_(ui) {}
+
+bool ImportDirDlg::knownMode() const {
+    return ImportDirMode == kSimsDataMode || ImportDirMode == kSchoolReturnMode || ImportDirMode == kLaReturnMode;
+}
+
+std::string_view ImportDirDlg::defaultField() const {
+    return ImportDirMode == kSimsDataMode ? Site::SIMSIMPDIR.name : Site::IMP_DIR.name;
+}
+
+std::string ImportDirDlg::caption() const {
+    if (ImportDirMode == kSimsDataMode) return "Select directory for import of SIMS .net XML export file";
+    if (ImportDirMode == kSchoolReturnMode)
+        return "Select directory for import of TARLO data files returned by schools";
+    if (ImportDirMode == kLaReturnMode) return "Select directory for import of TARLO data files submitted by LAs";
+    return "Select directory for import of historic and comparative P Level data";
+}
+
+int ImportDirDlg::helpTopic() const { return knownMode() ? helpContext : 0; }
+
+void ImportDirDlg::FormShow() {
+    default_.clear();
+    edit_.clear();
+    if (!knownMode()) return;
+    {
+        core::OpenedTable site(ctx_.dmSettings.taSiteSettings);
+        if (site->first()) default_ = core::trimmedText(*site, defaultField());
+    }
+    if (default_.empty()) return;
+    if (isFolder(default_)) {
+        edit_ = default_;
+        return;
+    }
+    std::string text;
+    if (ImportDirMode == kSimsDataMode)
+        text = "The previously saved directory " + default_ +
+               " cannot be found - please select the directory from which you wish to import the SIMS .net XML "
+               "export file";
+    else if (ImportDirMode == kSchoolReturnMode)
+        text = "The default import directory " + default_ +
+               " cannot be found - please select the directory containing your TARLO data files returned by schools";
+    else
+        text = "The default import directory " + default_ +
+               " cannot be found - please select the directory containing TARLO data files submitted by LAs";
+    ui_.inform(MessageKind::Warning, text, helpTopic());
+}
+
+void ImportDirDlg::btBrowseClick() {
+    ui::FolderChoice choice;
+    choice.title = caption();
+    choice.folder = edit_.empty() ? ctx_.folders.InboxFolder : edit_;
+    choice.allowNewFolders = false;
+    choice.showPathInStatusArea = true;
+    const std::string chosen = ui_.chooseFolder(choice);
+    if (chosen.empty()) return;
+    edit_ = isFolder(chosen) ? chosen : std::filesystem::path(chosen).parent_path().string();
+}
+
+bool ImportDirDlg::bbOKClick() {
+    if (edit_.empty()) {
+        std::string text;
+        if (ImportDirMode == kSimsDataMode)
+            text = "Please specify the directory where the file " + SimsExportFileName +
+                   "containing pupil data exported from SIMS .net can be found for import, or click Cancel to "
+                   "cancel this import";
+        else if (ImportDirMode == kSchoolReturnMode)
+            text = "Please specify the directory from which you wish to import TARLO data files returned by schools";
+        else
+            text = "Please specify the directory from which you wish to import TARLO data files submitted by LAs";
+        ui_.inform(MessageKind::Information, text, helpTopic());
+        return false;
+    }
+    if (ImportDirMode == kSimsDataMode) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(std::filesystem::path(edit_) / SimsExportFileName, ec)) {
+            ui_.inform(MessageKind::Error,
+                       "The file '" + SimsExportFileName + "' cannot be found in the directory '" + edit_ +
+                           "'.  Please check the location to which you saved your SIMS.net export file, and select "
+                           "that directory as the directory to import from",
+                       helpTopic());
+            return false;
+        }
+        folders_.SimsImportFolder = edit_;
+    } else if (ImportDirMode == kSchoolReturnMode) {
+        folders_.SchoolReturnImportFolder = edit_;
+    } else if (ImportDirMode == kLaReturnMode) {
+        folders_.LaReturnImportFolder = edit_;
+    }
+    if (edit_ != default_) {
+        const std::string what = ImportDirMode == kSchoolReturnMode ? "TARLO data files returned by schools"
+                                 : ImportDirMode == kSimsDataMode   ? "SIMS .net XML export files"
+                                                                    : "TARLO data files submitted by LAs";
+        if (ui_.ask(MessageKind::Confirmation,
+                    "Do you wish to save this directory as your default directory for future imports of " + what + "?",
+                    Button::Yes | Button::No, Button::None, helpTopic()) == Button::Yes) {
+            core::OpenedTable site(ctx_.dmSettings.taSiteSettings);
+            if (site->first()) {
+                core::EditGuard unfinished(*site);
+                site->edit();
+                site->setField(defaultField(), dbf::Value::text(edit_));
+                site->post();
+            }
+            if (ImportDirMode != kSimsDataMode) ctx_.folders.ImportFolder = edit_;
+        }
+    }
+    return true;
+}
+
+}  // namespace tarlo::exports

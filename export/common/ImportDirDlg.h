@@ -1,0 +1,67 @@
+#pragma once
+// `TfmImportDirDlg` without its controls: asks for the folder a file is imported from and can
+// save it as the default. Three modes: "SimsData" (the SIMS .net pupil export), "ImpSchl" (data
+// returns from schools) and "ImportVorn" (data returns from LAs); the two return modes share the
+// default IMP_DIR, the SIMS mode has SIMSIMPDIR.
+//
+// One object lives for the whole program run, so that each mode's folder is kept between imports.
+
+#include <string>
+#include <string_view>
+
+namespace tarlo::core {
+class AppContext;
+}
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::exports {
+
+inline constexpr std::string_view kSimsDataMode = "SimsData";
+inline constexpr std::string_view kSchoolReturnMode = "ImpSchl";
+inline constexpr std::string_view kLaReturnMode = "ImportVorn";
+
+// Each mode's import folder, kept while the program runs.
+struct ImportFolders {
+    std::string SimsImportFolder;
+    std::string SchoolReturnImportFolder;
+    std::string LaReturnImportFolder;
+};
+
+class ImportDirDlg {
+public:
+    ImportDirDlg(core::AppContext &ctx, ui::UserInterface &ui);
+
+    // Set by the caller before each showing.
+    std::string ImportDirMode;
+    std::string SimsExportFileName;  // "SimsData": the file the folder must hold
+    int helpContext = 0;             // the help topic of the action that imports
+
+    const ImportFolders &folders() const { return folders_; }
+
+    // The caption by mode; another mode gives the design caption.
+    std::string caption() const;
+    // The mode's help topic; 0 for another mode.
+    int helpTopic() const;
+    // The default, the caption and the edit; a saved default that is gone is warned about.
+    void FormShow();
+    const std::string &defaultFolder() const { return default_; }
+    // edImportDir: changed only by browsing.
+    const std::string &folder() const { return edit_; }
+    void btBrowseClick();
+    // True when the dialog closes with OK: the mode's import folder is set.
+    bool bbOKClick();
+
+private:
+    bool knownMode() const;
+    std::string_view defaultField() const;
+
+    core::AppContext &ctx_;
+    ui::UserInterface &ui_;
+    ImportFolders folders_;
+    std::string default_;
+    std::string edit_;
+};
+
+}  // namespace tarlo::exports

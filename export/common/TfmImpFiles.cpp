@@ -1,0 +1,63 @@
+#include "export/common/TfmImpFiles.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "backup/FolderFileList.h"
+#include "platform/qt/QtText.h"
+
+namespace tarlo::exports {
+
+TfmImpFiles::TfmImpFiles(ImpFiles &logic, QWidget *parent) : QDialog(parent), logic_(logic) {
+    setObjectName(QStringLiteral("TfmImpFiles"));
+    setWindowTitle(QString::fromUtf8(kImpFilesCaption));
+    setProperty("helpContext", kImpFilesHelpContext);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    auto *label = new QLabel(tr("Filename:"), this);
+    edit_ = new QLineEdit(this);
+    edit_->setObjectName(QStringLiteral("edFileName"));
+    edit_->setReadOnly(true);
+    files_ = new backup::FolderFileList(this);
+    list_ = new QListView(this);
+    list_->setObjectName(QStringLiteral("FileListBox1"));
+    list_->setModel(files_);
+    list_->setRootIndex(files_->list(qt::toQString(logic.folder()), {qt::toQString(logic.mask())}));
+    auto *ok = new QPushButton(tr("OK"), this);
+    ok->setObjectName(QStringLiteral("bbOK"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(tr("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("bbCancel"));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(edit_);
+    layout->addWidget(list_, 1);
+    layout->addLayout(buttons);
+
+    edit_->setText(qt::toQString(logic_.fileEdit()));
+    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        logic_.select(files_->fileName(current).toStdString());
+        edit_->setText(qt::toQString(logic_.fileEdit()));
+    });
+    connect(list_, &QListView::doubleClicked, this, &TfmImpFiles::accept);
+    connect(ok, &QPushButton::clicked, this, &TfmImpFiles::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    resize(360, 300);
+}
+
+void TfmImpFiles::selectFile(const QString &name) { list_->setCurrentIndex(files_->indexOf(name)); }
+
+void TfmImpFiles::accept() {
+    if (logic_.bbOKClick()) QDialog::accept();
+}
+
+}  // namespace tarlo::exports

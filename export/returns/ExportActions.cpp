@@ -1,0 +1,60 @@
+#include "export/returns/ExportActions.h"
+
+#include <QDialog>
+
+#include "core/AppContext.h"
+#include "core/actions/ActionRegistry.h"
+#include "core/ui/UserInterface.h"
+#include "export/common/ReturnSubmission.h"
+#include "export/common/TfmExportDirDlg.h"
+#include "export/common/TfmUnverifiedTargetsDialog.h"
+#include "export/returns/ReturnActions.h"
+#include "export/returns/ReturnExport.h"
+
+namespace tarlo::exports {
+
+namespace {
+
+void fillDialogs(ExportWindows &w, ui::UserInterface &ui) {
+    if (!w.submission) w.submission = std::make_shared<NoEmailSubmission>(ui);
+    if (!w.clock) w.clock = core::localDayNumberNow;
+    if (!w.runExportDirDialog)
+        w.runExportDirDialog = [p = w.parent](ExportDirDlg &logic) {
+            TfmExportDirDlg dialog(logic, p ? p() : nullptr);
+            return dialog.exec() == QDialog::Accepted;
+        };
+    if (!w.runUnverifiedTargetsDialog)
+        w.runUnverifiedTargetsDialog = [p = w.parent, report = w.unverifiedTargetsReport](const std::string &intro) {
+            TfmUnverifiedTargetsDialog dialog(intro, report, p ? p() : nullptr);
+            return dialog.exec() == QDialog::Accepted;
+        };
+}
+
+void runReturnExport(core::AppContext &ctx, ui::UserInterface &ui, const ExportWindows &w, std::string_view mode) {
+    ReturnExportServices services;
+    services.exportFolderDialog = w.runExportDirDialog;
+    services.validate = w.validate;
+    services.clock = w.clock;
+    services.unverifiedTargetsDialog = w.runUnverifiedTargetsDialog;
+    services.configureMainMenus = w.configureMainMenus;
+    ReturnExport run(ctx, ui, *w.submission, services);
+    run.ExportDbfData(mode);
+}
+
+}  // namespace
+
+void registerExportActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+                           ExportWindows windows) {
+    fillDialogs(windows, ui);
+    const auto today = [clock = windows.clock] { return core::dateOfDayNumber(clock()); };
+
+    actions.setHandler("acExportForLea", [&ctx, &ui, windows, today] {
+        runReturnExport(ctx, ui, windows, LaExportMode(ctx, ui, today()));
+    });
+    actions.setHandler(
+        "acExportAnonymisedData", [&ctx, &ui, windows] { runReturnExport(ctx, ui, windows, kExportAnon); },
+        [&ctx, &ui, today] { return AnonymisedExportOpen(ctx, ui, today()); });
+    actions.setHandler("acSubmitExportForLea", [&ctx, &ui] { SubmitExportForLea(ctx, ui); });
+}
+
+}  // namespace tarlo::exports

@@ -1,0 +1,76 @@
+#include "export/returns/ReturnActions.h"
+
+#include <cstdio>
+
+#include "core/AppContext.h"
+#include "core/audit/ExportLog.h"
+#include "core/base/DayNumber.h"
+#include "core/ui/UserInterface.h"
+#include "export/common/ExportDirDlg.h"
+#include "export/returns/ReturnExport.h"
+
+namespace tarlo::exports {
+
+namespace {
+
+using ui::Button;
+using ui::MessageKind;
+
+// "dddd, dd mmmm yyyy": "Sunday, 01 May 2011".
+std::string longDateText(dbf::Date date) {
+    static const char *const days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    static const char *const months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
+    int y = 0, m = 0, d = 0;
+    date.toYmd(y, m, d);
+    if (m < 1) return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d", days[(date.julian + 1) % 7], d, months[m - 1], y);
+    return text;
+}
+
+}  // namespace
+
+std::string_view LaExportMode(const core::AppContext &ctx, ui::UserInterface &ui, dbf::Date today) {
+    if (ctx.years.EffectiveYear != ctx.years.SystemYear || today < ctx.settings.KsAraDate) return kExportLea;
+    return ui.ask(MessageKind::Confirmation,
+                  "Is the " + ctx.installation.LaName +
+                      " central Data Team collecting TARLO data this Summer on behalf of schools?\r\r    - we "
+                      "suggest you click 'No' only if you are certain that TARLO data is not being collected "
+                      "centrally this year.",
+                  Button::Yes | Button::No) == Button::Yes
+               ? kExportLea
+               : kExportAnon;
+}
+
+bool AnonymisedExportOpen(const core::AppContext &ctx, ui::UserInterface &ui, dbf::Date today) {
+    if (!(today < ctx.settings.KsAraDate)) return true;
+    const std::string &year = ctx.years.EffectiveYear;
+    ui.inform(MessageKind::Information,
+              "The purpose of this menu option is to allow the export of Summer " + year +
+                  " assessment data, in an anonymised form, for submission to Quillon Ltd for inclusion in the "
+                  "analysis used to generate TARLO's comparative data.\r\rYou will be able to export anonymised "
+                  "assessment data for Summer " +
+                  year + " for submission to Quillon Ltd for analysis from " + longDateText(ctx.settings.KsAraDate) +
+                  ".",
+              kAnonymisedExportHelpContext);
+    return false;
+}
+
+void SubmitExportForLea(core::AppContext &ctx, ui::UserInterface &ui) {
+    const auto row = core::NewestExport(ctx, ctx.years.EffectiveYear, core::kLaExportType);
+    if (!row) return;
+    if (core::loggedFileExists(*row) && row->timeStamp > core::dayNumberOf(ctx.settings.KsAraDate)) {
+        ShowLaSubmissionInstructions(ui, row->fileName);
+        return;
+    }
+    ui.inform(MessageKind::Warning,
+              "Creation of an export of TARLO data for transfer to your Local Authority has been logged as "
+              "follows:\r\r" +
+                  core::loggedExportLines(ctx, *row) +
+                  "\r\rThe file referred to existed when Tarlo was last started but cannot now be located; if you "
+                  "use an automatic file transfer system such as AVCO or WebXChange, it is possible that you file "
+                  "has now been moved to a 'Sent files' folder.");
+}
+
+}  // namespace tarlo::exports

@@ -1,0 +1,31 @@
+#pragma once
+// What the main window's return actions decide before (or instead of) an export: which return
+// the LA export makes in the collection window, whether the anonymised return may be made yet,
+// and where the last LA archive went.
+
+#include <string_view>
+
+#include "core/dbf/Value.h"
+
+namespace tarlo::core {
+class AppContext;
+}
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::exports {
+
+inline constexpr int kAnonymisedExportHelpContext = 4170;
+
+// acExportForLea: "ExportLea", except in the release year from KSARA_DATE on, when the user says
+// whether the LA's Data Team collects the data (No: "ExportAnon").
+std::string_view LaExportMode(const core::AppContext &ctx, ui::UserInterface &ui, dbf::Date today);
+// acExportAnonymisedData, before its frame: false, after saying from when it can be made, before
+// KSARA_DATE.
+bool AnonymisedExportOpen(const core::AppContext &ctx, ui::UserInterface &ui, dbf::Date today);
+// acSubmitExportForLea: the instructions for the newest LA archive of the year, or where it was
+// when it cannot be found now; nothing when none was logged.
+void SubmitExportForLea(core::AppContext &ctx, ui::UserInterface &ui);
+
+}  // namespace tarlo::exports

@@ -1,0 +1,113 @@
+// The main window's return actions in their frames: which return the LA export makes on the day
+// the collection window opens, the anonymised export before it, and where the last LA archive is.
+#include <gtest/gtest.h>
+
+#include "core/actions/ActionRegistry.h"
+#include "core/actions/StandardActions.h"
+#include "export/returns/ExportActions.h"
+#include "tests/export/ExportFixture.h"
+
+namespace tarlo::exports::test {
+namespace {
+
+using actions::ActionRegistry;
+using ui::Button;
+
+struct Program {
+    explicit Program(double now) : clockNow(now) {
+        actions = std::make_unique<ActionRegistry>(t.ctx, t.ui, actions::standardFrameServices(t.ctx, t.ui));
+        actions::declareStandardActions(*actions);
+        ExportWindows w;
+        w.clock = [this] { return clockNow; };
+        w.submission = submission;
+        w.validate = [](std::string_view) { return true; };
+        w.runExportDirDialog = [](ExportDirDlg &) { return false; };
+        w.runUnverifiedTargetsDialog = [](const std::string &) { return true; };
+        registerExportActions(*actions, t.ctx, t.ui, std::move(w));
+    }
+    ExportTree t;
+    double clockNow;
+    std::shared_ptr<RecordingSubmission> submission = std::make_shared<RecordingSubmission>();
+    std::unique_ptr<ActionRegistry> actions;
+};
+
+const std::string kDataTeamQuestion =
+    "Is the Demoshire central Data Team collecting TARLO data this Summer on behalf of schools?\r\r    - we suggest "
+    "you click 'No' only if you are certain that TARLO data is not being collected centrally this year.";
+
+TEST(ExportActions, OnKsaraDateTheLaExportAsksWhoCollectsTheData) {
+    Program p(core::dayNumber(2011, 5, 1, 9, 0));
+    ASSERT_TRUE(p.t.started);
+    p.t.ctx.installation.LaName = "Demoshire";
+    p.submission->choice = SubmissionChoice::NoEmail;
+    p.t.ui.answer(Button::Yes).answer(Button::No);  // exclusive use, then the Data Team
+    EXPECT_EQ(p.actions->run("acExportForLea"), ActionRegistry::Outcome::Ran);
+    const auto shown = p.t.messages();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[1], kDataTeamQuestion);
+    // No: the anonymised return alone.
+    EXPECT_TRUE(fs::exists(p.t.outbox() + "/Tarlo_Data_2011_9991234.ZIP"));
+    EXPECT_FALSE(fs::exists(p.t.outbox() + "/9991234_999LLLL_TARLODATA2011.ZIP"));
+    EXPECT_EQ(readTable(p.t.exportLog(), kPassword).size(), 1u);
+
+    // The day before, no question: the LA archive.
+    p.clockNow = core::dayNumber(2011, 4, 30, 9, 0);
+    p.t.ui.answer(Button::Yes);
+    EXPECT_EQ(p.actions->run("acExportForLea"), ActionRegistry::Outcome::Ran);
+    for (const std::string &m : p.t.messages()) EXPECT_NE(m, kDataTeamQuestion);
+    EXPECT_TRUE(fs::exists(p.t.outbox() + "/9991234_999LLLL_TARLODATA2011.ZIP"));
+}
+
+TEST(ExportActions, BeforeKsaraDateTheAnonymisedExportOnlyExplains) {
+    Program p(core::dayNumber(2011, 4, 30, 9, 0));
+    ASSERT_TRUE(p.t.started);
+    const auto before = shell::test::snapshot(p.t.tree.root());
+    EXPECT_EQ(p.actions->run("acExportAnonymisedData"), ActionRegistry::Outcome::Ended);
+    const auto shown = p.t.ui.messages();
+    ASSERT_EQ(shown.size(), 1u);  // not even the exclusive-use question
+    EXPECT_EQ(shown[0].text,
+              "The purpose of this menu option is to allow the export of Summer 2011 assessment data, in an "
+              "anonymised form, for submission to Quillon Ltd for inclusion in the analysis used to generate TARLO's "
+              "comparative data.\r\rYou will be able to export anonymised assessment data for Summer 2011 for "
+              "submission to Quillon Ltd for analysis from Sunday, 01 May 2011.");
+    EXPECT_EQ(shown[0].helpContext, 4170);
+    EXPECT_EQ(shell::test::snapshot(p.t.tree.root()), before);
+    EXPECT_EQ(p.submission->lookups, 0);
+}
+
+TEST(ExportActions, SubmitExportForLeaPointsAtTheArchiveOrSaysItHasGone) {
+    Program p(core::dayNumber(2011, 6, 15, 14, 30));
+    ASSERT_TRUE(p.t.started);
+    // Nothing logged: nothing shown.
+    EXPECT_EQ(p.actions->run("acSubmitExportForLea"), ActionRegistry::Outcome::Ran);
+    EXPECT_TRUE(p.t.messages().empty());
+
+    p.submission->choice = SubmissionChoice::NoEmail;
+    p.t.ui.answer(Button::Yes).answer(Button::Yes);
+    ASSERT_EQ(p.actions->run("acExportForLea"), ActionRegistry::Outcome::Ran);
+    const std::string la = p.t.outbox() + "/9991234_999LLLL_TARLODATA2011.ZIP";
+    ASSERT_TRUE(fs::exists(la)) << ::testing::PrintToString(p.t.messages());
+    p.t.messages();
+
+    EXPECT_EQ(p.actions->run("acSubmitExportForLea"), ActionRegistry::Outcome::Ran);
+    auto shown = p.t.messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Instructions for submitting your export of TARLO data for transfer to LA", 0), 0u);
+    EXPECT_NE(shown[0].find("Exported data file: '" + la + "'"), std::string::npos);
+
+    // Moved away, as an automatic transfer moves it.
+    fs::create_directories(p.t.tree.box.at("sent"));
+    fs::rename(la, p.t.tree.box.at("sent/archive.zip"));
+    EXPECT_EQ(p.actions->run("acSubmitExportForLea"), ActionRegistry::Outcome::Ran);
+    shown = p.t.messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Creation of an export of TARLO data for transfer to your Local Authority has been "
+                             "logged as follows:\r\r    Filename: " +
+                                 la + "\r    Created on: 15/06/2011 14:30:00",
+                             0),
+              0u);
+    EXPECT_NE(shown[0].find("cannot now be located"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarlo::exports::test

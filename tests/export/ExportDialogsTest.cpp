@@ -1,0 +1,111 @@
+// The export and import dialogs as a person sees them, saved as pictures.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+
+#include "QtTestSupport.h"
+#include "export/common/TfmExportDirDlg.h"
+#include "export/common/TfmImpFiles.h"
+#include "export/common/TfmImportDirDlg.h"
+#include "export/common/TfmUnverifiedTargetsDialog.h"
+#include "tests/export/ExportFixture.h"
+
+namespace tarlo::exports::test {
+namespace {
+
+TEST(TfmExportDirDlg, ShowsTheProposedFolderReadOnly) {
+    ExportTree t(2);
+    ASSERT_TRUE(t.started);
+    ExportDirDlg logic(t.ctx, t.ui, kExportLea, t.tree.box.at("gone"));
+    logic.FormShow();
+    TfmExportDirDlg dialog(logic);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Select directory for export of TARLO data for analysis");
+    EXPECT_EQ(dialog.edExportDir()->text().toStdString(), t.outbox());
+    EXPECT_TRUE(dialog.edExportDir()->isReadOnly());
+    EXPECT_EQ(dialog.btBrowse()->text(), "&Browse");
+    // Browsing fills the edit; OK keeps the dialog open while the folder is refused.
+    t.ui.answerFolder("");
+    dialog.btBrowse()->click();
+    EXPECT_TRUE(dialog.edExportDir()->text().isEmpty());
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible());
+    t.ui.answerFolder(t.outbox());
+    dialog.btBrowse()->click();
+    qt::test::savePicture(&dialog, "TfmExportDirDlg");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(TfmUnverifiedTargetsDialog, ShowsTheIntroductionAndOpensTheReport) {
+    int reports = 0;
+    TfmUnverifiedTargetsDialog dialog(
+        "Unverified targets have been found for 2 out of the 3 pupils included in your export of TARLO data for "
+        "transfer to your LA.  These unverified targets have been excluded from the export file that TARLO has "
+        "created.",
+        [&reports] { ++reports; });
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle().toStdString(), kUnverifiedTargetsCaption);
+    EXPECT_NE(dialog.findChild<QLabel *>("lblIntroText1")->text().indexOf("2 out of the 3 pupils"), -1);
+    emit dialog.reportLink()->linkActivated(QStringLiteral("report"));
+    EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.findChild<QPushButton *>("bbOK")->text(), "Continue");
+    EXPECT_EQ(dialog.findChild<QPushButton *>("bbOK")->toolTip(), "Continue with export");
+    qt::test::savePicture(&dialog, "TfmUnverifiedTargetsDialog");
+    dialog.findChild<QPushButton *>("bbCancel")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST(TfmImportDirDlg, ShowsTheModeAndTheDefault) {
+    ExportTree t(2);
+    ASSERT_TRUE(t.started);
+    shell::test::setFields(t.data("Data/SET/SiteSettings.dbf"), {{"IMP_DIR", shell::test::text(t.data("Inbox"))}});
+    ImportDirDlg logic(t.ctx, t.ui);
+    logic.ImportDirMode = kSchoolReturnMode;
+    logic.FormShow();
+    TfmImportDirDlg dialog(logic);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle().toStdString(),
+              "Select directory for import of TARLO data files returned by schools");
+    EXPECT_EQ(dialog.edImportDir()->text().toStdString(), t.data("Inbox"));
+    EXPECT_TRUE(dialog.edImportDir()->isReadOnly());
+    qt::test::savePicture(&dialog, "TfmImportDirDlg");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(logic.folders().SchoolReturnImportFolder, t.data("Inbox"));
+}
+
+TEST(TfmImpFiles, ListsTheFilesAndWantsOneChosen) {
+    ScriptedUserInterface ui;
+    shell::test::Sandbox box;
+    for (const char *name : {"9991234_999LLLL_TARLODATA2011.ZIP", "9991235_999LLLL_TARLODATA2011.ZIP", "a.txt"})
+        shell::test::writeBytes(box.at(name), "x");
+    ImpFiles logic(ui, box.path());
+    TfmImpFiles dialog(logic);
+    dialog.show();
+    QElapsedTimer timer;
+    timer.start();
+    QListView *list = dialog.FileListBox1();
+    while (list->model()->rowCount(list->rootIndex()) < 2 && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(list->model()->rowCount(list->rootIndex()), 2);
+    EXPECT_EQ(dialog.edFileName()->text(), "*.zip");
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(ui.lastMessage().text, "No file selected - click in list box to select");
+    dialog.selectFile(QStringLiteral("9991235_999LLLL_TARLODATA2011.ZIP"));
+    EXPECT_EQ(dialog.edFileName()->text(), "9991235_999LLLL_TARLODATA2011.ZIP");
+    qt::test::savePicture(&dialog, "TfmImpFiles");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(logic.selected(), "9991235_999LLLL_TARLODATA2011.ZIP");
+}
+
+}  // namespace
+}  // namespace tarlo::exports::test
