@@ -1,10 +1,10 @@
 #include "export/common/ExportDirDlg.h"
 
-#include <filesystem>
 #include <stdexcept>
 
 #include "core/AppContext.h"
 #include "core/catalogue/TableFields.h"
+#include "export/common/SiteFolders.h"
 #include "core/modules/TableAccess.h"
 #include "core/settings/SettingsTables.h"
 #include "core/ui/UserInterface.h"
@@ -66,11 +66,6 @@ const Kind &kindOf(std::string_view mode) {
     throw std::invalid_argument("The export folder dialog has no kind " + std::string(mode));
 }
 
-bool isFolder(const std::string &path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_directory(path, ec);
-}
-
 }  // namespace
 
 ExportDirDlg::ExportDirDlg(core::AppContext &ctx, ui::UserInterface &ui, std::string_view mode,
@@ -85,11 +80,7 @@ std::string_view ExportDirDlg::defaultField() const {
 
 void ExportDirDlg::FormShow() {
     const Kind &kind = kindOf(mode_);
-    std::string stored;
-    {
-        core::OpenedTable site(ctx_.dmSettings.taSiteSettings);
-        if (site->first()) stored = core::trimmedText(*site, defaultField());
-    }
+    const std::string stored = readSiteFolder(ctx_, defaultField());
     default_ = kind.laDefault   ? core::laExportFolderOf(ctx_, stored)
                : stored.empty() ? ctx_.folders.OutboxFolder
                                 : stored;
@@ -124,19 +115,12 @@ bool ExportDirDlg::bbOKClick() {
         return false;
     }
     chosen_ = edit_;
-    if (edit_ != default_ &&
+    // A path longer than the settings field can hold is used, but not offered as the default.
+    if (edit_ != default_ && edit_.size() <= static_cast<std::size_t>(Site::EXP_DIR.width) &&
         ui_.ask(MessageKind::Confirmation,
                 "Do you wish to save this directory as your default directory for future exports of " + kindText_ + "?",
                 Button::Yes | Button::No, Button::None, kExportDirHelpContext) == Button::Yes) {
-        {
-            core::OpenedTable site(ctx_.dmSettings.taSiteSettings);
-            if (site->first()) {
-                core::EditGuard unfinished(*site);
-                site->edit();
-                site->setField(defaultField(), dbf::Value::text(edit_));
-                site->post();
-            }
-        }
+        saveSiteFolder(ctx_, defaultField(), edit_);
         // The exporters read the default from memory; the next export starts from the new one.
         if (kindOf(mode_).laDefault)
             ctx_.folders.LaExportFolder = edit_;

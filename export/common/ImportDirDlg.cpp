@@ -4,6 +4,7 @@
 
 #include "core/AppContext.h"
 #include "core/catalogue/TableFields.h"
+#include "export/common/SiteFolders.h"
 #include "core/modules/TableAccess.h"
 #include "core/ui/UserInterface.h"
 
@@ -14,11 +15,6 @@ namespace {
 using ui::Button;
 using ui::MessageKind;
 namespace Site = fields::SiteSettings;
-
-bool isFolder(const std::string &path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_directory(path, ec);
-}
 
 }  // namespace
 
@@ -46,10 +42,7 @@ void ImportDirDlg::FormShow() {
     default_.clear();
     edit_.clear();
     if (!knownMode()) return;
-    {
-        core::OpenedTable site(ctx_.dmSettings.taSiteSettings);
-        if (site->first()) default_ = core::trimmedText(*site, defaultField());
-    }
+    default_ = readSiteFolder(ctx_, defaultField());
     if (default_.empty()) return;
     if (isFolder(default_)) {
         edit_ = default_;
@@ -110,20 +103,15 @@ bool ImportDirDlg::bbOKClick() {
     } else if (ImportDirMode == kLaReturnMode) {
         folders_.LaReturnImportFolder = edit_;
     }
-    if (edit_ != default_) {
+    // A path longer than the settings field can hold is used, but not offered as the default.
+    if (edit_ != default_ && edit_.size() <= static_cast<std::size_t>(Site::IMP_DIR.width)) {
         const std::string what = ImportDirMode == kSchoolReturnMode ? "TARLO data files returned by schools"
                                  : ImportDirMode == kSimsDataMode   ? "SIMS .net XML export files"
                                                                     : "TARLO data files submitted by LAs";
         if (ui_.ask(MessageKind::Confirmation,
                     "Do you wish to save this directory as your default directory for future imports of " + what + "?",
                     Button::Yes | Button::No, Button::None, helpTopic()) == Button::Yes) {
-            core::OpenedTable site(ctx_.dmSettings.taSiteSettings);
-            if (site->first()) {
-                core::EditGuard unfinished(*site);
-                site->edit();
-                site->setField(defaultField(), dbf::Value::text(edit_));
-                site->post();
-            }
+            saveSiteFolder(ctx_, defaultField(), edit_);
             if (ImportDirMode != kSimsDataMode) ctx_.folders.ImportFolder = edit_;
         }
     }

@@ -2,29 +2,18 @@
 // `TfmExportDirDlg`: the export folder dialog. The folder edit is read-only (blue text): only
 // browsing changes it. What the buttons do is ExportDirDlg's.
 
-#include <QDialog>
-
 #include "export/common/ExportDirDlg.h"
-
-class QLineEdit;
-class QPushButton;
+#include "export/common/QtDialogParts.h"
 
 namespace tarlo::exports {
 
-class TfmExportDirDlg : public QDialog {
-    Q_OBJECT
+class TfmExportDirDlg : public QtFolderDialog {
 public:
     // The logic has been through FormShow.
     explicit TfmExportDirDlg(ExportDirDlg &logic, QWidget *parent = nullptr);
 
-    QLineEdit *edExportDir() const { return edit_; }
-    QPushButton *btBrowse() const { return browse_; }
-    void accept() override;
-
-private:
-    ExportDirDlg &logic_;
-    QLineEdit *edit_ = nullptr;
-    QPushButton *browse_ = nullptr;
+    QLineEdit *edExportDir() const { return folderEdit(); }
+    QPushButton *btBrowse() const { return browseButton(); }
 };
 
 }  // namespace tarlo::exports

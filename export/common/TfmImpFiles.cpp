@@ -1,6 +1,5 @@
 #include "export/common/TfmImpFiles.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -8,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "backup/FolderFileList.h"
+#include "export/common/QtDialogParts.h"
 #include "platform/qt/QtText.h"
 
 namespace tarlo::exports {
@@ -27,21 +27,12 @@ TfmImpFiles::TfmImpFiles(ImpFiles &logic, QWidget *parent) : QDialog(parent), lo
     list_->setObjectName(QStringLiteral("FileListBox1"));
     list_->setModel(files_);
     list_->setRootIndex(files_->list(qt::toQString(logic.folder()), {qt::toQString(logic.mask())}));
-    auto *ok = new QPushButton(tr("OK"), this);
-    ok->setObjectName(QStringLiteral("bbOK"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(tr("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("bbCancel"));
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const OkCancel buttons = okCancelButtons(this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(edit_);
     layout->addWidget(list_, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 
     edit_->setText(qt::toQString(logic_.fileEdit()));
     connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
@@ -49,8 +40,7 @@ TfmImpFiles::TfmImpFiles(ImpFiles &logic, QWidget *parent) : QDialog(parent), lo
         edit_->setText(qt::toQString(logic_.fileEdit()));
     });
     connect(list_, &QListView::doubleClicked, this, &TfmImpFiles::accept);
-    connect(ok, &QPushButton::clicked, this, &TfmImpFiles::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons.ok, &QPushButton::clicked, this, &TfmImpFiles::accept);
     resize(360, 300);
 }
 

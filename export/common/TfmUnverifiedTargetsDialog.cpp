@@ -1,10 +1,10 @@
 #include "export/common/TfmUnverifiedTargetsDialog.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "export/common/QtDialogParts.h"
 #include "platform/qt/QtText.h"
 
 namespace tarlo::exports {
@@ -42,18 +42,9 @@ TfmUnverifiedTargetsDialog::TfmUnverifiedTargetsDialog(const std::string &introd
                                     "exporting again, click 'Cancel'"),
                                  "Label3");
 
-    auto *ok = new QPushButton(tr("Continue"), this);
-    ok->setObjectName(QStringLiteral("bbOK"));
-    ok->setToolTip(tr("Continue with export"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(tr("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("bbCancel"));
-    cancel->setToolTip(tr("Cancel export"));
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const OkCancel buttons = okCancelButtons(this, tr("Continue"));
+    buttons.ok->setToolTip(tr("Continue with export"));
+    buttons.cancel->setToolTip(tr("Cancel export"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addSpacing(6);
@@ -61,9 +52,8 @@ TfmUnverifiedTargetsDialog::TfmUnverifiedTargetsDialog(const std::string &introd
     layout->addWidget(link_);
     layout->addWidget(cancelText);
     layout->addSpacing(8);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(buttons.row);
+    connect(buttons.ok, &QPushButton::clicked, this, &QDialog::accept);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -1,0 +1,29 @@
+#include "export/common/SiteFolders.h"
+
+#include <filesystem>
+
+#include "core/AppContext.h"
+#include "core/modules/TableAccess.h"
+
+namespace tarlo::exports {
+
+bool isFolder(const std::string &path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+std::string readSiteFolder(core::AppContext &ctx, std::string_view field) {
+    core::OpenedTable site(ctx.dmSettings.taSiteSettings);
+    return site->first() ? core::trimmedText(*site, field) : std::string();
+}
+
+void saveSiteFolder(core::AppContext &ctx, std::string_view field, const std::string &folder) {
+    core::OpenedTable site(ctx.dmSettings.taSiteSettings);
+    if (!site->first()) return;
+    core::EditGuard unfinished(*site);
+    site->edit();
+    site->setField(field, dbf::Value::text(folder));
+    site->post();
+}
+
+}  // namespace tarlo::exports
