@@ -18,9 +18,9 @@ namespace {
 
 namespace L = fields::ExportLog;
 
-constexpr std::size_t kYearWidth = 4;
-constexpr std::size_t kTypeWidth = 10;
-constexpr std::size_t kFileNameWidth = 200;
+constexpr auto kYearWidth = static_cast<std::size_t>(L::YEAR.width);
+constexpr auto kTypeWidth = static_cast<std::size_t>(L::EXPORTTYPE.width);
+constexpr auto kFileNameWidth = static_cast<std::size_t>(L::FILENAME.width);
 constexpr int kStampDecimals = 8;
 
 // YEAR and EXPORTTYPE padded to their widths, so that "LA" finds no longer type beginning so.

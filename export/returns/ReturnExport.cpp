@@ -1,6 +1,7 @@
 #include "export/returns/ReturnExport.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "core/AppContext.h"
 #include "core/audit/ExportLog.h"
@@ -243,9 +244,12 @@ bool ReturnExport::run(std::string_view mode) {
     }
     if (services_.validate && !services_.validate(mode)) return false;
 
-    const std::string folder = exportFolder(mode, ctx_.folders.LaExportFolder.empty() ? ctx_.folders.OutboxFolder
-                                                                                      : ctx_.folders.LaExportFolder);
+    std::string folder = exportFolder(mode, ctx_.folders.LaExportFolder.empty() ? ctx_.folders.OutboxFolder
+                                                                                : ctx_.folders.LaExportFolder);
     if (folder.empty()) return false;
+    // The log keeps the archive's canonical path, which later runs and the reminders look for.
+    std::error_code ec;
+    if (const auto canonical = std::filesystem::weakly_canonical(folder, ec); !ec) folder = canonical.string();
     PendingArchive la(folder + "/" + laArchiveName(ctx_));
     PendingArchive anon(folder + "/" + anonymisedArchiveName(ctx_));
     for (const PendingArchive *archive : {&la, &anon})
