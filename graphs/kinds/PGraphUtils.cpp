@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "core/modules/PupilKey.h"
 #include "core/GlobalVariables.h"
@@ -15,6 +16,7 @@
 #include "core/dbf/cursor/Cursor.h"
 #include "core/ui/UserInterface.h"
 #include "graphs/model/AxisScaling.h"
+#include "graphs/model/ChartGeometry.h"
 
 namespace tarlo::graphs {
 
@@ -139,6 +141,10 @@ ChartSpec makeProgressChart(bool bySubject) {
         bar.colour = barColours[s];
         bar.marks.arrowLength = 4;
         bar.marks.fontPoints = 7;
+        // Five bars share a category: their count marks rise clear of the neighbouring bars and
+        // of each other, each on a short line to its own bar.
+        bar.marks.avoidOverlap = true;
+        bar.marks.arrowVisible = true;
         Series &p = c.at(progress::Progress1 + s);
         p.name = "SeriesProgress" + std::to_string(s + 1);
         p.pointer = {true, PointerStyle::Rectangle, 4, 2, colours::Black, 1, colours::Black};
@@ -174,15 +180,15 @@ void SetLevelAxes(ChartSpec &chart, const core::LevelTable &levels, bool scaled)
     const AxisScale s = levelAxisScale(largestValueOn(chart, AxisSide::Left), scaled);
     left.maximum = s.maximum;
     left.increment = s.increment;
-    const core::LevelTable *table = &levels;
-    left.labelText = [table](double v, double inc) { return GetLevelAxisLabel(*table, AxisSide::Left, v, inc); };
     Axis &right = chart.axis(AxisSide::Right);
     right.automatic = false;
     right.title = "P Levels";
     right.minimum = left.minimum;
     right.maximum = left.maximum;
     right.increment = left.increment;
-    right.labelText = [table](double v, double inc) { return GetLevelAxisLabel(*table, AxisSide::Right, v, inc); };
+    for (AxisSide side : {AxisSide::Left, AxisSide::Right})
+        nameTicks(chart, side,
+                  [&levels, side](double v, double inc) { return GetLevelAxisLabel(levels, side, v, inc); });
 }
 
 void SetDifferenceAxes(ChartSpec &chart) {
@@ -203,12 +209,146 @@ void SetDifferenceAxes(ChartSpec &chart) {
         a.minimum = s.minimum;
         a.maximum = s.maximum;
         a.increment = s.increment;
-        a.labelText = nullptr;
+        a.tickLabels.clear();
     }
 }
 
+// ---- the results chart
+
+std::string GetResultsMarkText(const AspectResult &a, const std::string &mode, bool printed) {
+    const std::string word = printed ? "average" : "av'ge";
+    auto comparison = [&]() -> std::string {
+        if (a.hasScore && a.hasAverage) return {};
+        if (a.hasAverage) return "No\rscore";
+        if (a.hasScore) return "No\r" + word;
+        return "No\rscore\ror\r" + word;
+    };
+    if (mode == "Comparison") return comparison();
+    if (mode == "CohortResults") return std::to_string(a.cohortCount);
+    if (mode == "CohortComparison") return a.hasScore && a.hasAverage ? std::to_string(a.cohortCount) : comparison();
+    return {};
+}
+
+ChartSpec buildResultsChart(const ResultsChartInput &in, const core::LevelTable &levels) {
+    ChartSpec chart = makeResultsChart();
+    const std::string &mode = in.mode;
+    Series &bars = chart.at(results::Bars);
+    bars.marks.visible = mode != "Results";
+    bars.marks.arrowLength = (mode == "Comparison" || mode == "CohortComparison") ? 0 : 10;
+    chart.at(results::Targets2).active = in.showTargets && mode == "Results";
+    Axis &bottom = chart.axis(AxisSide::Bottom);
+    const int count = std::min<int>(26, static_cast<int>(in.aspects.size()));
+    for (int i = 0; i < count; ++i) {
+        const AspectResult &a = in.aspects[static_cast<std::size_t>(i)];
+        const double cohortMean = a.cohortCount ? a.cohortSum / a.cohortCount : 0;
+        double value = 0;
+        if (mode == "Results")
+            value = a.score;
+        else if (mode == "Comparison")
+            value = a.hasScore && a.hasAverage ? a.score - a.average : 0;
+        else if (mode == "CohortResults")
+            value = cohortMean;
+        else if (mode == "CohortComparison")
+            value = a.hasScore && a.hasAverage ? cohortMean : 0;
+        bars.points.push_back(
+            {static_cast<double>(i), value, a.label, a.colour, GetResultsMarkText(a, mode, in.printed)});
+        bottom.fixedLabels.push_back({static_cast<double>(i), a.label});
+        if (mode == "Results" && in.showTargets) {
+            if (in.yearAheadTargetsOn && a.yearAheadTarget > 0) chart.at(results::Targets2).add(i, a.yearAheadTarget);
+            if (in.currentTargetsOn && a.currentTarget > 0) chart.at(results::Targets1).add(i, a.currentTarget);
+        }
+    }
+    if (mode == "Results" || mode == "CohortResults")
+        SetLevelAxes(chart, levels, in.scaled);
+    else
+        SetDifferenceAxes(chart);
+    return chart;
+}
+
+// ---- the progress charts
+
+double progressBarWidth(double barWidthPercent, int slotCount, int categories) {
+    if (slotCount <= 0) return 0;
+    const double n = categories;
+    return barWidthPercent / (slotCount * 100.0) * n / (n + 1);
+}
+
+double SetUpProgressSeries(ChartSpec &chart, const YearSeriesTable &yearSlots, int categories) {
+    const int count = static_cast<int>(yearSlots.entries.size());
+    for (int s = 0; s < 5; ++s) {
+        chart.at(progress::Results1 + s).active = false;
+        chart.at(progress::Results1 + s).source = -1;
+        chart.at(progress::Progress1 + s).active = yearSlots.showExpected && s < count;
+    }
+    chart.at(progress::Target1).active = false;
+    for (int s = 0; s < count; ++s) {
+        Series &bar = chart.at(progress::Results1 + s);
+        bar.active = true;
+        bar.colour = yearSlots.entries[static_cast<std::size_t>(s)].colour;
+        bar.title = yearSlots.entries[static_cast<std::size_t>(s)].title;
+    }
+    if (yearSlots.targetSlot > 0) {
+        Series &t = chart.at(progress::Target1);
+        t.active = true;
+        t.colour = yearSlots.targetColour;
+        t.pointer.fill = yearSlots.targetColour;
+        t.title = yearSlots.targetTitle;
+    }
+    const double width = progressBarWidth(chart.at(progress::Results1).barWidthPercent, count, categories);
+    // The bars are drawn as wide as the points placed on their centres assume.
+    for (int s = 0; s < 5; ++s) chart.at(progress::Results1 + s).barWidth = width;
+    return width;
+}
+
+std::string GetProgressMarkText(const ProgressRow &row, int slot) {
+    if (row.groupSize <= 0 || slot < 0 || slot >= static_cast<int>(row.counts.size())) return {};
+    const int n = row.counts[static_cast<std::size_t>(slot)];
+    return n == 0 || n == row.groupSize ? std::string() : std::to_string(n);
+}
+
+ChartSpec buildProgressChart(const ProgressChartInput &in, const core::LevelTable &levels) {
+    ChartSpec chart = makeProgressChart(in.bySubject);
+    const int n = static_cast<int>(in.rows.size());
+    Axis &bottom = chart.axis(AxisSide::Bottom);
+    bottom.minimum = -0.5;
+    bottom.maximum = n - 0.5;
+    const double width = SetUpProgressSeries(chart, in.yearSlots, n);
+    const int count = static_cast<int>(in.yearSlots.entries.size());
+    for (int c = 0; c < n; ++c) {
+        const ProgressRow &row = in.rows[static_cast<std::size_t>(c)];
+        chart.at(progress::XLabels).add(c, 0, row.label);
+        bottom.fixedLabels.push_back({static_cast<double>(c), row.label});
+        // Bar s (from 1) of category c is centred at c + width x 0.5 x (2s - count - 1).
+        auto centre = [&](int s) { return c + width * 0.5 * (2 * s - count - 1); };
+        for (int s = 0; s < count && s < static_cast<int>(row.values.size()); ++s)
+            chart.at(progress::Results1 + s)
+                .points.push_back({static_cast<double>(c),
+                                   row.values[static_cast<std::size_t>(s)],
+                                   {},
+                                   {},
+                                   GetProgressMarkText(row, s)});
+        if (chart.at(progress::Target1).active && row.target > 0)
+            chart.at(progress::Target1).add(centre(in.yearSlots.targetSlot), row.target);
+        if (in.yearSlots.showExpected)
+            for (int s = 0; s < count && s < static_cast<int>(row.expected.size()); ++s)
+                if (row.expected[static_cast<std::size_t>(s)] > 0.1)
+                    chart.at(progress::Progress1 + s).add(centre(s + 1), row.expected[static_cast<std::size_t>(s)]);
+    }
+    for (int s = 0; s < 5; ++s) chart.at(progress::Results1 + s).marks.visible = in.bySubject;
+    SetLevelAxes(chart, levels, in.yearSlots.scaled);
+    return chart;
+}
+
+// ---- the data of the pupil on the year tables
+
 LevelGraphs::LevelGraphs(LevelGraphSources sources, const ProgressGraphOptions &options, const GraphSettings &settings)
     : src_(std::move(sources)), options_(options), settings_(settings) {}
+
+YearSeriesTable LevelGraphs::yearSeries() const { return chooseYearSeries(options_, src_.years.HistoryYearCount); }
+
+std::string LevelGraphs::basisNeedKeyOf(const dbf::Cursor &pupil) const {
+    return core::padRight(src_.basisNeedKeyFor ? src_.basisNeedKeyFor(pupil) : std::string("ANY"), 5);
+}
 
 dbf::Cursor *LevelGraphs::pupilRecord(int slot, double pupilId) const {
     dbf::Cursor *t = src_.yearTable ? src_.yearTable(slot) : nullptr;
@@ -220,44 +360,15 @@ dbf::Cursor *LevelGraphs::pupilRecord(int slot, double pupilId) const {
     return nullptr;
 }
 
-double LevelGraphs::SetUpProgressSeries(ChartSpec &chart, bool &showExpected, bool &scaled, int categories) {
-    for (int s = 0; s < 5; ++s) chart.at(progress::Results1 + s).source = -1;
-    yearSeries = chooseYearSeries(options_, src_.years.HistoryYearCount);
-    scaled = yearSeries.scaled;
-    showExpected = yearSeries.showExpected;
-    for (int s = 0; s < 5; ++s) {
-        chart.at(progress::Results1 + s).active = false;
-        chart.at(progress::Progress1 + s).active = showExpected && s < static_cast<int>(yearSeries.entries.size());
-    }
-    chart.at(progress::Target1).active = false;
-    for (std::size_t s = 0; s < yearSeries.entries.size(); ++s) {
-        Series &bar = chart.at(progress::Results1 + static_cast<int>(s));
-        bar.active = true;
-        bar.colour = yearSeries.entries[s].colour;
-        bar.title = yearSeries.entries[s].title;
-    }
-    if (yearSeries.targetSlot > 0) {
-        Series &t = chart.at(progress::Target1);
-        t.active = true;
-        t.colour = yearSeries.targetColour;
-        t.pointer.fill = yearSeries.targetColour;
-        t.title = yearSeries.targetTitle;
-    }
-    const int n = static_cast<int>(yearSeries.entries.size());
-    // The bars of one category share its width, as the renderer lays them out side by side.
-    ProgressBarWidth = n == 0 ? 0 : chart.at(progress::Results1).barWidthPercent / 100.0 / n;
-    (void)categories;
-    return ProgressBarWidth;
-}
-
 std::vector<double> LevelGraphs::expectedProgress(std::string_view subject, const std::vector<double> &values,
-                                                  int yearGroup) const {
+                                                  int yearGroup, const YearSeriesTable &yearSlots,
+                                                  const std::string &basisNeedKey) const {
     std::vector<double> expected(values.size(), 0.0);
     dbf::Cursor *fitted = src_.fittedPercentiles;
-    if (!fitted || !fitted->isOpen() || values.size() != yearSeries.entries.size()) return expected;
+    if (!fitted || !fitted->isOpen() || values.size() != yearSlots.entries.size()) return expected;
     auto rowOf = [&](std::size_t k) -> std::optional<core::FittedPercentiles> {
         const std::string key =
-            core::fittedPercentileKey(BasisNeedKey, subject, yearGroup + yearSeries.entries[k].offset);
+            core::fittedPercentileKey(basisNeedKey, subject, yearGroup + yearSlots.entries[k].offset);
         if (!fitted->seek(key)) return std::nullopt;
         return core::fittedPercentilesOf(*fitted);
     };
@@ -287,144 +398,91 @@ std::vector<double> LevelGraphs::expectedProgress(std::string_view subject, cons
     return expected;
 }
 
-void LevelGraphs::DrawAspectResultsGraph(ChartSpec &chart, bool scaled, const std::string &mode, bool showTargets) {
-    chart.axis(AxisSide::Bottom).minimum = -0.5;
-    chart.axis(AxisSide::Bottom).maximum = 25.5;
-    chart.axis(AxisSide::Bottom).automatic = false;
-    Series &bars = chart.at(results::Bars);
-    bars.marks.visible = mode != "Results";
-    bars.marks.arrowLength = (mode == "Comparison" || mode == "CohortComparison") ? 0 : 10;
-    bars.marks.text = [this, mode](int i) { return GetResultsMarkText(i, mode); };
-    chart.at(results::Targets2).active = showTargets && mode == "Results";
-
+ResultsChartInput LevelGraphs::aspectResults(const std::string &mode, bool scaled, bool showTargets,
+                                             bool printed) const {
+    ResultsChartInput in;
+    in.mode = mode;
+    in.scaled = scaled;
+    in.showTargets = showTargets;
+    in.printed = printed;
+    in.currentTargetsOn = src_.targets.CurrentTargetsOn;
+    in.yearAheadTargetsOn = src_.targets.YearAheadTargetsOn;
     dbf::Cursor *pupil = src_.yearTable ? src_.yearTable(0) : nullptr;
     const bool onPupil = hasRecord(pupil);
-    if (mode == "Comparison") {
-        AverageRowFound = false;
-        if (onPupil && src_.basisNeedKeyFor) BasisNeedKey = core::padRight(src_.basisNeedKeyFor(*pupil), 5);
-        if (onPupil && src_.averages && src_.averages->isOpen())
-            AverageRowFound = src_.averages->seek(BasisNeedKey + yearGroupKey(codeField(*pupil, "YEAR_GRP")));
-    }
-    bars.clear();
-    Axis &bottom = chart.axis(AxisSide::Bottom);
-    bottom.fixedLabels.clear();
+    bool averageRowFound = false;
+    if (mode == "Comparison" && onPupil && src_.averages && src_.averages->isOpen())
+        averageRowFound = src_.averages->seek(basisNeedKeyOf(*pupil) + yearGroupKey(codeField(*pupil, "YEAR_GRP")));
     const auto &aspects = src_.subjects.aspects;
-    for (int i = 0; i < 26 && i < static_cast<int>(aspects.size()); ++i) {
-        const auto ui = static_cast<std::size_t>(i);
-        double value = 0;
-        if (mode == "Results") {
-            value = onPupil ? core::ScoreOfCode(src_.levels, codeField(*pupil, aspects[ui].resultField)) : 0;
-        } else if (mode == "Comparison") {
-            const int code = onPupil ? codeField(*pupil, aspects[ui].resultField) : 0;
-            const double average = AverageRowFound ? numberField(*src_.averages, aspects[ui].resultField) : 0;
-            AspectHasScore[ui] = code > 0;
-            AspectHasAverage[ui] = AverageRowFound && average > 0;
-            value = AspectHasScore[ui] && AspectHasAverage[ui] ? core::ScoreOfCode(src_.levels, code) - average : 0;
-        } else if (mode == "CohortResults") {
-            value = CohortAspectCounts[ui] ? CohortAspectSums[ui] / CohortAspectCounts[ui] : 0;
-        } else if (mode == "CohortComparison") {
-            value = AspectHasScore[ui] && AspectHasAverage[ui] && CohortAspectCounts[ui]
-                        ? CohortAspectSums[ui] / CohortAspectCounts[ui]
-                        : 0;
+    for (std::size_t i = 0; i < 26 && i < aspects.size(); ++i) {
+        const core::AspectRow &row = aspects[i];
+        AspectResult a;
+        a.label = row.abbreviation;
+        a.colour = src_.aspectBarColours[i];
+        if (onPupil) {
+            const int code = codeField(*pupil, row.resultField);
+            a.score = core::ScoreOfCode(src_.levels, code);
+            a.hasScore = code > 0;
+            a.currentTarget = core::ScoreOfCode(
+                src_.levels, codeField(*pupil, core::aspectFieldName(row, core::AspectValueKind::CurrentTarget)));
+            a.yearAheadTarget = core::ScoreOfCode(
+                src_.levels, codeField(*pupil, core::aspectFieldName(row, core::AspectValueKind::YearAheadTarget)));
         }
-        bars.points.push_back({static_cast<double>(i), value, aspects[ui].abbreviation, src_.aspectBarColours[ui]});
-        bottom.fixedLabels.push_back({static_cast<double>(i), aspects[ui].abbreviation});
-    }
-    chart.at(results::Targets2).clear();
-    chart.at(results::Targets1).clear();
-    if (mode == "Results" && showTargets && onPupil) {
-        for (int j = 0; j < 26 && j < static_cast<int>(aspects.size()); ++j) {
-            const core::AspectRow &a = aspects[static_cast<std::size_t>(j)];
-            const int t2 = codeField(*pupil, core::aspectFieldName(a, core::AspectValueKind::YearAheadTarget));
-            const int t1 = codeField(*pupil, core::aspectFieldName(a, core::AspectValueKind::CurrentTarget));
-            if (src_.targets.YearAheadTargetsOn && t2 > 0)
-                chart.at(results::Targets2).add(j, core::ScoreOfCode(src_.levels, t2));
-            if (src_.targets.CurrentTargetsOn && t1 > 0)
-                chart.at(results::Targets1).add(j, core::ScoreOfCode(src_.levels, t1));
+        if (averageRowFound) {
+            a.average = numberField(*src_.averages, row.resultField);
+            a.hasAverage = a.average > 0;
         }
+        in.aspects.push_back(std::move(a));
     }
-    if (mode == "Results" || mode == "CohortResults")
-        SetLevelAxes(chart, src_.levels, scaled);
-    else
-        SetDifferenceAxes(chart);
+    return in;
 }
 
-std::string LevelGraphs::GetResultsMarkText(int index, const std::string &mode) const {
-    if (index < 0 || index >= 26) return {};
-    const auto i = static_cast<std::size_t>(index);
-    const std::string word = printed ? "average" : "av'ge";
-    auto comparison = [&]() -> std::string {
-        if (AspectHasScore[i] && AspectHasAverage[i]) return {};
-        if (AspectHasAverage[i]) return "No\rscore";
-        if (AspectHasScore[i]) return "No\r" + word;
-        return "No\rscore\ror\r" + word;
-    };
-    if (mode == "Comparison") return comparison();
-    if (mode == "CohortResults") return std::to_string(CohortAspectCounts[i]);
-    if (mode == "CohortComparison")
-        return AspectHasScore[i] && AspectHasAverage[i] ? std::to_string(CohortAspectCounts[i]) : comparison();
-    return {};
+ChartSpec LevelGraphs::DrawAspectResultsGraph(bool scaled, const std::string &mode, bool showTargets,
+                                              bool printed) const {
+    return buildResultsChart(aspectResults(mode, scaled, showTargets, printed), src_.levels);
 }
 
-void LevelGraphs::DrawProgressByAspectGraph(ChartSpec &chart, bool scaled) { drawProgress(chart, scaled, false); }
-
-void LevelGraphs::DrawProgressBySubjectGraph(ChartSpec &chart, bool scaled) { drawProgress(chart, scaled, true); }
-
-void LevelGraphs::drawProgress(ChartSpec &chart, bool scaled, bool bySubject) {
+ProgressChartInput LevelGraphs::progressRows(bool bySubject) const {
+    ProgressChartInput in;
+    in.bySubject = bySubject;
+    in.yearSlots = yearSeries();
     const auto [low, high] =
         bySubject ? subjectRange(settings_.SubjectGraphRange) : aspectRange(settings_.AspectGraphRange);
-    const int n = high - low + 1;
-    Axis &bottom = chart.axis(AxisSide::Bottom);
-    bottom.automatic = false;
-    bottom.minimum = -0.5;
-    bottom.maximum = (high - low) + 0.5;
-    bool showExpected = false, dialogScaled = scaled;
-    SetUpProgressSeries(chart, showExpected, dialogScaled, n);
-    for (Series &s : chart.series) s.clear();
-    bottom.fixedLabels.clear();
-    categoryGroup_.assign(static_cast<std::size_t>(n), -1);
-    GroupAspectCounts = {};
-
     dbf::Cursor *pupil = src_.yearTable ? src_.yearTable(0) : nullptr;
-    if (!hasRecord(pupil)) {
-        SetLevelAxes(chart, src_.levels, scaled);
-        return;
-    }
-    if (src_.basisNeedKeyFor) BasisNeedKey = core::padRight(src_.basisNeedKeyFor(*pupil), 5);
-    const int yearGroup = codeField(*pupil, "YEAR_GRP");
-    const double pupilId = numberField(*pupil, "PUPIL_ID");
-    const int count = static_cast<int>(yearSeries.entries.size());
+    const bool onPupil = hasRecord(pupil);
+    const std::string basisNeedKey = onPupil ? basisNeedKeyOf(*pupil) : std::string();
+    const int yearGroup = onPupil ? codeField(*pupil, "YEAR_GRP") : 0;
+    const double pupilId = onPupil ? numberField(*pupil, "PUPIL_ID") : 0;
+    const int count = static_cast<int>(in.yearSlots.entries.size());
     const auto &aspects = src_.subjects.aspects;
 
-    for (int c = 0; c < n; ++c) {
-        const int entry = low + c;
-        std::string code, label;
-        int groupPosition = -1;
+    for (int entry = low; entry <= high; ++entry) {
+        ProgressRow row;
+        std::string code;
         const core::AspectRow *aspect = nullptr;
         const core::SubjectGroupRow *group = nullptr;
         if (bySubject) {
-            if (entry >= static_cast<int>(src_.subjectRows.size())) continue;
+            if (entry >= static_cast<int>(src_.subjectRows.size())) break;
             code = src_.subjectRows[static_cast<std::size_t>(entry)].code;
-            label = src_.subjectRows[static_cast<std::size_t>(entry)].abbreviation;
+            row.label = src_.subjectRows[static_cast<std::size_t>(entry)].abbreviation;
             group = src_.subjects.groupByCode(code);
-            if (group)
-                groupPosition = static_cast<int>(group - src_.subjects.groups.data());
-            else
+            if (!group)
                 for (const core::AspectRow &a : aspects)
                     if (a.resultField == code) aspect = &a;
         } else {
-            if (entry >= static_cast<int>(aspects.size())) continue;
+            if (entry >= static_cast<int>(aspects.size())) break;
             aspect = &aspects[static_cast<std::size_t>(entry)];
             code = aspect->resultField;
-            label = aspect->abbreviation;
+            row.label = aspect->abbreviation;
         }
-        categoryGroup_[static_cast<std::size_t>(c)] = groupPosition;
-        chart.at(progress::XLabels).add(c, 0, label);
-        bottom.fixedLabels.push_back({static_cast<double>(c), label});
-
-        std::vector<double> values(static_cast<std::size_t>(count), 0.0);
+        if (group) row.groupSize = group->highIndex - group->lowIndex + 1;
+        if (!onPupil) {
+            in.rows.push_back(std::move(row));
+            continue;
+        }
+        row.values.assign(static_cast<std::size_t>(count), 0.0);
+        if (group) row.counts.assign(static_cast<std::size_t>(count), 0);
         for (int s = 0; s < count; ++s) {
-            const YearSeries &slot = yearSeries.entries[static_cast<std::size_t>(s)];
+            const YearSeries &slot = in.yearSlots.entries[static_cast<std::size_t>(s)];
             // Targets are read from the current year's record.
             const dbf::Cursor *table = slot.kind == 0 ? pupilRecord(slot.tableSlot, pupilId) : pupil;
             double value = 0;
@@ -432,55 +490,40 @@ void LevelGraphs::drawProgress(ChartSpec &chart, bool scaled, bool bySubject) {
                 const core::AspectScoreSum sum =
                     core::AverageAspectScore(src_.levels, src_.subjects, *table, kindOf(slot.kind), code);
                 value = sum.average;
-                if (groupPosition >= 0 && groupPosition < 18)
-                    GroupAspectCounts[static_cast<std::size_t>(s)][static_cast<std::size_t>(groupPosition)] = sum.count;
+                row.counts[static_cast<std::size_t>(s)] = sum.count;
             } else if (table && aspect) {
                 value = core::ScoreOfCode(src_.levels,
                                           codeField(*table, core::aspectFieldName(*aspect, kindOf(slot.kind))));
             }
-            values[static_cast<std::size_t>(s)] = value;
-            chart.at(progress::Results1 + s).add(c, value);
+            row.values[static_cast<std::size_t>(s)] = value;
         }
-        auto centre = [&](int s) { return c + ProgressBarWidth * 0.5 * (2 * s - count - 1); };
-        if (chart.at(progress::Target1).active && yearSeries.targetSlot > 0) {
-            double target = 0;
+        if (in.yearSlots.targetSlot > 0) {
             if (group)
-                target = core::AverageAspectScore(src_.levels, src_.subjects, *pupil,
-                                                  core::AspectValueKind::CurrentTarget, code)
-                             .average;
+                row.target = core::AverageAspectScore(src_.levels, src_.subjects, *pupil,
+                                                      core::AspectValueKind::CurrentTarget, code)
+                                 .average;
             else if (aspect)
-                target = core::ScoreOfCode(
+                row.target = core::ScoreOfCode(
                     src_.levels,
                     codeField(*pupil, core::aspectFieldName(*aspect, core::AspectValueKind::CurrentTarget)));
-            if (target > 0) chart.at(progress::Target1).add(centre(yearSeries.targetSlot), target);
         }
-        if (showExpected) {
-            const std::vector<double> expected = expectedProgress(code, values, yearGroup);
-            for (int s = 0; s < count; ++s)
-                if (expected[static_cast<std::size_t>(s)] > 0.1)
-                    chart.at(progress::Progress1 + s).add(centre(s + 1), expected[static_cast<std::size_t>(s)]);
-        }
+        if (in.yearSlots.showExpected)
+            row.expected = expectedProgress(code, row.values, yearGroup, in.yearSlots, basisNeedKey);
+        in.rows.push_back(std::move(row));
     }
-    for (int s = 0; s < 5; ++s) {
-        Series &bar = chart.at(progress::Results1 + s);
-        bar.marks.visible = bySubject;
-        bar.marks.text = [this, s](int i) { return GetProgressMarkText(s + 1, i); };
-    }
-    SetLevelAxes(chart, src_.levels, scaled);
+    return in;
 }
 
-std::string LevelGraphs::GetProgressMarkText(int series, int index) const {
-    if (series < 1 || series > 5 || index < 0 || index >= static_cast<int>(categoryGroup_.size())) return {};
-    const int group = categoryGroup_[static_cast<std::size_t>(index)];
-    if (group < 0 || group >= 18 || group >= static_cast<int>(src_.subjects.groups.size())) return {};
-    const core::SubjectGroupRow &g = src_.subjects.groups[static_cast<std::size_t>(group)];
-    const int n = GroupAspectCounts[static_cast<std::size_t>(series - 1)][static_cast<std::size_t>(group)];
-    const int full = g.highIndex - g.lowIndex + 1;
-    return n == 0 || n == full ? std::string() : std::to_string(n);
+ChartSpec LevelGraphs::DrawProgressByAspectGraph() const {
+    return buildProgressChart(progressRows(false), src_.levels);
+}
+
+ChartSpec LevelGraphs::DrawProgressBySubjectGraph() const {
+    return buildProgressChart(progressRows(true), src_.levels);
 }
 
 bool LevelGraphs::LoadP6Data(std::string_view subject, dbf::Cursor &currentYear, WorkingTable p6,
-                             const P6Grouping &grouping, ui::UserInterface &ui) {
+                             const P6Grouping &grouping, ui::UserInterface &ui) const {
     const core::SubjectGroupRow *group = src_.subjects.groupByCode(subject);
     const core::AspectRow *aspect = nullptr;
     if (!group)
@@ -513,8 +556,8 @@ bool LevelGraphs::LoadP6Data(std::string_view subject, dbf::Cursor &currentYear,
         return false;
     }
 
-    yearSeries = chooseYearSeries(options_, src_.years.HistoryYearCount);
-    const int count = static_cast<int>(yearSeries.entries.size());
+    const YearSeriesTable yearSlots = yearSeries();
+    const int count = static_cast<int>(yearSlots.entries.size());
     std::optional<dbf::expr::Expression> premium;
     const bool premiumGrouping =
         !grouping.reportGroupField.empty() && grouping.reportGroupField == grouping.premiumGroupExpression;
@@ -525,7 +568,7 @@ bool LevelGraphs::LoadP6Data(std::string_view subject, dbf::Cursor &currentYear,
     for (bool more = currentYear.first(); more && !currentYear.eof(); more = currentYear.next()) {
         ++ordinal;
         progressForm.SetProgressPosition(static_cast<int>(ordinal * 100 / total));
-        if (src_.basisNeedKeyFor) BasisNeedKey = core::padRight(src_.basisNeedKeyFor(currentYear), 5);
+        const std::string basisNeedKey = basisNeedKeyOf(currentYear);
         const int yearGroup = codeField(currentYear, "YEAR_GRP");
         const double pupilId = numberField(currentYear, "PUPIL_ID");
 
@@ -554,7 +597,7 @@ bool LevelGraphs::LoadP6Data(std::string_view subject, dbf::Cursor &currentYear,
         std::vector<double> values(static_cast<std::size_t>(count), 0.0);
         double target = 0;
         for (int s = 0; s < count; ++s) {
-            const YearSeries &slot = yearSeries.entries[static_cast<std::size_t>(s)];
+            const YearSeries &slot = yearSlots.entries[static_cast<std::size_t>(s)];
             const dbf::Cursor *table = slot.kind == 0 ? pupilRecord(slot.tableSlot, pupilId) : &currentYear;
             const std::string n = std::to_string(s + 1);
             if (group) {
@@ -583,8 +626,8 @@ bool LevelGraphs::LoadP6Data(std::string_view subject, dbf::Cursor &currentYear,
         t.setField("TARGET", dbf::Value::number(target));
         double maxValue = std::max(0.0, target);
         for (double v : values) maxValue = std::max(maxValue, v);
-        if (yearSeries.showExpected) {
-            const std::vector<double> expected = expectedProgress(subject, values, yearGroup);
+        if (yearSlots.showExpected) {
+            const std::vector<double> expected = expectedProgress(subject, values, yearGroup, yearSlots, basisNeedKey);
             for (int s = 0; s < count; ++s) {
                 t.setField("EXPECTED" + std::to_string(s + 1),
                            dbf::Value::number(expected[static_cast<std::size_t>(s)]));

@@ -4,9 +4,10 @@
 // to five year slots with expected-progress points, the level and difference axes, the mark
 // texts of their bars, and the loader of P6Data.dbf behind the group progress graph.
 //
-// One signature per routine: each takes the chart it fills and reads the pupil, the year tables
-// and the national tables through LevelGraphSources; the options come from the progress-graph
-// options object rather than from a dialog's controls.
+// Two steps: the data (one row a category, as an analysis lays it out in a report table) and
+// the chart built from it. The builders take the data in and return the whole chart with its
+// mark and axis texts; nothing of one drawing is kept for the next. LevelGraphs reads the data
+// of the pupil on the current year table; a cohort chart fills the same rows from its sums.
 
 #include <array>
 #include <functional>
@@ -73,6 +74,7 @@ struct YearSeries {
     int kind = 0;       // 0 result, 1 current-year target, 2 year-ahead target
     Rgb colour = 0;
     std::string title;
+    bool operator==(const YearSeries &) const = default;
 };
 
 struct YearSeriesTable {
@@ -81,7 +83,8 @@ struct YearSeriesTable {
     Rgb targetColour = 0;
     std::string targetTitle;
     bool showExpected = false;
-    bool scaled = true;
+    bool scaled = true;  // the options' axis scale
+    bool operator==(const YearSeriesTable &) const = default;
 };
 // The year slots a progress graph shows, from the options.
 YearSeriesTable chooseYearSeries(const ProgressGraphOptions &options, int historyYearCount);
@@ -95,11 +98,76 @@ std::pair<int, int> subjectRange(int choice);
 ChartSpec makeResultsChart();
 ChartSpec makeProgressChart(bool bySubject);
 
-// Axes of the level charts.
+// Axes of the level charts, their ticks named by level.
 void SetLevelAxes(ChartSpec &chart, const core::LevelTable &levels, bool scaled);
 void SetDifferenceAxes(ChartSpec &chart);
 // Left axis: level name on the "NC Levels" scale; right axis: on the "P Levels" scale.
 std::string GetLevelAxisLabel(const core::LevelTable &levels, AxisSide axis, double value, double increment);
+
+// ---- the results chart
+
+// One bar of the results chart: an aspect as the pupil's record or a cohort's sums give it.
+struct AspectResult {
+    std::string label;  // the aspect's abbreviation
+    Rgb colour = 0;
+    double score = 0;  // the pupil's result as a score; 0 for none
+    // The comparison modes: a result code above 0, and an average for the need and year group.
+    bool hasScore = false;
+    bool hasAverage = false;
+    double average = 0;
+    // The cohort modes.
+    double cohortSum = 0;
+    int cohortCount = 0;
+    // Targets as scores; 0 for none.
+    double currentTarget = 0;
+    double yearAheadTarget = 0;
+    bool operator==(const AspectResult &) const = default;
+};
+
+struct ResultsChartInput {
+    std::string mode = "Results";       // "Results", "Comparison", "CohortResults", "CohortComparison"
+    std::vector<AspectResult> aspects;  // in aspect order, at most 26
+    bool scaled = true;
+    bool showTargets = false;
+    bool currentTargetsOn = false;
+    bool yearAheadTargetsOn = false;
+    // Marks on a printed chart say "average" where the screen says "av'ge".
+    bool printed = false;
+};
+
+ChartSpec buildResultsChart(const ResultsChartInput &input, const core::LevelTable &levels);
+std::string GetResultsMarkText(const AspectResult &aspect, const std::string &mode, bool printed);
+
+// ---- the progress charts
+
+// One category of a progress chart: an aspect or a subject group over the year slots.
+struct ProgressRow {
+    std::string label;
+    std::vector<double> values;    // one a slot (a 0 bar for no value); none while there is no pupil
+    std::vector<double> expected;  // one a slot, 0 for none; empty without expected progress
+    std::vector<int> counts;       // subject groups: the aspects averaged in each slot
+    int groupSize = 0;             // the aspects of the group (high index - low index + 1); 0 for an aspect
+    double target = 0;             // the current-year target over the target slot; 0 for none
+    bool operator==(const ProgressRow &) const = default;
+};
+
+struct ProgressChartInput {
+    bool bySubject = false;
+    YearSeriesTable yearSlots;
+    std::vector<ProgressRow> rows;  // one a category, left to right
+};
+
+// Category units a bar of one slot takes: the bar series' width shared by the slots, narrowed by
+// categories / (categories + 1) as the bars are drawn; 0 without slots.
+double progressBarWidth(double barWidthPercent, int slotCount, int categories);
+// Shows and colours the bar, expected-progress and target series for the slots and sets the
+// bars' width; returns ProgressBarWidth.
+double SetUpProgressSeries(ChartSpec &chart, const YearSeriesTable &yearSlots, int categories);
+
+ChartSpec buildProgressChart(const ProgressChartInput &input, const core::LevelTable &levels);
+// The mark of a subject group's bar in slot `slot` (from 0): how many aspects it averages when
+// that is neither none nor the whole group; empty for an aspect.
+std::string GetProgressMarkText(const ProgressRow &row, int slot);
 
 // P6Data.dbf, as LoadP6Data opens and fills it.
 struct WorkingTable {
@@ -122,51 +190,44 @@ inline constexpr const char *kP6DataNotExclusiveMessage =
     "program on this computer is using it";
 inline constexpr const char *kP6DataNotZappedMessage = "Failed to zap P6DATA.DBF - process aborted";
 
+// The level charts of the pupil the current year table stands on, read from the year tables.
 class LevelGraphs {
 public:
     LevelGraphs(LevelGraphSources sources, const ProgressGraphOptions &options, const GraphSettings &settings);
 
-    // Working values the last drawing left, read by the mark texts.
-    std::string BasisNeedKey = "ANY  ";
-    YearSeriesTable yearSeries;
-    double ProgressBarWidth = 0;
-    std::array<std::array<int, 18>, 5> GroupAspectCounts{};
-    // The results chart: per aspect, filled by the caller for cohorts.
-    std::array<bool, 26> AspectHasScore{};
-    std::array<bool, 26> AspectHasAverage{};
-    std::array<double, 26> CohortAspectSums{};
-    std::array<int, 26> CohortAspectCounts{};
-    bool AverageRowFound = false;
-    // Marks on a printed chart say "average" where the screen says "av'ge".
-    bool printed = false;
+    // The year slots the options choose now.
+    YearSeriesTable yearSeries() const;
 
-    double SetUpProgressSeries(ChartSpec &chart, bool &showExpected, bool &scaled, int categories);
-    void DrawAspectResultsGraph(ChartSpec &chart, bool scaled, const std::string &mode, bool showTargets);
-    std::string GetResultsMarkText(int index, const std::string &mode) const;
-    void DrawProgressByAspectGraph(ChartSpec &chart, bool scaled);
-    void DrawProgressBySubjectGraph(ChartSpec &chart, bool scaled);
-    // Bar series s (1..5) of the progress-by-subject chart, point index.
-    std::string GetProgressMarkText(int series, int index) const;
+    // The results chart's data for "Results" or "Comparison".
+    ResultsChartInput aspectResults(const std::string &mode, bool scaled, bool showTargets, bool printed = false) const;
+    // The progress chart's data: one row an aspect of the aspect range, or an entry of the subject
+    // range, over the slots the options choose.
+    ProgressChartInput progressRows(bool bySubject) const;
+
+    ChartSpec DrawAspectResultsGraph(bool scaled, const std::string &mode, bool showTargets,
+                                     bool printed = false) const;
+    // The axes follow the scale chosen in the progress-graph options.
+    ChartSpec DrawProgressByAspectGraph() const;
+    ChartSpec DrawProgressBySubjectGraph() const;
 
     // Fills P6Data.dbf with one row per record of the current year table as filtered; false
     // when the table could not be had or emptied (the user has been told, nothing written).
     bool LoadP6Data(std::string_view subject, dbf::Cursor &currentYear, WorkingTable p6, const P6Grouping &grouping,
-                    ui::UserInterface &ui);
+                    ui::UserInterface &ui) const;
 
     // The expected-progress values of the slots for one subject (0 where none), from the slot
-    // values and the pupil's year groups; the same rule in the charts and in LoadP6Data.
-    std::vector<double> expectedProgress(std::string_view subject, const std::vector<double> &values,
-                                         int yearGroup) const;
+    // values, the pupil's year group and basis-need key; the same rule in the charts and in
+    // LoadP6Data.
+    std::vector<double> expectedProgress(std::string_view subject, const std::vector<double> &values, int yearGroup,
+                                         const YearSeriesTable &yearSlots, const std::string &basisNeedKey) const;
 
 private:
     dbf::Cursor *pupilRecord(int slot, double pupilId) const;
-    void drawProgress(ChartSpec &chart, bool scaled, bool bySubject);
+    std::string basisNeedKeyOf(const dbf::Cursor &pupil) const;
 
     LevelGraphSources src_;
     const ProgressGraphOptions &options_;
     const GraphSettings &settings_;
-    // What the subject chart's categories were: the group position of each (-1 for an aspect).
-    std::vector<int> categoryGroup_;
 };
 
 }  // namespace tarlo::graphs

@@ -11,6 +11,7 @@
 #include "core/dbf/cursor/Cursor.h"
 #include "core/dbf/expr/Expression.h"
 #include "graphs/model/AxisScaling.h"
+#include "graphs/model/ChartGeometry.h"
 
 namespace tarlo::graphs {
 
@@ -463,16 +464,17 @@ void PercentileChart::SetPercentileGraphAxes(std::string_view scaleName) {
         left.title = "National Curriculum Levels";
     else if (scaleName == "P Levels")
         left.title = "P Levels";
-    const std::string scale(scaleName);
-    const core::LevelTable *levels = &src_.levels;
-    left.labelText = [levels, scale](double v, double inc) { return levelAxisLabel(*levels, scale, v, inc); };
     Axis &right = chart.axis(AxisSide::Right);
     right.automatic = false;
     right.minimum = left.minimum;
     right.maximum = left.maximum;
     right.increment = left.increment;
     right.title = left.title;
-    right.labelText = left.labelText;
+    const auto name = [this, scaleName](double v, double inc) {
+        return levelAxisLabel(src_.levels, scaleName, v, inc);
+    };
+    nameTicks(chart, AxisSide::Left, name);
+    nameTicks(chart, AxisSide::Right, name);
 }
 
 }  // namespace tarlo::graphs

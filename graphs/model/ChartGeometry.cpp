@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <tuple>
@@ -56,9 +57,9 @@ BarLayout layoutOf(const ChartSpec &chart, const std::vector<int> &members) {
 
 int categoryOf(double position) { return static_cast<int>(std::lround(position)); }
 
-}  // namespace
+using BarGroups = std::map<GroupKey, std::vector<int>>;
 
-AxisRange resolvedRange(const ChartSpec &chart, AxisSide side) {
+AxisRange rangeOf(const ChartSpec &chart, AxisSide side, const BarGroups &groups) {
     const Axis &axis = chart.axis(side);
     if (!axis.automatic) {
         double inc = axis.increment > 0 ? axis.increment : niceIncrement(axis.minimum, axis.maximum);
@@ -77,7 +78,7 @@ AxisRange resolvedRange(const ChartSpec &chart, AxisSide side) {
         if (!horizontal && s.verticalAxis != side) continue;
         for (const ChartPoint &p : s.points) take(horizontal ? p.x : p.y);
     }
-    for (const auto &[key, members] : barGroups(chart)) {
+    for (const auto &[key, members] : groups) {
         const BarLayout layout = layoutOf(chart, members);
         if (key.categoryAxis == side) {
             for (int i : members)
@@ -112,11 +113,11 @@ AxisRange resolvedRange(const ChartSpec &chart, AxisSide side) {
     }
     if (!used) {
         const AxisSide partner = partnerOf(side);
-        if (partner != side && chart.axis(partner).automatic == false) return resolvedRange(chart, partner);
+        if (partner != side && chart.axis(partner).automatic == false) return rangeOf(chart, partner, groups);
         bool partnerUsed = false;
         for (const Series &s : chart.series)
             if (s.active && (s.verticalAxis == partner || s.horizontalAxis == partner)) partnerUsed = true;
-        if (partnerUsed) return resolvedRange(chart, partner);
+        if (partnerUsed) return rangeOf(chart, partner, groups);
         return {0, 1, 0.2};
     }
     if (hi - lo < 1e-12) {
@@ -133,11 +134,92 @@ AxisRange resolvedRange(const ChartSpec &chart, AxisSide side) {
     return {lo, hi, categories ? 1.0 : inc};
 }
 
-PlotMap PlotMap::of(const ChartSpec &chart, const Rect &plotArea) {
+std::vector<AxisLabel> axisLabelsOf(const Axis &a, const AxisRange &r) {
+    std::vector<AxisLabel> out;
+    auto add = [&](std::string text, double value) {
+        if (value >= r.minimum - 1e-9 && value <= r.maximum + 1e-9) out.push_back({value, std::move(text)});
+    };
+    if (!a.fixedLabels.empty()) {
+        // A category axis takes its labels in rising order, one per position.
+        std::vector<AxisLabel> labels = a.fixedLabels;
+        std::stable_sort(labels.begin(), labels.end(),
+                         [](const AxisLabel &x, const AxisLabel &y) { return x.value < y.value; });
+        double last = -std::numeric_limits<double>::infinity();
+        for (const AxisLabel &l : labels) {
+            if (l.value <= last) continue;
+            last = l.value;
+            add(l.text, l.value);
+        }
+        return out;
+    }
+    for (double v : tickValues(r.minimum, r.maximum, r.increment)) {
+        const auto named = std::find_if(a.tickLabels.begin(), a.tickLabels.end(),
+                                        [v](const AxisLabel &l) { return std::fabs(l.value - v) < 1e-9; });
+        add(named != a.tickLabels.end() ? named->text : tickNumberText(v, r.increment), v);
+    }
+    return out;
+}
+
+bool overlaps(const Rect &a, const Rect &b) {
+    constexpr double e = 0.01;
+    return a.left < b.right() - e && b.left < a.right() - e && a.top < b.bottom() - e && b.top < a.bottom() - e;
+}
+
+// Raises a mark above every bar and every placed mark of the same kind that it would cover.
+// Each step ends above what it met and only ever moves up, so it ends.
+void liftClear(const ChartSpec &chart, MarkShape &m, const std::vector<BarShape> &bars,
+               const std::vector<MarkShape> &placed) {
+    for (bool moved = true; moved;) {
+        moved = false;
+        auto riseAbove = [&](const Rect &r) {
+            if (!overlaps(m.rect, r)) return;
+            m.rect.top = r.top - 1 - m.rect.height;
+            moved = true;
+        };
+        for (const BarShape &b : bars) riseAbove(b.rect);
+        for (const MarkShape &o : placed)
+            if (chart.at(o.series).marks.avoidOverlap) riseAbove(o.rect);
+    }
+}
+
+}  // namespace
+
+AxisRange resolvedRange(const ChartSpec &chart, AxisSide side) { return rangeOf(chart, side, barGroups(chart)); }
+
+AxisLayout AxisLayout::of(const ChartSpec &chart) {
+    AxisLayout layout;
+    const BarGroups groups = barGroups(chart);
+    for (AxisSide side : {AxisSide::Left, AxisSide::Right, AxisSide::Top, AxisSide::Bottom}) {
+        const auto i = static_cast<std::size_t>(side);
+        layout.ranges[i] = rangeOf(chart, side, groups);
+        layout.labels[i] = axisLabelsOf(chart.axis(side), layout.ranges[i]);
+    }
+    return layout;
+}
+
+std::string tickNumberText(double value, double increment) {
+    const int decimals = increment > 0 && increment < 1 ? (increment < 0.1 ? 2 : 1) : 0;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    std::string text = buf;
+    if (text.find_first_not_of("-0.") == std::string::npos && text.front() == '-') text.erase(0, 1);
+    return text;
+}
+
+void nameTicks(ChartSpec &chart, AxisSide side,
+               const std::function<std::string(double value, double increment)> &name) {
+    const AxisRange r = resolvedRange(chart, side);
+    Axis &axis = chart.axis(side);
+    axis.tickLabels.clear();
+    for (double v : tickValues(r.minimum, r.maximum, r.increment)) axis.tickLabels.push_back({v, name(v, r.increment)});
+}
+
+PlotMap PlotMap::of(const ChartSpec &chart, const Rect &plotArea) { return of(AxisLayout::of(chart), plotArea); }
+
+PlotMap PlotMap::of(const AxisLayout &layout, const Rect &plotArea) {
     PlotMap m;
     m.plot = plotArea;
-    for (AxisSide s : {AxisSide::Left, AxisSide::Right, AxisSide::Top, AxisSide::Bottom})
-        m.ranges[static_cast<std::size_t>(s)] = resolvedRange(chart, s);
+    m.ranges = layout.ranges;
     return m;
 }
 
@@ -165,9 +247,12 @@ std::vector<BarShape> barShapes(const ChartSpec &chart, const PlotMap &map) {
                 for (const ChartPoint &p : chart.at(i).points)
                     categoryTotal[categoryOf(hor ? p.y : p.x)] += std::fabs(hor ? p.x : p.y);
         std::map<int, std::pair<double, double>> stackBase;  // positive and negative running tops
+        const Series &first = chart.at(members.front());
+        // Side by side each bar takes its share of the group's width, or the width given.
+        const double width =
+            first.barWidth > 0 ? first.barWidth * (layout == BarLayout::Side ? n : 1) : first.barWidthPercent / 100.0;
         for (int s = 0; s < n; ++s) {
             const Series &series = chart.at(members[static_cast<std::size_t>(s)]);
-            const double width = chart.at(members.front()).barWidthPercent / 100.0;
             for (int idx = 0; idx < static_cast<int>(series.points.size()); ++idx) {
                 const ChartPoint &p = series.points[static_cast<std::size_t>(idx)];
                 const int c = categoryOf(hor ? p.y : p.x);
@@ -233,16 +318,15 @@ void approximateTextSize(const std::string &text, double fontPoints, double &wid
 }
 
 std::vector<MarkShape> markShapes(const ChartSpec &chart, const PlotMap &map, const TextMeasure &measure) {
+    return markShapes(chart, map, barShapes(chart, map), measure);
+}
+
+std::vector<MarkShape> markShapes(const ChartSpec &chart, const PlotMap &map, const std::vector<BarShape> &bars,
+                                  const TextMeasure &measure, const std::optional<Rect> &bounds) {
     std::vector<MarkShape> out;
-    std::vector<BarShape> bars;
-    bool barsMade = false;
     for (int si = 0; si < chart.count(); ++si) {
         const Series &s = chart.at(si);
         if (!s.active || !s.marks.visible) continue;
-        if (isBar(s) && !barsMade) {
-            bars = barShapes(chart, map);
-            barsMade = true;
-        }
         for (int i = 0; i < static_cast<int>(s.points.size()); ++i) {
             std::string text = markText(s, i);
             if (text.empty()) continue;
@@ -270,6 +354,11 @@ std::vector<MarkShape> markShapes(const ChartSpec &chart, const PlotMap &map, co
                 m.rect = {ax + s.marks.arrowLength, ay - h / 2, w, h};
             else
                 m.rect = {ax - w / 2, ay - s.marks.arrowLength - h, w, h};
+            if (s.marks.avoidOverlap && s.kind != SeriesKind::HorizontalBar) liftClear(chart, m, bars, out);
+            if (bounds) {
+                m.rect.left = std::max(bounds->left, std::min(m.rect.left, bounds->right() - m.rect.width));
+                m.rect.top = std::max(bounds->top, std::min(m.rect.top, bounds->bottom() - m.rect.height));
+            }
             if (s.marks.clipped &&
                 !(map.plot.contains(m.rect.left, m.rect.top) && map.plot.contains(m.rect.right(), m.rect.bottom())))
                 continue;

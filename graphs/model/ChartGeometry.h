@@ -4,7 +4,9 @@
 // shared hint window goes. Pure functions, so that the screen view, the page renderer and the
 // tests agree on one geometry.
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,12 +32,35 @@ struct AxisRange {
 // An unused automatic axis takes its partner's range (top of bottom, right of left).
 AxisRange resolvedRange(const ChartSpec &chart, AxisSide side);
 
+// The ranges of the four axes (indexed by AxisSide) and the labels each shows, worked out once
+// for a chart: they do not depend on the size it is drawn at, so a scene of any size, the pixel
+// mapping, the bars and the marks all read this one layout.
+struct AxisLayout {
+    std::array<AxisRange, 4> ranges;
+    // Rising values within the range: the fixed labels, one per position, or one per tick named
+    // by the axis' tick labels or as a number.
+    std::array<std::vector<AxisLabel>, 4> labels;
+
+    static AxisLayout of(const ChartSpec &chart);
+    const AxisRange &range(AxisSide side) const { return ranges[static_cast<std::size_t>(side)]; }
+    const std::vector<AxisLabel> &labelsOf(AxisSide side) const { return labels[static_cast<std::size_t>(side)]; }
+};
+
+// A tick value as a number: decimals as the increment needs them, never "-0".
+std::string tickNumberText(double value, double increment);
+
+// Names every tick of an axis by `name` (value, increment) over the range it will be drawn with,
+// so that the chart carries its label texts (level names) as data. An automatic axis is named
+// after its series are filled.
+void nameTicks(ChartSpec &chart, AxisSide side, const std::function<std::string(double value, double increment)> &name);
+
 // Values to pixels inside the plot area.
 struct PlotMap {
     Rect plot;
     std::array<AxisRange, 4> ranges;
 
     static PlotMap of(const ChartSpec &chart, const Rect &plotArea);
+    static PlotMap of(const AxisLayout &layout, const Rect &plotArea);
     double px(double x, AxisSide horizontal = AxisSide::Bottom) const;
     double py(double y, AxisSide vertical = AxisSide::Left) const;
 };
@@ -49,8 +74,8 @@ struct BarShape {
     Rgb colour = 0;
 };
 // Bars of the active bar series, as the renderer draws them: the series of one bar group side
-// by side (each bar barWidth / n of its category, centred at c + width x 0.5 x (2s - n - 1)),
-// stacked, or stacked to 100 %.
+// by side (each bar the group's barWidth, or barWidthPercent / n of its category, centred at
+// c + width x 0.5 x (2s - n - 1)), stacked, or stacked to 100 %.
 std::vector<BarShape> barShapes(const ChartSpec &chart, const PlotMap &map);
 
 // The size of a text in pixels (lines split at '\n').
@@ -68,6 +93,10 @@ struct MarkShape {
 // The marks of the active series whose marks are shown and whose text is not empty, each
 // centred over its point and ending arrowLength pixels above it (below for a negative length).
 std::vector<MarkShape> markShapes(const ChartSpec &chart, const PlotMap &map, const TextMeasure &measure);
+// The same over bars already laid out by barShapes; with `bounds` (the whole chart), a mark
+// that would reach past its edges is moved inside, so that no mark is cut.
+std::vector<MarkShape> markShapes(const ChartSpec &chart, const PlotMap &map, const std::vector<BarShape> &bars,
+                                  const TextMeasure &measure, const std::optional<Rect> &bounds = std::nullopt);
 
 // What lies under a pixel: series searched from the last to the first; in each, a mark under
 // the pixel first, else (bar series) the bar under it.

@@ -8,8 +8,8 @@ namespace tarlo::graphs {
 
 std::string markText(const Series &series, int index) {
     if (index < 0 || index >= static_cast<int>(series.points.size())) return {};
-    std::string text =
-        series.marks.text ? series.marks.text(index) : series.points[static_cast<std::size_t>(index)].label;
+    const ChartPoint &p = series.points[static_cast<std::size_t>(index)];
+    std::string text = p.mark.value_or(p.label);
     if (series.marks.hideZero && text == "0") return {};
     std::replace(text.begin(), text.end(), '\r', '\n');
     return text;

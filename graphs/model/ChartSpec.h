@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +28,7 @@ enum class AxisSide { Left = 0, Right = 1, Top = 2, Bottom = 3 };
 struct AxisLabel {
     double value = 0;
     std::string text;  // lines separated by '\n' or '\r'
+    bool operator==(const AxisLabel &) const = default;
 };
 
 struct Axis {
@@ -43,9 +43,11 @@ struct Axis {
     bool grid = true;
     bool labelsVisible = true;
     // Labels at fixed positions (a label series' texts); when empty, ticks from minimum in steps
-    // of increment, each named by labelText (the value as a number when that is empty).
+    // of increment, each named by its entry in tickLabels (a level name), else by its value as a
+    // number. The chart routines name the ticks when they set the range (nameTicks).
     std::vector<AxisLabel> fixedLabels;
-    std::function<std::string(double value, double increment)> labelText;
+    std::vector<AxisLabel> tickLabels;
+    bool operator==(const Axis &) const = default;
 };
 
 enum class SeriesKind { Bar, HorizontalBar, Point, Line };
@@ -60,6 +62,9 @@ struct ChartPoint {
     double y = 0;
     std::string label;          // the point's own text: an x label or a mark text
     std::optional<Rgb> colour;  // a bar of its own colour
+    // The text of the point's mark where it is not the label ("No\rscore" over an aspect's bar).
+    std::optional<std::string> mark;
+    bool operator==(const ChartPoint &) const = default;
 };
 
 struct Pointer {
@@ -70,6 +75,7 @@ struct Pointer {
     Rgb penColour = colours::Black;
     int penWidth = 1;
     std::optional<Rgb> fill;  // the series colour when not set
+    bool operator==(const Pointer &) const = default;
 };
 
 struct MarkStyle {
@@ -83,10 +89,12 @@ struct MarkStyle {
     Rgb textColour = colours::Black;
     double fontPoints = 8;
     bool clipped = false;  // only inside the plot area
-    // A mark whose text is exactly "0" is not drawn.
+    // A mark whose text is exactly "0" is not drawn; nor is an empty one.
     bool hideZero = false;
-    // The text of point i; the point's label when not set. Empty text draws no mark.
-    std::function<std::string(int index)> text;
+    // Marks of narrow bars side by side: one that would cover a bar or another such mark rises
+    // until it is clear of both.
+    bool avoidOverlap = false;
+    bool operator==(const MarkStyle &) const = default;
 };
 
 struct Series {
@@ -104,6 +112,10 @@ struct Series {
     int barGroup = 0;
     BarLayout barLayout = BarLayout::Side;
     double barWidthPercent = 70;
+    // Category units each bar of the group takes when above 0 (read from the group's first
+    // series), for charts that place points on the bars' centres; otherwise the group shares
+    // barWidthPercent of its category.
+    double barWidth = 0;
     bool barOutline = true;
 
     Pointer pointer;  // point series
@@ -119,7 +131,8 @@ struct Series {
 
     // Points are cleared and the shown state kept, as the chart component's Clear does.
     void clear() { points.clear(); }
-    void add(double x, double y, std::string label = {}) { points.push_back({x, y, std::move(label), {}}); }
+    void add(double x, double y, std::string label = {}) { points.push_back({x, y, std::move(label), {}, {}}); }
+    bool operator==(const Series &) const = default;
 };
 
 enum class LegendPosition { Top, Right, Bottom, Left };
@@ -128,6 +141,7 @@ struct Legend {
     bool visible = true;
     LegendPosition position = LegendPosition::Top;
     bool reversed = false;
+    bool operator==(const Legend &) const = default;
 };
 
 struct ChartSpec {
@@ -153,9 +167,12 @@ struct ChartSpec {
     Series &at(int index) { return series.at(static_cast<std::size_t>(index)); }
     const Series &at(int index) const { return series.at(static_cast<std::size_t>(index)); }
     int count() const { return static_cast<int>(series.size()); }
+    // Two charts are equal when they draw alike: a chart holds data only, no callbacks, so that
+    // building it twice from the same data gives the same chart.
+    bool operator==(const ChartSpec &) const = default;
 };
 
-// The text of a mark as it will be drawn: the callback's or the label, nothing for "0" when
+// The text of a mark as it will be drawn: the point's mark text or its label, nothing for "0" when
 // the series hides zero marks, and '\r' turned into line breaks.
 std::string markText(const Series &series, int index);
 

@@ -4,6 +4,7 @@
 
 #include "core/conversions/LevelTable.h"
 #include "graphs/kinds/PctlGrph.h"
+#include "graphs/model/ChartGeometry.h"
 #include "graphs/qt/ChartScene.h"
 #include "reports/document/RowSource.h"
 #include "reports/qt/ReportPrinter.h"
@@ -214,12 +215,10 @@ void TfmGraphReportL::setChart(ChartSpec chart) {
     chart.subtitle.clear();
     const bool percentile = kind_ == "PercentilePupil" || kind_ == "PercentileSchool" || kind_ == "Percentile";
     if (percentile || kind_ == "Comp3") {
-        const core::LevelTable *levels = &levels_;
-        const std::string scale = scale_;
-        auto label = [levels, scale](double v, double inc) { return levelAxisLabel(*levels, scale, v, inc); };
-        chart.axis(AxisSide::Left).labelText = label;
-        chart.axis(AxisSide::Right).labelText = label;
-        if (kind_ == "Comp3") chart.axis(AxisSide::Bottom).labelText = label;
+        auto label = [this](double v, double inc) { return levelAxisLabel(levels_, scale_, v, inc); };
+        nameTicks(chart, AxisSide::Left, label);
+        nameTicks(chart, AxisSide::Right, label);
+        if (kind_ == "Comp3") nameTicks(chart, AxisSide::Bottom, label);
     }
     if (kind_ == "Comp1" || kind_ == "Comp3" || kind_ == "PG")
         for (Series &s : chart.series)

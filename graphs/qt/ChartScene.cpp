@@ -24,8 +24,6 @@
 #include <QSvgGenerator>
 #include <QTextDocument>
 
-#include "graphs/model/AxisScaling.h"
-
 namespace tarlo::graphs::qt {
 
 namespace {
@@ -49,13 +47,6 @@ Qt::Alignment alignmentOf(AxisSide side) {
     case AxisSide::Bottom: return Qt::AlignBottom;
     }
     return Qt::AlignLeft;
-}
-
-std::string numberText(double v, double increment) {
-    const int decimals = increment > 0 && increment < 1 ? (increment < 0.1 ? 2 : 1) : 0;
-    QString s = QString::number(v, 'f', decimals);
-    if (s == QLatin1String("-0") || s == QLatin1String("-0.0")) s = QStringLiteral("0");
-    return s.toStdString();
 }
 
 QPainterPath pointerPath(const Pointer &p, double x, double y) {
@@ -96,31 +87,6 @@ bool usesAxis(const ChartSpec &spec, AxisSide side) {
 
 // Qt Charts keeps this gap between an axis line and its labels, and draws its ticks as long.
 constexpr double kLabelPadding = 4;
-
-// The labels of an axis in rising order of value, within its range: the fixed labels, one per
-// position, or one per tick.
-std::vector<AxisLabel> axisLabels(const Axis &a, const AxisRange &r) {
-    std::vector<AxisLabel> out;
-    auto add = [&](std::string text, double value) {
-        if (value >= r.minimum - 1e-9 && value <= r.maximum + 1e-9) out.push_back({value, std::move(text)});
-    };
-    if (!a.fixedLabels.empty()) {
-        // A category axis takes its labels in rising order, one per position.
-        std::vector<AxisLabel> labels = a.fixedLabels;
-        std::stable_sort(labels.begin(), labels.end(),
-                         [](const AxisLabel &x, const AxisLabel &y) { return x.value < y.value; });
-        double last = -std::numeric_limits<double>::infinity();
-        for (const AxisLabel &l : labels) {
-            if (l.value <= last) continue;
-            last = l.value;
-            add(l.text, l.value);
-        }
-    } else {
-        for (double v : tickValues(r.minimum, r.maximum, r.increment))
-            add(a.labelText ? a.labelText(v, r.increment) : numberText(v, r.increment), v);
-    }
-    return out;
-}
 
 // Every `step`-th label (from the first) as the axis' categories. Labels must be unique on a
 // category axis: blank or repeated texts get a different number of zero-width spaces.
@@ -192,6 +158,7 @@ ChartScene::~ChartScene() = default;
 
 void ChartScene::build(const ChartSpec &spec) {
     seriesCount_ = spec.count();
+    layout_ = AxisLayout::of(spec);
     chart_ = new QChart;
     scene_->addItem(chart_);
     chart_->setAnimationOptions(QChart::NoAnimation);
@@ -225,7 +192,7 @@ void ChartScene::build(const ChartSpec &spec) {
     for (AxisSide side : {AxisSide::Bottom, AxisSide::Left, AxisSide::Top, AxisSide::Right}) {
         const Axis &a = spec.axis(side);
         if (!a.visible && !usesAxis(spec, side)) continue;
-        const AxisRange r = resolvedRange(spec, side);
+        const AxisRange &r = layout_.range(side);
         auto *axis = new QCategoryAxis;
         axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
         axis->setRange(r.minimum, r.maximum);
@@ -240,7 +207,7 @@ void ChartScene::build(const ChartSpec &spec) {
         axis->setTitleVisible(!ownLabels);
         axis->setLinePenColor(Qt::black);
         axis->setGridLineColor(QColor(0xD0, 0xD0, 0xD0));
-        setCategories(axis, axisLabels(a, r), 1);
+        setCategories(axis, layout_.labelsOf(side), 1);
         axis->setVisible(a.visible);
         chart_->addAxis(axis, alignmentOf(side));
         axes[static_cast<std::size_t>(side)] = axis;
@@ -288,9 +255,9 @@ void ChartScene::build(const ChartSpec &spec) {
     fitAxisLabels(spec, axes);
 
     const QRectF area = chart_->plotArea();
-    map_ = PlotMap::of(spec, Rect{area.left(), area.top(), area.width(), area.height()});
+    map_ = PlotMap::of(layout_, Rect{area.left(), area.top(), area.width(), area.height()});
     bars_ = barShapes(spec, map_);
-    marks_ = markShapes(spec, map_, measureChartText);
+    marks_ = markShapes(spec, map_, bars_, measureChartText, Rect{0, 0, size_.width(), size_.height()});
 
     // Series inside the plot area, clipped to it, in series order.
     auto *clip = new QGraphicsRectItem(area, chart_);
@@ -364,13 +331,13 @@ void ChartScene::fitAxisLabels(const ChartSpec &spec, const std::array<QCategory
     // at least a label's height; where it is not, the labels stand upright.
     QCategoryAxis *bottomAxis = axes[static_cast<std::size_t>(AxisSide::Bottom)];
     const Axis &bottom = spec.axis(AxisSide::Bottom);
-    const AxisRange bottomRange = resolvedRange(spec, AxisSide::Bottom);
+    const AxisRange &bottomRange = layout_.range(AxisSide::Bottom);
     std::vector<AxisLabel> bottomLabels;
     std::vector<QGraphicsSimpleTextItem *> labelItems;
     QGraphicsSimpleTextItem *titleItem = nullptr;
     double angle = bottom.labelAngle, extent = 0;
     if (bottomAxis && bottom.labelAngle != 0 && bottom.visible) {
-        if (bottom.labelsVisible) bottomLabels = axisLabels(bottom, bottomRange);
+        if (bottom.labelsVisible) bottomLabels = layout_.labelsOf(AxisSide::Bottom);
         double tallest = 0, smallestGap = std::numeric_limits<double>::infinity();
         for (std::size_t i = 0; i < bottomLabels.size(); ++i) {
             auto *item = new QGraphicsSimpleTextItem(plainLines(bottomLabels[i].text), chart_);
@@ -415,7 +382,7 @@ void ChartScene::fitAxisLabels(const ChartSpec &spec, const std::array<QCategory
         QCategoryAxis *axis = axes[static_cast<std::size_t>(side)];
         const Axis &a = spec.axis(side);
         if (!axis || !a.visible || !a.labelsVisible || !a.fixedLabels.empty()) continue;
-        const std::vector<AxisLabel> labels = axisLabels(a, resolvedRange(spec, side));
+        const std::vector<AxisLabel> &labels = layout_.labelsOf(side);
         const std::size_t step = labelStep(labels, axis->labelsFont(), chart_->plotArea().height());
         if (step <= 1) continue;
         setCategories(axis, labels, step);
@@ -462,7 +429,7 @@ void ChartScene::fitAxisLabels(const ChartSpec &spec, const std::array<QCategory
 
     const QRectF area = chart_->plotArea();
     for (const Unlabelled &u : unlabelled) {
-        const AxisRange r = resolvedRange(spec, u.side);
+        const AxisRange &r = layout_.range(u.side);
         const double span = r.maximum - r.minimum;
         const bool left = u.side == AxisSide::Left;
         for (double v : u.values) {

@@ -43,6 +43,7 @@ public:
     QGraphicsScene &scene() { return *scene_; }
     QChart *chart() const { return chart_; }
     QSizeF size() const { return size_; }
+    const AxisLayout &axisLayout() const { return layout_; }
     const PlotMap &plotMap() const { return map_; }
     const std::vector<MarkShape> &marks() const { return marks_; }
     const std::vector<BarShape> &bars() const { return bars_; }
@@ -62,6 +63,8 @@ private:
     QSizeF size_;
     std::unique_ptr<QGraphicsScene> scene_;
     QChart *chart_ = nullptr;  // owned by the scene
+    // Ranges and labels, worked out once; the size only decides which labels fit and where.
+    AxisLayout layout_;
     PlotMap map_;
     std::vector<MarkShape> marks_;
     std::vector<BarShape> bars_;

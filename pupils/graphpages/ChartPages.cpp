@@ -160,7 +160,7 @@ void ChartPage::refresh(const std::string &basisChoice) {
         return;
     }
     graphs::ProgressGraphOptions &progress = shared_.progressOptions();
-    levels_ = std::make_unique<graphs::LevelGraphs>(levelSources(), progress, shared_.settings);
+    const graphs::LevelGraphs levels(levelSources(), progress, shared_.settings);
     if (kind_ == ChartPageKind::CurrentData) {
         CurrentDataHeaderInput in;
         in.name = pupilName();
@@ -172,15 +172,13 @@ void ChartPage::refresh(const std::string &basisChoice) {
         in.nextYear = ctx.years.NextYear;
         in.basisChoice = basisChoice_;
         header_ = currentDataHeader(in, ctx.analysis);
-        levels_->DrawAspectResultsGraph(levelChart_, o.scaled(), o.resultsMode(), o.showTargets());
+        levelChart_ = levels.DrawAspectResultsGraph(o.scaled(), o.resultsMode(), o.showTargets());
         return;
     }
     const bool bySubject = kind_ == ChartPageKind::ProgressBySubject;
     header_ = progressHeader(bySubject, pupilName(), progress.progressChecked, basisChoice_, ctx.analysis);
-    if (bySubject)
-        levels_->DrawProgressBySubjectGraph(levelChart_, o.scaled());
-    else
-        levels_->DrawProgressByAspectGraph(levelChart_, o.scaled());
+    slots_ = levels.yearSeries();
+    levelChart_ = bySubject ? levels.DrawProgressBySubjectGraph() : levels.DrawProgressByAspectGraph();
 }
 
 // ---- percentiles
@@ -294,9 +292,8 @@ std::optional<ChartClick> ChartPage::clickAt(int series, int index) const {
     case ChartPageKind::ProgressByAspect:
     case ChartPageKind::ProgressBySubject: {
         const int s = series - graphs::progress::Results1;
-        if (s < 0 || s >= 5 || !levels_ || s >= static_cast<int>(levels_->yearSeries.entries.size()))
-            return std::nullopt;
-        const int offset = levels_->yearSeries.entries[static_cast<std::size_t>(s)].offset;
+        if (s < 0 || s >= static_cast<int>(slots_.entries.size())) return std::nullopt;
+        const int offset = slots_.entries[static_cast<std::size_t>(s)].offset;
         if (kind_ == ChartPageKind::ProgressByAspect) {
             const int aspect = graphs::aspectRange(shared_.settings.AspectGraphRange).first + index;
             if (aspect > 25) return std::nullopt;

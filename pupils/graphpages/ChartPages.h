@@ -124,7 +124,8 @@ private:
     std::string basisChoice_ = "Ignore";
     PageHeader header_;
     graphs::ChartSpec levelChart_;
-    std::unique_ptr<graphs::LevelGraphs> levels_;
+    // The year slots the progress chart on screen shows, for its clicks.
+    graphs::YearSeriesTable slots_;
     std::unique_ptr<graphs::PercentileChart> percentile_;
     std::string subjectNode_;
     bool available_ = true;

@@ -20,7 +20,7 @@ inline ChartSpec fixtureChart() {
     left.maximum = 10;
     left.increment = 2;
     left.title = "Score";
-    left.labelText = [](double v, double) { return "L" + std::to_string(static_cast<int>(v)); };
+    for (int v = 0; v <= 10; v += 2) left.tickLabels.push_back({static_cast<double>(v), "L" + std::to_string(v)});
     Axis &bottom = c.axis(AxisSide::Bottom);
     bottom.automatic = false;
     bottom.minimum = -0.5;

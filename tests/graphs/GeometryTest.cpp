@@ -63,6 +63,43 @@ TEST(Geometry, AutomaticRanges) {
     EXPECT_EQ(right.maximum, r.maximum);
 }
 
+// The axis layout a scene works out once: the ranges resolvedRange gives each side, and the
+// labels: fixed labels by position, named ticks by their names, other ticks as numbers.
+TEST(Geometry, AxisLayoutRangesAndLabels) {
+    ChartSpec c = test::fixtureChart();
+    c.axis(AxisSide::Left).tickLabels.erase(c.axis(AxisSide::Left).tickLabels.begin() + 2);  // 4 unnamed
+    const AxisLayout layout = AxisLayout::of(c);
+    for (AxisSide side : {AxisSide::Left, AxisSide::Right, AxisSide::Top, AxisSide::Bottom}) {
+        const AxisRange r = resolvedRange(c, side);
+        EXPECT_EQ(layout.range(side).minimum, r.minimum);
+        EXPECT_EQ(layout.range(side).maximum, r.maximum);
+        EXPECT_EQ(layout.range(side).increment, r.increment);
+    }
+    auto texts = [&](AxisSide side) {
+        std::vector<std::string> out;
+        for (const AxisLabel &l : layout.labelsOf(side)) out.push_back(l.text);
+        return out;
+    };
+    EXPECT_EQ(texts(AxisSide::Left), (std::vector<std::string>{"L0", "L2", "4", "L6", "L8", "L10"}));
+    EXPECT_EQ(texts(AxisSide::Bottom), (std::vector<std::string>{"Cat0", "Cat1", "Cat2", "Cat3", "Cat4"}));
+    // A difference axis in half steps: numbers with one decimal, never "-0.0".
+    Axis &left = c.axis(AxisSide::Left);
+    left.minimum = -1;
+    left.maximum = 1;
+    left.increment = 0.5;
+    left.tickLabels.clear();
+    EXPECT_EQ(texts(AxisSide::Left).size(), 6u);  // the layout made before keeps its labels
+    const AxisLayout again = AxisLayout::of(c);
+    std::vector<std::string> shown;
+    for (const AxisLabel &l : again.labelsOf(AxisSide::Left)) shown.push_back(l.text);
+    EXPECT_EQ(shown, (std::vector<std::string>{"-1.0", "-0.5", "0.0", "0.5", "1.0"}));
+    EXPECT_EQ(tickNumberText(-0.01, 0.5), "0.0");
+    // nameTicks names every tick of the range the axis will be drawn with.
+    nameTicks(c, AxisSide::Left, [](double v, double inc) { return tickNumberText(v * 10, inc) + "%"; });
+    ASSERT_EQ(left.tickLabels.size(), 5u);
+    EXPECT_EQ(left.tickLabels.front().text, "-10.0%");
+}
+
 TEST(HitTest, MarkBeforeBarAndLastSeriesFirst) {
     ChartSpec c = test::fixtureChart();
     const PlotMap map = fixtureMap(c);

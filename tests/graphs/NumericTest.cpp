@@ -122,9 +122,12 @@ TEST(ChartMarks, ZeroSuppressedAndLineBreaks) {
     EXPECT_EQ(markText(s, 1), "No\nscore");
     s.marks.hideZero = false;
     EXPECT_EQ(markText(s, 0), "0");
-    s.marks.text = [](int i) { return i == 0 ? std::string("x") : std::string(); };
+    // A point's own mark text comes before its label, an empty one included.
+    s.points[0].mark = "x";
+    s.points[1].mark = "";
     EXPECT_EQ(markText(s, 0), "x");
     EXPECT_EQ(markText(s, 1), "");
+    EXPECT_EQ(markText(s, 2), "");
 }
 
 }  // namespace

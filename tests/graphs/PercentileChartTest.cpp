@@ -168,13 +168,23 @@ TEST(PercentileChart, ScaledAndFixedAxes) {
     EXPECT_EQ(left.maximum, m < 3.5 ? 3.5 : std::trunc(m) + 1);
     EXPECT_EQ(f.chart.chart.axis(AxisSide::Right).maximum, left.maximum);
     EXPECT_EQ(left.title, "National Curriculum Levels");
-    EXPECT_EQ(left.labelText(10, 1), "1c");  // level names of the scale
-    EXPECT_EQ(left.labelText(0, 1), " ");
+    // Level names of the scale at every tick.
+    const std::vector<AxisLabel> &ticks = left.tickLabels;
+    ASSERT_EQ(ticks.size(), static_cast<std::size_t>(left.maximum / left.increment) + 1);
+    auto named = [&](double v) {
+        for (const AxisLabel &l : ticks)
+            if (l.value == v) return l.text;
+        return std::string("(none)");
+    };
+    EXPECT_EQ(named(10), "1c");
+    EXPECT_EQ(named(0), " ");
     f.chart.ScaledPercentileAxes = false;
     f.chart.SetPercentileGraphAxes("P Levels");
     EXPECT_EQ(left.maximum, 33);
     EXPECT_EQ(left.increment, 1);
     EXPECT_EQ(left.title, "P Levels");
+    EXPECT_EQ(left.tickLabels.size(), 34u);
+    EXPECT_EQ(named(10), levelAxisLabel(f.tables.levels, "P Levels", 10, 1));
     EXPECT_EQ(f.chart.chart.axis(AxisSide::Right).title, "P Levels");
     EXPECT_EQ(ScaleForSubject("ATTENTION"), "P Levels");
     EXPECT_EQ(ScaleForSubject("READING"), "NC Levels");

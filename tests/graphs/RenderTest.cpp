@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGraphicsPathItem>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
@@ -132,11 +134,39 @@ TEST(ChartRender, PictureReplayAndSvg) {
     EXPECT_NE(all.str().find("2017"), std::string::npos);
 }
 
-// One picture per series kind, to look at.
+// One picture per series kind, to look at, and what each must show: its bars and marks, every
+// mark inside the picture, the axis texts whole, a line drawn for every line series.
 TEST(ChartRender, EverySeriesKind) {
     const std::string dir = outputDir();
+    struct Shown {
+        std::size_t bars, marks, lines;
+    };
+    auto check = [&](const ChartSpec &c, const char *name, Shown expected) {
+        SCOPED_TRACE(name);
+        const QSize size(700, 420);
+        EXPECT_TRUE(qt::saveChartPng(c, QString::fromStdString(dir + "/kind-" + name + ".png"), size));
+        qt::ChartScene scene(c, QSizeF(size));
+        EXPECT_EQ(scene.bars().size(), expected.bars);
+        EXPECT_EQ(scene.marks().size(), expected.marks);
+        for (const MarkShape &m : scene.marks())
+            EXPECT_TRUE(m.rect.left >= 0 && m.rect.top >= 0 && m.rect.right() <= size.width() &&
+                        m.rect.bottom() <= size.height())
+                << m.text;
+        const test::AxisTexts texts = test::axisTexts(scene.scene());
+        for (const auto *side : {&texts.left, &texts.bottom})
+            EXPECT_EQ(test::unreadable(*side), std::vector<std::string>{});
+        std::size_t lines = 0;
+        for (QGraphicsItem *item : scene.scene().items())
+            if (auto *path = dynamic_cast<QGraphicsPathItem *>(item); path && path->path().elementCount() > 4) ++lines;
+        EXPECT_GE(lines, expected.lines);
+    };
     auto save = [&](const ChartSpec &c, const char *name) {
-        EXPECT_TRUE(qt::saveChartPng(c, QString::fromStdString(dir + "/kind-" + name + ".png"), QSize(700, 420)));
+        const std::map<std::string, Shown> shown = {{"bars", {20, 0, 0}},
+                                                    {"percent-stacked", {12, 12, 0}},
+                                                    {"horizontal-bars", {12, 12, 0}},
+                                                    {"points", {0, 5, 0}},
+                                                    {"lines", {0, 0, 3}}};
+        check(c, name, shown.at(name));
     };
     {
         ChartSpec c;
@@ -302,8 +332,9 @@ ChartSpec levelChart() {
         a.maximum = 33;
         a.increment = 0.5;
         a.title = side == AxisSide::Left ? "National Curriculum Levels" : "P Levels";
-        a.labelText = [](double v, double) { return "Level " + QString::number(v).toStdString(); };
     }
+    for (AxisSide side : {AxisSide::Left, AxisSide::Right})
+        nameTicks(c, side, [](double v, double) { return "Level " + QString::number(v).toStdString(); });
     Axis &bottom = c.axis(AxisSide::Bottom);
     bottom.automatic = false;
     bottom.minimum = -0.5;
