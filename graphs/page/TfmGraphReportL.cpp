@@ -1,5 +1,7 @@
 #include "graphs/page/TfmGraphReportL.h"
 
+#include <cmath>
+
 #include <QPainter>
 
 #include "core/conversions/LevelTable.h"
@@ -223,10 +225,20 @@ void TfmGraphReportL::setChart(ChartSpec chart) {
     if (kind_ == "Comp1" || kind_ == "Comp3" || kind_ == "PG")
         for (Series &s : chart.series)
             if (s.marks.visible) s.marks.hideZero = true;
+    if (kind_ == "Comp2" && chart.count() > 0)
+        for (int i = 0; i < static_cast<int>(chart.at(0).points.size()); ++i)
+            chart.at(0).points[static_cast<std::size_t>(i)].mark = CompGraph2GetMarkText(chart, i);
     chart_ = std::move(chart);
     report_->control("QRChart1").chart = [spec = chart_](QPainter &painter, const QRectF &target) {
         qt::paintChart(spec, painter, target);
     };
+}
+
+std::string TfmGraphReportL::CompGraph2GetMarkText(const ChartSpec &chart, int index) {
+    if (chart.count() < 2 || index < 0 || index >= static_cast<int>(chart.at(1).points.size())) return {};
+    const double v = chart.at(1).points[static_cast<std::size_t>(index)].y;
+    if (!std::isfinite(v)) return {};
+    return std::to_string(static_cast<long long>(std::trunc(v)));
 }
 
 reports::SaveResult TfmGraphReportL::save(ui::UserInterface &ui, const std::string &savedReportsFolder,

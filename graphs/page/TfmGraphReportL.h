@@ -42,8 +42,12 @@ public:
 
     // The page's copy of a screen chart: the window colour, no title or sub-title; level names
     // on the level axes of the percentile and value-added kinds; for "Comp1", "Comp3" and "PG"
-    // marks whose text is "0" are left out.
+    // marks whose text is "0" are left out; for "Comp2" (the spread of differences) the first
+    // series' marks are the band counts CompGraph2GetMarkText gives.
     void setChart(ChartSpec chart);
+    // The spread graph's printed mark of bar `index`: the whole part of the second series' value
+    // at that point (the band's pupil count, "0" included); empty where it has none.
+    static std::string CompGraph2GetMarkText(const ChartSpec &chart, int index);
     const ChartSpec &chart() const { return chart_; }
 
     // Save with the three-entry list (1 PDF, 2 pictures, 3 RTF) in the saved-reports folder.

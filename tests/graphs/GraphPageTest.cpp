@@ -69,6 +69,68 @@ TEST(GraphPage, Comp1ShowsItsHeadingAndTheChartTakesTheRest) {
     EXPECT_TRUE(page.chart().title.empty());
 }
 
+// The spread of differences: bars of the percentage in each band, and beside them the
+// inactive series of band counts that the printed marks read.
+ChartSpec spreadChart(const std::vector<double> &counts) {
+    ChartSpec c;
+    Series bars;
+    bars.kind = SeriesKind::Bar;
+    bars.barLayout = BarLayout::Stacked;
+    bars.barWidthPercent = 100;
+    bars.marks.visible = true;
+    Series count;
+    count.active = false;
+    double total = 0;
+    for (double n : counts) total += n;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        // On screen a band's mark shows its count, none for an empty band.
+        const std::string shown = counts[i] > 0 ? std::to_string(static_cast<int>(counts[i])) : std::string();
+        bars.add(static_cast<double>(i), counts[i] * 100 / total,
+                 "-" + std::to_string(i) + "\rto\r" + std::to_string(i));
+        bars.points.back().mark = shown;
+        count.add(static_cast<double>(i), counts[i]);
+    }
+    c.series = {bars, count};
+    c.axis(AxisSide::Left).title = "Percentage of group";
+    return c;
+}
+
+// Printed, every band is marked with the whole part of its count, an empty band with "0".
+TEST(GraphPage, Comp2MarksTheBandCounts) {
+    GraphTables tables(2016, 0);
+    const ChartSpec screen = spreadChart({3, 0, 12, 2.9, 7});
+    struct Case {
+        int index;
+        const char *text;
+    };
+    for (const Case k :
+         {Case{0, "3"}, Case{1, "0"}, Case{2, "12"}, Case{3, "2"}, Case{4, "7"}, Case{5, ""}, Case{-1, ""}})
+        EXPECT_EQ(TfmGraphReportL::CompGraph2GetMarkText(screen, k.index), k.text) << k.index;
+    ChartSpec noCounts = screen;
+    noCounts.series.pop_back();
+    EXPECT_EQ(TfmGraphReportL::CompGraph2GetMarkText(noCounts, 0), "");
+
+    TfmGraphReportL page("Comp2", "", "Tarlo 2016", footer(), tables.levels, fixedTime);
+    page.label("lblComp1Title").text = "Spread of differences from expected progress";
+    page.setChart(screen);
+    EXPECT_EQ(page.report().band("Comp1PageHeader").height, 118);
+    const Series &bars = page.chart().at(0);
+    const char *printed[] = {"3", "0", "12", "2", "7"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(markText(bars, i), printed[i]) << i;
+    EXPECT_FALSE(bars.marks.hideZero);
+    EXPECT_EQ(markText(screen.at(0), 1), "");  // the screen chart keeps its own marks
+
+    const std::string folder = tables.dir.file("Saved reports");
+    fs::create_directories(folder);
+    tarlo::test::ScriptedUserInterface ui;
+    ui.answerFile(ui::FileAnswer{folder + "/spread.pdf", 1});
+    ASSERT_EQ(page.save(ui, folder, "TARLO analysis of spread of differences from expected progress").outcome,
+              reports::SaveOutcome::Saved);
+    const std::string text = run("pdftotext -layout '" + folder + "/spread.pdf' -");
+    EXPECT_NE(text.find("Spread of differences from expected progress"), std::string::npos) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("\\b12\\b"))) << text;
+}
+
 TEST(GraphPage, UnknownKindHidesEveryHeading) {
     GraphTables tables(2016, 0);
     TfmGraphReportL page("Other", "", "Tarlo 2016", footer(), tables.levels, fixedTime);
