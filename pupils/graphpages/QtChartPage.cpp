@@ -53,12 +53,18 @@ void QtChartPage::build() {
     column->setSpacing(2);
     toolBar_ = new QToolBar(this);
     toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    column->addWidget(toolBar_);
 
+    // "Basis need" stands beside the tool bar, not in it: a tool bar outside a main window hides
+    // what does not fit behind a button that shows nothing, and the percentile page's subject
+    // and actions do not fit one row of a 1366-pixel screen. That page has its subject and the
+    // basis need on a row of their own above the actions.
     auto *basisLabel = new QLabel(QStringLiteral("Basis need"), this);
     basisCombo_ = new QComboBox(this);
     basisCombo_->setObjectName(QStringLiteral("cbBasisNeed"));
     basisCombo_->setMinimumContentsLength(8);
+    auto *controls = new QHBoxLayout;
+    controls->setSpacing(6);
+    column->addLayout(controls);
 
     popup_ = new QMenu(this);
     const ChartPageKind kind = logic_.kind();
@@ -148,7 +154,7 @@ void QtChartPage::build() {
             syncActions();
             view_->setChart(logic_.chart());
         });
-        toolBar_->addWidget(subject_);
+        controls->addWidget(subject_);
         QAction *trend = addAction("acTrendLines", "Trend", "Display percentile date as 'best fit' trend lines", true);
         QAction *smoothed = addAction("acSmoothedLines", "Smoothed",
                                       "Display percentile data as smoothed lines fitted to percentile points", true);
@@ -181,9 +187,11 @@ void QtChartPage::build() {
     toolBar_->addAction(save);
     popup_->addAction(print);
     popup_->addAction(save);
-    toolBar_->addSeparator();
-    toolBar_->addWidget(basisLabel);
-    toolBar_->addWidget(basisCombo_);
+    if (!percentiles) controls->addWidget(toolBar_);
+    controls->addStretch(1);
+    controls->addWidget(basisLabel);
+    controls->addWidget(basisCombo_);
+    if (percentiles) column->addWidget(toolBar_);
     connect(basisCombo_, &QComboBox::activated, this, [this](int i) {
         if (host_) host_->chooseBasisNeed(i);
     });

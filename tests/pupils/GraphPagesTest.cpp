@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/CursorReading.h"
@@ -283,6 +285,61 @@ TEST(GraphPages, PercentileSaveWritesThePageAndLeavesTheScreenChartAsItWas) {
               "The report \"IndividualPupilPLevelGraph\" is not available in this version of TARLO.");
 }
 
+// What keeps a page from being read whole: a control reaching outside the page, a tool bar
+// item pushed behind the overflow button (which shows nothing outside a main window), a
+// one-line label whose text is wider than the label.
+std::vector<std::string> layoutFaults(QWidget &page) {
+    std::vector<std::string> out;
+    auto name = [](const QObject *o) {
+        return o->objectName().isEmpty() ? std::string(o->metaObject()->className()) : o->objectName().toStdString();
+    };
+    for (QWidget *w : page.findChildren<QWidget *>()) {
+        if (w->isWindow() || !w->isVisibleTo(&page)) continue;
+        if (!page.rect().contains(QRect(w->mapTo(&page, QPoint(0, 0)), w->size())))
+            out.push_back("outside the page: " + name(w));
+    }
+    for (QToolBar *bar : page.findChildren<QToolBar *>()) {
+        for (QAction *a : bar->actions()) {
+            if (a->isSeparator() || !a->isVisible()) continue;
+            const QWidget *w = bar->widgetForAction(a);
+            if (!w || !w->isVisibleTo(bar))
+                out.push_back("in the overflow: " + name(a) + " " + a->text().toStdString());
+        }
+        for (QToolButton *b : bar->findChildren<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+            if (b->isVisibleTo(bar)) out.push_back("overflow button shown");
+    }
+    for (QLabel *l : page.findChildren<QLabel *>()) {
+        if (!l->isVisibleTo(&page) || l->wordWrap() || l->text().isEmpty()) continue;
+        if (l->fontMetrics().horizontalAdvance(l->text()) > l->contentsRect().width())
+            out.push_back("cut: " + l->text().toStdString());
+    }
+    return out;
+}
+
+// Marks of a chart laid out at a size that cover one another or a bar.
+std::vector<std::string> coveredByMarks(const graphs::qt::ChartScene &scene) {
+    std::vector<std::string> out;
+    auto overlap = [](const graphs::Rect &a, const graphs::Rect &b) {
+        return a.left < b.right() - 0.01 && b.left < a.right() - 0.01 && a.top < b.bottom() - 0.01 &&
+               b.top < a.bottom() - 0.01;
+    };
+    const auto &marks = scene.marks();
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const std::string what = "mark " + marks[i].text + " of series " + std::to_string(marks[i].series) + "/" +
+                                 std::to_string(marks[i].index);
+        for (std::size_t j = i + 1; j < marks.size(); ++j)
+            if (overlap(marks[i].rect, marks[j].rect)) out.push_back(what + " over mark " + marks[j].text);
+        for (const graphs::BarShape &b : scene.bars())
+            if (overlap(marks[i].rect, b.rect))
+                out.push_back(what + " over bar " + std::to_string(b.series) + "/" + std::to_string(b.index));
+        if (marks[i].rect.top < 0) out.push_back(what + " above the chart");
+    }
+    return out;
+}
+
+// The four pages as a person sees them in the window on a 1366 x 768 screen (the page is then
+// 862 x 530): every control inside the page and none in the tool bars' overflow, no label cut,
+// the pupil's series on each chart, and no count mark over another or over a bar.
 TEST(GraphPages, PicturesOfTheFourPagesOnADemoPupil) {
     Pages p;
     // A pupil with several years behind them.
@@ -292,11 +349,76 @@ TEST(GraphPages, PicturesOfTheFourPagesOnADemoPupil) {
     for (auto [page, file] :
          {std::pair{&p.current, "GraphCurrentData"}, std::pair{&p.aspect, "GraphProgressByAspect"},
           std::pair{&p.subject, "GraphProgressBySubject"}, std::pair{&p.percentile, "GraphPercentiles"}}) {
+        SCOPED_TRACE(file);
+        page->resize(862, 530);
         page->show();
         page->refresh();
         QApplication::processEvents();
-        EXPECT_FALSE(page->titleLabel()->text().isEmpty());
         EXPECT_TRUE(page->grab().save(QString::fromStdString(outputDir() + "/" + file + ".png")));
+        EXPECT_FALSE(page->titleLabel()->text().isEmpty());
+        EXPECT_EQ(layoutFaults(*page), std::vector<std::string>{});
+        EXPECT_TRUE(page->findChild<QComboBox *>(QStringLiteral("cbBasisNeed"))->isVisible());
+        const graphs::ChartSpec &spec = page->logic().chart();
+        auto points = [&](int series) { return spec.at(series).active ? spec.at(series).points.size() : 0u; };
+        switch (page->logic().kind()) {
+        case ChartPageKind::CurrentData:
+            EXPECT_EQ(points(graphs::results::Bars), 26u);
+            EXPECT_GT(points(graphs::results::Targets1) + points(graphs::results::Targets2), 0u);
+            break;
+        case ChartPageKind::ProgressByAspect:
+        case ChartPageKind::ProgressBySubject: {
+            const std::size_t categories = page->logic().kind() == ChartPageKind::ProgressByAspect ? 26u : 18u;
+            // This year and at least one year before, a bar a category each.
+            EXPECT_EQ(points(graphs::progress::Results1), categories);
+            EXPECT_EQ(points(graphs::progress::Results1 + 1), categories);
+            break;
+        }
+        case ChartPageKind::Percentiles:
+            EXPECT_GT(points(graphs::pctl::SeriesPupil), 1u);
+            EXPECT_GT(points(graphs::pctl::SeriesLineFitted05 + 2), 1u);
+            break;
+        }
+        const graphs::qt::ChartView &view = *page->chartView();
+        const graphs::qt::ChartScene scene(spec, QSizeF(view.viewport()->size()));
+        EXPECT_FALSE(page->logic().kind() != ChartPageKind::Percentiles && scene.bars().empty());
+        EXPECT_EQ(coveredByMarks(scene), std::vector<std::string>{});
+    }
+}
+
+// The count marks of the progress-by-subject chart, where subject groups are partly assessed
+// in every year: each clear of the others and of the bars on screen, in the printed page's
+// rectangle and on a shorter screen, on both scales.
+TEST(GraphPages, SubjectCountMarksStayClearOfEachOtherAndTheBars) {
+    Pages p;
+    for (const char *scale : {"acScaled", "acFixed"}) {
+        p.subject.action(scale)->trigger();
+        // A mark on every bar: every group partly assessed in every year.
+        graphs::ProgressChartInput in;
+        in.bySubject = true;
+        in.yearSlots = graphs::chooseYearSeries(p.shared.progressOptions(), 4);
+        const std::size_t slotCount = in.yearSlots.entries.size();
+        ASSERT_GE(slotCount, 3u);
+        for (int c = 0; c < 18; ++c) {
+            graphs::ProgressRow r;
+            r.label = "G" + std::to_string(c);
+            r.groupSize = 6;
+            for (std::size_t s = 0; s < slotCount; ++s) {
+                r.values.push_back(8 + static_cast<double>((c + s) % 4));
+                r.counts.push_back(1 + static_cast<int>((c * 3 + s) % 5));
+            }
+            in.rows.push_back(r);
+        }
+        const graphs::ChartSpec spec = graphs::buildProgressChart(in, p.w.t.ctx.lookups.Levels);
+        for (QSize size : {QSize(854, 430), QSize(850, 380), QSize(1047, 539)}) {
+            SCOPED_TRACE(std::string(scale) + " " + std::to_string(size.width()) + "x" + std::to_string(size.height()));
+            const graphs::qt::ChartScene scene(spec, QSizeF(size));
+            EXPECT_GE(scene.marks().size(), 18 * slotCount);
+            EXPECT_EQ(coveredByMarks(scene), std::vector<std::string>{});
+            EXPECT_TRUE(graphs::qt::saveChartPng(spec,
+                                                 QString::fromStdString(outputDir() + "/subject-marks-" + scale + "-" +
+                                                                        std::to_string(size.width()) + ".png"),
+                                                 size));
+        }
     }
 }
 
