@@ -1,10 +1,7 @@
 #include "shell/app/ProgramActions.h"
 
-#include <QApplication>
-
 #include "backup/BackupActions.h"
 #include "core/AppContext.h"
-#include "core/base/CursorReading.h"
 #include "core/lookups/ListLoaders.h"
 #include "core/maintenance/PackDatabase.h"
 #include "core/tables/TableUtilities.h"
@@ -26,12 +23,9 @@
 #include "reports/dispatch/ProgramReports.h"
 #include "reports/qt/PupilReportForms.h"
 #include "shell/mainform/MainActions.h"
-#include "pupils/evidence/EvidenceReportMedia.h"
+#include "pupils/evidence/EvidenceReport.h"
 #include "pupils/evidence/EvidenceViews.h"
 #include "pupils/evidence/TfrmEvidencePage.h"
-#include "reports/defs/PupilReports.h"
-#include "reports/qt/ReportPrinter.h"
-#include "reports/qt/TfmEvidenceReportDialog.h"
 #include "settings/SettingsActions.h"
 #include "core/actions/StandardActions.h"
 #include "shell/login/Login.h"
@@ -55,24 +49,6 @@ void registerTableActions(actions::ActionRegistry &actions, core::AppContext &ct
         core::LoadSchoolGroupLists(ctx, true, true, true);
         ui.inform(ui::MessageKind::Information, "Re-indexing of TARLO database files is complete.");
     });
-}
-
-// The evidence page's Print and Save: the year or all years, then the Print/Save family.
-void runEvidenceReport(core::AppContext &ctx, ui::UserInterface &ui, const std::string &year, bool print) {
-    QWidget *window = QApplication::activeModalWidget();
-    reports::EvidenceReportDialogState state{year, print ? "Print" : "Save"};
-    reports::TfmEvidenceReportDialog dialog(state, window);
-    if (!dialog.execute()) return;
-    reports::DialogReportPrinting printing(window, ui);
-    reports::PupilOutputServices services{ui, printing, ctx.folders.SavedReportsFolder, {}, {}};
-    reports::keepTablePosition(services, ctx.dmPupilData.taEvidence);
-    const core::TableComponent &pupil = ctx.dmPupilData.taMinus0;
-    const bool onPupil = pupil.isOpen() && !pupil.isEmpty();
-    reports::runPupilOutput(
-        print ? reports::PupilOutputAction::Print : reports::PupilOutputAction::Save,
-        reports::pupilEvidenceOutput(ctx, state, [&ctx] { return pupils::evidence::evidenceReportMedia(ctx); }),
-        onPupil ? core::trimmedText(pupil, "FORENAME") : std::string(),
-        onPupil ? core::trimmedText(pupil, "SURNAME") : std::string(), services);
 }
 
 }  // namespace
@@ -129,7 +105,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
         evidence = std::make_shared<pupils::evidence::EvidenceViews>(ctx, ui, *features.opener, parent);
     if (evidence)
         evidence->report = [&ctx, &ui](const std::string &year, bool print) {
-            runEvidenceReport(ctx, ui, year, print);
+            pupils::evidence::runEvidenceReport(ctx, ui, year, print);
         };
     pupil.parts.frames.add(pupils::FrameSlot::YearData, [&ctx, &ui, handlers = features.pupilDataHandlers,
                                                          audit = features.auditTrail, evidence] {

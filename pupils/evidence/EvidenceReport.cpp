@@ -1,0 +1,30 @@
+#include "pupils/evidence/EvidenceReport.h"
+
+#include <QApplication>
+
+#include "core/AppContext.h"
+#include "core/base/CursorReading.h"
+#include "pupils/evidence/EvidenceReportMedia.h"
+#include "reports/defs/PupilReports.h"
+#include "reports/qt/ReportPrinter.h"
+#include "reports/qt/TfmEvidenceReportDialog.h"
+
+namespace tarlo::pupils::evidence {
+
+void runEvidenceReport(core::AppContext &ctx, ui::UserInterface &ui, const std::string &year, bool print) {
+    QWidget *window = QApplication::activeModalWidget();
+    reports::EvidenceReportDialogState state{year, print ? "Print" : "Save"};
+    reports::TfmEvidenceReportDialog dialog(state, window);
+    if (!dialog.execute()) return;
+    reports::DialogReportPrinting printing(window, ui);
+    reports::PupilOutputServices services{ui, printing, ctx.folders.SavedReportsFolder, {}, {}};
+    reports::keepTablePosition(services, ctx.dmPupilData.taEvidence);
+    const core::TableComponent &pupil = ctx.dmPupilData.taMinus0;
+    const bool onPupil = pupil.isOpen() && !pupil.isEmpty();
+    reports::runPupilOutput(print ? reports::PupilOutputAction::Print : reports::PupilOutputAction::Save,
+                            reports::pupilEvidenceOutput(ctx, state, [&ctx] { return evidenceReportMedia(ctx); }),
+                            onPupil ? core::trimmedText(pupil, "FORENAME") : std::string(),
+                            onPupil ? core::trimmedText(pupil, "SURNAME") : std::string(), services);
+}
+
+}  // namespace tarlo::pupils::evidence
