@@ -17,12 +17,12 @@ namespace tarlo::ui {
 class UserInterface;
 }
 namespace tarlo::reports {
-class ProgramReports;
+class ReportDispatcher;
 }
 
 namespace tarlo::progress {
 
-void registerProgressReports(reports::ProgramReports &reports, core::AppContext &ctx, ui::UserInterface &ui,
+void registerProgressReports(reports::ReportDispatcher &reports, core::AppContext &ctx, ui::UserInterface &ui,
                              std::function<QWidget *()> parent);
 
 // The report of a view for the pupil on screen: one pass over taMinus0's current record.

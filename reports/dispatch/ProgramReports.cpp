@@ -14,24 +14,11 @@ ProgramReports::ProgramReports(core::AppContext &ctx, ui::UserInterface &ui, Pro
 void ProgramReports::resetFive() { ctx_.reportParams.resetForDispatch(); }
 std::string ProgramReports::reportDataYear() const { return ctx_.reportParams.ReportDataYear; }
 std::string ProgramReports::targetProgressKind() const { return ctx_.reportParams.TargetProgressKind; }
-int ProgramReports::historyYearCount() const { return ctx_.years.HistoryYearCount; }
 
 std::string ProgramReports::yearTableComponent(std::string_view year) const {
     return core::YearTableComponentNameText(ctx_.years.CurrentYearNum, year);
 }
 
-bool ProgramReports::showResultsGraphDialog(bool showTargets, int clientHeight) {
-    return windows_.resultsGraphDialog && windows_.resultsGraphDialog(showTargets, clientHeight);
-}
-
-bool ProgramReports::showProgressGraphDialog(bool showsDisplay) {
-    return windows_.progressGraphDialog && windows_.progressGraphDialog(showsDisplay);
-}
-
-// The graph forms that read P6Data.dbf register themselves with their own preparation.
-bool ProgramReports::loadP6Data(std::string_view) { return false; }
-bool ProgramReports::showPupilRep2Dialog() { return windows_.pupilRep2Dialog && windows_.pupilRep2Dialog(); }
-bool ProgramReports::prepareMovementReport(std::string_view) { return false; }
 void ProgramReports::unlinkYearTables() { core::UnlinkYearTables(ctx_); }
 void ProgramReports::linkYearTables() { core::LinkYearTablesToCurrentYear(ctx_); }
 

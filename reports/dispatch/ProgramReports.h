@@ -1,10 +1,10 @@
 #pragma once
 // The report dispatcher of the running program: its report parameters are the application
-// context's, its year tables the context's data modules. What needs a window (the options
-// dialogs, the busy cursor) is given by the program; a preparation it is not given refuses, so
-// the row ends without a report.
+// context's, its year tables the context's data modules. What needs a window (the busy cursor)
+// is given by the program.
 //
-// Feature folders register their report forms on dispatcher() from their registration function.
+// Feature folders register their report forms and preparations on dispatcher() from their
+// registration function (ReportDispatcher.h shows how).
 
 #include <functional>
 #include <string>
@@ -20,13 +20,10 @@ namespace tarlo::reports {
 
 struct ProgramReportWindows {
     std::function<void(bool busy)> busyCursor;
-    std::function<bool()> pupilRep2Dialog;
-    std::function<bool(bool showTargets, int clientHeight)> resultsGraphDialog;
-    std::function<bool(bool showsDisplay)> progressGraphDialog;
     std::function<void(const std::string &line)> log;
 };
 
-class ProgramReports : private ReportParameterAccess, private ReportPreparation {
+class ProgramReports : private ReportParameterAccess, private ReportDispatchServices {
 public:
     ProgramReports(core::AppContext &ctx, ui::UserInterface &ui, ProgramReportWindows windows = {});
     ReportDispatcher &dispatcher() { return dispatcher_; }
@@ -37,15 +34,8 @@ private:
     void resetFive() override;
     std::string reportDataYear() const override;
     std::string targetProgressKind() const override;
-    // ReportPreparation
-    int historyYearCount() const override;
+    // ReportDispatchServices
     std::string yearTableComponent(std::string_view year) const override;
-    bool showResultsGraphDialog(bool showTargets, int clientHeight) override;
-    bool showProgressGraphDialog(bool showsDisplay) override;
-    bool loadP6Data(std::string_view subject) override;
-    bool showPupilRep2Dialog() override;
-    bool prepareMovementReport(std::string_view parameter) override;
-    void finishMovementReport() override {}
     void unlinkYearTables() override;
     void linkYearTables() override;
     void setBusyCursor(bool busy) override;

@@ -21,56 +21,58 @@ private:
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-constexpr int kBasicFirst = 3, kBasicLast = 22;
+// The percentile window has no report: it is shown, whatever the action.
+constexpr int kPercentileWindowRow = 34;
 
 }  // namespace
 
 const std::vector<ReportNameRow> &reportNameTable() {
+    using F = ReportFamily;
     static const std::vector<ReportNameRow> rows = {
-        {1, "MovementReport", "TfmMovementReport", true},
-        {2, "SubjectAverageHistoryGraph", "TfmPLevelGraph6", true},
-        {3, "BasicRep", "TfmBasicRep", true},
-        {4, "ClassList", "TfmBasicRep", true},
-        {5, "DataReport", "TfmBasicRep", true},
-        {6, "UnverifiedTargets", "TfmBasicRep", true},
-        {7, "ExportReport", "TfmBasicRep", true},
-        {8, "BaselineResults", "TfmBasicRep", true},
-        {9, "NegativeMovement", "TfmBasicRep", true},
-        {10, "PositiveMovement", "TfmBasicRep", true},
-        {11, "NegativeTargetThisYear", "TfmBasicRep", true},
-        {12, "PositiveTargetThisYear", "TfmBasicRep", true},
-        {13, "NegativeTargetYearPlus2", "TfmBasicRep", true},
-        {14, "PositiveTargetYearPlus2", "TfmBasicRep", true},
-        {15, "TargetProgressReport", "TfmBasicRep", true},
-        {16, "RestoreReport", "TfmBasicRep", true},
-        {17, "RankingReport", "TfmBasicRep", true},
-        {18, "CurrentRankingReport", "TfmBasicRep", true},
-        {19, "95thPercentileReport", "TfmBasicRep", true},
-        {20, "5thPercentileReport", "TfmBasicRep", true},
-        {21, "TargetReport", "TfmBasicRep", true},
-        {22, "SubjectTargetReport", "TfmBasicRep", true},
-        {23, "CohortSummaryPLevelGraph", "TfmPGraph2Summary", true},
-        {24, "CategoryChangeReport", "TfmCategoryChangeReport", true},
-        {25, "SummaryGraph", "TfmSummaryGraph", true},
-        {26, "EoksTargetSummary", "TfmEoksTargetSummary", true},
-        {27, "IndividualPupilDataRecordingSheet", "TfmPupilRep2", true},
-        {28, "IndividualPupilPLevelReport", "TfmPupilRep", true},
-        {29, "IndividualPupilTargetReport", "TfmPupilTargetRep", true},
-        {30, "CurrentPupilTargetReport", "TfmCurrentPupilTargetRep", true},
-        {31, "IndividualPupilPLevelGraph", "TfmPLevelGraph2", true},
-        {32, "IndividualPupilHistoryGraph", "TfmPLevelGraph4", true},
-        {33, "IndividualPupilSubjectAverageHistoryGraph", "TfmPLevelGraph7", true},
-        {34, "IndividualPupilPercentileGraph", "TfmPercentileGraph", false},
-        {35, "CtfExportReport", "TfmCtfExportReport", false},
-        {36, "BSquaredDataReport", "TfmBSquaredReport", false},
-        {37, "BareOnlineDataReport", "TfmBareOnlineReport", false},
-        {38, "CTFDataReport", "TfmCTFReport", false},
-        {39, "ExcelDataReport", "TfmExcelReport", false},
-        {40, "AM7DataReport", "TfmAM7Report", false},
-        {41, "PivatsDataReport", "TfmPivatsReport", false},
-        {42, "MatchUpnReport", "TfmMatchUpnReport", false},
-        {43, "MatchUpnReportLaModule", "TfmMatchUpnReportLaModule", false},
-        {44, "MatchPupilsToScoreReport", "TfmMatchPupilToScoresReport", false},
+        {1, "MovementReport", "TfmMovementReport", true, F::Movement},
+        {2, "SubjectAverageHistoryGraph", "TfmPLevelGraph6", true, F::Graph},
+        {3, "BasicRep", "TfmBasicRep", true, F::Basic},
+        {4, "ClassList", "TfmBasicRep", true, F::Basic},
+        {5, "DataReport", "TfmBasicRep", true, F::Basic},
+        {6, "UnverifiedTargets", "TfmBasicRep", true, F::Basic},
+        {7, "ExportReport", "TfmBasicRep", true, F::Basic},
+        {8, "BaselineResults", "TfmBasicRep", true, F::Basic},
+        {9, "NegativeMovement", "TfmBasicRep", true, F::Basic},
+        {10, "PositiveMovement", "TfmBasicRep", true, F::Basic},
+        {11, "NegativeTargetThisYear", "TfmBasicRep", true, F::Basic},
+        {12, "PositiveTargetThisYear", "TfmBasicRep", true, F::Basic},
+        {13, "NegativeTargetYearPlus2", "TfmBasicRep", true, F::Basic},
+        {14, "PositiveTargetYearPlus2", "TfmBasicRep", true, F::Basic},
+        {15, "TargetProgressReport", "TfmBasicRep", true, F::Basic},
+        {16, "RestoreReport", "TfmBasicRep", true, F::Basic},
+        {17, "RankingReport", "TfmBasicRep", true, F::Basic},
+        {18, "CurrentRankingReport", "TfmBasicRep", true, F::Basic},
+        {19, "95thPercentileReport", "TfmBasicRep", true, F::Basic},
+        {20, "5thPercentileReport", "TfmBasicRep", true, F::Basic},
+        {21, "TargetReport", "TfmBasicRep", true, F::Basic},
+        {22, "SubjectTargetReport", "TfmBasicRep", true, F::Basic},
+        {23, "CohortSummaryPLevelGraph", "TfmPGraph2Summary", true, F::Graph},
+        {24, "CategoryChangeReport", "TfmCategoryChangeReport", true, F::Group},
+        {25, "SummaryGraph", "TfmSummaryGraph", true, F::Graph},
+        {26, "EoksTargetSummary", "TfmEoksTargetSummary", true, F::Group},
+        {27, "IndividualPupilDataRecordingSheet", "TfmPupilRep2", true, F::Pupil},
+        {28, "IndividualPupilPLevelReport", "TfmPupilRep", true, F::Pupil},
+        {29, "IndividualPupilTargetReport", "TfmPupilTargetRep", true, F::Pupil},
+        {30, "CurrentPupilTargetReport", "TfmCurrentPupilTargetRep", true, F::Pupil},
+        {31, "IndividualPupilPLevelGraph", "TfmPLevelGraph2", true, F::Graph},
+        {32, "IndividualPupilHistoryGraph", "TfmPLevelGraph4", true, F::Graph},
+        {33, "IndividualPupilSubjectAverageHistoryGraph", "TfmPLevelGraph7", true, F::Graph},
+        {34, "IndividualPupilPercentileGraph", "TfmPercentileGraph", false, F::Graph},
+        {35, "CtfExportReport", "TfmCtfExportReport", false, F::CtfExport},
+        {36, "BSquaredDataReport", "TfmBSquaredReport", false, F::ImportPreview},
+        {37, "BareOnlineDataReport", "TfmBareOnlineReport", false, F::ImportPreview},
+        {38, "CTFDataReport", "TfmCTFReport", false, F::ImportPreview},
+        {39, "ExcelDataReport", "TfmExcelReport", false, F::ImportPreview},
+        {40, "AM7DataReport", "TfmAM7Report", false, F::ImportPreview},
+        {41, "PivatsDataReport", "TfmPivatsReport", false, F::ImportPreview},
+        {42, "MatchUpnReport", "TfmMatchUpnReport", false, F::ImportPreview},
+        {43, "MatchUpnReportLaModule", "TfmMatchUpnReportLaModule", false, F::ImportPreview},
+        {44, "MatchPupilsToScoreReport", "TfmMatchPupilToScoresReport", false, F::ImportPreview},
     };
     return rows;
 }
@@ -86,16 +88,22 @@ const ReportNameRow *findReportRow(std::string_view name) {
 }
 
 ReportDispatcher::ReportDispatcher(ui::UserInterface &ui, ReportParameterAccess &parameters,
-                                   ReportPreparation &preparation)
-    : ui_(ui), parameters_(parameters), preparation_(preparation) {}
+                                   ReportDispatchServices &services)
+    : ui_(ui), parameters_(parameters), services_(services) {}
 
-void ReportDispatcher::registerForm(std::string formClass, ReportFactory factory) {
-    factories_[std::move(formClass)] = std::move(factory);
+void ReportDispatcher::checkFamily(std::string_view formClass, ReportFamily family) const {
+    bool printed = false;
+    for (const ReportNameRow &row : reportNameTable()) {
+        if (formClass != row.formClass) continue;
+        printed = true;
+        if (row.family != family)
+            throw std::logic_error("report form " + std::string(formClass) +
+                                   " registered for another family's request");
+    }
+    if (!printed) throw std::logic_error("no report name is printed by the form " + std::string(formClass));
 }
 
-bool ReportDispatcher::isRegistered(std::string_view formClass) const {
-    return factories_.find(formClass) != factories_.end();
-}
+bool ReportDispatcher::isRegistered(std::string_view formClass) const { return forms_.find(formClass) != forms_.end(); }
 
 void ReportDispatcher::RunNamedReport(std::string_view reportName, std::string_view parameter, bool /*notRead*/,
                                       bool resetReportParameters, std::string_view action) {
@@ -103,7 +111,7 @@ void ReportDispatcher::RunNamedReport(std::string_view reportName, std::string_v
 
     const ReportNameRow *row = findReportRow(reportName);
     if (!row) {
-        preparation_.log("RunNamedReport: unknown report name \"" + std::string(reportName) + "\"");
+        services_.log("RunNamedReport: unknown report name \"" + std::string(reportName) + "\"");
         ui_.inform(ui::MessageKind::Error,
                    "The report \"" + std::string(reportName) + "\" is not known to this version of TARLO.");
         return;
@@ -113,83 +121,108 @@ void ReportDispatcher::RunNamedReport(std::string_view reportName, std::string_v
         return;
     }
 
-    ReportRun run;
-    run.name = std::string(reportName);
-    run.parameter = std::string(parameter);
-    run.action = std::string(action);
-    run.formClass = row->formClass;
-    run.row = row->row;
-
-    if (run.row >= kBasicFirst && run.row <= kBasicLast) {
-        run.basicRepContext = "Report";
-        if (run.name == "DataReport") {
-            run.basicRepDataYear = parameters_.reportDataYear();
-            run.basicRepYearTable = preparation_.yearTableComponent(run.basicRepDataYear);
+    const ReportRequest call{std::string(reportName), std::string(parameter), std::string(action), row->formClass,
+                             row->row};
+    switch (row->family) {
+    case ReportFamily::Movement: {
+        MovementReportRequest request{call};
+        runMovement(request);
+        return;
+    }
+    case ReportFamily::Basic: {
+        BasicReportRequest request{call};
+        request.context = "Report";
+        if (request.name == "DataReport") {
+            request.dataYear = parameters_.reportDataYear();
+            request.yearTable = services_.yearTableComponent(request.dataYear);
         }
-        run.basicRepName = run.name;
-        run.basicRepParameter = run.parameter;
-        run.basicRepTargetKind = parameters_.targetProgressKind();
-        runForm(run, true);
+        request.targetKind = parameters_.targetProgressKind();
+        runForm(request, row->hourglass);
         return;
     }
-
-    switch (run.row) {
-    case 1: {
-        preparation_.unlinkYearTables();
-        // The year tables are linked again however the report ends.
-        Finally relink([&] { preparation_.linkYearTables(); });
-        if (!preparation_.prepareMovementReport(run.parameter)) return;
-        Finally finish([&] { preparation_.finishMovementReport(); });
-        runForm(run, true);
+    case ReportFamily::Graph: {
+        using Dialog = GraphReportRequest::Dialog;
+        GraphReportRequest request{call};
+        switch (request.row) {
+        case 2:
+            request.subject = request.parameter;
+            request.dialog = Dialog::Progress;
+            request.loadsP6Data = true;
+            break;
+        case 23:
+            request.dialog = Dialog::Results;
+            request.clientHeight = 166;
+            break;
+        case 25: request.subject = request.parameter; break;
+        case 31:
+            request.dialog = Dialog::Results;
+            request.showTargets = true;
+            request.clientHeight = 194;
+            request.useDialog = true;
+            break;
+        case 32:
+        case 33:
+            request.dialog = Dialog::Progress;
+            request.showsDisplay = true;
+            request.useDialog = true;
+            break;
+        case kPercentileWindowRow: request.percentileGraphMode = "MultiPupil"; break;
+        default: break;
+        }
+        runForm(request, row->hourglass);
         return;
     }
-    case 2:
-        run.subjectParameter = run.parameter;
-        if (!preparation_.showProgressGraphDialog(false)) return;
-        if (!preparation_.loadP6Data(run.parameter)) return;
-        break;
-    case 23:
-        if (!preparation_.showResultsGraphDialog(false, 166)) return;
-        break;
-    case 25: run.subjectParameter = run.parameter; break;
-    case 27:
-        if (preparation_.historyYearCount() > 0 && !preparation_.showPupilRep2Dialog()) return;
-        break;
-    case 31:
-        run.useDialog = true;
-        if (!preparation_.showResultsGraphDialog(true, 194)) return;
-        break;
-    case 32:
-    case 33:
-        if (!preparation_.showProgressGraphDialog(true)) return;
-        run.useDialog = true;
-        break;
-    case 34: run.percentileGraphMode = "MultiPupil"; break;
-    case 36:
-    case 37:
-    case 38:
-    case 39:
-    case 40:
-    case 41: run.formMode = "DataReport"; break;
-    case 42:
-    case 44: run.formParameter = run.parameter; break;
-    default: break;
+    case ReportFamily::Group: {
+        GroupReportRequest request{call};
+        runForm(request, row->hourglass);
+        return;
     }
-    runForm(run, row->hourglass);
+    case ReportFamily::Pupil: {
+        PupilReportRequest request{call};
+        runForm(request, row->hourglass);
+        return;
+    }
+    case ReportFamily::CtfExport: {
+        CtfExportReportRequest request{call};
+        runForm(request, row->hourglass);
+        return;
+    }
+    case ReportFamily::ImportPreview: {
+        ImportPreviewRequest request{call};
+        if (request.row <= 41)
+            request.mode = "DataReport";
+        else if (request.row != 43)
+            request.formParameter = request.parameter;
+        runForm(request, row->hourglass);
+        return;
+    }
+    }
 }
 
-void ReportDispatcher::runForm(const ReportRun &run, bool hourglass) {
-    if (hourglass) preparation_.setBusyCursor(true);
-    Finally cursor([&] {
-        if (hourglass) preparation_.setBusyCursor(false);
+void ReportDispatcher::runMovement(MovementReportRequest &request) {
+    services_.unlinkYearTables();
+    // The year tables are linked again however the report ends.
+    Finally relink([&] { services_.linkYearTables(); });
+    runForm(request, true);
+}
+
+void ReportDispatcher::runForm(ReportRequest &request, bool hourglass) {
+    const Registered &form = forms_.at(request.formClass);
+    Prepared prepared = form.prepare ? form.prepare(request) : Prepared{};
+    if (!prepared.proceed) return;
+    Finally afterwards([&] {
+        if (prepared.afterwards) prepared.afterwards();
     });
-    std::unique_ptr<ReportForm> form = factories_.at(run.formClass)(run);
-    if (!form) return;
-    // The percentile window has no report: it is shown, whatever the action.
-    if (run.row == 34 || run.action == "Preview")
-        form->preview();
-    else if (run.action == "Print")
-        form->print();
+    if (hourglass) services_.setBusyCursor(true);
+    Finally cursor([&] {
+        if (hourglass) services_.setBusyCursor(false);
+    });
+    std::unique_ptr<ReportForm> made = form.make(request);
+    if (!made) return;
+    if (request.row == kPercentileWindowRow || request.action == "Preview")
+        made->preview();
+    else if (request.action == "Print")
+        made->print();
 }
 
 void ShowReportSelection(ReportSelection &selection, std::string_view selectionKind,

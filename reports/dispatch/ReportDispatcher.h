@@ -1,20 +1,46 @@
 #pragma once
 // The named-report dispatcher: every printed report and graph is started by its name. The
-// dispatcher runs what the named report needs first (an options dialog, a working table,
-// year tables read on their own), creates the report form, previews or prints it and frees
-// it, whatever happens on the way.
+// dispatcher works out what the named report's family needs (ReportRequests.h), runs the
+// preparation its form registered (an options dialog, a working table), creates the report form,
+// previews or prints it and frees it, whatever happens on the way.
 //
-// Report forms register a factory under their class name; the names the system uses map to
-// those classes in one fixed table (reportNameTable). A name whose form is not registered yet
-// tells the user that the report is not available in this version; a name outside the table
-// is logged and reported.
+// The names the system uses map to form classes in one fixed table (reportNameTable). A name
+// whose form is not registered yet tells the user that the report is not available in this
+// version; a name outside the table is logged and reported.
+//
+// Registering a report. A feature folder registers its forms from its own registration
+// function, given the dispatcher, for the request type of the form's family:
+//
+//     void registerGraphReports(reports::ReportDispatcher &reports, GraphServices services) {
+//         reports.registerForm<reports::GraphReportRequest>(
+//             "TfmPLevelGraph2",
+//             {.prepare = [dialogs = services.dialogs](reports::GraphReportRequest &r) {
+//                  return dialogs->show(r) ? reports::Prepared{} : reports::Prepared::stop();
+//              },
+//              .make = [services](const reports::GraphReportRequest &r) {
+//                  return std::make_unique<PLevelGraph2Form>(services, r);
+//              }});
+//     }
+//
+// A form that needs nothing before it is made registers its maker alone:
+// `registerForm<reports::PupilReportRequest>("TfmPupilRep", maker)`. The preparation runs
+// before the busy cursor and may fill the request (the movement report's texts); it ends the row
+// with Prepared::stop(), or hands back in Prepared::afterwards what is to be undone once the form
+// is freed. A registration whose type is not its form class's family throws std::logic_error,
+// so a wrong registration fails at start-up. The families and the rows they cover:
+//   Movement (1), Graph (2, 23, 25, 31-34), Basic (3-22, TfmBasicRep), Group (24, 26),
+//   Pupil (27-30), CtfExport (35), ImportPreview (36-44).
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
+
+#include "reports/dispatch/ReportRequests.h"
 
 namespace tarlo::ui {
 class UserInterface;
@@ -27,51 +53,13 @@ inline std::string reportNotAvailableText(std::string_view reportName) {
     return "The report \"" + std::string(reportName) + "\" is not available in this version of TARLO.";
 }
 
-// What the preparation of a row hands to the report form (the form's own variables).
-struct ReportRun {
-    std::string name;       // as called
-    std::string parameter;  // as called
-    std::string action;     // "Preview", "Print" or anything else (no output)
-    std::string formClass;
-    int row = 0;  // 1..44 in dispatch order; the basic group report family is 3..22
-
-    // Basic group report family (rows 3-22)
-    std::string basicRepName;
-    std::string basicRepDataYear;   // "DataReport" only
-    std::string basicRepYearTable;  // component name, "DataReport" only; empty when none
-    std::string basicRepParameter;
-    std::string basicRepTargetKind;
-    std::string basicRepContext;
-
-    // Graph forms: take their options from the dialog shown before them.
-    bool useDialog = false;
-    // Rows 2 and 25: the aspect field or subject-group code.
-    std::string subjectParameter;
-    // Row 34
-    std::string percentileGraphMode;
-    // Rows 36-41: "DataReport"; rows 42 and 44: the caller's parameter.
-    std::string formMode;
-    std::string formParameter;
-};
-
-// A report form for one run.
-class ReportForm {
-public:
-    virtual ~ReportForm() = default;
-    // Previews the report (a window form that has no report is shown modally instead).
-    virtual void preview() = 0;
-    // Prints without preview.
-    virtual void print() = 0;
-};
-
-using ReportFactory = std::function<std::unique_ptr<ReportForm>(const ReportRun &run)>;
-
 // One row of the dispatch table.
 struct ReportNameRow {
     int row;
     const char *name;
     const char *formClass;
     bool hourglass;
+    ReportFamily family;
 };
 // The 44 accepted names in dispatch order (the basic group report family's two prefix names
 // "DataReport" and "TargetProgressReport" included).
@@ -91,29 +79,12 @@ public:
     virtual std::string targetProgressKind() const = 0;
 };
 
-// What the rows run before their form: dialogs, working tables and the year-table links, as
-// the rest of the program provides them.
-class ReportPreparation {
+// What the dispatcher needs of the running program besides the report parameters.
+class ReportDispatchServices {
 public:
-    virtual ~ReportPreparation() = default;
-    virtual int historyYearCount() const = 0;
+    virtual ~ReportDispatchServices() = default;
     // The component name of a year's table ("taMinus2"), empty when there is none.
     virtual std::string yearTableComponent(std::string_view year) const = 0;
-    // The results-graph options: OK or not. `showTargets` shows its tick box; `clientHeight`
-    // is the dialog's height (194 with it, 166 without).
-    virtual bool showResultsGraphDialog(bool showTargets, int clientHeight) = 0;
-    // The progress-graph options for a printed graph, with or without its "Display" choice.
-    virtual bool showProgressGraphDialog(bool showsDisplay) = 0;
-    // P6Data.dbf for the subject, then its two components open; false when it could not be
-    // filled (the user has been told).
-    virtual bool loadP6Data(std::string_view subject) = 0;
-    virtual bool showPupilRep2Dialog() = 0;
-    // The movement report's own preparation (dialog, CompData.dbf, titles); false stops the
-    // row without a report. Runs between unlinking and relinking the year tables.
-    virtual bool prepareMovementReport(std::string_view parameter) = 0;
-    // Undoes what prepareMovementReport did (CompData.dbf closed and shared, the group field
-    // restored); runs on every way out after it succeeded.
-    virtual void finishMovementReport() = 0;
     // The history year tables read by PUPIL_ID on their own, and linked to the current pupil
     // again.
     virtual void unlinkYearTables() = 0;
@@ -125,10 +96,16 @@ public:
 
 class ReportDispatcher {
 public:
-    ReportDispatcher(ui::UserInterface &ui, ReportParameterAccess &parameters, ReportPreparation &preparation);
+    ReportDispatcher(ui::UserInterface &ui, ReportParameterAccess &parameters, ReportDispatchServices &services);
 
-    // Registers the factory of a report form class; a later registration replaces it.
-    void registerForm(std::string formClass, ReportFactory factory);
+    // Registers a form class for the request type of its family; a later registration replaces
+    // it. Throws std::logic_error when no row prints the class or its family is another.
+    template <class Request>
+    void registerForm(std::string formClass, ReportFormRegistration<Request> registration);
+    template <class Request>
+    void registerForm(std::string formClass, std::function<std::unique_ptr<ReportForm>(const Request &)> make) {
+        registerForm<Request>(std::move(formClass), ReportFormRegistration<Request>{{}, std::move(make)});
+    }
     bool isRegistered(std::string_view formClass) const;
 
     // `notRead` is accepted and ignored, as every caller passes the scaled-axes flag or false.
@@ -136,13 +113,37 @@ public:
                         bool resetReportParameters, std::string_view action);
 
 private:
-    void runForm(const ReportRun &run, bool hourglass);
+    // A registration with its request type erased: the dispatcher hands each form a request of
+    // the type registerForm checked against the form's family.
+    struct Registered {
+        std::function<Prepared(ReportRequest &)> prepare;
+        std::function<std::unique_ptr<ReportForm>(const ReportRequest &)> make;
+    };
+    void checkFamily(std::string_view formClass, ReportFamily family) const;
+    void runMovement(MovementReportRequest &request);
+    void runForm(ReportRequest &request, bool hourglass);
 
     ui::UserInterface &ui_;
     ReportParameterAccess &parameters_;
-    ReportPreparation &preparation_;
-    std::map<std::string, ReportFactory, std::less<>> factories_;
+    ReportDispatchServices &services_;
+    std::map<std::string, Registered, std::less<>> forms_;
 };
+
+template <class Request>
+void ReportDispatcher::registerForm(std::string formClass, ReportFormRegistration<Request> registration) {
+    static_assert(std::is_base_of_v<ReportRequest, Request>, "a report form is registered for a request type");
+    checkFamily(formClass, Request::kFamily);
+    if (!registration.make) throw std::logic_error("report form " + formClass + " registered without a maker");
+    Registered r;
+    if (registration.prepare)
+        r.prepare = [prepare = std::move(registration.prepare)](ReportRequest &request) {
+            return prepare(static_cast<Request &>(request));
+        };
+    r.make = [make = std::move(registration.make)](const ReportRequest &request) {
+        return make(static_cast<const Request &>(request));
+    };
+    forms_[std::move(formClass)] = std::move(r);
+}
 
 // ---- entry routines of the main window
 

@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "reports/defs/TfmPupilRep2.h"
 
@@ -19,26 +21,36 @@ namespace tarlo::reports {
 class ReportDispatcher;
 class TfmPupilRep2Dialog;
 
-class PupilReportForms {
+class PupilReportForms : public std::enable_shared_from_this<PupilReportForms> {
 public:
     // `input` gives the sheet's texts when a run starts (footer, system title, action captions).
+    // `optionsDialog` asks for the sheet's options; empty: the long-lived TfmPupilRep2Dialog.
     PupilReportForms(core::AppContext &ctx, ui::UserInterface &ui, std::function<QWidget *()> parent,
-                     std::function<PupilRep2Input()> input);
+                     std::function<PupilRep2Input()> input, std::function<bool(PupilRep2Options &)> optionsDialog = {});
     ~PupilReportForms();
 
-    // Registers TfmPupilRep2 with the dispatcher.
+    // Registers TfmPupilRep2 with the dispatcher, which keeps these forms (and the options they
+    // remember between runs) for as long as it lives. Its preparation asks for the options when
+    // there is a history year to show.
     void registerForms(ReportDispatcher &dispatcher);
-    // The dispatcher's preparation of row 27: the options dialog; true on "Report".
-    bool showPupilRep2Dialog();
     PupilRep2Options &pupilRep2Options() { return rep2Options_; }
 
 private:
+    bool showPupilRep2Dialog();
+
     core::AppContext &ctx_;
     ui::UserInterface &ui_;
     std::function<QWidget *()> parent_;
     std::function<PupilRep2Input()> input_;
+    std::function<bool(PupilRep2Options &)> optionsDialog_;
     PupilRep2Options rep2Options_;
     std::unique_ptr<TfmPupilRep2Dialog> rep2Dialog_;
 };
+
+// The pupil reports of the running program: the sheet names the main window's import actions by
+// their captions, which `actionCaption` gives.
+void registerPupilReports(ReportDispatcher &dispatcher, core::AppContext &ctx, ui::UserInterface &ui,
+                          std::function<QWidget *()> parent,
+                          std::function<std::string(std::string_view action)> actionCaption);
 
 }  // namespace tarlo::reports

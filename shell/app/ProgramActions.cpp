@@ -63,16 +63,9 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
 
     // The named-report dispatcher; each feature registers its report forms on it.
     auto programReports = std::make_shared<reports::ProgramReports>(ctx, ui);
-    progress::registerProgressReports(*programReports, ctx, ui, parent);
-    // The data recording and checking sheets and their options, kept for the whole run.
-    auto pupilReports = std::make_shared<reports::PupilReportForms>(ctx, ui, parent, [&ctx] {
-        reports::PupilRep2Input in = reports::pupilRep2Input(ctx);
-        in.simsActionCaption = std::string(findAction("acSimsData")->caption);
-        in.ctfActionCaption = std::string(findAction("acXmlData")->caption);
-        return in;
-    });
-    pupilReports->registerForms(programReports->dispatcher());
-    programReports->windows().pupilRep2Dialog = [pupilReports] { return pupilReports->showPupilRep2Dialog(); };
+    progress::registerProgressReports(programReports->dispatcher(), ctx, ui, parent);
+    reports::registerPupilReports(programReports->dispatcher(), ctx, ui, parent,
+                                  [](std::string_view action) { return std::string(findAction(action)->caption); });
 
     users::UserAccountWindows accounts;
     accounts.verifyUser = [&ctx, &ui, &session, &host] { return ConfirmIdentity(ctx, ui, session, host, kVerifyUser); };

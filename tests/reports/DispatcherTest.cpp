@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -30,40 +32,25 @@ struct FakeParameters : ReportParameterAccess {
     std::string targetProgressKind() const override { return targetKind; }
 };
 
-struct FakePreparation : ReportPreparation {
-    std::vector<std::string> calls;
-    int history = 2;
-    bool dialogsOk = true;
+struct FakeServices : ReportDispatchServices {
+    std::vector<std::string> calls;  // what the dispatcher and the preparations did, in order
     bool linked = true;
     int busy = 0;
     std::vector<std::string> logLines;
 
-    int historyYearCount() const override { return history; }
     std::string yearTableComponent(std::string_view year) const override { return year == "2014" ? "taMinus2" : ""; }
-    bool showResultsGraphDialog(bool showTargets, int height) override {
-        calls.push_back("results " + std::to_string(showTargets) + " " + std::to_string(height));
-        return dialogsOk;
+    void unlinkYearTables() override {
+        linked = false;
+        calls.push_back("unlink");
     }
-    bool showProgressGraphDialog(bool showsDisplay) override {
-        calls.push_back("progress " + std::to_string(showsDisplay));
-        return dialogsOk;
+    void linkYearTables() override {
+        linked = true;
+        calls.push_back("link");
     }
-    bool loadP6Data(std::string_view subject) override {
-        calls.push_back("p6 " + std::string(subject));
-        return true;
+    void setBusyCursor(bool on) override {
+        busy += on ? 1 : -1;
+        calls.push_back(on ? "busy" : "default cursor");
     }
-    bool showPupilRep2Dialog() override {
-        calls.push_back("rep2");
-        return dialogsOk;
-    }
-    bool prepareMovementReport(std::string_view) override {
-        calls.push_back("movement");
-        return dialogsOk;
-    }
-    void finishMovementReport() override { calls.push_back("finish movement"); }
-    void unlinkYearTables() override { linked = false; }
-    void linkYearTables() override { linked = true; }
-    void setBusyCursor(bool on) override { busy += on ? 1 : -1; }
     void log(const std::string &line) override { logLines.push_back(line); }
 };
 
@@ -82,18 +69,43 @@ struct CountingForm : ReportForm {
 struct Fixture : ::testing::Test {
     test::ScriptedUserInterface ui;
     FakeParameters params;
-    FakePreparation prep;
-    ReportDispatcher dispatcher{ui, params, prep};
+    FakeServices services;
+    ReportDispatcher dispatcher{ui, params, services};
     std::map<std::string, int> counts;
-    std::vector<ReportRun> runs;
+    std::vector<ReportRequest> runs;  // every form made, as its common part
+    std::vector<BasicReportRequest> basics;
+    std::vector<GraphReportRequest> graphs;
+    std::vector<ImportPreviewRequest> imports;
+    std::vector<MovementReportRequest> movements;
     bool throwing = false;
+    // The preparation every registered form runs; empty: none.
+    std::function<Prepared(ReportRequest &)> prepare;
+
+    template <class Request>
+    void add(const char *formClass, std::vector<Request> *typed = nullptr) {
+        dispatcher.registerForm<Request>(formClass,
+                                         {.prepare = [this](Request &r) { return prepare ? prepare(r) : Prepared{}; },
+                                          .make =
+                                              [this, typed](const Request &r) {
+                                                  runs.push_back(r);
+                                                  if (typed) typed->push_back(r);
+                                                  services.calls.push_back("make " + r.formClass);
+                                                  return std::make_unique<CountingForm>(counts, r.formClass, throwing);
+                                              }});
+    }
 
     void registerAll() {
-        for (const ReportNameRow &row : reportNameTable())
-            dispatcher.registerForm(row.formClass, [this](const ReportRun &run) {
-                runs.push_back(run);
-                return std::make_unique<CountingForm>(counts, run.formClass, throwing);
-            });
+        for (const ReportNameRow &row : reportNameTable()) {
+            switch (row.family) {
+            case ReportFamily::Movement: add<MovementReportRequest>(row.formClass, &movements); break;
+            case ReportFamily::Graph: add<GraphReportRequest>(row.formClass, &graphs); break;
+            case ReportFamily::Basic: add<BasicReportRequest>(row.formClass, &basics); break;
+            case ReportFamily::Group: add<GroupReportRequest>(row.formClass); break;
+            case ReportFamily::Pupil: add<PupilReportRequest>(row.formClass); break;
+            case ReportFamily::CtfExport: add<CtfExportReportRequest>(row.formClass); break;
+            case ReportFamily::ImportPreview: add<ImportPreviewRequest>(row.formClass, &imports); break;
+            }
+        }
     }
 };
 
@@ -106,9 +118,11 @@ TEST_F(Fixture, EveryNameReachesItsFormOnce) {
         dispatcher.RunNamedReport(row.name, "LL", false, false, "Preview");
         ASSERT_EQ(runs.size(), 1u) << row.name;
         EXPECT_EQ(runs[0].row, row.row) << row.name;
+        EXPECT_EQ(runs[0].name, row.name);
+        EXPECT_EQ(runs[0].parameter, "LL");
         EXPECT_EQ(counts[std::string(row.formClass) + " preview"], 1) << row.name;
-        EXPECT_EQ(prep.busy, 0) << row.name;
-        EXPECT_TRUE(prep.linked) << row.name;
+        EXPECT_EQ(services.busy, 0) << row.name;
+        EXPECT_TRUE(services.linked) << row.name;
     }
     EXPECT_TRUE(ui.asked().empty());
 }
@@ -118,15 +132,16 @@ TEST_F(Fixture, PrefixMatchesOfTheBasicFamily) {
     dispatcher.RunNamedReport("DataReportForYear", "x", false, false, "Preview");
     dispatcher.RunNamedReport("DataReport", "x", false, false, "Preview");
     dispatcher.RunNamedReport("TargetProgressReportLastYear", "x", false, false, "Preview");
-    ASSERT_EQ(runs.size(), 3u);
-    EXPECT_EQ(runs[0].formClass, "TfmBasicRep");
-    EXPECT_EQ(runs[0].basicRepName, "DataReportForYear");
-    EXPECT_EQ(runs[0].basicRepYearTable, "");  // only the exact name sets up a year table
-    EXPECT_EQ(runs[1].basicRepDataYear, "2014");
-    EXPECT_EQ(runs[1].basicRepYearTable, "taMinus2");
-    EXPECT_EQ(runs[2].row, 15);
-    EXPECT_EQ(runs[2].basicRepTargetKind, "CurrentResultToThisYearTarget");
-    EXPECT_EQ(runs[2].basicRepContext, "Report");
+    ASSERT_EQ(basics.size(), 3u);
+    EXPECT_EQ(basics[0].formClass, "TfmBasicRep");
+    EXPECT_EQ(basics[0].name, "DataReportForYear");
+    EXPECT_EQ(basics[0].parameter, "x");
+    EXPECT_EQ(basics[0].yearTable, "");  // only the exact name sets up a year table
+    EXPECT_EQ(basics[1].dataYear, "2014");
+    EXPECT_EQ(basics[1].yearTable, "taMinus2");
+    EXPECT_EQ(basics[2].row, 15);
+    EXPECT_EQ(basics[2].targetKind, "CurrentResultToThisYearTarget");
+    EXPECT_EQ(basics[2].context, "Report");
     // Case and length matter outside the prefixes.
     dispatcher.RunNamedReport("basicrep", "", false, false, "Preview");
     EXPECT_EQ(runs.size(), 3u);
@@ -137,11 +152,13 @@ TEST_F(Fixture, PrintWithoutPreviewAndOtherActionsWithoutOutput) {
     dispatcher.RunNamedReport("SummaryGraph", "MA", false, false, "Print");
     EXPECT_EQ(counts["TfmSummaryGraph print"], 1);
     EXPECT_EQ(counts["TfmSummaryGraph preview"], 0);
-    EXPECT_EQ(runs.back().subjectParameter, "MA");
+    EXPECT_EQ(graphs.back().subject, "MA");
     dispatcher.RunNamedReport("IndividualPupilPLevelGraph", "", false, false, "Preview ");
-    EXPECT_EQ(runs.size(), 2u);  // created and freed, preparation run
+    EXPECT_EQ(runs.size(), 2u);  // created and freed
     EXPECT_EQ(counts["TfmPLevelGraph2 preview"] + counts["TfmPLevelGraph2 print"], 0);
-    EXPECT_EQ(prep.calls, (std::vector<std::string>{"results 1 194"}));
+    // The percentile window has no report: shown whatever the action.
+    dispatcher.RunNamedReport("IndividualPupilPercentileGraph", "", false, false, "Print");
+    EXPECT_EQ(counts["TfmPercentileGraph preview"], 1);
 }
 
 TEST_F(Fixture, ResetClearsExactlyFive) {
@@ -158,64 +175,132 @@ TEST_F(Fixture, ResetClearsExactlyFive) {
     EXPECT_EQ(params.targetKind, "CurrentResultToThisYearTarget");
 
     FakeParameters untouched;
-    ReportDispatcher other(ui, untouched, prep);
+    ReportDispatcher other(ui, untouched, services);
     other.RunNamedReport("CategoryChangeReport", "", false, false, "Preview");
     EXPECT_EQ(untouched.filterText, "for selected pupils");
 }
 
-TEST_F(Fixture, PreparationPerRow) {
+// What each graph row asks of its form's preparation and tells its form.
+TEST_F(Fixture, GraphRequestPerRow) {
+    using D = GraphReportRequest::Dialog;
+    struct Case {
+        const char *name;
+        D dialog;
+        bool showTargets;
+        int clientHeight;
+        bool showsDisplay, loadsP6Data, useDialog;
+        const char *subject, *percentileMode;
+    };
+    const Case cases[] = {
+        {"SubjectAverageHistoryGraph", D::Progress, false, 0, false, true, false, "LL", ""},
+        {"CohortSummaryPLevelGraph", D::Results, false, 166, false, false, false, "", ""},
+        {"SummaryGraph", D::None, false, 0, false, false, false, "LL", ""},
+        {"IndividualPupilPLevelGraph", D::Results, true, 194, false, false, true, "", ""},
+        {"IndividualPupilHistoryGraph", D::Progress, false, 0, true, false, true, "", ""},
+        {"IndividualPupilSubjectAverageHistoryGraph", D::Progress, false, 0, true, false, true, "", ""},
+        {"IndividualPupilPercentileGraph", D::None, false, 0, false, false, false, "", "MultiPupil"},
+    };
     registerAll();
-    dispatcher.RunNamedReport("SubjectAverageHistoryGraph", "LL", false, false, "Preview");
-    dispatcher.RunNamedReport("CohortSummaryPLevelGraph", "", false, false, "Preview");
-    dispatcher.RunNamedReport("IndividualPupilHistoryGraph", "", false, false, "Preview");
-    dispatcher.RunNamedReport("IndividualPupilDataRecordingSheet", "", false, false, "Preview");
-    prep.history = 0;
-    dispatcher.RunNamedReport("IndividualPupilDataRecordingSheet", "", false, false, "Preview");
-    EXPECT_EQ(prep.calls, (std::vector<std::string>{"progress 0", "p6 LL", "results 0 166", "progress 1", "rep2"}));
-    EXPECT_EQ(runs[2].useDialog, true);
-    dispatcher.RunNamedReport("IndividualPupilPercentileGraph", "", false, false, "Print");
-    EXPECT_EQ(runs.back().percentileGraphMode, "MultiPupil");
-    EXPECT_EQ(counts["TfmPercentileGraph preview"], 1);  // a window: shown whatever the action
-    dispatcher.RunNamedReport("ExcelDataReport", "", false, false, "Preview");
-    EXPECT_EQ(runs.back().formMode, "DataReport");
-    dispatcher.RunNamedReport("MatchUpnReport", "SimsData", false, true, "Preview");
-    EXPECT_EQ(runs.back().formParameter, "SimsData");
+    for (const Case &c : cases) {
+        graphs.clear();
+        dispatcher.RunNamedReport(c.name, "LL", false, false, "Preview");
+        ASSERT_EQ(graphs.size(), 1u) << c.name;
+        const GraphReportRequest &g = graphs[0];
+        EXPECT_EQ(g.dialog, c.dialog) << c.name;
+        EXPECT_EQ(g.showTargets, c.showTargets) << c.name;
+        EXPECT_EQ(g.clientHeight, c.clientHeight) << c.name;
+        EXPECT_EQ(g.showsDisplay, c.showsDisplay) << c.name;
+        EXPECT_EQ(g.loadsP6Data, c.loadsP6Data) << c.name;
+        EXPECT_EQ(g.useDialog, c.useDialog) << c.name;
+        EXPECT_EQ(g.subject, c.subject) << c.name;
+        EXPECT_EQ(g.percentileGraphMode, c.percentileMode) << c.name;
+    }
 }
 
-TEST_F(Fixture, CancelledDialogProducesNothing) {
+TEST_F(Fixture, ImportPreviewRequestPerRow) {
     registerAll();
-    prep.dialogsOk = false;
-    for (const char *name : {"SubjectAverageHistoryGraph", "CohortSummaryPLevelGraph", "IndividualPupilPLevelGraph",
-                             "IndividualPupilHistoryGraph", "IndividualPupilSubjectAverageHistoryGraph",
-                             "IndividualPupilDataRecordingSheet", "MovementReport"})
-        dispatcher.RunNamedReport(name, "LL", false, false, "Preview");
+    for (const char *name : {"BSquaredDataReport", "BareOnlineDataReport", "CTFDataReport", "ExcelDataReport",
+                             "AM7DataReport", "PivatsDataReport"}) {
+        dispatcher.RunNamedReport(name, "p", false, false, "Preview");
+        EXPECT_EQ(imports.back().mode, "DataReport") << name;
+        EXPECT_EQ(imports.back().formParameter, "") << name;
+    }
+    dispatcher.RunNamedReport("MatchUpnReport", "SimsData", false, true, "Preview");
+    EXPECT_EQ(imports.back().formParameter, "SimsData");
+    dispatcher.RunNamedReport("MatchPupilsToScoreReport", "PIVATS", false, true, "Preview");
+    EXPECT_EQ(imports.back().formParameter, "PIVATS");
+    dispatcher.RunNamedReport("MatchUpnReportLaModule", "x", false, true, "Preview");
+    EXPECT_EQ(imports.back().formParameter, "");
+    EXPECT_EQ(imports.back().mode, "");
+    EXPECT_EQ(imports.size(), 9u);
+}
+
+TEST_F(Fixture, APreparationThatStopsProducesNothing) {
+    registerAll();
+    prepare = [this](ReportRequest &r) {
+        services.calls.push_back("prepare " + r.formClass);
+        return Prepared::stop();
+    };
+    for (const ReportNameRow &row : reportNameTable())
+        dispatcher.RunNamedReport(row.name, "LL", false, false, "Preview");
     EXPECT_TRUE(runs.empty());
-    EXPECT_TRUE(prep.linked);  // the cancelled movement report re-linked the year tables
-    EXPECT_EQ(std::count(prep.calls.begin(), prep.calls.end(), "p6 LL"), 0);
+    EXPECT_TRUE(services.linked);  // the stopped movement report re-linked the year tables
+    EXPECT_EQ(services.busy, 0);
+    EXPECT_EQ(std::count(services.calls.begin(), services.calls.end(), "busy"), 0);  // stopped before the cursor
+}
+
+TEST_F(Fixture, APreparationFillsTheRequestAndIsUndoneAfterTheForm) {
+    registerAll();
+    prepare = [this](ReportRequest &r) {
+        services.calls.push_back("prepare");
+        if (r.row == 1) static_cast<MovementReportRequest &>(r).title = "Progress analysis report from 2012 to 2014";
+        return Prepared{true, [this] { services.calls.push_back("afterwards"); }};
+    };
+    dispatcher.RunNamedReport("MovementReport", "MA", false, false, "Preview");
+    ASSERT_EQ(movements.size(), 1u);
+    EXPECT_EQ(movements[0].title, "Progress analysis report from 2012 to 2014");
+    EXPECT_EQ(movements[0].parameter, "MA");
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"unlink", "prepare", "busy", "make TfmMovementReport",
+                                                        "default cursor", "afterwards", "link"}));
 }
 
 TEST_F(Fixture, MovementReportRelinksAlsoWhenTheFormThrows) {
     registerAll();
     throwing = true;
+    prepare = [this](ReportRequest &) { return Prepared{true, [this] { services.calls.push_back("afterwards"); }}; };
     EXPECT_THROW(dispatcher.RunNamedReport("MovementReport", "LL", false, false, "Preview"), std::runtime_error);
-    EXPECT_TRUE(prep.linked);
-    EXPECT_EQ(prep.busy, 0);
-    EXPECT_EQ(prep.calls, (std::vector<std::string>{"movement", "finish movement"}));
+    EXPECT_TRUE(services.linked);
+    EXPECT_EQ(services.busy, 0);
+    EXPECT_EQ(services.calls.back(), "link");
+    EXPECT_EQ(std::count(services.calls.begin(), services.calls.end(), "afterwards"), 1);
+}
+
+TEST_F(Fixture, ARegistrationMustMatchItsFormsFamily) {
+    auto make = [](const auto &) -> std::unique_ptr<ReportForm> { return nullptr; };
+    EXPECT_THROW(dispatcher.registerForm<GraphReportRequest>("TfmBasicRep", make), std::logic_error);
+    EXPECT_THROW(dispatcher.registerForm<PupilReportRequest>("TfmNoSuchForm", make), std::logic_error);
+    EXPECT_THROW(
+        dispatcher.registerForm<BasicReportRequest>("TfmBasicRep", ReportFormRegistration<BasicReportRequest>{}),
+        std::logic_error);  // no maker
+    EXPECT_FALSE(dispatcher.isRegistered("TfmBasicRep"));
+    dispatcher.registerForm<BasicReportRequest>("TfmBasicRep", make);
+    EXPECT_TRUE(dispatcher.isRegistered("TfmBasicRep"));
+    // A form that declines to be made gives no output and leaves the cursor as it was.
+    dispatcher.RunNamedReport("ClassList", "", false, false, "Preview");
+    EXPECT_EQ(services.busy, 0);
+    EXPECT_TRUE(ui.messages().empty());
 }
 
 TEST_F(Fixture, UnbuiltAndUnknownNamesAreReported) {
-    dispatcher.registerForm("TfmBasicRep", [this](const ReportRun &run) {
-        runs.push_back(run);
-        return std::make_unique<CountingForm>(counts, run.formClass, false);
-    });
+    add<BasicReportRequest>("TfmBasicRep", &basics);
     dispatcher.RunNamedReport("SummaryGraph", "LL", false, false, "Preview");
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.lastMessage().text, "The report \"SummaryGraph\" is not available in this version of TARLO.");
     dispatcher.RunNamedReport("NoSuchReport", "", false, false, "Preview");
     ASSERT_EQ(ui.messages().size(), 2u);
     EXPECT_EQ(ui.lastMessage().kind, ui::MessageKind::Error);
-    ASSERT_EQ(prep.logLines.size(), 1u);
-    EXPECT_NE(prep.logLines[0].find("NoSuchReport"), std::string::npos);
+    ASSERT_EQ(services.logLines.size(), 1u);
+    EXPECT_NE(services.logLines[0].find("NoSuchReport"), std::string::npos);
     EXPECT_TRUE(runs.empty());
 }
 
@@ -254,8 +339,8 @@ TEST_F(Fixture, PrepareReportTablesClosesEverythingAlsoWhenAFormThrows) {
     };
     EXPECT_THROW(PrepareReportTables(tables, selection, kIndividualPupilReportOrGraph, ""), std::runtime_error);
     EXPECT_FALSE(tables.open_);
-    EXPECT_TRUE(prep.linked);
-    EXPECT_EQ(prep.busy, 0);
+    EXPECT_TRUE(services.linked);
+    EXPECT_EQ(services.busy, 0);
 
     selection.browser = nullptr;
     PrepareReportTables(tables, selection, kMultiplePupilReportOrGraph, "BasicRep");

@@ -14,6 +14,7 @@
 #include "reports/dispatch/ReportDispatcher.h"
 #include "reports/document/ReportLayout.h"
 #include "reports/render/PictureExporter.h"
+#include "reports/qt/PupilReportForms.h"
 #include "reports/qt/TfmPupilRep2Dialog.h"
 #include "tests/reports/ReportFixtures.h"
 #include "tests/pupils/PupilTreeFixture.h"
@@ -172,50 +173,51 @@ TEST(PupilRep2, HistoryColumnsPrintOnlyWithAHistoryYearAndTheTick) {
     EXPECT_FALSE(none.showHistory());
 }
 
-// The dispatcher asks for the options only when there is a history year.
+// The sheet's preparation asks for the options only when there is a history year to show, and a
+// cancelled dialog ends the run without a sheet.
 class Params : public ReportParameterAccess {
 public:
     void resetFive() override {}
     std::string reportDataYear() const override { return {}; }
     std::string targetProgressKind() const override { return {}; }
 };
-class Preparation : public ReportPreparation {
+class Services : public ReportDispatchServices {
 public:
-    int history = 0;
-    int dialogs = 0;
-    int historyYearCount() const override { return history; }
+    int sheets = 0;  // forms made: each is made under the busy cursor
     std::string yearTableComponent(std::string_view) const override { return {}; }
-    bool showResultsGraphDialog(bool, int) override { return true; }
-    bool showProgressGraphDialog(bool) override { return true; }
-    bool loadP6Data(std::string_view) override { return true; }
-    bool showPupilRep2Dialog() override {
-        ++dialogs;
-        return true;
-    }
-    bool prepareMovementReport(std::string_view) override { return true; }
-    void finishMovementReport() override {}
     void unlinkYearTables() override {}
     void linkYearTables() override {}
-    void setBusyCursor(bool) override {}
+    void setBusyCursor(bool busy) override { sheets += busy ? 1 : 0; }
     void log(const std::string &) override {}
 };
 
-TEST(PupilRep2, NoDialogWithoutAHistoryYear) {
+TEST(PupilRep2, OptionsAskedOnlyWithAHistoryYear) {
+    Sheet s;
     ::tarlo::test::ScriptedUserInterface ui;
     Params params;
-    for (int history : {0, 3}) {
-        Preparation prep;
-        prep.history = history;
-        ReportDispatcher d(ui, params, prep);
-        int made = 0;
-        d.registerForm("TfmPupilRep2", [&made](const ReportRun &) -> std::unique_ptr<ReportForm> {
-            ++made;
-            return nullptr;
+    const int history = s.t.ctx.years.HistoryYearCount;
+    ASSERT_GT(history, 0);
+    struct Case {
+        int history;
+        bool ok;
+        int asked, sheets;
+    };
+    for (const Case c : {Case{0, false, 0, 1}, Case{history, true, 1, 1}, Case{history, false, 1, 0}}) {
+        s.t.ctx.years.HistoryYearCount = c.history;
+        Services services;
+        ReportDispatcher d(ui, params, services);
+        int asked = 0;
+        auto forms = std::make_shared<PupilReportForms>(s.t.ctx, ui, nullptr, nullptr, [&](PupilRep2Options &) {
+            ++asked;
+            return c.ok;
         });
-        d.RunNamedReport("IndividualPupilDataRecordingSheet", "", false, true, "Preview");
-        EXPECT_EQ(prep.dialogs, history ? 1 : 0);
-        EXPECT_EQ(made, 1);
+        forms->registerForms(d);
+        // No action: the sheet is made and freed without output.
+        d.RunNamedReport("IndividualPupilDataRecordingSheet", "", false, true, "");
+        EXPECT_EQ(asked, c.asked) << c.history << c.ok;
+        EXPECT_EQ(services.sheets, c.sheets) << c.history << c.ok;
     }
+    s.t.ctx.years.HistoryYearCount = history;
 }
 
 }  // namespace
