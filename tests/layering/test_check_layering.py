@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
-"""The layering check finds exactly the forbidden includes of the fixture tree, and passes once they
-are gone (the same tree without its two offending files)."""
+"""The layering check, run with the real layers.txt over small trees: each tree below either keeps
+the rules (exit 0) or holds exactly the breaches listed for it (exit 1, one line each)."""
 
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -11,34 +10,135 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHECK = os.path.join(HERE, 'check_layering.py')
 
+# Files every tree holds besides its own: one file in each of a few folders, all of them clean.
+BASE = {
+    'core/dbf/store/Record.h': '#include <cstdint>\n#include <openssl/evp.h>\n#include "core/dbf/os/File.h"\n',
+    'core/dbf/os/File.h': '#include <sys/types.h>\n',
+    'core/modules/Module.h': '#include "core/dbf/store/Record.h"\n#include "core/base/Text.h"\n',
+    'core/base/Text.h': '#include <string>\n',
+    'core/components/Combo.cpp': '#include <QComboBox>\n#include "core/modules/Module.h"\n',
+    'platform/qt/Ask.cpp': '#include <QMessageBox>\n#include "core/modules/Module.h"\n',
+    'reports/table/ReportTable.h': '#include "core/base/Text.h"\n',
+    'reports/common/TableReport.cpp': '#include "reports/table/ReportTable.h"\n',
+    'pupils/PupilFrame.h': '#include "reports/common/TableReport.cpp"\n#include "validation/Check.h"\n',
+    'pupils/PupilActions.h': '#include "core/modules/Module.h"\n',
+    'validation/Check.h': '#include "reports/table/ReportTable.h"\n#include "platform/qt/Ask.cpp"\n',
+    'progress/QtProgressPanel.h': '#include "pupils/PupilFrame.h"\n#include <QWidget>\n',
+    'shell/startup/Startup.h': '#include "core/modules/Module.h"\n',
+    'shell/app/ProgramActions.cpp': ('#include "shell/startup/Startup.h"\n#include "pupils/PupilActions.h"\n'
+                                     '#include "core/base/Text.h"\n#include "platform/qt/Ask.cpp"\n'),
+    'shell/main.cpp': '#include "shell/app/ProgramActions.cpp"\n#include "progress/QtProgressPanel.h"\n',
+    'tests/pupils/PupilTest.cpp': '#include "shell/startup/Startup.h"\n#include "pupils/PupilFrame.h"\n',
+    'build/CMakeCache.txt': '',
+    'build/core/Generated.h': '#include "shell/main.cpp"\n',
+}
 
-def run(root):
-    r = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
-    return r.returncode, [line for line in r.stdout.splitlines() if line.startswith('core/')]
+# (what the tree shows, its own files, the breaches expected: "path:line: start of the message")
+CASES = [
+    ('the base tree keeps the rules', {}, []),
+    ('a feature includes the shell',
+     {'pupils/Data2.cpp': '#include "pupils/PupilFrame.h"\n#include "shell/startup/Startup.h"\n'},
+     ['pupils/Data2.cpp:2: includes "shell/startup/Startup.h": only the shell']),
+    ('core includes the shell, and a header beside it by its own name',
+     {'core/lookups/LookupLists.cpp': '#include "LookupLists.h"\n#include "shell/startup/Startup.h"\n',
+      'core/lookups/LookupLists.h': ''},
+     ['core/lookups/LookupLists.cpp:2: includes "shell/startup/Startup.h": only the shell']),
+    ('a program\'s main file may include the shell',
+     {'diagnostics/DiagnosticsMain.cpp': '#include "shell/startup/Startup.h"\n'}, []),
+    ('a lower feature includes a higher one',
+     {'reports/common/Heading.cpp': '#include "pupils/PupilFrame.h"\n',
+      'pupils/Data2.cpp': '#include "progress/QtProgressPanel.h"\n'},
+     ['pupils/Data2.cpp:1: pupils includes "progress/QtProgressPanel.h" of progress, which stands above it',
+      'reports/common/Heading.cpp:1: reports/common includes "pupils/PupilFrame.h" of pupils, which stands above it']),
+    ('features on one level do not include each other',
+     {'graphs/model/Chart.h': '#include "validation/Check.h"\n'},
+     ['graphs/model/Chart.h:1: graphs/model includes "validation/Check.h" of validation, which stands on its own level']),
+    ('inside a folder its subfolders keep their order',
+     {'reports/table/Cells.h': '#include "reports/common/TableReport.cpp"\n',
+      'core/base/Dates.h': '#include "core/modules/Module.h"\n',
+      'core/tables/Util.h': '#include "core/components/Combo.cpp"\n'},
+     ['core/base/Dates.h:1: core/base includes "core/modules/Module.h" of core, which stands above it',
+      'core/tables/Util.h:1: core includes "core/components/Combo.cpp" of core/components, which stands above it',
+      'reports/table/Cells.h:1: reports/table includes "reports/common/TableReport.cpp" of reports/common']),
+    ('the wiring reaches a feature only through its registration header',
+     {'shell/app/Wiring.cpp': '#include "pupils/PupilFrame.h"\n#include "pupils/PupilActions.h"\n'
+                              '#include "shell/login/Login.h"\n',
+      'shell/login/Login.h': '#include "pupils/PupilFrame.h"\n'},
+     ['shell/app/Wiring.cpp:1: the wiring includes "pupils/PupilFrame.h" of pupils/, which is not the header']),
+    ('the program includes nothing of the tests',
+     {'users/Users.cpp': '#include "tests/support/Stub.h"\n'},
+     ['users/Users.cpp:1: includes "tests/support/Stub.h", which lies outside the program']),
+    ('Qt stays out of core but its components; the engine includes only itself and the system',
+     {'core/lookups/LookupLists.cpp': '#include <QStringList>\n#include <QtCore/QString>\n',
+      'core/dbf/store/Table.cpp': ('#include "core/modules/Module.h"\n#include <QtCore/QString>\n'
+                                   '#include <gtest/gtest.h>\n#include <sys/stat.h>\n#include <openssl/aes.h>\n'
+                                   '#include "../os/File.h"\n')},
+     ['core/dbf/store/Table.cpp:1: the engine includes "core/modules/Module.h", which lies outside core/dbf',
+      'core/dbf/store/Table.cpp:2: the engine includes <QtCore/QString>, which is neither',
+      'core/dbf/store/Table.cpp:3: the engine includes <gtest/gtest.h>, which is neither',
+      'core/lookups/LookupLists.cpp:1: core includes the Qt header QStringList outside core/components',
+      'core/lookups/LookupLists.cpp:2: core includes the Qt header QtCore/QString outside core/components']),
+    ('a folder that stands nowhere in the order',
+     {'import/common/Importer.h': '#include "core/modules/Module.h"\n'},
+     ['import/: stands nowhere in the order of layers.txt']),
+]
+
+
+def write_tree(root, files):
+    for path, text in {**BASE, **files}.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, 'w') as f:
+            f.write(text)
+
+
+def run(root, *options):
+    r = subprocess.run([sys.executable, CHECK, root, *options], capture_output=True, text=True)
+    lines = [line for line in r.stdout.splitlines() if not line.startswith('known: ') and ' files checked' not in line]
+    return r.returncode, lines, r.stderr
+
+
+def check_case(name, files, expected):
+    with tempfile.TemporaryDirectory() as tmp:
+        write_tree(tmp, files)
+        code, found, err = run(tmp)
+    failures = []
+    if code != (1 if expected else 0):
+        failures.append(f'{name}: exit {code}, expected {1 if expected else 0} {err}')
+    if len(found) != len(expected) or not all(f.startswith(e) for f, e in zip(found, expected)):
+        failures.append(f'{name}: breaches found:\n  ' + '\n  '.join(found) + '\nexpected:\n  '
+                        + '\n  '.join(expected))
+    return failures
+
+
+def check_expected_list():
+    """Known breaches are tolerated; one listed that no longer occurs fails the check."""
+    failures = []
+    files = {'pupils/Data2.cpp': '\n#include "progress/QtProgressPanel.h"\n'}
+    breach = 'pupils/Data2.cpp: pupils includes "progress/QtProgressPanel.h" of progress, which stands above it'
+    with tempfile.TemporaryDirectory() as tmp:
+        write_tree(tmp, files)
+        listed = os.path.join(tmp, 'expected.txt')
+        with open(listed, 'w') as f:
+            f.write(f'# known\n{breach}\n')
+        code, found, err = run(tmp, '--expected', listed)
+        if code != 0 or found:
+            failures.append(f'a listed breach should be tolerated, got exit {code}: {found} {err}')
+        os.remove(os.path.join(tmp, 'pupils/Data2.cpp'))
+        code, found, err = run(tmp, '--expected', listed)
+        if code != 1 or not found or 'no longer found' not in found[0]:
+            failures.append(f'a listed breach that is gone should fail the check, got exit {code}: {found} {err}')
+    return failures
 
 
 def main():
-    fixture = os.path.join(HERE, 'fixture')
-    with open(os.path.join(HERE, 'expected-breaches.txt')) as f:
-        expected = f.read().splitlines()
-    code, found = run(fixture)
     failures = []
-    if code != 1:
-        failures.append(f'the fixture tree should fail the check (exit 1), got exit {code}')
-    if found != expected:
-        failures.append('breaches found:\n  ' + '\n  '.join(found) + '\nexpected:\n  ' + '\n  '.join(expected))
-
-    with tempfile.TemporaryDirectory() as tmp:
-        clean = os.path.join(tmp, 'tree')
-        shutil.copytree(fixture, clean)
-        os.remove(os.path.join(clean, 'core/dbf/store/Table.cpp'))
-        os.remove(os.path.join(clean, 'core/lookups/LookupLists.cpp'))
-        code, found = run(clean)
-        if code != 0 or found:
-            failures.append(f'the tree without its breaches should pass, got exit {code}: {found}')
-
+    for name, files, expected in CASES:
+        failures += check_case(name, files, expected)
+    failures += check_expected_list()
     for failure in failures:
         print(failure)
+    print(f'{len(CASES) + 1} cases, {len(failures)} failures')
     return 1 if failures else 0
 
 
