@@ -17,6 +17,7 @@
 #include "diagnostics/DiagnosticsProgram.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::diagnostics {
 namespace {

@@ -27,6 +27,7 @@
 #include "platform/qt/QtMailComposer.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::diagnostics {
 namespace {

@@ -21,6 +21,7 @@
 #include "export/returns/LaReturnFiles.h"
 #include "tests/export/ExportFixture.h"
 #include "tests/settings/SettingsFixture.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::exports::test {
 namespace {
@@ -196,8 +197,9 @@ TEST(LaExport, TargetsAreLeftOutWhereTheyAreUnconfirmedOrNotUsed) {
         t.ctx.targets.CurrentTargetsOn = c.currentTargets;
         const std::string archive = t.run(kExportLea, beforeWindow()).first;
         ASSERT_FALSE(archive.empty()) << ::testing::PrintToString(t.messages())
-                                      << ::testing::PrintToString(t.errorView.shown.empty() ? std::vector<std::string>{}
-                                                                                             : t.errorView.shown.back().lines);
+                                      << ::testing::PrintToString(t.errorView.shown.empty()
+                                                                      ? std::vector<std::string>{}
+                                                                      : t.errorView.shown.back().lines);
         const std::string out = extractArchive(archive, t.work(c.name));
         const std::vector<Row> y2011 = readTable(out + "/9991234_Tarlo_Data_2011.DBF");
         const std::vector<Row> y2010 = readTable(out + "/9991234_Tarlo_Data_2010.DBF");

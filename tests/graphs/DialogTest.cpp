@@ -12,6 +12,7 @@
 #include "graphs/kinds/GraphOptions.h"
 #include "tests/graphs/GraphTables.h"
 #include "tests/support/ScriptedUserInterface.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::graphs::test {
 namespace {

@@ -22,6 +22,7 @@
 #include "tests/graphs/AxisTexts.h"
 #include "tests/graphs/ChartFixtures.h"
 #include "tests/graphs/GraphTables.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::graphs::test {
 namespace {

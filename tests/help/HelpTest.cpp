@@ -39,6 +39,7 @@
 #include "users/TfmUserList.h"
 #include "users/UserAccounts.h"
 #include "users/UserList.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::help {
 namespace {

@@ -24,6 +24,7 @@
 #include "update/QtUpdateFetcher.h"
 #include "update/TfmUpdate.h"
 #include "update/UpdateCheck.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::update {
 namespace {

@@ -19,6 +19,7 @@
 #include "reports/document/ReportLayout.h"
 #include "reports/render/PdfExporter.h"
 #include "tests/pupils/PupilTreeFixture.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::progress::test {
 namespace {

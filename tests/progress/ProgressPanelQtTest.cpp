@@ -15,6 +15,7 @@
 #include "reports/dispatch/ContextReportTables.h"
 #include "tests/core/dbf/support/TempDir.h"
 #include "tests/pupils/PupilTreeFixture.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::progress::test {
 namespace {

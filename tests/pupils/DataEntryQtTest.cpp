@@ -14,6 +14,7 @@
 #include "core/components/TvtkDBComboBox.h"
 #include "pupils/TfrmDataEntry.h"
 #include "tests/pupils/DataEntryWorld.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::pupils::test {
 namespace {

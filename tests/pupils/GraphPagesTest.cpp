@@ -25,6 +25,7 @@
 #include "pupils/graphpages/QtChartPage.h"
 #include "tests/graphs/AxisTexts.h"
 #include "tests/pupils/DataEntryWorld.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::pupils::test {
 namespace {

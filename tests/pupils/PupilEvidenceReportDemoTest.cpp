@@ -14,6 +14,7 @@
 #include "reports/document/ReportLayout.h"
 #include "reports/render/PictureExporter.h"
 #include "tests/pupils/DataEntryWorld.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::pupils::test {
 namespace {

@@ -26,6 +26,7 @@
 #include "pupils/TfrmKeyStage4Data.h"
 #include "settings/ClassList.h"
 #include "tests/pupils/PupilTreeFixture.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::pupils::test {
 namespace {

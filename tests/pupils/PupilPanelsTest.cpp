@@ -23,6 +23,7 @@
 #include "pupils/QtPupilHeaderPanel.h"
 #include "pupils/QtPupilListPanel.h"
 #include "tests/pupils/PupilListWorld.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::pupils::test {
 namespace {

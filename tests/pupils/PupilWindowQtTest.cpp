@@ -23,6 +23,7 @@
 #include "core/actions/ActionRegistry.h"
 #include "core/actions/StandardActions.h"
 #include "tests/pupils/PupilTreeFixture.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::pupils::test {
 namespace {

@@ -13,6 +13,7 @@
 #include "reports/document/ReportLayout.h"
 #include "tests/core/conversions/ReferenceData.h"
 #include "tests/core/dbf/support/TempDir.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::reports {
 namespace {

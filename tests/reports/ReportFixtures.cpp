@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <sys/wait.h>
+#include "TarloTestPaths.h"
 
 namespace tarlo::reports::test {
 

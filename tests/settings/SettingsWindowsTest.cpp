@@ -26,6 +26,7 @@
 #include "settings/TfmSetTarloYr.h"
 #include "settings/TfmUserQualTypeList.h"
 #include "tests/settings/SettingsFixture.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::settings::test {
 namespace {

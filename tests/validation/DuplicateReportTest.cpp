@@ -17,6 +17,7 @@
 #include "tests/validation/ValidationFixture.h"
 #include "validation/ErrorReports.h"
 #include "validation/TfmDuplicateUPNReport.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::validation::test {
 namespace {

@@ -17,6 +17,7 @@
 
 #include "validation/TfmErrorList.h"
 #include "validation/TfmMatchUpnConfirmationDlg.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::validation::test {
 namespace {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QImage>
 #include <QWidget>
+#include "TarloTestPaths.h"
 
 namespace tarlo::components::test {
 

@@ -11,6 +11,7 @@
 
 #include "core/catalogue/TableCatalogue.h"
 #include "core/dbf/cursor/Cursor.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::core::test {
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include "TarloTestPaths.h"
 
 namespace tarlo::qt::test {
 

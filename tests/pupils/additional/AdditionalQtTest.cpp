@@ -30,6 +30,7 @@
 #include "reports/common/PupilReportOutput.h"
 #include "reports/document/Report.h"
 #include "tests/pupils/PupilTreeFixture.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::pupils::test {
 namespace {

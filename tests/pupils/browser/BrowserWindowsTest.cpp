@@ -18,6 +18,7 @@
 #include "pupils/browser/TfmBasicData.h"
 #include "pupils/browser/TfmBrowse.h"
 #include "tests/pupils/browser/BrowseWorld.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::pupils::test {
 namespace {

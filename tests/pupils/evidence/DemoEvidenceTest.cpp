@@ -10,6 +10,7 @@
 #include "tests/core/dbf/support/TempDir.h"
 #include "tools/tarlo-mkdemo/DemoEvidence.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::mkdemo {
 namespace {

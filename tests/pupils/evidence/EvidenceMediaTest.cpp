@@ -13,6 +13,7 @@
 #include "core/tables/TableUtilities.h"
 #include "pupils/evidence/EvidenceMedia.h"
 #include "tests/shell/StartupTestSupport.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::pupils::evidence {
 namespace {

@@ -19,6 +19,7 @@
 #include "pupils/evidence/EvidenceViews.h"
 #include "pupils/evidence/TfrmEvidencePage.h"
 #include "tests/pupils/DataEntryWorld.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::pupils::evidence {
 namespace {

@@ -28,6 +28,7 @@
 #include "pupils/evidence/TfmSourceFileDetails.h"
 #include "tests/core/dbf/support/TempDir.h"
 #include "tests/support/ScriptedUserInterface.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::pupils::evidence {
 namespace {

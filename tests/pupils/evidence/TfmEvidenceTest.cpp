@@ -17,6 +17,7 @@
 #include "pupils/evidence/EvidenceMedia.h"
 #include "pupils/evidence/TfmEvidence.h"
 #include "tests/shell/StartupTestSupport.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::pupils::evidence {
 namespace {

@@ -24,6 +24,7 @@
 #include "setup/installer/InstallerTables.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::setup::test {
 

@@ -11,6 +11,7 @@
 #include "core/dbf/os/File.h"
 #include "setup/uninstaller/Uninstaller.h"
 #include "tests/setup/installer/InstallerFixture.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::setup::test {
 namespace {

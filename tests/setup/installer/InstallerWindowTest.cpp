@@ -13,6 +13,7 @@
 #include "setup/installer/TfmInstallerExitDialog.h"
 #include "setup/installer/TfmInstallerMainForm.h"
 #include "tests/setup/installer/InstallerFixture.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::setup::test {
 namespace {

@@ -28,6 +28,7 @@
 #include "setup/uninstaller/Uninstaller.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::setup {
 namespace {

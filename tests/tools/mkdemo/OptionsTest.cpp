@@ -7,6 +7,7 @@
 
 #include "tests/tools/mkdemo/DemoSupport.h"
 #include "tools/tarlo-mkdemo/ReferenceData.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::mkdemo {
 namespace {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "tests/tools/mkdemo/DemoSupport.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::mkdemo {
 namespace {

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "tests/core/dbf/cursor/CursorSupport.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::dbf {
 namespace {

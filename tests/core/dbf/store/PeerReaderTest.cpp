@@ -9,6 +9,7 @@
 #include "core/dbf/store/Table.h"
 #include "tests/core/dbf/support/Layouts.h"
 #include "tests/core/dbf/support/TempDir.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::dbf::store {
 namespace {
