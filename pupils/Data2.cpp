@@ -368,8 +368,10 @@ void Data2::ShowDataTab(int tab) {
 
 // ---------------------------------------------------------------- pupils
 
+// Whatever window is active: a frame left on the pupil before would write its edits into the
+// record the cursor now stands on.
 void Data2::currentPupilChanged(core::TableComponent &) {
-    if (!shown_ || (view_ && !view_->isActive())) return;
+    if (!shown_) return;
     if (view_) view_->freezePainting(true);
     try {
         RefreshPupilHeader();

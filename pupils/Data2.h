@@ -43,8 +43,6 @@ public:
     virtual ~Data2View() = default;
     virtual void freezePainting(bool frozen) = 0;
     virtual void stateChanged() = 0;
-    // Whether the window is the active window (pupil moves repaint only then).
-    virtual bool isActive() const = 0;
 };
 
 // One tab of `tcPupilData`.

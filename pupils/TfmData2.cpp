@@ -302,12 +302,6 @@ void TfmData2::sync() {
 
 void TfmData2::freezePainting(bool frozen) { setUpdatesEnabled(!frozen); }
 
-bool TfmData2::isActive() const {
-    // A move made while a message or another window is up over this one repaints nothing now.
-    const QWidget *active = QApplication::activeWindow();
-    return isVisible() && (active == nullptr || active == this);
-}
-
 void TfmData2::place() {
     const QScreen *screen = parentWidget() ? parentWidget()->screen() : QApplication::primaryScreen();
     if (!screen) return;

@@ -69,7 +69,6 @@ private:
     void sync();
     void freezePainting(bool frozen) override;
     void stateChanged() override { sync(); }
-    bool isActive() const override;
 
     core::AppContext &ctx_;
     ui::UserInterface &ui_;
