@@ -46,8 +46,13 @@ FittedPercentiles fittedPercentilesOf(const dbf::Cursor &row) {
     return {num("PCT_5"), num("PCT_25"), num("PCT_50"), num("PCT_75"), num("PCT_95"), num("MEAN"), num("STD_DEV")};
 }
 
+bool fittedRowUsable(const FittedPercentiles &row) {
+    return row.stdDev > 0 && row.pct5 != row.pct25 && row.pct25 != row.pct50 && row.pct50 != row.pct75 &&
+           row.pct75 != row.pct95;
+}
+
 double PercentileOfScore(const FittedPercentiles &row, double score) {
-    if (score < 0.1) return 0;
+    if (score < 0.1 || !(row.stdDev > 0)) return 0;
     const double z = std::fabs(score - row.mean) / row.stdDev;
     return score > row.mean ? 100 * NormalCdf(z) : 100 * (1 - NormalCdf(z));
 }
@@ -61,6 +66,7 @@ PercentileBand LocatePercentileBand(const FittedPercentiles &row, double score) 
     else
         band = score >= row.pct25 ? 2 : 1;
     const auto [lower, upper] = bandLines(row, band);
+    if (upper == lower) return {};
     return {band, (score - lower) / (upper - lower)};
 }
 
@@ -80,10 +86,10 @@ double ExpectedScore(const FittedPercentileLookup &lookup, std::string_view basi
     if (score >= topOfScale(type)) return -1;
     if (score <= 0.1) return 0;
     const auto start = lookup(fittedPercentileKey(basisNeedKey, subject, yearGroup));
-    if (!start) return 0;
+    if (!start || !fittedRowUsable(*start)) return 0;
     const PercentileBand position = LocatePercentileBand(*start, score);
     const auto end = lookup(fittedPercentileKey(basisNeedKey, subject, yearGroup + yearsAhead));
-    if (!end) return 0;
+    if (!end || !fittedRowUsable(*end)) return 0;
     const double expected = ScoreAtPercentileBand(*end, position);
     return std::min(expected, topOfScale(type));
 }

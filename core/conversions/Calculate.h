@@ -30,16 +30,20 @@ struct FittedPercentiles {
     double mean = 0, stdDev = 0;
 };
 FittedPercentiles fittedPercentilesOf(const dbf::Cursor &row);
+// A row the percentile arithmetic can divide by: a deviation above 0 and no two neighbouring
+// percentile lines equal. Other rows count as missing.
+bool fittedRowUsable(const FittedPercentiles &row);
 
 // A score's place between the percentile lines: band 1 (5th to 25th) to 4 (75th to 95th) and
 // its fraction of the way through the band (outside 0..1 below the 5th or above the 95th
-// line); band -1 when the percentile rounds outside 3..97.
+// line); band -1 when the percentile rounds outside 3..97, or when the band's two lines are
+// equal (no place within it).
 struct PercentileBand {
     int band = -1;
     double fraction = 0;
 };
 
-// 0..100; 0 for a score below 0.1.
+// 0..100; 0 for a score below 0.1 and on a row without deviation.
 double PercentileOfScore(const FittedPercentiles &row, double score);
 PercentileBand LocatePercentileBand(const FittedPercentiles &row, double score);
 // The score at the same band and fraction on (usually) another row; -1 for band -1.
@@ -52,8 +56,8 @@ using FittedPercentileLookup = std::function<std::optional<FittedPercentiles>(co
 
 // The score expected `yearsAhead` years after `yearGroup` at the same percentile position:
 // -1 for a score at the top of its scale (31 on FULL and NC_ONLY, 16 on PSD) or a start
-// percentile outside 3..97; 0 for a score of 0.1 or less or a missing row; capped at the top of
-// the scale. `subject` is an aspect's result field or a subject-group code.
+// percentile outside 3..97; 0 for a score of 0.1 or less or a missing or unusable row; capped
+// at the top of the scale. `subject` is an aspect's result field or a subject-group code.
 double ExpectedScore(const FittedPercentileLookup &lookup, std::string_view basisNeedKey, std::string_view subject,
                      LevelType type, int yearGroup, int yearsAhead, double score);
 // The same on PercentilesFITTED.DBF, sought in the cursor's current order (the caller sets

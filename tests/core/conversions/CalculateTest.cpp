@@ -42,6 +42,7 @@ TEST(Percentiles, PercentileOfScore) {
     EXPECT_NEAR(PercentileOfScore(row, 12), 100 * 0.8413447460685429, 1e-5);
     EXPECT_NEAR(PercentileOfScore(row, 8), 100 * 0.1586552539314571, 1e-5);
     EXPECT_DOUBLE_EQ(PercentileOfScore(row, 0.09), 0);
+    EXPECT_DOUBLE_EQ(PercentileOfScore({4, 8, 10, 12, 16, 10, 0}, 12), 0) << "no deviation: no percentile, no NaN";
 }
 
 TEST(Percentiles, BandsAndFractions) {
@@ -65,6 +66,8 @@ TEST(Percentiles, BandsAndFractions) {
         EXPECT_NEAR(ScoreAtPercentileBand(row, b), c.score, 1e-12);
     }
     EXPECT_DOUBLE_EQ(ScoreAtPercentileBand(row, {}), -1);
+    // Two equal lines leave no place within the band.
+    EXPECT_EQ(LocatePercentileBand({8, 8, 10, 12, 16, 10, 2}, 7).band, -1);
 }
 
 TEST(Percentiles, UsableRangeIsThreeToNinetySevenAfterRounding) {
@@ -111,6 +114,9 @@ TEST(ExpectedScore, RangeChecksMissingRowsAndCaps) {
     rows.add("ANY", "READING", 6, {6, 10, 12, 14, 18, 12, 2});
     // Year 7 is far higher: the same position there lies above the top of both scales.
     rows.add("ANY", "READING", 7, {20, 26, 30, 34, 40, 30, 6});
+    // Rows the arithmetic cannot divide by count as missing.
+    rows.add("ANY", "READING", 8, {6, 10, 12, 14, 18, 12, 0});
+    rows.add("ANY", "READING", 9, {6, 6, 12, 14, 18, 12, 2});
     const auto lookup = rows.lookup();
     const struct {
         LevelType type;
@@ -126,6 +132,9 @@ TEST(ExpectedScore, RangeChecksMissingRowsAndCaps) {
         {LevelType::Full, 4, 1, 11, 0},    // no start row
         {LevelType::Full, 6, 2, 11, 0},    // no end row
         {LevelType::Full, 5, 1, 4.5, -1},  // start percentile below 3
+        {LevelType::Full, 8, 1, 11, 0},    // start row without deviation
+        {LevelType::Full, 5, 4, 11, 0},    // end row with its 5th and 25th lines equal
+        {LevelType::Full, 9, 1, 7, 0},     // start row with its 5th and 25th lines equal
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.yearGroup) + "+" + std::to_string(c.yearsAhead) + " " + std::to_string(c.score));
