@@ -1,0 +1,64 @@
+#pragma once
+// The progress-against-expectations engine: for every pupil of the current-year table, in its
+// order and filter, and for one subject, every subject or every aspect, one row of CompData.dbf
+// comparing the start and end points of the comparison: levels and scores, the score the national
+// percentiles expect, both percentiles, the progression-guidance results and quartiles, four
+// status codes and a group key. The group summaries, the movement report, the progression
+// guidance window, the transition matrix and the graphs all read these rows.
+//
+// The caller sets the comparison points, filters and orders taMinus0 to the pupils wanted, opens
+// the year tables of both points, Pupils.dbf, Gcse.dbf, PercentilesFITTED.DBF, PGQUARTILES.DBF
+// and CompData.dbf (exclusively). The build changes no pupil data; it leaves taMinus0 on its
+// first record and every table it reads in the order the caller left it.
+
+#include <string>
+#include <vector>
+
+#include "analysis/ComparisonPoints.h"
+
+namespace tarlo::core {
+class AppContext;
+}
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::analysis {
+
+struct CompDataRequest {
+    // A subject-group code ("LL") or an aspect's result field ("NUMBER"); read with byGroup only.
+    std::string subject;
+    // Exactly one of the three: one subject for groups of pupils, every subject, every aspect.
+    bool byGroup = true;
+    bool bySubject = false;
+    bool byAspect = false;
+    bool ks2ToKs4 = false;      // a level difference above 3 counts as "A"
+    bool useGcse = false;       // English and mathematics end at Key Stage 4 on GCSE grades
+    bool ofstedFilter = false;  // the "Y" codes, and quartiles only for P-level starts
+    // What groups the pupils with byGroup: a field of the current-year table ("CLASS"), "SEX",
+    // "ETHNICITY", "FIRST_LANG", "KEY_STAGE", "NC_YEAR", "PRIOR_ATTAINMENT_FINE",
+    // "PRIOR_ATTAINMENT_WHOLE", the pupil-premium caption; empty: no grouping.
+    std::string groupField;
+};
+
+// Reference data a build could not use. The build goes on without it and tells the user once.
+struct CompDataIssues {
+    // NEEDSUBJYR keys of PercentilesFITTED.DBF rows with a deviation of 0 or less or two equal
+    // percentile lines: pupils compared against them count as having no row.
+    std::vector<std::string> unusableFittedRows;
+    // "PgXRef.dbf LEVEL_ID of X9" and the like: a progression-guidance result without its entry
+    // in a cross-reference list gets -1 there.
+    std::vector<std::string> missingCrossReferences;
+
+    bool empty() const { return unusableFittedRows.empty() && missingCrossReferences.empty(); }
+};
+
+// Zaps and refills CompData.dbf. An error of the data engine stops the build with the rows
+// written so far kept; the progress form closes and the tables are put back on every way out.
+CompDataIssues BuildCompData(core::AppContext &ctx, ui::UserInterface &ui, const ComparisonPoints &points,
+                             const CompDataRequest &request);
+
+// The message a build with issues shows.
+std::string compDataIssuesText(const CompDataIssues &issues);
+
+}  // namespace tarlo::analysis

@@ -1,0 +1,369 @@
+#include "analysis/CompResults.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "core/AppContext.h"
+#include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
+#include "core/conversions/Calculate.h"
+#include "core/modules/CursorRecord.h"
+#include "core/modules/TableAccess.h"
+
+namespace tarlo::analysis {
+
+namespace {
+
+using core::TableComponent;
+namespace Out = fields::CompResults;
+
+constexpr const char *kIndent = "    ";
+constexpr const char *kNoHeadingYet = "$$$$$$";
+
+// What one CompData.dbf row says, as the lists need it.
+struct PupilRow {
+    std::string recno, schoolNum, fullName, learnDiff, otherNeed1, otherNeed2;
+    std::string startLevel, endLevel, res1, res2;
+    std::string pctl, res, prog, qtl, groupKey, groupValue, usesGcse;
+    int lvl1 = -1, lvl2 = -1, startPctl = -1, endPctl = -1;
+    double end = 0, expected = 0;
+};
+
+PupilRow readRow(const TableComponent &t) {
+    PupilRow r;
+    r.recno = std::to_string(static_cast<long long>(t.field("RECNO").asNumber()));
+    r.schoolNum = core::trimmedText(t, "SCHOOL_NUM");
+    r.fullName = core::trimmedText(t, "FULLNAME");
+    r.learnDiff = core::trimmedText(t, "LEARN_DIFF");
+    r.otherNeed1 = core::trimmedText(t, "OTHERNEED1");
+    r.otherNeed2 = core::trimmedText(t, "OTHERNEED2");
+    r.startLevel = core::trimmedText(t, "START_LVL");
+    r.endLevel = core::trimmedText(t, "END_LVL");
+    r.res1 = core::trimmedText(t, "PG_RES_1");
+    r.res2 = core::trimmedText(t, "PG_RES_2");
+    r.pctl = core::trimmedText(t, "PCTLSTATUS");
+    r.res = core::trimmedText(t, "RESSTATUS");
+    r.prog = core::trimmedText(t, "PROGSTATUS");
+    r.qtl = core::trimmedText(t, "QTLSTATUS");
+    r.groupKey = core::fieldText(t, "GROUP_KEY");
+    r.groupValue = core::trimmedText(t, "GROUP_VAL");
+    r.usesGcse = core::trimmedText(t, "USES_GCSE");
+    r.lvl1 = core::integerField(t, "PG_LVL_1");
+    r.lvl2 = core::integerField(t, "PG_LVL_2");
+    r.startPctl = core::integerField(t, "START_PCTL");
+    r.endPctl = core::integerField(t, "END_PCTL");
+    r.end = t.field("END").asNumber();
+    r.expected = t.field("EXPECTED").asNumber();
+    return r;
+}
+
+bool inRange(int percentile) { return percentile >= 3 && percentile <= 97; }
+
+std::string quartileTag(const std::string &status) {
+    if (status == "A") return "UQ";
+    if (status == "B") return "MED";
+    if (status == "C") return "LQ";
+    if (status == "D") return "<LQ";
+    if (status == "X") return "N/A";
+    return {};
+}
+
+// The text after the pupil's name: the Progression Materials part and the Tarlo part, or what
+// is missing.
+std::string measurementText(const PupilRow &r) {
+    if (r.pctl == "Z" || r.res == "Z") {
+        const bool noStart = r.startLevel.empty(), noEnd = r.endLevel.empty();
+        if (noStart && noEnd) return " no start or end level";
+        if (r.res1.empty() && r.res2.empty()) return " no specific start or end level";
+        const std::string start = noStart ? " no start level" : r.res1.empty() ? " no specific start level" : "";
+        const std::string end = noEnd ? " no end level" : r.res2.empty() ? " no specific end level" : "";
+        return start + (!start.empty() && !end.empty() ? "," : "") + end;
+    }
+    const int levels = r.lvl2 - r.lvl1;
+    std::string text = "     PM: " + r.res1 + " to " + r.res2 + ", " + core::WithPlusSign(std::to_string(levels)) +
+                       (std::abs(levels) == 1 ? " Lvl" : " Lvls");
+    if (const std::string tag = quartileTag(r.qtl); !tag.empty()) text += ", " + tag;
+    text += "     TARLO: ";
+    if (r.pctl != "X" && r.res != "X") {
+        text += r.startLevel + " to " + r.endLevel + ", " + "Pctl " +
+                core::WithPlusSign(std::to_string(r.endPctl - r.startPctl)) + ", " + "Pts " +
+                core::WithPlusSign(core::FormatFixed(r.end - r.expected, 5, 2));
+    } else if (!inRange(r.startPctl) && !inRange(r.endPctl)) {
+        text += "start and end levels OOR";
+    } else if (!inRange(r.startPctl)) {
+        text += "start level OOR";
+    } else {
+        text += "end level OOR";
+    }
+    return text;
+}
+
+// A family of stacked bands: each mark at the middle of its band, in per cent of the total.
+template <std::size_t N>
+std::array<double, N> markHeights(const std::array<int, N> &counts, int total) {
+    std::array<double, N> marks{};
+    if (total < 1) return marks;
+    int below = 0;
+    for (std::size_t k = 0; k < N; ++k) {
+        marks[k] = (below + counts[k] / 2.0) * 100 / total;
+        below += counts[k];
+    }
+    return marks;
+}
+
+// The five whole-analysis lists, each with the group value it was last headed with.
+enum WholeList { Missing, OutOfRange, Comparable, Progress, Quartile, kWholeLists };
+
+class Summary {
+public:
+    Summary(core::AppContext &ctx, const ComparisonPoint &end, const CompResultsRequest &request, CompResults &out)
+        : ctx_(ctx), request_(request), out_(out) {
+        barsAreGroups_ = request.bySubject || (request.byGroup && request.grouped);
+        const bool result = end.offset < 1;
+        captions_ = {result ? "Pupils for whom KS4 result based on GCSE result"
+                            : "Pupils for whom KS4 target based on predicted GCSE grade",
+                     result ? "Pupils for whom KS4 result based on P Level or NC Level"
+                            : "Pupils for whom KS4 target based on P Level or NC Level",
+                     result ? "Pupils for whom KS4 result basis undefined" : "Pupils for whom KS4 target basis undefined"};
+        for (std::string &h : lastHeading_) h = kNoHeadingYet;
+    }
+
+    void startGroup(const PupilRow &first) {
+        group_ = {};
+        groupKey_ = first.groupKey;
+        groupValue_ = first.groupValue;
+        const core::StringList &abbreviations = ctx_.lookups.SubjectAbbreviations;
+        split_ = request_.splitKs4Basis &&
+                 (request_.byGroup ||
+                  (abbreviations.size() > 0 && first.groupValue == core::trimmed(abbreviations[0])) ||
+                  (abbreviations.size() > 1 && first.groupValue == core::trimmed(abbreviations[1])));
+    }
+
+    void startBlock(const std::string &usesGcse) {
+        caption_ = usesGcse == "A" ? captions_[0] : usesGcse == "B" ? captions_[1] : captions_[2];
+        listCaption_ = (barsAreGroups_ ? kIndent : "") + caption_;
+        wholeOwes_.fill(true);
+        for (auto &owes : barOwes_) owes.fill(true);
+    }
+
+    void add(const PupilRow &r) {
+        const std::string rest = pupilText(r) + measurementText(r);
+        const std::string splitIndent = split_ ? kIndent : "";
+        const std::string bandLine = r.recno + "=" + splitIndent + rest;
+        const std::string listLine = barsAreGroups_ ? r.recno + "=" + splitIndent + kIndent + rest : bandLine;
+        const std::string plainLine = r.recno + "=" + (barsAreGroups_ ? kIndent : "") + rest;
+
+        if (r.pctl == "Z" || r.res == "Z") {
+            ++out_.counters.CountMissingData;
+            addWhole(Missing, plainLine, false);
+            return;
+        }
+        if (r.prog != "Y") {
+            const int band = r.prog == "A" ? 4 : r.prog == "B" ? 3 : r.prog == "C" ? 2 : r.prog == "D" ? 1 : 0;
+            ++group_.prog[static_cast<std::size_t>(band)];
+            ++group_.progTotal;
+            ++out_.counters.CountProgress;
+            addWhole(Progress, listLine, true);
+            addBar(1, band, bandLine);
+            addBar(1, 5, bandLine);
+        }
+        if (r.qtl != "X" && r.qtl != "Y") {
+            const int band = r.qtl == "A" ? 3 : r.qtl == "B" ? 2 : r.qtl == "C" ? 1 : 0;
+            ++group_.qtl[static_cast<std::size_t>(band)];
+            ++group_.qtlTotal;
+            ++out_.counters.CountQuartile;
+            addWhole(Quartile, listLine, true);
+            addBar(2, band, bandLine);
+            addBar(2, 4, bandLine);
+        }
+        if (r.pctl != "X" && r.res != "X") {
+            AnalysisCounters &c = out_.counters;
+            ++c.CountComparable;
+            ++c.CountComparableTotal;
+            ++group_.comparable;
+            if (r.res == "A") ++c.CountAboveResult;
+            if (r.res == "B") ++c.CountBelowResult;
+            if (r.pctl == "A") ++c.CountAbovePctl;
+            if (r.pctl == "B") ++c.CountMeetsPctl;
+            if (r.pctl == "C") ++c.CountBelowPctl;
+            addWhole(Comparable, listLine, true);
+            addBar(0, 0, bandLine);
+            addBar(0, 3, bandLine);
+            if (r.res == "A" || r.res == "B") addBar(0, r.res == "A" ? 1 : 2, bandLine);
+            if (r.pctl == "A" || r.pctl == "B" || r.pctl == "C") addBar(0, r.pctl == "A" ? 4 : r.pctl == "B" ? 5 : 6, bandLine);
+        } else {
+            ++out_.counters.CountOutOfRange;
+            addWhole(OutOfRange, plainLine, false);
+        }
+    }
+
+    // Stores the group's lists and writes its row, unless nothing of it can be drawn.
+    void endGroup(TableComponent &results) {
+        const AnalysisCounters &c = out_.counters;
+        if (group_.comparable == 0 && group_.progTotal == 0 && group_.qtlTotal == 0) return;
+        const auto bar = static_cast<std::size_t>(++barIndex_);
+        out_.ComparisonBarPupilLists.at(bar) = std::move(group_.comparison);
+        out_.ProgressBarPupilLists.at(bar) = std::move(group_.progress);
+        out_.QuartileBarPupilLists.at(bar) = std::move(group_.quartile);
+
+        const auto resultMarks = markHeights<2>({c.CountBelowResult, c.CountAboveResult}, c.CountComparable);
+        const auto pctlMarks = markHeights<3>({c.CountBelowPctl, c.CountMeetsPctl, c.CountAbovePctl}, c.CountComparable);
+        const auto progMarks = markHeights<5>(group_.prog, group_.progTotal);
+        const auto qtlMarks = markHeights<4>(group_.qtl, group_.qtlTotal);
+
+        core::EditGuard guard(results);
+        results.append();
+        core::CursorRecord row(results);
+        row.set(Out::GROUP_KEY, core::trimmedRight(groupKey_));
+        row.set(Out::GROUP_VAL, groupValue_);
+        row.set(Out::GROUP_CNT, c.CountComparable);
+        row.set(Out::BAR_INDEX, barIndex_);
+        row.set(Out::BELOW_RES, c.CountBelowResult);
+        row.set(Out::ABOVE_RES, c.CountAboveResult);
+        row.set(Out::BELOW_PCT, c.CountBelowPctl);
+        row.set(Out::MEETS_PCT, c.CountMeetsPctl);
+        row.set(Out::ABOVE_PCT, c.CountAbovePctl);
+        row.set(Out::BEL_R_MK_Y, resultMarks[0]);
+        row.set(Out::ABV_R_MK_Y, resultMarks[1]);
+        row.set(Out::BEL_P_MK_Y, pctlMarks[0]);
+        row.set(Out::MTS_P_MK_Y, pctlMarks[1]);
+        row.set(Out::ABV_P_MK_Y, pctlMarks[2]);
+        row.set(Out::PROG_CNT, group_.progTotal);
+        const decltype(Out::PROG_0) progCounts[] = {Out::PROG_0, Out::PROG_1, Out::PROG_2, Out::PROG_3, Out::PROG_4};
+        const decltype(Out::PROG_MK_0) progMarkFields[] = {Out::PROG_MK_0, Out::PROG_MK_1, Out::PROG_MK_2,
+                                                           Out::PROG_MK_3, Out::PROG_MK_4};
+        for (std::size_t k = 0; k < 5; ++k) {
+            row.set(progCounts[k], group_.prog[k]);
+            row.set(progMarkFields[k], progMarks[k]);
+        }
+        row.set(Out::QTL_CNT, group_.qtlTotal);
+        const decltype(Out::QTL_0) qtlCounts[] = {Out::QTL_0, Out::QTL_1, Out::QTL_2, Out::QTL_3};
+        const decltype(Out::QTL_MK_0) qtlMarkFields[] = {Out::QTL_MK_0, Out::QTL_MK_1, Out::QTL_MK_2, Out::QTL_MK_3};
+        for (std::size_t k = 0; k < 4; ++k) {
+            row.set(qtlCounts[k], group_.qtl[k]);
+            row.set(qtlMarkFields[k], qtlMarks[k]);
+        }
+        results.post();
+    }
+
+    // Per-group counters start again with each group.
+    void resetGroupCounters() {
+        AnalysisCounters &c = out_.counters;
+        c.CountComparable = c.CountBelowResult = c.CountAboveResult = 0;
+        c.CountBelowPctl = c.CountMeetsPctl = c.CountAbovePctl = 0;
+    }
+
+private:
+    struct Group {
+        int comparable = 0, progTotal = 0, qtlTotal = 0;
+        std::array<int, 5> prog{};
+        std::array<int, 4> qtl{};
+        ComparisonBarLists comparison;
+        ProgressBarLists progress;
+        QuartileBarLists quartile;
+    };
+
+    std::string pupilText(const PupilRow &r) const {
+        const std::string school = ctx_.installation.LaModule ? r.schoolNum + ", " : "";
+        return school + r.fullName + " " + core::DescribePupilNeeds(r.learnDiff, r.otherNeed1, r.otherNeed2) + ":";
+    }
+
+    PupilList &whole(WholeList list) {
+        switch (list) {
+        case Missing: return out_.MissingDataPupilList;
+        case OutOfRange: return out_.OutOfRangePupilList;
+        case Comparable: return out_.ComparablePupilList;
+        case Progress: return out_.ProgressPupilList;
+        default: return out_.QuartilePupilList;
+        }
+    }
+
+    void addWhole(WholeList list, const std::string &line, bool takesResultType) {
+        PupilList &l = whole(list);
+        if (barsAreGroups_ && lastHeading_[list] != groupValue_) {
+            lastHeading_[list] = groupValue_;
+            if (request_.bySubject)
+                l.push_back("Heading=" + core::upperAscii(groupValue_));
+            else
+                l.push_back("GroupName=" + request_.groupCaption + (groupValue_.empty() ? "Null" : groupValue_));
+        }
+        if (split_ && takesResultType && wholeOwes_[list]) l.push_back("ResultType=" + listCaption_);
+        wholeOwes_[list] = false;
+        l.push_back(line);
+    }
+
+    // family 0 comparison, 1 progress, 2 quartiles.
+    void addBar(int family, int band, const std::string &line) {
+        PupilList &l = family == 0   ? group_.comparison[static_cast<std::size_t>(band)]
+                       : family == 1 ? group_.progress[static_cast<std::size_t>(band)]
+                                     : group_.quartile[static_cast<std::size_t>(band)];
+        bool &owes = barOwes_[static_cast<std::size_t>(family)][static_cast<std::size_t>(band)];
+        if (split_ && owes) l.push_back("ResultType=" + caption_);
+        owes = false;
+        l.push_back(line);
+    }
+
+    core::AppContext &ctx_;
+    const CompResultsRequest &request_;
+    CompResults &out_;
+    bool barsAreGroups_ = false;
+    std::array<std::string, 3> captions_;
+    std::array<std::string, kWholeLists> lastHeading_;
+    int barIndex_ = -1;
+
+    Group group_;
+    std::string groupKey_, groupValue_;
+    bool split_ = false;
+    std::string caption_, listCaption_;
+    std::array<bool, kWholeLists> wholeOwes_{};
+    std::array<std::array<bool, 7>, 3> barOwes_{};
+};
+
+}  // namespace
+
+CompResults BuildCompResults(core::AppContext &ctx, const ComparisonPoint &end, const CompResultsRequest &request) {
+    CompResults out;
+    TableComponent &rows = ctx.dmTemporary.taCompData;
+    TableComponent &results = ctx.dmTemporary.taCompResults;
+    rows.setOrder("GRPGCSENAM");
+
+    std::size_t groups = 0;
+    {
+        std::string previous;
+        bool first = true;
+        for (bool on = rows.first(); on && !rows.eof(); on = rows.next()) {
+            const std::string key = core::fieldText(rows, "GROUP_KEY");
+            if (first || key != previous) ++groups;
+            first = false;
+            previous = key;
+        }
+    }
+    out.ComparisonBarPupilLists.resize(groups);
+    out.ProgressBarPupilLists.resize(groups);
+    out.QuartileBarPupilLists.resize(groups);
+
+    results.zap();
+    Summary summary(ctx, end, request, out);
+    bool inGroup = false;
+    std::string groupKey, block;
+    for (bool on = rows.first(); on && !rows.eof(); on = rows.next()) {
+        const PupilRow r = readRow(rows);
+        if (!inGroup || r.groupKey != groupKey) {
+            if (inGroup) summary.endGroup(results);
+            summary.resetGroupCounters();
+            summary.startGroup(r);
+            groupKey = r.groupKey;
+            inGroup = true;
+            block = r.usesGcse;
+            summary.startBlock(block);
+        } else if (r.usesGcse != block) {
+            block = r.usesGcse;
+            summary.startBlock(block);
+        }
+        summary.add(r);
+    }
+    if (inGroup) summary.endGroup(results);
+    return out;
+}
+
+}  // namespace tarlo::analysis
