@@ -1,0 +1,98 @@
+// The analyses' Qt side: the thresholds dialog drawn to a picture and driven through its
+// buttons, and an error inside a build reaching the program's crash handler.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QSpinBox>
+#include <filesystem>
+
+#include "analysis/CompData.h"
+#include "analysis/TfmThresholdDlg.h"
+#include "core/dbf/DbfError.h"
+#include "core/modules/TableAccess.h"
+#include "platform/qt/TarloApplication.h"
+#include "tests/analysis/SynTree.h"
+#include "TarloTestPaths.h"
+
+namespace tarlo::analysis::test {
+namespace {
+
+std::string outputFolder() {
+    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/analysis";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+TEST(TfmThresholdDlg, ShowsTheStoredThresholdsAndStaysOpenOnARefusal) {
+    SynTree t(SynTree::f5());
+    t.ctx.user.CurrentUserRole = "Teacher";
+    core::OpenedTable settings(t.ctx.dmSettings.taLocalSettings);
+    ThresholdDlg logic(t.ctx, t.ui);
+    TfmThresholdDlg dialog(logic);
+    EXPECT_EQ(dialog.windowTitle(), "Percentile movement thresholds...");
+    EXPECT_EQ(dialog.property("helpContext").toInt(), 5390);
+    EXPECT_EQ(dialog.seHighPctl()->value(), 5);
+    EXPECT_EQ(dialog.seLowPctl()->value(), -5);
+    EXPECT_EQ(dialog.seHighPctl()->minimum(), -50);
+    EXPECT_EQ(dialog.seHighPctl()->maximum(), 50);
+    dialog.show();
+    const std::string png = outputFolder() + "/TfmThresholdDlg.png";
+    ASSERT_TRUE(dialog.grab().save(QString::fromStdString(png)));
+
+    dialog.seLowPctl()->setValue(6);
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible()) << "low above high keeps the dialog open";
+    EXPECT_EQ(dialog.focusWidget(), dialog.seHighPctl());
+    ASSERT_EQ(t.ui.messages().size(), 1u);
+    EXPECT_EQ(t.ui.lastMessage().text,
+              "Low percentile movement threshold cannot be above high percentile movement threshold");
+
+    dialog.seLowPctl()->setValue(-10);
+    dialog.seHighPctl()->setValue(-2);
+    dialog.accept();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(t.ctx.settings.LowPercentile, -10);
+    EXPECT_EQ(t.ctx.settings.HighPercentile, -2);
+}
+
+// Runs a build when it receives its event, as a window's refresh does.
+class Refresh : public QObject {
+public:
+    explicit Refresh(SynTree &t) : t_(t) {}
+    bool event(QEvent *e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        CompDataRequest request;
+        request.subject = "NUMBER";
+        BuildCompData(t_.ctx, t_.ui, SynTree::points(-4, 0), request);
+        return true;
+    }
+
+private:
+    SynTree &t_;
+};
+
+TEST(CompDataErrors, AnEngineErrorReachesTheCrashHandler) {
+    SynTree t(SynTree::f5());
+    t.openForAnalysis();
+    int posts = 0;
+    const auto failing = t.ctx.dmTemporary.taCompData.events().beforePost.subscribe([&](dbf::Cursor &) {
+        if (++posts == 3) throw dbf::DbfError(dbf::ErrorCode::Io, "CompData.dbf: write failed");
+    });
+    std::vector<core::CrashDetails> reported;
+    qt::TarloApplication::instance()->setCrashHandler([&](const core::CrashDetails &d) { reported.push_back(d); });
+    Refresh refresh(t);
+    QCoreApplication::postEvent(&refresh, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    qt::TarloApplication::instance()->setCrashHandler({});
+
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].what, "CompData.dbf: write failed");
+    EXPECT_FALSE(t.ui.windowsDisabled()) << "the progress form closed and the windows are enabled again";
+    EXPECT_EQ(t.ctx.dmPupilData.taMinus0.recno(), 1u);
+}
+
+}  // namespace
+}  // namespace tarlo::analysis::test
