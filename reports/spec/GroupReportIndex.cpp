@@ -1,0 +1,351 @@
+#include "reports/spec/GroupReportIndex.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "core/AppContext.h"
+#include "core/analysis/AnalysisServices.h"
+#include "core/base/CursorReading.h"
+#include "core/base/Text.h"
+#include "core/conversions/LevelTable.h"
+#include "core/conversions/NcYears.h"
+#include "core/dbf/DbfError.h"
+#include "core/modules/PupilKey.h"
+#include "core/ui/UserInterface.h"
+#include "reports/spec/RecordTests.h"
+#include "reports/spec/RepSpec.h"
+
+namespace tarlo::reports::spec {
+
+namespace {
+
+template <class F>
+class Finally {
+public:
+    explicit Finally(F f) : f_(std::move(f)) {}
+    ~Finally() {
+        try {
+            f_();
+        } catch (...) {}
+    }
+    Finally(const Finally &) = delete;
+    Finally &operator=(const Finally &) = delete;
+
+private:
+    F f_;
+};
+
+std::string yearGroupText(const dbf::Cursor &t) { return std::to_string(core::integerField(t, "YEAR_GRP")); }
+
+// The other tables a pass reads for each pupil of the current year.
+class PassTables {
+public:
+    PassTables(core::AppContext &ctx, bool previousYear, bool pupils) : ctx_(ctx) {
+        if (previousYear && ctx.years.HistoryYearCount > 0) openPreviousYear();
+        if (pupils) {
+            core::TableComponent &p = ctx.dmPupilData.taPupilsLookupLists;
+            if (!p.isOpen()) p.open();
+            if (p.order() != "PUPIL_ID") p.setOrder("PUPIL_ID");
+            pupils_ = &p;
+        }
+    }
+
+    // Last year's record of the pupil: the earlier year tables follow the current pupil in the
+    // program, so the pass reads that year through a cursor of its own, by seek.
+    const dbf::Cursor *previousYear(const std::string &key) {
+        if (!previous_ || !previous_->seek(key)) return nullptr;
+        return previous_.get();
+    }
+    // The pupil's record of the register; null when it has none.
+    const dbf::Cursor *pupil(const std::string &key) {
+        if (!pupils_ || !pupils_->seek(key)) return nullptr;
+        return pupils_;
+    }
+
+private:
+    void openPreviousYear() {
+        core::TableComponent &t = ctx_.dmPupilData.taMinus(1);
+        std::string path;
+        try {
+            path = t.filePath();
+        } catch (const dbf::DbfError &) {
+            return;
+        }
+        if (!std::filesystem::exists(path)) return;
+        previous_ = std::make_unique<dbf::Cursor>(t.name());
+        dbf::CursorOptions o;
+        o.readOnly = true;
+        o.password = t.password().empty() ? ctx_.tablePassword() : t.password();
+        previous_->open(path, o);
+        previous_->setOrder("PUPIL_ID");
+    }
+
+    core::AppContext &ctx_;
+    std::unique_ptr<dbf::Cursor> previous_;
+    core::TableComponent *pupils_ = nullptr;
+};
+
+// Percentile rows by need, aspect and year group, sought once each.
+class PercentileRows {
+public:
+    explicit PercentileRows(core::TableComponent &table) : table_(table) {
+        if (!table_.isOpen()) table_.open();
+        if (table_.order() != "NEEDSUBJYR") table_.setOrder("NEEDSUBJYR");
+    }
+    std::optional<PercentileRow> find(const std::string &key) {
+        auto it = cache_.find(key);
+        if (it != cache_.end()) return it->second;
+        std::optional<PercentileRow> row;
+        if (table_.seek(key)) row = PercentileRow{table_.field("PCT_5").asNumber(), table_.field("PCT_95").asNumber()};
+        cache_.emplace(key, row);
+        return row;
+    }
+
+private:
+    core::TableComponent &table_;
+    std::map<std::string, std::optional<PercentileRow>> cache_;
+};
+
+struct AspectFields {
+    std::vector<int> result, target1, target2;
+};
+
+AspectFields aspectFields(const core::AspectVocabulary &aspects, const dbf::Cursor &t) {
+    AspectFields f;
+    for (std::size_t i = 0; i < aspects.AspectResultFields.size() && i < core::kAspectCount; ++i) {
+        f.result.push_back(t.fieldIndex(aspects.AspectResultFields[i]));
+        f.target1.push_back(t.fieldIndex(aspects.AspectTargetPrefixes[i] + "_T1"));
+        f.target2.push_back(t.fieldIndex(aspects.AspectTargetPrefixes[i] + "_T2"));
+    }
+    return f;
+}
+
+void readCodes(const dbf::Cursor &t, const std::vector<int> &fields, core::PerAspect<int> &out) {
+    out.fill(0);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i] >= 0) out[i] = static_cast<int>(t.field(fields[i]).asNumber());
+}
+
+std::string fieldRaw(const dbf::Cursor *t, std::string_view field, std::size_t width) {
+    if (!t) return std::string(width, ' ');
+    return t->field(field).asText();
+}
+
+}  // namespace
+
+std::string rankingKey(int levelCode, const std::string &nameAndId) {
+    const int rank = std::clamp(999 - levelCode, 0, 999);
+    return core::padLeft(std::to_string(rank), 3) + nameAndId;
+}
+
+void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecChoices &choices,
+                    const GroupReportRun &run) {
+    core::TableComponent &m = ctx.dmPupilData.taMinus0;
+    const std::string &name = choices.SelectedReportName;
+    const int kind = choices.SelectedReportKind;
+    core::ReportParameters &params = ctx.reportParams;
+
+    if (m.count() == 0) {
+        ui.inform(ui::MessageKind::Warning, kNoPupilRecords);
+        return;
+    }
+    if ((name == "NegativeMovement" || name == "PositiveMovement" || name == "TargetReport") &&
+        ctx.years.HistoryYearCount == 0) {
+        ui.inform(ui::MessageKind::Warning, kNoHistoricData);
+        return;
+    }
+    params.ReportIncludesUnselected = choices.UnselectedExclusion.empty();
+    params.ReportGroupBySex = run.groupBySex;
+    params.ReportPageBreakPerGroup = run.pageBreakPerGroup;
+    params.ReportGroupIndex = run.groupIndex;
+    params.ReportGroupCaption = run.groupCaption;
+    if (run.validate && run.validatePupils && !run.validatePupils(name)) return;
+
+    const bool ranking = name == "CurrentRankingReport";
+    const std::string keptGroupField = params.ReportGroupField;
+    if (ranking) params.ReportGroupField = choices.SelectedSubject;
+    const std::string indexPath = ctx.folders.TempFolder + "/" + kIndexFileName;
+    bool indexOpen = false, locked = false;
+    // Whatever happens from here on, the table is left in natural order without the index.
+    Finally cleanUp([&] {
+        if (ranking) params.ReportGroupField = keptGroupField;
+        if (m.isOpen()) {
+            m.setOrder("");
+            if (indexOpen) m.closeIndexFile(indexPath);
+            if (locked) m.unlockTable();
+        }
+        std::error_code ec;
+        std::filesystem::remove(indexPath, ec);
+    });
+    auto runReport = [&] {
+        if (run.runReport) run.runReport(name, choices.SelectedSubject);
+    };
+
+    if (kind == 21 || kind == 26) {
+        m.setOrder("");
+        runReport();
+        return;
+    }
+    if (!m.lockTable()) {
+        // Listing the filtered pupils untested would print pupils the report is not about.
+        ui.inform(ui::MessageKind::Error, kLockRefused);
+        return;
+    }
+    locked = true;
+
+    const bool analysing = kind == 2 || (kind >= 12 && kind <= 17);
+    std::optional<ui::ProgressScope> progress;
+    progress.emplace(ui.progress(), ui::ProgressShow{.caption = "Generating " + run.reportText,
+                                                     .heading = {},
+                                                     .status = analysing ? "Analysing data"
+                                                                         : "Generating temporary index",
+                                                     .stepDivisor = 1,
+                                                     .barVisible = true});
+    ui.progress().SetProgressPosition(0);
+    m.setOrder("");
+    {
+        std::error_code ec;
+        std::filesystem::remove(indexPath, ec);  // a file left by a program that stopped half-way
+    }
+    try {
+        dbf::TagDef tag;
+        tag.name = kIndexTag;
+        tag.expression = "sxChar(100)";
+        tag.custom = true;
+        m.createIndexFile(indexPath, {tag});
+        indexOpen = true;
+    } catch (const dbf::DbfError &) {
+        progress.reset();
+        ui.inform(ui::MessageKind::Warning, kIndexCreationFailed);
+        return;
+    }
+
+    // What the keys and the tests read, worked out once for the pass.
+    const RecordTest test = recordTestOfKind(kind);
+    const std::string &groupField = params.ReportGroupField;
+    const std::string &premiumGroup = ctx.lookups.PupilPremiumFilterText;
+    const bool byPupilsTable = !ranking && (choices.SexKeyField == "SEX" || groupField == "SEX" ||
+                                            groupField == "ETHNICITY" || groupField == "FIRST_LANG");
+    PassTables tables(ctx, test && testReadsPreviousYear(kind), byPupilsTable);
+    std::optional<PercentileRows> percentiles;
+    if (test && testReadsPercentiles(kind)) percentiles.emplace(ctx.dmComparative.taPercentiles);
+    const AspectFields fields = aspectFields(ctx.aspects, m);
+    std::optional<dbf::expr::Expression> nameAndId, selectedKey, orderKey, premiumKey;
+    if (ranking)
+        nameAndId = m.compile("UPPER(SURNAME+FORENAME)+STR(PUPIL_ID,8,0)");
+    else {
+        if (!choices.SelectedKeyExpression.empty()) selectedKey = m.compile(choices.SelectedKeyExpression);
+        if (!choices.OrderKeyExpression.empty()) orderKey = m.compile(choices.OrderKeyExpression);
+        if (!premiumGroup.empty() && groupField == premiumGroup)
+            premiumKey = m.compile("IIF(" + ctx.lookups.PupilPremiumFilter + ",\"A\",\"B\")");
+    }
+    const int subjectField = ranking ? m.fieldIndex(choices.SelectedSubject) : -1;
+
+    PupilCodes codes;
+    RecordTestServices services;
+    services.scoreOfCode = [&ctx](int code) { return core::ScoreOfCode(ctx.lookups.Levels, code); };
+    std::string basisKey, yearGroup;
+    if (percentiles)
+        services.percentile = [&](int aspect) {
+            const std::string key = basisKey + core::padRight(ctx.aspects.AspectResultFields[aspect], 10) +
+                                    core::padLeft(yearGroup, 3);
+            return percentiles->find(key);
+        };
+
+    auto keyOf = [&](const dbf::Cursor *pupil) {
+        if (ranking) {
+            const int code = subjectField >= 0 ? static_cast<int>(m.field(subjectField).asNumber()) : 0;
+            return rankingKey(code, m.evaluate(*nameAndId).asText());
+        }
+        std::string key;
+        if (choices.SexKeyField == "SEX") key += fieldRaw(pupil, "SEX", 1);
+        if (groupField == "KEY_STAGE")
+            key += core::padRight(core::YearGroupToKeyStage(ctx.lookups.NcYears, yearGroupText(m)), 3);
+        else if (groupField == "NC_YEAR")
+            key += core::padRight(core::YearGroupToNcYear(ctx.lookups.NcYears, yearGroupText(m)), 3);
+        else if (groupField == "CLASS" || groupField == "LEARN_DIFF" || groupField == "SEN_STATUS")
+            key += m.field(groupField).asText();
+        else if (premiumKey)
+            key += m.evaluate(*premiumKey).asText();
+        else if (groupField == "SEX")
+            key += fieldRaw(pupil, "SEX", 1);
+        else if (groupField == "FSM" || groupField == "IN_CARE")
+            key += core::logicalField(m, groupField) ? "A" : "B";
+        else if (groupField == "ETHNICITY")
+            key += fieldRaw(pupil, "ETHNICITY", 4);
+        else if (groupField == "FIRST_LANG")
+            key += fieldRaw(pupil, "FIRST_LANG", 3);
+        if (selectedKey) key += m.evaluate(*selectedKey).asText();
+        if (choices.OrderKeyPrefix == "KEY_STAGE")
+            key += core::padRight(core::YearGroupToKeyStage(ctx.lookups.NcYears, yearGroupText(m)), 3);
+        else if (choices.OrderKeyPrefix == "NC_YEAR")
+            key += core::padRight(core::YearGroupToNcYear(ctx.lookups.NcYears, yearGroupText(m)), 3);
+        if (orderKey) key += m.evaluate(*orderKey).asText();
+        return key;
+    };
+
+    std::size_t refused = 0, refusedLength = 0;
+    {
+        const std::uint32_t n = m.count();
+        m.setSequential(true);
+        Finally sequentialOff([&] { m.setSequential(false); });
+        std::uint32_t k = 0;
+        for (bool on = m.first(); on && !m.eof(); on = m.next()) {
+            ++k;
+            ui.progress().SetProgressPosition(static_cast<int>(std::uint64_t(k) * 100 / std::max<std::uint32_t>(n, 1)));
+            const std::string pupilKey = core::pupilKey(m.field("PUPIL_ID").asNumber());
+            const dbf::Cursor *pupil = byPupilsTable ? tables.pupil(pupilKey) : nullptr;
+            if (test) {
+                readCodes(m, fields.result, codes.current);
+                readCodes(m, fields.target1, codes.target1);
+                readCodes(m, fields.target2, codes.target2);
+                codes.previous.reset();
+                if (testReadsPreviousYear(kind))
+                    if (const dbf::Cursor *prev = tables.previousYear(pupilKey)) {
+                        codes.previous.emplace();
+                        readCodes(*prev, fields.result, *codes.previous);
+                    }
+                if (percentiles) {
+                    basisKey = core::SetBasisNeed(ctx.analysis, ctx.pupilSelection.BasisNeedChoice, m);
+                    yearGroup = yearGroupText(m);
+                }
+                if (!test(codes, services)) continue;
+            }
+            const std::string key = keyOf(pupil);
+            bool added = false;
+            try {
+                added = m.addKey(kIndexTag, key);
+            } catch (const dbf::DbfError &) {
+            }
+            if (!added) {
+                if (refused++ == 0) refusedLength = key.size();
+            }
+        }
+    }
+    if (refused > 0) {
+        // One message for the pass: a report missing pupils it should list is not produced.
+        progress.reset();
+        ui.inform(ui::MessageKind::Error, "Key add failed, length =" + std::to_string(refusedLength) + "\r\r" +
+                                              std::to_string(refused) +
+                                              " pupil records could not be indexed; the report has not been produced.");
+        return;
+    }
+    m.setOrder(kIndexTag);
+    m.first();
+    if (m.isEmpty()) {
+        progress.reset();
+        const std::string message =
+            noPupilsPassMessage(name, ctx.years.PreviousYear, ctx.years.CurrentYear, ctx.years.NextYear);
+        if (!message.empty()) ui.inform(ui::MessageKind::Information, message);
+        return;
+    }
+    progress.reset();
+    m.unlockTable();
+    locked = false;
+    runReport();
+}
+
+}  // namespace tarlo::reports::spec

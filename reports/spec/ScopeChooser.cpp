@@ -1,0 +1,183 @@
+#include "reports/spec/ScopeChooser.h"
+
+#include "core/AppContext.h"
+#include "core/base/CursorReading.h"
+#include "core/ui/UserInterface.h"
+
+namespace tarlo::reports::spec {
+
+ScopeChooser::ScopeChooser(core::AppContext &ctx, bool vorn, std::string caption)
+    : ctx_(ctx), vorn_(vorn), caption_(std::move(caption)) {}
+
+ScopeChooser::Table ScopeChooser::table(ScopeKind which) const {
+    if (which == ScopeKind::Authority) return {ctx_.dmLookup.taAuths, "LEA_NUM", "LEA", "LEA_NUM", "LEA", 3};
+    return {ctx_.dmLookup.taSchools, "SCHOOL_NUM", "NAME", "SCHOOL_NUM", "NAME", 7};
+}
+
+void ScopeChooser::RadioButtonClick(ScopeKind kind) {
+    if (kind == ScopeKind::Authority && !vorn_) return;
+    kind_ = kind;
+}
+
+bool ScopeChooser::okEnabled() const {
+    switch (kind_) {
+    case ScopeKind::All: return true;
+    case ScopeKind::Authority: return authorityFound_ && authority_.number.size() == 3;
+    case ScopeKind::School: return schoolFound_ && school_.number.size() == 7;
+    }
+    return false;
+}
+
+bool ScopeChooser::takeDropDown(ScopeKind which) {
+    Row &r = row(which);
+    const bool drop = r.dropDown;
+    r.dropDown = false;
+    return drop;
+}
+
+void ScopeChooser::numberChanged(ScopeKind which, const std::string &text) {
+    Row &r = row(which);
+    bool &found = which == ScopeKind::Authority ? authorityFound_ : schoolFound_;
+    const Table t = table(which);
+    r.number = text;
+    found = false;
+    if (text.size() != t.numberLength) {
+        r.name.clear();
+        return;
+    }
+    t.cursor.setOrder(t.numberTag);
+    // A typed seek: the number is looked for as it stands.
+    if (t.cursor.seek(dbf::Value::text(text))) {
+        r.name = core::trimmedText(t.cursor, t.nameField);
+        found = true;
+        return;
+    }
+    t.cursor.setOrder(t.nameTag);
+    t.cursor.first();
+    r.name.clear();
+    r.dropDown = true;
+}
+
+void ScopeChooser::dropDown(ScopeKind which) {
+    const Table t = table(which);
+    Row &r = row(which);
+    t.cursor.setOrder(t.nameTag);
+    if (r.number.empty()) t.cursor.first();
+    r.number.clear();
+    (which == ScopeKind::Authority ? authorityFound_ : schoolFound_) = false;
+}
+
+void ScopeChooser::enter(ScopeKind which) {
+    Row &r = row(which);
+    if (!r.number.empty()) return;
+    r.name.clear();
+    r.dropDown = true;
+    (which == ScopeKind::Authority ? authorityFound_ : schoolFound_) = false;
+}
+
+void ScopeChooser::comboChange(ScopeKind which) {
+    const Table t = table(which);
+    t.cursor.setOrder(t.nameTag);
+}
+
+void ScopeChooser::closeUp(ScopeKind which, std::optional<std::uint32_t> recno) {
+    if (!recno) return;
+    const Table t = table(which);
+    t.cursor.goTo(*recno);
+    Row &r = row(which);
+    r.name = core::trimmedText(t.cursor, t.nameField);
+    if (r.name.empty()) return;
+    r.number = core::trimmedText(t.cursor, t.numberField);
+    (which == ScopeKind::Authority ? authorityFound_ : schoolFound_) = true;
+}
+
+bool ScopeChooser::bbOKClick() {
+    if (!okEnabled()) return false;
+    core::InstallationFlags &inst = ctx_.installation;
+    if (vorn_) {
+        inst.LaNumber.clear();
+        inst.LaName.clear();
+    }
+    inst.SchoolNumber.clear();
+    inst.SchoolName.clear();
+    inst.SchoolType.clear();
+    if (kind_ == ScopeKind::Authority) {
+        core::TableComponent &a = ctx_.dmLookup.taAuths;
+        inst.LaNumber = core::trimmedText(a, "LEA_NUM");
+        inst.LaName = core::trimmedText(a, "LEA");
+    } else if (kind_ == ScopeKind::School) {
+        core::TableComponent &s = ctx_.dmLookup.taSchools;
+        inst.SchoolNumber = core::trimmedText(s, "SCHOOL_NUM");
+        inst.SchoolName = core::trimmedText(s, "NAME");
+        inst.SchoolType = core::trimmedText(s, "TYPE");
+    }
+    return true;
+}
+
+namespace {
+
+// Opens a lookup table for the chooser and leaves it as it was found.
+class OpenedLookup {
+public:
+    OpenedLookup(core::TableComponent &t, const char *order) : t_(t), opened_(!t.isOpen()) {
+        if (opened_) t_.open();
+        t_.clearFilter();
+        t_.setOrder(order);
+        t_.first();
+    }
+    ~OpenedLookup() {
+        try {
+            if (!t_.isOpen()) return;
+            t_.clearFilter();
+            t_.setOrder("");
+            if (opened_) t_.close();
+        } catch (...) {}
+    }
+    OpenedLookup(const OpenedLookup &) = delete;
+    OpenedLookup &operator=(const OpenedLookup &) = delete;
+
+private:
+    core::TableComponent &t_;
+    bool opened_;
+};
+
+// True when the current year holds a record with `value` in the tag's field.
+bool currentYearHolds(core::AppContext &ctx, const char *tag, const std::string &value) {
+    core::TableComponent &m = ctx.dmPupilData.taLookupLists;
+    const bool opened = !m.isOpen();
+    if (opened) m.open();
+    const std::string order = m.order();
+    m.setOrder(tag);
+    const bool found = m.seek(dbf::Value::text(value));
+    if (opened)
+        m.close();
+    else
+        m.setOrder(order);
+    return found;
+}
+
+}  // namespace
+
+bool chooseAnalysisScope(core::AppContext &ctx, ui::UserInterface &ui, const std::string &caption,
+                         const RunScopeChooser &run) {
+    core::InstallationFlags &inst = ctx.installation;
+    if (!inst.VornModule && !inst.LaModule) return true;
+    std::optional<OpenedLookup> auths;
+    if (inst.VornModule) auths.emplace(ctx.dmLookup.taAuths, "LEA");
+    OpenedLookup schools(ctx.dmLookup.taSchools, "NAME");
+    ScopeChooser chooser(ctx, inst.VornModule, inst.VornModule ? kComparisonScopeCaption : caption);
+    if (!run(chooser)) return false;
+    if (inst.VornModule && !inst.LaNumber.empty()) {
+        if (!currentYearHolds(ctx, "LEA_NUM", inst.LaNumber)) {
+            ui.inform(ui::MessageKind::Warning,
+                      "There are no records for Local Authority " + inst.LaNumber + ", " + inst.LaName);
+            return false;
+        }
+    } else if (!inst.SchoolNumber.empty() && !currentYearHolds(ctx, "SCHOOL_NUM", inst.SchoolNumber)) {
+        ui.inform(ui::MessageKind::Warning, "There are no records for DfE " + inst.SchoolNumber + ", " + inst.SchoolName);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tarlo::reports::spec

@@ -1,0 +1,258 @@
+// The Report button of the group report specification over fixture Y: which pupils each record
+// test lets through and in which order the report form reads them, the messages of the stops,
+// and that the index file never outlives the run.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "reports/spec/RecordTests.h"
+#include "tests/reports/spec/RepSpecWorld.h"
+
+namespace tarlo::reports::spec::test {
+namespace {
+
+struct Opened {
+    RepSpecWorld w;
+    RepSpec spec{w.ctx, w.ui, w.choices, w.services()};
+    explicit Opened(int kind = 1) {
+        spec.FormCreate("");
+        spec.FormShow();
+        if (kind != 1) spec.cbReportSelectionChange(RepSpecWorld::shownIndexOf(spec, kind));
+    }
+};
+
+struct IndexCase {
+    const char *report;
+    int kind;
+    std::vector<int> pupils;
+};
+
+class RecordTestsOfY : public testing::TestWithParam<IndexCase> {};
+
+TEST_P(RecordTestsOfY, ListPupilsInIndexOrder) {
+    const IndexCase &c = GetParam();
+    Opened o(c.kind);
+    ASSERT_EQ(o.w.choices.SelectedReportName, c.report);
+    o.spec.bbReportClick();
+    ASSERT_EQ(o.w.reports, 1) << (o.w.ui.messages().empty() ? "" : o.w.ui.lastMessage().text);
+    EXPECT_EQ(o.w.reported, c.pupils);
+    EXPECT_TRUE(o.w.indexFileWhileReporting);
+    EXPECT_FALSE(std::filesystem::exists(o.w.indexPath()));
+    EXPECT_EQ(o.w.ctx.dmPupilData.taMinus0.order(), "") << "the report leaves natural order";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Y, RecordTestsOfY,
+    testing::Values(IndexCase{"PositiveMovement", 13, {1}}, IndexCase{"NegativeMovement", 12, {4}},
+                    // 1 and 4 equal PCT_95 exactly: not above it.
+                    IndexCase{"95thPercentileReport", 9, {3}},
+                    // Reading codes 11, 10, 10, 8: equal codes by name, then pupil id.
+                    IndexCase{"CurrentRankingReport", 8, {3, 1, 4, 2}}),
+    [](const testing::TestParamInfo<IndexCase> &info) { return std::string("kind") + std::to_string(info.param.kind); });
+
+TEST(GroupReportIndex, BasicReportGroupsBoysAndGirlsThenClassesSelectedFirst) {
+    Opened o;
+    RepSpec &s = o.spec;
+    ASSERT_EQ(s.selectedIndex(), 1) << "the basic report includes unselected pupils";
+    s.chkGroupBySexClick(true);
+    s.cbGroupConditionChange(RepSpecWorld::indexOf(s.groupItems(), "Class"));
+    ASSERT_EQ(s.orderItems()[static_cast<std::size_t>(s.orderIndex())], "Name");
+    s.bbReportClick();
+    EXPECT_EQ(o.w.reported, (std::vector<int>{4, 1, 3, 2, 5}));
+    EXPECT_TRUE(o.w.ctx.reportParams.ReportGroupBySex);
+    EXPECT_TRUE(o.w.ctx.reportParams.ReportIncludesUnselected);
+    EXPECT_EQ(o.w.ctx.reportParams.ReportGroupCaption, "Class");
+    EXPECT_EQ(o.w.ctx.reportParams.ReportGroupField, "CLASS");
+}
+
+TEST(GroupReportIndex, RankingReportGroupsByTheAspectOnlyWhileItRuns) {
+    Opened o(8);
+    o.w.ctx.reportParams.ReportGroupField = "CLASS";
+    o.spec.bbReportClick();
+    EXPECT_EQ(o.w.reportSubject, "READING");
+    EXPECT_EQ(o.w.groupFieldDuringReport, "READING");
+    EXPECT_EQ(o.w.ctx.reportParams.ReportGroupField, "CLASS");
+}
+
+TEST(GroupReportIndex, NoPupilPassingTheTestTellsTheKindsMessageAndLeavesNoIndex) {
+    Opened o(10);
+    o.spec.bbReportClick();
+    EXPECT_EQ(o.w.reports, 0);
+    EXPECT_EQ(o.w.ui.lastMessage().text,
+              "None of the pupils matching the criteria you have selected have current results that are below the "
+              "5th percentile for the subject for pupils of the same age and basis category of need.");
+    EXPECT_EQ(o.w.ui.lastMessage().kind, ui::MessageKind::Information);
+    EXPECT_FALSE(std::filesystem::exists(o.w.indexPath()));
+    EXPECT_FALSE(o.w.ui.windowsDisabled()) << "the progress form is closed";
+}
+
+TEST(GroupReportIndex, AFailingReportFormStillDropsTheIndexAndTheLock) {
+    Opened o(9);
+    o.w.reportThrows = true;
+    EXPECT_THROW(o.spec.bbReportClick(), std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(o.w.indexPath()));
+    dbf::Cursor other;
+    other.open(o.w.ctx.dmPupilData.taMinus0.filePath(), o.w.options());
+    EXPECT_TRUE(other.lockTable()) << "the table lock was released";
+}
+
+TEST(GroupReportIndex, StopsBeforeAnyIndex) {
+    {
+        SCOPED_TRACE("no pupil under the filter");
+        Opened o;
+        o.w.ctx.lookups.SchoolClasses = {"", "4A", "4B"};
+        o.spec.cbFilterDescriptionChange(kFilterClassEquals);
+        ASSERT_EQ(o.spec.recordCountText(), "0 records selected");
+        o.spec.bbReportClick();
+        EXPECT_EQ(o.w.reports, 0);
+        EXPECT_EQ(o.w.ui.lastMessage().text,
+                  "There are no pupil records matching the criteria you have selected - please try again");
+    }
+    {
+        SCOPED_TRACE("movement without history years");
+        Opened o(12);
+        o.w.ctx.years.HistoryYearCount = 0;
+        o.spec.bbReportClick();
+        EXPECT_EQ(o.w.reports, 0);
+        EXPECT_EQ(o.w.ui.lastMessage().text, "Movements cannot be calculated as no historic data is available");
+    }
+    {
+        SCOPED_TRACE("validation refused");
+        Opened o;
+        o.w.validates = false;
+        o.spec.validate = true;
+        o.spec.bbReportClick();
+        EXPECT_EQ(o.w.reports, 0);
+    }
+}
+
+TEST(GroupReportIndex, ATableLockedElsewhereRunsNoReport) {
+    Opened o(13);
+    dbf::Cursor other;  // a second process's open of the current year
+    other.open(o.w.ctx.dmPupilData.taMinus0.filePath(), o.w.options());
+    ASSERT_TRUE(other.lockTable());
+    o.spec.bbReportClick();
+    EXPECT_EQ(o.w.reports, 0);
+    EXPECT_EQ(o.w.ui.lastMessage().text, "Failed to lock MINUS0.DBF for index creation");
+    EXPECT_EQ(o.w.ui.lastMessage().kind, ui::MessageKind::Error);
+    EXPECT_FALSE(std::filesystem::exists(o.w.indexPath()));
+}
+
+TEST(GroupReportIndex, ProgressNamesTheReportAndTheWork) {
+    Opened o(13);
+    o.spec.bbReportClick();
+    const auto &events = o.w.ui.progressEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front().state.caption, "Generating Current result >3 levels above Summer 2010 result");
+    EXPECT_EQ(events.front().state.status, "Analysing data");
+    EXPECT_EQ(events.back().kind, decltype(events.back().kind)::Close);
+}
+
+TEST(GroupReportIndex, MovementAndKeyStageSummaryKeepNaturalOrderWithoutIndex) {
+    Opened o(26);
+    o.spec.bbReportClick();
+    ASSERT_EQ(o.w.reports, 1);
+    EXPECT_FALSE(o.w.indexFileWhileReporting);
+    EXPECT_EQ(o.w.reported, (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST(GroupReportIndex, TargetAnalysisOfEverySubjectGroupRunsTheSubjectReport) {
+    Opened o(22);
+    o.spec.bbReportClick();
+    EXPECT_EQ(o.w.reportName, "SubjectTargetReport");
+    EXPECT_EQ(o.w.reportSubject, "ALL");
+    EXPECT_EQ(o.w.reported, (std::vector<int>{1, 2, 3, 4})) << "every selected pupil, by name";
+}
+
+TEST(RankingKey, KeepsThreeDigitsWhateverTheCode) {
+    EXPECT_EQ(rankingKey(11, "X"), "988X");
+    EXPECT_EQ(rankingKey(995, "X"), "  4X");
+    EXPECT_EQ(rankingKey(-5, "X"), "999X");
+    EXPECT_EQ(rankingKey(1200, "X"), "  0X");
+}
+
+// ---- the tests as functions
+
+RecordTestServices scores() {
+    RecordTestServices s;
+    // Codes 1..11 score 1..6 in half steps up to P3ii, then whole P levels (the shipped table's).
+    s.scoreOfCode = [](int code) {
+        static const double table[] = {0, 1, 1.5, 2, 2.5, 3, 3.5, 4, 5, 6, 7, 8, 9, 10, 10.9};
+        return code >= 0 && code < 15 ? table[code] : 0.0;
+    };
+    s.percentile = [](int aspect) -> std::optional<PercentileRow> {
+        if (aspect != 0) return std::nullopt;
+        return PercentileRow{2.0, 7.0};
+    };
+    return s;
+}
+
+struct TestCase {
+    const char *what;
+    RecordTest test;
+    int earlier, later;  // codes of aspect 0 (Reading)
+    bool passes;
+};
+
+TEST(RecordTests, ComparePairsOfCodes) {
+    const TestCase cases[] = {
+        {"a fall in code", IsNegativeMovement, 13, 12, true},
+        {"no fall", IsNegativeMovement, 12, 12, false},
+        {"no earlier value", IsNegativeMovement, 0, 5, false},
+        {"a rise of exactly 3", IsPositiveMovement, 7, 10, true},   // 4.0 -> 7.0
+        {"a rise of 2.5", IsPositiveMovement, 4, 8, false},         // 2.5 -> 5.0
+        {"a rise of 2.9", IsPositiveMovement, 13, 14, false},        // 10.0 -> 10.9
+        {"target below last year", IsNegativeTargetThisYear, 9, 8, true},
+        {"target 3 above last year", IsPositiveTargetThisYear, 7, 10, true},
+        {"next target below this target", IsNegativeTargetYearPlus2, 9, 8, true},
+        {"next target 3 above", IsPositiveTargetYearPlus2, 7, 10, true},
+        {"next target without this target", IsPositiveTargetYearPlus2, 0, 10, false},
+    };
+    for (const TestCase &c : cases) {
+        PupilCodes p;
+        p.previous.emplace();
+        p.previous->fill(0);
+        if (c.test == IsNegativeMovement || c.test == IsPositiveMovement) {
+            (*p.previous)[0] = c.earlier;
+            p.current[0] = c.later;
+        } else if (c.test == IsNegativeTargetThisYear || c.test == IsPositiveTargetThisYear) {
+            (*p.previous)[0] = c.earlier;
+            p.target1[0] = c.later;
+        } else {
+            p.target1[0] = c.earlier;
+            p.target2[0] = c.later;
+        }
+        EXPECT_EQ(c.test(p, scores()), c.passes) << c.what;
+    }
+}
+
+TEST(RecordTests, WithoutLastYearsRecordNoMovementTestPasses) {
+    PupilCodes p;
+    p.current[0] = 14;
+    p.target1[0] = 14;
+    for (RecordTest t : {IsNegativeMovement, IsPositiveMovement, IsNegativeTargetThisYear, IsPositiveTargetThisYear})
+        EXPECT_FALSE(t(p, scores()));
+}
+
+TEST(RecordTests, PercentilesCompareScoresStrictly) {
+    const struct {
+        int code;
+        bool above, below;
+    } cases[] = {{10, false, false}, {11, true, false}, {3, false, false}, {2, false, true}, {0, false, false}};
+    for (const auto &c : cases) {
+        PupilCodes p;
+        p.current[0] = c.code;
+        EXPECT_EQ(IsAbove95thPercentile(p, scores()), c.above) << c.code;
+        EXPECT_EQ(IsBelow5thPercentile(p, scores()), c.below) << c.code;
+    }
+}
+
+TEST(RecordTests, KindsWithoutATestAcceptEveryRecord) {
+    for (int kind : {1, 5, 6, 8, 19, 22, 24, 25}) EXPECT_EQ(recordTestOfKind(kind), nullptr) << kind;
+    EXPECT_EQ(recordTestOfKind(13), &IsPositiveMovement);
+    EXPECT_EQ(recordTestOfKind(9), &IsAbove95thPercentile);
+}
+
+}  // namespace
+}  // namespace tarlo::reports::spec::test
