@@ -83,6 +83,14 @@ std::string deletePupilQuestion(const core::AppContext &ctx) {
 
 }  // namespace
 
+void selectCustomPupils(core::AppContext &ctx, ui::UserInterface &ui, const std::string &baseCondition,
+                        QWidget *parent) {
+    Browse logic(ctx, ui, BrowseMode::CustomFilter);
+    logic.setCustomFilter(baseCondition);
+    TfmBrowse dialog(logic, ctx, ui, parent);
+    dialog.exec();
+}
+
 void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                             BrowserWindows windows) {
     auto w = std::make_shared<BrowserWindows>(std::move(windows));

@@ -35,6 +35,12 @@ struct BrowserWindows {
     std::function<bool(const std::string &mode, const std::string &year, const std::string &file)> evidenceForm;
 };
 
+// The browser in mode "CustomFilter" over the current year (ToPrint.dbf held exclusively by the
+// caller), listing the pupils that meet `baseCondition` for the user to tick; the ticks come
+// back in ctx.pupilSelection.CustomSelection. Report and analysis windows open it to pick pupils.
+void selectCustomPupils(core::AppContext &ctx, ui::UserInterface &ui, const std::string &baseCondition,
+                        QWidget *parent);
+
 void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                             BrowserWindows windows);
 

@@ -22,6 +22,7 @@
 #include "progress/QtProgressPanel.h"
 #include "reports/dispatch/ProgramReports.h"
 #include "reports/qt/PupilReportForms.h"
+#include "reports/spec/GroupReportActions.h"
 #include "shell/mainform/MainActions.h"
 #include "pupils/evidence/EvidenceReport.h"
 #include "pupils/evidence/EvidenceViews.h"
@@ -150,6 +151,28 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
             return evidence->form(mode, year, file);
         };
     pupils::registerBrowserActions(*actions, ctx, ui, std::move(browser));
+
+    // The group report specification and the scope step of the analyses over many schools.
+    reports::spec::GroupReportWindows groupReports;
+    groupReports.parent = parent;
+    groupReports.runReport = [programReports](const std::string &report, const std::string &subject) {
+        programReports->dispatcher().RunNamedReport(report, subject, false, false, "Preview");
+    };
+    if (features.validation)
+        groupReports.validateForReport = [&ctx, validation = features.validation](const std::string &report) {
+            validation::ValidationServices services = validation->services();
+            validation::TableDataSet pupils(ctx.dmPupilData.taMinus0);
+            return validation::ValidatePupilData(services, pupils, "Report", report);
+        };
+    groupReports.selectPupils = [&ctx, &ui, parent](const std::string &baseCondition) {
+        pupils::selectCustomPupils(ctx, ui, baseCondition, parent ? parent() : nullptr);
+    };
+    groupReports.notAvailable = [&ui](std::string_view action) {
+        const ActionDef *d = findAction(action);
+        ui.inform(ui::MessageKind::Information, actions::notAvailableText(d ? d->caption : action),
+                  d ? d->helpContext : 0);
+    };
+    reports::spec::registerGroupReportActions(*actions, ctx, ui, std::move(groupReports));
 
     // The LA export and the anonymised return.
     exports::ExportWindows exportWindows;

@@ -14,6 +14,8 @@
      the item under the next evidence number.
   6. On a School demo tree: Reports | Reports and graphs about individual pupils: choose the 'end of year'
      progress report, tick two pupils, preview it; then the per-pupil window's "Graphs and reports" pages.
+     Reports | Reports and graphs about groups of pupils: the 'End of Key Stage' target summary previewed and
+     saved as PDF (pdftotext reads its heading); the ranking report, whose index file is gone afterwards.
   7. On a School demo tree without MIS whose 2011 table is empty: Data | Advanced tasks | Roll data forward,
      the exclusive-use question and the introduction, the leavers browser, Next with none ticked, Yes; the new
      year's table then holds last year's pupils.
@@ -1116,6 +1118,92 @@ def create_first_manager(screen, args, work):
     print("  System manager HEAD created")
 
 
+def find_files(folder, name):
+    """Every file under the folder whose name is `name`, whatever its case."""
+    out = []
+    for root, _, files in os.walk(folder):
+        out += [os.path.join(root, f) for f in files if f.lower() == name.lower()]
+    return out
+
+
+def group_reports(screen, args, work):
+    print("== demo tree with accounts: Reports | Reports and graphs about groups of pupils")
+    tree = os.path.join(work, "groups")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "30"], check=True,
+                   stdout=subprocess.DEVNULL)
+    home = os.path.join(work, "home13")
+    tarlo = Tarlo(screen, args.tarlo, tree, home)
+    title = "Reports and graphs for groups of pupils"
+    pdf = os.path.join(work, "eoks-summary.pdf")
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        screen.focus(main)
+        screen.key("alt+r")
+        time.sleep(0.7)
+        screen.key("Down", "Return")  # the menu's second item
+        spec, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, name: name == title, tarlo.process)
+        time.sleep(1)
+        screen.shot("group-report-specification")
+        # The report tree has the focus: its last node is the key stage target summary.
+        screen.focus(spec)
+        screen.key("End")
+        time.sleep(0.5)
+        screen.shot("group-report-eoks-chosen")
+        screen.key("Return")  # Report
+        known = {spec, main}
+        preview, name = screen.wait_for(tarlo.pid, "the report preview",
+                                        lambda w, n: w not in known and n not in ("", title), tarlo.process)
+        time.sleep(1.5)
+        screen.shot("group-report-eoks-preview")
+        # Save report... is the last item of the page's menu that can be chosen.
+        click_at(screen, preview, 0.5, 0.5)
+        screen.xdotool("click", "3")
+        time.sleep(0.7)
+        screen.key("Up", "Return")
+        dialog, _ = screen.wait_for(tarlo.pid, 'the file dialog "Save report"', lambda w, n: n == "Save report",
+                                    tarlo.process)
+        screen.focus(dialog)
+        screen.key("ctrl+a")
+        screen.type(pdf)
+        screen.key("Return")
+        deadline = time.monotonic() + TIMEOUT
+        while not os.path.exists(pdf) and time.monotonic() < deadline:
+            time.sleep(0.3)
+        time.sleep(1)
+        text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True).stdout
+        if "Targets for Summer 2012 for End of Key Stage 2" not in text:
+            raise Failure(f"the saved summary does not name its targets: {text[:400]!r}")
+        screen.focus(preview)
+        screen.key("Escape")
+        screen.wait_for(tarlo.pid, "the preview to close",
+                        lambda w, n: preview not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
+
+        # The ranking report: its index is built in the private folder and gone afterwards.
+        screen.focus(spec)
+        screen.key("Home", "Down", "Down", "Down", "Down")
+        time.sleep(0.5)
+        screen.shot("group-report-ranking-chosen")
+        screen.key("Return")
+        box, _ = screen.wait_for(tarlo.pid, "the ranking report's answer",
+                                 lambda w, n: w not in known, tarlo.process)
+        time.sleep(0.7)
+        screen.shot("group-report-ranking-answer")
+        screen.focus(box)
+        screen.key("Escape")
+        time.sleep(0.7)
+        left = find_files(home, "RYOINDEX.NSX") + find_files(tree, "RYOINDEX.NSX")
+        if left:
+            raise Failure(f"the ranking report left its index behind: {left}")
+        screen.focus(spec)
+        screen.key("Escape")
+        screen.wait_for(tarlo.pid, "the specification to close",
+                        lambda w, n: spec not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
+        exit_by_file_menu(screen, tarlo, main)
+        print("  saved the 'End of Key Stage' target summary as PDF and ran the ranking report")
+    finally:
+        tarlo.kill()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tarlo", required=True)
@@ -1136,7 +1224,7 @@ def main():
     screen = Screen(args.out)
     try:
         # Steps with a ctest entry of their own run only when named.
-        own_entry = (export_for_la,)
+        own_entry = (export_for_la, group_reports)
         for step in (log_in_and_exit, create_first_manager, run_as_earlier_year, browse_pupils, select_pupils,
                      add_evidence, progress_reports, roll_forward, backup_and_restore, guest_data) + own_entry:
             if (not args.only and step not in own_entry) or step.__name__ == args.only:
@@ -1145,7 +1233,7 @@ def main():
         screen.shot("failure")
         print(f"FAILED: {e}", file=sys.stderr)
         for log in ("home1", "home2", "home3", "home4", "home5", "home6", "home7", "home8", "home9", "home10",
-                    "home11", "home12"):
+                    "home11", "home12", "home13"):
             path = os.path.join(work, log, "tarlo.log")
             if os.path.exists(path):
                 print(f"--- {path}\n" + open(path, errors="replace").read(), file=sys.stderr)

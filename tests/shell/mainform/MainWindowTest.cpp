@@ -187,11 +187,11 @@ TEST(MainWindow, ShowsTheRulesAndNamesWhatIsNotAvailable) {
     EXPECT_FALSE(window.statusLabel()->isVisible());
 
     const std::size_t before = ui.messages().size();
-    window.action("acMultiPupilReport")->trigger();
+    window.action("acCompGraphNew1")->trigger();
     ASSERT_EQ(ui.messages().size(), before + 1);
     EXPECT_EQ(ui.lastMessage().text,
-              "\"Reports and graphs about groups of pupils\" is not available in this version of TARLO.");
-    EXPECT_EQ(ui.lastMessage().helpContext, 4520);
+              "\"Comparison of progress vs expectations\" is not available in this version of TARLO.");
+    EXPECT_EQ(ui.lastMessage().helpContext, 4550);
     window.close();
 }
 

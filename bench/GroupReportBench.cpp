@@ -1,0 +1,109 @@
+// The group report specification on a 5,000-pupil School tree: the Report button's index for
+// "PositiveMovement" (under 0.5 s) and for "95thPercentileReport", 26 percentile seeks a pupil
+// (under 1 s), and a change of pupil filter or grouping (under 100 ms each). The report itself is
+// not made: the run ends where the dispatcher would take over.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+#include "BenchSupport.h"
+#include "SilentUserInterface.h"
+#include "core/AppContext.h"
+#include "reports/dispatch/ContextReportTables.h"
+#include "reports/spec/RepSpec.h"
+#include "shell/startup/MainFormStartup.h"
+#include "tools/tarlo-mkdemo/DemoTree.h"
+
+namespace {
+
+using namespace tarlo;
+
+struct SchoolTree {
+    bench::ScratchDir dir;
+    mkdemo::DemoOptions options;
+    std::unique_ptr<core::AppContext> ctx;
+    bench::SilentUserInterface ui{"the group report specification"};
+    std::unique_ptr<shell::MainFormStartup> startup;
+    std::unique_ptr<reports::ContextReportTables> tables;
+    reports::spec::RepSpecChoices choices;
+    std::unique_ptr<reports::spec::RepSpec> spec;
+    int reported = 0;
+
+    SchoolTree() {
+        options.outDir = dir.file("tree");
+        options.type = mkdemo::InstallType::School;
+        options.pupils = 5000;
+        mkdemo::writeDemoTree(options);
+        std::filesystem::create_directories(dir.file("app"));
+        std::filesystem::create_directories(dir.file("run"));
+        std::filesystem::permissions(dir.file("run"), std::filesystem::perms::owner_all);
+        std::ofstream(dir.file("app/TARLO.INI")) << "[TARLO]\r\nData Directory=" << options.outDir << "\r\n";
+        ctx = std::make_unique<core::AppContext>(dir.file("app"));
+        shell::StartupOptions o;
+        o.runningVersion = "2.6.0.0";
+        o.privateFolders = {dir.file("run"), dir.file("cache")};
+        o.computer = [] { return shell::ComputerIdentity{"0123456789abcdef0123456789abcdef", "BENCH-PC"}; };
+        startup = std::make_unique<shell::MainFormStartup>(*ctx, ui, o);
+        if (!startup->FormCreate()) throw std::runtime_error("start-up refused: " + startup->startupError());
+        tables = std::make_unique<reports::ContextReportTables>(*ctx, ui);
+        if (!tables->open()) throw std::runtime_error("the report tables did not open");
+        reports::spec::RepSpecServices services;
+        services.runReport = [this](const std::string &, const std::string &) { ++reported; };
+        spec = std::make_unique<reports::spec::RepSpec>(*ctx, ui, choices, services);
+        spec->FormCreate("");
+        spec->FormShow();
+    }
+
+    void choose(int kind) {
+        const auto &nodes = spec->reportNodes();
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i].kind == kind) spec->cbReportSelectionChange(static_cast<int>(i));
+    }
+};
+
+SchoolTree &schoolTree() {
+    static SchoolTree tree;
+    return tree;
+}
+
+// Arg: the report kind (13 "PositiveMovement", 9 "95thPercentileReport").
+void GroupReportIndex(benchmark::State &state) {
+    SchoolTree &tree = schoolTree();
+    tree.choose(static_cast<int>(state.range(0)));
+    tree.spec->cbFilterDescriptionChange(reports::spec::kFilterAllPupils);
+    for (auto _ : state) tree.spec->bbReportClick();
+    state.counters["pupils"] = static_cast<double>(tree.ctx->dmPupilData.taMinus0.count());
+    state.counters["reports"] = tree.reported;
+}
+BENCHMARK(GroupReportIndex)->Arg(13)->Arg(9)->Unit(benchmark::kMillisecond);
+
+void GroupReportFilterChange(benchmark::State &state) {
+    SchoolTree &tree = schoolTree();
+    tree.choose(1);
+    int kind = reports::spec::kFilterNcYearEquals;
+    for (auto _ : state) {
+        tree.spec->cbFilterDescriptionChange(kind);
+        kind = kind == reports::spec::kFilterNcYearEquals ? reports::spec::kFilterAllPupils
+                                                          : reports::spec::kFilterNcYearEquals;
+    }
+}
+BENCHMARK(GroupReportFilterChange)->Unit(benchmark::kMillisecond);
+
+void GroupReportGroupingChange(benchmark::State &state) {
+    SchoolTree &tree = schoolTree();
+    tree.choose(1);
+    tree.spec->cbFilterDescriptionChange(reports::spec::kFilterAllPupils);
+    const int count = static_cast<int>(tree.spec->groupItems().size());
+    int i = 0;
+    for (auto _ : state) {
+        tree.spec->cbGroupConditionChange(i);
+        i = (i + 1) % count;
+    }
+}
+BENCHMARK(GroupReportGroupingChange)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "reports/spec/GroupReportActions.h"
+
+#include <memory>
+
+#include "core/AppContext.h"
+#include "core/actions/ActionRegistry.h"
+#include "reports/dispatch/ContextReportTables.h"
+#include "reports/spec/RepSpec.h"
+#include "reports/spec/ScopeChooser.h"
+#include "reports/spec/TfmGetSchoolNum3.h"
+#include "reports/spec/TfmRepSpec.h"
+
+namespace tarlo::reports::spec {
+
+void registerGroupReportActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+                                GroupReportWindows windows) {
+    auto w = std::make_shared<GroupReportWindows>(std::move(windows));
+    auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };
+
+    // `acMultiPupilReport`: the report tables, then the specification, which runs the reports
+    // chosen; every table is closed afterwards. Its choices are kept from one opening to the next.
+    if (w->runReport) {
+        auto kept = std::make_shared<RepSpecChoices>();
+        actions.setHandler("acMultiPupilReport", [&ctx, &ui, w, parent, kept] {
+            struct Selection : ReportSelection {
+                std::function<void(std::string_view)> specification;
+                void showPupilBrowser(std::string_view) override {}
+                void showGroupReportSpecification(std::string_view preset) override { specification(preset); }
+            } selection;
+            selection.specification = [&ctx, &ui, w, parent, kept](std::string_view preset) {
+                RepSpecServices services;
+                services.runReport = w->runReport;
+                services.validate = w->validateForReport;
+                services.selectPupils = w->selectPupils;
+                RepSpec logic(ctx, ui, *kept, std::move(services));
+                logic.FormCreate(std::string(preset));
+                struct Closes {
+                    RepSpec &logic;
+                    ~Closes() {
+                        try {
+                            logic.FormClose();
+                        } catch (...) {}
+                    }
+                } closes{logic};
+                TfmRepSpec dialog(logic, ctx, ui, parent());
+                dialog.exec();
+            };
+            ContextReportTables tables(ctx, ui);
+            PrepareReportTables(tables, selection, kMultiplePupilReportOrGraph, "");
+        });
+    }
+
+    // The analyses over many schools: the scope step, then their windows, which this version
+    // does not have yet.
+    if (w->notAvailable) {
+        const std::pair<const char *, const char *> launchers[] = {
+            {"acCompGraphNew1", kComparisonScopeCaption},
+            {"acProgressionGuidance", kComparisonScopeCaption},
+            {"acPercentileGraph", kPercentileScopeCaption},
+            {"acCompGraphNew3", kValueAddedScopeCaption},
+        };
+        for (const auto &[name, caption] : launchers)
+            actions.setHandler(name, [&ctx, &ui, w, parent, action = std::string(name), question = std::string(caption)] {
+                if (!chooseAnalysisScope(ctx, ui, question, qtScopeChooser(parent))) return;
+                w->notAvailable(action);
+            });
+    }
+}
+
+}  // namespace tarlo::reports::spec

@@ -1,0 +1,42 @@
+#pragma once
+// The main window's actions of the group reports and the analyses over many schools: Reports |
+// Reports and graphs about groups of pupils opens the group report specification over the
+// report tables; the comparison, progression guidance, percentile and value-added launchers take
+// their scope step (LA and Vorn modules) before their windows.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+class QWidget;
+
+namespace tarlo::core {
+class AppContext;
+}
+namespace tarlo::ui {
+class UserInterface;
+}
+namespace tarlo::actions {
+class ActionRegistry;
+}
+
+namespace tarlo::reports::spec {
+
+struct GroupReportWindows {
+    std::function<QWidget *()> parent;
+    // RunNamedReport of the program's dispatcher with the scaled-axes flag and "Preview";
+    // empty: `acMultiPupilReport` is left as it is.
+    std::function<void(const std::string &report, const std::string &subject)> runReport;
+    // ValidatePupilData over the current year in mode "Report".
+    std::function<bool(const std::string &report)> validateForReport;
+    // The pupil browser in mode "CustomFilter" over the current year, joined to the condition.
+    std::function<void(const std::string &baseCondition)> selectPupils;
+    // What the main window says of an action whose window this version lacks; empty: the
+    // analysis launchers are left as they are.
+    std::function<void(std::string_view action)> notAvailable;
+};
+
+void registerGroupReportActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+                                GroupReportWindows windows);
+
+}  // namespace tarlo::reports::spec
