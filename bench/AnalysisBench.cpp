@@ -1,0 +1,123 @@
+// The progress engine and its group summaries on a 5,000-pupil LA tree with 16 earlier years,
+// tables encrypted: both builds over every pupil by aspect (130,000 rows; target under 5 s) and
+// over one NC-year cohort by subject (under 0.3 s). The process's peak memory is reported with
+// each.
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+#include "BenchSupport.h"
+#include "SilentUserInterface.h"
+#include "analysis/CompData.h"
+#include "analysis/CompResults.h"
+#include "core/AppContext.h"
+#include "core/pupildata/YearTables.h"
+#include "shell/startup/MainFormStartup.h"
+#include "tools/tarlo-mkdemo/DemoTree.h"
+
+namespace {
+
+using namespace tarlo;
+
+struct AnalysisTree {
+    bench::ScratchDir dir;
+    mkdemo::DemoOptions options;
+    std::unique_ptr<core::AppContext> ctx;
+    bench::SilentUserInterface ui{"the progress engine"};
+    std::unique_ptr<shell::MainFormStartup> startup;
+
+    AnalysisTree() {
+        options.outDir = dir.file("tree");
+        options.type = mkdemo::InstallType::La;
+        options.pupils = 5000;
+        options.historyYears = 16;
+        options.year = 2016;
+        mkdemo::writeDemoTree(options);
+        std::filesystem::create_directories(dir.file("app"));
+        std::filesystem::create_directories(dir.file("run"));
+        std::filesystem::permissions(dir.file("run"), std::filesystem::perms::owner_all);
+        std::ofstream(dir.file("app/TARLO.INI")) << "[TARLO]\r\nData Directory=" << options.outDir << "\r\n";
+        ctx = std::make_unique<core::AppContext>(dir.file("app"));
+        shell::StartupOptions o;
+        o.runningVersion = "2.6.0.0";
+        o.privateFolders = {dir.file("run"), dir.file("cache")};
+        o.computer = [] { return shell::ComputerIdentity{"0123456789abcdef0123456789abcdef", "BENCH-PC"}; };
+        startup = std::make_unique<shell::MainFormStartup>(*ctx, ui, o);
+        if (!startup->FormCreate()) throw std::runtime_error("start-up refused: " + startup->startupError());
+        ctx->pupilSelection.BasisNeedChoice = "Default";
+        // What the analysis window's launcher opens.
+        core::OpenYearTablesUpTo(*ctx, 16);
+        for (core::TableComponent *t : {&ctx->dmPupilData.taMinus0, &ctx->dmPupilData.taPupils,
+                                        &ctx->dmComparative.taPercentilesFitted, &ctx->dmLookup.taPgQuartiles})
+            if (!t->isOpen()) t->open();
+        ctx->dmPupilData.taMinus0.setOrder("SCHNAMEPUP");
+        for (core::TableComponent *t : {&ctx->dmTemporary.taCompData, &ctx->dmTemporary.taCompResults}) {
+            t->close();
+            t->setExclusive(true);
+            t->open();
+        }
+    }
+};
+
+AnalysisTree &analysisTree() {
+    static AnalysisTree tree;
+    return tree;
+}
+
+analysis::ComparisonPoints lastYearToNow() {
+    analysis::ComparisonPoints p;
+    p.start.offset = -1;
+    p.start.slot = 1;
+    p.end.offset = 0;
+    p.end.slot = 0;
+    return p;
+}
+
+double peakMegabytes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024;
+}
+
+void runBuilds(benchmark::State &state, const analysis::CompDataRequest &data, const analysis::CompResultsRequest &summary) {
+    AnalysisTree &tree = analysisTree();
+    const analysis::ComparisonPoints points = lastYearToNow();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        analysis::BuildCompData(*tree.ctx, tree.ui, points, data);
+        const analysis::CompResults results = analysis::BuildCompResults(*tree.ctx, points.end, summary);
+        rows = tree.ctx->dmTemporary.taCompData.recordCount();
+        benchmark::DoNotOptimize(results.counters.CountComparableTotal);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["peak MB"] = peakMegabytes();
+}
+
+void CompDataAllPupilsByAspect(benchmark::State &state) {
+    analysis::CompDataRequest data;
+    data.byGroup = false;
+    data.byAspect = true;
+    analysisTree().ctx->dmPupilData.taMinus0.clearFilter();
+    runBuilds(state, data, {.byGroup = false, .bySubject = true});
+}
+BENCHMARK(CompDataAllPupilsByAspect)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void CompDataNcYearCohortBySubject(benchmark::State &state) {
+    analysis::CompDataRequest data;
+    data.byGroup = false;
+    data.bySubject = true;
+    core::TableComponent &year = analysisTree().ctx->dmPupilData.taMinus0;
+    year.setFilter("YEAR_GRP=6");
+    runBuilds(state, data, {.byGroup = false, .bySubject = true});
+    state.counters["pupils"] = year.count();
+    year.clearFilter();
+}
+BENCHMARK(CompDataNcYearCohortBySubject)->Unit(benchmark::kMillisecond);
+
+}  // namespace
