@@ -163,7 +163,7 @@ public:
     void chooseBasisNeed(int index) override;
     std::vector<std::string> goToCaptions() const override;
     void goTo(int index) override { StaticListAction1ItemSelected(index); }
-    bool savePendingChanges() override { return acPupilsPost(); }
+    bool savePendingChanges() override { return !anyTableEditing() || acPupilsPost(); }
     void setPupilsListed(bool listed) override;
     void filterChanged(const FilterRules &rules) override;
     void basisNeedChanged() override;

@@ -157,7 +157,7 @@ bool PupilListLogic::condition2Changed(int index) {
 }
 
 void PupilListLogic::page(PagingKey key) {
-    if (!taMinus0_.isOpen() || taMinus0_.isEmpty()) return;
+    if (!taMinus0_.isOpen() || taMinus0_.isEmpty() || !saveFirst()) return;
     switch (key) {
     case PagingKey::Next: taMinus0_.next(); break;
     case PagingKey::Last: taMinus0_.last(); break;

@@ -111,6 +111,9 @@ public:
     bool pupilsListed() const { return listed_; }
 
     // ---- moving through the list
+    // Every move to another pupil saves the pending changes first (the window's Save); false
+    // when a post was refused, its message shown, and the pupil stays.
+    bool saveBeforeMove() { return saveFirst(); }
     void page(PagingKey key);
     NavigatorState navigatorState() const;
     // A node's text for the current record of the table.

@@ -80,6 +80,8 @@ QtPupilListPanel::QtPupilListPanel(core::AppContext &ctx, ui::UserInterface &ui,
     tvPupils_->setSelectionMode(QAbstractItemView::SingleSelection);
     tvPupils_->setUniformItemSizes(true);
     tvPupils_->installEventFilter(this);
+    // The panel hands the keyboard focus to the list, where Down and typed letters move.
+    setFocusProxy(tvPupils_);
     components::CursorColumn node;
     node.field = "NODE";
     node.compute = [this](const dbf::Cursor &) { return dbf::Value::text(logic_.nodeText()); };
@@ -87,8 +89,13 @@ QtPupilListPanel::QtPupilListPanel(core::AppContext &ctx, ui::UserInterface &ui,
     tvPupils_->setModel(model_);
     connect(tvPupils_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
-                if (!rendering_ && current.isValid() && current.row() != model_->currentRow())
-                    model_->setCurrentRow(current.row());
+                if (rendering_ || !current.isValid() || current.row() == model_->currentRow()) return;
+                if (!logic_.saveBeforeMove()) {
+                    // The list goes back to the pupil whose changes could not be saved.
+                    QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
+                    return;
+                }
+                model_->setCurrentRow(current.row());
             });
     connect(model_, &components::CursorTableModel::currentRowChanged, this, [this](int) { render(); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { render(); });
@@ -206,6 +213,9 @@ void QtPupilListPanel::resizeEvent(QResizeEvent *event) {
 }
 
 bool QtPupilListPanel::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == isSurname_ && event->type() == QEvent::KeyPress && !static_cast<QKeyEvent *>(event)->text().isEmpty() &&
+        !logic_.saveBeforeMove())
+        return true;  // the search would move away from changes that could not be saved
     if (watched == isSurname_ && event->type() == QEvent::FocusOut) {
         // The search box is emptied when the user leaves it.
         isSurname_->logic().setEditState({}, 0, 0);

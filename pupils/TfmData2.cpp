@@ -330,6 +330,9 @@ void TfmData2::showWithModes(const PupilWindowModes &modes) {
     sync();
     place();
     show();
+    // The pupil list has the keyboard focus from the start (not in chart drill-down edit).
+    if (logic_->leftPanelVisible())
+        if (QWidget *list = logic_->listPanel().widget()) list->setFocus();
 }
 
 void TfmData2::showModal(const PupilWindowModes &modes) {
@@ -343,8 +346,6 @@ void TfmData2::showModal(const PupilWindowModes &modes) {
         throw;
     }
     QApplication::restoreOverrideCursor();
-    if (logic_->leftPanelVisible())
-        if (QWidget *list = logic_->listPanel().widget()) list->setFocus();
     exec();
 }
 

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -71,7 +72,14 @@ void TfrmDataEntry::build() {
 
     results_ = new QWidget;
     results_->setObjectName(QStringLiteral("tsResults"));
-    pages_->addTab(results_, QStringLiteral("Current results"));
+    // On a short screen the page scrolls rather than squeezing its boxes and cutting their labels.
+    auto *resultsScroll = new QScrollArea;
+    resultsScroll->setObjectName(QStringLiteral("sbResults"));
+    resultsScroll->setWidgetResizable(true);
+    resultsScroll->setFrameShape(QFrame::NoFrame);
+    resultsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    resultsScroll->setWidget(results_);
+    pages_->addTab(resultsScroll, QStringLiteral("Current results"));
     evidencePage_ = new QWidget;
     evidencePage_->setObjectName(QStringLiteral("tsEvidence"));
     auto *evidenceLayout = new QVBoxLayout(evidencePage_);
@@ -133,7 +141,11 @@ void TfrmDataEntry::build() {
             const QString name = i < ctx_.lookups.AspectNames.size()
                                      ? QString::fromStdString(ctx_.lookups.AspectNames[i])
                                      : QString::number(a);
-            grid->addWidget(new QLabel(name), row, 0);
+            // With both target columns a long aspect name takes two lines rather than losing its end.
+            auto *label = new QLabel(name);
+            label->setWordWrap(true);
+            label->setToolTip(name);
+            grid->addWidget(label, row, 0);
             for (int k = 0; k < 3; ++k) {
                 const int e = entryOf(static_cast<EntryKind>(k), a);
                 auto *c = new components::TvtkDBComboBox;
@@ -236,7 +248,7 @@ void TfrmDataEntry::showTab(int tab, YearPage page) {
     if (page == YearPage::Evidence && logic_.evidenceShown())
         pages_->setCurrentWidget(evidencePage_);
     else if (page == YearPage::Results)
-        pages_->setCurrentWidget(results_);
+        pages_->setCurrentIndex(0);  // the results page (in its scroll area)
     switching_ = was;
 }
 
@@ -334,7 +346,9 @@ void TfrmDataEntry::repaintFromLogic() {
                 index = i;
                 break;
             }
-        if (c->logic().itemIndex() != index) {
+        // Text that is no entry of the scale (left by a widget's own editing) never outlives
+        // the repaint: the box shows the stored value or the pending edit.
+        if (c->logic().itemIndex() != index || c->logic().text() != c->logic().displayText(index)) {
             c->logic().setItemIndex(index);
             // Shown unselected, so that the colour telling the value's origin shows.
             c->logic().setEditState(c->logic().text(), 0, 0);

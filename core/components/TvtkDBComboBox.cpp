@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -70,6 +71,9 @@ TvtkDBComboBox::TvtkDBComboBox(QWidget *parent) : QComboBox(parent) {
 TvtkDBComboBox::~TvtkDBComboBox() { logic_.onChange = nullptr; }
 
 void TvtkDBComboBox::installEditFilter() {
+    // Typed keys come to the combo, the edit field's focus proxy, which hands them to the field
+    // directly; both are watched so that every key goes through the completion rules.
+    installEventFilter(this);
     lineEdit()->installEventFilter(this);
     // Right clicks come to the combo, which offers them to contextPopup first.
     lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
@@ -193,9 +197,21 @@ void TvtkDBComboBox::syncFromLogic() {
 }
 
 bool TvtkDBComboBox::eventFilter(QObject *watched, QEvent *event) {
-    if (watched != lineEdit() || event->type() != QEvent::KeyPress) return QComboBox::eventFilter(watched, event);
-    auto *ke = static_cast<QKeyEvent *>(event);
+    if (watched != lineEdit() && watched != this) return QComboBox::eventFilter(watched, event);
     const bool typed = logic_.style == ComboStyle::DropDown || logic_.style == ComboStyle::Simple;
+    if (event->type() == QEvent::InputMethod && !typed) {
+        // Composed text goes through the same rules as typed keys, one character at a time.
+        const QString commit = static_cast<QInputMethodEvent *>(event)->commitString();
+        for (char32_t c : commit.toStdU32String()) {
+            logic_.listOpen = view() && view()->isVisible();
+            syncToLogic();
+            logic_.type(c);
+            syncFromLogic();
+        }
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress) return QComboBox::eventFilter(watched, event);
+    auto *ke = static_cast<QKeyEvent *>(event);
     const char32_t key = characterOf(*ke);
     if (key == 0) {
         const bool stepsThroughList = ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down ||

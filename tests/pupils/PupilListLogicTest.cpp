@@ -175,6 +175,16 @@ TEST_F(PupilList, PagingKeysAndNavigatorMoveThroughTheList) {
     nav = logic.navigatorState();
     EXPECT_TRUE(nav.prior);
     EXPECT_FALSE(nav.last);
+
+    // Every move saves the pending changes first; a refused save keeps the pupil.
+    const int saves = host.saves;
+    host.saveSucceeds = false;
+    logic.page(PagingKey::First);
+    EXPECT_EQ(id(), 7);
+    EXPECT_EQ(host.saves, saves + 1);
+    host.saveSucceeds = true;
+    logic.page(PagingKey::First);
+    EXPECT_EQ(id(), 1);
 }
 
 struct LookCase {

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
@@ -21,6 +22,9 @@
 #include "pupils/TfrmDataEntry.h"
 #include "tests/pupils/PupilTreeFixture.h"
 #include "TarloTestPaths.h"
+
+// Failures show texts, not their bytes.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace tarlo::pupils::test {
 namespace {
@@ -48,24 +52,14 @@ constexpr int kData = 7;  // "Handling data": NC levels only
 // The window as the program assembles it, with the year-data frame, in "Edit" on the current
 // year; Reading of the first two pupils set to two different levels.
 struct EditingWindow {
-    EditingWindow() {
+    explicit EditingWindow(bool currentTargets = false, bool yearAheadTargets = false) {
         app();
         t.ctx.years.HistoryYearCount = 1;
+        t.ctx.targets.CurrentTargetsOn = currentTargets;
+        t.ctx.targets.YearAheadTargetsOn = yearAheadTargets;
         method = std::make_unique<core::AuditMethodScope>(t.ctx.audit,
                                                           core::auditMethodId(t.ctx.audit, "AUD_ManualEdit"));
         openPupilWindowTables(t.ctx, false);
-        core::TableComponent &current = t.ctx.dmPupilData.taMinus0;
-        current.first();
-        first = current.field("PUPIL_ID").asNumber();
-        current.next();
-        second = current.field("PUPIL_ID").asNumber();
-        const std::vector<std::string> &items = t.ctx.lookups.FullLevelComboItems;
-        levelA = items.at(items.size() / 2);
-        levelB = items.at(items.size() / 2 + 1);
-        store(first, "READING", code(levelA));
-        store(second, "READING", code(levelB));
-        current.first();
-
         PupilWindowParts parts;
         parts.listPanel = [this] { return std::make_unique<QtPupilListPanel>(t.ctx, t.ui); };
         parts.headerPanel = [this] { return std::make_unique<QtPupilHeaderPanel>(t.ctx); };
@@ -79,7 +73,24 @@ struct EditingWindow {
         PupilWindowModes modes;
         modes.PupilDataAccess = "Edit";
         window->showWithModes(modes);
-        window->resize(1366, 740);
+        // As the program places it on a 1366 x 768 screen: its minimum width, the work area's height.
+        window->resize(1024, 740);
+        QApplication::processEvents();
+
+        // The first two pupils of the list: Reading at two levels, the rest of their Language
+        // and Literacy and their Handling data blank.
+        core::TableComponent &current = t.ctx.dmPupilData.taMinus0;
+        current.first();
+        first = current.field("PUPIL_ID").asNumber();
+        current.next();
+        second = current.field("PUPIL_ID").asNumber();
+        levelA = typedLevel(0);
+        levelB = typedLevel(1);
+        for (double pupil : {first, second}) {
+            store(pupil, "READING", code(pupil == first ? levelA : levelB));
+            for (const char *blank : {"WRITING", "SPEAKING", "LISTENING", "DATA"}) store(pupil, blank, 0);
+        }
+        current.first();
         QApplication::processEvents();
     }
     ~EditingWindow() {
@@ -92,11 +103,29 @@ struct EditingWindow {
     static int code(const std::string &item) { return std::stoi(item.substr(item.find('\t') + 1)); }
     static QString levelName(const std::string &item) { return QString::fromStdString(item.substr(0, item.find('\t'))); }
 
-    void store(double pupil, const char *field, int value) {
+    // The n-th level of the full scale from the middle on whose name no earlier entry begins
+    // with, so that typing its name chooses it.
+    std::string typedLevel(int n) const {
+        const std::vector<std::string> &items = t.ctx.lookups.FullLevelComboItems;
+        for (std::size_t i = items.size() / 2; i < items.size(); ++i) {
+            const QString name = levelName(items[i]);
+            bool ambiguous = false;
+            for (std::size_t j = 0; j < i; ++j)
+                ambiguous = ambiguous || levelName(items[j]).startsWith(name, Qt::CaseInsensitive);
+            if (!ambiguous && n-- == 0) return items[i];
+        }
+        ADD_FAILURE() << "no level to type";
+        return items.front();
+    }
+    void goToPupil(double pupil) {
         core::TableComponent &current = t.ctx.dmPupilData.taMinus0;
         for (current.first(); !current.eof(); current.next())
-            if (current.field("PUPIL_ID").asNumber() == pupil) break;
-        ASSERT_FALSE(current.eof()) << "pupil " << pupil;
+            if (current.field("PUPIL_ID").asNumber() == pupil) return;
+        ADD_FAILURE() << "pupil " << pupil << " is not listed";
+    }
+    void store(double pupil, const char *field, int value) {
+        core::TableComponent &current = t.ctx.dmPupilData.taMinus0;
+        goToPupil(pupil);
         current.edit();
         current.setField(field, value > 0 ? dbf::Value::number(value) : dbf::Value::blankOf(dbf::ValueType::Number));
         current.post();
@@ -134,6 +163,25 @@ struct EditingWindow {
     std::string levelA, levelB;
 };
 
+// The labels whose text does not fit the room they were given.
+QStringList cutLabels(const QWidget &root) {
+    QStringList cut;
+    for (const QLabel *l : root.findChildren<QLabel *>()) {
+        if (!l->isVisibleTo(&root) || l->text().isEmpty()) continue;
+        const bool fits = l->wordWrap() ? l->height() >= l->heightForWidth(l->width())
+                                        : l->width() >= l->sizeHint().width();
+        if (!fits) cut << l->text();
+    }
+    return cut;
+}
+
+TEST(PupilWindowEditing, NoAspectLabelIsCutWithBothTargetColumns) {
+    EditingWindow w(true, true);
+    saveShot(*w.window, "PupilWindowEditing-both-targets");
+    EXPECT_TRUE(w.combo(entryOf(EntryKind::Target2, kReading))->isVisible());
+    EXPECT_EQ(cutLabels(*w.frame), QStringList());
+}
+
 TEST(PupilWindowEditing, AMoveWhileAnotherWindowIsActiveShowsAndSavesThePupilMovedTo) {
     EditingWindow w;
     ASSERT_TRUE(w.frame);
@@ -152,8 +200,7 @@ TEST(PupilWindowEditing, AMoveWhileAnotherWindowIsActiveShowsAndSavesThePupilMov
     EXPECT_NE(w.window->windowTitle(), caption) << "the caption names the pupil moved to";
 
     // An edit and Save go to that pupil, and the first pupil keeps its value.
-    const std::vector<std::string> &items = w.t.ctx.lookups.FullLevelComboItems;
-    const std::string levelC = items.at(items.size() / 2 + 2);
+    const std::string levelC = w.typedLevel(2);
     components::TvtkDBComboBox *reading = w.combo(kReading);
     ASSERT_TRUE(reading->logic().selectEntry(reading->findText(EditingWindow::levelName(levelC))));
     ASSERT_TRUE(w.window->saveAction()->isEnabled());
@@ -161,6 +208,104 @@ TEST(PupilWindowEditing, AMoveWhileAnotherWindowIsActiveShowsAndSavesThePupilMov
     w.window->saveAction()->trigger();
     EXPECT_EQ(w.stored(w.second, "READING"), EditingWindow::code(levelC));
     EXPECT_EQ(w.stored(w.first, "READING"), EditingWindow::code(w.levelA));
+}
+
+TEST(PupilWindowEditing, ABoxShowsAStoredLevelOrThePendingEditNeverOtherText) {
+    EditingWindow w;
+    QApplication::setActiveWindow(w.window.get());
+    ASSERT_EQ(w.t.ctx.lookups.AspectLevelTypes[kData], 2) << "Handling data takes NC levels only";
+    components::TvtkDBComboBox *data = w.combo(kData);
+    components::TvtkDBComboBox *reading = w.combo(kReading);
+    struct Case {
+        const char *what;
+        components::TvtkDBComboBox *box;
+        bool caretAtEnd;
+        const char *typed;
+        QString shown;
+    };
+    const QString a = EditingWindow::levelName(w.levelA);
+    for (const Case &c : {Case{"a P scale level into an NC-only aspect", data, false, "P", QString()},
+                          Case{"letters after a level", reading, true, "xyz", a},
+                          Case{"letters before a level", reading, false, "xyz", a}}) {
+        c.box->setFocus();
+        QApplication::processEvents();
+        c.box->lineEdit()->setCursorPosition(0);
+        if (c.caretAtEnd) c.box->lineEdit()->end(false);
+        QTest::keyClicks(c.box, c.typed);
+        EXPECT_EQ(c.box->currentText(), c.shown) << c.what;
+        EXPECT_EQ(c.box->lineEdit()->text(), c.shown) << c.what;
+        EXPECT_FALSE(w.window->saveAction()->isEnabled()) << c.what;
+    }
+    // The next pupil and back: still only what is stored.
+    QTest::keyClick(w.window.get(), Qt::Key_PageDown);
+    EXPECT_EQ(w.shownPupil(), w.second);
+    EXPECT_EQ(data->lineEdit()->text(), QString());
+    EXPECT_EQ(reading->lineEdit()->text(), EditingWindow::levelName(w.levelB));
+    QTest::keyClick(w.window.get(), Qt::Key_PageUp);
+    EXPECT_EQ(data->lineEdit()->text(), QString());
+    EXPECT_EQ(reading->lineEdit()->text(), a);
+    saveShot(*w.window, "PupilWindowEditing");
+}
+
+TEST(PupilWindowEditing, AveragesFollowATypedChangeWhenTheBoxIsLeft) {
+    EditingWindow w;
+    QApplication::setActiveWindow(w.window.get());
+    components::TvtkDBComboBox *reading = w.combo(kReading);
+    QLineEdit *average = w.frame->averageBox(AverageGroup::LL, EntryKind::Result);
+    const QString before = average->text();
+    const std::string levelC = w.typedLevel(3);
+    reading->setFocus();
+    QApplication::processEvents();
+    reading->lineEdit()->selectAll();  // as a Tab into the box leaves it
+    QTest::keyClicks(reading, EditingWindow::levelName(levelC));
+    EXPECT_EQ(reading->currentText(), EditingWindow::levelName(levelC));
+    EXPECT_TRUE(w.window->saveAction()->isEnabled()) << "a typed level is an edit";
+    EXPECT_EQ(average->text(), before) << "the average waits until the box is left";
+    w.combo(kReading + 1)->setFocus();
+    QApplication::processEvents();
+    const QString typed = average->text();
+    EXPECT_NE(typed, before);
+    w.window->saveAction()->trigger();
+    EXPECT_EQ(w.stored(w.first, "READING"), EditingWindow::code(levelC));
+    EXPECT_EQ(average->text(), typed) << "Save shows the average the box showed";
+}
+
+TEST(PupilWindowEditing, TheListHasTheFocusAndAMoveSavesPendingChangesFirst) {
+    EditingWindow w;
+    QApplication::setActiveWindow(w.window.get());
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), w.list());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(w.shownPupil(), w.second) << "Down in the list moves to the next pupil";
+
+    // A pending change is saved, to the pupil it was made on, before the list moves.
+    const std::string levelC = w.typedLevel(2);
+    components::TvtkDBComboBox *reading = w.combo(kReading);
+    ASSERT_TRUE(reading->logic().selectEntry(reading->findText(EditingWindow::levelName(levelC))));
+    ASSERT_TRUE(w.window->saveAction()->isEnabled());
+    w.clickPupil(0);
+    EXPECT_EQ(w.shownPupil(), w.first);
+    EXPECT_EQ(w.stored(w.second, "READING"), EditingWindow::code(levelC));
+    EXPECT_FALSE(w.window->saveAction()->isEnabled());
+    EXPECT_TRUE(w.t.ui.messages().empty());
+
+    // A save the checks refuse keeps the pupil and the change, with the check's message.
+    core::TableComponent &current = w.t.ctx.dmPupilData.taMinus0;
+    ASSERT_TRUE(reading->logic().selectEntry(reading->findText(EditingWindow::levelName(levelC))));
+    current.setField("PROVISION", dbf::Value::text(""));
+    w.clickPupil(1);
+    EXPECT_EQ(w.shownPupil(), w.first);
+    ASSERT_FALSE(w.t.ui.messages().empty());
+    EXPECT_EQ(w.t.ui.lastMessage().text, "Every pupil must be assigned a type of provision");
+    EXPECT_EQ(current.state(), dbf::CursorState::Edit);
+    EXPECT_EQ(reading->currentText(), EditingWindow::levelName(levelC));
+    EXPECT_EQ(w.list()->currentIndex().row(), 0) << "the list stays on the pupil";
+
+    // Closing asks instead.
+    w.t.ui.answer(ui::Button::Cancel);
+    w.window->reject();
+    EXPECT_EQ(w.t.ui.lastMessage().text, "Save changes before closing?");
+    EXPECT_EQ(current.state(), dbf::CursorState::Edit);
 }
 
 }  // namespace
