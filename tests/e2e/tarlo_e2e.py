@@ -16,6 +16,7 @@
      progress report, tick two pupils, preview it; then the per-pupil window's "Graphs and reports" pages.
      Reports | Reports and graphs about groups of pupils: the 'End of Key Stage' target summary previewed and
      saved as PDF (pdftotext reads its heading); the ranking report, whose index file is gone afterwards.
+     On an LA demo tree: Reports | Comparison of progress vs expectations asks for its scope first.
   7. On a School demo tree without MIS whose 2011 table is empty: Data | Advanced tasks | Roll data forward,
      the exclusive-use question and the introduction, the leavers browser, Next with none ticked, Yes; the new
      year's table then holds last year's pupils.
@@ -1204,13 +1205,53 @@ def group_reports(screen, args, work):
         tarlo.kill()
 
 
+def analysis_scope(screen, args, work):
+    print("== LA demo tree with accounts: Reports | Comparison of progress vs expectations, its scope first")
+    tree = os.path.join(work, "la-scope")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "la", "--users", "--pupils", "30"], check=True,
+                   stdout=subprocess.DEVNULL)
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home14"))
+    caption = "Select scope for which to show comparison graphs"
+    try:
+        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+        log_in_as_manager(screen, login)
+        main, _ = screen.wait_for(tarlo.pid, "the LA main window", lambda w, n: n == "LA Module for TARLO 2011",
+                                  tarlo.process)
+        dismiss_first_activation(screen, tarlo, main)
+        screen.focus(main)
+        screen.key("alt+r")
+        time.sleep(0.7)
+        screen.key("Down", "Down", "Down", "Down")  # the menu's fifth item
+        screen.shot("la-reports-menu")
+        screen.key("Return")
+        chooser, _ = screen.wait_for(tarlo.pid, f'the scope chooser "{caption}"', lambda w, n: n == caption,
+                                     tarlo.process)
+        time.sleep(0.7)
+        screen.shot("la-scope-chooser")
+        screen.focus(chooser)
+        screen.key("Return")  # OK: all schools
+        box, _ = screen.wait_for(tarlo.pid, "the launcher's answer",
+                                 lambda w, n: w not in (main, chooser) and n != caption, tarlo.process)
+        time.sleep(0.7)
+        screen.shot("la-comparison-not-available")
+        screen.focus(box)
+        screen.key("Escape")
+        screen.wait_for(tarlo.pid, "the answer to close",
+                        lambda w, n: box not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
+        exit_by_file_menu(screen, tarlo, main)
+        print("  chose all schools in the LA scope chooser; the comparison window says it is not available yet")
+    finally:
+        tarlo.kill()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tarlo", required=True)
     parser.add_argument("--mkdemo", required=True)
     parser.add_argument("--dbf", required=True)
     parser.add_argument("--out", required=True)
-    parser.add_argument("--only", help="run only the step of this name (such as roll_forward)")
+    parser.add_argument("--only", action="append",
+                        help="run only the step of this name (such as roll_forward); may be given again")
     args = parser.parse_args()
     for name in ("tarlo", "mkdemo", "dbf", "out"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
@@ -1224,16 +1265,16 @@ def main():
     screen = Screen(args.out)
     try:
         # Steps with a ctest entry of their own run only when named.
-        own_entry = (export_for_la, group_reports)
+        own_entry = (export_for_la, group_reports, analysis_scope)
         for step in (log_in_and_exit, create_first_manager, run_as_earlier_year, browse_pupils, select_pupils,
                      add_evidence, progress_reports, roll_forward, backup_and_restore, guest_data) + own_entry:
-            if (not args.only and step not in own_entry) or step.__name__ == args.only:
+            if (not args.only and step not in own_entry) or step.__name__ in (args.only or ()):
                 step(screen, args, work)
     except Failure as e:
         screen.shot("failure")
         print(f"FAILED: {e}", file=sys.stderr)
         for log in ("home1", "home2", "home3", "home4", "home5", "home6", "home7", "home8", "home9", "home10",
-                    "home11", "home12", "home13"):
+                    "home11", "home12", "home13", "home14"):
             path = os.path.join(work, log, "tarlo.log")
             if os.path.exists(path):
                 print(f"--- {path}\n" + open(path, errors="replace").read(), file=sys.stderr)
