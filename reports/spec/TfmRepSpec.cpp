@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -216,6 +217,20 @@ TfmRepSpec::TfmRepSpec(RepSpec &logic, core::AppContext &ctx, ui::UserInterface 
     gbSchool_->setVisible(logic_.schoolVisible());
     run([&] { logic_.FormShow(); });
     resize(std::max(620, sizeHint().width()), sizeHint().height());
+}
+
+void TfmRepSpec::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    // Centred across the screen; near the top of a small screen, where the subject list shows fewer
+    // rows, and centred both ways on a tall one.
+    const QScreen *s = screen();
+    if (!s) return;
+    const QRect area = s->availableGeometry();
+    const int height = s->geometry().height();
+    cbSubject_->setMaxVisibleItems(height <= 768 ? 25 : 30);
+    const int x = area.left() + (area.width() - frameGeometry().width()) / 2;
+    const int y = height >= 1024 ? area.top() + (area.height() - frameGeometry().height()) / 2 : area.top() + 90;
+    move(x, y);
 }
 
 void TfmRepSpec::fillSchools() {

@@ -35,6 +35,9 @@ public:
     // Re-reads every control from the logic.
     void render();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void run(const std::function<void()> &step);
     void fillSchools();
