@@ -216,6 +216,8 @@ TfmRepSpec::TfmRepSpec(RepSpec &logic, core::AppContext &ctx, ui::UserInterface 
     if (logic_.schoolVisible()) fillSchools();
     gbSchool_->setVisible(logic_.schoolVisible());
     run([&] { logic_.FormShow(); });
+    // On an LA Module nothing can be chosen before the school.
+    if (logic_.schoolVisible()) edSchoolNum_->setFocus();
     resize(std::max(620, sizeHint().width()), sizeHint().height());
 }
 

@@ -16,7 +16,8 @@
      progress report, tick two pupils, preview it; then the per-pupil window's "Graphs and reports" pages.
      Reports | Reports and graphs about groups of pupils: the 'End of Key Stage' target summary previewed and
      saved as PDF (pdftotext reads its heading); the ranking report, whose index file is gone afterwards.
-     On an LA demo tree: Reports | Comparison of progress vs expectations asks for its scope first.
+     On an LA demo tree: the group report specification with a school typed by number; Reports | Comparison
+     of progress vs expectations asks for its scope first.
   7. On a School demo tree without MIS whose 2011 table is empty: Data | Advanced tasks | Roll data forward,
      the exclusive-use question and the introduction, the leavers browser, Next with none ticked, Yes; the new
      year's table then holds last year's pupils.
@@ -1218,6 +1219,34 @@ def analysis_scope(screen, args, work):
         main, _ = screen.wait_for(tarlo.pid, "the LA main window", lambda w, n: n == "LA Module for TARLO 2011",
                                   tarlo.process)
         dismiss_first_activation(screen, tarlo, main)
+
+        # The group report specification waits for a school, chosen here by its number.
+        school = table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf"))[0]["SCHOOL_NUM"].strip()
+        screen.focus(main)
+        screen.key("alt+r")
+        time.sleep(0.7)
+        screen.key("Down", "Return")
+        title = "Reports and graphs for groups of pupils"
+        spec, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n == title, tarlo.process)
+        time.sleep(0.7)
+        screen.shot("la-group-report-no-school")
+        screen.focus(spec)
+        screen.type(school)
+        time.sleep(0.7)
+        screen.shot("la-group-report-school-chosen")
+        screen.key("Return")  # Report: the basic pupil data report
+        box, _ = screen.wait_for(tarlo.pid, "the basic report's answer", lambda w, n: w not in (main, spec),
+                                 tarlo.process)
+        time.sleep(0.5)
+        screen.shot("la-group-report-answer")
+        screen.focus(box)
+        screen.key("Escape")
+        time.sleep(0.5)
+        screen.focus(spec)
+        screen.key("Escape")
+        screen.wait_for(tarlo.pid, "the specification to close",
+                        lambda w, n: spec not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
+
         screen.focus(main)
         screen.key("alt+r")
         time.sleep(0.7)
