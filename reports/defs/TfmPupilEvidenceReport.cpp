@@ -1,6 +1,7 @@
 #include "reports/defs/TfmPupilEvidenceReport.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <QPainterPath>
 
 #include "core/AppContext.h"
@@ -78,6 +79,26 @@ bool logicalField(const dbf::Cursor &c, const std::string &field) {
 }
 
 }  // namespace
+
+std::vector<std::uint32_t> chooseEvidenceRows(dbf::Cursor &evidence, const std::string &year) {
+    struct Row {
+        std::string year;
+        std::uint32_t recno;
+    };
+    std::vector<Row> rows;
+    if (!evidence.isOpen()) return {};
+    for (evidence.first(); !evidence.isEmpty() && !evidence.eof(); evidence.next()) {
+        std::string y = core::trimmedText(evidence, "YEAR");
+        if (year.empty() || y == year) rows.push_back({std::move(y), evidence.recno()});
+    }
+    // All years: a year's items together under its year line, the years in order.
+    if (year.empty())
+        std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.year < b.year; });
+    std::vector<std::uint32_t> out;
+    out.reserve(rows.size());
+    for (const Row &r : rows) out.push_back(r.recno);
+    return out;
+}
 
 TfmPupilEvidenceReport::TfmPupilEvidenceReport(dbf::Cursor &evidence, const std::vector<std::string> &aspectFields,
                                                EvidenceReportInput input, EvidenceReportMedia media)
@@ -166,7 +187,10 @@ void TfmPupilEvidenceReport::FormCreate() {
         SetReportFooter(*report_, input_.footer, input_.clock);
         return true;
     };
-    r.setRowSource(std::make_unique<CursorRows>(evidence_));
+    r.setRowSource(std::make_unique<CursorRecordRows>(evidence_, [all, year = input_.EvidenceReportYear](
+                                                                      dbf::Cursor &c) {
+        return chooseEvidenceRows(c, all ? std::string() : year);
+    }));
 }
 
 void TfmPupilEvidenceReport::DetailBand1BeforePrint(BandEvent &) {

@@ -9,9 +9,11 @@
 // Before it the window asks `TfmEvidenceReportDialog` (logic here, window in reports/qt)
 // whether to report the year shown or all years.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QImage>
 
@@ -69,10 +71,16 @@ struct EvidenceReportInput {
     FooterClock clock = localFooterTime;
 };
 
+// The records of `evidence` (as it stands: the pupil's items) that the report prints: those of
+// `year`, in the table's order; with an empty year every item, a year's items together and the
+// years in ascending order.
+std::vector<std::uint32_t> chooseEvidenceRows(dbf::Cursor &evidence, const std::string &year);
+
 class TfmPupilEvidenceReport : public PupilReportForm {
 public:
-    // `evidence` is taEvidence (one year) or taEvidence2 (all years) filtered to the pupil and, for
-    // all years, in year order; `aspectFields` are the 26 result fields in aspect order.
+    // `evidence` is taEvidence (one year) or taEvidence2 (all years), following the pupil; the
+    // report prints the items of the scope's year only, or every year's under its year line.
+    // `aspectFields` are the 26 result fields in aspect order.
     TfmPupilEvidenceReport(dbf::Cursor &evidence, const std::vector<std::string> &aspectFields,
                            EvidenceReportInput input, EvidenceReportMedia media);
     ~TfmPupilEvidenceReport() override;

@@ -76,6 +76,44 @@ dbf::Value CursorRows::evaluate(const std::string &expression) {
 
 double CursorRows::progress() const { return total_ > 0 ? double(row_ + 1) / double(total_) : -1; }
 
+// ---- chosen records
+
+bool CursorRecordRows::visit() {
+    if (index_ >= records_.size()) return false;
+    cursor_.goTo(records_[index_]);
+    return cursor_.recno() == records_[index_];
+}
+
+bool CursorRecordRows::first() {
+    records_ = choose_ ? choose_(cursor_) : std::vector<std::uint32_t>{};
+    index_ = 0;
+    return visit();
+}
+
+bool CursorRecordRows::next() {
+    if (index_ + 1 >= records_.size()) return false;
+    ++index_;
+    return visit();
+}
+
+bool CursorRecordRows::prev() {
+    if (index_ == 0) return false;
+    --index_;
+    return visit();
+}
+
+dbf::Value CursorRecordRows::value(std::string_view field) const { return cursor_.field(field); }
+
+dbf::Value CursorRecordRows::evaluate(const std::string &expression) {
+    auto it = compiled_.find(expression);
+    if (it == compiled_.end()) it = compiled_.emplace(expression, cursor_.compile(expression)).first;
+    return cursor_.evaluate(it->second);
+}
+
+double CursorRecordRows::progress() const {
+    return records_.empty() ? 1.0 : double(index_ + 1) / double(records_.size());
+}
+
 // ---- current record
 
 bool CurrentRecordRows::cursor_isEmpty() const { return cursor_.isEmpty() || cursor_.recno() == 0; }

@@ -3,6 +3,7 @@
 // binds a form's controls to a cursor): an engine cursor in its current filter, selection and
 // order; records given by the caller; a NeedData callback; or one pass over the current record.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -60,6 +61,29 @@ private:
     std::map<std::string, dbf::expr::Expression> compiled_;
     long row_ = 0;
     long total_ = 0;
+};
+
+// Chosen records of a cursor, in the order the chooser gives: the chooser runs at each first()
+// over the cursor as it stands (its filter, scope and order), so a report rendered again reads
+// the table afresh. The cursor is not owned; it is left on the last row visited.
+class CursorRecordRows : public RowSource {
+public:
+    using Chooser = std::function<std::vector<std::uint32_t>(dbf::Cursor &)>;
+    CursorRecordRows(dbf::Cursor &cursor, Chooser choose) : cursor_(cursor), choose_(std::move(choose)) {}
+    bool first() override;
+    bool next() override;
+    bool prev() override;
+    dbf::Value value(std::string_view field) const override;
+    dbf::Value evaluate(const std::string &expression) override;
+    double progress() const override;
+
+private:
+    bool visit();
+    dbf::Cursor &cursor_;
+    Chooser choose_;
+    std::vector<std::uint32_t> records_;
+    std::size_t index_ = 0;
+    std::map<std::string, dbf::expr::Expression> compiled_;
 };
 
 // One pass over the cursor's current record (a report for the pupil on screen).

@@ -1,6 +1,7 @@
 // The evidence report of a School demo pupil with the evidence code's file rules and pictures:
 // a stored file is found and named by its kind, a missing one is reported, and the report saves as a PDF in "Saved
-// reports" under the evidence prefix (pdftotext reads its title back).
+// reports" under the evidence prefix; pdftotext reads back the items of one year, or of every year
+// under its year line.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,20 @@ public:
     bool printWithSetup(reports::Report &) override { return false; }
 };
 
+std::string pdfText(const std::string &file) {
+    std::string text;
+    if (FILE *f = popen(("pdftotext -layout '" + file + "' -").c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+        pclose(f);
+    }
+    // Columns are laid out with runs of blanks: one blank between words is enough to read.
+    std::string out;
+    for (char c : text)
+        if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+    return out;
+}
+
 TEST(PupilEvidenceReportDemo, ADemoPupilsEvidenceIsFoundPicturedAndSaved) {
     app();
     World w(false);
@@ -39,29 +54,33 @@ TEST(PupilEvidenceReportDemo, ADemoPupilsEvidenceIsFoundPicturedAndSaved) {
     core::TableComponent &all = ctx.dmPupilData.taEvidence2;
     ASSERT_TRUE(all.isOpen());
     const double pupil = w.pupil;
-    // Two items of the pupil: a picture stored with its thumbnail, and one whose file has gone.
+    const std::string thisYear = ctx.years.CurrentYear;
+    const std::string lastYear = std::to_string(std::stoi(thisYear) - 1);
+    // Items of the pupil: a picture stored with its thumbnail and one whose file has gone this
+    // year, and a picture of last year.
     std::filesystem::create_directories(ctx.folders.EvidenceFolder);
     std::filesystem::create_directories(ctx.folders.ThumbnailsFolder);
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     ASSERT_TRUE(picture.save(QString::fromStdString(ctx.folders.EvidenceFolder + "/graphpages1.png")));
     ASSERT_TRUE(picture.save(QString::fromStdString(ctx.folders.ThumbnailsFolder + "/graphpages1_t.png")));
-    auto add = [&](const char *file, const char *thumb, const char *summary) {
+    auto add = [&](const std::string &year, const char *file, const char *thumb, const char *summary) {
         all.append();
         all.setField("PUPIL_ID", dbf::Value::number(pupil));
-        all.setField("YEAR", dbf::Value::text(ctx.years.CurrentYear));
+        all.setField("YEAR", dbf::Value::text(year));
         all.setField("FILENAME", dbf::Value::text(file));
         all.setField("THUMBNAIL", dbf::Value::text(thumb));
         all.setField("SUMMARY", dbf::Value::text(summary));
         all.setField("READING", dbf::Value::logical(true));
         all.post();
     };
-    add("graphpages1.png", "graphpages1_t.png", "A picture");
-    add("graphpages2.jpg", "", "Gone");
+    add(thisYear, "graphpages1.png", "graphpages1_t.png", "A picture");
+    add(lastYear, "graphpages1.png", "", "Last summer's picture");
+    add(thisYear, "graphpages2.jpg", "", "Gone");
     // As the window filters it to the pupil on screen.
     all.setFilter("PUPIL_ID = " + std::to_string(static_cast<long>(pupil)));
 
-    reports::EvidenceReportDialogState answer{"", "Save", false};
+    reports::EvidenceReportDialogState answer{thisYear, "Save", false};
     auto form =
         reports::makePupilEvidenceReport(ctx, answer.scope(), answer.year(), evidence::evidenceReportMedia(ctx));
     reports::ReportPages pages(form->report(), reports::RenderTarget::Preview);
@@ -70,11 +89,12 @@ TEST(PupilEvidenceReportDemo, ADemoPupilsEvidenceIsFoundPicturedAndSaved) {
     std::vector<std::string> types;
     for (const reports::TextRun &r : page.texts)
         if (r.control == "lblType") types.push_back(r.text);
-    ASSERT_EQ(types.size(), 2u);
-    // In file-name order: the picture named by its kind, then the missing file.
+    ASSERT_EQ(types.size(), 3u);
+    // Last year's picture first, then this year's picture named by its kind and the missing file.
     EXPECT_FALSE(types[0].empty());
-    EXPECT_NE(types[0], reports::kEvidenceFileMissingText);
-    EXPECT_EQ(types[1], reports::kEvidenceFileMissingText);
+    EXPECT_FALSE(types[1].empty());
+    EXPECT_NE(types[1], reports::kEvidenceFileMissingText);
+    EXPECT_EQ(types[2], reports::kEvidenceFileMissingText);
     EXPECT_TRUE(page.hasText("Year"));
 
     reports::renderPageImage(page, 1.0).save(
@@ -83,25 +103,50 @@ TEST(PupilEvidenceReportDemo, ADemoPupilsEvidenceIsFoundPicturedAndSaved) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string name = core::fieldText(w.current(), "FORENAME") + " " + core::fieldText(w.current(), "SURNAME");
-    const std::string file = dir + "/TARLO Evidence for All Years for " + name + ".pdf";
-    w.t.ui.answerFile(ui::FileAnswer{file, 1});
     NoPrinting printing;
-    reports::PupilOutputServices services{w.t.ui, printing, dir, {}, {}};
-    reports::keepTablePosition(services, all);
-    const auto result = reports::runPupilOutput(
-        reports::PupilOutputAction::Save,
-        reports::pupilEvidenceOutput(ctx, answer, [&ctx] { return evidence::evidenceReportMedia(ctx); }),
-        core::fieldText(w.current(), "FORENAME"), core::fieldText(w.current(), "SURNAME"), services);
-    EXPECT_EQ(result.outcome, reports::PupilOutputOutcome::Done);
-    EXPECT_EQ(w.t.ui.asked().back().file.fileName, "TARLO Evidence for All Years for " + name);
-    ASSERT_TRUE(std::filesystem::exists(file));
-    std::string text;
-    if (FILE *f = popen(("pdftotext -layout '" + file + "' -").c_str(), "r")) {
-        char buf[4096];
-        for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-        pclose(f);
+    // Saved through the window's family, for all years and for this year: pdftotext reads back the
+    // items of the scope only, each year's under its year line.
+    struct Case {
+        bool forYear;
+        std::string fileName, title;
+        std::vector<std::string> listed, absent;
+    } cases[] = {
+        {false,
+         "TARLO Evidence for All Years for " + name,
+         "Individual Pupil Evidence Report for all years for",
+         {"Year " + lastYear, "Last summer's picture", "Year " + thisYear, "A picture", "Gone"},
+         {}},
+        {true,
+         "TARLO Evidence for " + thisYear + " for " + name,
+         "Individual Pupil Evidence Report for " + thisYear + " for",
+         {"A picture", "Gone"},
+         {"Last summer's picture", "Year " + lastYear}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fileName);
+        const reports::EvidenceReportDialogState asked{thisYear, "Save", c.forYear};
+        const std::string file = dir + "/" + c.fileName + ".pdf";
+        w.t.ui.answerFile(ui::FileAnswer{file, 1});
+        reports::PupilOutputServices services{w.t.ui, printing, dir, {}, {}};
+        reports::keepTablePosition(services, c.forYear ? static_cast<core::TableComponent &>(ctx.dmPupilData.taEvidence)
+                                                       : all);
+        const auto result = reports::runPupilOutput(
+            reports::PupilOutputAction::Save,
+            reports::pupilEvidenceOutput(ctx, asked, [&ctx] { return evidence::evidenceReportMedia(ctx); }),
+            core::fieldText(w.current(), "FORENAME"), core::fieldText(w.current(), "SURNAME"), services);
+        EXPECT_EQ(result.outcome, reports::PupilOutputOutcome::Done);
+        EXPECT_EQ(w.t.ui.asked().back().file.fileName, c.fileName);
+        ASSERT_TRUE(std::filesystem::exists(file));
+        std::string text = pdfText(file);
+        EXPECT_NE(text.find(c.title), std::string::npos) << text;
+        std::size_t at = 0;
+        for (const std::string &item : c.listed) {
+            const std::size_t found = text.find(item, at);
+            EXPECT_NE(found, std::string::npos) << item << " in order in\n" << text;
+            if (found != std::string::npos) at = found + item.size();
+        }
+        for (const std::string &item : c.absent) EXPECT_EQ(text.find(item), std::string::npos) << item << "\n" << text;
     }
-    EXPECT_NE(text.find("Individual Pupil Evidence Report for all years for"), std::string::npos) << text;
     std::filesystem::remove_all(dir);
 }
 

@@ -182,6 +182,36 @@ TEST(PupilEvidenceReport, AllYearsPrintAYearLinePerYearAndPagesAreNumberedOneToN
     EXPECT_EQ(yearLines, 2);
 }
 
+// The table holds every item of the pupil; one year's report prints that year's items only, and
+// the all-years report gathers each year's items under one year line, the years in order.
+TEST(PupilEvidenceReport, ScopeChoosesTheItemsOfTheYearOrEveryYearInYearOrder) {
+    Evidence e({item("2011", "", "", "Autumn 2011"), item("2010", "", "", "Spring 2010"),
+                item("2011", "", "", "Summer 2011"), item("2010", "", "", "Summer 2010")});
+    e.table.setOrder("PUPIL_ID");
+    struct Case {
+        const char *scope;
+        std::vector<std::string> summaries;  // in print order
+        int yearLines;
+    } cases[] = {{"Year", {"Autumn 2011", "Summer 2011"}, 0},
+                 {"All", {"Spring 2010", "Summer 2010", "Autumn 2011", "Summer 2011"}, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.scope);
+        TfmPupilEvidenceReport form(e.table, kFields, e.input(c.scope), e.media());
+        // Rendered twice (the page count, then the output), it prints the same rows.
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<std::string> summaries;
+            int yearLines = 0;
+            for (const Page &p : pagesOf(form.report()))
+                for (const TextRun *r : p.textsInReadingOrder()) {
+                    if (r->control == "dbSummary") summaries.push_back(r->text);
+                    if (r->control == "dbYear") ++yearLines;
+                }
+            EXPECT_EQ(summaries, c.summaries);
+            EXPECT_EQ(yearLines, c.yearLines);
+        }
+    }
+}
+
 TEST(EvidenceReportDialog, CaptionsAndTheAnswer) {
     app();
     EvidenceReportDialogState s;
