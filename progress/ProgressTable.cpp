@@ -151,13 +151,13 @@ void resultsAspect(const Calculator &k, ProgressRow &row, const core::AspectRow 
             setText(row, 8, k.codeProgress(t1, t2));
             setText(row, 9, FormatProgress(k.score(t1), k.expected(f, a.type, y, 1, k.score(t1))));
         } else {
-            // Without the current-year target both columns start at last year's result and
-            // span the two years to the year-ahead target.
+            // The current-year target is not shown: the target progress runs from last year's
+            // result, and the year ahead is expected from the stored current-year target,
+            // measured from this year's result.
             setText(row, 8, k.codeProgress(c1, t2));
-            setText(row, 9, FormatProgress(k.score(c1), k.expected(f, a.type, y - 1, 2, k.score(c1))));
+            setText(row, 9, FormatProgress(k.score(c0), k.expected(f, a.type, y, 1, k.score(t1))));
         }
     }
-    (void)c0;
 }
 
 void resultsGroup(const Calculator &k, ProgressRow &row, const core::SubjectGroupRow &g, const std::string &scale) {
@@ -185,8 +185,12 @@ void resultsGroup(const Calculator &k, ProgressRow &row, const core::SubjectGrou
             setText(row, 8, FormatProgress(g1, g2));
             setText(row, 9, FormatProgress(g1, k.expected(g.code, g.type, y, 1, g1)));
         } else {
+            // As for the aspects: expected from the current-year targets' average, measured
+            // from this year's average.
+            const double t1 = k.average(p.minus0, core::AspectValueKind::CurrentTarget, g.code);
+            const double a0 = k.average(p.minus0, core::AspectValueKind::Result, g.code);
             setText(row, 8, FormatProgress(a1, g2));
-            setText(row, 9, FormatProgress(a1, k.expected(g.code, g.type, y - 1, 2, a1)));
+            setText(row, 9, FormatProgress(a0, k.expected(g.code, g.type, y, 1, t1)));
         }
     }
 }
@@ -372,8 +376,7 @@ std::array<ColumnHeading, kMaxColumns + 1> progressHeadings(const ProgressSource
         h[5] = {"Target progress", progressSpan(e - 1, e), ""};
         h[6] = {"Expected progress", progressSpan(e - 1, e), ""};
         h[7] = {"Current target for " + summer(e), "", ncYearOf(s.ncYears, y)};
-        // Without the current-year target the year-ahead progress is measured from last year.
-        h[8] = {"Target progress", progressSpan(s.currentTargetsOn ? e : e - 1, e + 1), ""};
+        h[8] = {"Target progress", progressSpan(e, e + 1), ""};
         h[9] = {"Expected progress", h[8].span, ""};
         h[10] = {"Current target for " + summer(e + 1), "", ncYearOf(s.ncYears, y + 1)};
         break;
@@ -541,6 +544,24 @@ double currentYearReportColumnLeft(int column, bool header, bool currentTargetsO
     if (column < 1 || column > 7) return 0;
     const Base &b = kCurrentYearBases[column];
     return (header ? b.header : b.cells) + currentYearReportShift(column, currentTargetsOn);
+}
+
+std::array<HeadingBox, kMaxColumns + 1> headingBoxes(const std::array<double, kMaxColumns + 1> &centres,
+                                                     const std::array<bool, kMaxColumns + 1> &shown, double gap,
+                                                     double maxWidth) {
+    std::array<HeadingBox, kMaxColumns + 1> boxes{};
+    std::vector<int> columns;
+    for (int c = 1; c <= kMaxColumns; ++c)
+        if (shown[static_cast<std::size_t>(c)]) columns.push_back(c);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const double centre = centres[static_cast<std::size_t>(columns[i])];
+        double left = centre - maxWidth / 2, right = centre + maxWidth / 2;
+        if (i > 0) left = std::max(left, (centre + centres[static_cast<std::size_t>(columns[i - 1])] + gap) / 2);
+        if (i + 1 < columns.size())
+            right = std::min(right, (centre + centres[static_cast<std::size_t>(columns[i + 1])] - gap) / 2);
+        boxes[static_cast<std::size_t>(columns[i])] = {left, std::max(0.0, right - left)};
+    }
+    return boxes;
 }
 
 std::string percentageText(int hits, int count) {

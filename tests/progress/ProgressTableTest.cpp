@@ -133,17 +133,33 @@ TEST_F(ProgressFixture, UnverifiedNoteFollowsTheVerifiedFlags) {
     }
 }
 
-TEST_F(ProgressFixture, YearAheadWithoutCurrentTargetsStartsBothColumnsAtLastYear) {
-    ProgressSources s = sources();
-    s.currentTargetsOn = false;
-    const ProgressTable t = buildProgressTable(s, pupil(), ProgressView::Results);
-    // P5 last year to the year-ahead target P7; expected two years on from 5.00 in year group 4
-    // is 7.50.
-    EXPECT_EQ(t.cell("lblPRepREADINGDiff")->text, "+2.00");
-    EXPECT_EQ(t.cell("lblPRepCaREADING")->text, "+2.50");
-    EXPECT_FALSE(t.cell("lblPRepREADING")->shown);
-    EXPECT_EQ(t.cell("lblPRepREADING")->text, "");
-    EXPECT_EQ(t.headings[8].span, "Progress Summer 2010 to Summer 2012");
+// Columns 8 and 9 over the year ahead, with and without the current-year target shown. Without
+// it the target progress runs from last year's result (P5), and the expected progress is taken
+// one year on from the stored current-year target P6 in year group 5 (7.50) and measured from
+// this year's result.
+TEST_F(ProgressFixture, YearAheadColumnsWithAndWithoutTheCurrentYearTarget) {
+    struct Case {
+        bool currentTargetsOn;
+        int thisYear;
+        const char *targetProgress, *expected;
+    } cases[] = {
+        {true, kP6, "+1.00", "+1.50"},          // from T1 P6 to T2 P7; 6.00 to 7.50
+        {false, kP6, "+2.00", "+1.50"},         // from P5 last year; 6.00 this year to 7.50
+        {false, kP7, "+2.00", "+0.50"},         // this year already P7
+        {false, 0, "+2.00", ""},                // no result this year: nothing to measure from
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.currentTargetsOn) + " " + std::to_string(c.thisYear));
+        ProgressSources s = sources();
+        s.currentTargetsOn = c.currentTargetsOn;
+        codes0["READING"] = c.thisYear;
+        const ProgressTable t = buildProgressTable(s, pupil(), ProgressView::Results);
+        EXPECT_EQ(t.cell("lblPRepREADINGDiff")->text, c.targetProgress);
+        EXPECT_EQ(t.cell("lblPRepCaREADING")->text, c.expected);
+        EXPECT_EQ(t.cell("lblPRepREADING")->shown, c.currentTargetsOn);
+        EXPECT_EQ(t.headings[8].span, "Progress Summer 2011 to Summer 2012");
+        EXPECT_EQ(t.headings[9].span, "Progress Summer 2011 to Summer 2012");
+    }
 }
 
 TEST_F(ProgressFixture, NcYearHeadingsStayInsideTheList) {
