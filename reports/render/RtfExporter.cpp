@@ -26,6 +26,44 @@ struct Block {
     QImage image;
 };
 
+// RTF's drawing-object colour words for a colour ("cor", "cog", "cob" after the prefix).
+std::string colourWords(const char *prefix, const QColor &c) {
+    return std::string("\\") + prefix + "cor" + std::to_string(c.red()) + "\\" + prefix + "cog" +
+           std::to_string(c.green()) + "\\" + prefix + "cob" + std::to_string(c.blue());
+}
+
+std::string penWords(const QColor &pen, double width) {
+    if (!pen.isValid()) return "\\dplinehollow";
+    return "\\dplinesolid\\dplinew" + std::to_string(std::max(1, twips(width))) + colourWords("dpline", pen);
+}
+
+// The page's rules and frames as drawing objects placed on the page itself, so that they stand
+// where the page model has them whatever the text flow does.
+std::string drawingObjects(const Page &page) {
+    std::ostringstream out;
+    const auto place = [&out](double x, double y, double w, double h) {
+        out << "\\dpx" << twips(x) << "\\dpy" << twips(y) << "\\dpxsize" << twips(w) << "\\dpysize" << twips(h);
+    };
+    for (const BoxItem &b : page.boxes) {
+        out << "{\\*\\do\\dobxpage\\dobypage" << (b.shape == ShapeKind::Ellipse ? "\\dpellipse" : "\\dprect");
+        place(b.rect.left(), b.rect.top(), b.rect.width(), b.rect.height());
+        out << penWords(b.pen, b.penWidth);
+        if (b.fill.isValid())
+            out << colourWords("dpfillfg", b.fill) << colourWords("dpfillbg", b.fill) << "\\dpfillpat1";
+        else
+            out << "\\dpfillpat0";
+        out << "}";
+    }
+    for (const LineItem &l : page.lines) {
+        const double left = std::min(l.line.x1(), l.line.x2()), top = std::min(l.line.y1(), l.line.y2());
+        out << "{\\*\\do\\dobxpage\\dobypage\\dpline\\dpptx" << twips(l.line.x1() - left) << "\\dppty"
+            << twips(l.line.y1() - top) << "\\dpptx" << twips(l.line.x2() - left) << "\\dppty" << twips(l.line.y2() - top);
+        place(left, top, std::fabs(l.line.dx()), std::fabs(l.line.dy()));
+        out << penWords(l.color.isValid() ? l.color : QColor(Qt::black), l.width) << "}";
+    }
+    return out.str();
+}
+
 void writePageBody(std::ostream &body, RtfWriter &rtf, const Page &page, double &pageTopOfFlow) {
     std::vector<VisualLine> lines = visualLines(page);
     std::vector<Block> blocks;
@@ -45,12 +83,17 @@ void writePageBody(std::ostream &body, RtfWriter &rtf, const Page &page, double 
     for (const ImageItem &im : page.images) blocks.push_back({im.rect.top(), nullptr, im.rect, im.image});
     std::stable_sort(blocks.begin(), blocks.end(), [](const Block &a, const Block &b) { return a.top < b.top; });
 
+    // The drawing objects ride in the page's first paragraph (one of their own on a page without
+    // text or pictures).
+    std::string drawings = drawingObjects(page);
+    if (blocks.empty() && !drawings.empty()) body << "\\pard\\plain " << drawings << "\\par\n";
     double y = pageTopOfFlow;
     for (const Block &b : blocks) {
         const int before = std::max(0, twips(b.top - y));
         if (!b.line) {
             body << "\\pard\\plain\\sb" << before << "\\li" << std::max(0, twips(b.rect.left()) - kMarginTwips) << " "
-                 << RtfWriter::picture(b.image, twips(b.rect.width()), twips(b.rect.height())) << "\\par\n";
+                 << drawings << RtfWriter::picture(b.image, twips(b.rect.width()), twips(b.rect.height())) << "\\par\n";
+            drawings.clear();
             y = b.top + b.rect.height();
             continue;
         }
@@ -79,7 +122,8 @@ void writePageBody(std::ostream &body, RtfWriter &rtf, const Page &page, double 
                 lastStop = stop;
             }
         }
-        body << " ";
+        body << " " << drawings;
+        drawings.clear();
         for (std::size_t i = 0; i < l.runs.size(); ++i) {
             const TextRun *r = l.runs[i];
             if (tabbed[i])

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <map>
 
 #include "core/conversions/LevelTable.h"
 #include "core/modules/PupilKey.h"
@@ -13,7 +17,9 @@
 #include "reports/defs/TfmPupilRep2.h"
 #include "reports/dispatch/ReportDispatcher.h"
 #include "reports/document/ReportLayout.h"
+#include "reports/render/PdfExporter.h"
 #include "reports/render/PictureExporter.h"
+#include "reports/render/RtfExporter.h"
 #include "reports/qt/PupilReportForms.h"
 #include "reports/qt/TfmPupilRep2Dialog.h"
 #include "tests/reports/ReportFixtures.h"
@@ -144,6 +150,89 @@ TEST(PupilRep2, EmptyCellsCarryALineAndUnverifiedTargetsAreRed) {
     dialog.show();
     QApplication::processEvents();
     dialog.grab().save(QString::fromStdString(dir + "/TfmPupilRep2Dialog.png"));
+}
+
+// Rules a reader finds in an RTF file: its drawing-object groups ({\*\do ...}) by kind ("dpline",
+// "dprect", "dprect fill" for one without an outline), read control word by control word.
+std::map<std::string, int> rtfDrawingObjects(const std::string &rtf) {
+    std::map<std::string, int> kinds;
+    for (std::size_t at = rtf.find("{\\*\\do"); at != std::string::npos; at = rtf.find("{\\*\\do", at + 1)) {
+        int depth = 0;
+        std::size_t i = at;
+        std::string kind;
+        bool hollow = false;
+        do {
+            const char c = rtf[i];
+            if (c == '{') ++depth;
+            if (c == '}') --depth;
+            if (c == '\\' && i + 1 < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[i + 1]))) {
+                std::size_t e = i + 1;
+                while (e < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[e]))) ++e;
+                const std::string word = rtf.substr(i + 1, e - i - 1);
+                if (word == "dpline" || word == "dprect" || word == "dpellipse") kind = word;
+                if (word == "dplinehollow") hollow = true;
+            }
+            ++i;
+        } while (depth > 0 && i < rtf.size());
+        // A shape without an outline is a fill, not a rule.
+        ++kinds[hollow ? kind + " fill" : kind];
+    }
+    return kinds;
+}
+
+// Shapes a reader finds drawn on the pages of a PDF: poppler's SVG of the pages, every path
+// outside the glyph definitions (a rule, a frame's outline or a fill; texts are glyph uses).
+int pdfDrawnShapes(const std::string &pdf) {
+    const std::string svg = test::runCommand("pdftocairo -svg '" + pdf + "' -");
+    const std::size_t defsEnd = svg.find("</defs>");
+    int n = 0;
+    for (std::size_t at = svg.find("<path", defsEnd == std::string::npos ? 0 : defsEnd); at != std::string::npos;
+         at = svg.find("<path", at + 1))
+        ++n;
+    return n;
+}
+
+// The write-in lines of the sheet survive an RTF save: the RTF holds the rules and frames the PDF
+// of the same pages draws, both as many as the pages have.
+TEST(PupilRep2, RtfKeepsTheRulesThePdfHas) {
+    Sheet s;
+    s.t.ctx.targets.CurrentTargetsOn = true;
+    s.t.ctx.targets.YearAheadTargetsOn = true;
+    s.current().edit();
+    s.current().setField("READING", dbf::Value::blankOf(dbf::ValueType::Number));  // a line to write on
+    s.current().post();
+    TfmPupilRep2 form(s.t.ctx, {}, {});
+    const auto pages = s.pages(form);
+    ASSERT_FALSE(pages.empty());
+    int lines = 0, outlined = 0, filled = 0, shapes = 0;
+    for (const Page &p : pages) {
+        lines += static_cast<int>(p.lines.size());
+        for (const BoxItem &b : p.boxes) {
+            outlined += b.pen.isValid() ? 1 : 0;
+            filled += b.fill.isValid() ? 1 : 0;
+            ++shapes;
+        }
+    }
+    ASSERT_GT(lines, 0);
+    const std::string dir = test::outputFolder("pupil-rep2-rules");
+    const auto write = [&form](ReportExporter &&e, const std::string &path) {
+        ReportPages out(form.report(), RenderTarget::File);
+        e.write(out, path, {form.report().title, {}});
+    };
+    write(PdfExporter(), dir + "/sheet.pdf");
+    write(RtfExporter(), dir + "/sheet.rtf");
+    // The PDF draws a path for each rule, each frame's outline and each fill.
+    EXPECT_EQ(pdfDrawnShapes(dir + "/sheet.pdf"), lines + outlined + filled);
+    std::ifstream in(dir + "/sheet.rtf", std::ios::binary);
+    const std::string rtf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::map<std::string, int> objects = rtfDrawingObjects(rtf);
+    EXPECT_EQ(objects[""], 0);
+    EXPECT_EQ(objects["dpline"], lines);
+    EXPECT_EQ(objects["dprect"] + objects["dpellipse"], outlined);
+    EXPECT_EQ(objects["dprect"] + objects["dpellipse"] + objects["dprect fill"] + objects["dpellipse fill"], shapes);
+    // The texts still read back in a plain reader.
+    EXPECT_NE(test::runCommand("unrtf --text '" + dir + "/sheet.rtf' 2>/dev/null").find(kPupilRep2Title),
+              std::string::npos);
 }
 
 TEST(PupilRep2, HistoryColumnsPrintOnlyWithAHistoryYearAndTheTick) {
