@@ -101,7 +101,8 @@ std::unique_ptr<progress::TfmPupilRep> pupilReport(LaTree &tree) {
     core::TableComponent &year = tree.ctx->dmPupilData.taMinus0;
     year.clearSelection();
     return std::make_unique<progress::TfmPupilRep>(progress::contextReportRequest(
-        *tree.ctx, progress::ProgressView::Results, std::make_unique<reports::CursorRows>(year)));
+        *tree.ctx, progress::ProgressView::Results, std::make_unique<reports::CursorRows>(year),
+        tree.ctx->pupilSelection.BasisNeedChoice));
 }
 
 void PupilRepFirstPreviewPage(benchmark::State &state) {

@@ -4,6 +4,7 @@
 #include "core/audit/EditCapture.h"
 #include "core/audit/TargetEditSession.h"
 #include "core/base/CursorReading.h"
+#include "core/base/Text.h"
 #include "core/conversions/Calculate.h"
 #include "core/conversions/NcYears.h"
 #include "progress/ContextProgress.h"
@@ -12,10 +13,12 @@
 namespace tarlo::progress {
 
 PupilProgressReportRequest contextReportRequest(core::AppContext &ctx, ProgressView view,
-                                                std::unique_ptr<reports::RowSource> data) {
+                                                std::unique_ptr<reports::RowSource> data,
+                                                const std::string &basisNeedChoice) {
     openProgressTables(ctx);
     PupilProgressReportRequest q;
     q.view = view;
+    q.basisNeedChoice = basisNeedChoice;
     q.currentTargetsOn = ctx.targets.CurrentTargetsOn;
     q.yearAheadTargetsOn = ctx.targets.YearAheadTargetsOn;
     q.fullSystemTitle = "Tarlo " + ctx.years.CurrentYear;
@@ -28,10 +31,10 @@ PupilProgressReportRequest contextReportRequest(core::AppContext &ctx, ProgressV
         core::TargetEditSession session{capture};
     };
     auto marks = std::make_shared<Marks>();
-    q.pageOfRow = [&ctx, view, marks] {
+    q.pageOfRow = [&ctx, view, marks, basisNeedChoice] {
         PupilPage page;
         core::TableComponent &year = ctx.dmPupilData.taMinus0;
-        page.table = currentPupilProgress(ctx, marks->session, view, ctx.pupilSelection.BasisNeedChoice);
+        page.table = currentPupilProgress(ctx, marks->session, view, basisNeedChoice);
         page.className = core::trimmedText(year, "CLASS");
         const dbf::Value group = year.field("YEAR_GRP");
         if (!group.isBlank())
@@ -40,9 +43,14 @@ PupilProgressReportRequest contextReportRequest(core::AppContext &ctx, ProgressV
         const std::string sen = core::trimmedText(year, "SEN_STATUS");
         page.senStatus = core::listValue(
             view == ProgressView::CurrentYear ? ctx.lookups.SenStatusNames : ctx.lookups.SenStatusLongNames, sen);
-        page.needs = "Needs: " + core::DescribePupilNeeds(year);
-        const std::string provision = year.fieldIndex("PROVISION") >= 0 ? core::trimmedText(year, "PROVISION") : "";
-        if (!provision.empty()) page.provision = "Provision: " + provision;
+        const auto text = [&year](const char *field) {
+            return year.fieldIndex(field) >= 0 ? core::trimmedText(year, field) : std::string();
+        };
+        page.fullName = core::trimmed(year.calcField("FULLNAME"));
+        page.learnDiff = text("LEARN_DIFF");
+        page.otherNeed1 = text("OTHERNEED1");
+        page.otherNeed2 = text("OTHERNEED2");
+        page.provision = text("PROVISION");
         return page;
     };
     return q;

@@ -1,5 +1,6 @@
 #include "progress/ProgressPanel.h"
 
+#include <array>
 #include <cctype>
 
 namespace tarlo::progress {
@@ -17,7 +18,7 @@ std::string headName(ProgressView v, const char *what, int tag) {
 }
 
 constexpr double kTickLeft = 456;  // every tick of the target panel
-constexpr double kSpanTop = 0, kCaptionTop = 32, kNcYearTop = 78;
+constexpr double kSpanTop = 0, kCaptionTop = 38, kNcYearTop = 88;  // spans take three lines, captions four
 
 double cellWidth(ProgressView v) { return v == ProgressView::Results ? 46 : 58; }
 
@@ -55,9 +56,9 @@ ProgressPanel::ProgressPanel(ProgressView view, std::vector<ProgressRow> rows) :
     const double w = cellWidth(view_);
     for (int c = 1; c <= columns; ++c) {
         if (view_ == ProgressView::Results && (c == 2 || c == 5 || c == 8))
-            add({headName(view_, "Span", c), PanelItemKind::Text, true, c, 0, kSpanTop, w * 2 + 4, 30, "",
+            add({headName(view_, "Span", c), PanelItemKind::Text, true, c, 0, kSpanTop, w * 2 + 4, 36, "",
                  CellColour::Normal, true, true, true, true});
-        add({headName(view_, "Head", c), PanelItemKind::Text, true, c, 0, kCaptionTop, w + 6, 44, "",
+        add({headName(view_, "Head", c), PanelItemKind::Text, true, c, 0, kCaptionTop, w + 6, 48, "",
              CellColour::Normal, true, false, true, true});
         if (view_ == ProgressView::Results && (c == 1 || c == 4 || c == 7 || c == 10))
             add({headName(view_, "NcYear", c), PanelItemKind::Text, true, c, 0, kNcYearTop, w + 6, 16, "",
@@ -127,15 +128,41 @@ const PanelItem *ProgressPanel::item(std::string_view name) const {
 void ProgressPanel::SetUpHeadings(bool ct, bool ya) {
     currentTargetsOn_ = ct;
     yearAheadTargetsOn_ = ya;
+    // Headings are a little wider than their cells, but never reach over a neighbour's.
+    const double w = cellWidth(view_);
+    std::array<double, kMaxColumns + 1> centres{};
+    std::array<bool, kMaxColumns + 1> shown{};
+    for (int c = 1; c <= columnCount(view_); ++c) {
+        centres[static_cast<std::size_t>(c)] = columnLeft(view_, c, true, ct, ya) + w / 2;
+        shown[static_cast<std::size_t>(c)] = columnShown(view_, c, ct, ya);
+    }
+    const auto boxes = headingBoxes(centres, shown, 2, w + 6);
+    // The NC years stand under every third column only and may take the room between.
+    std::array<bool, kMaxColumns + 1> ncShown{};
+    for (int c : {1, 4, 7, 10}) ncShown[static_cast<std::size_t>(c)] = shown[static_cast<std::size_t>(c)];
+    const auto ncBoxes = headingBoxes(centres, ncShown, 2, 2 * w);
     for (PanelItem &i : items_) {
         if (i.tag == 0) continue;
         if (i.kind == PanelItemKind::Tick) {
             i.left = kTickLeft;
             continue;
         }
-        i.left = columnLeft(view_, i.tag, i.header, ct, ya);
-        if (i.header) i.left -= 3;  // headings are a little wider than their cells
-        if (!columnShown(view_, i.tag, ct, ya))
+        const HeadingBox &box = boxes[static_cast<std::size_t>(i.tag)];
+        if (!i.header) {
+            i.left = columnLeft(view_, i.tag, false, ct, ya);
+        } else if (i.name == headName(view_, "Span", i.tag)) {
+            // Over the progress pair: this column and the next.
+            const bool pair = i.tag < kMaxColumns && shown[static_cast<std::size_t>(i.tag + 1)];
+            i.left = box.left;
+            i.width = (pair ? boxes[static_cast<std::size_t>(i.tag + 1)].right() : box.right()) - box.left;
+        } else if (i.name == headName(view_, "NcYear", i.tag)) {
+            i.left = ncBoxes[static_cast<std::size_t>(i.tag)].left;
+            i.width = ncBoxes[static_cast<std::size_t>(i.tag)].width;
+        } else {
+            i.left = box.left;
+            i.width = box.width;
+        }
+        if (!shown[static_cast<std::size_t>(i.tag)])
             i.visible = false;
         else if (i.kind == PanelItemKind::Text)
             i.visible = true;

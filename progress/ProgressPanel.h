@@ -31,7 +31,7 @@ struct PanelItem {
 
 class ProgressPanel {
 public:
-    static constexpr double kHeaderHeight = 96;  // the column headings
+    static constexpr double kHeaderHeight = 106;  // the column headings
     static constexpr double kRowHeight = 18;
 
     ProgressPanel(ProgressView view, std::vector<ProgressRow> rows);

@@ -16,19 +16,22 @@ namespace {
 template <class Form>
 std::unique_ptr<reports::ReportForm> pupilForm(core::AppContext &ctx, ui::UserInterface &ui,
                                                const std::function<QWidget *()> &parent, ProgressView view) {
-    // The pupils the browser chose: taMinus0 in its selection and order.
-    auto form = std::make_shared<Form>(
-        contextReportRequest(ctx, view, std::make_unique<reports::CursorRows>(ctx.dmPupilData.taMinus0)));
+    // The pupils the browser chose: taMinus0 in its selection and order, on the browser's basis need.
+    auto form = std::make_shared<Form>(contextReportRequest(
+        ctx, view, std::make_unique<reports::CursorRows>(ctx.dmPupilData.taMinus0), ctx.pupilSelection.BasisNeedChoice));
     return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr, form);
 }
 
 }  // namespace
 
-std::unique_ptr<PupilProgressReport> currentPupilReport(core::AppContext &ctx, ProgressView view) {
+std::unique_ptr<PupilProgressReport> currentPupilReport(core::AppContext &ctx, ProgressView view,
+                                                        const std::string &basisNeedChoice) {
     auto data = std::make_unique<reports::CurrentRecordRows>(ctx.dmPupilData.taMinus0);
     if (view == ProgressView::CurrentYear)
-        return std::make_unique<TfmCurrentPupilTargetRep>(contextReportRequest(ctx, view, std::move(data)));
-    return std::make_unique<TfmPupilRep>(contextReportRequest(ctx, ProgressView::Results, std::move(data)));
+        return std::make_unique<TfmCurrentPupilTargetRep>(
+            contextReportRequest(ctx, view, std::move(data), basisNeedChoice));
+    return std::make_unique<TfmPupilRep>(
+        contextReportRequest(ctx, ProgressView::Results, std::move(data), basisNeedChoice));
 }
 
 void registerProgressReports(reports::ReportDispatcher &reports, core::AppContext &ctx, ui::UserInterface &ui,

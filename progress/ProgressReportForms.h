@@ -25,7 +25,9 @@ namespace tarlo::progress {
 void registerProgressReports(reports::ReportDispatcher &reports, core::AppContext &ctx, ui::UserInterface &ui,
                              std::function<QWidget *()> parent);
 
-// The report of a view for the pupil on screen: one pass over taMinus0's current record.
-std::unique_ptr<PupilProgressReport> currentPupilReport(core::AppContext &ctx, ProgressView view);
+// The report of a view for the pupil on screen: one pass over taMinus0's current record, on the
+// basis need the window shows.
+std::unique_ptr<PupilProgressReport> currentPupilReport(core::AppContext &ctx, ProgressView view,
+                                                        const std::string &basisNeedChoice);
 
 }  // namespace tarlo::progress

@@ -87,6 +87,7 @@ std::string groupCaption(const core::SubjectGroupRow &g) {
     if (g.code == "COR") return "Average for core subjects";
     if (g.code == "FND") return "Average for foundation subjects";
     if (g.code == "ALL") return "Average for all subjects";
+    if (g.code == "PS") return "Average for Personal and Social";
     return "Average for " + g.name;
 }
 

@@ -129,6 +129,18 @@ double currentYearReportColumnLeft(int column, bool header, bool currentTargetsO
 // The shift of the printed current-year report's columns when current-year targets are off.
 double currentYearReportShift(int column, bool currentTargetsOn);
 
+// Where the headings of the shown columns go: a heading reaches from half-way to its shown
+// neighbour's centre on either side (less half of `gap`), but no further than half of `maxWidth`
+// from its own column's centre; the outer side of the outermost columns takes that half width.
+// So no heading reaches over its neighbour's. Hidden columns get an empty box.
+struct HeadingBox {
+    double left = 0, width = 0;
+    double right() const { return left + width; }
+};
+std::array<HeadingBox, kMaxColumns + 1> headingBoxes(const std::array<double, kMaxColumns + 1> &centres,
+                                                     const std::array<bool, kMaxColumns + 1> &shown, double gap,
+                                                     double maxWidth);
+
 // ---- the end-of-key-stage target summary
 
 struct KeyStageCounts {

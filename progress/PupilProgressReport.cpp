@@ -12,9 +12,11 @@ using reports::HAlign;
 namespace {
 
 constexpr double kHeadingTop = 0;   // the spans over progress pairs
+constexpr double kSpanHeight = 24;  // two lines
 constexpr double kCaptionTop = 26;  // the column captions
-constexpr double kNcYearTop = 68;   // "NC Yr" under result and target columns
-constexpr double kFirstRowTop = 86;
+constexpr double kCaptionHeight = 46;  // four lines ("Current target / for Summer / 2011")
+constexpr double kNcYearTop = 74;   // "NC Yr" under result and target columns
+constexpr double kFirstRowTop = 92;
 constexpr double kRowHeight = 16;
 constexpr double kGroupGap = 10;  // between the aspects and the averages
 
@@ -42,6 +44,12 @@ std::string PupilProgressReport::titleOf(ProgressView view) {
                                              : "TARLO 'end of year' progress report";
 }
 
+bool PupilProgressReport::columnOn(int column) const {
+    const PupilProgressReportRequest &q = request_;
+    // The current-year report hides only its target columns.
+    return columnShown(q.view, column, q.currentTargetsOn, q.view == ProgressView::CurrentYear || q.yearAheadTargetsOn);
+}
+
 double PupilProgressReport::left(int column, bool header) const {
     const PupilProgressReportRequest &q = request_;
     if (q.view == ProgressView::CurrentYear) return currentYearReportColumnLeft(column, header, q.currentTargetsOn);
@@ -65,8 +73,11 @@ PupilProgressReport::PupilProgressReport(PupilProgressReportRequest request) : r
     d.addText("lblNcYear", {180, 44, 55, 14}, "NC Year").font.bold = true;
     d.addText("lblNcYearValue", {235, 44, 60, 14});
     d.addText("lblSenStatus", {300, 44, w - 300, 14});
-    d.addText("lblNeeds", {0, 60, w / 2, 14});
-    d.addText("lblProvision", {w / 2, 60, w / 2, 14});
+    // The pupil's needs and provision as stored, one box each.
+    d.addText("dbLearnDiff", {0, 60, 90, 14});
+    d.addText("dbOtherNeed1", {95, 60, 90, 14});
+    d.addText("dbOtherNeed2", {190, 60, 90, 14});
+    d.addText("dbProvision", {300, 60, w - 300, 14});
     d.addText("lblBasisNeed", {0, 78, w, 14}).font.bold = true;
     Control &note = d.addText("lblPRepCaNote", {0, 94, w, 28});
     note.wordWrap = true;
@@ -80,29 +91,42 @@ PupilProgressReport::PupilProgressReport(PupilProgressReportRequest request) : r
     const int columns = columnCount(request_.view);
     Band &t = d.addChild("ChildBand1", 0);
     const double cellWidth = request_.view == ProgressView::Results ? 46 : 60;
+    std::array<double, kMaxColumns + 1> centres{};
+    std::array<bool, kMaxColumns + 1> shown{};
     for (int c = 1; c <= columns; ++c) {
-        const bool shown = request_.view == ProgressView::CurrentYear
-                               ? columnShown(request_.view, c, request_.currentTargetsOn, true)
-                               : columnShown(request_.view, c, request_.currentTargetsOn, request_.yearAheadTargetsOn);
-        const double x = left(c, true);
+        centres[static_cast<std::size_t>(c)] = left(c, false) + cellWidth / 2;
+        shown[static_cast<std::size_t>(c)] = columnOn(c);
+    }
+    // Each heading stays over its own column, wrapped into the room its neighbours leave.
+    const auto boxes = headingBoxes(centres, shown, 4, cellWidth + 20);
+    // The NC years stand under every third column only and may take the room between.
+    std::array<bool, kMaxColumns + 1> ncShown{};
+    for (int c = 1; c <= columns; ++c)
+        ncShown[static_cast<std::size_t>(c)] = ncYearColumn(request_.view, c) && shown[static_cast<std::size_t>(c)];
+    const auto ncBoxes = headingBoxes(centres, ncShown, 4, 2 * cellWidth);
+    for (int c = 1; c <= columns; ++c) {
+        const HeadingBox &box = boxes[static_cast<std::size_t>(c)];
         if (spanColumn(request_.view, c)) {
-            Control &span = t.addText(headingName(c, "Span"), {x, kHeadingTop, cellWidth * 2 + 4, 24});
+            const HeadingBox &pair = boxes[static_cast<std::size_t>(c + 1)];
+            const double right = shown[static_cast<std::size_t>(c + 1)] ? pair.right() : box.right();
+            Control &span = t.addText(headingName(c, "Span"), {box.left, kHeadingTop, right - box.left, kSpanHeight});
             span.wordWrap = true;
             span.alignment = HAlign::Center;
             span.font.pointSize = 7;
             span.font.bold = true;
-            span.enabled = shown;
+            span.enabled = shown[static_cast<std::size_t>(c)];
         }
-        Control &caption = t.addText(headingName(c, "Caption"), {x - 4, kCaptionTop, cellWidth + 8, 40});
+        Control &caption = t.addText(headingName(c, "Caption"), {box.left, kCaptionTop, box.width, kCaptionHeight});
         caption.wordWrap = true;
         caption.alignment = HAlign::Center;
         caption.font.pointSize = 7;
-        caption.enabled = shown;
+        caption.enabled = shown[static_cast<std::size_t>(c)];
         if (ncYearColumn(request_.view, c)) {
-            Control &nc = t.addText(headingName(c, "NcYear"), {x - 4, kNcYearTop, cellWidth + 8, 14});
+            const HeadingBox &under = ncBoxes[static_cast<std::size_t>(c)];
+            Control &nc = t.addText(headingName(c, "NcYear"), {under.left, kNcYearTop, under.width, 14});
             nc.alignment = HAlign::Center;
             nc.font.pointSize = 7;
-            nc.enabled = shown;
+            nc.enabled = shown[static_cast<std::size_t>(c)];
         }
     }
     double top = kFirstRowTop;
@@ -115,17 +139,13 @@ PupilProgressReport::PupilProgressReport(PupilProgressReportRequest request) : r
         Control &caption = t.addText("lblCaption" + row.key, {0, top, left(1, false) - 8, kRowHeight}, row.caption);
         caption.font.bold = row.group;
         for (int c = 1; c <= columns; ++c) {
-            const bool shown =
-                request_.view == ProgressView::CurrentYear
-                    ? columnShown(request_.view, c, request_.currentTargetsOn, true)
-                    : columnShown(request_.view, c, request_.currentTargetsOn, request_.yearAheadTargetsOn);
             Control &cell =
                 t.addText(cellLabelName(request_.view, row, c), {left(c, false), top, cellWidth, kRowHeight});
             cell.alignment = HAlign::Center;
             cell.font.bold = row.group;
             // A hidden column leaves nothing on the page.
-            cell.enabled = shown;
-            if (shown) cells_.push_back(&cell);
+            cell.enabled = shown[static_cast<std::size_t>(c)];
+            if (cell.enabled) cells_.push_back(&cell);
         }
         top += kRowHeight;
     }
@@ -155,15 +175,19 @@ void PupilProgressReport::DetailBand1BeforePrint(reports::BandEvent &) {
     reports::Report &r = *report_;
     const PupilPage page = request_.pageOfRow ? request_.pageOfRow() : PupilPage{};
     const ProgressTable &t = page.table;
-    std::string heading = t.title;
+    // The current-year page names the pupil by FULLNAME, the 'end of year' page as the panel does.
+    std::string heading =
+        request_.view == ProgressView::CurrentYear ? "TARLO current-year progress report for " + page.fullName : t.title;
     if (!page.className.empty()) heading += " in class " + page.className;
     r.control("lblPRepNameClass").text = heading;
     r.title = titleOf(request_.view);
     r.control("lblClassValue").text = page.className;
     r.control("lblNcYearValue").text = page.ncYear;
     r.control("lblSenStatus").text = page.senStatus;
-    r.control("lblNeeds").text = page.needs;
-    r.control("lblProvision").text = page.provision;
+    r.control("dbLearnDiff").text = page.learnDiff;
+    r.control("dbOtherNeed1").text = page.otherNeed1;
+    r.control("dbOtherNeed2").text = page.otherNeed2;
+    r.control("dbProvision").text = page.provision;
     r.control("lblBasisNeed").text = t.basisLine;
     r.control("lblPRepCaNote").text = t.basisNote;
     r.control("lblPRepUnverifiedTargets").enabled = t.unverifiedNote;

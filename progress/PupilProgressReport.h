@@ -23,17 +23,21 @@ namespace tarlo::progress {
 // What one page prints besides the table.
 struct PupilPage {
     ProgressTable table;
+    std::string fullName;  // FULLNAME ("Surname, Forename"; a Vorn tree's the surname alone)
     std::string className;
     std::string ncYear;     // NC_YEAR
     std::string senStatus;  // the SEN status's name
-    std::string needs;      // LEARN_DIFF, OTHERNEED1, OTHERNEED2 as the pupil has them
-    std::string provision;
+    std::string learnDiff, otherNeed1, otherNeed2;  // LEARN_DIFF, OTHERNEED1, OTHERNEED2
+    std::string provision;                          // PROVISION
 };
 
 struct PupilProgressReportRequest {
     ProgressView view = ProgressView::Results;
     bool currentTargetsOn = true;
     bool yearAheadTargetsOn = true;
+    // The basis for the expected progress: the per-pupil window's choice for its pupil, the
+    // pupil browser's for the pupils it chose ("Default", a need code or "Ignore").
+    std::string basisNeedChoice = "Ignore";
     std::string fullSystemTitle;
     reports::ReportFooterContext footer;
     reports::FooterClock clock = reports::localFooterTime;
@@ -57,6 +61,7 @@ private:
     void FormCreate();
     void DetailBand1BeforePrint(reports::BandEvent &e);
     double left(int column, bool header) const;
+    bool columnOn(int column) const;
 
     PupilProgressReportRequest request_;
     std::unique_ptr<reports::Report> report_;

@@ -162,7 +162,8 @@ void QtProgressPanel::applyItems() {
     for (const PanelItem &i : p.items()) {
         QLabel *l = label(i.name);
         if (!l) continue;
-        l->move(static_cast<int>(i.left), static_cast<int>(i.top));
+        l->setGeometry(static_cast<int>(i.left), static_cast<int>(i.top), static_cast<int>(i.width),
+                       static_cast<int>(i.height));
         l->setVisible(i.visible);
         if (i.kind != PanelItemKind::Text) continue;
         l->setText(q(i.text));
@@ -225,7 +226,8 @@ reports::PupilOutput QtProgressPanel::output() const {
             reports::Report &report() override { return form->report(); }
         };
         auto f = std::make_unique<Form>();
-        f->form = currentPupilReport(ctx_, view_);
+        // The page prints what it shows: the window's basis need, not the pupil browser's.
+        f->form = currentPupilReport(ctx_, view_, host_ ? host_->basisNeed().choice : std::string("Ignore"));
         return f;
     };
     return o;

@@ -20,8 +20,9 @@ public:
 
 // A request of the running program for a view: the current year's rows as `data` gives them
 // (the whole table in its filter and order, or the current record only), each page read from the
-// tables as the row prints.
+// tables as the row prints, its expected progress on the basis need `basisNeedChoice`.
 PupilProgressReportRequest contextReportRequest(core::AppContext &ctx, ProgressView view,
-                                                std::unique_ptr<reports::RowSource> data);
+                                                std::unique_ptr<reports::RowSource> data,
+                                                const std::string &basisNeedChoice);
 
 }  // namespace tarlo::progress

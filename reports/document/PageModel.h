@@ -32,6 +32,9 @@ struct TextRun {
     bool rotated = false;
     std::string control;
     int band = -1;
+    // The control's text went on beyond its box: lines that did not fit were left out after
+    // this one.
+    bool cut = false;
 };
 
 struct LineItem {

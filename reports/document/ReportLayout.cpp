@@ -316,7 +316,7 @@ std::vector<ReportLayout::Piece> ReportLayout::buildPieces(Band &band, double &h
             double controlHeight = r.height();
             if (c.rotated) {
                 if (!text.empty()) {
-                    TextRun run{r, text, c.font, c.color, c.alignment, true, c.name(), -1};
+                    TextRun run{r, text, c.font, c.color, c.alignment, true, c.name(), -1, false};
                     pieces.push_back({r.top(), r.bottom(), std::move(run)});
                 }
             } else if (!text.empty()) {
@@ -326,11 +326,19 @@ std::vector<ReportLayout::Piece> ReportLayout::buildPieces(Band &band, double &h
                 if (c.autoStretch) controlHeight = std::max(r.height(), lh * double(lines.size()));
                 for (std::size_t i = 0; i < lines.size(); ++i) {
                     const double top = r.top() + lh * double(i);
-                    // A fixed control shows the lines that fit (always the first).
-                    if (!c.autoStretch && i > 0 && top + lh > r.top() + controlHeight + kEpsilon) break;
+                    // A fixed control shows the lines that fit (always the first); the last run
+                    // shown says that the rest was left out.
+                    if (!c.autoStretch && i > 0 && top + lh > r.top() + controlHeight + kEpsilon) {
+                        for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
+                            if (auto *shown = std::get_if<TextRun>(&it->item); shown && shown->control == c.name()) {
+                                shown->cut = true;
+                                break;
+                            }
+                        break;
+                    }
                     if (lines[i].empty()) continue;
                     QRectF lr(r.left(), top, r.width(), lines.size() == 1 && !measure ? r.height() : lh);
-                    TextRun run{lr, lines[i], c.font, c.color, c.alignment, false, c.name(), -1};
+                    TextRun run{lr, lines[i], c.font, c.color, c.alignment, false, c.name(), -1, false};
                     pieces.push_back({lr.top(), lr.bottom(), std::move(run)});
                 }
                 height = std::max(height, r.top() + controlHeight);

@@ -14,6 +14,7 @@
 #include "core/base/DayNumber.h"
 #include "core/pupildata/AuditMethods.h"
 #include "progress/ContextProgress.h"
+#include "progress/ProgressReportForms.h"
 #include "progress/TfmPupilRep.h"
 #include "reports/dispatch/ContextReportTables.h"
 #include "reports/document/ReportLayout.h"
@@ -72,7 +73,8 @@ TEST(ProgressContext, ThreeMarkedPupilsPrintThreePages) {
     ASSERT_EQ(names.size(), 3u);
     m.setSelection(chosen);
 
-    TfmPupilRep form(contextReportRequest(r.t.ctx, ProgressView::Results, std::make_unique<reports::CursorRows>(m)));
+    TfmPupilRep form(
+        contextReportRequest(r.t.ctx, ProgressView::Results, std::make_unique<reports::CursorRows>(m), "Ignore"));
     const std::string pdf = outputFolder() + "/IndividualPupilPLevelReport.pdf";
     fs::remove(pdf);
     reports::ReportLayout layout(form.report(), reports::RenderTarget::File);
@@ -142,6 +144,44 @@ TEST(ProgressContext, UnverifiedAutomaticTargetsComeFromTheHistory) {
     t = currentPupilProgress(ctx, session, ProgressView::Results, "Ignore");
     EXPECT_EQ(t.cell("lblPRepREADING")->colour, CellColour::Normal);
     EXPECT_FALSE(t.unverifiedNote);
+}
+
+// The pupil on screen, printed from the running program's tables: the current-year page names
+// the pupil by FULLNAME (a Vorn tree's is the surname alone), the 'end of year' page by forename
+// and surname, and both print the stored needs.
+TEST(ProgressContext, PrintedPagesNameThePupilAndTheirNeedsFromTheTables) {
+    ReportTree r;
+    ASSERT_TRUE(r.opened);
+    core::TableComponent &m = r.year();
+    ASSERT_TRUE(m.first());
+    const std::string forename = core::trimmedText(m, "FORENAME"), surname = core::trimmedText(m, "SURNAME");
+    const std::string learnDiff = core::trimmedText(m, "LEARN_DIFF");
+    const std::string className = core::trimmedText(m, "CLASS");
+    const std::string inClass = className.empty() ? std::string() : " in class " + className;
+    ASSERT_FALSE(learnDiff.empty());
+    struct Case {
+        ProgressView view;
+        bool vorn;
+        std::string heading;
+    } cases[] = {{ProgressView::CurrentYear, false, "TARLO current-year progress report for " + surname + ", " + forename},
+                 {ProgressView::CurrentYear, true, "TARLO current-year progress report for " + surname},
+                 {ProgressView::Results, false, "TARLO 'end of year' progress report for " + forename + " " + surname}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.heading);
+        r.t.ctx.installation.VornModule = c.vorn;
+        const auto form = currentPupilReport(r.t.ctx, c.view, "Ignore");
+        reports::ReportPages pages(form->report(), reports::RenderTarget::Preview);
+        reports::Page page;
+        ASSERT_TRUE(pages.next(page));
+        std::string heading, needs;
+        for (const reports::TextRun &t : page.texts) {
+            if (t.control == "lblPRepNameClass") heading = t.text;
+            if (t.control == "dbLearnDiff") needs = t.text;
+        }
+        EXPECT_EQ(heading, c.heading + inClass);
+        EXPECT_EQ(needs, learnDiff);
+    }
+    r.t.ctx.installation.VornModule = false;
 }
 
 }  // namespace

@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "core/base/CursorReading.h"
 #include "progress/ContextProgress.h"
 #include "progress/QtProgressPanel.h"
 #include "reports/dispatch/ContextReportTables.h"
+#include "reports/document/ReportLayout.h"
 #include "tests/core/dbf/support/TempDir.h"
 #include "tests/pupils/PupilTreeFixture.h"
 #include "TarloTestPaths.h"
@@ -38,6 +41,37 @@ public:
     pupils::BasisNeed basis;
     std::vector<int> chosen;
 };
+
+// Headings that do not read whole on screen: a text taller or wider than its label as it wraps,
+// or two headings whose letters overlap.
+std::vector<std::string> headingFaults(QtProgressPanel &panel) {
+    std::vector<std::string> faults;
+    std::vector<std::pair<QLabel *, QRect>> ink;
+    for (QLabel *l : panel.findChild<QWidget *>(QStringLiteral("pnlHeader"))->findChildren<QLabel *>()) {
+        if (l->isHidden() || l->text().isEmpty()) continue;
+        const QFontMetrics fm(l->font());
+        const QRect r = fm.boundingRect(QRect(0, 0, l->width(), 10000), Qt::TextWordWrap | Qt::AlignHCenter, l->text());
+        const std::string name = l->objectName().toStdString() + " \"" + l->text().toStdString() + "\"";
+        if (r.width() > l->width() || r.height() > l->height()) faults.push_back(name + " does not fit its label");
+        ink.push_back({l, r.translated(l->x(), l->y() + (l->height() - r.height()) / 2)});
+    }
+    for (std::size_t i = 0; i < ink.size(); ++i)
+        for (std::size_t j = i + 1; j < ink.size(); ++j)
+            if (ink[i].second.intersects(ink[j].second))
+                faults.push_back(ink[i].first->text().toStdString() + " overlaps " + ink[j].first->text().toStdString());
+    return faults;
+}
+
+std::string pdfText(const std::string &file) {
+    std::string text;
+    if (FILE *p = ::popen(("pdftotext -layout '" + file + "' - 2>/dev/null").c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+        ::pclose(p);
+    }
+    return text;
+}
 
 TEST(ProgressPanelQt, PanelsShowTheCurrentPupilAndArePictured) {
     pupils::test::PupilTree t;
@@ -87,6 +121,22 @@ TEST(ProgressPanelQt, PanelsShowTheCurrentPupilAndArePictured) {
     }
     EXPECT_EQ(host.chosen, (std::vector<int>{0, 0, 0}));
 
+    // Every heading reads whole and apart from the others, whatever the target settings.
+    for (ProgressView view : {ProgressView::Results, ProgressView::CurrentYear, ProgressView::Targets})
+        for (auto [ct, ya] : {std::pair{true, true}, std::pair{true, false}, std::pair{false, true}, std::pair{false, false}}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(view)) + " " + std::to_string(ct) + std::to_string(ya));
+            t.ctx.targets.CurrentTargetsOn = ct;
+            t.ctx.targets.YearAheadTargetsOn = ya;
+            QtProgressPanel panel(t.ctx, t.ui, view);
+            panel.resize(790, 900);
+            panel.initialise(host);
+            panel.prepare(host.m);
+            panel.showTab(static_cast<int>(view), pupils::YearPage::Keep);
+            EXPECT_EQ(headingFaults(panel), std::vector<std::string>{});
+        }
+    t.ctx.targets.CurrentTargetsOn = true;
+    t.ctx.targets.YearAheadTargetsOn = true;
+
     // Save: the family's list, the page's file name; the target page's report is not available.
     {
         QtProgressPanel panel(t.ctx, t.ui, ProgressView::Results);
@@ -95,13 +145,7 @@ TEST(ProgressPanelQt, PanelsShowTheCurrentPupilAndArePictured) {
         dbf::test::TempDir out;
         t.ui.answerFile(ui::FileAnswer{out.file("saved.pdf"), 1});
         panel.saveClicked();
-        std::string text;
-        if (FILE *p = ::popen(("pdftotext -layout '" + out.file("saved.pdf") + "' - 2>/dev/null").c_str(), "r")) {
-            char buf[4096];
-            std::size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-            ::pclose(p);
-        }
+        const std::string text = pdfText(out.file("saved.pdf"));
         EXPECT_NE(text.find("TARLO 'end of year' progress report for " + name), std::string::npos) << text;
     }
     {
@@ -114,6 +158,59 @@ TEST(ProgressPanelQt, PanelsShowTheCurrentPupilAndArePictured) {
         EXPECT_EQ(t.ui.lastMessage().text,
                   "The report \"IndividualPupilTargetReport\" is not available in this version of TARLO.");
     }
+    tables.closeAll();
+}
+
+// The window's basis need, chosen before the pupil browser ever ran: the 'end of year' page's
+// Print and Save print the expected-progress cells the page shows and name the need.
+TEST(ProgressPanelQt, PrintedPageTakesTheWindowsBasisNeed) {
+    pupils::test::PupilTree t;
+    t.ctx.targets.CurrentTargetsOn = true;
+    t.ctx.targets.YearAheadTargetsOn = true;
+    ASSERT_TRUE(t.ctx.pupilSelection.BasisNeedChoice.empty());
+    reports::ContextReportTables tables(t.ctx, t.ui);
+    ASSERT_TRUE(tables.open());
+    core::TableComponent &m = t.ctx.dmPupilData.taMinus0;
+    bool found = false;
+    for (bool on = m.first(); on && !m.eof() && !found; on = m.next())
+        found = !m.field("YEAR_GRP").isBlank() && m.field("YEAR_GRP").asNumber() >= 4 && !m.field("READING").isBlank();
+    ASSERT_TRUE(found);
+    Host host;
+    host.basis.needs = {"Ignore", "ASD"};
+    host.basis.index = 1;
+    host.basis.choice = "ASD";
+    QtProgressPanel panel(t.ctx, t.ui, ProgressView::Results);
+    panel.initialise(host);
+    panel.prepare(host.m);
+    panel.showTab(0, pupils::YearPage::Keep);
+    const std::string basisLine = "Expected progress values are based on category of need ASD";
+    EXPECT_EQ(panel.findChild<QLabel *>("lblBasisNeed")->text().toStdString(), basisLine);
+
+    const auto form = panel.output().makeForm();
+    ASSERT_TRUE(form);
+    reports::ReportPages pages(form->report(), reports::RenderTarget::File);
+    reports::Page page;
+    ASSERT_TRUE(pages.next(page));
+    EXPECT_TRUE(page.hasText(basisLine)) << page.plainText();
+    std::map<std::string, std::string> printed;
+    for (const reports::TextRun &r : page.texts) printed[r.control] += r.text;
+    int expectedCells = 0, filled = 0;
+    for (const ProgressRow &row : progressRows(t.ctx.lookups.Subjects))
+        for (int c : {3, 6, 9}) {
+            const std::string name = cellLabelName(ProgressView::Results, row, c);
+            QLabel *l = panel.label(name);
+            ASSERT_NE(l, nullptr) << name;
+            ++expectedCells;
+            if (!l->text().isEmpty()) ++filled;
+            EXPECT_EQ(printed[name], l->text().toStdString()) << name;
+        }
+    EXPECT_EQ(expectedCells, 33 * 3);
+    EXPECT_GT(filled, 0) << "no expected progress for the need to compare";
+
+    dbf::test::TempDir out;
+    t.ui.answerFile(ui::FileAnswer{out.file("saved.pdf"), 1});
+    panel.saveClicked();
+    EXPECT_NE(pdfText(out.file("saved.pdf")).find(basisLine), std::string::npos);
     tables.closeAll();
 }
 

@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
+#include "TarloTestPaths.h"
 #include "progress/ProgressReportTable.h"
 #include "progress/TfmCurrentPupilTargetRep.h"
 #include "progress/TfmPupilRep.h"
 #include "reports/document/ReportLayout.h"
+#include "reports/render/PictureExporter.h"
+#include "tests/reports/PageTextFaults.h"
 #include "tests/progress/ProgressFixture.h"
 
 namespace tarlo::progress::test {
@@ -39,6 +43,8 @@ protected:
         ProgressSources s = sources();
         s.currentTargetsOn = ct;
         s.yearAheadTargetsOn = ya;
+        s.ncYears = ncYears;
+        s.ignoredNote = s.specifiedNote = note;
         PupilProgressReportRequest q;
         q.currentTargetsOn = ct;
         q.yearAheadTargetsOn = ya;
@@ -48,9 +54,8 @@ protected:
         std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(pupils), {"x"});
         q.data = reports::RecordRows::fromText({"ROW"}, rows);
         q.pageOfRow = [this, s, view] {
-            PupilPage p;
+            PupilPage p = details;
             p.table = buildProgressTable(s, pupil(), view);
-            p.className = "5A";
             return p;
         };
         Form form(std::move(q));
@@ -63,6 +68,15 @@ protected:
         return out;
     }
     static const core::SubjectTable *levelsAndSubjects() { return subjects_; }
+
+    std::vector<std::string> ncYears;
+    std::string note;
+    PupilPage details = [] {
+        PupilPage p;
+        p.fullName = "Example, Ann";
+        p.className = "5A";
+        return p;
+    }();
 };
 
 TEST_F(ProgressReportTest, EndOfYearPageShowsTheHandWorkedCells) {
@@ -93,7 +107,78 @@ TEST_F(ProgressReportTest, CurrentYearPageShowsProgressToDateAndToTarget) {
     const Laid l = lay<TfmCurrentPupilTargetRep>(ProgressView::CurrentYear, true, true);
     EXPECT_EQ(l.text("lblPrgRepREADINGPrgToDate"), "+1.00");
     EXPECT_EQ(l.text("lblPrgRepREADINGProgressToTarget"), "0.00");
-    EXPECT_EQ(l.text("lblPRepNameClass"), "TARLO current-year progress report for Ann Example in class 5A");
+    // This page names the pupil by FULLNAME.
+    EXPECT_EQ(l.text("lblPRepNameClass"), "TARLO current-year progress report for Example, Ann in class 5A");
+}
+
+// The pupil's details print as stored, each in its own box: class, NC year, SEN status, the
+// three categories of need and the provision.
+TEST_F(ProgressReportTest, PupilDetailsPrintAsStored) {
+    details.ncYear = "Y5";
+    details.senStatus = "Statement of SEN";
+    details.learnDiff = "SLD";
+    details.otherNeed1 = "ASD";
+    details.otherNeed2 = "HI";
+    details.provision = "Special school";
+    for (ProgressView view : {ProgressView::Results, ProgressView::CurrentYear}) {
+        const Laid l = view == ProgressView::Results ? lay<TfmPupilRep>(view, true, true)
+                                                     : lay<TfmCurrentPupilTargetRep>(view, true, true);
+        const std::pair<const char *, const char *> shown[] = {
+            {"lblClass", "Class"},         {"lblClassValue", "5A"},     {"lblNcYear", "NC Year"},
+            {"lblNcYearValue", "Y5"},      {"lblSenStatus", "Statement of SEN"}, {"dbLearnDiff", "SLD"},
+            {"dbOtherNeed1", "ASD"},       {"dbOtherNeed2", "HI"},      {"dbProvision", "Special school"}};
+        for (const auto &[control, text] : shown) EXPECT_EQ(l.text(control), text) << control;
+    }
+}
+
+// Every heading reads whole on the printed page: no text is cut short, wider than its box or
+// over another, whatever the target settings, with every cell and heading filled. The pages go
+// to test-output/progress to look at.
+TEST_F(ProgressReportTest, NoTextIsCutOrOverlapsAnother) {
+    ncYears = {"N1", "N2", "R", "Y1", "Y2", "Y3", "Y4", "Y5", "Y6", "Y7", "Y8", "Y9", "Y10", "Y11", "Y12", "Y13", "Y14"};
+    details.ncYear = "Y5";
+    details.senStatus = "Education, Health and Care plan";
+    details.learnDiff = "PMLD";
+    details.otherNeed1 = "SLCN";
+    details.otherNeed2 = "SEMH";
+    details.provision = "Special school";
+    details.className = "Class 10B East";
+    note = "Expected progress values for each subject are based on percentile data for the years 2015-2019 for the "
+           "specified category of need, and take account of the pupil's NC Year and prior attainment level for that "
+           "year.  'OOR' indicates prior attainment out of range for category of need.";
+    for (const core::AspectRow &a : subjects_->aspects) {
+        codes2[a.resultField] = kP4;
+        codes1[a.resultField] = kP5;
+        codes0[a.resultField] = kP6;
+        codes0[a.targetPrefix + "_T1"] = kP6;
+        codes0[a.targetPrefix + "_T2"] = kP7;
+    }
+    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/progress";
+    std::filesystem::create_directories(dir);
+    struct Case {
+        ProgressView view;
+        bool ct, ya;
+    } cases[] = {{ProgressView::Results, true, true},      {ProgressView::Results, true, false},
+                 {ProgressView::Results, false, true},     {ProgressView::Results, false, false},
+                 {ProgressView::CurrentYear, true, true},  {ProgressView::CurrentYear, false, true}};
+    for (const Case &c : cases) {
+        const std::string name = std::string(c.view == ProgressView::Results ? "end-of-year" : "current-year") +
+                                 (c.ct ? "-ct" : "") + (c.ya ? "-ya" : "");
+        SCOPED_TRACE(name);
+        const Laid l = c.view == ProgressView::Results ? lay<TfmPupilRep>(c.view, c.ct, c.ya)
+                                                       : lay<TfmCurrentPupilTargetRep>(c.view, c.ct, c.ya);
+        ASSERT_EQ(l.pages.size(), 1u);
+        EXPECT_EQ(reports::test::textFaults(l.pages[0]), std::vector<std::string>{});
+        // The current target's caption keeps its year.
+        if (c.ct) {
+            std::string caption;
+            for (const TextRun &t : l.pages[0].texts)
+                if (t.control == (c.view == ProgressView::Results ? "lblHeadCaption7" : "lblHeadCaption5"))
+                    caption += (caption.empty() ? "" : " ") + t.text;
+            EXPECT_EQ(caption, "Current target for Summer 2011");
+        }
+        reports::renderPageImage(l.pages[0], 1.5).save(QString::fromStdString(dir + "/page-" + name + ".png"));
+    }
 }
 
 TEST_F(ProgressReportTest, ColumnsStandWhereTheTargetSettingsPutThem) {
