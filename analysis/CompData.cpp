@@ -159,6 +159,7 @@ struct SubjectSpec {
     std::string key;      // the code padded to 10: the subject part of both lookup keys
     const core::SubjectGroupRow *group = nullptr;
     const core::AspectRow *aspect = nullptr;
+    std::size_t aspectIndex = 0;
     std::string scale;    // "NC" or "PS" for a subject group's average
     core::LevelType type = core::LevelType::Full;
     std::string groupKey, groupValue;  // by subject or aspect
@@ -173,10 +174,11 @@ std::optional<SubjectSpec> subjectSpec(const core::SubjectTable &subjects, const
         s.type = s.group->type;
         return s;
     }
-    for (const core::AspectRow &a : subjects.aspects)
-        if (core::equalsAsciiNoCase(a.resultField, code)) {
-            s.aspect = &a;
-            s.type = a.type;
+    for (std::size_t i = 0; i < subjects.aspects.size(); ++i)
+        if (core::equalsAsciiNoCase(subjects.aspects[i].resultField, code)) {
+            s.aspect = &subjects.aspects[i];
+            s.aspectIndex = i;
+            s.type = s.aspect->type;
             return s;
         }
     return std::nullopt;
@@ -222,6 +224,8 @@ struct PointState {
     std::string keyStage;
     bool lastOfKeyStage = false;
     bool hasRecord = false;
+    // The table's field of each aspect's value at this point, found on first use.
+    std::vector<int> aspectFields;
 };
 
 struct Level {
@@ -372,7 +376,7 @@ public:
     }
 
 private:
-    Level levelAt(const SubjectSpec &s, const PointState &p) const {
+    Level levelAt(const SubjectSpec &s, PointState &p) {
         Level lv;
         if (!p.hasRecord) return lv;
         if (s.group) {
@@ -380,11 +384,19 @@ private:
             lv.name = core::ScoreToLevelText(lists_.Levels, s.scale, lv.score);
             lv.code = core::CodeForScore(lists_.Levels, s.scale, core::NearestTableScore(lists_.Levels, s.scale, lv.score));
         } else if (s.aspect) {
-            lv.code = core::integerField(*p.table, core::aspectFieldName(*s.aspect, p.kind));
+            lv.code = static_cast<int>(p.table->field(aspectField(p, s)).asNumber());
             lv.score = core::ScoreOfCode(lists_.Levels, lv.code);
             lv.name = core::LevelNameOfCode(lists_.Levels, lv.code);
         }
         return lv;
+    }
+
+    int aspectField(PointState &p, const SubjectSpec &s) {
+        std::vector<int> &fields = p.aspectFields;
+        if (fields.empty()) fields.assign(lists_.Subjects.aspects.size(), -1);
+        int &f = fields[s.aspectIndex];
+        if (f < 0) f = p.table->fieldIndex(core::aspectFieldName(*s.aspect, p.kind));
+        return f;
     }
 
     // The progression-guidance result of a level at a point; blank outside 0.1 < score <= 31.

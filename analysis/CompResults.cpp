@@ -16,6 +16,7 @@ namespace {
 
 using core::TableComponent;
 namespace Out = fields::CompResults;
+namespace In = fields::CompData;
 
 constexpr const char *kIndent = "    ";
 constexpr const char *kNoHeadingYet = "$$$$$$";
@@ -29,33 +30,69 @@ struct PupilRow {
     double end = 0, expected = 0;
 };
 
-PupilRow readRow(const TableComponent &t) {
-    PupilRow r;
-    r.recno = std::to_string(static_cast<long long>(t.field("RECNO").asNumber()));
-    r.schoolNum = core::trimmedText(t, "SCHOOL_NUM");
-    r.fullName = core::trimmedText(t, "FULLNAME");
-    r.learnDiff = core::trimmedText(t, "LEARN_DIFF");
-    r.otherNeed1 = core::trimmedText(t, "OTHERNEED1");
-    r.otherNeed2 = core::trimmedText(t, "OTHERNEED2");
-    r.startLevel = core::trimmedText(t, "START_LVL");
-    r.endLevel = core::trimmedText(t, "END_LVL");
-    r.res1 = core::trimmedText(t, "PG_RES_1");
-    r.res2 = core::trimmedText(t, "PG_RES_2");
-    r.pctl = core::trimmedText(t, "PCTLSTATUS");
-    r.res = core::trimmedText(t, "RESSTATUS");
-    r.prog = core::trimmedText(t, "PROGSTATUS");
-    r.qtl = core::trimmedText(t, "QTLSTATUS");
-    r.groupKey = core::fieldText(t, "GROUP_KEY");
-    r.groupValue = core::trimmedText(t, "GROUP_VAL");
-    r.usesGcse = core::trimmedText(t, "USES_GCSE");
-    r.lvl1 = core::integerField(t, "PG_LVL_1");
-    r.lvl2 = core::integerField(t, "PG_LVL_2");
-    r.startPctl = core::integerField(t, "START_PCTL");
-    r.endPctl = core::integerField(t, "END_PCTL");
-    r.end = t.field("END").asNumber();
-    r.expected = t.field("EXPECTED").asNumber();
-    return r;
-}
+// CompData.dbf's fields, found once: a row is read field by field 26 times a pupil.
+class RowReader {
+public:
+    explicit RowReader(const TableComponent &t) : t_(t) {}
+
+    PupilRow read() const {
+        PupilRow r;
+        r.recno = std::to_string(static_cast<long long>(number(recno_)));
+        r.schoolNum = text(schoolNum_);
+        r.fullName = text(fullName_);
+        r.learnDiff = text(learnDiff_);
+        r.otherNeed1 = text(otherNeed1_);
+        r.otherNeed2 = text(otherNeed2_);
+        r.startLevel = text(startLevel_);
+        r.endLevel = text(endLevel_);
+        r.res1 = text(res1_);
+        r.res2 = text(res2_);
+        r.pctl = text(pctl_);
+        r.res = text(res_);
+        r.prog = text(prog_);
+        r.qtl = text(qtl_);
+        r.groupKey = core::trimmedRight(t_.field(groupKey_).asText());
+        r.groupValue = text(groupValue_);
+        r.usesGcse = text(usesGcse_);
+        r.lvl1 = static_cast<int>(number(lvl1_));
+        r.lvl2 = static_cast<int>(number(lvl2_));
+        r.startPctl = static_cast<int>(number(startPctl_));
+        r.endPctl = static_cast<int>(number(endPctl_));
+        r.end = number(end_);
+        r.expected = number(expected_);
+        return r;
+    }
+
+private:
+    std::string text(int i) const { return core::trimmed(t_.field(i).asText()); }
+    double number(int i) const { return t_.field(i).asNumber(); }
+    int at(const auto &f) const { return t_.fieldIndex(f.name); }
+
+    const TableComponent &t_;
+    const int recno_ = at(In::RECNO);
+    const int schoolNum_ = at(In::SCHOOL_NUM);
+    const int fullName_ = at(In::FULLNAME);
+    const int learnDiff_ = at(In::LEARN_DIFF);
+    const int otherNeed1_ = at(In::OTHERNEED1);
+    const int otherNeed2_ = at(In::OTHERNEED2);
+    const int startLevel_ = at(In::START_LVL);
+    const int endLevel_ = at(In::END_LVL);
+    const int res1_ = at(In::PG_RES_1);
+    const int res2_ = at(In::PG_RES_2);
+    const int pctl_ = at(In::PCTLSTATUS);
+    const int res_ = at(In::RESSTATUS);
+    const int prog_ = at(In::PROGSTATUS);
+    const int qtl_ = at(In::QTLSTATUS);
+    const int groupKey_ = at(In::GROUP_KEY);
+    const int groupValue_ = at(In::GROUP_VAL);
+    const int usesGcse_ = at(In::USES_GCSE);
+    const int lvl1_ = at(In::PG_LVL_1);
+    const int lvl2_ = at(In::PG_LVL_2);
+    const int startPctl_ = at(In::START_PCTL);
+    const int endPctl_ = at(In::END_PCTL);
+    const int end_ = at(In::END);
+    const int expected_ = at(In::EXPECTED);
+};
 
 bool inRange(int percentile) { return percentile >= 3 && percentile <= 97; }
 
@@ -329,10 +366,11 @@ CompResults BuildCompResults(core::AppContext &ctx, const ComparisonPoint &end, 
 
     std::size_t groups = 0;
     {
+        const int keyField = rows.fieldIndex(In::GROUP_KEY.name);
         std::string previous;
         bool first = true;
         for (bool on = rows.first(); on && !rows.eof(); on = rows.next()) {
-            const std::string key = core::fieldText(rows, "GROUP_KEY");
+            const std::string key = rows.field(keyField).asText();
             if (first || key != previous) ++groups;
             first = false;
             previous = key;
@@ -344,10 +382,11 @@ CompResults BuildCompResults(core::AppContext &ctx, const ComparisonPoint &end, 
 
     results.zap();
     Summary summary(ctx, end, request, out);
+    const RowReader reader(rows);
     bool inGroup = false;
     std::string groupKey, block;
     for (bool on = rows.first(); on && !rows.eof(); on = rows.next()) {
-        const PupilRow r = readRow(rows);
+        const PupilRow r = reader.read();
         if (!inGroup || r.groupKey != groupKey) {
             if (inGroup) summary.endGroup(results);
             summary.resetGroupCounters();

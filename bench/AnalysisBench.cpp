@@ -7,6 +7,7 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -89,12 +90,21 @@ void runBuilds(benchmark::State &state, const analysis::CompDataRequest &data, c
     AnalysisTree &tree = analysisTree();
     const analysis::ComparisonPoints points = lastYearToNow();
     std::size_t rows = 0;
+    double dataSeconds = 0, resultsSeconds = 0;
+    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
+        const auto start = Clock::now();
         analysis::BuildCompData(*tree.ctx, tree.ui, points, data);
+        const auto middle = Clock::now();
         const analysis::CompResults results = analysis::BuildCompResults(*tree.ctx, points.end, summary);
+        dataSeconds += std::chrono::duration<double>(middle - start).count();
+        resultsSeconds += std::chrono::duration<double>(Clock::now() - middle).count();
         rows = tree.ctx->dmTemporary.taCompData.recordCount();
         benchmark::DoNotOptimize(results.counters.CountComparableTotal);
     }
+    // Each build's share of the time.
+    state.counters["CompData s"] = benchmark::Counter(dataSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["CompResults s"] = benchmark::Counter(resultsSeconds, benchmark::Counter::kAvgIterations);
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["peak MB"] = peakMegabytes();
 }
