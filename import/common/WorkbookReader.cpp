@@ -1,0 +1,515 @@
+#include "import/common/WorkbookReader.h"
+
+#include <freexl.h>
+#include <zip.h>
+
+#include <QXmlStreamReader>
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "core/base/Text.h"
+
+namespace tarlo::imports {
+
+namespace {
+
+// Parts larger than this (uncompressed) refuse the workbook: a 64 MB package of repeated cells
+// may inflate a hundredfold, and nothing a school exports comes near it.
+constexpr zip_uint64_t kPartLimit = 512ull * 1024 * 1024;
+// A used range beyond this many cells is a damaged or hostile file, not a school's data.
+constexpr std::uint64_t kCellLimit = 30'000'000;
+
+const std::string kEmpty;
+
+std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// Days since 1970-01-01 to a civil date (Howard Hinnant's algorithm).
+void civilFromDays(long z, int &y, int &m, int &d) {
+    z += 719468;
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long doe = z - era * 146097;
+    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+std::string ukDate(int y, int m, int d) { return two(d) + "/" + two(m) + "/" + std::to_string(y); }
+
+// "2005-03-05" or "2005-03-05 10:00:00" as 05/03/2005; anything else unchanged.
+std::string isoToUkDate(const std::string &iso) {
+    if (iso.size() >= 10 && iso[4] == '-' && iso[7] == '-')
+        return iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4);
+    return iso;
+}
+
+// The used range of cells gathered as (row, column, text), rows and columns from 0.
+struct SparseSheet {
+    std::string name;
+    struct Cell {
+        int row, column;
+        std::string text;
+    };
+    std::vector<Cell> cells;
+
+    WorkbookSheet dense() const {
+        WorkbookSheet s;
+        s.name = name;
+        for (const auto &c : cells)
+            if (!c.text.empty()) {
+                s.rows = std::max(s.rows, c.row + 1);
+                s.columns = std::max(s.columns, c.column + 1);
+            }
+        if (static_cast<std::uint64_t>(s.rows) * static_cast<std::uint64_t>(s.columns) > kCellLimit)
+            throw ImportError("The sheet '" + name + "' is too large to read (" + std::to_string(s.rows) +
+                              " rows by " + std::to_string(s.columns) + " columns).");
+        s.cells.assign(static_cast<std::size_t>(s.rows), std::vector<std::string>(static_cast<std::size_t>(s.columns)));
+        for (const auto &c : cells)
+            if (!c.text.empty()) s.cells[static_cast<std::size_t>(c.row)][static_cast<std::size_t>(c.column)] = c.text;
+        return s;
+    }
+};
+
+// ---- Excel 97-2003 ----------------------------------------------------------------------------
+
+struct FreeXlHandle {
+    const void *handle = nullptr;
+    ~FreeXlHandle() {
+        if (handle) freexl_close(handle);
+    }
+};
+
+Workbook readXls(const std::string &path, const CancelCheck &cancel) {
+    FreeXlHandle xl;
+    if (freexl_open(path.c_str(), &xl.handle) != FREEXL_OK)
+        throw ImportError("The file is not an Excel 97-2003 workbook, or it is damaged.");
+    unsigned int info = 0;
+    if (freexl_get_info(xl.handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info != 0)
+        throw ImportError("The workbook is protected by a password.");
+    unsigned int sheetCount = 0;
+    if (freexl_get_info(xl.handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK)
+        throw ImportError("The workbook's sheets cannot be read.");
+    Workbook book;
+    for (unsigned short i = 0; i < sheetCount; ++i) {
+        throwIfCancelled(cancel);
+        const char *name = nullptr;
+        if (freexl_get_worksheet_name(xl.handle, i, &name) != FREEXL_OK ||
+            freexl_select_active_worksheet(xl.handle, i) != FREEXL_OK)
+            throw ImportError("Sheet " + std::to_string(i + 1) + " of the workbook cannot be read.");
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        if (freexl_worksheet_dimensions(xl.handle, &rows, &columns) != FREEXL_OK)
+            throw ImportError("Sheet " + std::to_string(i + 1) + " of the workbook cannot be read.");
+        SparseSheet sheet;
+        sheet.name = name ? name : "";
+        for (unsigned int r = 0; r < rows; ++r) {
+            if ((r & 0xFFF) == 0) throwIfCancelled(cancel);
+            for (unsigned short c = 0; c < columns; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(xl.handle, r, c, &v) != FREEXL_OK) continue;
+                std::string text;
+                switch (v.type) {
+                case FREEXL_CELL_INT: text = std::to_string(v.value.int_value); break;
+                case FREEXL_CELL_DOUBLE: text = shortestNumberText(v.value.double_value); break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT: text = core::trimmed(v.value.text_value ? v.value.text_value : ""); break;
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME: text = isoToUkDate(v.value.text_value ? v.value.text_value : ""); break;
+                case FREEXL_CELL_TIME: text = v.value.text_value ? v.value.text_value : ""; break;
+                default: break;
+                }
+                if (!text.empty()) sheet.cells.push_back({static_cast<int>(r), c, std::move(text)});
+            }
+        }
+        if (!sheet.cells.empty()) book.sheets.push_back(sheet.dense());
+    }
+    return book;
+}
+
+// ---- Office Open XML --------------------------------------------------------------------------
+
+class Package {
+public:
+    explicit Package(const std::string &path) {
+        int error = 0;
+        zip_ = zip_open(path.c_str(), ZIP_RDONLY, &error);
+        if (!zip_) throw ImportError("The file is not an Excel workbook (.xlsx), or it is damaged.");
+    }
+    ~Package() {
+        if (zip_) zip_discard(zip_);
+    }
+    Package(const Package &) = delete;
+    Package &operator=(const Package &) = delete;
+
+    // The part's bytes, or nothing when the package has no such part.
+    std::optional<QByteArray> part(const std::string &name) {
+        const zip_int64_t index = zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE);
+        if (index < 0) return std::nullopt;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+            st.size > kPartLimit)
+            throw ImportError("The workbook part '" + name + "' cannot be read.");
+        zip_file_t *f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
+        if (!f) throw ImportError("The workbook part '" + name + "' cannot be read.");
+        QByteArray bytes;
+        bytes.resize(static_cast<qsizetype>(st.size));
+        zip_int64_t got = 0, n;
+        while (got < static_cast<zip_int64_t>(st.size) &&
+               (n = zip_fread(f, bytes.data() + got, st.size - static_cast<zip_uint64_t>(got))) > 0)
+            got += n;
+        char extra;
+        const bool longer = zip_fread(f, &extra, 1) > 0;
+        const bool failed = got != static_cast<zip_int64_t>(st.size) || longer;
+        zip_fclose(f);
+        if (failed) throw ImportError("The workbook part '" + name + "' is damaged.");
+        return bytes;
+    }
+
+private:
+    zip_t *zip_ = nullptr;
+};
+
+// A relationship's target as a part name: relative to the folder of the part that names it, or
+// from the package's root when it starts with "/". ".." refuses the file.
+std::string partName(const std::string &folder, std::string target) {
+    for (char &c : target)
+        if (c == '\\') c = '/';
+    std::string joined = target.starts_with('/') ? target.substr(1) : (folder.empty() ? target : folder + "/" + target);
+    std::string out;
+    std::size_t start = 0;
+    while (start <= joined.size()) {
+        const auto end = std::min(joined.find('/', start), joined.size());
+        const std::string piece = joined.substr(start, end - start);
+        if (piece == "..")
+            throw ImportError("The workbook names the part '" + target + "', which lies outside it; the file is refused.");
+        if (!piece.empty() && piece != ".") out += (out.empty() ? "" : "/") + piece;
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string folderOf(const std::string &part) {
+    const auto slash = part.rfind('/');
+    return slash == std::string::npos ? std::string() : part.substr(0, slash);
+}
+
+std::string relsOf(const std::string &part) {
+    const auto slash = part.rfind('/');
+    return slash == std::string::npos ? "_rels/" + part + ".rels"
+                                      : part.substr(0, slash) + "/_rels/" + part.substr(slash + 1) + ".rels";
+}
+
+[[noreturn]] void xmlFailed(const std::string &part, const QXmlStreamReader &xml) {
+    throw ImportError("The workbook part '" + part + "' is not well-formed: " + xml.errorString().toStdString() +
+                      " (line " + std::to_string(xml.lineNumber()) + ", column " +
+                      std::to_string(xml.columnNumber()) + ").");
+}
+
+void configure(QXmlStreamReader &xml) {
+    xml.setNamespaceProcessing(true);
+    xml.setEntityExpansionLimit(4096);
+}
+
+struct Relationship {
+    std::string type;  // the last part of the type URI: "worksheet", "sharedStrings", "styles"
+    std::string target;
+};
+
+std::map<std::string, Relationship> readRelationships(Package &pkg, const std::string &relsPart,
+                                                      const std::string &ownerFolder) {
+    std::map<std::string, Relationship> rels;
+    const auto bytes = pkg.part(relsPart);
+    if (!bytes) return rels;
+    QXmlStreamReader xml(*bytes);
+    configure(xml);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"Relationship") {
+            const auto a = xml.attributes();
+            if (a.value(u"TargetMode") == u"External") continue;
+            std::string type = a.value(u"Type").toString().toStdString();
+            type = type.substr(type.rfind('/') + 1);
+            rels[a.value(u"Id").toString().toStdString()] = {type, partName(ownerFolder, a.value(u"Target").toString().toStdString())};
+        }
+    }
+    if (xml.hasError()) xmlFailed(relsPart, xml);
+    return rels;
+}
+
+bool isDateFormatCode(const QString &code) {
+    bool quoted = false, bracket = false, escaped = false;
+    for (QChar ch : code) {
+        if (escaped) {
+            escaped = false;
+            continue;
+        }
+        if (ch == u'\\') escaped = true;
+        else if (ch == u'"') quoted = !quoted;
+        else if (quoted) continue;
+        else if (ch == u'[') bracket = true;
+        else if (ch == u']') bracket = false;
+        else if (!bracket && (ch == u'd' || ch == u'D' || ch == u'y' || ch == u'Y')) return true;
+    }
+    return false;
+}
+
+bool isBuiltInDateFormat(int id) { return (id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58); }
+
+// Which cell styles (by index) show a number as a date.
+std::vector<bool> readDateStyles(Package &pkg, const std::string &part) {
+    std::vector<bool> dateStyle;
+    const auto bytes = pkg.part(part);
+    if (!bytes) return dateStyle;
+    std::map<int, bool> custom;
+    QXmlStreamReader xml(*bytes);
+    configure(xml);
+    bool inCellXfs = false;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (xml.name() == u"numFmt") {
+                custom[xml.attributes().value(u"numFmtId").toInt()] = isDateFormatCode(xml.attributes().value(u"formatCode").toString());
+            } else if (xml.name() == u"cellXfs") {
+                inCellXfs = true;
+            } else if (inCellXfs && xml.name() == u"xf") {
+                const int id = xml.attributes().value(u"numFmtId").toInt();
+                const auto it = custom.find(id);
+                dateStyle.push_back(it != custom.end() ? it->second : isBuiltInDateFormat(id));
+            }
+        } else if (token == QXmlStreamReader::EndElement && xml.name() == u"cellXfs") {
+            inCellXfs = false;
+        }
+    }
+    if (xml.hasError()) xmlFailed(part, xml);
+    return dateStyle;
+}
+
+std::vector<std::string> readSharedStrings(Package &pkg, const std::string &part, const CancelCheck &cancel) {
+    std::vector<std::string> strings;
+    const auto bytes = pkg.part(part);
+    if (!bytes) return strings;
+    QXmlStreamReader xml(*bytes);
+    configure(xml);
+    QString current;
+    int phonetic = 0;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (xml.name() == u"si") current.clear();
+            else if (xml.name() == u"rPh") ++phonetic;
+            else if (xml.name() == u"t" && phonetic == 0) current += xml.readElementText();
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (xml.name() == u"si") {
+                strings.push_back(current.toStdString());
+                if ((strings.size() & 0xFFFF) == 0) throwIfCancelled(cancel);
+            } else if (xml.name() == u"rPh") {
+                --phonetic;
+            }
+        }
+    }
+    if (xml.hasError()) xmlFailed(part, xml);
+    return strings;
+}
+
+// "AB12" as column 27 and row 11 (from 0); false when it is not a cell reference.
+bool parseCellRef(QStringView ref, int &row, int &column) {
+    int col = 0, r = 0;
+    qsizetype i = 0;
+    while (i < ref.size() && ref[i].isLetter()) {
+        col = col * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+        if (col > 16384) return false;
+        ++i;
+    }
+    if (i == 0 || i == ref.size()) return false;
+    for (; i < ref.size(); ++i) {
+        if (!ref[i].isDigit()) return false;
+        r = r * 10 + (ref[i].unicode() - '0');
+        if (r > 1048576) return false;
+    }
+    if (r == 0) return false;
+    row = r - 1;
+    column = col - 1;
+    return true;
+}
+
+struct SheetContext {
+    const std::vector<std::string> &strings;
+    const std::vector<bool> &dateStyles;
+    bool date1904;
+};
+
+std::string cellText(const QString &type, const QString &value, const QString &inlineText, int style,
+                     const SheetContext &ctx) {
+    if (type == u"s") {
+        bool ok = false;
+        const int i = value.toInt(&ok);
+        if (!ok || i < 0 || static_cast<std::size_t>(i) >= ctx.strings.size())
+            throw ImportError("A cell names a shared text that the workbook does not hold.");
+        return core::trimmed(ctx.strings[static_cast<std::size_t>(i)]);
+    }
+    if (type == u"inlineStr") return core::trimmed(inlineText.toStdString());
+    if (type == u"b") return value.trimmed() == u"1" ? "True" : "False";
+    if (type == u"str" || type == u"e") return core::trimmed(value.toStdString());
+    if (type == u"d") return isoToUkDate(value.trimmed().toStdString());
+    if (value.isEmpty()) return {};
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok) return core::trimmed(value.toStdString());
+    if (style >= 0 && static_cast<std::size_t>(style) < ctx.dateStyles.size() && ctx.dateStyles[static_cast<std::size_t>(style)]) {
+        const std::string date = excelSerialDateText(number, ctx.date1904);
+        if (!date.empty()) return date;
+    }
+    return shortestNumberText(number);
+}
+
+SparseSheet readSheet(const QByteArray &bytes, const std::string &part, const SheetContext &ctx,
+                      const CancelCheck &cancel) {
+    SparseSheet sheet;
+    QXmlStreamReader xml(bytes);
+    configure(xml);
+    int row = -1, column = -1;
+    QString type, value, inlineText;
+    int style = -1;
+    bool inCell = false;
+    std::size_t seen = 0;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const auto name = xml.name();
+            if (name == u"row") {
+                const int r = xml.attributes().value(u"r").toInt();
+                row = r > 0 ? r - 1 : row + 1;
+                column = -1;
+            } else if (name == u"c") {
+                const auto a = xml.attributes();
+                int r = row, c = column + 1;
+                if (a.hasAttribute(u"r") && !parseCellRef(a.value(u"r"), r, c))
+                    throw ImportError("The workbook part '" + part + "' holds the cell reference '" +
+                                      a.value(u"r").toString().toStdString() + "', which is not one.");
+                row = std::max(r, 0);
+                column = c;
+                type = a.value(u"t").toString();
+                style = a.hasAttribute(u"s") ? a.value(u"s").toInt() : -1;
+                value.clear();
+                inlineText.clear();
+                inCell = true;
+                if ((++seen & 0xFFFF) == 0) throwIfCancelled(cancel);
+            } else if (inCell && name == u"v") {
+                value = xml.readElementText();
+            } else if (inCell && name == u"t") {
+                inlineText += xml.readElementText();
+            }
+        } else if (token == QXmlStreamReader::EndElement && xml.name() == u"c") {
+            std::string text = cellText(type, value, inlineText, style, ctx);
+            if (!text.empty()) sheet.cells.push_back({row, column, std::move(text)});
+            inCell = false;
+        }
+    }
+    if (xml.hasError()) xmlFailed(part, xml);
+    return sheet;
+}
+
+Workbook readXlsx(const std::string &path, const CancelCheck &cancel) {
+    Package pkg(path);
+    std::string workbookPart;
+    for (const auto &[id, rel] : readRelationships(pkg, "_rels/.rels", ""))
+        if (rel.type == "officeDocument") workbookPart = rel.target;
+    if (workbookPart.empty()) workbookPart = "xl/workbook.xml";
+    const auto workbookBytes = pkg.part(workbookPart);
+    if (!workbookBytes) throw ImportError("The file is not an Excel workbook (.xlsx): it holds no workbook.");
+    const auto rels = readRelationships(pkg, relsOf(workbookPart), folderOf(workbookPart));
+
+    // Sheets in the workbook's order, with the relationship each names.
+    struct SheetRef {
+        std::string name, relId;
+    };
+    std::vector<SheetRef> refs;
+    bool date1904 = false;
+    {
+        QXmlStreamReader xml(*workbookBytes);
+        configure(xml);
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            if (xml.name() == u"sheet") {
+                const auto a = xml.attributes();
+                QString id;
+                for (const auto &attr : a)
+                    if (attr.name() == u"id") id = attr.value().toString();
+                refs.push_back({a.value(u"name").toString().toStdString(), id.toStdString()});
+            } else if (xml.name() == u"workbookPr") {
+                const auto v = xml.attributes().value(u"date1904");
+                date1904 = v == u"1" || v == u"true";
+            }
+        }
+        if (xml.hasError()) xmlFailed(workbookPart, xml);
+    }
+
+    std::vector<std::string> strings;
+    std::vector<bool> dateStyles;
+    for (const auto &[id, rel] : rels) {
+        if (rel.type == "sharedStrings") strings = readSharedStrings(pkg, rel.target, cancel);
+        else if (rel.type == "styles") dateStyles = readDateStyles(pkg, rel.target);
+    }
+    const SheetContext ctx{strings, dateStyles, date1904};
+
+    Workbook book;
+    for (const auto &ref : refs) {
+        throwIfCancelled(cancel);
+        const auto rel = rels.find(ref.relId);
+        if (rel == rels.end() || rel->second.type != "worksheet") continue;  // chart sheets and the like
+        const auto bytes = pkg.part(rel->second.target);
+        if (!bytes) throw ImportError("The workbook has lost its sheet '" + ref.name + "'.");
+        SparseSheet sheet = readSheet(*bytes, rel->second.target, ctx, cancel);
+        sheet.name = ref.name;
+        if (!sheet.cells.empty()) book.sheets.push_back(sheet.dense());
+    }
+    return book;
+}
+
+}  // namespace
+
+const std::string &WorkbookSheet::cell(int row, int column) const {
+    if (row < 0 || column < 0 || row >= rows || column >= columns) return kEmpty;
+    return cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+}
+
+std::string shortestNumberText(double value) {
+    if (value == 0) return "0";
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    return ec == std::errc() ? std::string(buf, end) : std::string();
+}
+
+std::string excelSerialDateText(double serial, bool date1904) {
+    if (!std::isfinite(serial) || serial < 1 || serial > 2958465) return {};  // 31/12/9999
+    long day = static_cast<long>(std::floor(serial));
+    // Days from 1970-01-01. The 1900 system counts a 29 February 1900 that never was (day 60).
+    long fromEpoch;
+    if (date1904)
+        fromEpoch = day - 24107;
+    else if (day >= 61)
+        fromEpoch = day - 25569;
+    else if (day == 60)
+        return "29/02/1900";
+    else
+        fromEpoch = day - 25568;
+    int y, m, d;
+    civilFromDays(fromEpoch, y, m, d);
+    return ukDate(y, m, d);
+}
+
+Workbook readWorkbook(const std::string &path, std::uint64_t limitMb, const CancelCheck &cancel) {
+    checkImportFile(path, limitMb);
+    const std::string upper = core::upperAscii(path);
+    if (upper.ends_with(".XLSX")) return readXlsx(path, cancel);
+    if (upper.ends_with(".XLS")) return readXls(path, cancel);
+    throw ImportError("Only Excel workbooks (.xls or .xlsx) can be read as workbooks.");
+}
+
+}  // namespace tarlo::imports
