@@ -1,6 +1,6 @@
-#include "setup/common/FormatFileNameLabel.h"
+#include "platform/qt/FormatFileNameLabel.h"
 
-namespace tarlo::setup {
+namespace tarlo::qt {
 
 std::string FormatFileNameLabel(const std::string &path, const std::function<int(const std::string &)> &width,
                                 int available) {
@@ -18,4 +18,4 @@ std::string FormatFileNameLabel(const std::string &path, const std::function<int
     return text;
 }
 
-}  // namespace tarlo::setup
+}  // namespace tarlo::qt

@@ -5,8 +5,8 @@
 
 class QLabel;
 
-namespace tarlo::setup {
+namespace tarlo::qt {
 
 void showFileName(QLabel *label, const std::string &path);
 
-}  // namespace tarlo::setup
+}  // namespace tarlo::qt

@@ -28,7 +28,7 @@
 #include <QVBoxLayout>
 
 #include "platform/qt/QtText.h"
-#include "setup/common/QtFileNameLabel.h"
+#include "platform/qt/QtFileNameLabel.h"
 
 namespace tarlo::setup {
 
@@ -490,8 +490,8 @@ void TfmInstallerMainForm::refresh() {
         edAppDir_->setText(toQString(logic_.editorText()));
     if (editData && edDataDir_->text().toStdString() != logic_.editorText())
         edDataDir_->setText(toQString(logic_.editorText()));
-    showFileName(lblAppDir_, s.AppParent);
-    showFileName(lblDataDir_, s.DataParent);
+    qt::showFileName(lblAppDir_, s.AppParent);
+    qt::showFileName(lblDataDir_, s.DataParent);
     btAppDir_->setText(toQString(logic_.folderButtonCaption(InstallerMainForm::FolderRow::App)));
     btDataDir_->setText(toQString(logic_.folderButtonCaption(InstallerMainForm::FolderRow::Data)));
     btAppDir_->setEnabled(logic_.folderButtonEnabled(InstallerMainForm::FolderRow::App));
@@ -513,7 +513,7 @@ void TfmInstallerMainForm::refresh() {
             value->resize(360, value->sizeHint().height());
             summaryLayout_->addRow(toQString(heading), value);
             if (folder)
-                showFileName(value, text);
+                qt::showFileName(value, text);
             else
                 value->setText(toQString(text));
         }

@@ -18,7 +18,7 @@
 
 #include "platform/qt/QtText.h"
 #include "setup/common/PrintLogText.h"
-#include "setup/common/QtFileNameLabel.h"
+#include "platform/qt/QtFileNameLabel.h"
 
 namespace tarlo::setup {
 
@@ -150,8 +150,8 @@ void TfmUninstallerMainForm::showEvent(QShowEvent *event) {
 
 void TfmUninstallerMainForm::showFolders() {
     // The labels know their width once laid out.
-    showFileName(lblAppDir_, logic_.run().ProgramFolder);
-    showFileName(lblDataDir_, logic_.run().IniDataDir);
+    qt::showFileName(lblAppDir_, logic_.run().ProgramFolder);
+    qt::showFileName(lblDataDir_, logic_.run().IniDataDir);
 }
 
 void TfmUninstallerMainForm::pageChanged() {

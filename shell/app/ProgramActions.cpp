@@ -10,6 +10,7 @@
 #include "export/returns/ExportActions.h"
 #include "help/HelpActions.h"
 #include "help/QtHelpSystem.h"
+#include "import/ImportActions.h"
 #include "pupils/PupilActions.h"
 #include "pupils/TfmClassDlg.h"
 #include "pupils/TfrmBasicData.h"
@@ -188,6 +189,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
         programReports->dispatcher().RunNamedReport("UnverifiedTargets", "", false, true, "Preview");
     };
     exports::registerExportActions(*actions, ctx, ui, std::move(exportWindows));
+    imports::registerImportActions(*actions, ctx, ui, imports::ImportWindows{parent});
 
     if (features.help && features.opener)
         help::registerHelpActions(*actions, ctx, ui, *features.help, *features.opener);

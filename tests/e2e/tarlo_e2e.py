@@ -1056,6 +1056,67 @@ def export_for_la(screen, args, work):
     print(f"  {files[0]} (13 encrypted tables, {len(exported)} pupils in 2011) and {files[1]} (12); log ANON, LA")
 
 
+def table_dumps(args, tree, folders):
+    """Every table of the data folders as tarlo-dbf dumps it, by relative path."""
+    dumps = {}
+    for folder in folders:
+        base = os.path.join(tree, "Data", folder)
+        for name in sorted(os.listdir(base)):
+            if name.upper().endswith(".DBF"):
+                done = subprocess.run([args.dbf, "dump", os.path.join(base, name), "--password", TABLE_PASSWORD],
+                                      capture_output=True, text=True)
+                dumps[f"{folder}/{name}"] = (done.returncode, done.stdout)
+    return dumps
+
+
+def view_import_files(screen, args, work):
+    print("== Tools | B Squared export file viewer: a generated export typed into the file dialog")
+    tree = os.path.join(work, "viewers")
+    files = os.path.join(work, "viewer-files")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "60",
+                    "--import-files", files], check=True, stdout=subprocess.DEVNULL)
+    before = table_dumps(args, tree, ("PPD", "IMP"))
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home15"))
+    title = "B Squared results viewer"
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        screen.focus(main)
+        screen.key("alt+t")
+        time.sleep(0.7)
+        # From the first item, Up wraps to the last (the BAREonline viewer); one more is B Squared.
+        screen.key("Up")
+        screen.key("Up")
+        screen.shot("tools-menu")
+        screen.key("Return")
+        viewer, _ = screen.wait_for(tarlo.pid, f'the viewer "{title}"', lambda w, n: n == title, tarlo.process)
+        time.sleep(0.7)
+        screen.focus(viewer)
+        screen.key("space")  # the load button has the focus
+        chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n: n == "Select B Squared data export file",
+                                     tarlo.process)
+        time.sleep(0.5)
+        screen.focus(chooser)
+        screen.type(os.path.join(files, "bsquared_export.xml"))
+        screen.key("Return")
+        gone(screen, tarlo, chooser, "the file dialog")
+        time.sleep(1.0)
+        screen.shot("bsquared-viewer-filled")
+        for w, n in screen.windows(tarlo.pid):
+            if n in ("Error", "Warning"):
+                raise Failure(f'the viewer showed "{n}" for the generated file')
+        screen.focus(viewer)
+        screen.key("Escape")
+        gone(screen, tarlo, viewer, "the viewer")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    after = table_dumps(args, tree, ("PPD", "IMP"))
+    if before != after:
+        changed = sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k))
+        raise Failure(f"viewing a file changed the tables {changed}")
+    print(f"  showed bsquared_export.xml; the {len(after)} tables of Data/PPD and Data/IMP dump as before")
+
+
 def users_rows(args, tree):
     path = os.path.join(tree, "Data", "SET", "USERS.DBF")
     if not os.path.exists(path):
@@ -1296,14 +1357,15 @@ def main():
         # Steps with a ctest entry of their own run only when named.
         own_entry = (export_for_la, group_reports, analysis_scope)
         for step in (log_in_and_exit, create_first_manager, run_as_earlier_year, browse_pupils, select_pupils,
-                     add_evidence, progress_reports, roll_forward, backup_and_restore, guest_data) + own_entry:
+                     add_evidence, progress_reports, roll_forward, backup_and_restore, guest_data,
+                     view_import_files) + own_entry:
             if (not args.only and step not in own_entry) or step.__name__ in (args.only or ()):
                 step(screen, args, work)
     except Failure as e:
         screen.shot("failure")
         print(f"FAILED: {e}", file=sys.stderr)
         for log in ("home1", "home2", "home3", "home4", "home5", "home6", "home7", "home8", "home9", "home10",
-                    "home11", "home12", "home13", "home14"):
+                    "home11", "home12", "home13", "home14", "home15"):
             path = os.path.join(work, log, "tarlo.log")
             if os.path.exists(path):
                 print(f"--- {path}\n" + open(path, errors="replace").read(), file=sys.stderr)

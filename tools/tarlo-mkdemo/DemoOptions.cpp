@@ -22,7 +22,9 @@ const char *const kUsage =
     "  --seed N             another population (default 1)\n"
     "  --force              write into DIR even when it is not empty\n"
     "  --shipped            the data tree of a new installation as the setup package ships it (no --type)\n"
-    "  --installer-tables D with --shipped: also the installer's tables and an empty Til.dbf in D\n";
+    "  --installer-tables D with --shipped: also the installer's tables and an empty Til.dbf in D\n"
+    "  --import-files D     school trees: also files to import from the tree's pupils (CSV, CTF, B Squared,\n"
+    "                       BAREonline, workbooks) and hostile variants of them, in D\n";
 
 int DemoOptions::pupilCount() const {
     if (pupils > 0) return pupils;
@@ -90,7 +92,8 @@ ParsedOptions parseOptions(const std::vector<std::string> &args) {
         const std::string *value = nullptr;
         const bool takesValue = a == "--out" || a == "--type" || a == "--school" || a == "--la" || a == "--year" ||
                                 a == "--pupils" || a == "--las" || a == "--password" || a == "--history-years" ||
-                                a == "--data" || a == "--seed" || a == "--installer-tables";
+                                a == "--data" || a == "--seed" || a == "--installer-tables" ||
+                                a == "--import-files";
         if (takesValue) {
             if (i + 1 >= args.size()) return fail(a + " needs a value");
             value = &args[++i];
@@ -151,6 +154,8 @@ ParsedOptions parseOptions(const std::vector<std::string> &args) {
             o.shipped = true;
         } else if (a == "--installer-tables") {
             o.installerTablesDir = *value;
+        } else if (a == "--import-files") {
+            o.importFilesDir = *value;
         } else if (a == "--seed") {
             if (!number(*value, o.seed)) return fail("--seed needs a whole number, not " + *value);
         } else {
@@ -159,6 +164,8 @@ ParsedOptions parseOptions(const std::vector<std::string> &args) {
     }
     if (o.outDir.empty()) return fail("--out DIR is required");
     if (!o.installerTablesDir.empty() && !o.shipped) return fail("--installer-tables is for --shipped trees");
+    if (!o.importFilesDir.empty() && (o.shipped || !o.schoolLevel()))
+        return fail("--import-files is for school, classroom and guest trees");
     if (o.shipped) {
         if (typeGiven || o.users || o.pupils > 0)
             return fail("--shipped takes no --type, --users or --pupils: the installer chooses them");

@@ -46,6 +46,8 @@ struct DemoOptions {
     // Also writes the installer's tables there: AllSystemSettings, AllSchools, AllAuths from the
     // reference data and an empty Til.dbf.
     std::string installerTablesDir;
+    // Also writes files to import (from the tree's own pupils) and hostile variants there.
+    std::string importFilesDir;
     unsigned long long seed = 1;
 
     bool schoolLevel() const {

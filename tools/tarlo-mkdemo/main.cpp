@@ -8,6 +8,7 @@
 #include "tools/tarlo-mkdemo/DemoEvidence.h"
 #include "tools/tarlo-mkdemo/DemoOptions.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
+#include "tools/tarlo-mkdemo/ImportFiles.h"
 #include "tools/tarlo-mkdemo/ReferenceData.h"
 
 int main(int argc, char **argv) {
@@ -37,6 +38,10 @@ int main(int argc, char **argv) {
         else
             std::cout << "no users yet: the first login creates the System manager.\n";
         std::cout << "The national comparative tables in it are synthetic.\n";
+        if (!o.importFilesDir.empty()) {
+            const auto files = writeImportFiles(o, o.importFilesDir);
+            std::cout << "Wrote " << files.size() << " files to import to " << o.importFilesDir << ".\n";
+        }
     } catch (const DemoError &e) {
         std::cerr << "tarlo-mkdemo: " << e.what() << "\n";
         return 1;

@@ -22,7 +22,7 @@
 #include "core/dbf/cursor/Cursor.h"
 #include "core/lock/PresenceLock.h"
 #include "core/modules/CatalogueSchema.h"
-#include "setup/common/FormatFileNameLabel.h"
+#include "platform/qt/FormatFileNameLabel.h"
 #include "setup/common/PrintLogText.h"
 #include "setup/uninstaller/TfmUninstallerMainForm.h"
 #include "setup/uninstaller/Uninstaller.h"
@@ -528,7 +528,7 @@ TEST(FormatFileNameLabel, DropsFoldersFromTheEndUntilItFits) {
         {"TARLOApp", 2, "TARLOApp"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(FormatFileNameLabel(c.path, chars, c.width), c.expected) << c.path << " in " << c.width;
+        EXPECT_EQ(qt::FormatFileNameLabel(c.path, chars, c.width), c.expected) << c.path << " in " << c.width;
 }
 
 // ---- the window

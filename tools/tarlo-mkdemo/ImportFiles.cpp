@@ -1,0 +1,383 @@
+#include "tools/tarlo-mkdemo/ImportFiles.h"
+
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tools/tarlo-mkdemo/DemoTree.h"
+#include "tools/tarlo-mkdemo/Population.h"
+#include "tools/tarlo-mkdemo/ReferenceData.h"
+
+namespace tarlo::mkdemo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMaxPupils = 40;
+
+struct FilePupil {
+    const Pupil *pupil;
+    const YearRecord *year;  // the effective year's record
+};
+
+std::string xml(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+std::string iso(dbf::Date d) {
+    if (d.isBlank()) return {};
+    int y, m, day;
+    d.toYmd(y, m, day);
+    return std::to_string(y) + "-" + two(m) + "-" + two(day);
+}
+
+std::string dashed(dbf::Date d) {  // dd-mm-yyyy, as B Squared writes dates
+    int y, m, day;
+    d.toYmd(y, m, day);
+    return two(day) + "-" + two(m) + "-" + std::to_string(y);
+}
+
+std::string element(const char *name, std::string_view value) {
+    return value.empty() ? "" : "<" + std::string(name) + ">" + xml(value) + "</" + name + ">";
+}
+
+void write(const std::string &path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw DemoError("cannot write " + path);
+}
+
+std::string ncYearText(int yearGroup) { return yearGroup >= 1 && yearGroup <= 14 ? std::to_string(yearGroup) : "R"; }
+
+// CTF pupils: version 19 with <Gender> in a namespace, 12.1 with <Sex>, or one with only tests.
+std::string ctfFile(const DemoOptions &o, const std::vector<FilePupil> &pupils, const std::string &version,
+                    bool testsOnly) {
+    const bool modern = version != "12.1";
+    const std::string la = o.school.substr(0, 3), estab = o.school.substr(3);
+    std::ostringstream s;
+    s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    s << (modern ? "<CTfile xmlns=\"urn:tarlo-demo:ctf\">" : "<CTfile>") << "\n<Header>"
+      << element("DocumentName", "Common Transfer File") << element("CTFversion", version)
+      << element("DateTime", std::to_string(o.year) + "-03-01T10:00:00") << element("DocumentQualifier", "full")
+      << element("DataQualifier", "Partial") << element("SupplierID", "Tarlo demo MIS")
+      << "<SourceSchool>" << element("LEA", la) << element("Estab", estab)
+      << element("SchoolName", "Brookfield Special School")
+      << element("AcademicYear", std::to_string(o.year - 1) + "/" + std::to_string(o.year % 100))
+      << "</SourceSchool><DestSchool>" << element("LEA", la) << element("Estab", estab) << "</DestSchool></Header>\n";
+    s << "<CTFpupilData>\n";
+    for (const auto &fp : pupils) {
+        const Pupil &p = *fp.pupil;
+        const YearRecord &y = *fp.year;
+        s << "<Pupil>" << element("UPN", p.upn) << element("Surname", p.surname) << element("Forename", p.forename)
+          << element("DOB", iso(p.dob)) << element(modern ? "Gender" : "Sex", p.sex) << "\n<BasicDetails>"
+          << element("FormerUPN", p.formerUpn) << element("NCyearActual", ncYearText(y.yearGroup))
+          << element("Ethnicity", p.ethnicity) << "<Languages><Type>" << element("LanguageType", "F")
+          << element("Language", p.firstLang) << "</Type></Languages>"
+          << element("InCare", y.inCare ? "true" : "false") << "</BasicDetails>\n";
+        if (!y.senStatus.empty() && y.senStatus != "N") {
+            s << "<SENhistory><SEN>" << element("StartDate", std::to_string(o.year - 2) + "-09-01")
+              << element("SENprovision", y.senStatus) << "<SENneeds>";
+            for (std::size_t i = 0; i < y.censusNeeds.size(); ++i)
+                if (!y.censusNeeds[i].empty())
+                    s << "<SENneed>" << element("SENtypeRank", std::to_string(i + 1))
+                      << element("SENtype", y.censusNeeds[i]) << "</SENneed>";
+            s << "</SENneeds></SEN><SEN>" << element("StartDate", std::to_string(o.year - 4) + "-09-01")
+              << element("EndDate", std::to_string(o.year - 2) + "-08-31") << element("SENprovision", "A")
+              << "</SEN></SENhistory>\n";
+        }
+        s << "<SchoolHistory><School>" << element("LEA", la) << element("Estab", estab)
+          << element("SchoolName", "Brookfield Special School") << element("EntryDate", iso(p.doa))
+          << element("LeavingDate", iso(p.dol)) << element("LastSchool", "true") << "</School>"
+          << "<School>" << element("LEA", la) << element("Estab", "2001")
+          << element("SchoolName", "Elm Road Primary School") << element("EntryDate", iso(p.dob).substr(0, 4) + "-09-01")
+          << element("LeavingDate", iso(p.doa)) << "</School></SchoolHistory>\n";
+        if (y.fsm)
+            s << "<FSMhistory><FSMinstance>" << element("FSMstartDate", std::to_string(o.year - 1) + "-09-01")
+              << "</FSMinstance><FSMinstance>" << element("FSMstartDate", std::to_string(o.year - 3) + "-09-01")
+              << element("FSMendDate", std::to_string(o.year - 2) + "-07-20") << "</FSMinstance></FSMhistory>\n";
+        s << "<StageAssessments><KeyStage>" << element("Stage", "KS2");
+        const char *subjects[][2] = {{"ENG", "RE"}, {"ENG", "WR"}, {"MAT", "MA"}, {"SCI", "SC"}};
+        for (const auto &subject : subjects) {
+            s << "<StageAssessment>" << element("Locale", "ENG") << element("Year", std::to_string(o.year - 1))
+              << element("Subject", subject[0]) << element("Method", testsOnly ? "TT" : "TA")
+              << element("Component", subject[1]) << element("ResultStatus", "F")
+              << element("ResultQualifier", "NC") << element("Result", "3") << element("ResultDate", std::to_string(o.year - 1) + "-07-01")
+              << "</StageAssessment>";
+        }
+        if (!testsOnly)
+            s << "<StageAssessment>" << element("Locale", "ENG") << element("Year", std::to_string(o.year - 1))
+              << element("Subject", "MAT") << element("Method", "TT") << element("Component", "MA")
+              << element("ResultQualifier", "NC") << element("Result", "4") << "</StageAssessment>";
+        s << "</KeyStage></StageAssessments></Pupil>\n";
+    }
+    s << "</CTFpupilData>\n</CTfile>\n";
+    return s.str();
+}
+
+std::string bSquaredFile(const DemoOptions &o, const std::vector<FilePupil> &pupils) {
+    std::ostringstream s;
+    s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BSquaredExport>\n<School Name=\"Brookfield Special School\" "
+      << "LeaNumber=\"" << o.school.substr(0, 3) << "\" DfesNumber=\"" << o.school.substr(3)
+      << "\" CompletionPercentage=\"75%\">\n";
+    const char *strands[][2] = {{"English, Reading", "English"}, {"English, Writing", "English"},
+                                {"Mathematics, Number", "Mathematics"}, {"Science", "Science"}};
+    int n = 0;
+    for (const auto &fp : pupils) {
+        const Pupil &p = *fp.pupil;
+        s << "<Student>" << element("LastName", p.surname) << element("FirstName", p.forename)
+          << element("Gender", p.sex) << element("DOB", dashed(p.dob)) << element("UPN", p.upn) << "\n";
+        for (int back = 1; back >= 0; --back) {
+            s << "<Status Date=\"" << dashed(dbf::Date::fromYmd(o.year - back, 3, 5 + (n % 20))) << "\">";
+            for (std::size_t k = 0; k < std::size(strands); ++k)
+                s << "<Result Name=\"" << xml(strands[k][0]) << "\" Subject=\"" << strands[k][1] << "\" Value=\""
+                  << (4 + (n + static_cast<int>(k)) % 9) << "." << (k * 2) << "\" Book=\"P Levels and NC\"/>";
+            s << "</Status>\n";
+        }
+        s << "</Student>\n";
+        ++n;
+    }
+    s << "</School>\n</BSquaredExport>\n";
+    return s.str();
+}
+
+std::string bareOnlineFile(const DemoOptions &o, const std::vector<FilePupil> &pupils) {
+    const std::string la = o.school.substr(0, 3), estab = o.school.substr(3);
+    std::ostringstream s;
+    s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BAREonline><Header><SourceSchool>" << element("LEA", la)
+      << element("Estab", estab) << "</SourceSchool><DestSchool>" << element("LEA", la) << element("Estab", estab)
+      << "</DestSchool></Header>\n<Pupils>\n";
+    const char *subjects[][3] = {{"English", "Reading", "NC"}, {"English", "Writing", "NC"}, {"Maths", "Number", "NC"},
+                                 {"Science", "Science", "NC"}};
+    int n = 0;
+    for (const auto &fp : pupils) {
+        const Pupil &p = *fp.pupil;
+        s << "<Pupil>" << element("UPN", p.upn) << element("Surname", p.surname) << element("Forename", p.forename)
+          << element("Gender", p.sex) << element("DOB", iso(p.dob)) << "\n";
+        for (int back = 1; back >= 0; --back) {
+            s << "<AnnualSummary year=\"" << (o.year - back - 1) << "-" << (o.year - back) << "\">";
+            for (std::size_t k = 0; k < std::size(subjects); ++k)
+                s << "<Result>" << element("subjectRoot", subjects[k][0]) << element("subject", subjects[k][1])
+                  << element("curriculum", subjects[k][2])
+                  << element("Achievement", std::to_string(3 + (n + static_cast<int>(k)) % 8) + ".5") << "</Result>";
+            s << "</AnnualSummary>\n";
+        }
+        s << "</Pupil>\n";
+        ++n;
+    }
+    s << "</Pupils>\n</BAREonline>\n";
+    return s.str();
+}
+
+std::string csvField(const std::string &s) {
+    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    std::string out = "\"";
+    for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+// The school CSV pupil file: the staging table's columns as its header.
+std::string pupilCsv(const std::vector<FilePupil> &pupils, const std::string &surnameOverride = {}) {
+    std::string out =
+        "UPN,FORMERUPN,SURNAME,FORENAME,ADNO,GENDER,DOB,DOA,DOL,NCYEAR,FSM,INCARE,ETHNICITY,FIRSTLANG,SENSTATUS,"
+        "CLASS,PLASCNEED1,PLASCNEED2,PLASCNEED3\r\n";
+    bool first = true;
+    for (const auto &fp : pupils) {
+        const Pupil &p = *fp.pupil;
+        const YearRecord &y = *fp.year;
+        const std::string surname = first && !surnameOverride.empty() ? surnameOverride : p.surname;
+        first = false;
+        const std::vector<std::string> cells = {p.upn, p.formerUpn, surname, p.forename, p.adno, p.sex, iso(p.dob),
+                                                iso(p.doa), iso(p.dol), ncYearText(y.yearGroup), y.fsm ? "1" : "0",
+                                                y.inCare ? "1" : "0", p.ethnicity, p.firstLang, y.senStatus, y.cls,
+                                                y.censusNeeds[0], y.censusNeeds[1], y.censusNeeds[2]};
+        for (std::size_t i = 0; i < cells.size(); ++i) out += (i ? "," : "") + csvField(cells[i]);
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::string utf16le(const std::string &utf8) {
+    std::string out = "\xFF\xFE";
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        char32_t cp;
+        int n;
+        if (c < 0x80) cp = c, n = 1;
+        else if (c < 0xE0) cp = c & 0x1F, n = 2;
+        else if (c < 0xF0) cp = c & 0x0F, n = 3;
+        else cp = c & 0x07, n = 4;
+        for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
+        i += static_cast<std::size_t>(n);
+        const auto unit = [&out](char16_t u) {
+            out += static_cast<char>(u & 0xFF);
+            out += static_cast<char>(u >> 8);
+        };
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            unit(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            unit(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            unit(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+void writeXlsx(const std::string &path, const std::vector<FilePupil> &pupils) {
+    lxw_workbook *book = workbook_new(path.c_str());
+    if (!book) throw DemoError("cannot write " + path);
+    lxw_worksheet *results = workbook_add_worksheet(book, "Results");
+    workbook_add_worksheet(book, "Empty");
+    lxw_worksheet *notes = workbook_add_worksheet(book, "Notes");
+    lxw_format *date = workbook_add_format(book);
+    format_set_num_format(date, "dd/mm/yyyy");
+    const char *titles[] = {"UPN", "Surname", "Forename", "DOB", "Reading", "Writing", "Verified"};
+    for (lxw_col_t c = 0; c < 7; ++c) worksheet_write_string(results, 0, c, titles[c], nullptr);
+    lxw_row_t r = 1;
+    for (const auto &fp : pupils) {
+        const Pupil &p = *fp.pupil;
+        int y, m, d;
+        p.dob.toYmd(y, m, d);
+        lxw_datetime dt = {y, m, d, 0, 0, 0};
+        worksheet_write_string(results, r, 0, p.upn.c_str(), nullptr);
+        worksheet_write_string(results, r, 1, p.surname.c_str(), nullptr);
+        worksheet_write_string(results, r, 2, p.forename.c_str(), nullptr);
+        worksheet_write_datetime(results, r, 3, &dt, date);
+        worksheet_write_number(results, r, 4, 4.5 + (r % 3), nullptr);
+        worksheet_write_number(results, r, 5, static_cast<double>(3 + r % 5), nullptr);
+        worksheet_write_boolean(results, r, 6, r % 2, nullptr);
+        ++r;
+    }
+    worksheet_write_string(notes, 0, 0, "Exported from the demo school", nullptr);
+    worksheet_write_string(notes, 1, 1, "  padded  ", nullptr);
+    worksheet_write_formula_num(notes, 2, 0, "=1+2", nullptr, 3);
+    if (workbook_close(book) != LXW_NO_ERROR) throw DemoError("cannot write " + path);
+}
+
+// The .xls through python3-xlwt; false when Debian's interpreter or xlwt is missing.
+bool writeXls(const std::string &path, const std::vector<FilePupil> &pupils, const std::string &scriptFolder) {
+    const std::string rows = path + ".rows";
+    {
+        std::ofstream out(rows);
+        lxw_row_t r = 1;
+        for (const auto &fp : pupils) {
+            int y, m, d;
+            fp.pupil->dob.toYmd(y, m, d);
+            out << fp.pupil->upn << '\t' << fp.pupil->surname << '\t' << fp.pupil->forename << '\t' << d << '\t' << m
+                << '\t' << y << '\t' << 4.5 + (r % 3) << '\t' << (3 + r % 5) << '\t' << (r % 2) << '\n';
+            ++r;
+        }
+    }
+    const std::string command = "/usr/bin/python3 '" + scriptFolder + "/make_xls.py' '" + path + "' '" + rows + "' 2>/dev/null";
+    const int rc = std::system(command.c_str());
+    fs::remove(rows);
+    return rc == 0 && fs::exists(path);
+}
+
+// A package whose workbook relationship climbs out of it.
+void writeParentPartXlsx(const std::string &path) {
+    int error = 0;
+    zip_t *z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!z) throw DemoError("cannot write " + path);
+    const auto add = [z](const char *name, const char *text) {
+        zip_source_t *src = zip_source_buffer(z, text, std::strlen(text), 0);
+        zip_file_add(z, name, src, ZIP_FL_OVERWRITE);
+    };
+    add("[Content_Types].xml",
+        "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
+    add("_rels/.rels",
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+        "officeDocument\" Target=\"../../x\"/></Relationships>");
+    if (zip_close(z) != 0) throw DemoError("cannot write " + path);
+}
+
+}  // namespace
+
+std::vector<std::string> writeImportFiles(const DemoOptions &options, const std::string &folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) throw DemoError("cannot make the folder " + folder);
+    const ReferenceData reference = ReferenceData::load(referenceFolder(options));
+    const Population population = buildPopulation(options, reference);
+    std::vector<FilePupil> pupils;
+    for (const Pupil &p : population.pupils) {
+        if (!p.years.empty() && p.years.back().year == options.year && p.years.back().onRoll &&
+            p.school == options.school)
+            pupils.push_back({&p, &p.years.back()});
+        if (static_cast<int>(pupils.size()) == kMaxPupils) break;
+    }
+    if (pupils.empty()) throw DemoError("the tree has no pupils on roll to write import files for");
+
+    std::vector<std::string> names;
+    const auto put = [&](const std::string &name, std::string_view bytes) {
+        write(folder + "/" + name, bytes);
+        names.push_back(name);
+    };
+    const std::string ctf19 = ctfFile(options, pupils, "19.0", false);
+    put(options.school + "_CTF19_pupils.xml", ctf19);
+    put(options.school + "_CTF12_pupils.xml", ctfFile(options, pupils, "12.1", false));
+    put(options.school + "_CTF_tests_only.xml", ctfFile(options, pupils, "19.0", true));
+    put("bsquared_export.xml", bSquaredFile(options, pupils));
+    put("bareonline_export.xml", bareOnlineFile(options, pupils));
+    const std::string csv = pupilCsv(pupils);
+    put("pupils.csv", csv);
+    put("pupils_bom.csv", "\xEF\xBB\xBF" + csv);
+    put("pupils_utf16.csv", utf16le(csv));
+    writeXlsx(folder + "/results.xlsx", pupils);
+    names.push_back("results.xlsx");
+    if (writeXls(folder + "/results.xls", pupils, TARLO_MKDEMO_SCRIPT_DIR)) names.push_back("results.xls");
+
+    // Hostile files: each must be refused with a clear message, quickly and in little memory.
+    put("hostile_formula.csv", pupilCsv(pupils, "=HYPERLINK(\"http://x\",\"a\")"));
+    put("hostile_binary.csv", std::string("PK\x03\x04\x14\0\0\0\x08\0", 10) + std::string(4096, '\x02'));
+    put("hostile_utf16_no_bom.csv", utf16le(csv).substr(2));
+    put("hostile_truncated.xml", ctf19.substr(0, ctf19.size() / 2));
+    put("hostile_entity_bomb.xml",
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE CTfile [\n<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">\n"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n"
+        "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">\n<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">\n"
+        "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">\n<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">\n"
+        "<!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">\n]>\n"
+        "<CTfile><CTFpupilData><Pupil><UPN>&h;</UPN></Pupil></CTFpupilData></CTfile>\n");
+    writeParentPartXlsx(folder + "/hostile_parent_part.xlsx");
+    names.push_back("hostile_parent_part.xlsx");
+    put("hostile_corrupt.xlsx", std::string("PK\x03\x04", 4) + std::string(2000, '\x5A'));
+    if (fs::exists(folder + "/results.xls")) {
+        std::ifstream in(folder + "/results.xls", std::ios::binary);
+        std::string head(1500, '\0');
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        put("hostile_truncated.xls", head.substr(0, static_cast<std::size_t>(in.gcount())));
+    }
+    {
+        // 100 MB that take no room on the disk: only the size check may look at it.
+        const std::string sparse = folder + "/hostile_sparse.csv";
+        std::ofstream(sparse, std::ios::trunc).close();
+        if (::truncate(sparse.c_str(), 100LL * 1024 * 1024) != 0) throw DemoError("cannot write " + sparse);
+        names.push_back("hostile_sparse.csv");
+    }
+    return names;
+}
+
+}  // namespace tarlo::mkdemo
