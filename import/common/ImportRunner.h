@@ -1,0 +1,65 @@
+#pragma once
+// The one path every import takes after its format has read the file: each step is given by the
+// driver that composes the import, so that the pupil import and the assessment pipeline share the
+// order, the cancel rule, the restore point and the clean-up, and tests script every step.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/maintenance/BulkWriteSteps.h"
+#include "import/common/Importer.h"
+
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::imports {
+
+struct ImportSteps {
+    // The file dialog of the format; nothing when cancelled.
+    std::function<std::optional<std::string>(const ImportFormat &)> chooseFile;
+    // The earlier-import check (FindPreviousImport, ConfirmYearsAlreadyImported); false when the
+    // user declines. Runs before the file is read.
+    std::function<bool(ImportRunState &)> checkEarlierImports;
+    // The validation of the staged rows in the format's mode; false when it refuses them (it has
+    // shown why).
+    std::function<bool(ImportRunState &)> validate;
+    // The matching of staged rows to pupils; false when the user stops there.
+    std::function<bool(ImportRunState &)> match;
+    std::function<void(ImportRunState &)> preview;
+    // The last questions before anything live changes; false ends the import.
+    std::function<bool(ImportRunState &)> confirm;
+    // The restore point before the write and its putting back (confirmExclusiveUse is not used).
+    core::BulkWriteSteps bulk;
+    // Writes the staged rows to the live tables with audit; throws on failure.
+    std::function<void(ImportRunState &)> write;
+    // The import log rows of a successful write.
+    std::function<void(ImportRunState &)> log;
+};
+
+enum class ImportOutcome {
+    Imported,  // written and logged
+    Stopped,   // cancelled, declined or refused by a step (already said why): nothing written
+    Failed,    // an error shown to the user; a failed write had its restore point put back
+};
+
+class ImportRunner {
+public:
+    ImportRunner(ui::UserInterface &ui, ImportSteps steps, std::string tempFolder, std::uint64_t limitMb)
+        : ui_(ui), steps_(std::move(steps)), tempFolder_(std::move(tempFolder)), limitMb_(limitMb) {}
+
+    // Runs the import of one format. `cancel` is asked while reading, staging and validating.
+    ImportOutcome run(Importer &importer, const CancelCheck &cancel = {});
+    // The counts of the last run.
+    const ImportRunState::Counts &counts() const { return counts_; }
+
+private:
+    ui::UserInterface &ui_;
+    ImportSteps steps_;
+    std::string tempFolder_;
+    std::uint64_t limitMb_;
+    ImportRunState::Counts counts_;
+};
+
+}  // namespace tarlo::imports

@@ -1,0 +1,233 @@
+// The path every import shares, run over a small real format (a CSV file staged by position into
+// InterimCSV.dbf): the order of the steps, where a cancel, a refusal or a bad row stops it, and a
+// failed write putting its restore point back; the work folder never outlives the run.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "core/catalogue/TableCatalogue.h"
+#include "import/common/CsvStaging.h"
+#include "import/common/ImportRunner.h"
+#include "tests/import/ImportTestSupport.h"
+#include "tests/support/ScriptedUserInterface.h"
+#include "import/common/WorkbookReader.h"
+#include "import/viewers/XmlFileViewer.h"
+#include "tools/tarlo-mkdemo/DemoTree.h"
+#include "tools/tarlo-mkdemo/ImportFiles.h"
+
+namespace tarlo::imports {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// The pupils of a CSV file with the staging table's columns, header first.
+class CsvPupilsImporter : public Importer {
+public:
+    explicit CsvPupilsImporter(std::string stagingPath, std::vector<std::string> *trail)
+        : staging_(std::move(stagingPath)), trail_(trail) {
+        format_.dialogTitle = "Select Comma Separated Variable (CSV) file";
+        format_.filter = "CSV files|*.csv";
+        format_.backupType = "BCK_CSV";
+        format_.helpContext = 4103;
+    }
+    const ImportFormat &format() const override { return format_; }
+    void read(ImportRunState &run) override {
+        trail_->push_back("read");
+        const TextCopy copy = copyImportTextFile(run.path, run.limitMb(), run.work(), run.cancel);
+        workFolder = run.work().path();
+        std::ifstream in(copy.path, std::ios::binary);
+        CsvReader reader(in);
+        std::vector<std::string> header;
+        reader.next(header);
+        CsvStaging s;
+        s.table = core::findTableByFile("InterimCSV.dbf");
+        s.path = staging_;
+        s.identityColumns = {"UPN", "SURNAME", "FORENAME"};
+        s.cancel = run.cancel;
+        run.counts.staged = stageCsvRows(reader, s);
+        run.counts.read = run.counts.staged;
+    }
+    std::string workFolder;
+
+private:
+    ImportFormat format_;
+    std::string staging_;
+    std::vector<std::string> *trail_;
+};
+
+struct Script {
+    bool validates = true, confirms = true, restorePointMade = true, writeFails = false;
+};
+
+class ImportRunnerTest : public ::testing::Test {
+protected:
+    TempDir temp, files;
+    std::vector<std::string> trail;
+    test::ScriptedUserInterface ui;
+
+    ImportSteps steps(const Script &s, const std::string &file) {
+        ImportSteps st;
+        st.chooseFile = [this, file](const ImportFormat &f) -> std::optional<std::string> {
+            trail.push_back("choose " + f.dialogTitle);
+            return file;
+        };
+        st.checkEarlierImports = [this](ImportRunState &run) {
+            trail.push_back("earlier " + std::string(run.log.FileStamp.empty() ? "no stamp" : "stamp"));
+            return true;
+        };
+        st.validate = [this, s](ImportRunState &) {
+            trail.push_back("validate");
+            return s.validates;
+        };
+        st.match = [this](ImportRunState &) {
+            trail.push_back("match");
+            return true;
+        };
+        st.preview = [this](ImportRunState &) { trail.push_back("preview"); };
+        st.confirm = [this, s](ImportRunState &) {
+            trail.push_back("confirm");
+            return s.confirms;
+        };
+        st.bulk.createRestorePoint = [this, s](std::string_view type, std::string &archive) {
+            trail.push_back("restore point " + std::string(type));
+            archive = "/backups/TARLO_Backup_x.zip";
+            return s.restorePointMade;
+        };
+        st.bulk.putBackRestorePoint = [this](const std::string &archive) {
+            trail.push_back("put back " + archive);
+            return true;
+        };
+        st.write = [this, s](ImportRunState &run) {
+            trail.push_back(run.cancel ? "write (cancellable!)" : "write");
+            if (s.writeFails) throw std::runtime_error("Pupils.dbf is locked");
+            run.counts.written = run.counts.staged;
+        };
+        st.log = [this](ImportRunState &) { trail.push_back("log"); };
+        return st;
+    }
+
+    std::string csv(const std::string &surname = "Smith") {
+        const std::string path = files.file("pupils.csv");
+        test::writeFile(path, "UPN,FORMERUPN,SURNAME,FORENAME\r\nA1,,Jones,Ann\r\nA2,,\"" + surname + "\",Bob\r\n");
+        return path;
+    }
+};
+
+TEST_F(ImportRunnerTest, RunsEveryStepInOrderAndCounts) {
+    CsvPupilsImporter importer(files.file("InterimCSV.dbf"), &trail);
+    ImportRunner runner(ui, steps({}, csv()), temp.path(), 64);
+    EXPECT_EQ(runner.run(importer), ImportOutcome::Imported);
+    EXPECT_EQ(trail, (std::vector<std::string>{"choose Select Comma Separated Variable (CSV) file", "earlier stamp",
+                                               "read", "validate", "match", "preview", "confirm",
+                                               "restore point BCK_CSV", "write", "log"}));
+    EXPECT_EQ(runner.counts().staged, 2u);
+    EXPECT_EQ(runner.counts().written, 2u);
+    EXPECT_EQ(test::peerRows(files.file("InterimCSV.dbf")).size(), 2u);
+    EXPECT_FALSE(fs::exists(importer.workFolder));
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+    EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST_F(ImportRunnerTest, StopsBeforeTheRestorePointWhenAStepSaysNo) {
+    struct Case {
+        const char *name;
+        Script script;
+        std::string lastStep;
+    } cases[] = {
+        {"validation refuses", {.validates = false}, "validate"},
+        {"the user declines", {.confirms = false}, "confirm"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        trail.clear();
+        CsvPupilsImporter importer(files.file("InterimCSV.dbf"), &trail);
+        ImportRunner runner(ui, steps(c.script, csv()), temp.path(), 64);
+        EXPECT_EQ(runner.run(importer), ImportOutcome::Stopped);
+        EXPECT_EQ(trail.back(), c.lastStep);
+        EXPECT_TRUE(fs::is_empty(temp.path()));
+    }
+    EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST_F(ImportRunnerTest, ACancelWhileReadingEndsSilentlyAndLeavesNoWorkFolder) {
+    CsvPupilsImporter importer(files.file("InterimCSV.dbf"), &trail);
+    ImportRunner runner(ui, steps({}, csv()), temp.path(), 64);
+    EXPECT_EQ(runner.run(importer, [] { return true; }), ImportOutcome::Stopped);
+    EXPECT_EQ(trail.back(), "read");
+    EXPECT_TRUE(ui.messages().empty());
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
+TEST_F(ImportRunnerTest, ABadRowIsAnErrorNamingItsLineAndColumn) {
+    CsvPupilsImporter importer(files.file("InterimCSV.dbf"), &trail);
+    ImportRunner runner(ui, steps({}, csv("=HYPERLINK(\"\"http://x\"\",\"\"a\"\")")), temp.path(), 64);
+    EXPECT_EQ(runner.run(importer), ImportOutcome::Failed);
+    EXPECT_EQ(trail.back(), "read");
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_TRUE(ui.lastMessage().text.starts_with("Line 3, column SURNAME: the value '=HYPERLINK(")) << ui.lastMessage().text;
+    EXPECT_EQ(ui.lastMessage().helpContext, 4103);
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
+TEST_F(ImportRunnerTest, AFailedWritePutsTheRestorePointBackAndLogsNothing) {
+    CsvPupilsImporter importer(files.file("InterimCSV.dbf"), &trail);
+    ImportRunner runner(ui, steps({.writeFails = true}, csv()), temp.path(), 64);
+    EXPECT_EQ(runner.run(importer), ImportOutcome::Failed);
+    EXPECT_EQ(std::vector<std::string>(trail.end() - 3, trail.end()),
+              (std::vector<std::string>{"restore point BCK_CSV", "write", "put back /backups/TARLO_Backup_x.zip"}));
+    EXPECT_NE(ui.lastMessage().text.find("Pupils.dbf is locked"), std::string::npos);
+    EXPECT_NE(ui.lastMessage().text.find("restored to its state before the import"), std::string::npos);
+
+    trail.clear();
+    ImportRunner noPoint(ui, steps({.restorePointMade = false}, csv()), temp.path(), 64);
+    EXPECT_EQ(noPoint.run(importer), ImportOutcome::Failed);
+    EXPECT_EQ(trail.back(), "restore point BCK_CSV") << "nothing is written without a restore point";
+}
+
+// Every file of the tree outside Data/IMP, with its bytes.
+std::map<std::string, std::string> treeBytes(const std::string &root) {
+    std::map<std::string, std::string> out;
+    for (const auto &e : fs::recursive_directory_iterator(root)) {
+        const std::string rel = fs::relative(e.path(), root).string();
+        if (!e.is_regular_file() || rel.starts_with("Data/IMP/")) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        out[rel] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    return out;
+}
+
+TEST_F(ImportRunnerTest, HostileFilesForEveryReaderLeaveTheDataOutsideImpAlone) {
+    TempDir tree, hostile;
+    mkdemo::DemoOptions o;
+    o.outDir = tree.path();
+    o.pupils = 20;
+    o.historyYears = 1;
+    mkdemo::writeDemoTree(o);
+    mkdemo::writeImportFiles(o, hostile.path());
+    const auto before = treeBytes(tree.path());
+    const std::string staging = tree.path() + "/Data/IMP/InterimCSV.dbf";
+    for (const auto &entry : fs::directory_iterator(hostile.path())) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("hostile_")) continue;
+        SCOPED_TRACE(name);
+        trail.clear();
+        CsvPupilsImporter importer(staging, &trail);
+        ImportRunner runner(ui, steps({}, entry.path().string()), temp.path(), 64);
+        EXPECT_EQ(runner.run(importer), ImportOutcome::Failed);
+        EXPECT_EQ(trail.back(), "read");
+        EXPECT_THROW(readWorkbook(entry.path().string(), 64), ImportError);
+        for (const ViewerConfig *config : allViewers()) {
+            XmlFileViewer viewer(*config, ui, std::string(TARLO_SOURCE_DIR) + "/data/mappings");
+            EXPECT_FALSE(viewer.load(entry.path().string())) << config->caption;
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+    EXPECT_TRUE(before == treeBytes(tree.path()));
+}
+
+}  // namespace
+}  // namespace tarlo::imports
