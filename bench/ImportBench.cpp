@@ -6,6 +6,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <optional>
+#include <stdexcept>
 
 #include "core/base/Text.h"
 #include "core/catalogue/TableCatalogue.h"

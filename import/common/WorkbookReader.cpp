@@ -5,6 +5,7 @@
 
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -346,17 +347,17 @@ struct SheetContext {
 
 std::string cellText(const QString &type, const QString &value, const QString &inlineText, int style,
                      const SheetContext &ctx) {
-    if (type == u"s") {
+    if (type == QLatin1String("s")) {
         bool ok = false;
         const int i = value.toInt(&ok);
         if (!ok || i < 0 || static_cast<std::size_t>(i) >= ctx.strings.size())
             throw ImportError("A cell names a shared text that the workbook does not hold.");
         return core::trimmed(ctx.strings[static_cast<std::size_t>(i)]);
     }
-    if (type == u"inlineStr") return core::trimmed(inlineText.toStdString());
-    if (type == u"b") return value.trimmed() == u"1" ? "True" : "False";
-    if (type == u"str" || type == u"e") return core::trimmed(value.toStdString());
-    if (type == u"d") return isoToUkDate(value.trimmed().toStdString());
+    if (type == QLatin1String("inlineStr")) return core::trimmed(inlineText.toStdString());
+    if (type == QLatin1String("b")) return value.trimmed() == QLatin1String("1") ? "True" : "False";
+    if (type == QLatin1String("str") || type == QLatin1String("e")) return core::trimmed(value.toStdString());
+    if (type == QLatin1String("d")) return isoToUkDate(value.trimmed().toStdString());
     if (value.isEmpty()) return {};
     bool ok = false;
     const double number = value.toDouble(&ok);

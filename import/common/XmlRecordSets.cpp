@@ -130,6 +130,7 @@ RecordMapping RecordMapping::parse(std::string_view text, const std::string &fil
         };
         if (line.empty() || line.starts_with('#') || line == "\r") continue;
         auto w = words(line);
+        if (w.empty()) continue;
         if (w[0] == "set") {
             RecordSetMapping s;
             if (w.size() == 3 && w[2].starts_with('/')) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QColor>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>

@@ -15,6 +15,7 @@ std::vector<ViewerColumn> columns(std::initializer_list<const char *> fields) {
 ViewerConfig makeCtfPupilViewer() {
     ViewerConfig c;
     c.action = "acCTFViewer";
+    c.helpContext = 4910;
     c.caption = "CTF pupil data viewer";
     c.loadButton = "Select CTF export file for display";
     c.dialogTitle = "Select CTF data export file";
@@ -41,6 +42,7 @@ ViewerConfig makeCtfPupilViewer() {
 ViewerConfig makeCtfResultsViewer() {
     ViewerConfig c;
     c.action = "acCTFDataViewer";
+    c.helpContext = 4920;
     c.caption = "CTF results viewer";
     c.loadButton = "Select CTF export file for display";
     c.dialogTitle = "Select CTF data export file";
@@ -69,6 +71,7 @@ ViewerConfig makeCtfResultsViewer() {
 ViewerConfig makeBSquaredViewer() {
     ViewerConfig c;
     c.action = "acBSQViewer";
+    c.helpContext = 4930;
     c.caption = "B Squared results viewer";
     c.loadButton = "Select B Squared export file for display";
     c.dialogTitle = "Select B Squared data export file";
@@ -91,6 +94,7 @@ ViewerConfig makeBSquaredViewer() {
 ViewerConfig makeBareOnlineViewer() {
     ViewerConfig c;
     c.action = "acBareOnlineViewer";
+    c.helpContext = 4940;
     c.caption = "BareOnline results viewer";
     c.loadButton = "Select BareOnline export file for display";
     c.dialogTitle = "Select BareOnline data export file";
@@ -220,7 +224,8 @@ bool XmlFileViewer::load(const std::string &path, const CancelCheck &cancel) {
     } catch (const std::exception &e) {
         close();
         ui_.inform(ui::MessageKind::Error, "Unable to parse file '" + path + config_.parseSeparator + "aborted." +
-                                               "\r\r" + e.what() + "\r\r" + config_.parseAdvice);
+                                               "\r\r" + e.what() + "\r\r" + config_.parseAdvice,
+                   config_.helpContext);
         return false;
     }
     applyDefaultSorts();
@@ -245,7 +250,7 @@ void XmlFileViewer::GridTitleButtonClick(std::size_t grid, std::size_t column) {
     Grid &g = grids_.at(grid);
     if (!g.view || !config_.grids[grid].titleClick || column >= g.fields.size()) return;
     if (!SortCustomClientDataSet(*g.view, config_.grids[grid].columns[column].field))
-        ui_.inform(ui::MessageKind::Error, kCannotSort);
+        ui_.inform(ui::MessageKind::Error, kCannotSort, config_.helpContext);
 }
 
 bool XmlFileViewer::titleRed(std::size_t grid, std::size_t column) const { return titleArrow(grid, column) != TitleArrow::None; }

@@ -40,6 +40,7 @@ struct ViewerGrid {
 
 struct ViewerConfig {
     std::string action;  // the main window's action that opens it
+    int helpContext = 0;  // the action's, carried by the viewer's message boxes
     std::string caption;
     std::string loadButton;
     std::string dialogTitle;

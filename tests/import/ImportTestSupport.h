@@ -38,7 +38,7 @@ inline std::string quoted(const std::string &s) { return "'" + s + "'"; }
 inline std::vector<std::string> peerRows(const std::string &dbfPath) {
     const std::string script =
         "import dbf,sys\n"
-        "t=dbf.Table(sys.argv[1]);t.open()\n"
+        "t=dbf.Table(sys.argv[1],codepage='utf8');t.open()\n"
         "for r in t:\n"
         "  sys.stdout.write('|'.join(('' if v is None else str(v)).strip() for v in r)+'\\n')\n"
         "t.close()\n";

@@ -176,6 +176,7 @@ TEST(XmlFileViewer, ABadFileLeavesTheGridsEmptyWithTheMembersText) {
         for (std::size_t g = 0; g < v.gridCount(); ++g) EXPECT_EQ(v.view(g), nullptr);
         const ui::Message &m = ui.lastMessage();
         EXPECT_EQ(m.kind, ui::MessageKind::Error);
+        EXPECT_EQ(m.helpContext, config->helpContext);
         EXPECT_TRUE(m.text.starts_with("Unable to parse file '" + dir + "/hostile_truncated.xml" +
                                        config->parseSeparator + "aborted.\r\r"))
             << m.text;

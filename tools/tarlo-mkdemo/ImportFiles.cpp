@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "tools/tarlo-mkdemo/DemoTree.h"
@@ -259,7 +260,7 @@ void writeXlsx(const std::string &path, const std::vector<FilePupil> &pupils) {
         const Pupil &p = *fp.pupil;
         int y, m, d;
         p.dob.toYmd(y, m, d);
-        lxw_datetime dt = {y, m, d, 0, 0, 0};
+        lxw_datetime dt = {y, static_cast<uint8_t>(m), static_cast<uint8_t>(d), 0, 0, 0};
         worksheet_write_string(results, r, 0, p.upn.c_str(), nullptr);
         worksheet_write_string(results, r, 1, p.surname.c_str(), nullptr);
         worksheet_write_string(results, r, 2, p.forename.c_str(), nullptr);
