@@ -67,7 +67,7 @@ class ImportRunnerTest : public ::testing::Test {
 protected:
     TempDir temp, files;
     std::vector<std::string> trail;
-    test::ScriptedUserInterface ui;
+    tarlo::test::ScriptedUserInterface ui;
 
     ImportSteps steps(const Script &s, const std::string &file) {
         ImportSteps st;

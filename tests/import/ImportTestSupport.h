@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TarloTestPaths.h"
 #include "tests/core/dbf/support/TempDir.h"
 
 namespace tarlo::imports::test {
@@ -36,15 +37,17 @@ inline std::string quoted(const std::string &s) { return "'" + s + "'"; }
 
 // Each row of a plain DBF file as its fields joined by "|", read by python3-dbf.
 inline std::vector<std::string> peerRows(const std::string &dbfPath) {
-    const std::string script =
-        "import dbf,sys\n"
-        "t=dbf.Table(sys.argv[1],codepage='utf8');t.open()\n"
-        "for r in t:\n"
-        "  sys.stdout.write('|'.join(('' if v is None else str(v)).strip() for v in r)+'\\n')\n"
-        "t.close()\n";
+    const std::string script = dbfPath + ".py";
+    writeFile(script,
+              "import dbf,sys\n"
+              "t=dbf.Table(sys.argv[1],codepage='utf8');t.open()\n"
+              "for r in t:\n"
+              "  sys.stdout.write('|'.join(('' if v is None else str(v)).strip() for v in r)+'\\n')\n"
+              "t.close()\n");
     int status = 0;
-    const std::string out = runCommand(std::string(TARLO_SYSTEM_PYTHON) + " -c " + quoted(script) + " " +
-                                       quoted(dbfPath), &status);
+    const std::string out =
+        runCommand(std::string(TARLO_SYSTEM_PYTHON) + " " + quoted(script) + " " + quoted(dbfPath), &status);
+    std::remove(script.c_str());
     EXPECT_EQ(status, 0) << out;
     std::vector<std::string> rows;
     std::size_t start = 0;

@@ -53,7 +53,7 @@ TEST_F(QtViewerTest, EachViewerFilledAndSavedAsAPicture) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.config.caption);
-        test::ScriptedUserInterface ui;
+        tarlo::test::ScriptedUserInterface ui;
         QtXmlFileViewer window(c.config, ui, kMappings);
         window.show();
         ASSERT_TRUE(window.loadFile(file(c.file)));
@@ -76,7 +76,7 @@ TEST_F(QtViewerTest, EachViewerFilledAndSavedAsAPicture) {
 }
 
 TEST_F(QtViewerTest, TitleClicksThroughTheHeaderAndTheResetButton) {
-    test::ScriptedUserInterface ui;
+    tarlo::test::ScriptedUserInterface ui;
     QtXmlFileViewer window(bareOnlineViewer(), ui, kMappings);
     window.show();
     ASSERT_TRUE(window.loadFile(file("bareonline_export.xml")));
@@ -110,7 +110,7 @@ TEST_F(QtViewerTest, ALongPathIsShortenedWithTheWholePathAsToolTip) {
     QDir().mkpath(QString::fromStdString(folder));
     const std::string path = folder + "/bareonline_export.xml";
     ASSERT_TRUE(QFile::copy(QString::fromStdString(file("bareonline_export.xml")), QString::fromStdString(path)));
-    test::ScriptedUserInterface ui;
+    tarlo::test::ScriptedUserInterface ui;
     QtXmlFileViewer window(bareOnlineViewer(), ui, kMappings);
     window.show();
     ASSERT_TRUE(window.loadFile(path));

@@ -48,9 +48,10 @@ bool writeXls(const std::string &path) {
         "n.write(1,1,'  Zo\\u00eb  ');n.write(2,0,xlwt.Formula('1+2'))\n"
         "b.save(sys.argv[1])\n";
     int status = 0;
-    const std::string out = test::runCommand(std::string(TARLO_SYSTEM_PYTHON) + " -c " + test::quoted(script) + " " +
-                                                 test::quoted(path),
-                                             &status);
+    test::writeFile(path + ".py", script);
+    const std::string out =
+        test::runCommand(std::string(TARLO_SYSTEM_PYTHON) + " " + test::quoted(path + ".py") + " " + test::quoted(path),
+                         &status);
     EXPECT_EQ(status, 0) << out;
     return status == 0;
 }
@@ -76,15 +77,13 @@ TEST(WorkbookReader, ReadsSheetsRangesAndCellTextsOfBothFormats) {
         EXPECT_EQ(results.cell(7, 9), "") << "outside the used range";
         const WorkbookSheet &notes = book.sheets[1];
         EXPECT_EQ(notes.name, "Notes");
-        EXPECT_EQ(notes.rows, 3);
+        // xlwt saves a formula without a value, which freexl reads as an empty cell.
+        EXPECT_EQ(notes.rows, name == "book.xlsx" ? 3 : 2);
         EXPECT_EQ(notes.columns, 2);
         EXPECT_EQ(notes.cell(1, 1), "Zoë") << "blanks around a text are removed";
-        if (name == "book.xlsx") {
-            // The cached value of a formula; freexl gives .xls formulas no value.
-            EXPECT_EQ(notes.cell(2, 0), "3");
-            EXPECT_EQ(results.cell(1, 3), "True");
-            EXPECT_EQ(results.cell(2, 3), "False");
-        }
+        EXPECT_EQ(results.cell(1, 3), "True");
+        EXPECT_EQ(results.cell(2, 3), "False");
+        if (name == "book.xlsx") EXPECT_EQ(notes.cell(2, 0), "3") << "the formula's value as last saved";
     }
 }
 

@@ -72,7 +72,7 @@ TEST(XmlFileViewer, EveryViewerLoadsItsGeneratedFileWithDefaultSorts) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.config.caption + " " + c.file);
-        test::ScriptedUserInterface ui;
+        tarlo::test::ScriptedUserInterface ui;
         XmlFileViewer v(c.config, ui, kMappings);
         ui.answerFile(c.file);
         v.Button1Click();
@@ -94,7 +94,7 @@ TEST(XmlFileViewer, EveryViewerLoadsItsGeneratedFileWithDefaultSorts) {
 }
 
 TEST(XmlFileViewer, TitleClicksSortAscendingDescendingAscendingInRed) {
-    test::ScriptedUserInterface ui;
+    tarlo::test::ScriptedUserInterface ui;
     XmlFileViewer v(bSquaredViewer(), ui, kMappings);
     ASSERT_TRUE(v.load(importFiles() + "/bsquared_export.xml"));
     const std::size_t pupils = 1, upn = 4;
@@ -117,7 +117,7 @@ TEST(XmlFileViewer, TitleClicksSortAscendingDescendingAscendingInRed) {
 }
 
 TEST(XmlFileViewer, RemoveIndexingShowsFileOrderAndDefaultIndexingRestoresTheSorts) {
-    test::ScriptedUserInterface ui;
+    tarlo::test::ScriptedUserInterface ui;
     XmlFileViewer v(ctfPupilViewer(), ui, kMappings);
     ASSERT_TRUE(v.load(importFiles() + "/9991234_CTF19_pupils.xml"));
     const std::string sorted = column(v, 0, "Surname");
@@ -132,7 +132,7 @@ TEST(XmlFileViewer, RemoveIndexingShowsFileOrderAndDefaultIndexingRestoresTheSor
 }
 
 TEST(XmlFileViewer, MovingThroughThePupilsRefreshesTheirHistories) {
-    test::ScriptedUserInterface ui;
+    tarlo::test::ScriptedUserInterface ui;
     XmlFileViewer v(ctfPupilViewer(), ui, kMappings);
     ASSERT_TRUE(v.load(importFiles() + "/9991234_CTF19_pupils.xml"));
     bool sawSen = false;
@@ -151,7 +151,7 @@ TEST(XmlFileViewer, MovingThroughThePupilsRefreshesTheirHistories) {
 }
 
 TEST(XmlFileViewer, ACtfOfTestsOnlyShowsStagesWithEmptyResults) {
-    test::ScriptedUserInterface ui;
+    tarlo::test::ScriptedUserInterface ui;
     XmlFileViewer v(ctfResultsViewer(), ui, kMappings);
     ASSERT_TRUE(v.load(importFiles() + "/9991234_CTF_tests_only.xml"));
     for (std::size_t row = 0; row < v.view(1)->rowCount(); ++row) {
@@ -168,7 +168,7 @@ TEST(XmlFileViewer, ABadFileLeavesTheGridsEmptyWithTheMembersText) {
     const std::string dir = importFiles();
     for (const ViewerConfig *config : allViewers()) {
         SCOPED_TRACE(config->caption);
-        test::ScriptedUserInterface ui;
+        tarlo::test::ScriptedUserInterface ui;
         XmlFileViewer v(*config, ui, kMappings);
         ASSERT_TRUE(v.load(dir + "/" + goodFile(*config)));
         EXPECT_FALSE(v.load(dir + "/hostile_truncated.xml"));
@@ -192,7 +192,7 @@ TEST(XmlFileViewer, HostileFilesAreRefusedWithinASecondByEveryViewer) {
                              "hostile_utf16_no_bom.csv", "hostile_sparse.csv", "hostile_corrupt.xlsx"})
         for (const ViewerConfig *config : allViewers()) {
             SCOPED_TRACE(std::string(file) + " in " + config->caption);
-            test::ScriptedUserInterface ui;
+            tarlo::test::ScriptedUserInterface ui;
             XmlFileViewer v(*config, ui, kMappings);
             const auto start = std::chrono::steady_clock::now();
             EXPECT_FALSE(v.load(dir + "/" + file));
@@ -209,7 +209,7 @@ TEST(XmlFileViewer, CancelWhileReadingLeavesEmptyGridsAndNothingInTheWorkingFold
         big += "<Pupil><UPN>A" + std::to_string(i) + "</UPN><Surname>Smith</Surname><Gender>F</Gender></Pupil>";
     big += "</CTFpupilData></CTfile>";
     test::writeFile(source.file("big.xml"), big);
-    test::ScriptedUserInterface ui;
+    tarlo::test::ScriptedUserInterface ui;
     XmlFileViewer v(ctfPupilViewer(), ui, kMappings);
     int asked = 0;
     EXPECT_FALSE(v.load(source.file("big.xml"), [&asked] { return ++asked > 3; }));
@@ -224,7 +224,7 @@ TEST(XmlFileViewer, CancelWhileReadingLeavesEmptyGridsAndNothingInTheWorkingFold
 }
 
 TEST(XmlFileViewer, ACancelledDialogLeavesTheLabelAndEmptyGrids) {
-    test::ScriptedUserInterface ui;
+    tarlo::test::ScriptedUserInterface ui;
     XmlFileViewer v(bareOnlineViewer(), ui, kMappings);
     ASSERT_TRUE(v.load(importFiles() + "/bareonline_export.xml"));
     ui.answerFile(std::nullopt);
