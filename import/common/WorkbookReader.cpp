@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -79,6 +81,153 @@ struct SparseSheet {
 
 // ---- Excel 97-2003 ----------------------------------------------------------------------------
 
+
+// freexl reads a Boolean cell of an .xls as the number 0 or 1. The BOOLERR records that hold
+// them are found here: the "Workbook" stream of the compound file, then each sheet's records,
+// found through the sheet list (BOUNDSHEET) in the order freexl numbers the sheets. Anything
+// unexpected leaves the numbers as freexl gave them; freexl has checked the file already.
+using CellKey = std::pair<int, int>;  // row, column
+using SheetBooleans = std::map<CellKey, bool>;
+
+class CompoundFile {
+public:
+    explicit CompoundFile(std::string bytes) : b_(std::move(bytes)) {}
+
+    std::optional<std::string> stream(std::u16string_view wanted) {
+        if (b_.size() < 512 || b_.compare(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") != 0) return std::nullopt;
+        const unsigned shift = u16(0x1E), miniShift = u16(0x20);
+        if (shift != 9 && shift != 12) return std::nullopt;
+        sector_ = std::size_t(1) << shift;
+        mini_ = std::size_t(1) << miniShift;
+        // The allocation table: its sectors listed in the header, then in the DIFAT chain.
+        std::vector<std::uint32_t> fatSectors;
+        for (int i = 0; i < 109; ++i) fatSectors.push_back(u32(0x4C + 4 * static_cast<std::size_t>(i)));
+        std::uint32_t difat = u32(0x44);
+        for (std::size_t guard = 0; difat < 0xFFFFFFFA && guard < sectorCount(); ++guard) {
+            const std::size_t at = offsetOf(difat);
+            if (at + sector_ > b_.size()) return std::nullopt;
+            for (std::size_t k = 0; k + 1 < sector_ / 4; ++k) fatSectors.push_back(u32(at + 4 * k));
+            difat = u32(at + sector_ - 4);
+        }
+        for (std::uint32_t s : fatSectors) {
+            if (s >= 0xFFFFFFFA) continue;
+            const std::size_t at = offsetOf(s);
+            if (at + sector_ > b_.size()) return std::nullopt;
+            for (std::size_t k = 0; k < sector_ / 4; ++k) fat_.push_back(u32(at + 4 * k));
+        }
+        const auto directory = chain(u32(0x30), fat_, sector_, [this](std::uint32_t s) { return offsetOf(s); });
+        if (!directory) return std::nullopt;
+        std::optional<std::string> root;
+        for (std::size_t e = 0; e + 128 <= directory->size(); e += 128) {
+            const std::string_view entry(directory->data() + e, 128);
+            const std::size_t nameBytes = std::min<std::size_t>(le16(entry, 0x40), 64);
+            std::u16string name;
+            for (std::size_t i = 0; i + 2 <= nameBytes; i += 2) name += static_cast<char16_t>(le16(entry, i));
+            while (!name.empty() && name.back() == 0) name.pop_back();
+            const int type = static_cast<unsigned char>(entry[0x42]);
+            const std::uint32_t start = le32(entry, 0x74);
+            const std::uint32_t size = le32(entry, 0x78);
+            if (type == 5) {
+                root = chain(start, fat_, sector_, [this](std::uint32_t s) { return offsetOf(s); });
+                if (root) root->resize(std::min<std::size_t>(root->size(), size));
+            } else if (type == 2 && name == wanted) {
+                std::optional<std::string> data;
+                if (size < u32(0x38)) {
+                    if (!root) return std::nullopt;
+                    const auto miniFat = chain(u32(0x3C), fat_, sector_, [this](std::uint32_t s) { return offsetOf(s); });
+                    if (!miniFat) return std::nullopt;
+                    std::vector<std::uint32_t> table;
+                    for (std::size_t k = 0; k + 4 <= miniFat->size(); k += 4) table.push_back(le32(*miniFat, k));
+                    const std::string &ministream = *root;
+                    data = chainIn(ministream, start, table, mini_);
+                } else {
+                    data = chain(start, fat_, sector_, [this](std::uint32_t s) { return offsetOf(s); });
+                }
+                if (!data || data->size() < size) return std::nullopt;
+                data->resize(size);
+                return data;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    static std::uint16_t le16(std::string_view s, std::size_t at) {
+        return at + 2 <= s.size() ? static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) |
+                                                               (static_cast<unsigned char>(s[at + 1]) << 8))
+                                  : 0;
+    }
+    static std::uint32_t le32(std::string_view s, std::size_t at) {
+        return at + 4 <= s.size() ? std::uint32_t(le16(s, at)) | (std::uint32_t(le16(s, at + 2)) << 16) : 0xFFFFFFFF;
+    }
+    std::uint16_t u16(std::size_t at) const { return le16(b_, at); }
+    std::uint32_t u32(std::size_t at) const { return le32(b_, at); }
+    std::size_t offsetOf(std::uint32_t s) const { return (std::size_t(s) + 1) * sector_; }
+    std::size_t sectorCount() const { return b_.size() / sector_ + 1; }
+
+    template <class Offset>
+    std::optional<std::string> chain(std::uint32_t start, const std::vector<std::uint32_t> &table, std::size_t size,
+                                     Offset offset) const {
+        std::string out;
+        for (std::size_t guard = 0; start < 0xFFFFFFFA; ++guard) {
+            if (guard > table.size() || start >= table.size()) return std::nullopt;
+            const std::size_t at = offset(start);
+            if (at + size > b_.size()) return std::nullopt;
+            out.append(b_, at, size);
+            start = table[start];
+        }
+        return out;
+    }
+    static std::optional<std::string> chainIn(const std::string &from, std::uint32_t start,
+                                              const std::vector<std::uint32_t> &table, std::size_t size) {
+        std::string out;
+        for (std::size_t guard = 0; start < 0xFFFFFFFA; ++guard) {
+            if (guard > table.size() || start >= table.size()) return std::nullopt;
+            const std::size_t at = std::size_t(start) * size;
+            if (at + size > from.size()) return std::nullopt;
+            out.append(from, at, size);
+            start = table[start];
+        }
+        return out;
+    }
+
+    std::string b_;
+    std::size_t sector_ = 512, mini_ = 64;
+    std::vector<std::uint32_t> fat_;
+};
+
+std::vector<SheetBooleans> xlsBooleans(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    CompoundFile file{std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+    const auto workbook = file.stream(u"Workbook");
+    if (!workbook) return {};
+    const std::string_view w = *workbook;
+    const auto u16at = [&w](std::size_t at) {
+        return at + 2 <= w.size() ? unsigned(static_cast<unsigned char>(w[at]) | (static_cast<unsigned char>(w[at + 1]) << 8)) : 0u;
+    };
+    // The sheet list of the globals: where each sheet's records begin.
+    std::vector<std::size_t> sheetStarts;
+    for (std::size_t at = 0; at + 4 <= w.size();) {
+        const unsigned type = u16at(at), length = u16at(at + 2);
+        if (type == 0x0085 && length >= 4) sheetStarts.push_back(u16at(at + 4) | (std::size_t(u16at(at + 6)) << 16));
+        at += 4 + length;
+        if (type == 0x000A) break;  // EOF of the globals
+    }
+    std::vector<SheetBooleans> sheets;
+    for (std::size_t start : sheetStarts) {
+        SheetBooleans booleans;
+        for (std::size_t at = start; at + 4 <= w.size();) {
+            const unsigned type = u16at(at), length = u16at(at + 2);
+            if (type == 0x0205 && length >= 8 && at + 12 <= w.size() && w[at + 11] == 0)
+                booleans[{static_cast<int>(u16at(at + 4)), static_cast<int>(u16at(at + 6))}] = w[at + 10] != 0;
+            at += 4 + length;
+            if (type == 0x000A) break;
+        }
+        sheets.push_back(std::move(booleans));
+    }
+    return sheets;
+}
+
 struct FreeXlHandle {
     const void *handle = nullptr;
     ~FreeXlHandle() {
@@ -91,11 +240,13 @@ Workbook readXls(const std::string &path, const CancelCheck &cancel) {
     if (freexl_open(path.c_str(), &xl.handle) != FREEXL_OK)
         throw ImportError("The file is not an Excel 97-2003 workbook, or it is damaged.");
     unsigned int info = 0;
-    if (freexl_get_info(xl.handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info != 0)
+    if (freexl_get_info(xl.handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
         throw ImportError("The workbook is protected by a password.");
     unsigned int sheetCount = 0;
     if (freexl_get_info(xl.handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK)
         throw ImportError("The workbook's sheets cannot be read.");
+    std::vector<SheetBooleans> booleans = xlsBooleans(path);
+    if (booleans.size() != sheetCount) booleans.assign(sheetCount, {});
     Workbook book;
     for (unsigned short i = 0; i < sheetCount; ++i) {
         throwIfCancelled(cancel);
@@ -116,7 +267,11 @@ Workbook readXls(const std::string &path, const CancelCheck &cancel) {
                 if (freexl_get_cell_value(xl.handle, r, c, &v) != FREEXL_OK) continue;
                 std::string text;
                 switch (v.type) {
-                case FREEXL_CELL_INT: text = std::to_string(v.value.int_value); break;
+                case FREEXL_CELL_INT: {
+                    const auto b = booleans[i].find({static_cast<int>(r), static_cast<int>(c)});
+                    text = b != booleans[i].end() ? (b->second ? "True" : "False") : std::to_string(v.value.int_value);
+                    break;
+                }
                 case FREEXL_CELL_DOUBLE: text = shortestNumberText(v.value.double_value); break;
                 case FREEXL_CELL_TEXT:
                 case FREEXL_CELL_SST_TEXT: text = core::trimmed(v.value.text_value ? v.value.text_value : ""); break;
@@ -233,10 +388,10 @@ std::map<std::string, Relationship> readRelationships(Package &pkg, const std::s
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"Relationship") {
             const auto a = xml.attributes();
-            if (a.value(u"TargetMode") == u"External") continue;
-            std::string type = a.value(u"Type").toString().toStdString();
+            if (a.value(QLatin1String("TargetMode")) == u"External") continue;
+            std::string type = a.value(QLatin1String("Type")).toString().toStdString();
             type = type.substr(type.rfind('/') + 1);
-            rels[a.value(u"Id").toString().toStdString()] = {type, partName(ownerFolder, a.value(u"Target").toString().toStdString())};
+            rels[a.value(QLatin1String("Id")).toString().toStdString()] = {type, partName(ownerFolder, a.value(QLatin1String("Target")).toString().toStdString())};
         }
     }
     if (xml.hasError()) xmlFailed(relsPart, xml);
@@ -275,11 +430,11 @@ std::vector<bool> readDateStyles(Package &pkg, const std::string &part) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
             if (xml.name() == u"numFmt") {
-                custom[xml.attributes().value(u"numFmtId").toInt()] = isDateFormatCode(xml.attributes().value(u"formatCode").toString());
+                custom[xml.attributes().value(QLatin1String("numFmtId")).toInt()] = isDateFormatCode(xml.attributes().value(QLatin1String("formatCode")).toString());
             } else if (xml.name() == u"cellXfs") {
                 inCellXfs = true;
             } else if (inCellXfs && xml.name() == u"xf") {
-                const int id = xml.attributes().value(u"numFmtId").toInt();
+                const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
                 const auto it = custom.find(id);
                 dateStyle.push_back(it != custom.end() ? it->second : isBuiltInDateFormat(id));
             }
@@ -384,19 +539,19 @@ SparseSheet readSheet(const QByteArray &bytes, const std::string &part, const Sh
         if (token == QXmlStreamReader::StartElement) {
             const auto name = xml.name();
             if (name == u"row") {
-                const int r = xml.attributes().value(u"r").toInt();
+                const int r = xml.attributes().value(QLatin1String("r")).toInt();
                 row = r > 0 ? r - 1 : row + 1;
                 column = -1;
             } else if (name == u"c") {
                 const auto a = xml.attributes();
                 int r = row, c = column + 1;
-                if (a.hasAttribute(u"r") && !parseCellRef(a.value(u"r"), r, c))
+                if (a.hasAttribute(QLatin1String("r")) && !parseCellRef(a.value(QLatin1String("r")), r, c))
                     throw ImportError("The workbook part '" + part + "' holds the cell reference '" +
-                                      a.value(u"r").toString().toStdString() + "', which is not one.");
+                                      a.value(QLatin1String("r")).toString().toStdString() + "', which is not one.");
                 row = std::max(r, 0);
                 column = c;
-                type = a.value(u"t").toString();
-                style = a.hasAttribute(u"s") ? a.value(u"s").toInt() : -1;
+                type = a.value(QLatin1String("t")).toString();
+                style = a.hasAttribute(QLatin1String("s")) ? a.value(QLatin1String("s")).toInt() : -1;
                 value.clear();
                 inlineText.clear();
                 inCell = true;
@@ -442,9 +597,9 @@ Workbook readXlsx(const std::string &path, const CancelCheck &cancel) {
                 QString id;
                 for (const auto &attr : a)
                     if (attr.name() == u"id") id = attr.value().toString();
-                refs.push_back({a.value(u"name").toString().toStdString(), id.toStdString()});
+                refs.push_back({a.value(QLatin1String("name")).toString().toStdString(), id.toStdString()});
             } else if (xml.name() == u"workbookPr") {
-                const auto v = xml.attributes().value(u"date1904");
+                const auto v = xml.attributes().value(QLatin1String("date1904"));
                 date1904 = v == u"1" || v == u"true";
             }
         }
