@@ -207,8 +207,33 @@ void QtXmlFileViewer::resizeEvent(QResizeEvent *event) {
     showLabel();
 }
 
+// Columns as wide as their field's width in characters (at most 18) or their title, whichever is
+// wider; the CTF results grid keeps the title widths the window was sized by.
+void QtXmlFileViewer::fitColumns() {
+    const ViewerConfig &config = logic_.config();
+    for (std::size_t i = 0; i < views_.size(); ++i) {
+        if (config.fitWidthToResults && i + 1 == views_.size()) continue;
+        const RecordSetView *view = logic_.view(i);
+        if (!view) continue;
+        const QFontMetrics cells(views_[i]->font()), titles(views_[i]->horizontalHeader()->font());
+        for (std::size_t c = 0; c < config.grids[i].columns.size(); ++c) {
+            const auto &col = config.grids[i].columns[c];
+            const int field = view->set().fieldIndex(col.field);
+            const int chars = field < 0 ? 10 : std::min(view->set().fields[static_cast<std::size_t>(field)].width, 18);
+            const int title = titles.horizontalAdvance(qt::toQString(col.title.empty() ? col.field : col.title)) + 24;
+            views_[i]->setColumnWidth(static_cast<int>(c), std::max(title, cells.horizontalAdvance(QLatin1Char('0')) * chars + 12));
+        }
+    }
+}
+
 void QtXmlFileViewer::refresh() {
     updating_ = true;
+    if (logic_.loaded() && !columnsFitted_) {
+        fitColumns();
+        columnsFitted_ = true;
+    } else if (!logic_.loaded()) {
+        columnsFitted_ = false;
+    }
     for (std::size_t i = 0; i < models_.size(); ++i) {
         models_[i]->reset();
         QHeaderView *header = views_[i]->horizontalHeader();
@@ -220,8 +245,10 @@ void QtXmlFileViewer::refresh() {
                 arrow = a;
             }
         header->setSortIndicatorShown(sorted >= 0);
+        // Qt draws its ascending indicator as a downward arrow; the grids show an ascending sort
+        // with the upward one.
         if (sorted >= 0)
-            header->setSortIndicator(sorted, arrow == TitleArrow::Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+            header->setSortIndicator(sorted, arrow == TitleArrow::Ascending ? Qt::DescendingOrder : Qt::AscendingOrder);
         if (const auto row = logic_.currentRow(i))
             views_[i]->setCurrentIndex(models_[i]->index(static_cast<int>(*row), 0));
     }

@@ -40,6 +40,7 @@ protected:
 private:
     void build();
     void fitToResults();
+    void fitColumns();
     void showLabel();
     CancelCheck cancelCheck();
 
@@ -50,6 +51,7 @@ private:
     QPushButton *load_ = nullptr;
     QPushButton *reset_ = nullptr;
     bool updating_ = false;
+    bool columnsFitted_ = false;
 };
 
 // Opens a viewer modally and frees it afterwards.

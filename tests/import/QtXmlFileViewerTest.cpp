@@ -62,7 +62,9 @@ TEST_F(QtViewerTest, EachViewerFilledAndSavedAsAPicture) {
         EXPECT_EQ(window.windowTitle().toStdString(), c.config.caption);
         EXPECT_EQ(window.resetButton()->text().toStdString(), kRemoveIndexing);
         EXPECT_EQ(window.loadButton()->text().toStdString(), c.config.loadButton);
-        if (!c.config.fitWidthToResults) EXPECT_GE(window.width(), c.config.width);
+        if (!c.config.fitWidthToResults) {
+            EXPECT_GE(window.width(), c.config.width);
+        }
         // The default sort's title is red and carries the arrow.
         const auto &spec = c.config.grids[static_cast<std::size_t>(c.config.focusGrid)];
         int sorted = 0;
@@ -82,8 +84,9 @@ TEST_F(QtViewerTest, TitleClicksThroughTheHeaderAndTheResetButton) {
     ASSERT_TRUE(window.loadFile(file("bareonline_export.xml")));
     QTableView *pupils = window.grid(1);
     QHeaderView *header = pupils->horizontalHeader();
-    const Qt::SortOrder orders[] = {Qt::AscendingOrder, Qt::DescendingOrder, Qt::AscendingOrder};
-    for (Qt::SortOrder order : orders) {
+    // Qt's descending indicator is the upward arrow, which the grids show for an ascending sort.
+    const Qt::SortOrder arrows[] = {Qt::DescendingOrder, Qt::AscendingOrder, Qt::DescendingOrder};
+    for (Qt::SortOrder order : arrows) {
         emit header->sectionClicked(0);  // UPN
         EXPECT_EQ(header->sortIndicatorSection(), 0);
         EXPECT_EQ(header->sortIndicatorOrder(), order);

@@ -83,7 +83,9 @@ TEST(WorkbookReader, ReadsSheetsRangesAndCellTextsOfBothFormats) {
         EXPECT_EQ(notes.cell(1, 1), "Zoë") << "blanks around a text are removed";
         EXPECT_EQ(results.cell(1, 3), "True");
         EXPECT_EQ(results.cell(2, 3), "False");
-        if (name == "book.xlsx") EXPECT_EQ(notes.cell(2, 0), "3") << "the formula's value as last saved";
+        if (name == "book.xlsx") {
+            EXPECT_EQ(notes.cell(2, 0), "3") << "the formula's value as last saved";
+        }
     }
 }
 
