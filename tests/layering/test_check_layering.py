@@ -79,8 +79,8 @@ CASES = [
       'core/lookups/LookupLists.cpp:1: core includes the Qt header QStringList outside core/components',
       'core/lookups/LookupLists.cpp:2: core includes the Qt header QtCore/QString outside core/components']),
     ('a folder that stands nowhere in the order',
-     {'import/common/Importer.h': '#include "core/modules/Module.h"\n'},
-     ['import/: stands nowhere in the order of layers.txt']),
+     {'plugins/common/Plugin.h': '#include "core/modules/Module.h"\n'},
+     ['plugins/: stands nowhere in the order of layers.txt']),
 ]
 
 
