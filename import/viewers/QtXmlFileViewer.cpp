@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -57,9 +58,9 @@ private:
     std::size_t grid_;
 };
 
-QtXmlFileViewer::QtXmlFileViewer(const ViewerConfig &config, ui::UserInterface &ui, const std::string &programFolder,
-                                 QWidget *parent)
-    : QDialog(parent), logic_(config, ui, programFolder) {
+QtXmlFileViewer::QtXmlFileViewer(const ViewerConfig &config, ui::UserInterface &ui, const std::string &mappingFolder,
+                                 QWidget *parent, const std::string &iniFolder)
+    : QDialog(parent), logic_(config, ui, mappingFolder, iniFolder) {
     setWindowTitle(qt::toQString(config.caption));
     build();
     if (config.fitWidthToResults) {
@@ -258,9 +259,11 @@ void QtXmlFileViewer::refresh() {
     if (logic_.loaded()) views_.at(static_cast<std::size_t>(logic_.config().focusGrid))->setFocus();
 }
 
-void showXmlFileViewer(const ViewerConfig &config, ui::UserInterface &ui, const std::string &programFolder,
+void showXmlFileViewer(const ViewerConfig &config, ui::UserInterface &ui, const std::string &iniFolder,
                        QWidget *parent) {
-    QtXmlFileViewer window(config, ui, programFolder, parent);
+    const std::string beside = QCoreApplication::applicationDirPath().toStdString();
+    const bool besideProgram = QFileInfo::exists(qt::toQString(beside + "/" + config.mappingFile));
+    QtXmlFileViewer window(config, ui, besideProgram ? beside : iniFolder, parent, iniFolder);
     window.exec();
 }
 

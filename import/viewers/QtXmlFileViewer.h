@@ -20,8 +20,8 @@ class ViewerTableModel;
 class QtXmlFileViewer : public QDialog {
     Q_OBJECT
 public:
-    QtXmlFileViewer(const ViewerConfig &config, ui::UserInterface &ui, const std::string &programFolder,
-                    QWidget *parent = nullptr);
+    QtXmlFileViewer(const ViewerConfig &config, ui::UserInterface &ui, const std::string &mappingFolder,
+                    QWidget *parent = nullptr, const std::string &iniFolder = {});
     ~QtXmlFileViewer() override;
 
     XmlFileViewer &logic() { return logic_; }
@@ -54,8 +54,9 @@ private:
     bool columnsFitted_ = false;
 };
 
-// Opens a viewer modally and frees it afterwards.
-void showXmlFileViewer(const ViewerConfig &config, ui::UserInterface &ui, const std::string &programFolder,
+// Opens a viewer modally and frees it afterwards. The mapping files lie beside the program, or in
+// the installation's folder (`iniFolder`, which holds TARLO.INI) when the program has none.
+void showXmlFileViewer(const ViewerConfig &config, ui::UserInterface &ui, const std::string &iniFolder,
                        QWidget *parent);
 
 }  // namespace tarlo::imports

@@ -138,8 +138,13 @@ const std::vector<const ViewerConfig *> &allViewers() {
     return all;
 }
 
-XmlFileViewer::XmlFileViewer(const ViewerConfig &config, ui::UserInterface &ui, std::string programFolder)
-    : config_(config), ui_(ui), programFolder_(std::move(programFolder)), grids_(config.grids.size()) {}
+XmlFileViewer::XmlFileViewer(const ViewerConfig &config, ui::UserInterface &ui, std::string mappingFolder,
+                             std::string iniFolder)
+    : config_(config),
+      ui_(ui),
+      mappingFolder_(std::move(mappingFolder)),
+      iniFolder_(iniFolder.empty() ? mappingFolder_ : std::move(iniFolder)),
+      grids_(config.grids.size()) {}
 
 const RecordSetView *XmlFileViewer::view(std::size_t grid) const {
     return grid < grids_.size() ? grids_[grid].view.get() : nullptr;
@@ -197,8 +202,8 @@ bool XmlFileViewer::load(const std::string &path, const CancelCheck &cancel) {
     close();
     fileLabel_ = path;
     try {
-        mapping_ = RecordMapping::load(programFolder_ + "/" + config_.mappingFile);
-        sets_ = XmlRecordSets::read(path, readImportFileLimitMb(programFolder_), mapping_, cancel);
+        mapping_ = RecordMapping::load(mappingFolder_ + "/" + config_.mappingFile);
+        sets_ = XmlRecordSets::read(path, readImportFileLimitMb(iniFolder_), mapping_, cancel);
         for (std::size_t i = 0; i < grids_.size(); ++i) {
             const ViewerGrid &spec = config_.grids[i];
             Grid &g = grids_[i];

@@ -69,8 +69,10 @@ enum class TitleArrow { None, Ascending, Descending };
 
 class XmlFileViewer {
 public:
-    // `programFolder` holds the mapping files and TARLO.INI (the import file limit).
-    XmlFileViewer(const ViewerConfig &config, ui::UserInterface &ui, std::string programFolder);
+    // `mappingFolder` holds the mapping files; `iniFolder` the TARLO.INI that may set the import
+    // file limit (the same folder when not given).
+    XmlFileViewer(const ViewerConfig &config, ui::UserInterface &ui, std::string mappingFolder,
+                  std::string iniFolder = {});
 
     const ViewerConfig &config() const { return config_; }
 
@@ -117,7 +119,7 @@ private:
 
     const ViewerConfig &config_;
     ui::UserInterface &ui_;
-    std::string programFolder_;
+    std::string mappingFolder_, iniFolder_;
     RecordMapping mapping_;
     std::optional<XmlRecordSets> sets_;
     std::vector<Grid> grids_;
