@@ -139,6 +139,23 @@ TEST(GroupReportIndex, ATableLockedElsewhereRunsNoReport) {
     EXPECT_FALSE(std::filesystem::exists(o.w.indexPath()));
 }
 
+TEST(GroupReportIndex, RefusedKeysAreReportedOnceAndNoReportRuns) {
+    Opened o;
+    // Keys longer than the index takes: every pupil's is refused.
+    RepSpecChoices choices = o.w.choices;
+    choices.OrderKeyExpression = "SURNAME+FORENAME+SURNAME";
+    GroupReportRun run;
+    run.reportText = "Basic pupil data report";
+    run.runReport = [&](const std::string &, const std::string &) { ++o.w.reports; };
+    const std::size_t before = o.w.ui.messages().size();
+    RunGroupReport(o.w.ctx, o.w.ui, choices, run);
+    EXPECT_EQ(o.w.reports, 0);
+    ASSERT_EQ(o.w.ui.messages().size(), before + 1);
+    EXPECT_EQ(o.w.ui.lastMessage().text.rfind("Key add failed, length =106", 0), 0u) << o.w.ui.lastMessage().text;
+    EXPECT_NE(o.w.ui.lastMessage().text.find("5 pupil records could not be indexed"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(o.w.indexPath()));
+}
+
 TEST(GroupReportIndex, ProgressNamesTheReportAndTheWork) {
     Opened o(13);
     o.spec.bbReportClick();
