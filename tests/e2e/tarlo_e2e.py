@@ -13,7 +13,8 @@
      pupil, choose a picture, save without an aspect (refused), tick all aspects, save; EVIDENCE.DBF holds
      the item under the next evidence number.
   6. On a School demo tree: Reports | Reports and graphs about individual pupils: choose the 'end of year'
-     progress report, tick two pupils, preview it; then the per-pupil window's "Graphs and reports" pages.
+     progress report, tick two pupils, preview it; then the per-pupil window's "Graphs and reports" pages,
+     the 'end of year' page saved as PDF by its Save button (pdftotext reads its headings whole).
      Reports | Reports and graphs about groups of pupils: the 'End of Key Stage' target summary previewed and
      saved as PDF (pdftotext reads its heading); the ranking report, whose index file is gone afterwards.
      On an LA demo tree: the group report specification with a school typed by number; Reports | Comparison
@@ -57,6 +58,7 @@ DEMO_PASSWORD = "tarlodemo"
 TABLE_PASSWORD = "k#r#vbo"
 ARCHIVE_PASSWORD = "k#r#vbo4817"
 TIMEOUT = 90  # seconds; the machines of CI are often busy
+SAVE_BUTTON = (315, 244)  # the Save button of a report page of the per-pupil window, in window pixels
 
 
 class Failure(Exception):
@@ -642,10 +644,11 @@ def progress_reports(screen, args, work):
         # The per-pupil window's report pages.
         window, _ = open_pupil_window(screen, tarlo, main)
         time.sleep(0.3)
-        screen.xdotool("mousemove", "--window", window, "471", "19", "click", "1")  # "Graphs and reports"
+        screen.xdotool("mousemove", "--window", window, "556", "19", "click", "1")  # "Graphs and reports"
         time.sleep(1)
         screen.shot("pupil-window-end-of-year-progress")
-        screen.xdotool("mousemove", "--window", window, "631", "211", "click", "1")  # "Target vs. actual report"
+        saved = save_progress_page(screen, tarlo, window, tree)
+        screen.xdotool("mousemove", "--window", window, "716", "211", "click", "1")  # "Target vs. actual report"
         time.sleep(1)
         screen.shot("pupil-window-target-vs-actual")
         screen.focus(window)
@@ -657,6 +660,54 @@ def progress_reports(screen, args, work):
         print(f"  previewed {report!r} for two pupils and showed the per-pupil window's report pages")
     finally:
         tarlo.kill()
+    check_progress_headings(saved)
+    print(f"  saved {os.path.basename(saved)!r}; pdftotext reads its headings whole")
+
+
+# The headings of the 'end of year' page, each as one text once its wrapped lines are joined.
+END_OF_YEAR_HEADINGS = ["Result for Summer 2009", "Actual progress", "Expected progress", "Result for Summer 2010",
+                        "Target progress", "Current target for Summer 2011", "Current target for Summer 2012",
+                        "Progress Summer 2009 to Summer 2010", "Progress Summer 2010 to Summer 2011",
+                        "Progress Summer 2011 to Summer 2012"]
+
+
+def save_progress_page(screen, tarlo, window, tree):
+    """The 'end of year' page's Save: the save dialog proposes the report's name in "Saved reports" and the
+    PDF format; Return saves. Returns the file."""
+    folder = os.path.join(tree, "Saved reports")
+    before = set(os.listdir(folder)) if os.path.isdir(folder) else set()
+    screen.xdotool("mousemove", "--window", window, str(SAVE_BUTTON[0]), str(SAVE_BUTTON[1]), "click", "1")
+    dialog, _ = screen.wait_for(tarlo.pid, "the save dialog",
+                                lambda w, n: w != window and n not in ("", MAIN_TITLE) and
+                                not n.startswith(("Maintain Tarlo data", "View Tarlo data")), tarlo.process)
+    time.sleep(0.7)
+    screen.shot("progress-report-save-dialog")
+    screen.focus(dialog)
+    screen.key("Return")
+    gone(screen, tarlo, dialog, "the save dialog")
+    deadline = time.monotonic() + TIMEOUT
+    while time.monotonic() < deadline:
+        made = [f for f in (set(os.listdir(folder)) if os.path.isdir(folder) else set()) - before
+                if f.lower().endswith(".pdf")]
+        if made:
+            time.sleep(0.5)
+            return os.path.join(folder, made[0])
+        time.sleep(0.3)
+    raise Failure("no PDF appeared in \"Saved reports\"")
+
+
+def check_progress_headings(pdf):
+    """pdftotext reads every heading of the saved page whole: in content order each heading's wrapped lines
+    follow one another."""
+    done = subprocess.run(["pdftotext", "-raw", pdf, "-"], capture_output=True, text=True)
+    if done.returncode != 0:
+        raise Failure(f"pdftotext cannot read {pdf}: {done.stderr}")
+    text = " ".join(done.stdout.split())
+    # The page prints the basis need the window shows (the pupil's own, the browser never having chosen).
+    missing = [h for h in END_OF_YEAR_HEADINGS + ["Expected progress values are based on category of need"]
+               if h not in text]
+    if missing:
+        raise Failure(f"the saved page's headings do not read whole: {missing} in {text[:1500]}")
 
 
 def empty_table(args, path):
