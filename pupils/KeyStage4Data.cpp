@@ -62,8 +62,14 @@ std::string KeyStage4Data::value(GcseBox box) const {
     return core::trimmed(core::fieldText(gcse().field(gcseBoxInfo(box).field)));
 }
 
-bool KeyStage4Data::choose(GcseBox box, const std::string &grade) {
+bool KeyStage4Data::flagged(GcseBox box) const {
+    const std::string v = value(box);
+    return !v.empty() && std::find(items_.begin(), items_.end(), v) == items_.end();
+}
+
+bool KeyStage4Data::choose(GcseBox box, const std::string &typed) {
     if (!bound_ || readOnly_) return false;
+    const std::string grade = core::upperAscii(core::trimmed(typed));
     if (!grade.empty() && std::find(items_.begin(), items_.end(), grade) == items_.end()) {
         ui_.inform(ui::MessageKind::Error, kGcseGradeRefused, helpContext());
         return false;

@@ -58,11 +58,16 @@ public:
     const std::vector<std::string> &items() const { return items_; }
     bool readOnly() const { return readOnly_; }
     bool bound() const { return bound_; }
-    // The grade the pupil's row holds (empty without a row).
+    // The grade the pupil's row holds (empty without a row), as stored.
     std::string value(GcseBox box) const;
+    // The row holds something that is no GCSE grade there (an old or imported value): shown as
+    // it is, marked, and Save refuses until a grade is chosen.
+    bool flagged(GcseBox box) const;
+    static std::string flagHint() { return "Not a GCSE grade: choose one of G, F, E, D, C, B, A or A*"; }
 
-    // ---- the user chose a grade. False when the choice is refused (read-only, not a grade,
-    // or the row cannot be edited: the user has been told).
+    // ---- the user chose or typed a grade (small letters are taken as capitals). False when the
+    // choice is refused (read-only, not a grade, or the row cannot be edited: the user has been
+    // told).
     bool choose(GcseBox box, const std::string &grade);
 
 private:

@@ -5,10 +5,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "platform/qt/QtText.h"
+#include "platform/qt/Utf8Limit.h"
 #include "pupils/SetComboDisplay.h"
 
 namespace tarlo::pupils {
@@ -39,9 +41,25 @@ TfrmKeyStage4Data::TfrmKeyStage4Data(core::AppContext &ctx, ui::UserInterface &u
             combo->setFont(bold);
             combo->setFixedWidth(56);
             combo->setMaxVisibleItems(8);
+            // A grade may be typed as well as chosen; the field holds two bytes.
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->setCompleter(nullptr);
+            qt::limitUtf8Bytes(combo->lineEdit(), 2);
             connect(combo, &QComboBox::activated, this, [this, combo, box](int index) {
                 if (rendering_) return;
                 logic_.choose(box, combo->itemText(index).toStdString());
+                render();
+            });
+            // A typed grade is taken when the box is left or Return is pressed.
+            connect(combo->lineEdit(), &QLineEdit::editingFinished, this, [this, combo, box] {
+                // (A refusal's message takes the focus and finishes the editing again.)
+                if (rendering_ || choosing_ || combo->lineEdit()->isReadOnly()) return;
+                const std::string typed = combo->lineEdit()->text().toStdString();
+                if (typed == logic_.value(box)) return;
+                choosing_ = true;
+                logic_.choose(box, typed);
+                choosing_ = false;
                 render();
             });
             grid->addWidget(combo, r, 1);
@@ -78,9 +96,22 @@ void TfrmKeyStage4Data::render() {
     for (int b = 0; b < kGcseBoxCount; ++b) {
         QComboBox *c = combos_[static_cast<std::size_t>(b)];
         const QSignalBlocker quiet(c);
-        // A value outside the list (an old row) shows no entry until one is chosen.
-        c->setCurrentIndex(c->findText(qt::toQString(logic_.value(static_cast<GcseBox>(b)))));
+        // A value outside the list (an old or imported row) is shown as it is, in red.
+        const GcseBox box = static_cast<GcseBox>(b);
+        const QString value = qt::toQString(logic_.value(box));
+        c->setCurrentIndex(c->findText(value));
+        c->setEditText(value);
         setComboDisplay(c, logic_.readOnly());
+        c->lineEdit()->setReadOnly(logic_.readOnly());
+        const bool flagged = logic_.flagged(box);
+        QPalette p = c->lineEdit()->palette();
+        const QColor text = flagged             ? QColor(Qt::red)
+                            : logic_.readOnly() ? QColor(Qt::blue)
+                                                : c->style()->standardPalette().color(QPalette::Text);
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            p.setColor(g, QPalette::Text, text);
+        c->lineEdit()->setPalette(p);
+        c->setToolTip(flagged ? qt::toQString(KeyStage4Data::flagHint()) : QString());
     }
     rendering_ = false;
 }

@@ -36,6 +36,7 @@ private:
     KeyStage4Data logic_;
     std::array<QComboBox *, kGcseBoxCount> combos_{};
     bool rendering_ = false;
+    bool choosing_ = false;
 };
 
 }  // namespace tarlo::pupils

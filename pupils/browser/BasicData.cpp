@@ -1,6 +1,7 @@
 #include "pupils/browser/BasicData.h"
 
 #include <filesystem>
+#include <regex>
 
 #include "core/base/CursorReading.h"
 #include "core/conversions/NcYears.h"
@@ -216,6 +217,20 @@ bool BasicData::beginEdit(core::TableComponent &t) {
     return true;
 }
 
+int BasicData::fieldBytes(const std::string &field, bool pupil) const {
+    const core::TableComponent &t = pupil ? pupils() : year();
+    if (!t.isOpen()) return 0;
+    for (const dbf::FieldDef &f : t.fields())
+        if (f.name == field) return f.width;
+    return 0;
+}
+
+void BasicData::tell(const std::exception &e) {
+    // The engine names a table by its path; the user reads its file name.
+    static const std::regex folders(R"((^|\s)(/[^/\n]+)*/([^/\s]+\.(dbf|nsx)))", std::regex::icase);
+    ui_.inform(ui::MessageKind::Error, std::regex_replace(std::string(e.what()), folders, "$1$3"));
+}
+
 bool BasicData::setPupilField(const std::string &field, const dbf::Value &value) {
     core::TableComponent &p = pupils();
     try {
@@ -227,7 +242,7 @@ bool BasicData::setPupilField(const std::string &field, const dbf::Value &value)
             p.setField("FORMER_UPN", text(typed == remembered_->upn ? remembered_->formerUpn : remembered_->upn));
         }
     } catch (const dbf::DbfError &e) {
-        ui_.inform(ui::MessageKind::Error, e.what());
+        tell(e);
         return false;
     }
     return true;
@@ -239,7 +254,7 @@ bool BasicData::setYearField(const std::string &field, const dbf::Value &value) 
         if (!beginEdit(y)) return false;
         y.setField(field, value);
     } catch (const dbf::DbfError &e) {
-        ui_.inform(ui::MessageKind::Error, e.what());
+        tell(e);
         return false;
     }
     return true;
@@ -265,7 +280,7 @@ bool BasicData::post(core::TableComponent &t) {
     } catch (const core::PostAbandoned &) {
         // The check has shown its message.
     } catch (const dbf::DbfError &e) {
-        ui_.inform(ui::MessageKind::Error, e.what());
+        tell(e);
     }
     saveFailed_ = true;
     return false;
@@ -307,7 +322,7 @@ bool BasicData::save() {
         keepEarlierYears();
         keepGcseRow();
     } catch (const dbf::DbfError &e) {
-        ui_.inform(ui::MessageKind::Error, e.what());
+        tell(e);
         saveFailed_ = true;
         return false;
     }

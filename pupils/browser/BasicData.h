@@ -96,6 +96,10 @@ public:
     // The NC year of the year group (cbNcYear shows NC years, stores year groups).
     std::string ncYear() const;
 
+    // The width in bytes of a text field of the pupils table (`pupil`) or the current year;
+    // 0 when the table is not open.
+    int fieldBytes(const std::string &field, bool pupil) const;
+
     // ---- editing: the user changed a control. False when it is locked or the record cannot be
     // edited (the user has been told).
     bool setPupilField(const std::string &field, const dbf::Value &value);
@@ -117,6 +121,8 @@ public:
 
 private:
     bool beginEdit(core::TableComponent &t);
+    // An engine error as the user reads it: the table named by its file, never by its path.
+    void tell(const std::exception &e);
     void rememberPupil();
     void showPupil();
     bool post(core::TableComponent &t);

@@ -1,6 +1,7 @@
 #include "pupils/browser/Browse.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "core/base/CursorReading.h"
 #include "core/dbf/DbfError.h"
@@ -78,6 +79,9 @@ dbf::Value browseColumnValue(const core::TableComponent &t, const std::string &f
 
 Browse::Browse(core::AppContext &ctx, ui::UserInterface &ui, BrowseMode mode, BrowseServices services)
     : ctx_(ctx), ui_(ui), mode_(mode), services_(std::move(services)) {
+    // Without the dialog that generates the levels, OK could only pretend to have done it.
+    if (mode == BrowseMode::SetExpectedLevels && !services_.setExpectedLevels)
+        throw std::logic_error("The browser for expected outcome levels needs the expected-level dialog");
     administrator_ = ctx.user.CurrentUserRole == "Administrator";
     look_ = browseModeLook(mode, administrator_, ctx.installation.VornModule, ctx.years.YearMinus2Text,
                            ctx.years.PreviousYear);
@@ -614,7 +618,7 @@ BrowseOutcome Browse::ok() {
             if (m.isOpen()) m.clearSelection();
             return BrowseOutcome::Stay;
         }
-        const bool close = services_.setExpectedLevels ? services_.setExpectedLevels() : true;
+        const bool close = services_.setExpectedLevels();
         reselect();
         return close ? BrowseOutcome::CloseOk : BrowseOutcome::Stay;
     }

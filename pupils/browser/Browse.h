@@ -43,6 +43,7 @@ struct BrowseServices {
     // nothing when no file was chosen.
     std::function<std::optional<bool>()> addEvidence;
     // The expected-level dialog for the pupils selected; true when the browser may close.
+    // Required in mode SetExpectedLevels (the browser refuses to open without it).
     std::function<bool()> setExpectedLevels;
     // Exports the current pupil of the current year for transfer.
     std::function<void()> exportPupilTransfer;

@@ -1,5 +1,6 @@
 #include "pupils/browser/TfmBasicData.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -14,9 +15,11 @@
 #include <QVBoxLayout>
 
 #include "pupils/browser/QtRecordNavigator.h"
+#include "core/base/Text.h"
 #include "core/pupildata/PupilChecks.h"
 #include "core/ui/UserInterface.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/Utf8Limit.h"
 
 namespace tarlo::pupils {
 
@@ -80,9 +83,16 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
     auto lineEdit = [this](QWidget *parent, const char *name, C c, bool pupil, std::string field, bool upper) {
         auto *e = new QLineEdit(parent);
         e->setObjectName(QLatin1String(name));
-        connect(e, &QLineEdit::textEdited, this, [this, e, pupil, field, upper](QString t) {
+        // The box takes no more than its field holds, counted in bytes of UTF-8.
+        const int bytes = logic_.fieldBytes(field, pupil);
+        if (bytes > 0) qt::limitUtf8Bytes(e, bytes);
+        connect(e, &QLineEdit::textEdited, this, [this, e, pupil, field, upper, bytes](QString t) {
             if (upper) t = t.toUpper();
-            const dbf::Value v = dbf::Value::text(t.toStdString());
+            std::string utf8 = t.toStdString();
+            // A capital may be longer than its small letter.
+            if (bytes > 0 && utf8.size() > static_cast<std::size_t>(bytes))
+                utf8 = core::cutUtf8(utf8, static_cast<std::size_t>(bytes));
+            const dbf::Value v = dbf::Value::text(utf8);
             run([&] { pupil ? logic_.setPupilField(field, v) : logic_.setYearField(field, v); });
             (void)e;
         });
@@ -126,11 +136,23 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
         d->setMinimumDate(kBlankDate);
         d->setSpecialValueText(QStringLiteral(" "));
         d->setCalendarPopup(true);
-        connect(d, &QDateEdit::userDateChanged, this, [this, field](QDate q) {
+        // A typed date is taken when the box is left (or Return is pressed), not at every key:
+        // writing and redrawing half a date would undo the typing.
+        d->setKeyboardTracking(false);
+        auto take = [this, d, field] {
             if (rendering_) return;
+            const QDate q = d->date();
             const dbf::Date v = q == kBlankDate ? dbf::Date{} : dbf::Date::fromYmd(q.year(), q.month(), q.day());
+            if (logic_.pupilField(field).asDate() == v) return;
             run([&] { logic_.setPupilField(field, dbf::Value::date(v)); });
+        };
+        connect(d, &QDateEdit::userDateChanged, this, [d, take] {
+            if (!d->hasFocus() || (d->calendarWidget() && d->calendarWidget()->isVisible())) take();
         });
+        connect(d, &QDateEdit::editingFinished, this, take);
+        // An empty date's calendar opens at today's month.
+        d->calendarWidget()->installEventFilter(this);
+        d->calendarWidget()->setProperty("dateEdit", QVariant::fromValue<QObject *>(d));
         add({d, c,
              [this, d, field] {
                  const dbf::Date v = logic_.pupilField(field).asDate();
@@ -291,6 +313,9 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
         b->setAutoDefault(false);
         bottom->addWidget(b);
     }
+    // Return saves (or closes where there is nothing to save); no other button takes it.
+    sbCreateClass_->setAutoDefault(false);
+    (logic.saveVisible() ? btSave_ : bbClose_)->setDefault(true);
     btSave_->setVisible(logic.saveVisible());
     sbAbandon_->setVisible(logic.saveVisible());
     bbClose_->setVisible(logic.closeVisible());
@@ -339,6 +364,16 @@ void TfmBasicData::render() {
     sbAbandon_->setEnabled(pending || !startsDisabled);
     bbClose_->setEnabled(!pending);
     rendering_ = false;
+}
+
+bool TfmBasicData::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Show)
+        if (auto *d = qobject_cast<QDateEdit *>(watched->property("dateEdit").value<QObject *>()))
+            if (d->date() == kBlankDate) {
+                const QDate today = QDate::currentDate();
+                static_cast<QCalendarWidget *>(watched)->setCurrentPage(today.year(), today.month());
+            }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfmBasicData::outcome(BasicDataOutcome o) {

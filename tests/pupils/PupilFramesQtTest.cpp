@@ -177,6 +177,70 @@ TEST(PupilFramesQt, KeyStage4FrameForATeacherAndAnAdministrator) {
     EXPECT_EQ(core::trimmedText(t.ctx.dmPupilData.taGcse, "ENG_RES"), grade);
 }
 
+// Grades typed into the boxes; a stored value that is no grade is shown as stored, in red, and
+// Save refuses until it is mended, losing nothing.
+TEST(PupilFramesQt, KeyStage4GradesAreTypedAndAStrangeGradeIsShownAndKept) {
+    app();
+    PupilTree t;
+    ASSERT_TRUE(t.started);
+    FramesWindow x(t, "Edit");
+    ASSERT_TRUE(x.toKeyStage4Pupil(t));
+    core::TableComponent &gcse = t.ctx.dmPupilData.taGcse;
+    const double pupil = t.ctx.dmPupilData.taMinus0.field("PUPIL_ID").asNumber();
+    if (gcse.isEmpty() || gcse.recno() == 0) {
+        gcse.append();
+        gcse.setField("PUPIL_ID", dbf::Value::number(pupil));
+    } else {
+        gcse.edit();
+    }
+    for (const char *f : {"ENG_PRED", "ENG_RES", "MATHS_PRED", "MATHS_RES"}) gcse.setField(f, dbf::Value::text(""));
+    gcse.setField("ENG_PRED", dbf::Value::text("Z*"));
+    gcse.post();
+    x.window->dataTabs()->setCurrentIndex(2);
+    QApplication::setActiveWindow(x.window.get());
+    QApplication::processEvents();
+    ASSERT_TRUE(x.ks4->isVisible());
+
+    QComboBox *predicted = x.ks4->combo(GcseBox::EnglishPredicted);
+    EXPECT_EQ(predicted->currentText().toStdString(), "Z*");
+    EXPECT_EQ(predicted->lineEdit()->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_EQ(predicted->toolTip().toStdString(), KeyStage4Data::flagHint());
+    EXPECT_FALSE(x.window->saveAction()->isEnabled()) << "showing it changes nothing";
+
+    // "c" typed into the Mathematics result and the box left.
+    QComboBox *maths = x.ks4->combo(GcseBox::MathsResult);
+    maths->lineEdit()->setFocus();
+    maths->lineEdit()->selectAll();
+    QTest::keyClicks(maths->lineEdit(), "c");
+    x.ks4->combo(GcseBox::EnglishResult)->lineEdit()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(maths->currentText().toStdString(), "C");
+    ASSERT_TRUE(x.window->saveAction()->isEnabled());
+    saveShot(*x.window, "KeyStage4Frame-typed-and-flagged");
+
+    // Save refuses while "Z*" stands; the file keeps it and the typed grade stays pending.
+    x.window->saveAction()->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(t.ui.lastMessage().text, "A GCSE grade must be one of G, F, E, D, C, B, A or A*");
+    EXPECT_TRUE(x.window->saveAction()->isEnabled());
+    EXPECT_EQ(gcse.state(), dbf::CursorState::Edit);
+    EXPECT_EQ(predicted->currentText().toStdString(), "Z*");
+    EXPECT_EQ(maths->currentText().toStdString(), "C");
+
+    // A grade typed over it: Save writes both.
+    predicted->lineEdit()->setFocus();
+    predicted->lineEdit()->selectAll();
+    QTest::keyClicks(predicted->lineEdit(), "d");
+    QTest::keyClick(predicted->lineEdit(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(predicted->currentText().toStdString(), "D");
+    x.window->saveAction()->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(x.window->saveAction()->isEnabled()) << t.ui.lastMessage().text;
+    EXPECT_EQ(core::trimmedText(gcse, "ENG_PRED"), "D");
+    EXPECT_EQ(core::trimmedText(gcse, "MATHS_RES"), "C");
+}
+
 TEST(PupilFramesQt, ClassDialogPictures) {
     app();
     PupilTree t;

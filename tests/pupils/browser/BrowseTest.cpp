@@ -162,6 +162,30 @@ TEST_F(Browsing, ReportSelectionRemembersItsTicksAndRunsTheChosenReport) {
     EXPECT_EQ(ticked, (std::vector<int>{2, 4}));
 }
 
+// OK hands the ticked pupils to the expected-level dialog and closes only when it says so; the
+// browser does not open in that mode without the dialog.
+TEST_F(Browsing, ExpectedLevelsNeedTheirDialog) {
+    EXPECT_THROW(open(BrowseMode::SetExpectedLevels), std::logic_error);
+    std::vector<bool> answers = {false, true};
+    std::vector<std::size_t> selected;
+    BrowseServices s;
+    s.setExpectedLevels = [&] {
+        selected.push_back(w.ctx.pupilSelection.CustomSelection->size());
+        const bool close = answers.front();
+        answers.erase(answers.begin());
+        return close;
+    };
+    auto b = open(BrowseMode::SetExpectedLevels, s);
+    EXPECT_EQ(b->ok(), BrowseOutcome::Stay);
+    EXPECT_EQ(w.ui.messages().back().text, kNoneForExpectedLevels);
+    EXPECT_TRUE(selected.empty());
+    w.goToPupil(*b, 2);
+    b->doubleClick();
+    EXPECT_EQ(b->ok(), BrowseOutcome::Stay) << "the dialog was cancelled";
+    EXPECT_EQ(b->ok(), BrowseOutcome::CloseOk);
+    EXPECT_EQ(selected, (std::vector<std::size_t>{1, 1}));
+}
+
 TEST_F(Browsing, OnAnLaNothingIsListedUntilASchoolIsChosen) {
     w.ctx.installation.LaModule = true;
     w.ctx.dmLookup.taSchools.createTable();

@@ -6,11 +6,17 @@
 #include <filesystem>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QStyleOptionComboBox>
+#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 
+#include "core/base/Text.h"
 #include "pupils/browser/BasicData.h"
 #include "pupils/browser/BrowserActions.h"
 #include "core/actions/ActionRegistry.h"
@@ -150,6 +156,101 @@ TEST_F(BrowserWindowsTest, TheBasicDataDialogInEachMode) {
         logic.abandon();
         core::CloseAllDataModules(w.ctx);
     }
+}
+
+// What a user types: a date typed into the box is kept, an empty date's calendar opens at
+// today's month, a name stops at its field's width in bytes without splitting a letter (and
+// without an engine message), and Return saves.
+TEST_F(BrowserWindowsTest, TheBasicDataDialogTakesWhatIsTyped) {
+    w.add({8, "HOLT", "Hal", "7B", 7});
+    w.append(w.ctx.dmPupilData.taPupils, {{"PUPIL_ID", num(8)},
+                                          {"SCHOOL_NUM", txt("9991234")},
+                                          {"SURNAME", txt("HOLT")},
+                                          {"FORENAME", txt("Hal")},
+                                          {"UPN", txt("H123456789012")},
+                                          {"SEX", txt("M")},
+                                          {"DOB", day(2003, 5, 1)},
+                                          {"DOA", day(2009, 9, 1)}});
+    w.ctx.pupilSelection.BrowseFilterText = "for all pupils";
+    core::TdmPupilData &pd = w.ctx.dmPupilData;
+    pd.taPupils.open();
+    pd.taMinus0Edit.open();
+    pd.taMinus0Edit.setOrder("PUPIL_ID");
+    ASSERT_TRUE(pd.taMinus0Edit.seek(core::pupilKey(8)));
+    BasicData logic(w.ctx, w.ui, w.handlers.get(), BasicDataMode::Edit);
+    logic.start();
+    TfmBasicData dialog(logic, w.ctx, w.ui);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QApplication::processEvents();
+
+    // Dates typed into Date of birth and Date of arrival, then the box left.
+    struct DateCase {
+        const char *box, *field, *typed;
+        int y, m, d;
+    };
+    for (const DateCase &c : {DateCase{"dtpDob", "DOB", "03Jun2004", 2004, 6, 3},
+                              DateCase{"dtpDoa", "DOA", "01Sep2010", 2010, 9, 1}}) {
+        auto *box = static_cast<QDateEdit *>(dialog.control(c.box));
+        box->setFocus();
+        QApplication::processEvents();
+        box->setSelectedSection(QDateTimeEdit::DaySection);
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        dialog.control("edForename")->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(logic.pupilField(c.field).asDate(), dbf::Date::fromYmd(c.y, c.m, c.d)) << c.box;
+        EXPECT_EQ(box->date(), QDate(c.y, c.m, c.d)) << c.box;
+    }
+
+    // The empty Date of leaving opens its calendar at today's month.
+    auto *dol = static_cast<QDateEdit *>(dialog.control("dtpDol"));
+    QStyleOptionComboBox opt;  // the box draws as a combo while it has a calendar
+    opt.initFrom(dol);
+    opt.editable = true;
+    opt.subControls = QStyle::SC_All;
+    const QRect arrow = dol->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, dol);
+    QTest::mouseClick(dol, Qt::LeftButton, {}, arrow.isValid() ? arrow.center() : QPoint(dol->width() - 6, dol->height() / 2));
+    QApplication::processEvents();
+    ASSERT_TRUE(dol->calendarWidget());
+    EXPECT_TRUE(dol->calendarWidget()->isVisible());
+    EXPECT_EQ(dol->calendarWidget()->yearShown(), QDate::currentDate().year());
+    EXPECT_EQ(dol->calendarWidget()->monthShown(), QDate::currentDate().month());
+    picture(*dol->calendarWidget()->window(), "basicdata-empty-date-calendar");
+    dol->calendarWidget()->window()->hide();
+    EXPECT_TRUE(logic.pupilField("DOL").asDate().isBlank()) << "opening the calendar chooses nothing";
+
+    // A surname longer than its 35 bytes: the box stops before the letter that would not fit.
+    auto *surname = static_cast<QLineEdit *>(dialog.control("edSurname"));
+    surname->setFocus();
+    surname->selectAll();
+    const QString typed = QString::fromUtf8("Łukasiewicz-Śliwińska-Wojciechowska-Żółć");
+    for (const QChar c : typed) {  // (QTest types Latin-1 only)
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(surname, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(surname, &release);
+    }
+    const std::string kept = logic.pupilField("SURNAME").asText();
+    EXPECT_LE(kept.size(), 35u);
+    EXPECT_TRUE(QString::fromUtf8(kept.data(), static_cast<int>(kept.size())).toUpper().startsWith(
+        QString::fromUtf8("ŁUKASIEWICZ-ŚLIWIŃSKA")));
+    EXPECT_EQ(QString::fromUtf8(kept.data(), static_cast<int>(kept.size())).toUtf8().size(),
+              static_cast<int>(kept.size()))
+        << "no letter cut in two";
+    EXPECT_GT(kept.size(), 30u) << "the box takes what fits";
+    for (const ui::Message &m : w.ui.messages()) ADD_FAILURE() << "told: " << m.text;
+
+    // Return saves: Save is the default button, and the dialog stays open in "Edit".
+    EXPECT_TRUE(static_cast<QPushButton *>(dialog.control("btSave"))->isDefault());
+    EXPECT_FALSE(static_cast<QPushButton *>(dialog.control("sbCreateClass"))->isDefault());
+    ASSERT_TRUE(logic.pending());
+    QTest::keyClick(surname, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(logic.pending()) << (w.ui.messages().empty() ? "" : w.ui.lastMessage().text);
+    EXPECT_EQ(w.stored(pd.taPupils, 8, "DOB").asDate(), dbf::Date::fromYmd(2004, 6, 3));
+    EXPECT_EQ(core::trimmedRight(w.stored(pd.taPupils, 8, "SURNAME").asText()), kept);
+    logic.abandon();
+    core::CloseAllDataModules(w.ctx);
 }
 
 // acEditUpn (frame R) and acDeletePupil (frame X): the question first, then the identity check;
