@@ -1,5 +1,6 @@
 #include "progress/QtProgressPanel.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include "progress/ContextProgress.h"
 #include "progress/ProgressReportForms.h"
 #include "reports/common/PupilReportOutput.h"
+#include "pupils/GoToMenu.h"
 #include "reports/qt/ReportPrinter.h"
 
 namespace tarlo::progress {
@@ -72,6 +74,15 @@ QtProgressPanel::QtProgressPanel(core::AppContext &ctx, ui::UserInterface &ui, P
     save->setText(tr("Save"));
     connect(print, &QToolButton::clicked, this, [this] { printClicked(); });
     connect(save, &QToolButton::clicked, this, [this] { saveClicked(); });
+    // The pop-up menu offers the same: "Go to...", then Print and Save.
+    auto *printItem = new QAction(tr("Print"), this);
+    printItem->setToolTip(tr("Print this report to your chosen printer"));
+    auto *saveItem = new QAction(tr("Save"), this);
+    saveItem->setToolTip(tr("Save this report in your chosen electronic format"));
+    connect(printItem, &QAction::triggered, this, [this] { printClicked(); });
+    connect(saveItem, &QAction::triggered, this, [this] { saveClicked(); });
+    popup_ = pupils::attachPagePopup(this, view == ProgressView::Targets ? "pmTargetsReport" : "pmResultsReport",
+                                     {printItem, saveItem}, [this] { return host_; });
     bar->addWidget(print);
     bar->addWidget(save);
     bar->addSpacing(20);

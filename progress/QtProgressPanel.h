@@ -16,6 +16,7 @@
 
 class QComboBox;
 class QLabel;
+class QMenu;
 class QScrollArea;
 class QToolButton;
 
@@ -35,6 +36,8 @@ public:
     ProgressPanel &logic() { return *logic_; }
     QLabel *label(const std::string &name) const;
     QComboBox *basisNeedCombo() const { return basisNeed_; }
+    // pmResultsReport or pmTargetsReport: "Go to...", Print and Save.
+    QMenu *popupMenu() const { return popup_; }
     // The tool bar's actions, as the buttons run them: the Print/Save family of the window's pages.
     void printClicked();
     void saveClicked();
@@ -68,6 +71,7 @@ private:
     QScrollArea *scroll_ = nullptr;
     QLabel *title_ = nullptr, *basisLine_ = nullptr, *note_ = nullptr, *unverified_ = nullptr;
     QComboBox *basisNeed_ = nullptr;
+    QMenu *popup_ = nullptr;
     std::map<std::string, QLabel *> labels_;  // by lower-case name
 };
 

@@ -1,6 +1,7 @@
 #include "pupils/GoToMenu.h"
 
 #include <QMenu>
+#include <QWidget>
 
 #include "platform/qt/QtText.h"
 #include "pupils/PupilFrame.h"
@@ -38,6 +39,20 @@ void insertGoToSubmenu(QMenu &menu, PupilWindowHost &host) {
     QAction *first = menu.actions().isEmpty() ? nullptr : menu.actions().first();
     menu.insertMenu(first, sub);
     menu.insertSeparator(first);
+}
+
+QMenu *attachPagePopup(QWidget *area, const char *name, const QList<QAction *> &actions,
+                       std::function<PupilWindowHost *()> host) {
+    auto *menu = new QMenu(area);
+    menu->setObjectName(QString::fromLatin1(name));
+    menu->addActions(actions);
+    area->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(area, &QWidget::customContextMenuRequested, menu, [area, menu, host](const QPoint &at) {
+        // Built afresh each time: the go-to list follows the history depth and target settings.
+        if (PupilWindowHost *h = host ? host() : nullptr) insertGoToSubmenu(*menu, *h);
+        menu->exec(area->mapToGlobal(at));
+    });
+    return menu;
 }
 
 }  // namespace tarlo::pupils

@@ -13,6 +13,7 @@
 #include "core/AppContext.h"
 #include "core/components/binding/CursorTableModel.h"
 #include "platform/qt/QtText.h"
+#include "pupils/GoToMenu.h"
 #include "pupils/additional/TfmAddQualsEditor.h"
 #include "pupils/additional/TfmNoteEditor.h"
 #include "pupils/additional/TfmUserQualTypeDlg.h"
@@ -104,6 +105,11 @@ TfrmAdditionalData::TfrmAdditionalData(core::AppContext &ctx, ui::UserInterface 
             if (row >= 0 && g->currentIndex().row() != row) g->setCurrentIndex(model->index(row, 0));
         });
         connect(g, &QTableView::doubleClicked, this, [this, list] { run(list, ListAction::Edit); });
+        QList<QAction *> own;
+        for (QAction *a : actions_[list == AdditionalList::Notes ? 0 : 1]) own << a;
+        popups_[list == AdditionalList::Notes ? 0 : 1] =
+            attachPagePopup(g->viewport(), list == AdditionalList::Notes ? "pmNotes" : "pmAddQuals", own,
+                            [this] { return host_; });
     }
 
     auto *inner = new QVBoxLayout(gbNotes);
@@ -148,7 +154,10 @@ ScreenBounds TfrmAdditionalData::gridBounds(AdditionalList list) const {
     return {at.x(), at.y(), g->width(), g->height()};
 }
 
-void TfrmAdditionalData::initialise(PupilWindowHost &host) { logic_.InitialiseAdditionalDataFrame(host); }
+void TfrmAdditionalData::initialise(PupilWindowHost &host) {
+    host_ = &host;
+    logic_.InitialiseAdditionalDataFrame(host);
+}
 
 void TfrmAdditionalData::prepare(const PupilWindowModes &modes) {
     core::TdmPupilData &pd = ctx_.dmPupilData;

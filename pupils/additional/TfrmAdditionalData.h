@@ -11,6 +11,7 @@
 #include "pupils/additional/AdditionalData.h"
 
 class QAction;
+class QMenu;
 class QTableView;
 class QToolBar;
 
@@ -34,6 +35,8 @@ public:
         return list == AdditionalList::Notes ? ActionToolBarNotes_ : ActionToolBarAddQuals_;
     }
     QAction *action(AdditionalList list, ListAction action) const;
+    // pmNotes, pmAddQuals: "Go to..." and the list's actions, on a right click over the grid.
+    QMenu *popupMenu(AdditionalList list) const { return popups_[list == AdditionalList::Notes ? 0 : 1]; }
     // Where the grid is on the screen: the editors open centred on it.
     ScreenBounds gridBounds(AdditionalList list) const;
 
@@ -62,6 +65,8 @@ private:
     QToolBar *ActionToolBarNotes_ = nullptr;
     QToolBar *ActionToolBarAddQuals_ = nullptr;
     std::array<std::array<QAction *, kListActionCount>, 2> actions_{};
+    std::array<QMenu *, 2> popups_{};
+    PupilWindowHost *host_ = nullptr;
 };
 
 }  // namespace tarlo::pupils

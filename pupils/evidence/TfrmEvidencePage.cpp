@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/AppContext.h"
+#include "pupils/GoToMenu.h"
 #include "pupils/evidence/EvidenceItemPainter.h"
 #include "pupils/evidence/EvidencePanelGrid.h"
 #include "pupils/evidence/EvidenceViews.h"
@@ -103,11 +104,16 @@ TfrmEvidencePage::TfrmEvidencePage(core::AppContext &ctx, ui::UserInterface &ui,
     row->addStretch(1);
     layout->addLayout(row, 1);
 
+    QList<QAction *> own;
+    for (QAction *a : actions_) own << a;
+    popup_ = attachPagePopup(grid_, "pmEvidence", own, [this] { return host_; });
+
     logic_.onChange = [this] { repaintFromLogic(); };
     repaintFromLogic();
 }
 
 void TfrmEvidencePage::prepare(PupilWindowHost &host, const PupilWindowModes &modes) {
+    host_ = &host;
     logic_.setHost(&host);
     logic_.prepare(modes);
     repaintFromLogic();

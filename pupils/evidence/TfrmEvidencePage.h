@@ -12,6 +12,7 @@
 
 class QAction;
 class QComboBox;
+class QMenu;
 class QToolBar;
 
 namespace tarlo::pupils::evidence {
@@ -28,6 +29,8 @@ public:
     EvidencePanelGrid *grid() const { return grid_; }
     QComboBox *subjectCombo() const { return cbEvidenceSubject_; }
     QAction *action(EvidenceAction a) const { return actions_[static_cast<std::size_t>(a)]; }
+    // pmEvidence: "Go to..." and the evidence actions, on a right click over the panels.
+    QMenu *popupMenu() const { return popup_; }
 
     // FrameEvidence
     void prepare(PupilWindowHost &host, const PupilWindowModes &modes) override;
@@ -48,6 +51,8 @@ private:
     QComboBox *cbEvidenceSubject_ = nullptr;
     EvidencePanelGrid *grid_ = nullptr;
     std::array<QAction *, kEvidenceActionCount> actions_{};
+    QMenu *popup_ = nullptr;
+    PupilWindowHost *host_ = nullptr;
     bool painting_ = false;
 };
 
