@@ -15,6 +15,7 @@
 #include "BenchSupport.h"
 #include "core/AppContext.h"
 #include "core/modules/TableAccess.h"
+#include "core/ui/UserInterface.h"
 #include "import/common/CsvReader.h"
 #include "import/common/CsvStaging.h"
 #include "import/common/ImportFile.h"
