@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -180,6 +181,13 @@ void QtProgressPanel::applyItems() {
         l->setText(q(i.text));
         QFont f = l->font();
         f.setBold(i.bold);
+        // A row's text that is wider than its place (a long average's caption in bold) is drawn a
+        // little smaller rather than cut.
+        if (!i.header && !i.wrap) {
+            f.setPointSizeF(8);
+            while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(l->text()) > l->width())
+                f.setPointSizeF(f.pointSizeF() - 0.5);
+        }
         l->setFont(f);
         const QColor c = colourOf(i.colour);
         l->setStyleSheet(c.isValid() ? QStringLiteral("color: %1").arg(c.name()) : QString());

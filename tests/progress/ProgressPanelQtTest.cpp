@@ -42,9 +42,9 @@ public:
     std::vector<int> chosen;
 };
 
-// Headings that do not read whole on screen: a text taller or wider than its label as it wraps,
-// or two headings whose letters overlap.
-std::vector<std::string> headingFaults(QtProgressPanel &panel) {
+// Texts that do not read whole on screen: a heading taller or wider than its label as it wraps,
+// a row's text wider than its label, or two headings whose letters overlap.
+std::vector<std::string> screenTextFaults(QtProgressPanel &panel) {
     std::vector<std::string> faults;
     std::vector<std::pair<QLabel *, QRect>> ink;
     for (QLabel *l : panel.findChild<QWidget *>(QStringLiteral("pnlHeader"))->findChildren<QLabel *>()) {
@@ -54,6 +54,12 @@ std::vector<std::string> headingFaults(QtProgressPanel &panel) {
         const std::string name = l->objectName().toStdString() + " \"" + l->text().toStdString() + "\"";
         if (r.width() > l->width() || r.height() > l->height()) faults.push_back(name + " does not fit its label");
         ink.push_back({l, r.translated(l->x(), l->y() + (l->height() - r.height()) / 2)});
+    }
+    // The rows' texts on one line each.
+    for (QLabel *l : panel.findChild<QWidget *>(QStringLiteral("pnlRows"))->findChildren<QLabel *>()) {
+        if (l->isHidden() || l->text().isEmpty()) continue;
+        if (QFontMetrics(l->font()).horizontalAdvance(l->text()) > l->width())
+            faults.push_back(l->objectName().toStdString() + " \"" + l->text().toStdString() + "\" is cut");
     }
     for (std::size_t i = 0; i < ink.size(); ++i)
         for (std::size_t j = i + 1; j < ink.size(); ++j)
@@ -121,7 +127,7 @@ TEST(ProgressPanelQt, PanelsShowTheCurrentPupilAndArePictured) {
     }
     EXPECT_EQ(host.chosen, (std::vector<int>{0, 0, 0}));
 
-    // Every heading reads whole and apart from the others, whatever the target settings.
+    // Every heading and row text reads whole and apart from the others, whatever the target settings.
     for (ProgressView view : {ProgressView::Results, ProgressView::CurrentYear, ProgressView::Targets})
         for (auto [ct, ya] : {std::pair{true, true}, std::pair{true, false}, std::pair{false, true}, std::pair{false, false}}) {
             SCOPED_TRACE(std::to_string(static_cast<int>(view)) + " " + std::to_string(ct) + std::to_string(ya));
@@ -132,7 +138,7 @@ TEST(ProgressPanelQt, PanelsShowTheCurrentPupilAndArePictured) {
             panel.initialise(host);
             panel.prepare(host.m);
             panel.showTab(static_cast<int>(view), pupils::YearPage::Keep);
-            EXPECT_EQ(headingFaults(panel), std::vector<std::string>{});
+            EXPECT_EQ(screenTextFaults(panel), std::vector<std::string>{});
         }
     t.ctx.targets.CurrentTargetsOn = true;
     t.ctx.targets.YearAheadTargetsOn = true;
