@@ -1,6 +1,7 @@
 #include "reports/spec/TfmGetSchoolNum3.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/AppContext.h"
@@ -121,6 +123,8 @@ TfmGetSchoolNum3::TfmGetSchoolNum3(ScopeChooser &logic, QWidget *parent) : QDial
     };
     row_(edLeaNum_, cbAuthority_, ScopeKind::Authority);
     row_(edSchoolNum_, cbSchool_, ScopeKind::School);
+    cbAuthority_->installEventFilter(this);
+    cbSchool_->installEventFilter(this);
     connect(bbOK_, &QPushButton::clicked, this, &TfmGetSchoolNum3::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     render();
@@ -166,6 +170,25 @@ void TfmGetSchoolNum3::render() {
     show(edSchoolNum_, cbSchool_, l.school());
     bbOK_->setEnabled(l.okEnabled());
     rendering_ = false;
+}
+
+bool TfmGetSchoolNum3::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::FocusIn && (watched == cbAuthority_ || watched == cbSchool_) &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
+        const ScopeKind which = watched == cbAuthority_ ? ScopeKind::Authority : ScopeKind::School;
+        if (which == ScopeKind::Authority)
+            logic_.cbAuthorityEnter();
+        else
+            logic_.cbSchoolEnter();
+        render();
+        if (logic_.takeDropDown(which)) {
+            auto *combo = static_cast<QComboBox *>(watched);
+            QTimer::singleShot(0, combo, [combo] {
+                if (combo->hasFocus()) combo->showPopup();
+            });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfmGetSchoolNum3::accept() {

@@ -33,6 +33,10 @@ public:
     void render();
     void accept() override;
 
+protected:
+    // The name lists open as soon as they are entered while their number box is empty.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void fill(QComboBox *combo, ScopeKind which);
 
