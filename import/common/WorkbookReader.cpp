@@ -52,29 +52,34 @@ std::string isoToUkDate(const std::string &iso) {
     return iso;
 }
 
-// The used range of cells gathered as (row, column, text), rows and columns from 0.
-struct SparseSheet {
+// A sheet's cells gathered as they are read, rows and columns from 0. The used range is checked
+// as it grows, so a damaged file naming a far-away cell is refused before memory is spent on it.
+struct SheetBuilder {
     std::string name;
-    struct Cell {
-        int row, column;
-        std::string text;
-    };
-    std::vector<Cell> cells;
+    std::vector<std::vector<std::string>> cells;  // rows grow only as wide as their last cell
+    int rows = 0, columns = 0;
 
-    WorkbookSheet dense() const {
+    bool empty() const { return rows == 0; }
+    void put(int row, int column, std::string text) {
+        const int newRows = std::max(rows, row + 1), newColumns = std::max(columns, column + 1);
+        if (static_cast<std::uint64_t>(newRows) * static_cast<std::uint64_t>(newColumns) > kCellLimit)
+            throw ImportError("The sheet '" + name + "' is too large to read (" + std::to_string(newRows) +
+                              " rows by " + std::to_string(newColumns) + " columns).");
+        rows = newRows;
+        columns = newColumns;
+        if (cells.size() <= static_cast<std::size_t>(row)) cells.resize(static_cast<std::size_t>(row) + 1);
+        auto &r = cells[static_cast<std::size_t>(row)];
+        if (r.size() <= static_cast<std::size_t>(column)) r.resize(static_cast<std::size_t>(column) + 1);
+        r[static_cast<std::size_t>(column)] = std::move(text);
+    }
+    WorkbookSheet take() {
         WorkbookSheet s;
         s.name = name;
-        for (const auto &c : cells)
-            if (!c.text.empty()) {
-                s.rows = std::max(s.rows, c.row + 1);
-                s.columns = std::max(s.columns, c.column + 1);
-            }
-        if (static_cast<std::uint64_t>(s.rows) * static_cast<std::uint64_t>(s.columns) > kCellLimit)
-            throw ImportError("The sheet '" + name + "' is too large to read (" + std::to_string(s.rows) +
-                              " rows by " + std::to_string(s.columns) + " columns).");
-        s.cells.assign(static_cast<std::size_t>(s.rows), std::vector<std::string>(static_cast<std::size_t>(s.columns)));
-        for (const auto &c : cells)
-            if (!c.text.empty()) s.cells[static_cast<std::size_t>(c.row)][static_cast<std::size_t>(c.column)] = c.text;
+        s.rows = rows;
+        s.columns = columns;
+        cells.resize(static_cast<std::size_t>(rows));
+        for (auto &r : cells) r.resize(static_cast<std::size_t>(columns));
+        s.cells = std::move(cells);
         return s;
     }
 };
@@ -258,7 +263,7 @@ Workbook readXls(const std::string &path, const CancelCheck &cancel) {
         unsigned short columns = 0;
         if (freexl_worksheet_dimensions(xl.handle, &rows, &columns) != FREEXL_OK)
             throw ImportError("Sheet " + std::to_string(i + 1) + " of the workbook cannot be read.");
-        SparseSheet sheet;
+        SheetBuilder sheet;
         sheet.name = name ? name : "";
         for (unsigned int r = 0; r < rows; ++r) {
             if ((r & 0xFFF) == 0) throwIfCancelled(cancel);
@@ -280,10 +285,10 @@ Workbook readXls(const std::string &path, const CancelCheck &cancel) {
                 case FREEXL_CELL_TIME: text = v.value.text_value ? v.value.text_value : ""; break;
                 default: break;
                 }
-                if (!text.empty()) sheet.cells.push_back({static_cast<int>(r), c, std::move(text)});
+                if (!text.empty()) sheet.put(static_cast<int>(r), c, std::move(text));
             }
         }
-        if (!sheet.cells.empty()) book.sheets.push_back(sheet.dense());
+        if (!sheet.empty()) book.sheets.push_back(sheet.take());
     }
     return book;
 }
@@ -524,9 +529,10 @@ std::string cellText(const QString &type, const QString &value, const QString &i
     return shortestNumberText(number);
 }
 
-SparseSheet readSheet(const QByteArray &bytes, const std::string &part, const SheetContext &ctx,
-                      const CancelCheck &cancel) {
-    SparseSheet sheet;
+SheetBuilder readSheet(const QByteArray &bytes, const std::string &part, const std::string &name,
+                       const SheetContext &ctx, const CancelCheck &cancel) {
+    SheetBuilder sheet;
+    sheet.name = name;
     QXmlStreamReader xml(bytes);
     configure(xml);
     int row = -1, column = -1;
@@ -563,7 +569,7 @@ SparseSheet readSheet(const QByteArray &bytes, const std::string &part, const Sh
             }
         } else if (token == QXmlStreamReader::EndElement && xml.name() == u"c") {
             std::string text = cellText(type, value, inlineText, style, ctx);
-            if (!text.empty()) sheet.cells.push_back({row, column, std::move(text)});
+            if (!text.empty()) sheet.put(row, column, std::move(text));
             inCell = false;
         }
     }
@@ -621,9 +627,8 @@ Workbook readXlsx(const std::string &path, const CancelCheck &cancel) {
         if (rel == rels.end() || rel->second.type != "worksheet") continue;  // chart sheets and the like
         const auto bytes = pkg.part(rel->second.target);
         if (!bytes) throw ImportError("The workbook has lost its sheet '" + ref.name + "'.");
-        SparseSheet sheet = readSheet(*bytes, rel->second.target, ctx, cancel);
-        sheet.name = ref.name;
-        if (!sheet.cells.empty()) book.sheets.push_back(sheet.dense());
+        SheetBuilder sheet = readSheet(*bytes, rel->second.target, ref.name, ctx, cancel);
+        if (!sheet.empty()) book.sheets.push_back(sheet.take());
     }
     return book;
 }

@@ -113,6 +113,14 @@ TEST(WorkbookReader, RefusesDamagedAndHostileWorkbooks) {
     test::writeFile(dir.file("truncated.xlsx"), std::string(xlsx.begin(), xlsx.begin() + xlsx.size() / 2));
     test::writeFile(dir.file("text.xlsx"), "UPN,SURNAME\r\n");
     {
+        // Two cells at opposite corners of the largest sheet: refused before its range is held.
+        lxw_workbook *book = workbook_new(dir.file("corners.xlsx").c_str());
+        lxw_worksheet *sheet = workbook_add_worksheet(book, "Corners");
+        worksheet_write_string(sheet, 0, 0, "A1", nullptr);
+        worksheet_write_string(sheet, 1048575, 16383, "XFD1048576", nullptr);
+        ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    }
+    {
         // A relationship that climbs out of the package.
         const std::string rels = dir.file("_rels");
         std::filesystem::create_directories(rels);
@@ -135,6 +143,7 @@ TEST(WorkbookReader, RefusesDamagedAndHostileWorkbooks) {
         {"truncated.xlsx", "damaged"},
         {"text.xlsx", "damaged"},
         {"parent.xlsx", "lies outside it; the file is refused"},
+        {"corners.xlsx", "The sheet 'Corners' is too large to read (1048576 rows by 16384 columns)."},
         {"good.csv", "Cannot find file"},
     };
     for (const auto &c : cases) {
