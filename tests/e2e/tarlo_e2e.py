@@ -816,6 +816,114 @@ def roll_forward(screen, args, work):
     print(f"  rolled {len(new_year)} pupils forward into 2011")
 
 
+def edit_pupils(screen, args, work):
+    print("== no-MIS demo tree: Data | Basic pupil data, a typed date of birth and a long Polish surname; "
+          "Data | TARLO assessment data, a pupil clicked before the window has the focus")
+    tree = os.path.join(work, "edit")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--school", "9997004", "--users", "--pupils",
+                    "20"], check=True, stdout=subprocess.DEVNULL)
+    title = "TARLO 2011 - Oakmere School, DfE 9997004"
+    surname = "Łukasiewicz-Śliwińska-Wojciechowska"  # 39 bytes of UTF-8: more than the field's 35
+    before = table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf"))
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home16"))
+    try:
+        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+        log_in_as_manager(screen, login)
+        main, _ = screen.wait_for(tarlo.pid, f'the main window "{title}"', lambda w, name: name == title,
+                                  tarlo.process)
+        dismiss_first_activation(screen, tarlo, main)
+
+        # Data | Basic pupil data: the browser, Edit on its first pupil.
+        screen.focus(main)
+        screen.key("alt+d")
+        time.sleep(0.7)
+        screen.key("Return")
+        browser, _ = screen.wait_for(tarlo.pid, "the pupil browser",
+                                     lambda w, name: (name or "").startswith("Browse pupils"), tarlo.process)
+        time.sleep(0.7)
+        screen.focus(browser)
+        screen.key("Return")  # Edit
+        dialog, name = screen.wait_for(tarlo.pid, "the basic data dialog",
+                                       lambda w, name: (name or "").startswith("Edit basic pupil data"), tarlo.process)
+        time.sleep(0.7)
+        screen.focus(dialog)
+        # The surname box has the focus; Date of birth is six boxes on (forename, UPN, former UPN,
+        # admission number, gender).
+        screen.key("ctrl+a")
+        screen.type(surname)
+        screen.key(*(["Tab"] * 6))
+        screen.type("03Jun2004")
+        screen.key("Tab")
+        time.sleep(0.3)
+        screen.shot("basic-data-typed")
+        screen.key("Return")  # Save, the default button
+        time.sleep(0.7)
+        screen.shot("basic-data-saved")
+        errors = [n for _, n in screen.windows(tarlo.pid) if n in ("Error", "Warning")]
+        if errors:
+            raise Failure(f"the basic data dialog showed {errors}")
+        screen.key("Escape")
+        gone(screen, tarlo, dialog, "the basic data dialog")
+        screen.focus(browser)
+        screen.key("Escape")
+        gone(screen, tarlo, browser, "the pupil browser")
+
+        # Data | TARLO assessment data; a click on a pupil further down the list before the window
+        # has the focus. The list fills the left panel (at most 235 pixels wide) below its filter.
+        screen.focus(main)
+        screen.key("alt+d")
+        time.sleep(0.7)
+        screen.key("Down", "Return")
+        window, first = screen.wait_for(tarlo.pid, "the per-pupil window",
+                                        lambda w, n: bool(re.match(r"Maintain Tarlo data for ", n or "")),
+                                        tarlo.process)
+        x, y, w, h = geometry(screen, window)
+        screen.xdotool("mousemove", "--sync", str(x + 80), str(y + int(h * 0.21)), "click", "1")
+        clicked, caption = screen.wait_for(tarlo.pid, "the clicked pupil's caption",
+                                           lambda w_, n: w_ == window and n != first, tarlo.process)
+        time.sleep(0.7)
+        screen.shot("pupil-window-clicked")
+        # Down in the list (it has the focus) moves on, and back.
+        screen.focus(window)
+        screen.key("Down")
+        screen.wait_for(tarlo.pid, "the next pupil's caption", lambda w_, n: w_ == window and n != caption,
+                        tarlo.process)
+        screen.key("Up")
+        screen.wait_for(tarlo.pid, "the clicked pupil's caption again", lambda w_, n: w_ == window and n == caption,
+                        tarlo.process)
+        screen.focus(window)
+        screen.key("Escape")
+        gone(screen, tarlo, window, "the per-pupil window")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+
+    pupils = table_rows(args, os.path.join(tree, "Data", "PPD", "Pupils.dbf"))
+    edited = [r for r in pupils if r["SURNAME"].startswith("ŁUKASIEWICZ")]
+    if len(edited) != 1:
+        raise Failure(f"no single pupil took the typed surname: {[r['SURNAME'] for r in pupils]}")
+    kept = edited[0]["SURNAME"].rstrip()
+    if len(kept.encode("utf-8")) > 35 or not "ŁUKASIEWICZ-ŚLIWIŃSKA-WOJCIECHOWSKA".startswith(kept):
+        raise Failure(f"the surname was stored as {kept!r}")
+    if edited[0]["DOB"].strip() not in ("20040603", "2004-06-03", "03/06/2004"):
+        raise Failure(f"the typed date of birth was stored as {edited[0]['DOB']!r}")
+    shown = re.sub(r"^Maintain Tarlo data for ", "", caption)
+    named = [p for p in pupils
+             if f"{p['FORENAME'].strip()} {p['SURNAME'].strip()}".upper() in shown.upper() and p["SURNAME"].strip()]
+    if len(named) != 1:
+        raise Failure(f"the caption {caption!r} names {len(named)} pupils of Pupils.dbf")
+    clicked = named[0]["PUPIL_ID"].strip()
+    # Only the basic data dialog wrote the current year (the edited pupil's name); the clicks wrote nothing.
+    after = table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf"))
+    renamed = edited[0]["PUPIL_ID"].strip()
+    other = [a["PUPIL_ID"].strip() for b, a in zip(before, after)
+             if a["PUPIL_ID"].strip() != renamed and a != b]
+    if len(before) != len(after) or other:
+        raise Failure(f"the current year changed for pupils {other}")
+    print(f"  surname kept as {kept!r}, date of birth {edited[0]['DOB'].strip()}; "
+          f"pupil {clicked} ({shown!r}) shown after a click before the window had the focus")
+
+
 def gone(screen, tarlo, window, what):
     """Waits until the window has closed, also when the program ended with it."""
     deadline = time.monotonic() + TIMEOUT
@@ -1406,7 +1514,7 @@ def main():
     screen = Screen(args.out)
     try:
         # Steps with a ctest entry of their own run only when named.
-        own_entry = (export_for_la, group_reports, analysis_scope)
+        own_entry = (export_for_la, group_reports, analysis_scope, edit_pupils)
         for step in (log_in_and_exit, create_first_manager, run_as_earlier_year, browse_pupils, select_pupils,
                      add_evidence, progress_reports, roll_forward, backup_and_restore, guest_data,
                      view_import_files) + own_entry:
@@ -1416,7 +1524,7 @@ def main():
         screen.shot("failure")
         print(f"FAILED: {e}", file=sys.stderr)
         for log in ("home1", "home2", "home3", "home4", "home5", "home6", "home7", "home8", "home9", "home10",
-                    "home11", "home12", "home13", "home14", "home15"):
+                    "home11", "home12", "home13", "home14", "home15", "home16"):
             path = os.path.join(work, log, "tarlo.log")
             if os.path.exists(path):
                 print(f"--- {path}\n" + open(path, errors="replace").read(), file=sys.stderr)
