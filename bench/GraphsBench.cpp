@@ -28,12 +28,10 @@ namespace {
 
 using namespace tarlo;
 
-constexpr const char *kPassword = "k#r#vbo";
-
 std::unique_ptr<dbf::Cursor> openTable(const std::string &path, std::string_view order = {}) {
     auto c = std::make_unique<dbf::Cursor>();
     dbf::CursorOptions o;
-    o.password = kPassword;
+    o.password = core::kDefaultTablePassword;
     c->open(path, o);
     if (!order.empty()) c->setOrder(order);
     return c;

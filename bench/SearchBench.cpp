@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "core/base/CursorReading.h"
 #include "core/components/binding/CursorSearch.h"
 #include "core/components/logic/IncrementalSearchLogic.h"
 #include "core/components/logic/Utf32.h"
@@ -46,9 +47,7 @@ std::vector<std::u32string> sampleWords(dbf::Cursor &c) {
     int n = 0;
     for (bool on = c.first(); on; on = c.next())
         if (n++ % 1500 == 0) {
-            std::string s = c.field("SURNAME").asText();
-            s.erase(s.find_last_not_of(' ') + 1);
-            words.push_back(components::upperU32(components::toU32(s)));
+            words.push_back(components::upperU32(components::toU32(core::rightTrimmedText(c, "SURNAME"))));
         }
     for (const char32_t *none : {U"QZX", U"ZZZZZZ", U"XAVIERQ"}) words.push_back(none);
     c.first();

@@ -9,6 +9,7 @@
 
 #include "core/AppContext.h"
 #include "core/IniFile.h"
+#include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/os/Cipher.h"
 #include "core/dbf/os/File.h"
@@ -21,18 +22,8 @@ namespace fs = std::filesystem;
 
 constexpr const char *kIniFileName = "TARLO.INI";
 
-std::string tablePasswordOf(const IniFile &ini) {
-    return ini.readString("TARLO", "Table Password", kDefaultTablePassword);
-}
-
 std::string join(const std::string &root, std::string_view part) {
     return root + (root.ends_with('/') ? "" : "/") + std::string(part);
-}
-
-std::size_t characterCount(const std::string &s) {
-    std::size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
 }
 
 // Relative roots (".", "data", "../shared") are relative to the program folder. Linux has no
@@ -73,6 +64,10 @@ std::string lengthMessage(const std::string &root) {
 }
 
 }  // namespace
+
+std::string tablePasswordOf(const IniFile &ini) {
+    return ini.readString("TARLO", "Table Password", kDefaultTablePassword);
+}
 
 bool ReadDataDirectory(AppContext &ctx, std::string &message) {
     ctx.folders.DataDirectory.clear();

@@ -7,6 +7,7 @@
 namespace tarlo::core {
 
 class AppContext;
+class IniFile;
 
 inline constexpr int kMaxDataDirectoryLength = 88;
 
@@ -19,6 +20,10 @@ bool ReadDataDirectory(AppContext &ctx, std::string &message);
 // The folder of TARLO.INI (any case): the program's own folder when it holds one, else the
 // folder the program was started in. Every program of the suite finds its installation so.
 std::string installationFolder();
+
+// TARLO.INI's [TARLO] "Table Password", which every table of the installation opens with; the
+// default password when the file names none.
+std::string tablePasswordOf(const IniFile &ini);
 
 // Starts stretching the table password of the installation's TARLO.INI on another thread, so
 // that the program's window system start-up and the key stretch run side by side. Silent: the

@@ -34,7 +34,6 @@ std::string valueText(const dbf::Cursor &t, int index) {
     return core::valueText(t.field(index), t.fields().at(std::size_t(index)).decimals, core::LogicalText::Word);
 }
 
-std::string text(const dbf::Cursor &t, std::string_view field) { return trimmed(t.field(field).asText()); }
 bool flag(const dbf::Cursor &t, std::string_view field) {
     const dbf::Value v = t.field(field);
     return !v.isBlank() && v.asLogical();
@@ -179,17 +178,17 @@ void Diagnostics::loadInstallation() {
         if (!t->eof()) {
             laModule = flag(*t, "HQ_VERSION");
             vorn = flag(*t, "VORN");
-            testYear = text(*t, "TEST_YEAR");
-            helpLine = text(*t, "HELP_LINE");
-            helpTech = text(*t, "HELP_TECH");
-            helpOper = text(*t, "HELP_OPER");
+            testYear = core::trimmedText(*t, "TEST_YEAR");
+            helpLine = core::trimmedText(*t, "HELP_LINE");
+            helpTech = core::trimmedText(*t, "HELP_TECH");
+            helpOper = core::trimmedText(*t, "HELP_OPER");
         }
     }
     {
         ReadOnlyTable t(path("SET", "SiteSettings.dbf"), password);
         if (!t->eof()) {
             if (!laModule) {
-                schoolNumber_ = text(*t, "SCHOOL_NUM");
+                schoolNumber_ = core::trimmedText(*t, "SCHOOL_NUM");
                 misSims = flag(*t, "MIS_SIMS");
                 misCtf = flag(*t, "MIS_CTF");
                 misNone = flag(*t, "MIS_NONE");
@@ -202,7 +201,7 @@ void Diagnostics::loadInstallation() {
     }
     {
         ReadOnlyTable t(path("SET", "LocalSettings.dbf"), password);
-        if (!t->eof()) systemType = text(*t, "SYS_TYPE");
+        if (!t->eof()) systemType = core::trimmedText(*t, "SYS_TYPE");
     }
 
     InformationPage &p = info_;
@@ -231,7 +230,7 @@ void Diagnostics::loadInstallation() {
                               : "Undetermined";
         p.schoolName = "Invalid DfE Number";
         ReadOnlyTable schools(path("LKP", "Schools.dbf"), password, "SCHOOL_NUM");
-        if (schools->seek(dbf::Value::text(schoolNumber_))) p.schoolName = text(*schools, "NAME");
+        if (schools->seek(dbf::Value::text(schoolNumber_))) p.schoolName = core::trimmedText(*schools, "NAME");
     }
     if (helpLine.empty() && helpTech.empty() && helpOper.empty()) helpLine = core::kBuiltInSupportText;
     p.showSecondSupport = !helpOper.empty();
@@ -264,7 +263,7 @@ void Diagnostics::loadFilterLists() {
     ReadOnlyTable m(path("LKP", "Methods.dbf"), host_.tablePassword());
     std::vector<FilterEntry> found;
     for (; !m->eof(); m->next()) {
-        const std::string method = text(*m, "METHOD");
+        const std::string method = core::trimmedText(*m, "METHOD");
         if (!method.empty()) found.push_back({method, std::to_string(number(*m, "METHOD_ID"))});
     }
     std::stable_sort(found.begin(), found.end(),
@@ -280,16 +279,17 @@ void Diagnostics::fillImportLog() {
     {
         ReadOnlyTable t(path("SET", "USERS.DBF"), password);
         for (; !t->eof(); t->next())
-            users[number(*t, "USER_ID")] =
-                text(*t, "USER_NAME") + " (" + text(*t, "FORENAME") + " " + text(*t, "SURNAME") + ")";
+            users[number(*t, "USER_ID")] = core::trimmedText(*t, "USER_NAME") + " (" +
+                                           core::trimmedText(*t, "FORENAME") + " " + core::trimmedText(*t, "SURNAME") +
+                                           ")";
     }
     {
         ReadOnlyTable t(path("LKP", "Methods.dbf"), password);
-        for (; !t->eof(); t->next()) methods[number(*t, "METHOD_ID")] = text(*t, "METHOD");
+        for (; !t->eof(); t->next()) methods[number(*t, "METHOD_ID")] = core::trimmedText(*t, "METHOD");
     }
     {
         ReadOnlyTable t(path("AUD", "Computers.dbf"), password);
-        for (; !t->eof(); t->next()) computers[number(*t, "COMP_ID")] = text(*t, "COMPUTER");
+        for (; !t->eof(); t->next()) computers[number(*t, "COMP_ID")] = core::trimmedText(*t, "COMPUTER");
     }
     ReadOnlyTable log(path("AUD", "ImportLog.dbf"), password, "YRTYPTIME");
     if (!filter_.empty()) log->setFilter(filter_);
@@ -305,7 +305,7 @@ void Diagnostics::fillImportLog() {
         for (int i = 0; i < int(columns_.size()); ++i) {
             const std::string &name = columns_[std::size_t(i)];
             if (name == "DATATYPE")
-                row.push_back(typeName(text(*log, name)));
+                row.push_back(typeName(core::trimmedText(*log, name)));
             else if (name == "TIMESTAMP")
                 row.push_back(log->field(i).isBlank() ? std::string() : stampText(log->field(i).asNumber()));
             else if (name == "USER_ID")
@@ -315,7 +315,7 @@ void Diagnostics::fillImportLog() {
             else if (name == "COMP_ID")
                 row.push_back(lookup(computers, number(*log, name)));
             else if (name == "FILE_STAMP")
-                row.push_back(fileStampText(text(*log, name)));
+                row.push_back(fileStampText(core::trimmedText(*log, name)));
             else
                 row.push_back(valueText(*log, i));
         }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/AppContext.h"
+#include "core/DataPaths.h"
 #include "core/IniFile.h"
 #include "core/base/Text.h"
 #include "core/conversions/EffectiveYear.h"
@@ -60,7 +61,7 @@ bool ReadDiagnosticsDataDirectory(core::AppContext &ctx, core::PresenceLock &pre
         const core::IniFile ini = core::IniFile::load(*iniPath);
         root = ini.readString("TARLO", "Data Directory");
         f.PreviousInstallDirectory = ini.readString("TARLO 2009", "Directory");
-        ctx.setTablePassword(ini.readString("TARLO", "Table Password", core::kDefaultTablePassword));
+        ctx.setTablePassword(core::tablePasswordOf(ini));
     } catch (const std::exception &) {
         message = "A problem occured trying to read TARLO.INI file.";
         return false;

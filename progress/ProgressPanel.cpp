@@ -1,17 +1,12 @@
 #include "progress/ProgressPanel.h"
 
 #include <array>
-#include <cctype>
+
+#include "core/base/Text.h"
 
 namespace tarlo::progress {
 
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::string headName(ProgressView v, const char *what, int tag) {
     return std::string(labelPrefix(v)) + what + std::to_string(tag);
@@ -115,9 +110,9 @@ PanelItem &ProgressPanel::add(PanelItem item) {
 }
 
 PanelItem *ProgressPanel::find(std::string_view name) {
-    const std::string wanted = lower(name);
+    const std::string wanted = core::lowerAscii(name);
     for (PanelItem &i : items_)
-        if (lower(i.name) == wanted) return &i;
+        if (core::lowerAscii(i.name) == wanted) return &i;
     return nullptr;
 }
 

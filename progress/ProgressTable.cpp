@@ -1,18 +1,13 @@
 #include "progress/ProgressTable.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
+
+#include "core/base/Text.h"
 
 namespace tarlo::progress {
 
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 bool equalScores(double a, double b) { return std::fabs(a - b) < 0.005; }
 
@@ -329,18 +324,18 @@ std::string cellLabelName(ProgressView view, const ProgressRow &row, int column)
 std::string tickImageName(const ProgressRow &row) { return "imgTgtRep" + row.key; }
 
 const ProgressRow *ProgressTable::row(std::string_view key) const {
-    const std::string k = lower(key);
+    const std::string k = core::lowerAscii(key);
     for (const ProgressRow &r : rows)
-        if (lower(r.key) == k) return &r;
+        if (core::lowerAscii(r.key) == k) return &r;
     return nullptr;
 }
 
 const ProgressCell *ProgressTable::cell(std::string_view labelName) const {
-    const std::string wanted = lower(labelName);
+    const std::string wanted = core::lowerAscii(labelName);
     for (const ProgressRow &r : rows) {
-        if (view == ProgressView::Targets && lower(tickImageName(r)) == wanted) return &r.cells[4];
+        if (view == ProgressView::Targets && core::lowerAscii(tickImageName(r)) == wanted) return &r.cells[4];
         for (int c = 1; c <= columnCount(view); ++c)
-            if (lower(cellLabelName(view, r, c)) == wanted) return &r.cells[static_cast<std::size_t>(c)];
+            if (core::lowerAscii(cellLabelName(view, r, c)) == wanted) return &r.cells[static_cast<std::size_t>(c)];
     }
     return nullptr;
 }

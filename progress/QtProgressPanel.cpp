@@ -12,6 +12,7 @@
 
 #include "core/AppContext.h"
 #include "core/base/CursorReading.h"
+#include "core/base/Text.h"
 #include "core/ui/UserInterface.h"
 #include "progress/ContextProgress.h"
 #include "progress/ProgressReportForms.h"
@@ -24,12 +25,6 @@ namespace tarlo::progress {
 namespace {
 
 QString q(const std::string &s) { return QString::fromStdString(s); }
-
-std::string lowerName(const std::string &s) {
-    std::string out = s;
-    for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 QColor colourOf(CellColour c) {
     switch (c) {
@@ -155,13 +150,13 @@ QtProgressPanel::QtProgressPanel(core::AppContext &ctx, ui::UserInterface &ui, P
         QFont f = l->font();
         f.setPointSizeF(i.header ? 7 : 8);
         l->setFont(f);
-        labels_[lowerName(i.name)] = l;
+        labels_[core::lowerAscii(i.name)] = l;
     }
     applyItems();
 }
 
 QLabel *QtProgressPanel::label(const std::string &name) const {
-    auto it = labels_.find(lowerName(name));
+    auto it = labels_.find(core::lowerAscii(name));
     return it == labels_.end() ? nullptr : it->second;
 }
 

@@ -8,6 +8,7 @@
 #include "core/AppContext.h"
 #include "core/audit/AuditTrail.h"
 #include "core/audit/AutoTargets.h"
+#include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/conversions/Calculate.h"
 #include "core/conversions/LevelTable.h"
@@ -38,11 +39,9 @@ std::string comboStem(const std::string &field) {
         {"ICT", "ICT"}, {"MFL", "MFL"}, {"PE", "PE"}, {"PSHE", "PSHE"}, {"RE", "RE"}};
     if (auto it = special.find(field); it != special.end()) return it->second;
     std::string out = core::lowerAscii(field);
-    if (!out.empty()) out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
+    if (!out.empty()) out[0] = core::upperAscii(out[0]);
     return out;
 }
-
-std::string upper(std::string s) { return core::upperAscii(s); }
 
 bool isEditState(const dbf::Cursor &t) {
     return t.isOpen() && (t.state() == dbf::CursorState::Edit || t.state() == dbf::CursorState::Insert);
@@ -373,8 +372,7 @@ std::map<std::string, DataEntry::Origin> DataEntry::readOrigins() {
     HistoryRange range(*history_, core::pupilKey(pupil));
     dbf::Cursor &h = range.table();
     for (; !h.isEmpty() && !h.eof(); h.next()) {
-        std::string subject = h.field("SUBJECT").asText();
-        subject.erase(subject.find_last_not_of(' ') + 1);
+        const std::string subject = core::rightTrimmedText(h, "SUBJECT");
         Origin &o = out[subject];
         const int method = static_cast<int>(std::lround(h.field("METHOD_ID").asNumber()));
         const double stamp = h.field("TIMESTAMP").asNumber();
@@ -650,14 +648,14 @@ DataMenu DataEntry::DataComboContextPopup(int entry) {
         }
     }
     const std::string name = static_cast<std::size_t>(tag) < ctx_.lookups.AspectCodes.size()
-                                 ? upper(ctx_.lookups.AspectCodes[static_cast<std::size_t>(tag)])
+                                 ? core::upperAscii(ctx_.lookups.AspectCodes[static_cast<std::size_t>(tag)])
                                  : std::string();
     std::string groupCode, groupName;
     if (g >= 0) {
         const std::string &e = ctx_.lookups.SubjectGroupByLowIndex[static_cast<std::size_t>(g)];
         groupCode = e.substr(e.find('=') + 1);
         if (static_cast<std::size_t>(g) < ctx_.lookups.SubjectGroupCodes.size())
-            groupName = upper(ctx_.lookups.SubjectGroupCodes[static_cast<std::size_t>(g)]);
+            groupName = core::upperAscii(ctx_.lookups.SubjectGroupCodes[static_cast<std::size_t>(g)]);
     }
     core::TargetEditSession *s = session();
     const bool check = kind != EntryKind::Result && checkAuto_[at(kind)];

@@ -63,12 +63,6 @@ bool systemManagerCanLogIn(const core::AppContext &ctx, dbf::Cursor &users, doub
     return false;
 }
 
-std::size_t characterCount(std::string_view text) {
-    std::size_t n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-    return n;
-}
-
 std::string tooLongText(std::string_view label, std::string_view value, int width) {
     if (value.size() <= static_cast<std::size_t>(width)) return {};
     return "The " + std::string(label) + " you have entered is too long: TARLO can hold at most " +

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/Text.h"
+
 namespace tarlo::core {
 class AppContext;
 class TableComponent;
@@ -41,7 +43,7 @@ bool knownRole(std::string_view role);
 bool systemManagerCanLogIn(const core::AppContext &ctx, dbf::Cursor &users, double now);
 
 // Characters of a UTF-8 text as a person counts them.
-std::size_t characterCount(std::string_view text);
+using core::characterCount;
 // The refusal of a value whose UTF-8 form does not fit a field of `width` bytes, naming the field
 // as the dialog labels it and its limit in characters; empty when the value fits.
 std::string tooLongText(std::string_view label, std::string_view value, int width);

@@ -24,13 +24,6 @@ namespace {
 
 zip_t *asZip(void *p) { return static_cast<zip_t *>(p); }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char &c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::string zipErrorText(int code) {
     zip_error_t e;
     zip_error_init_with_code(&e, code);
@@ -44,7 +37,7 @@ std::string zipErrorText(int code) {
 bool matchesMask(std::string_view name, std::string_view pattern) {
     if (pattern == "*.*" || pattern == "*") return true;
     // Iterative wildcard match with one back-track point, on lower-case text.
-    const std::string n = lower(name), p = lower(pattern);
+    const std::string n = core::lowerAscii(name), p = core::lowerAscii(pattern);
     std::size_t i = 0, j = 0, star = std::string::npos, mark = 0;
     while (i < n.size()) {
         if (j < p.size() && (p[j] == '?' || p[j] == n[i])) {
@@ -92,7 +85,7 @@ std::string resolveFolder(const std::string &baseDir, const std::string &relativ
         std::error_code ec;
         std::string found;
         for (const auto &e : fs::directory_iterator(at, ec)) {
-            if (e.is_directory(ec) && lower(e.path().filename().string()) == lower(part)) {
+            if (e.is_directory(ec) && core::lowerAscii(e.path().filename().string()) == core::lowerAscii(part)) {
                 found = e.path().filename().string();
                 break;
             }
@@ -126,9 +119,10 @@ std::vector<std::string> selectArchiveFiles(const std::string &baseDir, const st
             for (const std::string &x : exclusions) {
                 const MaskParts xm = splitMask(x);
                 const std::string xFolder = folder == "." ? std::string() : folder;
-                if (lower(xm.folder) == lower(xFolder) && matchesMask(name, xm.pattern)) excluded = true;
+                if (core::lowerAscii(xm.folder) == core::lowerAscii(xFolder) && matchesMask(name, xm.pattern))
+                    excluded = true;
             }
-            if (!excluded && seen.insert(lower(relative)).second) out.push_back(relative);
+            if (!excluded && seen.insert(core::lowerAscii(relative)).second) out.push_back(relative);
         }
     }
     return out;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/AppContext.h"
+#include "core/base/Text.h"
 #include "core/conversions/Conversion.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/ui/UserInterface.h"
@@ -19,13 +20,6 @@ namespace fs = std::filesystem;
 using ui::MessageKind;
 
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char &c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 bool tableFile(const std::string &ext) { return ext == "dbf" || ext == "nsx"; }
 
@@ -59,7 +53,7 @@ fs::path livePath(const std::string &root, const std::string &relative) {
         std::string found = part;
         std::error_code ec;
         for (const auto &e : fs::directory_iterator(at, ec))
-            if (lower(e.path().filename().string()) == lower(part)) {
+            if (core::lowerAscii(e.path().filename().string()) == core::lowerAscii(part)) {
                 found = e.path().filename().string();
                 break;
             }
@@ -126,7 +120,7 @@ std::string safeEntryPath(std::string_view name) {
 }
 
 bool archiveEntryAllowed(TTarloBackupType kind, std::string_view relative) {
-    const std::string path = lower(relative);
+    const std::string path = core::lowerAscii(relative);
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) return false;
     const std::string folder = path.substr(0, slash), file = path.substr(slash + 1);
@@ -180,12 +174,12 @@ ReplaceOutcome ReplaceLiveFiles(AppContext &ctx, ui::UserInterface &ui, const Re
             continue;  // a folder entry creates nothing by itself
         const std::string relative = e.directory ? std::string() : safeEntryPath(e.name);
         const bool refused = relative.empty() || e.symlink || !archiveEntryAllowed(request.kind, relative) ||
-                             !names.insert(lower(relative)).second;
+                             !names.insert(core::lowerAscii(relative)).second;
         if (refused) {
             ui.inform(MessageKind::Error, std::string(kRefusedArchiveMessage));
             return ReplaceOutcome::Refused;
         }
-        const std::string folder = lower(relative.substr(0, relative.find('/')));
+        const std::string folder = core::lowerAscii(relative.substr(0, relative.find('/')));
         holdsEvidence = holdsEvidence || folder == "evidence" || folder == "thumbnails";
         Staged s;
         s.entry = &e;
@@ -223,7 +217,7 @@ ReplaceOutcome ReplaceLiveFiles(AppContext &ctx, ui::UserInterface &ui, const Re
 
     // Each staged table must open with this installation's table password.
     for (const Staged &s : files) {
-        if (lower(s.staged.extension().string()) != ".dbf") continue;
+        if (core::lowerAscii(s.staged.extension().string()) != ".dbf") continue;
         try {
             dbf::Cursor c;
             dbf::CursorOptions o;

@@ -6,6 +6,7 @@
 
 #include "core/AppContext.h"
 #include "core/modules/TableAccess.h"
+#include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/CursorRecord.h"
@@ -23,12 +24,6 @@ const std::vector<NeedsHistoryRow> kNoNeedsHistory;
 
 int levelCode(const dbf::Cursor &table, const std::string &field) {
     return static_cast<int>(std::lround(table.field(field).asNumber()));
-}
-
-std::string needText(const dbf::Cursor &table, const std::string &field) {
-    std::string s = table.field(field).asText();
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
 }
 
 int fieldWidth(const dbf::Cursor &table, std::string_view field) {
@@ -84,7 +79,7 @@ void AuditTrail::captureOldValues(TableComponent &table, int slot) {
     Captured c;
     const std::vector<std::string> needs = needFields();
     if (slot == 0)
-        for (std::size_t k = 0; k < needs.size(); ++k) c.needs[k] = needText(table, needs[k]);
+        for (std::size_t k = 0; k < needs.size(); ++k) c.needs[k] = rightTrimmedText(table, needs[k]);
     if (ctx_.aspects.AspectResultFields.size() == kAspects && ctx_.aspects.AspectTargetPrefixes.size() == kAspects) {
         const auto s = static_cast<std::size_t>(slot);
         c.levels = true;
@@ -126,7 +121,7 @@ void AuditTrail::AuditBeforePost(TableComponent &table, int slot) {
         const auto needWidth = static_cast<std::size_t>(fieldWidth(history, "NEED"));
         const std::vector<std::string> fields = needFields();
         for (std::size_t k = 0; k < fields.size(); ++k) {
-            const std::string now = needText(table, fields[k]);
+            const std::string now = rightTrimmedText(table, fields[k]);
             if (now == old.needs[k]) continue;
             if (fields[k].size() > needWidth)
                 throw dbf::DbfError(dbf::ErrorCode::InvalidValue,

@@ -38,6 +38,10 @@ std::string fieldText(const dbf::Cursor &table, std::string_view field) {
     return valueText(table.field(index), table.fields().at(std::size_t(index)).decimals, LogicalText::Word);
 }
 
+std::string rightTrimmedText(const dbf::Cursor &table, std::string_view field) {
+    return trimmedRight(table.field(field).asText());
+}
+
 std::string trimmedText(const dbf::Cursor &table, std::string_view field) {
     return trimmed(table.field(field).asText());
 }

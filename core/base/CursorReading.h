@@ -28,6 +28,8 @@ std::string valueText(const dbf::Value &value, int decimals, LogicalText logical
 
 // A field of the current record through valueText with the field's decimals and logical words.
 std::string fieldText(const dbf::Cursor &table, std::string_view field);
+// Text without its trailing blanks, as a character field holds it.
+std::string rightTrimmedText(const dbf::Cursor &table, std::string_view field);
 // Text with leading and trailing blanks removed.
 std::string trimmedText(const dbf::Cursor &table, std::string_view field);
 // 0 when blank.

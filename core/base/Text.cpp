@@ -6,14 +6,6 @@
 
 namespace tarlo::core {
 
-std::string cutUtf8(std::string_view s, std::size_t width) {
-    if (s.size() <= width) return std::string(s);
-    std::size_t cut = width;
-    // Back off continuation bytes to the lead byte of the character that the cut would split.
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-    return std::string(s.substr(0, cut));
-}
-
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && dbf::expr::upperUtf8(a) == dbf::expr::upperUtf8(b);
 }

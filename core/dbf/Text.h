@@ -1,6 +1,8 @@
 #pragma once
-// Text as messages and listings show it, for every layer of the engine: stored bytes may be
-// anything, and a message must stay one readable line of reasonable length.
+// Small text helpers written once for every layer of the engine: ASCII case for names (fields,
+// tags, tables), UTF-8 characters and cuts that never split one, blanks trimmed as character
+// fields store them, and text as messages and listings show it (stored bytes may be anything,
+// and a message must stay one readable line of reasonable length).
 
 #include <cstddef>
 #include <string>
@@ -8,14 +10,43 @@
 
 namespace tarlo::dbf {
 
-// The length of the valid UTF-8 character at s[i], or 0 when the bytes there are not one
-// (overlong forms, surrogates and code points above U+10FFFF are not).
-inline std::size_t utf8CharLength(std::string_view s, std::size_t i) {
+// Names are ASCII: only its letters change case, and every other byte (UTF-8 included) stays.
+inline char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline std::string upperAscii(std::string_view s) {
+    std::string out(s);
+    for (char &c : out) c = upperAscii(c);
+    return out;
+}
+inline std::string lowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char &c : out) c = lowerAscii(c);
+    return out;
+}
+// Equal when ASCII letters are compared without their case.
+inline bool equalsAsciiNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
+    return true;
+}
+
+// Trailing blanks removed (as a character field is stored).
+inline std::string trimmedRight(std::string_view s) {
+    const auto end = s.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
+}
+
+// Decodes the valid UTF-8 character at s[i] into `cp` and returns its length, or 0 when the
+// bytes there are not one (overlong forms, surrogates and code points above U+10FFFF are not).
+inline std::size_t utf8Decode(std::string_view s, std::size_t i, char32_t &cp) {
     auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char c = at(i);
-    if (c < 0x80) return 1;
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
     std::size_t len;
-    char32_t cp;
     char32_t min;
     if (c >= 0xC2 && c <= 0xDF)
         len = 2, cp = c & 0x1F, min = 0x80;
@@ -32,6 +63,42 @@ inline std::size_t utf8CharLength(std::string_view s, std::size_t i) {
     }
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     return len;
+}
+
+// The length of the valid UTF-8 character at s[i], or 0 when the bytes there are not one.
+inline std::size_t utf8CharLength(std::string_view s, std::size_t i) {
+    char32_t cp;
+    return utf8Decode(s, i, cp);
+}
+
+// Characters as the string functions and length limits count them: each valid UTF-8 sequence is
+// one, and so is every other byte.
+inline std::size_t characterCount(std::string_view s) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < s.size(); ++n) {
+        const std::size_t len = utf8CharLength(s, i);
+        i += len == 0 ? 1 : len;
+    }
+    return n;
+}
+
+// The most bytes of s, at most `width`, that do not end inside a valid UTF-8 character. Bytes
+// that are not part of one count as characters of their own, so a cut never takes back more
+// than the one character it would split.
+inline std::size_t utf8CutLength(std::string_view s, std::size_t width) {
+    if (width >= s.size()) return s.size();
+    // A character that runs past the cut starts at most three bytes before it.
+    for (std::size_t back = 1; back <= 3 && back <= width; ++back) {
+        const std::size_t n = utf8CharLength(s, width - back);
+        if (n > back) return width - back;
+        if (n != 0) break;
+    }
+    return width;
+}
+
+// At most `width` bytes of s, never ending inside a UTF-8 character.
+inline std::string cutUtf8(std::string_view s, std::size_t width) {
+    return std::string(s.substr(0, utf8CutLength(s, width)));
 }
 
 inline bool isValidUtf8(std::string_view s) {
@@ -71,9 +138,7 @@ inline std::string escapeBytes(std::string_view s, bool controls) {
 inline std::string shownText(std::string_view s, std::size_t max = 200) {
     bool cut = false;
     if (s.size() > max) {
-        std::size_t end = max;
-        while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
-        s = s.substr(0, end);
+        s = s.substr(0, utf8CutLength(s, max));
         cut = true;
     }
     std::string out = escapeBytes(s, true);

@@ -87,9 +87,7 @@ void LoadSchoolGroupLists(AppContext &ctx, bool keyStages, bool ncYears, bool cl
         std::stable_sort(ordered.begin(), ordered.end(),
                          [](const Row *a, const Row *b) { return a->classKey < b->classKey; });
         for (const Row *r : ordered) {
-            std::string value = r->classKey;
-            value.erase(value.find_last_not_of(' ') + 1);
-            value.erase(0, std::min(value.find_first_not_of(' '), value.size()));
+            const std::string value = trimmed(r->classKey);
             if (ctx.lookups.SchoolClasses.empty() || ctx.lookups.SchoolClasses.back() != value)
                 ctx.lookups.SchoolClasses.push_back(value);
         }

@@ -9,7 +9,13 @@
 #include <string>
 #include <string_view>
 
+namespace tarlo::ui {
+class UserInterface;
+}
+
 namespace tarlo::core {
+
+class AppContext;
 
 struct BulkWriteSteps {
     // True on an explicit Yes to the exclusive-use question.
@@ -25,6 +31,21 @@ struct BulkWriteSteps {
     // Called before each record is written (tests make the write fail part-way);
     // may be empty.
     std::function<void(int recordNumber)> beforeRecord;
+};
+
+// Made before a bulk rewrite asks for exclusive use: on every way out (done, refused, failed or
+// thrown) it releases the system lock and closes every data module, so that the program reopens
+// them afresh. A module that fails to close changes nothing for the user at that point.
+class ExclusiveUseRelease {
+public:
+    ExclusiveUseRelease(AppContext &ctx, ui::UserInterface &ui) : ctx_(ctx), ui_(ui) {}
+    ~ExclusiveUseRelease();
+    ExclusiveUseRelease(const ExclusiveUseRelease &) = delete;
+    ExclusiveUseRelease &operator=(const ExclusiveUseRelease &) = delete;
+
+private:
+    AppContext &ctx_;
+    ui::UserInterface &ui_;
 };
 
 }  // namespace tarlo::core

@@ -175,16 +175,7 @@ void WriteLeavingDates(AppContext &ctx, const std::set<double> &tickedPupilIds) 
 void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelection &leavers,
                           const BulkWriteSteps &steps) {
     if (!steps.confirmExclusiveUse || !steps.confirmExclusiveUse()) return;
-    struct Finish {
-        AppContext &ctx;
-        ui::UserInterface &ui;
-        ~Finish() {
-            TarloUnlockExclusive(ctx, ui);
-            try {
-                CloseAllDataModules(ctx);
-            } catch (...) {}
-        }
-    } finish{ctx, ui};
+    ExclusiveUseRelease release(ctx, ui);
     if (!LockForExclusiveUse(ctx, ui, daAll, "Manual roll foward of pupil data in progress")) return;
 
     const YearGlobals &y = ctx.years;

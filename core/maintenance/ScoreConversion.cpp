@@ -152,17 +152,7 @@ bool ConvertToNewScoringScheme(AppContext &ctx, ui::UserInterface &ui, const Bul
         return false;
     if (!steps.confirmExclusiveUse || !steps.confirmExclusiveUse()) return false;
 
-    // From here on every way out releases the lock and closes every data module.
-    struct Finish {
-        AppContext &ctx;
-        ui::UserInterface &ui;
-        ~Finish() {
-            TarloUnlockExclusive(ctx, ui);
-            try {
-                CloseAllDataModules(ctx);
-            } catch (...) {}
-        }
-    } finish{ctx, ui};
+    ExclusiveUseRelease release(ctx, ui);
 
     TdmPupilData &pd = ctx.dmPupilData;
     if (hasRecords(pd.taMinus0)) {

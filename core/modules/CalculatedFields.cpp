@@ -3,25 +3,17 @@
 #include <array>
 #include <cstdio>
 
+#include "core/base/CursorReading.h"
+
 namespace tarlo::core {
 
-namespace {
-
-std::string textOf(const dbf::Cursor &table, const char *field) {
-    std::string s = table.field(field).asText();
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
-
-}  // namespace
-
 std::string pupilFullName(const dbf::Cursor &table, bool vornModule) {
-    if (vornModule) return textOf(table, "SURNAME");
-    return textOf(table, "SURNAME") + ", " + textOf(table, "FORENAME");
+    if (vornModule) return rightTrimmedText(table, "SURNAME");
+    return rightTrimmedText(table, "SURNAME") + ", " + rightTrimmedText(table, "FORENAME");
 }
 
 std::string userFullName(const dbf::Cursor &table) {
-    return textOf(table, "FORENAME") + " " + textOf(table, "SURNAME");
+    return rightTrimmedText(table, "FORENAME") + " " + rightTrimmedText(table, "SURNAME");
 }
 
 std::string dayMonthYear(dbf::Date date) {

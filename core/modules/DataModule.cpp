@@ -1,6 +1,7 @@
 #include "core/modules/DataModule.h"
 
 #include "core/AppContext.h"
+#include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
 
 namespace tarlo::core {
@@ -9,11 +10,7 @@ namespace {
 
 // A calculated field keeps its declared width, cut only between characters.
 std::string fitWidth(std::string text, int width) {
-    auto n = static_cast<std::size_t>(width);
-    if (width <= 0 || text.size() <= n) return text;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    text.resize(n);
-    return text;
+    return width <= 0 ? text : cutUtf8(text, static_cast<std::size_t>(width));
 }
 
 }  // namespace

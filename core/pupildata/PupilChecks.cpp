@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/base/Text.h"
+
 namespace tarlo::core {
 
 namespace {
@@ -41,14 +43,7 @@ std::optional<CheckFailure> checkOtherNeeds(const FieldReader &year, const std::
 }  // namespace
 
 std::string fieldText(const dbf::Value &value) {
-    std::string s = value.type() == dbf::ValueType::Text ? value.asText() : std::string();
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
-
-std::size_t characterCount(std::string_view text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return value.type() == dbf::ValueType::Text ? trimmedRight(value.asText()) : std::string();
 }
 
 std::optional<CheckFailure> checkPupilRecord(const FieldReader &pupil, std::string_view mode, dbf::Date today,

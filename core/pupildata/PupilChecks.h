@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/Text.h"
 #include "core/dbf/Value.h"
 
 namespace tarlo::core {
@@ -64,7 +65,5 @@ std::optional<CheckFailure> checkPupilWindowYearRecord(const FieldReader &year,
 
 // Text without trailing blanks, as a character field holds it.
 std::string fieldText(const dbf::Value &value);
-// Number of UTF-8 characters.
-std::size_t characterCount(std::string_view text);
 
 }  // namespace tarlo::core

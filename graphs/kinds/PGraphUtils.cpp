@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "core/base/CursorReading.h"
 #include "core/modules/PupilKey.h"
 #include "core/GlobalVariables.h"
 #include "core/conversions/Calculate.h"
@@ -30,8 +31,6 @@ double numberField(const dbf::Cursor &c, std::string_view field) {
 int codeField(const dbf::Cursor &c, std::string_view field) {
     return static_cast<int>(std::lround(numberField(c, field)));
 }
-
-std::string textField(const dbf::Cursor &c, std::string_view field) { return core::trimmed(c.field(field).asText()); }
 
 bool hasRecord(const dbf::Cursor *c) { return c && c->isOpen() && !c->isEmpty() && c->recno() != 0; }
 
@@ -572,8 +571,8 @@ bool LevelGraphs::LoadP6Data(std::string_view subject, dbf::Cursor &currentYear,
         const int yearGroup = codeField(currentYear, "YEAR_GRP");
         const double pupilId = numberField(currentYear, "PUPIL_ID");
 
-        std::string name = core::cutUtf8(textField(currentYear, "SURNAME"), 20) + ", " +
-                           core::cutUtf8(textField(currentYear, "FORENAME"), 20) + "\r" +
+        std::string name = core::cutUtf8(core::trimmedText(currentYear, "SURNAME"), 20) + ", " +
+                           core::cutUtf8(core::trimmedText(currentYear, "FORENAME"), 20) + "\r" +
                            core::YearGroupToNcYear(src_.ncYears, std::to_string(yearGroup)) + " " +
                            core::DescribePupilNeeds(currentYear);
         t.append();

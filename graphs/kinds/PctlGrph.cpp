@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/GlobalVariables.h"
+#include "core/base/CursorReading.h"
 #include "core/conversions/Calculate.h"
 #include "core/conversions/LevelTable.h"
 #include "core/conversions/Subjects.h"
@@ -25,8 +26,6 @@ double numberField(const dbf::Cursor &c, std::string_view field) {
     const dbf::Value v = c.field(field);
     return v.type() == dbf::ValueType::Number && !v.isBlank() ? v.asNumber() : 0.0;
 }
-
-std::string textField(const dbf::Cursor &c, std::string_view field) { return core::trimmed(c.field(field).asText()); }
 
 int codeField(const dbf::Cursor &c, std::string_view field) {
     return static_cast<int>(std::lround(numberField(c, field)));
@@ -362,8 +361,8 @@ void PercentileChart::PlotPupilPercentileSeries(std::string_view subjectCode, bo
     const dbf::Cursor &t0 = *current0;
     const int g = codeField(t0, "YEAR_GRP");
     if (src_.basisNeedKeyFor) BasisNeedKey = core::padRight(src_.basisNeedKeyFor(t0), 5);
-    PercentileTitlePupil = "Progress compared to TARLO percentiles 2015-2019 for " + textField(t0, "FORENAME") + " " +
-                           textField(t0, "SURNAME");
+    PercentileTitlePupil = "Progress compared to TARLO percentiles 2015-2019 for " + core::trimmedText(t0, "FORENAME") +
+                           " " + core::trimmedText(t0, "SURNAME");
     if (subjectCode.empty()) {
         ClearPercentileSeries();
         ResetPercentileGraphTitle(pupil, current);

@@ -1,5 +1,6 @@
 #include "pupils/evidence/Evidence.h"
 
+#include "core/base/CursorReading.h"
 #include "core/base/DayNumber.h"
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
@@ -12,8 +13,6 @@ namespace {
 // The kept values of an item that AddMultiple writes for every pupil.
 const char *const kKeptFields[] = {"FILENAME", "THUMBNAIL", "SRC_FNAME", "SRC_FPATH", "SRC_FSTAMP",
                                    "IMPORTED", "SUMMARY",   "DETAILS",   "EVID_DATE"};
-
-std::string text(const dbf::Cursor &c, std::string_view field) { return core::trimmedRight(c.field(field).asText()); }
 
 // The subject-group code of each button pair; "OTH" has no row and a fixed range.
 const char *const kGroupCodes[kEvidenceGroupCount] = {"ALL", "COR", "LL", "MA", "SCI", "FND", "OTH", "PS"};
@@ -72,7 +71,7 @@ std::string Evidence::caption() const {
     std::string name;
     const core::TableComponent &pupil = ctx_.dmPupilData.taMinus0;
     if (pupil.isOpen() && !pupil.isEmpty() && !pupil.eof())
-        name = text(pupil, "FORENAME") + " " + text(pupil, "SURNAME");
+        name = core::rightTrimmedText(pupil, "FORENAME") + " " + core::rightTrimmedText(pupil, "SURNAME");
     return lead + std::to_string(year - 1) + "/" + std::to_string(year) + " for " + name;
 }
 
@@ -82,7 +81,7 @@ std::string Evidence::shownFile() const {
 }
 
 EvidenceKind Evidence::kind() const {
-    const std::string file = adding() ? sourceFile_ : text(evidence_, "FILENAME");
+    const std::string file = adding() ? sourceFile_ : core::rightTrimmedText(evidence_, "FILENAME");
     return evidenceKindOf(ctx_.lookups, file);
 }
 
@@ -91,9 +90,9 @@ std::string Evidence::storedThumbnail() const {
     return thumbnailFilePath(ctx_.folders, evidence_.field("THUMBNAIL").asText());
 }
 
-std::string Evidence::sourceFileName() const { return text(evidence_, "SRC_FNAME"); }
-std::string Evidence::summary() const { return text(evidence_, "SUMMARY"); }
-std::string Evidence::details() const { return text(evidence_, "DETAILS"); }
+std::string Evidence::sourceFileName() const { return core::rightTrimmedText(evidence_, "SRC_FNAME"); }
+std::string Evidence::summary() const { return core::rightTrimmedText(evidence_, "SUMMARY"); }
+std::string Evidence::details() const { return core::rightTrimmedText(evidence_, "DETAILS"); }
 dbf::Date Evidence::evidenceDate() const { return evidence_.field("EVID_DATE").asDate(); }
 
 void Evidence::setSummary(const std::string &t) { evidence_.setField("SUMMARY", dbf::Value::text(t)); }

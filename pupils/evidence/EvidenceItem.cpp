@@ -1,30 +1,25 @@
 #include "pupils/evidence/EvidenceItem.h"
 
+#include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/dbf/cursor/Cursor.h"
 
 namespace tarlo::pupils::evidence {
 
-namespace {
-
-std::string textField(const dbf::Cursor &t, const char *name) { return core::trimmedRight(t.field(name).asText()); }
-
-}  // namespace
-
 EvidenceItem readEvidenceItem(const dbf::Cursor &t, const std::vector<std::string> &resultFields) {
     EvidenceItem item;
     item.recno = t.recno();
     item.pupilId = t.field("PUPIL_ID").asNumber();
-    item.year = textField(t, "YEAR");
-    item.fileName = textField(t, "FILENAME");
-    item.thumbnail = textField(t, "THUMBNAIL");
-    item.sourceName = textField(t, "SRC_FNAME");
-    item.sourceFolder = textField(t, "SRC_FPATH");
-    item.sourceStamp = textField(t, "SRC_FSTAMP");
+    item.year = core::rightTrimmedText(t, "YEAR");
+    item.fileName = core::rightTrimmedText(t, "FILENAME");
+    item.thumbnail = core::rightTrimmedText(t, "THUMBNAIL");
+    item.sourceName = core::rightTrimmedText(t, "SRC_FNAME");
+    item.sourceFolder = core::rightTrimmedText(t, "SRC_FPATH");
+    item.sourceStamp = core::rightTrimmedText(t, "SRC_FSTAMP");
     item.imported = t.field("IMPORTED").asDate();
     item.evidenceDate = t.field("EVID_DATE").asDate();
-    item.summary = textField(t, "SUMMARY");
-    item.details = textField(t, "DETAILS");
+    item.summary = core::rightTrimmedText(t, "SUMMARY");
+    item.details = core::rightTrimmedText(t, "DETAILS");
     for (std::size_t a = 0; a < item.aspects.size() && a < resultFields.size(); ++a)
         item.aspects[a] = t.field(resultFields[a]).asLogical();
     return item;

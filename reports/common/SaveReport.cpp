@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <QString>
 
+#include "core/base/Text.h"
 #include "core/ui/UserInterface.h"
 #include "reports/document/ReportLayout.h"
 
@@ -33,11 +34,7 @@ std::string sanitizeFileName(const std::string &name) {
     while (!s.empty() && (s.front() == '.' || s.front() == ' ')) s.erase(0, 1);
     while (!s.empty() && s.back() == ' ') s.pop_back();
     // Names longer than a file system takes are cut at a character boundary.
-    if (s.size() > 200) {
-        std::size_t cut = 200;
-        while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-        s.resize(cut);
-    }
+    s = core::cutUtf8(s, 200);
     return s.empty() ? std::string("TARLO report") : s;
 }
 

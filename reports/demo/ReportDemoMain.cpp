@@ -15,6 +15,8 @@
 #include <iostream>
 #include <string>
 
+#include "core/DataPaths.h"
+#include "core/GlobalVariables.h"
 #include "core/IniFile.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "platform/qt/QtUserInterface.h"
@@ -81,13 +83,13 @@ int main(int argc, char **argv) {
     }
 
     QString root = tree;
-    std::string password = "k#r#vbo";
+    std::string password(core::kDefaultTablePassword);
     const QString ini = QDir(tree).filePath("TARLO.INI");
     if (QFileInfo::exists(ini)) {
         const core::IniFile f = core::IniFile::load(ini.toStdString());
         const std::string dataDir = f.readString("TARLO", "Data Directory");
         if (!dataDir.empty()) root = QDir(tree).absoluteFilePath(QString::fromStdString(dataDir));
-        password = f.readString("TARLO", "Table Password", password);
+        password = core::tablePasswordOf(f);
     }
     const QString table = newestYearTable(root);
     if (table.isEmpty()) {

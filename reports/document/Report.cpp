@@ -2,14 +2,11 @@
 
 #include <stdexcept>
 
+#include "core/base/Text.h"
+
 namespace tarlo::reports {
 
-std::string foldName(std::string_view name) {
-    std::string s(name);
-    for (char &ch : s)
-        if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
-    return s;
-}
+std::string foldName(std::string_view name) { return core::lowerAscii(name); }
 
 Report::Report() = default;
 Report::~Report() = default;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/base/Text.h"
 #include "core/dbf/cursor/Cursor.h"
 
 namespace tarlo::reports {
@@ -10,11 +11,7 @@ namespace tarlo::reports {
 std::string displayText(const dbf::Value &v, int decimals) {
     if (v.isBlank()) return {};
     switch (v.type()) {
-    case dbf::ValueType::Text: {
-        std::string s = v.asText();
-        while (!s.empty() && s.back() == ' ') s.pop_back();
-        return s;
-    }
+    case dbf::ValueType::Text: return core::trimmedRight(v.asText());
     case dbf::ValueType::Number: {
         char buf[64];
         double d = v.asNumber();

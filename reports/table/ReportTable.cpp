@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/base/Format.h"
+#include "core/base/Text.h"
 
 namespace tarlo::reports {
 
@@ -56,8 +57,7 @@ Cell Cell::fromValue(const dbf::Value &v) {
     if (v.isBlank()) return {};
     switch (v.type()) {
     case dbf::ValueType::Text: {
-        std::string s = v.asText();
-        while (!s.empty() && s.back() == ' ') s.pop_back();
+        std::string s = core::trimmedRight(v.asText());
         return s.empty() ? Cell() : text(std::move(s));
     }
     case dbf::ValueType::Number: {

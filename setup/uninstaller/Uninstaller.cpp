@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 
+#include "core/DataPaths.h"
 #include "core/GlobalVariables.h"
 #include "core/IniFile.h"
 #include "core/base/CursorReading.h"
@@ -101,7 +102,7 @@ bool CheckInstallation(UninstallRun &run, const std::string &programFolder, ui::
     try {
         const core::IniFile file = core::IniFile::load(*ini);
         run.IniDataDir = file.readString("TARLO", "Data Directory");
-        run.tablePassword = file.readString("TARLO", "Table Password", core::kDefaultTablePassword);
+        run.tablePassword = core::tablePasswordOf(file);
     } catch (const std::exception &) {
         run.IniDataDir.clear();
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/GlobalVariables.h"
+
 namespace tarlo::mkdemo {
 
 enum class InstallType { School, Classroom, Guest, La, Vorn };
@@ -17,8 +19,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The password the product opens every table with unless TARLO.INI names another.
-inline constexpr const char *kDefaultTablePassword = "k#r#vbo";
+using core::kDefaultTablePassword;
 // Demo accounts written with --users all take this password.
 inline constexpr const char *kDemoUserPassword = "tarlodemo";
 
@@ -29,16 +30,16 @@ inline constexpr int kShippedFirstYear = 2009;
 struct DemoOptions {
     std::string outDir;
     InstallType type = InstallType::School;
-    std::string school = "9991234";                // school-level installations
-    std::string la = "999";                        // the LA; for a Vorn tree, an LA of the Vorn group
-    int year = 2011;                               // the effective (installed) academic year
-    int pupils = 0;                                // pupils in Pupils.dbf; 0: the type's default
-    int las = 0;                                   // Vorn only: member LAs; 0: the default
-    std::string password = kDefaultTablePassword;  // empty: plain DBF files
-    int historyYears = 5;                          // year tables before the effective year
-    bool users = false;                            // write demo accounts instead of leaving USERS.DBF empty
-    bool force = false;                            // write into a folder that is not empty
-    std::string dataDir;                           // reference CSV folder; empty: the repository's
+    std::string school = "9991234";               // school-level installations
+    std::string la = "999";                       // the LA; for a Vorn tree, an LA of the Vorn group
+    int year = 2011;                              // the effective (installed) academic year
+    int pupils = 0;                               // pupils in Pupils.dbf; 0: the type's default
+    int las = 0;                                  // Vorn only: member LAs; 0: the default
+    std::string password{kDefaultTablePassword};  // empty: plain DBF files
+    int historyYears = 5;                         // year tables before the effective year
+    bool users = false;                           // write demo accounts instead of leaving USERS.DBF empty
+    bool force = false;                           // write into a folder that is not empty
+    std::string dataDir;                          // reference CSV folder; empty: the repository's
     // The tree a setup package ships (TARLOData of a new installation): every folder and table,
     // reference data, year tables 2009-2026, PData1.dbf; no pupils, users, history, settings
     // rows or TARLO.INI (the installer writes those).

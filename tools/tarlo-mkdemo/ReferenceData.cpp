@@ -159,9 +159,7 @@ const Value &ReferenceTable::cell(std::size_t row, std::string_view field) const
 }
 
 std::string ReferenceTable::text(std::size_t row, std::string_view field) const {
-    std::string s = cell(row, field).asText();
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
+    return core::trimmedRight(cell(row, field).asText());
 }
 
 double ReferenceTable::number(std::size_t row, std::string_view field) const { return cell(row, field).asNumber(); }

@@ -10,18 +10,6 @@
 
 namespace tarlo::components {
 
-namespace {
-
-// The largest byte count <= width that does not cut a UTF-8 character.
-std::string cutUtf8(const std::string &s, std::size_t width) {
-    if (s.size() <= width) return s;
-    std::size_t n = width;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-    return s.substr(0, n);
-}
-
-}  // namespace
-
 bool searchesOnRelease(int vk) { return vk == 8 || vk == 32 || vk == 46 || (vk >= 48 && vk <= 111) || vk > 145; }
 
 IncrementalSearchLogic::IncrementalSearchLogic(ui::UserInterface &ui, std::string name)
@@ -112,7 +100,7 @@ bool IncrementalSearchLogic::search() {
     }
     if (onPerformCustomSearch) {
         const std::string cut = def && def->type == dbf::FieldType::Character
-                                    ? cutUtf8(typed, static_cast<std::size_t>(def->width))
+                                    ? core::cutUtf8(typed, static_cast<std::size_t>(def->width))
                                     : typed;
         found = onPerformCustomSearch(cursor, field, cut);
     } else if (def) {

@@ -9,27 +9,7 @@
 
 namespace tarlo::dbf {
 
-using cursor_detail::equalsIgnoringCase;
-
 namespace cursor_detail {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
-std::string upperAscii(std::string_view s) {
-    std::string out(s);
-    for (char &c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return out;
-}
 
 std::string showKey(std::string_view key) { return "\"" + shownText(key) + "\""; }
 
@@ -56,11 +36,6 @@ std::optional<std::string> predecessor(std::string s) {
 }
 
 std::string_view prefix(std::string_view key, std::size_t n) { return key.substr(0, std::min(n, key.size())); }
-
-std::string rtrim(std::string_view s) {
-    std::size_t e = s.find_last_not_of(' ');
-    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
-}
 
 }  // namespace
 
@@ -666,7 +641,7 @@ void Cursor::setShowDeleted(bool show) { showDeleted_ = show; }
 
 Cursor::Tag *Cursor::findTag(std::string_view name) const {
     for (const auto &t : tags_)
-        if (equalsIgnoringCase(t->info.name, name)) return t.get();
+        if (equalsAsciiNoCase(t->info.name, name)) return t.get();
     return nullptr;
 }
 
@@ -816,7 +791,8 @@ bool Cursor::locate(std::string_view field, const Value &value, const LocateOpti
         switch (value.type()) {
         case ValueType::Text: {
             std::string s = options.caseInsensitive ? expr::upperUtf8(v.asText()) : v.asText();
-            if (options.partial ? s.compare(0, target.size(), target) == 0 : rtrim(s) == rtrim(target)) return 0;
+            if (options.partial ? s.compare(0, target.size(), target) == 0 : trimmedRight(s) == trimmedRight(target))
+                return 0;
             return s.compare(target) < 0 ? -1 : 1;
         }
         case ValueType::Number: return v.asNumber() < value.asNumber() ? -1 : v.asNumber() > value.asNumber() ? 1 : 0;
@@ -1040,7 +1016,7 @@ void Cursor::setMaster(Cursor &master, std::string_view masterField, std::string
         if (m == this) fail(ErrorCode::InvalidArgument, "Table " + name_ + " cannot be a detail of itself");
     if (master_) std::erase(master_->details_, this);
     master_ = &master;
-    masterField_ = cursor_detail::upperAscii(masterField);
+    masterField_ = upperAscii(masterField);
     detailTag_.assign(detailTag);
     linkKey_.assign(linkKey);
     linkExpr_.reset();
@@ -1066,7 +1042,7 @@ void Cursor::clearMaster() {
 void Cursor::followMaster() {
     if (!isOpen() || !master_) return;
     checkBrowseMode();
-    if (!order_ || !equalsIgnoringCase(order_->info.name, detailTag_)) useOrder(&requireTag(detailTag_));
+    if (!order_ || !equalsAsciiNoCase(order_->info.name, detailTag_)) useOrder(&requireTag(detailTag_));
     std::optional<std::string> key = masterKey();
     if (!key) {
         scoped_ = false;

@@ -39,8 +39,6 @@ private:
 
 namespace cursor_detail {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
-std::string upperAscii(std::string_view s);
 // Key bytes for messages: printable ASCII as it stands, other bytes as \xNN.
 std::string showKey(std::string_view key);
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Lexer.h"
+#include "core/dbf/Text.h"
 
 namespace tarlo::dbf::expr::detail {
 namespace {
@@ -405,9 +406,7 @@ private:
                 fail(args[0]->pos, "argument 1 of " + name.text + " must be a tag name in quotes");
             args[0]->text(EvalContext{nullptr, text_}, tag);
             tag.erase(0, tag.find_first_not_of(' '));
-            tag.erase(tag.find_last_not_of(' ') + 1);
-            for (char &c : tag)
-                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+            tag = upperAscii(trimmedRight(tag));
             std::optional<int> w = fields_.tagKeyWidth(tag);
             if (!w) fail(args[0]->pos, "unknown tag " + tag);
             width = *w;

@@ -3,12 +3,13 @@
 #include <charconv>
 #include <cstdio>
 
+#include "core/dbf/Text.h"
+
 namespace tarlo::dbf::expr::detail {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 std::string describe(char c) {
     auto u = static_cast<unsigned char>(c);
@@ -56,7 +57,7 @@ bool tokenize(std::string_view text, std::vector<Token> &tokens, LexError &error
             while (i < n && (isAlpha(text[i]) || isDigit(text[i]))) ++i;
             t.kind = Tok::Name;
             t.text.reserve(i - start);
-            for (std::size_t k = start; k < i; ++k) t.text += upper(text[k]);
+            for (std::size_t k = start; k < i; ++k) t.text += upperAscii(text[k]);
         } else if (c == '"' || c == '\'' || c == '[') {
             const char close = c == '[' ? ']' : c;
             std::size_t end = text.find(close, i + 1);
@@ -68,7 +69,7 @@ bool tokenize(std::string_view text, std::vector<Token> &tokens, LexError &error
             std::size_t k = i + 1;
             while (k < n && isAlpha(text[k])) ++k;
             std::string word;
-            for (std::size_t m = i + 1; m < k; ++m) word += upper(text[m]);
+            for (std::size_t m = i + 1; m < k; ++m) word += upperAscii(text[m]);
             if (k >= n || text[k] != '.' || word.empty()) return fail(start, "unexpected '.'");
             if (word == "AND")
                 t.kind = Tok::And;

@@ -551,7 +551,7 @@ public:
     void text(const EvalContext &ctx, std::string &out) const override {
         std::int64_t n = toInt(arg_->number(ctx)) % 256;
         char c = static_cast<char>(n < 0 ? n + 256 : n);
-        if (ctx.foldCase && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (ctx.foldCase) c = upperAscii(c);
         out += c;
     }
 

@@ -1,6 +1,6 @@
 #pragma once
-// UTF-8 helpers of the expression layer: case mapping that keeps the byte length, and cuts
-// that never leave part of a character behind.
+// UTF-8 helpers of the expression layer: case mapping that keeps the byte length, characters
+// for the string functions, and fixed-width keys cut between characters.
 
 #include <cstddef>
 #include <string>
@@ -10,12 +10,6 @@ namespace tarlo::dbf::expr::detail {
 
 void upperInPlace(char *data, std::size_t size);
 void lowerInPlace(char *data, std::size_t size);
-
-// The largest k <= cut such that s[0, k) does not end inside a valid UTF-8 character.
-std::size_t safeCut(std::string_view s, std::size_t cut);
-
-// The number of bytes from `cut` on that belong to a valid UTF-8 character starting before it.
-std::size_t straddlingBytes(std::string_view s, std::size_t cut);
 
 // Characters for the string functions: a valid UTF-8 sequence, or any other single byte.
 std::size_t charLength(std::string_view s);

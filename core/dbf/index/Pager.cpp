@@ -23,18 +23,6 @@ std::uint32_t pageCrc(const std::uint8_t *page) { return crc32c(page + 4, kPageS
 
 }  // namespace
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::size_t Directory::encodedSize() const {
     std::size_t n = 0;
     for (const TagEntry &t : tags) n += kTagFixedSize + t.expression.size() + t.forCondition.size();
@@ -233,7 +221,7 @@ void Pager::writeHeader() {
 
 TagEntry *Pager::findTag(std::string_view name) {
     for (TagEntry &t : dir_.tags)
-        if (equalsIgnoringCase(t.name, name)) return &t;
+        if (equalsAsciiNoCase(t.name, name)) return &t;
     return nullptr;
 }
 

@@ -42,8 +42,6 @@ struct Directory {
     static constexpr std::size_t capacity() { return format::kDirCrc - format::kDirTags; }
 };
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
-
 struct PagerOptions {
     std::string password;
     bool exclusive = false;

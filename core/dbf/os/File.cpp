@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/dbf/DbfError.h"
+#include "core/dbf/Text.h"
 
 namespace tarlo::dbf::os {
 
@@ -321,17 +322,6 @@ bool existsExactly(const std::string &path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::string joinPath(const std::string &dir, const std::string &name) {
     if (dir.empty()) return name;
     if (dir.back() == '/') return dir + name;
@@ -348,7 +338,7 @@ std::optional<std::string> findEntry(const std::string &dir, const std::string &
     if (!d) return std::nullopt;
     std::vector<std::string> matches;
     while (struct dirent *e = ::readdir(d)) {
-        if (equalsIgnoringAsciiCase(e->d_name, name)) matches.emplace_back(e->d_name);
+        if (equalsAsciiNoCase(e->d_name, name)) matches.emplace_back(e->d_name);
     }
     ::closedir(d);
     if (matches.empty()) return std::nullopt;

@@ -7,18 +7,11 @@
 #include <cstring>
 
 #include "core/dbf/DbfError.h"
+#include "core/dbf/Text.h"
 
 namespace tarlo::dbf::store {
 
 namespace {
-
-std::string upperAscii(std::string_view s) {
-    std::string out(s);
-    for (char &c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
 
 const char *typeName(ValueType t) {
     switch (t) {

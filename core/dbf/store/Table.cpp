@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "core/dbf/DbfError.h"
+#include "core/dbf/Text.h"
 
 namespace tarlo::dbf::store {
 
@@ -92,13 +93,6 @@ std::string hexByte(unsigned v) {
 bool isNameChar(char c, bool first) {
     bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
     return letter || (!first && c >= '0' && c <= '9');
-}
-
-std::string upperAscii(std::string s) {
-    for (char &c : s) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return s;
 }
 
 // Checks a field list for create and fills the fixed widths of L and D.
@@ -312,7 +306,7 @@ void Table::load() {
         while (nameLen < 11 && d[nameLen] != 0) ++nameLen;
         FieldDef f;
         f.name.assign(reinterpret_cast<const char *>(d), nameLen);
-        while (!f.name.empty() && f.name.back() == ' ') f.name.pop_back();
+        f.name = trimmedRight(f.name);
         if (f.name.empty()) damaged(where + " has no name");
         for (char c : f.name) {
             if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F)

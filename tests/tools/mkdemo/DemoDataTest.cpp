@@ -190,7 +190,7 @@ TEST(InstallationSettings, WithoutUsersTheTreeAwaitsItsFirstSystemManager) {
 
 TEST(InstallationSettings, TarloIniNamesTheTreeAndAnyOtherPassword) {
     struct Case {
-        const char *password;
+        std::string_view password;
         const char *ini;
     };
     const Case cases[] = {{kDefaultTablePassword, "[TARLO]\nData Directory=.\n"},
