@@ -13,7 +13,8 @@
      pupil, choose a picture, save without an aspect (refused), tick all aspects, save; EVIDENCE.DBF holds
      the item under the next evidence number.
   6. On a School demo tree: Reports | Reports and graphs about individual pupils: choose the 'end of year'
-     progress report, tick two pupils, preview it; then the per-pupil window's "Graphs and reports" pages,
+     progress report, tick two pupils, preview it and save it as PDF through the preview's Save (pdftotext
+     reads the report's title and both pupils back); then the per-pupil window's "Graphs and reports" pages,
      the 'end of year' page saved as PDF by its Save button (pdftotext reads its headings whole).
      Reports | Reports and graphs about groups of pupils: the 'End of Key Stage' target summary previewed and
      saved as PDF (pdftotext reads its heading); the ranking report, whose index file is gone afterwards.
@@ -35,9 +36,13 @@
      archive (13 encrypted tables) and the anonymised return (12), a table of the LA archive dumps without a
      password, and the export log holds "ANON" then "LA".
 
-Screenshots of each step go to the --out folder. Exit status 0 when every step passed.
+The steps stand in areas, each a ctest entry of its own (AREAS below): first_use (1-3),
+pupil_window (4, 5), reports (6), maintenance (7-9), import (the file viewers), and, run only when
+named, export (10), group_reports and pupil_edit. `--only` takes step and area names, separated by
+commas or given again; without it every area that is not run only when named runs. Screenshots of
+each step go to the --out folder. Exit status 0 when every step passed.
 
-Usage: tarlo_e2e.py --tarlo PATH --mkdemo PATH --dbf PATH --out FOLDER
+Usage: tarlo_e2e.py --tarlo PATH --mkdemo PATH --dbf PATH --out FOLDER [--only AREA_OR_STEP[,...]]
 """
 
 import argparse
@@ -633,6 +638,10 @@ def progress_reports(screen, args, work):
                                      tarlo.process)
         time.sleep(1.5)
         screen.shot("progress-report-preview")
+        text = save_preview_as_pdf(screen, tarlo, preview, os.path.join(work, "end-of-year.pdf"))
+        pupils = re.findall(rf"{re.escape(report)} for (\S+ \S+)", text)
+        if len(set(pupils)) != 2:
+            raise Failure(f"the saved PDF names {sorted(set(pupils))}, not the two ticked pupils:\n{text[:2000]}")
         screen.focus(preview)
         screen.key("Escape")
         screen.wait_for(tarlo.pid, "the preview to close",
@@ -657,7 +666,8 @@ def progress_reports(screen, args, work):
                         lambda w, name: w == main and window not in [x for x, _ in screen.windows(tarlo.pid)],
                         tarlo.process)
         exit_by_file_menu(screen, tarlo, main)
-        print(f"  previewed {report!r} for two pupils and showed the per-pupil window's report pages")
+        print(f"  previewed {report!r} for {sorted(set(pupils))}, saved it as PDF and showed the per-pupil window's "
+              "report pages")
     finally:
         tarlo.kill()
     check_progress_headings(saved)
@@ -932,6 +942,50 @@ def gone(screen, tarlo, window, what):
             screen.shot("timed-out")
             raise Failure(f"timed out waiting for {what} to close")
         time.sleep(0.25)
+
+
+def require_tools(*tools):
+    """Fails the step, naming what to install, when a tool it drives or reads with is missing."""
+    missing = [tool for tool in tools if not shutil.which(tool)]
+    if missing:
+        raise Failure(f"{', '.join(missing)} missing: scripts/install-deps installs it")
+
+
+def save_preview_as_pdf(screen, tarlo, preview, path):
+    """The preview's Save report... (the last item of the page's pop-up menu) as PDF, the first file type
+    offered, into `path` typed in the file dialog; returns the text pdftotext reads from the file."""
+    require_tools("pdftotext", "xdotool", "Xvfb")
+    if os.path.exists(path):
+        raise Failure(f"{path} exists before the save")
+    before = [w for w, _ in screen.windows(tarlo.pid)]
+    x, y, width, height = geometry(screen, preview)
+    screen.xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "3")
+    menu, _ = screen.wait_for(tarlo.pid, "the preview's pop-up menu", lambda w, n: w not in before, tarlo.process)
+    time.sleep(0.5)
+    screen.shot("preview-menu")
+    mx, my, mwidth, mheight = geometry(screen, menu)
+    screen.xdotool("mousemove", "--sync", str(mx + mwidth // 2), str(my + mheight - 12), "click", "1")  # Save report...
+    dialog, _ = screen.wait_for(tarlo.pid, 'the file dialog "Save report"', lambda w, n: n == "Save report",
+                                tarlo.process)
+    time.sleep(0.5)
+    screen.focus(dialog)
+    screen.key("ctrl+a")
+    screen.type(path)
+    time.sleep(0.3)
+    screen.shot("save-report-as-pdf")
+    screen.key("Return")
+    gone(screen, tarlo, dialog, "the file dialog")
+    # The file is written under a temporary name and renamed when it is whole.
+    deadline = time.monotonic() + TIMEOUT
+    while not os.path.exists(path):
+        if time.monotonic() > deadline:
+            screen.shot("timed-out")
+            raise Failure(f"the preview's Save wrote no {path}")
+        time.sleep(0.25)
+    done = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True)
+    if done.returncode != 0:
+        raise Failure(f"pdftotext cannot read {path}: {done.stderr.strip()}")
+    return done.stdout
 
 
 def open_exclusive_item(screen, tarlo, main, keys, title, shot, menu_shot=None):
@@ -1493,6 +1547,21 @@ def analysis_scope(screen, args, work):
         tarlo.kill()
 
 
+# The steps by area, each area a ctest entry of its own (tests/e2e/CMakeLists.txt), in the order they run.
+AREAS = {
+    "first_use": [log_in_and_exit, create_first_manager, run_as_earlier_year],
+    "pupil_window": [browse_pupils, select_pupils, add_evidence],
+    "reports": [progress_reports],
+    "maintenance": [roll_forward, backup_and_restore, guest_data],
+    "import": [view_import_files],
+    "export": [export_for_la],
+    "group_reports": [group_reports, analysis_scope],
+    "pupil_edit": [edit_pupils],
+}
+# Areas that run only when named.
+OWN_ENTRY = ("export", "group_reports", "pupil_edit")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tarlo", required=True)
@@ -1500,8 +1569,19 @@ def main():
     parser.add_argument("--dbf", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--only", action="append",
-                        help="run only the step of this name (such as roll_forward); may be given again")
+                        help="run only these steps and areas (such as roll_forward, or reports); names may be "
+                             "separated by commas, and --only may be given again")
     args = parser.parse_args()
+    steps = {step.__name__: step for area in AREAS.values() for step in area}
+    if args.only:
+        chosen = []
+        for name in ",".join(args.only).split(","):
+            name = name.strip()
+            if name not in AREAS and name not in steps:
+                parser.error(f"no step or area {name!r}: areas {', '.join(AREAS)}; steps {', '.join(steps)}")
+            chosen += AREAS.get(name, [steps.get(name)])
+    else:
+        chosen = [step for area, area_steps in AREAS.items() if area not in OWN_ENTRY for step in area_steps]
     for name in ("tarlo", "mkdemo", "dbf", "out"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
     for tool in ("Xvfb", "xdotool", "xwd", "unzip", "7z"):
@@ -1513,13 +1593,13 @@ def main():
     work = tempfile.mkdtemp(prefix="tarlo-e2e-")
     screen = Screen(args.out)
     try:
-        # Steps with a ctest entry of their own run only when named.
-        own_entry = (export_for_la, group_reports, analysis_scope, edit_pupils)
-        for step in (log_in_and_exit, create_first_manager, run_as_earlier_year, browse_pupils, select_pupils,
-                     add_evidence, progress_reports, roll_forward, backup_and_restore, guest_data,
-                     view_import_files) + own_entry:
-            if (not args.only and step not in own_entry) or step.__name__ in (args.only or ()):
+        done = set()
+        for step in chosen:
+            if step not in done:
+                started = time.monotonic()
                 step(screen, args, work)
+                print(f"  ({step.__name__}: {time.monotonic() - started:.0f} s)")
+                done.add(step)
     except Failure as e:
         screen.shot("failure")
         print(f"FAILED: {e}", file=sys.stderr)
