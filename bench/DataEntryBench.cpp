@@ -19,27 +19,16 @@
 #include "pupils/DataEntry.h"
 #include "pupils/ShowPupilDataWindow.h"
 #include "shell/startup/MainFormStartup.h"
+#include "tests/support/StubPupilWindowHost.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
 
 namespace {
 
 using namespace tarlo;
 
-class Host : public pupils::PupilWindowHost {
-public:
-    void UpdateSaveState() override {}
-    const pupils::PupilWindowModes &modes() const override { return m; }
-    int yearShown() const override { return 0; }
-    void yearPageChanged(pupils::YearPage) override {}
-    void evidenceChanged() override {}
-    void stopResync() override {}
-    void startResync() override {}
-    std::vector<std::string> goToCaptions() const override { return {}; }
-    void goTo(int) override {}
-    const pupils::BasisNeed &basisNeed() const override { return basis; }
-    void chooseBasisNeed(int) override {}
-    pupils::PupilWindowModes m;
-    pupils::BasisNeed basis;
+// The year-data frame always shows the current year.
+struct Host : test::StubPupilWindowHost {
+    Host() { year = 0; }
 };
 
 struct LaTree {

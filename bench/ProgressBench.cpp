@@ -23,6 +23,7 @@
 #include "reports/document/ReportLayout.h"
 #include "reports/render/PdfExporter.h"
 #include "shell/startup/MainFormStartup.h"
+#include "tests/support/StubPupilWindowHost.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
 
 namespace {
@@ -42,22 +43,7 @@ bool ensureWidgets() {
     return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
 }
 
-class Host : public pupils::PupilWindowHost {
-public:
-    void UpdateSaveState() override {}
-    const pupils::PupilWindowModes &modes() const override { return m; }
-    int yearShown() const override { return -1; }
-    void yearPageChanged(pupils::YearPage) override {}
-    void evidenceChanged() override {}
-    void stopResync() override {}
-    void startResync() override {}
-    std::vector<std::string> goToCaptions() const override { return {}; }
-    void goTo(int) override {}
-    const pupils::BasisNeed &basisNeed() const override { return basis; }
-    void chooseBasisNeed(int) override {}
-    pupils::PupilWindowModes m;
-    pupils::BasisNeed basis;
-};
+using Host = test::StubPupilWindowHost;
 
 struct LaTree {
     bench::ScratchDir dir;

@@ -195,18 +195,8 @@ void buildQualifications(core::AppContext &ctx) {
 // ---- Fixed vocabularies ---------------------------------------------------------------------------
 
 void buildFixedVocabularies(core::AppContext &ctx) {
-    const std::string eligibility =
-        "Pupils eligible in " + ctx.years.PreviousYear + "/" + ctx.years.CurrentYear + " for";
-    ctx.lookups.PupilFilterCaptions = {"All pupils",
-                                       "Custom filter...",
-                                       "Key Stage in the range",
-                                       "Key Stage equals",
-                                       "NC Year in the range",
-                                       "NC Year equals",
-                                       "Class equals",
-                                       "Degree of learning difficulty is",
-                                       "Other categories of need include",
-                                       eligibility};
+    ctx.lookups.PupilFilterCaptions = pupilFilterCaptions(ctx.years.PreviousYear, ctx.years.CurrentYear);
+    const std::string &eligibility = ctx.lookups.PupilFilterCaptions.back();
     ctx.lookups.PupilFilterCaptionsShort = {"All pupils",
                                             "Custom filter...",
                                             "Class equals",
@@ -437,6 +427,19 @@ core::Rgb colourOf(std::string_view text) {
     const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), bgr, hex ? 16 : 10);
     if (r.ec != std::errc() || r.ptr != digits.data() + digits.size() || digits.empty()) return 0;
     return static_cast<core::Rgb>(((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF));
+}
+
+std::vector<std::string> pupilFilterCaptions(std::string_view previousYear, std::string_view currentYear) {
+    return {"All pupils",
+            "Custom filter...",
+            "Key Stage in the range",
+            "Key Stage equals",
+            "NC Year in the range",
+            "NC Year equals",
+            "Class equals",
+            "Degree of learning difficulty is",
+            "Other categories of need include",
+            "Pupils eligible in " + std::string(previousYear) + "/" + std::string(currentYear) + " for"};
 }
 
 void BuildLookupLists(core::AppContext &ctx, core::YearView *view) {

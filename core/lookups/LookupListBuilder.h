@@ -1,7 +1,9 @@
 #pragma once
 // Builds the lookup lists of the context from the reference and settings tables, once per start.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/lookups/LookupLists.h"
 
@@ -19,6 +21,10 @@ namespace tarlo::core {
 // a reference table that breaks its rules (a level code outside 0 to the row count, not 26
 // aspects): the load then ends with the start-up error.
 void BuildLookupLists(core::AppContext &ctx, core::YearView *view);
+
+// The pupil filter's captions in their order, the last naming the pupil premium years
+// ("Pupils eligible in 2010/2011 for").
+std::vector<std::string> pupilFilterCaptions(std::string_view previousYear, std::string_view currentYear);
 
 // The evidence file kinds: ImageExtensions, VideoExtensions and AudioExtensions.
 void FillEvidenceExtensions(core::LookupLists &lists);

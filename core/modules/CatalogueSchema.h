@@ -1,5 +1,6 @@
 #pragma once
-// The catalogue's declarations in the engine's terms.
+// The catalogue's declarations in the engine's terms. The fields and tags are inline, so that
+// code below the core library (the conversions and their tests) creates tables the same way.
 
 #include <vector>
 
@@ -8,8 +9,27 @@
 
 namespace tarlo::core {
 
-std::vector<dbf::FieldDef> engineFields(const TableDecl &table);
-std::vector<dbf::TagDef> engineTags(const TableDecl &table);
+inline std::vector<dbf::FieldDef> engineFields(const TableDecl &table) {
+    std::vector<dbf::FieldDef> out;
+    out.reserve(table.fields.size());
+    for (const FieldDecl &f : table.fields)
+        out.push_back({.name = std::string(f.name), .type = f.type, .width = f.width, .decimals = f.decimals});
+    return out;
+}
+
+inline std::vector<dbf::TagDef> engineTags(const TableDecl &table) {
+    std::vector<dbf::TagDef> out;
+    out.reserve(table.tags.size());
+    for (const TagDecl &t : table.tags)
+        out.push_back({.name = std::string(t.name),
+                       .expression = std::string(t.expression),
+                       .forCondition = std::string(t.forCondition),
+                       .caseInsensitive = t.caseInsensitive,
+                       .unique = t.unique,
+                       .descending = t.descending});
+    return out;
+}
+
 dbf::CommitLevel engineCommit(CommitLevel commit);
 
 }  // namespace tarlo::core

@@ -25,6 +25,7 @@
 #include "diagnostics/Diagnostics.h"
 #include "diagnostics/TfmDiagnostics.h"
 #include "platform/qt/QtMailComposer.h"
+#include "tests/support/Command.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
 #include "TarloTestPaths.h"
@@ -208,14 +209,7 @@ TEST_F(DiagnosticsTest, AnUnreadableDataFolderEndsTheHost) {
     EXPECT_TRUE(ui_.lastMessage().text.ends_with("\r\rPlease contact your support provider."));
 }
 
-std::string run(const std::string &command) {
-    std::string out;
-    FILE *p = popen(command.c_str(), "r");
-    char buf[4096];
-    for (std::size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    if (p) pclose(p);
-    return out;
-}
+using tarlo::test::runCommand;
 
 TEST_F(DiagnosticsTest, TheUserFileGoesOutWithoutPasswordsByXdgEmail) {
     makeTree(mkdemo::InstallType::School);
@@ -225,10 +219,10 @@ TEST_F(DiagnosticsTest, TheUserFileGoesOutWithoutPasswordsByXdgEmail) {
     ASSERT_TRUE(located);
     EXPECT_EQ(located->folder, ctx_->folders.SupportFolder);
     const std::string copy = located->folder + "/" + located->fileName;
-    const std::string fields = run(std::string(TARLO_SYSTEM_PYTHON) +
-                                   " -c \"import dbf,sys; t=dbf.Table(sys.argv[1]); t.open(); "
-                                   "print(' '.join(t.field_names)); print(len(t))\" '" +
-                                   copy + "'");
+    const std::string fields = runCommand(std::string(TARLO_SYSTEM_PYTHON) +
+                                          " -c \"import dbf,sys; t=dbf.Table(sys.argv[1]); t.open(); "
+                                          "print(' '.join(t.field_names)); print(len(t))\" '" +
+                                          copy + "'");
     EXPECT_NE(fields.find("user_name"), std::string::npos) << fields;
     for (const char *secret : {"password", "once_hash", "once_expir"})
         EXPECT_EQ(fields.find(secret), std::string::npos) << fields;
@@ -290,10 +284,3 @@ TEST_F(DiagnosticsTest, WindowPages) {
 
 }  // namespace
 }  // namespace tarlo::diagnostics
-
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -11,17 +11,14 @@
 #include "graphs/qt/TfmResultsGraphDialog.h"
 #include "graphs/kinds/GraphOptions.h"
 #include "tests/graphs/GraphTables.h"
+#include "tests/support/QtTestKit.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "TarloTestPaths.h"
 
 namespace tarlo::graphs::test {
 namespace {
 
-std::string outputDir() {
-    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/graphs";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+std::string outputDir() { return tarlo::test::testOutputFolder("graphs"); }
 
 TEST(GraphDialogs, ProgressDialogForAPrintedGraph) {
     GraphTables tables(2016, 2);

@@ -23,26 +23,15 @@
 #include "tests/graphs/ChartFixtures.h"
 #include "tests/graphs/GraphTables.h"
 #include "TarloTestPaths.h"
+#include "tests/support/Command.h"
+#include "tests/support/QtTestKit.h"
 
 namespace tarlo::graphs::test {
 namespace {
 
-std::string outputDir() {
-    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/graphs";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+std::string outputDir() { return tarlo::test::testOutputFolder("graphs"); }
 
-std::string run(const std::string &command) {
-    std::string out;
-    if (FILE *p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+using tarlo::test::runCommand;
 
 // The chart painted on an A4 landscape PDF page at printer resolution, as a printed report places it.
 void writeLandscapePdf(const ChartSpec &spec, const std::string &pdf) {
@@ -101,7 +90,7 @@ TEST(ChartRender, OneChartOnScreenPngAndPdf) {
     // A PDF page: the chart painted into a rectangle at printer resolution.
     const std::string pdf = outputDir() + "/fixture.pdf";
     writeLandscapePdf(spec, pdf);
-    const std::string text = run("pdftotext -layout '" + pdf + "' -");
+    const std::string text = runCommand("pdftotext -layout '" + pdf + "' -");
     for (const char *expected : {"Fixture chart", "Subtitle in red", "Cat3", "L8", "12", "31", "Tgt", "2018", "Score"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
@@ -419,7 +408,7 @@ TEST(ChartAxisLabels, ThinnedLevelsAndWholeAngledNames) {
         t.erase(std::remove_if(t.begin(), t.end(), [](unsigned char ch) { return std::isspace(ch); }), t.end());
         return t;
     };
-    const std::string text = squeezed(run("pdftotext -raw '" + pdf + "' -"));
+    const std::string text = squeezed(runCommand("pdftotext -raw '" + pdf + "' -"));
     for (const char *name : {"Long aspect name 24", "Aspect 25", "Level 0", "Aspects", "P Levels"})
         EXPECT_NE(text.find(squeezed(name)), std::string::npos) << name << "\n" << text;
     EXPECT_EQ(text.find("..."), std::string::npos);

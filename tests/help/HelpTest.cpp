@@ -361,10 +361,3 @@ TEST(GuidanceDocuments, SupportText) {
 
 }  // namespace
 }  // namespace tarlo::help
-
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

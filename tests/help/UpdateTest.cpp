@@ -19,6 +19,7 @@
 #include "core/DataPaths.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/desktop/DesktopOpener.h"
+#include "tests/support/QtTestKit.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
 #include "update/QtUpdateFetcher.h"
@@ -288,9 +289,8 @@ TEST_F(UpdateTest, ScreenshotOfTheDialog) {
 }  // namespace tarlo::update
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    tarlo::test::offscreenApp();
     const int result = RUN_ALL_TESTS();
     tarlo::update::environment().reset();
     return result;

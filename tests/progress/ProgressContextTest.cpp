@@ -21,28 +21,17 @@
 #include "reports/render/PdfExporter.h"
 #include "tests/pupils/PupilTreeFixture.h"
 #include "TarloTestPaths.h"
+#include "tests/support/Command.h"
+#include "tests/support/QtTestKit.h"
 
 namespace tarlo::progress::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string run(const std::string &command) {
-    std::string out;
-    if (FILE *p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
+using tarlo::test::runCommand;
 
-std::string outputFolder() {
-    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/progress";
-    fs::create_directories(dir);
-    return dir;
-}
+std::string outputFolder() { return tarlo::test::testOutputFolder("progress"); }
 
 struct ReportTree {
     ReportTree() {
@@ -81,14 +70,14 @@ TEST(ProgressContext, ThreeMarkedPupilsPrintThreePages) {
     ASSERT_TRUE(layout.start());
     reports::PdfExporter().write(layout, pdf, {form.report().title, {}});
 
-    EXPECT_TRUE(std::regex_search(run("pdfinfo '" + pdf + "'"), std::regex("Pages:\\s+3\n")));
-    const std::string text = run("pdftotext -layout '" + pdf + "' -");
+    EXPECT_TRUE(std::regex_search(runCommand("pdfinfo '" + pdf + "'"), std::regex("Pages:\\s+3\n")));
+    const std::string text = runCommand("pdftotext -layout '" + pdf + "' -");
     for (const std::string &n : names)
         EXPECT_NE(text.find("TARLO 'end of year' progress report for " + n), std::string::npos) << n << "\n" << text;
     EXPECT_NE(text.find("Expected progress values ignore category of need"), std::string::npos);
     // Every page as a picture to look at.
     const std::string stem = outputFolder() + "/IndividualPupilPLevelReport";
-    run("pdftoppm -png -r 60 '" + pdf + "' '" + stem + "'");
+    runCommand("pdftoppm -png -r 60 '" + pdf + "' '" + stem + "'");
     int pictures = 0;
     for (const auto &e : fs::directory_iterator(outputFolder()))
         pictures += e.path().filename().string().rfind("IndividualPupilPLevelReport-", 0) == 0 &&

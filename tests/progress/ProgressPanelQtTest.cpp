@@ -19,28 +19,13 @@
 #include "tests/core/dbf/support/TempDir.h"
 #include "tests/pupils/PupilTreeFixture.h"
 #include "TarloTestPaths.h"
+#include "tests/support/Command.h"
+#include "tests/support/StubPupilWindowHost.h"
 
 namespace tarlo::progress::test {
 namespace {
 
-class Host : public pupils::PupilWindowHost {
-public:
-    void UpdateSaveState() override {}
-    const pupils::PupilWindowModes &modes() const override { return m; }
-    int yearShown() const override { return -1; }
-    void yearPageChanged(pupils::YearPage) override {}
-    void evidenceChanged() override {}
-    void stopResync() override {}
-    void startResync() override {}
-    std::vector<std::string> goToCaptions() const override { return {}; }
-    void goTo(int) override {}
-    const pupils::BasisNeed &basisNeed() const override { return basis; }
-    void chooseBasisNeed(int index) override { chosen.push_back(index); }
-
-    pupils::PupilWindowModes m;
-    pupils::BasisNeed basis;
-    std::vector<int> chosen;
-};
+using Host = tarlo::test::StubPupilWindowHost;
 
 // Texts that do not read whole on screen: a heading taller or wider than its label as it wraps,
 // a row's text wider than its label, or two headings whose letters overlap.
@@ -69,14 +54,7 @@ std::vector<std::string> screenTextFaults(QtProgressPanel &panel) {
 }
 
 std::string pdfText(const std::string &file) {
-    std::string text;
-    if (FILE *p = ::popen(("pdftotext -layout '" + file + "' - 2>/dev/null").c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-        ::pclose(p);
-    }
-    return text;
+    return tarlo::test::runCommand("pdftotext -layout " + tarlo::test::shellQuoted(file) + " - 2>/dev/null");
 }
 
 TEST(ProgressPanelQt, PanelsShowTheCurrentPupilAndArePictured) {

@@ -15,30 +15,19 @@
 #include "pupils/TfrmDataEntry.h"
 #include "tests/pupils/DataEntryWorld.h"
 #include "TarloTestPaths.h"
+#include "tests/support/QtTestKit.h"
 
 namespace tarlo::pupils::test {
 namespace {
 
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "tarlo_pupils_dataentry_qt_tests";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
-}
+using tarlo::test::offscreenApp;
 
-void saveShot(QWidget &w, const std::string &name) {
-    QApplication::processEvents();
-    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/pupils";
-    std::filesystem::create_directories(dir);
-    EXPECT_TRUE(w.grab().save(QString::fromStdString(dir + "/" + name + ".png")));
-}
+void saveShot(QWidget &window, const std::string &name) { tarlo::test::saveShot(window, "pupils", name); }
 
 QColor rgb(std::uint32_t v) { return QColor((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF); }
 
 TEST(TfrmDataEntry, SchoolDemoWithEveryKindOfEntry) {
-    app();
+    offscreenApp();
     AutoTargetWorld w;
     w.t.ctx.targets.YearAheadTargetsOn = true;
     w.addHistory("SPEAKING", "AUD_RollForward", 3);

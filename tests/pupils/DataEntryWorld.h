@@ -16,28 +16,15 @@
 #include "core/pupildata/PupilDataHandlers.h"
 #include "pupils/DataEntry.h"
 #include "tests/pupils/PupilTreeFixture.h"
+#include "tests/support/StubPupilWindowHost.h"
 
 namespace tarlo::pupils::test {
 
 constexpr int kReading = 0, kWriting = 1, kSpeaking = 2, kListening = 3, kPshe = 21, kRe = 22;
 
-class Host : public PupilWindowHost {
-public:
-    void UpdateSaveState() override { ++saveStates; }
-    const PupilWindowModes &modes() const override { return m; }
-    int yearShown() const override { return 0; }
-    void yearPageChanged(YearPage) override {}
-    void evidenceChanged() override {}
-    void stopResync() override {}
-    void startResync() override {}
-    std::vector<std::string> goToCaptions() const override { return {}; }
-    void goTo(int) override {}
-    const BasisNeed &basisNeed() const override { return basis; }
-    void chooseBasisNeed(int) override {}
-
-    PupilWindowModes m;
-    BasisNeed basis;
-    int saveStates = 0;
+// The year-data frame always shows the current year.
+struct Host : tarlo::test::StubPupilWindowHost {
+    Host() { year = 0; }
 };
 
 inline int results(int aspect) { return entryOf(EntryKind::Result, aspect); }

@@ -26,27 +26,18 @@
 #include "tests/graphs/AxisTexts.h"
 #include "tests/pupils/DataEntryWorld.h"
 #include "TarloTestPaths.h"
+#include "tests/support/Command.h"
+#include "tests/support/QtTestKit.h"
 
 namespace tarlo::pupils::test {
 namespace {
 
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "tarlo_graphpages_tests";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
-}
+using tarlo::test::offscreenApp;
 
-std::string outputDir() {
-    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/pupils";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+std::string outputDir() { return tarlo::test::testOutputFolder("pupils"); }
 
 struct Pages {
-    bool appMade = (app(), true);
+    bool appMade = (offscreenApp(), true);
     World w{false};
     std::vector<EvidenceRequest> listed;
     std::vector<int> helped;
@@ -59,7 +50,7 @@ struct Pages {
     QtChartPage percentile{shared, ChartPageKind::Percentiles};
 
     Pages() {
-        app();
+        offscreenApp();
         core::SetAnalysisNoteTexts(w.t.ctx.analysis);
         for (QtChartPage *p : all()) {
             p->initialise(w.host);
@@ -271,11 +262,7 @@ TEST(GraphPages, PercentileSaveWritesThePageAndLeavesTheScreenChartAsItWas) {
     EXPECT_EQ(after.at(graphs::pctl::SeriesXLabels).pointer.visible,
               before.at(graphs::pctl::SeriesXLabels).pointer.visible);
     EXPECT_EQ(page.scaleName(), "NC Levels");
-    FILE *f = popen(("pdftotext -layout '" + file + "' -").c_str(), "r");
-    std::string text;
-    char buf[4096];
-    for (size_t n; f && (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    if (f) pclose(f);
+    const std::string text = tarlo::test::runCommand("pdftotext -layout " + tarlo::test::shellQuoted(file) + " -");
     EXPECT_NE(text.find("TARLO results for 'Reading' for " + p.name()), std::string::npos) << text;
     EXPECT_NE(text.find("TARLO categories of need for analysis"), std::string::npos);
     std::filesystem::remove_all(dir);

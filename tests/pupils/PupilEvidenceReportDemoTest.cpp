@@ -16,17 +16,13 @@
 #include "reports/render/PictureExporter.h"
 #include "tests/pupils/DataEntryWorld.h"
 #include "TarloTestPaths.h"
+#include "tests/support/Command.h"
+#include "tests/support/QtTestKit.h"
 
 namespace tarlo::pupils::test {
 namespace {
 
-void app() {
-    static int argc = 1;
-    static char name[] = "tarlo_evidence_report_tests";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
+using tarlo::test::offscreenApp;
 
 class NoPrinting : public reports::ReportPrinting {
 public:
@@ -34,12 +30,7 @@ public:
 };
 
 std::string pdfText(const std::string &file) {
-    std::string text;
-    if (FILE *f = popen(("pdftotext -layout '" + file + "' -").c_str(), "r")) {
-        char buf[4096];
-        for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-        pclose(f);
-    }
+    const std::string text = tarlo::test::runCommand("pdftotext -layout " + tarlo::test::shellQuoted(file) + " -");
     // Columns are laid out with runs of blanks: one blank between words is enough to read.
     std::string out;
     for (char c : text)
@@ -48,7 +39,7 @@ std::string pdfText(const std::string &file) {
 }
 
 TEST(PupilEvidenceReportDemo, ADemoPupilsEvidenceIsFoundPicturedAndSaved) {
-    app();
+    offscreenApp();
     World w(false);
     core::AppContext &ctx = w.t.ctx;
     core::TableComponent &all = ctx.dmPupilData.taEvidence2;

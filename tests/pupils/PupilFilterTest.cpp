@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/lookups/LookupListBuilder.h"
 #include "pupils/PupilFilter.h"
 #include "tests/core/conversions/ReferenceData.h"
 
@@ -54,16 +55,9 @@ TEST(BuildPupilFilter, QueryKeepsOnlySelectedPupils) {
 }
 
 TEST(PupilFilterItems, LeaveOutTheCustomFilterAndNameThePremiumYears) {
-    const std::vector<std::string> captions = {"All pupils",
-                                               "Custom filter...",
-                                               "Key Stage in the range",
-                                               "Key Stage equals",
-                                               "NC Year in the range",
-                                               "NC Year equals",
-                                               "Class equals",
-                                               "Degree of learning difficulty is",
-                                               "Other categories of need include",
-                                               "Pupils eligible in 2009/2010 for"};
+    // Captions built for another year: the items name the years they are asked for.
+    const std::vector<std::string> captions = core::pupilFilterCaptions("2009", "2010");
+    EXPECT_EQ(captions.back(), "Pupils eligible in 2009/2010 for");
     auto items = PupilFilterItems(captions, true, "2010", "2011");
     ASSERT_EQ(items.size(), 9u);
     EXPECT_EQ(items[1], "Key Stage in the range");

@@ -27,25 +27,14 @@
 #include "settings/ClassList.h"
 #include "tests/pupils/PupilTreeFixture.h"
 #include "TarloTestPaths.h"
+#include "tests/support/QtTestKit.h"
 
 namespace tarlo::pupils::test {
 namespace {
 
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "tarlo_pupils_frames_qt_tests";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
-}
+using tarlo::test::offscreenApp;
 
-void saveShot(QWidget &window, const std::string &name) {
-    QApplication::processEvents();
-    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/pupils";
-    std::filesystem::create_directories(dir);
-    EXPECT_TRUE(window.grab().save(QString::fromStdString(dir + "/" + name + ".png")));
-}
+void saveShot(QWidget &window, const std::string &name) { tarlo::test::saveShot(window, "pupils", name); }
 
 // The window with the two frames; "New class..." adds `newClass` through the class dialog's
 // logic (the dialog itself is pictured on its own).
@@ -98,7 +87,7 @@ struct FramesWindow {
 };
 
 TEST(PupilFramesQt, BasicDataFrameOnTheSchoolDemo) {
-    app();
+    offscreenApp();
     PupilTree t;
     ASSERT_TRUE(t.started);
     t.ctx.settings.MisSims = false;  // classes are kept here, not in the school's information system
@@ -137,7 +126,7 @@ TEST(PupilFramesQt, BasicDataFrameOnTheSchoolDemo) {
 }
 
 TEST(PupilFramesQt, KeyStage4FrameForATeacherAndAnAdministrator) {
-    app();
+    offscreenApp();
     PupilTree t;
     ASSERT_TRUE(t.started);
     {
@@ -180,7 +169,7 @@ TEST(PupilFramesQt, KeyStage4FrameForATeacherAndAnAdministrator) {
 // Grades typed into the boxes; a stored value that is no grade is shown as stored, in red, and
 // Save refuses until it is mended, losing nothing.
 TEST(PupilFramesQt, KeyStage4GradesAreTypedAndAStrangeGradeIsShownAndKept) {
-    app();
+    offscreenApp();
     PupilTree t;
     ASSERT_TRUE(t.started);
     FramesWindow x(t, "Edit");
@@ -242,7 +231,7 @@ TEST(PupilFramesQt, KeyStage4GradesAreTypedAndAStrangeGradeIsShownAndKept) {
 }
 
 TEST(PupilFramesQt, ClassDialogPictures) {
-    app();
+    offscreenApp();
     PupilTree t;
     ASSERT_TRUE(t.started);
     t.ctx.years.HistoryYearCount = 1;

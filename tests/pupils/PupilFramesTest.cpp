@@ -16,6 +16,7 @@
 #include "settings/ClassList.h"
 #include "tests/core/audit/PupilDataWorld.h"
 #include "tests/pupils/PupilWindowStubs.h"
+#include "tests/support/StubPupilWindowHost.h"
 
 namespace tarlo::pupils::test {
 namespace {
@@ -26,23 +27,7 @@ using core::test::PupilDataWorld;
 using core::test::txt;
 
 // A window for a frame alone.
-class FrameHost : public PupilWindowHost {
-public:
-    void UpdateSaveState() override {}
-    const PupilWindowModes &modes() const override { return m; }
-    int yearShown() const override { return -1; }
-    void yearPageChanged(YearPage) override {}
-    void evidenceChanged() override {}
-    void stopResync() override {}
-    void startResync() override {}
-    std::vector<std::string> goToCaptions() const override { return {}; }
-    void goTo(int) override {}
-    const BasisNeed &basisNeed() const override { return basis; }
-    void chooseBasisNeed(int) override {}
-
-    PupilWindowModes m;
-    BasisNeed basis;
-};
+using FrameHost = tarlo::test::StubPupilWindowHost;
 
 // The logic of a frame in its slot, as the window drives it.
 template <class Logic>

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lookups/LookupListBuilder.h"
 #include "pupils/PupilHeaderPanel.h"
 #include "pupils/PupilListPanel.h"
 #include "tests/core/audit/PupilDataWorld.h"
@@ -57,16 +58,7 @@ public:
         ctx.installation.SchoolNumber = "9991234";
         ctx.installation.SchoolType = "Special school";
         ctx.installation.LaNumber = "999";
-        ctx.lookups.PupilFilterCaptions = {"All pupils",
-                                           "Custom filter...",
-                                           "Key Stage in the range",
-                                           "Key Stage equals",
-                                           "NC Year in the range",
-                                           "NC Year equals",
-                                           "Class equals",
-                                           "Degree of learning difficulty is",
-                                           "Other categories of need include",
-                                           "Pupils eligible in 2010/2011 for"};
+        ctx.lookups.PupilFilterCaptions = core::pupilFilterCaptions("2010", "2011");
         ctx.lookups.LearningDifficultyCodes = {"PMLD", "SLD", "MLD", "None"};
         ctx.aspects.OtherNeedCodes = {"None", "ASD", "HI", "MSI", "PD", "SEMH", "SLCN", "SPLD", "VI"};
         ctx.lookups.PupilPremiumTypes = {"Free school meals", "Service child", "Looked after", "Adopted"};

@@ -24,16 +24,12 @@
 #include "pupils/QtPupilListPanel.h"
 #include "tests/pupils/PupilListWorld.h"
 #include "TarloTestPaths.h"
+#include "tests/support/QtTestKit.h"
 
 namespace tarlo::pupils::test {
 namespace {
 
-void saveShot(QWidget &w, const std::string &name) {
-    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/pupils";
-    std::filesystem::create_directories(dir);
-    QApplication::processEvents();
-    w.grab().save(QString::fromStdString(dir + "/" + name + ".png"));
-}
+void saveShot(QWidget &window, const std::string &name) { tarlo::test::saveShot(window, "pupils", name); }
 
 class PupilPanels : public ::testing::Test {
 protected:

@@ -21,6 +21,7 @@
 #include "pupils/TfmData2.h"
 #include "pupils/TfrmDataEntry.h"
 #include "tests/pupils/PupilTreeFixture.h"
+#include "tests/support/QtTestKit.h"
 #include "TarloTestPaths.h"
 
 // Failures show texts, not their bytes.
@@ -29,22 +30,9 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 namespace tarlo::pupils::test {
 namespace {
 
-QApplication &app() {
-    if (auto *running = qobject_cast<QApplication *>(QCoreApplication::instance())) return *running;
-    static int argc = 1;
-    static char name[] = "tarlo_pupils_window_editing_qt_tests";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
-}
+using tarlo::test::offscreenApp;
 
-void saveShot(QWidget &window, const std::string &name) {
-    QApplication::processEvents();
-    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/pupils";
-    std::filesystem::create_directories(dir);
-    EXPECT_TRUE(window.grab().save(QString::fromStdString(dir + "/" + name + ".png")));
-}
+void saveShot(QWidget &window, const std::string &name) { tarlo::test::saveShot(window, "pupils", name); }
 
 constexpr int kReading = 0;
 constexpr int kData = 7;  // "Handling data": NC levels only
@@ -53,7 +41,7 @@ constexpr int kData = 7;  // "Handling data": NC levels only
 // year; Reading of the first two pupils set to two different levels.
 struct EditingWindow {
     explicit EditingWindow(bool currentTargets = false, bool yearAheadTargets = false) {
-        app();
+        offscreenApp();
         t.ctx.years.HistoryYearCount = 1;
         t.ctx.targets.CurrentTargetsOn = currentTargets;
         t.ctx.targets.YearAheadTargetsOn = yearAheadTargets;
@@ -64,8 +52,8 @@ struct EditingWindow {
         parts.listPanel = [this] { return std::make_unique<QtPupilListPanel>(t.ctx, t.ui); };
         parts.headerPanel = [this] { return std::make_unique<QtPupilHeaderPanel>(t.ctx); };
         parts.frames.add(FrameSlot::YearData, [this] {
-            auto f = std::make_unique<TfrmDataEntry>(t.ctx, t.ui,
-                                                     DataEntryServices{t.handlers(), t.startup->auditTrail()});
+            auto f =
+                std::make_unique<TfrmDataEntry>(t.ctx, t.ui, DataEntryServices{t.handlers(), t.startup->auditTrail()});
             frame = f.get();
             return f;
         });
@@ -101,7 +89,9 @@ struct EditingWindow {
     }
 
     static int code(const std::string &item) { return std::stoi(item.substr(item.find('\t') + 1)); }
-    static QString levelName(const std::string &item) { return QString::fromStdString(item.substr(0, item.find('\t'))); }
+    static QString levelName(const std::string &item) {
+        return QString::fromStdString(item.substr(0, item.find('\t')));
+    }
 
     // The n-th level of the full scale from the middle on whose name no earlier entry begins
     // with, so that typing its name chooses it.

@@ -24,25 +24,14 @@
 #include "core/actions/StandardActions.h"
 #include "tests/pupils/PupilTreeFixture.h"
 #include "TarloTestPaths.h"
+#include "tests/support/QtTestKit.h"
 
 namespace tarlo::pupils::test {
 namespace {
 
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "tarlo_pupils_qt_tests";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
-}
+using tarlo::test::offscreenApp;
 
-void saveShot(QWidget &window, const std::string &name) {
-    QApplication::processEvents();
-    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/pupils";
-    std::filesystem::create_directories(dir);
-    EXPECT_TRUE(window.grab().save(QString::fromStdString(dir + "/" + name + ".png")));
-}
+void saveShot(QWidget &window, const std::string &name) { tarlo::test::saveShot(window, "pupils", name); }
 
 // A frame that shows its slot's name, so that the pictures show where each frame goes.
 class LabelFrame : public PupilFrame {
@@ -98,7 +87,7 @@ PupilWindowParts labelledParts(core::AppContext &ctx, ui::UserInterface &ui) {
 double currentPupil(core::AppContext &ctx) { return ctx.dmPupilData.taMinus0.field("PUPIL_ID").asNumber(); }
 
 TEST(PupilWindowQt, SchoolTreeAsAdministrator) {
-    app();
+    offscreenApp();
     PupilTree t;
     ASSERT_TRUE(t.started);
     t.ctx.years.HistoryYearCount = 3;
@@ -182,7 +171,7 @@ TEST(PupilWindowQt, SchoolTreeAsAdministrator) {
 }
 
 TEST(PupilWindowQt, LaTreeInVornIdLookUp) {
-    app();
+    offscreenApp();
     PupilTree t(mkdemo::InstallType::La, 40);
     ASSERT_TRUE(t.started);
     t.ctx.years.HistoryYearCount = 2;
@@ -205,7 +194,7 @@ TEST(PupilWindowQt, LaTreeInVornIdLookUp) {
 }
 
 TEST(PupilWindowQt, ActionsRunInTheirFrame) {
-    app();
+    offscreenApp();
     PupilTree t;
     ASSERT_TRUE(t.started);
     int lockChecks = 0;

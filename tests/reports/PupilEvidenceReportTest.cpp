@@ -16,17 +16,12 @@
 #include "reports/qt/TfmEvidenceReportDialog.h"
 #include "tests/core/conversions/ReferenceData.h"
 #include "tests/core/dbf/support/TempDir.h"
+#include "tests/support/QtTestKit.h"
 
 namespace tarlo::reports {
 namespace {
 
-void app() {
-    static int argc = 1;
-    static char name[] = "tarlo_reports_pupil_tests";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
+using tarlo::test::offscreenApp;
 
 QImage filled(QColor c) {
     QImage i(8, 8, QImage::Format_RGB32);
@@ -45,7 +40,7 @@ struct Evidence {
     std::string evidence, thumbnails;
 
     explicit Evidence(std::vector<core::test::CsvRow> rows) {
-        app();
+        offscreenApp();
         evidence = dir.file("Evidence");
         thumbnails = dir.file("Thumbnails");
         std::filesystem::create_directories(evidence);
@@ -213,7 +208,7 @@ TEST(PupilEvidenceReport, ScopeChoosesTheItemsOfTheYearOrEveryYearInYearOrder) {
 }
 
 TEST(EvidenceReportDialog, CaptionsAndTheAnswer) {
-    app();
+    offscreenApp();
     EvidenceReportDialogState s;
     s.EvidenceDialogYear = "2011";
     s.EvidenceDialogAction = "Print";

@@ -24,25 +24,19 @@
 #include "reports/qt/TfmPupilRep2Dialog.h"
 #include "tests/reports/ReportFixtures.h"
 #include "tests/pupils/PupilTreeFixture.h"
+#include "tests/support/QtTestKit.h"
 
 namespace tarlo::reports {
 namespace {
 
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "tarlo_reports_pupil_tests";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QApplication::instance()) new QApplication(argc, argv);
-    return *qApp;
-}
+using tarlo::test::offscreenApp;
 
 struct Sheet {
     pupils::test::PupilTree t;
     std::unique_ptr<core::AuditMethodScope> methodScope;
     double pupil = 0;
     Sheet() {
-        app();
+        offscreenApp();
         // The window runs under AUD_ManualEdit, which opens the year tables of the history shown.
         methodScope =
             std::make_unique<core::AuditMethodScope>(t.ctx.audit, core::auditMethodId(t.ctx.audit, "AUD_ManualEdit"));

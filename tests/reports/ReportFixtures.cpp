@@ -59,18 +59,6 @@ std::unique_ptr<Report> classListReport(int rows, int perClass, dbf::Cursor *tab
     return r;
 }
 
-std::string runCommand(const std::string &command, int *status) {
-    std::string out;
-    FILE *p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    const int rc = ::pclose(p);
-    if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
-}
-
 std::string pdfText(const std::string &pdf) { return runCommand("pdftotext -layout '" + pdf + "' - 2>/dev/null"); }
 
 int pdfPages(const std::string &pdf) {

@@ -7,6 +7,7 @@
 
 #include "core/dbf/cursor/Cursor.h"
 #include "reports/document/Report.h"
+#include "tests/support/Command.h"
 
 namespace tarlo::reports::test {
 
@@ -17,8 +18,7 @@ std::unique_ptr<Report> classListReport(int rows, int perClass, dbf::Cursor *tab
 // The same pupils as a DBF table (CLASS, FULLNAME, NC_YEAR) opened in CLASS order.
 void classListTable(dbf::Cursor &cursor, const std::string &path, int rows, int perClass);
 
-// Output of a command (stdout), or empty when it fails; the exit code in *status.
-std::string runCommand(const std::string &command, int *status = nullptr);
+using tarlo::test::runCommand;
 std::string pdfText(const std::string &pdf);
 int pdfPages(const std::string &pdf);
 // A fresh folder under the build folder for one test's files.

@@ -27,41 +27,17 @@
 #include "settings/TfmUserQualTypeList.h"
 #include "tests/settings/SettingsFixture.h"
 #include "TarloTestPaths.h"
+#include "tests/support/QtTestKit.h"
 
 namespace tarlo::settings::test {
 namespace {
 
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "tarlo_setup_qt_tests";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: Qt's devices must not outlive their application at exit.
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
-}
-
-std::string shotPath(const std::string &name) {
-    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/setup";
-    std::filesystem::create_directories(dir);
-    return dir + "/" + name + ".png";
-}
+using tarlo::test::offscreenApp;
 
 // The window with any popup of it drawn where it lies on the screen.
 void saveShot(QWidget &window, const std::string &name, QWidget *popup = nullptr) {
-    QApplication::processEvents();
-    QRect area(window.mapToGlobal(QPoint(0, 0)), window.frameSize());
-    if (popup && popup->isVisible()) area = area.united(QRect(popup->mapToGlobal(QPoint(0, 0)), popup->size()));
-    QImage image(area.size(), QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.drawPixmap(window.mapToGlobal(QPoint(0, 0)) - area.topLeft(), window.grab());
-    if (popup && popup->isVisible())
-        painter.drawPixmap(popup->mapToGlobal(QPoint(0, 0)) - area.topLeft(), popup->grab());
-    painter.end();
-    const std::string path = shotPath(name);
-    ASSERT_TRUE(image.save(QString::fromStdString(path)));
-    EXPECT_GT(std::filesystem::file_size(path), 1000u);
+    tarlo::test::saveShot(window, "setup", name, popup);
+    EXPECT_GT(std::filesystem::file_size(tarlo::test::testOutputFolder("setup") + "/" + name + ".png"), 1000u);
 }
 
 void typeInto(QLineEdit *edit, const QString &text) {
@@ -72,7 +48,7 @@ void typeInto(QLineEdit *edit, const QString &text) {
 }
 
 TEST(SchoolChoiceWindow, TheControlsFollowTheLogicAndOkClosesWithTheSchool) {
-    app();
+    offscreenApp();
     StartedTree la(mkdemo::InstallType::La);
     core::TableComponent &schools = la.ctx.dmLookup.taSchools;
     schools.open();
@@ -119,7 +95,7 @@ TEST(SchoolChoiceWindow, TheControlsFollowTheLogicAndOkClosesWithTheSchool) {
 }
 
 TEST(EffectiveYearWindow, ShowsTheTextsAndTheYearsAndLaysThemOutByTheirHeight) {
-    app();
+    offscreenApp();
     StartedTree school(mkdemo::InstallType::School, 0);
     school.ctx.settings.YearOfFirstUse = 2009;
     ScriptedUserInterface ui;
@@ -142,7 +118,7 @@ TEST(EffectiveYearWindow, ShowsTheTextsAndTheYearsAndLaysThemOutByTheirHeight) {
 }
 
 TEST(OptionsWindow, BothPagesWithTheBoxesTheLogicShows) {
-    app();
+    offscreenApp();
     StartedTree school(mkdemo::InstallType::School, 0);
     core::AppContext &ctx = school.ctx;
     ctx.settings.SystemTargets1 = ctx.settings.SystemTargets2 = ctx.settings.SystemAutoTargets = true;
@@ -185,7 +161,7 @@ TEST(OptionsWindow, BothPagesWithTheBoxesTheLogicShows) {
 }
 
 TEST(ListWindows, TheGridsFollowTheirTablesAndEnableEditOnlyWithARecord) {
-    app();
+    offscreenApp();
     StartedTree la(mkdemo::InstallType::La, 0);
     core::AppContext &ctx = la.ctx;
     ctx.installation.SchoolNumber = "9990009";

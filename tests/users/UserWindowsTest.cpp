@@ -15,6 +15,7 @@
 #include "core/modules/TableComponent.h"
 #include "tests/platform/qt/QtTestSupport.h"
 #include "tests/shell/StartupTestSupport.h"
+#include "tests/support/QtTestKit.h"
 #include "users/TfmTemporaryPasswordDialog.h"
 #include "users/TfmUserList.h"
 #include "users/UserAccounts.h"
@@ -25,18 +26,10 @@ namespace {
 using shell::test::StartupTree;
 using ::tarlo::test::ScriptedUserInterface;
 
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "tarlo_users_qt_tests";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: Qt's devices must not outlive their application at exit.
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
-}
+using tarlo::test::offscreenApp;
 
 TEST(TemporaryPasswordWindow, CannotBeClosedUntilTheBoxIsTicked) {
-    app();
+    offscreenApp();
     TemporaryPassword logic({"A 'use-once' Password of", "12345678", "has been created for User Name", "JO"});
     TfmTemporaryPasswordDialog window(logic);
     window.show();
@@ -52,7 +45,7 @@ TEST(TemporaryPasswordWindow, CannotBeClosedUntilTheBoxIsTicked) {
 }
 
 TEST(UserListWindow, ShowsTheAccountsAndFollowsWhatTheButtonsChange) {
-    app();
+    offscreenApp();
     StartupTree tree(mkdemo::InstallType::School, 0, true);
     core::AppContext ctx(tree.app());
     ScriptedUserInterface startupUi;

@@ -14,6 +14,8 @@
 #include "reports/document/ReportLayout.h"
 #include "reports/render/PdfExporter.h"
 #include "reports/render/PictureExporter.h"
+#include "tests/support/Command.h"
+#include "tests/support/QtTestKit.h"
 #include "tests/validation/ValidationFixture.h"
 #include "validation/ErrorReports.h"
 #include "validation/TfmDuplicateUPNReport.h"
@@ -25,15 +27,7 @@ namespace {
 using reports::Page;
 
 // Reports measure text with the fonts of a (headless) application.
-void guiApp() {
-    static int argc = 1;
-    static char name[] = "tarlo_validation_tests";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: Qt's devices must not outlive their application at exit.
-    static QGuiApplication *app = new QGuiApplication(argc, argv);
-    (void)app;
-}
+using tarlo::test::offscreenApp;
 
 std::vector<Page> layAll(reports::Report &r) {
     reports::ReportPages pages(r, reports::RenderTarget::Preview);
@@ -52,14 +46,7 @@ std::string outputFolder(const std::string &name) {
 }
 
 std::string pdfText(const std::string &pdf) {
-    std::string out;
-    if (FILE *p = ::popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        ::pclose(p);
-    }
-    return out;
+    return tarlo::test::runCommand("pdftotext -layout " + tarlo::test::shellQuoted(pdf) + " - 2>/dev/null");
 }
 
 Record pupil(std::string upn, std::string surname, std::string dob = "01/02/2003") {
@@ -95,7 +82,7 @@ std::vector<std::string> rows(const std::vector<Page> &pages) {
 }
 
 TEST(TfmDuplicateUPNReport, DuplicatesPrintTheFirstOfAGroupAboveEachRepeat) {
-    guiApp();
+    offscreenApp();
     // Read in another order: the report walks them in UPN order.
     RecordListDataSet ds("taInterimCSV", {pupil("B000000000002", "Bell"), pupil("A000000000001", "Ash"),
                                           pupil("C000000000003", "Cole"), pupil("B000000000002", "Bell"),
@@ -110,7 +97,7 @@ TEST(TfmDuplicateUPNReport, DuplicatesPrintTheFirstOfAGroupAboveEachRepeat) {
 }
 
 TEST(TfmDuplicateUPNReport, MismatchesShowTheFirstDifferingPairInRed) {
-    guiApp();
+    offscreenApp();
     RecordListDataSet ds("taInterimCSV", {pupil("A000000000001", "Ash"), pupil("A000000000001", "Ash", "05/05/2004"),
                                           pupil("A000000000001", "Ashe"), pupil("B000000000002", "Bell"),
                                           pupil("B000000000002", "BELL")});
@@ -130,7 +117,7 @@ TEST(TfmDuplicateUPNReport, MismatchesShowTheFirstDifferingPairInRed) {
 }
 
 TEST(TfmDuplicateUPNReport, IntroductionByModeAndKind) {
-    guiApp();
+    offscreenApp();
     RecordListDataSet ds("taInterimBSquared", {});
     DuplicateUpnReportRequest r = request(ds, "MismatchedUPN");
     r.list.mode = "ImportBSquared";
@@ -152,7 +139,7 @@ TEST(TfmDuplicateUPNReport, IntroductionByModeAndKind) {
 }
 
 TEST(TfmDuplicateUPNReport, PdfAndPictureOfThePage) {
-    guiApp();
+    offscreenApp();
     RecordListDataSet ds("taInterimCSV",
                          {pupil("A000000000001", "Ash"), pupil("A000000000001", "Ash"), pupil("B000000000002", "Bell"),
                           pupil("B000000000002", "Bell"), pupil("B000000000002", "Bell")});
@@ -182,7 +169,7 @@ TEST(TfmDuplicateUPNReport, PdfAndPictureOfThePage) {
 // The error list's report service over a staging table: the table is walked in UPN order and
 // goes back to its own order afterwards; lines whose reports come later say so.
 TEST(ErrorReportService, DuplicateReportOverTheModesStagingTableAndPlainWordsForTheRest) {
-    guiApp();
+    offscreenApp();
     ValidationTree tree;
     std::vector<reports::Report *> shown;
     std::vector<std::vector<std::string>> shownRows;
@@ -215,7 +202,7 @@ TEST(ErrorReportService, DuplicateReportOverTheModesStagingTableAndPlainWordsFor
 // records for three pages, against the pages kept in tests/validation/data (TARLO_WRITE_PAGES=1
 // writes them anew after a change meant to alter them).
 TEST(TfmDuplicateUPNReport, KeepsItsPages) {
-    guiApp();
+    offscreenApp();
     std::vector<Record> records;
     for (int i = 0; i < 90; ++i) {
         char upn[16];

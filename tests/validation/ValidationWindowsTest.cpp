@@ -11,6 +11,7 @@
 
 #include <filesystem>
 
+#include "tests/support/QtTestKit.h"
 #include "tests/validation/ValidationFixture.h"
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -22,29 +23,12 @@
 namespace tarlo::validation::test {
 namespace {
 
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "tarlo_validation_qt_tests";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: Qt's devices must not outlive their application at exit.
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
-}
+using tarlo::test::offscreenApp;
 
-std::string shotPath(const std::string &name) {
-    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/validation";
-    std::filesystem::create_directories(dir);
-    return (std::filesystem::path(dir) / (name + ".png")).string();
-}
-
-void saveShot(QWidget &window, const std::string &name) {
-    QApplication::processEvents();
-    ASSERT_TRUE(window.grab().save(QString::fromStdString(shotPath(name))));
-}
+void saveShot(QWidget &window, const std::string &name) { tarlo::test::saveShot(window, "validation", name); }
 
 TEST(TfmErrorList, BothLayoutsAndTheButtonThatCloses) {
-    app();
+    offscreenApp();
     struct Case {
         bool blocking;
         const char *shot;
@@ -92,7 +76,7 @@ TEST(TfmErrorList, BothLayoutsAndTheButtonThatCloses) {
 }
 
 TEST(TfmMatchUpnConfirmationDlg, OkOnlyWhileTicked) {
-    app();
+    offscreenApp();
     MatchUpnConfirmation logic = matchConfirmationTexts("B Squared", "B Squared export file", true, true);
     TfmMatchUpnConfirmationDlg dlg(logic);
     dlg.show();

@@ -8,22 +8,16 @@
 #include "core/archive/RestorePoint.h"
 #include "core/lock/SystemLock.h"
 #include "tests/shell/StartupTestSupport.h"
+#include "tests/support/Command.h"
 
 namespace tarlo::core::test {
 
+// What a command prints, its errors included.
 inline std::string run(const std::string &command, int *status = nullptr) {
-    std::string out;
-    if (FILE *p = popen((command + " 2>&1").c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        const int rc = pclose(p);
-        if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    }
-    return out;
+    return tarlo::test::runCommand(command + " 2>&1", status);
 }
 
-inline std::string shellQuoted(const std::string &s) { return "'" + s + "'"; }
+using tarlo::test::shellQuoted;
 
 struct LockedTree {
     explicit LockedTree(mkdemo::InstallType type = mkdemo::InstallType::School) : tree(type), ctx(tree.app()) {

@@ -41,7 +41,7 @@ struct PupilRow {
 inline std::string makePupils(const Scratch &dir, const std::vector<PupilRow> &rows) {
     const std::string path = dir.file("Pupils.dbf");
     const core::TableDecl &decl = core::test::declOf("Pupils.dbf");
-    dbf::Cursor::create(path, core::test::catalogueFields(decl), core::test::catalogueTags(decl));
+    dbf::Cursor::create(path, core::engineFields(decl), core::engineTags(decl));
     dbf::Cursor c;
     c.open(path);
     double id = 0;
@@ -71,7 +71,7 @@ inline std::string makeHistory(const Scratch &dir, std::vector<HistoryRow> rows,
     const std::string name = needs ? "NeedsHistory_2011.dbf" : "History_2011.dbf";
     const std::string path = dir.file(name);
     const core::TableDecl &decl = core::test::declOf(name);
-    dbf::Cursor::create(path, core::test::catalogueFields(decl), core::test::catalogueTags(decl));
+    dbf::Cursor::create(path, core::engineFields(decl), core::engineTags(decl));
     dbf::Cursor c;
     c.open(path);
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -12,6 +12,7 @@
 #include "core/catalogue/TableCatalogue.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "TarloTestPaths.h"
+#include "core/modules/CatalogueSchema.h"
 
 namespace tarlo::core::test {
 
@@ -65,25 +66,6 @@ inline std::vector<CsvRow> readReferenceCsv(const std::string &name) {
     return rows;
 }
 
-// The catalogue's fields and tags of a table, as the engine creates them.
-inline std::vector<dbf::FieldDef> catalogueFields(const TableDecl &table) {
-    std::vector<dbf::FieldDef> out;
-    for (const FieldDecl &f : table.fields) out.push_back({std::string(f.name), f.type, f.width, f.decimals, 0});
-    return out;
-}
-
-inline std::vector<dbf::TagDef> catalogueTags(const TableDecl &table) {
-    std::vector<dbf::TagDef> out;
-    for (const TagDecl &t : table.tags)
-        out.push_back({.name = std::string(t.name),
-                       .expression = std::string(t.expression),
-                       .forCondition = std::string(t.forCondition),
-                       .caseInsensitive = t.caseInsensitive,
-                       .unique = t.unique,
-                       .descending = t.descending});
-    return out;
-}
-
 inline const TableDecl &declOf(std::string_view fileName) {
     const TableDecl *decl = findTableByFile(fileName);
     if (!decl) throw std::runtime_error("no catalogue table " + std::string(fileName));
@@ -93,7 +75,7 @@ inline const TableDecl &declOf(std::string_view fileName) {
 // Creates `path` with the catalogue's layout of `fileName` and the rows given as CSV texts.
 inline void writeTable(const std::string &path, std::string_view fileName, const std::vector<CsvRow> &rows) {
     const TableDecl &decl = declOf(fileName);
-    dbf::Cursor::create(path, catalogueFields(decl), catalogueTags(decl));
+    dbf::Cursor::create(path, engineFields(decl), engineTags(decl));
     dbf::Cursor c;
     c.open(path);
     for (const CsvRow &row : rows) {

@@ -11,6 +11,7 @@
 #include "core/maintenance/PackDatabase.h"
 #include "core/modules/TableComponent.h"
 #include "tests/shell/StartupTestSupport.h"
+#include "tests/support/Command.h"
 
 namespace tarlo::core::test {
 namespace {
@@ -19,16 +20,7 @@ namespace fs = std::filesystem;
 using shell::test::StartupTree;
 using tarlo::test::ScriptedUserInterface;
 
-std::string run(const std::string &command) {
-    std::string out;
-    if (FILE *p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+using tarlo::test::runCommand;
 
 // A started School installation on its demo tree.
 struct PackTree {
@@ -62,8 +54,8 @@ struct PackTree {
     }
 
     std::string checkOutput(const std::string &relative) {
-        return run(std::string(TARLO_DBF_TOOL) + " check --password '" + ctx.tablePassword() + "' '" +
-                   tree.data(relative) + "' 2>&1");
+        return runCommand(std::string(TARLO_DBF_TOOL) + " check --password '" + ctx.tablePassword() + "' '" +
+                          tree.data(relative) + "' 2>&1");
     }
 
     std::string evidence(const std::string &name) const { return tree.data("Evidence/" + name); }

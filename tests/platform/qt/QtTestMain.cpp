@@ -3,10 +3,11 @@
 
 #include <QApplication>
 
+#include "tests/support/QtTestKit.h"
+
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    tarlo::test::offscreenApp();
     QApplication::setApplicationDisplayName(QStringLiteral("TARLO"));
     return RUN_ALL_TESTS();
 }

@@ -5,29 +5,14 @@
 
 #include "pupils/additional/AdditionalData.h"
 #include "tests/pupils/additional/AdditionalWorld.h"
+#include "tests/support/StubPupilWindowHost.h"
 
 namespace tarlo::pupils::test {
 namespace {
 
 using ui::Button;
 
-class Host : public PupilWindowHost {
-public:
-    void UpdateSaveState() override {}
-    const PupilWindowModes &modes() const override { return m; }
-    int yearShown() const override { return -1; }
-    void yearPageChanged(YearPage) override {}
-    void evidenceChanged() override {}
-    void stopResync() override {}
-    void startResync() override {}
-    std::vector<std::string> goToCaptions() const override { return {}; }
-    void goTo(int) override {}
-    const BasisNeed &basisNeed() const override { return basis; }
-    void chooseBasisNeed(int) override {}
-
-    PupilWindowModes m;
-    BasisNeed basis;
-};
+using Host = tarlo::test::StubPupilWindowHost;
 
 constexpr AdditionalList kLists[] = {AdditionalList::Notes, AdditionalList::Qualifications};
 constexpr ListAction kActions[] = {ListAction::Add, ListAction::Edit, ListAction::Delete, ListAction::Print,

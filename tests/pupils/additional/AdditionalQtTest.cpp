@@ -31,49 +31,24 @@
 #include "reports/document/Report.h"
 #include "tests/pupils/PupilTreeFixture.h"
 #include "TarloTestPaths.h"
+#include "tests/support/Command.h"
+#include "tests/support/QtTestKit.h"
+#include "tests/support/StubPupilWindowHost.h"
 
 namespace tarlo::pupils::test {
 namespace {
 
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "tarlo_pupils_additional_qt_tests";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
-}
+using tarlo::test::offscreenApp;
 
-void saveShot(QWidget &window, const std::string &name) {
-    QApplication::processEvents();
-    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/pupils";
-    std::filesystem::create_directories(dir);
-    EXPECT_TRUE(window.grab().save(QString::fromStdString(dir + "/" + name + ".png")));
-}
+void saveShot(QWidget &window, const std::string &name) { tarlo::test::saveShot(window, "pupils", name); }
 
-class Host : public PupilWindowHost {
-public:
-    void UpdateSaveState() override {}
-    const PupilWindowModes &modes() const override { return m; }
-    int yearShown() const override { return -1; }
-    void yearPageChanged(YearPage) override {}
-    void evidenceChanged() override {}
-    void stopResync() override {}
-    void startResync() override {}
-    std::vector<std::string> goToCaptions() const override { return {}; }
-    void goTo(int) override {}
-    const BasisNeed &basisNeed() const override { return basis; }
-    void chooseBasisNeed(int) override {}
-
-    PupilWindowModes m;
-    BasisNeed basis;
-};
+using Host = tarlo::test::StubPupilWindowHost;
 
 // The demo tree with the window's tables open on the first pupil who has notes and
 // qualifications.
 struct DemoPupil {
     DemoPupil() {
-        app();
+        offscreenApp();
         t.ctx.audit.CurrentAuditMethod = 1;
         openPupilWindowTables(t.ctx, false);
         core::TdmPupilData &pd = t.ctx.dmPupilData;
@@ -193,16 +168,7 @@ TEST(AdditionalDataQt, TheTypeDialogTakesAtMost25Bytes) {
     saveShot(dialog, "qualification-type-dialog");
 }
 
-std::string run(const std::string &command) {
-    std::string out;
-    if (FILE *p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+using tarlo::test::runCommand;
 
 class RecordingPrinting : public reports::ReportPrinting {
 public:
@@ -235,7 +201,7 @@ TEST(AdditionalDataQt, TheListsPrintAndSaveThePupilsNotesAndQualifications) {
         outputPupilList(d.t.ctx, d.t.ui, printing, c.list, ReportOutput::Save);
         ASSERT_TRUE(std::filesystem::exists(folder + "/" + c.file)) << c.file;
         // pdftotext breaks long lines: compare the words alone.
-        std::string text = run("pdftotext '" + folder + "/" + c.file + "' -");
+        std::string text = runCommand("pdftotext '" + folder + "/" + c.file + "' -");
         std::replace(text.begin(), text.end(), '\n', ' ');
         EXPECT_NE(text.find(c.expected.substr(0, 12)), std::string::npos) << text;
         EXPECT_NE(text.find(core::trimmedText(pd.taMinus0, "SURNAME")), std::string::npos) << text;

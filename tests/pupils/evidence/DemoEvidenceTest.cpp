@@ -8,6 +8,7 @@
 #include <set>
 
 #include "tests/core/dbf/support/TempDir.h"
+#include "tests/support/Command.h"
 #include "tools/tarlo-mkdemo/DemoEvidence.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
 #include "TarloTestPaths.h"
@@ -17,16 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string run(const std::string &command) {
-    std::string out;
-    if (FILE *p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+using tarlo::test::runCommand;
 
 std::set<std::string> filesIn(const fs::path &folder) {
     std::set<std::string> out;
@@ -47,16 +39,16 @@ TEST(DemoEvidenceTest, SchoolTreesGetPicturesASoundADocumentAndAMissingFile) {
                                                                     "9991234_4.wav", "9991234_5.rtf"}));
     EXPECT_EQ(filesIn(dir.file("Thumbnails")),
               (std::set<std::string>{"9991234_1.bmp", "9991234_2.bmp", "9991234_3.bmp"}));
-    EXPECT_EQ(run("identify -format '%w %h' '" + dir.file("Evidence/9991234_1.jpg") + "'"), "800 600");
-    EXPECT_EQ(run("identify -format '%w %h' '" + dir.file("Thumbnails/9991234_2.bmp") + "'"), "45 60");
+    EXPECT_EQ(runCommand("identify -format '%w %h' '" + dir.file("Evidence/9991234_1.jpg") + "'"), "800 600");
+    EXPECT_EQ(runCommand("identify -format '%w %h' '" + dir.file("Thumbnails/9991234_2.bmp") + "'"), "45 60");
 
     const std::string rows =
-        run(std::string(TARLO_SYSTEM_PYTHON) +
-            " -c \"import dbf, sys\n"
-            "t = dbf.Table(sys.argv[1]); t.open()\n"
-            "for r in t: print(r.filename.strip(), r.thumbnail.strip(), r.summary.strip(), r.year, "
-            "r.data, r.reading)\" '" +
-            dir.file("Data/PPD/EVIDENCE.DBF") + "' 2>&1");
+        runCommand(std::string(TARLO_SYSTEM_PYTHON) +
+                   " -c \"import dbf, sys\n"
+                   "t = dbf.Table(sys.argv[1]); t.open()\n"
+                   "for r in t: print(r.filename.strip(), r.thumbnail.strip(), r.summary.strip(), r.year, "
+                   "r.data, r.reading)\" '" +
+                   dir.file("Data/PPD/EVIDENCE.DBF") + "' 2>&1");
     EXPECT_EQ(rows, "9991234_1.jpg 9991234_1.bmp Farm visit 2011 False False\n"
                     "9991234_1.jpg 9991234_1.bmp Farm visit 2011 False False\n"
                     "9991234_1.jpg 9991234_1.bmp Farm visit 2011 False False\n"
@@ -65,11 +57,11 @@ TEST(DemoEvidenceTest, SchoolTreesGetPicturesASoundADocumentAndAMissingFile) {
                     "9991234_4.wav  Class song 2011 False False\n"
                     "9991234_5.rtf  Reading record 2011 False True\n"
                     "9991234_6.jpg 9991234_6.bmp Sports day 2011 False False\n");
-    EXPECT_EQ(run(std::string(TARLO_SYSTEM_PYTHON) +
-                  " -c \"import dbf, sys\n"
-                  "t = dbf.Table(sys.argv[1]); t.open()\n"
-                  "print(int(t[0].next_id))\" '" +
-                  dir.file("Data/SET/Counter.dbf") + "'"),
+    EXPECT_EQ(runCommand(std::string(TARLO_SYSTEM_PYTHON) +
+                         " -c \"import dbf, sys\n"
+                         "t = dbf.Table(sys.argv[1]); t.open()\n"
+                         "print(int(t[0].next_id))\" '" +
+                         dir.file("Data/SET/Counter.dbf") + "'"),
               "6\n");
 
     // Other installation types get none.

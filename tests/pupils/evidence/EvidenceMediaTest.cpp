@@ -14,6 +14,7 @@
 #include "pupils/evidence/EvidenceMedia.h"
 #include "tests/shell/StartupTestSupport.h"
 #include "TarloTestPaths.h"
+#include "tests/support/Command.h"
 
 namespace tarlo::pupils::evidence {
 namespace {
@@ -21,14 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using shell::test::StartupTree;
 
+// What a command prints, without the line end.
 std::string run(const std::string &command) {
-    std::string out;
-    if (FILE *p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
+    std::string out = tarlo::test::runCommand(command);
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out;
 }

@@ -20,18 +20,12 @@
 #include "pupils/evidence/TfrmEvidencePage.h"
 #include "tests/pupils/DataEntryWorld.h"
 #include "TarloTestPaths.h"
+#include "tests/support/QtTestKit.h"
 
 namespace tarlo::pupils::evidence {
 namespace {
 
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "tarlo_evidence_page_qt_tests";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
-}
+using tarlo::test::offscreenApp;
 
 class NoOpener : public core::DesktopOpener {
 public:
@@ -40,7 +34,7 @@ public:
 };
 
 TEST(TfrmEvidencePage, TheYearDataFramesEvidencePage) {
-    app();
+    offscreenApp();
     pupils::test::World w;
     core::AppContext &ctx = w.t.ctx;
     core::TableComponent &e = ctx.dmPupilData.taEvidence;

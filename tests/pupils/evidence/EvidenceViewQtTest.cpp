@@ -27,6 +27,7 @@
 #include "pupils/evidence/TfmMoviePlayer.h"
 #include "pupils/evidence/TfmSourceFileDetails.h"
 #include "tests/core/dbf/support/TempDir.h"
+#include "tests/support/QtTestKit.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "TarloTestPaths.h"
 
@@ -35,12 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void saveShot(QWidget &w, const std::string &name) {
-    QApplication::processEvents();
-    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/pupils/evidence";
-    fs::create_directories(dir);
-    EXPECT_TRUE(w.grab().save(QString::fromStdString(dir + "/" + name + ".png")));
-}
+void saveShot(QWidget &window, const std::string &name) { tarlo::test::saveShot(window, "pupils/evidence", name); }
 
 class RecordingOpener : public core::DesktopOpener {
 public:

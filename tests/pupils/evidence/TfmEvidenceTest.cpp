@@ -18,6 +18,7 @@
 #include "pupils/evidence/TfmEvidence.h"
 #include "tests/shell/StartupTestSupport.h"
 #include "TarloTestPaths.h"
+#include "tests/support/Command.h"
 
 namespace tarlo::pupils::evidence {
 namespace {
@@ -25,14 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string identifySize(const std::string &path) {
-    std::string out;
-    if (FILE *p = popen(("identify -format '%w %h' '" + path + "' 2>&1").c_str(), "r")) {
-        char buf[256];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
+    return tarlo::test::runCommand("identify -format '%w %h' " + tarlo::test::shellQuoted(path) + " 2>&1");
 }
 
 void savePicture(QWidget &w, const char *name) {

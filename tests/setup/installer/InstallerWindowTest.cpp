@@ -14,18 +14,12 @@
 #include "setup/installer/TfmInstallerMainForm.h"
 #include "tests/setup/installer/InstallerFixture.h"
 #include "TarloTestPaths.h"
+#include "tests/support/QtTestKit.h"
 
 namespace tarlo::setup::test {
 namespace {
 
-QApplication &qtApp() {
-    static int argc = 1;
-    static char name[] = "tarlo_installer_window_tests";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
-}
+using tarlo::test::offscreenApp;
 
 QString pictureFolder() {
     const QString folder = QStringLiteral(TARLO_BINARY_DIR "/test-output/installer-pages");
@@ -49,7 +43,7 @@ private:
 };
 
 TEST(InstallerWindow, EveryPageOfASchoolAndAnLaInstallation) {
-    qtApp();
+    offscreenApp();
     for (const bool la : {false, true}) {
         InstallerRun run;
         ASSERT_TRUE(StartInstaller(run.state, run.env, run.ui));
@@ -130,7 +124,7 @@ TEST(InstallerWindow, EveryPageOfASchoolAndAnLaInstallation) {
 }
 
 TEST(InstallerWindow, TheExitDialogsVariants) {
-    qtApp();
+    offscreenApp();
     InstallerState s;
     s.InstallYear = "2026";
     struct Case {

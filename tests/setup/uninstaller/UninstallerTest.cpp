@@ -26,6 +26,8 @@
 #include "setup/common/PrintLogText.h"
 #include "setup/uninstaller/TfmUninstallerMainForm.h"
 #include "setup/uninstaller/Uninstaller.h"
+#include "tests/support/Command.h"
+#include "tests/support/QtTestKit.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
 #include "TarloTestPaths.h"
@@ -39,14 +41,7 @@ using ui::Button;
 
 const std::string kPassword = "k#r#vbo";
 
-QApplication &qtApp() {
-    static int argc = 1;
-    static char name[] = "tarlo_uninstaller_tests";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
-}
+using tarlo::test::offscreenApp;
 
 void writeFile(const std::string &path, const std::string &text) {
     fs::create_directories(fs::path(path).parent_path());
@@ -495,17 +490,13 @@ TEST_F(UninstallerTest, RowsThatAreNotTheInstallersToRemoveAreLeftAndReported) {
                   f->logPath() + "\rand can be viewed in any text editor.");
 
     // The log on a PDF printer.
-    qtApp();
+    offscreenApp();
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     const std::string pdf = root() + "/log.pdf";
     printer.setOutputFileName(QString::fromStdString(pdf));
     ASSERT_TRUE(printLogText("TARLO Uninstall Log - " + stamp, expected, printer));
-    FILE *p = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r");
-    std::string text;
-    char buf[4096];
-    for (std::size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-    if (p) pclose(p);
+    const std::string text = tarlo::test::runCommand("pdftotext -layout " + tarlo::test::shellQuoted(pdf) + " -");
     EXPECT_NE(text.find("TARLO Uninstall Log - " + stamp), std::string::npos) << text;
     EXPECT_NE(text.find("Diagnostics"), std::string::npos);
 }
@@ -533,12 +524,7 @@ TEST(FormatFileNameLabel, DropsFoldersFromTheEndUntilItFits) {
 
 // ---- the window
 
-void saveShot(QWidget &window, const std::string &name) {
-    QApplication::processEvents();
-    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/uninstaller";
-    fs::create_directories(dir);
-    window.grab().save(QString::fromStdString(dir + "/" + name + ".png"));
-}
+void saveShot(QWidget &window, const std::string &name) { tarlo::test::saveShot(window, "uninstaller", name); }
 
 // Grabs the removal page while the files go.
 class ShootingRemover : public FailingRemover {
@@ -557,7 +543,7 @@ public:
 };
 
 TEST_F(UninstallerTest, WindowPages) {
-    qtApp();
+    offscreenApp();
     writeList();
     ASSERT_TRUE(check());
     ShootingRemover remover;

@@ -17,6 +17,7 @@
 #include "shell/mainform/TfmTarloMainForm.h"
 #include "shell/mainform/TfmWelcome.h"
 #include "tests/shell/StartupTestSupport.h"
+#include "tests/support/QtTestKit.h"
 
 namespace tarlo::shell::test {
 namespace {
@@ -24,15 +25,7 @@ namespace {
 using ::tarlo::test::ScriptedUserInterface;
 using ui::Button;
 
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "tarlo_shell_mainwindow_tests";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: Qt's devices must not outlive their application at exit.
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
-}
+using tarlo::test::offscreenApp;
 
 // Refuses every login, counting them by mode.
 class NoHost : public LoginHost {
@@ -81,7 +74,7 @@ struct StartedSchool {
 // the window knowing the feature: the user accounts register acChangePassword, a test feature
 // registers acBrowse.
 TEST(MainWindow, HandlersRegisteredByFeaturesAreReachedFromTheMenu) {
-    app();
+    offscreenApp();
     StartedSchool school;
     ASSERT_TRUE(school.started);
     core::AppContext &ctx = *school.ctx;
@@ -115,7 +108,7 @@ TEST(MainWindow, HandlersRegisteredByFeaturesAreReachedFromTheMenu) {
 }
 
 TEST(MainWindow, ReindexRunsInItsFrameAndRefillsTheSchoolGroupLists) {
-    app();
+    offscreenApp();
     StartedSchool school;
     ASSERT_TRUE(school.started);
     core::AppContext &ctx = *school.ctx;
@@ -154,7 +147,7 @@ TEST(MainWindow, ReindexRunsInItsFrameAndRefillsTheSchoolGroupLists) {
 }
 
 TEST(MainWindow, ShowsTheRulesAndNamesWhatIsNotAvailable) {
-    app();
+    offscreenApp();
     StartedSchool school;
     ASSERT_TRUE(school.started);
     core::AppContext &ctx = *school.ctx;
@@ -196,7 +189,7 @@ TEST(MainWindow, ShowsTheRulesAndNamesWhatIsNotAvailable) {
 }
 
 TEST(WelcomeWindow, FirstActivationNoticeClosesOnlyOnceTickedAndOpensTheGuidanceOnce) {
-    app();
+    offscreenApp();
     WelcomeNotice notice;
     notice.caption = "Welcome to TARLO 2011";
     notice.headline = "Stop - read this!!";
@@ -228,7 +221,7 @@ TEST(WelcomeWindow, FirstActivationNoticeClosesOnlyOnceTickedAndOpensTheGuidance
 }
 
 TEST(NewsletterWindow, ContinueNeedsAChoiceEscapeLeavesTheRecordAsItIs) {
-    app();
+    offscreenApp();
     std::vector<NewsletterChoice> offered;
     const auto save = [&](NewsletterChoice c) {
         offered.push_back(c);

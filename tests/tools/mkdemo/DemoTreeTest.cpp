@@ -12,6 +12,7 @@
 
 #include "core/catalogue/TableCatalogue.h"
 #include "core/dbf/cursor/Cursor.h"
+#include "tests/support/Command.h"
 #include "tests/tools/mkdemo/DemoSupport.h"
 
 namespace tarlo::mkdemo {
@@ -116,13 +117,9 @@ TEST(GeneratedTree, TheSupportToolFindsEveryFileSound) {
     }
     const std::string command = "xargs -d '\\n' -n 1 -P 4 '" + std::string(TARLO_DBF_TOOL) + "' check --password '" +
                                 o.password + "' < '" + list + "' 2>&1";
-    std::string output;
-    FILE *p = popen(command.c_str(), "r");
-    ASSERT_TRUE(p);
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-    EXPECT_EQ(pclose(p), 0) << output;
+    int status = -1;
+    const std::string output = tarlo::test::runCommand(command, &status);
+    EXPECT_EQ(status, 0) << output;
     std::size_t sound = 0;
     for (std::size_t at = 0; (at = output.find(": sound (", at)) != std::string::npos; ++at) ++sound;
     EXPECT_EQ(sound, treeTables(o).size()) << output;

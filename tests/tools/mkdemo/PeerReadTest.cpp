@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "tests/support/Command.h"
 #include "tests/tools/mkdemo/DemoSupport.h"
 #include "TarloTestPaths.h"
 
@@ -46,21 +47,15 @@ for n, path in enumerate(sys.argv[2:]):
     table.close()
 )PY";
 
+// What a command prints, its errors included; a failure of the test unless it ends with 0.
 std::string run(const std::string &command) {
-    std::string out;
-    FILE *p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) {
-        ADD_FAILURE() << "cannot run " << command;
-        return out;
-    }
-    char buf[65536];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    EXPECT_EQ(pclose(p), 0) << command << "\n" << out;
+    int status = -1;
+    std::string out = tarlo::test::runCommand(command + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << command << "\n" << out;
     return out;
 }
 
-std::string quoted(const std::string &s) { return "'" + s + "'"; }
+std::string quoted(const std::string &s) { return tarlo::test::shellQuoted(s); }
 
 TEST(PeerRead, PythonDbfReadsEveryPlainTableAsTheEngineDoes) {
     TempDir dir, dumps;

@@ -12,6 +12,7 @@
 
 #include "tests/core/dbf/cursor/CursorSupport.h"
 #include "TarloTestPaths.h"
+#include "tests/support/Command.h"
 
 namespace tarlo::dbf {
 namespace {
@@ -283,13 +284,9 @@ TEST(PlainTable, WithAnIndexIsStillReadByAnotherDbfReader) {
                              "    print('%d|%s' % (r.pupil_id, r.surname.rstrip()))\n"
                              "t.close()\n";
     std::string line = std::string(TARLO_SYSTEM_PYTHON) + " " + script + " " + path + " 2>&1";
-    std::string out;
-    FILE *p = popen(line.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    EXPECT_EQ(pclose(p), 0) << out;
+    int status = -1;
+    const std::string out = tarlo::test::runCommand(line, &status);
+    EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out, "1234|Smith\n7|adams\n99|SMITH\n45678|Łucja\n12|Jones\n500|smith\n");
 }
 

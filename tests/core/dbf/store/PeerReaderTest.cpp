@@ -10,6 +10,7 @@
 #include "tests/core/dbf/support/Layouts.h"
 #include "tests/core/dbf/support/TempDir.h"
 #include "TarloTestPaths.h"
+#include "tests/support/Command.h"
 
 namespace tarlo::dbf::store {
 namespace {
@@ -57,16 +58,9 @@ std::string runPeer(const TempDir &dir, const std::string &cmd, const std::strin
     const std::string script = dir.file("peer.py");
     std::ofstream(script) << kPeer;
     std::string line = std::string(TARLO_SYSTEM_PYTHON) + " " + script + " " + cmd + " " + table + " 2>&1";
-    std::string out;
-    if (FILE *p = popen(line.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        int rc = pclose(p);
-        EXPECT_EQ(rc, 0) << out;
-    } else {
-        ADD_FAILURE() << "cannot run " << line;
-    }
+    int status = -1;
+    std::string out = tarlo::test::runCommand(line, &status);
+    EXPECT_EQ(status, 0) << line << "\n" << out;
     return out;
 }
 

@@ -20,6 +20,7 @@
 #endif
 #include "tests/core/dbf/support/Layouts.h"
 #include "tests/core/dbf/support/TempDir.h"
+#include "tests/support/Command.h"
 
 namespace tarlo::dbf {
 namespace {
@@ -35,33 +36,15 @@ struct ToolRun {
     std::string err;
 };
 
-std::string quoted(const std::string &arg) {
-    std::string q = "'";
-    for (char c : arg) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
-    }
-    return q + "'";
-}
+using tarlo::test::shellQuoted;
 
 ToolRun tool(const TempDir &dir, const std::vector<std::string> &args) {
     std::string line = TARLO_DBF_TOOL;
-    for (const std::string &a : args) line += " " + quoted(a);
+    for (const std::string &a : args) line += " " + shellQuoted(a);
     const std::string errFile = dir.file("stderr.txt");
-    line += " 2>" + quoted(errFile);
+    line += " 2>" + shellQuoted(errFile);
     ToolRun run;
-    FILE *p = popen(line.c_str(), "r");
-    if (!p) {
-        ADD_FAILURE() << "cannot run " << line;
-        return run;
-    }
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) run.out.append(buf, n);
-    int status = pclose(p);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = tarlo::test::runCommand(line, &run.exitCode);
     std::ifstream e(errFile);
     std::stringstream ss;
     ss << e.rdbuf();

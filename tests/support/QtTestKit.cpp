@@ -1,0 +1,50 @@
+#include "tests/support/QtTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+#include <filesystem>
+
+#include "TarloTestPaths.h"
+
+namespace tarlo::test {
+
+QApplication &offscreenApp() {
+    if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance())) return *existing;
+    static int argc = 1;
+    static char name[] = "tarlo_tests";
+    static char *argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication *app = new QApplication(argc, argv);
+    return *app;
+}
+
+std::string testOutputFolder(const std::string &area) {
+    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/" + area;
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+void saveShot(QWidget &window, const std::string &area, const std::string &name, QWidget *popup) {
+    QApplication::processEvents();
+    const QString path = QString::fromStdString(testOutputFolder(area) + "/" + name + ".png");
+    if (!popup || !popup->isVisible()) {
+        EXPECT_TRUE(window.grab().save(path)) << path.toStdString();
+        return;
+    }
+    const QPoint windowAt = window.mapToGlobal(QPoint(0, 0)), popupAt = popup->mapToGlobal(QPoint(0, 0));
+    const QRect shown(windowAt, window.frameSize());
+    const QRect all = shown.united(QRect(popupAt, popup->size()));
+    QImage image(all.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.drawPixmap(windowAt - all.topLeft(), window.grab());
+    painter.drawPixmap(popupAt - all.topLeft(), popup->grab());
+    painter.end();
+    EXPECT_TRUE(image.save(path)) << path.toStdString();
+}
+
+}  // namespace tarlo::test
