@@ -71,6 +71,11 @@ Cursor::~Cursor() {
 
 void Cursor::fail(ErrorCode code, const std::string &what) const { throw DbfError(code, what); }
 
+void Cursor::failInExpression(const DbfError &e) const {
+    if (e.code() != ErrorCode::Expression) throw e;
+    fail(ErrorCode::Expression, "Table " + name_ + ": " + e.what());
+}
+
 void Cursor::requireOpen(const char *what) const {
     if (!table_) fail(ErrorCode::State, std::string("Cannot ") + what + " table " + name_ + ": it is not open");
 }
@@ -312,11 +317,19 @@ void Cursor::forgetRecord(std::uint32_t recno) {
     if (recno >= b.first && recno < b.first + b.count) b.first = b.count = 0;
 }
 
+bool Cursor::passesFilter(const store::Record &record) const {
+    try {
+        return filter_->test(RecordValues(record, keys_.get()));
+    } catch (const DbfError &e) {
+        failInExpression(e);
+    }
+}
+
 bool Cursor::visible(std::uint32_t recno, Dir dir) {
     if (selection_ && order_ && !selection_->contains(recno)) return false;
     if (!readCandidate(recno, dir)) return false;
     if (!showDeleted_ && probe_->isDeleted()) return false;
-    if (filter_ && !filter_->test(RecordValues(*probe_, keys_.get()))) return false;
+    if (filter_ && !passesFilter(*probe_)) return false;
     if (probeStored_) finishProbe();
     return true;
 }
@@ -902,12 +915,20 @@ void Cursor::clearScope() {
 expr::Expression Cursor::compile(std::string_view expression) const {
     requireOpen("evaluate an expression over");
     SchemaFields fields(schema(), keys_.get());
-    return expr::Expression::compile(expression, fields);
+    try {
+        return expr::Expression::compile(expression, fields);
+    } catch (const DbfError &e) {
+        failInExpression(e);
+    }
 }
 
 Value Cursor::evaluate(const expr::Expression &expression) const {
     requireOpen("evaluate an expression over");
-    return expression.evaluate(RecordValues(*rec_, keys_.get()));
+    try {
+        return expression.evaluate(RecordValues(*rec_, keys_.get()));
+    } catch (const DbfError &e) {
+        failInExpression(e);
+    }
 }
 
 void Cursor::setFilter(std::string_view condition) {
@@ -951,7 +972,7 @@ void Cursor::forEachVisible(const std::function<void(const store::Record &)> &vi
         }
         store::Scanner scan(*table_, showDeleted_);
         while (scan.next())
-            if (!filter_ || filter_->test(RecordValues(scan.record(), keys_.get()))) visit(scan.record());
+            if (!filter_ || passesFilter(scan.record())) visit(scan.record());
         return;
     }
     // Walk the order with an iterator of its own, so that the cursor's place is kept.

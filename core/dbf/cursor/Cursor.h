@@ -336,6 +336,9 @@ private:
     enum class Dir { Forward, Backward };
 
     [[noreturn]] void fail(ErrorCode code, const std::string &what) const;
+    // An expression's fault as the table's: the expression layer knows only the expression.
+    [[noreturn]] void failInExpression(const DbfError &e) const;
+    bool passesFilter(const store::Record &record) const;
     void requireOpen(const char *what) const;
     void requireWritable(const char *what) const;
     void requireExclusive(const char *what) const;

@@ -155,6 +155,36 @@ TEST_F(YearTable, QKeyValFiltersUseTheTagsKeys) {
     EXPECT_EQ(codeOf([&] { c.setFilter("SURNAME"); }), ErrorCode::Expression) << "not a condition";
 }
 
+// A fault in an expression over a table names the table, as the engine's other messages do.
+TEST_F(YearTable, ExpressionFaultsNameTheTable) {
+    struct Case {
+        const char *name;
+        std::function<void()> run;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"FilterWithAnUnknownField", [&] { c.setFilter("NUM = 1"); },
+         "Table " + path + ": Expression \"NUM = 1\" : unknown field NUM at position 1"},
+        {"CompiledExpression", [&] { c.compile("YEAR_GRP + NUM"); },
+         "Table " + path + ": Expression \"YEAR_GRP + NUM\" : unknown field NUM at position 12"},
+        {"EvaluatedExpression", [&] { c.evaluate(c.compile("YEAR_GRP/0")); },
+         "Table " + path + ": Expression \"YEAR_GRP/0\" : division by zero at position 9"},
+        {"FilterFailingOnARecord", [&] { c.setFilter("YEAR_GRP/0 > 1"); },
+         "Table " + path + ": Expression \"YEAR_GRP/0 > 1\" : division by zero at position 9"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        c.clearFilter();
+        try {
+            k.run();
+            ADD_FAILURE() << "no error";
+        } catch (const DbfError &e) {
+            EXPECT_EQ(e.code(), ErrorCode::Expression);
+            EXPECT_EQ(std::string(e.what()), k.message);
+        }
+    }
+}
+
 TEST(TypedTags, NumericAndDateTagsOrderByValue) {
     TempDir dir;
     const std::string evidence = dir.file("EVIDENCE.DBF");
