@@ -127,6 +127,9 @@ void info(const CommandOptions &options, std::ostream &out, std::ostream &warn) 
         for (auto [on, name] : {std::pair{t.caseInsensitive, "case-insensitive"}, std::pair{t.unique, "unique"},
                                 std::pair{t.descending, "descending"}, std::pair{t.custom, "custom"}})
             if (on) out << "  [" << name << "]";
+        // Letters not folded: made before that rule; `reindex` brings it to the current one.
+        if (t.caseInsensitive && !t.foldLetters && t.keyType == dbf::index::KeyType::Character)
+            out << "  [older key rule]";
         out << "\n";
     }
 }

@@ -710,8 +710,14 @@ std::string Cursor::order() const { return order_ ? order_->info.name : std::str
 // ---- seek
 
 std::string Cursor::prepareKey(const Tag &tag, std::string_view key, bool pad) const {
-    const bool fold = tag.info.caseInsensitive && tag.info.keyType == index::KeyType::Character;
-    std::string k = fold ? expr::upperUtf8(key) : std::string(key);
+    std::string k(key);
+    if (tag.info.keyType == index::KeyType::Character) {
+        // A key's start leaves out the blanks the fold frees at its end, or it would end the prefix.
+        if (tag.keyText() == expr::KeyText::UpperFolded)
+            k = pad ? expr::caseFoldedKeyText(k) : expr::caseFoldedKeyPrefix(k);
+        else if (tag.keyText() == expr::KeyText::Upper)
+            k = expr::upperUtf8(k);
+    }
     const std::size_t len = static_cast<std::size_t>(tag.info.keyLength);
     if (k.size() > len) k.resize(len);
     if (pad && tag.info.keyType == index::KeyType::Character && k.size() < len) k.append(len - k.size(), ' ');
@@ -796,14 +802,16 @@ bool Cursor::locate(std::string_view field, const Value &value, const LocateOpti
              "Cannot search field " + schema().field(fi).name + " of table " + name_ + " for a value of another type");
     std::string target;
     if (value.type() == ValueType::Text)
-        target = options.caseInsensitive ? expr::upperUtf8(value.asText()) : value.asText();
+        target = !options.caseInsensitive ? value.asText()
+                 : options.partial        ? expr::caseFoldedKeyPrefix(value.asText())
+                                          : expr::caseFoldedKeyText(value.asText());
 
     // Negative: the record's value sorts before the target; 0: a match; positive: after it.
     auto compare = [&](const store::Record &r) -> int {
         Value v = r.value(fi);
         switch (value.type()) {
         case ValueType::Text: {
-            std::string s = options.caseInsensitive ? expr::upperUtf8(v.asText()) : v.asText();
+            std::string s = options.caseInsensitive ? expr::caseFoldedKeyText(v.asText()) : v.asText();
             if (options.partial ? s.compare(0, target.size(), target) == 0 : trimmedRight(s) == trimmedRight(target))
                 return 0;
             return s.compare(target) < 0 ? -1 : 1;
@@ -832,8 +840,8 @@ bool Cursor::locate(std::string_view field, const Value &value, const LocateOpti
             if (bestRecord) {
                 Value a = probe_->value(fi), b = bestRecord->value(fi);
                 if (value.type() == ValueType::Text) {
-                    std::string x = options.caseInsensitive ? expr::upperUtf8(a.asText()) : a.asText();
-                    std::string y = options.caseInsensitive ? expr::upperUtf8(b.asText()) : b.asText();
+                    std::string x = options.caseInsensitive ? expr::caseFoldedKeyText(a.asText()) : a.asText();
+                    std::string y = options.caseInsensitive ? expr::caseFoldedKeyText(b.asText()) : b.asText();
                     better = x < y;
                 } else if (value.type() == ValueType::Number) {
                     better = a.asNumber() < b.asNumber();
@@ -1104,7 +1112,7 @@ std::optional<std::string> Cursor::masterKey() {
         if (linkExpr_->resultType() != ValueType::Text)
             fail(ErrorCode::InvalidArgument, "The link key " + linkKey_ + " of table " + name_ + " is not text");
         std::string key;
-        linkExpr_->evaluateKey(RecordValues(*m.rec_), key, t.info.caseInsensitive);
+        linkExpr_->evaluateKey(RecordValues(*m.rec_), key, t.keyText());
         return prepareKey(t, key, false);
     }
     if (t.key) {
@@ -1113,7 +1121,7 @@ std::optional<std::string> Cursor::masterKey() {
             expr::Expression e = expr::Expression::compile(t.info.expression, fields);
             if (e.resultType() == ValueType::Text) {
                 std::string key;
-                e.evaluateKey(RecordValues(*m.rec_), key, t.info.caseInsensitive);
+                e.evaluateKey(RecordValues(*m.rec_), key, t.keyText());
                 return prepareKey(t, key, false);
             }
         } catch (const DbfError &) {

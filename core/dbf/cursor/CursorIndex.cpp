@@ -93,7 +93,7 @@ void Cursor::commitBulk() {
 bool Cursor::keyOf(const Tag &tag, const store::Record &record, std::string &out, bool honourFor) const {
     const RecordValues access(record);
     if (honourFor && tag.forCond && !tag.forCond->test(access)) return false;
-    tag.key->evaluateKey(access, out, tag.info.caseInsensitive);
+    tag.key->evaluateKey(access, out, tag.keyText());
     return true;
 }
 
@@ -237,6 +237,7 @@ index::TagSpec Cursor::specFor(const TagDef &def) const {
     spec.keyType = s.type;
     spec.keyLength = s.length;
     spec.caseInsensitive = def.caseInsensitive;
+    spec.foldLetters = def.caseInsensitive && s.type == index::KeyType::Character;
     spec.unique = def.unique;
     spec.descending = def.descending;
     spec.custom = def.custom;
@@ -352,8 +353,18 @@ void Cursor::reindex(const Progress &progress) {
     const std::string orderName = order();
     const std::uint32_t keep = recno_;
     std::vector<Tag *> extra;
-    for (const auto &t : tags_)
-        if (t->maintained() && !t->file->structural) extra.push_back(t.get());
+    for (const auto &t : tags_) {
+        if (!t->maintained() || t->file->structural) continue;
+        if (t->olderKeyRule()) {
+            // Made anew under the current key rule; the rebuild below fills it.
+            index::TagSpec spec = t->info;
+            spec.foldLetters = true;
+            t->file->nsx->dropTag(spec.name);
+            t->file->nsx->addTag(spec);
+            t->info.foldLetters = true;
+        }
+        extra.push_back(t.get());
+    }
     auto structural = std::find_if(files_.begin(), files_.end(), [](const auto &f) { return f->structural; });
     if (structural != files_.end()) {
         IndexFile &f = **structural;
@@ -483,6 +494,9 @@ std::vector<std::string> Cursor::check() {
     for (std::size_t i = 0; i < tags.size(); ++i) {
         Tag &t = *tags[i];
         const std::string where = "Tag " + t.info.name + " of " + t.file->path;
+        if (t.olderKeyRule())
+            faults.push_back(where + " keeps its keys by the older rule, without letters such as Ł or é folded to L "
+                                     "or E: a reindex rebuilds it");
         auto &want = expected[i];
         try {
             std::sort(want.begin(), want.end());

@@ -24,6 +24,15 @@ struct Cursor::Tag {
     std::optional<expr::Expression> key;      // none for a custom tag whose expression does not compile
     std::optional<expr::Expression> forCond;  // none: every record has a key
     bool maintained() const { return !info.custom && key.has_value(); }
+    // What its character keys hold of fields' and literals' text.
+    expr::KeyText keyText() const {
+        if (!info.caseInsensitive) return expr::KeyText::AsStored;
+        return info.foldLetters ? expr::KeyText::UpperFolded : expr::KeyText::Upper;
+    }
+    // Made before letters were folded: kept by the older rule until a reindex.
+    bool olderKeyRule() const {
+        return info.caseInsensitive && !info.foldLetters && info.keyType == index::KeyType::Character;
+    }
 };
 
 // QKeyVal for expressions over this cursor's table.

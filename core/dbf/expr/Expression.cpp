@@ -84,9 +84,11 @@ bool Expression::test(const RecordAccess &record) const {
     return root.logical(EvalContext{&record, program_->text});
 }
 
-void Expression::evaluateKey(const RecordAccess &record, std::string &out, bool caseInsensitive) const {
+void Expression::evaluateKey(const RecordAccess &record, std::string &out, KeyText rule) const {
     const detail::Node &root = *program_->root;
-    const EvalContext ctx{&record, program_->text, caseInsensitive && root.type == ValueType::Text};
+    const bool text = root.type == ValueType::Text;
+    const EvalContext ctx{&record, program_->text, text && rule != KeyText::AsStored,
+                          text && rule == KeyText::UpperFolded};
     out.clear();
     switch (root.type) {
     case ValueType::Text:

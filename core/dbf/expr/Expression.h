@@ -40,6 +40,16 @@ public:
 
 struct Program;  // the compiled form
 
+// What a character key holds of the text that fields and literals bring into it.
+enum class KeyText {
+    AsStored,
+    // Upper-cased: the rule of case-insensitive tags made before letters were folded.
+    Upper,
+    // Upper-cased, then letters with diacritics folded to their base letters (Ł to L, é to E,
+    // ß to SS) as caseFoldedKeyText() does: the rule of case-insensitive tags.
+    UpperFolded,
+};
+
 class Expression {
 public:
     // Throws DbfError(ErrorCode::Expression) naming the expression text and the 1-based position
@@ -64,10 +74,10 @@ public:
     // For filters: throws DbfError(Expression) when the result is not Logical.
     bool test(const RecordAccess &record) const;
     // The record's index key, as encodeKey(evaluate(record), resultWidth()) gives it, written
-    // into `out` so that a caller updating many keys can reuse one buffer. `caseInsensitive`
-    // upper-cases the text that fields and literals bring into a character key; number, date
+    // into `out` so that a caller updating many keys can reuse one buffer. `rule` says what
+    // becomes of the text that fields and literals bring into a character key; number, date
     // and logical keys are never changed by it.
-    void evaluateKey(const RecordAccess &record, std::string &out, bool caseInsensitive = false) const;
+    void evaluateKey(const RecordAccess &record, std::string &out, KeyText rule = KeyText::AsStored) const;
 
 private:
     explicit Expression(std::unique_ptr<Program> p);
@@ -86,5 +96,11 @@ std::string encodeKey(const Value &value, int width);
 // UPPER of the engine: simple Unicode case mapping over UTF-8, keeping the byte length
 // (a character whose upper case needs other bytes is left as it is).
 std::string upperUtf8(std::string_view s);
+
+// Text as the keys of a case-insensitive tag hold it (see KeyText::UpperFolded): upper-cased,
+// then letters with diacritics folded to their base letters, the byte length kept.
+std::string caseFoldedKeyText(std::string_view s);
+// The same for the start of a key (a partial seek): without the blanks the fold put at its end.
+std::string caseFoldedKeyPrefix(std::string_view s);
 
 }  // namespace tarlo::dbf::expr

@@ -21,8 +21,10 @@ struct EvalContext {
     const RecordAccess *record;  // null while constant parts are folded at compile time
     std::string_view text;       // the expression, for messages
     // The key of a case-insensitive tag: text taken from fields and literals is upper-cased
-    // where it enters the key, so that numbers, dates and other tags' keys keep their bytes.
+    // (and its letters folded) where it enters the key, so that numbers, dates and other tags'
+    // keys keep their bytes.
     bool foldCase = false;
+    bool foldLetters = false;
 };
 
 // Throws DbfError(Expression) naming the expression and the 1-based position of `pos` (0-based).

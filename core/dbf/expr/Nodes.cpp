@@ -93,6 +93,7 @@ public:
         const std::size_t base = out.size();
         out += v_.asText();
         if (ctx.foldCase) upperInPlace(out.data() + base, out.size() - base);
+        if (ctx.foldLetters) foldLettersInPlace(out.data() + base, out.size() - base);
     }
     bool isLiteral() const override { return true; }
 
@@ -113,6 +114,7 @@ public:
         out += s;
         if (ctx.foldCase) upperInPlace(out.data() + base, s.size());
         if (s.size() < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - s.size(), ' ');
+        if (ctx.foldLetters) foldLettersInPlace(out.data() + base, out.size() - base);
     }
 
 private:

@@ -1,7 +1,10 @@
 #include "Utf8.h"
 
+#include <algorithm>
 #include <clocale>
+#include <cstring>
 #include <cwctype>
+#include <iterator>
 #include <locale.h>
 
 #include "core/dbf/Text.h"
@@ -60,7 +63,64 @@ void mapInPlace(char *data, std::size_t size) {
     }
 }
 
+struct KeyFold {
+    char32_t letter;
+    char base[4];
+};
+
+constexpr KeyFold kKeyFolds[] = {
+#include "core/dbf/expr/KeyFolds.inc"
+};
+
+const KeyFold *keyFoldOf(char32_t cp) {
+    const auto *end = std::end(kKeyFolds);
+    const auto *at = std::lower_bound(std::begin(kKeyFolds), end, cp,
+                                      [](const KeyFold &f, char32_t c) { return f.letter < c; });
+    return at != end && at->letter == cp ? at : nullptr;
+}
+
 }  // namespace
+
+std::size_t foldLettersInPlace(char *data, std::size_t size) {
+    auto *s = reinterpret_cast<unsigned char *>(data);
+    std::size_t i = 0;
+    while (i < size && s[i] < 0x80) ++i;
+    if (i == size) return 0;
+    // Written behind the reading place: `out` + `freed` == `i` throughout.
+    std::size_t out = i, freed = 0;
+    auto blanks = [&] {
+        std::memset(s + out, ' ', freed);
+        out += freed;
+        freed = 0;
+    };
+    while (i < size) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            if (c == ' ' && freed > 0 && i + 1 < size && s[i + 1] == ' ') blanks();
+            s[out++] = c;
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        const std::size_t len = utf8Decode(std::string_view(data, size), i, cp);
+        const KeyFold *fold = len ? keyFoldOf(cp) : nullptr;
+        if (!fold) {
+            const std::size_t keep = len ? len : 1;
+            std::memmove(s + out, s + i, keep);
+            out += keep;
+            i += keep;
+            continue;
+        }
+        const std::size_t baseLen = std::strlen(fold->base);
+        std::memcpy(s + out, fold->base, baseLen);
+        out += baseLen;
+        freed += len - baseLen;
+        i += len;
+    }
+    const std::size_t atEnd = freed;
+    blanks();
+    return atEnd;
+}
 
 void upperInPlace(char *data, std::size_t size) { mapInPlace<true>(data, size); }
 void lowerInPlace(char *data, std::size_t size) { mapInPlace<false>(data, size); }
@@ -98,6 +158,20 @@ void padOrCut(std::string &s, std::size_t from, std::size_t width) {
 std::string upperUtf8(std::string_view s) {
     std::string out(s);
     detail::upperInPlace(out.data(), out.size());
+    return out;
+}
+
+std::string caseFoldedKeyText(std::string_view s) {
+    std::string out(s);
+    detail::upperInPlace(out.data(), out.size());
+    detail::foldLettersInPlace(out.data(), out.size());
+    return out;
+}
+
+std::string caseFoldedKeyPrefix(std::string_view s) {
+    std::string out(s);
+    detail::upperInPlace(out.data(), out.size());
+    out.resize(out.size() - detail::foldLettersInPlace(out.data(), out.size()));
     return out;
 }
 

@@ -50,6 +50,7 @@ TagInfo infoOf(const TagEntry &t) {
     i.unique = (t.options & kOptUnique) != 0;
     i.descending = (t.options & kOptDescending) != 0;
     i.custom = (t.options & kOptCustom) != 0;
+    i.foldLetters = (t.options & kOptFoldLetters) != 0;
     i.entryCount = t.count;
     return i;
 }
@@ -209,7 +210,8 @@ void NsxFile::addTag(const TagSpec &spec) {
     t.keyType = type;
     t.options =
         static_cast<std::uint8_t>((spec.caseInsensitive ? kOptCaseInsensitive : 0) | (spec.unique ? kOptUnique : 0) |
-                                  (spec.descending ? kOptDescending : 0) | (spec.custom ? kOptCustom : 0));
+                                  (spec.descending ? kOptDescending : 0) | (spec.custom ? kOptCustom : 0) |
+                                  (spec.foldLetters ? kOptFoldLetters : 0));
     t.keyLen = static_cast<std::uint16_t>(spec.keyLength);
     t.expression = spec.expression;
     t.forCondition = spec.forCondition;

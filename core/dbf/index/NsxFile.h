@@ -29,6 +29,7 @@ struct TagSpec {
     KeyType keyType = KeyType::Character;
     int keyLength = 0;             // 1 to maxKeyLength() bytes
     bool caseInsensitive = false;  // kept only: keys arrive upper-cased
+    bool foldLetters = false;      // kept only: keys of a case-insensitive tag arrive with letters folded
     bool unique = false;           // iteration shows the lowest recno of each key only
     bool descending = false;
     bool custom = false;  // keys are added by the program, never maintained per record

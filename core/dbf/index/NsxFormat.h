@@ -26,7 +26,8 @@
 //    148          tag entries, packed one after another:
 //                    0 char[10] name, NUL-padded, spelled as created, matched ignoring case
 //                   10 u8   key type 'C', 'N', 'D' or 'L'
-//                   11 u8   options: 1 case-insensitive, 2 unique, 4 descending, 8 custom
+//                   11 u8   options: 1 case-insensitive, 2 unique, 4 descending, 8 custom,
+//                               16 letters folded (see "Case-insensitive keys" below)
 //                   12 u16  key length in bytes
 //                   14 u16  tree height (1: the root is a leaf)
 //                   16 u32  root page
@@ -48,6 +49,17 @@
 //                 branch: count x (separator key[keyLen] + recno u32 BE + child u32)
 // Separator i of a branch is <= every entry under child i and > every entry under child i-1,
 // so entries equal to a separator always lie to its right.
+//
+// Case-insensitive keys
+//   The text that fields and literals bring into the key of a case-insensitive character tag is
+//   upper-cased (simple Unicode case mapping, byte length kept), then, when option 16 is set,
+//   letters with diacritics are folded to their base letters as core/dbf/expr/KeyFolds.txt lists
+//   them (Ł to L, Ş to S, é to E, ß to SS), so that keys sort in the alphabet a school reads.
+//   A fold never lengthens a value: the bytes it frees become blanks before the next two blanks
+//   of the value or at its end, where the value's padding lies. Seek keys are folded the same
+//   way. Tags without option 16 were made before letters were folded: their keys are only
+//   upper-cased, they are kept and searched by that rule, a check reports them, and a reindex
+//   rebuilds them with option 16.
 
 #include <cstddef>
 #include <cstdint>
@@ -85,6 +97,7 @@ inline constexpr std::uint8_t kOptCaseInsensitive = 1;
 inline constexpr std::uint8_t kOptUnique = 2;
 inline constexpr std::uint8_t kOptDescending = 4;
 inline constexpr std::uint8_t kOptCustom = 8;
+inline constexpr std::uint8_t kOptFoldLetters = 16;
 
 // Tree page offsets.
 inline constexpr std::size_t kPageCrc = 0;

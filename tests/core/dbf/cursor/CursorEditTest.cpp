@@ -44,7 +44,7 @@ TEST_F(Edit, PostMovesTheRecordInEveryTagWhoseKeyChanged) {
     EXPECT_FALSE(c.seek(pupilKey(99)));
     EXPECT_TRUE(c.seek(pupilKey(2000)));
     c.setOrder("SCHNAMEPUP");
-    EXPECT_EQ(test::walk(c), (Recnos{3, 6, 1, 4, 2, 5}));
+    EXPECT_EQ(test::walk(c), (Recnos{3, 4, 6, 1, 2, 5}));
 
     c.append();
     EXPECT_EQ(c.state(), CursorState::Insert);
@@ -52,7 +52,7 @@ TEST_F(Edit, PostMovesTheRecordInEveryTagWhoseKeyChanged) {
     test::setPupil(c, {3, "9991002", "Baker", "Cy", "1A", 1, true, "998", ""});
     c.post();
     EXPECT_EQ(c.recno(), 7u);
-    EXPECT_EQ(test::walk(c), (Recnos{3, 6, 1, 4, 2, 7, 5}));
+    EXPECT_EQ(test::walk(c), (Recnos{3, 4, 6, 1, 2, 7, 5}));
     EXPECT_TRUE(c.check().empty());
 }
 

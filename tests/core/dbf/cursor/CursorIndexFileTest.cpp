@@ -258,7 +258,7 @@ TEST(EncryptedTable, HidesNamesInTheTableAndItsIndex) {
     Cursor c;
     c.open(path, {.password = password});
     c.setOrder("SCHNAMEPUP");
-    EXPECT_EQ(test::walk(c), (Recnos{6, 1, 3, 4, 2, 5}));
+    EXPECT_EQ(test::walk(c), (Recnos{4, 6, 1, 3, 2, 5}));
     EXPECT_TRUE(c.check().empty());
     c.close();
 

@@ -18,7 +18,7 @@ using test::TempDir;
 
 struct Row {
     const char *name;
-    const char *upperName;  // as the test's reader expects it upper-cased
+    const char *upperName;  // as a case-insensitive key holds it: upper case, letters folded
     const char *first3;     // the first three characters
     double amount;          // N 10,4
     double rate;            // F 12,7
@@ -27,10 +27,10 @@ struct Row {
 
 const Row kRows[] = {
     {"smith", "SMITH", "smi", 1.03, 1.0236816, Date::fromYmd(2001, 5, 4)},
-    {"Łucja", "ŁUCJA", "Łuc", 1.0237, 1.03, Date::fromYmd(1999, 12, 31)},
+    {"Łucja", "LUCJA", "Łuc", 1.0237, 1.03, Date::fromYmd(1999, 12, 31)},
     {"Smith", "SMITH", "Smi", -5, 0.5, Date::fromYmd(2010, 1, 1)},
-    {"Nguyễn", "NGUYỄN", "Ngu", 0, -0.25, Date{}},
-    {"łucja", "ŁUCJA", "łuc", 12345.5, 99.1234567, Date::fromYmd(2001, 5, 5)},
+    {"Nguyễn", "NGUYEN", "Ngu", 0, -0.25, Date{}},
+    {"łucja", "LUCJA", "łuc", 12345.5, 99.1234567, Date::fromYmd(2001, 5, 5)},
     {"adams", "ADAMS", "ada", 7.25, 3, Date::fromYmd(1980, 7, 15)},
     {"Luc", "LUC", "Luc", 1.0300, 1.0236816, Date::fromYmd(2001, 5, 4)},
 };
@@ -151,6 +151,133 @@ TEST_F(FoldedTags, CheckReportsATagBuiltWithUpperCasedNumbers) {
     const std::vector<std::string> faults = c.check();
     ASSERT_FALSE(faults.empty());
     EXPECT_NE(faults.front().find("Tag AMOUNT"), std::string::npos) << faults.front();
+}
+
+// Pupils' names in a case-insensitive tag sort in the alphabet a school reads.
+class NameOrder : public ::testing::Test {
+protected:
+    static constexpr const char *kAlphabetical[] = {"Évora", "Lewis",  "Łukasiewicz", "Martin",
+                                                    "Müller", "Şahin", "Smith",       "Yılmaz"};
+    void SetUp() override {
+        path = dir.file("Names.dbf");
+        Cursor::create(path, {field("SURNAME", FieldType::Character, 20), field("FORENAME", FieldType::Character, 20)},
+                       {{"NAME", "UPPER(SURNAME+FORENAME)", "", true}});
+        c.open(path);
+        for (const char *surname : {"Yılmaz", "Łukasiewicz", "Şahin", "Lewis", "smith", "Évora", "Müller", "Martin"})
+            add(surname);
+        c.setOrder("NAME");
+    }
+    void add(const std::string &surname) {
+        c.append();
+        c.setField("SURNAME", Value::text(surname));
+        c.setField("FORENAME", Value::text("Zoë"));
+        c.post();
+    }
+    std::vector<std::string> surnames() {
+        std::vector<std::string> out;
+        for (bool on = c.first(); on; on = c.next()) out.push_back(surname());
+        return out;
+    }
+    std::string surname() {
+        std::string s = c.field("SURNAME").asText();
+        return s.substr(0, s.find_last_not_of(' ') + 1);
+    }
+    // The NAME tag as a program made it before letters were folded: keys only upper-cased.
+    void makeOlderTag() {
+        c.close();
+        auto nsx = index::NsxFile::open(dir.file("Names.nsx"), {.exclusive = true});
+        index::TagSpec spec = *nsx->tag("NAME");
+        ASSERT_TRUE(spec.foldLetters);
+        spec.foldLetters = false;
+        nsx->dropTag("NAME");
+        nsx->addTag(spec);
+        Cursor plain;
+        plain.open(path, {.readOnly = true, .withoutIndex = true});
+        for (bool on = plain.first(); on; on = plain.next())
+            nsx->insert("NAME",
+                        expr::upperUtf8(padded(plain.field("SURNAME").asText(), 20) +
+                                        padded(plain.field("FORENAME").asText(), 20)),
+                        plain.recno());
+        plain.close();
+        nsx->close();
+        c.open(path);
+        c.setOrder("NAME");
+    }
+    bool foldsLetters() {
+        for (const index::TagInfo &t : c.tags())
+            if (t.name == "NAME") return t.foldLetters;
+        return false;
+    }
+    TempDir dir;
+    std::string path;
+    Cursor c;
+};
+
+TEST_F(NameOrder, LettersWithDiacriticsSortWithTheirBaseLetters) {
+    std::vector<std::string> expected(std::begin(kAlphabetical), std::end(kAlphabetical));
+    expected[6] = "smith";
+    EXPECT_EQ(surnames(), expected);
+    EXPECT_TRUE(foldsLetters());
+    // Typed with or without the marks, in any case, a search finds the name.
+    for (const char *typed : {"lukas", "ŁUKAS", "Łukasiewicz"}) {
+        ASSERT_TRUE(c.seek(typed, SeekMode::Partial)) << typed;
+        EXPECT_EQ(surname(), "Łukasiewicz") << typed;
+    }
+    ASSERT_TRUE(c.seek(padded("Sahin", 20) + "zoe"));
+    EXPECT_EQ(surname(), "Şahin");
+    ASSERT_TRUE(c.seek("YIL", SeekMode::Partial));
+    EXPECT_EQ(surname(), "Yılmaz");
+    EXPECT_EQ(c.check(), std::vector<std::string>{});
+}
+
+TEST_F(NameOrder, AnOlderTagIsKeptByItsOwnRuleUntilAReindexRebuildsIt) {
+    makeOlderTag();
+    ASSERT_FALSE(foldsLetters());
+    // Never misread: its keys are still found and kept by the rule they were made with.
+    const std::vector<std::string> byBytes = {"Lewis", "Martin", "Müller", "smith", "Yılmaz", "Évora", "Łukasiewicz",
+                                              "Şahin"};
+    EXPECT_EQ(surnames(), byBytes);
+    ASSERT_TRUE(c.seek("Łukas", SeekMode::Partial));
+    EXPECT_EQ(surname(), "Łukasiewicz");
+    add("Ørsted");
+    std::vector<std::string> faults = c.check();
+    ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
+    EXPECT_NE(faults.front().find("Tag NAME of " + dir.file("Names.nsx") + " keeps its keys by the older rule"),
+              std::string::npos)
+        << faults.front();
+
+    c.close();
+    c.open(path, {.mode = OpenMode::Exclusive});
+    c.reindex();
+    c.setOrder("NAME");
+    EXPECT_TRUE(foldsLetters());
+    std::vector<std::string> expected(std::begin(kAlphabetical), std::end(kAlphabetical));
+    expected[6] = "smith";
+    expected.insert(expected.begin() + 5, "Ørsted");
+    EXPECT_EQ(surnames(), expected);
+    EXPECT_EQ(c.check(), std::vector<std::string>{});
+}
+
+TEST_F(NameOrder, AReindexAlsoBringsAnExtraIndexFileToTheCurrentRule) {
+    const std::string extra = dir.file("Extra.nsx");
+    c.createIndexFile(extra, {{"BYNAME", "UPPER(SURNAME)", "", true}});
+    c.close();
+    {
+        auto nsx = index::NsxFile::open(extra, {.exclusive = true});
+        index::TagSpec spec = *nsx->tag("BYNAME");
+        spec.foldLetters = false;
+        nsx->dropTag("BYNAME");
+        nsx->addTag(spec);
+        nsx->close();
+    }
+    c.open(path, {.mode = OpenMode::Exclusive});
+    c.openIndexFile(extra);
+    c.reindex();
+    c.setOrder("BYNAME");
+    std::vector<std::string> expected(std::begin(kAlphabetical), std::end(kAlphabetical));
+    expected[6] = "smith";
+    EXPECT_EQ(surnames(), expected);
+    EXPECT_EQ(c.check(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ TEST_F(YearTable, EveryTagOrdersAsItsExpressionSays) {
         {"LEARN_DIFF", {5, 2, 6, 3, 1, 4}},
         {"YEAR_GRP", {5, 1, 3, 6, 2, 4}},
         {"PUPIL_ID", {2, 5, 3, 6, 1, 4}},
-        // smith, Smith and SMITH side by side; Ł sorts after the ASCII letters
-        {"SCHNAMEPUP", {6, 1, 3, 4, 2, 5}},
+        // smith, Smith and SMITH side by side; Łucja with the Ls, before them
+        {"SCHNAMEPUP", {4, 6, 1, 3, 2, 5}},
         {"SELECTED", {1, 3, 5, 6, 2, 4}},
         {"lea_num", {4, 2, 5, 1, 3, 6}},
     };

@@ -81,9 +81,9 @@ TEST_F(View, FilterCountsWhatAWalkVisits) {
         {"", "YEAR_GRP>4.and.SELECTED", false, false, {1, 6}},
         {"", "YEAR_GRP>4.and.SELECTED", false, true, {1, 3, 6}},
         {"PUPIL_ID", "YEAR_GRP>4.and.SELECTED", false, true, {3, 6, 1}},
-        {"SCHNAMEPUP", ".not.DELETED()", true, true, {6, 1, 4}},
+        {"SCHNAMEPUP", ".not.DELETED()", true, true, {4, 6, 1}},
         {"SCHNAMEPUP", "DELETED()", true, true, {3}},
-        {"SCHNAMEPUP", "LEARN_DIFF=\"SLD\"", true, false, {1, 4}},
+        {"SCHNAMEPUP", "LEARN_DIFF=\"SLD\"", true, false, {4, 1}},
         {"YEAR_GRP", "UPPER(SURNAME)=\"SMITH\"", false, false, {1, 6}},
     };
     for (const Case &k : cases) {
@@ -163,7 +163,11 @@ TEST_F(View, LocateSearchesAFieldInTheCurrentOrder) {
     EXPECT_TRUE(c.locate("YEAR_GRP", Value::number(12)));
     EXPECT_EQ(c.recno(), 4u);
     EXPECT_FALSE(c.locate("SURNAME", Value::text("K"), {.caseInsensitive = true, .nearest = true}));
-    EXPECT_EQ(c.recno(), 3u) << "the least surname after K, the first of its equals in the order";
+    EXPECT_EQ(c.recno(), 4u) << "the least surname after K: Łucja, compared as LUCJA";
+    EXPECT_FALSE(c.locate("SURNAME", Value::text("M"), {.caseInsensitive = true, .nearest = true}));
+    EXPECT_EQ(c.recno(), 3u) << "the least surname after M, the first of its equals in the order";
+    EXPECT_TRUE(c.locate("SURNAME", Value::text("luc"), {.partial = true, .caseInsensitive = true}));
+    EXPECT_EQ(c.recno(), 4u) << "typed without its mark";
     EXPECT_EQ(codeOf([&] { c.locate("SURNAME", Value::number(1)); }), ErrorCode::InvalidArgument);
     EXPECT_EQ(codeOf([&] { c.locate("NOSUCH", Value::number(1)); }), ErrorCode::InvalidArgument);
 }

@@ -11,6 +11,7 @@ namespace {
 
 using expr::Expression;
 using expr::quoteLiteral;
+using expr::caseFoldedKeyText;
 using expr::upperUtf8;
 
 const FakeTable &table() {
@@ -106,6 +107,37 @@ TEST(Upper, SimpleCaseMappingKeepsTheByteLength) {
          }) {
         EXPECT_EQ(upperUtf8(c.in), c.out) << c.in;
         EXPECT_EQ(upperUtf8(c.in).size(), c.in.size());
+    }
+}
+
+// The text of case-insensitive keys: upper case, letters with diacritics on their base letters,
+// the freed bytes as blanks where the value's padding lies.
+TEST(CaseFoldedKeyText, FoldsLettersAndKeepsTheLength) {
+    struct Case {
+        std::string in, out;
+    };
+    for (const Case &c : std::initializer_list<Case>{
+             {"Łukasiewicz", "LUKASIEWICZ "},
+             {"Şahin", "SAHIN "},
+             {"Yılmaz", "YILMAZ "},  // dotless i, which the case mapping leaves
+             {"éric", "ERIC "},
+             {"Straße", "STRASSE"},  // ß takes two bytes, as SS does
+             {"ẞ", "SS "},           // capital sharp s takes three
+             {"Nguyễn Văn", "NGUYEN VAN   "},
+             {"Smith", "SMITH"},
+             // Padded parts of a compound key keep their places: the freed byte stays in the part.
+             {"Łucja    Anna    ", "LUCJA     ANNA    "},
+             {"Ålund  Zoë  ", "ALUND   ZOE   "},
+             {"ÆSIR", "AESIR"},
+             {"Σοφία", "ΣΟΦΊΑ"},  // other alphabets keep their letters
+             {"a\xC3(b", "A\xC3(B"},  // invalid bytes pass through
+             {"\xC5", "\xC5"},
+         }) {
+        SCOPED_TRACE(c.in);
+        const std::string once = caseFoldedKeyText(c.in);
+        EXPECT_EQ(once, c.out);
+        EXPECT_EQ(once.size(), c.in.size());
+        EXPECT_EQ(caseFoldedKeyText(once), once) << "folding twice changes nothing";
     }
 }
 
