@@ -13,6 +13,7 @@
 
 #include "core/dbf/cursor/Cursor.h"
 #include "core/dbf/index/Crc32c.h"
+#include "core/dbf/index/NsxFile.h"
 #include "core/dbf/index/NsxFormat.h"
 #include "core/dbf/store/Table.h"
 #ifdef TARLO_DBF_WITH_CATALOGUE
@@ -347,7 +348,8 @@ TEST(Tool, DumpAndSeekFollowATag) {
         {{"dump", path}, {"old", "Łucja, \"a\"", "new"}},
         {{"dump", path, "--tag", "PUP_DATE"}, {"new", "old", "Łucja, \"a\""}},
         {{"dump", path, "--tag", "date", "--deleted"}, {"Łucja, \"a\"", "new", "old", "Old"}},
-        {{"dump", path, "--tag", "NOTE", "--deleted"}, {"new", "old", "Łucja, \"a\""}},  // unique: one OLD
+        // unique: one OLD; Łucja among the Ls
+        {{"dump", path, "--tag", "NOTE", "--deleted"}, {"Łucja, \"a\"", "new", "old"}},
         {{"dump", path, "--tag", "PUPIL_ID", "--filter", "DTOS(INDEX_DATE)>=\"2011\""}, {"new", "Łucja, \"a\""}},
         {{"seek", path, "PUP_DATE", "      99"}, {"new", "old"}},
         {{"seek", path, "PUP_DATE", "     99"}, {}},  // a prefix of 990's key only, which is deleted
@@ -409,6 +411,46 @@ TEST(Tool, CheckFindsIndexFaultsAndReindexMendsThem) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     r = tool(dir, {"check", path, "--password", "k#r#vbo"});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+// A case-insensitive tag made before letters were folded: info marks it, check reports it, and
+// reindex brings it to the current rule.
+TEST(Tool, ReindexBringsATagOfTheOlderKeyRuleToTheCurrentOne) {
+    TempDir dir;
+    const std::string path = makeNotes(dir);
+    {
+        auto nsx = index::NsxFile::open(dir.file("NOTES.NSX"), {.exclusive = true});
+        index::TagSpec spec = *nsx->tag("NOTE");
+        spec.foldLetters = false;
+        nsx->dropTag("NOTE");
+        nsx->addTag(spec);
+        nsx->close();
+        // A pack fills every kept tag by the rule the tag records.
+        Cursor c;
+        c.open(path, {.mode = OpenMode::Exclusive});
+        c.pack();
+        c.close();
+    }
+    ToolRun r = tool(dir, {"info", path});
+    EXPECT_NE(r.out.find("UPPER(NOTE)  FOR PUPIL_ID>0  [case-insensitive]  [unique]  [older key rule]\n"),
+              std::string::npos)
+        << r.out;
+    r = tool(dir, {"check", path});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "Tag NOTE of " + dir.file("NOTES.NSX") +
+                         " keeps its keys by the older rule, without letters such as Ł or é folded to L or E: a "
+                         "reindex rebuilds it\n");
+    r = tool(dir, {"seek", path, "NOTE", "Łuc"});
+    EXPECT_EQ(column(r.out, 1), std::vector<std::string>{"Łucja, \"a\""}) << "found by the rule it was made with";
+
+    r = tool(dir, {"reindex", path});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    r = tool(dir, {"info", path});
+    EXPECT_EQ(r.out.find("[older key rule]"), std::string::npos) << r.out;
+    r = tool(dir, {"check", path});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    r = tool(dir, {"seek", path, "NOTE", "luc"});
+    EXPECT_EQ(column(r.out, 1), std::vector<std::string>{"Łucja, \"a\""});
 }
 
 TEST(Tool, IndexCommandFaults) {
