@@ -1,5 +1,6 @@
 #include "pupils/BasicDataFrame.h"
 
+#include "pupils/EngineMessage.h"
 #include "core/AppContext.h"
 #include "core/base/Text.h"
 #include "core/conversions/NcYears.h"
@@ -163,7 +164,7 @@ bool BasicDataFrame::setYearField(const char *field, const dbf::Value &value) {
         }
         t.setField(field, value);
     } catch (const std::exception &e) {
-        ui_.inform(ui::MessageKind::Error, e.what(), helpContext());
+        ui_.inform(ui::MessageKind::Error, userMessage(e), helpContext());
         if (host_) host_->UpdateSaveState();
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "pupils/EngineMessage.h"
 #include "core/AppContext.h"
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
@@ -140,7 +141,7 @@ bool ClassDlg::bbOKClick() {
         return mode_ == ClassDialogMode::Add ? add(code) : rename(code);
     } catch (const std::exception &e) {
         // Nothing was kept: the class row's edit is dropped and the pupils' rows are as they were.
-        ui_.inform(MessageKind::Error, e.what(), helpContext());
+        ui_.inform(MessageKind::Error, userMessage(e), helpContext());
         return false;
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "pupils/EngineMessage.h"
 #include "core/AppContext.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
@@ -536,7 +537,7 @@ bool Data2::acPupilsPost() {
         } catch (const std::exception &e) {
             // The checks' own refusals have shown their message; other failures show theirs here.
             std::string text;
-            if (!dynamic_cast<const core::PostAbandoned *>(&e)) text = e.what();
+            if (!dynamic_cast<const core::PostAbandoned *>(&e)) text = userMessage(e);
             std::vector<std::string> unsaved;
             for (std::size_t j = i; j < pending.size(); ++j) unsaved.push_back(nameOf(pending[j]));
             if (!saved.empty() || !text.empty()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pupils/EngineMessage.h"
 #include "core/AppContext.h"
 #include "core/base/Text.h"
 #include "core/modules/TableComponent.h"
@@ -90,7 +91,7 @@ bool KeyStage4Data::choose(GcseBox box, const std::string &typed) {
         }
         t.setField(gcseBoxInfo(box).field, dbf::Value::text(grade));
     } catch (const std::exception &e) {
-        ui_.inform(ui::MessageKind::Error, e.what(), helpContext());
+        ui_.inform(ui::MessageKind::Error, userMessage(e), helpContext());
         if (host_) host_->UpdateSaveState();
         return false;
     }

@@ -1,5 +1,6 @@
 #include "pupils/PupilListLogic.h"
 
+#include "pupils/EngineMessage.h"
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
@@ -117,7 +118,7 @@ bool PupilListLogic::ApplyPupilFilter() {
         // A condition the engine cannot read (a list value no conversion knows) lists nobody.
         taMinus0_.setFilter(".F.");
         listed_ = false;
-        ui_.inform(ui::MessageKind::Error, e.what());
+        ui_.inform(ui::MessageKind::Error, userMessage(e));
         if (host_) host_->setPupilsListed(false);
         changed();
         return false;

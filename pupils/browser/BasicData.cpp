@@ -1,7 +1,6 @@
 #include "pupils/browser/BasicData.h"
 
 #include <filesystem>
-#include <regex>
 
 #include "core/base/CursorReading.h"
 #include "core/conversions/NcYears.h"
@@ -11,6 +10,7 @@
 #include "core/modules/TableAccess.h"
 #include "core/pupildata/PupilDataHandlers.h"
 #include "core/ui/UserInterface.h"
+#include "pupils/EngineMessage.h"
 
 namespace tarlo::pupils {
 
@@ -225,11 +225,7 @@ int BasicData::fieldBytes(const std::string &field, bool pupil) const {
     return 0;
 }
 
-void BasicData::tell(const std::exception &e) {
-    // The engine names a table by its path; the user reads its file name.
-    static const std::regex folders(R"((^|\s)(/[^/\n]+)*/([^/\s]+\.(dbf|nsx)))", std::regex::icase);
-    ui_.inform(ui::MessageKind::Error, std::regex_replace(std::string(e.what()), folders, "$1$3"));
-}
+void BasicData::tell(const std::exception &e) { ui_.inform(ui::MessageKind::Error, userMessage(e)); }
 
 bool BasicData::setPupilField(const std::string &field, const dbf::Value &value) {
     core::TableComponent &p = pupils();

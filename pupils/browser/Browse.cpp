@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "pupils/EngineMessage.h"
 #include "core/base/CursorReading.h"
 #include "core/dbf/DbfError.h"
 #include "core/lookups/ListLoaders.h"
@@ -355,7 +356,7 @@ void Browse::applySelection() {
         applyView();
     } catch (const dbf::DbfError &e) {
         // A condition the engine cannot read lists nobody.
-        ui_.inform(ui::MessageKind::Error, e.what());
+        ui_.inform(ui::MessageKind::Error, userMessage(e));
         clearView();
     }
     fillBasisNeeds();
@@ -717,7 +718,7 @@ BrowseOutcome Browse::deleteCurrentPupil() {
         p.deleteRecord();
         deletedNames_.push_back(name);
     } catch (const std::exception &e) {
-        std::string text = "The pupil record of " + name + " could not be deleted: " + e.what();
+        std::string text = "The pupil record of " + name + " could not be deleted: " + userMessage(e);
         if (services_.putBackRestorePoint && services_.putBackRestorePoint(restorePoint_)) {
             text += "\r\rThe pupil data have been put back as they were before the first deletion in this window.";
             if (!deletedNames_.empty()) {
@@ -735,7 +736,7 @@ BrowseOutcome Browse::deleteCurrentPupil() {
         if (p.isOpen()) applyView();
         core::LoadSchoolGroupLists(ctx_, true, true, true);
     } catch (const std::exception &e) {
-        ui_.inform(ui::MessageKind::Error, e.what());
+        ui_.inform(ui::MessageKind::Error, userMessage(e));
     }
     return BrowseOutcome::Stay;
 }

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "pupils/EngineMessage.h"
 #include "pupils/browser/QtRecordNavigator.h"
 #include "core/base/Text.h"
 #include "core/pupildata/PupilChecks.h"
@@ -343,7 +344,7 @@ void TfmBasicData::run(const std::function<void()> &step) {
     try {
         step();
     } catch (const std::exception &e) {
-        ui_.inform(ui::MessageKind::Error, e.what());
+        ui_.inform(ui::MessageKind::Error, userMessage(e));
     }
     render();
 }

@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "pupils/EngineMessage.h"
 #include "pupils/browser/QtRecordNavigator.h"
 #include "core/base/CursorReading.h"
 #include "core/components/TvtkIncrementalSearch.h"
@@ -311,7 +312,7 @@ void TfmBrowse::run(const std::function<void()> &step) {
     try {
         step();
     } catch (const std::exception &e) {
-        ui_.inform(ui::MessageKind::Error, e.what());
+        ui_.inform(ui::MessageKind::Error, userMessage(e));
     }
     render();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/pupildata/YearTables.h"
+#include "pupils/EngineMessage.h"
 #include "tests/core/audit/PupilDataWorld.h"
 #include "tests/pupils/PupilWindowStubs.h"
 
@@ -408,6 +409,23 @@ TEST(PupilWindow, FramesHearFilterEvidenceAndBasisNeed) {
     x.log.clear();
     d.chooseBasisNeed(0);
     EXPECT_EQ(x.log.of("results:refresh").size(), 1u);
+}
+
+// Engine errors reach the user naming tables by file, never by the folders they lie in.
+TEST(PupilWindow, EngineMessagesNameTablesByFileName) {
+    struct Case {
+        std::string engine, shown;
+    };
+    for (const Case &c : std::vector<Case>{
+             {"Field SURNAME (C35) of table /srv/tarlo/Data/PPD/Pupils.dbf cannot hold a value of 36 bytes",
+              "Field SURNAME (C35) of table Pupils.dbf cannot hold a value of 36 bytes"},
+             {"Cannot edit table /home/a b/Tarlo Data/Data/PPD/2011.DBF: there is no current record",
+              "Cannot edit table 2011.DBF: there is no current record"},
+             {"/d/PPD/2010.dbf is locked", "2010.dbf is locked"},
+             {"The index /d/PPD/2010.nsx is damaged", "The index 2010.nsx is damaged"},
+             {"The changes to 2009/2010 were saved.", "The changes to 2009/2010 were saved."},
+             {"The disk is full", "The disk is full"}})
+        EXPECT_EQ(userMessage(c.engine), c.shown) << c.engine;
 }
 
 }  // namespace
