@@ -4,7 +4,10 @@
 
 namespace tarlo::core {
 
-AppContext::AppContext(std::string appDirectory) { folders.AppDirectory = std::move(appDirectory); }
+AppContext::AppContext(std::string appDirectory, std::string iniDirectory) {
+    folders.IniDirectory = iniDirectory.empty() ? appDirectory : std::move(iniDirectory);
+    folders.AppDirectory = std::move(appDirectory);
+}
 
 std::string AppContext::programDirectory() {
     std::error_code ec;

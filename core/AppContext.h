@@ -28,8 +28,9 @@ namespace tarlo::core {
 
 class AppContext {
 public:
-    // `appDirectory` is the program folder (where TARLO.INI lies), without a trailing "/".
-    explicit AppContext(std::string appDirectory = programDirectory());
+    // `appDirectory` is the program folder and `iniDirectory` the folder of TARLO.INI (empty: the
+    // program folder), both without a trailing "/".
+    explicit AppContext(std::string appDirectory = programDirectory(), std::string iniDirectory = {});
     AppContext(const AppContext &) = delete;
     AppContext &operator=(const AppContext &) = delete;
 

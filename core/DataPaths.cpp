@@ -26,11 +26,11 @@ std::string join(const std::string &root, std::string_view part) {
     return root + (root.ends_with('/') ? "" : "/") + std::string(part);
 }
 
-// Relative roots (".", "data", "../shared") are relative to the program folder. Linux has no
+// Relative roots (".", "data", "../shared") are relative to the folder of TARLO.INI. Linux has no
 // UNC names to expand to: a full absolute path stands for them.
-std::string fullPath(const std::string &root, const std::string &appDirectory) {
+std::string fullPath(const std::string &root, const std::string &iniDirectory) {
     fs::path p(root);
-    if (p.is_relative()) p = fs::path(appDirectory) / p;
+    if (p.is_relative()) p = fs::path(iniDirectory) / p;
     std::string out = p.lexically_normal().string();
     while (out.size() > 1 && out.back() == '/') out.pop_back();
     return out;
@@ -73,7 +73,7 @@ bool ReadDataDirectory(AppContext &ctx, std::string &message) {
     ctx.folders.DataDirectory.clear();
     ctx.folders.PreviousInstallDirectory.clear();
 
-    const auto iniPath = dbf::os::resolveExisting(join(ctx.folders.AppDirectory, kIniFileName));
+    const auto iniPath = dbf::os::resolveExisting(join(ctx.folders.IniDirectory, kIniFileName));
     if (!iniPath) {
         message = "The TARLO.INI file cannot be found.";
         return false;
@@ -93,7 +93,7 @@ bool ReadDataDirectory(AppContext &ctx, std::string &message) {
         message = "No TARLO data directory is specified in the TARLO.INI file.";
         return false;
     }
-    root = fullPath(root, ctx.folders.AppDirectory);
+    root = fullPath(root, ctx.folders.IniDirectory);
     ctx.folders.DataDirectory = root;
 
     std::error_code ec;
@@ -133,6 +133,10 @@ std::string installationFolder() {
     std::error_code ec;
     const fs::path current = fs::current_path(ec);
     return ec ? programFolder : current.string();
+}
+
+std::unique_ptr<AppContext> makeProgramContext() {
+    return std::make_unique<AppContext>(AppContext::programDirectory(), installationFolder());
 }
 
 void StretchTablePasswordAhead() {

@@ -2,6 +2,7 @@
 // The data root named by TARLO.INI and every data path derived from it.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tarlo::core {
@@ -11,7 +12,7 @@ class IniFile;
 
 inline constexpr int kMaxDataDirectoryLength = 88;
 
-// Reads TARLO.INI from the program folder, checks the data root, sets the folder variables and
+// Reads TARLO.INI from its folder (`IniDirectory`), checks the data root, sets the folder variables and
 // the modules' database paths, reads the table password and tries to open the local settings.
 // False with the reason in `message` (for the caller to show); engine errors other than those of
 // the access test, and any other exception, propagate.
@@ -24,6 +25,10 @@ std::string installationFolder();
 // TARLO.INI's [TARLO] "Table Password", which every table of the installation opens with; the
 // default password when the file names none.
 std::string tablePasswordOf(const IniFile &ini);
+
+// The context of a running program: the program folder is where its file lies (its help, guidance
+// documents and version), TARLO.INI is read from installationFolder().
+std::unique_ptr<AppContext> makeProgramContext();
 
 // Starts stretching the table password of the installation's TARLO.INI on another thread, so
 // that the program's window system start-up and the key stretch run side by side. Silent: the

@@ -40,7 +40,10 @@ struct DataFolders {
     std::string OutboxFolder;
     std::string ArchiveFolder;
     std::string SupportFolder;
-    std::string AppDirectory;  // the program folder, where TARLO.INI lies
+    std::string AppDirectory;  // the program folder: the program file, its help and guidance documents
+    // The folder TARLO.INI was read from: the program folder, or the folder the program was started
+    // in when none lies beside it (a developer's run in a data tree's folder).
+    std::string IniDirectory;
     std::string TempFolder;    // this computer's private working folder
     std::string UserBackupFolder;
     std::string ExportFolder;

@@ -41,7 +41,8 @@ int main(int argc, char **argv) {
     qt::applyProcessFormats();
     QCoreApplication::setApplicationVersion(QString::fromStdString(core::ProgramVersionText()));
 
-    core::AppContext ctx(core::installationFolder());
+    const std::unique_ptr<core::AppContext> context = core::makeProgramContext();
+    core::AppContext &ctx = *context;
     qt::QtUserInterface ui;
     // Crash logs go to the data tree's Support folder once it is known, nowhere before.
     core::CrashReporter crashes(ctx, {});

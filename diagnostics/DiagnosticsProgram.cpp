@@ -51,7 +51,7 @@ bool ReadDiagnosticsDataDirectory(core::AppContext &ctx, core::PresenceLock &pre
     f.DataDirectory.clear();
     presence.release();
 
-    const auto iniPath = dbf::os::resolveExisting(inFolder(f.AppDirectory, "TARLO.INI"));
+    const auto iniPath = dbf::os::resolveExisting(inFolder(f.IniDirectory, "TARLO.INI"));
     if (!iniPath) {
         message = "The TARLO.INI file cannot be found.";
         return false;
@@ -71,7 +71,7 @@ bool ReadDiagnosticsDataDirectory(core::AppContext &ctx, core::PresenceLock &pre
         return false;
     }
     // The root is used as written; only a relative one needs the folder it is relative to.
-    if (!root.starts_with('/')) root = inFolder(f.AppDirectory, root);
+    if (!root.starts_with('/')) root = inFolder(f.IniDirectory, root);
     f.DataDirectory = root;
     const std::string settingsFolder = root + "/Data/SET/";
     ctx.dmSettings.setDatabasePath(settingsFolder);
@@ -125,7 +125,7 @@ void RunDiagnostics(DiagnosticsProgram &program, ui::UserInterface &ui, const Di
     const std::unique_ptr<DiagnosticsWindow> window = makeWindow(program);
     if (!window || !window->created() || program.terminated()) return;
     if (!dbf::os::resolveExisting(inFolder(program.programFolder(), "Tarlo")) ||
-        !dbf::os::resolveExisting(inFolder(program.folders().AppDirectory, "TARLO.INI"))) {
+        !dbf::os::resolveExisting(inFolder(program.folders().IniDirectory, "TARLO.INI"))) {
         ui.inform(ui::MessageKind::Information, kNotInApplicationFolderText);
         return;
     }

@@ -21,7 +21,7 @@ namespace tarlo::diagnostics {
 inline constexpr const char *kNotInApplicationFolderText =
     "Diagnostics must be run from within the TARLO application directory.\r\rDiagnostics will now terminate";
 
-// `ReadDiagnosticsDataDirectory`: reads TARLO.INI of the installation folder (any case), sets the
+// `ReadDiagnosticsDataDirectory`: reads TARLO.INI of its folder (`IniDirectory`, any case), sets the
 // data root (a relative root is taken from that folder), the data folders and the table password,
 // opens the local settings read-only as a test and sets LowestYear from the system year as the
 // main program does. False with the message to show otherwise. On success `presence` holds the
@@ -30,7 +30,7 @@ bool ReadDiagnosticsDataDirectory(core::AppContext &ctx, core::PresenceLock &pre
 
 class DiagnosticsProgram : public DiagnosticsHost {
 public:
-    // `ctx.folders.AppDirectory` is the installation folder (core::installationFolder());
+    // `ctx.folders.IniDirectory` is the folder of TARLO.INI (core::installationFolder());
     // `programFolder` the folder of the running program, where the main program lies beside it.
     DiagnosticsProgram(core::AppContext &ctx, std::string programFolder)
         : ctx_(ctx), programFolder_(std::move(programFolder)) {}

@@ -31,7 +31,8 @@ int main(int argc, char **argv) {
     QCoreApplication::setApplicationVersion(QString::fromStdString(core::ProgramVersionText()));
 
     // The data modules exist before the single-instance test, as every later step expects.
-    core::AppContext ctx(core::installationFolder());
+    const std::unique_ptr<core::AppContext> context = core::makeProgramContext();
+    core::AppContext &ctx = *context;
 
     std::string folderError;
     const shell::PrivateFolderPlaces places = shell::PrivateFolderPlaces::fromEnvironment();
@@ -99,7 +100,7 @@ int main(int argc, char **argv) {
         if (mainForm) mainForm->show();
     };
     parts.splashPicture =
-        QDir(QString::fromStdString(core::AppContext::programDirectory())).filePath(QStringLiteral("TarloSplash.jpg"));
+        QDir(QString::fromStdString(ctx.folders.AppDirectory)).filePath(QStringLiteral("TarloSplash.jpg"));
     parts.started = [&pupilDataHandlers, &auditTrail](shell::MainFormStartup &startup) {
         pupilDataHandlers = startup.pupilDataHandlers();
         auditTrail = startup.auditTrail();

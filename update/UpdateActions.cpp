@@ -19,7 +19,7 @@ void registerUpdateActions(actions::ActionRegistry &actions, core::AppContext &c
     actions.setHandler("acUpdate", [&ctx, &ui, &opener, fetcher, version, terminate, parent] {
         UpdateSettings settings;
         settings.updateAddress =
-            core::IniFile::load(ctx.folders.AppDirectory + "/TARLO.INI").readString("TARLO", "Update Address");
+            core::IniFile::load(ctx.folders.IniDirectory + "/TARLO.INI").readString("TARLO", "Update Address");
         settings.version = version;
         settings.productYearTitle = ctx.years.ProductYearTitle;
         settings.programName = "Tarlo";

@@ -304,7 +304,7 @@ WelcomeNotice welcomeNotice(const core::AppContext &ctx, int state,
 }
 
 std::string webSiteAddress(const core::AppContext &ctx) {
-    const auto ini = dbf::os::resolveExisting(ctx.folders.AppDirectory + "/TARLO.INI");
+    const auto ini = dbf::os::resolveExisting(ctx.folders.IniDirectory + "/TARLO.INI");
     if (!ini) return {};
     try {
         std::string address = core::IniFile::load(*ini).readString("TARLO", "Web Site Address");

@@ -2,7 +2,8 @@
 """Drives the real Tarlo program under Xvfb with xdotool, as a user at a screen would.
 
   1. On a School demo tree with demo accounts: log in as MANAGER, reach the main window titled
-     "TARLO 2011 - Brookfield Special School, DfE 9991234", open the File menu, exit by its Exit item.
+     "TARLO 2011 - Brookfield Special School, DfE 9991234", open Help | Contents (the help viewer, though the
+     program started in the tree's folder), open the File menu, exit by its Exit item.
   2. On a new tree (no accounts): create the first System manager, then leave at the login.
   3. On a School demo tree: log in as MANAGER, run as TARLO 2010 through Options | Set TARLO
      'effective year' (the title follows), and back to TARLO 2011.
@@ -295,6 +296,24 @@ def dismiss_first_activation(screen, tarlo, main, shots=False):
         quiet_since = time.monotonic()
 
 
+def open_help_contents(screen, tarlo, main):
+    """Help | Contents, the menu's first item: the help viewer opens on the help file beside the program, though
+    the program was started in the data tree's folder; then it is closed again."""
+    screen.focus(main)
+    screen.key("alt+h")
+    time.sleep(0.7)
+    screen.key("Return")
+    viewer, name = screen.wait_for(tarlo.pid, "the help viewer",
+                                   lambda w, n: w != main and n in ("TARLO Help", "Error", "Warning"), tarlo.process)
+    time.sleep(1.0)
+    screen.shot("help-contents")
+    if name != "TARLO Help":
+        raise Failure(f'Help | Contents showed "{name}" instead of the help viewer')
+    screen.xdotool("windowclose", viewer, check=False)
+    gone(screen, tarlo, viewer, "the help viewer")
+    print("  Help | Contents opened the help viewer")
+
+
 def log_in_and_exit(screen, args, work):
     print("== demo tree with accounts: log in as MANAGER, open a menu, exit")
     tree = os.path.join(work, "school")
@@ -317,6 +336,8 @@ def log_in_and_exit(screen, args, work):
         if not place or not size or (int(place.group(1)), int(place.group(2)), int(size.group(1)),
                                      int(size.group(2))) != (0, 0, screen.width, screen.height):
             raise Failure(f"the main window does not fill the {screen.width}x{screen.height} screen: {geometry}")
+
+        open_help_contents(screen, tarlo, main)
 
         screen.focus(main)
         screen.key("alt+f")

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -198,6 +199,33 @@ TEST(ReadDataDirectory, IniFolderNamedLikeTheFileGivesTheReadMessage) {
     std::string message;
     EXPECT_FALSE(ReadDataDirectory(ctx, message));
     EXPECT_EQ(message, kReadError);
+}
+
+// A developer's run starts the program in a data tree's folder whose TARLO.INI names the tree:
+// the tree comes from that INI, the program folder stays where the program lies.
+TEST(ReadDataDirectory, IniInTheStartFolderNamesTheTreeAndLeavesTheProgramFolder) {
+    Sandbox box;
+    const std::string tree = box.at("tree");
+    makeTree(tree);
+    writeIni(tree, ".");
+    writeIni(box.app(), box.at("elsewhere"));  // never read: the INI's folder was given
+    AppContext ctx(box.app(), tree);
+    std::string message;
+    ASSERT_TRUE(ReadDataDirectory(ctx, message)) << message;
+    EXPECT_EQ(ctx.folders.DataDirectory, tree);
+    EXPECT_EQ(ctx.folders.AppDirectory, box.app());
+    EXPECT_EQ(ctx.folders.IniDirectory, tree);
+}
+
+TEST(ProgramContext, TheProgramFolderIsWhereTheProgramLiesWhateverFolderItStartsIn) {
+    Sandbox box;
+    writeIni(box.app(), ".");
+    const fs::path before = fs::current_path();
+    fs::current_path(box.app());
+    const std::unique_ptr<AppContext> ctx = makeProgramContext();
+    fs::current_path(before);
+    EXPECT_EQ(ctx->folders.AppDirectory, fs::read_symlink("/proc/self/exe").parent_path().string());
+    EXPECT_EQ(fs::canonical(ctx->folders.IniDirectory), fs::canonical(box.app()));
 }
 
 TEST(GetFileVersion, TheVersionFileBesideTheProgramGivesIt) {
