@@ -1,5 +1,8 @@
 #include "backup/Backup.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "core/AppContext.h"
 #include "core/base/CursorReading.h"
 #include "core/dbf/DbfError.h"
@@ -9,6 +12,8 @@
 
 namespace tarlo::backup {
 
+namespace fs = std::filesystem;
+using ui::Button;
 using ui::MessageKind;
 
 Backup::Backup(core::AppContext &ctx, ui::UserInterface &ui, core::RestorePointOptions options)
@@ -29,19 +34,42 @@ void Backup::btBrowseClick() {
     if (!chosen.empty()) folder = chosen;
 }
 
-bool Backup::storeFolder() {
+bool Backup::folderReady() {
+    std::error_code ec;
+    const fs::file_status status = fs::status(folder, ec);
+    if (fs::is_directory(status)) return true;
+    if (fs::exists(status)) {
+        ui_.inform(MessageKind::Error, "The back-up location " + folder + " is a file, not a folder.\r\r"
+                                       "Please select a folder to which to back-up TARLO files.");
+        return false;
+    }
+    if (ui_.ask(MessageKind::Confirmation,
+                "The folder " + folder + " does not exist.\r\rDo you wish to create it and back-up TARLO files to it?",
+                Button::Yes | Button::No, Button::No, kBackupHelpContext) != Button::Yes)
+        return false;
+    if (!fs::create_directories(folder, ec) && !fs::is_directory(folder)) {
+        ui_.inform(MessageKind::Error, "The folder " + folder + " cannot be created.\r\r"
+                                       "Please select another folder to which to back-up TARLO files.");
+        return false;
+    }
+    return true;
+}
+
+bool Backup::storeFolder(bool write) {
     core::TableComponent &site = ctx_.dmSettings.taSiteSettings;
     bool ok = true;
     try {
         site.close();
         site.setExclusive(true);
         site.open();
-        if (!site.first())
-            site.append();
-        else
-            site.edit();
-        site.setField("BACKUP_DIR", dbf::Value::text(folder));
-        site.post();
+        if (write) {
+            if (!site.first())
+                site.append();
+            else
+                site.edit();
+            site.setField("BACKUP_DIR", dbf::Value::text(folder));
+            site.post();
+        }
     } catch (const dbf::DbfError &) {
         ok = false;
     }
@@ -57,12 +85,13 @@ bool Backup::storeFolder() {
 bool Backup::bbOKClick() {
     stayOpen_ = false;
     if (folder.empty()) return false;
-    ctx_.folders.UserBackupFolder = folder + "/";
-    if (!storeFolder()) {
-        ctx_.folders.UserBackupFolder.clear();
+    // A folder that is not there, or settings nobody may change now, leave the window open for
+    // another choice; the folder becomes the default only once a backup has gone into it.
+    if (!folderReady() || !storeFolder(false)) {
         stayOpen_ = true;
         return false;
     }
+    ctx_.folders.UserBackupFolder = folder + "/";
     const bool evidence = includeEvidence && evidenceVisible();
     bool ok = false;
     {
@@ -74,8 +103,10 @@ bool Backup::bbOKClick() {
             evidence ? core::TTarloBackupType::BCK_EVIDENCE : core::TTarloBackupType::BCK_FULL, &archive_, options_);
     }
     ctx_.folders.UserBackupFolder.clear();
-    if (ok) ui_.inform(MessageKind::Information, "The backup has successfully completed.");
-    return ok;
+    if (!ok) return false;
+    storeFolder(true);
+    ui_.inform(MessageKind::Information, "The backup has successfully completed.");
+    return true;
 }
 
 }  // namespace tarlo::backup

@@ -35,13 +35,17 @@ public:
     void FormShow();  // the folder box from SiteSettings.BACKUP_DIR
     void btBrowseClick();
     // True when the backup was made and the dialog closes with OK; false closes it with Cancel,
-    // except after a settings error, when it stays open (`stayOpen`).
+    // except when the folder is not there (and was not made on the user's word) or the settings
+    // cannot be changed now: then it stays open (`stayOpen`) with the folder box as it was.
     bool bbOKClick();
     bool stayOpen() const { return stayOpen_; }
     const std::string &archive() const { return archive_; }
 
 private:
-    bool storeFolder();
+    bool folderReady();
+    // Opens the site settings exclusively (the test that nobody else changes them) and, with
+    // `write`, remembers the folder in them; false after the message when they cannot be opened.
+    bool storeFolder(bool write);
 
     core::AppContext &ctx_;
     ui::UserInterface &ui_;

@@ -29,7 +29,9 @@ TEST(Backup, ManualBackupIntoTheChosenFolderRemembered) {
         EXPECT_EQ(b.evidenceVisible(), type == mkdemo::InstallType::School);
         t.ui.answerFolder(folder);
         b.btBrowseClick();
-        EXPECT_EQ(t.ui.asked().back().folder.title, kBackupBrowsePrompt);
+        EXPECT_EQ(t.ui.asked().back().folder.title, "Please select the directory to which you wish to back-up TARLO "
+                                                    "files; if you wish to create a new folder for "
+                                                    "your back-up, please click the 'Make New Folder' button");
         EXPECT_EQ(b.folder, folder);
         b.includeEvidence = true;  // ignored where the box is hidden
         ASSERT_TRUE(b.bbOKClick());
@@ -52,20 +54,86 @@ TEST(Backup, ManualBackupIntoTheChosenFolderRemembered) {
     }
 }
 
-TEST(Backup, AFailedRestorePointClosesWithCancelAndNoMessageOfSuccess) {
+// The folder the settings remember, read back as the next backup window shows it.
+std::string rememberedFolder(LockedTree &t) {
+    Backup b(t.ctx, t.ui);
+    b.FormShow();
+    return b.folder;
+}
+
+// A folder typed that is not there: made on Yes, else the window stays open for another choice;
+// the settings remember a folder only once a backup has gone into it.
+TEST(Backup, AFolderThatIsNotThereIsMadeOnlyOnYesAndRememberedOnlyAfterABackup) {
+    struct Case {
+        const char *name;
+        const char *folder;  // below the sandbox
+        bool isFile = false;
+        ui::Button answer = ui::Button::None;  // None: no question expected
+        bool madeBackup = false;
+        std::string message;  // the last message, "{folder}" for the folder
+    };
+    const Case cases[] = {
+        {.name = "NoKeepsTheWindowOpen",
+         .folder = "usb/new backups",
+         .answer = ui::Button::No,
+         .message = "The folder {folder} does not exist.\r\rDo you wish to create it and back-up TARLO files to it?"},
+        {.name = "YesMakesTheFolderAndBacksUp",
+         .folder = "usb/new backups/2011",
+         .answer = ui::Button::Yes,
+         .madeBackup = true,
+         .message = "The backup has successfully completed."},
+        {.name = "AFileIsNoFolder",
+         .folder = "usb/backup.txt",
+         .isFile = true,
+         .message = "The back-up location {folder} is a file, not a folder.\r\rPlease select a folder to which to "
+                    "back-up TARLO files."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LockedTree t;
+        ASSERT_TRUE(t.locked);
+        const std::string earlier = t.tree.box.at("earlier");
+        fs::create_directories(earlier);
+        {
+            Backup first(t.ctx, t.ui, fixedClock());
+            first.FormShow();
+            first.folder = earlier;
+            ASSERT_TRUE(first.bbOKClick());
+        }
+        const std::string folder = t.tree.box.at(c.folder);
+        if (c.isFile) shell::test::writeBytes(folder, "not a folder");
+        if (c.answer != ui::Button::None) t.ui.answer(c.answer);
+
+        Backup b(t.ctx, t.ui, fixedClock());
+        b.FormShow();
+        b.folder = folder;
+        EXPECT_EQ(b.bbOKClick(), c.madeBackup);
+        EXPECT_EQ(b.stayOpen(), !c.madeBackup);
+        EXPECT_EQ(b.folder, folder) << "the box keeps what was typed";
+        std::string expected = c.message;
+        if (const auto at = expected.find("{folder}"); at != std::string::npos) expected.replace(at, 8, folder);
+        EXPECT_EQ(t.ui.lastMessage().text, expected);
+        EXPECT_EQ(t.ui.answersLeft(), 0u);
+        EXPECT_EQ(fs::is_directory(folder), c.madeBackup);
+        if (c.madeBackup) EXPECT_EQ(t.archives(folder).size(), 1u);
+        EXPECT_EQ(rememberedFolder(t), c.madeBackup ? folder : earlier);
+        EXPECT_TRUE(t.ctx.folders.UserBackupFolder.empty());
+    }
+}
+
+TEST(Backup, AFailedRestorePointClosesWithCancelAndKeepsTheEarlierFolder) {
     LockedTree t;
     ASSERT_TRUE(t.locked);
     Backup b(t.ctx, t.ui, fixedClock());
     b.FormShow();
-    b.folder = t.tree.box.at("no/such/folder");
+    b.folder = "/proc/self";  // a folder in which nobody, root included, can make a file
     EXPECT_FALSE(b.bbOKClick());
     EXPECT_FALSE(b.stayOpen());
     EXPECT_EQ(t.ui.lastMessage().kind, MessageKind::Error);
-    EXPECT_EQ(t.ui.lastMessage().text.rfind("An error occured while backing up TARLO data:\r\rCannot create archive "
-                                            "file\r",
-                                            0),
-              0u);
+    EXPECT_EQ(t.ui.lastMessage().text.rfind("An error occured while backing up TARLO data:\r\r", 0), 0u);
+    EXPECT_NE(t.ui.lastMessage().text, "The backup has successfully completed.");
     EXPECT_TRUE(t.ctx.folders.UserBackupFolder.empty());
+    EXPECT_EQ(rememberedFolder(t), "");
 }
 
 }  // namespace

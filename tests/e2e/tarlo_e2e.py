@@ -24,8 +24,8 @@
   7. On a School demo tree without MIS whose 2011 table is empty: Data | Advanced tasks | Roll data forward,
      the exclusive-use question and the introduction, the leavers browser, Next with none ticked, Yes; the new
      year's table then holds last year's pupils.
-  8. On a School demo tree: System | Back up TARLO database files into a folder typed into the window; the
-     archive lists the tables. With the year's table emptied since, System | Restore from backup: Manual, the
+  8. On a School demo tree: System | Back up TARLO database files into a folder typed into the window, not
+     there yet and made on Yes; the archive lists the tables. With the year's table emptied since, System | Restore from backup: Manual, the
      folder chosen by Browse, the backup selected, Restore and both questions; the table is back as backed up
      and the pupil window opens on it.
   9. On a School demo tree: File | Export assessment data | Export TARLO data files for transfer to a GUEST
@@ -1073,8 +1073,8 @@ def backup_and_restore(screen, args, work):
     tree = os.path.join(work, "backup")
     subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "20"], check=True,
                    stdout=subprocess.DEVNULL)
+    # Not there yet: the window asks to make it.
     folder = os.path.join(work, "My backups")
-    os.makedirs(folder)
     year = os.path.join(tree, "Data", "PPD", "2011.dbf")
     backed_up = table_rows(args, year)
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home9"))
@@ -1089,6 +1089,7 @@ def backup_and_restore(screen, args, work):
         time.sleep(0.3)
         screen.shot("backup-folder-typed")
         screen.key("Return")  # OK
+        answer(screen, tarlo, main, [dialog], "Confirm", "backup-make-the-folder", key="alt+y")
         answer(screen, tarlo, main, [dialog], "Information", "backup-done")
         gone(screen, tarlo, dialog, "the backup window")
 
