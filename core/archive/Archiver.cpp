@@ -354,6 +354,12 @@ bool ZipReader::readEntry(const ZipEntry &entry, const std::function<bool(const 
         }
         if (n == 0) break;
         total += static_cast<std::uint64_t>(n);
+        // A bomb declares little and inflates to much: nothing past the declared size is taken.
+        if (total > entry.size) {
+            error = "The entry inflates beyond the size its header declares";
+            zip_fclose(f);
+            return false;
+        }
         if (!sink(buffer.data(), static_cast<std::size_t>(n))) {
             error = std::strerror(errno ? errno : EIO);
             zip_fclose(f);

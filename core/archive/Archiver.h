@@ -98,7 +98,8 @@ public:
     const std::vector<ZipEntry> &entries() const { return entries_; }
 
     // Reads every entry to its end, checking its CRC (and its password); true when all passed.
-    // Each failing entry is reported; the test goes on with the next.
+    // Each failing entry is reported; the test goes on with the next. Here and in extract(), an
+    // entry fails as soon as it inflates beyond the size its header declares.
     bool testAll(const ArchiveEvents &events);
     // Writes the entry's content to `path` (created or replaced); false after reporting it.
     bool extract(const ZipEntry &entry, const std::string &path, const ArchiveEvents &events);

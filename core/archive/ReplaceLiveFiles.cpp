@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <set>
 #include <vector>
@@ -22,6 +23,16 @@ using ui::MessageKind;
 namespace {
 
 bool tableFile(const std::string &ext) { return ext == "dbf" || ext == "nsx"; }
+
+// Whole megabytes, rounded up, as the messages give sizes.
+std::string megabytes(std::uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20); }
+
+std::uint64_t freeSpaceOf(const std::string &folder) {
+    std::error_code ec;
+    const fs::space_info space = fs::space(folder, ec);
+    // Unknown: the unpacking itself reports a full disk.
+    return ec ? std::numeric_limits<std::uint64_t>::max() : space.available;
+}
 
 // The data root's staging folder, removed with everything in it when the restore ends.
 class StagingFolder {
@@ -119,6 +130,13 @@ std::string safeEntryPath(std::string_view name) {
     return s;
 }
 
+std::uint64_t maxRestoredFileBytes(std::string_view relative) {
+    const std::string folder = core::lowerAscii(relative.substr(0, relative.find('/')));
+    if (folder == "thumbnails") return kMaxRestoredThumbnailBytes;
+    if (folder == "evidence") return kMaxRestoredEvidenceBytes;
+    return kMaxRestoredTableBytes;
+}
+
 bool archiveEntryAllowed(TTarloBackupType kind, std::string_view relative) {
     const std::string path = core::lowerAscii(relative);
     const auto slash = path.rfind('/');
@@ -169,6 +187,7 @@ ReplaceOutcome ReplaceLiveFiles(AppContext &ctx, ui::UserInterface &ui, const Re
     std::vector<Staged> files;
     std::set<std::string> names;
     bool holdsEvidence = false;
+    std::uint64_t declared = 0;
     for (const ZipEntry &e : reader.entries()) {
         if (e.directory && !safeEntryPath(std::string_view(e.name).substr(0, e.name.size() - 1)).empty())
             continue;  // a folder entry creates nothing by itself
@@ -179,12 +198,29 @@ ReplaceOutcome ReplaceLiveFiles(AppContext &ctx, ui::UserInterface &ui, const Re
             ui.inform(MessageKind::Error, std::string(kRefusedArchiveMessage));
             return ReplaceOutcome::Refused;
         }
+        // Sizes as declared, before a byte is unpacked; unpacking stops any entry that inflates beyond.
+        if (e.size > maxRestoredFileBytes(relative)) {
+            ui.inform(MessageKind::Error, "This archive file contains the file " + relative + " of " +
+                                              megabytes(e.size) +
+                                              " MB, larger than any file TARLO restores.\r\rNo data has been changed.");
+            return ReplaceOutcome::Refused;
+        }
+        declared += e.size;
         const std::string folder = core::lowerAscii(relative.substr(0, relative.find('/')));
         holdsEvidence = holdsEvidence || folder == "evidence" || folder == "thumbnails";
         Staged s;
         s.entry = &e;
         s.relative = relative;
         files.push_back(std::move(s));
+    }
+    const std::uint64_t free = options.freeSpace ? options.freeSpace(root) : freeSpaceOf(root);
+    if (declared + kRestoreSpareBytes > free) {
+        ui.inform(MessageKind::Error,
+                  "There is not enough free space in the TARLO data folder to restore from this archive file: it "
+                  "needs " +
+                      megabytes(declared + kRestoreSpareBytes) + " MB, " + megabytes(free) +
+                      " MB are free.\r\rNo data has been changed.");
+        return ReplaceOutcome::Refused;
     }
 
     CloseAllDataModules(ctx);

@@ -4,6 +4,7 @@
 // inside the data root, tested, its tables opened, and a restore point taken; then each staged
 // file is renamed over its live namesake. A failed swap puts back every file it had replaced.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,18 @@ class AppContext;
 
 inline constexpr std::string_view kRefusedArchiveMessage =
     "This archive file contains files that TARLO cannot restore from it.\r\rNo data has been changed.";
+
+// The largest file of each kind a restore unpacks: the tables of the largest authority, the
+// pictures and films of evidence lie far below them, so an entry declaring more is no Tarlo file.
+inline constexpr std::uint64_t kMaxRestoredTableBytes = std::uint64_t(1) << 30;
+inline constexpr std::uint64_t kMaxRestoredThumbnailBytes = std::uint64_t(16) << 20;
+inline constexpr std::uint64_t kMaxRestoredEvidenceBytes = std::uint64_t(4) << 30;
+// Room left free on the data folder's file system after unpacking.
+inline constexpr std::uint64_t kRestoreSpareBytes = std::uint64_t(64) << 20;
+
+// The largest size an entry of the archive's folders may declare (relative as for
+// archiveEntryAllowed).
+std::uint64_t maxRestoredFileBytes(std::string_view relative);
 
 // Whether an archive of this kind may hold the file (relative to the data root, "/" between
 // folders, letter case ignored): the folders and file kinds its restore points are made of.
@@ -54,6 +67,8 @@ struct ReplaceOptions {
     RestorePointOptions restorePoint;
     // Renames one file; tests make it fail part-way through the swap.
     std::function<std::error_code(const std::string &from, const std::string &to)> rename;
+    // Bytes free for this user on the file system of a folder; tests give a full disk.
+    std::function<std::uint64_t(const std::string &folder)> freeSpace;
 };
 
 // Requires the system lock (the restore point refuses without it). Every data module is closed.

@@ -42,6 +42,28 @@ void craftZip(const std::string &zip, const std::vector<std::pair<std::string, s
     ASSERT_EQ(status, 0) << out;
 }
 
+// Writes a zip of one deflated entry of `actual` zero bytes whose headers declare `declared`
+// bytes: a bomb when it declares less than it inflates to.
+void craftBomb(const std::string &zip, const std::string &name, std::uint64_t declared, std::uint64_t actual) {
+    const std::string script =
+        "import struct,sys,zipfile\n"
+        "path,name,declared,actual=sys.argv[1],sys.argv[2],int(sys.argv[3]),int(sys.argv[4])\n"
+        "z=zipfile.ZipFile(path,'w',zipfile.ZIP_DEFLATED)\n"
+        "z.writestr(name,bytes(actual))\n"
+        "z.comment=b'9991234DataBackup,DS_1.0'\n"
+        "z.close()\n"
+        "b=bytearray(open(path,'rb').read())\n"
+        "struct.pack_into('<I',b,b.find(b'PK\\x03\\x04')+22,declared)\n"
+        "struct.pack_into('<I',b,b.find(b'PK\\x01\\x02')+24,declared)\n"
+        "open(path,'wb').write(b)\n";
+    shell::test::writeBytes(zip + ".py", script);
+    int status = -1;
+    const std::string out = run("python3 " + shellQuoted(zip + ".py") + " " + shellQuoted(zip) + " " +
+                                    shellQuoted(name) + " " + std::to_string(declared) + " " + std::to_string(actual),
+                                &status);
+    ASSERT_EQ(status, 0) << out;
+}
+
 // Changes a result of the first pupil of the current year and deletes the second.
 void changeTheData(LockedTree &t) {
     dbf::Cursor c;
@@ -152,7 +174,8 @@ TEST(ReplaceLiveFiles, RefusesAnArchiveWithAnyEntryItMayNotRestore) {
         EXPECT_EQ(ReplaceLiveFiles(t.ctx, ui, request(crafted, c.kind)), ReplaceOutcome::Refused)
             << c.entries.back().first;
         ASSERT_EQ(ui.messages().size(), 1u);
-        EXPECT_EQ(ui.lastMessage().text, kRefusedArchiveMessage);
+        EXPECT_EQ(ui.lastMessage().text,
+                  "This archive file contains files that TARLO cannot restore from it.\r\rNo data has been changed.");
         EXPECT_EQ(snapshot(t.tree.data("Data")), live);
     }
     EXPECT_EQ(t.archives(t.ctx.folders.BackupsFolder).size(), 1u);  // no restore point was taken
@@ -164,6 +187,66 @@ TEST(ReplaceLiveFiles, RefusesAnArchiveWithAnyEntryItMayNotRestore) {
     EXPECT_EQ(ui.lastMessage().text.rfind("Error processing file: Data/", 0), 0u);
     EXPECT_EQ(snapshot(t.tree.data("Data")), live);
     EXPECT_EQ(t.archives(t.ctx.folders.BackupsFolder).size(), 1u);
+}
+
+// Declared sizes are weighed before a byte is unpacked, and an entry inflating beyond its declared
+// size stops there: a bomb never reaches the data folder's disk.
+TEST(ReplaceLiveFiles, RefusesOrStopsAZipBombBeforeItFillsTheDisk) {
+    constexpr std::uint64_t MiB = std::uint64_t(1) << 20;
+    struct Case {
+        const char *name;
+        const char *entry;
+        TTarloBackupType kind;
+        std::uint64_t declared, actual;
+        std::uint64_t freeBytes;  // on the data folder's disk
+        ReplaceOutcome outcome;
+        std::string message;  // the last message, or its start for a failure of the archiver
+    };
+    const Case cases[] = {
+        {"TableDeclaringThreeGigabytes", "Data/PPD/2011.dbf", TTarloBackupType::BCK_PUPILDATA, 3072 * MiB, MiB,
+         std::uint64_t(1) << 40, ReplaceOutcome::Refused,
+         "This archive file contains the file Data/PPD/2011.dbf of 3072 MB, larger than any file TARLO restores."
+         "\r\rNo data has been changed."},
+        {"ThumbnailDeclaringTooMuch", "Thumbnails/1.jpg", TTarloBackupType::BCK_EVIDENCE, 17 * MiB, MiB,
+         std::uint64_t(1) << 40, ReplaceOutcome::Refused,
+         "This archive file contains the file Thumbnails/1.jpg of 17 MB, larger than any file TARLO restores."
+         "\r\rNo data has been changed."},
+        {"MoreThanTheFreeSpace", "Data/PPD/2011.dbf", TTarloBackupType::BCK_PUPILDATA, 8 * MiB, 8 * MiB, 70 * MiB,
+         ReplaceOutcome::Refused,
+         "There is not enough free space in the TARLO data folder to restore from this archive file: it needs 72 MB, "
+         "70 MB are free.\r\rNo data has been changed."},
+        {"InflatingBeyondItsDeclaredSize", "Data/PPD/2011.dbf", TTarloBackupType::BCK_PUPILDATA, MiB, 64 * MiB,
+         std::uint64_t(1) << 40, ReplaceOutcome::Failed,
+         "Error processing file: Data/PPD/2011.dbf\r\rThe entry inflates beyond the size its header declares"},
+    };
+    LockedTree t;
+    ASSERT_TRUE(t.locked);
+    const auto live = snapshot(t.tree.data("Data"));
+    const std::string bomb = t.tree.box.at("bomb.zip");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(bomb);
+        craftBomb(bomb, c.entry, c.declared, c.actual);
+        ASSERT_LT(fs::file_size(bomb), 1 * MiB) << "the bomb itself is small";
+        ReplaceOptions options;
+        std::string askedFolder;
+        options.freeSpace = [&](const std::string &folder) {
+            askedFolder = folder;
+            return c.freeBytes;
+        };
+        tarlo::test::ScriptedUserInterface ui;
+        EXPECT_EQ(ReplaceLiveFiles(t.ctx, ui, request(bomb, c.kind), options), c.outcome);
+        ASSERT_FALSE(ui.messages().empty());
+        EXPECT_EQ(ui.lastMessage().kind, MessageKind::Error);
+        EXPECT_EQ(ui.lastMessage().text, c.message);
+        if (c.freeBytes == 70 * MiB) EXPECT_EQ(askedFolder, t.tree.root()) << "the data folder's disk is weighed";
+        EXPECT_EQ(snapshot(t.tree.data("Data")), live);
+        for (const auto &e : fs::directory_iterator(t.tree.root()))
+            EXPECT_EQ(e.path().filename().string().rfind(".tarlo-restore", 0), std::string::npos)
+                << "nothing was unpacked into a staging folder";
+        EXPECT_FALSE(fs::exists(t.ctx.folders.BackupsFolder) && !t.archives(t.ctx.folders.BackupsFolder).empty())
+            << "no restore point was taken";
+    }
 }
 
 TEST(ArchiveEntryAllowed, TheFoldersAndFileKindsOfEachKind) {
