@@ -59,11 +59,14 @@ void registerGroupReportActions(actions::ActionRegistry &actions, core::AppConte
             {"acPercentileGraph", kPercentileScopeCaption},
             {"acCompGraphNew3", kValueAddedScopeCaption},
         };
-        for (const auto &[name, caption] : launchers)
+        for (const auto &[name, caption] : launchers) {
+            // A window registered before these keeps its own launcher.
+            if (actions.hasHandler(name)) continue;
             actions.setHandler(name, [&ctx, &ui, w, parent, action = std::string(name), question = std::string(caption)] {
                 if (!chooseAnalysisScope(ctx, ui, question, qtScopeChooser(parent))) return;
                 w->notAvailable(action);
             });
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/ui/UserInterface.h"
 #include "diagnostics/DiagnosticsActions.h"
 #include "export/returns/ExportActions.h"
+#include "graphs/qt/ComparisonActions.h"
 #include "help/HelpActions.h"
 #include "help/QtHelpSystem.h"
 #include "import/ImportActions.h"
@@ -173,6 +174,16 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
         ui.inform(ui::MessageKind::Information, actions::notAvailableText(d ? d->caption : action),
                   d ? d->helpContext : 0);
     };
+    // The comparison window takes its launcher before the group reports give the others theirs.
+    graphs::qt::ComparisonActionWindows comparison;
+    comparison.parent = parent;
+    comparison.notAvailable = [&ui](std::string_view what) {
+        ui.inform(ui::MessageKind::Information, actions::notAvailableText(what), 0);
+    };
+    comparison.selectPupils = [&ctx, &ui, parent](const std::string &baseCondition) {
+        pupils::selectCustomPupils(ctx, ui, baseCondition, parent ? parent() : nullptr);
+    };
+    graphs::qt::registerComparisonActions(*actions, ctx, ui, std::move(comparison));
     reports::spec::registerGroupReportActions(*actions, ctx, ui, std::move(groupReports));
 
     // The LA export and the anonymised return.

@@ -1555,18 +1555,84 @@ def analysis_scope(screen, args, work):
         screen.shot("la-scope-chooser")
         screen.focus(chooser)
         screen.key("Return")  # OK: all schools
-        box, _ = screen.wait_for(tarlo.pid, "the launcher's answer",
-                                 lambda w, n: w not in (main, chooser) and n != caption, tarlo.process)
-        time.sleep(0.7)
-        screen.shot("la-comparison-not-available")
-        screen.focus(box)
+        title = "Comparison of progress vs expectations for all schools"
+        window, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n == title, tarlo.process)
+        time.sleep(1.0)
+        screen.shot("la-comparison-window")
+        screen.focus(window)
         screen.key("Escape")
-        screen.wait_for(tarlo.pid, "the answer to close",
-                        lambda w, n: box not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
+        screen.wait_for(tarlo.pid, "the comparison window to close",
+                        lambda w, n: window not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
         exit_by_file_menu(screen, tarlo, main)
-        print("  chose all schools in the LA scope chooser; the comparison window says it is not available yet")
+        print("  chose all schools in the LA scope chooser; the comparison window opened for all schools")
     finally:
         tarlo.kill()
+
+
+def percentile_thresholds(screen, args, work):
+    print("== School demo tree with accounts: the percentile thresholds changed from the comparison window")
+    tree = os.path.join(work, "thresholds")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "30"], check=True,
+                   stdout=subprocess.DEVNULL)
+    settings = find_files(tree, "LocalSettings.dbf")[0]
+    title = "Comparison of progress vs expectations"
+
+    def change(login_name, low, high, home, shot):
+        tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, home))
+        try:
+            login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+            screen.focus(login)
+            screen.type(login_name)
+            screen.key("Tab")
+            screen.type(DEMO_PASSWORD)
+            screen.key("Return")
+            main, _ = screen.wait_for(tarlo.pid, f'the main window "{MAIN_TITLE}"', lambda w, n: n == MAIN_TITLE,
+                                      tarlo.process)
+            dismiss_first_activation(screen, tarlo, main)
+            screen.focus(main)
+            screen.key("alt+r")
+            time.sleep(0.7)
+            screen.key("Down", "Down", "Down", "Down", "Return")  # Comparison of progress vs expectations
+            window, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n == title, tarlo.process)
+            time.sleep(1.0)
+            screen.focus(window)
+            screen.key("alt+h")  # "Change"
+            dialog, _ = screen.wait_for(tarlo.pid, "the thresholds dialog",
+                                        lambda w, n: n == "Percentile movement thresholds...", tarlo.process)
+            time.sleep(0.5)
+            screen.focus(dialog)
+            def enter(value):
+                # xdotool reads a leading minus as an option of its own
+                screen.key("ctrl+a", *(["minus"] if value < 0 else []))
+                screen.type(str(abs(value)))
+            enter(high)
+            screen.key("Tab")
+            enter(low)
+            screen.shot(shot + "-dialog")
+            screen.key("Return")
+            screen.wait_for(tarlo.pid, "the thresholds dialog to close",
+                            lambda w, n: dialog not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
+            time.sleep(0.7)
+            screen.shot(shot)
+            screen.focus(window)
+            screen.key("Escape")
+            screen.wait_for(tarlo.pid, "the comparison window to close",
+                            lambda w, n: window not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
+            exit_by_file_menu(screen, tarlo, main)
+        finally:
+            tarlo.kill()
+
+    def stored():
+        row = table_rows(args, settings)[0]
+        return int(float(row["LOW_PCTL"])), int(float(row["HIGH_PCTL"]))
+
+    change("ADMIN", -10, -2, "home17", "thresholds-admin")
+    if stored() != (-10, -2):
+        raise Failure(f"LocalSettings.dbf holds {stored()} after the Administrator's change, not (-10, -2)")
+    change("TEACHER", -7, 3, "home18", "thresholds-teacher")
+    if stored() != (-10, -2):
+        raise Failure(f"a Teacher's change reached LocalSettings.dbf: {stored()}")
+    print("  ADMIN stored -10 and -2; TEACHER's change stayed in that run")
 
 
 # The steps by area, each area a ctest entry of its own (tests/e2e/CMakeLists.txt), in the order they run.
@@ -1579,9 +1645,10 @@ AREAS = {
     "export": [export_for_la],
     "group_reports": [group_reports, analysis_scope],
     "pupil_edit": [edit_pupils],
+    "comparison": [percentile_thresholds],
 }
 # Areas that run only when named.
-OWN_ENTRY = ("export", "group_reports", "pupil_edit")
+OWN_ENTRY = ("export", "group_reports", "pupil_edit", "comparison")
 
 
 def main():
@@ -1626,7 +1693,7 @@ def main():
         screen.shot("failure")
         print(f"FAILED: {e}", file=sys.stderr)
         for log in ("home1", "home2", "home3", "home4", "home5", "home6", "home7", "home8", "home9", "home10",
-                    "home11", "home12", "home13", "home14", "home15", "home16"):
+                    "home11", "home12", "home13", "home14", "home15", "home16", "home17", "home18"):
             path = os.path.join(work, log, "tarlo.log")
             if os.path.exists(path):
                 print(f"--- {path}\n" + open(path, errors="replace").read(), file=sys.stderr)

@@ -180,11 +180,11 @@ TEST(MainWindow, ShowsTheRulesAndNamesWhatIsNotAvailable) {
     EXPECT_FALSE(window.statusLabel()->isVisible());
 
     const std::size_t before = ui.messages().size();
-    window.action("acCompGraphNew1")->trigger();
+    window.action("acCompGraphNew3")->trigger();
     ASSERT_EQ(ui.messages().size(), before + 1);
     EXPECT_EQ(ui.lastMessage().text,
-              "\"Comparison of progress vs expectations\" is not available in this version of TARLO.");
-    EXPECT_EQ(ui.lastMessage().helpContext, 4550);
+              "\"Comparison of progress vs value added median\" is not available in this version of TARLO.");
+    EXPECT_EQ(ui.lastMessage().helpContext, 4560);
     window.close();
 }
 

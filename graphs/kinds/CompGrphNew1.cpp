@@ -1,0 +1,811 @@
+#include "graphs/kinds/CompGrphNew1.h"
+
+#include <algorithm>
+
+#include "analysis/CompData.h"
+#include "analysis/ThresholdDlg.h"
+#include "core/AppContext.h"
+#include "core/base/Text.h"
+#include "core/conversions/Calculate.h"
+#include "core/conversions/NcYears.h"
+#include "core/conversions/Subjects.h"
+#include "core/pupildata/YearTables.h"
+#include "core/dbf/expr/Expression.h"
+#include "core/ui/UserInterface.h"
+#include "graphs/model/ChartGeometry.h"
+
+namespace tarlo::graphs {
+
+namespace {
+
+constexpr Rgb kRed = 0xD52F2B, kAmber = 0xF7C109, kGreen = 0x48BA45;
+constexpr int kGroupValueWidth = 20;
+
+std::string padded(std::string value, std::size_t width) {
+    if (value.size() < width) value.append(width - value.size(), ' ');
+    return value;
+}
+
+std::string nullIfEmpty(const std::string &value) { return value.empty() ? "Null" : value; }
+
+void collectSubjects(const core::SubjectTreeNode &node, std::vector<std::string> &out) {
+    for (const core::SubjectTreeNode &child : node.children) {
+        out.push_back(child.text);
+        collectSubjects(child, out);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the chart
+
+std::vector<ComparisonBar> readComparisonBars(core::TableComponent &t) {
+    std::vector<ComparisonBar> out;
+    auto at = [&t](const char *name) { return t.fieldIndex(name); };
+    const int value = at("GROUP_VAL"), key = at("GROUP_KEY"), count = at("GROUP_CNT"), belowRes = at("BELOW_RES"),
+              aboveRes = at("ABOVE_RES"), belowPct = at("BELOW_PCT"), meetsPct = at("MEETS_PCT"),
+              abovePct = at("ABOVE_PCT"), belowResMk = at("BEL_R_MK_Y"), aboveResMk = at("ABV_R_MK_Y"),
+              belowPctMk = at("BEL_P_MK_Y"), meetsPctMk = at("MTS_P_MK_Y"), abovePctMk = at("ABV_P_MK_Y");
+    auto whole = [&t](int i) { return static_cast<int>(t.field(i).asNumber()); };
+    for (bool on = t.first(); on && !t.eof(); on = t.next()) {
+        ComparisonBar b;
+        b.groupValue = core::trimmed(t.field(value).asText());
+        b.groupKey = key >= 0 ? whole(key) : 0;
+        b.groupCount = whole(count);
+        b.belowRes = whole(belowRes);
+        b.aboveRes = whole(aboveRes);
+        b.belowPct = whole(belowPct);
+        b.meetsPct = whole(meetsPct);
+        b.abovePct = whole(abovePct);
+        b.belowResMark = t.field(belowResMk).asNumber();
+        b.aboveResMark = t.field(aboveResMk).asNumber();
+        b.belowPctMark = t.field(belowPctMk).asNumber();
+        b.meetsPctMark = t.field(meetsPctMk).asNumber();
+        b.abovePctMark = t.field(abovePctMk).asNumber();
+        out.push_back(std::move(b));
+    }
+    t.first();
+    return out;
+}
+
+ChartSpec emptyComparisonChart(bool percentiles) {
+    ChartSpec c;
+    c.title = {"Comparison of progress vs expectations", "", "", ""};
+    c.marginTop = c.marginBottom = 15;
+    c.marginLeft = c.marginRight = 25;
+    c.legend.position = LegendPosition::Right;
+    c.legend.reversed = true;
+    for (AxisSide side : {AxisSide::Left, AxisSide::Right}) {
+        Axis &a = c.axis(side);
+        a.visible = true;
+        a.automatic = false;
+        a.minimum = 0;
+        a.maximum = 100;
+        a.title = "Percentage of group";
+    }
+    c.axis(AxisSide::Right).grid = false;
+    // No bars, no bar labels.
+    c.axis(AxisSide::Bottom).labelsVisible = false;
+    c.axis(AxisSide::Bottom).grid = false;
+    auto bar = [](std::string name, std::string title, Rgb colour, int group, bool marks) {
+        Series s;
+        s.name = std::move(name);
+        s.title = std::move(title);
+        s.kind = SeriesKind::Bar;
+        s.colour = colour;
+        s.barGroup = group;
+        s.barLayout = BarLayout::Percent;
+        s.barWidthPercent = 75;
+        s.barOutline = false;
+        // The count of the bar's pupils stands above the stack.
+        s.marks.visible = marks;
+        s.marks.arrowLength = 8;
+        return s;
+    };
+    auto markCarrier = [](std::string name) {
+        Series s;
+        s.name = std::move(name);
+        s.kind = SeriesKind::Point;
+        s.inLegend = false;
+        s.pointer.visible = false;
+        s.marks.visible = true;
+        s.marks.arrowLength = 0;
+        s.marks.hideZero = true;
+        return s;
+    };
+    c.series = {bar("SeriesBelowPctl", "Below expected progress", kRed, 0, false),
+                bar("SeriesMeetsPctl", "Expected progress", kAmber, 0, false),
+                bar("SeriesAbovePctl", "Above expected progress", kGreen, 0, true),
+                bar("SeriesBelowResult", "Below expected progress", kRed, 1, false),
+                bar("SeriesAboveResult", "Above expected progress", kGreen, 1, true),
+                markCarrier("SeriesBelowPctlMarks"),
+                markCarrier("SeriesMeetsPctlMarks"),
+                markCarrier("SeriesAbovePctlMarks"),
+                markCarrier("SeriesBelowResultMarks"),
+                markCarrier("SeriesAboveResultMarks")};
+    setComparisonView(c, percentiles);
+    return c;
+}
+
+void setComparisonView(ChartSpec &c, bool percentiles) {
+    for (int i : {SeriesBelowPctl, SeriesMeetsPctl, SeriesAbovePctl, SeriesBelowPctlMarks, SeriesMeetsPctlMarks,
+                  SeriesAbovePctlMarks})
+        c.at(i).active = percentiles;
+    for (int i : {SeriesBelowResult, SeriesAboveResult, SeriesBelowResultMarks, SeriesAboveResultMarks})
+        c.at(i).active = !percentiles;
+    c.subtitle = {"",
+                  percentiles ? "Change in TARLO percentile ranking"
+                              : "Difference between actual and expected TARLO point scores",
+                  "", ""};
+}
+
+ChartSpec comparisonChart(const std::vector<ComparisonBar> &bars, const ComparisonChartTexts &texts,
+                          bool percentiles) {
+    ChartSpec c = emptyComparisonChart(percentiles);
+    c.title.assign(texts.title.begin(), texts.title.end());
+    Axis &bottom = c.axis(AxisSide::Bottom);
+    bottom.title = texts.bottomTitle;
+    bottom.labelsVisible = texts.bottomLabels;
+    bottom.labelAngle = texts.bottomAngle;
+    bottom.grid = false;
+    bottom.automatic = false;
+    bottom.minimum = -0.5;
+    bottom.maximum = static_cast<double>(bars.size()) - 0.5;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const ComparisonBar &b = bars[i];
+        const double x = static_cast<double>(i);
+        const std::string label = nullIfEmpty(b.groupValue);
+        const std::string count = std::to_string(b.groupCount);
+        bottom.fixedLabels.push_back({x, label});
+        c.at(SeriesBelowPctl).add(x, b.belowPct, label);
+        c.at(SeriesMeetsPctl).add(x, b.meetsPct);
+        c.at(SeriesAbovePctl).add(x, b.abovePct, count);
+        c.at(SeriesBelowResult).add(x, b.belowRes, label);
+        c.at(SeriesAboveResult).add(x, b.aboveRes, count);
+        c.at(SeriesBelowPctlMarks).add(x, b.belowPctMark, std::to_string(b.belowPct));
+        c.at(SeriesMeetsPctlMarks).add(x, b.meetsPctMark, std::to_string(b.meetsPct));
+        c.at(SeriesAbovePctlMarks).add(x, b.abovePctMark, std::to_string(b.abovePct));
+        c.at(SeriesBelowResultMarks).add(x, b.belowResMark, std::to_string(b.belowRes));
+        c.at(SeriesAboveResultMarks).add(x, b.aboveResMark, std::to_string(b.aboveRes));
+    }
+    return c;
+}
+
+// ---------------------------------------------------------------- the window
+
+CompGrphNew1::CompGrphNew1(core::AppContext &ctx, ui::UserInterface &ui) : ctx_(ctx), ui_(ui) {
+    chart_ = emptyComparisonChart(true);
+}
+
+bool CompGrphNew1::basisNeedReadOnly() const { return ctx_.analysis.BasisNeedSetting == 0; }
+
+void CompGrphNew1::FormCreate() {
+    ctx_.pupilSelection.CustomSelection.reset();
+    const core::InstallationFlags &inst = ctx_.installation;
+    const bool allSchools = (inst.VornModule && inst.LaNumber.empty() && inst.SchoolNumber.empty()) ||
+                            (inst.LaModule && !inst.VornModule && inst.SchoolNumber.empty());
+    if (inst.VornModule) {
+        if (inst.LaNumber.empty() && inst.SchoolNumber.empty())
+            ScopeCaption = " for all Local Authorities";
+        else if (inst.SchoolNumber.empty())
+            ScopeCaption = " for all schools in LA " + inst.LaNumber + ", " + inst.LaName;
+        else
+            ScopeCaption = " for DfE " + inst.SchoolNumber + ", " + inst.SchoolName;
+    } else if (inst.LaModule) {
+        ScopeCaption =
+            inst.SchoolNumber.empty() ? " for all schools" : " for DfE " + inst.SchoolNumber + ", " + inst.SchoolName;
+    } else {
+        ScopeCaption.clear();
+    }
+
+    // The selection kinds; a scope of many schools has neither classes nor a browser selection.
+    const std::vector<std::string> &captions = ctx_.lookups.PupilFilterCaptions;
+    filterItems_.clear();
+    filterKinds_.clear();
+    const bool manySchools = (inst.VornModule || inst.LaModule) && inst.SchoolNumber.empty();
+    for (int kind = 0; kind < static_cast<int>(captions.size()); ++kind) {
+        if (kind == 9 && ctx_.lookups.PupilPremiumTypes.empty()) continue;
+        if (manySchools && (kind == 1 || kind == 6)) continue;
+        filterItems_.push_back(captions[static_cast<std::size_t>(kind)]);
+        filterKinds_.push_back(kind);
+    }
+
+    // Every value enters the filter as one quoted literal.
+    if (allSchools)
+        ScopeFilter = "( QKeyVal(\"SCHOOL_NUM\")=\"\" )";
+    else if (inst.VornModule && inst.SchoolNumber.empty())
+        ScopeFilter = "( QKeyVal(\"LEA_NUM\")=" + dbf::expr::quoteLiteral(inst.LaNumber) + " )";
+    else if (inst.VornModule || inst.LaModule)
+        ScopeFilter = "( QKeyVal(\"SCHOOL_NUM\")=" + dbf::expr::quoteLiteral(inst.SchoolNumber) + " )";
+    else
+        ScopeFilter.clear();
+
+    subjectItems_.clear();
+    collectSubjects(ctx_.lookups.SubjectTree, subjectItems_);
+    subjectIndex_ = -1;
+
+    ComparisonYearChoices = analysis::YearChoiceList(ctx_.years, ctx_.targets);
+    startIndex_ = endIndex_ = -1;
+
+    cbFilterDescriptionChange(0, false);
+    // Every opening starts from "Default" (or "Ignore"), whatever another window left.
+    ctx_.pupilSelection.BasisNeedChoice.clear();
+    FillBasisNeedChoices();
+    cbBasisNeedChange(0, false);
+    subjectGraphType_ = "Subject";
+    percentiles_ = true;
+    plotByGroup_ = true;
+    ClearGraph();
+}
+
+void CompGrphNew1::FormClose() {
+    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    if (m.isOpen()) {
+        m.clearSelection();
+        m.clearFilter();
+    }
+    ctx_.pupilSelection.CustomSelection.reset();
+}
+
+// ---------------------------------------------------------------- the selection
+
+void CompGrphNew1::PrepareSelectionConditions() {
+    filterKind_ = filterIndex_ >= 0 && filterIndex_ < static_cast<int>(filterKinds_.size())
+                      ? filterKinds_[static_cast<std::size_t>(filterIndex_)]
+                      : 0;
+    if (!groupingEnabled()) groupIndex_ = 0;
+    const core::LookupLists &l = ctx_.lookups;
+    switch (filterKind_) {
+    case 2:
+    case 3: condition1Items_ = l.SchoolKeyStages; break;
+    case 4:
+    case 5: condition1Items_ = l.SchoolNcYears; break;
+    case 6: condition1Items_ = l.SchoolClasses; break;
+    case 7: condition1Items_ = l.LearningDifficultyCodes; break;
+    case 8: condition1Items_ = ctx_.aspects.OtherNeedCodes; break;
+    case 9: condition1Items_ = l.PupilPremiumTypes; break;
+    default: condition1Items_.clear(); break;
+    }
+    condition1_ = condition1Items_.empty() ? -1 : 0;
+    if (condition2Visible()) {
+        condition2Items_ = condition1Items_;
+        condition2_ = static_cast<int>(condition2Items_.size()) - 1;
+    } else {
+        condition2Items_.clear();
+        condition2_ = -1;
+    }
+    FillBasisNeedChoices();
+}
+
+std::string CompGrphNew1::condition1Text() const {
+    return condition1_ >= 0 && condition1_ < static_cast<int>(condition1Items_.size())
+               ? condition1Items_[static_cast<std::size_t>(condition1_)]
+               : std::string();
+}
+
+std::string CompGrphNew1::condition2Text() const {
+    return condition2_ >= 0 && condition2_ < static_cast<int>(condition2Items_.size())
+               ? condition2Items_[static_cast<std::size_t>(condition2_)]
+               : std::string();
+}
+
+void CompGrphNew1::FillBasisNeedChoices() {
+    std::string kept = ctx_.pupilSelection.BasisNeedChoice;
+    if (kept.empty() && basisNeedIndex_ >= 0 && basisNeedIndex_ < static_cast<int>(basisNeedItems_.size()))
+        kept = basisNeedItems_[static_cast<std::size_t>(basisNeedIndex_)];
+    basisNeedItems_.clear();
+    if (ctx_.analysis.BasisNeedSetting > 0) {
+        const std::string c1 = condition1Text();
+        basisNeedItems_.push_back(filterKind_ == 7 && !c1.empty() && c1 != "None" ? c1 : "Default");
+        if (filterKind_ == 8 && !c1.empty() && c1 != "None") basisNeedItems_.push_back(c1);
+    }
+    basisNeedItems_.push_back("Ignore");
+    basisNeedIndex_ = 0;
+    for (std::size_t i = 0; i < basisNeedItems_.size(); ++i)
+        if (!kept.empty() && basisNeedItems_[i] == kept) basisNeedIndex_ = static_cast<int>(i);
+    ctx_.pupilSelection.BasisNeedChoice = basisNeedItems_[static_cast<std::size_t>(basisNeedIndex_)];
+}
+
+void CompGrphNew1::BuildSelectionFilter() {
+    const core::NcYearTable &years = ctx_.lookups.NcYears;
+    const std::string c1 = condition1Text(), c2 = condition2Text();
+    auto quoted = [](const std::string &v) { return dbf::expr::quoteLiteral(v); };
+    auto range = [](const std::string &low, const std::string &high) {
+        return "( (YEAR_GRP >=" + low + ").and.(YEAR_GRP <=" + high + ") )";
+    };
+    std::string part;
+    switch (filterKind_) {
+    case 2: part = range(core::KeyStageFirstYearGroup(years, c1), core::KeyStageLastYearGroup(years, c2)); break;
+    case 3: part = range(core::KeyStageFirstYearGroup(years, c1), core::KeyStageLastYearGroup(years, c1)); break;
+    case 4: part = range(core::NcYearToYearGroup(years, c1), core::NcYearToYearGroup(years, c2)); break;
+    case 5: part = "(YEAR_GRP =" + core::NcYearToYearGroup(years, c1) + ")"; break;
+    case 6: part = "( QKeyVal(\"CLASS\")=" + quoted(padded(c1, 10)) + " )"; break;
+    case 7: part = "( QKeyVal(\"LEARN_DIFF\")=" + quoted(c1) + " )"; break;
+    case 8: part = "( ( OTHERNEED1=" + quoted(c1) + " ).or.( OTHERNEED2=" + quoted(c1) + " ) )"; break;
+    case 9:
+        part = "( QKeyVal(\"SCHOOL_NUM\")=" + quoted(ctx_.installation.SchoolNumber) + ".and.PUPPREM" +
+               std::to_string(condition1_ + 1) + " )";
+        break;
+    default: break;
+    }
+    SelectionFilter = part.empty() ? "SELECTED" : part + ".and.SELECTED";
+    FilterCaption = filterIndex_ >= 0 && filterIndex_ < static_cast<int>(filterItems_.size())
+                        ? filterItems_[static_cast<std::size_t>(filterIndex_)]
+                        : std::string();
+    if (condition1Visible()) FilterCaption += " " + (c1.empty() ? std::string("Null") : c1);
+    if (condition2Visible()) FilterCaption += " to " + c2;
+    FilterCaption += ScopeCaption;
+}
+
+void CompGrphNew1::ApplyPupilFilter() {
+    ComparisonPupilFilter = ScopeFilter;
+    if (!ComparisonPupilFilter.empty() && !SelectionFilter.empty()) ComparisonPupilFilter += ".and.";
+    ComparisonPupilFilter += SelectionFilter;
+    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    if (!m.isOpen()) return;
+    const auto &custom = ctx_.pupilSelection.CustomSelection;
+    if (filterKind_ == 1 && custom && !custom->empty()) {
+        m.clearFilter();
+        m.setSelection(*custom);
+    } else {
+        m.clearSelection();
+        m.setFilter(ComparisonPupilFilter);
+    }
+    queryRecCount_ = static_cast<int>(m.count());
+    PopulateSelectedNames();
+    m.first();
+}
+
+void CompGrphNew1::PopulateSelectedNames() {
+    SelectedPupilsList.clear();
+    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    const bool la = ctx_.installation.LaModule, vorn = ctx_.installation.VornModule;
+    const int surname = m.fieldIndex("SURNAME"), forename = m.fieldIndex("FORENAME"),
+              school = m.fieldIndex("SCHOOL_NUM");
+    for (bool on = m.first(); on && !m.eof(); on = m.next()) {
+        std::string line = std::to_string(m.recno()) + "=";
+        if (la && school >= 0) line += core::trimmed(m.field(school).asText()) + ", ";
+        line += core::trimmed(m.field(surname).asText());
+        if (!vorn) line += ", " + core::trimmed(m.field(forename).asText());
+        line += " " + core::DescribePupilNeeds(m);
+        SelectedPupilsList.push_back(std::move(line));
+    }
+}
+
+void CompGrphNew1::FillGroupChoices() {
+    const core::InstallationFlags &inst = ctx_.installation;
+    const int k = filterKind_;
+    auto in = [k](std::initializer_list<int> kinds) { return std::find(kinds.begin(), kinds.end(), k) != kinds.end(); };
+    groupItems_ = {{"No grouping required", ""}};
+    if (inst.VornModule && inst.LaNumber.empty() && inst.SchoolNumber.empty())
+        groupItems_.push_back({"Local Authority", "LEA_NUM"});
+    if ((inst.VornModule || inst.LaModule) && inst.SchoolNumber.empty()) groupItems_.push_back({"School", "SCHOOL_NUM"});
+    if (in({0, 2, 7, 8, 9})) groupItems_.push_back({"Key Stage", "KEY_STAGE"});
+    if (in({0, 2, 3, 4, 7, 8, 9})) groupItems_.push_back({"NC Year", "NC_YEAR"});
+    if (in({0, 2, 3, 4, 5, 7, 8, 9})) groupItems_.push_back({"Class", "CLASS"});
+    if (k != 7) groupItems_.push_back({"Degree of learning difficulty", "LEARN_DIFF"});
+    if (k != 9) groupItems_.push_back({"Eligible for pupil premium", ctx_.lookups.PupilPremiumFilterText});
+    for (const GroupChoice &g : std::initializer_list<GroupChoice>{{"Gender", "SEX"},
+                                                                   {"SEN status", "SEN_STATUS"},
+                                                                   {"Entitled to free school meals", "FSM"},
+                                                                   {"In LA care", "IN_CARE"},
+                                                                   {"Ethnicity", "ETHNICITY"},
+                                                                   {"First language", "FIRST_LANG"},
+                                                                   {"Type of provision", "PROVISION"},
+                                                                   {"Prior attainment (whole levels only)",
+                                                                    "PRIOR_ATTAINMENT_WHOLE"}})
+        groupItems_.push_back(g);
+    groupIndex_ = 0;
+}
+
+void CompGrphNew1::cbFilterDescriptionChange(int index, bool byUser) {
+    filterIndex_ = index;
+    PrepareSelectionConditions();
+    BuildSelectionFilter();
+    ApplyPupilFilter();
+    FillGroupChoices();
+    cbGroupConditionChange(0, false);
+    if (byUser) RefreshComparisonGraph();
+}
+
+void CompGrphNew1::cbCondition1Change(int index, bool byUser) {
+    if (byUser) {
+        condition1_ = index;
+        if (condition2Visible() && condition2_ >= 0 && condition2_ < condition1_) {
+            ui_.inform(ui::MessageKind::Error, "Start point for range cannot be greater than end point for range",
+                       helpContext());
+            condition1_ = condition2_;
+        }
+        BuildSelectionFilter();
+        ApplyPupilFilter();
+    }
+    FillBasisNeedChoices();
+    if (byUser) RefreshComparisonGraph();
+}
+
+void CompGrphNew1::cbCondition2Change(int index, bool byUser) {
+    if (!byUser) return;
+    condition2_ = index;
+    if (condition2_ < condition1_) {
+        ui_.inform(ui::MessageKind::Error, "End point for range cannot be lower than start point for range",
+                   helpContext());
+        condition2_ = condition1_;
+    }
+    BuildSelectionFilter();
+    ApplyPupilFilter();
+    RefreshComparisonGraph();
+}
+
+void CompGrphNew1::cbGroupConditionChange(int index, bool byUser) {
+    groupIndex_ = groupingEnabled() && index >= 0 && index < static_cast<int>(groupItems_.size()) ? index : 0;
+    ctx_.reportParams.ReportGroupField = groupItems_.empty() ? "" : groupItems_[static_cast<std::size_t>(groupIndex_)].field;
+    if (byUser) RefreshComparisonGraph();
+}
+
+void CompGrphNew1::cbBasisNeedChange(int index, bool byUser) {
+    if (index >= 0 && index < static_cast<int>(basisNeedItems_.size())) basisNeedIndex_ = index;
+    if (basisNeedIndex_ >= 0)
+        ctx_.pupilSelection.BasisNeedChoice = basisNeedItems_[static_cast<std::size_t>(basisNeedIndex_)];
+    if (byUser) RefreshComparisonGraph();
+}
+
+void CompGrphNew1::cbSubjectSelectionChange(int index, bool byUser) {
+    subjectIndex_ = index;
+    if (byUser) RefreshComparisonGraph();
+}
+
+void CompGrphNew1::cbSubjectGraphTypeChange(const std::string &type, bool byUser) {
+    subjectGraphType_ = type;
+    if (byUser) RefreshComparisonGraph();
+}
+
+void CompGrphNew1::acPlotByGroupExecute() {
+    plotByGroup_ = true;
+    RefreshComparisonGraph();
+}
+
+void CompGrphNew1::acPlotBySubjectExecute() {
+    plotByGroup_ = false;
+    RefreshComparisonGraph();
+}
+
+void CompGrphNew1::acPercentilesExecute() {
+    percentiles_ = true;
+    setComparisonView(chart_, true);
+}
+
+void CompGrphNew1::acResultsExecute() {
+    percentiles_ = false;
+    setComparisonView(chart_, false);
+}
+
+void CompGrphNew1::sbChangeThresholdsClick(const std::function<bool(analysis::ThresholdDlg &)> &showModal) {
+    analysis::ChangePercentileThresholds(ctx_, ui_, showModal);
+    RefreshComparisonGraph();
+}
+
+void CompGrphNew1::customSelectionMade() {
+    const auto &custom = ctx_.pupilSelection.CustomSelection;
+    if (!custom || custom->empty()) {
+        cbFilterDescriptionChange(0, false);
+        return;
+    }
+    ApplyPupilFilter();
+    RefreshComparisonGraph();
+}
+
+std::string CompGrphNew1::lowThresholdText() const { return std::to_string(ctx_.settings.LowPercentile); }
+std::string CompGrphNew1::highThresholdText() const { return std::to_string(ctx_.settings.HighPercentile); }
+
+// ---------------------------------------------------------------- the points and the refresh
+
+void CompGrphNew1::YearComboChange(bool startBox, int index, bool byUser) {
+    (startBox ? startIndex_ : endIndex_) = index;
+    if (index >= 0 && index < static_cast<int>(ComparisonYearChoices.size())) {
+        const analysis::ComparisonPoint p = analysis::comparisonPointOf(ComparisonYearChoices[static_cast<std::size_t>(index)]);
+        (startBox ? ComparisonPoints.start : ComparisonPoints.end) = p;
+    }
+    focus_.clear();
+    if (!checkYears()) {
+        focus_ = startBox ? "cbStartYear" : "cbEndYear";
+        return;
+    }
+    const int current = ctx_.years.HistoryYearCount;
+    if (byUser && index == current && ctx_.years.EffectiveYear == ctx_.years.SystemYear)
+        warn(startBox ? "When using the current result as the start point for a comparison of progress versus "
+                        "expectations, be aware that the target progress you are comparing from now until the end of "
+                        "your target year may be the progess the child is targeted to make over a period "
+                        "significantly longer than one academic year, whereas the expectation of progress you are "
+                        "measuring against will be the expected progress for a pupil of the current age, category of "
+                        "need and current attainment level from the end of the current academic year to the end of "
+                        "the selected target year.\r\rWhen using the current result as your start point, the earlier "
+                        "in the academic year it is, the more your pupils will appear to be over-achieving."
+                      : "When using the current result as the end point for a comparison of progress versus "
+                        "expectations, be aware that the actual progress in the current year may be for a period "
+                        "significantly shorter than a whole academic year, whereas the expectation of progress you "
+                        "are measuring against will be the expected progress for a pupil of the current age, "
+                        "category of need and current attainment level from the start year to the end of the current "
+                        "academic year.\r\rWhen using the current result as your end point, the earlier in the "
+                        "academic year it is, the more your pupils will appear to be under-achieving.");
+    if (byUser) RefreshComparisonGraph();
+}
+
+// The three checks of the chosen points; a failed one is told, and the graph cleared.
+bool CompGrphNew1::checkYears() {
+    if (startIndex_ < 0 || endIndex_ < 0) return true;
+    const char *refusal = nullptr;
+    if (startIndex_ == endIndex_)
+        refusal = "Start and end year for progress comparison cannot be the same";
+    else if (startIndex_ > endIndex_)
+        refusal = "Start year for progress comparison cannot be after end year";
+    else if (ComparisonPoints.start.offset == 0 && ComparisonPoints.end.offset == 1)
+        refusal = "Start and end points for comparison cannot be the in the same academic year";
+    if (!refusal) return true;
+    warn(refusal);
+    ClearGraph();
+    return false;
+}
+
+void CompGrphNew1::warn(const std::string &text) { ui_.inform(ui::MessageKind::Warning, text, helpContext()); }
+
+bool CompGrphNew1::ready() const {
+    const bool common = !filterItems_.empty() && basisNeedIndex_ >= 0 && startIndex_ >= 0 && endIndex_ >= 0;
+    if (plotByGroup_) return common && subjectIndex_ >= 0 && !groupItems_.empty();
+    return common && !subjectGraphType_.empty();
+}
+
+void CompGrphNew1::RefreshComparisonGraph() {
+    focus_.clear();
+    if (!ready()) {
+        ClearGraph();
+        return;
+    }
+    if (!checkYears()) {
+        focus_ = "cbStartYear";
+        return;
+    }
+    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    if (m.isOpen() && m.count() == 0) {
+        warn(kNoPupilsMessage);
+        focus_ = condition2Visible() ? "cbCondition2" : condition1Visible() ? "cbCondition1" : "cbFilterDescription";
+        ClearGraph();
+        return;
+    }
+    ++refreshCount_;
+    LoadCompData();
+    analysis::CompResultsRequest request;
+    request.byGroup = plotByGroup_;
+    request.bySubject = !plotByGroup_;
+    request.grouped = plotByGroup_ && groupIndex_ > 0;
+    if (groupIndex_ >= 0 && groupIndex_ < static_cast<int>(groupItems_.size()))
+        request.groupCaption = groupItems_[static_cast<std::size_t>(groupIndex_)].caption + ": ";
+    results = analysis::BuildCompResults(ctx_, ComparisonPoints.end, request);
+    bars = readComparisonBars(ctx_.dmTemporary.taCompResults);
+    drawn_ = true;
+    DrawGraph();
+}
+
+void CompGrphNew1::LoadCompData() {
+    analysis::CompDataRequest r;
+    if (subjectIndex_ >= 0 && subjectIndex_ < static_cast<int>(subjectItems_.size()))
+        r.subject = core::SubjectNameToCode(ctx_.lookups.Subjects, subjectItems_[static_cast<std::size_t>(subjectIndex_)]);
+    r.byGroup = plotByGroup_;
+    r.bySubject = !plotByGroup_ && subjectGraphType_ == "Subject";
+    r.byAspect = !plotByGroup_ && subjectGraphType_ == "Aspect";
+    r.groupField = plotByGroup_ ? ctx_.reportParams.ReportGroupField : std::string();
+    const analysis::CompDataIssues issues = analysis::BuildCompData(ctx_, ui_, ComparisonPoints, r);
+    if (!issues.empty()) ui_.inform(ui::MessageKind::Warning, analysis::compDataIssuesText(issues), helpContext());
+}
+
+void CompGrphNew1::ClearGraph() {
+    chart_ = emptyComparisonChart(percentiles_);
+    drawn_ = false;
+    outputsEnabled_ = false;
+    bars.clear();
+}
+
+void CompGrphNew1::DrawGraph() {
+    ComparisonChartTexts t;
+    const std::string start = ComparisonPoints.start.label, end = ComparisonPoints.end.label;
+    const std::string basis = basisNeedIndex_ >= 0 ? basisNeedItems_[static_cast<std::size_t>(basisNeedIndex_)] : "";
+    const std::string subject =
+        subjectIndex_ >= 0 ? subjectItems_[static_cast<std::size_t>(subjectIndex_)] : std::string();
+    t.title = {"Comparison of progress vs expectations, " + start + " to " + end,
+               plotByGroup_ ? "Subject: " + subject : "Basis need for comparison against expectations: " + basis,
+               plotByGroup_ ? "Basis need for comparison against expectations: " + basis : FilterCaption,
+               plotByGroup_ ? FilterCaption : ""};
+    if (!plotByGroup_) {
+        t.bottomTitle = subjectGraphType_;
+    } else if (groupIndex_ > 0) {
+        t.bottomTitle = groupItems_[static_cast<std::size_t>(groupIndex_)].caption;
+    } else {
+        t.bottomTitle = filterIndex_ >= 0 ? filterItems_[static_cast<std::size_t>(filterIndex_)] : "";
+        if (condition1Visible()) t.bottomTitle += " " + condition1Text();
+        if (condition2Visible()) t.bottomTitle += " to " + condition2Text();
+    }
+    t.bottomLabels = !plotByGroup_ || groupIndex_ > 0;
+    t.bottomAngle = !plotByGroup_ || bars.size() >= 6 ? 45 : 0;
+    chart_ = comparisonChart(bars, t, percentiles_);
+    outputsEnabled_ = true;
+}
+
+// ---------------------------------------------------------------- summary marks and captions
+
+std::string CompGrphNew1::missingDataText() const {
+    return drawn_ ? std::to_string(results.counters.CountMissingData) : std::string();
+}
+std::string CompGrphNew1::outOfRangeText() const {
+    return drawn_ ? std::to_string(results.counters.CountOutOfRange) : std::string();
+}
+std::string CompGrphNew1::comparisonPossibleText() const {
+    return drawn_ ? std::to_string(results.counters.CountComparableTotal) : std::string();
+}
+
+std::array<std::string, 3> CompGrphNew1::summaryLabels() const {
+    if (!plotByGroup_)
+        return {subjectGraphType_ + "s missing either start or end level",
+                subjectGraphType_ + "s with one or more levels out of range",
+                subjectGraphType_ + " results where comparison possible"};
+    return {"Pupils missing either start or end level", "Pupils with one or more levels out of range",
+            "Pupils for whom comparison possible"};
+}
+
+std::string CompGrphNew1::totalResultText() const {
+    if (plotByGroup_ || !drawn_) return {};
+    const int per = subjectGraphType_ == "Aspect" ? 26 : 18;
+    return "out of\r" + std::to_string(queryRecCount_ * per) + "\rpossible\rresults";
+}
+
+std::array<std::string, 2> CompGrphNew1::reportMenuCaptions() const {
+    if (!plotByGroup_)
+        return {"Report by '" + subjectGraphType_ + "' and comparison band",
+                "Report by '" + subjectGraphType_ + "' and name"};
+    if (groupIndex_ > 0) {
+        const std::string &g = groupItems_[static_cast<std::size_t>(groupIndex_)].caption;
+        return {"Report by '" + g + "' and  comparison band", "Report by '" + g + "' and name"};
+    }
+    return {"Report for all selected pupils, by comparison band", "Report for all selected pupils, by name"};
+}
+
+// ---------------------------------------------------------------- marks
+
+const analysis::PupilList *CompGrphNew1::markList(int series, int index, std::string &band) const {
+    if (index < 0 || index >= static_cast<int>(results.ComparisonBarPupilLists.size())) return nullptr;
+    int list = -1;
+    switch (series) {
+    case SeriesAboveResult: list = 0, band = "comparison possible"; break;
+    case SeriesAboveResultMarks: list = 1, band = "above expected progress"; break;
+    case SeriesBelowResultMarks: list = 2, band = "below expected progress"; break;
+    case SeriesAbovePctl: list = 3, band = "comparison possible"; break;
+    case SeriesAbovePctlMarks: list = 4, band = "above expected progress"; break;
+    case SeriesMeetsPctlMarks: list = 5, band = "expected progress"; break;
+    case SeriesBelowPctlMarks: list = 6, band = "below expected progress"; break;
+    default: return nullptr;
+    }
+    return &results.ComparisonBarPupilLists[static_cast<std::size_t>(index)][static_cast<std::size_t>(list)];
+}
+
+std::string CompGrphNew1::markHint(int series, int index) const {
+    std::string band;
+    const analysis::PupilList *list = markList(series, index, band);
+    return list ? chartMarkHintText(*list) : std::string();
+}
+
+bool CompGrphNew1::groupedBars() const { return !plotByGroup_ || (groupingEnabled() && groupIndex_ > 0); }
+
+std::string CompGrphNew1::barCaption(int index) const {
+    const std::string by = plotByGroup_ ? groupItems_[static_cast<std::size_t>(groupIndex_)].caption : subjectGraphType_;
+    const std::string value = index >= 0 && index < static_cast<int>(bars.size())
+                                  ? bars[static_cast<std::size_t>(index)].groupValue
+                                  : std::string();
+    return by + ": " + nullIfEmpty(value);
+}
+
+MarkDrillDown CompGrphNew1::markDrillDown(int series, int index) {
+    MarkDrillDown d;
+    const analysis::PupilList *list = markList(series, index, d.bandCaption);
+    if (list) d.lines = *list;
+    if (groupedBars() && index >= 0 && index < static_cast<int>(bars.size())) {
+        GroupDescription = barCaption(index);
+        d.caption = GroupDescription + ", " + d.bandCaption;
+        GroupReportFilter = "(GROUP_VAL=" +
+                            dbf::expr::quoteLiteral(padded(bars[static_cast<std::size_t>(index)].groupValue,
+                                                           kGroupValueWidth)) +
+                            ")";
+    } else {
+        d.caption = FilterCaption + ", " + d.bandCaption;
+        GroupReportFilter.clear();
+    }
+    d.groupReportFilter = GroupReportFilter;
+    return d;
+}
+
+namespace {
+const char *const kSummaryBands[] = {"", "missing either start or end result", "one or more results out of range",
+                                     "comparison possible"};
+}
+
+std::string CompGrphNew1::summaryHint(int mark) const {
+    const analysis::PupilList *lists[] = {&SelectedPupilsList, &results.MissingDataPupilList,
+                                          &results.OutOfRangePupilList, &results.ComparablePupilList};
+    if (mark < 0 || mark > 3) return {};
+    const analysis::PupilList &l = *lists[mark];
+    if (l.empty()) return "There is no pupil data to display";
+    std::string text = chartMarkHintText(l);
+    // The summary marks name themselves in the first line.
+    const std::string chartLead = "Double-click chart mark to drill down to pupil results";
+    if (text.rfind(chartLead, 0) == 0)
+        text = "Double-click summary mark to drill down to pupil results\r=================================" +
+               text.substr(text.find('\r', chartLead.size() + 1));
+    return text;
+}
+
+std::optional<MarkDrillDown> CompGrphNew1::summaryDrillDown(int mark) {
+    const analysis::PupilList *lists[] = {&SelectedPupilsList, &results.MissingDataPupilList,
+                                          &results.OutOfRangePupilList, &results.ComparablePupilList};
+    if (mark < 0 || mark > 3 || lists[mark]->empty()) {
+        ui_.inform(ui::MessageKind::Information, "There are no pupils for whom to show drill-down data.",
+                   helpContext());
+        return std::nullopt;
+    }
+    MarkDrillDown d;
+    d.summaryMark = true;
+    d.lines = *lists[mark];
+    d.bandCaption = kSummaryBands[mark];
+    d.caption = d.bandCaption.empty() ? FilterCaption : FilterCaption + ", " + d.bandCaption;
+    GroupReportFilter.clear();
+    return d;
+}
+
+void CompGrphNew1::drillDownClosed(bool pupilDataChanged) {
+    FillBasisNeedChoices();
+    ApplyPupilFilter();
+    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    if (m.isOpen()) {
+        m.setOrder("SCHNAMEPUP");
+        m.first();
+    }
+    if (pupilDataChanged) RefreshComparisonGraph();
+}
+
+}  // namespace tarlo::graphs
+
+namespace tarlo::graphs {
+
+ComparisonTables::ComparisonTables(core::AppContext &ctx) : ctx_(ctx) {
+    core::OpenYearTablesUpTo(ctx, ctx.years.HistoryYearCount);
+    core::UnlinkYearTables(ctx);
+    for (core::TableComponent *t : {&ctx.dmPupilData.taMinus0, &ctx.dmPupilData.taPupils,
+                                    &ctx.dmComparative.taPercentilesFitted, &ctx.dmLookup.taPgQuartiles})
+        if (!t->isOpen()) {
+            t->open();
+            opened_.push_back(t);
+        }
+    ctx.dmPupilData.taMinus0.setOrder("SCHNAMEPUP");
+    ctx.dmPupilData.taMinus0.first();
+    for (core::TableComponent *t : {&ctx.dmTemporary.taCompData, &ctx.dmTemporary.taCompResults}) {
+        t->close();
+        t->setExclusive(true);
+        t->open();
+    }
+}
+
+ComparisonTables::~ComparisonTables() {
+    try {
+        for (core::TableComponent *t : {&ctx_.dmTemporary.taCompData, &ctx_.dmTemporary.taCompResults}) {
+            t->close();
+            t->setExclusive(false);
+        }
+        core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+        if (m.isOpen()) {
+            m.clearSelection();
+            m.clearFilter();
+        }
+        for (core::TableComponent *t : opened_) t->close();
+        core::LinkYearTablesToCurrentYear(ctx_);
+    } catch (...) {
+        // Closing never throws out of a window's end; the next opening reopens what it needs.
+    }
+}
+
+}  // namespace tarlo::graphs

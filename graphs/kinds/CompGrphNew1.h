@@ -1,0 +1,260 @@
+#pragma once
+// `TfmCompGrphNew1` without its controls: the comparison of a selection's progress between two
+// assessment points with the progress expected of them. It holds the options (selection, grouping,
+// basis of need, subject, the two points), builds the pupil filter and its caption, checks the
+// chosen points, runs the progress engine and the group summaries, and describes the chart: for
+// each group, subject or aspect a 100 % stacked bar of the pupils below, at and above expected
+// progress, in percentile or point terms, with the pupil lists behind every mark.
+//
+// The owner opens the year tables, Pupils.dbf, Gcse.dbf, the fitted percentiles, the quartiles and
+// CompData.dbf and CompResults.dbf (exclusively) before FormCreate and closes them afterwards.
+// Handlers take `byUser`: a box filled by the window itself never runs the engine.
+
+#include <array>
+#include <optional>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/CompResults.h"
+#include "analysis/ComparisonPoints.h"
+#include "graphs/model/ChartSpec.h"
+
+namespace tarlo::core {
+class AppContext;
+class TableComponent;
+}  // namespace tarlo::core
+namespace tarlo::ui {
+class UserInterface;
+}
+namespace tarlo::analysis {
+class ThresholdDlg;
+}
+
+namespace tarlo::graphs {
+
+// The series of the comparison chart, by position.
+enum ComparisonSeries {
+    SeriesBelowPctl = 0,
+    SeriesMeetsPctl,
+    SeriesAbovePctl,
+    SeriesBelowResult,
+    SeriesAboveResult,
+    SeriesBelowPctlMarks,
+    SeriesMeetsPctlMarks,
+    SeriesAbovePctlMarks,
+    SeriesBelowResultMarks,
+    SeriesAboveResultMarks,
+    kComparisonSeriesCount
+};
+
+// One CompResults.dbf record: a bar.
+struct ComparisonBar {
+    std::string groupValue;  // GROUP_VAL, trimmed
+    int groupKey = 0;
+    int groupCount = 0;
+    int belowRes = 0, aboveRes = 0, belowPct = 0, meetsPct = 0, abovePct = 0;
+    double belowResMark = 0, aboveResMark = 0, belowPctMark = 0, meetsPctMark = 0, abovePctMark = 0;
+};
+
+// The bars of CompResults.dbf in record order; the table is left on its first record.
+std::vector<ComparisonBar> readComparisonBars(core::TableComponent &compResults);
+
+// What the chart says besides its bars.
+struct ComparisonChartTexts {
+    std::array<std::string, 4> title;
+    std::string bottomTitle;
+    bool bottomLabels = true;
+    int bottomAngle = 0;
+};
+
+// The ten series of an empty chart in the percentile or the points view.
+ChartSpec emptyComparisonChart(bool percentiles);
+// Switches the chart between the views without touching its points.
+void setComparisonView(ChartSpec &chart, bool percentiles);
+// The chart of the bars.
+ChartSpec comparisonChart(const std::vector<ComparisonBar> &bars, const ComparisonChartTexts &texts,
+                          bool percentiles);
+
+// A grouping choice and the field the engine groups by.
+struct GroupChoice {
+    std::string caption;
+    std::string field;
+};
+
+// What a double-click on a mark opens: the pupil list window over these lines.
+struct MarkDrillDown {
+    std::string caption;
+    std::string bandCaption;
+    analysis::PupilList lines;
+    std::string groupReportFilter;
+    bool summaryMark = false;
+};
+
+class CompGrphNew1 {
+public:
+    CompGrphNew1(core::AppContext &ctx, ui::UserInterface &ui);
+
+    static std::string caption() { return "Comparison of progress vs expectations"; }
+    static int helpContext() { return 3610; }
+    static constexpr const char *kNoPupilsMessage =
+        "There are no pupils selected for TARLO assessment who match your criteria - please make another choice";
+
+    void FormCreate();
+    void FormClose();
+
+    // ---- options
+    std::string windowCaption() const { return caption() + ScopeCaption; }
+    const std::vector<std::string> &filterItems() const { return filterItems_; }
+    int filterIndex() const { return filterIndex_; }
+    int FilterKind() const { return filterKind_; }
+    bool selectButtonVisible() const { return filterKind_ == 1; }
+    bool condition1Visible() const { return filterKind_ > 1; }
+    bool condition2Visible() const { return filterKind_ == 2 || filterKind_ == 4; }
+    const std::vector<std::string> &condition1Items() const { return condition1Items_; }
+    const std::vector<std::string> &condition2Items() const { return condition2Items_; }
+    int condition1() const { return condition1_; }
+    int condition2() const { return condition2_; }
+    const std::vector<GroupChoice> &groupItems() const { return groupItems_; }
+    int groupIndex() const { return groupIndex_; }
+    bool groupingEnabled() const { return filterKind_ != 1; }
+    const std::vector<std::string> &basisNeedItems() const { return basisNeedItems_; }
+    int basisNeedIndex() const { return basisNeedIndex_; }
+    bool basisNeedReadOnly() const;
+    const std::vector<std::string> &subjectItems() const { return subjectItems_; }
+    int subjectIndex() const { return subjectIndex_; }
+    const std::vector<analysis::YearChoice> &yearItems() const { return ComparisonYearChoices; }
+    int startIndex() const { return startIndex_; }
+    int endIndex() const { return endIndex_; }
+    bool plotByGroup() const { return plotByGroup_; }
+    bool percentiles() const { return percentiles_; }
+    const std::string &subjectGraphType() const { return subjectGraphType_; }
+
+    void cbFilterDescriptionChange(int index, bool byUser);
+    void cbCondition1Change(int index, bool byUser);
+    void cbCondition2Change(int index, bool byUser);
+    void cbGroupConditionChange(int index, bool byUser);
+    void cbBasisNeedChange(int index, bool byUser);
+    void cbSubjectSelectionChange(int index, bool byUser);
+    void cbSubjectGraphTypeChange(const std::string &type, bool byUser);
+    void YearComboChange(bool startBox, int index, bool byUser);
+    void acPlotByGroupExecute();
+    void acPlotBySubjectExecute();
+    void acPercentilesExecute();
+    void acResultsExecute();
+    // "Change": the thresholds dialog shown by `showModal`, then the labels and the graph.
+    void sbChangeThresholdsClick(const std::function<bool(analysis::ThresholdDlg &)> &showModal);
+    // The custom selection the pupil browser left (none: back to "All pupils").
+    void customSelectionMade();
+
+    std::string lowThresholdText() const;
+    std::string highThresholdText() const;
+    bool thresholdControlsEnabled() const { return percentiles_; }
+
+    // ---- the graph and its outputs
+    void RefreshComparisonGraph();
+    void ClearGraph();
+    const ChartSpec &chart() const { return chart_; }
+    bool outputsEnabled() const { return outputsEnabled_; }
+    int changeCount() const { return refreshCount_; }
+    // The focus a failed check asks for ("cbStartYear", "cbCondition1" ...), empty when none.
+    const std::string &focus() const { return focus_; }
+
+    // Summary marks; the three counts are empty until a graph is drawn.
+    std::string queryRecCountText() const { return std::to_string(queryRecCount_); }
+    std::string missingDataText() const;
+    std::string outOfRangeText() const;
+    std::string comparisonPossibleText() const;
+    std::array<std::string, 3> summaryLabels() const;
+    // "out of\r78\rpossible\rresults" by subject or aspect; empty when hidden.
+    std::string totalResultText() const;
+    std::array<std::string, 2> reportMenuCaptions() const;
+
+    // The hint over a chart mark, the drill-down of a mark and of a summary mark (0 the selected
+    // pupils, 1 missing data, 2 out of range, 3 comparison possible).
+    std::string markHint(int series, int index) const;
+    MarkDrillDown markDrillDown(int series, int index);
+    std::string summaryHint(int mark) const;
+    std::optional<MarkDrillDown> summaryDrillDown(int mark);
+    // After a drill-down closed: the filter again, and the graph once when pupil data changed.
+    void drillDownClosed(bool pupilDataChanged);
+
+    // State other windows read.
+    std::string ScopeCaption;
+    std::string ScopeFilter;
+    std::string SelectionFilter;
+    std::string ComparisonPupilFilter;
+    std::string FilterCaption;
+    std::string GroupDescription;
+    std::string GroupReportFilter;
+    std::vector<analysis::YearChoice> ComparisonYearChoices;
+    analysis::ComparisonPoints ComparisonPoints;
+    analysis::PupilList SelectedPupilsList;
+    analysis::CompResults results;
+    std::vector<ComparisonBar> bars;
+
+private:
+    void PrepareSelectionConditions();
+    void FillBasisNeedChoices();
+    void BuildSelectionFilter();
+    void ApplyPupilFilter();
+    void FillGroupChoices();
+    void PopulateSelectedNames();
+    void LoadCompData();
+    void DrawGraph();
+    bool checkYears();
+    bool ready() const;
+    void warn(const std::string &text);
+    const analysis::PupilList *markList(int series, int index, std::string &band) const;
+    std::string barCaption(int index) const;
+    bool groupedBars() const;
+    std::string condition1Text() const;
+    std::string condition2Text() const;
+
+    core::AppContext &ctx_;
+    ui::UserInterface &ui_;
+    std::vector<std::string> filterItems_;
+    std::vector<int> filterKinds_;
+    int filterIndex_ = 0;
+    int filterKind_ = 0;
+    std::vector<std::string> condition1Items_, condition2Items_;
+    int condition1_ = -1, condition2_ = -1;
+    std::vector<GroupChoice> groupItems_;
+    int groupIndex_ = 0;
+    std::vector<std::string> basisNeedItems_;
+    int basisNeedIndex_ = -1;
+    std::vector<std::string> subjectItems_;
+    int subjectIndex_ = -1;
+    int startIndex_ = -1, endIndex_ = -1;
+    bool plotByGroup_ = true;
+    bool percentiles_ = true;
+    std::string subjectGraphType_ = "Subject";
+    int queryRecCount_ = 0;
+    bool drawn_ = false;
+    bool outputsEnabled_ = false;
+    int refreshCount_ = 0;
+    std::string focus_;
+    ChartSpec chart_;
+};
+
+}  // namespace tarlo::graphs
+
+namespace tarlo::graphs {
+
+// What the comparison windows open for their length: the year tables read on their own, Pupils.dbf,
+// the fitted percentiles, the quartiles, and CompData.dbf and CompResults.dbf exclusively. The
+// destructor closes what it opened, puts the working tables back to shared and the year tables
+// back to following the current pupil.
+class ComparisonTables {
+public:
+    explicit ComparisonTables(core::AppContext &ctx);
+    ~ComparisonTables();
+    ComparisonTables(const ComparisonTables &) = delete;
+    ComparisonTables &operator=(const ComparisonTables &) = delete;
+
+private:
+    core::AppContext &ctx_;
+    std::vector<core::TableComponent *> opened_;
+};
+
+}  // namespace tarlo::graphs

@@ -1,0 +1,34 @@
+#pragma once
+// The main window's comparison of progress vs expectations (`acCompGraphNew1`): the scope step of
+// an LA or Vorn module, then the window.
+
+#include <functional>
+#include <string_view>
+
+class QWidget;
+
+namespace tarlo::core {
+class AppContext;
+}
+namespace tarlo::ui {
+class UserInterface;
+}
+namespace tarlo::actions {
+class ActionRegistry;
+}
+
+namespace tarlo::graphs::qt {
+
+struct ComparisonActionWindows {
+    std::function<QWidget *()> parent;
+    // What the main window says of a window this version lacks (the pupil list behind a mark, the
+    // spread of a bar, the reports).
+    std::function<void(std::string_view what)> notAvailable;
+    // The pupil browser in mode "CustomFilter" over the current year, joined to the condition.
+    std::function<void(const std::string &baseCondition)> selectPupils;
+};
+
+void registerComparisonActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+                               ComparisonActionWindows windows);
+
+}  // namespace tarlo::graphs::qt

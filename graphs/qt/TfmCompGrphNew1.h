@@ -1,0 +1,108 @@
+#pragma once
+// "Comparison of progress vs expectations": the options on the left, the summary marks and the
+// 100 % stacked chart on the right, the tool bar of views and outputs. A view of CompGrphNew1,
+// which holds every choice, runs the engine and describes the chart.
+
+#include <functional>
+
+#include <QDialog>
+
+#include "graphs/kinds/CompGrphNew1.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace tarlo::core {
+class AppContext;
+}
+namespace tarlo::components {
+class TvtkTeeChartMark;
+}
+
+namespace tarlo::graphs::qt {
+
+class ChartView;
+class ChartHintWindow;
+
+// What the window opens beyond itself; an empty entry says so through `notAvailable`.
+struct ComparisonWindowServices {
+    // The pupil list behind a mark; returns whether pupil data changed meanwhile.
+    std::function<bool(const MarkDrillDown &)> showPupilList;
+    // The spread of differences behind a bar; returns whether pupil data changed meanwhile.
+    std::function<bool(int bar)> showSpread;
+    // The pupil browser's custom selection.
+    std::function<void()> selectPupils;
+    std::function<void(const std::string &what)> notAvailable;
+};
+
+class TfmCompGrphNew1 : public QDialog {
+    Q_OBJECT
+public:
+    TfmCompGrphNew1(CompGrphNew1 &logic, core::AppContext &ctx, ui::UserInterface &ui,
+                    ComparisonWindowServices services, QWidget *parent = nullptr);
+    ~TfmCompGrphNew1() override;
+
+    QComboBox *cbFilterDescription() const { return cbFilterDescription_; }
+    QComboBox *cbCondition1() const { return cbCondition1_; }
+    QComboBox *cbCondition2() const { return cbCondition2_; }
+    QComboBox *cbGroupCondition() const { return cbGroupCondition_; }
+    QComboBox *cbSubject() const { return cbSubject_; }
+    QComboBox *cbBasisNeed() const { return cbBasisNeed_; }
+    QComboBox *cbStartYear() const { return cbStartYear_; }
+    QComboBox *cbEndYear() const { return cbEndYear_; }
+    QLabel *lblLowThreshold() const { return lblLowThreshold_; }
+    QLabel *lblHighThreshold() const { return lblHighThreshold_; }
+    QPushButton *sbChangeThresholds() const { return sbChangeThresholds_; }
+    ChartView *chart() const { return chart_; }
+    QAction *action(const QString &name) const;
+
+    // The views' response to a mark or a bar double-clicked, reachable by tests.
+    void chartMarkDblClick(int series, int index);
+    void barSeriesDblClick(int index);
+
+private:
+    void fill(QComboBox *box, const std::vector<std::string> &items, int index);
+    void syncFromLogic();
+    void showChart();
+    void rightClicked(int series, int index, const QPoint &globalPos);
+    void afterDrillDown(bool changed);
+
+    CompGrphNew1 &logic_;
+    core::AppContext &ctx_;
+    ui::UserInterface &ui_;
+    ComparisonWindowServices services_;
+    bool filling_ = false;
+
+    QComboBox *cbFilterDescription_ = nullptr;
+    QComboBox *cbCondition1_ = nullptr;
+    QLabel *lblTo_ = nullptr;
+    QComboBox *cbCondition2_ = nullptr;
+    QPushButton *sbSelect_ = nullptr;
+    QLabel *lblGroupBy_ = nullptr;
+    QComboBox *cbGroupCondition_ = nullptr;
+    QLabel *lblSubject_ = nullptr;
+    QComboBox *cbSubject_ = nullptr;
+    QLabel *lblSubjectGraphType_ = nullptr;
+    QComboBox *cbSubjectGraphType_ = nullptr;
+    QComboBox *cbBasisNeed_ = nullptr;
+    QComboBox *cbStartYear_ = nullptr;
+    QComboBox *cbEndYear_ = nullptr;
+    QLabel *lblLowThreshold_ = nullptr;
+    QLabel *lblHighThreshold_ = nullptr;
+    QPushButton *sbChangeThresholds_ = nullptr;
+    std::array<components::TvtkTeeChartMark *, 4> summaryMarks_{};
+    std::array<QLabel *, 4> summaryCaptions_{};
+    QLabel *lblTotalResultCount_ = nullptr;
+    ChartView *chart_ = nullptr;
+    ChartHintWindow *hint_ = nullptr;
+    QList<QAction *> actions_;
+};
+
+// DisplayAnalysisForm for the comparison: the tables opened, the window shown modally, the tables
+// put back afterwards.
+void showComparisonWindow(core::AppContext &ctx, ui::UserInterface &ui, ComparisonWindowServices services,
+                          QWidget *parent);
+
+}  // namespace tarlo::graphs::qt

@@ -1,0 +1,304 @@
+// The comparison-of-progress window on SYN: the year points and their checks, the selection kinds
+// of a scope of many schools, the chart drawn from a real build with its marks and drill-downs,
+// refreshes only on a user's change, and the window drawn offscreen.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QLabel>
+
+#include "analysis/ThresholdDlg.h"
+#include "graphs/kinds/CompGrphNew1.h"
+#include "graphs/qt/TfmCompGrphNew1.h"
+#include "core/conversions/Subjects.h"
+#include "tests/analysis/SynTree.h"
+
+namespace tarlo::graphs::test {
+namespace {
+
+using analysis::test::SynPupil;
+using analysis::test::SynTree;
+
+std::vector<std::string> texts(const std::vector<analysis::YearChoice> &items) {
+    std::vector<std::string> out;
+    for (const auto &i : items) out.push_back(i.text);
+    return out;
+}
+
+int indexOf(const std::vector<std::string> &items, const std::string &wanted) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i] == wanted) return static_cast<int>(i);
+    return -1;
+}
+
+// The subject item whose code is `code`.
+int subjectIndex(const CompGrphNew1 &w, SynTree &t, const std::string &code) {
+    for (std::size_t i = 0; i < w.subjectItems().size(); ++i)
+        if (core::SubjectNameToCode(t.ctx.lookups.Subjects, w.subjectItems()[i]) == code) return static_cast<int>(i);
+    return -1;
+}
+
+TEST(CompGrphNew1, YearPointsAndTheirChecks) {
+    SynTree t(SynTree::f5());
+    t.ctx.years.HistoryYearCount = 2;
+    t.ctx.years.EffectiveYear = t.ctx.years.SystemYear;
+    t.ctx.targets.CurrentTargetsOn = true;
+    t.ctx.targets.YearAheadTargetsOn = true;
+    ComparisonTables tables(t.ctx);
+    CompGrphNew1 w(t.ctx, t.ui);
+    w.FormCreate();
+    const int e = t.ctx.years.CurrentYearNum;
+    ASSERT_EQ(texts(w.yearItems()),
+              (std::vector<std::string>{"Summer " + std::to_string(e - 2) + " (Result)",
+                                        "Summer " + std::to_string(e - 1) + " (Result)",
+                                        "Current " + std::to_string(e) + " (Result)",
+                                        "Summer " + std::to_string(e) + " (Target)",
+                                        "Summer " + std::to_string(e + 1) + " (Target)"}));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(w.yearItems()[static_cast<std::size_t>(i)].offset, i - 2);
+        EXPECT_EQ(w.yearItems()[static_cast<std::size_t>(i)].slot, std::max(0, 2 - i));
+    }
+
+    struct Case {
+        int start, end;
+        const char *message;
+    } cases[] = {
+        {1, 1, "Start and end year for progress comparison cannot be the same"},
+        {3, 1, "Start year for progress comparison cannot be after end year"},
+        {2, 3, "Start and end points for comparison cannot be the in the same academic year"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        w.YearComboChange(true, c.start, false);
+        const std::size_t before = t.ui.messages().size();
+        w.YearComboChange(false, c.end, true);
+        const auto messages = t.ui.messages();
+        ASSERT_EQ(messages.size(), before + 1);
+        EXPECT_EQ(messages.back().text, c.message);
+        EXPECT_EQ(w.focus(), "cbEndYear");
+        EXPECT_FALSE(w.outputsEnabled());
+        EXPECT_EQ(w.changeCount(), 0);
+        EXPECT_EQ(w.chart().at(SeriesAbovePctl).points.size(), 0u);
+        w.YearComboChange(true, -1, false);
+        w.YearComboChange(false, -1, false);
+    }
+
+    // With year-ahead targets only, the one target item is the year ahead.
+    t.ctx.targets.CurrentTargetsOn = false;
+    CompGrphNew1 ahead(t.ctx, t.ui);
+    ahead.FormCreate();
+    ASSERT_EQ(ahead.yearItems().size(), 4u);
+    EXPECT_EQ(ahead.yearItems().back().offset, 2);
+}
+
+TEST(CompGrphNew1, SelectionKindsOfAllSchools) {
+    SynTree t(SynTree::f5(), {}, mkdemo::InstallType::La);
+    t.ctx.installation.LaModule = true;
+    t.ctx.installation.SchoolNumber.clear();
+    t.ctx.analysis.BasisNeedSetting = 1;
+    t.ctx.lookups.LearningDifficultyCodes = {"PMLD", "SLD"};
+    t.ctx.aspects.OtherNeedCodes = {"ASD", "HI"};
+    t.ctx.lookups.SchoolNcYears = {"Y05", "Y06"};
+    ComparisonTables tables(t.ctx);
+    CompGrphNew1 w(t.ctx, t.ui);
+    w.FormCreate();
+    EXPECT_EQ(indexOf(w.filterItems(), "Custom filter..."), -1);
+    EXPECT_EQ(indexOf(w.filterItems(), "Class equals"), -1);
+    EXPECT_EQ(w.ScopeFilter, "( QKeyVal(\"SCHOOL_NUM\")=\"\" )");
+
+    w.cbFilterDescriptionChange(5, true);
+    EXPECT_EQ(w.FilterKind(), 7);
+    EXPECT_EQ(w.basisNeedItems(), (std::vector<std::string>{"PMLD", "Ignore"}));
+    EXPECT_EQ(w.SelectionFilter, "( QKeyVal(\"LEARN_DIFF\")=\"PMLD\" ).and.SELECTED");
+    w.cbFilterDescriptionChange(6, true);
+    EXPECT_EQ(w.FilterKind(), 8);
+    EXPECT_EQ(w.basisNeedItems(), (std::vector<std::string>{"Default", "ASD", "Ignore"}));
+
+    w.cbFilterDescriptionChange(indexOf(w.filterItems(), "NC Year equals"), true);
+    EXPECT_EQ(w.FilterKind(), 5);
+    EXPECT_EQ(w.FilterCaption, "NC Year equals Y05 for all schools");
+    // Nothing to draw yet: no subject or years chosen, so no refresh ran.
+    EXPECT_EQ(w.changeCount(), 0);
+
+    t.ctx.analysis.BasisNeedSetting = 0;
+    CompGrphNew1 ignoring(t.ctx, t.ui);
+    ignoring.FormCreate();
+    EXPECT_EQ(ignoring.basisNeedItems(), (std::vector<std::string>{"Ignore"}));
+    EXPECT_TRUE(ignoring.basisNeedReadOnly());
+}
+
+// A class value with a quote selects exactly its pupils and enters the filter as one literal.
+TEST(CompGrphNew1, ClassValuesAreQuoted) {
+    SynTree t(SynTree::f5());
+    t.ctx.lookups.SchoolClasses = {"4\"B"};
+    ComparisonTables tables(t.ctx);
+    CompGrphNew1 w(t.ctx, t.ui);
+    w.FormCreate();
+    w.cbFilterDescriptionChange(indexOf(w.filterItems(), "Class equals"), true);
+    EXPECT_EQ(w.FilterKind(), 6);
+    EXPECT_NE(w.SelectionFilter.find("QKeyVal(\"CLASS\")="), std::string::npos);
+    EXPECT_EQ(w.SelectionFilter.find("\"4\"B"), std::string::npos) << w.SelectionFilter;
+    EXPECT_EQ(w.queryRecCountText(), "0");
+}
+
+struct Built {
+    std::unique_ptr<SynTree> tree;
+    std::unique_ptr<ComparisonTables> tables;
+    std::unique_ptr<CompGrphNew1> window;
+};
+
+// F5 in class 4B, NUMBER from four years back to now, grouped by Class.
+Built byClass(std::vector<SynPupil> pupils) {
+    Built b;
+    b.tree = std::make_unique<SynTree>(std::move(pupils));
+    SynTree &t = *b.tree;
+    t.ui.setAutoOk(true);
+    b.tables = std::make_unique<ComparisonTables>(t.ctx);
+    b.window = std::make_unique<CompGrphNew1>(t.ctx, t.ui);
+    CompGrphNew1 &w = *b.window;
+    w.FormCreate();
+    const int history = t.ctx.years.HistoryYearCount;
+    w.cbSubjectSelectionChange(subjectIndex(w, t, "NUMBER"), false);
+    w.YearComboChange(true, history - 4, false);
+    w.YearComboChange(false, history, false);
+    std::vector<std::string> groups;
+    for (const GroupChoice &g : w.groupItems()) groups.push_back(g.caption);
+    w.cbGroupConditionChange(indexOf(groups, "Class"), true);
+    return b;
+}
+
+TEST(CompGrphNew1, ChartOfAGroupedBuild) {
+    std::vector<SynPupil> pupils = SynTree::f5();
+    for (SynPupil &p : pupils) p.cls = "4B";
+    Built b = byClass(pupils);
+    CompGrphNew1 &w = *b.window;
+    ASSERT_EQ(w.changeCount(), 1);
+    ASSERT_TRUE(w.outputsEnabled());
+    const ChartSpec &c = w.chart();
+    ASSERT_EQ(c.count(), kComparisonSeriesCount);
+    ASSERT_EQ(c.at(SeriesBelowPctl).points.size(), 1u);
+    // 1 below, none at, 2 above expected progress: the stack's values, their marks and the count above.
+    EXPECT_EQ(c.at(SeriesBelowPctl).points[0].y, 1);
+    EXPECT_EQ(c.at(SeriesMeetsPctl).points[0].y, 0);
+    EXPECT_EQ(c.at(SeriesAbovePctl).points[0].y, 2);
+    EXPECT_EQ(c.at(SeriesBelowPctl).points[0].label, "4B");
+    EXPECT_EQ(markText(c.at(SeriesBelowPctlMarks), 0), "1");
+    EXPECT_EQ(markText(c.at(SeriesMeetsPctlMarks), 0), "");
+    EXPECT_EQ(markText(c.at(SeriesAbovePctlMarks), 0), "2");
+    EXPECT_EQ(markText(c.at(SeriesAbovePctl), 0), "3");
+    EXPECT_EQ(c.at(SeriesBelowPctl).barLayout, BarLayout::Percent);
+    EXPECT_NE(c.at(SeriesBelowPctl).barGroup, c.at(SeriesBelowResult).barGroup);
+    EXPECT_EQ(c.axis(AxisSide::Bottom).title, "Class");
+    EXPECT_EQ(c.subtitle[1], "Change in TARLO percentile ranking");
+    EXPECT_TRUE(c.at(SeriesBelowPctl).active);
+    EXPECT_FALSE(c.at(SeriesBelowResult).active);
+
+    // The points view is drawn from the same build.
+    w.acResultsExecute();
+    EXPECT_EQ(w.changeCount(), 1);
+    EXPECT_FALSE(w.chart().at(SeriesBelowPctl).active);
+    EXPECT_TRUE(w.chart().at(SeriesAboveResultMarks).active);
+    EXPECT_EQ(w.chart().subtitle[1], "Difference between actual and expected TARLO point scores");
+    EXPECT_FALSE(w.thresholdControlsEnabled());
+    w.acPercentilesExecute();
+
+    const MarkDrillDown below = w.markDrillDown(SeriesBelowPctlMarks, 0);
+    EXPECT_EQ(below.caption, "Class: 4B, below expected progress");
+    ASSERT_EQ(below.lines.size(), 1u);
+    EXPECT_EQ(below.groupReportFilter, "(GROUP_VAL=\"4B                  \")");
+    EXPECT_EQ(w.markDrillDown(SeriesAbovePctl, 0).bandCaption, "comparison possible");
+    EXPECT_EQ(w.markDrillDown(SeriesAbovePctl, 0).lines.size(), 3u);
+    EXPECT_NE(w.markHint(SeriesAbovePctlMarks, 0).find("Double-click chart mark"), std::string::npos);
+
+    // Viewing through a drill-down leaves the graph; an edit refreshes it once.
+    w.drillDownClosed(false);
+    EXPECT_EQ(w.changeCount(), 1);
+    w.drillDownClosed(true);
+    EXPECT_EQ(w.changeCount(), 2);
+
+    // Summary marks: the six selected pupils and the counts of the build.
+    EXPECT_EQ(w.queryRecCountText(), "6");
+    EXPECT_EQ(w.missingDataText(), "1");
+    EXPECT_EQ(w.outOfRangeText(), "2");
+    EXPECT_EQ(w.comparisonPossibleText(), "3");
+    EXPECT_EQ(w.summaryDrillDown(1)->caption, "All pupils, missing either start or end result");
+}
+
+TEST(CompGrphNew1, EmptyGroupIsNullAndLabelsTurnAtSixBars) {
+    std::vector<SynPupil> pupils = SynTree::f5();
+    for (SynPupil &p : pupils) p.cls = "4B";
+    pupils[0].cls = "";
+    Built b = byClass(pupils);
+    const ChartSpec &c = b.window->chart();
+    ASSERT_GE(c.at(SeriesBelowPctl).points.size(), 2u);
+    EXPECT_EQ(c.at(SeriesBelowPctl).points[0].label, "Null");
+    EXPECT_EQ(c.axis(AxisSide::Bottom).fixedLabels[0].text, "Null");
+    EXPECT_EQ(c.axis(AxisSide::Bottom).labelAngle, 0);
+
+    // One class a pupil: the pupil without data has no bar, so five bars lie flat; a sixth turns them.
+    std::vector<SynPupil> five = SynTree::f5();
+    for (std::size_t i = 0; i < five.size(); ++i) five[i].cls = "C" + std::to_string(i);
+    Built flat = byClass(five);
+    EXPECT_EQ(flat.window->chart().at(SeriesBelowPctl).points.size(), 5u);
+    EXPECT_EQ(flat.window->chart().axis(AxisSide::Bottom).labelAngle, 0);
+    std::vector<SynPupil> six = five;
+    six.push_back(five[0]);
+    six.back().surname = "Extra";
+    six.back().cls = "C9";
+    Built turned = byClass(six);
+    EXPECT_EQ(turned.window->chart().at(SeriesBelowPctl).points.size(), 6u);
+    EXPECT_EQ(turned.window->chart().axis(AxisSide::Bottom).labelAngle, 45);
+}
+
+TEST(CompGrphNew1, PossibleResultsByAspect) {
+    std::vector<SynPupil> pupils = SynTree::f5();
+    pupils.resize(3);
+    Built b = byClass(pupils);
+    CompGrphNew1 &w = *b.window;
+    w.cbSubjectGraphTypeChange("Aspect", false);
+    w.acPlotBySubjectExecute();
+    EXPECT_EQ(w.totalResultText(), "out of\r78\rpossible\rresults");
+    EXPECT_EQ(w.summaryLabels()[0], "Aspects missing either start or end level");
+    EXPECT_EQ(w.chart().axis(AxisSide::Bottom).labelAngle, 45);
+    EXPECT_EQ(w.reportMenuCaptions()[0], "Report by 'Aspect' and comparison band");
+}
+
+TEST(CompGrphNew1, ThresholdsChangedThroughTheWindow) {
+    Built b = byClass(SynTree::f5());
+    CompGrphNew1 &w = *b.window;
+    b.tree->ctx.user.CurrentUserRole = "Teacher";
+    w.sbChangeThresholdsClick([](analysis::ThresholdDlg &d) {
+        d.low = -10;
+        d.high = -2;
+        return d.bbOKClick();
+    });
+    EXPECT_EQ(w.lowThresholdText(), "-10");
+    EXPECT_EQ(w.highThresholdText(), "-2");
+    EXPECT_EQ(w.changeCount(), 2);
+}
+
+// The window at the laptop size the schools use, for a person to look at.
+TEST(TfmCompGrphNew1, DrawsOffscreen) {
+    std::vector<SynPupil> pupils = SynTree::f5();
+    const char *classes[] = {"4B", "4B", "5A", "5A", "", "6C"};
+    for (std::size_t i = 0; i < pupils.size(); ++i) pupils[i].cls = classes[i];
+    Built b = byClass(pupils);
+    qt::TfmCompGrphNew1 window(*b.window, b.tree->ctx, b.tree->ui, {});
+    window.resize(1366, 768);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(window.lblLowThreshold()->text(), "-5");
+    EXPECT_EQ(window.sbChangeThresholds()->text(), "C&hange");
+    const QString dir = QDir::current().absoluteFilePath("test-output/graphs");
+    QDir().mkpath(dir);
+    QImage image(window.size(), QImage::Format_ARGB32);
+    window.render(&image);
+    EXPECT_TRUE(image.save(dir + "/comparison-of-progress.png"));
+}
+
+}  // namespace
+}  // namespace tarlo::graphs::test
