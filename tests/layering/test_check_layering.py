@@ -3,6 +3,7 @@
 the rules (exit 0) or holds exactly the breaches listed for it (exit 1, one line each)."""
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -131,14 +132,35 @@ def check_expected_list():
     return failures
 
 
+def check_readme_order():
+    """The README's code map states the order of layers.txt."""
+    sys.path.insert(0, HERE)
+    from check_layering import Layers
+    with open(os.path.join(HERE, 'layers.txt')) as f:
+        layers = Layers(f.read())
+    levels = {}
+    for folder, level in layers.level.items():
+        levels.setdefault(level, set()).add(folder)
+    declared = [levels[level] for level in sorted(levels)]
+    with open(os.path.join(HERE, '..', '..', 'README.md')) as f:
+        readme = f.read()
+    m = re.search(r'^ {4}(core <[^\n]*(?:\n {5,}<[^\n]*)*)', readme, re.M)
+    if not m:
+        return ['the README\'s code map does not state the order ("    core < platform < ...")']
+    stated = [{n.strip() for n in level.split(',')} for level in ' '.join(m.group(1).split()).split('<')]
+    if stated != declared:
+        return [f'the README states the order {stated}, layers.txt declares {declared}']
+    return []
+
+
 def main():
-    failures = []
+    failures = check_readme_order()
     for name, files, expected in CASES:
         failures += check_case(name, files, expected)
     failures += check_expected_list()
     for failure in failures:
         print(failure)
-    print(f'{len(CASES) + 1} cases, {len(failures)} failures')
+    print(f'{len(CASES) + 2} cases, {len(failures)} failures')
     return 1 if failures else 0
 
 
