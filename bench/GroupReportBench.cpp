@@ -1,4 +1,4 @@
-// The group report specification on a 5,000-pupil School tree: the Report button's index for
+// The group report window on a 5,000-pupil School tree: the Report button's index for
 // "PositiveMovement" (under 0.5 s) and for "95thPercentileReport", 26 percentile seeks a pupil
 // (under 1 s), and a change of pupil filter or grouping (under 100 ms each). The report itself is
 // not made: the run ends where the dispatcher would take over.
@@ -14,7 +14,7 @@
 #include "SilentUserInterface.h"
 #include "core/AppContext.h"
 #include "reports/dispatch/ContextReportTables.h"
-#include "reports/spec/RepSpec.h"
+#include "reports/groupreport/RepSpec.h"
 #include "shell/startup/MainFormStartup.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
 
@@ -26,11 +26,11 @@ struct SchoolTree {
     bench::ScratchDir dir;
     mkdemo::DemoOptions options;
     std::unique_ptr<core::AppContext> ctx;
-    bench::SilentUserInterface ui{"the group report specification"};
+    bench::SilentUserInterface ui{"the group report window"};
     std::unique_ptr<shell::MainFormStartup> startup;
     std::unique_ptr<reports::ContextReportTables> tables;
-    reports::spec::RepSpecChoices choices;
-    std::unique_ptr<reports::spec::RepSpec> spec;
+    reports::groupreport::RepSpecChoices choices;
+    std::unique_ptr<reports::groupreport::RepSpec> spec;
     int reported = 0;
 
     SchoolTree() {
@@ -51,9 +51,9 @@ struct SchoolTree {
         if (!startup->FormCreate()) throw std::runtime_error("start-up refused: " + startup->startupError());
         tables = std::make_unique<reports::ContextReportTables>(*ctx, ui);
         if (!tables->open()) throw std::runtime_error("the report tables did not open");
-        reports::spec::RepSpecServices services;
+        reports::groupreport::RepSpecServices services;
         services.runReport = [this](const std::string &, const std::string &) { ++reported; };
-        spec = std::make_unique<reports::spec::RepSpec>(*ctx, ui, choices, services);
+        spec = std::make_unique<reports::groupreport::RepSpec>(*ctx, ui, choices, services);
         spec->FormCreate("");
         spec->FormShow();
     }
@@ -74,7 +74,7 @@ SchoolTree &schoolTree() {
 void GroupReportIndex(benchmark::State &state) {
     SchoolTree &tree = schoolTree();
     tree.choose(static_cast<int>(state.range(0)));
-    tree.spec->cbFilterDescriptionChange(reports::spec::kFilterAllPupils);
+    tree.spec->cbFilterDescriptionChange(reports::groupreport::kFilterAllPupils);
     for (auto _ : state) tree.spec->bbReportClick();
     state.counters["pupils"] = static_cast<double>(tree.ctx->dmPupilData.taMinus0.count());
     state.counters["reports"] = tree.reported;
@@ -84,11 +84,11 @@ BENCHMARK(GroupReportIndex)->Arg(13)->Arg(9)->Unit(benchmark::kMillisecond);
 void GroupReportFilterChange(benchmark::State &state) {
     SchoolTree &tree = schoolTree();
     tree.choose(1);
-    int kind = reports::spec::kFilterNcYearEquals;
+    int kind = reports::groupreport::kFilterNcYearEquals;
     for (auto _ : state) {
         tree.spec->cbFilterDescriptionChange(kind);
-        kind = kind == reports::spec::kFilterNcYearEquals ? reports::spec::kFilterAllPupils
-                                                          : reports::spec::kFilterNcYearEquals;
+        kind = kind == reports::groupreport::kFilterNcYearEquals ? reports::groupreport::kFilterAllPupils
+                                                                 : reports::groupreport::kFilterNcYearEquals;
     }
 }
 BENCHMARK(GroupReportFilterChange)->Unit(benchmark::kMillisecond);
@@ -96,7 +96,7 @@ BENCHMARK(GroupReportFilterChange)->Unit(benchmark::kMillisecond);
 void GroupReportGroupingChange(benchmark::State &state) {
     SchoolTree &tree = schoolTree();
     tree.choose(1);
-    tree.spec->cbFilterDescriptionChange(reports::spec::kFilterAllPupils);
+    tree.spec->cbFilterDescriptionChange(reports::groupreport::kFilterAllPupils);
     const int count = static_cast<int>(tree.spec->groupItems().size());
     int i = 0;
     for (auto _ : state) {

@@ -51,7 +51,7 @@ public:
     SettingsGlobals settings;
     AnalysisSettings analysis;
     LookupLists lookups;
-    // What the group report specification and the dispatcher tell the report forms.
+    // What the group report window and the dispatcher tell the report forms.
     ReportParameters reportParams;
     // The pupils last chosen in the pupil browser.
     PupilSelection pupilSelection;

@@ -1,5 +1,5 @@
 #pragma once
-// What the group report specification and the report dispatcher tell the report forms: which
+// What the group report window and the report dispatcher tell the report forms: which
 // pupils they print, how they are grouped and which year or comparison they show. One object
 // of the application context, not globals; a report reads it, never keeps a copy.
 

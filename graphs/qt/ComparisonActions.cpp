@@ -6,8 +6,8 @@
 #include "core/AppContext.h"
 #include "core/actions/ActionRegistry.h"
 #include "graphs/qt/TfmCompGrphNew1.h"
-#include "reports/spec/ScopeChooser.h"
-#include "reports/spec/TfmGetSchoolNum3.h"
+#include "reports/groupreport/ScopeChooser.h"
+#include "reports/groupreport/TfmGetSchoolNum3.h"
 
 namespace tarlo::graphs::qt {
 
@@ -16,8 +16,8 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
     auto w = std::make_shared<ComparisonActionWindows>(std::move(windows));
     actions.setHandler("acCompGraphNew1", [&ctx, &ui, w] {
         auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };
-        if (!reports::spec::chooseAnalysisScope(ctx, ui, reports::spec::kComparisonScopeCaption,
-                                                reports::spec::qtScopeChooser(parent)))
+        if (!reports::groupreport::chooseAnalysisScope(ctx, ui, reports::groupreport::kComparisonScopeCaption,
+                                                       reports::groupreport::qtScopeChooser(parent)))
             return;
         ComparisonWindowServices services;
         services.notAvailable = [w](const std::string &what) {

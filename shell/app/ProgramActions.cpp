@@ -24,7 +24,7 @@
 #include "progress/QtProgressPanel.h"
 #include "reports/dispatch/ProgramReports.h"
 #include "reports/qt/PupilReportForms.h"
-#include "reports/spec/GroupReportActions.h"
+#include "reports/groupreport/GroupReportActions.h"
 #include "shell/mainform/MainActions.h"
 #include "pupils/evidence/EvidenceReport.h"
 #include "pupils/evidence/EvidenceViews.h"
@@ -154,8 +154,8 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
         };
     pupils::registerBrowserActions(*actions, ctx, ui, std::move(browser));
 
-    // The group report specification and the scope step of the analyses over many schools.
-    reports::spec::GroupReportWindows groupReports;
+    // The group report window and the scope step of the analyses over many schools.
+    reports::groupreport::GroupReportWindows groupReports;
     groupReports.parent = parent;
     groupReports.runReport = [programReports](const std::string &report, const std::string &subject) {
         programReports->dispatcher().RunNamedReport(report, subject, false, false, "Preview");
@@ -184,7 +184,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
         pupils::selectCustomPupils(ctx, ui, baseCondition, parent ? parent() : nullptr);
     };
     graphs::qt::registerComparisonActions(*actions, ctx, ui, std::move(comparison));
-    reports::spec::registerGroupReportActions(*actions, ctx, ui, std::move(groupReports));
+    reports::groupreport::registerGroupReportActions(*actions, ctx, ui, std::move(groupReports));
 
     // The LA export and the anonymised return.
     exports::ExportWindows exportWindows;

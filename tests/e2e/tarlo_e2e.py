@@ -19,7 +19,7 @@
      the 'end of year' page saved as PDF by its Save button (pdftotext reads its headings whole).
      Reports | Reports and graphs about groups of pupils: the 'End of Key Stage' target summary previewed and
      saved as PDF (pdftotext reads its heading); the ranking report, whose index file is gone afterwards.
-     On an LA demo tree: the group report specification with a school typed by number; Reports | Comparison
+     On an LA demo tree: the group report window with a school typed by number; Reports | Comparison
      of progress vs expectations asks for its scope first.
   7. On a School demo tree without MIS whose 2011 table is empty: Data | Advanced tasks | Roll data forward,
      the exclusive-use question and the introduction, the leavers browser, Next with none ticked, Yes; the new
@@ -1494,7 +1494,7 @@ def group_reports(screen, args, work):
             raise Failure(f"the ranking report left its index behind: {left}")
         screen.focus(spec)
         screen.key("Escape")
-        screen.wait_for(tarlo.pid, "the specification to close",
+        screen.wait_for(tarlo.pid, "the group report window to close",
                         lambda w, n: spec not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
         exit_by_file_menu(screen, tarlo, main)
         print("  saved the 'End of Key Stage' target summary as PDF and ran the ranking report")
@@ -1516,7 +1516,7 @@ def analysis_scope(screen, args, work):
                                   tarlo.process)
         dismiss_first_activation(screen, tarlo, main)
 
-        # The group report specification waits for a school, chosen here by its number.
+        # The group report window waits for a school, chosen here by its number.
         school = table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf"))[0]["SCHOOL_NUM"].strip()
         screen.focus(main)
         screen.key("alt+r")
@@ -1540,7 +1540,7 @@ def analysis_scope(screen, args, work):
         time.sleep(0.5)
         screen.focus(spec)
         screen.key("Escape")
-        screen.wait_for(tarlo.pid, "the specification to close",
+        screen.wait_for(tarlo.pid, "the group report window to close",
                         lambda w, n: spec not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
 
         screen.focus(main)

@@ -1,10 +1,10 @@
-#include "reports/spec/ScopeChooser.h"
+#include "reports/groupreport/ScopeChooser.h"
 
 #include "core/AppContext.h"
 #include "core/base/CursorReading.h"
 #include "core/ui/UserInterface.h"
 
-namespace tarlo::reports::spec {
+namespace tarlo::reports::groupreport {
 
 ScopeChooser::ScopeChooser(core::AppContext &ctx, bool vorn, std::string caption)
     : ctx_(ctx), vorn_(vorn), caption_(std::move(caption)) {}
@@ -174,10 +174,11 @@ bool chooseAnalysisScope(core::AppContext &ctx, ui::UserInterface &ui, const std
             return false;
         }
     } else if (!inst.SchoolNumber.empty() && !currentYearHolds(ctx, "SCHOOL_NUM", inst.SchoolNumber)) {
-        ui.inform(ui::MessageKind::Warning, "There are no records for DfE " + inst.SchoolNumber + ", " + inst.SchoolName);
+        ui.inform(ui::MessageKind::Warning,
+                  "There are no records for DfE " + inst.SchoolNumber + ", " + inst.SchoolName);
         return false;
     }
     return true;
 }
 
-}  // namespace tarlo::reports::spec
+}  // namespace tarlo::reports::groupreport

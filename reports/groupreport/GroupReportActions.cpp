@@ -1,16 +1,16 @@
-#include "reports/spec/GroupReportActions.h"
+#include "reports/groupreport/GroupReportActions.h"
 
 #include <memory>
 
 #include "core/AppContext.h"
 #include "core/actions/ActionRegistry.h"
 #include "reports/dispatch/ContextReportTables.h"
-#include "reports/spec/RepSpec.h"
-#include "reports/spec/ScopeChooser.h"
-#include "reports/spec/TfmGetSchoolNum3.h"
-#include "reports/spec/TfmRepSpec.h"
+#include "reports/groupreport/RepSpec.h"
+#include "reports/groupreport/ScopeChooser.h"
+#include "reports/groupreport/TfmGetSchoolNum3.h"
+#include "reports/groupreport/TfmRepSpec.h"
 
-namespace tarlo::reports::spec {
+namespace tarlo::reports::groupreport {
 
 void registerGroupReportActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                 GroupReportWindows windows) {
@@ -62,12 +62,13 @@ void registerGroupReportActions(actions::ActionRegistry &actions, core::AppConte
         for (const auto &[name, caption] : launchers) {
             // A window registered before these keeps its own launcher.
             if (actions.hasHandler(name)) continue;
-            actions.setHandler(name, [&ctx, &ui, w, parent, action = std::string(name), question = std::string(caption)] {
-                if (!chooseAnalysisScope(ctx, ui, question, qtScopeChooser(parent))) return;
-                w->notAvailable(action);
-            });
+            actions.setHandler(name,
+                               [&ctx, &ui, w, parent, action = std::string(name), question = std::string(caption)] {
+                                   if (!chooseAnalysisScope(ctx, ui, question, qtScopeChooser(parent))) return;
+                                   w->notAvailable(action);
+                               });
         }
     }
 }
 
-}  // namespace tarlo::reports::spec
+}  // namespace tarlo::reports::groupreport

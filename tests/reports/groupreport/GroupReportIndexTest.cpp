@@ -1,4 +1,4 @@
-// The Report button of the group report specification over fixture Y: which pupils each record
+// The Report button of the group report window over fixture Y: which pupils each record
 // test lets through and in which order the report form reads them, the messages of the stops,
 // and that the index file never outlives the run.
 
@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
-#include "reports/spec/RecordTests.h"
-#include "tests/reports/spec/RepSpecWorld.h"
+#include "reports/groupreport/RecordTests.h"
+#include "tests/reports/groupreport/RepSpecWorld.h"
 
-namespace tarlo::reports::spec::test {
+namespace tarlo::reports::groupreport::test {
 namespace {
 
 struct Opened {
@@ -42,14 +42,15 @@ TEST_P(RecordTestsOfY, ListPupilsInIndexOrder) {
     EXPECT_EQ(o.w.ctx.dmPupilData.taMinus0.order(), "") << "the report leaves natural order";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Y, RecordTestsOfY,
-    testing::Values(IndexCase{"PositiveMovement", 13, {1}}, IndexCase{"NegativeMovement", 12, {4}},
-                    // 1 and 4 equal PCT_95 exactly: not above it.
-                    IndexCase{"95thPercentileReport", 9, {3}},
-                    // Reading codes 11, 10, 10, 8: equal codes by name, then pupil id.
-                    IndexCase{"CurrentRankingReport", 8, {3, 1, 4, 2}}),
-    [](const testing::TestParamInfo<IndexCase> &info) { return std::string("kind") + std::to_string(info.param.kind); });
+INSTANTIATE_TEST_SUITE_P(Y, RecordTestsOfY,
+                         testing::Values(IndexCase{"PositiveMovement", 13, {1}}, IndexCase{"NegativeMovement", 12, {4}},
+                                         // 1 and 4 equal PCT_95 exactly: not above it.
+                                         IndexCase{"95thPercentileReport", 9, {3}},
+                                         // Reading codes 11, 10, 10, 8: equal codes by name, then pupil id.
+                                         IndexCase{"CurrentRankingReport", 8, {3, 1, 4, 2}}),
+                         [](const testing::TestParamInfo<IndexCase> &info) {
+                             return std::string("kind") + std::to_string(info.param.kind);
+                         });
 
 TEST(GroupReportIndex, BasicReportGroupsBoysAndGirlsThenClassesSelectedFirst) {
     Opened o;
@@ -217,9 +218,9 @@ TEST(RecordTests, ComparePairsOfCodes) {
         {"a fall in code", IsNegativeMovement, 13, 12, true},
         {"no fall", IsNegativeMovement, 12, 12, false},
         {"no earlier value", IsNegativeMovement, 0, 5, false},
-        {"a rise of exactly 3", IsPositiveMovement, 7, 10, true},   // 4.0 -> 7.0
-        {"a rise of 2.5", IsPositiveMovement, 4, 8, false},         // 2.5 -> 5.0
-        {"a rise of 2.9", IsPositiveMovement, 13, 14, false},        // 10.0 -> 10.9
+        {"a rise of exactly 3", IsPositiveMovement, 7, 10, true},  // 4.0 -> 7.0
+        {"a rise of 2.5", IsPositiveMovement, 4, 8, false},        // 2.5 -> 5.0
+        {"a rise of 2.9", IsPositiveMovement, 13, 14, false},      // 10.0 -> 10.9
         {"target below last year", IsNegativeTargetThisYear, 9, 8, true},
         {"target 3 above last year", IsPositiveTargetThisYear, 7, 10, true},
         {"next target below this target", IsNegativeTargetYearPlus2, 9, 8, true},
@@ -272,4 +273,4 @@ TEST(RecordTests, KindsWithoutATestAcceptEveryRecord) {
 }
 
 }  // namespace
-}  // namespace tarlo::reports::spec::test
+}  // namespace tarlo::reports::groupreport::test

@@ -1,9 +1,9 @@
-#include "reports/spec/ReportTree.h"
+#include "reports/groupreport/ReportTree.h"
 
 #include <algorithm>
 #include <array>
 
-namespace tarlo::reports::spec {
+namespace tarlo::reports::groupreport {
 
 namespace {
 
@@ -230,9 +230,9 @@ std::vector<Ordering> orderings(std::string_view groupText, std::string_view rep
 bool usesBasisNeed(std::string_view reportName) {
     // The target analysis is "SubjectTargetReport" while its first subject node is chosen: it
     // compares against expectations all the same.
-    return oneOf(reportName, {"95thPercentileReport", "5thPercentileReport", "SubjectAverageHistoryGraph",
-                              "MovementReport", "TargetReport", "SubjectTargetReport", "CohortSummaryPLevelGraph",
-                              "SummaryGraph"});
+    return oneOf(reportName,
+                 {"95thPercentileReport", "5thPercentileReport", "SubjectAverageHistoryGraph", "MovementReport",
+                  "TargetReport", "SubjectTargetReport", "CohortSummaryPLevelGraph", "SummaryGraph"});
 }
 
 std::vector<std::string> basisNeedItems(std::string_view reportName, int basisNeedSetting, int filterKind,
@@ -250,4 +250,4 @@ std::vector<std::string> basisNeedItems(std::string_view reportName, int basisNe
     return items;
 }
 
-}  // namespace tarlo::reports::spec
+}  // namespace tarlo::reports::groupreport

@@ -1,8 +1,8 @@
-#include "reports/spec/RecordTests.h"
+#include "reports/groupreport/RecordTests.h"
 
 #include <map>
 
-namespace tarlo::reports::spec {
+namespace tarlo::reports::groupreport {
 
 namespace {
 
@@ -26,9 +26,8 @@ bool IsNegativeMovement(const PupilCodes &p, const RecordTestServices &) {
 }
 
 bool IsPositiveMovement(const PupilCodes &p, const RecordTestServices &s) {
-    return p.previous && anyAspect(p.current, *p.previous, [&](int cur, int prev) {
-               return s.scoreOfCode(cur) >= s.scoreOfCode(prev) + 3;
-           });
+    return p.previous && anyAspect(p.current, *p.previous,
+                                   [&](int cur, int prev) { return s.scoreOfCode(cur) >= s.scoreOfCode(prev) + 3; });
 }
 
 bool IsNegativeTargetThisYear(const PupilCodes &p, const RecordTestServices &) {
@@ -36,9 +35,8 @@ bool IsNegativeTargetThisYear(const PupilCodes &p, const RecordTestServices &) {
 }
 
 bool IsPositiveTargetThisYear(const PupilCodes &p, const RecordTestServices &s) {
-    return p.previous && anyAspect(p.target1, *p.previous, [&](int t1, int prev) {
-               return s.scoreOfCode(t1) >= s.scoreOfCode(prev) + 3;
-           });
+    return p.previous && anyAspect(p.target1, *p.previous,
+                                   [&](int t1, int prev) { return s.scoreOfCode(t1) >= s.scoreOfCode(prev) + 3; });
 }
 
 bool IsNegativeTargetYearPlus2(const PupilCodes &p, const RecordTestServices &) {
@@ -46,8 +44,7 @@ bool IsNegativeTargetYearPlus2(const PupilCodes &p, const RecordTestServices &) 
 }
 
 bool IsPositiveTargetYearPlus2(const PupilCodes &p, const RecordTestServices &s) {
-    return anyAspect(p.target2, p.target1,
-                     [&](int t2, int t1) { return s.scoreOfCode(t2) >= s.scoreOfCode(t1) + 3; });
+    return anyAspect(p.target2, p.target1, [&](int t2, int t1) { return s.scoreOfCode(t2) >= s.scoreOfCode(t1) + 3; });
 }
 
 bool IsAbove95thPercentile(const PupilCodes &p, const RecordTestServices &s) {
@@ -101,13 +98,14 @@ std::string noPupilsPassMessage(const std::string &reportName, const std::string
                " for any aspect that is lower than the corresponding result for " + "Summer " + y1;
     if (reportName == "PositiveTargetThisYear")
         return lead + "a current target for Summer " + y +
-               " for any aspect this is 3 or more ouctome levels higher than " + " the corresponding result for Summer " +
-               y1;
+               " for any aspect this is 3 or more ouctome levels higher than " +
+               " the corresponding result for Summer " + y1;
     if (reportName == "NegativeTargetYearPlus2")
         return lead + "a current target for Summer " + yp1 +
                " for any aspect that is lower than the corresponding current " + "target for Summer " + y;
     if (reportName == "PositiveTargetYearPlus2")
-        return lead + "a current target for Summer " + yp1 + " for any aspect that is 3 or more outcome levels higher than " +
+        return lead + "a current target for Summer " + yp1 +
+               " for any aspect that is 3 or more outcome levels higher than " +
                "the corresponding current target for Summer " + y;
     if (reportName == "CategoryChangeReport")
         return lead +
@@ -124,4 +122,4 @@ std::string noPupilsPassMessage(const std::string &reportName, const std::string
     return {};
 }
 
-}  // namespace tarlo::reports::spec
+}  // namespace tarlo::reports::groupreport

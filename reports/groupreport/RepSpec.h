@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "reports/spec/ReportTree.h"
+#include "reports/groupreport/ReportTree.h"
 
 namespace tarlo::core {
 class AppContext;
@@ -27,7 +27,7 @@ namespace tarlo::ui {
 class UserInterface;
 }
 
-namespace tarlo::reports::spec {
+namespace tarlo::reports::groupreport {
 
 // What the window leaves for its next opening and for the index and the report forms.
 struct RepSpecChoices {
@@ -35,8 +35,8 @@ struct RepSpecChoices {
     int SelectedReportKind = 1;
     std::string SelectedSubject;
     std::string PupilFilterExpression;
-    std::string PupilQueryExpression;  // the filter and the exclusion of unselected pupils
-    std::string UnselectedExclusion;   // "SELECTED" or empty
+    std::string PupilQueryExpression;   // the filter and the exclusion of unselected pupils
+    std::string UnselectedExclusion;    // "SELECTED" or empty
     std::string SelectedKeyExpression;  // "IIF(SELECTED,'A','B')" or empty
     std::string SexKeyField;            // "SEX" or empty
     std::string OrderKeyPrefix;
@@ -211,4 +211,4 @@ private:
     bool reportEnabled_ = true;
 };
 
-}  // namespace tarlo::reports::spec
+}  // namespace tarlo::reports::groupreport

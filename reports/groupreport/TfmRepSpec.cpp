@@ -1,4 +1,4 @@
-#include "reports/spec/TfmRepSpec.h"
+#include "reports/groupreport/TfmRepSpec.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +18,7 @@
 #include "core/ui/UserInterface.h"
 #include "platform/qt/QtText.h"
 
-namespace tarlo::reports::spec {
+namespace tarlo::reports::groupreport {
 
 namespace {
 
@@ -241,9 +241,9 @@ void TfmRepSpec::fillSchools() {
     if (!schools.isOpen()) schools.open();
     schools.setOrder("NAME");
     for (schools.first(); !schools.eof(); schools.next())
-        cbSchool_->addItem(qt::toQString(core::trimmedText(schools, "NAME") + "  (" +
-                                         core::trimmedText(schools, "SCHOOL_NUM") + ")"),
-                           QVariant::fromValue(schools.recno()));
+        cbSchool_->addItem(
+            qt::toQString(core::trimmedText(schools, "NAME") + "  (" + core::trimmedText(schools, "SCHOOL_NUM") + ")"),
+            QVariant::fromValue(schools.recno()));
     cbSchool_->setCurrentIndex(-1);
 }
 
@@ -271,12 +271,14 @@ void TfmRepSpec::render() {
     cbSubject_->setEnabled(l.subjectEnabled());
     lblSubject_->setEnabled(l.subjectEnabled());
 
-    if (edSchoolNum_->text() != qt::toQString(l.schoolNumberText())) edSchoolNum_->setText(qt::toQString(l.schoolNumberText()));
+    if (edSchoolNum_->text() != qt::toQString(l.schoolNumberText()))
+        edSchoolNum_->setText(qt::toQString(l.schoolNumberText()));
     if (l.schoolComboText().empty())
         cbSchool_->setCurrentIndex(-1);
     else
         for (int i = 0; i < cbSchool_->count(); ++i)
-            if (cbSchool_->itemText(i).startsWith(qt::toQString(l.schoolComboText() + "  ("))) cbSchool_->setCurrentIndex(i);
+            if (cbSchool_->itemText(i).startsWith(qt::toQString(l.schoolComboText() + "  (")))
+                cbSchool_->setCurrentIndex(i);
 
     gbFiltering_->setEnabled(l.filteringEnabled());
     fillList(cbFilterDescription_, l.filterItems(), l.filterIndex());
@@ -311,4 +313,4 @@ void TfmRepSpec::render() {
     rendering_ = false;
 }
 
-}  // namespace tarlo::reports::spec
+}  // namespace tarlo::reports::groupreport

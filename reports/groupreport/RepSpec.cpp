@@ -1,4 +1,4 @@
-#include "reports/spec/RepSpec.h"
+#include "reports/groupreport/RepSpec.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,9 +11,9 @@
 #include "core/lookups/ListLoaders.h"
 #include "core/ui/UserInterface.h"
 #include "core/conversions/NcYears.h"
-#include "reports/spec/GroupReportIndex.h"
+#include "reports/groupreport/GroupReportIndex.h"
 
-namespace tarlo::reports::spec {
+namespace tarlo::reports::groupreport {
 
 namespace {
 
@@ -102,9 +102,8 @@ void RepSpec::cbReportSelectionChange(int shownIndex) {
     subjectIndex_ = -1;
     choices_.SelectedSubject.clear();
     if (!subjects_.empty()) {
-        const auto first = std::find_if(subjects_.begin(), subjects_.end(), [](const SubjectNode &n) {
-            return n.selectable;
-        });
+        const auto first =
+            std::find_if(subjects_.begin(), subjects_.end(), [](const SubjectNode &n) { return n.selectable; });
         cbSubjectSelectionChange(static_cast<int>(first - subjects_.begin()));
     }
 
@@ -116,8 +115,7 @@ void RepSpec::cbReportSelectionChange(int shownIndex) {
 
     filteringEnabled_ = name != "EoksTargetSummary" && !choicesDisabledForSchool();
     if (name == "EoksTargetSummary") {
-        if (filterKind_ != kFilterAllPupils)
-            setFilterKind(kFilterAllPupils);
+        if (filterKind_ != kFilterAllPupils) setFilterKind(kFilterAllPupils);
     }
     groupingEnabled_ = groupingAllowed();
     if (!groupingEnabled_) resetGrouping();
@@ -294,9 +292,9 @@ bool RepSpec::groupingAllowed() const {
 void RepSpec::filterLayout() {
     groupingEnabled_ = groupingAllowed();
     if (!groupingEnabled_) resetGrouping();
-    orderingEnabled_ = groupingEnabled_ && !oneOf(choices_.SelectedReportName, {"CohortSummaryPLevelGraph",
-                                                                                "SummaryGraph", "EoksTargetSummary",
-                                                                                "MovementReport"});
+    orderingEnabled_ =
+        groupingEnabled_ && !oneOf(choices_.SelectedReportName,
+                                   {"CohortSummaryPLevelGraph", "SummaryGraph", "EoksTargetSummary", "MovementReport"});
     if (!orderingEnabled_) {
         orderIndex_ = 0;
         applyOrdering();
@@ -483,8 +481,8 @@ bool RepSpec::basisNeedEditable() const {
 void RepSpec::rebuildBasisNeeds() {
     std::string &choice = ctx_.pupilSelection.BasisNeedChoice;
     if (!choice.empty()) choices_.KeptBasisNeedChoice = choice;
-    basisNeeds_ = spec::basisNeedItems(choices_.SelectedReportName, ctx_.analysis.BasisNeedSetting, filterKind_,
-                                       condition(1));
+    basisNeeds_ = groupreport::basisNeedItems(choices_.SelectedReportName, ctx_.analysis.BasisNeedSetting, filterKind_,
+                                              condition(1));
     basisNeedIndex_ = basisNeeds_.empty() ? -1 : 0;
     const int kept = indexOfText(basisNeeds_, choices_.KeptBasisNeedChoice);
     if (kept >= 0) basisNeedIndex_ = kept;
@@ -511,9 +509,7 @@ std::vector<std::string> RepSpec::orderItems() const {
     return out;
 }
 
-bool RepSpec::groupBySexEnabled() const {
-    return groupingEnabled_ && choices_.SelectedReportName != "MovementReport";
-}
+bool RepSpec::groupBySexEnabled() const { return groupingEnabled_ && choices_.SelectedReportName != "MovementReport"; }
 
 void RepSpec::rebuildGroupConditions() {
     const std::string previous =
@@ -600,4 +596,4 @@ void RepSpec::bbReportClick() {
     RunGroupReport(ctx_, ui_, choices_, run);
 }
 
-}  // namespace tarlo::reports::spec
+}  // namespace tarlo::reports::groupreport

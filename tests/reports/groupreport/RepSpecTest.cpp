@@ -1,4 +1,4 @@
-// What the group report specification offers and what its choices select: the report tree with
+// What the group report window offers and what its choices select: the report tree with
 // its kinds, the subject trees, the pupil filters over fixture Y, the group conditions, orderings
 // and basis-of-need items.
 
@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "tests/reports/spec/RepSpecWorld.h"
+#include "tests/reports/groupreport/RepSpecWorld.h"
 
-namespace tarlo::reports::spec::test {
+namespace tarlo::reports::groupreport::test {
 namespace {
 
 struct Opened {
@@ -58,9 +58,9 @@ TEST(ReportTree, ChoosingANodeSetsNameKindAndFirstSubject) {
         const char *name;
         const char *subject;
     } cases[] = {
-        {8, "CurrentRankingReport", "READING"},   // the group nodes cannot be ranked
-        {25, "SummaryGraph", "ALL"},               // "Overall average"
-        {22, "SubjectTargetReport", "ALL"},        // "Each subject group and overall"
+        {8, "CurrentRankingReport", "READING"},  // the group nodes cannot be ranked
+        {25, "SummaryGraph", "ALL"},             // "Overall average"
+        {22, "SubjectTargetReport", "ALL"},      // "Each subject group and overall"
         {9, "95thPercentileReport", ""},
     };
     for (const auto &c : cases) {
@@ -251,9 +251,9 @@ TEST(Lists, OrderingsFollowTheGrouping) {
               (std::vector<std::string>{"Name", "Degree of learning difficulty, then name"}));
     EXPECT_EQ(items("Class", "NegativeMovement", kFilterClassEquals + 1), (std::vector<std::string>{"Name"}));
     EXPECT_EQ(items("No grouping required", "BasicRep", 0).size(), 5u);
-    EXPECT_EQ(items("Key Stage", "BasicRep", 0),
-              (std::vector<std::string>{"Name", "NC Year, then name", "NC Year, then Class, then name",
-                                        "Class, then name"}));
+    EXPECT_EQ(
+        items("Key Stage", "BasicRep", 0),
+        (std::vector<std::string>{"Name", "NC Year, then name", "NC Year, then Class, then name", "Class, then name"}));
 }
 
 TEST(Lists, BasisNeedItems) {
@@ -301,4 +301,4 @@ TEST(Lists, ReportsDecideWhatCanBeChosen) {
 }
 
 }  // namespace
-}  // namespace tarlo::reports::spec::test
+}  // namespace tarlo::reports::groupreport::test

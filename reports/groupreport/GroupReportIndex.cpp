@@ -1,4 +1,4 @@
-#include "reports/spec/GroupReportIndex.h"
+#include "reports/groupreport/GroupReportIndex.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -15,10 +15,10 @@
 #include "core/dbf/DbfError.h"
 #include "core/modules/PupilKey.h"
 #include "core/ui/UserInterface.h"
-#include "reports/spec/RecordTests.h"
-#include "reports/spec/RepSpec.h"
+#include "reports/groupreport/RecordTests.h"
+#include "reports/groupreport/RepSpec.h"
 
-namespace tarlo::reports::spec {
+namespace tarlo::reports::groupreport {
 
 namespace {
 
@@ -198,12 +198,12 @@ void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecC
 
     const bool analysing = kind == 2 || (kind >= 12 && kind <= 17);
     std::optional<ui::ProgressScope> progress;
-    progress.emplace(ui.progress(), ui::ProgressShow{.caption = "Generating " + run.reportText,
-                                                     .heading = {},
-                                                     .status = analysing ? "Analysing data"
-                                                                         : "Generating temporary index",
-                                                     .stepDivisor = 1,
-                                                     .barVisible = true});
+    progress.emplace(ui.progress(),
+                     ui::ProgressShow{.caption = "Generating " + run.reportText,
+                                      .heading = {},
+                                      .status = analysing ? "Analysing data" : "Generating temporary index",
+                                      .stepDivisor = 1,
+                                      .barVisible = true});
     ui.progress().SetProgressPosition(0);
     m.setOrder("");
     {
@@ -250,8 +250,8 @@ void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecC
     std::string basisKey, yearGroup;
     if (percentiles)
         services.percentile = [&](int aspect) {
-            const std::string key = basisKey + core::padRight(ctx.aspects.AspectResultFields[aspect], 10) +
-                                    core::padLeft(yearGroup, 3);
+            const std::string key =
+                basisKey + core::padRight(ctx.aspects.AspectResultFields[aspect], 10) + core::padLeft(yearGroup, 3);
             return percentiles->find(key);
         };
 
@@ -318,8 +318,7 @@ void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecC
             bool added = false;
             try {
                 added = m.addKey(kIndexTag, key);
-            } catch (const dbf::DbfError &) {
-            }
+            } catch (const dbf::DbfError &) {}
             if (!added) {
                 if (refused++ == 0) refusedLength = key.size();
             }
@@ -348,4 +347,4 @@ void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecC
     runReport();
 }
 
-}  // namespace tarlo::reports::spec
+}  // namespace tarlo::reports::groupreport

@@ -1,6 +1,6 @@
 #pragma once
 // The main window's actions of the group reports and the analyses over many schools: Reports |
-// Reports and graphs about groups of pupils opens the group report specification over the
+// Reports and graphs about groups of pupils opens the group report window over the
 // report tables; the comparison, progression guidance, percentile and value-added launchers take
 // their scope step (LA and Vorn modules) before their windows.
 
@@ -20,7 +20,7 @@ namespace tarlo::actions {
 class ActionRegistry;
 }
 
-namespace tarlo::reports::spec {
+namespace tarlo::reports::groupreport {
 
 struct GroupReportWindows {
     std::function<QWidget *()> parent;
@@ -39,4 +39,4 @@ struct GroupReportWindows {
 void registerGroupReportActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                 GroupReportWindows windows);
 
-}  // namespace tarlo::reports::spec
+}  // namespace tarlo::reports::groupreport

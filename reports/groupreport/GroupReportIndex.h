@@ -1,5 +1,5 @@
 #pragma once
-// The Report button of the group report specification: checks, the report parameters, the
+// The Report button of the group report window: checks, the report parameters, the
 // optional validation, then the temporary index RYOINDEX on the current-year table, holding one
 // key for every pupil that passes the report's record test, built so that the report forms read
 // the pupils grouped (boys and girls apart, then by the group condition), selected pupils before
@@ -19,7 +19,7 @@ namespace tarlo::ui {
 class UserInterface;
 }
 
-namespace tarlo::reports::spec {
+namespace tarlo::reports::groupreport {
 
 struct RepSpecChoices;
 
@@ -51,4 +51,4 @@ void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecC
 // three characters padded on the left, then the name and pupil id.
 std::string rankingKey(int levelCode, const std::string &nameAndId);
 
-}  // namespace tarlo::reports::spec
+}  // namespace tarlo::reports::groupreport

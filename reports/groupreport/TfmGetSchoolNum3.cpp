@@ -1,4 +1,4 @@
-#include "reports/spec/TfmGetSchoolNum3.h"
+#include "reports/groupreport/TfmGetSchoolNum3.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -15,9 +15,9 @@
 #include "core/AppContext.h"
 #include "core/base/CursorReading.h"
 #include "platform/qt/QtText.h"
-#include "reports/spec/TfmGetSchoolNum2.h"
+#include "reports/groupreport/TfmGetSchoolNum2.h"
 
-namespace tarlo::reports::spec {
+namespace tarlo::reports::groupreport {
 
 TfmGetSchoolNum3::TfmGetSchoolNum3(ScopeChooser &logic, QWidget *parent) : QDialog(parent), logic_(logic) {
     setObjectName(logic.vorn() ? QStringLiteral("TfmGetSchoolNum3") : QStringLiteral("TfmGetSchoolNum2"));
@@ -25,8 +25,8 @@ TfmGetSchoolNum3::TfmGetSchoolNum3(ScopeChooser &logic, QWidget *parent) : QDial
     setProperty("helpContext", ScopeChooser::helpContext());
 
     auto *group = new QGroupBox(tr("Include results..."), this);
-    rbAll_ = new QRadioButton(logic.vorn() ? tr("For all schools in all Local Authorities") : tr("For all schools"),
-                              group);
+    rbAll_ =
+        new QRadioButton(logic.vorn() ? tr("For all schools in all Local Authorities") : tr("For all schools"), group);
     rbAll_->setObjectName(QStringLiteral("rbAll"));
     rbAuthority_ = new QRadioButton(tr("For all schools in selected Local Authority "), group);
     rbAuthority_->setObjectName(QStringLiteral("rbAuthority"));
@@ -207,4 +207,4 @@ RunScopeChooser qtScopeChooser(std::function<QWidget *()> parent) {
     };
 }
 
-}  // namespace tarlo::reports::spec
+}  // namespace tarlo::reports::groupreport

@@ -1,13 +1,13 @@
-// The school choice of the group report specification on an LA module, the scope choosers of
+// The school choice of the group report window on an LA module, the scope choosers of
 // the analyses over many schools and their record checks, over fixture Y with a schools and an
 // authorities table beside it.
 
 #include <gtest/gtest.h>
 
-#include "reports/spec/ScopeChooser.h"
-#include "tests/reports/spec/RepSpecWorld.h"
+#include "reports/groupreport/ScopeChooser.h"
+#include "tests/reports/groupreport/RepSpecWorld.h"
 
-namespace tarlo::reports::spec::test {
+namespace tarlo::reports::groupreport::test {
 namespace {
 
 // Fixture Y's school 9991234 and one school without a record in 2011; LA 999 with pupils and
@@ -81,9 +81,9 @@ TEST(ScopeChoosers, AllEmptiesEveryScopeGlobal) {
     ScopeChooser c(w.ctx, true, kComparisonScopeCaption);
     EXPECT_TRUE(c.okEnabled());
     EXPECT_TRUE(c.bbOKClick());
-    for (const std::string *g : {&w.ctx.installation.SchoolNumber, &w.ctx.installation.SchoolName,
-                                 &w.ctx.installation.SchoolType, &w.ctx.installation.LaNumber,
-                                 &w.ctx.installation.LaName})
+    for (const std::string *g :
+         {&w.ctx.installation.SchoolNumber, &w.ctx.installation.SchoolName, &w.ctx.installation.SchoolType,
+          &w.ctx.installation.LaNumber, &w.ctx.installation.LaName})
         EXPECT_TRUE(g->empty());
 }
 
@@ -190,4 +190,4 @@ TEST(ScopeStep, ASchoolModuleChoosesNothing) {
 }
 
 }  // namespace
-}  // namespace tarlo::reports::spec::test
+}  // namespace tarlo::reports::groupreport::test

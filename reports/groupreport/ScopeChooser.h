@@ -22,7 +22,7 @@ namespace tarlo::ui {
 class UserInterface;
 }
 
-namespace tarlo::reports::spec {
+namespace tarlo::reports::groupreport {
 
 enum class ScopeKind { All, Authority, School };
 
@@ -45,8 +45,8 @@ public:
 
     // ---- one LA (Vorn) and one school; the two rows work alike.
     struct Row {
-        std::string number;  // the number edit
-        std::string name;    // the combo's text
+        std::string number;     // the number edit
+        std::string name;       // the combo's text
         bool dropDown = false;  // the number was no LA's or school's: the list is to open (read once)
     };
     const Row &authority() const { return authority_; }
@@ -95,7 +95,8 @@ private:
 };
 
 inline constexpr const char *kComparisonScopeCaption = "Select scope for which to show comparison graphs";
-inline constexpr const char *kPercentileScopeCaption = "Select scope for which to plot results against percentile graphs";
+inline constexpr const char *kPercentileScopeCaption =
+    "Select scope for which to plot results against percentile graphs";
 inline constexpr const char *kValueAddedScopeCaption = "Select scope for which to show progress vs value added median";
 
 // Shows a chooser modally; true when it closed with OK (after bbOKClick).
@@ -108,4 +109,4 @@ using RunScopeChooser = std::function<bool(ScopeChooser &)>;
 bool chooseAnalysisScope(core::AppContext &ctx, ui::UserInterface &ui, const std::string &caption,
                          const RunScopeChooser &run);
 
-}  // namespace tarlo::reports::spec
+}  // namespace tarlo::reports::groupreport

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "reports/spec/ScopeChooser.h"
+#include "reports/groupreport/ScopeChooser.h"
 
 class QComboBox;
 class QLabel;
@@ -13,7 +13,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-namespace tarlo::reports::spec {
+namespace tarlo::reports::groupreport {
 
 class TfmGetSchoolNum3 : public QDialog {
     Q_OBJECT
@@ -52,4 +52,4 @@ private:
 // Shows the chooser the module needs (`TfmGetSchoolNum2` on an LA module) for the scope step.
 RunScopeChooser qtScopeChooser(std::function<QWidget *()> parent = {});
 
-}  // namespace tarlo::reports::spec
+}  // namespace tarlo::reports::groupreport

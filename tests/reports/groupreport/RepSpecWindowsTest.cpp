@@ -1,4 +1,4 @@
-// The group report specification's window and the scope choosers offscreen: what they show on a
+// The group report window's window and the scope choosers offscreen: what they show on a
 // School and an LA module, a few choices through the real widgets, and pictures under the build
 // folder (test-output/reports).
 
@@ -13,13 +13,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "reports/spec/TfmGetSchoolNum2.h"
-#include "reports/spec/TfmGetSchoolNum3.h"
-#include "reports/spec/TfmRepSpec.h"
-#include "tests/reports/spec/RepSpecWorld.h"
+#include "reports/groupreport/TfmGetSchoolNum2.h"
+#include "reports/groupreport/TfmGetSchoolNum3.h"
+#include "reports/groupreport/TfmRepSpec.h"
+#include "tests/reports/groupreport/RepSpecWorld.h"
 #include "TarloTestPaths.h"
 
-namespace tarlo::reports::spec::test {
+namespace tarlo::reports::groupreport::test {
 namespace {
 
 void picture(QWidget &w, const std::string &name) {
@@ -125,4 +125,4 @@ TEST(ScopeChooserWindows, TwoAndThreeWays) {
 }
 
 }  // namespace
-}  // namespace tarlo::reports::spec::test
+}  // namespace tarlo::reports::groupreport::test

@@ -1,11 +1,11 @@
 #pragma once
-// `TfmRepSpec`: the group report specification's window. It shows what its logic (RepSpec)
+// `TfmRepSpec`: the group report window's window. It shows what its logic (RepSpec)
 // decides - the report and subject trees, the school of an LA module, the pupil filter, basis of
 // need, grouping and ordering - and passes each choice on to it.
 
 #include <QDialog>
 
-#include "reports/spec/RepSpec.h"
+#include "reports/groupreport/RepSpec.h"
 
 class QCheckBox;
 class QComboBox;
@@ -14,7 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace tarlo::reports::spec {
+namespace tarlo::reports::groupreport {
 
 class TfmRepSpec : public QDialog {
     Q_OBJECT
@@ -68,4 +68,4 @@ private:
     QPushButton *bbReport_ = nullptr, *bbCancel_ = nullptr;
 };
 
-}  // namespace tarlo::reports::spec
+}  // namespace tarlo::reports::groupreport

@@ -1,5 +1,5 @@
 #pragma once
-// What the group report specification offers, as plain lists: the report tree, the four subject
+// What the group report window offers, as plain lists: the report tree, the four subject
 // trees, the group conditions, the orderings and the basis-of-need items. Each depends only on
 // the choices made so far, so the window rebuilds a list by calling one function.
 //
@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-namespace tarlo::reports::spec {
+namespace tarlo::reports::groupreport {
 
 inline constexpr int kReportTreeSize = 27;
 
 struct ReportNode {
-    int kind = 0;            // position in the full tree
+    int kind = 0;  // position in the full tree
     std::string text;
     std::string reportName;  // empty for a heading
     bool heading() const { return reportName.empty(); }
@@ -97,4 +97,4 @@ bool usesBasisNeed(std::string_view reportName);
 std::vector<std::string> basisNeedItems(std::string_view reportName, int basisNeedSetting, int filterKind,
                                         std::string_view condition1);
 
-}  // namespace tarlo::reports::spec
+}  // namespace tarlo::reports::groupreport

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "core/conversions/LookupLoad.h"
-#include "reports/spec/GroupReportIndex.h"
-#include "reports/spec/RepSpec.h"
+#include "reports/groupreport/GroupReportIndex.h"
+#include "reports/groupreport/RepSpec.h"
 #include "tests/core/dbf/support/TempDir.h"
 #include "tests/pupils/PupilListWorld.h"
 
-namespace tarlo::reports::spec::test {
+namespace tarlo::reports::groupreport::test {
 
 using core::test::num;
 using core::test::txt;
@@ -62,8 +62,11 @@ public:
             add({r.id, r.surname, r.forename, r.klass, 5, r.selected});
             setCodes(0, r.id, {{"READING", r.reading2011}, {"INTERACT", r.interact2011}});
             if (r.reading2010 >= 0)
-                addYearRecord(1, r.id, {{"READING", num(r.reading2010)}, {"INTERACT", num(r.interact2010)},
-                                        {"YEAR_GRP", num(4)}, {"SCHOOL_NUM", txt("9991234")}});
+                addYearRecord(1, r.id,
+                              {{"READING", num(r.reading2010)},
+                               {"INTERACT", num(r.interact2010)},
+                               {"YEAR_GRP", num(4)},
+                               {"SCHOOL_NUM", txt("9991234")}});
             append(ctx.dmPupilData.taPupils, {{"PUPIL_ID", num(r.id)},
                                               {"SCHOOL_NUM", txt("9991234")},
                                               {"SURNAME", txt(r.surname)},
@@ -168,4 +171,4 @@ private:
     }
 };
 
-}  // namespace tarlo::reports::spec::test
+}  // namespace tarlo::reports::groupreport::test

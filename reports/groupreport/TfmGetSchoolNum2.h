@@ -2,9 +2,9 @@
 // `TfmGetSchoolNum2`: the LA module's scope chooser - all schools or one school - asked before
 // the analyses over many schools.
 
-#include "reports/spec/TfmGetSchoolNum3.h"
+#include "reports/groupreport/TfmGetSchoolNum3.h"
 
-namespace tarlo::reports::spec {
+namespace tarlo::reports::groupreport {
 
 class TfmGetSchoolNum2 : public TfmGetSchoolNum3 {
     Q_OBJECT
@@ -13,4 +13,4 @@ public:
     explicit TfmGetSchoolNum2(ScopeChooser &logic, QWidget *parent = nullptr);
 };
 
-}  // namespace tarlo::reports::spec
+}  // namespace tarlo::reports::groupreport

@@ -11,7 +11,7 @@
 
 #include "core/GlobalVariables.h"
 
-namespace tarlo::reports::spec {
+namespace tarlo::reports::groupreport {
 
 struct PercentileRow {
     double pct5 = 0;
@@ -20,9 +20,9 @@ struct PercentileRow {
 
 // One pupil as the tests see it. Codes of 0 or less mean no value.
 struct PupilCodes {
-    core::PerAspect<int> current{};     // this year's results
-    core::PerAspect<int> target1{};     // this year's targets (_T1)
-    core::PerAspect<int> target2{};     // next year's targets (_T2)
+    core::PerAspect<int> current{};                // this year's results
+    core::PerAspect<int> target1{};                // this year's targets (_T1)
+    core::PerAspect<int> target2{};                // next year's targets (_T2)
     std::optional<core::PerAspect<int>> previous;  // last year's results; none without a record
 };
 
@@ -56,4 +56,4 @@ bool testReadsPercentiles(int kind);
 std::string noPupilsPassMessage(const std::string &reportName, const std::string &previousYear,
                                 const std::string &currentYear, const std::string &nextYear);
 
-}  // namespace tarlo::reports::spec
+}  // namespace tarlo::reports::groupreport
