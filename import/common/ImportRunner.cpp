@@ -1,5 +1,7 @@
 #include "import/common/ImportRunner.h"
 
+#include <filesystem>
+
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::imports {
@@ -29,7 +31,9 @@ ImportOutcome ImportRunner::run(Importer &importer, const CancelCheck &cancel) {
             run.path = *path;
         }
         run.log.FileName = run.path;
-        run.log.FileStamp = core::fileStampOf(run.path);
+        // A file that is not there has no stamp; the format's reader says so.
+        std::error_code missing;
+        if (std::filesystem::is_regular_file(run.path, missing)) run.log.FileStamp = core::fileStampOf(run.path);
         if (!step(steps_.checkEarlierImports, run)) return ImportOutcome::Stopped;
         importer.read(run);
         counts_ = run.counts;

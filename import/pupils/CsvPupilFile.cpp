@@ -1,0 +1,386 @@
+#include "import/pupils/CsvPupilFile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "core/audit/ExportLog.h"
+#include "core/base/DayNumber.h"
+#include "core/catalogue/TableCatalogue.h"
+#include "core/catalogue/TableFields.h"
+#include "core/dbf/Text.h"
+#include "core/dbf/expr/Expression.h"
+#include "core/lookups/LookupLists.h"
+#include "core/modules/CursorRecord.h"
+#include "core/modules/TableAccess.h"
+#include "core/modules/TableComponent.h"
+#include "core/ui/UserInterface.h"
+#include "import/common/CsvReader.h"
+#include "import/common/CsvStaging.h"
+
+namespace tarlo::imports::pupils {
+
+namespace {
+
+namespace I = fields::Interim;
+using ui::Button;
+using ui::MessageKind;
+
+constexpr const char *kSeeSpecification =
+    "Please ensure that your CSV file meets the specification for "
+    "import or refresh of pupil data from CSV file, available via "
+    "'Help | Reference'.";
+// The four columns only a virtual school's file has, at the end.
+constexpr std::size_t kVirtualColumns = 4;
+constexpr std::size_t kUpnWidth = 13;
+
+std::string columnText(std::string_view column, std::string_view what) {
+    return "Value found in " + std::string(column) + " column is not a valid " + std::string(what) +
+           "; please ensure that your CSV file meets the specification for import or refresh of pupil data from CSV "
+           "file, available via 'Help | Reference'.\r\rRecord: ";
+}
+
+// "yyyy-mm-dd" read by position; blank when the text is not such a date.
+dbf::Date isoDate(std::string_view s) {
+    if (s.size() < 10) return {};
+    const auto number = [&](std::size_t at, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (s[i] < '0' || s[i] > '9') return -1;
+            v = v * 10 + (s[i] - '0');
+        }
+        return v;
+    };
+    const int y = number(0, 4), m = number(5, 2), d = number(8, 2);
+    if (y < 0 || m < 0 || d < 0) return {};
+    return dbf::Date::fromYmd(y, m, d);
+}
+
+std::optional<bool> truthValue(std::string_view s) {
+    const std::string u = dbf::upperAscii(s);
+    if (u == "TRUE" || u == "1") return true;
+    if (u == "FALSE" || u == "0" || u.empty()) return false;
+    return std::nullopt;
+}
+
+std::string joined(const std::vector<std::string> &values, std::string_view separator) {
+    std::string out;
+    for (const std::string &v : values) out += (out.empty() ? "" : std::string(separator)) + v;
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> csvPupilColumns(bool virtualSchool) {
+    const core::TableDecl *table = core::findTableByFile(fields::InterimCSV::Table::fileName);
+    std::vector<std::string> names;
+    for (const auto &f : table->fields) names.emplace_back(f.name);
+    if (!virtualSchool && names.size() >= kVirtualColumns) names.resize(names.size() - kVirtualColumns);
+    return names;
+}
+
+std::string CheckCsvHeaderRow(std::string_view headerLine, std::string_view file, bool virtualSchool) {
+    const std::vector<std::string> found = splitCsvHeader(headerLine);
+    const std::vector<std::string> expected = csvPupilColumns(virtualSchool);
+    if (found.size() != expected.size())
+        return "The CSV file '" + std::string(file) + "' does not contain the correct number of fields." + "\r\r\t" +
+               "Found: " + std::to_string(found.size()) + "\r\t" + "Expected: " + std::to_string(expected.size()) +
+               "\r\r" + kSeeSpecification;
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (dbf::upperAscii(found[i]) != expected[i])
+            return "The column structure of the CSV file '" + std::string(file) + "' is incorrect." + "\r\r\t" +
+                   "Found: " + found[i] + "\r\t" + "Expected: " + expected[i] + "\r\r" + kSeeSpecification;
+    return {};
+}
+
+std::vector<std::string> acceptedProvisions(std::string_view schoolType) {
+    if (schoolType == "Special school") return {"Special school"};
+    if (schoolType == "Pupil referral unit") return {"Pupil referral unit"};
+    return {"Mainstream school", "Resourced provision", "Special unit"};
+}
+
+std::string stagedNcYear(std::string_view ncYear) {
+    for (std::string_view kept : {"E1", "E2", "N1", "N2", "R", "X"})
+        if (ncYear == kept) return std::string(kept);
+    // Only "1" to "14" as written, without a leading zero, are year numbers.
+    if (ncYear.empty() || ncYear.size() > 2 || ncYear[0] == '0') return "N/A";
+    if (!std::all_of(ncYear.begin(), ncYear.end(), [](char c) { return c >= '0' && c <= '9'; })) return "N/A";
+    const int n = std::stoi(std::string(ncYear));
+    if (n < 1 || n > 14) return "N/A";
+    return (n < 10 ? "Y0" : "Y") + std::to_string(n);
+}
+
+std::variant<StagedPupil, std::string> csvPupilRow(const std::function<std::string(std::string_view)> &column,
+                                                   const CsvRowRules &rules) {
+    StagedPupil p;
+    p.upn = column("UPN");
+    p.formerUpn = column("FORMERUPN");
+    const std::string surname = column("SURNAME");
+    p.surname = dbf::expr::upperUtf8(surname);
+    p.forename = column("FORENAME");
+    const std::string record = surname + "," + p.forename + " (UPN = " + p.upn + ")";
+    const auto fault = [&](std::string_view col, std::string_view what, const std::string &part) {
+        return columnText(col, what) + record + part + "\r\rCSV import aborted.";
+    };
+
+    // A UPN is 13 characters; a longer one is refused here rather than cut in the staging table.
+    for (const auto &[col, value] : {std::pair<std::string_view, const std::string &>{"UPN", p.upn},
+                                     std::pair<std::string_view, const std::string &>{"FORMERUPN", p.formerUpn}})
+        if (value.size() > kUpnWidth)
+            return fault(col, "UPN", " has a UPN longer than " + std::to_string(kUpnWidth) + " characters '" +
+                                         value + "'");
+
+    p.adno = column("ADNO");
+    // Either case is accepted and staged in upper case, as the rest of the program expects.
+    const std::string gender = column("GENDER");
+    p.sex = dbf::upperAscii(gender);
+    if (p.sex != "M" && p.sex != "F")
+        return fault("GENDER", "gender value", " has invalid gender '" + gender + "' ('M' or 'F' expected)");
+
+    struct DateColumn {
+        std::string_view name, words;
+        dbf::Date *into;
+    };
+    for (const DateColumn &d : {DateColumn{"DOB", " has invalid date of birth '", &p.dob},
+                                DateColumn{"DOA", " has invalid date of admission '", &p.doa},
+                                DateColumn{"DOL", " has invalid date of leaving '", &p.dol}}) {
+        const std::string value = column(d.name);
+        if (value.empty()) continue;
+        *d.into = isoDate(value);
+        if (d.into->isBlank()) return fault(d.name, "date", std::string(d.words) + value + "' (YYYY-MM-DD expected)");
+    }
+    if (p.doa.isBlank()) p.doa = dbf::Date::fromYmd(1990, 1, 1);
+
+    if (p.dol.isBlank()) {
+        p.ncYear = stagedNcYear(column("NCYEAR"));
+        if (rules.ncYearComboItems && rules.ncYears &&
+            core::listIndexOfName(*rules.ncYearComboItems, p.ncYear, '\t') >= 0) {
+            const std::string group = dbf::trimmedRight(core::NcYearToYearGroup(*rules.ncYears, p.ncYear));
+            const std::size_t start = group.find_first_not_of(' ');
+            if (start != std::string::npos) p.yearGroup = std::stoi(group.substr(start));
+        }
+    }
+
+    struct TruthColumn {
+        std::string_view name, words;
+        bool *into;
+    };
+    for (const TruthColumn &t : {TruthColumn{"FSM", " has invalid value for eligibilty for Free School Meals '", &p.fsm},
+                                 TruthColumn{"INCARE", " has invalid value for Child in LA Care '", &p.inCare}}) {
+        const std::string value = column(t.name);
+        const std::optional<bool> truth = truthValue(value);
+        if (!truth)
+            return fault(t.name, "boolean value",
+                         std::string(t.words) + dbf::upperAscii(value) +
+                             "' (TRUE/True/1 or FALSE/False/0 expected)");
+        *t.into = *truth;
+    }
+
+    p.ethnicity = column("ETHNICITY");
+    p.firstLang = column("FIRSTLANG");
+    p.senStatus = column("SENSTATUS");
+    p.className = column("CLASS");
+    p.need1 = column("PLASCNEED1");
+    p.need2 = column("PLASCNEED2");
+    p.need3 = column("PLASCNEED3");
+    if (rules.virtualSchool) {
+        p.learnDiff = column("LEARNDIFF");
+        p.otherNeed1 = column("OTHERNEED1");
+        p.otherNeed2 = column("OTHERNEED2");
+        p.provision = column("PROVISION");
+        if (!p.provision.empty() &&
+            std::none_of(rules.provisions.begin(), rules.provisions.end(),
+                         [&](const std::string &v) { return dbf::equalsAsciiNoCase(v, p.provision); }))
+            return fault("PROVISION", "provision value",
+                         " has invalid provision value '" + p.provision + "' (" + joined(rules.provisions, "/") +
+                             " expected." + ")");
+    }
+    return p;
+}
+
+void appendStagedPupil(core::TableComponent &interim, const StagedPupil &p, std::string_view schoolNumber) {
+    interim.append();
+    core::EditGuard unfinished(interim);
+    core::CursorRecord r(interim);
+    r.set(I::UPN, p.upn);
+    r.set(I::SCHOOL_NUM, schoolNumber);
+    r.set(I::FORMER_UPN, p.formerUpn);
+    if (p.yearGroup) r.set(I::YEAR_GRP, *p.yearGroup);
+    r.set(I::NC_YEAR, p.ncYear);
+    r.set(I::ADNO, p.adno);
+    r.set(I::DOA, p.doa);
+    r.set(I::DOL, p.dol);
+    r.set(I::CLASS, p.className);
+    r.set(I::SURNAME, p.surname);
+    r.set(I::FORENAME, p.forename);
+    r.set(I::SEX, p.sex);
+    r.set(I::DOB, p.dob);
+    r.set(I::SEN_STATUS, p.senStatus);
+    r.set(I::FSM, p.fsm);
+    r.set(I::FIRST_LANG, p.firstLang);
+    r.set(I::ETHNICITY, p.ethnicity);
+    r.set(I::IN_CARE, p.inCare);
+    r.set(I::PLASCNEED1, p.need1);
+    r.set(I::PLASCNEED2, p.need2);
+    r.set(I::PLASCNEED3, p.need3);
+    r.set(I::LEARN_DIFF, p.learnDiff);
+    r.set(I::OTHERNEED1, p.otherNeed1);
+    r.set(I::OTHERNEED2, p.otherNeed2);
+    r.set(I::PROVISION, p.provision);
+    r.set(I::STATUS, 0);
+    interim.post();
+}
+
+CsvPupilImporter::CsvPupilImporter(ui::UserInterface &ui, CsvPupilReading reading, PupilImportMode mode)
+    : ui_(ui), reading_(std::move(reading)), mode_(mode) {
+    format_.dialogTitle = "Select Comma Separated Variable (CSV) file from which to import or refresh pupil data";
+    format_.filter = "CSV files|*.csv";
+    format_.defaultExtension = "csv";
+    format_.sourceWords = std::string(csvPupilSource().text);
+    format_.fileWords = "CSV file";
+    format_.stagingComponent = "taInterim";
+    format_.validationMode = "InterimData";
+    format_.backupType = std::string(csvPupilSource().backupType);
+    format_.auditMethod = std::string(csvPupilSource().auditMethod);
+    format_.helpContext = 4103;
+}
+
+void CsvPupilImporter::askAboutRefresh(const ImportRunState &run) {
+    const int help = modeHelpContext(mode_);
+    const std::string tag(csvPupilSource().tag);
+    const auto askOrEnd = [this](const std::string &text, int helpContext) {
+        if (ui_.ask(MessageKind::Confirmation, text, Button::Yes | Button::No, Button::None, helpContext) == Button::No)
+            throw ImportCancelled();
+    };
+    const core::PreviousImport earlier = reading_.findPrevious ? reading_.findPrevious(run.log) : core::PreviousImport{};
+    if (earlier.found && (earlier.sameFileAndStamp || earlier.sameStamp || earlier.olderFile)) {
+        const core::TLogImportRecord &e = earlier.previous;
+        const std::string block = std::string("\r\r") + "Previously imported" + "\r" + "================" + "\r" +
+                                  "Filename: " + e.FileName + "\r" + "Timestamp: " + e.FileStamp + "\r\r" +
+                                  "Last imported by: " + (reading_.userName ? reading_.userName(e.UserId) : "") +
+                                  "\r" + "Date: " + core::exportStampText(e.TimeStamp) + "\r\r" +
+                                  "Are you sure you wish to proceed?";
+        if (earlier.sameFileAndStamp)
+            askOrEnd("A " + tag + " pupil data file with the same name and timestamp has already been imported." + block,
+                     help);
+        else if (earlier.sameStamp)
+            askOrEnd("A " + tag +
+                         " pupil data file with the same timestamp has already been imported (and may be the same file "
+                         "renamed)." +
+                         block,
+                     help);
+        if (earlier.olderFile)
+            askOrEnd("The time stamp of the " + tag + " pupil data file you are about to import is earlier " +
+                         "than the time stamp of the most recently imported " + "TARLO" + " pupil data file." + block,
+                     help);
+        return;
+    }
+    std::string text = "You are about to refresh the pupil data in TARLO with the pupil data in the following file:\r"
+                       "          " +
+                       run.path + "\r\r" + "The timestamp of this file is:" + "\r" + "          " + run.log.FileStamp;
+    const dbf::Date made = dbf::Date::fromDtos(run.log.FileStamp.size() >= 10
+                                                   ? run.log.FileStamp.substr(0, 4) + run.log.FileStamp.substr(5, 2) +
+                                                         run.log.FileStamp.substr(8, 2)
+                                                   : std::string());
+    if (!made.isBlank() && !reading_.today.isBlank()) {
+        const long days = static_cast<long>(core::dayNumberOf(reading_.today) - core::dayNumberOf(made));
+        if (days == 1)
+            text += "\r\rThis file was created yesterday.";
+        else if (days > 1)
+            text += "\r\rThis file was created " + std::to_string(days) + " days ago.";
+    }
+    text += std::string("\r\r") + "Are you sure you wish to proceed " + "with refreshing the pupil data in " + "TARLO" +
+            " using this file?";
+    askOrEnd(text, 0);
+}
+
+void CsvPupilImporter::read(ImportRunState &run) {
+    const std::string &file = run.path;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) throw ImportError("Cannot find file '" + file + "' - process aborted");
+    if (!std::ifstream(file, std::ios::binary))
+        throw ImportError("Unable to open and read the CSV data export file '" + file +
+                          "'.  Please ensure that this file is not " +
+                          "currently open in another application." + "\r\r" + "Import from CSV file aborted.");
+    // The guard refuses binary and oversized files and gives a UTF-8 copy in the run's own folder.
+    const TextCopy copy = copyImportTextFile(file, run.limitMb(), run.work(), run.cancel);
+    {
+        std::ifstream in(copy.path, std::ios::binary);
+        std::string header;
+        if (std::getline(in, header)) {
+            if (!header.empty() && header.back() == '\r') header.pop_back();
+            const std::string fault = CheckCsvHeaderRow(header, file, reading_.virtualSchool);
+            if (!fault.empty()) {
+                ui_.inform(MessageKind::Error, fault, 0);
+                throw ImportCancelled();
+            }
+        }
+    }
+
+    run.log.DataType = "PUP";
+    run.log.FileName = file;
+    run.log.FileStamp = core::fileStampOf(file);
+    run.log.MethodId = reading_.auditMethodId;
+    run.log.Year = reading_.currentYear;
+    if (mode_ == PupilImportMode::Refresh) askAboutRefresh(run);
+
+    const std::string tag(csvPupilSource().tag);
+    ui::Progress &progress = ui_.progress();
+    const bool ownProgress = !progress.isShown();
+    ui::ProgressScope shown(progress, {.caption = (mode_ == PupilImportMode::Extract ? "Create" : "Refresh") +
+                                                  std::string(" pupil data from ") + tag + " file",
+                                       .status = "Reading data from " + tag + " file - please wait",
+                                       .barVisible = true});
+    if (!ownProgress) {
+        progress.setStatus("Reading data from " + tag + " file - please wait");
+        progress.setBarVisible(true);
+    }
+
+    core::TableComponent &csv = *reading_.interimCsv;
+    if (csv.isOpen()) csv.close();
+    std::uint32_t rows = 0;
+    {
+        std::ifstream in(copy.path, std::ios::binary);
+        CsvReader reader(in);
+        std::vector<std::string> header;
+        reader.next(header);
+        CsvStaging s;
+        s.table = &csv.table();
+        s.path = csv.filePath();
+        s.password = csv.password();
+        s.identityColumns = {"UPN", "FORMERUPN", "SURNAME", "FORENAME"};
+        s.cancel = run.cancel;
+        s.totalBytes = copy.bytes;
+        s.progress = [&progress](int percent) { progress.SetProgressPosition(percent); };
+        try {
+            rows = stageCsvRows(reader, s);
+        } catch (const ImportError &e) {
+            throw ImportError("Unable to read data from CSV data export file '" + file + "' - process aborted" +
+                              "\r\r" + e.what());
+        }
+    }
+    if (rows == 0) throw ImportError("No pupil data was found in the file '" + file + "' - process aborted");
+    run.counts.read = rows;
+
+    core::OpenedTable table(csv);
+    if (reading_.validateCsv && !reading_.validateCsv()) throw ImportCancelled();
+
+    progress.setStatus("Loading data from " + tag + " file");
+    CsvRowRules rules{reading_.virtualSchool, acceptedProvisions(reading_.schoolType), reading_.ncYears,
+                      reading_.ncYearComboItems};
+    std::uint32_t done = 0;
+    table->setOrder("");
+    for (bool on = table->first(); on; on = table->next()) {
+        const auto row = csvPupilRow([&](std::string_view f) { return core::rightTrimmedText(*table, f); }, rules);
+        if (const std::string *fault = std::get_if<std::string>(&row)) {
+            ui_.inform(MessageKind::Error, *fault, modeHelpContext(mode_));
+            throw ImportCancelled();
+        }
+        appendStagedPupil(*reading_.interim, std::get<StagedPupil>(row), reading_.schoolNumber);
+        ++run.counts.staged;
+        progress.SetProgressPosition(static_cast<int>(++done * 100 / rows));
+    }
+}
+
+}  // namespace tarlo::imports::pupils

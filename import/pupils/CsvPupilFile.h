@@ -1,0 +1,104 @@
+#pragma once
+// The school's own CSV pupil file: a fixed header (the fields of InterimCSV.dbf in order, the last
+// four only at a virtual school), then one pupil a line. The file is staged by position into
+// InterimCSV.dbf, validated there, and each row is checked and copied into INTERIM.DBF, the
+// staging table every pupil import shares; the first bad row stops the import with its message.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/audit/ImportLog.h"
+#include "core/conversions/NcYears.h"
+#include "core/dbf/Value.h"
+#include "import/common/Importer.h"
+#include "import/pupils/PupilImportSource.h"
+
+namespace tarlo::core {
+class TableComponent;
+}
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::imports::pupils {
+
+// The column names the header must carry, in order.
+std::vector<std::string> csvPupilColumns(bool virtualSchool);
+
+// Empty when the header line names the columns in order (letter case aside); otherwise the
+// message for the user. `file` is the path shown in the message.
+std::string CheckCsvHeaderRow(std::string_view headerLine, std::string_view file, bool virtualSchool);
+
+// The provision values a virtual school's file may give, by the school type it stands for.
+std::vector<std::string> acceptedProvisions(std::string_view schoolType);
+
+// The file's NCYEAR as the staging table keeps it: "E1", "E2", "N1", "N2", "R" and "X" as they
+// are, "1" to "14" as "Y01" to "Y14", anything else "N/A".
+std::string stagedNcYear(std::string_view ncYear);
+
+// One pupil as the reader stages it in INTERIM.DBF.
+struct StagedPupil {
+    std::string upn, formerUpn, surname, forename, adno, sex;
+    dbf::Date dob, doa, dol;
+    std::string ncYear;
+    std::optional<int> yearGroup;
+    bool fsm = false, inCare = false;
+    std::string ethnicity, firstLang, senStatus, className;
+    std::string need1, need2, need3;
+    std::string learnDiff, otherNeed1, otherNeed2, provision;  // a virtual school's
+};
+
+struct CsvRowRules {
+    bool virtualSchool = false;
+    std::vector<std::string> provisions;
+    const core::NcYearTable *ncYears = nullptr;
+    const std::vector<std::string> *ncYearComboItems = nullptr;  // NC_YEAR <TAB> YEAR
+};
+
+// A row of InterimCSV.dbf, each column's text (right-trimmed) by name, checked and converted;
+// the message for the user when a value is not allowed.
+std::variant<StagedPupil, std::string> csvPupilRow(const std::function<std::string(std::string_view)> &column,
+                                                   const CsvRowRules &rules);
+
+// Appends the pupil to INTERIM.DBF (open) with STATUS 0 and the match columns empty.
+void appendStagedPupil(core::TableComponent &interim, const StagedPupil &pupil, std::string_view schoolNumber);
+
+// What the CSV reader uses of the program.
+struct CsvPupilReading {
+    core::TableComponent *interimCsv = nullptr;  // InterimCSV.dbf
+    core::TableComponent *interim = nullptr;     // INTERIM.DBF, open and exclusive
+    std::string schoolNumber, schoolType, currentYear;
+    bool virtualSchool = false;
+    int auditMethodId = 0;  // of "AUD_PupilsCSV"
+    const core::NcYearTable *ncYears = nullptr;
+    const std::vector<std::string> *ncYearComboItems = nullptr;
+    std::function<core::PreviousImport(const core::TLogImportRecord &)> findPrevious;
+    std::function<std::string(int userId)> userName;
+    // "PreInterimData" over InterimCSV.dbf (open); false after the error list was shown.
+    std::function<bool()> validateCsv;
+    dbf::Date today;
+};
+
+// The reader: its file dialog's words, and read() stages the chosen file into INTERIM.DBF. A row
+// or header message is shown here and ends the import (ImportCancelled); a file that cannot be
+// read is an ImportError; a "No" to a refresh question ends it silently.
+class CsvPupilImporter : public Importer {
+public:
+    CsvPupilImporter(ui::UserInterface &ui, CsvPupilReading reading, PupilImportMode mode);
+    const ImportFormat &format() const override { return format_; }
+    void read(ImportRunState &run) override;
+
+private:
+    void askAboutRefresh(const ImportRunState &run);
+
+    ui::UserInterface &ui_;
+    CsvPupilReading reading_;
+    PupilImportMode mode_;
+    ImportFormat format_;
+};
+
+}  // namespace tarlo::imports::pupils

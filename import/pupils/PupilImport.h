@@ -1,0 +1,54 @@
+#pragma once
+// The school pupil import: one run creates, refreshes or rolls forward the pupil list from a
+// source file. The run holds the system lock, checks the data's integrity before and after, and
+// composes the shared import path (ImportRunner): the source's reader stages the file in
+// INTERIM.DBF, the load step filters and validates it, the UPN matching shows every doubtful
+// match and asks before anything is written, a restore point is made, and the update writes
+// Pupils.dbf and the year tables; a failed update puts the restore point back.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/audit/ImportLog.h"
+#include "core/dbf/Value.h"
+#include "import/common/Importer.h"
+#include "import/pupils/PupilImportSource.h"
+
+namespace tarlo::core {
+class AppContext;
+}
+namespace tarlo::ui {
+class UserInterface;
+}
+namespace tarlo::validation {
+class ValidationDataSet;
+}
+
+namespace tarlo::imports::pupils {
+
+// Validation of a data set in a mode ("PreInterimData", "InterimData"); false after the error
+// list refused it.
+using ValidatePupils = std::function<bool(validation::ValidationDataSet &data, std::string_view mode)>;
+
+// One run's state, from the source and mode to what the stages found.
+struct PupilImportRun {
+    const PupilImportSource *source = nullptr;
+    PupilImportMode mode = PupilImportMode::Refresh;
+    dbf::Date today;
+    bool ncYearXUsed = false;  // a staged pupil came with NC year "X"
+};
+
+// The reader of the run's source; null for a source whose reader this program does not have.
+std::unique_ptr<Importer> makePupilReader(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportRun &run,
+                                          const ValidatePupils &validate);
+
+// INTERIM.DBF emptied before the reader (false after its message).
+bool prepareInterim(core::AppContext &ctx, ui::UserInterface &ui);
+// The load step after the reader: NC year "X", the filters, then "InterimData" validation;
+// false when nothing is left or the validation refused.
+bool finishInterimLoad(core::AppContext &ctx, ui::UserInterface &ui, PupilImportRun &run,
+                       const ValidatePupils &validate);
+
+}  // namespace tarlo::imports::pupils

@@ -1,0 +1,265 @@
+// The school CSV pupil file: its header, every row check with its message, and the load step's
+// filters, over a started school tree (2010/2011) and files written from the file's column list.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/dbf/Text.h"
+#include "import/common/ImportRunner.h"
+#include "import/pupils/CsvPupilFile.h"
+#include "import/pupils/PupilImport.h"
+#include "tests/import/pupils/PupilImportFixture.h"
+
+namespace tarlo::imports::pupils::test {
+namespace {
+
+const dbf::Date kToday = dbf::Date::fromYmd(2011, 3, 1);
+
+bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+TEST(CsvPupilHeader, NamesTheFirstFaultOrPasses) {
+    const std::vector<std::string> mainstream = csvPupilColumns(false);
+    ASSERT_EQ(mainstream.size(), 19u);
+    const auto line = [](std::vector<std::string> names) {
+        std::string s;
+        for (const auto &n : names) s += (s.empty() ? "" : ",") + n;
+        return s;
+    };
+    std::vector<std::string> lower;
+    for (const auto &n : mainstream) lower.push_back(dbf::lowerAscii(n));
+    std::vector<std::string> twenty = mainstream;
+    twenty.push_back("EXTRA");
+    std::vector<std::string> swapped = mainstream;
+    std::swap(swapped[2], swapped[3]);
+    struct Case {
+        std::string header;
+        bool virtualSchool;
+        std::vector<std::string> expected;  // parts of the message; none: passes
+    } cases[] = {
+        {line(mainstream), false, {}},
+        {line(lower), false, {}},
+        {"\"UPN\" FORMERUPN," + line({mainstream.begin() + 2, mainstream.end()}), false, {}},
+        {line(csvPupilColumns(true)), true, {}},
+        {line(twenty), false, {"does not contain the correct number of fields", "\tFound: 20", "\tExpected: 19"}},
+        // A mainstream school's file with the virtual school's columns.
+        {line(csvPupilColumns(true)), false, {"\tFound: 23", "\tExpected: 19"}},
+        {line(mainstream), true, {"\tFound: 19", "\tExpected: 23"}},
+        {line(swapped), false,
+         {"The column structure of the CSV file '/f.csv' is incorrect.", "\tFound: FORENAME\r\tExpected: SURNAME"}},
+    };
+    for (const Case &c : cases) {
+        const std::string fault = CheckCsvHeaderRow(c.header, "/f.csv", c.virtualSchool);
+        if (c.expected.empty()) {
+            EXPECT_EQ(fault, "") << c.header;
+            continue;
+        }
+        for (const auto &part : c.expected) EXPECT_TRUE(contains(fault, part)) << fault;
+        EXPECT_TRUE(contains(fault, "'Help | Reference'.")) << fault;
+    }
+}
+
+TEST(CsvPupilHeader, NcYearsAsStaged) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"1", "Y01"}, {"9", "Y09"}, {"10", "Y10"}, {"14", "Y14"}, {"07", "N/A"}, {"15", "N/A"}, {"0", "N/A"},
+        {"", "N/A"},  {"R", "R"},   {"X", "X"},    {"E1", "E1"},  {"N2", "N2"},  {"r", "N/A"},  {"Y5", "N/A"}};
+    for (const auto &[in, out] : cases) EXPECT_EQ(stagedNcYear(in), out) << in;
+}
+
+class CsvPupilLoadTest : public ::testing::Test {
+protected:
+    PupilImportTree t;
+    PupilImportRun run{&csvPupilSource(), PupilImportMode::Extract, kToday};
+
+    ValidatePupils validate() {
+        return [this](validation::ValidationDataSet &d, std::string_view mode) { return t.validate(d, mode); };
+    }
+    // Reads the file and runs the load step as the import does, stopping before the matching.
+    ImportOutcome load(const std::string &csv) {
+        EXPECT_TRUE(prepareInterim(t.ctx, t.ui));
+        auto reader = makePupilReader(t.ctx, t.ui, run, validate());
+        ImportSteps steps;
+        steps.chooseFile = [csv](const ImportFormat &) { return std::optional<std::string>(csv); };
+        steps.validate = [this](ImportRunState &) { return finishInterimLoad(t.ctx, t.ui, run, validate()); };
+        steps.match = [this](ImportRunState &) {
+            loaded = true;
+            return false;
+        };
+        ImportRunner runner(t.ui, steps, t.ctx.folders.TempFolder, 64);
+        const ImportOutcome outcome = runner.run(*reader);
+        t.ctx.dmImport.taInterim.close();
+        return outcome;
+    }
+    std::vector<std::map<std::string, std::string>> staged() { return t.rows("Data/IMP/INTERIM.DBF"); }
+    bool loaded = false;
+};
+
+TEST_F(CsvPupilLoadTest, StagesEveryColumnAsTheRestOfTheProgramReadsIt) {
+    CsvPupil a = onRoll("A123456789012", "o'Brien", "Zoë");
+    a["GENDER"] = "m";
+    a["DOA"] = "";
+    a["FSM"] = "true";
+    a["INCARE"] = "1";
+    a["FORMERUPN"] = "B123456789012";
+    a["ADNO"] = "001234";
+    CsvPupil b = onRoll("C123456789012", "Smith", "Ann");
+    b["NCYEAR"] = "07";
+    b["FSM"] = "FALSE";
+    EXPECT_EQ(load(t.writeCsv({a, b})), ImportOutcome::Stopped);
+    EXPECT_TRUE(t.ui.messages().empty());
+    // "07" is no year: the validation of the staged pupils refuses it.
+    EXPECT_FALSE(loaded);
+    ASSERT_EQ(t.errorLists.size(), 1u);
+    EXPECT_EQ(t.errorLists[0], std::vector<std::string>{"ERROR - Records with invalid NC Year found"});
+    const auto rows = staged();
+    ASSERT_EQ(rows.size(), 2u);
+    const auto &r = rows[0];
+    EXPECT_EQ(r.at("SURNAME"), "O'BRIEN");
+    EXPECT_EQ(r.at("FORENAME"), "Zoë");
+    EXPECT_EQ(r.at("SEX"), "M");
+    EXPECT_EQ(r.at("DOA"), "19900101");
+    EXPECT_EQ(r.at("DOB"), "20001004");
+    EXPECT_EQ(r.at("FSM"), "T");
+    EXPECT_EQ(r.at("IN_CARE"), "T");
+    EXPECT_EQ(r.at("NC_YEAR"), "Y05");
+    EXPECT_EQ(r.at("YEAR_GRP"), "5");
+    EXPECT_EQ(r.at("FORMER_UPN"), "B123456789012");
+    EXPECT_EQ(r.at("SCHOOL_NUM"), t.ctx.installation.SchoolNumber);
+    EXPECT_EQ(r.at("STATUS"), "0");
+    EXPECT_EQ(rows[1].at("NC_YEAR"), "N/A");
+    EXPECT_EQ(rows[1].at("FSM"), "F");
+}
+
+TEST(CsvPupilRow, EveryCheckNamesTheRecordAndItsValue) {
+    CsvRowRules rules;
+    rules.virtualSchool = true;
+    rules.provisions = acceptedProvisions("Mainstream school");
+    struct Case {
+        std::string column, value, message;
+    } cases[] = {
+        {"GENDER", "x",
+         "Value found in GENDER column is not a valid gender value; please ensure that your CSV file meets the "
+         "specification for import or refresh of pupil data from CSV file, available via 'Help | Reference'.\r\r"
+         "Record: Late,Bob (UPN = D123456789012) has invalid gender 'x' ('M' or 'F' expected)\r\rCSV import aborted."},
+        {"DOB", "2005-13-01",
+         "Value found in DOB column is not a valid date; please ensure that your CSV file meets the specification "
+         "for import or refresh of pupil data from CSV file, available via 'Help | Reference'.\r\r"
+         "Record: Late,Bob (UPN = D123456789012) has invalid date of birth '2005-13-01' (YYYY-MM-DD expected)\r\r"
+         "CSV import aborted."},
+        {"DOA", "2005-1-01", "Value found in DOA column is not a valid date; please ensure that your CSV"},
+        {"DOL", "2011-02-30", "has invalid date of leaving '2011-02-30' (YYYY-MM-DD expected)\r\rCSV import aborted."},
+        {"FSM", "Yes",
+         "Value found in FSM column is not a valid boolean value; please ensure that your CSV file meets the "
+         "specification for import or refresh of pupil data from CSV file, available via 'Help | Reference'.\r\r"
+         "Record: Late,Bob (UPN = D123456789012) has invalid value for eligibilty for Free School Meals 'YES' "
+         "(TRUE/True/1 or FALSE/False/0 expected)\r\rCSV import aborted."},
+        {"INCARE", "2", "has invalid value for Child in LA Care '2' (TRUE/True/1 or FALSE/False/0 expected)"},
+        {"PROVISION", "Special school",
+         "has invalid provision value 'Special school' (Mainstream school/Resourced provision/Special unit "
+         "expected.)\r\rCSV import aborted."},
+        // Never cut to the staging table's 13 characters.
+        {"FORMERUPN", "E1234567890123", "has a UPN longer than 13 characters 'E1234567890123'"},
+    };
+    for (const Case &c : cases) {
+        CsvPupil row = onRoll("D123456789012", "Late", "Bob");
+        row[c.column] = c.value;
+        const auto result = csvPupilRow([&](std::string_view f) { return row[std::string(f)]; }, rules);
+        const std::string *fault = std::get_if<std::string>(&result);
+        ASSERT_NE(fault, nullptr) << c.column;
+        EXPECT_TRUE(contains(*fault, c.message)) << *fault;
+        EXPECT_TRUE(contains(*fault, "CSV import aborted.")) << *fault;
+    }
+    CsvPupil fine = onRoll("D123456789012", "Late", "Bob");
+    fine["PROVISION"] = "special UNIT";
+    EXPECT_TRUE(std::holds_alternative<StagedPupil>(
+        csvPupilRow([&](std::string_view f) { return fine[std::string(f)]; }, rules)));
+}
+
+TEST_F(CsvPupilLoadTest, ABadRowStopsTheImportBeforeAnyPupilTableChanges) {
+    const auto before = shell::test::snapshot(t.data("Data/PPD"));
+    for (const auto &[column, value] : std::vector<std::pair<std::string, std::string>>{
+             {"GENDER", "x"}, {"DOB", "2005-13-01"}, {"FSM", "Yes"}}) {
+        CsvPupil bad = onRoll("D123456789012", "Late", "Bob");
+        bad[column] = value;
+        const std::size_t shown = t.ui.messages().size() + t.errorLists.size();
+        EXPECT_EQ(load(t.writeCsv({onRoll("A123456789012", "Smith", "Ann"), bad})), ImportOutcome::Stopped);
+        EXPECT_FALSE(loaded);
+        // Either the validation's list or the row's own message says why.
+        EXPECT_EQ(t.ui.messages().size() + t.errorLists.size(), shown + 1) << column;
+        if (t.ui.messages().size() > 0 && t.ui.lastMessage().text.find("CSV import aborted.") != std::string::npos)
+            EXPECT_EQ(t.ui.lastMessage().helpContext, 4103);
+        EXPECT_EQ(shell::test::snapshot(t.data("Data/PPD")), before) << column;
+    }
+}
+
+TEST_F(CsvPupilLoadTest, FileFaultsAreToldAndStopTheImport) {
+    EXPECT_EQ(load(t.file("missing.csv")), ImportOutcome::Failed);
+    EXPECT_EQ(t.ui.lastMessage().text, "Cannot find file '" + t.file("missing.csv") + "' - process aborted");
+    // A header alone: nothing to import.
+    const std::string empty = t.writeCsv({});
+    EXPECT_EQ(load(empty), ImportOutcome::Failed);
+    EXPECT_EQ(t.ui.lastMessage().text, "No pupil data was found in the file '" + empty + "' - process aborted");
+    // A wrong header is shown without a help topic.
+    std::vector<std::string> header = csvPupilColumns(false);
+    header.pop_back();
+    EXPECT_EQ(load(t.writeCsv({onRoll("A123456789012", "Smith", "Ann")}, header)), ImportOutcome::Stopped);
+    EXPECT_TRUE(contains(t.ui.lastMessage().text, "\tFound: 18\r\tExpected: 19"));
+    EXPECT_EQ(t.ui.lastMessage().helpContext, 0);
+}
+
+TEST_F(CsvPupilLoadTest, FiltersDropThePupilsTheImportMustNotTouch) {
+    struct Case {
+        std::string name;
+        std::map<std::string, std::string> change;
+        bool kept;
+    } cases[] = {
+        {"Stays", {}, true},
+        {"Leftearly", {{"DOL", "2010-08-14"}}, false},
+        {"Leftlate", {{"DOL", "2010-08-15"}}, true},
+        {"Tomorrow", {{"DOA", "2011-03-02"}}, false},
+        {"Today", {{"DOA", "2011-03-01"}}, true},
+        {"Early", {{"NCYEAR", "E1"}}, false},
+        {"Earlier", {{"NCYEAR", "E2"}}, false},
+        // No year given: the date of birth decides.
+        {"Old", {{"NCYEAR", ""}, {"DOB", "1990-10-01"}}, false},  // Y15
+        {"Young", {{"NCYEAR", ""}, {"DOB", "2000-10-01"}}, true},
+    };
+    std::vector<CsvPupil> pupils;
+    int n = 0;
+    for (const Case &c : cases) {
+        CsvPupil p = onRoll("A12345678901" + std::to_string(n++), c.name, "Kid");
+        for (const auto &[k, v] : c.change) p[k] = v;
+        pupils.push_back(p);
+    }
+    // The blank years left are the validation's to refuse; the filters come first.
+    EXPECT_EQ(load(t.writeCsv(pupils)), ImportOutcome::Stopped);
+    std::set<std::string> kept;
+    for (const auto &r : staged()) kept.insert(r.at("SURNAME"));
+    for (const Case &c : cases) EXPECT_EQ(kept.count(dbf::upperAscii(c.name)), c.kept ? 1u : 0u) << c.name;
+}
+
+TEST_F(CsvPupilLoadTest, YearXTakesTheChronologicalYearAndANotice) {
+    CsvPupil x = onRoll("A123456789012", "Exe", "Amy");
+    x["NCYEAR"] = "X";
+    x["DOB"] = "2001-09-15";  // born in September: the younger cohort, Y04 in 2010/2011
+    EXPECT_EQ(load(t.writeCsv({x})), ImportOutcome::Stopped);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(run.ncYearXUsed);
+    EXPECT_TRUE(contains(t.ui.messages().front().text, "with a 'Year taught in' value of 'X'"));
+    const auto rows = staged();
+    EXPECT_EQ(rows.at(0).at("NC_YEAR"), "Y04");
+    EXPECT_EQ(rows.at(0).at("YEAR_GRP"), "4");
+}
+
+TEST_F(CsvPupilLoadTest, NothingLeftAfterTheFiltersEndsWithTheSourceNamed) {
+    CsvPupil gone = onRoll("A123456789012", "Gone", "Amy");
+    gone["DOL"] = "2009-07-20";
+    EXPECT_EQ(load(t.writeCsv({gone})), ImportOutcome::Stopped);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(t.ui.lastMessage().text,
+              "Your CSV pupil data file does not include any pupils whose leaving date is after 15th August 2010 or "
+              "whose NC Year is Y14 or below - import of data from CSV file aborted");
+}
+
+}  // namespace
+}  // namespace tarlo::imports::pupils::test

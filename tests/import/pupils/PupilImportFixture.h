@@ -1,0 +1,118 @@
+#pragma once
+// A started school demo tree (2011: the academic year 2010/2011) for the school pupil import,
+// the user's answers scripted, with helpers that write a CSV pupil file from the file's published
+// column list and read tables back.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/AppContext.h"
+#include "core/dbf/cursor/Cursor.h"
+#include "import/pupils/CsvPupilFile.h"
+#include "shell/startup/MainFormStartup.h"
+#include "tests/shell/StartupTestSupport.h"
+#include "tests/support/ScriptedUserInterface.h"
+#include "tests/validation/ValidationFixture.h"
+#include "validation/Validate.h"
+#include "validation/ValidationDataSet.h"
+
+namespace tarlo::imports::pupils::test {
+
+namespace fs = std::filesystem;
+using tarlo::test::ScriptedUserInterface;
+
+// One line of a school CSV pupil file by column name; columns not given are empty.
+using CsvPupil = std::map<std::string, std::string>;
+
+inline std::string csvLine(const std::vector<std::string> &cells) {
+    std::string line;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i) line += ",";
+        const std::string &c = cells[i];
+        line += c.find_first_of(",\"") == std::string::npos ? c : "\"" + c + "\"";
+    }
+    return line + "\r\n";
+}
+
+// A pupil on roll in Y05 of the school's 2010/2011 with every required value.
+inline CsvPupil onRoll(const std::string &upn, const std::string &surname, const std::string &forename) {
+    return {{"UPN", upn},         {"SURNAME", surname}, {"FORENAME", forename}, {"GENDER", "F"},
+            {"DOB", "2000-10-04"}, {"DOA", "2005-09-01"}, {"NCYEAR", "5"},        {"FSM", "0"},
+            {"INCARE", "0"},       {"ETHNICITY", "WBRI"}, {"FIRSTLANG", "ENG"},   {"SENSTATUS", "S"},
+            {"CLASS", "5B"},       {"PLASCNEED1", "MLD"}};
+}
+
+struct PupilImportTree {
+    PupilImportTree() : tree(mkdemo::InstallType::School, 0, true), ctx(tree.app()) {
+        startup = std::make_unique<shell::MainFormStartup>(ctx, startupUi, tree.startupOptions());
+        if (!startup->FormCreate()) ADD_FAILURE() << "the demo tree did not start";
+        errorView.onShow = [this](validation::ErrorList &l) {
+            errorLists.push_back(l.lines);
+            errorView.answer(ui::Button::Ok);
+        };
+        errorList.setView(&errorView);
+    }
+
+    std::string data(const std::string &relative) const { return tree.data(relative); }
+    std::string file(const std::string &name) const { return tree.box.at(name); }
+
+    // A CSV file of these pupils with the mainstream school's header, or any header given.
+    std::string writeCsv(const std::vector<CsvPupil> &pupils, std::vector<std::string> header = {},
+                         const std::string &name = "pupils.csv") {
+        if (header.empty()) header = csvPupilColumns(false);
+        std::string text = csvLine(header);
+        for (const CsvPupil &p : pupils) {
+            std::vector<std::string> cells;
+            for (const std::string &h : header) {
+                const auto it = p.find(h);
+                cells.push_back(it == p.end() ? "" : it->second);
+            }
+            text += csvLine(cells);
+        }
+        const std::string path = file(name);
+        shell::test::writeBytes(path, text);
+        return path;
+    }
+
+    // The validation as the program runs it, its list closed with Continue.
+    bool validate(validation::ValidationDataSet &data, std::string_view mode) {
+        validation::ValidationServices services{ctx, ui, errorList, nullptr};
+        return validation::ValidatePupilData(services, data, mode);
+    }
+
+    // Rows of a table of the tree, each field's stored text trimmed, through the engine.
+    std::vector<std::map<std::string, std::string>> rows(const std::string &relative) {
+        dbf::Cursor c;
+        dbf::CursorOptions o;
+        o.password = ctx.tablePassword();
+        o.naturalOrder = true;
+        c.open(data(relative), o);
+        std::vector<std::map<std::string, std::string>> out;
+        for (c.first(); !c.eof(); c.next()) {
+            std::map<std::string, std::string> row;
+            for (int i = 0; i < static_cast<int>(c.fields().size()); ++i) {
+                std::string s(c.record().stored(i));
+                s.erase(s.find_last_not_of(' ') + 1);
+                s.erase(0, s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
+                row[c.fields()[static_cast<std::size_t>(i)].name] = s;
+            }
+            out.push_back(std::move(row));
+        }
+        return out;
+    }
+
+    shell::test::StartupTree tree;
+    core::AppContext ctx;
+    ScriptedUserInterface startupUi;
+    ScriptedUserInterface ui;
+    std::unique_ptr<shell::MainFormStartup> startup;
+    validation::test::ScriptedErrorListView errorView;
+    validation::ErrorList errorList{ctx, ui};
+    std::vector<std::vector<std::string>> errorLists;
+};
+
+}  // namespace tarlo::imports::pupils::test
