@@ -1,0 +1,539 @@
+#include "import/pupils/PupilUpnMatching.h"
+
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "core/AppContext.h"
+#include "core/base/CursorReading.h"
+#include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
+#include "core/conversions/NcYears.h"
+#include "core/dbf/Text.h"
+#include "core/dbf/expr/Expression.h"
+#include "core/lookups/LookupLists.h"
+#include "core/modules/CursorRecord.h"
+#include "core/modules/PupilKey.h"
+#include "core/modules/TableAccess.h"
+#include "core/modules/TableComponent.h"
+#include "core/ui/UserInterface.h"
+#include "validation/UpnMatching.h"
+
+namespace tarlo::imports::pupils {
+
+namespace {
+
+namespace I = fields::Interim;
+namespace P = fields::Pupils;
+using ui::Button;
+using ui::MessageKind;
+
+constexpr int kHelp = validation::kMatchConfirmationHelpContext;  // 4128
+
+// A pupil of Pupils.dbf as the passes compare it.
+struct FilePupil {
+    std::uint32_t recno = 0;
+    double id = 0;
+    std::string upn, formerUpn, surname, forename, sex;
+    dbf::Date dob;
+    bool taken = false;
+};
+
+std::string text(const dbf::Cursor &t, std::string_view f) { return core::rightTrimmedText(t, f); }
+std::string upper(std::string_view s) { return dbf::expr::upperUtf8(s); }
+
+// Staged pupils left out of the judgement: new or not-in-year pupils who have left.
+bool eligible(int status, const dbf::Date &dol) { return !((status == 0 || status == 1) && !dol.isBlank()); }
+
+class Matcher {
+public:
+    Matcher(core::TableComponent &interim, core::TableComponent &pupils, core::TableComponent &year)
+        : interim_(interim), pupils_(pupils), year_(year) {}
+
+    void run(ui::Progress &progress) {
+        clearTaken(pupils_);
+        clearTaken(year_);
+        readPupils();
+        readYear();
+        interim_.clearFilter();
+        interim_.setOrder("FUPN_UPN");
+        std::vector<std::uint32_t> staged;
+        for (bool on = interim_.first(); on; on = interim_.next())
+            if (!core::logicalField(interim_, I::PROCESSED.name)) staged.push_back(interim_.recno());
+        const std::size_t steps = staged.size() * 4 + yearRows_.size();
+        std::size_t done = 0;
+        const auto advance = [&] {
+            if (steps) progress.SetProgressPosition(static_cast<int>(++done * 100 / steps));
+        };
+
+        // Passes 1 and 2 need the pupil in the year; 3 and 4 take the pupil alone.
+        for (int pass = 1; pass <= 4; ++pass)
+            for (std::uint32_t recno : staged) {
+                advance();
+                if (processed_.count(recno)) continue;
+                interim_.goTo(recno);
+                const bool byFormer = pass == 2 || pass == 4;
+                const std::string key = text(interim_, byFormer ? I::FORMER_UPN.name : I::UPN.name);
+                if (key.empty()) continue;
+                FilePupil *pupil = firstFree(key);
+                if (!pupil) continue;
+                const bool inYearPass = pass <= 2;
+                auto row = yearRows_.find(pupil->id);
+                const bool rowFree = row != yearRows_.end() && !row->second.second;
+                if (inYearPass && !rowFree) continue;
+                int status = 1;
+                if (inYearPass) {
+                    const bool same = sameDetails(*pupil, !byFormer);
+                    status = byFormer ? (same ? 3 : 2) : (same ? 5 : 4);
+                    row->second.second = true;
+                }
+                pupil->taken = true;
+                writeMatch(*pupil, status);
+                processed_.insert(recno);
+            }
+
+        // Pass 5: pupils of the year that nothing matched are added with status -1.
+        for (auto &[id, row] : yearRows_) {
+            advance();
+            if (row.second) continue;
+            auto it = byId_.find(id);
+            if (it == byId_.end() || pupilsList_[it->second].taken) continue;
+            FilePupil &pupil = pupilsList_[it->second];
+            interim_.append();
+            core::EditGuard unfinished(interim_);
+            fillMatch(pupil, -1);
+            interim_.post();
+            pupil.taken = true;
+            row.second = true;
+        }
+        progress.SetProgressPosition(100);
+        markTaken();
+    }
+
+private:
+    static void clearTaken(core::TableComponent &t) {
+        const std::string order = t.order();
+        t.setOrder("");
+        for (bool on = t.first(); on; on = t.next())
+            if (core::logicalField(t, "TO_PRINT")) {
+                t.edit();
+                core::EditGuard unfinished(t);
+                t.setField("TO_PRINT", dbf::Value::logical(false));
+                t.post();
+            }
+        t.setOrder(order);
+    }
+
+    void readPupils() {
+        pupils_.clearFilter();
+        pupils_.setOrder("UPN_FUPN");
+        for (bool on = pupils_.first(); on; on = pupils_.next()) {
+            FilePupil p;
+            p.recno = pupils_.recno();
+            p.id = pupils_.field(P::PUPIL_ID.name).asNumber();
+            p.upn = text(pupils_, P::UPN.name);
+            p.formerUpn = text(pupils_, P::FORMER_UPN.name);
+            p.surname = text(pupils_, P::SURNAME.name);
+            p.forename = text(pupils_, P::FORENAME.name);
+            p.sex = text(pupils_, P::SEX.name);
+            p.dob = pupils_.field(P::DOB.name).asDate();
+            byUpn_[p.upn].push_back(pupilsList_.size());
+            byId_.emplace(p.id, pupilsList_.size());
+            pupilsList_.push_back(std::move(p));
+        }
+    }
+
+    void readYear() {
+        year_.clearFilter();
+        year_.setOrder("PUPIL_ID");
+        for (bool on = year_.first(); on; on = year_.next())
+            yearRows_.emplace(year_.field("PUPIL_ID").asNumber(), std::make_pair(year_.recno(), false));
+    }
+
+    // The first pupil with the UPN, in UPN + former UPN order, that no staged pupil took yet.
+    FilePupil *firstFree(const std::string &upn) {
+        auto it = byUpn_.find(upn);
+        if (it == byUpn_.end()) return nullptr;
+        for (std::size_t i : it->second)
+            if (!pupilsList_[i].taken) return &pupilsList_[i];
+        return nullptr;
+    }
+
+    bool sameDetails(const FilePupil &p, bool formerUpnToo) const {
+        const auto same = [this](std::string_view field, const std::string &held) {
+            return upper(text(interim_, field)) == upper(held);
+        };
+        return (!formerUpnToo || same(I::FORMER_UPN.name, p.formerUpn)) && same(I::SURNAME.name, p.surname) &&
+               same(I::FORENAME.name, p.forename) && same(I::SEX.name, p.sex) &&
+               interim_.field(I::DOB.name).asDate().toDtos() == p.dob.toDtos();
+    }
+
+    void fillMatch(const FilePupil &p, int status) {
+        core::CursorRecord r(interim_);
+        r.set(I::PUPIL_ID, p.id);
+        r.set(I::TARLO_UPN, p.upn);
+        r.set(I::TARLO_FUPN, p.formerUpn);
+        r.set(I::TARLO_SNM, p.surname);
+        r.set(I::TARLO_FNM, p.forename);
+        r.set(I::TARLO_DOB, p.dob);
+        r.set(I::TARLO_SEX, p.sex);
+        r.set(I::STATUS, status);
+        r.set(I::PROCESSED, status != -1);
+    }
+
+    void writeMatch(const FilePupil &p, int status) {
+        interim_.edit();
+        core::EditGuard unfinished(interim_);
+        fillMatch(p, status);
+        interim_.post();
+    }
+
+    void markTaken() {
+        pupils_.setOrder("");
+        for (const FilePupil &p : pupilsList_)
+            if (p.taken) setTaken(pupils_, p.recno);
+        year_.setOrder("");
+        for (const auto &[id, row] : yearRows_)
+            if (row.second) setTaken(year_, row.first);
+    }
+
+    static void setTaken(core::TableComponent &t, std::uint32_t recno) {
+        t.goTo(recno);
+        t.edit();
+        core::EditGuard unfinished(t);
+        t.setField("TO_PRINT", dbf::Value::logical(true));
+        t.post();
+    }
+
+    core::TableComponent &interim_, &pupils_, &year_;
+    std::vector<FilePupil> pupilsList_;
+    std::map<std::string, std::vector<std::size_t>> byUpn_;
+    std::map<double, std::size_t> byId_;
+    std::map<double, std::pair<std::uint32_t, bool>> yearRows_;  // PUPIL_ID -> recno, taken
+    std::set<std::uint32_t> processed_;
+};
+
+// Opens a table exclusively for the stage and closes it, no longer exclusive, on every way out.
+class ExclusiveTable {
+public:
+    explicit ExclusiveTable(core::TableComponent &t) : t_(t) {
+        if (t_.isOpen()) t_.close();
+        t_.setExclusive(true);
+        t_.open();
+    }
+    ~ExclusiveTable() {
+        try {
+            t_.close();
+        } catch (...) {
+        }
+        t_.setExclusive(false);
+    }
+    ExclusiveTable(const ExclusiveTable &) = delete;
+    ExclusiveTable &operator=(const ExclusiveTable &) = delete;
+    core::TableComponent &operator*() const { return t_; }
+
+private:
+    core::TableComponent &t_;
+};
+
+std::string confirmationIntro(const std::string &s, const MatchOutcome &o) {
+    std::string t = "Potentially serious mismatches of UPN were found between " + s + " and " + "TARLO" + " and were " +
+                    "displayed via the UPN Matching Report to allow you to determine " +
+                    "any actions required to reconcile UPNs between " + s + " and " + "TARLO" + ".\r\r" +
+                    "In particular, your attention was drawn to the following Sections of the UPN Matching Report:";
+    if (o.unmatchedYear) t += "\r\tSection 1";
+    if (o.fresh) t += "\r\tSection 2";
+    if (o.notInYear) t += "\r\tSection 3";
+    if (o.differing) t += "\r\tSection 6";
+    t += std::string("\r\r") + "If any actions are required to reconcile UPNs between " + s + " and " + "TARLO" +
+         " please cancel this import " + "by pressing the 'Cancel' button now, then take the actions " +
+         "required to reconcile UPNs between " + s + " and " + "TARLO" + " before attempting to refresh pupil data in " +
+         "TARLO" + " from " + s + " again." + "\r\r" +
+         "If you are certain that there are no issues relating to the matching of UPNs between " + s + " and " +
+         "TARLO" + ", please tick the checkbox to confirm you wish to proceed " +
+         "with this refresh of pupil data in " + "TARLO" + ", then click 'OK'";
+    return t;
+}
+
+}  // namespace
+
+void matchStagedPupils(core::AppContext &, ui::UserInterface &ui, core::TableComponent &interim,
+                       core::TableComponent &pupils, core::TableComponent &year) {
+    Matcher(interim, pupils, year).run(ui.progress());
+    pupils.clearFilter();
+    year.clearFilter();
+}
+
+bool VerifyUpnMatching(core::AppContext &ctx, ui::UserInterface &ui, PupilMatchServices &services,
+                       const PupilImportRun &run) {
+    const std::string s(run.source->text);
+    const core::YearGlobals &yg = ctx.years;
+    const std::string &Y = yg.CurrentYear, &P = yg.PreviousYear, &N = yg.NextYear, &Y2 = yg.YearMinus2Text;
+    const bool refresh = run.mode == PupilImportMode::Refresh;
+    const bool rollForward = run.mode == PupilImportMode::RollForward;
+    core::TableComponent &interim = ctx.dmImport.taInterim;
+    ExclusiveTable pupils(ctx.dmPupilData.taPupils);
+    ExclusiveTable year(rollForward ? ctx.dmPupilData.taMinus(1) : ctx.dmPupilData.taMinus0Edit);
+    const auto preview = [&services](std::string_view report, std::string_view parameter) {
+        if (services.previewReport) services.previewReport(report, parameter);
+    };
+    const auto yesNo = [&ui](const std::string &text, int help) {
+        return ui.ask(MessageKind::Confirmation, text, Button::Yes | Button::No, Button::None, help) == Button::Yes;
+    };
+
+    if (run.ncYearXUsed)
+        ui.inform(MessageKind::Information,
+                  "TARLO has detected one or more pupils with a 'Year taught in' value of 'X' in the data to be "
+                  "imported.\r\rTARLO requires all pupils to be assigned to a year group for analysis purposes.\r\r"
+                  "When creating new pupil records in TARLO by the import of data from " +
+                      s + ", " + "TARLO" + " will assign each pupil with " + "a 'Year taught in' code of 'X' a year " +
+                      "group value in TARLO " + "equivalent to their chronological year group; you will be able to " +
+                      "change these default year group settings in " + "TARLO" + " should you " + "need to do so." +
+                      "\r\r" + "When refreshing pupil records in TARLO from " + s + ", the year " +
+                      "group value previously recorded in TARLO will not be changed.");
+
+    if (run.mode != PupilImportMode::Extract) {
+        ui.progress().setStatus("Verifying matching of records by UPN");
+        matchStagedPupils(ctx, ui, interim, *pupils, *year);
+
+        // The judgement, over the staged pupils that count.
+        MatchOutcome o;
+        bool anyShown = false, allExact = true, belowFour = false;
+        interim.clearFilter();
+        for (bool on = interim.first(); on; on = interim.next()) {
+            const int status = core::integerField(interim, I::STATUS.name);
+            if (!eligible(status, interim.field(I::DOL.name).asDate())) continue;
+            anyShown = true;
+            allExact = allExact && status == 5;
+            if (status != -1) ++o.eligible;
+            if (status == 5) ++o.exact;
+            o.unmatchedYear = o.unmatchedYear || status == -1;
+            o.fresh = o.fresh || status == 0;
+            o.notInYear = o.notInYear || status == 1;
+            o.differing = o.differing || status == 4;
+            belowFour = belowFour || status < 4;
+        }
+        if (!(anyShown && allExact)) {
+            const bool &s1 = o.unmatchedYear, &s0 = o.fresh, &sIn = o.notInYear, &s4 = o.differing;
+            o.attention = refresh ? ((s1 && s0) || (s0 && s4) || sIn) : (s1 || (s0 && s4) || sIn);
+            const std::string counts = "Whilst " + std::to_string(o.exact) + " out of " + std::to_string(o.eligible) +
+                                       " eligible pupils in the data exported from " + s + " can be exactly matched " +
+                                       "against pupil records in " + "TARLO" + ", there are pupil records in ";
+            if (refresh && s1) {
+                std::string t = counts + "TARLO that cannot be definitively matched against pupils in the data " +
+                                "exported from " + s + " and your import or refresh of data " + "cannot proceed." +
+                                "\r\r" + "A report will now be generated to allow you to determine why these " +
+                                "pupils in " + "TARLO" + " cannot be matched against any pupil in the data " +
+                                "exported from " + s + ", and to determine what course of action is " +
+                                "required to allow your refresh of pupil data to complete.";
+                t += o.attention ? std::string("\r\r") + "Please check all sections of this report carefully, then " +
+                                       "ensure you take the appropriate actions for each of the pupils appearing in " +
+                                       "Section 1 of the report, and also take actions where necessary for any " +
+                                       "pupils appearing in Sections 2, 3 or 6 of this report, before " +
+                                       "attempting to refresh pupil data in TARLO again."
+                                 : std::string("\r\r") + "Please check all sections of this report carefully, then " +
+                                       "ensure you take the appropriate actions for each of the pupils appearing in " +
+                                       "Section 1 of the report before attempting to refresh pupil data in TARLO again.";
+                ui.inform(MessageKind::Warning, t, kHelp);
+            } else if (belowFour) {
+                std::string t = counts + "the data exported from " + s + " that cannot be exactly matched against " +
+                                "records in " + "TARLO" + "." + "\r\r" +
+                                "A report will now be generated to allow you to either verify that these mismatches " +
+                                "of pupil data between " + "TARLO" + " and your school MIS are correct and " +
+                                "reflect normal situations such as new admissions to your school, changes of " +
+                                "UPN or changes to basic pupil data such as Surname, Forename, Gender or " +
+                                "Date of Birth, or to determine what course of action is required to " +
+                                "allow your refresh of pupil data to complete.";
+                t += o.attention ? std::string("\r\r") + "Please check all sections of this report carefully, then " +
+                                       "ensure you take the appropriate actions for any of the pupils appearing in " +
+                                       "Sections 1, 2, 3 or 6 of this report, before " +
+                                       "attempting to refresh pupil data in TARLO again."
+                                 : std::string("\r\r") + "Please check all sections of this report carefully to ensure "
+                                                         "that all " +
+                                       "pupils have been correctly matched based on UPN and Former UPN prior " +
+                                       "prior to refreshing pupil data in " + "TARLO" + ".";
+                ui.inform(MessageKind::Warning, t, kHelp);
+            }
+            if (o.attention || s1) {
+                ui.inform(MessageKind::Warning,
+                          "TARLO has detected that there are discrepancies between the UPNs in " + s + " and " +
+                              "TARLO" + " that may " + "require resolution before pupil data in " + "TARLO" +
+                              " is updated " + "from " + s + "." + "\r\r" +
+                              "You are strongly recommended to print the UPN Matching Report that is " +
+                              "about to be displayed, to allow you to identify what actions are " +
+                              "required to reconcile UPNs between " + s + " and " + "TARLO",
+                          kHelp);
+            }
+            // The report (and the decision) whenever a warning was due.
+            interim.setFilter(".not.( ((STATUS=0).or.(STATUS=1)) .and. (DTOS(DOL)<>SPACE(8)) )");
+            interim.setOrder("STATUS_NAM");
+            interim.first();
+            preview("MatchUpnReport", modeText(run.mode));
+            interim.clearFilter();
+            if (refresh && s1) {
+                ui.inform(MessageKind::Error,
+                          "The import of pupil data from " + s + " cannot proceed " +
+                              "because there are existing pupil records in TARLO for the current academic " +
+                              "year that cannot be definitively matched against records in the data " +
+                              "exported from " + s + ", which should include pupils on roll and " +
+                              "all leavers during this academic year." + "\r\r" +
+                              (o.attention ? std::string("Please ensure that you take the appropriate action for "
+                                                         "each of the ") +
+                                                 "pupils appearing in Section 1 of the UPN Matching Report, and also "
+                                                 "take " +
+                                                 "actions where necessary for any pupils appearing in Sections 2, 3 "
+                                                 "or 6 of " +
+                                                 "the UPN Matching Report  before attempting to " +
+                                                 "refresh pupil data in TARLO again."
+                                           : std::string("Please ensure that you take the appropriate action for "
+                                                         "each of the ") +
+                                                 "pupils appearing in Section 1 of the UPN Matching Report before "
+                                                 "attempting to " +
+                                                 "refresh pupil data in TARLO again."),
+                          kHelp);
+                return false;
+            }
+            if (o.attention) {
+                validation::MatchUpnConfirmation dialog;
+                dialog.meIntro = confirmationIntro(s, o);
+                dialog.chkConfirmCaption = "I wish to update pupil data in TARLO based on the UPN matches previously "
+                                           "displayed, which I confirm are correct";
+                if (!services.confirm || !services.confirm->confirmMatches(dialog)) return false;
+            } else if (!yesNo("You should only proceed with the import of pupil data from " + s +
+                                  " if no issues were reported on the previous report." + "\r\r" +
+                                  "Are you sure that the matching of pupil records in TARLO against pupil " +
+                                  "records in the data exported from " + s + " was correct and " +
+                                  "that you wish to proceed with importing this data?.",
+                              kHelp))
+                return false;
+        }
+    }
+
+    // NC years against the pupils' ages (every mode) and against the year before.
+    const std::vector<std::string> &list = ctx.lookups.NcYearComboItems;
+    int n = 0, h = 0, l = 0, m = 0, d = 0;
+    (*year).clearFilter();
+    (*year).setOrder("PUPIL_ID");
+    interim.clearFilter();
+    interim.setOrder("");
+    for (bool on = interim.first(); on; on = interim.next()) {
+        const std::string nc = text(interim, I::NC_YEAR.name);
+        if (nc.empty()) continue;
+        ++n;
+        const int r = core::listIndexOfName(list, nc, '\t');
+        const int c = core::listIndexOfName(list, core::DobToNcYear(interim.field(I::DOB.name).asDate(),
+                                                                    ctx.years.CurrentYearNum),
+                                            '\t');
+        if (c > r) ++h;
+        if (c < r) ++l;
+        if (run.mode == PupilImportMode::Extract) continue;
+        const double id = interim.field(I::PUPIL_ID.name).asNumber();
+        if (id > 0 && (*year).seek(core::pupilKey(id))) {
+            ++m;
+            if (nc != core::YearGroupToNcYear(ctx.lookups.NcYears, core::trimmed(core::fieldText(*year, "YEAR_GRP"))))
+                ++d;
+        }
+    }
+    const bool ages = n > 0 && (2 * h > n || 2 * l > n);
+    const bool changed = refresh && m > 0 && 2 * d > m;
+    const bool same = rollForward && m > 0 && 2 * d < m;
+    std::string summary = "A report showing the data exported from " + s + " that " + "will be imported into " +
+                          "TARLO" + " will now be displayed." + "\r\r" +
+                          "Please check this report carefully and verify that the data that has " +
+                          "been exported from " + s + " is correct and relates to the " + P + "/" + Y +
+                          " academic year.";
+    if (ages)
+        summary += "\r\rFor the majority of the pupils exported from " + s + " who are currently on roll, the 'NC " +
+                   "Year taught in' value recorded in " + s + " is " + (2 * h > n ? "higher than" : "lower than") +
+                   " the Chronological Year value for the pupil for the academic year " + P + "/" + Y +
+                   ".  Please verify that the NC Year values exported from " + s + " that " +
+                   "are shown on the report are correct and that the data exported from " + s +
+                   " relates to the academic year " + P + "/" + Y + ".";
+    if (changed)
+        summary += "\r\rFor " + std::to_string(d) + " of the " + std::to_string(m) + " pupils in " + "TARLO" +
+                   " who remain on roll, " + "the 'NC Year taught in' value recorded in the data exported from " + s +
+                   " is different to the current NC Year value recorded in " + "TARLO" + ".  Please " +
+                   "verify that these changes of NC Year are correct, and that the data " + "exported from " + s +
+                   " relates to the academic year " + P + "/" + Y + ".";
+    if (same)
+        summary += "\r\rFor " + std::to_string(m - d) + " of the " + std::to_string(m) + " pupils who were on roll in " +
+                   Y2 + "/" + P + " in " + "TARLO" + " and who are included in " + "the data exported from " + s +
+                   ", " + "the 'NC Year taught in' value recorded in the data exported from " + s +
+                   " is the same as the NC Year value recorded in " + "TARLO" + " for the " + "academic year " + Y2 +
+                   "/" + P + ".  Please " + "verify that the data exported from " + s +
+                   " relates to the academic year " + P + "/" + Y + ".";
+    if (run.ncYearXUsed)
+        summary += "\r\rFor pupils whose 'Year taught in' " + std::string("value recorded in ") + s + " was 'X', a " +
+                   "TARLO" + " year group " +
+                   "value, required for use in analysis, will have been assigned based on the " +
+                   "pupil's chronological year group." + "\r\r" + "Please check carefully that the year groups to " +
+                   "which pupils have been assigned in " + "TARLO" + " are correct; if changes are " +
+                   "required, you will be able to modify year group values in TARLO via the 'Basic " +
+                   "pupil data' tab of the main data entry screen, accessible via the menu " +
+                   "option Data | TARLO assessment data, or by clicking the first button on the " +
+                   "toolbar below the main menu.";
+    ui.inform(ages || changed || same || run.ncYearXUsed ? MessageKind::Warning : MessageKind::Information, summary, 0);
+
+    interim.setFilter(".not.(STATUS=-1)");
+    interim.setOrder("NAME");
+    interim.first();
+    preview("BasicRep", run.source->kind);
+
+    if (!yesNo(run.mode == PupilImportMode::Extract
+                   ? "Do you wish to proceed with importing the data just displayed into TARLO?"
+                   : "Do you wish to proceed with using the data just displayed to refresh the pupil data held in TARLO?",
+               0))
+        return false;
+
+    const std::string T = run.ncYearXUsed ? std::string(" and that appropriate ") + "TARLO" + " year groups " +
+                                                "have been assigned to pupils whose 'Year taught in' in " + s + " is 'X'"
+                                          : std::string();
+    const std::string relates = "\r\rAre you sure the pupil data exported from " + s + " relates to the " +
+                                "academic year " + P + "/" + Y + T + "?";
+    bool notSure = false;
+    if (ages)
+        notSure |= !yesNo(std::to_string(h + l) + " out of " + std::to_string(n) +
+                              " pupils currently on roll in the data exported from " + s + " have " +
+                              "NC Year values in " + s + " that do not match their " +
+                              "Chronological Year values, based on date of birth, for the academic year " + P + "/" +
+                              Y + "." + relates,
+                          0);
+    if (changed)
+        notSure |= !yesNo(std::to_string(d) + " out of the " + std::to_string(m) + " pupils in " + "TARLO" +
+                              " who remain on roll " + "have different NC Year Group values in the data exported from " +
+                              s + " compared to the NC Year Group values recorded in " + "TARLO" + " when pupil " +
+                              "data was last imported or refreshed from " + s + "." + relates,
+                          0);
+    if (same)
+        notSure |= !yesNo(std::to_string(m - d) + " of the " + std::to_string(m) + " pupils who were on roll in " + Y2 +
+                              "/" + P + " in " + "TARLO" + " and who are included in " + "the data exported from " +
+                              s + ", " + "have the same NC Year Group value in the data exported from " + s +
+                              " as is recorded in " + "TARLO" + " for the " + "academic year " + Y2 + "/" + P + "." +
+                              relates,
+                          0);
+    if (notSure) {
+        if (run.mode != PupilImportMode::Extract)
+            ui.inform(MessageKind::Warning,
+                      "TARLO " + Y + (refresh ? " is designed to " : " is only designed to ") +
+                          "record and analyse current and historic assessment data for pupils " +
+                          "on-roll in your school " + "during the academic year " + P + "/" + Y + "." + "\r\r" +
+                          (refresh ? "- if the data exported from " : "- if the data in ") + s +
+                          " relates to an academic year prior to " + P + "/" + Y + ", then either " + s +
+                          " must be rolled " + "forward to the academic year " + P + "/" + Y +
+                          " before you can create " + "pupil records in " + "TARLO" + " " + P + "/" + Y +
+                          ", or you " + "must select an 'effective date' within the academic year " + P + "/" + Y +
+                          " when running the " + "TARLO" + " pupil data " +
+                          "export report in your school MIS\r" + "\r" + "- if the data in " + s +
+                          " relates to the academic year " + Y + "/" + N + ", you will not be able to import this " +
+                          "data " + "until your " + "TARLO" + " system has been upgraded to " + "TARLO" + " " + Y +
+                          "/" + N,
+                      0);
+        return false;
+    }
+    return yesNo("Are you certain that the pupil data exported from " + s + " relates to the academic year " + P +
+                     "/" + Y + ", " + "and that you wish to proceed with importing this data?",
+                 0);
+}
+
+}  // namespace tarlo::imports::pupils

@@ -1,0 +1,52 @@
+#pragma once
+// UPN matching of the school pupil import. Every staged pupil of INTERIM.DBF is matched to a pupil
+// the program holds by UPN and former UPN and given a status (-1 a pupil of the year table that
+// nothing matched, 0 new, 1 on file but not in the year, 2/3 by former UPN with details differing
+// or equal, 4/5 by UPN likewise); the outcome is judged, every doubtful match is shown in the UPN
+// matching report, and the user approves before anything is written. In every mode the staged NC
+// years are checked against the pupils' ages and the year before.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "import/pupils/PupilImport.h"
+
+namespace tarlo::core {
+class AppContext;
+class TableComponent;
+}
+namespace tarlo::ui {
+class UserInterface;
+}
+namespace tarlo::validation {
+class MatchServices;
+}
+
+namespace tarlo::imports::pupils {
+
+struct PupilMatchServices {
+    // Previews a named report: "MatchUpnReport" with the mode, "BasicRep" with the source kind.
+    std::function<void(std::string_view report, std::string_view parameter)> previewReport;
+    // The "Stop - read this!!" dialog.
+    validation::MatchServices *confirm = nullptr;
+};
+
+// What one matching found, for the judgement and for tests.
+struct MatchOutcome {
+    int eligible = 0, exact = 0;                                 // E and X
+    bool unmatchedYear = false, fresh = false, notInYear = false, differing = false;  // S-1, S0, S1, S4
+    bool attention = false;                                      // A
+};
+
+// Steps 4.1 to 4.9 alone: statuses and match columns written, TO_PRINT set on the pupils and
+// year-table rows taken. Pupils.dbf and the year table must be open.
+void matchStagedPupils(core::AppContext &ctx, ui::UserInterface &ui, core::TableComponent &interim,
+                       core::TableComponent &pupils, core::TableComponent &year);
+
+// The whole stage; true only when the user approved the import. Leaves INTERIM.DBF without the
+// status -1 records in view, in NAME order; Pupils.dbf and the year table closed.
+bool VerifyUpnMatching(core::AppContext &ctx, ui::UserInterface &ui, PupilMatchServices &services,
+                       const PupilImportRun &run);
+
+}  // namespace tarlo::imports::pupils

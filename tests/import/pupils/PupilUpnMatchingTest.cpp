@@ -1,0 +1,272 @@
+// UPN matching of the school pupil import over the School demo tree's own pupils: the status of
+// every kind of match, the refusal of a refresh that leaves a pupil of the year unmatched, the
+// confirmation dialog's sections, and the NC year checks of the summary.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/catalogue/TableFields.h"
+#include "core/modules/CursorRecord.h"
+#include "core/modules/TableComponent.h"
+#include "import/pupils/PupilUpnMatching.h"
+#include "tests/import/pupils/PupilImportFixture.h"
+#include "validation/UpnMatching.h"
+
+namespace tarlo::imports::pupils::test {
+namespace {
+
+using Row = std::map<std::string, std::string>;
+
+struct RecordingMatchServices : validation::MatchServices {
+    void previewMatchReport(std::string_view) override {}
+    bool confirmMatches(validation::MatchUpnConfirmation &d) override {
+        dialogs.push_back(d.meIntro);
+        captions.push_back(d.chkConfirmCaption);
+        return confirms;
+    }
+    bool confirms = false;
+    std::vector<std::string> dialogs, captions;
+};
+
+class PupilUpnMatchingTest : public ::testing::Test {
+protected:
+    PupilImportTree t;
+    RecordingMatchServices confirm;
+    std::vector<std::string> previews;
+    PupilMatchServices services{[this](std::string_view r, std::string_view p) {
+                                    previews.push_back(std::string(r) + " " + std::string(p));
+                                },
+                                &confirm};
+
+    // The pupils of the current year's table with their Pupils.dbf details, by PUPIL_ID.
+    std::vector<Row> yearPupils() {
+        std::map<std::string, Row> byId;
+        for (const Row &p : t.rows("Data/PPD/Pupils.dbf")) byId[p.at("PUPIL_ID")] = p;
+        std::vector<Row> out;
+        for (const Row &y : t.rows("Data/PPD/2011.dbf")) {
+            Row p = byId.at(y.at("PUPIL_ID"));
+            p["YEAR_GRP"] = y.at("YEAR_GRP");
+            out.push_back(p);
+        }
+        return out;
+    }
+    // A staged record copied from a pupil's details.
+    static Row staged(const Row &p) {
+        return {{"UPN", p.at("UPN")},       {"FORMER_UPN", p.at("FORMER_UPN")}, {"SURNAME", p.at("SURNAME")},
+                {"FORENAME", p.at("FORENAME")}, {"SEX", p.at("SEX")},           {"DOB", p.at("DOB")},
+                {"DOA", "20050901"}};
+    }
+    void stage(const std::vector<Row> &rows) {
+        core::TableComponent &interim = t.ctx.dmImport.taInterim;
+        ASSERT_TRUE(prepareInterim(t.ctx, t.ui));
+        for (const Row &r : rows) {
+            interim.append();
+            for (const auto &[f, v] : r) {
+                const dbf::FieldType type = interim.fields()[static_cast<std::size_t>(interim.fieldIndex(f))].type;
+                if (type == dbf::FieldType::Date)
+                    interim.setField(f, dbf::Value::date(dbf::Date::fromDtos(v)));
+                else if (type == dbf::FieldType::Numeric || type == dbf::FieldType::Float)
+                    interim.setField(f, dbf::Value::number(std::stod(v)));
+                else
+                    interim.setField(f, dbf::Value::text(v));
+            }
+            interim.setField("STATUS", dbf::Value::number(0));
+            interim.post();
+        }
+    }
+    std::vector<Row> stagedRows() {
+        t.ctx.dmImport.taInterim.close();
+        return t.rows("Data/IMP/INTERIM.DBF");
+    }
+    bool verify(PupilImportMode mode) {
+        PupilImportRun run{&csvPupilSource(), mode, dbf::Date::fromYmd(2011, 3, 1)};
+        const bool ok = VerifyUpnMatching(t.ctx, t.ui, services, run);
+        return ok;
+    }
+    std::vector<std::string> texts() {
+        std::vector<std::string> out;
+        for (const auto &m : t.ui.messages()) out.push_back(m.text);
+        return out;
+    }
+    static bool has(const std::string &s, const std::string &part) { return s.find(part) != std::string::npos; }
+};
+
+TEST_F(PupilUpnMatchingTest, EveryKindOfMatchGetsItsStatus) {
+    const std::vector<Row> year = yearPupils();
+    ASSERT_GE(year.size(), 7u);
+    std::set<std::string> inYear;
+    for (const Row &p : year) inYear.insert(p.at("PUPIL_ID"));
+    const Row *notInYear = nullptr;
+    const std::vector<Row> all = t.rows("Data/PPD/Pupils.dbf");
+    for (const Row &p : all)
+        if (!inYear.count(p.at("PUPIL_ID")) && !p.at("UPN").empty()) notInYear = &p;
+    ASSERT_NE(notInYear, nullptr) << "the demo tree has no pupil outside the current year";
+
+    struct Case {
+        std::string name;
+        Row row;
+        int status;
+        std::string pupilId;  // the pupil matched; empty: none
+    };
+    Row other = staged(year[1]);
+    other["FORENAME"] = "Quentin";
+    Row lower = staged(year[2]);
+    lower["SURNAME"] = dbf::lowerAscii(lower["SURNAME"]);
+    lower["FORENAME"] = dbf::upperAscii(lower["FORENAME"]);
+    Row former = staged(year[3]);
+    former["FORMER_UPN"] = former["UPN"];
+    former["UPN"] = "Z999999999991";
+    Row formerOtherDob = staged(year[4]);
+    formerOtherDob["FORMER_UPN"] = formerOtherDob["UPN"];
+    formerOtherDob["UPN"] = "Z999999999992";
+    formerOtherDob["DOB"] = "19990101";
+    Row fresh = staged(year[0]);
+    fresh["UPN"] = "Z999999999993";
+    fresh["FORMER_UPN"] = "";
+    // The same UPN twice: the first in FORMER_UPN + UPN order takes the pupil.
+    Row twiceFirst = staged(year[5]);
+    twiceFirst["FORMER_UPN"] = "";
+    Row twiceSecond = staged(year[5]);
+    twiceSecond["FORMER_UPN"] = "Z999999999994";
+    const Case cases[] = {
+        {"identical", staged(year[0]), 5, year[0].at("PUPIL_ID")},
+        {"other forename", other, 4, year[1].at("PUPIL_ID")},
+        {"case only", lower, 5, year[2].at("PUPIL_ID")},
+        {"former UPN", former, 3, year[3].at("PUPIL_ID")},
+        {"former UPN, other DOB", formerOtherDob, 2, year[4].at("PUPIL_ID")},
+        {"not in the year", staged(*notInYear), 1, notInYear->at("PUPIL_ID")},
+        {"new", fresh, 0, ""},
+        {"twice, second", twiceSecond, 0, ""},
+        {"twice, first", twiceFirst, 5, year[5].at("PUPIL_ID")},
+    };
+    std::vector<Row> rows;
+    for (const Case &c : cases) rows.push_back(c.row);
+    stage(rows);
+    {
+        core::TableComponent &pupils = t.ctx.dmPupilData.taPupils;
+        core::TableComponent &current = t.ctx.dmPupilData.taMinus0Edit;
+        pupils.open();
+        current.open();
+        matchStagedPupils(t.ctx, t.ui, t.ctx.dmImport.taInterim, pupils, current);
+        pupils.close();
+        current.close();
+    }
+    const std::vector<Row> out = stagedRows();
+    ASSERT_EQ(out.size(), rows.size() + year.size() - 6);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(out[i].at("STATUS"), std::to_string(cases[i].status)) << cases[i].name;
+        EXPECT_EQ(out[i].at("PUPIL_ID"), cases[i].pupilId) << cases[i].name;  // blank while unmatched
+        EXPECT_EQ(out[i].at("PROCESSED") == "T", cases[i].status > 0) << cases[i].name;
+    }
+    EXPECT_EQ(out[0].at("TARLO_SNM"), year[0].at("SURNAME"));
+    EXPECT_EQ(out[3].at("TARLO_UPN"), year[3].at("UPN"));
+    // Every other pupil of the year: a record of its own with status -1.
+    std::set<std::string> added;
+    for (std::size_t i = std::size(cases); i < out.size(); ++i) {
+        EXPECT_EQ(out[i].at("STATUS"), "-1");
+        EXPECT_TRUE(out[i].at("UPN").empty());
+        added.insert(out[i].at("PUPIL_ID"));
+    }
+    EXPECT_EQ(added.size(), year.size() - 6);
+    // Every pupil taken is marked, and only those.
+    std::size_t marked = 0;
+    for (const Row &p : t.rows("Data/PPD/Pupils.dbf")) marked += p.at("TO_PRINT") == "T";
+    EXPECT_EQ(marked, year.size() + 1);
+}
+
+TEST_F(PupilUpnMatchingTest, ARefreshLeavingAPupilOfTheYearUnmatchedIsRefusedAfterTheReport) {
+    const std::vector<Row> year = yearPupils();
+    stage({staged(year[0])});
+    const auto withoutMarks = [this](const std::string &table) {
+        auto rows = t.rows(table);
+        for (Row &r : rows) r.erase("TO_PRINT");
+        return rows;
+    };
+    const auto pupilsBefore = withoutMarks("Data/PPD/Pupils.dbf");
+    const auto yearBefore = withoutMarks("Data/PPD/2011.dbf");
+    EXPECT_FALSE(verify(PupilImportMode::Refresh));
+    const auto m = texts();
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_TRUE(has(m[0], "Whilst 1 out of 1 eligible pupils in the data exported from your CSV file can be exactly "
+                          "matched against pupil records in TARLO, there are pupil records in TARLO that cannot be "
+                          "definitively matched"))
+        << m[0];
+    EXPECT_TRUE(has(m[1], "discrepancies between the UPNs in your CSV file and TARLO")) << m[1];
+    EXPECT_TRUE(has(m[2], "The import of pupil data from your CSV file cannot proceed because")) << m[2];
+    EXPECT_EQ(t.ui.messages()[2].kind, ui::MessageKind::Error);
+    EXPECT_EQ(t.ui.messages()[2].helpContext, 4128);
+    EXPECT_EQ(previews, std::vector<std::string>{"MatchUpnReport Refresh"});
+    EXPECT_TRUE(confirm.dialogs.empty());
+    EXPECT_EQ(withoutMarks("Data/PPD/Pupils.dbf"), pupilsBefore);
+    EXPECT_EQ(withoutMarks("Data/PPD/2011.dbf"), yearBefore);
+    // The tables are closed and shared again.
+    EXPECT_FALSE(t.ctx.dmPupilData.taPupils.isOpen());
+    EXPECT_FALSE(t.ctx.dmPupilData.taMinus0Edit.exclusive());
+}
+
+TEST_F(PupilUpnMatchingTest, NewAndDifferingPupilsAskThroughTheDialogNamingTheirSections) {
+    std::vector<Row> rows;
+    const std::vector<Row> year = yearPupils();
+    for (const Row &p : year) rows.push_back(staged(p));
+    rows[0]["FORENAME"] = "Quentin";  // section 6
+    Row fresh = staged(year[1]);
+    fresh["UPN"] = "Z999999999993";
+    fresh["FORMER_UPN"] = "";
+    rows.push_back(fresh);  // section 2
+    stage(rows);
+    EXPECT_FALSE(verify(PupilImportMode::Refresh));
+    ASSERT_EQ(confirm.dialogs.size(), 1u);
+    const std::string &intro = confirm.dialogs[0];
+    EXPECT_TRUE(has(intro, "Sections of the UPN Matching Report:\r\tSection 2\r\tSection 6\r\r")) << intro;
+    EXPECT_FALSE(has(intro, "Section 1"));
+    EXPECT_EQ(confirm.captions[0], "I wish to update pupil data in TARLO based on the UPN matches previously displayed, "
+                                   "which I confirm are correct");
+    EXPECT_EQ(previews, std::vector<std::string>{"MatchUpnReport Refresh"});
+}
+
+TEST_F(PupilUpnMatchingTest, AllExactShowsNoWarningReportOrDialog) {
+    std::vector<Row> rows;
+    for (const Row &p : yearPupils()) rows.push_back(staged(p));
+    stage(rows);
+    for (int i = 0; i < 6; ++i) t.ui.answer(ui::Button::Yes);  // as many as the NC year checks ask
+    EXPECT_TRUE(verify(PupilImportMode::Refresh));
+    EXPECT_EQ(previews, std::vector<std::string>{"BasicRep CSVData"});
+    EXPECT_TRUE(confirm.dialogs.empty());
+    const auto m = texts();
+    ASSERT_GE(m.size(), 3u);
+    EXPECT_TRUE(has(m[0], "A report showing the data exported from your CSV file that will be imported into TARLO"));
+    EXPECT_EQ(m[1], "Do you wish to proceed with using the data just displayed to refresh the pupil data held in TARLO?");
+    EXPECT_TRUE(has(m.back(), "Are you certain that the pupil data exported from your CSV file relates to the "
+                              "academic year 2010/2011"));
+    for (const auto &x : t.ui.messages()) EXPECT_NE(x.kind, ui::MessageKind::Error);
+}
+
+TEST_F(PupilUpnMatchingTest, NcYearsAheadOfMostPupilsAgesAddToTheSummary) {
+    // Ten pupils born in January 2001 (Y05 in 2010/2011): the file says Y04 for some.
+    for (const int lower : {5, 6}) {
+        std::vector<Row> rows;
+        for (int i = 0; i < 10; ++i)
+            rows.push_back({{"UPN", "Z99999999990" + std::to_string(i)},
+                            {"SURNAME", "Kid"},
+                            {"FORENAME", "No" + std::to_string(i)},
+                            {"SEX", "F"},
+                            {"DOB", "20010115"},
+                            {"DOA", "20050901"},
+                            {"NC_YEAR", i < lower ? "Y04" : "Y05"}});
+        stage(rows);
+        previews.clear();
+        const std::size_t before = t.ui.messages().size();
+        for (int i = 0; i < (lower == 6 ? 3 : 2); ++i) t.ui.answer(ui::Button::Yes);
+        EXPECT_TRUE(verify(PupilImportMode::Extract));
+        const std::string summary = t.ui.messages().at(before).text;
+        EXPECT_EQ(has(summary, "'NC Year taught in' value recorded in your CSV file is higher than the Chronological"),
+                  lower == 6)
+            << lower << summary;
+        // The second thoughts ask about the years only when the summary did.
+        EXPECT_EQ(t.ui.messages().size() - before, lower == 6 ? 4u : 3u);
+    }
+}
+
+}  // namespace
+}  // namespace tarlo::imports::pupils::test
