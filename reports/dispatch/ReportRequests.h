@@ -40,6 +40,8 @@ struct MovementReportRequest : ReportRequest {
     std::string groupCaption;
     std::string startText;
     std::string endText;
+    bool groupByPercentileBand = false;
+    bool groupByResultBand = false;
 };
 
 // Rows 2, 23, 25 and 31-34. The preparation the graph forms register shows the options dialog

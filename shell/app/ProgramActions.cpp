@@ -25,6 +25,8 @@
 #include "reports/dispatch/ProgramReports.h"
 #include "reports/qt/PupilReportForms.h"
 #include "reports/groupreport/GroupReportActions.h"
+#include "reports/groupreport/MovementReportActions.h"
+#include "reports/qt/MovementReportFormActions.h"
 #include "shell/mainform/MainActions.h"
 #include "pupils/evidence/EvidenceReport.h"
 #include "pupils/evidence/EvidenceViews.h"
@@ -67,6 +69,8 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
     // The named-report dispatcher; each feature registers its report forms on it.
     auto programReports = std::make_shared<reports::ProgramReports>(ctx, ui);
     progress::registerProgressReports(programReports->dispatcher(), ctx, ui, parent);
+    reports::registerMovementReport(programReports->dispatcher(), ctx, ui, parent,
+                                    reports::groupreport::movementReportPreparation(ctx, ui, parent));
     reports::registerPupilReports(programReports->dispatcher(), ctx, ui, parent,
                                   [](std::string_view action) { return std::string(findAction(action)->caption); });
 

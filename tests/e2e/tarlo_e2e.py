@@ -1502,6 +1502,61 @@ def group_reports(screen, args, work):
         tarlo.kill()
 
 
+def movement_report(screen, args, work):
+    print("== demo tree with accounts: the progress analysis report from the group report window")
+    tree = os.path.join(work, "movement")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "30"], check=True,
+                   stdout=subprocess.DEVNULL)
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-movement"))
+    title = "Reports and graphs for groups of pupils"
+    options = "Set options for progress analysis report..."
+    pdf = os.path.join(work, "movement-report.pdf")
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        screen.focus(main)
+        screen.key("alt+r")
+        time.sleep(0.7)
+        screen.key("Down", "Return")
+        spec, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, name: name == title, tarlo.process)
+        time.sleep(1)
+        # From the tree's last node up past the summary graphs and the target analysis.
+        screen.focus(spec)
+        screen.key("End", "Up", "Up", "Up", "Up")
+        time.sleep(0.5)
+        screen.shot("movement-report-chosen")
+        screen.key("Return")
+        dialog, _ = screen.wait_for(tarlo.pid, f'the dialog "{options}"', lambda w, n: n == options, tarlo.process)
+        time.sleep(0.7)
+        screen.focus(dialog)
+        screen.key("alt+s", "Down")  # the oldest result
+        time.sleep(0.3)
+        screen.key("alt+e", "End")  # the last item: a target, so no caution about the current result
+        time.sleep(0.5)
+        screen.shot("movement-report-options")
+        screen.key("alt+r")
+        known = {spec, main, dialog}
+        preview, _ = screen.wait_for(tarlo.pid, "the movement report's preview",
+                                     lambda w, n: w not in known and n not in ("", title, options), tarlo.process)
+        time.sleep(1.5)
+        screen.shot("movement-report-preview")
+        text = save_preview_as_pdf(screen, tarlo, preview, pdf)
+        if not re.search(r"Progress analysis report from Summer \d{4} \(Result\) to Summer \d{4} \(Target\)", text):
+            raise Failure(f"the saved report has no title: {text[:400]!r}")
+        for expected in ("Number of pupils in group", "Percentile change above high threshold", "Page 1"):
+            if expected not in text:
+                raise Failure(f"the saved report lacks {expected!r}: {text[:600]!r}")
+        screen.focus(preview)
+        screen.key("Escape")
+        gone(screen, tarlo, preview, "the preview")
+        screen.focus(spec)
+        screen.key("Escape")
+        gone(screen, tarlo, spec, "the group report window")
+        exit_by_file_menu(screen, tarlo, main)
+        print("  saved the progress analysis report as PDF")
+    finally:
+        tarlo.kill()
+
+
 def analysis_scope(screen, args, work):
     print("== LA demo tree with accounts: Reports | Comparison of progress vs expectations, its scope first")
     tree = os.path.join(work, "la-scope")
@@ -1643,7 +1698,7 @@ AREAS = {
     "maintenance": [roll_forward, backup_and_restore, guest_data],
     "import": [view_import_files],
     "export": [export_for_la],
-    "group_reports": [group_reports, analysis_scope],
+    "group_reports": [group_reports, movement_report, analysis_scope],
     "pupil_edit": [edit_pupils],
     "comparison": [percentile_thresholds],
 }

@@ -1,0 +1,96 @@
+#include "reports/groupreport/MovementReport.h"
+
+#include "analysis/CompData.h"
+#include "core/AppContext.h"
+#include "core/conversions/Subjects.h"
+#include "core/dbf/DbfError.h"
+#include "core/ui/UserInterface.h"
+#include "reports/dispatch/ReportDispatcher.h"
+#include "reports/groupreport/MovementReportDialog.h"
+
+namespace tarlo::reports::groupreport {
+
+namespace {
+
+void closeShared(core::TableComponent &t) {
+    t.close();
+    t.setExclusive(false);
+}
+
+}  // namespace
+
+Prepared PrepareMovementReport(core::AppContext &ctx, ui::UserInterface &ui, const MovementReportDialog &dialog,
+                               MovementReportRequest &request) {
+    core::TableComponent &compData = ctx.dmTemporary.taCompData;
+    compData.close();
+    compData.setExclusive(true);
+    try {
+        compData.open();
+    } catch (const dbf::DbfError &e) {
+        if (e.code() != dbf::ErrorCode::Locked) {
+            closeShared(compData);
+            throw;
+        }
+        ui.inform(ui::MessageKind::Error, kCompDataRefused);
+        closeShared(compData);
+        return Prepared::stop();
+    }
+    core::ReportParameters &params = ctx.reportParams;
+    const std::string keptGroupField = params.ReportGroupField;
+    Prepared prepared;
+    prepared.afterwards = [&ctx, keptGroupField] {
+        ctx.reportParams.ReportGroupField = keptGroupField;
+        closeShared(ctx.dmTemporary.taCompData);
+    };
+    try {
+        // PrepareMovementReportData: the pupils the group report window chose, grouped by its
+        // grouping field.
+        analysis::CompDataRequest build;
+        build.subject = request.parameter;
+        build.byGroup = dialog.plot() == MovementPlot::ByGroup;
+        build.bySubject = dialog.plot() == MovementPlot::BySubject;
+        build.byAspect = dialog.plot() == MovementPlot::ByAspect;
+        build.groupField = build.byGroup ? params.ReportGroupField : std::string();
+        analysis::BuildCompData(ctx, ui, dialog.points(), build);
+
+        request.groupByPercentileBand = dialog.GroupByPercentileBand();
+        request.groupByResultBand = dialog.GroupByResultBand();
+        compData.setOrder(request.groupByPercentileBand ? "GRPPCTLNAM"
+                          : request.groupByResultBand   ? "GRPRESNAM"
+                                                        : "GROUP_NAME");
+        compData.first();
+
+        request.startText = dialog.startText();
+        request.endText = dialog.endText();
+        request.title = "Progress analysis report from " + request.startText + " to " + request.endText;
+        if (build.byGroup)
+            request.title += " for '" + core::SubjectCodeToName(ctx.lookups.Subjects, request.parameter) + "'";
+        request.scope = movementReportScope(params.ReportFilterText, ctx.installation.LaModule,
+                                            ctx.installation.SchoolNumber, ctx.installation.SchoolName);
+        switch (dialog.plot()) {
+        case MovementPlot::ByGroup:
+            if (params.ReportGroupIndex == 0) {
+                params.ReportGroupField.clear();
+                request.groupCaption.clear();
+            } else {
+                params.ReportGroupField = "GROUP_VAL";
+                request.groupCaption = params.ReportGroupCaption;
+            }
+            break;
+        case MovementPlot::BySubject:
+            params.ReportGroupField = "GROUP_VAL";
+            request.groupCaption = "Subject";
+            break;
+        case MovementPlot::ByAspect:
+            params.ReportGroupField = "GROUP_VAL";
+            request.groupCaption = "Aspect";
+            break;
+        }
+    } catch (...) {
+        prepared.afterwards();
+        throw;
+    }
+    return prepared;
+}
+
+}  // namespace tarlo::reports::groupreport

@@ -1,0 +1,37 @@
+#include "reports/qt/MovementReportFormActions.h"
+
+#include "core/AppContext.h"
+#include "reports/dispatch/ReportDispatcher.h"
+#include "reports/qt/PreviewedReportForm.h"
+
+namespace tarlo::reports {
+
+namespace {
+
+// The report definition, kept with the form while it is previewed.
+struct MovementReportDefinition {
+    MovementReportDefinition(MovementReportInputs inputs, dbf::Cursor &compData) : form(std::move(inputs), compData) {}
+    Report &report() { return form.report(); }
+    TfmMovementReport form;
+};
+
+}  // namespace
+
+std::unique_ptr<ReportForm> movementReportForm(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent,
+                                               MovementReportInputs inputs) {
+    auto definition = std::make_shared<MovementReportDefinition>(std::move(inputs), ctx.dmTemporary.taCompData);
+    return previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent, std::move(definition));
+}
+
+void registerMovementReport(ReportDispatcher &dispatcher, core::AppContext &ctx, ui::UserInterface &ui,
+                            std::function<QWidget *()> parent,
+                            std::function<Prepared(MovementReportRequest &)> prepare) {
+    ReportFormRegistration<MovementReportRequest> registration;
+    registration.prepare = std::move(prepare);
+    registration.make = [&ctx, &ui, parent](const MovementReportRequest &request) {
+        return movementReportForm(ctx, ui, parent ? parent() : nullptr, movementReportInputs(ctx, request));
+    };
+    dispatcher.registerForm<MovementReportRequest>("TfmMovementReport", std::move(registration));
+}
+
+}  // namespace tarlo::reports
