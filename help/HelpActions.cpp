@@ -21,4 +21,8 @@ void registerHelpActions(actions::ActionRegistry &actions, const core::AppContex
                        [&ctx, &ui] { ui.inform(ui::MessageKind::Information, SupportText(ctx.settings)); });
 }
 
+std::function<void(int context)> contextHelp(QtHelpSystem &help) {
+    return [&help](int context) { help.DisplayHelpByContext(context); };
+}
+
 }  // namespace tarlo::help

@@ -1,7 +1,8 @@
 #pragma once
 // What the per-pupil window is assembled from: its two panels and its frames, each given by a
 // maker so that the window can make them once, when it is first needed. The program's makers are
-// given in pupils/PupilActions.cpp (panels) and shell/app/ProgramActions.cpp (frames).
+// given in pupils/PupilActions.cpp (panels) and pupils/PupilFeatureActions.cpp (frames, with
+// those that features above this folder hand over where the program registers them).
 
 #include <functional>
 #include <memory>

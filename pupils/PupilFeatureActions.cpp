@@ -1,0 +1,83 @@
+#include "pupils/PupilFeatureActions.h"
+
+#include <memory>
+
+#include "core/AppContext.h"
+#include "pupils/PupilActions.h"
+#include "pupils/TfmClassDlg.h"
+#include "pupils/TfrmBasicData.h"
+#include "pupils/TfrmDataEntry.h"
+#include "pupils/TfrmKeyStage4Data.h"
+#include "pupils/additional/TfmUserQualTypeDlg.h"
+#include "pupils/browser/BrowserActions.h"
+#include "pupils/evidence/EvidenceReport.h"
+#include "pupils/evidence/EvidenceViews.h"
+#include "pupils/evidence/TfrmEvidencePage.h"
+#include "pupils/graphpages/GraphPages.h"
+
+namespace tarlo::pupils {
+
+void registerPupilFeatures(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+                           PupilFeatureServices services) {
+    // Evidence: its page on the year-data frame, the browser, the viewers and the charts' listings.
+    std::shared_ptr<evidence::EvidenceViews> views;
+    if (services.opener) {
+        views = std::make_shared<evidence::EvidenceViews>(ctx, ui, *services.opener, services.parent);
+        views->report = [&ctx, &ui](const std::string &year, bool print) {
+            evidence::runEvidenceReport(ctx, ui, year, print);
+        };
+    }
+
+    PupilWindowServices pupil;
+    pupil.parent = services.parent;
+    pupil.handlers = services.handlers;
+    pupil.parts.frames = std::move(services.frames);
+    pupil.parts.frames.add(
+        FrameSlot::YearData, [&ctx, &ui, handlers = services.handlers, audit = services.auditTrail, views] {
+            auto frame = std::make_unique<TfrmDataEntry>(
+                ctx, ui, DataEntryServices{handlers ? handlers() : nullptr, audit ? audit() : nullptr});
+            if (views) frame->setEvidence(std::make_unique<evidence::TfrmEvidencePage>(ctx, ui, *views));
+            return frame;
+        });
+    GraphPageServices graphPages;
+    graphPages.help = services.help;
+    if (views)
+        graphPages.listEvidence = [views](const EvidenceRequest &r) {
+            if (r.aspectIndex >= 0)
+                views->listEvidence(r.year, r.aspectIndex);
+            else if (r.groupIndex >= 0)
+                views->listGroupEvidence(r.year, r.groupIndex);
+        };
+    addGraphPages(pupil.parts.frames, ctx, ui, std::move(graphPages));
+    pupil.parts.frames.add(FrameSlot::BasicData, [&ctx, &ui, handlers = services.handlers] {
+        return std::make_unique<TfrmBasicData>(ctx, ui, handlers ? handlers() : nullptr);
+    });
+    pupil.parts.frames.add(FrameSlot::KeyStage4, [&ctx, &ui] { return std::make_unique<TfrmKeyStage4Data>(ctx, ui); });
+    registerPupilActions(actions, ctx, ui, std::move(pupil));
+
+    // The pupil browser and the basic data dialog.
+    BrowserWindows browser;
+    browser.parent = services.parent;
+    browser.verifyUser = std::move(services.verifyUser);
+    browser.handlers = services.handlers;
+    browser.runReport = std::move(services.runReport);
+    browser.validateForReport = std::move(services.validateForReport);
+    if (views)
+        browser.evidenceForm = [views](const std::string &mode, const std::string &year, const std::string &file) {
+            return views->form(mode, year, file);
+        };
+    registerBrowserActions(actions, ctx, ui, std::move(browser));
+}
+
+settings::ListEditors pupilListEditors(core::AppContext &ctx, ui::UserInterface &ui,
+                                       std::function<QWidget *()> parent) {
+    settings::ListEditors editors;
+    editors.qualTypeDialog = qualTypeListEditor(ctx, ui);
+    editors.classDialog = [&ctx, &ui, parent = std::move(parent)](const std::string &mode) {
+        return runClassDialog(ctx, ui, mode == settings::kAddMode ? ClassDialogMode::Add : ClassDialogMode::Edit,
+                              parent ? parent() : nullptr);
+    };
+    return editors;
+}
+
+}  // namespace tarlo::pupils

@@ -1,0 +1,15 @@
+#include "validation/ValidationActions.h"
+
+#include "core/AppContext.h"
+#include "validation/ValidationDataSet.h"
+#include "validation/ValidationWindows.h"
+
+namespace tarlo::validation {
+
+bool validateCurrentPupils(ValidationWindows &windows, std::string_view mode, std::string_view report) {
+    ValidationServices services = windows.services();
+    TableDataSet pupils(services.ctx.dmPupilData.taMinus0);
+    return ValidatePupilData(services, pupils, mode, report);
+}
+
+}  // namespace tarlo::validation
