@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -227,6 +228,13 @@ void TfmTarloMainForm::showEvent(QShowEvent *event) {
         logic_.FormActivate(services);
         UpdateSystemStatusBanner();
     });
+}
+
+// Closing the main window ends the program, even while the help viewer or a window of its own is still
+// open: without this, File | Exit would leave the program running behind an open help viewer.
+void TfmTarloMainForm::closeEvent(QCloseEvent *event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) QCoreApplication::exit(0);  // does nothing where no event loop runs
 }
 
 void TfmTarloMainForm::resizeEvent(QResizeEvent *event) {

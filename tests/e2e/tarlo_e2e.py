@@ -423,18 +423,26 @@ def browse_pupils(screen, args, work):
         tarlo.kill()
 
 
+# The go-to list of the per-pupil window's tool bar spans about 677 to 886 pixels from the window's left while
+# "Graphs and reports" is shown (as it is for a System manager); its middle is clicked.
+GO_TO_LIST_X = 781
+
+
+def go_to(screen, window, typed, settle=0.7):
+    """Opens the per-pupil window's go-to list, types the start of an entry and takes it."""
+    screen.xdotool("mousemove", "--window", window, str(GO_TO_LIST_X), "19", "click", "1")
+    time.sleep(0.7)
+    screen.type(typed)
+    screen.key("Return")
+    time.sleep(settle)
+
+
 def open_additional_data(screen, tarlo, window):
     """The go-to list leads to the "Additional data" tab; its notes tool bar's Add opens the note editor."""
-    # The go-to list spans about 460 to 670 pixels from the window's left while "Graphs and reports" is hidden,
-    # and about 590 to 800 while it is shown.
-    screen.xdotool("mousemove", "--window", window, "630", "19", "click", "1")
-    time.sleep(0.7)
-    screen.type("Ad")
-    screen.key("Return")
-    time.sleep(0.7)
+    go_to(screen, window, "Ad")
     screen.shot("pupil-window-additional-data")
-    # The notes tool bar's first button, "Add", sits at the top left of the tab's frame.
-    screen.xdotool("mousemove", "--window", window, "200", "272", "click", "1")
+    # The notes tool bar's first button, "Add", sits at the top left of the tab's frame, right of the pupil list.
+    screen.xdotool("mousemove", "--window", window, "282", "277", "click", "1")
     editor, name = screen.wait_for(tarlo.pid, "the note editor",
                                    lambda w, name: (name or "").startswith("Add note for "), tarlo.process)
     time.sleep(0.5)
@@ -451,11 +459,7 @@ def open_chart_pages(screen, tarlo, window):
     for caption, shot in (("Current data graph", "pupil-window-current-data-graph"),
                           ("Progress by aspect graph", "pupil-window-progress-by-aspect"),
                           ("Progress vs. percentiles", "pupil-window-percentiles")):
-        screen.xdotool("mousemove", "--window", window, "700", "19", "click", "1")
-        time.sleep(0.7)
-        screen.type(caption)
-        screen.key("Return")
-        time.sleep(1.0)
+        go_to(screen, window, caption, settle=1.0)
         screen.shot(shot)
         if window not in [x for x, _ in screen.windows(tarlo.pid)]:
             raise Failure(f"the per-pupil window went away on {caption!r}")
@@ -466,11 +470,7 @@ def open_chart_pages(screen, tarlo, window):
 def open_basic_and_key_stage_4(screen, tarlo, window):
     """The go-to list leads to the "Basic pupil data" and "Key Stage 4" tabs; the window stays up and unchanged."""
     for typed, shot in (("Ba", "pupil-window-basic-data"), ("Ke", "pupil-window-key-stage-4")):
-        screen.xdotool("mousemove", "--window", window, "630", "19", "click", "1")
-        time.sleep(0.7)
-        screen.type(typed)
-        screen.key("Return")
-        time.sleep(0.7)
+        go_to(screen, window, typed)
         screen.shot(shot)
         if window not in [w for w, _ in screen.windows(tarlo.pid)]:
             raise Failure(f"the per-pupil window went away on the {shot} step")
@@ -481,11 +481,7 @@ def open_evidence_page(screen, tarlo, window):
     evidence page."""
     screen.key("ctrl+Prior")  # the first pupil
     time.sleep(0.7)
-    screen.xdotool("mousemove", "--window", window, "700", "19", "click", "1")
-    time.sleep(0.7)
-    screen.type("Multi-media evidence")
-    screen.key("Return")
-    time.sleep(1.0)
+    go_to(screen, window, "Multi-media evidence", settle=1.0)
     screen.shot("pupil-window-evidence")
     if window not in [x for x, _ in screen.windows(tarlo.pid)]:
         raise Failure("the per-pupil window went away on its evidence page")

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 
 #include "shell/app/ProgramActions.h"
 #include "shell/login/Login.h"
@@ -105,6 +106,29 @@ TEST(MainWindow, HandlersRegisteredByFeaturesAreReachedFromTheMenu) {
     }
     EXPECT_FALSE(actions->hasHandler("acAbout")) << "the window takes its own handlers back";
     EXPECT_TRUE(actions->hasHandler("acUsers"));
+}
+
+// File | Exit ends the program though another window of its own (the help viewer, say) is still open.
+TEST(MainWindow, ExitEndsTheProgramWhileAnotherWindowStaysOpen) {
+    offscreenApp();
+    StartedSchool school;
+    ASSERT_TRUE(school.started);
+    LoginSession session;
+    NoHost host;
+    const auto actions = makeProgramActions(*school.ctx, school.ui, session, host, [] { return nullptr; });
+    TfmTarloMainForm window(*school.ctx, school.ui, *actions, "2.6.0.0");
+    QWidget helpViewer;
+    window.show();
+    helpViewer.show();
+    bool timedOut = false;
+    QTimer::singleShot(0, &window, [&] { window.action("FileExit1")->trigger(); });
+    QTimer::singleShot(10000, &window, [&] {
+        timedOut = true;
+        QApplication::exit(2);
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(timedOut) << "the program went on running behind the other window";
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST(MainWindow, ReindexRunsInItsFrameAndRefillsTheSchoolGroupLists) {
