@@ -412,7 +412,7 @@ def browse_pupils(screen, args, work):
         open_additional_data(screen, tarlo, window)
         open_chart_pages(screen, tarlo, window)
         open_basic_and_key_stage_4(screen, tarlo, window)
-        open_evidence_page(screen, tarlo, window)
+        open_evidence_page(screen, args, tree, tarlo, window)
         screen.key("Escape")
         screen.wait_for(tarlo.pid, "the per-pupil window to close",
                         lambda w, name: w == main and window not in [x for x, _ in screen.windows(tarlo.pid)],
@@ -476,17 +476,32 @@ def open_basic_and_key_stage_4(screen, tarlo, window):
             raise Failure(f"the per-pupil window went away on the {shot} step")
     screen.focus(window)
     print("  opened the Basic pupil data and Key Stage 4 tabs")
-def open_evidence_page(screen, tarlo, window):
-    """The first pupil, who has evidence in a School demo tree; the go-to list leads to the current year's
-    evidence page."""
+def open_evidence_page(screen, args, tree, tarlo, window):
+    """A pupil who has evidence in a School demo tree, found by paging from the first; the go-to list leads to
+    the current year's evidence page."""
+    folder = os.path.join(tree, "Data", "PPD")
+    with_evidence = {row["PUPIL_ID"].strip() for row in table_rows(args, os.path.join(folder, "EVIDENCE.DBF"))}
+    names = {f'{row["FORENAME"].strip()} {row["SURNAME"].strip()},' for row in
+             table_rows(args, os.path.join(folder, "Pupils.dbf")) if row["PUPIL_ID"].strip() in with_evidence}
+    if not names:
+        raise Failure("the demo tree has no evidence")
     screen.key("ctrl+Prior")  # the first pupil
     time.sleep(0.7)
+    for _ in range(40):
+        caption = dict(screen.windows(tarlo.pid)).get(window, "")
+        if any(f" for {name}" in caption for name in names):
+            break
+        screen.key("Next")
+        screen.wait_for(tarlo.pid, "the next pupil's caption", lambda w, n: w == window and n != caption,
+                        tarlo.process)
+    else:
+        raise Failure(f"paging never reached a pupil with evidence ({sorted(names)})")
     go_to(screen, window, "Multi-media evidence", settle=1.0)
     screen.shot("pupil-window-evidence")
     if window not in [x for x, _ in screen.windows(tarlo.pid)]:
         raise Failure("the per-pupil window went away on its evidence page")
     screen.focus(window)
-    print("  showed the first pupil's evidence page")
+    print(f"  showed the evidence page of {caption!r}")
 
 
 def select_pupils(screen, args, work):
