@@ -3,11 +3,50 @@
 #include <QDir>
 
 #include "core/AppContext.h"
+#include "core/actions/ActionFrames.h"
 #include "core/actions/ActionRegistry.h"
+#include "core/maintenance/StandardBulkWriteSteps.h"
+#include "core/modules/TableAccess.h"
+#include "import/common/ImportFile.h"
+#include "import/pupils/PupilImport.h"
+#include "import/pupils/TfmMatchUpnReport.h"
 #include "import/viewers/QtXmlFileViewer.h"
 #include "platform/qt/QtText.h"
+#include "reports/dispatch/ReportDispatcher.h"
+#include "reports/qt/PreviewedReportForm.h"
+#include "validation/Validate.h"
+#include "validation/ValidationWindows.h"
 
 namespace tarlo::imports {
+
+namespace {
+
+// The UPN matching report over INTERIM.DBF as the matching leaves it (its query and order).
+void registerMatchUpnReport(reports::ReportDispatcher &reports, core::AppContext &ctx, ui::UserInterface &ui,
+                            std::function<QWidget *()> parent) {
+    reports.registerForm<reports::ImportPreviewRequest>(
+        "TfmMatchUpnReport", [&ctx, &ui, parent](const reports::ImportPreviewRequest &r) {
+            pupils::MatchUpnReportRequest request;
+            request.mode = r.formParameter.empty() ? r.parameter : r.formParameter;
+            request.sourceText = ctx.importSource.PupilImportSourceText;
+            request.currentYear = ctx.years.CurrentYear;
+            request.previousYear = ctx.years.PreviousYear;
+            request.yearBeforePrevious = ctx.years.YearMinus2Text;
+            request.supportHelpLine = ctx.settings.SupportHelpLine;
+            request.supportHelpTech = ctx.settings.SupportHelpTech;
+            request.supportHelpOper = ctx.settings.SupportHelpOper;
+            request.fullSystemTitle = "Tarlo " + ctx.years.CurrentYear;
+            request.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
+            core::OpenedTable interim(ctx.dmImport.taInterim);
+            const std::uint32_t at = interim->isEmpty() ? 0 : interim->recno();
+            auto pupils = pupils::readMatchedPupils(*interim);
+            if (at) interim->goTo(at);
+            return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,
+                                                std::make_shared<pupils::TfmMatchUpnReport>(request, pupils));
+        });
+}
+
+}  // namespace
 
 void registerImportActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                            ImportWindows windows) {
@@ -17,6 +56,32 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
             // The file dialog may have moved the current folder; the program's own is put back.
             QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
         });
+
+    if (windows.reports) registerMatchUpnReport(*windows.reports, ctx, ui, windows.parent);
+    if (!windows.validation) return;
+    actions.setHandler("acCSVPupilImport", [&ctx, &ui, windows] {
+        pupils::PupilImportServices s;
+        s.confirmExclusiveUse = [&ui] { return actions::ConfirmExclusiveUse(ui); };
+        s.updateCheckDue = windows.updateCheckDue;
+        s.checkForUpdates = windows.checkForUpdates;
+        s.pupilDataState = windows.pupilDataState;
+        s.configureMainMenus = windows.configureMainMenus;
+        s.validate = [validation = windows.validation](validation::ValidationDataSet &data, std::string_view mode) {
+            validation::ValidationServices services = validation->services();
+            return validation::ValidatePupilData(services, data, mode);
+        };
+        s.bulk = core::standardBulkWriteSteps(ctx, ui, {});
+        if (windows.reports)
+            s.previewReport = [reports = windows.reports](std::string_view report, std::string_view parameter) {
+                reports->RunNamedReport(report, parameter, false, true, "Preview");
+            };
+        s.confirmMatches = windows.validation;
+        s.showReportSelection = windows.showReportSelection;
+        s.selectForAssessment = windows.selectForAssessment;
+        s.importLimitMb = readImportFileLimitMb(ctx.folders.AppDirectory);
+        pupils::ImportPupilData(ctx, ui, "CSVData", s);
+        QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
+    });
 }
 
 }  // namespace tarlo::imports

@@ -1,9 +1,13 @@
 #pragma once
-// The main window's import actions given to the action registry. So far the Tools menu's four
-// XML file viewers: `acCTFViewer`, `acCTFDataViewer`, `acBSQViewer`, `acBareOnlineViewer`. Their
-// frames are declared with the standard actions.
+// The main window's import actions given to the action registry: the school pupil import from a
+// CSV file (`acCSVPupilImport`) and the Tools menu's four XML file viewers (`acCTFViewer`,
+// `acCTFDataViewer`, `acBSQViewer`, `acBareOnlineViewer`). Their frames are declared with the
+// standard actions. The UPN matching report is registered on the report dispatcher.
 
 #include <functional>
+#include <string_view>
+
+#include "core/dbf/Value.h"
 
 class QWidget;
 
@@ -16,11 +20,27 @@ class UserInterface;
 namespace tarlo::actions {
 class ActionRegistry;
 }
+namespace tarlo::reports {
+class ReportDispatcher;
+}
+namespace tarlo::validation {
+class ValidationWindows;
+}
 
 namespace tarlo::imports {
 
 struct ImportWindows {
     std::function<QWidget *()> parent;
+    reports::ReportDispatcher *reports = nullptr;
+    // The error list and the UPN matching dialog; without them the pupil import has no handler.
+    validation::ValidationWindows *validation = nullptr;
+    std::function<void()> configureMainMenus;
+    // The main window's pupil data state (0 to 3) as its menus compute it.
+    std::function<int()> pupilDataState;
+    std::function<bool(dbf::Date lastUpdate, dbf::Date today)> updateCheckDue;
+    std::function<void()> checkForUpdates;
+    std::function<void(std::string_view kind, std::string_view report)> showReportSelection;
+    std::function<void()> selectForAssessment;
 };
 
 void registerImportActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,

@@ -62,6 +62,19 @@ std::optional<int> latestHistoryMethod(dbf::Cursor &history, double pupilId, std
     return static_cast<int>(std::lround(history.field("METHOD_ID").asNumber()));
 }
 
+std::optional<int> settingHistoryMethod(dbf::Cursor &history, double pupilId, std::string_view field,
+                                        int conversionMethod) {
+    const std::optional<int> latest = latestHistoryMethod(history, pupilId, field);
+    if (!latest || *latest != conversionMethod) return latest;
+    // A conversion only restates the value in another scheme: the row before it says who set it.
+    const std::string key = history.keyValue(history.order());
+    if (!history.next()) return std::nullopt;
+    const std::string next = history.keyValue(history.order());
+    const std::size_t width = core::pupilKey(pupilId).size() + static_cast<std::size_t>(fieldWidth(history, "SUBJECT"));
+    if (next.compare(0, width, key, 0, width) != 0) return std::nullopt;
+    return static_cast<int>(std::lround(history.field("METHOD_ID").asNumber()));
+}
+
 AuditTrail::AuditTrail(AppContext &ctx, DayClock clock)
     : ctx_(ctx), clock_(clock ? std::move(clock) : DayClock(localDayNumberNow)), session_(capture_) {}
 

@@ -55,23 +55,13 @@ void fillNewYear(AppContext &ctx, TableComponent &record, TableComponent &last, 
     record.setField("TGT1_VERFD", logical(true));
     record.setField("TGT2_VERFD", logical(true));
 
-    const bool verified = last.field("TGT2_VERFD").asLogical();
     const double pupilId = last.field("PUPIL_ID").asNumber();
     const auto &results = ctx.aspects.AspectResultFields;
     const auto &stems = ctx.aspects.AspectTargetPrefixes;
     for (std::size_t a = 0; a < results.size() && a < stems.size(); ++a) {
         record.setField(results[a], last.field(results[a]));
-        const std::string yearAhead = stems[a] + "_T2";
-        const int target = integerField(last, yearAhead);
-        if (target <= 0) continue;
-        // An unverified year-ahead target is carried only when a person set it, not
-        // the automatic target generation.
-        bool carry = verified;
-        if (!carry) {
-            const std::optional<int> method = latestHistoryMethod(history, pupilId, yearAhead);
-            carry = method && *method != auditMethodId(ctx.audit, "AUD_AutoTargets");
-        }
-        if (carry) record.setField(stems[a] + "_T1", dbf::Value::number(target));
+        if (carriesYearAheadTarget(ctx.audit, history, last, pupilId, stems[a]))
+            record.setField(stems[a] + "_T1", last.field(stems[a] + "_T2"));
     }
 }
 
@@ -153,6 +143,16 @@ void rollPupilsForward(AppContext &ctx, ui::UserInterface &ui, const BulkWriteSt
 }
 
 }  // namespace
+
+bool carriesYearAheadTarget(const AuditGlobals &audit, dbf::Cursor &history, const dbf::Cursor &last,
+                            double pupilId, const std::string &stem) {
+    const std::string yearAhead = stem + "_T2";
+    if (integerField(last, yearAhead) <= 0) return false;
+    if (logicalField(last, "TGT2_VERFD")) return true;
+    const std::optional<int> method =
+        settingHistoryMethod(history, pupilId, yearAhead, auditMethodId(audit, "AUD_ScoreConversion"));
+    return method && *method != auditMethodId(audit, "AUD_AutoTargets");
+}
 
 void WriteLeavingDates(AppContext &ctx, const std::set<double> &tickedPupilIds) {
     TdmPupilData &pd = ctx.dmPupilData;

@@ -4,6 +4,7 @@
 // up, with last year's results and its verified year-ahead targets.
 
 #include <set>
+#include <string>
 
 #include "core/maintenance/BulkWriteSteps.h"
 
@@ -11,9 +12,14 @@ namespace tarlo::ui {
 class UserInterface;
 }
 
+namespace tarlo::dbf {
+class Cursor;
+}
+
 namespace tarlo::core {
 
 class AppContext;
+struct AuditGlobals;
 
 // The leavers step: last year's pupils (taMinus1Leavers, open) shown for the
 // user to tick those who left before the new year began. Its OK calls
@@ -25,6 +31,14 @@ public:
     // written).
     virtual bool selectLeavers() = 0;
 };
+
+// Whether last year's year-ahead target of an aspect (`stem` + "_T2" of `last`) is carried as this
+// year's current target: every target of a row whose year-ahead targets were verified; otherwise
+// one that a person set, not the automatic target generation (History of last year in
+// PUPSUBDATM order, a scoring-scheme conversion stepped over). The roll forward by hand and the
+// pupil import's roll forward share it.
+bool carriesYearAheadTarget(const AuditGlobals &audit, dbf::Cursor &history, const dbf::Cursor &last,
+                            double pupilId, const std::string &stem);
 
 // Last year's pupils ticked (by PUPIL_ID) without a date of leaving get 31 July
 // of last year; those not ticked that have one lose it. Each pupil is posted at

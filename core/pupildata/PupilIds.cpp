@@ -84,4 +84,54 @@ bool AllocatePupilId(AppContext &ctx, ui::UserInterface &ui, int &id, int lockWa
     }
 }
 
+bool AllocatePupilIdBlock(AppContext &ctx, ui::UserInterface &ui, int count, int &first, int lockWaitMs) {
+    TableComponent &counter = ctx.dmPupilData.taPupilCounter;
+    const bool wasOpen = counter.isOpen();
+    if (!wasOpen) counter.open();
+    bool tableLocked = false, recordLocked = false;
+    auto finish = [&] {
+        if (!counter.isOpen()) return;
+        if (counter.state() != dbf::CursorState::Browse) counter.cancel();
+        if (!wasOpen) {
+            counter.close();
+            return;
+        }
+        if (tableLocked) counter.unlockTable();
+        if (recordLocked) counter.unlockRecord();
+    };
+    try {
+        const auto locked = [&] {
+            finish();
+            ui.inform(ui::MessageKind::Error, kCounterLocked);
+            return false;
+        };
+        counter.first();
+        if (counter.isEmpty()) {
+            if (!counter.lockTable(lockWaitMs)) return locked();
+            tableLocked = true;
+            counter.first();
+        }
+        int c0 = 0;
+        if (counter.isEmpty()) {
+            c0 = highestPupilId(ctx);
+            counter.append();
+        } else {
+            if (!tableLocked) {
+                if (!counter.lockRecord(0, lockWaitMs)) return locked();
+                recordLocked = true;
+            }
+            counter.edit();  // reads the record afresh under the lock
+            c0 = static_cast<int>(std::lround(counter.field(fields::PupilCounter::NXTPUPILID.name).asNumber()));
+        }
+        CursorRecord(counter).set(fields::PupilCounter::NXTPUPILID, c0 + count + 1);
+        counter.post();
+        finish();
+        first = c0 + 1;
+        return true;
+    } catch (...) {
+        finish();
+        throw;
+    }
+}
+
 }  // namespace tarlo::core

@@ -7,6 +7,12 @@
 #include "core/ui/UserInterface.h"
 #include "import/pupils/CsvPupilFile.h"
 #include "import/pupils/InterimPupils.h"
+#include "core/lock/SystemLock.h"
+#include "core/modules/CursorRecord.h"
+#include "core/tables/TableUtilities.h"
+#include "import/common/ImportRunner.h"
+#include "import/pupils/PupilRecordUpdate.h"
+#include "import/pupils/PupilUpnMatching.h"
 #include "validation/ValidationDataSet.h"
 
 namespace tarlo::imports::pupils {
@@ -59,6 +65,156 @@ bool finishInterimLoad(core::AppContext &ctx, ui::UserInterface &ui, PupilImport
     if (!validate) return true;
     validation::TableDataSet data(interim);
     return validate(data, "InterimData");
+}
+
+namespace {
+
+using ui::Button;
+using ui::MessageKind;
+
+constexpr core::TDataAreas kCheckedAreas = core::daAudit | core::daPupilData | core::daImport;  // 134
+
+dbf::Date lastUpdateCheck(core::AppContext &ctx) {
+    core::OpenedTable local(ctx.dmSettings.taLocalSettings);
+    return local->first() ? local->field("LASTUPDATE").asDate() : dbf::Date{};
+}
+
+// Steps 4: an update check that is due is offered first; false when the user stops there.
+bool updateCheckAnswered(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportServices &s, dbf::Date today) {
+    if (!s.updateCheckDue || !s.updateCheckDue(lastUpdateCheck(ctx), today)) return true;
+    const auto no = [&ui](const std::string &text, int help) {
+        return ui.ask(MessageKind::Confirmation, text, Button::Yes | Button::No, Button::None, help) == Button::No;
+    };
+    if (!no("TARLO has detected that a check for updates is due.  To ensure you are running the latest version of "
+            "TARLO before carrying out the operation you have selected we advise that a check for updates is "
+            "performed.\r\rDo you wish to check for updates now?",
+            5260)) {
+        if (s.checkForUpdates) s.checkForUpdates();
+        return !(s.updateCheckDue(lastUpdateCheck(ctx), today) &&
+                 no("No check for updates was registered.\r\rAre you sure you wish to proceed?", 0));
+    }
+    return !no("You selected not to check for updates.\r\rAre you sure you wish to proceed?", 0);
+}
+
+// The menus follow the pupil tables and the progress window goes, whatever happened.
+class InnerCleanUp {
+public:
+    InnerCleanUp(ui::Progress &progress, ui::ProgressHandle handle, const std::function<void()> &menus)
+        : progress_(progress), handle_(handle), menus_(menus) {}
+    ~InnerCleanUp() {
+        try {
+            if (menus_) menus_();
+        } catch (...) {
+        }
+        progress_.HideProgress(handle_);
+    }
+    InnerCleanUp(const InnerCleanUp &) = delete;
+    InnerCleanUp &operator=(const InnerCleanUp &) = delete;
+
+private:
+    ui::Progress &progress_;
+    ui::ProgressHandle handle_;
+    const std::function<void()> &menus_;
+};
+
+std::string successText(const PupilImportRun &run, const std::string &currentYear) {
+    const std::string s(run.source->text);
+    switch (run.mode) {
+    case PupilImportMode::Extract:
+        return "Your import of pupil data into TARLO from " + s + " has been successfuly completed." + "\r\r" +
+               "All features in " + "TARLO" + " " + currentYear + " are now enabled.";
+    case PupilImportMode::Refresh: break;
+    case PupilImportMode::RollForward:
+        return "Your refresh of pupil data in TARLO from " + s + " has been successfully completed." + "\r\r" +
+               "TARLO" + " is now rolled forward to the new academic year " + "and all features in " + "TARLO" + " " +
+               currentYear + " are now enabled.";
+    }
+    return "Your refresh of pupil data in TARLO from " + s + " has been successfully completed.";
+}
+
+}  // namespace
+
+bool ImportPupilData(core::AppContext &ctx, ui::UserInterface &ui, std::string_view sourceKind,
+                     const PupilImportServices &s) {
+    PupilImportRun run;
+    run.source = findPupilImportSource(sourceKind);
+    if (!run.source) return false;
+    const std::string tag(run.source->tag);
+    run.today = core::dateOfDayNumber(s.clock ? s.clock() : core::localDayNumberNow());
+
+    if (!s.confirmExclusiveUse || !s.confirmExclusiveUse()) return false;
+    // From here the lock is released and every table closed on every way out.
+    core::ExclusiveUseRelease release(ctx, ui);
+    if (!core::LockForExclusiveUse(ctx, ui, core::daAll,
+                                   "Importing pupil data from " + std::string(run.source->text) + " in progress"))
+        return false;
+    if (!updateCheckAnswered(ctx, ui, s, run.today)) return false;
+    run.mode = pupilImportMode(s.pupilDataState ? s.pupilDataState() : 0);
+
+    ui::Progress &progress = ui.progress();
+    const std::string caption = (run.mode == PupilImportMode::Extract ? "Create" : "Refresh") +
+                                std::string(" pupil data from ") + tag + " export file";
+    bool succeeded = false;
+    {
+        InnerCleanUp cleanUp(progress,
+                             progress.ShowProgress({.caption = caption,
+                                                    .status = "Reading data from " + tag + " export file - please wait",
+                                                    .barVisible = true}),
+                             s.configureMainMenus);
+        std::string report;
+        if (!core::CheckDataIntegrity(ctx, ui, kCheckedAreas, "Pre-" + tag + " export file import", report)) {
+            ui.inform(MessageKind::Error, report, 0);
+            progress.SetProgressCaption("Aborting: " + caption);
+            return false;
+        }
+        if (!prepareInterim(ctx, ui)) return false;
+        std::unique_ptr<Importer> reader = makePupilReader(ctx, ui, run, s.validate);
+        if (!reader) return false;
+
+        ImportSteps steps;
+        steps.chooseFile = [&ui](const ImportFormat &f) -> std::optional<std::string> {
+            ui::FileChoice choice;
+            choice.title = f.dialogTitle;
+            choice.filter = f.filter;
+            choice.defaultExtension = f.defaultExtension;
+            const auto answer = ui.chooseFile(choice);
+            if (!answer || answer->path.empty()) return std::nullopt;
+            return answer->path;
+        };
+        steps.validate = [&](ImportRunState &) { return finishInterimLoad(ctx, ui, run, s.validate); };
+        steps.match = [&](ImportRunState &) {
+            PupilMatchServices match{s.previewReport, s.confirmMatches};
+            return VerifyUpnMatching(ctx, ui, match, run);
+        };
+        steps.bulk = s.bulk;
+        // The restore point replaces the live tables: nothing of the import may hold them open.
+        steps.bulk.putBackRestorePoint = [&ctx, put = s.bulk.putBackRestorePoint](const std::string &archive) {
+            core::CloseAllDataModules(ctx);
+            return put && put(archive);
+        };
+        steps.write = [&](ImportRunState &state) {
+            if (!UpdatePupilRecords(ctx, ui, run, state.log, s.bulk.beforeRecord))
+                throw std::runtime_error("the pupil numbers could not be given");
+        };
+        ImportRunner runner(ui, std::move(steps), ctx.folders.TempFolder, s.importLimitMb);
+        const ImportOutcome outcome = runner.run(*reader);
+        ctx.dmImport.taInterim.close();
+        ctx.dmImport.taInterim.setExclusive(false);
+        if (outcome != ImportOutcome::Imported) return false;
+
+        core::CloseAllDataModules(ctx);
+        PupilImportFollowUps followUps{s.previewReport, s.showReportSelection, s.selectForAssessment};
+        offerPupilImportFollowUps(ctx, ui, run, followUps);
+        core::CloseAllDataModules(ctx);
+
+        if (!core::CheckDataIntegrity(ctx, ui, kCheckedAreas, "Post-" + tag + " export file import", report)) {
+            ui.inform(MessageKind::Error, report, 0);
+            return false;
+        }
+        succeeded = true;
+    }
+    ui.inform(MessageKind::Information, successText(run, ctx.years.CurrentYear), 0);
+    return succeeded;
 }
 
 }  // namespace tarlo::imports::pupils

@@ -14,6 +14,8 @@
 #include "core/audit/ImportLog.h"
 #include "core/dbf/Value.h"
 #include "import/common/Importer.h"
+#include "core/base/DayNumber.h"
+#include "core/maintenance/BulkWriteSteps.h"
 #include "import/pupils/PupilImportSource.h"
 
 namespace tarlo::core {
@@ -23,6 +25,7 @@ namespace tarlo::ui {
 class UserInterface;
 }
 namespace tarlo::validation {
+class MatchServices;
 class ValidationDataSet;
 }
 
@@ -50,5 +53,35 @@ bool prepareInterim(core::AppContext &ctx, ui::UserInterface &ui);
 // false when nothing is left or the validation refused.
 bool finishInterimLoad(core::AppContext &ctx, ui::UserInterface &ui, PupilImportRun &run,
                        const ValidatePupils &validate);
+
+struct PupilMatchServices;
+struct PupilImportFollowUps;
+
+// What the import asks of the rest of the program.
+struct PupilImportServices {
+    // The main window's exclusive-use question; only Yes goes on.
+    std::function<bool()> confirmExclusiveUse;
+    // Whether an update check is due for a last check on that day (blank: never), and the
+    // update action that runs one.
+    std::function<bool(dbf::Date lastUpdate, dbf::Date today)> updateCheckDue;
+    std::function<void()> checkForUpdates;
+    // The main window's pupil data state (0 to 3) and its menus.
+    std::function<int()> pupilDataState;
+    std::function<void()> configureMainMenus;
+    core::DayClock clock = core::localDayNumberNow;
+    ValidatePupils validate;
+    // The restore point of the pupil data, its putting back, and a test's failure before a record.
+    core::BulkWriteSteps bulk;
+    std::function<void(std::string_view report, std::string_view parameter)> previewReport;
+    validation::MatchServices *confirmMatches = nullptr;
+    std::function<void(std::string_view kind, std::string_view report)> showReportSelection;
+    std::function<void()> selectForAssessment;
+    std::uint64_t importLimitMb = 64;
+};
+
+// The one entry of the school pupil import, for a source kind ("CSVData"); tells the user every
+// outcome. True when the pupil data was updated.
+bool ImportPupilData(core::AppContext &ctx, ui::UserInterface &ui, std::string_view sourceKind,
+                     const PupilImportServices &services);
 
 }  // namespace tarlo::imports::pupils

@@ -115,6 +115,9 @@ void TableReport::build() {
     caption_ = &detail.addText("lblGroupCaption", {0, m.cellTop, w, m.cellHeight});
     caption_->font.pointSize = m.pointSize;
     caption_->font.bold = true;
+    // A long caption (a section's explanation) wraps rather than running off the page.
+    caption_->wordWrap = true;
+    caption_->autoStretch = true;
     detail.beforePrint = [this](BandEvent &e) { fillRow(e); };
 
     bool ownNumbers = false;

@@ -5,6 +5,7 @@
 #include "core/actions/StandardActions.h"
 #include "core/lookups/ListLoaders.h"
 #include "core/maintenance/PackDatabase.h"
+#include "core/modules/TableAccess.h"
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
 #include "diagnostics/DiagnosticsActions.h"
@@ -22,6 +23,8 @@
 #include "settings/SettingsActions.h"
 #include "shell/login/Login.h"
 #include "shell/mainform/MainActions.h"
+#include "shell/mainform/MainFormLogic.h"
+#include "shell/mainform/MenuRules.h"
 #include "update/UpdateActions.h"
 #include "users/UserAccountActions.h"
 #include "validation/ValidationActions.h"
@@ -142,7 +145,38 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
         programReports->dispatcher().RunNamedReport("UnverifiedTargets", "", false, true, "Preview");
     };
     exports::registerExportActions(*actions, ctx, ui, std::move(exportWindows));
-    imports::registerImportActions(*actions, ctx, ui, imports::ImportWindows{parent});
+    // The pupil import and the file viewers; the import's follow-ups reach the other features
+    // through the registry and the dispatcher.
+    imports::ImportWindows importWindows;
+    importWindows.parent = parent;
+    importWindows.reports = &programReports->dispatcher();
+    importWindows.validation = features.validation;
+    importWindows.configureMainMenus = features.configureMainMenus;
+    importWindows.pupilDataState = [&ctx] {
+        core::TdmPupilData &pd = ctx.dmPupilData;
+        const auto hasRows = [](core::TableComponent &t) {
+            core::OpenedTable table(t);
+            table->clearFilter();
+            return table->first();
+        };
+        const bool pupilsEmpty = !hasRows(pd.taPupils);
+        const bool current = !pupilsEmpty && hasRows(pd.taMinus0);
+        const bool previous = !pupilsEmpty && !current && hasRows(pd.taMinus(1));
+        return pupilDataState(pupilsEmpty, current, previous);
+    };
+    importWindows.updateCheckDue = [&ctx](dbf::Date lastUpdate, dbf::Date today) {
+        return updateCheckDue(ctx, lastUpdate, today);
+    };
+    actions::ActionRegistry *registry = actions.get();
+    importWindows.checkForUpdates = [registry] { registry->run("acUpdate"); };
+    importWindows.selectForAssessment = [registry] { registry->run("acSelect"); };
+    importWindows.showReportSelection = [registry, programReports](std::string_view kind, std::string_view report) {
+        if (kind == "IndividualPupilReportOrGraph")
+            registry->run("acSinglePupilReport");
+        else
+            programReports->dispatcher().RunNamedReport(report, "", false, true, "Preview");
+    };
+    imports::registerImportActions(*actions, ctx, ui, std::move(importWindows));
 
     if (features.help && features.opener)
         help::registerHelpActions(*actions, ctx, ui, *features.help, *features.opener);

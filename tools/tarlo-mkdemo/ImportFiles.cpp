@@ -197,8 +197,10 @@ std::string csvField(const std::string &s) {
     return out + "\"";
 }
 
-// The school CSV pupil file: the staging table's columns as its header.
-std::string pupilCsv(const std::vector<FilePupil> &pupils, const std::string &surnameOverride = {}) {
+// The school CSV pupil file: the staging table's columns as its header. `changedSurnames` pupils
+// from the first get "-Smith" added to their surnames (a refresh that changes them).
+std::string pupilCsv(const std::vector<FilePupil> &pupils, const std::string &surnameOverride = {},
+                     std::size_t changedSurnames = 0) {
     std::string out =
         "UPN,FORMERUPN,SURNAME,FORENAME,ADNO,GENDER,DOB,DOA,DOL,NCYEAR,FSM,INCARE,ETHNICITY,FIRSTLANG,SENSTATUS,"
         "CLASS,PLASCNEED1,PLASCNEED2,PLASCNEED3\r\n";
@@ -206,7 +208,11 @@ std::string pupilCsv(const std::vector<FilePupil> &pupils, const std::string &su
     for (const auto &fp : pupils) {
         const Pupil &p = *fp.pupil;
         const YearRecord &y = *fp.year;
-        const std::string surname = first && !surnameOverride.empty() ? surnameOverride : p.surname;
+        std::string surname = first && !surnameOverride.empty() ? surnameOverride : p.surname;
+        if (changedSurnames > 0) {
+            surname += "-Smith";
+            --changedSurnames;
+        }
         first = false;
         const std::vector<std::string> cells = {p.upn, p.formerUpn, surname, p.forename, p.adno, p.sex, iso(p.dob),
                                                 iso(p.doa), iso(p.dol), ncYearText(y.yearGroup), y.fsm ? "1" : "0",
@@ -344,6 +350,12 @@ std::vector<std::string> writeImportFiles(const DemoOptions &options, const std:
     put("bareonline_export.xml", bareOnlineFile(options, pupils));
     const std::string csv = pupilCsv(pupils);
     put("pupils.csv", csv);
+    // Every pupil of the year's table, leavers too, two with new surnames: a school's refresh.
+    std::vector<FilePupil> wholeYear;
+    for (const Pupil &p : population.pupils)
+        if (!p.years.empty() && p.years.back().year == options.year && p.school == options.school)
+            wholeYear.push_back({&p, &p.years.back()});
+    put("pupils_refresh.csv", pupilCsv(wholeYear, {}, 2));
     put("pupils_bom.csv", "\xEF\xBB\xBF" + csv);
     put("pupils_utf16.csv", utf16le(csv));
     writeXlsx(folder + "/results.xlsx", pupils);

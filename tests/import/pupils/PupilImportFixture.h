@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,33 @@ inline CsvPupil onRoll(const std::string &upn, const std::string &surname, const
             {"INCARE", "0"},       {"ETHNICITY", "WBRI"}, {"FIRSTLANG", "ENG"},   {"SENSTATUS", "S"},
             {"CLASS", "5B"},       {"PLASCNEED1", "MLD"}};
 }
+
+// Scripted answers, or, once `byText` is set, answers chosen by the message's text (the import's
+// questions vary with the data): the first rule whose text the message contains decides, else
+// Yes for a question and OK for a notice.
+class AnsweringUi : public ScriptedUserInterface {
+public:
+    std::vector<std::pair<std::string, ui::Button>> byText;
+    bool answerByText = false;
+    std::string file;  // the file dialog's answer while answering by text
+    std::optional<ui::FileAnswer> chooseFile(const ui::FileChoice &choice) override {
+        if (!answerByText) return ScriptedUserInterface::chooseFile(choice);
+        fileTitles.push_back(choice.title);
+        return ui::FileAnswer{file, 1};
+    }
+    std::vector<std::string> fileTitles;
+    ui::Button message(const ui::Message &m) override {
+        if (!answerByText) return ScriptedUserInterface::message(m);
+        ui::Button b = m.buttons.has(ui::Button::Yes) ? ui::Button::Yes : ui::Button::Ok;
+        for (const auto &[part, answer] : byText)
+            if (m.text.find(part) != std::string::npos) {
+                b = answer;
+                break;
+            }
+        if (m.buttons.has(ui::Button::Yes)) answer(b);
+        return ScriptedUserInterface::message(m);
+    }
+};
 
 struct PupilImportTree {
     PupilImportTree() : tree(mkdemo::InstallType::School, 0, true), ctx(tree.app()) {
@@ -108,7 +136,7 @@ struct PupilImportTree {
     shell::test::StartupTree tree;
     core::AppContext ctx;
     ScriptedUserInterface startupUi;
-    ScriptedUserInterface ui;
+    AnsweringUi ui;
     std::unique_ptr<shell::MainFormStartup> startup;
     validation::test::ScriptedErrorListView errorView;
     validation::ErrorList errorList{ctx, ui};

@@ -1,0 +1,429 @@
+#include "import/pupils/PupilRecordUpdate.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "core/AppContext.h"
+#include "core/audit/AuditTrail.h"
+#include "core/base/CursorReading.h"
+#include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
+#include "core/lookups/ListLoaders.h"
+#include "core/lookups/LookupLists.h"
+#include "core/maintenance/RollForward.h"
+#include "core/modules/CursorRecord.h"
+#include "core/modules/PupilKey.h"
+#include "core/modules/TableAccess.h"
+#include "core/modules/TableComponent.h"
+#include "core/pupildata/AuditMethods.h"
+#include "core/pupildata/PupilIds.h"
+#include "core/pupildata/YearTables.h"
+#include "core/ui/UserInterface.h"
+
+namespace tarlo::imports::pupils {
+
+namespace {
+
+namespace I = fields::Interim;
+namespace P = fields::Pupils;
+namespace Y = fields::Year;
+using ui::Button;
+using ui::MessageKind;
+
+std::string text(const dbf::Cursor &t, std::string_view f) { return core::rightTrimmedText(t, f); }
+bool listed(const std::vector<std::string> &list, const std::string &code) {
+    return !code.empty() && std::find(list.begin(), list.end(), code) != list.end();
+}
+
+bool seekPupil(core::TableComponent &t, double id) {
+    if (t.order() != "PUPIL_ID") t.setOrder("PUPIL_ID");
+    return t.seek(core::pupilKey(id));
+}
+
+// Every table the update writes, exclusive for its length and closed (shared again) after it.
+class UpdateTables {
+public:
+    UpdateTables(core::AppContext &ctx, bool rollForward) : ctx_(ctx) {
+        core::TdmPupilData &pd = ctx.dmPupilData;
+        for (core::TableComponent *t : {&pd.taMinus0Edit, &pd.taPupils, &pd.taPupilCounter}) {
+            if (t->isOpen()) t->close();
+            t->setExclusive(true);
+            t->open();
+            exclusive_.push_back(t);
+        }
+        // The earlier years the installation holds, up to 16, and Gcse.dbf.
+        core::CloseYearTables(ctx);
+        core::SetYearTablesExclusive(ctx, true);
+        const int slots = std::min(core::yearTableCount(ctx), 16);
+        for (int n = 1; n <= slots; ++n) {
+            core::TableComponent &t = pd.taMinus(n);
+            std::error_code ec;
+            if (!std::filesystem::exists(t.filePath(), ec)) break;
+            t.open();
+            earlier = n;
+        }
+        pd.taGcse.open();
+        if (rollForward) {
+            core::TableComponent &h = ctx.dmAudit.taHistoryMinus(1);
+            if (!h.isOpen()) h.open();
+            h.setOrder("PUPSUBDATM");
+            history = &h;
+        }
+    }
+    ~UpdateTables() {
+        try {
+            core::CloseYearTables(ctx_);
+            core::SetYearTablesExclusive(ctx_, false);
+            for (core::TableComponent *t : exclusive_) {
+                t->close();
+                t->setExclusive(false);
+            }
+            if (history) history->close();
+        } catch (...) {
+        }
+    }
+    UpdateTables(const UpdateTables &) = delete;
+    UpdateTables &operator=(const UpdateTables &) = delete;
+
+    int earlier = 0;
+    core::TableComponent *history = nullptr;
+
+private:
+    core::AppContext &ctx_;
+    std::vector<core::TableComponent *> exclusive_;
+};
+
+struct Staged {
+    double id = 0;
+    int status = 0;
+    dbf::Date doa, dol;
+    int yearGroup = 0;
+    bool onRoll = false;
+};
+
+class PupilWriter {
+public:
+    PupilWriter(core::AppContext &ctx, const PupilImportRun &run, UpdateTables &tables)
+        : ctx_(ctx), run_(run), tables_(tables), interim_(ctx.dmImport.taInterim), pd_(ctx.dmPupilData) {}
+
+    void apply() {
+        const Staged s = readStaged();
+        const bool rollForward = run_.mode == PupilImportMode::RollForward;
+        if (rollForward && s.status == -1) {
+            // A pupil of last year that the file no longer holds left at the end of last year.
+            if (seekPupil(pd_.taPupils, s.id)) {
+                pd_.taPupils.edit();
+                core::EditGuard unfinished(pd_.taPupils);
+                core::CursorRecord(pd_.taPupils)
+                    .set(P::DOL, dbf::Date::fromYmd(ctx_.years.CurrentYearNum - 1, 7, 31));
+                pd_.taPupils.post();
+            }
+            return;
+        }
+        writePupil(s);
+        const bool hasRow = writeCurrentYear(s);
+        if (rollForward && hasRow) carryForward(s);
+        writeEarlierYears(s);
+        if (s.onRoll && !seekPupil(pd_.taGcse, s.id)) {
+            pd_.taGcse.append();
+            core::EditGuard unfinished(pd_.taGcse);
+            core::CursorRecord(pd_.taGcse).set(fields::Gcse::PUPIL_ID, s.id);
+            pd_.taGcse.post();
+        }
+    }
+
+private:
+    Staged readStaged() const {
+        Staged s;
+        s.id = interim_.field(I::PUPIL_ID.name).asNumber();
+        s.status = core::integerField(interim_, I::STATUS.name);
+        s.doa = interim_.field(I::DOA.name).asDate();
+        s.dol = interim_.field(I::DOL.name).asDate();
+        s.yearGroup = core::integerField(interim_, I::YEAR_GRP.name);
+        s.onRoll = !s.doa.isBlank() && s.doa.toDtos() <= run_.today.toDtos() && s.dol.isBlank();
+        return s;
+    }
+
+    void writePupil(const Staged &s) {
+        if (s.doa.isBlank() || s.doa.toDtos() > run_.today.toDtos()) return;
+        core::TableComponent &pupils = pd_.taPupils;
+        const bool found = seekPupil(pupils, s.id);
+        if (!found && !s.dol.isBlank()) return;
+        if (found)
+            pupils.edit();
+        else
+            pupils.append();
+        core::EditGuard unfinished(pupils);
+        core::CursorRecord r(pupils);
+        if (!found) r.set(P::PUPIL_ID, s.id);
+        r.set(P::UPN, text(interim_, I::UPN.name));
+        r.set(P::FORMER_UPN, text(interim_, I::FORMER_UPN.name));
+        r.set(P::ADNO, text(interim_, I::ADNO.name));
+        r.set(P::SURNAME, text(interim_, I::SURNAME.name));
+        r.set(P::FORENAME, text(interim_, I::FORENAME.name));
+        r.set(P::SEX, text(interim_, I::SEX.name));
+        r.set(P::DOB, interim_.field(I::DOB.name).asDate());
+        r.set(P::DOA, s.doa);
+        r.set(P::DOL, s.dol);
+        r.set(P::LEA_NUM, ctx_.installation.LaNumber);
+        r.set(P::SCHOOL_NUM, ctx_.installation.SchoolNumber);
+        // Codes the maps do not list are left blank.
+        r.set(P::ETHNICITY, core::listValue(ctx_.lookups.EthnicityCodeMap, text(interim_, I::ETHNICITY.name)));
+        r.set(P::FIRST_LANG, core::listValue(ctx_.lookups.LanguageCodeMap, text(interim_, I::FIRST_LANG.name)));
+        pupils.post();
+    }
+
+    // The current year's row; false when the pupil has none and is not on roll.
+    bool writeCurrentYear(const Staged &s) {
+        core::TableComponent &year = pd_.taMinus0Edit;
+        const bool found = seekPupil(year, s.id);
+        if (!found && !s.onRoll) return false;
+        const std::string schoolType = ctx_.installation.SchoolType;
+        const std::string sen = text(interim_, I::SEN_STATUS.name);
+        if (found)
+            year.edit();
+        else
+            year.append();
+        core::EditGuard unfinished(year);
+        core::CursorRecord r(year);
+        if (!found) {
+            r.set(Y::PUPIL_ID, s.id);
+            r.set(Y::SELECTED, schoolType == "Special school" || sen == "S" || sen == "P" || sen == "E" || sen == "K");
+            r.set(Y::TGT1_VERFD, true);
+            r.set(Y::TGT2_VERFD, true);
+        }
+        r.set(Y::ON_ROLL, s.onRoll);
+        r.set(Y::SURNAME, text(interim_, I::SURNAME.name));
+        r.set(Y::FORENAME, text(interim_, I::FORENAME.name));
+        r.set(Y::LEA_NUM, ctx_.installation.LaNumber);
+        r.set(Y::SCHOOL_NUM, ctx_.installation.SchoolNumber);
+        if (s.dol.isBlank()) {
+            // A CTF carries no registration group the school keeps.
+            if (run_.source->kind != "XmlData") r.set(Y::CLASS, text(interim_, I::CLASS.name));
+            if (!(found && run_.ncYearXUsed)) r.set(Y::YEAR_GRP, s.yearGroup);
+        }
+        r.set(Y::SEN_STATUS, sen);
+        r.set(Y::FSM, core::logicalField(interim_, I::FSM.name));
+        r.set(Y::IN_CARE, core::logicalField(interim_, I::IN_CARE.name));
+        const bool virtualSchool = ctx_.settings.IsVirtualSchool;
+        const std::string provision = text(interim_, I::PROVISION.name);
+        if (virtualSchool && !provision.empty())
+            r.set(Y::PROVISION, provision);
+        else if (text(year, Y::PROVISION.name).empty())
+            r.set(Y::PROVISION, schoolType);
+        const std::string needs[] = {text(interim_, I::PLASCNEED1.name), text(interim_, I::PLASCNEED2.name),
+                                     text(interim_, I::PLASCNEED3.name)};
+        r.set(Y::PLASCNEED1, needs[0]);
+        r.set(Y::PLASCNEED2, needs[1]);
+        r.set(Y::PLASCNEED3, needs[2]);
+        if (text(year, Y::LEARN_DIFF.name).empty())
+            for (const std::string &n : needs)
+                if (listed(ctx_.lookups.LearningDifficultyCodes, n)) {
+                    r.set(Y::LEARN_DIFF, n);
+                    break;
+                }
+        if (!found) {
+            std::string other1 = "None", other2 = "None";
+            for (const std::string &n : needs) {
+                if (!listed(ctx_.aspects.OtherNeedCodes, n)) continue;
+                if (other1 == "None")
+                    other1 = n;
+                else if (other2 == "None")
+                    other2 = n;
+            }
+            r.set(Y::OTHERNEED1, other1);
+            r.set(Y::OTHERNEED2, other2);
+        }
+        if (virtualSchool) {
+            for (const auto &[from, to] : {std::pair{I::LEARN_DIFF.name, Y::LEARN_DIFF.name},
+                                           std::pair{I::OTHERNEED1.name, Y::OTHERNEED1.name},
+                                           std::pair{I::OTHERNEED2.name, Y::OTHERNEED2.name}}) {
+                const std::string v = text(interim_, from);
+                if (!v.empty()) year.setField(to, dbf::Value::text(v));
+            }
+            if (text(year, Y::LEARN_DIFF.name).empty()) r.set(Y::LEARN_DIFF, "None");
+        }
+        year.post();
+        return true;
+    }
+
+    // Last year's results, carried targets and needs, audited as a roll forward.
+    void carryForward(const Staged &s) {
+        core::TableComponent &last = pd_.taMinus(1);
+        if (!last.isOpen() || !seekPupil(last, s.id)) return;
+        core::TableComponent &year = pd_.taMinus0Edit;
+        core::AuditMethodScope method(ctx_.audit, core::auditMethodId(ctx_.audit, "AUD_RollForward"));
+        year.edit();
+        core::EditGuard unfinished(year);
+        if (!text(last, "LEARN_DIFF").empty()) year.setField("LEARN_DIFF", last.field("LEARN_DIFF"));
+        year.setField("OTHERNEED1", last.field("OTHERNEED1"));
+        year.setField("OTHERNEED2", last.field("OTHERNEED2"));
+        const auto &results = ctx_.aspects.AspectResultFields;
+        const auto &stems = ctx_.aspects.AspectTargetPrefixes;
+        for (std::size_t a = 0; a < results.size() && a < stems.size(); ++a) {
+            year.setField(results[a], dbf::Value::number(last.field(results[a]).asNumber()));
+            if (tables_.history && core::carriesYearAheadTarget(ctx_.audit, *tables_.history, last, s.id, stems[a]))
+                year.setField(stems[a] + "_T1", last.field(stems[a] + "_T2"));
+        }
+        year.post();
+    }
+
+    void writeEarlierYears(const Staged &s) {
+        const std::string surname = text(interim_, I::SURNAME.name), forename = text(interim_, I::FORENAME.name);
+        for (int n = 1; n <= tables_.earlier; ++n) {
+            core::TableComponent &t = pd_.taMinus(n);
+            if (!t.isOpen()) break;
+            if (seekPupil(t, s.id)) {
+                if (text(t, "SURNAME") == surname && text(t, "FORENAME") == forename) continue;
+                t.edit();
+                core::EditGuard unfinished(t);
+                core::CursorRecord r(t);
+                r.set(Y::SURNAME, surname);
+                r.set(Y::FORENAME, forename);
+                t.post();
+                continue;
+            }
+            if (!s.onRoll || s.yearGroup - n < -2) break;
+            t.append();
+            core::EditGuard unfinished(t);
+            core::CursorRecord r(t);
+            r.set(Y::PUPIL_ID, s.id);
+            r.set(Y::SURNAME, surname);
+            r.set(Y::FORENAME, forename);
+            t.post();
+        }
+    }
+
+    core::AppContext &ctx_;
+    const PupilImportRun &run_;
+    UpdateTables &tables_;
+    core::TableComponent &interim_;
+    core::TdmPupilData &pd_;
+};
+
+}  // namespace
+
+bool UpdatePupilRecords(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportRun &run,
+                        const core::TLogImportRecord &log, const std::function<void(int)> &beforeRecord) {
+    ui::Progress &progress = ui.progress();
+    UpdateTables tables(ctx, run.mode == PupilImportMode::RollForward);
+    core::TableComponent &interim = ctx.dmImport.taInterim;
+    interim.clearFilter();
+    interim.setOrder("NAME");
+
+    // New numbers, in name order, for the new pupils still on roll.
+    progress.setStatus("Assigning unique ids");
+    std::vector<std::uint32_t> fresh;
+    for (bool on = interim.first(); on; on = interim.next())
+        if (interim.field(I::PUPIL_ID.name).asNumber() == 0 && core::integerField(interim, I::STATUS.name) == 0 &&
+            interim.field(I::DOL.name).asDate().isBlank())
+            fresh.push_back(interim.recno());
+    int first = 0;
+    if (!core::AllocatePupilIdBlock(ctx, ui, static_cast<int>(fresh.size()), first)) return false;
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        interim.goTo(fresh[i]);
+        interim.edit();
+        core::EditGuard unfinished(interim);
+        core::CursorRecord(interim).set(I::PUPIL_ID, first + static_cast<int>(i));
+        interim.post();
+    }
+
+    progress.SetProgressPosition(0);
+    progress.setStatus("Updating pupil records");
+    std::vector<std::uint32_t> staged;
+    for (bool on = interim.first(); on; on = interim.next())
+        if (interim.field(I::PUPIL_ID.name).asNumber() > 0) staged.push_back(interim.recno());
+    PupilWriter writer(ctx, run, tables);
+    int done = 0;
+    for (std::uint32_t recno : staged) {
+        if (beforeRecord) beforeRecord(done + 1);
+        interim.goTo(recno);
+        writer.apply();
+        progress.SetProgressPosition(static_cast<int>(++done * 100 / static_cast<int>(staged.size())));
+    }
+
+    progress.SetProgressPosition(0);
+    progress.setStatus("Logging import");
+    {
+        core::OpenedTable site(ctx.dmSettings.taSiteSettings);
+        if (site->first()) {
+            site->edit();
+            core::EditGuard unfinished(*site);
+            core::CursorRecord(*site).set(fields::SiteSettings::NCYRX_USED, run.ncYearXUsed);
+            site->post();
+        }
+    }
+    ctx.settings.NcYearXUsed = run.ncYearXUsed;
+    core::LogImport(ctx, log);
+    progress.SetProgressPosition(100);
+    return true;
+}
+
+void offerPupilImportFollowUps(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportRun &run,
+                               const PupilImportFollowUps &f) {
+    const core::YearGlobals &y = ctx.years;
+    const std::string &Y = y.CurrentYear, &P = y.PreviousYear, &Y2 = y.YearMinus2Text;
+    const auto yes = [&ui](const std::string &text) {
+        return ui.ask(MessageKind::Confirmation, text, Button::Yes | Button::No, Button::None, 0) == Button::Yes;
+    };
+    const bool special = ctx.installation.SchoolType == "Special school";
+    switch (run.mode) {
+    case PupilImportMode::Extract:
+        ui.inform(MessageKind::Information,
+                  "Pupil data successfully copied from your school MIS - a Basic Data report listing the data copied "
+                  "from your school MIS will now be displayed.  Please use this report to verify that pupil data has "
+                  "imported correctly.");
+        if (f.previewReport) f.previewReport("BasicRep", "");
+        break;
+    case PupilImportMode::Refresh:
+        if (yes("Pupil data successfully updated from your school MIS - do you wish to view or print a Basic Data "
+                "report listing some or all of the updated data copied from your school MIS?") &&
+            f.showReportSelection)
+            f.showReportSelection("MultiplePupilReportOrGraph", "BasicRep");
+        break;
+    case PupilImportMode::RollForward:
+        if (yes("Pupil data successfully rolled forward to the academic year " + P + "/" + Y + "." + "\r\r" +
+                "For pupils who were on roll in " + Y2 + "/" + P + ", the " +
+                "following actions have been carried out as part of the roll forward " + "to the academic year " + P +
+                "/" + Y + "." + "\r\r" + "   - Results for Summer " + P + " have been carried forward as " +
+                "the current result for " + P + "/" + Y + "\r\r" + "   - Targets for Summer " + Y +
+                " in place at Summer " + P + " have been carried forward as the current target for Summer " + Y +
+                " where the target for Summer " + Y + " in place at Summer " + P + " was a verified target; targets "
+                "based on unverified " + "TARLO" + "-generated expected outcome levels are not carried forward " +
+                "and should be re-generated in " + "TARLO" + " " + Y + " if desired." + "\r\r" +
+                "   - TARLO categories of need in place at Summer " + P +
+                " have been carried forward as the TARLO categories of need " + "for " + P + "/" + Y + "\r\r" +
+                "Do you wish to view or print a Basic Data report listing some or all of the " +
+                "updated data copied from your school MIS?") &&
+            f.showReportSelection)
+            f.showReportSelection("MultiplePupilReportOrGraph", "BasicRep");
+        break;
+    }
+    if (run.mode != PupilImportMode::Refresh)
+        ui.inform(MessageKind::Information,
+                  special ? "TARLO results and targets can only be entered for pupils who have been selected for "
+                            "TARLO assessment.  By default, all pupils in your school will have been selected for "
+                            "TARLO assessment.\r\rHowever, you may select or de-select any pupil for TARLO assessment "
+                            "at any time as you feel appropriate."
+                          : "TARLO results and targets can only be entered for pupils who have been selected for "
+                            "TARLO assessment.  By default, all pupils in your school with an SEN status of 'S' "
+                            "(Statement), 'P' (School Action Plus), 'E' (Education Health and Care Plan) or 'K' (SEN "
+                            "Support) will have been selected for TARLO assessment by default.\r\rHowever, you may "
+                            "select or de-select any pupil for TARLO assessment at any time as you feel appropriate.");
+    if (yes("Do you wish to review which of your pupils are selected for TARLO assessment?") && f.selectForAssessment)
+        f.selectForAssessment();
+    const std::string sheets =
+        run.mode == PupilImportMode::Extract
+            ? "Do you wish to view or print data recording/checking sheets to assist with the collection of TARLO "
+              "assessment and target data?"
+        : ctx.installation.SchoolType == "Mainstream school"
+            ? "Do you wish to view or print data recording/checking sheets to reflect either data updated from your "
+              "school MIS, or any changes you have made to the pupils selected for TARLO assessment?"
+            : "Do you wish to view or print data recording/checking sheets to reflect data updated from your school "
+              "MIS?";
+    if (yes(sheets) && f.showReportSelection)
+        f.showReportSelection("IndividualPupilReportOrGraph", "IndividualPupilDataRecordingSheet");
+}
+
+}  // namespace tarlo::imports::pupils

@@ -1,0 +1,64 @@
+#pragma once
+// The UPN matching report of the school pupil import: the staged pupils grouped by match status,
+// one section a status, each on new pages numbered from 1 under its title and the text that says
+// what its pupils mean and what to do. The imported details stand beside those held in TARLO,
+// differences in red and the matched UPN in bold.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/dbf/Value.h"
+#include "reports/common/ReportFooter.h"
+#include "reports/common/TableReport.h"
+
+namespace tarlo::dbf {
+class Cursor;
+}
+
+namespace tarlo::imports::pupils {
+
+struct MatchUpnReportRequest {
+    std::string mode;        // "Extract", "Refresh", "RollForward"
+    std::string sourceText;  // "your CSV file", "SIMS .net", "your school MIS"
+    std::string currentYear, previousYear, yearBeforePrevious;
+    std::string supportHelpLine, supportHelpTech, supportHelpOper;
+    std::string fullSystemTitle;
+    reports::ReportFooterContext footer;
+    reports::FooterClock clock = reports::localFooterTime;
+};
+
+struct MatchedPupil {
+    int status = 0;
+    std::string upn, formerUpn, surname, forename, sex;
+    dbf::Date dob;
+    std::string tarloUpn, tarloFormerUpn, tarloSurname, tarloForename, tarloSex;
+    dbf::Date tarloDob;
+};
+
+// The staged records as the cursor shows them (its filter and order).
+std::vector<MatchedPupil> readMatchedPupils(dbf::Cursor &interim);
+
+// "CSV import UPN matching report" and the heading's "CSV pupil data import UPN matching report".
+std::string matchUpnReportTitle(const std::string &sourceText);
+std::string matchUpnHeadingTitle(const std::string &sourceText);
+// A section's title and the lines of its text ("" an empty line); no title in "Extract" for -1.
+std::string matchUpnSectionTitle(int status, const MatchUpnReportRequest &request);
+std::vector<std::string> matchUpnSectionText(int status, const MatchUpnReportRequest &request);
+
+std::shared_ptr<reports::ReportTable> matchUpnTable(const std::vector<MatchedPupil> &pupils,
+                                                    const MatchUpnReportRequest &request);
+
+class TfmMatchUpnReport {
+public:
+    TfmMatchUpnReport(MatchUpnReportRequest request, const std::vector<MatchedPupil> &pupils);
+    TfmMatchUpnReport(const TfmMatchUpnReport &) = delete;
+    TfmMatchUpnReport &operator=(const TfmMatchUpnReport &) = delete;
+
+    reports::Report &report() { return form_->report(); }
+
+private:
+    std::unique_ptr<reports::TableReport> form_;
+};
+
+}  // namespace tarlo::imports::pupils

@@ -1,0 +1,135 @@
+// The UPN matching report: a section a status on pages of its own, each numbered from 1, the
+// differences in red and the matched UPN in bold; its PDF read back by pdftotext and pdfinfo, and
+// a picture of its pages.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TarloTestPaths.h"
+#include "import/pupils/TfmMatchUpnReport.h"
+#include "reports/document/ReportLayout.h"
+#include "reports/render/PdfExporter.h"
+#include "reports/render/PictureExporter.h"
+#include "tests/support/Command.h"
+#include "tests/support/QtTestKit.h"
+
+namespace tarlo::imports::pupils::test {
+namespace {
+
+MatchUpnReportRequest request(std::string mode = "Refresh") {
+    MatchUpnReportRequest r;
+    r.mode = std::move(mode);
+    r.sourceText = "your CSV file";
+    r.currentYear = "2011";
+    r.previousYear = "2010";
+    r.yearBeforePrevious = "2009";
+    r.supportHelpLine = "Call the Tarlo helpdesk on 01632 960 000";
+    r.fullSystemTitle = "Tarlo 2011";
+    r.footer.userForename = "Mary";
+    r.footer.userSurname = "Manager";
+    return r;
+}
+
+MatchedPupil pupil(int status, std::string surname, std::string tarloSurname) {
+    MatchedPupil p;
+    p.status = status;
+    p.upn = "A12345678901" + std::to_string(status);
+    p.surname = std::move(surname);
+    p.forename = "Ann";
+    p.sex = "F";
+    p.dob = dbf::Date::fromYmd(2001, 1, 15);
+    if (status != 0) {
+        p.tarloUpn = p.upn;
+        p.tarloSurname = std::move(tarloSurname);
+        p.tarloForename = "Ann";
+        p.tarloSex = "F";
+        p.tarloDob = p.dob;
+    }
+    return p;
+}
+
+std::vector<reports::Page> layAll(reports::Report &r) {
+    reports::ReportPages pages(r, reports::RenderTarget::Preview);
+    std::vector<reports::Page> out;
+    if (!pages.start()) return out;
+    reports::Page p;
+    while (pages.next(p)) out.push_back(p);
+    return out;
+}
+
+TEST(TfmMatchUpnReport, ASectionAStatusEachFromPageOne) {
+    tarlo::test::offscreenApp();
+    const std::vector<MatchedPupil> pupils = {pupil(0, "NEWMAN", ""), pupil(4, "Smith", "SMITH"),
+                                              pupil(5, "JONES", "JONES")};
+    TfmMatchUpnReport report(request(), pupils);
+    const auto pages = layAll(report.report());
+    ASSERT_EQ(pages.size(), 3u);
+    const char *titles[] = {"Section 2 - Pupils in your CSV file with no match in TARLO",
+                            "Section 6 - Pupils in your CSV file whose UPN matches a UPN in TARLO but where there is not",
+                            "Section 7 - Pupils in your CSV file whose UPN matches a UPN in TARLO and where there is a"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string text = pages[i].plainText();
+        EXPECT_NE(text.find(titles[i]), std::string::npos) << text;
+        EXPECT_NE(text.find("Page 1"), std::string::npos) << text;
+        EXPECT_NE(text.find("Call the Tarlo helpdesk"), std::string::npos);
+    }
+    // Smith against SMITH: both red although the matching counted them equal; the UPN in bold.
+    int red = 0;
+    bool boldUpn = false;
+    for (const auto &run : pages[1].texts) {
+        if ((run.text == "Smith" || run.text == "SMITH") && run.color == QColor(255, 0, 0)) ++red;
+        if (run.text == "A123456789014" && run.font.bold) boldUpn = true;
+    }
+    EXPECT_EQ(red, 2);
+    EXPECT_TRUE(boldUpn);
+    for (const auto &run : pages[2].texts) EXPECT_NE(run.color, QColor(255, 0, 0)) << run.text;
+    EXPECT_NE(pages[0].plainText().find("\xE2\x80\xA2 the pupil is a new admission"), std::string::npos);
+}
+
+TEST(TfmMatchUpnReport, SectionOneTextsByMode) {
+    EXPECT_EQ(matchUpnSectionTitle(-1, request("RollForward")),
+              "Section 1 - Pupils in TARLO for 2009/2010 with no match in your CSV file");
+    EXPECT_EQ(matchUpnSectionTitle(-1, request("Extract")), "");
+    const auto refresh = matchUpnSectionText(-1, request());
+    EXPECT_EQ(refresh.at(refresh.size() - 3).substr(0, 60),
+              "Pupil data in TARLO cannot be refreshed whilst there are pup");
+    const auto roll = matchUpnSectionText(1, request("RollForward"));
+    EXPECT_NE(roll[0].find("on roll in TARLO during the academic year 2009/2010, but does match"), std::string::npos);
+    EXPECT_EQ(roll.at(roll.size() - 3), "Please review this section carefully to ensure that all data is correct.");
+    MatchUpnReportRequest split = request();
+    split.supportHelpLine.clear();
+    split.supportHelpTech = "Technical: 01632 960 001";
+    split.supportHelpOper = "Operational: 01632 960 002";
+    EXPECT_EQ(matchUpnSectionText(5, split).back(), "Technical: 01632 960 001\rOperational: 01632 960 002");
+}
+
+TEST(TfmMatchUpnReport, PdfAndPicturesOfItsPages) {
+    tarlo::test::offscreenApp();
+    TfmMatchUpnReport report(request(), {pupil(0, "NEWMAN", ""), pupil(4, "Smith", "SMITH"), pupil(5, "JONES", "JONES")});
+    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/import/match-upn-report";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    {
+        reports::ReportPages pages(report.report(), reports::RenderTarget::File);
+        ASSERT_TRUE(pages.start());
+        reports::PdfExporter().write(pages, dir + "/match.pdf", {report.report().title, {}});
+    }
+    const std::string text = tarlo::test::runCommand("pdftotext -layout '" + dir + "/match.pdf' - 2>/dev/null");
+    for (const char *expected : {"CSV pupil data import UPN matching report", "Section 2 - Pupils in your CSV file",
+                                 "Section 6 - Pupils", "Section 7 - Pupils", "NEWMAN", "SMITH", "Page 1"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    const std::string info = tarlo::test::runCommand("pdfinfo '" + dir + "/match.pdf' 2>/dev/null");
+    EXPECT_NE(info.find("CSV import UPN matching report"), std::string::npos) << info;
+    EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
+    {
+        reports::ReportPages pages(report.report(), reports::RenderTarget::File);
+        ASSERT_TRUE(pages.start());
+        reports::PictureExporter(reports::PictureExporter::Format::Png, 96)
+            .write(pages, dir + "/match.png", {report.report().title, {}});
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir + "/match2.png"));
+}
+
+}  // namespace
+}  // namespace tarlo::imports::pupils::test

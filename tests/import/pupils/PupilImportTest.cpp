@@ -1,0 +1,215 @@
+// The school pupil import from a CSV file, whole, over the School demo tree and the demo
+// generator's files: a refresh of the whole year, new pupils numbered in name order, a write that
+// fails part-way putting its restore point back, the update and repeat-import questions.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/maintenance/StandardBulkWriteSteps.h"
+#include "core/modules/TableAccess.h"
+#include "core/pupildata/AuditMethods.h"
+#include "import/pupils/PupilImport.h"
+#include "import/pupils/PupilUpnMatching.h"
+#include "shell/mainform/MainFormLogic.h"
+#include "tests/import/pupils/PupilImportFixture.h"
+#include "tools/tarlo-mkdemo/ImportFiles.h"
+#include "validation/UpnMatching.h"
+
+namespace tarlo::imports::pupils::test {
+namespace {
+
+using Row = std::map<std::string, std::string>;
+const double kToday = core::dayNumber(2011, 3, 1, 10, 0);
+
+struct Confirming : validation::MatchServices {
+    void previewMatchReport(std::string_view) override {}
+    bool confirmMatches(validation::MatchUpnConfirmation &) override {
+        ++shown;
+        return true;
+    }
+    int shown = 0;
+};
+
+class PupilImportTest : public ::testing::Test {
+protected:
+    PupilImportTree t;
+    Confirming confirm;
+    std::vector<std::string> previews;
+    std::string files = t.file("import");
+    int lastUpdateDays = 1;  // LASTUPDATE that many days before today
+
+    PupilImportTest() {
+        mkdemo::writeImportFiles(t.tree.options, files);
+        t.ui.answerByText = true;
+        t.ui.byText = {{"Do you wish to view or print", ui::Button::No},
+                       {"Do you wish to review which of your pupils", ui::Button::No}};
+    }
+
+    PupilImportServices services() {
+        PupilImportServices s;
+        s.confirmExclusiveUse = [] { return true; };
+        s.updateCheckDue = [this](dbf::Date last, dbf::Date today) {
+            return shell::updateCheckDue(t.ctx, last, today);
+        };
+        s.pupilDataState = [this] {
+            core::TdmPupilData &pd = t.ctx.dmPupilData;
+            const auto rows = [](core::TableComponent &c) {
+                core::OpenedTable o(c);
+                return o->first();
+            };
+            if (!rows(pd.taPupils)) return 2;
+            if (rows(pd.taMinus0)) return 0;
+            return rows(pd.taMinus(1)) ? 1 : 3;
+        };
+        s.clock = [] { return kToday; };
+        s.validate = [this](validation::ValidationDataSet &d, std::string_view mode) { return t.validate(d, mode); };
+        s.bulk = core::standardBulkWriteSteps(t.ctx, t.ui, {});
+        s.previewReport = [this](std::string_view r, std::string_view p) {
+            previews.push_back(std::string(r) + " " + std::string(p));
+        };
+        s.confirmMatches = &confirm;
+        return s;
+    }
+    bool import(const std::string &csv, const PupilImportServices &s) {
+        t.ui.file = csv;
+        core::AuditMethodScope method(t.ctx.audit, core::auditMethodId(t.ctx.audit, "AUD_PupilsCSV"));
+        return ImportPupilData(t.ctx, t.ui, "CSVData", s);
+    }
+    bool import(const std::string &csv) { return import(csv, services()); }
+    std::vector<std::string> texts() {
+        std::vector<std::string> out;
+        for (const auto &m : t.ui.messages()) out.push_back(m.text);
+        return out;
+    }
+    bool shown(const std::string &part) {
+        for (const auto &m : texts())
+            if (m.find(part) != std::string::npos) return true;
+        return false;
+    }
+    static std::string read(const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+TEST_F(PupilImportTest, ARefreshOfTheWholeYearChangesTwoSurnamesAndLogsItOnce) {
+    const auto logBefore = t.rows("Data/AUD/ImportLog.dbf").size();
+    ASSERT_TRUE(import(files + "/pupils_refresh.csv")) << (texts().empty() ? "" : texts().back());
+    EXPECT_EQ(t.ui.lastMessage().text,
+              "Your refresh of pupil data in TARLO from your CSV file has been successfully completed.");
+    int pupils = 0, year = 0;
+    for (const Row &r : t.rows("Data/PPD/Pupils.dbf")) pupils += r.at("SURNAME").ends_with("-SMITH");
+    for (const Row &r : t.rows("Data/PPD/2011.dbf")) year += r.at("SURNAME").ends_with("-SMITH");
+    EXPECT_EQ(pupils, 2);
+    EXPECT_EQ(year, 2);
+    const auto log = t.rows("Data/AUD/ImportLog.dbf");
+    ASSERT_EQ(log.size(), logBefore + 1);
+    EXPECT_EQ(log.back().at("DATATYPE"), "PUP");
+    EXPECT_EQ(log.back().at("METHOD_ID"), std::to_string(core::auditMethodId(t.ctx.audit, "AUD_PupilsCSV")));
+    // Two differing surnames: section 6 of the report, no dialog.
+    EXPECT_EQ(previews, (std::vector<std::string>{"MatchUpnReport Refresh", "BasicRep CSVData"}));
+    EXPECT_EQ(confirm.shown, 0);
+    // Every table the import held is closed and shared again.
+    EXPECT_FALSE(t.ctx.dmImport.taInterim.isOpen());
+    EXPECT_FALSE(t.ctx.dmPupilData.taPupils.exclusive());
+}
+
+TEST_F(PupilImportTest, NewPupilsTakeNumbersInNameOrderAndTheCounterEndsAboveThem) {
+    shell::test::setFields(t.data("Data/PPD/PupilCounter.dbf"), {{"NXTPUPILID", dbf::Value::number(100000)}});
+    std::string csv = read(files + "/pupils_refresh.csv");
+    for (const std::string name : {"Zulu", "Alpha", "Mike"})
+        csv += "Z9999999999" + std::to_string(csv.size() % 90 + 10) + ",," + name +
+               ",Kid,,F,2005-10-04,2010-09-01,,1,0,0,WBRI,ENG,K,1A,MLD,,\r\n";
+    shell::test::writeBytes(t.file("new.csv"), csv);
+    ASSERT_TRUE(import(t.file("new.csv"))) << texts().back();
+    EXPECT_TRUE(shown("cannot be exactly matched against records in TARLO"));
+    std::map<std::string, std::string> ids;
+    for (const Row &r : t.rows("Data/PPD/Pupils.dbf"))
+        if (r.at("FORENAME") == "Kid") ids[r.at("SURNAME")] = r.at("PUPIL_ID");
+    EXPECT_EQ(ids, (std::map<std::string, std::string>{{"ALPHA", "100001"}, {"MIKE", "100002"}, {"ZULU", "100003"}}));
+    EXPECT_EQ(t.rows("Data/PPD/PupilCounter.dbf").at(0).at("NXTPUPILID"), "100004");
+    // A Y01 pupil of a mainstream school with SEN support: selected, on roll, and rows in the
+    // earlier years down to reception-minus-two.
+    for (const Row &r : t.rows("Data/PPD/2011.dbf"))
+        if (r.at("PUPIL_ID") == "100001") {
+            EXPECT_EQ(r.at("ON_ROLL"), "T");
+            EXPECT_EQ(r.at("SELECTED"), "T");
+            EXPECT_EQ(r.at("CLASS"), "1A");
+            EXPECT_EQ(r.at("YEAR_GRP"), "1");
+            EXPECT_EQ(r.at("OTHERNEED1"), "None");
+        }
+    int earlier = 0;
+    for (int y = 2008; y <= 2010; ++y)
+        for (const Row &r : t.rows("Data/PPD/" + std::to_string(y) + ".dbf")) earlier += r.at("PUPIL_ID") == "100001";
+    EXPECT_EQ(earlier, 3);
+    for (const Row &r : t.rows("Data/PPD/2007.dbf")) EXPECT_NE(r.at("PUPIL_ID"), "100001");
+}
+
+TEST_F(PupilImportTest, AWriteFailingPartWayPutsTheRestorePointBack) {
+    PupilImportServices s = services();
+    std::map<std::string, std::string> atRestorePoint;
+    const auto make = s.bulk.createRestorePoint;
+    s.bulk.createRestorePoint = [&, make](std::string_view type, std::string &archive) {
+        const bool made = make(type, archive);
+        for (const char *area : {"Data/PPD", "Data/AUD"})
+            for (const auto &[f, bytes] : shell::test::snapshot(t.data(area))) atRestorePoint[f] = bytes;
+        return made;
+    };
+    s.bulk.beforeRecord = [](int n) {
+        if (n == 10) throw std::runtime_error("the disk is full");
+    };
+    EXPECT_FALSE(import(files + "/pupils_refresh.csv", s));
+    ASSERT_FALSE(atRestorePoint.empty());
+    std::map<std::string, std::string> after;
+    for (const char *area : {"Data/PPD", "Data/AUD"})
+        for (const auto &[f, bytes] : shell::test::snapshot(t.data(area))) after[f] = bytes;
+    EXPECT_EQ(after, atRestorePoint);
+    EXPECT_TRUE(shown("the disk is full"));
+    EXPECT_FALSE(shown("has been successfully completed"));
+}
+
+TEST_F(PupilImportTest, AnUpdateCheckIsOfferedAfterSixDaysOnlyWhenChecksAreOn) {
+    struct Case {
+        int daysAgo;
+        bool autoUpdate, asked;
+    } cases[] = {{6, true, false}, {7, true, true}, {30, false, false}};
+    for (const Case &c : cases) {
+        shell::test::setFields(t.data("Data/SET/LocalSettings.dbf"),
+                               {{"LASTUPDATE", dbf::Value::date(core::dateOfDayNumber(kToday - c.daysAgo))}});
+        t.ctx.settings.AutoUpdate = c.autoUpdate;
+        const std::size_t before = t.ui.messages().size();
+        // "No" to the check and to going on: the import ends before anything is read.
+        t.ui.byText = {{"check for updates is due", ui::Button::No}, {"You selected not to check", ui::Button::No},
+                       {"You are about to refresh", ui::Button::No}};
+        EXPECT_FALSE(import(files + "/pupils_refresh.csv"));
+        const auto all = t.ui.messages();
+        const bool asked = all.size() > before && all[before].text.find("check for updates is due") != std::string::npos;
+        EXPECT_EQ(asked, c.asked) << c.daysAgo;
+        if (asked) EXPECT_EQ(all[before].helpContext, 5260);
+    }
+}
+
+TEST_F(PupilImportTest, TheSameFileAgainAsksAndANoEndsSilentlyWithTheLockReleased) {
+    ASSERT_TRUE(import(files + "/pupils_refresh.csv"));
+    const std::size_t before = t.ui.messages().size();
+    t.ui.byText = {{"with the same name and timestamp has already been imported", ui::Button::No}};
+    EXPECT_FALSE(import(files + "/pupils_refresh.csv"));
+    const auto all = t.ui.messages();
+    ASSERT_EQ(all.size(), before + 1);
+    EXPECT_NE(all.back().text.find("\r\rPreviously imported\r================\rFilename: pupils_refresh.csv"),
+              std::string::npos)
+        << all.back().text;
+    EXPECT_EQ(all.back().helpContext, 4106);
+    // The lock is free again: the next import runs.
+    t.ui.byText = {{"with the same name and timestamp", ui::Button::Yes},
+                   {"Do you wish to view or print", ui::Button::No},
+                   {"Do you wish to review which", ui::Button::No}};
+    EXPECT_TRUE(import(files + "/pupils_refresh.csv"));
+}
+
+}  // namespace
+}  // namespace tarlo::imports::pupils::test
