@@ -18,6 +18,8 @@
 
 #include "analysis/CompResults.h"
 #include "analysis/ComparisonPoints.h"
+#include "graphs/kinds/ChartPageRequest.h"
+#include "graphs/kinds/CompGrphNew2.h"
 #include "graphs/model/ChartSpec.h"
 
 namespace tarlo::core {
@@ -89,6 +91,34 @@ struct MarkDrillDown {
     analysis::PupilList lines;
     std::string groupReportFilter;
     bool summaryMark = false;
+};
+
+// What the movement report of the pupils behind the graph is given before it is created.
+struct MovementReportInputs {
+    bool GroupByPercentileBand = false;
+    bool GroupByResultBand = false;
+    std::string MovementReportTitle;
+    std::string MovementReportScope;
+    std::string MovementReportGroupCaption;
+    std::string MovementReportStartText;
+    std::string MovementReportEndText;
+    // The condition on CompData.dbf for one bar's group; empty for all pupils.
+    std::string MovementReportFilter;
+    std::string ReportGroupField;
+};
+
+// The four report choices of the tool bar's and the chart's menus.
+enum class MovementReportChoice { AllByBand, AllByName, GroupByBand, GroupByName };
+
+// Previews the movement report over CompData.dbf as the window left it (shared, in the report's
+// order, filtered); may throw.
+using MovementReportPreview = std::function<void(const MovementReportInputs &)>;
+
+// The chart's right-click menu: the two reports of the clicked bar's group, when there is one.
+struct GroupMenuItems {
+    bool shown = false;
+    std::string byBand;  // "Report for 'Class: 4B' only, by comparison band"
+    std::string byName;
 };
 
 class CompGrphNew1 {
@@ -179,6 +209,26 @@ public:
     // After a drill-down closed: the filter again, and the graph once when pupil data changed.
     void drillDownClosed(bool pupilDataChanged);
 
+    // ---- outputs (shown while a graph is drawn)
+    // A right-click on the chart, over bar `bar` (-1 off the bars): the group items of the menu,
+    // and GroupReportFilter for them (emptied when there are none).
+    GroupMenuItems DBChart1MouseUp(int bar);
+    // The movement report of all pupils or of the last right-clicked bar's group. CompData.dbf is
+    // opened shared for it in the report's order and returns exclusive in its former order, with
+    // ReportGroupField as it was, also when the report fails.
+    void DisplayMovementReport(MovementReportChoice choice, const MovementReportPreview &preview);
+    MovementReportInputs movementReportInputs(MovementReportChoice choice) const;
+    // CompData.dbf to an Excel workbook the user names.
+    void acExportExecute();
+    // The "Comp1" page of the graph.
+    ChartPageRequest comp1Page() const;
+
+    // A bar's spread of differences: CompData.dbf filtered to the bar's group and the spread's
+    // tables open while `show` runs (it returns whether pupil data changed); afterwards the
+    // filter again, and the graph once when pupil data changed.
+    void BarSeriesDblClick(int bar, const std::function<bool(const SpreadParams &)> &show);
+    SpreadParams spreadParams(int bar) const;
+
     // State other windows read.
     std::string ScopeCaption;
     std::string ScopeFilter;
@@ -210,6 +260,9 @@ private:
     bool groupedBars() const;
     std::string condition1Text() const;
     std::string condition2Text() const;
+    std::string subjectText() const;
+    std::string basisNeedText() const;
+    std::string yearText(int index) const;
 
     core::AppContext &ctx_;
     ui::UserInterface &ui_;

@@ -128,7 +128,8 @@ void TfmGraphReportL::build(const std::string &fullSystemTitle) {
     total1.wordWrap = true;
 
     Band &comp3 = comp1.addChild("Comp3PageHeader", 88);
-    text(comp3, "lblComp3Title", {0, 0, 700, 20}, {}, true, 11);
+    // The title names both points and can run long: a smaller face keeps it clear of the counts.
+    text(comp3, "lblComp3Title", {0, 0, 700, 20}, {}, true, 9);
     text(comp3, "lblComp3BasisNeed", {0, 20, 700, 16});
     text(comp3, "lblComp3Scope", {0, 36, 700, 16});
     Control &comp3Note = text(comp3, "lblComp3Note", {0, 54, 700, 32}, {}, false, 8);
@@ -211,9 +212,9 @@ void TfmGraphReportL::build(const std::string &fullSystemTitle) {
             placeBracket("imgBracketPG", {"lblPgMissingDataCount", "lblPgDataExistsCount"}, "lblTotalResultCountPG");
 }
 
-void TfmGraphReportL::setChart(ChartSpec chart) {
+void TfmGraphReportL::setChart(ChartSpec chart, bool keepTitle) {
     chart.background = colours::White;
-    chart.title.clear();
+    if (!keepTitle) chart.title.clear();
     chart.subtitle.clear();
     const bool percentile = kind_ == "PercentilePupil" || kind_ == "PercentileSchool" || kind_ == "Percentile";
     if (percentile || kind_ == "Comp3") {
@@ -232,6 +233,15 @@ void TfmGraphReportL::setChart(ChartSpec chart) {
     report_->control("QRChart1").chart = [spec = chart_](QPainter &painter, const QRectF &target) {
         qt::paintChart(spec, painter, target);
     };
+}
+
+void TfmGraphReportL::fill(const ChartPageRequest &request) {
+    for (const PageLabel &l : request.labels) {
+        Control &c = report_->control(l.name);
+        if (!l.text.empty()) c.text = l.text;
+        c.enabled = l.enabled;
+    }
+    setChart(request.chart, true);
 }
 
 std::string TfmGraphReportL::CompGraph2GetMarkText(const ChartSpec &chart, int index) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "graphs/kinds/ChartPageRequest.h"
 #include "graphs/model/ChartSpec.h"
 #include "reports/common/ReportFooter.h"
 #include "reports/common/SaveReport.h"
@@ -40,11 +41,15 @@ public:
     // A label of a heading band (or any control) by name.
     reports::Control &label(std::string_view name) { return report_->control(name); }
 
-    // The page's copy of a screen chart: the window colour, no title or sub-title; level names
+    // The page's copy of a screen chart: the window colour, no title (unless kept: a window's
+    // description of its page gives the page's own) or sub-title; level names
     // on the level axes of the percentile and value-added kinds; for "Comp1", "Comp3" and "PG"
     // marks whose text is "0" are left out; for "Comp2" (the spread of differences) the first
     // series' marks are the band counts CompGraph2GetMarkText gives.
-    void setChart(ChartSpec chart);
+    void setChart(ChartSpec chart, bool keepTitle = false);
+    // A window's description of the page: each label's text (when given) and whether it prints,
+    // then the chart with the title the window gave it.
+    void fill(const ChartPageRequest &request);
     // The spread graph's printed mark of bar `index`: the whole part of the second series' value
     // at that point (the band's pupil count, "0" included); empty where it has none.
     static std::string CompGraph2GetMarkText(const ChartSpec &chart, int index);

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -84,6 +85,8 @@ TfmCompGrphNew1::TfmCompGrphNew1(CompGrphNew1 &logic, core::AppContext &ctx, ui:
     auto *save = makeAction("acSave", "&Save", "Save this graph to an external file");
     toolBar->addSeparator();
     auto *close = makeAction("acClose", "&Close", "");
+    print->setShortcut(QKeySequence::Print);
+    save->setShortcut(QKeySequence::Save);
     for (auto [group, a, b] : {std::tuple{new QActionGroup(this), byGroup, bySubject},
                                std::tuple{new QActionGroup(this), pctl, points}}) {
         a->setCheckable(true);
@@ -94,10 +97,16 @@ TfmCompGrphNew1::TfmCompGrphNew1(CompGrphNew1 &logic, core::AppContext &ctx, ui:
     byGroup->setChecked(true);
     pctl->setChecked(true);
     connect(close, &QAction::triggered, this, &QDialog::reject);
-    for (QAction *a : {report, exportAction, print, save})
-        connect(a, &QAction::triggered, this, [this, a] {
-            if (services_.notAvailable) services_.notAvailable(a->text().remove('&').toStdString());
-        });
+    connect(report, &QAction::triggered, this, [this, toolBar, report] {
+        QMenu menu(this);
+        addReportItems(menu);
+        QWidget *button = toolBar->widgetForAction(report);
+        const QPoint at = button ? button->mapToGlobal(QPoint(0, toolBar->height() - 4)) : QCursor::pos();
+        menu.exec(at);
+    });
+    connect(exportAction, &QAction::triggered, this, [this] { logic_.acExportExecute(); });
+    connect(print, &QAction::triggered, this, [this] { outputPage(PageOutput::Print); });
+    connect(save, &QAction::triggered, this, [this] { outputPage(PageOutput::Save); });
 
     // ---- options
     auto *options = new QWidget(this);
@@ -135,15 +144,21 @@ TfmCompGrphNew1::TfmCompGrphNew1(CompGrphNew1 &logic, core::AppContext &ctx, ui:
     cbBasisNeed_ = combo("cbBasisNeed");
     grid->addWidget(label("Basis need"), row, 0);
     grid->addWidget(cbBasisNeed_, row++, 1, 1, 3);
-    lblSubject_ = label("Subject");
+    // Mnemonics reach the boxes from the keyboard.
+    lblSubject_ = label("S&ubject");
     cbSubject_ = combo("cbSubject");
+    lblSubject_->setBuddy(cbSubject_);
     grid->addWidget(lblSubject_, row, 0);
     grid->addWidget(cbSubject_, row++, 1, 1, 3);
     cbStartYear_ = combo("cbStartYear");
     cbEndYear_ = combo("cbEndYear");
-    grid->addWidget(label("Analyse progress from"), row, 0);
+    QLabel *from = label("Analyse progress &from");
+    from->setBuddy(cbStartYear_);
+    grid->addWidget(from, row, 0);
     grid->addWidget(cbStartYear_, row++, 1, 1, 3);
-    grid->addWidget(label("to"), row, 0);
+    QLabel *to = label("t&o");
+    to->setBuddy(cbEndYear_);
+    grid->addWidget(to, row, 0);
     grid->addWidget(cbEndYear_, row++, 1, 1, 3);
     grid->addWidget(label("Percentile movement thresholds"), row++, 0, 1, 4);
     lblLowThreshold_ = new QLabel(options);
@@ -401,29 +416,70 @@ void TfmCompGrphNew1::chartMarkDblClick(int series, int index) {
 
 void TfmCompGrphNew1::barSeriesDblClick(int index) {
     if (hint_) hint_->release();
-    bool changed = false;
-    if (services_.showSpread)
-        changed = services_.showSpread(index);
-    else if (services_.notAvailable)
-        services_.notAvailable("Spread of differences");
-    afterDrillDown(changed);
+    if (!services_.showSpread) {
+        if (services_.notAvailable) services_.notAvailable("Spread of differences");
+        return;
+    }
+    logic_.BarSeriesDblClick(index, services_.showSpread);
+    syncFromLogic();
 }
 
-void TfmCompGrphNew1::rightClicked(int series, int index, const QPoint &globalPos) {
-    QMenu menu(this);
+void TfmCompGrphNew1::addReportItems(QMenu &menu) {
     const auto captions = logic_.reportMenuCaptions();
-    for (const std::string &c : captions) menu.addAction(q(c))->setEnabled(logic_.outputsEnabled());
-    // Over a bar, the clicked group's own reports.
-    if (series >= 0 && index >= 0 && logic_.outputsEnabled()) {
-        logic_.markDrillDown(SeriesAbovePctl, index);
-        if (!logic_.GroupDescription.empty() && !logic_.GroupReportFilter.empty()) {
-            menu.addSeparator();
-            menu.addAction("Report for " + q(logic_.GroupDescription) + ", by comparison band");
-            menu.addAction("Report for " + q(logic_.GroupDescription) + ", by name only");
-        }
+    const MovementReportChoice choices[] = {MovementReportChoice::AllByBand, MovementReportChoice::AllByName};
+    for (int i = 0; i < 2; ++i) {
+        QAction *item = menu.addAction(q(captions[static_cast<std::size_t>(i)]));
+        item->setObjectName(i == 0 ? "miReportAllBand" : "miReportAllName");
+        item->setEnabled(logic_.outputsEnabled());
+        connect(item, &QAction::triggered, this, [this, c = choices[i]] { runReport(c); });
     }
-    if (QAction *chosen = menu.exec(globalPos); chosen && services_.notAvailable)
-        services_.notAvailable(chosen->text().toStdString());
+}
+
+void TfmCompGrphNew1::runReport(MovementReportChoice choice) {
+    if (!services_.movementReport) {
+        if (services_.notAvailable) services_.notAvailable("Progress analysis report");
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        logic_.DisplayMovementReport(choice, services_.movementReport);
+    } catch (const std::exception &e) {
+        QApplication::restoreOverrideCursor();
+        ui_.inform(ui::MessageKind::Error, e.what());
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TfmCompGrphNew1::outputPage(PageOutput how) {
+    if (!logic_.outputsEnabled()) return;
+    if (services_.outputPage)
+        services_.outputPage(logic_.comp1Page(), how);
+    else if (services_.notAvailable)
+        services_.notAvailable(how == PageOutput::Print ? "Print" : "Save");
+}
+
+// The chart's menu: the views, the reports (with the clicked bar's group's own), the outputs.
+void TfmCompGrphNew1::rightClicked(int series, int index, const QPoint &globalPos) {
+    const GroupMenuItems group = logic_.DBChart1MouseUp(series >= 0 ? index : -1);
+    QMenu menu(this);
+    menu.setObjectName("PopupActionBarEx1");
+    for (const char *name : {"acPlotByGroup", "acPlotBySubject"}) menu.addAction(action(name));
+    menu.addSeparator();
+    for (const char *name : {"acPercentiles", "acResults"}) menu.addAction(action(name));
+    menu.addSeparator();
+    addReportItems(menu);
+    if (group.shown) {
+        QAction *band = menu.addAction(q(group.byBand));
+        band->setObjectName("miReportGroupBand");
+        connect(band, &QAction::triggered, this, [this] { runReport(MovementReportChoice::GroupByBand); });
+        QAction *name = menu.addAction(q(group.byName));
+        name->setObjectName("miReportGroupName");
+        connect(name, &QAction::triggered, this, [this] { runReport(MovementReportChoice::GroupByName); });
+    }
+    menu.addSeparator();
+    for (const char *name : {"acExport", "acPrint", "acSave"}) menu.addAction(action(name));
+    menu.exec(globalPos);
 }
 
 void showComparisonWindow(core::AppContext &ctx, ui::UserInterface &ui, ComparisonWindowServices services,

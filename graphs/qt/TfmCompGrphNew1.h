@@ -12,6 +12,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 
 namespace tarlo::core {
@@ -31,9 +32,13 @@ struct ComparisonWindowServices {
     // The pupil list behind a mark; returns whether pupil data changed meanwhile.
     std::function<bool(const MarkDrillDown &)> showPupilList;
     // The spread of differences behind a bar; returns whether pupil data changed meanwhile.
-    std::function<bool(int bar)> showSpread;
+    std::function<bool(const SpreadParams &)> showSpread;
     // The pupil browser's custom selection.
     std::function<void()> selectPupils;
+    // The printable page of the graph, printed or saved.
+    std::function<void(const ChartPageRequest &, PageOutput)> outputPage;
+    // The movement report's preview; empty while this version lacks it.
+    MovementReportPreview movementReport;
     std::function<void(const std::string &what)> notAvailable;
 };
 
@@ -67,6 +72,9 @@ private:
     void syncFromLogic();
     void showChart();
     void rightClicked(int series, int index, const QPoint &globalPos);
+    void addReportItems(QMenu &menu);
+    void runReport(MovementReportChoice choice);
+    void outputPage(PageOutput how);
     void afterDrillDown(bool changed);
 
     CompGrphNew1 &logic_;

@@ -10,7 +10,7 @@
 #include "core/ui/UserInterface.h"
 #include "diagnostics/DiagnosticsActions.h"
 #include "export/returns/ExportActions.h"
-#include "graphs/qt/ComparisonActions.h"
+#include "graphs/page/ComparisonActions.h"
 #include "help/HelpActions.h"
 #include "import/ImportActions.h"
 #include "progress/ProgressActions.h"
@@ -122,7 +122,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
                   d ? d->helpContext : 0);
     };
     // The comparison window takes its launcher before the group reports give the others theirs.
-    graphs::qt::ComparisonActionWindows comparison;
+    graphs::ComparisonActionWindows comparison;
     comparison.parent = parent;
     comparison.notAvailable = [&ui](std::string_view what) {
         ui.inform(ui::MessageKind::Information, actions::notAvailableText(what), 0);
@@ -130,7 +130,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
     comparison.selectPupils = [&ctx, &ui, parent](const std::string &baseCondition) {
         pupils::selectCustomPupils(ctx, ui, baseCondition, parent ? parent() : nullptr);
     };
-    graphs::qt::registerComparisonActions(*actions, ctx, ui, std::move(comparison));
+    graphs::registerComparisonActions(*actions, ctx, ui, std::move(comparison));
     reports::groupreport::registerGroupReportActions(*actions, ctx, ui, std::move(groupReports));
 
     // The LA export and the anonymised return.

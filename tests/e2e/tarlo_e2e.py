@@ -1701,6 +1701,110 @@ def percentile_thresholds(screen, args, work):
     print("  ADMIN stored -10 and -2; TEACHER's change stayed in that run")
 
 
+def comparison_graphs(screen, args, work):
+    print("== School demo tree: both comparison graphs from the Reports menu, Reading from Summer 2010 to "
+          "Current 2011, saved as PDF")
+    require_tools("pdftotext", "xdotool", "Xvfb")
+    tree = os.path.join(work, "comparison-graphs")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "40"], check=True,
+                   stdout=subprocess.DEVNULL)
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home19"))
+    known = set()
+
+    def dismiss_messages(window):
+        """Closes the boxes (the cautions of a current result) a choice may bring up."""
+        time.sleep(1.0)
+        for w, n in screen.windows(tarlo.pid):
+            if w not in known and w != window:
+                screen.shot("comparison-graphs-message")
+                screen.focus(w)
+                screen.key("Return")
+                gone(screen, tarlo, w, f"the message {n!r}")
+                time.sleep(0.5)
+
+    def choose(window, mnemonic, text):
+        """The box's list opened, the item found by typing, Return: the box changes once, so a slow
+        refresh between two typed letters cannot restart the search."""
+        screen.focus(window)
+        screen.key(mnemonic)
+        time.sleep(0.3)
+        screen.key("alt+Down")
+        time.sleep(0.7)
+        screen.type(text)
+        time.sleep(0.3)
+        screen.key("Return")
+        time.sleep(1.0)
+        dismiss_messages(window)
+
+    def save_page(window, name, shot):
+        path = os.path.join(tree, "Saved reports", name + ".pdf")
+        if os.path.exists(path):
+            os.remove(path)
+        screen.focus(window)
+        screen.key("ctrl+s")
+        dialog, _ = screen.wait_for(tarlo.pid, 'the file dialog "Save report"', lambda w, n: n == "Save report",
+                                    tarlo.process)
+        time.sleep(0.7)
+        screen.shot(shot + "-save")
+        screen.focus(dialog)
+        screen.key("ctrl+a")
+        screen.type(path)
+        screen.key("Return")
+        gone(screen, tarlo, dialog, "the save dialog")
+        deadline = time.monotonic() + TIMEOUT
+        while not os.path.exists(path):
+            if time.monotonic() > deadline:
+                screen.shot("timed-out")
+                raise Failure(f"the graph's Save wrote no {path}")
+            time.sleep(0.25)
+        done = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True)
+        if done.returncode != 0:
+            raise Failure(f"pdftotext cannot read {path}: {done.stderr.strip()}")
+        return " ".join(done.stdout.split())
+
+    def open_graph(main, downs, title):
+        screen.focus(main)
+        screen.key("alt+r")
+        time.sleep(0.7)
+        screen.key(*(["Down"] * downs), "Return")
+        window, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n.startswith(title),
+                                    tarlo.process)
+        time.sleep(1.0)
+        known.update(w for w, _ in screen.windows(tarlo.pid))
+        return window
+
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        known.update(w for w, _ in screen.windows(tarlo.pid))
+        window = open_graph(main, 4, "Comparison of progress vs expectations")
+        choose(window, "alt+u", "Reading")
+        choose(window, "alt+f", "Summer 2010")
+        choose(window, "alt+o", "Current 2011")
+        screen.shot("comparison-graphs-expectations")
+        text = save_page(window, "TARLO comparison of progress vs expectations", "comparison-graphs-expectations")
+        if "Comparison of progress vs expectations for 'Reading'" not in text:
+            raise Failure(f"the saved comparison page lacks its title for 'Reading':\n{text[:2000]}")
+        screen.focus(window)
+        screen.key("Escape")
+        gone(screen, tarlo, window, "the comparison window")
+
+        window = open_graph(main, 5, "Comparison of progress vs value added median")
+        choose(window, "alt+u", "Reading")
+        choose(window, "alt+f", "Summer 2010")
+        choose(window, "alt+o", "Current 2011")
+        screen.shot("comparison-graphs-value-added")
+        text = save_page(window, "TARLO comparison of progress vs value added median", "comparison-graphs-value-added")
+        if "Comparison of progress vs value added median from" not in text:
+            raise Failure(f"the saved value-added page lacks its title:\n{text[:2000]}")
+        screen.focus(window)
+        screen.key("Escape")
+        gone(screen, tarlo, window, "the value-added window")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    print("  saved both graphs as PDF; pdftotext reads their titles")
+
+
 # The steps by area, each area a ctest entry of its own (tests/e2e/CMakeLists.txt), in the order they run.
 AREAS = {
     "first_use": [log_in_and_exit, create_first_manager, run_as_earlier_year],
@@ -1711,7 +1815,7 @@ AREAS = {
     "export": [export_for_la],
     "group_reports": [group_reports, movement_report, analysis_scope],
     "pupil_edit": [edit_pupils],
-    "comparison": [percentile_thresholds],
+    "comparison": [percentile_thresholds, comparison_graphs],
 }
 # Areas that run only when named.
 OWN_ENTRY = ("export", "group_reports", "pupil_edit", "comparison")

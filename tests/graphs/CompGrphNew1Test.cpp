@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
 #include <QDir>
 #include <QApplication>
 #include <QImage>
@@ -12,10 +16,16 @@
 #include <QLabel>
 
 #include "analysis/ThresholdDlg.h"
-#include "graphs/kinds/CompGrphNew1.h"
-#include "graphs/qt/TfmCompGrphNew1.h"
+#include "core/AppContext.h"
+#include "core/analysis/AnalysisServices.h"
 #include "core/conversions/Subjects.h"
+#include "graphs/kinds/CompGrphNew1.h"
+#include "graphs/page/ChartPageOutput.h"
+#include "graphs/qt/TfmCompGrphNew1.h"
+#include "import/common/WorkbookReader.h"
 #include "tests/analysis/SynTree.h"
+#include "tests/support/Command.h"
+#include "tests/support/QtTestKit.h"
 
 namespace tarlo::graphs::test {
 namespace {
@@ -279,6 +289,202 @@ TEST(CompGrphNew1, ThresholdsChangedThroughTheWindow) {
     EXPECT_EQ(w.lowThresholdText(), "-10");
     EXPECT_EQ(w.highThresholdText(), "-2");
     EXPECT_EQ(w.changeCount(), 2);
+}
+
+// The cell text a workbook reader gives for a field's value.
+std::string cellTextOf(const dbf::Value &v) {
+    if (v.isBlank() && v.type() != dbf::ValueType::Text) return {};
+    switch (v.type()) {
+    case dbf::ValueType::Number: return imports::shortestNumberText(v.asNumber());
+    case dbf::ValueType::Logical: return v.asLogical() ? "True" : "False";
+    case dbf::ValueType::Date: {
+        int y = 0, m = 0, d = 0;
+        v.asDate().toYmd(y, m, d);
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d/%02d/%04d", d, m, y);
+        return text;
+    }
+    case dbf::ValueType::Text: return core::trimmed(v.asText());
+    }
+    return {};
+}
+
+std::string fileBytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The export writes CompData.dbf as it stands, row for row; an existing workbook is replaced only
+// after Yes, and one that cannot be replaced is left as it was.
+TEST(CompGrphNew1, ExcelWorkbookOfCompData) {
+    std::vector<SynPupil> pupils = SynTree::f5();
+    for (SynPupil &p : pupils) p.cls = "4B";
+    Built b = byClass(pupils);
+    SynTree &t = *b.tree;
+    CompGrphNew1 &w = *b.window;
+    const std::string dir = tarlo::test::testOutputFolder("graphs");
+    const std::string path = dir + "/comparison.xlsx";
+    std::filesystem::remove(path);
+
+    t.ui.answerFile(dir + "/comparison");
+    w.acExportExecute();
+    ASSERT_EQ(t.ui.asked().back().kind, tarlo::test::Asked::Kind::Message);
+    EXPECT_EQ(t.ui.messages().back().text, "The export has completed successfully.  \r\rThe Excel file: "
+                                           "\"comparison.xlsx\" should be found in the \"" + dir + "\" directory.");
+    const imports::Workbook book = imports::readWorkbook(path, 50);
+    ASSERT_EQ(book.sheets.size(), 1u);
+    const imports::WorkbookSheet &sheet = book.sheets[0];
+    EXPECT_EQ(sheet.name, "Sheet1");
+    core::TableComponent &data = t.ctx.dmTemporary.taCompData;
+    const auto &fields = data.fields();
+    for (std::size_t c = 0; c < fields.size(); ++c) EXPECT_EQ(sheet.cell(0, int(c)), fields[c].name);
+    int row = 1;
+    for (bool on = data.first(); on && !data.eof(); on = data.next(), ++row)
+        for (std::size_t c = 0; c < fields.size(); ++c)
+            EXPECT_EQ(sheet.cell(row, int(c)), cellTextOf(data.field(int(c)))) << fields[c].name << " row " << row;
+    EXPECT_EQ(row - 1, 6);
+    EXPECT_EQ(sheet.rows, row);
+
+    // No to replacing it: the workbook stays as it was.
+    const std::string before = fileBytes(path);
+    t.ui.answerFile(path).answer(ui::Button::No);
+    w.acExportExecute();
+    EXPECT_EQ(t.ui.messages().back().text, path + " already exists.\rDo you want to replace it?");
+    EXPECT_EQ(fileBytes(path), before);
+
+    // A target that cannot be replaced: the failure is told and the target is left alone.
+    const std::string locked = dir + "/locked.xlsx";
+    std::filesystem::remove_all(locked);
+    std::filesystem::create_directories(locked + "/inside");
+    t.ui.answerFile(locked).answer(ui::Button::Yes);
+    w.acExportExecute();
+    EXPECT_EQ(t.ui.messages().back().kind, ui::MessageKind::Error);
+    EXPECT_NE(t.ui.messages().back().text.find("A problem has occured during export."), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(locked + "/inside"));
+    std::vector<std::string> left;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().find("locked") != std::string::npos) left.push_back(e.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{locked}) << "no temporary file is left behind";
+}
+
+// The group reports: a right-click over a bar names its group and filters on its GROUP_VAL;
+// CompData.dbf is shared for the report in its order and comes back exclusive in its former
+// order, also when the report fails.
+TEST(CompGrphNew1, MovementReportOfABarsGroup) {
+    std::vector<SynPupil> pupils = SynTree::f5();
+    const char *classes[] = {"4B", "4B", "4B", "", "5A", "5A"};
+    for (std::size_t i = 0; i < pupils.size(); ++i) pupils[i].cls = classes[i];
+    Built b = byClass(pupils);
+    SynTree &t = *b.tree;
+    CompGrphNew1 &w = *b.window;
+    core::TableComponent &data = t.ctx.dmTemporary.taCompData;
+    data.setOrder("GROUP_KEY");
+    t.ctx.reportParams.ReportGroupField = "CLASS";
+
+    EXPECT_FALSE(w.DBChart1MouseUp(-1).shown);
+    EXPECT_EQ(w.GroupReportFilter, "");
+    ASSERT_GE(w.bars.size(), 2u);
+    int bar4B = -1, barNull = -1;
+    for (std::size_t i = 0; i < w.bars.size(); ++i) {
+        if (w.bars[i].groupValue == "4B") bar4B = int(i);
+        if (w.bars[i].groupValue.empty()) barNull = int(i);
+    }
+    ASSERT_GE(bar4B, 0);
+    const GroupMenuItems items = w.DBChart1MouseUp(bar4B);
+    ASSERT_TRUE(items.shown);
+    EXPECT_EQ(items.byBand, "Report for 'Class: 4B' only, by comparison band");
+    EXPECT_EQ(items.byName, "Report for 'Class: 4B' only, by name");
+
+    struct Seen {
+        bool exclusive = true;
+        std::string order, filter, groupField;
+        std::vector<std::string> groups;
+        MovementReportInputs inputs;
+    };
+    auto preview = [&](Seen &seen, bool fail) {
+        return [&, fail](const MovementReportInputs &in) {
+            seen.exclusive = data.isExclusive();
+            seen.order = data.order();
+            seen.filter = data.filter();
+            seen.groupField = t.ctx.reportParams.ReportGroupField;
+            for (bool on = data.first(); on && !data.eof(); on = data.next())
+                seen.groups.push_back(core::trimmed(data.field("GROUP_VAL").asText()));
+            seen.inputs = in;
+            if (fail) throw std::runtime_error("the report failed");
+        };
+    };
+    Seen group;
+    EXPECT_THROW(w.DisplayMovementReport(MovementReportChoice::GroupByBand, preview(group, true)), std::runtime_error);
+    EXPECT_FALSE(group.exclusive);
+    EXPECT_EQ(group.order, "GRPPCTLNAM");
+    EXPECT_EQ(group.filter, "(GROUP_VAL=\"4B                  \")");
+    EXPECT_EQ(group.groups, std::vector<std::string>(3, "4B"));
+    EXPECT_EQ(group.groupField, "GROUP_VAL");
+    EXPECT_EQ(group.inputs.MovementReportGroupCaption, "Class");
+    EXPECT_TRUE(group.inputs.GroupByPercentileBand);
+    EXPECT_EQ(group.inputs.MovementReportTitle.rfind("Progress analysis report from ", 0), 0u);
+    // Back as it was, although the report threw.
+    EXPECT_TRUE(data.isExclusive());
+    EXPECT_EQ(data.order(), "GROUP_KEY");
+    EXPECT_EQ(data.filter(), "");
+    EXPECT_EQ(t.ctx.reportParams.ReportGroupField, "CLASS");
+
+    // All pupils by name in the points view; the empty group's bar reads "Null" and filters on
+    // an empty GROUP_VAL.
+    w.acResultsExecute();
+    Seen all;
+    w.DisplayMovementReport(MovementReportChoice::AllByName, preview(all, false));
+    EXPECT_EQ(all.order, "GROUP_NAME");
+    EXPECT_EQ(all.filter, "");
+    EXPECT_EQ(all.groups.size(), 6u);
+    EXPECT_FALSE(all.inputs.GroupByResultBand);
+    ASSERT_GE(barNull, 0);
+    EXPECT_EQ(w.DBChart1MouseUp(barNull).byName, "Report for 'Class: Null' only, by name");
+    Seen empty;
+    w.DisplayMovementReport(MovementReportChoice::GroupByBand, preview(empty, false));
+    EXPECT_EQ(empty.order, "GRPRESNAM");
+    EXPECT_EQ(empty.groups, std::vector<std::string>{""});
+    EXPECT_TRUE(data.isExclusive());
+}
+
+// The printed page of the graph, saved as PDF and read back by pdftotext.
+TEST(CompGrphNew1, Comp1PageSavedAsPdf) {
+    std::vector<SynPupil> pupils = SynTree::f5();
+    for (SynPupil &p : pupils) p.cls = "4B";
+    Built b = byClass(pupils);
+    SynTree &t = *b.tree;
+    CompGrphNew1 &w = *b.window;
+    core::SetAnalysisNoteTexts(t.ctx.analysis);
+    w.cbBasisNeedChange(indexOf(w.basisNeedItems(), "Ignore"), false);
+    const ChartPageRequest request = w.comp1Page();
+    EXPECT_EQ(request.kind, "Comp1");
+    EXPECT_EQ(request.fileName, "TARLO comparison of progress vs expectations");
+    const std::string subject = w.subjectItems()[std::size_t(w.subjectIndex())];
+    EXPECT_EQ(request.label("lblComp1Title")->text, "Comparison of progress vs expectations for '" + subject + "'");
+    EXPECT_TRUE(request.label("lblHighThresholdVal")->enabled);
+    EXPECT_EQ(request.label("lblHighThresholdVal")->text, "5");
+    EXPECT_FALSE(request.label("lblTotalResultCountComp1")->enabled);
+    EXPECT_EQ(request.chart.title[0], "Change in TARLO percentile ranking");
+    EXPECT_EQ(request.chart.title[1], subject);
+
+    const std::string dir = tarlo::test::testOutputFolder("graphs");
+    const std::string pdf = dir + "/comparison-page.pdf";
+    std::filesystem::remove(pdf);
+    t.ui.answerFile(pdf);
+    outputChartPage(t.ctx, t.ui, request, PageOutput::Save, nullptr);
+    int status = 0;
+    const std::string text = tarlo::test::runCommand("pdftotext -layout '" + pdf + "' -", &status);
+    ASSERT_EQ(status, 0) << text;
+    EXPECT_NE(text.find("Comparison of progress vs expectations for '" + subject + "'"), std::string::npos) << text;
+    EXPECT_NE(text.find("Comparison against expectations ignores category of need"), std::string::npos) << text;
+    EXPECT_NE(text.find("High percentile movement threshold"), std::string::npos);
+    EXPECT_NE(text.find("Change in TARLO percentile ranking"), std::string::npos);
+    EXPECT_NE(text.find("Pupils for whom comparison possible"), std::string::npos);
+    tarlo::test::runCommand("pdftoppm -png -r 60 -singlefile '" + pdf + "' '" + dir + "/comparison-page'", &status);
+
+    // The points view has no threshold items.
+    w.acResultsExecute();
+    EXPECT_FALSE(w.comp1Page().label("lblHighThresholdVal")->enabled);
 }
 
 // The window at the laptop size the schools use, for a person to look at.

@@ -204,11 +204,10 @@ TEST(MainWindow, ShowsTheRulesAndNamesWhatIsNotAvailable) {
     EXPECT_FALSE(window.statusLabel()->isVisible());
 
     const std::size_t before = ui.messages().size();
-    window.action("acCompGraphNew3")->trigger();
+    window.action("acPercentileGraph")->trigger();
     ASSERT_EQ(ui.messages().size(), before + 1);
-    EXPECT_EQ(ui.lastMessage().text,
-              "\"Comparison of progress vs value added median\" is not available in this version of TARLO.");
-    EXPECT_EQ(ui.lastMessage().helpContext, 4560);
+    EXPECT_EQ(ui.lastMessage().text, "\"TARLO percentiles graph\" is not available in this version of TARLO.");
+    EXPECT_EQ(ui.lastMessage().helpContext, 4540);
     window.close();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The main window's comparison of progress vs expectations (`acCompGraphNew1`): the scope step of
-// an LA or Vorn module, then the window.
+// The main window's comparisons of progress (`acCompGraphNew1` against expectations, `acCompGraphNew3`
+// against the value-added median): the scope step of an LA or Vorn module, then the window, with
+// the spread of a bar and the printed pages.
 
 #include <functional>
 #include <string_view>
@@ -17,7 +18,7 @@ namespace tarlo::actions {
 class ActionRegistry;
 }
 
-namespace tarlo::graphs::qt {
+namespace tarlo::graphs {
 
 struct ComparisonActionWindows {
     std::function<QWidget *()> parent;
@@ -31,4 +32,4 @@ struct ComparisonActionWindows {
 void registerComparisonActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                ComparisonActionWindows windows);
 
-}  // namespace tarlo::graphs::qt
+}  // namespace tarlo::graphs

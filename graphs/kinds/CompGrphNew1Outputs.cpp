@@ -1,0 +1,271 @@
+// The comparison window's outputs: the chart's right-click group items, the movement report of
+// the pupils behind the graph, the Excel workbook of CompData.dbf and the printable page.
+
+#include <filesystem>
+
+#include "core/AppContext.h"
+#include "core/analysis/AnalysisServices.h"
+#include "core/dbf/expr/Expression.h"
+#include "core/ui/UserInterface.h"
+#include "graphs/kinds/CompGrphNew1.h"
+#include "reports/render/ReportExporter.h"
+#include "reports/render/TableWorkbook.h"
+
+namespace tarlo::graphs {
+
+namespace {
+
+constexpr int kGroupValueWidth = 20;
+constexpr const char *kExportFileName = "TARLO comparison of progress vs expectations";
+
+std::string padded(std::string value, std::size_t width) {
+    if (value.size() < width) value.append(width - value.size(), ' ');
+    return value;
+}
+
+}  // namespace
+
+std::string CompGrphNew1::subjectText() const {
+    return subjectIndex_ >= 0 && subjectIndex_ < static_cast<int>(subjectItems_.size())
+               ? subjectItems_[static_cast<std::size_t>(subjectIndex_)]
+               : std::string();
+}
+
+std::string CompGrphNew1::basisNeedText() const {
+    return basisNeedIndex_ >= 0 && basisNeedIndex_ < static_cast<int>(basisNeedItems_.size())
+               ? basisNeedItems_[static_cast<std::size_t>(basisNeedIndex_)]
+               : std::string();
+}
+
+std::string CompGrphNew1::yearText(int index) const {
+    return index >= 0 && index < static_cast<int>(ComparisonYearChoices.size())
+               ? ComparisonYearChoices[static_cast<std::size_t>(index)].text
+               : std::string();
+}
+
+GroupMenuItems CompGrphNew1::DBChart1MouseUp(int bar) {
+    GroupMenuItems items;
+    GroupReportFilter.clear();
+    if (!outputsEnabled_ || !groupedBars() || bar < 0 || bar >= static_cast<int>(bars.size())) return items;
+    const std::string &value = bars[static_cast<std::size_t>(bar)].groupValue;
+    ctx_.dmTemporary.taCompResults.goTo(static_cast<std::uint32_t>(bar + 1));
+    const std::string base = barCaption(bar);
+    items.shown = true;
+    items.byBand = "Report for '" + base + "' only, by comparison band";
+    items.byName = "Report for '" + base + "' only, by name";
+    GroupDescription = base;
+    GroupReportFilter = "(GROUP_VAL=" + dbf::expr::quoteLiteral(padded(value, kGroupValueWidth)) + ")";
+    return items;
+}
+
+MovementReportInputs CompGrphNew1::movementReportInputs(MovementReportChoice choice) const {
+    MovementReportInputs in;
+    const bool byBand = choice == MovementReportChoice::AllByBand || choice == MovementReportChoice::GroupByBand;
+    in.GroupByPercentileBand = byBand && percentiles_;
+    in.GroupByResultBand = byBand && !percentiles_;
+    const bool group = choice == MovementReportChoice::GroupByBand || choice == MovementReportChoice::GroupByName;
+    in.MovementReportFilter = group ? GroupReportFilter : std::string();
+    const std::string start = yearText(startIndex_), end = yearText(endIndex_);
+    in.MovementReportTitle = "Progress analysis report from " + start + " to " + end;
+    if (plotByGroup_) in.MovementReportTitle += " for '" + subjectText() + "'";
+    in.MovementReportScope = FilterCaption;
+    in.MovementReportStartText = start;
+    in.MovementReportEndText = end;
+    if (!plotByGroup_) {
+        in.ReportGroupField = "GROUP_VAL";
+        in.MovementReportGroupCaption = subjectGraphType_;
+    } else if (groupIndex_ > 0 && groupIndex_ < static_cast<int>(groupItems_.size())) {
+        in.ReportGroupField = "GROUP_VAL";
+        in.MovementReportGroupCaption = groupItems_[static_cast<std::size_t>(groupIndex_)].caption;
+    }
+    return in;
+}
+
+void CompGrphNew1::DisplayMovementReport(MovementReportChoice choice, const MovementReportPreview &preview) {
+    const MovementReportInputs in = movementReportInputs(choice);
+    core::TableComponent &data = ctx_.dmTemporary.taCompData;
+    const std::string keptOrder = data.isOpen() ? data.order() : data.indexName();
+    std::string &groupField = ctx_.reportParams.ReportGroupField;
+    const std::string keptGroupField = groupField;
+    // Back to exclusive use in the former order, whatever the report did.
+    struct Restore {
+        core::TableComponent &data;
+        std::string order;
+        std::string &groupField;
+        std::string keptGroupField;
+        ~Restore() {
+            groupField = keptGroupField;
+            try {
+                data.close();
+                data.setExclusive(true);
+                data.open();
+                data.setOrder(order);
+                data.first();
+            } catch (...) {
+                // The window's next refresh reopens the table and says so if it cannot.
+            }
+        }
+    } restore{data, keptOrder, groupField, keptGroupField};
+    data.close();
+    data.setExclusive(false);
+    data.open();
+    data.setOrder(in.GroupByPercentileBand ? "GRPPCTLNAM" : in.GroupByResultBand ? "GRPRESNAM" : "GROUP_NAME");
+    if (in.MovementReportFilter.empty())
+        data.clearFilter();
+    else
+        data.setFilter(in.MovementReportFilter);
+    data.first();
+    groupField = in.ReportGroupField;
+    preview(in);
+}
+
+void CompGrphNew1::acExportExecute() {
+    ui::FileChoice choice;
+    choice.mode = ui::FileChoice::Mode::Save;
+    choice.folder = ctx_.folders.SavedReportsFolder;
+    choice.fileName = kExportFileName;
+    choice.filter = "Excel Files (*.xlsx)|*.xlsx|";
+    choice.defaultExtension = "xlsx";
+    // Replacing a workbook is asked below, once, whatever dialog the desktop offers.
+    choice.confirmOverwrite = false;
+    const std::optional<ui::FileAnswer> answer = ui_.chooseFile(choice);
+    if (!answer || answer->path.empty()) return;
+    std::filesystem::path path(answer->path);
+    if (path.extension() != ".xlsx" && path.extension() != ".XLSX") path += ".xlsx";
+    const std::string target = path.string();
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) &&
+        ui_.ask(ui::MessageKind::Confirmation, target + " already exists.\rDo you want to replace it?",
+                ui::Button::Yes | ui::Button::No, ui::Button::No) != ui::Button::Yes)
+        return;
+    const std::string name = path.filename().string(), folder = path.parent_path().string();
+    bool ok = true;
+    {
+        ui::Progress &progress = ui_.progress();
+        ui::ProgressScope shown(progress, {.caption = "Exporting to Excel",
+                                           .status = "Exporting data to Excel tab sheet: Sheet1",
+                                           .barVisible = true});
+        try {
+            reports::writeTableWorkbook(ctx_.dmTemporary.taCompData, target, "Sheet1",
+                                        [&progress](std::uint32_t done, std::uint32_t total) {
+                                            if (total > 0 && (done % 256 == 0 || done == total))
+                                                progress.SetProgressPosition(static_cast<int>(100.0 * done / total));
+                                        });
+        } catch (const std::exception &) {
+            ok = false;
+        }
+    }
+    if (ok)
+        ui_.inform(ui::MessageKind::Information, "The export has completed successfully.  \r\rThe Excel file: \"" +
+                                                     name + "\" should be found in the \"" + folder + "\" directory.");
+    else
+        ui_.inform(ui::MessageKind::Error, "A problem has occured during export. \r\rThe Excel file: \"" + name +
+                                               "\" may not have been created correctly in the \"" + folder +
+                                               "\" directory.  Please try again.");
+}
+
+ChartPageRequest CompGrphNew1::comp1Page() const {
+    ChartPageRequest page;
+    page.kind = "Comp1";
+    page.fileName = kExportFileName;
+    const std::string subject = subjectText(), basis = basisNeedText();
+    const bool ignoring = basis == "Ignore";
+    auto add = [&page](std::string name, std::string text, bool enabled = true) {
+        page.labels.push_back({std::move(name), std::move(text), enabled});
+    };
+    add("lblComp1Title",
+        std::string("Comparison of progress vs expectations") + (plotByGroup_ ? " for '" + subject + "'" : ""));
+    add("lblComp1Years", yearText(startIndex_) + " to " + yearText(endIndex_));
+    add("lblComp1BasisNeed", ignoring ? "Comparison against expectations ignores category of need"
+                                      : "Basis need for comparison against expectations: " + basis);
+    add("lblComp1Scope", FilterCaption);
+    for (const char *name : {"shpThreshold", "lblHighThreshold", "lblLowThreshold"}) add(name, "", percentiles_);
+    add("lblHighThresholdVal", highThresholdText(), percentiles_);
+    add("lblLowThresholdVal", lowThresholdText(), percentiles_);
+    const auto captions = summaryLabels();
+    add("lblTotal", "Total number of pupils selected");
+    add("lblMissingData", captions[0]);
+    add("lblOutOfRange", captions[1]);
+    add("lblComparison", captions[2]);
+    add("lblTotalCount", queryRecCountText());
+    add("lblMissingCount", missingDataText());
+    add("lblResultOutOfRangeCount", outOfRangeText());
+    add("lblComparisonCount", comparisonPossibleText());
+    const std::string total = totalResultText();
+    add("imgBracketComp1", "", !plotByGroup_);
+    add("lblTotalResultCountComp1", total, !plotByGroup_);
+    add("lblComp1Note",
+        core::AnalysisNoteText(ctx_.analysis,
+                               percentiles_ ? core::AnalysisNote::PercentileDifferences : core::AnalysisNote::LevelDifferences,
+                               !ignoring));
+    page.chart = chart_;
+    page.chart.title = {percentiles_ ? "Change in TARLO percentile ranking"
+                                     : "Difference between actual and expected TARLO point scores",
+                        plotByGroup_ ? subject : "", "", ""};
+    page.chart.subtitle.clear();
+    return page;
+}
+
+SpreadParams CompGrphNew1::spreadParams(int bar) const {
+    SpreadParams p;
+    const ComparisonBar &b = bars.at(static_cast<std::size_t>(bar));
+    p.SpreadMode = percentiles_ ? "Percentiles" : "Results";
+    p.SpreadSubjectName = plotByGroup_ ? subjectText() : b.groupValue;
+    p.SpreadReportTitle = "Comparison of progress vs expectations for '" + p.SpreadSubjectName + "'";
+    const std::string start = yearText(startIndex_), end = yearText(endIndex_);
+    p.SpreadReportYears = start + " to " + end;
+    p.SpreadGroupCount = b.groupCount;
+    const bool grouped = plotByGroup_ && groupingEnabled() && groupIndex_ > 0;
+    const std::string description =
+        grouped ? groupItems_[static_cast<std::size_t>(groupIndex_)].caption + ": " +
+                      (b.groupValue.empty() ? std::string("Null") : b.groupValue)
+                : std::string("No grouping specified");
+    const std::string basis = basisNeedText();
+    const std::string years = p.SpreadSubjectName + ", " + start + " to " + end + ", " + "Basis need: " + basis;
+    if (grouped) {
+        p.SpreadPopupHeading = description;
+        p.SpreadPopupDescription = FilterCaption + ", " + years;
+        p.SpreadReportScope = description + ", " + FilterCaption;
+    } else {
+        p.SpreadPopupHeading = FilterCaption;
+        p.SpreadPopupDescription = years;
+        p.SpreadReportScope = FilterCaption;
+    }
+    p.CallerBasisNeed = ctx_.pupilSelection.BasisNeedChoice;
+    p.PupilFilter = ComparisonPupilFilter;
+    p.endsAtTarget = ComparisonPoints.end.offset > 0;
+    p.title = {"Comparison of progress vs expectations, " + start + " to " + end,
+               "Subject: " + p.SpreadSubjectName,
+               "Basis need for comparison against expectations: " + basis,
+               FilterCaption,
+               "",
+               description,
+               "Number of pupils: " + std::to_string(b.groupCount)};
+    return p;
+}
+
+void CompGrphNew1::BarSeriesDblClick(int bar, const std::function<bool(const SpreadParams &)> &show) {
+    if (!outputsEnabled_ || bar < 0 || bar >= static_cast<int>(bars.size()) || !show) return;
+    ctx_.dmTemporary.taCompResults.goTo(static_cast<std::uint32_t>(bar + 1));
+    core::TableComponent &data = ctx_.dmTemporary.taCompData;
+    const std::string value = bars[static_cast<std::size_t>(bar)].groupValue;
+    bool changed = false;
+    {
+        struct Unfilter {
+            core::TableComponent &data;
+            ~Unfilter() {
+                try {
+                    data.clearFilter();
+                } catch (...) {
+                }
+            }
+        } unfilter{data};
+        data.setFilter("GROUP_VAL=" + dbf::expr::quoteLiteral(padded(value, kGroupValueWidth)));
+        data.first();
+        SpreadTables tables(ctx_);
+        changed = show(spreadParams(bar));
+    }
+    drillDownClosed(changed);
+}
+
+}  // namespace tarlo::graphs

@@ -1,0 +1,126 @@
+#pragma once
+// `TfmCompGrphNew2` without its controls: how the pupils behind one bar of a progress analysis
+// spread around expected progress. A histogram of each pupil's difference from expectation, in
+// points (actual end score less the expected score) or percentiles (end less start percentile),
+// over bands symmetric around expected progress (SpreadBands.h), each bar coloured below, at or
+// above expectation, with the band's pupils behind its mark.
+//
+// The opener filters CompData.dbf to the bar's group and opens SpreadData.dbf (in "DIFFERENCE"
+// order) and SpreadBands.dbf exclusively (SpreadTables) before FormCreate.
+
+#include <string>
+#include <vector>
+
+#include "graphs/kinds/ChartPageRequest.h"
+#include "graphs/kinds/SpreadBands.h"
+#include "graphs/model/ChartSpec.h"
+
+namespace tarlo::core {
+class AppContext;
+class TableComponent;
+}  // namespace tarlo::core
+
+namespace tarlo::graphs {
+
+// What the opener sets before the window is made.
+struct SpreadParams {
+    std::string SpreadMode = "Percentiles";  // or "Results" (points)
+    std::string SpreadSubjectName;
+    std::string SpreadReportTitle;
+    std::string SpreadReportYears;
+    int SpreadGroupCount = 0;  // the bar's pupils: the 100 % of every band
+    std::string SpreadPopupHeading;
+    std::string SpreadPopupDescription;
+    std::string SpreadReportScope;
+    bool SpreadSplitByGcse = false;
+    // The comparison ends at a target (the result-type headings say "target").
+    bool endsAtTarget = false;
+    // The basis need to restore after a drill-down.
+    std::string CallerBasisNeed;
+    // The pupil filter of the opener, for the pupil list behind a mark.
+    std::string PupilFilter;
+    // The opener's title lines of the chart.
+    std::vector<std::string> title;
+};
+
+// The series of the spread chart, by position.
+enum SpreadSeries { BarSeries = 0, CountSeries, LegendSeriesBelow, LegendSeriesMeets, LegendSeriesAbove };
+
+// One band: its number, bounds as written ("-0.50"), count and pupil list lines.
+struct SpreadBand {
+    int number = 0;
+    std::string low, high;
+    int count = 0;
+    std::vector<std::string> lines;
+};
+
+// What a double-click on a band's mark opens: the pupil list over these lines.
+struct SpreadDrillDown {
+    std::string caption;            // the band's label on one line: "-0.50 to 0.00"
+    std::string DataWindowCaption;  // the pupil window's caption from the list
+    std::vector<std::string> lines;
+    std::string pupilFilter;
+};
+
+class CompGrphNew2 {
+public:
+    CompGrphNew2(core::AppContext &ctx, SpreadParams params);
+
+    static std::string caption() { return "Analysis of spread of differences from expected progress "; }
+    static int helpContext() { return 3620; }
+
+    void FormCreate();
+    void acPercentilesExecute();
+    void acResultsExecute();
+    bool percentiles() const { return params_.SpreadMode == "Percentiles"; }
+
+    void ApplyChanges();
+    void ClearGraph();
+    void LoadSpreadData();
+    void CalculateSpreadBands();
+    void DrawGraph();
+
+    const ChartSpec &chart() const { return chart_; }
+    const SpreadParams &params() const { return params_; }
+    const SpreadGeometry &geometry() const { return geometry_; }
+    const std::vector<SpreadBand> &bands() const { return bands_; }
+    int SpreadBandCount() const { return geometry_.bands; }
+    // The bottom axis labels' font size: 6 above 20 bands, 7 above 10, else the chart's own (0).
+    int labelFontSize() const;
+    // "1 of 5 pupils in this group are not shown: ..." when some of the bar's pupils lie in no band.
+    std::string notShownNote() const;
+
+    std::string markHint(int band) const;
+    SpreadDrillDown markDrillDown(int band) const;
+    // After the pupil list closed: the caller's basis need again; true when the window is to
+    // close so that its opener rebuilds.
+    bool drillDownClosed(bool pupilDataChanged);
+
+    ChartPageRequest comp2Page() const;
+
+private:
+    std::string pupilLine(const core::TableComponent &row) const;
+    std::string resultTypeHeading(char kind) const;
+
+    core::AppContext &ctx_;
+    SpreadParams params_;
+    SpreadGeometry geometry_;
+    std::vector<SpreadBand> bands_;
+    int shown_ = 0;  // pupils in SpreadData
+    ChartSpec chart_;
+};
+
+// Opens SpreadData.dbf (in "DIFFERENCE" order) and SpreadBands.dbf exclusively for the window's
+// length, and puts them back to shared afterwards.
+class SpreadTables {
+public:
+    explicit SpreadTables(core::AppContext &ctx);
+    ~SpreadTables();
+    SpreadTables(const SpreadTables &) = delete;
+    SpreadTables &operator=(const SpreadTables &) = delete;
+
+private:
+    core::AppContext &ctx_;
+};
+
+}  // namespace tarlo::graphs

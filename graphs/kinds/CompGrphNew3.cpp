@@ -1,0 +1,621 @@
+#include "graphs/kinds/CompGrphNew3.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "core/AppContext.h"
+#include "core/analysis/AnalysisServices.h"
+#include "core/base/Text.h"
+#include "core/conversions/Calculate.h"
+#include "core/conversions/LevelTable.h"
+#include "core/conversions/NcYears.h"
+#include "core/conversions/Subjects.h"
+#include "core/dbf/expr/Expression.h"
+#include "core/modules/PupilKey.h"
+#include "core/ui/UserInterface.h"
+#include "graphs/kinds/PctlGrph.h"
+#include "graphs/model/ChartGeometry.h"
+
+namespace tarlo::graphs {
+
+namespace {
+
+constexpr const char *kEmptyTitle = "Comparison of progress vs expectations based on prior attainment";
+
+std::string padded(std::string value, std::size_t width) {
+    if (value.size() < width) value.append(width - value.size(), ' ');
+    return value;
+}
+
+// STR(value,5,2): the key the pupils' points are grouped and ordered by.
+std::string str52(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%5.2f", v);
+    return text;
+}
+
+void collectSubjects(const core::SubjectTreeNode &node, std::vector<std::string> &out) {
+    for (const core::SubjectTreeNode &child : node.children) {
+        out.push_back(child.text);
+        collectSubjects(child, out);
+    }
+}
+
+int positionOf(const std::vector<std::string> &list, const std::string &value) {
+    auto it = std::find(list.begin(), list.end(), value);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+}  // namespace
+
+CompGrphNew3::CompGrphNew3(core::AppContext &ctx, ui::UserInterface &ui) : ctx_(ctx), ui_(ui) {}
+
+bool CompGrphNew3::basisNeedReadOnly() const { return ctx_.analysis.BasisNeedSetting == 0; }
+
+std::string CompGrphNew3::subjectText() const {
+    return subjectIndex_ >= 0 && subjectIndex_ < static_cast<int>(subjectItems_.size())
+               ? subjectItems_[static_cast<std::size_t>(subjectIndex_)]
+               : std::string();
+}
+std::string CompGrphNew3::basisNeedText() const {
+    return basisNeedIndex_ >= 0 && basisNeedIndex_ < static_cast<int>(basisNeedItems_.size())
+               ? basisNeedItems_[static_cast<std::size_t>(basisNeedIndex_)]
+               : std::string();
+}
+std::string CompGrphNew3::ncYearText() const {
+    return ncYearIndex_ >= 0 && ncYearIndex_ < static_cast<int>(ncYearItems_.size())
+               ? ncYearItems_[static_cast<std::size_t>(ncYearIndex_)]
+               : std::string();
+}
+
+void CompGrphNew3::FormCreate() {
+    const core::InstallationFlags &inst = ctx_.installation;
+    // Every value enters the filter as one quoted literal.
+    if (inst.VornModule) {
+        if (inst.LaNumber.empty() && inst.SchoolNumber.empty()) {
+            scopeText_ = " for all Local Authorities";
+            scopeFilter_.clear();
+        } else if (inst.SchoolNumber.empty()) {
+            scopeText_ = " for all schools in LA " + inst.LaNumber + ", " + inst.LaName;
+            scopeFilter_ = "( QKeyVal(\"LEA_NUM\")=" + dbf::expr::quoteLiteral(inst.LaNumber) + " )";
+        } else {
+            scopeText_ = " for DfE " + inst.SchoolNumber + ", " + inst.SchoolName;
+            scopeFilter_ = "( QKeyVal(\"SCHOOL_NUM\")=" + dbf::expr::quoteLiteral(inst.SchoolNumber) + " )";
+        }
+    } else if (inst.LaModule) {
+        scopeText_ = inst.SchoolNumber.empty() ? " for all schools" : " for DfE " + inst.SchoolNumber + ", " + inst.SchoolName;
+        scopeFilter_ = inst.SchoolNumber.empty()
+                           ? std::string()
+                           : "( QKeyVal(\"SCHOOL_NUM\")=" + dbf::expr::quoteLiteral(inst.SchoolNumber) + " )";
+    } else {
+        scopeText_.clear();
+        scopeFilter_ = "( QKeyVal(\"SCHOOL_NUM\")=" + dbf::expr::quoteLiteral(inst.SchoolNumber) + " )";
+    }
+
+    subjectItems_.clear();
+    collectSubjects(ctx_.lookups.SubjectTree, subjectItems_);
+    subjectIndex_ = subjectItems_.empty() ? -1 : 0;
+    subjectCode_ = core::SubjectNameToCode(ctx_.lookups.Subjects, subjectText());
+
+    if (ctx_.analysis.BasisNeedSetting != 0 && !ctx_.lookups.BasisNeedChoices.empty()) {
+        basisNeedItems_ = ctx_.lookups.BasisNeedChoices;
+        basisNeedIndex_ = basisNeedItems_.size() > 1 ? 1 : 0;
+    } else {
+        basisNeedItems_ = {"Ignore"};
+        basisNeedIndex_ = 0;
+    }
+    ctx_.pupilSelection.BasisNeedChoice = basisNeedText();
+
+    keptStart_.clear();
+    keptEnd_.clear();
+    ncYearItems_ = ctx_.lookups.SchoolNcYears;
+    ncYearIndex_ = ncYearItems_.empty() ? -1 : 0;
+
+    filterItems_ = {"No additional filter"};
+    if (!inst.SchoolNumber.empty()) filterItems_.push_back("Class equals");
+    filterIndex_ = 0;
+    UpdateConditionCombo();
+    BuildClassFilter();
+    cbNcYearChange(ncYearIndex_);
+    ClearGraph();
+}
+
+// ---------------------------------------------------------------- options
+
+void CompGrphNew3::cbNcYearChange(int index) {
+    ncYearIndex_ = index;
+    ClearGraph();
+    yearItems_.clear();
+    startIndex_ = endIndex_ = -1;
+    if (ncYearIndex_ < 0) return;
+    const core::YearGlobals &y = ctx_.years;
+    const std::vector<std::string> &list = ctx_.lookups.NcYearList;
+    const int a = positionOf(list, ncYearText());
+    const int b = ncYearItems_.empty() ? -1 : positionOf(list, ncYearItems_.back());
+    auto nc = [&list](int i) { return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(i)] : std::string(); };
+    for (int i = y.HistoryYearCount - 1; i >= 0; --i) {
+        if (i >= a) continue;
+        const std::string year = y.YearsBack[static_cast<std::size_t>(i + 1)];
+        yearItems_.push_back({"Summer " + year + " (" + nc(a - i - 1) + ") - Result", year});
+    }
+    if (a >= 0) yearItems_.push_back({"Current " + y.CurrentYear + " (" + nc(a) + ") - Result", y.CurrentYear});
+    if (ctx_.targets.CurrentTargetsOn && a < b)
+        yearItems_.push_back({"Summer " + y.CurrentYear + " (" + nc(a) + ") - Target", y.CurrentYear});
+    if (ctx_.targets.YearAheadTargetsOn && a < b - 1)
+        yearItems_.push_back({"Summer " + y.NextYear + " (" + nc(a + 1) + ") - Target", y.NextYear});
+    auto again = [this](const std::string &kept) {
+        for (std::size_t i = 0; i < yearItems_.size(); ++i)
+            if (!kept.empty() && yearItems_[i].value == kept) return static_cast<int>(i);
+        return -1;
+    };
+    startIndex_ = again(keptStart_);
+    endIndex_ = again(keptEnd_);
+    rebuildClassList();
+    if (filterIndex_ > 0) {
+        UpdateConditionCombo();
+        BuildClassFilter();
+    }
+    ApplyPupilFilter();
+    ApplyChanges();
+}
+
+void CompGrphNew3::rebuildClassList() {
+    classItems_.clear();
+    core::TableComponent &lists = ctx_.dmPupilData.taLookupLists;
+    const std::string yearGroup = core::NcYearToYearGroup(ctx_.lookups.NcYears, ncYearText());
+    const bool opened = !lists.isOpen();
+    if (opened) lists.open();
+    std::set<std::string> classes;
+    lists.setFilter("SCHOOL_NUM=" + dbf::expr::quoteLiteral(ctx_.installation.SchoolNumber) +
+                    ".and.(YEAR_GRP=" + (yearGroup.empty() ? std::string("-1") : yearGroup) + ")");
+    for (bool on = lists.first(); on && !lists.eof(); on = lists.next())
+        classes.insert(core::trimmed(lists.field("CLASS").asText()));
+    lists.clearFilter();
+    if (opened) lists.close();
+    classItems_.assign(classes.begin(), classes.end());
+}
+
+void CompGrphNew3::cbSubjectSelectionChange(int index) {
+    subjectIndex_ = index;
+    subjectCode_ = core::SubjectNameToCode(ctx_.lookups.Subjects, subjectText());
+    ApplyChanges();
+}
+
+void CompGrphNew3::cbBasisNeedChange(int index, bool byUser) {
+    basisNeedIndex_ = index;
+    if (!byUser) return;
+    ctx_.pupilSelection.BasisNeedChoice = basisNeedText();
+    ApplyPupilFilter();
+    ApplyChanges();
+}
+
+void CompGrphNew3::cbFilterDescriptionChange(int index, bool byUser) {
+    filterIndex_ = std::clamp(index, 0, static_cast<int>(filterItems_.size()) - 1);
+    UpdateConditionCombo();
+    BuildClassFilter();
+    ApplyPupilFilter();
+    if (byUser) ApplyChanges();
+}
+
+void CompGrphNew3::cbCondition1Change(int index, bool byUser) {
+    classIndex_ = index;
+    BuildClassFilter();
+    ApplyPupilFilter();
+    if (byUser) ApplyChanges();
+}
+
+void CompGrphNew3::UpdateConditionCombo() {
+    if (filterIndex_ > 0 && !classItems_.empty())
+        classIndex_ = 0;
+    else
+        classIndex_ = -1;
+}
+
+void CompGrphNew3::BuildClassFilter() {
+    classFilter_.clear();
+    if (filterIndex_ > 0) {
+        const std::string cls =
+            classIndex_ >= 0 && classIndex_ < static_cast<int>(classItems_.size()) ? classItems_[std::size_t(classIndex_)] : "";
+        classFilter_ = "( QKeyVal(\"CLASS\")=" + dbf::expr::quoteLiteral(padded(cls, 10)) + " )";
+    }
+    if (!classFilter_.empty()) classFilter_ += ".and.";
+    classFilter_ += "SELECTED";
+}
+
+void CompGrphNew3::ApplyPupilFilter() {
+    BuildClassFilter();
+    const std::string need = basisNeedText();
+    std::string needFilter;
+    if (!need.empty() && need != "Ignore") {
+        const auto &codes = ctx_.lookups.LearningDifficultyCodes;
+        const std::string literal = dbf::expr::quoteLiteral(need);
+        needFilter = std::find(codes.begin(), codes.end(), need) != codes.end()
+                         ? "QKeyVal(\"LEARN_DIFF\")=" + literal
+                         : "((OTHERNEED1=" + literal + ").or.(OTHERNEED2=" + literal + "))";
+    }
+    const std::string yearGroup = core::NcYearToYearGroup(ctx_.lookups.NcYears, ncYearText());
+    char yg[16];
+    std::snprintf(yg, sizeof yg, "%3s", yearGroup.empty() ? "-1" : yearGroup.c_str());
+    pupilFilter_ = scopeFilter_.empty() ? classFilter_ : scopeFilter_ + ".and." + classFilter_;
+    if (!needFilter.empty()) pupilFilter_ += ".and." + needFilter;
+    pupilFilter_ += ".and.(YEAR_GRP=" + std::string(yg) + ")";
+    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    if (!m.isOpen()) return;
+    m.clearSelection();
+    m.setFilter(pupilFilter_);
+    pupilCount_ = static_cast<int>(m.count());
+    m.first();
+}
+
+// ---------------------------------------------------------------- checks
+
+bool CompGrphNew3::checkYears(bool fromCombo, bool startBox) {
+    if (startIndex_ < 0 || endIndex_ < 0) return true;
+    const char *refusal = nullptr;
+    if (startIndex_ == endIndex_)
+        refusal = "Start and end year for progress comparison cannot be the same";
+    else if (startIndex_ > endIndex_)
+        refusal = "Start year for progress comparison cannot be after end year";
+    else if (yearItems_[std::size_t(startIndex_)].value == ctx_.years.EffectiveYear &&
+             yearItems_[std::size_t(endIndex_)].value == ctx_.years.EffectiveYear)
+        refusal = "Start and end points for comparison cannot be the in the same academic year";
+    if (!refusal) return true;
+    ui_.inform(ui::MessageKind::Warning, refusal, fromCombo ? 0 : helpContext());
+    focus_ = fromCombo ? (startBox ? "cbStartTestYear" : "cbEndTestYear") : "cbStartTestYear";
+    ClearGraph();
+    return false;
+}
+
+void CompGrphNew3::TestYearComboChange(bool startBox, int index, bool byUser) {
+    (startBox ? startIndex_ : endIndex_) = index;
+    if (index >= 0 && index < static_cast<int>(yearItems_.size()))
+        (startBox ? keptStart_ : keptEnd_) = yearItems_[std::size_t(index)].value;
+    if (!byUser) return;
+    focus_.clear();
+    if (!checkYears(true, startBox)) return;
+    const core::YearGlobals &y = ctx_.years;
+    if (index >= 0 && yearItems_[std::size_t(index)].value == y.EffectiveYear && y.EffectiveYear == y.SystemYear)
+        ui_.inform(ui::MessageKind::Warning,
+                   startBox
+                       ? "When using the current result as the start point for a comparison of progress versus "
+                         "expectations, be aware that the target progress you are comparing from now until the end "
+                         "of your target year may be the progess the child is targeted to make over a period "
+                         "significantly longer than one academic year, whereas the expectation of progress you are "
+                         "measuring against will be the expected progress for a pupil of the current age, category "
+                         "of need and current attainment level from the end of the current academic year to the end "
+                         "of the selected target year.\r\rWhen using the current result as your start point, the "
+                         "earlier in the academic year it is, the more your pupils will appear to be over-achieving."
+                       : "When using the current result as the end point for a comparison of progress versus "
+                         "expectations, be aware that the actual progress in the current year may be for a period "
+                         "significantly shorter than a whole academic year, whereas the expectation of progress you "
+                         "are measuring against will be the expected progress for a pupil of the current age, "
+                         "category of need and current attainment level from the start year to the end of the "
+                         "current academic year.\r\rWhen using the current result as your end point, the earlier in "
+                         "the academic year it is, the more your pupils will appear to be under-achieving.");
+    ApplyChanges();
+}
+
+void CompGrphNew3::ApplyChanges() {
+    if (subjectText().empty() || basisNeedText().empty() || ncYearText().empty() || filterItems_.empty() ||
+        startIndex_ < 0 || endIndex_ < 0) {
+        ClearGraph();
+        return;
+    }
+    if (!checkYears(false, true)) return;
+    DrawGraph();
+}
+
+void CompGrphNew3::ClearGraph() {
+    ChartSpec c;
+    c.title = {kEmptyTitle, "", "", "", "", "", ""};
+    c.legend.position = LegendPosition::Top;
+    Series points;
+    points.name = "SeriesValueAddedPoints";
+    points.kind = SeriesKind::Point;
+    points.colour = colours::Green;
+    points.pointer.style = PointerStyle::Rectangle;
+    points.inLegend = false;
+    Series median;
+    median.name = "SeriesMedian";
+    median.title = "Value Added Median";
+    median.kind = SeriesKind::Line;
+    median.colour = colours::Red;
+    median.lineColour = colours::Red;
+    median.lineWidth = 3;
+    median.pointer.visible = false;
+    median.function = LineFunction::Trend;
+    median.source = SeriesValueAddedPoints;
+    Series marks;
+    marks.name = "SeriesMarks";
+    marks.kind = SeriesKind::Point;
+    marks.inLegend = false;
+    marks.pointer.visible = false;
+    marks.marks.visible = true;
+    marks.marks.arrowLength = 0;
+    c.series = {points, median, marks};
+    for (AxisSide side : {AxisSide::Left, AxisSide::Right, AxisSide::Bottom, AxisSide::Top}) {
+        Axis &a = c.axis(side);
+        a.automatic = false;
+        a.minimum = 0;
+        a.maximum = 33;
+        a.increment = 1;
+    }
+    c.axis(AxisSide::Top).visible = false;
+    c.axis(AxisSide::Right).visible = true;
+    chart_ = std::move(c);
+    pointLists_.clear();
+    drawn_ = false;
+    outputsEnabled_ = false;
+}
+
+// ---------------------------------------------------------------- drawing
+
+int CompGrphNew3::offsetOf(int item) const {
+    const int first = core::integerOf(yearItems_.front().value);
+    int offset = item - (core::integerOf(ctx_.years.EffectiveYear) - first);
+    if (offset > 0 && ctx_.targets.YearAheadTargetsOn && !ctx_.targets.CurrentTargetsOn) ++offset;
+    return offset;
+}
+
+std::string CompGrphNew3::ncYearKey(int offset) const {
+    const int o = positionOf(ctx_.lookups.NcYearList, ncYearText());
+    const int year = offset <= 0 ? o + offset - 2 : o + offset - 3;
+    char text[16];
+    std::snprintf(text, sizeof text, "%3d", year);
+    return text;
+}
+
+void CompGrphNew3::DrawGraph() {
+    ClearGraph();
+    ++drawCount_;
+    startOffset_ = offsetOf(startIndex_);
+    endOffset_ = offsetOf(endIndex_);
+    keptStart_ = yearItems_[std::size_t(startIndex_)].value;
+    keptEnd_ = yearItems_[std::size_t(endIndex_)].value;
+    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::SetBasisNeed(ctx_.analysis, basisNeedText(), m);
+    subjectCode_ = core::SubjectNameToCode(ctx_.lookups.Subjects, subjectText());
+    LoadPercentiles(ncYearKey(startOffset_), ncYearKey(endOffset_));
+    LoadPupilResults();
+
+    const core::SubjectTable &subjects = ctx_.lookups.Subjects;
+    std::string subjectName = subjectText();
+    if (const core::SubjectGroupRow *g = subjects.groupByCode(subjectCode_))
+        subjectName = g->name;
+    else
+        for (const core::AspectRow &a : subjects.aspects)
+            if (core::equalsAsciiNoCase(a.resultField, subjectCode_)) subjectName = a.abbreviation;
+    const std::string start = yearItems_[std::size_t(startIndex_)].text, end = yearItems_[std::size_t(endIndex_)].text;
+    cohortText_ = "Cohort: NC Year " + ncYearText() + " [" + ctx_.years.PreviousYear + "/" + ctx_.years.CurrentYear + "]";
+    if (filterIndex_ > 0 && classIndex_ >= 0) cohortText_ += ", Class equals " + classItems_[std::size_t(classIndex_)];
+    cohortText_ += scopeText_;
+    chart_.title = {"Comparison of progress vs value added median",
+                    "Subject: " + subjectName,
+                    "Category of Need: " + basisNeedText(),
+                    cohortText_,
+                    "",
+                    "Progress from " + start + " to " + end,
+                    ""};
+    chart_.axis(AxisSide::Bottom).title = (startOffset_ > 0 ? "Target for " : "Result for ") + start;
+    chart_.axis(AxisSide::Left).title = (endOffset_ > 0 ? "Target for " : "Result for ") + end;
+    chart_.axis(AxisSide::Right).title = chart_.axis(AxisSide::Left).title;
+    setAxes();
+    drawn_ = true;
+    outputsEnabled_ = true;
+}
+
+void CompGrphNew3::setAxes() {
+    recomputeFunctions(chart_);
+    bool any = false;
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    for (const Series &s : chart_.series)
+        for (const ChartPoint &p : s.points) {
+            minX = any ? std::min(minX, p.x) : p.x;
+            maxX = any ? std::max(maxX, p.x) : p.x;
+            minY = any ? std::min(minY, p.y) : p.y;
+            maxY = any ? std::max(maxY, p.y) : p.y;
+            any = true;
+        }
+    auto set = [this](AxisSide side, double lo, double hi) {
+        Axis &a = chart_.axis(side);
+        a.automatic = false;
+        a.minimum = lo;
+        a.maximum = hi;
+        a.increment = 1;
+    };
+    if (!any || maxY == 0) {
+        for (AxisSide side : {AxisSide::Left, AxisSide::Right, AxisSide::Bottom, AxisSide::Top}) set(side, 0, 33);
+    } else {
+        const double yLow = std::floor(minY) > 1 ? std::floor(minY) - 1 : 0, yHigh = std::ceil(maxY) + 1;
+        const double xLow = std::floor(minX) > 1 ? std::floor(minX) - 1 : 0, xHigh = std::ceil(maxX) + 1;
+        set(AxisSide::Left, yLow, yHigh);
+        set(AxisSide::Right, yLow, yHigh);
+        set(AxisSide::Bottom, xLow, xHigh);
+        set(AxisSide::Top, xLow, xHigh);
+    }
+    auto label = [this](double v, double inc) { return levelAxisLabel(ctx_.lookups.Levels, "NC Levels", v, inc); };
+    for (AxisSide side : {AxisSide::Left, AxisSide::Right, AxisSide::Bottom}) nameTicks(chart_, side, label);
+}
+
+void CompGrphNew3::LoadPercentiles(const std::string &startKey, const std::string &endKey) {
+    percentilesFound_ = false;
+    Series &points = chart_.at(SeriesValueAddedPoints);
+    points.clear();
+    chart_.at(SeriesMedian).clear();
+    core::TableComponent &fitted = ctx_.dmComparative.taPercentilesFitted;
+    if (!fitted.isOpen()) return;
+    fitted.setOrder("NEEDSUBJYR");
+    const std::string base = padded(ctx_.analysis.BasisNeedKey, 5) + padded(subjectCode_, 10);
+    if (!fitted.seek(base + startKey)) return;
+    const core::FittedPercentiles from = core::fittedPercentilesOf(fitted);
+    if (!fitted.seek(base + endKey)) return;
+    const core::FittedPercentiles to = core::fittedPercentilesOf(fitted);
+    percentilesFound_ = true;
+    points.add(from.pct5, to.pct5);
+    points.add(from.pct25, to.pct25);
+    points.add(from.pct50, to.pct50);
+    points.add(from.pct75, to.pct75);
+    points.add(from.pct95, to.pct95);
+}
+
+void CompGrphNew3::LoadPupilResults() {
+    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    core::TableComponent &data = ctx_.dmTemporary.taValueAddedData;
+    const core::LevelTable &levels = ctx_.lookups.Levels;
+    const core::SubjectTable &subjects = ctx_.lookups.Subjects;
+    const core::SubjectGroupRow *group = subjects.groupByCode(subjectCode_);
+    const core::AspectRow *aspect = nullptr;
+    for (const core::AspectRow &a : subjects.aspects)
+        if (core::equalsAsciiNoCase(a.resultField, subjectCode_)) aspect = &a;
+    const std::string scale = group && group->type == core::LevelType::Psd ? "PS" : "NC";
+
+    // The earlier year tables of both sides, sought by pupil.
+    struct Side {
+        int offset;
+        core::TableComponent *table;
+        std::string order;
+    };
+    Side sides[2] = {{startOffset_, nullptr, {}}, {endOffset_, nullptr, {}}};
+    for (Side &s : sides) {
+        s.table = s.offset < 0 ? &ctx_.dmPupilData.taMinus(-s.offset) : &m;
+        if (s.offset < 0 && s.table->isOpen()) {
+            s.order = s.table->order();
+            s.table->setOrder("PUPIL_ID");
+        }
+    }
+    struct Point {
+        double x, y;
+        std::vector<std::pair<std::string, std::string>> pupils;  // key, line
+    };
+    std::map<std::string, Point> points;
+    dataCount_ = 0;
+    if (data.isOpen()) data.zap();
+    const bool la = ctx_.installation.LaModule;
+    for (bool on = m.first(); on && !m.eof(); on = m.next()) {
+        double value[2] = {0, 0};
+        std::string text[2];
+        const std::string key = core::pupilKey(m.field("PUPIL_ID").asNumber());
+        for (int k = 0; k < 2; ++k) {
+            const Side &s = sides[k];
+            const dbf::Cursor *row = &m;
+            if (s.offset < 0) {
+                if (!s.table->isOpen() || !s.table->seek(key)) continue;
+                row = s.table;
+            }
+            if (group) {
+                const core::AspectValueKind kind = s.offset == 1   ? core::AspectValueKind::CurrentTarget
+                                                   : s.offset == 2 ? core::AspectValueKind::YearAheadTarget
+                                                                   : core::AspectValueKind::Result;
+                const double a = core::AverageAspectScore(levels, subjects, *row, kind, subjectCode_).average;
+                value[k] = core::NearestTableScore(levels, scale, a);
+                text[k] = core::ScoreToLevelText(levels, scale, a);
+            } else if (aspect) {
+                const std::string field = s.offset == 1   ? aspect->targetPrefix + "_T1"
+                                          : s.offset == 2 ? aspect->targetPrefix + "_T2"
+                                                          : aspect->resultField;
+                if (row->fieldIndex(field) < 0) continue;
+                const int code = static_cast<int>(row->field(field).asNumber());
+                value[k] = code > 0 ? core::ScoreOfCode(levels, code) : 0;
+                text[k] = code > 0 ? core::LevelNameOfCode(levels, code) : std::string();
+            }
+        }
+        const std::string school = core::trimmed(m.field("SCHOOL_NUM").asText());
+        const std::string name =
+            core::trimmed(m.field("SURNAME").asText()) + ", " + core::trimmed(m.field("FORENAME").asText());
+        if (data.isOpen()) {
+            data.append();
+            data.setField("SCHOOL_NUM", dbf::Value::text(school));
+            data.setField("FULLNAME", dbf::Value::text(name));
+            for (const char *f : {"LEARN_DIFF", "OTHERNEED1", "OTHERNEED2"}) data.setField(f, m.field(f));
+            data.setField("START_VAL", dbf::Value::number(value[0]));
+            data.setField("START_TXT", dbf::Value::text(text[0]));
+            data.setField("END_VAL", dbf::Value::number(value[1]));
+            data.setField("END_TXT", dbf::Value::text(text[1]));
+            data.post();
+        }
+        if (value[0] <= 0 || value[1] <= 0) continue;
+        ++dataCount_;
+        // One point per distinct pair, its pupils in school and name order.
+        Point &p = points[str52(value[0]) + str52(value[1])];
+        p.x = value[0];
+        p.y = value[1];
+        std::string line = la ? school + ", " : std::string();
+        line += name + " " + core::DescribePupilNeeds(m) + ": " + text[0] + " to " + text[1];
+        p.pupils.emplace_back(padded(school, 7) + name, std::move(line));
+    }
+    for (Side &s : sides)
+        if (s.offset < 0 && s.table->isOpen()) s.table->setOrder(s.order);
+    m.first();
+    Series &marks = chart_.at(SeriesMarks);
+    marks.clear();
+    pointLists_.clear();
+    for (auto &[key, p] : points) {
+        std::stable_sort(p.pupils.begin(), p.pupils.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::string list;
+        for (const auto &[order, line] : p.pupils) list += (list.empty() ? "" : "\r") + line;
+        marks.add(p.x, p.y, std::to_string(p.pupils.size()));
+        pointLists_.push_back(std::move(list));
+    }
+}
+
+std::string CompGrphNew3::ChartTool1GetText(int index) const {
+    return index >= 0 && index < static_cast<int>(pointLists_.size()) ? pointLists_[std::size_t(index)] : std::string();
+}
+
+std::string CompGrphNew3::medianNote() const {
+    if (!drawn_ || percentilesFound_) return {};
+    return "No value added median can be drawn: there are no fitted percentiles for this subject, category of need "
+           "and NC years";
+}
+
+ChartPageRequest CompGrphNew3::comp3Page() const {
+    ChartPageRequest page;
+    page.kind = "Comp3";
+    page.fileName = "TARLO comparison of progress vs value added median";
+    const std::string basis = ctx_.pupilSelection.BasisNeedChoice;
+    const bool ignoring = basis == "Ignore" || basis.empty();
+    const std::string start = startIndex_ >= 0 ? yearItems_[std::size_t(startIndex_)].text : "";
+    const std::string end = endIndex_ >= 0 ? yearItems_[std::size_t(endIndex_)].text : "";
+    page.labels = {
+        {"lblComp3Title", "Comparison of progress vs value added median from " + start + " to " + end + " for '" +
+                              core::SubjectNameToAbbreviation(ctx_.lookups.Subjects, subjectText()) + "'"},
+        {"lblComp3BasisNeed", ignoring ? "Comparison against expectations ignores category of need"
+                                       : "Basis need for comparison against expectations: " + basis},
+        {"lblComp3Scope", cohortText_},
+        {"lblComp3TotalCount", pupilCountText()},
+        {"lblComp3DataCount", dataCountText()},
+        {"lblComp3Note", core::AnalysisNoteText(ctx_.analysis, core::AnalysisNote::ValueAddedMedians, !ignoring)},
+    };
+    const std::string note = medianNote();
+    page.labels.push_back({"lblQuartileWarning", note, !note.empty()});
+    page.chart = chart_;
+    page.chart.title = {"", ""};
+    return page;
+}
+
+ValueAddedTables::ValueAddedTables(core::AppContext &ctx) : ctx_(ctx) {
+    core::TableComponent &t = ctx.dmTemporary.taValueAddedData;
+    t.close();
+    t.setExclusive(true);
+    try {
+        t.open();
+    } catch (...) {
+        t.setExclusive(false);
+        throw;
+    }
+}
+
+ValueAddedTables::~ValueAddedTables() {
+    try {
+        core::TableComponent &t = ctx_.dmTemporary.taValueAddedData;
+        t.close();
+        t.setExclusive(false);
+    } catch (...) {
+    }
+}
+
+}  // namespace tarlo::graphs

@@ -1,0 +1,149 @@
+#pragma once
+// `TfmCompGrphNew3` without its controls: one cohort's progress in one subject between two
+// points plotted against the value-added median. Each pupil is a point (attainment at the start
+// on x, at the end on y); the median is the least-squares line through the five pairs of
+// national percentile values (5th, 25th, 50th, 75th, 95th) of the fitted percentile table for
+// the subject, the category of need and the two NC years. Pupils at one point share one mark
+// that counts them and lists them.
+//
+// The owner opens what ComparisonTables opens, and ValueAddedData.dbf exclusively
+// (ValueAddedTables), before FormCreate. Handlers take `byUser`: a box the window fills itself
+// never draws.
+
+#include <string>
+#include <vector>
+
+#include "graphs/kinds/ChartPageRequest.h"
+#include "graphs/model/ChartSpec.h"
+
+namespace tarlo::core {
+class AppContext;
+class TableComponent;
+}  // namespace tarlo::core
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::graphs {
+
+enum ValueAddedSeries { SeriesValueAddedPoints = 0, SeriesMedian, SeriesMarks };
+
+// A start or end item: its text and year value.
+struct CohortYearItem {
+    std::string text;   // "Summer 2010 (Y04) - Result"
+    std::string value;  // "2010"
+};
+
+class CompGrphNew3 {
+public:
+    CompGrphNew3(core::AppContext &ctx, ui::UserInterface &ui);
+
+    static std::string caption() { return "Comparison of progress vs value added median"; }
+    static int helpContext() { return 3630; }
+
+    void FormCreate();
+    std::string windowCaption() const { return caption() + scopeText_; }
+
+    // ---- options
+    const std::vector<std::string> &basisNeedItems() const { return basisNeedItems_; }
+    int basisNeedIndex() const { return basisNeedIndex_; }
+    bool basisNeedReadOnly() const;
+    const std::vector<std::string> &ncYearItems() const { return ncYearItems_; }
+    int ncYearIndex() const { return ncYearIndex_; }
+    const std::vector<std::string> &subjectItems() const { return subjectItems_; }
+    int subjectIndex() const { return subjectIndex_; }
+    const std::vector<CohortYearItem> &yearItems() const { return yearItems_; }
+    int startIndex() const { return startIndex_; }
+    int endIndex() const { return endIndex_; }
+    const std::vector<std::string> &filterItems() const { return filterItems_; }
+    int filterIndex() const { return filterIndex_; }
+    bool filterReadOnly() const { return filterItems_.size() < 2; }
+    const std::vector<std::string> &classItems() const { return classItems_; }
+    int classIndex() const { return classIndex_; }
+    bool condition1Visible() const { return filterIndex_ > 0; }
+
+    void cbNcYearChange(int index);
+    void cbSubjectSelectionChange(int index);
+    void cbBasisNeedChange(int index, bool byUser);
+    void cbFilterDescriptionChange(int index, bool byUser);
+    void cbCondition1Change(int index, bool byUser);
+    void TestYearComboChange(bool startBox, int index, bool byUser);
+
+    // ---- the graph
+    void ApplyChanges();
+    void ClearGraph();
+    const ChartSpec &chart() const { return chart_; }
+    bool outputsEnabled() const { return outputsEnabled_; }
+    int drawCount() const { return drawCount_; }
+    const std::string &PupilFilter() const { return pupilFilter_; }
+    std::string pupilCountText() const { return std::to_string(pupilCount_); }
+    std::string dataCountText() const { return drawn_ ? std::to_string(dataCount_) : std::string(); }
+    // The focus a failed check asks for ("cbStartTestYear"), empty when none.
+    const std::string &focus() const { return focus_; }
+    // Whether the ten percentile values were found for the two NC years.
+    bool percentilesFound() const { return percentilesFound_; }
+    // "Cohort: NC Year Y05 [2010/2011]" and the rest.
+    const std::string &cohortText() const { return cohortText_; }
+    // The tip of a pupil mark: the pupils at that point.
+    std::string ChartTool1GetText(int index) const;
+    // A red note when the median cannot be drawn; empty otherwise.
+    std::string medianNote() const;
+
+    ChartPageRequest comp3Page() const;
+
+private:
+    void UpdateConditionCombo();
+    void BuildClassFilter();
+    void ApplyPupilFilter();
+    void rebuildClassList();
+    bool checkYears(bool fromCombo, bool startBox);
+    void DrawGraph();
+    void LoadPercentiles(const std::string &startKey, const std::string &endKey);
+    void LoadPupilResults();
+    std::string subjectText() const;
+    std::string basisNeedText() const;
+    std::string ncYearText() const;
+    int offsetOf(int item) const;
+    std::string ncYearKey(int offset) const;
+    void setAxes();
+
+    core::AppContext &ctx_;
+    ui::UserInterface &ui_;
+    std::string scopeText_, scopeFilter_, classFilter_, pupilFilter_;
+    std::vector<std::string> basisNeedItems_, ncYearItems_, subjectItems_, filterItems_, classItems_;
+    int basisNeedIndex_ = -1, ncYearIndex_ = -1, subjectIndex_ = -1, filterIndex_ = 0, classIndex_ = -1;
+    std::vector<CohortYearItem> yearItems_;
+    int startIndex_ = -1, endIndex_ = -1;
+    std::string keptStart_, keptEnd_;
+    int startOffset_ = 0, endOffset_ = 0;
+    std::string subjectCode_;
+    std::string cohortText_;
+    bool percentilesFound_ = false;
+    std::vector<std::string> pointLists_;
+    int pupilCount_ = 0, dataCount_ = 0;
+    bool drawn_ = false, outputsEnabled_ = false;
+    int drawCount_ = 0;
+    std::string focus_;
+    ChartSpec chart_;
+};
+
+// ValueAddedData.dbf exclusively for the window's length, back to shared afterwards. Throws
+// the engine's error when another user holds it.
+class ValueAddedTables {
+public:
+    explicit ValueAddedTables(core::AppContext &ctx);
+    ~ValueAddedTables();
+    ValueAddedTables(const ValueAddedTables &) = delete;
+    ValueAddedTables &operator=(const ValueAddedTables &) = delete;
+
+private:
+    core::AppContext &ctx_;
+};
+
+// The working folder is this user's own: only another window or program of the same user can
+// hold the table.
+inline constexpr const char *kValueAddedInUseMessage =
+    "Cannot open VALUEADDEDDATA.DBF in exclusive mode. It is in use by another TARLO window or program on this "
+    "computer - please close it and try again.";
+
+}  // namespace tarlo::graphs

@@ -1,0 +1,78 @@
+#include "graphs/page/ComparisonActions.h"
+
+#include <memory>
+
+#include <QApplication>
+#include <string>
+
+#include "core/AppContext.h"
+#include "core/actions/ActionRegistry.h"
+#include "graphs/page/ChartPageOutput.h"
+#include "graphs/qt/TfmCompGrphNew1.h"
+#include "graphs/qt/TfmCompGrphNew2.h"
+#include "graphs/qt/TfmCompGrphNew3.h"
+#include "reports/groupreport/ScopeChooser.h"
+#include "reports/qt/MovementReportFormActions.h"
+#include "reports/groupreport/TfmGetSchoolNum3.h"
+
+namespace tarlo::graphs {
+
+void registerComparisonActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+                               ComparisonActionWindows windows) {
+    auto w = std::make_shared<ComparisonActionWindows>(std::move(windows));
+    actions.setHandler("acCompGraphNew1", [&ctx, &ui, w] {
+        auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };
+        if (!reports::groupreport::chooseAnalysisScope(ctx, ui, reports::groupreport::kComparisonScopeCaption,
+                                                       reports::groupreport::qtScopeChooser(parent)))
+            return;
+        qt::ComparisonWindowServices services;
+        services.outputPage = [&ctx, &ui, parent](const ChartPageRequest &page, PageOutput how) {
+            outputChartPage(ctx, ui, page, how, parent());
+        };
+        services.notAvailable = [w](const std::string &what) {
+            if (w->notAvailable) w->notAvailable(what);
+        };
+        // The progress analysis report over CompData.dbf as the window leaves it for the report.
+        services.movementReport = [&ctx, &ui](const MovementReportInputs &in) {
+            reports::MovementReportRequest request;
+            request.title = in.MovementReportTitle;
+            request.scope = in.MovementReportScope;
+            request.groupCaption = in.MovementReportGroupCaption;
+            request.startText = in.MovementReportStartText;
+            request.endText = in.MovementReportEndText;
+            request.groupByPercentileBand = in.GroupByPercentileBand;
+            request.groupByResultBand = in.GroupByResultBand;
+            reports::movementReportForm(ctx, ui, QApplication::activeModalWidget(),
+                                        reports::movementReportInputs(ctx, request))
+                ->preview();
+        };
+        services.showSpread = [&ctx, &ui, w](const SpreadParams &params) {
+            qt::SpreadWindowServices spread;
+            spread.outputPage = [&ctx, &ui](const ChartPageRequest &page, PageOutput how) {
+                outputChartPage(ctx, ui, page, how, QApplication::activeModalWidget());
+            };
+            spread.notAvailable = [w](const std::string &what) {
+                if (w->notAvailable) w->notAvailable(what);
+            };
+            return qt::showSpreadWindow(ctx, params, std::move(spread), QApplication::activeModalWidget());
+        };
+        if (w->selectPupils) services.selectPupils = [w] { w->selectPupils("SELECTED"); };
+        qt::showComparisonWindow(ctx, ui, std::move(services), parent());
+    });
+    actions.setHandler("acCompGraphNew3", [&ctx, &ui, w] {
+        auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };
+        if (!reports::groupreport::chooseAnalysisScope(ctx, ui, reports::groupreport::kValueAddedScopeCaption,
+                                                       reports::groupreport::qtScopeChooser(parent)))
+            return;
+        qt::ValueAddedWindowServices services;
+        services.outputPage = [&ctx, &ui](const ChartPageRequest &page, PageOutput how) {
+            outputChartPage(ctx, ui, page, how, QApplication::activeModalWidget());
+        };
+        services.notAvailable = [w](const std::string &what) {
+            if (w->notAvailable) w->notAvailable(what);
+        };
+        qt::showValueAddedWindow(ctx, ui, std::move(services), parent());
+    });
+}
+
+}  // namespace tarlo::graphs

@@ -1,0 +1,67 @@
+#pragma once
+// "Comparison of progress vs value added median": the cohort, subject, need, points and class
+// on the left, the counts under them, the plot of the pupils against the median on the right.
+// A view of CompGrphNew3.
+
+#include <functional>
+
+#include <QDialog>
+
+#include "graphs/kinds/CompGrphNew3.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+
+namespace tarlo::graphs::qt {
+
+class ChartView;
+class ChartHintWindow;
+
+struct ValueAddedWindowServices {
+    std::function<void(const ChartPageRequest &, PageOutput)> outputPage;
+    std::function<void(const std::string &what)> notAvailable;
+};
+
+class TfmCompGrphNew3 : public QDialog {
+    Q_OBJECT
+public:
+    TfmCompGrphNew3(CompGrphNew3 &logic, ValueAddedWindowServices services, QWidget *parent = nullptr);
+    ~TfmCompGrphNew3() override;
+
+    QComboBox *cbNcYear() const { return cbNcYear_; }
+    QComboBox *cbSubject() const { return cbSubject_; }
+    QComboBox *cbStartTestYear() const { return cbStartTestYear_; }
+    QComboBox *cbEndTestYear() const { return cbEndTestYear_; }
+    QLabel *lblPupilCount() const { return lblPupilCount_; }
+    QLabel *lblDataCount() const { return lblDataCount_; }
+    ChartView *chart() const { return chart_; }
+    QAction *action(const QString &name) const;
+
+private:
+    void syncFromLogic();
+
+    CompGrphNew3 &logic_;
+    ValueAddedWindowServices services_;
+    bool filling_ = false;
+    QComboBox *cbBasisNeed_ = nullptr;
+    QComboBox *cbNcYear_ = nullptr;
+    QComboBox *cbSubject_ = nullptr;
+    QComboBox *cbStartTestYear_ = nullptr;
+    QComboBox *cbEndTestYear_ = nullptr;
+    QComboBox *cbFilterDescription_ = nullptr;
+    QComboBox *cbCondition1_ = nullptr;
+    QLabel *lblPupilCount_ = nullptr;
+    QLabel *lblDataCount_ = nullptr;
+    QLabel *lblMedianNote_ = nullptr;
+    ChartView *chart_ = nullptr;
+    ChartHintWindow *hint_ = nullptr;
+    QList<QAction *> actions_;
+};
+
+// The window with its tables: ValueAddedData.dbf exclusively (or the message that another user
+// holds it), the year tables, the fitted percentiles; all put back afterwards.
+void showValueAddedWindow(core::AppContext &ctx, ui::UserInterface &ui, ValueAddedWindowServices services,
+                          QWidget *parent);
+
+}  // namespace tarlo::graphs::qt

@@ -1,0 +1,231 @@
+// The value-added graph on SYN: the cohort's year items, the median through the fitted
+// percentile pairs, pupils sharing a point, the axes, an empty cohort, the checks, the printed
+// page read back by pdftotext, and the window drawn offscreen.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+
+#include "core/analysis/AnalysisServices.h"
+#include "core/conversions/Subjects.h"
+#include "graphs/kinds/CompGrphNew1.h"
+#include "graphs/kinds/CompGrphNew3.h"
+#include "graphs/page/ChartPageOutput.h"
+#include "graphs/qt/TfmCompGrphNew3.h"
+#include "tests/analysis/SynTree.h"
+#include "tests/support/Command.h"
+#include "tests/support/QtTestKit.h"
+
+namespace tarlo::graphs::test {
+namespace {
+
+using analysis::test::SynExtras;
+using analysis::test::SynPupil;
+using analysis::test::SynTree;
+
+// WRITING, fitted for year groups 4 (2, 4, 6, 8, 10) and 5 (3, 5, 7, 9, 11): the median is y = x + 1.
+SynExtras writingFitted() {
+    SynExtras e;
+    e.fitted.push_back({"WRITING", 4, 2, 4, 6, 8, 10, 6, 2});
+    e.fitted.push_back({"WRITING", 5, 3, 5, 7, 9, 11, 7, 2});
+    return e;
+}
+
+// A Y05 cohort: two pupils from P04 last summer to P06 now, one from P05 to nothing; one Y06 pupil.
+std::vector<SynPupil> cohort() {
+    std::vector<SynPupil> pupils(4);
+    const char *names[] = {"Bell", "Able", "Case", "Dunn"};
+    for (std::size_t i = 0; i < pupils.size(); ++i) {
+        pupils[i].surname = names[i];
+        pupils[i].forename = "Kim";
+        pupils[i].yearGroup = 5;
+    }
+    pupils[0].codes[1]["WRITING"] = 4;
+    pupils[0].codes[0]["WRITING"] = 6;
+    pupils[1].codes[1]["WRITING"] = 4;
+    pupils[1].codes[0]["WRITING"] = 6;
+    pupils[2].codes[1]["WRITING"] = 5;
+    pupils[3].yearGroup = 6;
+    pupils[3].codes[1]["WRITING"] = 7;
+    pupils[3].codes[0]["WRITING"] = 9;
+    return pupils;
+}
+
+int itemOf(const std::vector<CohortYearItem> &items, const std::string &text) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].text == text) return static_cast<int>(i);
+    return -1;
+}
+
+int indexOf(const std::vector<std::string> &items, const std::string &wanted) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i] == wanted) return static_cast<int>(i);
+    return -1;
+}
+
+struct ValueAdded {
+    SynTree tree{cohort(), writingFitted()};
+    std::unique_ptr<ComparisonTables> tables;
+    std::unique_ptr<ValueAddedTables> valueAdded;
+    std::unique_ptr<CompGrphNew3> window;
+    ValueAdded() {
+        tree.ui.setAutoOk(true);
+        tree.ctx.lookups.SchoolNcYears = {"R", "Y05", "Y06"};
+        tree.ctx.analysis.BasisNeedSetting = 0;
+        tables = std::make_unique<ComparisonTables>(tree.ctx);
+        valueAdded = std::make_unique<ValueAddedTables>(tree.ctx);
+        window = std::make_unique<CompGrphNew3>(tree.ctx, tree.ui);
+        window->FormCreate();
+    }
+    // Y05, WRITING, "Summer 2010 (Y04) - Result" to "Current 2011 (Y05) - Result".
+    void chooseWriting(const std::string &ncYear = "Y05") {
+        CompGrphNew3 &w = *window;
+        w.cbNcYearChange(indexOf(w.ncYearItems(), ncYear));
+        int subject = -1;
+        for (std::size_t i = 0; i < w.subjectItems().size(); ++i)
+            if (core::SubjectNameToCode(tree.ctx.lookups.Subjects, w.subjectItems()[i]) == "WRITING") subject = int(i);
+        ASSERT_GE(subject, 0);
+        w.cbSubjectSelectionChange(subject);
+        const int e = tree.ctx.years.CurrentYearNum;
+        const std::string prior = ncYear == "Y05" ? "Y04" : "Y05";
+        w.TestYearComboChange(true, itemOf(w.yearItems(), "Summer " + std::to_string(e - 1) + " (" + prior + ") - Result"),
+                              false);
+        w.TestYearComboChange(false, itemOf(w.yearItems(), "Current " + std::to_string(e) + " (" + ncYear + ") - Result"),
+                              true);
+    }
+};
+
+TEST(CompGrphNew3, MedianPointsAndAxes) {
+    ValueAdded v;
+    v.chooseWriting();
+    CompGrphNew3 &w = *v.window;
+    ASSERT_TRUE(w.outputsEnabled());
+    EXPECT_TRUE(w.percentilesFound());
+    const ChartSpec &c = w.chart();
+    ASSERT_EQ(c.at(SeriesValueAddedPoints).points.size(), 5u);
+    const Series &median = c.at(SeriesMedian);
+    ASSERT_GE(median.points.size(), 2u);
+    for (const ChartPoint &p : median.points) EXPECT_NEAR(p.y, p.x + 1, 1e-9);
+    EXPECT_EQ(median.title, "Value Added Median");
+
+    // Two pupils at (4, 6) share one mark that lists both, in name order; the third has no end.
+    const Series &marks = c.at(SeriesMarks);
+    ASSERT_EQ(marks.points.size(), 1u);
+    EXPECT_EQ(marks.points[0].x, 4);
+    EXPECT_EQ(marks.points[0].y, 6);
+    EXPECT_EQ(markText(marks, 0), "2");
+    EXPECT_EQ(w.ChartTool1GetText(0), "Able, Kim (No needs recorded): P04 to P06\rBell, Kim (No needs recorded): P04 to P06");
+    EXPECT_EQ(w.ChartTool1GetText(1), "");
+    EXPECT_EQ(w.pupilCountText(), "3");
+    EXPECT_EQ(w.dataCountText(), "2");
+
+    EXPECT_EQ(c.axis(AxisSide::Left).minimum, 2);
+    EXPECT_EQ(c.axis(AxisSide::Left).maximum, 12);
+    EXPECT_EQ(c.axis(AxisSide::Right).maximum, 12);
+    EXPECT_EQ(c.axis(AxisSide::Bottom).minimum, 1);
+    EXPECT_EQ(c.axis(AxisSide::Bottom).maximum, 11);
+    const int e = v.tree.ctx.years.CurrentYearNum;
+    EXPECT_EQ(c.axis(AxisSide::Bottom).title, "Result for Summer " + std::to_string(e - 1) + " (Y04) - Result");
+    EXPECT_EQ(c.title[0], "Comparison of progress vs value added median");
+    EXPECT_EQ(w.cohortText(), "Cohort: NC Year Y05 [" + std::to_string(e - 1) + "/" + std::to_string(e) + "]");
+
+    // Every pupil of the cohort has a row in ValueAddedData.dbf, with or without data.
+    core::TableComponent &data = v.tree.ctx.dmTemporary.taValueAddedData;
+    EXPECT_EQ(data.count(), 3u);
+
+    // An empty cohort: every axis 0..33, no marks.
+    v.tree.ctx.lookups.SchoolNcYears = {"R", "Y05", "Y06"};
+    CompGrphNew3 &same = w;
+    same.cbNcYearChange(indexOf(same.ncYearItems(), "R"));
+    ASSERT_GE(same.yearItems().size(), 2u);
+    EXPECT_EQ(same.yearItems()[0].text, "Summer " + std::to_string(e - 2) + " (N1) - Result");
+    EXPECT_EQ(same.yearItems()[1].text, "Summer " + std::to_string(e - 1) + " (N2) - Result");
+    EXPECT_EQ(same.yearItems()[2].text, "Current " + std::to_string(e) + " (R) - Result");
+    same.TestYearComboChange(true, 1, false);
+    same.TestYearComboChange(false, 2, true);
+    ASSERT_TRUE(same.outputsEnabled());
+    EXPECT_EQ(same.chart().at(SeriesMarks).points.size(), 0u);
+    for (AxisSide side : {AxisSide::Left, AxisSide::Bottom}) {
+        EXPECT_EQ(same.chart().axis(side).minimum, 0);
+        EXPECT_EQ(same.chart().axis(side).maximum, 33);
+    }
+    EXPECT_NE(same.medianNote(), "");
+}
+
+TEST(CompGrphNew3, YearChecks) {
+    ValueAdded v;
+    v.chooseWriting();
+    CompGrphNew3 &w = *v.window;
+    const int current = itemOf(w.yearItems(), "Current " + v.tree.ctx.years.CurrentYear + " (Y05) - Result");
+    struct Case {
+        int start, end;
+        const char *message;
+    } cases[] = {{current, current, "Start and end year for progress comparison cannot be the same"},
+                 {current, current - 1, "Start year for progress comparison cannot be after end year"}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.message);
+        w.TestYearComboChange(true, k.start, false);
+        w.TestYearComboChange(false, k.end, true);
+        EXPECT_EQ(v.tree.ui.messages().back().text, k.message);
+        EXPECT_FALSE(w.outputsEnabled());
+        EXPECT_EQ(w.chart().at(SeriesMarks).points.size(), 0u);
+        EXPECT_EQ(w.focus(), "cbEndTestYear");
+    }
+    v.tree.ctx.targets.CurrentTargetsOn = true;
+    w.cbNcYearChange(w.ncYearIndex());
+    const int target = itemOf(w.yearItems(), "Summer " + v.tree.ctx.years.CurrentYear + " (Y05) - Target");
+    ASSERT_GE(target, 0);
+    w.TestYearComboChange(true, current, false);
+    w.TestYearComboChange(false, target, true);
+    EXPECT_EQ(v.tree.ui.messages().back().text,
+              "Start and end points for comparison cannot be the in the same academic year");
+}
+
+TEST(CompGrphNew3, Comp3PageSavedAsPdf) {
+    ValueAdded v;
+    v.chooseWriting();
+    core::SetAnalysisNoteTexts(v.tree.ctx.analysis);
+    const ChartPageRequest page = v.window->comp3Page();
+    const int e = v.tree.ctx.years.CurrentYearNum;
+    const std::string abbreviation =
+        core::SubjectNameToAbbreviation(v.tree.ctx.lookups.Subjects, v.window->subjectItems()[std::size_t(v.window->subjectIndex())]);
+    const std::string title = "Comparison of progress vs value added median from Summer " + std::to_string(e - 1) +
+                              " (Y04) - Result to Current " + std::to_string(e) + " (Y05) - Result for '" +
+                              abbreviation + "'";
+    EXPECT_EQ(page.label("lblComp3Title")->text, title);
+    EXPECT_EQ(page.label("lblComp3TotalCount")->text, "3");
+    EXPECT_EQ(page.label("lblComp3DataCount")->text, "2");
+    const std::string dir = tarlo::test::testOutputFolder("graphs");
+    const std::string pdf = dir + "/value-added-page.pdf";
+    std::filesystem::remove(pdf);
+    v.tree.ui.answerFile(pdf);
+    outputChartPage(v.tree.ctx, v.tree.ui, page, PageOutput::Save, nullptr);
+    int status = 0;
+    const std::string text = tarlo::test::runCommand("pdftotext -layout '" + pdf + "' -", &status);
+    ASSERT_EQ(status, 0) << text;
+    EXPECT_NE(text.find("Comparison of progress vs value added median from"), std::string::npos) << text;
+    EXPECT_NE(text.find("Pupils with results in both start and end year"), std::string::npos);
+    EXPECT_NE(text.find("Value added medians for each subject are based on percentile data"), std::string::npos);
+    tarlo::test::runCommand("pdftoppm -png -r 60 -singlefile '" + pdf + "' '" + dir + "/value-added-page'", &status);
+}
+
+TEST(TfmCompGrphNew3, DrawsOffscreen) {
+    ValueAdded v;
+    v.chooseWriting();
+    qt::TfmCompGrphNew3 window(*v.window, {});
+    window.resize(1366, 768);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(window.lblPupilCount()->text(), "3");
+    EXPECT_EQ(window.lblDataCount()->text(), "2");
+    EXPECT_TRUE(window.action("acPrint")->isEnabled());
+    tarlo::test::saveShot(window, "graphs", "value-added");
+}
+
+}  // namespace
+}  // namespace tarlo::graphs::test
