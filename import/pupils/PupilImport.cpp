@@ -132,18 +132,10 @@ std::string successText(const PupilImportRun &run, const std::string &currentYea
     return "Your refresh of pupil data in TARLO from " + s + " has been successfully completed.";
 }
 
-}  // namespace
-
-bool ImportPupilData(core::AppContext &ctx, ui::UserInterface &ui, std::string_view sourceKind,
-                     const PupilImportServices &s) {
-    PupilImportRun run;
-    run.source = findPupilImportSource(sourceKind);
-    if (!run.source) return false;
+// Steps 3 to 13 under the system lock, released (and every table closed) on every way out; true
+// when the pupil data was updated and found sound afterwards.
+bool importUnderLock(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportServices &s, PupilImportRun &run) {
     const std::string tag(run.source->tag);
-    run.today = core::dateOfDayNumber(s.clock ? s.clock() : core::localDayNumberNow());
-
-    if (!s.confirmExclusiveUse || !s.confirmExclusiveUse()) return false;
-    // From here the lock is released and every table closed on every way out.
     core::ExclusiveUseRelease release(ctx, ui);
     if (!core::LockForExclusiveUse(ctx, ui, core::daAll,
                                    "Importing pupil data from " + std::string(run.source->text) + " in progress"))
@@ -154,67 +146,77 @@ bool ImportPupilData(core::AppContext &ctx, ui::UserInterface &ui, std::string_v
     ui::Progress &progress = ui.progress();
     const std::string caption = (run.mode == PupilImportMode::Extract ? "Create" : "Refresh") +
                                 std::string(" pupil data from ") + tag + " export file";
-    bool succeeded = false;
-    {
-        InnerCleanUp cleanUp(progress,
-                             progress.ShowProgress({.caption = caption,
-                                                    .status = "Reading data from " + tag + " export file - please wait",
-                                                    .barVisible = true}),
-                             s.configureMainMenus);
-        std::string report;
-        if (!core::CheckDataIntegrity(ctx, ui, kCheckedAreas, "Pre-" + tag + " export file import", report)) {
-            ui.inform(MessageKind::Error, report, 0);
-            progress.SetProgressCaption("Aborting: " + caption);
-            return false;
-        }
-        if (!prepareInterim(ctx, ui)) return false;
-        std::unique_ptr<Importer> reader = makePupilReader(ctx, ui, run, s.validate);
-        if (!reader) return false;
-
-        ImportSteps steps;
-        steps.chooseFile = [&ui](const ImportFormat &f) -> std::optional<std::string> {
-            ui::FileChoice choice;
-            choice.title = f.dialogTitle;
-            choice.filter = f.filter;
-            choice.defaultExtension = f.defaultExtension;
-            const auto answer = ui.chooseFile(choice);
-            if (!answer || answer->path.empty()) return std::nullopt;
-            return answer->path;
-        };
-        steps.validate = [&](ImportRunState &) { return finishInterimLoad(ctx, ui, run, s.validate); };
-        steps.match = [&](ImportRunState &) {
-            PupilMatchServices match{s.previewReport, s.confirmMatches};
-            return VerifyUpnMatching(ctx, ui, match, run);
-        };
-        steps.bulk = s.bulk;
-        // The restore point replaces the live tables: nothing of the import may hold them open.
-        steps.bulk.putBackRestorePoint = [&ctx, put = s.bulk.putBackRestorePoint](const std::string &archive) {
-            core::CloseAllDataModules(ctx);
-            return put && put(archive);
-        };
-        steps.write = [&](ImportRunState &state) {
-            if (!UpdatePupilRecords(ctx, ui, run, state.log, s.bulk.beforeRecord))
-                throw std::runtime_error("the pupil numbers could not be given");
-        };
-        ImportRunner runner(ui, std::move(steps), ctx.folders.TempFolder, s.importLimitMb);
-        const ImportOutcome outcome = runner.run(*reader);
-        ctx.dmImport.taInterim.close();
-        ctx.dmImport.taInterim.setExclusive(false);
-        if (outcome != ImportOutcome::Imported) return false;
-
-        core::CloseAllDataModules(ctx);
-        PupilImportFollowUps followUps{s.previewReport, s.showReportSelection, s.selectForAssessment};
-        offerPupilImportFollowUps(ctx, ui, run, followUps);
-        core::CloseAllDataModules(ctx);
-
-        if (!core::CheckDataIntegrity(ctx, ui, kCheckedAreas, "Post-" + tag + " export file import", report)) {
-            ui.inform(MessageKind::Error, report, 0);
-            return false;
-        }
-        succeeded = true;
+    InnerCleanUp cleanUp(progress,
+                         progress.ShowProgress({.caption = caption,
+                                                .status = "Reading data from " + tag + " export file - please wait",
+                                                .barVisible = true}),
+                         s.configureMainMenus);
+    std::string report;
+    if (!core::CheckDataIntegrity(ctx, ui, kCheckedAreas, "Pre-" + tag + " export file import", report)) {
+        ui.inform(MessageKind::Error, report, 0);
+        progress.SetProgressCaption("Aborting: " + caption);
+        return false;
     }
+    if (!prepareInterim(ctx, ui)) return false;
+    std::unique_ptr<Importer> reader = makePupilReader(ctx, ui, run, s.validate);
+    if (!reader) return false;
+
+    ImportSteps steps;
+    steps.chooseFile = [&ui](const ImportFormat &f) -> std::optional<std::string> {
+        ui::FileChoice choice;
+        choice.title = f.dialogTitle;
+        choice.filter = f.filter;
+        choice.defaultExtension = f.defaultExtension;
+        const auto answer = ui.chooseFile(choice);
+        if (!answer || answer->path.empty()) return std::nullopt;
+        return answer->path;
+    };
+    steps.validate = [&](ImportRunState &) { return finishInterimLoad(ctx, ui, run, s.validate); };
+    steps.match = [&](ImportRunState &) {
+        PupilMatchServices match{s.previewReport, s.confirmMatches};
+        return VerifyUpnMatching(ctx, ui, match, run);
+    };
+    steps.bulk = s.bulk;
+    // The restore point replaces the live tables: nothing of the import may hold them open.
+    steps.bulk.putBackRestorePoint = [&ctx, put = s.bulk.putBackRestorePoint](const std::string &archive) {
+        core::CloseAllDataModules(ctx);
+        return put && put(archive);
+    };
+    steps.write = [&](ImportRunState &state) {
+        if (!UpdatePupilRecords(ctx, ui, run, state.log, s.bulk.beforeRecord))
+            throw std::runtime_error("the pupil numbers could not be given");
+    };
+    ImportRunner runner(ui, std::move(steps), ctx.folders.TempFolder, s.importLimitMb);
+    const ImportOutcome outcome = runner.run(*reader);
+    ctx.dmImport.taInterim.close();
+    ctx.dmImport.taInterim.setExclusive(false);
+    if (outcome != ImportOutcome::Imported) return false;
+    core::CloseAllDataModules(ctx);
+    if (!core::CheckDataIntegrity(ctx, ui, kCheckedAreas, "Post-" + tag + " export file import", report)) {
+        ui.inform(MessageKind::Error, report, 0);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ImportPupilData(core::AppContext &ctx, ui::UserInterface &ui, std::string_view sourceKind,
+                     const PupilImportServices &s) {
+    PupilImportRun run;
+    run.source = findPupilImportSource(sourceKind);
+    if (!run.source) return false;
+    run.today = core::dateOfDayNumber(s.clock ? s.clock() : core::localDayNumberNow());
+
+    if (!s.confirmExclusiveUse || !s.confirmExclusiveUse()) return false;
+    if (!importUnderLock(ctx, ui, s, run)) return false;
+    // The follow-ups open the program's own windows and reports, which take the system lock
+    // themselves: they come once the import has let it go.
+    PupilImportFollowUps followUps{s.previewReport, s.showReportSelection, s.selectForAssessment};
+    offerPupilImportFollowUps(ctx, ui, run, followUps);
+    core::CloseAllDataModules(ctx);
     ui.inform(MessageKind::Information, successText(run, ctx.years.CurrentYear), 0);
-    return succeeded;
+    return true;
 }
 
 }  // namespace tarlo::imports::pupils

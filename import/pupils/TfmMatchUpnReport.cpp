@@ -280,10 +280,10 @@ std::shared_ptr<reports::ReportTable> matchUpnTable(const std::vector<MatchedPup
     // Imported details on the left, those held in TARLO on the right; a pupil of TARLO with no
     // match shows only the right, a new pupil only the left.
     t->columns = {reports::Column::text("UPN", 95),         reports::Column::text("Former UPN", 95),
-                  reports::Column::text("Surname", 100),    reports::Column::text("Forename", 90),
+                  reports::Column::text("Surname", 100, true), reports::Column::text("Forename", 90, true),
                   reports::Column::date("DoB", 62),         reports::Column::text("Gender", 50),
                   reports::Column::text("TARLO UPN", 95),   reports::Column::text("TARLO Former UPN", 95),
-                  reports::Column::text("TARLO Surname", 100), reports::Column::text("TARLO Forename", 90),
+                  reports::Column::text("TARLO Surname", 100, true), reports::Column::text("TARLO Forename", 90, true),
                   reports::Column::date("TARLO DoB", 62),   reports::Column::text("TARLO Gender", 50)};
     t->levels = {reports::GroupLevel{.name = "Section",
                                      .newPage = true,

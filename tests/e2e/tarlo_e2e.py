@@ -1363,6 +1363,91 @@ def view_import_files(screen, args, work):
     print(f"  showed bsquared_export.xml; the {len(after)} tables of Data/PPD and Data/IMP dump as before")
 
 
+def import_pupils_csv(screen, args, work):
+    print("== File | CSV pupil import on a school without an MIS: a refresh from every pupil of 2011, two surnames changed")
+    tree = os.path.join(work, "csvimport")
+    files = os.path.join(work, "csvimport-files")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--school", "9997004", "--users",
+                    "--import-files", files], check=True, stdout=subprocess.DEVNULL)
+    csv_path = os.path.join(files, "pupils_refresh.csv")
+    with open(csv_path, encoding="utf-8") as f:
+        changed = sorted(row["SURNAME"].upper() for row in csv.DictReader(f) if row["SURNAME"].endswith("-Smith"))
+    if len(changed) != 2:
+        raise Failure(f"the generated refresh file changes {len(changed)} surnames, not 2")
+    pupils_path = os.path.join(tree, "Data", "PPD", "Pupils.dbf")
+    year_path = os.path.join(tree, "Data", "PPD", "2011.dbf")
+    log_path = os.path.join(tree, "Data", "AUD", "ImportLog.dbf")
+    logged_before = len(table_rows(args, log_path))
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home19"))
+    try:
+        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+        log_in_as_manager(screen, login)
+        title = "TARLO 2011 - Oakmere School, DfE 9997004"
+        main, _ = screen.wait_for(tarlo.pid, f'the main window "{title}"', lambda w, name: name == title,
+                                  tarlo.process)
+        dismiss_first_activation(screen, tarlo, main)
+        screen.focus(main)
+        # The File menu's first item for a school without an MIS is the CSV pupil import.
+        screen.key("alt+f")
+        time.sleep(0.7)
+        screen.shot("csv-import-menu")
+        screen.key("Return")
+        answer(screen, tarlo, main, [], "Confirm", "csv-import-exclusive-use")  # Yes
+        title = "Select Comma Separated Variable (CSV) file from which to import or refresh pupil data"
+        chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n: n == title, tarlo.process)
+        time.sleep(0.5)
+        screen.focus(chooser)
+        screen.type(csv_path)
+        screen.key("Return")
+        gone(screen, tarlo, chooser, "the file dialog")
+        # Every question answered with its default (Yes, OK); the matching report's preview, the pupil
+        # browser and the report choices that the follow-ups open are closed with Escape.
+        seen = []
+        quiet_since = None
+        deadline = time.monotonic() + 6 * TIMEOUT
+        while time.monotonic() < deadline:
+            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
+            if not others:
+                now = time.monotonic()
+                quiet_since = quiet_since or now
+                if now - quiet_since > 3 and len(table_rows(args, log_path)) > logged_before and \
+                        seen and seen[-1] == "Information":
+                    break
+                time.sleep(0.5)
+                continue
+            quiet_since = None
+            w, name = others[-1]
+            if name == "Error":
+                screen.shot("csv-import-error")
+                raise Failure("an error box came up during the CSV pupil import")
+            if name.startswith(("Refresh pupil data", "Create pupil data", "Validating", "Pre-", "Post-",
+                                "Verifying", "Creating", "Aborting")):
+                time.sleep(0.5)  # the progress form
+                continue
+            time.sleep(0.6)
+            screen.shot("csv-import-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
+            seen.append(name)
+            screen.focus(w)
+            screen.key("Return" if name in ("Confirm", "Information", "Warning") else "Escape")
+            gone(screen, tarlo, w, f'"{name}"')
+        else:
+            screen.shot("csv-import-timed-out")
+            raise Failure(f"the CSV pupil import did not finish; answered {seen}")
+        print(f"  answered {seen}")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    for path in (pupils_path, year_path):
+        surnames = sorted(r["SURNAME"].strip() for r in table_rows(args, path) if r["SURNAME"].strip().endswith("-SMITH"))
+        if surnames != changed:
+            raise Failure(f"{os.path.basename(path)} holds the surnames {surnames}, not {changed}")
+    log = table_rows(args, log_path)
+    new = log[logged_before:]
+    if [(r["DATATYPE"].strip(), r["METHOD_ID"].strip()) for r in new] != [("PUP", "20")]:
+        raise Failure(f"the import log gained {[(r['DATATYPE'], r['METHOD_ID']) for r in new]}, not one PUP row of method 20")
+    print(f"  {', '.join(changed)} in Pupils.dbf and 2011.dbf; one PUP row (method 20) in ImportLog.dbf")
+
+
 def users_rows(args, tree):
     path = os.path.join(tree, "Data", "SET", "USERS.DBF")
     if not os.path.exists(path):
@@ -1811,7 +1896,7 @@ AREAS = {
     "pupil_window": [browse_pupils, select_pupils, add_evidence],
     "reports": [progress_reports],
     "maintenance": [roll_forward, backup_and_restore, guest_data],
-    "import": [view_import_files],
+    "import": [view_import_files, import_pupils_csv],
     "export": [export_for_la],
     "group_reports": [group_reports, movement_report, analysis_scope],
     "pupil_edit": [edit_pupils],
