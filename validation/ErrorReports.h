@@ -1,7 +1,8 @@
 #pragma once
-// The reports the error list opens in the running program. The duplicate-UPN report is built
-// here; the group report of the per-year lines, the imports' score reports and the pupil imports'
-// category reports come with their own subsystems, and until then their lines say so plainly.
+// The reports the error list opens in the running program. The duplicate-UPN report and the
+// category reports of the pupil data checks are built here; the group report of the per-year
+// lines and the imports' score reports come with their own subsystems, and until then their lines
+// say so plainly.
 
 #include <functional>
 #include <string_view>
