@@ -14,6 +14,7 @@
 #include "pupils/browser/BasicData.h"
 #include "pupils/browser/Browse.h"
 #include "pupils/browser/BrowseLeavers.h"
+#include "pupils/browser/SetExpectedLevels.h"
 #include "pupils/browser/TfmBasicData.h"
 #include "pupils/browser/TfmBrowse.h"
 #include "pupils/evidence/EvidenceActions.h"
@@ -234,6 +235,16 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
             return ui.ask(ui::MessageKind::Confirmation, deletePupilQuestion(ctx), ui::Button::Yes | ui::Button::No) ==
                    ui::Button::Yes;
         });
+
+    // `acSetExpectedLevels`: frame R as declared, then the exclusive frame with the declared lock,
+    // integrity check and audit method around the generation.
+    actions.setHandler("acSetExpectedLevels", [&actions, &ctx, &ui, parent, showBrowser] {
+        const actions::ActionGuard *declared = actions.guard("acSetExpectedLevels");
+        if (!declared) return;
+        actions::runExclusiveFrame(
+            ctx, ui, *declared, [&] { runSetExpectedLevels(ctx, ui, parent, showBrowser); },
+            actions::standardFrameServices(ctx, ui));
+    });
 
     // `acRollForward`: a new academic year by hand. The routine locks, makes its restore point and
     // asks for last year's leavers in the browser's "Leavers" mode (Next writes the leaving dates).

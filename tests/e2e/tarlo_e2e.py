@@ -39,7 +39,7 @@
 
 The steps stand in areas, each a ctest entry of its own (AREAS below): first_use (1-3),
 pupil_window (4, 5), reports (6), maintenance (7-9), import (the file viewers), and, run only when
-named, export (10), group_reports and pupil_edit. `--only` takes step and area names, separated by
+named, export (10), group_reports, pupil_edit, comparison and expected_levels. `--only` takes step and area names, separated by
 commas or given again; without it every area that is not run only when named runs. Screenshots of
 each step go to the --out folder. Exit status 0 when every step passed.
 
@@ -638,6 +638,101 @@ def add_evidence(screen, args, work):
             not os.path.exists(os.path.join(tree, "Thumbnails", "9991234_7.bmp")):
         raise Failure("the stored picture or its thumbnail is missing")
     print("  added one picture for a ticked pupil as 9991234_7.jpg")
+
+
+def expected_levels(screen, args, work):
+    print("== demo tree with accounts: Data | Advanced tasks | Generate expected outcome levels, as ADMIN")
+    tree = os.path.join(work, "expected")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "20"], check=True,
+                   stdout=subprocess.DEVNULL)
+    history = os.path.join(tree, "Data", "AUD", "History_2011.dbf")
+    backups = os.path.join(tree, "Backups")
+
+    def generated_rows():
+        return sum(1 for r in table_rows(args, history) if r["METHOD_ID"].strip() == "2")  # AUD_AutoTargets
+
+    rows_before = generated_rows()
+    archives_before = set(os.listdir(backups)) if os.path.isdir(backups) else set()
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-expected"))
+    title = "Select pupils for generation of expected outcome levels"
+    pdf = os.path.join(work, "expected-levels-log.pdf")
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        browser = None
+        # Its place in Advanced tasks depends on which items before it are shown. It asks whether other
+        # users are out of TARLO, then for the confirmation of what generation means.
+        for downs in (1, 0, 2):
+            screen.focus(main)
+            screen.key("alt+d")
+            time.sleep(0.7)
+            screen.key("a")
+            time.sleep(0.5)
+            screen.key(*(["Down"] * downs))
+            screen.key("Return")
+            w, name = screen.wait_for(tarlo.pid, "a window from Advanced tasks", lambda w, n: w != main, tarlo.process)
+            questions = 0
+            while name == "Confirm" and questions < 2:
+                questions += 1
+                screen.shot(f"expected-levels-question-{questions}")
+                screen.focus(w)
+                screen.key("Return")  # Yes
+                gone(screen, tarlo, w, "the question")
+                w, name = screen.wait_for(tarlo.pid, "the window after the question", lambda x, n: x != main,
+                                          tarlo.process, timeout=60)
+            if name == title:
+                browser = w
+                break
+            print(f"  item {downs} opened {name!r}")
+            screen.focus(w)
+            screen.key("Escape")
+            time.sleep(0.5)
+        if browser is None:
+            raise Failure("Advanced tasks has no item that opens the expected-levels browser")
+        time.sleep(0.7)
+        click_at(screen, browser, 0.25, 0.40, double=True)  # two pupils' rows: ticked
+        time.sleep(0.3)
+        click_at(screen, browser, 0.25, 0.48, double=True)
+        time.sleep(0.3)
+        screen.shot("expected-levels-browser")
+        screen.focus(browser)
+        screen.key("Return")  # Next
+        options = "Set options for generation of expected levels"
+        dialog, _ = screen.wait_for(tarlo.pid, f'the dialog "{options}"', lambda w, n: n == options, tarlo.process)
+        time.sleep(0.5)
+        screen.shot("expected-levels-options")
+        screen.focus(dialog)
+        screen.key("Return")  # Next
+        done = "Generation of expected outcome levels complete..."
+        summary, _ = screen.wait_for(tarlo.pid, f'the summary "{done}"', lambda w, n: n == done, tarlo.process)
+        time.sleep(0.5)
+        screen.shot("expected-levels-summary")
+        screen.focus(summary)
+        screen.key("alt+v")  # View detailed log report
+        known = {main, browser, summary}
+        preview, _ = screen.wait_for(tarlo.pid, "the log report's preview",
+                                     lambda w, n: w not in known and n not in ("", title, done), tarlo.process)
+        time.sleep(1.0)
+        screen.shot("expected-levels-log-preview")
+        text = save_preview_as_pdf(screen, tarlo, preview, pdf)
+        if "Expected level for 2011 set as" not in text:
+            raise Failure(f"the saved log sets no level: {text[:600]!r}")
+        screen.focus(preview)
+        screen.key("Escape")
+        gone(screen, tarlo, preview, "the preview")
+        screen.focus(summary)
+        screen.key("alt+c")  # Close: the browser closes with it
+        gone(screen, tarlo, summary, "the summary")
+        gone(screen, tarlo, browser, "the browser")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    added = generated_rows() - rows_before
+    if added <= 0:
+        raise Failure("History_2011.dbf has no new AUD_AutoTargets row")
+    archives = set(os.listdir(backups)) - archives_before
+    if not archives:
+        raise Failure("no restore point was made in Backups")
+    print(f"  levels logged and saved as PDF; {added} History rows; restore point {sorted(archives)[0]}")
 
 
 def progress_reports(screen, args, work):
@@ -1894,6 +1989,7 @@ def comparison_graphs(screen, args, work):
 AREAS = {
     "first_use": [log_in_and_exit, create_first_manager, run_as_earlier_year],
     "pupil_window": [browse_pupils, select_pupils, add_evidence],
+    "expected_levels": [expected_levels],
     "reports": [progress_reports],
     "maintenance": [roll_forward, backup_and_restore, guest_data],
     "import": [view_import_files, import_pupils_csv],
@@ -1903,7 +1999,7 @@ AREAS = {
     "comparison": [percentile_thresholds, comparison_graphs],
 }
 # Areas that run only when named.
-OWN_ENTRY = ("export", "group_reports", "pupil_edit", "comparison")
+OWN_ENTRY = ("export", "group_reports", "pupil_edit", "comparison", "expected_levels")
 
 
 def main():

@@ -1,0 +1,68 @@
+#pragma once
+// Expected-level generation: fills the target fields of the chosen pupils with the level a pupil
+// of the same age and category of need who keeps their national percentile position would reach.
+// Current-year targets (_T1) are predicted one year on from last year's result; year-ahead targets
+// (_T2) two years on from it, or one year on from a current-year target a teacher set. Targets a
+// teacher entered, imported or verified stay unless the user asks to overwrite all targets.
+// Generated targets are marked unverified; every change posts through taMinus0 under the audit
+// method in force (AUD_AutoTargets), and the run is logged pupil by pupil.
+//
+// The caller holds the system lock, has made the restore point, and has opened taMinus1,
+// taMinus0 (filtered to the chosen pupils), the current year's History in PUPSUBDATM order,
+// SiteSettings.dbf and PercentilesFITTED.DBF.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tarlo::core {
+class AppContext;
+class LevelTable;
+enum class LevelType;
+}  // namespace tarlo::core
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::analysis {
+
+struct ExpectedLevelOptions {
+    bool GenerateCurrentTargets = false;    // "_T1", Summer of the current year
+    bool GenerateYearAheadTargets = false;  // "_T2", Summer of the next year
+    bool OverwriteAllTargets = false;
+};
+
+struct ExpectedLevelResult {
+    // One line per pupil, then one per aspect and year (three quoted columns, "|" between).
+    std::vector<std::string> ExpectedLevelLog;
+    std::vector<std::string> ExpectedLevelSummary;
+    int pupils = 0, pupilsSet = 0, currentLevels = 0, yearAheadLevels = 0;
+    // The run stopped on an error: the restore point was put back (the user has been told).
+    bool failed = false;
+    // The run did not start: the user is not allowed to write targets (told).
+    bool refused = false;
+};
+
+struct ExpectedLevelServices {
+    // Puts the restore point made before the run back; false after its own message.
+    std::function<bool()> putBackRestorePoint;
+    // Before the n-th pupil (from 1) is written; tests make the run fail part-way.
+    std::function<void(int pupil)> beforePupil;
+    // The stamp of this run, ISO 8601 ("2011-10-03T14:05:09"); empty: the local time now.
+    std::function<std::string()> now;
+};
+
+inline constexpr const char *kExpectedLevelsRole = "Administrator";
+
+ExpectedLevelResult GenerateExpectedLevels(core::AppContext &ctx, ui::UserInterface &ui,
+                                           const ExpectedLevelOptions &options,
+                                           const ExpectedLevelServices &services);
+
+// The code of the point of `scale` nearest to `score` (a tie goes to the higher point); 0 for a
+// score of 0 or a scale without points.
+int nearestCodeOnScale(const core::LevelTable &levels, core::LevelType scale, double score);
+
+// The local time now as ISO 8601 without a zone.
+std::string isoStampNow();
+
+}  // namespace tarlo::analysis

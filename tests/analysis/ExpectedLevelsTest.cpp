@@ -1,0 +1,256 @@
+// Expected-level generation on SYN (F7: READING, year group 6, last year's results and this year's
+// targets of six pupils), every level worked by hand from the fitted rows; the options, the
+// overwrite question, the summary dialog's print estimate; an error part-way puts the restore point
+// back; a P-scale aspect gets a code of its own scale.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "analysis/ExpectedLevelDialog.h"
+#include "analysis/ExpectedLevels.h"
+#include "core/audit/AuditTrail.h"
+#include "core/conversions/LevelTable.h"
+#include "core/maintenance/StandardBulkWriteSteps.h"
+#include "core/modules/PupilKey.h"
+#include "core/pupildata/AuditMethods.h"
+#include "core/pupildata/YearTables.h"
+#include "tests/analysis/ExpectedLevelsF7.h"
+
+namespace tarlo::analysis::test {
+namespace {
+
+const ExpectedLevelOptions kBoth{true, true, false};
+
+TEST(ExpectedLevels, F7SetsWhatIsReplaceableAndSaysWhyNotElsewhere) {
+    F7 f;
+    ASSERT_EQ(f.target.empty(), false);
+    const std::vector<std::string> rowsBefore = f.autoRows();
+    const ExpectedLevelResult r = f.run(kBoth);
+    ASSERT_FALSE(r.failed) << (f.t.ui.messages().empty() ? std::string() : f.t.ui.messages().back().text);
+    // Codes by pupil: T1 then T2.
+    struct Expect {
+        int t1, t2;
+    };
+    const Expect expected[] = {{13, 16}, {12, 15}, {0, 0}, {0, 0}, {13, 16}, {13, 17}};
+    for (int p = 1; p <= 6; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(f.code(p, "_T1"), expected[p - 1].t1);
+        EXPECT_EQ(f.code(p, "_T2"), expected[p - 1].t2);
+    }
+    EXPECT_FALSE(f.verified(1, 2));
+    EXPECT_FALSE(f.verified(2, 2));
+    EXPECT_FALSE(f.verified(5, 2));
+    EXPECT_FALSE(f.verified(6, 2));
+    EXPECT_TRUE(f.verified(6, 1)) << "F's verified current-year target is kept, and so is its flag";
+
+    const std::string y = f.t.ctx.years.CurrentYear, n = f.t.ctx.years.NextYear, p = f.t.ctx.years.PreviousYear;
+    const std::vector<std::string> reading = F7::messages(r, "READING");
+    ASSERT_EQ(reading.size(), 12u);
+    const std::vector<std::string> want = {
+        "Expected level for " + y + " set as 13",
+        "Expected level for " + n + " set as 16",
+        "Expected level for " + y + " not set - manually-set target not overwritten",
+        "Expected level for " + n + " set as 15",
+        "Expected level for " + y + " not set - result for Summer " + p + " out of range",
+        "Expected level for " + n + " not set - result for Summer " + p + " out of range",
+        "Expected level for " + y + " not set - no result for Summer " + p,
+        "Expected level for " + n + " not set - no target for Summer " + y + " or result for Summer " + p,
+        "Expected level for " + y + " set as 13",
+        "Expected level for " + n + " set as 16",
+        "Expected level for " + y + " not set - manually-set target not overwritten",
+        "Expected level for " + n + " set as 17",
+    };
+    EXPECT_EQ(reading, want);
+    EXPECT_EQ(r.ExpectedLevelLog.front(), "\"Avon, Al  (Basis need: ANY, NC Year: Y06)");
+    EXPECT_EQ(r.ExpectedLevelSummary,
+              (std::vector<std::string>{"Number of pupils selected for setting of expected levels: 6",
+                                        "Number of pupils for whom one or more expected levels set: 4",
+                                        "Number of expected levels for Summer " + y + " set: 2",
+                                        "Number of expected levels for Summer " + n + " set: 4"}));
+    // A row for each target written; F's verified generated target, unchanged, is stamped again by
+    // the audit trail as it does for every unverified-looking target a generation posts past.
+    const std::vector<std::string> rows = F7::added(rowsBefore, f.autoRows());
+    for (const char *row : {"1 _T1 0>13", "1 _T2 0>16", "2 _T2 0>15", "5 _T1 13>13", "5 _T2 0>16", "6 _T2 0>17"})
+        EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << row;
+    for (const std::string &row : rows) {
+        EXPECT_NE(row.rfind("2 _T1", 0), 0u) << "B's hand-set target is not touched";
+        EXPECT_TRUE(row[0] != '3' && row[0] != '4') << row;
+    }
+    EXPECT_EQ(f.t.ctx.targets.AutoTargets1Stamp, "2011-10-03T14:05:09");
+    core::TableComponent &site = f.t.ctx.dmSettings.taSiteSettings;
+    site.first();
+    EXPECT_EQ(core::trimmedRight(site.field("ATGT2_STMP").asText()), "2011-10-03T14:05:09");
+}
+
+TEST(ExpectedLevels, OverwritingAllReplacesHandSetAndVerifiedTargets) {
+    F7 f;
+    const ExpectedLevelResult r = f.run({true, true, true});
+    EXPECT_EQ(f.code(2, "_T1"), 13) << "B's hand-set target replaced";
+    EXPECT_EQ(f.code(6, "_T1"), 13);
+    EXPECT_FALSE(f.verified(6, 1)) << "a replaced verified target is unverified now";
+    // The replaced current-year targets are no basis: the year ahead comes from last year's 9.
+    EXPECT_EQ(f.code(2, "_T2"), 16);
+    EXPECT_EQ(f.code(6, "_T2"), 16);
+    EXPECT_EQ(r.currentLevels, 4);
+}
+
+TEST(ExpectedLevels, WithoutStampsNothingIsReplaceable) {
+    F7 f;
+    f.t.ctx.targets.AutoTargets1Stamp.clear();
+    f.t.ctx.targets.AutoTargets2Stamp.clear();
+    const ExpectedLevelResult r = f.run(kBoth);
+    EXPECT_EQ(f.code(5, "_T1"), 13) << "E's target is kept: it counts as set by hand";
+    EXPECT_EQ(F7::messages(r, "READING")[8],
+              "Expected level for " + f.t.ctx.years.CurrentYear + " not set - manually-set target not overwritten");
+}
+
+TEST(ExpectedLevels, AnErrorPartWayPutsTheRestorePointBackAndNamesThePupil) {
+    F7 f;
+    core::AppContext &ctx = f.t.ctx;
+    const std::vector<std::string> rowsBefore = f.autoRows();
+    ctx.flags.SystemLockFlag = true;  // as the action's exclusive frame holds it
+    const core::BulkWriteSteps steps = core::standardBulkWriteSteps(ctx, f.t.ui, {});
+    std::string archive;
+    ASSERT_TRUE(steps.createRestorePoint("BCK_EXPECTEDLEVELS", archive))
+        << (f.t.ui.messages().empty() ? std::string() : f.t.ui.messages().back().text);
+    // The restore point closed the pupil tables; the action opens them afterwards.
+    core::OpenYearTablesUpTo(ctx, 1);
+    if (!f.year().isOpen()) f.year().open();
+    f.year().setOrder("PUPIL_ID");
+    ExpectedLevelServices s;
+    s.beforePupil = [](int n) {
+        if (n == 4) throw std::runtime_error("disk full");
+    };
+    bool putBack = false;
+    s.putBackRestorePoint = [&] {
+        core::CloseAllDataModules(ctx);
+        putBack = steps.putBackRestorePoint(archive);
+        return putBack;
+    };
+    const ExpectedLevelResult r = f.run(kBoth, s);
+    EXPECT_TRUE(r.failed);
+    EXPECT_TRUE(putBack);
+    EXPECT_EQ(f.t.ui.messages().back().kind, ui::MessageKind::Error);
+    EXPECT_NE(f.t.ui.messages().back().text.find("Dee, Al"), std::string::npos) << f.t.ui.messages().back().text;
+    EXPECT_FALSE(r.ExpectedLevelLog.empty()) << "the log so far is kept";
+    // Tables as before the run: A's targets empty, no new History row.
+    core::OpenYearTablesUpTo(ctx, 1);
+    core::TableComponent &m = f.year();
+    if (!m.isOpen()) m.open();
+    m.setOrder("PUPIL_ID");
+    EXPECT_EQ(f.code(1, "_T1"), 0);
+    EXPECT_EQ(f.code(1, "_T2"), 0);
+    EXPECT_EQ(f.autoRows(), rowsBefore);
+}
+
+TEST(ExpectedLevels, OnlyAnAdministratorWrites) {
+    F7 f;
+    f.t.ctx.user.CurrentUserRole = "Teacher";
+    const ExpectedLevelResult r = f.run(kBoth);
+    EXPECT_TRUE(r.refused);
+    EXPECT_EQ(f.code(1, "_T1"), 0);
+}
+
+TEST(ExpectedLevels, LevelsGoOnTheAspectsOwnScale) {
+    // SYN's codes 1-11 are P levels; a P-scale aspect takes only those.
+    core::LevelTable levels({{1, "P01", 1, true, false, true},
+                             {2, "P02", 2, true, false, true},
+                             {3, "P03", 3, true, false, true},
+                             {12, "12", 12, true, true, false},
+                             {13, "13", 13, true, true, false}});
+    struct Case {
+        core::LevelType scale;
+        double score;
+        int code;
+    };
+    const Case cases[] = {
+        {core::LevelType::Full, 12.5, 13},  // a tie goes to the higher point
+        {core::LevelType::Full, 12.49, 12},
+        {core::LevelType::Psd, 12.5, 3},    // nearest full point 13 is off the P scale: its top
+        {core::LevelType::Psd, 1.4, 1},
+        {core::LevelType::NcOnly, 2.2, 12},  // below the NC-only scale: its lowest
+        {core::LevelType::Full, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.score);
+        EXPECT_EQ(nearestCodeOnScale(levels, c.scale, c.score), c.code);
+    }
+}
+
+TEST(ExpectedLevelDialog, YearsByTheTargetKindsOnAndTheOverwriteQuestion) {
+    struct Case {
+        bool auto1, auto2;
+        bool both, current, ahead;
+        int chosen;  // -1 none
+    };
+    const Case cases[] = {
+        {true, true, true, true, true, 0},
+        {true, false, false, true, false, 1},
+        {false, true, false, false, true, 2},
+        {false, false, false, false, false, -1},
+    };
+    core::YearGlobals years;
+    years.CurrentYear = "2011";
+    years.NextYear = "2012";
+    for (const Case &c : cases) {
+        ::tarlo::test::ScriptedUserInterface ui;
+        core::TargetFlags t;
+        t.AutoTargets1On = c.auto1;
+        t.AutoTargets2On = c.auto2;
+        ExpectedLevelDialog d(ui, years, t);
+        using Y = ExpectedLevelDialog::Years;
+        EXPECT_EQ(d.enabled(Y::Both), c.both);
+        EXPECT_EQ(d.enabled(Y::CurrentOnly), c.current);
+        EXPECT_EQ(d.enabled(Y::YearAheadOnly), c.ahead);
+        EXPECT_EQ(d.hasChoice() ? static_cast<int>(d.years()) : -1, c.chosen);
+    }
+    ::tarlo::test::ScriptedUserInterface ui;
+    core::TargetFlags t;
+    t.AutoTargets1On = t.AutoTargets2On = true;
+    ExpectedLevelDialog d(ui, years, t);
+    EXPECT_EQ(d.caption(ExpectedLevelDialog::Years::Both), "Summer 2011 and Summer 2012");
+    d.setOverwriteAll(true);
+    ui.answer(ui::Button::No);
+    EXPECT_FALSE(d.bbNextClick()) << "No returns to the dialog";
+    EXPECT_EQ(ui.messages().back().text, kOverwriteAllQuestion);
+    ui.answer(ui::Button::Yes);
+    EXPECT_TRUE(d.bbNextClick());
+    EXPECT_TRUE(d.options().OverwriteAllTargets && d.options().GenerateCurrentTargets &&
+                d.options().GenerateYearAheadTargets);
+}
+
+TEST(ExpectedLevelsReportDlg, APrintOfMoreThan25PagesIsAskedFirst) {
+    struct Case {
+        int lines;
+        int pages;
+        bool asked;
+        ui::Button answer;
+        bool printed;
+    };
+    const Case cases[] = {{52, 1, false, ui::Button::None, true},
+                          {25 * 52, 25, false, ui::Button::None, true},
+                          {25 * 52 + 1, 26, true, ui::Button::No, false},
+                          {25 * 52 + 1, 26, true, ui::Button::Yes, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines);
+        ::tarlo::test::ScriptedUserInterface ui;
+        if (c.asked) ui.answer(c.answer);
+        ExpectedLevelResult r;
+        r.ExpectedLevelLog.assign(static_cast<std::size_t>(c.lines), "x");
+        std::string printed;
+        ExpectedLevelsReportDlg d(ui, r, [&](const std::string &mode) { printed = mode; });
+        EXPECT_EQ(d.estimatedPages(), c.pages);
+        d.btPrintLogClick();
+        EXPECT_EQ(printed, c.printed ? "Print" : "");
+        if (c.asked) {
+            EXPECT_EQ(ui.messages().front().text,
+                      "The estimated length of this report is 26\r\rAre you sure you wish to proceed?");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarlo::analysis::test
