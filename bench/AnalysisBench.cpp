@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "BenchSupport.h"
+#include "BenchTree.h"
 #include "SilentUserInterface.h"
 #include "analysis/CompData.h"
 #include "analysis/CompResults.h"
@@ -34,23 +35,12 @@ struct AnalysisTree {
     std::unique_ptr<shell::MainFormStartup> startup;
 
     AnalysisTree() {
-        options.outDir = dir.file("tree");
         options.type = mkdemo::InstallType::La;
         options.pupils = 5000;
         options.historyYears = 16;
         options.year = 2016;
-        mkdemo::writeDemoTree(options);
-        std::filesystem::create_directories(dir.file("app"));
-        std::filesystem::create_directories(dir.file("run"));
-        std::filesystem::permissions(dir.file("run"), std::filesystem::perms::owner_all);
-        std::ofstream(dir.file("app/TARLO.INI")) << "[TARLO]\r\nData Directory=" << options.outDir << "\r\n";
-        ctx = std::make_unique<core::AppContext>(dir.file("app"));
-        shell::StartupOptions o;
-        o.runningVersion = "2.6.0.0";
-        o.privateFolders = {dir.file("run"), dir.file("cache")};
-        o.computer = [] { return shell::ComputerIdentity{"0123456789abcdef0123456789abcdef", "BENCH-PC"}; };
-        startup = std::make_unique<shell::MainFormStartup>(*ctx, ui, o);
-        if (!startup->FormCreate()) throw std::runtime_error("start-up refused: " + startup->startupError());
+        ctx = std::make_unique<core::AppContext>(bench::writeTree(dir, options));
+        startup = bench::startTree(dir, *ctx, ui);
         ctx->pupilSelection.BasisNeedChoice = "Default";
         // What the analysis window's launcher opens.
         core::OpenYearTablesUpTo(*ctx, 16);

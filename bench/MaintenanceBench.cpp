@@ -13,6 +13,7 @@
 #include <string>
 
 #include "BenchSupport.h"
+#include "BenchTree.h"
 #include "core/AppContext.h"
 #include "core/maintenance/PackDatabase.h"
 #include "core/maintenance/RollForward.h"
@@ -39,23 +40,12 @@ struct SchoolTree {
     std::unique_ptr<shell::MainFormStartup> startup;
 
     explicit SchoolTree(int historyYears = 5, int year = 2011) {
-        options.outDir = dir.file("tree");
         options.type = mkdemo::InstallType::School;
         options.pupils = 2000;
         options.historyYears = historyYears;
         options.year = year;
-        mkdemo::writeDemoTree(options);
-        fs::create_directories(dir.file("app"));
-        fs::create_directories(dir.file("run"));
-        fs::permissions(dir.file("run"), fs::perms::owner_all);
-        std::ofstream(dir.file("app/TARLO.INI")) << "[TARLO]\r\nData Directory=" << options.outDir << "\r\n";
-        ctx = std::make_unique<core::AppContext>(dir.file("app"));
-        shell::StartupOptions o;
-        o.runningVersion = "2.6.0.0";
-        o.privateFolders = {dir.file("run"), dir.file("cache")};
-        o.computer = [] { return shell::ComputerIdentity{"0123456789abcdef0123456789abcdef", "BENCH-PC"}; };
-        startup = std::make_unique<shell::MainFormStartup>(*ctx, startupUi, o);
-        if (!startup->FormCreate()) throw std::runtime_error("start-up refused: " + startup->startupError());
+        ctx = std::make_unique<core::AppContext>(bench::writeTree(dir, options));
+        startup = bench::startTree(dir, *ctx, startupUi);
         ctx->user.CurrentUserId = 1;
         ctx->user.CurrentUserName = "MANAGER";
         ctx->user.CurrentUserRole = "Administrator";

@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include "BenchSupport.h"
+#include "BenchTree.h"
 #include "SilentUserInterface.h"
 #include "core/AppContext.h"
 #include "core/pupildata/PupilChecks.h"
@@ -63,24 +64,13 @@ void PageDownInThePupilWindowLa5000(benchmark::State &state) {
 
     bench::ScratchDir dir;
     mkdemo::DemoOptions options;
-    options.outDir = dir.file("tree");
     options.type = mkdemo::InstallType::La;
     options.pupils = 5000;
     options.historyYears = 16;
     options.year = 2016;  // slots reach back to 2000 at most, so 16 earlier years need 2016
-    mkdemo::writeDemoTree(options);
-    std::filesystem::create_directories(dir.file("app"));
-    std::filesystem::create_directories(dir.file("run"));
-    std::filesystem::permissions(dir.file("run"), std::filesystem::perms::owner_all);
-    std::ofstream(dir.file("app/TARLO.INI")) << "[TARLO]\r\nData Directory=" << options.outDir << "\r\n";
-    shell::StartupOptions startupOptions;
-    startupOptions.runningVersion = "2.6.0.0";
-    startupOptions.privateFolders = {dir.file("run"), dir.file("cache")};
-    startupOptions.computer = [] { return shell::ComputerIdentity{"0123456789abcdef0123456789abcdef", "BENCH-PC"}; };
-
-    core::AppContext ctx(dir.file("app"));
+    core::AppContext ctx(bench::writeTree(dir, options));
     bench::SilentUserInterface ui{"the window"};
-    shell::MainFormStartup startup(ctx, ui, startupOptions);
+    shell::MainFormStartup startup(ctx, ui, bench::startupOptions(dir));
     if (!startup.FormCreate()) {
         state.SkipWithError(("start-up refused: " + startup.startupError()).c_str());
         return;

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "BenchSupport.h"
+#include "BenchTree.h"
 #include "SilentUserInterface.h"
 #include "core/AppContext.h"
 #include "core/ui/UserInterface.h"
@@ -25,21 +26,9 @@ struct Tree {
     bench::ScratchDir dir;
     mkdemo::DemoOptions options;
     explicit Tree(mkdemo::InstallType type, int pupils) {
-        options.outDir = dir.file("tree");
         options.type = type;
         options.pupils = pupils;
-        mkdemo::writeDemoTree(options);
-        std::filesystem::create_directories(dir.file("app"));
-        std::filesystem::create_directories(dir.file("run"));
-        std::filesystem::permissions(dir.file("run"), std::filesystem::perms::owner_all);
-        std::ofstream(dir.file("app/TARLO.INI")) << "[TARLO]\r\nData Directory=" << options.outDir << "\r\n";
-    }
-    shell::StartupOptions startupOptions() const {
-        shell::StartupOptions o;
-        o.runningVersion = "2.6.0.0";
-        o.privateFolders = {dir.file("run"), dir.file("cache")};
-        o.computer = [] { return shell::ComputerIdentity{"0123456789abcdef0123456789abcdef", "BENCH-PC"}; };
-        return o;
+        bench::writeTree(dir, options);
     }
 };
 
@@ -48,7 +37,7 @@ void startUp(benchmark::State &state, mkdemo::InstallType type, int pupils) {
     for (auto _ : state) {
         core::AppContext ctx(tree.dir.file("app"));
         bench::SilentUserInterface ui{"start-up"};
-        shell::MainFormStartup startup(ctx, ui, tree.startupOptions());
+        shell::MainFormStartup startup(ctx, ui, bench::startupOptions(tree.dir));
         if (!startup.FormCreate()) {
             state.SkipWithError(("start-up refused: " + startup.startupError()).c_str());
             break;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "BenchSupport.h"
+#include "BenchTree.h"
 #include "core/AppContext.h"
 #include "core/base/CursorReading.h"
 #include "core/modules/TableAccess.h"
@@ -49,25 +50,14 @@ struct LaTree {
     Quiet ui;
 
     LaTree() : ctx(makeTree(dir, options)) {
-        shell::StartupOptions o;
-        o.runningVersion = "2.6.0.0";
-        o.privateFolders = {dir.file("run"), dir.file("cache")};
-        o.computer = [] { return shell::ComputerIdentity{"0123456789abcdef0123456789abcdef", "BENCH-PC"}; };
-        shell::MainFormStartup startup(ctx, ui, o);
-        if (!startup.FormCreate()) throw std::runtime_error("start-up refused: " + startup.startupError());
+        bench::startTree(dir, ctx, ui);
     }
 
     static std::string makeTree(const bench::ScratchDir &dir, mkdemo::DemoOptions &options) {
-        options.outDir = dir.file("tree");
         options.type = mkdemo::InstallType::La;
         options.pupils = 5000;
         options.historyYears = 5;
-        mkdemo::writeDemoTree(options);
-        std::filesystem::create_directories(dir.file("app"));
-        std::filesystem::create_directories(dir.file("run"));
-        std::filesystem::permissions(dir.file("run"), std::filesystem::perms::owner_all);
-        std::ofstream(dir.file("app/TARLO.INI")) << "[TARLO]\r\nData Directory=" << options.outDir << "\r\n";
-        return dir.file("app");
+        return bench::writeTree(dir, options);
     }
 };
 
