@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "QtBenchApp.h"
 #include "core/GlobalVariables.h"
 #include "core/catalogue/TableCatalogue.h"
 #include "core/conversions/LookupLoad.h"
@@ -130,11 +131,7 @@ void LoadP6DataOnAnLaTree(benchmark::State &state) {
 }
 
 void PercentileChartIntoAPage(benchmark::State &state) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "tarlo_bench";
-    static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    bench::ensureQtApplication();
 
     LaTree &tree = laTree();
     dbf::Cursor &current = *tree.yearTable(0);

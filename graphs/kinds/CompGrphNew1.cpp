@@ -20,6 +20,8 @@ namespace {
 
 constexpr Rgb kRed = 0xD52F2B, kAmber = 0xF7C109, kGreen = 0x48BA45;
 constexpr int kGroupValueWidth = 20;
+// A line that takes its height in a title (an empty one is dropped at the end).
+constexpr const char *kBlankLine = "\u00a0";
 
 std::string padded(std::string value, std::size_t width) {
     if (value.size() < width) value.append(width - value.size(), ' ');
@@ -133,10 +135,11 @@ void setComparisonView(ChartSpec &c, bool percentiles) {
         c.at(i).active = percentiles;
     for (int i : {SeriesBelowResult, SeriesAboveResult, SeriesBelowResultMarks, SeriesAboveResultMarks})
         c.at(i).active = !percentiles;
+    // The blank lines under the sub-title keep room for the counts above the 100 % stacks.
     c.subtitle = {"",
                   percentiles ? "Change in TARLO percentile ranking"
                               : "Difference between actual and expected TARLO point scores",
-                  "", ""};
+                  kBlankLine, kBlankLine};
 }
 
 ChartSpec comparisonChart(const std::vector<ComparisonBar> &bars, const ComparisonChartTexts &texts,

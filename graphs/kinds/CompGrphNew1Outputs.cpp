@@ -201,7 +201,7 @@ ChartPageRequest CompGrphNew1::comp1Page() const {
     page.chart = chart_;
     page.chart.title = {percentiles_ ? "Change in TARLO percentile ranking"
                                      : "Difference between actual and expected TARLO point scores",
-                        plotByGroup_ ? subject : "", "", ""};
+                        plotByGroup_ ? subject : "\u00a0", "\u00a0", "\u00a0"};
     page.chart.subtitle.clear();
     return page;
 }

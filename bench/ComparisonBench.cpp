@@ -1,0 +1,172 @@
+// The comparison windows on a 5,000-pupil LA tree with 16 earlier years, all schools: the whole
+// refresh of the comparison of progress by aspect from last summer to now (the engine, the group
+// summaries and the chart drawn at 1366 x 768; target under 3 s, the engine's share under 2 s),
+// the spread of its largest bar (under 0.5 s), CompData.dbf written to a workbook (under 15 s,
+// the growth of the process's peak memory reported beside it) and the value-added graph of the
+// largest NC-year cohort (under 0.5 s).
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "BenchTree.h"
+#include "QtBenchApp.h"
+#include "SilentUserInterface.h"
+#include "core/AppContext.h"
+#include "graphs/kinds/CompGrphNew1.h"
+#include "graphs/kinds/CompGrphNew2.h"
+#include "graphs/kinds/CompGrphNew3.h"
+#include "graphs/qt/ChartScene.h"
+#include "reports/render/TableWorkbook.h"
+
+namespace {
+
+using namespace tarlo;
+
+struct ComparisonTree {
+    bench::ScratchDir dir;
+    mkdemo::DemoOptions options;
+    std::unique_ptr<core::AppContext> ctx;
+    bench::SilentUserInterface ui{"the comparison windows"};
+    std::unique_ptr<shell::MainFormStartup> startup;
+
+    ComparisonTree() {
+        options.type = mkdemo::InstallType::La;
+        options.pupils = 5000;
+        options.historyYears = 16;
+        options.year = 2016;
+        ctx = std::make_unique<core::AppContext>(bench::writeTree(dir, options));
+        startup = bench::startTree(dir, *ctx, ui);
+        ctx->installation.SchoolNumber.clear();
+    }
+};
+
+ComparisonTree &comparisonTree() {
+    static ComparisonTree tree;
+    return tree;
+}
+
+double peakMegabytes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024;
+}
+
+using Clock = std::chrono::steady_clock;
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// The window by aspect from last summer to the current result, not yet refreshed.
+void byAspect(graphs::CompGrphNew1 &w, core::AppContext &ctx) {
+    w.FormCreate();
+    w.cbSubjectGraphTypeChange("Aspect", false);
+    const int current = ctx.years.HistoryYearCount;
+    w.YearComboChange(true, current - 1, false);
+    w.YearComboChange(false, current, false);
+}
+
+void ComparisonRefreshByAspect(benchmark::State &state) {
+    bench::ensureQtApplication();
+    ComparisonTree &tree = comparisonTree();
+    graphs::ComparisonTables tables(*tree.ctx);
+    graphs::CompGrphNew1 w(*tree.ctx, tree.ui);
+    byAspect(w, *tree.ctx);
+    QImage image(1366, 768, QImage::Format_ARGB32);
+    double drawSeconds = 0;
+    for (auto _ : state) {
+        w.acPlotBySubjectExecute();
+        const auto start = Clock::now();
+        QPainter painter(&image);
+        graphs::qt::paintChart(w.chart(), painter, QRectF(0, 0, 1000, 700));
+        painter.end();
+        drawSeconds += seconds(start);
+        if (!w.outputsEnabled()) state.SkipWithError("no graph was drawn");
+    }
+    state.counters["draw s"] = benchmark::Counter(drawSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["rows"] = tree.ctx->dmTemporary.taCompData.recordCount();
+    state.counters["bars"] = static_cast<double>(w.bars.size());
+    state.counters["peak MB"] = peakMegabytes();
+}
+BENCHMARK(ComparisonRefreshByAspect)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void SpreadOfTheLargestBar(benchmark::State &state) {
+    ComparisonTree &tree = comparisonTree();
+    graphs::ComparisonTables tables(*tree.ctx);
+    graphs::CompGrphNew1 w(*tree.ctx, tree.ui);
+    byAspect(w, *tree.ctx);
+    w.acPlotBySubjectExecute();
+    int largest = 0;
+    for (std::size_t i = 0; i < w.bars.size(); ++i)
+        if (w.bars[i].groupCount > w.bars[std::size_t(largest)].groupCount) largest = int(i);
+    int bands = 0;
+    for (auto _ : state) {
+        w.BarSeriesDblClick(largest, [&](const graphs::SpreadParams &params) {
+            graphs::CompGrphNew2 spread(*tree.ctx, params);
+            spread.FormCreate();
+            bands = spread.SpreadBandCount();
+            return false;
+        });
+    }
+    state.counters["pupils"] = w.bars.empty() ? 0 : w.bars[std::size_t(largest)].groupCount;
+    state.counters["bands"] = bands;
+}
+BENCHMARK(SpreadOfTheLargestBar)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void CompDataToWorkbook(benchmark::State &state) {
+    ComparisonTree &tree = comparisonTree();
+    graphs::ComparisonTables tables(*tree.ctx);
+    graphs::CompGrphNew1 w(*tree.ctx, tree.ui);
+    byAspect(w, *tree.ctx);
+    w.acPlotBySubjectExecute();
+    const std::string path = tree.dir.file("comparison.xlsx");
+    const double before = peakMegabytes();
+    for (auto _ : state) reports::writeTableWorkbook(tree.ctx->dmTemporary.taCompData, path, "Sheet1");
+    state.counters["rows"] = tree.ctx->dmTemporary.taCompData.recordCount();
+    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / (1024 * 1024);
+    state.counters["peak MB growth"] = peakMegabytes() - before;
+}
+BENCHMARK(CompDataToWorkbook)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void ValueAddedLargestCohort(benchmark::State &state) {
+    ComparisonTree &tree = comparisonTree();
+    graphs::ComparisonTables tables(*tree.ctx);
+    graphs::ValueAddedTables valueAdded(*tree.ctx);
+    graphs::CompGrphNew3 w(*tree.ctx, tree.ui);
+    w.FormCreate();
+    // Every pupil of the cohort, whatever the need.
+    const auto &needs = w.basisNeedItems();
+    w.cbBasisNeedChange(static_cast<int>(std::find(needs.begin(), needs.end(), "Ignore") - needs.begin()), true);
+    int largest = -1, most = -1;
+    for (int i = 0; i < static_cast<int>(w.ncYearItems().size()); ++i) {
+        w.cbNcYearChange(i);
+        if (std::stoi(w.pupilCountText()) > most && w.yearItems().size() >= 2) {
+            most = std::stoi(w.pupilCountText());
+            largest = i;
+        }
+    }
+    if (largest < 0) {
+        state.SkipWithError("no cohort has two points");
+        return;
+    }
+    w.cbNcYearChange(largest);
+    const int current = static_cast<int>(w.yearItems().size()) - 1;
+    int end = current;
+    for (int i = 0; i <= current; ++i)
+        if (w.yearItems()[std::size_t(i)].text.rfind("Current", 0) == 0) end = i;
+    w.TestYearComboChange(true, end - 1, false);
+    w.TestYearComboChange(false, end, false);
+    for (auto _ : state) w.ApplyChanges();
+    state.counters["pupils"] = most;
+    state.counters["with data"] = w.dataCountText().empty() ? 0 : std::stoi(w.dataCountText());
+    state.counters["marks"] = static_cast<double>(w.chart().at(graphs::SeriesMarks).points.size());
+}
+BENCHMARK(ValueAddedLargestCohort)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
