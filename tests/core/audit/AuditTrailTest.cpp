@@ -223,3 +223,45 @@ TEST_F(AuditTrailTest, AMissingHistoryFileFailsThePostBeforeAnythingIsWritten) {
 
 }  // namespace
 }  // namespace tarlo::core
+
+namespace tarlo::core {
+namespace {
+
+// Who set last year's year-ahead target, as the roll forwards carry it: the newest History row,
+// or the one before it when the newest is a scoring-scheme conversion (stepped over once only).
+TEST(SettingHistoryMethod, StepsOverOneScoreConversion) {
+    test::PupilDataWorld w;
+    TableComponent &history = w.ctx.dmAudit.taHistoryMinus(1);
+    const int conversion = w.method("AUD_ScoreConversion");
+    double stamp = dayNumber(2010, 5, 1);
+    // Rows as the writers leave them, oldest first; pupil 2's rows lie between pupil 1's keys.
+    const auto row = [&](double pupil, const char *method) {
+        stamp += 1;
+        w.append(history, {{"PUPIL_ID", test::num(pupil)},
+                           {"SUBJECT", test::txt("READ_T2")},
+                           {"TIMESTAMP", test::num(stamp)},
+                           {"METHOD_ID", test::num(w.method(method))}});
+    };
+    const auto setting = [&](double pupil) {
+        if (history.isOpen()) history.close();
+        history.open();
+        history.setOrder("PUPSUBDATM");
+        return settingHistoryMethod(history, pupil, "READ_T2", conversion);
+    };
+    row(1, "AUD_ScoreConversion");
+    EXPECT_EQ(setting(1), std::nullopt) << "a conversion with nothing before it of the pupil";
+    row(2, "AUD_ManualEdit");
+    EXPECT_EQ(setting(1), std::nullopt) << "another pupil's row is not the pupil's";
+    row(1, "AUD_ManualEdit");
+    EXPECT_EQ(setting(1), w.method("AUD_ManualEdit"));
+    row(1, "AUD_ScoreConversion");
+    EXPECT_EQ(setting(1), w.method("AUD_ManualEdit"));
+    row(1, "AUD_AutoTargets");
+    row(1, "AUD_ScoreConversion");
+    EXPECT_EQ(setting(1), w.method("AUD_AutoTargets"));
+    row(1, "AUD_ScoreConversion");
+    EXPECT_EQ(setting(1), conversion) << "only one conversion is stepped over";
+}
+
+}  // namespace
+}  // namespace tarlo::core

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "core/maintenance/StandardBulkWriteSteps.h"
@@ -121,9 +122,28 @@ TEST_F(PupilImportTest, ARefreshOfTheWholeYearChangesTwoSurnamesAndLogsItOnce) {
 TEST_F(PupilImportTest, NewPupilsTakeNumbersInNameOrderAndTheCounterEndsAboveThem) {
     shell::test::setFields(t.data("Data/PPD/PupilCounter.dbf"), {{"NXTPUPILID", dbf::Value::number(100000)}});
     std::string csv = read(files + "/pupils_refresh.csv");
-    for (const std::string name : {"Zulu", "Alpha", "Mike"})
-        csv += "Z9999999999" + std::to_string(csv.size() % 90 + 10) + ",," + name +
-               ",Kid,,F,2005-10-04,2010-09-01,,1,0,0,WBRI,ENG,K,1A,MLD,,\r\n";
+    // The first pupil has left since (a new class in the file is not taken for a leaver).
+    const std::size_t first = csv.find("\r\n") + 2, end = csv.find("\r\n", first);
+    std::vector<std::string> cells;
+    for (std::size_t at = first; at <= end;) {
+        const std::size_t comma = std::min(csv.find(',', at), end);
+        cells.push_back(csv.substr(at, comma - at));
+        at = comma + 1;
+    }
+    ASSERT_EQ(cells.size(), 19u);
+    const std::string leaverUpn = cells[0];
+    cells[8] = "2011-02-01";
+    cells[15] = "ZZ";
+    std::string line;
+    for (const std::string &c : cells) line += (line.empty() ? "" : ",") + c;
+    csv.replace(first, end - first, line);
+    // New pupils: the needs give the degree of learning difficulty first, then the other needs.
+    const std::pair<const char *, const char *> fresh[] = {
+        {"Zulu", "N,1A,ASD,HI,VI"}, {"Alpha", "K,1A,MLD,,"}, {"Mike", "S,1A,ASD,PMLD,HI"}};
+    int n = 0;
+    for (const auto &[name, rest] : fresh)
+        csv += "Z99999999999" + std::to_string(n++) + ",," + name + ",Kid,,F,2005-10-04,2010-09-01,,1,0,0,WBRI,ENG," +
+               rest + "\r\n";
     shell::test::writeBytes(t.file("new.csv"), csv);
     ASSERT_TRUE(import(t.file("new.csv"))) << texts().back();
     EXPECT_TRUE(shown("cannot be exactly matched against records in TARLO"));
@@ -134,14 +154,28 @@ TEST_F(PupilImportTest, NewPupilsTakeNumbersInNameOrderAndTheCounterEndsAboveThe
     EXPECT_EQ(t.rows("Data/PPD/PupilCounter.dbf").at(0).at("NXTPUPILID"), "100004");
     // A Y01 pupil of a mainstream school with SEN support: selected, on roll, and rows in the
     // earlier years down to reception-minus-two.
-    for (const Row &r : t.rows("Data/PPD/2011.dbf"))
-        if (r.at("PUPIL_ID") == "100001") {
-            EXPECT_EQ(r.at("ON_ROLL"), "T");
-            EXPECT_EQ(r.at("SELECTED"), "T");
-            EXPECT_EQ(r.at("CLASS"), "1A");
-            EXPECT_EQ(r.at("YEAR_GRP"), "1");
-            EXPECT_EQ(r.at("OTHERNEED1"), "None");
-        }
+    std::map<std::string, Row> year;
+    for (const Row &r : t.rows("Data/PPD/2011.dbf")) year[r.at("PUPIL_ID")] = r;
+    const Row &alpha = year.at("100001");
+    EXPECT_EQ(alpha.at("ON_ROLL"), "T");
+    EXPECT_EQ(alpha.at("CLASS"), "1A");
+    EXPECT_EQ(alpha.at("YEAR_GRP"), "1");
+    EXPECT_EQ(alpha.at("LEARN_DIFF"), "MLD");
+    EXPECT_EQ(alpha.at("OTHERNEED1"), "None");
+    const Row &mike = year.at("100002"), &zulu = year.at("100003");
+    EXPECT_EQ((std::vector<std::string>{mike.at("LEARN_DIFF"), mike.at("OTHERNEED1"), mike.at("OTHERNEED2")}),
+              (std::vector<std::string>{"PMLD", "ASD", "HI"}));
+    EXPECT_EQ((std::vector<std::string>{zulu.at("OTHERNEED1"), zulu.at("OTHERNEED2")}),
+              (std::vector<std::string>{"ASD", "HI"}));  // a third other need is dropped
+    // A special school selects every new pupil, whatever the SEN status.
+    EXPECT_EQ(zulu.at("SELECTED"), "T");
+    // The pupil who left: the date in Pupils.dbf, off roll, the class kept.
+    std::string leaverId, leaverDol;
+    for (const Row &p : t.rows("Data/PPD/Pupils.dbf"))
+        if (p.at("UPN") == leaverUpn) leaverId = p.at("PUPIL_ID"), leaverDol = p.at("DOL");
+    EXPECT_EQ(leaverDol, "20110201");
+    EXPECT_EQ(year.at(leaverId).at("ON_ROLL"), "F");
+    EXPECT_NE(year.at(leaverId).at("CLASS"), "ZZ");
     int earlier = 0;
     for (int y = 2008; y <= 2010; ++y)
         for (const Row &r : t.rows("Data/PPD/" + std::to_string(y) + ".dbf")) earlier += r.at("PUPIL_ID") == "100001";
@@ -209,6 +243,84 @@ TEST_F(PupilImportTest, TheSameFileAgainAsksAndANoEndsSilentlyWithTheLockRelease
                    {"Do you wish to view or print", ui::Button::No},
                    {"Do you wish to review which", ui::Button::No}};
     EXPECT_TRUE(import(files + "/pupils_refresh.csv"));
+}
+
+
+TEST_F(PupilImportTest, ARollForwardCarriesLastYearAndDatesItsLeavers) {
+    // An empty 2011 with last year's pupils: the roll forward.
+    {
+        dbf::Cursor year;
+        dbf::CursorOptions o;
+        o.password = t.ctx.tablePassword();
+        o.mode = dbf::OpenMode::Exclusive;
+        year.open(t.data("Data/PPD/2011.dbf"), o);
+        year.zap();
+    }
+    std::set<std::string> inFile;
+    {
+        std::ifstream in(files + "/pupils_refresh.csv");
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) inFile.insert(line.substr(0, line.find(',')));
+    }
+    std::map<std::string, std::string> upnOf;
+    for (const Row &p : t.rows("Data/PPD/Pupils.dbf")) upnOf[p.at("PUPIL_ID")] = p.at("UPN");
+    const std::string stem = t.ctx.aspects.AspectTargetPrefixes.at(0);
+    const std::string result = t.ctx.aspects.AspectResultFields.at(0);
+    // Three pupils who stay: a verified year-ahead target, one set by hand, one generated.
+    const auto last = t.rows("Data/PPD/2010.dbf");
+    std::vector<std::string> staying, leaving;
+    std::vector<std::uint32_t> recnos;
+    for (std::size_t i = 0; i < last.size(); ++i) {
+        const std::string id = last[i].at("PUPIL_ID");
+        if (inFile.count(upnOf[id]) && staying.size() < 3) {
+            staying.push_back(id);
+            recnos.push_back(static_cast<std::uint32_t>(i + 1));
+        } else if (!inFile.count(upnOf[id])) {
+            leaving.push_back(id);
+        }
+    }
+    ASSERT_EQ(staying.size(), 3u);
+    ASSERT_FALSE(leaving.empty());
+    for (int k = 0; k < 3; ++k)
+        shell::test::setFields(t.data("Data/PPD/2010.dbf"),
+                               {{"TGT2_VERFD", dbf::Value::logical(k == 0)},
+                                {stem + "_T2", dbf::Value::number(20 + k)},
+                                {result, dbf::Value::number(10 + k)}},
+                               recnos[static_cast<std::size_t>(k)]);
+    const std::string history = t.data("Data/AUD/History_2010.dbf");
+    for (int k = 1; k < 3; ++k) {
+        dbf::Cursor h;
+        dbf::CursorOptions o;
+        o.password = t.ctx.tablePassword();
+        h.open(history, o);
+        h.append();
+        h.setField("PUPIL_ID", dbf::Value::number(std::stod(staying[static_cast<std::size_t>(k)])));
+        h.setField("SUBJECT", dbf::Value::text(stem + "_T2"));
+        h.setField("TIMESTAMP", dbf::Value::number(core::dayNumber(2010, 6, 1)));
+        h.setField("METHOD_ID", dbf::Value::number(
+                                    core::auditMethodId(t.ctx.audit, k == 1 ? "AUD_ManualEdit" : "AUD_AutoTargets")));
+        h.post();
+    }
+
+    ASSERT_TRUE(import(files + "/pupils_refresh.csv")) << texts().back();
+    EXPECT_TRUE(shown("is now rolled forward to the new academic year and all features in TARLO 2011 are now enabled."));
+    std::map<std::string, Row> now;
+    for (const Row &r : t.rows("Data/PPD/2011.dbf")) now[r.at("PUPIL_ID")] = r;
+    for (int k = 0; k < 3; ++k) {
+        const Row &r = now.at(staying[static_cast<std::size_t>(k)]);
+        EXPECT_EQ(r.at(result), std::to_string(10 + k)) << k;
+        // Verified, or set by hand: carried; generated and unverified: not.
+        EXPECT_EQ(r.at(stem + "_T1"), k < 2 ? std::to_string(20 + k) : std::string()) << k;
+    }
+    std::map<std::string, std::string> left;
+    for (const Row &p : t.rows("Data/PPD/Pupils.dbf")) left[p.at("PUPIL_ID")] = p.at("DOL");
+    for (const std::string &id : leaving) EXPECT_EQ(left.at(id), "20100731") << id;
+    // Carried values are audited as the roll forward.
+    int rolled = 0;
+    for (const Row &h : t.rows("Data/AUD/History_2011.dbf"))
+        rolled += h.at("METHOD_ID") == std::to_string(core::auditMethodId(t.ctx.audit, "AUD_RollForward"));
+    EXPECT_GT(rolled, 0);
 }
 
 }  // namespace
