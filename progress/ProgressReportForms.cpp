@@ -6,6 +6,7 @@
 #include "progress/TfmCurrentPupilTargetRep.h"
 #include "progress/TfmEoksTargetSummary.h"
 #include "progress/TfmPupilRep.h"
+#include "progress/TfmPupilTargetRep.h"
 #include "reports/dispatch/ReportDispatcher.h"
 #include "reports/qt/PreviewedReportForm.h"
 
@@ -30,6 +31,8 @@ std::unique_ptr<PupilProgressReport> currentPupilReport(core::AppContext &ctx, P
     if (view == ProgressView::CurrentYear)
         return std::make_unique<TfmCurrentPupilTargetRep>(
             contextReportRequest(ctx, view, std::move(data), basisNeedChoice));
+    if (view == ProgressView::Targets)
+        return std::make_unique<TfmPupilTargetRep>(contextReportRequest(ctx, view, std::move(data), basisNeedChoice));
     return std::make_unique<TfmPupilRep>(
         contextReportRequest(ctx, ProgressView::Results, std::move(data), basisNeedChoice));
 }
@@ -41,6 +44,9 @@ void registerProgressReports(reports::ReportDispatcher &reports, core::AppContex
     });
     reports.registerForm<reports::PupilReportRequest>("TfmCurrentPupilTargetRep", [&ctx, &ui, parent](const auto &) {
         return pupilForm<TfmCurrentPupilTargetRep>(ctx, ui, parent, ProgressView::CurrentYear);
+    });
+    reports.registerForm<reports::PupilReportRequest>("TfmPupilTargetRep", [&ctx, &ui, parent](const auto &) {
+        return pupilForm<TfmPupilTargetRep>(ctx, ui, parent, ProgressView::Targets);
     });
     reports.registerForm<reports::GroupReportRequest>("TfmEoksTargetSummary", [&ctx, &ui, parent](const auto &) {
         return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,

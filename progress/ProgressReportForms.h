@@ -1,6 +1,6 @@
 #pragma once
 // The progress reports in the running program: the report forms the dispatcher makes by class
-// name ("TfmPupilRep", "TfmCurrentPupilTargetRep", "TfmEoksTargetSummary"), previewed in the
+// name ("TfmPupilRep", "TfmCurrentPupilTargetRep", "TfmPupilTargetRep", "TfmEoksTargetSummary"), previewed in the
 // preview window or printed.
 
 #include <functional>

@@ -40,8 +40,12 @@ std::string headingName(int column, const char *what) { return std::string("lblH
 }  // namespace
 
 std::string PupilProgressReport::titleOf(ProgressView view) {
-    return view == ProgressView::CurrentYear ? "TARLO current-year progress report"
-                                             : "TARLO 'end of year' progress report";
+    switch (view) {
+    case ProgressView::CurrentYear: return "TARLO current-year progress report";
+    case ProgressView::Targets: return "TARLO target vs actual report";
+    case ProgressView::Results: break;
+    }
+    return "TARLO 'end of year' progress report";
 }
 
 bool PupilProgressReport::columnOn(int column) const {
@@ -150,6 +154,22 @@ PupilProgressReport::PupilProgressReport(PupilProgressReportRequest request) : r
         top += kRowHeight;
     }
     t.height = top + 4;
+    if (request_.view == ProgressView::Targets) {
+        // The key to the colours of the outcome and progress cells.
+        Band &key = t.addChild("ChildBandKey", 70);
+        key.addText("lblKeyCaption", {0, 6, w, 14}, "Key to colour coding:").font.bold = true;
+        const std::pair<const char *, CellColour> entries[] = {
+            {"Progress exceeds target or expectation", CellColour::Green},
+            {"Progress meets target", CellColour::Normal},
+            {"Progress below target or expectation", CellColour::Red}};
+        double y = 22;
+        int n = 0;
+        for (const auto &[text, colour] : entries) {
+            Control &entry = key.addText("lblKey" + std::to_string(++n), {20, y, w - 20, 14}, text);
+            entry.color = colourOf(colour);
+            y += 15;
+        }
+    }
 
     reports::addPageFooter(r, request_.footer, request_.clock);
 

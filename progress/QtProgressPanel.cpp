@@ -229,10 +229,9 @@ reports::PupilOutput QtProgressPanel::output() const {
         o.fileNamePrefix = reports::kPrefixCurrentYearReport;
         break;
     case ProgressView::Targets:
-        // The target versus actual report has no form in this version.
         o.reportName = "IndividualPupilTargetReport";
         o.fileNamePrefix = reports::kPrefixTargetVsActualReport;
-        return o;
+        break;
     }
     o.makeForm = [this]() -> std::unique_ptr<reports::PupilReportForm> {
         struct Form : reports::PupilReportForm {

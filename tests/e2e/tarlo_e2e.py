@@ -735,6 +735,51 @@ def expected_levels(screen, args, work):
     print(f"  levels logged and saved as PDF; {added} History rows; restore point {sorted(archives)[0]}")
 
 
+def target_report(screen, args, work):
+    print("== demo tree with accounts: Reports | Reports and graphs about individual pupils, target vs actual")
+    tree = os.path.join(work, "target-report")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "20"], check=True,
+                   stdout=subprocess.DEVNULL)
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-target"))
+    title = "Reports and graphs about individual pupils"
+    report = "TARLO target vs actual report"
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        screen.focus(main)
+        screen.key("alt+r")
+        time.sleep(0.7)
+        screen.key("Return")  # the menu's first item
+        browser, _ = screen.wait_for(tarlo.pid, f'the browser "{title}"', lambda w, name: name == title,
+                                     tarlo.process)
+        time.sleep(0.7)
+        click_at(screen, browser, 0.498, 0.237)  # the report list: three reports on
+        screen.key("Down", "Down", "Down")
+        screen.key("Return")
+        time.sleep(0.5)
+        click_at(screen, browser, 0.25, 0.515, double=True)  # a pupil ticked
+        screen.shot("target-report-browser")
+        screen.focus(browser)
+        screen.key("Return")  # Report
+        preview, _ = screen.wait_for(tarlo.pid, f'the preview "{report}"', lambda w, name: name == report,
+                                     tarlo.process)
+        time.sleep(1.5)
+        screen.shot("target-report-preview")
+        text = save_preview_as_pdf(screen, tarlo, preview, os.path.join(work, "target-vs-actual.pdf"))
+        for expected in ("TARLO target vs actual progress report for ", "Key to colour coding:"):
+            if expected not in text:
+                raise Failure(f"the saved report lacks {expected!r}: {text[:800]!r}")
+        screen.focus(preview)
+        screen.key("Escape")
+        gone(screen, tarlo, preview, "the preview")
+        screen.focus(browser)
+        screen.key("Escape")
+        gone(screen, tarlo, browser, "the browser")
+        exit_by_file_menu(screen, tarlo, main)
+        print("  previewed the target vs actual report and saved it as PDF")
+    finally:
+        tarlo.kill()
+
+
 def progress_reports(screen, args, work):
     print("== demo tree with accounts: Reports | Reports and graphs about individual pupils, the progress pages")
     tree = os.path.join(work, "reports")
@@ -1989,7 +2034,7 @@ def comparison_graphs(screen, args, work):
 AREAS = {
     "first_use": [log_in_and_exit, create_first_manager, run_as_earlier_year],
     "pupil_window": [browse_pupils, select_pupils, add_evidence],
-    "expected_levels": [expected_levels],
+    "expected_levels": [expected_levels, target_report],
     "reports": [progress_reports],
     "maintenance": [roll_forward, backup_and_restore, guest_data],
     "import": [view_import_files, import_pupils_csv],

@@ -121,7 +121,7 @@ TEST(ProgressPanelQt, PanelsShowTheCurrentPupilAndArePictured) {
     t.ctx.targets.CurrentTargetsOn = true;
     t.ctx.targets.YearAheadTargetsOn = true;
 
-    // Save: the family's list, the page's file name; the target page's report is not available.
+    // Save: the family's list, the page's file name, for the 'end of year' and the target pages.
     {
         QtProgressPanel panel(t.ctx, t.ui, ProgressView::Results);
         panel.initialise(host);
@@ -135,12 +135,13 @@ TEST(ProgressPanelQt, PanelsShowTheCurrentPupilAndArePictured) {
     {
         QtProgressPanel panel(t.ctx, t.ui, ProgressView::Targets);
         panel.initialise(host);
-        EXPECT_FALSE(panel.output().makeForm);
-        const std::size_t before = t.ui.messages().size();
-        panel.printClicked();
-        ASSERT_EQ(t.ui.messages().size(), before + 1);
-        EXPECT_EQ(t.ui.lastMessage().text,
-                  "The report \"IndividualPupilTargetReport\" is not available in this version of TARLO.");
+        EXPECT_EQ(panel.output().fileNamePrefix, "TARLO 'target vs actual' progress report for ");
+        dbf::test::TempDir out;
+        t.ui.answerFile(ui::FileAnswer{out.file("target.pdf"), 1});
+        panel.saveClicked();
+        const std::string text = pdfText(out.file("target.pdf"));
+        EXPECT_NE(text.find("TARLO target vs actual progress report for "), std::string::npos) << text;
+        EXPECT_NE(text.find("Key to colour coding:"), std::string::npos);
     }
     tables.closeAll();
 }
