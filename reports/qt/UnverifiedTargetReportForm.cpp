@@ -1,0 +1,36 @@
+#include "reports/qt/UnverifiedTargetReportForm.h"
+
+#include "core/AppContext.h"
+#include "reports/defs/TfmUnverifiedTargetReport.h"
+#include "reports/qt/PreviewedReportForm.h"
+
+namespace tarlo::reports {
+
+void previewUnverifiedTargetReport(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent, int kind,
+                                   const std::string &year) {
+    core::TableComponent &m = ctx.dmPupilData.taMinus0;
+    if (!m.isOpen()) m.open();
+    const std::string order = m.order();
+    const std::string filter = m.filter();
+    struct PutBack {
+        core::TableComponent &m;
+        const std::string &order, &filter;
+        ~PutBack() {
+            try {
+                m.setOrder(order);
+                if (filter.empty())
+                    m.clearFilter();
+                else
+                    m.setFilter(filter);
+            } catch (...) {
+            }
+        }
+    } putBack{m, order, filter};
+    m.setOrder("SCHNAMEPUP");
+    m.setFilter(kind == 1 ? ".not.TGT1_VERFD.and.(ON_ROLL.and.SELECTED)" : ".not.TGT2_VERFD.and.(ON_ROLL.and.SELECTED)");
+    m.first();
+    auto report = std::make_shared<TfmUnverifiedTargetReport>(unverifiedTargetReportRequest(ctx, year), m);
+    previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent, std::move(report))->preview();
+}
+
+}  // namespace tarlo::reports
