@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -321,6 +322,28 @@ TEST_F(PupilImportTest, ARollForwardCarriesLastYearAndDatesItsLeavers) {
     for (const Row &h : t.rows("Data/AUD/History_2011.dbf"))
         rolled += h.at("METHOD_ID") == std::to_string(core::auditMethodId(t.ctx.audit, "AUD_RollForward"));
     EXPECT_GT(rolled, 0);
+}
+
+TEST_F(PupilImportTest, HostileFilesAreRefusedBeforeAnyPupilTableChanges) {
+    const auto before = shell::test::snapshot(t.data("Data/PPD"));
+    int tried = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(files)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("hostile_") || !name.ends_with(".csv")) continue;
+        ++tried;
+        const std::size_t shown = t.ui.messages().size();
+        EXPECT_FALSE(import(entry.path().string())) << name;
+        const auto all = t.ui.messages();
+        ASSERT_GT(all.size(), shown) << name;
+        EXPECT_EQ(all.back().kind, ui::MessageKind::Error) << name << ": " << all.back().text;
+        const auto after = shell::test::snapshot(t.data("Data/PPD"));
+        std::vector<std::string> changed;
+        // The integrity check before the import may rebuild the indexes; the tables stay as they were.
+        for (const auto &[file, bytes] : after)
+            if (file.ends_with(".dbf") && (!before.count(file) || before.at(file) != bytes)) changed.push_back(file);
+        EXPECT_TRUE(changed.empty()) << name << ": " << ::testing::PrintToString(changed);
+    }
+    EXPECT_GE(tried, 4);
 }
 
 }  // namespace
