@@ -5,6 +5,7 @@
 
 #include "core/AppContext.h"
 #include "core/analysis/AnalysisServices.h"
+#include "core/base/Text.h"
 #include "core/dbf/expr/Expression.h"
 #include "core/ui/UserInterface.h"
 #include "graphs/kinds/CompGrphNew1.h"
@@ -21,6 +22,25 @@ constexpr const char *kExportFileName = "TARLO comparison of progress vs expecta
 std::string padded(std::string value, std::size_t width) {
     if (value.size() < width) value.append(width - value.size(), ' ');
     return value;
+}
+
+// The name a lookup table gives a value (an authority's by its number), or `unknown`; the
+// table's open state and order are put back.
+std::string lookupName(core::TableComponent &table, const char *tag, const std::string &value, const char *field,
+                       const char *unknown) {
+    const bool opened = !table.isOpen();
+    std::string name;
+    try {
+        if (opened) table.open();
+        const std::string order = table.order();
+        table.setOrder(tag);
+        if (!value.empty() && table.seek(dbf::Value::text(value))) name = core::trimmed(table.field(field).asText());
+        table.setOrder(order);
+    } catch (const std::exception &) {
+        name.clear();
+    }
+    if (opened && table.isOpen()) table.close();
+    return name.empty() ? unknown : name;
 }
 
 }  // namespace
@@ -216,10 +236,16 @@ SpreadParams CompGrphNew1::spreadParams(int bar) const {
     p.SpreadReportYears = start + " to " + end;
     p.SpreadGroupCount = b.groupCount;
     const bool grouped = plotByGroup_ && groupingEnabled() && groupIndex_ > 0;
-    const std::string description =
-        grouped ? groupItems_[static_cast<std::size_t>(groupIndex_)].caption + ": " +
-                      (b.groupValue.empty() ? std::string("Null") : b.groupValue)
-                : std::string("No grouping specified");
+    std::string description = "No grouping specified";
+    if (grouped) {
+        const GroupChoice &g = groupItems_[static_cast<std::size_t>(groupIndex_)];
+        description = g.caption + ": " + (b.groupValue.empty() ? std::string("Null") : b.groupValue);
+        if (g.caption == "Local Authority")
+            description += ", " + lookupName(ctx_.dmLookup.taAuths, "LEA_NUM", b.groupValue, "LEA", "Unknown authority");
+        else if (g.caption == "School")
+            description +=
+                ", " + lookupName(ctx_.dmLookup.taSchools, "SCHOOL_NUM", b.groupValue, "NAME", "Unknown school");
+    }
     const std::string basis = basisNeedText();
     const std::string years = p.SpreadSubjectName + ", " + start + " to " + end + ", " + "Basis need: " + basis;
     if (grouped) {

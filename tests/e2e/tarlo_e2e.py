@@ -2009,6 +2009,26 @@ def comparison_graphs(screen, args, work):
         text = save_page(window, "TARLO comparison of progress vs expectations", "comparison-graphs-expectations")
         if "Comparison of progress vs expectations for 'Reading'" not in text:
             raise Failure(f"the saved comparison page lacks its title for 'Reading':\n{text[:2000]}")
+        # The chart's menu off the bars: the report of all selected pupils by comparison band, previewed over
+        # the CompData.dbf the window built; the window goes on afterwards.
+        before = [w for w, _ in screen.windows(tarlo.pid)]
+        click_x, click_y, width, height = geometry(screen, window)
+        screen.xdotool("mousemove", "--sync", str(click_x + int(width * 0.95)), str(click_y + int(height * 0.12)),
+                       "click", "3")
+        menu, _ = screen.wait_for(tarlo.pid, "the chart's menu", lambda w, n: w not in before, tarlo.process)
+        time.sleep(0.5)
+        screen.shot("comparison-graphs-menu")
+        screen.key(*(["Down"] * 5), "Return")  # views (4), then "Report for all selected pupils, by comparison band"
+        preview, _ = screen.wait_for(tarlo.pid, "the progress analysis report's preview",
+                                     lambda w, n: n.startswith("Progress analysis report"), tarlo.process)
+        time.sleep(1.5)
+        screen.shot("comparison-graphs-report")
+        screen.focus(preview)
+        screen.key("Escape")
+        gone(screen, tarlo, preview, "the report's preview")
+        text = save_page(window, "TARLO comparison of progress vs expectations", "comparison-graphs-after-report")
+        if "Comparison of progress vs expectations for 'Reading'" not in text:
+            raise Failure(f"after the report the saved page lacks its title:\n{text[:2000]}")
         screen.focus(window)
         screen.key("Escape")
         gone(screen, tarlo, window, "the comparison window")

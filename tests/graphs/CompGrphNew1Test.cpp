@@ -487,6 +487,51 @@ TEST(CompGrphNew1, Comp1PageSavedAsPdf) {
     EXPECT_FALSE(w.comp1Page().label("lblHighThresholdVal")->enabled);
 }
 
+// A bar's spread on an LA tree grouped by school: the texts the spread window is given, the bar's
+// rows while it is open, and a pupil edited meanwhile refreshing the graph once.
+TEST(CompGrphNew1, SpreadOfABarGroupedBySchool) {
+    SynTree t(SynTree::f5(), {}, mkdemo::InstallType::La);
+    t.ui.setAutoOk(true);
+    t.ctx.installation.LaModule = true;
+    t.ctx.installation.SchoolNumber.clear();
+    ComparisonTables tables(t.ctx);
+    CompGrphNew1 w(t.ctx, t.ui);
+    w.FormCreate();
+    const int history = t.ctx.years.HistoryYearCount;
+    w.cbSubjectSelectionChange(subjectIndex(w, t, "NUMBER"), false);
+    w.YearComboChange(true, history - 4, false);
+    w.YearComboChange(false, history, false);
+    std::vector<std::string> groups;
+    for (const GroupChoice &g : w.groupItems()) groups.push_back(g.caption);
+    ASSERT_GE(indexOf(groups, "School"), 0);
+    w.cbGroupConditionChange(indexOf(groups, "School"), true);
+    ASSERT_EQ(w.bars.size(), 1u);
+    const int before = w.changeCount();
+
+    const SpreadParams p = w.spreadParams(0);
+    EXPECT_EQ(p.SpreadMode, "Percentiles");
+    EXPECT_EQ(p.SpreadGroupCount, w.bars[0].groupCount);
+    ASSERT_EQ(p.title.size(), 7u);
+    EXPECT_EQ(p.title[5].rfind("School: 9991234, ", 0), 0u) << p.title[5];
+    EXPECT_EQ(p.title[5].find("Unknown school"), std::string::npos) << p.title[5];
+    EXPECT_EQ(p.SpreadPopupHeading, p.title[5]);
+    EXPECT_EQ(p.SpreadReportTitle, "Comparison of progress vs expectations for '" + w.subjectItems()[std::size_t(w.subjectIndex())] + "'");
+
+    core::TableComponent &data = t.ctx.dmTemporary.taCompData;
+    std::uint32_t rows = 0;
+    bool exclusive = false;
+    w.BarSeriesDblClick(0, [&](const SpreadParams &) {
+        rows = data.count();
+        exclusive = t.ctx.dmTemporary.taSpreadData.isExclusive();
+        return true;
+    });
+    EXPECT_EQ(rows, 6u);
+    EXPECT_TRUE(exclusive);
+    EXPECT_EQ(data.filter(), "");
+    EXPECT_FALSE(t.ctx.dmTemporary.taSpreadData.isOpen());
+    EXPECT_EQ(w.changeCount(), before + 1);
+}
+
 // The window at the laptop size the schools use, for a person to look at.
 TEST(TfmCompGrphNew1, DrawsOffscreen) {
     std::vector<SynPupil> pupils = SynTree::f5();
