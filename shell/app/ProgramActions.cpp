@@ -18,6 +18,7 @@
 #include "pupils/browser/BrowserActions.h"
 #include "reports/groupreport/GroupReportActions.h"
 #include "reports/groupreport/MovementReportActions.h"
+#include "reports/qt/BasicRepFormActions.h"
 #include "reports/qt/MovementReportFormActions.h"
 #include "reports/qt/ReportActions.h"
 #include "settings/SettingsActions.h"
@@ -63,6 +64,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
     progress::registerProgress(programReports->dispatcher(), pupilFrames, ctx, ui, parent);
     reports::registerMovementReport(programReports->dispatcher(), ctx, ui, parent,
                                     reports::groupreport::movementReportPreparation(ctx, ui, parent));
+    reports::registerBasicReport(programReports->dispatcher(), ctx, ui, parent);
 
     users::UserAccountWindows accounts;
     accounts.verifyUser = [&ctx, &ui, &session, &host] { return ConfirmIdentity(ctx, ui, session, host, kVerifyUser); };

@@ -38,7 +38,7 @@ std::string pathOf(const std::string &root) {
     return folderOf(root, t) + "/" + std::string(t.fileName);
 }
 
-void writeLevels(const std::string &root) {
+void writeLevels(const std::string &root, const SynExtras &extras) {
     namespace F = fields::PData;
     core::TableWriter w(core::declarationOf<F::Table>(), pathOf<F::Table>(root), "");
     for (int n = 1; n <= kLevelCount; ++n) {
@@ -53,6 +53,19 @@ void writeLevels(const std::string &root) {
         w.set(F::FULL_LEVEL, true);
         w.set(F::PG_P, n <= 11);
         for (auto f : {F::PG_P_RES, F::PG_KS1_RES, F::PG_KS2_RES, F::PG_KS3_RES}) w.set(f, name);
+        w.append();
+    }
+    for (const SynExtras::Level &l : extras.levels) {
+        w.set(F::PKEY, l.code);
+        w.set(F::PLEVEL, l.name);
+        w.set(F::PSCORE, l.score);
+        w.set(F::AM6GRADE, l.name);
+        w.set(F::FULL, l.full);
+        w.set(F::NC_ONLY, l.full && l.score >= 12);
+        w.set(F::PSD, l.full && l.score <= 16);
+        w.set(F::FULL_LEVEL, l.full);
+        w.set(F::PG_P, false);
+        for (auto f : {F::PG_P_RES, F::PG_KS1_RES, F::PG_KS2_RES, F::PG_KS3_RES}) w.set(f, l.name);
         w.append();
     }
     w.finish();
@@ -220,7 +233,7 @@ bool writeSynTree(const shell::test::Sandbox &box, const std::vector<SynPupil> &
     o.password = "";
     if (type == mkdemo::InstallType::Vorn) o.las = 4;  // one LA beyond the reference data's Vorn group
     mkdemo::writeDemoTree(o);
-    writeLevels(o.outDir);
+    writeLevels(o.outDir, extras);
     writeCrossReference(o.outDir, extras);
     writeFitted(o.outDir, extras);
     writeQuartiles(o.outDir, extras);

@@ -64,6 +64,14 @@ struct SynExtras {
     struct Quartile {
         std::string startKs, endKs, subject, start, lower, median, upper;
     };
+    // Level codes after SYN's 36 (a second name for a score, a code off the full scale).
+    struct Level {
+        int code = 0;
+        std::string name;
+        double score = 0;
+        bool full = true;
+    };
+    std::vector<Level> levels;
     std::vector<XRef> xrefs;
     std::vector<Fitted> fitted;
     std::vector<Quartile> quartiles;

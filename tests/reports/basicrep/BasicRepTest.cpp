@@ -1,0 +1,451 @@
+// The basic group report over fixture B (a SYN school in 2011, year group 5, every aspect P05 in
+// both years, both target kinds on, automatic current-year targets generated once): the cells of
+// the P-level layouts read from the page model, the unverified target's marks, the pupil's rows
+// kept together, paging by sex and by class, and the basic pupil data report written to PDF and
+// read back by pdftotext (pictures of page 1 in test-output/reports).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+
+#include "core/audit/AuditTrail.h"
+#include "core/base/DayNumber.h"
+#include "core/dbf/cursor/Cursor.h"
+#include "core/pupildata/AuditMethods.h"
+#include "core/pupildata/YearTables.h"
+#include "reports/defs/TfmBasicRep.h"
+#include "reports/document/ReportLayout.h"
+#include "reports/render/PdfExporter.h"
+#include "tests/analysis/SynTree.h"
+#include "tests/support/Command.h"
+#include "validation/ValidationChecks.h"
+#include "TarloTestPaths.h"
+
+namespace tarlo::reports::test {
+namespace {
+
+namespace fs = std::filesystem;
+using analysis::test::SynExtras;
+using analysis::test::SynPupil;
+using analysis::test::SynTree;
+using ::tarlo::test::runCommand;
+
+std::string outputFolder() {
+    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/reports";
+    fs::create_directories(dir);
+    return dir;
+}
+
+const char *const kResults[] = {"READING",  "WRITING",  "SPEAKING", "LISTENING", "NUMBER",    "USING",    "SHAPE",
+                                "DATA",     "SCIENQRY", "LIFEPROC", "MATERIALS", "PHYSPROC",  "ART",      "CITIZEN",
+                                "DESIGN",   "GEOGRAPHY", "HISTORY", "ICT",       "MFL",       "MUSIC",    "PE",
+                                "INTERACT", "INDEPEND", "ATTENTION", "PSHE",     "RE"};
+constexpr int kSecondTwo = 37;  // a second code scoring 13, named "2"
+
+// Pupils 1-4 of fixture B (`copy` > 0 renames them for the longer lists).
+std::vector<SynPupil> fixtureB(int copies = 1) {
+    struct Spec {
+        const char *surname, *forename, *cls, *sex;
+        int read0, read1, readT1, write0, write1, writeT1;
+    };
+    const Spec specs[] = {{"Able", "Ann", "4B", "F", 4, 7, 7, 6, 5, 6},
+                          {"Bell", "Bo", "4B", "M", 6, 6, 6, 5, 0, 0},
+                          {"Cole", "Cy", "4A", "M", 5, 6, 7, 13, 13, kSecondTwo},
+                          {"Dunn", "Di", "4A", "X", 6, 7, 6, 5, 5, 0}};
+    std::vector<SynPupil> out;
+    for (int c = 0; c < copies; ++c)
+        for (const Spec &s : specs) {
+            SynPupil p;
+            p.surname = s.surname;
+            p.forename = copies > 1 ? std::string(s.forename) + std::to_string(c) : std::string(s.forename);
+            p.cls = s.cls;
+            p.sex = s.sex;
+            p.yearGroup = 5;
+            for (int slot : {0, 1})
+                for (const char *f : kResults) p.codes[slot][f] = 5;
+            p.codes[1]["READING"] = s.read0;
+            p.codes[0]["READING"] = s.read1;
+            p.codes[0]["READ_T1"] = s.readT1;
+            p.codes[1]["WRITING"] = s.write0;
+            p.codes[0]["WRITING"] = s.write1;
+            if (s.writeT1) p.codes[0]["WRITE_T1"] = s.writeT1;
+            out.push_back(p);
+        }
+    return out;
+}
+
+SynExtras extrasB() {
+    SynExtras e;
+    e.levels.push_back({kSecondTwo, "2", 13.0, true});
+    return e;
+}
+
+// Fixture B started, its current year in `order`, with pupil 1's WRITING target generated and
+// never verified.
+struct FixtureB {
+    explicit FixtureB(int copies = 1, const std::string &order = "SCHNAMEPUP") : t(fixtureB(copies), extrasB()) {
+        t.openForAnalysis(order);
+        core::AppContext &ctx = t.ctx;
+        ctx.targets.CurrentTargetsOn = ctx.targets.YearAheadTargetsOn = true;
+        ctx.targets.AutoTargets1Stamp = "01/09/2010 10:00:00";
+        ctx.settings.MisSims = true;
+        ctx.reportParams = {};
+        ctx.reportParams.ReportFilterText = "for all pupils";
+        core::TableComponent &h = ctx.dmAudit.taHistoryMinus(0);
+        core::openHistory(h, "PUPSUBDATM");
+        for (int c = 0; c < copies; ++c) {
+            h.append();
+            h.setField("PUPIL_ID", dbf::Value::number(1 + 4 * c));
+            h.setField("SUBJECT", dbf::Value::text("WRITE_T1"));
+            h.setField("METHOD_ID", dbf::Value::number(core::auditMethodId(ctx.audit, "AUD_AutoTargets")));
+            h.setField("TIMESTAMP", dbf::Value::number(core::dayNumber(2011, 1, 1)));
+            h.setField("USER_ID", dbf::Value::number(1));
+            h.setField("COMP_ID", dbf::Value::number(1));
+            h.post();
+        }
+    }
+
+    BasicRepRequest request(const std::string &name, const std::string &parameter = {}) {
+        BasicRepRequest r;
+        r.name = name;
+        r.parameter = parameter;
+        r.dataYear = name == "DataReport" ? "2011" : "";
+        fillBasicRepRequest(t.ctx, r);
+        return r;
+    }
+    std::unique_ptr<TfmBasicRep> form(const BasicRepRequest &r, const std::string &yearTable = {},
+                                      BasicRepChecks checks = {}) {
+        return std::make_unique<TfmBasicRep>(t.ctx, r, basicRepDataFor(t.ctx, r, yearTable), std::move(checks),
+                                             [] { return FooterTime{2011, 6, 1, 9, 30, 0}; });
+    }
+    // The error list's checks over the year table's current record.
+    BasicRepChecks checks(core::TableComponent &year) {
+        BasicRepChecks c;
+        c.valid = [this, &year](int kind) {
+            validation::TableDataSet ds(year);
+            return validation::AreResultsValid(ds, {t.ctx.lookups, t.ctx.aspects}, validation::ResultKind(kind));
+        };
+        c.complete = [this, &year](int kind) {
+            validation::TableDataSet ds(year);
+            return validation::AreResultsComplete(ds, {t.ctx.lookups, t.ctx.aspects}, validation::ResultKind(kind));
+        };
+        c.validCode = [this](int aspect, const std::string &code) {
+            return validation::IsValidCodeForScale(t.ctx.lookups, code, t.ctx.lookups.AspectLevelTypes[aspect]);
+        };
+        return c;
+    }
+    SynTree t;
+};
+
+std::vector<Page> pages(Report &report, RenderTarget target = RenderTarget::Preview) {
+    std::vector<Page> out;
+    ReportLayout layout(report, target);
+    Page p;
+    while (layout.next(p)) out.push_back(std::move(p));
+    return out;
+}
+
+// The texts of one pupil's row (the runs level with its name), by control.
+using Cells = std::map<std::string, const TextRun *>;
+Cells rowOf(const std::vector<Page> &ps, const std::string &name, const std::string &nameControl = "lblFullnameP") {
+    Cells cells;
+    for (const Page &p : ps)
+        for (const TextRun &n : p.texts)
+            if (n.control == nameControl && n.text == name) {
+                for (const TextRun &t : p.texts)
+                    if (std::abs(t.rect.top() - n.rect.top()) < 0.5) cells[t.control] = &t;
+                return cells;
+            }
+    return cells;
+}
+std::string cell(const Cells &c, const std::string &control) {
+    auto it = c.find(control);
+    return it == c.end() ? std::string() : it->second->text;
+}
+// The band placed right after the pupil's name row (its target rows).
+Cells rowBelow(const std::vector<Page> &ps, const std::string &name, int rowsDown) {
+    for (const Page &p : ps)
+        for (const TextRun &n : p.texts)
+            if (n.control == "lblFullnameP" && n.text == name) {
+                const double top = n.rect.top() + 14.0 * rowsDown;
+                Cells cells;
+                for (const TextRun &t : p.texts)
+                    if (std::abs(t.rect.top() - top) < 0.5) cells[t.control] = &t;
+                return cells;
+            }
+    return {};
+}
+int countRuns(const Page &p, const std::string &control, const std::string &text = {}) {
+    int n = 0;
+    for (const TextRun &t : p.texts) n += t.control == control && (text.empty() || t.text == text);
+    return n;
+}
+
+TEST(BasicRep, AspectOrderAndHeadingsAgree) {
+    FixtureB f;
+    const auto &fields = f.t.ctx.aspects.AspectResultFields;
+    ASSERT_EQ(fields.size(), 26u);
+    EXPECT_EQ(fields[0], "READING");
+    EXPECT_EQ(fields[21], "PSHE");
+    EXPECT_EQ(fields[25], "ATTENTION");
+}
+
+TEST(BasicRep, MovementAndErrorListCellsOfFixtureB) {
+    FixtureB f;
+    {
+        auto form = f.form(f.request("PositiveMovement"));
+        const auto ps = pages(form->report());
+        const Cells ann = rowOf(ps, "Able, Ann");
+        EXPECT_EQ(cell(ann, "lblREADING"), "+3.00");
+        EXPECT_EQ(cell(ann, "lblWRITING"), "");
+        EXPECT_EQ(cell(rowOf(ps, "Dunn, Di"), "lblREADING"), "") << "+1.00 is less than 3";
+        EXPECT_EQ(cell(ann, "lblNcYearP"), "Y05");
+    }
+    {
+        auto form = f.form(f.request("NegativeMovement"));
+        const auto ps = pages(form->report());
+        const Cells ann = rowOf(ps, "Able, Ann");
+        EXPECT_EQ(cell(ann, "lblWRITING"), "-1.00");
+        EXPECT_EQ(cell(ann, "lblREADING"), "");
+        EXPECT_EQ(cell(rowOf(ps, "Bell, Bo"), "lblWRITING"), "") << "no result this year is no movement";
+    }
+    {
+        BasicRepRequest r = f.request("IncompleteScores");
+        r.dataYear = "2011";
+        auto form = f.form(r, {}, f.checks(f.t.ctx.dmPupilData.taMinus0));
+        const auto ps = pages(form->report());
+        ASSERT_FALSE(ps.empty());
+        EXPECT_TRUE(rowOf(ps, "Able, Ann").empty());
+        EXPECT_TRUE(rowOf(ps, "Cole, Cy").empty());
+        const Cells bo = rowOf(ps, "Bell, Bo");
+        ASSERT_FALSE(bo.empty());
+        int stars = 0;
+        for (const auto &[control, run] : bo) stars += run->text == "***";
+        EXPECT_EQ(stars, 1);
+        EXPECT_EQ(cell(bo, "lblWRITING"), "***");
+        EXPECT_EQ(form->report().title, "Tarlo warning report");
+    }
+}
+
+TEST(BasicRep, InvalidScoresPrintTheStoredCodeOnlyWhereItIsOffTheScale) {
+    FixtureB f;
+    core::TableComponent &m = f.t.ctx.dmPupilData.taMinus0;
+    // Pupil 4's READING becomes a code no scale holds.
+    for (bool on = m.first(); on && !m.eof(); on = m.next())
+        if (m.field("PUPIL_ID").asNumber() == 4) {
+            m.edit();
+            m.setField("READING", dbf::Value::number(99));
+            m.post();
+        }
+    BasicRepRequest r = f.request("InvalidScores");
+    r.context = "ExportLea";
+    r.dataYear = "2011";
+    auto form = f.form(r, {}, f.checks(m));
+    const auto ps = pages(form->report());
+    EXPECT_EQ(form->report().title, "TARLO data export error report");
+    const Cells di = rowOf(ps, "Dunn, Di");
+    ASSERT_FALSE(di.empty());
+    EXPECT_EQ(cell(di, "lblREADING"), "99");
+    EXPECT_EQ(cell(di, "lblWRITING"), "");
+    for (const auto &[control, run] : rowOf(ps, "Able, Ann")) EXPECT_NE(run->text, "99") << control;
+    bool errorsFound = false;
+    for (const TextRun &t : ps.front().texts) errorsFound |= t.text == "Errors found for all pupils";
+    EXPECT_TRUE(errorsFound);
+}
+
+TEST(BasicRep, UnverifiedTargetIsMarkedListedAndNeverExported) {
+    FixtureB f;
+    const QColor red(255, 0, 0), maroon(128, 0, 0);
+    for (const char *name : {"DataReport", "ClassList"}) {
+        auto form = f.form(f.request(name));
+        const auto ps = pages(form->report());
+        const Cells t1 = rowBelow(ps, "Able, Ann", 1);
+        ASSERT_TRUE(t1.count("lblWRITING2")) << name;
+        const TextRun &w = *t1.at("lblWRITING2");
+        EXPECT_EQ(w.text, "P06") << name;
+        EXPECT_EQ(w.color, red) << name;
+        EXPECT_TRUE(w.font.bold && w.font.underline) << name;
+        const TextRun &read = *t1.at("lblREADING2");
+        EXPECT_EQ(read.text, "P07");
+        EXPECT_EQ(read.color, maroon);
+        EXPECT_FALSE(read.font.bold);
+        EXPECT_EQ(cell(t1, "lblTargetsForYearPlus1"), "Targets for Summer 2011");
+        EXPECT_EQ(cell(rowBelow(ps, "Able, Ann", 2), "lblTargetsForYearPlus2"), "Targets for Summer 2012");
+        // Pupil 3's generated-looking "2" was entered by hand.
+        EXPECT_EQ(rowBelow(ps, "Cole, Cy", 1).at("lblWRITING2")->color, maroon);
+    }
+    {
+        f.t.ctx.settings.ExportTargetsSetting = true;
+        auto form = f.form(f.request("ExportReport"));
+        const auto ps = pages(form->report());
+        const Cells t1 = rowBelow(ps, "Able, Ann", 1);
+        EXPECT_EQ(cell(t1, "lblTargetsForYearPlus1"), "Targets for Summer 2011");
+        EXPECT_EQ(cell(t1, "lblWRITING2"), "");
+        EXPECT_EQ(cell(t1, "lblREADING2"), "P07");
+        f.t.ctx.settings.ExportTargetsSetting = false;
+    }
+    {
+        auto form = f.form(f.request("UnverifiedTargets"));
+        const auto ps = pages(form->report());
+        EXPECT_FALSE(rowOf(ps, "Able, Ann").empty());
+        for (const char *other : {"Bell, Bo", "Cole, Cy", "Dunn, Di"}) EXPECT_TRUE(rowOf(ps, other).empty()) << other;
+    }
+}
+
+TEST(BasicRep, APupilsThreeRowsAreNeverSplitAcrossPages) {
+    FixtureB f(14);
+    auto form = f.form(f.request("ClassList"));
+    const auto ps = pages(form->report());
+    ASSERT_GE(ps.size(), 3u);
+    for (const Page &p : ps) {
+        const int names = countRuns(p, "lblFullnameP");
+        EXPECT_EQ(countRuns(p, "lblTargetsForYearPlus1"), names) << "page " << p.number;
+        EXPECT_EQ(countRuns(p, "lblTargetsForYearPlus2"), names) << "page " << p.number;
+    }
+    // "UnverifiedTargets": only pupil 1 of each copy prints, and no page is left without a row.
+    auto unverified = f.form(f.request("UnverifiedTargets"));
+    for (const Page &p : pages(unverified->report())) EXPECT_GT(countRuns(p, "lblFullnameP"), 0) << p.number;
+}
+
+// The texts of page n's header, by control.
+std::string headerText(const Page &p, const std::string &control) {
+    for (const TextRun &t : p.texts)
+        if (t.control == control) return t.text;
+    return {};
+}
+
+TEST(BasicRep, SexGroupsStartPagesOfTheirOwnAndLongGroupsContinue) {
+    // Records in SEX order (the temporary index's order): 12 girls, 12 boys, 4 unknown.
+    std::vector<SynPupil> pupils;
+    for (const char *sex : {"F", "M"})
+        for (int i = 0; i < 12; ++i) {
+            SynPupil p = fixtureB()[0];
+            p.surname = std::string(sex) + "pupil";
+            p.forename = std::to_string(10 + i);
+            p.sex = sex;
+            pupils.push_back(p);
+        }
+    for (int i = 0; i < 4; ++i) {
+        SynPupil p = fixtureB()[0];
+        p.surname = "Xpupil";
+        p.forename = std::to_string(10 + i);
+        p.sex = "";
+        pupils.push_back(p);
+    }
+    SynTree t(pupils, extrasB());
+    t.openForAnalysis("");
+    t.ctx.targets.CurrentTargetsOn = t.ctx.targets.YearAheadTargetsOn = true;
+    t.ctx.reportParams = {};
+    t.ctx.reportParams.ReportFilterText = "for all pupils";
+    t.ctx.reportParams.ReportGroupBySex = true;
+    BasicRepRequest r;
+    r.name = "ClassList";
+    fillBasicRepRequest(t.ctx, r);
+    TfmBasicRep form(t.ctx, r, basicRepDataFor(t.ctx, r, {}));
+    const auto ps = pages(form.report());
+    struct Seen {
+        std::string group, page, title;
+    };
+    std::vector<Seen> seen;
+    for (const Page &p : ps) {
+        const std::string ng = headerText(p, "lblNewGroupGroupName");
+        seen.push_back({ng.empty() ? headerText(p, "lblContinuationGroupName") : ng, headerText(p, "lblPage"),
+                        ng.empty() ? headerText(p, "lblContinuationReportTitle") : headerText(p, "lblNewGroupReportTitle")});
+    }
+    ASSERT_GE(seen.size(), 5u);
+    // Girls (two pages), boys (two pages), unknown (one): each from "Page 1".
+    std::vector<std::pair<std::string, std::string>> expected = {
+        {"Girls only ", "Page 1"}, {"Girls only  (continued)", "Page 2"}, {"Boys only", "Page 1"},
+        {"Boys only (continued)", "Page 2"}, {"Unknown gender", "Page 1"}};
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(seen[i].group, expected[i].first) << i;
+        EXPECT_EQ(seen[i].page, expected[i].second) << i;
+    }
+    EXPECT_EQ(seen[0].title, "TARLO data recording and checking sheets for all pupils");
+    EXPECT_EQ(seen[1].title, "TARLO data recording and checking sheets for all pupils (continued)");
+    for (const Page &p : ps) EXPECT_GT(countRuns(p, "lblFullnameP"), 0) << "page " << p.number << " is empty";
+}
+
+TEST(BasicRep, ClassGroupsInlineWithRunningPageNumbers) {
+    FixtureB f(8, "CLASS");
+    f.t.ctx.reportParams.ReportGroupField = "CLASS";
+    auto form = f.form(f.request("ClassList"));
+    const auto ps = pages(form->report());
+    ASSERT_GE(ps.size(), 2u);
+    std::vector<std::string> headings;
+    for (const Page &p : ps)
+        for (const TextRun &t : p.texts)
+            if (t.control == "lblGroupingGroupHeader") headings.push_back(t.text);
+    EXPECT_EQ(headings, (std::vector<std::string>{"Class 4A", "Class 4B"}));
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        EXPECT_EQ(headerText(ps[i], "lblPage"), "Page " + std::to_string(i + 1));
+        EXPECT_EQ(headerText(ps[i], "lblNewGroupGroupName"), "") << "no group line without page breaks";
+    }
+    // The same grouping with a page per class: each class from page 1, named in the header.
+    f.t.ctx.reportParams.ReportPageBreakPerGroup = true;
+    auto paged = f.form(f.request("ClassList"));
+    const auto pp = pages(paged->report());
+    std::vector<std::pair<std::string, std::string>> firsts;
+    for (const Page &p : pp)
+        if (!headerText(p, "lblNewGroupGroupName").empty())
+            firsts.push_back({headerText(p, "lblNewGroupGroupName"), headerText(p, "lblPage")});
+    EXPECT_EQ(firsts, (std::vector<std::pair<std::string, std::string>>{{"Class 4A", "Page 1"}, {"Class 4B", "Page 1"}}));
+}
+
+TEST(BasicRep, InformationSystemDataInItalics) {
+    FixtureB f;
+    auto form = f.form(f.request("ClassList"));
+    const auto ps = pages(form->report());
+    const Cells ann = rowOf(ps, "Able, Ann");
+    for (const char *c : {"lblFullnameP", "lblNcYearP", "lblClassP"}) {
+        ASSERT_TRUE(ann.count(c)) << c;
+        EXPECT_TRUE(ann.at(c)->font.italic) << c;
+    }
+    EXPECT_FALSE(ann.at("lblREADING")->font.italic);
+    std::string memo;
+    for (const TextRun &t : ps.front().texts)
+        if (t.control == "meIntro") memo += t.text + " ";
+    EXPECT_NE(memo.find("Data that originates from your SIMS system is shown in italics."), std::string::npos) << memo;
+}
+
+TEST(BasicRep, BasicPupilDataReportToPdf) {
+    FixtureB f;
+    f.t.ctx.settings.MisSims = false;
+    BasicRepRequest r = f.request("BasicRep");
+    auto form = f.form(r);
+    const std::string pdf = outputFolder() + "/basic-rep.pdf";
+    fs::remove(pdf);
+    {
+        ReportLayout layout(form->report(), RenderTarget::File);
+        ASSERT_TRUE(layout.start());
+        PdfExporter().write(layout, pdf, {form->report().title, {}});
+    }
+    const std::string text = runCommand("pdftotext -layout '" + pdf + "' -");
+    EXPECT_NE(text.find("Basic pupil data report for pupils selected for TARLO assessment for all pupils"),
+              std::string::npos)
+        << text;
+    for (const char *head : {"Name", "Class", "AdNo", "Date of", "arrival", "Free School Meals?", "Service child"})
+        EXPECT_NE(text.find(head), std::string::npos) << head;
+    EXPECT_TRUE(std::regex_search(text, std::regex("Able, Ann +Y05 +4B +F +Unknown"))) << text;
+    EXPECT_NE(text.find("Unknown"), std::string::npos) << "no date of arrival";
+    EXPECT_NE(text.find("Page 1"), std::string::npos);
+    EXPECT_NE(text.find("Printed on 01 June 2011 at 09:30:00"), std::string::npos) << text;
+    EXPECT_NE(runCommand("pdfinfo '" + pdf + "'").find("842 x 595 pts (A4)"), std::string::npos) << "A4 landscape";
+    runCommand("pdftoppm -png -r 60 -f 1 -l 1 '" + pdf + "' '" + outputFolder() + "/basic-rep'");
+
+    // The P-level layouts' first pages, for the eye.
+    for (const char *name : {"ClassList", "PositiveMovement"}) {
+        auto other = f.form(f.request(name));
+        const std::string out = outputFolder() + "/basic-rep-" + std::string(name) + ".pdf";
+        ReportLayout layout(other->report(), RenderTarget::File);
+        ASSERT_TRUE(layout.start());
+        PdfExporter().write(layout, out, {other->report().title, {}});
+        runCommand("pdftoppm -png -r 60 -f 1 -l 1 '" + out + "' '" + outputFolder() + "/basic-rep-" + name + "'");
+    }
+}
+
+}  // namespace
+}  // namespace tarlo::reports::test
