@@ -15,6 +15,7 @@
 #include "core/conversions/NcYears.h"
 #include "core/conversions/Subjects.h"
 #include "core/modules/PupilKey.h"
+#include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
 
 namespace tarlo::reports {
@@ -209,6 +210,9 @@ BasicRepData basicRepDataFor(core::AppContext &ctx, const BasicRepRequest &r, co
 TfmBasicRep::TfmBasicRep(core::AppContext &ctx, BasicRepRequest request, BasicRepData data, BasicRepChecks checks,
                          FooterClock clock)
     : ctx_(ctx), r_(std::move(request)), data_(data), checks_(std::move(checks)), clock_(std::move(clock)) {
+    // A caller that did not open the year table (a follow-up of an import) gets it opened for the
+    // report's life.
+    if (data_.dataSet && !data_.dataSet->isOpen()) opened_ = std::make_shared<core::OpenedTable>(*data_.dataSet);
     report_ = std::make_unique<Report>();
     Report &rep = *report_;
     rep.title = "Basic pupil data report";
@@ -246,7 +250,7 @@ TfmBasicRep::~TfmBasicRep() = default;
 
 std::string TfmBasicRep::text(std::string_view field) const {
     RowSource *rows = report_->rowSource();
-    return rows ? core::trimmedRight(displayText(rows->value(field))) : std::string();
+    return rows && data_.dataSet->isOpen() && !data_.dataSet->isEmpty() ? core::trimmedRight(displayText(rows->value(field))) : std::string();
 }
 
 const core::TableComponent *TfmBasicRep::pupilIn(core::TableComponent *t) const {

@@ -104,6 +104,8 @@ private:
     BasicRepData data_;
     BasicRepChecks checks_;
     FooterClock clock_;
+    // The data set opened for the report when the caller had not opened it.
+    std::shared_ptr<void> opened_;
     std::unique_ptr<Report> report_;
     struct Percentiles;
     std::unique_ptr<Percentiles> percentiles_;

@@ -411,6 +411,18 @@ TEST(BasicRep, InformationSystemDataInItalics) {
     EXPECT_NE(memo.find("Data that originates from your SIMS system is shown in italics."), std::string::npos) << memo;
 }
 
+TEST(BasicRep, AYearTableTheCallerLeftClosedIsOpenedForTheReportOnly) {
+    FixtureB f;
+    core::TableComponent &m = f.t.ctx.dmPupilData.taMinus0;
+    m.close();
+    {
+        auto form = f.form(f.request("BasicRep"));
+        const auto ps = pages(form->report());
+        EXPECT_FALSE(rowOf(ps, "Able, Ann", "lblFullnamePP").empty());
+    }
+    EXPECT_FALSE(m.isOpen());
+}
+
 TEST(BasicRep, BasicPupilDataReportToPdf) {
     FixtureB f;
     f.t.ctx.settings.MisSims = false;
