@@ -688,10 +688,27 @@ const analysis::PupilList *CompGrphNew1::markList(int series, int index, std::st
     return &results.ComparisonBarPupilLists[static_cast<std::size_t>(index)][static_cast<std::size_t>(list)];
 }
 
+namespace {
+// A hint shows a pupil line without its progression-materials part: from the four characters
+// before "PM:" through "TARLO: ", leaving the pupil, one blank and the Tarlo measurements. The
+// pupil list window shows the whole line.
+std::string withoutPmPart(std::string line) {
+    const std::size_t pm = line.find("PM:");
+    if (pm == std::string::npos || pm < 4) return line;
+    const std::size_t tarlo = line.find("TARLO: ", pm);
+    if (tarlo == std::string::npos) return line;
+    line.erase(pm - 4, tarlo + 7 - (pm - 4));
+    return line;
+}
+}  // namespace
+
 std::string CompGrphNew1::markHint(int series, int index) const {
     std::string band;
     const analysis::PupilList *list = markList(series, index, band);
-    return list ? chartMarkHintText(*list) : std::string();
+    if (!list) return {};
+    analysis::PupilList shown;
+    for (const std::string &line : *list) shown.push_back(withoutPmPart(line));
+    return chartMarkHintText(shown);
 }
 
 bool CompGrphNew1::groupedBars() const { return !plotByGroup_ || (groupingEnabled() && groupIndex_ > 0); }

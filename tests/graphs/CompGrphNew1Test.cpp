@@ -223,6 +223,15 @@ TEST(CompGrphNew1, ChartOfAGroupedBuild) {
     EXPECT_EQ(w.markDrillDown(SeriesAbovePctl, 0).bandCaption, "comparison possible");
     EXPECT_EQ(w.markDrillDown(SeriesAbovePctl, 0).lines.size(), 3u);
     EXPECT_NE(w.markHint(SeriesAbovePctlMarks, 0).find("Double-click chart mark"), std::string::npos);
+    // The hint leaves out the progression-materials part that the pupil list shows.
+    ASSERT_NE(below.lines[0].find("     PM: "), std::string::npos) << below.lines[0];
+    const std::string hint = w.markHint(SeriesBelowPctlMarks, 0);
+    EXPECT_EQ(hint.find("PM:"), std::string::npos) << hint;
+    EXPECT_EQ(hint.find("TARLO:"), std::string::npos) << hint;
+    const std::string value = below.lines[0].substr(below.lines[0].find('=') + 1);
+    const std::string pupil = value.substr(0, value.find("     PM: "));
+    const std::string measures = value.substr(value.find("TARLO: ") + 7);
+    EXPECT_NE(hint.find(pupil + " " + measures), std::string::npos) << hint;
 
     // Viewing through a drill-down leaves the graph; an edit refreshes it once.
     w.drillDownClosed(false);
