@@ -254,6 +254,12 @@ void TfmMovementReport::buildDetail(double w) {
         x += c.width + kColumnGap;
     }
     d.beforePrint = [this](BandEvent &e) { DetailBeforePrint(e); };
+    Report &r = *report_;
+    d_ = {&r.control("lblName"),       &r.control("lblClass"),      &r.control("lblNcYear"),
+          &r.control("lblLearnDiff"),  &r.control("lblOtherNeed1"), &r.control("lblOtherNeed2"),
+          &r.control("lblStartLevel"), &r.control("lblEndLevel"),   &r.control("lblActual"),
+          &r.control("lblExpected"),   &r.control("lblDifference"), &r.control("lblStartPctl"),
+          &r.control("lblEndPctl"),    &r.control("lblPctlChange")};
 }
 
 void TfmMovementReport::buildFooters(double w) {
@@ -330,7 +336,6 @@ std::string TfmMovementReport::groupLine(RowSource &row) const {
 }
 
 void TfmMovementReport::DetailBeforePrint(BandEvent &e) {
-    Report &r = e.report;
     RowSource *rowPtr = e.data();
     if (!rowPtr) return;
     RowSource &row = *rowPtr;
@@ -340,7 +345,7 @@ void TfmMovementReport::DetailBeforePrint(BandEvent &e) {
 
     std::string name = text(row, "FULLNAME");
     if (in_.schoolNumberBeforeName) name = text(row, "SCHOOL_NUM") + ", " + name;
-    Control &n = r.control("lblName");
+    Control &n = *d_.name;
     n.text = name;
     n.color = Qt::black;
     if (!in_.groupByPercentileBand && !in_.groupByResultBand) {
@@ -349,17 +354,17 @@ void TfmMovementReport::DetailBeforePrint(BandEvent &e) {
         else if (pctl == "X" || res == "X")
             n.color = kRed;
     }
-    r.control("lblClass").text = text(row, "CLASS");
-    r.control("lblNcYear").text = text(row, "NC_YEAR");
-    r.control("lblLearnDiff").text = text(row, "LEARN_DIFF");
-    r.control("lblOtherNeed1").text = text(row, "OTHERNEED1");
-    r.control("lblOtherNeed2").text = text(row, "OTHERNEED2");
-    r.control("lblStartLevel").text = text(row, "START_LVL");
-    r.control("lblEndLevel").text = text(row, "END_LVL");
+    d_.cls->text = text(row, "CLASS");
+    d_.ncYear->text = text(row, "NC_YEAR");
+    d_.learnDiff->text = text(row, "LEARN_DIFF");
+    d_.otherNeed1->text = text(row, "OTHERNEED1");
+    d_.otherNeed2->text = text(row, "OTHERNEED2");
+    d_.startLevel->text = text(row, "START_LVL");
+    d_.endLevel->text = text(row, "END_LVL");
 
-    r.control("lblActual").text = (pctl == "Z" || res == "Z") ? std::string() : core::FormatProgress(start, end);
-    Control &ex = r.control("lblExpected");
-    Control &diff = r.control("lblDifference");
+    d_.actual->text = (pctl == "Z" || res == "Z") ? std::string() : core::FormatProgress(start, end);
+    Control &ex = *d_.expected;
+    Control &diff = *d_.difference;
     diff.color = Qt::black;
     if (res != "Z" && res != "X") {
         ex.text = core::FormatProgress(start, expected);
@@ -372,9 +377,9 @@ void TfmMovementReport::DetailBeforePrint(BandEvent &e) {
         ex.text.clear();
         diff.text.clear();
     }
-    r.control("lblStartPctl").text = percentileText(row, "PG_RES_1", "START_PCTL");
-    r.control("lblEndPctl").text = percentileText(row, "PG_RES_2", "END_PCTL");
-    Control &change = r.control("lblPctlChange");
+    d_.startPctl->text = percentileText(row, "PG_RES_1", "START_PCTL");
+    d_.endPctl->text = percentileText(row, "PG_RES_2", "END_PCTL");
+    Control &change = *d_.pctlChange;
     change.color = Qt::black;
     change.text.clear();
     if (pctl != "Z" && pctl != "X") {

@@ -85,6 +85,11 @@ private:
 
     MovementReportInputs in_;
     std::unique_ptr<Report> report_;
+    // The detail line's controls, found once (a report of every pupil by aspect has 100,000 rows).
+    struct DetailControls {
+        Control *name, *cls, *ncYear, *learnDiff, *otherNeed1, *otherNeed2, *startLevel, *endLevel, *actual,
+            *expected, *difference, *startPctl, *endPctl, *pctlChange;
+    } d_{};
     bool firstPageOfGroup_ = true;
     bool firstGroup_ = true;
     MovementGroupCounts counts_;

@@ -1,0 +1,159 @@
+// The movement report, expected-level generation and the target report on a 5,000-pupil LA tree
+// with 16 earlier years, tables encrypted: the movement report of every pupil by aspect (its first
+// page, target under 1 s; the whole report to PDF, over 200 pages a second), the generation of both
+// years' levels for every pupil (under 15 s) and the first page of the target versus actual report
+// (under 0.5 s).
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "BenchSupport.h"
+#include "BenchTree.h"
+#include "QtBenchApp.h"
+#include "SilentUserInterface.h"
+#include "analysis/CompData.h"
+#include "analysis/ExpectedLevels.h"
+#include "core/AppContext.h"
+#include "core/pupildata/AuditMethods.h"
+#include "core/pupildata/YearTables.h"
+#include "core/tables/TableUtilities.h"
+#include "progress/ProgressReportForms.h"
+#include "progress/TfmPupilRep.h"
+#include "progress/TfmPupilTargetRep.h"
+#include "reports/defs/TfmMovementReport.h"
+#include "reports/document/ReportLayout.h"
+#include "reports/render/PdfExporter.h"
+#include "shell/startup/MainFormStartup.h"
+#include "tools/tarlo-mkdemo/DemoTree.h"
+
+namespace {
+
+using namespace tarlo;
+
+struct LaTree {
+    bench::ScratchDir dir;
+    mkdemo::DemoOptions options;
+    std::unique_ptr<core::AppContext> ctx;
+    bench::SilentUserInterface ui{"the target reports"};
+    std::unique_ptr<shell::MainFormStartup> startup;
+
+    LaTree() {
+        options.type = mkdemo::InstallType::La;
+        options.pupils = 5000;
+        options.historyYears = 16;
+        options.year = 2016;
+        ctx = std::make_unique<core::AppContext>(bench::writeTree(dir, options));
+        startup = bench::startTree(dir, *ctx, ui);
+        ctx->pupilSelection.BasisNeedChoice = "Default";
+        ctx->user.CurrentUserRole = analysis::kExpectedLevelsRole;
+    }
+};
+
+LaTree &laTree() {
+    static LaTree tree;
+    return tree;
+}
+
+// CompData.dbf of every pupil by aspect, last year to now, ordered as the report reads it.
+void buildCompData(LaTree &t) {
+    core::AppContext &ctx = *t.ctx;
+    core::OpenYearTablesUpTo(ctx, 16);
+    core::UnlinkYearTables(ctx);
+    for (core::TableComponent *x : {&ctx.dmPupilData.taMinus0, &ctx.dmPupilData.taPupils,
+                                    &ctx.dmComparative.taPercentilesFitted, &ctx.dmLookup.taPgQuartiles})
+        if (!x->isOpen()) x->open();
+    ctx.dmPupilData.taMinus0.setOrder("SCHNAMEPUP");
+    core::TableComponent &compData = ctx.dmTemporary.taCompData;
+    compData.close();
+    compData.setExclusive(true);
+    compData.open();
+    analysis::ComparisonPoints points;
+    points.start.offset = -1;
+    points.start.slot = 1;
+    analysis::CompDataRequest request;
+    request.byGroup = false;
+    request.byAspect = true;
+    analysis::BuildCompData(ctx, t.ui, points, request);
+    compData.setOrder("GROUP_NAME");
+}
+
+reports::MovementReportInputs inputs(core::AppContext &ctx) {
+    reports::MovementReportRequest r;
+    r.title = "Progress analysis report from Summer 2015 (Result) to Current 2016 (Result)";
+    r.scope = "All pupils";
+    r.groupCaption = "Aspect";
+    r.startText = "Summer 2015 (Result)";
+    r.endText = "Current 2016 (Result)";
+    ctx.reportParams.ReportGroupField = "GROUP_VAL";
+    return reports::movementReportInputs(ctx, r);
+}
+
+void MovementReportFirstPage(benchmark::State &state) {
+    bench::ensureQtApplication();
+    LaTree &t = laTree();
+    buildCompData(t);
+    reports::TfmMovementReport form(inputs(*t.ctx), t.ctx->dmTemporary.taCompData);
+    for (auto _ : state) {
+        reports::ReportLayout layout(form.report(), reports::RenderTarget::Preview);
+        reports::Page page;
+        benchmark::DoNotOptimize(layout.next(page));
+    }
+    state.counters["rows"] = static_cast<double>(t.ctx->dmTemporary.taCompData.recordCount());
+}
+BENCHMARK(MovementReportFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void MovementReportToPdf(benchmark::State &state) {
+    bench::ensureQtApplication();
+    LaTree &t = laTree();
+    buildCompData(t);
+    reports::TfmMovementReport form(inputs(*t.ctx), t.ctx->dmTemporary.taCompData);
+    bench::ScratchDir out;
+    int pages = 0;
+    for (auto _ : state) {
+        reports::ReportPages stream(form.report(), reports::RenderTarget::File);
+        reports::PdfExporter().write(stream, out.file("movement.pdf"), {form.report().title, [&](int n) { pages = n; }});
+    }
+    state.counters["pages"] = pages;
+    state.counters["pages_per_second"] =
+        benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(MovementReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void ExpectedLevelsEveryPupilBothYears(benchmark::State &state) {
+    LaTree &t = laTree();
+    core::AppContext &ctx = *t.ctx;
+    core::CloseAllDataModules(ctx);
+    core::OpenYearTablesUpTo(ctx, 1);
+    core::TableComponent &m = ctx.dmPupilData.taMinus0;
+    if (!m.isOpen()) m.open();
+    m.setOrder("SCHNAMEPUP");
+    ctx.audit.CurrentAuditMethod = core::auditMethodId(ctx.audit, "AUD_AutoTargets");
+    analysis::ExpectedLevelResult result;
+    for (auto _ : state) {
+        result = analysis::GenerateExpectedLevels(ctx, t.ui, {true, true, true}, {});
+    }
+    state.counters["pupils"] = result.pupils;
+    state.counters["levels"] = result.currentLevels + result.yearAheadLevels;
+    core::CloseAllDataModules(ctx);
+}
+BENCHMARK(ExpectedLevelsEveryPupilBothYears)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void TargetReportFirstPage(benchmark::State &state) {
+    bench::ensureQtApplication();
+    LaTree &t = laTree();
+    core::AppContext &ctx = *t.ctx;
+    core::TableComponent &m = ctx.dmPupilData.taMinus0;
+    if (!m.isOpen()) m.open();
+    m.setOrder("SCHNAMEPUP");
+    for (auto _ : state) {
+        progress::TfmPupilTargetRep form(progress::contextReportRequest(
+            ctx, progress::ProgressView::Targets, std::make_unique<reports::CursorRows>(m), "Default"));
+        reports::ReportLayout layout(form.report(), reports::RenderTarget::Preview);
+        reports::Page page;
+        benchmark::DoNotOptimize(layout.next(page));
+    }
+}
+BENCHMARK(TargetReportFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
