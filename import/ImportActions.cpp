@@ -60,6 +60,11 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
     if (windows.reports) registerMatchUpnReport(*windows.reports, ctx, ui, windows.parent);
     if (!windows.validation) return;
     actions.setHandler("acCSVPupilImport", [&ctx, &ui, windows] {
+        const std::string guidance = windows.actionCaption ? windows.actionCaption("acInstFirstNoMISUser") : "";
+        if (!pupils::confirmPreparedPupilFile(ui, "CSVData", ctx.years.AcademicYearLabels[0], guidance, [windows] {
+                if (windows.runAction) windows.runAction("acInstFirstNoMISUser");
+            }))
+            return;
         pupils::PupilImportServices s;
         s.confirmExclusiveUse = [&ui] { return actions::ConfirmExclusiveUse(ui); };
         s.updateCheckDue = windows.updateCheckDue;

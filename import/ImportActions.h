@@ -5,6 +5,7 @@
 // standard actions. The UPN matching report is registered on the report dispatcher.
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "core/dbf/Value.h"
@@ -41,6 +42,10 @@ struct ImportWindows {
     std::function<void()> checkForUpdates;
     std::function<void(std::string_view kind, std::string_view report)> showReportSelection;
     std::function<void()> selectForAssessment;
+    // A main-window action's caption, and running an action (the guidance note of the question
+    // before the import).
+    std::function<std::string(std::string_view action)> actionCaption;
+    std::function<void(std::string_view action)> runAction;
 };
 
 void registerImportActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,

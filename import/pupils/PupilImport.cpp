@@ -201,6 +201,36 @@ bool importUnderLock(core::AppContext &ctx, ui::UserInterface &ui, const PupilIm
 
 }  // namespace
 
+bool confirmPreparedPupilFile(ui::UserInterface &ui, std::string_view kind, const std::string &Y, const std::string &G,
+                              const std::function<void()> &showGuidance) {
+    std::string question, advice;
+    if (kind == "SimsData") {
+        question = "Please confirm that you have prepared your export of pupil data from SIMS .net for the academic "
+                   "year " + Y + " in " + "accordance with the instructions given in the document '" + G +
+                   "' and that all pupils in SIMS .net " + "have Unique Pupil Numbers.";
+        advice = "Please ensure you prepare your export of pupil data from " + std::string("SIMS .net for the academic year ");
+    } else if (kind == "XmlData") {
+        question = "Please confirm that you have prepared your export of pupil data from your school MIS to Common "
+                   "Transfer File for the academic year " + Y + " in " +
+                   "accordance with the instructions given in the document '" + G +
+                   "' and that all pupils in your school MIS " + "have Unique Pupil Numbers.";
+        advice = "Please ensure you prepare your export of pupil data from " +
+                 std::string("your school MIS to Common Transfer File for the academic year ");
+    } else {
+        question = "Please confirm that you have prepared your CSV file for the academic year " + Y + " in " +
+                   "accordance with the instructions given in the document '" + G + "' and that all pupils in your " +
+                   "CSV file " + "have Unique Pupil Numbers.";
+        advice = "Please ensure you prepare your CSV file for the academic year ";
+    }
+    if (ui.ask(MessageKind::Confirmation, question, Button::Yes | Button::No, Button::None, 4120) == Button::Yes)
+        return true;
+    ui.inform(MessageKind::Information, "The guidance note '" + G + "' will " + "now be displayed." + "\r\r" + advice + Y +
+                                            " in " + "accordance with the instructions in this document prior to " +
+                                            "attempting to import pupil data into " + "Tarlo" + " again.");
+    if (showGuidance) showGuidance();
+    return false;
+}
+
 bool ImportPupilData(core::AppContext &ctx, ui::UserInterface &ui, std::string_view sourceKind,
                      const PupilImportServices &s) {
     PupilImportRun run;

@@ -79,6 +79,12 @@ struct PupilImportServices {
     std::uint64_t importLimitMb = 64;
 };
 
+// The question before a pupil import: has the file been prepared for the academic year as the
+// guidance note `guidance` (its caption) describes? No tells the user the note will be shown,
+// calls `showGuidance` and ends there. True on Yes.
+bool confirmPreparedPupilFile(ui::UserInterface &ui, std::string_view sourceKind, const std::string &yearLabel,
+                              const std::string &guidance, const std::function<void()> &showGuidance);
+
 // The one entry of the school pupil import, for a source kind ("CSVData"); tells the user every
 // outcome. True when the pupil data was updated.
 bool ImportPupilData(core::AppContext &ctx, ui::UserInterface &ui, std::string_view sourceKind,

@@ -178,6 +178,11 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
         else
             programReports->dispatcher().RunNamedReport(report, "", false, true, "Preview");
     };
+    importWindows.actionCaption = [](std::string_view action) {
+        const ActionDef *d = findAction(action);
+        return d ? std::string(d->caption) : std::string(action);
+    };
+    importWindows.runAction = [registry](std::string_view action) { registry->run(action); };
     imports::registerImportActions(*actions, ctx, ui, std::move(importWindows));
 
     if (features.help && features.opener)

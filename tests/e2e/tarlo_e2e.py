@@ -1532,6 +1532,7 @@ def import_pupils_csv(screen, args, work):
         time.sleep(0.7)
         screen.shot("csv-import-menu")
         screen.key("Return")
+        answer(screen, tarlo, main, [], "Confirm", "csv-import-prepared")  # Yes: the file is prepared
         answer(screen, tarlo, main, [], "Confirm", "csv-import-exclusive-use")  # Yes
         title = "Select Comma Separated Variable (CSV) file from which to import or refresh pupil data"
         chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n: n == title, tarlo.process)

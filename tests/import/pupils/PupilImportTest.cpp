@@ -346,5 +346,25 @@ TEST_F(PupilImportTest, HostileFilesAreRefusedBeforeAnyPupilTableChanges) {
     EXPECT_GE(tried, 4);
 }
 
+TEST_F(PupilImportTest, TheQuestionBeforeTheImportOpensTheGuidanceOnNo) {
+    int shownGuidance = 0;
+    const std::string note = "Transferring basic pupil data for schools with no MIS";
+    t.ui.byText = {{"Please confirm that you have prepared your CSV file", ui::Button::No}};
+    EXPECT_FALSE(confirmPreparedPupilFile(t.ui, "CSVData", "10/11", note, [&] { ++shownGuidance; }));
+    const auto all = t.ui.messages();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].text, "Please confirm that you have prepared your CSV file for the academic year 10/11 in accordance "
+                           "with the instructions given in the document '" + note +
+                               "' and that all pupils in your CSV file have Unique Pupil Numbers.");
+    EXPECT_EQ(all[0].helpContext, 4120);
+    EXPECT_EQ(all[1].text, "The guidance note '" + note + "' will now be displayed.\r\rPlease ensure you prepare your "
+                           "CSV file for the academic year 10/11 in accordance with the instructions in this document "
+                           "prior to attempting to import pupil data into Tarlo again.");
+    EXPECT_EQ(shownGuidance, 1);
+    t.ui.byText.clear();
+    EXPECT_TRUE(confirmPreparedPupilFile(t.ui, "CSVData", "10/11", note, [&] { ++shownGuidance; }));
+    EXPECT_EQ(shownGuidance, 1);
+}
+
 }  // namespace
 }  // namespace tarlo::imports::pupils::test
