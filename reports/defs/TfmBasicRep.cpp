@@ -604,6 +604,7 @@ void TfmBasicRep::FormCreate() {
     if (r_.groupField.empty() || r_.pageBreakPerGroup) groups[1].header->height = 0;
 
     // Layouts.
+    if (analysis) setUpTargetColumns();
     rep.band("BasicRepColumnHeader").enabled = rep.band("BasicRepDetailBand").enabled = n == "BasicRep" && !premium;
     rep.band("BasicRepColumnHeaderPP").enabled = rep.band("BasicRepDetailBandPP").enabled = premium;
     if (premium && premiumTypes_ < 4) {
@@ -876,17 +877,273 @@ void TfmBasicRep::TargetRowBeforePrint(BandEvent &e, int kind) {
 
 // ---- the target analysis layouts
 
-void TfmBasicRep::buildTargetLayouts(double) {
-    Report &rep = *report_;
-    rep.band("PLvlRepColumnHeader").addChild("TargetColumnHeader", 0).addChild("SubjectColumnHeader", 0)
-        .addChild("ColumnHeaderSpacerBand", 10);
-    rep.band("PLvlRepTarget2Band").addChild("TargetDetailBand", 0).addChild("SubjectDetailBand", 0);
-    Band &tf = rep.groups()[1].footer->addChild("TargetGroupFooter", 0);
-    tf.addChild("SubjectGroupFooter", 0);
+namespace {
+
+// The aspects and headings of a subject group of the target analysis.
+struct TargetColumns {
+    int first = 0;
+    std::vector<const char *> headings;
+};
+TargetColumns targetColumnsOf(std::string_view code) {
+    if (code == "LL") return {0, {"Reading", "Writing", "Speaking", "Listening"}};
+    if (code == "MA") return {4, {"Number", "Using", "Shape", "Data"}};
+    if (code == "SCI") return {8, {"Sci enqry", "Life procs", "Materials", "Phys procs"}};
+    if (code == "FOUND1") return {12, {"Art & design", "Citizenship", "Design & technology", "Geography", "History"}};
+    if (code == "FOUND2") return {17, {"Computing", "Modern foreign lang", "Music", "Physical education"}};
+    if (code == "OTHER") return {21, {"PSHE", "Religious education"}};
+    if (code == "PS") return {23, {"Interacting", "Independent", "Attention"}};
+    return {};
 }
 
-void TfmBasicRep::TargetDetailBeforePrint(BandEvent &) {}
-void TfmBasicRep::SubjectDetailBeforePrint(BandEvent &) {}
-void TfmBasicRep::SummaryBeforePrint(BandEvent &, bool) {}
+const char *const kSubjectHeadings[7] = {"Language and Literacy", "Mathematics", "Science", "Core subjects",
+                                         "Foundation subjects", "Personal and Social Development", "Overall"};
+
+constexpr double kTgtFixed = 140 + 40 + 28 + 3 * 22;
+
+// count * 100 / total, rounded, "%"; empty when either is 0.
+std::string percentText(int count, int total) {
+    if (total <= 0 || count <= 0) return {};
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.0f%%", count * 100.0 / total);
+    return buf;
+}
+
+}  // namespace
+
+void TfmBasicRep::buildTargetLayouts(double w) {
+    Report &rep = *report_;
+    Band &tch = rep.band("PLvlRepColumnHeader").addChild("TargetColumnHeader", 70);
+    Band &sch = tch.addChild("SubjectColumnHeader", 70);
+    sch.addChild("ColumnHeaderSpacerBand", 10);
+    Band &td = rep.band("PLvlRepTarget2Band").addChild("TargetDetailBand", kRow);
+    Band &sd = td.addChild("SubjectDetailBand", kRow);
+    Band &tf = rep.groups()[1].footer->addChild("TargetGroupFooter", 62);
+    Band &sf = tf.addChild("SubjectGroupFooter", 62);
+    static const QImage tick = tickImage();
+
+    auto fixedColumns = [&](Band &head, Band &detail, const std::string &s) {
+        const double top = 70 - 16;
+        Control &n = head.addText("lblName" + s, {0, top, 138, 14}, "Name");
+        Control &c = head.addText("lblClassHdg" + s, {140, top, 38, 14}, "Class");
+        Control &y = head.addText("lblNcYearHdg" + s, {180, top - 14, 26, 28}, "NC Year");
+        y.wordWrap = true;
+        for (Control *h : {&n, &c, &y}) h->font.bold = true;
+        const char *needs[] = {"Learn diff", "Other need 1", "Other need 2"};
+        for (int i = 0; i < 3; ++i) {
+            Control &h = head.addText("lblNeedHdg" + s + std::to_string(i + 1), {208.0 + 22 * i, 2, 20, 66}, needs[i]);
+            h.rotated = true;
+            h.font.bold = true;
+        }
+        detail.addText(s == "T" ? "dbFullnameT" : "dbFullNameS", {0, 0, 138, kRow});
+        detail.addText("lblClass" + s, {140, 0, 38, kRow});
+        detail.addText("lblNcYear" + s, {180, 0, 26, kRow});
+        const char *fields[] = {"LearnDiff", "OtherNeed1", "OtherNeed2"};
+        for (int i = 0; i < 3; ++i) detail.addText("lbl" + std::string(fields[i]) + s, {208.0 + 22 * i, 0, 20, kRow}).font.pointSize = 6;
+    };
+    // One column of a layout: heading, three values and "Tgt met?", the tick or outcome, the footer's
+    // three percentages.
+    auto column = [&](Band &head, Band &detail, Band &foot, const std::string &k, const std::string &s, double x,
+                      double cw) {
+        const double sub = cw / 4;
+        Control &h = head.addText((s == "T" ? "lblTgtSubjectCol" : "lblSubjectCol") + k + (s == "T" ? "" : "S"),
+                                  {x, 2, cw - 4, 26});
+        h.font.bold = true;
+        h.wordWrap = true;
+        h.alignment = HAlign::Center;
+        head.addShape("shpHeadingLine" + s + k, {x, 30, cw - 4, 0}, ShapeKind::HorizontalLine);
+        const std::string sfx = s == "T" ? "" : "S";
+        const char *subs[] = {"lblActualYearMinus1Col", "lblTargetThisYearCol", "lblActualThisYearCol", "lblTargetMetCol"};
+        for (int i = 0; i < 4; ++i) {
+            Control &c = head.addText(subs[i] + k + sfx, {x + i * sub, 32, sub - 1, 36}, i == 3 ? "Tgt met?" : "");
+            c.wordWrap = true;
+            c.font.pointSize = 7;
+            c.alignment = HAlign::Center;
+        }
+        const char *values[] = {"lblActualMinus1Col", "lblTargetCol", "lblActualCol"};
+        for (int i = 0; i < 3; ++i) {
+            Control &c = detail.addText(values[i] + k + sfx, {x + i * sub, 0, sub - 1, kRow});
+            c.alignment = HAlign::Center;
+            c.font.pointSize = 6;
+        }
+        detail.addImage("imgTickCol" + k + sfx, {x + 3 * sub + 4, 1, 12, 12}, tick);
+        Control &o = detail.addText("lblOutcomeCol" + k + sfx, {x + 3 * sub, 0, sub - 1, kRow});
+        o.alignment = HAlign::Center;
+        o.font.pointSize = 6;
+        detail.addShape("shpColumnLine" + s + k, {x + cw - 3, 0, 0, kRow}, ShapeKind::VerticalLine);
+        const char *pct[] = {"lblPctAchievingCol", "lblPctExceedingCol", "lblPctNotMeetingCol"};
+        const char *cap[] = {"Achieving target:", "Exceeding target:", "Not meeting target:"};
+        foot.addShape("shpFooterLine" + s + k, {x, 20, cw - 4, 0}, ShapeKind::HorizontalLine);
+        for (int i = 0; i < 3; ++i) {
+            const double y = 22 + 13.0 * i;
+            Control &c = foot.addText("lblCaption" + std::string(pct[i] + 3) + k + sfx, {x, y, cw * 0.7, 13}, cap[i]);
+            c.font.pointSize = 7;
+            Control &p = foot.addText(pct[i] + k + sfx, {x + cw * 0.7, y, cw * 0.3 - 4, 13});
+            p.alignment = HAlign::Right;
+            p.font.pointSize = 7;
+        }
+    };
+    fixedColumns(tch, td, "T");
+    fixedColumns(sch, sd, "S");
+    Control &tft = tf.addText("lblTargetGroupFooter", {0, 4, w, 15});
+    tft.font.bold = true;
+    Control &sft = sf.addText("lblSubjectGroupFooter", {0, 4, w, 15});
+    sft.font.bold = true;
+    const double tcw = (w - kTgtFixed) / 5;
+    for (int k = 1; k <= 5; ++k)
+        column(tch, td, tf, std::to_string(k), "T", kTgtFixed + (k - 1) * tcw, tcw);
+    const double scw = (w - kTgtFixed) / 7;
+    for (int k = 1; k <= 7; ++k)
+        column(sch, sd, sf, std::to_string(k), "S", kTgtFixed + (k - 1) * scw, scw);
+    // The heading labels of columns 5 and 6 carry each other's names.
+    rep.control("lblSubjectCol5S").text = kSubjectHeadings[5];
+    rep.control("lblSubjectCol6S").text = kSubjectHeadings[4];
+    for (int k : {1, 2, 3, 4, 7}) rep.control("lblSubjectCol" + std::to_string(k) + "S").text = kSubjectHeadings[k - 1];
+    // Column 5's label prints above column 6 and the other way round.
+    std::swap(rep.control("lblSubjectCol5S").rect, rep.control("lblSubjectCol6S").rect);
+
+    td.beforePrint = [this](BandEvent &e) { TargetDetailBeforePrint(e); };
+    sd.beforePrint = [this](BandEvent &e) { SubjectDetailBeforePrint(e); };
+    tf.beforePrint = [this](BandEvent &e) { SummaryBeforePrint(e, false); };
+    sf.beforePrint = [this](BandEvent &e) { SummaryBeforePrint(e, true); };
+}
+
+void TfmBasicRep::setUpTargetColumns() {
+    Report &rep = *report_;
+    const std::string &last = r_.previousYear, &now = r_.effectiveYear;
+    if (r_.name == "TargetReport") {
+        const TargetColumns cols = targetColumnsOf(r_.parameter);
+        for (int k = 1; k <= 5; ++k) {
+            const std::string n = std::to_string(k);
+            const bool on = k <= static_cast<int>(cols.headings.size());
+            rep.control("lblTgtSubjectCol" + n).text = on ? cols.headings[k - 1] : "";
+            rep.control("lblActualYearMinus1Col" + n).text = " Actual " + last;
+            rep.control("lblTargetThisYearCol" + n).text = " Target " + now;
+            rep.control("lblActualThisYearCol" + n).text = " Actual " + now;
+            for (Band *b : {&rep.band("TargetColumnHeader"), &rep.band("TargetDetailBand"), &rep.band("TargetGroupFooter")})
+                for (const auto &c : b->controls()) {
+                    const std::string cn = c->name();
+                    const bool ofColumn = cn.size() > n.size() && cn.compare(cn.size() - n.size(), n.size(), n) == 0 &&
+                                          cn.find("Col") != std::string::npos;
+                    const bool line = cn == "shpHeadingLineT" + n || cn == "shpColumnLineT" + n || cn == "shpFooterLineT" + n;
+                    if (ofColumn || line) c->enabled = on;
+                }
+        }
+    } else {
+        for (int k = 1; k <= 7; ++k) {
+            const std::string n = std::to_string(k);
+            rep.control("lblActualYearMinus1Col" + n + "S").text = "Actual " + last;
+            rep.control("lblTargetThisYearCol" + n + "S").text = "Target " + now;
+            rep.control("lblActualThisYearCol" + n + "S").text = "Actual " + now;
+        }
+    }
+}
+
+void TfmBasicRep::TargetDetailBeforePrint(BandEvent &e) {
+    (void)e.spaceLeft();
+    rowStarted();
+    Report &rep = e.report;
+    const core::LevelTable &lv = ctx_.lookups.Levels;
+    rep.control("dbFullnameT").text = text("FULLNAME");
+    rep.control("lblClassT").text = text("CLASS");
+    rep.control("lblNcYearT").text =
+        data_.interim ? text("NC_YEAR") : core::YearGroupToNcYear(ctx_.lookups.NcYears, text("YEAR_GRP"));
+    rep.control("lblLearnDiffT").text = text("LEARN_DIFF");
+    rep.control("lblOtherNeed1T").text = text("OTHERNEED1");
+    rep.control("lblOtherNeed2T").text = text("OTHERNEED2");
+    const TargetColumns cols = targetColumnsOf(r_.parameter);
+    const core::TableComponent *self = data_.dataSet;
+    const core::TableComponent *last = pupilIn(data_.lastYear);
+    for (std::size_t k = 0; k < cols.headings.size(); ++k) {
+        const int a = cols.first + static_cast<int>(k);
+        const std::string n = std::to_string(k + 1);
+        const int r = code(self, ctx_.aspects.AspectResultFields[a]);
+        const int t1 = code(self, ctx_.aspects.AspectTargetPrefixes[a] + "_T1");
+        const int r0 = code(last, ctx_.aspects.AspectResultFields[a]);
+        rep.control("lblActualMinus1Col" + n).text = core::LevelNameOfCode(lv, r0);
+        rep.control("lblTargetCol" + n).text = core::LevelNameOfCode(lv, t1);
+        rep.control("lblActualCol" + n).text = core::LevelNameOfCode(lv, r);
+        Control &tickImg = rep.control("imgTickCol" + n);
+        Control &outcome = rep.control("lblOutcomeCol" + n);
+        tickImg.enabled = false;
+        outcome.text.clear();
+        if (r == 0 || t1 == 0) continue;
+        const double rs = core::ScoreOfCode(lv, r), ts = core::ScoreOfCode(lv, t1);
+        // A result scoring the same as its target achieves it, whichever code it has.
+        if (r == t1 || std::abs(rs - ts) < 0.005) {
+            tickImg.enabled = true;
+            ++counts_.achieving[k];
+        } else if (ts > rs) {
+            outcome.text = core::CodeProgressText(lv, t1, r);
+            outcome.color = kRed;
+            ++counts_.notMeeting[k];
+        } else {
+            outcome.text = core::CodeProgressText(lv, t1, r);
+            outcome.color = kGreen;
+            ++counts_.exceeding[k];
+        }
+    }
+}
+
+void TfmBasicRep::SubjectDetailBeforePrint(BandEvent &e) {
+    (void)e.spaceLeft();
+    rowStarted();
+    Report &rep = e.report;
+    const core::LevelTable &lv = ctx_.lookups.Levels;
+    rep.control("dbFullNameS").text = text("FULLNAME");
+    rep.control("lblClassS").text = text("CLASS");
+    rep.control("lblNcYearS").text =
+        data_.currentYearTable ? core::YearGroupToNcYear(ctx_.lookups.NcYears, text("YEAR_GRP")) : text("NC_YEAR");
+    rep.control("lblLearnDiffS").text = text("LEARN_DIFF");
+    rep.control("lblOtherNeed1S").text = text("OTHERNEED1");
+    rep.control("lblOtherNeed2S").text = text("OTHERNEED2");
+    const core::TableComponent *self = data_.dataSet;
+    const core::TableComponent *last = pupilIn(data_.lastYear);
+    const auto &groups = ctx_.lookups.SubjectGroupCodes;
+    for (int k = 0; k < 7; ++k) {
+        const std::string n = std::to_string(k + 1);
+        const std::string group = k < static_cast<int>(groups.size()) ? groups[k] : std::string();
+        const char *scale = k == 5 ? "PS" : "NC";
+        using K = core::AspectValueKind;
+        auto average = [&](const core::TableComponent *t, K kind) {
+            return t ? core::AverageAspectScore(lv, ctx_.lookups.Subjects, *t, kind, group) : core::AspectScoreSum{};
+        };
+        const core::AspectScoreSum a0 = average(last, K::Result), t = average(self, K::CurrentTarget),
+                                   a = average(self, K::Result);
+        rep.control("lblActualMinus1Col" + n + "S").text = core::ScoreToLevelText(lv, scale, a0.average);
+        rep.control("lblTargetCol" + n + "S").text = core::ScoreToLevelText(lv, scale, t.average);
+        rep.control("lblActualCol" + n + "S").text = core::ScoreToLevelText(lv, scale, a.average);
+        Control &tickImg = rep.control("imgTickCol" + n + "S");
+        Control &outcome = rep.control("lblOutcomeCol" + n + "S");
+        tickImg.enabled = false;
+        outcome.text.clear();
+        if (a.count == 0 || t.average == 0) continue;
+        if (std::abs(a.average - t.average) < 0.01) {
+            tickImg.enabled = true;
+            ++counts_.achieving[k];
+        } else {
+            outcome.text = core::FormatProgress(t.average, a.average);
+            outcome.color = a.average > t.average ? kGreen : kRed;
+            ++(a.average > t.average ? counts_.exceeding : counts_.notMeeting)[k];
+        }
+    }
+}
+
+void TfmBasicRep::SummaryBeforePrint(BandEvent &e, bool subjects) {
+    if (r_.name != (subjects ? "SubjectTargetReport" : "TargetReport")) {
+        e.printBand = false;
+        return;
+    }
+    Report &rep = e.report;
+    rep.control(subjects ? "lblSubjectGroupFooter" : "lblTargetGroupFooter").text =
+        r_.groupField.empty() ? std::string("Summary:") : "Summary for " + groupHeading() + ":";
+    const std::string sfx = subjects ? "S" : "";
+    for (int k = 0; k < (subjects ? 7 : 5); ++k) {
+        const std::string n = std::to_string(k + 1);
+        const int total = counts_.achieving[k] + counts_.exceeding[k] + counts_.notMeeting[k];
+        rep.control("lblPctAchievingCol" + n + sfx).text = percentText(counts_.achieving[k], total);
+        rep.control("lblPctExceedingCol" + n + sfx).text = percentText(counts_.exceeding[k], total);
+        rep.control("lblPctNotMeetingCol" + n + sfx).text = percentText(counts_.notMeeting[k], total);
+    }
+}
 
 }  // namespace tarlo::reports

@@ -79,6 +79,7 @@ private:
     void buildTargetLayouts(double w);
     void buildFooter(double w);
     void FormCreate();
+    void setUpTargetColumns();
 
     void NewGroupPageHeaderBeforePrint(BandEvent &e);
     void BasicRowBeforePrint(BandEvent &e, bool premium);

@@ -411,6 +411,76 @@ TEST(BasicRep, InformationSystemDataInItalics) {
     EXPECT_NE(memo.find("Data that originates from your SIMS system is shown in italics."), std::string::npos) << memo;
 }
 
+TEST(BasicRep, TargetAnalysisOfLanguageAndLiteracy) {
+    FixtureB f;
+    auto form = f.form(f.request("TargetReport", "LL"));
+    const auto ps = pages(form->report());
+    ASSERT_EQ(ps.size(), 1u);
+    EXPECT_EQ(form->report().title, "TARLO actual vs target analysis report for Language and Literacy");
+    const QColor red(255, 0, 0), green(0, 128, 0);
+    auto tickShown = [&](const std::string &name) {
+        const Cells row = rowOf(ps, name, "dbFullnameT");
+        const double top = row.at("dbFullnameT")->rect.top();
+        for (const ImageItem &i : ps[0].images)
+            if (std::abs(i.rect.top() - top - 1) < 1.5 && i.rect.left() < row.at("lblActualCol1")->rect.right() + 60 &&
+                i.rect.left() > row.at("lblActualCol1")->rect.right())
+                return true;
+        return false;
+    };
+    // READING: ticks for 1 and 2, -1.00 red for 3, +1.00 green for 4.
+    EXPECT_TRUE(tickShown("Able, Ann"));
+    EXPECT_TRUE(tickShown("Bell, Bo"));
+    EXPECT_FALSE(tickShown("Cole, Cy"));
+    const Cells cy = rowOf(ps, "Cole, Cy", "dbFullnameT");
+    EXPECT_EQ(cell(cy, "lblOutcomeCol1"), "-1.00");
+    EXPECT_EQ(cy.at("lblOutcomeCol1")->color, red);
+    EXPECT_EQ(cell(cy, "lblActualMinus1Col1"), "P05");
+    EXPECT_EQ(cell(cy, "lblTargetCol1"), "P07");
+    EXPECT_EQ(cell(cy, "lblActualCol1"), "P06");
+    const Cells di = rowOf(ps, "Dunn, Di", "dbFullnameT");
+    EXPECT_EQ(cell(di, "lblOutcomeCol1"), "+1.00");
+    EXPECT_EQ(di.at("lblOutcomeCol1")->color, green);
+    // WRITING: pupil 3's "2" scores as its 13 and achieves; pupil 1 misses by one; pupil 2 has no result.
+    EXPECT_EQ(cell(cy, "lblOutcomeCol2"), "");
+    EXPECT_EQ(cell(rowOf(ps, "Able, Ann", "dbFullnameT"), "lblOutcomeCol2"), "-1.00");
+    const Cells summary = rowOf(ps, "Summary:", "lblTargetGroupFooter");
+    ASSERT_FALSE(summary.empty());
+    auto texts = [&](const std::string &control) {
+        for (const TextRun &t : ps[0].texts)
+            if (t.control == control) return t.text;
+        return std::string("<none>");
+    };
+    EXPECT_EQ(texts("lblPctAchievingCol1"), "50%");
+    EXPECT_EQ(texts("lblPctExceedingCol1"), "25%");
+    EXPECT_EQ(texts("lblPctNotMeetingCol1"), "25%");
+    EXPECT_EQ(texts("lblPctAchievingCol2"), "50%");
+    EXPECT_EQ(texts("lblPctExceedingCol2"), "<none>") << "nobody exceeds: nothing printed";
+    EXPECT_EQ(texts("lblPctNotMeetingCol2"), "50%");
+    EXPECT_EQ(texts("lblTgtSubjectCol4"), "Listening");
+    EXPECT_EQ(texts("lblTgtSubjectCol5"), "<none>") << "LL has four columns";
+    std::string subHeading;
+    for (const TextRun &t : ps[0].texts)
+        if (t.control == "lblActualYearMinus1Col1") subHeading += t.text + "|";
+    EXPECT_EQ(subHeading, " Actual|2010|") << "wrapped in its column";
+
+    // By subject group: pupil 3's language average (P06 + 13 + P05 + P05) / 4 against its targets.
+    auto subjects = f.form(f.request("SubjectTargetReport"));
+    const auto sp = pages(subjects->report());
+    ASSERT_FALSE(sp.empty());
+    const Cells ann = rowOf(sp, "Able, Ann", "dbFullNameS");
+    ASSERT_FALSE(ann.empty());
+    bool summaryShown = false;
+    for (const TextRun &t : sp.back().texts) summaryShown |= t.control == "lblSubjectGroupFooter" && t.text == "Summary:";
+    EXPECT_TRUE(summaryShown);
+    std::string headings;
+    for (const TextRun &t : sp[0].texts)
+        if (t.control.rfind("lblSubjectCol", 0) == 0) headings += t.text + "|";
+    EXPECT_NE(headings.find("Language and|Literacy|Mathematics|Science|Core subjects|Personal and Social|Development|"
+                           "Foundation|subjects|Overall|"),
+              std::string::npos)
+        << headings;
+}
+
 TEST(BasicRep, AYearTableTheCallerLeftClosedIsOpenedForTheReportOnly) {
     FixtureB f;
     core::TableComponent &m = f.t.ctx.dmPupilData.taMinus0;
@@ -449,9 +519,9 @@ TEST(BasicRep, BasicPupilDataReportToPdf) {
     runCommand("pdftoppm -png -r 60 -f 1 -l 1 '" + pdf + "' '" + outputFolder() + "/basic-rep'");
 
     // The P-level layouts' first pages, for the eye.
-    for (const char *name : {"ClassList", "PositiveMovement"}) {
-        auto other = f.form(f.request(name));
-        const std::string out = outputFolder() + "/basic-rep-" + std::string(name) + ".pdf";
+    for (const std::string name : {"ClassList", "PositiveMovement", "TargetReport", "SubjectTargetReport"}) {
+        auto other = f.form(f.request(name, name == "TargetReport" ? "LL" : ""));
+        const std::string out = outputFolder() + "/basic-rep-" + name + ".pdf";
         ReportLayout layout(other->report(), RenderTarget::File);
         ASSERT_TRUE(layout.start());
         PdfExporter().write(layout, out, {other->report().title, {}});
