@@ -10,6 +10,7 @@
 #include "core/conversions/NcYears.h"
 #include "core/conversions/Subjects.h"
 #include "core/pupildata/YearTables.h"
+#include "core/dbf/DbfError.h"
 #include "core/dbf/expr/Expression.h"
 #include "core/ui/UserInterface.h"
 #include "graphs/model/ChartGeometry.h"
@@ -792,25 +793,42 @@ void CompGrphNew1::drillDownClosed(bool pupilDataChanged) {
 
 namespace tarlo::graphs {
 
+std::string workingTableInUseText(std::string_view fileName) {
+    return "Cannot open " + core::upperAscii(fileName) +
+           " in exclusive mode. It is in use by another TARLO window or program on this computer - please close it "
+           "and try again.";
+}
+
 ComparisonTables::ComparisonTables(core::AppContext &ctx) : ctx_(ctx) {
-    core::OpenYearTablesUpTo(ctx, ctx.years.HistoryYearCount);
-    core::UnlinkYearTables(ctx);
-    for (core::TableComponent *t : {&ctx.dmPupilData.taMinus0, &ctx.dmPupilData.taPupils,
-                                    &ctx.dmComparative.taPercentilesFitted, &ctx.dmLookup.taPgQuartiles})
-        if (!t->isOpen()) {
-            t->open();
-            opened_.push_back(t);
+    try {
+        core::OpenYearTablesUpTo(ctx, ctx.years.HistoryYearCount);
+        core::UnlinkYearTables(ctx);
+        for (core::TableComponent *t : {&ctx.dmPupilData.taMinus0, &ctx.dmPupilData.taPupils,
+                                        &ctx.dmComparative.taPercentilesFitted, &ctx.dmLookup.taPgQuartiles})
+            if (!t->isOpen()) {
+                t->open();
+                opened_.push_back(t);
+            }
+        ctx.dmPupilData.taMinus0.setOrder("SCHNAMEPUP");
+        ctx.dmPupilData.taMinus0.first();
+        for (core::TableComponent *t : {&ctx.dmTemporary.taCompData, &ctx.dmTemporary.taCompResults}) {
+            t->close();
+            t->setExclusive(true);
+            try {
+                t->open();
+            } catch (const dbf::DbfError &) {
+                throw WorkingTableInUse(workingTableInUseText(t->fileName()));
+            }
         }
-    ctx.dmPupilData.taMinus0.setOrder("SCHNAMEPUP");
-    ctx.dmPupilData.taMinus0.first();
-    for (core::TableComponent *t : {&ctx.dmTemporary.taCompData, &ctx.dmTemporary.taCompResults}) {
-        t->close();
-        t->setExclusive(true);
-        t->open();
+    } catch (...) {
+        restore();
+        throw;
     }
 }
 
-ComparisonTables::~ComparisonTables() {
+ComparisonTables::~ComparisonTables() { restore(); }
+
+void ComparisonTables::restore() {
     try {
         for (core::TableComponent *t : {&ctx_.dmTemporary.taCompData, &ctx_.dmTemporary.taCompResults}) {
             t->close();
@@ -822,6 +840,7 @@ ComparisonTables::~ComparisonTables() {
             m.clearFilter();
         }
         for (core::TableComponent *t : opened_) t->close();
+        opened_.clear();
         core::LinkYearTablesToCurrentYear(ctx_);
     } catch (...) {
         // Closing never throws out of a window's end; the next opening reopens what it needs.

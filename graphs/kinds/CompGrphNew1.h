@@ -13,7 +13,9 @@
 #include <array>
 #include <optional>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/CompResults.h"
@@ -294,10 +296,20 @@ private:
 
 namespace tarlo::graphs {
 
+// A working table of this user's own folder that another window or program of the same user holds.
+class WorkingTableInUse : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+// "Cannot open COMPDATA.DBF in exclusive mode. It is in use by another TARLO window or program on
+// this computer - please close it and try again."
+std::string workingTableInUseText(std::string_view fileName);
+
 // What the comparison windows open for their length: the year tables read on their own, Pupils.dbf,
 // the fitted percentiles, the quartiles, and CompData.dbf and CompResults.dbf exclusively. The
 // destructor closes what it opened, puts the working tables back to shared and the year tables
-// back to following the current pupil.
+// back to following the current pupil. Throws WorkingTableInUse (with its message for the user)
+// when CompData.dbf or CompResults.dbf cannot be had exclusively, with everything put back.
 class ComparisonTables {
 public:
     explicit ComparisonTables(core::AppContext &ctx);
@@ -306,6 +318,7 @@ public:
     ComparisonTables &operator=(const ComparisonTables &) = delete;
 
 private:
+    void restore();
     core::AppContext &ctx_;
     std::vector<core::TableComponent *> opened_;
 };

@@ -484,7 +484,13 @@ void TfmCompGrphNew1::rightClicked(int series, int index, const QPoint &globalPo
 
 void showComparisonWindow(core::AppContext &ctx, ui::UserInterface &ui, ComparisonWindowServices services,
                           QWidget *parent) {
-    ComparisonTables tables(ctx);
+    std::unique_ptr<ComparisonTables> opened;
+    try {
+        opened = std::make_unique<ComparisonTables>(ctx);
+    } catch (const WorkingTableInUse &e) {
+        ui.inform(ui::MessageKind::Error, e.what());
+        return;
+    }
     CompGrphNew1 logic(ctx, ui);
     logic.FormCreate();
     struct Closes {

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include <memory>
+
 #include <QDialog>
 
 #include "graphs/kinds/CompGrphNew1.h"

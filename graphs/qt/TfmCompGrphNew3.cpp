@@ -1,5 +1,7 @@
 #include "graphs/qt/TfmCompGrphNew3.h"
 
+#include <memory>
+
 #include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
@@ -211,10 +213,14 @@ void TfmCompGrphNew3::syncFromLogic() {
 
 void showValueAddedWindow(core::AppContext &ctx, ui::UserInterface &ui, ValueAddedWindowServices services,
                           QWidget *parent) {
-    ComparisonTables tables(ctx);
+    std::unique_ptr<ComparisonTables> tables;
     std::unique_ptr<ValueAddedTables> valueAdded;
     try {
+        tables = std::make_unique<ComparisonTables>(ctx);
         valueAdded = std::make_unique<ValueAddedTables>(ctx);
+    } catch (const WorkingTableInUse &e) {
+        ui.inform(ui::MessageKind::Error, e.what());
+        return;
     } catch (const dbf::DbfError &) {
         ui.inform(ui::MessageKind::Error, kValueAddedInUseMessage);
         return;

@@ -541,6 +541,29 @@ TEST(CompGrphNew1, SpreadOfABarGroupedBySchool) {
     EXPECT_EQ(w.changeCount(), before + 1);
 }
 
+// CompData.dbf held by another window of the same user: the opening says so and leaves every table
+// as it was; once it is free the window opens.
+TEST(CompGrphNew1, WorkingTableHeldElsewhere) {
+    SynTree t(SynTree::f5());
+    {
+        dbf::Cursor other;
+        dbf::CursorOptions exclusive;
+        exclusive.mode = dbf::OpenMode::Exclusive;
+        other.open(t.compDataPath(), exclusive);
+        try {
+            ComparisonTables tables(t.ctx);
+            ADD_FAILURE() << "the tables opened while CompData.dbf was held";
+        } catch (const WorkingTableInUse &e) {
+            EXPECT_STREQ(e.what(), "Cannot open COMPDATA.DBF in exclusive mode. It is in use by another TARLO window or "
+                                   "program on this computer - please close it and try again.");
+        }
+        EXPECT_FALSE(t.ctx.dmTemporary.taCompData.exclusive());
+        EXPECT_FALSE(t.ctx.dmTemporary.taCompData.isOpen());
+    }
+    ComparisonTables tables(t.ctx);
+    EXPECT_TRUE(t.ctx.dmTemporary.taCompData.isOpen());
+}
+
 // The window at the laptop size the schools use, for a person to look at.
 TEST(TfmCompGrphNew1, DrawsOffscreen) {
     std::vector<SynPupil> pupils = SynTree::f5();
