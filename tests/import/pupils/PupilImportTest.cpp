@@ -366,5 +366,36 @@ TEST_F(PupilImportTest, TheQuestionBeforeTheImportOpensTheGuidanceOnNo) {
     EXPECT_EQ(shownGuidance, 1);
 }
 
+TEST_F(PupilImportTest, AVirtualSchoolsFileCarriesItsNeedsAndProvision) {
+    t.ctx.settings.IsVirtualSchool = true;
+    CsvPupil p = onRoll("Z99999999990" + std::string("1"), "Virtue", "Vera");
+    p["PLASCNEED1"] = "ASD";
+    p["LEARNDIFF"] = "SLD";
+    p["OTHERNEED2"] = "VI";
+    p["PROVISION"] = "special SCHOOL";  // letter case aside, the one provision of a special school
+    const std::string csv = t.writeCsv({p}, csvPupilColumns(true), "virtual.csv");
+    PupilImportServices s = services();
+    s.pupilDataState = [] { return 2; };  // creating the pupil list
+    ASSERT_TRUE(import(csv, s)) << texts().back();
+    EXPECT_EQ(t.ui.lastMessage().text,
+              "Your import of pupil data into TARLO from your CSV file has been successfuly completed.\r\rAll features "
+              "in TARLO 2011 are now enabled.");
+    std::string id;
+    for (const Row &r : t.rows("Data/PPD/Pupils.dbf"))
+        if (r.at("SURNAME") == "VIRTUE") id = r.at("PUPIL_ID");
+    ASSERT_FALSE(id.empty());
+    for (const Row &r : t.rows("Data/PPD/2011.dbf"))
+        if (r.at("PUPIL_ID") == id) {
+            EXPECT_EQ(r.at("PROVISION"), "special SCHOOL");
+            EXPECT_EQ(r.at("LEARN_DIFF"), "SLD");
+            EXPECT_EQ(r.at("OTHERNEED1"), "ASD");
+            EXPECT_EQ(r.at("OTHERNEED2"), "VI");
+        }
+    // The mainstream school's header is refused at a virtual school.
+    t.ui.file = t.writeCsv({p}, csvPupilColumns(false), "mainstream.csv");
+    EXPECT_FALSE(ImportPupilData(t.ctx, t.ui, "CSVData", s));
+    EXPECT_NE(t.ui.lastMessage().text.find("\tFound: 19\r\tExpected: 23"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tarlo::imports::pupils::test
