@@ -1661,6 +1661,69 @@ def find_files(folder, name):
     return out
 
 
+def basic_group_reports(screen, tarlo, spec, main, work):
+    """From the group report window: the basic pupil data report, then the results and targets report grouped
+    by class with a page per class, each previewed and saved as PDF."""
+    title = "Reports and graphs for groups of pupils"
+    known = {spec, main}
+
+    def preview_of(expected):
+        preview, name = screen.wait_for(tarlo.pid, f'the preview "{expected}"',
+                                        lambda w, n: w not in known and n not in ("", title), tarlo.process)
+        if name != expected:
+            screen.shot("basic-report-unexpected")
+            raise Failure(f"the report window is {name!r}, not {expected!r}")
+        time.sleep(1.5)
+        return preview
+
+    # The report tree's first report: basic pupil data, which takes unselected pupils too (under their own
+    # heading).
+    screen.focus(spec)
+    screen.key("Home")
+    time.sleep(0.5)
+    screen.shot("basic-report-chosen")
+    screen.key("Return")
+    preview = preview_of("Basic pupil data report")
+    screen.shot("basic-report-preview")
+    text = save_preview_as_pdf(screen, tarlo, preview, os.path.join(work, "basic-report.pdf"))
+    for expected in ("Basic pupil data report for all pupils", "Pupils selected for TARLO assessment",
+                     "Date of", "Page 1", "Printed on"):
+        if expected not in text:
+            raise Failure(f"the saved basic report lacks {expected!r}: {text[:600]!r}")
+    screen.focus(preview)
+    screen.key("Escape")
+    gone(screen, tarlo, preview, "the basic report's preview")
+
+    # Results and targets, grouped by class, each class on a new page: the grouping boxes are reached
+    # backwards from the report tree (Close, Report, validation, ordering, boys and girls, grouping).
+    screen.focus(spec)
+    screen.key("Home", "Down", "Down")
+    time.sleep(0.5)
+    screen.key("shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab")
+    time.sleep(0.3)
+    screen.type("Class")
+    time.sleep(0.5)
+    screen.key("Tab")
+    screen.type("on")
+    time.sleep(0.5)
+    screen.shot("results-report-grouped-by-class")
+    screen.key("Return")
+    preview = preview_of("TARLO data report")
+    screen.shot("results-report-preview")
+    text = save_preview_as_pdf(screen, tarlo, preview, os.path.join(work, "results-report.pdf"))
+    if "TARLO data report for 2010/2011" not in text:
+        raise Failure(f"the saved results report has no title: {text[:600]!r}")
+    classes = re.findall(r"^ *Class (\S+) *$", text, re.M)
+    if len(classes) < 2:
+        raise Failure(f"the saved results report names fewer than two classes: {text[:1200]!r}")
+    if text.count("Page 1") < len(classes):
+        raise Failure(f"not every class starts at Page 1: {classes} in {text[:1200]!r}")
+    screen.focus(preview)
+    screen.key("Escape")
+    gone(screen, tarlo, preview, "the results report's preview")
+    print(f"  saved the basic pupil data report and the results and targets report ({len(classes)} classes) as PDF")
+
+
 def group_reports(screen, args, work):
     print("== demo tree with accounts: Reports | Reports and graphs about groups of pupils")
     tree = os.path.join(work, "groups")
@@ -1712,6 +1775,8 @@ def group_reports(screen, args, work):
         screen.key("Escape")
         screen.wait_for(tarlo.pid, "the preview to close",
                         lambda w, n: preview not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
+
+        basic_group_reports(screen, tarlo, spec, main, work)
 
         # The ranking report: its index is built in the private folder and gone afterwards.
         screen.focus(spec)
