@@ -358,6 +358,11 @@ void CompGrphNew1::ApplyPupilFilter() {
     queryRecCount_ = static_cast<int>(m.count());
     PopulateSelectedNames();
     m.first();
+    // With every box filled the refresh says so itself.
+    if (queryRecCount_ == 0 && !ready()) {
+        warn(kNoPupilsMessage);
+        ClearGraph();
+    }
 }
 
 void CompGrphNew1::PopulateSelectedNames() {

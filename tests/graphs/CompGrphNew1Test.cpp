@@ -153,6 +153,8 @@ TEST(CompGrphNew1, ClassValuesAreQuoted) {
     EXPECT_NE(w.SelectionFilter.find("QKeyVal(\"CLASS\")="), std::string::npos);
     EXPECT_EQ(w.SelectionFilter.find("\"4\"B"), std::string::npos) << w.SelectionFilter;
     EXPECT_EQ(w.queryRecCountText(), "0");
+    // No pupil in that class, and the years not chosen yet: the selection says so at once.
+    EXPECT_EQ(t.ui.messages().back().text, CompGrphNew1::kNoPupilsMessage);
 }
 
 struct Built {
