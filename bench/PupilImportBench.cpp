@@ -113,8 +113,8 @@ void PupilCsvRefreshOf2000With300Changed(benchmark::State &state) {
         imports::pupils::PupilImportServices s;
         s.confirmExclusiveUse = [] { return true; };
         s.pupilDataState = [] { return 0; };
-        s.validate = [&](validation::ValidationDataSet &d, std::string_view mode) {
-            validation::ValidationServices services{ctx, ui, run->list, nullptr};
+        s.validate = [&](validation::ValidationDataSet &d, std::string_view mode, const core::ImportRun *importRun) {
+            validation::ValidationServices services{ctx, ui, run->list, importRun};
             const bool ok = validation::ValidatePupilData(services, d, mode);
             if (mode == "InterimData") loaded = Clock::now();
             return ok;

@@ -47,7 +47,6 @@ public:
     TargetFlags targets;
     BackupTypeGlobals backupTypes;
     LockAndArchiveFlags flags;
-    ImportSourceTexts importSource;
     SettingsGlobals settings;
     AnalysisSettings analysis;
     LookupLists lookups;

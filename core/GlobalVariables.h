@@ -164,19 +164,6 @@ struct BackupTypeGlobals {
     std::vector<bool> BackupTypeForSystem;
 };
 
-// What the running import tells the validation, the error list and their reports about its file.
-struct ImportSourceTexts {
-    // Set by the pupil import before it validates its staging table: "SIMS .net", "your school MIS"
-    // or "your CSV file".
-    std::string PupilImportSourceText;
-    // Set by the PIVATS import from the layout of its file: "PIVATS 4" or "PIVATS 5", the line its
-    // score check adds ("ERROR - Records with invalid PIVATS 4 scores found" or "ERROR - Records
-    // with invalid PIVATS 5 outcomes found"), and the score fields of that layout.
-    std::string PivatsVariantName;
-    std::string PivatsErrorLine;
-    std::vector<std::string> PivatsScoreFields;
-};
-
 struct LockAndArchiveFlags {
     bool SystemLockFlag = false;
     bool ZipFailureFlag = false;

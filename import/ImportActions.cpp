@@ -1,5 +1,9 @@
 #include "import/ImportActions.h"
 
+#include <memory>
+#include <string>
+#include <string_view>
+
 #include <QDir>
 
 #include "core/AppContext.h"
@@ -21,14 +25,33 @@ namespace tarlo::imports {
 
 namespace {
 
+// The source of the pupil import that runs ("your CSV file"), which its reports name; empty
+// outside a run.
+using RunningSource = std::shared_ptr<std::string>;
+
+// Names the running import's source for as long as the run lasts, on every way out.
+class RunningSourceScope {
+public:
+    RunningSourceScope(RunningSource running, std::string_view kind) : running_(std::move(running)) {
+        const pupils::PupilImportSource *source = pupils::findPupilImportSource(kind);
+        *running_ = source ? std::string(source->text) : std::string();
+    }
+    ~RunningSourceScope() { running_->clear(); }
+    RunningSourceScope(const RunningSourceScope &) = delete;
+    RunningSourceScope &operator=(const RunningSourceScope &) = delete;
+
+private:
+    RunningSource running_;
+};
+
 // The UPN matching report over INTERIM.DBF as the matching leaves it (its query and order).
 void registerMatchUpnReport(reports::ReportDispatcher &reports, core::AppContext &ctx, ui::UserInterface &ui,
-                            std::function<QWidget *()> parent) {
+                            std::function<QWidget *()> parent, RunningSource running) {
     reports.registerForm<reports::ImportPreviewRequest>(
-        "TfmMatchUpnReport", [&ctx, &ui, parent](const reports::ImportPreviewRequest &r) {
+        "TfmMatchUpnReport", [&ctx, &ui, parent, running](const reports::ImportPreviewRequest &r) {
             pupils::MatchUpnReportRequest request;
             request.mode = r.formParameter.empty() ? r.parameter : r.formParameter;
-            request.sourceText = ctx.importSource.PupilImportSourceText;
+            request.sourceText = *running;
             request.currentYear = ctx.years.CurrentYear;
             request.previousYear = ctx.years.PreviousYear;
             request.yearBeforePrevious = ctx.years.YearMinus2Text;
@@ -57,9 +80,10 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
             QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
         });
 
-    if (windows.reports) registerMatchUpnReport(*windows.reports, ctx, ui, windows.parent);
+    auto running = std::make_shared<std::string>();
+    if (windows.reports) registerMatchUpnReport(*windows.reports, ctx, ui, windows.parent, running);
     if (!windows.validation) return;
-    actions.setHandler("acCSVPupilImport", [&ctx, &ui, windows] {
+    actions.setHandler("acCSVPupilImport", [&ctx, &ui, windows, running] {
         const std::string guidance = windows.actionCaption ? windows.actionCaption("acInstFirstNoMISUser") : "";
         if (!pupils::confirmPreparedPupilFile(ui, "CSVData", ctx.years.AcademicYearLabels[0], guidance, [windows] {
                 if (windows.runAction) windows.runAction("acInstFirstNoMISUser");
@@ -71,8 +95,9 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
         s.checkForUpdates = windows.checkForUpdates;
         s.pupilDataState = windows.pupilDataState;
         s.configureMainMenus = windows.configureMainMenus;
-        s.validate = [validation = windows.validation](validation::ValidationDataSet &data, std::string_view mode) {
-            validation::ValidationServices services = validation->services();
+        s.validate = [validation = windows.validation](validation::ValidationDataSet &data, std::string_view mode,
+                                                       const core::ImportRun *run) {
+            validation::ValidationServices services = validation->services(run);
             return validation::ValidatePupilData(services, data, mode);
         };
         s.bulk = core::standardBulkWriteSteps(ctx, ui, {});
@@ -84,6 +109,7 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
         s.showReportSelection = windows.showReportSelection;
         s.selectForAssessment = windows.selectForAssessment;
         s.importLimitMb = readImportFileLimitMb(ctx.folders.AppDirectory);
+        const RunningSourceScope source(running, "CSVData");
         pupils::ImportPupilData(ctx, ui, "CSVData", s);
         QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
     });

@@ -1,6 +1,7 @@
 #include "validation/ErrorList.h"
 
 #include "core/AppContext.h"
+#include "core/ImportRun.h"
 #include "core/conversions/Calculate.h"
 #include "core/ui/UserInterface.h"
 
@@ -137,12 +138,13 @@ void ErrorList::clear() {
     lines.clear();
     duplicateUpnKind.clear();
     validatedDataSet = nullptr;
+    importRun = nullptr;
     selected_ = -1;
 }
 
 void ErrorList::FormShow() {
     const ErrorListTexts texts =
-        errorListTexts(ErrorListMode, ErrorListSourceKind, ctx_.importSource.PivatsVariantName);
+        errorListTexts(ErrorListMode, ErrorListSourceKind, importRun ? importRun->source.PivatsVariantName : "");
     description_ = texts.description;
     caption_ = ErrorListBlocking ? texts.blockingCaption : texts.warningCaption;
     layout_ = errorListLayout(ErrorListBlocking);
@@ -190,7 +192,8 @@ void ErrorList::ShowErrorCategoryReport(std::string_view action, int index) {
                               ErrorListDirection,
                               description_ + " error",
                               duplicateUpnKind.empty() ? std::string(kDuplicateUpn) : duplicateUpnKind,
-                              validatedDataSet};
+                              validatedDataSet,
+                              importRun ? importRun->source.PivatsVariantName : ""};
         reports_->duplicateUpnReport(r, action, line);
         return;
     }
@@ -201,7 +204,7 @@ void ErrorList::ShowErrorCategoryReport(std::string_view action, int index) {
     static const ImportScoreReport kBareOnline{"TfmBareOnlineReport", "taInterimBareOnline"};
     if (line == "ERROR - Records with invalid B Squared scores found")
         score = &kBSquared;
-    else if (!ctx_.importSource.PivatsErrorLine.empty() && line == ctx_.importSource.PivatsErrorLine)
+    else if (importRun && !importRun->source.PivatsErrorLine.empty() && line == importRun->source.PivatsErrorLine)
         score = &kPivats;
     else if (line == "ERROR - Records with invalid BAREonline scores found")
         score = &kBareOnline;

@@ -12,7 +12,8 @@
 
 namespace tarlo::core {
 class AppContext;
-}
+struct ImportRun;
+}  // namespace tarlo::core
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -63,6 +64,7 @@ struct DuplicateUpnRequest {
     std::string kind;   // kMismatchedUpn or kDuplicateUpn
     // The data set the validation walked; null when an importer filled the list itself.
     ValidationDataSet *dataSet = nullptr;
+    std::string pivatsVariant;  // of the running import's file ("PIVATS 4" or "PIVATS 5")
 };
 
 // Opens the report of a line: action "Preview" or "Print". `line` is the list's line, for a
@@ -116,6 +118,8 @@ public:
     // What the validation leaves for the duplicate report.
     std::string duplicateUpnKind;
     ValidationDataSet *validatedDataSet = nullptr;
+    // The running import, whose file the captions and the PIVATS line name; null outside one.
+    const core::ImportRun *importRun = nullptr;
 
     // Lines and the validation's leavings cleared; the parameters stay until set again.
     void clear();

@@ -72,7 +72,7 @@ void ErrorReportService::duplicateUpnReport(const DuplicateUpnRequest &r, std::s
                                             std::string_view line) {
     DuplicateUpnReportRequest request;
     request.list = r;
-    request.pivatsVariant = ctx_.importSource.PivatsVariantName;
+    request.pivatsVariant = r.pivatsVariant;
     request.supportHelpLine = ctx_.settings.SupportHelpLine;
     request.supportHelpTech = ctx_.settings.SupportHelpTech;
     request.supportHelpOper = ctx_.settings.SupportHelpOper;

@@ -86,6 +86,12 @@ struct UpnNeighbour {
     std::string upn, surname, forename, gender, dob;
 };
 
+// Outside an import there is no file to name and no PIVATS layout.
+const core::ImportSourceTexts &importSource(const core::ImportRun *run) {
+    static const core::ImportSourceTexts none;
+    return run ? run->source : none;
+}
+
 bool selectedForImport(const core::ImportRun *run, int slot) {
     return !run || !run->AnyYearSelectedForImport || run->YearsSelectedForImport[static_cast<std::size_t>(slot)];
 }
@@ -178,8 +184,9 @@ bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std:
     // On a Vorn module the full export has a row of its own; the list still speaks of "ExportFull".
     const std::string matrixMode =
         mode == "ExportFull" && ctx.installation.VornModule ? "ExportFullVorn" : std::string(mode);
-    const ValidationModeTexts texts = validationModeTexts(mode, ds.name(), ctx.importSource.PupilImportSourceText,
-                                                          ctx.importSource.PivatsVariantName);
+    const core::ImportSourceTexts &source = importSource(services.importRun);
+    const ValidationModeTexts texts =
+        validationModeTexts(mode, ds.name(), source.PupilImportSourceText, source.PivatsVariantName);
     const ValidationFieldNames names = validationFieldNamesFor(ds.name());
 
     core::OpenedTable matrix(ctx.dmLookup.taImportValidationMatrix);
@@ -330,8 +337,7 @@ bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std:
         auto assessed = [&] { return !ds.text("ASSESSED").empty(); };
         add("ERROR - Records with invalid assessment date found", assessed, sw("INV_PIVDAT"));
         add(
-            ctx.importSource.PivatsErrorLine, [&] { return AreValidPivatsScores(ds, ctx.lookups, ctx.importSource); },
-            sw("INV_PIVSCR"));
+            source.PivatsErrorLine, [&] { return AreValidPivatsScores(ds, ctx.lookups, source); }, sw("INV_PIVSCR"));
         add("ERROR - Records with invalid assessment date found", assessed, sw("INV_BSQDAT"));
         add(
             "ERROR - Records with invalid B Squared scores found",
@@ -396,6 +402,7 @@ bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std:
     errorList.ErrorListDirection = texts.direction;
     errorList.ErrorListBlocking = hasErrors && mode != "Report" && mode != "ExportFull";
     errorList.validatedDataSet = &ds;
+    errorList.importRun = services.importRun;
     return errorList.showModal();
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/GlobalVariables.h"
+#include "core/ImportRun.h"
 #include "core/lookups/LookupLists.h"
 #include "validation/ValidationDataSet.h"
 

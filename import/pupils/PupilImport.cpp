@@ -35,7 +35,7 @@ std::unique_ptr<Importer> makePupilReader(core::AppContext &ctx, ui::UserInterfa
     r.validateCsv = [&ctx, validate] {
         if (!validate) return true;
         validation::TableDataSet data(ctx.dmImport.taInterimCSV);
-        return validate(data, "PreInterimData");
+        return validate(data, "PreInterimData", nullptr);
     };
     r.today = run.today;
     return std::make_unique<CsvPupilImporter>(ui, std::move(r), run.mode);
@@ -48,7 +48,7 @@ bool prepareInterim(core::AppContext &ctx, ui::UserInterface &ui) {
     return zapInterim(interim, ui);
 }
 
-bool finishInterimLoad(core::AppContext &ctx, ui::UserInterface &ui, PupilImportRun &run,
+bool finishInterimLoad(core::AppContext &ctx, ui::UserInterface &ui, PupilImportRun &run, core::ImportRun &importRun,
                        const ValidatePupils &validate) {
     core::TableComponent &interim = ctx.dmImport.taInterim;
     InterimFacts facts;
@@ -61,10 +61,10 @@ bool finishInterimLoad(core::AppContext &ctx, ui::UserInterface &ui, PupilImport
     if (!filterInterimPupils(interim, ui, facts, run.ncYearXUsed)) return false;
     ctx.settings.NcYearXUsed = run.ncYearXUsed;
     // The validation names the source in its captions.
-    ctx.importSource.PupilImportSourceText = std::string(run.source->text);
+    importRun.source.PupilImportSourceText = std::string(run.source->text);
     if (!validate) return true;
     validation::TableDataSet data(interim);
-    return validate(data, "InterimData");
+    return validate(data, "InterimData", &importRun);
 }
 
 namespace {
@@ -171,7 +171,7 @@ bool importUnderLock(core::AppContext &ctx, ui::UserInterface &ui, const PupilIm
         if (!answer || answer->path.empty()) return std::nullopt;
         return answer->path;
     };
-    steps.validate = [&](ImportRunState &) { return finishInterimLoad(ctx, ui, run, s.validate); };
+    steps.validate = [&](ImportRunState &state) { return finishInterimLoad(ctx, ui, run, state.years, s.validate); };
     steps.match = [&](ImportRunState &) {
         PupilMatchServices match{s.previewReport, s.confirmMatches};
         return VerifyUpnMatching(ctx, ui, match, run);

@@ -32,8 +32,10 @@ class ValidationDataSet;
 namespace tarlo::imports::pupils {
 
 // Validation of a data set in a mode ("PreInterimData", "InterimData"); false after the error
-// list refused it.
-using ValidatePupils = std::function<bool(validation::ValidationDataSet &data, std::string_view mode)>;
+// list refused it. `run` is the import's run, whose source texts the captions name; null while
+// the file is only being read.
+using ValidatePupils =
+    std::function<bool(validation::ValidationDataSet &data, std::string_view mode, const core::ImportRun *run)>;
 
 // One run's state, from the source and mode to what the stages found.
 struct PupilImportRun {
@@ -49,9 +51,9 @@ std::unique_ptr<Importer> makePupilReader(core::AppContext &ctx, ui::UserInterfa
 
 // INTERIM.DBF emptied before the reader (false after its message).
 bool prepareInterim(core::AppContext &ctx, ui::UserInterface &ui);
-// The load step after the reader: NC year "X", the filters, then "InterimData" validation;
-// false when nothing is left or the validation refused.
-bool finishInterimLoad(core::AppContext &ctx, ui::UserInterface &ui, PupilImportRun &run,
+// The load step after the reader: NC year "X", the filters, then "InterimData" validation, told
+// the source through `importRun`; false when nothing is left or the validation refused.
+bool finishInterimLoad(core::AppContext &ctx, ui::UserInterface &ui, PupilImportRun &run, core::ImportRun &importRun,
                        const ValidatePupils &validate);
 
 struct PupilMatchServices;

@@ -167,7 +167,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
         return pupilDataState(pupilsEmpty, current, previous);
     };
     importWindows.updateCheckDue = [&ctx](dbf::Date lastUpdate, dbf::Date today) {
-        return updateCheckDue(ctx, lastUpdate, today);
+        return updateCheckDue(ctx.settings, lastUpdate, today);
     };
     actions::ActionRegistry *registry = actions.get();
     importWindows.checkForUpdates = [registry] { registry->run("acUpdate"); };

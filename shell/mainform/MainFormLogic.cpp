@@ -127,8 +127,8 @@ std::string returnReminderText(const core::AppContext &ctx) {
            "co-operation in improving the quality of the information we can feed back to you.";
 }
 
-bool updateCheckDue(const core::AppContext &ctx, dbf::Date lastUpdate, dbf::Date today) {
-    return ctx.settings.AutoUpdate &&
+bool updateCheckDue(const core::SettingsGlobals &settings, dbf::Date lastUpdate, dbf::Date today) {
+    return settings.AutoUpdate &&
            core::dayNumberOf(today) - (lastUpdate.isBlank() ? 0 : core::dayNumberOf(lastUpdate)) > 6;
 }
 
@@ -303,8 +303,8 @@ WelcomeNotice welcomeNotice(const core::AppContext &ctx, int state,
     return n;
 }
 
-std::string webSiteAddress(const core::AppContext &ctx) {
-    const auto ini = dbf::os::resolveExisting(ctx.folders.IniDirectory + "/TARLO.INI");
+std::string webSiteAddress(const core::DataFolders &folders) {
+    const auto ini = dbf::os::resolveExisting(folders.IniDirectory + "/TARLO.INI");
     if (!ini) return {};
     try {
         std::string address = core::IniFile::load(*ini).readString("TARLO", "Web Site Address");
@@ -338,7 +338,7 @@ std::string queryValue(const std::string &text) {
 }  // namespace
 
 std::string webPageAddress(const core::AppContext &ctx, const std::string &action) {
-    const std::string site = webSiteAddress(ctx);
+    const std::string site = webSiteAddress(ctx.folders);
     if (site.empty()) return {};
     if (action == "acWebsite") return site + "/";
     if (action == "acResourceCentre") return site + "/resource-centre/";
@@ -432,8 +432,8 @@ MainFormLogic::MainFormLogic(core::AppContext &ctx, ui::UserInterface &ui, Today
 
 bool screenTooSmall(int width, int height) { return width < 1024 || height < 768; }
 
-std::string screenTooSmallText(const core::AppContext &ctx) {
-    return ctx.years.ProductYearTitle + " is designed for a minimum screen resolution of " +
+std::string screenTooSmallText(const core::YearGlobals &years) {
+    return years.ProductYearTitle + " is designed for a minimum screen resolution of " +
            "1024x768.  Whilst TARLO may indeed run, its use with your current settings " +
            "is not supported and it will not be able to present data to you in the " +
            "manner intended.  For these reasons, we strongly recommend that you " +
@@ -457,7 +457,7 @@ FileMenuTrim MainFormLogic::FormShowCode(const FirstShowEnvironment &environment
     const FileMenuTrim trim = fileMenuTrim(ctx_);
     ConfigureMainMenus();
     if (screenTooSmall(environment.screenWidth, environment.screenHeight))
-        ui_.inform(MessageKind::Warning, screenTooSmallText(ctx_));
+        ui_.inform(MessageKind::Warning, screenTooSmallText(ctx_.years));
     const dbf::Date today = today_();
     if (returnReminderDue(ctx_, today)) {
         ui_.inform(MessageKind::Information, returnReminderText(ctx_),
@@ -533,7 +533,7 @@ void MainFormLogic::CheckUpdateDue(const ActivationServices &services) {
         core::OpenedTable local(ctx_.dmSettings.taLocalSettings);
         local->first();
         if (!local->eof()) lastUpdate = local->field("LASTUPDATE").asDate();
-        if (!updateCheckDue(ctx_, lastUpdate, today)) return;
+        if (!updateCheckDue(ctx_.settings, lastUpdate, today)) return;
     }
     if (lastUpdate.isBlank())
         ui_.inform(MessageKind::Information,

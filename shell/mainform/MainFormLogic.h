@@ -16,7 +16,10 @@
 namespace tarlo::core {
 class AppContext;
 class TableComponent;
-}
+struct DataFolders;
+struct SettingsGlobals;
+struct YearGlobals;
+}  // namespace tarlo::core
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -41,7 +44,7 @@ bool returnReminderDue(const core::AppContext &ctx, dbf::Date today);
 std::string returnReminderText(const core::AppContext &ctx);
 // The update prompt: the last check (LocalSettings.LASTUPDATE, blank when never) more than six
 // days before today.
-bool updateCheckDue(const core::AppContext &ctx, dbf::Date lastUpdate, dbf::Date today);
+bool updateCheckDue(const core::SettingsGlobals &settings, dbf::Date lastUpdate, dbf::Date today);
 
 // The File menu's assessment import and export submenus, removed for the run by the first show.
 struct FileMenuTrim {
@@ -59,7 +62,7 @@ struct FirstShowEnvironment {
     int screenHeight = 768;
 };
 bool screenTooSmall(int width, int height);
-std::string screenTooSmallText(const core::AppContext &ctx);
+std::string screenTooSmallText(const core::YearGlobals &years);
 
 // A rectangle on the desktop, in pixels.
 struct WindowRect {
@@ -103,7 +106,7 @@ WelcomeNotice welcomeNotice(const core::AppContext &ctx, int pupilDataState,
 
 // The product web site's address: TARLO.INI, section "TARLO", key "Web Site Address", without a
 // trailing "/". Empty when it is not set; there is no built-in address.
-std::string webSiteAddress(const core::AppContext &ctx);
+std::string webSiteAddress(const core::DataFolders &folders);
 // The page of `acWebsite`, `acResourceCentre` or `acSubscribe` (whose query names the user and
 // school, encoded); empty for any other action or while the site address is not set.
 std::string webPageAddress(const core::AppContext &ctx, const std::string &action);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ImportRun.h"
 #include "tests/validation/ValidationFixture.h"
 
 namespace tarlo::validation::test {
@@ -39,7 +40,9 @@ TEST(ErrorList, CaptionAndDescriptionByMode) {
         {"Report", "", "TARLO data", "Invalid TARLO data found", "Invalid TARLO data found"},
     };
     ValidationTree tree;
-    tree.ctx.importSource.PivatsVariantName = "PIVATS 5";
+    core::ImportRun run;
+    run.source.PivatsVariantName = "PIVATS 5";
+    tree.list.importRun = &run;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
         for (const bool blocking : {true, false}) {
@@ -99,7 +102,9 @@ TEST(ErrorList, ViewWithoutSelectionWarnsAndOpensNothing) {
 
 TEST(ErrorList, OtherLinesOpenTheirReports) {
     ValidationTree tree;
-    tree.ctx.importSource.PivatsErrorLine = "ERROR - Records with invalid PIVATS 4 scores found";
+    core::ImportRun run;
+    run.source.PivatsErrorLine = "ERROR - Records with invalid PIVATS 4 scores found";
+    tree.list.importRun = &run;
     tree.list.ErrorListMode = "PreInterimData";
     tree.list.ErrorListSourceKind = "CSVData";
     tree.list.ErrorListDirection = "import";

@@ -121,6 +121,35 @@ TEST(ValidatePupilData, InformationLetsTheUserChooseAndAnErrorBlocksExceptInRepo
     }
 }
 
+TEST(ValidatePupilData, ThePivatsCheckAndTheListTakeTheFileLayoutFromTheImportRun) {
+    ValidationTree tree;
+    const Record pupil = {{"SURNAME", t("Smith")},
+                          {"FORENAME", t("Ann")},
+                          {"UPN", t("A123456789012")},
+                          {"ASSESSED", t("01/02/2011")},
+                          {"OUTCOME1", t("not an outcome")}};
+    core::ImportRun run;
+    run.source.PivatsVariantName = "PIVATS 5";
+    run.source.PivatsErrorLine = "ERROR - Records with invalid PIVATS 5 outcomes found";
+    run.source.PivatsScoreFields = {"OUTCOME1"};
+    RecordListDataSet ds("taInterimPivats", {pupil});
+    tree.view.answer(ui::Button::Cancel);
+    EXPECT_FALSE(tree.validate(ds, "ImportPivats", {}, &run));
+    ASSERT_EQ(tree.view.shown.size(), 1u);
+    EXPECT_EQ(tree.view.shown[0].lines, std::vector<std::string>{run.source.PivatsErrorLine});
+    EXPECT_EQ(tree.view.shown[0].description, "PIVATS 5 data ");
+    // The line opens the PIVATS import's own report of its staging table.
+    tree.list.ShowErrorCategoryReport("Preview", 0);
+    ASSERT_EQ(tree.reports.scores.size(), 1u);
+    EXPECT_EQ(tree.reports.scores[0].formClass, "TfmPivatsReport");
+
+    // Outside an import nothing names a PIVATS layout, so no score check runs.
+    ValidationTree plain;
+    RecordListDataSet again("taInterimPivats", {pupil});
+    EXPECT_TRUE(plain.validate(again, "ImportPivats"));
+    EXPECT_TRUE(plain.view.shown.empty());
+}
+
 TEST(ValidationChecks, SingleRecordRules) {
     ValidationTree tree;
     const core::LookupLists &lists = tree.ctx.lookups;

@@ -72,7 +72,10 @@ protected:
     PupilImportRun run{&csvPupilSource(), PupilImportMode::Extract, kToday};
 
     ValidatePupils validate() {
-        return [this](validation::ValidationDataSet &d, std::string_view mode) { return t.validate(d, mode); };
+        return [this](validation::ValidationDataSet &d, std::string_view mode, const core::ImportRun *importRun) {
+            validated.push_back(std::string(mode) + ":" + (importRun ? importRun->source.PupilImportSourceText : "-"));
+            return t.validate(d, mode, importRun);
+        };
     }
     // Reads the file and runs the load step as the import does, stopping before the matching.
     ImportOutcome load(const std::string &csv) {
@@ -80,7 +83,9 @@ protected:
         auto reader = makePupilReader(t.ctx, t.ui, run, validate());
         ImportSteps steps;
         steps.chooseFile = [csv](const ImportFormat &) { return std::optional<std::string>(csv); };
-        steps.validate = [this](ImportRunState &) { return finishInterimLoad(t.ctx, t.ui, run, validate()); };
+        steps.validate = [this](ImportRunState &state) {
+            return finishInterimLoad(t.ctx, t.ui, run, state.years, validate());
+        };
         steps.match = [this](ImportRunState &) {
             loaded = true;
             return false;
@@ -92,6 +97,7 @@ protected:
     }
     std::vector<std::map<std::string, std::string>> staged() { return t.rows("Data/IMP/INTERIM.DBF"); }
     bool loaded = false;
+    std::vector<std::string> validated;  // "mode:source text the run names"
 };
 
 TEST_F(CsvPupilLoadTest, StagesEveryColumnAsTheRestOfTheProgramReadsIt) {
@@ -111,6 +117,10 @@ TEST_F(CsvPupilLoadTest, StagesEveryColumnAsTheRestOfTheProgramReadsIt) {
     EXPECT_FALSE(loaded);
     ASSERT_EQ(t.errorLists.size(), 1u);
     EXPECT_EQ(t.errorLists[0], std::vector<std::string>{"ERROR - Records with invalid NC Year found"});
+    // The staged pupils' validation learns the source from the run, and its list names it.
+    EXPECT_EQ(validated, (std::vector<std::string>{"PreInterimData:-", "InterimData:your CSV file"}));
+    EXPECT_EQ(t.errorList.ErrorListMode, "InterimData");
+    EXPECT_EQ(t.errorList.ErrorListSourceKind, "CSVData");
     const auto rows = staged();
     ASSERT_EQ(rows.size(), 2u);
     const auto &r = rows[0];

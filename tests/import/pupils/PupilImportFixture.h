@@ -107,8 +107,8 @@ struct PupilImportTree {
     }
 
     // The validation as the program runs it, its list closed with Continue.
-    bool validate(validation::ValidationDataSet &data, std::string_view mode) {
-        validation::ValidationServices services{ctx, ui, errorList, nullptr};
+    bool validate(validation::ValidationDataSet &data, std::string_view mode, const core::ImportRun *run = nullptr) {
+        validation::ValidationServices services{ctx, ui, errorList, run};
         return validation::ValidatePupilData(services, data, mode);
     }
 

@@ -53,7 +53,7 @@ protected:
         PupilImportServices s;
         s.confirmExclusiveUse = [] { return true; };
         s.updateCheckDue = [this](dbf::Date last, dbf::Date today) {
-            return shell::updateCheckDue(t.ctx, last, today);
+            return shell::updateCheckDue(t.ctx.settings, last, today);
         };
         s.pupilDataState = [this] {
             core::TdmPupilData &pd = t.ctx.dmPupilData;
@@ -66,7 +66,9 @@ protected:
             return rows(pd.taMinus(1)) ? 1 : 3;
         };
         s.clock = [] { return kToday; };
-        s.validate = [this](validation::ValidationDataSet &d, std::string_view mode) { return t.validate(d, mode); };
+        s.validate = [this](validation::ValidationDataSet &d, std::string_view mode, const core::ImportRun *run) {
+            return t.validate(d, mode, run);
+        };
         s.bulk = core::standardBulkWriteSteps(t.ctx, t.ui, {});
         s.previewReport = [this](std::string_view r, std::string_view p) {
             previews.push_back(std::string(r) + " " + std::string(p));

@@ -311,11 +311,11 @@ TEST(DatedNotices, ReturnReminderAndUpdatePrompt) {
 
     const dbf::Date today = dbf::Date::fromYmd(2011, 6, 10);
     ctx.settings.AutoUpdate = true;
-    EXPECT_TRUE(updateCheckDue(ctx, dbf::Date{today.julian - 7}, today));
-    EXPECT_FALSE(updateCheckDue(ctx, dbf::Date{today.julian - 6}, today));
-    EXPECT_TRUE(updateCheckDue(ctx, dbf::Date{}, today)) << "never checked";
+    EXPECT_TRUE(updateCheckDue(ctx.settings, dbf::Date{today.julian - 7}, today));
+    EXPECT_FALSE(updateCheckDue(ctx.settings, dbf::Date{today.julian - 6}, today));
+    EXPECT_TRUE(updateCheckDue(ctx.settings, dbf::Date{}, today)) << "never checked";
     ctx.settings.AutoUpdate = false;
-    EXPECT_FALSE(updateCheckDue(ctx, dbf::Date{today.julian - 30}, today));
+    EXPECT_FALSE(updateCheckDue(ctx.settings, dbf::Date{today.julian - 30}, today));
 }
 
 // ---- the first show's checks of the machine
@@ -344,7 +344,8 @@ TEST(FirstShow, OnlyAScreenBelow1024x768IsWarnedAbout) {
             EXPECT_EQ(m.kind, ui::MessageKind::Warning);
             shown.push_back(m.text);
         }
-        EXPECT_EQ(shown, c.warned ? std::vector<std::string>{screenTooSmallText(ctx)} : std::vector<std::string>{})
+        EXPECT_EQ(shown,
+                  c.warned ? std::vector<std::string>{screenTooSmallText(ctx.years)} : std::vector<std::string>{})
             << c.width << "x" << c.height << ": no printer warning, whatever the machine has";
     }
 }
@@ -385,7 +386,7 @@ TEST(StatusBar, NamesTheUserAndTheRoleAsTheAboutBoxDoes) {
 TEST(FirstShow, WarningTextsStandAsWritten) {
     StartedTree school(mkdemo::InstallType::School, 0);
     school.ctx->years.ProductYearTitle = "TARLO 2011";
-    EXPECT_EQ(screenTooSmallText(*school.ctx),
+    EXPECT_EQ(screenTooSmallText(school.ctx->years),
               "TARLO 2011 is designed for a minimum screen resolution of 1024x768.  Whilst TARLO may indeed run, its "
               "use with your current settings is not supported and it will not be able to present data to you in "
               "the manner intended.  For these reasons, we strongly recommend that you adjust your screen properties "
