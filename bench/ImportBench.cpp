@@ -86,7 +86,7 @@ void PupilCsv100kReadStagedValidated(benchmark::State &state) {
     list.setView(&tree.ui);
     validation::ValidationServices services{tree.ctx, tree.ui, list, nullptr};
     for (auto _ : state) {
-        imports::ImportWorkFolder work(tree.dir.file("run"));
+        core::RunFolder work(tree.dir.file("run"), "import");
         const imports::TextCopy copy = imports::copyImportTextFile(source, 64, work);
         std::ifstream in(copy.path, std::ios::binary);
         imports::CsvReader reader(in);

@@ -58,8 +58,8 @@ TableMaker Exporter::tableMaker() const {
     };
 }
 
-ExportRunFolder &Exporter::runFolder() {
-    if (!run_) run_ = std::make_unique<ExportRunFolder>(ctx_.folders.TempFolder, "export");
+core::RunFolder &Exporter::runFolder() {
+    if (!run_) run_ = std::make_unique<core::RunFolder>(ctx_.folders.TempFolder, "export");
     return *run_;
 }
 

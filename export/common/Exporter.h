@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "core/base/DayNumber.h"
+#include "core/base/RunFolder.h"
 #include "core/dbf/Value.h"
 #include "export/common/ExportDirDlg.h"
-#include "export/common/ExportRunFolder.h"
 #include "export/common/ExportTables.h"
 #include "export/common/PendingArchive.h"
 
@@ -79,7 +79,7 @@ protected:
     // How the export tables are made: createExportTable after the test seam.
     TableMaker tableMaker() const;
     // The private folder of this run, made on first use; dropRunFolder() removes it with its files.
-    ExportRunFolder &runFolder();
+    core::RunFolder &runFolder();
     void dropRunFolder() { run_.reset(); }
     // Writes the run folder's `entries` into `archive` with the progress form's bar and status,
     // AES-256 with the archive password. A file that cannot be read is reported as "Error
@@ -91,7 +91,7 @@ protected:
     ExporterServices services_;
 
 private:
-    std::unique_ptr<ExportRunFolder> run_;
+    std::unique_ptr<core::RunFolder> run_;
 };
 
 // CloseAllDataModules when the scope ends, on every path; an error while closing is dropped

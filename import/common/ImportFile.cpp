@@ -1,12 +1,9 @@
 #include "import/common/ImportFile.h"
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -206,20 +203,6 @@ std::uint64_t checkImportFile(const std::string &path, std::uint64_t limitMb) {
     return size;
 }
 
-ImportWorkFolder::ImportWorkFolder(const std::string &tempFolder) {
-    if (tempFolder.empty()) throw ImportError("This computer has no working folder for the import - process aborted.");
-    std::string pattern = tempFolder + "/import-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        throw ImportError("Cannot create a working folder in " + tempFolder + ": " + std::strerror(errno) +
-                          " - process aborted.");
-    path_ = pattern;
-}
-
-ImportWorkFolder::~ImportWorkFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
 TextEncoding detectEncoding(std::string_view bytes) {
     if (auto bom = bomOf(bytes)) return *bom;
     Utf8Validator v;
@@ -234,7 +217,7 @@ std::string decodeToUtf8(std::string_view bytes, TextEncoding encoding) {
     return out;
 }
 
-TextCopy copyImportTextFile(const std::string &path, std::uint64_t limitMb, const ImportWorkFolder &work,
+TextCopy copyImportTextFile(const std::string &path, std::uint64_t limitMb, const core::RunFolder &work,
                             const CancelCheck &cancel) {
     checkImportFile(path, limitMb);
     std::vector<char> buffer(kChunk);

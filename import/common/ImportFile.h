@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/RunFolder.h"
+
 namespace tarlo::imports {
 
 // A failure that stops an import with a message for the user: the text is the whole message.
@@ -47,23 +49,6 @@ enum class TextEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Windows1252 };
 // user's message otherwise. Reads nothing of the file.
 std::uint64_t checkImportFile(const std::string &path, std::uint64_t limitMb);
 
-// "<TempFolder>/import-XXXXXX", made for this user alone and removed with everything in it when
-// the object goes, on every path.
-class ImportWorkFolder {
-public:
-    // Throws ImportError when the folder cannot be made.
-    explicit ImportWorkFolder(const std::string &tempFolder);
-    ~ImportWorkFolder();
-    ImportWorkFolder(const ImportWorkFolder &) = delete;
-    ImportWorkFolder &operator=(const ImportWorkFolder &) = delete;
-
-    const std::string &path() const { return path_; }
-    std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
-
-private:
-    std::string path_;
-};
-
 struct TextCopy {
     std::string path;  // the UTF-8 working copy, without a byte-order mark
     TextEncoding encoding = TextEncoding::Utf8;
@@ -74,7 +59,7 @@ struct TextCopy {
 // Binary bytes (NUL and the control characters other than tab, line feed, form feed and carriage
 // return) refuse the file, as does UTF-16 without a byte-order mark, whose every other byte is
 // NUL. Cancellable between chunks.
-TextCopy copyImportTextFile(const std::string &path, std::uint64_t limitMb, const ImportWorkFolder &work,
+TextCopy copyImportTextFile(const std::string &path, std::uint64_t limitMb, const core::RunFolder &work,
                             const CancelCheck &cancel = {});
 
 // The encoding decided for whole bytes held in memory (tests and small inputs): the same rules.

@@ -51,8 +51,14 @@ public:
 
     std::uint64_t limitMb() const { return limitMb_; }
     // The run's private folder in TempFolder, made on first use, removed with the run.
-    const ImportWorkFolder &work() {
-        if (!work_) work_ = std::make_unique<ImportWorkFolder>(tempFolder_);
+    // Throws ImportError when the folder cannot be made.
+    const core::RunFolder &work() {
+        if (work_) return *work_;
+        try {
+            work_ = std::make_unique<core::RunFolder>(tempFolder_, "import");
+        } catch (const std::runtime_error &e) {
+            throw ImportError(std::string(e.what()) + " - process aborted.");
+        }
         return *work_;
     }
     bool hasWorkFolder() const { return work_ != nullptr; }
@@ -60,7 +66,7 @@ public:
 private:
     std::string tempFolder_;
     std::uint64_t limitMb_;
-    std::unique_ptr<ImportWorkFolder> work_;
+    std::unique_ptr<core::RunFolder> work_;
 };
 
 class Importer {
