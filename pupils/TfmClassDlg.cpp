@@ -10,8 +10,8 @@
 
 #include "core/AppContext.h"
 #include "core/ui/UserInterface.h"
-#include "platform/qt/ByteLimitedEdit.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/Utf8Limit.h"
 #include "settings/ClassList.h"
 
 namespace tarlo::pupils {
@@ -35,7 +35,7 @@ TfmClassDlg::TfmClassDlg(ClassDlg &logic, QWidget *parent) : QDialog(parent), lo
     bold.setBold(true);
     edClass_->setFont(bold);
     edClass_->setFixedWidth(110);
-    qt::limitToBytes(edClass_, ClassDlg::maxBytes());
+    qt::limitUtf8Bytes(edClass_, ClassDlg::maxBytes());
     edClass_->setText(qt::toQString(logic.text()));
     connect(edClass_, &QLineEdit::textEdited, this, [this](const QString &) {
         logic_.edClassChange(edClass_->text().toStdString());

@@ -1,5 +1,6 @@
 // The file guard: what it refuses before reading (missing, not a file, over the limit), the
-// encodings it reads, binary files it refuses, and the work folder gone on every way out.
+// encodings it reads, binary files it refuses, and the work folder gone on every way out or
+// refused with the import's message.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "import/common/ImportFile.h"
+#include "import/common/Importer.h"
 #include "tests/import/ImportTestSupport.h"
 
 namespace tarlo::imports {
@@ -40,7 +42,7 @@ TEST(ImportFile, ReadsZoeAlikeFromEveryTextEncoding) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(dir.file("in.csv"), c.bytes);
-        ImportWorkFolder work(dir.path());
+        core::RunFolder work(dir.path(), "import");
         const TextCopy copy = copyImportTextFile(dir.file("in.csv"), 64, work);
         EXPECT_EQ(copy.encoding, c.encoding);
         EXPECT_EQ(readAll(copy.path), "Zo\xC3\xAB,M\r\n");
@@ -78,7 +80,7 @@ TEST(ImportFile, RefusesHostileFilesQuicklyWithAClearMessage) {
         const auto start = std::chrono::steady_clock::now();
         std::string workPath;
         try {
-            ImportWorkFolder work(dir.path());
+            core::RunFolder work(dir.path(), "import");
             workPath = work.path();
             copyImportTextFile(dir.file(c.file), 64, work);
             ADD_FAILURE() << "accepted";
@@ -117,7 +119,7 @@ TEST(ImportFile, CancelLeavesNothingInTheWorkingFolderAndTheFileUntouched) {
     const auto before = fs::last_write_time(source.file("big.csv"));
     int asked = 0;
     try {
-        ImportWorkFolder work(temp.path());
+        core::RunFolder work(temp.path(), "import");
         copyImportTextFile(source.file("big.csv"), 64, work, [&asked] { return ++asked > 1; });
         ADD_FAILURE() << "not cancelled";
     } catch (const ImportCancelled &) {
@@ -125,6 +127,28 @@ TEST(ImportFile, CancelLeavesNothingInTheWorkingFolderAndTheFileUntouched) {
     EXPECT_TRUE(fs::is_empty(temp.path()));
     EXPECT_EQ(readAll(source.file("big.csv")), text);
     EXPECT_EQ(fs::last_write_time(source.file("big.csv")), before);
+}
+
+TEST(ImportFile, AWorkFolderThatCannotBeMadeStopsTheImportWithItsMessage) {
+    TempDir temp;
+    const struct {
+        std::string tempFolder;
+        std::string message;
+    } cases[] = {
+        {"", "This computer has no working folder for the import - process aborted."},
+        {temp.file("gone"), "Cannot create a working folder in " + temp.file("gone") + ": "},
+    };
+    for (const auto &c : cases) {
+        ImportRunState run(c.tempFolder, 64);
+        try {
+            run.work();
+            ADD_FAILURE() << "made " << c.tempFolder;
+        } catch (const ImportError &e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+            EXPECT_TRUE(std::string(e.what()).ends_with(" - process aborted.")) << e.what();
+        }
+        EXPECT_FALSE(run.hasWorkFolder());
+    }
 }
 
 TEST(ImportFile, IdentityTextsThatASpreadsheetWouldRun) {
