@@ -112,16 +112,25 @@ public:
     }
 
 private:
+    // One pass in natural order, reading in blocks with no per-record events; only marked records
+    // are written.
     static void clearTaken(core::TableComponent &t) {
         const std::string order = t.order();
         t.setOrder("");
-        for (bool on = t.first(); on; on = t.next())
-            if (core::logicalField(t, "TO_PRINT")) {
-                t.edit();
-                core::EditGuard unfinished(t);
-                t.setField("TO_PRINT", dbf::Value::logical(false));
-                t.post();
-            }
+        t.setSequential(true);
+        try {
+            for (bool on = t.first(); on; on = t.next())
+                if (core::logicalField(t, "TO_PRINT")) {
+                    t.edit();
+                    core::EditGuard unfinished(t);
+                    t.setField("TO_PRINT", dbf::Value::logical(false));
+                    t.post();
+                }
+        } catch (...) {
+            t.setSequential(false);
+            throw;
+        }
+        t.setSequential(false);
         t.setOrder(order);
     }
 
