@@ -5,6 +5,8 @@
 #include "core/AppContext.h"
 #include "core/modules/TableAccess.h"
 #include "core/ui/UserInterface.h"
+#include "reports/defs/TfmBasicRep.h"
+#include "validation/ValidationChecks.h"
 #include "validation/TfmDuplicateUPNReport.h"
 #include "validation/TfmErrorReport.h"
 
@@ -15,8 +17,38 @@ void ErrorReportService::notAvailable(std::string_view line) {
                "The report for \"" + std::string(line) + "\" is not available in this version of TARLO.");
 }
 
-void ErrorReportService::yearLineReport(const YearLineReport &, std::string_view, std::string_view line) {
-    notAvailable(line);
+void ErrorReportService::yearLineReport(const YearLineReport &r, std::string_view action, std::string_view line) {
+    reports::BasicRepRequest request;
+    request.name = r.reportName;
+    request.context = r.returnTables ? std::string("LeaImport") : r.mode;
+    request.dataYear = r.year;
+    reports::fillBasicRepRequest(ctx_, request);
+    if (!reports::isErrorListName(request.name)) {
+        notAvailable(line);
+        return;
+    }
+    reports::BasicRepData data = reports::basicRepDataFor(ctx_, request, r.yearTable);
+    // The year whose values are listed is read for the report's run.
+    std::optional<core::OpenedTable> year;
+    if (data.yearTable && !data.yearTable->isOpen()) year.emplace(*data.yearTable);
+    core::AppContext &ctx = ctx_;
+    core::TableComponent *table = data.yearTable;
+    reports::BasicRepChecks checks;
+    checks.valid = [&ctx, table](int kind) {
+        TableDataSet ds(*table);
+        return AreResultsValid(ds, {ctx.lookups, ctx.aspects}, ResultKind(kind));
+    };
+    checks.complete = [&ctx, table](int kind) {
+        TableDataSet ds(*table);
+        return AreResultsComplete(ds, {ctx.lookups, ctx.aspects}, ResultKind(kind));
+    };
+    checks.validCode = [&ctx](int aspect, const std::string &code) {
+        return IsValidCodeForScale(ctx.lookups, code, ctx.lookups.AspectLevelTypes[static_cast<std::size_t>(aspect)]);
+    };
+    reports::TfmBasicRep report(ctx_, std::move(request), data, std::move(checks));
+    // The list's own text names the report.
+    if (!r.title.empty()) report.report().title = r.title;
+    if (output_) output_(report.report(), action);
 }
 
 void ErrorReportService::importScoreReport(const ImportScoreReport &, std::string_view, std::string_view line) {

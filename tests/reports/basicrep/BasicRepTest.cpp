@@ -20,6 +20,7 @@
 #include "reports/render/PdfExporter.h"
 #include "tests/analysis/SynTree.h"
 #include "tests/support/Command.h"
+#include "validation/ErrorReports.h"
 #include "validation/ValidationChecks.h"
 #include "TarloTestPaths.h"
 
@@ -253,6 +254,40 @@ TEST(BasicRep, InvalidScoresPrintTheStoredCodeOnlyWhereItIsOffTheScale) {
     bool errorsFound = false;
     for (const TextRun &t : ps.front().texts) errorsFound |= t.text == "Errors found for all pupils";
     EXPECT_TRUE(errorsFound);
+}
+
+TEST(BasicRep, TheErrorListsYearLinesPrintThroughTheReport) {
+    FixtureB f;
+    std::vector<Page> printed;
+    std::string title, action;
+    validation::ErrorReportService service(f.t.ctx, f.t.ui, [&](Report &report, std::string_view a) {
+        title = report.title;
+        action = std::string(a);
+        printed = pages(report);
+    });
+    validation::YearLineReport line;
+    line.reportName = "IncompleteScores";
+    line.year = "2010";
+    line.mode = "ExportEoksCtf";
+    line.yearTable = "taMinus1";
+    line.title = "WARNING - Incomplete assessment results for 2010";
+    // Every result of 2010 is there.
+    service.yearLineReport(line, "Preview", "WARNING - ...");
+    EXPECT_EQ(title, line.title);
+    EXPECT_EQ(action, "Preview");
+    ASSERT_EQ(printed.size(), 1u) << "printed even with nobody to list";
+    EXPECT_TRUE(rowOf(printed, "Bell, Bo").empty()) << "2010's results are complete";
+
+    line.year = "2011";
+    line.yearTable = "taMinus0";
+    service.yearLineReport(line, "Preview", "WARNING - ...");
+    const Cells bo = rowOf(printed, "Bell, Bo");
+    ASSERT_FALSE(bo.empty());
+    EXPECT_EQ(cell(bo, "lblWRITING"), "***");
+    std::string heading;
+    for (const TextRun &t : printed[0].texts)
+        if (t.control == "lblNewGroupReportTitle") heading += t.text;
+    EXPECT_EQ(heading, "Export of EoKS data to CTF warning -  incomplete assessment for 2011");
 }
 
 TEST(BasicRep, UnverifiedTargetIsMarkedListedAndNeverExported) {
