@@ -247,6 +247,8 @@ void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecC
     PupilCodes codes;
     RecordTestServices services;
     services.scoreOfCode = [&ctx](int code) { return core::ScoreOfCode(ctx.lookups.Levels, code); };
+    services.learningDifficultyCodes = &ctx.lookups.LearningDifficultyCodes;
+    services.otherNeedCodes = &ctx.aspects.OtherNeedCodes;
     std::string basisKey, yearGroup;
     if (percentiles)
         services.percentile = [&](int aspect) {
@@ -302,6 +304,12 @@ void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecC
                 readCodes(m, fields.result, codes.current);
                 readCodes(m, fields.target1, codes.target1);
                 readCodes(m, fields.target2, codes.target2);
+                if (testReadsNeeds(kind)) {
+                    for (int i = 0; i < 3; ++i) codes.needs.census[i] = m.field("PLASCNEED" + std::to_string(i + 1)).asText();
+                    codes.needs.learnDiff = m.field("LEARN_DIFF").asText();
+                    codes.needs.otherNeed1 = m.field("OTHERNEED1").asText();
+                    codes.needs.otherNeed2 = m.field("OTHERNEED2").asText();
+                }
                 codes.previous.reset();
                 if (testReadsPreviousYear(kind))
                     if (const dbf::Cursor *prev = tables.previousYear(pupilKey)) {

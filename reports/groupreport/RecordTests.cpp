@@ -1,5 +1,8 @@
 #include "reports/groupreport/RecordTests.h"
 
+#include "core/base/Text.h"
+#include "reports/defs/CategoryChange.h"
+
 #include <map>
 
 namespace tarlo::reports::groupreport {
@@ -67,9 +70,22 @@ bool IsBelow5thPercentile(const PupilCodes &p, const RecordTestServices &s) {
     return false;
 }
 
-// Kind 2, the category-change test, joins this table with its report.
+bool IsCategoryChanged(const PupilNeeds &n, const std::vector<std::string> &ld, const std::vector<std::string> &other) {
+    return needsDifferFromCensus({n.census[0], n.census[1], n.census[2]}, {n.learnDiff, n.otherNeed1, n.otherNeed2}, ld,
+                                 other);
+}
+
+bool IsCategoryChanged(const PupilCodes &p, const RecordTestServices &s) {
+    static const std::vector<std::string> none;
+    const PupilNeeds &n = p.needs;
+    return needsDifferFromCensus({n.census[0], n.census[1], n.census[2]}, {n.learnDiff, n.otherNeed1, n.otherNeed2},
+                                 s.learningDifficultyCodes ? *s.learningDifficultyCodes : none,
+                                 s.otherNeedCodes ? *s.otherNeedCodes : none);
+}
+
 RecordTest recordTestOfKind(int kind) {
     static const std::map<int, RecordTest> tests = {
+        {2, IsCategoryChanged},
         {9, IsAbove95thPercentile},      {10, IsBelow5thPercentile},      {12, IsNegativeMovement},
         {13, IsPositiveMovement},        {14, IsNegativeTargetThisYear},  {15, IsPositiveTargetThisYear},
         {16, IsNegativeTargetYearPlus2}, {17, IsPositiveTargetYearPlus2},
@@ -81,6 +97,8 @@ RecordTest recordTestOfKind(int kind) {
 bool testReadsPreviousYear(int kind) { return kind >= 12 && kind <= 15; }
 
 bool testReadsPercentiles(int kind) { return kind == 9 || kind == 10; }
+
+bool testReadsNeeds(int kind) { return kind == 2; }
 
 std::string noPupilsPassMessage(const std::string &reportName, const std::string &y1, const std::string &y,
                                 const std::string &yp1) {
