@@ -1,6 +1,7 @@
 #include "reports/qt/BasicRepFormActions.h"
 
 #include "core/AppContext.h"
+#include "reports/defs/TfmCategoryChangeReport.h"
 #include "reports/dispatch/ReportDispatcher.h"
 #include "reports/qt/PreviewedReportForm.h"
 
@@ -19,6 +20,11 @@ void registerBasicReport(ReportDispatcher &dispatcher, core::AppContext &ctx, ui
             BasicRepRequest request = basicRepRequestFrom(ctx, call);
             BasicRepData data = basicRepDataFor(ctx, request, call.yearTable);
             return basicReportForm(ctx, ui, parent ? parent() : nullptr, std::move(request), data);
+        });
+    dispatcher.registerForm<GroupReportRequest>(
+        "TfmCategoryChangeReport", [&ctx, &ui, parent](const GroupReportRequest &) -> std::unique_ptr<ReportForm> {
+            auto form = std::make_shared<TfmCategoryChangeReport>(ctx);
+            return previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr, std::move(form));
         });
 }
 

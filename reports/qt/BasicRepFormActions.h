@@ -1,6 +1,7 @@
 #pragma once
 // The basic group report's form in the running program: the dispatcher's "TfmBasicRep" for the
-// names of rows 3-22, over the data set its name and context choose, previewed or printed.
+// names of rows 3-22, over the data set its name and context choose, and its relative
+// "TfmCategoryChangeReport" (row 24), previewed or printed.
 
 #include <functional>
 #include <memory>

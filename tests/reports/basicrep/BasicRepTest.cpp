@@ -16,6 +16,7 @@
 #include "core/pupildata/AuditMethods.h"
 #include "core/pupildata/YearTables.h"
 #include "reports/defs/TfmBasicRep.h"
+#include "reports/defs/TfmCategoryChangeReport.h"
 #include "reports/document/ReportLayout.h"
 #include "reports/render/PdfExporter.h"
 #include "tests/analysis/SynTree.h"
@@ -344,11 +345,12 @@ TEST(BasicRep, APupilsThreeRowsAreNeverSplitAcrossPages) {
     for (const Page &p : pages(unverified->report())) EXPECT_GT(countRuns(p, "lblFullnameP"), 0) << p.number;
 }
 
-// The texts of page n's header, by control.
+// The text of a control on a page, its wrapped lines joined by blanks.
 std::string headerText(const Page &p, const std::string &control) {
+    std::string text;
     for (const TextRun &t : p.texts)
-        if (t.control == control) return t.text;
-    return {};
+        if (t.control == control) text += (text.empty() ? "" : " ") + t.text;
+    return text;
 }
 
 TEST(BasicRep, SexGroupsStartPagesOfTheirOwnAndLongGroupsContinue) {
@@ -514,6 +516,56 @@ TEST(BasicRep, TargetAnalysisOfLanguageAndLiteracy) {
                            "Foundation|subjects|Overall|"),
               std::string::npos)
         << headings;
+}
+
+TEST(CategoryChangeReport, ListsPupilsWhoseNeedsDifferFromTheCensus) {
+    FixtureB f;
+    core::TableComponent &m = f.t.ctx.dmPupilData.taMinus0;
+    m.setOrder("");
+    // Census needs and analysis needs by pupil id: Ann and Bo differ, Cy and Di agree.
+    const std::map<int, std::array<const char *, 6>> needs = {
+        {1, {"MLD", "", "", "SLD", "None", "None"}},
+        {2, {"MLD", "VI", "", "SLD", "VI", "None"}},
+        {3, {"ASD", "", "", "None", "ASD", "None"}},
+        {4, {"sld", "ASD", "", "SLD", "ASD", "None"}}};
+    for (bool on = m.first(); on && !m.eof(); on = m.next()) {
+        const auto &n = needs.at(static_cast<int>(m.field("PUPIL_ID").asNumber()));
+        m.edit();
+        const char *fields[] = {"PLASCNEED1", "PLASCNEED2", "PLASCNEED3", "LEARN_DIFF", "OTHERNEED1", "OTHERNEED2"};
+        for (int i = 0; i < 6; ++i) m.setField(fields[i], dbf::Value::text(n[static_cast<std::size_t>(i)]));
+        m.post();
+    }
+    {
+        TfmCategoryChangeReport form(f.t.ctx, [] { return FooterTime{2011, 6, 1, 9, 30, 0}; });
+        const auto ps = pages(form.report());
+        ASSERT_EQ(ps.size(), 1u);
+        EXPECT_FALSE(rowOf(ps, "Able, Ann", "lblFullname").empty());
+        EXPECT_EQ(cell(rowOf(ps, "Bell, Bo", "lblFullname"), "lblPlascNeed2"), "VI");
+        EXPECT_TRUE(rowOf(ps, "Cole, Cy", "lblFullname").empty());
+        EXPECT_TRUE(rowOf(ps, "Dunn, Di", "lblFullname").empty());
+        EXPECT_EQ(headerText(ps[0], "lblNewGroupReportTitle"),
+                  "Pupils whose TARLO needs differ from categories of need recorded in your school MIS for pupils "
+                  "selected for TARLO assessment for all pupils");
+        const std::string pdf = outputFolder() + "/category-change.pdf";
+        ReportLayout layout(form.report(), RenderTarget::File);
+        ASSERT_TRUE(layout.start());
+        PdfExporter().write(layout, pdf, {form.report().title, {}});
+        const std::string text = runCommand("pdftotext -layout '" + pdf + "' -");
+        EXPECT_TRUE(std::regex_search(text, std::regex("Able, Ann +MLD +SLD +None +None +Y05 +4B"))) << text;
+        EXPECT_NE(runCommand("pdfinfo '" + pdf + "'").find("595 x 842 pts (A4)"), std::string::npos) << "A4 portrait";
+        runCommand("pdftoppm -png -r 60 -f 1 -l 1 '" + pdf + "' '" + outputFolder() + "/category-change'");
+    }
+    // Boys and girls on pages of their own: each titled for its sex; no page for Di, who agrees.
+    f.t.ctx.reportParams.ReportGroupBySex = true;
+    f.t.ctx.reportParams.ReportPageBreakPerGroup = true;
+    TfmCategoryChangeReport bySex(f.t.ctx);
+    const auto ps = pages(bySex.report());
+    ASSERT_EQ(ps.size(), 2u);
+    EXPECT_NE(headerText(ps[0], "lblNewGroupReportTitle").find("for girls selected for TARLO assessment "),
+              std::string::npos);
+    EXPECT_NE(headerText(ps[1], "lblNewGroupReportTitle").find("for boys selected for TARLO assessment "),
+              std::string::npos);
+    EXPECT_EQ(headerText(ps[1], "lblPage"), "Page 1");
 }
 
 TEST(BasicRep, AYearTableTheCallerLeftClosedIsOpenedForTheReportOnly) {
