@@ -259,7 +259,11 @@ void TfmBasicRep::buildHeaders(double w) {
     Control &g = ng.addText("lblNewGroupGroupName", {0, 40, w, 20});
     g.font.pointSize = 11;
     g.font.bold = true;
-    Control &memo = ng.addText("meIntro", {0, 64, w, 30});
+    ng.height = 62;
+    // The introduction, in a band of its own so that a title taking two lines pushes it down.
+    Band &intro = ng.addChild("NewGroupIntroBand", 36);
+    intro.beforePrint = [this](BandEvent &e) { e.printBand = newGroupStarted_; };
+    Control &memo = intro.addText("meIntro", {0, 2, w, 30});
     memo.font.pointSize = 8;
     memo.wordWrap = true;
     memo.autoStretch = true;
@@ -538,7 +542,6 @@ void TfmBasicRep::FormCreate() {
         rep.control("lblContinuationGroupName").enabled = false;
         rep.band("ContinuationPageHeader").height -= 24;
         rep.control("lblNewGroupGroupName").enabled = false;
-        rep.control("meIntro").rect.translate(0, -24);
         rep.band("NewGroupPageHeader").height -= 24;
     }
 
