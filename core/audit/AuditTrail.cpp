@@ -191,11 +191,13 @@ void AuditTrail::prepareTargets(const TargetKind &kind, TableComponent &table, i
 
     // Which targets are unverified automatic ones: the target session knows for the pupil it
     // shows; for any other pupil (an import, a bulk writer) History says, read only when needed.
+    // A record whose targets of the kind are verified has none, whatever its newest History rows
+    // say: a generation that posts past them unchanged has changed nothing to record.
     const bool sessionPupil = slot == 0 && session_.showsPupil(pupilId);
     std::optional<PerAspect<bool>> unverified;
     if (sessionPupil)
         unverified = capture_.*kind.autoFlags;
-    else if (slot == 0 && m == autoTargets)
+    else if (slot == 0 && m == autoTargets && !table.field(kind.verifiedField).asLogical())
         unverified = storedAutoTargets(kind, pupilId, oldValues);
     PerAspect<std::optional<bool>> nowUnverified{};
 

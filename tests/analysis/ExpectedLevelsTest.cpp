@@ -70,15 +70,17 @@ TEST(ExpectedLevels, F7SetsWhatIsReplaceableAndSaysWhyNotElsewhere) {
                                         "Number of pupils for whom one or more expected levels set: 4",
                                         "Number of expected levels for Summer " + y + " set: 2",
                                         "Number of expected levels for Summer " + n + " set: 4"}));
-    // A row for each target written; F's verified generated target, unchanged, is stamped again by
-    // the audit trail as it does for every unverified-looking target a generation posts past.
+    // A row for each target written, E's regenerated one included; none for F's verified generated
+    // target, which the run passes over unchanged although its newest History row is the generation's.
     const std::vector<std::string> rows = F7::added(rowsBefore, f.autoRows());
     for (const char *row : {"1 _T1 0>13", "1 _T2 0>16", "2 _T2 0>15", "5 _T1 13>13", "5 _T2 0>16", "6 _T2 0>17"})
         EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << row;
     for (const std::string &row : rows) {
         EXPECT_NE(row.rfind("2 _T1", 0), 0u) << "B's hand-set target is not touched";
+        EXPECT_NE(row.rfind("6 _T1", 0), 0u) << "F's verified target is not touched: " << row;
         EXPECT_TRUE(row[0] != '3' && row[0] != '4') << row;
     }
+    EXPECT_EQ(rows.size(), 6u);
     EXPECT_EQ(f.t.ctx.targets.AutoTargets1Stamp, "2011-10-03T14:05:09");
     core::TableComponent &site = f.t.ctx.dmSettings.taSiteSettings;
     site.first();
@@ -87,10 +89,14 @@ TEST(ExpectedLevels, F7SetsWhatIsReplaceableAndSaysWhyNotElsewhere) {
 
 TEST(ExpectedLevels, OverwritingAllReplacesHandSetAndVerifiedTargets) {
     F7 f;
+    const std::vector<std::string> rowsBefore = f.autoRows();
     const ExpectedLevelResult r = f.run({true, true, true});
     EXPECT_EQ(f.code(2, "_T1"), 13) << "B's hand-set target replaced";
     EXPECT_EQ(f.code(6, "_T1"), 13);
     EXPECT_FALSE(f.verified(6, 1)) << "a replaced verified target is unverified now";
+    // F's target, replaced by the same code, is the generation's again: its row says so.
+    const std::vector<std::string> rows = F7::added(rowsBefore, f.autoRows());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "6 _T1 13>13"), rows.end());
     // The replaced current-year targets are no basis: the year ahead comes from last year's 9.
     EXPECT_EQ(f.code(2, "_T2"), 16);
     EXPECT_EQ(f.code(6, "_T2"), 16);
