@@ -16,7 +16,8 @@ class UserInterface;
 
 namespace tarlo::reports::groupreport {
 
-inline constexpr int kMovementReportHelpContext = 5320;
+// A context of its own: 5320 is the newsletter window's, and F1 opens one page per context.
+inline constexpr int kMovementReportHelpContext = 5325;
 
 inline constexpr const char *kMovementNoStartYear = "Please specify the start year from which you wish to measure progress";
 inline constexpr const char *kMovementNoEndYear = "Please specify the end year to which you wish to measure progress";

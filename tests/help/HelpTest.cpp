@@ -138,9 +138,13 @@ TEST_F(HelpTest, ContextsKeywordsAndSearch) {
     };
     // An unknown context shows the contents.
     for (const Case &c : {Case{5400, "user-accounts.html"}, Case{5010, "login.html"}, Case{5260, "update.html"},
-                          Case{4820, "diagnostics.html"}, Case{9999, "index.html"}, Case{0, "index.html"}}) {
+                          Case{4820, "diagnostics.html"}, Case{5320, "newsletter.html"}, Case{5325, "movement-report.html"},
+                          Case{4415, "expected-levels.html"}, Case{9999, "index.html"}, Case{0, "index.html"}}) {
         viewer.DisplayHelpByContext(c.context);
         EXPECT_EQ(page(viewer.currentPage()), c.page) << c.context;
+        viewer.resize(960, 640);
+        QApplication::processEvents();
+        viewer.grab().save(outputFolder() + QStringLiteral("/help-context-%1.png").arg(c.context));
     }
     EXPECT_EQ(viewer.currentTab(), "Contents");
 
@@ -207,7 +211,7 @@ std::set<int> contextsInSource() {
     const std::regex function(R"re(helpContext\(\)\s*(?:const\s*)?\{\s*return\s*([^;]+);)re");
     const std::regex number(R"(\b\d{3,5}\b)");
     for (const char *folder : {"shell", "users", "audithistory", "core", "help", "update", "diagnostics", "platform",
-                               "setup", "backup", "pupils"}) {
+                               "setup", "backup", "pupils", "reports", "analysis"}) {
         const fs::path root = fs::path(TARLO_SOURCE_DIR) / folder;
         if (!fs::exists(root)) continue;
         for (const auto &e : fs::recursive_directory_iterator(root)) {
