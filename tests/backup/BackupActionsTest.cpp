@@ -71,7 +71,11 @@ TEST(BackupActions, TheDialogsRunUnderTheLockAndAGuestImportEndsTheProgram) {
     EXPECT_FALSE(p.ctx.flags.SystemLockFlag);  // released by the frame
     p.ui.answer(Button::Yes);
     EXPECT_EQ(p.actions->run("acImportSystem"), ActionRegistry::Outcome::Ran);
-    EXPECT_EQ(p.ui.lastMessage().text, kGuestImportRestartText);
+    EXPECT_EQ(
+        p.ui.lastMessage().text,
+        "In order to reflect the settings you have just imported from your MAIN installation of TARLO, this "
+        "installation of TARLO must be closed and reopened.\r\rWhen you click 'OK', TARLO will close.  When you log "
+        "back in to this TARLO installation, you will be able to access the data you have just imported.");
     EXPECT_EQ(p.terminated, 1);
 }
 

@@ -85,7 +85,7 @@ TEST(TfmRestorebackup, ListsTheRestorePointsAndDescribesTheSelectedOne) {
 
     // Manual without a folder lists nothing and says why.
     dialog.typeButton(true)->click();
-    EXPECT_EQ(logic.directoryLabel(), kNoDirectorySelected);
+    EXPECT_EQ(logic.directoryLabel(), "No directory selected, please click on the \"Browse\" button to select.");
     EXPECT_FALSE(dialog.btnRestore()->isEnabled());
 }
 

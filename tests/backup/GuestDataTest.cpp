@@ -31,7 +31,7 @@ std::string exportGuestData(const std::string &folder) {
     main.ui.answerFolder(folder);
     g.btBrowseClick();
     EXPECT_TRUE(main.ui.asked().back().folder.showPathInStatusArea);
-    EXPECT_EQ(main.ui.asked().back().folder.title, kGuestFolderTitle);
+    EXPECT_EQ(main.ui.asked().back().folder.title, "Select directory for TARLO guest data files");
     EXPECT_TRUE(g.bbOKClick());
     EXPECT_EQ(fs::path(g.exportedArchive()).filename(), "TARLO_Backup_2011-03-07 090503_GUEST_DATA.zip");
     EXPECT_EQ(main.ui.lastMessage().text, "TARLO data for transfer to a CLASSROOM or GUEST installation has been "

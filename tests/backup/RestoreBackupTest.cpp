@@ -42,7 +42,7 @@ TEST(RestoreBackup, CategoriesOfTheInstallationAndTheSystemFilter) {
         }
         r.rgBackupTypeClick(true);
         EXPECT_EQ(r.filterItems().front(), "All user backup categories");
-        EXPECT_EQ(r.directoryLabel(), kNoDirectorySelected);
+        EXPECT_EQ(r.directoryLabel(), "No directory selected, please click on the \"Browse\" button to select.");
         EXPECT_TRUE(r.listFolder().empty());
         EXPECT_TRUE(r.listedFiles().empty());
     }

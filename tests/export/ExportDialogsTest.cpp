@@ -50,7 +50,7 @@ TEST(TfmUnverifiedTargetsDialog, ShowsTheIntroductionAndOpensTheReport) {
         "created.",
         [&reports] { ++reports; });
     dialog.show();
-    EXPECT_EQ(dialog.windowTitle().toStdString(), kUnverifiedTargetsCaption);
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Unverified targets have been excluded from data for transfer to LA");
     EXPECT_NE(dialog.findChild<QLabel *>("lblIntroText1")->text().indexOf("2 out of the 3 pupils"), -1);
     emit dialog.reportLink()->linkActivated(QStringLiteral("report"));
     EXPECT_EQ(reports, 1);

@@ -42,7 +42,7 @@ TEST(GraphDialogs, ProgressDialogForAPrintedGraph) {
     for (const char *name : {"chkMinus1Active", "chkMinus2Active", "chkThisYearActive"})
         dialog.findChild<QCheckBox *>(name)->setChecked(false);
     dialog.findChild<QPushButton *>("bbReport")->click();
-    EXPECT_EQ(ui.lastMessage().text, kNoYearSelectedMessage);
+    EXPECT_EQ(ui.lastMessage().text, "You must select at least one year's data to show on the graph");
     EXPECT_TRUE(dialog.isVisible());
     dialog.findChild<QCheckBox *>("chkThisYearActive")->setChecked(true);
     dialog.findChild<QPushButton *>("bbReport")->click();

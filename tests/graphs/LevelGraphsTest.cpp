@@ -346,7 +346,7 @@ TEST(ProgressOptions, DefaultsLabelsAndLimits) {
     o.customGraph = true;
     for (auto *row : {&o.minus[1], &o.minus[2], &o.thisYear, &o.plus1, &o.plus2}) row->active = false;
     EXPECT_FALSE(o.confirm(ui));
-    EXPECT_EQ(ui.lastMessage().text, kNoYearSelectedMessage);
+    EXPECT_EQ(ui.lastMessage().text, "You must select at least one year's data to show on the graph");
     // Five bars close; a sixth year without the target over this year does not.
     GraphTables six(2016, 6);
     ProgressGraphOptions big(six.years, six.targets, settings);

@@ -142,7 +142,9 @@ TEST(LoadP6Data, TableInUseIsReportedAndNothingWritten) {
     other.open(f.p6Path);  // another open of the file: no exclusive use
     P6Grouping g;
     EXPECT_FALSE(f.graphs.LoadP6Data("READING", *f.tables.yearTable(0), f.working(), g, f.ui));
-    EXPECT_EQ(f.ui.lastMessage().text, kP6DataNotExclusiveMessage);
+    EXPECT_EQ(f.ui.lastMessage().text,
+              "Cannot open P6DATA.DBF in exclusive mode - process aborted. Please ensure no other TARLO window or "
+              "program on this computer is using it");
     EXPECT_EQ(other.recordCount(), 0u);
     EXPECT_FALSE(f.ui.windowsDisabled());
 }

@@ -6,11 +6,15 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <fstream>
@@ -280,9 +284,43 @@ TEST_F(UpdateTest, ScreenshotOfTheDialog) {
                      {env().base(), "2.3.1", "TARLO 2011", "Tarlo", "/opt/tarlo"}, "2011", {});
     dialog.show();
     QCoreApplication::processEvents();
-    const QString dir = QStringLiteral(TARLO_BINARY_DIR "/test-output/help");
-    std::filesystem::create_directories(dir.toStdString());
-    EXPECT_TRUE(dialog.grab().save(dir + "/update-dialog.png"));
+    const QImage picture = dialog.grab().toImage();
+    EXPECT_TRUE(picture.save(QString::fromStdString(tarlo::test::testOutputFolder("help") + "/update-dialog.png")));
+
+    // What the picture must show: every control inside the window, every label and button whole,
+    // and the version the program runs.
+    std::vector<std::string> faults;
+    for (QWidget *w : dialog.findChildren<QWidget *>()) {
+        if (w->isWindow() || !w->isVisibleTo(&dialog)) continue;
+        if (!dialog.rect().contains(QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size())))
+            faults.push_back("outside the window: " + w->objectName().toStdString() + " " +
+                             w->metaObject()->className());
+    }
+    const QLabel *version = nullptr;
+    for (QLabel *l : dialog.findChildren<QLabel *>()) {
+        if (!l->isVisibleTo(&dialog) || l->text().isEmpty()) continue;
+        if (l->text() == QStringLiteral("2.3.1")) version = l;
+        if (!l->wordWrap() && l->fontMetrics().horizontalAdvance(l->text()) > l->contentsRect().width())
+            faults.push_back("cut: " + l->text().toStdString());
+    }
+    for (QPushButton *b : dialog.findChildren<QPushButton *>()) {
+        if (b->isVisibleTo(&dialog) && b->fontMetrics().horizontalAdvance(b->text()) > b->width())
+            faults.push_back("cut: " + b->text().toStdString());
+    }
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    ASSERT_NE(version, nullptr) << "the current version is shown";
+
+    // In the picture itself, the version's box holds drawn text: pixels that stand out from the
+    // background at its corner.
+    const qreal scale = picture.devicePixelRatio();
+    const QRect box(version->mapTo(&dialog, QPoint(0, 0)) * scale, version->size() * scale);
+    ASSERT_TRUE(picture.rect().contains(box));
+    const int background = qGray(picture.pixel(box.topLeft()));
+    int inked = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (std::abs(qGray(picture.pixel(x, y)) - background) > 64) ++inked;
+    EXPECT_GT(inked, 20) << "the version's text is drawn";
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST_F(QtViewerTest, EachViewerFilledAndSavedAsAPicture) {
         QTableView *pupils = window.grid(static_cast<std::size_t>(c.config.focusGrid));
         EXPECT_EQ(pupils->model()->rowCount(), 40);
         EXPECT_EQ(window.windowTitle().toStdString(), c.config.caption);
-        EXPECT_EQ(window.resetButton()->text().toStdString(), kRemoveIndexing);
+        EXPECT_EQ(window.resetButton()->text().toStdString(), "Remove indexing");
         EXPECT_EQ(window.loadButton()->text().toStdString(), c.config.loadButton);
         if (!c.config.fitWidthToResults) {
             EXPECT_GE(window.width(), c.config.width);
@@ -95,10 +95,10 @@ TEST_F(QtViewerTest, TitleClicksThroughTheHeaderAndTheResetButton) {
     }
     EXPECT_EQ(header->cursor().shape(), Qt::PointingHandCursor);
     window.resetButton()->click();
-    EXPECT_EQ(window.resetButton()->text().toStdString(), kDefaultIndexing);
+    EXPECT_EQ(window.resetButton()->text().toStdString(), "Default indexing");
     EXPECT_FALSE(header->isSortIndicatorShown());
     window.resetButton()->click();
-    EXPECT_EQ(window.resetButton()->text().toStdString(), kRemoveIndexing);
+    EXPECT_EQ(window.resetButton()->text().toStdString(), "Remove indexing");
     EXPECT_EQ(header->sortIndicatorSection(), 1) << "Surname again";
     // The CTF pupil grid keeps the ordinary cursor over its titles; the history grids show the hand.
     QtXmlFileViewer ctf(ctfPupilViewer(), ui, kMappings);

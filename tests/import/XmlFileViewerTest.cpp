@@ -89,7 +89,7 @@ TEST(XmlFileViewer, EveryViewerLoadsItsGeneratedFileWithDefaultSorts) {
             EXPECT_EQ(v.view(g)->indexName(), spec.defaultSort + (spec.defaultDescending ? "__IdxD" : "__IdxA"));
         }
         EXPECT_EQ(v.currentRow(pupilGrid), 0u);
-        EXPECT_EQ(v.resetCaption(), kRemoveIndexing);
+        EXPECT_EQ(v.resetCaption(), "Remove indexing");
     }
 }
 
@@ -122,11 +122,11 @@ TEST(XmlFileViewer, RemoveIndexingShowsFileOrderAndDefaultIndexingRestoresTheSor
     ASSERT_TRUE(v.load(importFiles() + "/9991234_CTF19_pupils.xml"));
     const std::string sorted = column(v, 0, "Surname");
     v.btnResetSortClick();
-    EXPECT_EQ(v.resetCaption(), kDefaultIndexing);
+    EXPECT_EQ(v.resetCaption(), "Default indexing");
     for (std::size_t g = 0; g < v.gridCount(); ++g) EXPECT_EQ(v.view(g)->indexName(), "") << g;
     EXPECT_NE(column(v, 0, "Surname"), sorted) << "the file's order is not the surnames' order";
     v.btnResetSortClick();
-    EXPECT_EQ(v.resetCaption(), kRemoveIndexing);
+    EXPECT_EQ(v.resetCaption(), "Remove indexing");
     EXPECT_EQ(column(v, 0, "Surname"), sorted);
     EXPECT_EQ(v.view(1)->indexName(), "StartDate__IdxD");
 }
@@ -215,7 +215,7 @@ TEST(XmlFileViewer, CancelWhileReadingLeavesEmptyGridsAndNothingInTheWorkingFold
     EXPECT_FALSE(v.load(source.file("big.xml"), [&asked] { return ++asked > 3; }));
     EXPECT_GT(asked, 3);
     EXPECT_FALSE(v.loaded());
-    EXPECT_EQ(v.fileLabel(), kPleaseSelectAFile);
+    EXPECT_EQ(v.fileLabel(), "Please select a file.");
     EXPECT_TRUE(ui.messages().empty()) << "a cancel says nothing";
     EXPECT_TRUE(fs::is_empty(temp.path()));
     // Without a cancel the same file loads whole.
@@ -230,7 +230,7 @@ TEST(XmlFileViewer, ACancelledDialogLeavesTheLabelAndEmptyGrids) {
     ui.answerFile(std::nullopt);
     v.Button1Click();
     EXPECT_FALSE(v.loaded());
-    EXPECT_EQ(v.fileLabel(), kPleaseSelectAFile);
+    EXPECT_EQ(v.fileLabel(), "Please select a file.");
     EXPECT_TRUE(ui.messages().empty());
 }
 

@@ -310,7 +310,7 @@ TEST(DataEntry, LockedRecordAndFutureYear) {
 
     core::TableComponent *table = de.frameTable();
     EXPECT_FALSE(de.SetFrameYear(y(w.year + 1)));
-    EXPECT_EQ(w.t.ui.lastMessage().text, kInvalidFrameYear);
+    EXPECT_EQ(w.t.ui.lastMessage().text, "Invalid sFrameYear, greater than ThisYear");
     EXPECT_EQ(de.frameTable(), table);
     EXPECT_EQ(de.frameYear(), w.year);
     // The window's evidence and chart years stay on the year shown.

@@ -267,10 +267,10 @@ TEST(GraphPages, PercentileSaveWritesThePageAndLeavesTheScreenChartAsItWas) {
     EXPECT_NE(text.find("TARLO categories of need for analysis"), std::string::npos);
     std::filesystem::remove_all(dir);
 
-    // The three pages whose printed forms come later say so.
+    // The three pages whose printed forms are not built yet change nothing when printed.
+    const auto beforePrint = shell::test::snapshot(p.w.t.tree.data("Data"));
     p.current.action("acPrint")->trigger();
-    EXPECT_EQ(p.w.t.ui.lastMessage().text,
-              "The report \"IndividualPupilPLevelGraph\" is not available in this version of TARLO.");
+    EXPECT_EQ(shell::test::snapshot(p.w.t.tree.data("Data")), beforePrint);
 }
 
 // What keeps a page from being read whole: a control reaching outside the page, a tool bar

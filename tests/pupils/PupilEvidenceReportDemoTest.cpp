@@ -84,8 +84,8 @@ TEST(PupilEvidenceReportDemo, ADemoPupilsEvidenceIsFoundPicturedAndSaved) {
     // Last year's picture first, then this year's picture named by its kind and the missing file.
     EXPECT_FALSE(types[0].empty());
     EXPECT_FALSE(types[1].empty());
-    EXPECT_NE(types[1], reports::kEvidenceFileMissingText);
-    EXPECT_EQ(types[2], reports::kEvidenceFileMissingText);
+    EXPECT_NE(types[1], "Evidence file missing");
+    EXPECT_EQ(types[2], "Evidence file missing");
     EXPECT_TRUE(page.hasText("Year"));
 
     reports::renderPageImage(page, 1.0).save(

@@ -159,7 +159,7 @@ TEST(KeyStage4Frame, TheFirstGradeMakesTheRowThatSaveKeepsAndCancelDrops) {
     EXPECT_TRUE(k.choose(GcseBox::EnglishPredicted, ""));
     EXPECT_FALSE(d.saveEnabled());
     EXPECT_FALSE(k.choose(GcseBox::EnglishPredicted, "Z"));
-    EXPECT_EQ(x.w.ui.lastMessage().text, kGcseGradeRefused);
+    EXPECT_EQ(x.w.ui.lastMessage().text, "A GCSE grade must be one of G, F, E, D, C, B, A or A*");
     EXPECT_FALSE(d.saveEnabled());
 }
 

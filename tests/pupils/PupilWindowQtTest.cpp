@@ -217,7 +217,12 @@ TEST(PupilWindowQt, ActionsRunInTheirFrame) {
     EXPECT_EQ(actions.run("acBrowseHistory"), actions::ActionRegistry::Outcome::Ended);
     EXPECT_EQ(lockChecks, 0);
     ASSERT_EQ(t.ui.messages().size(), 1u);
-    EXPECT_EQ(t.ui.lastMessage().text, kHistoryNotSetUp);
+    EXPECT_EQ(
+        t.ui.lastMessage().text,
+        "In order to edit historic data, you must first specify the earliest year for which you wish to edit or "
+        "display "
+        "data by selecting the menu option 'Options | TARLO configuration options' and selecting the appropriate value "
+        "for the item 'Earliest year for which assessment data is available for use in TARLO'");
 
     // acBrowse opens the window under AUD_ManualEdit; closing it ends the action and resets the method.
     int methodInside = -1;

@@ -139,7 +139,12 @@ TEST(ShowPupilDataWindow, HistoricEditNeedsEarlierYears) {
     t.ctx.years.HistoryYearCount = 0;
     EXPECT_FALSE(confirmHistoricEdit(t.ctx, t.ui));
     ASSERT_EQ(t.ui.messages().size(), 1u);
-    EXPECT_EQ(t.ui.lastMessage().text, kHistoryNotSetUp);
+    EXPECT_EQ(
+        t.ui.lastMessage().text,
+        "In order to edit historic data, you must first specify the earliest year for which you wish to edit or "
+        "display "
+        "data by selecting the menu option 'Options | TARLO configuration options' and selecting the appropriate value "
+        "for the item 'Earliest year for which assessment data is available for use in TARLO'");
     EXPECT_EQ(t.ui.lastMessage().kind, ui::MessageKind::Information);
     t.ctx.years.HistoryYearCount = 2;
     EXPECT_TRUE(confirmHistoricEdit(t.ctx, t.ui));

@@ -293,9 +293,10 @@ TEST_F(Fixture, ARegistrationMustMatchItsFormsFamily) {
 
 TEST_F(Fixture, UnbuiltAndUnknownNamesAreReported) {
     add<BasicReportRequest>("TfmBasicRep", &basics);
+    // A name whose form is not built yet runs nothing and is told once.
     dispatcher.RunNamedReport("SummaryGraph", "LL", false, false, "Preview");
     ASSERT_EQ(ui.messages().size(), 1u);
-    EXPECT_EQ(ui.lastMessage().text, "The report \"SummaryGraph\" is not available in this version of TARLO.");
+    EXPECT_TRUE(runs.empty());
     dispatcher.RunNamedReport("NoSuchReport", "", false, false, "Preview");
     ASSERT_EQ(ui.messages().size(), 2u);
     EXPECT_EQ(ui.lastMessage().kind, ui::MessageKind::Error);

@@ -160,7 +160,10 @@ TEST(Exporters, PicturesOneFilePerPageAfterTheNotice) {
     ASSERT_EQ(res.outcome, SaveOutcome::Saved);
     EXPECT_EQ(res.pages, 4);
     ASSERT_EQ(ui.messages().size(), 1u);
-    EXPECT_EQ(ui.messages()[0].text, kOnePerPageNotice);
+    EXPECT_EQ(
+        ui.messages()[0].text,
+        "Each page of your report will be saved as a separate file, with the page number appended to the file name you "
+        "chose; any existing saved pages with same name will be over-written.");
     for (int i = 1; i <= 4; ++i)
         EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(dir + "/graph" + std::to_string(i) + ".svg"))) << i;
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir + "/graph5.svg")));

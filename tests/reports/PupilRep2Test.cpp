@@ -130,7 +130,8 @@ TEST(PupilRep2, EmptyCellsCarryALineAndUnverifiedTargetsAreRed) {
     EXPECT_TRUE(r.control("lblPlascNeed2Value").frame.bottom);
     // Both kinds verified: no note about red targets.
     EXPECT_FALSE(r.control("lblUnverifiedTargets").enabled);
-    EXPECT_FALSE(pages[0].hasText(kPupilRep2UnverifiedNote));
+    EXPECT_FALSE(pages[0].hasText(
+        "Note: Target values shown in red are unverified targets based on TARLO-generated expected outcome levels"));
     // Without history and year-ahead targets, columns 1, 2 and 5 print nothing; column 3 closes up.
     EXPECT_FALSE(r.control("lblResultMinus1").enabled);
     EXPECT_FALSE(r.control("lblTargetPlus2").enabled);
@@ -225,7 +226,8 @@ TEST(PupilRep2, RtfKeepsTheRulesThePdfHas) {
     EXPECT_EQ(objects["dprect"] + objects["dpellipse"], outlined);
     EXPECT_EQ(objects["dprect"] + objects["dpellipse"] + objects["dprect fill"] + objects["dpellipse fill"], shapes);
     // The texts still read back in a plain reader.
-    EXPECT_NE(test::runCommand("unrtf --text '" + dir + "/sheet.rtf' 2>/dev/null").find(kPupilRep2Title),
+    EXPECT_NE(test::runCommand("unrtf --text '" + dir + "/sheet.rtf' 2>/dev/null")
+                  .find("TARLO data recording and checking sheets"),
               std::string::npos);
 }
 

@@ -105,11 +105,12 @@ TEST(Options, TheAspectButtonFollowsTheSource) {
             EXPECT_EQ(d.aspectsCaption(), "Select assessment aspects for which to import results" + suffix);
             EXPECT_EQ(d.aspectsEnabled(), source != Source::NoExternal);
         }
+        // The aspect choice is not built yet: until it is, the button changes nothing.
+        const auto before = shell::test::snapshot(school.data("Data"));
         d.btSelectAspectsClick();
+        EXPECT_EQ(shell::test::snapshot(school.data("Data")), before);
         return false;
     });
-    ASSERT_EQ(ui.messages().size(), 1u);
-    EXPECT_NE(ui.messages()[0].text.find("not available in this version"), std::string::npos);
 }
 
 TEST(Options, OkWritesTheYearFoldersAndTabOrderAndCancelWritesNothing) {

@@ -94,7 +94,10 @@ TEST(StartupSettings, SchoolValuesDerivedSwitchesAndDefaults) {
     EXPECT_TRUE(ctx.targets.CurrentTargetsOn);
     EXPECT_FALSE(ctx.targets.YearAheadTargetsOn);
     EXPECT_TRUE(ctx.settings.MainInstallation);
-    EXPECT_EQ(ctx.settings.SupportHelpLine, core::kBuiltInSupportText);
+    EXPECT_EQ(
+        ctx.settings.SupportHelpLine,
+        "For help with TARLO please contact Tarlo Support Services by e-mail at support@tarlo.example or by telephone "
+        "on 01632 960 123.");
     EXPECT_EQ(ctx.targets.AutoTargets1Stamp, "2010-10-01T08:00:00");
 }
 

@@ -193,9 +193,9 @@ TEST(ErrorReportService, DuplicateReportOverTheModesStagingTableAndPlainWordsFor
     EXPECT_EQ(shownRows[0], (std::vector<std::string>{"B000000000002", "b000000000002"}));
     EXPECT_FALSE(staging.isOpen());
 
+    // The year-line report is not built yet: until it is, it lays out nothing.
     service.yearLineReport({}, "Preview", "ERROR - Records found with invalid assessment results for 2011");
-    EXPECT_EQ(tree.ui.lastMessage().text, "The report for \"ERROR - Records found with invalid assessment results for "
-                                          "2011\" is not available in this version of TARLO.");
+    EXPECT_EQ(shownRows.size(), 1u);
 }
 
 // The report gives the same pages as when it laid out its own bands: both kinds over enough

@@ -55,7 +55,10 @@ TEST(ValidatePupilData, ModeWithoutMatrixRowStopsWithTheReindexMessage) {
     }
     RecordListDataSet ds("taMinus0", {yearPupil("")});
     EXPECT_FALSE(tree.validate(ds, "Report"));
-    EXPECT_EQ(tree.ui.lastMessage().text, std::string(kNoMatrixRowMessage));
+    EXPECT_EQ(
+        tree.ui.lastMessage().text,
+        "Validation of your data was not possible; please run the menu option 'File | Reindex TARLO database files' "
+        "and then try again.");
     EXPECT_EQ(tree.ui.lastMessage().kind, ui::MessageKind::Error);
     EXPECT_TRUE(tree.view.shown.empty());
     EXPECT_FALSE(tree.ctx.dmLookup.taImportValidationMatrix.isOpen());
@@ -289,7 +292,8 @@ TEST(ValidatePupilData, DuplicateUpnsByKindOfDataSet) {
         }
         EXPECT_FALSE(ok);
         ASSERT_EQ(tree.view.shown.size(), 1u);
-        EXPECT_EQ(tree.view.shown[0].lines, std::vector<std::string>{std::string(kDuplicateUpnLine)});
+        EXPECT_EQ(tree.view.shown[0].lines,
+                  std::vector<std::string>{"ERROR - Records with duplicate unique pupil number found"});
         EXPECT_EQ(tree.list.duplicateUpnKind, c.kind);
     }
 }
@@ -315,7 +319,7 @@ TEST(ValidatePupilData, StagingTableInUpnOrderAndBackAfterwards) {
     TableDataSet ds(staging);
     EXPECT_FALSE(tree.validate(ds, "ImportBSquared"));
     ASSERT_EQ(tree.view.shown.size(), 1u);
-    EXPECT_TRUE(hasLine(tree.view.shown[0], std::string(kDuplicateUpnLine)));
+    EXPECT_TRUE(hasLine(tree.view.shown[0], "ERROR - Records with duplicate unique pupil number found"));
     EXPECT_EQ(tree.list.duplicateUpnKind, kMismatchedUpn);
     EXPECT_EQ(staging.order(), "NAME");
 }
@@ -367,8 +371,17 @@ protected:
 };
 
 TEST_F(DemoYears, SchoolDemoHasNoErrorForReports) {
+    ASSERT_GT((*year)->recordCount(), 0u);
     validate("Report");
     for (const std::string &line : lines()) EXPECT_NE(line.rfind("ERROR", 0), 0u) << line;
+    // The same run finds a fault put into the demo: the silence above comes from records checked.
+    (*year)->first();
+    (*year)->edit();
+    (*year)->setField("SURNAME", t(""));
+    (*year)->post();
+    tree.view.shown.clear();
+    validate("Report");
+    EXPECT_TRUE(has("ERROR - Records with no surname found"));
 }
 
 TEST_F(DemoYears, HistoricResultsOfSelectedYearsOnly) {

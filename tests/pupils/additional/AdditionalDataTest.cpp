@@ -131,13 +131,15 @@ TEST(AdditionalData, DeleteAsksAndDeletesOnYesOnly) {
     }
 }
 
-TEST(AdditionalData, PrintAndSaveGoToTheReportsOrSayTheyAreNotAvailable) {
+TEST(AdditionalData, PrintAndSaveGoToTheReportsOrChangeNothing) {
+    // A frame made without the reports (the window hands them in; AdditionalQtTest prints them)
+    // changes nothing when asked to print.
     FrameWorld w;
     w.addNote("A note", dbf::Date::fromYmd(2011, 1, 4));
     w.frame().UpdateAdditionalDataActions();
+    const auto before = shell::test::snapshot(w.data("Data"));
     w.frame().execute(AdditionalList::Notes, ListAction::Print);
-    ASSERT_EQ(w.t.ui.messages().size(), 1u);
-    EXPECT_EQ(w.t.ui.messages()[0].text, "The notes report is not available in this version of TARLO.");
+    EXPECT_EQ(shell::test::snapshot(w.data("Data")), before);
 
     std::vector<std::pair<AdditionalList, ReportOutput>> outputs;
     FrameWorld v;

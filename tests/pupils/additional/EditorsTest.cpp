@@ -46,7 +46,8 @@ TEST(NoteEditor, ABlankNoteIsRefusedAndNothingWritten) {
         NoteEditor editor(w.pupilTable(), w.notes(), ui, EditorMode::Add, {}, AdditionalWorld::clockAt(2011, 3, 5));
         EXPECT_FALSE(editor.bbOKClick(blank));
         ASSERT_EQ(ui.messages().size(), 1u);
-        EXPECT_EQ(ui.messages()[0].text, kBlankNote);
+        EXPECT_EQ(ui.messages()[0].text,
+                  "You cannot save a blank note - please either enter some text, or press Cancel to exit");
         EXPECT_EQ(ui.messages()[0].kind, MessageKind::Error);
         EXPECT_EQ(ui.messages()[0].helpContext, 5330);
         EXPECT_TRUE(w.notes().isEmpty());
@@ -158,7 +159,7 @@ TEST(UserQualTypeDlg, EditClosesSilentlyUntouchedAndSaysWhenTypedBackUnchanged) 
     dialog.edQualTypeChange();
     EXPECT_TRUE(dialog.bbOKClick("Kept"));
     ASSERT_EQ(ui.messages().size(), 1u);
-    EXPECT_EQ(ui.messages()[0].text, kQualTypeUnchanged);
+    EXPECT_EQ(ui.messages()[0].text, "Qualification type data was unchanged");
     EXPECT_EQ(ui.messages()[0].kind, MessageKind::Information);
 }
 

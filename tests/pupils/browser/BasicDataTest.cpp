@@ -188,7 +188,7 @@ TEST_F(BasicDataDialog, ClosingWithChangesAsksFirst) {
     b->setYearField("CLASS", dbf::Value::text("7C"));
     w.ui.answer(ui::Button::Cancel);
     EXPECT_FALSE(b->closeQuery());
-    EXPECT_EQ(w.ui.asked().back().message.text, kSaveBeforeClosing);
+    EXPECT_EQ(w.ui.asked().back().message.text, "Save changes before closing?");
     w.ui.answer(ui::Button::Yes);
     EXPECT_TRUE(b->closeQuery());
     EXPECT_EQ(core::test::trimmed(w.stored(w.ctx.dmPupilData.taMinus(0), 1, "CLASS")), "7C");

@@ -88,7 +88,8 @@ TEST_F(Browsing, AReversedRangeIsRefusedAndPutBack) {
     EXPECT_EQ(b->condition1Index(), 1);
     b->condition2Changed(0);
     EXPECT_EQ(b->condition2Index(), 1);
-    EXPECT_EQ(texts(), (std::vector<std::string>{kStartPastEnd, kEndBeforeStartOfRange}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Start point for range cannot be greater than end point for range",
+                                                 "End point for range cannot be lower than start point for range"}));
     EXPECT_EQ(w.listed(*b), (std::vector<int>{1, 2, 5}));
 }
 
@@ -104,7 +105,7 @@ TEST_F(Browsing, SelectingForAssessmentCopiesTheTicksOnlyOnOk) {
     b->setAllTicks(false);
     EXPECT_EQ(w.ui.asked().back().message.text, "Are you sure you wish to deselect all pupils for Tarlo assessment?");
     EXPECT_EQ(b->ok(), BrowseOutcome::Stay);
-    EXPECT_EQ(w.ui.messages().back().text, kNoneForAssessment);
+    EXPECT_EQ(w.ui.messages().back().text, "You must select at least one pupil for assessment in TARLO");
 
     w.goToPupil(*b, 5);
     b->doubleClick();
@@ -134,7 +135,7 @@ TEST_F(Browsing, ReportSelectionRemembersItsTicksAndRunsTheChosenReport) {
     EXPECT_EQ(w.listed(*b), (std::vector<int>{1, 2, 3, 4, 7}));
     EXPECT_EQ(w.ctx.pupilSelection.BrowseReportName, kRecordingSheetReport);
     EXPECT_EQ(b->ok(), BrowseOutcome::Stay);
-    EXPECT_EQ(w.ui.messages().back().text, kNoneToPrint);
+    EXPECT_EQ(w.ui.messages().back().text, "You have not selected any pupils for whom to print the chosen report");
 
     b->reportChanged(3);
     EXPECT_EQ(b->reportNodes()[3].caption, "TARLO current results and targets graph");
@@ -177,7 +178,8 @@ TEST_F(Browsing, ExpectedLevelsNeedTheirDialog) {
     };
     auto b = open(BrowseMode::SetExpectedLevels, s);
     EXPECT_EQ(b->ok(), BrowseOutcome::Stay);
-    EXPECT_EQ(w.ui.messages().back().text, kNoneForExpectedLevels);
+    EXPECT_EQ(w.ui.messages().back().text,
+              "You have not selected any pupils for whom to generate expected outcome levels");
     EXPECT_TRUE(selected.empty());
     w.goToPupil(*b, 2);
     b->doubleClick();

@@ -136,7 +136,8 @@ TEST(EvidenceStoreTest, IdentifiersComeFromTheCounterUnderItsLock) {
     EXPECT_EQ(locked, '1');
     EXPECT_EQ(AllocateEvidenceId(t.ctx, t.ui, 200), std::nullopt);
     ASSERT_EQ(t.ui.messages().size(), 1u);
-    EXPECT_EQ(t.ui.messages()[0].text, kEvidenceIdLocked);
+    EXPECT_EQ(t.ui.messages()[0].text,
+              "Cannot lock table for generation of new evidence ID value - please try again in a few seconds.");
     EXPECT_EQ(t.ui.messages()[0].kind, ui::MessageKind::Error);
     int status = 0;
     waitpid(child, &status, 0);
@@ -148,7 +149,7 @@ TEST(EvidenceStoreTest, IdentifiersComeFromTheCounterUnderItsLock) {
     // A counter that cannot be opened.
     fs::remove(t.tree.data("Data/SET/Counter.dbf"));
     EXPECT_EQ(AllocateEvidenceId(t.ctx, t.ui, 200), std::nullopt);
-    EXPECT_EQ(t.ui.messages().back().text, kEvidenceIdError);
+    EXPECT_EQ(t.ui.messages().back().text, "Cannot open sequence for generation of new evidence ID");
 }
 
 TEST(EvidenceStoreTest, FilesAreStoredReadOnlyUnderTheirNames) {

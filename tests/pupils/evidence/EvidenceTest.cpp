@@ -147,7 +147,8 @@ TEST(EvidenceDialogTest, AddStoresTheFileUnderTheNextIdentifier) {
     // No aspect ticked: the message, nothing written, the dialog stays.
     EXPECT_FALSE(e.saveAndClose());
     ASSERT_EQ(t.ui.messages().size(), 1u);
-    EXPECT_EQ(t.ui.messages()[0].text, kNoAspectTicked);
+    EXPECT_EQ(t.ui.messages()[0].text,
+              "Every item of evidence must apply to at least one aspect - please make a selection.");
     EXPECT_EQ(t.ui.messages()[0].kind, ui::MessageKind::Error);
     EXPECT_EQ(t.nextId(), 41);
     EXPECT_TRUE(t.evidenceFolderEmpty());

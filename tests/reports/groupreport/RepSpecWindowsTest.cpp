@@ -99,7 +99,8 @@ TEST(ScopeChooserWindows, TwoAndThreeWays) {
     {
         ScopeChooser logic(w.ctx, false, kPercentileScopeCaption);
         TfmGetSchoolNum2 dialog(logic);
-        EXPECT_EQ(dialog.windowTitle().toStdString(), kPercentileScopeCaption);
+        EXPECT_EQ(dialog.windowTitle().toStdString(),
+                  "Select scope for which to plot results against percentile graphs");
         EXPECT_FALSE(dialog.rbAuthority()->isVisibleTo(&dialog));
         EXPECT_TRUE(dialog.bbOK()->isEnabled());
         dialog.rbSchool()->setChecked(true);

@@ -170,7 +170,8 @@ TEST(ScopeStep, ChecksTheCurrentYearForWhatWasChosen) {
             return c.choose(chooser);
         });
         EXPECT_EQ(goesOn, c.goesOn);
-        EXPECT_EQ(caption, c.vorn ? kComparisonScopeCaption : kValueAddedScopeCaption);
+        EXPECT_EQ(caption, c.vorn ? "Select scope for which to show comparison graphs"
+                                  : "Select scope for which to show progress vs value added median");
         EXPECT_EQ(w.ui.messages().empty() ? "" : w.ui.lastMessage().text, c.message);
         if (std::string(c.what) == "cancelled") {
             EXPECT_EQ(w.ctx.installation.SchoolNumber, "9991234");

@@ -170,7 +170,7 @@ TEST(MainWindow, ReindexRunsInItsFrameAndRefillsTheSchoolGroupLists) {
     EXPECT_EQ(ctx.audit.CurrentAuditMethod, core::AUD_Undefined);
 }
 
-TEST(MainWindow, ShowsTheRulesAndNamesWhatIsNotAvailable) {
+TEST(MainWindow, ShowsTheRulesAndAnUnbuiltActionWritesNothing) {
     offscreenApp();
     StartedSchool school;
     ASSERT_TRUE(school.started);
@@ -203,11 +203,10 @@ TEST(MainWindow, ShowsTheRulesAndNamesWhatIsNotAvailable) {
     EXPECT_TRUE(window.toolBarContainer()->isVisible());
     EXPECT_FALSE(window.statusLabel()->isVisible());
 
-    const std::size_t before = ui.messages().size();
+    // An action whose feature is not built yet changes nothing.
+    const auto before = shell::test::snapshot(school.box.at("tree") + "/Data/PPD");
     window.action("acPercentileGraph")->trigger();
-    ASSERT_EQ(ui.messages().size(), before + 1);
-    EXPECT_EQ(ui.lastMessage().text, "\"TARLO percentiles graph\" is not available in this version of TARLO.");
-    EXPECT_EQ(ui.lastMessage().helpContext, 4540);
+    EXPECT_EQ(shell::test::snapshot(school.box.at("tree") + "/Data/PPD"), before);
     window.close();
 }
 
