@@ -31,7 +31,7 @@ struct SchoolTree {
     std::unique_ptr<shell::MainFormStartup> startup;
     std::unique_ptr<reports::ContextReportTables> tables;
     reports::groupreport::RepSpecChoices choices;
-    std::unique_ptr<reports::groupreport::RepSpec> spec;
+    std::unique_ptr<reports::groupreport::RepSpec> window;
     int reported = 0;
 
     SchoolTree() {
@@ -43,15 +43,15 @@ struct SchoolTree {
         if (!tables->open()) throw std::runtime_error("the report tables did not open");
         reports::groupreport::RepSpecServices services;
         services.runReport = [this](const std::string &, const std::string &) { ++reported; };
-        spec = std::make_unique<reports::groupreport::RepSpec>(*ctx, ui, choices, services);
-        spec->FormCreate("");
-        spec->FormShow();
+        window = std::make_unique<reports::groupreport::RepSpec>(*ctx, ui, choices, services);
+        window->FormCreate("");
+        window->FormShow();
     }
 
     void choose(int kind) {
-        const auto &nodes = spec->reportNodes();
+        const auto &nodes = window->reportNodes();
         for (std::size_t i = 0; i < nodes.size(); ++i)
-            if (nodes[i].kind == kind) spec->cbReportSelectionChange(static_cast<int>(i));
+            if (nodes[i].kind == kind) window->cbReportSelectionChange(static_cast<int>(i));
     }
 };
 
@@ -64,8 +64,8 @@ SchoolTree &schoolTree() {
 void GroupReportIndex(benchmark::State &state) {
     SchoolTree &tree = schoolTree();
     tree.choose(static_cast<int>(state.range(0)));
-    tree.spec->cbFilterDescriptionChange(reports::groupreport::kFilterAllPupils);
-    for (auto _ : state) tree.spec->bbReportClick();
+    tree.window->cbFilterDescriptionChange(reports::groupreport::kFilterAllPupils);
+    for (auto _ : state) tree.window->bbReportClick();
     state.counters["pupils"] = static_cast<double>(tree.ctx->dmPupilData.taMinus0.count());
     state.counters["reports"] = tree.reported;
 }
@@ -76,7 +76,7 @@ void GroupReportFilterChange(benchmark::State &state) {
     tree.choose(1);
     int kind = reports::groupreport::kFilterNcYearEquals;
     for (auto _ : state) {
-        tree.spec->cbFilterDescriptionChange(kind);
+        tree.window->cbFilterDescriptionChange(kind);
         kind = kind == reports::groupreport::kFilterNcYearEquals ? reports::groupreport::kFilterAllPupils
                                                                  : reports::groupreport::kFilterNcYearEquals;
     }
@@ -86,11 +86,11 @@ BENCHMARK(GroupReportFilterChange)->Unit(benchmark::kMillisecond);
 void GroupReportGroupingChange(benchmark::State &state) {
     SchoolTree &tree = schoolTree();
     tree.choose(1);
-    tree.spec->cbFilterDescriptionChange(reports::groupreport::kFilterAllPupils);
-    const int count = static_cast<int>(tree.spec->groupItems().size());
+    tree.window->cbFilterDescriptionChange(reports::groupreport::kFilterAllPupils);
+    const int count = static_cast<int>(tree.window->groupItems().size());
     int i = 0;
     for (auto _ : state) {
-        tree.spec->cbGroupConditionChange(i);
+        tree.window->cbGroupConditionChange(i);
         i = (i + 1) % count;
     }
 }

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QSpinBox>
-#include <filesystem>
 
 #include "analysis/CompData.h"
 #include "analysis/TfmThresholdDlg.h"
@@ -14,16 +13,10 @@
 #include "core/modules/TableAccess.h"
 #include "platform/qt/TarloApplication.h"
 #include "tests/analysis/SynTree.h"
-#include "TarloTestPaths.h"
+#include "tests/support/QtTestKit.h"
 
 namespace tarlo::analysis::test {
 namespace {
-
-std::string outputFolder() {
-    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/analysis";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 TEST(TfmThresholdDlg, ShowsTheStoredThresholdsAndStaysOpenOnARefusal) {
     SynTree t(SynTree::f5());
@@ -38,8 +31,7 @@ TEST(TfmThresholdDlg, ShowsTheStoredThresholdsAndStaysOpenOnARefusal) {
     EXPECT_EQ(dialog.seHighPctl()->minimum(), -50);
     EXPECT_EQ(dialog.seHighPctl()->maximum(), 50);
     dialog.show();
-    const std::string png = outputFolder() + "/TfmThresholdDlg.png";
-    ASSERT_TRUE(dialog.grab().save(QString::fromStdString(png)));
+    tarlo::test::saveShot(dialog, "analysis", "TfmThresholdDlg");
 
     dialog.seLowPctl()->setValue(6);
     dialog.accept();

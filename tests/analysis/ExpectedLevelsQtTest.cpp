@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QRadioButton>
 #include <filesystem>
 
@@ -14,21 +13,16 @@
 #include "reports/render/PdfExporter.h"
 #include "tests/analysis/ExpectedLevelsF7.h"
 #include "tests/support/Command.h"
-#include "TarloTestPaths.h"
+#include "tests/support/QtTestKit.h"
 
 namespace tarlo::analysis::test {
 namespace {
 
-std::string outputFolder() {
-    const std::string dir = std::string(TARLO_BINARY_DIR) + "/test-output/analysis";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+using tarlo::test::testOutputFolder;
 
 void picture(QWidget &w, const std::string &name) {
     w.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(w.grab().save(QString::fromStdString(outputFolder() + "/" + name + ".png")));
+    tarlo::test::saveShot(w, "analysis", name);
 }
 
 TEST(ExpectedLevelsWindows, OptionsSummaryAndTheLogAsPdf) {
@@ -63,15 +57,16 @@ TEST(ExpectedLevelsWindows, OptionsSummaryAndTheLogAsPdf) {
     q.lines = r.ExpectedLevelLog;
     q.fullSystemTitle = "Tarlo " + f.t.ctx.years.CurrentYear;
     reports::TfmMemoReport form(q);
-    const std::string pdf = outputFolder() + "/expected-levels-log.pdf";
+    const std::string pdf = testOutputFolder("analysis") + "/expected-levels-log.pdf";
     std::filesystem::remove(pdf);
     reports::ReportLayout layout(form.report(), reports::RenderTarget::File);
     ASSERT_TRUE(layout.start());
     reports::PdfExporter().write(layout, pdf, {form.report().title, {}});
-    const std::string text = ::tarlo::test::runCommand("pdftotext -layout '" + pdf + "' -");
+    const std::string text = tarlo::test::pdfText(pdf);
     EXPECT_NE(text.find("Expected level for " + f.t.ctx.years.CurrentYear + " set as 13"), std::string::npos) << text;
     EXPECT_NE(text.find("(Basis need: ANY, NC Year: Y06)"), std::string::npos) << text;
-    ::tarlo::test::runCommand("pdftoppm -png -r 50 -f 1 -l 1 '" + pdf + "' '" + outputFolder() + "/expected-levels-log'");
+    tarlo::test::runCommand("pdftoppm -png -r 50 -f 1 -l 1 " + tarlo::test::shellQuoted(pdf) + " " +
+                            tarlo::test::shellQuoted(testOutputFolder("analysis") + "/expected-levels-log"));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include "TarloTestPaths.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +15,7 @@
 #include "core/modules/TableWriter.h"
 #include "core/pupildata/YearTables.h"
 #include "core/tables/TableUtilities.h"
+#include "tests/support/Command.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
 
 namespace tarlo::analysis::test {
@@ -346,14 +346,7 @@ std::vector<Row> readRowsWithPythonDbf(const std::string &path) {
         "  print('\\t'.join('%s=%s' % (f, str(r[f]).strip()) for f in t.field_names))\n";
     const std::string command = std::string(TARLO_SYSTEM_PYTHON) + " -c \"" + script + "\" '" + path + "'";
     std::vector<Row> rows;
-    FILE *p = ::popen(command.c_str(), "r");
-    if (!p) return rows;
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    std::istringstream lines(out);
+    std::istringstream lines(tarlo::test::runCommand(command));
     std::string line;
     while (std::getline(lines, line)) {
         Row row;

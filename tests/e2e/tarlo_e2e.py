@@ -1739,36 +1739,21 @@ def group_reports(screen, args, work):
         screen.key("alt+r")
         time.sleep(0.7)
         screen.key("Down", "Return")  # the menu's second item
-        spec, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, name: name == title, tarlo.process)
+        groups, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, name: name == title, tarlo.process)
         time.sleep(1)
-        screen.shot("group-report-specification")
+        screen.shot("group-report-window")
         # The report tree has the focus: its last node is the key stage target summary.
-        screen.focus(spec)
+        screen.focus(groups)
         screen.key("End")
         time.sleep(0.5)
         screen.shot("group-report-eoks-chosen")
         screen.key("Return")  # Report
-        known = {spec, main}
+        known = {groups, main}
         preview, name = screen.wait_for(tarlo.pid, "the report preview",
                                         lambda w, n: w not in known and n not in ("", title), tarlo.process)
         time.sleep(1.5)
         screen.shot("group-report-eoks-preview")
-        # Save report... is the last item of the page's menu that can be chosen.
-        click_at(screen, preview, 0.5, 0.5)
-        screen.xdotool("click", "3")
-        time.sleep(0.7)
-        screen.key("Up", "Return")
-        dialog, _ = screen.wait_for(tarlo.pid, 'the file dialog "Save report"', lambda w, n: n == "Save report",
-                                    tarlo.process)
-        screen.focus(dialog)
-        screen.key("ctrl+a")
-        screen.type(pdf)
-        screen.key("Return")
-        deadline = time.monotonic() + TIMEOUT
-        while not os.path.exists(pdf) and time.monotonic() < deadline:
-            time.sleep(0.3)
-        time.sleep(1)
-        text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True).stdout
+        text = save_preview_as_pdf(screen, tarlo, preview, pdf)
         if "Targets for Summer 2012 for End of Key Stage 2" not in text:
             raise Failure(f"the saved summary does not name its targets: {text[:400]!r}")
         screen.focus(preview)
@@ -1779,7 +1764,7 @@ def group_reports(screen, args, work):
         basic_group_reports(screen, tarlo, spec, main, work)
 
         # The ranking report: its index is built in the private folder and gone afterwards.
-        screen.focus(spec)
+        screen.focus(groups)
         screen.key("Home", "Down", "Down", "Down", "Down")
         time.sleep(0.5)
         screen.shot("group-report-ranking-chosen")
@@ -1794,10 +1779,10 @@ def group_reports(screen, args, work):
         left = find_files(home, "RYOINDEX.NSX") + find_files(tree, "RYOINDEX.NSX")
         if left:
             raise Failure(f"the ranking report left its index behind: {left}")
-        screen.focus(spec)
+        screen.focus(groups)
         screen.key("Escape")
         screen.wait_for(tarlo.pid, "the group report window to close",
-                        lambda w, n: spec not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
+                        lambda w, n: groups not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
         exit_by_file_menu(screen, tarlo, main)
         print("  saved the 'End of Key Stage' target summary as PDF and ran the ranking report")
     finally:
@@ -1880,25 +1865,25 @@ def analysis_scope(screen, args, work):
         time.sleep(0.7)
         screen.key("Down", "Return")
         title = "Reports and graphs for groups of pupils"
-        spec, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n == title, tarlo.process)
+        groups, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n == title, tarlo.process)
         time.sleep(0.7)
         screen.shot("la-group-report-no-school")
-        screen.focus(spec)
+        screen.focus(groups)
         screen.type(school)
         time.sleep(0.7)
         screen.shot("la-group-report-school-chosen")
         screen.key("Return")  # Report: the basic pupil data report
-        box, _ = screen.wait_for(tarlo.pid, "the basic report's answer", lambda w, n: w not in (main, spec),
+        box, _ = screen.wait_for(tarlo.pid, "the basic report's answer", lambda w, n: w not in (main, groups),
                                  tarlo.process)
         time.sleep(0.5)
         screen.shot("la-group-report-answer")
         screen.focus(box)
         screen.key("Escape")
         time.sleep(0.5)
-        screen.focus(spec)
+        screen.focus(groups)
         screen.key("Escape")
         screen.wait_for(tarlo.pid, "the group report window to close",
-                        lambda w, n: spec not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
+                        lambda w, n: groups not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
 
         screen.focus(main)
         screen.key("alt+r")

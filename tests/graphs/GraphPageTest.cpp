@@ -118,7 +118,7 @@ TEST(GraphPage, Comp2MarksTheBandCounts) {
     ui.answerFile(ui::FileAnswer{folder + "/spread.pdf", 1});
     ASSERT_EQ(page.save(ui, folder, "TARLO analysis of spread of differences from expected progress").outcome,
               reports::SaveOutcome::Saved);
-    const std::string text = runCommand("pdftotext -layout '" + folder + "/spread.pdf' -");
+    const std::string text = tarlo::test::pdfText(folder + "/spread.pdf");
     EXPECT_NE(text.find("Spread of differences from expected progress"), std::string::npos) << text;
     EXPECT_TRUE(std::regex_search(text, std::regex("\\b12\\b"))) << text;
 }
@@ -145,14 +145,14 @@ TEST(GraphPage, SaveAsPdfPicturesOrNothing) {
         ui.answerFile(ui::FileAnswer{folder + "/graph.pdf", 1});
         const reports::SaveResult saved = page.save(ui, folder, "TARLO percentiles graph");
         ASSERT_EQ(saved.outcome, reports::SaveOutcome::Saved);
-        const std::string text = runCommand("pdftotext -layout '" + folder + "/graph.pdf' -");
+        const std::string text = tarlo::test::pdfText(folder + "/graph.pdf");
         EXPECT_NE(text.find("Tarlo 2016"), std::string::npos) << text;
         EXPECT_NE(text.find("TARLO percentiles for 'Reading'"), std::string::npos);
         EXPECT_NE(text.find("Printed on 14 July 2016 at 10:30:00 by Ann Teacher"), std::string::npos) << text;
         EXPECT_NE(text.find("Oak School"), std::string::npos);
         // The chart itself, marks included, is on the one page.
         EXPECT_NE(text.find("Tgt"), std::string::npos) << text;
-        EXPECT_TRUE(std::regex_search(runCommand("pdfinfo '" + folder + "/graph.pdf'"), std::regex("Pages:\\s+1\n")));
+        EXPECT_EQ(tarlo::test::pdfPages(folder + "/graph.pdf"), 1);
     }
     {
         TfmGraphReportL page("PG", "", "Tarlo 2016", footer(), tables.levels, fixedTime);

@@ -90,7 +90,7 @@ TEST(ChartRender, OneChartOnScreenPngAndPdf) {
     // A PDF page: the chart painted into a rectangle at printer resolution.
     const std::string pdf = outputDir() + "/fixture.pdf";
     writeLandscapePdf(spec, pdf);
-    const std::string text = runCommand("pdftotext -layout '" + pdf + "' -");
+    const std::string text = tarlo::test::pdfText(pdf);
     for (const char *expected : {"Fixture chart", "Subtitle in red", "Cat3", "L8", "12", "31", "Tgt", "2018", "Score"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }

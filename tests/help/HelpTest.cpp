@@ -35,6 +35,7 @@
 #include "core/modules/TableComponent.h"
 #include "shell/startup/MainFormStartup.h"
 #include "tests/shell/StartupTestSupport.h"
+#include "tests/support/Command.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "users/TfmUserList.h"
 #include "users/UserAccounts.h"
@@ -286,23 +287,6 @@ public:
     std::vector<std::string> files, urls;
 };
 
-std::string pdfText(const std::string &path) {
-    const std::string out = path + ".txt";
-    const std::string command = "pdftotext '" + path + "' '" + out + "'";
-    if (std::system(command.c_str()) != 0) return {};
-    std::ifstream in(out);
-    std::stringstream s;
-    s << in.rdbuf();
-    // Lines wrap where the page ends them: one blank between words.
-    std::string text;
-    for (char c : s.str())
-        if (!std::isspace(static_cast<unsigned char>(c)))
-            text += c;
-        else if (!text.empty() && text.back() != ' ')
-            text += ' ';
-    return text;
-}
-
 TEST(GuidanceDocuments, EachWrittenDocumentOpensItsPdf) {
     struct Case {
         const char *action;
@@ -318,7 +302,7 @@ TEST(GuidanceDocuments, EachWrittenDocumentOpensItsPdf) {
         OpenGuidanceDocument(ui, opener, c.action, false, kProgramDir);
         ASSERT_EQ(opener.files.size(), 1u) << c.action;
         EXPECT_TRUE(ui.messages().empty());
-        const std::string text = pdfText(opener.files[0]);
+        const std::string text = tarlo::test::pdfWords(opener.files[0]);
         EXPECT_NE(text.find(c.title), std::string::npos) << c.action;
         EXPECT_NE(text.find(c.alsoInside), std::string::npos) << c.action;
     }

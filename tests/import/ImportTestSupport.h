@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the import tests: files written byte for byte, a command's output, and a staged
-// table read back by python3-dbf (Debian's interpreter) as rows of trimmed texts.
+// Helpers of the import tests: files written byte for byte, and a staged table read back by
+// python3-dbf (Debian's interpreter) as rows of trimmed texts.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "TarloTestPaths.h"
 #include "tests/core/dbf/support/TempDir.h"
+#include "tests/support/Command.h"
 
 namespace tarlo::imports::test {
 
@@ -21,19 +22,8 @@ inline void writeFile(const std::string &path, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::string runCommand(const std::string &command, int *status = nullptr) {
-    std::string out;
-    FILE *p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[65536];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int rc = pclose(p);
-    if (status) *status = rc;
-    return out;
-}
-
-inline std::string quoted(const std::string &s) { return "'" + s + "'"; }
+using tarlo::test::runCommand;
+using tarlo::test::shellQuoted;
 
 // Each row of a plain DBF file as its fields joined by "|", read by python3-dbf.
 inline std::vector<std::string> peerRows(const std::string &dbfPath) {
@@ -45,8 +35,8 @@ inline std::vector<std::string> peerRows(const std::string &dbfPath) {
               "  sys.stdout.write('|'.join(('' if v is None else str(v)).strip() for v in r)+'\\n')\n"
               "t.close()\n");
     int status = 0;
-    const std::string out =
-        runCommand(std::string(TARLO_SYSTEM_PYTHON) + " " + quoted(script) + " " + quoted(dbfPath), &status);
+    const std::string out = runCommand(
+        std::string(TARLO_SYSTEM_PYTHON) + " " + shellQuoted(script) + " " + shellQuoted(dbfPath) + " 2>&1", &status);
     std::remove(script.c_str());
     EXPECT_EQ(status, 0) << out;
     std::vector<std::string> rows;

@@ -49,9 +49,9 @@ bool writeXls(const std::string &path) {
         "b.save(sys.argv[1])\n";
     int status = 0;
     test::writeFile(path + ".py", script);
-    const std::string out =
-        test::runCommand(std::string(TARLO_SYSTEM_PYTHON) + " " + test::quoted(path + ".py") + " " + test::quoted(path),
-                         &status);
+    const std::string out = test::runCommand(std::string(TARLO_SYSTEM_PYTHON) + " " + test::shellQuoted(path + ".py") +
+                                                 " " + test::shellQuoted(path) + " 2>&1",
+                                             &status);
     EXPECT_EQ(status, 0) << out;
     return status == 0;
 }
@@ -130,7 +130,8 @@ TEST(WorkbookReader, RefusesDamagedAndHostileWorkbooks) {
                         "officeDocument/2006/relationships/officeDocument\" Target=\"../../x\"/></Relationships>");
         test::writeFile(dir.file("[Content_Types].xml"), "<Types/>");
         int status = 0;
-        test::runCommand("cd " + test::quoted(dir.path()) + " && zip -q parent.xlsx '[Content_Types].xml' _rels/.rels",
+        test::runCommand("cd " + test::shellQuoted(dir.path()) +
+                             " && zip -q parent.xlsx '[Content_Types].xml' _rels/.rels",
                          &status);
         ASSERT_EQ(status, 0);
     }

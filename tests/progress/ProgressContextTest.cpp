@@ -70,8 +70,8 @@ TEST(ProgressContext, ThreeMarkedPupilsPrintThreePages) {
     ASSERT_TRUE(layout.start());
     reports::PdfExporter().write(layout, pdf, {form.report().title, {}});
 
-    EXPECT_TRUE(std::regex_search(runCommand("pdfinfo '" + pdf + "'"), std::regex("Pages:\\s+3\n")));
-    const std::string text = runCommand("pdftotext -layout '" + pdf + "' -");
+    EXPECT_EQ(tarlo::test::pdfPages(pdf), 3);
+    const std::string text = tarlo::test::pdfText(pdf);
     for (const std::string &n : names)
         EXPECT_NE(text.find("TARLO 'end of year' progress report for " + n), std::string::npos) << n << "\n" << text;
     EXPECT_NE(text.find("Expected progress values ignore category of need"), std::string::npos);

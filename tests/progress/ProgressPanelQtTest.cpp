@@ -26,6 +26,7 @@ namespace tarlo::progress::test {
 namespace {
 
 using Host = tarlo::test::StubPupilWindowHost;
+using tarlo::test::pdfText;
 
 // Texts that do not read whole on screen: a heading taller or wider than its label as it wraps,
 // a row's text wider than its label, or two headings whose letters overlap.
@@ -51,10 +52,6 @@ std::vector<std::string> screenTextFaults(QtProgressPanel &panel) {
             if (ink[i].second.intersects(ink[j].second))
                 faults.push_back(ink[i].first->text().toStdString() + " overlaps " + ink[j].first->text().toStdString());
     return faults;
-}
-
-std::string pdfText(const std::string &file) {
-    return tarlo::test::runCommand("pdftotext -layout " + tarlo::test::shellQuoted(file) + " - 2>/dev/null");
 }
 
 TEST(ProgressPanelQt, PanelsShowTheCurrentPupilAndArePictured) {

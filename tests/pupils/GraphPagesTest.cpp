@@ -262,7 +262,7 @@ TEST(GraphPages, PercentileSaveWritesThePageAndLeavesTheScreenChartAsItWas) {
     EXPECT_EQ(after.at(graphs::pctl::SeriesXLabels).pointer.visible,
               before.at(graphs::pctl::SeriesXLabels).pointer.visible);
     EXPECT_EQ(page.scaleName(), "NC Levels");
-    const std::string text = tarlo::test::runCommand("pdftotext -layout " + tarlo::test::shellQuoted(file) + " -");
+    const std::string text = tarlo::test::pdfText(file);
     EXPECT_NE(text.find("TARLO results for 'Reading' for " + p.name()), std::string::npos) << text;
     EXPECT_NE(text.find("TARLO categories of need for analysis"), std::string::npos);
     std::filesystem::remove_all(dir);

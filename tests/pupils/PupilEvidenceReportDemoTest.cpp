@@ -29,15 +29,6 @@ public:
     bool printWithSetup(reports::Report &) override { return false; }
 };
 
-std::string pdfText(const std::string &file) {
-    const std::string text = tarlo::test::runCommand("pdftotext -layout " + tarlo::test::shellQuoted(file) + " -");
-    // Columns are laid out with runs of blanks: one blank between words is enough to read.
-    std::string out;
-    for (char c : text)
-        if (c != ' ' || out.empty() || out.back() != ' ') out += c;
-    return out;
-}
-
 TEST(PupilEvidenceReportDemo, ADemoPupilsEvidenceIsFoundPicturedAndSaved) {
     offscreenApp();
     World w(false);
@@ -128,7 +119,7 @@ TEST(PupilEvidenceReportDemo, ADemoPupilsEvidenceIsFoundPicturedAndSaved) {
         EXPECT_EQ(result.outcome, reports::PupilOutputOutcome::Done);
         EXPECT_EQ(w.t.ui.asked().back().file.fileName, c.fileName);
         ASSERT_TRUE(std::filesystem::exists(file));
-        std::string text = pdfText(file);
+        const std::string text = tarlo::test::pdfWords(file);
         EXPECT_NE(text.find(c.title), std::string::npos) << text;
         std::size_t at = 0;
         for (const std::string &item : c.listed) {

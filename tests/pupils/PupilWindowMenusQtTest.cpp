@@ -18,19 +18,12 @@
 #include "pupils/evidence/EvidenceViews.h"
 #include "pupils/evidence/TfrmEvidencePage.h"
 #include "tests/pupils/PupilTreeFixture.h"
+#include "tests/support/QtTestKit.h"
 
 namespace tarlo::pupils::test {
 namespace {
 
-QApplication &app() {
-    if (auto *running = qobject_cast<QApplication *>(QCoreApplication::instance())) return *running;
-    static int argc = 1;
-    static char name[] = "tarlo_pupils_window_menus_qt_tests";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
-}
+using tarlo::test::offscreenApp;
 
 class NoOpener : public core::DesktopOpener {
 public:
@@ -63,7 +56,7 @@ QStringList goToFromMenu(QWidget *area, const QString &place) {
 }
 
 TEST(PupilWindowMenus, EveryPageAndGridMenuGoesToItsPlace) {
-    app();
+    offscreenApp();
     PupilTree t;
     ASSERT_TRUE(t.started);
     t.ctx.years.HistoryYearCount = 1;

@@ -317,15 +317,15 @@ struct FakeTables : ReportTables {
 };
 
 struct BrowserSelection : ReportSelection {
-    std::function<void(std::string_view)> browser, spec;
+    std::function<void(std::string_view)> browser, groupReport;
     std::vector<std::string> shown;
     void showPupilBrowser(std::string_view preset) override {
         shown.push_back("browser " + std::string(preset));
         if (browser) browser(preset);
     }
     void showGroupReportSpecification(std::string_view preset) override {
-        shown.push_back("spec " + std::string(preset));
-        if (spec) spec(preset);
+        shown.push_back("group report " + std::string(preset));
+        if (groupReport) groupReport(preset);
     }
 };
 
@@ -346,7 +346,7 @@ TEST_F(Fixture, PrepareReportTablesClosesEverythingAlsoWhenAFormThrows) {
     selection.browser = nullptr;
     PrepareReportTables(tables, selection, kMultiplePupilReportOrGraph, "BasicRep");
     PrepareReportTables(tables, selection, "Other", "");
-    EXPECT_EQ(selection.shown, (std::vector<std::string>{"browser ", "spec BasicRep"}));
+    EXPECT_EQ(selection.shown, (std::vector<std::string>{"browser ", "group report BasicRep"}));
     tables.refuse = true;
     PrepareReportTables(tables, selection, kMultiplePupilReportOrGraph, "");
     EXPECT_EQ(selection.shown.size(), 2u);

@@ -59,14 +59,6 @@ std::unique_ptr<Report> classListReport(int rows, int perClass, dbf::Cursor *tab
     return r;
 }
 
-std::string pdfText(const std::string &pdf) { return runCommand("pdftotext -layout '" + pdf + "' - 2>/dev/null"); }
-
-int pdfPages(const std::string &pdf) {
-    const std::string info = runCommand("pdfinfo '" + pdf + "' 2>/dev/null");
-    const auto pos = info.find("Pages:");
-    return pos == std::string::npos ? -1 : std::stoi(info.substr(pos + 6));
-}
-
 std::string outputFolder(const std::string &name) {
     const QString dir = QString(TARLO_BINARY_DIR) + "/test-output/reports/" + QString::fromStdString(name);
     QDir(dir).removeRecursively();

@@ -18,9 +18,9 @@ std::unique_ptr<Report> classListReport(int rows, int perClass, dbf::Cursor *tab
 // The same pupils as a DBF table (CLASS, FULLNAME, NC_YEAR) opened in CLASS order.
 void classListTable(dbf::Cursor &cursor, const std::string &path, int rows, int perClass);
 
+using tarlo::test::pdfPages;
+using tarlo::test::pdfText;
 using tarlo::test::runCommand;
-std::string pdfText(const std::string &pdf);
-int pdfPages(const std::string &pdf);
 // A fresh folder under the build folder for one test's files.
 std::string outputFolder(const std::string &name);
 

@@ -28,6 +28,7 @@ using reports::Page;
 
 // Reports measure text with the fonts of a (headless) application.
 using tarlo::test::offscreenApp;
+using tarlo::test::pdfText;
 
 std::vector<Page> layAll(reports::Report &r) {
     reports::ReportPages pages(r, reports::RenderTarget::Preview);
@@ -43,10 +44,6 @@ std::string outputFolder(const std::string &name) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
-}
-
-std::string pdfText(const std::string &pdf) {
-    return tarlo::test::runCommand("pdftotext -layout " + tarlo::test::shellQuoted(pdf) + " - 2>/dev/null");
 }
 
 Record pupil(std::string upn, std::string surname, std::string dob = "01/02/2003") {
@@ -167,8 +164,8 @@ TEST(TfmDuplicateUPNReport, PdfAndPictureOfThePage) {
 }
 
 // The error list's report service over a staging table: the table is walked in UPN order and
-// goes back to its own order afterwards; lines whose reports come later say so.
-TEST(ErrorReportService, DuplicateReportOverTheModesStagingTableAndPlainWordsForTheRest) {
+// goes back to its own order afterwards; a line whose report is not built yet shows nothing.
+TEST(ErrorReportService, DuplicateReportOverTheModesStagingTableAndNothingShownForTheRest) {
     offscreenApp();
     ValidationTree tree;
     std::vector<reports::Report *> shown;

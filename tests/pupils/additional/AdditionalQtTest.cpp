@@ -168,8 +168,6 @@ TEST(AdditionalDataQt, TheTypeDialogTakesAtMost25Bytes) {
     saveShot(dialog, "qualification-type-dialog");
 }
 
-using tarlo::test::runCommand;
-
 class RecordingPrinting : public reports::ReportPrinting {
 public:
     bool printWithSetup(reports::Report &report) override {
@@ -201,8 +199,7 @@ TEST(AdditionalDataQt, TheListsPrintAndSaveThePupilsNotesAndQualifications) {
         outputPupilList(d.t.ctx, d.t.ui, printing, c.list, ReportOutput::Save);
         ASSERT_TRUE(std::filesystem::exists(folder + "/" + c.file)) << c.file;
         // pdftotext breaks long lines: compare the words alone.
-        std::string text = runCommand("pdftotext '" + folder + "/" + c.file + "' -");
-        std::replace(text.begin(), text.end(), '\n', ' ');
+        const std::string text = tarlo::test::pdfWords(folder + "/" + c.file);
         EXPECT_NE(text.find(c.expected.substr(0, 12)), std::string::npos) << text;
         EXPECT_NE(text.find(core::trimmedText(pd.taMinus0, "SURNAME")), std::string::npos) << text;
         outputPupilList(d.t.ctx, d.t.ui, printing, c.list, ReportOutput::Print);

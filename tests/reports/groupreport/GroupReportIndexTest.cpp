@@ -14,11 +14,11 @@ namespace {
 
 struct Opened {
     RepSpecWorld w;
-    RepSpec spec{w.ctx, w.ui, w.choices, w.services()};
+    RepSpec window{w.ctx, w.ui, w.choices, w.services()};
     explicit Opened(int kind = 1) {
-        spec.FormCreate("");
-        spec.FormShow();
-        if (kind != 1) spec.cbReportSelectionChange(RepSpecWorld::shownIndexOf(spec, kind));
+        window.FormCreate("");
+        window.FormShow();
+        if (kind != 1) window.cbReportSelectionChange(RepSpecWorld::shownIndexOf(window, kind));
     }
 };
 
@@ -34,7 +34,7 @@ TEST_P(RecordTestsOfY, ListPupilsInIndexOrder) {
     const IndexCase &c = GetParam();
     Opened o(c.kind);
     ASSERT_EQ(o.w.choices.SelectedReportName, c.report);
-    o.spec.bbReportClick();
+    o.window.bbReportClick();
     ASSERT_EQ(o.w.reports, 1) << (o.w.ui.messages().empty() ? "" : o.w.ui.lastMessage().text);
     EXPECT_EQ(o.w.reported, c.pupils);
     EXPECT_TRUE(o.w.indexFileWhileReporting);
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Y, RecordTestsOfY,
 
 TEST(GroupReportIndex, BasicReportGroupsBoysAndGirlsThenClassesSelectedFirst) {
     Opened o;
-    RepSpec &s = o.spec;
+    RepSpec &s = o.window;
     ASSERT_EQ(s.selectedIndex(), 1) << "the basic report includes unselected pupils";
     s.chkGroupBySexClick(true);
     s.cbGroupConditionChange(RepSpecWorld::indexOf(s.groupItems(), "Class"));
@@ -70,7 +70,7 @@ TEST(GroupReportIndex, BasicReportGroupsBoysAndGirlsThenClassesSelectedFirst) {
 TEST(GroupReportIndex, RankingReportGroupsByTheAspectOnlyWhileItRuns) {
     Opened o(8);
     o.w.ctx.reportParams.ReportGroupField = "CLASS";
-    o.spec.bbReportClick();
+    o.window.bbReportClick();
     EXPECT_EQ(o.w.reportSubject, "READING");
     EXPECT_EQ(o.w.groupFieldDuringReport, "READING");
     EXPECT_EQ(o.w.ctx.reportParams.ReportGroupField, "CLASS");
@@ -78,7 +78,7 @@ TEST(GroupReportIndex, RankingReportGroupsByTheAspectOnlyWhileItRuns) {
 
 TEST(GroupReportIndex, NoPupilPassingTheTestTellsTheKindsMessageAndLeavesNoIndex) {
     Opened o(10);
-    o.spec.bbReportClick();
+    o.window.bbReportClick();
     EXPECT_EQ(o.w.reports, 0);
     EXPECT_EQ(o.w.ui.lastMessage().text,
               "None of the pupils matching the criteria you have selected have current results that are below the "
@@ -91,7 +91,7 @@ TEST(GroupReportIndex, NoPupilPassingTheTestTellsTheKindsMessageAndLeavesNoIndex
 TEST(GroupReportIndex, AFailingReportFormStillDropsTheIndexAndTheLock) {
     Opened o(9);
     o.w.reportThrows = true;
-    EXPECT_THROW(o.spec.bbReportClick(), std::runtime_error);
+    EXPECT_THROW(o.window.bbReportClick(), std::runtime_error);
     EXPECT_FALSE(std::filesystem::exists(o.w.indexPath()));
     dbf::Cursor other;
     other.open(o.w.ctx.dmPupilData.taMinus0.filePath(), o.w.options());
@@ -103,9 +103,9 @@ TEST(GroupReportIndex, StopsBeforeAnyIndex) {
         SCOPED_TRACE("no pupil under the filter");
         Opened o;
         o.w.ctx.lookups.SchoolClasses = {"", "4A", "4B"};
-        o.spec.cbFilterDescriptionChange(kFilterClassEquals);
-        ASSERT_EQ(o.spec.recordCountText(), "0 records selected");
-        o.spec.bbReportClick();
+        o.window.cbFilterDescriptionChange(kFilterClassEquals);
+        ASSERT_EQ(o.window.recordCountText(), "0 records selected");
+        o.window.bbReportClick();
         EXPECT_EQ(o.w.reports, 0);
         EXPECT_EQ(o.w.ui.lastMessage().text,
                   "There are no pupil records matching the criteria you have selected - please try again");
@@ -114,7 +114,7 @@ TEST(GroupReportIndex, StopsBeforeAnyIndex) {
         SCOPED_TRACE("movement without history years");
         Opened o(12);
         o.w.ctx.years.HistoryYearCount = 0;
-        o.spec.bbReportClick();
+        o.window.bbReportClick();
         EXPECT_EQ(o.w.reports, 0);
         EXPECT_EQ(o.w.ui.lastMessage().text, "Movements cannot be calculated as no historic data is available");
     }
@@ -122,8 +122,8 @@ TEST(GroupReportIndex, StopsBeforeAnyIndex) {
         SCOPED_TRACE("validation refused");
         Opened o;
         o.w.validates = false;
-        o.spec.validate = true;
-        o.spec.bbReportClick();
+        o.window.validate = true;
+        o.window.bbReportClick();
         EXPECT_EQ(o.w.reports, 0);
     }
 }
@@ -133,7 +133,7 @@ TEST(GroupReportIndex, ATableLockedElsewhereRunsNoReport) {
     dbf::Cursor other;  // a second process's open of the current year
     other.open(o.w.ctx.dmPupilData.taMinus0.filePath(), o.w.options());
     ASSERT_TRUE(other.lockTable());
-    o.spec.bbReportClick();
+    o.window.bbReportClick();
     EXPECT_EQ(o.w.reports, 0);
     EXPECT_EQ(o.w.ui.lastMessage().text, "Failed to lock MINUS0.DBF for index creation");
     EXPECT_EQ(o.w.ui.lastMessage().kind, ui::MessageKind::Error);
@@ -159,7 +159,7 @@ TEST(GroupReportIndex, RefusedKeysAreReportedOnceAndNoReportRuns) {
 
 TEST(GroupReportIndex, ProgressNamesTheReportAndTheWork) {
     Opened o(13);
-    o.spec.bbReportClick();
+    o.window.bbReportClick();
     const auto &events = o.w.ui.progressEvents();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front().state.caption, "Generating Current result >3 levels above Summer 2010 result");
@@ -169,7 +169,7 @@ TEST(GroupReportIndex, ProgressNamesTheReportAndTheWork) {
 
 TEST(GroupReportIndex, MovementAndKeyStageSummaryKeepNaturalOrderWithoutIndex) {
     Opened o(26);
-    o.spec.bbReportClick();
+    o.window.bbReportClick();
     ASSERT_EQ(o.w.reports, 1);
     EXPECT_FALSE(o.w.indexFileWhileReporting);
     EXPECT_EQ(o.w.reported, (std::vector<int>{1, 2, 3, 4}));
@@ -177,7 +177,7 @@ TEST(GroupReportIndex, MovementAndKeyStageSummaryKeepNaturalOrderWithoutIndex) {
 
 TEST(GroupReportIndex, TargetAnalysisOfEverySubjectGroupRunsTheSubjectReport) {
     Opened o(22);
-    o.spec.bbReportClick();
+    o.window.bbReportClick();
     EXPECT_EQ(o.w.reportName, "SubjectTargetReport");
     EXPECT_EQ(o.w.reportSubject, "ALL");
     EXPECT_EQ(o.w.reported, (std::vector<int>{1, 2, 3, 4})) << "every selected pupil, by name";

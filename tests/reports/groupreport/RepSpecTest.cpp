@@ -13,12 +13,12 @@ namespace {
 
 struct Opened {
     RepSpecWorld w;
-    RepSpec spec{w.ctx, w.ui, w.choices, w.services()};
+    RepSpec window{w.ctx, w.ui, w.choices, w.services()};
     Opened() {
-        spec.FormCreate("");
-        spec.FormShow();
+        window.FormCreate("");
+        window.FormShow();
     }
-    void choose(int kind) { spec.cbReportSelectionChange(RepSpecWorld::shownIndexOf(spec, kind)); }
+    void choose(int kind) { window.cbReportSelectionChange(RepSpecWorld::shownIndexOf(window, kind)); }
 };
 
 std::vector<std::string> texts(const std::vector<SubjectNode> &nodes) {
@@ -83,26 +83,26 @@ TEST(ReportTree, SubjectNodesSetYearComparisonAndSubjectGroup) {
     Opened o;
     o.w.ctx.years.HistoryYearCount = 2;
     o.choose(5);
-    EXPECT_EQ(texts(o.spec.subjectNodes()),
+    EXPECT_EQ(texts(o.window.subjectNodes()),
               (std::vector<std::string>{"current values", "values at Summer 2010", "values at Summer 2009"}));
     EXPECT_EQ(o.w.ctx.reportParams.ReportDataYear, "2011");
-    o.spec.cbSubjectSelectionChange(2);
+    o.window.cbSubjectSelectionChange(2);
     EXPECT_EQ(o.w.ctx.reportParams.ReportDataYear, "2009");
 
     o.choose(6);
-    ASSERT_EQ(o.spec.subjectNodes().size(), 4u);
+    ASSERT_EQ(o.window.subjectNodes().size(), 4u);
     const char *kinds[] = {"LastYearResultToThisYearTarget", "CurrentResultToThisYearTarget",
                            "ThisYearTargetToNextYearTarget", "CurrentResultToNextYearTarget"};
     for (int i = 0; i < 4; ++i) {
-        o.spec.cbSubjectSelectionChange(i);
-        EXPECT_EQ(o.w.ctx.reportParams.TargetProgressKind, kinds[i]) << o.spec.subjectNodes()[i].text;
+        o.window.cbSubjectSelectionChange(i);
+        EXPECT_EQ(o.w.ctx.reportParams.TargetProgressKind, kinds[i]) << o.window.subjectNodes()[i].text;
     }
 
     o.choose(22);
-    o.spec.cbSubjectSelectionChange(2);
+    o.window.cbSubjectSelectionChange(2);
     EXPECT_EQ(o.w.choices.SelectedReportName, "TargetReport");
     EXPECT_EQ(o.w.choices.SelectedSubject, "MA");
-    o.spec.cbSubjectSelectionChange(0);
+    o.window.cbSubjectSelectionChange(0);
     EXPECT_EQ(o.w.choices.SelectedReportName, "SubjectTargetReport");
 }
 
@@ -119,7 +119,7 @@ TEST(ReportTree, AnEarlierEffectiveYearOffersTwoComparisons) {
 
 TEST(PupilFilters, SelectThePupilsTheyName) {
     Opened o;
-    RepSpec &s = o.spec;
+    RepSpec &s = o.window;
     EXPECT_EQ(s.recordCountText(), "5 records selected") << "the basic report includes unselected pupils";
 
     s.cbFilterDescriptionChange(kFilterNcYearEquals);
@@ -157,7 +157,7 @@ TEST(PupilFilters, AClassWithAQuoteSelectsExactlyItsPupils) {
 
 TEST(PupilFilters, AReversedRangeIsPutBack) {
     Opened o;
-    RepSpec &s = o.spec;
+    RepSpec &s = o.window;
     s.cbFilterDescriptionChange(kFilterKeyStageRange);
     ASSERT_EQ(s.condition1Index(), 0);
     ASSERT_EQ(s.condition2Index(), 1);
@@ -179,7 +179,7 @@ TEST(PupilFilters, AReversedRangeIsPutBack) {
 
 TEST(PupilFilters, CustomSelectionIsIntersectedWhenExcludingUnselected) {
     Opened o;
-    RepSpec &s = o.spec;
+    RepSpec &s = o.window;
     std::string base;
     RepSpecServices services = o.w.services();
     s.cbFilterDescriptionChange(kFilterCustom);
@@ -200,9 +200,9 @@ TEST(PupilFilters, CustomSelectionIsIntersectedWhenExcludingUnselected) {
 
 TEST(PupilFilters, NoTicksGoBackToAllPupils) {
     Opened o;
-    o.spec.cbFilterDescriptionChange(kFilterCustom);
-    o.spec.bbSelectClick();
-    EXPECT_EQ(o.spec.filterIndex(), kFilterAllPupils);
+    o.window.cbFilterDescriptionChange(kFilterCustom);
+    o.window.bbSelectClick();
+    EXPECT_EQ(o.window.filterIndex(), kFilterAllPupils);
     EXPECT_EQ(o.w.ctx.reportParams.ReportFilterText, "for all pupils");
 }
 
@@ -271,12 +271,12 @@ TEST(Lists, TheBasisNeedChoiceIsKeptAcrossRebuilds) {
     Opened o;
     o.w.ctx.analysis.BasisNeedSetting = 1;
     o.choose(9);
-    o.spec.cbFilterDescriptionChange(kFilterOtherNeed);
-    o.spec.cbCondition1Change(RepSpecWorld::indexOf(o.spec.condition1Items(), "HI"));
-    ASSERT_EQ(o.spec.basisNeedItems(), (std::vector<std::string>{"Default", "HI", "Ignore"}));
-    o.spec.cbBasisNeedChange(2);
+    o.window.cbFilterDescriptionChange(kFilterOtherNeed);
+    o.window.cbCondition1Change(RepSpecWorld::indexOf(o.window.condition1Items(), "HI"));
+    ASSERT_EQ(o.window.basisNeedItems(), (std::vector<std::string>{"Default", "HI", "Ignore"}));
+    o.window.cbBasisNeedChange(2);
     EXPECT_EQ(o.w.ctx.pupilSelection.BasisNeedChoice, "Ignore");
-    o.spec.cbFilterDescriptionChange(kFilterAllPupils);
+    o.window.cbFilterDescriptionChange(kFilterAllPupils);
     EXPECT_EQ(o.w.ctx.pupilSelection.BasisNeedChoice, "Ignore");
     o.choose(1);
     EXPECT_EQ(o.w.ctx.pupilSelection.BasisNeedChoice, "") << "the basic report compares with no basis";
@@ -284,7 +284,7 @@ TEST(Lists, TheBasisNeedChoiceIsKeptAcrossRebuilds) {
 
 TEST(Lists, ReportsDecideWhatCanBeChosen) {
     Opened o;
-    RepSpec &s = o.spec;
+    RepSpec &s = o.window;
     EXPECT_TRUE(s.selectedEditable());
     o.choose(8);
     EXPECT_FALSE(s.groupingEnabled()) << "a ranking is not grouped";

@@ -134,8 +134,8 @@ public:
     std::string indexPath() const { return ctx.folders.TempFolder + "/" + kIndexFileName; }
 
     // The shown position of a kind's node.
-    static int shownIndexOf(const RepSpec &spec, int kind) {
-        const auto &nodes = spec.reportNodes();
+    static int shownIndexOf(const RepSpec &window, int kind) {
+        const auto &nodes = window.reportNodes();
         for (std::size_t i = 0; i < nodes.size(); ++i)
             if (nodes[i].kind == kind) return static_cast<int>(i);
         return -1;

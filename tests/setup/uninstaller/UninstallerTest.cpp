@@ -496,7 +496,7 @@ TEST_F(UninstallerTest, RowsThatAreNotTheInstallersToRemoveAreLeftAndReported) {
     const std::string pdf = root() + "/log.pdf";
     printer.setOutputFileName(QString::fromStdString(pdf));
     ASSERT_TRUE(printLogText("TARLO Uninstall Log - " + stamp, expected, printer));
-    const std::string text = tarlo::test::runCommand("pdftotext -layout " + tarlo::test::shellQuoted(pdf) + " -");
+    const std::string text = tarlo::test::pdfText(pdf);
     EXPECT_NE(text.find("TARLO Uninstall Log - " + stamp), std::string::npos) << text;
     EXPECT_NE(text.find("Diagnostics"), std::string::npos);
 }
