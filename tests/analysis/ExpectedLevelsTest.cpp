@@ -221,7 +221,13 @@ TEST(ExpectedLevelDialog, YearsByTheTargetKindsOnAndTheOverwriteQuestion) {
     d.setOverwriteAll(true);
     ui.answer(ui::Button::No);
     EXPECT_FALSE(d.bbNextClick()) << "No returns to the dialog";
-    EXPECT_EQ(ui.messages().back().text, kOverwriteAllQuestion);
+    EXPECT_EQ(
+        ui.messages().back().text,
+        "You have selected to overwrite all existing target\r\rPlease note that every existing target value for the "
+        "selected years for the selected pupils will be over-written with a TARLO-generated expected outcome level "
+        "(where one can be generated), including any targets you have entered by hand, any targets you have imported "
+        "from another system, or any TARLO-generated expected outcome levels that you have already verified as being "
+        "appropriate target levels.\r\rAre you sure you wish to proceed?");
     ui.answer(ui::Button::Yes);
     EXPECT_TRUE(d.bbNextClick());
     EXPECT_TRUE(d.options().OverwriteAllTargets && d.options().GenerateCurrentTargets &&

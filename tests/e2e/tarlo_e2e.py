@@ -1661,11 +1661,11 @@ def find_files(folder, name):
     return out
 
 
-def basic_group_reports(screen, tarlo, spec, main, work):
+def basic_group_reports(screen, tarlo, groups, main, work):
     """From the group report window: the basic pupil data report, then the results and targets report grouped
     by class with a page per class, each previewed and saved as PDF."""
     title = "Reports and graphs for groups of pupils"
-    known = {spec, main}
+    known = {groups, main}
 
     def preview_of(expected):
         preview, name = screen.wait_for(tarlo.pid, f'the preview "{expected}"',
@@ -1678,7 +1678,7 @@ def basic_group_reports(screen, tarlo, spec, main, work):
 
     # The report tree's first report: basic pupil data, which takes unselected pupils too (under their own
     # heading).
-    screen.focus(spec)
+    screen.focus(groups)
     screen.key("Home")
     time.sleep(0.5)
     screen.shot("basic-report-chosen")
@@ -1696,7 +1696,7 @@ def basic_group_reports(screen, tarlo, spec, main, work):
 
     # Results and targets, grouped by class, each class on a new page: the grouping boxes are reached
     # backwards from the report tree (Close, Report, validation, ordering, boys and girls, grouping).
-    screen.focus(spec)
+    screen.focus(groups)
     screen.key("Home", "Down", "Down")
     time.sleep(0.5)
     screen.key("shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab")
@@ -1761,7 +1761,7 @@ def group_reports(screen, args, work):
         screen.wait_for(tarlo.pid, "the preview to close",
                         lambda w, n: preview not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
 
-        basic_group_reports(screen, tarlo, spec, main, work)
+        basic_group_reports(screen, tarlo, groups, main, work)
 
         # The ranking report: its index is built in the private folder and gone afterwards.
         screen.focus(groups)
@@ -1804,10 +1804,10 @@ def movement_report(screen, args, work):
         screen.key("alt+r")
         time.sleep(0.7)
         screen.key("Down", "Return")
-        spec, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, name: name == title, tarlo.process)
+        groups, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, name: name == title, tarlo.process)
         time.sleep(1)
         # From the tree's last node up past the summary graphs and the target analysis.
-        screen.focus(spec)
+        screen.focus(groups)
         screen.key("End", "Up", "Up", "Up", "Up")
         time.sleep(0.5)
         screen.shot("movement-report-chosen")
@@ -1821,7 +1821,7 @@ def movement_report(screen, args, work):
         time.sleep(0.5)
         screen.shot("movement-report-options")
         screen.key("alt+r")
-        known = {spec, main, dialog}
+        known = {groups, main, dialog}
         preview, _ = screen.wait_for(tarlo.pid, "the movement report's preview",
                                      lambda w, n: w not in known and n not in ("", title, options), tarlo.process)
         time.sleep(1.5)
@@ -1835,9 +1835,9 @@ def movement_report(screen, args, work):
         screen.focus(preview)
         screen.key("Escape")
         gone(screen, tarlo, preview, "the preview")
-        screen.focus(spec)
+        screen.focus(groups)
         screen.key("Escape")
-        gone(screen, tarlo, spec, "the group report window")
+        gone(screen, tarlo, groups, "the group report window")
         exit_by_file_menu(screen, tarlo, main)
         print("  saved the progress analysis report as PDF")
     finally:

@@ -154,7 +154,8 @@ TEST(CompGrphNew1, ClassValuesAreQuoted) {
     EXPECT_EQ(w.SelectionFilter.find("\"4\"B"), std::string::npos) << w.SelectionFilter;
     EXPECT_EQ(w.queryRecCountText(), "0");
     // No pupil in that class, and the years not chosen yet: the selection says so at once.
-    EXPECT_EQ(t.ui.messages().back().text, CompGrphNew1::kNoPupilsMessage);
+    EXPECT_EQ(t.ui.messages().back().text,
+              "There are no pupils selected for TARLO assessment who match your criteria - please make another choice");
 }
 
 struct Built {
@@ -483,15 +484,14 @@ TEST(CompGrphNew1, Comp1PageSavedAsPdf) {
     std::filesystem::remove(pdf);
     t.ui.answerFile(pdf);
     outputChartPage(t.ctx, t.ui, request, PageOutput::Save, nullptr);
-    int status = 0;
-    const std::string text = tarlo::test::runCommand("pdftotext -layout '" + pdf + "' -", &status);
-    ASSERT_EQ(status, 0) << text;
+    const std::string text = tarlo::test::pdfText(pdf);
+    ASSERT_FALSE(text.empty()) << "pdftotext reads " << pdf;
     EXPECT_NE(text.find("Comparison of progress vs expectations for '" + subject + "'"), std::string::npos) << text;
     EXPECT_NE(text.find("Comparison against expectations ignores category of need"), std::string::npos) << text;
     EXPECT_NE(text.find("High percentile movement threshold"), std::string::npos);
     EXPECT_NE(text.find("Change in TARLO percentile ranking"), std::string::npos);
     EXPECT_NE(text.find("Pupils for whom comparison possible"), std::string::npos);
-    tarlo::test::runCommand("pdftoppm -png -r 60 -singlefile '" + pdf + "' '" + dir + "/comparison-page'", &status);
+    tarlo::test::runCommand("pdftoppm -png -r 60 -singlefile '" + pdf + "' '" + dir + "/comparison-page'");
 
     // The points view has no threshold items.
     w.acResultsExecute();

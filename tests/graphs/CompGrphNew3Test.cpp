@@ -205,13 +205,12 @@ TEST(CompGrphNew3, Comp3PageSavedAsPdf) {
     std::filesystem::remove(pdf);
     v.tree.ui.answerFile(pdf);
     outputChartPage(v.tree.ctx, v.tree.ui, page, PageOutput::Save, nullptr);
-    int status = 0;
-    const std::string text = tarlo::test::runCommand("pdftotext -layout '" + pdf + "' -", &status);
-    ASSERT_EQ(status, 0) << text;
+    const std::string text = tarlo::test::pdfText(pdf);
+    ASSERT_FALSE(text.empty()) << "pdftotext reads " << pdf;
     EXPECT_NE(text.find("Comparison of progress vs value added median from"), std::string::npos) << text;
     EXPECT_NE(text.find("Pupils with results in both start and end year"), std::string::npos);
     EXPECT_NE(text.find("Value added medians for each subject are based on percentile data"), std::string::npos);
-    tarlo::test::runCommand("pdftoppm -png -r 60 -singlefile '" + pdf + "' '" + dir + "/value-added-page'", &status);
+    tarlo::test::runCommand("pdftoppm -png -r 60 -singlefile '" + pdf + "' '" + dir + "/value-added-page'");
 }
 
 TEST(TfmCompGrphNew3, DrawsOffscreen) {

@@ -107,7 +107,7 @@ TEST(TargetReport, F8PagesShowTargetsMetAndProgressAgainstExpectation) {
     reports::ReportLayout layout(form.report(), reports::RenderTarget::File);
     ASSERT_TRUE(layout.start());
     reports::PdfExporter().write(layout, pdf, {form.report().title, {}});
-    const std::string text = ::tarlo::test::runCommand("pdftotext -layout '" + pdf + "' -");
+    const std::string text = ::tarlo::test::pdfText(pdf);
     EXPECT_NE(text.find("TARLO target vs actual progress report for Al Pike"), std::string::npos) << text;
     EXPECT_NE(text.find("Expected progress values ignore category of need"), std::string::npos);
     EXPECT_NE(text.find("Key to colour coding:"), std::string::npos);

@@ -74,8 +74,8 @@ TEST(PupilReportOutput, AMissingFormIsNotAvailableAndTouchesNothing) {
     for (auto action : {PupilOutputAction::Print, PupilOutputAction::Save}) {
         Family f;
         PupilOutput o;
-        o.reportName = "IndividualPupilTargetReport";
-        o.fileNamePrefix = kPrefixTargetVsActualReport;
+        o.reportName = "IndividualPupilPLevelGraph";  // no printed form yet
+        o.fileNamePrefix = kPrefixCurrentDataGraph;
         const auto r = runPupilOutput(action, o, "Amy", "Brown", f.services);
         EXPECT_EQ(r.outcome, PupilOutputOutcome::NotAvailable);
         EXPECT_EQ(f.ui.messages().size(), 1u);

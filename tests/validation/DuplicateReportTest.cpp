@@ -164,7 +164,7 @@ TEST(TfmDuplicateUPNReport, PdfAndPictureOfThePage) {
 }
 
 // The error list's report service over a staging table: the table is walked in UPN order and
-// goes back to its own order afterwards; a line whose report is not built yet shows nothing.
+// goes back to its own order afterwards; a line that names no report shows nothing.
 TEST(ErrorReportService, DuplicateReportOverTheModesStagingTableAndNothingShownForTheRest) {
     offscreenApp();
     ValidationTree tree;
@@ -190,7 +190,8 @@ TEST(ErrorReportService, DuplicateReportOverTheModesStagingTableAndNothingShownF
     EXPECT_EQ(shownRows[0], (std::vector<std::string>{"B000000000002", "b000000000002"}));
     EXPECT_FALSE(staging.isOpen());
 
-    // The year-line report is not built yet: until it is, it lays out nothing.
+    // A year line that names no report of the error list lays out nothing (the year lines' own
+    // reports are printed in BasicRepTest).
     service.yearLineReport({}, "Preview", "ERROR - Records found with invalid assessment results for 2011");
     EXPECT_EQ(shownRows.size(), 1u);
 }

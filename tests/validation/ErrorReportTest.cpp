@@ -109,7 +109,7 @@ TEST(TfmErrorReport, PdfAndPictureOfThePage) {
         ASSERT_TRUE(pages.start());
         reports::PdfExporter().write(pages, dir + "/fupn.pdf", {report.report().title, {}});
     }
-    const std::string text = tarlo::test::runCommand("pdftotext -layout '" + dir + "/fupn.pdf' - 2>/dev/null");
+    const std::string text = tarlo::test::pdfText(dir + "/fupn.pdf");
     for (const char *expected : {"CSV pupil data error - invalid former UPNs found in your CSV file",
                                  "Errors found for validation of all pupils", "B00000000002", "Bell, Ann",
                                  "missing or invalid former unique pupil numbers", "Page 1"})

@@ -115,13 +115,13 @@ TEST(TfmMatchUpnReport, PdfAndPicturesOfItsPages) {
         ASSERT_TRUE(pages.start());
         reports::PdfExporter().write(pages, dir + "/match.pdf", {report.report().title, {}});
     }
-    const std::string text = tarlo::test::runCommand("pdftotext -layout '" + dir + "/match.pdf' - 2>/dev/null");
+    const std::string text = tarlo::test::pdfText(dir + "/match.pdf");
     for (const char *expected : {"CSV pupil data import UPN matching report", "Section 2 - Pupils in your CSV file",
                                  "Section 6 - Pupils", "Section 7 - Pupils", "NEWMAN", "SMITH", "Page 1"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
-    const std::string info = tarlo::test::runCommand("pdfinfo '" + dir + "/match.pdf' 2>/dev/null");
+    const std::string info = tarlo::test::runCommand("pdfinfo " + tarlo::test::shellQuoted(dir + "/match.pdf"));
     EXPECT_NE(info.find("CSV import UPN matching report"), std::string::npos) << info;
-    EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
+    EXPECT_EQ(tarlo::test::pdfPages(dir + "/match.pdf"), 3) << info;
     {
         reports::ReportPages pages(report.report(), reports::RenderTarget::File);
         ASSERT_TRUE(pages.start());

@@ -592,7 +592,7 @@ TEST(BasicRep, BasicPupilDataReportToPdf) {
         ASSERT_TRUE(layout.start());
         PdfExporter().write(layout, pdf, {form->report().title, {}});
     }
-    const std::string text = runCommand("pdftotext -layout '" + pdf + "' -");
+    const std::string text = ::tarlo::test::pdfText(pdf);
     EXPECT_NE(text.find("Basic pupil data report for pupils selected for TARLO assessment for all pupils"),
               std::string::npos)
         << text;

@@ -169,7 +169,7 @@ TEST(MovementReportDialog, TheWindowBindsItsControlsToTheChoices) {
     // Report without an end year: refused, the dialog stays.
     w.show();
     w.accept();
-    EXPECT_EQ(ui.messages().back().text, kMovementNoEndYear);
+    EXPECT_EQ(ui.messages().back().text, "Please specify the end year to which you wish to measure progress");
     EXPECT_EQ(w.result(), 0);
     const std::string png = outputFolder() + "/TfmMovementReportDialog.png";
     QApplication::processEvents();
@@ -196,7 +196,7 @@ Layout render(TfmMovementReport &form, const std::string &name) {
     ReportLayout layout(form.report(), RenderTarget::File);
     EXPECT_TRUE(layout.start());
     PdfExporter().write(layout, pdf, {form.report().title, {}});
-    out.pdfText = runCommand("pdftotext -layout '" + pdf + "' -");
+    out.pdfText = tarlo::test::pdfText(pdf);
     runCommand("pdftoppm -png -r 50 -f 1 -l 1 '" + pdf + "' '" + outputFolder() + "/" + name + "'");
     return out;
 }
@@ -360,7 +360,9 @@ TEST(MovementReport, CompDataHeldElsewhereStopsTheRunAndRelinksTheYearTables) {
     EXPECT_FALSE(made);
     const auto messages = f.t.ui.messages();
     ASSERT_EQ(messages.size(), f.base + 1);
-    EXPECT_EQ(messages.back().text, kCompDataRefused);
+    EXPECT_EQ(messages.back().text,
+              "Cannot open COMPDATA.DBF in exclusive mode - process aborted. Please ensure no other "
+              "users are running TARLO");
     EXPECT_EQ(messages.back().kind, ui::MessageKind::Error);
     EXPECT_NE(f.t.ctx.dmPupilData.taMinus(1).master(), nullptr) << "linked to the current pupil again";
     EXPECT_FALSE(f.t.ctx.dmTemporary.taCompData.isOpen());

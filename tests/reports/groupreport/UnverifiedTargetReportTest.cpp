@@ -31,7 +31,7 @@ std::string pdfOf(TfmUnverifiedTargetReport &form, const std::string &name) {
     EXPECT_TRUE(layout.start());
     PdfExporter().write(layout, pdf, {form.report().title, {}});
     ::tarlo::test::runCommand("pdftoppm -png -r 60 -f 1 -l 1 '" + pdf + "' '" + dir + "/" + name + "'");
-    return ::tarlo::test::runCommand("pdftotext -layout '" + pdf + "' -");
+    return ::tarlo::test::pdfText(pdf);
 }
 
 std::vector<SynPupil> pupils() {
