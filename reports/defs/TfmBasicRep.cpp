@@ -634,7 +634,8 @@ void TfmBasicRep::BasicRowBeforePrint(BandEvent &e, bool premium) {
     rep.control("lblEthnicity" + pp).text = text("ETHNICITY");
     rep.control("lblFirstLang" + pp).text = text("FIRST_LANG");
     for (int i = 1; i <= 3; ++i) rep.control("lblPlascNeed" + std::to_string(i) + pp).text = text("PLASCNEED" + std::to_string(i));
-    rep.control("lblLearnDiff" + pp).text = text("LEARN_DIFF");
+    // The import's staging table names the degree of learning difficulty LEARNDIFF.
+    rep.control("lblLearnDiff" + pp).text = data_.interim && text("LEARN_DIFF").empty() ? text("LEARNDIFF") : text("LEARN_DIFF");
     rep.control("lblOtherNeed1" + pp).text = text("OTHERNEED1");
     rep.control("lblOtherNeed2" + pp).text = text("OTHERNEED2");
     if (!premium) {
