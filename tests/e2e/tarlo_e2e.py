@@ -735,23 +735,28 @@ def expected_levels(screen, args, work):
     print(f"  levels logged and saved as PDF; {added} History rows; restore point {sorted(archives)[0]}")
 
 
+def open_pupil_reports_browser(screen, tarlo, main, title="Reports and graphs about individual pupils"):
+    """Reports | Reports and graphs about individual pupils, the menu's first item: the pupil browser in its
+    report mode."""
+    screen.focus(main)
+    screen.key("alt+r")
+    time.sleep(0.7)
+    screen.key("Return")
+    browser, _ = screen.wait_for(tarlo.pid, f'the browser "{title}"', lambda w, name: name == title, tarlo.process)
+    time.sleep(0.7)
+    return browser
+
+
 def target_report(screen, args, work):
     print("== demo tree with accounts: Reports | Reports and graphs about individual pupils, target vs actual")
     tree = os.path.join(work, "target-report")
     subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "20"], check=True,
                    stdout=subprocess.DEVNULL)
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-target"))
-    title = "Reports and graphs about individual pupils"
     report = "TARLO target vs actual report"
     try:
         main = log_in_on_demo_tree(screen, tarlo)
-        screen.focus(main)
-        screen.key("alt+r")
-        time.sleep(0.7)
-        screen.key("Return")  # the menu's first item
-        browser, _ = screen.wait_for(tarlo.pid, f'the browser "{title}"', lambda w, name: name == title,
-                                     tarlo.process)
-        time.sleep(0.7)
+        browser = open_pupil_reports_browser(screen, tarlo, main)
         click_at(screen, browser, 0.498, 0.237)  # the report list: three reports on
         screen.key("Down", "Down", "Down")
         screen.key("Return")
@@ -786,17 +791,10 @@ def progress_reports(screen, args, work):
     subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "20"], check=True,
                    stdout=subprocess.DEVNULL)
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home7"))
-    title = "Reports and graphs about individual pupils"
     report = "TARLO 'end of year' progress report"
     try:
         main = log_in_on_demo_tree(screen, tarlo)
-        screen.focus(main)
-        screen.key("alt+r")
-        time.sleep(0.7)
-        screen.key("Return")  # the menu's first item
-        browser, _ = screen.wait_for(tarlo.pid, f'the browser "{title}"', lambda w, name: name == title,
-                                     tarlo.process)
-        time.sleep(0.7)
+        browser = open_pupil_reports_browser(screen, tarlo, main)
         click_at(screen, browser, 0.498, 0.237)  # the report list: the next report
         screen.key("Down")
         screen.key("Return")
