@@ -186,7 +186,15 @@ class Screen:
         time.sleep(0.3)
 
     def type(self, text):
-        self.xdotool("type", "--delay", "30", text)
+        # xdotool types a character that the keyboard map lacks by binding it to a spare key for that
+        # one stroke; a busy program that reads the map after the stroke gets nothing and drops the
+        # character. Such characters go one at a time, each bound long enough to be read.
+        for run in re.findall(r"[\x00-\x7f]+|[^\x00-\x7f]", text):
+            if run.isascii():
+                self.xdotool("type", "--delay", "30", run)
+            else:
+                self.xdotool("type", "--delay", "400", run)
+                time.sleep(0.2)
 
     def key(self, *keys):
         self.xdotool("key", "--delay", "60", *keys)
