@@ -450,8 +450,8 @@ ACOMP = [
     ("EnglishSEN", 1, 1, 0, 0, 0, "ENG", "ENG", "", "ENG"),
     ("MathsSEN", 1, 1, 0, 0, 0, "MAT", "MAT", "", "MAT"),
     ("ScienceSEN", 1, 1, 0, 0, 0, "SCI", "SCI", "", "SCI"),
-    ("EnglishTA", 0, 0, 1, 1, 1, "ENG", "", "AT1", "ESL"),
-    ("MathsTA", 0, 0, 1, 0, 0, "MAT", "", "MAT", "MAT"),
+    ("SpeakListen", 0, 0, 1, 1, 1, "ENG", "", "AT1", "ESL"),
+    ("MathsKS1", 0, 0, 1, 0, 0, "MAT", "", "MAT", "MAT"),
 ]
 
 
