@@ -39,7 +39,7 @@
 
 The steps stand in areas, each a ctest entry of its own (AREAS below): first_use (1-3),
 pupil_window (4, 5), reports (6), maintenance (7-9), import (the file viewers), and, run only when
-named, export (10), group_reports, pupil_edit, comparison and expected_levels. `--only` takes step and area names, separated by
+named, export (10), group_reports, group_checks, pupil_edit, comparison and expected_levels. `--only` takes step and area names, separated by
 commas or given again; without it every area that is not run only when named runs. Screenshots of
 each step go to the --out folder. Exit status 0 when every step passed.
 
@@ -1795,6 +1795,108 @@ def group_reports(screen, args, work):
         tarlo.kill()
 
 
+def census_needs_differ(row):
+    """Whether a pupil's needs from the school's census differ from the needs Tarlo analyses by."""
+    census = {row[f].strip().upper() for f in ("PLASCNEED1", "PLASCNEED2", "PLASCNEED3")} - {""}
+    analysis = {row[f].strip().upper() for f in ("LEARN_DIFF", "OTHERNEED1", "OTHERNEED2")} - {"", "NONE"}
+    return census != analysis
+
+
+def group_report_checks(screen, args, work):
+    print("== demo tree with accounts: the group report window's needs report, and the results report "
+          "validated first, with a year's report from the error list")
+    tree = os.path.join(work, "checks")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "30"], check=True,
+                   stdout=subprocess.DEVNULL)
+    rows = [r for r in table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf")) if r["SELECTED"] == "T"]
+    def full_name(r):
+        return f"{r['SURNAME'].strip()}, {r['FORENAME'].strip()}"
+    differ = [full_name(r) for r in rows if census_needs_differ(r)]
+    agree = [full_name(r) for r in rows if not census_needs_differ(r)]
+    if not differ or not agree:
+        raise Failure(f"the demo tree has no pupil whose needs differ ({differ}) or agree ({agree})")
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-checks"))
+    title = "Reports and graphs for groups of pupils"
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        screen.focus(main)
+        screen.key("alt+r")
+        time.sleep(0.7)
+        screen.key("Down", "Return")  # the menu's second item
+        groups, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, name: name == title, tarlo.process)
+        time.sleep(1)
+        known = {groups, main}
+
+        def new_window(what):
+            window, name = screen.wait_for(tarlo.pid, what, lambda w, n: w not in known and n not in ("", title),
+                                           tarlo.process)
+            time.sleep(1.5)
+            return window, name
+
+        # The report tree's second report: pupils whose census needs differ from Tarlo's.
+        screen.focus(groups)
+        screen.key("Home", "Down")
+        time.sleep(0.5)
+        screen.shot("needs-report-chosen")
+        screen.key("Return")
+        preview, name = new_window("the needs report's preview")
+        screen.shot("needs-report-preview")
+        text = save_preview_as_pdf(screen, tarlo, preview, os.path.join(work, "needs-report.pdf"))
+        flat = " ".join(text.split())
+        if "Pupils whose TARLO needs differ from categories of need recorded in your school MIS" not in flat:
+            raise Failure(f"the needs report ({name!r}) lacks its title: {text[:600]!r}")
+        missing = [n for n in differ if " ".join(n.split()) not in flat]
+        listed = [n for n in agree if " ".join(n.split()) in flat]
+        if missing or listed:
+            raise Failure(f"the needs report leaves out {missing} and lists {listed}, whose needs agree")
+        screen.focus(preview)
+        screen.key("Escape")
+        gone(screen, tarlo, preview, "the needs report's preview")
+
+        # The results report with "Validate data before displaying report or graph" ticked: the box
+        # lies three stops back from the report tree (Close, Report, the box).
+        screen.focus(groups)
+        screen.key("Home", "Down", "Down")
+        time.sleep(0.5)
+        screen.key("shift+Tab", "shift+Tab", "shift+Tab", "space")
+        time.sleep(0.3)
+        screen.shot("results-report-validated")
+        screen.key("Tab", "space")  # Report
+        errors, caption = new_window("the validation's error list")
+        screen.shot("error-list")
+        if caption != "Invalid TARLO data found":
+            raise Failure(f"the validation showed {caption!r}, not its error list")
+        # The list has the focus: its first line (the year's incomplete assessments), then View.
+        screen.focus(errors)
+        screen.key("Home", "Tab", "space")
+        known.add(errors)
+        year_report, name = new_window("the year's report from the error list")
+        screen.shot("error-list-year-report")
+        text = save_preview_as_pdf(screen, tarlo, year_report, os.path.join(work, "incomplete-2011.pdf"))
+        flat = " ".join(text.split())
+        named = [n for n in differ + agree if n in flat]
+        if "incomplete assessment for 2011" not in flat or "***" not in flat or not named:
+            raise Failure(f"the year's report ({name!r}) lacks its title, pupils or marks: {text[:2000]!r}")
+        screen.focus(year_report)
+        screen.key("Escape")
+        gone(screen, tarlo, year_report, "the year's report")
+        # Cancel on the list: the results report is not shown.
+        screen.focus(errors)
+        screen.key("Escape")
+        gone(screen, tarlo, errors, "the error list")
+        time.sleep(1)
+        shown = [n for w, n in screen.windows(tarlo.pid) if w not in known]
+        if shown:
+            raise Failure(f"Cancel on the error list still showed {shown}")
+        screen.focus(groups)
+        screen.key("Escape")
+        gone(screen, tarlo, groups, "the group report window")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    print(f"  the needs report lists the {len(differ)} pupils whose census needs differ")
+
+
 def movement_report(screen, args, work):
     print("== demo tree with accounts: the progress analysis report from the group report window")
     tree = os.path.join(work, "movement")
@@ -2118,10 +2220,11 @@ AREAS = {
     "export": [export_for_la],
     "group_reports": [group_reports, movement_report, analysis_scope],
     "pupil_edit": [edit_pupils],
+    "group_checks": [group_report_checks],
     "comparison": [percentile_thresholds, comparison_graphs],
 }
 # Areas that run only when named.
-OWN_ENTRY = ("export", "group_reports", "pupil_edit", "comparison", "expected_levels")
+OWN_ENTRY = ("export", "group_reports", "group_checks", "pupil_edit", "comparison", "expected_levels")
 
 
 def main():
@@ -2165,10 +2268,9 @@ def main():
     except Failure as e:
         screen.shot("failure")
         print(f"FAILED: {e}", file=sys.stderr)
-        for log in ("home1", "home2", "home3", "home4", "home5", "home6", "home7", "home8", "home9", "home10",
-                    "home11", "home12", "home13", "home14", "home15", "home16", "home17", "home18"):
+        for log in sorted(os.listdir(work)):
             path = os.path.join(work, log, "tarlo.log")
-            if os.path.exists(path):
+            if log.startswith("home") and os.path.exists(path):
                 print(f"--- {path}\n" + open(path, errors="replace").read(), file=sys.stderr)
         return 1
     finally:
