@@ -1,15 +1,16 @@
 #include "core/archive/ReplaceLiveFiles.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "core/AppContext.h"
+#include "core/base/RunFolder.h"
 #include "core/base/Text.h"
 #include "core/conversions/Conversion.h"
 #include "core/dbf/cursor/Cursor.h"
@@ -33,25 +34,6 @@ std::uint64_t freeSpaceOf(const std::string &folder) {
     // Unknown: the unpacking itself reports a full disk.
     return ec ? std::numeric_limits<std::uint64_t>::max() : space.available;
 }
-
-// The data root's staging folder, removed with everything in it when the restore ends.
-class StagingFolder {
-public:
-    explicit StagingFolder(const std::string &root) {
-        std::string pattern = root + "/.tarlo-restore-XXXXXX";
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~StagingFolder() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    StagingFolder(const StagingFolder &) = delete;
-    StagingFolder &operator=(const StagingFolder &) = delete;
-    const std::string &path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // The live path of a relative file: each folder and the file name matched without regard to
 // case to what exists; what does not exist keeps the archive's spelling.
@@ -231,8 +213,12 @@ ReplaceOutcome ReplaceLiveFiles(AppContext &ctx, ui::UserInterface &ui, const Re
     }
     if (ctx.flags.ZipFailureFlag) return ReplaceOutcome::Failed;
 
-    StagingFolder staging(root);
-    if (staging.path().empty()) {
+    // Staged in the data root itself, so that every file moves into place by a rename on the same disk;
+    // removed with everything in it when the restore ends.
+    std::optional<RunFolder> staging;
+    try {
+        staging.emplace(root, ".tarlo-restore");
+    } catch (const std::runtime_error &) {
         events.fileFailure(root, "The staging folder cannot be made in the data folder.");
         return ReplaceOutcome::Failed;
     }
@@ -241,7 +227,7 @@ ReplaceOutcome ReplaceLiveFiles(AppContext &ctx, ui::UserInterface &ui, const Re
             ui.progress(), {.caption = request.extractCaption, .status = request.extractStatus, .barVisible = true});
         std::size_t done = 0;
         for (Staged &s : files) {
-            s.staged = fs::path(staging.path()) / "new" / s.relative;
+            s.staged = fs::path(staging->path()) / "new" / s.relative;
             std::error_code ec;
             fs::create_directories(s.staged.parent_path(), ec);
             if (ec || !reader.extract(*s.entry, s.staged.string(), events)) break;
@@ -279,7 +265,7 @@ ReplaceOutcome ReplaceLiveFiles(AppContext &ctx, ui::UserInterface &ui, const Re
     CloseAllDataModules(ctx);
 
     // The swap: every live namesake steps aside, then the staged file takes its place.
-    const fs::path saved = fs::path(staging.path()) / "old";
+    const fs::path saved = fs::path(staging->path()) / "old";
     std::error_code ec;
     fs::create_directories(saved, ec);
     std::size_t n = 0;

@@ -196,8 +196,9 @@ TEST_F(CsvPupilLoadTest, ABadRowStopsTheImportBeforeAnyPupilTableChanges) {
         EXPECT_FALSE(loaded);
         // Either the validation's list or the row's own message says why.
         EXPECT_EQ(t.ui.messages().size() + t.errorLists.size(), shown + 1) << column;
-        if (t.ui.messages().size() > 0 && t.ui.lastMessage().text.find("CSV import aborted.") != std::string::npos)
+        if (t.ui.messages().size() > 0 && t.ui.lastMessage().text.find("CSV import aborted.") != std::string::npos) {
             EXPECT_EQ(t.ui.lastMessage().helpContext, 4103);
+        }
         EXPECT_EQ(shell::test::snapshot(t.data("Data/PPD")), before) << column;
     }
 }

@@ -226,7 +226,9 @@ TEST_F(PupilImportTest, AnUpdateCheckIsOfferedAfterSixDaysOnlyWhenChecksAreOn) {
         const auto all = t.ui.messages();
         const bool asked = all.size() > before && all[before].text.find("check for updates is due") != std::string::npos;
         EXPECT_EQ(asked, c.asked) << c.daysAgo;
-        if (asked) EXPECT_EQ(all[before].helpContext, 5260);
+        if (asked) {
+            EXPECT_EQ(all[before].helpContext, 5260);
+        }
     }
 }
 
