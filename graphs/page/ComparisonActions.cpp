@@ -11,6 +11,8 @@
 #include "graphs/qt/TfmCompGrphNew1.h"
 #include "graphs/qt/TfmCompGrphNew2.h"
 #include "graphs/qt/TfmCompGrphNew3.h"
+#include "graphs/qt/TfmProgressionGuidance.h"
+#include "core/pupildata/AuditMethods.h"
 #include "reports/groupreport/ScopeChooser.h"
 #include "reports/qt/MovementReportFormActions.h"
 #include "reports/groupreport/TfmGetSchoolNum3.h"
@@ -58,6 +60,21 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
         };
         if (w->selectPupils) services.selectPupils = [w] { w->selectPupils("SELECTED"); };
         qt::showComparisonWindow(ctx, ui, std::move(services), parent());
+    });
+    actions.setHandler("acProgressionGuidance", [&ctx, &ui, w] {
+        auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };
+        if (!reports::groupreport::chooseAnalysisScope(ctx, ui, reports::groupreport::kComparisonScopeCaption,
+                                                       reports::groupreport::qtScopeChooser(parent)))
+            return;
+        qt::GuidanceWindowServices services;
+        services.notAvailable = [w](const std::string &what) {
+            if (w->notAvailable) w->notAvailable(what);
+        };
+        if (w->selectPupils) services.selectPupils = [w](const std::string &base) { w->selectPupils(base); };
+        if (w->guidanceReport) services.report = w->guidanceReport;
+        // Edits made from the window's drill-downs are manual edits.
+        core::AuditMethodScope method(ctx.audit, core::auditMethodId(ctx.audit, "AUD_ManualEdit"));
+        qt::showProgressionGuidanceWindow(ctx, ui, std::move(services), parent());
     });
     actions.setHandler("acCompGraphNew3", [&ctx, &ui, w] {
         auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };

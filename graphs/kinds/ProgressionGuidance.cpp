@@ -1,0 +1,1087 @@
+#include "graphs/kinds/ProgressionGuidance.h"
+
+#include <algorithm>
+
+#include "analysis/CompData.h"
+#include "analysis/ThresholdDlg.h"
+#include "core/AppContext.h"
+#include "core/base/Text.h"
+#include "core/conversions/Calculate.h"
+#include "core/conversions/NcYears.h"
+#include "core/conversions/Subjects.h"
+#include "core/dbf/expr/Expression.h"
+#include "core/ui/UserInterface.h"
+
+namespace tarlo::graphs {
+
+namespace {
+
+std::string padded(std::string value, std::size_t width) {
+    if (value.size() < width) value.append(width - value.size(), ' ');
+    return value;
+}
+
+template <typename T>
+const T *itemAt(const std::vector<T> &items, int index) {
+    return index >= 0 && index < static_cast<int>(items.size()) ? &items[static_cast<std::size_t>(index)] : nullptr;
+}
+
+std::string textAt(const std::vector<std::string> &items, int index) {
+    const std::string *s = itemAt(items, index);
+    return s ? *s : std::string();
+}
+
+void collectSubjects(const core::SubjectTreeNode &node, std::vector<std::string> &out) {
+    for (const core::SubjectTreeNode &child : node.children) {
+        out.push_back(child.text);
+        collectSubjects(child, out);
+    }
+}
+
+std::string nullIfEmpty(const std::string &value) { return value.empty() ? "Null" : value; }
+
+// A start result as the coverage texts show it: NC levels with "L" in front.
+std::string startResultText(const std::string &result) {
+    return result.empty() || result[0] == 'P' ? result : "L" + result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- transitions and periods
+
+const std::array<GuidanceTransition, 4> &guidanceTransitions() {
+    static const std::array<GuidanceTransition, 4> k{{{"Key Stage 1 to Key Stage 2", "KS1", "KS2", 2, 6},
+                                                      {"Key Stage 2 to Key Stage 3", "KS2", "KS3", 6, 9},
+                                                      {"Key Stage 3 to Key Stage 4", "KS3", "KS4", 9, 11},
+                                                      {"Key Stage 2 to Key Stage 4", "KS2", "KS4", 6, 11}}};
+    return k;
+}
+
+std::vector<GuidancePeriod> guidancePeriods(int a, const GuidanceTransition &t, const core::YearGlobals &years,
+                                            bool currentTargetsOn) {
+    std::vector<GuidancePeriod> out;
+    if (a < 0) return out;
+    const int y = std::atoi(years.EffectiveYear.c_str());
+    const int span = t.span();
+    const std::string start = "Summer " + std::to_string(y + 1 - a - span);
+    auto item = [&](std::string end, bool target, int startOffset, int endOffset) {
+        GuidancePeriod p;
+        p.text = start + " (Result) to " + (target || end.rfind("Summer", 0) == 0
+                                                  ? end + (target ? " (Target)" : " (Result)")
+                                                  : end);
+        p.startOffset = startOffset;
+        p.endOffset = endOffset;
+        p.startText = start;
+        p.endText = std::move(end);
+        p.endIsTarget = target;
+        out.push_back(std::move(p));
+    };
+    if (a == 0) {
+        item("Summer " + years.NextYear, true, 1 - span, 2);
+    } else if (a == 1) {
+        item("current result for " + years.PreviousYear + "/" + years.EffectiveYear, false, -span, 0);
+        if (currentTargetsOn) item("Summer " + years.EffectiveYear, true, -span, 1);
+    } else {
+        item("Summer " + std::to_string(y - a + 1), false, 1 - a - span, 1 - a);
+    }
+    return out;
+}
+
+GuidanceNcYears guidanceNcYears(const GuidanceTransition &t, int historyYearCount, bool yearAheadTargetsOn,
+                                const std::vector<std::string> &schoolNcYears, const core::NcYearTable &ncYears) {
+    GuidanceNcYears out;
+    for (int y = t.endYearGroup - 1; y <= t.startYearGroup + historyYearCount; ++y) {
+        if (y > 14) break;
+        const std::string nc = core::YearGroupToNcYear(ncYears, std::to_string(y));
+        out.candidates.push_back(nc);
+        const bool atSchool = std::find(schoolNcYears.begin(), schoolNcYears.end(), nc) != schoolNcYears.end();
+        if (!nc.empty() && atSchool && (yearAheadTargetsOn || y != t.endYearGroup - 1)) out.available.push_back(nc);
+    }
+    return out;
+}
+
+std::string insufficientHistoryText(const std::string &transition, const std::string &lowHistoryYear,
+                                    const std::string &nextYear, bool yearAheadTargetsOn) {
+    return "Insufficient data years visible in TARLO to display progress for " + transition + "\r\r" +
+           "Your TARLO system is currently configured to show historic data from Summer " + lowHistoryYear +
+           " onwards only" +
+           (yearAheadTargetsOn ? "" : ", and the display of targets for Summer " + nextYear + " is currently disabled") +
+           ", so there are insufficient data years available for TARLO to be able to display progress for " +
+           transition + "\r\r" +
+           "If you wish to view progress over this Key Stage transition, please run the  menu option 'Options | "
+           "TARLO configuration options' and select " +
+           (yearAheadTargetsOn ? "" : "either ") +
+           "an earlier year as the lowest year for which historic data is avaiable in TARLO" +
+           (yearAheadTargetsOn ? "" : ", or to enable targets for Summer " + nextYear) + ".";
+}
+
+std::string noNcYearOfferedText(const std::string &transition, const std::string &lowHistoryYear,
+                                const std::string &nextYear, bool yearAheadTargetsOn) {
+    return "No pupils for whom progress from " + transition + " can be displayed\r\r" +
+           "There are no pupils in any of the current National Curriculm year groups for which progress from " +
+           transition +
+           " could potentially be displayed, based on your current TARLO configuration settings, where " +
+           lowHistoryYear + " is the earliest year for which historic data in TARLO can be displayed" +
+           (yearAheadTargetsOn ? "" : " and where the display of targets for Summer " + nextYear + " is disabled") +
+           ".";
+}
+
+std::string noSelectedPupilText(const std::string &ncYear) {
+    return "There are no pupils currently in NC year " + ncYear + " who are selected for Tarlo assessment\r\r" +
+           "Please either select a different current NC Year group, or close this form and run the menu option "
+           "'Data | Setup | Select pupils for TARLO assessment' to select one or more pupils in current NC year " +
+           ncYear + " for TARLO assessment.";
+}
+
+const char *const kNoScopeRecordText =
+    "No records found for selected current NC year group\r\rAn unexpected situation has arisen which may require "
+    "reindexing of your TARLO database files.\r\rPlease close the Key Stage transition analysis form and run the menu "
+    "option 'System | Reindex TARLO database files' before trying this operation again.\r\rIf the problem persists, "
+    "please make a note of this message and contact your support provider for assistance.";
+const char *const kNoPeriodItemsText =
+    "No items created for cbAnalyzeProgress\r\rPlease make a note of this message and contact your support provider "
+    "for assistance.";
+
+// ---------------------------------------------------------------- bars and charts
+
+std::vector<GuidanceBar> readGuidanceBars(core::TableComponent &t) {
+    std::vector<GuidanceBar> out;
+    auto at = [&t](const std::string &name) { return t.fieldIndex(name); };
+    auto whole = [&t](int i) { return i >= 0 ? static_cast<int>(t.field(i).asNumber()) : 0; };
+    auto real = [&t](int i) { return i >= 0 ? t.field(i).asNumber() : 0.0; };
+    const int value = at("GROUP_VAL"), key = at("GROUP_KEY"), index = at("BAR_INDEX"), count = at("GROUP_CNT"),
+              belowRes = at("BELOW_RES"), aboveRes = at("ABOVE_RES"), belowPct = at("BELOW_PCT"),
+              meetsPct = at("MEETS_PCT"), abovePct = at("ABOVE_PCT"), belowResMk = at("BEL_R_MK_Y"),
+              aboveResMk = at("ABV_R_MK_Y"), belowPctMk = at("BEL_P_MK_Y"), meetsPctMk = at("MTS_P_MK_Y"),
+              abovePctMk = at("ABV_P_MK_Y"), progCount = at("PROG_CNT"), qtlCount = at("QTL_CNT");
+    std::array<int, 5> prog{}, progMk{};
+    std::array<int, 4> qtl{}, qtlMk{};
+    for (int i = 0; i < 5; ++i) {
+        prog[static_cast<std::size_t>(i)] = at("PROG_" + std::to_string(i));
+        progMk[static_cast<std::size_t>(i)] = at("PROG_MK_" + std::to_string(i));
+    }
+    for (int i = 0; i < 4; ++i) {
+        qtl[static_cast<std::size_t>(i)] = at("QTL_" + std::to_string(i));
+        qtlMk[static_cast<std::size_t>(i)] = at("QTL_MK_" + std::to_string(i));
+    }
+    for (bool on = t.first(); on && !t.eof(); on = t.next()) {
+        GuidanceBar b;
+        b.groupValue = core::trimmed(t.field(value).asText());
+        b.groupKey = key >= 0 ? std::atoi(core::trimmed(t.field(key).asText()).c_str()) : 0;
+        b.barIndex = whole(index);
+        b.groupCount = whole(count);
+        b.belowRes = whole(belowRes);
+        b.aboveRes = whole(aboveRes);
+        b.belowPct = whole(belowPct);
+        b.meetsPct = whole(meetsPct);
+        b.abovePct = whole(abovePct);
+        b.belowResMark = real(belowResMk);
+        b.aboveResMark = real(aboveResMk);
+        b.belowPctMark = real(belowPctMk);
+        b.meetsPctMark = real(meetsPctMk);
+        b.abovePctMark = real(abovePctMk);
+        b.progCount = whole(progCount);
+        b.qtlCount = whole(qtlCount);
+        for (std::size_t i = 0; i < 5; ++i) {
+            b.prog[i] = whole(prog[i]);
+            b.progMark[i] = real(progMk[i]);
+        }
+        for (std::size_t i = 0; i < 4; ++i) {
+            b.qtl[i] = whole(qtl[i]);
+            b.qtlMark[i] = real(qtlMk[i]);
+        }
+        out.push_back(std::move(b));
+    }
+    t.first();
+    return out;
+}
+
+const char *guidanceViewName(int chart) {
+    switch (chart) {
+    case ChartProgress: return "Number of levels progress";
+    case ChartQuartiles: return "Progression Materials quartile bands";
+    case ChartTarloPercentiles: return "Change in TARLO percentile ranking";
+    default: return "Difference between actual and expected TARLO point scores";
+    }
+}
+
+namespace {
+
+struct BandDef {
+    const char *name;
+    const char *title;
+    Rgb colour;
+};
+
+// Bottom band first; the last band carries the bar's total.
+std::vector<BandDef> bandsOf(int chart, bool ks2ToKs4) {
+    switch (chart) {
+    case ChartProgress:
+        return {{"SeriesProgress0", "Less than 1 level", 0xFFFFFF},
+                {"SeriesProgress1", "1 level", 0xA2CBFD},
+                {"SeriesProgress2", "2 levels", 0xC6A2F2},
+                {"SeriesProgress3", ks2ToKs4 ? "3 levels" : "3 or more levels", 0xF493A4},
+                {"SeriesProgress4", "4 or more levels", 0xD3ED87}};
+    case ChartQuartiles:
+        return {{"SeriesQuartile0", "Below lower quartile", 0xFFFFFF},
+                {"SeriesQuartile1", "Lower quartile", 0x8288D2},
+                {"SeriesQuartile2", "Median", 0xB1C199},
+                {"SeriesQuartile3", "Upper quartile", 0x8AB5B4}};
+    case ChartTarloPercentiles:
+        return {{"SeriesBelowPctl", "Below expected progress", 0xD52F2B},
+                {"SeriesMeetsPctl", "Expected progress", 0xF7C109},
+                {"SeriesAbovePctl", "Above expected progress", 0x48BA45}};
+    default:
+        return {{"SeriesBelowResult", "Below expected progress", 0xD52F2B},
+                {"SeriesAboveResult", "Above expected progress", 0x48BA45}};
+    }
+}
+
+const char *markCarrierName(int chart, std::size_t band) {
+    static const char *const progress[] = {"ProgressMarks0", "ProgressMarks1", "ProgressMarks2", "ProgressMarks3",
+                                           "ProgressMarks4"};
+    static const char *const quartiles[] = {"QuartileMarks0", "QuartileMarks1", "QuartileMarks2", "QuartileMarks3"};
+    static const char *const pctl[] = {"SeriesBelowPctlMarks", "SeriesMeetsPctlMarks", "SeriesAbovePctlMarks"};
+    static const char *const res[] = {"SeriesBelowResultMarks", "SeriesAboveResultMarks"};
+    switch (chart) {
+    case ChartProgress: return progress[band];
+    case ChartQuartiles: return quartiles[band];
+    case ChartTarloPercentiles: return pctl[band];
+    default: return res[band];
+    }
+}
+
+// The band values, marks and total of one bar in one chart.
+struct BarValues {
+    std::vector<int> values;
+    std::vector<double> marks;
+    int total = 0;
+};
+
+BarValues valuesOf(int chart, const GuidanceBar &b) {
+    BarValues v;
+    switch (chart) {
+    case ChartProgress:
+        v.values.assign(b.prog.begin(), b.prog.end());
+        v.marks.assign(b.progMark.begin(), b.progMark.end());
+        v.total = b.progCount;
+        break;
+    case ChartQuartiles:
+        v.values.assign(b.qtl.begin(), b.qtl.end());
+        v.marks.assign(b.qtlMark.begin(), b.qtlMark.end());
+        v.total = b.qtlCount;
+        break;
+    case ChartTarloPercentiles:
+        v.values = {b.belowPct, b.meetsPct, b.abovePct};
+        v.marks = {b.belowPctMark, b.meetsPctMark, b.abovePctMark};
+        v.total = b.groupCount;
+        break;
+    default:
+        v.values = {b.belowRes, b.aboveRes};
+        v.marks = {b.belowResMark, b.aboveResMark};
+        v.total = b.groupCount;
+        break;
+    }
+    return v;
+}
+
+}  // namespace
+
+ChartSpec emptyGuidanceChart(int chart, bool ks2ToKs4) {
+    ChartSpec c;
+    c.title = {"Analyse progress across Key Stage transitions", "", "", "", "", guidanceViewName(chart), "", ""};
+    c.marginTop = 15;
+    c.marginBottom = 15;
+    c.marginLeft = c.marginRight = 25;
+    c.legend.position = LegendPosition::Right;
+    c.legend.reversed = true;
+    for (AxisSide side : {AxisSide::Left, AxisSide::Right}) {
+        Axis &a = c.axis(side);
+        a.visible = true;
+        a.automatic = false;
+        a.minimum = 0;
+        a.maximum = 100;
+        a.title = "Percentage of group";
+    }
+    c.axis(AxisSide::Right).grid = false;
+    c.axis(AxisSide::Bottom).labelsVisible = false;
+    c.axis(AxisSide::Bottom).grid = false;
+    const std::vector<BandDef> bands = bandsOf(chart, ks2ToKs4);
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        Series s;
+        s.name = bands[i].name;
+        s.title = bands[i].title;
+        s.kind = SeriesKind::Bar;
+        s.colour = bands[i].colour;
+        s.barLayout = BarLayout::Percent;
+        s.barWidthPercent = 75;
+        s.marks.visible = i + 1 == bands.size();
+        s.marks.arrowLength = 8;
+        // "4 or more levels" is a band of the Key Stage 2 to Key Stage 4 transition only.
+        if (chart == ChartProgress && i == 4) s.inLegend = ks2ToKs4;
+        c.series.push_back(std::move(s));
+    }
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        Series s;
+        s.name = markCarrierName(chart, i);
+        s.kind = SeriesKind::Point;
+        s.colour = 0xFF0000;
+        s.inLegend = false;
+        s.pointer.visible = false;
+        s.marks.visible = true;
+        s.marks.arrowLength = 0;
+        s.marks.hideZero = true;
+        c.series.push_back(std::move(s));
+    }
+    return c;
+}
+
+ChartSpec guidanceChart(int chart, bool ks2ToKs4, const std::vector<GuidanceBar> &bars, const GuidanceChartTexts &t) {
+    ChartSpec c = emptyGuidanceChart(chart, ks2ToKs4);
+    c.title = t.title;
+    Axis &bottom = c.axis(AxisSide::Bottom);
+    bottom.title = t.bottomTitle;
+    bottom.labelsVisible = t.bottomLabels;
+    bottom.labelAngle = t.bottomAngle;
+    bottom.automatic = false;
+    bottom.minimum = -0.5;
+    bottom.maximum = static_cast<double>(bars.size()) - 0.5;
+    const std::size_t bands = bandsOf(chart, ks2ToKs4).size();
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const GuidanceBar &b = bars[i];
+        const double x = static_cast<double>(b.barIndex);
+        const std::string label = nullIfEmpty(b.groupValue);
+        if (t.bottomLabels) bottom.fixedLabels.push_back({x, label});
+        const BarValues v = valuesOf(chart, b);
+        for (std::size_t band = 0; band < bands; ++band) {
+            // The first band names the bar, the top band carries its total as its mark.
+            const std::string text = band + 1 == bands ? std::to_string(v.total) : band == 0 ? label : std::string();
+            c.at(static_cast<int>(band)).add(x, v.values[band], text);
+            c.at(static_cast<int>(bands + band)).add(x, v.marks[band], std::to_string(v.values[band]));
+        }
+    }
+    return c;
+}
+
+// ---------------------------------------------------------------- quartile coverage
+
+void QuartileCoverage::reset(std::size_t bars) {
+    QuartilesPublished.assign(bars, false);
+    AllStartsPublished.assign(bars, false);
+    LowestStartResults.assign(bars, {});
+    HighestStartResults.assign(bars, {});
+    OverallLowestStart.clear();
+    OverallHighestStart.clear();
+    overallLowest = 99;
+    overallHighest = -99;
+}
+
+std::string QuartileCoverage::describe(int bar, const std::string &s, const std::string &e) const {
+    if (bar >= 0) {
+        const std::size_t i = static_cast<std::size_t>(bar);
+        if (i >= QuartilesPublished.size()) return {};
+        if (AllStartsPublished[i]) return {};
+        if (QuartilesPublished[i])
+            return "PM quartiles published only for " + s + " results between " + LowestStartResults[i] + " and " +
+                   HighestStartResults[i];
+        return "No PM quartiles published for " + s + " to " + e;
+    }
+    const auto all = [](const std::vector<bool> &v) { return std::all_of(v.begin(), v.end(), [](bool b) { return b; }); };
+    const auto any = [](const std::vector<bool> &v) { return std::any_of(v.begin(), v.end(), [](bool b) { return b; }); };
+    if (all(AllStartsPublished)) return {};
+    if (all(QuartilesPublished))
+        return "PM quartiles published only for " + s + " results between " + OverallLowestStart + " and " +
+               OverallHighestStart;
+    if (any(QuartilesPublished))
+        return "PM quartiles published for some subjects for " + s + " results between " + OverallLowestStart +
+               " and " + OverallHighestStart;
+    return "No PM quartiles published for these subjects for " + s + " to " + e;
+}
+
+// ---------------------------------------------------------------- the window
+
+ProgressionGuidance::ProgressionGuidance(core::AppContext &ctx, ui::UserInterface &ui) : ctx_(ctx), ui_(ui) {
+    for (int i = 0; i < kGuidanceChartCount; ++i) charts_[static_cast<std::size_t>(i)] = emptyGuidanceChart(i, false);
+}
+
+bool ProgressionGuidance::basisNeedReadOnly() const { return ctx_.analysis.BasisNeedSetting == 0; }
+
+std::vector<std::string> ProgressionGuidance::transitionItems() const {
+    std::vector<std::string> out;
+    for (const GuidanceTransition &t : guidanceTransitions()) out.push_back(t.caption);
+    return out;
+}
+
+void ProgressionGuidance::FormCreate() {
+    ctx_.pupilSelection.BasisNeedChoice = "Ignore";
+    ctx_.pupilSelection.CustomSelection.reset();
+    const core::InstallationFlags &inst = ctx_.installation;
+    auto quoted = [](const std::string &v) { return dbf::expr::quoteLiteral(v); };
+    const std::string everyone = "( QKeyVal(\"SCHOOL_NUM\")=\"\" )";
+    if (inst.VornModule) {
+        if (inst.LaNumber.empty() && inst.SchoolNumber.empty()) {
+            ScopeCaption = " for all Local Authorities";
+            ScopeFilter = everyone;
+        } else if (inst.SchoolNumber.empty()) {
+            ScopeCaption = " for all schools in LA " + inst.LaNumber + ", " + inst.LaName;
+            ScopeFilter = "( QKeyVal(\"LEA_NUM\")=" + quoted(inst.LaNumber) + " )";
+        } else {
+            ScopeCaption = " for DfE " + inst.SchoolNumber + ", " + inst.SchoolName;
+            ScopeFilter = inst.LaNumber.empty() ? "( QKeyVal(\"SCHOOL_NUM\")=" + quoted(inst.SchoolNumber) + " )"
+                                                : "( QKeyVal(\"LEA_NUM\")=" + quoted(inst.LaNumber) + " )";
+        }
+    } else if (inst.LaModule) {
+        ScopeCaption = inst.SchoolNumber.empty() ? " for all schools" : " for DfE " + inst.SchoolNumber + ", " + inst.SchoolName;
+        ScopeFilter = inst.SchoolNumber.empty() ? everyone
+                                                : "( QKeyVal(\"SCHOOL_NUM\")=" + quoted(inst.SchoolNumber) + " )";
+    } else {
+        ScopeCaption.clear();
+        ScopeFilter = "( QKeyVal(\"SCHOOL_NUM\")=" + quoted(inst.SchoolNumber) + " )";
+    }
+
+    // The filter kinds; a scope of many schools has neither classes nor a browser selection.
+    const std::vector<std::string> &captions = ctx_.lookups.PupilFilterCaptionsShort;
+    const bool manySchools = (inst.VornModule || inst.LaModule) && inst.SchoolNumber.empty();
+    filterItems_.clear();
+    filterKinds_.clear();
+    for (int kind = 0; kind < static_cast<int>(captions.size()) && kind < 6; ++kind) {
+        if (kind == 5 && ctx_.lookups.PupilPremiumTypes.empty()) continue;
+        if (manySchools && (kind == 1 || kind == 2)) continue;
+        filterItems_.push_back(captions[static_cast<std::size_t>(kind)]);
+        filterKinds_.push_back(kind);
+    }
+
+    subjectItems_.clear();
+    collectSubjects(ctx_.lookups.SubjectTree, subjectItems_);
+    subjectIndex_ = -1;
+
+    transition_ = ncYear_ = period_ = -1;
+    ncYearEnabled_ = periodEnabled_ = selectionEnabled_ = infoEnabled_ = false;
+    filterIndex_ = -1;
+    filterKind_ = 0;
+    condition1Items_.clear();
+    condition1_ = -1;
+    groupItems_ = {{"No grouping required", ""}};
+    groupIndex_ = 0;
+    keptBasisNeed_.clear();
+    FillBasisNeedChoices();
+    plotByGroup_ = true;
+    subjectGraphType_ = "Subject";
+    ofsted_ = false;
+    showTarlo_ = false;
+    CandidateNcYears.clear();
+    AvailableNcYears.clear();
+    ClassChoices.clear();
+    LastNcYear = "$$";
+    ClearGuidanceCharts();
+}
+
+void ProgressionGuidance::FormClose() {
+    // A selection is discarded only when the browser left one.
+    if (ctx_.pupilSelection.CustomSelection) {
+        core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+        if (m.isOpen()) m.clearSelection();
+        ctx_.pupilSelection.CustomSelection.reset();
+    }
+}
+
+// ---------------------------------------------------------------- the option chain
+
+std::string ProgressionGuidance::yearGroupTest(const std::string &ncYear) const {
+    const std::string yg = core::NcYearToYearGroup(ctx_.lookups.NcYears, ncYear);
+    return "(QKeyVal(\"YEAR_GRP\")=" + dbf::expr::quoteLiteral(yg.size() >= 2 ? yg.substr(yg.size() - 2) : yg) + ")";
+}
+
+void ProgressionGuidance::disableSelection() {
+    selectionEnabled_ = false;
+}
+
+void ProgressionGuidance::cbKeyStageChange(int index) {
+    transition_ = index >= 0 && index < 4 ? index : -1;
+    ncYear_ = period_ = -1;
+    ncYearEnabled_ = periodEnabled_ = false;
+    AvailableNcYears.clear();
+    periods_.clear();
+    ClearGuidanceCharts();
+    disableSelection();
+    if (transition_ < 0) return;
+    const GuidanceTransition &t = guidanceTransitions()[static_cast<std::size_t>(transition_)];
+    StartKeyStage = t.startKeyStage;
+    EndKeyStage = t.endKeyStage;
+    TransitionSpan = t.span();
+    // Every progression chart over a new transition starts with its own legend.
+    for (int i = 0; i < kGuidanceChartCount; ++i)
+        charts_[static_cast<std::size_t>(i)] = emptyGuidanceChart(i, transition_ == kKs2ToKs4);
+
+    const bool ahead = ctx_.targets.YearAheadTargetsOn;
+    const int needed = TransitionSpan - (ahead ? 1 : 0);
+    if (ctx_.years.HistoryYearCount < needed) {
+        ui_.inform(ui::MessageKind::Error,
+                   insufficientHistoryText(t.caption, ctx_.settings.LowHistoryYear, ctx_.years.NextYear, ahead),
+                   helpContext());
+        return;
+    }
+    const GuidanceNcYears years =
+        guidanceNcYears(t, ctx_.years.HistoryYearCount, ahead, ctx_.lookups.SchoolNcYears, ctx_.lookups.NcYears);
+    CandidateNcYears = years.candidates;
+    AvailableNcYears = years.available;
+    if (AvailableNcYears.empty()) {
+        ui_.inform(ui::MessageKind::Warning,
+                   noNcYearOfferedText(t.caption, ctx_.settings.LowHistoryYear, ctx_.years.NextYear, ahead),
+                   helpContext());
+        return;
+    }
+    ncYearEnabled_ = true;
+    int chosen = -1;
+    for (std::size_t i = 0; i < AvailableNcYears.size(); ++i)
+        if (AvailableNcYears[i] == LastNcYear) chosen = static_cast<int>(i);
+    if (chosen < 0 && AvailableNcYears.size() == 1) chosen = 0;
+    if (chosen >= 0) cbNcYearChange(chosen);
+}
+
+void ProgressionGuidance::cbNcYearChange(int index) {
+    if (index < 0 || index >= static_cast<int>(AvailableNcYears.size())) return;
+    ncYear_ = index;
+    const std::string nc = AvailableNcYears[static_cast<std::size_t>(index)];
+    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    period_ = -1;
+    periods_.clear();
+    periodEnabled_ = false;
+    ClearGuidanceCharts();
+
+    // The scope's records of the NC year, and their classes.
+    m.clearSelection();
+    m.setFilter(ScopeFilter + ".and." + yearGroupTest(nc));
+    if (m.count() == 0) {
+        ui_.inform(ui::MessageKind::Error, kNoScopeRecordText, 0);
+        disableSelection();
+        return;
+    }
+    ClassChoices.clear();
+    bool anySelected = false;
+    {
+        const std::string order = m.order();
+        m.setOrder("CLASS");
+        const int cls = m.fieldIndex("CLASS"), selected = m.fieldIndex("SELECTED");
+        for (bool on = m.first(); on && !m.eof(); on = m.next()) {
+            const std::string c = core::trimmed(m.field(cls).asText());
+            if (ClassChoices.empty() || ClassChoices.back() != c) ClassChoices.push_back(c);
+            if (m.field(selected).asLogical()) anySelected = true;
+        }
+        m.setOrder(order);
+        m.first();
+    }
+    if (!anySelected) {
+        disableSelection();
+        ui_.inform(ui::MessageKind::Warning, noSelectedPupilText(nc), helpContext());
+        return;
+    }
+
+    selectionEnabled_ = true;
+    // A custom selection or a class belongs to one NC year.
+    if (filterIndex_ < 0 || ((filterIndex_ == 1 || filterIndex_ == 2) && nc != LastNcYear &&
+                             filterKinds_.size() > 2 && (filterKinds_[1] == 1 || filterKinds_[2] == 2))) {
+        filterIndex_ = 0;
+        ctx_.pupilSelection.CustomSelection.reset();
+        PrepareSelectionConditions();
+        BuildSelectionFilter();
+        FillGroupChoices();
+        cbGroupConditionChange(0, false);
+    } else if (filterKind_ == 2) {
+        // The class list is the new NC year's.
+        PrepareSelectionConditions();
+        BuildSelectionFilter();
+    }
+    infoEnabled_ = true;
+    LastNcYear = nc;
+    ApplyPupilFilter();
+
+    const auto pos = std::find(CandidateNcYears.begin(), CandidateNcYears.end(), nc);
+    const int a = static_cast<int>(pos - CandidateNcYears.begin());
+    periods_ = guidancePeriods(a, guidanceTransitions()[static_cast<std::size_t>(transition_)], ctx_.years,
+                               ctx_.targets.CurrentTargetsOn);
+    if (periods_.empty()) {
+        ui_.inform(ui::MessageKind::Error, kNoPeriodItemsText, 0);
+        return;
+    }
+    periodEnabled_ = true;
+    if (periods_.size() == 1) cbAnalyzeProgressChange(0);
+}
+
+void ProgressionGuidance::cbAnalyzeProgressChange(int index) {
+    if (index < 0 || index >= static_cast<int>(periods_.size())) return;
+    period_ = index;
+    const GuidancePeriod &p = periods_[static_cast<std::size_t>(index)];
+    auto point = [&p](int offset, const std::string &label, const char *keyStage) {
+        analysis::ComparisonPoint c;
+        c.offset = offset;
+        c.slot = offset <= 0 ? -offset : 0;
+        c.label = label;
+        c.keyStage = keyStage;
+        return c;
+    };
+    const GuidanceTransition &t = guidanceTransitions()[static_cast<std::size_t>(transition_)];
+    ComparisonPoints.start = point(p.startOffset, p.startText, t.startKeyStage);
+    ComparisonPoints.end = point(p.endOffset, p.endText, t.endKeyStage);
+    RefreshGuidanceGraphs();
+}
+
+// ---------------------------------------------------------------- the pupil filter
+
+std::string ProgressionGuidance::condition1Text() const { return textAt(condition1Items_, condition1_); }
+
+void ProgressionGuidance::PrepareSelectionConditions() {
+    const int *kind = itemAt(filterKinds_, filterIndex_);
+    filterKind_ = kind ? *kind : 0;
+    if (filterKind_ == 1) groupIndex_ = 0;
+    switch (filterKind_) {
+    case 2: condition1Items_ = ClassChoices; break;
+    case 3: condition1Items_ = ctx_.lookups.LearningDifficultyCodes; break;
+    case 4: condition1Items_ = ctx_.aspects.OtherNeedCodes; break;
+    case 5: condition1Items_ = ctx_.lookups.PupilPremiumTypes; break;
+    default: condition1Items_.clear(); break;
+    }
+    condition1_ = condition1Items_.empty() ? -1 : 0;
+    FillBasisNeedChoices();
+}
+
+void ProgressionGuidance::BuildSelectionFilter() {
+    const std::string c1 = condition1Text();
+    auto quoted = [](const std::string &v) { return dbf::expr::quoteLiteral(v); };
+    std::string part;
+    switch (filterKind_) {
+    case 2: part = "( QKeyVal(\"CLASS\")=" + quoted(padded(c1, 10)) + " )"; break;
+    case 3: part = "( QKeyVal(\"LEARN_DIFF\")=" + quoted(c1) + " )"; break;
+    case 4: part = "( ( OTHERNEED1=" + quoted(c1) + " ).or.( OTHERNEED2=" + quoted(c1) + " ) )"; break;
+    case 5:
+        part = "( QKeyVal(\"SCHOOL_NUM\")=" + quoted(ctx_.installation.SchoolNumber) + ".and.PUPPREM" +
+               std::to_string(condition1_ + 1) + " )";
+        break;
+    default: break;
+    }
+    SelectionFilter = (part.empty() ? "" : part + ".and.") + "(QKeyVal(\"SELECTED\")=\"A\")";
+    FilterCaption = textAt(filterItems_, filterIndex_);
+    if (condition1Visible()) FilterCaption += " " + (c1.empty() ? std::string("Null") : c1);
+    FilterCaption += ScopeCaption;
+}
+
+void ProgressionGuidance::ApplyPupilFilter() {
+    GuidancePupilFilter = ScopeFilter;
+    if (ncYear_ >= 0) GuidancePupilFilter += ".and." + yearGroupTest(AvailableNcYears[static_cast<std::size_t>(ncYear_)]);
+    GuidancePupilFilter += ".and." + SelectionFilter;
+    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    if (!m.isOpen()) return;
+    const auto &custom = ctx_.pupilSelection.CustomSelection;
+    if (filterKind_ == 1 && custom && !custom->empty()) {
+        m.clearFilter();
+        m.setSelection(*custom);
+    } else {
+        m.clearSelection();
+        m.setFilter(GuidancePupilFilter);
+    }
+    m.first();
+    queryRecCount_ = static_cast<int>(m.count());
+    PopulateSelectedNames();
+    m.first();
+    // With every option chosen the refresh says so itself: one message either way.
+    if (queryRecCount_ == 0 && !allOptionsChosen()) {
+        ui_.inform(ui::MessageKind::Warning, kNoPupilsMessage, helpContext());
+        ClearGuidanceCharts();
+    }
+}
+
+void ProgressionGuidance::PopulateSelectedNames() {
+    SelectedPupilsList.clear();
+    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    const bool la = ctx_.installation.LaModule, vorn = ctx_.installation.VornModule;
+    const int surname = m.fieldIndex("SURNAME"), forename = m.fieldIndex("FORENAME"),
+              school = m.fieldIndex("SCHOOL_NUM");
+    m.setSequential(true);
+    try {
+        for (bool on = m.first(); on && !m.eof(); on = m.next()) {
+            std::string line = std::to_string(m.recno()) + "=";
+            if (la && school >= 0) line += core::trimmed(m.field(school).asText()) + ", ";
+            line += core::trimmed(m.field(surname).asText());
+            if (!vorn) line += ", " + core::trimmed(m.field(forename).asText());
+            line += " " + core::DescribePupilNeeds(m);
+            SelectedPupilsList.push_back(std::move(line));
+        }
+    } catch (...) {
+        m.setSequential(false);
+        throw;
+    }
+    m.setSequential(false);
+}
+
+void ProgressionGuidance::FillGroupChoices() {
+    const core::InstallationFlags &inst = ctx_.installation;
+    const int k = filterKind_;
+    groupItems_ = {{"No grouping required", ""}};
+    if (inst.VornModule && inst.LaNumber.empty() && inst.SchoolNumber.empty())
+        groupItems_.push_back({"Local Authority", "LEA_NUM"});
+    if ((inst.VornModule || inst.LaModule) && inst.SchoolNumber.empty()) groupItems_.push_back({"School", "SCHOOL_NUM"});
+    if (k != 1 && k != 2) groupItems_.push_back({"Class", "CLASS"});
+    if (k != 3) groupItems_.push_back({"Degree of learning difficulty", "LEARN_DIFF"});
+    if (k != 5) groupItems_.push_back({"Eligible for pupil premium", ctx_.lookups.PupilPremiumFilterText});
+    for (const GroupChoice &g : std::initializer_list<GroupChoice>{{"Gender", "SEX"},
+                                                                   {"SEN status", "SEN_STATUS"},
+                                                                   {"Entitled to free school meals", "FSM"},
+                                                                   {"In LA care", "IN_CARE"},
+                                                                   {"Ethnicity", "ETHNICITY"},
+                                                                   {"First language", "FIRST_LANG"},
+                                                                   {"Type of provision", "PROVISION"},
+                                                                   {"Prior attainment", "PRIOR_ATTAINMENT_FINE"}})
+        groupItems_.push_back(g);
+    groupIndex_ = 0;
+}
+
+void ProgressionGuidance::FillBasisNeedChoices() {
+    if (!ctx_.pupilSelection.BasisNeedChoice.empty()) keptBasisNeed_ = ctx_.pupilSelection.BasisNeedChoice;
+    basisNeedItems_.clear();
+    if (ctx_.analysis.BasisNeedSetting > 0) {
+        const std::string c1 = condition1Text();
+        basisNeedItems_.push_back(filterKind_ == 3 && !c1.empty() && c1 != "None" ? c1 : "Default");
+        if (filterKind_ == 4 && !c1.empty() && c1 != "None") basisNeedItems_.push_back(c1);
+    }
+    basisNeedItems_.push_back("Ignore");
+    basisNeedIndex_ = 0;
+    for (std::size_t i = 0; i < basisNeedItems_.size(); ++i)
+        if (!keptBasisNeed_.empty() && basisNeedItems_[i] == keptBasisNeed_) basisNeedIndex_ = static_cast<int>(i);
+    ctx_.pupilSelection.BasisNeedChoice = basisNeedItems_[static_cast<std::size_t>(basisNeedIndex_)];
+}
+
+void ProgressionGuidance::cbFilterDescriptionChange(int index, bool byUser) {
+    if (index < 0 || index >= static_cast<int>(filterItems_.size())) return;
+    filterIndex_ = index;
+    PrepareSelectionConditions();
+    BuildSelectionFilter();
+    if (byUser) ApplyPupilFilter();
+    FillGroupChoices();
+    cbGroupConditionChange(0, false);
+    if (byUser) RefreshGuidanceGraphs();
+}
+
+void ProgressionGuidance::cbCondition1Change(int index, bool byUser) {
+    if (!byUser) return;
+    if (index >= 0 && index < static_cast<int>(condition1Items_.size())) condition1_ = index;
+    BuildSelectionFilter();
+    ApplyPupilFilter();
+    FillBasisNeedChoices();
+    RefreshGuidanceGraphs();
+}
+
+void ProgressionGuidance::cbGroupConditionChange(int index, bool byUser) {
+    groupIndex_ = filterKind_ != 1 && index >= 0 && index < static_cast<int>(groupItems_.size()) ? index : 0;
+    ctx_.reportParams.ReportGroupField = groupItems_[static_cast<std::size_t>(groupIndex_)].field;
+    if (byUser) RefreshGuidanceGraphs();
+}
+
+void ProgressionGuidance::cbSubjectSelectionChange(int index, bool byUser) {
+    subjectIndex_ = index;
+    if (!byUser) return;
+    TransitionSubject = core::SubjectNameToCode(ctx_.lookups.Subjects, subjectText());
+    RefreshGuidanceGraphs();
+}
+
+void ProgressionGuidance::cbBasisNeedChange(int index, bool byUser) {
+    if (index >= 0 && index < static_cast<int>(basisNeedItems_.size())) basisNeedIndex_ = index;
+    ctx_.pupilSelection.BasisNeedChoice = basisNeedText();
+    if (byUser) RefreshGuidanceGraphs();
+}
+
+void ProgressionGuidance::cbSubjectGraphTypeChange(const std::string &type, bool byUser) {
+    subjectGraphType_ = type == "Aspect" ? "Aspect" : "Subject";
+    if (byUser) ArrangeOptionControls();
+}
+
+void ProgressionGuidance::ArrangeOptionControls() { RefreshGuidanceGraphs(); }
+
+void ProgressionGuidance::acPlotByGroupExecute() {
+    plotByGroup_ = true;
+    ArrangeOptionControls();
+}
+
+void ProgressionGuidance::acPlotBySubjectExecute() {
+    plotByGroup_ = false;
+    ArrangeOptionControls();
+}
+
+void ProgressionGuidance::acOfstedFilterExecute(bool on) {
+    ofsted_ = on;
+    ArrangeOptionControls();
+}
+
+// The engine always computes the four views: showing TARLO only shows two more tabs.
+void ProgressionGuidance::acShowTarloExecute() { showTarlo_ = !showTarlo_; }
+
+void ProgressionGuidance::sbChangeThresholdsClick(const std::function<bool(analysis::ThresholdDlg &)> &showModal) {
+    analysis::ChangePercentileThresholds(ctx_, ui_, showModal);
+    RefreshGuidanceGraphs();
+}
+
+void ProgressionGuidance::sbSelectClick(const std::function<void(const std::string &)> &select) {
+    if (ncYear_ < 0) return;
+    ctx_.pupilSelection.CustomSelection.reset();
+    if (select) select(yearGroupTest(AvailableNcYears[static_cast<std::size_t>(ncYear_)]) +
+                       ".and.(QKeyVal(\"SELECTED\")=\"A\")");
+    ctx_.pupilSelection.BasisNeedChoice = basisNeedText();
+    const auto &custom = ctx_.pupilSelection.CustomSelection;
+    if (!custom || custom->empty()) {
+        ctx_.pupilSelection.CustomSelection.reset();
+        cbFilterDescriptionChange(0, false);
+        ApplyPupilFilter();
+        return;
+    }
+    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    m.clearFilter();
+    m.setSelection(*custom);
+    m.first();
+    queryRecCount_ = static_cast<int>(m.count());
+    PopulateSelectedNames();
+    m.first();
+    RefreshGuidanceGraphs();
+}
+
+std::string ProgressionGuidance::lowThresholdText() const { return std::to_string(ctx_.settings.LowPercentile); }
+std::string ProgressionGuidance::highThresholdText() const { return std::to_string(ctx_.settings.HighPercentile); }
+
+// ---------------------------------------------------------------- texts
+
+std::string ProgressionGuidance::transitionText() const {
+    return transition_ >= 0 ? guidanceTransitions()[static_cast<std::size_t>(transition_)].caption : "";
+}
+std::string ProgressionGuidance::ncYearText() const { return textAt(AvailableNcYears, ncYear_); }
+const GuidancePeriod *ProgressionGuidance::currentPeriod() const { return itemAt(periods_, period_); }
+std::string ProgressionGuidance::periodText() const {
+    const GuidancePeriod *p = currentPeriod();
+    return p ? p->text : "";
+}
+std::string ProgressionGuidance::subjectText() const { return textAt(subjectItems_, subjectIndex_); }
+std::string ProgressionGuidance::groupText() const {
+    const GroupChoice *g = itemAt(groupItems_, groupIndex_);
+    return g ? g->caption : "";
+}
+std::string ProgressionGuidance::basisNeedText() const { return textAt(basisNeedItems_, basisNeedIndex_); }
+
+// ---------------------------------------------------------------- the refresh
+
+bool ProgressionGuidance::allOptionsChosen() const {
+    if (transition_ < 0 || ncYear_ < 0 || period_ < 0 || filterIndex_ < 0) return false;
+    if (plotByGroup_) return groupIndex_ >= 0 && subjectIndex_ >= 0;
+    return !subjectGraphType_.empty();
+}
+
+void ProgressionGuidance::RefreshGuidanceGraphs() {
+    focus_.clear();
+    if (!allOptionsChosen()) {
+        ClearGuidanceCharts();
+        return;
+    }
+    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    if (m.isOpen() && m.count() == 0) {
+        ui_.inform(ui::MessageKind::Information, kNoPupilsMessage, helpContext());
+        focus_ = filterIndex_ != 0 ? (condition1Visible() ? "cbCondition1" : "cbFilterDescription") : "cbNcYear";
+        ClearGuidanceCharts();
+        return;
+    }
+    ClearGuidanceCharts();
+    ++refreshCount_;
+    const bool bySubject = !plotByGroup_;
+    analysis::CompDataRequest r;
+    r.subject = core::SubjectNameToCode(ctx_.lookups.Subjects, subjectText());
+    r.byGroup = plotByGroup_;
+    r.bySubject = bySubject && subjectGraphType_ == "Subject";
+    r.byAspect = bySubject && subjectGraphType_ == "Aspect";
+    r.ks2ToKs4 = transition_ == kKs2ToKs4;
+    r.useGcse = true;
+    r.ofstedFilter = ofsted_;
+    r.groupField = plotByGroup_ ? ctx_.reportParams.ReportGroupField : std::string();
+    const analysis::CompDataIssues issues = analysis::BuildCompData(ctx_, ui_, ComparisonPoints, r);
+    if (!issues.empty()) ui_.inform(ui::MessageKind::Warning, analysis::compDataIssuesText(issues), helpContext());
+
+    analysis::CompResultsRequest s;
+    s.byGroup = plotByGroup_;
+    s.bySubject = bySubject;
+    const std::string subject = subjectText();
+    s.splitKs4Basis = EndKeyStage == "KS4" &&
+                      (bySubject || subject == "Language and Literacy" || subject == "Mathematics");
+    s.grouped = groupIndex_ > 0;
+    s.groupCaption = groupText() + ": ";
+    results = analysis::BuildCompResults(ctx_, ComparisonPoints.end, s);
+    bars = readGuidanceBars(ctx_.dmTemporary.taCompResults);
+
+    CheckQuartilePublication(r.subject);
+    quartileWarning_ = DescribeQuartileCoverage(plotByGroup_ ? 0 : -1);
+    drawn_ = true;
+    DrawGuidanceCharts();
+}
+
+void ProgressionGuidance::ClearGuidanceCharts() {
+    const bool ks24 = transition_ == kKs2ToKs4;
+    for (int i = 0; i < kGuidanceChartCount; ++i) charts_[static_cast<std::size_t>(i)] = emptyGuidanceChart(i, ks24);
+    quartileWarning_.clear();
+    drawn_ = false;
+    bars.clear();
+}
+
+std::array<std::string, 5> ProgressionGuidance::countTexts() const {
+    if (!drawn_) return {};
+    const analysis::AnalysisCounters &c = results.counters;
+    return {std::to_string(c.CountMissingData), std::to_string(c.CountProgress), std::to_string(c.CountQuartile),
+            showTarlo_ ? std::to_string(c.CountOutOfRange) : "", showTarlo_ ? std::to_string(c.CountComparableTotal) : ""};
+}
+
+std::array<std::string, 5> ProgressionGuidance::summaryLabels() const {
+    const std::string &k = subjectGraphType_;
+    if (!plotByGroup_)
+        return {k + "s missing either start or end level",
+                ofsted_ ? "Prior NC Levels for which progress can be calculated"
+                        : k + "s for which progress can be calculated",
+                ofsted_ ? "Prior P Levels for which PM quartiles exist" : k + "s for which PM quartiles exist",
+                k + "s with one or more levels out of range", k + " results where TARLO comparison possible"};
+    return {"Pupils missing either start or end level",
+            ofsted_ ? "Prior NC Levels for which progress can be calculated"
+                    : "Pupils for whom progress can be calculated",
+            ofsted_ ? "Prior P Levels for which PM quartiles exist" : "Pupils for whom PM quartiles exist",
+            "Pupils with one or more levels out of range", "Pupils for whom TARLO comparison possible"};
+}
+
+std::string ProgressionGuidance::totalResultText() const {
+    if (plotByGroup_ || !drawn_) return {};
+    const int per = subjectGraphType_ == "Aspect" ? 26 : 18;
+    return "out of\r" + std::to_string(queryRecCount_ * per) + "\rpossible\rresults";
+}
+
+std::array<std::string, 6> ProgressionGuidance::SetReportMenuCaptions() const {
+    static const char *const kinds[] = {"name", "progress comparison band", "quartile comparison band",
+                                        "percentile comparison band", "points comparison band"};
+    std::array<std::string, 6> out;
+    for (std::size_t i = 0; i < 5; ++i) {
+        if (!plotByGroup_)
+            out[i] = "Report by " + subjectGraphType_ + " and " + kinds[i];
+        else if (groupIndex_ > 0)
+            out[i] = "Report by '" + groupText() + "' and " + kinds[i];
+        else
+            out[i] = std::string("Report for all selected pupils, by ") + kinds[i];
+    }
+    out[5] = !plotByGroup_ ? "Report by " + subjectGraphType_ + " and..."
+             : groupIndex_ > 0 ? "Report by '" + groupText() + "' and..."
+                               : "Report for all selected pupils";
+    return out;
+}
+
+// ---------------------------------------------------------------- the charts
+
+GuidanceChartTexts ProgressionGuidance::chartTexts(int chart) const {
+    GuidanceChartTexts t;
+    t.title.push_back(transitionText() + " for current NC Year " + ncYearText() + " - " + periodText());
+    if (chart >= ChartTarloPercentiles) t.title.push_back("Basis need for comparison: " + basisNeedText());
+    if (plotByGroup_) t.title.push_back("Subject: " + subjectText());
+    t.title.push_back(FilterCaption);
+    if (ofsted_ && chart == ChartProgress) t.title.push_back("Progress displayed only where prior attainment is an NC Level");
+    if (ofsted_ && chart == ChartQuartiles)
+        t.title.push_back("Quartiles displayed only where prior attainment is a P Level");
+    if (!plotByGroup_) t.title.push_back("");
+    if (chart <= ChartQuartiles) t.title.push_back("");
+    if (!(ofsted_ && chart <= ChartQuartiles)) t.title.push_back("");
+    t.title.push_back(guidanceViewName(chart));
+    t.title.push_back("");
+    t.title.push_back("");
+
+    if (!plotByGroup_) {
+        t.bottomTitle = subjectGraphType_;
+    } else if (groupIndex_ > 0) {
+        t.bottomTitle = groupText();
+    } else {
+        t.bottomTitle = textAt(filterItems_, filterIndex_);
+        if (condition1Visible()) t.bottomTitle += " " + condition1Text();
+    }
+    t.bottomLabels = !plotByGroup_ || groupIndex_ > 0;
+    t.bottomAngle = !plotByGroup_ || bars.size() >= 6 ? 45 : 0;
+    return t;
+}
+
+void ProgressionGuidance::DrawGuidanceCharts() {
+    const bool ks24 = transition_ == kKs2ToKs4;
+    for (int i = 0; i < kGuidanceChartCount; ++i)
+        charts_[static_cast<std::size_t>(i)] = guidanceChart(i, ks24, bars, chartTexts(i));
+}
+
+// ---------------------------------------------------------------- quartile coverage
+
+std::string ProgressionGuidance::DescribeQuartileCoverage(int bar) const {
+    return coverage_.describe(bar, StartKeyStage, EndKeyStage);
+}
+
+void ProgressionGuidance::CheckQuartilePublication(const std::string &code) {
+    coverage_.reset(plotByGroup_ ? 1 : bars.size());
+    badStarts_.clear();
+    if (plotByGroup_) {
+        CheckSubjectQuartiles(code, 0);
+    } else {
+        const std::vector<std::string> &codes =
+            subjectGraphType_ == "Aspect" ? ctx_.aspects.AspectResultFields : ctx_.lookups.SubjectNames;
+        for (std::size_t i = 0; i < bars.size(); ++i)
+            CheckSubjectQuartiles(textAt(codes, bars[i].groupKey), static_cast<int>(i));
+    }
+    coverage_.OverallLowestStart = startResultText(coverage_.OverallLowestStart);
+    coverage_.OverallHighestStart = startResultText(coverage_.OverallHighestStart);
+    // Every unknown start result of the refresh in one message.
+    if (!badStarts_.empty()) {
+        std::string text;
+        for (const std::string &line : badStarts_) text += (text.empty() ? "" : "\r") + line;
+        badStarts_.clear();
+        ui_.inform(ui::MessageKind::Error,
+                   text + "\r\rPlease make a note of this message and contact your support provider for assistance.",
+                   0);
+    }
+}
+
+void ProgressionGuidance::CheckSubjectQuartiles(const std::string &code, int bar) {
+    const core::LookupLists &l = ctx_.lookups;
+    const core::StringList &starts = StartKeyStage == "KS1" ? l.PgKs1Index : StartKeyStage == "KS2" ? l.PgKs2Index : l.PgKs3Index;
+    const int ncStarts = StartKeyStage == "KS1" ? 6 : StartKeyStage == "KS2" ? 5 : 8;
+    std::vector<std::string> names;
+    for (const std::string &entry : starts) names.push_back(entry.substr(0, entry.find('=')));
+
+    core::TableComponent &q = ctx_.dmLookup.taPgQuartiles;
+    if (!q.isOpen()) return;
+    const std::string order = q.order();
+    const std::string key = StartKeyStage + EndKeyStage + padded(code, 10);
+    q.setOrder("KSSUBJRES");
+    int counted = 0, lowest = 99, highest = -99;
+    std::string lowText, highText;
+    // This subject's extremes count towards the overall ones only once it passes.
+    const int start = q.fieldIndex("START_RES");
+    bool bad = false;
+    std::string badResult;
+    for (bool on = q.seek(key, dbf::SeekMode::Partial); on && !q.eof(); on = q.next()) {
+        if (q.keyValue("KSSUBJRES").compare(0, key.size(), key) != 0) break;
+        const std::string result = core::trimmed(q.field(start).asText());
+        const auto it = std::find(names.begin(), names.end(), result);
+        if (it == names.end()) {
+            bad = true;
+            badResult = result;
+            break;
+        }
+        const int pos = static_cast<int>(it - names.begin());
+        ++counted;
+        if (pos < lowest) lowest = pos, lowText = result;
+        if (pos > highest) highest = pos, highText = result;
+    }
+    q.setOrder(order);
+    if (bad) {
+        badStarts_.push_back("Start result " + badResult + " not found in list for " + StartKeyStage);
+        return;
+    }
+    if (counted == 0) return;
+    const std::size_t i = static_cast<std::size_t>(bar);
+    coverage_.QuartilesPublished[i] = true;
+    coverage_.AllStartsPublished[i] = counted == ncStarts + 11;
+    coverage_.LowestStartResults[i] = startResultText(lowText);
+    coverage_.HighestStartResults[i] = startResultText(highText);
+    if (lowest < coverage_.overallLowest) coverage_.overallLowest = lowest, coverage_.OverallLowestStart = lowText;
+    if (highest > coverage_.overallHighest) coverage_.overallHighest = highest, coverage_.OverallHighestStart = highText;
+}
+
+}  // namespace tarlo::graphs

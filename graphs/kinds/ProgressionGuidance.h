@@ -1,0 +1,297 @@
+#pragma once
+// `TfmProgressionGuidance` without its controls: progress of one current NC year's cohort over a
+// key stage transition. It holds the option chain (transition, NC year, analysis period, pupil
+// filter, grouping, subject, basis need) as explicit states, filters the current-year table to the
+// cohort, runs the progress engine and the group summaries, checks which start results have
+// published quartiles, and describes the four 100 % charts (whole levels, quartiles, TARLO
+// percentiles, TARLO points).
+//
+// The owner opens what the analysis needs (ComparisonTables) before FormCreate and closes it
+// afterwards. Handlers take `byUser`: a box the window fills itself only updates its dependants.
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/CompResults.h"
+#include "analysis/ComparisonPoints.h"
+#include "core/conversions/NcYears.h"
+#include "graphs/kinds/CompGrphNew1.h"
+#include "graphs/model/ChartSpec.h"
+
+namespace tarlo::core {
+class AppContext;
+struct YearGlobals;
+}  // namespace tarlo::core
+namespace tarlo::ui {
+class UserInterface;
+}
+namespace tarlo::analysis {
+class ThresholdDlg;
+}
+
+namespace tarlo::graphs {
+
+// ---- transitions and analysis periods (pure)
+
+struct GuidanceTransition {
+    const char *caption;
+    const char *startKeyStage;
+    const char *endKeyStage;
+    int startYearGroup;
+    int endYearGroup;
+    int span() const { return endYearGroup - startYearGroup; }
+};
+// "Key Stage 1 to Key Stage 2", "Key Stage 2 to Key Stage 3", "Key Stage 3 to Key Stage 4",
+// "Key Stage 2 to Key Stage 4", in this order.
+const std::array<GuidanceTransition, 4> &guidanceTransitions();
+constexpr int kKs2ToKs4 = 3;
+
+// One item of the analysis-period box and the comparison points it sets.
+struct GuidancePeriod {
+    std::string text;       // "Summer 2010 (Result) to Summer 2014 (Target)"
+    int startOffset = 0;    // the engine's offsets: 0 or less a result that many years back,
+    int endOffset = 0;      // 1 the current-year target, 2 the year-ahead target
+    std::string startText;  // "Summer 2010"
+    std::string endText;    // "Summer 2014", "current result for 2012/2013"
+    bool endIsTarget = false;
+};
+
+// The periods offered to the NC year at position `a` of the candidates (0: the end year group
+// next summer, 1: in it now, 2 or more: passed it a - 1 years ago).
+std::vector<GuidancePeriod> guidancePeriods(int a, const GuidanceTransition &t, const core::YearGlobals &years,
+                                            bool currentTargetsOn);
+
+// The candidate NC years of a transition (end year group - 1 upwards) and those offered.
+struct GuidanceNcYears {
+    std::vector<std::string> candidates;
+    std::vector<std::string> available;
+};
+GuidanceNcYears guidanceNcYears(const GuidanceTransition &t, int historyYearCount, bool yearAheadTargetsOn,
+                                const std::vector<std::string> &schoolNcYears, const core::NcYearTable &ncYears);
+
+std::string insufficientHistoryText(const std::string &transition, const std::string &lowHistoryYear,
+                                    const std::string &nextYear, bool yearAheadTargetsOn);
+std::string noNcYearOfferedText(const std::string &transition, const std::string &lowHistoryYear,
+                                const std::string &nextYear, bool yearAheadTargetsOn);
+std::string noSelectedPupilText(const std::string &ncYear);
+extern const char *const kNoScopeRecordText;
+extern const char *const kNoPeriodItemsText;
+
+// ---- the bars and the charts
+
+// One CompResults.dbf record.
+struct GuidanceBar {
+    std::string groupValue;  // GROUP_VAL, trimmed
+    int groupKey = 0;
+    int barIndex = 0;
+    int groupCount = 0;
+    int belowRes = 0, aboveRes = 0, belowPct = 0, meetsPct = 0, abovePct = 0;
+    double belowResMark = 0, aboveResMark = 0, belowPctMark = 0, meetsPctMark = 0, abovePctMark = 0;
+    int progCount = 0;
+    std::array<int, 5> prog{};
+    std::array<double, 5> progMark{};
+    int qtlCount = 0;
+    std::array<int, 4> qtl{};
+    std::array<double, 4> qtlMark{};
+};
+std::vector<GuidanceBar> readGuidanceBars(core::TableComponent &compResults);
+
+enum GuidanceChart { ChartProgress = 0, ChartQuartiles, ChartTarloPercentiles, ChartTarloLevels, kGuidanceChartCount };
+
+// The view names ("Number of levels progress" ...).
+const char *guidanceViewName(int chart);
+// The chart with its series and no points; `ks2ToKs4` puts "4 or more levels" into the legend.
+ChartSpec emptyGuidanceChart(int chart, bool ks2ToKs4);
+struct GuidanceChartTexts {
+    std::vector<std::string> title;
+    std::string bottomTitle;
+    bool bottomLabels = false;
+    int bottomAngle = 0;
+};
+ChartSpec guidanceChart(int chart, bool ks2ToKs4, const std::vector<GuidanceBar> &bars, const GuidanceChartTexts &t);
+
+// ---- quartile coverage
+
+struct QuartileCoverage {
+    std::vector<bool> QuartilesPublished;
+    std::vector<bool> AllStartsPublished;
+    std::vector<std::string> LowestStartResults, HighestStartResults;
+    std::string OverallLowestStart, OverallHighestStart;
+    int overallLowest = 99, overallHighest = -99;
+
+    void reset(std::size_t bars);
+    // bar >= 0 one bar; -1 all bars.
+    std::string describe(int bar, const std::string &startKs, const std::string &endKs) const;
+};
+
+// ---- the window
+
+class ProgressionGuidance {
+public:
+    ProgressionGuidance(core::AppContext &ctx, ui::UserInterface &ui);
+
+    static std::string caption() { return "Key Stage transitions using Progression Materials"; }
+    static int helpContext() { return 3640; }
+    static constexpr const char *kNoPupilsMessage = CompGrphNew1::kNoPupilsMessage;
+
+    void FormCreate();
+    void FormClose();
+    std::string windowCaption() const { return caption() + ScopeCaption; }
+
+    // ---- the option chain
+    std::vector<std::string> transitionItems() const;
+    int transitionIndex() const { return transition_; }
+    const std::vector<std::string> &ncYearItems() const { return AvailableNcYears; }
+    int ncYearIndex() const { return ncYear_; }
+    bool ncYearEnabled() const { return ncYearEnabled_; }
+    bool ncYearReadOnly() const { return AvailableNcYears.size() == 1; }
+    const std::vector<GuidancePeriod> &periodItems() const { return periods_; }
+    int periodIndex() const { return period_; }
+    bool periodEnabled() const { return periodEnabled_; }
+    bool periodReadOnly() const { return periods_.size() == 1; }
+    bool selectionEnabled() const { return selectionEnabled_; }
+    bool infoEnabled() const { return infoEnabled_; }
+
+    const std::vector<std::string> &filterItems() const { return filterItems_; }
+    int filterIndex() const { return filterIndex_; }
+    int FilterKind() const { return filterKind_; }
+    bool selectButtonVisible() const { return filterKind_ == 1; }
+    bool condition1Visible() const { return filterKind_ > 1; }
+    int condition1Width() const { return filterKind_ == 5 ? 155 : 91; }
+    const std::vector<std::string> &condition1Items() const { return condition1Items_; }
+    int condition1() const { return condition1_; }
+    const std::vector<GroupChoice> &groupItems() const { return groupItems_; }
+    int groupIndex() const { return groupIndex_; }
+    bool groupingEnabled() const { return selectionEnabled_ && filterKind_ != 1; }
+    const std::vector<std::string> &basisNeedItems() const { return basisNeedItems_; }
+    int basisNeedIndex() const { return basisNeedIndex_; }
+    bool basisNeedReadOnly() const;
+    const std::vector<std::string> &subjectItems() const { return subjectItems_; }
+    int subjectIndex() const { return subjectIndex_; }
+    bool plotByGroup() const { return plotByGroup_; }
+    const std::string &subjectGraphType() const { return subjectGraphType_; }
+    bool ofstedFilter() const { return ofsted_; }
+    bool tarloShown() const { return showTarlo_; }
+    std::string showTarloCaption() const { return showTarlo_ ? "Hide TARLO" : "Show TARLO"; }
+
+    void cbKeyStageChange(int index);
+    void cbNcYearChange(int index);
+    void cbAnalyzeProgressChange(int index);
+    void cbFilterDescriptionChange(int index, bool byUser);
+    void cbCondition1Change(int index, bool byUser);
+    void cbGroupConditionChange(int index, bool byUser);
+    void cbSubjectSelectionChange(int index, bool byUser);
+    void cbBasisNeedChange(int index, bool byUser);
+    void cbSubjectGraphTypeChange(const std::string &type, bool byUser);
+    void acPlotByGroupExecute();
+    void acPlotBySubjectExecute();
+    void acOfstedFilterExecute(bool on);
+    void acShowTarloExecute();
+    void sbChangeThresholdsClick(const std::function<bool(analysis::ThresholdDlg &)> &showModal);
+    // `select` runs the pupil browser over the cohort's base condition; what it leaves in
+    // ctx.pupilSelection.CustomSelection is the selection (none: back to "All pupils").
+    void sbSelectClick(const std::function<void(const std::string &baseCondition)> &select);
+
+    // ---- the charts and the counts
+    void RefreshGuidanceGraphs();
+    void ClearGuidanceCharts();
+    const ChartSpec &chart(int index) const { return charts_[static_cast<std::size_t>(index)]; }
+    bool tabVisible(int index) const { return index < 2 || showTarlo_; }
+    bool outputsEnabled() const { return drawn_; }
+    int refreshCount() const { return refreshCount_; }
+    const std::string &focus() const { return focus_; }
+    const std::string &quartileWarning() const { return quartileWarning_; }
+    std::string DescribeQuartileCoverage(int bar) const;
+    const QuartileCoverage &coverage() const { return coverage_; }
+
+    // The count labels: the selected pupils, then missing, progress, quartiles, out of range,
+    // comparison possible (empty while hidden).
+    std::string selectedPupilCountText() const { return infoEnabled_ ? std::to_string(queryRecCount_) : ""; }
+    int selectedPupilCount() const { return queryRecCount_; }
+    std::array<std::string, 5> countTexts() const;
+    std::array<std::string, 5> summaryLabels() const;
+    // "out of\r<n x 18>\rpossible\rresults" while plotting by subject with a drawing.
+    std::string totalResultText() const;
+    std::string lowThresholdText() const;
+    std::string highThresholdText() const;
+
+    // The report menus' captions: name, progress, quartile, percentile, points entries, then
+    // the "all pupils" submenu.
+    std::array<std::string, 6> SetReportMenuCaptions() const;
+
+    // State other windows and the report read.
+    std::string StartKeyStage, EndKeyStage;
+    int TransitionSpan = 0;
+    std::vector<std::string> CandidateNcYears, AvailableNcYears, ClassChoices;
+    std::string LastNcYear = "$$";
+    std::string ScopeCaption, ScopeFilter, SelectionFilter, GuidancePupilFilter;
+    std::string FilterCaption, GroupDescription, GroupReportFilter, TransitionSubject;
+    analysis::ComparisonPoints ComparisonPoints;
+    analysis::PupilList SelectedPupilsList;
+    analysis::CompResults results;
+    std::vector<GuidanceBar> bars;
+
+    // ---- texts the report takes
+    std::string transitionText() const;
+    std::string ncYearText() const;
+    std::string periodText() const;
+    std::string subjectText() const;
+    std::string groupText() const;
+    std::string basisNeedText() const;
+    const GuidancePeriod *currentPeriod() const;
+
+private:
+    void PrepareSelectionConditions();
+    void BuildSelectionFilter();
+    void ApplyPupilFilter();
+    void FillGroupChoices();
+    void FillBasisNeedChoices();
+    void PopulateSelectedNames();
+    void ArrangeOptionControls();
+    void CheckQuartilePublication(const std::string &code);
+    void CheckSubjectQuartiles(const std::string &code, int bar);
+    void DrawGuidanceCharts();
+    GuidanceChartTexts chartTexts(int chart) const;
+    bool allOptionsChosen() const;
+    std::string yearGroupTest(const std::string &ncYear) const;
+    std::string condition1Text() const;
+    void disableSelection();
+
+    core::AppContext &ctx_;
+    ui::UserInterface &ui_;
+    int transition_ = -1;
+    int ncYear_ = -1;
+    int period_ = -1;
+    bool ncYearEnabled_ = false, periodEnabled_ = false, selectionEnabled_ = false, infoEnabled_ = false;
+    std::vector<GuidancePeriod> periods_;
+    std::vector<std::string> filterItems_;
+    std::vector<int> filterKinds_;
+    int filterIndex_ = -1;
+    int filterKind_ = 0;
+    std::vector<std::string> condition1Items_;
+    int condition1_ = -1;
+    std::vector<GroupChoice> groupItems_;
+    int groupIndex_ = 0;
+    std::vector<std::string> basisNeedItems_;
+    int basisNeedIndex_ = -1;
+    std::string keptBasisNeed_;
+    std::vector<std::string> subjectItems_;
+    int subjectIndex_ = -1;
+    bool plotByGroup_ = true;
+    std::string subjectGraphType_ = "Subject";
+    bool ofsted_ = false;
+    bool showTarlo_ = false;
+    int queryRecCount_ = 0;
+    bool drawn_ = false;
+    int refreshCount_ = 0;
+    std::string focus_;
+    std::string quartileWarning_;
+    QuartileCoverage coverage_;
+    std::vector<std::string> badStarts_;
+    std::array<ChartSpec, kGuidanceChartCount> charts_;
+};
+
+}  // namespace tarlo::graphs

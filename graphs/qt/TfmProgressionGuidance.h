@@ -1,0 +1,119 @@
+#pragma once
+// "Key Stage transitions using Progression Materials": the option chain at the top, the summary
+// counts, and four tabs of 100 % stacked charts (whole levels, quartiles and, with "Show TARLO",
+// percentiles and points). A view of ProgressionGuidance, which holds every choice, runs the
+// engine and describes the charts.
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include <QDialog>
+
+#include "graphs/kinds/ProgressionGuidance.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+
+namespace tarlo::components {
+class TvtkTeeChartMark;
+}
+
+namespace tarlo::graphs::qt {
+
+class ChartView;
+class ChartHintWindow;
+
+// What the window opens beyond itself; an empty entry says so through `notAvailable`.
+struct GuidanceWindowServices {
+    // The pupil browser's custom selection over the base condition.
+    std::function<void(const std::string &baseCondition)> selectPupils;
+    // The pupil list behind a chart mark or a count (chart, series, bar; chart -1 for a count
+    // with the count's position in `series`); returns whether pupil data changed meanwhile.
+    // The chart-mark pupil list hooks in here.
+    std::function<bool(int chart, int series, int index)> showPupilList;
+    // The report over CompData.dbf in the order chosen (see GuidanceReportOrder).
+    std::function<void(ProgressionGuidance &, int order, bool oneGroup)> report;
+    std::function<void(const std::string &what)> notAvailable;
+};
+
+class TfmProgressionGuidance : public QDialog {
+    Q_OBJECT
+public:
+    TfmProgressionGuidance(ProgressionGuidance &logic, core::AppContext &ctx, ui::UserInterface &ui,
+                           GuidanceWindowServices services, QWidget *parent = nullptr);
+    ~TfmProgressionGuidance() override;
+
+    QComboBox *cbKeyStage() const { return cbKeyStage_; }
+    QComboBox *cbNcYear() const { return cbNcYear_; }
+    QComboBox *cbAnalyzeProgress() const { return cbAnalyzeProgress_; }
+    QComboBox *cbFilterDescription() const { return cbFilterDescription_; }
+    QComboBox *cbCondition1() const { return cbCondition1_; }
+    QComboBox *cbGroupCondition() const { return cbGroupCondition_; }
+    QComboBox *cbSubject() const { return cbSubject_; }
+    QComboBox *cbBasisNeed() const { return cbBasisNeed_; }
+    QTabWidget *pageControl() const { return pages_; }
+    ChartView *chart(int index) const { return charts_[static_cast<std::size_t>(index)]; }
+    QAction *action(const QString &name) const;
+
+    // Puts the logic's choices into the boxes (without running their handlers) and draws.
+    void syncFromLogic();
+
+private:
+    void fill(QComboBox *box, const std::vector<std::string> &items, int index);
+    void chartMarkDblClick(int chart, int series, int index);
+    void rightClicked(int chart, int series, int index, const QPoint &globalPos);
+    void addReportItems(QMenu &menu, bool oneGroup);
+    void runReport(int order, bool oneGroup);
+
+    ProgressionGuidance &logic_;
+    core::AppContext &ctx_;
+    ui::UserInterface &ui_;
+    GuidanceWindowServices services_;
+    bool filling_ = false;
+
+    QComboBox *cbKeyStage_ = nullptr;
+    QComboBox *cbNcYear_ = nullptr;
+    QComboBox *cbAnalyzeProgress_ = nullptr;
+    QComboBox *cbFilterDescription_ = nullptr;
+    QComboBox *cbCondition1_ = nullptr;
+    QPushButton *sbSelect_ = nullptr;
+    QLabel *lblGroupBy_ = nullptr;
+    QComboBox *cbGroupCondition_ = nullptr;
+    QLabel *lblSubjectGraphType_ = nullptr;
+    QComboBox *cbSubjectGraphType_ = nullptr;
+    QLabel *lblSubject_ = nullptr;
+    QComboBox *cbSubject_ = nullptr;
+    QLabel *lblBasisNeed_ = nullptr;
+    QComboBox *cbBasisNeed_ = nullptr;
+    std::array<QLabel *, 3> optionLabels_{};
+    QWidget *paInfo_ = nullptr;
+    components::TvtkTeeChartMark *lblSelectedPupilCount_ = nullptr;
+    std::array<components::TvtkTeeChartMark *, 5> counts_{};
+    std::array<QLabel *, 5> countCaptions_{};
+    QLabel *lblTotalResultCount_ = nullptr;
+    std::array<QWidget *, 5> thresholdWidgets_{};
+    QLabel *lblLowThreshold_ = nullptr;
+    QLabel *lblHighThreshold_ = nullptr;
+    QLabel *lblQuartileWarning_ = nullptr;
+    QTabWidget *pages_ = nullptr;
+    std::array<QWidget *, 4> tabs_{};
+    std::array<ChartView *, 4> charts_{};
+    ChartHintWindow *hint_ = nullptr;
+    QList<QAction *> actions_;
+};
+
+// Where the window goes: centred across; vertically centred in the available area on a screen
+// at most 864 high, a third of the spare height on one at least 1024 high, else at 88.
+QPoint guidanceWindowPosition(const QRect &available, int screenHeight, const QSize &window);
+
+// DisplayAnalysisForm for the progression guidance: the tables opened (CompData.dbf and
+// CompResults.dbf exclusively), the window shown modally, everything put back afterwards.
+void showProgressionGuidanceWindow(core::AppContext &ctx, ui::UserInterface &ui, GuidanceWindowServices services,
+                                   QWidget *parent);
+
+}  // namespace tarlo::graphs::qt

@@ -1,0 +1,659 @@
+// The key stage transition window on SYN: the periods each NC year is offered, the refusals of
+// the option chain, the pupil filter and its groupings, the basis need, the custom selection, the
+// four charts from a real build, the quartile coverage texts, and the window drawn offscreen.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/AppContext.h"
+#include "core/conversions/NcYears.h"
+#include "core/conversions/Subjects.h"
+#include "graphs/kinds/ProgressionGuidance.h"
+#include "graphs/qt/ChartView.h"
+#include "graphs/qt/TfmProgressionGuidance.h"
+#include "tests/support/QtTestKit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTabWidget>
+#include "tests/analysis/SynTree.h"
+
+namespace tarlo::graphs::test {
+namespace {
+
+using analysis::test::SynPupil;
+using analysis::test::SynTree;
+
+int indexOf(const std::vector<std::string> &items, const std::string &wanted) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i] == wanted) return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<std::string> captions(const std::vector<GroupChoice> &items) {
+    std::vector<std::string> out;
+    for (const GroupChoice &g : items) out.push_back(g.caption);
+    return out;
+}
+
+int subjectIndex(const ProgressionGuidance &w, SynTree &t, const std::string &code) {
+    for (std::size_t i = 0; i < w.subjectItems().size(); ++i)
+        if (core::SubjectNameToCode(t.ctx.lookups.Subjects, w.subjectItems()[i]) == code) return static_cast<int>(i);
+    return -1;
+}
+
+std::string nc(SynTree &t, int yearGroup) { return core::YearGroupToNcYear(t.ctx.lookups.NcYears, std::to_string(yearGroup)); }
+
+// ---- periods (no tree)
+
+core::YearGlobals year2013() {
+    core::YearGlobals y;
+    y.EffectiveYear = "2013";
+    y.PreviousYear = "2012";
+    y.NextYear = "2014";
+    return y;
+}
+
+TEST(ProgressionGuidancePeriods, EachNcYearOfKeyStage1ToKeyStage2) {
+    const GuidanceTransition &ks12 = guidanceTransitions()[0];
+    core::NcYearTable table;
+    for (int y = 1; y <= 14; ++y) table.push_back({"Y" + std::string(y < 10 ? "0" : "") + std::to_string(y), y, ""});
+    const GuidanceNcYears years = guidanceNcYears(ks12, 5, true, {"Y05", "Y06", "Y07"}, table);
+    EXPECT_EQ(years.candidates, (std::vector<std::string>{"Y05", "Y06", "Y07"}));
+    EXPECT_EQ(years.available, years.candidates);
+
+    struct Case {
+        int a;
+        std::vector<std::string> texts;
+        std::vector<std::pair<int, int>> offsets;
+    } cases[] = {
+        {0, {"Summer 2010 (Result) to Summer 2014 (Target)"}, {{-3, 2}}},
+        {1,
+         {"Summer 2009 (Result) to current result for 2012/2013", "Summer 2009 (Result) to Summer 2013 (Target)"},
+         {{-4, 0}, {-4, 1}}},
+        {2, {"Summer 2008 (Result) to Summer 2012 (Result)"}, {{-5, -1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.a);
+        const std::vector<GuidancePeriod> periods = guidancePeriods(c.a, ks12, year2013(), true);
+        ASSERT_EQ(periods.size(), c.texts.size());
+        for (std::size_t i = 0; i < periods.size(); ++i) {
+            EXPECT_EQ(periods[i].text, c.texts[i]);
+            EXPECT_EQ(periods[i].startOffset, c.offsets[i].first);
+            EXPECT_EQ(periods[i].endOffset, c.offsets[i].second);
+        }
+    }
+    // The report's start and end texts come from the item, not from character positions.
+    const auto current = guidancePeriods(1, ks12, year2013(), true);
+    EXPECT_EQ(current[0].startText, "Summer 2009");
+    EXPECT_EQ(current[0].endText, "current result for 2012/2013");
+    EXPECT_FALSE(current[0].endIsTarget);
+    EXPECT_EQ(current[1].endText, "Summer 2013");
+    EXPECT_TRUE(current[1].endIsTarget);
+    // Without current-year targets the pupils in the end year group have one period.
+    EXPECT_EQ(guidancePeriods(1, ks12, year2013(), false).size(), 1u);
+
+    // Without year-ahead targets the year group reaching the end next summer is not offered; nor
+    // is an NC year no pupil has now, nor a year group above 14.
+    EXPECT_EQ(guidanceNcYears(ks12, 5, false, {"Y05", "Y06", "Y07"}, table).available,
+              (std::vector<std::string>{"Y06", "Y07"}));
+    EXPECT_EQ(guidanceNcYears(ks12, 5, true, {"Y06"}, table).available, (std::vector<std::string>{"Y06"}));
+    EXPECT_EQ(guidanceNcYears(guidanceTransitions()[3], 16, true, {"Y14"}, table).candidates.back(), "Y14");
+}
+
+// ---- the window on SYN
+
+struct Guidance {
+    Guidance() = default;
+    explicit Guidance(std::vector<SynPupil> pupils, mkdemo::InstallType type = mkdemo::InstallType::School)
+        : tree(std::make_unique<SynTree>(std::move(pupils), analysis::test::SynExtras{}, type)) {
+        tree->ui.setAutoOk(true);
+        tree->ctx.targets.CurrentTargetsOn = false;
+        tree->ctx.targets.YearAheadTargetsOn = true;
+    }
+    ProgressionGuidance &open() {
+        tables = std::make_unique<ComparisonTables>(tree->ctx);
+        window = std::make_unique<ProgressionGuidance>(tree->ctx, tree->ui);
+        window->FormCreate();
+        return *window;
+    }
+    std::size_t messageCount() const { return tree->ui.messages().size(); }
+    std::string lastMessage() const { return tree->ui.messages().empty() ? "" : tree->ui.messages().back().text; }
+
+    std::unique_ptr<SynTree> tree;
+    std::unique_ptr<ComparisonTables> tables;
+    std::unique_ptr<ProgressionGuidance> window;
+};
+
+// F5 (year group 6) plus pupils in year groups 5 and 7.
+std::vector<SynPupil> f5AndNeighbours() {
+    std::vector<SynPupil> pupils = SynTree::f5();
+    for (int yg : {5, 7}) {
+        SynPupil p;
+        p.surname = "Year" + std::to_string(yg);
+        p.forename = "Ned";
+        p.yearGroup = yg;
+        pupils.push_back(p);
+    }
+    return pupils;
+}
+
+TEST(ProgressionGuidance, NcYearsAndPeriodsOfTheTree) {
+    Guidance g(f5AndNeighbours());
+    SynTree &t = *g.tree;
+    t.ctx.lookups.SchoolNcYears = {nc(t, 5), nc(t, 6), nc(t, 7)};
+    t.ctx.targets.CurrentTargetsOn = true;
+    ProgressionGuidance &w = g.open();
+    EXPECT_EQ(w.windowCaption(), "Key Stage transitions using Progression Materials");
+    EXPECT_FALSE(w.ncYearEnabled());
+    w.cbKeyStageChange(0);
+    EXPECT_EQ(w.StartKeyStage, "KS1");
+    EXPECT_EQ(w.EndKeyStage, "KS2");
+    EXPECT_EQ(w.ncYearItems(), (std::vector<std::string>{nc(t, 5), nc(t, 6), nc(t, 7)}));
+    EXPECT_EQ(w.ncYearIndex(), -1) << "several NC years: none chosen";
+    const int y = t.ctx.years.CurrentYearNum;
+    w.cbNcYearChange(1);
+    ASSERT_EQ(w.periodItems().size(), 2u);
+    EXPECT_EQ(w.periodItems()[0].text, "Summer " + std::to_string(y - 4) + " (Result) to current result for " +
+                                           t.ctx.years.PreviousYear + "/" + t.ctx.years.EffectiveYear);
+    EXPECT_EQ(w.periodIndex(), -1) << "two periods: the charts wait for the user";
+    EXPECT_EQ(w.selectedPupilCountText(), "6");
+    w.cbAnalyzeProgressChange(1);
+    EXPECT_EQ(w.ComparisonPoints.start.offset, -4);
+    EXPECT_EQ(w.ComparisonPoints.end.offset, 1);
+    EXPECT_EQ(w.LastNcYear, nc(t, 6));
+    // Choosing the transition again keeps the NC year chosen before.
+    w.cbKeyStageChange(-1);
+    EXPECT_FALSE(w.ncYearEnabled());
+    w.cbKeyStageChange(0);
+    EXPECT_EQ(w.ncYearIndex(), 1);
+    EXPECT_TRUE(g.tree->ui.messages().empty()) << g.lastMessage();
+}
+
+TEST(ProgressionGuidance, TooLittleHistoryForTheTransition) {
+    Guidance g(SynTree::f5());
+    SynTree &t = *g.tree;
+    t.ctx.years.HistoryYearCount = 4;
+    t.ctx.targets.YearAheadTargetsOn = false;
+    t.ctx.settings.LowHistoryYear = "2007";
+    ProgressionGuidance &w = g.open();
+    w.cbKeyStageChange(3);
+    ASSERT_EQ(g.messageCount(), 1u);
+    const std::string text = g.lastMessage();
+    EXPECT_EQ(text.rfind("Insufficient data years visible in TARLO to display progress for Key Stage 2 to Key Stage 4", 0),
+              0u);
+    EXPECT_NE(text.find("show historic data from Summer 2007 onwards only, and the display of targets for Summer " +
+                        t.ctx.years.NextYear + " is currently disabled"),
+              std::string::npos);
+    const std::string end = ", or to enable targets for Summer " + t.ctx.years.NextYear + ".";
+    EXPECT_EQ(text.substr(text.size() - end.size()), end);
+    EXPECT_FALSE(w.ncYearEnabled());
+    // Year-ahead targets make four years enough.
+    t.ctx.targets.YearAheadTargetsOn = true;
+    t.ctx.lookups.SchoolNcYears = {nc(t, 6)};
+    w.cbKeyStageChange(3);
+    EXPECT_EQ(g.messageCount(), 2u) << "no NC year of the school is a candidate";
+    EXPECT_EQ(g.lastMessage().rfind("No pupils for whom progress from Key Stage 2 to Key Stage 4 can be displayed\r\r"
+                                    "There are no pupils in any of the current National Curriculm year groups",
+                                    0),
+              0u);
+    EXPECT_EQ(g.lastMessage().find("targets for Summer"), std::string::npos);
+}
+
+TEST(ProgressionGuidance, OneCandidateIsChosenAtOnce) {
+    std::vector<SynPupil> pupils = SynTree::f5();
+    for (SynPupil &p : pupils) p.yearGroup = 10;
+    Guidance g(pupils);
+    SynTree &t = *g.tree;
+    t.ctx.years.HistoryYearCount = 1;
+    t.ctx.lookups.SchoolNcYears = {nc(t, 10), nc(t, 6)};
+    ProgressionGuidance &w = g.open();
+    w.cbSubjectSelectionChange(subjectIndex(w, t, "NUMBER"), true);
+    w.cbKeyStageChange(2);
+    EXPECT_EQ(w.ncYearItems(), std::vector<std::string>{nc(t, 10)});
+    EXPECT_TRUE(w.ncYearReadOnly());
+    EXPECT_EQ(w.ncYearIndex(), 0);
+    ASSERT_EQ(w.periodItems().size(), 1u);
+    EXPECT_EQ(w.periodIndex(), 0);
+    EXPECT_EQ(w.periodItems()[0].text, "Summer " + std::to_string(t.ctx.years.CurrentYearNum - 1) +
+                                           " (Result) to Summer " + t.ctx.years.NextYear + " (Target)");
+    EXPECT_EQ(w.refreshCount(), 1) << "the charts are drawn as soon as everything is chosen";
+    EXPECT_TRUE(w.outputsEnabled());
+}
+
+TEST(ProgressionGuidance, NoSelectedPupilAndEmptyCohort) {
+    std::vector<SynPupil> pupils = f5AndNeighbours();
+    pupils[6].learnDiff = "SLD";
+    Guidance g(pupils);
+    SynTree &t = *g.tree;
+    t.ctx.lookups.SchoolNcYears = {nc(t, 5), nc(t, 6), nc(t, 7)};
+    t.ctx.lookups.LearningDifficultyCodes = {"PMLD", "SLD"};
+    ProgressionGuidance &w = g.open();
+    // The year-5 pupil is not selected for assessment.
+    core::TableComponent &m = t.ctx.dmPupilData.taMinus0;
+    ASSERT_TRUE(m.locate("SURNAME", dbf::Value::text("Year5")));
+    m.edit();
+    m.setField("SELECTED", dbf::Value::logical(false));
+    m.post();
+
+    w.cbKeyStageChange(0);
+    w.cbNcYearChange(0);
+    ASSERT_EQ(g.messageCount(), 1u);
+    EXPECT_EQ(g.lastMessage(), "There are no pupils currently in NC year " + nc(t, 5) +
+                                   " who are selected for Tarlo assessment\r\rPlease either select a different current "
+                                   "NC Year group, or close this form and run the menu option 'Data | Setup | Select "
+                                   "pupils for TARLO assessment' to select one or more pupils in current NC year " +
+                                   nc(t, 5) + " for TARLO assessment.");
+    EXPECT_FALSE(w.selectionEnabled());
+    EXPECT_FALSE(w.periodEnabled());
+
+    // An empty cohort is told once, whether or not every option is chosen; nothing is built.
+    w.cbNcYearChange(1);
+    const int pmld = indexOf(w.filterItems(), "Degree of learning difficulty is");
+    for (bool subjectChosen : {false, true}) {
+        SCOPED_TRACE(subjectChosen);
+        w.cbFilterDescriptionChange(0, true);
+        if (subjectChosen) w.cbSubjectSelectionChange(subjectIndex(w, t, "NUMBER"), false);
+        const int builds = w.refreshCount();
+        const std::size_t before = g.messageCount();
+        w.cbFilterDescriptionChange(pmld, true);
+        EXPECT_EQ(w.condition1Items()[static_cast<std::size_t>(w.condition1())], "PMLD");
+        ASSERT_EQ(g.messageCount(), before + 1);
+        EXPECT_EQ(g.lastMessage(), ProgressionGuidance::kNoPupilsMessage);
+        EXPECT_EQ(w.refreshCount(), builds);
+        EXPECT_FALSE(w.outputsEnabled());
+        EXPECT_EQ(w.selectedPupilCountText(), "0");
+        EXPECT_EQ(w.filterIndex(), pmld) << "the choice stays";
+    }
+    EXPECT_EQ(w.focus(), "cbCondition1");
+}
+
+TEST(ProgressionGuidance, ClassFilterIsQuotedAndCounted) {
+    std::vector<SynPupil> pupils = f5AndNeighbours();
+    const char *classes[] = {"7A", "7\"B", "7\"B", "7A", "7\"B", "", "7\"B", "7A"};
+    for (std::size_t i = 0; i < pupils.size(); ++i) pupils[i].cls = classes[i];
+    Guidance g(pupils);
+    SynTree &t = *g.tree;
+    t.ctx.lookups.SchoolNcYears = {nc(t, 5), nc(t, 6), nc(t, 7)};
+    ProgressionGuidance &w = g.open();
+    w.cbKeyStageChange(0);
+    w.cbNcYearChange(1);
+    EXPECT_EQ(w.ClassChoices, (std::vector<std::string>{"", "7\"B", "7A"}));
+    const int classEquals = indexOf(w.filterItems(), "Class equals");
+    ASSERT_EQ(classEquals, 2);
+    w.cbFilterDescriptionChange(classEquals, true);
+    w.cbCondition1Change(2, true);
+    EXPECT_EQ(w.SelectionFilter, "( QKeyVal(\"CLASS\")=\"7A        \" ).and.(QKeyVal(\"SELECTED\")=\"A\")");
+    EXPECT_EQ(w.FilterCaption, "Class equals 7A");
+    EXPECT_EQ(w.selectedPupilCountText(), "2");
+    w.cbCondition1Change(1, true);
+    EXPECT_EQ(w.selectedPupilCountText(), "3");
+    // Another reader of the year table agrees.
+    const auto rows = analysis::test::readRowsWithPythonDbf(t.ctx.dmPupilData.taMinus0.filePath());
+    const auto inClass = std::count_if(rows.begin(), rows.end(), [](const analysis::test::Row &r) {
+        return r.at("CLASS").rfind("7\"B", 0) == 0 && r.at("YEAR_GRP") == "6" && r.at("SELECTED") == "True";
+    });
+    EXPECT_EQ(std::to_string(inClass), w.selectedPupilCountText());
+    ASSERT_EQ(w.SelectedPupilsList.size(), 3u);
+    EXPECT_EQ(w.SelectedPupilsList[0], "2=Bell, Bo (No needs recorded)");
+    // A blank class: ten blanks, and " Null" in the caption.
+    w.cbCondition1Change(0, true);
+    EXPECT_EQ(w.SelectionFilter, "( QKeyVal(\"CLASS\")=\"          \" ).and.(QKeyVal(\"SELECTED\")=\"A\")");
+    EXPECT_EQ(w.FilterCaption, "Class equals Null");
+    EXPECT_EQ(w.selectedPupilCountText(), "1");
+    // Another NC year gives up the class.
+    w.cbNcYearChange(2);
+    EXPECT_EQ(w.filterIndex(), 0);
+    EXPECT_EQ(w.FilterCaption, "All pupils");
+    EXPECT_EQ(w.selectedPupilCountText(), "1");
+    EXPECT_EQ(w.GuidancePupilFilter, "( QKeyVal(\"SCHOOL_NUM\")=\"9991234\" ).and.(QKeyVal(\"YEAR_GRP\")=\" 7\").and."
+                                     "(QKeyVal(\"SELECTED\")=\"A\")");
+}
+
+TEST(ProgressionGuidance, ScopesOfManySchools) {
+    struct Case {
+        mkdemo::InstallType type;
+        bool vorn;
+        std::vector<std::string> groupsBeforeClass;
+        std::string caption;
+    } cases[] = {
+        {mkdemo::InstallType::La, false, {"No grouping required", "School"}, " for all schools"},
+        {mkdemo::InstallType::Vorn, true, {"No grouping required", "Local Authority", "School"},
+         " for all Local Authorities"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.caption);
+        Guidance g(SynTree::f5(), c.type);
+        SynTree &t = *g.tree;
+        t.ctx.installation.LaModule = true;
+        t.ctx.installation.VornModule = c.vorn;
+        t.ctx.installation.SchoolNumber.clear();
+        t.ctx.installation.LaNumber.clear();
+        t.ctx.lookups.SchoolNcYears = {nc(t, 6)};
+        ProgressionGuidance &w = g.open();
+        EXPECT_EQ(w.ScopeCaption, c.caption);
+        EXPECT_EQ(w.ScopeFilter, "( QKeyVal(\"SCHOOL_NUM\")=\"\" )");
+        std::vector<std::string> items = w.filterItems();
+        items.resize(3);
+        EXPECT_EQ(items, (std::vector<std::string>{"All pupils", "Degree of learning difficulty is",
+                                                   "Other categories of need include"}));
+        w.cbKeyStageChange(0);
+        ASSERT_EQ(w.ncYearIndex(), 0);
+        w.cbFilterDescriptionChange(1, true);
+        EXPECT_EQ(w.FilterKind(), 3);
+        w.cbFilterDescriptionChange(0, true);
+        std::vector<std::string> groups = captions(w.groupItems());
+        groups.resize(c.groupsBeforeClass.size() + 1);
+        std::vector<std::string> expected = c.groupsBeforeClass;
+        expected.push_back("Class");
+        EXPECT_EQ(groups, expected);
+        EXPECT_EQ(w.selectedPupilCountText(), "6") << "every record passes the scope of all schools";
+    }
+}
+
+TEST(ProgressionGuidance, BasisNeedChoices) {
+    Guidance g(SynTree::f5());
+    SynTree &t = *g.tree;
+    t.ctx.analysis.BasisNeedSetting = 1;
+    t.ctx.lookups.LearningDifficultyCodes = {"PMLD", "SLD"};
+    t.ctx.aspects.OtherNeedCodes = {"ASD", "HI"};
+    t.ctx.lookups.SchoolNcYears = {nc(t, 6)};
+    ProgressionGuidance &w = g.open();
+    w.cbKeyStageChange(0);
+    EXPECT_EQ(w.basisNeedItems(), (std::vector<std::string>{"Default", "Ignore"}));
+    EXPECT_EQ(w.basisNeedText(), "Ignore") << "a new window starts ignoring need";
+    w.cbBasisNeedChange(0, true);
+    EXPECT_EQ(t.ctx.pupilSelection.BasisNeedChoice, "Default");
+
+    w.cbFilterDescriptionChange(indexOf(w.filterItems(), "Degree of learning difficulty is"), true);
+    EXPECT_EQ(w.basisNeedItems(), (std::vector<std::string>{"PMLD", "Ignore"}));
+    EXPECT_EQ(w.basisNeedText(), "PMLD");
+    EXPECT_EQ(indexOf(captions(w.groupItems()), "Degree of learning difficulty"), -1);
+    w.cbFilterDescriptionChange(indexOf(w.filterItems(), "Other categories of need include"), true);
+    EXPECT_EQ(w.basisNeedItems(), (std::vector<std::string>{"Default", "ASD", "Ignore"}));
+    // A chosen "Default" survives a change of filter while it is offered.
+    w.cbBasisNeedChange(0, true);
+    w.cbFilterDescriptionChange(0, true);
+    EXPECT_EQ(w.basisNeedText(), "Default");
+
+    t.ctx.analysis.BasisNeedSetting = 0;
+    ProgressionGuidance ignoring(t.ctx, t.ui);
+    ignoring.FormCreate();
+    EXPECT_EQ(ignoring.basisNeedItems(), std::vector<std::string>{"Ignore"});
+    EXPECT_TRUE(ignoring.basisNeedReadOnly());
+}
+
+TEST(ProgressionGuidance, CustomSelection) {
+    Guidance g(f5AndNeighbours());
+    SynTree &t = *g.tree;
+    t.ctx.lookups.SchoolNcYears = {nc(t, 5), nc(t, 6), nc(t, 7)};
+    ProgressionGuidance &w = g.open();
+    w.cbKeyStageChange(0);
+    w.cbNcYearChange(1);
+    w.cbSubjectSelectionChange(subjectIndex(w, t, "NUMBER"), true);
+    ASSERT_EQ(w.refreshCount(), 1);
+    const int custom = indexOf(w.filterItems(), "Custom filter...");
+    ASSERT_EQ(custom, 1);
+    w.cbFilterDescriptionChange(custom, true);
+    EXPECT_TRUE(w.selectButtonVisible());
+    EXPECT_FALSE(w.groupingEnabled());
+    EXPECT_EQ(w.groupIndex(), 0);
+
+    // Cancelled: back to "All pupils".
+    std::string base;
+    w.sbSelectClick([&base](const std::string &condition) { base = condition; });
+    EXPECT_EQ(base, "(QKeyVal(\"YEAR_GRP\")=\" 6\").and.(QKeyVal(\"SELECTED\")=\"A\")");
+    EXPECT_EQ(w.filterIndex(), 0);
+    EXPECT_EQ(w.selectedPupilCountText(), "6");
+
+    w.cbFilterDescriptionChange(custom, true);
+    const int builds = w.refreshCount();
+    w.sbSelectClick([&t](const std::string &) { t.ctx.pupilSelection.CustomSelection = dbf::RecordSet({2, 5}); });
+    EXPECT_EQ(w.selectedPupilCountText(), "2");
+    EXPECT_EQ(w.refreshCount(), builds + 1);
+    EXPECT_EQ(w.results.counters.CountProgress, 2);
+    // Another NC year gives the selection up.
+    w.cbNcYearChange(2);
+    EXPECT_EQ(w.filterIndex(), 0);
+    EXPECT_FALSE(t.ctx.pupilSelection.CustomSelection.has_value());
+
+    w.cbNcYearChange(1);
+    w.cbFilterDescriptionChange(custom, true);
+    w.sbSelectClick([&t](const std::string &) { t.ctx.pupilSelection.CustomSelection = dbf::RecordSet({1}); });
+    EXPECT_EQ(w.selectedPupilCountText(), "1");
+    w.FormClose();
+    EXPECT_FALSE(t.ctx.pupilSelection.CustomSelection.has_value());
+    EXPECT_FALSE(t.ctx.dmPupilData.taMinus0.selection().has_value());
+}
+
+
+// ---- charts and counts of F5
+
+// F5 (year group 6), Key Stage 1 to Key Stage 2, from four years back to the current result,
+// the subject plotted by group.
+std::unique_ptr<Guidance> f5Window(std::vector<SynPupil> pupils = SynTree::f5(),
+                                   const analysis::test::SynExtras &extras = {}, const std::string &subject = "NUMBER") {
+    auto g = std::make_unique<Guidance>();
+    g->tree = std::make_unique<SynTree>(std::move(pupils), extras);
+    SynTree &t = *g->tree;
+    t.ui.setAutoOk(true);
+    t.ctx.targets.CurrentTargetsOn = false;
+    t.ctx.targets.YearAheadTargetsOn = true;
+    t.ctx.lookups.SchoolNcYears = {nc(t, 6)};
+    ProgressionGuidance &w = g->open();
+    w.cbKeyStageChange(0);
+    w.cbSubjectSelectionChange(subjectIndex(w, t, subject), true);
+    return g;
+}
+
+TEST(ProgressionGuidance, CountsOfF5) {
+    auto g = f5Window();
+    ProgressionGuidance &w = *g->window;
+    ASSERT_EQ(w.refreshCount(), 1);
+    EXPECT_EQ(w.countTexts(), (std::array<std::string, 5>{"1", "5", "3", "", ""}));
+    EXPECT_FALSE(w.tabVisible(ChartTarloPercentiles));
+    // "Show TARLO": the two tabs and counts without a new build.
+    w.acShowTarloExecute();
+    EXPECT_EQ(w.showTarloCaption(), "Hide TARLO");
+    EXPECT_EQ(w.countTexts(), (std::array<std::string, 5>{"1", "5", "3", "2", "3"}));
+    EXPECT_TRUE(w.tabVisible(ChartTarloPercentiles));
+    EXPECT_TRUE(w.tabVisible(ChartTarloLevels));
+    EXPECT_EQ(w.refreshCount(), 1);
+    EXPECT_EQ(w.totalResultText(), "") << "plotting by group";
+    EXPECT_EQ(w.summaryLabels()[0], "Pupils missing either start or end level");
+    EXPECT_EQ(w.SetReportMenuCaptions()[0], "Report for all selected pupils, by name");
+
+    w.acPlotBySubjectExecute();
+    EXPECT_EQ(w.refreshCount(), 2);
+    EXPECT_EQ(w.totalResultText(), "out of\r108\rpossible\rresults");
+    EXPECT_EQ(w.summaryLabels()[1], "Subjects for which progress can be calculated");
+    EXPECT_EQ(w.SetReportMenuCaptions()[2], "Report by Subject and quartile comparison band");
+    EXPECT_EQ(w.chart(ChartProgress).axis(AxisSide::Bottom).labelAngle, 45);
+    w.acOfstedFilterExecute(true);
+    EXPECT_EQ(w.summaryLabels()[2], "Prior P Levels for which PM quartiles exist");
+}
+
+TEST(ProgressionGuidance, ChartsOfF5) {
+    auto g = f5Window();
+    ProgressionGuidance &w = *g->window;
+    const ChartSpec &progress = w.chart(ChartProgress);
+    ASSERT_EQ(progress.count(), 10);
+    const double values[] = {0, 2, 1, 2, 0}, marks[] = {0, 20, 50, 80, 100};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(progress.at(i).points.size(), 1u);
+        EXPECT_EQ(progress.at(i).points[0].y, values[i]);
+        EXPECT_EQ(progress.at(i).barLayout, BarLayout::Percent);
+        EXPECT_EQ(progress.at(5 + i).points[0].y, marks[i]);
+        // A band without pupils carries no count; the others their count.
+        EXPECT_EQ(markText(progress.at(5 + i), 0), values[i] == 0 ? "" : std::to_string(int(values[i])));
+    }
+    EXPECT_EQ(markText(progress.at(4), 0), "5") << "the total above the bar";
+    EXPECT_TRUE(progress.at(4).marks.visible);
+    EXPECT_FALSE(progress.at(3).marks.visible);
+    EXPECT_EQ(progress.at(3).title, "3 or more levels");
+    EXPECT_FALSE(progress.at(4).inLegend) << "no fourth band before Key Stage 4";
+
+    const ChartSpec &quartiles = w.chart(ChartQuartiles);
+    EXPECT_EQ(quartiles.at(2).points[0].y, 2);
+    EXPECT_EQ(quartiles.at(3).points[0].y, 1);
+    EXPECT_EQ(quartiles.at(4 + 2).points[0].y, 33.33);
+    EXPECT_EQ(quartiles.at(4 + 3).points[0].y, 83.33);
+    EXPECT_EQ(markText(quartiles.at(3), 0), "3");
+
+    const ChartSpec &pctl = w.chart(ChartTarloPercentiles);
+    EXPECT_EQ(pctl.at(0).points[0].y, 1);
+    EXPECT_EQ(pctl.at(2).points[0].y, 2);
+    EXPECT_EQ(pctl.at(3 + 1).points[0].y, 33.33);
+    EXPECT_EQ(markText(pctl.at(3 + 1), 0), "");
+    const std::vector<std::string> title = {
+        "Key Stage 1 to Key Stage 2 for current NC Year " + nc(*g->tree, 6) + " - " + w.periodText(),
+        "Basis need for comparison: Ignore",
+        "Subject: " + w.subjectText(),
+        "All pupils",
+        "",
+        "Change in TARLO percentile ranking",
+        "",
+        ""};
+    EXPECT_EQ(pctl.title, title);
+    EXPECT_EQ(w.chart(ChartTarloLevels).at(1).points[0].y, 2);
+    EXPECT_EQ(pctl.axis(AxisSide::Bottom).title, "All pupils");
+    EXPECT_FALSE(pctl.axis(AxisSide::Bottom).labelsVisible);
+}
+
+TEST(ProgressionGuidance, LabelsTurnFromSixGroups) {
+    // Case, Cy (the third pupil) has nothing to draw: the class is shared so that it keeps a bar.
+    for (int groups : {5, 6}) {
+        SCOPED_TRACE(groups);
+        std::vector<SynPupil> pupils = SynTree::f5();
+        pupils.push_back(pupils[0]);
+        pupils.back().surname = "Gray";
+        const std::string classes = groups == 6 ? "ABBCDEF" : "ABBCDEE";
+        for (std::size_t i = 0; i < pupils.size(); ++i) pupils[i].cls = std::string(1, classes[i]);
+        auto g = f5Window(pupils);
+        ProgressionGuidance &w = *g->window;
+        w.cbGroupConditionChange(indexOf(captions(w.groupItems()), "Class"), true);
+        ASSERT_EQ(w.bars.size(), static_cast<std::size_t>(groups));
+        EXPECT_EQ(w.chart(ChartProgress).axis(AxisSide::Bottom).labelAngle, groups == 6 ? 45 : 0);
+        EXPECT_TRUE(w.chart(ChartProgress).axis(AxisSide::Bottom).labelsVisible);
+        EXPECT_EQ(w.chart(ChartProgress).axis(AxisSide::Bottom).title, "Class");
+        EXPECT_EQ(g->tree->ctx.reportParams.ReportGroupField, "CLASS");
+    }
+}
+
+TEST(ProgressionGuidance, QuartileCoverage) {
+    analysis::test::SynExtras extras;
+    // READING has quartiles for all 17 starts of Key Stage 1; WRITING names a start that does not exist.
+    for (int code = 1; code <= 17; ++code)
+        extras.quartiles.push_back({"KS1", "KS2", "READING", analysis::test::synLevelName(code), "P05", "P07", "P09"});
+    extras.quartiles.push_back({"KS1", "KS2", "WRITING", "P05", "P06", "P07", "P08"});
+    extras.quartiles.push_back({"KS1", "KS2", "WRITING", "99", "P06", "P07", "P08"});
+    struct Case {
+        const char *subject;
+        const char *text;
+        const char *message;
+    } cases[] = {
+        {"NUMBER", "PM quartiles published only for KS1 results between P03 and L13", nullptr},
+        {"READING", "", nullptr},
+        {"SPEAKING", "No PM quartiles published for KS1 to KS2", nullptr},
+        {"WRITING", "No PM quartiles published for KS1 to KS2",
+         "Start result 99 not found in list for KS1\r\rPlease make a note of this message and contact your support "
+         "provider for assistance."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.subject);
+        auto g = f5Window(SynTree::f5(), extras, c.subject);
+        ProgressionGuidance &w = *g->window;
+        ASSERT_EQ(w.refreshCount(), 1);
+        EXPECT_EQ(w.quartileWarning(), c.text);
+        const auto messages = g->tree->ui.messages();
+        if (c.message) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].text, c.message);
+            EXPECT_FALSE(w.coverage().QuartilesPublished[0]);
+        } else {
+            EXPECT_TRUE(messages.empty()) << messages.front().text;
+        }
+    }
+
+    // By subject (the bars Maths, Core and Overall of F5): every bar checked, one message for
+    // the refresh, and the overall extremes only from the subjects that passed (Core's "12" is
+    // read before its unknown start and does not count).
+    analysis::test::SynExtras bySubject;
+    for (int code = 3; code <= 9; ++code)
+        bySubject.quartiles.push_back({"KS1", "KS2", "MA", analysis::test::synLevelName(code), "P05", "P07", "P09"});
+    for (const char *start : {"12", "98", "99"})
+        bySubject.quartiles.push_back({"KS1", "KS2", "COR", start, "P05", "P07", "P09"});
+    auto g = f5Window(SynTree::f5(), bySubject);
+    ProgressionGuidance &w = *g->window;
+    const std::size_t before = g->tree->ui.messages().size();
+    w.acPlotBySubjectExecute();
+    ASSERT_EQ(g->tree->ui.messages().size(), before + 1);
+    EXPECT_EQ(g->tree->ui.messages().back().text,
+              "Start result 98 not found in list for KS1\r\rPlease make a note of this message and contact your "
+              "support provider for assistance.");
+    ASSERT_EQ(w.bars.size(), 3u);
+    EXPECT_EQ(w.coverage().QuartilesPublished, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(w.coverage().LowestStartResults[0], "P03");
+    EXPECT_EQ(w.quartileWarning(), "PM quartiles published for some subjects for KS1 results between P03 and P09");
+}
+
+QuartileCoverage coverageOf(std::vector<bool> published, std::vector<bool> all) {
+    QuartileCoverage c;
+    c.reset(published.size());
+    c.QuartilesPublished = std::move(published);
+    c.AllStartsPublished = std::move(all);
+    c.OverallLowestStart = "P04";
+    c.OverallHighestStart = "L13";
+    return c;
+}
+
+TEST(ProgressionGuidance, CoverageOfAllBars) {
+    EXPECT_EQ(coverageOf({true, true}, {true, true}).describe(-1, "KS1", "KS2"), "");
+    EXPECT_EQ(coverageOf({true, true}, {true, false}).describe(-1, "KS1", "KS2"),
+              "PM quartiles published only for KS1 results between P04 and L13");
+    EXPECT_EQ(coverageOf({true, false}, {false, false}).describe(-1, "KS1", "KS2"),
+              "PM quartiles published for some subjects for KS1 results between P04 and L13");
+    EXPECT_EQ(coverageOf({false, false}, {false, false}).describe(-1, "KS1", "KS2"),
+              "No PM quartiles published for these subjects for KS1 to KS2");
+}
+
+// The window drawn offscreen, one picture per tab, for a person to look at.
+TEST(TfmProgressionGuidance, DrawsItsFourTabs) {
+    std::vector<SynPupil> pupils = SynTree::f5();
+    const char *classes[] = {"6A", "6A", "6B", "6B", "6C", "6C"};
+    for (std::size_t i = 0; i < pupils.size(); ++i) pupils[i].cls = classes[i];
+    auto g = f5Window(pupils);
+    ProgressionGuidance &w = *g->window;
+    w.cbGroupConditionChange(indexOf(captions(w.groupItems()), "Class"), true);
+    w.acShowTarloExecute();
+    qt::TfmProgressionGuidance window(w, g->tree->ctx, g->tree->ui, {});
+    window.resize(1366, 768);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(window.cbNcYear()->currentText().toStdString(), nc(*g->tree, 6));
+    EXPECT_FALSE(window.cbNcYear()->isEnabled()) << "one NC year: read-only";
+    const char *names[] = {"progression-guidance-progress", "progression-guidance-quartiles",
+                           "progression-guidance-percentiles", "progression-guidance-points"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(window.pageControl()->isTabVisible(i));
+        window.pageControl()->setCurrentIndex(i);
+        ::tarlo::test::saveShot(window, "graphs", names[i]);
+    }
+    // Hiding TARLO hides the two tabs again.
+    w.acShowTarloExecute();
+    window.syncFromLogic();
+    EXPECT_FALSE(window.pageControl()->isTabVisible(2));
+    EXPECT_LT(window.pageControl()->currentIndex(), 2);
+}
+
+TEST(TfmProgressionGuidance, Position) {
+    const QSize size(1010, 720);
+    EXPECT_EQ(qt::guidanceWindowPosition(QRect(0, 0, 1366, 738), 768, size), QPoint(178, 9));
+    EXPECT_EQ(qt::guidanceWindowPosition(QRect(0, 0, 1280, 990), 1024, size), QPoint(135, 101));
+    EXPECT_EQ(qt::guidanceWindowPosition(QRect(0, 0, 1280, 870), 900, size), QPoint(135, 88));
+}
+
+}  // namespace
+}  // namespace tarlo::graphs::test
