@@ -470,10 +470,8 @@ BasicRepTitle basicRepTitle(const BasicRepRequest &r) {
     return t;
 }
 
-std::string basicRepGroupPhrase(const BasicRepRequest &r, std::string_view sex) {
-    const bool bySexPages = r.groupBySex && r.pageBreakPerGroup;
-    if (r.name == "BasicRep" && !isOneOf(r.parameter, {"SimsData", "XmlData", "CSVData"}) && !r.includesUnselected &&
-        r.currentYearHasPupils) {
+std::string pupilsPhrase(bool selectedOnly, bool bySexPages, std::string_view sex) {
+    if (selectedOnly) {
         if (!bySexPages) return "for pupils selected for TARLO assessment ";
         if (sex == "M") return "for boys selected for TARLO assessment ";
         if (sex == "F") return "for girls selected for TARLO assessment ";
@@ -485,13 +483,21 @@ std::string basicRepGroupPhrase(const BasicRepRequest &r, std::string_view sex) 
     return "for pupils of unknown gender ";
 }
 
+std::string sexGroupName(std::string_view sex) {
+    if (sex == "M") return "Boys only";
+    if (sex == "F") return "Girls only ";
+    return "Unknown gender";
+}
+
+std::string basicRepGroupPhrase(const BasicRepRequest &r, std::string_view sex) {
+    const bool selectedOnly = r.name == "BasicRep" && !isOneOf(r.parameter, {"SimsData", "XmlData", "CSVData"}) &&
+                              !r.includesUnselected && r.currentYearHasPupils;
+    return pupilsPhrase(selectedOnly, r.groupBySex && r.pageBreakPerGroup, sex);
+}
+
 std::string basicRepGroupName(const BasicRepRequest &r, std::string_view sex, std::string_view groupHeading) {
     if (r.pageBreakPerGroup) return std::string(groupHeading);
-    if (r.groupBySex) {
-        if (sex == "M") return "Boys only";
-        if (sex == "F") return "Girls only ";
-        return "Unknown gender";
-    }
+    if (r.groupBySex) return sexGroupName(sex);
     if (isOneOf(r.name, {"InvalidScores", "InvalidTargets", "InvalidTargetsYearPlus2"}))
         return "Errors found " + r.reportFilterText;
     if (isOneOf(r.name, {"IncompleteScores", "IncompleteTargets", "IncompleteTargetsYearPlus2"}))

@@ -59,6 +59,11 @@ struct BasicRepTitle {
 };
 BasicRepTitle basicRepTitle(const BasicRepRequest &r);
 
+// The title's phrase for the pupils a page lists: those selected for assessment, or everyone, with
+// boys, girls and pupils of unknown gender apart when each sex has its own pages.
+std::string pupilsPhrase(bool selectedOnly, bool bySexPages, std::string_view sex);
+// The group heading of a sex's pages: "Boys only", "Girls only " or "Unknown gender".
+std::string sexGroupName(std::string_view sex);
 // The sex and selection phrase of a group whose first pupil has `sex`.
 std::string basicRepGroupPhrase(const BasicRepRequest &r, std::string_view sex);
 // The group name of a new-group page: the grouping heading in page-break mode, the sex group,

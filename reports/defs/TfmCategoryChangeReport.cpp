@@ -5,6 +5,7 @@
 #include "core/base/Text.h"
 #include "core/conversions/NcYears.h"
 #include "core/modules/TableAccess.h"
+#include "reports/defs/BasicRepTexts.h"
 #include "reports/defs/CategoryChange.h"
 #include "reports/defs/YearTableRows.h"
 
@@ -189,21 +190,13 @@ void TfmCategoryChangeReport::NewGroupPageHeaderBeforePrint(BandEvent &e) {
     if (!newGroupStarted_) return;
     const core::ReportParameters &p = ctx_.reportParams;
     const std::string sex = core::trimmed(text("SEX"));
-    const bool bySexPages = p.ReportGroupBySex && p.ReportPageBreakPerGroup;
-    std::string phrase;
-    if (!p.ReportIncludesUnselected) {
-        phrase = !bySexPages   ? "for pupils selected for TARLO assessment "
-                 : sex == "M" ? "for boys selected for TARLO assessment "
-                 : sex == "F" ? "for girls selected for TARLO assessment "
-                              : "for unknown gender pupils selected for TARLO assessment ";
-    } else if (bySexPages) {
-        phrase = sex == "M" ? "for boys only " : sex == "F" ? "for girls only " : "for pupils of unknown gender ";
-    }
+    const std::string phrase =
+        pupilsPhrase(!p.ReportIncludesUnselected, p.ReportGroupBySex && p.ReportPageBreakPerGroup, sex);
     std::string group;
     if (p.ReportPageBreakPerGroup)
         group = groupHeading();
     else if (p.ReportGroupBySex)
-        group = sex == "M" ? "Boys only" : sex == "F" ? "Girls only " : "Unknown gender";
+        group = sexGroupName(sex);
     Report &rep = e.report;
     const std::string title = std::string(kTitle) + phrase + p.ReportFilterText;
     rep.control("lblNewGroupReportTitle").text = title;
