@@ -5,6 +5,7 @@
 #include "analysis/CompData.h"
 #include "analysis/ThresholdDlg.h"
 #include "core/AppContext.h"
+#include "core/analysis/AnalysisServices.h"
 #include "core/base/Text.h"
 #include "core/conversions/Calculate.h"
 #include "core/conversions/NcYears.h"
@@ -1082,6 +1083,91 @@ void ProgressionGuidance::CheckSubjectQuartiles(const std::string &code, int bar
     coverage_.HighestStartResults[i] = startResultText(highText);
     if (lowest < coverage_.overallLowest) coverage_.overallLowest = lowest, coverage_.OverallLowestStart = lowText;
     if (highest > coverage_.overallHighest) coverage_.overallHighest = highest, coverage_.OverallHighestStart = highText;
+}
+
+// ---------------------------------------------------------------- the report
+
+reports::GuidanceReportInputs ProgressionGuidance::reportInputs(int order) const {
+    reports::GuidanceReportInputs in;
+    const std::string transition = transitionText();
+    in.titlePrefix = transition + " for '";
+    in.groupSubject = plotByGroup_ ? subjectText() : std::string();
+    in.titleSuffix = "' for current NC Year " + ncYearText();
+    in.years = periodText();
+    in.filterDescription = FilterCaption;
+    in.byGroup = plotByGroup_;
+    in.bySubject = !plotByGroup_ && subjectGraphType_ == "Subject";
+    in.byAspect = !plotByGroup_ && subjectGraphType_ == "Aspect";
+    in.band = static_cast<reports::GuidanceBand>(std::clamp(order, 0, 4));
+    in.showTarlo = showTarlo_;
+    in.ofstedFilter = ofsted_;
+    in.ks2ToKs4 = transition_ == kKs2ToKs4;
+    in.startKeyStage = StartKeyStage;
+    in.quartileWarning = plotByGroup_ ? DescribeQuartileCoverage(0) : std::string();
+    // The report reads the coverage of the bar whose group it prints.
+    in.quartileWarningOf = [coverage = coverage_, bars = bars, s = StartKeyStage, e = EndKeyStage](const std::string &value) {
+        for (std::size_t i = 0; i < bars.size(); ++i)
+            if (bars[i].groupValue == value) return coverage.describe(static_cast<int>(i), s, e);
+        return std::string("Availability of PM quartiles unchecked - no results to display");
+    };
+    in.subjectNames = in.byAspect ? ctx_.lookups.AspectNames : ctx_.lookups.SubjectCodes;
+    in.groupCaption = plotByGroup_ ? (groupIndex_ > 0 ? groupText() : std::string()) : subjectGraphType_;
+    in.reportGroupField = (plotByGroup_ && groupIndex_ > 0) || !plotByGroup_ ? "GROUP_VAL" : "";
+    // The start and end texts come from the period item itself.
+    if (const GuidancePeriod *p = currentPeriod()) {
+        const std::string startDigit = StartKeyStage.empty() ? "" : StartKeyStage.substr(StartKeyStage.size() - 1);
+        const std::string endDigit = EndKeyStage.empty() ? "" : EndKeyStage.substr(EndKeyStage.size() - 1);
+        in.startText = "result for Key Stage " + startDigit + " (" + p->startText + ")";
+        in.endText = std::string(p->endIsTarget ? "target" : "result") + " for Key Stage " + endDigit + " (" +
+                     p->endText + ")";
+    }
+    in.basisNeedChoice = basisNeedText().empty() ? "Ignore" : basisNeedText();
+    in.percentileNote = core::AnalysisNoteText(ctx_.analysis, core::AnalysisNote::PercentileDifferences,
+                                               in.basisNeedChoice != "Ignore");
+    in.lowThreshold = ctx_.settings.LowPercentile;
+    in.highThreshold = ctx_.settings.HighPercentile;
+    in.schoolNumberBeforeName = ctx_.installation.LaModule && ctx_.installation.SchoolNumber.empty();
+    in.fullSystemTitle = "Tarlo " + ctx_.years.CurrentYear;
+    in.footer = reports::footerContextFrom(ctx_.user, ctx_.installation, ctx_.years);
+    return in;
+}
+
+void ProgressionGuidance::DisplayProgressionGuidanceReport(
+    int order, bool oneGroup, const std::function<void(const reports::GuidanceReportInputs &)> &preview) {
+    const reports::GuidanceReportInputs in = reportInputs(order);
+    core::TableComponent &data = ctx_.dmTemporary.taCompData;
+    const std::string keptOrder = data.isOpen() ? data.order() : data.indexName();
+    std::string &groupField = ctx_.reportParams.ReportGroupField;
+    struct Restore {
+        core::TableComponent &data;
+        std::string order;
+        std::string &groupField;
+        std::string keptGroupField;
+        ~Restore() {
+            groupField = keptGroupField;
+            try {
+                data.close();
+                data.setExclusive(true);
+                data.open();
+                data.setOrder(order);
+                data.first();
+            } catch (...) {
+                // The next refresh reopens the table and says so if it cannot.
+            }
+        }
+    } restore{data, keptOrder, groupField, groupField};
+    data.close();
+    data.setExclusive(false);
+    data.open();
+    static const char *const orders[] = {"GROUP_NAME", "GRPPROGNAM", "GRPQTLNAM", "GRPPCTLNAM", "GRPRESNAM"};
+    data.setOrder(orders[static_cast<int>(in.band)]);
+    if (oneGroup && !GroupReportFilter.empty())
+        data.setFilter(GroupReportFilter);
+    else
+        data.clearFilter();
+    data.first();
+    groupField = in.reportGroupField;
+    preview(in);
 }
 
 }  // namespace tarlo::graphs

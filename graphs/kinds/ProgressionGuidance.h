@@ -20,6 +20,7 @@
 #include "core/conversions/NcYears.h"
 #include "graphs/kinds/CompGrphNew1.h"
 #include "graphs/model/ChartSpec.h"
+#include "reports/defs/TfmProgressionGuidanceReport.h"
 
 namespace tarlo::core {
 class AppContext;
@@ -221,6 +222,14 @@ public:
     // The report menus' captions: name, progress, quartile, percentile, points entries, then
     // the "all pupils" submenu.
     std::array<std::string, 6> SetReportMenuCaptions() const;
+
+    // ---- the report (order 0 by name, 1 progress, 2 quartile, 3 percentile, 4 points band)
+    reports::GuidanceReportInputs reportInputs(int order) const;
+    // CompData.dbf shared in the report's order (filtered to GroupReportFilter for one group)
+    // while `preview` runs; exclusive again in its former order, with ReportGroupField as it
+    // was, on every way out.
+    void DisplayProgressionGuidanceReport(int order, bool oneGroup,
+                                          const std::function<void(const reports::GuidanceReportInputs &)> &preview);
 
     // State other windows and the report read.
     std::string StartKeyStage, EndKeyStage;

@@ -71,7 +71,11 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
             if (w->notAvailable) w->notAvailable(what);
         };
         if (w->selectPupils) services.selectPupils = [w](const std::string &base) { w->selectPupils(base); };
-        if (w->guidanceReport) services.report = w->guidanceReport;
+        services.report = [&ctx, &ui](ProgressionGuidance &logic, int order, bool oneGroup) {
+            logic.DisplayProgressionGuidanceReport(order, oneGroup, [&ctx, &ui](const reports::GuidanceReportInputs &in) {
+                reports::progressionGuidanceReportForm(ctx, ui, QApplication::activeModalWidget(), in)->preview();
+            });
+        };
         // Edits made from the window's drill-downs are manual edits.
         core::AuditMethodScope method(ctx.audit, core::auditMethodId(ctx.audit, "AUD_ManualEdit"));
         qt::showProgressionGuidanceWindow(ctx, ui, std::move(services), parent());

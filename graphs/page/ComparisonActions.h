@@ -20,8 +20,6 @@ class ActionRegistry;
 
 namespace tarlo::graphs {
 
-class ProgressionGuidance;
-
 struct ComparisonActionWindows {
     std::function<QWidget *()> parent;
     // What the main window says of a window this version lacks (the pupil list behind a mark, the
@@ -29,9 +27,6 @@ struct ComparisonActionWindows {
     std::function<void(std::string_view what)> notAvailable;
     // The pupil browser in mode "CustomFilter" over the current year, joined to the condition.
     std::function<void(const std::string &baseCondition)> selectPupils;
-    // The key stage transition report over CompData.dbf (order: name, progress, quartile,
-    // percentile, points band); empty while this version lacks it.
-    std::function<void(ProgressionGuidance &, int order, bool oneGroup)> guidanceReport;
 };
 
 void registerComparisonActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,

@@ -15,7 +15,19 @@ struct MovementReportDefinition {
     TfmMovementReport form;
 };
 
+struct GuidanceReportDefinition {
+    GuidanceReportDefinition(GuidanceReportInputs inputs, dbf::Cursor &compData) : form(std::move(inputs), compData) {}
+    Report &report() { return form.report(); }
+    TfmProgressionGuidanceReport form;
+};
+
 }  // namespace
+
+std::unique_ptr<ReportForm> progressionGuidanceReportForm(core::AppContext &ctx, ui::UserInterface &ui,
+                                                          QWidget *parent, GuidanceReportInputs inputs) {
+    auto definition = std::make_shared<GuidanceReportDefinition>(std::move(inputs), ctx.dmTemporary.taCompData);
+    return previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent, std::move(definition));
+}
 
 std::unique_ptr<ReportForm> movementReportForm(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent,
                                                MovementReportInputs inputs) {

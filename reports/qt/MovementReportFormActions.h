@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "reports/defs/TfmMovementReport.h"
+#include "reports/defs/TfmProgressionGuidanceReport.h"
 #include "reports/dispatch/ReportRequests.h"
 
 class QWidget;
@@ -31,5 +32,9 @@ void registerMovementReport(ReportDispatcher &dispatcher, core::AppContext &ctx,
 // for the comparison-of-progress window's report actions: call preview() on it.
 std::unique_ptr<ReportForm> movementReportForm(core::AppContext &ctx, ui::UserInterface &ui, QWidget *parent,
                                                MovementReportInputs inputs);
+
+// The key stage transition report over ctx.dmTemporary.taCompData as it stands.
+std::unique_ptr<ReportForm> progressionGuidanceReportForm(core::AppContext &ctx, ui::UserInterface &ui,
+                                                          QWidget *parent, GuidanceReportInputs inputs);
 
 }  // namespace tarlo::reports

@@ -13,6 +13,9 @@
 #include "graphs/qt/ChartView.h"
 #include "graphs/qt/TfmProgressionGuidance.h"
 #include "tests/support/QtTestKit.h"
+#include "tests/support/Command.h"
+#include "reports/document/ReportLayout.h"
+#include "reports/render/PdfExporter.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -653,6 +656,43 @@ TEST(TfmProgressionGuidance, Position) {
     EXPECT_EQ(qt::guidanceWindowPosition(QRect(0, 0, 1366, 738), 768, size), QPoint(178, 9));
     EXPECT_EQ(qt::guidanceWindowPosition(QRect(0, 0, 1280, 990), 1024, size), QPoint(135, 101));
     EXPECT_EQ(qt::guidanceWindowPosition(QRect(0, 0, 1280, 870), 900, size), QPoint(135, 88));
+}
+
+// ---- the report
+
+// The report over CompData.dbf as the window hands it over, written to PDF and read by pdftotext.
+std::string reportText(ProgressionGuidance &w, SynTree &t, int order, const std::string &name, int *pages = nullptr) {
+    std::string text;
+    w.DisplayProgressionGuidanceReport(order, false, [&](const reports::GuidanceReportInputs &in) {
+        EXPECT_FALSE(t.ctx.dmTemporary.taCompData.exclusive()) << "shared while the report runs";
+        reports::TfmProgressionGuidanceReport form(in, t.ctx.dmTemporary.taCompData);
+        const std::string pdf = ::tarlo::test::testOutputFolder("graphs") + "/" + name + ".pdf";
+        std::filesystem::remove(pdf);
+        reports::ReportLayout layout(form.report(), reports::RenderTarget::File);
+        EXPECT_TRUE(layout.start());
+        reports::PdfExporter().write(layout, pdf, {form.report().title, {}});
+        text = ::tarlo::test::pdfText(pdf);
+        if (pages) *pages = ::tarlo::test::pdfPages(pdf);
+    });
+    EXPECT_TRUE(t.ctx.dmTemporary.taCompData.exclusive());
+    return text;
+}
+
+bool has(const std::string &text, const std::string &what) { return text.find(what) != std::string::npos; }
+
+TEST(TfmProgressionGuidanceReport, F5WithTarlo) {
+    auto g = f5Window();
+    ProgressionGuidance &w = *g->window;
+    w.acShowTarloExecute();
+    const std::string text = reportText(w, *g->tree, 0, "progression-guidance-report");
+    EXPECT_TRUE(has(text, "Key Stage 1 to Key Stage 2 for 'Number' for current NC Year " + nc(*g->tree, 6))) << text;
+    EXPECT_TRUE(has(text, "Summary for All pupils"));
+    EXPECT_FALSE(has(text, "4 or more levels"));
+    EXPECT_TRUE(has(text, "3 or more levels"));
+    // Progress 40 / 20 / 40 / 0 of 5; quartiles 33 / 67 / 0 / 0 of 3; TARLO 67, 33, 67, 0, 33 of 3.
+    for (const char *p : {"40%", "20%", "0%", "33%", "67%"}) EXPECT_TRUE(has(text, p)) << p;
+    EXPECT_TRUE(has(text, "Actual progress matches or exceeds expectations"));
+    EXPECT_EQ(g->tree->ctx.reportParams.ReportGroupField, "");
 }
 
 }  // namespace
