@@ -27,20 +27,8 @@ namespace {
 
 using namespace tarlo;
 
-struct AnalysisTree {
-    bench::ScratchDir dir;
-    mkdemo::DemoOptions options;
-    std::unique_ptr<core::AppContext> ctx;
-    bench::SilentUserInterface ui{"the progress engine"};
-    std::unique_ptr<shell::MainFormStartup> startup;
-
-    AnalysisTree() {
-        options.type = mkdemo::InstallType::La;
-        options.pupils = 5000;
-        options.historyYears = 16;
-        options.year = 2016;
-        ctx = std::make_unique<core::AppContext>(bench::writeTree(dir, options));
-        startup = bench::startTree(dir, *ctx, ui);
+struct AnalysisTree : bench::StartedTree {
+    AnalysisTree() : StartedTree(bench::largeLaOptions(), "the progress engine") {
         ctx->pupilSelection.BasisNeedChoice = "Default";
         // What the analysis window's launcher opens.
         core::OpenYearTablesUpTo(*ctx, 16);

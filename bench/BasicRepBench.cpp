@@ -26,19 +26,17 @@ namespace {
 
 using namespace tarlo;
 
-struct BasicRepTree {
-    bench::ScratchDir dir;
+mkdemo::DemoOptions largeSchool() {
     mkdemo::DemoOptions options;
-    std::unique_ptr<core::AppContext> ctx;
-    bench::SilentUserInterface ui{"the basic group report"};
-    std::unique_ptr<shell::MainFormStartup> startup;
+    options.type = mkdemo::InstallType::School;
+    options.pupils = 5000;
+    return options;
+}
+
+struct BasicRepTree : bench::StartedTree {
     std::unique_ptr<reports::ContextReportTables> tables;
 
-    BasicRepTree() {
-        options.type = mkdemo::InstallType::School;
-        options.pupils = 5000;
-        ctx = std::make_unique<core::AppContext>(bench::writeTree(dir, options));
-        startup = bench::startTree(dir, *ctx, ui);
+    BasicRepTree() : StartedTree(largeSchool(), "the basic group report") {
         tables = std::make_unique<reports::ContextReportTables>(*ctx, ui);
         if (!tables->open()) throw std::runtime_error("the report tables did not open");
         ctx->targets.CurrentTargetsOn = ctx->targets.YearAheadTargetsOn = true;

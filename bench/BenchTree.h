@@ -6,8 +6,11 @@
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "BenchSupport.h"
+#include "SilentUserInterface.h"
 #include "core/AppContext.h"
 #include "core/ui/UserInterface.h"
 #include "shell/startup/MainFormStartup.h"
@@ -43,5 +46,30 @@ inline std::unique_ptr<shell::MainFormStartup> startTree(const ScratchDir &dir, 
     if (!startup->FormCreate()) throw std::runtime_error("start-up refused: " + startup->startupError());
     return startup;
 }
+
+// The LA demo most analysis benchmarks run on: 5,000 pupils, 2016 with sixteen earlier years.
+inline mkdemo::DemoOptions largeLaOptions() {
+    mkdemo::DemoOptions options;
+    options.type = mkdemo::InstallType::La;
+    options.pupils = 5000;
+    options.historyYears = 16;
+    options.year = 2016;
+    return options;
+}
+
+// A tree written into its scratch folder and started, kept for the whole run; `who` names the
+// benchmark in a message that would have asked the user.
+struct StartedTree {
+    ScratchDir dir;
+    mkdemo::DemoOptions options;
+    std::unique_ptr<core::AppContext> ctx;
+    SilentUserInterface ui;
+    std::unique_ptr<shell::MainFormStartup> startup;
+
+    StartedTree(mkdemo::DemoOptions o, std::string who) : options(std::move(o)), ui(std::move(who)) {
+        ctx = std::make_unique<core::AppContext>(writeTree(dir, options));
+        startup = startTree(dir, *ctx, ui);
+    }
+};
 
 }  // namespace tarlo::bench

@@ -31,20 +31,8 @@ namespace {
 
 using namespace tarlo;
 
-struct ComparisonTree {
-    bench::ScratchDir dir;
-    mkdemo::DemoOptions options;
-    std::unique_ptr<core::AppContext> ctx;
-    bench::SilentUserInterface ui{"the comparison windows"};
-    std::unique_ptr<shell::MainFormStartup> startup;
-
-    ComparisonTree() {
-        options.type = mkdemo::InstallType::La;
-        options.pupils = 5000;
-        options.historyYears = 16;
-        options.year = 2016;
-        ctx = std::make_unique<core::AppContext>(bench::writeTree(dir, options));
-        startup = bench::startTree(dir, *ctx, ui);
+struct ComparisonTree : bench::StartedTree {
+    ComparisonTree() : StartedTree(bench::largeLaOptions(), "the comparison windows") {
         ctx->installation.SchoolNumber.clear();
     }
 };

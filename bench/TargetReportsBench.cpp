@@ -31,20 +31,8 @@ namespace {
 
 using namespace tarlo;
 
-struct LaTree {
-    bench::ScratchDir dir;
-    mkdemo::DemoOptions options;
-    std::unique_ptr<core::AppContext> ctx;
-    bench::SilentUserInterface ui{"the target reports"};
-    std::unique_ptr<shell::MainFormStartup> startup;
-
-    LaTree() {
-        options.type = mkdemo::InstallType::La;
-        options.pupils = 5000;
-        options.historyYears = 16;
-        options.year = 2016;
-        ctx = std::make_unique<core::AppContext>(bench::writeTree(dir, options));
-        startup = bench::startTree(dir, *ctx, ui);
+struct LaTree : bench::StartedTree {
+    LaTree() : StartedTree(bench::largeLaOptions(), "the target reports") {
         ctx->pupilSelection.BasisNeedChoice = "Default";
         ctx->user.CurrentUserRole = analysis::kExpectedLevelsRole;
     }
