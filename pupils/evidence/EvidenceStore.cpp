@@ -16,6 +16,7 @@
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/dbf/os/File.h"
+#include "core/modules/CounterValue.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::pupils::evidence {
@@ -123,35 +124,7 @@ void removeIfThere(const std::string &folder, const std::string &name) {
 }  // namespace
 
 std::optional<int> takeNextEvidenceId(dbf::Cursor &counter, int lockWaitMs) {
-    counter.first();
-    if (counter.isEmpty()) {
-        // Two computers must not both add the record.
-        if (!counter.lockTable(lockWaitMs)) return std::nullopt;
-        struct Unlock {
-            dbf::Cursor &c;
-            ~Unlock() { c.unlockTable(); }
-        } unlock{counter};
-        counter.first();
-        if (counter.isEmpty()) {
-            counter.append();
-            counter.setField("NEXT_ID", dbf::Value::number(1));
-            counter.post();
-            return 1;
-        }
-    }
-    if (!counter.lockRecord(0, lockWaitMs)) return std::nullopt;
-    struct Unlock {
-        dbf::Cursor &c;
-        ~Unlock() {
-            if (c.state() != dbf::CursorState::Browse) c.cancel();
-            c.unlockRecord();
-        }
-    } unlock{counter};
-    counter.edit();  // reads the record afresh under the lock
-    const int next = static_cast<int>(std::lround(counter.field("NEXT_ID").asNumber())) + 1;
-    counter.setField("NEXT_ID", dbf::Value::number(next));
-    counter.post();
-    return next;
+    return core::takeNextCounterValue(counter, "NEXT_ID", lockWaitMs);
 }
 
 std::optional<int> AllocateEvidenceId(core::AppContext &ctx, ui::UserInterface &ui, int lockWaitMs) {

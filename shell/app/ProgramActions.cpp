@@ -9,6 +9,7 @@
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
 #include "diagnostics/DiagnosticsActions.h"
+#include "export/formats/XmlExportActions.h"
 #include "export/returns/ExportActions.h"
 #include "graphs/page/ComparisonActions.h"
 #include "help/HelpActions.h"
@@ -147,6 +148,18 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
         programReports->dispatcher().RunNamedReport("UnverifiedTargets", "", false, true, "Preview");
     };
     exports::registerExportActions(*actions, ctx, ui, std::move(exportWindows));
+    // The results files for the school's information system, with their preview report.
+    exports::XmlExportWindows xmlWindows;
+    xmlWindows.parent = parent;
+    xmlWindows.configureMainMenus = features.configureMainMenus;
+    if (features.validation)
+        xmlWindows.validate = [validation = features.validation](std::string_view mode) {
+            return validation::validateCurrentPupils(*validation, mode);
+        };
+    xmlWindows.previewReport = [programReports] {
+        programReports->dispatcher().RunNamedReport("CtfExportReport", "", false, true, "Preview");
+    };
+    exports::registerXmlExportActions(*actions, ctx, ui, std::move(xmlWindows));
     // The pupil import and the file viewers; the import's follow-ups reach the other features
     // through the registry and the dispatcher.
     imports::ImportWindows importWindows;

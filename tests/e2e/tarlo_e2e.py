@@ -48,6 +48,7 @@ Usage: tarlo_e2e.py --tarlo PATH --mkdemo PATH --dbf PATH --out FOLDER [--only A
 
 import argparse
 import csv
+import xml.etree.ElementTree as ET
 import io
 import os
 import re
@@ -1448,6 +1449,98 @@ def export_for_la(screen, args, work):
     print(f"  {files[0]} (13 encrypted tables, {len(exported)} pupils in 2011) and {files[1]} (12); log ANON, LA")
 
 
+def export_am7(screen, args, work):
+    print("== File | Export assessment data | Export full historic TARLO data to Assessment Manager 7 results file")
+    tree = os.path.join(work, "am7export")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users"], check=True, stdout=subprocess.DEVNULL)
+    saved = os.path.join(tree, "Saved reports")
+    os.makedirs(saved, exist_ok=True)
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-am7"))
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        # A SIMS school: the submenu's third item (after the LA export and the historic data export).
+        screen.focus(main)
+        for key in ("alt+f", "e", "Down", "Down"):
+            screen.key(key)
+            time.sleep(0.4)
+        screen.shot("am7-export-menu")
+        screen.key("Return")
+        answer(screen, tarlo, main, [], "Confirm", "am7-export-exclusive-use")  # Yes
+        # The validation's list when it finds something, then the success box.
+        seen = []
+        deadline = time.monotonic() + 4 * TIMEOUT
+        while time.monotonic() < deadline:
+            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
+            if not others:
+                if seen and seen[-1] == "Information" and any(
+                        f.startswith("RES_Tarlo_Data_2011_") for f in os.listdir(saved)):
+                    break
+                time.sleep(0.5)
+                continue
+            w, name = others[-1]
+            if name in ("Error", "Warning"):
+                screen.shot("am7-export-error")
+                raise Failure(f"an {name} box came up during the export")
+            if name.startswith(("Exporting", "Validating", "Pre-export")):
+                time.sleep(0.5)  # the progress form
+                continue
+            time.sleep(0.5)
+            screen.shot("am7-export-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
+            seen.append(name)
+            screen.focus(w)
+            screen.key("Return")
+            gone(screen, tarlo, w, f'"{name}"')
+        print(f"  answered {seen}")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    files = [f for f in os.listdir(saved) if f.startswith("RES_Tarlo_Data_2011_") and f.endswith(".XML")]
+    if len(files) != 1:
+        raise Failure(f"Saved reports holds {sorted(os.listdir(saved))}")
+    root = ET.parse(os.path.join(saved, files[0])).getroot()
+    header = root.findtext("Header")
+    # Today lies after the demo's 2011 summer term: every result is dated 31 July of its year.
+    low = re.search(r"for the years \d{4} to (\d{4})$", header)
+    years = range(2011, int(low.group(1)) - 1 if low else 2010, -1)
+    got = sorted((r.findtext("Student"), r.findtext("AspectExternalId"), r.findtext("ResultValue"),
+                  r.findtext("Date")) for r in root.iter("Result"))
+    # What the tables hold: tarlo-dbf's dumps of the level table and the year tables.
+    lookup = os.path.join(tree, "Data", "LKP")
+    pdata = [f for f in os.listdir(lookup) if re.fullmatch(r"PData\d*\.dbf", f, re.I)]
+    names = {int(r["PKEY"]): r["PLEVEL"].strip() for r in table_rows(args, os.path.join(lookup, sorted(pdata)[0]))}
+    register = {r["PUPIL_ID"].strip(): r["UPN"].strip()
+                for r in table_rows(args, os.path.join(tree, "Data", "PPD", "Pupils.dbf"))}
+    current = table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf"))
+    chosen = {r["PUPIL_ID"].strip() for r in current
+              if r["SELECTED"] in ("T", "True") and r["ON_ROLL"] in ("T", "True")}
+    aspects = ["READING", "WRITING", "SPEAKING", "LISTENING", "NUMBER", "USING", "SHAPE", "DATA", "SCIENQRY",
+               "LIFEPROC", "MATERIALS", "PHYSPROC", "ART", "CITIZEN", "DESIGN", "GEOGRAPHY", "HISTORY", "ICT",
+               "MFL", "MUSIC", "PE", "PSHE", "RE", "INTERACT", "INDEPEND", "ATTENTION"]
+    expected = []
+    for year in years:
+        path = os.path.join(tree, "Data", "PPD", f"{year}.dbf")
+        if not os.path.exists(path):
+            continue
+        for r in table_rows(args, path):
+            if r["PUPIL_ID"].strip() not in chosen:
+                continue
+            for field in aspects:
+                value = names.get(int(float(r[field].strip() or 0)), "")
+                if value:
+                    expected.append((register[r["PUPIL_ID"].strip()], "^Tarlo" + field.capitalize(), value,
+                                     f"31/07/{year}"))
+    expected.sort()
+    if not expected or got != expected:
+        missing = [e for e in expected if e not in got][:3]
+        extra = [g for g in got if g not in expected][:3]
+        raise Failure(f"{files[0]} holds {len(got)} results for {len(expected)} levels: missing {missing}, "
+                      f"extra {extra}")
+    stamp = table_rows(args, os.path.join(tree, "Data", "SET", "SiteSettings.dbf"))[0]["XML_EXPORT"].strip()
+    if stamp != time.strftime("%d/%m/%Y"):
+        raise Failure(f"XML_EXPORT of SiteSettings holds {stamp!r}")
+    print(f"  {files[0]}: {len(got)} results of {len(chosen)} pupils over {len(list(years))} years; XML_EXPORT {stamp}")
+
+
 def table_dumps(args, tree, folders):
     """Every table of the data folders as tarlo-dbf dumps it, by relative path."""
     dumps = {}
@@ -2217,7 +2310,7 @@ AREAS = {
     "reports": [progress_reports],
     "maintenance": [roll_forward, backup_and_restore, guest_data],
     "import": [view_import_files, import_pupils_csv],
-    "export": [export_for_la],
+    "export": [export_for_la, export_am7],
     "group_reports": [group_reports, movement_report, analysis_scope],
     "pupil_edit": [edit_pupils],
     "group_checks": [group_report_checks],

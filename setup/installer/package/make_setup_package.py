@@ -26,7 +26,7 @@ import zipfile
 PROGRAMS = ["Tarlo", "Diagnostics", "Uninstall"]
 # Besides the programs: the version, splash picture, help file, guidance documents and the XML
 # readers' mapping files.
-APP_PATTERNS = ("VERSION", ".jpg", ".qch", ".pdf", ".xtr")
+APP_PATTERNS = ("VERSION", ".jpg", ".qch", ".pdf", ".xtr", ".inc")
 DOCUMENTS = ["TARLO pre-installation information.pdf", "TARLO post-installation information.pdf"]
 LICENCE = "TARLO licence agreement.html"
 MARKER = "__TARLO_PAYLOAD__"
