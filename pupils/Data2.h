@@ -135,6 +135,8 @@ public:
     bool closeEnabled() const { return !saveEnabled_; }
     bool pupilsListed() const { return pupilsListed_; }
     const std::string &caption() const { return caption_; }
+    // The caption a chart drill-down gives the window (it builds none itself in those modes).
+    void setDrillDownCaption(std::string caption) { caption_ = std::move(caption); }
     bool headerRed() const { return modes_.HistoricEditMode; }
     int minimumWidth() const { return modes_.ChartDrillDownEdit ? 779 : 1024; }
     static int minimumHeight() { return 727; }

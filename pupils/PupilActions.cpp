@@ -14,7 +14,10 @@
 #include "pupils/additional/TfmNotesBrowser.h"
 #include "pupils/additional/TfrmAdditionalData.h"
 #include "settings/TfmGetSchoolNum.h"
+#include "core/AppContext.h"
+#include "core/actions/ActionFrames.h"
 #include "core/actions/ActionRegistry.h"
+#include "core/pupildata/YearTables.h"
 
 namespace tarlo::pupils {
 
@@ -75,12 +78,47 @@ struct PupilWindowHolder {
         };
         return l;
     }
+
+    // A chart's pupil list opens the window on taMinus0's current record. The calling graph keeps
+    // its tables open, so the window's own are opened beside them and nothing is closed afterwards;
+    // the year tables lose the pupil scope the window gave them, since the graph reads them whole.
+    bool chartDrillDown(const graphs::PupilDrillDown &d) {
+        core::TableComponent &current = ctx.dmPupilData.taMinus0;
+        const std::uint32_t recno = current.isOpen() ? current.recno() : 0;
+        const int auditMethod = ctx.audit.CurrentAuditMethod;
+        struct Back {
+            std::function<void()> run;
+            ~Back() { run(); }
+        } back{[this, auditMethod] {
+            ctx.audit.CurrentAuditMethod = auditMethod;
+            for (int slot = 1; slot < core::kSlotCount; ++slot) {
+                core::TableComponent &t = ctx.dmPupilData.taMinus(slot);
+                if (t.isOpen() && t.hasScope()) t.clearScope();
+            }
+            if (ctx.dmPupilData.taGcse.isOpen() && ctx.dmPupilData.taGcse.hasScope())
+                ctx.dmPupilData.taGcse.clearScope();
+        }};
+        if (d.edit) actions::setAuditMethod(ctx, "AUD_ManualEdit");
+        openPupilWindowTables(ctx, false);
+        if (recno != 0) current.goTo(recno);
+
+        PupilWindowModes modes;
+        modes.PupilDataAccess = d.edit ? "Edit" : "View";
+        modes.HistoricEditMode = d.edit;
+        modes.ChartDrillDownView = !d.edit;
+        modes.ChartDrillDownEdit = d.edit;
+        TfmData2 &w = get();
+        w.logic().setDrillDownCaption(d.caption);
+        for (QWidget *child : w.findChildren<QWidget *>()) child->setToolTipDuration(5000);
+        w.showModal(modes);
+        return d.edit && w.logic().takeChartDrillDownSaved();
+    }
 };
 
 }  // namespace
 
-void registerPupilActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
-                          PupilWindowServices services) {
+graphs::PupilDataOpener registerPupilActions(actions::ActionRegistry &actions, core::AppContext &ctx,
+                                             ui::UserInterface &ui, PupilWindowServices services) {
     if (!services.parts.listPanel)
         services.parts.listPanel = [&ctx, &ui] { return std::make_unique<QtPupilListPanel>(ctx, ui); };
     if (!services.parts.headerPanel)
@@ -101,6 +139,7 @@ void registerPupilActions(actions::ActionRegistry &actions, core::AppContext &ct
     actions.setHandler("acLookUpVornId", [show] { show(false, true); });
     actions.setHandler(
         "acBrowseHistory", [show] { show(true, false); }, [&ctx, &ui] { return confirmHistoricEdit(ctx, ui); });
+    return [holder](const graphs::PupilDrillDown &d) { return holder->chartDrillDown(d); };
 }
 
 }  // namespace tarlo::pupils

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "graphs/kinds/ChartMarksPopup.h"
 #include "pupils/PupilWindowParts.h"
 
 class QWidget;
@@ -31,7 +32,9 @@ struct PupilWindowServices {
     PupilWindowParts parts;
 };
 
-void registerPupilActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
-                          PupilWindowServices services);
+// Registers the actions; returns how a chart's pupil list opens the same per-pupil window on
+// taMinus0's current record (restricted by the list), to view or to edit current and historic data.
+graphs::PupilDataOpener registerPupilActions(actions::ActionRegistry &actions, core::AppContext &ctx,
+                                             ui::UserInterface &ui, PupilWindowServices services);
 
 }  // namespace tarlo::pupils

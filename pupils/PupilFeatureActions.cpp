@@ -17,7 +17,7 @@
 
 namespace tarlo::pupils {
 
-void registerPupilFeatures(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+graphs::PupilDataOpener registerPupilFeatures(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                            PupilFeatureServices services) {
     // Evidence: its page on the year-data frame, the browser, the viewers and the charts' listings.
     std::shared_ptr<evidence::EvidenceViews> views;
@@ -53,7 +53,7 @@ void registerPupilFeatures(actions::ActionRegistry &actions, core::AppContext &c
         return std::make_unique<TfrmBasicData>(ctx, ui, handlers ? handlers() : nullptr);
     });
     pupil.parts.frames.add(FrameSlot::KeyStage4, [&ctx, &ui] { return std::make_unique<TfrmKeyStage4Data>(ctx, ui); });
-    registerPupilActions(actions, ctx, ui, std::move(pupil));
+    graphs::PupilDataOpener opener = registerPupilActions(actions, ctx, ui, std::move(pupil));
 
     // The pupil browser and the basic data dialog.
     BrowserWindows browser;
@@ -67,6 +67,7 @@ void registerPupilFeatures(actions::ActionRegistry &actions, core::AppContext &c
             return views->form(mode, year, file);
         };
     registerBrowserActions(actions, ctx, ui, std::move(browser));
+    return opener;
 }
 
 settings::ListEditors pupilListEditors(core::AppContext &ctx, ui::UserInterface &ui,

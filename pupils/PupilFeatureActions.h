@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "graphs/kinds/ChartMarksPopup.h"
 #include "pupils/PupilWindowParts.h"
 #include "settings/ListEditors.h"
 
@@ -47,8 +48,9 @@ struct PupilFeatureServices {
     PupilFrames frames;
 };
 
-void registerPupilFeatures(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
-                           PupilFeatureServices services);
+// Returns how the charts' pupil lists open the per-pupil window (see registerPupilActions).
+graphs::PupilDataOpener registerPupilFeatures(actions::ActionRegistry &actions, core::AppContext &ctx,
+                                              ui::UserInterface &ui, PupilFeatureServices services);
 
 // `TfmClassDlg` and `TfmUserQualTypeDlg` as the settings lists open them.
 settings::ListEditors pupilListEditors(core::AppContext &ctx, ui::UserInterface &ui, std::function<QWidget *()> parent);

@@ -743,7 +743,31 @@ MarkDrillDown CompGrphNew1::markDrillDown(int series, int index) {
         GroupReportFilter.clear();
     }
     d.groupReportFilter = GroupReportFilter;
+    fillPopupFields(d, -1);
     return d;
+}
+
+// The list's fields: sections when plotting by subject, the progression-materials part hidden;
+// `mark` is the summary mark (0 all selected pupils) or -1 for a chart mark.
+void CompGrphNew1::fillPopupFields(MarkDrillDown &d, int mark) const {
+    ChartMarksFields &f = d.fields;
+    f.PupilLines = d.lines;
+    f.CallerName = "CompGrphNew1";
+    f.PupilFilter = ComparisonPupilFilter;
+    f.BandCaption = d.bandCaption;
+    f.IsChartMark = mark < 0;
+    f.IsSummaryMark = mark >= 0;
+    f.IsAllPupilsMark = mark == 0;
+    f.BySections = !plotByGroup_;
+    f.HidePmPart = true;
+    DrillDownCallerTexts &t = d.texts;
+    t.FilterCaption = FilterCaption;
+    t.subjectText = subjectText();
+    t.groupedBars = plotByGroup_ && groupingEnabled() && groupIndex_ > 0;
+    t.basisNeedText = basisNeedText();
+    t.startItem = yearText(startIndex_);
+    t.endItem = yearText(endIndex_);
+    d.groupReports = f.IsChartMark && groupedBars();
 }
 
 namespace {
@@ -780,6 +804,7 @@ std::optional<MarkDrillDown> CompGrphNew1::summaryDrillDown(int mark) {
     d.bandCaption = kSummaryBands[mark];
     d.caption = d.bandCaption.empty() ? FilterCaption : FilterCaption + ", " + d.bandCaption;
     GroupReportFilter.clear();
+    fillPopupFields(d, mark);
     return d;
 }
 

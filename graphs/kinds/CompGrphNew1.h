@@ -20,6 +20,7 @@
 
 #include "analysis/CompResults.h"
 #include "analysis/ComparisonPoints.h"
+#include "graphs/kinds/ChartMarksPopup.h"
 #include "graphs/kinds/ChartPageRequest.h"
 #include "graphs/kinds/CompGrphNew2.h"
 #include "graphs/model/ChartSpec.h"
@@ -93,6 +94,13 @@ struct MarkDrillDown {
     analysis::PupilList lines;
     std::string groupReportFilter;
     bool summaryMark = false;
+    // What the pupil list is given: its fields and the texts of the per-pupil window's caption;
+    // `groupReports` when the group's two reports belong on its menu.
+    ChartMarksFields fields;
+    DrillDownCallerTexts texts;
+    bool groupReports = false;
+    // The band reports the window offers on the list's menu (the window's view fills them).
+    std::vector<PopupReportItem> reports;
 };
 
 // What the movement report of the pupils behind the graph is given before it is created.
@@ -265,6 +273,7 @@ private:
     std::string subjectText() const;
     std::string basisNeedText() const;
     std::string yearText(int index) const;
+    void fillPopupFields(MarkDrillDown &d, int mark) const;
 
     core::AppContext &ctx_;
     ui::UserInterface &ui_;

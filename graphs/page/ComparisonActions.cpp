@@ -8,6 +8,7 @@
 #include "core/AppContext.h"
 #include "core/actions/ActionRegistry.h"
 #include "graphs/page/ChartPageOutput.h"
+#include "graphs/qt/TfmChartMarksPopup.h"
 #include "graphs/qt/TfmCompGrphNew1.h"
 #include "graphs/qt/TfmCompGrphNew2.h"
 #include "graphs/qt/TfmCompGrphNew3.h"
@@ -48,8 +49,26 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
                                         reports::movementReportInputs(ctx, request))
                 ->preview();
         };
+        if (w->openPupil)
+            services.showPupilList = [&ctx, &ui, w](const MarkDrillDown &d) {
+                qt::ChartMarksRequest request{d.caption, d.fields, d.texts, d.reports};
+                return qt::showChartMarksPopup(ctx, ui, std::move(request), w->openPupil,
+                                               QApplication::activeModalWidget());
+            };
         services.showSpread = [&ctx, &ui, w](const SpreadParams &params) {
             qt::SpreadWindowServices spread;
+            if (w->openPupil)
+                spread.showPupilList = [&ctx, &ui, w](const SpreadDrillDown &d) {
+                    qt::ChartMarksRequest request;
+                    request.caption = d.caption;
+                    request.fields.PupilLines = d.lines;
+                    request.fields.CallerName = "CompGrphNew2";
+                    request.fields.PupilFilter = d.pupilFilter;
+                    request.fields.IsChartMark = true;
+                    request.fields.DataWindowCaption = d.DataWindowCaption;
+                    return qt::showChartMarksPopup(ctx, ui, std::move(request), w->openPupil,
+                                                   QApplication::activeModalWidget());
+                };
             spread.outputPage = [&ctx, &ui](const ChartPageRequest &page, PageOutput how) {
                 outputChartPage(ctx, ui, page, how, QApplication::activeModalWidget());
             };

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string_view>
 
+#include "graphs/kinds/ChartMarksPopup.h"
+
 class QWidget;
 
 namespace tarlo::core {
@@ -27,6 +29,8 @@ struct ComparisonActionWindows {
     std::function<void(std::string_view what)> notAvailable;
     // The pupil browser in mode "CustomFilter" over the current year, joined to the condition.
     std::function<void(const std::string &baseCondition)> selectPupils;
+    // The per-pupil window as the pupil list behind a mark opens it.
+    PupilDataOpener openPupil;
 };
 
 void registerComparisonActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,

@@ -191,6 +191,7 @@ TfmCompGrphNew1::TfmCompGrphNew1(CompGrphNew1 &logic, core::AppContext &ctx, ui:
         [this](int mark) {
             if (hint_) hint_->release();
             if (auto d = logic_.summaryDrillDown(mark)) {
+                addPopupReports(*d);
                 const bool changed = services_.showPupilList ? services_.showPupilList(*d) : false;
                 if (!services_.showPupilList && services_.notAvailable) services_.notAvailable(d->caption);
                 afterDrillDown(changed);
@@ -405,7 +406,8 @@ void TfmCompGrphNew1::afterDrillDown(bool changed) {
 
 void TfmCompGrphNew1::chartMarkDblClick(int series, int index) {
     if (hint_) hint_->release();
-    const MarkDrillDown d = logic_.markDrillDown(series, index);
+    MarkDrillDown d = logic_.markDrillDown(series, index);
+    addPopupReports(d);
     bool changed = false;
     if (services_.showPupilList)
         changed = services_.showPupilList(d);
@@ -422,6 +424,21 @@ void TfmCompGrphNew1::barSeriesDblClick(int index) {
     }
     logic_.BarSeriesDblClick(index, services_.showSpread);
     syncFromLogic();
+}
+
+// The comparison reports on the pupil list's menu, run on this window.
+void TfmCompGrphNew1::addPopupReports(MarkDrillDown &d) {
+    const auto captions = logic_.reportMenuCaptions();
+    auto add = [this, &d](std::string caption, MovementReportChoice choice) {
+        d.reports.push_back({{}, std::move(caption), [this, choice] { runReport(choice); }});
+    };
+    add(captions[0], MovementReportChoice::AllByBand);
+    add(captions[1], MovementReportChoice::AllByName);
+    if (d.groupReports) {
+        const std::string base = "Report for '" + logic_.GroupDescription + "' only, by ";
+        add(base + "comparison band", MovementReportChoice::GroupByBand);
+        add(base + "name", MovementReportChoice::GroupByName);
+    }
 }
 
 void TfmCompGrphNew1::addReportItems(QMenu &menu) {

@@ -78,6 +78,7 @@ private:
     void runReport(MovementReportChoice choice);
     void outputPage(PageOutput how);
     void afterDrillDown(bool changed);
+    void addPopupReports(MarkDrillDown &d);
 
     CompGrphNew1 &logic_;
     core::AppContext &ctx_;

@@ -98,7 +98,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
             return validation::validateCurrentPupils(*validation, "Report", report);
         };
     pupil.frames = std::move(pupilFrames);
-    pupils::registerPupilFeatures(*actions, ctx, ui, std::move(pupil));
+    graphs::PupilDataOpener openPupil = pupils::registerPupilFeatures(*actions, ctx, ui, std::move(pupil));
 
     backup::BackupWindows backups;
     backups.parent = parent;
@@ -127,6 +127,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
     // The comparison window takes its launcher before the group reports give the others theirs.
     graphs::ComparisonActionWindows comparison;
     comparison.parent = parent;
+    comparison.openPupil = openPupil;
     comparison.notAvailable = [&ui](std::string_view what) {
         ui.inform(ui::MessageKind::Information, actions::notAvailableText(what), 0);
     };
