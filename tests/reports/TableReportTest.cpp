@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 
+#include "TarloTestPaths.h"
 #include "reports/document/ReportLayout.h"
 #include "reports/render/CsvExporter.h"
 #include "reports/render/PdfExporter.h"
@@ -181,7 +182,8 @@ TEST(TableReport, CsvParsesBackToTheSameValues) {
                                "    print('|'.join(r))\n";
     std::ofstream(dir + "/read.py") << script;
     int status = -1;
-    const std::string parsed = test::runCommand("python3 '" + dir + "/read.py' '" + dir + "/points.csv'", &status);
+    const std::string parsed =
+        test::runCommand(std::string(TARLO_SYSTEM_PYTHON) + " '" + dir + "/read.py' '" + dir + "/points.csv'", &status);
     ASSERT_EQ(status, 0);
     std::vector<std::string> lines;
     std::istringstream in(parsed);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "TarloTestPaths.h"
 #include "core/archive/ReplaceLiveFiles.h"
 #include "tests/core/archive/ArchiveTestSupport.h"
 
@@ -38,29 +39,30 @@ void craftZip(const std::string &zip, const std::vector<std::pair<std::string, s
     script += "z.comment=b'9991234DataBackup,DS_1.0'\nz.close()\n";
     shell::test::writeBytes(zip + ".py", script);
     int status = -1;
-    const std::string out = run("python3 " + shellQuoted(zip + ".py") + " " + shellQuoted(zip), &status);
+    const std::string out =
+        run(std::string(TARLO_SYSTEM_PYTHON) + " " + shellQuoted(zip + ".py") + " " + shellQuoted(zip), &status);
     ASSERT_EQ(status, 0) << out;
 }
 
 // Writes a zip of one deflated entry of `actual` zero bytes whose headers declare `declared`
 // bytes: a bomb when it declares less than it inflates to.
 void craftBomb(const std::string &zip, const std::string &name, std::uint64_t declared, std::uint64_t actual) {
-    const std::string script =
-        "import struct,sys,zipfile\n"
-        "path,name,declared,actual=sys.argv[1],sys.argv[2],int(sys.argv[3]),int(sys.argv[4])\n"
-        "z=zipfile.ZipFile(path,'w',zipfile.ZIP_DEFLATED)\n"
-        "z.writestr(name,bytes(actual))\n"
-        "z.comment=b'9991234DataBackup,DS_1.0'\n"
-        "z.close()\n"
-        "b=bytearray(open(path,'rb').read())\n"
-        "struct.pack_into('<I',b,b.find(b'PK\\x03\\x04')+22,declared)\n"
-        "struct.pack_into('<I',b,b.find(b'PK\\x01\\x02')+24,declared)\n"
-        "open(path,'wb').write(b)\n";
+    const std::string script = "import struct,sys,zipfile\n"
+                               "path,name,declared,actual=sys.argv[1],sys.argv[2],int(sys.argv[3]),int(sys.argv[4])\n"
+                               "z=zipfile.ZipFile(path,'w',zipfile.ZIP_DEFLATED)\n"
+                               "z.writestr(name,bytes(actual))\n"
+                               "z.comment=b'9991234DataBackup,DS_1.0'\n"
+                               "z.close()\n"
+                               "b=bytearray(open(path,'rb').read())\n"
+                               "struct.pack_into('<I',b,b.find(b'PK\\x03\\x04')+22,declared)\n"
+                               "struct.pack_into('<I',b,b.find(b'PK\\x01\\x02')+24,declared)\n"
+                               "open(path,'wb').write(b)\n";
     shell::test::writeBytes(zip + ".py", script);
     int status = -1;
-    const std::string out = run("python3 " + shellQuoted(zip + ".py") + " " + shellQuoted(zip) + " " +
-                                    shellQuoted(name) + " " + std::to_string(declared) + " " + std::to_string(actual),
-                                &status);
+    const std::string out =
+        run(std::string(TARLO_SYSTEM_PYTHON) + " " + shellQuoted(zip + ".py") + " " + shellQuoted(zip) + " " +
+                shellQuoted(name) + " " + std::to_string(declared) + " " + std::to_string(actual),
+            &status);
     ASSERT_EQ(status, 0) << out;
 }
 
