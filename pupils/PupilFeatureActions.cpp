@@ -62,6 +62,7 @@ graphs::PupilDataOpener registerPupilFeatures(actions::ActionRegistry &actions, 
     browser.handlers = services.handlers;
     browser.runReport = std::move(services.runReport);
     browser.validateForReport = std::move(services.validateForReport);
+    browser.validate = std::move(services.validate);
     if (views)
         browser.evidenceForm = [views](const std::string &mode, const std::string &year, const std::string &file) {
             return views->form(mode, year, file);

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "graphs/kinds/ChartMarksPopup.h"
 #include "pupils/PupilWindowParts.h"
@@ -44,6 +45,8 @@ struct PupilFeatureServices {
     // for (see BrowserWindows).
     std::function<void(const std::string &report)> runReport;
     std::function<bool(const std::string &report)> validateForReport;
+    // ValidatePupilData over the current-year table in a mode (the pupil transfer export's).
+    std::function<bool(std::string_view mode)> validate;
     // Frames that other features give the window's slots (the progress panels).
     PupilFrames frames;
 };

@@ -51,6 +51,7 @@ bool PendingArchive::write(const std::string &folder, const std::vector<std::str
     core::ZipWriter writer;
     if (!writer.create(name, error)) return false;
     writer.setPassword(password);
+    writer.setComment(comment_);
     if (opener_) writer.setOpener(opener_);
     for (const std::string &entry : entries)
         if (!writer.addFile(folder, entry, error)) {
@@ -70,6 +71,14 @@ bool PendingArchive::write(const std::string &folder, const std::vector<std::str
     }
     temporary_ = name;
     return true;
+}
+
+bool PendingArchive::setFinalComment(std::string_view comment, std::string &error) {
+    if (temporary_.empty()) {
+        error = "No archive was written for " + target_;
+        return false;
+    }
+    return core::setArchiveCommentInPlace(temporary_, comment, error);
 }
 
 bool PendingArchive::commit(double stamp, std::string &error) {

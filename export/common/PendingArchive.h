@@ -11,6 +11,7 @@
 // An archive neither committed nor kept is removed when the object goes.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/archive/Archiver.h"
@@ -29,12 +30,16 @@ public:
     bool written() const { return !temporary_.empty(); }
     // How the files are opened while they are added (a test's opener makes one fail).
     void setOpener(core::ArchiveFileOpener opener) { opener_ = std::move(opener); }
+    // The comment the archive is written with (before write()).
+    void setComment(std::string comment) { comment_ = std::move(comment); }
 
     // Adds the files `folder/entry`, in that order, under their bare names; each AES-256 with
     // `password` unless it is empty. False after a failure: a file that could not be read went
     // to events.fileFailure, anything else is in `error`; nothing is left behind.
     bool write(const std::string &folder, const std::vector<std::string> &entries, const std::string &password,
                const core::ArchiveEvents &events, std::string &error);
+    // Replaces the written archive's comment in place, before commit(). False with `error`.
+    bool setFinalComment(std::string_view comment, std::string &error);
     // Moves the written archive over the target and gives it the file date `stamp` (a local day
     // number). False with `error` when the rename fails; the earlier file is then untouched.
     bool commit(double stamp, std::string &error);
@@ -45,6 +50,7 @@ private:
     std::string target_;
     std::string temporary_;
     core::ArchiveFileOpener opener_;
+    std::string comment_;
 };
 
 // Sets a file's modification time to a local day number (date and time of day).

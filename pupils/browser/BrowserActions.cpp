@@ -10,6 +10,8 @@
 #include "core/pupildata/YearTables.h"
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
+#include "export/common/TfmExportDirDlg.h"
+#include "export/returns/PupilTransferExport.h"
 #include "pupils/TfmClassDlg.h"
 #include "pupils/browser/BasicData.h"
 #include "pupils/browser/Browse.h"
@@ -244,6 +246,34 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
         actions::runExclusiveFrame(
             ctx, ui, *declared, [&] { runSetExpectedLevels(ctx, ui, parent, showBrowser); },
             actions::standardFrameServices(ctx, ui));
+    });
+
+    // `acPupilTransferExport`: the browser in its transfer mode over the current year, where OK
+    // or a double click exports the pupil on the current row for the school the pupil moves to.
+    // The frame asks for exclusive use first and closes every module afterwards.
+    actions.setHandler("acPupilTransferExport", [&ctx, &ui, w, parent, showBrowser] {
+        ClosesModules closes{ctx};
+        struct Shared {
+            core::AppContext &ctx;
+            ~Shared() {
+                core::SetYearTablesExclusive(ctx, false);
+                ctx.dmPupilData.taNotes.setExclusive(false);
+                ctx.dmTemporary.taToPrint.setExclusive(false);
+            }
+        } shared{ctx};
+        if (!actions::openExclusively(ui, exports::kTransferTablesNotExclusive,
+                                      [&ctx] { exports::OpenPupilTransferTables(ctx); }))
+            return;
+        exports::ExporterServices services;
+        services.validate = w->validate;
+        services.exportFolderDialog = [parent](exports::ExportDirDlg &logic) {
+            exports::TfmExportDirDlg dialog(logic, parent());
+            return dialog.exec() == QDialog::Accepted;
+        };
+        exports::PupilTransferExport transfer(ctx, ui, std::move(services));
+        BrowseServices browse;
+        browse.exportPupilTransfer = [&transfer] { transfer.ExportPupilTransfer(); };
+        showBrowser(BrowseMode::TransferPupil, std::move(browse));
     });
 
     // `acRollForward`: a new academic year by hand. The routine locks, makes its restore point and

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 class QWidget;
 
@@ -30,6 +31,9 @@ struct BrowserWindows {
     // ValidatePupilData in mode "Report" over the pupils ticked, when the print mode's box asks for
     // it; false when the report is abandoned.
     std::function<bool(const std::string &report)> validateForReport;
+    // ValidatePupilData over the current-year table in a mode; the pupil transfer export runs it
+    // in "TransferPupilExport" (without it the export goes on unvalidated).
+    std::function<bool(std::string_view mode)> validate;
     // The evidence form as the program gives it (mode text, year, source file; true when saved),
     // for the add-evidence mode; empty: the form without its Details and file launching.
     std::function<bool(const std::string &mode, const std::string &year, const std::string &file)> evidenceForm;

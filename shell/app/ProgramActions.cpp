@@ -97,6 +97,10 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
         pupil.validateForReport = [validation = features.validation](const std::string &report) {
             return validation::validateCurrentPupils(*validation, "Report", report);
         };
+    if (features.validation)
+        pupil.validate = [validation = features.validation](std::string_view mode) {
+            return validation::validateCurrentPupils(*validation, mode);
+        };
     pupil.frames = std::move(pupilFrames);
     graphs::PupilDataOpener openPupil = pupils::registerPupilFeatures(*actions, ctx, ui, std::move(pupil));
 

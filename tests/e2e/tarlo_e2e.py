@@ -1541,6 +1541,56 @@ def export_am7(screen, args, work):
     print(f"  {files[0]}: {len(got)} results of {len(chosen)} pupils over {len(list(years))} years; XML_EXPORT {stamp}")
 
 
+def export_pupil_transfer(screen, args, work):
+    print("== File | Export assessment data | Export TARLO data for a pupil transferring to another school")
+    tree = os.path.join(work, "transfer")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users"], check=True, stdout=subprocess.DEVNULL)
+    outbox = os.path.join(tree, "Outbox")
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home20"))
+    title = "Export TARLO data for transfer to a new school"
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        # The item before the submenu's last: Up from the first item wraps round to the end.
+        browser = open_exclusive_item(screen, tarlo, main, ("alt+f", "e", "Up", "Up"), title, "transfer-browser",
+                                      menu_shot="transfer-menu")
+        screen.focus(browser)
+        screen.key("Return")  # Export, on the first pupil
+        answer(screen, tarlo, main, [browser], "Information", "transfer-exported")
+        screen.focus(browser)
+        screen.key("Escape")
+        gone(screen, tarlo, browser, "the transfer browser")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    files = os.listdir(outbox)
+    if len(files) != 1 or len(files[0]) != 47 or not files[0].endswith("_TARLO_PUPILTXF_1_2011.zip"):
+        raise Failure(f"the Outbox holds {files}")
+    archive = os.path.join(outbox, files[0])
+    upn = files[0][8:21]
+    names, encrypted = archive_entries(archive, ARCHIVE_PASSWORD)
+    expected = [f"{upn}_{year}.dbf" for year in range(2000, 2012)] + [f"{upn}_Notes.dbf"]
+    if names != expected or not encrypted:
+        raise Failure(f"{files[0]} holds {names} (encrypted: {encrypted})")
+    comment = subprocess.run(["unzip", "-z", archive], capture_output=True, text=True).stdout
+    if "9991234PupilTransfer,DS_1.0" not in comment:
+        raise Failure(f"{files[0]} has the comment {comment!r}")
+    unpacked = os.path.join(work, "transfer-unpacked")
+    subprocess.run(["7z", "x", "-p" + ARCHIVE_PASSWORD, "-o" + unpacked, archive, f"{upn}_2011.dbf"],
+                   check=True, stdout=subprocess.DEVNULL)
+    # A plain table: tarlo-dbf reads it without the table password.
+    dump = subprocess.run([args.dbf, "dump", os.path.join(unpacked, f"{upn}_2011.dbf")],
+                          capture_output=True, text=True, check=True)
+    exported = list(csv.DictReader(io.StringIO(dump.stdout)))
+    pupil = [r for r in table_rows(args, os.path.join(tree, "Data", "PPD", "Pupils.dbf")) if r["UPN"].strip() == upn]
+    if len(pupil) != 1:
+        raise Failure(f"{len(pupil)} pupils have the UPN {upn}")
+    live = [r for r in table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf"))
+            if r["PUPIL_ID"].strip() == pupil[0]["PUPIL_ID"].strip()]
+    if exported != live:
+        raise Failure(f"the 2011 entry holds {exported}, not the pupil's row {live}")
+    print(f"  {files[0]}: 13 encrypted entries, the 2011 entry is the pupil's row")
+
+
 def table_dumps(args, tree, folders):
     """Every table of the data folders as tarlo-dbf dumps it, by relative path."""
     dumps = {}
@@ -2310,7 +2360,7 @@ AREAS = {
     "reports": [progress_reports],
     "maintenance": [roll_forward, backup_and_restore, guest_data],
     "import": [view_import_files, import_pupils_csv],
-    "export": [export_for_la, export_am7],
+    "export": [export_for_la, export_am7, export_pupil_transfer],
     "group_reports": [group_reports, movement_report, analysis_scope],
     "pupil_edit": [edit_pupils],
     "group_checks": [group_report_checks],
