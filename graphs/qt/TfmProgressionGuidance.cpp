@@ -35,10 +35,11 @@ struct TabDef {
     const char *hint;
 };
 constexpr TabDef kTabs[] = {
-    {"tsProgress", "Number of whole levels progress", "Analyze progress based on the number of whole levels of progress"},
-    {"tsQuartiles", "Progression Materials quartiles", "Analyse progress based on Progression Materials quartiles"},
-    {"tsTarloPercentiles", "TARLO percentile rankings", "Analyse progress based on change in TARLO percentile rankings"},
-    {"tsTarloLevels", "TARLO point scores",
+    // Mnemonics reach every tab from the keyboard.
+    {"tsProgress", "Number of &whole levels progress", "Analyze progress based on the number of whole levels of progress"},
+    {"tsQuartiles", "Progression &Materials quartiles", "Analyse progress based on Progression Materials quartiles"},
+    {"tsTarloPercentiles", "TARLO perc&entile rankings", "Analyse progress based on change in TARLO percentile rankings"},
+    {"tsTarloLevels", "TARLO po&int scores",
      "Analyse progress based on differences between actual and expected TARLO point scores"},
 };
 const char *const kChartNames[] = {"DBChart1", "DBChart2", "DBChart3", "DBChart4"};
@@ -93,6 +94,9 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, core:
     }
     byGroup->setChecked(true);
     ofsted->setCheckable(true);
+    // Tool-bar buttons show no mnemonics: the two a user reaches most often have keys of their own.
+    tarlo->setShortcut(QKeySequence("Ctrl+T"));
+    report->setShortcut(QKeySequence("Ctrl+R"));
     connect(close, &QAction::triggered, this, &QDialog::reject);
     connect(byGroup, &QAction::triggered, this, [this] {
         logic_.acPlotByGroupExecute();
@@ -342,13 +346,14 @@ void TfmProgressionGuidance::syncFromLogic() {
     filling_ = true;
     fill(cbKeyStage_, logic_.transitionItems(), logic_.transitionIndex());
     fill(cbNcYear_, logic_.ncYearItems(), logic_.ncYearIndex());
-    cbNcYear_->setEnabled(logic_.ncYearEnabled() && !logic_.ncYearReadOnly());
+    // A box of one item reads blue; it holds its only choice.
+    cbNcYear_->setEnabled(logic_.ncYearEnabled());
     cbNcYear_->setStyleSheet(logic_.ncYearReadOnly() ? "color: blue" : "");
     optionLabels_[1]->setEnabled(logic_.ncYearEnabled());
     std::vector<std::string> periods;
     for (const GuidancePeriod &p : logic_.periodItems()) periods.push_back(p.text);
     fill(cbAnalyzeProgress_, periods, logic_.periodIndex());
-    cbAnalyzeProgress_->setEnabled(logic_.periodEnabled() && !logic_.periodReadOnly());
+    cbAnalyzeProgress_->setEnabled(logic_.periodEnabled());
     cbAnalyzeProgress_->setStyleSheet(logic_.periodReadOnly() ? "color: blue" : "");
     optionLabels_[2]->setEnabled(logic_.periodEnabled());
 

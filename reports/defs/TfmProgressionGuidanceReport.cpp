@@ -364,6 +364,10 @@ void TfmProgressionGuidanceReport::buildDetail() {
     double x = 0;
     for (const Column &c : kColumns) {
         if (c.tarlo && !in_.showTarlo) continue;
+        // The coloured cells: a filled box under the text.
+        const std::string name = c.name;
+        if (name == "LevelsProgress" || name == "QuartileBand")
+            d.addShape("shp" + name, {x, 0.5, c.width * scale, kRowHeight - 1}).enabled = false;
         Control &l = d.addText(std::string("lbl") + c.name, {x, 0, c.width * scale, kRowHeight});
         l.alignment = c.align;
         l.font.pointSize = 8;
@@ -396,12 +400,15 @@ void TfmProgressionGuidanceReport::buildFooter(double w) {
     row("MissingData", "Pupils missing specific start and/or end result", false);
     row("ResultsExist", "Pupils for whom progress can be calculated", false);
     row("QuartilesExist", "Pupils for whom PM quartiles exist", false);
-    row("OutOfRange", "Pupils with one or more results out of range", false);
-    row("ComparisonPossible", "Pupils for whom TARLO comparison possible", false);
+    // The rows a report leaves out take no room.
+    if (in_.showTarlo) {
+        row("OutOfRange", "Pupils with one or more results out of range", false);
+        row("ComparisonPossible", "Pupils for whom TARLO comparison possible", false);
+    }
     y += 6;
     f.addText("lblHeadSummaryLevels", {20, y, 300, 14}, "Number of levels of progress").font.bold = true;
     y += 15;
-    row("Progress4", "4 or more levels", true);
+    if (in_.ks2ToKs4) row("Progress4", "4 or more levels", true);
     row("Progress3", "3 levels", true);
     row("Progress2", "2 levels", true);
     row("Progress1", "1 levels", true);
@@ -430,9 +437,6 @@ void TfmProgressionGuidanceReport::buildFooter(double w) {
 void TfmProgressionGuidanceReport::FormCreate() {
     Report &r = *report_;
     const bool tarlo = in_.showTarlo;
-    // Without the TARLO comparison its rows go.
-    for (const char *name : {"lblOutOfRange", "lblOutOfRangeCount", "lblComparisonPossible", "lblComparisonPossibleCount"})
-        r.control(name).enabled = tarlo;
     for (const char *name : {"lblContinuationSysName", "lblNewGroupSysName"}) r.control(name).text = in_.fullSystemTitle;
     for (const char *name : {"lblContinuationReportYears", "lblNewGroupReportYears"}) r.control(name).text = in_.years;
     if (tarlo) {
@@ -455,10 +459,7 @@ void TfmProgressionGuidanceReport::FormCreate() {
     band.height = in_.band != GuidanceBand::None ? 25 : 0;
     band.groupExpression = fields[static_cast<int>(in_.band)];
     // Only Key Stage 2 to Key Stage 4 has a fourth band.
-    if (!in_.ks2ToKs4) {
-        for (const char *name : {"lblProgress4", "lblProgress4Count", "lblProgress4Percent"}) r.control(name).enabled = false;
-        r.control("lblProgress3").text = "3 or more levels";
-    }
+    if (!in_.ks2ToKs4) r.control("lblProgress3").text = "3 or more levels";
     if (in_.ofstedFilter) {
         r.control("lblResultsExist").text = "Prior NC Level and end result exists";
         r.control("lblQuartilesExist").text = "Prior P Level and PM quartile exists";
@@ -518,23 +519,31 @@ void TfmProgressionGuidanceReport::DetailBand1BeforePrint(BandEvent &e) {
     r.control("lblMedian").text = text(row, "PG_MED_RES");
     r.control("lblUpperQuartile").text = text(row, "PG_UQ_RES");
 
+    auto fill = [&r](const char *shape, const QColor &colour) {
+        Control &box = r.control(shape);
+        box.enabled = colour.isValid();
+        box.fillColor = colour;
+        box.penColor = colour;
+    };
     Control &levels = r.control("lblLevelsProgress");
-    levels.fillColor = QColor();
     levels.text.clear();
+    QColor levelColour;
     if (prog != "Z") {
         levels.text = withPlusSign(std::lround(number(row, "PG_LVL_2") - number(row, "PG_LVL_1")));
         const char c = prog.empty() ? ' ' : prog[0];
-        if (c >= 'A' && c <= 'D') levels.fillColor = kLevelColours[3 - (c - 'A')];
-        if (c == 'E') levels.fillColor = Qt::white;
-        if (c == 'Y') levels.fillColor = kWindow;
+        if (c >= 'A' && c <= 'D') levelColour = kLevelColours[3 - (c - 'A')];
+        if (c == 'E') levelColour = Qt::white;
+        if (c == 'Y') levelColour = kWindow;
     }
+    fill("shpLevelsProgress", levelColour);
     Control &band = r.control("lblQuartileBand");
-    band.fillColor = QColor();
     band.text.clear();
-    if (qtl == "A") band.text = "UQ", band.fillColor = kUq;
-    if (qtl == "B") band.text = "MED", band.fillColor = kMed;
-    if (qtl == "C") band.text = "LQ", band.fillColor = kLq;
-    if (qtl == "D") band.text = "<LQ", band.fillColor = Qt::white;
+    QColor bandColour;
+    if (qtl == "A") band.text = "UQ", bandColour = kUq;
+    if (qtl == "B") band.text = "MED", bandColour = kMed;
+    if (qtl == "C") band.text = "LQ", bandColour = kLq;
+    if (qtl == "D") band.text = "<LQ", bandColour = Qt::white;
+    fill("shpQuartileBand", bandColour);
 
     if (in_.showTarlo) {
         const double start = number(row, "START"), end = number(row, "END"), expected = number(row, "EXPECTED");
@@ -580,9 +589,11 @@ void TfmProgressionGuidanceReport::GroupFooterBeforePrint(BandEvent &e) {
     set("MissingData", c.missing, -1);
     set("ResultsExist", c.progress, -1);
     set("QuartilesExist", c.quartiles, -1);
-    set("OutOfRange", c.outOfRange, -1);
-    set("ComparisonPossible", c.comparable, -1);
-    for (int i = 0; i < 5; ++i) set("Progress" + std::to_string(4 - i), c.progressBands[i], c.progress);
+    if (in_.showTarlo) {
+        set("OutOfRange", c.outOfRange, -1);
+        set("ComparisonPossible", c.comparable, -1);
+    }
+    for (int i = in_.ks2ToKs4 ? 0 : 1; i < 5; ++i) set("Progress" + std::to_string(4 - i), c.progressBands[i], c.progress);
     const char *quartiles[] = {"QuartileUq", "QuartileMed", "QuartileLq", "QuartileBelow"};
     for (int i = 0; i < 4; ++i) set(quartiles[i], c.quartileBands[i], c.quartiles);
     if (in_.showTarlo) {

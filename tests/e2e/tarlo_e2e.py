@@ -2352,6 +2352,99 @@ def comparison_graphs(screen, args, work):
     print("  saved both graphs as PDF; pdftotext reads their titles")
 
 
+def progression_guidance(screen, args, work):
+    print("== School demo tree: Reports | Key Stage transitions using Progression Materials, Key Stage 1 to Key "
+          "Stage 2 for Reading with TARLO shown, its four tabs, and the report by name saved as PDF")
+    require_tools("pdftotext", "xdotool", "Xvfb")
+    tree = os.path.join(work, "progression-guidance")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "40"], check=True,
+                   stdout=subprocess.DEVNULL)
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home20"))
+    known = set()
+    title = "Key Stage transitions using Progression Materials"
+
+    def dismiss_messages(window):
+        """Closes any box a choice brings up (an NC year or a cohort the demo cannot offer)."""
+        time.sleep(1.0)
+        for w, n in screen.windows(tarlo.pid):
+            if w not in known and w != window:
+                screen.shot("progression-guidance-message")
+                screen.focus(w)
+                screen.key("Return")
+                gone(screen, tarlo, w, f"the message {n!r}")
+                time.sleep(0.5)
+
+    def keys(window, *typed, settle=1.0):
+        screen.focus(window)
+        for k in typed:
+            screen.key(k)
+            time.sleep(0.3)
+        time.sleep(settle)
+        dismiss_messages(window)
+
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        known.update(w for w, _ in screen.windows(tarlo.pid))
+        screen.focus(main)
+        screen.key("alt+r")
+        time.sleep(0.7)
+        screen.key("Down", "Down", "Return")
+        window, name = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n.startswith(title),
+                                       tarlo.process)
+        time.sleep(1.0)
+        known.update(w for w, _ in screen.windows(tarlo.pid))
+        # A box with nothing chosen takes its first item on Down: the first transition (Key Stage 1 to Key
+        # Stage 2), the first NC year and the first period (a box of one item holds it already).
+        keys(window, "alt+k", "Down")
+        keys(window, "alt+y", "Down")
+        keys(window, "alt+a", "Down")
+        # The subject's list opened and the item found by typing; Return takes it.
+        screen.focus(window)
+        screen.key("alt+u")
+        time.sleep(0.3)
+        screen.key("alt+Down")
+        time.sleep(0.7)
+        screen.type("Reading")
+        time.sleep(0.3)
+        keys(window, "Return", settle=2.0)
+        keys(window, "ctrl+t", settle=1.0)
+        for mnemonic, shot in (("alt+w", "progress"), ("alt+m", "quartiles"), ("alt+e", "percentiles"),
+                               ("alt+i", "points")):
+            keys(window, mnemonic, settle=0.8)
+            screen.shot("progression-guidance-" + shot)
+        # Report, its first entry: all selected pupils by name.
+        before = [w for w, _ in screen.windows(tarlo.pid)]
+        screen.focus(window)
+        screen.key("ctrl+r")
+        menu, _ = screen.wait_for(tarlo.pid, "the report menu", lambda w, n: w not in before, tarlo.process)
+        time.sleep(0.5)
+        screen.shot("progression-guidance-report-menu")
+        mx, my, mwidth, _ = geometry(screen, menu)
+        screen.xdotool("mousemove", "--sync", str(mx + mwidth // 2), str(my + 10), "click", "1")
+        preview, _ = screen.wait_for(tarlo.pid, "the report's preview",
+                                     lambda w, n: n.startswith("Key Stage transition progress analysis report"),
+                                     tarlo.process)
+        time.sleep(1.5)
+        screen.shot("progression-guidance-report")
+        path = os.path.join(tree, "Saved reports", "Key Stage transition progress analysis report.pdf")
+        if os.path.exists(path):
+            os.remove(path)
+        text = " ".join(save_preview_as_pdf(screen, tarlo, preview, path).split())
+        for wanted in ("Key Stage 1 to Key Stage 2 for 'Reading' for current NC Year", "Summary for"):
+            if wanted not in text:
+                raise Failure(f"the saved report lacks {wanted!r}:\n{text[:2000]}")
+        screen.focus(preview)
+        screen.key("Escape")
+        gone(screen, tarlo, preview, "the report's preview")
+        screen.focus(window)
+        screen.key("Escape")
+        gone(screen, tarlo, window, "the key stage transitions window")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    print("  four tabs shown; the report by name saved as PDF holds its title and summary")
+
+
 # The steps by area, each area a ctest entry of its own (tests/e2e/CMakeLists.txt), in the order they run.
 AREAS = {
     "first_use": [log_in_and_exit, create_first_manager, run_as_earlier_year],
@@ -2365,9 +2458,10 @@ AREAS = {
     "pupil_edit": [edit_pupils],
     "group_checks": [group_report_checks],
     "comparison": [percentile_thresholds, comparison_graphs],
+    "guidance": [progression_guidance],
 }
 # Areas that run only when named.
-OWN_ENTRY = ("export", "group_reports", "group_checks", "pupil_edit", "comparison", "expected_levels")
+OWN_ENTRY = ("export", "group_reports", "group_checks", "pupil_edit", "comparison", "expected_levels", "guidance")
 
 
 def main():

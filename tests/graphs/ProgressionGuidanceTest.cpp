@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 #include "core/AppContext.h"
 #include "core/conversions/NcYears.h"
@@ -636,7 +637,8 @@ TEST(TfmProgressionGuidance, DrawsItsFourTabs) {
     window.show();
     QApplication::processEvents();
     EXPECT_EQ(window.cbNcYear()->currentText().toStdString(), nc(*g->tree, 6));
-    EXPECT_FALSE(window.cbNcYear()->isEnabled()) << "one NC year: read-only";
+    EXPECT_EQ(window.cbNcYear()->count(), 1) << "one NC year";
+    EXPECT_EQ(window.cbNcYear()->styleSheet().toStdString(), "color: blue");
     const char *names[] = {"progression-guidance-progress", "progression-guidance-quartiles",
                            "progression-guidance-percentiles", "progression-guidance-points"};
     for (int i = 0; i < 4; ++i) {
@@ -693,6 +695,87 @@ TEST(TfmProgressionGuidanceReport, F5WithTarlo) {
     for (const char *p : {"40%", "20%", "0%", "33%", "67%"}) EXPECT_TRUE(has(text, p)) << p;
     EXPECT_TRUE(has(text, "Actual progress matches or exceeds expectations"));
     EXPECT_EQ(g->tree->ctx.reportParams.ReportGroupField, "");
+}
+
+int occurrences(const std::string &text, const std::string &what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(TfmProgressionGuidanceReport, PortraitWithoutTarlo) {
+    auto g = f5Window();
+    ProgressionGuidance &w = *g->window;
+    const std::string text = reportText(w, *g->tree, 0, "progression-guidance-report-portrait");
+    EXPECT_FALSE(has(text, "TARLO points and percentiles"));
+    EXPECT_FALSE(has(text, "Pupils for whom TARLO comparison possible"));
+    EXPECT_FALSE(has(text, "Basis need for TARLO comparison"));
+    EXPECT_TRUE(has(text, "Pupils for whom PM quartiles exist"));
+    const std::string info = ::tarlo::test::runCommand(
+        "pdfinfo " + ::tarlo::test::shellQuoted(::tarlo::test::testOutputFolder("graphs") +
+                                                "/progression-guidance-report-portrait.pdf"));
+    const std::regex size("Page size: +([0-9.]+) x ([0-9.]+)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(info, m, size)) << info;
+    EXPECT_LT(std::stod(m[1]), std::stod(m[2])) << "portrait";
+}
+
+// Two classes: the second starts on a page numbered 1; Case, Cy alone in his class has no
+// progress base, so its percentages read "N/A".
+TEST(TfmProgressionGuidanceReport, GroupsStartTheirOwnPages) {
+    std::vector<SynPupil> pupils = SynTree::f5();
+    const char *classes[] = {"6A", "6A", "6B", "6A", "6A", "6A"};
+    for (std::size_t i = 0; i < pupils.size(); ++i) pupils[i].cls = classes[i];
+    auto g = f5Window(pupils);
+    ProgressionGuidance &w = *g->window;
+    w.cbGroupConditionChange(indexOf(captions(w.groupItems()), "Class"), true);
+    int pages = 0;
+    const std::string text = reportText(w, *g->tree, 0, "progression-guidance-report-groups", &pages);
+    EXPECT_TRUE(has(text, "Summary for Class: 6A"));
+    EXPECT_TRUE(has(text, "Summary for Class: 6B"));
+    EXPECT_GE(occurrences(text, "Page 1"), 2) << text;
+    EXPECT_GE(pages, 2);
+    EXPECT_GE(occurrences(text, "N/A"), 4) << "the progress and quartile percentages of class 6B";
+    EXPECT_EQ(g->tree->ctx.reportParams.ReportGroupField, "CLASS") << "the window's own grouping again";
+}
+
+TEST(TfmProgressionGuidanceReport, AFailingReportPutsEverythingBack) {
+    auto g = f5Window();
+    ProgressionGuidance &w = *g->window;
+    SynTree &t = *g->tree;
+    t.ctx.reportParams.ReportGroupField = "SEX";
+    t.ctx.dmTemporary.taCompData.setOrder("GROUP_NAME");
+    EXPECT_THROW(w.DisplayProgressionGuidanceReport(1, false,
+                                                     [&t](const reports::GuidanceReportInputs &in) {
+                                                         EXPECT_EQ(t.ctx.dmTemporary.taCompData.order(), "GRPPROGNAM");
+                                                         EXPECT_EQ(in.band, reports::GuidanceBand::Progress);
+                                                         throw std::runtime_error("the preview failed");
+                                                     }),
+                 std::runtime_error);
+    EXPECT_EQ(t.ctx.reportParams.ReportGroupField, "SEX");
+    EXPECT_TRUE(t.ctx.dmTemporary.taCompData.exclusive());
+    EXPECT_TRUE(t.ctx.dmTemporary.taCompData.isOpen());
+    EXPECT_EQ(t.ctx.dmTemporary.taCompData.order(), "GROUP_NAME");
+}
+
+TEST(TfmProgressionGuidanceReport, TextsOfTheInputs) {
+    auto g = f5Window();
+    ProgressionGuidance &w = *g->window;
+    const reports::GuidanceReportInputs in = w.reportInputs(3);
+    EXPECT_EQ(in.titlePrefix, "Key Stage 1 to Key Stage 2 for '");
+    EXPECT_EQ(in.titleSuffix, "' for current NC Year " + nc(*g->tree, 6));
+    EXPECT_EQ(in.startText, "result for Key Stage 1 (Summer " + std::to_string(g->tree->ctx.years.CurrentYearNum - 4) + ")");
+    EXPECT_EQ(in.endText, "result for Key Stage 2 (current result for " + g->tree->ctx.years.PreviousYear + "/" +
+                              g->tree->ctx.years.EffectiveYear + ")");
+    EXPECT_EQ(in.band, reports::GuidanceBand::Percentile);
+    EXPECT_EQ(in.reportGroupField, "");
+    EXPECT_EQ(in.quartileWarning, "PM quartiles published only for KS1 results between P03 and L13");
+    EXPECT_EQ(reports::guidancePercentage(0, 0), "N/A");
+    EXPECT_EQ(reports::guidancePercentage(2, 3), "67%");
+    EXPECT_EQ(reports::guidanceBandCaption(reports::GuidanceBand::Progress, 'B', false, "KS1"),
+              "Three or more whole levels of progress");
+    EXPECT_EQ(reports::guidanceBandCaption(reports::GuidanceBand::Quartile, 'X', false, "KS2"),
+              "Pupils for whose attainment at KS2 Progression Materials quartiles are not published");
 }
 
 }  // namespace
