@@ -10,15 +10,56 @@
 #include "graphs/page/ChartPageOutput.h"
 #include "graphs/qt/TfmChartMarksPopup.h"
 #include "graphs/qt/TfmCompGrphNew1.h"
+#include "graphs/qt/TfmPercentileGraph.h"
 #include "graphs/qt/TfmCompGrphNew2.h"
 #include "graphs/qt/TfmCompGrphNew3.h"
 #include "graphs/qt/TfmProgressionGuidance.h"
 #include "core/pupildata/AuditMethods.h"
+#include "core/pupildata/YearTables.h"
 #include "reports/groupreport/ScopeChooser.h"
 #include "reports/qt/MovementReportFormActions.h"
 #include "reports/groupreport/TfmGetSchoolNum3.h"
 
 namespace tarlo::graphs {
+
+void showPercentileGraph(core::AppContext &ctx, ui::UserInterface &ui, const std::string &mode,
+                         const PupilDataOpener &openPupil, QWidget *parent) {
+    core::TdmComparative &cmp = ctx.dmComparative;
+    for (core::TableComponent *t : {&cmp.taPercentiles, &cmp.taPercentilesFitted}) {
+        t->setIndexName("NEEDSUBJYR");
+        if (!t->isOpen()) t->open();
+    }
+    core::TableComponent &current = ctx.dmPupilData.taMinus0;
+    current.setIndexName("SCHNAMEPUP");
+    if (!current.isOpen()) current.open();
+    // The school plot's filter stays on the current year while the window is open; the frame
+    // closes the tables afterwards.
+    struct Back {
+        core::TableComponent &current;
+        ~Back() {
+            if (current.isOpen()) {
+                current.clearSelection();
+                current.clearFilter();
+            }
+        }
+    } back{current};
+    if (mode != "Standard") core::OpenYearTables(ctx);
+    // Edits made from the drill-downs are manual edits.
+    core::AuditMethodScope method(ctx.audit, core::auditMethodId(ctx.audit, "AUD_ManualEdit"));
+    qt::PercentileWindowServices services;
+    services.outputPage = [&ctx, &ui](const ChartPageRequest &page, PageOutput how) {
+        outputChartPage(ctx, ui, page, how, QApplication::activeModalWidget());
+    };
+    if (openPupil)
+        services.showPupilList = [&ctx, &ui, openPupil](const PercentileGraph::MarkList &list) {
+            qt::ChartMarksRequest request;
+            request.caption = list.caption;
+            request.fields = list.fields;
+            return qt::showChartMarksPopup(ctx, ui, std::move(request), openPupil,
+                                           QApplication::activeModalWidget());
+        };
+    qt::showPercentileGraphWindow(ctx, ui, mode, std::move(services), parent);
+}
 
 void registerComparisonActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                ComparisonActionWindows windows) {
@@ -98,6 +139,13 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
         // Edits made from the window's drill-downs are manual edits.
         core::AuditMethodScope method(ctx.audit, core::auditMethodId(ctx.audit, "AUD_ManualEdit"));
         qt::showProgressionGuidanceWindow(ctx, ui, std::move(services), parent());
+    });
+    actions.setHandler("acPercentileGraph", [&ctx, &ui, w] {
+        auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };
+        if (!reports::groupreport::chooseAnalysisScope(ctx, ui, reports::groupreport::kPercentileScopeCaption,
+                                                       reports::groupreport::qtScopeChooser(parent)))
+            return;
+        showPercentileGraph(ctx, ui, "Standard", w->openPupil, parent());
     });
     actions.setHandler("acCompGraphNew3", [&ctx, &ui, w] {
         auto parent = [w]() -> QWidget * { return w->parent ? w->parent() : nullptr; };

@@ -33,6 +33,11 @@ struct ComparisonActionWindows {
     PupilDataOpener openPupil;
 };
 
+// The percentile graph window of `mode` ("Standard", "MultiPupil", "SinglePupil") over the current
+// year table as the caller left it (its filter is the pupils of the pupil views).
+void showPercentileGraph(core::AppContext &ctx, ui::UserInterface &ui, const std::string &mode,
+                         const PupilDataOpener &openPupil, QWidget *parent);
+
 void registerComparisonActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                ComparisonActionWindows windows);
 

@@ -2445,6 +2445,74 @@ def progression_guidance(screen, args, work):
     print("  four tabs shown; the report by name saved as PDF holds its title and summary")
 
 
+def graph_reports(screen, args, work):
+    print("== School demo tree: Reports | TARLO percentiles graph, 'Reading', current results plotted, saved as PDF")
+    require_tools("pdftotext", "xdotool", "Xvfb")
+    tree = os.path.join(work, "graph-reports")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "40"], check=True,
+                   stdout=subprocess.DEVNULL)
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-graph-reports"))
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        screen.focus(main)
+        screen.key("alt+r")
+        time.sleep(0.7)
+        screen.key("Down", "Down", "Down", "Return")  # the reports about individual pupils, groups, guidance
+        window, _ = screen.wait_for(tarlo.pid, 'the window "Display TARLO percentiles"',
+                                    lambda w, n: n.startswith("Display TARLO percentiles"), tarlo.process)
+        time.sleep(1.0)
+        screen.focus(window)
+        screen.key("alt+u")
+        time.sleep(0.3)
+        screen.key("alt+Down")
+        time.sleep(0.7)
+        screen.type("Reading")
+        time.sleep(0.3)
+        screen.key("Return")
+        time.sleep(1.0)
+        # "Plot current results" from the chart's menu: Trend, Smoothed, Pctl. points, then it.
+        before = [w for w, _ in screen.windows(tarlo.pid)]
+        x, y, width, height = geometry(screen, window)
+        screen.xdotool("mousemove", "--sync", str(x + int(width * 0.9)), str(y + int(height * 0.9)), "click", "3")
+        screen.wait_for(tarlo.pid, "the chart's menu", lambda w, n: w not in before, tarlo.process)
+        time.sleep(0.5)
+        screen.key("Down", "Down", "Down", "Down", "Return")
+        time.sleep(1.5)
+        screen.shot("graph-reports-percentiles")
+        path = os.path.join(tree, "Saved reports", "TARLO percentiles graph.pdf")
+        if os.path.exists(path):
+            os.remove(path)
+        screen.focus(window)
+        screen.key("ctrl+s")
+        dialog, _ = screen.wait_for(tarlo.pid, 'the file dialog "Save report"', lambda w, n: n == "Save report",
+                                    tarlo.process)
+        time.sleep(0.7)
+        screen.focus(dialog)
+        screen.key("ctrl+a")
+        screen.type(path)
+        screen.key("Return")
+        gone(screen, tarlo, dialog, "the save dialog")
+        deadline = time.monotonic() + TIMEOUT
+        while not os.path.exists(path):
+            if time.monotonic() > deadline:
+                screen.shot("timed-out")
+                raise Failure(f"the percentile graph's Save wrote no {path}")
+            time.sleep(0.25)
+        done = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True)
+        if done.returncode != 0:
+            raise Failure(f"pdftotext cannot read {path}: {done.stderr.strip()}")
+        text = " ".join(done.stdout.split())
+        if "Current TARLO assessment results for 'Reading' compared to percentiles" not in text:
+            raise Failure(f"the saved percentile page lacks its title:\n{text[:2000]}")
+        screen.focus(window)
+        screen.key("Escape")
+        gone(screen, tarlo, window, "the percentile graph window")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    print("  plotted the current results over the percentiles; pdftotext reads the saved page's title")
+
+
 # The steps by area, each area a ctest entry of its own (tests/e2e/CMakeLists.txt), in the order they run.
 AREAS = {
     "first_use": [log_in_and_exit, create_first_manager, run_as_earlier_year],
@@ -2459,9 +2527,11 @@ AREAS = {
     "group_checks": [group_report_checks],
     "comparison": [percentile_thresholds, comparison_graphs],
     "guidance": [progression_guidance],
+    "graph_reports": [graph_reports],
 }
 # Areas that run only when named.
-OWN_ENTRY = ("export", "group_reports", "group_checks", "pupil_edit", "comparison", "expected_levels", "guidance")
+OWN_ENTRY = ("export", "group_reports", "group_checks", "pupil_edit", "comparison", "expected_levels", "guidance",
+             "graph_reports")
 
 
 def main():

@@ -1,0 +1,460 @@
+#include "graphs/kinds/PercentileGraph.h"
+
+#include <algorithm>
+#include <map>
+
+#include "core/AppContext.h"
+#include "core/analysis/AnalysisServices.h"
+#include "core/base/CursorReading.h"
+#include "core/base/Text.h"
+#include "core/conversions/Calculate.h"
+#include "core/conversions/LevelTable.h"
+#include "core/conversions/NumberText.h"
+#include "core/conversions/Subjects.h"
+#include "core/modules/PupilKey.h"
+#include "core/dbf/DbfError.h"
+#include "core/dbf/expr/Expression.h"
+#include "core/ui/UserInterface.h"
+
+namespace tarlo::graphs {
+
+namespace {
+
+void flatten(const core::SubjectTreeNode &node, std::vector<std::string> &out) {
+    if (!node.text.empty()) out.push_back(node.text);
+    for (const auto &child : node.children) flatten(child, out);
+}
+
+bool onRecord(const dbf::Cursor &c) { return c.isOpen() && !c.isEmpty() && c.recno() != 0; }
+
+}  // namespace
+
+std::string schoolResultsFilter(const core::InstallationFlags &inst, const std::vector<std::string> &learningDifficulties,
+                                std::string_view need) {
+    std::string f;
+    if (!inst.SchoolNumber.empty())
+        f = "QKeyVal(\"SCHOOL_NUM\")=" + dbf::expr::quoteLiteral(inst.SchoolNumber) + ".and.";
+    else if (!inst.LaNumber.empty())
+        // Only an LA chosen: its schools' pupils, not every authority's.
+        f = "LEA_NUM=" + dbf::expr::quoteLiteral(inst.LaNumber) + ".and.";
+    if (need != "Ignore" && !need.empty()) {
+        const std::string q = dbf::expr::quoteLiteral(need);
+        if (std::find(learningDifficulties.begin(), learningDifficulties.end(), need) != learningDifficulties.end())
+            f += "QKeyVal(\"LEARN_DIFF\")=" + q + ".and.";
+        else
+            f += "( (OTHERNEED1=" + q + ") .or. (OTHERNEED2=" + q + ") ).and.";
+    }
+    return f + "SELECTED";
+}
+
+std::vector<SchoolMark> countSchoolResults(const core::AppContext &ctx, dbf::Cursor &current,
+                                           std::string_view subjectCode) {
+    struct Pupil {
+        std::string order;  // SCHOOL_NUM + FULLNAME as the points list their pupils
+        std::string line;
+    };
+    std::map<std::pair<int, double>, std::vector<Pupil>> points;
+    const core::LevelTable &levels = ctx.lookups.Levels;
+    const core::SubjectTable &subjects = ctx.lookups.Subjects;
+    const core::SubjectGroupRow *group = subjects.groupByCode(subjectCode);
+    const bool vorn = ctx.installation.VornModule;
+    const bool la = ctx.installation.LaModule;
+    const std::uint32_t at = current.recno();
+    for (bool ok = current.first(); ok && !current.eof(); ok = current.next()) {
+        double score = 0;
+        std::string level;
+        if (group) {
+            const core::AspectScoreSum s =
+                core::AverageAspectScore(levels, subjects, current, core::AspectValueKind::Result, subjectCode);
+            score = static_cast<double>(core::RoundHalfAway(s.average));
+            level = core::ScoreToLevelText(levels, subjectCode == "PS" ? "PS" : "NC", s.average);
+        } else {
+            const int code = core::integerField(current, subjectCode);
+            if (code <= 0) continue;
+            score = static_cast<double>(core::RoundHalfAway(core::ScoreOfCode(levels, code)));
+            level = core::LevelNameOfCode(levels, code);
+        }
+        if (score <= 0) continue;
+        const int year = core::integerField(current, "YEAR_GRP");
+        const std::string school = core::trimmedText(current, "SCHOOL_NUM");
+        const std::string surname = core::trimmedText(current, "SURNAME");
+        const std::string name = vorn ? surname : surname + ", " + core::trimmedText(current, "FORENAME");
+        std::string line = std::to_string(current.recno()) + "=";
+        if (la) line += school + ", ";
+        line += name + " " + core::DescribePupilNeeds(current) + ": " + level;
+        points[{year, score}].push_back({core::padRight(school, 7) + name, std::move(line)});
+    }
+    if (at != 0) current.goTo(at);
+    std::vector<SchoolMark> marks;
+    for (auto &[key, pupils] : points) {
+        std::stable_sort(pupils.begin(), pupils.end(),
+                         [](const Pupil &a, const Pupil &b) { return a.order < b.order; });
+        SchoolMark m{key.first, key.second, {}};
+        for (Pupil &p : pupils) m.lines.push_back(std::move(p.line));
+        marks.push_back(std::move(m));
+    }
+    return marks;
+}
+
+PercentileGraph::PercentileGraph(core::AppContext &ctx, ui::UserInterface &ui, std::string mode)
+    : ctx_(ctx), ui_(ui), mode_(std::move(mode)) {
+    chart_ = std::make_unique<PercentileChart>(sources());
+    chart_->chart = makePercentileChart();
+}
+
+PercentileSources PercentileGraph::sources() {
+    core::AppContext &ctx = ctx_;
+    PercentileSources s{ctx.years,
+                        ctx.targets,
+                        ctx.lookups.Levels,
+                        ctx.lookups.Subjects,
+                        ctx.dmComparative.taPercentiles,
+                        ctx.dmComparative.taPercentilesFitted,
+                        {},
+                        {}};
+    // The earlier years are sought for the current pupil here, whatever links they have.
+    s.yearTable = [&ctx](int slot) -> dbf::Cursor * {
+        if (slot < 0 || slot >= core::kSlotCount || slot > ctx.years.HistoryYearCount) return nullptr;
+        core::TableComponent &t = ctx.dmPupilData.taMinus(slot);
+        if (!t.isOpen()) return nullptr;
+        if (slot > 0) {
+            core::TableComponent &m = ctx.dmPupilData.taMinus0;
+            if (!onRecord(m)) return nullptr;
+            if (t.order() != "PUPIL_ID") t.setOrder("PUPIL_ID");
+            if (!t.seek(core::pupilKey(m.field("PUPIL_ID").asNumber()))) return nullptr;
+        }
+        return &t;
+    };
+    s.basisNeedKeyFor = [&ctx, this](const dbf::Cursor &pupil) {
+        return core::SetBasisNeed(ctx.analysis, chart_->BasisNeedChoice, pupil);
+    };
+    return s;
+}
+
+void PercentileGraph::FormCreate() {
+    PercentileChart &p = *chart_;
+    p.ScaledPercentileAxes = true;
+    p.UnlinkPercentileLines();
+    p.LinkPercentileLines();
+    p.AttachPercentileLineFunctions();
+    subjectItems_.clear();
+    flatten(ctx_.lookups.SubjectTree, subjectItems_);
+    p.PercentileSubjectCode.clear();
+    pupilMode_ = mode_ == "SinglePupil" || mode_ == "MultiPupil";
+    trend_ = true;
+    showSchool_ = false;
+    actionsEnabled_ = false;
+
+    const core::InstallationFlags &inst = ctx_.installation;
+    if (inst.VornModule) {
+        if (!inst.SchoolNumber.empty())
+            scopeText_ = " for DfE " + inst.SchoolNumber + ", " + inst.SchoolName;
+        else if (!inst.LaNumber.empty())
+            scopeText_ = " for all schools in LA " + inst.LaNumber + ", " + inst.LaName;
+        else
+            scopeText_ = " for all Local Authorities";
+    } else if (inst.LaModule) {
+        scopeText_ = !inst.SchoolNumber.empty() ? " for DfE " + inst.SchoolNumber + ", " + inst.SchoolName
+                                                : std::string(" for all schools");
+    }
+    if (mode_ == "SinglePupil")
+        caption_ = "Display progress against TARLO percentiles for " +
+                   core::trimmed(ctx_.dmPupilData.taMinus0.calcField("FULLNAME"));
+    else if (mode_ == "MultiPupil")
+        caption_ = "Display progress against TARLO percentiles for selected pupils";
+    else
+        caption_ = "Display TARLO percentiles";
+    caption_ += scopeText_;
+
+    p.PercentileScaleName = "NC Levels";
+    needItems_.clear();
+    if (ctx_.analysis.BasisNeedSetting != 0 && ctx_.lookups.BasisNeedChoices.size() > 1) {
+        needItems_ = ctx_.lookups.BasisNeedChoices;
+        needIndex_ = 1;
+    } else {
+        needItems_ = {"Ignore"};
+        needIndex_ = 0;
+    }
+    p.BasisNeedChoice = pupilMode_ ? std::string("Ignore") : needText();
+    p.PreparePercentileGraph(pupilMode_, showSchool_, trend_, !trend_, points_, targets_);
+    p.ClearPercentileSeries();
+    if (pupilMode_) pupilChanged();
+}
+
+void PercentileGraph::FormClose() { chart_->UnlinkPercentileLines(); }
+
+bool PercentileGraph::needReadOnly() const { return ctx_.analysis.BasisNeedSetting == 0; }
+
+std::string PercentileGraph::needText() const {
+    return needIndex_ >= 0 && needIndex_ < static_cast<int>(needItems_.size())
+               ? needItems_[static_cast<std::size_t>(needIndex_)]
+               : std::string();
+}
+
+std::string PercentileGraph::subjectText() const {
+    return subjectIndex_ >= 0 && subjectIndex_ < static_cast<int>(subjectItems_.size())
+               ? subjectItems_[static_cast<std::size_t>(subjectIndex_)]
+               : std::string();
+}
+
+bool PercentileGraph::targetsVisible() const {
+    return pupilMode_ && (ctx_.targets.CurrentTargetsOn || ctx_.targets.YearAheadTargetsOn);
+}
+
+std::string PercentileGraph::showSchoolCaption() const {
+    return ctx_.years.EffectiveYear != ctx_.years.SystemYear
+               ? "Plot Summer " + ctx_.years.EffectiveYear + " results"
+               : std::string("Plot current results");
+}
+
+void PercentileGraph::cbSubjectChange(int index) {
+    subjectIndex_ = index;
+    PercentileChart &p = *chart_;
+    const std::string text = subjectText();
+    p.PercentileSubjectCode = text.empty() ? std::string() : core::SubjectNameToCode(ctx_.lookups.Subjects, text);
+    p.PercentileScaleName = ScaleForSubject(p.PercentileSubjectCode);
+    ApplyChangesToPercentileGraph();
+    p.SetPercentileGraphAxes(p.PercentileScaleName);
+}
+
+void PercentileGraph::cbNeedChange(int index) {
+    needIndex_ = index;
+    chart_->BasisNeedChoice = needText();
+    ApplyChangesToPercentileGraph();
+    chart_->SetPercentileGraphAxes(chart_->PercentileScaleName);
+}
+
+void PercentileGraph::ApplyChangesToPercentileGraph() {
+    PercentileChart &p = *chart_;
+    const bool subject = !p.PercentileSubjectCode.empty() && p.PercentileSubjectCode != "Unknown";
+    if (pupilMode_ && subject) {
+        EnableActions();
+        p.PlotPupilPercentileSeries(p.PercentileSubjectCode, trend_, !trend_, points_, true, showSchool_);
+    } else if (!pupilMode_ && subject && !needText().empty()) {
+        EnableActions();
+        p.BasisNeedKey = core::padRight(core::SetBasisNeed(ctx_.analysis, p.BasisNeedChoice,
+                                                           ctx_.dmPupilData.taMinus0),
+                                        5);
+        p.SetPercentileGraphTitles(p.PercentileSubjectCode, core::trimmed(p.BasisNeedKey), false, showSchool_);
+        p.FilterPercentiles(p.PercentileSubjectCode);
+        p.PlotPercentileSeries(trend_, !trend_, points_);
+        p.ClearFittedPercentileFilter();
+        if (showSchool_) acShowSchool(true);
+    } else {
+        p.ResetPercentileGraphTitle(pupilMode_, showSchool_);
+        p.ClearPercentileSeries();
+    }
+}
+
+void PercentileGraph::acFixedPercentileGraph() {
+    chart_->ScaledPercentileAxes = false;
+    if (pupilMode_) plotPupil();
+    chart_->SetPercentileGraphAxes(chart_->PercentileScaleName);
+}
+
+void PercentileGraph::acScaledPercentileGraph() {
+    chart_->ScaledPercentileAxes = true;
+    if (pupilMode_) plotPupil();
+    chart_->SetPercentileGraphAxes(chart_->PercentileScaleName);
+}
+
+void PercentileGraph::acTrendLines() {
+    trend_ = true;
+    chart_->ShowTrendLines();
+}
+
+void PercentileGraph::acSmoothedLines() {
+    trend_ = false;
+    chart_->ShowSmoothedLines();
+}
+
+void PercentileGraph::acShowPoints(bool on) {
+    points_ = on;
+    chart_->ShowPercentilePoints(on);
+}
+
+void PercentileGraph::acShowTargets(bool on) {
+    targets_ = on;
+    chart_->ShowPercentileTargets(on);
+    plotPupil();
+    chart_->SetPercentileGraphAxes(chart_->PercentileScaleName);
+}
+
+void PercentileGraph::plotPupil() {
+    PercentileChart &p = *chart_;
+    if (!p.PercentileSubjectCode.empty())
+        p.PlotPupilPercentileSeries(p.PercentileSubjectCode, trend_, !trend_, points_, true, false);
+}
+
+void PercentileGraph::acShowSchool(bool on) {
+    showSchool_ = on;
+    PlotSchoolResults(on);
+    chart_->SetPercentileGraphAxes(chart_->PercentileScaleName);
+}
+
+void PercentileGraph::applySchoolFilter() {
+    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    if (!m.isOpen()) return;
+    m.clearSelection();
+    m.setFilter(schoolFilter_);
+}
+
+void PercentileGraph::PlotSchoolResults(bool show) {
+    PercentileChart &p = *chart_;
+    Series &series = p.chart.at(pctl::SeriesSchoolMarks);
+    series.active = show;
+    p.SetPercentileGraphTitles(p.PercentileSubjectCode, core::trimmed(p.BasisNeedKey), false, show);
+    if (!show) return;
+    schoolFilter_ = schoolResultsFilter(ctx_.installation, ctx_.lookups.LearningDifficultyCodes, p.BasisNeedChoice);
+    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    marks_.clear();
+    if (m.isOpen()) {
+        applySchoolFilter();
+        // The points are counted here, in memory, from this plot's pupils alone.
+        const std::string order = m.order();
+        m.setOrder("");
+        marks_ = countSchoolResults(ctx_, m, p.PercentileSubjectCode);
+        m.setOrder(order);
+        m.first();
+    }
+    series.clear();
+    for (const SchoolMark &mark : marks_)
+        series.add(mark.year, mark.score, std::to_string(mark.lines.size()));
+}
+
+std::string PercentileGraph::markHint(int mark) const {
+    if (!showSchool_ || mark < 0 || mark >= static_cast<int>(marks_.size())) return {};
+    std::string text = std::string(kDrillDownLead) + "\r===============================";
+    for (const std::string &line : marks_[static_cast<std::size_t>(mark)].lines)
+        text += "\r" + splitPupilLine(line).value;
+    return text;
+}
+
+PercentileGraph::MarkList PercentileGraph::markDrillDown(int mark) const {
+    MarkList list;
+    if (mark < 0 || mark >= static_cast<int>(marks_.size())) return list;
+    const SchoolMark &m = marks_[static_cast<std::size_t>(mark)];
+    std::string year;
+    for (const ChartPoint &label : chart_->chart.at(pctl::SeriesXLabels).points)
+        if (label.x == m.year) year = label.label;
+    const std::string level = core::LevelNameForScore(ctx_.lookups.Levels, "NC", m.score);
+    list.caption = year + ", results around " + level;
+    ChartMarksFields &f = list.fields;
+    f.PupilLines = m.lines;
+    f.CallerName = "PctlGrph";
+    f.PupilFilter = schoolFilter_;
+    f.IsChartMark = true;
+    const std::string subject = subjectText(), need = needText();
+    if (ctx_.years.EffectiveYear != ctx_.years.SystemYear)
+        f.DataWindowCaption = year + ", Summer " + ctx_.years.EffectiveYear + " result for " + subject + " around " +
+                              level + ", Basis need: " + need;
+    else
+        f.DataWindowCaption =
+            year + ", current result for " + subject + " around " + level + ", Basis need: " + need;
+    return list;
+}
+
+void PercentileGraph::drillDownClosed(bool pupilDataChanged) {
+    chart_->BasisNeedChoice = needText();
+    applySchoolFilter();
+    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    if (m.isOpen()) {
+        m.setOrder("SCHNAMEPUP");
+        m.first();
+    }
+    if (pupilDataChanged) {
+        ApplyChangesToPercentileGraph();
+        chart_->SetPercentileGraphAxes(chart_->PercentileScaleName);
+    }
+}
+
+void PercentileGraph::pupilChanged() {
+    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    pupilSummary_.clear();
+    if (onRecord(m)) {
+        pupilSummary_ = core::trimmed(m.calcField("FULLNAME")) + ", NC Year " + m.lookupField("NC_YEAR").asText();
+        const std::string cls = core::trimmedText(m, "CLASS");
+        if (!cls.empty()) pupilSummary_ += ", Class " + cls;
+        try {
+            const dbf::Value left = m.lookupField("DOL");
+            if (!left.isBlank())
+                pupilSummary_ += ": Leaver on " + core::valueText(left, 0, core::LogicalText::Word);
+        } catch (const dbf::DbfError &) {
+            // Without Pupils.dbf the leaving date is not known here.
+        }
+    }
+    if (!chart_->PercentileSubjectCode.empty())
+        chart_->PlotPupilPercentileSeries(chart_->PercentileSubjectCode, trend_, !trend_, points_, pupilMode_,
+                                          showSchool_);
+    chart_->SetPercentileGraphAxes(chart_->PercentileScaleName);
+}
+
+void PercentileGraph::first() {
+    if (ctx_.dmPupilData.taMinus0.first()) pupilChanged();
+}
+void PercentileGraph::last() {
+    if (ctx_.dmPupilData.taMinus0.last()) pupilChanged();
+}
+void PercentileGraph::next() {
+    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    const std::uint32_t at = m.recno();
+    if (!m.next() || m.eof()) {
+        m.goTo(at);
+        return;
+    }
+    pupilChanged();
+}
+void PercentileGraph::prior() {
+    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    const std::uint32_t at = m.recno();
+    if (!m.prev() || m.bof()) {
+        m.goTo(at);
+        return;
+    }
+    pupilChanged();
+}
+
+ChartPageRequest PercentileGraph::page() const {
+    ChartPageRequest page;
+    const PercentileChart &p = *chart_;
+    const std::string subject = core::SubjectNameToAbbreviation(ctx_.lookups.Subjects, subjectText());
+    const core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    const std::string need = core::trimmed(p.BasisNeedKey);
+    const bool specified = p.BasisNeedChoice != "Ignore" && need != "ANY";
+    std::string basis = specified ? "Percentiles for '" + subject + "' are based on category of need " + need
+                                  : "Percentiles for '" + subject + "' ignore category of need";
+    if (!p.PercentileUnavailableText.empty()) basis = p.PercentileUnavailableText;
+    const std::string note = core::AnalysisNoteText(ctx_.analysis, core::AnalysisNote::Percentiles, specified);
+    if (pupilMode_) {
+        page.kind = "PercentilePupil";
+        const std::string name = core::trimmedText(m, "FORENAME") + " " + core::trimmedText(m, "SURNAME");
+        page.labels = {{"lblPctlPupilTitle", "TARLO assessment results for '" + subject + "' for " + name +
+                                                 " compared to percentiles"},
+                       {"lblPctlPupilBasisNeed", basis},
+                       {"lblPctlPupilNote", note},
+                       {"lblPctlPupilLearnDiff", core::trimmedText(m, "LEARN_DIFF")},
+                       {"lblPctlPupilOtherNeed1", core::trimmedText(m, "OTHERNEED1")},
+                       {"lblPctlPupilOtherNeed2", core::trimmedText(m, "OTHERNEED2")},
+                       {"lblPctlPupilClass", core::trimmedText(m, "CLASS")},
+                       {"lblPctlPupilNcYear", m.lookupField("NC_YEAR").asText()},
+                       {"lblPctlPupilProvision", core::trimmedText(m, "PROVISION")}};
+        page.fileName = "TARLO progress vs percentiles graph for " + name;
+    } else {
+        page.kind = showSchool_ ? "PercentileSchool" : "Percentile";
+        std::string title;
+        if (!showSchool_)
+            title = "TARLO percentiles for '" + subject + "'";
+        else if (ctx_.years.EffectiveYear != ctx_.years.SystemYear)
+            title = "Summer " + ctx_.years.EffectiveYear + " Tarlo assessment results for '" + subject +
+                    "' compared to percentiles" + scopeText_;
+        else
+            title = "Current TARLO assessment results for '" + subject + "' compared to percentiles" + scopeText_;
+        page.labels = {{"lblPctlTitle", title}, {"lblPctlBasisNeed", basis}, {"lblPctlNote", note}};
+        page.fileName = "TARLO percentiles graph";
+    }
+    page.chart = p.chart;
+    page.chart.at(pctl::SeriesXLabels).pointer.visible = false;
+    return page;
+}
+
+}  // namespace tarlo::graphs

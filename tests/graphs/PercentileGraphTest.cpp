@@ -1,0 +1,206 @@
+// The percentile graph window on SYN: the school plot's filter, its points counted from the
+// plotted pupils with their lists and drill-down captions, the page it prints, the pupil view
+// stepping through the current year, and both views drawn offscreen.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+
+#include "core/conversions/Subjects.h"
+#include "graphs/kinds/PercentileGraph.h"
+#include "graphs/qt/ChartView.h"
+#include "graphs/qt/TfmPercentileGraph.h"
+#include "tests/analysis/SynTree.h"
+#include "tests/support/QtTestKit.h"
+
+namespace tarlo::graphs::test {
+namespace {
+
+using analysis::test::SynPupil;
+using analysis::test::SynTree;
+
+TEST(PercentileGraph, SchoolResultsFilter) {
+    struct Case {
+        const char *what;
+        bool la, vorn;
+        std::string laNumber, school, need;
+        std::string filter;
+    } cases[] = {
+        {"school, ignoring need", false, false, "", "9991234", "Ignore", "QKeyVal(\"SCHOOL_NUM\")=\"9991234\".and.SELECTED"},
+        {"learning difficulty", false, false, "", "9991234", "SLD",
+         "QKeyVal(\"SCHOOL_NUM\")=\"9991234\".and.QKeyVal(\"LEARN_DIFF\")=\"SLD\".and.SELECTED"},
+        {"other need", false, false, "", "9991234", "ASD",
+         "QKeyVal(\"SCHOOL_NUM\")=\"9991234\".and.( (OTHERNEED1=\"ASD\") .or. (OTHERNEED2=\"ASD\") ).and.SELECTED"},
+        {"LA, all schools", true, false, "", "", "Ignore", "SELECTED"},
+        {"Vorn, one LA chosen", false, true, "998", "", "Ignore", "LEA_NUM=\"998\".and.SELECTED"},
+        {"Vorn, all authorities", false, true, "", "", "Ignore", "SELECTED"},
+        {"a quote in a value stays one literal", false, false, "", "12\"34", "Ignore",
+         "QKeyVal(\"SCHOOL_NUM\")='12\"34'.and.SELECTED"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        core::InstallationFlags inst;
+        inst.LaModule = c.la;
+        inst.VornModule = c.vorn;
+        inst.LaNumber = c.laNumber;
+        inst.SchoolNumber = c.school;
+        EXPECT_EQ(schoolResultsFilter(inst, {"PMLD", "SLD"}, c.need), c.filter);
+    }
+}
+
+std::vector<SynPupil> yearFiveReading() {
+    std::vector<SynPupil> pupils;
+    const std::pair<const char *, int> rows[] = {{"Able", 4}, {"Bell", 4}, {"Case", 6}, {"Dale", 0}};
+    for (const auto &[surname, code] : rows) {
+        SynPupil p;
+        p.surname = surname;
+        p.forename = "Ann";
+        p.yearGroup = 5;
+        if (code) p.codes[0]["READING"] = code;
+        pupils.push_back(p);
+    }
+    pupils[2].learnDiff = "SLD";
+    return pupils;
+}
+
+int readingIndex(const PercentileGraph &g, SynTree &t) {
+    for (std::size_t i = 0; i < g.subjectItems().size(); ++i)
+        if (core::SubjectNameToCode(t.ctx.lookups.Subjects, g.subjectItems()[i]) == "READING")
+            return static_cast<int>(i);
+    return -1;
+}
+
+struct SchoolWorld {
+    SynTree tree{yearFiveReading()};
+    SchoolWorld() {
+        tree.openForAnalysis();
+        tree.ctx.installation.SchoolNumber = "9991234";
+        tree.ctx.analysis.BasisNeedSetting = 0;
+        tree.ctx.dmComparative.taPercentiles.setIndexName("NEEDSUBJYR");
+        if (!tree.ctx.dmComparative.taPercentiles.isOpen()) tree.ctx.dmComparative.taPercentiles.open();
+    }
+};
+
+TEST(PercentileGraph, SchoolPlotCountsPointsAndListsTheirPupils) {
+    SchoolWorld w;
+    PercentileGraph g(w.tree.ctx, w.tree.ui, "Standard");
+    g.FormCreate();
+    EXPECT_EQ(g.caption(), "Display TARLO percentiles");
+    EXPECT_EQ(g.needItems(), std::vector<std::string>{"Ignore"});
+    EXPECT_TRUE(g.needReadOnly());
+    EXPECT_FALSE(g.actionsEnabled());
+    const int reading = readingIndex(g, w.tree);
+    ASSERT_GE(reading, 0);
+    g.cbSubjectChange(reading);
+    EXPECT_TRUE(g.actionsEnabled());
+    g.acShowSchool(true);
+
+    ASSERT_EQ(g.schoolMarks().size(), 2u);
+    EXPECT_EQ(g.schoolMarks()[0].year, 5);
+    EXPECT_EQ(g.schoolMarks()[0].score, 4);
+    EXPECT_EQ(g.schoolMarks()[0].lines, (std::vector<std::string>{"1=Able, Ann (No needs recorded): P04",
+                                                                  "2=Bell, Ann (No needs recorded): P04"}));
+    EXPECT_EQ(g.schoolMarks()[1].score, 6);
+    EXPECT_EQ(g.schoolMarks()[1].lines, std::vector<std::string>{"3=Case, Ann (SLD): P06"});
+    const Series &marks = g.chart().at(pctl::SeriesSchoolMarks);
+    ASSERT_EQ(marks.points.size(), 2u);
+    EXPECT_EQ(marks.points[0].label, "2");
+    EXPECT_EQ(marks.points[1].label, "1");
+    EXPECT_TRUE(marks.active);
+
+    EXPECT_EQ(g.markHint(0), "Double-click chart mark to drill down to pupil results\r"
+                             "===============================\r"
+                             "Able, Ann (No needs recorded): P04\rBell, Ann (No needs recorded): P04");
+    const PercentileGraph::MarkList list = g.markDrillDown(0);
+    EXPECT_EQ(list.caption, "Year 5, results around P04");
+    EXPECT_EQ(list.fields.CallerName, "PctlGrph");
+    EXPECT_TRUE(list.fields.IsChartMark);
+    EXPECT_EQ(list.fields.PupilFilter, "QKeyVal(\"SCHOOL_NUM\")=\"9991234\".and.SELECTED");
+    EXPECT_EQ(list.fields.DataWindowCaption.substr(0, 35), "Year 5, current result for Reading ");
+
+    const ChartPageRequest page = g.page();
+    EXPECT_EQ(page.kind, "PercentileSchool");
+    ASSERT_TRUE(page.label("lblPctlTitle"));
+    EXPECT_EQ(page.label("lblPctlTitle")->text.rfind("Current TARLO assessment results for '", 0), 0u);
+    EXPECT_EQ(page.fileName, "TARLO percentiles graph");
+
+    // A pupil's result changed from the list: the points are counted again, once.
+    core::TableComponent &m = w.tree.ctx.dmPupilData.taMinus0;
+    m.goTo(4);
+    m.edit();
+    m.setField("READING", dbf::Value::number(6));
+    m.post();
+    g.drillDownClosed(true);
+    ASSERT_EQ(g.schoolMarks().size(), 2u);
+    EXPECT_EQ(g.schoolMarks()[1].lines.size(), 2u);
+    EXPECT_EQ(m.order(), "SCHNAMEPUP");
+    EXPECT_EQ(m.filter(), "QKeyVal(\"SCHOOL_NUM\")=\"9991234\".and.SELECTED");
+
+    // Hidden again: no marks, no hints.
+    g.acShowSchool(false);
+    EXPECT_FALSE(g.chart().at(pctl::SeriesSchoolMarks).active);
+    EXPECT_EQ(g.markHint(0), "");
+    EXPECT_EQ(g.page().kind, "Percentile");
+}
+
+TEST(PercentileGraph, EarlierYearCaptions) {
+    SchoolWorld w;
+    w.tree.ctx.years.EffectiveYear = std::to_string(std::stoi(w.tree.ctx.years.SystemYear) - 1);
+    PercentileGraph g(w.tree.ctx, w.tree.ui, "Standard");
+    g.FormCreate();
+    EXPECT_EQ(g.showSchoolCaption(), "Plot Summer " + w.tree.ctx.years.EffectiveYear + " results");
+    g.cbSubjectChange(readingIndex(g, w.tree));
+    g.acShowSchool(true);
+    ASSERT_FALSE(g.schoolMarks().empty());
+    EXPECT_NE(g.markDrillDown(0).fields.DataWindowCaption.find(", Summer " + w.tree.ctx.years.EffectiveYear +
+                                                               " result for Reading around "),
+              std::string::npos);
+}
+
+TEST(PercentileGraph, PupilViewStepsThroughTheCurrentYear) {
+    SchoolWorld w;
+    w.tree.ctx.dmPupilData.taMinus0.first();
+    PercentileGraph g(w.tree.ctx, w.tree.ui, "MultiPupil");
+    g.FormCreate();
+    EXPECT_EQ(g.caption(), "Display progress against TARLO percentiles for selected pupils");
+    EXPECT_TRUE(g.navigationEnabled());
+    EXPECT_EQ(g.pupilSummary().rfind("Able, Ann, NC Year ", 0), 0u) << g.pupilSummary();
+    g.cbSubjectChange(readingIndex(g, w.tree));
+    EXPECT_EQ(g.chart().at(pctl::SeriesCurrentPupil).points.size(), 1u);
+    g.next();
+    EXPECT_EQ(g.pupilSummary().rfind("Bell, Ann", 0), 0u);
+    g.last();
+    EXPECT_EQ(g.pupilSummary().rfind("Dale, Ann", 0), 0u);
+    EXPECT_TRUE(g.chart().at(pctl::SeriesCurrentPupil).points.empty()) << "no result, no point";
+    g.next();
+    EXPECT_EQ(g.pupilSummary().rfind("Dale, Ann", 0), 0u) << "stays on the last pupil";
+    EXPECT_EQ(g.page().kind, "PercentilePupil");
+    EXPECT_EQ(g.page().fileName, "TARLO progress vs percentiles graph for Ann Dale");
+
+    PercentileGraph single(w.tree.ctx, w.tree.ui, "SinglePupil");
+    single.FormCreate();
+    EXPECT_FALSE(single.navigationEnabled());
+}
+
+TEST(PercentileGraph, WindowDrawnOffscreenInBothViews) {
+    SchoolWorld w;
+    for (const char *mode : {"Standard", "MultiPupil"}) {
+        SCOPED_TRACE(mode);
+        w.tree.ctx.dmPupilData.taMinus0.first();
+        PercentileGraph g(w.tree.ctx, w.tree.ui, mode);
+        g.FormCreate();
+        qt::TfmPercentileGraph window(g, {});
+        window.cbSubject()->setCurrentIndex(readingIndex(g, w.tree));
+        if (g.schoolView()) window.action("acShowSchool")->setChecked(true);
+        EXPECT_EQ(window.action("acShowSchool")->isVisible(), g.schoolView());
+        EXPECT_EQ(window.cbNeed()->isVisibleTo(&window), g.schoolView());
+        window.resize(1000, 700);
+        window.show();
+        tarlo::test::saveShot(window, "graphs", std::string("percentile-graph-") + mode);
+        g.FormClose();
+    }
+}
+
+}  // namespace
+}  // namespace tarlo::graphs::test
