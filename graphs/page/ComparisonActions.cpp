@@ -16,6 +16,7 @@
 #include "graphs/qt/TfmProgressionGuidance.h"
 #include "core/pupildata/AuditMethods.h"
 #include "core/pupildata/YearTables.h"
+#include "reports/dispatch/ReportDispatcher.h"
 #include "reports/groupreport/ScopeChooser.h"
 #include "reports/qt/MovementReportFormActions.h"
 #include "reports/groupreport/TfmGetSchoolNum3.h"
@@ -30,20 +31,25 @@ void showPercentileGraph(core::AppContext &ctx, ui::UserInterface &ui, const std
         if (!t->isOpen()) t->open();
     }
     core::TableComponent &current = ctx.dmPupilData.taMinus0;
-    current.setIndexName("SCHNAMEPUP");
+    const bool school = mode == "Standard";
+    if (school) current.setIndexName("SCHNAMEPUP");
     if (!current.isOpen()) current.open();
     // The school plot's filter stays on the current year while the window is open; the frame
-    // closes the tables afterwards.
+    // closes the tables afterwards. The pupil views keep the caller's selection.
     struct Back {
         core::TableComponent &current;
+        bool school;
         ~Back() {
-            if (current.isOpen()) {
+            if (school && current.isOpen()) {
                 current.clearSelection();
                 current.clearFilter();
             }
         }
-    } back{current};
-    if (mode != "Standard") core::OpenYearTables(ctx);
+    } back{current, school};
+    if (!school) {
+        core::OpenYearTables(ctx);
+        if (current.recno() == 0 || current.isEmpty()) current.first();
+    }
     // Edits made from the drill-downs are manual edits.
     core::AuditMethodScope method(ctx.audit, core::auditMethodId(ctx.audit, "AUD_ManualEdit"));
     qt::PercentileWindowServices services;
@@ -59,6 +65,38 @@ void showPercentileGraph(core::AppContext &ctx, ui::UserInterface &ui, const std
                                            QApplication::activeModalWidget());
         };
     qt::showPercentileGraphWindow(ctx, ui, mode, std::move(services), parent);
+}
+
+namespace {
+
+class PercentileWindowForm : public reports::ReportForm {
+public:
+    PercentileWindowForm(core::AppContext &ctx, ui::UserInterface &ui, std::string mode, PupilDataOpener openPupil,
+                         QWidget *parent)
+        : ctx_(ctx), ui_(ui), mode_(std::move(mode)), openPupil_(std::move(openPupil)), parent_(parent) {}
+    void preview() override { showPercentileGraph(ctx_, ui_, mode_, openPupil_, parent_); }
+    void print() override { preview(); }
+
+private:
+    core::AppContext &ctx_;
+    ui::UserInterface &ui_;
+    std::string mode_;
+    PupilDataOpener openPupil_;
+    QWidget *parent_;
+};
+
+}  // namespace
+
+void registerPercentileGraphReport(reports::ReportDispatcher &dispatcher, core::AppContext &ctx, ui::UserInterface &ui,
+                                   PupilDataOpener openPupil, std::function<QWidget *()> parent) {
+    dispatcher.registerForm<reports::GraphReportRequest>(
+        "TfmPercentileGraph", [&ctx, &ui, openPupil, parent](const reports::GraphReportRequest &r) {
+            const std::string mode = r.percentileGraphMode.empty() ? "MultiPupil" : r.percentileGraphMode;
+            return std::make_unique<PercentileWindowForm>(ctx, ui, mode, openPupil,
+                                                          QApplication::activeModalWidget()
+                                                              ? QApplication::activeModalWidget()
+                                                              : (parent ? parent() : nullptr));
+        });
 }
 
 void registerComparisonActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,

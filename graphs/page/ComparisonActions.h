@@ -19,6 +19,9 @@ class UserInterface;
 namespace tarlo::actions {
 class ActionRegistry;
 }
+namespace tarlo::reports {
+class ReportDispatcher;
+}
 
 namespace tarlo::graphs {
 
@@ -37,6 +40,11 @@ struct ComparisonActionWindows {
 // year table as the caller left it (its filter is the pupils of the pupil views).
 void showPercentileGraph(core::AppContext &ctx, ui::UserInterface &ui, const std::string &mode,
                          const PupilDataOpener &openPupil, QWidget *parent);
+
+// The named report "IndividualPupilPercentileGraph": the percentile graph window over the pupils
+// the caller left in the current year table, one at a time.
+void registerPercentileGraphReport(reports::ReportDispatcher &dispatcher, core::AppContext &ctx, ui::UserInterface &ui,
+                                   PupilDataOpener openPupil, std::function<QWidget *()> parent);
 
 void registerComparisonActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                ComparisonActionWindows windows);

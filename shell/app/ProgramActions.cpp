@@ -139,6 +139,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
         pupils::selectCustomPupils(ctx, ui, baseCondition, parent ? parent() : nullptr);
     };
     graphs::registerComparisonActions(*actions, ctx, ui, std::move(comparison));
+    graphs::registerPercentileGraphReport(programReports->dispatcher(), ctx, ui, openPupil, parent);
     reports::groupreport::registerGroupReportActions(*actions, ctx, ui, std::move(groupReports));
 
     // The LA export and the anonymised return.
