@@ -1087,6 +1087,17 @@ void ProgressionGuidance::CheckSubjectQuartiles(const std::string &code, int bar
 
 // ---------------------------------------------------------------- the report
 
+std::string ProgressionGuidance::DBChartMouseUp(int bar) {
+    GroupReportFilter.clear();
+    const bool groups = !plotByGroup_ || groupIndex_ > 0;
+    if (!drawn_ || !groups || bar < 0 || bar >= static_cast<int>(bars.size())) return {};
+    const std::string &value = bars[static_cast<std::size_t>(bar)].groupValue;
+    GroupDescription = (plotByGroup_ ? groupText() : subjectGraphType_) + ": " + nullIfEmpty(value);
+    // GROUP_VAL is 20 wide; a blank group is twenty blanks.
+    GroupReportFilter = "(GROUP_VAL=" + dbf::expr::quoteLiteral(padded(value, 20)) + ")";
+    return "Report for '" + GroupDescription + "' only";
+}
+
 reports::GuidanceReportInputs ProgressionGuidance::reportInputs(int order) const {
     reports::GuidanceReportInputs in;
     const std::string transition = transitionText();

@@ -223,6 +223,11 @@ public:
     // the "all pupils" submenu.
     std::array<std::string, 6> SetReportMenuCaptions() const;
 
+    // A right-click on a chart over bar `bar` (-1 off the bars): the caption of the group entries
+    // ("Report for 'Class: 6A' only"), empty when the bars are not groups; sets GroupReportFilter
+    // (emptied when there is no group).
+    std::string DBChartMouseUp(int bar);
+
     // ---- the report (order 0 by name, 1 progress, 2 quartile, 3 percentile, 4 points band)
     reports::GuidanceReportInputs reportInputs(int order) const;
     // CompData.dbf shared in the report's order (filtered to GroupReportFilter for one group)

@@ -459,7 +459,8 @@ void TfmProgressionGuidance::runReport(int order, bool oneGroup) {
     }
 }
 
-void TfmProgressionGuidance::rightClicked(int, int, int, const QPoint &globalPos) {
+void TfmProgressionGuidance::rightClicked(int, int series, int index, const QPoint &globalPos) {
+    const std::string group = logic_.DBChartMouseUp(series >= 0 ? index : -1);
     QMenu menu(this);
     menu.setObjectName("PopupActionBarEx1");
     for (const char *name : {"acPlotByGroup", "acPlotBySubject", "acOfstedFilter", "acShowTarlo"})
@@ -473,6 +474,11 @@ void TfmProgressionGuidance::rightClicked(int, int, int, const QPoint &globalPos
         QMenu *all = menu.addMenu(q(logic_.SetReportMenuCaptions()[5]));
         all->setObjectName("miReportAll");
         addReportItems(*all, false);
+        if (!group.empty()) {
+            QMenu *one = menu.addMenu(q(group));
+            one->setObjectName("miReportGroup");
+            addReportItems(*one, true);
+        }
     }
     menu.exec(globalPos);
 }

@@ -778,5 +778,36 @@ TEST(TfmProgressionGuidanceReport, TextsOfTheInputs) {
               "Pupils for whose attainment at KS2 Progression Materials quartiles are not published");
 }
 
+// A right-click on a class's bar: the report of that class only.
+TEST(TfmProgressionGuidanceReport, OneGroupFromItsBar) {
+    std::vector<SynPupil> pupils = SynTree::f5();
+    const char *classes[] = {"6A", "6A", "6A", "", "6B", "6B"};
+    for (std::size_t i = 0; i < pupils.size(); ++i) pupils[i].cls = classes[i];
+    auto g = f5Window(pupils);
+    ProgressionGuidance &w = *g->window;
+    EXPECT_EQ(w.DBChartMouseUp(0), "") << "one bar of all pupils is no group";
+    w.cbGroupConditionChange(indexOf(captions(w.groupItems()), "Class"), true);
+    ASSERT_EQ(w.bars.size(), 3u);
+    EXPECT_EQ(w.DBChartMouseUp(0), "Report for 'Class: Null' only");
+    EXPECT_EQ(w.GroupReportFilter, "(GROUP_VAL=\"                    \")");
+    EXPECT_EQ(w.DBChartMouseUp(2), "Report for 'Class: 6B' only");
+    std::string text;
+    w.DisplayProgressionGuidanceReport(0, true, [&](const reports::GuidanceReportInputs &in) {
+        reports::TfmProgressionGuidanceReport form(in, g->tree->ctx.dmTemporary.taCompData);
+        const std::string pdf = ::tarlo::test::testOutputFolder("graphs") + "/progression-guidance-report-6B.pdf";
+        std::filesystem::remove(pdf);
+        reports::ReportLayout layout(form.report(), reports::RenderTarget::File);
+        ASSERT_TRUE(layout.start());
+        reports::PdfExporter().write(layout, pdf, {form.report().title, {}});
+        text = ::tarlo::test::pdfText(pdf);
+    });
+    EXPECT_TRUE(has(text, "Summary for Class: 6B")) << text;
+    EXPECT_FALSE(has(text, "6A"));
+    EXPECT_TRUE(has(text, "Eyre, Ed"));
+    EXPECT_FALSE(has(text, "Able, Ann"));
+    EXPECT_EQ(w.DBChartMouseUp(-1), "");
+    EXPECT_EQ(w.GroupReportFilter, "");
+}
+
 }  // namespace
 }  // namespace tarlo::graphs::test

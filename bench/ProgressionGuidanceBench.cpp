@@ -1,0 +1,112 @@
+// The key stage transitions window on the 5,000-pupil LA tree with 16 earlier years, all schools,
+// Key Stage 1 to Key Stage 2 for the largest offered NC-year cohort: a refresh by group for one
+// subject (under 0.5 s) and by aspect (26 bars, under 1 s), a filter change with its count and
+// names (under 0.1 s) and the report's first page (under 0.5 s).
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "BenchTree.h"
+#include "QtBenchApp.h"
+#include "SilentUserInterface.h"
+#include "core/AppContext.h"
+#include "core/conversions/Subjects.h"
+#include "graphs/kinds/ProgressionGuidance.h"
+#include "reports/defs/TfmProgressionGuidanceReport.h"
+#include "reports/document/ReportLayout.h"
+
+namespace {
+
+using namespace tarlo;
+
+struct GuidanceTree : bench::StartedTree {
+    GuidanceTree() : StartedTree(bench::largeLaOptions(), "the key stage transitions window") {
+        ctx->installation.SchoolNumber.clear();
+    }
+};
+
+GuidanceTree &guidanceTree() {
+    static GuidanceTree tree;
+    return tree;
+}
+
+// Key Stage 1 to Key Stage 2, the offered NC year with the most selected pupils, its first period;
+// the subject chosen only when `subject` is set (otherwise nothing refreshes yet).
+void prepare(graphs::ProgressionGuidance &w, core::AppContext &ctx, bool subject) {
+    w.FormCreate();
+    w.cbKeyStageChange(0);
+    int largest = -1, most = -1;
+    for (int i = 0; i < static_cast<int>(w.ncYearItems().size()); ++i) {
+        w.cbNcYearChange(i);
+        if (w.selectedPupilCount() > most) most = w.selectedPupilCount(), largest = i;
+    }
+    if (largest >= 0) w.cbNcYearChange(largest);
+    if (w.periodIndex() < 0) w.cbAnalyzeProgressChange(0);
+    if (!subject) return;
+    for (int i = 0; i < static_cast<int>(w.subjectItems().size()); ++i)
+        if (core::SubjectNameToCode(ctx.lookups.Subjects, w.subjectItems()[static_cast<std::size_t>(i)]) == "READING")
+            w.cbSubjectSelectionChange(i, false);
+}
+
+void GuidanceRefreshByGroup(benchmark::State &state) {
+    GuidanceTree &tree = guidanceTree();
+    graphs::ComparisonTables tables(*tree.ctx);
+    graphs::ProgressionGuidance w(*tree.ctx, tree.ui);
+    prepare(w, *tree.ctx, true);
+    for (auto _ : state) {
+        w.RefreshGuidanceGraphs();
+        if (!w.outputsEnabled()) state.SkipWithError("no chart was drawn");
+    }
+    state.counters["pupils"] = w.selectedPupilCount();
+}
+BENCHMARK(GuidanceRefreshByGroup)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void GuidanceRefreshByAspect(benchmark::State &state) {
+    GuidanceTree &tree = guidanceTree();
+    graphs::ComparisonTables tables(*tree.ctx);
+    graphs::ProgressionGuidance w(*tree.ctx, tree.ui);
+    prepare(w, *tree.ctx, true);
+    w.cbSubjectGraphTypeChange("Aspect", false);
+    for (auto _ : state) {
+        w.acPlotBySubjectExecute();
+        if (!w.outputsEnabled()) state.SkipWithError("no chart was drawn");
+    }
+    state.counters["bars"] = static_cast<double>(w.bars.size());
+    state.counters["pupils"] = w.selectedPupilCount();
+}
+BENCHMARK(GuidanceRefreshByAspect)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void GuidanceFilterChange(benchmark::State &state) {
+    GuidanceTree &tree = guidanceTree();
+    graphs::ComparisonTables tables(*tree.ctx);
+    graphs::ProgressionGuidance w(*tree.ctx, tree.ui);
+    prepare(w, *tree.ctx, false);
+    int item = 0;
+    for (auto _ : state) {
+        item = item == 0 ? 1 : 0;
+        w.cbFilterDescriptionChange(item, true);
+    }
+    state.counters["names"] = static_cast<double>(w.SelectedPupilsList.size());
+}
+BENCHMARK(GuidanceFilterChange)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void GuidanceReportFirstPage(benchmark::State &state) {
+    bench::ensureQtApplication();
+    GuidanceTree &tree = guidanceTree();
+    graphs::ComparisonTables tables(*tree.ctx);
+    graphs::ProgressionGuidance w(*tree.ctx, tree.ui);
+    prepare(w, *tree.ctx, true);
+    w.acShowTarloExecute();
+    for (auto _ : state) {
+        w.DisplayProgressionGuidanceReport(0, false, [&](const reports::GuidanceReportInputs &in) {
+            reports::TfmProgressionGuidanceReport form(in, tree.ctx->dmTemporary.taCompData);
+            reports::ReportLayout layout(form.report(), reports::RenderTarget::Preview);
+            reports::Page page;
+            if (!layout.next(page)) state.SkipWithError("no first page");
+        });
+    }
+}
+BENCHMARK(GuidanceReportFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
