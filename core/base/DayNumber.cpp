@@ -7,7 +7,12 @@ namespace tarlo::core {
 
 namespace {
 
-const std::int32_t kDayZero = dbf::Date::fromYmd(1899, 12, 30).julian;
+// A function, not a namespace-scope constant: day numbers are also taken while other files'
+// constants are initialised (a test's fixed "today"), before such a constant would be set.
+std::int32_t dayZero() {
+    static const std::int32_t zero = dbf::Date::fromYmd(1899, 12, 30).julian;
+    return zero;
+}
 
 }  // namespace
 
@@ -16,10 +21,10 @@ double dayNumber(int year, int month, int day, int hour, int minute, double seco
     return dayNumberOf(date) + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
 }
 
-double dayNumberOf(dbf::Date date) { return date.isBlank() ? 0.0 : static_cast<double>(date.julian - kDayZero); }
+double dayNumberOf(dbf::Date date) { return date.isBlank() ? 0.0 : static_cast<double>(date.julian - dayZero()); }
 
 dbf::Date dateOfDayNumber(double dayNumber) {
-    return dbf::Date{static_cast<std::int32_t>(std::floor(dayNumber)) + kDayZero};
+    return dbf::Date{static_cast<std::int32_t>(std::floor(dayNumber)) + dayZero()};
 }
 
 double localDayNumberNow() {

@@ -23,7 +23,8 @@ namespace tarlo::imports::pupils::test {
 namespace {
 
 using Row = std::map<std::string, std::string>;
-const double kToday = core::dayNumber(2011, 3, 1, 10, 0);
+// The last day of the summer term: every pupil of the demo's year has been admitted by then.
+const double kToday = core::dayNumber(2011, 8, 14, 10, 0);
 
 struct Confirming : validation::MatchServices {
     void previewMatchReport(std::string_view) override {}
