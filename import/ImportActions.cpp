@@ -12,8 +12,10 @@
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/modules/TableAccess.h"
 #include "import/common/ImportFile.h"
+#include "import/pupils/LaModulePupilImport.h"
 #include "import/pupils/PupilImport.h"
 #include "import/pupils/TfmMatchUpnReport.h"
+#include "import/pupils/TfmMatchUpnReportLaModule.h"
 #include "import/viewers/QtXmlFileViewer.h"
 #include "platform/qt/QtText.h"
 #include "reports/dispatch/ReportDispatcher.h"
@@ -69,6 +71,56 @@ void registerMatchUpnReport(reports::ReportDispatcher &reports, core::AppContext
         });
 }
 
+// The LA's UPN matching report over INTERIM.DBF as the LA matching leaves it.
+void registerMatchUpnReportLaModule(reports::ReportDispatcher &reports, core::AppContext &ctx, ui::UserInterface &ui,
+                                    std::function<QWidget *()> parent) {
+    reports.registerForm<reports::ImportPreviewRequest>(
+        "TfmMatchUpnReportLaModule", [&ctx, &ui, parent](const reports::ImportPreviewRequest &) {
+            pupils::MatchUpnReportRequest request;
+            request.mode = "Refresh";
+            request.sourceText = "your CSV file";
+            request.currentYear = ctx.years.CurrentYear;
+            request.previousYear = ctx.years.PreviousYear;
+            request.yearBeforePrevious = ctx.years.YearMinus2Text;
+            request.supportHelpLine = ctx.settings.SupportHelpLine;
+            request.supportHelpTech = ctx.settings.SupportHelpTech;
+            request.supportHelpOper = ctx.settings.SupportHelpOper;
+            request.fullSystemTitle = "Tarlo " + ctx.years.CurrentYear;
+            request.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
+            core::OpenedTable interim(ctx.dmImport.taInterim);
+            const std::uint32_t at = interim->isEmpty() ? 0 : interim->recno();
+            auto pupils = pupils::readMatchedPupils(*interim);
+            if (at) interim->goTo(at);
+            return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,
+                                                std::make_shared<pupils::TfmMatchUpnReportLaModule>(request, pupils));
+        });
+}
+
+pupils::PupilImportServices pupilImportServices(core::AppContext &ctx, ui::UserInterface &ui,
+                                                const ImportWindows &windows) {
+    pupils::PupilImportServices s;
+    s.confirmExclusiveUse = [&ui] { return actions::ConfirmExclusiveUse(ui); };
+    s.updateCheckDue = windows.updateCheckDue;
+    s.checkForUpdates = windows.checkForUpdates;
+    s.pupilDataState = windows.pupilDataState;
+    s.configureMainMenus = windows.configureMainMenus;
+    s.validate = [validation = windows.validation](validation::ValidationDataSet &data, std::string_view mode,
+                                                   const core::ImportRun *run) {
+        validation::ValidationServices services = validation->services(run);
+        return validation::ValidatePupilData(services, data, mode);
+    };
+    s.bulk = core::standardBulkWriteSteps(ctx, ui, {});
+    if (windows.reports)
+        s.previewReport = [reports = windows.reports](std::string_view report, std::string_view parameter) {
+            reports->RunNamedReport(report, parameter, false, true, "Preview");
+        };
+    s.confirmMatches = windows.validation;
+    s.showReportSelection = windows.showReportSelection;
+    s.selectForAssessment = windows.selectForAssessment;
+    s.importLimitMb = readImportFileLimitMb(ctx.folders.AppDirectory);
+    return s;
+}
+
 }  // namespace
 
 void registerImportActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
@@ -81,7 +133,10 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
         });
 
     auto running = std::make_shared<std::string>();
-    if (windows.reports) registerMatchUpnReport(*windows.reports, ctx, ui, windows.parent, running);
+    if (windows.reports) {
+        registerMatchUpnReport(*windows.reports, ctx, ui, windows.parent, running);
+        registerMatchUpnReportLaModule(*windows.reports, ctx, ui, windows.parent);
+    }
     if (!windows.validation) return;
     actions.setHandler("acCSVPupilImport", [&ctx, &ui, windows, running] {
         const std::string guidance = windows.actionCaption ? windows.actionCaption("acInstFirstNoMISUser") : "";
@@ -89,28 +144,14 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
                 if (windows.runAction) windows.runAction("acInstFirstNoMISUser");
             }))
             return;
-        pupils::PupilImportServices s;
-        s.confirmExclusiveUse = [&ui] { return actions::ConfirmExclusiveUse(ui); };
-        s.updateCheckDue = windows.updateCheckDue;
-        s.checkForUpdates = windows.checkForUpdates;
-        s.pupilDataState = windows.pupilDataState;
-        s.configureMainMenus = windows.configureMainMenus;
-        s.validate = [validation = windows.validation](validation::ValidationDataSet &data, std::string_view mode,
-                                                       const core::ImportRun *run) {
-            validation::ValidationServices services = validation->services(run);
-            return validation::ValidatePupilData(services, data, mode);
-        };
-        s.bulk = core::standardBulkWriteSteps(ctx, ui, {});
-        if (windows.reports)
-            s.previewReport = [reports = windows.reports](std::string_view report, std::string_view parameter) {
-                reports->RunNamedReport(report, parameter, false, true, "Preview");
-            };
-        s.confirmMatches = windows.validation;
-        s.showReportSelection = windows.showReportSelection;
-        s.selectForAssessment = windows.selectForAssessment;
-        s.importLimitMb = readImportFileLimitMb(ctx.folders.AppDirectory);
+        const pupils::PupilImportServices s = pupilImportServices(ctx, ui, windows);
         const RunningSourceScope source(running, "CSVData");
         pupils::ImportPupilData(ctx, ui, "CSVData", s);
+        QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
+    });
+    actions.setHandler("acLaModuleCSVPupilImport", [&ctx, &ui, windows] {
+        const pupils::PupilImportServices s = pupilImportServices(ctx, ui, windows);
+        pupils::ImportCsvPupilDataLaModule(ctx, ui, "CSVData", s);
         QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
     });
 }

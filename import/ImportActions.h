@@ -1,8 +1,9 @@
 #pragma once
 // The main window's import actions given to the action registry: the school pupil import from a
-// CSV file (`acCSVPupilImport`) and the Tools menu's four XML file viewers (`acCTFViewer`,
+// CSV file (`acCSVPupilImport`), the LA's pupil import from its CSV file
+// (`acLaModuleCSVPupilImport`) and the Tools menu's four XML file viewers (`acCTFViewer`,
 // `acCTFDataViewer`, `acBSQViewer`, `acBareOnlineViewer`). Their frames are declared with the
-// standard actions. The UPN matching report is registered on the report dispatcher.
+// standard actions. The two UPN matching reports are registered on the report dispatcher.
 
 #include <functional>
 #include <string>

@@ -80,9 +80,17 @@ std::vector<std::string> csvPupilColumns(bool virtualSchool) {
     return names;
 }
 
-std::string CheckCsvHeaderRow(std::string_view headerLine, std::string_view file, bool virtualSchool) {
+std::vector<std::string> laCsvPupilColumns() {
+    const core::TableDecl *table = core::findTableByFile(fields::InterimCSVLaModule::Table::fileName);
+    std::vector<std::string> names;
+    for (const auto &f : table->fields) names.emplace_back(f.name);
+    return names;
+}
+
+namespace {
+
+std::string headerFault(std::string_view headerLine, std::string_view file, const std::vector<std::string> &expected) {
     const std::vector<std::string> found = splitCsvHeader(headerLine);
-    const std::vector<std::string> expected = csvPupilColumns(virtualSchool);
     if (found.size() != expected.size())
         return "The CSV file '" + std::string(file) + "' does not contain the correct number of fields." + "\r\r\t" +
                "Found: " + std::to_string(found.size()) + "\r\t" + "Expected: " + std::to_string(expected.size()) +
@@ -92,6 +100,20 @@ std::string CheckCsvHeaderRow(std::string_view headerLine, std::string_view file
             return "The column structure of the CSV file '" + std::string(file) + "' is incorrect." + "\r\r\t" +
                    "Found: " + found[i] + "\r\t" + "Expected: " + expected[i] + "\r\r" + kSeeSpecification;
     return {};
+}
+
+}  // namespace
+
+std::string CheckCsvHeaderRow(std::string_view headerLine, std::string_view file, bool virtualSchool) {
+    return headerFault(headerLine, file, csvPupilColumns(virtualSchool));
+}
+
+std::string CheckCsvColumnStructure(std::string_view headerLine, std::string_view file) {
+    return headerFault(headerLine, file, laCsvPupilColumns());
+}
+
+std::vector<std::string> laProvisions() {
+    return {"Special school", "Pupil referral unit", "Mainstream school", "Resourced provision", "Special unit"};
 }
 
 std::vector<std::string> acceptedProvisions(std::string_view schoolType) {
@@ -114,6 +136,7 @@ std::string stagedNcYear(std::string_view ncYear) {
 std::variant<StagedPupil, std::string> csvPupilRow(const std::function<std::string(std::string_view)> &column,
                                                    const CsvRowRules &rules) {
     StagedPupil p;
+    if (rules.schoolColumn) p.schoolNumber = column("SCHOOL_NUM");
     p.upn = column("UPN");
     p.formerUpn = column("FORMERUPN");
     const std::string surname = column("SURNAME");
@@ -193,8 +216,10 @@ std::variant<StagedPupil, std::string> csvPupilRow(const std::function<std::stri
             std::none_of(rules.provisions.begin(), rules.provisions.end(),
                          [&](const std::string &v) { return dbf::equalsAsciiNoCase(v, p.provision); }))
             return fault("PROVISION", "provision value",
-                         " has invalid provision value '" + p.provision + "' (" + joined(rules.provisions, "/") +
-                             " expected." + ")");
+                         " has invalid provision value '" + p.provision + "' (" +
+                             (rules.provisionsExpected.empty() ? joined(rules.provisions, "/") + " expected."
+                                                               : rules.provisionsExpected) +
+                             ")");
     }
     return p;
 }
@@ -204,7 +229,7 @@ void appendStagedPupil(core::TableComponent &interim, const StagedPupil &p, std:
     core::EditGuard unfinished(interim);
     core::CursorRecord r(interim);
     r.set(I::UPN, p.upn);
-    r.set(I::SCHOOL_NUM, schoolNumber);
+    r.set(I::SCHOOL_NUM, p.schoolNumber.empty() ? std::string(schoolNumber) : p.schoolNumber);
     r.set(I::FORMER_UPN, p.formerUpn);
     if (p.yearGroup) r.set(I::YEAR_GRP, *p.yearGroup);
     r.set(I::NC_YEAR, p.ncYear);
@@ -244,10 +269,14 @@ CsvPupilImporter::CsvPupilImporter(ui::UserInterface &ui, CsvPupilReading readin
     format_.backupType = std::string(csvPupilSource().backupType);
     format_.auditMethod = std::string(csvPupilSource().auditMethod);
     format_.helpContext = 4103;
+    if (reading_.laModule) {
+        format_.validationMode = "ImportCSVLaModule";
+        format_.helpContext = reading_.helpContext;
+    }
 }
 
 void CsvPupilImporter::askAboutRefresh(const ImportRunState &run) {
-    const int help = modeHelpContext(mode_);
+    const int help = reading_.laModule ? reading_.helpContext : modeHelpContext(mode_);
     const std::string tag(csvPupilSource().tag);
     const auto askOrEnd = [this](const std::string &text, int helpContext) {
         if (ui_.ask(MessageKind::Confirmation, text, Button::Yes | Button::No, Button::None, helpContext) == Button::No)
@@ -310,9 +339,10 @@ void CsvPupilImporter::read(ImportRunState &run) {
         std::string header;
         if (std::getline(in, header)) {
             if (!header.empty() && header.back() == '\r') header.pop_back();
-            const std::string fault = CheckCsvHeaderRow(header, file, reading_.virtualSchool);
+            const std::string fault = reading_.laModule ? CheckCsvColumnStructure(header, file)
+                                                        : CheckCsvHeaderRow(header, file, reading_.virtualSchool);
             if (!fault.empty()) {
-                ui_.inform(MessageKind::Error, fault, 0);
+                ui_.inform(MessageKind::Error, fault, reading_.laModule ? reading_.helpContext : 0);
                 throw ImportCancelled();
             }
         }
@@ -323,13 +353,15 @@ void CsvPupilImporter::read(ImportRunState &run) {
     run.log.FileStamp = core::fileStampOf(file);
     run.log.MethodId = reading_.auditMethodId;
     run.log.Year = reading_.currentYear;
-    if (mode_ == PupilImportMode::Refresh) askAboutRefresh(run);
+    // The LA's pupil lists are always refreshed: it asks in every run.
+    if (mode_ == PupilImportMode::Refresh || reading_.laModule) askAboutRefresh(run);
 
     const std::string tag(csvPupilSource().tag);
     ui::Progress &progress = ui_.progress();
     const bool ownProgress = !progress.isShown();
-    ui::ProgressScope shown(progress, {.caption = (mode_ == PupilImportMode::Extract ? "Create" : "Refresh") +
-                                                  std::string(" pupil data from ") + tag + " file",
+    ui::ProgressScope shown(progress, {.caption = reading_.laModule ? "Create or refresh pupil data from " + tag + " file"
+                                                  : (mode_ == PupilImportMode::Extract ? "Create" : "Refresh") +
+                                                        std::string(" pupil data from ") + tag + " file",
                                        .status = "Reading data from " + tag + " file - please wait",
                                        .barVisible = true});
     if (!ownProgress) {
@@ -367,14 +399,25 @@ void CsvPupilImporter::read(ImportRunState &run) {
     if (reading_.validateCsv && !reading_.validateCsv()) throw ImportCancelled();
 
     progress.setStatus("Loading data from " + tag + " file");
-    CsvRowRules rules{reading_.virtualSchool, acceptedProvisions(reading_.schoolType), reading_.ncYears,
-                      reading_.ncYearComboItems};
+    CsvRowRules rules;
+    rules.virtualSchool = reading_.virtualSchool;
+    rules.provisions = acceptedProvisions(reading_.schoolType);
+    rules.ncYears = reading_.ncYears;
+    rules.ncYearComboItems = reading_.ncYearComboItems;
+    if (reading_.laModule) {
+        rules.virtualSchool = true;
+        rules.schoolColumn = true;
+        rules.provisions = laProvisions();
+        rules.provisionsExpected =
+            "Special school/Mainstream school/Resourced provision/Special unit/Pupil referral unit expected";
+    }
+    const int rowHelp = reading_.laModule ? reading_.helpContext : modeHelpContext(mode_);
     std::uint32_t done = 0;
     table->setOrder("");
     for (bool on = table->first(); on; on = table->next()) {
         const auto row = csvPupilRow([&](std::string_view f) { return core::rightTrimmedText(*table, f); }, rules);
         if (const std::string *fault = std::get_if<std::string>(&row)) {
-            ui_.inform(MessageKind::Error, *fault, modeHelpContext(mode_));
+            ui_.inform(MessageKind::Error, *fault, rowHelp);
             throw ImportCancelled();
         }
         appendStagedPupil(*reading_.interim, std::get<StagedPupil>(row), reading_.schoolNumber);

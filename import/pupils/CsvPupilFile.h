@@ -28,10 +28,17 @@ namespace tarlo::imports::pupils {
 
 // The column names the header must carry, in order.
 std::vector<std::string> csvPupilColumns(bool virtualSchool);
+// The LA's file: the school number first, then every column of a virtual school's file.
+std::vector<std::string> laCsvPupilColumns();
 
 // Empty when the header line names the columns in order (letter case aside); otherwise the
 // message for the user. `file` is the path shown in the message.
 std::string CheckCsvHeaderRow(std::string_view headerLine, std::string_view file, bool virtualSchool);
+// The same check of the LA's file against InterimCSVLA.dbf.
+std::string CheckCsvColumnStructure(std::string_view headerLine, std::string_view file);
+
+// The provision values of the LA's file, in the order its reader keeps them.
+std::vector<std::string> laProvisions();
 
 // The provision values a virtual school's file may give, by the school type it stands for.
 std::vector<std::string> acceptedProvisions(std::string_view schoolType);
@@ -42,6 +49,7 @@ std::string stagedNcYear(std::string_view ncYear);
 
 // One pupil as the reader stages it in INTERIM.DBF.
 struct StagedPupil {
+    std::string schoolNumber;  // the LA's file gives each pupil's school
     std::string upn, formerUpn, surname, forename, adno, sex;
     dbf::Date dob, doa, dol;
     std::string ncYear;
@@ -53,8 +61,11 @@ struct StagedPupil {
 };
 
 struct CsvRowRules {
-    bool virtualSchool = false;
+    bool virtualSchool = false;  // the needs and provision columns are read (a virtual school's or the LA's file)
     std::vector<std::string> provisions;
+    // What the provision message says is expected; empty: the accepted values joined by "/".
+    std::string provisionsExpected;
+    bool schoolColumn = false;  // each row names its school (the LA's file)
     const core::NcYearTable *ncYears = nullptr;
     const std::vector<std::string> *ncYearComboItems = nullptr;  // NC_YEAR <TAB> YEAR
 };
@@ -69,7 +80,11 @@ void appendStagedPupil(core::TableComponent &interim, const StagedPupil &pupil, 
 
 // What the CSV reader uses of the program.
 struct CsvPupilReading {
-    core::TableComponent *interimCsv = nullptr;  // InterimCSV.dbf
+    // The LA's file (InterimCSVLA.dbf, a school number on every row, the repeat and refresh
+    // questions in every run) instead of the school's.
+    bool laModule = false;
+    int helpContext = 0;  // of the LA's row and header messages
+    core::TableComponent *interimCsv = nullptr;  // InterimCSV.dbf, or InterimCSVLA.dbf
     core::TableComponent *interim = nullptr;     // INTERIM.DBF, open and exclusive
     std::string schoolNumber, schoolType, currentYear;
     bool virtualSchool = false;

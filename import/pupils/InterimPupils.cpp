@@ -77,6 +77,22 @@ bool filterInterimPupils(core::TableComponent &t, ui::UserInterface &ui, const I
         }
     }
 
+    if (!dropPupilsOffRoll(t, f)) {
+        ui.inform(MessageKind::Error, "Your " + f.sourceTag + " pupil data file does not include any pupils whose " +
+                                          "leaving date is after 15th August " + f.previousYear +
+                                          " or whose NC Year is Y14 " + "or below - import of data from " +
+                                          f.sourceTag + " file aborted");
+        return false;
+    }
+    t.setOrder("NAME");
+    t.first();
+    return true;
+}
+
+bool dropPupilsOffRoll(core::TableComponent &t, const InterimFacts &f) {
+    t.setOrder("");
+    const auto ncYear = [&t] { return core::rightTrimmedText(t, I::NC_YEAR.name); };
+    const auto dobYear = [&t, &f] { return core::DobToNcYear(t.field(I::DOB.name).asDate(), f.effectiveYear); };
     const std::string leftBefore = f.previousYear + "0815";
     const std::string today = f.today.toDtos();
     const std::string blank(8, ' ');
@@ -99,16 +115,7 @@ bool filterInterimPupils(core::TableComponent &t, ui::UserInterface &ui, const I
         return doubtful && dtos(t, I::DOL.name) == blank && dobYear() > "Y14";
     });
 
-    if (!t.first()) {
-        ui.inform(MessageKind::Error, "Your " + f.sourceTag + " pupil data file does not include any pupils whose " +
-                                          "leaving date is after 15th August " + f.previousYear +
-                                          " or whose NC Year is Y14 " + "or below - import of data from " +
-                                          f.sourceTag + " file aborted");
-        return false;
-    }
-    t.setOrder("NAME");
-    t.first();
-    return true;
+    return t.first();
 }
 
 }  // namespace tarlo::imports::pupils

@@ -31,6 +31,11 @@ struct InterimFacts {
 // Empties INTERIM.DBF (open, exclusive); false after telling the user it could not.
 bool zapInterim(core::TableComponent &interim, ui::UserInterface &ui);
 
+// Drops the staged pupils no import touches: left before 15 August of the year the academic year
+// began, not admitted by today, early years, and beyond Y14 by date of birth when the file gives
+// no usable NC year. True when any pupil is left.
+bool dropPupilsOffRoll(core::TableComponent &interim, const InterimFacts &facts);
+
 // Steps after the reader; `ncYearXUsed` tells whether any pupil came with NC year "X". False
 // after the message when no pupil is left. Leaves the table in NAME order.
 bool filterInterimPupils(core::TableComponent &interim, ui::UserInterface &ui, const InterimFacts &facts,

@@ -17,6 +17,14 @@
 
 namespace tarlo::imports::pupils {
 
+using ui::Button;
+using ui::MessageKind;
+
+dbf::Date lastUpdateCheck(core::AppContext &ctx) {
+    core::OpenedTable local(ctx.dmSettings.taLocalSettings);
+    return local->first() ? local->field("LASTUPDATE").asDate() : dbf::Date{};
+}
+
 std::unique_ptr<Importer> makePupilReader(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportRun &run,
                                           const ValidatePupils &validate) {
     if (!run.source || run.source->kind != csvPupilSource().kind) return nullptr;
@@ -69,53 +77,8 @@ bool finishInterimLoad(core::AppContext &ctx, ui::UserInterface &ui, PupilImport
 
 namespace {
 
-using ui::Button;
-using ui::MessageKind;
-
 constexpr core::TDataAreas kCheckedAreas = core::daAudit | core::daPupilData | core::daImport;  // 134
 
-dbf::Date lastUpdateCheck(core::AppContext &ctx) {
-    core::OpenedTable local(ctx.dmSettings.taLocalSettings);
-    return local->first() ? local->field("LASTUPDATE").asDate() : dbf::Date{};
-}
-
-// Steps 4: an update check that is due is offered first; false when the user stops there.
-bool updateCheckAnswered(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportServices &s, dbf::Date today) {
-    if (!s.updateCheckDue || !s.updateCheckDue(lastUpdateCheck(ctx), today)) return true;
-    const auto no = [&ui](const std::string &text, int help) {
-        return ui.ask(MessageKind::Confirmation, text, Button::Yes | Button::No, Button::None, help) == Button::No;
-    };
-    if (!no("TARLO has detected that a check for updates is due.  To ensure you are running the latest version of "
-            "TARLO before carrying out the operation you have selected we advise that a check for updates is "
-            "performed.\r\rDo you wish to check for updates now?",
-            5260)) {
-        if (s.checkForUpdates) s.checkForUpdates();
-        return !(s.updateCheckDue(lastUpdateCheck(ctx), today) &&
-                 no("No check for updates was registered.\r\rAre you sure you wish to proceed?", 0));
-    }
-    return !no("You selected not to check for updates.\r\rAre you sure you wish to proceed?", 0);
-}
-
-// The menus follow the pupil tables and the progress window goes, whatever happened.
-class InnerCleanUp {
-public:
-    InnerCleanUp(ui::Progress &progress, ui::ProgressHandle handle, const std::function<void()> &menus)
-        : progress_(progress), handle_(handle), menus_(menus) {}
-    ~InnerCleanUp() {
-        try {
-            if (menus_) menus_();
-        } catch (...) {
-        }
-        progress_.HideProgress(handle_);
-    }
-    InnerCleanUp(const InnerCleanUp &) = delete;
-    InnerCleanUp &operator=(const InnerCleanUp &) = delete;
-
-private:
-    ui::Progress &progress_;
-    ui::ProgressHandle handle_;
-    const std::function<void()> &menus_;
-};
 
 std::string successText(const PupilImportRun &run, const std::string &currentYear) {
     const std::string s(run.source->text);
@@ -200,6 +163,22 @@ bool importUnderLock(core::AppContext &ctx, ui::UserInterface &ui, const PupilIm
 }
 
 }  // namespace
+
+bool updateCheckAnswered(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportServices &s, dbf::Date today) {
+    if (!s.updateCheckDue || !s.updateCheckDue(lastUpdateCheck(ctx), today)) return true;
+    const auto no = [&ui](const std::string &text, int help) {
+        return ui.ask(MessageKind::Confirmation, text, Button::Yes | Button::No, Button::None, help) == Button::No;
+    };
+    if (!no("TARLO has detected that a check for updates is due.  To ensure you are running the latest version of "
+            "TARLO before carrying out the operation you have selected we advise that a check for updates is "
+            "performed.\r\rDo you wish to check for updates now?",
+            5260)) {
+        if (s.checkForUpdates) s.checkForUpdates();
+        return !(s.updateCheckDue(lastUpdateCheck(ctx), today) &&
+                 no("No check for updates was registered.\r\rAre you sure you wish to proceed?", 0));
+    }
+    return !no("You selected not to check for updates.\r\rAre you sure you wish to proceed?", 0);
+}
 
 bool confirmPreparedPupilFile(ui::UserInterface &ui, std::string_view kind, const std::string &Y, const std::string &G,
                               const std::function<void()> &showGuidance) {

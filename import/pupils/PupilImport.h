@@ -13,6 +13,7 @@
 
 #include "core/audit/ImportLog.h"
 #include "core/dbf/Value.h"
+#include "core/ui/UserInterface.h"
 #include "import/common/Importer.h"
 #include "core/base/DayNumber.h"
 #include "core/maintenance/BulkWriteSteps.h"
@@ -80,6 +81,32 @@ struct PupilImportServices {
     std::function<void()> selectForAssessment;
     std::uint64_t importLimitMb = 64;
 };
+
+// An update check that is due is offered first; false when the user stops there.
+bool updateCheckAnswered(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportServices &s, dbf::Date today);
+dbf::Date lastUpdateCheck(core::AppContext &ctx);
+
+// The menus follow the pupil tables and the progress window of a run goes, whatever happened.
+class InnerCleanUp {
+public:
+    InnerCleanUp(ui::Progress &progress, ui::ProgressHandle handle, const std::function<void()> &menus)
+        : progress_(progress), handle_(handle), menus_(menus) {}
+    ~InnerCleanUp() {
+        try {
+            if (menus_) menus_();
+        } catch (...) {
+        }
+        progress_.HideProgress(handle_);
+    }
+    InnerCleanUp(const InnerCleanUp &) = delete;
+    InnerCleanUp &operator=(const InnerCleanUp &) = delete;
+
+private:
+    ui::Progress &progress_;
+    ui::ProgressHandle handle_;
+    const std::function<void()> &menus_;
+};
+
 
 // The question before a pupil import: has the file been prepared for the academic year as the
 // guidance note `guidance` (its caption) describes? No tells the user the note will be shown,

@@ -1,5 +1,7 @@
 #include "import/pupils/PupilUpnMatching.h"
 
+#include "import/pupils/ExclusiveTable.h"
+
 #include <map>
 #include <optional>
 #include <set>
@@ -35,7 +37,7 @@ constexpr int kHelp = validation::kMatchConfirmationHelpContext;  // 4128
 struct FilePupil {
     std::uint32_t recno = 0;
     double id = 0;
-    std::string upn, formerUpn, surname, forename, sex;
+    std::string upn, formerUpn, schoolNumber, surname, forename, sex;
     dbf::Date dob;
     bool taken = false;
 };
@@ -48,8 +50,9 @@ bool eligible(int status, const dbf::Date &dol) { return !((status == 0 || statu
 
 class Matcher {
 public:
-    Matcher(core::TableComponent &interim, core::TableComponent &pupils, core::TableComponent &year)
-        : interim_(interim), pupils_(pupils), year_(year) {}
+    Matcher(core::TableComponent &interim, core::TableComponent &pupils, core::TableComponent &year,
+            const MatchRules &rules)
+        : interim_(interim), pupils_(pupils), year_(year), rules_(rules) {}
 
     void run(ui::Progress &progress) {
         clearTaken(pupils_);
@@ -61,7 +64,7 @@ public:
         std::vector<std::uint32_t> staged;
         for (bool on = interim_.first(); on; on = interim_.next())
             if (!core::logicalField(interim_, I::PROCESSED.name)) staged.push_back(interim_.recno());
-        const std::size_t steps = staged.size() * 4 + yearRows_.size();
+        const std::size_t steps = staged.size() * 4 + (rules_.unmatchedYearRows ? yearRows_.size() : 0);
         std::size_t done = 0;
         const auto advance = [&] {
             if (steps) progress.SetProgressPosition(static_cast<int>(++done * 100 / steps));
@@ -95,6 +98,7 @@ public:
 
         // Pass 5: pupils of the year that nothing matched are added with status -1.
         for (auto &[id, row] : yearRows_) {
+            if (!rules_.unmatchedYearRows) break;
             advance();
             if (row.second) continue;
             auto it = byId_.find(id);
@@ -143,6 +147,7 @@ private:
             p.id = pupils_.field(P::PUPIL_ID.name).asNumber();
             p.upn = text(pupils_, P::UPN.name);
             p.formerUpn = text(pupils_, P::FORMER_UPN.name);
+            p.schoolNumber = text(pupils_, P::SCHOOL_NUM.name);
             p.surname = text(pupils_, P::SURNAME.name);
             p.forename = text(pupils_, P::FORENAME.name);
             p.sex = text(pupils_, P::SEX.name);
@@ -173,7 +178,8 @@ private:
         const auto same = [this](std::string_view field, const std::string &held) {
             return upper(text(interim_, field)) == upper(held);
         };
-        return (!formerUpnToo || same(I::FORMER_UPN.name, p.formerUpn)) && same(I::SURNAME.name, p.surname) &&
+        return (!formerUpnToo || same(I::FORMER_UPN.name, p.formerUpn)) &&
+               (!rules_.schoolNumber || same(I::SCHOOL_NUM.name, p.schoolNumber)) && same(I::SURNAME.name, p.surname) &&
                same(I::FORENAME.name, p.forename) && same(I::SEX.name, p.sex) &&
                interim_.field(I::DOB.name).asDate().toDtos() == p.dob.toDtos();
     }
@@ -183,6 +189,7 @@ private:
         r.set(I::PUPIL_ID, p.id);
         r.set(I::TARLO_UPN, p.upn);
         r.set(I::TARLO_FUPN, p.formerUpn);
+        if (rules_.schoolNumber) r.set(I::TARLO_SCHL, p.schoolNumber);
         r.set(I::TARLO_SNM, p.surname);
         r.set(I::TARLO_FNM, p.forename);
         r.set(I::TARLO_DOB, p.dob);
@@ -216,34 +223,12 @@ private:
     }
 
     core::TableComponent &interim_, &pupils_, &year_;
+    MatchRules rules_;
     std::vector<FilePupil> pupilsList_;
     std::map<std::string, std::vector<std::size_t>> byUpn_;
     std::map<double, std::size_t> byId_;
     std::map<double, std::pair<std::uint32_t, bool>> yearRows_;  // PUPIL_ID -> recno, taken
     std::set<std::uint32_t> processed_;
-};
-
-// Opens a table exclusively for the stage and closes it, no longer exclusive, on every way out.
-class ExclusiveTable {
-public:
-    explicit ExclusiveTable(core::TableComponent &t) : t_(t) {
-        if (t_.isOpen()) t_.close();
-        t_.setExclusive(true);
-        t_.open();
-    }
-    ~ExclusiveTable() {
-        try {
-            t_.close();
-        } catch (...) {
-        }
-        t_.setExclusive(false);
-    }
-    ExclusiveTable(const ExclusiveTable &) = delete;
-    ExclusiveTable &operator=(const ExclusiveTable &) = delete;
-    core::TableComponent &operator*() const { return t_; }
-
-private:
-    core::TableComponent &t_;
 };
 
 std::string confirmationIntro(const std::string &s, const MatchOutcome &o) {
@@ -268,8 +253,8 @@ std::string confirmationIntro(const std::string &s, const MatchOutcome &o) {
 }  // namespace
 
 void matchStagedPupils(core::AppContext &, ui::UserInterface &ui, core::TableComponent &interim,
-                       core::TableComponent &pupils, core::TableComponent &year) {
-    Matcher(interim, pupils, year).run(ui.progress());
+                       core::TableComponent &pupils, core::TableComponent &year, const MatchRules &rules) {
+    Matcher(interim, pupils, year, rules).run(ui.progress());
     pupils.clearFilter();
     year.clearFilter();
 }

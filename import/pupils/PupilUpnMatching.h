@@ -39,10 +39,19 @@ struct MatchOutcome {
     bool attention = false;                                      // A
 };
 
+// How the passes differ between the school's import and the LA's.
+struct MatchRules {
+    // The school number is one of the details compared (and copied into TARLO_SCHL): an LA's file
+    // holds the pupils of all its schools.
+    bool schoolNumber = false;
+    // Pupils of the year table that nothing matched are staged with status -1.
+    bool unmatchedYearRows = true;
+};
+
 // Steps 4.1 to 4.9 alone: statuses and match columns written, TO_PRINT set on the pupils and
 // year-table rows taken. Pupils.dbf and the year table must be open.
 void matchStagedPupils(core::AppContext &ctx, ui::UserInterface &ui, core::TableComponent &interim,
-                       core::TableComponent &pupils, core::TableComponent &year);
+                       core::TableComponent &pupils, core::TableComponent &year, const MatchRules &rules = {});
 
 // The whole stage; true only when the user approved the import. Leaves INTERIM.DBF without the
 // status -1 records in view, in NAME order; Pupils.dbf and the year table closed.

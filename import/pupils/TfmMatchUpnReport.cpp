@@ -26,6 +26,9 @@ std::vector<MatchedPupil> readMatchedPupils(dbf::Cursor &t) {
         p.status = core::integerField(t, I::STATUS.name);
         p.upn = text(t, I::UPN.name);
         p.formerUpn = text(t, I::FORMER_UPN.name);
+        p.schoolNumber = text(t, I::SCHOOL_NUM.name);
+        p.dol = t.field(I::DOL.name).asDate();
+        p.tarloSchool = text(t, I::TARLO_SCHL.name);
         p.surname = text(t, I::SURNAME.name);
         p.forename = text(t, I::FORENAME.name);
         p.sex = text(t, I::SEX.name);

@@ -30,9 +30,9 @@ struct MatchUpnReportRequest {
 
 struct MatchedPupil {
     int status = 0;
-    std::string upn, formerUpn, surname, forename, sex;
-    dbf::Date dob;
-    std::string tarloUpn, tarloFormerUpn, tarloSurname, tarloForename, tarloSex;
+    std::string upn, formerUpn, schoolNumber, surname, forename, sex;
+    dbf::Date dob, dol;
+    std::string tarloUpn, tarloFormerUpn, tarloSchool, tarloSurname, tarloForename, tarloSex;
     dbf::Date tarloDob;
 };
 

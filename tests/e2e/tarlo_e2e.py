@@ -1738,6 +1738,108 @@ def import_pupils_csv(screen, args, work):
     print(f"  {', '.join(changed)} in Pupils.dbf and 2011.dbf; one PUP row (method 20) in ImportLog.dbf")
 
 
+def import_pupils_la(screen, args, work):
+    print("== File | LA CSV pupil import: all the LA's schools refreshed from one file, three surnames changed, two new pupils")
+    tree = os.path.join(work, "laimport")
+    files = os.path.join(work, "laimport-files")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "la", "--pupils", "600", "--users",
+                    "--import-files", files], check=True, stdout=subprocess.DEVNULL)
+    csv_path = os.path.join(files, "pupils_la.csv")
+    with open(csv_path, encoding="utf-8") as f:
+        rows = list(csv.DictReader(f))
+    changed = sorted(r["SURNAME"].upper() for r in rows if r["SURNAME"].endswith("-Jones"))
+    fresh = sorted(r["UPN"] for r in rows if r["SURNAME"].startswith("New"))
+    if len(changed) != 3 or len(fresh) != 2:
+        raise Failure(f"the generated LA file changes {len(changed)} surnames and adds {len(fresh)} pupils, not 3 and 2")
+    pupils_path = os.path.join(tree, "Data", "PPD", "Pupils.dbf")
+    year_path = os.path.join(tree, "Data", "PPD", "2011.dbf")
+    log_path = os.path.join(tree, "Data", "AUD", "ImportLog.dbf")
+    logged_before = len(table_rows(args, log_path))
+    ids_before = {r["PUPIL_ID"].strip() for r in table_rows(args, pupils_path)}
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-la-import"))
+    try:
+        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+        log_in_as_manager(screen, login)
+        main, title = screen.wait_for(tarlo.pid, "the LA's main window", lambda w, name: name.startswith("LA Module for"),
+                                      tarlo.process)
+        dismiss_first_activation(screen, tarlo, main)
+        screen.focus(main)
+        # The File menu of an LA: the import of school returns, then the LA's CSV pupil import.
+        screen.key("alt+f")
+        time.sleep(0.7)
+        screen.key("Down")
+        time.sleep(0.4)
+        screen.shot("la-import-menu")
+        screen.key("Return")
+        answer(screen, tarlo, main, [], "Confirm", "la-import-exclusive-use")  # Yes
+        title = "Select Comma Separated Variable (CSV) file from which to import or refresh pupil data"
+        chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n: n == title, tarlo.process)
+        time.sleep(0.5)
+        screen.focus(chooser)
+        screen.type(csv_path)
+        screen.key("Return")
+        gone(screen, tarlo, chooser, "the file dialog")
+        # Every question answered with its default (Yes, OK); the reports' previews closed with Escape;
+        # "Stop - read this!!" ticked before its OK.
+        seen = []
+        quiet_since = None
+        deadline = time.monotonic() + 6 * TIMEOUT
+        while time.monotonic() < deadline:
+            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
+            if not others:
+                now = time.monotonic()
+                quiet_since = quiet_since or now
+                if now - quiet_since > 3 and len(table_rows(args, log_path)) > logged_before and \
+                        seen and seen[-1] == "Information":
+                    break
+                time.sleep(0.5)
+                continue
+            quiet_since = None
+            w, name = others[-1]
+            if name == "Error":
+                screen.shot("la-import-error")
+                raise Failure("an error box came up during the LA CSV pupil import")
+            if name.startswith(("Create or refresh pupil data", "Validating", "Pre-", "Post-", "Verifying",
+                                "Creating", "Aborting")):
+                time.sleep(0.5)  # the progress form
+                continue
+            time.sleep(0.6)
+            screen.shot("la-import-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
+            seen.append(name)
+            screen.focus(w)
+            if name == "UPN matching report - possible actions required...":
+                screen.key("Tab")  # from the text to the box
+                screen.key("space")
+                time.sleep(0.3)
+                screen.shot("la-import-stop-read-this-ticked")
+                screen.key("Return")
+            else:
+                screen.key("Return" if name in ("Confirm", "Information", "Warning") else "Escape")
+            gone(screen, tarlo, w, f'"{name}"')
+        else:
+            screen.shot("la-import-timed-out")
+            raise Failure(f"the LA CSV pupil import did not finish; answered {seen}")
+        print(f"  answered {seen}")
+        if "UPN matching report - possible actions required..." not in seen:
+            raise Failure("the serious match did not ask for the confirmation")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    for path in (pupils_path, year_path):
+        surnames = sorted(r["SURNAME"].strip() for r in table_rows(args, path) if r["SURNAME"].strip().endswith("-JONES"))
+        if surnames != changed:
+            raise Failure(f"{os.path.basename(path)} holds the surnames {surnames}, not {changed}")
+    pupils = table_rows(args, pupils_path)
+    new_ids = sorted(r["PUPIL_ID"].strip() for r in pupils if r["PUPIL_ID"].strip() not in ids_before)
+    new_upns = sorted(r["UPN"].strip() for r in pupils if r["PUPIL_ID"].strip() in new_ids)
+    if len(new_ids) != 2 or new_upns != fresh:
+        raise Failure(f"Pupils.dbf gained the pupils {new_ids} ({new_upns}), not two with {fresh}")
+    new = table_rows(args, log_path)[logged_before:]
+    if [r["DATATYPE"].strip() for r in new] != ["PUP"]:
+        raise Failure(f"the import log gained {[r['DATATYPE'] for r in new]}, not one PUP row")
+    print(f"  {', '.join(changed)} in Pupils.dbf and 2011.dbf; new PUPIL_IDs {', '.join(new_ids)}; one PUP log row")
+
+
 def users_rows(args, tree):
     path = os.path.join(tree, "Data", "SET", "USERS.DBF")
     if not os.path.exists(path):
@@ -2520,7 +2622,7 @@ AREAS = {
     "expected_levels": [expected_levels, target_report],
     "reports": [progress_reports],
     "maintenance": [roll_forward, backup_and_restore, guest_data],
-    "import": [view_import_files, import_pupils_csv],
+    "import": [view_import_files, import_pupils_csv, import_pupils_la],
     "export": [export_for_la, export_am7, export_pupil_transfer],
     "group_reports": [group_reports, movement_report, analysis_scope],
     "pupil_edit": [edit_pupils],

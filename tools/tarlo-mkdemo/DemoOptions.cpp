@@ -24,7 +24,8 @@ const char *const kUsage =
     "  --shipped            the data tree of a new installation as the setup package ships it (no --type)\n"
     "  --installer-tables D with --shipped: also the installer's tables and an empty Til.dbf in D\n"
     "  --import-files D     school trees: also files to import from the tree's pupils (CSV, CTF, B Squared,\n"
-    "                       BAREonline, workbooks) and hostile variants of them, in D\n";
+    "                       BAREonline, workbooks) and hostile variants of them, in D; LA trees: the LA's\n"
+    "                       CSV pupil file of all its schools (pupils_la.csv)\n";
 
 int DemoOptions::pupilCount() const {
     if (pupils > 0) return pupils;
@@ -164,8 +165,8 @@ ParsedOptions parseOptions(const std::vector<std::string> &args) {
     }
     if (o.outDir.empty()) return fail("--out DIR is required");
     if (!o.installerTablesDir.empty() && !o.shipped) return fail("--installer-tables is for --shipped trees");
-    if (!o.importFilesDir.empty() && (o.shipped || !o.schoolLevel()))
-        return fail("--import-files is for school, classroom and guest trees");
+    if (!o.importFilesDir.empty() && (o.shipped || !(o.schoolLevel() || o.type == InstallType::La)))
+        return fail("--import-files is for school, classroom, guest and LA trees");
     if (o.shipped) {
         if (typeGiven || o.users || o.pupils > 0)
             return fail("--shipped takes no --type, --users or --pupils: the installer chooses them");

@@ -1,5 +1,8 @@
 #include "tools/tarlo-mkdemo/ImportFiles.h"
 
+#include <algorithm>
+#include <array>
+
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -224,6 +227,45 @@ std::string pupilCsv(const std::vector<FilePupil> &pupils, const std::string &su
     return out;
 }
 
+// The LA's CSV pupil file: the school number first, then a virtual school's columns. Every pupil
+// of the LA's year table, leavers too; the first `changedSurnames` get "-Jones" added to their
+// surnames, and `newPupils` pupils the tree does not hold are added at the first school.
+std::string laPupilCsv(const std::vector<FilePupil> &pupils, std::size_t changedSurnames, int newPupils, int year) {
+    static const std::array<std::string_view, 5> kProvisions = {"Special school", "Pupil referral unit",
+                                                                 "Mainstream school", "Resourced provision",
+                                                                 "Special unit"};
+    std::string out =
+        "SCHOOL_NUM,UPN,FORMERUPN,SURNAME,FORENAME,ADNO,GENDER,DOB,DOA,DOL,NCYEAR,FSM,INCARE,ETHNICITY,FIRSTLANG,"
+        "SENSTATUS,CLASS,PLASCNEED1,PLASCNEED2,PLASCNEED3,LEARNDIFF,OTHERNEED1,OTHERNEED2,PROVISION\r\n";
+    const auto line = [&out](const std::vector<std::string> &cells) {
+        for (std::size_t i = 0; i < cells.size(); ++i) out += (i ? "," : "") + csvField(cells[i]);
+        out += "\r\n";
+    };
+    for (const auto &fp : pupils) {
+        const Pupil &p = *fp.pupil;
+        const YearRecord &y = *fp.year;
+        std::string surname = p.surname;
+        if (changedSurnames > 0) {
+            surname += "-Jones";
+            --changedSurnames;
+        }
+        const bool knownProvision =
+            std::find(kProvisions.begin(), kProvisions.end(), y.provision) != kProvisions.end();
+        line({p.school, p.upn, p.formerUpn, surname, p.forename, p.adno, p.sex, iso(p.dob), iso(p.doa), iso(p.dol),
+              ncYearText(y.yearGroup), y.fsm ? "1" : "0", y.inCare ? "1" : "0", p.ethnicity, p.firstLang,
+              y.senStatus, y.cls, y.censusNeeds[0], y.censusNeeds[1], y.censusNeeds[2], y.learnDiff,
+              y.otherNeeds[0], y.otherNeeds[1], knownProvision ? y.provision : ""});
+    }
+    const std::string school = pupils.empty() ? std::string("9991234") : pupils.front().pupil->school;
+    const char *names[][2] = {{"Newcombe", "Ada"}, {"Newland", "Ben"}, {"Newman", "Cleo"}};
+    for (int n = 0; n < newPupils && n < 3; ++n)
+        line({school, upnWithCheckLetter(school.substr(0, 7) + "00" + "98" + std::to_string(n + 1)), "", names[n][0],
+              names[n][1], "", n % 2 ? "M" : "F", std::to_string(year - 9) + "-03-0" + std::to_string(n + 1),
+              std::to_string(year - 1) + "-09-01", "", "4", "0", "0", "WBRI", "ENG", "K", "4N", "MLD", "", "", "",
+              "None", "None", ""});
+    return out;
+}
+
 std::string utf16le(const std::string &utf8) {
     std::string out = "\xFF\xFE";
     for (std::size_t i = 0; i < utf8.size();) {
@@ -328,6 +370,20 @@ std::vector<std::string> writeImportFiles(const DemoOptions &options, const std:
     if (ec) throw DemoError("cannot make the folder " + folder);
     const ReferenceData reference = ReferenceData::load(referenceFolder(options));
     const Population population = buildPopulation(options, reference);
+    std::vector<std::string> names;
+    const auto put = [&](const std::string &name, std::string_view bytes) {
+        write(folder + "/" + name, bytes);
+        names.push_back(name);
+    };
+    if (options.type == InstallType::La) {
+        // An LA refreshes all its schools from one file: every pupil of its year table, leavers
+        // too, three surnames changed and two new pupils.
+        std::vector<FilePupil> wholeYear;
+        for (const Pupil &p : population.pupils)
+            if (!p.years.empty() && p.years.back().year == options.year) wholeYear.push_back({&p, &p.years.back()});
+        put("pupils_la.csv", laPupilCsv(wholeYear, 3, 2, options.year));
+        return names;
+    }
     std::vector<FilePupil> pupils;
     for (const Pupil &p : population.pupils) {
         if (!p.years.empty() && p.years.back().year == options.year && p.years.back().onRoll &&
@@ -337,11 +393,6 @@ std::vector<std::string> writeImportFiles(const DemoOptions &options, const std:
     }
     if (pupils.empty()) throw DemoError("the tree has no pupils on roll to write import files for");
 
-    std::vector<std::string> names;
-    const auto put = [&](const std::string &name, std::string_view bytes) {
-        write(folder + "/" + name, bytes);
-        names.push_back(name);
-    };
     const std::string ctf19 = ctfFile(options, pupils, "19.0", false);
     put(options.school + "_CTF19_pupils.xml", ctf19);
     put(options.school + "_CTF12_pupils.xml", ctfFile(options, pupils, "12.1", false));

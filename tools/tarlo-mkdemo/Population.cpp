@@ -875,6 +875,8 @@ double auditStamp(Date date, int seconds) {
     return (date.julian - epoch) + seconds / 86400.0;
 }
 
+std::string upnWithCheckLetter(const std::string &rest12) { return upnCheckLetter(rest12) + rest12; }
+
 Population buildPopulation(const DemoOptions &options, const ReferenceData &reference) {
     return Builder(options, reference).build();
 }

@@ -118,6 +118,9 @@ struct Population {
 // Throws ReferenceError when the options name a school or LA the reference data lacks.
 Population buildPopulation(const DemoOptions &options, const ReferenceData &reference);
 
+// A UPN: the check letter (modulus 23 of the weighted digits) before the twelve characters given.
+std::string upnWithCheckLetter(const std::string &rest12);
+
 // The day number the audit stores for a date and a time of day.
 double auditStamp(dbf::Date date, int seconds);
 

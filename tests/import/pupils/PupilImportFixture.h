@@ -75,7 +75,8 @@ public:
 };
 
 struct PupilImportTree {
-    PupilImportTree() : tree(mkdemo::InstallType::School, 0, true), ctx(tree.app()) {
+    explicit PupilImportTree(mkdemo::InstallType type = mkdemo::InstallType::School, int pupils = 0)
+        : tree(type, pupils, true), ctx(tree.app()) {
         startup = std::make_unique<shell::MainFormStartup>(ctx, startupUi, tree.startupOptions());
         if (!startup->FormCreate()) ADD_FAILURE() << "the demo tree did not start";
         errorView.onShow = [this](validation::ErrorList &l) {

@@ -1,0 +1,220 @@
+#include "import/pupils/LaModuleUpnMatching.h"
+
+#include "core/AppContext.h"
+#include "core/base/CursorReading.h"
+#include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
+#include "core/conversions/NcYears.h"
+#include "core/lookups/LookupLists.h"
+#include "core/modules/PupilKey.h"
+#include "core/modules/TableComponent.h"
+#include "core/ui/UserInterface.h"
+#include "import/pupils/ExclusiveTable.h"
+#include "validation/UpnMatching.h"
+
+namespace tarlo::imports::pupils {
+
+namespace {
+
+namespace I = fields::Interim;
+using ui::Button;
+using ui::MessageKind;
+
+constexpr int kMatchHelp = validation::kMatchConfirmationHelpContext;  // 4128
+constexpr const char *kEligible = ".not.( ((STATUS=0).or.(STATUS=1)) .and. (DTOS(DOL)<>SPACE(8)) )";
+
+std::string text(const dbf::Cursor &t, std::string_view f) { return core::rightTrimmedText(t, f); }
+
+std::string confirmationIntro(const std::string &s, const LaMatchReview &r) {
+    std::string t = "Potentially serious mismatches of UPN were found between " + s + " and " + "TARLO" + " and were " +
+                    "displayed via the UPN Matching Report to allow you to determine " +
+                    "any actions required to reconcile UPNs between " + s + " and " + "TARLO" + ".\r\r" +
+                    "In particular, your attention was drawn to the following Sections of the UPN Matching Report:";
+    if (r.fresh) t += "\r\tSection 1";
+    if (r.notOnRoll) t += "\r\tSection 2";
+    if (r.differing) t += "\r\tSection 5";
+    t += std::string("\r\r") + "If any actions are required to reconcile UPNs between " + s + " and " + "TARLO" +
+         " please cancel this import " + "by pressing the 'Cancel' button now, then take the actions " +
+         "required to reconcile UPNs between " + s + " and " + "TARLO" + " before attempting to refresh pupil data in " +
+         "TARLO" + " from " + s + " again." + "\r\r" +
+         "If you are certain that there are no issues relating to the matching of UPNs between " + s + " and " +
+         "TARLO" + ", please tick the checkbox to confirm you wish to proceed " +
+         "with this refresh of pupil data in " + "TARLO" + ", then click 'OK'";
+    return t;
+}
+
+NcYearCounts countNcYears(core::AppContext &ctx, core::TableComponent &interim, core::TableComponent &year) {
+    const std::vector<std::string> &list = ctx.lookups.NcYearComboItems;
+    NcYearCounts c;
+    year.clearFilter();
+    year.setOrder("PUPIL_ID");
+    interim.clearFilter();
+    interim.setOrder("");
+    for (bool on = interim.first(); on; on = interim.next()) {
+        const std::string nc = text(interim, I::NC_YEAR.name);
+        if (nc.empty()) continue;
+        ++c.staged;
+        const int n = core::listIndexOfName(list, nc, '\t');
+        const int chronological = core::listIndexOfName(
+            list, core::DobToNcYear(interim.field(I::DOB.name).asDate(), ctx.years.CurrentYearNum), '\t');
+        if (chronological > n) ++c.higher;
+        if (chronological < n) ++c.lower;
+        const double id = interim.field(I::PUPIL_ID.name).asNumber();
+        if (id > 0 && year.seek(core::pupilKey(id))) {
+            ++c.held;
+            if (nc != core::YearGroupToNcYear(ctx.lookups.NcYears, core::trimmed(core::fieldText(year, "YEAR_GRP"))))
+                ++c.differing;
+        }
+    }
+    return c;
+}
+
+}  // namespace
+
+LaMatchReview reviewLaMatch(core::TableComponent &interim) {
+    LaMatchReview r;
+    interim.setFilter(kEligible);
+    interim.setOrder("STATUS_NAM");
+    bool first = true;
+    for (bool on = interim.first(); on; on = interim.next()) {
+        const int status = core::integerField(interim, I::STATUS.name);
+        if (first) r.lowest = status;
+        first = false;
+        ++r.eligible;
+        r.exact += status == 5;
+        r.fresh |= status == 0;
+        r.notOnRoll |= status == 1;
+        r.differing |= status == 4;
+    }
+    return r;
+}
+
+bool VerifyUpnMatchingLaModule(core::AppContext &ctx, ui::UserInterface &ui, PupilMatchServices &services,
+                               const std::string &s, int help) {
+    const core::YearGlobals &yg = ctx.years;
+    const std::string &Y = yg.CurrentYear, &P = yg.PreviousYear, &N = yg.NextYear;
+    core::TableComponent &interim = ctx.dmImport.taInterim;
+    ExclusiveTable pupils(ctx.dmPupilData.taPupils);
+    ExclusiveTable year(ctx.dmPupilData.taMinus0Edit);
+    const auto yesNo = [&ui](const std::string &text, int helpContext) {
+        return ui.ask(MessageKind::Confirmation, text, Button::Yes | Button::No, Button::None, helpContext) ==
+               Button::Yes;
+    };
+    const auto preview = [&services](std::string_view report, std::string_view parameter) {
+        if (services.previewReport) services.previewReport(report, parameter);
+    };
+
+    ui.progress().setStatus("Verifying matching of records by UPN");
+    ui.progress().setBarVisible(true);
+    matchStagedPupils(ctx, ui, interim, *pupils, *year, MatchRules{.schoolNumber = true, .unmatchedYearRows = false});
+
+    const LaMatchReview r = reviewLaMatch(interim);
+    if (r.lowest < 5) {
+        if (r.lowest < 4) {
+            std::string t = "Whilst " + std::to_string(r.exact) + " out of " + std::to_string(r.eligible) +
+                            " eligible pupils in " + s + " can be exactly matched " + "against pupil records in " +
+                            "TARLO" + ", there are pupil records in " + s + " that cannot be exactly matched against " +
+                            "records in " + "TARLO" + "." + "\r\r" +
+                            "A report will now be generated to allow you to either verify that these mismatches " +
+                            "of pupil data between " + "TARLO" + " and " + s + " are correct and " +
+                            "reflect normal situations such as new admissions, changes of school, changes of " +
+                            "UPN or changes to basic pupil data such as Surname, Forename, Gender or " +
+                            "Date of Birth, or to determine what course of action is required to " +
+                            "allow your refresh of pupil data to complete.";
+            if (!r.serious())
+                t += std::string("\r\r") + "Please check all sections of this report carefully to ensure that all " +
+                     "pupils have been correctly matched based on UPN and Former UPN prior " +
+                     "prior to refreshing pupil data in " + "TARLO" + ".";
+            ui.inform(MessageKind::Warning, t, kMatchHelp);
+        }
+        if (r.serious())
+            ui.inform(MessageKind::Warning,
+                      "TARLO has detected that there are discrepancies between the UPNs in " + s + " and " + "TARLO" +
+                          " that may " + "require resolution before pupil data in " + "TARLO" + " is updated " +
+                          "from " + s + "." + "\r\r" +
+                          "You are strongly recommended to print the UPN Matching Report that is " +
+                          "about to be displayed, to allow you to identify what actions are " +
+                          "required to reconcile UPNs between " + s + " and " + "TARLO",
+                      kMatchHelp);
+        interim.setFilter(kEligible);
+        interim.setOrder("STATUS_NAM");
+        interim.first();
+        preview("MatchUpnReportLaModule", "CSVData");
+        interim.clearFilter();
+        if (r.serious()) {
+            validation::MatchUpnConfirmation dialog;
+            dialog.meIntro = confirmationIntro(s, r);
+            dialog.chkConfirmCaption = "I wish to update pupil data in TARLO based on the UPN matches previously "
+                                       "displayed, which I confirm are correct";
+            if (!services.confirm || !services.confirm->confirmMatches(dialog)) return false;
+        } else if (!yesNo("You should only proceed with the import of pupil data from " + s +
+                              " if no issues were reported on the previous report." + "\r\r" +
+                              "Are you sure that the matching of pupil records in TARLO against pupil " +
+                              "records in " + s + " was correct and " +
+                              "that you wish to proceed with importing this data?.",
+                          kMatchHelp)) {
+            return false;
+        }
+    }
+    interim.clearFilter();
+
+    const NcYearCounts c = countNcYears(ctx, interim, *year);
+    const bool ages = c.agesWarning(), held = c.heldWarning();
+    std::string summary = "A report showing the data in " + s + " that " + "will be imported into " + "TARLO" +
+                          " will now be displayed." + "\r\r" +
+                          "Please check this report carefully and verify that the data in " + s +
+                          " is correct and relates to the " + P + "/" + Y + " academic year.";
+    if (ages)
+        summary += "\r\rFor the majority of the pupils exported from " + s + " who are currently on roll, the 'NC " +
+                   "Year taught in' value recorded in " + s + " is " +
+                   (c.staged < 2 * c.higher ? "higher than" : "lower than") +
+                   " the Chronological Year value for the pupil for the academic year " + P + "/" + Y +
+                   ".  Please verify that the NC Year values exported from " + s + " that " +
+                   "are shown on the report are correct and that the data exported from " + s +
+                   " relates to the academic year " + P + "/" + Y + ".";
+    if (held)
+        summary += "\r\rFor " + std::to_string(c.differing) + " of the " + std::to_string(c.held) + " pupils in " +
+                   "TARLO" + " who remain on roll, " + "the 'NC Year taught in' value recorded in " + s +
+                   " is different to the current NC Year value recorded in " + "TARLO" + ".  Please " +
+                   "verify that these changes of NC Year are correct, and that the data in " + s +
+                   " relates to the academic year " + P + "/" + Y + ".";
+    ui.inform(ages || held ? MessageKind::Warning : MessageKind::Information, summary, help);
+
+    interim.setOrder("NAME");
+    interim.first();
+    preview("BasicRep", "CSVData");
+    if (!yesNo("Do you wish to proceed with using the data just displayed to create or refresh pupil records in TARLO?",
+               help))
+        return false;
+
+    const std::string relates = "\r\rAre you sure the pupil data in " + s + " relates to the " + "academic year " + P +
+                                "/" + Y + "?";
+    bool stopped = ages && !yesNo(std::to_string(c.higher + c.lower) + " out of " + std::to_string(c.staged) +
+                                      " pupils currently on roll in " + s + " have " + "NC Year values in " + s +
+                                      " that do not match their " +
+                                      "Chronological Year values, based on date of birth, for the academic year " + P +
+                                      "/" + Y + "." + relates,
+                                  help);
+    if (!stopped && held)
+        stopped = !yesNo(std::to_string(c.differing) + " out of the " + std::to_string(c.held) + " pupils in " +
+                             "TARLO" + " who remain on roll " + "have different NC Year Group values in " + s +
+                             " compared to the NC Year Group values recorded in " + "TARLO" + " when pupil " +
+                             "data was last imported or refreshed." + relates,
+                         help);
+    if (stopped) {
+        ui.inform(MessageKind::Warning,
+                  "TARLO " + Y + " is designed to " + "record and analyse current and historic assessment data for pupils " +
+                      "on-roll during the academic year " + P + "/" + Y + "." + "\r\r" + "- if the data in " + s +
+                      " relates to an academic year prior to " + P + "/" + Y + ", then " + s + " must be updated to " +
+                      "reflect pupils on roll in the academic year " + P + "/" + Y + "\r\r" + "- if the data in " + s +
+                      " relates to the academic year " + Y + "/" + N + ", you will not be able to import this data " +
+                      "until your " + "TARLO" + " system has been upgraded to " + "TARLO" + " " + Y + "/" + N,
+                  help);
+        return false;
+    }
+    return yesNo("Are you certain that the pupil data in " + s + " relates to the academic year " + P + "/" + Y + ", " +
+                     "and that you wish to proceed with importing this data?",
+                 help);
+}
+
+}  // namespace tarlo::imports::pupils

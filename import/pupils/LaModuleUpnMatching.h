@@ -1,0 +1,40 @@
+#pragma once
+// UPN matching of the LA's pupil import. The staged pupils of all the authority's schools are
+// matched to Pupils.dbf and the current year by UPN and former UPN, the school number being one of
+// the details compared; statuses run from 0 (no match) to 5 (matched by UPN, every detail equal).
+// A doubtful match is shown in the LA matching report and needs the user's word; the staged NC
+// years are then checked against the pupils' ages and the years held before the last question.
+
+#include <string>
+
+#include "import/pupils/PupilUpnMatching.h"
+
+namespace tarlo::imports::pupils {
+
+// What the review of one LA match found: the pupils counted (leavers with no current match left
+// out) and which statuses are present among them.
+struct LaMatchReview {
+    int eligible = 0, exact = 0;  // M and N5
+    int lowest = 5;               // the first status in STATUS_NAM order
+    bool fresh = false, notOnRoll = false, differing = false;  // status 0, 1, 4 present
+    // The match needs the "Stop - read this!!" dialog.
+    bool serious() const { return (fresh && differing) || notOnRoll; }
+};
+
+// Reads the review from INTERIM.DBF as the passes left it.
+LaMatchReview reviewLaMatch(core::TableComponent &interim);
+
+// The NC-year counts of the staged pupils: T, H and L against their ages, S and D against the
+// year groups held for the matched pupils.
+struct NcYearCounts {
+    int staged = 0, higher = 0, lower = 0;
+    int held = 0, differing = 0;
+    bool agesWarning() const { return staged > 0 && (staged < 2 * higher || staged < 2 * lower); }
+    bool heldWarning() const { return held > 0 && held < 2 * differing; }
+};
+
+// The whole stage; true only when the user approved the import. `sourceText` is "your CSV file".
+bool VerifyUpnMatchingLaModule(core::AppContext &ctx, ui::UserInterface &ui, PupilMatchServices &services,
+                               const std::string &sourceText, int helpContext);
+
+}  // namespace tarlo::imports::pupils

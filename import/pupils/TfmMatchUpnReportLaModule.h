@@ -1,0 +1,35 @@
+#pragma once
+// The UPN matching report of the LA's pupil import: the staged pupils of all the authority's
+// schools in six sections, one a status from 0 (no match) to 5 (matched by UPN, every detail
+// equal), each on new pages numbered from 1 under its title and the text that says what its pupils
+// mean and what to do. From Section 2 on the pupil in the file stands beside the pupil held, the
+// school number on both sides, differences in red and the matching UPN in bold.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "import/pupils/TfmMatchUpnReport.h"
+
+namespace tarlo::imports::pupils {
+
+// A section's title and the lines of its text ("" an empty line), for the status 0 to 5.
+std::string laMatchUpnSectionTitle(int status, const MatchUpnReportRequest &request);
+std::vector<std::string> laMatchUpnSectionText(int status, const MatchUpnReportRequest &request);
+
+std::shared_ptr<reports::ReportTable> laMatchUpnTable(const std::vector<MatchedPupil> &pupils,
+                                                      const MatchUpnReportRequest &request);
+
+class TfmMatchUpnReportLaModule {
+public:
+    TfmMatchUpnReportLaModule(MatchUpnReportRequest request, const std::vector<MatchedPupil> &pupils);
+    TfmMatchUpnReportLaModule(const TfmMatchUpnReportLaModule &) = delete;
+    TfmMatchUpnReportLaModule &operator=(const TfmMatchUpnReportLaModule &) = delete;
+
+    reports::Report &report() { return form_->report(); }
+
+private:
+    std::unique_ptr<reports::TableReport> form_;
+};
+
+}  // namespace tarlo::imports::pupils

@@ -1,0 +1,385 @@
+// The LA's pupil import from one CSV file for all its schools: the file's header and rows, the
+// pupils dropped before matching, the match statuses with the school number and when the match is
+// serious, the needs a row takes, and whole runs over the LA demo tree with the demo generator's
+// file (a refresh with changed surnames and new pupils, a write failing part-way).
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "core/maintenance/StandardBulkWriteSteps.h"
+#include "core/modules/CursorRecord.h"
+#include "core/modules/TableAccess.h"
+#include "core/pupildata/AuditMethods.h"
+#include "import/pupils/CsvPupilFile.h"
+#include "import/pupils/LaModulePupilImport.h"
+#include "import/pupils/LaModuleRecordUpdate.h"
+#include "import/pupils/LaModuleUpnMatching.h"
+#include "shell/mainform/MainFormLogic.h"
+#include "tests/import/pupils/PupilImportFixture.h"
+#include "tools/tarlo-mkdemo/ImportFiles.h"
+#include "validation/UpnMatching.h"
+
+namespace tarlo::imports::pupils::test {
+namespace {
+
+using Row = std::map<std::string, std::string>;
+const double kToday = core::dayNumber(2011, 3, 1, 10, 0);
+
+TEST(LaCsvPupilFile, HeaderInAnyCaseWithBlanksPassesAndTheFirstDifferingPairIsNamed) {
+    const std::vector<std::string> columns = laCsvPupilColumns();
+    ASSERT_EQ(columns.size(), 24u);
+    EXPECT_EQ(columns.front(), "SCHOOL_NUM");
+    EXPECT_EQ(columns.back(), "PROVISION");
+    std::string lower, swapped;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        std::string c = columns[i];
+        for (char &ch : c) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        lower += (i ? ", " : "") + c;
+        swapped += (i ? "," : "") + columns[i == 1 ? 2 : i == 2 ? 1 : i];
+    }
+    EXPECT_EQ(CheckCsvColumnStructure(lower, "la.csv"), "");
+    EXPECT_EQ(CheckCsvColumnStructure(swapped, "la.csv"),
+              "The column structure of the CSV file 'la.csv' is incorrect.\r\r\tFound: FORMERUPN\r\tExpected: UPN\r\r"
+              "Please ensure that your CSV file meets the specification for import or refresh of pupil data from CSV "
+              "file, available via 'Help | Reference'.");
+    EXPECT_NE(CheckCsvColumnStructure("SCHOOL_NUM,UPN", "la.csv").find("\tFound: 2\r\tExpected: 24"),
+              std::string::npos);
+}
+
+TEST(LaCsvPupilFile, RowsTheLaFileAllows) {
+    CsvRowRules rules;
+    rules.virtualSchool = true;
+    rules.schoolColumn = true;
+    rules.provisions = laProvisions();
+    rules.provisionsExpected =
+        "Special school/Mainstream school/Resourced provision/Special unit/Pupil referral unit expected";
+    struct Case {
+        const char *column, *value;
+        const char *ncYear;  // staged NC year, or null when the row is refused
+        const char *fault;   // part of the refusal
+    };
+    const Case cases[] = {
+        {"PROVISION", "special school", "Y05", nullptr},
+        {"PROVISION", "Special School Unit", nullptr,
+         " has invalid provision value 'Special School Unit' (Special school/Mainstream school/Resourced "
+         "provision/Special unit/Pupil referral unit expected)"},
+        {"NCYEAR", "7", "Y07", nullptr},
+        {"NCYEAR", "Y07", "N/A", nullptr},
+        {"NCYEAR", "X", "X", nullptr},
+        {"DOL", "2011-01-31", "", nullptr},
+        {"GENDER", "m", "Y05", nullptr},
+        {"FSM", "y", nullptr, "'Y' (TRUE/True/1 or FALSE/False/0 expected)"},
+    };
+    for (const Case &c : cases) {
+        CsvPupil row = onRoll("A123456789012", "Smith", "Ann");
+        row["SCHOOL_NUM"] = "9992001";
+        row[c.column] = c.value;
+        const auto staged = csvPupilRow([&](std::string_view f) { return row[std::string(f)]; }, rules);
+        if (!c.ncYear) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(staged)) << c.value;
+            EXPECT_NE(std::get<std::string>(staged).find(c.fault), std::string::npos) << std::get<std::string>(staged);
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<StagedPupil>(staged)) << c.value << ": " << std::get<std::string>(staged);
+        const StagedPupil &p = std::get<StagedPupil>(staged);
+        EXPECT_EQ(p.ncYear, c.ncYear) << c.value;
+        EXPECT_EQ(p.schoolNumber, "9992001");
+        if (std::string(c.column) == "GENDER") EXPECT_EQ(p.sex, "M");  // staged upper-case
+        if (std::string(c.column) == "PROVISION") EXPECT_EQ(p.provision, "special school");
+    }
+}
+
+TEST(LaRowNeeds, CensusNeedsGiveTheRowsNeeds) {
+    const std::vector<std::string> ld = {"PMLD", "SLD", "MLD", "None"};
+    const std::vector<std::string> other = {"None", "ASD", "HI", "MSI", "PD", "SEMH", "SLCN", "SPLD", "VI"};
+    struct Case {
+        RowNeeds held;
+        bool newRow;
+        std::vector<std::string> census;
+        RowNeeds given, expected;
+    };
+    const Case cases[] = {
+        {{}, true, {"MLD", "ASD", "VI"}, {}, {"MLD", "ASD", "VI"}},
+        {{}, true, {"ASD", "", ""}, {}, {"None", "ASD", "None"}},
+        {{}, true, {"asd", "hi", "vi"}, {}, {"None", "asd", "hi"}},  // letter case aside; a third is dropped
+        // A hand-set other need survives a refresh whose file says nothing of needs...
+        {{"SLD", "PD", "None"}, false, {"", "", ""}, {}, {"SLD", "PD", "None"}},
+        // ...and is derived again when it does.
+        {{"SLD", "PD", "None"}, false, {"HI", "", ""}, {}, {"SLD", "HI", "None"}},
+        // The file's own needs replace what the census gave.
+        {{}, true, {"MLD", "ASD", ""}, {"", "", "SPLD"}, {"MLD", "ASD", "SPLD"}},
+    };
+    for (const Case &c : cases) {
+        const RowNeeds n = laRowNeeds(c.held, c.newRow, c.census, c.given, ld, other);
+        EXPECT_EQ((std::vector<std::string>{n.learnDiff, n.otherNeed1, n.otherNeed2}),
+                  (std::vector<std::string>{c.expected.learnDiff, c.expected.otherNeed1, c.expected.otherNeed2}))
+            << c.census[0] << "," << c.census[1] << "," << c.census[2];
+    }
+}
+
+class LaPupilImportTest : public ::testing::Test {
+protected:
+    PupilImportTree t{mkdemo::InstallType::La, 300};
+    struct Confirming : validation::MatchServices {
+        void previewMatchReport(std::string_view) override {}
+        bool confirmMatches(validation::MatchUpnConfirmation &dialog) override {
+            intros.push_back(dialog.meIntro);
+            return true;
+        }
+        std::vector<std::string> intros;
+    } confirm;
+    std::vector<std::string> previews;
+    std::string files = t.file("import");
+
+    LaPupilImportTest() {
+        mkdemo::writeImportFiles(t.tree.options, files);
+        t.ui.answerByText = true;
+    }
+
+    PupilImportServices services() {
+        PupilImportServices s;
+        s.confirmExclusiveUse = [] { return true; };
+        s.clock = [] { return kToday; };
+        s.validate = [this](validation::ValidationDataSet &d, std::string_view mode, const core::ImportRun *run) {
+            return t.validate(d, mode, run);
+        };
+        s.bulk = core::standardBulkWriteSteps(t.ctx, t.ui, {});
+        s.previewReport = [this](std::string_view r, std::string_view p) {
+            previews.push_back(std::string(r) + " " + std::string(p));
+        };
+        s.confirmMatches = &confirm;
+        return s;
+    }
+    bool import(const std::string &csv, const PupilImportServices &s) {
+        t.ui.file = csv;
+        core::AuditMethodScope method(t.ctx.audit, core::auditMethodId(t.ctx.audit, "AUD_PupilsCSV"));
+        return ImportCsvPupilDataLaModule(t.ctx, t.ui, "CSVData", s);
+    }
+    bool import(const std::string &csv) { return import(csv, services()); }
+    std::vector<std::string> texts() {
+        std::vector<std::string> out;
+        for (const auto &m : t.ui.messages()) out.push_back(m.text);
+        return out;
+    }
+    bool shown(const std::string &part) {
+        for (const auto &m : texts())
+            if (m.find(part) != std::string::npos) return true;
+        return false;
+    }
+    // Every message and error list line, for a failure's explanation.
+    std::string all() {
+        std::string out;
+        for (const auto &m : texts()) out += "\n  shown: " + m.substr(0, 200);
+        for (const auto &l : t.errorLists)
+            for (const auto &line : l) out += "\n  listed: " + line;
+        return out;
+    }
+    static std::string read(const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // The generator's file with each line passed through `edit` (the header is left alone).
+    std::string edited(const std::function<void(std::vector<std::string> &cells, int line)> &edit,
+                       const std::string &name = "edited.csv") {
+        std::istringstream in(read(files + "/pupils_la.csv"));
+        std::string line, out;
+        int n = 0;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (n++ == 0) {
+                out += line + "\r\n";
+                continue;
+            }
+            std::vector<std::string> cells;
+            for (std::size_t at = 0;;) {
+                const std::size_t comma = line.find(',', at);
+                cells.push_back(line.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+                if (comma == std::string::npos) break;
+                at = comma + 1;
+            }
+            edit(cells, n - 1);
+            if (cells.empty()) continue;
+            std::string joined;
+            for (const std::string &c : cells) joined += (joined.empty() ? "" : ",") + c;
+            out += joined + "\r\n";
+        }
+        shell::test::writeBytes(t.file(name), out);
+        return t.file(name);
+    }
+};
+
+TEST_F(LaPupilImportTest, ARefreshOfAllSchoolsChangesThreeSurnamesAndNumbersTwoNewPupils) {
+    const auto logBefore = t.rows("Data/AUD/ImportLog.dbf").size();
+    const auto pupilsBefore = t.rows("Data/PPD/Pupils.dbf").size();
+    int highest = 0;
+    for (const Row &r : t.rows("Data/PPD/Pupils.dbf")) highest = std::max(highest, std::stoi(r.at("PUPIL_ID")));
+    const int counter = (highest / 1000 + 1) * 1000;
+    shell::test::setFields(t.data("Data/PPD/PupilCounter.dbf"), {{"NXTPUPILID", dbf::Value::number(counter)}});
+    ASSERT_TRUE(import(files + "/pupils_la.csv")) << all();
+    EXPECT_EQ(t.ui.lastMessage().text,
+              "Import or refresh of pupil data in TARLO from your CSV file has been successfully completed.");
+    EXPECT_TRUE(shown("Pupil data in TARLO successfully updated from your CSV file."));
+    int pupils = 0, year = 0;
+    for (const Row &r : t.rows("Data/PPD/Pupils.dbf")) pupils += r.at("SURNAME").ends_with("-JONES");
+    for (const Row &r : t.rows("Data/PPD/2011.dbf")) year += r.at("SURNAME").ends_with("-JONES");
+    EXPECT_EQ(pupils, 3);
+    EXPECT_EQ(year, 3);
+    std::map<std::string, Row> fresh;
+    for (const Row &r : t.rows("Data/PPD/Pupils.dbf"))
+        if (r.at("SURNAME").starts_with("NEW")) fresh[r.at("PUPIL_ID")] = r;
+    ASSERT_EQ(fresh.size(), 2u);
+    // NEWCOMBE before NEWLAND; the counter ends one above the last number given.
+    const std::string first = std::to_string(counter + 1);
+    ASSERT_EQ(fresh.count(first), 1u);
+    EXPECT_EQ(fresh.at(first).at("SURNAME"), "NEWCOMBE");
+    EXPECT_EQ(fresh.at(first).at("LEA_NUM"), t.ctx.installation.LaNumber);
+    EXPECT_EQ(t.rows("Data/PPD/Pupils.dbf").size(), pupilsBefore + 2);
+    EXPECT_EQ(t.rows("Data/PPD/PupilCounter.dbf").at(0).at("NXTPUPILID"), std::to_string(counter + 3));
+    const auto log = t.rows("Data/AUD/ImportLog.dbf");
+    ASSERT_EQ(log.size(), logBefore + 1);
+    EXPECT_EQ(log.back().at("DATATYPE"), "PUP");
+    // New pupils and changed surnames: a serious match, the report and the dialog naming
+    // Sections 1 and 5.
+    ASSERT_GE(previews.size(), 2u);
+    EXPECT_EQ(previews.front(), "MatchUpnReportLaModule CSVData");
+    EXPECT_EQ(previews.back(), "BasicRep CSVData");
+    ASSERT_EQ(confirm.intros.size(), 1u);
+    EXPECT_NE(confirm.intros[0].find("\r\tSection 1\r\tSection 5\r\r"), std::string::npos) << confirm.intros[0];
+    EXPECT_FALSE(t.ctx.dmImport.taInterim.isOpen());
+    EXPECT_FALSE(t.ctx.dmPupilData.taPupils.exclusive());
+}
+
+TEST_F(LaPupilImportTest, LeaversAroundTheFifteenthOfAugustAndAChangedSchool) {
+    std::set<std::string> schools;
+    edited([&](std::vector<std::string> &c, int) { schools.insert(c[0]); });
+    ASSERT_GE(schools.size(), 2u);
+    std::string leftOn14, leftOn15, moved, movedTo;
+    const std::string path = edited([&](std::vector<std::string> &c, int line) {
+        if (c[9].empty() && line == 4) c[9] = "2010-08-14", leftOn14 = c[1];
+        if (c[9].empty() && line == 5) c[9] = "2010-08-15", leftOn15 = c[1];
+        if (line == 6) {
+            moved = c[1];
+            movedTo = *schools.begin() != c[0] ? *schools.begin() : *schools.rbegin();
+            c[0] = movedTo;
+        }
+    });
+    // Statuses are kept in INTERIM.DBF after the run.
+    t.ui.byText = {{"Are you certain that the pupil data", ui::Button::No}};
+    EXPECT_FALSE(import(path));
+    std::map<std::string, Row> staged;
+    for (const Row &r : t.rows("Data/IMP/INTERIM.DBF")) staged[r.at("UPN")] = r;
+    ASSERT_FALSE(leftOn14.empty());
+    EXPECT_EQ(staged.count(leftOn14), 0u);
+    ASSERT_EQ(staged.count(leftOn15), 1u);
+    ASSERT_EQ(staged.count(moved), 1u);
+    EXPECT_EQ(staged.at(moved).at("STATUS"), "4");
+    EXPECT_EQ(staged.at(moved).at("SCHOOL_NUM"), movedTo);
+    EXPECT_NE(staged.at(moved).at("TARLO_SCHL"), movedTo);
+}
+
+TEST_F(LaPupilImportTest, AFileWhoseEveryPupilMatchesGoesStraightToTheYearChecks) {
+    const std::string path = edited([](std::vector<std::string> &c, int) {
+        if (c[3].ends_with("-Jones")) c[3].resize(c[3].size() - 6);
+        if (c[3].starts_with("New")) c = {};
+    });
+    ASSERT_TRUE(import(path)) << all();
+    EXPECT_EQ(previews, std::vector<std::string>{"BasicRep CSVData"});
+    EXPECT_TRUE(confirm.intros.empty());
+    EXPECT_FALSE(shown("Whilst "));
+}
+
+TEST_F(LaPupilImportTest, NothingOnRollStopsBeforeMatchingAndChangesNothing) {
+    const auto before = shell::test::snapshot(t.data("Data/PPD"));
+    const std::string path = edited([](std::vector<std::string> &c, int) { c[8] = "2011-03-02"; });  // admitted tomorrow
+    EXPECT_FALSE(import(path));
+    EXPECT_TRUE(shown("Your CSV pupil data file does not include any pupils whose date of admission is today or "
+                      "earlier and whose leaving date is after 15th August 2010 and whose NC Year is Y14 or below - "
+                      "import of data from CSV file aborted"));
+    for (const auto &[f, bytes] : shell::test::snapshot(t.data("Data/PPD")))
+        if (f.ends_with(".dbf") || f.ends_with(".DBF")) EXPECT_EQ(bytes, before.at(f)) << f;
+}
+
+TEST_F(LaPupilImportTest, ABadRowStopsTheImportWithItsMessage) {
+    const std::string path = edited([](std::vector<std::string> &c, int line) {
+        if (line == 3) c[23] = "Special School Unit";
+    });
+    EXPECT_FALSE(import(path));
+    EXPECT_TRUE(shown("Value found in PROVISION column is not a valid provision value"));
+    EXPECT_TRUE(shown("(Special school/Mainstream school/Resourced provision/Special unit/Pupil referral unit "
+                      "expected)\r\rCSV import aborted."));
+}
+
+TEST_F(LaPupilImportTest, AWriteFailingPartWayPutsTheRestorePointBack) {
+    PupilImportServices s = services();
+    std::map<std::string, std::string> atRestorePoint;
+    const auto make = s.bulk.createRestorePoint;
+    s.bulk.createRestorePoint = [&, make](std::string_view type, std::string &archive) {
+        const bool made = make(type, archive);
+        for (const char *area : {"Data/PPD", "Data/AUD"})
+            for (const auto &[f, bytes] : shell::test::snapshot(t.data(area))) atRestorePoint[f] = bytes;
+        return made;
+    };
+    s.bulk.beforeRecord = [](int n) {
+        if (n == 10) throw std::runtime_error("the disk is full");
+    };
+    EXPECT_FALSE(import(files + "/pupils_la.csv", s));
+    EXPECT_TRUE(shown("the disk is full"));
+    ASSERT_FALSE(atRestorePoint.empty());
+    for (const char *area : {"Data/PPD", "Data/AUD"})
+        for (const auto &[f, bytes] : shell::test::snapshot(t.data(area)))
+            if (f.ends_with(".dbf") || f.ends_with(".DBF")) EXPECT_EQ(bytes, atRestorePoint[f]) << f;
+    EXPECT_FALSE(shown("successfully"));
+}
+
+// The review over staged statuses: the match is serious with status 1, or 0 together with 4.
+TEST_F(LaPupilImportTest, WhenTheMatchIsSerious) {
+    struct Case {
+        std::vector<int> statuses;
+        bool serious;
+        int lowest;
+    };
+    const Case cases[] = {{{1, 5}, true, 1}, {{0, 5}, false, 0}, {{4, 5}, false, 4},
+                          {{0, 4, 5}, true, 0}, {{5, 5}, false, 5}};
+    core::TableComponent &interim = t.ctx.dmImport.taInterim;
+    interim.setExclusive(true);
+    interim.open();
+    for (const Case &c : cases) {
+        interim.zap();
+        int n = 0;
+        for (int status : c.statuses) {
+            interim.append();
+            core::CursorRecord r(interim);
+            r.set(fields::Interim::UPN, "A12345678901" + std::to_string(n++));
+            r.set(fields::Interim::STATUS, status);
+            interim.post();
+        }
+        // A leaver with no match counts for nothing.
+        interim.append();
+        core::CursorRecord r(interim);
+        r.set(fields::Interim::STATUS, 1);
+        r.set(fields::Interim::DOL, dbf::Date::fromYmd(2010, 12, 1));
+        interim.post();
+        const LaMatchReview review = reviewLaMatch(interim);
+        EXPECT_EQ(review.serious(), c.serious) << c.statuses[0];
+        EXPECT_EQ(review.lowest, c.lowest);
+        EXPECT_EQ(review.eligible, static_cast<int>(c.statuses.size()));
+    }
+    interim.close();
+    interim.setExclusive(false);
+}
+
+TEST(NcYearCounts, WarningsNeedAMajority) {
+    EXPECT_FALSE((NcYearCounts{.staged = 10, .higher = 5}).agesWarning());
+    EXPECT_TRUE((NcYearCounts{.staged = 10, .higher = 6}).agesWarning());
+    EXPECT_TRUE((NcYearCounts{.staged = 10, .lower = 6}).agesWarning());
+    EXPECT_FALSE((NcYearCounts{.held = 4, .differing = 2}).heldWarning());
+    EXPECT_TRUE((NcYearCounts{.held = 4, .differing = 3}).heldWarning());
+}
+
+}  // namespace
+}  // namespace tarlo::imports::pupils::test
