@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/base/DayNumber.h"
+#include "export/formats/EndOfKeyStageGate.h"
 
 class QWidget;
 
@@ -20,6 +21,9 @@ class UserInterface;
 }
 namespace tarlo::actions {
 class ActionRegistry;
+}
+namespace tarlo::reports {
+class ReportDispatcher;
 }
 
 namespace tarlo::exports {
@@ -38,10 +42,10 @@ struct XmlExportWindows {
     std::function<bool(ExportDirDlg &)> runExportDirDialog;
 };
 
-// acExportAM7EoKS and acExportCtf before their frame: false, after the information box, before
-// KSEXP_DATE of the release year; otherwise the explanation of the export, then true.
-bool EndOfKeyStageExportOpen(const core::AppContext &ctx, ui::UserInterface &ui, std::string_view kind,
-                             dbf::Date today);
+// TfmCtfExportReport on the named-report dispatcher, for "CtfExportReport": previewed over the
+// current-year table as the export ordered it.
+void registerCtfExportReport(reports::ReportDispatcher &dispatcher, core::AppContext &ctx, ui::UserInterface &ui,
+                             std::function<QWidget *()> parent);
 
 void registerXmlExportActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                               XmlExportWindows windows);

@@ -155,6 +155,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
     };
     exports::registerExportActions(*actions, ctx, ui, std::move(exportWindows));
     // The results files for the school's information system, with their preview report.
+    exports::registerCtfExportReport(programReports->dispatcher(), ctx, ui, parent);
     exports::XmlExportWindows xmlWindows;
     xmlWindows.parent = parent;
     xmlWindows.configureMainMenus = features.configureMainMenus;

@@ -2,6 +2,9 @@
 // year tables, its dates, its encoding, and the failures that must leave nothing behind.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -9,6 +12,7 @@
 
 #include "core/conversions/LevelTable.h"
 #include "core/modules/CounterValue.h"
+#include "export/formats/XmlExportActions.h"
 #include "export/formats/XmlResultsExport.h"
 #include "tests/export/ExportFixture.h"
 #include "tests/settings/SettingsFixture.h"
@@ -288,6 +292,295 @@ TEST(Am7Results, FailuresLeaveNoFileAndNoStamp) {
     EXPECT_EQ(t.siteSetting("XML_EXPORT"), stamp);
     EXPECT_EQ(t.menusConfigured, 0);
     for (const std::string &n : filesIn(t.ctx.folders.TempFolder)) EXPECT_NE(n.rfind("export-", 0), 0u) << n;
+}
+
+
+// ---- End of Key Stage exports
+
+// The level code of a level name of the installed scheme.
+int levelCode(const core::AppContext &ctx, const std::string &name) {
+    const auto &names = ctx.lookups.Levels.levelNames();
+    for (std::size_t i = 1; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<int>(i);
+    ADD_FAILURE() << "no level " << name;
+    return 0;
+}
+
+struct KeyStagePupil {
+    int yearGroup;
+    std::map<std::string, std::string> levels;  // result field: level name
+    std::string surname;
+};
+
+// The first selected pupils on roll become these pupils (every other aspect 0); every other
+// pupil leaves the key-stage year groups. Their PUPIL_IDs, in order.
+std::vector<std::string> makeKeyStagePupils(Am7Tree &t, const std::vector<KeyStagePupil> &pupils) {
+    std::vector<std::string> ids;
+    for (const Row &r : readTable(t.year(2011), kPassword))
+        if (r.at("SELECTED") == "T" && r.at("ON_ROLL") == "T" && ids.size() < pupils.size())
+            ids.push_back(r.at("PUPIL_ID"));
+    EXPECT_EQ(ids.size(), pupils.size());
+    settings::test::updateRows(t.year(2011), [](const dbf::Cursor &) { return true; },
+                               {{"SELECTED", shell::test::logical(false)}});
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        std::map<std::string, dbf::Value> values{{"YEAR_GRP", shell::test::number(pupils[i].yearGroup)},
+                                                 {"SELECTED", shell::test::logical(true)}};
+        for (const std::string &field : t.ctx.aspects.AspectResultFields) values[field] = shell::test::number(0);
+        for (const auto &[field, name] : pupils[i].levels)
+            values[field] = shell::test::number(levelCode(t.ctx, name));
+        if (!pupils[i].surname.empty()) values["SURNAME"] = text(pupils[i].surname);
+        const std::string id = ids[i];
+        const auto mine = [&](const dbf::Cursor &c) { return c.field("PUPIL_ID").asNumber() == std::stod(id); };
+        settings::test::updateRows(t.year(2011), mine, values);
+        // Born in January of a year that puts the pupil in that year group in 2010/11.
+        settings::test::updateRows(t.pupils(), mine,
+                                   {{"DOB", dbf::Value::date(dbf::Date::fromYmd(2006 - pupils[i].yearGroup, 1, 15))}});
+    }
+    return ids;
+}
+
+// A KS1, a KS2 and a KS3 pupil: the KS2 pupil has no levels at all.
+std::vector<KeyStagePupil> threeKeyStages() {
+    return {{2,
+             {{"READING", "2a"}, {"WRITING", "3c"}, {"SPEAKING", "2b"}, {"LISTENING", "2c"}, {"NUMBER", "2a"},
+              {"USING", "2b"}, {"SHAPE", "2c"}, {"DATA", "4c"}, {"SCIENQRY", "3c"}, {"MFL", "2c"}},
+             "Nowak-\xC5\x81ucja"},
+            {6, {}, ""},
+            {9, {{"READING", "5c"}, {"ART", "P5"}, {"MFL", "4c"}}, ""}};
+}
+
+int nextCtf(Am7Tree &t) {
+    const std::vector<Row> rows = readTable(t.ctx.dmSettings.taCounter.filePath(), kPassword);
+    return rows.empty() || rows[0].at("NEXT_CTF").empty() ? 0 : std::stoi(rows[0].at("NEXT_CTF"));
+}
+
+// Every StageAssessment of a CTF as "UPN|Stage|Subject|Component|Qualifier|Result", and the
+// header's fields.
+struct CtfFile {
+    std::map<std::string, std::string> header;
+    std::vector<std::string> assessments;
+    std::vector<std::string> pupils;  // UPN, Surname
+    std::string error;
+};
+
+CtfFile readCtf(const std::string &path) {
+    CtfFile out;
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) {
+        out.error = "cannot open";
+        return out;
+    }
+    QXmlStreamReader r(&f);
+    bool inHeader = false;
+    std::string upn, stage;
+    std::map<std::string, std::string> a;
+    while (!r.atEnd()) {
+        r.readNext();
+        const std::string name = r.name().toString().toStdString();
+        if (r.isEndElement()) {
+            if (name == "Header") inHeader = false;
+            if (name == "StageAssessment")
+                out.assessments.push_back(upn + "|" + stage + "|" + a["Subject"] + "|" + a["Component"] + "|" +
+                                          a["ResultQualifier"] + "|" + a["Result"]);
+            continue;
+        }
+        if (!r.isStartElement()) continue;
+        if (name == "Header") {
+            inHeader = true;
+        } else if (name == "StageAssessment") {
+            a.clear();
+        } else if (name == "UPN") {
+            upn = r.readElementText().toStdString();
+        } else if (name == "Surname") {
+            out.pupils.push_back(upn + "|" + r.readElementText().toStdString());
+        } else if (name == "Stage") {
+            stage = r.readElementText().toStdString();
+        } else if (name == "Subject" || name == "Component" || name == "ResultQualifier" || name == "Result") {
+            a[name] = r.readElementText().toStdString();
+        } else if (inHeader && name != "SourceSchool" && name != "DestSchool" && name != "SuppInfo") {
+            const std::string key = out.header.count(name) ? name + "2" : name;
+            out.header[key] = r.readElementText().toStdString();
+        }
+    }
+    if (r.hasError()) out.error = r.errorString().toStdString();
+    std::sort(out.assessments.begin(), out.assessments.end());
+    return out;
+}
+
+TEST(EndOfKeyStageExports, CtfHoldsTheDerivedResultsOfPupilsWithResults) {
+    Am7Tree t;
+    ASSERT_TRUE(t.started);
+    const std::vector<std::string> ids = makeKeyStagePupils(t, threeKeyStages());
+    settings::test::updateRows(t.ctx.dmSettings.taCounter.filePath(), [](const dbf::Cursor &) { return true; },
+                               {{"NEXT_CTF", shell::test::number(0)}});
+    std::map<std::string, std::string> upn;
+    for (const Row &r : readTable(t.pupils(), kPassword)) upn[r.at("PUPIL_ID")] = r.at("UPN");
+    std::vector<int> previewOrder;
+    t.ui.answer(ui::Button::Yes);  // the report showed what is wanted
+    XmlResultsServices s = t.xmlServices(inWindow());
+    s.previewReport = [&] {
+        core::TableComponent &m = t.ctx.dmPupilData.taMinus0;
+        for (bool on = m.first(); on && !m.eof(); on = m.next()) previewOrder.push_back(core::integerField(m, "YEAR_GRP"));
+    };
+    XmlResultsExport e(t.ctx, t.ui, s);
+    e.ExportXmlResults(kExportEoksCtf);
+    const std::string file = e.writtenFile();
+    ASSERT_EQ(file, t.ctx.folders.SavedReportsFolder + "/9991234_OTH_9991234_001.XML")
+        << ::testing::PrintToString(t.messages());
+    EXPECT_EQ(previewOrder, (std::vector<int>{2, 6, 9})) << "the preview reads the pupils by year group";
+    EXPECT_EQ(nextCtf(t), 1);
+
+    const std::string bytes = fileBytes(file);
+    EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><CTfile><Header>", 0), 0u);
+    EXPECT_NE(bytes.find("Nowak-\xC5\x81ucja"), std::string::npos) << "UTF-8 as it stands";
+    const CtfFile f = readCtf(file);
+    ASSERT_EQ(f.error, "");
+    EXPECT_EQ(f.header.at("AcademicYear"), "2010");
+    EXPECT_EQ(f.header.at("DataQualifier"), "OTH");
+    EXPECT_EQ(f.header.at("Estab"), "1234");
+    EXPECT_EQ(f.header.at("Version").rfind("2011v", 0), 0u);
+    const std::string a = upn[ids[0]], c = upn[ids[2]];
+    // KS1: components 0, 1 and 25 qualified NF, the others NL; MFL never; the KS2 pupil
+    // without results is left out.
+    ASSERT_EQ(f.pupils.size(), 2u);
+    EXPECT_EQ(f.pupils[0], a + "|Nowak-\xC5\x81ucja");
+    EXPECT_EQ(f.pupils[1].rfind(c + "|", 0), 0u);
+    std::vector<std::string> expected = {
+        a + "|KS1|ENG|REA|NF|2A", a + "|KS1|ENG|WRI|NF|3",  a + "|KS1|SCI|ENQ|NL|3", a + "|KS1|ENG|AT1|NL|2",
+        a + "|KS1|MAT|MAT|NF|2B", c + "|KS3|ART|SUB|NP|P5", c + "|KS3|ENG|REA|NL|5", c + "|KS3|ART|SUB|NL|W",
+    };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(f.assessments, expected);
+    for (const std::string &x : f.assessments) EXPECT_EQ(x.find("|MFL|"), std::string::npos) << x;
+    EXPECT_EQ(t.siteSetting("CTF_EXPORT"), "15/06/2011");
+    EXPECT_EQ(t.lastMessage().rfind("End of Key Stage data export to Common Transfer File successfully created as:", 0),
+              0u);
+}
+
+TEST(EndOfKeyStageExports, EoksAm7WritesPScalesAndTeacherAssessments) {
+    Am7Tree t;
+    ASSERT_TRUE(t.started);
+    const std::vector<std::string> ids = makeKeyStagePupils(t, threeKeyStages());
+    t.ui.answer(ui::Button::Yes);
+    const std::string file = t.runXml(kExportEoksAM7, inWindow());
+    ASSERT_EQ(file.rfind(t.ctx.folders.SavedReportsFolder + "/RES_EndOfKeyStageResults2011_15-06-2011_14-30-00.XML", 0), 0u)
+        << ::testing::PrintToString(t.messages());
+    EXPECT_EQ(t.previews, 1);
+    const ResultsFile f = readResults(file);
+    ASSERT_EQ(f.error, "");
+    EXPECT_EQ(f.header, "TARLO End of Key Stage results for Summer 2011");
+    std::vector<std::string> got;
+    for (const Result &r : f.results) got.push_back(r["AspectExternalId"] + "|" + r["ResultsetExternalId"] + "|" + r["ResultValue"]);
+    std::sort(got.begin(), got.end());
+    std::vector<std::string> expected = {"^TarloK1_REA|1|2A", "^TarloK1_WRI|1|3",  "^TarloK1_ENQ|1|3",
+                                         "^TarloK1_ESL|1|2",  "^TarloK1_MAT|1|2B", "^TarloPS_ART|3|P5",
+                                         "^TarloK3_REA|3|5",  "^TarloK3_ART|3|W"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
+    // Every id the results use is declared by the shipped aspect definitions.
+    const std::string inc = fileBytes(std::string(TARLO_SOURCE_DIR) + "/data/am7/" + kKsAspectsFile);
+    for (const Result &r : f.results)
+        EXPECT_NE(inc.find("<ExternalId>" + r["AspectExternalId"] + "</ExternalId>"), std::string::npos);
+    EXPECT_EQ(t.siteSetting("AM7_EXPORT"), "15/06/2011");
+}
+
+TEST(EndOfKeyStageExports, NoToTheQuestionWritesNothingAndTakesNoNumber) {
+    Am7Tree t;
+    ASSERT_TRUE(t.started);
+    makeKeyStagePupils(t, threeKeyStages());
+    const int counter = nextCtf(t);
+    t.ui.answer(ui::Button::No);
+    EXPECT_EQ(t.runXml(kExportEoksCtf, inWindow()), "");
+    EXPECT_EQ(t.previews, 1);
+    EXPECT_EQ(nextCtf(t), counter);
+    EXPECT_TRUE(t.resultsFiles(t.ctx.folders.SavedReportsFolder).empty());
+    EXPECT_EQ(t.lastMessage(), "Did the report show the End of Key Stage data you wish to export to Common Transfer "
+                               "File for import into your school MIS?");
+    EXPECT_EQ(t.menusConfigured, 0);
+    // A preview that cannot read its tables stops the export before the question.
+    Am7Tree u;
+    ASSERT_TRUE(u.started);
+    makeKeyStagePupils(u, threeKeyStages());
+    XmlResultsServices s = u.xmlServices(inWindow());
+    s.previewReport = [] { throw dbf::DbfError(dbf::ErrorCode::Locked, "taken"); };
+    XmlResultsExport e(u.ctx, u.ui, s);
+    e.ExportXmlResults(kExportEoksAM7);
+    EXPECT_EQ(e.writtenFile(), "");
+    EXPECT_EQ(u.lastMessage().rfind("Cannot open required tables in exclusive mode - import of data aborted.", 0), 0u);
+}
+
+TEST(EndOfKeyStageExports, CounterLockedByAnotherProcessStopsTheCtf) {
+    Am7Tree t;
+    ASSERT_TRUE(t.started);
+    makeKeyStagePupils(t, threeKeyStages());
+    const std::string counterPath = t.ctx.dmSettings.taCounter.filePath();
+    const int counter = nextCtf(t);
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another computer taking a number: it holds the counter's record.
+        dbf::Cursor c;
+        dbf::CursorOptions o;
+        o.password = kPassword;
+        c.open(counterPath, o);
+        c.first();
+        const char ok = c.lockRecord(0, 1000) ? 'y' : 'n';
+        (void)!::write(ready[1], &ok, 1);
+        char x;
+        (void)!::read(release[0], &x, 1);
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
+    t.ui.answer(ui::Button::Yes);
+    XmlResultsServices s = t.xmlServices(inWindow());
+    s.counterLockWaitMs = 200;
+    XmlResultsExport e(t.ctx, t.ui, s);
+    e.ExportXmlResults(kExportEoksCtf);
+    (void)!::write(release[1], "x", 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(e.writtenFile(), "");
+    EXPECT_EQ(t.lastMessage(), kCtfCounterLocked);
+    EXPECT_TRUE(t.resultsFiles(t.ctx.folders.SavedReportsFolder).empty());
+    EXPECT_EQ(nextCtf(t), counter);
+}
+
+TEST(EndOfKeyStageExports, BeforeTheExportDateEachActionShowsItsBoxOnly) {
+    Am7Tree t;
+    ASSERT_TRUE(t.started);
+    t.ctx.settings.KsExportDate = dbf::Date::fromYmd(2011, 6, 1);
+    t.ctx.years.RunningAsEarlierYear = false;
+    struct Case {
+        std::string_view kind;
+        int year, month, day;
+        bool earlier;
+        bool open;
+        const char *start;
+    } cases[] = {
+        {kExportEoksCtf, 2011, 5, 31, false, false,
+         "The ability to export End of Key Stage assessment results for Summer 2011 is disabled prior to 01 Jun "
+         "2011.\r\rAfter this date, you will be able to export data from Tarlo to Common Transfer File"},
+        {kExportEoksAM7, 2011, 5, 31, false, false,
+         "The ability to export End of Key Stage assessment results for Summer 2011 from Tarlo for import into SIMS "
+         "Assessment Manager 7 is disabled prior to 01 Jun 2011."},
+        {kExportEoksCtf, 2011, 6, 1, false, true, "Export of End of Key Stage Teacher Assessments for Summer 2011.\r\r"},
+        {kExportEoksAM7, 2011, 5, 31, true, true,
+         "Export of End of Key Stage Teacher Assessments for Summer 2011.\r\rThe purpose of this export"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.day) + (c.earlier ? " earlier" : ""));
+        t.ctx.years.RunningAsEarlierYear = c.earlier;
+        t.messages();
+        EXPECT_EQ(EndOfKeyStageExportOpen(t.ctx, t.ui, c.kind, dbf::Date::fromYmd(c.year, c.month, c.day)), c.open);
+        const std::vector<std::string> shown = t.messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].rfind(c.start, 0), 0u) << shown[0];
+    }
 }
 
 }  // namespace
