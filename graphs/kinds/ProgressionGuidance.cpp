@@ -342,7 +342,7 @@ ChartSpec guidanceChart(int chart, bool ks2ToKs4, const std::vector<GuidanceBar>
     c.title = t.title;
     Axis &bottom = c.axis(AxisSide::Bottom);
     bottom.title = t.bottomTitle;
-    bottom.labelsVisible = t.bottomLabels;
+    bottom.labelsVisible = t.bottomLabels || !bars.empty();
     bottom.labelAngle = t.bottomAngle;
     bottom.automatic = false;
     bottom.minimum = -0.5;
@@ -352,7 +352,8 @@ ChartSpec guidanceChart(int chart, bool ks2ToKs4, const std::vector<GuidanceBar>
         const GuidanceBar &b = bars[i];
         const double x = static_cast<double>(b.barIndex);
         const std::string label = nullIfEmpty(b.groupValue);
-        if (t.bottomLabels) bottom.fixedLabels.push_back({x, label});
+        // A bar without a label keeps an empty one: the axis then keeps room for its title.
+        bottom.fixedLabels.push_back({x, t.bottomLabels ? label : std::string()});
         const BarValues v = valuesOf(chart, b);
         for (std::size_t band = 0; band < bands; ++band) {
             // The first band names the bar, the top band carries its total as its mark.

@@ -523,7 +523,8 @@ TEST(ProgressionGuidance, ChartsOfF5) {
     EXPECT_EQ(pctl.title, title);
     EXPECT_EQ(w.chart(ChartTarloLevels).at(1).points[0].y, 2);
     EXPECT_EQ(pctl.axis(AxisSide::Bottom).title, "All pupils");
-    EXPECT_FALSE(pctl.axis(AxisSide::Bottom).labelsVisible);
+    ASSERT_EQ(pctl.axis(AxisSide::Bottom).fixedLabels.size(), 1u);
+    EXPECT_EQ(pctl.axis(AxisSide::Bottom).fixedLabels[0].text, "") << "one unlabelled bar";
 }
 
 TEST(ProgressionGuidance, LabelsTurnFromSixGroups) {
@@ -632,6 +633,14 @@ TEST(TfmProgressionGuidance, DrawsItsFourTabs) {
     ProgressionGuidance &w = *g->window;
     w.cbGroupConditionChange(indexOf(captions(w.groupItems()), "Class"), true);
     w.acShowTarloExecute();
+    {
+        // Ungrouped: one unlabelled bar under the filter's text.
+        auto ungrouped = f5Window();
+        qt::TfmProgressionGuidance one(*ungrouped->window, ungrouped->tree->ctx, ungrouped->tree->ui, {});
+        one.resize(1366, 768);
+        one.show();
+        ::tarlo::test::saveShot(one, "graphs", "progression-guidance-ungrouped");
+    }
     qt::TfmProgressionGuidance window(w, g->tree->ctx, g->tree->ui, {});
     window.resize(1366, 768);
     window.show();
