@@ -8,6 +8,8 @@
 #include "core/AppContext.h"
 #include "core/actions/ActionRegistry.h"
 #include "graphs/page/ChartPageOutput.h"
+#include "graphs/page/TfmSummaryGraph.h"
+#include "reports/qt/PreviewedReportForm.h"
 #include "graphs/qt/TfmChartMarksPopup.h"
 #include "graphs/qt/TfmCompGrphNew1.h"
 #include "graphs/qt/TfmPercentileGraph.h"
@@ -89,6 +91,13 @@ private:
 
 void registerPercentileGraphReport(reports::ReportDispatcher &dispatcher, core::AppContext &ctx, ui::UserInterface &ui,
                                    PupilDataOpener openPupil, std::function<QWidget *()> parent) {
+    // The results summary graph over the pupils the group report specification selected.
+    dispatcher.registerForm<reports::GraphReportRequest>(
+        "TfmSummaryGraph", [&ctx, &ui, parent](const reports::GraphReportRequest &r) -> std::unique_ptr<reports::ReportForm> {
+            auto form = std::make_shared<TfmSummaryGraph>(ctx, r.subject);
+            return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,
+                                                std::move(form));
+        });
     dispatcher.registerForm<reports::GraphReportRequest>(
         "TfmPercentileGraph", [&ctx, &ui, openPupil, parent](const reports::GraphReportRequest &r) {
             const std::string mode = r.percentileGraphMode.empty() ? "MultiPupil" : r.percentileGraphMode;

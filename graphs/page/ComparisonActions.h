@@ -41,8 +41,9 @@ struct ComparisonActionWindows {
 void showPercentileGraph(core::AppContext &ctx, ui::UserInterface &ui, const std::string &mode,
                          const PupilDataOpener &openPupil, QWidget *parent);
 
-// The named report "IndividualPupilPercentileGraph": the percentile graph window over the pupils
-// the caller left in the current year table, one at a time.
+// The named reports "IndividualPupilPercentileGraph" (the percentile graph window over the pupils
+// the caller left in the current year table, one at a time) and "SummaryGraph" (the results
+// summary graph of the group report specification's pupils).
 void registerPercentileGraphReport(reports::ReportDispatcher &dispatcher, core::AppContext &ctx, ui::UserInterface &ui,
                                    PupilDataOpener openPupil, std::function<QWidget *()> parent);
 

@@ -1,0 +1,31 @@
+#pragma once
+// "TARLO current outcome analysis graph": one page per report group of the current-year pupils the
+// group report specification left in taMinus0, each with the bar chart of SummaryGraph.
+
+#include <memory>
+#include <string>
+
+#include "graphs/kinds/SummaryGraph.h"
+#include "reports/common/ReportFooter.h"
+#include "reports/document/Report.h"
+
+namespace tarlo::core {
+class AppContext;
+}
+
+namespace tarlo::graphs {
+
+class TfmSummaryGraph {
+public:
+    TfmSummaryGraph(core::AppContext &ctx, std::string subject,
+                    const reports::FooterClock &clock = reports::localFooterTime);
+    reports::Report &report() { return *report_; }
+    SummaryGraph &logic() { return logic_; }
+
+private:
+    core::AppContext &ctx_;
+    SummaryGraph logic_;
+    std::unique_ptr<reports::Report> report_;
+};
+
+}  // namespace tarlo::graphs

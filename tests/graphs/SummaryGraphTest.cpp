@@ -1,0 +1,111 @@
+// The results summary graph: the level index of a score by authority, the counts of a group over
+// the levels of PAxis.dbf, its titles, and the report printed to PDF and read back by pdftotext.
+
+#include <gtest/gtest.h>
+
+#include "graphs/kinds/SummaryGraph.h"
+#include "graphs/page/TfmSummaryGraph.h"
+#include "reports/document/ReportLayout.h"
+#include "reports/render/PdfExporter.h"
+#include "tests/analysis/SynTree.h"
+#include "tests/support/Command.h"
+#include "tests/support/QtTestKit.h"
+
+namespace tarlo::graphs::test {
+namespace {
+
+using analysis::test::SynPupil;
+using analysis::test::SynTree;
+
+TEST(SummaryGraph, LevelIndexByAuthority) {
+    struct Case {
+        const char *la;
+        double v;
+        int index;
+    } cases[] = {
+        {"", 1, 0},     {"", 3.5, 5},   {"", 4, 6},     {"", 22, 23},   {"", 25, 24},   {"", 32, 27},
+        {"", 0, -1},    {"", -2, -1},   {"", 3.9, 5},   {"", 8.5, 10},  {"", 31.9, 26}, {"", 40, 35},
+        {"938", 3.75, 6}, {"938", 3.6, 5}, {"938", 1.25, 1}, {"938", 4.5, 7}, {"938", 9, 11},
+        {"867", 3.5, 5}, {"867", 1.2, 1}, {"867", 3.6, 6}, {"867", 8.5, 11}, {"867", 9, 11},
+    };
+    for (const Case &c : cases) EXPECT_EQ(summaryLevelIndex(c.la, c.v), c.index) << c.la << " " << c.v;
+}
+
+std::vector<SynPupil> classFourB(const std::vector<int> &codes) {
+    std::vector<SynPupil> out;
+    const char *names[] = {"Able", "Bell", "Case", "Dale", "Eyre"};
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        SynPupil p;
+        p.surname = names[i];
+        p.forename = "Ann";
+        p.yearGroup = 5;
+        p.cls = "4B";
+        if (codes[i]) p.codes[0]["READING"] = codes[i];
+        out.push_back(p);
+    }
+    return out;
+}
+
+TEST(SummaryGraph, CountsAGroupOverTheLevels) {
+    // SYN code n scores n: 1, 4, 4 and 22 fall at the levels of index 0, 6, 6 and 23.
+    SynTree t(classFourB({1, 4, 4, 22, 0}));
+    t.openForAnalysis();
+    SummaryGraph g(t.ctx, "READING");
+    EXPECT_EQ(g.displayName(), "'Reading'");
+    EXPECT_EQ(g.scale(), "NC");
+    ASSERT_EQ(g.levels().size(), 28u);
+    core::TableComponent &m = t.ctx.dmPupilData.taMinus0;
+    for (bool ok = m.first(); ok && !m.eof(); ok = m.next()) g.countPupil(m);
+    EXPECT_EQ(g.total(), 4) << "the pupil without a result is not counted";
+    const ChartSpec chart = g.chart();
+    ASSERT_EQ(chart.at(0).points.size(), 28u);
+    std::vector<double> expected(28, 0);
+    expected[0] = 25;
+    expected[6] = 50;
+    expected[23] = 25;
+    for (std::size_t i = 0; i < 28; ++i) EXPECT_DOUBLE_EQ(chart.at(0).points[i].y, expected[i]) << i;
+    EXPECT_EQ(chart.at(0).points[0].label, g.levels()[0]);
+    EXPECT_EQ(chart.axis(AxisSide::Bottom).minimum, -0.5);
+    EXPECT_EQ(chart.axis(AxisSide::Bottom).maximum, 27.5);
+
+    // A score beyond the last level counts neither at a level nor in the total.
+    m.goTo(5);
+    m.edit();
+    m.setField("READING", dbf::Value::number(36));
+    m.post();
+    g.resetCounts();
+    g.countPupil(m);
+    EXPECT_EQ(g.total(), 0);
+    const ChartSpec empty = g.chart();
+    for (const ChartPoint &p : empty.at(0).points) EXPECT_EQ(p.y, 0);
+
+    SummaryGraph interact(t.ctx, "INTERACT");
+    EXPECT_EQ(interact.scale(), "PS");
+    EXPECT_EQ(interact.levels().size(), 18u);
+}
+
+TEST(SummaryGraph, TitlesAndThePrintedReport) {
+    SynTree t(classFourB({1, 4, 4, 22}));
+    t.openForAnalysis("CLASS");
+    t.ctx.reportParams.ReportFilterText = "for all pupils";
+    t.ctx.reportParams.ReportGroupField = "CLASS";
+    TfmSummaryGraph form(t.ctx, "READING", [] { return reports::FooterTime{2011, 6, 1, 9, 30, 0}; });
+    core::TableComponent &m = t.ctx.dmPupilData.taMinus0;
+    m.first();
+    EXPECT_EQ(form.logic().title(m), "TARLO results summary for 'Reading' for Class 4B");
+    const std::string pdf = tarlo::test::testOutputFolder("graphs") + "/summary-graph.pdf";
+    reports::ReportLayout layout(form.report(), reports::RenderTarget::File);
+    ASSERT_TRUE(layout.start());
+    reports::PdfExporter().write(layout, pdf, {form.report().title, {}});
+    const std::string text = tarlo::test::runCommand("pdftotext -layout '" + pdf + "' -");
+    EXPECT_NE(text.find("TARLO results summary for 'Reading' for Class 4B"), std::string::npos) << text;
+    EXPECT_NE(text.find("This report shows the percentages of pupils scoring within each outcome level for "
+                        "'Reading'."),
+              std::string::npos);
+    EXPECT_EQ(form.logic().total(), 4);
+    tarlo::test::runCommand("pdftoppm -png -r 60 -f 1 -l 1 '" + pdf + "' '" +
+                            tarlo::test::testOutputFolder("graphs") + "/summary-graph'");
+}
+
+}  // namespace
+}  // namespace tarlo::graphs::test
