@@ -1591,6 +1591,79 @@ def export_pupil_transfer(screen, args, work):
     print(f"  {files[0]}: 13 encrypted entries, the 2011 entry is the pupil's row")
 
 
+def export_eoks_am7(screen, args, work):
+    print("== File | Export assessment data | Export 'End of Key Stage' results to Assessment Manager 7 results file")
+    tree = os.path.join(work, "eoksexport")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users"], check=True, stdout=subprocess.DEVNULL)
+    saved = os.path.join(tree, "Saved reports")
+    os.makedirs(saved, exist_ok=True)
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-eoks"))
+    report_text = ""
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        # A SIMS school: the submenu's fourth item. Today lies after the demo's key-stage export date.
+        screen.focus(main)
+        for key in ("alt+f", "e", "Down", "Down", "Down"):
+            screen.key(key)
+            time.sleep(0.4)
+        screen.shot("eoks-export-menu")
+        screen.key("Return")
+        # The explanation, the exclusive-use question, the note on the report, the report (saved as PDF
+        # and closed), the question whether it showed what is wanted (Yes), the success box.
+        seen = []
+        deadline = time.monotonic() + 4 * TIMEOUT
+        while time.monotonic() < deadline:
+            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
+            if not others:
+                if "CTF data export report" in seen and seen[-1] == "Information" and any(
+                        f.startswith("RES_EndOfKeyStageResults2011_") for f in os.listdir(saved)):
+                    break
+                time.sleep(0.5)
+                continue
+            w, name = others[-1]
+            if name == "Error":
+                screen.shot("eoks-export-error")
+                raise Failure("an error box came up during the export")
+            if name.startswith(("Exporting", "Validating", "Pre-export", "Generating")):
+                time.sleep(0.5)  # the progress form
+                continue
+            time.sleep(0.7)
+            screen.shot("eoks-export-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
+            seen.append(name)
+            if name == "CTF data export report":
+                report_text = save_preview_as_pdf(screen, tarlo, w, os.path.join(work, "eoks-report.pdf"))
+                screen.focus(w)
+                screen.key("Escape")
+            else:
+                screen.focus(w)
+                screen.key("Return")
+            gone(screen, tarlo, w, f'"{name}"')
+        print(f"  answered {seen}")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    if "End of Key Stage Teacher Assessment results for KS" not in report_text:
+        raise Failure(f"the saved report reads:\n{report_text[:1500]}")
+    files = [f for f in os.listdir(saved) if f.startswith("RES_EndOfKeyStageResults2011_") and f.endswith(".XML")]
+    if len(files) != 1:
+        raise Failure(f"Saved reports holds {sorted(os.listdir(saved))}")
+    root = ET.parse(os.path.join(saved, files[0])).getroot()
+    declared = {a.findtext("ExternalId") for a in root.iter("Aspect")}
+    results = list(root.iter("Result"))
+    if root.findtext("Header") != "TARLO End of Key Stage results for Summer 2011" or not results:
+        raise Failure(f"{files[0]}: header {root.findtext('Header')!r}, {len(results)} results")
+    undeclared = {r.findtext("AspectExternalId") for r in results} - declared
+    if undeclared:
+        raise Failure(f"{files[0]} uses aspect ids its definitions do not declare: {sorted(undeclared)}")
+    if {r.findtext("ResultsetExternalId") for r in results} - {"1", "2", "3"}:
+        raise Failure(f"{files[0]} names result sets other than the three key stages")
+    stages = sorted(set(re.findall(r"results for (KS\d)", report_text)))
+    stamp = table_rows(args, os.path.join(tree, "Data", "SET", "SiteSettings.dbf"))[0]["AM7_EXPORT"].strip()
+    if stamp != time.strftime("%d/%m/%Y"):
+        raise Failure(f"AM7_EXPORT of SiteSettings holds {stamp!r}")
+    print(f"  report over {stages}; {files[0]}: {len(results)} results; AM7_EXPORT {stamp}")
+
+
 def table_dumps(args, tree, folders):
     """Every table of the data folders as tarlo-dbf dumps it, by relative path."""
     dumps = {}
@@ -2623,7 +2696,7 @@ AREAS = {
     "reports": [progress_reports],
     "maintenance": [roll_forward, backup_and_restore, guest_data],
     "import": [view_import_files, import_pupils_csv, import_pupils_la],
-    "export": [export_for_la, export_am7, export_pupil_transfer],
+    "export": [export_for_la, export_am7, export_eoks_am7, export_pupil_transfer],
     "group_reports": [group_reports, movement_report, analysis_scope],
     "pupil_edit": [edit_pupils],
     "group_checks": [group_report_checks],
