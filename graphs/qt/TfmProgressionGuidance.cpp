@@ -18,6 +18,7 @@
 
 #include "analysis/TfmThresholdDlg.h"
 #include "core/AppContext.h"
+#include "core/components/TvtkLabel.h"
 #include "core/components/TvtkTeeChartMark.h"
 #include "core/ui/UserInterface.h"
 #include "graphs/qt/ChartHintWindow.h"
@@ -209,10 +210,14 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, core:
     info->addWidget(lblTotalResultCount_, 1, 2, 5, 1);
     auto *highHdg = new QLabel("High percentile movement threshold", paInfo_);
     auto *lowHdg = new QLabel("Low percentile movement threshold", paInfo_);
-    lblHighThreshold_ = new QLabel(paInfo_);
-    lblHighThreshold_->setObjectName("lblHighThreshold");
-    lblLowThreshold_ = new QLabel(paInfo_);
-    lblLowThreshold_->setObjectName("lblLowThreshold");
+    // The thresholds in force are read-only value boxes.
+    for (auto [label, name] : {std::pair{&lblHighThreshold_, "lblHighThreshold"}, std::pair{&lblLowThreshold_, "lblLowThreshold"}}) {
+        auto *box = new components::TvtkLabel(paInfo_);
+        box->setObjectName(name);
+        box->setFixedSize(40, 20);
+        box->setAlignment(Qt::AlignRight);
+        *label = box;
+    }
     auto *change = new QPushButton("C&hange", paInfo_);
     change->setObjectName("sbChangeThresholds");
     info->addWidget(highHdg, 0, 4);
@@ -290,7 +295,7 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, core:
     auto wire = [this, byUser](QComboBox *box, void (ProgressionGuidance::*handler)(int, bool)) {
         connect(box, &QComboBox::currentIndexChanged, this, [this, byUser, handler](int i) {
             if (!byUser()) return;
-            (logic_.*handler)(i, true);
+                (logic_.*handler)(i, true);
             syncFromLogic();
         });
     };
@@ -452,6 +457,7 @@ void TfmProgressionGuidance::runReport(int order, bool oneGroup) {
         if (services_.notAvailable) services_.notAvailable("Key Stage transition progress analysis report");
         return;
     }
+    // No hourglass: the preview is modal and would show it over its pages.
     try {
         services_.report(logic_, order, oneGroup);
     } catch (const std::exception &e) {
