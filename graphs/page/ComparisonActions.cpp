@@ -8,7 +8,10 @@
 #include "core/AppContext.h"
 #include "core/actions/ActionRegistry.h"
 #include "graphs/page/ChartPageOutput.h"
+#include "graphs/page/TfmPGraph2Summary.h"
 #include "graphs/page/TfmSummaryGraph.h"
+#include "graphs/kinds/GraphOptions.h"
+#include "graphs/qt/TfmResultsGraphDialog.h"
 #include "reports/qt/PreviewedReportForm.h"
 #include "graphs/qt/TfmChartMarksPopup.h"
 #include "graphs/qt/TfmCompGrphNew1.h"
@@ -91,6 +94,29 @@ private:
 
 void registerPercentileGraphReport(reports::ReportDispatcher &dispatcher, core::AppContext &ctx, ui::UserInterface &ui,
                                    PupilDataOpener openPupil, std::function<QWidget *()> parent) {
+    // The cohort average results graph: the results-graph options first (no targets), then the
+    // charts of the group report specification's pupils.
+    auto options = std::make_shared<ResultsGraphOptions>(ctx.years, ctx.targets);
+    dispatcher.registerForm<reports::GraphReportRequest>(
+        "TfmPGraph2Summary",
+        {.prepare =
+             [options, &ctx, parent](reports::GraphReportRequest &r) {
+                 options->showTargetsVisible = r.showTargets;
+                 options->showTargets = false;
+                 if (r.clientHeight > 0) options->clientHeight = r.clientHeight;
+                 // Averages.dbf is sought by need and year group for the comparison.
+                 core::TableComponent &averages = ctx.dmComparative.taAverages;
+                 averages.setIndexName("NEED_YEAR");
+                 if (!averages.isOpen()) averages.open();
+                 qt::TfmResultsGraphDialog dialog(*options, parent ? parent() : nullptr);
+                 return dialog.execute() ? reports::Prepared{} : reports::Prepared::stop();
+             },
+         .make = [options, &ctx, &ui, parent](const reports::GraphReportRequest &) -> std::unique_ptr<reports::ReportForm> {
+             auto form = std::make_shared<TfmPGraph2Summary>(ctx, options->kind == ResultsGraphOptions::Kind::Scaled,
+                                                             options->kind == ResultsGraphOptions::Kind::Comparison);
+             return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,
+                                                 std::move(form));
+         }});
     // The results summary graph over the pupils the group report specification selected.
     dispatcher.registerForm<reports::GraphReportRequest>(
         "TfmSummaryGraph", [&ctx, &ui, parent](const reports::GraphReportRequest &r) -> std::unique_ptr<reports::ReportForm> {
