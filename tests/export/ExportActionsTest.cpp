@@ -1,11 +1,15 @@
 // The main window's return actions in their frames: which return the LA export makes on the day
-// the collection window opens, the anonymised export before it, and where the last LA archive is.
+// the collection window opens, the anonymised export before it, and where the last LA archive is;
+// the results-file actions before the key-stage export date, and the full AM7 export.
 #include <gtest/gtest.h>
 
 #include "core/actions/ActionRegistry.h"
 #include "core/actions/StandardActions.h"
+#include "export/formats/XmlExportActions.h"
+#include "export/formats/XmlResultsExport.h"
 #include "export/returns/ExportActions.h"
 #include "tests/export/ExportFixture.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::exports::test {
 namespace {
@@ -107,6 +111,55 @@ TEST(ExportActions, SubmitExportForLeaPointsAtTheArchiveOrSaysItHasGone) {
                              0),
               0u);
     EXPECT_NE(shown[0].find("cannot now be located"), std::string::npos);
+}
+
+
+// The results-file actions with the program's frames; the report preview counted.
+struct ResultsProgram {
+    explicit ResultsProgram(double now) : clockNow(now) {
+        actions = std::make_unique<ActionRegistry>(t.ctx, t.ui, actions::standardFrameServices(t.ctx, t.ui));
+        actions::declareStandardActions(*actions);
+        XmlExportWindows w;
+        w.clock = [this] { return clockNow; };
+        w.validate = [](std::string_view) { return true; };
+        w.previewReport = [this] { ++previews; };
+        w.runExportDirDialog = [](ExportDirDlg &) { return false; };
+        registerXmlExportActions(*actions, t.ctx, t.ui, std::move(w));
+        t.ctx.folders.AppDirectory = t.tree.app();
+        for (const char *inc : {kTarloAspectsFile, kKsAspectsFile})
+            fs::copy_file(std::string(TARLO_SOURCE_DIR) + "/data/am7/" + inc, t.tree.app() + "/" + inc,
+                          fs::copy_options::overwrite_existing);
+        t.ctx.folders.ExportFolder.clear();
+        fs::create_directories(t.ctx.folders.SavedReportsFolder);
+    }
+    ExportTree t;
+    double clockNow;
+    int previews = 0;
+    std::unique_ptr<ActionRegistry> actions;
+};
+
+TEST(XmlExportActions, BeforeTheKeyStageExportDateTheEndOfKeyStageActionsOnlySaySo) {
+    ResultsProgram p(core::dayNumber(2011, 5, 20, 9, 0));
+    ASSERT_TRUE(p.t.started);
+    p.t.ctx.settings.KsExportDate = dbf::Date::fromYmd(2011, 6, 1);
+    p.t.ctx.years.RunningAsEarlierYear = false;
+    for (const char *action : {"acExportAM7EoKS", "acExportCtf"}) {
+        SCOPED_TRACE(action);
+        p.t.messages();
+        EXPECT_EQ(p.actions->run(action), ActionRegistry::Outcome::Ended);
+        const std::vector<std::string> shown = p.t.messages();
+        ASSERT_EQ(shown.size(), 1u) << "no exclusive-use question, no explanation";
+        EXPECT_NE(shown[0].find("is disabled prior to 01 Jun 2011."), std::string::npos) << shown[0];
+    }
+    EXPECT_EQ(p.previews, 0);
+    // The full AM7 export has no date: exclusive use, then the file.
+    p.t.ui.answer(Button::Yes);
+    EXPECT_EQ(p.actions->run("acExportAM7"), ActionRegistry::Outcome::Ran);
+    EXPECT_EQ(p.t.messages().back().rfind("SIMS Assessment Manager 7 XML results file successfully created as:", 0), 0u);
+    bool written = false;
+    for (const std::string &f : filesIn(p.t.ctx.folders.SavedReportsFolder))
+        written = written || f.rfind("RES_Tarlo_Data_2011_20-05-2011_09-00-00", 0) == 0;
+    EXPECT_TRUE(written);
 }
 
 }  // namespace

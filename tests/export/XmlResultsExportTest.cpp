@@ -15,6 +15,7 @@
 #include "core/modules/CounterValue.h"
 #include "export/formats/EndOfKeyStageGate.h"
 #include "export/formats/XmlResultsExport.h"
+#include "export/formats/XmlResultsWriter.h"
 #include "tests/export/XmlExportFixture.h"
 #include "tests/settings/SettingsFixture.h"
 #include "TarloTestPaths.h"
@@ -79,6 +80,27 @@ TEST(Am7Results, AspectIdsFromFieldNames) {
     const std::pair<const char *, const char *> cases[] = {
         {"READING", "^TarloReading"}, {"ICT", "^TarloIct"}, {"PE", "^TarloPe"}, {"SCIENQRY", "^TarloScienqry"}};
     for (const auto &[field, id] : cases) EXPECT_EQ(am7AspectId(field), id);
+}
+
+TEST(XmlCharacterData, EscapesEncodesAndDropsControls) {
+    struct Case {
+        const char *in;
+        const char *latin1;
+        const char *utf8;
+    } cases[] = {
+        {"O'Brien & <Smith>", "O'Brien &amp; &lt;Smith&gt;", "O'Brien &amp; &lt;Smith&gt;"},
+        {"Jos\xC3\xA9", "Jos\xE9", "Jos\xC3\xA9"},                              // in Latin-1: one byte
+        {"\xC5\x81ucja", "&#321;ucja", "\xC5\x81ucja"},                          // outside: a reference
+        {"Nguy\xE1\xBB\x85n", "Nguy&#7877;n", "Nguy\xE1\xBB\x85n"},
+        {"\xF0\x9F\x98\x80", "&#128512;", "\xF0\x9F\x98\x80"},               // beyond the BMP
+        {"a\x01" "b\x1F" "c\td\re\nf", "abc\td\re\nf", "abc\td\re\nf"},  // controls but tab, CR, LF
+        {"\x0B\x0C", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(xmlCharacterData(c.in, XmlFileEncoding::Latin1), c.latin1);
+        EXPECT_EQ(xmlCharacterData(c.in, XmlFileEncoding::Utf8), c.utf8);
+    }
 }
 
 TEST(Am7Results, CurrentYearFileReadsBackToTheTablesLevels) {
