@@ -3,6 +3,7 @@
 #include <QUuid>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -237,6 +238,8 @@ std::optional<std::string> XmlResultsExport::fileName(std::string_view kind) {
 }
 
 bool XmlResultsExport::copyAspectFile(XmlResultsWriter &w, const std::string &path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     char buf[16384];
@@ -244,7 +247,7 @@ bool XmlResultsExport::copyAspectFile(XmlResultsWriter &w, const std::string &pa
         in.read(buf, sizeof buf);
         if (in.gcount() > 0) w.bytes(std::string_view(buf, static_cast<std::size_t>(in.gcount())));
     }
-    return !in.bad();
+    return in.eof() && !in.bad();
 }
 
 bool XmlResultsExport::run(std::string_view kind) {

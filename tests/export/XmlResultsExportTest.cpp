@@ -209,6 +209,13 @@ TEST(Am7Results, FailuresLeaveNoFileAndNoStamp) {
                                        t.tree.app() + "' - export aborted");
     EXPECT_TRUE(t.resultsFiles(folder).empty());
     EXPECT_EQ(t.siteSetting("XML_EXPORT"), stamp);
+    // A folder of that name cannot be copied in.
+    fs::create_directories(t.tree.app() + "/" + kTarloAspectsFile);
+    EXPECT_EQ(t.runXml(kExportAM7, inWindow()), "");
+    EXPECT_EQ(t.lastMessage().rfind("Unable to create XMLFileStream as '", 0), 0u);
+    EXPECT_TRUE(t.resultsFiles(folder).empty());
+    EXPECT_EQ(t.siteSetting("XML_EXPORT"), stamp);
+    fs::remove(t.tree.app() + "/" + kTarloAspectsFile);
     fs::copy_file(std::string(TARLO_SOURCE_DIR) + "/data/am7/" + kTarloAspectsFile,
                   t.tree.app() + "/" + kTarloAspectsFile);
 
