@@ -2682,10 +2682,50 @@ def graph_reports(screen, args, work):
         screen.focus(window)
         screen.key("Escape")
         gone(screen, tarlo, window, "the percentile graph window")
+
+        # The two summary graphs of the group report window: the results summary (the tree's last node
+        # but one) and the cohort average results (last but two, after the results-graph options).
+        title = "Reports and graphs for groups of pupils"
+        screen.focus(main)
+        screen.key("alt+r")
+        time.sleep(0.7)
+        screen.key("Down", "Return")
+        groups, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n == title, tarlo.process)
+        time.sleep(1)
+        known = {main, groups}
+        for ups, wanted, name in ((1, "TARLO results summary for", "summary-graph"),
+                                  (2, "Average TARLO assessment results by aspect", "cohort-summary")):
+            screen.focus(groups)
+            screen.key("End", *(["Up"] * ups))
+            time.sleep(0.5)
+            screen.shot(f"graph-reports-{name}-chosen")
+            screen.key("Return")
+            shown, caption = screen.wait_for(tarlo.pid, "the report or its options",
+                                             lambda w, n: w not in known and n not in ("", title), tarlo.process)
+            if caption.startswith("Set options for 'results' graphs"):
+                time.sleep(0.7)
+                screen.shot(f"graph-reports-{name}-options")
+                screen.focus(shown)
+                screen.key("Return")
+                gone(screen, tarlo, shown, "the results-graph options")
+                shown, caption = screen.wait_for(tarlo.pid, "the report preview",
+                                                 lambda w, n: w not in known and n not in ("", title), tarlo.process)
+            time.sleep(1.5)
+            screen.shot(f"graph-reports-{name}-preview")
+            text = " ".join(save_preview_as_pdf(screen, tarlo, shown, os.path.join(work, name + ".pdf")).split())
+            if wanted not in text:
+                raise Failure(f"the saved {name} lacks {wanted!r}:\n{text[:2000]}")
+            screen.focus(shown)
+            screen.key("Escape")
+            gone(screen, tarlo, shown, f"the {name} preview")
+        screen.focus(groups)
+        screen.key("Escape")
+        gone(screen, tarlo, groups, "the group report window")
         exit_by_file_menu(screen, tarlo, main)
     finally:
         tarlo.kill()
-    print("  plotted the current results over the percentiles; pdftotext reads the saved page's title")
+    print("  plotted the current results over the percentiles and saved both summary graphs; pdftotext reads "
+          "their titles")
 
 
 # The steps by area, each area a ctest entry of its own (tests/e2e/CMakeLists.txt), in the order they run.
