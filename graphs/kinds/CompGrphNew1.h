@@ -117,6 +117,10 @@ struct MovementReportInputs {
     std::string ReportGroupField;
 };
 
+// CompData.dbf to an Excel workbook the user names, proposed as `fileName` in the saved-reports
+// folder; an existing file is replaced only after Yes, and only once the new one is whole.
+void exportCompDataWorkbook(core::AppContext &ctx, ui::UserInterface &ui, const std::string &fileName);
+
 // The four report choices of the tool bar's and the chart's menus.
 enum class MovementReportChoice { AllByBand, AllByName, GroupByBand, GroupByName };
 

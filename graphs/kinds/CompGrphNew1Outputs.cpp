@@ -139,34 +139,34 @@ void CompGrphNew1::DisplayMovementReport(MovementReportChoice choice, const Move
     preview(in);
 }
 
-void CompGrphNew1::acExportExecute() {
+void exportCompDataWorkbook(core::AppContext &ctx, ui::UserInterface &ui, const std::string &fileName) {
     ui::FileChoice choice;
     choice.mode = ui::FileChoice::Mode::Save;
-    choice.folder = ctx_.folders.SavedReportsFolder;
-    choice.fileName = kExportFileName;
+    choice.folder = ctx.folders.SavedReportsFolder;
+    choice.fileName = fileName;
     choice.filter = "Excel Files (*.xlsx)|*.xlsx|";
     choice.defaultExtension = "xlsx";
     // Replacing a workbook is asked below, once, whatever dialog the desktop offers.
     choice.confirmOverwrite = false;
-    const std::optional<ui::FileAnswer> answer = ui_.chooseFile(choice);
+    const std::optional<ui::FileAnswer> answer = ui.chooseFile(choice);
     if (!answer || answer->path.empty()) return;
     std::filesystem::path path(answer->path);
     if (path.extension() != ".xlsx" && path.extension() != ".XLSX") path += ".xlsx";
     const std::string target = path.string();
     std::error_code ec;
     if (std::filesystem::exists(path, ec) &&
-        ui_.ask(ui::MessageKind::Confirmation, target + " already exists.\rDo you want to replace it?",
+        ui.ask(ui::MessageKind::Confirmation, target + " already exists.\rDo you want to replace it?",
                 ui::Button::Yes | ui::Button::No, ui::Button::No) != ui::Button::Yes)
         return;
     const std::string name = path.filename().string(), folder = path.parent_path().string();
     bool ok = true;
     {
-        ui::Progress &progress = ui_.progress();
+        ui::Progress &progress = ui.progress();
         ui::ProgressScope shown(progress, {.caption = "Exporting to Excel",
                                            .status = "Exporting data to Excel tab sheet: Sheet1",
                                            .barVisible = true});
         try {
-            reports::writeTableWorkbook(ctx_.dmTemporary.taCompData, target, "Sheet1",
+            reports::writeTableWorkbook(ctx.dmTemporary.taCompData, target, "Sheet1",
                                         [&progress](std::uint32_t done, std::uint32_t total) {
                                             if (total > 0 && (done % 256 == 0 || done == total))
                                                 progress.SetProgressPosition(static_cast<int>(100.0 * done / total));
@@ -176,13 +176,15 @@ void CompGrphNew1::acExportExecute() {
         }
     }
     if (ok)
-        ui_.inform(ui::MessageKind::Information, "The export has completed successfully.  \r\rThe Excel file: \"" +
+        ui.inform(ui::MessageKind::Information, "The export has completed successfully.  \r\rThe Excel file: \"" +
                                                      name + "\" should be found in the \"" + folder + "\" directory.");
     else
-        ui_.inform(ui::MessageKind::Error, "A problem has occured during export. \r\rThe Excel file: \"" + name +
+        ui.inform(ui::MessageKind::Error, "A problem has occured during export. \r\rThe Excel file: \"" + name +
                                                "\" may not have been created correctly in the \"" + folder +
                                                "\" directory.  Please try again.");
 }
+
+void CompGrphNew1::acExportExecute() { exportCompDataWorkbook(ctx_, ui_, kExportFileName); }
 
 ChartPageRequest CompGrphNew1::comp1Page() const {
     ChartPageRequest page;

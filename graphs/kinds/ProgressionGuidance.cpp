@@ -1088,6 +1088,10 @@ void ProgressionGuidance::CheckSubjectQuartiles(const std::string &code, int bar
 
 // ---------------------------------------------------------------- the report
 
+void ProgressionGuidance::acExportExecute() {
+    if (drawn_) exportCompDataWorkbook(ctx_, ui_, caption());
+}
+
 std::string ProgressionGuidance::DBChartMouseUp(int bar) {
     GroupReportFilter.clear();
     const bool groups = !plotByGroup_ || groupIndex_ > 0;

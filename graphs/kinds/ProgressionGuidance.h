@@ -223,6 +223,9 @@ public:
     // the "all pupils" submenu.
     std::array<std::string, 6> SetReportMenuCaptions() const;
 
+    // CompData.dbf to an Excel workbook ("Key Stage transitions using Progression Materials").
+    void acExportExecute();
+
     // A right-click on a chart over bar `bar` (-1 off the bars): the caption of the group entries
     // ("Report for 'Class: 6A' only"), empty when the bars are not groups; sets GroupReportFilter
     // (emptied when there is no group).

@@ -86,6 +86,8 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, core:
     auto *tarlo = makeAction("acShowTarlo", "Show TARL&O", "Display TARLO analysis alongside Progression Materials analysis");
     toolBar->addSeparator();
     auto *report = makeAction("acReport", "Rep&ort", "Display report listing the pupil-level data on which graphs are based");
+    auto *exportAction = makeAction("acExport", "&Export",
+                                    "Export the pupil-level data on which graphs are based to an Excel spreadsheet");
     toolBar->addSeparator();
     auto *close = makeAction("acClose", "&Close", "");
     auto *group = new QActionGroup(this);
@@ -115,6 +117,7 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, core:
         logic_.acShowTarloExecute();
         syncFromLogic();
     });
+    connect(exportAction, &QAction::triggered, this, [this] { logic_.acExportExecute(); });
     connect(report, &QAction::triggered, this, [this, toolBar, report] {
         QMenu menu(this);
         menu.setObjectName("PopupActionBarEx2");
@@ -418,7 +421,8 @@ void TfmProgressionGuidance::syncFromLogic() {
         charts_[static_cast<std::size_t>(i)]->setChart(logic_.chart(i));
     }
     if (!logic_.tabVisible(pages_->currentIndex())) pages_->setCurrentIndex(0);
-    if (QAction *a = action("acReport")) a->setEnabled(logic_.outputsEnabled());
+    for (const char *name : {"acReport", "acExport"})
+        if (QAction *a = action(name)) a->setEnabled(logic_.outputsEnabled());
 
     if (logic_.focus() == "cbCondition1") cbCondition1_->setFocus();
     if (logic_.focus() == "cbFilterDescription") cbFilterDescription_->setFocus();
@@ -472,6 +476,7 @@ void TfmProgressionGuidance::rightClicked(int, int series, int index, const QPoi
     for (const char *name : {"acPlotByGroup", "acPlotBySubject", "acOfstedFilter", "acShowTarlo"})
         menu.addAction(action(name));
     menu.addSeparator();
+    menu.addAction(action("acExport"));
     if (!logic_.outputsEnabled()) {
         QAction *dummy = menu.addAction("Report for all selected pupils");
         dummy->setObjectName("miReportAllDummy");

@@ -12,6 +12,7 @@
 #include "core/conversions/Subjects.h"
 #include "graphs/kinds/ProgressionGuidance.h"
 #include "graphs/qt/ChartView.h"
+#include "import/common/WorkbookReader.h"
 #include "graphs/qt/TfmProgressionGuidance.h"
 #include "tests/support/QtTestKit.h"
 #include "tests/support/Command.h"
@@ -816,6 +817,34 @@ TEST(TfmProgressionGuidanceReport, OneGroupFromItsBar) {
     EXPECT_FALSE(has(text, "Able, Ann"));
     EXPECT_EQ(w.DBChartMouseUp(-1), "");
     EXPECT_EQ(w.GroupReportFilter, "");
+}
+
+// Export: CompData.dbf as a workbook, read back row for row.
+TEST(ProgressionGuidance, ExportsCompDataToExcel) {
+    auto g = f5Window();
+    ProgressionGuidance &w = *g->window;
+    SynTree &t = *g->tree;
+    const std::string dir = ::tarlo::test::testOutputFolder("graphs");
+    const std::string path = dir + "/progression-guidance.xlsx";
+    std::filesystem::remove(path);
+    t.ui.answerFile(path);
+    w.acExportExecute();
+    EXPECT_EQ(t.ui.messages().back().text, "The export has completed successfully.  \r\rThe Excel file: "
+                                           "\"progression-guidance.xlsx\" should be found in the \"" + dir + "\" directory.");
+    const imports::Workbook book = imports::readWorkbook(path, 50);
+    ASSERT_EQ(book.sheets.size(), 1u);
+    const imports::WorkbookSheet &sheet = book.sheets[0];
+    EXPECT_EQ(sheet.rows, 7) << "the heading row and F5's six pupils";
+    core::TableComponent &data = t.ctx.dmTemporary.taCompData;
+    int fullName = -1;
+    for (std::size_t c = 0; c < data.fields().size(); ++c)
+        if (data.fields()[c].name == "FULLNAME") fullName = static_cast<int>(c);
+    ASSERT_GE(fullName, 0);
+    EXPECT_EQ(sheet.cell(0, fullName), "FULLNAME");
+    std::vector<std::string> names;
+    for (int r = 1; r < sheet.rows; ++r) names.push_back(sheet.cell(r, fullName));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Able, Ann", "Bell, Bo", "Case, Cy", "Dale, Di", "Eyre, Ed", "Ford, Fay"}));
 }
 
 }  // namespace
