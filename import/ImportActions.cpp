@@ -11,6 +11,7 @@
 #include "core/actions/ActionRegistry.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/modules/TableAccess.h"
+#include "import/assessment/AssessmentActions.h"
 #include "import/common/ImportFile.h"
 #include "import/pupils/LaModulePupilImport.h"
 #include "import/pupils/PupilImport.h"
@@ -138,6 +139,8 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
         registerMatchUpnReportLaModule(*windows.reports, ctx, ui, windows.parent);
     }
     if (!windows.validation) return;
+    assessment::registerAssessmentActions(actions, ctx, ui,
+                                          {windows.parent, windows.reports, windows.validation, windows.editCapture});
     actions.setHandler("acCSVPupilImport", [&ctx, &ui, windows, running] {
         const std::string guidance = windows.actionCaption ? windows.actionCaption("acInstFirstNoMISUser") : "";
         if (!pupils::confirmPreparedPupilFile(ui, "CSVData", ctx.years.AcademicYearLabels[0], guidance, [windows] {

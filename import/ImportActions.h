@@ -1,9 +1,10 @@
 #pragma once
 // The main window's import actions given to the action registry: the school pupil import from a
 // CSV file (`acCSVPupilImport`), the LA's pupil import from its CSV file
-// (`acLaModuleCSVPupilImport`) and the Tools menu's four XML file viewers (`acCTFViewer`,
-// `acCTFDataViewer`, `acBSQViewer`, `acBareOnlineViewer`). Their frames are declared with the
-// standard actions. The two UPN matching reports are registered on the report dispatcher.
+// (`acLaModuleCSVPupilImport`), the assessment imports (import/assessment/AssessmentActions.h) and
+// the Tools menu's four XML file viewers (`acCTFViewer`, `acCTFDataViewer`, `acBSQViewer`,
+// `acBareOnlineViewer`). Their frames are declared with the standard actions. The two UPN matching
+// reports are registered on the report dispatcher.
 
 #include <functional>
 #include <string>
@@ -15,7 +16,8 @@ class QWidget;
 
 namespace tarlo::core {
 class AppContext;
-}
+struct EditCapture;
+}  // namespace tarlo::core
 namespace tarlo::ui {
 class UserInterface;
 }
@@ -47,6 +49,9 @@ struct ImportWindows {
     // before the import).
     std::function<std::string(std::string_view action)> actionCaption;
     std::function<void(std::string_view action)> runAction;
+    // The audit trail's capture of the edit under way: the assessment imports flag the results
+    // they write in it.
+    std::function<core::EditCapture *()> editCapture;
 };
 
 void registerImportActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,

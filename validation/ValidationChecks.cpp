@@ -153,12 +153,18 @@ bool AreResultsComplete(const ValidationDataSet &ds, const CheckLists &lists, Re
 bool AreValidPivatsScores(const ValidationDataSet &ds, const core::LookupLists &lists,
                           const core::ImportSourceTexts &pivats) {
     if (pivats.PivatsVariantName == "PIVATS 4") {
+        // A score column holds a number: 0 reads "0.00" in the staging table, "0" in the lists.
+        const auto score = [&ds](const std::string &field) {
+            const std::string text = ds.text(field);
+            double v = 0;
+            return numberOf(text, v) && v == 0 ? std::string("0") : text;
+        };
         for (const std::string &field : pivats.PivatsScoreFields) {
             const bool personal = field == "INTERACT" || field == "INDEPEND" || field == "ATTENTION";
-            if (!isName(personal ? lists.PivatsPsdLevelMap : lists.PivatsNcLevelMap, ds.text(field))) return false;
+            if (!isName(personal ? lists.PivatsPsdLevelMap : lists.PivatsNcLevelMap, score(field))) return false;
             if (field == "ICT")
                 for (const char *part : {"ICT1", "ICT2", "ICT3"})
-                    if (!isName(lists.PivatsNcLevelMap, ds.text(part))) return false;
+                    if (!isName(lists.PivatsNcLevelMap, score(part))) return false;
         }
         return true;
     }

@@ -298,7 +298,7 @@ bool ConfirmYearsAlreadyImported(AppContext &ctx, ImportRun &run, TLogImportReco
         newerImported = newerImported || found.olderFile;
     }
     if (!alreadyImported && !newerImported) return true;
-    return confirm && confirm(record, latest);
+    return confirm && confirm(run, record, latest);
 }
 
 void SelectImportYear(const YearGlobals &years, ImportRun &run, std::string_view year) {

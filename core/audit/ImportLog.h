@@ -63,9 +63,10 @@ struct PreviousImport {
 PreviousImport FindPreviousImport(AppContext &ctx, const TLogImportRecord &record);
 
 // The overwrite confirmation (TfmModifySelectYears, caption "Confirm the overwritting of
-// academic year(s) already imported"): it reads the run's YearsImported* marks; true
-// when the user answers OK.
-using ConfirmOverwrite = std::function<bool(const TLogImportRecord &record, const TLogImportRecord &latest)>;
+// academic year(s) already imported"): it reads the run's YearsImported* marks and may untick
+// years of YearsSelectedForImport; true when the user answers OK.
+using ConfirmOverwrite =
+    std::function<bool(ImportRun &run, const TLogImportRecord &record, const TLogImportRecord &latest)>;
 
 // Marks, for every year selected for import, whether it was imported before from the same file,
 // with the same stamp or from a newer file, keeps the latest earlier import in `latest`, and asks

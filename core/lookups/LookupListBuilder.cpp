@@ -349,7 +349,9 @@ void buildSubjects(core::AppContext &ctx) {
 
 // ---- External sources and cross-references --------------------------------------------------------
 
-void buildExternalSources(core::AppContext &ctx) {
+}  // namespace
+
+void LoadExternalSourceFields(core::AppContext &ctx) {
     for (StringList *l : {&ctx.lookups.Pivats4SourceFields, &ctx.lookups.Pivats5SourceFields,
                           &ctx.lookups.BSquaredSourceFields, &ctx.lookups.BareOnlineSourceFields})
         l->clear();
@@ -367,6 +369,8 @@ void buildExternalSources(core::AppContext &ctx) {
     });
     LoadExternalSourceAspectFlags(ctx);
 }
+
+namespace {
 
 void buildCrossReferences(core::AppContext &ctx) {
     {
@@ -466,7 +470,7 @@ void BuildLookupLists(core::AppContext &ctx, core::YearView *view) {
                                  "KS3=Key Stage 3", "KS4=Key Stage 4", "KS5=Key Stage 5"};
     buildAspects(ctx);
     buildSubjects(ctx);
-    buildExternalSources(ctx);
+    LoadExternalSourceFields(ctx);
     buildCrossReferences(ctx);
     LoadBackupTypes(ctx);
     ctx.lookups.SubjectTree = CreateComboTreeNodes(false);

@@ -29,6 +29,10 @@ std::vector<std::string> pupilFilterCaptions(std::string_view previousYear, std:
 // The evidence file kinds: ImageExtensions, VideoExtensions and AudioExtensions.
 void FillEvidenceExtensions(core::LookupLists &lists);
 
+// The result fields each external source feeds (Pivats4SourceFields ... BareOnlineSourceFields)
+// from ExternalData.dbf, then the read-only aspect flags of data entry; again after the source
+// settings are saved.
+void LoadExternalSourceFields(core::AppContext &ctx);
 // The modern foreign languages, "MFL" first.
 void LoadMflLanguageCodes(core::AppContext &ctx);
 

@@ -43,13 +43,20 @@ std::uint32_t stageCsvRows(CsvReader &reader, const CsvStaging &staging) {
         }
         if (cells.empty() || (cells.size() == 1 && cells[0].empty())) continue;
         const long line = reader.recordLine();
-        for (std::size_t i = fields.size(); i < cells.size(); ++i)
+        for (std::size_t i = fields.size(); !staging.ignoreExtraCells && i < cells.size(); ++i)
             if (!core::trimmed(cells[i]).empty())
                 throw ImportError("Line " + std::to_string(line) + " holds " + std::to_string(cells.size()) +
                                   " values; " + std::string(table.fileName) + " has " +
                                   std::to_string(fields.size()) + " columns.");
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const auto &f = fields[i];
+            if (i >= cells.size() && f.type != dbf::FieldType::Character && f.type != dbf::FieldType::Numeric &&
+                f.type != dbf::FieldType::Float) {
+                // A column the file does not reach (a match column after the loaded ones): blank.
+                values[i] = dbf::Value::blankOf(f.type == dbf::FieldType::Logical ? dbf::ValueType::Logical
+                                                                                   : dbf::ValueType::Date);
+                continue;
+            }
             const std::string &cell = i < cells.size() ? cells[i] : std::string();
             if (f.type == dbf::FieldType::Character) {
                 const std::string text = core::trimmedRight(cell);

@@ -28,6 +28,9 @@ struct CsvStaging {
     // Percent of the text read so far (of `totalBytes`).
     std::function<void(int percent)> progress;
     std::uint64_t totalBytes = 0;
+    // Cells past the table's columns are left unread instead of refusing the row (a layout
+    // whose further columns the table does not keep).
+    bool ignoreExtraCells = false;
 };
 
 // Stages every record the reader has left (empty lines are skipped); the number of rows staged.

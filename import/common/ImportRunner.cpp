@@ -55,6 +55,10 @@ ImportOutcome ImportRunner::run(Importer &importer, const CancelCheck &cancel) {
         return ImportOutcome::Failed;
     try {
         if (steps_.write) steps_.write(run);
+    } catch (const ImportCancelled &) {
+        // The write gave up before it changed anything (the user aborted opening the tables).
+        counts_ = run.counts;
+        return ImportOutcome::Stopped;
     } catch (const std::exception &e) {
         counts_ = run.counts;
         const bool putBack = !archive.empty() && steps_.bulk.putBackRestorePoint &&

@@ -32,7 +32,8 @@ struct ImportSteps {
     std::function<bool(ImportRunState &)> confirm;
     // The restore point before the write and its putting back (confirmExclusiveUse is not used).
     core::BulkWriteSteps bulk;
-    // Writes the staged rows to the live tables with audit; throws on failure.
+    // Writes the staged rows to the live tables with audit; throws on failure. ImportCancelled,
+    // thrown before anything was written, stops the import with the restore point left as it is.
     std::function<void(ImportRunState &)> write;
     // The import log rows of a successful write.
     std::function<void(ImportRunState &)> log;

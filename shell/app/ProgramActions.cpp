@@ -2,6 +2,7 @@
 
 #include "backup/BackupActions.h"
 #include "core/AppContext.h"
+#include "core/audit/AuditTrail.h"
 #include "core/actions/StandardActions.h"
 #include "core/lookups/ListLoaders.h"
 #include "core/maintenance/PackDatabase.h"
@@ -203,6 +204,10 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
         return d ? std::string(d->caption) : std::string(action);
     };
     importWindows.runAction = [registry](std::string_view action) { registry->run(action); };
+    importWindows.editCapture = [trail = features.auditTrail]() -> core::EditCapture * {
+        core::AuditTrail *audit = trail ? trail() : nullptr;
+        return audit ? &audit->editCapture() : nullptr;
+    };
     imports::registerImportActions(*actions, ctx, ui, std::move(importWindows));
 
     if (features.help && features.opener)

@@ -1913,6 +1913,130 @@ def import_pupils_la(screen, args, work):
     print(f"  {', '.join(changed)} in Pupils.dbf and 2011.dbf; new PUPIL_IDs {', '.join(new_ids)}; one PUP log row")
 
 
+# PIVATS points of the demo's PIVATS 4 file and their level codes (PIVATSXREF).
+PIVATS_CODES = {"1.50": 2, "2.50": 4, "3.00": 5, "4.00": 7, "5.00": 8, "6.00": 9, "8.00": 11, "10.00": 21,
+                "11.00": 22, "12.00": 23}
+
+
+def import_pivats(screen, args, work):
+    print("== File | Import assessment data | Import results from PIVATS data export file: a one-off import into 2010/2011")
+    tree = os.path.join(work, "pivats")
+    files = os.path.join(work, "pivats-files")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--import-files", files], check=True,
+                   stdout=subprocess.DEVNULL)
+    pivats_path = os.path.join(files, "pivats4_export.csv")
+    with open(pivats_path, encoding="utf-8") as f:
+        expected = {row["UPN"]: row for row in csv.DictReader(f) if row["Date assessed"].endswith("-11")}
+    log_path = os.path.join(tree, "Data", "AUD", "ImportLog.dbf")
+    history_path = os.path.join(tree, "Data", "AUD", "History_2011.dbf")
+    logged_before = len(table_rows(args, log_path))
+    history_before = len(table_rows(args, history_path))
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-pivats"))
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        screen.focus(main)
+        # File | Import assessment data, then its second item.
+        for key in ("alt+f", "i", "Down"):
+            screen.key(key)
+            time.sleep(0.5)
+        screen.shot("pivats-menu")
+        screen.key("Return")
+        answer(screen, tarlo, main, [], "Confirm", "pivats-exclusive-use")  # Yes
+        source, _ = screen.wait_for(tarlo.pid, "the source dialog", lambda w, n: n == "Data import options...",
+                                    tarlo.process)
+        time.sleep(0.5)
+        screen.shot("pivats-source-dialog")
+        screen.focus(source)
+        screen.key("Return")  # Next: a one-off import
+        gone(screen, tarlo, source, "the source dialog")
+        years, _ = screen.wait_for(tarlo.pid, "the year dialog",
+                                   lambda w, n: n == "Select the academic year(s) to import", tarlo.process)
+        time.sleep(0.5)
+        screen.focus(years)
+        screen.key("space")  # ticks 2010/2011, the first year
+        time.sleep(0.3)
+        screen.shot("pivats-years")
+        screen.key("Return")
+        gone(screen, tarlo, years, "the year dialog")
+        chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n: n == "Select PIVATS data export file",
+                                     tarlo.process)
+        time.sleep(0.5)
+        screen.focus(chooser)
+        screen.type(pivats_path)
+        screen.key("Return")
+        gone(screen, tarlo, chooser, "the file dialog")
+        subjects, _ = screen.wait_for(tarlo.pid, "the subjects dialog", lambda w, n: n == "Select subjects for import...",
+                                      tarlo.process)
+        time.sleep(0.5)
+        screen.shot("pivats-subjects")
+        screen.focus(subjects)
+        screen.key("Return")  # Next
+        gone(screen, tarlo, subjects, "the subjects dialog")
+        # Then every box with its default button (the notice before the preview, the preview itself closed
+        # with Escape, the two questions, the success box last).
+        seen = []
+        success = None
+        quiet_since = None
+        deadline = time.monotonic() + 4 * TIMEOUT
+        while time.monotonic() < deadline:
+            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
+            if not others:
+                now = time.monotonic()
+                quiet_since = quiet_since or now
+                if success and now - quiet_since > 2:
+                    break
+                time.sleep(0.5)
+                continue
+            quiet_since = None
+            w, name = others[-1]
+            if name == "Error":
+                screen.shot("pivats-error")
+                raise Failure("an error box came up during the PIVATS import")
+            if name.startswith(("PIVATS data import", "Validating", "Matching", "Pre-", "Converting", "Backup")):
+                time.sleep(0.5)  # the progress form
+                continue
+            time.sleep(0.6)
+            shot = "pivats-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower()
+            screen.shot(shot)
+            seen.append(name)
+            if name == "Information" and len(table_rows(args, log_path)) > logged_before:
+                success = shot
+            screen.focus(w)
+            screen.key("Return" if name in ("Confirm", "Information", "Warning") else "Escape")
+            gone(screen, tarlo, w, f'"{name}"')
+        else:
+            screen.shot("pivats-timed-out")
+            raise Failure(f"the PIVATS import did not finish; answered {seen}")
+        print(f"  answered {seen}")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    # 2011.dbf holds the file's converted codes for every linked subject the file gives.
+    pupils = {r["UPN"].strip(): r["PUPIL_ID"].strip() for r in table_rows(args, os.path.join(tree, "Data", "PPD", "Pupils.dbf"))}
+    year = {r["PUPIL_ID"].strip(): r for r in table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf"))}
+    checked = 0
+    for upn, row in expected.items():
+        record = year.get(pupils.get(upn, ""))
+        if record is None:
+            continue
+        for column in ("READING", "WRITING", "NUMBER"):
+            want = PIVATS_CODES.get(row[column])
+            if want is not None and float(record[column] or 0) != want:
+                raise Failure(f"2011.dbf holds {column} {record[column]!r} for {upn}, not {want} (from {row[column]})")
+        checked += 1
+    if checked == 0:
+        raise Failure("no pupil of the PIVATS file has a record in 2011.dbf")
+    history = table_rows(args, history_path)[history_before:]
+    if not history or any(r["METHOD_ID"].strip() != "10" for r in history):
+        raise Failure(f"History_2011.dbf gained {len(history)} rows, not rows of method 10 only")
+    new = [(r["YEAR"].strip(), r["DATATYPE"].strip(), r["METHOD_ID"].strip())
+           for r in table_rows(args, log_path)[logged_before:]]
+    if new != [("2011", "RES", "10")]:
+        raise Failure(f"the import log gained {new}, not one RES row of 2011 (method 10)")
+    print(f"  {checked} pupils' 2011 results are the file's codes; {len(history)} History rows of method 10; "
+          f"one RES row in ImportLog.dbf")
+
+
 def users_rows(args, tree):
     path = os.path.join(tree, "Data", "SET", "USERS.DBF")
     if not os.path.exists(path):
@@ -2743,10 +2867,11 @@ AREAS = {
     "comparison": [percentile_thresholds, comparison_graphs],
     "guidance": [progression_guidance],
     "graph_reports": [graph_reports],
+    "assessment_import": [import_pivats],
 }
 # Areas that run only when named.
 OWN_ENTRY = ("export", "group_reports", "group_checks", "pupil_edit", "comparison", "expected_levels", "guidance",
-             "graph_reports")
+             "graph_reports", "assessment_import")
 
 
 def main():

@@ -165,6 +165,62 @@ std::string bSquaredFile(const DemoOptions &o, const std::vector<FilePupil> &pup
     return s.str();
 }
 
+std::string csvField(const std::string &s);
+
+// A date as PIVATS 4 exports write it: 05-Mar-11.
+std::string pivatsDate(dbf::Date d) {
+    static const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    int y = 0, m = 0, day = 0;
+    d.toYmd(y, m, day);
+    return two(day) + "-" + months[m - 1] + "-" + two(y % 100);
+}
+
+// A PIVATS 4 export of 49 columns (the layout of InterimPivatsNew.dbf): a header line, then for
+// each pupil an assessment in March of the effective year and one a year before. Scores are PIVATS
+// points ("1.50" ... "21.00"); the personal-development columns hold P-scale points; ICT is given
+// by its three strands (the import averages them).
+std::string pivats4File(const DemoOptions &o, const std::vector<FilePupil> &pupils, int columns = 49) {
+    static const char *subjects[] = {"READING", "WRITING", "SPEAKING", "LISTENING", "NUMBER", "USING", "SHAPE",
+                                     "DATA", "SCIENQRY", "LIFEPROC", "MATERIALS", "PHYSPROC", "ART", "CITIZEN",
+                                     "DESIGN", "GEOGRAPHY", "HISTORY", "ICT1", "ICT2", "ICT3", "MFL", "MUSIC", "PE",
+                                     "PSHE", "RE", "INTERACT", "INDEPEND", "ATTENTION"};
+    static const char *points[] = {"1.50", "2.50", "3.00", "4.00", "5.00", "6.00", "8.00", "10.00", "11.00", "12.00"};
+    std::ostringstream s;
+    std::vector<std::string> header = {"UPN", "Surname", "Forename", "Gender", "Date of birth", "Admission number",
+                                       "Class", "NC year", "Ethnicity", "SEN status", "First language",
+                                       "Date assessed"};
+    for (const char *subject : subjects) header.push_back(subject);
+    for (int i = 1; i <= 9; ++i) header.push_back("Extra " + std::to_string(i));
+    header.resize(static_cast<std::size_t>(columns));
+    for (std::size_t i = 0; i < header.size(); ++i) s << (i ? "," : "") << header[i];
+    s << "\r\n";
+    int n = 0;
+    for (const auto &fp : pupils) {
+        const Pupil &p = *fp.pupil;
+        for (int back = 1; back >= 0; --back) {
+            std::vector<std::string> cells = {p.upn, p.surname, p.forename, p.sex, pivatsDate(p.dob), p.adno,
+                                              fp.year->cls, ncYearText(fp.year->yearGroup), p.ethnicity,
+                                              fp.year->senStatus, p.firstLang,
+                                              pivatsDate(dbf::Date::fromYmd(o.year - back, 3, 5 + (n % 20)))};
+            for (std::size_t k = 0; k < std::size(subjects); ++k) {
+                const std::string subject = subjects[k];
+                const bool personal = subject == "INTERACT" || subject == "INDEPEND" || subject == "ATTENTION";
+                const std::size_t span = personal ? 7 : std::size(points);
+                std::string value = points[(static_cast<std::size_t>(n) + k + static_cast<std::size_t>(back)) % span];
+                if (subject == "ICT2") value = "0";
+                if (subject == "ART" || subject == "MFL") value = "";
+                cells.push_back(value);
+            }
+            for (int i = 0; i < 9; ++i) cells.push_back("");
+            cells.resize(static_cast<std::size_t>(columns));
+            for (std::size_t i = 0; i < cells.size(); ++i) s << (i ? "," : "") << csvField(cells[i]);
+            s << "\r\n";
+        }
+        ++n;
+    }
+    return s.str();
+}
+
 std::string bareOnlineFile(const DemoOptions &o, const std::vector<FilePupil> &pupils) {
     const std::string la = o.school.substr(0, 3), estab = o.school.substr(3);
     std::ostringstream s;
@@ -399,6 +455,7 @@ std::vector<std::string> writeImportFiles(const DemoOptions &options, const std:
     put(options.school + "_CTF_tests_only.xml", ctfFile(options, pupils, "19.0", true));
     put("bsquared_export.xml", bSquaredFile(options, pupils));
     put("bareonline_export.xml", bareOnlineFile(options, pupils));
+    put("pivats4_export.csv", pivats4File(options, pupils));
     const std::string csv = pupilCsv(pupils);
     put("pupils.csv", csv);
     // Every pupil of the year's table, leavers too, two with new surnames: a school's refresh.
@@ -425,6 +482,15 @@ std::vector<std::string> writeImportFiles(const DemoOptions &options, const std:
         "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">\n<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">\n"
         "<!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">\n]>\n"
         "<CTfile><CTFpupilData><Pupil><UPN>&h;</UPN></Pupil></CTFpupilData></CTfile>\n");
+    // A PIVATS file whose first line has 31 columns, and one whose surname is a formula.
+    put("hostile_pivats_31.csv", pivats4File(options, pupils, 31));
+    {
+        std::vector<FilePupil> one(pupils.begin(), pupils.begin() + 1);
+        Pupil formula = *one[0].pupil;
+        formula.surname = "=HYPERLINK(\"http://x\",\"a\")";
+        one[0].pupil = &formula;
+        put("hostile_pivats_formula.csv", pivats4File(options, one));
+    }
     writeParentPartXlsx(folder + "/hostile_parent_part.xlsx");
     names.push_back("hostile_parent_part.xlsx");
     put("hostile_corrupt.xlsx", std::string("PK\x03\x04", 4) + std::string(2000, '\x5A'));

@@ -158,7 +158,7 @@ TEST_F(ImportLogTest, ConfirmationMarksTheYearsAndAsksOnce) {
     int asked = 0;
     bool answer = false;
     TLogImportRecord shown;
-    const ConfirmOverwrite confirm = [&](const TLogImportRecord &, const TLogImportRecord &latest) {
+    const ConfirmOverwrite confirm = [&](ImportRun &, const TLogImportRecord &, const TLogImportRecord &latest) {
         ++asked;
         shown = latest;
         return answer;

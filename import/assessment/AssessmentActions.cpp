@@ -1,0 +1,102 @@
+#include "import/assessment/AssessmentActions.h"
+
+#include <memory>
+
+#include <QDir>
+
+#include "core/AppContext.h"
+#include "core/actions/ActionRegistry.h"
+#include "core/dbf/DbfError.h"
+#include "core/maintenance/StandardBulkWriteSteps.h"
+#include "core/modules/TableAccess.h"
+#include "core/ui/UserInterface.h"
+#include "import/assessment/AssessmentImport.h"
+#include "import/assessment/ExternalSources.h"
+#include "import/assessment/PivatsImport.h"
+#include "import/assessment/TfmExternalDataFieldsDialog.h"
+#include "import/assessment/TfmExternalDataSourceDialog.h"
+#include "import/assessment/TfmModifySelectYears.h"
+#include "import/assessment/TfmPivatsDialog.h"
+#include "import/assessment/TfmSelectYears.h"
+#include "import/common/ImportFile.h"
+#include "platform/qt/QtText.h"
+#include "reports/dispatch/ReportDispatcher.h"
+#include "validation/UpnMatching.h"
+#include "validation/Validate.h"
+#include "validation/ValidationDataSet.h"
+#include "validation/ValidationWindows.h"
+
+namespace tarlo::imports::assessment {
+
+namespace {
+
+constexpr const char *kCannotOpen =
+    "Cannot open required tables in exclusive mode - import of data aborted. Please ensure no other users are "
+    "running TARLO.";
+
+AssessmentServices standardServices(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
+    AssessmentServices s;
+    validation::ValidationWindows *v = w.validation;
+    s.validate = [v](core::TableComponent &staging, std::string_view mode, const core::ImportRun &run) {
+        validation::ValidationServices services = v->services(&run);
+        validation::TableDataSet data(staging);
+        return validation::ValidatePupilData(services, data, mode);
+    };
+    s.match = [&ctx, &ui, v](core::TableComponent &staging, std::string_view system, std::string_view file) {
+        return validation::MatchPupilsToScores(ctx, ui, *v, staging, system, file);
+    };
+    if (w.reports)
+        s.preview = [reports = w.reports](std::string_view report) {
+            reports->RunNamedReport(report, "", false, true, "Preview");
+        };
+    s.confirmOverwrite = qtConfirmOverwrite(ctx, ui, w.parent);
+    s.bulk = core::standardBulkWriteSteps(ctx, ui, {});
+    s.editCapture = w.editCapture;
+    s.importLimitMb = readImportFileLimitMb(ctx.folders.AppDirectory);
+    return s;
+}
+
+// The source dialog, unless the source is already the definitive one or this is an LA
+// installation; false when the user cancelled or the settings could not be opened.
+bool sourceChosen(core::AppContext &ctx, ui::UserInterface &ui, const std::string &source, QWidget *parent) {
+    if (ctx.installation.LaModule || ctx.settings.DefinitiveSourceName == source) return true;
+    return chooseSource(ctx, ui, source, [&](ExternalDataSourceDialog &d, core::TableComponent &site) {
+        TfmExternalDataSourceDialog dialog(d, [&ctx, &d, &site] { d.btNextClick(ctx, site); }, parent);
+        return dialog.exec() == QDialog::Accepted;
+    });
+}
+
+void importPivats(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
+    QWidget *parent = w.parent ? w.parent() : nullptr;
+    if (!sourceChosen(ctx, ui, "PIVATS", parent)) return;
+    core::ImportRun chosen;
+    if (!showSelectYears(ctx.years, chosen, "PIVATS", ui, parent)) return;
+    PivatsServices p;
+    p.chooseSubjects = [&ctx, &ui, parent](const std::string &variant) {
+        return chooseSubjects(ctx, ui, variant, [&](ExternalDataFieldsDialog &d, core::TableComponent &external) {
+            TfmExternalDataFieldsDialog dialog(
+                d, ui, [&] { return showPivatsDialog(ctx, external, ui, parent); }, parent);
+            return dialog.exec() == QDialog::Accepted;
+        });
+    };
+    PivatsImporter importer(ctx, ui, p);
+    ImportAssessmentData(ctx, ui, importer, chosen, standardServices(ctx, ui, w));
+}
+
+}  // namespace
+
+void registerAssessmentActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+                               AssessmentWindows windows) {
+    if (!windows.validation) return;
+    actions.setHandler("acPivatsData", [&ctx, &ui, windows] {
+        try {
+            importPivats(ctx, ui, windows);
+        } catch (const dbf::DbfError &) {
+            ui.inform(ui::MessageKind::Error, kCannotOpen);
+        }
+        // The file dialog may have moved the current folder; the program's own is put back.
+        QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
+    });
+}
+
+}  // namespace tarlo::imports::assessment

@@ -1,0 +1,42 @@
+#pragma once
+// The main window's assessment-import actions: `acPivatsData` (source choice, years, the PIVATS
+// import with its subjects dialog). The frame (exclusive use, the lock of the import areas and
+// the "Pre-PIVATS import" integrity check) is declared with the standard actions and runs first.
+
+#include <functional>
+
+class QWidget;
+
+namespace tarlo::core {
+class AppContext;
+struct EditCapture;
+}  // namespace tarlo::core
+namespace tarlo::ui {
+class UserInterface;
+}
+namespace tarlo::actions {
+class ActionRegistry;
+}
+namespace tarlo::reports {
+class ReportDispatcher;
+}
+namespace tarlo::validation {
+class ValidationWindows;
+}
+
+namespace tarlo::imports::assessment {
+
+struct AssessmentImportServices;
+
+struct AssessmentWindows {
+    std::function<QWidget *()> parent;
+    reports::ReportDispatcher *reports = nullptr;
+    validation::ValidationWindows *validation = nullptr;
+    // The audit trail's capture of the edit under way (the imported-aspect flags).
+    std::function<core::EditCapture *()> editCapture;
+};
+
+void registerAssessmentActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+                               AssessmentWindows windows);
+
+}  // namespace tarlo::imports::assessment

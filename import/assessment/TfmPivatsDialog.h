@@ -1,0 +1,37 @@
+#pragma once
+// `TfmPivatsDialog`: the aspects to import from PIVATS 4 and PIVATS 5, side by side; twins
+// exclusive, Save refused while one aspect is ticked in both columns (PivatsAspectsDialog).
+
+#include <vector>
+
+#include <QDialog>
+
+#include "import/assessment/ExternalSources.h"
+
+class QCheckBox;
+class QPushButton;
+
+namespace tarlo::imports::assessment {
+
+class TfmPivatsDialog : public QDialog {
+    Q_OBJECT
+public:
+    TfmPivatsDialog(PivatsAspectsDialog &logic, ui::UserInterface &ui, QWidget *parent = nullptr);
+
+    std::vector<QCheckBox *> pivats4;
+    std::vector<QCheckBox *> pivats5;
+    QPushButton *btSave = nullptr;
+    QPushButton *btCancel = nullptr;
+
+private:
+    void fill();
+
+    PivatsAspectsDialog &logic_;
+    ui::UserInterface &ui_;
+};
+
+// Opens the dialog over ExternalData.dbf (held open by the caller); true when it saved.
+bool showPivatsDialog(core::AppContext &ctx, core::TableComponent &externalData, ui::UserInterface &ui,
+                      QWidget *parent);
+
+}  // namespace tarlo::imports::assessment

@@ -1,0 +1,155 @@
+// The assessment import's dialogs with real widgets, offscreen, each saved as a PNG under
+// test-output/assessment-import to look at: the year choice, the overwrite confirmation (Continue
+// disabled once nothing is chosen), the source offer, the subjects summary (Next refused with
+// nothing linked) and the PIVATS aspects (twins exclusive).
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "core/AppContext.h"
+#include "import/assessment/TfmExternalDataFieldsDialog.h"
+#include "import/assessment/TfmExternalDataSourceDialog.h"
+#include "import/assessment/TfmModifySelectYears.h"
+#include "import/assessment/TfmPivatsDialog.h"
+#include "import/assessment/TfmSelectYears.h"
+#include "tests/import/pupils/PupilImportFixture.h"
+#include "tests/support/QtTestKit.h"
+#include "tests/support/ScriptedUserInterface.h"
+
+namespace tarlo::imports::assessment::test {
+namespace {
+
+using tarlo::test::ScriptedUserInterface;
+const std::string kArea = "assessment-import";
+
+core::YearGlobals years2012() {
+    core::YearGlobals y;
+    y.EffectiveYear = "2012";
+    y.LowestYear = 2008;
+    for (int n = 0; n <= 4; ++n) y.YearsBack[static_cast<std::size_t>(n)] = std::to_string(2012 - n);
+    return y;
+}
+
+TEST(AssessmentDialogs, YearChoiceAndOverwriteConfirmation) {
+    tarlo::test::offscreenApp();
+    const core::YearGlobals y = years2012();
+    core::ImportRun run;
+    ScriptedUserInterface ui;
+    {
+        SelectYears logic(y, run, "PIVATS");
+        TfmSelectYears dialog(logic, ui);
+        ASSERT_EQ(dialog.lbYears->count(), 5);
+        EXPECT_EQ(dialog.lbYears->item(0)->text().toStdString(), "2011/2012");
+        dialog.btSelectAll->click();
+        dialog.lbYears->item(1)->setCheckState(Qt::Unchecked);
+        dialog.show();
+        tarlo::test::saveShot(dialog, kArea, "select-years");
+        dialog.btNext->click();
+        EXPECT_TRUE(run.AnyYearSelectedForImport);
+        EXPECT_FALSE(run.YearsSelectedForImport[1]);
+    }
+    // 2010 imported before from the same file; 2011 chosen as well.
+    run = {};
+    run.YearsSelectedForImport[2] = run.YearsSelectedForImport[1] = true;
+    run.YearsImportedSameFile[2] = run.YearsImportedSameStamp[2] = true;
+    core::TLogImportRecord record;
+    record.DataType = "RES";
+    record.FileName = "/home/school/exports/pivats.csv";
+    record.FileStamp = "2011-03-01T10:00:00";
+    OverwriteLookups lookups;
+    lookups.findPrevious = [](const core::TLogImportRecord &) {
+        core::PreviousImport p;
+        p.found = true;
+        p.previous.FileName = "pivats.csv";
+        p.previous.FileStamp = "2011-03-01T10:00:00";
+        p.previous.TimeStamp = 40603.5;
+        return p;
+    };
+    lookups.userName = [](int) { return std::string("Ann Teacher"); };
+    ModifySelectYears logic(y, run, record, lookups);
+    std::vector<reports::MemoReportRequest> printed;
+    TfmModifySelectYears dialog(logic, ui, [&](const reports::MemoReportRequest &r) { printed.push_back(r); });
+    ASSERT_EQ(dialog.lbYears->count(), 1);
+    EXPECT_EQ(dialog.lbYears->item(0)->text().toStdString(),
+              "2009/2010: Exactly the same import file has already been imported");
+    EXPECT_EQ(dialog.btPrint->text().toStdString(), "Print details of assessment results already imported");
+    dialog.show();
+    tarlo::test::saveShot(dialog, kArea, "modify-select-years");
+    dialog.btPrint->click();
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].title, "Report showing data already imported for assessment results against academic year");
+    // Unticking the listed year leaves 2011 chosen; Continue stays enabled.
+    dialog.lbYears->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(dialog.btContinue->isEnabled());
+    run.YearsSelectedForImport[1] = false;
+    dialog.lbYears->item(0)->setCheckState(Qt::Checked);
+    dialog.lbYears->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(dialog.btContinue->isEnabled());
+    EXPECT_EQ(ui.messages().back().text, ModifySelectYears::kNoneChosen);
+}
+
+class SourceDialogsTest : public ::testing::Test {
+protected:
+    SourceDialogsTest() { tarlo::test::offscreenApp(); }
+    pupils::test::PupilImportTree t;
+};
+
+TEST_F(SourceDialogsTest, SourceOfferSubjectsAndPivatsAspects) {
+    // The offer: one-off stores nothing; definitive sets PIVATS and clears the others.
+    for (const bool definitive : {false, true}) {
+        const bool chosen = chooseSource(t.ctx, t.ui, "PIVATS", [&](ExternalDataSourceDialog &d, core::TableComponent &site) {
+            TfmExternalDataSourceDialog dialog(d, [&] { d.btNextClick(t.ctx, site); });
+            dialog.show();
+            if (!definitive) tarlo::test::saveShot(dialog, kArea, "external-data-source");
+            dialog.rbDefinitive->setChecked(definitive);
+            dialog.btNext->click();
+            return dialog.result() == QDialog::Accepted;
+        });
+        EXPECT_TRUE(chosen);
+        const auto site = t.rows("Data/SET/SiteSettings.dbf");
+        ASSERT_EQ(site.size(), 1u);
+        EXPECT_EQ(site[0].at("PIVATS"), definitive ? "T" : "F") << definitive;
+        if (definitive) {
+            for (const char *f : {"MANUAL", "BSQUARED", "BAREONLINE"}) EXPECT_EQ(site[0].at(f), "F") << f;
+            EXPECT_EQ(t.ctx.settings.DefinitiveSourceName, "PIVATS");
+        }
+    }
+
+    // Subjects of PIVATS 4; Change subjects opens the PIVATS aspects.
+    const bool next = chooseSubjects(t.ctx, t.ui, "PIVATS 4", [&](ExternalDataFieldsDialog &d, core::TableComponent &external) {
+        TfmExternalDataFieldsDialog dialog(d, t.ui, [&] {
+            PivatsAspectsDialog aspects(t.ctx, external);
+            TfmPivatsDialog window(aspects, t.ui);
+            window.show();
+            // Reading under PIVATS 5 unticks it under PIVATS 4.
+            window.pivats5[0]->click();
+            EXPECT_FALSE(window.pivats4[0]->isChecked());
+            EXPECT_TRUE(window.pivats5[0]->isChecked());
+            tarlo::test::saveShot(window, kArea, "pivats-aspects");
+            window.btSave->click();
+            return window.result() == QDialog::Accepted;
+        });
+        dialog.show();
+        tarlo::test::saveShot(dialog, kArea, "external-data-fields");
+        EXPECT_NE(dialog.meSummary->toPlainText().toStdString().find("Results will be imported from PIVATS 4 for the following subjects:\n\tReading"),
+                  std::string::npos);
+        dialog.btChange->click();
+        // Saved: the summary follows, Reading no longer imported from PIVATS 4.
+        EXPECT_NE(dialog.meSummary->toPlainText().toStdString().find(
+                      "Results will NOT be imported from PIVATS 4 for the following subjects:\n\tReading"),
+                  std::string::npos);
+        dialog.btNext->click();
+        return dialog.result() == QDialog::Accepted;
+    });
+    EXPECT_TRUE(next);
+    EXPECT_EQ(std::count(t.ctx.lookups.Pivats5SourceFields.begin(), t.ctx.lookups.Pivats5SourceFields.end(), "READING"), 1);
+    EXPECT_EQ(std::count(t.ctx.lookups.Pivats4SourceFields.begin(), t.ctx.lookups.Pivats4SourceFields.end(), "READING"), 0);
+}
+
+}  // namespace
+}  // namespace tarlo::imports::assessment::test
