@@ -1591,78 +1591,119 @@ def export_pupil_transfer(screen, args, work):
     print(f"  {files[0]}: 13 encrypted entries, the 2011 entry is the pupil's row")
 
 
-def export_eoks_am7(screen, args, work):
-    print("== File | Export assessment data | Export 'End of Key Stage' results to Assessment Manager 7 results file")
-    tree = os.path.join(work, "eoksexport")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users"], check=True, stdout=subprocess.DEVNULL)
+def run_eoks_export(screen, args, work, school, downs, name, prefix):
+    """Runs the End of Key Stage export that the File | Export assessment data submenu's item after `downs`
+    Down keys starts, on a School demo tree of `school`: its explanation, the exclusive-use question, the
+    note on the report, the report (saved as PDF and closed), the question whether it showed what is wanted
+    (Yes), the success box. Returns the tree, the report's text and the file written."""
+    tree = os.path.join(work, name)
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--school", school, "--users"], check=True,
+                   stdout=subprocess.DEVNULL)
     saved = os.path.join(tree, "Saved reports")
     os.makedirs(saved, exist_ok=True)
-    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-eoks"))
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-" + name))
     report_text = ""
     try:
-        main = log_in_on_demo_tree(screen, tarlo)
-        # A SIMS school: the submenu's fourth item. Today lies after the demo's key-stage export date.
+        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+        log_in_as_manager(screen, login)
+        main, _ = screen.wait_for(tarlo.pid, "the main window", lambda w, n: n.startswith("TARLO 2011 - ") and
+                                  n.endswith(f"DfE {school}"), tarlo.process)
+        dismiss_first_activation(screen, tarlo, main)
+        # Today lies after the demo's key-stage export date.
         screen.focus(main)
-        for key in ("alt+f", "e", "Down", "Down", "Down"):
+        for key in ("alt+f", "e") + ("Down",) * downs:
             screen.key(key)
             time.sleep(0.4)
-        screen.shot("eoks-export-menu")
+        screen.shot(name + "-menu")
         screen.key("Return")
-        # The explanation, the exclusive-use question, the note on the report, the report (saved as PDF
-        # and closed), the question whether it showed what is wanted (Yes), the success box.
         seen = []
         deadline = time.monotonic() + 4 * TIMEOUT
         while time.monotonic() < deadline:
             others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
             if not others:
                 if "CTF data export report" in seen and seen[-1] == "Information" and any(
-                        f.startswith("RES_EndOfKeyStageResults2011_") for f in os.listdir(saved)):
+                        f.startswith(prefix) for f in os.listdir(saved)):
                     break
                 time.sleep(0.5)
                 continue
-            w, name = others[-1]
-            if name == "Error":
-                screen.shot("eoks-export-error")
+            w, title = others[-1]
+            if title == "Error":
+                screen.shot(name + "-error")
                 raise Failure("an error box came up during the export")
-            if name.startswith(("Exporting", "Validating", "Pre-export", "Generating")):
+            if title.startswith(("Exporting", "Validating", "Pre-export", "Generating")):
                 time.sleep(0.5)  # the progress form
                 continue
             time.sleep(0.7)
-            screen.shot("eoks-export-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
-            seen.append(name)
-            if name == "CTF data export report":
-                report_text = save_preview_as_pdf(screen, tarlo, w, os.path.join(work, "eoks-report.pdf"))
+            screen.shot(name + "-" + re.sub(r"[^A-Za-z0-9]+", "-", title).strip("-")[:40].lower())
+            seen.append(title)
+            if title == "CTF data export report":
+                report_text = save_preview_as_pdf(screen, tarlo, w, os.path.join(work, name + "-report.pdf"))
                 screen.focus(w)
                 screen.key("Escape")
             else:
                 screen.focus(w)
                 screen.key("Return")
-            gone(screen, tarlo, w, f'"{name}"')
+            gone(screen, tarlo, w, f'"{title}"')
         print(f"  answered {seen}")
         exit_by_file_menu(screen, tarlo, main)
     finally:
         tarlo.kill()
     if "End of Key Stage Teacher Assessment results for KS" not in report_text:
         raise Failure(f"the saved report reads:\n{report_text[:1500]}")
-    files = [f for f in os.listdir(saved) if f.startswith("RES_EndOfKeyStageResults2011_") and f.endswith(".XML")]
+    files = [f for f in os.listdir(saved) if f.startswith(prefix) and f.endswith(".XML")]
     if len(files) != 1:
         raise Failure(f"Saved reports holds {sorted(os.listdir(saved))}")
-    root = ET.parse(os.path.join(saved, files[0])).getroot()
+    return tree, report_text, os.path.join(saved, files[0])
+
+
+def export_eoks_am7(screen, args, work):
+    print("== File | Export assessment data | Export 'End of Key Stage' results to Assessment Manager 7 results file")
+    # A SIMS school: the submenu's fourth item.
+    tree, report_text, path = run_eoks_export(screen, args, work, "9991234", 3, "eoks-am7", "RES_EndOfKeyStageResults2011_")
+    root = ET.parse(path).getroot()
     declared = {a.findtext("ExternalId") for a in root.iter("Aspect")}
     results = list(root.iter("Result"))
     if root.findtext("Header") != "TARLO End of Key Stage results for Summer 2011" or not results:
-        raise Failure(f"{files[0]}: header {root.findtext('Header')!r}, {len(results)} results")
+        raise Failure(f"{path}: header {root.findtext('Header')!r}, {len(results)} results")
     undeclared = {r.findtext("AspectExternalId") for r in results} - declared
     if undeclared:
-        raise Failure(f"{files[0]} uses aspect ids its definitions do not declare: {sorted(undeclared)}")
+        raise Failure(f"{path} uses aspect ids its definitions do not declare: {sorted(undeclared)}")
     if {r.findtext("ResultsetExternalId") for r in results} - {"1", "2", "3"}:
-        raise Failure(f"{files[0]} names result sets other than the three key stages")
+        raise Failure(f"{path} names result sets other than the three key stages")
     stages = sorted(set(re.findall(r"results for (KS\d)", report_text)))
     stamp = table_rows(args, os.path.join(tree, "Data", "SET", "SiteSettings.dbf"))[0]["AM7_EXPORT"].strip()
     if stamp != time.strftime("%d/%m/%Y"):
         raise Failure(f"AM7_EXPORT of SiteSettings holds {stamp!r}")
-    print(f"  report over {stages}; {files[0]}: {len(results)} results; AM7_EXPORT {stamp}")
+    print(f"  report over {stages}; {os.path.basename(path)}: {len(results)} results; AM7_EXPORT {stamp}")
 
+
+def export_eoks_ctf(screen, args, work):
+    print("== File | Export assessment data | Export 'End of Key Stage' results to Common Transfer File for MIS")
+    # A school whose MIS reads CTF: the submenu's third item (after the LA and historic data exports).
+    tree, report_text, path = run_eoks_export(screen, args, work, "9991001", 2, "eoks-ctf", "9991001_OTH_9991001_")
+    if not path.endswith("9991001_OTH_9991001_001.XML"):
+        raise Failure(f"the first CTF of the tree is {os.path.basename(path)}")
+    with open(path, "rb") as f:
+        if not f.read(60).startswith(b'<?xml version="1.0" encoding="UTF-8"?><CTfile><Header>'):
+            raise Failure(f"{path} does not start as a UTF-8 CTF")
+    root = ET.parse(path).getroot()
+    header = root.find("Header")
+    if header.findtext("DataQualifier") != "OTH" or header.findtext("SourceSchool/AcademicYear") != "2010":
+        raise Failure(f"{path}: the header reads {ET.tostring(header)[:400]!r}")
+    pupils = root.findall("CTFpupilData/Pupil")
+    assessments = root.findall("CTFpupilData/Pupil/StageAssessments/KeyStage/StageAssessment")
+    if not pupils or not assessments:
+        raise Failure(f"{path} holds {len(pupils)} pupils and {len(assessments)} stage assessments")
+    if any(a.findtext("Subject") == "MFL" for a in assessments):
+        raise Failure(f"{path} writes MFL")
+    if any(not p.findall("StageAssessments/KeyStage/StageAssessment") for p in pupils):
+        raise Failure(f"{path} holds a pupil without results")
+    counter = table_rows(args, os.path.join(tree, "Data", "SET", "Counter.dbf"))[0]["NEXT_CTF"].strip()
+    stamp = table_rows(args, os.path.join(tree, "Data", "SET", "SiteSettings.dbf"))[0]["CTF_EXPORT"].strip()
+    if counter != "1" or stamp != time.strftime("%d/%m/%Y"):
+        raise Failure(f"NEXT_CTF holds {counter!r}, CTF_EXPORT {stamp!r}")
+    stages = sorted(set(re.findall(r"results for (KS\d)", report_text)))
+    print(f"  report over {stages}; {os.path.basename(path)}: {len(pupils)} pupils, {len(assessments)} assessments")
 
 def table_dumps(args, tree, folders):
     """Every table of the data folders as tarlo-dbf dumps it, by relative path."""
@@ -2860,7 +2901,7 @@ AREAS = {
     "reports": [progress_reports],
     "maintenance": [roll_forward, backup_and_restore, guest_data],
     "import": [view_import_files, import_pupils_csv, import_pupils_la],
-    "export": [export_for_la, export_am7, export_eoks_am7, export_pupil_transfer],
+    "export": [export_for_la, export_am7, export_eoks_am7, export_eoks_ctf, export_pupil_transfer],
     "group_reports": [group_reports, movement_report, analysis_scope],
     "pupil_edit": [edit_pupils],
     "group_checks": [group_report_checks],
