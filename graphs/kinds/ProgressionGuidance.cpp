@@ -1088,6 +1088,70 @@ void ProgressionGuidance::CheckSubjectQuartiles(const std::string &code, int bar
 
 // ---------------------------------------------------------------- the report
 
+ChartPageRequest ProgressionGuidance::chartPage(int tab) const {
+    ChartPageRequest page;
+    const bool tarlo = tab >= ChartTarloPercentiles;
+    page.kind = tarlo ? "Comp1" : "PG";
+    static const char *const endings[] = {"progress", "quartiles", "percentiles", "points"};
+    page.fileName = transitionText() + " for current " + ncYearText() + " - " + endings[std::clamp(tab, 0, 3)];
+    auto add = [&page](std::string name, std::string text, bool enabled = true) {
+        page.labels.push_back({std::move(name), std::move(text), enabled});
+    };
+    const std::string title = transitionText() + (plotByGroup_ ? " for '" + subjectText() + "'" : std::string()) +
+                              " for current NC Year " + ncYearText();
+    const auto captions = summaryLabels();
+    const analysis::AnalysisCounters &c = results.counters;
+    const bool bySubject = !plotByGroup_;
+    const int per = subjectGraphType_ == "Aspect" ? 26 : 18;
+    if (tarlo) {
+        const std::string basis = basisNeedText();
+        const bool ignoring = basis.empty() || basis == "Ignore";
+        const bool percentiles = tab == ChartTarloPercentiles;
+        add("lblComp1Title", title);
+        add("lblComp1Years", periodText());
+        add("lblComp1BasisNeed", ignoring ? "Comparison against expectations ignores category of need"
+                                          : "Basis need for comparison against expectations: " + basis);
+        add("lblComp1Scope", FilterCaption);
+        for (const char *name : {"shpThreshold", "lblHighThreshold", "lblLowThreshold"}) add(name, "", percentiles);
+        add("lblHighThresholdVal", highThresholdText(), percentiles);
+        add("lblLowThresholdVal", lowThresholdText(), percentiles);
+        add("lblTotal", "Total number of pupils selected");
+        add("lblMissingData", captions[0]);
+        add("lblOutOfRange", captions[3]);
+        add("lblComparison", captions[4]);
+        add("lblTotalCount", std::to_string(queryRecCount_));
+        add("lblMissingCount", std::to_string(c.CountMissingData));
+        add("lblResultOutOfRangeCount", std::to_string(c.CountOutOfRange));
+        add("lblComparisonCount", std::to_string(c.CountComparableTotal));
+        add("imgBracketComp1", "", bySubject);
+        add("lblTotalResultCountComp1", totalResultText(), bySubject);
+        add("lblComp1Note", core::AnalysisNoteText(ctx_.analysis,
+                                                   percentiles ? core::AnalysisNote::PercentileDifferences
+                                                               : core::AnalysisNote::LevelDifferences,
+                                                   !ignoring));
+    } else {
+        const bool levels = tab == ChartProgress;
+        add("lblPGTitle", title);
+        add("lblPGYears", periodText());
+        add("lblPGScope", FilterCaption);
+        // The progression-materials note: its first text counts levels, its second compares quartiles.
+        add("lblPGNote", core::AnalysisNoteText(ctx_.analysis, core::AnalysisNote::ProgressionMaterials, !levels));
+        add("lblPgTotalCount", std::to_string(queryRecCount_));
+        add("lblPgMissingData", captions[0]);
+        add("lblPgMissingDataCount", std::to_string(c.CountMissingData));
+        add("lblPgDataExists", levels ? captions[1] : captions[2]);
+        add("lblPgDataExistsCount", std::to_string(levels ? c.CountProgress : c.CountQuartile));
+        add("imgBracketPG", "", bySubject);
+        add("lblTotalResultCountPG", "out of " + std::to_string(queryRecCount_ * per) + "\rpossible results", bySubject);
+    }
+    page.chart = chart(tab);
+    // The page's own headings name the analysis; the chart keeps the view and the subject.
+    page.chart.title = {guidanceViewName(tab), plotByGroup_ ? subjectText() : "\u00a0", "\u00a0", "\u00a0", "\u00a0",
+                        "\u00a0"};
+    page.chart.subtitle.clear();
+    return page;
+}
+
 void ProgressionGuidance::acExportExecute() {
     if (drawn_) exportCompDataWorkbook(ctx_, ui_, caption());
 }

@@ -18,6 +18,7 @@
 #include "analysis/CompResults.h"
 #include "analysis/ComparisonPoints.h"
 #include "core/conversions/NcYears.h"
+#include "graphs/kinds/ChartPageRequest.h"
 #include "graphs/kinds/CompGrphNew1.h"
 #include "graphs/model/ChartSpec.h"
 #include "reports/defs/TfmProgressionGuidanceReport.h"
@@ -222,6 +223,10 @@ public:
     // The report menus' captions: name, progress, quartile, percentile, points entries, then
     // the "all pupils" submenu.
     std::array<std::string, 6> SetReportMenuCaptions() const;
+
+    // The printable page of a tab's chart: "PG" for the levels and quartiles tabs, "Comp1" for the
+    // TARLO tabs.
+    ChartPageRequest chartPage(int tab) const;
 
     // CompData.dbf to an Excel workbook ("Key Stage transitions using Progression Materials").
     void acExportExecute();

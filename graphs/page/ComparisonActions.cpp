@@ -204,6 +204,9 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
             if (w->notAvailable) w->notAvailable(what);
         };
         if (w->selectPupils) services.selectPupils = [w](const std::string &base) { w->selectPupils(base); };
+        services.outputPage = [&ctx, &ui](const ChartPageRequest &page, PageOutput how) {
+            outputChartPage(ctx, ui, page, how, QApplication::activeModalWidget());
+        };
         services.report = [&ctx, &ui](ProgressionGuidance &logic, int order, bool oneGroup) {
             logic.DisplayProgressionGuidanceReport(order, oneGroup, [&ctx, &ui](const reports::GuidanceReportInputs &in) {
                 reports::progressionGuidanceReportForm(ctx, ui, QApplication::activeModalWidget(), in)->preview();

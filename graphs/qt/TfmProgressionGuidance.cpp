@@ -89,6 +89,11 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, core:
     auto *exportAction = makeAction("acExport", "&Export",
                                     "Export the pupil-level data on which graphs are based to an Excel spreadsheet");
     toolBar->addSeparator();
+    auto *print = makeAction("acPrint", "&Print", "Create a printed copy of this graph");
+    auto *save = makeAction("acSave", "&Save", "Save this graph to an external file");
+    print->setShortcut(QKeySequence::Print);
+    save->setShortcut(QKeySequence::Save);
+    toolBar->addSeparator();
     auto *close = makeAction("acClose", "&Close", "");
     auto *group = new QActionGroup(this);
     for (QAction *a : {byGroup, bySubject}) {
@@ -118,6 +123,16 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, core:
         syncFromLogic();
     });
     connect(exportAction, &QAction::triggered, this, [this] { logic_.acExportExecute(); });
+    // The page of the active tab's chart.
+    auto output = [this](PageOutput how) {
+        if (!logic_.outputsEnabled()) return;
+        if (services_.outputPage)
+            services_.outputPage(logic_.chartPage(pages_->currentIndex()), how);
+        else if (services_.notAvailable)
+            services_.notAvailable(how == PageOutput::Print ? "Print" : "Save");
+    };
+    connect(print, &QAction::triggered, this, [output] { output(PageOutput::Print); });
+    connect(save, &QAction::triggered, this, [output] { output(PageOutput::Save); });
     connect(report, &QAction::triggered, this, [this, toolBar, report] {
         QMenu menu(this);
         menu.setObjectName("PopupActionBarEx2");
@@ -421,7 +436,7 @@ void TfmProgressionGuidance::syncFromLogic() {
         charts_[static_cast<std::size_t>(i)]->setChart(logic_.chart(i));
     }
     if (!logic_.tabVisible(pages_->currentIndex())) pages_->setCurrentIndex(0);
-    for (const char *name : {"acReport", "acExport"})
+    for (const char *name : {"acReport", "acExport", "acPrint", "acSave"})
         if (QAction *a = action(name)) a->setEnabled(logic_.outputsEnabled());
 
     if (logic_.focus() == "cbCondition1") cbCondition1_->setFocus();
@@ -476,7 +491,7 @@ void TfmProgressionGuidance::rightClicked(int, int series, int index, const QPoi
     for (const char *name : {"acPlotByGroup", "acPlotBySubject", "acOfstedFilter", "acShowTarlo"})
         menu.addAction(action(name));
     menu.addSeparator();
-    menu.addAction(action("acExport"));
+    for (const char *name : {"acExport", "acPrint", "acSave"}) menu.addAction(action(name));
     if (!logic_.outputsEnabled()) {
         QAction *dummy = menu.addAction("Report for all selected pupils");
         dummy->setObjectName("miReportAllDummy");

@@ -38,6 +38,8 @@ struct GuidanceWindowServices {
     std::function<bool(int chart, int series, int index)> showPupilList;
     // The report over CompData.dbf in the order chosen (see GuidanceReportOrder).
     std::function<void(ProgressionGuidance &, int order, bool oneGroup)> report;
+    // The printable page of the active tab's chart, printed or saved.
+    std::function<void(const ChartPageRequest &, PageOutput)> outputPage;
     std::function<void(const std::string &what)> notAvailable;
 };
 

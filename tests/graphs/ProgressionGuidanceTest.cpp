@@ -12,6 +12,8 @@
 #include "core/conversions/Subjects.h"
 #include "graphs/kinds/ProgressionGuidance.h"
 #include "graphs/qt/ChartView.h"
+#include "graphs/page/ChartPageOutput.h"
+#include "core/analysis/AnalysisServices.h"
 #include "import/common/WorkbookReader.h"
 #include "graphs/qt/TfmProgressionGuidance.h"
 #include "tests/support/QtTestKit.h"
@@ -845,6 +847,47 @@ TEST(ProgressionGuidance, ExportsCompDataToExcel) {
     for (int r = 1; r < sheet.rows; ++r) names.push_back(sheet.cell(r, fullName));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Able, Ann", "Bell, Bo", "Case, Cy", "Dale, Di", "Eyre, Ed", "Ford, Fay"}));
+}
+
+// The printable pages of the tabs: "PG" for levels and quartiles, "Comp1" for the TARLO views.
+TEST(ProgressionGuidance, ChartPages) {
+    auto g = f5Window();
+    ProgressionGuidance &w = *g->window;
+    SynTree &t = *g->tree;
+    core::SetAnalysisNoteTexts(t.ctx.analysis);
+    const std::string nc6 = nc(t, 6);
+    const ChartPageRequest levels = w.chartPage(ChartProgress);
+    EXPECT_EQ(levels.kind, "PG");
+    EXPECT_EQ(levels.fileName, "Key Stage 1 to Key Stage 2 for current " + nc6 + " - progress");
+    EXPECT_EQ(levels.label("lblPGTitle")->text,
+              "Key Stage 1 to Key Stage 2 for '" + w.subjectText() + "' for current NC Year " + nc6);
+    EXPECT_EQ(levels.label("lblPgDataExistsCount")->text, "5");
+    EXPECT_EQ(w.chartPage(ChartQuartiles).label("lblPgDataExistsCount")->text, "3");
+    EXPECT_FALSE(levels.label("lblTotalResultCountPG")->enabled);
+    EXPECT_EQ(levels.chart.title[0], "Number of levels progress");
+    const ChartPageRequest points = w.chartPage(ChartTarloLevels);
+    EXPECT_EQ(points.kind, "Comp1");
+    EXPECT_FALSE(points.label("lblHighThresholdVal")->enabled);
+    EXPECT_TRUE(w.chartPage(ChartTarloPercentiles).label("lblHighThresholdVal")->enabled);
+    EXPECT_EQ(points.label("lblComparisonCount")->text, "3");
+
+    // By subject: the quartiles page proposes a name ending in "quartiles" and counts 18 results a pupil.
+    w.acPlotBySubjectExecute();
+    const ChartPageRequest quartiles = w.chartPage(ChartQuartiles);
+    EXPECT_EQ(quartiles.fileName.substr(quartiles.fileName.size() - 9), "quartiles");
+    EXPECT_TRUE(quartiles.label("lblTotalResultCountPG")->enabled);
+    EXPECT_EQ(quartiles.label("lblTotalResultCountPG")->text, "out of 108\rpossible results");
+
+    const std::string pdf = ::tarlo::test::testOutputFolder("graphs") + "/progression-guidance-page.pdf";
+    std::filesystem::remove(pdf);
+    t.ui.answerFile(pdf);
+    outputChartPage(t.ctx, t.ui, quartiles, PageOutput::Save, nullptr);
+    const std::string text = ::tarlo::test::pdfText(pdf);
+    EXPECT_TRUE(has(text, "Key Stage 1 to Key Stage 2 for current NC Year " + nc6)) << text;
+    EXPECT_TRUE(has(text, "Progression Materials quartile bands"));
+    EXPECT_TRUE(has(text, "Subjects for which PM quartiles exist"));
+    ::tarlo::test::runCommand("pdftoppm -png -r 60 -singlefile '" + pdf + "' '" +
+                              ::tarlo::test::testOutputFolder("graphs") + "/progression-guidance-page'");
 }
 
 }  // namespace
