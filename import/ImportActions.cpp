@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include "core/AppContext.h"
 #include "core/actions/ActionFrames.h"
@@ -119,6 +121,10 @@ pupils::PupilImportServices pupilImportServices(core::AppContext &ctx, ui::UserI
     s.showReportSelection = windows.showReportSelection;
     s.selectForAssessment = windows.selectForAssessment;
     s.importLimitMb = readImportFileLimitMb(ctx.folders.AppDirectory);
+    // The mapping files lie beside the program, or in the installation's folder.
+    const std::string beside = QCoreApplication::applicationDirPath().toStdString();
+    s.mappingFolder = QFileInfo::exists(qt::toQString(beside + "/CtfPupilData.xtr")) ? beside
+                                                                                     : ctx.folders.AppDirectory;
     return s;
 }
 
@@ -150,6 +156,17 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
         const pupils::PupilImportServices s = pupilImportServices(ctx, ui, windows);
         const RunningSourceScope source(running, "CSVData");
         pupils::ImportPupilData(ctx, ui, "CSVData", s);
+        QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
+    });
+    actions.setHandler("acXmlData", [&ctx, &ui, windows, running] {
+        const std::string guidance = windows.actionCaption ? windows.actionCaption("acInstFirstMISUser") : "";
+        if (!pupils::confirmPreparedPupilFile(ui, "XmlData", ctx.years.AcademicYearLabels[0], guidance, [windows] {
+                if (windows.runAction) windows.runAction("acInstFirstMISUser");
+            }))
+            return;
+        const pupils::PupilImportServices s = pupilImportServices(ctx, ui, windows);
+        const RunningSourceScope source(running, "XmlData");
+        pupils::ImportPupilData(ctx, ui, "XmlData", s);
         QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
     });
     actions.setHandler("acLaModuleCSVPupilImport", [&ctx, &ui, windows] {

@@ -6,6 +6,7 @@
 #include "core/pupildata/AuditMethods.h"
 #include "core/ui/UserInterface.h"
 #include "import/pupils/CsvPupilFile.h"
+#include "import/pupils/CtfPupilFile.h"
 #include "import/pupils/InterimPupils.h"
 #include "core/lock/SystemLock.h"
 #include "core/modules/CursorRecord.h"
@@ -26,7 +27,30 @@ dbf::Date lastUpdateCheck(core::AppContext &ctx) {
 }
 
 std::unique_ptr<Importer> makePupilReader(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportRun &run,
-                                          const ValidatePupils &validate) {
+                                          const ValidatePupils &validate, const std::string &mappingFolder) {
+    if (run.source && run.source->kind == "XmlData") {
+        CtfPupilReading r;
+        r.interim = &ctx.dmImport.taInterim;
+        r.mappingFolder = mappingFolder.empty() ? ctx.folders.AppDirectory : mappingFolder;
+        r.schoolNumber = ctx.installation.SchoolNumber;
+        r.currentYear = ctx.years.CurrentYear;
+        r.auditMethodId = core::auditMethodId(ctx.audit, run.source->auditMethod);
+        r.ncYears = &ctx.lookups.NcYears;
+        r.ncYearComboItems = &ctx.lookups.NcYearComboItems;
+        r.needCodes = &ctx.lookups.NeedCodes;
+        r.legacyNeedCodeMap = &ctx.lookups.LegacyNeedCodeMap;
+        r.findPrevious = [&ctx](const core::TLogImportRecord &record) { return core::FindPreviousImport(ctx, record); };
+        r.userName = [&ctx](int userId) { return core::listedName(ctx.audit.UserNameList, userId); };
+        r.currentYearRecords = [&ctx] {
+            core::OpenedTable year(ctx.dmPupilData.taMinus0);
+            return static_cast<std::size_t>(year->recordCount());
+        };
+        r.validatePupils = [validate](validation::ValidationDataSet &data) {
+            return !validate || validate(data, "PreInterimData", nullptr);
+        };
+        r.today = run.today;
+        return std::make_unique<CtfPupilImporter>(ui, std::move(r), run.mode);
+    }
     if (!run.source || run.source->kind != csvPupilSource().kind) return nullptr;
     CsvPupilReading r;
     r.interimCsv = &ctx.dmImport.taInterimCSV;
@@ -121,7 +145,7 @@ bool importUnderLock(core::AppContext &ctx, ui::UserInterface &ui, const PupilIm
         return false;
     }
     if (!prepareInterim(ctx, ui)) return false;
-    std::unique_ptr<Importer> reader = makePupilReader(ctx, ui, run, s.validate);
+    std::unique_ptr<Importer> reader = makePupilReader(ctx, ui, run, s.validate, s.mappingFolder);
     if (!reader) return false;
 
     ImportSteps steps;

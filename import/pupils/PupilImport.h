@@ -48,7 +48,7 @@ struct PupilImportRun {
 
 // The reader of the run's source; null for a source whose reader this program does not have.
 std::unique_ptr<Importer> makePupilReader(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportRun &run,
-                                          const ValidatePupils &validate);
+                                          const ValidatePupils &validate, const std::string &mappingFolder = {});
 
 // INTERIM.DBF emptied before the reader (false after its message).
 bool prepareInterim(core::AppContext &ctx, ui::UserInterface &ui);
@@ -80,6 +80,8 @@ struct PupilImportServices {
     std::function<void(std::string_view kind, std::string_view report)> showReportSelection;
     std::function<void()> selectForAssessment;
     std::uint64_t importLimitMb = 64;
+    // Where the XML readers' mapping files lie (the program's folder).
+    std::string mappingFolder;
 };
 
 // An update check that is due is offered first; false when the user stops there.

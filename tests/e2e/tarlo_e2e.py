@@ -1852,6 +1852,94 @@ def import_pupils_csv(screen, args, work):
     print(f"  {', '.join(changed)} in Pupils.dbf and 2011.dbf; one PUP row (method 20) in ImportLog.dbf")
 
 
+def import_pupils_ctf(screen, args, work):
+    print("== File | CTF pupil import on a school whose MIS writes Common Transfer Files: a refresh, two surnames changed")
+    tree = os.path.join(work, "ctfimport")
+    files = os.path.join(work, "ctfimport-files")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--school", "9991001", "--users",
+                    "--import-files", files], check=True, stdout=subprocess.DEVNULL)
+    ctf_path = os.path.join(files, "9991001_CTF_refresh.xml")
+    with open(ctf_path, encoding="utf-8") as f:
+        changed = sorted(m.upper() for m in re.findall(r"<Surname>([^<]*-Brown)</Surname>", f.read()))
+    if len(changed) != 2:
+        raise Failure(f"the generated CTF changes {len(changed)} surnames, not 2")
+    pupils_path = os.path.join(tree, "Data", "PPD", "Pupils.dbf")
+    year_path = os.path.join(tree, "Data", "PPD", "2011.dbf")
+    log_path = os.path.join(tree, "Data", "AUD", "ImportLog.dbf")
+    logged_before = len(table_rows(args, log_path))
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-ctf-import"))
+    try:
+        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+        log_in_as_manager(screen, login)
+        main, _ = screen.wait_for(tarlo.pid, "the main window", lambda w, name: name.startswith("TARLO 2011 - "),
+                                  tarlo.process)
+        dismiss_first_activation(screen, tarlo, main)
+        screen.focus(main)
+        # The File menu's first item for a school whose MIS writes CTFs is the CTF pupil import.
+        screen.key("alt+f")
+        time.sleep(0.7)
+        screen.shot("ctf-import-menu")
+        screen.key("Return")
+        answer(screen, tarlo, main, [], "Confirm", "ctf-import-prepared")  # Yes: the file is prepared
+        answer(screen, tarlo, main, [], "Confirm", "ctf-import-exclusive-use")  # Yes
+        title = "Select Common Transfer File from which to import or refresh pupil data"
+        chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n: n == title, tarlo.process)
+        time.sleep(0.5)
+        screen.focus(chooser)
+        screen.type(ctf_path)
+        screen.key("Return")
+        gone(screen, tarlo, chooser, "the file dialog")
+        seen = []
+        quiet_since = None
+        deadline = time.monotonic() + 6 * TIMEOUT
+        while time.monotonic() < deadline:
+            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
+            if not others:
+                now = time.monotonic()
+                quiet_since = quiet_since or now
+                if now - quiet_since > 3 and len(table_rows(args, log_path)) > logged_before and \
+                        seen and seen[-1] == "Information":
+                    break
+                time.sleep(0.5)
+                continue
+            quiet_since = None
+            w, name = others[-1]
+            if name == "Error":
+                screen.shot("ctf-import-error")
+                raise Failure("an error box came up during the CTF pupil import")
+            if name.startswith(("Refresh pupil data", "Create pupil data", "Validating", "Pre-", "Post-",
+                                "Verifying", "Creating", "Aborting")):
+                time.sleep(0.5)  # the progress form
+                continue
+            time.sleep(0.6)
+            screen.shot("ctf-import-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
+            seen.append(name)
+            screen.focus(w)
+            if name == "UPN matching report - possible actions required...":
+                screen.key("Tab")
+                screen.key("space")
+                time.sleep(0.3)
+                screen.key("Return")
+            else:
+                screen.key("Return" if name in ("Confirm", "Information", "Warning") else "Escape")
+            gone(screen, tarlo, w, f'"{name}"')
+        else:
+            screen.shot("ctf-import-timed-out")
+            raise Failure(f"the CTF pupil import did not finish; answered {seen}")
+        print(f"  answered {seen}")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    for path in (pupils_path, year_path):
+        surnames = sorted(r["SURNAME"].strip() for r in table_rows(args, path) if r["SURNAME"].strip().endswith("-BROWN"))
+        if surnames != changed:
+            raise Failure(f"{os.path.basename(path)} holds the surnames {surnames}, not {changed}")
+    new = table_rows(args, log_path)[logged_before:]
+    if [r["DATATYPE"].strip() for r in new] != ["PUP"]:
+        raise Failure(f"the import log gained {[r['DATATYPE'] for r in new]}, not one PUP row")
+    print(f"  {', '.join(changed)} in Pupils.dbf and 2011.dbf; one PUP row in ImportLog.dbf")
+
+
 def import_pupils_la(screen, args, work):
     print("== File | LA CSV pupil import: all the LA's schools refreshed from one file, three surnames changed, two new pupils")
     tree = os.path.join(work, "laimport")
@@ -2900,7 +2988,7 @@ AREAS = {
     "expected_levels": [expected_levels, target_report],
     "reports": [progress_reports],
     "maintenance": [roll_forward, backup_and_restore, guest_data],
-    "import": [view_import_files, import_pupils_csv, import_pupils_la],
+    "import": [view_import_files, import_pupils_csv, import_pupils_ctf, import_pupils_la],
     "export": [export_for_la, export_am7, export_eoks_am7, export_eoks_ctf, export_pupil_transfer],
     "group_reports": [group_reports, movement_report, analysis_scope],
     "pupil_edit": [edit_pupils],

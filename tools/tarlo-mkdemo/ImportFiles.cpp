@@ -76,7 +76,7 @@ std::string ncYearText(int yearGroup) { return yearGroup >= 1 && yearGroup <= 14
 
 // CTF pupils: version 19 with <Gender> in a namespace, 12.1 with <Sex>, or one with only tests.
 std::string ctfFile(const DemoOptions &o, const std::vector<FilePupil> &pupils, const std::string &version,
-                    bool testsOnly) {
+                    bool testsOnly, std::size_t changedSurnames = 0) {
     const bool modern = version != "12.1";
     const std::string la = o.school.substr(0, 3), estab = o.school.substr(3);
     std::ostringstream s;
@@ -93,7 +93,12 @@ std::string ctfFile(const DemoOptions &o, const std::vector<FilePupil> &pupils, 
     for (const auto &fp : pupils) {
         const Pupil &p = *fp.pupil;
         const YearRecord &y = *fp.year;
-        s << "<Pupil>" << element("UPN", p.upn) << element("Surname", p.surname) << element("Forename", p.forename)
+        std::string surname = p.surname;
+        if (changedSurnames > 0) {
+            surname += "-Brown";
+            --changedSurnames;
+        }
+        s << "<Pupil>" << element("UPN", p.upn) << element("Surname", surname) << element("Forename", p.forename)
           << element("DOB", iso(p.dob)) << element(modern ? "Gender" : "Sex", p.sex) << "\n<BasicDetails>"
           << element("FormerUPN", p.formerUpn) << element("NCyearActual", ncYearText(y.yearGroup))
           << element("Ethnicity", p.ethnicity) << "<Languages><Type>" << element("LanguageType", "F")
@@ -464,6 +469,7 @@ std::vector<std::string> writeImportFiles(const DemoOptions &options, const std:
         if (!p.years.empty() && p.years.back().year == options.year && p.school == options.school)
             wholeYear.push_back({&p, &p.years.back()});
     put("pupils_refresh.csv", pupilCsv(wholeYear, {}, 2));
+    put(options.school + "_CTF_refresh.xml", ctfFile(options, wholeYear, "19.0", false, 2));
     put("pupils_bom.csv", "\xEF\xBB\xBF" + csv);
     put("pupils_utf16.csv", utf16le(csv));
     writeXlsx(folder + "/results.xlsx", pupils);

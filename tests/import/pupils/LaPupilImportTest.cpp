@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -334,6 +335,29 @@ TEST_F(LaPupilImportTest, AWriteFailingPartWayPutsTheRestorePointBack) {
         for (const auto &[f, bytes] : shell::test::snapshot(t.data(area)))
             if (f.ends_with(".dbf") || f.ends_with(".DBF")) EXPECT_EQ(bytes, atRestorePoint[f]) << f;
     EXPECT_FALSE(shown("successfully"));
+}
+
+// The demo generator's hostile files through the whole LA import: each refused with a message,
+// no pupil table changed.
+TEST_F(LaPupilImportTest, HostileFilesAreRefusedBeforeAnyPupilTableChanges) {
+    mkdemo::DemoOptions school = t.tree.options;
+    school.type = mkdemo::InstallType::School;
+    const std::string hostile = t.file("hostile");
+    mkdemo::writeImportFiles(school, hostile);
+    const auto before = shell::test::snapshot(t.data("Data/PPD"));
+    int refused = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(hostile)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("hostile_")) continue;
+        SCOPED_TRACE(name);
+        const std::size_t messages = t.ui.messages().size();
+        EXPECT_FALSE(import(entry.path().string()));
+        EXPECT_GT(t.ui.messages().size(), messages);
+        ++refused;
+    }
+    EXPECT_GE(refused, 8);
+    for (const auto &[f, bytes] : shell::test::snapshot(t.data("Data/PPD")))
+        if (f.ends_with(".dbf") || f.ends_with(".DBF")) EXPECT_EQ(bytes, before.at(f)) << f;
 }
 
 // The review over staged statuses: the match is serious with status 1, or 0 together with 4.
