@@ -2864,13 +2864,37 @@ def progression_guidance(screen, args, work):
         screen.focus(preview)
         screen.key("Escape")
         gone(screen, tarlo, preview, "the report's preview")
+        # The whole-levels tab's chart on its page, saved as PDF with Ctrl+S.
+        keys(window, "alt+w", settle=0.8)
+        page = os.path.join(tree, "Saved reports", "Key Stage 1 to Key Stage 2 - progress.pdf")
+        screen.focus(window)
+        screen.key("ctrl+s")
+        dialog, _ = screen.wait_for(tarlo.pid, 'the file dialog "Save report"', lambda w, n: n == "Save report",
+                                    tarlo.process)
+        time.sleep(0.7)
+        screen.focus(dialog)
+        screen.key("ctrl+a")
+        screen.type(page)
+        screen.key("Return")
+        gone(screen, tarlo, dialog, "the save dialog")
+        deadline = time.monotonic() + TIMEOUT
+        while not os.path.exists(page):
+            if time.monotonic() > deadline:
+                screen.shot("timed-out")
+                raise Failure(f"the window's Save wrote no {page}")
+            time.sleep(0.25)
+        done = subprocess.run(["pdftotext", "-layout", page, "-"], capture_output=True, text=True)
+        text = " ".join(done.stdout.split())
+        for wanted in ("Key Stage 1 to Key Stage 2 for 'Reading' for current NC Year", "Number of levels progress"):
+            if wanted not in text:
+                raise Failure(f"the saved chart page lacks {wanted!r}:\n{text[:2000]}")
         screen.focus(window)
         screen.key("Escape")
         gone(screen, tarlo, window, "the key stage transitions window")
         exit_by_file_menu(screen, tarlo, main)
     finally:
         tarlo.kill()
-    print("  four tabs shown; the report by name saved as PDF holds its title and summary")
+    print("  four tabs shown; the report by name and the levels chart's page saved as PDF hold their titles")
 
 
 def graph_reports(screen, args, work):
