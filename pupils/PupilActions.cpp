@@ -110,6 +110,9 @@ struct PupilWindowHolder {
         TfmData2 &w = get();
         w.logic().setDrillDownCaption(d.caption);
         for (QWidget *child : w.findChildren<QWidget *>()) child->setToolTipDuration(5000);
+        // Modal before it is shown: the list that opens it is modal itself, and a window shown
+        // plainly under it would take no input.
+        if (w.isHidden()) w.setWindowModality(Qt::ApplicationModal);
         w.showModal(modes);
         return d.edit && w.logic().takeChartDrillDownSaved();
     }

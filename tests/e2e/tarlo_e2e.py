@@ -2897,6 +2897,35 @@ def progression_guidance(screen, args, work):
     print("  four tabs shown; the report by name and the levels chart's page saved as PDF hold their titles")
 
 
+def find_solid_colour(screen, area, colour):
+    """The centre of the first 3 by 3 block of exactly `colour` (r, g, b) inside `area` (x, y, width, height)
+    on the screen, or None: a chart's filled marks, which antialiased text never fills."""
+    dump = subprocess.run(["xwd", "-root", "-silent", "-display", screen.display], capture_output=True, timeout=60)
+    if dump.returncode != 0:
+        return None
+    xwd = dump.stdout
+    fields = struct.unpack(">25I", xwd[:100])
+    header_size, _, _, _, width, height, _, byte_order, _, _, _, bpp, bytes_per_line = fields[:13]
+    red_mask, green_mask, blue_mask = fields[14:17]
+    data = xwd[header_size + 12 * fields[19]:]
+    size = bpp // 8
+
+    def offset(mask):
+        shift = (mask & -mask).bit_length() - 1
+        return shift // 8 if byte_order == 0 else size - 1 - shift // 8
+    offsets = (offset(red_mask), offset(green_mask), offset(blue_mask))
+
+    def at(x, y):
+        base = y * bytes_per_line + x * size
+        return tuple(data[base + o] for o in offsets)
+    ax, ay, aw, ah = area
+    for y in range(max(1, ay), min(height - 1, ay + ah)):
+        for x in range(max(1, ax), min(width - 1, ax + aw)):
+            if at(x, y) == colour and all(at(x + dx, y + dy) == colour for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+                return x, y
+    return None
+
+
 def graph_reports(screen, args, work):
     print("== School demo tree: Reports | TARLO percentiles graph, 'Reading', current results plotted, saved as PDF")
     require_tools("pdftotext", "xdotool", "Xvfb")
@@ -2931,6 +2960,36 @@ def graph_reports(screen, args, work):
         screen.key("Down", "Down", "Down", "Down", "Return")
         time.sleep(1.5)
         screen.shot("graph-reports-percentiles")
+        # A school mark (a grey diamond) double-clicked: the list of its pupils beside it.
+        mark = find_solid_colour(screen, (x, y + int(height * 0.3), width, int(height * 0.7)), (128, 128, 128))
+        if mark is None:
+            raise Failure("no school mark found on the percentile graph")
+        before = [w for w, _ in screen.windows(tarlo.pid)]
+        # The count's box over the diamond is what the chart reports as the mark.
+        screen.xdotool("mousemove", "--sync", str(mark[0]), str(mark[1] - 16), "click", "--repeat", "2", "--delay",
+                       "80", "1")
+        pupils, caption = screen.wait_for(tarlo.pid, "the pupil list of the mark",
+                                          lambda w, n: w not in before and "results around" in n, tarlo.process)
+        time.sleep(0.7)
+        screen.shot("graph-reports-pupil-list")
+        # Its first pupil double-clicked: the per-pupil window in view mode, titled for the mark.
+        px, py, pwidth, _ = geometry(screen, pupils)
+        before = [w for w, _ in screen.windows(tarlo.pid)]
+        screen.xdotool("mousemove", "--sync", str(px + pwidth // 3), str(py + 8), "click", "--repeat", "2", "--delay",
+                       "80", "1")
+        data, name = screen.wait_for(tarlo.pid, "the per-pupil window of the mark's pupil",
+                                     lambda w, n: w not in before and ", current result for Reading around " in n,
+                                     tarlo.process)
+        time.sleep(1.5)
+        screen.shot("graph-reports-pupil-window")
+        dx, dy, dwidth, _ = geometry(screen, data)
+        screen.xdotool("mousemove", "--sync", str(dx + dwidth - 34), str(dy + 19), "click", "1")  # Close
+        gone(screen, tarlo, data, "the per-pupil window")
+        time.sleep(0.5)
+        screen.focus(pupils)
+        screen.key("Escape")
+        gone(screen, tarlo, pupils, "the pupil list")
+        time.sleep(0.5)
         path = os.path.join(tree, "Saved reports", "TARLO percentiles graph.pdf")
         if os.path.exists(path):
             os.remove(path)
