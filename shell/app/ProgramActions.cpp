@@ -10,6 +10,7 @@
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
 #include "diagnostics/DiagnosticsActions.h"
+#include "export/formats/FullExportActions.h"
 #include "export/formats/XmlExportActions.h"
 #include "export/returns/ExportActions.h"
 #include "graphs/page/ComparisonActions.h"
@@ -168,6 +169,15 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
         programReports->dispatcher().RunNamedReport("CtfExportReport", "", false, true, "Preview");
     };
     exports::registerXmlExportActions(*actions, ctx, ui, std::move(xmlWindows));
+    // The Excel export of historic data.
+    exports::FullExportWindows fullExport;
+    fullExport.parent = parent;
+    fullExport.auditTrail = features.auditTrail;
+    if (features.validation)
+        fullExport.validate = [validation = features.validation](std::string_view mode) {
+            return validation::validateCurrentPupils(*validation, mode);
+        };
+    exports::registerFullExportActions(*actions, ctx, ui, std::move(fullExport));
     // The pupil import and the file viewers; the import's follow-ups reach the other features
     // through the registry and the dispatcher.
     imports::ImportWindows importWindows;

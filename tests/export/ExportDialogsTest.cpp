@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -13,6 +15,8 @@
 #include "export/common/TfmImpFiles.h"
 #include "export/common/TfmImportDirDlg.h"
 #include "export/common/TfmUnverifiedTargetsDialog.h"
+#include "export/formats/FullExport.h"
+#include "export/formats/TfmFullExport.h"
 #include "tests/export/ExportFixture.h"
 
 namespace tarlo::exports::test {
@@ -105,6 +109,43 @@ TEST(TfmImpFiles, ListsTheFilesAndWantsOneChosen) {
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(logic.selected(), "9991235_999LLLL_TARLODATA2011.ZIP");
+}
+
+TEST(TfmFullExport, YearsOptionsAndTheFileDriveTheExport) {
+    ExportTree t(4);
+    ASSERT_TRUE(t.started);
+    t.ctx.targets.YearAheadTargetsOn = false;
+    FullExport logic(t.ctx, t.ui);
+    TfmFullExport dialog(logic);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Excel export file creation");
+    auto *years = dialog.findChild<QListWidget *>("CheckListBox1");
+    ASSERT_NE(years, nullptr);
+    ASSERT_EQ(years->count(), 12);  // 2010/2011 down to 1999/2000
+    EXPECT_EQ(years->item(0)->text().toStdString(), "2010/2011");
+    EXPECT_EQ(years->item(11)->text().toStdString(), "1999/2000");
+    auto *exportButton = dialog.findChild<QPushButton *>("Export");
+    EXPECT_FALSE(exportButton->isEnabled());  // no file yet
+    EXPECT_FALSE(dialog.findChild<QCheckBox *>("cbTargets2")->isEnabled());
+    EXPECT_FALSE(dialog.findChild<QCheckBox *>("cbTargets2")->isChecked());
+    EXPECT_TRUE(dialog.findChild<QCheckBox *>("cbTargets1")->isChecked());
+
+    dialog.findChild<QPushButton *>("btnSelectAll")->click();
+    EXPECT_TRUE(logic.yearTicked(11));
+    dialog.findChild<QPushButton *>("btnDeselectall")->click();
+    EXPECT_FALSE(logic.yearTicked(0));
+    years->item(0)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(logic.yearTicked(0));
+    fs::create_directories(t.work("xl"));
+    const std::string file = t.work("xl") + "/historic.xlsx";
+    t.ui.answerFile(file);
+    dialog.findChild<QPushButton *>("btnFilename")->click();
+    EXPECT_EQ(dialog.findChild<QLineEdit *>("edFilename")->text().toStdString(), file);
+    EXPECT_TRUE(exportButton->isEnabled());
+    qt::test::savePicture(&dialog, "TfmFullExport");
+    exportButton->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(fs::exists(file));
 }
 
 }  // namespace

@@ -1,0 +1,476 @@
+#include "export/formats/FullExport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "core/AppContext.h"
+#include "core/base/CursorReading.h"
+#include "core/base/Text.h"
+#include "core/conversions/Calculate.h"
+#include "core/dbf/DbfError.h"
+#include "core/dbf/os/File.h"
+#include "core/modules/PupilKey.h"
+#include "core/pupildata/AuditMethods.h"
+#include "core/pupildata/YearTables.h"
+#include "core/tables/TableUtilities.h"
+#include "core/ui/UserInterface.h"
+#include "export/common/ExportPreparation.h"
+#include "export/formats/ExcelWorkbook.h"
+#include "export/returns/ReturnExport.h"
+#include "export/returns/ReturnTables.h"
+
+namespace tarlo::exports {
+
+namespace {
+
+namespace fs = std::filesystem;
+using core::AspectValueKind;
+using ui::Button;
+using ui::MessageKind;
+
+const char *const kPLevelsCaption = "Include scores as P levels";
+const char *const kScoresCaption = "Include scores as TARLO scores";
+
+// A value of the current-year record: its own field, or the register's value it looks up, or
+// a calculated one; as a workbook cell shows it.
+std::string pupilCell(const core::TableComponent &t, std::string_view field) {
+    if (const int i = t.schema().indexOf(field); i >= 0) return excelCellText(t, i);
+    for (const core::DerivedFieldDecl &d : t.decl().derived) {
+        if (!core::equalsAsciiNoCase(d.name, field)) continue;
+        if (d.kind == core::DerivedKind::Lookup)
+            return core::valueText(t.lookupField(d.name), 0, core::LogicalText::Word);
+        return core::trimmedRight(t.calcField(d.name));
+    }
+    return {};
+}
+
+std::string twoDecimals(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
+int codeIn(const dbf::Cursor &t, std::string_view field) {
+    const int i = t.schema().indexOf(field);
+    if (i < 0) return 0;
+    const dbf::Value v = t.field(i);
+    return v.isBlank() ? 0 : static_cast<int>(v.asNumber());
+}
+
+bool fileOf(const core::TableComponent &t) {
+    return !t.fileName().empty() && dbf::os::resolveExisting(t.filePath()).has_value();
+}
+
+// One pupil's year record as the year sheet reads it.
+struct YearRecord {
+    const core::AppContext &ctx;
+    const dbf::Cursor &table;
+    // Target fields whose value is left out (unverified generated targets).
+    std::function<bool(std::string_view field, int code)> leftOut;
+
+    int code(std::string_view field) const {
+        const int c = codeIn(table, field);
+        return c > 0 && leftOut && leftOut(field, c) ? 0 : c;
+    }
+};
+
+const core::AspectRow *aspectByField(const core::SubjectTable &subjects, std::string_view field) {
+    for (const core::AspectRow &a : subjects.aspects)
+        if (core::equalsAsciiNoCase(a.resultField, field)) return &a;
+    return nullptr;
+}
+
+core::AspectScoreSum groupSum(const core::AppContext &ctx, const YearRecord &r, AspectValueKind kind,
+                              std::string_view groupCode) {
+    return core::AverageAspectScore(
+        ctx.lookups.Levels, ctx.lookups.Subjects, [&r](std::string_view f) { return r.code(f); }, kind, groupCode);
+}
+
+// The core average (LL, MA, SCI) or the overall one (those, FND and PS, PSHE and RE).
+double combinedAverage(const core::AppContext &ctx, const YearRecord &r, AspectValueKind kind, bool overall) {
+    std::vector<std::string_view> groups = {"LL", "MA", "SCI"};
+    if (overall) groups.insert(groups.end(), {"FND", "PS"});
+    int count = 0;
+    double sum = 0;
+    for (std::string_view g : groups) {
+        const core::AspectScoreSum s = groupSum(ctx, r, kind, g);
+        count += s.count;
+        sum += s.sum;
+    }
+    if (overall)
+        for (std::string_view field : {"PSHE", "RE"}) {
+            const core::AspectRow *a = aspectByField(ctx.lookups.Subjects, field);
+            if (!a) continue;
+            const int c = r.code(core::aspectFieldName(*a, kind));
+            if (c <= 0) continue;
+            sum += core::ScoreOfCode(ctx.lookups.Levels, c);
+            ++count;
+        }
+    return count ? sum / count : 0;
+}
+
+std::string groupStem(const core::SubjectTable &subjects, std::size_t i) {
+    return i == 0 ? std::string("Lang_and_lit") : subjects.groups[i].abbreviation;
+}
+
+void addAspectCells(const core::AppContext &ctx, const YearRecord &r, AspectValueKind kind, bool pLevels, bool scores,
+                    std::vector<std::string> &row) {
+    for (const core::AspectRow &a : ctx.lookups.Subjects.aspects) {
+        const int c = r.code(core::aspectFieldName(a, kind));
+        if (pLevels) row.push_back(c > 0 ? core::LevelNameOfCode(ctx.lookups.Levels, c) : "");
+        if (scores) row.push_back(c > 0 ? twoDecimals(core::ScoreOfCode(ctx.lookups.Levels, c)) : "");
+    }
+}
+
+void addAverageCells(const core::AppContext &ctx, const YearRecord &r, AspectValueKind kind,
+                     std::vector<std::string> &row) {
+    const core::SubjectTable &subjects = ctx.lookups.Subjects;
+    for (const core::SubjectGroupRow &g : subjects.groups) {
+        double average = 0;
+        std::string scale = g.type == core::LevelType::Psd ? "PS" : "NC";
+        if (core::equalsAsciiNoCase(g.abbreviation, "Core")) {
+            average = combinedAverage(ctx, r, kind, false);
+            scale = "NC";
+        } else if (core::equalsAsciiNoCase(g.abbreviation, "Overall")) {
+            average = combinedAverage(ctx, r, kind, true);
+            scale = "NC";
+        } else {
+            average = groupSum(ctx, r, kind, g.code).average;
+        }
+        row.push_back(average > 0 ? core::ScoreToLevelText(ctx.lookups.Levels, scale, average) : "");
+        row.push_back(average > 0 ? twoDecimals(average) : "");
+    }
+}
+
+const std::vector<std::string> kPupilColumns = {
+    "DfE_NUM",    "UPN",       "CLASS",      "NC_YEAR",    "KEY_STAGE",  "ADNO",       "SURNAME",
+    "FORENAME",   "SEX",       "DOB",        "CHRON_YEAR", "SEN_STATUS", "FSM",        "IN_CARE",
+    "ETHNICITY",  "FIRST_LANG", "PLASCNEED1", "PLASCNEED2", "PLASCNEED3", "LEARN_DIFF", "OTHERNEED1",
+    "OTHERNEED2", "PROVISION", "ASSESSED"};
+
+}  // namespace
+
+const std::vector<std::string> &pupilSheetColumns() { return kPupilColumns; }
+
+std::vector<std::string> yearSheetColumns(const core::AppContext &ctx, const FullExport::Options &o) {
+    const core::SubjectTable &subjects = ctx.lookups.Subjects;
+    std::vector<std::string> cols = {"DfE_NUM", "UPN", "ADNO", "SURNAME", "FORENAME", "SPACER"};
+    auto aspects = [&](const std::string &prefix, bool pLevels, bool scores) {
+        for (const core::AspectRow &a : subjects.aspects) {
+            if (pLevels) cols.push_back(prefix + a.resultField + "_PLevel");
+            if (scores) cols.push_back(prefix + a.resultField + "_Score");
+        }
+    };
+    auto averages = [&](const std::string &prefix) {
+        for (std::size_t i = 0; i < subjects.groups.size(); ++i) {
+            cols.push_back(prefix + groupStem(subjects, i) + "_Average_PLevel");
+            cols.push_back(prefix + groupStem(subjects, i) + "_Average_Score");
+        }
+    };
+    aspects("", o.pLevels, o.scores);
+    if (o.averages) {
+        cols.push_back("AVERAGES");
+        averages("");
+    }
+    for (int kind : {1, 2}) {
+        if (!(kind == 1 ? o.targets1 : o.targets2)) continue;
+        const std::string prefix = "T" + std::to_string(kind) + "_";
+        cols.push_back("TGTS" + std::to_string(kind));
+        aspects(prefix, true, true);
+        if (o.averages) {
+            cols.push_back("TGTS" + std::to_string(kind) + "_AVERAGES");
+            averages(prefix);
+        }
+    }
+    return cols;
+}
+
+FullExport::FullExport(core::AppContext &ctx, ui::UserInterface &ui, FullExportServices services)
+    : ctx_(ctx), ui_(ui), services_(std::move(services)) {
+    if (!services_.deleteFile)
+        services_.deleteFile = [](const std::string &path) {
+            std::error_code ec;
+            fs::remove(path, ec);
+            return !fs::exists(path, ec);
+        };
+}
+
+void FullExport::FormCreate() {
+    targets1Enabled_ = ctx_.targets.CurrentTargetsOn;
+    targets2Enabled_ = ctx_.targets.YearAheadTargetsOn;
+    options = Options{};
+    options.targets1 = targets1Enabled_;
+    options.targets2 = targets2Enabled_;
+}
+
+void FullExport::FormShow() {
+    yearLines_.clear();
+    const int effective = ctx_.years.CurrentYearNum;
+    for (int year = effective; year >= ctx_.years.LowestYear && effective - year < core::kSlotCount; --year)
+        yearLines_.push_back(std::to_string(year - 1) + "/" + std::to_string(year));
+    ticked_.assign(yearLines_.size(), false);
+    run_.AnyYearSelectedForImport = false;
+}
+
+void FullExport::btnSelectAllClick() { std::fill(ticked_.begin(), ticked_.end(), true); }
+
+void FullExport::btnDeselectallClick() { std::fill(ticked_.begin(), ticked_.end(), false); }
+
+void FullExport::btnFilenameClick() {
+    ui::FileChoice choice;
+    choice.mode = ui::FileChoice::Mode::Save;
+    choice.title = "Select a name for Excel output file";
+    choice.folder = ctx_.folders.SavedReportsFolder;
+    choice.filter = "Excel Files (*.xlsx)|*.xlsx|";
+    choice.defaultExtension = "xlsx";
+    choice.confirmOverwrite = false;  // the export asks before it replaces a file
+    const std::optional<ui::FileAnswer> answer = ui_.chooseFile(choice);
+    if (!answer) {
+        ui_.inform(MessageKind::Information, "Excel output file name selection was cancelled");
+        return;
+    }
+    fileName_ = answer->path;
+}
+
+bool FullExport::confirmFile() {
+    if (fileName_.empty()) {
+        ui_.inform(MessageKind::Warning, "Please specify a file name for the export.\r\rExport will not continue.");
+        return false;
+    }
+    std::error_code ec;
+    if (!fs::exists(fileName_, ec)) return true;
+    if (ui_.ask(MessageKind::Confirmation,
+                "An output file with the same name already exists.  \r\rClick \"OK\" to overwrite the file and "
+                "continue or \"Abort\" to abort.",
+                Button::Ok | Button::Abort) != Button::Ok)
+        return false;
+    if (services_.deleteFile(fileName_)) return true;
+    ui_.inform(MessageKind::Error, "Failed to delete file: " + fileName_ +
+                                       "\r\rPlease close any applications that may be viewing the file and try again.");
+    return false;
+}
+
+bool FullExport::confirmYears() {
+    run_.AnyYearSelectedForImport = false;
+    for (std::size_t slot = 0; slot < run_.YearsSelectedForImport.size(); ++slot) {
+        const bool on = slot < ticked_.size() && ticked_[slot];
+        run_.YearsSelectedForImport[slot] = on;
+        run_.AnyYearSelectedForImport = run_.AnyYearSelectedForImport || on;
+    }
+    if (run_.AnyYearSelectedForImport) {
+        if (options.pLevels || options.scores) return true;
+        ui_.inform(MessageKind::Warning, std::string("You have selected to export results, so you MUST select either \"") +
+                                             kPLevelsCaption + "\" or \"" + kScoresCaption +
+                                             "\" or both. \r\rExport cannot continue.");
+        return false;
+    }
+    return ui_.ask(MessageKind::Confirmation,
+                   "You have not selected any years, therefore only pupil data will be exported.  \r\rClick \"OK\" "
+                   "to continue or \"Abort\" to abort.",
+                   Button::Ok | Button::Abort) == Button::Ok;
+}
+
+FullExport::TargetCheck FullExport::checkUnverifiedTargets() {
+    if (!run_.YearsSelectedForImport[0] || !services_.checkUnverifiedTargets) return TargetCheck::GoOn;
+    int first = 0, second = 0;
+    if (options.targets1 && !core::trimmedRight(ctx_.targets.AutoTargets1Stamp).empty())
+        first = services_.checkUnverifiedTargets(1);
+    if (options.targets2 && !core::trimmedRight(ctx_.targets.AutoTargets2Stamp).empty())
+        second = services_.checkUnverifiedTargets(2);
+    if (first <= 0 && second <= 0) {
+        if (first == -1 || second == -1) {
+            ui_.inform(MessageKind::Error,
+                       "A problem occured while checking target verification. \r\rPlease contact your support "
+                       "provider.",
+                       kUnverifiedTargetsHelpContext);
+            return TargetCheck::Stop;
+        }
+        return TargetCheck::GoOn;
+    }
+    const std::string current = ctx_.years.EffectiveYear;
+    const std::string next = std::to_string(ctx_.years.CurrentYearNum + 1);
+    const bool both = first > 0 && second > 0;
+    const std::string y = both ? current + " and Summer " + next : first > 0 ? current : next;
+    std::string warning = "Unverified targets for Summer " + y +
+                          " have been found for one or more of the pupils who will be included in this export of "
+                          "data.\r\rTo avoid the risk of mis-interpretation of unverified targets, any unverified "
+                          "targets based on TARLO-generated expected outcome levels will be excluded from the data "
+                          "exported by TARLO.\r\r";
+    if (both)
+        warning += "Reports will now be displayed to identify the pupils with one or more unverified targets for "
+                   "Summer " +
+                   y +
+                   ".  If you wish to review the unverified targets for any of these pupils before exporting your "
+                   "data, please cancel the export from the dialog that will be displayed once both the reports "
+                   "have been displayed; otherwise, ";
+    else
+        warning += "A report will now be displayed to identify the pupils with one or more unverified targets for "
+                   "Summer " +
+                   y +
+                   ".  If you wish to review the unverified targets for any of these pupils before exporting your "
+                   "data, please cancel the export once the report has been displayed; otherwise, ";
+    warning += "your export can proceed, albeit with any unverified targets for Summer " + y +
+               " excluded from the export.\r\rFor further information on the generation and verification of "
+               "expected outcome levels, press F1 for Help.";
+    ui_.inform(MessageKind::Warning, warning, kUnverifiedTargetsHelpContext);
+    if (services_.previewUnverifiedTargets) {
+        if (first > 0) services_.previewUnverifiedTargets(1, current);
+        if (second > 0) services_.previewUnverifiedTargets(2, next);
+    }
+    const bool goOn = ui_.ask(MessageKind::Confirmation,
+                   "Unverified targets for Summer " + y +
+                       " that will be excluded from your export have been found and reported\r\r\t- if you wish to "
+                       "proceed with this export of data, excluding any unverified targets for Summer " +
+                       y + ", please press 'OK'.\r\r\t- if you wish to review unverified targets for Summer " + y +
+                       " prior to exporting your data, please press 'Cancel'.",
+                   Button::Ok | Button::Cancel, Button::None, kUnverifiedTargetsHelpContext) == Button::Ok;
+    return goOn ? TargetCheck::GoOn : TargetCheck::Close;
+}
+
+void FullExport::openTables() {
+    core::TdmPupilData &pd = ctx_.dmPupilData;
+    const int last = std::clamp(ctx_.years.YearsSince2000, 0, core::kSlotCount - 1);
+    for (int slot = 0; slot <= last; ++slot) {
+        core::TableComponent &t = pd.taMinus(slot);
+        if (slot > 0) t.clearMaster();
+        if (!t.isOpen()) {
+            if (!fileOf(t)) continue;
+            t.setExclusive(true);
+            t.open();
+        }
+        if (slot > 0 && t.order() != "PUPIL_ID") t.setOrder("PUPIL_ID");
+    }
+    // The register stays shared: the current-year table's lookup fields read it through their own cursor.
+    if (!pd.taPupils.isOpen()) pd.taPupils.open();
+    core::TableComponent &history = ctx_.dmAudit.taHistoryMinus(0);
+    if (!history.isOpen() && fileOf(history)) history.open();
+    if (history.isOpen() && history.order() != "PUPSUBDATM") history.setOrder("PUPSUBDATM");
+    RepairHandlingData(ctx_, 0);
+    pd.taMinus0.clearFilter();
+    pd.taMinus0.setOrder("SCHNAMEPUP");
+}
+
+bool FullExport::ExportClick() {
+    if (!confirmFile()) return false;
+    if (!confirmYears()) return false;
+    switch (checkUnverifiedTargets()) {
+    case TargetCheck::GoOn: break;
+    case TargetCheck::Stop: return false;
+    case TargetCheck::Close: return true;
+    }
+
+    struct Cleanup {
+        FullExport &e;
+        ~Cleanup() {
+            e.run_.AnyYearSelectedForImport = false;
+            try {
+                core::CloseAllDataModules(e.ctx_);
+            } catch (...) {}
+            for (int slot = 0; slot < core::kSlotCount; ++slot) e.ctx_.dmPupilData.taMinus(slot).setExclusive(false);
+        }
+    } cleanup{*this};
+    try {
+        openTables();
+    } catch (const dbf::DbfError &) {
+        ui_.inform(MessageKind::Error, kTablesNotExclusive);
+        return true;
+    }
+    ui::ProgressScope shown(ui_.progress(), {.caption = "Export of TARLO data to Excel",
+                                             .status = "Preparing to export",
+                                             .barVisible = true});
+    if (services_.validate && !services_.validate("ExportFull")) return true;
+    ShowExcelExportOutcome(ui_, ExportToWorkbook(fileName_, run_.AnyYearSelectedForImport), fileName_);
+    return true;
+}
+
+bool FullExport::ExportToWorkbook(const std::string &file, bool includeYears) {
+    core::TdmPupilData &pd = ctx_.dmPupilData;
+    core::TableComponent &current = pd.taMinus0;
+    ui::Progress &progress = ui_.progress();
+    try {
+        ExcelWorkbook book(file);
+        const std::uint32_t total = std::max<std::uint32_t>(current.count(), 1);
+
+        // "Pupil_Data"
+        if (services_.beforeSheet) services_.beforeSheet("Pupil_Data");
+        progress.setStatus("Extracting pupil data");
+        progress.SetProgressPosition(0);
+        book.addSheet("Pupil_Data");
+        book.addRow(kPupilColumns);
+        std::uint32_t done = 0;
+        for (bool on = current.first(); on && !current.eof(); on = current.next()) {
+            std::vector<std::string> row;
+            for (const std::string &c : kPupilColumns) row.push_back(pupilCell(current, c == "DfE_NUM" ? "SCHOOL_NUM" : c));
+            book.addRow(row);
+            progress.SetProgressPosition(static_cast<int>(++done * 100 / total));
+        }
+
+        if (includeYears) {
+            Options o = options;
+            o.targets1 = o.targets1 && targets1Enabled_;
+            o.targets2 = o.targets2 && targets2Enabled_;
+            const std::vector<std::string> columns = yearSheetColumns(ctx_, o);
+            core::TableComponent &history = ctx_.dmAudit.taHistoryMinus(0);
+            const int autoTargets = core::auditMethodId(ctx_.audit, "AUD_AutoTargets");
+            const int effective = ctx_.years.CurrentYearNum;
+            for (int year = std::stoi(ctx_.years.SystemYear.empty() ? ctx_.years.EffectiveYear : ctx_.years.SystemYear);
+                 year >= ctx_.years.LowestYear; --year) {
+                if (!core::IsYearTableAvailable(ctx_.years, run_, year)) continue;
+                const int slot = effective - year;
+                const std::string sheet = std::to_string(year);
+                if (services_.beforeSheet) services_.beforeSheet(sheet);
+                progress.setStatus("Extracting pupil scores for academic year: " + std::to_string(year - 1) + "/" +
+                                   sheet);
+                progress.SetProgressPosition(0);
+                book.addSheet(sheet);
+                book.addRow(columns);
+                core::TableComponent &table = pd.taMinus(slot);
+                done = 0;
+                for (bool on = current.first(); on && !current.eof(); on = current.next()) {
+                    std::vector<std::string> row = {pupilCell(current, "SCHOOL_NUM"), pupilCell(current, "UPN"),
+                                                    pupilCell(current, "ADNO"), pupilCell(current, "SURNAME"),
+                                                    pupilCell(current, "FORENAME"), ""};
+                    const double pupilId = current.field("PUPIL_ID").asNumber();
+                    const dbf::Cursor *record = nullptr;
+                    if (slot == 0)
+                        record = &current;
+                    else if (table.isOpen() && table.seek(core::pupilKey(pupilId)))
+                        record = &table;
+                    if (record) {
+                        YearRecord r{ctx_, *record, {}};
+                        if (slot == 0 && history.isOpen())
+                            r.leftOut = [&history, pupilId, autoTargets](std::string_view field, int code) {
+                                return isUnconfirmedAutoTarget(history, pupilId, field, code, autoTargets);
+                            };
+                        addAspectCells(ctx_, r, AspectValueKind::Result, o.pLevels, o.scores, row);
+                        if (o.averages) {
+                            row.push_back("");
+                            addAverageCells(ctx_, r, AspectValueKind::Result, row);
+                        }
+                        for (int kind : {1, 2}) {
+                            if (!(kind == 1 ? o.targets1 : o.targets2)) continue;
+                            const auto k = kind == 1 ? AspectValueKind::CurrentTarget : AspectValueKind::YearAheadTarget;
+                            row.push_back("");
+                            addAspectCells(ctx_, r, k, true, true, row);
+                            if (o.averages) {
+                                row.push_back("");
+                                addAverageCells(ctx_, r, k, row);
+                            }
+                        }
+                    }
+                    book.addRow(row);
+                    progress.SetProgressPosition(static_cast<int>(++done * 100 / total));
+                }
+            }
+        }
+        book.commit();
+        progress.SetProgressPosition(100);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+}  // namespace tarlo::exports

@@ -1,0 +1,34 @@
+#include "export/formats/FullExportActions.h"
+
+#include "core/AppContext.h"
+#include "core/actions/ActionRegistry.h"
+#include "core/audit/TargetVerification.h"
+#include "core/conversions/ContextBinding.h"
+#include "core/ui/UserInterface.h"
+#include "export/formats/FullExport.h"
+#include "export/formats/TfmFullExport.h"
+#include "reports/qt/UnverifiedTargetReportForm.h"
+
+namespace tarlo::exports {
+
+void registerFullExportActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
+                               FullExportWindows windows) {
+    actions.setHandler("acExportHistoricData", [&ctx, &ui, w = std::move(windows)] {
+        QWidget *parent = w.parent ? w.parent() : nullptr;
+        FullExportServices services;
+        services.validate = w.validate;
+        services.checkUnverifiedTargets = [&ctx, &ui, audit = w.auditTrail](int kind) {
+            core::AuditTrail *trail = audit ? audit() : nullptr;
+            return trail ? core::CheckUnverifiedTargets(ctx, ui, *trail, kind, "ExportFull")
+                         : core::CheckUnverifiedTargets(ctx, ui, kind, "ExportFull");
+        };
+        services.previewUnverifiedTargets = [&ctx, &ui, parent](int kind, const std::string &year) {
+            reports::previewUnverifiedTargetReport(ctx, ui, parent, kind, year);
+        };
+        FullExport logic(ctx, ui, std::move(services));
+        TfmFullExport dialog(logic, parent);
+        dialog.exec();
+    });
+}
+
+}  // namespace tarlo::exports

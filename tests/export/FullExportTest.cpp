@@ -1,0 +1,390 @@
+// The Excel export of historic data over a started school demo tree, each workbook read back by
+// Debian's python3-openpyxl: the sheets and their columns as the options choose them, every cell
+// text, the refusals and failures that leave no file, the unverified generated targets left out;
+// and ExportTableToExcel over a small working table.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <stdexcept>
+
+#include "core/catalogue/TableCatalogue.h"
+#include "core/conversions/LevelTable.h"
+#include "core/dbf/store/Table.h"
+#include "core/pupildata/AuditMethods.h"
+#include "export/common/ExportTables.h"
+#include "export/formats/ExcelWorkbook.h"
+#include "export/formats/FullExport.h"
+#include "tests/export/ExportFixture.h"
+#include "tests/settings/SettingsFixture.h"
+#include "TarloTestPaths.h"
+
+namespace tarlo::exports::test {
+namespace {
+
+using shell::test::number;
+using shell::test::text;
+
+// A workbook as openpyxl reads it: sheets in order, each a list of rows of cell texts (a blank
+// cell is ""), and whether any cell held something other than text.
+struct Workbook {
+    std::vector<std::string> sheets;
+    std::map<std::string, std::vector<std::vector<std::string>>> rows;
+    bool onlyText = true;
+
+    const std::vector<std::string> &header(const std::string &sheet) const { return rows.at(sheet).at(0); }
+    // The cell of a row under a column heading.
+    std::string cell(const std::string &sheet, std::size_t row, const std::string &column) const {
+        const auto &h = header(sheet);
+        const auto at = std::find(h.begin(), h.end(), column);
+        EXPECT_NE(at, h.end()) << column;
+        const auto &r = rows.at(sheet).at(row);
+        const auto i = static_cast<std::size_t>(at - h.begin());
+        return i < r.size() ? r[i] : "";
+    }
+};
+
+Workbook readWorkbook(const std::string &path) {
+    const std::string script =
+        "import openpyxl,sys\n"
+        "wb=openpyxl.load_workbook(sys.argv[1],read_only=True)\n"
+        "for ws in wb.worksheets:\n"
+        "  print('SHEET\\t'+ws.title)\n"
+        "  for row in ws.iter_rows(values_only=True):\n"
+        "    for v in row:\n"
+        "      if v is not None and not isinstance(v,str): print('NOTTEXT\\t'+repr(v))\n"
+        "    print('ROW\\t'+'\\t'.join('' if v is None else v.replace('\\t',' ') for v in row))\n";
+    const std::string file = path + ".py";
+    shell::test::writeBytes(file, script);
+    int status = -1;
+    const std::string out =
+        core::test::run(std::string(TARLO_SYSTEM_PYTHON) + " " + file + " " + core::test::shellQuoted(path), &status);
+    fs::remove(file);
+    EXPECT_EQ(status, 0) << out;
+    Workbook w;
+    std::string sheet;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        const std::size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? out.size() : end + 1;
+        if (line.rfind("SHEET\t", 0) == 0) {
+            sheet = line.substr(6);
+            w.sheets.push_back(sheet);
+            w.rows[sheet];
+        } else if (line.rfind("NOTTEXT\t", 0) == 0) {
+            w.onlyText = false;
+        } else if (line.rfind("ROW\t", 0) == 0) {
+            std::vector<std::string> cells;
+            std::size_t from = 4;
+            while (true) {
+                const std::size_t tab = line.find('\t', from);
+                cells.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+                if (tab == std::string::npos) break;
+                from = tab + 1;
+            }
+            while (!cells.empty() && cells.back().empty()) cells.pop_back();
+            w.rows[sheet].push_back(cells);
+        }
+    }
+    return w;
+}
+
+struct FullExportTree : ExportTree {
+    std::vector<std::pair<int, std::string>> previews;
+    std::function<int(int)> unverified;  // the target check's answer by kind
+    std::function<bool(const std::string &)> deleteFile;
+    std::function<void(const std::string &)> beforeSheet;
+
+    FullExportServices services() {
+        FullExportServices s;
+        s.validate = [this](std::string_view mode) {
+            validated.emplace_back(mode);
+            return validates;
+        };
+        s.checkUnverifiedTargets = [this](int kind) { return unverified ? unverified(kind) : 0; };
+        s.previewUnverifiedTargets = [this](int kind, const std::string &year) { previews.emplace_back(kind, year); };
+        s.deleteFile = [this](const std::string &path) {
+            if (deleteFile) return deleteFile(path);
+            std::error_code ec;
+            fs::remove(path, ec);
+            return !fs::exists(path, ec);
+        };
+        s.beforeSheet = [this](const std::string &sheet) {
+            if (beforeSheet) beforeSheet(sheet);
+        };
+        return s;
+    }
+    std::string output() { return work("out") + "/historic.xlsx"; }
+    // The dialog opened, `slots` ticked, the file chosen, Export; true when it closed.
+    bool exportWith(const std::vector<int> &slots, const std::function<void(FullExport &)> &adjust = {},
+                    const std::vector<ui::Button> &answers = {}) {
+        fs::create_directories(work("out"));
+        FullExport e(ctx, ui, services());
+        e.FormCreate();
+        e.FormShow();
+        for (int s : slots) e.setYearTicked(s, true);
+        if (adjust) adjust(e);
+        ui.answerFile(output());
+        e.btnFilenameClick();
+        for (ui::Button b : answers) ui.answer(b);
+        return e.ExportClick();
+    }
+};
+
+TEST(FullExport, YearsNewestFirstWithTheColumnsTheOptionsChoose) {
+    FullExportTree t;
+    ASSERT_TRUE(t.started);
+    // A pupil of 2011 without a 2009 record.
+    const std::vector<Row> live2011 = readTable(t.year(2011), kPassword);
+    const std::string absent = live2011.front().at("PUPIL_ID");
+    settings::test::updateRows(
+        t.year(2009), [&](const dbf::Cursor &c) { return c.field("PUPIL_ID").asNumber() == std::stod(absent); },
+        {{"PUPIL_ID", number(777777)}});
+
+    ASSERT_TRUE(t.exportWith({0, 2}));
+    EXPECT_EQ(t.validated, std::vector<std::string>{"ExportFull"});
+    const auto shown = t.messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "The export has completed successfully.  \r\rThe Excel file: \"historic.xlsx\" should be found "
+                        "in the \"" + t.work("out") + "\" directory.");
+
+    const Workbook w = readWorkbook(t.output());
+    EXPECT_EQ(w.sheets, (std::vector<std::string>{"Pupil_Data", "2011", "2009"}));
+    EXPECT_TRUE(w.onlyText);
+    EXPECT_EQ(w.header("Pupil_Data"), pupilSheetColumns());
+    const auto &h = w.header("2011");
+    ASSERT_GE(h.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(h.begin(), h.begin() + 8),
+              (std::vector<std::string>{"DfE_NUM", "UPN", "ADNO", "SURNAME", "FORENAME", "SPACER", "READING_PLevel",
+                                        "READING_Score"}));
+    EXPECT_NE(std::find(h.begin(), h.end(), "Lang_and_lit_Average_Score"), h.end());
+    EXPECT_NE(std::find(h.begin(), h.end(), "T1_READING_PLevel"), h.end());
+    EXPECT_EQ(w.header("2009"), h);
+    // One row per pupil of the current year, in every sheet.
+    for (const std::string &s : w.sheets) EXPECT_EQ(w.rows.at(s).size(), live2011.size() + 1) << s;
+
+    // Each 2011 row carries its pupil's levels and scores as text.
+    const core::LevelTable &levels = t.ctx.lookups.Levels;
+    const auto &rows = w.rows.at("2011");
+    int withReading = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const std::string surname = w.cell("2011", i, "SURNAME"), forename = w.cell("2011", i, "FORENAME");
+        const auto live = std::find_if(live2011.begin(), live2011.end(), [&](const Row &r) {
+            return r.at("SURNAME") == surname && r.at("FORENAME") == forename;
+        });
+        ASSERT_NE(live, live2011.end()) << surname;
+        const int code = live->at("READING").empty() ? 0 : std::stoi(live->at("READING"));
+        EXPECT_EQ(w.cell("2011", i, "READING_PLevel"), code > 0 ? core::LevelNameOfCode(levels, code) : "");
+        if (code > 0) {
+            ++withReading;
+            char score[32];
+            std::snprintf(score, sizeof score, "%.2f", core::ScoreOfCode(levels, code));
+            EXPECT_EQ(w.cell("2011", i, "READING_Score"), score);
+        }
+        EXPECT_EQ(w.cell("2011", i, "DfE_NUM"), "9991234");
+        EXPECT_EQ(w.cell("2011", i, "UPN").size(), 13u);
+        EXPECT_EQ(w.cell("Pupil_Data", i, "SURNAME"), surname);  // the same order in every sheet
+    }
+    EXPECT_GT(withReading, 0);
+    // The pupil without a 2009 record: the identity cells only.
+    std::size_t absentRow = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        if (w.cell("2011", i, "SURNAME") == live2011.front().at("SURNAME") &&
+            w.cell("2011", i, "FORENAME") == live2011.front().at("FORENAME"))
+            absentRow = i;
+    ASSERT_GT(absentRow, 0u);
+    EXPECT_EQ(w.rows.at("2009").at(absentRow).size(), 5u) << "DfE_NUM..FORENAME, then nothing";
+}
+
+TEST(FullExport, OptionsLeaveTheirColumnsOut) {
+    FullExportTree t;
+    ASSERT_TRUE(t.started);
+    t.ctx.targets.CurrentTargetsOn = false;
+    bool enabled = true;
+    ASSERT_TRUE(t.exportWith({0}, [&](FullExport &e) {
+        enabled = e.targets1Enabled();
+        EXPECT_FALSE(e.options.targets1);
+        e.options.targets1 = true;  // a box that is disabled cannot bring its block back
+        e.options.scores = false;
+        e.options.averages = false;
+    }));
+    EXPECT_FALSE(enabled);
+    const Workbook w = readWorkbook(t.output());
+    const auto &h = w.header("2011");
+    auto has = [&](const std::string &c) { return std::find(h.begin(), h.end(), c) != h.end(); };
+    EXPECT_TRUE(has("READING_PLevel"));
+    EXPECT_FALSE(has("READING_Score"));
+    EXPECT_FALSE(has("TGTS1"));
+    EXPECT_FALSE(has("T1_READING_PLevel"));
+    EXPECT_FALSE(has("AVERAGES"));
+    EXPECT_EQ(has("TGTS2"), t.ctx.targets.YearAheadTargetsOn);
+    EXPECT_EQ(yearSheetColumns(t.ctx, {.averages = false, .targets1 = false, .targets2 = false, .pLevels = true,
+                                       .scores = false}),
+              std::vector<std::string>(h.begin(), h.begin() + 6 + 26));
+}
+
+TEST(FullExport, RefusalsAndFailuresLeaveNoFile) {
+    struct Case {
+        const char *what;
+        std::vector<int> slots;
+        std::function<void(FullExportTree &, FullExport &)> adjust;
+        std::vector<ui::Button> answers;
+        bool earlierFile;
+        std::string message;  // the start of the last box
+        bool written;
+        std::vector<std::string> sheets;
+    };
+    const Case cases[] = {
+        {"no year, OK", {}, {}, {ui::Button::Ok}, false, "The export has completed successfully.", true, {"Pupil_Data"}},
+        {"no year, Abort", {}, {}, {ui::Button::Abort}, false, "You have not selected any years", false, {}},
+        {"neither levels nor scores", {0},
+         [](FullExportTree &, FullExport &e) { e.options.pLevels = e.options.scores = false; }, {}, false,
+         "You have selected to export results, so you MUST select either \"Include scores as P levels\" or \"Include "
+         "scores as TARLO scores\" or both. \r\rExport cannot continue.",
+         false, {}},
+        {"existing file kept open", {0}, {}, {ui::Button::Ok}, true,
+         "Failed to delete file: ", true, {}},
+        {"failure in sheet 2", {0}, [](FullExportTree &t, FullExport &) {
+             t.beforeSheet = [](const std::string &s) {
+                 if (s == "2011") throw std::runtime_error("disk full");
+             };
+         },
+         {}, false, "A problem has occured during export. \r\rThe Excel file: \"historic.xlsx\" may not have been "
+                    "created correctly in the \"", false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FullExportTree t;
+        ASSERT_TRUE(t.started);
+        fs::create_directories(t.work("out"));
+        if (c.earlierFile) {
+            shell::test::writeBytes(t.output(), "earlier");
+            t.deleteFile = [](const std::string &) { return false; };  // CI runs as root: the refusal is injected
+        }
+        FullExport run(t.ctx, t.ui, t.services());
+        run.FormCreate();
+        run.FormShow();
+        for (int s : c.slots) run.setYearTicked(s, true);
+        if (c.adjust) c.adjust(t, run);
+        run.setFileName(t.output());
+        for (ui::Button b : c.answers) t.ui.answer(b);
+        run.ExportClick();
+        const auto shown = t.messages();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back().rfind(c.message, 0), 0u) << shown.back();
+        if (c.earlierFile) {
+            EXPECT_EQ(shell::test::readBytes(t.output()), "earlier");
+        } else if (c.written) {
+            EXPECT_EQ(readWorkbook(t.output()).sheets, c.sheets);
+        } else {
+            EXPECT_FALSE(fs::exists(t.output()));
+        }
+        EXPECT_EQ(filesIn(t.work("out")).size(), c.written || c.earlierFile ? 1u : 0u) << "no temporary file left";
+    }
+}
+
+TEST(FullExport, UnverifiedGeneratedTargetsAreLeftOut) {
+    FullExportTree t;
+    ASSERT_TRUE(t.started);
+    ASSERT_TRUE(t.ctx.targets.CurrentTargetsOn);
+    t.ctx.targets.AutoTargets1Stamp = "2011-03-01T10:00:00";
+    // A pupil's READING target generated and never verified; another's set by hand.
+    const std::vector<Row> live = readTable(t.year(2011), kPassword);
+    const std::string generated = live.at(0).at("PUPIL_ID"), byHand = live.at(1).at("PUPIL_ID");
+    const core::AspectRow &reading = t.ctx.lookups.Subjects.aspects.at(0);
+    const std::string field = reading.targetPrefix + "_T1";
+    for (const std::string &id : {generated, byHand})
+        settings::test::updateRows(
+            t.year(2011), [&](const dbf::Cursor &c) { return c.field("PUPIL_ID").asNumber() == std::stod(id); },
+            {{field, number(20)}, {"TGT1_VERFD", shell::test::logical(false)}});
+    auto history = [&](const std::string &id, const char *method) {
+        settings::test::appendRow(t.history(2011),
+                                  {{"PUPIL_ID", number(std::stod(id))},
+                                   {"SUBJECT", text(field)},
+                                   {"NEW_VALUE", number(20)},
+                                   {"TIMESTAMP", number(core::dayNumber(2011, 3, 1, 10, 0))},
+                                   {"METHOD_ID", number(core::auditMethodId(t.ctx.audit, method))}});
+    };
+    history(generated, "AUD_AutoTargets");
+    history(byHand, "AUD_ManualEdit");
+    t.unverified = [](int kind) { return kind == 1 ? 1 : 0; };
+    ASSERT_TRUE(t.exportWith({0}, {}, {ui::Button::Ok}));  // go on without them
+    EXPECT_EQ(t.previews, (std::vector<std::pair<int, std::string>>{{1, "2011"}}));
+    const auto shown = t.messages();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].rfind("Unverified targets for Summer 2011 have been found for one or more of the pupils who will "
+                             "be included in this export of data.\r\rTo avoid the risk",
+                             0),
+              0u)
+        << shown[0];
+    EXPECT_EQ(shown[1].rfind("Unverified targets for Summer 2011 that will be excluded from your export", 0), 0u);
+
+    const Workbook w = readWorkbook(t.output());
+    const std::string column = "T1_" + reading.resultField + "_PLevel";
+    const std::string level = core::LevelNameOfCode(t.ctx.lookups.Levels, 20);
+    for (std::size_t i = 1; i < w.rows.at("2011").size(); ++i) {
+        const std::string surname = w.cell("2011", i, "SURNAME");
+        if (surname == live.at(0).at("SURNAME") && w.cell("2011", i, "FORENAME") == live.at(0).at("FORENAME")) {
+            EXPECT_EQ(w.cell("2011", i, column), "");
+            EXPECT_EQ(w.cell("2011", i, "T1_" + reading.resultField + "_Score"), "");
+        }
+        if (surname == live.at(1).at("SURNAME") && w.cell("2011", i, "FORENAME") == live.at(1).at("FORENAME")) {
+            EXPECT_EQ(w.cell("2011", i, column), level);
+        }
+    }
+
+    // Cancel at the question: no file.
+    FullExportTree again;
+    again.ctx.targets.AutoTargets1Stamp = "2011-03-01T10:00:00";
+    again.unverified = [](int kind) { return kind == 1 ? 1 : 0; };
+    EXPECT_TRUE(again.exportWith({0}, {}, {ui::Button::Cancel}));
+    EXPECT_FALSE(fs::exists(again.output()));
+    // A failed check stops with its own message.
+    FullExportTree failing;
+    failing.ctx.targets.AutoTargets1Stamp = "2011-03-01T10:00:00";
+    failing.unverified = [](int) { return -1; };
+    EXPECT_FALSE(failing.exportWith({0}));
+    EXPECT_EQ(failing.messages().back().rfind("A problem occured while checking target verification. ", 0), 0u);
+    EXPECT_FALSE(fs::exists(failing.output()));
+}
+
+TEST(ExportTableToExcel, OneSheetWithTheTablesRows) {
+    ExportTree t;
+    fs::create_directories(t.work("table"));
+    const std::string path = t.work("table") + "/CompData.dbf";
+    {
+        dbf::store::Table table = createExportTable(
+            path, {textField("PUPIL", 30), numberField("SCORE", 6, 2), dateField("ASSESSED"), logicalField("ON_ROLL")});
+        dbf::store::Record r = table.newRecord();
+        r.setValue(0, dbf::Value::text("Łucja Nowak"));
+        r.setValue(1, dbf::Value::number(12.5));
+        r.setValue(2, dbf::Value::date(dbf::Date::fromYmd(2011, 7, 14)));
+        r.setValue(3, dbf::Value::logical(true));
+        table.append(r);
+        dbf::store::Record blank = table.newRecord();
+        table.append(blank);
+    }
+    dbf::Cursor c;
+    dbf::CursorOptions o;
+    o.naturalOrder = true;
+    c.open(path, o);
+    const std::string file = t.work("table") + "/graph.xlsx";
+    std::string error;
+    ASSERT_TRUE(ExportTableToExcel(c, file, "Sheet1", nullptr, error)) << error;
+    const Workbook w = readWorkbook(file);
+    EXPECT_EQ(w.sheets, std::vector<std::string>{"Sheet1"});
+    EXPECT_TRUE(w.onlyText);
+    const auto &rows = w.rows.at("Sheet1");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"PUPIL", "SCORE", "ASSESSED", "ON_ROLL"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"Łucja Nowak", "12.50", "14/07/2011", "True"}));
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"", "", "", "False"}));
+
+    // A folder that is not there: false, the reason, no file.
+    EXPECT_FALSE(ExportTableToExcel(c, t.work("missing") + "/graph.xlsx", "Sheet1", nullptr, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(fs::exists(t.work("missing")));
+}
+
+}  // namespace
+}  // namespace tarlo::exports::test
