@@ -105,32 +105,6 @@ std::string excelCellText(const dbf::Cursor &table, int field) {
     return core::valueText(table.field(field), def.decimals, core::LogicalText::Word);
 }
 
-bool ExportTableToExcel(dbf::Cursor &table, const std::string &file, const std::string &sheet,
-                        ui::Progress *progress, std::string &error) {
-    try {
-        ExcelWorkbook book(file);
-        book.addSheet(sheet);
-        std::vector<std::string> row;
-        for (const auto &f : table.fields()) row.push_back(f.name);
-        book.addRow(row);
-        const std::uint32_t total = table.count();
-        std::uint32_t done = 0;
-        for (bool on = table.first(); on && !table.eof(); on = table.next()) {
-            row.clear();
-            for (int i = 0; i < static_cast<int>(table.fields().size()); ++i) row.push_back(excelCellText(table, i));
-            book.addRow(row);
-            ++done;
-            if (progress && total) progress->SetProgressPosition(static_cast<int>(done * 100 / total));
-        }
-        book.commit();
-        if (progress) progress->SetProgressPosition(100);
-        return true;
-    } catch (const std::exception &e) {
-        error = e.what();
-        return false;
-    }
-}
-
 void ShowExcelExportOutcome(ui::UserInterface &ui, bool written, const std::string &file) {
     const fs::path p(file);
     const std::string name = p.filename().string();

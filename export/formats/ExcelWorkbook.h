@@ -4,8 +4,8 @@
 // a temporary name beside the target that becomes the target only when every sheet is in: a
 // failure leaves no partial file and an earlier file of the name as it was.
 //
-// `ExportTableToExcel` writes a table's visible records into one sheet of a new workbook: a
-// column per field, named as the field, every value as text.
+// A working table's one-sheet export (the comparison graph's and the progression guidance's
+// "Sheet1") is reports::writeTableWorkbook, below the exports so that those windows reach it.
 
 #include <functional>
 #include <stdexcept>
@@ -16,7 +16,6 @@ namespace tarlo::dbf {
 class Cursor;
 }
 namespace tarlo::ui {
-class Progress;
 class UserInterface;
 }
 
@@ -56,12 +55,6 @@ private:
 // A field's value as a workbook cell shows it: text without trailing blanks, numbers with their
 // decimals, dates as dd/MM/yyyy, logical values as "True" or "False".
 std::string excelCellText(const dbf::Cursor &table, int field);
-
-// The visible records of `table` (from its first) into sheet `sheet` of a new workbook `file`;
-// the progress form's bar follows the rows when `progress` is given. False with `error` set
-// when the workbook could not be written; nothing is then left at `file` that was not there.
-bool ExportTableToExcel(dbf::Cursor &table, const std::string &file, const std::string &sheet,
-                        ui::Progress *progress, std::string &error);
 
 // The messages after a workbook export: the completion box, or the problem box naming the file
 // and its folder.

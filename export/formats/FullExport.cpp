@@ -145,10 +145,9 @@ void addAverageCells(const core::AppContext &ctx, const YearRecord &r, AspectVal
 }
 
 const std::vector<std::string> kPupilColumns = {
-    "DfE_NUM",    "UPN",       "CLASS",      "NC_YEAR",    "KEY_STAGE",  "ADNO",       "SURNAME",
-    "FORENAME",   "SEX",       "DOB",        "CHRON_YEAR", "SEN_STATUS", "FSM",        "IN_CARE",
-    "ETHNICITY",  "FIRST_LANG", "PLASCNEED1", "PLASCNEED2", "PLASCNEED3", "LEARN_DIFF", "OTHERNEED1",
-    "OTHERNEED2", "PROVISION", "ASSESSED"};
+    "DfE_NUM",    "UPN",        "CLASS",      "NC_YEAR",    "KEY_STAGE",  "ADNO",       "SURNAME",   "FORENAME",
+    "SEX",        "DOB",        "CHRON_YEAR", "SEN_STATUS", "FSM",        "IN_CARE",    "ETHNICITY", "FIRST_LANG",
+    "PLASCNEED1", "PLASCNEED2", "PLASCNEED3", "LEARN_DIFF", "OTHERNEED1", "OTHERNEED2", "PROVISION", "ASSESSED"};
 
 }  // namespace
 
@@ -261,9 +260,9 @@ bool FullExport::confirmYears() {
     }
     if (run_.AnyYearSelectedForImport) {
         if (options.pLevels || options.scores) return true;
-        ui_.inform(MessageKind::Warning, std::string("You have selected to export results, so you MUST select either \"") +
-                                             kPLevelsCaption + "\" or \"" + kScoresCaption +
-                                             "\" or both. \r\rExport cannot continue.");
+        ui_.inform(MessageKind::Warning,
+                   std::string("You have selected to export results, so you MUST select either \"") + kPLevelsCaption +
+                       "\" or \"" + kScoresCaption + "\" or both. \r\rExport cannot continue.");
         return false;
     }
     return ui_.ask(MessageKind::Confirmation,
@@ -319,13 +318,14 @@ FullExport::TargetCheck FullExport::checkUnverifiedTargets() {
         if (first > 0) services_.previewUnverifiedTargets(1, current);
         if (second > 0) services_.previewUnverifiedTargets(2, next);
     }
-    const bool goOn = ui_.ask(MessageKind::Confirmation,
-                   "Unverified targets for Summer " + y +
-                       " that will be excluded from your export have been found and reported\r\r\t- if you wish to "
-                       "proceed with this export of data, excluding any unverified targets for Summer " +
-                       y + ", please press 'OK'.\r\r\t- if you wish to review unverified targets for Summer " + y +
-                       " prior to exporting your data, please press 'Cancel'.",
-                   Button::Ok | Button::Cancel, Button::None, kUnverifiedTargetsHelpContext) == Button::Ok;
+    const bool goOn =
+        ui_.ask(MessageKind::Confirmation,
+                "Unverified targets for Summer " + y +
+                    " that will be excluded from your export have been found and reported\r\r\t- if you wish to "
+                    "proceed with this export of data, excluding any unverified targets for Summer " +
+                    y + ", please press 'OK'.\r\r\t- if you wish to review unverified targets for Summer " + y +
+                    " prior to exporting your data, please press 'Cancel'.",
+                Button::Ok | Button::Cancel, Button::None, kUnverifiedTargetsHelpContext) == Button::Ok;
     return goOn ? TargetCheck::GoOn : TargetCheck::Close;
 }
 
@@ -377,9 +377,9 @@ bool FullExport::ExportClick() {
         ui_.inform(MessageKind::Error, kTablesNotExclusive);
         return true;
     }
-    ui::ProgressScope shown(ui_.progress(), {.caption = "Export of TARLO data to Excel",
-                                             .status = "Preparing to export",
-                                             .barVisible = true});
+    ui::ProgressScope shown(
+        ui_.progress(),
+        {.caption = "Export of TARLO data to Excel", .status = "Preparing to export", .barVisible = true});
     if (services_.validate && !services_.validate("ExportFull")) return true;
     ShowExcelExportOutcome(ui_, ExportToWorkbook(fileName_, run_.AnyYearSelectedForImport), fileName_);
     return true;
@@ -402,7 +402,8 @@ bool FullExport::ExportToWorkbook(const std::string &file, bool includeYears) {
         std::uint32_t done = 0;
         for (bool on = current.first(); on && !current.eof(); on = current.next()) {
             std::vector<std::string> row;
-            for (const std::string &c : kPupilColumns) row.push_back(pupilCell(current, c == "DfE_NUM" ? "SCHOOL_NUM" : c));
+            for (const std::string &c : kPupilColumns)
+                row.push_back(pupilCell(current, c == "DfE_NUM" ? "SCHOOL_NUM" : c));
             book.addRow(row);
             progress.SetProgressPosition(static_cast<int>(++done * 100 / total));
         }
@@ -430,8 +431,8 @@ bool FullExport::ExportToWorkbook(const std::string &file, bool includeYears) {
                 done = 0;
                 for (bool on = current.first(); on && !current.eof(); on = current.next()) {
                     std::vector<std::string> row = {pupilCell(current, "SCHOOL_NUM"), pupilCell(current, "UPN"),
-                                                    pupilCell(current, "ADNO"), pupilCell(current, "SURNAME"),
-                                                    pupilCell(current, "FORENAME"), ""};
+                                                    pupilCell(current, "ADNO"),       pupilCell(current, "SURNAME"),
+                                                    pupilCell(current, "FORENAME"),   ""};
                     const double pupilId = current.field("PUPIL_ID").asNumber();
                     const dbf::Cursor *record = nullptr;
                     if (slot == 0)
@@ -451,7 +452,8 @@ bool FullExport::ExportToWorkbook(const std::string &file, bool includeYears) {
                         }
                         for (int kind : {1, 2}) {
                             if (!(kind == 1 ? o.targets1 : o.targets2)) continue;
-                            const auto k = kind == 1 ? AspectValueKind::CurrentTarget : AspectValueKind::YearAheadTarget;
+                            const auto k =
+                                kind == 1 ? AspectValueKind::CurrentTarget : AspectValueKind::YearAheadTarget;
                             row.push_back("");
                             addAspectCells(ctx_, r, k, true, true, row);
                             if (o.averages) {

@@ -69,8 +69,8 @@ private:
 }  // namespace
 
 std::string pupilTransferArchiveName(const core::AppContext &ctx, std::string_view upn) {
-    return ctx.installation.SchoolNumber + "_" + std::string(upn) + "_TARLO_PUPILTXF_" +
-           ctx.installation.SchemeNumber + "_" + ctx.years.EffectiveYear + ".zip";
+    return ctx.installation.SchoolNumber + "_" + std::string(upn) + "_TARLO_PUPILTXF_" + ctx.installation.SchemeNumber +
+           "_" + ctx.years.EffectiveYear + ".zip";
 }
 
 std::string pupilTransferComment(const core::AppContext &ctx) {
@@ -172,9 +172,8 @@ bool PupilTransferExport::run() {
     ui::Progress &progress = ui_.progress();
     const std::string status =
         "Exporting TARLO data for " + (ctx_.installation.VornModule ? surname : surname + ", " + forename);
-    ui::ProgressScope shown(progress,
-                            {.caption = "Exporting TARLO data for transfer to new school", .status = status,
-                             .barVisible = true});
+    ui::ProgressScope shown(
+        progress, {.caption = "Exporting TARLO data for transfer to new school", .status = status, .barVisible = true});
     progress.SetProgressPosition(0);
 
     // The year slots from the oldest to the current year, then the notes (slot -1).

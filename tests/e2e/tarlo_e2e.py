@@ -1705,6 +1705,86 @@ def export_eoks_ctf(screen, args, work):
     stages = sorted(set(re.findall(r"results for (KS\d)", report_text)))
     print(f"  report over {stages}; {os.path.basename(path)}: {len(pupils)} pupils, {len(assessments)} assessments")
 
+
+def export_historic_excel(screen, args, work):
+    print("== File | Export assessment data | Export full historic TARLO data to Excel, 2010/2011 ticked")
+    require_tools("xdotool", "Xvfb")
+    tree = os.path.join(work, "historic")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users"], check=True, stdout=subprocess.DEVNULL)
+    out = os.path.join(work, "historic.xlsx")
+    title = "Excel export file creation"
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-historic"))
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        # The submenu's second item on a school.
+        dialog = open_exclusive_item(screen, tarlo, main, ("alt+f", "e", "Down"), title, "historic-dialog",
+                                     menu_shot="historic-menu")
+        click_at(screen, dialog, 0.76, 0.112)  # the line 2010/2011, then Space ticks it
+        screen.key("space")
+        click_at(screen, dialog, 0.882, 0.85)  # Save as ...
+        chooser, _ = screen.wait_for(tarlo.pid, "the save dialog",
+                                     lambda w, n: n == "Select a name for Excel output file", tarlo.process)
+        time.sleep(0.5)
+        screen.focus(chooser)
+        screen.key("ctrl+a")
+        screen.type(out)
+        screen.key("Return")
+        gone(screen, tarlo, chooser, "the save dialog")
+        time.sleep(0.5)
+        screen.shot("historic-ready")
+        click_at(screen, dialog, 0.747, 0.945)  # Export
+        # The demo's generated targets are unverified: the warning, one report preview per kind of target
+        # (closed), the question (OK: without them); the validation's list when it finds something
+        # (Continue); then the completion box.
+        deadline = time.monotonic() + 4 * TIMEOUT
+        seen = []
+        while time.monotonic() < deadline:
+            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w not in (main, dialog) and n]
+            if not others:
+                if seen and seen[-1] == "Information":
+                    break
+                time.sleep(0.5)
+                continue
+            w, name = others[-1]
+            if name == "Error":
+                screen.shot("historic-error")
+                raise Failure("an error box came up during the Excel export")
+            if name.startswith(("Export of TARLO", "Validating")):
+                time.sleep(0.5)  # the progress form
+                continue
+            time.sleep(1.0)
+            screen.shot("historic-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
+            seen.append(name)
+            screen.focus(w)
+            screen.key("Escape" if name.startswith("Export warning - pupils with unverified targets") else "Return")
+            gone(screen, tarlo, w, f'"{name}"')
+        else:
+            raise Failure("the Excel export did not finish")
+        print(f"  answered {seen}")
+        previews = [n for n in seen if n.startswith("Export warning - pupils with unverified targets for Summer")]
+        if seen[0] != "Warning" or "Confirm" not in seen or len(previews) != 2:
+            raise Failure(f"no warning, report and question about the unverified targets: {seen}")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    script = ("import openpyxl,sys\nwb=openpyxl.load_workbook(sys.argv[1],read_only=True)\n"
+              "for ws in wb.worksheets:\n  rows=list(ws.iter_rows(values_only=True))\n"
+              "  bad=[v for r in rows for v in r if v is not None and not isinstance(v,str)]\n"
+              "  print(ws.title, len(rows), len(bad), '|'.join(rows[0][:8]))\n")
+    done = subprocess.run([sys.executable, "-c", script, out], capture_output=True, text=True)
+    if done.returncode != 0:
+        raise Failure(f"openpyxl cannot read {out}: {done.stderr.strip()[-400:]}")
+    live = len(table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf")))
+    sheets = [line.split(" ", 3) for line in done.stdout.splitlines()]
+    if [s[0] for s in sheets] != ["Pupil_Data", "2011"]:
+        raise Failure(f"the workbook holds the sheets {[s[0] for s in sheets]}")
+    if any(int(s[1]) != live + 1 or s[2] != "0" for s in sheets):
+        raise Failure(f"the workbook's sheets: {done.stdout} for {live} pupils")
+    if not sheets[1][3].startswith("DfE_NUM|UPN|ADNO|SURNAME|FORENAME|SPACER|READING_PLevel|READING_Score"):
+        raise Failure(f"the 2011 sheet's columns begin {sheets[1][3]}")
+    print(f"  {os.path.basename(out)}: Pupil_Data and 2011, {live} pupils each, every cell text")
+
+
 def table_dumps(args, tree, folders):
     """Every table of the data folders as tarlo-dbf dumps it, by relative path."""
     dumps = {}
@@ -3072,7 +3152,8 @@ AREAS = {
     "reports": [progress_reports],
     "maintenance": [roll_forward, backup_and_restore, guest_data],
     "import": [view_import_files, import_pupils_csv, import_pupils_ctf, import_pupils_la],
-    "export": [export_for_la, export_am7, export_eoks_am7, export_eoks_ctf, export_pupil_transfer],
+    "export": [export_for_la, export_am7, export_eoks_am7, export_eoks_ctf, export_pupil_transfer,
+               export_historic_excel],
     "group_reports": [group_reports, movement_report, analysis_scope],
     "pupil_edit": [edit_pupils],
     "group_checks": [group_report_checks],

@@ -14,6 +14,7 @@
 #include "export/common/ExportTables.h"
 #include "export/formats/ExcelWorkbook.h"
 #include "export/formats/FullExport.h"
+#include "reports/render/TableWorkbook.h"
 #include "tests/export/ExportFixture.h"
 #include "tests/settings/SettingsFixture.h"
 #include "TarloTestPaths.h"
@@ -52,7 +53,8 @@ Workbook readWorkbook(const std::string &path) {
         "  for row in ws.iter_rows(values_only=True):\n"
         "    for v in row:\n"
         "      if v is not None and not isinstance(v,str): print('NOTTEXT\\t'+repr(v))\n"
-        "    print('ROW\\t'+'\\t'.join('' if v is None else v.replace('\\t',' ') for v in row))\n";
+        "    print('ROW\\t'+'\\t'.join('' if v is None else v.replace('\\t',' ') if isinstance(v,str) else repr(v)"
+        " for v in row))\n";
     const std::string file = path + ".py";
     shell::test::writeBytes(file, script);
     int status = -1;
@@ -146,7 +148,8 @@ TEST(FullExport, YearsNewestFirstWithTheColumnsTheOptionsChoose) {
     const auto shown = t.messages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], "The export has completed successfully.  \r\rThe Excel file: \"historic.xlsx\" should be found "
-                        "in the \"" + t.work("out") + "\" directory.");
+                        "in the \"" +
+                            t.work("out") + "\" directory.");
 
     const Workbook w = readWorkbook(t.output());
     EXPECT_EQ(w.sheets, (std::vector<std::string>{"Pupil_Data", "2011", "2009"}));
@@ -218,8 +221,8 @@ TEST(FullExport, OptionsLeaveTheirColumnsOut) {
     EXPECT_FALSE(has("T1_READING_PLevel"));
     EXPECT_FALSE(has("AVERAGES"));
     EXPECT_EQ(has("TGTS2"), t.ctx.targets.YearAheadTargetsOn);
-    EXPECT_EQ(yearSheetColumns(t.ctx, {.averages = false, .targets1 = false, .targets2 = false, .pLevels = true,
-                                       .scores = false}),
+    EXPECT_EQ(yearSheetColumns(
+                  t.ctx, {.averages = false, .targets1 = false, .targets2 = false, .pLevels = true, .scores = false}),
               std::vector<std::string>(h.begin(), h.begin() + 6 + 26));
 }
 
@@ -235,22 +238,38 @@ TEST(FullExport, RefusalsAndFailuresLeaveNoFile) {
         std::vector<std::string> sheets;
     };
     const Case cases[] = {
-        {"no year, OK", {}, {}, {ui::Button::Ok}, false, "The export has completed successfully.", true, {"Pupil_Data"}},
+        {"no year, OK",
+         {},
+         {},
+         {ui::Button::Ok},
+         false,
+         "The export has completed successfully.",
+         true,
+         {"Pupil_Data"}},
         {"no year, Abort", {}, {}, {ui::Button::Abort}, false, "You have not selected any years", false, {}},
-        {"neither levels nor scores", {0},
-         [](FullExportTree &, FullExport &e) { e.options.pLevels = e.options.scores = false; }, {}, false,
+        {"neither levels nor scores",
+         {0},
+         [](FullExportTree &, FullExport &e) { e.options.pLevels = e.options.scores = false; },
+         {},
+         false,
          "You have selected to export results, so you MUST select either \"Include scores as P levels\" or \"Include "
          "scores as TARLO scores\" or both. \r\rExport cannot continue.",
-         false, {}},
-        {"existing file kept open", {0}, {}, {ui::Button::Ok}, true,
-         "Failed to delete file: ", true, {}},
-        {"failure in sheet 2", {0}, [](FullExportTree &t, FullExport &) {
+         false,
+         {}},
+        {"existing file kept open", {0}, {}, {ui::Button::Ok}, true, "Failed to delete file: ", true, {}},
+        {"failure in sheet 2",
+         {0},
+         [](FullExportTree &t, FullExport &) {
              t.beforeSheet = [](const std::string &s) {
                  if (s == "2011") throw std::runtime_error("disk full");
              };
          },
-         {}, false, "A problem has occured during export. \r\rThe Excel file: \"historic.xlsx\" may not have been "
-                    "created correctly in the \"", false, {}},
+         {},
+         false,
+         "A problem has occured during export. \r\rThe Excel file: \"historic.xlsx\" may not have been "
+         "created correctly in the \"",
+         false,
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -298,12 +317,11 @@ TEST(FullExport, UnverifiedGeneratedTargetsAreLeftOut) {
             t.year(2011), [&](const dbf::Cursor &c) { return c.field("PUPIL_ID").asNumber() == std::stod(id); },
             {{field, number(20)}, {"TGT1_VERFD", shell::test::logical(false)}});
     auto history = [&](const std::string &id, const char *method) {
-        settings::test::appendRow(t.history(2011),
-                                  {{"PUPIL_ID", number(std::stod(id))},
-                                   {"SUBJECT", text(field)},
-                                   {"NEW_VALUE", number(20)},
-                                   {"TIMESTAMP", number(core::dayNumber(2011, 3, 1, 10, 0))},
-                                   {"METHOD_ID", number(core::auditMethodId(t.ctx.audit, method))}});
+        settings::test::appendRow(t.history(2011), {{"PUPIL_ID", number(std::stod(id))},
+                                                    {"SUBJECT", text(field)},
+                                                    {"NEW_VALUE", number(20)},
+                                                    {"TIMESTAMP", number(core::dayNumber(2011, 3, 1, 10, 0))},
+                                                    {"METHOD_ID", number(core::auditMethodId(t.ctx.audit, method))}});
     };
     history(generated, "AUD_AutoTargets");
     history(byHand, "AUD_ManualEdit");
@@ -312,10 +330,11 @@ TEST(FullExport, UnverifiedGeneratedTargetsAreLeftOut) {
     EXPECT_EQ(t.previews, (std::vector<std::pair<int, std::string>>{{1, "2011"}}));
     const auto shown = t.messages();
     ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[0].rfind("Unverified targets for Summer 2011 have been found for one or more of the pupils who will "
-                             "be included in this export of data.\r\rTo avoid the risk",
-                             0),
-              0u)
+    EXPECT_EQ(
+        shown[0].rfind("Unverified targets for Summer 2011 have been found for one or more of the pupils who will "
+                       "be included in this export of data.\r\rTo avoid the risk",
+                       0),
+        0u)
         << shown[0];
     EXPECT_EQ(shown[1].rfind("Unverified targets for Summer 2011 that will be excluded from your export", 0), 0u);
 
@@ -348,7 +367,9 @@ TEST(FullExport, UnverifiedGeneratedTargetsAreLeftOut) {
     EXPECT_FALSE(fs::exists(failing.output()));
 }
 
-TEST(ExportTableToExcel, OneSheetWithTheTablesRows) {
+// The working table's one-sheet workbook, as the comparison graph writes CompData.dbf: typed
+// cells (numbers, dates and logical values stay so), text without trailing blanks.
+TEST(TableWorkbook, OneSheetWithTheTablesRows) {
     ExportTree t;
     fs::create_directories(t.work("table"));
     const std::string path = t.work("table") + "/CompData.dbf";
@@ -361,28 +382,29 @@ TEST(ExportTableToExcel, OneSheetWithTheTablesRows) {
         r.setValue(2, dbf::Value::date(dbf::Date::fromYmd(2011, 7, 14)));
         r.setValue(3, dbf::Value::logical(true));
         table.append(r);
-        dbf::store::Record blank = table.newRecord();
-        table.append(blank);
+        dbf::store::Record other = table.newRecord();
+        other.setValue(0, dbf::Value::text("Nguyễn Văn An"));
+        other.setValue(1, dbf::Value::number(-3));
+        other.setValue(3, dbf::Value::logical(false));
+        table.append(other);
     }
     dbf::Cursor c;
     dbf::CursorOptions o;
     o.naturalOrder = true;
     c.open(path, o);
     const std::string file = t.work("table") + "/graph.xlsx";
-    std::string error;
-    ASSERT_TRUE(ExportTableToExcel(c, file, "Sheet1", nullptr, error)) << error;
+    reports::writeTableWorkbook(c, file, "Sheet1");
     const Workbook w = readWorkbook(file);
     EXPECT_EQ(w.sheets, std::vector<std::string>{"Sheet1"});
-    EXPECT_TRUE(w.onlyText);
     const auto &rows = w.rows.at("Sheet1");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"PUPIL", "SCORE", "ASSESSED", "ON_ROLL"}));
-    EXPECT_EQ(rows[1], (std::vector<std::string>{"Łucja Nowak", "12.50", "14/07/2011", "True"}));
-    EXPECT_EQ(rows[2], (std::vector<std::string>{"", "", "", "False"}));
+    EXPECT_EQ(rows[1],
+              (std::vector<std::string>{"Łucja Nowak", "12.5", "datetime.datetime(2011, 7, 14, 0, 0)", "True"}));
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"Nguyễn Văn An", "-3", "", "False"}));
 
-    // A folder that is not there: false, the reason, no file.
-    EXPECT_FALSE(ExportTableToExcel(c, t.work("missing") + "/graph.xlsx", "Sheet1", nullptr, error));
-    EXPECT_FALSE(error.empty());
+    // A folder that is not there: the user's message, no file.
+    EXPECT_THROW(reports::writeTableWorkbook(c, t.work("missing") + "/graph.xlsx", "Sheet1"), std::exception);
     EXPECT_FALSE(fs::exists(t.work("missing")));
 }
 

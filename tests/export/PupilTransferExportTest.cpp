@@ -167,7 +167,8 @@ TEST(PupilTransferExport, ArchiveHoldsEveryTableOfThePupilInOrder) {
     }
     EXPECT_GT(filled, 1) << "the pupil has records in earlier years";
     const std::string notesFile = out + "/" + upn + "_Notes.dbf";
-    EXPECT_EQ(fieldNames(notesFile), (std::vector<std::string>{"CREATED", "UPDATED", "INDEX_DATE", "NOTE", "PUPIL_ID"}));
+    EXPECT_EQ(fieldNames(notesFile),
+              (std::vector<std::string>{"CREATED", "UPDATED", "INDEX_DATE", "NOTE", "PUPIL_ID"}));
     if (hasNotes) {
         const std::vector<Row> notes = readTable(notesFile);
         EXPECT_EQ(notes, rowsOf(readTable(t.notes(), kPassword), chosen));
@@ -196,7 +197,8 @@ TEST(PupilTransferExport, PupilWithoutEarlierRecordsGetsEmptyFiles) {
     ASSERT_FALSE(archive.empty()) << ::testing::PrintToString(t.messages());
     const std::string out = extractArchive(archive, t.work("empty"));
     const std::string upn = t.upnOf(pupilId);
-    for (int y = 2000; y <= 2010; ++y) EXPECT_TRUE(readTable(out + "/" + upn + "_" + std::to_string(y) + ".dbf").empty()) << y;
+    for (int y = 2000; y <= 2010; ++y)
+        EXPECT_TRUE(readTable(out + "/" + upn + "_" + std::to_string(y) + ".dbf").empty()) << y;
     EXPECT_EQ(readTable(out + "/" + upn + "_2011.dbf").size(), 1u);
 }
 
