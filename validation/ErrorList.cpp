@@ -212,7 +212,9 @@ void ErrorList::ShowErrorCategoryReport(std::string_view action, int index) {
         // The report covers the whole staging table, whatever query the import left on it.
         core::TableComponent &staging = ctx_.dmImport.component(score->stagingTable);
         if (staging.isOpen() && !staging.filter().empty()) staging.clearFilter();
-        reports_->importScoreReport(*score, action, line);
+        ImportScoreReport report = *score;
+        if (importRun) report.variant = importRun->source.PivatsVariantName;
+        reports_->importScoreReport(report, action, line);
         return;
     }
 

@@ -42,6 +42,7 @@ struct ImportScoreReport {
     std::string formClass;     // "TfmPivatsReport", "TfmBSquaredReport", "TfmBareOnlineReport"
     std::string stagingTable;  // component of the import data module
     std::string reportName = "InvalidScores";
+    std::string variant;  // PIVATS: "PIVATS 4" or "PIVATS 5" of the running import
 };
 
 // The pupil imports' error report of one category.

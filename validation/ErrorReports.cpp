@@ -1,5 +1,7 @@
 #include "validation/ErrorReports.h"
 
+#include "validation/ImportPreviewCells.h"
+
 #include <optional>
 
 #include "core/AppContext.h"
@@ -51,8 +53,19 @@ void ErrorReportService::yearLineReport(const YearLineReport &r, std::string_vie
     if (output_) output_(report.report(), action);
 }
 
-void ErrorReportService::importScoreReport(const ImportScoreReport &, std::string_view, std::string_view line) {
-    notAvailable(line);
+void ErrorReportService::importScoreReport(const ImportScoreReport &r, std::string_view action,
+                                           std::string_view line) {
+    core::TableComponent &staging = ctx_.dmImport.component(r.stagingTable);
+    if (!staging.isOpen()) {
+        notAvailable(line);
+        return;
+    }
+    reports::ImportPreviewReportRequest request = importPreviewRequest(ctx_, r.formClass, r.reportName, r.variant);
+    setImportPreviewRules(request, ctx_, staging);
+    const std::uint32_t at = staging.isEmpty() ? 0 : staging.recno();
+    reports::TfmImportPreviewReport report(request, staging);
+    if (at) staging.goTo(at);
+    if (output_) output_(report.report(), action);
 }
 
 void ErrorReportService::categoryErrorReport(const CategoryErrorReport &r, std::string_view action,

@@ -20,7 +20,10 @@
 #include "import/assessment/TfmSelectYears.h"
 #include "import/common/ImportFile.h"
 #include "platform/qt/QtText.h"
+#include "reports/defs/TfmImportPreviewReport.h"
 #include "reports/dispatch/ReportDispatcher.h"
+#include "reports/qt/PreviewedReportForm.h"
+#include "validation/ImportPreviewCells.h"
 #include "validation/UpnMatching.h"
 #include "validation/Validate.h"
 #include "validation/ValidationDataSet.h"
@@ -33,6 +36,28 @@ namespace {
 constexpr const char *kCannotOpen =
     "Cannot open required tables in exclusive mode - import of data aborted. Please ensure no other users are "
     "running TARLO.";
+
+// The PIVATS variant of the import that runs, which its preview names; empty outside a run.
+using RunningVariant = std::shared_ptr<std::string>;
+
+// The six preview members over their staging tables as the import leaves them (order NAME).
+void registerPreviewReports(reports::ReportDispatcher &reports, core::AppContext &ctx, ui::UserInterface &ui,
+                            std::function<QWidget *()> parent, RunningVariant variant) {
+    for (const reports::ImportPreviewMember &m : reports::importPreviewMembers())
+        reports.registerForm<reports::ImportPreviewRequest>(
+            m.formClass, [&ctx, &ui, parent, variant, member = &m](const reports::ImportPreviewRequest &r) {
+                core::TableComponent &staging = ctx.dmImport.component(member->staging);
+                reports::ImportPreviewReportRequest request = validation::importPreviewRequest(
+                    ctx, member->formClass, r.mode.empty() ? "DataReport" : r.mode, *variant);
+                core::OpenedTable open(staging);
+                validation::setImportPreviewRules(request, ctx, staging);
+                const std::uint32_t at = staging.isEmpty() ? 0 : staging.recno();
+                auto definition = std::make_shared<reports::TfmImportPreviewReport>(request, staging);
+                if (at) staging.goTo(at);
+                return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,
+                                                    definition);
+            });
+}
 
 AssessmentServices standardServices(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
     AssessmentServices s;
@@ -66,7 +91,8 @@ bool sourceChosen(core::AppContext &ctx, ui::UserInterface &ui, const std::strin
     });
 }
 
-void importPivats(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
+void importPivats(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w,
+                  const RunningVariant &variant) {
     QWidget *parent = w.parent ? w.parent() : nullptr;
     if (!sourceChosen(ctx, ui, "PIVATS", parent)) return;
     core::ImportRun chosen;
@@ -80,17 +106,26 @@ void importPivats(core::AppContext &ctx, ui::UserInterface &ui, const Assessment
         });
     };
     PivatsImporter importer(ctx, ui, p);
-    ImportAssessmentData(ctx, ui, importer, chosen, standardServices(ctx, ui, w));
+    AssessmentServices s = standardServices(ctx, ui, w);
+    const auto preview = s.preview;
+    s.preview = [&importer, preview, variant](std::string_view report) {
+        *variant = importer.layout() ? importer.layout()->variant : std::string();
+        if (preview) preview(report);
+    };
+    ImportAssessmentData(ctx, ui, importer, chosen, s);
+    variant->clear();
 }
 
 }  // namespace
 
 void registerAssessmentActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                AssessmentWindows windows) {
+    auto variant = std::make_shared<std::string>();
+    if (windows.reports) registerPreviewReports(*windows.reports, ctx, ui, windows.parent, variant);
     if (!windows.validation) return;
-    actions.setHandler("acPivatsData", [&ctx, &ui, windows] {
+    actions.setHandler("acPivatsData", [&ctx, &ui, windows, variant] {
         try {
-            importPivats(ctx, ui, windows);
+            importPivats(ctx, ui, windows, variant);
         } catch (const dbf::DbfError &) {
             ui.inform(ui::MessageKind::Error, kCannotOpen);
         }

@@ -1,0 +1,29 @@
+#pragma once
+// What the assessment-import preview report (reports/defs/TfmImportPreviewReport.h) prints in its
+// aspect cells, by member and mode: in "DataReport" the level of the staged code (or of the score
+// converted on the NC or PS scale for the CTF, Excel/CSV and AM7 members); in "InvalidScores" the
+// staged value that fails the member's check, and which rows fail it.
+
+#include <string>
+
+#include "reports/defs/TfmImportPreviewReport.h"
+
+namespace tarlo::core {
+class AppContext;
+class TableComponent;
+struct ImportSourceTexts;
+}  // namespace tarlo::core
+
+namespace tarlo::validation {
+
+// Fills `request.cell` and `request.failsCheck` for its form class, mode and variant over the
+// staging table, with the context's level table and PIVATS cross-references.
+void setImportPreviewRules(reports::ImportPreviewReportRequest &request, const core::AppContext &ctx,
+                           core::TableComponent &staging);
+
+// The request of a member over the context: texts, support lines, footer, the member's aspect
+// list (the linked aspects of the source, or the aspects importable from CTF or Excel).
+reports::ImportPreviewReportRequest importPreviewRequest(const core::AppContext &ctx, const std::string &formClass,
+                                                   const std::string &mode, const std::string &variant);
+
+}  // namespace tarlo::validation
