@@ -223,6 +223,24 @@ TEST(CompGrphNew1, ChartOfAGroupedBuild) {
     EXPECT_EQ(below.caption, "Class: 4B, below expected progress");
     ASSERT_EQ(below.lines.size(), 1u);
     EXPECT_EQ(below.groupReportFilter, "(GROUP_VAL=\"4B                  \")");
+    // What the pupil list is given: the comparison's own fields and the texts of the per-pupil
+    // window's caption; grouped bars bring the group's reports.
+    EXPECT_EQ(below.fields.CallerName, "CompGrphNew1");
+    EXPECT_EQ(below.fields.PupilLines, below.lines);
+    EXPECT_TRUE(below.fields.IsChartMark && !below.fields.IsSummaryMark && !below.fields.IsAllPupilsMark);
+    EXPECT_TRUE(below.fields.HidePmPart);
+    EXPECT_FALSE(below.fields.HideTarloPart);
+    EXPECT_EQ(below.fields.BySections, !w.plotByGroup());
+    EXPECT_EQ(below.fields.PupilFilter, w.ComparisonPupilFilter);
+    EXPECT_EQ(below.fields.BandCaption, "below expected progress");
+    EXPECT_EQ(below.texts.FilterCaption, w.FilterCaption);
+    EXPECT_TRUE(below.groupReports);
+    {
+        const std::optional<MarkDrillDown> all = w.summaryDrillDown(0);
+        ASSERT_TRUE(all);
+        EXPECT_TRUE(all->fields.IsSummaryMark && all->fields.IsAllPupilsMark && !all->fields.IsChartMark);
+        EXPECT_FALSE(all->groupReports);
+    }
     EXPECT_EQ(w.markDrillDown(SeriesAbovePctl, 0).bandCaption, "comparison possible");
     EXPECT_EQ(w.markDrillDown(SeriesAbovePctl, 0).lines.size(), 3u);
     EXPECT_NE(w.markHint(SeriesAbovePctlMarks, 0).find("Double-click chart mark"), std::string::npos);
