@@ -149,6 +149,7 @@ void TfmCtfExportReport::build() {
         Control &h = ch.addText(std::string("lblHead") + std::to_string(c), {left(c) + 1, 2, width(c) - 2, kHeadHeight - 6},
                                 kColumns[c].caption);
         h.rotated = true;
+        h.rotation = 60;
         h.font.bold = true;
     }
     ch.addShape("shpHeadRule", {0, kHeadHeight - 2, w, 0}, ShapeKind::HorizontalLine);

@@ -56,6 +56,9 @@ public:
     // not fit on the page continue on the next.
     bool autoStretch = false;
     bool rotated = false;  // reads bottom to top
+    // A rotated text's angle, counter-clockwise from the baseline: 90 reads straight up; less slants it
+    // up to the right from the box's bottom, and the text may reach past the box on the right.
+    double rotation = 90.0;
     FrameSides frame;
     QColor frameColor = Qt::black;
     double frameWidth = 1.0;

@@ -35,6 +35,8 @@ struct TextRun {
     // The control's text went on beyond its box: lines that did not fit were left out after
     // this one.
     bool cut = false;
+    // Degrees counter-clockwise of a rotated run (90: bottom to top within the box).
+    double rotation = 90.0;
 };
 
 struct LineItem {

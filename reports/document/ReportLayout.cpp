@@ -317,6 +317,7 @@ std::vector<ReportLayout::Piece> ReportLayout::buildPieces(Band &band, double &h
             if (c.rotated) {
                 if (!text.empty()) {
                     TextRun run{r, text, c.font, c.color, c.alignment, true, c.name(), -1, false};
+                    run.rotation = c.rotation;
                     pieces.push_back({r.top(), r.bottom(), std::move(run)});
                 }
             } else if (!text.empty()) {

@@ -102,7 +102,11 @@ void writePage(std::ostream &f, const Page &page) {
             if (t->color != Qt::black) f << ";color:" << css(t->color);
             if (t->alignment == HAlign::Right) f << ";text-align:right";
             if (t->alignment == HAlign::Center) f << ";text-align:center";
-            if (t->rotated)
+            if (t->rotated && t->rotation != 90.0)
+                f << ";width:auto;height:auto;white-space:nowrap;transform-origin:0 100%;transform:translate("
+                  << px(t->rect.width() * 0.3) << "," << px(t->rect.height()) << ") translateY(-100%) rotate(-"
+                  << t->rotation << "deg)";
+            else if (t->rotated)
                 f << ";width:" << px(t->rect.height()) << ";height:" << px(t->rect.width())
                   << ";transform-origin:0 0;transform:translateY(" << px(t->rect.height()) << ") rotate(-90deg)";
             f << "\">" << htmlEscape(t->text) << "</span>\n";

@@ -64,7 +64,15 @@ void paintPage(QPainter &painter, const Page &page, double scale) {
             const double w = metrics.horizontalAdvance(text);
             x = t.alignment == HAlign::Right ? along - w : (along - w) / 2;
         }
-        if (t.rotated) {
+        if (t.rotated && t.rotation != 90.0) {
+            // A slanted heading starts at the bottom of its box, a little in from the left, and
+            // rises to the right.
+            painter.save();
+            painter.translate(t.rect.left() + t.rect.width() * 0.3, t.rect.bottom());
+            painter.rotate(-t.rotation);
+            painter.drawText(QPointF(0, -metrics.descent()), text);
+            painter.restore();
+        } else if (t.rotated) {
             painter.save();
             painter.translate(t.rect.bottomLeft());
             painter.rotate(-90);
