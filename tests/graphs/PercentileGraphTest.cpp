@@ -144,6 +144,33 @@ TEST(PercentileGraph, SchoolPlotCountsPointsAndListsTheirPupils) {
     EXPECT_EQ(g.page().kind, "Percentile");
 }
 
+TEST(PercentileGraph, OneAuthorityOfAVornTreePlotsOnlyItsPupils) {
+    SchoolWorld w;
+    core::TableComponent &m = w.tree.ctx.dmPupilData.taMinus0;
+    // Able and Case belong to authority 998, Bell to 999.
+    for (auto [recno, la] : {std::pair{1u, "998"}, std::pair{2u, "999"}, std::pair{3u, "998"}}) {
+        m.goTo(recno);
+        m.edit();
+        m.setField("LEA_NUM", dbf::Value::text(la));
+        m.post();
+    }
+    core::InstallationFlags &inst = w.tree.ctx.installation;
+    inst.VornModule = true;
+    inst.LaNumber = "998";
+    inst.LaName = "Hill Authority";
+    inst.SchoolNumber.clear();
+    PercentileGraph g(w.tree.ctx, w.tree.ui, "Standard");
+    g.FormCreate();
+    EXPECT_EQ(g.caption(), "Display TARLO percentiles for all schools in LA 998, Hill Authority");
+    g.cbSubjectChange(readingIndex(g, w.tree));
+    g.acShowSchool(true);
+    ASSERT_EQ(g.schoolMarks().size(), 2u);
+    EXPECT_EQ(g.schoolMarks()[0].lines, std::vector<std::string>{"1=Able (No needs recorded): P04"})
+        << "a Vorn tree names pupils by surname";
+    EXPECT_EQ(g.schoolMarks()[1].lines, std::vector<std::string>{"3=Case (SLD): P06"});
+    EXPECT_EQ(g.SchoolResultsFilter(), "LEA_NUM=\"998\".and.SELECTED");
+}
+
 TEST(PercentileGraph, EarlierYearCaptions) {
     SchoolWorld w;
     w.tree.ctx.years.EffectiveYear = std::to_string(std::stoi(w.tree.ctx.years.SystemYear) - 1);
