@@ -168,7 +168,11 @@ void OptionsDialog::selectSource(Source s) {
 }
 
 void OptionsDialog::btSelectAspectsClick() {
-    // The aspect choices belong to the assessment imports, which this version does not have.
+    if (source_ != Source::NoExternal && refresh_.selectAspects) {
+        refresh_.selectAspects(sourceName(source_));
+        return;
+    }
+    // Without the assessment imports there is nothing to choose.
     ui_.inform(MessageKind::Information, "Choosing the assessment aspects to import is not available in this version "
                                          "of TARLO.");
 }

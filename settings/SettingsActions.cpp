@@ -17,7 +17,7 @@ namespace tarlo::settings {
 namespace {
 
 SettingsRefresh refreshOf(const SettingsWindows &w) {
-    return {w.yearView ? w.yearView() : nullptr, w.configureMainMenus};
+    return {w.yearView ? w.yearView() : nullptr, w.configureMainMenus, w.selectAspects};
 }
 
 QWidget *parentOf(const SettingsWindows &w) { return w.parent ? w.parent() : nullptr; }

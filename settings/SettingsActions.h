@@ -28,6 +28,8 @@ struct SettingsWindows {
     std::function<void()> configureMainMenus;
     // Without an editor its list's action keeps saying that it is not available.
     ListEditors editors;
+    // The options dialog's aspect choice of an external source (see SettingsRefresh).
+    std::function<bool(const std::string &source)> selectAspects;
 };
 
 void registerSettingsActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,

@@ -4,11 +4,13 @@
 // the "Pre-PIVATS import" integrity check) is declared with the standard actions and runs first.
 
 #include <functional>
+#include <string>
 
 class QWidget;
 
 namespace tarlo::core {
 class AppContext;
+class TableComponent;
 struct EditCapture;
 }  // namespace tarlo::core
 namespace tarlo::ui {
@@ -35,6 +37,11 @@ struct AssessmentWindows {
     // The audit trail's capture of the edit under way (the imported-aspect flags).
     std::function<core::EditCapture *()> editCapture;
 };
+
+// The options dialog's aspect choice: the PIVATS dialog, or the B Squared or BAREonline one, over
+// ExternalData.dbf held open by the caller; true when it saved.
+bool showSourceAspectsDialog(core::AppContext &ctx, core::TableComponent &externalData, const std::string &source,
+                             ui::UserInterface &ui, QWidget *parent);
 
 void registerAssessmentActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                AssessmentWindows windows);

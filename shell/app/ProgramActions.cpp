@@ -16,6 +16,7 @@
 #include "graphs/page/ComparisonActions.h"
 #include "help/HelpActions.h"
 #include "import/ImportActions.h"
+#include "import/assessment/AssessmentActions.h"
 #include "progress/ProgressActions.h"
 #include "pupils/PupilFeatureActions.h"
 #include "pupils/browser/BrowserActions.h"
@@ -82,6 +83,10 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
     settings.yearView = features.yearView;
     settings.configureMainMenus = features.configureMainMenus;
     settings.editors = pupils::pupilListEditors(ctx, ui, parent);
+    settings.selectAspects = [&ctx, &ui, parent](const std::string &source) {
+        return imports::assessment::showSourceAspectsDialog(ctx, ctx.dmSettings.taExternalData, source, ui,
+                                                            parent ? parent() : nullptr);
+    };
     settings::registerSettingsActions(*actions, ctx, ui, std::move(settings));
 
     // The per-pupil window with its frames, the pupil browser and the evidence views they share.

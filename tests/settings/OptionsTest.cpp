@@ -105,12 +105,27 @@ TEST(Options, TheAspectButtonFollowsTheSource) {
             EXPECT_EQ(d.aspectsCaption(), "Select assessment aspects for which to import results" + suffix);
             EXPECT_EQ(d.aspectsEnabled(), source != Source::NoExternal);
         }
-        // The aspect choice is not built yet: until it is, the button changes nothing.
+        // Without the assessment imports' aspect dialogs the button changes nothing.
         const auto before = shell::test::snapshot(school.data("Data"));
         d.btSelectAspectsClick();
         EXPECT_EQ(shell::test::snapshot(school.data("Data")), before);
         return false;
     });
+    // With them, the chosen source's dialog opens.
+    std::vector<std::string> opened;
+    SettingsRefresh refresh;
+    refresh.selectAspects = [&opened](const std::string &source) {
+        opened.push_back(source);
+        return true;
+    };
+    runOptions(school.ctx, ui, refresh, [&](OptionsDialog &d) {
+        for (const Source source : {Source::BSquared, Source::NoExternal, Source::Pivats}) {
+            d.selectSource(source);
+            d.btSelectAspectsClick();
+        }
+        return false;
+    });
+    EXPECT_EQ(opened, (std::vector<std::string>{"B Squared", "PIVATS"}));
 }
 
 TEST(Options, OkWritesTheYearFoldersAndTabOrderAndCancelWritesNothing) {

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 
 #include "core/AppContext.h"
+#include "import/assessment/TfmBSquaredDialog.h"
 #include "import/assessment/TfmExternalDataFieldsDialog.h"
 #include "import/assessment/TfmExternalDataSourceDialog.h"
 #include "import/assessment/TfmModifySelectYears.h"
@@ -149,6 +150,32 @@ TEST_F(SourceDialogsTest, SourceOfferSubjectsAndPivatsAspects) {
     EXPECT_TRUE(next);
     EXPECT_EQ(std::count(t.ctx.lookups.Pivats5SourceFields.begin(), t.ctx.lookups.Pivats5SourceFields.end(), "READING"), 1);
     EXPECT_EQ(std::count(t.ctx.lookups.Pivats4SourceFields.begin(), t.ctx.lookups.Pivats4SourceFields.end(), "READING"), 0);
+}
+
+TEST_F(SourceDialogsTest, BSquaredAspectsCancelStoresNothingSaveStoresTheBoxes) {
+    using Row = std::map<std::string, std::string>;
+    const auto row = [this](const std::string &source) {
+        for (const Row &r : t.rows("Data/SET/ExternalData.dbf"))
+            if (r.at("SOURCE") == source) return r;
+        return Row{};
+    };
+    const Row before = row("BSQUARED");
+    for (const bool save : {false, true})
+        chooseSubjects(t.ctx, t.ui, "B Squared", [&](ExternalDataFieldsDialog &, core::TableComponent &external) {
+            TfmBSquaredDialog dialog(t.ctx, external, "B Squared");
+            dialog.show();
+            EXPECT_EQ(dialog.windowTitle().toStdString(), "Select aspects to import from B Squared");
+            if (!save) tarlo::test::saveShot(dialog, kArea, "bsquared-aspects");
+            EXPECT_EQ(dialog.boxes[0]->isChecked(), before.at("READING") == "T");
+            dialog.boxes[0]->click();  // Reading
+            (save ? dialog.btSave : dialog.btCancel)->click();
+            return true;
+        });
+    const Row after = row("BSQUARED");
+    EXPECT_NE(after.at("READING"), before.at("READING"));
+    EXPECT_EQ(after.at("MFL"), before.at("MFL"));  // no box for MFL: kept
+    const auto &linked = t.ctx.lookups.BSquaredSourceFields;
+    EXPECT_EQ(std::find(linked.begin(), linked.end(), "READING") != linked.end(), after.at("READING") == "T");
 }
 
 }  // namespace
