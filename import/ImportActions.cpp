@@ -7,12 +7,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include "core/AppContext.h"
 #include "core/actions/ActionFrames.h"
 #include "core/actions/ActionRegistry.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/modules/TableAccess.h"
+#include "export/common/ImportDirDlg.h"
+#include "export/common/TfmImportDirDlg.h"
 #include "import/assessment/AssessmentActions.h"
 #include "import/common/ImportFile.h"
 #include "import/pupils/LaModulePupilImport.h"
@@ -156,6 +159,28 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
         const pupils::PupilImportServices s = pupilImportServices(ctx, ui, windows);
         const RunningSourceScope source(running, "CSVData");
         pupils::ImportPupilData(ctx, ui, "CSVData", s);
+        QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
+    });
+    // The import folder dialog keeps its SIMS folder while the program runs.
+    auto folders = std::make_shared<exports::ImportDirDlg>(ctx, ui);
+    actions.setHandler("acSimsData", [&ctx, &ui, windows, running, folders] {
+        const std::string guidance = windows.actionCaption ? windows.actionCaption("acInstFirstSIMSUser") : "";
+        if (!pupils::confirmPreparedPupilFile(ui, "SimsData", ctx.years.AcademicYearLabels[0], guidance, [windows] {
+                if (windows.runAction) windows.runAction("acInstFirstSIMSUser");
+            }))
+            return;
+        pupils::PupilImportServices s = pupilImportServices(ctx, ui, windows);
+        s.configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString();
+        s.chooseSimsFolder = [folders, parent = windows.parent](const std::string &file) -> std::optional<std::string> {
+            folders->ImportDirMode = std::string(exports::kSimsDataMode);
+            folders->SimsExportFileName = file;
+            folders->FormShow();
+            exports::TfmImportDirDlg dialog(*folders, parent ? parent() : nullptr);
+            if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+            return folders->folders().SimsImportFolder;
+        };
+        const RunningSourceScope source(running, "SimsData");
+        pupils::ImportPupilData(ctx, ui, "SimsData", s);
         QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
     });
     actions.setHandler("acXmlData", [&ctx, &ui, windows, running] {

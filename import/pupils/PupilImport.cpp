@@ -7,6 +7,7 @@
 #include "core/ui/UserInterface.h"
 #include "import/pupils/CsvPupilFile.h"
 #include "import/pupils/CtfPupilFile.h"
+#include "import/pupils/SimsPupilFile.h"
 #include "import/pupils/InterimPupils.h"
 #include "core/lock/SystemLock.h"
 #include "core/modules/CursorRecord.h"
@@ -27,7 +28,28 @@ dbf::Date lastUpdateCheck(core::AppContext &ctx) {
 }
 
 std::unique_ptr<Importer> makePupilReader(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportRun &run,
-                                          const ValidatePupils &validate, const std::string &mappingFolder) {
+                                          const ValidatePupils &validate, const std::string &mappingFolder,
+                                          const std::string &simsFolder) {
+    if (run.source && run.source->kind == "SimsData") {
+        SimsPupilReading r;
+        r.interim = &ctx.dmImport.taInterim;
+        r.mappingFolder = mappingFolder.empty() ? ctx.folders.AppDirectory : mappingFolder;
+        r.simsFolder = simsFolder;
+        r.schoolNumber = ctx.installation.SchoolNumber;
+        r.currentYear = ctx.years.CurrentYear;
+        r.auditMethodId = core::auditMethodId(ctx.audit, run.source->auditMethod);
+        r.ncYears = &ctx.lookups.NcYears;
+        r.ncYearComboItems = &ctx.lookups.NcYearComboItems;
+        r.needCodes = &ctx.lookups.NeedCodes;
+        r.legacyNeedCodeMap = &ctx.lookups.LegacyNeedCodeMap;
+        r.findPrevious = [&ctx](const core::TLogImportRecord &record) { return core::FindPreviousImport(ctx, record); };
+        r.userName = [&ctx](int userId) { return core::listedName(ctx.audit.UserNameList, userId); };
+        r.validateRows = [validate](validation::ValidationDataSet &data) {
+            return !validate || validate(data, "PreInterimData", nullptr);
+        };
+        r.today = run.today;
+        return std::make_unique<SimsPupilImporter>(ui, std::move(r), run.mode);
+    }
     if (run.source && run.source->kind == "XmlData") {
         CtfPupilReading r;
         r.interim = &ctx.dmImport.taInterim;
@@ -145,11 +167,26 @@ bool importUnderLock(core::AppContext &ctx, ui::UserInterface &ui, const PupilIm
         return false;
     }
     if (!prepareInterim(ctx, ui)) return false;
-    std::unique_ptr<Importer> reader = makePupilReader(ctx, ui, run, s.validate, s.mappingFolder);
+    const bool sims = run.source->kind == "SimsData";
+    const std::string simsFolder =
+        sims && ctx.settings.MisSims ? simsDotNetFolder(s.mappingFolder.empty() ? ctx.folders.AppDirectory : s.mappingFolder,
+                                                        s.configFolder)
+                                     : std::string();
+    std::unique_ptr<Importer> reader = makePupilReader(ctx, ui, run, s.validate, s.mappingFolder, simsFolder);
     if (!reader) return false;
 
     ImportSteps steps;
-    steps.chooseFile = [&ui](const ImportFormat &f) -> std::optional<std::string> {
+    steps.chooseFile = [&](const ImportFormat &f) -> std::optional<std::string> {
+        if (sims) {
+            const std::string file = simsExportFileName(ctx.years.CurrentYear);
+            return locateSimsExport(ui, simsFolder, ctx.years.CurrentYear,
+                                    run.mode == PupilImportMode::Extract ? 4110
+                                    : run.mode == PupilImportMode::Refresh ? 4120
+                                                                            : 0,
+                                    [&]() -> std::optional<std::string> {
+                                        return s.chooseSimsFolder ? s.chooseSimsFolder(file) : std::nullopt;
+                                    });
+        }
         ui::FileChoice choice;
         choice.title = f.dialogTitle;
         choice.filter = f.filter;

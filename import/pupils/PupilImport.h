@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,7 +49,8 @@ struct PupilImportRun {
 
 // The reader of the run's source; null for a source whose reader this program does not have.
 std::unique_ptr<Importer> makePupilReader(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportRun &run,
-                                          const ValidatePupils &validate, const std::string &mappingFolder = {});
+                                          const ValidatePupils &validate, const std::string &mappingFolder = {},
+                                          const std::string &simsFolder = {});
 
 // INTERIM.DBF emptied before the reader (false after its message).
 bool prepareInterim(core::AppContext &ctx, ui::UserInterface &ui);
@@ -82,6 +84,10 @@ struct PupilImportServices {
     std::uint64_t importLimitMb = 64;
     // Where the XML readers' mapping files lie (the program's folder).
     std::string mappingFolder;
+    // The user's configuration folder (a SIMS.INI there names the SIMS .net folder), and the
+    // import folder dialog in its SIMS mode: the folder chosen, nothing when cancelled.
+    std::string configFolder;
+    std::function<std::optional<std::string>(const std::string &fileName)> chooseSimsFolder;
 };
 
 // An update check that is due is offered first; false when the user stops there.

@@ -2020,6 +2020,108 @@ def import_pupils_ctf(screen, args, work):
     print(f"  {', '.join(changed)} in Pupils.dbf and 2011.dbf; one PUP row in ImportLog.dbf")
 
 
+def import_pupils_sims(screen, args, work):
+    print("== File | SIMS .net pupil import where SIMS .net cannot be reached: the export's folder chosen, a refresh")
+    tree = os.path.join(work, "simsimport")
+    files = os.path.join(work, "simsimport-files")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--school", "9991234", "--users",
+                    "--import-files", files], check=True, stdout=subprocess.DEVNULL)
+    sims_folder = os.path.join(files, "sims")
+    with open(os.path.join(sims_folder, "TARLO Pupil Data 2011.xml"), encoding="utf-8") as f:
+        changed = sorted(set(m.upper() for m in re.findall(r"<Surname>([^<]*-Green)</Surname>", f.read())))
+    if len(changed) != 2:
+        raise Failure(f"the generated SIMS .net export changes {len(changed)} surnames, not 2")
+    pupils_path = os.path.join(tree, "Data", "PPD", "Pupils.dbf")
+    year_path = os.path.join(tree, "Data", "PPD", "2011.dbf")
+    log_path = os.path.join(tree, "Data", "AUD", "ImportLog.dbf")
+    logged_before = len(table_rows(args, log_path))
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-sims-import"))
+    try:
+        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+        log_in_as_manager(screen, login)
+        main, _ = screen.wait_for(tarlo.pid, "the main window", lambda w, name: name.startswith("TARLO 2011 - "),
+                                  tarlo.process)
+        dismiss_first_activation(screen, tarlo, main)
+        screen.focus(main)
+        # The File menu's first item for a SIMS .net school is the SIMS .net pupil import.
+        screen.key("alt+f")
+        time.sleep(0.7)
+        screen.shot("sims-import-menu")
+        screen.key("Return")
+        answer(screen, tarlo, main, [], "Confirm", "sims-import-prepared")  # Yes: the export is prepared
+        answer(screen, tarlo, main, [], "Confirm", "sims-import-exclusive-use")  # Yes
+        # No SIMS.INI here: the question whether SIMS .net can be reached, OK, then the folder dialog.
+        answer(screen, tarlo, main, [], "Confirm", "sims-import-no-sims-folder")  # OK
+        title = "Select directory for import of SIMS .net XML export file"
+        folders, _ = screen.wait_for(tarlo.pid, "the import folder dialog", lambda w, n: n == title, tarlo.process)
+        time.sleep(0.5)
+        screen.focus(folders)
+        screen.key("alt+b")
+        chooser, _ = screen.wait_for(tarlo.pid, "the folder chooser", lambda w, n: n == title and w != folders,
+                                     tarlo.process)
+        time.sleep(0.5)
+        screen.focus(chooser)
+        screen.type(sims_folder)
+        screen.key("Return")
+        gone(screen, tarlo, chooser, "the folder chooser")
+        time.sleep(0.5)
+        screen.shot("sims-import-folder-chosen")
+        screen.focus(folders)
+        screen.key("Return")  # OK
+        # Not kept as the default folder.
+        answer(screen, tarlo, main, [folders], "Confirm", "sims-import-save-default", key="Escape")
+        gone(screen, tarlo, folders, "the import folder dialog")
+        seen = []
+        quiet_since = None
+        deadline = time.monotonic() + 6 * TIMEOUT
+        while time.monotonic() < deadline:
+            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
+            if not others:
+                now = time.monotonic()
+                quiet_since = quiet_since or now
+                if now - quiet_since > 3 and len(table_rows(args, log_path)) > logged_before and \
+                        seen and seen[-1] == "Information":
+                    break
+                time.sleep(0.5)
+                continue
+            quiet_since = None
+            w, name = others[-1]
+            if name == "Error":
+                screen.shot("sims-import-error")
+                raise Failure("an error box came up during the SIMS .net pupil import")
+            if name.startswith(("Refresh pupil data", "Create pupil data", "Validating", "Pre-", "Post-",
+                                "Verifying", "Creating", "Aborting")):
+                time.sleep(0.5)  # the progress form
+                continue
+            time.sleep(0.6)
+            screen.shot("sims-import-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
+            seen.append(name)
+            screen.focus(w)
+            if name == "UPN matching report - possible actions required...":
+                screen.key("Tab")
+                screen.key("space")
+                time.sleep(0.3)
+                screen.key("Return")
+            else:
+                screen.key("Return" if name in ("Confirm", "Information", "Warning") else "Escape")
+            gone(screen, tarlo, w, f'"{name}"')
+        else:
+            screen.shot("sims-import-timed-out")
+            raise Failure(f"the SIMS .net pupil import did not finish; answered {seen}")
+        print(f"  answered {seen}")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    for path in (pupils_path, year_path):
+        surnames = sorted(r["SURNAME"].strip() for r in table_rows(args, path) if r["SURNAME"].strip().endswith("-GREEN"))
+        if surnames != changed:
+            raise Failure(f"{os.path.basename(path)} holds the surnames {surnames}, not {changed}")
+    new = table_rows(args, log_path)[logged_before:]
+    if [r["DATATYPE"].strip() for r in new] != ["PUP"]:
+        raise Failure(f"the import log gained {[r['DATATYPE'] for r in new]}, not one PUP row")
+    print(f"  {', '.join(changed)} in Pupils.dbf and 2011.dbf; one PUP row in ImportLog.dbf")
+
+
 def import_pupils_la(screen, args, work):
     print("== File | LA CSV pupil import: all the LA's schools refreshed from one file, three surnames changed, two new pupils")
     tree = os.path.join(work, "laimport")
@@ -3151,7 +3253,7 @@ AREAS = {
     "expected_levels": [expected_levels, target_report],
     "reports": [progress_reports],
     "maintenance": [roll_forward, backup_and_restore, guest_data],
-    "import": [view_import_files, import_pupils_csv, import_pupils_ctf, import_pupils_la],
+    "import": [view_import_files, import_pupils_csv, import_pupils_ctf, import_pupils_sims, import_pupils_la],
     "export": [export_for_la, export_am7, export_eoks_am7, export_eoks_ctf, export_pupil_transfer,
                export_historic_excel],
     "group_reports": [group_reports, movement_report, analysis_scope],

@@ -254,6 +254,47 @@ std::string bareOnlineFile(const DemoOptions &o, const std::vector<FilePupil> &p
     return s.str();
 }
 
+// The SIMS .net pupil export as its TARLO report writes it: one <Record> per pupil and need; the
+// first `changedSurnames` pupils get "-Green" added to their surnames.
+std::string simsExport(const std::vector<FilePupil> &pupils, std::size_t changedSurnames) {
+    const auto stamp = [](dbf::Date d) { return d.isBlank() ? std::string() : iso(d) + "T00:00:00"; };
+    const auto senText = [](const std::string &code) -> std::string {
+        if (code == "S") return "Statement";
+        if (code == "P") return "School Action Plus";
+        if (code == "A") return "School Action";
+        if (code == "K") return "SEN Support";
+        if (code == "E") return "Education, Health and Care Plan";
+        return "No Special Educational Need";
+    };
+    std::ostringstream s;
+    s << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<SuperStarReport>\n";
+    for (const auto &fp : pupils) {
+        const Pupil &p = *fp.pupil;
+        const YearRecord &y = *fp.year;
+        std::string surname = p.surname;
+        if (changedSurnames > 0) {
+            surname += "-Green";
+            --changedSurnames;
+        }
+        std::vector<std::pair<std::string, std::string>> needs;
+        for (std::size_t i = 0; i < y.censusNeeds.size(); ++i)
+            if (!y.censusNeeds[i].empty()) needs.push_back({std::to_string(i + 1), y.censusNeeds[i]});
+        if (needs.empty()) needs.push_back({"", ""});
+        for (const auto &[rank, need] : needs)
+            s << "<Record>" << element("Surname", surname) << element("ChosenName", p.forename)
+              << element("DateOfBirth", stamp(p.dob)) << element("Gender", p.sex)
+              << element("AdmissionNumber", p.adno) << element("AdmissionDate", stamp(p.doa))
+              << element("LeavingDate", stamp(p.dol)) << element("UPN", p.upn) << element("formerUPN", p.formerUpn)
+              << element("RegGroup", y.cls) << element("NcYearActual", ncYearText(y.yearGroup))
+              << element("free_meal", y.fsm ? "T" : "F") << element("LEA_Care", y.inCare ? "T" : "F")
+              << element("EthnicityCode", p.ethnicity) << element("TongueCode", p.firstLang)
+              << element("SENStatus", senText(y.senStatus)) << element("ranking", rank)
+              << element("need_type_code", need) << "</Record>\n";
+    }
+    s << "</SuperStarReport>\n";
+    return s.str();
+}
+
 std::string csvField(const std::string &s) {
     if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
     std::string out = "\"";
@@ -470,6 +511,9 @@ std::vector<std::string> writeImportFiles(const DemoOptions &options, const std:
             wholeYear.push_back({&p, &p.years.back()});
     put("pupils_refresh.csv", pupilCsv(wholeYear, {}, 2));
     put(options.school + "_CTF_refresh.xml", ctfFile(options, wholeYear, "19.0", false, 2));
+    // The SIMS .net export lies in a folder of its own, as the import folder dialog expects.
+    fs::create_directories(folder + "/sims", ec);
+    put("sims/TARLO Pupil Data " + std::to_string(options.year) + ".xml", simsExport(wholeYear, 2));
     put("pupils_bom.csv", "\xEF\xBB\xBF" + csv);
     put("pupils_utf16.csv", utf16le(csv));
     writeXlsx(folder + "/results.xlsx", pupils);
