@@ -6,6 +6,9 @@
 #include <string>
 
 #include "core/AppContext.h"
+#include "core/dbf/DbfError.h"
+
+#include <algorithm>
 #include "core/actions/ActionRegistry.h"
 #include "graphs/page/ChartPageOutput.h"
 #include "graphs/page/TfmPGraph2Summary.h"
@@ -52,7 +55,16 @@ void showPercentileGraph(core::AppContext &ctx, ui::UserInterface &ui, const std
         }
     } back{current, school};
     if (!school) {
-        core::OpenYearTables(ctx);
+        // The earlier years the pupil view plots: those the installation keeps history for, each
+        // only when its table is there (a year before the data began has none).
+        for (int slot = 1; slot <= std::min(ctx.years.HistoryYearCount, core::kSlotCount - 1); ++slot) {
+            core::TableComponent &t = ctx.dmPupilData.taMinus(slot);
+            if (t.isOpen()) continue;
+            try {
+                t.open();
+            } catch (const dbf::DbfError &) {
+            }
+        }
         if (current.recno() == 0 || current.isEmpty()) current.first();
     }
     // Edits made from the drill-downs are manual edits.

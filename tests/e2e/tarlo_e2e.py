@@ -3239,6 +3239,26 @@ def graph_reports(screen, args, work):
         screen.focus(groups)
         screen.key("Escape")
         gone(screen, tarlo, groups, "the group report window")
+
+        # The browser's percentile graph for a ticked pupil: the window in its pupil view.
+        browser = open_pupil_reports_browser(screen, tarlo, main)
+        click_at(screen, browser, 0.498, 0.237)  # the report list
+        screen.key("End", "Return")
+        time.sleep(0.5)
+        click_at(screen, browser, 0.25, 0.515, double=True)  # a pupil ticked
+        screen.focus(browser)
+        screen.key("Return")  # Report
+        pupil_view, _ = screen.wait_for(
+            tarlo.pid, "the percentile graph for the selected pupils",
+            lambda w, n: n.startswith("Display progress against TARLO percentiles for selected pupils"), tarlo.process)
+        time.sleep(1.0)
+        screen.shot("graph-reports-percentiles-pupil-view")
+        screen.focus(pupil_view)
+        screen.key("Escape")
+        gone(screen, tarlo, pupil_view, "the percentile graph's pupil view")
+        screen.focus(browser)
+        screen.key("Escape")
+        gone(screen, tarlo, browser, "the browser")
         exit_by_file_menu(screen, tarlo, main)
     finally:
         tarlo.kill()
