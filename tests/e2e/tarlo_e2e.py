@@ -38,10 +38,11 @@
      password, and the export log holds "ANON" then "LA".
 
 The steps stand in areas, each a ctest entry of its own (AREAS below): first_use (1-3),
-pupil_window (4, 5), reports (6), maintenance (7-9), import (the file viewers), and, run only when
-named, export (10), group_reports, group_checks, pupil_edit, comparison and expected_levels. `--only` takes step and area names, separated by
-commas or given again; without it every area that is not run only when named runs. Screenshots of
-each step go to the --out folder. Exit status 0 when every step passed.
+pupil_window (4, 5), reports (6), maintenance (7-9), import (the file viewers, the school's CSV pupil
+import), pupil_imports (the CTF, SIMS .net and LA pupil readers), and, run only when named, export (10 and
+the results exports), group_reports, group_checks, pupil_edit, comparison, expected_levels, guidance,
+graph_reports and assessment_import. `--only` takes step and area names, separated by commas or given again;
+without it every area that is not run only when named runs. Screenshots of each step go to the --out folder. Exit status 0 when every step passed.
 
 Usage: tarlo_e2e.py --tarlo PATH --mkdemo PATH --dbf PATH --out FOLDER [--only AREA_OR_STEP[,...]]
 """
@@ -3273,7 +3274,8 @@ AREAS = {
     "expected_levels": [expected_levels, target_report],
     "reports": [progress_reports],
     "maintenance": [roll_forward, backup_and_restore, guest_data],
-    "import": [view_import_files, import_pupils_csv, import_pupils_ctf, import_pupils_sims, import_pupils_la],
+    "import": [view_import_files, import_pupils_csv],
+    "pupil_imports": [import_pupils_ctf, import_pupils_sims, import_pupils_la],
     "export": [export_for_la, export_am7, export_eoks_am7, export_eoks_ctf, export_pupil_transfer,
                export_historic_excel],
     "group_reports": [group_reports, movement_report, analysis_scope],
