@@ -2,6 +2,8 @@
 
 #include "core/base/CursorReading.h"
 #include "core/dbf/cursor/Cursor.h"
+#include "reports/document/Band.h"
+#include "reports/document/Control.h"
 
 namespace tarlo::reports {
 
@@ -245,6 +247,27 @@ TfmImportPreviewReport::TfmImportPreviewReport(const ImportPreviewReportRequest 
     o.printIfEmpty = true;
     form_ = std::make_unique<TableReport>(table, o);
     form_->report().title = texts.reportTitle;
+    // The aspect captions read upwards, so that narrow columns show them whole.
+    const ImportPreviewMember *m = importPreviewMember(r.formClass);
+    if (Band *head = form_->report().columnHeaderIf(); head && m) {
+        constexpr double kCaptionHeight = 84;
+        const std::size_t firstAspect = table->columns.size() - m->aspects.size();
+        for (const auto &control : head->controls()) {
+            const std::string &name = control->name();
+            if (name.rfind("lblHeading", 0) != 0) continue;
+            const std::size_t column = std::stoul(name.substr(10)) - 1;
+            if (column < firstAspect) {
+                control->rect.moveTop(kCaptionHeight - control->rect.height());
+                continue;
+            }
+            control->rotated = true;
+            control->alignment = HAlign::Left;  // from the bottom of the band up
+            control->wordWrap = false;
+            control->autoStretch = false;
+            control->rect = QRectF(control->rect.left(), 2, control->rect.width() + 4, kCaptionHeight);
+        }
+        head->height = kCaptionHeight + 6;
+    }
 }
 
 }  // namespace tarlo::reports
