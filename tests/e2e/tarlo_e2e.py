@@ -2295,7 +2295,9 @@ def import_pivats(screen, args, work):
             if not others:
                 now = time.monotonic()
                 quiet_since = quiet_since or now
-                if success and now - quiet_since > 2:
+                # The success box may be read under the program's name before its caption is set; the
+                # import log's new row tells that the import went through.
+                if now - quiet_since > 2 and (success or len(table_rows(args, log_path)) > logged_before):
                     break
                 time.sleep(0.5)
                 continue
@@ -2308,6 +2310,7 @@ def import_pivats(screen, args, work):
                 time.sleep(0.5)  # the progress form
                 continue
             time.sleep(0.6)
+            name = screen.xdotool("getwindowname", w, check=False).strip() or name
             shot = "pivats-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower()
             screen.shot(shot)
             seen.append(name)
