@@ -205,7 +205,7 @@ TEST(MainWindow, ShowsTheRulesAndAnUnbuiltActionWritesNothing) {
 
     // An action whose feature is not built yet changes nothing.
     const auto before = shell::test::snapshot(school.box.at("tree") + "/Data/PPD");
-    window.action("acExportHistoricData")->trigger();
+    window.action("acImportXls")->trigger();
     EXPECT_EQ(shell::test::snapshot(school.box.at("tree") + "/Data/PPD"), before);
     window.close();
 }
