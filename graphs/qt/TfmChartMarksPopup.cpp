@@ -15,11 +15,11 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "graphs/qt/ViewText.h"
+
 namespace tarlo::graphs::qt {
 
 namespace {
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
 
 QMainWindow *mainWindow() {
     for (QWidget *w : QApplication::topLevelWidgets())

@@ -21,12 +21,11 @@
 #include "core/ui/UserInterface.h"
 #include "graphs/qt/ChartHintWindow.h"
 #include "graphs/qt/ChartView.h"
+#include "graphs/qt/ViewText.h"
 
 namespace tarlo::graphs::qt {
 
 namespace {
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
 
 // The summary marks answer a hover and a double-click.
 class SummaryMarkEvents : public QObject {

@@ -10,12 +10,9 @@
 
 #include "graphs/qt/ChartHintWindow.h"
 #include "graphs/qt/ChartView.h"
+#include "graphs/qt/ViewText.h"
 
 namespace tarlo::graphs::qt {
-
-namespace {
-QString q(const std::string &s) { return QString::fromStdString(s); }
-}  // namespace
 
 TfmCompGrphNew2::TfmCompGrphNew2(CompGrphNew2 &logic, SpreadWindowServices services, QWidget *parent)
     : QDialog(parent), logic_(logic), services_(std::move(services)) {

@@ -14,12 +14,11 @@
 
 #include "graphs/qt/ChartHintWindow.h"
 #include "graphs/qt/ChartView.h"
+#include "graphs/qt/ViewText.h"
 
 namespace tarlo::graphs::qt {
 
 namespace {
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
 
 void fill(QComboBox *box, const std::vector<std::string> &items, int index) {
     const QSignalBlocker block(box);

@@ -23,12 +23,11 @@
 #include "core/ui/UserInterface.h"
 #include "graphs/qt/ChartHintWindow.h"
 #include "graphs/qt/ChartView.h"
+#include "graphs/qt/ViewText.h"
 
 namespace tarlo::graphs::qt {
 
 namespace {
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
 
 struct TabDef {
     const char *name;
