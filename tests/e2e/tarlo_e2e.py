@@ -1114,6 +1114,50 @@ def edit_pupils(screen, args, work):
           f"pupil {clicked} ({shown!r}) shown after a click before the window had the focus")
 
 
+def answer_until_done(screen, tarlo, main, args, log_path, logged_before, prefix, what):
+    """Answers every box of a running import with its default (Yes, OK), ticks "Stop - read this!!" on the
+    UPN matching confirmation before its OK, closes the reports' previews and the follow-ups' windows with
+    Escape and waits out the progress forms, until the import log has gained a row and the last box was the
+    success box; returns the captions answered. Screenshots are named after `prefix`."""
+    seen = []
+    quiet_since = None
+    deadline = time.monotonic() + 6 * TIMEOUT
+    while time.monotonic() < deadline:
+        others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
+        if not others:
+            now = time.monotonic()
+            quiet_since = quiet_since or now
+            if now - quiet_since > 3 and len(table_rows(args, log_path)) > logged_before and \
+                    seen and seen[-1] == "Information":
+                return seen
+            time.sleep(0.5)
+            continue
+        quiet_since = None
+        w, name = others[-1]
+        if name == "Error":
+            screen.shot(f"{prefix}-error")
+            raise Failure(f"an error box came up during {what}")
+        if name.startswith(("Refresh pupil data", "Create pupil data", "Create or refresh pupil data", "Validating",
+                            "Pre-", "Post-", "Verifying", "Creating", "Aborting")):
+            time.sleep(0.5)  # the progress form
+            continue
+        time.sleep(0.6)
+        screen.shot(f"{prefix}-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
+        seen.append(name)
+        screen.focus(w)
+        if name == "UPN matching report - possible actions required...":
+            screen.key("Tab")  # from the text to the box
+            screen.key("space")
+            time.sleep(0.3)
+            screen.shot(f"{prefix}-stop-read-this-ticked")
+            screen.key("Return")
+        else:
+            screen.key("Return" if name in ("Confirm", "Information", "Warning") else "Escape")
+        gone(screen, tarlo, w, f'"{name}"')
+    screen.shot(f"{prefix}-timed-out")
+    raise Failure(f"{what} did not finish; answered {seen}")
+
+
 def gone(screen, tarlo, window, what):
     """Waits until the window has closed, also when the program ended with it."""
     deadline = time.monotonic() + TIMEOUT
@@ -1887,37 +1931,8 @@ def import_pupils_csv(screen, args, work):
         gone(screen, tarlo, chooser, "the file dialog")
         # Every question answered with its default (Yes, OK); the matching report's preview, the pupil
         # browser and the report choices that the follow-ups open are closed with Escape.
-        seen = []
-        quiet_since = None
-        deadline = time.monotonic() + 6 * TIMEOUT
-        while time.monotonic() < deadline:
-            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
-            if not others:
-                now = time.monotonic()
-                quiet_since = quiet_since or now
-                if now - quiet_since > 3 and len(table_rows(args, log_path)) > logged_before and \
-                        seen and seen[-1] == "Information":
-                    break
-                time.sleep(0.5)
-                continue
-            quiet_since = None
-            w, name = others[-1]
-            if name == "Error":
-                screen.shot("csv-import-error")
-                raise Failure("an error box came up during the CSV pupil import")
-            if name.startswith(("Refresh pupil data", "Create pupil data", "Validating", "Pre-", "Post-",
-                                "Verifying", "Creating", "Aborting")):
-                time.sleep(0.5)  # the progress form
-                continue
-            time.sleep(0.6)
-            screen.shot("csv-import-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
-            seen.append(name)
-            screen.focus(w)
-            screen.key("Return" if name in ("Confirm", "Information", "Warning") else "Escape")
-            gone(screen, tarlo, w, f'"{name}"')
-        else:
-            screen.shot("csv-import-timed-out")
-            raise Failure(f"the CSV pupil import did not finish; answered {seen}")
+        seen = answer_until_done(screen, tarlo, main, args, log_path, logged_before, "csv-import",
+                                 "the CSV pupil import")
         print(f"  answered {seen}")
         exit_by_file_menu(screen, tarlo, main)
     finally:
@@ -1970,43 +1985,8 @@ def import_pupils_ctf(screen, args, work):
         screen.type(ctf_path)
         screen.key("Return")
         gone(screen, tarlo, chooser, "the file dialog")
-        seen = []
-        quiet_since = None
-        deadline = time.monotonic() + 6 * TIMEOUT
-        while time.monotonic() < deadline:
-            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
-            if not others:
-                now = time.monotonic()
-                quiet_since = quiet_since or now
-                if now - quiet_since > 3 and len(table_rows(args, log_path)) > logged_before and \
-                        seen and seen[-1] == "Information":
-                    break
-                time.sleep(0.5)
-                continue
-            quiet_since = None
-            w, name = others[-1]
-            if name == "Error":
-                screen.shot("ctf-import-error")
-                raise Failure("an error box came up during the CTF pupil import")
-            if name.startswith(("Refresh pupil data", "Create pupil data", "Validating", "Pre-", "Post-",
-                                "Verifying", "Creating", "Aborting")):
-                time.sleep(0.5)  # the progress form
-                continue
-            time.sleep(0.6)
-            screen.shot("ctf-import-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
-            seen.append(name)
-            screen.focus(w)
-            if name == "UPN matching report - possible actions required...":
-                screen.key("Tab")
-                screen.key("space")
-                time.sleep(0.3)
-                screen.key("Return")
-            else:
-                screen.key("Return" if name in ("Confirm", "Information", "Warning") else "Escape")
-            gone(screen, tarlo, w, f'"{name}"')
-        else:
-            screen.shot("ctf-import-timed-out")
-            raise Failure(f"the CTF pupil import did not finish; answered {seen}")
+        seen = answer_until_done(screen, tarlo, main, args, log_path, logged_before, "ctf-import",
+                                 "the CTF pupil import")
         print(f"  answered {seen}")
         exit_by_file_menu(screen, tarlo, main)
     finally:
@@ -2072,43 +2052,8 @@ def import_pupils_sims(screen, args, work):
         # Not kept as the default folder.
         answer(screen, tarlo, main, [folders], "Confirm", "sims-import-save-default", key="Escape")
         gone(screen, tarlo, folders, "the import folder dialog")
-        seen = []
-        quiet_since = None
-        deadline = time.monotonic() + 6 * TIMEOUT
-        while time.monotonic() < deadline:
-            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
-            if not others:
-                now = time.monotonic()
-                quiet_since = quiet_since or now
-                if now - quiet_since > 3 and len(table_rows(args, log_path)) > logged_before and \
-                        seen and seen[-1] == "Information":
-                    break
-                time.sleep(0.5)
-                continue
-            quiet_since = None
-            w, name = others[-1]
-            if name == "Error":
-                screen.shot("sims-import-error")
-                raise Failure("an error box came up during the SIMS .net pupil import")
-            if name.startswith(("Refresh pupil data", "Create pupil data", "Validating", "Pre-", "Post-",
-                                "Verifying", "Creating", "Aborting")):
-                time.sleep(0.5)  # the progress form
-                continue
-            time.sleep(0.6)
-            screen.shot("sims-import-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
-            seen.append(name)
-            screen.focus(w)
-            if name == "UPN matching report - possible actions required...":
-                screen.key("Tab")
-                screen.key("space")
-                time.sleep(0.3)
-                screen.key("Return")
-            else:
-                screen.key("Return" if name in ("Confirm", "Information", "Warning") else "Escape")
-            gone(screen, tarlo, w, f'"{name}"')
-        else:
-            screen.shot("sims-import-timed-out")
-            raise Failure(f"the SIMS .net pupil import did not finish; answered {seen}")
+        seen = answer_until_done(screen, tarlo, main, args, log_path, logged_before, "sims-import",
+                                 "the SIMS .net pupil import")
         print(f"  answered {seen}")
         exit_by_file_menu(screen, tarlo, main)
     finally:
@@ -2166,44 +2111,8 @@ def import_pupils_la(screen, args, work):
         gone(screen, tarlo, chooser, "the file dialog")
         # Every question answered with its default (Yes, OK); the reports' previews closed with Escape;
         # "Stop - read this!!" ticked before its OK.
-        seen = []
-        quiet_since = None
-        deadline = time.monotonic() + 6 * TIMEOUT
-        while time.monotonic() < deadline:
-            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
-            if not others:
-                now = time.monotonic()
-                quiet_since = quiet_since or now
-                if now - quiet_since > 3 and len(table_rows(args, log_path)) > logged_before and \
-                        seen and seen[-1] == "Information":
-                    break
-                time.sleep(0.5)
-                continue
-            quiet_since = None
-            w, name = others[-1]
-            if name == "Error":
-                screen.shot("la-import-error")
-                raise Failure("an error box came up during the LA CSV pupil import")
-            if name.startswith(("Create or refresh pupil data", "Validating", "Pre-", "Post-", "Verifying",
-                                "Creating", "Aborting")):
-                time.sleep(0.5)  # the progress form
-                continue
-            time.sleep(0.6)
-            screen.shot("la-import-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
-            seen.append(name)
-            screen.focus(w)
-            if name == "UPN matching report - possible actions required...":
-                screen.key("Tab")  # from the text to the box
-                screen.key("space")
-                time.sleep(0.3)
-                screen.shot("la-import-stop-read-this-ticked")
-                screen.key("Return")
-            else:
-                screen.key("Return" if name in ("Confirm", "Information", "Warning") else "Escape")
-            gone(screen, tarlo, w, f'"{name}"')
-        else:
-            screen.shot("la-import-timed-out")
-            raise Failure(f"the LA CSV pupil import did not finish; answered {seen}")
+        seen = answer_until_done(screen, tarlo, main, args, log_path, logged_before, "la-import",
+                                 "the LA CSV pupil import")
         print(f"  answered {seen}")
         if "UPN matching report - possible actions required..." not in seen:
             raise Failure("the serious match did not ask for the confirmation")
