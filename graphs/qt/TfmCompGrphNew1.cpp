@@ -19,6 +19,7 @@
 #include "core/AppContext.h"
 #include "core/components/TvtkTeeChartMark.h"
 #include "core/ui/UserInterface.h"
+#include "graphs/qt/AnalysisWindow.h"
 #include "graphs/qt/ChartHintWindow.h"
 #include "graphs/qt/ChartView.h"
 #include "graphs/qt/ViewText.h"
@@ -500,25 +501,7 @@ void TfmCompGrphNew1::rightClicked(int series, int index, const QPoint &globalPo
 
 void showComparisonWindow(core::AppContext &ctx, ui::UserInterface &ui, ComparisonWindowServices services,
                           QWidget *parent) {
-    std::unique_ptr<ComparisonTables> opened;
-    try {
-        opened = std::make_unique<ComparisonTables>(ctx);
-    } catch (const WorkingTableInUse &e) {
-        ui.inform(ui::MessageKind::Error, e.what());
-        return;
-    }
-    CompGrphNew1 logic(ctx, ui);
-    logic.FormCreate();
-    struct Closes {
-        CompGrphNew1 &logic;
-        ~Closes() {
-            try {
-                logic.FormClose();
-            } catch (...) {}
-        }
-    } closes{logic};
-    TfmCompGrphNew1 window(logic, ctx, ui, std::move(services), parent);
-    window.exec();
+    runAnalysisWindow<CompGrphNew1, TfmCompGrphNew1>(ctx, ui, std::move(services), parent);
 }
 
 }  // namespace tarlo::graphs::qt

@@ -21,6 +21,7 @@
 #include "core/components/TvtkLabel.h"
 #include "core/components/TvtkTeeChartMark.h"
 #include "core/ui/UserInterface.h"
+#include "graphs/qt/AnalysisWindow.h"
 #include "graphs/qt/ChartHintWindow.h"
 #include "graphs/qt/ChartView.h"
 #include "graphs/qt/ViewText.h"
@@ -510,25 +511,7 @@ void TfmProgressionGuidance::rightClicked(int, int series, int index, const QPoi
 
 void showProgressionGuidanceWindow(core::AppContext &ctx, ui::UserInterface &ui, GuidanceWindowServices services,
                                    QWidget *parent) {
-    std::unique_ptr<ComparisonTables> opened;
-    try {
-        opened = std::make_unique<ComparisonTables>(ctx);
-    } catch (const WorkingTableInUse &e) {
-        ui.inform(ui::MessageKind::Error, e.what());
-        return;
-    }
-    ProgressionGuidance logic(ctx, ui);
-    logic.FormCreate();
-    struct Closes {
-        ProgressionGuidance &logic;
-        ~Closes() {
-            try {
-                logic.FormClose();
-            } catch (...) {}
-        }
-    } closes{logic};
-    TfmProgressionGuidance window(logic, ctx, ui, std::move(services), parent);
-    window.exec();
+    runAnalysisWindow<ProgressionGuidance, TfmProgressionGuidance>(ctx, ui, std::move(services), parent);
 }
 
 }  // namespace tarlo::graphs::qt
