@@ -24,11 +24,6 @@ constexpr int kGroupValueWidth = 20;
 // A line that takes its height in a title (an empty one is dropped at the end).
 constexpr const char *kBlankLine = "\u00a0";
 
-std::string padded(std::string value, std::size_t width) {
-    if (value.size() < width) value.append(width - value.size(), ' ');
-    return value;
-}
-
 std::string nullIfEmpty(const std::string &value) { return value.empty() ? "Null" : value; }
 
 void collectSubjects(const core::SubjectTreeNode &node, std::vector<std::string> &out) {
@@ -323,7 +318,7 @@ void CompGrphNew1::BuildSelectionFilter() {
     case 3: part = range(core::KeyStageFirstYearGroup(years, c1), core::KeyStageLastYearGroup(years, c1)); break;
     case 4: part = range(core::NcYearToYearGroup(years, c1), core::NcYearToYearGroup(years, c2)); break;
     case 5: part = "(YEAR_GRP =" + core::NcYearToYearGroup(years, c1) + ")"; break;
-    case 6: part = "( QKeyVal(\"CLASS\")=" + quoted(padded(c1, 10)) + " )"; break;
+    case 6: part = "( QKeyVal(\"CLASS\")=" + quoted(core::padRight(c1, 10)) + " )"; break;
     case 7: part = "( QKeyVal(\"LEARN_DIFF\")=" + quoted(c1) + " )"; break;
     case 8: part = "( ( OTHERNEED1=" + quoted(c1) + " ).or.( OTHERNEED2=" + quoted(c1) + " ) )"; break;
     case 9:
@@ -735,7 +730,7 @@ MarkDrillDown CompGrphNew1::markDrillDown(int series, int index) {
         GroupDescription = barCaption(index);
         d.caption = GroupDescription + ", " + d.bandCaption;
         GroupReportFilter = "(GROUP_VAL=" +
-                            dbf::expr::quoteLiteral(padded(bars[static_cast<std::size_t>(index)].groupValue,
+                            dbf::expr::quoteLiteral(core::padRight(bars[static_cast<std::size_t>(index)].groupValue,
                                                            kGroupValueWidth)) +
                             ")";
     } else {

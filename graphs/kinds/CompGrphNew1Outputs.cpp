@@ -19,11 +19,6 @@ namespace {
 constexpr int kGroupValueWidth = 20;
 constexpr const char *kExportFileName = "TARLO comparison of progress vs expectations";
 
-std::string padded(std::string value, std::size_t width) {
-    if (value.size() < width) value.append(width - value.size(), ' ');
-    return value;
-}
-
 // The name a lookup table gives a value (an authority's by its number), or `unknown`; the
 // table's open state and order are put back.
 std::string lookupName(core::TableComponent &table, const char *tag, const std::string &value, const char *field,
@@ -74,7 +69,7 @@ GroupMenuItems CompGrphNew1::DBChart1MouseUp(int bar) {
     items.byBand = "Report for '" + base + "' only, by comparison band";
     items.byName = "Report for '" + base + "' only, by name";
     GroupDescription = base;
-    GroupReportFilter = "(GROUP_VAL=" + dbf::expr::quoteLiteral(padded(value, kGroupValueWidth)) + ")";
+    GroupReportFilter = "(GROUP_VAL=" + dbf::expr::quoteLiteral(core::padRight(value, kGroupValueWidth)) + ")";
     return items;
 }
 
@@ -288,7 +283,7 @@ void CompGrphNew1::BarSeriesDblClick(int bar, const std::function<bool(const Spr
                 }
             }
         } unfilter{data};
-        data.setFilter("GROUP_VAL=" + dbf::expr::quoteLiteral(padded(value, kGroupValueWidth)));
+        data.setFilter("GROUP_VAL=" + dbf::expr::quoteLiteral(core::padRight(value, kGroupValueWidth)));
         data.first();
         SpreadTables tables(ctx_);
         changed = show(spreadParams(bar));

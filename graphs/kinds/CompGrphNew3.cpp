@@ -25,11 +25,6 @@ namespace {
 
 constexpr const char *kEmptyTitle = "Comparison of progress vs expectations based on prior attainment";
 
-std::string padded(std::string value, std::size_t width) {
-    if (value.size() < width) value.append(width - value.size(), ' ');
-    return value;
-}
-
 // STR(value,5,2): the key the pupils' points are grouped and ordered by.
 std::string str52(double v) {
     char text[32];
@@ -219,7 +214,7 @@ void CompGrphNew3::BuildClassFilter() {
     if (filterIndex_ > 0) {
         const std::string cls =
             classIndex_ >= 0 && classIndex_ < static_cast<int>(classItems_.size()) ? classItems_[std::size_t(classIndex_)] : "";
-        classFilter_ = "( QKeyVal(\"CLASS\")=" + dbf::expr::quoteLiteral(padded(cls, 10)) + " )";
+        classFilter_ = "( QKeyVal(\"CLASS\")=" + dbf::expr::quoteLiteral(core::padRight(cls, 10)) + " )";
     }
     if (!classFilter_.empty()) classFilter_ += ".and.";
     classFilter_ += "SELECTED";
@@ -448,7 +443,7 @@ void CompGrphNew3::LoadPercentiles(const std::string &startKey, const std::strin
     core::TableComponent &fitted = ctx_.dmComparative.taPercentilesFitted;
     if (!fitted.isOpen()) return;
     fitted.setOrder("NEEDSUBJYR");
-    const std::string base = padded(ctx_.analysis.BasisNeedKey, 5) + padded(subjectCode_, 10);
+    const std::string base = core::padRight(ctx_.analysis.BasisNeedKey, 5) + core::padRight(subjectCode_, 10);
     if (!fitted.seek(base + startKey)) return;
     const core::FittedPercentiles from = core::fittedPercentilesOf(fitted);
     if (!fitted.seek(base + endKey)) return;
@@ -544,7 +539,7 @@ void CompGrphNew3::LoadPupilResults() {
         p.y = value[1];
         std::string line = la ? school + ", " : std::string();
         line += name + " " + core::DescribePupilNeeds(m) + ": " + text[0] + " to " + text[1];
-        p.pupils.emplace_back(padded(school, 7) + name, std::move(line));
+        p.pupils.emplace_back(core::padRight(school, 7) + name, std::move(line));
     }
     for (Side &s : sides)
         if (s.offset < 0 && s.table->isOpen()) s.table->setOrder(s.order);

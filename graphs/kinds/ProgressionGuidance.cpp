@@ -17,11 +17,6 @@ namespace tarlo::graphs {
 
 namespace {
 
-std::string padded(std::string value, std::size_t width) {
-    if (value.size() < width) value.append(width - value.size(), ' ');
-    return value;
-}
-
 template <typename T>
 const T *itemAt(const std::vector<T> &items, int index) {
     return index >= 0 && index < static_cast<int>(items.size()) ? &items[static_cast<std::size_t>(index)] : nullptr;
@@ -652,7 +647,7 @@ void ProgressionGuidance::BuildSelectionFilter() {
     auto quoted = [](const std::string &v) { return dbf::expr::quoteLiteral(v); };
     std::string part;
     switch (filterKind_) {
-    case 2: part = "( QKeyVal(\"CLASS\")=" + quoted(padded(c1, 10)) + " )"; break;
+    case 2: part = "( QKeyVal(\"CLASS\")=" + quoted(core::padRight(c1, 10)) + " )"; break;
     case 3: part = "( QKeyVal(\"LEARN_DIFF\")=" + quoted(c1) + " )"; break;
     case 4: part = "( ( OTHERNEED1=" + quoted(c1) + " ).or.( OTHERNEED2=" + quoted(c1) + " ) )"; break;
     case 5:
@@ -1049,7 +1044,7 @@ void ProgressionGuidance::CheckSubjectQuartiles(const std::string &code, int bar
     core::TableComponent &q = ctx_.dmLookup.taPgQuartiles;
     if (!q.isOpen()) return;
     const std::string order = q.order();
-    const std::string key = StartKeyStage + EndKeyStage + padded(code, 10);
+    const std::string key = StartKeyStage + EndKeyStage + core::padRight(code, 10);
     q.setOrder("KSSUBJRES");
     int counted = 0, lowest = 99, highest = -99;
     std::string lowText, highText;
@@ -1163,7 +1158,7 @@ std::string ProgressionGuidance::DBChartMouseUp(int bar) {
     const std::string &value = bars[static_cast<std::size_t>(bar)].groupValue;
     GroupDescription = (plotByGroup_ ? groupText() : subjectGraphType_) + ": " + nullIfEmpty(value);
     // GROUP_VAL is 20 wide; a blank group is twenty blanks.
-    GroupReportFilter = "(GROUP_VAL=" + dbf::expr::quoteLiteral(padded(value, 20)) + ")";
+    GroupReportFilter = "(GROUP_VAL=" + dbf::expr::quoteLiteral(core::padRight(value, 20)) + ")";
     return "Report for '" + GroupDescription + "' only";
 }
 
