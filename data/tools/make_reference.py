@@ -737,6 +737,8 @@ BACKUP_TYPES = [
      "Before expected level generation", "BCK_PUPILDATA", 1, 0, 0, 1),
     ("BCK_PUPDEL", "PupilDeletion", "Restore point made before deleting pupils",
      "Before pupil deletion", "BCK_PUPILDATA", 1, 1, 1, 1),
+    ("BCK_TRANSFER", "PupilTransferImport", "Restore point made before importing a pupil transfer file",
+     "Before pupil transfer import", "BCK_PUPILDATA", 1, 0, 0, 1),
     ("BCK_PRERESTORE", "PreRestoreFull", "Restore point made before restoring from a backup",
      "Before restore from backup", "BCK_FULL", 1, 1, 1, 1),
     ("BCK_PRERESTORE_EVID", "PreRestoreEvidence", "Restore point made before restoring a backup with evidence",

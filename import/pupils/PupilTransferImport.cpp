@@ -1,0 +1,656 @@
+#include "import/pupils/PupilTransferImport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+#include "core/AppContext.h"
+#include "core/base/CursorReading.h"
+#include "core/base/FieldRecord.h"
+#include "core/base/Format.h"
+#include "core/base/RunFolder.h"
+#include "core/base/Text.h"
+#include "core/dbf/DbfError.h"
+#include "core/dbf/os/File.h"
+#include "core/modules/CatalogueSchema.h"
+#include "core/modules/PupilKey.h"
+#include "core/modules/TableAccess.h"
+#include "core/pupildata/YearTables.h"
+#include "core/archive/ReplaceLiveFiles.h"
+#include "core/tables/TableUtilities.h"
+#include "core/ui/UserInterface.h"
+#include "validation/ValidationChecks.h"
+#include "validation/ValidationDataSet.h"
+
+namespace tarlo::imports::pupils {
+
+namespace fs = std::filesystem;
+using ui::MessageKind;
+
+namespace {
+
+// A pupil's table of one year is a few kilobytes; an entry declaring more is no transfer file.
+constexpr std::uint64_t kMaxTransferEntryBytes = std::uint64_t(16) << 20;
+constexpr std::size_t kTransferNameLength = 47;
+// The entries' method as the zip format numbers it: WinZip AES with a 256-bit key.
+constexpr std::uint16_t kAes256Method = 0x0103;
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string fileNameOf(const std::string &path) { return fs::path(path).filename().string(); }
+
+// The year of a transfer file's name, 0 for the notes file.
+int yearOfFile(const std::string &path) {
+    const std::string name = fileNameOf(path);
+    if (name.size() < 8) return 0;
+    const std::string digits = name.substr(name.size() - 8, 4);
+    return IsAllDigits(digits) ? std::stoi(digits) : 0;
+}
+
+std::vector<std::string> aspectFields(const core::AppContext &ctx, validation::ResultKind kind) {
+    std::vector<std::string> out;
+    const auto &a = ctx.aspects;
+    const std::size_t n = std::min<std::size_t>(core::kAspectCount, a.AspectResultFields.size());
+    for (std::size_t i = 0; i < n; ++i) switch (kind) {
+        case validation::ResultKind::Targets1: out.push_back(a.AspectTargetPrefixes.at(i) + "_T1"); break;
+        case validation::ResultKind::Targets2: out.push_back(a.AspectTargetPrefixes.at(i) + "_T2"); break;
+        default: out.push_back(a.AspectResultFields.at(i));
+        }
+    return out;
+}
+
+// The fields of a year file that the dialog and the merges read.
+std::vector<std::string> mergedYearFields(const core::AppContext &ctx) {
+    std::vector<std::string> out = {"SCHOOL_NUM", "LEARN_DIFF", "OTHERNEED1", "OTHERNEED2", "ASSESSED",
+                                    "TGT1_VERFD", "TGT2_VERFD", "SURNAME",    "FORENAME"};
+    for (const auto kind :
+         {validation::ResultKind::Results, validation::ResultKind::Targets1, validation::ResultKind::Targets2})
+        for (std::string &f : aspectFields(ctx, kind)) out.push_back(std::move(f));
+    return out;
+}
+
+const dbf::FieldDef *findDef(const std::vector<dbf::FieldDef> &fields, std::string_view name) {
+    for (const dbf::FieldDef &f : fields)
+        if (core::equalsAsciiNoCase(f.name, name)) return &f;
+    return nullptr;
+}
+
+// A field of a transfer file can be written into the local field: the same type, and text no
+// wider than the local field holds.
+bool fits(const dbf::FieldDef &file, const dbf::FieldDef &local) {
+    if (file.type != local.type) return false;
+    return file.type != dbf::FieldType::Character || file.width <= local.width;
+}
+
+// The transfer record as the validation checks read it: a blank level code is no code (0).
+validation::RecordListDataSet recordOf(const dbf::Cursor &c) {
+    core::FieldRecord record;
+    for (int i = 0; i < static_cast<int>(c.fields().size()); ++i) {
+        const dbf::FieldDef &f = c.fields()[static_cast<std::size_t>(i)];
+        dbf::Value v = c.field(i);
+        if (f.type == dbf::FieldType::Numeric && v.isBlank()) v = dbf::Value::number(0);
+        record[f.name] = v;
+    }
+    return validation::RecordListDataSet("taTransfer", {std::move(record)});
+}
+
+int codeOf(const dbf::Cursor &c, const std::string &field) { return core::integerField(c, field); }
+
+// The first failure the archiver reports, for one message rather than one per entry.
+struct FirstFailure {
+    std::string file, message;
+    core::ArchiveEvents events() {
+        core::ArchiveEvents e;
+        e.fileFailure = [this](const std::string &f, const std::string &m) {
+            if (file.empty()) {
+                file = f;
+                message = m;
+            }
+        };
+        return e;
+    }
+};
+
+}  // namespace
+
+bool IsAllDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<TransferFile> transferFileOf(const core::ZipEntry &entry, std::string_view upn) {
+    if (entry.directory || entry.symlink) return std::nullopt;
+    const std::string safe = core::safeEntryPath(entry.name);
+    if (safe.empty() || safe != entry.name || safe.find('/') != std::string::npos) return std::nullopt;
+    const std::string prefix = std::string(upn) + "_";
+    if (safe.size() < prefix.size() + 4 || safe.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    const std::string rest = safe.substr(prefix.size());
+    if (lower(rest) == "notes.dbf") return TransferFile{safe, 0};
+    if (rest.size() == 8 && lower(rest.substr(4)) == ".dbf" && IsAllDigits(rest.substr(0, 4)) &&
+        std::stoi(rest.substr(0, 4)) > 0)
+        return TransferFile{safe, std::stoi(rest.substr(0, 4))};
+    return std::nullopt;
+}
+
+std::string transferEntriesFault(const std::vector<core::ZipEntry> &entries, std::string_view upn) {
+    if (entries.empty()) return "the archive holds no files";
+    std::set<std::string> seen;
+    for (const core::ZipEntry &e : entries) {
+        const auto file = transferFileOf(e, upn);
+        if (!file) return "'" + e.name + "' is no file of this pupil's transfer";
+        if (!e.encrypted || e.encryptionMethod != kAes256Method) return "'" + e.name + "' is not AES-256 encrypted";
+        if (e.size > kMaxTransferEntryBytes) return "'" + e.name + "' is larger than a pupil's table can be";
+        if (!seen.insert(lower(file->name)).second) return "'" + e.name + "' is in the archive twice";
+    }
+    return {};
+}
+
+void OpenPupilTransferImportTables(core::AppContext &ctx) {
+    core::TdmPupilData &pd = ctx.dmPupilData;
+    pd.taMinus0.setExclusive(true);
+    pd.taPupils.setExclusive(true);
+    pd.taNotes.setExclusive(true);
+    core::SetYearTablesExclusive(ctx, true);
+    if (!pd.taPupils.isOpen()) pd.taPupils.open();
+    pd.taPupils.clearFilter();
+    pd.taPupils.setOrder("UPN");
+    if (!pd.taMinus0.isOpen()) pd.taMinus0.open();
+    pd.taMinus0.clearFilter();
+    pd.taMinus0.setOrder("PUPIL_ID");
+    const int last = std::clamp(ctx.years.YearsSince2000, 0, core::kSlotCount - 1);
+    for (int slot = 1; slot <= last; ++slot) {
+        core::TableComponent &t = pd.taMinus(slot);
+        if (!t.isOpen() && !t.fileName().empty() && dbf::os::resolveExisting(t.filePath())) t.open();
+    }
+    core::UnlinkYearTables(ctx);
+    for (int slot = 1; slot <= last; ++slot)
+        if (core::TableComponent &t = pd.taMinus(slot); t.isOpen()) t.setOrder("PUPIL_ID");
+    if (!pd.taNotes.isOpen() && !pd.taNotes.fileName().empty() && dbf::os::resolveExisting(pd.taNotes.filePath()))
+        pd.taNotes.open();
+}
+
+PupilTransferImport::PupilTransferImport(core::AppContext &ctx, ui::UserInterface &ui, PupilTransferServices services)
+    : ctx_(ctx), ui_(ui), services_(std::move(services)) {}
+
+bool PupilTransferImport::ImportPupilTransfer() {
+    // The choices belong to this run: nothing of an earlier run's dialog carries over.
+    choices_ = TransferChoices{};
+    cancelled_ = false;
+    skipped_ = 0;
+    folder_.clear();
+    archive_.clear();
+    return run();
+}
+
+std::string PupilTransferImport::yearFile(int year) const {
+    return folder_ + "/" + upn_ + "_" + std::to_string(year) + ".dbf";
+}
+
+void PupilTransferImport::openTransfer(dbf::Cursor &c, const std::string &path) const {
+    dbf::CursorOptions o;
+    // Read only, in the run's private folder.
+    o.readOnly = true;
+    o.withoutIndex = true;
+    o.naturalOrder = true;
+    // Tables of the transfer are plain; an encrypted one reads with the table password.
+    o.password = ctx_.tablePassword();
+    o.tableName = fileNameOf(path);
+    c.open(path, o);
+}
+
+bool PupilTransferImport::unpack(const std::string &upn) {
+    core::ZipReader zip;
+    std::string error;
+    if (!zip.open(archive_, error)) {
+        ui_.inform(MessageKind::Error, kTransferInvalidArchive, kTransferImportHelpContext);
+        return false;
+    }
+    const std::string name = fileNameOf(archive_);
+    if (zip.comment() != name.substr(0, 7) + "PupilTransfer,DS_1.0" ||
+        !transferEntriesFault(zip.entries(), upn).empty()) {
+        ui_.inform(MessageKind::Error, kTransferInvalidArchive, kTransferImportHelpContext);
+        return false;
+    }
+    zip.setPassword(ctx_.archivePassword);
+    // Every entry read to its end (password and CRC) before the first is written anywhere.
+    FirstFailure failure;
+    bool ok = zip.testAll(failure.events());
+    for (const core::ZipEntry &e : ok ? zip.entries() : std::vector<core::ZipEntry>{}) {
+        const auto file = transferFileOf(e, upn);
+        if (!zip.extract(e, folder_ + "/" + file->name, failure.events())) {
+            ok = false;
+            break;
+        }
+    }
+    if (!ok) {
+        ui_.inform(MessageKind::Error, "Error processing file: " + failure.file + "\r" + failure.message,
+                   kTransferImportHelpContext);
+        return false;
+    }
+    return true;
+}
+
+bool PupilTransferImport::ValidateTransferFiles(const std::vector<std::string> &files) {
+    ui::Progress &progress = ui_.progress();
+    progress.SetProgressPosition(0);
+    if (files.empty()) {
+        progress.SetProgressPosition(100);
+        return true;
+    }
+    const int total = std::max(1, static_cast<int>(files.size()) * 3 - 1);
+    int done = 0;
+    const auto step = [&] { progress.SetProgressPosition(std::min(100, ++done * 100 / total)); };
+    const std::vector<dbf::FieldDef> yearLayout = core::engineFields(ctx_.dmPupilData.taMinus0.table());
+    const std::vector<dbf::FieldDef> notesLayout = core::engineFields(ctx_.dmPupilData.taNotes.table());
+    const std::vector<std::string> merged = mergedYearFields(ctx_);
+    const validation::CheckLists lists{ctx_.lookups, ctx_.aspects};
+    const int effective = ctx_.years.CurrentYearNum;
+
+    for (const std::string &path : files) {
+        const std::string table = fileNameOf(path);
+        const int year = yearOfFile(path);
+        if (year)
+            progress.setStatus("Validating import data for academic year" + std::to_string(year - 1) + "/" +
+                               std::to_string(year));
+        else
+            progress.setStatus("Validating Notes data");
+        const auto failed = [&](const std::string &start) {
+            ui_.inform(MessageKind::Error, start + "\r" + archive_ + ": \r" + table + "\rTransfer aborted.",
+                       kTransferImportHelpContext);
+            return false;
+        };
+        dbf::Cursor c;
+        try {
+            openTransfer(c, path);
+        } catch (const dbf::DbfError &) {
+            ui_.inform(MessageKind::Error, "Unable to open the file " + table + " for validation.\rTransfer aborted.",
+                       kTransferImportHelpContext);
+            return false;
+        }
+        if (!year) {
+            // The notes are copied field by field: each field of the file must be one of ours.
+            bool sound = findDef(c.fields(), "NOTE") != nullptr;
+            for (const dbf::FieldDef &f : c.fields()) {
+                const dbf::FieldDef *local = findDef(notesLayout, f.name);
+                sound = sound && local && fits(f, *local);
+            }
+            if (!sound) return failed("Invalid TARLO notes layout found in file ");
+            step();
+            continue;
+        }
+        for (const std::string &field : merged) {
+            const dbf::FieldDef *file = findDef(c.fields(), field);
+            const dbf::FieldDef *local = findDef(yearLayout, field);
+            if (!file || !local || !fits(*file, *local)) return failed("Invalid TARLO year layout found in file ");
+        }
+        // One pupil's year: one record at most, and each record checked.
+        if (c.recordCount() > 1) {
+            int records = 0;
+            for (bool on = c.first(); on && !c.eof(); on = c.next()) ++records;
+            if (records > 1) return failed("More than one TARLO record found in file ");
+        }
+        const bool hasRecord = c.first() && !c.eof();
+        if (hasRecord) {
+            validation::RecordListDataSet record = recordOf(c);
+            record.first();
+            if (year == effective) {
+                if (!validation::IsValidLearningDifficulty(record, ctx_.lookups))
+                    return failed("Invalid TARLO degree of learning difficulty found in file ");
+                if (!validation::AreValidOtherNeeds(record, ctx_.aspects))
+                    return failed("Invalid TARLO other categories of need found in file ");
+            }
+            if (!validation::AreResultsValid(record, lists, validation::ResultKind::Results))
+                return failed("Invalid historic TARLO results found in file ");
+            step();
+            if (!validation::AreResultsValid(record, lists, validation::ResultKind::Targets1))
+                return failed("Invalid TARLO current-year targets found in file ");
+            step();
+            if (!validation::AreResultsValid(record, lists, validation::ResultKind::Targets2))
+                return failed("Invalid TARLO targets for year-ahead found in file ");
+            step();
+        } else {
+            step(), step(), step();
+        }
+    }
+    progress.SetProgressPosition(100);
+    return true;
+}
+
+bool PupilTransferImport::findLocalRecord(double pupilId) {
+    core::TableComponent &current = ctx_.dmPupilData.taMinus0;
+    if (current.order() != "PUPIL_ID") current.setOrder("PUPIL_ID");
+    if (current.seek(core::pupilKey(pupilId))) return true;
+    ui_.inform(MessageKind::Error, kTransferNoLocalRecord, kTransferImportHelpContext);
+    return false;
+}
+
+bool PupilTransferImport::compare(dbf::Cursor &transfer, bool currentYear) {
+    core::TdmPupilData &pd = ctx_.dmPupilData;
+    TransferImportPupilDlg dialog(ui_, choices_);
+    dialog.TransferUpn = upn_;
+    dialog.TransferIsCurrentYear = currentYear;
+    dialog.effectiveYear = ctx_.years.CurrentYearNum;
+    dialog.held.upn = core::trimmedText(pd.taPupils, "UPN");
+    dialog.held.sex = core::trimmedText(pd.taPupils, "SEX");
+    dialog.held.dob = core::ukDateText(pd.taPupils.field("DOB").asDate());
+    dialog.held.surname = core::trimmedText(pd.taMinus0, "SURNAME");
+    dialog.held.forename = core::trimmedText(pd.taMinus0, "FORENAME");
+    dialog.held.learnDiff = core::trimmedText(pd.taMinus0, "LEARN_DIFF");
+    dialog.held.otherNeed1 = core::trimmedText(pd.taMinus0, "OTHERNEED1");
+    dialog.held.otherNeed2 = core::trimmedText(pd.taMinus0, "OTHERNEED2");
+    dialog.transfer.surname = core::trimmedText(transfer, "SURNAME");
+    dialog.transfer.forename = core::trimmedText(transfer, "FORENAME");
+    dialog.transfer.schoolNumber = core::trimmedText(transfer, "SCHOOL_NUM");
+    dialog.transfer.learnDiff = core::trimmedText(transfer, "LEARN_DIFF");
+    dialog.transfer.otherNeed1 = core::trimmedText(transfer, "OTHERNEED1");
+    dialog.transfer.otherNeed2 = core::trimmedText(transfer, "OTHERNEED2");
+    dialog.FormShow();
+    if (services_.compare) services_.compare(dialog);
+    if (choices_.ImportConfirmed) return true;
+    ui_.inform(MessageKind::Information, kTransferAbortedByUser, kTransferImportHelpContext);
+    cancelled_ = true;
+    return false;
+}
+
+void PupilTransferImport::mergeCurrentYear(dbf::Cursor &transfer, const std::string &file) {
+    core::TableComponent &current = ctx_.dmPupilData.taMinus0;
+    if (services_.beforeWrite) services_.beforeWrite(file);
+    const TransferChoices &c = choices_;
+    current.edit();
+    core::EditGuard unfinished(current);
+    if (c.IncludeNeeds) {
+        if (c.IncludeLearnDiff)
+            current.setField("LEARN_DIFF", dbf::Value::text(core::trimmedText(transfer, "LEARN_DIFF")));
+        if (c.IncludeOtherNeed1)
+            current.setField("OTHERNEED1", dbf::Value::text(core::trimmedText(transfer, "OTHERNEED1")));
+        if (c.IncludeOtherNeed2)
+            current.setField("OTHERNEED2", dbf::Value::text(core::trimmedText(transfer, "OTHERNEED2")));
+    }
+    if (c.IncludeResults || c.IncludeTargets) {
+        const dbf::Value assessed = transfer.field("ASSESSED");
+        if (!assessed.isBlank()) current.setField("ASSESSED", assessed);
+        const bool verified1 = core::logicalField(transfer, "TGT1_VERFD");
+        const bool verified2 = core::logicalField(transfer, "TGT2_VERFD");
+        const auto copy = [&](const std::string &from, const std::string &to, bool wanted) {
+            if (!wanted) return;
+            const int value = codeOf(transfer, from);
+            if (c.OverwriteCurrent || codeOf(current, to) == 0) current.setField(to, dbf::Value::number(value));
+        };
+        for (const std::string &f : aspectFields(ctx_, validation::ResultKind::Results)) copy(f, f, c.IncludeResults);
+        for (const std::string &f : aspectFields(ctx_, validation::ResultKind::Targets1))
+            copy(f, f, c.IncludeTargets && verified1);
+        for (const std::string &f : aspectFields(ctx_, validation::ResultKind::Targets2))
+            copy(f, f, c.IncludeTargets && verified2);
+    }
+    current.post();
+}
+
+void PupilTransferImport::mergePreviousYear(dbf::Cursor &transfer, const std::string &file) {
+    core::TableComponent &current = ctx_.dmPupilData.taMinus0;
+    if (services_.beforeWrite) services_.beforeWrite(file);
+    const TransferChoices &c = choices_;
+    current.edit();
+    core::EditGuard unfinished(current);
+    const bool verified2 = core::logicalField(transfer, "TGT2_VERFD");
+    if (c.IncludeResults || c.IncludeTargets) {
+        const auto results = aspectFields(ctx_, validation::ResultKind::Results);
+        for (const std::string &f : results)
+            if (c.IncludeResults && (c.OverwriteCurrent || codeOf(current, f) == 0))
+                current.setField(f, dbf::Value::number(codeOf(transfer, f)));
+        // Last year's year-ahead targets are this year's current targets.
+        const auto t1 = aspectFields(ctx_, validation::ResultKind::Targets1);
+        const auto t2 = aspectFields(ctx_, validation::ResultKind::Targets2);
+        for (std::size_t i = 0; i < t1.size() && i < t2.size(); ++i)
+            if (c.IncludeTargets && verified2 && (c.OverwriteCurrent || codeOf(current, t1[i]) == 0))
+                current.setField(t1[i], dbf::Value::number(codeOf(transfer, t2[i])));
+    }
+    // The current targets are marked verified only when the verified ones were taken over them.
+    if (c.OverwriteCurrent && c.IncludeTargets && verified2) current.setField("TGT1_VERFD", dbf::Value::logical(true));
+    current.post();
+}
+
+void PupilTransferImport::mergeHistoricYears(double pupilId, std::string &failedFile) {
+    core::TdmPupilData &pd = ctx_.dmPupilData;
+    std::vector<std::string> files;
+    for (const auto &e : fs::directory_iterator(folder_))
+        if (lower(e.path().extension().string()) == ".dbf") files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    const int effective = ctx_.years.CurrentYearNum;
+    const int last = std::clamp(ctx_.years.YearsSince2000, 0, core::kSlotCount - 1);
+    const std::string key = core::pupilKey(pupilId);
+    const auto results = aspectFields(ctx_, validation::ResultKind::Results);
+    const auto t1 = aspectFields(ctx_, validation::ResultKind::Targets1);
+    const auto t2 = aspectFields(ctx_, validation::ResultKind::Targets2);
+    ui::Progress &progress = ui_.progress();
+
+    for (const std::string &path : files) {
+        failedFile = fileNameOf(path);
+        const int year = yearOfFile(path);
+        dbf::Cursor transfer;
+        openTransfer(transfer, path);
+        if (year) {
+            const int slot = effective - year;
+            core::TableComponent *local = slot >= 1 && slot <= last ? &pd.taMinus(slot) : nullptr;
+            if (local && !local->isOpen()) local = nullptr;
+            for (bool on = transfer.first(); on && !transfer.eof(); on = transfer.next()) {
+                // A year outside this school's years, or one without the pupil's record, has
+                // nothing to merge into: no year record is made for it.
+                if (!local || !local->seek(key)) {
+                    ++skipped_;
+                    continue;
+                }
+                if (services_.beforeWrite) services_.beforeWrite(failedFile);
+                local->edit();
+                core::EditGuard unfinished(*local);
+                // A blank in the transfer never replaces a value held here.
+                const dbf::Value assessed = transfer.field("ASSESSED");
+                if (!assessed.isBlank()) local->setField("ASSESSED", assessed);
+                const std::string school = core::trimmedText(transfer, "SCHOOL_NUM");
+                if (!school.empty()) local->setField("SCHOOL_NUM", dbf::Value::text(school));
+                const auto copy = [&](const std::string &from, const std::string &to) {
+                    if (const int v = codeOf(transfer, from); v != 0) local->setField(to, dbf::Value::number(v));
+                };
+                for (const std::string &f : results) copy(f, f);
+                if (core::logicalField(transfer, "TGT1_VERFD"))
+                    for (const std::string &f : t1) copy(f, f);
+                if (core::logicalField(transfer, "TGT2_VERFD"))
+                    for (const std::string &f : t2) copy(f, f);
+                local->post();
+            }
+        } else if (choices_.IncludeNotes) {
+            for (bool on = transfer.first(); on && !transfer.eof(); on = transfer.next()) {
+                if (!pd.taNotes.isOpen()) {
+                    if (!dbf::os::resolveExisting(pd.taNotes.filePath())) pd.taNotes.createTable();
+                    pd.taNotes.open();
+                }
+                if (services_.beforeWrite) services_.beforeWrite(failedFile);
+                pd.taNotes.append();
+                core::EditGuard unfinished(pd.taNotes);
+                for (int i = 0; i < static_cast<int>(transfer.fields().size()); ++i) {
+                    const std::string &name = transfer.fields()[static_cast<std::size_t>(i)].name;
+                    if (!core::equalsAsciiNoCase(name, "PUPIL_ID")) pd.taNotes.setField(name, transfer.field(i));
+                }
+                pd.taNotes.setField("PUPIL_ID", dbf::Value::number(pupilId));
+                pd.taNotes.post();
+            }
+        }
+        transfer.close();
+        progress.SetProgressPosition(std::min(100, ++done_ * 100 / std::max(1, steps_)));
+    }
+    failedFile.clear();
+}
+
+bool PupilTransferImport::run() {
+    core::TdmPupilData &pd = ctx_.dmPupilData;
+    ui::FileChoice choice;
+    choice.title = "Select TARLO pupil data transfer file from which to import";
+    choice.defaultExtension = "zip";
+    choice.filter = "ZIP files|*.zip";
+    choice.folder = ctx_.folders.ImportFolder;
+    choice.mustExist = true;
+    const auto answer = ui_.chooseFile(choice);
+    if (!answer || answer->path.empty()) return false;
+    archive_ = answer->path;
+
+    const std::string name = fileNameOf(archive_);
+    if (name.size() != kTransferNameLength) {
+        ui_.inform(MessageKind::Error, kTransferBadName, kTransferImportHelpContext);
+        return false;
+    }
+    if (ctx_.installation.SchemeNumber.size() != 1 || name[37] != ctx_.installation.SchemeNumber[0]) {
+        ui_.inform(MessageKind::Error, kTransferOtherScheme, kTransferImportHelpContext);
+        return false;
+    }
+    upn_ = name.substr(8, 13);
+    if (pd.taPupils.order() != "UPN") pd.taPupils.setOrder("UPN");
+    if (!pd.taPupils.seek(upn_)) {
+        const std::string start = "No pupil with a UPN matching the data in the TARLO data transfer file can be found "
+                                  "at this school.  You cannot import TARLO data transferred from another school "
+                                  "until a pupil record with the correct UPN has been created in ";
+        std::string text;
+        if (ctx_.settings.MisSims)
+            text = start + "SIMS .net and pupil data in TARLO has been refreshed from SIMS .net to reflect the new "
+                           "pupil.";
+        else if (ctx_.settings.MisCtf)
+            text = start + "your school MIS and pupil data in TARLO has been refreshed by import of updated data from "
+                           "your school MIS.";
+        else
+            text = start + "TARLO.";
+        ui_.inform(MessageKind::Error, text, kTransferImportHelpContext);
+        return false;
+    }
+    const double pupilId = pd.taPupils.field("PUPIL_ID").asNumber();
+    const std::string forename = core::trimmedText(pd.taPupils, "FORENAME");
+    const std::string surname = core::trimmedText(pd.taPupils, "SURNAME");
+
+    std::unique_ptr<core::RunFolder> folder;
+    try {
+        folder = std::make_unique<core::RunFolder>(ctx_.folders.TempFolder, "PupilImport");
+    } catch (const std::exception &e) {
+        ui_.inform(MessageKind::Error, e.what(), kTransferImportHelpContext);
+        return false;
+    }
+    folder_ = folder->path();
+    // The folder goes on every way out; a folder that stays is told.
+    struct RemoveFolder {
+        ui::UserInterface &ui;
+        std::unique_ptr<core::RunFolder> &folder;
+        ~RemoveFolder() {
+            const std::string path = folder->path();
+            std::error_code ec;
+            fs::remove_all(path, ec);
+            if (fs::exists(path, ec))
+                ui.inform(MessageKind::Error, "The temporary directory: " + path + " could not be removed.");
+            folder.reset();
+        }
+    } remove{ui_, folder};
+
+    if (!unpack(upn_)) return false;
+
+    ui::Progress &progress = ui_.progress();
+    ui::ProgressScope shown(
+        progress,
+        {.caption = "Validating TARLO data transfer file", .status = "Validating TARLO data", .barVisible = true});
+    std::vector<std::string> files;
+    for (const auto &e : fs::directory_iterator(folder_)) files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    if (!ValidateTransferFiles(files)) {
+        ui_.inform(MessageKind::Error,
+                   "The import file " + archive_ +
+                       " has failed validation.\r\rPlease contact your support for further "
+                       "advice.",
+                   kTransferImportHelpContext);
+        return false;
+    }
+
+    progress.SetProgressCaption("Importing TARLO data transfer file");
+    progress.setStatus("Importing TARLO data");
+    progress.SetProgressPosition(0);
+    steps_ = static_cast<int>(files.size());
+    done_ = 0;
+
+    // The current year when the archive holds its record, else last year's as this year's.
+    const int effective = ctx_.years.CurrentYearNum;
+    const auto holdsRecord = [this](const std::string &path) {
+        if (!fs::exists(path)) return false;
+        dbf::Cursor c;
+        openTransfer(c, path);
+        return c.first() && !c.eof();
+    };
+    int mergedYear = 0;
+    if (holdsRecord(yearFile(effective)))
+        mergedYear = effective;
+    else if (holdsRecord(yearFile(effective - 1))) {
+        mergedYear = effective - 1;
+        ++steps_;
+    }
+    dbf::Cursor transfer;
+    if (mergedYear) {
+        if (!findLocalRecord(pupilId)) return false;
+        openTransfer(transfer, yearFile(mergedYear));
+        transfer.first();
+        if (!compare(transfer, mergedYear == effective)) return false;
+    }
+
+    // Nothing is written before the restore point; a merge that fails part-way puts it back.
+    std::string restorePoint;
+    if (services_.bulk.createRestorePoint &&
+        !services_.bulk.createRestorePoint(kTransferImportBackupType, restorePoint))
+        return false;
+    std::string failedFile;
+    try {
+        OpenPupilTransferImportTables(ctx_);
+        if (mergedYear) {
+            failedFile = fileNameOf(yearFile(mergedYear));
+            if (!ctx_.dmPupilData.taMinus0.seek(core::pupilKey(pupilId))) {
+                ui_.inform(MessageKind::Error, kTransferNoLocalRecord, kTransferImportHelpContext);
+                return false;
+            }
+            if (mergedYear == effective) {
+                mergeCurrentYear(transfer, failedFile);
+                transfer.close();
+                // Merged: the historic years do not take it again.
+                fs::remove(yearFile(mergedYear));
+            } else {
+                mergePreviousYear(transfer, failedFile);
+                transfer.close();
+            }
+            progress.SetProgressPosition(std::min(100, ++done_ * 100 / std::max(1, steps_)));
+        }
+        mergeHistoricYears(pupilId, failedFile);
+    } catch (const std::exception &e) {
+        transfer.close();
+        core::CloseAllDataModules(ctx_);
+        const bool putBack = !restorePoint.empty() && services_.bulk.putBackRestorePoint &&
+                             services_.bulk.putBackRestorePoint(restorePoint);
+        const std::string restored = putBack ? "\r\rThe data has been restored to its state before the import." : "";
+        std::string stem = failedFile;
+        if (stem.size() > 4) stem.resize(stem.size() - 4);
+        if (stem.empty())
+            ui_.inform(MessageKind::Error, kTransferTablesNotExclusive + restored, kTransferImportHelpContext);
+        else
+            ui_.inform(MessageKind::Error,
+                       "It appears there has been a problem processing the file: " + stem +
+                           ".dbf. \r\rPlease contact your support for further advice." + restored,
+                       kTransferImportHelpContext);
+        return false;
+    }
+    progress.SetProgressPosition(100);
+    std::string done =
+        "TARLO data for " + forename + " " + surname + " successfully imported from TARLO data transfer file";
+    if (skipped_ > 0)
+        done += "\r\r" + std::to_string(skipped_) +
+                (skipped_ == 1 ? " year record of the transfer file was" : " year records of the transfer file were") +
+                " not imported: TARLO holds no record of the pupil for that year.";
+    ui_.inform(MessageKind::Information, done, kTransferImportHelpContext);
+    return true;
+}
+
+}  // namespace tarlo::imports::pupils
