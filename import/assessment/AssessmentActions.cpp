@@ -11,10 +11,12 @@
 #include "core/modules/TableAccess.h"
 #include "core/ui/UserInterface.h"
 #include "import/assessment/AssessmentImport.h"
+#include "import/assessment/ExcelImportWizard.h"
 #include "import/assessment/ExternalSources.h"
 #include "import/assessment/PivatsImport.h"
 #include "import/assessment/TfmExternalDataFieldsDialog.h"
 #include "import/assessment/TfmExternalDataSourceDialog.h"
+#include "import/assessment/TfmHDU_ExcelImport.h"
 #include "import/assessment/TfmModifySelectYears.h"
 #include "import/assessment/TfmPivatsDialog.h"
 #include "import/assessment/TfmSelectYears.h"
@@ -116,6 +118,29 @@ void importPivats(core::AppContext &ctx, ui::UserInterface &ui, const Assessment
     variant->clear();
 }
 
+// The one-off question of an import beside a definitive source: true when no source is
+// definitive or the user answers Yes. `what` ends the question.
+bool oneOffImportAllowed(core::AppContext &ctx, ui::UserInterface &ui, const std::string &what, int helpContext) {
+    const std::string &source = ctx.settings.DefinitiveSourceName;
+    if (source.empty()) return true;
+    return ui.ask(ui::MessageKind::Confirmation,
+                  "TARLO is currently configured for " + source +
+                      " to be the definitive source of results for subjects selected for import from " + source +
+                      ".\r\rAre you sure you want to carry out a one-off import of data " + what,
+                  ui::Button::Yes | ui::Button::No, ui::Button::None, helpContext) == ui::Button::Yes;
+}
+
+void importExcel(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
+    if (!OpenExcelImportTablesWithRetry(ctx, ui)) return;
+    struct Release {
+        core::AppContext &ctx;
+        ~Release() { releaseExcelImportTables(ctx); }
+    } release{ctx};
+    ExcelImportWizard wizard(ctx, ui, standardServices(ctx, ui, w));
+    TfmHDU_ExcelImport form(wizard, {}, w.parent ? w.parent() : nullptr);
+    form.exec();
+}
+
 }  // namespace
 
 void registerAssessmentActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
@@ -132,6 +157,18 @@ void registerAssessmentActions(actions::ActionRegistry &actions, core::AppContex
         // The file dialog may have moved the current folder; the program's own is put back.
         QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
     });
+    actions.setHandler(
+        "acImportXls",
+        [&ctx, &ui, windows] {
+            QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
+            try {
+                importExcel(ctx, ui, windows);
+            } catch (const dbf::DbfError &) {
+                ui.inform(ui::MessageKind::Error, kCannotOpen);
+            }
+            QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
+        },
+        [&ctx, &ui] { return oneOffImportAllowed(ctx, ui, "from Excel spreadsheet or CSV file?", 4290); });
 }
 
 }  // namespace tarlo::imports::assessment

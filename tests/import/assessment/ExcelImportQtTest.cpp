@@ -1,0 +1,126 @@
+// The Excel/CSV import wizard's window with real widgets, offscreen, on the School demo tree:
+// every stage saved as a PNG under test-output/excel-import to look at, the buttons following the
+// wizard's rules, a click on a grid row choosing the heading row, and a heading dropped or
+// double-clicked onto a subject.
+
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+#include "core/lock/SystemLock.h"
+#include "core/pupildata/AuditMethods.h"
+#include "import/assessment/TfmHDU_ExcelImport.h"
+#include "tests/import/pupils/PupilImportFixture.h"
+#include "tests/support/QtTestKit.h"
+
+namespace tarlo::imports::assessment::test {
+namespace {
+
+const std::string kArea = "excel-import";
+
+TEST(ExcelImportWindow, EveryStageThroughItsControls) {
+    tarlo::test::offscreenApp();
+    pupils::test::PupilImportTree t;
+    t.ui.answerByText = true;
+    ASSERT_TRUE(core::LockForExclusiveUse(t.ctx, t.ui, core::daAudit | core::daPupilData | core::daImport,
+                                          "Importing Excel or CSV data"));
+    t.ctx.audit.CurrentAuditMethod = core::auditMethodId(t.ctx.audit, "AUD_ImportExcel");
+    std::string upn;
+    for (const auto &p : t.rows("Data/PPD/Pupils.dbf"))
+        if (p.at("UPN").size() == 13) {
+            upn = p.at("UPN");
+            break;
+        }
+    ASSERT_TRUE(OpenExcelImportTablesWithRetry(t.ctx, t.ui));
+    const std::string file = t.file("marks.csv");
+    tarlo::shell::test::writeBytes(file, "Results of the spring term,,\r\nUPN,Surname,English\r\n" + upn +
+                                             ",Smith,3a\r\nB123456789012,Jones,2b\r\n");
+    AssessmentServices services;
+    services.match = [](core::TableComponent &, std::string_view, std::string_view) { return true; };
+    services.bulk.createRestorePoint = [](std::string_view, std::string &) { return true; };
+    ExcelImportWizard wizard(t.ctx, t.ui, services);
+    TfmHDU_ExcelImport form(wizard, {});
+    form.show();
+    EXPECT_EQ(form.windowTitle(), "TARLO Excel/CSV Historical Data Import Utility");
+    EXPECT_EQ(form.width(), 910);
+    EXPECT_EQ(form.pages->currentIndex(), 0);
+    EXPECT_FALSE(form.acGoNextStage->isVisible());
+    EXPECT_EQ(form.lblFieldStatus->text(), "Subject mapping: Default");
+    tarlo::test::saveShot(form, kArea, "1-file");
+
+    t.ui.file = file;
+    form.btnOpenImportFile->click();
+    ASSERT_EQ(wizard.stage(), 2);
+    EXPECT_EQ(form.pages->currentIndex(), 1);
+    ASSERT_EQ(form.PgCtlStrGrid->count(), 1);
+    EXPECT_EQ(form.PgCtlStrGrid->tabText(0), "marks.csv");
+    EXPECT_FALSE(form.acGoNextStage->isEnabled());
+    auto *grid = qobject_cast<QTableView *>(form.PgCtlStrGrid->widget(0));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal).toString(), "C");
+    // A click on the second row: its headings become the columns.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 1)).center());
+    EXPECT_TRUE(form.acGoNextStage->isEnabled());
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Vertical).toString(), "HEADINGS");
+    tarlo::test::saveShot(form, kArea, "2-heading-row");
+
+    form.acGoNextStage->click();
+    ASSERT_EQ(wizard.stage(), 3);
+    EXPECT_FALSE(form.gbOptions->isEnabled());
+    grid->setCurrentIndex(grid->model()->index(2, 0));
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_TRUE(form.acGoNextStage->isEnabled());
+    tarlo::test::saveShot(form, kArea, "3-first-data-row");
+
+    form.acGoNextStage->click();
+    ASSERT_EQ(wizard.stage(), 4);
+    EXPECT_EQ(form.pages->currentIndex(), 2);
+    EXPECT_EQ(form.IxItemListEditorFieldMapping->rowCount(), 42);
+    EXPECT_EQ(form.IxItemListEditorFieldMapping->item(0, 0)->foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(form.lbAvailableColumns->count(), 3);
+    EXPECT_FALSE(form.acGoNextStage->isEnabled());
+    EXPECT_EQ(form.bbtnSave->isVisible(), false) << "no save dialog given";
+    // UPN: the first row is current; a double-click on the heading links it.
+    form.IxItemListEditorFieldMapping->setCurrentCell(0, 1);
+    const QList<QListWidgetItem *> upnItem = form.lbAvailableColumns->findItems("UPN", Qt::MatchExactly);
+    ASSERT_EQ(upnItem.size(), 1);
+    form.lbAvailableColumns->setCurrentItem(upnItem[0]);
+    QTest::keyClick(form.lbAvailableColumns, Qt::Key_Return);
+    EXPECT_EQ(form.IxItemListEditorFieldMapping->item(0, 1)->text(), "UPN");
+    EXPECT_TRUE(form.acGoNextStage->isEnabled());
+    form.IxItemListEditorFieldMapping->setCurrentCell(5, 1);
+    form.lbAvailableColumns->setCurrentItem(form.lbAvailableColumns->findItems("English", Qt::MatchExactly)[0]);
+    QTest::keyClick(form.lbAvailableColumns, Qt::Key_Return);
+    EXPECT_EQ(form.IxItemListEditorFieldMapping->item(5, 1)->text(), "English");
+    EXPECT_EQ(form.lblFieldStatus->text(), "Subject mapping: * Default");
+    tarlo::test::saveShot(form, kArea, "4-columns");
+
+    form.acGoNextStage->click();  // the unmapped Surname: Yes
+    ASSERT_EQ(wizard.stage(), 5);
+    EXPECT_EQ(form.pages->currentIndex(), 3);
+    ASSERT_EQ(form.IxItemListEditorValueMapping->rowCount(), 2);
+    EXPECT_GT(form.lbScores->count(), 10);
+    form.IxItemListEditorValueMapping->setCurrentCell(1, 1);
+    form.lbScores->setCurrentItem(form.lbScores->findItems("3a", Qt::MatchExactly)[0]);
+    QTest::keyClick(form.lbScores, Qt::Key_Return);
+    EXPECT_EQ(form.IxItemListEditorValueMapping->item(1, 1)->text(), "3a");
+    tarlo::test::saveShot(form, kArea, "5-values");
+
+    form.acGoNextStage->click();
+    ASSERT_EQ(wizard.stage(), 7) << "a declined staging? " << (t.ui.messages().empty() ? "" : t.ui.messages().back().text);
+    EXPECT_EQ(form.acGoNextStage->text(), "&Finish");
+    EXPECT_TRUE(form.acGoNextStage->isEnabled());
+    tarlo::test::saveShot(form, kArea, "7-finish");
+    releaseExcelImportTables(t.ctx);
+}
+
+}  // namespace
+}  // namespace tarlo::imports::assessment::test
