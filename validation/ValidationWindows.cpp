@@ -21,7 +21,11 @@ ValidationWindows::ValidationWindows(core::AppContext &ctx, ui::UserInterface &u
     list_.setReports(&reports_);
 }
 
-void ValidationWindows::previewMatchReport(std::string_view) {
+void ValidationWindows::previewMatchReport(std::string_view fileText) {
+    if (matchReport_) {
+        matchReport_(fileText);
+        return;
+    }
     ui_.inform(ui::MessageKind::Information,
                "The report \"MatchPupilsToScoreReport\" is not available in this version of TARLO.");
 }

@@ -25,8 +25,12 @@ public:
     // What ValidatePupilData needs, with the running import's year choice when there is one.
     ValidationServices services(const core::ImportRun *run = nullptr) { return {ctx_, ui_, list_, run}; }
 
+    // Previews the matching report through what the assessment imports register.
     void previewMatchReport(std::string_view fileText) override;
     bool confirmMatches(MatchUpnConfirmation &dialog) override;
+    // Runs the report "MatchPupilsToScoreReport" for a file text (set where the report is
+    // registered).
+    void setMatchReport(std::function<void(std::string_view fileText)> preview) { matchReport_ = std::move(preview); }
 
 private:
     core::AppContext &ctx_;
@@ -35,6 +39,7 @@ private:
     ErrorList list_;
     QtErrorListView view_;
     ErrorReportService reports_;
+    std::function<void(std::string_view)> matchReport_;
 };
 
 }  // namespace tarlo::validation

@@ -17,6 +17,7 @@
 #include "import/assessment/TfmExternalDataFieldsDialog.h"
 #include "import/assessment/TfmExternalDataSourceDialog.h"
 #include "import/assessment/TfmHDU_ExcelImport.h"
+#include "import/assessment/TfmMatchPupilToScoresReport.h"
 #include "import/assessment/TfmModifySelectYears.h"
 #include "import/assessment/TfmPivatsDialog.h"
 #include "import/assessment/TfmSelectYears.h"
@@ -59,6 +60,31 @@ void registerPreviewReports(reports::ReportDispatcher &reports, core::AppContext
                 return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,
                                                     definition);
             });
+}
+
+// The matching report over the staging table of the file it names, in the matching's order.
+void registerMatchReport(reports::ReportDispatcher &reports, core::AppContext &ctx, ui::UserInterface &ui,
+                         std::function<QWidget *()> parent) {
+    reports.registerForm<reports::ImportPreviewRequest>(
+        "TfmMatchPupilToScoresReport", [&ctx, &ui, parent](const reports::ImportPreviewRequest &r) {
+            MatchScoresReportRequest request;
+            request.source = r.formParameter.empty() ? r.parameter : r.formParameter;
+            request.fullSystemTitle = "TARLO " + ctx.years.EffectiveYear;
+            request.supportHelpLine = ctx.settings.SupportHelpLine;
+            request.supportHelpTech = ctx.settings.SupportHelpTech;
+            request.supportHelpOper = ctx.settings.SupportHelpOper;
+            request.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
+            const MatchScoresSource source = matchScoresSource(request.source);
+            core::OpenedTable staging(ctx.dmImport.component(source.staging));
+            const std::uint32_t at = staging->isEmpty() ? 0 : staging->recno();
+            const std::string order = staging->order();
+            staging->setOrder("STATUS_NAM");
+            const std::vector<MatchedScoreRecord> records = readMatchedScores(*staging, source);
+            staging->setOrder(order);
+            if (at) staging->goTo(at);
+            return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, parent ? parent() : nullptr,
+                                                std::make_shared<TfmMatchPupilToScoresReport>(request, records));
+        });
 }
 
 AssessmentServices standardServices(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
@@ -146,7 +172,14 @@ void importExcel(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentW
 void registerAssessmentActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                AssessmentWindows windows) {
     auto variant = std::make_shared<std::string>();
-    if (windows.reports) registerPreviewReports(*windows.reports, ctx, ui, windows.parent, variant);
+    if (windows.reports) {
+        registerPreviewReports(*windows.reports, ctx, ui, windows.parent, variant);
+        registerMatchReport(*windows.reports, ctx, ui, windows.parent);
+        if (windows.validation)
+            windows.validation->setMatchReport([reports = windows.reports](std::string_view fileText) {
+                reports->RunNamedReport("MatchPupilsToScoreReport", fileText, false, true, "Preview");
+            });
+    }
     if (!windows.validation) return;
     actions.setHandler("acPivatsData", [&ctx, &ui, windows, variant] {
         try {

@@ -9,8 +9,10 @@
 #include "core/audit/AuditTrail.h"
 #include "core/lock/SystemLock.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
+#include "core/modules/TableAccess.h"
 #include "core/pupildata/AuditMethods.h"
 #include "import/assessment/PivatsImport.h"
+#include "import/assessment/TfmMatchPupilToScoresReport.h"
 #include "tests/import/pupils/PupilImportFixture.h"
 #include "tools/tarlo-mkdemo/ImportFiles.h"
 #include "validation/UpnMatching.h"
@@ -73,7 +75,21 @@ TEST(NearestPivatsScore, NearestPointTheUpperOnATie) {
 }
 
 struct Confirming : validation::MatchServices {
-    void previewMatchReport(std::string_view) override {}
+    // Set: the matching report's table is built from the staging table as the report reads it.
+    core::AppContext *ctx = nullptr;
+    std::string fileText;
+    std::shared_ptr<reports::ReportTable> report;
+
+    void previewMatchReport(std::string_view file) override {
+        fileText = file;
+        if (!ctx) return;
+        const MatchScoresSource source = matchScoresSource(fileText);
+        core::OpenedTable staging(ctx->dmImport.component(source.staging));
+        staging->setOrder("STATUS_NAM");
+        MatchScoresReportRequest request;
+        request.source = fileText;
+        report = matchScoresTable(readMatchedScores(*staging, source), request);
+    }
     bool confirmMatches(validation::MatchUpnConfirmation &) override { return true; }
 };
 
@@ -258,6 +274,48 @@ TEST_F(PivatsImportTest, APivats5FileOfThreeLinesForOneDateGivesOneRow) {
     const std::string method = std::to_string(core::auditMethodId(t.ctx.audit, "AUD_ImportPIVATS5"));
     for (const Row &h : t.rows("Data/AUD/History_2011.dbf")) p5Method = p5Method || h.at("METHOD_ID") == method;
     EXPECT_TRUE(p5Method);
+}
+
+TEST_F(PivatsImportTest, TheMatchingReportShowsTheStagedRecordsInThreeSections) {
+    ASSERT_GE(pupils.size(), 2u);
+    const Row &a = pupils[0], &b = pupils[1];
+    const auto dob = [](const Row &p) {
+        const std::string d = p.at("DOB");  // YYYYMMDD
+        return d.substr(6, 2) + "/" + d.substr(4, 2) + "/" + d.substr(0, 4);
+    };
+    std::vector<std::string> unknown = line32(a, "05-Mar-11", {{"READING", "3.00"}});
+    unknown[0] = "X999999999999";
+    std::vector<std::string> renamed = line32(a, "05-Mar-11", {{"READING", "3.00"}});
+    renamed[2] = "Someone";
+    renamed[4] = dob(a);
+    std::vector<std::string> same = line32(b, "05-Mar-11", {{"READING", "3.00"}});
+    same[4] = dob(b);
+    const std::string path = t.file("matching.csv");
+    tarlo::shell::test::writeBytes(path, csv({header(32), unknown, renamed, same}));
+    confirming.ctx = &t.ctx;
+    ASSERT_EQ(import(path).outcome, ImportOutcome::Imported) << said();
+    EXPECT_EQ(confirming.fileText, "PIVATS 4 export file");
+    ASSERT_TRUE(confirming.report);
+    std::vector<std::string> sections;
+    std::vector<const reports::TableRow *> rows;
+    for (const reports::TableRow &r : confirming.report->rows()) {
+        if (r.kind == reports::RowKind::GroupHeader && r.caption.rfind("Section ", 0) == 0 &&
+            r.caption.compare(9, 3, " - ") == 0)
+            sections.push_back(r.caption.substr(0, 9));
+        if (r.kind == reports::RowKind::Detail) rows.push_back(&r);
+    }
+    EXPECT_EQ(sections, (std::vector<std::string>{"Section 1", "Section 2", "Section 3"}));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]->cell(0).display(), "X999999999999");
+    // The renamed pupil: GENDER against TARLO's sex, the year from the assessment date, the
+    // forename pair alone red.
+    EXPECT_EQ(rows[1]->cell(1).display(), "2011");
+    EXPECT_EQ(rows[1]->cell(3).display(), "Someone");
+    EXPECT_EQ(rows[1]->cell(8).display(), a.at("FORENAME"));
+    for (std::size_t i : {2u, 4u, 5u, 7u, 9u, 10u}) EXPECT_FALSE(rows[1]->styleOf(i).colour) << i;
+    EXPECT_EQ(rows[1]->styleOf(3).colour, reports::kRed);
+    EXPECT_EQ(rows[1]->styleOf(8).colour, reports::kRed);
+    EXPECT_EQ(rows[2]->cell(0).display(), b.at("UPN"));
 }
 
 TEST_F(PivatsImportTest, HostileAndUnknownFilesAreRefusedWithNothingWritten) {
