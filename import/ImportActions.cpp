@@ -14,12 +14,15 @@
 #include "core/actions/ActionRegistry.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/modules/TableAccess.h"
+#include "core/pupildata/YearTables.h"
 #include "export/common/ImportDirDlg.h"
 #include "export/common/TfmImportDirDlg.h"
 #include "import/assessment/AssessmentActions.h"
 #include "import/common/ImportFile.h"
 #include "import/pupils/LaModulePupilImport.h"
 #include "import/pupils/PupilImport.h"
+#include "import/pupils/PupilTransferImport.h"
+#include "import/pupils/TfmTransferImportPupilDlg.h"
 #include "import/pupils/TfmMatchUpnReport.h"
 #include "import/pupils/TfmMatchUpnReportLaModule.h"
 #include "import/viewers/QtXmlFileViewer.h"
@@ -194,6 +197,38 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
         pupils::ImportPupilData(ctx, ui, "XmlData", s);
         QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
     });
+    // `acPupilTransferImport`: a transferred pupil's data merged into the pupil held here. The frame
+    // asks for exclusive use and locks; the pupil tables are opened exclusively for the run.
+    actions.setHandler(
+        "acPupilTransferImport",
+        [&ctx, &ui, windows] {
+            struct Shared {
+                core::AppContext &ctx;
+                ~Shared() {
+                    core::SetYearTablesExclusive(ctx, false);
+                    ctx.dmPupilData.taMinus0.setExclusive(false);
+                    ctx.dmPupilData.taPupils.setExclusive(false);
+                    ctx.dmPupilData.taNotes.setExclusive(false);
+                }
+            } shared{ctx};
+            if (!actions::openExclusively(ui, pupils::kTransferTablesNotExclusive,
+                                          [&ctx] { pupils::OpenPupilTransferImportTables(ctx); }))
+                return;
+            pupils::PupilTransferServices s;
+            s.compare = [parent = windows.parent](pupils::TransferImportPupilDlg &logic) {
+                pupils::TfmTransferImportPupilDlg dialog(logic, parent ? parent() : nullptr);
+                dialog.exec();
+            };
+            s.bulk = core::standardBulkWriteSteps(ctx, ui, {});
+            pupils::PupilTransferImport transfer(ctx, ui, std::move(s));
+            transfer.ImportPupilTransfer();
+            QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
+        },
+        [&ui] {
+            return ui.ask(ui::MessageKind::Confirmation, pupils::kTransferOverwriteQuestion,
+                          ui::Button::Yes | ui::Button::No, ui::Button::None,
+                          pupils::kTransferImportHelpContext) == ui::Button::Yes;
+        });
     actions.setHandler("acLaModuleCSVPupilImport", [&ctx, &ui, windows] {
         const pupils::PupilImportServices s = pupilImportServices(ctx, ui, windows);
         pupils::ImportCsvPupilDataLaModule(ctx, ui, "CSVData", s);

@@ -1,10 +1,11 @@
 #pragma once
 // The main window's import actions given to the action registry: the school pupil import from a
 // CSV file (`acCSVPupilImport`), the LA's pupil import from its CSV file
-// (`acLaModuleCSVPupilImport`), the assessment imports (import/assessment/AssessmentActions.h) and
-// the Tools menu's four XML file viewers (`acCTFViewer`, `acCTFDataViewer`, `acBSQViewer`,
-// `acBareOnlineViewer`). Their frames are declared with the standard actions. The two UPN matching
-// reports are registered on the report dispatcher.
+// (`acLaModuleCSVPupilImport`), the pupil transfer import (`acPupilTransferImport`), the
+// assessment imports (import/assessment/AssessmentActions.h) and the Tools menu's four XML file
+// viewers (`acCTFViewer`, `acCTFDataViewer`, `acBSQViewer`, `acBareOnlineViewer`). Their frames
+// are declared with the standard actions. The two UPN matching reports are registered on the
+// report dispatcher.
 
 #include <functional>
 #include <string>

@@ -555,9 +555,10 @@ bool PupilTransferImport::run() {
     if (!unpack(upn_)) return false;
 
     ui::Progress &progress = ui_.progress();
-    ui::ProgressScope shown(
-        progress,
-        {.caption = "Validating TARLO data transfer file", .status = "Validating TARLO data", .barVisible = true});
+    std::optional<ui::ProgressScope> shown;
+    shown.emplace(progress, ui::ProgressShow{.caption = "Validating TARLO data transfer file",
+                                             .status = "Validating TARLO data",
+                                             .barVisible = true});
     std::vector<std::string> files;
     for (const auto &e : fs::directory_iterator(folder_)) files.push_back(e.path().string());
     std::sort(files.begin(), files.end());
@@ -649,6 +650,7 @@ bool PupilTransferImport::run() {
         done += "\r\r" + std::to_string(skipped_) +
                 (skipped_ == 1 ? " year record of the transfer file was" : " year records of the transfer file were") +
                 " not imported: TARLO holds no record of the pupil for that year.";
+    shown.reset();  // the progress form goes before the closing box
     ui_.inform(MessageKind::Information, done, kTransferImportHelpContext);
     return true;
 }

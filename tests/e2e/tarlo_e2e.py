@@ -1636,6 +1636,125 @@ def export_pupil_transfer(screen, args, work):
     print(f"  {files[0]}: 13 encrypted entries, the 2011 entry is the pupil's row")
 
 
+def import_pupil_transfer(screen, args, work):
+    print("== File | Import assessment data | Import TARLO data for a pupil transferred from another school")
+    # The sending school: the School demo; its transfer export of the first pupil through the menu.
+    sender = os.path.join(work, "transfer-from")
+    subprocess.run([args.mkdemo, "--out", sender, "--type", "school", "--users"], check=True,
+                   stdout=subprocess.DEVNULL)
+    tarlo = Tarlo(screen, args.tarlo, sender, os.path.join(work, "home-transfer-from"))
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        browser = open_exclusive_item(screen, tarlo, main, ("alt+f", "e", "Up", "Up"),
+                                      "Export TARLO data for transfer to a new school", "transfer-in-01-export-browser")
+        screen.focus(browser)
+        screen.key("Return")  # Export, on the first pupil
+        answer(screen, tarlo, main, [browser], "Information", "transfer-in-02-exported")
+        screen.focus(browser)
+        screen.key("Escape")
+        gone(screen, tarlo, browser, "the transfer browser")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    outbox = os.path.join(sender, "Outbox")
+    names = os.listdir(outbox)
+    if len(names) != 1 or len(names[0]) != 47:
+        raise Failure(f"the sending school's Outbox holds {names}")
+    archive = os.path.join(outbox, names[0])
+    upn = names[0][8:21]
+
+    # The receiving school: the same pupils with their own results and only three earlier years, so
+    # that the sent 2006 and 2007 records have no table here.
+    tree = os.path.join(work, "transfer-to")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--history-years", "3"], check=True,
+                   stdout=subprocess.DEVNULL)
+    ppd = os.path.join(tree, "Data", "PPD")
+    pupil = [r for r in table_rows(args, os.path.join(ppd, "Pupils.dbf")) if r["UPN"].strip() == upn]
+    if len(pupil) != 1:
+        raise Failure(f"{len(pupil)} pupils of the receiving school have the UPN {upn}")
+    local_id = pupil[0]["PUPIL_ID"].strip()
+    sent_id = [r for r in table_rows(args, os.path.join(sender, "Data", "PPD", "Pupils.dbf"))
+               if r["UPN"].strip() == upn][0]["PUPIL_ID"].strip()
+
+    def row(folder, year, pupil_id):
+        rows = [r for r in table_rows(args, os.path.join(folder, f"{year}.dbf")) if r["PUPIL_ID"].strip() == pupil_id]
+        return rows[0] if rows else None
+
+    def notes(folder, pupil_id):
+        return [r["NOTE"] for r in table_rows(args, os.path.join(folder, "NOTES.DBF")) if r["PUPIL_ID"].strip() == pupil_id]
+
+    sent_folder = os.path.join(sender, "Data", "PPD")
+    sent_2011, sent_2010 = row(sent_folder, 2011, sent_id), row(sent_folder, 2010, sent_id)
+    held_2011, held_2010 = row(ppd, 2011, local_id), row(ppd, 2010, local_id)
+    header = list(sent_2011)
+    results = header[header.index("ASSESSED") + 1:header.index("READ_T1")]
+    skipped = sum(1 for y in (2006, 2007) if row(sent_folder, y, sent_id))
+    differing = [f for f in results if int(held_2011[f] or 0) != int(sent_2011[f] or 0)]
+    notes_before = notes(ppd, local_id)
+    backups_before = set(os.listdir(os.path.join(tree, "Backups")))
+
+    home = os.path.join(work, "home-transfer-to")
+    tarlo = Tarlo(screen, args.tarlo, tree, home)
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        screen.focus(main)
+        # The Import assessment data submenu's last item: Up from the first wraps round to it.
+        for key in ("alt+f", "i", "Up"):
+            screen.key(key)
+            time.sleep(0.4)
+        screen.shot("transfer-in-03-menu")
+        screen.key("Return")
+        answer(screen, tarlo, main, [], "Confirm", "transfer-in-04-overwrite-question")  # Yes
+        answer(screen, tarlo, main, [], "Confirm", "transfer-in-05-exclusive-use")  # Yes
+        title = "Select TARLO pupil data transfer file from which to import"
+        chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n: n == title, tarlo.process)
+        time.sleep(0.5)
+        screen.focus(chooser)
+        screen.type(archive)
+        screen.key("Return")
+        gone(screen, tarlo, chooser, "the file dialog")
+        dialog, name = screen.wait_for(tarlo.pid, "the comparison dialog",
+                                       lambda w, n: n.startswith("Importing data for "), tarlo.process)
+        time.sleep(0.7)
+        screen.shot("transfer-in-06-dialog")
+        screen.focus(dialog)
+        # The match box (first in the tab order), then the results and targets boxes, the second overwrite
+        # item and the notes box; Return presses Import.
+        for key in ("space", "Tab", "Tab", "space", "Tab", "space", "Tab", "Right", "Tab", "space"):
+            screen.key(key)
+            time.sleep(0.2)
+        time.sleep(0.3)
+        screen.shot("transfer-in-07-dialog-ticked")
+        screen.key("Return")
+        gone(screen, tarlo, dialog, "the comparison dialog")
+        answer(screen, tarlo, main, [], "Information", "transfer-in-08-imported")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+
+    # The current year takes the sent results, overwriting; earlier years take every sent value but
+    # a blank; the notes come with this school's pupil number; one restore point was made.
+    now_2011, now_2010 = row(ppd, 2011, local_id), row(ppd, 2010, local_id)
+    wrong = [f for f in results if int(now_2011[f] or 0) != int(sent_2011[f] or 0)]
+    if wrong:
+        raise Failure(f"the current year's {wrong} are not those sent")
+    expected_2010 = {f: sent_2010[f] if int(sent_2010[f] or 0) else held_2010[f] for f in results}
+    wrong = [f for f in results if int(now_2010[f] or 0) != int(expected_2010[f] or 0)]
+    if wrong:
+        raise Failure(f"2010's {wrong} are not the merged values")
+    added = notes(ppd, local_id)[len(notes_before):]
+    if sorted(added) != sorted(notes(sent_folder, sent_id)):
+        raise Failure(f"the notes gained {added}, not the sent notes")
+    made = set(os.listdir(os.path.join(tree, "Backups"))) - backups_before
+    if len(made) != 1 or "PupilTransferImport" not in next(iter(made)):
+        raise Failure(f"the Backups folder gained {sorted(made)}")
+    left = [d for d, _, _ in os.walk(home) if os.path.basename(d).startswith("PupilImport")]
+    if left:
+        raise Failure(f"the extraction folder {left} was left behind")
+    print(f"  {upn}: 2011 results as sent ({len(differing)} differed), 2010 merged, {len(added)} notes added, {skipped} year records "
+          f"skipped, restore point {next(iter(made))}")
+
+
 def run_eoks_export(screen, args, work, school, downs, name, prefix):
     """Runs the End of Key Stage export that the File | Export assessment data submenu's item after `downs`
     Down keys starts, on a School demo tree of `school`: its explanation, the exclusive-use question, the
@@ -3197,10 +3316,11 @@ AREAS = {
     "guidance": [progression_guidance],
     "graph_reports": [graph_reports],
     "assessment_import": [import_pivats],
+    "pupil_transfer": [import_pupil_transfer],
 }
 # Areas that run only when named.
 OWN_ENTRY = ("export", "group_reports", "group_checks", "pupil_edit", "comparison", "expected_levels", "guidance",
-             "graph_reports", "assessment_import")
+             "graph_reports", "assessment_import", "pupil_transfer")
 
 
 def main():
