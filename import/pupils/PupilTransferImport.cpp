@@ -35,6 +35,9 @@ namespace {
 
 // A pupil's table of one year is a few kilobytes; an entry declaring more is no transfer file.
 constexpr std::uint64_t kMaxTransferEntryBytes = std::uint64_t(16) << 20;
+// One file a year since 2000 and the notes: an archive of many more is no transfer.
+constexpr std::size_t kMaxTransferEntries = 64;
+constexpr std::uint64_t kMaxTransferBytes = std::uint64_t(64) << 20;
 constexpr std::size_t kTransferNameLength = 47;
 // The entries' method as the zip format numbers it: WinZip AES with a 256-bit key.
 constexpr std::uint16_t kAes256Method = 0x0103;
@@ -141,6 +144,10 @@ std::optional<TransferFile> transferFileOf(const core::ZipEntry &entry, std::str
 
 std::string transferEntriesFault(const std::vector<core::ZipEntry> &entries, std::string_view upn) {
     if (entries.empty()) return "the archive holds no files";
+    if (entries.size() > kMaxTransferEntries) return "the archive holds more files than a transfer can";
+    std::uint64_t total = 0;
+    for (const core::ZipEntry &e : entries) total += std::min(e.size, kMaxTransferBytes + 1);
+    if (total > kMaxTransferBytes) return "the archive is larger than a transfer can be";
     std::set<std::string> seen;
     for (const core::ZipEntry &e : entries) {
         const auto file = transferFileOf(e, upn);

@@ -118,6 +118,20 @@ TEST(TransferFiles, AnArchiveIsRefusedForOneBadEntry) {
         {"a name twice", [&](auto &e) { e.push_back(entry(upn + "_NOTES.DBF")); }, "twice"},
         {"a huge entry", [](auto &e) { e[0].size = std::uint64_t(1) << 32; }, "larger"},
         {"another pupil", [](auto &e) { e.push_back(entry("B123456789012_2011.dbf")); }, "no file of this pupil"},
+        {"a thousand years",
+         [&](auto &e) {
+             for (int y = 1000; y < 2000; ++y) e.push_back(entry(upn + "_" + std::to_string(y) + ".dbf"));
+         },
+         "more files"},
+        {"large in all",
+         [](auto &e) {
+             for (auto &x : e) x.size = std::uint64_t(15) << 20;
+             e.push_back(entry(e[0].name.substr(0, 14) + "2009.dbf"));
+             e.back().size = std::uint64_t(15) << 20;
+             e.push_back(entry(e[0].name.substr(0, 14) + "2008.dbf"));
+             e.back().size = std::uint64_t(15) << 20;
+         },
+         "larger than a transfer"},
         {"a link", [](auto &e) { e[2].symlink = true; }, "no file of this pupil"},
     };
     for (const Case &c : cases) {
@@ -643,7 +657,10 @@ TEST_F(TransferImportTest, RefusedArchivesChangeNothing) {
          "No pupil with a UPN matching the data in the TARLO data transfer file can be found at this school.  You "
          "cannot import TARLO data transferred from another school until a pupil record with the correct UPN has been "
          "created in TARLO."},
-        {"unknown UPN, SIMS", [&] { return archive(noPupil); }, "No pupil with a UPN matching",
+        {"unknown UPN, SIMS", [&] { return archive(noPupil); },
+         "No pupil with a UPN matching the data in the TARLO data transfer file can be found at this school.  You "
+         "cannot import TARLO data transferred from another school until a pupil record with the correct UPN has been "
+         "created in SIMS .net and pupil data in TARLO has been refreshed from SIMS .net to reflect the new pupil.",
          [&] { t.ctx.settings.MisSims = true; }},
         {"unknown UPN, CTF", [&] { return archive(noPupil); },
          "No pupil with a UPN matching the data in the TARLO data transfer file can be found at this school.  You "
