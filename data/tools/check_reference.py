@@ -27,6 +27,8 @@ FILES = {  # CSV name -> DBF file name in the catalogue
     "PGQUARTILES": "PGQUARTILES.DBF", "ExternalData": "ExternalData.dbf", "Averages": "Averages.dbf",
     "Percentiles": "Percentiles.dbf", "PercentilesFITTED": "PercentilesFITTED.DBF",
     "AllSystemSettings": "AllSystemSettings.dbf", "AllSchools": "AllSchools.dbf", "AllAuths": "AllAuths.dbf",
+    "FieldImportTransform": "FieldImportTransform.dbf", "ValueImportTransform": "ValueImportTransform.dbf",
+    "IMPORTTRANSFORMFIELDS": "IMPORTTRANSFORMFIELDS.DBF",
 }
 
 failures = []
@@ -109,7 +111,7 @@ def load_catalogue():
         raise ValueError(expr)
 
     tables = {}
-    for m in re.finditer(r'\{"?(\w*)"?, "([^"]+)", \w+, CommitLevel::\w+, (k\w+)', src):
+    for m in re.finditer(r'\{"?(\w*)"?, "([^"]+)", \w+, CommitLevel::\w+,\s*(k\w+)', src):
         fname, const = m.group(2), m.group(3)
         tables.setdefault(fname, expand(consts[const]))
     return tables

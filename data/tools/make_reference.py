@@ -100,6 +100,11 @@ LAYOUTS = {
                           F("PCT_75", 2), F("PCT_95", 2), N("YEAR"), F("MEAN", 4), F("STD_DEV", 4)],
 }
 LAYOUTS["PDataOld"] = LAYOUTS["PData"]  # the earlier scheme ships in the same layout
+# The import wizards' template mapping sets (Data/IMP): the field set "Default" names every target
+# field and says which are scored; the value set "Default" maps nothing.
+LAYOUTS["FieldImportTransform"] = [F("TXFRMID", 0), C("NAME"), C("DESCRIPT"), D("CREATED"), C("TYPE")]
+LAYOUTS["ValueImportTransform"] = LAYOUTS["FieldImportTransform"]
+LAYOUTS["IMPORTTRANSFORMFIELDS"] = [F("TXFRMID", 0), C("TARLO_VAL"), C("IMPORT_VAL"), L("IS_SCORED")]
 # The installer's own tables: one SystemSettings template row per customer, the schools of each
 # customer and the member LAs of each Vorn group.
 LAYOUTS["AllSystemSettings"] = [
@@ -827,6 +832,26 @@ VALIDATION_MODES = [
 ]
 
 
+# The wizards' target fields in the mapping editors' order; the first five identify the pupil.
+IMPORT_TARGET_FIELDS = [
+    "UPN", "SURNAME", "FORENAME", "DOB", "SEX", "ENGLISH", "READING", "WRITING", "SPK_LIST", "SPEAKING",
+    "LISTENING", "MATHS", "NUMBER", "USING", "SHAPE", "DATA", "SCIENCE", "SCIENQRY", "LIFEPROC", "MATERIALS",
+    "PHYSPROC", "ART", "CITIZEN", "DESIGN", "GEOGRAPHY", "HISTORY", "ICT", "MFL", "MFL1", "MFL2", "MFL3", "MFL4",
+    "MUSIC", "PE", "PERS_SOC", "INTERACT", "INDEPEND", "ATTENTION", "PSHE", "RE", "RE1", "RE2"]
+IMPORT_IDENTITY_FIELDS = IMPORT_TARGET_FIELDS[:5]
+# Ids 1 and 2; the counter NEXT_IMP of a new tree starts after them.
+DEFAULT_FIELD_SET_ID, DEFAULT_VALUE_SET_ID = 1, 2
+
+
+def build_import_transforms():
+    fields = [dict(TXFRMID=DEFAULT_FIELD_SET_ID, NAME="Default",
+                   DESCRIPT="Every TARLO subject, none linked to a column", TYPE="")]
+    values = [dict(TXFRMID=DEFAULT_VALUE_SET_ID, NAME="Default", DESCRIPT="No values mapped", TYPE="")]
+    rows = [dict(TXFRMID=DEFAULT_FIELD_SET_ID, TARLO_VAL=f, IMPORT_VAL="", IS_SCORED=f not in IMPORT_IDENTITY_FIELDS)
+            for f in IMPORT_TARGET_FIELDS]
+    return fields, values, rows
+
+
 def build_validation_matrix():
     rows = []
     for mode, on in VALIDATION_MODES:
@@ -946,6 +971,7 @@ def main():
     pdata = build_pdata()
     piv5_subjects, piv5_outcomes = build_pivats5(pdata)
     percentiles, fitted, averages = build_comparative()
+    field_sets, value_sets, field_set_rows = build_import_transforms()
     tables = {
         "LanguageCodes": build_languages(),
         "EthnicityCodes": build_ethnicities(),
@@ -977,6 +1003,9 @@ def main():
         "Averages": averages,
         "Percentiles": percentiles,
         "PercentilesFITTED": fitted,
+        "FieldImportTransform": field_sets,
+        "ValueImportTransform": value_sets,
+        "IMPORTTRANSFORMFIELDS": field_set_rows,
     }
     for name, rows in tables.items():
         print("%-24s %5d rows" % (name + ".csv", write_table(name, rows)))

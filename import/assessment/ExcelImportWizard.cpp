@@ -414,12 +414,14 @@ bool ExcelImportWizard::chooseValueSet(const std::string &name) {
         if (s.name == core::trimmedRight(name)) {
             valueSetName_ = s.name;
             valueSetHint_ = s.description;
+            valueSetDescription_ = s.description;
             values_.forget();
             return true;
         }
     valueSetHint_.clear();
     if (name == kDefaultSet) {
         valueSetName_ = kDefaultSet;
+        valueSetDescription_.clear();
         return true;
     }
     error("A problem has occured while selecting the value mapping set");
@@ -440,16 +442,57 @@ bool ExcelImportWizard::applyValueSet() {
     return true;
 }
 
-void ExcelImportWizard::fieldSetSaved(const std::string &name) {
-    reloadSets();
-    chooseFieldSet(name);
-    columns_.takeSnapshot();
+SaveTransform ExcelImportWizard::saveSetup() const {
+    const bool field = stage_ != 5;
+    core::TableComponent &headers =
+        field ? ctx_.dmImport.taFieldImportTransform : ctx_.dmImport.taValueImportTransform;
+    SaveTransform s;
+    s.SetUpSaveTransform(field ? fieldSet_.name : valueSetName_, field ? fieldSet_.description : valueSetDescription_,
+                         SetSource::Excel, field ? MappingKind::Field : MappingKind::Value,
+                         [&headers](const std::string &name) { return mappingSetNameTaken(headers, name); });
+    return s;
 }
 
-void ExcelImportWizard::valueSetSaved(const std::string &name) {
-    reloadSets();
-    chooseValueSet(name);
-    values_.takeSnapshot();
+void ExcelImportWizard::saveMappingSet(const SaveTransform &answer) {
+    MappingSetWriter writer(ctx_, ui_, SetSource::Excel, kExcelImportHelp);
+    const bool field = answer.kind() == MappingKind::Field;
+    const std::string &name = answer.name();
+    auto saved = [this](const char *text) { ui_.inform(MessageKind::Information, text, kExcelImportHelp); };
+    switch (answer.result()) {
+    case SaveTransform::Result::SaveNew:
+        if (field) {
+            if (writer.SaveNewFieldTransform(columns_, name, answer.description()) != name) return;
+            reloadSets();
+            chooseFieldSet(name);
+            saved("Your New Field Mapping Set has been saved. ");
+            columns_.takeSnapshot();
+        } else {
+            if (writer.SaveNewValueTransform(values_, name, answer.description()) != name) return;
+            reloadSets();
+            chooseValueSet(name);
+            saved("Your new value mapping set has been saved. ");
+            values_.takeSnapshot();
+            values_.remember();
+        }
+        break;
+    case SaveTransform::Result::SaveModifications:
+        if (field) {
+            if (writer.SaveFieldTransformChanges(columns_, name, answer.description()) == "Fail") return;
+            reloadSets();
+            chooseFieldSet(name);
+            saved("Your Field Mapping Set has been updated and saved. ");
+            columns_.takeSnapshot();
+        } else {
+            if (writer.SaveValueTransformChanges(values_, name, answer.description()) == "Fail") return;
+            reloadSets();
+            chooseValueSet(name);
+            saved("Your value mapping set has been updated and saved. ");
+            values_.takeSnapshot();
+            values_.remember();
+        }
+        break;
+    case SaveTransform::Result::Cancelled: break;
+    }
 }
 
 // ---- values

@@ -21,6 +21,7 @@
 #include "import/assessment/ImportGrid.h"
 #include "import/assessment/ImportedAssessments.h"
 #include "import/assessment/MappingSets.h"
+#include "import/assessment/SaveTransform.h"
 #include "import/assessment/ValueMapping.h"
 
 namespace tarlo::imports::assessment {
@@ -37,6 +38,8 @@ void releaseExcelImportTables(core::AppContext &ctx);
 class ExcelImportWizard {
 public:
     ExcelImportWizard(core::AppContext &ctx, ui::UserInterface &ui, AssessmentServices services);
+
+    ui::UserInterface &userInterface() { return ui_; }
 
     // ---- what the form shows
     int stage() const { return stage_; }
@@ -120,9 +123,10 @@ public:
     bool chooseFieldSet(const std::string &name);
     bool chooseValueSet(const std::string &name);
     bool applyValueSet();
-    // After a save: the lists re-read, the named set chosen, the mapping counted as saved.
-    void fieldSetSaved(const std::string &name);
-    void valueSetSaved(const std::string &name);
+    // The save button: the dialog's logic set up for the stage's mapping kind (field on Stage 4,
+    // value on Stage 5), then the writer its answer chooses.
+    SaveTransform saveSetup() const;
+    void saveMappingSet(const SaveTransform &answer);
     void reloadSets();
 
 private:
@@ -164,7 +168,7 @@ private:
     ValueMapping values_;
     std::vector<MappingSet> fieldSets_, valueSets_;
     MappingSet fieldSet_;
-    std::string valueSetName_ = kDefaultSet, valueSetHint_;
+    std::string valueSetName_ = kDefaultSet, valueSetHint_, valueSetDescription_;
     bool matched_ = false;
     std::string archive_;  // the restore point of the last staging build
     ImportedCounts lastWrite_;

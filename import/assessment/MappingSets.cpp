@@ -1,10 +1,17 @@
 #include "import/assessment/MappingSets.h"
 
 #include <algorithm>
+#include <ctime>
 
+#include "core/AppContext.h"
 #include "core/base/CursorReading.h"
+#include "core/dbf/DbfError.h"
+#include "core/modules/CounterValue.h"
+#include "core/modules/CursorRecord.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
+#include "core/ui/UserInterface.h"
+#include "import/assessment/ImportGrid.h"
 
 namespace tarlo::imports::assessment {
 
@@ -73,6 +80,277 @@ SetRows readValueSetRows(core::TableComponent &rows, int id) {
         out.emplace_back(core::trimmedText(t, "TARLO_VAL"), core::rightTrimmedText(t, "IMPORT_VAL"));
     });
     return out;
+}
+
+bool mappingSetNameTaken(core::TableComponent &headers, const std::string &name) {
+    std::string wanted = name;
+    while (!wanted.empty() && wanted.back() == ' ') wanted.pop_back();
+    bool taken = false;
+    core::OpenedTable t(headers);
+    t->clearFilter();
+    t->setOrder("");
+    core::forEachRow(*t, [&] {
+        if (core::rightTrimmedText(*t, "NAME") == wanted) taken = true;
+    });
+    return taken;
+}
+
+namespace {
+
+// What a save appended, removed again when a later step fails.
+class Appended {
+public:
+    void add(core::TableComponent &t) { rows_.emplace_back(&t, t.recno()); }
+    void commit() { rows_.clear(); }
+    ~Appended() {
+        for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) try {
+                if (it->first->state() != dbf::CursorState::Browse) it->first->cancel();
+                it->first->goTo(it->second);
+                it->first->deleteRecord();
+            } catch (...) {
+            }
+    }
+
+private:
+    std::vector<std::pair<core::TableComponent *, std::uint32_t>> rows_;
+};
+
+dbf::Date today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return dbf::Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+// The rows of one set in a detail table, by record number.
+std::vector<std::uint32_t> rowsOfSet(core::TableComponent &t, int id) {
+    std::vector<std::uint32_t> out;
+    t.clearFilter();
+    t.setOrder("");
+    core::forEachRow(t, [&] {
+        if (core::integerField(t, "TXFRMID") == id) out.push_back(t.recno());
+    });
+    return out;
+}
+
+}  // namespace
+
+void MappingSetWriter::error(const std::string &text) { ui_.inform(ui::MessageKind::Error, text, help_); }
+
+std::optional<int> MappingSetWriter::NextCounterValue() {
+    core::OpenedTable counter(ctx_.dmSettings.taCounter);
+    const std::optional<int> id = core::takeNextCounterValue(*counter, "NEXT_IMP", counterLockWaitMs);
+    if (!id) error(kCounterLocked);
+    return id;
+}
+
+std::optional<std::vector<MappingSetWriter::TemplateEntry>> MappingSetWriter::templateEntries(const char *notFound) {
+    std::optional<MappingSet> found;
+    {
+        core::OpenedTable headers(ctx_.dmImport.taFieldImportTransform);
+        headers->clearFilter();
+        headers->setOrder("");
+        core::forEachRow(*headers, [&] {
+            if (!found && core::rightTrimmedText(*headers, "NAME") == kDefaultSet &&
+                core::trimmedText(*headers, "TYPE").empty())
+                found = MappingSet{core::integerField(*headers, "TXFRMID"), kDefaultSet, {}, {}};
+        });
+    }
+    if (!found) {
+        error(notFound);
+        return std::nullopt;
+    }
+    std::vector<TemplateEntry> entries;
+    core::TableComponent &rows = ctx_.dmImport.taImportTransformFields;
+    core::OpenedTable t(rows);
+    for (std::uint32_t r : rowsOfSet(rows, found->id)) {
+        if (entries.size() == 150) break;
+        rows.goTo(r);
+        entries.push_back({core::trimmedText(rows, "TARLO_VAL"), core::logicalField(rows, "IS_SCORED")});
+    }
+    return entries;
+}
+
+std::string MappingSetWriter::SaveNewFieldTransform(const ColumnMapping &editor, const std::string &name,
+                                                    const std::string &description) {
+    namespace H = fields::FieldImportTransform;
+    namespace R = fields::ImportTransformFields;
+    const auto entries = templateEntries("A problem has occured while selecting the Field Mapping Set");
+    if (!entries) return kDefaultSet;
+    try {
+        core::OpenedTable headers(ctx_.dmImport.taFieldImportTransform);
+        core::OpenedTable rows(ctx_.dmImport.taImportTransformFields);
+        const std::optional<int> id = NextCounterValue();
+        if (!id) return kDefaultSet;
+        Appended appended;
+        headers->append();
+        {
+            core::CursorRecord h(*headers);
+            h.set(H::TXFRMID, *id);
+            h.set(H::NAME, name);
+            h.set(H::DESCRIPT, description);
+            h.set(H::TYPE, setTypeOf(source_));
+            h.set(H::CREATED, today());
+        }
+        headers->post();
+        appended.add(*headers);
+        for (const TemplateEntry &e : *entries) {
+            rows->append();
+            core::CursorRecord r(*rows);
+            r.set(R::TXFRMID, *id);
+            r.set(R::TARLO_VAL, e.field);
+            r.set(R::IMPORT_VAL, editor.headingOf(e.field));
+            r.set(R::IS_SCORED, e.scored);
+            rows->post();
+            appended.add(*rows);
+        }
+        appended.commit();
+        return name;
+    } catch (const dbf::DbfError &) {
+        error("A problem occured while saving Field Mappings Set - process aborted. ");
+        return kDefaultSet;
+    }
+}
+
+std::string MappingSetWriter::SaveFieldTransformChanges(const ColumnMapping &editor, const std::string &name,
+                                                        const std::string &description) {
+    namespace R = fields::ImportTransformFields;
+    const auto entries = templateEntries("A problem has occured while selecting the default Field Mapping Set");
+    if (!entries) return "Fail";
+    try {
+        core::TableComponent &headerTable = ctx_.dmImport.taFieldImportTransform;
+        const std::optional<MappingSet> set = findMappingSet(headerTable, source_, name);
+        if (!set) {
+            error("A problem has occured while selecting the cuurent Field Mapping Set");
+            return "Fail";
+        }
+        core::OpenedTable headers(headerTable);
+        for (bool on = headers->first(); on; on = headers->next())
+            if (core::integerField(*headers, "TXFRMID") == set->id) {
+                headers->edit();
+                core::EditGuard unfinished(*headers);
+                core::CursorRecord(*headers).set(fields::FieldImportTransform::DESCRIPT, description);
+                headers->post();
+                break;
+            }
+        core::TableComponent &rowTable = ctx_.dmImport.taImportTransformFields;
+        core::OpenedTable rows(rowTable);
+        const std::vector<std::uint32_t> existing = rowsOfSet(rowTable, set->id);
+        for (const TemplateEntry &e : *entries) {
+            std::uint32_t at = 0;
+            for (std::uint32_t r : existing) {
+                rowTable.goTo(r);
+                if (core::trimmedText(rowTable, "TARLO_VAL") == e.field) at = r;
+            }
+            if (at) {
+                rowTable.goTo(at);
+                rowTable.edit();
+            } else {
+                rowTable.append();
+            }
+            core::EditGuard unfinished(rowTable);
+            core::CursorRecord r(rowTable);
+            if (!at) {
+                r.set(R::TXFRMID, set->id);
+                r.set(R::TARLO_VAL, e.field);
+            }
+            r.set(R::IMPORT_VAL, editor.headingOf(e.field));
+            r.set(R::IS_SCORED, e.scored);
+            rowTable.post();
+        }
+        return set->name;
+    } catch (const dbf::DbfError &) {
+        error("A problem occured while saving updates to the Field Mappings Set - process aborted. ");
+        return "Fail";
+    }
+}
+
+std::string MappingSetWriter::SaveNewValueTransform(const ValueMapping &editor, const std::string &name,
+                                                    const std::string &description) {
+    namespace H = fields::ValueImportTransform;
+    namespace R = fields::ImportTransformValues;
+    try {
+        core::OpenedTable headers(ctx_.dmImport.taValueImportTransform);
+        core::OpenedTable rows(ctx_.dmImport.taImportTransformValues);
+        const std::optional<int> id = NextCounterValue();
+        if (!id) return kDefaultSet;
+        Appended appended;
+        headers->append();
+        {
+            core::CursorRecord h(*headers);
+            h.set(H::TXFRMID, *id);
+            h.set(H::NAME, name);
+            h.set(H::DESCRIPT, description);
+            h.set(H::TYPE, setTypeOf(source_));
+            h.set(H::CREATED, today());
+        }
+        headers->post();
+        appended.add(*headers);
+        for (const MappingRow &row : editor.rows()) {
+            rows->append();
+            core::CursorRecord r(*rows);
+            r.set(R::TXFRMID, *id);
+            r.set(R::TARLO_VAL, row.value);
+            r.set(R::IMPORT_VAL, row.name);
+            rows->post();
+            appended.add(*rows);
+        }
+        appended.commit();
+        return name;
+    } catch (const dbf::DbfError &) {
+        error("A problem occured while saving Value Mappings Set - process aborted. ");
+        return kDefaultSet;
+    }
+}
+
+std::string MappingSetWriter::SaveValueTransformChanges(const ValueMapping &editor, const std::string &name,
+                                                        const std::string &description) {
+    namespace R = fields::ImportTransformValues;
+    try {
+        core::TableComponent &headerTable = ctx_.dmImport.taValueImportTransform;
+        const std::optional<MappingSet> set = findMappingSet(headerTable, source_, name);
+        if (!set) {
+            error("A problem has occured while selecting the Values Mapping Set");
+            return "Fail";
+        }
+        core::OpenedTable headers(headerTable);
+        for (bool on = headers->first(); on; on = headers->next())
+            if (core::integerField(*headers, "TXFRMID") == set->id) {
+                headers->edit();
+                core::EditGuard unfinished(*headers);
+                core::CursorRecord(*headers).set(fields::ValueImportTransform::DESCRIPT, description);
+                headers->post();
+                break;
+            }
+        core::TableComponent &rowTable = ctx_.dmImport.taImportTransformValues;
+        core::OpenedTable rows(rowTable);
+        const std::vector<std::uint32_t> existing = rowsOfSet(rowTable, set->id);
+        for (const MappingRow &row : editor.rows()) {
+            std::uint32_t at = 0;
+            for (std::uint32_t r : existing) {
+                rowTable.goTo(r);
+                if (core::rightTrimmedText(rowTable, "IMPORT_VAL") == row.name) at = r;
+            }
+            if (at) {
+                rowTable.goTo(at);
+                rowTable.edit();
+            } else {
+                rowTable.append();
+            }
+            core::EditGuard unfinished(rowTable);
+            core::CursorRecord r(rowTable);
+            if (!at) {
+                r.set(R::TXFRMID, set->id);
+                r.set(R::IMPORT_VAL, row.name);
+            }
+            r.set(R::TARLO_VAL, row.value);
+            rowTable.post();
+        }
+        return set->name;
+    } catch (const dbf::DbfError &) {
+        error("A problem occured while saving updates to the Value Mappings Set - process aborted. ");
+        return "Fail";
+    }
 }
 
 }  // namespace tarlo::imports::assessment

@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "import/assessment/ColumnMapping.h"
+#include "import/assessment/ValueMapping.h"
 
 namespace tarlo::core {
 class AppContext;
 class TableComponent;
 }  // namespace tarlo::core
+namespace tarlo::ui {
+class UserInterface;
+}
 
 namespace tarlo::imports::assessment {
 
@@ -41,5 +45,49 @@ SetRows readFieldSetRows(core::TableComponent &rows, int id);
 std::vector<std::string> readScoredFields(core::TableComponent &rows, int id);
 // A value set's rows in stored order: (TARLO_VAL, IMPORT_VAL).
 SetRows readValueSetRows(core::TableComponent &rows, int id);
+// Whether a header of any type already has that name.
+bool mappingSetNameTaken(core::TableComponent &headers, const std::string &name);
+
+inline constexpr const char *kCounterLocked =
+    "Cannot lock table for generation of new index value - please try again in a few seconds.";
+
+// The four writers of the save button. Each says what went wrong itself and returns, as the
+// wizard expects, the saved set's name, or "Default" (a new set not saved) or "Fail" (changes not
+// saved). A new set is written whole or not at all: its id is taken and its header and rows
+// appended only after the template was read, and a table error removes what was appended.
+class MappingSetWriter {
+public:
+    MappingSetWriter(core::AppContext &ctx, ui::UserInterface &ui, SetSource source, int helpContext)
+        : ctx_(ctx), ui_(ui), source_(source), help_(helpContext) {}
+
+    std::string SaveNewFieldTransform(const ColumnMapping &editor, const std::string &name,
+                                      const std::string &description);
+    std::string SaveFieldTransformChanges(const ColumnMapping &editor, const std::string &name,
+                                          const std::string &description);
+    std::string SaveNewValueTransform(const ValueMapping &editor, const std::string &name,
+                                      const std::string &description);
+    std::string SaveValueTransformChanges(const ValueMapping &editor, const std::string &name,
+                                          const std::string &description);
+
+    // How long a save waits for the counter's record lock.
+    int counterLockWaitMs = 2000;
+
+private:
+    // NEXT_IMP + 1 under the counter's record lock; nothing (after the message) when the lock was
+    // not had.
+    std::optional<int> NextCounterValue();
+    struct TemplateEntry {
+        std::string field;
+        bool scored = false;
+    };
+    // The template "Default" field set's rows (at most 150); nothing after `notFound` was shown.
+    std::optional<std::vector<TemplateEntry>> templateEntries(const char *notFound);
+    void error(const std::string &text);
+
+    core::AppContext &ctx_;
+    ui::UserInterface &ui_;
+    SetSource source_;
+    int help_;
+};
 
 }  // namespace tarlo::imports::assessment

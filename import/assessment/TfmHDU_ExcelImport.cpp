@@ -23,6 +23,7 @@
 
 #include "core/base/Text.h"
 #include "import/assessment/ImportGridModel.h"
+#include "import/assessment/TfmSaveTransform.h"
 #include "platform/qt/QtText.h"
 
 namespace tarlo::imports::assessment {
@@ -138,8 +139,8 @@ void fillChooser(QComboBox *box, const std::vector<std::string> &names, const st
 
 }  // namespace
 
-TfmHDU_ExcelImport::TfmHDU_ExcelImport(ExcelImportWizard &wizard, std::function<void(bool)> save, QWidget *parent)
-    : QDialog(parent), wizard_(wizard), save_(std::move(save)) {
+TfmHDU_ExcelImport::TfmHDU_ExcelImport(ExcelImportWizard &wizard, AskSave askSave, QWidget *parent)
+    : QDialog(parent), wizard_(wizard), askSave_(std::move(askSave)) {
     setObjectName("fmHDU_ExcelImport");
     setWindowTitle("TARLO Excel/CSV Historical Data Import Utility");
     setProperty("helpContext", kExcelImportHelp);
@@ -203,7 +204,9 @@ TfmHDU_ExcelImport::TfmHDU_ExcelImport(ExcelImportWizard &wizard, std::function<
         afterCall();
     });
     connect(bbtnSave, &QPushButton::clicked, this, [this] {
-        if (save_) save_(wizard_.stage() == 4);
+        SaveTransform answer = wizard_.saveSetup();
+        const bool chosen = askSave_ ? askSave_(answer) : showSaveTransform(answer, wizard_.userInterface(), kExcelImportHelp, this);
+        if (chosen) wizard_.saveMappingSet(answer);
         afterCall();
     });
 
@@ -529,7 +532,7 @@ void TfmHDU_ExcelImport::refresh() {
     acGoBackAStage->setVisible(wizard_.backVisible());
     acGoNextStage->setEnabled(wizard_.nextEnabled());
     acGoNextStage->setText(toQString("&" + wizard_.nextCaption()));
-    bbtnSave->setVisible(wizard_.saveVisible() && save_);
+    bbtnSave->setVisible(wizard_.saveVisible());
     bbtnSave->setText(toQString(wizard_.saveCaption()));
     lblFieldStatus->setText(toQString(wizard_.fieldStatus()));
     lblValueStatus->setText(toQString(wizard_.valueStatus()));

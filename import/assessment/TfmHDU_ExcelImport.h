@@ -29,10 +29,10 @@ class ImportGridModel;
 class TfmHDU_ExcelImport : public QDialog {
     Q_OBJECT
 public:
-    // `save` runs the Save button's dialog and writer for the stage's mapping kind (field on Stage
-    // 4, value on Stage 5); empty: the button does nothing.
-    TfmHDU_ExcelImport(ExcelImportWizard &wizard, std::function<void(bool fieldMapping)> save,
-                       QWidget *parent = nullptr);
+    // `askSave` asks how to save the stage's mapping set (true: saved as the logic says); empty:
+    // the save dialog TfmSaveTransform.
+    using AskSave = std::function<bool(SaveTransform &)>;
+    explicit TfmHDU_ExcelImport(ExcelImportWizard &wizard, AskSave askSave = {}, QWidget *parent = nullptr);
     ~TfmHDU_ExcelImport() override;
 
     ExcelImportWizard &wizard() { return wizard_; }
@@ -78,7 +78,7 @@ private:
     void afterCall();
 
     ExcelImportWizard &wizard_;
-    std::function<void(bool)> save_;
+    AskSave askSave_;
     std::vector<ImportGridModel *> models_;
     std::vector<QTableView *> views_;
     const void *shownGrids_ = nullptr;

@@ -132,7 +132,11 @@ private:
             if (file == "NeedsHistory_{year}.dbf") return needsHistory(w, t.year);
             if (file == "Computers.dbf" && !o_.shipped) return computers(w);
             return;
-        default: return;  // staging, working-table templates, the lock table, returns: empty
+        case DataModuleId::Import:
+            // The import wizards' template mapping sets; the staging tables stay empty.
+            if (ref_.find(file)) return reference(w, file);
+            return;
+        default: return;  // working-table templates, the lock table, returns: empty
         }
     }
 
@@ -232,7 +236,8 @@ private:
     void counter(TableWriter &w) {
         w.set(fields::Counter::NEXT_ID, 0);
         w.set(fields::Counter::NEXT_CTF, 0);
-        w.set(fields::Counter::NEXT_IMP, 0);
+        // The template mapping sets the tree ships hold the first two import-set ids.
+        w.set(fields::Counter::NEXT_IMP, 2);
         w.set(fields::Counter::NEXT_USER, static_cast<double>(o_.users ? demoUsers(o_.type).size() : 0));
         w.set(fields::Counter::NEXT_COMP, o_.shipped ? 0 : 1);
         w.append();

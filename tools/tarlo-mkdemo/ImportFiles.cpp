@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -16,6 +17,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "core/base/Text.h"
+#include "core/dbf/cursor/Cursor.h"
 #include "tools/tarlo-mkdemo/DemoTree.h"
 #include "tools/tarlo-mkdemo/Population.h"
 #include "tools/tarlo-mkdemo/ReferenceData.h"
@@ -426,6 +429,102 @@ void writeXlsx(const std::string &path, const std::vector<FilePupil> &pupils) {
     if (workbook_close(book) != LXW_NO_ERROR) throw DemoError("cannot write " + path);
 }
 
+// Levels of the full scale that the marks workbook gives, one per pupil in turn.
+constexpr std::array<const char *, 8> kMarkLevels = {"P8", "W", "1c", "1b", "2c", "2a", "3b", "3a"};
+
+// A school's own spreadsheet of marks: a title line, the headings on row 2, then one row per
+// pupil with an English and a Maths level (the matching field and value sets go into Data/IMP).
+void writeMarksXlsx(const std::string &path, const std::vector<FilePupil> &pupils) {
+    lxw_workbook *book = workbook_new(path.c_str());
+    if (!book) throw DemoError("cannot write " + path);
+    lxw_worksheet *marks = workbook_add_worksheet(book, "Marks");
+    worksheet_write_string(marks, 0, 0, "Spring term teacher assessments", nullptr);
+    const char *titles[] = {"UPN", "Surname", "Forename", "English", "Maths"};
+    for (lxw_col_t c = 0; c < 5; ++c) worksheet_write_string(marks, 1, c, titles[c], nullptr);
+    lxw_row_t r = 2;
+    for (std::size_t i = 0; i < pupils.size(); ++i) {
+        const Pupil &p = *pupils[i].pupil;
+        worksheet_write_string(marks, r, 0, p.upn.c_str(), nullptr);
+        worksheet_write_string(marks, r, 1, p.surname.c_str(), nullptr);
+        worksheet_write_string(marks, r, 2, p.forename.c_str(), nullptr);
+        worksheet_write_string(marks, r, 3, kMarkLevels[i % kMarkLevels.size()], nullptr);
+        worksheet_write_string(marks, r, 4, kMarkLevels[(i + 3) % kMarkLevels.size()], nullptr);
+        ++r;
+    }
+    workbook_add_worksheet(book, "Notes");
+    if (workbook_close(book) != LXW_NO_ERROR) throw DemoError("cannot write " + path);
+}
+
+std::string treeTablePath(const DemoOptions &o, std::string_view fileName) {
+    for (const TreeTable &t : treeTables(o))
+        if (t.year == 0 && core::equalsAsciiNoCase(fs::path(t.relativePath).filename().string(), fileName))
+            return (fs::path(o.outDir) / t.relativePath).string();
+    throw DemoError("The demo tree has no table " + std::string(fileName));
+}
+
+// The field set "Marks" and the value set "Marks levels" of the marks workbook, added to the
+// tree's mapping-set tables as the wizard's Save would add them (ids 3 and 4 of NEXT_IMP).
+void addMarksMappingSets(const DemoOptions &o) {
+    dbf::CursorOptions options;
+    options.password = o.password;
+    const dbf::Date created = dbf::Date::fromYmd(o.year, 3, 1);
+    auto header = [&](const char *file, int id, const char *name, const char *description) {
+        dbf::Cursor t;
+        t.open(treeTablePath(o, file), options);
+        t.append();
+        t.setField("TXFRMID", dbf::Value::number(id));
+        t.setField("NAME", dbf::Value::text(name));
+        t.setField("DESCRIPT", dbf::Value::text(description));
+        t.setField("CREATED", dbf::Value::date(created));
+        t.setField("TYPE", dbf::Value::text("XLS"));
+        t.post();
+    };
+    header("FieldImportTransform.dbf", 3, "Marks", "The school's marks workbook");
+    header("ValueImportTransform.dbf", 4, "Marks levels", "Levels as the marks workbook writes them");
+    {
+        // The template's rows, the workbook's headings linked.
+        const std::pair<const char *, const char *> linked[] = {
+            {"UPN", "UPN"}, {"SURNAME", "Surname"}, {"FORENAME", "Forename"}, {"ENGLISH", "English"}, {"MATHS", "Maths"}};
+        dbf::Cursor rows;
+        rows.open(treeTablePath(o, "IMPORTTRANSFORMFIELDS.DBF"), options);
+        rows.setOrder("");
+        std::vector<std::pair<std::string, bool>> fields;
+        for (bool on = rows.first(); on; on = rows.next())
+            if (std::lround(rows.field("TXFRMID").asNumber()) == 1)
+                fields.emplace_back(std::string(core::trimmedRight(rows.field("TARLO_VAL").asText())),
+                                    rows.field("IS_SCORED").asLogical());
+        for (const auto &[field, scored] : fields) {
+            std::string heading;
+            for (const auto &[f, h] : linked)
+                if (field == f) heading = h;
+            rows.append();
+            rows.setField("TXFRMID", dbf::Value::number(3));
+            rows.setField("TARLO_VAL", dbf::Value::text(field));
+            rows.setField("IMPORT_VAL", dbf::Value::text(heading));
+            rows.setField("IS_SCORED", dbf::Value::logical(scored));
+            rows.post();
+        }
+    }
+    {
+        dbf::Cursor values;
+        values.open(treeTablePath(o, "IMPORTTRANSFORMVALUES.DBF"), options);
+        for (const char *level : kMarkLevels) {
+            values.append();
+            values.setField("TXFRMID", dbf::Value::number(4));
+            values.setField("IMPORT_VAL", dbf::Value::text(level));
+            values.setField("TARLO_VAL", dbf::Value::text(level));
+            values.post();
+        }
+    }
+    dbf::Cursor counter;
+    counter.open(treeTablePath(o, "Counter.dbf"), options);
+    if (counter.first()) {
+        counter.edit();
+        counter.setField("NEXT_IMP", dbf::Value::number(4));
+        counter.post();
+    }
+}
+
 // The .xls through python3-xlwt; false when Debian's interpreter or xlwt is missing.
 bool writeXls(const std::string &path, const std::vector<FilePupil> &pupils, const std::string &scriptFolder) {
     const std::string rows = path + ".rows";
@@ -518,6 +617,9 @@ std::vector<std::string> writeImportFiles(const DemoOptions &options, const std:
     put("pupils_utf16.csv", utf16le(csv));
     writeXlsx(folder + "/results.xlsx", pupils);
     names.push_back("results.xlsx");
+    writeMarksXlsx(folder + "/marks.xlsx", pupils);
+    names.push_back("marks.xlsx");
+    if (!options.outDir.empty() && fs::exists(fs::path(options.outDir) / "Data" / "IMP")) addMarksMappingSets(options);
     if (writeXls(folder + "/results.xls", pupils, TARLO_MKDEMO_SCRIPT_DIR)) names.push_back("results.xls");
 
     // Hostile files: each must be refused with a clear message, quickly and in little memory.

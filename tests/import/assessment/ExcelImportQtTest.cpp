@@ -8,7 +8,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
@@ -18,6 +20,7 @@
 #include "core/lock/SystemLock.h"
 #include "core/pupildata/AuditMethods.h"
 #include "import/assessment/TfmHDU_ExcelImport.h"
+#include "import/assessment/TfmSaveTransform.h"
 #include "tests/import/pupils/PupilImportFixture.h"
 #include "tests/support/QtTestKit.h"
 
@@ -87,7 +90,8 @@ TEST(ExcelImportWindow, EveryStageThroughItsControls) {
     EXPECT_EQ(form.IxItemListEditorFieldMapping->item(0, 0)->foreground().color(), QColor(Qt::red));
     EXPECT_EQ(form.lbAvailableColumns->count(), 3);
     EXPECT_FALSE(form.acGoNextStage->isEnabled());
-    EXPECT_EQ(form.bbtnSave->isVisible(), false) << "no save dialog given";
+    EXPECT_TRUE(form.bbtnSave->isVisible());
+    EXPECT_EQ(form.bbtnSave->text(), "Save Field Mappings");
     // UPN: the first row is current; a double-click on the heading links it.
     form.IxItemListEditorFieldMapping->setCurrentCell(0, 1);
     const QList<QListWidgetItem *> upnItem = form.lbAvailableColumns->findItems("UPN", Qt::MatchExactly);
@@ -102,6 +106,16 @@ TEST(ExcelImportWindow, EveryStageThroughItsControls) {
     EXPECT_EQ(form.IxItemListEditorFieldMapping->item(5, 1)->text(), "English");
     EXPECT_EQ(form.lblFieldStatus->text(), "Subject mapping: * Default");
     tarlo::test::saveShot(form, kArea, "4-columns");
+    {
+        SaveTransform answer = wizard.saveSetup();
+        TfmSaveTransform dialog(answer, t.ui, kExcelImportHelp);
+        dialog.show();
+        EXPECT_EQ(dialog.windowTitle(), "Save Field Mapping Set");
+        EXPECT_FALSE(dialog.rbSaveModifications->isEnabled()) << "the template is active";
+        dialog.edName->setText("Year 6 marks");
+        dialog.edDescription->setText("The spring term's spreadsheet");
+        tarlo::test::saveShot(dialog, kArea, "4-save-field-set");
+    }
 
     form.acGoNextStage->click();  // the unmapped Surname: Yes
     ASSERT_EQ(wizard.stage(), 5);

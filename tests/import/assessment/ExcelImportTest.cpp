@@ -14,6 +14,7 @@
 #include "core/conversions/LevelTable.h"
 #include "core/lock/SystemLock.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
+#include "core/modules/TableAccess.h"
 #include "core/pupildata/AuditMethods.h"
 #include "import/assessment/ExcelImportWizard.h"
 #include "import/assessment/ExcelStaging.h"
@@ -595,6 +596,153 @@ TEST_F(ExcelWizardTest, AWriteFailingPartWayPutsTheRestorePointBack) {
     EXPECT_TRUE(shown("Cannot open required tables in exclusive mode - process aborted.")) << said();
     EXPECT_EQ(tarlo::shell::test::snapshot(t.data("Data/PPD")), atRestorePoint);
     EXPECT_EQ(logRows("RES").size(), logBefore);
+}
+
+// ---- mapping sets
+
+TEST_F(ExcelWizardTest, SavedSetsTheirRowsIdsAndNames) {
+    ExcelImportWizard w(t.ctx, t.ui, services());
+    toStage4(w, csv("UPN,English,Maths\r\nA123456789012,3a,2b\r\n"));
+    link(w, "UPN", "UPN");
+    link(w, "ENGLISH", "English");
+
+    // With the template active only a new set can be saved.
+    SaveTransform answer = w.saveSetup();
+    EXPECT_EQ(answer.caption(), "Save Field Mapping Set");
+    EXPECT_FALSE(answer.modificationsEnabled());
+    EXPECT_FALSE(answer.saveNew(t.ui, "  ", "", kExcelImportHelp));
+    EXPECT_TRUE(shown("Please enter a name for the Mapping Set, for future reference. "));
+    EXPECT_FALSE(answer.saveNew(t.ui, "Default", "", kExcelImportHelp));
+    EXPECT_TRUE(shown("Sorry a Field Mapping Set already exists with this name.\rIf you wish to over-write the "
+                      "existing Mapping Set select the option to \"Save Modifications\". "))
+        << said();
+    ASSERT_TRUE(answer.saveNew(t.ui, "Year 6 marks", "Spring", kExcelImportHelp));
+    w.saveMappingSet(answer);
+    EXPECT_TRUE(shown("Your New Field Mapping Set has been saved. ")) << said();
+    EXPECT_EQ(w.fieldSetName(), "Year 6 marks");
+    EXPECT_EQ(w.fieldStatus(), "Subject mapping: Year 6 marks");
+
+    // The value set of Stage 5 takes the next id of the same counter.
+    link(w, "MATHS", "Maths");
+    w.next();
+    ASSERT_EQ(w.stage(), 5) << said();
+    w.linkLevel(w.values().find("3a"), "3a");
+    SaveTransform values = w.saveSetup();
+    EXPECT_EQ(values.caption(), "Save Value Mapping Set");
+    ASSERT_TRUE(values.saveNew(t.ui, "Levels", "", kExcelImportHelp));
+    w.saveMappingSet(values);
+    EXPECT_EQ(w.valueStatus(), "Value mapping: Levels");
+    releaseExcelImportTables(t.ctx);
+
+    std::map<std::string, Row> fieldSets, valueSets;
+    for (const Row &r : t.rows("Data/IMP/FieldImportTransform.dbf")) fieldSets[r.at("NAME")] = r;
+    for (const Row &r : t.rows("Data/IMP/ValueImportTransform.dbf")) valueSets[r.at("NAME")] = r;
+    ASSERT_TRUE(fieldSets.count("Year 6 marks"));
+    ASSERT_TRUE(valueSets.count("Levels"));
+    EXPECT_EQ(fieldSets["Year 6 marks"].at("TYPE"), "XLS");
+    EXPECT_EQ(valueSets["Levels"].at("TYPE"), "XLS");
+    const int fieldId = std::stoi(fieldSets["Year 6 marks"].at("TXFRMID"));
+    EXPECT_EQ(std::stoi(valueSets["Levels"].at("TXFRMID")), fieldId + 1);
+    EXPECT_EQ(t.rows("Data/SET/Counter.dbf")[0].at("NEXT_IMP"), std::to_string(fieldId + 1));
+
+    // The template's rows, the linked headings and the scored flags; MATHS was linked after the save.
+    std::vector<std::string> rows;
+    for (const Row &r : t.rows("Data/IMP/IMPORTTRANSFORMFIELDS.DBF"))
+        if (r.at("TXFRMID") == std::to_string(fieldId))
+            rows.push_back(r.at("TARLO_VAL") + "=" + r.at("IMPORT_VAL") + (r.at("IS_SCORED") == "T" ? "*" : ""));
+    ASSERT_EQ(rows.size(), 42u);
+    EXPECT_EQ(rows[0], "UPN=UPN");
+    EXPECT_EQ(rows[5], "ENGLISH=English*");
+    EXPECT_EQ(rows[11], "MATHS=*");
+    std::vector<std::string> levels;
+    for (const Row &r : t.rows("Data/IMP/IMPORTTRANSFORMVALUES.DBF"))
+        if (r.at("TXFRMID") == std::to_string(fieldId + 1)) levels.push_back(r.at("IMPORT_VAL") + "=" + r.at("TARLO_VAL"));
+    EXPECT_EQ(levels, (std::vector<std::string>{"2b=", "3a=3a"}));
+}
+
+TEST_F(ExcelWizardTest, ModificationsKeepTheSetAndOtherWizardsSetsAreNotOffered) {
+    {
+        ExcelImportWizard w(t.ctx, t.ui, services());
+        toStage4(w, csv("UPN,English\r\nA123456789012,3a\r\n"));
+        link(w, "UPN", "UPN");
+        link(w, "ENGLISH", "English");
+        SaveTransform answer = w.saveSetup();
+        ASSERT_TRUE(answer.saveNew(t.ui, "Termly", "first", kExcelImportHelp));
+        w.saveMappingSet(answer);
+    }
+    // An AM7 set of the same table.
+    releaseExcelImportTables(t.ctx);
+    {
+        core::TableComponent &headers = t.ctx.dmImport.taFieldImportTransform;
+        core::OpenedTable h(headers);
+        h->append();
+        h->setField("TXFRMID", dbf::Value::number(90));
+        h->setField("NAME", dbf::Value::text("AM7 aspects"));
+        h->setField("TYPE", dbf::Value::text("AM7"));
+        h->post();
+    }
+    ASSERT_TRUE(OpenExcelImportTablesWithRetry(t.ctx, t.ui));
+    ExcelImportWizard w(t.ctx, t.ui, services());
+    EXPECT_EQ(w.fieldSetNames(), (std::vector<std::string>{"Default", "Termly"}));
+    EXPECT_TRUE(w.fieldSetChooserEnabled());
+    EXPECT_FALSE(w.chooseFieldSet("AM7 aspects"));
+    EXPECT_TRUE(shown("A problem has occured while selecting the Field Mapping Set"));
+    ASSERT_TRUE(w.chooseFieldSet("Termly"));
+    EXPECT_EQ(w.fieldSetDescription(), "first");
+    // The file lacks English: the set links UPN only and counts as saved.
+    toStage4(w, csv("UPN,Maths\r\nA123456789012,3a\r\n", "other.csv"));
+    EXPECT_EQ(w.columns().headingOf("UPN"), "UPN");
+    EXPECT_EQ(w.columns().headingOf("ENGLISH"), "");
+    EXPECT_EQ(w.fieldStatus(), "Subject mapping: Termly");
+    link(w, "MATHS", "Maths");
+    EXPECT_EQ(w.fieldStatus(), "Subject mapping: * Termly");
+    SaveTransform answer = w.saveSetup();
+    ASSERT_TRUE(answer.modificationsEnabled());
+    ASSERT_TRUE(answer.saveModifications(t.ui, "second", kExcelImportHelp));
+    w.saveMappingSet(answer);
+    EXPECT_TRUE(shown("Your Field Mapping Set has been updated and saved. ")) << said();
+    EXPECT_EQ(w.fieldStatus(), "Subject mapping: Termly");
+    releaseExcelImportTables(t.ctx);
+    std::string id;
+    for (const Row &r : t.rows("Data/IMP/FieldImportTransform.dbf"))
+        if (r.at("NAME") == "Termly") {
+            id = r.at("TXFRMID");
+            EXPECT_EQ(r.at("DESCRIPT"), "second");
+        }
+    std::map<std::string, std::string> linked;
+    int count = 0;
+    for (const Row &r : t.rows("Data/IMP/IMPORTTRANSFORMFIELDS.DBF"))
+        if (r.at("TXFRMID") == id) {
+            ++count;
+            linked[r.at("TARLO_VAL")] = r.at("IMPORT_VAL");
+        }
+    EXPECT_EQ(count, 42) << "updated in place, nothing appended";
+    EXPECT_EQ(linked["MATHS"], "Maths");
+    EXPECT_EQ(linked["ENGLISH"], "") << "the file lacked English, so the editor held none";
+}
+
+TEST_F(ExcelWizardTest, ACounterLockedElsewhereSavesNothing) {
+    ExcelImportWizard w(t.ctx, t.ui, services());
+    toStage4(w, csv("UPN,English\r\nA123456789012,3a\r\n"));
+    link(w, "UPN", "UPN");
+    releaseExcelImportTables(t.ctx);
+    const auto headersBefore = t.rows("Data/IMP/FieldImportTransform.dbf").size();
+    ASSERT_TRUE(OpenExcelImportTablesWithRetry(t.ctx, t.ui));
+    // Another computer holds the counter's record.
+    dbf::Cursor other;
+    dbf::CursorOptions options;
+    options.password = t.ctx.tablePassword();
+    other.open(t.data("Data/SET/Counter.dbf"), options);
+    other.first();
+    ASSERT_TRUE(other.lockRecord(0, 100));
+    MappingSetWriter writer(t.ctx, t.ui, SetSource::Excel, kExcelImportHelp);
+    writer.counterLockWaitMs = 50;
+    EXPECT_EQ(writer.SaveNewFieldTransform(w.columns(), "Locked out", ""), "Default");
+    EXPECT_TRUE(shown(kCounterLocked)) << said();
+    other.unlockRecord();
+    other.close();
+    releaseExcelImportTables(t.ctx);
+    EXPECT_EQ(t.rows("Data/IMP/FieldImportTransform.dbf").size(), headersBefore);
 }
 
 }  // namespace
