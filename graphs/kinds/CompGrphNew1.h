@@ -87,6 +87,11 @@ struct GroupChoice {
     std::string field;
 };
 
+// The name a lookup table gives a group value (an authority's by its number, on index `tag`), or
+// `unknown`; the table's open state and order are put back.
+std::string groupLookupName(core::TableComponent &table, const char *tag, const std::string &value, const char *field,
+                            const char *unknown);
+
 // What a double-click on a mark opens: the pupil list window over these lines.
 struct MarkDrillDown {
     std::string caption;
@@ -99,6 +104,8 @@ struct MarkDrillDown {
     ChartMarksFields fields;
     DrillDownCallerTexts texts;
     bool groupReports = false;
+    // The captions of the list's two report menus (the guidance window's lists).
+    std::string reportAllMenu, reportGroupMenu;
     // The band reports the window offers on the list's menu (the window's view fills them).
     std::vector<PopupReportItem> reports;
 };

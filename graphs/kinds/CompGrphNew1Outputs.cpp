@@ -19,26 +19,34 @@ namespace {
 constexpr int kGroupValueWidth = 20;
 constexpr const char *kExportFileName = "TARLO comparison of progress vs expectations";
 
+}  // namespace
+
 // The name a lookup table gives a value (an authority's by its number), or `unknown`; the
 // table's open state and order are put back.
-std::string lookupName(core::TableComponent &table, const char *tag, const std::string &value, const char *field,
-                       const char *unknown) {
+std::string groupLookupName(core::TableComponent &table, const char *tag, const std::string &value, const char *field,
+                            const char *unknown) {
     const bool opened = !table.isOpen();
     std::string name;
+    std::string order;
+    bool ordered = false;
     try {
         if (opened) table.open();
-        const std::string order = table.order();
+        order = table.order();
         table.setOrder(tag);
+        ordered = true;
         if (!value.empty() && table.seek(dbf::Value::text(value))) name = core::trimmed(table.field(field).asText());
-        table.setOrder(order);
     } catch (const std::exception &) {
         name.clear();
+    }
+    // The former order comes back also when the search failed.
+    try {
+        if (ordered && table.isOpen()) table.setOrder(order);
+    } catch (const std::exception &) {
     }
     if (opened && table.isOpen()) table.close();
     return name.empty() ? unknown : name;
 }
 
-}  // namespace
 
 std::string CompGrphNew1::subjectText() const {
     return subjectIndex_ >= 0 && subjectIndex_ < static_cast<int>(subjectItems_.size())
@@ -238,10 +246,10 @@ SpreadParams CompGrphNew1::spreadParams(int bar) const {
         const GroupChoice &g = groupItems_[static_cast<std::size_t>(groupIndex_)];
         description = g.caption + ": " + (b.groupValue.empty() ? std::string("Null") : b.groupValue);
         if (g.caption == "Local Authority")
-            description += ", " + lookupName(ctx_.dmLookup.taAuths, "LEA_NUM", b.groupValue, "LEA", "Unknown authority");
+            description += ", " + groupLookupName(ctx_.dmLookup.taAuths, "LEA_NUM", b.groupValue, "LEA", "Unknown authority");
         else if (g.caption == "School")
             description +=
-                ", " + lookupName(ctx_.dmLookup.taSchools, "SCHOOL_NUM", b.groupValue, "NAME", "Unknown school");
+                ", " + groupLookupName(ctx_.dmLookup.taSchools, "SCHOOL_NUM", b.groupValue, "NAME", "Unknown school");
     }
     const std::string basis = basisNeedText();
     const std::string years = p.SpreadSubjectName + ", " + start + " to " + end + ", " + "Basis need: " + basis;

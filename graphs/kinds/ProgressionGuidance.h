@@ -17,9 +17,11 @@
 
 #include "analysis/CompResults.h"
 #include "analysis/ComparisonPoints.h"
+#include "analysis/TransitionMatrix.h"
 #include "core/conversions/NcYears.h"
 #include "graphs/kinds/ChartPageRequest.h"
 #include "graphs/kinds/CompGrphNew1.h"
+#include "graphs/kinds/CompGrphNew2.h"
 #include "graphs/model/ChartSpec.h"
 #include "reports/defs/TfmProgressionGuidanceReport.h"
 
@@ -236,6 +238,33 @@ public:
     // (emptied when there is no group).
     std::string DBChartMouseUp(int bar);
 
+    // ---- the drill-downs
+    // The pupil list behind a mark of a chart (series by position in the chart) and its hint;
+    // the hint drops the TARLO part of the lines while TARLO is hidden.
+    const analysis::PupilList *markList(int chart, int series, int index, std::string &band) const;
+    std::string markHint(int chart, int series, int index) const;
+    MarkDrillDown markDrillDown(int chart, int series, int index);
+    // The summary counts: 0 the selected pupils, then missing, results exist, quartiles exist,
+    // out of range, comparison possible. An empty list says so and gives nothing.
+    std::string summaryHint(int mark) const;
+    std::optional<MarkDrillDown> summaryDrillDown(int mark);
+    // After any drill-down window: the basis need and the pupil filter back, taMinus0 in
+    // SCHNAMEPUP order at its first record, and the charts rebuilt when pupil data changed.
+    void drillDownClosed(bool pupilDataChanged);
+    // The help hint of a chart's hint box.
+    std::string helpHint(int chart) const;
+
+    // A double-click on bar `bar` of tab `tab`: CompData.dbf restricted to the bar's group (the
+    // whole cohort for "Prior attainment" on the first two tabs) while the matrix (levels and
+    // quartiles tabs) or the spread (TARLO tabs) is shown; the restriction lifted and the return
+    // steps run on every way out.
+    void BarSeriesDblClick(int tab, int bar, const std::function<bool(const analysis::TransitionParams &)> &showMatrix,
+                           const std::function<bool(const SpreadParams &)> &showSpread);
+    // GroupDescription of a bar (with the authority's or school's name).
+    std::string barGroupDescription(int tab, int bar);
+    analysis::TransitionParams transitionParams(int tab, int bar) const;
+    SpreadParams spreadParams(int tab, int bar) const;
+
     // ---- the report (order 0 by name, 1 progress, 2 quartile, 3 percentile, 4 points band)
     reports::GuidanceReportInputs reportInputs(int order) const;
     // CompData.dbf shared in the report's order (filtered to GroupReportFilter for one group)
@@ -281,6 +310,8 @@ private:
     std::string yearGroupTest(const std::string &ncYear) const;
     std::string condition1Text() const;
     void disableSelection();
+    bool groupedBars() const;
+    void fillPopupFields(MarkDrillDown &d, int mark) const;
 
     core::AppContext &ctx_;
     ui::UserInterface &ui_;

@@ -1,6 +1,8 @@
 #include "graphs/page/ChartPageOutput.h"
 
 #include "core/AppContext.h"
+#include "reports/common/SaveReport.h"
+#include "reports/qt/ReportPrinter.h"
 
 namespace tarlo::graphs {
 
@@ -19,6 +21,24 @@ void outputChartPage(core::AppContext &ctx, ui::UserInterface &ui, const ChartPa
         page->save(ui, ctx.folders.SavedReportsFolder, request.fileName);
     else
         page->print(parent, ui);
+}
+
+std::unique_ptr<reports::TfmTransitionMatrixReport> makeTransitionMatrixReport(core::AppContext &ctx,
+                                                                            const analysis::TransitionMatrix &matrix) {
+    reports::TransitionReportInputs in = reports::transitionReportInputs(matrix);
+    in.fullSystemTitle = "Tarlo " + ctx.years.CurrentYear;
+    in.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
+    return std::make_unique<reports::TfmTransitionMatrixReport>(matrix, std::move(in));
+}
+
+void outputTransitionMatrix(core::AppContext &ctx, ui::UserInterface &ui, const analysis::TransitionMatrix &matrix,
+                            PageOutput how, QWidget *parent) {
+    auto report = makeTransitionMatrixReport(ctx, matrix);
+    if (how == PageOutput::Save)
+        reports::saveWithPageList(ui, report->report(), ctx.folders.SavedReportsFolder,
+                                  reports::TfmTransitionMatrixReport::kFileName);
+    else
+        reports::printReportWithDialog(report->report(), parent, ui);
 }
 
 }  // namespace tarlo::graphs

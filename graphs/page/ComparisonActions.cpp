@@ -22,6 +22,7 @@
 #include "graphs/qt/TfmCompGrphNew2.h"
 #include "graphs/qt/TfmCompGrphNew3.h"
 #include "graphs/qt/TfmProgressionGuidance.h"
+#include "graphs/qt/TfmTransitionMatrix.h"
 #include "core/pupildata/AuditMethods.h"
 #include "core/pupildata/YearTables.h"
 #include "reports/dispatch/ReportDispatcher.h"
@@ -146,6 +147,46 @@ void registerPercentileGraphReport(reports::ReportDispatcher &dispatcher, core::
         });
 }
 
+namespace {
+
+std::function<bool(const SpreadParams &)> spreadOpener(core::AppContext &ctx, ui::UserInterface &ui,
+                                                      const std::shared_ptr<ComparisonActionWindows> &w) {
+    return [&ctx, &ui, w](const SpreadParams &params) {
+        qt::SpreadWindowServices spread;
+        if (w->openPupil)
+            spread.showPupilList = [&ctx, &ui, w](const SpreadDrillDown &d) {
+                qt::ChartMarksRequest request;
+                request.caption = d.caption;
+                request.fields.PupilLines = d.lines;
+                request.fields.CallerName = "CompGrphNew2";
+                request.fields.PupilFilter = d.pupilFilter;
+                request.fields.IsChartMark = true;
+                request.fields.DataWindowCaption = d.DataWindowCaption;
+                return qt::showChartMarksPopup(ctx, ui, std::move(request), w->openPupil,
+                                               QApplication::activeModalWidget());
+            };
+        spread.outputPage = [&ctx, &ui](const ChartPageRequest &page, PageOutput how) {
+            outputChartPage(ctx, ui, page, how, QApplication::activeModalWidget());
+        };
+        spread.notAvailable = [w](const std::string &what) {
+            if (w->notAvailable) w->notAvailable(what);
+        };
+        return qt::showSpreadWindow(ctx, params, std::move(spread), QApplication::activeModalWidget());
+    };
+}
+
+// The pupil list behind a mark of a window.
+std::function<bool(const MarkDrillDown &)> pupilListOpener(core::AppContext &ctx, ui::UserInterface &ui,
+                                                          const std::shared_ptr<ComparisonActionWindows> &w) {
+    if (!w->openPupil) return {};
+    return [&ctx, &ui, w](const MarkDrillDown &d) {
+        qt::ChartMarksRequest request{d.caption, d.fields, d.texts, d.reports};
+        return qt::showChartMarksPopup(ctx, ui, std::move(request), w->openPupil, QApplication::activeModalWidget());
+    };
+}
+
+}  // namespace
+
 void registerComparisonActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                ComparisonActionWindows windows) {
     auto w = std::make_shared<ComparisonActionWindows>(std::move(windows));
@@ -175,34 +216,8 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
                                         reports::movementReportInputs(ctx, request))
                 ->preview();
         };
-        if (w->openPupil)
-            services.showPupilList = [&ctx, &ui, w](const MarkDrillDown &d) {
-                qt::ChartMarksRequest request{d.caption, d.fields, d.texts, d.reports};
-                return qt::showChartMarksPopup(ctx, ui, std::move(request), w->openPupil,
-                                               QApplication::activeModalWidget());
-            };
-        services.showSpread = [&ctx, &ui, w](const SpreadParams &params) {
-            qt::SpreadWindowServices spread;
-            if (w->openPupil)
-                spread.showPupilList = [&ctx, &ui, w](const SpreadDrillDown &d) {
-                    qt::ChartMarksRequest request;
-                    request.caption = d.caption;
-                    request.fields.PupilLines = d.lines;
-                    request.fields.CallerName = "CompGrphNew2";
-                    request.fields.PupilFilter = d.pupilFilter;
-                    request.fields.IsChartMark = true;
-                    request.fields.DataWindowCaption = d.DataWindowCaption;
-                    return qt::showChartMarksPopup(ctx, ui, std::move(request), w->openPupil,
-                                                   QApplication::activeModalWidget());
-                };
-            spread.outputPage = [&ctx, &ui](const ChartPageRequest &page, PageOutput how) {
-                outputChartPage(ctx, ui, page, how, QApplication::activeModalWidget());
-            };
-            spread.notAvailable = [w](const std::string &what) {
-                if (w->notAvailable) w->notAvailable(what);
-            };
-            return qt::showSpreadWindow(ctx, params, std::move(spread), QApplication::activeModalWidget());
-        };
+        services.showPupilList = pupilListOpener(ctx, ui, w);
+        services.showSpread = spreadOpener(ctx, ui, w);
         if (w->selectPupils) services.selectPupils = [w] { w->selectPupils("SELECTED"); };
         qt::showComparisonWindow(ctx, ui, std::move(services), parent());
     });
@@ -218,6 +233,24 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
         if (w->selectPupils) services.selectPupils = [w](const std::string &base) { w->selectPupils(base); };
         services.outputPage = [&ctx, &ui](const ChartPageRequest &page, PageOutput how) {
             outputChartPage(ctx, ui, page, how, QApplication::activeModalWidget());
+        };
+        services.showPupilList = pupilListOpener(ctx, ui, w);
+        services.showSpread = spreadOpener(ctx, ui, w);
+        // The transition matrix of a bar, its cells' pupil lists and its printed form.
+        services.showMatrix = [&ctx, &ui, w](const analysis::TransitionParams &params, const QRect &geometry) {
+            qt::MatrixWindowServices matrix;
+            if (w->openPupil)
+                matrix.showPupilList = [&ctx, &ui, w](const ChartMarksFields &fields, const std::string &caption) {
+                    qt::ChartMarksRequest request;
+                    request.caption = caption;
+                    request.fields = fields;
+                    return qt::showChartMarksPopup(ctx, ui, std::move(request), w->openPupil,
+                                                   QApplication::activeModalWidget());
+                };
+            matrix.output = [&ctx, &ui](const analysis::TransitionMatrix &m, PageOutput how) {
+                outputTransitionMatrix(ctx, ui, m, how, QApplication::activeModalWidget());
+            };
+            return qt::showTransitionMatrix(ctx, params, std::move(matrix), geometry, QApplication::activeModalWidget());
         };
         services.report = [&ctx, &ui](ProgressionGuidance &logic, int order, bool oneGroup) {
             logic.DisplayProgressionGuidanceReport(order, oneGroup, [&ctx, &ui](const reports::GuidanceReportInputs &in) {

@@ -12,7 +12,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolTip>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -44,6 +46,24 @@ constexpr TabDef kTabs[] = {
      "Analyse progress based on differences between actual and expected TARLO point scores"},
 };
 const char *const kChartNames[] = {"DBChart1", "DBChart2", "DBChart3", "DBChart4"};
+
+// Hover and double-click on the summary counts and the hint boxes.
+class MarkEvents : public QObject {
+public:
+    MarkEvents(QObject *parent, std::function<void(QObject *)> hover, std::function<void(QObject *)> dblClick)
+        : QObject(parent), hover_(std::move(hover)), dblClick_(std::move(dblClick)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Enter) hover_(watched);
+        if (event->type() == QEvent::MouseButtonDblClick && dblClick_) {
+            dblClick_(watched);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QObject *)> hover_, dblClick_;
+};
 
 }  // namespace
 
@@ -223,6 +243,25 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, core:
         info->addWidget(mark, i + 1, 0);
         info->addWidget(caption, i + 1, 1);
     }
+    summaryMarks_[0] = lblSelectedPupilCount_;
+    for (std::size_t i = 0; i < 5; ++i) summaryMarks_[i + 1] = counts_[i];
+    auto *markEvents = new MarkEvents(
+        this, [this](QObject *mark) { summaryMarkHover(mark->property("summaryMark").toInt()); },
+        [this](QObject *mark) { summaryMarkDblClick(mark->property("summaryMark").toInt()); });
+    for (std::size_t i = 0; i < summaryMarks_.size(); ++i) {
+        summaryMarks_[i]->setProperty("summaryMark", static_cast<int>(i));
+        summaryMarks_[i]->installEventFilter(markEvents);
+    }
+    // Over the panel itself no count is hinted.
+    paInfo_->installEventFilter(new MarkEvents(
+        this,
+        [this](QObject *) {
+            if (hint_) {
+                hint_->release();
+                hint_->setMarkIndex(-1);
+            }
+        },
+        nullptr));
     lblTotalResultCount_ = new QLabel(paInfo_);
     lblTotalResultCount_->setObjectName("lblTotalResultCount");
     info->addWidget(lblTotalResultCount_, 1, 2, 5, 1);
@@ -255,6 +294,9 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, core:
     pages_ = new QTabWidget(this);
     pages_->setObjectName("PageControl1");
     hint_ = new ChartHintWindow(this);
+    auto *hintEvents = new MarkEvents(
+        this, [this](QObject *box) { helpHintHover(box->property("chart").toInt(), static_cast<QWidget *>(box)); },
+        nullptr);
     for (int i = 0; i < 4; ++i) {
         auto *tab = new QWidget(pages_);
         tab->setObjectName(kTabs[i].name);
@@ -273,15 +315,19 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, core:
         }
         auto *hintBox = new QLabel("Hover here for hints on using this graph", tab);
         hintBox->setObjectName(QString("lblHintBox%1").arg(i + 1));
-        hintBox->setToolTip("Double-click a chart mark to drill down to pupil data\n"
-                            "Right-click a chart bar to report for clicked group only\nPress F1 for further help");
+        hintBox->setProperty("chart", i);
+        hintBox->installEventFilter(hintEvents);
         layout->addWidget(hintBox);
         tabs_[static_cast<std::size_t>(i)] = tab;
         charts_[static_cast<std::size_t>(i)] = chart;
         pages_->addTab(tab, kTabs[i].caption);
         pages_->setTabToolTip(i, kTabs[i].hint);
+        chart->hintText = [this, i](const Hit &hit) {
+            return hit.kind == Hit::Kind::Mark ? q(logic_.markHint(i, hit.series, hit.index)) : QString();
+        };
         connect(chart, &ChartView::markDoubleClicked, this,
                 [this, i](int series, int index) { chartMarkDblClick(i, series, index); });
+        connect(chart, &ChartView::barDoubleClicked, this, [this, i](int, int index) { barSeriesDblClick(i, index); });
         connect(chart, &ChartView::rightClicked, this, [this, i](int series, int index, const QPoint &at) {
             rightClicked(i, series, index, at);
         });
@@ -444,18 +490,89 @@ void TfmProgressionGuidance::syncFromLogic() {
     if (logic_.focus() == "cbNcYear") cbNcYear_->setFocus();
 }
 
-// The pupil list behind a mark: the chart-mark pupil list hooks in through showPupilList.
+void TfmProgressionGuidance::afterDrillDown(bool changed) {
+    logic_.drillDownClosed(changed);
+    syncFromLogic();
+}
+
 void TfmProgressionGuidance::chartMarkDblClick(int chart, int series, int index) {
     if (hint_) hint_->release();
+    MarkDrillDown d = logic_.markDrillDown(chart, series, index);
+    addPopupReports(d);
     bool changed = false;
     if (services_.showPupilList)
-        changed = services_.showPupilList(chart, series, index);
+        changed = services_.showPupilList(d);
     else if (services_.notAvailable)
-        services_.notAvailable("Pupil list");
-    if (changed) {
-        logic_.RefreshGuidanceGraphs();
-        syncFromLogic();
+        services_.notAvailable(d.caption);
+    afterDrillDown(changed);
+}
+
+void TfmProgressionGuidance::summaryMarkHover(int mark) {
+    if (!hint_ || hint_->markIndex() == mark) return;
+    hint_->release();
+    const std::string text = logic_.summaryHint(mark);
+    if (text.empty()) return;
+    QWidget *w = summaryMarks_[static_cast<std::size_t>(mark)];
+    QToolTip::hideText();
+    hint_->showForMark(q(text), QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+    hint_->setMarkIndex(mark);
+}
+
+void TfmProgressionGuidance::summaryMarkDblClick(int mark) {
+    if (hint_) {
+        hint_->release();
+        hint_->setMarkIndex(-1);
     }
+    auto d = logic_.summaryDrillDown(mark);
+    if (!d) return;
+    addPopupReports(*d);
+    bool changed = false;
+    if (services_.showPupilList)
+        changed = services_.showPupilList(*d);
+    else if (services_.notAvailable)
+        services_.notAvailable(d->caption);
+    afterDrillDown(changed);
+}
+
+void TfmProgressionGuidance::helpHintHover(int chart, QWidget *box) {
+    if (!hint_ || hint_->isShowing()) return;
+    QToolTip::hideText();
+    // Beside the box's right edge, below it by a tab caption's height and 12 pixels.
+    const int tabHeight = pages_->tabBar()->height();
+    const QPoint corner = box->mapToGlobal(QPoint(box->width() + 4, box->height() + tabHeight + 12));
+    hint_->showForMark(q(logic_.helpHint(chart)), QRect(corner - QPoint(2, 2), QSize(0, 0)));
+}
+
+void TfmProgressionGuidance::barSeriesDblClick(int chart, int index) {
+    if (hint_) hint_->release();
+    const bool tarlo = chart >= ChartTarloPercentiles;
+    if ((tarlo && !services_.showSpread) || (!tarlo && !services_.showMatrix)) {
+        if (services_.notAvailable) services_.notAvailable(tarlo ? "Spread of differences" : "Transition matrix");
+        return;
+    }
+    const QRect geometry = this->geometry();
+    try {
+        logic_.BarSeriesDblClick(
+            chart, index,
+            [this, geometry](const analysis::TransitionParams &p) { return services_.showMatrix(p, geometry); },
+            services_.showSpread);
+    } catch (const std::exception &e) {
+        ui_.inform(ui::MessageKind::Error, e.what());
+    }
+    syncFromLogic();
+}
+
+// The band reports on the pupil list's menu: every report under the list's "all" menu, and the
+// group's own under its group menu.
+void TfmProgressionGuidance::addPopupReports(MarkDrillDown &d) {
+    const auto captions = logic_.SetReportMenuCaptions();
+    const int count = logic_.tarloShown() ? 5 : 3;
+    for (int i = 0; i < count; ++i)
+        d.reports.push_back({d.reportAllMenu, captions[static_cast<std::size_t>(i)], [this, i] { runReport(i, false); }});
+    if (d.groupReports && !d.reportGroupMenu.empty())
+        for (int i = 0; i < count; ++i)
+            d.reports.push_back(
+                {d.reportGroupMenu, captions[static_cast<std::size_t>(i)], [this, i] { runReport(i, true); }});
 }
 
 void TfmProgressionGuidance::addReportItems(QMenu &menu, bool oneGroup) {

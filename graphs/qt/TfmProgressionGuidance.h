@@ -32,10 +32,13 @@ class ChartHintWindow;
 struct GuidanceWindowServices {
     // The pupil browser's custom selection over the base condition.
     std::function<void(const std::string &baseCondition)> selectPupils;
-    // The pupil list behind a chart mark or a count (chart, series, bar; chart -1 for a count
-    // with the count's position in `series`); returns whether pupil data changed meanwhile.
-    // The chart-mark pupil list hooks in here.
-    std::function<bool(int chart, int series, int index)> showPupilList;
+    // The pupil list behind a chart mark or a count; returns whether pupil data changed
+    // meanwhile.
+    std::function<bool(const MarkDrillDown &)> showPupilList;
+    // The transition matrix of a bar (levels and quartiles tabs) and the spread of differences
+    // (TARLO tabs), shown modally over the window's geometry; true when pupil data changed.
+    std::function<bool(const analysis::TransitionParams &, const QRect &geometry)> showMatrix;
+    std::function<bool(const SpreadParams &)> showSpread;
     // The report over CompData.dbf in the order chosen (see GuidanceReportOrder).
     std::function<void(ProgressionGuidance &, int order, bool oneGroup)> report;
     // The printable page of the active tab's chart, printed or saved.
@@ -68,6 +71,12 @@ public:
 private:
     void fill(QComboBox *box, const std::vector<std::string> &items, int index);
     void chartMarkDblClick(int chart, int series, int index);
+    void barSeriesDblClick(int chart, int index);
+    void summaryMarkHover(int mark);
+    void summaryMarkDblClick(int mark);
+    void helpHintHover(int chart, QWidget *box);
+    void addPopupReports(MarkDrillDown &d);
+    void afterDrillDown(bool changed);
     void rightClicked(int chart, int series, int index, const QPoint &globalPos);
     void addReportItems(QMenu &menu, bool oneGroup);
     void runReport(int order, bool oneGroup);
@@ -105,6 +114,7 @@ private:
     QTabWidget *pages_ = nullptr;
     std::array<QWidget *, 4> tabs_{};
     std::array<ChartView *, 4> charts_{};
+    std::array<QWidget *, 6> summaryMarks_{};
     ChartHintWindow *hint_ = nullptr;
     QList<QAction *> actions_;
 };

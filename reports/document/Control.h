@@ -59,6 +59,9 @@ public:
     // A rotated text's angle, counter-clockwise from the baseline: 90 reads straight up; less slants it
     // up to the right from the box's bottom, and the text may reach past the box on the right.
     double rotation = 90.0;
+    // A rotated text may reach below its band, beside the bands that follow it (an axis caption
+    // beside a grid printed row by row); it is placed with its band and not cut off there.
+    bool reachesBelowBand = false;
     FrameSides frame;
     QColor frameColor = Qt::black;
     double frameWidth = 1.0;

@@ -318,7 +318,7 @@ std::vector<ReportLayout::Piece> ReportLayout::buildPieces(Band &band, double &h
                 if (!text.empty()) {
                     TextRun run{r, text, c.font, c.color, c.alignment, true, c.name(), -1, false};
                     run.rotation = c.rotation;
-                    pieces.push_back({r.top(), r.bottom(), std::move(run)});
+                    pieces.push_back({r.top(), c.reachesBelowBand ? r.top() : r.bottom(), std::move(run)});
                 }
             } else if (!text.empty()) {
                 const bool measure = c.wordWrap || c.autoStretch;

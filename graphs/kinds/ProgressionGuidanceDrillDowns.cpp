@@ -1,0 +1,402 @@
+// The key stage transition window's drill-downs: the pupils behind every mark and count, and the
+// transition matrix or spread of one bar's group.
+
+#include <algorithm>
+
+#include "core/AppContext.h"
+#include "core/analysis/AnalysisServices.h"
+#include "core/base/Text.h"
+#include "core/conversions/Subjects.h"
+#include "core/dbf/expr/Expression.h"
+#include "core/ui/UserInterface.h"
+#include "graphs/kinds/ProgressionGuidance.h"
+#include "graphs/model/ChartGeometry.h"
+
+namespace tarlo::graphs {
+
+namespace {
+
+constexpr int kGroupValueWidth = 20;
+
+std::string nullIfBlank(const std::string &value) { return value.empty() ? "Null" : value; }
+
+// The number of band series of each chart: bars first, then as many mark carriers.
+int bandCount(int chart) {
+    switch (chart) {
+    case ChartProgress: return 5;
+    case ChartQuartiles: return 4;
+    case ChartTarloPercentiles: return 3;
+    default: return 2;
+    }
+}
+
+const char *const kSummaryBands[] = {"",
+                                     "missing either start or end result",
+                                     "start and end results exist",
+                                     "quartiles exist",
+                                     "one or more results out of range",
+                                     "comparison possible"};
+
+std::string hintOf(const analysis::PupilList &lines, bool hideTarlo) {
+    analysis::PupilList shown;
+    for (const std::string &line : lines) {
+        const PupilListLine l = splitPupilLine(line);
+        shown.push_back(l.name + "=" + (hideTarlo ? hideLinePart(l.value, false, true) : l.value));
+    }
+    return chartMarkHintText(shown);
+}
+
+std::string lastCharacter(const std::string &s) { return s.empty() ? std::string() : s.substr(s.size() - 1); }
+
+}  // namespace
+
+bool ProgressionGuidance::groupedBars() const { return !plotByGroup_ || (groupingEnabled() && groupIndex_ > 0); }
+
+const analysis::PupilList *ProgressionGuidance::markList(int chart, int series, int index, std::string &band) const {
+    const int n = bandCount(chart);
+    if (series < n - 1 || series >= 2 * n || index < 0) return nullptr;
+    const bool total = series == n - 1;
+    const int mark = series - n;
+    auto at = [index](const auto &lists, int list) -> const analysis::PupilList * {
+        if (index >= static_cast<int>(lists.size())) return nullptr;
+        const auto &bar = lists[static_cast<std::size_t>(index)];
+        return list >= 0 && list < static_cast<int>(bar.size()) ? &bar[static_cast<std::size_t>(list)] : nullptr;
+    };
+    switch (chart) {
+    case ChartProgress: {
+        static const char *const bands[] = {"less than 1 level of progress", "1 level of progress",
+                                            "2 levels of progress", "3 or more levels of progress",
+                                            "4 or more levels of progress"};
+        if (total) {
+            band = "progress comparison possible";
+            return at(results.ProgressBarPupilLists, 5);
+        }
+        band = mark == 3 && transition_ == kKs2ToKs4 ? "3 levels of progress" : bands[mark];
+        return at(results.ProgressBarPupilLists, mark);
+    }
+    case ChartQuartiles: {
+        static const char *const bands[] = {"below lower quartile", "lower quartile", "median", "upper quartile"};
+        if (total) {
+            band = "quartile comparison possible";
+            return at(results.QuartileBarPupilLists, 4);
+        }
+        band = bands[mark];
+        return at(results.QuartileBarPupilLists, mark);
+    }
+    case ChartTarloPercentiles: {
+        // Marks below, meets, above.
+        static const char *const bands[] = {"below expected progress", "expected progress", "above expected progress"};
+        static const int lists[] = {6, 5, 4};
+        if (total) {
+            band = "comparison possible";
+            return at(results.ComparisonBarPupilLists, 3);
+        }
+        band = bands[mark];
+        return at(results.ComparisonBarPupilLists, lists[mark]);
+    }
+    default: {
+        static const char *const bands[] = {"below expected progress", "above expected progress"};
+        static const int lists[] = {2, 1};
+        if (total) {
+            band = "comparison possible";
+            return at(results.ComparisonBarPupilLists, 0);
+        }
+        band = bands[mark];
+        return at(results.ComparisonBarPupilLists, lists[mark]);
+    }
+    }
+}
+
+std::string ProgressionGuidance::markHint(int chart, int series, int index) const {
+    std::string band;
+    const analysis::PupilList *list = markList(chart, series, index, band);
+    return list ? hintOf(*list, !showTarlo_) : std::string();
+}
+
+void ProgressionGuidance::fillPopupFields(MarkDrillDown &d, int mark) const {
+    ChartMarksFields &f = d.fields;
+    f.PupilLines = d.lines;
+    f.CallerName = "ProgressionGuidance";
+    f.PupilFilter = GuidancePupilFilter;
+    f.BandCaption = d.bandCaption;
+    f.IsChartMark = mark < 0;
+    f.IsSummaryMark = mark >= 0;
+    f.IsAllPupilsMark = mark == 0;
+    f.BySections = !plotByGroup_;
+    f.HideTarloPart = !showTarlo_;
+    DrillDownCallerTexts &t = d.texts;
+    t.FilterCaption = FilterCaption;
+    t.subjectText = subjectText();
+    t.groupedBars = plotByGroup_ && groupingEnabled() && groupIndex_ > 0;
+    t.basisNeedText = basisNeedText();
+    t.keyStageText = transitionText();
+    t.ncYearText = ncYearText();
+    t.analyzeProgressText = periodText();
+    d.groupReports = f.IsChartMark && groupedBars();
+}
+
+MarkDrillDown ProgressionGuidance::markDrillDown(int chart, int series, int index) {
+    MarkDrillDown d;
+    const analysis::PupilList *list = markList(chart, series, index, d.bandCaption);
+    if (list) d.lines = *list;
+    std::string suffix;
+    if (ofsted_ && chart == ChartProgress) suffix = ", prior NC Levels only";
+    if (ofsted_ && chart == ChartQuartiles) suffix = ", prior P Levels only";
+    if (groupedBars() && index >= 0 && index < static_cast<int>(bars.size())) {
+        const std::string by = plotByGroup_ ? groupText() : subjectGraphType_;
+        const std::string &value = bars[static_cast<std::size_t>(index)].groupValue;
+        GroupDescription = by + ": " + nullIfBlank(value);
+        d.caption = GroupDescription + ", " + d.bandCaption + suffix;
+        d.reportAllMenu = plotByGroup_ ? "Report by '" + by + "' and..." : "Report by " + by + " and...";
+        d.reportGroupMenu = "Report for '" + GroupDescription + "' only";
+        GroupReportFilter =
+            "(GROUP_VAL=" + dbf::expr::quoteLiteral(core::padRight(value, kGroupValueWidth)) + ")";
+    } else {
+        d.caption = FilterCaption + ", " + d.bandCaption + suffix;
+        d.reportAllMenu = "Report for all selected pupils";
+        GroupReportFilter.clear();
+    }
+    d.groupReportFilter = GroupReportFilter;
+    fillPopupFields(d, -1);
+    d.texts.tarloPageShown = chart >= ChartTarloPercentiles;
+    return d;
+}
+
+namespace {
+const analysis::PupilList *summaryList(const ProgressionGuidance &w, int mark) {
+    const analysis::CompResults &r = w.results;
+    const analysis::PupilList *lists[] = {&w.SelectedPupilsList,    &r.MissingDataPupilList, &r.ProgressPupilList,
+                                          &r.QuartilePupilList,     &r.OutOfRangePupilList,  &r.ComparablePupilList};
+    return mark >= 0 && mark < 6 ? lists[mark] : nullptr;
+}
+}  // namespace
+
+std::string ProgressionGuidance::summaryHint(int mark) const {
+    const analysis::PupilList *l = summaryList(*this, mark);
+    if (!l) return {};
+    if (l->empty()) return "There is no pupil data to display";
+    std::string text = hintOf(*l, !showTarlo_);
+    const std::string chartLead = "Double-click chart mark to drill down to pupil results";
+    return "Double-click summary mark to drill down to pupil results\r" + std::string(33, '=') +
+           text.substr(chartLead.size() + 1 + 31);
+}
+
+std::optional<MarkDrillDown> ProgressionGuidance::summaryDrillDown(int mark) {
+    const analysis::PupilList *l = summaryList(*this, mark);
+    if (!l || l->empty()) {
+        ui_.inform(ui::MessageKind::Information, "There are no pupils for whom to show drill-down data.", 0);
+        return std::nullopt;
+    }
+    MarkDrillDown d;
+    d.summaryMark = true;
+    d.lines = *l;
+    d.bandCaption = kSummaryBands[mark];
+    if (ofsted_ && mark == 2) d.bandCaption = "prior NC Level and end result exist";
+    if (ofsted_ && mark == 3) d.bandCaption = "prior P Level for which quartiles exist";
+    d.caption = d.bandCaption.empty() ? FilterCaption : FilterCaption + ", " + d.bandCaption;
+    d.reportAllMenu = SetReportMenuCaptions()[5];
+    GroupReportFilter.clear();
+    fillPopupFields(d, mark);
+    return d;
+}
+
+void ProgressionGuidance::drillDownClosed(bool pupilDataChanged) {
+    ctx_.pupilSelection.BasisNeedChoice = basisNeedText();
+    ApplyPupilFilter();
+    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
+    if (m.isOpen()) {
+        m.setOrder("SCHNAMEPUP");
+        m.first();
+    }
+    if (pupilDataChanged) RefreshGuidanceGraphs();
+}
+
+std::string ProgressionGuidance::helpHint(int chart) const {
+    return std::string("Hover over a chart or summary mark to pop up pupil details\r"
+                       "Double-click a chart or summary mark to drill down to pupil data\r") +
+           (chart >= ChartTarloPercentiles ? "Double-click a chart bar to display 'spread of differences' graph\r"
+                                           : "Double-click a chart bar to display transition matrix\r") +
+           "Right-click a chart bar to report for clicked group only\rPress F1 for further help";
+}
+
+// ---------------------------------------------------------------- a bar's group
+
+std::string ProgressionGuidance::barGroupDescription(int tab, int bar) {
+    const bool prior = groupText() == "Prior attainment";
+    if (!plotByGroup_ || groupIndex_ <= 0 || !groupingEnabled() || (tab < ChartTarloPercentiles && prior) || bar < 0 ||
+        bar >= static_cast<int>(bars.size())) {
+        GroupDescription = "No grouping specified";
+        return GroupDescription;
+    }
+    const std::string &value = bars[static_cast<std::size_t>(bar)].groupValue;
+    const std::string by = groupText();
+    GroupDescription = by + ": " + nullIfBlank(value);
+    if (by == "Local Authority")
+        GroupDescription += ", " + groupLookupName(ctx_.dmLookup.taAuths, "LEA_NUM", value, "LEA", "Unknown authority");
+    else if (by == "School")
+        GroupDescription += ", " + groupLookupName(ctx_.dmLookup.taSchools, "SCHOOL_NUM", value, "NAME", "Unknown school");
+    return GroupDescription;
+}
+
+analysis::TransitionParams ProgressionGuidance::transitionParams(int tab, int bar) const {
+    analysis::TransitionParams p;
+    const bool quartileTab = tab == ChartQuartiles;
+    const GuidanceBar *b = bar >= 0 && bar < static_cast<int>(bars.size()) ? &bars[static_cast<std::size_t>(bar)]
+                                                                           : nullptr;
+    p.ColourMode = quartileTab ? "Quartiles" : "Progress";
+    p.OfstedFilter = ofsted_;
+    if (plotByGroup_) {
+        p.SubjectName = subjectText();
+        p.Subject = core::SubjectNameToCode(ctx_.lookups.Subjects, p.SubjectName);
+    } else if (b) {
+        // The bar's subject or aspect by its GROUP_KEY.
+        const bool aspects = subjectGraphType_ == "Aspect";
+        const auto &codes = aspects ? ctx_.aspects.AspectResultFields : ctx_.lookups.SubjectNames;
+        const auto &names = aspects ? ctx_.lookups.AspectNames : ctx_.lookups.SubjectCodes;
+        const std::size_t k = static_cast<std::size_t>(std::max(0, b->groupKey));
+        p.Subject = k < codes.size() ? codes[k] : std::string();
+        p.SubjectName = k < names.size() ? names[k] : b->groupValue;
+    }
+    p.StartKeyStage = StartKeyStage;
+    p.EndKeyStage = EndKeyStage;
+    p.SplitByGcse = EndKeyStage == "KS4" && (p.Subject == "LL" || p.Subject == "MA");
+    p.QuartileWarningText = DescribeQuartileCoverage(plotByGroup_ ? 0 : bar);
+    const std::string transition = transitionText();
+    const std::string t = p.SubjectName + ", " + transition + " for current NC Year " + ncYearText() + ", " + periodText();
+    const std::string group = groupText();
+    const bool grouped = plotByGroup_ && groupIndex_ > 0 && group != "Prior attainment" && groupingEnabled();
+    if (grouped) {
+        p.PopupHeading = GroupDescription;
+        p.PopupDescription = FilterCaption + ", " + t;
+        p.ScopeText = GroupDescription + ", " + FilterCaption;
+    } else {
+        p.PopupHeading = FilterCaption;
+        p.PopupDescription = t;
+        p.ScopeText = FilterCaption;
+    }
+    p.caption = "Transition matrix for " + transition + " for " + p.SubjectName;
+    // Each colouring is offered unless the Ofsted filter restricts the tab's to its own starts.
+    p.progressEnabled = !(quartileTab && ofsted_);
+    p.progressHint = p.progressEnabled ? "Colour-code transition matrix by number of levels of progress"
+                                       : "Colour-coding by number of levels of progress disabled when displaying "
+                                         "quartiles if Ofsted filter is active";
+    const std::size_t coverageBar = static_cast<std::size_t>(plotByGroup_ ? 0 : std::max(0, bar));
+    const bool published = coverageBar < coverage_.QuartilesPublished.size() && coverage_.QuartilesPublished[coverageBar];
+    p.quartilesEnabled = !(tab == ChartProgress && ofsted_) && published;
+    if (!published)
+        p.quartilesHint = "Progression Materials quartiles are not published for this subject and Key Stage transition";
+    else if (!p.quartilesEnabled)
+        p.quartilesHint = "Colour-coding by quartile bands disabled when displaying number of levels progress if "
+                          "Ofsted filter is active";
+    const bool prior = group == "Prior attainment" && plotByGroup_;
+    if (quartileTab && ofsted_)
+        p.LearnerCount = prior ? results.counters.CountQuartile : b ? b->qtlCount : 0;
+    else
+        p.LearnerCount = prior ? results.counters.CountProgress : b ? b->progCount : 0;
+    std::string ofstedLine = "\r";
+    if (ofsted_)
+        ofstedLine = quartileTab ? "Transitions displayed only where prior attainment is a P Level\r"
+                                 : "Transitions displayed only where prior attainment is an NC Level\r";
+    p.header = "\r" + transition + " for current NC Year " + ncYearText() + " - " + periodText() + "\r" + "Subject: " +
+               p.SubjectName + "\r" + FilterCaption + "\r" + ofstedLine + GroupDescription + "\r" +
+               "Number of pupils: " + std::to_string(p.LearnerCount);
+    // The axis texts come from the period item's own start and end texts.
+    if (const GuidancePeriod *period = currentPeriod()) {
+        p.leftAxisInfo = "Result for Key Stage " + lastCharacter(StartKeyStage) + " (" + period->startText + ")";
+        p.topAxisInfo = std::string(period->endIsTarget ? "Target" : "Result") + " for Key Stage " +
+                        lastCharacter(EndKeyStage) + " (" + period->endText + ")";
+    }
+    p.endsAtTarget = ComparisonPoints.end.offset > 0;
+    p.laModule = ctx_.installation.LaModule;
+    p.pupilFilter = GuidancePupilFilter;
+    p.basisNeed = basisNeedText();
+    p.transitionText = transition;
+    p.ncYearText = ncYearText();
+    p.periodText = periodText();
+    p.progressNote = core::AnalysisNoteText(ctx_.analysis, core::AnalysisNote::ProgressionMaterials, false);
+    p.quartileNote = core::AnalysisNoteText(ctx_.analysis, core::AnalysisNote::ProgressionMaterials, true);
+    return p;
+}
+
+SpreadParams ProgressionGuidance::spreadParams(int tab, int bar) const {
+    SpreadParams p;
+    const GuidanceBar &b = bars.at(static_cast<std::size_t>(bar));
+    p.SpreadMode = tab == ChartTarloLevels ? "Results" : "Percentiles";
+    if (plotByGroup_) {
+        p.SpreadSubjectName = subjectText();
+    } else {
+        const auto &names = subjectGraphType_ == "Aspect" ? ctx_.lookups.AspectNames : ctx_.lookups.SubjectCodes;
+        const std::size_t k = static_cast<std::size_t>(std::max(0, b.groupKey));
+        p.SpreadSubjectName = k < names.size() ? names[k] : b.groupValue;
+    }
+    p.SpreadSplitByGcse = EndKeyStage == "KS4" &&
+                          (p.SpreadSubjectName == "Language and Literacy" || p.SpreadSubjectName == "Mathematics");
+    const std::string transition = transitionText();
+    p.SpreadReportTitle = transition + " for '" + p.SpreadSubjectName + "'" + " for current NC Year " + ncYearText();
+    p.SpreadReportYears = periodText();
+    p.SpreadGroupCount = b.groupCount;
+    const std::string t = transition + " for current NC Year " + ncYearText() + ", " + periodText() +
+                          ", Basis need: " + basisNeedText();
+    if (plotByGroup_ && groupingEnabled() && groupIndex_ > 0) {
+        p.SpreadPopupHeading = GroupDescription;
+        p.SpreadPopupDescription = FilterCaption + ", " + p.SpreadSubjectName + ", " + t;
+        p.SpreadReportScope = GroupDescription + ", " + FilterCaption;
+    } else {
+        p.SpreadPopupHeading = FilterCaption;
+        p.SpreadPopupDescription = p.SpreadSubjectName + ", " + t;
+        p.SpreadReportScope = FilterCaption;
+    }
+    p.CallerBasisNeed = ctx_.pupilSelection.BasisNeedChoice;
+    p.PupilFilter = GuidancePupilFilter;
+    p.endsAtTarget = ComparisonPoints.end.offset > 0;
+    p.title = {transition + " for current NC Year " + ncYearText() + " - " + periodText(),
+               "Subject: " + p.SpreadSubjectName,
+               "Basis need for comparison against expectations: " + basisNeedText(),
+               FilterCaption,
+               "",
+               GroupDescription,
+               "Number of pupils: " + std::to_string(b.groupCount)};
+    return p;
+}
+
+void ProgressionGuidance::BarSeriesDblClick(int tab, int bar,
+                                            const std::function<bool(const analysis::TransitionParams &)> &showMatrix,
+                                            const std::function<bool(const SpreadParams &)> &showSpread) {
+    if (!drawn_ || bar < 0 || bar >= static_cast<int>(bars.size())) return;
+    const bool tarlo = tab >= ChartTarloPercentiles;
+    if ((tarlo && !showSpread) || (!tarlo && !showMatrix)) return;
+    ctx_.dmTemporary.taCompResults.goTo(static_cast<std::uint32_t>(bar + 1));
+    core::TableComponent &data = ctx_.dmTemporary.taCompData;
+    bool changed = false;
+    try {
+        struct Unfilter {
+            core::TableComponent &data;
+            ~Unfilter() {
+                try {
+                    data.clearFilter();
+                } catch (...) {
+                }
+            }
+        } unfilter{data};
+        const bool wholeCohort = !tarlo && plotByGroup_ && groupText() == "Prior attainment";
+        if (wholeCohort)
+            data.clearFilter();
+        else
+            data.setFilter("GROUP_VAL=" + dbf::expr::quoteLiteral(core::padRight(
+                                              bars[static_cast<std::size_t>(bar)].groupValue, kGroupValueWidth)));
+        data.first();
+        barGroupDescription(tab, bar);
+        if (tarlo) {
+            SpreadTables tables(ctx_);
+            changed = showSpread(spreadParams(tab, bar));
+        } else {
+            changed = showMatrix(transitionParams(tab, bar));
+        }
+    } catch (...) {
+        drillDownClosed(false);
+        throw;
+    }
+    drillDownClosed(changed);
+}
+
+}  // namespace tarlo::graphs

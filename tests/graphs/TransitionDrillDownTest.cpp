@@ -1,0 +1,367 @@
+// The key stage transition window's drill-downs on SYN: the lists behind marks and counts with
+// their captions and group filters, a bar's group description (an unknown authority, the lookup
+// table put back), the transition matrix a bar opens with its parameters, the rebuild after a
+// pupil's data changed, the matrix window drawn offscreen and its printed form read by pdftotext.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+
+#include "analysis/TransitionMatrix.h"
+#include "core/AppContext.h"
+#include "core/conversions/NcYears.h"
+#include "core/conversions/Subjects.h"
+#include "graphs/kinds/ProgressionGuidance.h"
+#include "graphs/page/ChartPageOutput.h"
+#include "graphs/qt/ChartHintWindow.h"
+#include "graphs/qt/TfmTransitionMatrix.h"
+#include "reports/document/ReportLayout.h"
+#include "reports/render/PdfExporter.h"
+#include "tests/analysis/SynTree.h"
+#include "tests/support/Command.h"
+#include "tests/support/QtTestKit.h"
+
+namespace tarlo::graphs::test {
+namespace {
+
+using analysis::test::SynPupil;
+using analysis::test::SynTree;
+using G = analysis::TransitionMatrix::Grid;
+
+std::string nc(SynTree &t, int yearGroup) {
+    return core::YearGroupToNcYear(t.ctx.lookups.NcYears, std::to_string(yearGroup));
+}
+
+struct Window {
+    explicit Window(std::vector<SynPupil> pupils = SynTree::f5(), const std::string &subject = "NUMBER",
+                    mkdemo::InstallType type = mkdemo::InstallType::School)
+        : tree(std::make_unique<SynTree>(std::move(pupils), analysis::test::SynExtras{}, type)) {
+        SynTree &t = *tree;
+        t.ui.setAutoOk(true);
+        t.ctx.targets.CurrentTargetsOn = false;
+        t.ctx.targets.YearAheadTargetsOn = true;
+        t.ctx.lookups.SchoolNcYears = {nc(t, 6)};
+        if (type != mkdemo::InstallType::School) {
+            t.ctx.installation.LaModule = true;
+            t.ctx.installation.VornModule = type == mkdemo::InstallType::Vorn;
+            t.ctx.installation.SchoolNumber.clear();
+            t.ctx.installation.LaNumber.clear();
+        }
+        tables = std::make_unique<ComparisonTables>(t.ctx);
+        window = std::make_unique<ProgressionGuidance>(t.ctx, t.ui);
+        window->FormCreate();
+        window->cbKeyStageChange(0);
+        const auto &items = window->subjectItems();
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (core::SubjectNameToCode(t.ctx.lookups.Subjects, items[i]) == subject)
+                window->cbSubjectSelectionChange(static_cast<int>(i), true);
+    }
+    void groupBy(const std::string &caption) {
+        const auto &items = window->groupItems();
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].caption == caption) window->cbGroupConditionChange(static_cast<int>(i), true);
+        ASSERT_EQ(window->groupText(), caption);
+    }
+    int barOf(const std::string &value) const {
+        for (std::size_t i = 0; i < window->bars.size(); ++i)
+            if (window->bars[i].groupValue == value) return static_cast<int>(i);
+        return -1;
+    }
+    std::string lastMessage() const { return tree->ui.messages().empty() ? "" : tree->ui.messages().back().text; }
+
+    std::unique_ptr<SynTree> tree;
+    std::unique_ptr<ComparisonTables> tables;
+    std::unique_ptr<ProgressionGuidance> window;
+};
+
+std::vector<SynPupil> withSexes(std::vector<SynPupil> pupils, const std::vector<std::string> &sexes) {
+    for (std::size_t i = 0; i < pupils.size() && i < sexes.size(); ++i) pupils[i].sex = sexes[i];
+    return pupils;
+}
+
+TEST(GuidanceDrillDowns, MarksAndCountsAndTheirCaptions) {
+    Window g;
+    ProgressionGuidance &w = *g.window;
+    ASSERT_EQ(w.bars.size(), 1u);
+    // The total above the progress bar: the five pupils whose progress is known.
+    MarkDrillDown total = w.markDrillDown(ChartProgress, 4, 0);
+    EXPECT_EQ(total.bandCaption, "progress comparison possible");
+    EXPECT_EQ(total.lines.size(), 5u);
+    EXPECT_EQ(total.caption, "All pupils, progress comparison possible");
+    EXPECT_EQ(total.fields.CallerName, "ProgressionGuidance");
+    EXPECT_TRUE(total.fields.HideTarloPart) << "TARLO is hidden";
+    EXPECT_EQ(total.reportAllMenu, "Report for all selected pupils");
+    EXPECT_EQ(w.GroupReportFilter, "");
+    // The mark of "2 levels" (series 5 + 2) and the hint without the TARLO part.
+    std::string band;
+    const analysis::PupilList *two = w.markList(ChartProgress, 7, 0, band);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(band, "2 levels of progress");
+    const std::string hint = w.markHint(ChartProgress, 4, 0);
+    EXPECT_EQ(hint.rfind("Double-click chart mark to drill down to pupil results\r===============================\r", 0),
+              0u);
+    EXPECT_EQ(hint.find("TARLO"), std::string::npos) << hint;
+    w.acShowTarloExecute();
+    EXPECT_NE(w.markHint(ChartProgress, 4, 0).find("TARLO:"), std::string::npos);
+    // Quartile and TARLO marks reach their lists.
+    EXPECT_EQ(w.markDrillDown(ChartQuartiles, 3, 0).bandCaption, "quartile comparison possible");
+    EXPECT_EQ(w.markDrillDown(ChartTarloPercentiles, 3 + 0, 0).bandCaption, "below expected progress");
+    EXPECT_EQ(w.markDrillDown(ChartTarloLevels, 1, 0).bandCaption, "comparison possible");
+    EXPECT_EQ(w.markList(ChartProgress, 0, 0, band), nullptr) << "a band without marks has no list";
+
+    // With the Ofsted filter the captions say which prior results count.
+    w.acOfstedFilterExecute(true);
+    EXPECT_EQ(w.markDrillDown(ChartProgress, 4, 0).caption,
+              "All pupils, progress comparison possible, prior NC Levels only");
+    EXPECT_EQ(w.markDrillDown(ChartQuartiles, 3, 0).caption,
+              "All pupils, quartile comparison possible, prior P Levels only");
+    auto exists = w.summaryDrillDown(2);
+    ASSERT_TRUE(exists);
+    EXPECT_EQ(exists->caption, "All pupils, prior NC Level and end result exist");
+    EXPECT_TRUE(exists->fields.IsSummaryMark);
+    EXPECT_FALSE(exists->fields.IsAllPupilsMark);
+    auto all = w.summaryDrillDown(0);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->caption, "All pupils");
+    EXPECT_TRUE(all->fields.IsAllPupilsMark);
+    EXPECT_EQ(w.summaryHint(1).rfind("Double-click summary mark to drill down to pupil results\r" +
+                                         std::string(33, '=') + "\r",
+                                     0),
+              0u);
+}
+
+TEST(GuidanceDrillDowns, AnEmptyCountSaysSo) {
+    std::vector<SynPupil> pupils = SynTree::f5();
+    pupils.erase(pupils.begin() + 2);  // Case, Cy: the one pupil without a start
+    Window g(pupils);
+    ProgressionGuidance &w = *g.window;
+    EXPECT_EQ(w.summaryHint(1), "There is no pupil data to display");
+    const std::size_t before = g.tree->ui.messages().size();
+    EXPECT_FALSE(w.summaryDrillDown(1));
+    ASSERT_EQ(g.tree->ui.messages().size(), before + 1);
+    EXPECT_EQ(g.lastMessage(), "There are no pupils for whom to show drill-down data.");
+}
+
+TEST(GuidanceDrillDowns, GroupBarsFilterOnTheirPaddedValue) {
+    Window g(withSexes(SynTree::f5(), {"F", "F", "F", "", "M", "F"}));
+    g.groupBy("Gender");
+    ProgressionGuidance &w = *g.window;
+    const int girls = g.barOf("Girls"), blank = g.barOf("");
+    ASSERT_GE(girls, 0);
+    ASSERT_GE(blank, 0);
+    MarkDrillDown d = w.markDrillDown(ChartProgress, 4, girls);
+    EXPECT_EQ(w.GroupDescription, "Gender: Girls");
+    EXPECT_EQ(d.caption, "Gender: Girls, progress comparison possible");
+    EXPECT_EQ(w.GroupReportFilter, "(GROUP_VAL=\"Girls" + std::string(15, ' ') + "\")");
+    EXPECT_EQ(d.reportAllMenu, "Report by 'Gender' and...");
+    EXPECT_EQ(d.reportGroupMenu, "Report for 'Gender: Girls' only");
+    EXPECT_TRUE(d.groupReports);
+    w.markDrillDown(ChartProgress, 4, blank);
+    EXPECT_EQ(w.GroupDescription, "Gender: Null");
+    EXPECT_EQ(w.GroupReportFilter, "(GROUP_VAL=\"" + std::string(20, ' ') + "\")");
+
+    // A bar's double-click: CompData.dbf holds the girls while the matrix is open, then all rows.
+    core::TableComponent &data = g.tree->ctx.dmTemporary.taCompData;
+    const std::uint32_t rows = data.count();
+    int shown = -1;
+    analysis::TransitionParams seen;
+    w.BarSeriesDblClick(
+        ChartProgress, girls,
+        [&](const analysis::TransitionParams &p) {
+            shown = static_cast<int>(data.count());
+            seen = p;
+            analysis::TransitionMatrix m(g.tree->ctx.lookups, p);
+            m.LoadData(data);
+            EXPECT_EQ(m.total(), p.LearnerCount) << "the matrix counts the bar's pupils";
+            return false;
+        },
+        nullptr);
+    EXPECT_EQ(shown, 4);
+    EXPECT_EQ(data.count(), rows) << "the group's restriction is lifted";
+    EXPECT_EQ(seen.LearnerCount, w.bars[static_cast<std::size_t>(girls)].progCount);
+    EXPECT_EQ(seen.PopupHeading, "Gender: Girls");
+    EXPECT_EQ(seen.ScopeText, "Gender: Girls, All pupils");
+    EXPECT_EQ(seen.caption, "Transition matrix for Key Stage 1 to Key Stage 2 for " + w.subjectText());
+}
+
+TEST(GuidanceDrillDowns, AnUnknownAuthorityAndTheLookupTablePutBack) {
+    std::vector<SynPupil> pupils = SynTree::f5();
+    for (SynPupil &p : pupils) p.school = "8881234";  // an authority Auths.dbf does not hold
+    Window g(pupils, "NUMBER", mkdemo::InstallType::Vorn);
+    g.groupBy("Local Authority");
+    ProgressionGuidance &w = *g.window;
+    core::TableComponent &auths = g.tree->ctx.dmLookup.taAuths;
+    for (bool openBefore : {false, true}) {
+        SCOPED_TRACE(openBefore);
+        if (openBefore && !auths.isOpen()) auths.open();
+        if (!openBefore && auths.isOpen()) auths.close();
+        const std::string order = auths.isOpen() ? auths.order() : std::string();
+        EXPECT_EQ(w.barGroupDescription(ChartProgress, g.barOf("888")), "Local Authority: 888, Unknown authority");
+        EXPECT_EQ(auths.isOpen(), openBefore);
+        if (openBefore) EXPECT_EQ(auths.order(), order);
+    }
+    // Prior attainment on the first two tabs opens the whole cohort.
+    g.groupBy("Prior attainment");
+    EXPECT_EQ(w.barGroupDescription(ChartProgress, 0), "No grouping specified");
+}
+
+TEST(GuidanceDrillDowns, MatrixParameters) {
+    Window g;
+    ProgressionGuidance &w = *g.window;
+    const analysis::TransitionParams p = w.transitionParams(ChartProgress, 0);
+    EXPECT_EQ(p.LearnerCount, 5);
+    EXPECT_EQ(p.ColourMode, "Progress");
+    EXPECT_TRUE(p.quartilesEnabled) << "NUMBER has quartiles";
+    const GuidancePeriod *period = w.currentPeriod();
+    ASSERT_NE(period, nullptr);
+    EXPECT_EQ(period->endText.rfind("current result for ", 0), 0u) << period->text;
+    EXPECT_EQ(p.leftAxisInfo, "Result for Key Stage 1 (" + period->startText + ")");
+    EXPECT_EQ(p.topAxisInfo, "Result for Key Stage 2 (" + period->endText + ")");
+    EXPECT_NE(p.header.find("Number of pupils: 5"), std::string::npos);
+
+    // The quartiles tab with the Ofsted filter: the quartile count, progress colouring off.
+    w.acOfstedFilterExecute(true);
+    const analysis::TransitionParams q = w.transitionParams(ChartQuartiles, 0);
+    EXPECT_EQ(q.LearnerCount, w.bars[0].qtlCount);
+    EXPECT_EQ(q.ColourMode, "Quartiles");
+    EXPECT_FALSE(q.progressEnabled);
+    EXPECT_EQ(q.progressHint, "Colour-coding by number of levels of progress disabled when displaying quartiles if "
+                              "Ofsted filter is active");
+    const analysis::TransitionParams l = w.transitionParams(ChartProgress, 0);
+    EXPECT_FALSE(l.quartilesEnabled);
+    EXPECT_EQ(l.quartilesHint, "Colour-coding by quartile bands disabled when displaying number of levels progress if "
+                               "Ofsted filter is active");
+    EXPECT_NE(l.header.find("Transitions displayed only where prior attainment is an NC Level\r"), std::string::npos);
+
+    // A subject without quartiles.
+    Window speaking(SynTree::f5(), "SPEAKING");
+    const analysis::TransitionParams s = speaking.window->transitionParams(ChartProgress, 0);
+    EXPECT_FALSE(s.quartilesEnabled);
+    EXPECT_EQ(s.quartilesHint, "Progression Materials quartiles are not published for this subject and Key Stage transition");
+}
+
+TEST(GuidanceDrillDowns, OnlyAChangeRebuildsTheCharts) {
+    Window g;
+    ProgressionGuidance &w = *g.window;
+    const int builds = w.refreshCount();
+    for (bool changed : {false, true}) {
+        w.BarSeriesDblClick(ChartProgress, 0, [changed](const analysis::TransitionParams &) { return changed; }, nullptr);
+        EXPECT_EQ(w.refreshCount(), builds + (changed ? 1 : 0)) << changed;
+    }
+    w.markDrillDown(ChartProgress, 4, 0);
+    w.drillDownClosed(false);
+    EXPECT_EQ(w.refreshCount(), builds + 1);
+    w.drillDownClosed(true);
+    EXPECT_EQ(w.refreshCount(), builds + 2);
+    EXPECT_EQ(g.tree->ctx.dmPupilData.taMinus0.order(), "SCHNAMEPUP");
+}
+
+// ---- the matrix window and its printed form
+
+struct OpenMatrix {
+    explicit OpenMatrix(Window &g, int tab = ChartProgress) {
+        ProgressionGuidance &w = *g.window;
+        params = w.transitionParams(tab, 0);
+        core::TableComponent &data = g.tree->ctx.dmTemporary.taCompData;
+        data.first();
+        matrix = std::make_unique<analysis::TransitionMatrix>(g.tree->ctx.lookups, params);
+        matrix->LoadData(data);
+        matrix->CalculateGridCellColors(G::P, g.tree->ctx.dmLookup.taPgQuartiles);
+        matrix->CalculateGridCellColors(G::Nc, g.tree->ctx.dmLookup.taPgQuartiles);
+    }
+    analysis::TransitionParams params;
+    std::unique_ptr<analysis::TransitionMatrix> matrix;
+};
+
+TEST(TfmTransitionMatrix, DrawsBothModesAndDrillsDown) {
+    Window g;
+    OpenMatrix m(g);
+    std::vector<std::string> lists;
+    qt::MatrixWindowServices services;
+    bool changeNext = false;
+    services.showPupilList = [&](const ChartMarksFields &f, const std::string &caption) {
+        lists.push_back(caption + "|" + f.CallerName + "|" + f.DataWindowCaption + "|" +
+                        std::to_string(f.PupilLines.size()));
+        return changeNext;
+    };
+    qt::TfmTransitionMatrix window(*m.matrix, services);
+    window.resize(900, 640);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.action("acProgress")->isChecked());
+    EXPECT_EQ(window.windowTitle().toStdString(), "Transition matrix for Key Stage 1 to Key Stage 2 for " +
+                                                      g.window->subjectText());
+    ::tarlo::test::saveShot(window, "graphs", "transition-matrix-progress");
+    window.acQuartilesExecute();
+    EXPECT_TRUE(window.action("acQuartiles")->isChecked());
+    ::tarlo::test::saveShot(window, "graphs", "transition-matrix-quartiles");
+
+    // Empty cells: no selection, no hint, no drill-down.
+    EXPECT_FALSE(window.grid(0)->selectCell(13, 3));
+    EXPECT_TRUE(window.hintFor(0, 13, 3).isEmpty());
+    EXPECT_FALSE(window.cellDblClick(0, 13, 3));
+    EXPECT_TRUE(lists.empty());
+    EXPECT_TRUE(window.grid(0)->selectCell(14, 3));
+    EXPECT_TRUE(window.hintFor(0, 14, 3).startsWith("Double-click chart mark to drill down to pupil results"));
+    // The hint over a cell, shown where a person would see it.
+    const QRect cell = window.grid(0)->cellRect(14, 3);
+    window.hintWindow()->showForMark(window.hintFor(0, 14, 3),
+                                     QRect(window.grid(0)->mapToGlobal(cell.topLeft()), cell.size()));
+    ::tarlo::test::saveShot(*window.hintWindow(), "graphs", "transition-matrix-hint");
+    window.hintWindow()->release();
+
+    EXPECT_FALSE(window.cellDblClick(0, 14, 3));
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0], "P03 to 14|TransitionMatrix|All pupils, P03 to 14: " + m.params.PopupDescription + "|1");
+    EXPECT_TRUE(window.isVisible()) << "nothing changed: the matrix stays";
+    changeNext = true;
+    EXPECT_TRUE(window.cellDblClick(1, 4, 2));
+    EXPECT_TRUE(window.pupilDataChanged());
+    EXPECT_FALSE(window.isVisible()) << "a change closes the matrix";
+}
+
+TEST(TfmTransitionMatrix, ATallHintSaysTooManyPupils) {
+    QWidget host;
+    qt::ChartHintWindow hint(&host);
+    QString many;
+    for (int i = 0; i < 400; ++i) many += QString("Pupil %1 (No needs recorded):     PM: P03 to 14, +11 Lvls\r").arg(i);
+    hint.showForMark(many, QRect(10, 10, 20, 16));
+    EXPECT_EQ(hint.text().toStdString(),
+              "Too many pupils to display popup hint - double-click chart mark to display a scrollable window listing "
+              "pupils");
+}
+
+TEST(TfmTransitionMatrixReport, KeyStage1To2OnOnePage) {
+    Window g;
+    for (int tab : {ChartProgress, ChartQuartiles}) {
+        SCOPED_TRACE(tab);
+        OpenMatrix m(g, tab);
+        auto form = makeTransitionMatrixReport(g.tree->ctx, *m.matrix);
+        reports::Report &r = form->report();
+        EXPECT_TRUE(r.page.landscape);
+        EXPECT_FALSE(r.control("lblHdgP20").rect.isEmpty());
+        EXPECT_TRUE(r.control("lblHdgP20").enabled);
+        EXPECT_FALSE(r.control("lblHdgP21").enabled) << "columns 21 to 25 do not print";
+        EXPECT_TRUE(r.control("lblCellNC16").enabled);
+        EXPECT_FALSE(r.control("lblCellNC17").enabled);
+        EXPECT_TRUE(r.control("lblCellP20").frame.right);
+        EXPECT_FALSE(r.control("lblLegend0").enabled) << "four legend rows";
+        EXPECT_EQ(r.control("lblLegend2").text, tab == ChartProgress ? "1 levels" : "Lower quartile");
+        const std::string pdf = ::tarlo::test::testOutputFolder("graphs") + "/transition-matrix-" +
+                                (tab == ChartProgress ? "progress" : "quartiles") + ".pdf";
+        std::filesystem::remove(pdf);
+        reports::ReportLayout layout(r, reports::RenderTarget::File);
+        ASSERT_TRUE(layout.start());
+        reports::PdfExporter().write(layout, pdf, {r.title, {}});
+        EXPECT_EQ(::tarlo::test::pdfPages(pdf), 1);
+        const std::string text = ::tarlo::test::pdfText(pdf);
+        for (const std::string &s : {std::string("Number of learners"), std::string("Page 1"),
+                                     m.params.leftAxisInfo, m.params.topAxisInfo, std::string("P03"),
+                                     std::string("Pupils for whom progress can be calculated")})
+            EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+    }
+}
+
+}  // namespace
+}  // namespace tarlo::graphs::test
