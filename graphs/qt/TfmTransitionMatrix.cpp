@@ -145,6 +145,9 @@ TfmTransitionMatrix::TfmTransitionMatrix(Matrix &matrix, MatrixWindowServices se
     auto *print = makeAction("acPrint", "&Print", "Create a printed copy of this transition matrix");
     auto *save = makeAction("acSave", "&Save", "Save this transition matrix to an external file");
     auto *close = makeAction("acClose", "&Close", "");
+    // Tool-bar buttons show no mnemonics: the two colourings have keys of their own.
+    progress->setShortcut(QKeySequence("Alt+R"));
+    quartiles->setShortcut(QKeySequence("Alt+Q"));
     print->setShortcut(QKeySequence::Print);
     save->setShortcut(QKeySequence::Save);
     auto *group = new QActionGroup(this);

@@ -3102,6 +3102,8 @@ def progression_guidance(screen, args, work):
         for wanted in ("Key Stage 1 to Key Stage 2 for 'Reading' for current NC Year", "Number of levels progress"):
             if wanted not in text:
                 raise Failure(f"the saved chart page lacks {wanted!r}:\n{text[:2000]}")
+        transition_matrix_of_first_bar(screen, tarlo, window, tree)
+        export_guidance_data(screen, tarlo, window, tree, work)
         screen.focus(window)
         screen.key("Escape")
         gone(screen, tarlo, window, "the key stage transitions window")
@@ -3109,6 +3111,105 @@ def progression_guidance(screen, args, work):
     finally:
         tarlo.kill()
     print("  four tabs shown; the report by name and the levels chart's page saved as PDF hold their titles")
+
+
+def transition_matrix_of_first_bar(screen, tarlo, window, tree):
+    """A double-click on the levels tab's first bar (found by a band's colour in the chart's left part, away from
+    the legend) opens its transition matrix; Quartiles, then Save as PDF read back by pdftotext; Escape closes it."""
+    title = "Transition matrix for Key Stage 1 to Key Stage 2 for Reading"
+    screen.focus(window)
+    screen.key("alt+w")
+    time.sleep(1.0)
+    x, y, width, height = geometry(screen, window)
+    area = (x + 40, y + int(height * 0.35), int(width * 0.6), int(height * 0.6))
+    bands = ((162, 203, 253), (198, 162, 242), (244, 147, 164), (211, 237, 135))
+    spot = next((p for p in (find_solid_colour(screen, area, c) for c in bands) if p), None)
+    if spot is None:
+        screen.shot("progression-guidance-no-bar")
+        raise Failure("no coloured band of a bar on the levels tab")
+    # Two pixels into the band from its top-left corner: the bar, not the count in its middle.
+    bx, by = spot[0] + 2, spot[1] + 2
+    screen.xdotool("mousemove", "--sync", str(bx), str(by), "click", "--repeat", "2", "--delay", "80", "1")
+    matrix, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n == title, tarlo.process)
+    time.sleep(1.5)
+    screen.shot("transition-matrix-progress")
+    screen.focus(matrix)
+    screen.key("alt+q")
+    time.sleep(0.8)
+    screen.shot("transition-matrix-quartiles")
+    path = os.path.join(tree, "Saved reports", "TARLO transition matrix.pdf")
+    if os.path.exists(path):
+        os.remove(path)
+    screen.focus(matrix)
+    screen.key("ctrl+s")
+    dialog, _ = screen.wait_for(tarlo.pid, 'the file dialog "Save report"', lambda w, n: n == "Save report",
+                                tarlo.process)
+    time.sleep(0.7)
+    screen.focus(dialog)
+    screen.key("ctrl+a")
+    screen.type(path)
+    screen.key("Return")
+    gone(screen, tarlo, dialog, "the save dialog")
+    deadline = time.monotonic() + TIMEOUT
+    while not os.path.exists(path):
+        if time.monotonic() > deadline:
+            screen.shot("timed-out")
+            raise Failure(f"the matrix's Save wrote no {path}")
+        time.sleep(0.25)
+    text = " ".join(subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True).stdout.split())
+    for wanted in ("Key Stage 1 to Key Stage 2 for 'Reading' for current NC Year", "Number of learners", "Page 1",
+                   "Colour-coding based on Progression Materials quartile band for outcome"):
+        if wanted not in text:
+            raise Failure(f"the saved transition matrix lacks {wanted!r}:\n{text[:2000]}")
+    pages = subprocess.run(["pdfinfo", path], capture_output=True, text=True).stdout
+    if not re.search(r"^Pages:\s+1$", pages, re.M):
+        raise Failure(f"the transition matrix is not one page:\n{pages}")
+    screen.focus(matrix)
+    screen.key("Escape")
+    gone(screen, tarlo, matrix, "the transition matrix")
+    print("  the first bar's transition matrix shown in both colourings and saved as a one-page PDF")
+
+
+def export_guidance_data(screen, tarlo, window, tree, work):
+    """Export from the chart's menu (its mnemonic E) to a typed .xlsx name: the completion box, and the
+    workbook's sheet holds CompData.dbf's field names."""
+    require_tools("unzip")
+    path = os.path.join(work, "guidance-export.xlsx")
+    if os.path.exists(path):
+        os.remove(path)
+    before = [w for w, _ in screen.windows(tarlo.pid)]
+    x, y, width, height = geometry(screen, window)
+    screen.xdotool("mousemove", "--sync", str(x + width // 2), str(y + int(height * 0.75)), "click", "3")
+    menu, _ = screen.wait_for(tarlo.pid, "the chart's menu", lambda w, n: w not in before, tarlo.process)
+    time.sleep(0.5)
+    screen.shot("progression-guidance-chart-menu")
+    screen.key("e")
+    chooser, _ = screen.wait_for(tarlo.pid, "the export's file dialog",
+                                 lambda w, n: w not in before and w != menu and n, tarlo.process)
+    time.sleep(0.7)
+    screen.focus(chooser)
+    screen.key("ctrl+a")
+    screen.type(path)
+    screen.key("Return")
+    gone(screen, tarlo, chooser, "the export's file dialog")
+    box, name = screen.wait_for(tarlo.pid, "the completion box",
+                                lambda w, n: w not in before and w != chooser and n == "Information", tarlo.process)
+    time.sleep(0.5)
+    screen.shot("progression-guidance-exported")
+    screen.focus(box)
+    screen.key("Return")
+    gone(screen, tarlo, box, "the completion box")
+    if not os.path.exists(path):
+        raise Failure(f"the export wrote no {path}")
+    parts = []
+    for member in ("xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"):
+        done = subprocess.run(["unzip", "-p", path, member], capture_output=True, text=True)
+        parts.append(done.stdout)
+    workbook = "".join(parts)
+    for field in ("FULLNAME", "PG_IDX_1", "PG_IDX_2", "PROGSTATUS", "QTLSTATUS"):
+        if field not in workbook:
+            raise Failure(f"the exported sheet lacks the field {field}")
+    print("  CompData.dbf exported to a typed .xlsx name; its sheet holds the working table's fields")
 
 
 def find_solid_colour(screen, area, colour):
