@@ -2,16 +2,22 @@
 
 #include <memory>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include "core/AppContext.h"
 #include "core/actions/ActionRegistry.h"
+#include "core/base/DayNumber.h"
 #include "core/dbf/DbfError.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/modules/TableAccess.h"
 #include "core/ui/UserInterface.h"
 #include "import/assessment/AssessmentImport.h"
 #include "import/assessment/ExcelImportWizard.h"
+#include "import/assessment/BareOnlineImport.h"
+#include "import/assessment/CtfAssessmentImport.h"
+#include "import/assessment/BSquaredImport.h"
 #include "import/assessment/ExternalSources.h"
 #include "import/assessment/PivatsImport.h"
 #include "import/assessment/TfmExternalDataFieldsDialog.h"
@@ -147,13 +153,7 @@ void importPivats(core::AppContext &ctx, ui::UserInterface &ui, const Assessment
 // The one-off question of an import beside a definitive source: true when no source is
 // definitive or the user answers Yes. `what` ends the question.
 bool oneOffImportAllowed(core::AppContext &ctx, ui::UserInterface &ui, const std::string &what, int helpContext) {
-    const std::string &source = ctx.settings.DefinitiveSourceName;
-    if (source.empty()) return true;
-    return ui.ask(ui::MessageKind::Confirmation,
-                  "TARLO is currently configured for " + source +
-                      " to be the definitive source of results for subjects selected for import from " + source +
-                      ".\r\rAre you sure you want to carry out a one-off import of data " + what,
-                  ui::Button::Yes | ui::Button::No, ui::Button::None, helpContext) == ui::Button::Yes;
+    return oneOffImportConfirmed(ctx.settings.DefinitiveSourceName, what, helpContext, ui);
 }
 
 void importExcel(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
@@ -165,6 +165,61 @@ void importExcel(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentW
     ExcelImportWizard wizard(ctx, ui, standardServices(ctx, ui, w));
     TfmHDU_ExcelImport form(wizard, {}, w.parent ? w.parent() : nullptr);
     form.exec();
+}
+
+// The mapping files lie beside the program, or in the installation's folder.
+std::string mappingFolder(const core::AppContext &ctx, const char *file) {
+    const std::string beside = QCoreApplication::applicationDirPath().toStdString();
+    return QFileInfo::exists(qt::toQString(beside + "/" + file)) ? beside : ctx.folders.AppDirectory;
+}
+
+// The source and subject choices of B Squared and BAREonline, then the years; false when the user
+// stopped at one of them.
+bool externalSourceChosen(core::AppContext &ctx, ui::UserInterface &ui, const std::string &source,
+                          core::ImportRun &chosen, QWidget *parent) {
+    if (!sourceChosen(ctx, ui, source, parent)) return false;
+    const bool subjects = chooseSubjects(ctx, ui, source, [&](ExternalDataFieldsDialog &d, core::TableComponent &external) {
+        TfmExternalDataFieldsDialog dialog(
+            d, ui, [&] { return showSourceAspectsDialog(ctx, external, source, ui, parent); }, parent);
+        return dialog.exec() == QDialog::Accepted;
+    });
+    return subjects && showSelectYears(ctx.years, chosen, source, ui, parent);
+}
+
+void importBSquared(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
+    QWidget *parent = w.parent ? w.parent() : nullptr;
+    core::ImportRun chosen;
+    if (!externalSourceChosen(ctx, ui, "B Squared", chosen, parent)) return;
+    BSquaredImporter importer(ctx, ui, "Import", mappingFolder(ctx, "BSquared.xtr"));
+    ImportAssessmentData(ctx, ui, importer, chosen, standardServices(ctx, ui, w));
+}
+
+void importBareOnline(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
+    QWidget *parent = w.parent ? w.parent() : nullptr;
+    core::ImportRun chosen;
+    if (!externalSourceChosen(ctx, ui, "BAREonline", chosen, parent)) return;
+    BareOnlineImporter importer(ctx, ui, "Refresh", mappingFolder(ctx, "BareOnline.xtr"),
+                                [] { return core::dateOfDayNumber(core::localDayNumberNow()); });
+    ImportAssessmentData(ctx, ui, importer, chosen, standardServices(ctx, ui, w));
+}
+
+void importCtf(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
+    QWidget *parent = w.parent ? w.parent() : nullptr;
+    core::ImportRun chosen;
+    if (!showSelectYears(ctx.years, chosen, "CTF", ui, parent)) return;
+    CtfAssessmentImporter importer(ctx, ui, "Import", mappingFolder(ctx, "CtfAssessmentData.xtr"));
+    ImportAssessmentData(ctx, ui, importer, chosen, standardServices(ctx, ui, w));
+}
+
+// Runs an import action's routine: an engine error gives the action's refusal, and the program's
+// own folder is put back (the file dialog may have moved it).
+void runImportAction(core::AppContext &ctx, ui::UserInterface &ui, const std::function<void()> &routine) {
+    try {
+        routine();
+    } catch (const dbf::DbfError &) {
+        ui.inform(ui::MessageKind::Error, kCannotOpen);
+    }
+    QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
 }
 
 }  // namespace
@@ -202,6 +257,18 @@ void registerAssessmentActions(actions::ActionRegistry &actions, core::AppContex
             QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
         },
         [&ctx, &ui] { return oneOffImportAllowed(ctx, ui, "from Excel spreadsheet or CSV file?", 4290); });
+    actions.setHandler("acBSquaredData", [&ctx, &ui, windows] {
+        runImportAction(ctx, ui, [&] { importBSquared(ctx, ui, windows); });
+    });
+    actions.setHandler("acBareOnlineData", [&ctx, &ui, windows] {
+        runImportAction(ctx, ui, [&] { importBareOnline(ctx, ui, windows); });
+    });
+    actions.setHandler(
+        "acImportCTF", [&ctx, &ui, windows] { runImportAction(ctx, ui, [&] { importCtf(ctx, ui, windows); }); },
+        [&ctx, &ui] {
+            QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
+            return oneOffImportAllowed(ctx, ui, "exported from your school MIS to Common Transfer File?", 4270);
+        });
 }
 
 }  // namespace tarlo::imports::assessment

@@ -1,7 +1,10 @@
 #pragma once
 // The main window's assessment-import actions: `acPivatsData` (source choice, years, the PIVATS
-// import with its subjects dialog). The frame (exclusive use, the lock of the import areas and
-// the "Pre-PIVATS import" integrity check) is declared with the standard actions and runs first.
+// import with its subjects dialog), `acBSquaredData` and `acBareOnlineData` (source and subject
+// choices, years, the import) and `acImportCTF` (the one-off question when another tool is the
+// definitive source, years, the import). The frame (exclusive use, the lock of the import areas,
+// the audit method and the "Pre-..." integrity check) is declared with the standard actions and
+// runs first.
 
 #include <functional>
 #include <string>

@@ -199,6 +199,11 @@ void writeStagedResults(core::AppContext &ctx, core::TableComponent &staging, co
     staging.setOrder("");
 }
 
+void AssessmentImporter::write(core::AppContext &ctx, ImportRunState &run, core::EditCapture *capture,
+                               const std::function<void(int)> &beforeRecord, ui::UserInterface &ui) {
+    writeStagedResults(ctx, staging(), linkedAspects(), run, capture, beforeRecord, ui);
+}
+
 namespace {
 
 // The run's progress form, hidden on every way out.
@@ -321,8 +326,7 @@ AssessmentResult ImportAssessmentData(core::AppContext &ctx, ui::UserInterface &
             throw ImportCancelled();
         }
         shown.show(t.progressCaption, t.importingText);
-        writeStagedResults(ctx, staging, importer.linkedAspects(), run, s.editCapture ? s.editCapture() : nullptr,
-                           s.bulk.beforeRecord, ui);
+        importer.write(ctx, run, s.editCapture ? s.editCapture() : nullptr, s.bulk.beforeRecord, ui);
     };
     steps.log = [&](ImportRunState &run) {
         core::LogImportForAvailableYears(ctx, run.years, run.log);

@@ -70,6 +70,10 @@ public:
     virtual void convert(ImportRunState &run) = 0;
     // PIVATS converts before matching, B Squared and BAREonline after.
     virtual bool convertsBeforeMatching() const { return false; }
+    // The write phase over the open tables: writeStagedResults over the linked aspects. A source
+    // that writes otherwise (CTF, year by year, coding its scores as it goes) overrides it.
+    virtual void write(core::AppContext &ctx, ImportRunState &run, core::EditCapture *capture,
+                       const std::function<void(int)> &beforeRecord, ui::UserInterface &ui);
 
 protected:
     AssessmentImporter() = default;

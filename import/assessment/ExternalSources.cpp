@@ -314,4 +314,14 @@ bool chooseSubjects(core::AppContext &ctx, ui::UserInterface &ui, const std::str
     return show && show(dialog, external.table);
 }
 
+bool oneOffImportConfirmed(const std::string &source, const std::string &what, int helpContext,
+                           ui::UserInterface &ui) {
+    if (source.empty()) return true;
+    return ui.ask(ui::MessageKind::Confirmation,
+                  "TARLO is currently configured for " + source +
+                      " to be the definitive source of results for subjects selected for import from " + source +
+                      ".\r\rAre you sure you want to carry out a one-off import of data " + what,
+                  ui::Button::Yes | ui::Button::No, ui::Button::None, helpContext) == ui::Button::Yes;
+}
+
 }  // namespace tarlo::imports::assessment

@@ -120,6 +120,12 @@ private:
     core::TableComponent &table_;
 };
 
+// The one-off question of an import (CTF, Excel, AM7) while a tool is the definitive source of
+// results: true when none is or the user answers Yes. `what` ends the question ("exported from
+// your school MIS to Common Transfer File?").
+bool oneOffImportConfirmed(const std::string &definitiveSource, const std::string &what, int helpContext,
+                           ui::UserInterface &ui);
+
 // The import actions' source choice: SiteSettings.dbf and ExternalData.dbf opened exclusively
 // (their refusals shown), the dialog shown, both closed and shared again. False when the tables
 // could not be opened or the dialog was cancelled.

@@ -147,25 +147,105 @@ std::string ctfFile(const DemoOptions &o, const std::vector<FilePupil> &pupils, 
     return s.str();
 }
 
-std::string bSquaredFile(const DemoOptions &o, const std::vector<FilePupil> &pupils) {
+// A CTF of teacher assessments, as a school's MIS exports its pupils' key stage results: each
+// pupil's key stage (KS1, KS2 or KS3 by turns) with teacher assessments ("TA") of the effective
+// year and the two before, using the DfE's subject, component and result codes: levels with fine
+// grades under "NF", whole levels under "NL", P scales under "NP" (every third pupil); test results
+// ("TT") and a qualifier the import does not take ("NV") beside them. Pupil details are kept as
+// the pupil CTF has them.
+std::string ctfResultsFile(const DemoOptions &o, const std::vector<FilePupil> &pupils) {
+    const std::string la = o.school.substr(0, 3), estab = o.school.substr(3);
+    std::ostringstream s;
+    s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CTfile>\n<Header>"
+      << element("DocumentName", "Common Transfer File") << element("CTFversion", "12.1")
+      << element("DateTime", std::to_string(o.year) + "-07-15T10:00:00") << element("DocumentQualifier", "full")
+      << element("DataQualifier", "Partial") << element("SupplierID", "Tarlo demo MIS") << "<SourceSchool>"
+      << element("LEA", la) << element("Estab", estab) << element("SchoolName", "Brookfield Special School")
+      << element("AcademicYear", std::to_string(o.year - 1) + "/" + std::to_string(o.year % 100))
+      << "</SourceSchool><DestSchool>" << element("LEA", la) << element("Estab", estab)
+      << "</DestSchool></Header>\n<CTFpupilData>\n";
+    static const char *fine[] = {"1C", "1B", "1A", "2C", "2B", "2A", "3C", "3B", "3A", "4C", "4B"};
+    static const char *whole[] = {"1", "2", "3", "4", "5"};
+    static const char *pScales[] = {"P4", "P5", "P6", "P7", "P8"};
+    const auto result = [](const std::string &year, const char *subject, const char *component, const char *method,
+                           const char *qualifier, const std::string &value) {
+        return "<StageAssessment>" + element("Locale", "ENG") + element("Year", year) + element("Subject", subject) +
+               element("Method", method) + element("Component", component) + element("ResultStatus", "F") +
+               element("ResultQualifier", qualifier) + element("Result", value) +
+               element("ResultDate", year + "-06-30") + "</StageAssessment>";
+    };
+    int n = 0;
+    for (const auto &fp : pupils) {
+        const Pupil &p = *fp.pupil;
+        s << "<Pupil>" << element("UPN", p.upn) << element("Surname", p.surname) << element("Forename", p.forename)
+          << element("DOB", iso(p.dob)) << element("Sex", p.sex) << "\n<StageAssessments><KeyStage>"
+          << element("Stage", n % 3 == 0 ? "KS1" : n % 3 == 1 ? "KS2" : "KS3");
+        for (int back = 2; back >= 0; --back) {
+            const std::string year = std::to_string(o.year - back);
+            const auto f = [&](int k) { return std::string(fine[static_cast<std::size_t>(n + k + 2 - back) % std::size(fine)]); };
+            const auto w = [&](int k) { return std::string(whole[static_cast<std::size_t>(n + k + 2 - back) % std::size(whole)]); };
+            s << result(year, "ENG", "AT1", "TA", "NF", f(0)) << result(year, "ENG", "AT2", "TA", "NF", f(1))
+              << result(year, "ENG", "AT3", "TA", "NL", w(0)) << result(year, "MAT", "AT2", "TA", "NF", f(2))
+              << result(year, "MAT", "AT3", "TA", "NL", w(1)) << result(year, "MAT", "AT4", "TA", "NF", f(3))
+              << result(year, "SCI", "SUB", "TA", "NL", w(2)) << result(year, "FRE", "LIS", "TA", "NF", f(4))
+              << result(year, "GER", "SPE", "TA", "NF", f(6)) << result(year, "ART", "SUB", "TA", "NL", w(1))
+              << result(year, "ENG", "SUB", "TT", "NL", "5") << result(year, "MAT", "SUB", "TA", "NV", "4");
+            if (n % 3 == 0) s << result(year, "SCI", "AT2", "TA", "NP", pScales[static_cast<std::size_t>(n + 2 - back) % std::size(pScales)]);
+            s << "\n";
+        }
+        s << "</KeyStage></StageAssessments></Pupil>\n";
+        ++n;
+    }
+    s << "</CTFpupilData>\n</CTfile>\n";
+    return s.str();
+}
+
+// A B Squared export: the school with its completion percentage ("75%"), each student with
+// assessments in March of the year before, October of that year and March of the effective year
+// (the last two in the same academic year), the first student with a date that has no results.
+// Each date gives strand values in the book "P Levels and NC"; a "Primary" book's reading and a
+// "CORE NATIONAL CURRICULUM" number follow, which the import must ignore.
+std::string bSquaredFile(const DemoOptions &o, const std::vector<FilePupil> &pupils,
+                         const std::string &completion = "75%") {
     std::ostringstream s;
     s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BSquaredExport>\n<School Name=\"Brookfield Special School\" "
       << "LeaNumber=\"" << o.school.substr(0, 3) << "\" DfesNumber=\"" << o.school.substr(3)
-      << "\" CompletionPercentage=\"75%\">\n";
-    const char *strands[][2] = {{"English, Reading", "English"}, {"English, Writing", "English"},
-                                {"Mathematics, Number", "Mathematics"}, {"Science", "Science"}};
+      << "\" CompletionPercentage=\"" << completion << "\">\n";
+    const char *strands[][2] = {{"English, Reading", "English"},
+                                {"English, Writing", "English"},
+                                {"English, Speaking and Listening", "English"},
+                                {"Mathematics, Number", "Mathematics"},
+                                {"Mathematics, Using and Applying", "Mathematics"},
+                                {"Mathematics, Data Handling", "Mathematics"},
+                                {"Science, Science", "Science"},
+                                {"Science, Physical Processes", "Science"},
+                                {"Religious Education, Learning about religions", "Religious Education"},
+                                {"Religious Education, Learning from religion", "Religious Education"}};
     int n = 0;
     for (const auto &fp : pupils) {
         const Pupil &p = *fp.pupil;
         s << "<Student>" << element("LastName", p.surname) << element("FirstName", p.forename)
           << element("Gender", p.sex) << element("DOB", dashed(p.dob)) << element("UPN", p.upn) << "\n";
-        for (int back = 1; back >= 0; --back) {
-            s << "<Status Date=\"" << dashed(dbf::Date::fromYmd(o.year - back, 3, 5 + (n % 20))) << "\">";
-            for (std::size_t k = 0; k < std::size(strands); ++k)
+        const dbf::Date dates[] = {dbf::Date::fromYmd(o.year - 1, 3, 5 + (n % 20)),
+                                   dbf::Date::fromYmd(o.year - 1, 10, 5 + (n % 20)),
+                                   dbf::Date::fromYmd(o.year, 3, 5 + (n % 20))};
+        for (std::size_t d = 0; d < std::size(dates); ++d) {
+            s << "<Status Date=\"" << dashed(dates[d]) << "\">";
+            for (std::size_t k = 0; k < std::size(strands); ++k) {
+                // Values 2.0 to 16.9; Data Handling on B Squared's finer scale (14.x and 17.x).
+                const int whole = std::string_view(strands[k][0]) == "Mathematics, Data Handling"
+                                      ? (n % 2 ? 17 : 14)
+                                      : 2 + (n + static_cast<int>(k) + static_cast<int>(d)) % 15;
+                const int tenth = (n * 3 + static_cast<int>(k) * 7 + static_cast<int>(d)) % 10;
                 s << "<Result Name=\"" << xml(strands[k][0]) << "\" Subject=\"" << strands[k][1] << "\" Value=\""
-                  << (4 + (n + static_cast<int>(k)) % 9) << "." << (k * 2) << "\" Book=\"P Levels and NC\"/>";
+                  << whole << "." << tenth << "\" Book=\"P Levels and NC\"/>";
+            }
+            s << "<Result Name=\"English, Reading\" Subject=\"English\" Value=\"1.0\" Book=\"Primary Steps\"/>"
+              << "<Result Name=\"Mathematics, Number\" Subject=\"Mathematics\" Value=\"1.0\" "
+              << "Book=\"Core National Curriculum\"/>";
             s << "</Status>\n";
         }
+        if (n == 0) s << "<Status Date=\"" << dashed(dbf::Date::fromYmd(o.year, 6, 1)) << "\"></Status>\n";
         s << "</Student>\n";
         ++n;
     }
@@ -229,27 +309,41 @@ std::string pivats4File(const DemoOptions &o, const std::vector<FilePupil> &pupi
     return s.str();
 }
 
+// A BAREonline export: each pupil with annual summaries of the effective year and the two before
+// (latest first, as BAREonline writes them), achievements on the score scale; English, Maths and
+// Science strands, MFL writing, PSE, and a lower-case "writing" the import must ignore. The
+// first pupil also has a summary without results and one whose year is bare ("2011").
 std::string bareOnlineFile(const DemoOptions &o, const std::vector<FilePupil> &pupils) {
     const std::string la = o.school.substr(0, 3), estab = o.school.substr(3);
     std::ostringstream s;
     s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BAREonline><Header><SourceSchool>" << element("LEA", la)
       << element("Estab", estab) << "</SourceSchool><DestSchool>" << element("LEA", la) << element("Estab", estab)
       << "</DestSchool></Header>\n<Pupils>\n";
-    const char *subjects[][3] = {{"English", "Reading", "NC"}, {"English", "Writing", "NC"}, {"Maths", "Number", "NC"},
-                                 {"Science", "Science", "NC"}};
+    const char *subjects[][3] = {{"English", "Reading", "NC"},   {"English", "Writing", "NC"},
+                                 {"English", "Speaking and Listening", "NC"},
+                                 {"Maths", "Numbers", "NC"},     {"Maths", "Handling Data", "NC"},
+                                 {"Science", "Science", "NC"},   {"Science", "Enquiry", "NC"},
+                                 {"MFL", "Writing", "NC"},       {"PSHE", "PSE", "NC"},
+                                 {"English", "writing", "NC"}};
     int n = 0;
     for (const auto &fp : pupils) {
         const Pupil &p = *fp.pupil;
         s << "<Pupil>" << element("UPN", p.upn) << element("Surname", p.surname) << element("Forename", p.forename)
           << element("Gender", p.sex) << element("DOB", iso(p.dob)) << "\n";
-        for (int back = 1; back >= 0; --back) {
+        for (int back = 0; back <= 2; ++back) {
             s << "<AnnualSummary year=\"" << (o.year - back - 1) << "-" << (o.year - back) << "\">";
             for (std::size_t k = 0; k < std::size(subjects); ++k)
                 s << "<Result>" << element("subjectRoot", subjects[k][0]) << element("subject", subjects[k][1])
                   << element("curriculum", subjects[k][2])
-                  << element("Achievement", std::to_string(3 + (n + static_cast<int>(k)) % 8) + ".5") << "</Result>";
+                  << element("Achievement", std::to_string(3 + (n + static_cast<int>(k) + back) % 16) + "." +
+                                                std::to_string((n + static_cast<int>(k)) % 2 * 5))
+                  << "</Result>";
             s << "</AnnualSummary>\n";
         }
+        if (n == 0)
+            s << "<AnnualSummary year=\"" << (o.year - 4) << "-" << (o.year - 3) << "\"></AnnualSummary>\n"
+              << "<AnnualSummary year=\"" << o.year << "\"><Result>" << element("subjectRoot", "English")
+              << element("subject", "Reading") << element("Achievement", "20") << "</Result></AnnualSummary>\n";
         s << "</Pupil>\n";
         ++n;
     }
@@ -598,8 +692,12 @@ std::vector<std::string> writeImportFiles(const DemoOptions &options, const std:
     put(options.school + "_CTF19_pupils.xml", ctf19);
     put(options.school + "_CTF12_pupils.xml", ctfFile(options, pupils, "12.1", false));
     put(options.school + "_CTF_tests_only.xml", ctfFile(options, pupils, "19.0", true));
-    put("bsquared_export.xml", bSquaredFile(options, pupils));
-    put("bareonline_export.xml", bareOnlineFile(options, pupils));
+    const std::string ctfResults = ctfResultsFile(options, pupils);
+    put(options.school + "_CTF_results.xml", ctfResults);
+    const std::string bSquared = bSquaredFile(options, pupils);
+    put("bsquared_export.xml", bSquared);
+    const std::string bareOnline = bareOnlineFile(options, pupils);
+    put("bareonline_export.xml", bareOnline);
     put("pivats4_export.csv", pivats4File(options, pupils));
     const std::string csv = pupilCsv(pupils);
     put("pupils.csv", csv);
@@ -627,6 +725,9 @@ std::vector<std::string> writeImportFiles(const DemoOptions &options, const std:
     put("hostile_binary.csv", std::string("PK\x03\x04\x14\0\0\0\x08\0", 10) + std::string(4096, '\x02'));
     put("hostile_utf16_no_bom.csv", utf16le(csv).substr(2));
     put("hostile_truncated.xml", ctf19.substr(0, ctf19.size() / 2));
+    put("hostile_bsquared_truncated.xml", bSquared.substr(0, bSquared.size() / 2));
+    put("hostile_bareonline_truncated.xml", bareOnline.substr(0, bareOnline.size() / 2));
+    put("hostile_ctf_results_truncated.xml", ctfResults.substr(0, ctfResults.size() / 2));
     put("hostile_entity_bomb.xml",
         "<?xml version=\"1.0\"?>\n<!DOCTYPE CTfile [\n<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">\n"
         "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n"

@@ -2,8 +2,8 @@
 // Files to import into a demo tree, written from the formats' descriptions and from the tree's own
 // pupils, so that their UPNs match: the school CSV pupil file, Common Transfer Files (CTF 12.1
 // with <Sex>, CTF 19 with <Gender> in a namespace, one holding only test results, one of every
-// pupil of the year with two surnames changed for a refresh), B Squared and
-// BAREonline exports, workbooks (.xlsx by libxlsxwriter, .xls by python3-xlwt when it is
+// pupil of the year with two surnames changed for a refresh), a CTF of key stage teacher
+// assessments, B Squared and BAREonline exports, workbooks (.xlsx by libxlsxwriter, .xls by python3-xlwt when it is
 // installed), and hostile variants that every reader must refuse cleanly. For an LA tree, the LA's
 // CSV pupil file of all its schools.
 

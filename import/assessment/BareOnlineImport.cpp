@@ -1,0 +1,228 @@
+#include "import/assessment/BareOnlineImport.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/AppContext.h"
+#include "core/base/Format.h"
+#include "core/base/Text.h"
+#include "core/conversions/LevelTable.h"
+#include "core/pupildata/YearTables.h"
+#include "core/ui/UserInterface.h"
+
+namespace tarlo::imports::assessment {
+
+namespace {
+
+constexpr int kHelp = 4148;
+
+// The value columns of InterimBareOnline.dbf in table order.
+const std::vector<std::string> kColumns = {
+    "READING", "WRITING",  "SPEAK_LSTN", "SPEAKING", "LISTENING", "NUMBER",    "USING",     "SHAPE",
+    "DATA",    "SCIENCE",  "SCIENQRY",   "LIFEPROC", "MATERIALS", "PHYSPROC",  "ART",       "CITIZEN",
+    "DESIGN",  "GEOGRAPHY", "HISTORY",   "ICT",      "MFL",       "MFL_READ",  "MFL_WRITE", "MFL_SPEAK",
+    "MFL_LISTEN", "MUSIC", "PE",         "PSHE",     "RE",        "INTERACT",  "INDEPEND",  "ATTENTION"};
+
+struct SubjectLine {
+    const char *subject;
+    const char *root;  // nullptr: any
+    std::vector<std::string> columns;
+};
+// In this order: the first line that matches decides.
+const SubjectLine kSubjects[] = {
+    {"Reading", "English", {"READING"}},
+    {"Writing", "English", {"WRITING"}},
+    {"Speaking and Listening", "English", {"SPEAK_LSTN"}},
+    {"Speaking", "English", {"SPEAKING"}},
+    {"Listening", "English", {"LISTENING"}},
+    {"Numbers", "Maths", {"NUMBER"}},
+    {"Using and Applying", "Maths", {"USING"}},
+    {"Shape, Space and Measure", "Maths", {"SHAPE"}},
+    {"Handling Data", "Maths", {"DATA"}},
+    {"Enquiry", "Science", {"SCIENQRY"}},
+    {"Life Processes", "Science", {"LIFEPROC"}},
+    {"Materials", "Science", {"MATERIALS"}},
+    {"Physical Processes", "Science", {"PHYSPROC"}},
+    {"Science", nullptr, {"SCIENCE"}},
+    {"Art", nullptr, {"ART"}},
+    {"Design and Technology", nullptr, {"DESIGN"}},
+    {"Geography", nullptr, {"GEOGRAPHY"}},
+    {"History", nullptr, {"HISTORY"}},
+    {"ICT", nullptr, {"ICT"}},
+    {"MFL", nullptr, {"MFL"}},
+    {"Reading and Responding", "MFL", {"MFL_READ"}},
+    {"Writing", "MFL", {"MFL_WRITE"}},
+    {"Speaking", "MFL", {"MFL_SPEAK"}},
+    {"Listening and Responding", "MFL", {"MFL_LISTEN"}},
+    {"Music", nullptr, {"MUSIC"}},
+    {"PE", nullptr, {"PE"}},
+    {"PSE", nullptr, {"CITIZEN", "PSHE"}},
+    {"RE", nullptr, {"RE"}},
+};
+
+bool allDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "YYYY-MM-DD" as a date; blank for anything else.
+dbf::Date isoDate(const std::string &s) {
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return {};
+    return core::parseUkDate(s.substr(8, 2) + "/" + s.substr(5, 2) + "/" + s.substr(0, 4));
+}
+
+}  // namespace
+
+std::vector<std::string> bareOnlineColumnsFor(std::string_view subject, std::string_view root) {
+    for (const SubjectLine &l : kSubjects)
+        if (subject == l.subject && (!l.root || root == l.root)) return l.columns;
+    return {};
+}
+
+void combineBareOnlineSubjects(StagedValues &v) {
+    if (const auto it = v.find("SPEAK_LSTN"); it != v.end()) v["SPEAKING"] = v["LISTENING"] = it->second;
+    if (const auto it = v.find("SCIENCE"); it != v.end()) {
+        const double science = it->second;
+        for (const char *c : {"SCIENQRY", "LIFEPROC", "MATERIALS", "PHYSPROC"})
+            if (!v.count(c)) v[c] = science;
+    }
+}
+
+int bareOnlineYearEnd(std::string_view year) {
+    const std::string y = core::trimmed(year);
+    if (y.size() < 9) return 0;
+    const std::string end = y.substr(5, 4);
+    return allDigits(end) ? std::stoi(end) : 0;
+}
+
+dbf::Date bareOnlineAssessedDate(int yearEnd, int effectiveYear, dbf::Date today) {
+    const dbf::Date endOfYear = dbf::Date::fromYmd(yearEnd, 8, 31);
+    if (yearEnd != effectiveYear) return endOfYear;
+    return today < dbf::Date::fromYmd(effectiveYear, 9, 1) ? today : endOfYear;
+}
+
+BareOnlineImporter::BareOnlineImporter(core::AppContext &ctx, ui::UserInterface &ui, std::string mode,
+                                       std::string mappingFolder, std::function<dbf::Date()> today)
+    : ctx_(ctx), ui_(ui), mode_(std::move(mode)), mappingFolder_(std::move(mappingFolder)), today_(std::move(today)) {
+    format_.dialogTitle = "Select BAREonline data export file";
+    format_.filter = "XML files|*.xml";
+    format_.defaultExtension = "xml";
+    format_.sourceWords = "BareOnline";
+    format_.fileWords = "BareOnline CTF export file";
+    format_.stagingComponent = "taInterimBareOnline";
+    format_.validationMode = "ImportBareOnline";
+    format_.reportName = "BareOnlineDataReport";
+    format_.backupType = "BCK_BOL";
+    format_.auditMethod = "AUD_ImportBAREonline";
+    format_.helpContext = kHelp;
+}
+
+core::TableComponent &BareOnlineImporter::staging() { return ctx_.dmImport.taInterimBareOnline; }
+
+std::vector<std::string> BareOnlineImporter::linkedAspects() const { return ctx_.lookups.BareOnlineSourceFields; }
+
+AssessmentTexts BareOnlineImporter::texts() const {
+    AssessmentTexts t;
+    // The progress form's own caption stands whatever the mode.
+    t.progressCaption = "BareOnline data import";
+    t.noResults = "The selected BAREonline data export file does not contain any results for the years selected for "
+                  "import - import aborted";
+    t.previewNotice = "A report will now be displayed showing the assessment results that are about to be imported "
+                      "into TARLO from the BareOnline data export file.  Please check this report carefully to ensure "
+                      "that the data to be imported is correct and complete.  For further information on the "
+                      "correlation of BAREonline results to TARLO results, please refer to the TARLO Help system.";
+    t.proceedQuestion = "Do you wish to proceed with importing data from the BAREonline data export file into TARLO?";
+    t.overwriteWarning = "Import of data from BAREonline will update results for all fields linked to BAREonline.\r"
+                         "Any manual changes you have made to such results in TARLO via the temporary enabling of "
+                         "manual editing will be overwritten.\rAre you sure you wish to proceed?";
+    t.backupText = "Backup prior to BAREonline data import - please wait";
+    t.retryPrompt = "Cannot open required tables in exclusive mode - process aborted. Please ensure no other users are "
+                    "running TARLO\r\rTry to resolve the problem, and click \"Retry\" to continue, or click \"Abort\" "
+                    "to cancel this import.";
+    t.importingText = "Importing assessment data from BAREonline data export file";
+    t.successText = "BAREonline assessment data imported completed.";
+    t.convertingText = "Converting BareOnline scores";
+    return t;
+}
+
+void BareOnlineImporter::read(ImportRunState &run) {
+    ui::Progress &progress = ui_.progress();
+    progress.SetProgressCaption(texts().progressCaption);
+    progress.setStatus("Reading data from BareOnline data export file");
+    progress.SetProgressPosition(0);
+    const auto parseFault = [&run](const std::string &e) {
+        return "Unable to parse file '" + run.path + "', process aborted.\r\r" + e +
+               "\r\rPlease verify the integrity of this file before attempting to import data again";
+    };
+    const XmlRecordSets sets = readAssessmentXml(run, mappingFolder_ + "/BareOnline.xtr", parseFault);
+    const RecordMapping &m = sets.mapping();
+    const int schoolSet = m.setIndex("taBareOnlineSchool"), pupilSet = m.setIndex("taBareOnlinePupils"),
+              yearSet = m.setIndex("taBareOnlineYears"), resultSet = m.setIndex("taBareOnlineResults");
+    if (schoolSet < 0 || pupilSet < 0 || yearSet < 0 || resultSet < 0)
+        throw ImportError(parseFault("The mapping file 'BareOnline.xtr' lacks a record set of the BAREonline export."));
+    const auto field = [&m](int set, const XmlRecord &r, const char *name) -> std::string {
+        const int i = m.sets()[static_cast<std::size_t>(set)].fieldIndex(name);
+        return i < 0 ? std::string() : core::trimmed(r.values[static_cast<std::size_t>(i)]);
+    };
+
+    std::vector<const XmlRecord *> pupils;
+    for (const XmlRecord &school : sets.top(schoolSet))
+        for (const XmlRecord &p : sets.detailsOf(school, pupilSet)) pupils.push_back(&p);
+    if (pupils.empty())
+        throw ImportError("No pupil data was found in the file '" + run.path + "' - process aborted");
+
+    const int effective = core::integerOf(ctx_.years.EffectiveYear);
+    const dbf::Date today = today_ ? today_() : dbf::Date();
+    std::vector<StagedAssessment> rows;
+    std::size_t n = 0;
+    for (const XmlRecord *pupil : pupils) {
+        progress.SetProgressPosition(static_cast<int>(n++ * 100 / pupils.size()));
+        throwIfCancelled(run.cancel);
+        for (const XmlRecord &year : sets.detailsOf(*pupil, yearSet)) {
+            const std::vector<XmlRecord> &results = sets.detailsOf(year, resultSet);
+            if (results.empty()) continue;
+            const int end = bareOnlineYearEnd(field(yearSet, year, "year"));
+            if (end == 0 || !core::IsYearTableAvailable(ctx_.years, run.years, end)) continue;
+            StagedAssessment row;
+            row.upn = field(pupilSet, *pupil, "UPN");
+            row.surname = field(pupilSet, *pupil, "Surname");
+            row.forename = field(pupilSet, *pupil, "Forename");
+            row.dob = isoDate(field(pupilSet, *pupil, "DOB"));
+            row.sex = field(pupilSet, *pupil, "Gender");
+            row.assessed = bareOnlineAssessedDate(end, effective, today);
+            for (const XmlRecord &result : results) {
+                const std::vector<std::string> columns =
+                    bareOnlineColumnsFor(field(resultSet, result, "subject"), field(resultSet, result, "subjectRoot"));
+                if (columns.empty()) continue;
+                const std::string text = field(resultSet, result, "Achievement");
+                if (text.empty()) continue;
+                const std::optional<double> value = fileNumber(text);
+                if (!value || std::fabs(*value) >= 100000)
+                    throw ImportError("The achievement '" + text + "' in " + field(resultSet, result, "subject") +
+                                      " for the pupil with UPN '" + row.upn + "' in the file '" + run.path +
+                                      "' is not a number - process aborted");
+                for (const std::string &c : columns) row.values[c] = *value;
+            }
+            combineBareOnlineSubjects(row.values);
+            rows.push_back(std::move(row));
+        }
+    }
+    run.counts.read = pupils.size();
+    writeStagedAssessments(staging(), rows, "Failed to zap InterimBareOnline.dbf - process aborted");
+    run.counts.staged = rows.size();
+}
+
+void BareOnlineImporter::convert(ImportRunState &) {
+    const std::vector<std::string> linked = linkedAspects();
+    const core::LevelTable &levels = ctx_.lookups.Levels;
+    ui::Progress &progress = ui_.progress();
+    rewriteStagedValues(
+        staging(), kColumns,
+        [&](StagedValues &v) {
+            for (const std::string &c : linked)
+                if (const auto it = v.find(c); it != v.end())
+                    it->second = core::CodeForScore(levels, "NC", core::NearestTableScore(levels, "NC", it->second));
+        },
+        [&progress](int percent) { progress.SetProgressPosition(percent); });
+}
+
+}  // namespace tarlo::imports::assessment

@@ -1,0 +1,355 @@
+#include "import/assessment/CtfAssessmentImport.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/AppContext.h"
+#include "core/audit/EditCapture.h"
+#include "core/base/CursorReading.h"
+#include "core/base/Format.h"
+#include "core/base/Text.h"
+#include "core/conversions/LevelTable.h"
+#include "core/modules/PupilKey.h"
+#include "core/modules/TableAccess.h"
+#include "core/pupildata/YearTables.h"
+#include "core/ui/UserInterface.h"
+
+namespace tarlo::imports::assessment {
+
+namespace {
+
+constexpr int kHelp = 4270;
+
+// The score columns of InterimCTF.DBF in table order.
+const std::vector<std::string> kColumns = {
+    "READING",  "WRITING",   "SPEAK_LSTN", "SPEAKING", "LISTENING", "NUMBER",    "USING",   "SHAPE",
+    "DATA",     "SCIENQRY",  "LIFEPROC",   "MATERIALS", "PHYSPROC", "ART",       "CITIZEN", "DESIGN",
+    "GEOGRAPHY", "HISTORY",  "ICT",        "MFL",      "MUSIC",     "PE",        "PSHE",    "RE_NC1",
+    "RE_NC2",   "RE",        "INTERACT",   "INDEPEND", "ATTENTION"};
+
+// "YYYY-MM-DD" as a date; blank for anything else.
+dbf::Date isoDate(const std::string &s) {
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return {};
+    return core::parseUkDate(s.substr(8, 2) + "/" + s.substr(5, 2) + "/" + s.substr(0, 4));
+}
+
+void set(CtfStagedScores &row, const char *column, double score) { row.values[column] = score; }
+// Sets each column whose value is still 0.
+void fill(CtfStagedScores &row, std::initializer_list<const char *> columns, double score) {
+    for (const char *c : columns)
+        if (valueOf(row.values, c) == 0) row.values[c] = score;
+}
+
+bool personalDevelopment(const std::string &field) {
+    return field == "INTERACT" || field == "INDEPEND" || field == "ATTENTION";
+}
+
+}  // namespace
+
+void CtfScores::load(core::TableComponent &xref) {
+    core::OpenedTable t(xref);
+    t->clearFilter();
+    t->setOrder("");
+    for (bool on = t->first(); on; on = t->next())
+        add(core::integerField(*t, "XREFID"), core::trimmed(core::fieldText(*t, "CTFVALUE")),
+            t->field("PSCORE").isBlank() ? 0 : t->field("PSCORE").asNumber());
+}
+
+double CtfScores::CtfResultToScore(std::string_view result, int set) const {
+    const auto it = scores_.find({set, core::trimmed(result)});
+    return it == scores_.end() ? -1 : it->second;
+}
+
+int ctfScoreSet(std::string_view qualifier) {
+    if (qualifier == "NP") return 1;
+    if (qualifier == "NF" || qualifier == "NL") return 2;
+    return 0;
+}
+
+void placeCtfScore(CtfStagedScores &row, std::string_view subject, std::string_view component, double score,
+                   const core::StringList &mflCodes, const core::LevelTable &levels) {
+    if (score <= 0) return;
+    const auto is = [component](std::initializer_list<std::string_view> any) {
+        return std::find(any.begin(), any.end(), component) != any.end();
+    };
+    if (subject == "ENG") {
+        if (is({"SPE"})) set(row, "SPEAKING", score);
+        else if (is({"LIS"})) set(row, "LISTENING", score);
+        else if (is({"REA", "ERE", "AT2"})) set(row, "READING", score);
+        else if (is({"WRI", "EWR", "AT3"})) set(row, "WRITING", score);
+        else if (is({"ENG", "SUB"})) fill(row, {"SPEAKING", "LISTENING", "READING", "WRITING"}, score);
+        else if (is({"AT1"})) {
+            set(row, "SPEAKING", score);
+            set(row, "LISTENING", score);
+        }
+        return;
+    }
+    if (subject == "MAT") {
+        if (is({"USE", "AT1"})) set(row, "USING", score);
+        else if (is({"NUM", "AT2"})) set(row, "NUMBER", score);
+        else if (is({"SSM", "AT3"})) set(row, "SHAPE", score);
+        else if (is({"AT4"})) {
+            if (score >= 9) set(row, "DATA", score);
+        } else if (is({"MAT"})) fill(row, {"USING", "NUMBER", "SHAPE"}, score);
+        else if (is({"SUB"})) {
+            fill(row, {"USING", "NUMBER", "SHAPE"}, score);
+            if (score >= 9) fill(row, {"DATA"}, score);
+        }
+        return;
+    }
+    if (subject == "SCI") {
+        if (is({"ENQ", "AT1"})) set(row, "SCIENQRY", score);
+        else if (is({"LIF", "AT2"})) set(row, "LIFEPROC", score);
+        else if (is({"MPR", "AT3"})) set(row, "MATERIALS", score);
+        else if (is({"PHY", "AT4"})) set(row, "PHYSPROC", score);
+        else if (is({"SCI", "SUB"})) fill(row, {"SCIENQRY", "LIFEPROC", "MATERIALS", "PHYSPROC"}, score);
+        return;
+    }
+    static const std::pair<const char *, const char *> kWhole[] = {
+        {"ART", "ART"},       {"DAT", "DESIGN"}, {"GEO", "GEOGRAPHY"}, {"HIS", "HISTORY"}, {"ICT", "ICT"},
+        {"MUS", "MUSIC"},     {"PED", "PE"},     {"PSHE", "PSHE"},     {"CIT", "CITIZEN"}};
+    for (const auto &[code, column] : kWhole)
+        if (subject == code) {
+            set(row, column, score);
+            return;
+        }
+    if (core::listIndexOf(mflCodes, subject) >= 0 && component != "SUB") {
+        row.mflTotal += score;
+        ++row.mflCount;
+        row.values["MFL"] = core::NearestTableScore(levels, "NC", row.mflTotal / row.mflCount);
+    }
+}
+
+CtfAssessmentImporter::CtfAssessmentImporter(core::AppContext &ctx, ui::UserInterface &ui, std::string mode,
+                                             std::string mappingFolder)
+    : ctx_(ctx), ui_(ui), mode_(std::move(mode)), mappingFolder_(std::move(mappingFolder)) {
+    format_.dialogTitle = "Select CTF data export file";
+    format_.filter = "XML files|*.xml";
+    format_.defaultExtension = "xml";
+    format_.sourceWords = "your school MIS";
+    format_.fileWords = "CTF export file";
+    format_.stagingComponent = "taInterimCTF";
+    format_.validationMode = "ImportCTF";
+    format_.reportName = "CTFDataReport";
+    format_.backupType = "BCK_CTF";
+    format_.auditMethod = "AUD_ImportCTF";
+    format_.helpContext = kHelp;
+}
+
+core::TableComponent &CtfAssessmentImporter::staging() { return ctx_.dmImport.taInterimCTF; }
+
+std::vector<std::string> CtfAssessmentImporter::linkedAspects() const { return ctx_.lookups.CtfImportFields; }
+
+AssessmentTexts CtfAssessmentImporter::texts() const {
+    AssessmentTexts t;
+    t.progressCaption = mode_ == "Import" ? "Import assessment results from CTF data export file"
+                                          : "Refresh assessment results from CTF data export file";
+    t.noResults = "The selected CTF data export file does not contain any results for the years selected for import - "
+                  "import aborted";
+    t.previewNotice = "A report will now be displayed showing the assessment results that are about to be imported "
+                      "into TARLO from the CTF export file.  Please check this report carefully to ensure that the "
+                      "data to be imported is correct and complete.  For further information on the correlation of "
+                      "CTF results to TARLO results, please refer to the TARLO Help system.";
+    t.proceedQuestion = "Do you wish to proceed with importing data from the CTF data export file into TARLO?";
+    t.overwriteWarning = "Import of data from CTF will update results for all fields linked to CTF entries.\r"
+                         "Any manual changes you have made to such results in TARLO via the temporary enabling of "
+                         "manual editing will be overwritten.\rAre you sure you wish to proceed?";
+    t.backupText = "Backup starting - please wait";
+    t.retryPrompt = "Cannot open required tables in exclusive mode. Please ensure no other users are running TARLO\r\r"
+                    "Try to resolve the problem, and click \"Retry\" to continue, or click \"Abort\" to cancel this "
+                    "import.";
+    t.importingText = mode_ == "Extract" ? "Importing data from CTF file" : "Refreshing data from CTF file";
+    t.successText = "Import of results from CTF data export file completed.";
+    return t;
+}
+
+void CtfAssessmentImporter::read(ImportRunState &run) {
+    ui::Progress &progress = ui_.progress();
+    progress.SetProgressCaption(texts().progressCaption);
+    progress.setStatus("Reading data from CTF data export file");
+    progress.SetProgressPosition(0);
+    // Files before CTF 13 name the gender <Sex>: the mapping reads either.
+    const auto parseFault = [&run](const std::string &e) {
+        return "Unable to parse file '" + run.path + "' - process aborted.\r\r" + e +
+               "\r\rPlease verify the integrity of this Common Transfer File before attempting to import assessment "
+               "data again";
+    };
+    const XmlRecordSets sets = readAssessmentXml(run, mappingFolder_ + "/CtfAssessmentData.xtr", parseFault);
+    const RecordMapping &m = sets.mapping();
+    const int schoolSet = m.setIndex("taCTFSchool"), pupilSet = m.setIndex("taCTFPupils"),
+              stageSet = m.setIndex("taCTFKeyStage"), resultSet = m.setIndex("taCTFResults");
+    if (schoolSet < 0 || pupilSet < 0 || stageSet < 0 || resultSet < 0)
+        throw ImportError(parseFault("The mapping file 'CtfAssessmentData.xtr' lacks a record set of the CTF."));
+    const auto field = [&m](int set, const XmlRecord &r, const char *name) -> std::string {
+        const int i = m.sets()[static_cast<std::size_t>(set)].fieldIndex(name);
+        return i < 0 ? std::string() : core::trimmed(r.values[static_cast<std::size_t>(i)]);
+    };
+
+    std::vector<const XmlRecord *> pupils;
+    for (const XmlRecord &school : sets.top(schoolSet))
+        for (const XmlRecord &p : sets.detailsOf(school, pupilSet)) pupils.push_back(&p);
+    if (pupils.empty())
+        throw ImportError("No pupil records were found in the file '" + run.path + "' - process aborted");
+
+    CtfScores scores;
+    scores.load(ctx_.dmLookup.taCTFXRef);
+    const core::StringList &mfl = ctx_.lookups.MflLanguageCodes;
+    const core::LevelTable &levels = ctx_.lookups.Levels;
+    const int effective = core::integerOf(ctx_.years.EffectiveYear);
+    std::vector<int> years;
+    for (int y = ctx_.years.LowestYear; y <= effective; ++y)
+        if (core::IsYearTableAvailable(ctx_.years, run.years, y)) years.push_back(y);
+
+    struct Result {
+        std::string year, subject, component, qualifier, value;
+    };
+    std::vector<StagedAssessment> rows;
+    std::size_t n = 0;
+    for (const XmlRecord *pupil : pupils) {
+        progress.SetProgressPosition(static_cast<int>(n++ * 100 / pupils.size()));
+        throwIfCancelled(run.cancel);
+        for (const XmlRecord &stage : sets.detailsOf(*pupil, stageSet)) {
+            // Teacher assessments only, by year then qualifier (file order within them).
+            std::vector<Result> results;
+            for (const XmlRecord &r : sets.detailsOf(stage, resultSet))
+                if (field(resultSet, r, "Method") == "TA")
+                    results.push_back({field(resultSet, r, "Year"), field(resultSet, r, "Subject"),
+                                       field(resultSet, r, "Component"), field(resultSet, r, "ResultQualifier"),
+                                       field(resultSet, r, "Result")});
+            if (results.empty()) continue;
+            std::stable_sort(results.begin(), results.end(), [](const Result &a, const Result &b) {
+                if (a.year != b.year) return a.year < b.year;
+                return core::upperAscii(a.qualifier) < core::upperAscii(b.qualifier);
+            });
+            for (const int y : years) {
+                const std::string year = std::to_string(y);
+                std::string previous = "$$";
+                CtfStagedScores current;
+                bool open = false;
+                const auto post = [&] {
+                    if (!open) return;
+                    rows.back().values = current.values;
+                    open = false;
+                };
+                for (const Result &r : results) {
+                    if (r.year != year) continue;
+                    // Only P scales and levels are imported: other qualifiers start no row.
+                    const int set = ctfScoreSet(r.qualifier);
+                    if (set == 0) continue;
+                    if (r.qualifier != previous && !(r.qualifier == "NL" && previous == "NF")) {
+                        post();
+                        StagedAssessment row;
+                        row.upn = field(pupilSet, *pupil, "UPN");
+                        row.surname = field(pupilSet, *pupil, "Surname");
+                        row.forename = field(pupilSet, *pupil, "Forename");
+                        row.sex = field(pupilSet, *pupil, "Gender");
+                        row.dob = isoDate(field(pupilSet, *pupil, "DOB"));
+                        row.texts = {{"STAGE", field(stageSet, stage, "Stage")}, {"YEAR", r.year},
+                                     {"RES_QUAL", r.qualifier}};
+                        rows.push_back(std::move(row));
+                        current = {};
+                        open = true;
+                    }
+                    previous = r.qualifier;
+                    placeCtfScore(current, r.subject, r.component, scores.CtfResultToScore(r.value, set), mfl, levels);
+                }
+                post();
+            }
+        }
+    }
+    run.counts.read = pupils.size();
+    writeStagedAssessments(staging(), rows, "Failed to zap InterimCTF.dbf - process aborted");
+    run.counts.staged = rows.size();
+}
+
+void CtfAssessmentImporter::write(core::AppContext &ctx, ImportRunState &run, core::EditCapture *capture,
+                                  const std::function<void(int)> &beforeRecord, ui::UserInterface &ui) {
+    ApplyCtfTeacherAssessments(ctx, staging(), run, capture, beforeRecord, ui);
+}
+
+void ApplyCtfTeacherAssessments(core::AppContext &ctx, core::TableComponent &staging, ImportRunState &run,
+                                core::EditCapture *capture, const std::function<void(int)> &beforeRecord,
+                                ui::UserInterface &ui) {
+    core::TdmPupilData &pd = ctx.dmPupilData;
+    const core::LevelTable &levels = ctx.lookups.Levels;
+    // The rows of each year, in qualifier order ("NF" before "NP": a P-scale row wins), read once.
+    std::map<int, std::vector<std::pair<std::string, std::uint32_t>>> byYear;
+    staging.clearFilter();
+    staging.setOrder("");
+    for (bool on = staging.first(); on; on = staging.next())
+        if (core::integerField(staging, "STATUS") != 99)
+            byYear[core::integerOf(core::trimmed(core::fieldText(staging, "YEAR")))].emplace_back(
+                core::trimmed(core::fieldText(staging, "RES_QUAL")), staging.recno());
+    for (auto &[year, rows] : byYear)
+        std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+
+    pd.taMinus0.clearFilter();
+    pd.taMinus0.setOrder("PUPIL_ID");
+    pd.taPupils.clearFilter();
+    pd.taPupils.setOrder("UPN");
+    if (capture) {
+        capture->ImportedTarget1Aspects = {};
+        capture->ImportedTarget2Aspects = {};
+    }
+    struct Aspect {
+        std::size_t index;
+        std::string field;
+        int column;
+    };
+    std::vector<Aspect> aspects;
+    const auto &all = ctx.aspects.AspectResultFields;
+    for (const std::string &field : ctx.lookups.CtfImportFields) {
+        const auto it = std::find(all.begin(), all.end(), field);
+        if (it != all.end() && staging.fieldIndex(field) >= 0)
+            aspects.push_back({static_cast<std::size_t>(it - all.begin()), field, staging.fieldIndex(field)});
+    }
+
+    ui::Progress &progress = ui.progress();
+    progress.SetProgressCaption("Importing assessment data from Common Transfer File");
+    int done = 0;
+    const int lastYear = core::integerOf(ctx.years.SystemYear);
+    for (int y = ctx.years.LowestYear; y <= lastYear; ++y) {
+        progress.setStatus("Importing Teacher Assessments for " + std::to_string(y));
+        core::TableComponent *table = core::YearTableFor(ctx, run.years, y);
+        const auto found = byYear.find(y);
+        if (!table || found == byYear.end()) continue;
+        if (table != &pd.taMinus0 && table->order() != "PUPIL_ID") table->setOrder("PUPIL_ID");
+        const auto &rows = found->second;
+        std::size_t n = 0;
+        for (const auto &[qualifier, recno] : rows) {
+            progress.SetProgressPosition(static_cast<int>(n++ * 100 / rows.size()));
+            if (beforeRecord) beforeRecord(++done);
+            staging.goTo(recno);
+            const std::string upn = core::trimmed(core::fieldText(staging, "UPN"));
+            if (upn.empty() || !pd.taPupils.seek(upn)) {
+                ++run.counts.skipped;
+                continue;
+            }
+            const double pupilId = pd.taPupils.field("PUPIL_ID").asNumber();
+            if (!pd.taMinus0.seek(core::pupilKey(pupilId)) ||
+                (table != &pd.taMinus0 && !table->seek(core::pupilKey(pupilId)))) {
+                ++run.counts.skipped;
+                continue;
+            }
+            if (capture) capture->ImportedResultAspects = {};
+            table->edit();
+            core::EditGuard unfinished(*table);
+            for (const Aspect &a : aspects) {
+                const dbf::Value v = staging.field(a.column);
+                if (v.isBlank()) continue;
+                const char *scale = qualifier == "NP" && personalDevelopment(a.field) ? "PS" : "NC";
+                const int code = core::CodeForScore(levels, scale, v.asNumber());
+                if (code <= 0) continue;
+                table->setField(a.field, dbf::Value::number(code));
+                if (capture) capture->ImportedResultAspects[a.index] = true;
+            }
+            table->post();
+            ++run.counts.written;
+        }
+    }
+    if (capture) capture->ImportedResultAspects = {};
+    progress.SetProgressPosition(100);
+    staging.clearFilter();
+}
+
+}  // namespace tarlo::imports::assessment

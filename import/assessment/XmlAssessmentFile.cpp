@@ -1,0 +1,94 @@
+#include "import/assessment/XmlAssessmentFile.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "core/base/Text.h"
+#include "core/dbf/DbfError.h"
+#include "core/modules/TableAccess.h"
+#include "core/modules/TableComponent.h"
+#include "core/modules/TableWriter.h"
+
+namespace tarlo::imports::assessment {
+
+XmlRecordSets readAssessmentXml(ImportRunState &run, const std::string &mappingPath,
+                                const std::function<std::string(const std::string &)> &parseFault) {
+    try {
+        const RecordMapping mapping = RecordMapping::load(mappingPath);
+        return XmlRecordSets::read(run.path, run.limitMb(), mapping, run.cancel);
+    } catch (const ImportError &e) {
+        throw ImportError(parseFault(e.what()));
+    }
+}
+
+std::optional<double> fileNumber(std::string_view text) {
+    const std::string s = core::trimmed(text);
+    if (s.empty()) return std::nullopt;
+    double v = 0;
+    const char *first = s.data();
+    if (*first == '+') ++first;
+    const auto [end, ec] = std::from_chars(first, s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+void writeStagedAssessments(core::TableComponent &staging, const std::vector<StagedAssessment> &rows,
+                            const std::string &zapFault) {
+    try {
+        staging.close();
+        core::TableWriter w(staging.table(), staging.filePath(), staging.password());
+        for (const StagedAssessment &r : rows) {
+            // The identity columns are the same in every XML source's staging table.
+            w.setByName("UPN", dbf::Value::text(r.upn));
+            w.setByName("SURNAME", dbf::Value::text(r.surname));
+            w.setByName("FORENAME", dbf::Value::text(r.forename));
+            w.setByName("SEX", dbf::Value::text(r.sex));
+            w.setByName("DOB", dbf::Value::date(r.dob));
+            if (!r.assessed.isBlank()) w.setByName("ASSESSED", dbf::Value::date(r.assessed));
+            for (const auto &[column, text] : r.texts) w.setByName(column, dbf::Value::text(text));
+            for (const auto &[column, value] : r.values) w.setByName(column, dbf::Value::number(value));
+            w.append();
+        }
+        w.finish();
+        staging.open();
+    } catch (const dbf::DbfError &) {
+        throw ImportError(zapFault);
+    }
+}
+
+void rewriteStagedValues(core::TableComponent &staging, const std::vector<std::string> &columns,
+                         const std::function<void(StagedValues &)> &change,
+                         const std::function<void(int percent)> &progress) {
+    staging.clearFilter();
+    staging.setOrder("");
+    std::vector<std::uint32_t> rows;
+    for (bool on = staging.first(); on; on = staging.next()) rows.push_back(staging.recno());
+    std::vector<std::pair<std::string, int>> present;  // the columns the table has
+    for (const std::string &c : columns)
+        if (const int i = staging.fieldIndex(c); i >= 0) present.emplace_back(c, i);
+    std::size_t n = 0;
+    for (std::uint32_t recno : rows) {
+        if (progress) progress(static_cast<int>(n * 100 / rows.size()));
+        ++n;
+        staging.goTo(recno);
+        StagedValues values;
+        for (const auto &[c, i] : present) {
+            const dbf::Value v = staging.field(i);
+            if (!v.isBlank()) values[c] = v.asNumber();
+        }
+        const StagedValues before = values;
+        change(values);
+        if (values == before) continue;
+        staging.edit();
+        core::EditGuard unfinished(staging);
+        for (const auto &[c, i] : present) {
+            const auto it = values.find(c);
+            staging.setField(i, it == values.end() ? dbf::Value::blankOf(dbf::ValueType::Number)
+                                                   : dbf::Value::number(it->second));
+        }
+        staging.post();
+    }
+    if (progress) progress(100);
+}
+
+}  // namespace tarlo::imports::assessment
