@@ -3399,6 +3399,136 @@ def graph_reports(screen, args, work):
           "their titles")
 
 
+def ctf_expected_codes():
+    """CTF result values to level codes as the program converts a level ("NF"/"NL") on the NC scale: through
+    the cross-reference's set 2 to a score, then the NC point of that score; read from the shipped data's
+    readable sources."""
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "reference")
+    with open(os.path.join(root, "PData.csv"), encoding="utf-8") as f:
+        points = {float(r["PSCORE"]): int(r["PKEY"]) for r in csv.DictReader(f) if r["FULL"] == "T"}
+    with open(os.path.join(root, "CTFXRef.csv"), encoding="utf-8") as f:
+        return {r["CTFVALUE"]: points[float(r["PSCORE"])] for r in csv.DictReader(f) if r["XREFID"] == "2"}
+
+
+def import_ctf_results(screen, args, work):
+    print("== File | Import assessment data | Import results from Common Transfer file: 2010/2011 and 2009/2010")
+    tree = os.path.join(work, "ctf-results")
+    files = os.path.join(work, "ctf-results-files")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--import-files", files], check=True,
+                   stdout=subprocess.DEVNULL)
+    ctf_path = next(os.path.join(files, n) for n in os.listdir(files) if n.endswith("_CTF_results.xml"))
+    # The file's teacher-assessed levels: (UPN, year) -> {column: CTF value}.
+    columns = {("ENG", "AT2"): "READING", ("ENG", "AT3"): "WRITING", ("MAT", "AT2"): "NUMBER",
+               ("MAT", "AT3"): "SHAPE"}
+    expected = {}
+    for pupil in ET.parse(ctf_path).getroot().iter("Pupil"):
+        upn = pupil.findtext("UPN")
+        for a in pupil.iter("StageAssessment"):
+            column = columns.get((a.findtext("Subject"), a.findtext("Component")))
+            if column and a.findtext("Method") == "TA" and a.findtext("ResultQualifier") in ("NF", "NL"):
+                expected.setdefault((upn, a.findtext("Year")), {})[column] = a.findtext("Result")
+    codes = ctf_expected_codes()
+    log_path = os.path.join(tree, "Data", "AUD", "ImportLog.dbf")
+    history_paths = [os.path.join(tree, "Data", "AUD", f"History_{y}.dbf") for y in (2011, 2010)]
+    logged_before = len(table_rows(args, log_path))
+    history_before = [len(table_rows(args, p)) for p in history_paths]
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-ctf-results"))
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        screen.focus(main)
+        # File | Import assessment data, then its fourth item.
+        for key in ("alt+f", "i", "Down", "Down", "Down"):
+            screen.key(key)
+            time.sleep(0.5)
+        screen.shot("ctf-results-menu")
+        screen.key("Return")
+        answer(screen, tarlo, main, [], "Confirm", "ctf-results-exclusive-use")  # Yes
+        years, _ = screen.wait_for(tarlo.pid, "the year dialog",
+                                   lambda w, n: n == "Select the academic year(s) to import", tarlo.process)
+        time.sleep(0.5)
+        screen.focus(years)
+        for key in ("space", "Down", "space"):  # 2010/2011, then 2009/2010
+            screen.key(key)
+            time.sleep(0.3)
+        screen.shot("ctf-results-years")
+        screen.key("Return")
+        gone(screen, tarlo, years, "the year dialog")
+        chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n: n == "Select CTF data export file",
+                                     tarlo.process)
+        time.sleep(0.5)
+        screen.focus(chooser)
+        screen.type(ctf_path)
+        screen.key("Return")
+        gone(screen, tarlo, chooser, "the file dialog")
+        # Every box with its default button (the notice before the preview, the preview closed with Escape,
+        # the two questions, the success box last).
+        seen = []
+        success = None
+        quiet_since = None
+        deadline = time.monotonic() + 4 * TIMEOUT
+        while time.monotonic() < deadline:
+            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
+            if not others:
+                now = time.monotonic()
+                quiet_since = quiet_since or now
+                if now - quiet_since > 2 and (success or len(table_rows(args, log_path)) > logged_before):
+                    break
+                time.sleep(0.5)
+                continue
+            quiet_since = None
+            w, name = others[-1]
+            if name == "Error":
+                screen.shot("ctf-results-error")
+                raise Failure("an error box came up during the CTF results import")
+            if name.startswith(("Import assessment results", "Importing assessment data", "Validating", "Matching",
+                                "Pre-", "Backup")):
+                time.sleep(0.5)  # the progress form
+                continue
+            time.sleep(0.6)
+            name = screen.xdotool("getwindowname", w, check=False).strip() or name
+            shot = "ctf-results-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower()
+            screen.shot(shot)
+            seen.append(name)
+            if name == "Information" and len(table_rows(args, log_path)) > logged_before:
+                success = shot
+            screen.focus(w)
+            screen.key("Return" if name in ("Confirm", "Information", "Warning") else "Escape")
+            gone(screen, tarlo, w, f'"{name}"')
+        else:
+            screen.shot("ctf-results-timed-out")
+            raise Failure(f"the CTF results import did not finish; answered {seen}")
+        print(f"  answered {seen}")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    # 2011.dbf and 2010.dbf hold the file's levels for its pupils.
+    pupils = {r["UPN"].strip(): r["PUPIL_ID"].strip() for r in table_rows(args, os.path.join(tree, "Data", "PPD", "Pupils.dbf"))}
+    checked = 0
+    for year in ("2011", "2010"):
+        records = {r["PUPIL_ID"].strip(): r for r in table_rows(args, os.path.join(tree, "Data", "PPD", f"{year}.dbf"))}
+        for (upn, y), values in expected.items():
+            record = records.get(pupils.get(upn, ""))
+            if y != year or record is None:
+                continue
+            for column, value in values.items():
+                if float(record[column] or 0) != codes[value]:
+                    raise Failure(f"{year}.dbf holds {column} {record[column]!r} for {upn}, not {codes[value]} "
+                                  f"(the CTF's {value})")
+            checked += 1
+    if checked == 0:
+        raise Failure("no pupil of the CTF has a record in 2011.dbf or 2010.dbf")
+    for path, before in zip(history_paths, history_before):
+        history = table_rows(args, path)[before:]
+        if not history or any(r["METHOD_ID"].strip() != "13" for r in history):
+            raise Failure(f"{os.path.basename(path)} gained {len(history)} rows, not rows of method 13 only")
+    new = sorted((r["YEAR"].strip(), r["DATATYPE"].strip(), r["METHOD_ID"].strip())
+                 for r in table_rows(args, log_path)[logged_before:])
+    if new != [("2010", "RES", "13"), ("2011", "RES", "13")]:
+        raise Failure(f"the import log gained {new}, not RES rows of 2011 and 2010 (method 13)")
+    print(f"  {checked} pupil-years hold the CTF's teacher-assessed levels; History rows of method 13; "
+          f"RES rows of 2011 and 2010 in ImportLog.dbf")
+
+
 # The steps by area, each area a ctest entry of its own (tests/e2e/CMakeLists.txt), in the order they run.
 AREAS = {
     "first_use": [log_in_and_exit, create_first_manager, run_as_earlier_year],
@@ -3418,10 +3548,11 @@ AREAS = {
     "graph_reports": [graph_reports],
     "assessment_import": [import_pivats],
     "pupil_transfer": [import_pupil_transfer],
+    "assessment_results_import": [import_ctf_results],
 }
 # Areas that run only when named.
 OWN_ENTRY = ("export", "group_reports", "group_checks", "pupil_edit", "comparison", "expected_levels", "guidance",
-             "graph_reports", "assessment_import", "pupil_transfer")
+             "graph_reports", "assessment_import", "pupil_transfer", "assessment_results_import")
 
 
 def main():
