@@ -38,8 +38,9 @@ bool pivats5Disabled(const std::string &field) {
     return false;
 }
 
+// A column's text: a date field (the B Squared and BAREonline ASSESSED) as dd/MM/yyyy.
 std::string text(const dbf::Cursor &t, const std::string &field) {
-    return t.fieldIndex(field) >= 0 ? core::rightTrimmedText(t, field) : std::string();
+    return t.fieldIndex(field) >= 0 ? core::fieldText(t, field) : std::string();
 }
 
 }  // namespace

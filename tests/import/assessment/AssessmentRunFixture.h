@@ -15,8 +15,16 @@
 #include "core/conversions/LevelTable.h"
 #include "core/lock/SystemLock.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
+#include "core/modules/TableAccess.h"
 #include "core/pupildata/AuditMethods.h"
 #include "import/assessment/AssessmentImport.h"
+#include "reports/defs/TfmImportPreviewReport.h"
+#include "reports/document/ReportLayout.h"
+#include "reports/render/PdfExporter.h"
+#include "reports/render/PictureExporter.h"
+#include "tests/support/Command.h"
+#include "tests/support/QtTestKit.h"
+#include "validation/ImportPreviewCells.h"
 #include "tests/import/pupils/PupilImportFixture.h"
 #include "tools/tarlo-mkdemo/ImportFiles.h"
 #include "validation/UpnMatching.h"
@@ -121,6 +129,29 @@ protected:
         return false;
     }
     bool shown(const std::string &part) { return shownSince(0, part); }
+    // The preview of the staging table as the import left it (name order): the text of its PDF,
+    // and a picture of its first page, both in test-output/assessment-import as `name`.
+    std::string previewText(const std::string &form, core::TableComponent &staging, const std::string &name) {
+        core::OpenedTable open(staging);
+        staging.setOrder("NAME");
+        reports::ImportPreviewReportRequest r = validation::importPreviewRequest(t.ctx, form, "DataReport", "");
+        validation::setImportPreviewRules(r, t.ctx, staging);
+        tarlo::test::offscreenApp();
+        reports::TfmImportPreviewReport report(r, staging);
+        const std::string dir = tarlo::test::testOutputFolder("assessment-import");
+        {
+            reports::ReportPages pages(report.report(), reports::RenderTarget::File);
+            EXPECT_TRUE(pages.start());
+            reports::PdfExporter().write(pages, dir + "/" + name + ".pdf", {report.report().title, {}});
+        }
+        {
+            reports::ReportPages pages(report.report(), reports::RenderTarget::File);
+            EXPECT_TRUE(pages.start());
+            reports::PictureExporter(reports::PictureExporter::Format::Png, 96)
+                .write(pages, dir + "/" + name + ".png", {report.report().title, {}});
+        }
+        return tarlo::test::pdfText(dir + "/" + name + ".pdf");
+    }
     // The bytes of every table of the pupil data and audit areas.
     std::map<std::string, std::string> liveTables() {
         std::map<std::string, std::string> m;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "core/base/Text.h"
 #include "import/assessment/BSquaredImport.h"
 #include "tests/import/assessment/AssessmentRunFixture.h"
 
@@ -216,6 +217,9 @@ TEST_F(BSquaredImportTest, TheGeneratorsExportWritesTheLatestAssessmentOfEachYea
     for (const Row &h : historyOf("2011")) bsq = bsq || h.at("METHOD_ID") == method;
     EXPECT_TRUE(bsq);
     EXPECT_EQ(logRows().size(), logBefore + 2);
+    const std::string text = previewText("TfmBSquaredReport", t.ctx.dmImport.taInterimBSquared, "bsquared-preview");
+    EXPECT_NE(text.find("B Squared"), std::string::npos) << text;
+    EXPECT_NE(core::upperAscii(text).find(core::upperAscii(rows.front().at("SURNAME"))), std::string::npos) << text;
 }
 
 TEST_F(BSquaredImportTest, OnlyTheChosenYearIsStaged) {

@@ -141,6 +141,8 @@ TEST_F(BareOnlineImportTest, TheGeneratorsExportWritesTheChosenYears) {
     EXPECT_TRUE(bol);
     EXPECT_EQ(citizenship(), citizenBefore) << "PSE feeds CITIZEN, which is not linked to BAREonline";
     EXPECT_EQ(logRows().size(), logBefore + 2);
+    const std::string text = previewText("TfmBareOnlineReport", t.ctx.dmImport.taInterimBareOnline, "bareonline-preview");
+    EXPECT_NE(text.find("BareOnline"), std::string::npos) << text;
 }
 
 TEST_F(BareOnlineImportTest, TwoPupilsOverThreeYearsTwoChosen) {

@@ -158,6 +158,8 @@ TEST_F(CtfAssessmentImportTest, TheGeneratorsFileWritesTheTeacherAssessmentsOfTh
     for (const Row &h : historyOf("2011")) ctf = ctf || h.at("METHOD_ID") == method;
     EXPECT_TRUE(ctf);
     EXPECT_EQ(logRows().size(), logBefore + 2);
+    const std::string text = previewText("TfmCTFReport", t.ctx.dmImport.taInterimCTF, "ctf-preview");
+    EXPECT_NE(text.find("CTF"), std::string::npos) << text;
 }
 
 TEST_F(CtfAssessmentImportTest, RowsPerQualifierTestsAndOtherQualifiersIgnored) {
