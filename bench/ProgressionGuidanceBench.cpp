@@ -1,7 +1,8 @@
 // The key stage transitions window on the 5,000-pupil LA tree with 16 earlier years, all schools,
 // Key Stage 1 to Key Stage 2 for the largest offered NC-year cohort: a refresh by group for one
 // subject (under 0.5 s) and by aspect (26 bars, under 1 s), a filter change with its count and
-// names (under 0.1 s) and the report's first page (under 0.5 s).
+// names (under 0.1 s) and the report's first page (under 0.5 s); the transition matrix of the
+// cohort's bar (under 0.1 s) and a 300-pupil cell hint (under 20 ms).
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,9 @@
 #include "SilentUserInterface.h"
 #include "core/AppContext.h"
 #include "core/conversions/Subjects.h"
+#include "analysis/TransitionMatrix.h"
 #include "graphs/kinds/ProgressionGuidance.h"
+#include "graphs/qt/ChartHintWindow.h"
 #include "reports/defs/TfmProgressionGuidanceReport.h"
 #include "reports/document/ReportLayout.h"
 
@@ -108,5 +111,82 @@ void GuidanceReportFirstPage(benchmark::State &state) {
     }
 }
 BENCHMARK(GuidanceReportFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+namespace {
+
+using Matrix = analysis::TransitionMatrix;
+
+Matrix matrixOf(core::AppContext &ctx, const analysis::TransitionParams &p) {
+    Matrix m(ctx.lookups, p);
+    ctx.dmTemporary.taCompData.first();
+    m.LoadData(ctx.dmTemporary.taCompData);
+    m.CalculateGridCellColors(Matrix::P, ctx.dmLookup.taPgQuartiles);
+    m.CalculateGridCellColors(Matrix::Nc, ctx.dmLookup.taPgQuartiles);
+    return m;
+}
+
+// The matrix of the refreshed cohort (one bar): counted, coloured and every grid text read.
+void TransitionMatrixOfTheCohort(benchmark::State &state) {
+    GuidanceTree &tree = guidanceTree();
+    graphs::ComparisonTables tables(*tree.ctx);
+    graphs::ProgressionGuidance w(*tree.ctx, tree.ui);
+    prepare(w, *tree.ctx, true);
+    w.RefreshGuidanceGraphs();
+    if (w.bars.empty()) {
+        state.SkipWithError("no bar was drawn");
+        return;
+    }
+    const analysis::TransitionParams p = w.transitionParams(graphs::ChartProgress, 0);
+    int pupils = 0;
+    for (auto _ : state) {
+        const Matrix m = matrixOf(*tree.ctx, p);
+        std::size_t chars = 0;
+        for (Matrix::Grid g : {Matrix::P, Matrix::Nc})
+            for (int r = 0; r < m.rowCount(g); ++r)
+                for (int c = 0; c < m.columnCount(g); ++c) chars += m.cellText(g, c, r).size();
+        benchmark::DoNotOptimize(chars);
+        pupils = m.total();
+    }
+    state.counters["pupils"] = pupils;
+}
+BENCHMARK(TransitionMatrixOfTheCohort)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A hover over a cell of 300 pupils: the hint's text from the cell's lines and the hint window
+// measured and placed (taller than the work area, so it says to double-click instead).
+void TransitionMatrixCellHintOf300(benchmark::State &state) {
+    bench::ensureQtApplication();
+    GuidanceTree &tree = guidanceTree();
+    graphs::ComparisonTables tables(*tree.ctx);
+    graphs::ProgressionGuidance w(*tree.ctx, tree.ui);
+    prepare(w, *tree.ctx, true);
+    w.RefreshGuidanceGraphs();
+    if (w.bars.empty()) {
+        state.SkipWithError("no bar was drawn");
+        return;
+    }
+    const Matrix m = matrixOf(*tree.ctx, w.transitionParams(graphs::ChartProgress, 0));
+    // The fullest cell's lines repeated to 300.
+    std::vector<std::string> fullest;
+    for (Matrix::Grid g : {Matrix::P, Matrix::Nc})
+        for (int r = 1; r < m.rowCount(g); ++r)
+            for (int c = 1; c < m.columnCount(g); ++c)
+                if (m.pupilLines(g, c, r).size() > fullest.size()) fullest = m.pupilLines(g, c, r);
+    if (fullest.empty()) {
+        state.SkipWithError("no pupils in the matrix");
+        return;
+    }
+    std::vector<std::string> lines;
+    while (lines.size() < 300) lines.push_back(fullest[lines.size() % fullest.size()]);
+    graphs::qt::ChartHintWindow hint;
+    for (auto _ : state) {
+        std::string text = "Double-click chart mark to drill down to pupil results\r" + std::string(31, '=');
+        for (const std::string &line : lines) text += "\r" + line.substr(line.find('=') + 1);
+        hint.showForMark(QString::fromStdString(text), QRect(400, 300, 28, 16));
+        hint.release();
+    }
+}
+BENCHMARK(TransitionMatrixCellHintOf300)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 
 #include "analysis/TransitionMatrix.h"
 #include "core/AppContext.h"
@@ -17,6 +19,7 @@
 #include "graphs/qt/ChartHintWindow.h"
 #include "graphs/qt/TfmTransitionMatrix.h"
 #include "reports/document/ReportLayout.h"
+#include "reports/qt/ReportPrinter.h"
 #include "reports/render/PdfExporter.h"
 #include "tests/analysis/SynTree.h"
 #include "tests/support/Command.h"
@@ -257,6 +260,45 @@ TEST(GuidanceDrillDowns, OnlyAChangeRebuildsTheCharts) {
     EXPECT_EQ(g.tree->ctx.dmPupilData.taMinus0.order(), "SCHNAMEPUP");
 }
 
+TEST(GuidanceDrillDowns, TarloTabsOpenTheSpreadOfTheBar) {
+    Window g(withSexes(SynTree::f5(), {"F", "F", "F", "", "M", "F"}));
+    g.groupBy("Gender");
+    ProgressionGuidance &w = *g.window;
+    w.acShowTarloExecute();
+    const int girls = g.barOf("Girls");
+    core::TableComponent &data = g.tree->ctx.dmTemporary.taCompData;
+    for (int tab : {ChartTarloPercentiles, ChartTarloLevels}) {
+        SCOPED_TRACE(tab);
+        SpreadParams seen;
+        bool matrixShown = false;
+        int rows = -1;
+        w.BarSeriesDblClick(
+            tab, girls,
+            [&](const analysis::TransitionParams &) {
+                matrixShown = true;
+                return false;
+            },
+            [&](const SpreadParams &p) {
+                seen = p;
+                rows = static_cast<int>(data.count());
+                EXPECT_TRUE(g.tree->ctx.dmTemporary.taSpreadData.isOpen());
+                EXPECT_TRUE(g.tree->ctx.dmTemporary.taSpreadData.exclusive());
+                return false;
+            });
+        EXPECT_FALSE(matrixShown);
+        EXPECT_EQ(rows, 4);
+        EXPECT_FALSE(g.tree->ctx.dmTemporary.taSpreadData.isOpen()) << "closed again";
+        EXPECT_EQ(seen.SpreadMode, tab == ChartTarloLevels ? "Results" : "Percentiles");
+        EXPECT_EQ(seen.SpreadSubjectName, w.subjectText());
+        EXPECT_EQ(seen.SpreadGroupCount, w.bars[static_cast<std::size_t>(girls)].groupCount);
+        EXPECT_EQ(seen.SpreadPopupHeading, "Gender: Girls");
+        EXPECT_EQ(seen.SpreadReportScope, "Gender: Girls, All pupils");
+        ASSERT_EQ(seen.title.size(), 7u);
+        EXPECT_EQ(seen.title[5], "Gender: Girls");
+        EXPECT_EQ(seen.title[6], "Number of pupils: " + std::to_string(seen.SpreadGroupCount));
+    }
+}
+
 // ---- the matrix window and its printed form
 
 struct OpenMatrix {
@@ -361,6 +403,26 @@ TEST(TfmTransitionMatrixReport, KeyStage1To2OnOnePage) {
                                      std::string("Pupils for whom progress can be calculated")})
             EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
     }
+}
+
+TEST(TfmTransitionMatrixReport, ACancelledPrinterSetUpPrintsNothing) {
+    Window g;
+    OpenMatrix m(g);
+    auto form = makeTransitionMatrixReport(g.tree->ctx, *m.matrix);
+    int renderings = 0;
+    auto before = form->report().beforePrint;
+    form->report().beforePrint = [&](reports::ReportEvent &e) {
+        ++renderings;
+        return before(e);
+    };
+    // The printer set-up is cancelled as soon as it is up.
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) dialog->reject();
+    });
+    cancel.start(50);
+    EXPECT_FALSE(reports::printReportWithDialog(form->report(), nullptr, g.tree->ui));
+    EXPECT_EQ(renderings, 0);
 }
 
 }  // namespace
