@@ -250,6 +250,8 @@ void TfmTransitionMatrix::showEvent(QShowEvent *event) {
         acQuartilesExecute();
     else
         acProgressExecute();
+    // The window never shrinks below the size it opened at.
+    setMinimumSize(size().boundedTo(QSize(1010, 720)).expandedTo(minimumSizeHint()));
 }
 
 void TfmTransitionMatrix::resizeEvent(QResizeEvent *event) {
