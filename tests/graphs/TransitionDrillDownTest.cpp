@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include "analysis/TransitionMatrix.h"
@@ -17,6 +18,7 @@
 #include "graphs/kinds/ProgressionGuidance.h"
 #include "graphs/page/ChartPageOutput.h"
 #include "graphs/qt/ChartHintWindow.h"
+#include "graphs/qt/TfmProgressionGuidance.h"
 #include "graphs/qt/TfmTransitionMatrix.h"
 #include "reports/document/ReportLayout.h"
 #include "reports/qt/ReportPrinter.h"
@@ -297,6 +299,44 @@ TEST(GuidanceDrillDowns, TarloTabsOpenTheSpreadOfTheBar) {
         EXPECT_EQ(seen.title[5], "Gender: Girls");
         EXPECT_EQ(seen.title[6], "Number of pupils: " + std::to_string(seen.SpreadGroupCount));
     }
+}
+
+// The window's own wiring: a double-click on a count opens its list, a double-click on an empty one
+// says so; a list from which data were saved rebuilds the charts, one closed unchanged does not.
+TEST(TfmProgressionGuidance, CountsDrillDownThroughTheWindow) {
+    Window g;
+    ProgressionGuidance &w = *g.window;
+    std::vector<std::string> captions;
+    bool changeNext = false;
+    qt::GuidanceWindowServices services;
+    services.showPupilList = [&](const MarkDrillDown &d) {
+        captions.push_back(d.caption + "|" + std::to_string(d.reports.size()));
+        return changeNext;
+    };
+    qt::TfmProgressionGuidance window(w, g.tree->ctx, g.tree->ui, services);
+    window.show();
+    QApplication::processEvents();
+    auto doubleClick = [&window](const char *name) {
+        QWidget *count = window.findChild<QWidget *>(name);
+        if (!count) {
+            ADD_FAILURE() << name;
+            return;
+        }
+        const QPointF at(2, 2);
+        QMouseEvent event(QEvent::MouseButtonDblClick, at, count->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(count, &event);
+    };
+    const int builds = w.refreshCount();
+    doubleClick("lblResultsExistCount");
+    ASSERT_EQ(captions.size(), 1u);
+    EXPECT_EQ(captions[0], "All pupils, start and end results exist|3") << "the three reports without TARLO";
+    EXPECT_EQ(w.refreshCount(), builds);
+    changeNext = true;
+    doubleClick("lblMissingDataCount");
+    ASSERT_EQ(captions.size(), 2u);
+    EXPECT_EQ(captions[1], "All pupils, missing either start or end result|3");
+    EXPECT_EQ(w.refreshCount(), builds + 1) << "a saved edit rebuilds the charts";
 }
 
 // ---- the matrix window and its printed form
