@@ -162,7 +162,14 @@ void importExcel(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentW
         core::AppContext &ctx;
         ~Release() { releaseExcelImportTables(ctx); }
     } release{ctx};
-    ExcelImportWizard wizard(ctx, ui, standardServices(ctx, ui, w));
+    AssessmentServices services = standardServices(ctx, ui, w);
+    // The preview names the kind of data the wizard set as the report's filter text, so the
+    // report parameters are not reset before it runs.
+    if (w.reports)
+        services.preview = [reports = w.reports](std::string_view report) {
+            reports->RunNamedReport(report, "", false, false, "Preview");
+        };
+    ExcelImportWizard wizard(ctx, ui, services);
     TfmHDU_ExcelImport form(wizard, {}, w.parent ? w.parent() : nullptr);
     form.exec();
 }

@@ -59,6 +59,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 import zlib
 
 MAIN_TITLE = "TARLO 2011 - Brookfield Special School, DfE 9991234"
@@ -2380,6 +2381,170 @@ def import_pivats(screen, args, work):
           f"one RES row in ImportLog.dbf")
 
 
+def xlsx_rows(path, sheet=1):
+    """The rows of a sheet of an .xlsx as lists of cell texts (shared or inline strings, numbers as written),
+    read with the standard library from the package's XML."""
+    ns = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
+    with zipfile.ZipFile(path) as z:
+        shared = []
+        if "xl/sharedStrings.xml" in z.namelist():
+            for si in ET.fromstring(z.read("xl/sharedStrings.xml")).findall("m:si", ns):
+                shared.append("".join(t.text or "" for t in si.iter(f"{{{ns['m']}}}t")))
+        root = ET.fromstring(z.read(f"xl/worksheets/sheet{sheet}.xml"))
+    rows = []
+    for row in root.iter(f"{{{ns['m']}}}row"):
+        cells = {}
+        for c in row.findall("m:c", ns):
+            ref = c.get("r")
+            column = 0
+            for ch in ref:
+                if ch.isalpha():
+                    column = column * 26 + ord(ch.upper()) - 64
+            v = c.find("m:v", ns)
+            text = "" if v is None else v.text or ""
+            if c.get("t") == "s":
+                text = shared[int(text)]
+            elif c.get("t") == "inlineStr":
+                text = "".join(t.text or "" for t in c.iter(f"{{{ns['m']}}}t"))
+            cells[column] = text
+        rows.append([cells.get(i, "") for i in range(1, max(cells, default=0) + 1)])
+    return rows
+
+
+def import_xlsx_results(screen, args, work):
+    print("== File | Import assessment data | the Excel/CSV wizard: the School demo's marks workbook into 2010/2011")
+    tree = os.path.join(work, "xlsx")
+    files = os.path.join(work, "xlsx-files")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--import-files", files], check=True,
+                   stdout=subprocess.DEVNULL)
+    marks_path = os.path.join(files, "marks.xlsx")
+    marks = xlsx_rows(marks_path)
+    if marks[1][:5] != ["UPN", "Surname", "Forename", "English", "Maths"]:
+        raise Failure(f"marks.xlsx has the headings {marks[1]}")
+    levels = {r["PLEVEL"].strip(): (int(float(r["PKEY"])), float(r["PSCORE"]))
+              for r in table_rows(args, os.path.join(tree, "Data", "LKP", "PData.dbf"))}
+    log_path = os.path.join(tree, "Data", "AUD", "ImportLog.dbf")
+    history_path = os.path.join(tree, "Data", "AUD", "History_2011.dbf")
+    logged_before = len(table_rows(args, log_path))
+    history_before = len(table_rows(args, history_path))
+    wizard_title = "TARLO Excel/CSV Historical Data Import Utility"
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-xlsx"))
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        # File | Import assessment data, the item above the transfer import.
+        wizard = open_exclusive_item(screen, tarlo, main, ("alt+f", "i", "Up", "Up"), wizard_title,
+                                     "xlsx-01-stage-1", menu_shot="xlsx-00-menu")
+
+        def keys(*names, shot=None, settle=0.6):
+            screen.focus(wizard)
+            for k in names:
+                screen.key(k)
+                time.sleep(0.3)
+            time.sleep(settle)
+            if shot:
+                screen.shot(shot)
+
+        # Stage 1: the field set of the workbook, then the file.
+        keys("alt+s", "ctrl+a")
+        screen.type("Marks")
+        keys("Tab", shot="xlsx-02-field-set")
+        keys("alt+f", settle=0.2)
+        chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n: n == "Select file to import",
+                                     tarlo.process)
+        time.sleep(0.5)
+        screen.focus(chooser)
+        screen.type(marks_path)
+        screen.key("Return")
+        gone(screen, tarlo, chooser, "the file dialog")
+        time.sleep(1.0)
+        screen.shot("xlsx-03-stage-2")
+        # Stage 2: the headings are on row 2 (the grid starts on row 1); Stage 3: the data from row 3.
+        keys("Down", "Return", shot="xlsx-04-heading-row")
+        keys("alt+n", "Down", "Return", shot="xlsx-05-first-data-row")
+        keys("alt+n", shot="xlsx-06-columns")
+        # Stage 4 needs no change: the set linked every heading. Stage 5: the value set applied.
+        keys("alt+n", shot="xlsx-07-values")
+        keys("alt+s", "ctrl+a")
+        screen.type("Marks levels")
+        keys("Tab", "alt+a", shot="xlsx-08-values-mapped")
+        keys("alt+n", settle=0.2)
+        # The restore point, the matching, the notice and the preview: boxes answered with their default
+        # button, other windows closed with Escape, until only the wizard is left.
+        seen = []
+        quiet_since = None
+        deadline = time.monotonic() + 4 * TIMEOUT
+        while time.monotonic() < deadline:
+            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w not in (main, wizard) and n]
+            if not others:
+                quiet_since = quiet_since or time.monotonic()
+                if time.monotonic() - quiet_since > 2.5 and seen:
+                    break
+                time.sleep(0.5)
+                continue
+            quiet_since = None
+            w, name = others[-1]
+            if name == "Error":
+                screen.shot("xlsx-error")
+                raise Failure("an error box came up during the Excel import")
+            if name.startswith(("Backup", "Excel/CSV data import", "Matching", "Pre-", "Creating", "Verifying")):
+                time.sleep(0.5)  # the progress form
+                continue
+            time.sleep(0.6)
+            name = screen.xdotool("getwindowname", w, check=False).strip() or name
+            screen.shot("xlsx-09-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
+            seen.append(name)
+            screen.focus(w)
+            if name == "UPN matching report - possible actions required...":
+                screen.key("Tab")  # from the text to the box
+                screen.key("space")
+                time.sleep(0.3)
+                screen.shot("xlsx-09-matches-confirmed")
+                screen.key("Return")
+            else:
+                screen.key("Return" if name in ("Confirm", "Information", "Warning") else "Escape")
+            gone(screen, tarlo, w, f'"{name}"')
+        else:
+            screen.shot("xlsx-timed-out")
+            raise Failure(f"the Excel import did not reach its last stage; answered {seen}")
+        print(f"  answered {seen}")
+        keys(shot="xlsx-10-stage-7")
+        keys("alt+f", settle=0.2)  # Finish
+        answer(screen, tarlo, main, [wizard], "Warning", "xlsx-11-confirm-finish")  # Yes
+        # The completion question: No (Escape) closes the wizard.
+        answer(screen, tarlo, main, [wizard], "Information", "xlsx-12-completed", key="Escape")
+        gone(screen, tarlo, wizard, "the Excel/CSV wizard")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    pupils = {r["UPN"].strip(): r["PUPIL_ID"].strip() for r in table_rows(args, os.path.join(tree, "Data", "PPD", "Pupils.dbf"))}
+    year = {r["PUPIL_ID"].strip(): r for r in table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf"))}
+    checked = 0
+    for row in marks[2:]:
+        upn, english, maths = row[0], row[3], row[4]
+        record = year.get(pupils.get(upn, ""))
+        if record is None:
+            continue
+        want = {f: levels[english][0] for f in ("READING", "WRITING", "SPEAKING", "LISTENING")}
+        want.update({f: levels[maths][0] for f in ("NUMBER", "USING", "SHAPE")})
+        if levels[maths][1] >= 9:
+            want["DATA"] = levels[maths][0]
+        for field, code in want.items():
+            if int(float(record[field] or 0)) != code:
+                raise Failure(f"2011.dbf holds {field} {record[field]!r} for {upn}, not {code} (from the file)")
+        checked += 1
+    if checked == 0:
+        raise Failure("no pupil of marks.xlsx has a record in 2011.dbf")
+    history = table_rows(args, history_path)[history_before:]
+    if not history or any(r["METHOD_ID"].strip() != "9" for r in history):
+        raise Failure(f"History_2011.dbf gained {len(history)} rows, not rows of method 9 only")
+    new = [(r["YEAR"].strip(), r["DATATYPE"].strip(), r["METHOD_ID"].strip())
+           for r in table_rows(args, log_path)[logged_before:]]
+    if new != [("2011", "RES", "9")]:
+        raise Failure(f"the import log gained {new}, not one RES row of 2011 (method 9)")
+    print(f"  {checked} pupils' 2011 results are the workbook's levels; {len(history)} History rows of method 9; "
+          f"one RES row in ImportLog.dbf")
+
+
 def users_rows(args, tree):
     path = os.path.join(tree, "Data", "SET", "USERS.DBF")
     if not os.path.exists(path):
@@ -3547,12 +3712,14 @@ AREAS = {
     "guidance": [progression_guidance],
     "graph_reports": [graph_reports],
     "assessment_import": [import_pivats],
+    "excel_import": [import_xlsx_results],
     "pupil_transfer": [import_pupil_transfer],
     "assessment_results_import": [import_ctf_results],
 }
 # Areas that run only when named.
 OWN_ENTRY = ("export", "group_reports", "group_checks", "pupil_edit", "comparison", "expected_levels", "guidance",
-             "graph_reports", "assessment_import", "pupil_transfer", "assessment_results_import")
+             "graph_reports", "assessment_import", "pupil_transfer", "assessment_results_import",
+             "excel_import")
 
 
 def main():
