@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "import/pupils/PupilTransferImport.h"
 #include "platform/qt/QtText.h"
 
 namespace tarlo::imports::pupils {
@@ -50,6 +51,7 @@ QLabel *value(const std::string &text, QWidget *parent, const char *name) {
 TfmTransferImportPupilDlg::TfmTransferImportPupilDlg(TransferImportPupilDlg &logic, QWidget *parent)
     : QDialog(parent), logic_(logic) {
     setObjectName("fmTransferImportPupilDlg");
+    setProperty("helpContext", kTransferImportHelpContext);
     setWindowTitle(qt::toQString(logic.caption()));
     auto *layout = new QVBoxLayout(this);
     for (const std::string &text :

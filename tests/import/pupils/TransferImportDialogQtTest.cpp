@@ -54,6 +54,7 @@ TEST(TransferImportDialog, CurrentYearModeWithItsRules) {
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Importing data for MCDONALD, Amie from pupil export file");
     EXPECT_FALSE(dialog.btImport->isEnabled());
     EXPECT_TRUE(dialog.btImport->isDefault());
+    EXPECT_EQ(dialog.property("helpContext").toInt(), 4153);  // F1
     EXPECT_TRUE(dialog.gbImportNeeds->isVisible());
     // The case of the surname aside, only the forename differs.
     EXPECT_FALSE(dialog.imWarnings[0]->isVisible());
