@@ -82,6 +82,7 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, core:
                                                QWidget *parent)
     : QDialog(parent), logic_(logic), ctx_(ctx), ui_(ui), services_(std::move(services)) {
     setObjectName("TfmProgressionGuidance");
+    setProperty("helpContext", ProgressionGuidance::helpContext());
     setWindowTitle(q(logic_.windowCaption()));
     setMinimumSize(900, 640);
 

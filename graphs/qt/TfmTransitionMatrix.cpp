@@ -125,6 +125,7 @@ void RotatedLabel::paintEvent(QPaintEvent *) {
 TfmTransitionMatrix::TfmTransitionMatrix(Matrix &matrix, MatrixWindowServices services, QWidget *parent)
     : QDialog(parent), matrix_(matrix), services_(std::move(services)) {
     setObjectName("TfmTransitionMatrix");
+    setProperty("helpContext", 3650);
     const analysis::TransitionParams &params = matrix_.params();
     setWindowTitle(q(params.caption));
 

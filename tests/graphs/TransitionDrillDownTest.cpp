@@ -372,6 +372,7 @@ TEST(TfmTransitionMatrix, DrawsBothModesAndDrillsDown) {
     window.show();
     QApplication::processEvents();
     EXPECT_TRUE(window.action("acProgress")->isChecked());
+    EXPECT_EQ(window.property("helpContext").toInt(), 3650);
     EXPECT_EQ(window.windowTitle().toStdString(), "Transition matrix for Key Stage 1 to Key Stage 2 for " +
                                                       g.window->subjectText());
     ::tarlo::test::saveShot(window, "graphs", "transition-matrix-progress");
