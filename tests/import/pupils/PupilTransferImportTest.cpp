@@ -761,6 +761,13 @@ TEST_F(TransferImportTest, RefusedArchivesChangeNothing) {
              return zip;
          },
          "Error processing file: "},
+        // Last: it leaves this school without the pupil's current-year record.
+        {"no current-year record here",
+         [&] {
+             setLocal(2011, {{"PUPIL_ID", number(777777)}});
+             return archive();
+         },
+         kTransferNoLocalRecord},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -781,6 +788,22 @@ TEST_F(TransferImportTest, RefusedArchivesChangeNothing) {
         EXPECT_EQ(backups(), backupsBefore);
         EXPECT_TRUE(extractionGone());
     }
+}
+
+TEST_F(TransferImportTest, TablesEncryptedWithTheTablePasswordReadToo) {
+    ASSERT_TRUE(locked);
+    const auto [a0, b0] = codes(0);
+    setLocal(2010, {{result(0), number(a0)}});
+    edit(file(2010), {{result(0), number(b0)}});
+    {
+        dbf::Cursor c;
+        c.open(file(2010));
+        c.copyTo(files + "/encrypted.dbf", kPassword);
+    }
+    fs::rename(files + "/encrypted.dbf", file(2010));
+    ASSERT_THROW(readTable(file(2010)), dbf::DbfError);  // no longer a plain table
+    ASSERT_TRUE(import(archive())) << ::testing::PrintToString(texts());
+    EXPECT_EQ(rowOf(2010).at(result(0)), std::to_string(b0));
 }
 
 TEST_F(TransferImportTest, CancelInTheDialogEndsWithOneMessage) {
