@@ -3575,6 +3575,46 @@ def ctf_expected_codes():
         return {r["CTFVALUE"]: points[float(r["PSCORE"])] for r in csv.DictReader(f) if r["XREFID"] == "2"}
 
 
+def answer_assessment_import(screen, tarlo, main, args, log_path, logged_before, prefix, progress):
+    """Answers every box of a running assessment import with its default button (the notice before the preview,
+    the preview closed with Escape, the two questions, the success box last) and waits out the progress forms
+    (captions starting with one of `progress`), until the import log has gained a row; returns the captions
+    answered. Screenshots are named after `prefix`."""
+    seen = []
+    success = None
+    quiet_since = None
+    deadline = time.monotonic() + 4 * TIMEOUT
+    while time.monotonic() < deadline:
+        others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
+        if not others:
+            now = time.monotonic()
+            quiet_since = quiet_since or now
+            if now - quiet_since > 2 and (success or len(table_rows(args, log_path)) > logged_before):
+                return seen
+            time.sleep(0.5)
+            continue
+        quiet_since = None
+        w, name = others[-1]
+        if name == "Error":
+            screen.shot(f"{prefix}-error")
+            raise Failure(f"an error box came up during the {prefix} import")
+        if name.startswith(tuple(progress) + ("Validating", "Matching", "Pre-", "Backup")):
+            time.sleep(0.5)  # the progress form
+            continue
+        time.sleep(0.6)
+        name = screen.xdotool("getwindowname", w, check=False).strip() or name
+        shot = f"{prefix}-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower()
+        screen.shot(shot)
+        seen.append(name)
+        if name == "Information" and len(table_rows(args, log_path)) > logged_before:
+            success = shot
+        screen.focus(w)
+        screen.key("Return" if name in ("Confirm", "Information", "Warning") else "Escape")
+        gone(screen, tarlo, w, f'"{name}"')
+    screen.shot(f"{prefix}-timed-out")
+    raise Failure(f"the {prefix} import did not finish; answered {seen}")
+
+
 def import_ctf_results(screen, args, work):
     print("== File | Import assessment data | Import results from Common Transfer file: 2010/2011 and 2009/2010")
     tree = os.path.join(work, "ctf-results")
@@ -3625,43 +3665,8 @@ def import_ctf_results(screen, args, work):
         screen.type(ctf_path)
         screen.key("Return")
         gone(screen, tarlo, chooser, "the file dialog")
-        # Every box with its default button (the notice before the preview, the preview closed with Escape,
-        # the two questions, the success box last).
-        seen = []
-        success = None
-        quiet_since = None
-        deadline = time.monotonic() + 4 * TIMEOUT
-        while time.monotonic() < deadline:
-            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
-            if not others:
-                now = time.monotonic()
-                quiet_since = quiet_since or now
-                if now - quiet_since > 2 and (success or len(table_rows(args, log_path)) > logged_before):
-                    break
-                time.sleep(0.5)
-                continue
-            quiet_since = None
-            w, name = others[-1]
-            if name == "Error":
-                screen.shot("ctf-results-error")
-                raise Failure("an error box came up during the CTF results import")
-            if name.startswith(("Import assessment results", "Importing assessment data", "Validating", "Matching",
-                                "Pre-", "Backup")):
-                time.sleep(0.5)  # the progress form
-                continue
-            time.sleep(0.6)
-            name = screen.xdotool("getwindowname", w, check=False).strip() or name
-            shot = "ctf-results-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower()
-            screen.shot(shot)
-            seen.append(name)
-            if name == "Information" and len(table_rows(args, log_path)) > logged_before:
-                success = shot
-            screen.focus(w)
-            screen.key("Return" if name in ("Confirm", "Information", "Warning") else "Escape")
-            gone(screen, tarlo, w, f'"{name}"')
-        else:
-            screen.shot("ctf-results-timed-out")
-            raise Failure(f"the CTF results import did not finish; answered {seen}")
+        seen = answer_assessment_import(screen, tarlo, main, args, log_path, logged_before, "ctf-results",
+                                        ("Import assessment results", "Importing assessment data"))
         print(f"  answered {seen}")
         exit_by_file_menu(screen, tarlo, main)
     finally:
@@ -3694,6 +3699,101 @@ def import_ctf_results(screen, args, work):
           f"RES rows of 2011 and 2010 in ImportLog.dbf")
 
 
+def import_external_results(screen, args, work):
+    print("== File | Import assessment data: B Squared, then BAREonline, one-off imports into 2010/2011")
+    tree = os.path.join(work, "external-results")
+    files = os.path.join(work, "external-results-files")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--import-files", files], check=True,
+                   stdout=subprocess.DEVNULL)
+    log_path = os.path.join(tree, "Data", "AUD", "ImportLog.dbf")
+    history_path = os.path.join(tree, "Data", "AUD", "History_2011.dbf")
+    year_path = os.path.join(tree, "Data", "PPD", "2011.dbf")
+    sources = [
+        # menu item, file dialog, file, staging table, method, progress captions
+        (0, "Select B Squared data export file", "bsquared_export.xml", "INTERIMBSQUARED.DBF", "12",
+         ("B Squared data import", "Importing assessment data")),
+        (2, "Select BAREonline data export file", "bareonline_export.xml", "InterimBareOnline.dbf", "14",
+         ("BareOnline data import", "Importing assessment data")),
+    ]
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-external-results"))
+    staged = {}
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        for item, title, name, staging, method, progress in sources:
+            prefix = name.split("_")[0]
+            logged_before = len(table_rows(args, log_path))
+            history_before = len(table_rows(args, history_path))
+            screen.focus(main)
+            for key in ("alt+f", "i") + ("Down",) * item:
+                screen.key(key)
+                time.sleep(0.5)
+            screen.key("Return")
+            answer(screen, tarlo, main, [], "Confirm", f"{prefix}-exclusive-use")  # Yes
+            source, _ = screen.wait_for(tarlo.pid, "the source dialog", lambda w, n: n == "Data import options...",
+                                        tarlo.process)
+            time.sleep(0.5)
+            screen.shot(f"{prefix}-source-dialog")
+            screen.focus(source)
+            screen.key("Return")  # Next: a one-off import
+            gone(screen, tarlo, source, "the source dialog")
+            subjects, _ = screen.wait_for(tarlo.pid, "the subjects dialog",
+                                          lambda w, n: n == "Select subjects for import...", tarlo.process)
+            time.sleep(0.5)
+            screen.shot(f"{prefix}-subjects")
+            screen.focus(subjects)
+            screen.key("Return")  # Next
+            gone(screen, tarlo, subjects, "the subjects dialog")
+            years, _ = screen.wait_for(tarlo.pid, "the year dialog",
+                                       lambda w, n: n == "Select the academic year(s) to import", tarlo.process)
+            time.sleep(0.5)
+            screen.focus(years)
+            screen.key("space")  # 2010/2011
+            time.sleep(0.3)
+            screen.key("Return")
+            gone(screen, tarlo, years, "the year dialog")
+            chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n, t=title: n == t, tarlo.process)
+            time.sleep(0.5)
+            screen.focus(chooser)
+            screen.type(os.path.join(files, name))
+            screen.key("Return")
+            gone(screen, tarlo, chooser, "the file dialog")
+            seen = answer_assessment_import(screen, tarlo, main, args, log_path, logged_before, prefix, progress)
+            print(f"  {name}: answered {seen}")
+            new = [(r["YEAR"].strip(), r["DATATYPE"].strip(), r["METHOD_ID"].strip())
+                   for r in table_rows(args, log_path)[logged_before:]]
+            if new != [("2011", "RES", method)]:
+                raise Failure(f"the import log gained {new} from {name}, not one RES row of 2011 (method {method})")
+            history = table_rows(args, history_path)[history_before:]
+            if not history or any(r["METHOD_ID"].strip() != method for r in history):
+                raise Failure(f"History_2011.dbf gained {len(history)} rows from {name}, not rows of method {method}")
+            staged[name] = (table_rows(args, os.path.join(tree, "Data", "IMP", staging)), len(history))
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    # The BAREonline import ran last: 2011.dbf holds its codes (one row per pupil in 2011) for the
+    # aspects linked to it; B Squared's staged rows are codes of the NC scale for its linked aspects.
+    pupils = {r["UPN"].strip(): r["PUPIL_ID"].strip() for r in table_rows(args, os.path.join(tree, "Data", "PPD", "Pupils.dbf"))}
+    year = {r["PUPIL_ID"].strip(): r for r in table_rows(args, year_path)}
+    rows, _ = staged["bareonline_export.xml"]
+    checked = 0
+    for row in rows:
+        record = year.get(pupils.get(row["UPN"].strip(), ""))
+        if record is None or row["STATUS"].strip() == "99":
+            continue
+        for column in ("READING", "WRITING", "NUMBER", "SCIENQRY", "PSHE"):
+            value = float(row[column] or 0)
+            if value > 0 and float(record[column] or 0) != value:
+                raise Failure(f"2011.dbf holds {column} {record[column]!r} for {row['UPN']}, not the staged {value}")
+        checked += 1
+    if checked == 0:
+        raise Failure("no pupil of the BAREonline file has a record in 2011.dbf")
+    bsq_rows, bsq_history = staged["bsquared_export.xml"]
+    if not bsq_rows or any(float(r["READING"] or 0) != int(float(r["READING"] or 0)) for r in bsq_rows):
+        raise Failure("the B Squared staging table does not hold whole level codes in READING")
+    print(f"  B Squared: {len(bsq_rows)} staged rows, {bsq_history} History rows of method 12; BAREonline: "
+          f"{checked} pupils' 2011 results are its staged codes")
+
+
 # The steps by area, each area a ctest entry of its own (tests/e2e/CMakeLists.txt), in the order they run.
 AREAS = {
     "first_use": [log_in_and_exit, create_first_manager, run_as_earlier_year],
@@ -3714,7 +3814,7 @@ AREAS = {
     "assessment_import": [import_pivats],
     "excel_import": [import_xlsx_results],
     "pupil_transfer": [import_pupil_transfer],
-    "assessment_results_import": [import_ctf_results],
+    "assessment_results_import": [import_ctf_results, import_external_results],
 }
 # Areas that run only when named.
 OWN_ENTRY = ("export", "group_reports", "group_checks", "pupil_edit", "comparison", "expected_levels", "guidance",
