@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -12,11 +13,17 @@
 #include "core/AppContext.h"
 #include "core/actions/ActionFrames.h"
 #include "core/actions/ActionRegistry.h"
+#include "core/lookups/ListLoaders.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
+#include "core/tables/TableUtilities.h"
+#include "core/ui/UserInterface.h"
 #include "core/modules/TableAccess.h"
 #include "core/pupildata/YearTables.h"
 #include "export/common/ImportDirDlg.h"
+#include "export/common/TfmImpFiles.h"
 #include "export/common/TfmImportDirDlg.h"
+#include "import/returns/LaReturnImport.h"
+#include "import/returns/SchoolReturnImport.h"
 #include "import/assessment/AssessmentActions.h"
 #include "import/common/ImportFile.h"
 #include "import/pupils/LaModulePupilImport.h"
@@ -30,6 +37,7 @@
 #include "reports/dispatch/ReportDispatcher.h"
 #include "reports/qt/PreviewedReportForm.h"
 #include "validation/Validate.h"
+#include "validation/ValidationDataSet.h"
 #include "validation/ValidationWindows.h"
 
 namespace tarlo::imports {
@@ -134,6 +142,53 @@ pupils::PupilImportServices pupilImportServices(core::AppContext &ctx, ui::UserI
     return s;
 }
 
+// The services of the imports of data returns, over the program's dialogs.
+returns::ReturnImportServices returnImportServices(core::AppContext &ctx, ui::UserInterface &ui,
+                                                   const ImportWindows &windows) {
+    returns::ReturnImportServices s;
+    s.importFolderDialog = [parent = windows.parent](exports::ImportDirDlg &folders) {
+        exports::TfmImportDirDlg dialog(folders, parent ? parent() : nullptr);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    s.pickFile = [parent = windows.parent](exports::ImpFiles &files) -> std::optional<std::string> {
+        exports::TfmImpFiles dialog(files, parent ? parent() : nullptr);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return files.selected();
+    };
+    s.validate = [validation = windows.validation](validation::ValidationDataSet &data, std::string_view mode) {
+        validation::ValidationServices services = validation->services(nullptr);
+        return validation::ValidatePupilData(services, data, mode);
+    };
+    s.bulk = core::standardBulkWriteSteps(ctx, ui, {});
+    s.configureMainMenus = windows.configureMainMenus;
+    return s;
+}
+
+// The frame of the return imports inside the action's lock: the progress window, the integrity
+// checks before and after, the school group lists refreshed after an import.
+void runReturnImport(core::AppContext &ctx, ui::UserInterface &ui, const ImportWindows &windows,
+                     const std::string &caption, const std::string &status,
+                     const std::function<bool(const returns::ReturnImportServices &)> &import) {
+    constexpr core::TDataAreas kChecked = core::daAudit | core::daPupilData | core::daImport;
+    ui::Progress &progress = ui.progress();
+    {
+        ui::ProgressScope shown(progress, {.caption = caption, .status = status, .barVisible = true});
+        std::string report;
+        if (!core::CheckDataIntegrity(ctx, ui, kChecked, "Pre-import", report)) {
+            ui.inform(ui::MessageKind::Error, report, 0);
+            progress.SetProgressCaption("Aborting: " + caption);
+        } else if (import(returnImportServices(ctx, ui, windows))) {
+            progress.SetProgressCaption("Post-import TARLO data validation");
+            core::CloseAllDataModules(ctx);
+            if (!core::CheckDataIntegrity(ctx, ui, kChecked, "Post-import", report))
+                ui.inform(ui::MessageKind::Error, report, 0);
+            else
+                core::LoadSchoolGroupLists(ctx, true, true, true);
+        }
+    }
+    QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
+}
+
 }  // namespace
 
 void registerImportActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
@@ -229,6 +284,18 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
                           ui::Button::Yes | ui::Button::No, ui::Button::None,
                           pupils::kTransferImportHelpContext) == ui::Button::Yes;
         });
+    actions.setHandler("acImpSchl", [&ctx, &ui, windows, folders] {
+        runReturnImport(ctx, ui, windows, "Importing TARLO data return from school",
+                        "Importing TARLO data return from school - please wait", [&](const auto &s) {
+                            return returns::ImportSchoolDataReturn(ctx, ui, *folders, s);
+                        });
+    });
+    actions.setHandler("acImportVorn", [&ctx, &ui, windows, folders] {
+        runReturnImport(ctx, ui, windows, "Importing TARLO LA data return",
+                        "Importing TARLO data return from school - please wait", [&](const auto &s) {
+                            return returns::ImportLaDataReturn(ctx, ui, *folders, s);
+                        });
+    });
     actions.setHandler("acLaModuleCSVPupilImport", [&ctx, &ui, windows] {
         const pupils::PupilImportServices s = pupilImportServices(ctx, ui, windows);
         pupils::ImportCsvPupilDataLaModule(ctx, ui, "CSVData", s);

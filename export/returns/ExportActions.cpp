@@ -10,6 +10,7 @@
 #include "export/common/TfmUnverifiedTargetsDialog.h"
 #include "export/returns/ReturnActions.h"
 #include "export/returns/ReturnExport.h"
+#include "export/returns/VornExport.h"
 
 namespace tarlo::exports {
 
@@ -55,6 +56,17 @@ void registerExportActions(actions::ActionRegistry &actions, core::AppContext &c
         "acExportAnonymisedData", [&ctx, &ui, windows] { runReturnExport(ctx, ui, windows, kExportAnon); },
         [&ctx, &ui, today] { return AnonymisedExportOpen(ctx, ui, today()); });
     actions.setHandler("acSubmitExportForLea", [&ctx, &ui] { SubmitExportForLea(ctx, ui); });
+    actions.setHandler("acExportToVorn", [&ctx, &ui, windows] {
+        ui::ProgressScope shown(ui.progress(),
+                                {.caption = kVornExportCaption,
+                                 .status = "Exporting anonymised TARLO data for transfer to Vorn Module - please wait"});
+        ExporterServices services;
+        services.exportFolderDialog = windows.runExportDirDialog;
+        services.validate = windows.validate;
+        services.clock = windows.clock;
+        VornExport run(ctx, ui, services, windows.configureMainMenus);
+        run.ExportVornData();
+    });
 }
 
 }  // namespace tarlo::exports

@@ -1,0 +1,153 @@
+#include "import/returns/ReturnImport.h"
+
+#include <filesystem>
+#include <map>
+
+#include "core/AppContext.h"
+#include "core/audit/ExportLog.h"
+#include "core/base/CursorReading.h"
+#include "core/conversions/NcYears.h"
+#include "core/modules/CalculatedFields.h"
+#include "core/modules/TableComponent.h"
+#include "core/ui/UserInterface.h"
+#include "export/common/ImpFiles.h"
+#include "export/common/ImportDirDlg.h"
+
+namespace tarlo::imports::returns {
+
+using ui::Button;
+using ui::MessageKind;
+
+std::optional<std::string> chooseReturnFile(ui::UserInterface &ui, exports::ImportDirDlg &folders,
+                                            const ReturnImportServices &services, const ReturnKindTexts &texts,
+                                            const std::string &mask) {
+    for (;;) {
+        folders.ImportDirMode = std::string(texts.folderMode);
+        folders.helpContext = texts.helpContext;
+        folders.FormShow();
+        if (!services.importFolderDialog || !services.importFolderDialog(folders)) return std::nullopt;
+        const std::string folder = texts.folderMode == exports::kLaReturnMode
+                                       ? folders.folders().LaReturnImportFolder
+                                       : folders.folders().SchoolReturnImportFolder;
+        exports::ImpFiles files(ui, folder, mask);
+        if (files.itemCount() == 0) {
+            ui.inform(MessageKind::Warning, texts.noFile, texts.helpContext);
+            continue;
+        }
+        if (files.itemCount() == 1) return folder + "/" + files.items().front();
+        ui.inform(MessageKind::Warning, texts.severalFiles, texts.helpContext);
+        const auto picked = services.pickFile ? services.pickFile(files) : std::nullopt;
+        if (!picked || picked->empty()) return std::nullopt;
+        return folder + "/" + *picked;
+    }
+}
+
+bool confirmRepeatImport(core::AppContext &ctx, ui::UserInterface &ui, const core::TLogImportRecord &record,
+                         const ReturnKindTexts &texts) {
+    const core::PreviousImport earlier = core::FindPreviousImport(ctx, record);
+    if (!earlier.found) return true;
+    const core::TLogImportRecord &e = earlier.previous;
+    const std::string block = std::string("\r\rPreviously imported\r================\rFilename: ") + e.FileName +
+                              "\rTimestamp: " + e.FileStamp + "\r\rLast imported by: " +
+                              core::listedName(ctx.audit.UserNameList, e.UserId) +
+                              "\rDate: " + core::exportStampText(e.TimeStamp) + "\r\rAre you sure you wish to proceed?";
+    std::string question;
+    if (earlier.sameFileAndStamp)
+        question = texts.sameNameAndStamp;
+    else if (earlier.sameStamp)
+        question = texts.sameStamp;
+    else if (earlier.olderFile && !texts.olderStamp.empty())
+        question = texts.olderStamp;
+    if (question.empty()) return true;
+    return ui.ask(MessageKind::Confirmation, question + block, Button::Yes | Button::No, Button::None,
+                  texts.helpContext) == Button::Yes;
+}
+
+std::string returnPupilFile(const std::string &prefix) { return prefix + "_Tarlo_Data_PUPILS.dbf"; }
+
+std::string returnYearFile(const std::string &prefix, int year) {
+    return prefix + "_Tarlo_Data_" + std::to_string(year) + ".dbf";
+}
+
+std::vector<std::string> returnFileNames(const std::string &prefix, int effectiveYear) {
+    std::vector<std::string> names{returnPupilFile(prefix)};
+    for (int n = 0; n < kReturnSlots; ++n) names.push_back(returnYearFile(prefix, effectiveYear - n));
+    return names;
+}
+
+ReturnTables::ReturnTables(core::AppContext &ctx, const exports::UnpackedReturn &unpacked, const std::string &prefix,
+                           int effectiveYear)
+    : ctx_(ctx) {
+    core::TdmSchoolDataReturns &r = ctx.dmSchoolDataReturns;
+    try {
+        for (int n = -1; n < kReturnSlots; ++n) {
+            core::TableComponent &t = n < 0 ? r.taPupils : r.taMinus(n);
+            if (t.isOpen()) t.close();
+            bound_.emplace_back(t.fileName(), t.password());
+            const std::string file =
+                unpacked.relative(n < 0 ? returnPupilFile(prefix) : returnYearFile(prefix, effectiveYear - n));
+            // A year the return lacks is bound to no file: nothing reads it.
+            t.setFileName(file.empty() ? std::string("missing-") + std::to_string(n) + ".dbf" : file);
+            t.setPassword({});
+        }
+        r.taPupils.open();
+        r.taMinus0.open();
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+ReturnTables::~ReturnTables() { release(); }
+
+void ReturnTables::release() {
+    core::TdmSchoolDataReturns &r = ctx_.dmSchoolDataReturns;
+    for (std::size_t i = 0; i < bound_.size(); ++i) {
+        const int n = static_cast<int>(i) - 1;
+        core::TableComponent &t = n < 0 ? r.taPupils : r.taMinus(n);
+        try {
+            if (t.isOpen()) t.close();
+        } catch (...) {
+        }
+        t.setFileName(bound_[i].first);
+        t.setPassword(bound_[i].second);
+    }
+    bound_.clear();
+}
+
+validation::RecordListDataSet ReturnTables::currentYearDataSet() const {
+    static const char *const kRegister[] = {"SEX", "ETHNICITY", "FIRST_LANG", "ADNO", "UPN",
+                                            "FORMER_UPN", "DOB", "DOA", "DOL"};
+    core::TdmSchoolDataReturns &r = ctx_.dmSchoolDataReturns;
+    std::map<double, core::FieldRecord> registered;
+    for (bool on = r.taPupils.first(); on && !r.taPupils.eof(); on = r.taPupils.next()) {
+        core::FieldRecord p;
+        for (const char *f : kRegister)
+            if (r.taPupils.fieldIndex(f) >= 0) p[f] = r.taPupils.field(f);
+        registered[r.taPupils.field("PUPIL_ID").asNumber()] = std::move(p);
+    }
+    std::vector<core::FieldRecord> records;
+    core::TableComponent &year = r.taMinus0;
+    year.setOrder({});
+    for (bool on = year.first(); on && !year.eof(); on = year.next()) {
+        core::FieldRecord rec;
+        for (const auto &f : year.fields()) rec[f.name] = year.field(f.name);
+        const auto p = registered.find(year.field("PUPIL_ID").asNumber());
+        for (const char *f : kRegister)
+            rec[f] = p != registered.end() && p->second.count(f) ? p->second.at(f)
+                     : std::string(f).find("DO") == 0  ? dbf::Value::date({})
+                                                       : dbf::Value::text({});
+        const dbf::Value group = year.field("YEAR_GRP");
+        const std::string yearGroup = group.isBlank() ? std::string() : std::to_string(static_cast<int>(group.asNumber()));
+        rec["NC_YEAR"] = dbf::Value::text(core::YearGroupToNcYear(ctx_.lookups.NcYears, yearGroup));
+        rec["KEY_STAGE"] = dbf::Value::text(core::YearGroupToKeyStage(ctx_.lookups.NcYears, yearGroup));
+        rec["FULLNAME"] = dbf::Value::text(core::pupilFullName(year, ctx_.installation.VornModule));
+        records.push_back(std::move(rec));
+    }
+    return validation::RecordListDataSet(year.name(), std::move(records));
+}
+
+core::TableComponent &ReturnTables::pupils() { return ctx_.dmSchoolDataReturns.taPupils; }
+core::TableComponent &ReturnTables::currentYear() { return ctx_.dmSchoolDataReturns.taMinus0; }
+
+}  // namespace tarlo::imports::returns

@@ -1,0 +1,143 @@
+#include "import/returns/ReturnMerge.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/AppContext.h"
+#include "core/base/CursorReading.h"
+#include "core/dbf/cursor/Cursor.h"
+#include "core/modules/PupilKey.h"
+#include "core/modules/TableAccess.h"
+#include "core/modules/TableComponent.h"
+#include "core/pupildata/YearTables.h"
+
+namespace tarlo::imports::returns {
+
+namespace {
+
+constexpr int kEarlierSlots = 16;
+
+bool seekPupil(core::TableComponent &t, double id) {
+    if (t.order() != "PUPIL_ID") t.setOrder("PUPIL_ID");
+    return t.seek(core::pupilKey(id));
+}
+
+}  // namespace
+
+MergeTables::MergeTables(core::AppContext &ctx) : ctx_(ctx) {
+    try {
+        core::TdmPupilData &pd = ctx.dmPupilData;
+        for (core::TableComponent *t : {&pd.taMinus0Edit, &pd.taPupils}) {
+            if (t->isOpen()) t->close();
+            t->setExclusive(true);
+            t->open();
+            t->setOrder("PUPIL_ID");
+        }
+        core::CloseYearTables(ctx);
+        core::UnlinkYearTables(ctx);
+        core::SetYearTablesExclusive(ctx, true);
+        const int slots = std::min(core::yearTableCount(ctx), kEarlierSlots);
+        for (int n = 1; n <= slots; ++n) {
+            core::TableComponent &t = pd.taMinus(n);
+            std::error_code ec;
+            if (!std::filesystem::exists(t.filePath(), ec)) break;
+            t.open();
+            t.setOrder("PUPIL_ID");
+            earlier_ = n;
+        }
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+MergeTables::~MergeTables() { release(); }
+
+void MergeTables::release() {
+    try {
+        core::CloseYearTables(ctx_);
+        core::SetYearTablesExclusive(ctx_, false);
+    } catch (...) {
+    }
+    core::TdmPupilData &pd = ctx_.dmPupilData;
+    for (core::TableComponent *t : {&pd.taMinus0Edit, &pd.taPupils}) {
+        try {
+            t->close();
+        } catch (...) {
+        }
+        t->setExclusive(false);
+    }
+}
+
+core::TableComponent &MergeTables::pupils() { return ctx_.dmPupilData.taPupils; }
+
+core::TableComponent *MergeTables::year(int slot) {
+    if (slot == 0) return &ctx_.dmPupilData.taMinus0Edit;
+    if (slot > earlier_) return nullptr;
+    core::TableComponent &t = ctx_.dmPupilData.taMinus(slot);
+    return t.isOpen() ? &t : nullptr;
+}
+
+void ReturnMerge::pupils(const std::string &file, std::set<std::uint32_t> *written) {
+    copy(file, tables_.pupils(), {}, written);
+}
+
+void ReturnMerge::year(const std::string &file, core::TableComponent &target, bool keepLiveResults,
+                       std::set<std::uint32_t> *written) {
+    std::set<std::string> keep;
+    if (keepLiveResults) {
+        const auto &fields = target.fields();
+        bool in = false;
+        for (const auto &f : fields) {
+            if (f.name == "READING") in = true;
+            if (in) keep.insert(f.name);
+            if (f.name == "RE_T2") break;
+        }
+    }
+    copy(file, target, keep, written);
+}
+
+bool ReturnMerge::findLive(core::TableComponent &target, double id) {
+    if (!seekPupil(target, id)) return false;
+    if (scopeField_.empty()) return true;
+    for (;;) {
+        if (core::rightTrimmedText(target, scopeField_) == scopeValue_) return true;
+        if (!target.next() || target.eof() || target.field("PUPIL_ID").asNumber() != id) return false;
+    }
+}
+
+void ReturnMerge::copy(const std::string &file, core::TableComponent &target, const std::set<std::string> &keepLive,
+                       std::set<std::uint32_t> *written) {
+    dbf::Cursor source;
+    dbf::CursorOptions o;
+    o.naturalOrder = true;
+    o.readOnly = true;
+    o.withoutIndex = true;
+    source.open(file, o);
+    // The fields both tables have, by the target's field and the source's index.
+    std::vector<std::pair<std::string, int>> shared;
+    for (const auto &f : target.fields())
+        if (f.name != "PUPIL_ID")
+            if (const int i = source.fieldIndex(f.name); i >= 0) shared.emplace_back(f.name, i);
+    for (bool on = source.first(); on && !source.eof(); on = source.next()) {
+        const auto id = liveIds_.find(source.field("PUPIL_ID").asNumber());
+        if (id == liveIds_.end() || id->second <= 0) continue;  // a pupil the import does not take
+        if (beforeRecord_) beforeRecord_(records_ + 1);
+        if (findLive(target, id->second))
+            target.edit();
+        else
+            target.append();
+        core::EditGuard unfinished(target);
+        for (const auto &[name, index] : shared) {
+            const dbf::Value v = source.field(index);
+            if (keepLive.count(name) && (v.isBlank() || v.asNumber() <= 0)) continue;
+            target.setField(name, v);
+        }
+        target.setField("PUPIL_ID", dbf::Value::number(id->second));
+        target.post();
+        if (written) written->insert(target.recno());
+        ++records_;
+    }
+}
+
+}  // namespace tarlo::imports::returns

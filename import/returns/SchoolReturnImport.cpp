@@ -1,0 +1,404 @@
+#include "import/returns/SchoolReturnImport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include "core/AppContext.h"
+#include "core/base/CursorReading.h"
+#include "core/base/Format.h"
+#include "core/base/Text.h"
+#include "core/dbf/DbfError.h"
+#include "core/dbf/cursor/Cursor.h"
+#include "core/modules/PupilKey.h"
+#include "core/modules/TableAccess.h"
+#include "core/pupildata/AuditMethods.h"
+#include "core/pupildata/PupilIds.h"
+#include "core/pupildata/YearTables.h"
+#include "core/tables/TableUtilities.h"
+#include "core/ui/UserInterface.h"
+#include "export/common/ImportDirDlg.h"
+#include "import/common/ImportRunner.h"
+#include "import/returns/ReturnMerge.h"
+#include "validation/ValidationChecks.h"
+#include "validation/ValidationDataSet.h"
+
+namespace tarlo::imports::returns {
+
+namespace fs = std::filesystem;
+using ui::Button;
+using ui::MessageKind;
+
+namespace {
+
+bool sameIdentity(const PupilIdentity &a, const PupilIdentity &b) {
+    return core::equalsAsciiNoCase(a.surname, b.surname) && core::equalsAsciiNoCase(a.forename, b.forename) &&
+           a.dob.toDtos() == b.dob.toDtos() && core::equalsAsciiNoCase(a.sex, b.sex);
+}
+
+std::string padded(const std::string &s, std::size_t width) { return s + std::string(s.size() < width ? width - s.size() : 0, ' '); }
+
+// The order FUPN_UPN: former UPN, then UPN.
+std::string fupnUpnKey(const PupilIdentity &p) { return padded(p.formerUpn, 13) + padded(p.upn, 13); }
+
+std::string identityLine(const PupilIdentity &p) {
+    return p.upn + "  " + p.surname + ", " + p.forename + ", " + core::ukDateText(p.dob) + ", " + p.sex;
+}
+
+PupilIdentity identityOf(const dbf::Cursor &c) {
+    PupilIdentity p;
+    p.pupilId = c.field("PUPIL_ID").asNumber();
+    p.upn = core::rightTrimmedText(c, "UPN");
+    p.formerUpn = core::rightTrimmedText(c, "FORMER_UPN");
+    p.surname = core::rightTrimmedText(c, "SURNAME");
+    p.forename = core::rightTrimmedText(c, "FORENAME");
+    p.sex = core::rightTrimmedText(c, "SEX");
+    p.dob = c.field("DOB").asDate();
+    return p;
+}
+
+class SchoolReturnImporter : public Importer {
+public:
+    SchoolReturnImporter(core::AppContext &ctx, ui::UserInterface &ui, const ReturnImportServices &services)
+        : ctx_(ctx), ui_(ui), services_(services) {
+        format_.sourceWords = "TARLO data return";
+        format_.fileWords = "TARLO data return file";
+        format_.validationMode = "LeaImport";
+        format_.backupType = "BCK_SCHL_RETURN";
+        format_.auditMethod = "AUD_ImportSchool";
+        format_.helpContext = kSchoolReturnHelpContext;
+        texts_.folderMode = exports::kSchoolReturnMode;
+        texts_.noFile = "There are no TARLO data return files in this directory";
+        texts_.severalFiles = "There is more than one TARLO data return file in this directory - please choose the "
+                              "file that you wish to import";
+        texts_.sameNameAndStamp =
+            "A TARLO school data return file with the same name and timestamp has already been imported.";
+        texts_.sameStamp = "A TARLO school data return file with the same timestamp has already been imported (and "
+                           "may be the same file renamed).";
+        texts_.helpContext = kSchoolReturnHelpContext;
+    }
+
+    const ImportFormat &format() const override { return format_; }
+    const ReturnKindTexts &texts() const { return texts_; }
+
+    // Step 2 and 3: the school the file is named for, then the earlier imports.
+    bool checkFile(ImportRunState &run) {
+        fileName_ = fs::path(run.path).filename().string();
+        dfe_ = fileName_.substr(0, 7);
+        if (!findSchool()) {
+            ui_.inform(MessageKind::Error,
+                       "The DfE number in TARLO data return file to be imported,\r\r" + fileName_ +
+                           "\r\r does not match any school for this LA",
+                       kSchoolReturnHelpContext);
+            return false;
+        }
+        run.log.DataType = "PUP";
+        run.log.Year = ctx_.years.CurrentYear;
+        run.log.MethodId = core::auditMethodId(ctx_.audit, "AUD_ImportSchool");
+        return confirmRepeatImport(ctx_, ui_, run.log, texts_);
+    }
+
+    void read(ImportRunState &run) override {
+        ui::Progress &progress = ui_.progress();
+        progress.setStatus("Opening TARLO data return for " + schoolName_);
+        progress.setStatus("Unpacking TARLO data return for " + schoolName_);
+        const int year = ctx_.years.CurrentYearNum;
+        std::string why;
+        unpacked_ = exports::unpackReturnArchive(run.path, ctx_.dmSchoolDataReturns.databasePath(),
+                                                 {returnFileNames(dfe_, year), ctx_.archivePassword}, why);
+        if (!unpacked_) throw ImportError(exports::notAReturnText(fileName_));
+        const std::string current = returnYearFile(dfe_, year), pupils = returnPupilFile(dfe_);
+        if (unpacked_->file(current).empty()) throw ImportError(contentsText());
+        if (unpacked_->file(pupils).empty()) throw ImportError(exports::notAReturnText(fileName_));
+        try {
+            dbf::Cursor alone;
+            dbf::CursorOptions o;
+            o.naturalOrder = true;
+            o.readOnly = true;
+            o.withoutIndex = true;
+            alone.open(unpacked_->file(current), o);
+            if (alone.schema().indexOf("PUPPREM1") < 0) throw ImportError(olderVersionText());
+            alone.close();
+            tables_ = std::make_unique<ReturnTables>(ctx_, *unpacked_, dfe_, year);
+        } catch (const dbf::DbfError &) {
+            throw ImportError(exports::notAReturnText(fileName_));
+        }
+        // Every pupil of the return and every current-year row is of the school the name gives.
+        for (core::TableComponent *t : {&tables_->pupils(), &tables_->currentYear()}) {
+            t->setOrder({});
+            for (bool on = t->first(); on && !t->eof(); on = t->next()) {
+                ++run.counts.read;
+                if (core::rightTrimmedText(*t, "SCHOOL_NUM") != dfe_) throw ImportError(exports::notAReturnText(fileName_));
+            }
+        }
+        blankUnknownLearningDifficulties();
+        run.counts.staged = tables_->pupils().count();
+    }
+
+    bool validate() {
+        ui_.progress().setStatus("Validating TARLO data return");
+        if (!services_.validate) return true;
+        validation::RecordListDataSet data = tables_->currentYearDataSet();
+        return services_.validate(data, "LeaImport");
+    }
+
+    // Steps 11 and 12, with the confirmation of the matches whose identity differs.
+    bool match() {
+        ui_.progress().setStatus("Matching pupils by UPN");
+        std::vector<PupilIdentity> school, la;
+        core::TableComponent &returned = tables_->pupils();
+        returned.setOrder({});
+        for (bool on = returned.first(); on && !returned.eof(); on = returned.next()) school.push_back(identityOf(returned));
+        {
+            core::OpenedTable pupils(ctx_.dmPupilData.taPupils);
+            pupils->setOrder({});
+            for (bool on = pupils->first(); on && !pupils->eof(); on = pupils->next()) la.push_back(identityOf(*pupils));
+        }
+        matched_ = matchReturnPupils(school, la);
+        std::string differing;
+        for (const MatchedReturnPupil &m : matched_)
+            if (m.status == 3 || m.status == 1)
+                differing += "Return:  " + identityLine(m.school) + "\rLA:        " + identityLine(m.la) + "\r\r";
+        // The return's tables are read again from their files by the merge; the restore point
+        // closes every module.
+        tables_.reset();
+        if (differing.empty()) return true;
+        return ui_.ask(MessageKind::Confirmation,
+                       "The following pupils in the TARLO data return for DfE " + dfe_ + ", " + schoolName_ +
+                           " match pupils held by the LA by UPN or former UPN, but their names, dates of birth or "
+                           "sexes differ:\r\r" +
+                           differing +
+                           "If you continue, the LA's records of these pupils will be updated from the return.\r\r"
+                           "Do you wish to continue with this import?",
+                       Button::Yes | Button::No, Button::None, kSchoolReturnHelpContext) == Button::Yes;
+    }
+
+    // Steps 13 to 16.
+    void write(ImportRunState &run) {
+        ui::Progress &progress = ui_.progress();
+        progress.setStatus("Importing TARLO data return");
+        progress.SetProgressPosition(0);
+        // New ids in the order of former UPN and UPN.
+        std::vector<MatchedReturnPupil *> fresh;
+        for (MatchedReturnPupil &m : matched_)
+            if (m.laId == 0) fresh.push_back(&m);
+        std::stable_sort(fresh.begin(), fresh.end(), [](const MatchedReturnPupil *a, const MatchedReturnPupil *b) {
+            return fupnUpnKey(a->school) < fupnUpnKey(b->school);
+        });
+        int first = 0;
+        if (!fresh.empty() && !core::AllocatePupilIdBlock(ctx_, ui_, static_cast<int>(fresh.size()), first))
+            throw std::runtime_error("the pupil counter could not be taken");
+        for (std::size_t i = 0; i < fresh.size(); ++i) fresh[i]->laId = first + static_cast<int>(i);
+
+        std::map<double, double> laIds;
+        for (const MatchedReturnPupil &m : matched_) laIds[m.school.pupilId] = m.laId;
+        MergeTables live(ctx_);
+        ReturnMerge merge(live, laIds, services_.bulk.beforeRecord);
+        merge.pupils(unpacked_->file(returnPupilFile(dfe_)));
+        for (int n = 0; n < kReturnSlots; ++n) {
+            progress.SetProgressPosition(n * 100 / kReturnSlots);
+            const std::string file = unpacked_->file(returnYearFile(dfe_, ctx_.years.CurrentYearNum - n));
+            core::TableComponent *target = live.year(n);
+            if (file.empty() || !target) continue;  // a year the return or the LA does not have
+            merge.year(file, *target, true);
+        }
+        rebuildClasses(live.year(0));
+        run.counts.written = matched_.size();
+        progress.SetProgressPosition(100);
+    }
+
+    void logAndReport(ImportRunState &run) {
+        core::LogImport(ctx_, run.log);
+        ui_.inform(MessageKind::Information, "The TARLO data return for DfE " + dfe_ + ", " + schoolName_ +
+                                                 " has been successfully imported.");
+    }
+
+    const std::vector<MatchedReturnPupil> &matched() const { return matched_; }
+
+private:
+    bool findSchool() {
+        core::OpenedTable schools(ctx_.dmLookup.taSchools);
+        schools->setOrder({});
+        for (bool on = schools->first(); on && !schools->eof(); on = schools->next())
+            if (core::rightTrimmedText(*schools, "SCHOOL_NUM") == dfe_ && dfe_.size() == 7) {
+                schoolName_ = core::rightTrimmedText(*schools, "NAME");
+                return true;
+            }
+        return false;
+    }
+
+    void blankUnknownLearningDifficulties() {
+        core::TableComponent &year = tables_->currentYear();
+        validation::TableDataSet data(year);
+        std::string names;
+        year.setOrder({});
+        for (bool on = year.first(); on && !year.eof(); on = year.next()) {
+            if (validation::IsValidLearningDifficulty(data, ctx_.lookups)) continue;
+            names += "\r" + core::rightTrimmedText(year, "SURNAME") + ", " + core::rightTrimmedText(year, "FORENAME") + " (" +
+                     core::rightTrimmedText(year, "LEARN_DIFF") + ")";
+            year.edit();
+            core::EditGuard unfinished(year);
+            year.setField("LEARN_DIFF", dbf::Value::text(""));
+            year.post();
+        }
+        if (!names.empty())
+            ui_.inform(MessageKind::Information,
+                       "The degree of learning difficulty given for these pupils in the TARLO data return for DfE " +
+                           dfe_ + ", " + schoolName_ +
+                           " is not one that TARLO recognises; they will be imported with no degree of learning "
+                           "difficulty:\r" +
+                           names,
+                       kSchoolReturnHelpContext);
+    }
+
+    void rebuildClasses(core::TableComponent *current) {
+        if (!current) return;
+        core::TableComponent &classes = ctx_.dmPupilData.taClassList;
+        if (!classes.isOpen()) classes.open();
+        classes.setOrder("CLASS");
+        const std::string key = padded(dfe_, 7) + padded(ctx_.years.EffectiveYear, 4);
+        std::vector<std::uint32_t> old;
+        classes.setScope(std::string_view(key), std::string_view(key));
+        for (bool on = classes.first(); on && !classes.eof(); on = classes.next()) old.push_back(classes.recno());
+        classes.clearScope();
+        for (std::uint32_t recno : old) {
+            classes.goTo(recno);
+            classes.deleteRecord();
+        }
+        std::set<std::string> names;
+        current->setOrder({});
+        for (bool on = current->first(); on && !current->eof(); on = current->next())
+            if (core::rightTrimmedText(*current, "SCHOOL_NUM") == dfe_) {
+                const std::string name = core::rightTrimmedText(*current, "CLASS");
+                if (!name.empty()) names.insert(name);
+            }
+        for (const std::string &name : names) {
+            classes.append();
+            core::EditGuard unfinished(classes);
+            classes.setField("SCHOOL_NUM", dbf::Value::text(dfe_));
+            classes.setField("CLASS", dbf::Value::text(name));
+            classes.setField("YEAR", dbf::Value::text(ctx_.years.EffectiveYear));
+            classes.post();
+        }
+    }
+
+    std::string contentsText() const {
+        const std::string &y = ctx_.years.CurrentYear;
+        return "Whilst the name of the zip file you are trying to import for school number " + dfe_ +
+               " is in the correct format for an export of TARLO data for " + y +
+               " for transfer to the LA, the contents of the zip file are not as expected.  Usually, this occurs "
+               "because an older or anonymised data export zip file has been renamed to use the naming format for "
+               "a " +
+               y +
+               " LA transfer file.\r\rPlease ask the school to recreate and resubmit their export of TARLO data for "
+               "transfer to the LA.";
+    }
+
+    std::string olderVersionText() const {
+        const std::string &y = ctx_.years.CurrentYear;
+        return "The export of TARLO data for " + y +
+               " for transfer to the LA that you are attempting to import for school number " + dfe_ +
+               " was created using an older version of TARLO and cannot be imported into this version.\r\rPlease ask "
+               "the school to recreate their export of TARLO data for transfer to the LA once they have updated "
+               "their TARLO system to version 1.5.0.0 or above; the export of data for transfer to the LA can be "
+               "carried out immediately after the update via the menu option 'Options | Set TARLO effective "
+               "year', selecting to run as TARLO " +
+               y + ", and running the export of TARLO data for transfer to the LA.";
+    }
+
+    core::AppContext &ctx_;
+    ui::UserInterface &ui_;
+    const ReturnImportServices &services_;
+    ImportFormat format_;
+    ReturnKindTexts texts_;
+    std::string fileName_, dfe_, schoolName_;
+    std::unique_ptr<exports::UnpackedReturn> unpacked_;
+    std::unique_ptr<ReturnTables> tables_;
+    std::vector<MatchedReturnPupil> matched_;
+};
+
+}  // namespace
+
+std::vector<MatchedReturnPupil> matchReturnPupils(const std::vector<PupilIdentity> &school,
+                                                  const std::vector<PupilIdentity> &la) {
+    std::vector<MatchedReturnPupil> out(school.size());
+    std::vector<std::size_t> order(school.size());
+    for (std::size_t i = 0; i < school.size(); ++i) {
+        out[i].school = school[i];
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return fupnUpnKey(school[a]) < fupnUpnKey(school[b]); });
+    // The LA's pupils by UPN, each list in the order of their former UPNs (the order UPN_FUPN).
+    std::map<std::string, std::vector<std::size_t>> byUpn;
+    for (std::size_t j = 0; j < la.size(); ++j)
+        if (!la[j].upn.empty()) byUpn[la[j].upn].push_back(j);
+    for (auto &[upn, list] : byUpn)
+        std::stable_sort(list.begin(), list.end(),
+                         [&](std::size_t a, std::size_t b) { return la[a].formerUpn < la[b].formerUpn; });
+    std::vector<bool> taken(la.size(), false);
+    const auto claim = [&](MatchedReturnPupil &m, std::size_t j, int same, int differ) {
+        taken[j] = true;
+        m.la = la[j];
+        m.laId = la[j].pupilId;
+        m.status = sameIdentity(m.school, la[j]) ? same : differ;
+    };
+    const auto firstFree = [&](const std::string &upn, const std::string *formerUpn) -> std::ptrdiff_t {
+        const auto it = byUpn.find(upn);
+        if (upn.empty() || it == byUpn.end()) return -1;
+        for (std::size_t j : it->second)
+            if (!taken[j] && (!formerUpn || formerUpn->empty() || la[j].formerUpn == *formerUpn))
+                return static_cast<std::ptrdiff_t>(j);
+        return -1;
+    };
+    for (std::size_t i : order)  // UPN and former UPN
+        if (const auto j = firstFree(out[i].school.upn, &out[i].school.formerUpn); j >= 0)
+            claim(out[i], static_cast<std::size_t>(j), 4, 3);
+    for (std::size_t i : order)  // the former UPN as the LA pupil's UPN
+        if (out[i].laId == 0 && !out[i].school.formerUpn.empty())
+            if (const auto j = firstFree(out[i].school.formerUpn, nullptr); j >= 0)
+                claim(out[i], static_cast<std::size_t>(j), 2, 1);
+    for (std::size_t i : order)  // the UPN whatever the former UPNs say: never a second pupil with one UPN
+        if (out[i].laId == 0)
+            if (const auto j = firstFree(out[i].school.upn, nullptr); j >= 0)
+                claim(out[i], static_cast<std::size_t>(j), 4, 3);
+    return out;
+}
+
+std::string schoolReturnMask(const std::string &laNumber, int effectiveYear) {
+    const bool whole = !laNumber.empty() && std::all_of(laNumber.begin(), laNumber.end(),
+                                                        [](unsigned char c) { return std::isdigit(c); });
+    const std::string prefix = whole ? laNumber : std::string();
+    return effectiveYear < 2011 ? prefix + "*_TARLODATA.zip"
+                                : prefix + "*_TARLODATA" + std::to_string(effectiveYear) + ".zip";
+}
+
+bool ImportSchoolDataReturn(core::AppContext &ctx, ui::UserInterface &ui, exports::ImportDirDlg &folders,
+                            const ReturnImportServices &services) {
+    SchoolReturnImporter importer(ctx, ui, services);
+    ImportSteps steps;
+    steps.chooseFile = [&](const ImportFormat &) {
+        return chooseReturnFile(ui, folders, services, importer.texts(),
+                                schoolReturnMask(ctx.installation.LaNumber, ctx.years.CurrentYearNum));
+    };
+    steps.checkEarlierImports = [&](ImportRunState &run) { return importer.checkFile(run); };
+    steps.validate = [&](ImportRunState &) { return importer.validate(); };
+    steps.match = [&](ImportRunState &) { return importer.match(); };
+    steps.bulk = services.bulk;
+    // The restore point replaces the live tables: nothing of the import may hold them open.
+    steps.bulk.putBackRestorePoint = [&ctx, put = services.bulk.putBackRestorePoint](const std::string &archive) {
+        core::CloseAllDataModules(ctx);
+        return put && put(archive);
+    };
+    steps.write = [&](ImportRunState &run) { importer.write(run); };
+    steps.log = [&](ImportRunState &run) { importer.logAndReport(run); };
+    ImportRunner runner(ui, std::move(steps), ctx.folders.TempFolder, 0);
+    const ImportOutcome outcome = runner.run(importer);
+    core::CloseAllDataModules(ctx);
+    if (outcome == ImportOutcome::Imported && services.configureMainMenus) services.configureMainMenus();
+    return outcome == ImportOutcome::Imported;
+}
+
+}  // namespace tarlo::imports::returns
