@@ -3794,6 +3794,218 @@ def import_external_results(screen, args, work):
           f"{checked} pupils' 2011 results are its staged codes")
 
 
+def import_return_through_menu(screen, args, tarlo, main, keys, title, folder, prefix, log_path, logged_before, what):
+    """A return import from the File menu (`keys` reach the item): exclusive use Yes, the import folder dialog
+    browsed to `folder`, the default not saved, then every box answered until the success box."""
+    screen.focus(main)
+    for key in keys:
+        screen.key(key)
+        time.sleep(0.5)
+    screen.shot(f"{prefix}-menu")
+    screen.key("Return")
+    answer(screen, tarlo, main, [], "Confirm", f"{prefix}-exclusive-use")  # Yes
+    dialog, _ = screen.wait_for(tarlo.pid, "the import folder dialog", lambda w, n: n == title, tarlo.process)
+    time.sleep(0.5)
+    screen.focus(dialog)
+    screen.key("alt+b")
+    chooser, _ = screen.wait_for(tarlo.pid, "the folder chooser", lambda w, n: n == title and w != dialog,
+                                 tarlo.process)
+    time.sleep(0.5)
+    screen.focus(chooser)
+    screen.type(folder)
+    screen.key("Return")
+    gone(screen, tarlo, chooser, "the folder chooser")
+    time.sleep(0.5)
+    screen.shot(f"{prefix}-folder-chosen")
+    screen.focus(dialog)
+    screen.key("Return")  # OK
+    answer(screen, tarlo, main, [dialog], "Confirm", f"{prefix}-save-default", key="Escape")  # not kept
+    gone(screen, tarlo, dialog, "the import folder dialog")
+    # Every box with its default button; the progress window waited out; done when the import log has
+    # its row and the success box was answered.
+    seen = []
+    deadline = time.monotonic() + 6 * TIMEOUT
+    while time.monotonic() < deadline:
+        others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
+        if not others:
+            if seen and seen[-1] == "Information" and len(table_rows(args, log_path)) > logged_before:
+                return seen
+            time.sleep(0.5)
+            continue
+        w, name = others[-1]
+        if name == "Error":
+            screen.shot(f"{prefix}-error")
+            raise Failure(f"an error box came up during {what}")
+        if name.startswith(("Importing", "Validating", "Pre-", "Post-", "Aborting")):
+            time.sleep(0.5)  # the progress window
+            continue
+        time.sleep(0.6)
+        screen.shot(f"{prefix}-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
+        seen.append(name)
+        screen.focus(w)
+        screen.key("Return")
+        gone(screen, tarlo, w, f'"{name}"')
+    screen.shot(f"{prefix}-timed-out")
+    raise Failure(f"{what} did not finish; answered {seen}")
+
+
+def school_return_to_la(screen, args, work):
+    print("== LA: File | Import TARLO data return from school, the School demo's own LA export")
+    outbox = os.path.join(work, "lareturn", "Outbox")
+    archive = os.path.join(outbox, "9991234_999LLLL_TARLODATA2011.ZIP")
+    if not os.path.exists(archive):
+        export_for_la(screen, args, work)
+    returns = os.path.join(work, "returns-in")
+    os.makedirs(returns, exist_ok=True)
+    shutil.copy2(archive, returns)
+    unpacked = os.path.join(work, "returns-in-unpacked")
+    subprocess.run(["7z", "x", "-y", "-p" + ARCHIVE_PASSWORD, "-o" + unpacked, archive], check=True,
+                   stdout=subprocess.DEVNULL)
+    returned = table_rows_plain(args, os.path.join(unpacked, "9991234_Tarlo_Data_PUPILS.DBF"))
+    returned_year = table_rows_plain(args, os.path.join(unpacked, "9991234_Tarlo_Data_2011.DBF"))
+    tree = os.path.join(work, "lareturn-la")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "la", "--users"], check=True, stdout=subprocess.DEVNULL)
+    pupils_path = os.path.join(tree, "Data", "PPD", "Pupils.dbf")
+    year_path = os.path.join(tree, "Data", "PPD", "2011.dbf")
+    log_path = os.path.join(tree, "Data", "AUD", "ImportLog.dbf")
+    logged_before = len(table_rows(args, log_path))
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-school-return"))
+    try:
+        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+        log_in_as_manager(screen, login)
+        main, _ = screen.wait_for(tarlo.pid, "the LA's main window", lambda w, name: name.startswith("LA Module for"),
+                                  tarlo.process)
+        dismiss_first_activation(screen, tarlo, main)
+        # The LA's File menu: its first item is the import of school returns.
+        seen = import_return_through_menu(
+            screen, args, tarlo, main, ["alt+f"], "Select directory for import of TARLO data files returned by schools",
+            returns, "school-return", log_path, logged_before, "the import of the school's return")
+        print(f"  answered {seen}")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    pupils = table_rows(args, pupils_path)
+    by_upn = {r["UPN"].strip(): r for r in pupils}
+    ids = {}
+    for r in returned:
+        la = by_upn.get(r["UPN"].strip())
+        if not la or la["SCHOOL_NUM"].strip() != "9991234":
+            raise Failure(f"Pupils.dbf holds no pupil of 9991234 with the return's UPN {r['UPN']}")
+        ids[r["PUPIL_ID"].strip()] = la["PUPIL_ID"].strip()
+    year = {r["PUPIL_ID"].strip(): r for r in table_rows(args, year_path)}
+    checked = 0
+    for r in returned_year:
+        la = year.get(ids.get(r["PUPIL_ID"].strip(), ""))
+        if la is None:
+            raise Failure(f"2011.dbf holds no record of the return's pupil {r['PUPIL_ID']}")
+        for field in ("READING", "WRITING", "SPEAKING", "LISTENING", "NUMBER", "USING"):
+            value = r.get(field, "").strip()
+            if value and value != "0":
+                checked += 1
+                if la[field].strip() != value:
+                    raise Failure(f"2011.dbf holds {field} {la[field]} for {r['PUPIL_ID']}, the return {value}")
+    new = table_rows(args, log_path)[logged_before:]
+    if [(r["DATATYPE"].strip(), r["METHOD_ID"].strip()) for r in new] != [("PUP", "15")]:
+        raise Failure(f"the import log gained {[(r['DATATYPE'], r['METHOD_ID']) for r in new]}, not one PUP row by 15")
+    print(f"  {len(returned)} pupils of 9991234 in Pupils.dbf, {checked} results in 2011.dbf; one PUP log row (15)")
+
+
+def table_rows_plain(args, path):
+    dump = subprocess.run([args.dbf, "dump", path], capture_output=True, text=True, check=True)
+    return list(csv.DictReader(io.StringIO(dump.stdout)))
+
+
+def vorn_return(screen, args, work):
+    print("== LA: File | Export assessment data | to the Vorn Module; Vorn: File | Import anonymised TARLO data return from LA")
+    tree = os.path.join(work, "vorn-la")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "la", "--users", "--pupils", "60"], check=True,
+                   stdout=subprocess.DEVNULL)
+    outbox = os.path.join(tree, "Outbox")
+    archive = os.path.join(outbox, "999_VORN_TARLODATA2011.ZIP")
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-vorn-export"))
+    try:
+        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+        log_in_as_manager(screen, login)
+        main, _ = screen.wait_for(tarlo.pid, "the LA's main window", lambda w, name: name.startswith("LA Module for"),
+                                  tarlo.process)
+        dismiss_first_activation(screen, tarlo, main)
+        screen.focus(main)
+        # Export assessment data: the anonymised return first, then the export to the Vorn Module.
+        for key in ("alt+f", "e", "Down"):
+            screen.key(key)
+            time.sleep(0.5)
+        screen.shot("vorn-export-menu")
+        screen.key("Return")
+        answer(screen, tarlo, main, [], "Confirm", "vorn-export-exclusive-use")  # Yes
+        seen = []
+        deadline = time.monotonic() + 4 * TIMEOUT
+        while time.monotonic() < deadline:
+            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
+            if not others:
+                if seen and seen[-1] == "Information" and os.path.exists(archive):
+                    break
+                time.sleep(0.5)
+                continue
+            w, name = others[-1]
+            if name == "Error":
+                screen.shot("vorn-export-error")
+                raise Failure("an error box came up during the Vorn export")
+            if name.startswith(("Export", "Validating", "Pre-export")):
+                time.sleep(0.5)
+                continue
+            time.sleep(0.5)
+            screen.shot("vorn-export-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
+            seen.append(name)
+            screen.focus(w)
+            screen.key("Return")
+            gone(screen, tarlo, w, f'"{name}"')
+        print(f"  answered {seen}")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    names, encrypted = archive_entries(archive, ARCHIVE_PASSWORD)
+    if not names or names[0] != "999_Tarlo_Data_PUPILS.DBF" or not encrypted:
+        raise Failure(f"the Vorn archive holds {names} (encrypted: {encrypted})")
+    unpacked = os.path.join(work, "vorn-unpacked")
+    subprocess.run(["7z", "x", "-y", "-p" + ARCHIVE_PASSWORD, "-o" + unpacked, archive], check=True,
+                   stdout=subprocess.DEVNULL)
+    exported = table_rows_plain(args, os.path.join(unpacked, "999_Tarlo_Data_2011.DBF"))
+    live = [r for r in table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf"))
+            if r["SELECTED"].strip() in ("T", "True") and r["ON_ROLL"].strip() in ("T", "True")]
+    if len(exported) != len(live) or any(r["FORENAME"].strip() for r in exported):
+        raise Failure(f"the archive's 2011 table holds {len(exported)} rows for {len(live)} selected pupils on roll")
+
+    vorn = os.path.join(work, "vorn")
+    subprocess.run([args.mkdemo, "--out", vorn, "--type", "vorn", "--users"], check=True, stdout=subprocess.DEVNULL)
+    inbox = os.path.join(work, "vorn-in")
+    os.makedirs(inbox, exist_ok=True)
+    shutil.copy2(archive, inbox)
+    year_path = os.path.join(vorn, "Data", "PPD", "2011.dbf")
+    log_path = os.path.join(vorn, "Data", "AUD", "ImportLog.dbf")
+    logged_before = len(table_rows(args, log_path))
+    others_before = [r for r in table_rows(args, year_path) if r["LEA_NUM"].strip() != "999"]
+    tarlo = Tarlo(screen, args.tarlo, vorn, os.path.join(work, "home-vorn-import"))
+    try:
+        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+        log_in_as_manager(screen, login)
+        main, _ = screen.wait_for(tarlo.pid, "the Vorn main window", lambda w, name: "Vorn" in name, tarlo.process)
+        dismiss_first_activation(screen, tarlo, main)
+        seen = import_return_through_menu(
+            screen, args, tarlo, main, ["alt+f"], "Select directory for import of TARLO data files submitted by LAs",
+            inbox, "vorn-import", log_path, logged_before, "the import of the LA's return")
+        print(f"  answered {seen}")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    rows = table_rows(args, year_path)
+    ours = sorted(r["PUPIL_ID"].strip() for r in rows if r["LEA_NUM"].strip() == "999")
+    if ours != sorted(r["PUPIL_ID"].strip() for r in exported):
+        raise Failure(f"the Vorn 2011.dbf holds {len(ours)} records of LA 999, the return {len(exported)}")
+    if [r for r in rows if r["LEA_NUM"].strip() != "999"] != others_before:
+        raise Failure("records of other LAs changed")
+    print(f"  {len(names)} entries, {len(exported)} pupils; the Vorn tree holds exactly them for LA 999")
+
+
 # The steps by area, each area a ctest entry of its own (tests/e2e/CMakeLists.txt), in the order they run.
 AREAS = {
     "first_use": [log_in_and_exit, create_first_manager, run_as_earlier_year],
@@ -3815,11 +4027,12 @@ AREAS = {
     "excel_import": [import_xlsx_results],
     "pupil_transfer": [import_pupil_transfer],
     "assessment_results_import": [import_ctf_results, import_external_results],
+    "returns": [school_return_to_la, vorn_return],
 }
 # Areas that run only when named.
 OWN_ENTRY = ("export", "group_reports", "group_checks", "pupil_edit", "comparison", "expected_levels", "guidance",
              "graph_reports", "assessment_import", "pupil_transfer", "assessment_results_import",
-             "excel_import")
+             "excel_import", "returns")
 
 
 def main():
