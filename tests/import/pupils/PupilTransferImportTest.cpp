@@ -25,6 +25,7 @@
 #include "tests/core/archive/ArchiveTestSupport.h"
 #include "tests/export/ExportFixture.h"
 #include "tests/settings/SettingsFixture.h"
+#include "tools/tarlo-mkdemo/ImportFiles.h"
 #include "TarloTestPaths.h"
 
 namespace tarlo::imports::pupils::test {
@@ -804,6 +805,35 @@ TEST_F(TransferImportTest, TablesEncryptedWithTheTablePasswordReadToo) {
     ASSERT_THROW(readTable(file(2010)), dbf::DbfError);  // no longer a plain table
     ASSERT_TRUE(import(archive())) << ::testing::PrintToString(texts());
     EXPECT_EQ(rowOf(2010).at(result(0)), std::to_string(b0));
+}
+
+// Every hostile file of the demo generator, under a transfer archive's name, is refused as an
+// archive that is not valid, and nothing changes.
+TEST_F(TransferImportTest, TheGeneratorsHostileFilesAreRefused) {
+    ASSERT_TRUE(locked);
+    const std::string hostile = work + "/hostile";
+    mkdemo::writeImportFiles(t.tree.options, hostile);
+    const auto before = shell::test::snapshot(t.data("Data"));
+    fs::create_directories(work + "/named");
+    const std::string zip = work + "/named/" + sent().name;
+    int refused = 0;
+    for (const auto &e : fs::directory_iterator(hostile)) {
+        const std::string name = e.path().filename().string();
+        if (!name.starts_with("hostile_")) continue;
+        SCOPED_TRACE(name);
+        fs::remove(zip);
+        fs::create_symlink(e.path(), zip);  // the sparse file is not copied
+        const std::size_t seen = t.ui.messages().size();
+        EXPECT_FALSE(import(zip));
+        const auto all = texts();
+        ASSERT_EQ(all.size(), seen + 1);
+        EXPECT_EQ(all[seen], kTransferInvalidArchive);
+        EXPECT_TRUE(extractionGone());
+        ++refused;
+    }
+    EXPECT_GE(refused, 10);
+    EXPECT_TRUE(shell::test::snapshot(t.data("Data")) == before);
+    EXPECT_TRUE(dialogModes.empty());
 }
 
 TEST_F(TransferImportTest, CancelInTheDialogEndsWithOneMessage) {
