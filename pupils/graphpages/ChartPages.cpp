@@ -5,6 +5,8 @@
 #include "core/base/CursorReading.h"
 #include "core/conversions/Subjects.h"
 #include "graphs/page/TfmGraphReportL.h"
+#include "graphs/page/TfmPLevelGraph2.h"
+#include "graphs/page/TfmPLevelGraph7.h"
 #include "reports/common/ReportFooter.h"
 
 namespace tarlo::pupils {
@@ -361,7 +363,43 @@ private:
     std::function<void()> restore_;
 };
 
+// A level graph page's report for the pupil on screen.
+class LevelGraphReportForm : public reports::PupilReportForm {
+public:
+    explicit LevelGraphReportForm(std::unique_ptr<graphs::PupilGraphReport> form) : form_(std::move(form)) {}
+    reports::Report &report() override { return form_->report(); }
+
+private:
+    std::unique_ptr<graphs::PupilGraphReport> form_;
+};
+
 }  // namespace
+
+std::unique_ptr<reports::PupilReportForm> ChartPage::makeLevelGraphReport() {
+    core::AppContext &ctx = shared_.ctx;
+    const GraphPageOptions &o = shared_.options;
+    std::unique_ptr<graphs::PupilGraphReport> form;
+    switch (kind_) {
+    case ChartPageKind::CurrentData: {
+        graphs::ResultsGraphPageChoice choice;
+        choice.mode = o.resultsMode();
+        choice.showTargets = o.showTargets();
+        choice.scaled = o.scaled();
+        form = std::make_unique<graphs::TfmPLevelGraph2>(ctx, choice, graphs::PupilGraphRecords::Current, basisChoice_);
+        break;
+    }
+    case ChartPageKind::ProgressByAspect:
+        form = std::make_unique<graphs::TfmPLevelGraph4>(ctx, shared_.progressOptions(), shared_.settings,
+                                                         graphs::PupilGraphRecords::Current, basisChoice_);
+        break;
+    case ChartPageKind::ProgressBySubject:
+        form = std::make_unique<graphs::TfmPLevelGraph7>(ctx, shared_.progressOptions(), shared_.settings,
+                                                         graphs::PupilGraphRecords::Current, basisChoice_);
+        break;
+    case ChartPageKind::Percentiles: return makePercentileReport();
+    }
+    return std::make_unique<LevelGraphReportForm>(std::move(form));
+}
 
 std::unique_ptr<reports::PupilReportForm> ChartPage::makePercentileReport() {
     core::AppContext &ctx = shared_.ctx;
@@ -416,8 +454,9 @@ reports::PupilOutput ChartPage::output() {
         o.reportName = "IndividualPupilPercentileGraph";
         o.fileNamePrefix = reports::kPrefixPercentileGraph;
         o.makeForm = [this] { return makePercentileReport(); };
-        break;
+        return o;
     }
+    o.makeForm = [this] { return makeLevelGraphReport(); };
     return o;
 }
 

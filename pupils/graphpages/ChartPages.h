@@ -117,6 +117,7 @@ private:
     void plotPercentiles();
     bool testIfPercentilesExist();
     std::unique_ptr<reports::PupilReportForm> makePercentileReport();
+    std::unique_ptr<reports::PupilReportForm> makeLevelGraphReport();
     std::optional<EvidenceRequest> evidenceYear(int offset) const;
 
     GraphPagesShared &shared_;

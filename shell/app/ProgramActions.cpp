@@ -14,6 +14,7 @@
 #include "export/formats/XmlExportActions.h"
 #include "export/returns/ExportActions.h"
 #include "graphs/page/ComparisonActions.h"
+#include "graphs/page/PupilGraphReportForms.h"
 #include "help/HelpActions.h"
 #include "import/ImportActions.h"
 #include "import/assessment/AssessmentActions.h"
@@ -147,6 +148,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
     };
     graphs::registerComparisonActions(*actions, ctx, ui, std::move(comparison));
     graphs::registerPercentileGraphReport(programReports->dispatcher(), ctx, ui, openPupil, parent);
+    graphs::registerPupilGraphReports(programReports->dispatcher(), ctx, ui, parent);
     reports::groupreport::registerGroupReportActions(*actions, ctx, ui, std::move(groupReports));
 
     // The LA export and the anonymised return.

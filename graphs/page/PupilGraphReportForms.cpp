@@ -1,0 +1,132 @@
+#include "graphs/page/PupilGraphReportForms.h"
+
+#include <memory>
+#include <vector>
+
+#include <QApplication>
+
+#include "core/AppContext.h"
+#include "core/dbf/DbfError.h"
+#include "graphs/kinds/GraphOptions.h"
+#include "graphs/page/TfmPLevelGraph2.h"
+#include "graphs/page/TfmPLevelGraph4.h"
+#include "graphs/page/TfmPLevelGraph7.h"
+#include "graphs/qt/TfmProgressGraphDialog.h"
+#include "graphs/qt/TfmResultsGraphDialog.h"
+#include "reports/dispatch/ReportDispatcher.h"
+#include "reports/qt/PreviewedReportForm.h"
+
+namespace tarlo::graphs {
+
+namespace {
+
+// The options of the two dialogs for the program's run; the progress options are made again
+// when the effective year changes (their years follow it).
+struct GraphReportOptions {
+    core::AppContext &ctx;
+    GraphSettings settings;
+    ResultsGraphOptions results{ctx.years, ctx.targets};
+    std::unique_ptr<ProgressGraphOptions> progress_;
+    std::string progressYear_;
+
+    explicit GraphReportOptions(core::AppContext &c) : ctx(c) {}
+    ProgressGraphOptions &progress() {
+        if (!progress_ || progressYear_ != ctx.years.EffectiveYear) {
+            progress_ = std::make_unique<ProgressGraphOptions>(ctx.years, ctx.targets, settings);
+            progressYear_ = ctx.years.EffectiveYear;
+        }
+        return *progress_;
+    }
+};
+
+// Opens what the graphs read and is not open yet: the earlier year tables the installation
+// keeps (each only when it exists), the averages and the fitted percentiles in their lookup
+// orders. Returns what closes them again.
+std::function<void()> openGraphTables(core::AppContext &ctx) {
+    std::vector<core::TableComponent *> opened;
+    auto open = [&opened](core::TableComponent &t, const char *order) {
+        if (t.isOpen()) return;
+        try {
+            if (order) t.setIndexName(order);
+            t.open();
+            opened.push_back(&t);
+        } catch (const dbf::DbfError &) {
+        }
+    };
+    for (int slot = 1; slot <= std::min(ctx.years.HistoryYearCount, core::kSlotCount - 1); ++slot)
+        open(ctx.dmPupilData.taMinus(slot), "PUPIL_ID");
+    open(ctx.dmComparative.taAverages, "NEED_YEAR");
+    open(ctx.dmComparative.taPercentilesFitted, "NEEDSUBJYR");
+    if (ctx.dmComparative.taAverages.isOpen()) ctx.dmComparative.taAverages.setIndexName("NEED_YEAR");
+    if (ctx.dmComparative.taPercentilesFitted.isOpen()) ctx.dmComparative.taPercentilesFitted.setIndexName("NEEDSUBJYR");
+    return [opened] {
+        for (core::TableComponent *t : opened)
+            if (t->isOpen()) t->close();
+    };
+}
+
+QWidget *dialogParent(const std::function<QWidget *()> &parent) {
+    if (QWidget *modal = QApplication::activeModalWidget()) return modal;
+    return parent ? parent() : nullptr;
+}
+
+}  // namespace
+
+void registerPupilGraphReports(reports::ReportDispatcher &dispatcher, core::AppContext &ctx, ui::UserInterface &ui,
+                               std::function<QWidget *()> parent) {
+    auto options = std::make_shared<GraphReportOptions>(ctx);
+
+    dispatcher.registerForm<reports::GraphReportRequest>(
+        "TfmPLevelGraph2",
+        {.prepare =
+             [options, &ctx, parent](reports::GraphReportRequest &r) {
+                 ResultsGraphOptions &o = options->results;
+                 o.showTargetsVisible = r.showTargets;
+                 if (!r.showTargets) o.showTargets = false;
+                 if (r.clientHeight > 0) o.clientHeight = r.clientHeight;
+                 qt::TfmResultsGraphDialog dialog(o, dialogParent(parent));
+                 if (!dialog.execute()) return reports::Prepared::stop();
+                 return reports::Prepared{true, openGraphTables(ctx)};
+             },
+         .make = [options, &ctx, &ui, parent](const reports::GraphReportRequest &) -> std::unique_ptr<reports::ReportForm> {
+             const ResultsGraphOptions &o = options->results;
+             ResultsGraphPageChoice choice;
+             choice.mode = o.kind == ResultsGraphOptions::Kind::Comparison ? "Comparison" : "Results";
+             choice.scaled = o.kind != ResultsGraphOptions::Kind::Fixed;
+             choice.showTargets = o.showTargets && o.showTargetsEnabled();
+             auto form = std::make_shared<TfmPLevelGraph2>(ctx, choice, PupilGraphRecords::All,
+                                                           ctx.pupilSelection.BasisNeedChoice);
+             return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, dialogParent(parent),
+                                                 std::move(form));
+         }});
+
+    auto prepareProgress = [options, &ctx, &ui, parent](reports::GraphReportRequest &r) {
+        ProgressGraphOptions &o = options->progress();
+        o.ProgressDialogForReport = true;
+        o.ProgressDialogShowsDisplay = r.showsDisplay;
+        qt::TfmProgressGraphDialog dialog(o, ui, dialogParent(parent));
+        if (!dialog.execute()) return reports::Prepared::stop();
+        return reports::Prepared{true, openGraphTables(ctx)};
+    };
+    auto makeProgress = [options, &ctx, &ui, parent](bool bySubject) {
+        return [options, &ctx, &ui, parent, bySubject](
+                   const reports::GraphReportRequest &) -> std::unique_ptr<reports::ReportForm> {
+            ProgressGraphOptions &o = options->progress();
+            std::shared_ptr<TfmPLevelGraph4> form;
+            if (bySubject)
+                form = std::make_shared<TfmPLevelGraph7>(ctx, o, options->settings, PupilGraphRecords::All,
+                                                         ctx.pupilSelection.BasisNeedChoice);
+            else
+                form = std::make_shared<TfmPLevelGraph4>(ctx, o, options->settings, PupilGraphRecords::All,
+                                                         ctx.pupilSelection.BasisNeedChoice);
+            return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, dialogParent(parent),
+                                                std::move(form));
+        };
+    };
+    dispatcher.registerForm<reports::GraphReportRequest>("TfmPLevelGraph4",
+                                                         {.prepare = prepareProgress, .make = makeProgress(false)});
+    dispatcher.registerForm<reports::GraphReportRequest>("TfmPLevelGraph7",
+                                                         {.prepare = prepareProgress, .make = makeProgress(true)});
+}
+
+}  // namespace tarlo::graphs
