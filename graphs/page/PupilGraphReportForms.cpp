@@ -8,8 +8,10 @@
 #include "core/AppContext.h"
 #include "core/dbf/DbfError.h"
 #include "graphs/kinds/GraphOptions.h"
+#include "graphs/kinds/PupilGraphPages.h"
 #include "graphs/page/TfmPLevelGraph2.h"
 #include "graphs/page/TfmPLevelGraph4.h"
+#include "graphs/page/TfmPLevelGraph6.h"
 #include "graphs/page/TfmPLevelGraph7.h"
 #include "graphs/qt/TfmProgressGraphDialog.h"
 #include "graphs/qt/TfmResultsGraphDialog.h"
@@ -123,6 +125,60 @@ void registerPupilGraphReports(reports::ReportDispatcher &dispatcher, core::AppC
                                                 std::move(form));
         };
     };
+    // The group average scores graph: P6Data.dbf filled for the subject after the options, or no
+    // graph (the user has been told why).
+    dispatcher.registerForm<reports::GraphReportRequest>(
+        "TfmPLevelGraph6",
+        {.prepare =
+             [options, &ctx, &ui, parent](reports::GraphReportRequest &r) {
+                 ProgressGraphOptions &o = options->progress();
+                 o.ProgressDialogForReport = true;
+                 o.ProgressDialogShowsDisplay = false;
+                 qt::TfmProgressGraphDialog dialog(o, ui, dialogParent(parent));
+                 if (!dialog.execute()) return reports::Prepared::stop();
+                 std::function<void()> closeTables = openGraphTables(ctx);
+                 core::TableComponent &p6 = ctx.dmTemporary.taP6Data;
+                 core::TableComponent &current = ctx.dmPupilData.taMinus0;
+                 const std::uint32_t kept = current.recno();
+                 const LevelGraphs graphs(
+                     programLevelGraphSources(ctx, [&ctx] { return ctx.pupilSelection.BasisNeedChoice; }), o,
+                     options->settings);
+                 P6Grouping grouping;
+                 grouping.splitBySex = ctx.reportParams.ReportGroupBySex;
+                 grouping.reportGroupField = ctx.reportParams.ReportGroupField;
+                 grouping.premiumGroupExpression = ctx.lookups.PupilPremiumFilterText;
+                 grouping.pupilPremiumAnyFilter = ctx.lookups.PupilPremiumFilter;
+                 grouping.sexOf = [&current](const dbf::Cursor &) { return current.lookupField("SEX").asText(); };
+                 WorkingTable working{p6,
+                                      [&p6](bool exclusive) {
+                                          p6.setExclusive(exclusive);
+                                          p6.open();
+                                      },
+                                      [&p6] {
+                                          if (p6.isOpen()) p6.close();
+                                          p6.setExclusive(false);
+                                      }};
+                 const bool loaded = graphs.LoadP6Data(r.subject, current, working, grouping, ui);
+                 if (kept != 0 && !current.isEmpty()) current.goTo(kept);
+                 auto afterwards = [&p6, closeTables] {
+                     if (p6.isOpen()) p6.close();
+                     closeTables();
+                 };
+                 if (!loaded) {
+                     afterwards();
+                     return reports::Prepared::stop();
+                 }
+                 if (!p6.isOpen()) p6.open();
+                 p6.setIndexName("GROUP_KEY");
+                 return reports::Prepared{true, afterwards};
+             },
+         .make = [options, &ctx, &ui, parent](const reports::GraphReportRequest &r) -> std::unique_ptr<reports::ReportForm> {
+             ProgressGraphOptions &o = options->progress();
+             auto form = std::make_shared<TfmPLevelGraph6>(ctx, ctx.dmTemporary.taP6Data, r.subject,
+                                                           chooseYearSeries(o, ctx.years.HistoryYearCount));
+             return reports::previewedReportForm(ui, ctx.folders.SavedReportsFolder, dialogParent(parent),
+                                                 std::move(form));
+         }});
     dispatcher.registerForm<reports::GraphReportRequest>("TfmPLevelGraph4",
                                                          {.prepare = prepareProgress, .make = makeProgress(false)});
     dispatcher.registerForm<reports::GraphReportRequest>("TfmPLevelGraph7",

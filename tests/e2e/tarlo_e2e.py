@@ -41,7 +41,7 @@ The steps stand in areas, each a ctest entry of its own (AREAS below): first_use
 pupil_window (4, 5), reports (6), maintenance (7-9), import (the file viewers, the school's CSV pupil
 import), pupil_imports (the CTF, SIMS .net and LA pupil readers), and, run only when named, export (10 and
 the results exports), group_reports, group_checks, pupil_edit, comparison, expected_levels, guidance,
-graph_reports and assessment_import. `--only` takes step and area names, separated by commas or given again;
+graph_reports, level_graphs and assessment_import. `--only` takes step and area names, separated by commas or given again;
 without it every area that is not run only when named runs. Screenshots of each step go to the --out folder. Exit status 0 when every step passed.
 
 Usage: tarlo_e2e.py --tarlo PATH --mkdemo PATH --dbf PATH --out FOLDER [--only AREA_OR_STEP[,...]]
@@ -4006,6 +4006,106 @@ def vorn_return(screen, args, work):
     print(f"  {len(names)} entries, {len(exported)} pupils; the Vorn tree holds exactly them for LA 999")
 
 
+def level_graph_reports(screen, args, work):
+    print("== School demo tree: the printed level graphs of pupils and of a group, previewed and saved as PDF")
+    require_tools("pdftotext", "pdfinfo", "xdotool", "Xvfb")
+    tree = os.path.join(work, "level-graphs")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "40"], check=True,
+                   stdout=subprocess.DEVNULL)
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-level-graphs"))
+
+    def options_then_preview(known, options_caption, name):
+        shown, caption = screen.wait_for(tarlo.pid, f"the options of the {name}",
+                                         lambda w, n: w not in known and n != "", tarlo.process)
+        if not caption.startswith(options_caption):
+            screen.shot(f"level-graphs-{name}-unexpected")
+            raise Failure(f"the {name} showed {caption!r} before its options")
+        time.sleep(0.7)
+        screen.shot(f"level-graphs-{name}-options")
+        screen.focus(shown)
+        screen.key("Return")
+        gone(screen, tarlo, shown, f"the options of the {name}")
+        preview, caption = screen.wait_for(tarlo.pid, f"the preview of the {name}",
+                                           lambda w, n: w not in known and n != "", tarlo.process)
+        time.sleep(1.5)
+        screen.shot(f"level-graphs-{name}-preview")
+        return preview
+
+    def saved(preview, name, wanted, pages=None):
+        path = os.path.join(work, name + ".pdf")
+        text = " ".join(save_preview_as_pdf(screen, tarlo, preview, path).split())
+        for words in wanted:
+            if words not in text:
+                raise Failure(f"the saved {name} lacks {words!r}:\n{text[:2000]}")
+        if pages is not None:
+            info = subprocess.run(["pdfinfo", path], capture_output=True, text=True).stdout
+            found = re.search(r"^Pages:\s+(\d+)", info, re.M)
+            if not found or int(found.group(1)) != pages:
+                raise Failure(f"the saved {name} has {found.group(1) if found else '?'} pages, not {pages}")
+        screen.focus(preview)
+        screen.key("Escape")
+        gone(screen, tarlo, preview, f"the {name} preview")
+        return text
+
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        # The browser's current results graph for two ticked pupils: a page each.
+        browser = open_pupil_reports_browser(screen, tarlo, main)
+        click_at(screen, browser, 0.498, 0.237)  # the report list
+        screen.key("End", "Up", "Up", "Up", "Return")  # TARLO current results and targets graph
+        time.sleep(0.5)
+        click_at(screen, browser, 0.25, 0.515, double=True)  # two pupils ticked
+        time.sleep(0.3)
+        click_at(screen, browser, 0.25, 0.545, double=True)
+        time.sleep(0.3)
+        screen.shot("level-graphs-browser")
+        known = {w for w, _ in screen.windows(tarlo.pid)}
+        screen.focus(browser)
+        screen.key("Return")  # Report
+        preview = options_then_preview(known, "Set options for 'results' graphs", "results-graph")
+        saved(preview, "results-graph", ["TARLO current results graph for ",
+                                         "Current results for each aspect are represented by bars on this chart.",
+                                         "TARLO categories of need for analysis"], pages=2)
+
+        # The progress graph by subject for the same pupils, after the progress options.
+        click_at(screen, browser, 0.498, 0.237)
+        screen.key("End", "Up", "Return")  # TARLO progress graph by subject
+        time.sleep(0.5)
+        known = {w for w, _ in screen.windows(tarlo.pid)}
+        screen.focus(browser)
+        screen.key("Return")
+        preview = options_then_preview(known, "Set options for 'progress' graphs", "subject-graph")
+        saved(preview, "subject-graph", ["TARLO progress by subject graph for ", "Core subjects"], pages=2)
+        screen.focus(browser)
+        screen.key("Escape")
+        gone(screen, tarlo, browser, "the browser")
+
+        # The group average scores graph of the group report window, for its first aspect.
+        title = "Reports and graphs for groups of pupils"
+        screen.focus(main)
+        screen.key("alt+r")
+        time.sleep(0.7)
+        screen.key("Down", "Return")
+        groups, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n == title, tarlo.process)
+        time.sleep(1)
+        screen.focus(groups)
+        screen.key("End", *(["Up"] * 7))
+        time.sleep(0.5)
+        screen.shot("level-graphs-group-chosen")
+        known = {w for w, _ in screen.windows(tarlo.pid)}
+        screen.key("Return")
+        preview = options_then_preview(known, "Set options for 'progress' graphs", "group-average-graph")
+        saved(preview, "group-average-graph", ["TARLO scores for '", "Page 1", "Basis need for comparison:"])
+        screen.focus(groups)
+        screen.key("Escape")
+        gone(screen, tarlo, groups, "the group report window")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    print("  previewed the results and subject graphs of two pupils (two pages each) and the group average scores "
+          "graph; pdftotext reads their titles")
+
+
 # The steps by area, each area a ctest entry of its own (tests/e2e/CMakeLists.txt), in the order they run.
 AREAS = {
     "first_use": [log_in_and_exit, create_first_manager, run_as_earlier_year],
@@ -4023,6 +4123,7 @@ AREAS = {
     "comparison": [percentile_thresholds, comparison_graphs],
     "guidance": [progression_guidance],
     "graph_reports": [graph_reports],
+    "level_graphs": [level_graph_reports],
     "assessment_import": [import_pivats],
     "excel_import": [import_xlsx_results],
     "pupil_transfer": [import_pupil_transfer],
@@ -4031,7 +4132,7 @@ AREAS = {
 }
 # Areas that run only when named.
 OWN_ENTRY = ("export", "group_reports", "group_checks", "pupil_edit", "comparison", "expected_levels", "guidance",
-             "graph_reports", "assessment_import", "pupil_transfer", "assessment_results_import",
+             "graph_reports", "level_graphs", "assessment_import", "pupil_transfer", "assessment_results_import",
              "excel_import", "returns")
 
 

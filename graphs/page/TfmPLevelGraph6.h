@@ -1,0 +1,33 @@
+#pragma once
+// "SubjectAverageHistoryGraph": the pages of PLevelGraph6 over P6Data.dbf as LoadP6Data left it,
+// A4 landscape, ten pupils a page, each report group from a new page numbered 1.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphs/kinds/PLevelGraph6.h"
+#include "reports/common/ReportFooter.h"
+#include "reports/document/Report.h"
+
+namespace tarlo::graphs {
+
+class TfmPLevelGraph6 {
+public:
+    // `p6` is P6Data.dbf, open; the pages are read from it when the report is laid out.
+    TfmPLevelGraph6(core::AppContext &ctx, dbf::Cursor &p6, std::string subject, YearSeriesTable yearSlots,
+                    const reports::FooterClock &clock = reports::localFooterTime);
+    reports::Report &report() { return *report_; }
+    PLevelGraph6 &logic() { return logic_; }
+
+private:
+    core::AppContext &ctx_;
+    dbf::Cursor &p6_;
+    PLevelGraph6 logic_;
+    std::vector<P6Page> pages_;
+    std::size_t next_ = 0;
+    std::size_t current_ = 0;
+    std::unique_ptr<reports::Report> report_;
+};
+
+}  // namespace tarlo::graphs
