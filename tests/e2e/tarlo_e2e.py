@@ -4080,7 +4080,7 @@ def level_graph_reports(screen, args, work):
         screen.key("Escape")
         gone(screen, tarlo, browser, "the browser")
 
-        # The group average scores graph of the group report window, for its first aspect.
+        # The group average scores graph of the group report window, for its first subject (overall averages).
         title = "Reports and graphs for groups of pupils"
         screen.focus(main)
         screen.key("alt+r")
@@ -4089,13 +4089,14 @@ def level_graph_reports(screen, args, work):
         groups, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n == title, tarlo.process)
         time.sleep(1)
         screen.focus(groups)
-        screen.key("End", *(["Up"] * 7))
+        screen.key("End", *(["Up"] * 5))  # TARLO pupil progress graph (headings are skipped)
         time.sleep(0.5)
         screen.shot("level-graphs-group-chosen")
         known = {w for w, _ in screen.windows(tarlo.pid)}
         screen.key("Return")
         preview = options_then_preview(known, "Set options for 'progress' graphs", "group-average-graph")
-        saved(preview, "group-average-graph", ["TARLO scores for '", "Page 1", "Basis need for comparison:"])
+        saved(preview, "group-average-graph", ["TARLO overall average scores for all pupils", "Page 1", "(continued)",
+                                               "Basis need for comparison:"])
         screen.focus(groups)
         screen.key("Escape")
         gone(screen, tarlo, groups, "the group report window")
