@@ -47,6 +47,14 @@ void showPercentileGraph(core::AppContext &ctx, ui::UserInterface &ui, const std
 void registerPercentileGraphReport(reports::ReportDispatcher &dispatcher, core::AppContext &ctx, ui::UserInterface &ui,
                                    PupilDataOpener openPupil, std::function<QWidget *()> parent);
 
+// The printed level graphs as named reports: "IndividualPupilPLevelGraph" (TfmPLevelGraph2),
+// "IndividualPupilHistoryGraph" (TfmPLevelGraph4), "IndividualPupilSubjectAverageHistoryGraph"
+// (TfmPLevelGraph7) and "SubjectAverageHistoryGraph" (TfmPLevelGraph6). Each shows its options
+// dialog first (cancelling ends the report); the options are kept for the program's run, so
+// the dialog opens with the choices made last time.
+void registerPupilGraphReports(reports::ReportDispatcher &dispatcher, core::AppContext &ctx, ui::UserInterface &ui,
+                               std::function<QWidget *()> parent);
+
 void registerComparisonActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                ComparisonActionWindows windows);
 

@@ -1,4 +1,4 @@
-#include "graphs/page/PupilGraphReportForms.h"
+#include "graphs/page/ComparisonActions.h"
 
 #include <memory>
 #include <vector>

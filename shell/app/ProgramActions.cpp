@@ -14,7 +14,6 @@
 #include "export/formats/XmlExportActions.h"
 #include "export/returns/ExportActions.h"
 #include "graphs/page/ComparisonActions.h"
-#include "graphs/page/PupilGraphReportForms.h"
 #include "help/HelpActions.h"
 #include "import/ImportActions.h"
 #include "import/assessment/AssessmentActions.h"
