@@ -265,12 +265,17 @@ TEST(GraphPages, PercentileSaveWritesThePageAndLeavesTheScreenChartAsItWas) {
     const std::string text = tarlo::test::pdfText(file);
     EXPECT_NE(text.find("TARLO results for 'Reading' for " + p.name()), std::string::npos) << text;
     EXPECT_NE(text.find("TARLO categories of need for analysis"), std::string::npos);
-    std::filesystem::remove_all(dir);
 
-    // The three pages whose printed forms are not built yet change nothing when printed.
-    const auto beforePrint = shell::test::snapshot(p.w.t.tree.data("Data"));
-    p.current.action("acPrint")->trigger();
-    EXPECT_EQ(shell::test::snapshot(p.w.t.tree.data("Data")), beforePrint);
+    // The current results page saves its printed form for the pupil on screen and changes no data.
+    const auto beforeSave = shell::test::snapshot(p.w.t.tree.data("Data"));
+    const std::string current = dir + "/TARLO current results and targets graph for " + p.name() + ".pdf";
+    p.w.t.ui.answerFile(ui::FileAnswer{current, 1});
+    p.current.action("acSave")->trigger();
+    ASSERT_TRUE(std::filesystem::exists(current));
+    EXPECT_EQ(tarlo::test::pdfPages(current), 1);
+    EXPECT_NE(tarlo::test::pdfText(current).find("TARLO current results graph for " + p.name()), std::string::npos);
+    EXPECT_EQ(shell::test::snapshot(p.w.t.tree.data("Data")), beforeSave);
+    std::filesystem::remove_all(dir);
 }
 
 // What keeps a page from being read whole: a control reaching outside the page, a tool bar
