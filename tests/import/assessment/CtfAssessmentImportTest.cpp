@@ -264,5 +264,18 @@ TEST_F(CtfAssessmentImportTest, BrokenAndHostileFilesAreRefusedWithNothingWritte
         EXPECT_FALSE(entry.path().extension() == ".xml") << entry.path();
 }
 
+TEST_F(CtfAssessmentImportTest, AWriteFailingPartWayPutsTheRestorePointBack) {
+    int records = 0;
+    beforeRecord = [&records](int) {
+        if (++records == 3) throw std::runtime_error("disk full");
+    };
+    const auto logBefore = logRows().size();
+    EXPECT_EQ(import(files + "/" + t.tree.options.school + "_CTF_results.xml").outcome, ImportOutcome::Failed);
+    EXPECT_TRUE(shown("The data has been restored to its state before the import.")) << said();
+    ASSERT_FALSE(atRestorePoint.empty());
+    EXPECT_EQ(changed(atRestorePoint, liveTables()), std::vector<std::string>{});
+    EXPECT_EQ(logRows().size(), logBefore);
+}
+
 }  // namespace
 }  // namespace tarlo::imports::assessment::test
