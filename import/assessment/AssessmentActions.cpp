@@ -13,6 +13,7 @@
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/modules/TableAccess.h"
 #include "core/ui/UserInterface.h"
+#include "import/assessment/Am7ImportWizard.h"
 #include "import/assessment/AssessmentImport.h"
 #include "import/assessment/ExcelImportWizard.h"
 #include "import/assessment/BareOnlineImport.h"
@@ -22,6 +23,7 @@
 #include "import/assessment/PivatsImport.h"
 #include "import/assessment/TfmExternalDataFieldsDialog.h"
 #include "import/assessment/TfmExternalDataSourceDialog.h"
+#include "import/assessment/TfmAM7Import.h"
 #include "import/assessment/TfmHDU_ExcelImport.h"
 #include "import/assessment/TfmMatchPupilToScoresReport.h"
 #include "import/assessment/TfmModifySelectYears.h"
@@ -180,6 +182,22 @@ std::string mappingFolder(const core::AppContext &ctx, const char *file) {
     return QFileInfo::exists(qt::toQString(beside + "/" + file)) ? beside : ctx.folders.AppDirectory;
 }
 
+void importAm7(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWindows &w) {
+    if (!OpenAM7ImportTablesWithRetry(ctx, ui)) return;
+    struct Release {
+        core::AppContext &ctx;
+        ~Release() { releaseAm7ImportTables(ctx); }
+    } release{ctx};
+    AssessmentServices services = standardServices(ctx, ui, w);
+    if (w.reports)
+        services.preview = [reports = w.reports](std::string_view report) {
+            reports->RunNamedReport(report, "", false, false, "Preview");
+        };
+    Am7ImportWizard wizard(ctx, ui, services, mappingFolder(ctx, "AM7Results.xtr"));
+    TfmAM7Import form(wizard, {}, w.parent ? w.parent() : nullptr);
+    form.exec();
+}
+
 // The source and subject choices of B Squared and BAREonline, then the years; false when the user
 // stopped at one of them.
 bool externalSourceChosen(core::AppContext &ctx, ui::UserInterface &ui, const std::string &source,
@@ -264,6 +282,17 @@ void registerAssessmentActions(actions::ActionRegistry &actions, core::AppContex
             QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
         },
         [&ctx, &ui] { return oneOffImportAllowed(ctx, ui, "from Excel spreadsheet or CSV file?", 4290); });
+    actions.setHandler(
+        "acImportAM7",
+        [&ctx, &ui, windows] {
+            try {
+                importAm7(ctx, ui, windows);
+            } catch (const dbf::DbfError &) {
+                ui.inform(ui::MessageKind::Error, kCannotOpen);
+            }
+            QDir::setCurrent(qt::toQString(ctx.folders.AppDirectory));
+        },
+        [&ctx, &ui] { return oneOffImportAllowed(ctx, ui, "exported from SIMS Assessment Manager 7?", 4280); });
     actions.setHandler("acBSquaredData", [&ctx, &ui, windows] {
         runImportAction(ctx, ui, [&] { importBSquared(ctx, ui, windows); });
     });

@@ -162,6 +162,7 @@ void writeStagingRows(core::TableComponent &staging, const std::vector<StagedSco
                 row.set(f::TARLO_FNM, p->forename);
                 row.setValue(f::TARLO_DOB, p->dob);
                 row.set(f::TARLO_SEX, p->sex);
+                if (!p->className.empty()) row.set(f::CLASS, p->className);
             }
         row.set(f::UPN, s.upn);
         row.set(f::YEAR, importYear);

@@ -68,6 +68,7 @@ struct StagedPupil {
     double pupilId = 0;
     std::string upn, surname, forename, sex;
     dbf::Value dob;
+    std::string className;  // the year table's CLASS; written only when given
 };
 using PupilByUpn = std::function<std::optional<StagedPupil>(const std::string &upn)>;
 

@@ -1,0 +1,105 @@
+// The AM7 import wizard's window with real widgets, offscreen, on the School demo tree: every
+// stage saved as a PNG under test-output/am7-import to look at, the header's colour, the filter's
+// count and the keyboard's links.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include "TarloTestPaths.h"
+#include "core/lock/SystemLock.h"
+#include "core/pupildata/AuditMethods.h"
+#include "import/assessment/TfmAM7Import.h"
+#include "tests/import/pupils/PupilImportFixture.h"
+#include "tests/support/QtTestKit.h"
+
+namespace tarlo::imports::assessment::test {
+namespace {
+
+const std::string kArea = "am7-import";
+
+TEST(Am7ImportWindow, EveryStageThroughItsControls) {
+    tarlo::test::offscreenApp();
+    pupils::test::PupilImportTree t;
+    t.ui.answerByText = true;
+    ASSERT_TRUE(core::LockForExclusiveUse(t.ctx, t.ui, core::daAudit | core::daPupilData | core::daImport,
+                                          "Importing Assessment Manager 7 data"));
+    t.ctx.audit.CurrentAuditMethod = core::auditMethodId(t.ctx.audit, "AUD_ImportSIMSAM7");
+    std::string upn;
+    for (const auto &p : t.rows("Data/PPD/Pupils.dbf"))
+        if (p.at("UPN").size() == 13) {
+            upn = p.at("UPN");
+            break;
+        }
+    ASSERT_TRUE(OpenAM7ImportTablesWithRetry(t.ctx, t.ui));
+    const std::string file = t.file("am7.xml");
+    tarlo::shell::test::writeBytes(
+        file,
+        "<ResultFileV7><Header>Brookfield spring results</Header><ResultNode><Result><AspectExternalId>R"
+        "</AspectExternalId><Student>" + upn + "</Student><Surname>Smith</Surname><Date>01/03/2011</Date>"
+        "<ResultValue>3a</ResultValue></Result></ResultNode><AspectNode><Aspect><ExternalId>R</ExternalId>"
+        "<Name>Reading</Name><GradesetExternalId>G</GradesetExternalId></Aspect></AspectNode><GradesetNode><Gradeset>"
+        "<ExternalId>G</ExternalId><Name>Levels</Name><GradesetHistory><StartDate>01/09/2000</StartDate><EndDate/>"
+        "</GradesetHistory></Gradeset></GradesetNode></ResultFileV7>");
+    AssessmentServices services;
+    services.match = [](core::TableComponent &, std::string_view, std::string_view) { return true; };
+    services.bulk.createRestorePoint = [](std::string_view, std::string &) { return true; };
+    Am7ImportWizard wizard(t.ctx, t.ui, services, std::string(TARLO_SOURCE_DIR) + "/data/mappings");
+    TfmAM7Import form(wizard);
+    form.show();
+    EXPECT_EQ(form.windowTitle(), "TARLO AM7 Historical Data Import Utility");
+    EXPECT_EQ(form.width(), 908);
+    EXPECT_FALSE(form.acGoNextStage->isEnabled());
+    t.ui.file = file;
+    form.btnOpenImportFile->click();
+    EXPECT_TRUE(form.acGoNextStage->isEnabled());
+    EXPECT_EQ(form.memHeader->text(), "Brookfield spring results");
+    tarlo::test::saveShot(form, kArea, "1-file");
+
+    form.acGoNextStage->click();
+    ASSERT_EQ(wizard.stage(), 2);
+    EXPECT_TRUE(form.rbDateRange->isChecked()) << "no result sets";
+    EXPECT_FALSE(form.acGoNextStage->isEnabled());
+    form.dtAfter->setText("01/09/2010");
+    emit form.dtAfter->editingFinished();
+    form.dtBefore->setText("31/08/2011");
+    emit form.dtBefore->editingFinished();
+    EXPECT_EQ(form.lblRecords->text(), "Possible Records Found: 1.");
+    EXPECT_TRUE(form.acGoNextStage->isEnabled());
+    tarlo::test::saveShot(form, kArea, "2-options");
+
+    form.acGoNextStage->click();
+    ASSERT_EQ(wizard.stage(), 3) << (t.ui.messages().empty() ? "" : t.ui.messages().back().text);
+    EXPECT_EQ(form.IxItemListEditorFieldMapping->rowCount(), 37);
+    form.IxItemListEditorFieldMapping->setCurrentCell(1, 1);  // Reading
+    form.lbAvailableAspects->setCurrentRow(0);
+    QTest::keyClick(form.lbAvailableAspects, Qt::Key_Return);
+    EXPECT_EQ(form.IxItemListEditorFieldMapping->item(1, 1)->text(), "Reading");
+    tarlo::test::saveShot(form, kArea, "3-aspects");
+
+    form.acGoNextStage->click();
+    ASSERT_EQ(wizard.stage(), 4);
+    ASSERT_EQ(form.IxItemListEditorValueMapping->rowCount(), 1);
+    EXPECT_EQ(form.IxItemListEditorValueMapping->item(0, 0)->text(), "G:Levels:[01/09/2000] to []:3a");
+    form.IxItemListEditorValueMapping->setCurrentCell(0, 1);
+    form.lbScores->setCurrentItem(form.lbScores->findItems("3a", Qt::MatchExactly)[0]);
+    QTest::keyClick(form.lbScores, Qt::Key_Return);
+    EXPECT_EQ(form.IxItemListEditorValueMapping->item(0, 1)->text(), "3a");
+    tarlo::test::saveShot(form, kArea, "4-values");
+
+    form.acGoNextStage->click();
+    ASSERT_EQ(wizard.stage(), 6) << (t.ui.messages().empty() ? "" : t.ui.messages().back().text);
+    EXPECT_EQ(form.acGoNextStage->text(), "&Finish");
+    tarlo::test::saveShot(form, kArea, "6-finish");
+    releaseAm7ImportTables(t.ctx);
+}
+
+}  // namespace
+}  // namespace tarlo::imports::assessment::test
