@@ -5,7 +5,9 @@
 #include "core/AppContext.h"
 #include "core/actions/ActionRegistry.h"
 #include "core/ui/UserInterface.h"
+#include "export/common/EmailSubmission.h"
 #include "export/common/ReturnSubmission.h"
+#include "export/common/TfmExportAnonEmailDlg.h"
 #include "export/common/TfmExportDirDlg.h"
 #include "export/common/TfmUnverifiedTargetsDialog.h"
 #include "export/returns/ReturnActions.h"
@@ -16,7 +18,16 @@ namespace tarlo::exports {
 
 namespace {
 
-void fillDialogs(ExportWindows &w, ui::UserInterface &ui) {
+void fillDialogs(ExportWindows &w, core::AppContext &ctx, ui::UserInterface &ui) {
+    if (!w.submission && w.mail) {
+        EmailSubmissionServices s;
+        s.mail = w.mail;
+        s.modeDialog = [p = w.parent](AnonEmailDlg &logic) {
+            TfmExportAnonEmailDlg dialog(logic, p ? p() : nullptr);
+            return dialog.exec() == QDialog::Accepted;
+        };
+        w.submission = std::make_shared<EmailSubmission>(ctx, ui, std::move(s));
+    }
     if (!w.submission) w.submission = std::make_shared<NoEmailSubmission>(ui);
     if (!w.clock) w.clock = core::localDayNumberNow;
     if (!w.runExportDirDialog)
@@ -46,7 +57,7 @@ void runReturnExport(core::AppContext &ctx, ui::UserInterface &ui, const ExportW
 
 void registerExportActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                            ExportWindows windows) {
-    fillDialogs(windows, ui);
+    fillDialogs(windows, ctx, ui);
     const auto today = [clock = windows.clock] { return core::dateOfDayNumber(clock()); };
 
     actions.setHandler("acExportForLea", [&ctx, &ui, windows, today] {
@@ -56,6 +67,9 @@ void registerExportActions(actions::ActionRegistry &actions, core::AppContext &c
         "acExportAnonymisedData", [&ctx, &ui, windows] { runReturnExport(ctx, ui, windows, kExportAnon); },
         [&ctx, &ui, today] { return AnonymisedExportOpen(ctx, ui, today()); });
     actions.setHandler("acSubmitExportForLea", [&ctx, &ui] { SubmitExportForLea(ctx, ui); });
+    actions.setHandler("acSubmitExportAnon", [&ctx, windows] {
+        SubmitAnonExport(ctx, *windows.submission, windows.clock ? windows.clock() : core::localDayNumberNow());
+    });
     actions.setHandler("acExportToVorn", [&ctx, &ui, windows] {
         ui::ProgressScope shown(ui.progress(),
                                 {.caption = kVornExportCaption,

@@ -14,6 +14,7 @@ class QWidget;
 
 namespace tarlo::core {
 class AppContext;
+class MailComposer;
 }
 namespace tarlo::ui {
 class UserInterface;
@@ -34,8 +35,10 @@ struct ExportWindows {
     std::function<bool(std::string_view mode)> validate;
     // The unverified-targets report (RunNamedReport "UnverifiedTargets", preview).
     std::function<void()> unverifiedTargetsReport;
-    // The e-mail hand-over; without one, this computer cannot send e-mail.
+    // The e-mail hand-over; without one, the desktop's mail program through `mail`, and without
+    // that this computer cannot send e-mail.
     std::shared_ptr<ReturnSubmission> submission;
+    core::MailComposer *mail = nullptr;
     core::DayClock clock = core::localDayNumberNow;
     // The dialogs; tests replace them. Each gives true when it closed with OK (Continue).
     std::function<bool(ExportDirDlg &)> runExportDirDialog;

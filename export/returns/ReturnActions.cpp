@@ -7,6 +7,7 @@
 #include "core/base/DayNumber.h"
 #include "core/ui/UserInterface.h"
 #include "export/common/ExportDirDlg.h"
+#include "export/common/ReturnSubmission.h"
 #include "export/returns/ReturnExport.h"
 
 namespace tarlo::exports {
@@ -71,6 +72,15 @@ void SubmitExportForLea(core::AppContext &ctx, ui::UserInterface &ui) {
                   "\r\rThe file referred to existed when Tarlo was last started but cannot now be located; if you "
                   "use an automatic file transfer system such as AVCO or WebXChange, it is possible that you file "
                   "has now been moved to a 'Sent files' folder.");
+}
+
+void SubmitAnonExport(core::AppContext &ctx, ReturnSubmission &submission, double now) {
+    const auto row = core::NewestExport(ctx, ctx.years.CurrentYear, core::kAnonExportType);
+    if (!row) return;
+    submission.findDefaultMailClient();
+    if (!submission.submitAnonExport(row->fileName, true)) return;
+    core::MarkExportSent(ctx, row->recno, now);
+    submission.showReturnThanks();
 }
 
 }  // namespace tarlo::exports

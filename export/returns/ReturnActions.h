@@ -16,6 +16,8 @@ class UserInterface;
 
 namespace tarlo::exports {
 
+class ReturnSubmission;
+
 inline constexpr int kAnonymisedExportHelpContext = 4170;
 
 // acExportForLea: "ExportLea", except in the release year from KSARA_DATE on, when the user says
@@ -27,5 +29,8 @@ bool AnonymisedExportOpen(const core::AppContext &ctx, ui::UserInterface &ui, db
 // acSubmitExportForLea: the instructions for the newest LA archive of the year, or where it was
 // when it cannot be found now; nothing when none was logged.
 void SubmitExportForLea(core::AppContext &ctx, ui::UserInterface &ui);
+// acSubmitExportAnon and the start-up reminder: the newest anonymised return of the year sent by
+// e-mail (the user asked first); its log row marked sent, with thanks, when both e-mails went.
+void SubmitAnonExport(core::AppContext &ctx, ReturnSubmission &submission, double now);
 
 }  // namespace tarlo::exports

@@ -154,6 +154,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
     exports::ExportWindows exportWindows;
     exportWindows.parent = parent;
     exportWindows.configureMainMenus = features.configureMainMenus;
+    exportWindows.mail = features.mail;
     if (features.validation)
         exportWindows.validate = [validation = features.validation](std::string_view mode) {
             return validation::validateCurrentPupils(*validation, mode);

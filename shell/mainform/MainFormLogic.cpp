@@ -491,7 +491,7 @@ void MainFormLogic::FormActivate(const ActivationServices &services) {
     if (!enforceScoringScheme(services)) return;
     offerNewsletter(services);
     CheckUpdateDue(services);
-    offerUnsentReturn();
+    offerUnsentReturn(services);
     if (welcomeDue() && services.showWelcome) services.showWelcome();
 }
 
@@ -569,7 +569,7 @@ void MainFormLogic::CheckUpdateDue(const ActivationServices &services) {
     }
 }
 
-void MainFormLogic::offerUnsentReturn() {
+void MainFormLogic::offerUnsentReturn(const ActivationServices &services) {
     // Only the newest of this year's anonymised returns counts: an older one was replaced by it.
     const auto row = core::NewestExport(ctx_, ctx_.years.CurrentYear, core::kAnonExportType);
     if (!row || !core::loggedFileExists(*row) || !(row->timeStamp > core::dayNumberOf(ctx_.settings.KsAraDate)) ||
@@ -580,11 +580,14 @@ void MainFormLogic::offerUnsentReturn() {
                                  core::loggedExportLines(ctx_, *row) +
                                  "\r\rDo you wish to submit your export of anonymised TARLO data for analysis by "
                                  "e-mail now?";
-    if (ui_.ask(MessageKind::Confirmation, question, Button::Yes | Button::No) == Button::Yes)
-        // Sending by e-mail is not part of this version; the row stays unsent so the offer comes back.
-        ui_.inform(MessageKind::Information,
-                   "Submitting anonymised TARLO data by e-mail is not available in this version of TARLO.");
-    else
+    if (ui_.ask(MessageKind::Confirmation, question, Button::Yes | Button::No) == Button::Yes) {
+        // The submission marks the row sent when the user confirms both e-mails; otherwise the offer comes back.
+        if (services.submitAnonExport)
+            services.submitAnonExport();
+        else
+            ui_.inform(MessageKind::Information,
+                       "Submitting anonymised TARLO data by e-mail is not available in this version of TARLO.");
+    } else
         ui_.inform(MessageKind::Information,
                    "You can submit your export of anonymised TARLO data for analysis by e-mail at any time by running "
                    "the menu option 'System | Submit anonymised TARLO data for analysis'.");

@@ -125,6 +125,8 @@ struct ActivationServices {
     std::function<bool()> convertScoringScheme;
     // Ends the program (the conversion was declined or failed).
     std::function<void()> terminate;
+    // The submission of the newest anonymised return by e-mail (the action that submits it).
+    std::function<void()> submitAnonExport;
 };
 
 // `TfmAboutBox`'s lines, label then value.
@@ -150,7 +152,7 @@ public:
     // The steps of the first activation, in its order.
     void offerNewsletter(const ActivationServices &services);
     void CheckUpdateDue(const ActivationServices &services);
-    void offerUnsentReturn();
+    void offerUnsentReturn(const ActivationServices &services);
     bool welcomeDue() const;
     WelcomeNotice welcome() const;
     // An action's caption as the menu rules left it.

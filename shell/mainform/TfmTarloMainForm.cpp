@@ -216,6 +216,7 @@ void TfmTarloMainForm::showEvent(QShowEvent *event) {
         services.checkForUpdates = [this] { execute("acUpdate"); };
         services.showNewsletterPrompt = [this] { showNewsletterPrompt(); };
         services.showWelcome = [this] { showWelcome(); };
+        services.submitAnonExport = [this] { execute("acSubmitExportAnon"); };
         services.convertScoringScheme = [this] {
             return core::ConvertToNewScoringScheme(ctx_, ui_, core::standardBulkWriteSteps(ctx_, ui_, [this] {
                                                        return actions::ConfirmExclusiveUse(ui_);

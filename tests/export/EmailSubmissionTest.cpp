@@ -1,0 +1,252 @@
+// The anonymised return sent by e-mail through xdg-email: fake xdg-mime and xdg-email programs on
+// PATH (a desktop file naming "Example Mail"; every call's arguments recorded, its exit code
+// scripted) behind the program's own mail composer; the mode dialog's options by mode and mail
+// program, with pictures of both modes.
+#include <gtest/gtest.h>
+
+#include <QRadioButton>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "core/audit/ExportLog.h"
+#include "export/common/EmailSubmission.h"
+#include "export/common/TfmExportAnonEmailDlg.h"
+#include "export/returns/ReturnActions.h"
+#include "platform/qt/QtMailComposer.h"
+#include "tests/export/ExportFixture.h"
+#include "tests/support/QtTestKit.h"
+
+namespace tarlo::exports::test {
+namespace {
+
+using ui::Button;
+
+// A mail composer whose pause is only counted (the real one waits five seconds).
+struct QuickMail : qt::QtMailComposer {
+    void pause(int ms) override { paused += ms; }
+    int paused = 0;
+};
+
+// Fake desktop programs on PATH for the length of a test.
+class FakeDesktop {
+public:
+    explicit FakeDesktop(const std::string &folder, bool withXdgEmail = true) : folder_(folder) {
+        fs::create_directories(folder + "/bin");
+        fs::create_directories(folder + "/share/applications");
+        write(folder + "/bin/xdg-mime", "#!/bin/sh\necho example-mail.desktop\n");
+        shell::test::writeBytes(folder + "/share/applications/example-mail.desktop",
+                                "[Desktop Entry]\nType=Application\nName=Example Mail\nExec=true %u\n");
+        if (withXdgEmail)
+            write(folder + "/bin/xdg-email",
+                  "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"" + calls() +
+                      "\"\necho ---- >> \"" + calls() + "\"\nexit $(cat \"" + folder + "/exit\" 2>/dev/null || echo 0)\n");
+        oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        oldData_ = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+        ::setenv("PATH", (folder + "/bin:/usr/bin:/bin").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (folder + "/share").c_str(), 1);
+        ::setenv("XDG_DATA_DIRS", (folder + "/share").c_str(), 1);
+    }
+    ~FakeDesktop() {
+        ::setenv("PATH", oldPath_.c_str(), 1);
+        if (oldData_.empty())
+            ::unsetenv("XDG_DATA_HOME");
+        else
+            ::setenv("XDG_DATA_HOME", oldData_.c_str(), 1);
+        ::unsetenv("XDG_DATA_DIRS");
+    }
+    void exitWith(int code) { shell::test::writeBytes(folder_ + "/exit", std::to_string(code) + "\n"); }
+    std::string calls() const { return folder_ + "/calls"; }
+    // Each call's arguments.
+    std::vector<std::vector<std::string>> recorded() const {
+        std::vector<std::vector<std::string>> out(1);
+        std::ifstream in(calls());
+        for (std::string line; std::getline(in, line);) {
+            if (line == "----")
+                out.emplace_back();
+            else
+                out.back().push_back(line);
+        }
+        out.pop_back();
+        return out;
+    }
+
+private:
+    static void write(const std::string &path, const std::string &text) {
+        shell::test::writeBytes(path, text);
+        fs::permissions(path, fs::perms::owner_all);
+    }
+    std::string folder_, oldPath_, oldData_;
+};
+
+struct Submission {
+    explicit Submission(bool withXdgEmail = true) : desktop(t.work("desktop"), withXdgEmail) {
+        tarlo::test::offscreenApp();
+        shell::test::writeBytes(t.tree.app() + "/TARLO.INI", "[TARLO]\r\nData Directory=" + t.tree.root() +
+                                                                 "\r\nData Returns Address=returns@example.org\r\n");
+        EmailSubmissionServices s;
+        s.mail = &mail;
+        s.modeDialog = [this](AnonEmailDlg &d) {
+            modes.push_back(d.visible(AnonEmailDlg::Default));
+            d.select(choice);
+            return d.ok();
+        };
+        s.manualWizard = [this](const std::string &archive, const ReturnEmailTexts &texts) {
+            wizards.push_back(archive);
+            wizardSubject = texts.notificationSubject;
+            return wizardFinishes;
+        };
+        submission = std::make_unique<EmailSubmission>(t.ctx, t.ui, std::move(s));
+    }
+    std::vector<std::string> texts() {
+        std::vector<std::string> out;
+        for (const auto &m : t.ui.messages()) out.push_back(m.text);
+        return out;
+    }
+    bool shown(const std::string &part) {
+        for (const auto &m : texts())
+            if (m.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    ExportTree t;
+    FakeDesktop desktop;
+    QuickMail mail;
+    std::unique_ptr<EmailSubmission> submission;
+    AnonEmailDlg::Option choice = AnonEmailDlg::Default;
+    std::vector<bool> modes;
+    std::vector<std::string> wizards;
+    std::string wizardSubject;
+    bool wizardFinishes = false;
+};
+
+const std::string kSubject = "TARLO 2011 anonymised data return for 9991234, Brookfield Special School";
+
+TEST(EmailSubmission, BothEmailsThroughTheDefaultMailProgramAndTheRowMarkedSent) {
+    Submission s;
+    // An anonymised return made to be sent later.
+    s.t.submission.choice = SubmissionChoice::NoEmail;
+    const std::string archive = s.t.run(kExportAnon, inWindow()).second;
+    ASSERT_FALSE(archive.empty());
+    s.desktop.exitWith(0);
+    s.t.ui.answer(Button::Yes);  // both e-mails sent
+    SubmitAnonExport(s.t.ctx, *s.submission, inWindow());
+    EXPECT_EQ(s.submission->DefaultMailClient, "Example Mail");
+    EXPECT_EQ(s.modes, std::vector<bool>{true});
+    const auto calls = s.desktop.recorded();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], (std::vector<std::string>{"--utf8", "--subject", "Notification - " + kSubject, "--body",
+                                                  "This e-mail is notification that the " + kSubject +
+                                                      " has been created and is being sent as an attachment to a "
+                                                      "separate e-mail.",
+                                                  "returns@example.org"}));
+    EXPECT_EQ(calls[1], (std::vector<std::string>{"--utf8", "--subject", kSubject, "--body",
+                                                  "Please find attached the " + kSubject, "--attach", archive,
+                                                  "returns@example.org"}));
+    EXPECT_EQ(s.mail.paused, 5000);  // the client answered at once: the wait and the warning
+    EXPECT_TRUE(s.shown("It is possible that Example Mail has reported success"));
+    EXPECT_TRUE(s.shown("Have both e-mails now been successfully sent from Example Mail?"));
+    EXPECT_TRUE(s.shown("Thank you for submitting your anonymised export of TARLO data."));
+    EXPECT_TRUE(s.shown("to update TARLO to version 1.2.0.0 or higher."));
+    const auto row = core::NewestExport(s.t.ctx, "2011", core::kAnonExportType);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->sent);
+}
+
+TEST(EmailSubmission, AFailingMailProgramFiveTimesThenTheWizard) {
+    Submission s;
+    s.desktop.exitWith(2);
+    s.submission->findDefaultMailClient();
+    EXPECT_FALSE(s.submission->submitAnonExport("/nowhere/return.zip", true));
+    EXPECT_EQ(s.desktop.recorded().size(), 5u);
+    EXPECT_TRUE(s.shown("Example Mail reported the following error:\r\tMAPI Error 11: Attachment not found"));
+    EXPECT_EQ(s.wizards, std::vector<std::string>{"/nowhere/return.zip"});
+    EXPECT_EQ(s.wizardSubject, "Notification - " + kSubject);
+    EXPECT_EQ(s.texts().back(), kNotSubmittedText);
+
+    // A wizard finished: sent.
+    s.wizardFinishes = true;
+    s.choice = AnonEmailDlg::Another;
+    EXPECT_TRUE(s.submission->submitAnonExport("/nowhere/return.zip", true));
+    EXPECT_EQ(s.desktop.recorded().size(), 5u);  // the mail program was not asked again
+}
+
+TEST(EmailSubmission, WithoutXdgEmailThereIsNoDefaultOption) {
+    Submission s(false);
+    s.submission->findDefaultMailClient();
+    EXPECT_EQ(s.submission->DefaultMailClient, "");
+    s.choice = AnonEmailDlg::Another;
+    EXPECT_FALSE(s.submission->submitAnonExport("/nowhere/return.zip", true));
+    EXPECT_EQ(s.modes, std::vector<bool>{false});
+    EXPECT_EQ(s.wizards.size(), 1u);
+}
+
+TEST(EmailSubmission, MapiResultsOfXdgEmailAndTheirTexts) {
+    const std::pair<int, int> exits[] = {{0, 0}, {1, 17}, {2, 11}, {3, -1}, {4, 2}, {5, 6}, {9, -1}};
+    for (const auto &[exit, code] : exits) EXPECT_EQ(core::mailResultOfExit(exit), code) << exit;
+    EXPECT_EQ(MapiErrorText(11), "Attachment not found");
+    EXPECT_EQ(MapiErrorText(7), "Unknown Error Code: 7");
+    EXPECT_EQ(MapiErrorText(18), "Text too large.");
+}
+
+TEST(AnonEmailDlg, OptionsByModeAndMailProgram) {
+    using O = AnonEmailDlg::Option;
+    struct Case {
+        const char *mode;
+        bool client;
+        std::vector<O> shown;
+        bool okAtOnce;
+    };
+    const Case cases[] = {
+        {kExportDbfMode, true, {O::Default, O::Another, O::NoEMail, O::Cancel}, false},
+        {kExportDbfMode, false, {O::Another, O::NoEMail, O::Cancel}, false},
+        {kExportAnonExistsMode, true, {O::Default, O::Another}, false},
+        {kExportAnonExistsMode, false, {}, true},
+    };
+    for (const Case &c : cases) {
+        AnonEmailDlg d(c.mode, c.client ? "Example Mail" : "", c.client ? "/usr/bin/xdg-email" : "", "2011");
+        std::vector<O> shown;
+        for (O o : {O::Default, O::Another, O::NoEMail, O::Cancel})
+            if (d.visible(o)) shown.push_back(o);
+        EXPECT_EQ(shown, c.shown) << c.mode << c.client;
+        EXPECT_EQ(d.okEnabled(), c.okAtOnce) << c.mode << c.client;
+        EXPECT_EQ(d.intro().find("Please make a selection") != std::string::npos, !c.okAtOnce) << c.mode << c.client;
+    }
+    AnonEmailDlg d(kExportDbfMode, "Example Mail", "/usr/bin/xdg-email", "2011");
+    EXPECT_EQ(d.explanation(O::Default).rfind("TARLO has identified", 0), 0u);
+    d.select(O::NoEMail);
+    EXPECT_TRUE(d.ok());
+    EXPECT_TRUE(d.NoEmailOnThisMachine);
+    EXPECT_FALSE(d.UseDefaultMailClient);
+    d.select(O::Cancel);
+    EXPECT_FALSE(d.ok());
+    d.select(O::Default);
+    EXPECT_TRUE(d.ok());
+    EXPECT_TRUE(d.UseDefaultMailClient);
+}
+
+TEST(TfmExportAnonEmailDlg, BothModesDrawnAndOkFollowsTheChoice) {
+    tarlo::test::offscreenApp();
+    AnonEmailDlg before(kExportDbfMode, "Example Mail", "/usr/bin/xdg-email", "2011");
+    TfmExportAnonEmailDlg dialog(before);
+    dialog.show();
+    EXPECT_FALSE(dialog.btOK()->isEnabled());
+    ASSERT_TRUE(dialog.option(AnonEmailDlg::NoEMail));
+    dialog.option(AnonEmailDlg::NoEMail)->setChecked(true);
+    EXPECT_TRUE(dialog.btOK()->isEnabled());
+    tarlo::test::saveShot(dialog, "export", "TfmExportAnonEmailDlg-ExportDbf");
+    dialog.btOK()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(before.NoEmailOnThisMachine);
+
+    AnonEmailDlg exists(kExportAnonExistsMode, "", "", "2011");
+    TfmExportAnonEmailDlg alone(exists);
+    alone.show();
+    EXPECT_TRUE(alone.btOK()->isEnabled());
+    EXPECT_FALSE(alone.option(AnonEmailDlg::Another));
+    tarlo::test::saveShot(alone, "export", "TfmExportAnonEmailDlg-ExportAnonExists");
+}
+
+}  // namespace
+}  // namespace tarlo::exports::test
