@@ -9,6 +9,8 @@
 #include <map>
 
 #include "core/catalogue/TableCatalogue.h"
+#include "import/assessment/Am7File.h"
+#include "import/assessment/ImportGrid.h"
 #include "import/common/CsvStaging.h"
 #include "import/common/ImportRunner.h"
 #include "tests/import/ImportTestSupport.h"
@@ -220,6 +222,20 @@ TEST_F(ImportRunnerTest, HostileFilesForEveryReaderLeaveTheDataOutsideImpAlone) 
         EXPECT_EQ(runner.run(importer), ImportOutcome::Failed);
         EXPECT_EQ(trail.back(), "read");
         EXPECT_THROW(readWorkbook(entry.path().string(), 64), ImportError);
+        // The Excel/CSV wizard's readers and the AM7 wizard's: a workbook and an AM7 file are
+        // refused; a text file that is not binary, oversized or UTF-16 without its mark is only
+        // text to the CSV reader (its identity cells are checked when they are staged).
+        EXPECT_THROW(assessment::readExcelGrids(entry.path().string(), 64), ImportError);
+        EXPECT_THROW(assessment::readAm7File(entry.path().string(), std::string(TARLO_SOURCE_DIR) + "/data/mappings", 64),
+                     ImportError);
+        if (name == "hostile_binary.csv" || name == "hostile_utf16_no_bom.csv" || name == "hostile_sparse.csv") {
+            EXPECT_THROW(assessment::readCsvGrids(entry.path().string(), 64, temp.path()), ImportError);
+        } else {
+            try {
+                assessment::readCsvGrids(entry.path().string(), 64, temp.path());
+            } catch (const ImportError &) {
+            }
+        }
         for (const ViewerConfig *config : allViewers()) {
             XmlFileViewer viewer(*config, ui, std::string(TARLO_SOURCE_DIR) + "/data/mappings");
             EXPECT_FALSE(viewer.load(entry.path().string())) << config->caption;

@@ -575,6 +575,33 @@ TEST_F(ExcelWizardTest, DeclinedMatchingDisablesFinishAndBlankRowsQuit) {
     EXPECT_TRUE(w.closed());
 }
 
+TEST_F(ExcelWizardTest, AFormulaOrAnOverlongNameIsRefusedBeforeAnythingIsStaged) {
+    ASSERT_FALSE(pupils.empty());
+    const struct {
+        const char *surname;
+        const char *said;
+    } cases[] = {{"=HYPERLINK(\"\"http://x\"\",\"\"a\"\")", "Line 2, column SURNAME: "},
+                 {"Abcdefghijklmnopqrstuvwxyzabcdefghijkl", "Line 2, column SURNAME: the value is longer than 35"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.said);
+        ExcelImportWizard w(t.ctx, t.ui, services());
+        toStage4(w, csv("UPN,Name,Reading\r\n" + pupils[0].at("UPN") + ",\"" + c.surname + "\",3a\r\n"));
+        link(w, "UPN", "UPN");
+        link(w, "SURNAME", "Name");
+        link(w, "READING", "Reading");
+        w.next();
+        w.linkLevel(0, "3a");
+        events.clear();
+        w.next();
+        EXPECT_EQ(w.stage(), 5);
+        EXPECT_TRUE(shown(c.said)) << said();
+        EXPECT_EQ(events, std::vector<std::string>{"restore point BCK_XLS"}) << "no matching, no preview";
+        releaseExcelImportTables(t.ctx);
+        EXPECT_TRUE(t.rows("Data/IMP/InterimCTF.DBF").empty());
+        ASSERT_TRUE(OpenExcelImportTablesWithRetry(t.ctx, t.ui));
+    }
+}
+
 TEST_F(ExcelWizardTest, AWriteFailingPartWayPutsTheRestorePointBack) {
     ASSERT_EQ(pupils.size(), 2u);
     AssessmentServices s = services();
