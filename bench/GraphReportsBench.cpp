@@ -1,9 +1,12 @@
 // The percentile graph and the chart-mark pupil list on a 5,000-pupil LA tree, all schools:
 // "Plot current results" for Reading, need ignored (the school plot counted into the chart; target
 // under 0.5 s) and a pupil list of 5,000 lines filled, measured and placed (target under 0.3 s).
+// The group average scores graph of all 5,000 pupils (500 pages of charts) from P6Data.dbf as
+// LoadP6Data fills it: its first page laid out (target under 0.5 s) and the whole PDF (under 30 s).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,7 +16,11 @@
 #include "core/AppContext.h"
 #include "core/conversions/Subjects.h"
 #include "graphs/kinds/PercentileGraph.h"
+#include "graphs/kinds/PupilGraphPages.h"
+#include "graphs/page/TfmPLevelGraph6.h"
 #include "graphs/qt/TfmChartMarksPopup.h"
+#include "reports/document/ReportLayout.h"
+#include "reports/render/PdfExporter.h"
 
 namespace {
 
@@ -86,5 +93,74 @@ void PupilListOfFiveThousand(benchmark::State &state) {
     tree.ctx->dmPupilData.taMinus0.clearSelection();
 }
 BENCHMARK(PupilListOfFiveThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// P6Data.dbf for Language and Literacy over every pupil, default years, once.
+graphs::YearSeriesTable groupAverageData(GraphTree &tree) {
+    static bool loaded = false;
+    static graphs::GraphSettings settings;
+    static graphs::ProgressGraphOptions options(tree.ctx->years, tree.ctx->targets, settings);
+    core::AppContext &ctx = *tree.ctx;
+    if (!loaded) {
+        for (int slot = 1; slot <= std::min(ctx.years.HistoryYearCount, core::kSlotCount - 1); ++slot) {
+            core::TableComponent &t = ctx.dmPupilData.taMinus(slot);
+            t.setIndexName("PUPIL_ID");
+            if (!t.isOpen()) t.open();
+        }
+        core::TableComponent &p6 = ctx.dmTemporary.taP6Data;
+        const graphs::LevelGraphs graphs(graphs::programLevelGraphSources(ctx, [] { return std::string("Ignore"); }),
+                                         options, settings);
+        graphs::P6Grouping grouping;
+        grouping.reportGroupField = "CLASS";
+        graphs::WorkingTable working{p6,
+                                     [&p6](bool exclusive) {
+                                         p6.setExclusive(exclusive);
+                                         p6.open();
+                                     },
+                                     [&p6] {
+                                         if (p6.isOpen()) p6.close();
+                                         p6.setExclusive(false);
+                                     }};
+        loaded = graphs.LoadP6Data("LL", ctx.dmPupilData.taMinus0, working, grouping, tree.ui);
+        if (loaded) p6.setIndexName("GROUP_KEY");
+    }
+    return graphs::chooseYearSeries(options, ctx.years.HistoryYearCount);
+}
+
+void GroupAverageGraphFirstPage(benchmark::State &state) {
+    bench::ensureQtApplication();
+    GraphTree &tree = graphTree();
+    const graphs::YearSeriesTable yearSlots = groupAverageData(tree);
+    tree.ctx->reportParams.ReportGroupField = "CLASS";
+    for (auto _ : state) {
+        graphs::TfmPLevelGraph6 form(*tree.ctx, tree.ctx->dmTemporary.taP6Data, "LL", yearSlots);
+        reports::ReportLayout layout(form.report(), reports::RenderTarget::Preview);
+        reports::Page page;
+        if (!layout.next(page)) {
+            state.SkipWithError("no first page");
+            return;
+        }
+        benchmark::DoNotOptimize(page.pictures.size());
+    }
+    state.counters["rows"] = static_cast<double>(tree.ctx->dmTemporary.taP6Data.recordCount());
+}
+BENCHMARK(GroupAverageGraphFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void GroupAverageGraphPdf(benchmark::State &state) {
+    bench::ensureQtApplication();
+    GraphTree &tree = graphTree();
+    const graphs::YearSeriesTable yearSlots = groupAverageData(tree);
+    tree.ctx->reportParams.ReportGroupField = "CLASS";
+    const std::string pdf = tree.dir.file("group-average-graph.pdf");
+    for (auto _ : state) {
+        graphs::TfmPLevelGraph6 form(*tree.ctx, tree.ctx->dmTemporary.taP6Data, "LL", yearSlots);
+        reports::ReportLayout layout(form.report(), reports::RenderTarget::File);
+        if (!layout.start()) {
+            state.SkipWithError("no pages");
+            return;
+        }
+        reports::PdfExporter().write(layout, pdf, {form.report().title, {}});
+    }
+}
+BENCHMARK(GroupAverageGraphPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "core/AppContext.h"
 #include "core/analysis/AnalysisServices.h"
+#include "core/base/CursorReading.h"
+#include "core/dbf/DbfError.h"
 #include "graphs/qt/ChartScene.h"
 
 namespace tarlo::graphs {
@@ -34,8 +36,14 @@ TfmPLevelGraph6::TfmPLevelGraph6(core::AppContext &ctx, dbf::Cursor &p6, std::st
         const std::string field = ctx_.reportParams.ReportGroupField;
         pages_ = logic_.paginate(
             p6_,
-            [this, field](const dbf::Cursor &record) {
-                return field.empty() ? std::string() : core::GroupHeadingText(ctx_, record, field, true);
+            [this, field](const dbf::Cursor &record) -> std::string {
+                if (field.empty()) return {};
+                // A grouping the headings do not know (a field P6Data.dbf lacks) is headed by its value.
+                try {
+                    return core::GroupHeadingText(ctx_, record, field, true);
+                } catch (const dbf::DbfError &) {
+                    return core::trimmedText(record, "GROUP_VAL");
+                }
             },
             ctx_.reportParams.ReportGroupBySex);
         next_ = 0;

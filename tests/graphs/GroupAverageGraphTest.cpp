@@ -229,6 +229,8 @@ TEST(GroupAverageGraph, PrintedPagesReadBack) {
             << i;
     }
     EXPECT_NE(pages[0].find("Pupil01, Ann"), std::string::npos) << pages[0];
+    EXPECT_NE(pages[1].find("Class 4A (continued)"), std::string::npos) << pages[1];
+    EXPECT_NE(pages[3].find("Class 4B"), std::string::npos) << pages[3];
     EXPECT_NE(pages[3].find("Basis need for comparison: Ignore"), std::string::npos) << pages[3];
     for (int p = 1; p <= 4; p += 3)
         tarlo::test::runCommand("pdftoppm -png -r 60 -f " + std::to_string(p) + " -l " + std::to_string(p) + " '" +
