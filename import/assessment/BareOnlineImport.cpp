@@ -64,12 +64,6 @@ bool allDigits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// "YYYY-MM-DD" as a date; blank for anything else.
-dbf::Date isoDate(const std::string &s) {
-    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return {};
-    return core::parseUkDate(s.substr(8, 2) + "/" + s.substr(5, 2) + "/" + s.substr(0, 4));
-}
-
 }  // namespace
 
 std::vector<std::string> bareOnlineColumnsFor(std::string_view subject, std::string_view root) {
@@ -186,7 +180,7 @@ void BareOnlineImporter::read(ImportRunState &run) {
             row.upn = field(pupilSet, *pupil, "UPN");
             row.surname = field(pupilSet, *pupil, "Surname");
             row.forename = field(pupilSet, *pupil, "Forename");
-            row.dob = isoDate(field(pupilSet, *pupil, "DOB"));
+            row.dob = isoFileDate(field(pupilSet, *pupil, "DOB"));
             row.sex = field(pupilSet, *pupil, "Gender");
             row.assessed = bareOnlineAssessedDate(end, effective, today);
             for (const XmlRecord &result : results) {

@@ -27,12 +27,6 @@ const std::vector<std::string> kColumns = {
     "GEOGRAPHY", "HISTORY",  "ICT",        "MFL",      "MUSIC",     "PE",        "PSHE",    "RE_NC1",
     "RE_NC2",   "RE",        "INTERACT",   "INDEPEND", "ATTENTION"};
 
-// "YYYY-MM-DD" as a date; blank for anything else.
-dbf::Date isoDate(const std::string &s) {
-    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return {};
-    return core::parseUkDate(s.substr(8, 2) + "/" + s.substr(5, 2) + "/" + s.substr(0, 4));
-}
-
 void set(CtfStagedScores &row, const char *column, double score) { row.values[column] = score; }
 // Sets each column whose value is still 0.
 void fill(CtfStagedScores &row, std::initializer_list<const char *> columns, double score) {
@@ -243,7 +237,7 @@ void CtfAssessmentImporter::read(ImportRunState &run) {
                         row.surname = field(pupilSet, *pupil, "Surname");
                         row.forename = field(pupilSet, *pupil, "Forename");
                         row.sex = field(pupilSet, *pupil, "Gender");
-                        row.dob = isoDate(field(pupilSet, *pupil, "DOB"));
+                        row.dob = isoFileDate(field(pupilSet, *pupil, "DOB"));
                         row.texts = {{"STAGE", field(stageSet, stage, "Stage")}, {"YEAR", r.year},
                                      {"RES_QUAL", r.qualifier}};
                         rows.push_back(std::move(row));

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/base/Format.h"
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/TableAccess.h"
@@ -19,6 +20,11 @@ XmlRecordSets readAssessmentXml(ImportRunState &run, const std::string &mappingP
     } catch (const ImportError &e) {
         throw ImportError(parseFault(e.what()));
     }
+}
+
+dbf::Date isoFileDate(const std::string &s) {
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return {};
+    return core::parseUkDate(s.substr(8, 2) + "/" + s.substr(5, 2) + "/" + s.substr(0, 4));
 }
 
 std::optional<double> fileNumber(std::string_view text) {

@@ -27,6 +27,8 @@ namespace tarlo::imports::assessment {
 XmlRecordSets readAssessmentXml(ImportRunState &run, const std::string &mappingPath,
                                 const std::function<std::string(const std::string &)> &parseFault);
 
+// A date as the files write it, "YYYY-MM-DD"; blank for anything else.
+dbf::Date isoFileDate(const std::string &text);
 // A decimal number as the files write it ("4.2", " 75 "); nothing when blank or not a number.
 std::optional<double> fileNumber(std::string_view text);
 

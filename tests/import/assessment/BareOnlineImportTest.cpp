@@ -68,6 +68,10 @@ TEST(BareOnlineDates, YearEndAndAssessmentDate) {
         {2009, Date::fromYmd(2026, 12, 15), Date::fromYmd(2009, 8, 31)},
     };
     for (const auto &c : cases) EXPECT_EQ(bareOnlineAssessedDate(c.end, 2010, c.today), c.assessed) << c.end;
+    // Dates of birth as the XML files write them.
+    for (const auto &[text, date] : std::vector<std::pair<const char *, Date>>{
+             {"2000-10-04", Date::fromYmd(2000, 10, 4)}, {"04/10/2000", Date()}, {"2000-13-01", Date()}, {"", Date()}})
+        EXPECT_EQ(isoFileDate(text), date) << text;
 }
 
 class BareOnlineImportTest : public AssessmentRunTest {
