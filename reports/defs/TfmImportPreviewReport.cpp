@@ -173,7 +173,7 @@ std::shared_ptr<ReportTable> importPreviewTable(const ImportPreviewReportRequest
     table->columns.push_back(Column::text("Name", 150));
     if (m->upn) table->columns.push_back(Column::text("UPN", 95));
     table->columns.push_back(Column::text("", 18));  // the mark
-    for (const ImportPreviewColumn &c : m->extras) table->columns.push_back(Column::text(c.caption, 62));
+    for (const ImportPreviewColumn &c : m->extras) table->columns.push_back(Column::text(c.caption, 72));
     for (const ImportPreviewColumn &c : m->aspects) {
         Column column = Column::text(c.caption, 40, true);
         column.alignment = Align::Center;
