@@ -1,13 +1,19 @@
 #include "export/returns/ExportActions.h"
 
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QUrl>
 
 #include "core/AppContext.h"
 #include "core/actions/ActionRegistry.h"
+#include "core/desktop/WebPage.h"
 #include "core/ui/UserInterface.h"
 #include "export/common/EmailSubmission.h"
 #include "export/common/ReturnSubmission.h"
 #include "export/common/TfmExportAnonEmailDlg.h"
+#include "export/common/TfmExportAnonEmailWizard.h"
 #include "export/common/TfmExportDirDlg.h"
 #include "export/common/TfmUnverifiedTargetsDialog.h"
 #include "export/returns/ReturnActions.h"
@@ -25,6 +31,19 @@ void fillDialogs(ExportWindows &w, core::AppContext &ctx, ui::UserInterface &ui)
         s.modeDialog = [p = w.parent](AnonEmailDlg &logic) {
             TfmExportAnonEmailDlg dialog(logic, p ? p() : nullptr);
             return dialog.exec() == QDialog::Accepted;
+        };
+        s.manualWizard = [&ctx, &ui, p = w.parent](const std::string &archive, const ReturnEmailTexts &texts) {
+            AnonEmailWizard logic(texts, archive, [](const std::string &text) {
+                QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+            });
+            TfmExportAnonEmailWizard wizard(logic, ui, [&ctx, &ui] {
+                const std::string site = core::webSiteAddress(ctx.folders);
+                core::OpenWebPage(ui, "Opening the guidance on sending your data return",
+                                  site.empty() ? site : site + "/data-returns", [](const std::string &address) {
+                                      return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+                                  });
+            }, p ? p() : nullptr);
+            return wizard.exec() == QDialog::Accepted;
         };
         w.submission = std::make_shared<EmailSubmission>(ctx, ui, std::move(s));
     }

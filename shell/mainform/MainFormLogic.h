@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/desktop/WebPage.h"
 #include "core/dbf/Value.h"
 #include "core/tables/TableUtilities.h"
 #include "shell/mainform/MenuRules.h"
@@ -104,17 +105,11 @@ struct WelcomeNotice {
 WelcomeNotice welcomeNotice(const core::AppContext &ctx, int pupilDataState,
                             const std::function<std::string(const std::string &)> &captionOf);
 
-// The product web site's address: TARLO.INI, section "TARLO", key "Web Site Address", without a
-// trailing "/". Empty when it is not set; there is no built-in address.
-std::string webSiteAddress(const core::DataFolders &folders);
+using core::webSiteAddress;  // core/desktop/WebPage.h
 // The page of `acWebsite`, `acResourceCentre` or `acSubscribe` (whose query names the user and
 // school, encoded); empty for any other action or while the site address is not set.
 std::string webPageAddress(const core::AppContext &ctx, const std::string &action);
-// `OpenWebPage`: false after telling the user why the page could not be shown. `openUrl` asks the
-// desktop to open the address and reports whether it could; the please-wait window, with the
-// action's caption, is up while it does.
-bool OpenWebPage(ui::UserInterface &ui, const std::string &caption, const std::string &address,
-                 const std::function<bool(const std::string &)> &openUrl);
+using core::OpenWebPage;  // core/desktop/WebPage.h
 
 // What the first activation hands to the window.
 struct ActivationServices {

@@ -4,6 +4,11 @@
 // program, with pictures of both modes.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QListView>
 #include <QRadioButton>
 #include <QPushButton>
 
@@ -13,6 +18,7 @@
 #include "core/audit/ExportLog.h"
 #include "export/common/EmailSubmission.h"
 #include "export/common/TfmExportAnonEmailDlg.h"
+#include "export/common/TfmExportAnonEmailWizard.h"
 #include "export/returns/ReturnActions.h"
 #include "platform/qt/QtMailComposer.h"
 #include "tests/export/ExportFixture.h"
@@ -246,6 +252,81 @@ TEST(TfmExportAnonEmailDlg, BothModesDrawnAndOkFollowsTheChoice) {
     EXPECT_TRUE(alone.btOK()->isEnabled());
     EXPECT_FALSE(alone.option(AnonEmailDlg::Another));
     tarlo::test::saveShot(alone, "export", "TfmExportAnonEmailDlg-ExportAnonExists");
+}
+
+ReturnEmailTexts wizardTexts() {
+    ReturnEmailTexts t;
+    t.recipient = "returns@example.org";
+    t.subject = kSubject;
+    t.body = "Please find attached the " + kSubject;
+    t.notificationSubject = "Notification - " + kSubject;
+    t.notificationBody = "This e-mail is notification that the " + kSubject + " has been created";
+    return t;
+}
+
+TEST(AnonEmailWizard, FinishOnlyAfterBothTicksEachCopyPageOnTheClipboard) {
+    std::vector<std::string> copied;
+    AnonEmailWizard w(wizardTexts(), "/outbox/Tarlo_Data_2011_9991234.ZIP",
+                      [&](const std::string &text) { copied.push_back(text); });
+    EXPECT_FALSE(w.backEnabled());
+    for (int page = 0; page < 5; ++page) EXPECT_FALSE(w.next());
+    ASSERT_EQ(w.page(), 5);
+    EXPECT_FALSE(w.nextEnabled());
+    EXPECT_FALSE(w.next());
+    w.setChecked(true);
+    EXPECT_TRUE(w.nextEnabled());
+    w.back();  // back and forth unticks
+    EXPECT_FALSE(w.next());
+    EXPECT_FALSE(w.checked());
+    EXPECT_FALSE(w.nextEnabled());
+    w.setChecked(true);
+    for (int page = 5; page < 10; ++page) EXPECT_FALSE(w.next());
+    ASSERT_EQ(w.page(), 10);
+    EXPECT_EQ(w.nextCaption(), "Finish");
+    EXPECT_FALSE(w.next());
+    w.setChecked(true);
+    EXPECT_TRUE(w.next());
+    // Pages 1, 2, 3, then 7, 8, 9: page 8 puts the notification's subject there.
+    EXPECT_EQ(copied, (std::vector<std::string>{"returns@example.org", kSubject, "Please find attached the " + kSubject,
+                                                "returns@example.org", "Notification - " + kSubject,
+                                                wizardTexts().notificationBody}));
+}
+
+TEST(TfmExportAnonEmailWizard, PagesTicksClipboardCancelAndItsPicture) {
+    tarlo::test::offscreenApp();
+    ScriptedUserInterface ui;
+    const std::string folder = fs::temp_directory_path() / "tarlo-wizard-test";
+    fs::create_directories(folder);
+    shell::test::writeBytes(folder + "/Tarlo_Data_2011_9991234.ZIP", "zip");
+    AnonEmailWizard logic(wizardTexts(), folder + "/Tarlo_Data_2011_9991234.ZIP", [](const std::string &text) {
+        QApplication::clipboard()->setText(QString::fromStdString(text));
+    });
+    int helped = 0;
+    TfmExportAnonEmailWizard wizard(logic, ui, [&helped] { ++helped; });
+    wizard.show();
+    EXPECT_TRUE(wizard.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    for (int page = 0; page < 4; ++page) wizard.btNext()->click();
+    EXPECT_TRUE(wizard.JamShellList1()->isVisible());
+    EXPECT_EQ(wizard.line(4)->text().toStdString(), logic.archive());
+    tarlo::test::saveShot(wizard, "export", "TfmExportAnonEmailWizard-attach");
+    wizard.btNext()->click();
+    EXPECT_FALSE(wizard.btNext()->isEnabled());
+    wizard.chkEmailSent()->setChecked(true);
+    EXPECT_TRUE(wizard.btNext()->isEnabled());
+    for (int page = 5; page < 8; ++page) wizard.btNext()->click();
+    ASSERT_EQ(logic.page(), 8);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "Notification - " + kSubject);
+    EXPECT_EQ(wizard.line(3)->text().toStdString().rfind("\u2022 click the subject line field", 0), 0u);
+    tarlo::test::saveShot(wizard, "export", "TfmExportAnonEmailWizard-copy-page");
+    ui.answer(Button::No);
+    wizard.btCancel()->click();
+    EXPECT_TRUE(wizard.isVisible());
+    ASSERT_FALSE(ui.messages().empty());
+    EXPECT_EQ(ui.messages().back().text, "Are you sure you want to cancel sending this email?");
+    ui.answer(Button::Yes);
+    wizard.btCancel()->click();
+    EXPECT_EQ(wizard.result(), QDialog::Rejected);
+    fs::remove_all(folder);
 }
 
 }  // namespace
