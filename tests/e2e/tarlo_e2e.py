@@ -2259,6 +2259,50 @@ PIVATS_CODES = {"1.50": 2, "2.50": 4, "3.00": 5, "4.00": 7, "5.00": 8, "6.00": 9
                 "11.00": 22, "12.00": 23}
 
 
+def pivats_import_to_subjects(screen, tarlo, main, pivats_path, prefix):
+    """File | Import assessment data | Import results from PIVATS data export file on the logged-in main
+    window: Yes to the exclusive use, a one-off import, 2010/2011 ticked, the file typed, the subjects'
+    Next. Screenshots are named after `prefix`."""
+    screen.focus(main)
+    # File | Import assessment data, then its second item.
+    for key in ("alt+f", "i", "Down"):
+        screen.key(key)
+        time.sleep(0.5)
+    screen.shot(prefix + "-menu")
+    screen.key("Return")
+    answer(screen, tarlo, main, [], "Confirm", prefix + "-exclusive-use")  # Yes
+    source, _ = screen.wait_for(tarlo.pid, "the source dialog", lambda w, n: n == "Data import options...",
+                                tarlo.process)
+    time.sleep(0.5)
+    screen.shot(prefix + "-source-dialog")
+    screen.focus(source)
+    screen.key("Return")  # Next: a one-off import
+    gone(screen, tarlo, source, "the source dialog")
+    years, _ = screen.wait_for(tarlo.pid, "the year dialog",
+                               lambda w, n: n == "Select the academic year(s) to import", tarlo.process)
+    time.sleep(0.5)
+    screen.focus(years)
+    screen.key("space")  # ticks 2010/2011, the first year
+    time.sleep(0.3)
+    screen.shot(prefix + "-years")
+    screen.key("Return")
+    gone(screen, tarlo, years, "the year dialog")
+    chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n: n == "Select PIVATS data export file",
+                                 tarlo.process)
+    time.sleep(0.5)
+    screen.focus(chooser)
+    screen.type(pivats_path)
+    screen.key("Return")
+    gone(screen, tarlo, chooser, "the file dialog")
+    subjects, _ = screen.wait_for(tarlo.pid, "the subjects dialog", lambda w, n: n == "Select subjects for import...",
+                                  tarlo.process)
+    time.sleep(0.5)
+    screen.shot(prefix + "-subjects")
+    screen.focus(subjects)
+    screen.key("Return")  # Next
+    gone(screen, tarlo, subjects, "the subjects dialog")
+
+
 def import_pivats(screen, args, work):
     print("== File | Import assessment data | Import results from PIVATS data export file: a one-off import into 2010/2011")
     tree = os.path.join(work, "pivats")
@@ -2275,44 +2319,7 @@ def import_pivats(screen, args, work):
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-pivats"))
     try:
         main = log_in_on_demo_tree(screen, tarlo)
-        screen.focus(main)
-        # File | Import assessment data, then its second item.
-        for key in ("alt+f", "i", "Down"):
-            screen.key(key)
-            time.sleep(0.5)
-        screen.shot("pivats-menu")
-        screen.key("Return")
-        answer(screen, tarlo, main, [], "Confirm", "pivats-exclusive-use")  # Yes
-        source, _ = screen.wait_for(tarlo.pid, "the source dialog", lambda w, n: n == "Data import options...",
-                                    tarlo.process)
-        time.sleep(0.5)
-        screen.shot("pivats-source-dialog")
-        screen.focus(source)
-        screen.key("Return")  # Next: a one-off import
-        gone(screen, tarlo, source, "the source dialog")
-        years, _ = screen.wait_for(tarlo.pid, "the year dialog",
-                                   lambda w, n: n == "Select the academic year(s) to import", tarlo.process)
-        time.sleep(0.5)
-        screen.focus(years)
-        screen.key("space")  # ticks 2010/2011, the first year
-        time.sleep(0.3)
-        screen.shot("pivats-years")
-        screen.key("Return")
-        gone(screen, tarlo, years, "the year dialog")
-        chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n: n == "Select PIVATS data export file",
-                                     tarlo.process)
-        time.sleep(0.5)
-        screen.focus(chooser)
-        screen.type(pivats_path)
-        screen.key("Return")
-        gone(screen, tarlo, chooser, "the file dialog")
-        subjects, _ = screen.wait_for(tarlo.pid, "the subjects dialog", lambda w, n: n == "Select subjects for import...",
-                                      tarlo.process)
-        time.sleep(0.5)
-        screen.shot("pivats-subjects")
-        screen.focus(subjects)
-        screen.key("Return")  # Next
-        gone(screen, tarlo, subjects, "the subjects dialog")
+        pivats_import_to_subjects(screen, tarlo, main, pivats_path, "pivats")
         # Then every box with its default button (the notice before the preview, the preview itself closed
         # with Escape, the two questions, the success box last).
         seen = []
@@ -4107,6 +4114,101 @@ def level_graph_reports(screen, args, work):
           "graph; pdftotext reads their titles")
 
 
+
+def import_pivats_matching(screen, args, work):
+    print("== PIVATS import of a file with a UPN TARLO lacks and a changed forename: the UPN matching report")
+    tree = os.path.join(work, "pivats-matching")
+    files = os.path.join(work, "pivats-matching-files")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--import-files", files], check=True,
+                   stdout=subprocess.DEVNULL)
+    with open(os.path.join(files, "pivats4_export.csv"), encoding="utf-8", newline="") as f:
+        reader = csv.reader(f)
+        header = next(reader)
+        rows = [r for r in reader if r[header.index("Date assessed")].endswith("-11")][:3]
+    if len(rows) < 3:
+        raise Failure("the demo's PIVATS file has fewer than three assessments of 2011")
+    unknown, renamed, same = rows
+    unknown[0] = "X999999999999"
+    renamed[header.index("Forename")] = "Someone"
+    pivats_path = os.path.join(files, "pivats4_matching.csv")
+    with open(pivats_path, "w", encoding="utf-8", newline="") as f:
+        writer = csv.writer(f, lineterminator="\r\n")
+        writer.writerow(header)
+        writer.writerows([unknown, renamed, same])
+    log_path = os.path.join(tree, "Data", "AUD", "ImportLog.dbf")
+    logged_before = len(table_rows(args, log_path))
+    pdf = os.path.join(args.out, "pivats-matching-report.pdf")
+    report_text = None
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-pivats-matching"))
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        pivats_import_to_subjects(screen, tarlo, main, pivats_path, "matching")
+        seen = []
+        quiet_since = None
+        deadline = time.monotonic() + 4 * TIMEOUT
+        while time.monotonic() < deadline:
+            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
+            if not others:
+                now = time.monotonic()
+                quiet_since = quiet_since or now
+                if now - quiet_since > 2 and len(table_rows(args, log_path)) > logged_before:
+                    break
+                time.sleep(0.5)
+                continue
+            quiet_since = None
+            w, name = others[-1]
+            if name == "Error":
+                screen.shot("matching-error")
+                raise Failure("an error box came up during the PIVATS import")
+            if name.startswith(("PIVATS data import", "Validating", "Matching", "Pre-", "Converting", "Backup")):
+                time.sleep(0.5)  # the progress form
+                continue
+            time.sleep(0.6)
+            name = screen.xdotool("getwindowname", w, check=False).strip() or name
+            screen.shot("matching-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
+            seen.append(name)
+            if name == "PIVATS 4 export file UPN matching report":
+                report_text = save_preview_as_pdf(screen, tarlo, w, pdf)
+                screen.focus(w)
+                screen.key("Escape")
+            elif name == "UPN matching report - possible actions required...":
+                screen.focus(w)
+                screen.key("Tab")  # from the text to the box
+                screen.key("space")
+                time.sleep(0.3)
+                screen.shot("matching-stop-read-this-ticked")
+                screen.key("Return")
+            else:
+                screen.focus(w)
+                screen.key("Return" if name in ("Confirm", "Information", "Warning") else "Escape")
+            gone(screen, tarlo, w, f'"{name}"')
+        else:
+            screen.shot("matching-timed-out")
+            raise Failure(f"the PIVATS import did not finish; answered {seen}")
+        print(f"  answered {seen}")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    if report_text is None:
+        raise Failure(f"the UPN matching report was not previewed; answered {seen}")
+    flat = " ".join(report_text.split())
+    for expected in ("PIVATS 4 export file UPN matching report",
+                     "Section 1 - Pupils in PIVATS 4 export file with no match in TARLO",
+                     "Section 2 - Pupils in PIVATS 4 export file whose UPN matches a UPN in TARLO but where there is not",
+                     "Section 3 - Pupils in PIVATS 4 export file whose UPN matches a UPN in TARLO and where there is a",
+                     "Status = 1 inconsistent field value", "X999999999999", "Someone", renamed[0], same[0]):
+        if expected not in flat:
+            raise Failure(f"the saved matching report lacks {expected!r}:\n{report_text}")
+    # The pupil matched on UPN has the file's results; nothing was written for the unknown UPN.
+    pupils = {r["UPN"].strip(): r["PUPIL_ID"].strip() for r in table_rows(args, os.path.join(tree, "Data", "PPD", "Pupils.dbf"))}
+    year = {r["PUPIL_ID"].strip(): r for r in table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf"))}
+    record = year.get(pupils.get(renamed[0], ""))
+    want = PIVATS_CODES.get(renamed[header.index("READING")])
+    if record is None or want is None or float(record["READING"] or 0) != want:
+        raise Failure(f"2011.dbf does not hold READING {want} for {renamed[0]}: {record and record['READING']!r}")
+    print("  the saved report shows the three sections and the differing forename; the matched pupil's 2011 "
+          "results are the file's")
+
 # The steps by area, each area a ctest entry of its own (tests/e2e/CMakeLists.txt), in the order they run.
 AREAS = {
     "first_use": [log_in_and_exit, create_first_manager, run_as_earlier_year],
@@ -4125,7 +4227,7 @@ AREAS = {
     "guidance": [progression_guidance],
     "graph_reports": [graph_reports],
     "level_graphs": [level_graph_reports],
-    "assessment_import": [import_pivats],
+    "assessment_import": [import_pivats, import_pivats_matching],
     "excel_import": [import_xlsx_results],
     "pupil_transfer": [import_pupil_transfer],
     "assessment_results_import": [import_ctf_results, import_external_results],
