@@ -22,6 +22,10 @@ TfmBSquaredDialog::TfmBSquaredDialog(core::AppContext &ctx, core::TableComponent
     row_ = externalDataRow(source);
     fields_ = bare ? bareOnlineBoxes() : bSquaredBoxes();
     setObjectName(bare ? "fmBareOnlineDialog" : "fmBSquaredDialog");
+    if (bare)
+        setProperty("helpContext", 5315);
+    else
+        setProperty("helpContext", 5310);
     setWindowTitle(qt::toQString("Select aspects to import from " + source));
     auto *layout = new QVBoxLayout(this);
     for (const std::string &text :

@@ -28,6 +28,7 @@ constexpr const char *kTexts[] = {
 TfmPivatsDialog::TfmPivatsDialog(PivatsAspectsDialog &logic, ui::UserInterface &ui, QWidget *parent)
     : QDialog(parent), logic_(logic), ui_(ui) {
     setObjectName("fmPivatsDialog");
+    setProperty("helpContext", 5300);
     setWindowTitle(PivatsAspectsDialog::kCaption);
     auto *layout = new QVBoxLayout(this);
     for (const char *text : kTexts) {

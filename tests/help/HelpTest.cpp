@@ -212,7 +212,7 @@ std::set<int> contextsInSource() {
     const std::regex function(R"re(helpContext\(\)\s*(?:const\s*)?\{\s*return\s*([^;]+);)re");
     const std::regex number(R"(\b\d{3,5}\b)");
     for (const char *folder : {"shell", "users", "audithistory", "core", "help", "update", "diagnostics", "platform",
-                               "setup", "backup", "pupils", "reports", "analysis"}) {
+                               "setup", "backup", "pupils", "reports", "analysis", "import", "validation"}) {
         const fs::path root = fs::path(TARLO_SOURCE_DIR) / folder;
         if (!fs::exists(root)) continue;
         for (const auto &e : fs::recursive_directory_iterator(root)) {
@@ -270,6 +270,42 @@ TEST_F(HelpTest, EveryHelpContextOfTheProgramLeadsToAPage) {
     contexts.insert(fromSource.begin(), fromSource.end());
     for (int c : contexts)
         EXPECT_TRUE(viewer.pageForContext(c).isValid()) << "help context " << c << " has no page in data/help";
+}
+
+// ---- links between the pages
+
+std::string fileText(const fs::path &path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Every link of a page and every reference of the contents and keywords leads to a page of the
+// help, and to an anchor that page has.
+TEST(HelpPages, EveryLinkLeadsToAnExistingPageAndAnchor) {
+    const fs::path root = fs::path(TARLO_SOURCE_DIR) / "data" / "help";
+    const std::regex href(R"re(\b(?:href|ref)="([^"]*)")re");
+    int links = 0;
+    for (const auto &e : fs::directory_iterator(root)) {
+        const std::string ext = e.path().extension().string();
+        if (ext != ".html" && ext != ".qhp") continue;
+        const std::string text = fileText(e.path());
+        for (std::sregex_iterator m(text.begin(), text.end(), href), end; m != end; ++m) {
+            const std::string link = (*m)[1];
+            if (link.rfind("http:", 0) == 0 || link.rfind("https:", 0) == 0 || link.rfind("mailto:", 0) == 0) continue;
+            const std::size_t hash = link.find('#');
+            const std::string file = link.substr(0, hash);
+            const fs::path target = file.empty() ? e.path() : root / file;
+            ++links;
+            ASSERT_TRUE(fs::exists(target)) << e.path().filename() << " links to " << link;
+            if (hash == std::string::npos) continue;
+            const std::string anchor = link.substr(hash + 1);
+            EXPECT_NE(fileText(target).find("id=\"" + anchor + "\""), std::string::npos)
+                << e.path().filename() << " links to " << link << ", whose page has no such anchor";
+        }
+    }
+    EXPECT_GT(links, 50);
 }
 
 // ---- guidance documents
