@@ -183,8 +183,8 @@ UpdateOutcome UpdateCheck::checkForUpdates() {
     text += ". You are running version " + settings_.version + ".";
     if (!manifest->notes.empty()) text += "\r\rWhat is new:\r" + manifest->notes;
     text += "\r\rThe TARLO manual updates web page explains how to install it:\r" + manualPageAddress();
+    // The day is not recorded: the newer version is not installed yet, so the check stays due.
     s_.ui.inform(MessageKind::Information, text, kUpdateHelpContext);
-    recordCheckDate();
     return manualUpdate();
 }
 

@@ -512,16 +512,8 @@ void MainFormLogic::CheckUpdateDue(const ActivationServices &services) {
     if (ui_.ask(MessageKind::Confirmation,
                 "TARLO has detected that a check for updates is due.\r\rDo you wish to check for updates now?",
                 Button::Yes | Button::No, Button::None, 5260) == Button::Yes) {
-        // Only a check that runs counts: after No the prompt comes back at the next start, as it says.
-        {
-            core::OpenedTable local(ctx_.dmSettings.taLocalSettings);
-            local->first();
-            if (!local->eof()) {
-                local->edit();
-                core::CursorRecord(*local).set(fields::LocalSettings::LASTUPDATE, today);
-                local->post();
-            }
-        }
+        // The check records the day itself, and only when it ran and found no newer version: a
+        // refused or failed check leaves the update due, so the prompt returns at the next start.
         if (services.checkForUpdates) services.checkForUpdates();
     } else {
         ui_.inform(MessageKind::Information,

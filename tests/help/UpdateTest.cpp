@@ -185,7 +185,8 @@ TEST_F(UpdateTest, ANewerVersionTellsWhatIsNewAndOffersTheManualPage) {
     EXPECT_NE(m[1].text.find("version 2.4, released 01/03/2011"), std::string::npos);
     EXPECT_NE(m[1].text.find("Faster reports\rNew graphs"), std::string::npos);
     EXPECT_NE(m[1].text.find(env().base() + "/tarlo/updates/manual/tarlo2.htm"), std::string::npos);
-    EXPECT_EQ(localField("LASTUPDATE").asDate(), kToday);
+    // Not installed yet: the check stays due, so the prompt returns at the next start.
+    EXPECT_EQ(localField("LASTUPDATE").asDate(), dbf::Date::fromYmd(2011, 1, 1));
     ASSERT_EQ(opener.urls.size(), 1u);
     EXPECT_EQ(opener.urls[0], env().base() + "/tarlo/updates/manual/tarlo2.htm");
     ASSERT_EQ(confirmations.size(), 1u);

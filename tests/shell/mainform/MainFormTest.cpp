@@ -626,7 +626,7 @@ TEST(FirstActivation, NewsletterPromptOnlyForAnUndecidedUser) {
     }
 }
 
-TEST(FirstActivation, UpdatePromptStoresTheDayOnlyWhenTheCheckRunsAndNeverDownloads) {
+TEST(FirstActivation, UpdatePromptLeavesTheDayToTheCheckAndReturnsUntilACheckSucceeds) {
     struct Case {
         int daysSince;  // -1: never checked
         Button answer;
@@ -644,9 +644,20 @@ TEST(FirstActivation, UpdatePromptStoresTheDayOnlyWhenTheCheckRunsAndNeverDownlo
         a.run(ui);
         EXPECT_EQ(ui.messages().size(), c.messages) << c.daysSince;
         EXPECT_EQ(a.updatesRun, c.updatesRun) << c.daysSince;
-        // "No" promises the prompt again at the next start: its day is not stored.
-        EXPECT_EQ(a.lastUpdate().julian, (c.answer == Button::Yes ? a.today : last).julian) << c.daysSince;
+        // The prompt stores nothing: the check records the day when it finds no newer version
+        // (here it is a stub that records nothing, as a failed or refused check).
+        EXPECT_EQ(a.lastUpdate().julian, last.julian) << c.daysSince;
         EXPECT_EQ(ui.answersLeft(), 0u);
+        if (c.answer == Button::None) continue;
+        // At the next start the prompt comes back.
+        a.ctx.settings.FirstActivationPending = true;
+        ScriptedUserInterface next;
+        next.answer(Button::No);
+        a.run(next);
+        bool prompted = false;
+        for (const auto &m : next.messages())
+            prompted = prompted || m.text.rfind("TARLO has detected that a check for updates is due.", 0) == 0;
+        EXPECT_TRUE(prompted) << c.daysSince;
     }
 }
 
