@@ -62,6 +62,17 @@ std::optional<int> latestHistoryMethod(dbf::Cursor &history, double pupilId, std
     return static_cast<int>(std::lround(history.field("METHOD_ID").asNumber()));
 }
 
+bool anyHistoryMethodOtherThan(dbf::Cursor &history, double pupilId, std::string_view field,
+                               std::initializer_list<int> methods) {
+    const std::string key = core::pupilKey(pupilId) + padRight(field, static_cast<std::size_t>(fieldWidth(history, "SUBJECT")));
+    for (bool on = history.seek(key, dbf::SeekMode::Partial); on; on = history.next()) {
+        if (history.keyValue(history.order()).compare(0, key.size(), key) != 0) break;
+        const int method = static_cast<int>(std::lround(history.field("METHOD_ID").asNumber()));
+        if (std::find(methods.begin(), methods.end(), method) == methods.end()) return true;
+    }
+    return false;
+}
+
 std::optional<int> settingHistoryMethod(dbf::Cursor &history, double pupilId, std::string_view field,
                                         int conversionMethod) {
     const std::optional<int> latest = latestHistoryMethod(history, pupilId, field);

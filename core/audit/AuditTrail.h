@@ -10,6 +10,7 @@
 
 #include <array>
 #include <map>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,6 +118,10 @@ void openHistory(TableComponent &history, std::string_view order);
 // Whether History (in PUPSUBDATM order) has a row of the pupil for the field; the key pads the
 // field name to SUBJECT's width. The METHOD_ID of the latest such row, when there is one.
 std::optional<int> latestHistoryMethod(dbf::Cursor &history, double pupilId, std::string_view field);
+// Whether History (in PUPSUBDATM order) has a row of the pupil for the field whose METHOD_ID
+// is none of `methods`, among all the field's rows, not only the latest.
+bool anyHistoryMethodOtherThan(dbf::Cursor &history, double pupilId, std::string_view field,
+                               std::initializer_list<int> methods);
 // The method that set the field's value as a person or the program chose it: the latest row's,
 // or, when the latest row is a scoring-scheme conversion (`conversionMethod`), the row before it
 // of the same pupil and field. Nothing when there is no such row.

@@ -149,9 +149,10 @@ bool carriesYearAheadTarget(const AuditGlobals &audit, dbf::Cursor &history, con
     const std::string yearAhead = stem + "_T2";
     if (integerField(last, yearAhead) <= 0) return false;
     if (logicalField(last, "TGT2_VERFD")) return true;
-    const std::optional<int> method =
-        settingHistoryMethod(history, pupilId, yearAhead, auditMethodId(audit, "AUD_ScoreConversion"));
-    return method && *method != auditMethodId(audit, "AUD_AutoTargets");
+    // Set by a person at some time, even if generated again later: any row of another method
+    // than the generation. A scheme conversion only restates a value, so its rows do not count.
+    return anyHistoryMethodOtherThan(history, pupilId, yearAhead,
+                                     {auditMethodId(audit, "AUD_AutoTargets"), auditMethodId(audit, "AUD_ScoreConversion")});
 }
 
 void WriteLeavingDates(AppContext &ctx, const std::set<double> &tickedPupilIds) {

@@ -34,9 +34,9 @@ public:
 
 // Whether last year's year-ahead target of an aspect (`stem` + "_T2" of `last`) is carried as this
 // year's current target: every target of a row whose year-ahead targets were verified; otherwise
-// one that a person set, not the automatic target generation (History of last year in
-// PUPSUBDATM order, a scoring-scheme conversion stepped over). The roll forward by hand and the
-// pupil import's roll forward share it.
+// one that a person set at some time: any History row of last year (PUPSUBDATM order) for it
+// whose method is neither the automatic target generation nor a scoring-scheme conversion. The
+// roll forward by hand and the pupil import's roll forward share it.
 bool carriesYearAheadTarget(const AuditGlobals &audit, dbf::Cursor &history, const dbf::Cursor &last,
                             double pupilId, const std::string &stem);
 

@@ -58,7 +58,7 @@ struct Change {
     int newCode = 0;
 };
 
-// One year: each record's changed codes in one post, then their History rows.
+// One year: each record's codes above 0 in one post, then their History rows.
 void convertYear(AppContext &ctx, TableComponent &year, TableComponent &history, int methodId,
                  const BulkWriteSteps &steps, int &recordNumber) {
     const auto &results = ctx.aspects.AspectResultFields;
@@ -75,7 +75,9 @@ void convertYear(AppContext &ctx, TableComponent &year, TableComponent &history,
                 const int code = integerField(*table, field);
                 if (code <= 0) continue;
                 const int converted = convertedLevelCode(ctx, static_cast<int>(a), code);
-                if (converted != code) changes.push_back({field, code, converted});
+                // Every code is stored and audited, changed or not: the History shows that each
+                // value was read under the new scheme.
+                changes.push_back({field, code, converted});
             }
         }
         if (changes.empty()) continue;

@@ -15,7 +15,7 @@ class AppContext;
 
 // Converts the results and both targets of every earlier year to the new
 // scheme, one post per record, with a History row of that year (method
-// AUD_ScoreConversion) for each changed value written after the record's post,
+// AUD_ScoreConversion) for each code above 0, changed or not, written after the record's post,
 // then sets OLD_SCHNUM to SCHEME_NUM. Refusals (rights, Cancel, a current year
 // with records, a conversion already recorded, the lock, the integrity check,
 // the restore point) leave everything as it was. A failure while converting

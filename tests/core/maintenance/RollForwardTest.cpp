@@ -141,7 +141,7 @@ TEST(RollForward, LeaversAreMarkedAndEveryOtherPupilMovesUpAYearWithLastYearsDat
     EXPECT_FALSE(subjects.empty());
 }
 
-TEST(RollForward, VerifiedYearAheadTargetsAndHandTypedOnesAreCarried) {
+TEST(RollForward, VerifiedYearAheadTargetsAndOnesEverSetByHandAreCarried) {
     struct Case {
         const char *what;
         bool verified;
@@ -153,7 +153,9 @@ TEST(RollForward, VerifiedYearAheadTargetsAndHandTypedOnesAreCarried) {
     const Case cases[] = {
         {"verified", true, 15, nullptr, nullptr, true},
         {"typed by hand", false, 15, "AUD_AutoTargets", "AUD_ManualEdit", true},
-        {"generated", false, 15, "AUD_ManualEdit", "AUD_AutoTargets", false},
+        {"typed by hand, generated again", false, 15, "AUD_ManualEdit", "AUD_AutoTargets", true},
+        {"generated twice", false, 15, "AUD_AutoTargets", "AUD_AutoTargets", false},
+        {"generated, then restated by a scheme conversion", false, 15, "AUD_AutoTargets", "AUD_ScoreConversion", false},
         {"no history", false, 15, nullptr, nullptr, false},
         {"target 0", false, 0, "AUD_ManualEdit", "AUD_ManualEdit", false},
     };
@@ -164,8 +166,14 @@ TEST(RollForward, VerifiedYearAheadTargetsAndHandTypedOnesAreCarried) {
         // Only the rows below speak for these pupils' year-ahead reading targets.
         dbf::Cursor c;
         t.open(c, t.aud("History_2010.dbf"));
+        // Found first, then deleted: a deletion moves the cursor on.
+        std::vector<std::uint32_t> rows;
         for (bool on = c.first(); on; on = c.next())
-            if (trimmedRight(c.field("SUBJECT").asText()) == "READ_T2") c.deleteRecord();
+            if (trimmedRight(c.field("SUBJECT").asText()) == "READ_T2") rows.push_back(c.recno());
+        for (const std::uint32_t row : rows) {
+            c.goTo(row);
+            c.deleteRecord();
+        }
     }
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case &c = cases[i];

@@ -77,10 +77,17 @@ int fieldOf(MaintenanceTree &t, const std::string &file, double pupilId, const s
     return -1;
 }
 
-TEST(ScoreConversion, RecodesEveryEarlierYearWithOneHistoryRowPerChangedValue) {
+TEST(ScoreConversion, RecodesEveryEarlierYearWithOneHistoryRowPerCodeChangedOrNot) {
     ConversionTree t;
     ASSERT_TRUE(t.started);
-    const double pupil = t.setFirstOf2010({{"READING", 1}, {"READ_T1", 21}, {"INTERACT", 2}, {"DATA", 9}});
+    // A writing code the new scheme keeps as it is: stored and audited all the same.
+    ASSERT_EQ(t.ctx.aspects.AspectResultFields.at(1), "WRITING");
+    int same = 0;
+    for (int c = 1; c < 100 && !same; ++c)
+        if (convertedLevelCode(t.ctx, 1, c) == c) same = c;
+    ASSERT_GT(same, 0);
+    const double pupil =
+        t.setFirstOf2010({{"READING", 1}, {"READ_T1", 21}, {"INTERACT", 2}, {"DATA", 9}, {"WRITING", same}});
     const std::size_t historyBefore = historyOf(t, "History_2010.dbf", pupil).size();
     ASSERT_EQ(historyBefore, 0u);
 
@@ -91,14 +98,16 @@ TEST(ScoreConversion, RecodesEveryEarlierYearWithOneHistoryRowPerChangedValue) {
     EXPECT_EQ(fieldOf(t, "2010.dbf", pupil, "INTERACT"),
               4);                                            // P2 -> P2ii, on the P scale
     EXPECT_EQ(fieldOf(t, "2010.dbf", pupil, "DATA"), 21);    // 1c
-    EXPECT_EQ(fieldOf(t, "2010.dbf", pupil, "WRITING"), 0);  // 0 untouched
+    EXPECT_EQ(fieldOf(t, "2010.dbf", pupil, "WRITING"), same);
+    EXPECT_EQ(fieldOf(t, "2010.dbf", pupil, "SPEAKING"), 0);  // 0 untouched, no History row
     const int method = auditMethodId(t.ctx.audit, "AUD_ScoreConversion");
     EXPECT_EQ(method, 6);
     const int computer = t.ctx.computer.ComputerId;
     const std::vector<HistoryLine> expected = {{"DATA", 9, 21, 6, 1, computer},
                                                {"INTERACT", 2, 4, 6, 1, computer},
                                                {"READING", 1, 2, 6, 1, computer},
-                                               {"READ_T1", 21, 38, 6, 1, computer}};
+                                               {"READ_T1", 21, 38, 6, 1, computer},
+                                               {"WRITING", same, same, 6, 1, computer}};
     EXPECT_EQ(historyOf(t, "History_2010.dbf", pupil), expected);
     EXPECT_EQ(t.oldScheme(), 1);
     EXPECT_EQ(t.ctx.settings.OldSchemeNumber, "1");

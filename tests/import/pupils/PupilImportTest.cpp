@@ -295,6 +295,24 @@ TEST_F(PupilImportTest, ARollForwardCarriesLastYearAndDatesItsLeavers) {
                                 {result, dbf::Value::number(10 + k)}},
                                recnos[static_cast<std::size_t>(k)]);
     const std::string history = t.data("Data/AUD/History_2010.dbf");
+    {
+        // Only the rows below speak for these pupils' year-ahead targets (any row of another method
+        // than the generation carries a target).
+        dbf::Cursor h;
+        dbf::CursorOptions o;
+        o.password = t.ctx.tablePassword();
+        h.open(history, o);
+        std::vector<std::uint32_t> rows;
+        for (bool on = h.first(); on; on = h.next()) {
+            std::string subject = h.field("SUBJECT").asText();
+            subject.erase(subject.find_last_not_of(' ') + 1);
+            if (subject == stem + "_T2") rows.push_back(h.recno());
+        }
+        for (const std::uint32_t row : rows) {
+            h.goTo(row);
+            h.deleteRecord();
+        }
+    }
     for (int k = 1; k < 3; ++k) {
         dbf::Cursor h;
         dbf::CursorOptions o;
