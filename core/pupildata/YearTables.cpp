@@ -63,6 +63,12 @@ void LinkYearTablesToCurrentYear(AppContext &ctx) {
     ctx.dmPupilData.taGcse.setMaster(master, "PUPIL_ID", "PUPIL_ID");
 }
 
+void LinkReturnYearTables(AppContext &ctx) {
+    TdmSchoolDataReturns &returns = ctx.dmSchoolDataReturns;
+    for (int slot = 1; slot <= clampSlots(ctx.years.YearsSince2000); ++slot)
+        returns.taMinus(slot).setMaster(returns.taMinus0, "PUPIL_ID", "PUPIL_ID");
+}
+
 void UnlinkYearTables(AppContext &ctx) {
     forEachSlot(ctx, ctx.years.YearsSince2000, [](TableComponent &t) { t.clearMaster(); });
     ctx.dmPupilData.taGcse.clearMaster();

@@ -28,6 +28,9 @@ void SetYearTablesExclusive(AppContext &ctx, bool exclusive);
 // following it so that they can be read whole.
 void LinkYearTablesToCurrentYear(AppContext &ctx);
 void UnlinkYearTables(AppContext &ctx);
+// The same for an imported data return (TdmSchoolDataReturns): its year tables of slots
+// 1..YearsSince2000 follow its current-year table's pupil on their PUPIL_ID tag.
+void LinkReturnYearTables(AppContext &ctx);
 // Every open table of slots 1..n and taGcse: PUPIL_ID order, keys low..high (pupil keys,
 // STR(PUPIL_ID,8,0)).
 void ScopeYearTablesToPupil(AppContext &ctx, std::string_view low, std::string_view high);

@@ -108,9 +108,11 @@ void CloseAllDataModules(AppContext &ctx) {
          std::initializer_list<DataModule *>{&ctx.dmPupilData, &ctx.dmSchoolDataReturns, &ctx.dmImport, &ctx.dmSettings,
                                              &ctx.dmLookup, &ctx.dmComparative, &ctx.dmTemporary, &ctx.dmAudit})
         CloseModuleTables(*m);
-    // Whatever an action unlinked to read them whole follows the current pupil again.
+    // Whatever an action unlinked to read them whole follows the current pupil again, in the
+    // pupil data and in an imported return.
     RestorePupilDetailLinks(ctx);
     LinkYearTablesToCurrentYear(ctx);
+    LinkReturnYearTables(ctx);
 }
 
 void CloseDataModules(AppContext &ctx, TDataAreas areas) {

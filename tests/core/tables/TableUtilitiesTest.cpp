@@ -14,6 +14,7 @@ namespace {
 using tarlo::test::ProgressEvent;
 using tarlo::test::ScriptedUserInterface;
 using test::DataTree;
+using test::num;
 using ui::Button;
 
 void touch(const std::string &path) { std::ofstream(path) << "x"; }
@@ -99,6 +100,37 @@ TEST(CloseDataModules, PupilTablesFollowTheCurrentPupilAgain) {
     EXPECT_EQ(pd.taGcse.master(), nullptr) << "the pupil data area was not closed";
     CloseDataModules(*ctx, 6);
     expectLinked("CloseDataModules 6");
+}
+
+TEST(CloseDataModules, AnImportedReturnsYearTablesFollowItsCurrentPupilAgain) {
+    DataTree tree;
+    const std::string current = tree.makeIn("taMinus0", DataModuleId::SchoolDataReturns, 2011);
+    const std::string last = tree.makeIn("taMinus1", DataModuleId::SchoolDataReturns, 2010);
+    tree.append(current, {{{"PUPIL_ID", num(5)}}, {{"PUPIL_ID", num(7)}}});
+    tree.append(last, {{{"PUPIL_ID", num(7)}, {"READING", num(12)}}, {{"PUPIL_ID", num(5)}, {"READING", num(3)}}});
+    const auto ctx = tree.context();
+    ctx->years.YearsSince2000 = 11;
+    TdmSchoolDataReturns &r = ctx->dmSchoolDataReturns;
+    r.taMinus0.setYear(2011);
+    r.taMinus(1).setYear(2010);
+    for (int slot = 1; slot <= 11; ++slot) r.taMinus(slot).clearMaster();
+
+    CloseAllDataModules(*ctx);
+
+    for (int slot = 1; slot <= 11; ++slot) EXPECT_EQ(r.taMinus(slot).master(), &r.taMinus0) << "slot " << slot;
+    EXPECT_EQ(r.taMinus(12).master(), nullptr) << "slots past YearsSince2000 stay as they are";
+    // A detail row after a move to another pupil.
+    r.taMinus0.open();
+    r.taMinus(1).open();
+    for (const auto &[pupil, reading] : {std::pair{5.0, 3.0}, std::pair{7.0, 12.0}, std::pair{5.0, 3.0}}) {
+        bool on = r.taMinus0.first();
+        while (on && r.taMinus0.field("PUPIL_ID").asNumber() != pupil) on = r.taMinus0.next();
+        ASSERT_TRUE(on) << pupil;
+        ASSERT_FALSE(r.taMinus(1).isEmpty()) << pupil;
+        EXPECT_EQ(r.taMinus(1).field("READING").asNumber(), reading) << pupil;
+        EXPECT_EQ(r.taMinus(1).count(), 1u) << pupil;
+    }
+    CloseAllDataModules(*ctx);
 }
 
 struct ExclusiveCase {
