@@ -14,6 +14,7 @@
 #include "core/dbf/expr/Expression.h"
 #include "core/ui/UserInterface.h"
 #include "graphs/model/ChartGeometry.h"
+#include "graphs/kinds/SubjectItems.h"
 
 namespace tarlo::graphs {
 
@@ -25,13 +26,6 @@ constexpr int kGroupValueWidth = 20;
 constexpr const char *kBlankLine = "\u00a0";
 
 std::string nullIfEmpty(const std::string &value) { return value.empty() ? "Null" : value; }
-
-void collectSubjects(const core::SubjectTreeNode &node, std::vector<std::string> &out) {
-    for (const core::SubjectTreeNode &child : node.children) {
-        out.push_back(child.text);
-        collectSubjects(child, out);
-    }
-}
 
 }  // namespace
 

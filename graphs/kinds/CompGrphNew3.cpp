@@ -18,6 +18,7 @@
 #include "core/ui/UserInterface.h"
 #include "graphs/kinds/PctlGrph.h"
 #include "graphs/model/ChartGeometry.h"
+#include "graphs/kinds/SubjectItems.h"
 
 namespace tarlo::graphs {
 
@@ -30,13 +31,6 @@ std::string str52(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%5.2f", v);
     return text;
-}
-
-void collectSubjects(const core::SubjectTreeNode &node, std::vector<std::string> &out) {
-    for (const core::SubjectTreeNode &child : node.children) {
-        out.push_back(child.text);
-        collectSubjects(child, out);
-    }
 }
 
 int positionOf(const std::vector<std::string> &list, const std::string &value) {

@@ -12,6 +12,7 @@
 #include "core/conversions/Subjects.h"
 #include "core/dbf/expr/Expression.h"
 #include "core/ui/UserInterface.h"
+#include "graphs/kinds/SubjectItems.h"
 
 namespace tarlo::graphs {
 
@@ -25,13 +26,6 @@ const T *itemAt(const std::vector<T> &items, int index) {
 std::string textAt(const std::vector<std::string> &items, int index) {
     const std::string *s = itemAt(items, index);
     return s ? *s : std::string();
-}
-
-void collectSubjects(const core::SubjectTreeNode &node, std::vector<std::string> &out) {
-    for (const core::SubjectTreeNode &child : node.children) {
-        out.push_back(child.text);
-        collectSubjects(child, out);
-    }
 }
 
 std::string nullIfEmpty(const std::string &value) { return value.empty() ? "Null" : value; }

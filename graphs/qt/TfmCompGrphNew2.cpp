@@ -11,6 +11,7 @@
 #include "graphs/qt/ChartHintWindow.h"
 #include "graphs/qt/ChartView.h"
 #include "graphs/qt/ViewText.h"
+#include "graphs/qt/ToolBarActions.h"
 
 namespace tarlo::graphs::qt {
 
@@ -24,12 +25,7 @@ TfmCompGrphNew2::TfmCompGrphNew2(CompGrphNew2 &logic, SpreadWindowServices servi
     toolBar->setObjectName("ActionToolBar1");
     toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto makeAction = [this, toolBar](const char *name, const char *text, const char *hint) {
-        auto *a = new QAction(QString::fromUtf8(text), this);
-        a->setObjectName(name);
-        a->setToolTip(QString::fromUtf8(hint));
-        toolBar->addAction(a);
-        actions_.push_back(a);
-        return a;
+        return addToolBarAction(this, toolBar, actions_, name, QString::fromUtf8(text), QString::fromUtf8(hint));
     };
     auto *pctl = makeAction("acPercentiles", "Perce&ntiles", "Display spread of changes in percentile ranking");
     auto *points = makeAction("acResults", "Po&ints",
@@ -104,11 +100,7 @@ TfmCompGrphNew2::~TfmCompGrphNew2() {
     if (hint_) hint_->release();
 }
 
-QAction *TfmCompGrphNew2::action(const QString &name) const {
-    for (QAction *a : actions_)
-        if (a->objectName() == name) return a;
-    return nullptr;
-}
+QAction *TfmCompGrphNew2::action(const QString &name) const { return findAction(actions_, name); }
 
 void TfmCompGrphNew2::showChart() {
     chart_->setChart(logic_.chart());

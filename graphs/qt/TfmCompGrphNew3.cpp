@@ -19,6 +19,7 @@
 #include "graphs/qt/ChartHintWindow.h"
 #include "graphs/qt/ChartView.h"
 #include "graphs/qt/ViewText.h"
+#include "graphs/qt/ToolBarActions.h"
 
 namespace tarlo::graphs::qt {
 
@@ -45,12 +46,7 @@ TfmCompGrphNew3::TfmCompGrphNew3(CompGrphNew3 &logic, ValueAddedWindowServices s
     toolBar->setObjectName("ActionToolBar1");
     toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto makeAction = [this, toolBar](const char *name, const char *text, const char *hint) {
-        auto *a = new QAction(QString::fromUtf8(text), this);
-        a->setObjectName(name);
-        a->setToolTip(QString::fromUtf8(hint));
-        toolBar->addAction(a);
-        actions_.push_back(a);
-        return a;
+        return addToolBarAction(this, toolBar, actions_, name, QString::fromUtf8(text), QString::fromUtf8(hint));
     };
     auto *print = makeAction("acPrint", "&Print", "Create a printed copy of this graph");
     auto *save = makeAction("acSave", "&Save", "Save this graph to an external file");
@@ -175,11 +171,7 @@ TfmCompGrphNew3::~TfmCompGrphNew3() {
     if (hint_) hint_->release();
 }
 
-QAction *TfmCompGrphNew3::action(const QString &name) const {
-    for (QAction *a : actions_)
-        if (a->objectName() == name) return a;
-    return nullptr;
-}
+QAction *TfmCompGrphNew3::action(const QString &name) const { return findAction(actions_, name); }
 
 void TfmCompGrphNew3::syncFromLogic() {
     filling_ = true;

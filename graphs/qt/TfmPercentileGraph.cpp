@@ -15,6 +15,7 @@
 #include "graphs/qt/ChartHintWindow.h"
 #include "graphs/qt/ChartView.h"
 #include "graphs/qt/ViewText.h"
+#include "graphs/qt/ToolBarActions.h"
 
 namespace tarlo::graphs::qt {
 
@@ -40,13 +41,7 @@ TfmPercentileGraph::TfmPercentileGraph(PercentileGraph &logic, PercentileWindowS
     toolBar->setObjectName("ActionToolBar1");
     toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto makeAction = [this, toolBar](const char *name, const QString &text, const char *hint, bool checkable) {
-        auto *a = new QAction(text, this);
-        a->setObjectName(name);
-        a->setToolTip(QString::fromUtf8(hint));
-        a->setCheckable(checkable);
-        toolBar->addAction(a);
-        actions_.push_back(a);
-        return a;
+        return addToolBarAction(this, toolBar, actions_, name, text, QString::fromUtf8(hint), checkable);
     };
     auto *fixed = makeAction("acFixedPercentileGraph", "&Fixed",
                              "Display using fixed axes covering the whole outcome range, P1(i) to A*-C", true);
@@ -237,11 +232,7 @@ TfmPercentileGraph::~TfmPercentileGraph() {
     if (hint_) hint_->release();
 }
 
-QAction *TfmPercentileGraph::action(const QString &name) const {
-    for (QAction *a : actions_)
-        if (a->objectName() == name) return a;
-    return nullptr;
-}
+QAction *TfmPercentileGraph::action(const QString &name) const { return findAction(actions_, name); }
 
 void TfmPercentileGraph::sync() {
     const bool enabled = logic_.actionsEnabled();

@@ -27,6 +27,7 @@
 #include "graphs/qt/ChartHintWindow.h"
 #include "graphs/qt/ChartView.h"
 #include "graphs/qt/ViewText.h"
+#include "graphs/qt/ToolBarActions.h"
 
 namespace tarlo::graphs::qt {
 
@@ -90,12 +91,7 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, core:
     toolBar->setObjectName("ActionToolBar1");
     toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto makeAction = [this, toolBar](const char *name, const char *text, const char *hint) {
-        auto *a = new QAction(QString::fromUtf8(text), this);
-        a->setObjectName(name);
-        a->setToolTip(QString::fromUtf8(hint));
-        toolBar->addAction(a);
-        actions_.push_back(a);
-        return a;
+        return addToolBarAction(this, toolBar, actions_, name, QString::fromUtf8(text), QString::fromUtf8(hint));
     };
     auto *byGroup = makeAction("acPlotByGroup", "P&lot by group",
                                "Analyse progress for a single subject for different groups of pupils");
@@ -394,11 +390,7 @@ TfmProgressionGuidance::~TfmProgressionGuidance() {
     if (hint_) hint_->release();
 }
 
-QAction *TfmProgressionGuidance::action(const QString &name) const {
-    for (QAction *a : actions_)
-        if (a->objectName() == name) return a;
-    return nullptr;
-}
+QAction *TfmProgressionGuidance::action(const QString &name) const { return findAction(actions_, name); }
 
 void TfmProgressionGuidance::fill(QComboBox *box, const std::vector<std::string> &items, int index) {
     QStringList texts;
