@@ -351,8 +351,11 @@ bool Am7ImportWizard::collectAspects() {
             if (!aspect) continue;
             if (std::find(names.begin(), names.end(), aspect->name) == names.end()) names.push_back(aspect->name);
             const Am7ValueKey key = am7ValueKey(file_, *aspect, r);
-            if (std::find(stored.begin(), stored.end(), key.key) != stored.end()) continue;
-            stored.push_back(key.key);
+            // One row per aspect and key: aspects sharing a grade set share keys, and each
+            // aspect's value list must offer all of its own.
+            const std::string pair = aspect->name + '\n' + key.key;
+            if (std::find(stored.begin(), stored.end(), pair) != stored.end()) continue;
+            stored.push_back(pair);
             aspectKeys_.emplace_back(aspect->name, key.key);
             values.append();
             core::CursorRecord row(values);
