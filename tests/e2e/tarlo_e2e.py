@@ -2259,10 +2259,11 @@ PIVATS_CODES = {"1.50": 2, "2.50": 4, "3.00": 5, "4.00": 7, "5.00": 8, "6.00": 9
                 "11.00": 22, "12.00": 23}
 
 
-def pivats_import_to_subjects(screen, tarlo, main, pivats_path, prefix):
+def pivats_import_to_subjects(screen, tarlo, main, pivats_path, prefix, change_subjects=False):
     """File | Import assessment data | Import results from PIVATS data export file on the logged-in main
     window: Yes to the exclusive use, a one-off import, 2010/2011 ticked, the file typed, the subjects'
-    Next. Screenshots are named after `prefix`."""
+    Next (with `change_subjects`, first its Change subjects button: the PIVATS aspect window, cancelled).
+    Screenshots are named after `prefix`."""
     screen.focus(main)
     # File | Import assessment data, then its second item.
     for key in ("alt+f", "i", "Down"):
@@ -2299,6 +2300,19 @@ def pivats_import_to_subjects(screen, tarlo, main, pivats_path, prefix):
     time.sleep(0.5)
     screen.shot(prefix + "-subjects")
     screen.focus(subjects)
+    if change_subjects:
+        # Change subjects: the full-width button above Next and Cancel.
+        x, y, width, height = geometry(screen, subjects)
+        screen.xdotool("mousemove", "--sync", str(x + width // 2), str(y + height - 50), "click", "1")
+        aspects, _ = screen.wait_for(tarlo.pid, "the PIVATS aspect window",
+                                     lambda w, n: n == "Select aspects to import from PIVATS", tarlo.process)
+        time.sleep(0.5)
+        screen.shot(prefix + "-pivats-aspects")
+        screen.focus(aspects)
+        screen.key("Escape")  # Cancel: nothing stored
+        gone(screen, tarlo, aspects, "the PIVATS aspect window")
+        time.sleep(0.3)
+        screen.focus(subjects)
     screen.key("Return")  # Next
     gone(screen, tarlo, subjects, "the subjects dialog")
 
@@ -4142,7 +4156,7 @@ def import_pivats_matching(screen, args, work):
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-pivats-matching"))
     try:
         main = log_in_on_demo_tree(screen, tarlo)
-        pivats_import_to_subjects(screen, tarlo, main, pivats_path, "matching")
+        pivats_import_to_subjects(screen, tarlo, main, pivats_path, "matching", change_subjects=True)
         seen = []
         quiet_since = None
         deadline = time.monotonic() + 4 * TIMEOUT
