@@ -165,6 +165,15 @@ TEST_F(UpdateTest, AMissingManifestIsReportedOnceAndTheDateKept) {
     EXPECT_EQ(localField("LASTUPDATE").asDate(), dbf::Date::fromYmd(2011, 1, 1));
 }
 
+TEST_F(UpdateTest, ARefusedCheckKeepsTheDate) {
+    env().publish("[Tarlo]\nVersion=2.3.1\n");
+    ui.answer(Button::Cancel);  // the notice before connecting
+    EXPECT_EQ(check(env().base()).checkForUpdates(), UpdateOutcome::Close);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(localField("LASTUPDATE").asDate(), dbf::Date::fromYmd(2011, 1, 1));
+    EXPECT_TRUE(opener.urls.empty());
+}
+
 TEST_F(UpdateTest, TheSameVersionSaysSoAndRecordsTheCheck) {
     env().publish("[Tarlo]\nVersion=2.3.1\nReleased=01/03/2011\n");
     ui.answer(Button::Ok);
