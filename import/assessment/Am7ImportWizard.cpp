@@ -62,7 +62,7 @@ bool OpenAM7ImportTables(core::AppContext &ctx) {
 }
 
 bool OpenAM7ImportTablesWithRetry(core::AppContext &ctx, ui::UserInterface &ui) {
-    return openWithRetry(ui, [&ctx] { return OpenAM7ImportTables(ctx); }, kRetryPrompt, kAm7ImportHelp);
+    return openWithRetry(ui, [&ctx] { return OpenAM7ImportTables(ctx); }, kRetryPrompt, kAm7ImportHelpContext);
 }
 
 void releaseAm7ImportTables(core::AppContext &ctx) {
@@ -134,9 +134,9 @@ std::vector<std::string> Am7ImportWizard::resultSetChoices() const {
 }
 
 bool Am7ImportWizard::yes(const std::string &text, MessageKind kind) {
-    return ui_.ask(kind, text, Button::Yes | Button::No, Button::None, kAm7ImportHelp) == Button::Yes;
+    return ui_.ask(kind, text, Button::Yes | Button::No, Button::None, kAm7ImportHelpContext) == Button::Yes;
 }
-void Am7ImportWizard::error(const std::string &text) { ui_.inform(MessageKind::Error, text, kAm7ImportHelp); }
+void Am7ImportWizard::error(const std::string &text) { ui_.inform(MessageKind::Error, text, kAm7ImportHelpContext); }
 
 void Am7ImportWizard::showStage(int stage) {
     stage_ = stage;
@@ -249,10 +249,10 @@ void Am7ImportWizard::checkDateFilter(int causedBy) {
         if (*filter_.before >= *filter_.after) {
             active = true;
         } else if (causedBy == 1) {
-            ui_.inform(MessageKind::Warning, "Please select an earlier date", kAm7ImportHelp);
+            ui_.inform(MessageKind::Warning, "Please select an earlier date", kAm7ImportHelpContext);
             filter_.after.reset();
         } else if (causedBy == 2) {
-            ui_.inform(MessageKind::Warning, "Please select a later date", kAm7ImportHelp);
+            ui_.inform(MessageKind::Warning, "Please select a later date", kAm7ImportHelpContext);
             filter_.before.reset();
         }
     }
@@ -509,7 +509,7 @@ bool Am7ImportWizard::buildStagingRows() {
         ui_.inform(MessageKind::Information,
                    "The selected AM7 data export file does not contain any results for " + importYearLabel() +
                        " - import aborted.\rClick \"Back\" to change import settings or \"Quit\" to finish.",
-                   kAm7ImportHelp);
+                   kAm7ImportHelpContext);
         return false;
     }
     ctx_.dmPupilData.taPupils.close();
@@ -526,7 +526,7 @@ bool Am7ImportWizard::buildStagingRows() {
                        ". \rPlease check this report carefully to ensure that the data to be imported is correct and "
                        "complete.\rFor further information on the correlation of AM7 results to TARLO results, "
                        "please refer to the TARLO Help system.",
-                   kAm7ImportHelp);
+                   kAm7ImportHelpContext);
         ctx_.reportParams.ReportFilterText = core::lowerAscii(kindCaption(kind_));
         if (services_.preview) services_.preview("AM7DataReport");
     }
@@ -573,7 +573,7 @@ void Am7ImportWizard::finish() {
                                  std::to_string(lastWrite_.skipped) +
                                  "\rIf you would like to import more data from the import file click \"Yes\",\r"
                                  "otherwise click \"No\" to exit";
-    if (ui_.ask(MessageKind::Information, question, Button::Yes | Button::No, Button::None, kAm7ImportHelp) ==
+    if (ui_.ask(MessageKind::Information, question, Button::Yes | Button::No, Button::None, kAm7ImportHelpContext) ==
         Button::Yes)
         showStage(2);
     else
@@ -664,10 +664,10 @@ SaveTransform Am7ImportWizard::saveSetup() const {
 }
 
 void Am7ImportWizard::saveMappingSet(const SaveTransform &answer) {
-    MappingSetWriter writer(ctx_, ui_, SetSource::Am7, kAm7ImportHelp);
+    MappingSetWriter writer(ctx_, ui_, SetSource::Am7, kAm7ImportHelpContext);
     const bool field = answer.kind() == MappingKind::Field;
     const std::string &name = answer.name();
-    auto saved = [this](const char *text) { ui_.inform(MessageKind::Information, text, kAm7ImportHelp); };
+    auto saved = [this](const char *text) { ui_.inform(MessageKind::Information, text, kAm7ImportHelpContext); };
     if (answer.result() == SaveTransform::Result::SaveNew) {
         const std::string r = field ? writer.SaveNewFieldTransform(columns_, name, answer.description())
                                     : writer.SaveNewValueTransform(values_, name, answer.description());

@@ -23,7 +23,7 @@
 
 namespace tarlo::imports::assessment {
 
-inline constexpr int kAm7ImportHelp = 11010;
+inline constexpr int kAm7ImportHelpContext = 11010;
 
 bool OpenAM7ImportTables(core::AppContext &ctx);
 bool OpenAM7ImportTablesWithRetry(core::AppContext &ctx, ui::UserInterface &ui);

@@ -61,7 +61,7 @@ bool OpenExcelImportTables(core::AppContext &ctx) {
 }
 
 bool OpenExcelImportTablesWithRetry(core::AppContext &ctx, ui::UserInterface &ui) {
-    return openWithRetry(ui, [&ctx] { return OpenExcelImportTables(ctx); }, kRetryPrompt, kExcelImportHelp);
+    return openWithRetry(ui, [&ctx] { return OpenExcelImportTables(ctx); }, kRetryPrompt, kExcelImportHelpContext);
 }
 
 void releaseExcelImportTables(core::AppContext &ctx) {
@@ -163,10 +163,10 @@ std::string ExcelImportWizard::valueSetGroupCaption() const {
 // ---- messages
 
 bool ExcelImportWizard::yes(const std::string &text, MessageKind kind) {
-    return ui_.ask(kind, text, Button::Yes | Button::No, Button::None, kExcelImportHelp) == Button::Yes;
+    return ui_.ask(kind, text, Button::Yes | Button::No, Button::None, kExcelImportHelpContext) == Button::Yes;
 }
 
-void ExcelImportWizard::error(const std::string &text) { ui_.inform(MessageKind::Error, text, kExcelImportHelp); }
+void ExcelImportWizard::error(const std::string &text) { ui_.inform(MessageKind::Error, text, kExcelImportHelpContext); }
 
 // ---- stages
 
@@ -271,7 +271,7 @@ void ExcelImportWizard::clickRow(int row) {
         const HeadingCheck check = checkHeadingRow(grid, row);
         columns_.reset(check.headings);
         if (check.outcome == HeadingCheck::Outcome::Duplicates) {
-            ui_.inform(MessageKind::Warning, kDuplicateHeadings, kExcelImportHelp);
+            ui_.inform(MessageKind::Warning, kDuplicateHeadings, kExcelImportHelpContext);
             return;
         }
         if (check.outcome == HeadingCheck::Outcome::BlankOverData) {
@@ -287,7 +287,7 @@ void ExcelImportWizard::clickRow(int row) {
             nextEnabled_ = true;
         } else {
             nextEnabled_ = false;
-            ui_.inform(MessageKind::Warning, kFirstRowTooHigh, kExcelImportHelp);
+            ui_.inform(MessageKind::Warning, kFirstRowTooHigh, kExcelImportHelpContext);
         }
     }
 }
@@ -454,10 +454,10 @@ SaveTransform ExcelImportWizard::saveSetup() const {
 }
 
 void ExcelImportWizard::saveMappingSet(const SaveTransform &answer) {
-    MappingSetWriter writer(ctx_, ui_, SetSource::Excel, kExcelImportHelp);
+    MappingSetWriter writer(ctx_, ui_, SetSource::Excel, kExcelImportHelpContext);
     const bool field = answer.kind() == MappingKind::Field;
     const std::string &name = answer.name();
-    auto saved = [this](const char *text) { ui_.inform(MessageKind::Information, text, kExcelImportHelp); };
+    auto saved = [this](const char *text) { ui_.inform(MessageKind::Information, text, kExcelImportHelpContext); };
     switch (answer.result()) {
     case SaveTransform::Result::SaveNew:
         if (field) {
@@ -617,7 +617,7 @@ bool ExcelImportWizard::buildStagingRows() {
         ui_.inform(MessageKind::Information,
                    "The selected Excel/CSV data export file does not contain any results for " + importYearLabel() +
                        " - import aborted.\rClick \"Back\" to change import settings or \"Quit\" to finish.",
-                   kExcelImportHelp);
+                   kExcelImportHelpContext);
         return false;
     }
     // The matching opens the pupil tables itself.
@@ -634,7 +634,7 @@ bool ExcelImportWizard::buildStagingRows() {
                    "TARLO from the Excel/CSV export file.  Please check this report carefully to ensure that the "
                    "data to be imported is correct and complete.  For further information on the correlation of "
                    "Excel/CSV results to TARLO results, please refer to the TARLO Help system.",
-                   kExcelImportHelp);
+                   kExcelImportHelpContext);
         ctx_.reportParams.ReportFilterText = core::lowerAscii(importTypeText());
         if (services_.preview) services_.preview("ExcelDataReport");
     }
@@ -685,7 +685,7 @@ void ExcelImportWizard::finish() {
                                  "\rRows skipped (no record in the year): " + std::to_string(lastWrite_.skipped) +
                                  "\rIf you would like to import more data from the import file click \"Yes\",\r"
                                  "otherwise click \"No\" to exit";
-    if (ui_.ask(MessageKind::Information, question, Button::Yes | Button::No, Button::None, kExcelImportHelp) ==
+    if (ui_.ask(MessageKind::Information, question, Button::Yes | Button::No, Button::None, kExcelImportHelpContext) ==
         Button::Yes)
         showStage(2);
     else

@@ -26,7 +26,7 @@
 
 namespace tarlo::imports::assessment {
 
-inline constexpr int kExcelImportHelp = 11510;
+inline constexpr int kExcelImportHelpContext = 11510;
 
 // The tables the wizard needs, opened exclusively (the current and earlier years, Pupils.dbf,
 // the staging table and the four mapping-set tables); false on an engine error.

@@ -114,7 +114,7 @@ TfmAM7Import::TfmAM7Import(Am7ImportWizard &wizard, AskSave askSave, QWidget *pa
     : QDialog(parent), wizard_(wizard), askSave_(std::move(askSave)) {
     setObjectName("fmAM7Import");
     setWindowTitle("TARLO AM7 Historical Data Import Utility");
-    setProperty("helpContext", kAm7ImportHelp);
+    setProperty("helpContext", kAm7ImportHelpContext);
     auto *layout = new QVBoxLayout(this);
     auto *header = new QWidget(this);
     header->setObjectName("pnlHeader");
@@ -167,7 +167,7 @@ TfmAM7Import::TfmAM7Import(Am7ImportWizard &wizard, AskSave askSave, QWidget *pa
     connect(bbtnSave, &QPushButton::clicked, this, [this] {
         SaveTransform answer = wizard_.saveSetup();
         const bool chosen = askSave_ ? askSave_(answer)
-                                     : showSaveTransform(answer, wizard_.userInterface(), kAm7ImportHelp, this);
+                                     : showSaveTransform(answer, wizard_.userInterface(), kAm7ImportHelpContext, this);
         if (chosen) wizard_.saveMappingSet(answer);
         afterCall();
     });

@@ -143,7 +143,7 @@ TfmHDU_ExcelImport::TfmHDU_ExcelImport(ExcelImportWizard &wizard, AskSave askSav
     : QDialog(parent), wizard_(wizard), askSave_(std::move(askSave)) {
     setObjectName("fmHDU_ExcelImport");
     setWindowTitle("TARLO Excel/CSV Historical Data Import Utility");
-    setProperty("helpContext", kExcelImportHelp);
+    setProperty("helpContext", kExcelImportHelpContext);
     auto *layout = new QVBoxLayout(this);
 
     auto *header = new QWidget(this);
@@ -205,7 +205,7 @@ TfmHDU_ExcelImport::TfmHDU_ExcelImport(ExcelImportWizard &wizard, AskSave askSav
     });
     connect(bbtnSave, &QPushButton::clicked, this, [this] {
         SaveTransform answer = wizard_.saveSetup();
-        const bool chosen = askSave_ ? askSave_(answer) : showSaveTransform(answer, wizard_.userInterface(), kExcelImportHelp, this);
+        const bool chosen = askSave_ ? askSave_(answer) : showSaveTransform(answer, wizard_.userInterface(), kExcelImportHelpContext, this);
         if (chosen) wizard_.saveMappingSet(answer);
         afterCall();
     });

@@ -81,7 +81,7 @@ TEST(Am7RoundTrip, AnExportedResultsFileImportsIntoAnotherTree) {
     ASSERT_EQ(w.stage(), 3) << ::testing::PrintToString(b.ui.messages().size());
     ASSERT_TRUE(w.linkAspect(w.columns().rowOfField("READING"), "TARLO Reading"));
     imports::assessment::SaveTransform subjects = w.saveSetup();
-    ASSERT_TRUE(subjects.saveNew(b.ui, "AM7 round trip", "", imports::assessment::kAm7ImportHelp));
+    ASSERT_TRUE(subjects.saveNew(b.ui, "AM7 round trip", "", imports::assessment::kAm7ImportHelpContext));
     w.saveMappingSet(subjects);
     EXPECT_EQ(w.fieldStatus(), "Subject mapping: AM7 round trip");
     w.next();
@@ -91,7 +91,7 @@ TEST(Am7RoundTrip, AnExportedResultsFileImportsIntoAnotherTree) {
         w.linkLevel(static_cast<int>(i), key.substr(key.rfind(':') + 1));
     }
     imports::assessment::SaveTransform grades = w.saveSetup();
-    ASSERT_TRUE(grades.saveNew(b.ui, "AM7 grades", "", imports::assessment::kAm7ImportHelp));
+    ASSERT_TRUE(grades.saveNew(b.ui, "AM7 grades", "", imports::assessment::kAm7ImportHelpContext));
     w.saveMappingSet(grades);
     w.next();
     ASSERT_EQ(w.stage(), 6);

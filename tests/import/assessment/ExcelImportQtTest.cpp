@@ -108,7 +108,7 @@ TEST(ExcelImportWindow, EveryStageThroughItsControls) {
     tarlo::test::saveShot(form, kArea, "4-columns");
     {
         SaveTransform answer = wizard.saveSetup();
-        TfmSaveTransform dialog(answer, t.ui, kExcelImportHelp);
+        TfmSaveTransform dialog(answer, t.ui, kExcelImportHelpContext);
         dialog.show();
         EXPECT_EQ(dialog.windowTitle(), "Save Field Mapping Set");
         EXPECT_FALSE(dialog.rbSaveModifications->isEnabled()) << "the template is active";

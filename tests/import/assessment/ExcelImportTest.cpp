@@ -637,13 +637,13 @@ TEST_F(ExcelWizardTest, SavedSetsTheirRowsIdsAndNames) {
     SaveTransform answer = w.saveSetup();
     EXPECT_EQ(answer.caption(), "Save Field Mapping Set");
     EXPECT_FALSE(answer.modificationsEnabled());
-    EXPECT_FALSE(answer.saveNew(t.ui, "  ", "", kExcelImportHelp));
+    EXPECT_FALSE(answer.saveNew(t.ui, "  ", "", kExcelImportHelpContext));
     EXPECT_TRUE(shown("Please enter a name for the Mapping Set, for future reference. "));
-    EXPECT_FALSE(answer.saveNew(t.ui, "Default", "", kExcelImportHelp));
+    EXPECT_FALSE(answer.saveNew(t.ui, "Default", "", kExcelImportHelpContext));
     EXPECT_TRUE(shown("Sorry a Field Mapping Set already exists with this name.\rIf you wish to over-write the "
                       "existing Mapping Set select the option to \"Save Modifications\". "))
         << said();
-    ASSERT_TRUE(answer.saveNew(t.ui, "Year 6 marks", "Spring", kExcelImportHelp));
+    ASSERT_TRUE(answer.saveNew(t.ui, "Year 6 marks", "Spring", kExcelImportHelpContext));
     w.saveMappingSet(answer);
     EXPECT_TRUE(shown("Your New Field Mapping Set has been saved. ")) << said();
     EXPECT_EQ(w.fieldSetName(), "Year 6 marks");
@@ -656,7 +656,7 @@ TEST_F(ExcelWizardTest, SavedSetsTheirRowsIdsAndNames) {
     w.linkLevel(w.values().find("3a"), "3a");
     SaveTransform values = w.saveSetup();
     EXPECT_EQ(values.caption(), "Save Value Mapping Set");
-    ASSERT_TRUE(values.saveNew(t.ui, "Levels", "", kExcelImportHelp));
+    ASSERT_TRUE(values.saveNew(t.ui, "Levels", "", kExcelImportHelpContext));
     w.saveMappingSet(values);
     EXPECT_EQ(w.valueStatus(), "Value mapping: Levels");
     releaseExcelImportTables(t.ctx);
@@ -694,7 +694,7 @@ TEST_F(ExcelWizardTest, ModificationsKeepTheSetAndOtherWizardsSetsAreNotOffered)
         link(w, "UPN", "UPN");
         link(w, "ENGLISH", "English");
         SaveTransform answer = w.saveSetup();
-        ASSERT_TRUE(answer.saveNew(t.ui, "Termly", "first", kExcelImportHelp));
+        ASSERT_TRUE(answer.saveNew(t.ui, "Termly", "first", kExcelImportHelpContext));
         w.saveMappingSet(answer);
     }
     // An AM7 set of the same table.
@@ -725,7 +725,7 @@ TEST_F(ExcelWizardTest, ModificationsKeepTheSetAndOtherWizardsSetsAreNotOffered)
     EXPECT_EQ(w.fieldStatus(), "Subject mapping: * Termly");
     SaveTransform answer = w.saveSetup();
     ASSERT_TRUE(answer.modificationsEnabled());
-    ASSERT_TRUE(answer.saveModifications(t.ui, "second", kExcelImportHelp));
+    ASSERT_TRUE(answer.saveModifications(t.ui, "second", kExcelImportHelpContext));
     w.saveMappingSet(answer);
     EXPECT_TRUE(shown("Your Field Mapping Set has been updated and saved. ")) << said();
     EXPECT_EQ(w.fieldStatus(), "Subject mapping: Termly");
@@ -762,7 +762,7 @@ TEST_F(ExcelWizardTest, ACounterLockedElsewhereSavesNothing) {
     other.open(t.data("Data/SET/Counter.dbf"), options);
     other.first();
     ASSERT_TRUE(other.lockRecord(0, 100));
-    MappingSetWriter writer(t.ctx, t.ui, SetSource::Excel, kExcelImportHelp);
+    MappingSetWriter writer(t.ctx, t.ui, SetSource::Excel, kExcelImportHelpContext);
     writer.counterLockWaitMs = 50;
     EXPECT_EQ(writer.SaveNewFieldTransform(w.columns(), "Locked out", ""), "Default");
     EXPECT_TRUE(shown(kCounterLocked)) << said();
