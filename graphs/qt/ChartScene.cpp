@@ -95,6 +95,7 @@ void setCategories(QCategoryAxis *axis, const std::vector<AxisLabel> &labels, st
     QStringList used;
     for (std::size_t i = 0; i < labels.size(); i += step) {
         QString label = htmlLines(labels[i].text);
+        if (label.isEmpty()) label = QChar(0x200B);
         while (used.contains(label)) label += QChar(0x200B);
         used << label;
         axis->append(label, labels[i].value);

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCategoryAxis>
+#include <QChart>
 #include <QGraphicsPathItem>
 #include <QImage>
 #include <QPageSize>
@@ -412,6 +414,40 @@ TEST(ChartAxisLabels, ThinnedLevelsAndWholeAngledNames) {
     for (const char *name : {"Long aspect name 24", "Aspect 25", "Level 0", "Aspects", "P Levels"})
         EXPECT_NE(text.find(squeezed(name)), std::string::npos) << name << "\n" << text;
     EXPECT_EQ(text.find("..."), std::string::npos);
+}
+
+
+// A level axis whose scale ends before the axis does (P15, then unnamed scores): every label
+// stands at its own value; an empty label among them once moved "P15" to the axis' start.
+TEST(ChartRender, UnnamedTicksAfterNamedOnesKeepTheNamesInPlace) {
+    ChartSpec c;
+    c.series.resize(1);
+    c.at(0).kind = SeriesKind::HorizontalBar;
+    c.at(0).add(20, 0);
+    Axis &bottom = c.axis(AxisSide::Bottom);
+    bottom.automatic = false;
+    bottom.minimum = 0;
+    bottom.maximum = 26;
+    bottom.increment = 1;
+    for (int v = 0; v <= 26; ++v)
+        bottom.tickLabels.push_back({double(v), v == 0 ? " " : v <= 15 ? "P" + std::to_string(v) : ""});
+    qt::ChartScene scene(c, QSizeF(1000, 400));
+    QCategoryAxis *axis = nullptr;
+    for (QAbstractAxis *a : scene.chart()->axes(Qt::Horizontal))
+        if (a->alignment() == Qt::AlignBottom) axis = qobject_cast<QCategoryAxis *>(a);
+    ASSERT_NE(axis, nullptr);
+    const QStringList labels = axis->categoriesLabels();
+    EXPECT_EQ(labels.size(), 27);
+    for (const QString &l : labels) EXPECT_FALSE(l.isEmpty()) << "an empty category label";
+    ASSERT_TRUE(labels.contains("P15"));
+    EXPECT_EQ(axis->endValue("P15"), 15);
+    EXPECT_EQ(axis->endValue("P1"), 1);
+    QImage image(1000, 400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    scene.render(painter, QRectF(0, 0, 1000, 400));
+    painter.end();
+    image.save(QString::fromStdString(tarlo::test::testOutputFolder("graphs") + "/unnamed-ticks.png"));
 }
 
 }  // namespace
