@@ -14,6 +14,7 @@
 #include "export/formats/XmlExportActions.h"
 #include "export/returns/ExportActions.h"
 #include "graphs/page/ComparisonActions.h"
+#include "healthcheck/HealthCheckActions.h"
 #include "help/HelpActions.h"
 #include "import/ImportActions.h"
 #include "import/assessment/AssessmentActions.h"
@@ -163,6 +164,17 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
         programReports->dispatcher().RunNamedReport("UnverifiedTargets", "", false, true, "Preview");
     };
     exports::registerExportActions(*actions, ctx, ui, std::move(exportWindows));
+    // The health check before a return, with the same link to the unverified targets.
+    healthcheck::HealthCheckWindows health;
+    health.parent = parent;
+    if (features.validation)
+        health.validate = [validation = features.validation](std::string_view mode) {
+            return validation::validateCurrentPupils(*validation, mode);
+        };
+    health.unverifiedTargetsReport = [programReports] {
+        programReports->dispatcher().RunNamedReport("UnverifiedTargets", "", false, true, "Preview");
+    };
+    healthcheck::registerHealthCheckActions(*actions, ctx, ui, std::move(health));
     // The results files for the school's information system, with their preview report.
     exports::registerCtfExportReport(programReports->dispatcher(), ctx, ui, parent);
     exports::XmlExportWindows xmlWindows;

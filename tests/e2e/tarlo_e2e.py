@@ -4128,7 +4128,6 @@ def level_graph_reports(screen, args, work):
           "graph; pdftotext reads their titles")
 
 
-
 def import_pivats_matching(screen, args, work):
     print("== PIVATS import of a file with a UPN TARLO lacks and a changed forename: the UPN matching report")
     tree = os.path.join(work, "pivats-matching")
@@ -4223,6 +4222,82 @@ def import_pivats_matching(screen, args, work):
     print("  the saved report shows the three sections and the differing forename; the matched pupil's 2011 "
           "results are the file's")
 
+
+def health_check(screen, args, work):
+    print("== System | TARLO health check on the School demo tree")
+    tree = os.path.join(work, "health")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users"], check=True, stdout=subprocess.DEVNULL)
+    title = "Tarlo 2011 health check results..."
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-health"))
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        screen.focus(main)
+        for key in ("alt+s", "Down", "Down", "Down", "Down", "Down"):
+            screen.key(key)
+            time.sleep(0.4)
+        screen.shot("health-check-menu")
+        screen.key("Return")
+        answer(screen, tarlo, main, [], "Confirm", "health-check-exclusive-use")  # Yes
+        # The reindex and integrity check, then the validation's list when it finds something (Continue),
+        # then the results.
+        deadline = time.monotonic() + 4 * TIMEOUT
+        dialog = None
+        while time.monotonic() < deadline and dialog is None:
+            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
+            for w, name in others:
+                if name == title:
+                    dialog = w
+                elif name == "Error":
+                    screen.shot("health-check-error")
+                    raise Failure("an error box came up during the health check")
+            if dialog is None and others and not others[-1][1].startswith(("Reindex", "Validating", "Checking")):
+                w, name = others[-1]
+                time.sleep(0.5)
+                screen.shot("health-check-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
+                screen.focus(w)
+                screen.key("Return")
+                gone(screen, tarlo, w, f'"{name}"')
+            elif dialog is None:
+                time.sleep(0.5)
+        if dialog is None:
+            raise Failure(f'the window "{title}" did not come up')
+        time.sleep(0.7)
+        screen.shot("health-check-results")
+        # The demo's generated targets are unverified: the link previews their report.
+        click_at(screen, dialog, 0.77, 0.824)
+        prefix = "TARLO unverified targets report"
+        preview, name = screen.wait_for(tarlo.pid, "the unverified targets report",
+                                        lambda w, n: n.startswith(prefix), tarlo.process)
+        time.sleep(1.0)
+        screen.shot("health-check-unverified-targets")
+        text = save_preview_as_pdf(screen, tarlo, preview, os.path.join(work, "health-unverified.pdf"))
+        if "nverified" not in text or not re.search(r"\d", text):
+            raise Failure(f"the unverified targets report reads {text[:300]!r}")
+        screen.focus(preview)
+        screen.key("Escape")
+        gone(screen, tarlo, preview, "the report preview")
+        # Each kind of target gets a preview of its own: closed until none comes for a while.
+        quiet = time.monotonic() + 10
+        deadline = time.monotonic() + 4 * TIMEOUT
+        while time.monotonic() < quiet:
+            if time.monotonic() > deadline:
+                raise Failure("the unverified targets previews kept coming")
+            more = [w for w, n in screen.windows(tarlo.pid) if n.startswith(prefix)]
+            if more:
+                time.sleep(1.0)
+                screen.focus(more[0])
+                screen.key("Escape")
+                gone(screen, tarlo, more[0], "the report preview")
+                quiet = time.monotonic() + 10
+            time.sleep(0.5)
+        screen.shot("health-check-after-report")
+        click_at(screen, dialog, 0.909, 0.929)  # OK (the link holds the focus: Return would open it again)
+        gone(screen, tarlo, dialog, "the health check results")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    print(f"  the health check results came up; the link previewed {name!r}, saved as PDF; closed with OK")
+
 # The steps by area, each area a ctest entry of its own (tests/e2e/CMakeLists.txt), in the order they run.
 AREAS = {
     "first_use": [log_in_and_exit, create_first_manager, run_as_earlier_year],
@@ -4246,11 +4321,12 @@ AREAS = {
     "pupil_transfer": [import_pupil_transfer],
     "assessment_results_import": [import_ctf_results, import_external_results],
     "returns": [school_return_to_la, vorn_return],
+    "health_check": [health_check],
 }
 # Areas that run only when named.
 OWN_ENTRY = ("export", "group_reports", "group_checks", "pupil_edit", "comparison", "expected_levels", "guidance",
              "graph_reports", "level_graphs", "assessment_import", "pupil_transfer", "assessment_results_import",
-             "excel_import", "returns")
+             "excel_import", "returns", "health_check")
 
 
 def main():

@@ -1,0 +1,282 @@
+#include "healthcheck/HealthCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "core/AppContext.h"
+#include "core/base/CursorReading.h"
+#include "core/base/DayNumber.h"
+#include "core/base/Format.h"
+#include "core/conversions/ContextBinding.h"
+#include "core/dbf/DbfError.h"
+#include "core/dbf/expr/Expression.h"
+#include "core/dbf/os/File.h"
+#include "core/pupildata/AuditMethods.h"
+#include "core/ui/UserInterface.h"
+
+namespace tarlo::healthcheck {
+
+namespace {
+
+using core::TableComponent;
+
+// Far above every threshold: what an age is when nothing was logged.
+constexpr long kNever = 1'000'000;
+
+constexpr const char *kTablesNotOpened =
+    "Cannot open required tables in exclusive mode - process aborted.  Please ensure no other users are running "
+    "TARLO";
+
+bool exists(const TableComponent &table) {
+    return !table.fileName().empty() && dbf::os::resolveExisting(table.filePath()).has_value();
+}
+
+long wholeDays(double from, double to) { return static_cast<long>(std::floor(to - from)); }
+
+// A method's description without its leading words ("Pupil data import - ", "Import from ").
+std::string methodSource(const core::AppContext &ctx, int methodId, std::size_t skip) {
+    const auto &list = ctx.audit.MethodDescriptions;
+    if (methodId < 0 || methodId >= static_cast<int>(list.size())) return {};
+    const std::string &d = list[static_cast<std::size_t>(methodId)];
+    return d.size() > skip ? d.substr(skip) : std::string();
+}
+
+std::string fileStampShown(const std::string &stored) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    char sep = 0;
+    const int n = std::sscanf(stored.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &y, &mo, &d, &sep, &h, &mi, &s);
+    if (n < 3 || stored.size() < 10 || stored[4] != '-') return stored;
+    char buf[32];
+    if (n >= 6 && (sep == 'T' || sep == ' '))
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", d, mo, y, h, mi, n == 7 ? s : 0);
+    else
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d, mo, y);
+    return buf;
+}
+
+struct LogRow {
+    bool found = false;
+    int methodId = 0;
+    double timeStamp = 0;
+    std::string fileStamp;
+};
+
+// The newest row of the import log for the year and data type.
+LogRow newestImport(TableComponent &log, const std::string &year, const std::string &type) {
+    LogRow row;
+    log.setOrder("YRTYPTIME");
+    log.setFilter("YEAR==" + dbf::expr::quoteLiteral(year) + ".and.DATATYPE==" + dbf::expr::quoteLiteral(type));
+    if (log.first() && !log.eof()) {
+        row.found = true;
+        row.methodId = static_cast<int>(log.field("METHOD_ID").asNumber());
+        row.timeStamp = log.field("TIMESTAMP").asNumber();
+        row.fileStamp = core::trimmedText(log, "FILE_STAMP");
+    }
+    log.clearFilter();
+    return row;
+}
+
+bool containsTarget(const std::string &subject) {
+    return subject.find("T1") != std::string::npos || subject.find("T2") != std::string::npos;
+}
+
+enum class EditMethod { None, RollForward, NoManualResultUpdate, ManualEdit };
+
+}  // namespace
+
+Age ageOf(long days) {
+    Age a;
+    a.days = days;
+    a.level = days > 42 ? Level::Alarm : days >= 21 ? Level::Caution : Level::Ok;
+    a.warningShown = days > 7;
+    return a;
+}
+
+long daysSinceFileStamp(std::string_view fileStamp, double now) {
+    if (fileStamp.size() < 10) return -1;
+    const std::string date(fileStamp.substr(0, 10));
+    int y = 0, m = 0, d = 0;
+    char a = 0, b = 0;
+    if (std::sscanf(date.c_str(), "%4d%c%2d%c%2d", &y, &a, &m, &b, &d) == 5 && a == '-' && b == '-') {
+    } else if (std::sscanf(date.c_str(), "%2d%c%2d%c%4d", &d, &a, &m, &b, &y) == 5 && a == '/' && b == '/') {
+    } else {
+        return -1;
+    }
+    const dbf::Date day = dbf::Date::fromYmd(y, m, d);
+    if (day.isBlank()) return -1;
+    return wholeDays(core::dayNumberOf(day), now);
+}
+
+std::string stampText(double dayNumber) {
+    if (dayNumber == 0) return {};
+    const dbf::Date date = core::dateOfDayNumber(dayNumber);
+    long seconds = std::lround((dayNumber - std::floor(dayNumber)) * 86400.0);
+    seconds = std::min(seconds, 86399L);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, " %02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return core::ukDateText(date) + buf;
+}
+
+HealthCheckResults GatherHealthCheck(core::AppContext &ctx, double now) {
+    HealthCheckResults r;
+    const std::string &year = ctx.years.EffectiveYear;
+    const std::string &previous = ctx.years.PreviousYear;
+    const std::string span = previous + "/" + year;
+    r.caption = "Tarlo " + year + " health check results...";
+    if (ctx.installation.LaModule || !ctx.settings.MainInstallation) {
+        r.lowerPanels = false;
+        return r;
+    }
+
+    // The pupil list and the results imports, from the import log.
+    TableComponent &log = ctx.dmAudit.taImportLog;
+    LogRow pupils, results;
+    if (exists(log)) {
+        const bool wasOpen = log.isOpen();
+        if (!wasOpen) log.open();
+        pupils = newestImport(log, year, "PUP");
+        results = newestImport(log, year, "RES");
+        if (!wasOpen) log.close();
+    }
+    if (pupils.found && (ctx.settings.MisSims || ctx.settings.MisCtf)) {
+        r.pupilLine = true;
+        r.pupilIntro = "Last refresh of pupil data by import from " + methodSource(ctx, pupils.methodId, 20);
+        r.pupilTimeStamp = stampText(pupils.timeStamp);
+        r.pupilFileStamp = fileStampShown(pupils.fileStamp);
+        long n = daysSinceFileStamp(pupils.fileStamp, now);
+        if (n < 0) n = wholeDays(pupils.timeStamp, now);
+        r.pupilWarning = "Pupil records in TARLO do not reflect any changes in your school in the past " +
+                         std::to_string(n) + " days";
+        r.pupilAge = ageOf(n);
+    }
+
+    long resultsAge = kNever;
+    if (results.found) {
+        r.resultsImported = true;
+        r.resultsRefreshIntro = "Last refresh of current results for " + span + " by import from " +
+                                methodSource(ctx, results.methodId, 12);
+        r.resultsTimeStamp = stampText(results.timeStamp);
+        r.resultsFileStamp = fileStampShown(results.fileStamp);
+        resultsAge = daysSinceFileStamp(results.fileStamp, now);
+        if (resultsAge < 0) resultsAge = wholeDays(results.timeStamp, now);
+    }
+
+    // The newest manual edit of a result (target edits do not count) from the current history.
+    long editAge = kNever;
+    EditMethod edit = EditMethod::None;
+    TableComponent &history = ctx.dmAudit.taHistoryMinus(0);
+    if (exists(history)) {
+        const bool wasOpen = history.isOpen();
+        if (!wasOpen) history.open();
+        history.clearFilter();
+        history.setOrder("");
+        if (history.last() && !history.bof()) {
+            const int rollForward = core::auditMethodId(ctx.audit, "AUD_RollForward");
+            const int manual = core::auditMethodId(ctx.audit, "AUD_ManualEdit");
+            if (static_cast<int>(history.field("METHOD_ID").asNumber()) == rollForward) {
+                edit = EditMethod::RollForward;
+            } else {
+                edit = EditMethod::NoManualResultUpdate;
+                history.setFilter("METHOD_ID=" + std::to_string(manual));
+                for (bool on = history.last(); on && !history.bof(); on = history.prev()) {
+                    if (containsTarget(core::trimmedText(history, "SUBJECT"))) continue;
+                    const double stamp = history.field("TIMESTAMP").asNumber();
+                    edit = EditMethod::ManualEdit;
+                    editAge = wholeDays(stamp, now);
+                    r.manualUpdateShown = true;
+                    r.manualUpdateTimeStamp = stampText(stamp);
+                    r.resultsUpdateIntro = "Last manual update of current results for " + span;
+                    break;
+                }
+                history.clearFilter();
+            }
+        }
+        if (!wasOpen) history.close();
+    }
+
+    if (edit != EditMethod::ManualEdit) {
+        if (!results.found) {
+            if (edit == EditMethod::None)
+                r.resultsUpdateIntro = "No current results for " + span + " logged";
+            else if (edit == EditMethod::RollForward)
+                r.resultsUpdateIntro = "Results for " + span + " not updated since roll-forward from Tarlo " + previous;
+            else
+                r.resultsUpdateIntro = "No manual updates to current results for " + span + " logged";
+        } else if (edit == EditMethod::NoManualResultUpdate) {
+            r.resultsUpdateIntro = "No manual updates to current results for " + span + " logged";
+        } else {
+            r.resultsUpdateIntro = "Cannot verify last refresh details from audit log";
+        }
+    }
+    if (!results.found && edit != EditMethod::ManualEdit) {
+        r.resultsNeverUpdated = true;
+        r.resultsUpdateIntroAlarm = true;
+        r.resultsAge.level = Level::Alarm;
+    } else {
+        const long n = std::min(resultsAge, editAge);
+        r.resultsWarning = "Results last update " + std::to_string(n) + " days ago";
+        r.resultsAge = ageOf(n);
+        if (results.found && (edit == EditMethod::None || edit == EditMethod::RollForward))
+            r.resultsUpdateIntroAlarm = true;
+    }
+
+    // Pupils with unverified automatic targets.
+    if (exists(history) && ctx.dmPupilData.taMinus0.isOpen()) {
+        const bool wasOpen = history.isOpen();
+        if (!wasOpen) history.open();
+        history.clearFilter();
+        history.setOrder("PUPSUBDATM");
+        history.first();
+        TableComponent &current = ctx.dmPupilData.taMinus0;
+        const std::string filter = current.filter();
+        current.clearFilter();
+        r.unverifiedPupils = core::CountUnverifiedAutoTargets(ctx);
+        if (!filter.empty()) current.setFilter(filter);
+        if (!wasOpen) history.close();
+    }
+    if (r.unverifiedPupils > 0)
+        r.unverifiedText = "Unverified targets found for " + std::to_string(r.unverifiedPupils) + " pupils";
+    return r;
+}
+
+bool RunHealthCheck(core::AppContext &ctx, ui::UserInterface &ui, const HealthCheckServices &services) {
+    core::TdmPupilData &pd = ctx.dmPupilData;
+    try {
+        // The selected pupils of the current year with every earlier year beside them, each on
+        // its own (no year follows the current pupil), and the register the validation reads.
+        for (int slot = 0; slot <= ctx.years.YearsSince2000 && slot < core::kSlotCount; ++slot) {
+            TableComponent &table = pd.taMinus(slot);
+            if (slot > 0) table.clearMaster();
+            if (!table.isOpen()) {
+                if (!exists(table)) continue;
+                table.open();
+            }
+            if (table.order() != "PUPIL_ID") table.setOrder("PUPIL_ID");
+        }
+        if (!pd.taPupils.isOpen()) pd.taPupils.open();
+        if (pd.taPupils.order() != "PUPIL_ID") pd.taPupils.setOrder("PUPIL_ID");
+        if (pd.taMinus0.isOpen()) {
+            pd.taMinus0.setFilter("SELECTED");
+            pd.taMinus0.first();
+        }
+    } catch (const dbf::DbfError &) {
+        ui.inform(ui::MessageKind::Error, kTablesNotOpened);
+        return false;
+    }
+    if (services.validate && pd.taMinus0.isOpen() && !services.validate("ExportLea")) return false;
+
+    HealthCheckResults results;
+    try {
+        results = GatherHealthCheck(ctx, services.clock ? services.clock() : core::localDayNumberNow());
+    } catch (const dbf::DbfError &e) {
+        ui.inform(ui::MessageKind::Error, std::string("The health check could not read the audit tables:\r\r") +
+                                              e.what());
+        return false;
+    }
+    if (services.show) services.show(results);
+    return true;
+}
+
+}  // namespace tarlo::healthcheck

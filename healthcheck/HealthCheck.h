@@ -1,0 +1,81 @@
+#pragma once
+// The health check (System | TARLO health check): one screen that says whether the school's data is
+// fit for a return. It runs inside the action's exclusive frame, which has asked, locked, reindexed
+// and checked the tables' integrity; here the selected pupils of the current year are validated as
+// for the LA export, and the import log and the current year's history say how old the pupil list
+// and the current results are and how many pupils wait with unverified automatic targets.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tarlo::core {
+class AppContext;
+}
+namespace tarlo::ui {
+class UserInterface;
+}
+
+namespace tarlo::healthcheck {
+
+// The icon and colour of a line: green OK, orange caution, red alarm.
+enum class Level { Ok, Caution, Alarm };
+
+// How old a refresh is, in whole days, and how the dialog shows it.
+struct Age {
+    long days = 0;
+    Level level = Level::Ok;
+    bool warningShown = false;  // the warning text instead of "OK"
+};
+// Older than 42 days: alarm; 21 to 42: caution; else OK. The warning shows above 7 days.
+Age ageOf(long days);
+
+// Whole days from the date in the first ten characters of a file stamp ("YYYY-MM-DD..." as the log
+// writes it, or "dd/mm/yyyy..." as earlier installations did) to `now` (a day number); -1 when the
+// stamp holds no date.
+long daysSinceFileStamp(std::string_view fileStamp, double now);
+// "dd/mm/yyyy hh:nn:ss" of a day number.
+std::string stampText(double dayNumber);
+
+// What the dialog shows, top to bottom.
+struct HealthCheckResults {
+    std::string caption;  // "Tarlo <year> health check results..."
+    // The three top lines always pass when the dialog shows: a failure ends the check before it.
+    bool lowerPanels = true;  // false on an LA edition or an installation that is not MAIN
+
+    bool pupilLine = false;  // a pupil refresh logged for a school whose information system exports pupils
+    std::string pupilIntro, pupilTimeStamp, pupilFileStamp, pupilWarning;
+    Age pupilAge;
+
+    bool resultsImported = false;  // a results import logged: its refresh lines show
+    std::string resultsRefreshIntro, resultsTimeStamp, resultsFileStamp;
+    std::string resultsUpdateIntro;
+    bool manualUpdateShown = false;  // the update heading and its time stamp
+    std::string manualUpdateTimeStamp;
+    bool resultsUpdateIntroAlarm = false;  // the update text in bold red
+    bool resultsNeverUpdated = false;      // neither "OK" nor a warning; the alarm icon
+    std::string resultsWarning;
+    Age resultsAge;
+
+    int unverifiedPupils = 0;  // 0: the panel is hidden
+    std::string unverifiedText;
+};
+
+struct HealthCheckServices {
+    // ValidatePupilData over the selected pupils of the current year in a mode; false when it has
+    // shown its error list and the check ends.
+    std::function<bool(std::string_view mode)> validate;
+    // The dialog; its link runs `showUnverifiedTargets`.
+    std::function<void(const HealthCheckResults &)> show;
+    std::function<double()> clock;  // now, a day number
+};
+
+// The check after the frame's integrity check; false when it ended before the dialog (a validation
+// error, or tables that would not open, which it reports).
+bool RunHealthCheck(core::AppContext &ctx, ui::UserInterface &ui, const HealthCheckServices &services);
+
+// The findings alone, from tables already open (the current-year table, its history and the
+// import log are opened and closed here as needed).
+HealthCheckResults GatherHealthCheck(core::AppContext &ctx, double now);
+
+}  // namespace tarlo::healthcheck
