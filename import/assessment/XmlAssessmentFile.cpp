@@ -6,6 +6,7 @@
 #include "core/base/Format.h"
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
+#include "core/modules/CatalogueSchema.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
 #include "core/modules/TableWriter.h"
@@ -38,8 +39,38 @@ std::optional<double> fileNumber(std::string_view text) {
     return v;
 }
 
+namespace {
+
+// A text wider than its staging column is a fault of the file: said plainly, before the staging
+// table is touched, rather than as a table that could not be written.
+void requireFits(const std::vector<dbf::FieldDef> &fields, const StagedAssessment &r, const std::string &column,
+                 const std::string &text) {
+    for (const dbf::FieldDef &f : fields) {
+        if (f.name != column || f.type != dbf::FieldType::Character) continue;
+        if (text.size() <= static_cast<std::size_t>(f.width)) return;
+        const std::string what = column == "UPN"        ? "UPN"
+                                 : column == "SURNAME"  ? "surname"
+                                 : column == "FORENAME" ? "forename"
+                                 : column == "SEX"      ? "gender"
+                                                        : core::lowerAscii(column);
+        throw ImportError("The " + what + " '" + text + "' of the pupil with UPN '" + r.upn +
+                          "' is longer than TARLO can hold (" + std::to_string(f.width) +
+                          (f.width == 1 ? " character" : " characters") + ") - process aborted");
+    }
+}
+
+}  // namespace
+
 void writeStagedAssessments(core::TableComponent &staging, const std::vector<StagedAssessment> &rows,
                             const std::string &zapFault) {
+    const std::vector<dbf::FieldDef> fields = core::engineFields(staging.table());
+    for (const StagedAssessment &r : rows) {
+        requireFits(fields, r, "UPN", r.upn);
+        requireFits(fields, r, "SURNAME", r.surname);
+        requireFits(fields, r, "FORENAME", r.forename);
+        requireFits(fields, r, "SEX", r.sex);
+        for (const auto &[column, text] : r.texts) requireFits(fields, r, column, text);
+    }
     try {
         staging.close();
         core::TableWriter w(staging.table(), staging.filePath(), staging.password());

@@ -51,7 +51,8 @@ struct StagedAssessment {
 };
 
 // Replaces the staging table's file with these rows (an empty table when there are none) and
-// opens the component. A table that cannot be replaced throws ImportError(zapFault).
+// opens the component. A text wider than its column throws ImportError naming the pupil before the
+// table is touched; a table that cannot be replaced throws ImportError(zapFault).
 void writeStagedAssessments(core::TableComponent &staging, const std::vector<StagedAssessment> &rows,
                             const std::string &zapFault);
 

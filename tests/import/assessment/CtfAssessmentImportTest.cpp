@@ -237,6 +237,15 @@ TEST_F(CtfAssessmentImportTest, BrokenAndHostileFilesAreRefusedWithNothingWritte
     const std::string noPupils = t.file("no_pupils.xml");
     tarlo::shell::test::writeBytes(noPupils, "<CTfile><Header/><CTFpupilData/></CTfile>");
     const std::string testsOnly = write("tests.xml", {{pupils[0], {{"2011", "ENG", "AT2", "TT", "NF", "3A"}}}});
+    // Texts wider than TARLO holds: refused by name, never as a table that failed.
+    Row longUpn = pupils[0], longSurname = pupils[0], longGender = pupils[0];
+    longUpn["UPN"] += "0000000";
+    longSurname["SURNAME"] = std::string(36, 'X');
+    longGender["SEX"] = "Male";
+    const std::vector<Result> one = {{"2011", "ENG", "AT2", "TA", "NF", "3"}};
+    const std::string wideUpn = write("wide_upn.xml", {{longUpn, one}});
+    const std::string wideSurname = write("wide_surname.xml", {{longSurname, one}});
+    const std::string wideGender = write("wide_gender.xml", {{longGender, one}});
     struct Case {
         std::string path, message;
     };
@@ -247,6 +256,12 @@ TEST_F(CtfAssessmentImportTest, BrokenAndHostileFilesAreRefusedWithNothingWritte
         {testsOnly, "The selected CTF data export file does not contain any results for the years selected for "
                     "import - import aborted"},
         {files + "/" + t.tree.options.school + "_CTF_tests_only.xml", "does not contain any results for the years selected"},
+        {wideUpn, "The UPN '" + longUpn.at("UPN") + "' of the pupil with UPN '" + longUpn.at("UPN") +
+                      "' is longer than TARLO can hold (13 characters) - process aborted"},
+        {wideSurname, "The surname '" + longSurname.at("SURNAME") + "' of the pupil with UPN '" + pupils[0].at("UPN") +
+                          "' is longer than TARLO can hold (35 characters)"},
+        {wideGender, "The gender 'Male' of the pupil with UPN '" + pupils[0].at("UPN") +
+                         "' is longer than TARLO can hold (1 character)"},
     };
     for (const auto &entry : std::filesystem::directory_iterator(files))
         if (entry.path().filename().string().starts_with("hostile_")) cases.push_back({entry.path().string(), ""});
