@@ -708,6 +708,32 @@ TEST_F(TransferImportTest, RefusedArchivesChangeNothing) {
              return archive();
          },
          "Invalid TARLO notes layout found in file \r"},
+        {"a year table cut short",
+         [&] {
+             const std::string bytes = shell::test::readBytes(file(2010));
+             shell::test::writeBytes(file(2010), bytes.substr(0, bytes.size() - 40));
+             return archive();
+         },
+         "Unable to open the file "},
+        {"a year table of text",
+         [&] {
+             shell::test::writeBytes(file(2010), "UPN,SURNAME\nA,B\n");
+             return archive();
+         },
+         "Unable to open the file "},
+        {"an empty year table",
+         [&] {
+             shell::test::writeBytes(file(2010), "");
+             return archive();
+         },
+         "Unable to open the file "},
+        {"a notes table cut short",
+         [&] {
+             const std::string bytes = shell::test::readBytes(notesFile());
+             shell::test::writeBytes(notesFile(), bytes.substr(0, bytes.size() / 2));
+             return archive();
+         },
+         "Unable to open the file "},
         {"../x.dbf",
          [&] {
              return archive({}, {{"../x.dbf", upn() + "_2005.dbf"}});
