@@ -2566,6 +2566,129 @@ def import_xlsx_results(screen, args, work):
           f"one RES row in ImportLog.dbf")
 
 
+def import_am7_results(screen, args, work):
+    print("== File | Import assessment data | the AM7 wizard: the School demo's AM7 results file into 2010/2011")
+    tree = os.path.join(work, "am7-import")
+    files = os.path.join(work, "am7-import-files")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--import-files", files], check=True,
+                   stdout=subprocess.DEVNULL)
+    am7_path = os.path.join(files, "am7_results.xml")
+    root = ET.parse(am7_path).getroot()
+    expected = {r.findtext("Student"): r.findtext("ResultValue") for r in root.iter("Result")}
+    levels = {r["PLEVEL"].strip(): int(float(r["PKEY"]))
+              for r in table_rows(args, os.path.join(tree, "Data", "LKP", "PData.dbf"))}
+    log_path = os.path.join(tree, "Data", "AUD", "ImportLog.dbf")
+    history_path = os.path.join(tree, "Data", "AUD", "History_2011.dbf")
+    logged_before = len(table_rows(args, log_path))
+    history_before = len(table_rows(args, history_path))
+    title = "TARLO AM7 Historical Data Import Utility"
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-am7-import"))
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        # File | Import assessment data, the item above the Excel wizard's.
+        wizard = open_exclusive_item(screen, tarlo, main, ("alt+f", "i", "Up", "Up", "Up"), title, "am7-01-stage-1",
+                                     menu_shot="am7-00-menu")
+
+        def keys(*names, shot=None, settle=0.6):
+            screen.focus(wizard)
+            for k in names:
+                screen.key(k)
+                time.sleep(0.3)
+            time.sleep(settle)
+            if shot:
+                screen.shot(shot)
+
+        keys("alt+s", "ctrl+a")
+        screen.type("AM7 results")
+        keys("Tab", "alt+f", settle=0.2)
+        chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n: n == "Select file to import",
+                                     tarlo.process)
+        time.sleep(0.5)
+        screen.focus(chooser)
+        screen.type(am7_path)
+        screen.key("Return")
+        gone(screen, tarlo, chooser, "the file dialog")
+        keys(shot="am7-02-header")
+        keys("alt+n", shot="am7-03-stage-2")
+        # No result sets in the file: the date range, typed.
+        keys("alt+a")
+        screen.type("01/09/2010")
+        keys("alt+e")
+        screen.type("31/08/2011")
+        keys("Tab", shot="am7-04-date-range")
+        keys("alt+n", shot="am7-05-aspects")
+        keys("alt+n", shot="am7-06-values")
+        keys("alt+s", "ctrl+a")
+        screen.type("AM7 levels")
+        keys("Tab", "alt+a", shot="am7-07-values-mapped")
+        keys("alt+n", settle=0.2)
+        seen = []
+        quiet_since = None
+        deadline = time.monotonic() + 4 * TIMEOUT
+        while time.monotonic() < deadline:
+            others = [(w, n) for w, n in screen.windows(tarlo.pid) if w not in (main, wizard) and n]
+            if not others:
+                quiet_since = quiet_since or time.monotonic()
+                if time.monotonic() - quiet_since > 2.5 and seen:
+                    break
+                time.sleep(0.5)
+                continue
+            quiet_since = None
+            w, name = others[-1]
+            if name == "Error":
+                screen.shot("am7-error")
+                raise Failure("an error box came up during the AM7 import")
+            if name.startswith(("Backup", "Assessment 7 data import", "Matching", "Pre-", "Creating", "Verifying")):
+                time.sleep(0.5)
+                continue
+            time.sleep(0.6)
+            name = screen.xdotool("getwindowname", w, check=False).strip() or name
+            screen.shot("am7-08-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
+            seen.append(name)
+            screen.focus(w)
+            if name == "UPN matching report - possible actions required...":
+                screen.key("Tab")
+                screen.key("space")
+                time.sleep(0.3)
+                screen.key("Return")
+            else:
+                screen.key("Return" if name in ("Confirm", "Information", "Warning") else "Escape")
+            gone(screen, tarlo, w, f'"{name}"')
+        else:
+            screen.shot("am7-timed-out")
+            raise Failure(f"the AM7 import did not reach its last stage; answered {seen}")
+        print(f"  answered {seen}")
+        keys(shot="am7-09-stage-6")
+        keys("alt+f", settle=0.2)  # Finish
+        answer(screen, tarlo, main, [wizard], "Warning", "am7-10-confirm-finish")
+        answer(screen, tarlo, main, [wizard], "Information", "am7-11-completed", key="Escape")
+        gone(screen, tarlo, wizard, "the AM7 wizard")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    pupils = {r["UPN"].strip(): r["PUPIL_ID"].strip() for r in table_rows(args, os.path.join(tree, "Data", "PPD", "Pupils.dbf"))}
+    year = {r["PUPIL_ID"].strip(): r for r in table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf"))}
+    checked = 0
+    for upn, level in expected.items():
+        record = year.get(pupils.get(upn, ""))
+        if record is None:
+            continue
+        if int(float(record["READING"] or 0)) != levels[level]:
+            raise Failure(f"2011.dbf holds READING {record['READING']!r} for {upn}, not {levels[level]} ({level})")
+        checked += 1
+    if checked == 0:
+        raise Failure("no pupil of the AM7 file has a record in 2011.dbf")
+    history = table_rows(args, history_path)[history_before:]
+    if not history or any(r["METHOD_ID"].strip() != "8" for r in history):
+        raise Failure(f"History_2011.dbf gained {len(history)} rows, not rows of method 8 only")
+    new = [(r["YEAR"].strip(), r["DATATYPE"].strip(), r["METHOD_ID"].strip())
+           for r in table_rows(args, log_path)[logged_before:]]
+    if new != [("2011", "RES", "8")]:
+        raise Failure(f"the import log gained {new}, not one RES row of 2011 (method 8)")
+    print(f"  {checked} pupils' 2011 reading results are the file's levels; {len(history)} History rows of method 8; "
+          f"one RES row in ImportLog.dbf")
+
+
 def users_rows(args, tree):
     path = os.path.join(tree, "Data", "SET", "USERS.DBF")
     if not os.path.exists(path):
@@ -4317,7 +4440,7 @@ AREAS = {
     "graph_reports": [graph_reports],
     "level_graphs": [level_graph_reports],
     "assessment_import": [import_pivats, import_pivats_matching],
-    "excel_import": [import_xlsx_results],
+    "excel_import": [import_xlsx_results, import_am7_results],
     "pupil_transfer": [import_pupil_transfer],
     "assessment_results_import": [import_ctf_results, import_external_results],
     "returns": [school_return_to_la, vorn_return],

@@ -556,13 +556,14 @@ std::string treeTablePath(const DemoOptions &o, std::string_view fileName) {
     throw DemoError("The demo tree has no table " + std::string(fileName));
 }
 
-// The field set "Marks" and the value set "Marks levels" of the marks workbook, added to the
-// tree's mapping-set tables as the wizard's Save would add them (ids 3 and 4 of NEXT_IMP).
+// The field set "Marks" and the value set "Marks levels" of the marks workbook, and the subject
+// set "AM7 results" and value set "AM7 levels" of the AM7 results file, added to the tree's
+// mapping-set tables as the wizards' Save would add them (ids 3 to 6 of NEXT_IMP).
 void addMarksMappingSets(const DemoOptions &o) {
     dbf::CursorOptions options;
     options.password = o.password;
     const dbf::Date created = dbf::Date::fromYmd(o.year, 3, 1);
-    auto header = [&](const char *file, int id, const char *name, const char *description) {
+    auto header = [&](const char *file, int id, const char *name, const char *description, const char *type) {
         dbf::Cursor t;
         t.open(treeTablePath(o, file), options);
         t.append();
@@ -570,11 +571,13 @@ void addMarksMappingSets(const DemoOptions &o) {
         t.setField("NAME", dbf::Value::text(name));
         t.setField("DESCRIPT", dbf::Value::text(description));
         t.setField("CREATED", dbf::Value::date(created));
-        t.setField("TYPE", dbf::Value::text("XLS"));
+        t.setField("TYPE", dbf::Value::text(type));
         t.post();
     };
-    header("FieldImportTransform.dbf", 3, "Marks", "The school's marks workbook");
-    header("ValueImportTransform.dbf", 4, "Marks levels", "Levels as the marks workbook writes them");
+    header("FieldImportTransform.dbf", 3, "Marks", "The school's marks workbook", "XLS");
+    header("ValueImportTransform.dbf", 4, "Marks levels", "Levels as the marks workbook writes them", "XLS");
+    header("FieldImportTransform.dbf", 5, "AM7 results", "The spring term's AM7 results file", "AM7");
+    header("ValueImportTransform.dbf", 6, "AM7 levels", "TARLO levels in AM7", "AM7");
     {
         // The template's rows, the workbook's headings linked.
         const std::pair<const char *, const char *> linked[] = {
@@ -598,6 +601,14 @@ void addMarksMappingSets(const DemoOptions &o) {
             rows.setField("IS_SCORED", dbf::Value::logical(scored));
             rows.post();
         }
+        for (const auto &[field, scored] : fields) {
+            rows.append();
+            rows.setField("TXFRMID", dbf::Value::number(5));
+            rows.setField("TARLO_VAL", dbf::Value::text(field));
+            rows.setField("IMPORT_VAL", dbf::Value::text(field == "READING" ? "TARLO Reading" : ""));
+            rows.setField("IS_SCORED", dbf::Value::logical(scored));
+            rows.post();
+        }
     }
     {
         dbf::Cursor values;
@@ -608,15 +619,37 @@ void addMarksMappingSets(const DemoOptions &o) {
             values.setField("IMPORT_VAL", dbf::Value::text(level));
             values.setField("TARLO_VAL", dbf::Value::text(level));
             values.post();
+            values.append();
+            values.setField("TXFRMID", dbf::Value::number(6));
+            values.setField("IMPORT_VAL", dbf::Value::text(std::string("^TarloFullLevels:TARLO levels:[01/09/2000] to []:") + level));
+            values.setField("TARLO_VAL", dbf::Value::text(level));
+            values.post();
         }
     }
     dbf::Cursor counter;
     counter.open(treeTablePath(o, "Counter.dbf"), options);
     if (counter.first()) {
         counter.edit();
-        counter.setField("NEXT_IMP", dbf::Value::number(4));
+        counter.setField("NEXT_IMP", dbf::Value::number(6));
         counter.post();
     }
+}
+
+// An Assessment Manager 7 results file in the layout of the AM7 results export: one Reading
+// result of the spring term per pupil, one aspect and its grade set.
+std::string am7ResultsFile(const DemoOptions &o, const std::vector<FilePupil> &pupils) {
+    std::string x = "<?xml version=\"1.0\" encoding=\"utf-8\"?><ResultFileV7><Header>Demo school spring term "
+                    "results</Header><ResultNode>";
+    for (std::size_t i = 0; i < pupils.size(); ++i)
+        x += "<Result><AspectExternalId>^TarloReading</AspectExternalId><ResultsetExternalId/><Student>" +
+             xml(pupils[i].pupil->upn) + "</Student><Surname>" + xml(pupils[i].pupil->surname) + "</Surname><Forename>" +
+             xml(pupils[i].pupil->forename) + "</Forename><Date>01/03/" + std::to_string(o.year) + "</Date><ResultValue>" +
+             kMarkLevels[i % kMarkLevels.size()] + "</ResultValue></Result>";
+    x += "</ResultNode><AspectNode><Aspect><ExternalId>^TarloReading</ExternalId><Name>TARLO Reading</Name>"
+         "<GradesetExternalId>^TarloFullLevels</GradesetExternalId></Aspect></AspectNode><GradesetNode><Gradeset>"
+         "<ExternalId>^TarloFullLevels</ExternalId><Name>TARLO levels</Name><GradesetHistory><StartDate>01/09/2000"
+         "</StartDate><EndDate/></GradesetHistory></Gradeset></GradesetNode></ResultFileV7>";
+    return x;
 }
 
 // The .xls through python3-xlwt; false when Debian's interpreter or xlwt is missing.
@@ -717,6 +750,7 @@ std::vector<std::string> writeImportFiles(const DemoOptions &options, const std:
     names.push_back("results.xlsx");
     writeMarksXlsx(folder + "/marks.xlsx", pupils);
     names.push_back("marks.xlsx");
+    put("am7_results.xml", am7ResultsFile(options, pupils));
     if (!options.outDir.empty() && fs::exists(fs::path(options.outDir) / "Data" / "IMP")) addMarksMappingSets(options);
     if (writeXls(folder + "/results.xls", pupils, TARLO_MKDEMO_SCRIPT_DIR)) names.push_back("results.xls");
 
