@@ -18,7 +18,6 @@ namespace tarlo::imports::pupils {
 
 namespace {
 
-constexpr core::TDataAreas kCheckedAreas = core::daAudit | core::daPupilData | core::daImport;  // 134
 const std::string kSourceText = "your CSV file";
 const std::string kSourceName = "CSV";
 
@@ -60,7 +59,7 @@ bool laImportUnderLock(core::AppContext &ctx, ui::UserInterface &ui, const Pupil
                                                 .barVisible = true}),
                          s.configureMainMenus);
     std::string report;
-    if (!core::CheckDataIntegrity(ctx, ui, kCheckedAreas, "Pre-" + kSourceName + " file import", report)) {
+    if (!core::CheckDataIntegrity(ctx, ui, kPupilImportCheckedAreas, "Pre-" + kSourceName + " file import", report)) {
         ui.inform(ui::MessageKind::Error, report, 0);
         progress.SetProgressCaption("Aborting: " + caption);
         return false;
@@ -99,7 +98,8 @@ bool laImportUnderLock(core::AppContext &ctx, ui::UserInterface &ui, const Pupil
     if (outcome != ImportOutcome::Imported) return false;
     core::CloseAllDataModules(ctx);
     core::LoadSchoolGroupLists(ctx, true, true, true);
-    if (!core::CheckDataIntegrity(ctx, ui, kCheckedAreas, "Post-" + kSourceName + " export file import", report)) {
+    if (!core::CheckDataIntegrity(ctx, ui, kPupilImportCheckedAreas, "Post-" + kSourceName + " export file import",
+                                  report)) {
         ui.inform(ui::MessageKind::Error, report, 0);
         return false;
     }

@@ -15,6 +15,7 @@
 #include "core/pupildata/PupilIds.h"
 #include "core/pupildata/YearTables.h"
 #include "core/ui/UserInterface.h"
+#include "import/pupils/PupilRows.h"
 
 namespace tarlo::imports::pupils {
 
@@ -25,18 +26,11 @@ namespace P = fields::Pupils;
 namespace Y = fields::Year;
 using ui::MessageKind;
 
-std::string text(const dbf::Cursor &t, std::string_view f) { return core::rightTrimmedText(t, f); }
-
-bool listed(const std::vector<std::string> &list, const std::string &code) {
+bool listedIgnoringCase(const std::vector<std::string> &list, const std::string &code) {
     return !code.empty() &&
            std::any_of(list.begin(), list.end(), [&](const std::string &c) { return core::equalsAsciiNoCase(c, code); });
 }
 bool noneOrEmpty(const std::string &s) { return s.empty() || s == "None"; }
-
-bool seekPupil(core::TableComponent &t, double id) {
-    if (t.order() != "PUPIL_ID") t.setOrder("PUPIL_ID");
-    return t.seek(core::pupilKey(id));
-}
 
 // Every table the update writes, exclusive for its length and closed (shared again) after it.
 class LaUpdateTables {
@@ -51,8 +45,8 @@ public:
         }
         core::CloseYearTables(ctx);
         core::SetYearTablesExclusive(ctx, true);
-        const int slots = std::min(core::yearTableCount(ctx), 16);
-        for (int n = 1; n <= slots; ++n) {
+        const int yearSlots = std::min(core::yearTableCount(ctx), 16);
+        for (int n = 1; n <= yearSlots; ++n) {
             core::TableComponent &t = pd.taMinus(n);
             std::error_code ec;
             if (!std::filesystem::exists(t.filePath(), ec)) break;
@@ -229,15 +223,15 @@ RowNeeds laRowNeeds(const RowNeeds &held, bool newRow, const std::vector<std::st
         const std::string &need = census[k];
         if (need.empty()) continue;
         if (k == 0) {
-            if (listed(ld, need))
+            if (listedIgnoringCase(ld, need))
                 n.learnDiff = need;
-            else if (listed(other, need))
+            else if (listedIgnoringCase(other, need))
                 n.otherNeed1 = need;
-        } else if (n.learnDiff.empty() && listed(ld, need)) {
+        } else if (n.learnDiff.empty() && listedIgnoringCase(ld, need)) {
             n.learnDiff = need;
-        } else if (noneOrEmpty(n.otherNeed1) && listed(other, need)) {
+        } else if (noneOrEmpty(n.otherNeed1) && listedIgnoringCase(other, need)) {
             n.otherNeed1 = need;
-        } else if ((k == 1 || noneOrEmpty(n.otherNeed2)) && listed(other, need)) {
+        } else if ((k == 1 || noneOrEmpty(n.otherNeed2)) && listedIgnoringCase(other, need)) {
             n.otherNeed2 = need;
         }
     }

@@ -11,6 +11,7 @@
 #include "core/ui/UserInterface.h"
 #include "import/pupils/ExclusiveTable.h"
 #include "validation/UpnMatching.h"
+#include "import/pupils/PupilRows.h"
 
 namespace tarlo::imports::pupils {
 
@@ -22,8 +23,6 @@ using ui::MessageKind;
 
 constexpr int kMatchHelp = validation::kMatchConfirmationHelpContext;  // 4128
 constexpr const char *kEligible = ".not.( ((STATUS=0).or.(STATUS=1)) .and. (DTOS(DOL)<>SPACE(8)) )";
-
-std::string text(const dbf::Cursor &t, std::string_view f) { return core::rightTrimmedText(t, f); }
 
 std::string confirmationIntro(const std::string &s, const LaMatchReview &r) {
     std::string t = "Potentially serious mismatches of UPN were found between " + s + " and " + "TARLO" + " and were " +

@@ -123,9 +123,6 @@ bool finishInterimLoad(core::AppContext &ctx, ui::UserInterface &ui, PupilImport
 
 namespace {
 
-constexpr core::TDataAreas kCheckedAreas = core::daAudit | core::daPupilData | core::daImport;  // 134
-
-
 std::string successText(const PupilImportRun &run, const std::string &currentYear) {
     const std::string s(run.source->text);
     switch (run.mode) {
@@ -161,7 +158,7 @@ bool importUnderLock(core::AppContext &ctx, ui::UserInterface &ui, const PupilIm
                                                 .barVisible = true}),
                          s.configureMainMenus);
     std::string report;
-    if (!core::CheckDataIntegrity(ctx, ui, kCheckedAreas, "Pre-" + tag + " export file import", report)) {
+    if (!core::CheckDataIntegrity(ctx, ui, kPupilImportCheckedAreas, "Pre-" + tag + " export file import", report)) {
         ui.inform(MessageKind::Error, report, 0);
         progress.SetProgressCaption("Aborting: " + caption);
         return false;
@@ -216,7 +213,7 @@ bool importUnderLock(core::AppContext &ctx, ui::UserInterface &ui, const PupilIm
     ctx.dmImport.taInterim.setExclusive(false);
     if (outcome != ImportOutcome::Imported) return false;
     core::CloseAllDataModules(ctx);
-    if (!core::CheckDataIntegrity(ctx, ui, kCheckedAreas, "Post-" + tag + " export file import", report)) {
+    if (!core::CheckDataIntegrity(ctx, ui, kPupilImportCheckedAreas, "Post-" + tag + " export file import", report)) {
         ui.inform(MessageKind::Error, report, 0);
         return false;
     }

@@ -18,6 +18,7 @@
 #include "import/common/Importer.h"
 #include "core/base/DayNumber.h"
 #include "core/maintenance/BulkWriteSteps.h"
+#include "core/tables/TableUtilities.h"
 #include "import/pupils/PupilImportSource.h"
 
 namespace tarlo::core {
@@ -32,6 +33,9 @@ class ValidationDataSet;
 }
 
 namespace tarlo::imports::pupils {
+
+// The data areas a pupil import checks before and after it writes: audit, pupil data, import (134).
+inline constexpr core::TDataAreas kPupilImportCheckedAreas = core::daAudit | core::daPupilData | core::daImport;
 
 // Validation of a data set in a mode ("PreInterimData", "InterimData"); false after the error
 // list refused it. `run` is the import's run, whose source texts the captions name; null while

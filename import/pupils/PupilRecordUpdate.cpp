@@ -20,6 +20,7 @@
 #include "core/pupildata/PupilIds.h"
 #include "core/pupildata/YearTables.h"
 #include "core/ui/UserInterface.h"
+#include "import/pupils/PupilRows.h"
 
 namespace tarlo::imports::pupils {
 
@@ -31,14 +32,8 @@ namespace Y = fields::Year;
 using ui::Button;
 using ui::MessageKind;
 
-std::string text(const dbf::Cursor &t, std::string_view f) { return core::rightTrimmedText(t, f); }
 bool listed(const std::vector<std::string> &list, const std::string &code) {
     return !code.empty() && std::find(list.begin(), list.end(), code) != list.end();
-}
-
-bool seekPupil(core::TableComponent &t, double id) {
-    if (t.order() != "PUPIL_ID") t.setOrder("PUPIL_ID");
-    return t.seek(core::pupilKey(id));
 }
 
 // Every table the update writes, exclusive for its length and closed (shared again) after it.
@@ -55,8 +50,8 @@ public:
         // The earlier years the installation holds, up to 16, and Gcse.dbf.
         core::CloseYearTables(ctx);
         core::SetYearTablesExclusive(ctx, true);
-        const int slots = std::min(core::yearTableCount(ctx), 16);
-        for (int n = 1; n <= slots; ++n) {
+        const int yearSlots = std::min(core::yearTableCount(ctx), 16);
+        for (int n = 1; n <= yearSlots; ++n) {
             core::TableComponent &t = pd.taMinus(n);
             std::error_code ec;
             if (!std::filesystem::exists(t.filePath(), ec)) break;

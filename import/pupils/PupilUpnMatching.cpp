@@ -21,6 +21,7 @@
 #include "core/modules/TableComponent.h"
 #include "core/ui/UserInterface.h"
 #include "validation/UpnMatching.h"
+#include "import/pupils/PupilRows.h"
 
 namespace tarlo::imports::pupils {
 
@@ -42,7 +43,6 @@ struct FilePupil {
     bool taken = false;
 };
 
-std::string text(const dbf::Cursor &t, std::string_view f) { return core::rightTrimmedText(t, f); }
 std::string upper(std::string_view s) { return dbf::expr::upperUtf8(s); }
 
 // Staged pupils left out of the judgement: new or not-in-year pupils who have left.

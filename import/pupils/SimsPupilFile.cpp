@@ -339,8 +339,8 @@ void SimsPupilImporter::read(ImportRunState &run) {
         if (auto it = needs.find(upn); it != needs.end()) {
             std::stable_sort(it->second.begin(), it->second.end(),
                              [](const auto &a, const auto &b) { return a.first < b.first; });
-            std::string *slots[] = {&p.need1, &p.need2, &p.need3};
-            for (std::size_t k = 0; k < 3 && k < it->second.size(); ++k) *slots[k] = it->second[k].second;
+            std::string *needSlots[] = {&p.need1, &p.need2, &p.need3};
+            for (std::size_t k = 0; k < 3 && k < it->second.size(); ++k) *needSlots[k] = it->second[k].second;
         }
         appendStagedPupil(*reading_.interim, p, reading_.schoolNumber);
         ++run.counts.staged;

@@ -6,16 +6,13 @@
 #include "core/base/CursorReading.h"
 #include "core/catalogue/TableFields.h"
 #include "core/dbf/cursor/Cursor.h"
+#include "import/pupils/PupilRows.h"
 
 namespace tarlo::imports::pupils {
 
 namespace {
 
 namespace I = fields::Interim;
-const std::string kBullet = "  \xE2\x80\xA2 ";  // two blanks, a bullet, a blank
-constexpr reports::Rgb kRed{255, 0, 0};
-
-std::string text(const dbf::Cursor &t, std::string_view f) { return core::rightTrimmedText(t, f); }
 
 }  // namespace
 
@@ -90,26 +87,26 @@ std::vector<std::string> matchUpnSectionText(int status, const MatchUpnReportReq
     const std::string &S = r.sourceText, &Y = r.currentYear, &P = r.previousYear, &Y2 = r.yearBeforePrevious;
     const bool rollForward = r.mode == "RollForward";
     const auto upnChanged = [&](int n) {
-        return kBullet + "the pupil's UPN has been changed more than once in " + S + " since pupil data in " + "TARLO" +
-               " was last refreshed from " + S + ", so " + "that neither the UPN nor the Former UPN in " + S +
-               " matches the UPN " + "recorded in " + "TARLO" + ".  If the same pupil is listed in Section " +
-               std::to_string(n) + " of this " + "report, then the UPN and Former UPN in " + "TARLO" +
-               " needs to be updated to match " + "the UPN in " + S +
-               " via the menu option Data | Advanced tasks | Edit Unique Pupil Numbers";
+        return kMatchReportBullet + "the pupil's UPN has been changed more than once in " + S +
+               " since pupil data in " + "TARLO" + " was last refreshed from " + S + ", so " +
+               "that neither the UPN nor the Former UPN in " + S + " matches the UPN " + "recorded in " + "TARLO" +
+               ".  If the same pupil is listed in Section " + std::to_string(n) + " of this " +
+               "report, then the UPN and Former UPN in " + "TARLO" + " needs to be updated to match " + "the UPN in " +
+               S + " via the menu option Data | Advanced tasks | Edit Unique Pupil Numbers";
     };
-    const std::string gone = kBullet + "the pupil's record is no longer visible within " + S + ", for " +
-                             "example in the case of the death of a child, but the pupil's record still " + "exists in " +
-                             "TARLO" + " in which case the pupil's record in " + "TARLO" + " should be " +
-                             "deleted via the menu option Data | Advanced tasks | Delete pupil records";
+    const std::string gone = kMatchReportBullet + "the pupil's record is no longer visible within " + S + ", for " +
+                             "example in the case of the death of a child, but the pupil's record still " +
+                             "exists in " + "TARLO" + " in which case the pupil's record in " + "TARLO" +
+                             " should be " + "deleted via the menu option Data | Advanced tasks | Delete pupil records";
     const std::string taken =
-        kBullet +
+        kMatchReportBullet +
         "the pupil's UPN has previously been assigned to another pupil, for whom a record already exists in TARLO.  "
         "If so, and the pupil's UPN in " +
         S + " is correct, then a " + "new UPN must be assigned in " + "TARLO" + " to the pupil previously " +
         "assigned this UPN; if the UPN assigned to the pupil record in " + "TARLO" +
         " is correct, then a new UPN must be assigned for the pupil record in " + S + ".";
     const std::string formerTaken =
-        kBullet +
+        kMatchReportBullet +
         "the pupil's UPN has not previously been assigned to another pupil, but pupil's Former UPN has previously been "
         "assigned to another pupil, for whom a record already exists in TARLO.  If so, the Former UPN value recorded "
         "in " +
@@ -148,7 +145,7 @@ std::vector<std::string> matchUpnSectionText(int status, const MatchUpnReportReq
                          "TARLO",
                      "",
                      "Pupils may appear in Section 1 of this report for a number of reasons, as follows:",
-                     kBullet + "the pupil was a leaver from your school at the end of the " + Y2 + "/" + P +
+                     kMatchReportBullet + "the pupil was a leaver from your school at the end of the " + Y2 + "/" + P +
                          " academic year",
                      upnChanged(2),
                      gone,
@@ -166,10 +163,11 @@ std::vector<std::string> matchUpnSectionText(int status, const MatchUpnReportReq
                      "records in the data exported from " + S,
                  "",
                  "Pupils may appear in Section 2 of this report for a number of reasons, as follows:",
-                 kBullet + "the pupil is a new admission to the school since pupil data in TARLO was last refreshed from " +
+                 kMatchReportBullet +
+                     "the pupil is a new admission to the school since pupil data in TARLO was last refreshed from " +
                      S,
                  upnChanged(1),
-                 kBullet + "the pupil's existing UPN in TARLO has been reassigned to another pupil in " + S +
+                 kMatchReportBullet + "the pupil's existing UPN in TARLO has been reassigned to another pupil in " + S +
                      " and a new UPN assigned for this pupil in " + S +
                      "  If the same pupil is listed in the 'Pupil information recorded in TARLO' " +
                      "area of Section 6 of this report, then the UPN and Former UPN in " + "TARLO" + " for " +
@@ -187,17 +185,19 @@ std::vector<std::string> matchUpnSectionText(int status, const MatchUpnReportReq
             "Surname, Forename, Gender or Date of Birth between the two systems, these " + "are highlighted in red.";
         lines = {intro, "", "Pupils may appear in Section 3 of this report for a number of reasons,as follows:"};
         if (rollForward)
-            lines.push_back(kBullet + "the pupil may have previously been on-roll and have left prior to the academic year " +
+            lines.push_back(kMatchReportBullet +
+                            "the pupil may have previously been on-roll and have left prior to the academic year " +
                             Y2 + "/" + P + ", and is now being re-admitted for the academic year " + P + "/" + Y);
         else {
-            lines.push_back(kBullet + "if TARLO " + Y + " was created as an " + "update from " + "TARLO" + " " + P +
-                            ", the pupil may have previously been " +
+            lines.push_back(kMatchReportBullet + "if TARLO " + Y + " was created as an " + "update from " + "TARLO" +
+                            " " + P + ", the pupil may have previously been " +
                             "on-roll and have left prior to the academic year " + Y2 + "/" + P +
                             ", and is now being re-admitted for the academic year " + P + "/" + Y);
-            lines.push_back(kBullet + "if TARLO " + Y + " was created as an " + "upgrade from " + "TARLO" + " " + Y2 +
-                            " or earlier, the pupil may have " + "existed in your previous " + "TARLO" +
+            lines.push_back(kMatchReportBullet + "if TARLO " + Y + " was created as an " + "upgrade from " + "TARLO" +
+                            " " + Y2 + " or earlier, the pupil may have " + "existed in your previous " + "TARLO" +
                             " installation, but as there were no " + "records in your previous " + "TARLO" +
-                            " installation for the current academic " + "year, the pupil is being identified as a new "
+                            " installation for the current academic " +
+                            "year, the pupil is being identified as a new "
                             "admission");
         }
         for (const std::string &l : {taken, formerTaken, std::string(), section("3"), std::string()}) lines.push_back(l);
@@ -212,9 +212,10 @@ std::vector<std::string> matchUpnSectionText(int status, const MatchUpnReportReq
                      "are highlighted in red.",
                  "",
                  "Pupils appearing in Section 4 of this report will meet the follow conditions:",
-                 kBullet + "the pupil's UPN has been modified in " + S + " since pupil data in " + "TARLO" +
+                 kMatchReportBullet + "the pupil's UPN has been modified in " + S + " since pupil data in " + "TARLO" +
                      " was last refreshed from " + S,
-                 kBullet + "One or more of the pupil's Surname, Forename, Gender or Date of Birth has been modified in  " +
+                 kMatchReportBullet +
+                     "One or more of the pupil's Surname, Forename, Gender or Date of Birth has been modified in  " +
                      S + "since pupil data in " + "TARLO" + " was last refreshed from " + S,
                  ""};
         break;
@@ -223,9 +224,8 @@ std::vector<std::string> matchUpnSectionText(int status, const MatchUpnReportReq
                      " has been matched against a UPN in " + "TARLO" +
                      " and where there is a complete match on Surname, Forename, Gender " +
                      "and Date of Birth between the two systems.",
-                 "",
-                 "Pupils appearing in Section 5 of this report will meet the following condition:",
-                 kBullet + "the pupil's UPN has been modified in " + S + " since pupil data in " + "TARLO" +
+                 "", "Pupils appearing in Section 5 of this report will meet the following condition:",
+                 kMatchReportBullet + "the pupil's UPN has been modified in " + S + " since pupil data in " + "TARLO" +
                      " was last refreshed from " + S,
                  ""};
         break;
@@ -238,11 +238,11 @@ std::vector<std::string> matchUpnSectionText(int status, const MatchUpnReportReq
                      "are highlighted in red.",
                  "",
                  "Pupils appearing in Section 6 of this report will meet the following condition:",
-                 kBullet +
+                 kMatchReportBullet +
                      "One or more of the pupil's Former UPN, Surname, Forename, Gender or Date of Birth has been "
                      "modified in  " +
                      S + " since pupil data in " + "TARLO" + " was last refreshed from " + S,
-                 kBullet + "The UPN recorded in TARLO has been reassigned to a different pupil in " + S +
+                 kMatchReportBullet + "The UPN recorded in TARLO has been reassigned to a different pupil in " + S +
                      ".  Where this is the case, there will " +
                      "normally be a complete mis-match on Surname, Forename, Gender and Date of Birth " +
                      "and all of these items will be listed in red; in addition, the " +
@@ -332,8 +332,8 @@ std::shared_ptr<reports::ReportTable> matchUpnTable(const std::vector<MatchedPup
                 cells[6] = cells[6].bold();
                 const auto redPair = [&](std::size_t i, bool differ) {
                     if (!differ) return;
-                    cells[i] = cells[i].coloured(kRed);
-                    cells[i + 6] = cells[i + 6].coloured(kRed);
+                    cells[i] = cells[i].coloured(kMatchReportRed);
+                    cells[i + 6] = cells[i + 6].coloured(kMatchReportRed);
                 };
                 // Exact comparison: a surname that differs only in case is shown.
                 if (status == 1 || status == 2 || status == 4) {

@@ -18,6 +18,11 @@ class Cursor;
 
 namespace tarlo::imports::pupils {
 
+// A reason in a section's text starts with this bullet (two blanks, a bullet, a blank); a detail
+// that differs between the file and TARLO is shown in this red.
+inline const std::string kMatchReportBullet = "  \xE2\x80\xA2 ";
+inline constexpr reports::Rgb kMatchReportRed{255, 0, 0};
+
 struct MatchUpnReportRequest {
     std::string mode;        // "Extract", "Refresh", "RollForward"
     std::string sourceText;  // "your CSV file", "SIMS .net", "your school MIS"

@@ -7,8 +7,6 @@ namespace tarlo::imports::pupils {
 
 namespace {
 
-const std::string kBullet = "  \xE2\x80\xA2 ";  // two blanks, a bullet, a blank
-constexpr reports::Rgb kRed{255, 0, 0};
 constexpr std::size_t kSide = 7;  // UPN, former UPN, school, surname, forename, date of birth, gender
 
 }  // namespace
@@ -44,13 +42,16 @@ std::vector<std::string> laMatchUpnSectionText(int status, const MatchUpnReportR
                      "based on either UPN or Former UPN, against existing pupil records in " + "TARLO" + ".",
                  "",
                  "Pupils may appear in Section 1 of this report for a number of reasons, as follows:",
-                 kBullet + "the pupil is a new admission to the school since pupil data in TARLO was last refreshed from " + S,
-                 kBullet + "the pupil's UPN has been changed more than once in " + S + " since pupil data in " + "TARLO" +
-                     " was last refreshed from " + S + ", so " + "that neither the UPN nor the Former UPN in " + S +
-                     " matches the UPN " + "recorded in " + "TARLO" + ".  If the same pupil is known to already exist in " +
-                     "TARLO" + ", then the UPN and Former UPN in " + "TARLO" + " needs to be updated to match " +
-                     "the UPN in " + S + " via the menu option Data | Advanced tasks | Edit Unique Pupil Numbers",
-                 kBullet + "the pupil's existing UPN in TARLO has been reassigned to another pupil in " + S +
+                 kMatchReportBullet +
+                     "the pupil is a new admission to the school since pupil data in TARLO was last refreshed from " +
+                     S,
+                 kMatchReportBullet + "the pupil's UPN has been changed more than once in " + S +
+                     " since pupil data in " + "TARLO" + " was last refreshed from " + S + ", so " +
+                     "that neither the UPN nor the Former UPN in " + S + " matches the UPN " + "recorded in " +
+                     "TARLO" + ".  If the same pupil is known to already exist in " + "TARLO" +
+                     ", then the UPN and Former UPN in " + "TARLO" + " needs to be updated to match " + "the UPN in " +
+                     S + " via the menu option Data | Advanced tasks | Edit Unique Pupil Numbers",
+                 kMatchReportBullet + "the pupil's existing UPN in TARLO has been reassigned to another pupil in " + S +
                      " and a new UPN assigned for this pupil in " + S +
                      "  If the same pupil is listed in the 'Pupil information recorded in TARLO' " +
                      "area of Section 5 of this report, then the UPN and Former UPN in " + "TARLO" + " for " +
@@ -68,20 +69,21 @@ std::vector<std::string> laMatchUpnSectionText(int status, const MatchUpnReportR
                      "are highlighted in red.",
                  "",
                  "Pupils may appear in Section 2 of this report for a number of reasons,as follows:",
-                 kBullet + "if TARLO " + Y + " was created as an " + "update from " + "TARLO" + " " + P +
+                 kMatchReportBullet + "if TARLO " + Y + " was created as an " + "update from " + "TARLO" + " " + P +
                      ", the pupil may have previously been " + "on-roll and have left prior to the academic year " +
                      Y2 + "/" + P + ", and is now being re-admitted for the academic year " + P + "/" + Y,
-                 kBullet + "if TARLO " + Y + " was created as an " + "upgrade from " + "TARLO" + " " + Y2 +
+                 kMatchReportBullet + "if TARLO " + Y + " was created as an " + "upgrade from " + "TARLO" + " " + Y2 +
                      " or earlier, the pupil may have " + "existed in your previous " + "TARLO" +
                      " installation, but as there were no " + "records in your previous " + "TARLO" +
-                     " installation for the current academic " + "year, the pupil is being identified as a new admission",
-                 kBullet +
+                     " installation for the current academic " +
+                     "year, the pupil is being identified as a new admission",
+                 kMatchReportBullet +
                      "the pupil's UPN has previously been assigned to another pupil, for whom a record already exists "
                      "in TARLO.  If so, and the pupil's UPN in " +
-                     S + " is correct, then a " + "new UPN must be assigned in " + "TARLO" + " to the pupil previously " +
-                     "assigned this UPN; if the UPN assigned to the pupil record in " + "TARLO" +
-                     " is correct, then a new UPN must be assigned for the pupil record in " + S + ".",
-                 kBullet +
+                     S + " is correct, then a " + "new UPN must be assigned in " + "TARLO" +
+                     " to the pupil previously " + "assigned this UPN; if the UPN assigned to the pupil record in " +
+                     "TARLO" + " is correct, then a new UPN must be assigned for the pupil record in " + S + ".",
+                 kMatchReportBullet +
                      "the pupil's UPN has not previously been assigned to another pupil, but pupil's Former UPN has "
                      "previously been assigned to another pupil, for whom a record already exists in TARLO.  If so, "
                      "the Former UPN value recorded in " +
@@ -94,55 +96,58 @@ std::vector<std::string> laMatchUpnSectionText(int status, const MatchUpnReportR
                  ""};
         break;
     case 2:
-        lines = {"Section 3 of this report lists records where a Former UPN in " + S + " has been matched against a UPN in " +
-                     "TARLO" + " but where there is not a complete match on School Number, Surname, Forename, Gender " +
+        lines = {"Section 3 of this report lists records where a Former UPN in " + S +
+                     " has been matched against a UPN in " + "TARLO" +
+                     " but where there is not a complete match on School Number, Surname, Forename, Gender " +
                      "and Date of Birth between the two systems.  Where there are differences in " +
                      "Surname, Forename, Gender or Date of Birth between the two systems, these " +
                      "are highlighted in red.",
                  "",
                  "Pupils appearing in Section 3 of this report will meet the follow conditions:",
-                 kBullet + "the pupil's UPN has been modified in " + S + " since pupil data in " + "TARLO" +
+                 kMatchReportBullet + "the pupil's UPN has been modified in " + S + " since pupil data in " + "TARLO" +
                      " was last refreshed from " + S,
-                 kBullet + "One or more of the pupil's School Number, Surname, Forename, Gender or Date of Birth has "
-                           "been modified in " +
+                 kMatchReportBullet +
+                     "One or more of the pupil's School Number, Surname, Forename, Gender or Date of Birth has "
+                     "been modified in " +
                      S + " since pupil data in " + "TARLO" + " was last refreshed from " + S,
                  ""};
         break;
     case 3:
-        lines = {"Section 4 of this report lists records where a Former UPN in " + S + " has been matched against a UPN in " +
-                     "TARLO" + " and where there is a complete match on School Number, Surname, Forename, Gender " +
+        lines = {"Section 4 of this report lists records where a Former UPN in " + S +
+                     " has been matched against a UPN in " + "TARLO" +
+                     " and where there is a complete match on School Number, Surname, Forename, Gender " +
                      "and Date of Birth between the two systems.",
-                 "",
-                 "Pupils appearing in Section 4 of this report will meet the following condition:",
-                 kBullet + "the pupil's UPN has been modified in " + S + " since pupil data in " + "TARLO" +
+                 "", "Pupils appearing in Section 4 of this report will meet the following condition:",
+                 kMatchReportBullet + "the pupil's UPN has been modified in " + S + " since pupil data in " + "TARLO" +
                      " was last refreshed from " + S,
                  ""};
         break;
     case 4:
-        lines = {"Section 5 of this report lists records where a UPN in " + S + " has been matched against a UPN in " +
-                     "TARLO" +
-                     " but where there is not a complete match on Former UPN, School Number, Surname, Forename, Gender " +
-                     "and Date of Birth between the two systems.  Where there are differences in " +
-                     "Former UPN, School Number, Surname, Forename, Gender or Date of Birth between the two systems, "
-                     "these " +
-                     "are highlighted in red.",
-                 "",
-                 "Pupils appearing in Section 5 of this report will meet the following condition:",
-                 kBullet +
-                     "One or more of the pupil's Former UPN, School Number, Surname, Forename, Gender or Date of Birth "
-                     "has been modified in " +
-                     S + " since pupil data in " + "TARLO" + " was last refreshed from " + S,
-                 kBullet + "The UPN recorded in TARLO has been reassigned to a different pupil in " + S +
-                     ".  Where this is the case, there will " +
-                     "normally be a complete mis-match on School Number, Surname, Forename, Gender and Date of Birth " +
-                     "and all of these items will be listed in red; in addition, the " +
-                     "pupil whose UPN in TARLO has been reassigned in " + S + " should " +
-                     "also appear in Section 2 of this report with their new UPN as recorded in " + S +
-                     ".  If this is the case then the UPN and Former UPN in " + "TARLO" + " for " +
-                     "this pupil needs to be updated to match the new UPN for this pupil in " + S +
-                     " via the menu option Data | Advanced tasks | Edit Unique Pupil Numbers " +
-                     "before you allow this import or refresh of data to proceed.",
-                 ""};
+        lines = {
+            "Section 5 of this report lists records where a UPN in " + S + " has been matched against a UPN in " +
+                "TARLO" +
+                " but where there is not a complete match on Former UPN, School Number, Surname, Forename, Gender " +
+                "and Date of Birth between the two systems.  Where there are differences in " +
+                "Former UPN, School Number, Surname, Forename, Gender or Date of Birth between the two systems, "
+                "these " +
+                "are highlighted in red.",
+            "",
+            "Pupils appearing in Section 5 of this report will meet the following condition:",
+            kMatchReportBullet +
+                "One or more of the pupil's Former UPN, School Number, Surname, Forename, Gender or Date of Birth "
+                "has been modified in " +
+                S + " since pupil data in " + "TARLO" + " was last refreshed from " + S,
+            kMatchReportBullet + "The UPN recorded in TARLO has been reassigned to a different pupil in " + S +
+                ".  Where this is the case, there will " +
+                "normally be a complete mis-match on School Number, Surname, Forename, Gender and Date of Birth " +
+                "and all of these items will be listed in red; in addition, the " +
+                "pupil whose UPN in TARLO has been reassigned in " + S + " should " +
+                "also appear in Section 2 of this report with their new UPN as recorded in " + S +
+                ".  If this is the case then the UPN and Former UPN in " + "TARLO" + " for " +
+                "this pupil needs to be updated to match the new UPN for this pupil in " + S +
+                " via the menu option Data | Advanced tasks | Edit Unique Pupil Numbers " +
+                "before you allow this import or refresh of data to proceed.",
+            ""};
         break;
     default:
         lines = {"Section 6 of this report lists records where a UPN in " + S + " has been matched against a UPN in " +
@@ -222,8 +227,8 @@ std::shared_ptr<reports::ReportTable> laMatchUpnTable(const std::vector<MatchedP
                 // Both sides of a pair that differs (letter case included) are red.
                 const auto redPair = [&](std::size_t i, bool differ) {
                     if (!differ) return;
-                    cells[i] = cells[i].coloured(kRed);
-                    cells[i + kSide] = cells[i + kSide].coloured(kRed);
+                    cells[i] = cells[i].coloured(kMatchReportRed);
+                    cells[i + kSide] = cells[i + kSide].coloured(kMatchReportRed);
                 };
                 if (status == 4) redPair(1, p->formerUpn != p->tarloFormerUpn);
                 if (status == 1 || status == 2 || status == 4) {

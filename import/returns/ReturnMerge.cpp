@@ -36,8 +36,8 @@ MergeTables::MergeTables(core::AppContext &ctx) : ctx_(ctx) {
         core::CloseYearTables(ctx);
         core::UnlinkYearTables(ctx);
         core::SetYearTablesExclusive(ctx, true);
-        const int slots = std::min(core::yearTableCount(ctx), kEarlierSlots);
-        for (int n = 1; n <= slots; ++n) {
+        const int yearSlots = std::min(core::yearTableCount(ctx), kEarlierSlots);
+        for (int n = 1; n <= yearSlots; ++n) {
             core::TableComponent &t = pd.taMinus(n);
             std::error_code ec;
             if (!std::filesystem::exists(t.filePath(), ec)) break;
