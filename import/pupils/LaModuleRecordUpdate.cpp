@@ -16,6 +16,7 @@
 #include "core/pupildata/YearTables.h"
 #include "core/ui/UserInterface.h"
 #include "import/pupils/PupilRows.h"
+#include "import/pupils/PupilUpdateTables.h"
 
 namespace tarlo::imports::pupils {
 
@@ -32,54 +33,10 @@ bool listedIgnoringCase(const std::vector<std::string> &list, const std::string 
 }
 bool noneOrEmpty(const std::string &s) { return s.empty() || s == "None"; }
 
-// Every table the update writes, exclusive for its length and closed (shared again) after it.
-class LaUpdateTables {
-public:
-    explicit LaUpdateTables(core::AppContext &ctx) : ctx_(ctx) {
-        core::TdmPupilData &pd = ctx.dmPupilData;
-        for (core::TableComponent *t : {&pd.taMinus0Edit, &pd.taPupils}) {
-            if (t->isOpen()) t->close();
-            t->setExclusive(true);
-            t->open();
-            exclusive_.push_back(t);
-        }
-        core::CloseYearTables(ctx);
-        core::SetYearTablesExclusive(ctx, true);
-        const int yearSlots = std::min(core::yearTableCount(ctx), 16);
-        for (int n = 1; n <= yearSlots; ++n) {
-            core::TableComponent &t = pd.taMinus(n);
-            std::error_code ec;
-            if (!std::filesystem::exists(t.filePath(), ec)) break;
-            t.open();
-            earlier = n;
-        }
-    }
-    ~LaUpdateTables() {
-        try {
-            core::CloseYearTables(ctx_);
-            core::SetYearTablesExclusive(ctx_, false);
-            for (core::TableComponent *t : exclusive_) {
-                t->close();
-                t->setExclusive(false);
-            }
-        } catch (...) {
-        }
-    }
-    LaUpdateTables(const LaUpdateTables &) = delete;
-    LaUpdateTables &operator=(const LaUpdateTables &) = delete;
-
-    int earlier = 0;
-
-private:
-    core::AppContext &ctx_;
-    std::vector<core::TableComponent *> exclusive_;
-};
-
 class LaPupilWriter {
 public:
-    LaPupilWriter(core::AppContext &ctx, dbf::Date today, const LaUpdateTables &tables)
-        : ctx_(ctx), today_(today.toDtos()), tables_(tables), interim_(ctx.dmImport.taInterim),
-          pd_(ctx.dmPupilData) {}
+    LaPupilWriter(core::AppContext &ctx, dbf::Date today, const PupilUpdateTables &tables)
+        : ctx_(ctx), today_(today.toDtos()), tables_(tables), interim_(ctx.dmImport.taInterim), pd_(ctx.dmPupilData) {}
 
     void apply() {
         id_ = interim_.field(I::PUPIL_ID.name).asNumber();
@@ -202,7 +159,7 @@ private:
 
     core::AppContext &ctx_;
     std::string today_;
-    const LaUpdateTables &tables_;
+    const PupilUpdateTables &tables_;
     core::TableComponent &interim_;
     core::TdmPupilData &pd_;
     double id_ = 0;
@@ -246,7 +203,7 @@ bool UpdateLaModulePupilRecords(core::AppContext &ctx, ui::UserInterface &ui, co
                                 dbf::Date today, const std::string &sourceText, int helpContext,
                                 const std::function<void(int)> &beforeRecord) {
     ui::Progress &progress = ui.progress();
-    LaUpdateTables tables(ctx);
+    PupilUpdateTables tables(ctx, {});
     core::TableComponent &interim = ctx.dmImport.taInterim;
     interim.clearFilter();
     interim.setOrder("NAME");

@@ -25,21 +25,11 @@ constexpr int kMatchHelp = validation::kMatchConfirmationHelpContext;  // 4128
 constexpr const char *kEligible = ".not.( ((STATUS=0).or.(STATUS=1)) .and. (DTOS(DOL)<>SPACE(8)) )";
 
 std::string confirmationIntro(const std::string &s, const LaMatchReview &r) {
-    std::string t = "Potentially serious mismatches of UPN were found between " + s + " and " + "TARLO" + " and were " +
-                    "displayed via the UPN Matching Report to allow you to determine " +
-                    "any actions required to reconcile UPNs between " + s + " and " + "TARLO" + ".\r\r" +
-                    "In particular, your attention was drawn to the following Sections of the UPN Matching Report:";
-    if (r.fresh) t += "\r\tSection 1";
-    if (r.notOnRoll) t += "\r\tSection 2";
-    if (r.differing) t += "\r\tSection 5";
-    t += std::string("\r\r") + "If any actions are required to reconcile UPNs between " + s + " and " + "TARLO" +
-         " please cancel this import " + "by pressing the 'Cancel' button now, then take the actions " +
-         "required to reconcile UPNs between " + s + " and " + "TARLO" + " before attempting to refresh pupil data in " +
-         "TARLO" + " from " + s + " again." + "\r\r" +
-         "If you are certain that there are no issues relating to the matching of UPNs between " + s + " and " +
-         "TARLO" + ", please tick the checkbox to confirm you wish to proceed " +
-         "with this refresh of pupil data in " + "TARLO" + ", then click 'OK'";
-    return t;
+    std::vector<int> sections;
+    if (r.fresh) sections.push_back(1);
+    if (r.notOnRoll) sections.push_back(2);
+    if (r.differing) sections.push_back(5);
+    return matchConfirmationText(s, sections);
 }
 
 NcYearCounts countNcYears(core::AppContext &ctx, core::TableComponent &interim, core::TableComponent &year) {

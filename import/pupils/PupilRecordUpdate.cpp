@@ -21,6 +21,7 @@
 #include "core/pupildata/YearTables.h"
 #include "core/ui/UserInterface.h"
 #include "import/pupils/PupilRows.h"
+#include "import/pupils/PupilUpdateTables.h"
 
 namespace tarlo::imports::pupils {
 
@@ -36,59 +37,6 @@ bool listed(const std::vector<std::string> &list, const std::string &code) {
     return !code.empty() && std::find(list.begin(), list.end(), code) != list.end();
 }
 
-// Every table the update writes, exclusive for its length and closed (shared again) after it.
-class UpdateTables {
-public:
-    UpdateTables(core::AppContext &ctx, bool rollForward) : ctx_(ctx) {
-        core::TdmPupilData &pd = ctx.dmPupilData;
-        for (core::TableComponent *t : {&pd.taMinus0Edit, &pd.taPupils, &pd.taPupilCounter}) {
-            if (t->isOpen()) t->close();
-            t->setExclusive(true);
-            t->open();
-            exclusive_.push_back(t);
-        }
-        // The earlier years the installation holds, up to 16, and Gcse.dbf.
-        core::CloseYearTables(ctx);
-        core::SetYearTablesExclusive(ctx, true);
-        const int yearSlots = std::min(core::yearTableCount(ctx), 16);
-        for (int n = 1; n <= yearSlots; ++n) {
-            core::TableComponent &t = pd.taMinus(n);
-            std::error_code ec;
-            if (!std::filesystem::exists(t.filePath(), ec)) break;
-            t.open();
-            earlier = n;
-        }
-        pd.taGcse.open();
-        if (rollForward) {
-            core::TableComponent &h = ctx.dmAudit.taHistoryMinus(1);
-            if (!h.isOpen()) h.open();
-            h.setOrder("PUPSUBDATM");
-            history = &h;
-        }
-    }
-    ~UpdateTables() {
-        try {
-            core::CloseYearTables(ctx_);
-            core::SetYearTablesExclusive(ctx_, false);
-            for (core::TableComponent *t : exclusive_) {
-                t->close();
-                t->setExclusive(false);
-            }
-            if (history) history->close();
-        } catch (...) {
-        }
-    }
-    UpdateTables(const UpdateTables &) = delete;
-    UpdateTables &operator=(const UpdateTables &) = delete;
-
-    int earlier = 0;
-    core::TableComponent *history = nullptr;
-
-private:
-    core::AppContext &ctx_;
-    std::vector<core::TableComponent *> exclusive_;
-};
-
 struct Staged {
     double id = 0;
     int status = 0;
@@ -99,7 +47,7 @@ struct Staged {
 
 class PupilWriter {
 public:
-    PupilWriter(core::AppContext &ctx, const PupilImportRun &run, UpdateTables &tables)
+    PupilWriter(core::AppContext &ctx, const PupilImportRun &run, PupilUpdateTables &tables)
         : ctx_(ctx), run_(run), tables_(tables), interim_(ctx.dmImport.taInterim), pd_(ctx.dmPupilData) {}
 
     void apply() {
@@ -292,7 +240,7 @@ private:
 
     core::AppContext &ctx_;
     const PupilImportRun &run_;
-    UpdateTables &tables_;
+    PupilUpdateTables &tables_;
     core::TableComponent &interim_;
     core::TdmPupilData &pd_;
 };
@@ -302,7 +250,8 @@ private:
 bool UpdatePupilRecords(core::AppContext &ctx, ui::UserInterface &ui, const PupilImportRun &run,
                         const core::TLogImportRecord &log, const std::function<void(int)> &beforeRecord) {
     ui::Progress &progress = ui.progress();
-    UpdateTables tables(ctx, run.mode == PupilImportMode::RollForward);
+    PupilUpdateTables tables(
+        ctx, {.pupilCounter = true, .gcse = true, .rollForwardHistory = run.mode == PupilImportMode::RollForward});
     core::TableComponent &interim = ctx.dmImport.taInterim;
     interim.clearFilter();
     interim.setOrder("NAME");

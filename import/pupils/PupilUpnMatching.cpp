@@ -232,14 +232,22 @@ private:
 };
 
 std::string confirmationIntro(const std::string &s, const MatchOutcome &o) {
+    std::vector<int> sections;
+    if (o.unmatchedYear) sections.push_back(1);
+    if (o.fresh) sections.push_back(2);
+    if (o.notInYear) sections.push_back(3);
+    if (o.differing) sections.push_back(6);
+    return matchConfirmationText(s, sections);
+}
+
+}  // namespace
+
+std::string matchConfirmationText(const std::string &s, const std::vector<int> &sections) {
     std::string t = "Potentially serious mismatches of UPN were found between " + s + " and " + "TARLO" + " and were " +
                     "displayed via the UPN Matching Report to allow you to determine " +
                     "any actions required to reconcile UPNs between " + s + " and " + "TARLO" + ".\r\r" +
                     "In particular, your attention was drawn to the following Sections of the UPN Matching Report:";
-    if (o.unmatchedYear) t += "\r\tSection 1";
-    if (o.fresh) t += "\r\tSection 2";
-    if (o.notInYear) t += "\r\tSection 3";
-    if (o.differing) t += "\r\tSection 6";
+    for (int n : sections) t += "\r\tSection " + std::to_string(n);
     t += std::string("\r\r") + "If any actions are required to reconcile UPNs between " + s + " and " + "TARLO" +
          " please cancel this import " + "by pressing the 'Cancel' button now, then take the actions " +
          "required to reconcile UPNs between " + s + " and " + "TARLO" + " before attempting to refresh pupil data in " +
@@ -249,8 +257,6 @@ std::string confirmationIntro(const std::string &s, const MatchOutcome &o) {
          "with this refresh of pupil data in " + "TARLO" + ", then click 'OK'";
     return t;
 }
-
-}  // namespace
 
 void matchStagedPupils(core::AppContext &, ui::UserInterface &ui, core::TableComponent &interim,
                        core::TableComponent &pupils, core::TableComponent &year, const MatchRules &rules) {

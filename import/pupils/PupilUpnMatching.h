@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "import/pupils/PupilImport.h"
@@ -47,6 +48,10 @@ struct MatchRules {
     // Pupils of the year table that nothing matched are staged with status -1.
     bool unmatchedYearRows = true;
 };
+
+// The text above the box to tick when serious mismatches were shown: what the matching report
+// showed, the sections of it (by number) that call for attention, and what to do.
+std::string matchConfirmationText(const std::string &source, const std::vector<int> &sections);
 
 // Steps 4.1 to 4.9 alone: statuses and match columns written, TO_PRINT set on the pupils and
 // year-table rows taken. Pupils.dbf and the year table must be open.

@@ -276,6 +276,36 @@ std::vector<std::string> matchUpnSectionText(int status, const MatchUpnReportReq
     return lines;
 }
 
+reports::GroupLevel matchUpnSectionLevel() {
+    return reports::GroupLevel{
+        .name = "Section", .newPage = true, .restartPageNumbers = true, .header = true, .footer = false};
+}
+
+void beginMatchUpnSection(reports::ReportTable &t, int status, const std::string &title,
+                          const std::vector<std::string> &text) {
+    t.beginGroup(std::to_string(status), title.empty() ? " " : title);
+    for (const std::string &line : text)
+        for (std::size_t from = 0; from <= line.size();) {
+            const std::size_t end = std::min(line.find('\r', from), line.size());
+            reports::TableRow note;
+            note.kind = reports::RowKind::GroupHeader;
+            note.caption = end == from ? " " : line.substr(from, end - from);
+            t.addRow(std::move(note));
+            from = end + 1;
+        }
+}
+
+reports::TableReportOptions matchUpnReportOptions(const MatchUpnReportRequest &request, const std::string &title,
+                                                  const std::string &scope) {
+    reports::TableReportOptions o;
+    o.heading = {.systemTitle = request.fullSystemTitle, .title = title, .scope = scope, .continuationScope = scope};
+    o.footer = request.footer;
+    o.clock = request.clock;
+    o.landscape = true;
+    o.printIfEmpty = true;
+    return o;
+}
+
 std::shared_ptr<reports::ReportTable> matchUpnTable(const std::vector<MatchedPupil> &pupils,
                                                     const MatchUpnReportRequest &request) {
     auto t = std::make_shared<reports::ReportTable>();
@@ -288,26 +318,12 @@ std::shared_ptr<reports::ReportTable> matchUpnTable(const std::vector<MatchedPup
                   reports::Column::text("TARLO UPN", 95),   reports::Column::text("TARLO Former UPN", 95),
                   reports::Column::text("TARLO Surname", 100, true), reports::Column::text("TARLO Forename", 90, true),
                   reports::Column::date("TARLO DoB", 62),   reports::Column::text("TARLO Gender", 50)};
-    t->levels = {reports::GroupLevel{.name = "Section",
-                                     .newPage = true,
-                                     .restartPageNumbers = true,
-                                     .header = true,
-                                     .footer = false}};
+    t->levels = {matchUpnSectionLevel()};
 
     std::map<int, std::vector<const MatchedPupil *>> sections;
     for (const MatchedPupil &p : pupils) sections[p.status].push_back(&p);
     for (const auto &[status, members] : sections) {
-        const std::string title = matchUpnSectionTitle(status, request);
-        t->beginGroup(std::to_string(status), title.empty() ? " " : title);
-        for (const std::string &text : matchUpnSectionText(status, request))
-            for (std::size_t from = 0; from <= text.size();) {
-                const std::size_t end = std::min(text.find('\r', from), text.size());
-                reports::TableRow note;
-                note.kind = reports::RowKind::GroupHeader;
-                note.caption = end == from ? " " : text.substr(from, end - from);
-                t->addRow(std::move(note));
-                from = end + 1;
-            }
+        beginMatchUpnSection(*t, status, matchUpnSectionTitle(status, request), matchUpnSectionText(status, request));
         for (const MatchedPupil *p : members) {
             const auto cell = [](const std::string &s) { return reports::Cell::text(s); };
             const auto day = [](const dbf::Date &d) { return d.isBlank() ? reports::Cell() : reports::Cell::date(d); };
@@ -358,19 +374,13 @@ std::shared_ptr<reports::ReportTable> matchUpnTable(const std::vector<MatchedPup
 
 TfmMatchUpnReport::TfmMatchUpnReport(MatchUpnReportRequest request, const std::vector<MatchedPupil> &pupils) {
     auto table = matchUpnTable(pupils, request);
-    reports::TableReportOptions o;
     const std::string held = request.sourceText == "SIMS .net" || request.sourceText == "your CSV file"
                                  ? request.sourceText
                                  : std::string("your school MIS");
-    o.heading = {.systemTitle = request.fullSystemTitle,
-                 .title = matchUpnHeadingTitle(request.sourceText),
-                 .scope = "Pupil information recorded in " + held + " (left) and in TARLO (right)",
-                 .continuationScope = "Pupil information recorded in " + held + " (left) and in TARLO (right)"};
-    o.footer = request.footer;
-    o.clock = request.clock;
-    o.landscape = true;
-    o.printIfEmpty = true;
-    form_ = std::make_unique<reports::TableReport>(std::move(table), std::move(o));
+    form_ = std::make_unique<reports::TableReport>(
+        std::move(table),
+        matchUpnReportOptions(request, matchUpnHeadingTitle(request.sourceText),
+                              "Pupil information recorded in " + held + " (left) and in TARLO (right)"));
     form_->report().title = matchUpnReportTitle(request.sourceText);
 }
 

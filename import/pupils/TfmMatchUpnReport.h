@@ -51,6 +51,16 @@ std::string matchUpnHeadingTitle(const std::string &sourceText);
 std::string matchUpnSectionTitle(int status, const MatchUpnReportRequest &request);
 std::vector<std::string> matchUpnSectionText(int status, const MatchUpnReportRequest &request);
 
+// What both matching reports (the school's and the LA's) share: a section starts a group on a new
+// page, page numbers from 1, under its title, followed by its text one row a line ("" an empty row,
+// '\r' breaks a line too); the form is landscape, printed even when empty, headed and footed as
+// the request says.
+reports::GroupLevel matchUpnSectionLevel();
+void beginMatchUpnSection(reports::ReportTable &table, int status, const std::string &title,
+                          const std::vector<std::string> &text);
+reports::TableReportOptions matchUpnReportOptions(const MatchUpnReportRequest &request, const std::string &title,
+                                                  const std::string &scope);
+
 std::shared_ptr<reports::ReportTable> matchUpnTable(const std::vector<MatchedPupil> &pupils,
                                                     const MatchUpnReportRequest &request);
 

@@ -177,25 +177,13 @@ std::shared_ptr<reports::ReportTable> laMatchUpnTable(const std::vector<MatchedP
                                   reports::Column::text(s + "Gender", 46)})
             t->columns.push_back(std::move(c));
     }
-    t->levels = {reports::GroupLevel{.name = "Section",
-                                     .newPage = true,
-                                     .restartPageNumbers = true,
-                                     .header = true,
-                                     .footer = false}};
+    t->levels = {matchUpnSectionLevel()};
 
     std::map<int, std::vector<const MatchedPupil *>> sections;
     for (const MatchedPupil &p : pupils) sections[std::clamp(p.status, 0, 5)].push_back(&p);
     for (const auto &[status, members] : sections) {
-        t->beginGroup(std::to_string(status), laMatchUpnSectionTitle(status, request));
-        for (const std::string &text : laMatchUpnSectionText(status, request))
-            for (std::size_t from = 0; from <= text.size();) {
-                const std::size_t end = std::min(text.find('\r', from), text.size());
-                reports::TableRow note;
-                note.kind = reports::RowKind::GroupHeader;
-                note.caption = end == from ? " " : text.substr(from, end - from);
-                t->addRow(std::move(note));
-                from = end + 1;
-            }
+        beginMatchUpnSection(*t, status, laMatchUpnSectionTitle(status, request),
+                             laMatchUpnSectionText(status, request));
         for (const MatchedPupil *p : members) {
             // A new pupil who has already left is of no concern to the import.
             if (status == 0 && !p->dol.isBlank()) continue;
@@ -250,17 +238,10 @@ std::shared_ptr<reports::ReportTable> laMatchUpnTable(const std::vector<MatchedP
 TfmMatchUpnReportLaModule::TfmMatchUpnReportLaModule(MatchUpnReportRequest request,
                                                      const std::vector<MatchedPupil> &pupils) {
     auto table = laMatchUpnTable(pupils, request);
-    reports::TableReportOptions o;
-    const std::string scope = "Pupil information recorded in " + request.sourceText + " (left) and in TARLO (right)";
-    o.heading = {.systemTitle = request.fullSystemTitle,
-                 .title = "CSV pupil data import UPN matching report",
-                 .scope = scope,
-                 .continuationScope = scope};
-    o.footer = request.footer;
-    o.clock = request.clock;
-    o.landscape = true;
-    o.printIfEmpty = true;
-    form_ = std::make_unique<reports::TableReport>(std::move(table), std::move(o));
+    form_ = std::make_unique<reports::TableReport>(
+        std::move(table),
+        matchUpnReportOptions(request, "CSV pupil data import UPN matching report",
+                              "Pupil information recorded in " + request.sourceText + " (left) and in TARLO (right)"));
     form_->report().title = "CSV import UPN matching report";
 }
 
