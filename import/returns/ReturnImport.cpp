@@ -89,6 +89,8 @@ ReturnTables::ReturnTables(core::AppContext &ctx, const exports::UnpackedReturn 
             // A year the return lacks is bound to no file: nothing reads it.
             t.setFileName(file.empty() ? std::string("missing-") + std::to_string(n) + ".dbf" : file);
             t.setPassword({});
+            // The validation reads each earlier year whole, not only the current pupil's rows.
+            if (n > 0) t.clearMaster();
         }
         r.taPupils.open();
         r.taMinus0.open();
