@@ -56,6 +56,12 @@ TfmExportAnonEmailDlg::TfmExportAnonEmailDlg(AnonEmailDlg &logic, QWidget *paren
     layout->addLayout(buttons.row);
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // The keyboard starts on the first option: Space picks it, the arrow keys move the choice.
+    for (QRadioButton *radio : options_)
+        if (radio) {
+            radio->setFocus();
+            break;
+        }
 }
 
 QRadioButton *TfmExportAnonEmailDlg::option(AnonEmailDlg::Option o) const { return options_[o]; }

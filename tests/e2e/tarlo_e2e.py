@@ -1464,6 +1464,15 @@ def export_for_la(screen, args, work):
             screen.shot("la-export-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
             seen.append(name)
             screen.focus(w)
+            if name == "Submit your anonymised TARLO data for analysis":
+                # The e-mail choice: the last option but one, "I cannot send emails from this machine but
+                # would like to export my data anyway" (the arrow keys move the choice), then OK.
+                screen.key("space")
+                for _ in range(6):
+                    screen.key("Down")
+                screen.key("Up")
+                time.sleep(0.3)
+                screen.shot("la-export-no-email-chosen")
             screen.key("Return")
             gone(screen, tarlo, w, f'"{name}"')
         print(f"  answered {seen}")
@@ -3972,7 +3981,7 @@ def import_return_through_menu(screen, args, tarlo, main, keys, title, folder, p
     while time.monotonic() < deadline:
         others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
         if not others:
-            if seen and seen[-1] == "Information" and len(table_rows(args, log_path)) > logged_before:
+            if "Information" in seen and len(table_rows(args, log_path)) > logged_before:
                 return seen
             time.sleep(0.5)
             continue
@@ -3980,7 +3989,7 @@ def import_return_through_menu(screen, args, tarlo, main, keys, title, folder, p
         if name == "Error":
             screen.shot(f"{prefix}-error")
             raise Failure(f"an error box came up during {what}")
-        if name.startswith(("Importing", "Validating", "Pre-", "Post-", "Aborting")):
+        if name.startswith(("Importing", "Validating", "Pre-", "Post-", "Aborting")) or name in ("Tarlo", "TARLO"):
             time.sleep(0.5)  # the progress window
             continue
         time.sleep(0.6)
