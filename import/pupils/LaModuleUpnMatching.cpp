@@ -24,12 +24,13 @@ using ui::MessageKind;
 constexpr int kMatchHelp = validation::kMatchConfirmationHelpContext;  // 4128
 constexpr const char *kEligible = ".not.( ((STATUS=0).or.(STATUS=1)) .and. (DTOS(DOL)<>SPACE(8)) )";
 
-std::string confirmationIntro(const std::string &s, const LaMatchReview &r) {
+// The report's sections that call for attention before the user confirms the matches.
+std::vector<int> attentionSections(const LaMatchReview &r) {
     std::vector<int> sections;
     if (r.fresh) sections.push_back(1);
     if (r.notOnRoll) sections.push_back(2);
     if (r.differing) sections.push_back(5);
-    return matchConfirmationText(s, sections);
+    return sections;
 }
 
 NcYearCounts countNcYears(core::AppContext &ctx, core::TableComponent &interim, core::TableComponent &year) {
@@ -131,11 +132,7 @@ bool VerifyUpnMatchingLaModule(core::AppContext &ctx, ui::UserInterface &ui, Pup
         preview("MatchUpnReportLaModule", "CSVData");
         interim.clearFilter();
         if (r.serious()) {
-            validation::MatchUpnConfirmation dialog;
-            dialog.meIntro = confirmationIntro(s, r);
-            dialog.chkConfirmCaption = "I wish to update pupil data in TARLO based on the UPN matches previously "
-                                       "displayed, which I confirm are correct";
-            if (!services.confirm || !services.confirm->confirmMatches(dialog)) return false;
+            if (!confirmShownMatches(services, s, attentionSections(r))) return false;
         } else if (!yesNo("You should only proceed with the import of pupil data from " + s +
                               " if no issues were reported on the previous report." + "\r\r" +
                               "Are you sure that the matching of pupil records in TARLO against pupil " +

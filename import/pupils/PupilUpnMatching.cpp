@@ -231,13 +231,14 @@ private:
     std::set<std::uint32_t> processed_;
 };
 
-std::string confirmationIntro(const std::string &s, const MatchOutcome &o) {
+// The report's sections that call for attention before the user confirms the matches.
+std::vector<int> attentionSections(const MatchOutcome &o) {
     std::vector<int> sections;
     if (o.unmatchedYear) sections.push_back(1);
     if (o.fresh) sections.push_back(2);
     if (o.notInYear) sections.push_back(3);
     if (o.differing) sections.push_back(6);
-    return matchConfirmationText(s, sections);
+    return sections;
 }
 
 }  // namespace
@@ -256,6 +257,14 @@ std::string matchConfirmationText(const std::string &s, const std::vector<int> &
          "TARLO" + ", please tick the checkbox to confirm you wish to proceed " +
          "with this refresh of pupil data in " + "TARLO" + ", then click 'OK'";
     return t;
+}
+
+bool confirmShownMatches(PupilMatchServices &services, const std::string &source, const std::vector<int> &sections) {
+    validation::MatchUpnConfirmation dialog;
+    dialog.meIntro = matchConfirmationText(source, sections);
+    dialog.chkConfirmCaption = "I wish to update pupil data in TARLO based on the UPN matches previously "
+                               "displayed, which I confirm are correct";
+    return services.confirm && services.confirm->confirmMatches(dialog);
 }
 
 void matchStagedPupils(core::AppContext &, ui::UserInterface &ui, core::TableComponent &interim,
@@ -395,11 +404,7 @@ bool VerifyUpnMatching(core::AppContext &ctx, ui::UserInterface &ui, PupilMatchS
                 return false;
             }
             if (o.attention) {
-                validation::MatchUpnConfirmation dialog;
-                dialog.meIntro = confirmationIntro(s, o);
-                dialog.chkConfirmCaption = "I wish to update pupil data in TARLO based on the UPN matches previously "
-                                           "displayed, which I confirm are correct";
-                if (!services.confirm || !services.confirm->confirmMatches(dialog)) return false;
+                if (!confirmShownMatches(services, s, attentionSections(o))) return false;
             } else if (!yesNo("You should only proceed with the import of pupil data from " + s +
                                   " if no issues were reported on the previous report." + "\r\r" +
                                   "Are you sure that the matching of pupil records in TARLO against pupil " +

@@ -52,6 +52,9 @@ struct MatchRules {
 // The text above the box to tick when serious mismatches were shown: what the matching report
 // showed, the sections of it (by number) that call for attention, and what to do.
 std::string matchConfirmationText(const std::string &source, const std::vector<int> &sections);
+// The "Stop - read this!!" dialog with that text; true only when the user ticked the box and chose
+// OK (false too when the run has no dialog to show).
+bool confirmShownMatches(PupilMatchServices &services, const std::string &source, const std::vector<int> &sections);
 
 // Steps 4.1 to 4.9 alone: statuses and match columns written, TO_PRINT set on the pupils and
 // year-table rows taken. Pupils.dbf and the year table must be open.
