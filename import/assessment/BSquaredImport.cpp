@@ -282,8 +282,8 @@ void BSquaredImporter::read(ImportRunState &run) {
                 if (columns.empty()) continue;
                 const std::string text = field(resultSet, result, "Value");
                 if (text.empty()) continue;
-                const std::optional<double> value = fileNumber(text);
-                if (!value || std::fabs(*value) >= 100000)
+                const std::optional<double> value = fileScore(text);
+                if (!value)
                     throw ImportError("The value '" + text + "' of '" + field(resultSet, result, "Name") +
                                       "' for the pupil with UPN '" + row.upn + "' in the file '" + run.path +
                                       "' is not a number - process aborted");

@@ -189,8 +189,8 @@ void BareOnlineImporter::read(ImportRunState &run) {
                 if (columns.empty()) continue;
                 const std::string text = field(resultSet, result, "Achievement");
                 if (text.empty()) continue;
-                const std::optional<double> value = fileNumber(text);
-                if (!value || std::fabs(*value) >= 100000)
+                const std::optional<double> value = fileScore(text);
+                if (!value)
                     throw ImportError("The achievement '" + text + "' in " + field(resultSet, result, "subject") +
                                       " for the pupil with UPN '" + row.upn + "' in the file '" + run.path +
                                       "' is not a number - process aborted");

@@ -39,6 +39,13 @@ std::optional<double> fileNumber(std::string_view text) {
     return v;
 }
 
+std::optional<double> fileScore(std::string_view text) {
+    const std::optional<double> v = fileNumber(text);
+    // Rounded to two decimals it must still fit: "-9999.99" to "99999.99".
+    if (!v || *v <= -9999.995 || *v >= 99999.995) return std::nullopt;
+    return v;
+}
+
 namespace {
 
 // A text wider than its staging column is a fault of the file: said plainly, before the staging

@@ -31,6 +31,9 @@ XmlRecordSets readAssessmentXml(ImportRunState &run, const std::string &mappingP
 dbf::Date isoFileDate(const std::string &text);
 // A decimal number as the files write it ("4.2", " 75 "); nothing when blank or not a number.
 std::optional<double> fileNumber(std::string_view text);
+// A file's number as a staging score column holds it (eight places, two decimals: -9999.99 to
+// 99999.99); nothing when it is not a number or the column cannot hold it.
+std::optional<double> fileScore(std::string_view text);
 
 // The columns of one staged row that hold a value; a column not listed stays blank.
 using StagedValues = std::map<std::string, double>;

@@ -278,6 +278,7 @@ TEST_F(BSquaredImportTest, BrokenAndHostileFilesAreRefusedWithNothingWritten) {
                                              "</BSquaredExport>");
     const std::string badDate = write("bad_date.xml", "75", {{pupils[0], {{"English, Reading", "3", ""}}}}, "2011-03-05");
     const std::string badValue = write("bad_value.xml", "75", {{pupils[0], {{"English, Reading", "3,5", ""}}}});
+    const std::string negative = write("negative.xml", "75", {{pupils[0], {{"English, Reading", "-50000", ""}}}});
     const std::string noResults = write("old.xml", "75", {{pupils[0], {{"English, Reading", "3", ""}}}}, "05-03-2007");
     struct Case {
         std::string path, message;
@@ -287,6 +288,7 @@ TEST_F(BSquaredImportTest, BrokenAndHostileFilesAreRefusedWithNothingWritten) {
         {noPupils, "No pupil data was found in the file '" + noPupils + "' - process aborted"},
         {badDate, "is not a date of the form DD-MM-YYYY"},
         {badValue, "The value '3,5' of 'English, Reading'"},
+        {negative, "The value '-50000' of 'English, Reading'"},
         {noResults, "The selected B Squared data export file does not contain any results for the years selected"},
         {t.file("missing.xml"), "Unable to parse file '"},
     };

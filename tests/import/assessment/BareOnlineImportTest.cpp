@@ -74,6 +74,16 @@ TEST(BareOnlineDates, YearEndAndAssessmentDate) {
         EXPECT_EQ(isoFileDate(text), date) << text;
 }
 
+// Achievements and values as a staging score column can hold them: eight places, two decimals.
+TEST(XmlFileScores, OnlyNumbersTheStagingColumnsHold) {
+    for (const auto &[text, score] : std::vector<std::pair<const char *, std::optional<double>>>{
+             {"4.2", 4.2}, {" +75 ", 75.0}, {"99999.99", 99999.99}, {"-9999.99", -9999.99}, {"0", 0.0},
+             {"99999.995", std::nullopt}, {"100000", std::nullopt}, {"-9999.995", std::nullopt},
+             {"-50000", std::nullopt}, {"1e300", std::nullopt}, {"nan", std::nullopt}, {"3,5", std::nullopt},
+             {"", std::nullopt}})
+        EXPECT_EQ(fileScore(text), score) << text;
+}
+
 class BareOnlineImportTest : public AssessmentRunTest {
 protected:
     BareOnlineImportTest() : AssessmentRunTest("AUD_ImportBAREonline") {}
@@ -181,6 +191,8 @@ TEST_F(BareOnlineImportTest, BrokenAndHostileFilesAreRefusedWithNothingWritten) 
     const std::string old = write("old.xml", {{pupils[0], {{"2006-2007", {Result{"English", "Reading", "3"}}},
                                                            {"2011", {Result{"English", "Reading", "3"}}}}}});
     const std::string bad = write("bad.xml", {{pupils[0], {{"2010-2011", {Result{"English", "Reading", "high"}}}}}});
+    const std::string negative =
+        write("negative.xml", {{pupils[0], {{"2010-2011", {Result{"English", "Reading", "-50000"}}}}}});
     struct Case {
         std::string path, message;
     };
@@ -191,6 +203,7 @@ TEST_F(BareOnlineImportTest, BrokenAndHostileFilesAreRefusedWithNothingWritten) 
         {old, "The selected BAREonline data export file does not contain any results for the years selected for "
               "import - import aborted"},
         {bad, "The achievement 'high' in Reading"},
+        {negative, "The achievement '-50000' in Reading"},
     };
     for (const auto &entry : std::filesystem::directory_iterator(files))
         if (entry.path().filename().string().starts_with("hostile_")) cases.push_back({entry.path().string(), ""});
