@@ -12,11 +12,14 @@ void registerHelpActions(actions::ActionRegistry &actions, const core::AppContex
                          QtHelpSystem &help, core::DesktopOpener &opener) {
     actions.setHandler("acHelpContents", [&help] { help.ShowTableOfContents(); });
     actions.setHandler("acHelpSearch", [&help] { help.ShowSearch(); });
-    // The documents written so far; the others stay "not available" until their subject is built.
-    for (const char *name : {"acGettingStarted", "acSysManOptions", "acTarloScoringScheme", "acCSVSpecification"})
+    // Every guidance and reference document beside the program.
+    for (const GuidanceDocument &d : guidanceDocuments()) {
+        if (d.fileName.empty()) continue;
+        const std::string name(d.action);
         actions.setHandler(name, [&ctx, &ui, &opener, name] {
             OpenGuidanceDocument(ui, opener, name, ctx.installation.LaModule, ctx.folders.AppDirectory);
         });
+    }
     actions.setHandler("acSupport",
                        [&ctx, &ui] { ui.inform(ui::MessageKind::Information, SupportText(ctx.settings)); });
 }

@@ -1,5 +1,5 @@
 // Build step for the help: `prepare` copies the help pages into the build folder and fills the
-// scoring-scheme table from the level data; `pdf` renders each guidance document (an ordered list
+// scoring-scheme table and the conversion tables from the reference data; `pdf` renders each guidance document (an ordered list
 // of help pages, see data/help/documents.txt) to a PDF file.
 //
 //   tarlo_make_help prepare SOURCE_DIR OUT_DIR PDATA_CSV
@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
@@ -51,6 +53,65 @@ QString levelTable(const QString &csvPath) {
     return html + "</table>";
 }
 
+// The rows of a reference table (a header row, then rows), each by column name.
+QList<QMap<QString, QString>> csvRows(const QString &csvPath) {
+    QList<QMap<QString, QString>> rows;
+    const QStringList lines = readText(csvPath).split('\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty()) return rows;
+    const QStringList head = lines.first().trimmed().split(',');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList c = lines[i].trimmed().split(',');
+        if (c.size() < head.size()) continue;
+        QMap<QString, QString> row;
+        for (qsizetype k = 0; k < head.size(); ++k) row[head[k]] = c[k];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// A conversion table of an external scheme's values and the TARLO levels the imports store for them,
+// from the same reference tables the program reads: B Squared scores by score, PIVATS 4 scores by
+// their level, PIVATS 5 outcomes by their level key.
+QString conversionTable(const QString &reference, const QString &scheme) {
+    const auto levels = csvRows(QDir(reference).filePath("PData.csv"));
+    const auto levelWhere = [&levels](const QString &field, const QString &value) {
+        for (const auto &l : levels)
+            if (l.value(field) == value && (field != "PSCORE" || l.value("FULL") == "T")) return l.value("PLEVEL");
+        return QString();
+    };
+    QString head, file, valueField;
+    if (scheme == "BSQUARED") {
+        head = "B Squared score";
+        file = "BSQUAREDXREF.csv";
+        valueField = "BSQUARED";
+    } else if (scheme == "PIVATS4") {
+        head = "PIVATS 4 score";
+        file = "PIVATSXREF.csv";
+        valueField = "PIVATS";
+    } else if (scheme == "PIVATS5") {
+        head = "PIVATS 5 outcome";
+        file = "PIVATS5OUTCOMEXREF.csv";
+        valueField = "PIVATS5";
+    } else {
+        return {};
+    }
+    const auto rows = csvRows(QDir(reference).filePath(file));
+    if (rows.isEmpty()) return {};
+    QString html = "<table>\n<tr><th>" + head + "</th><th>TARLO level</th></tr>\n";
+    for (const auto &r : rows) {
+        QString level;
+        if (scheme == "BSQUARED")
+            level = levelWhere("PSCORE", r.value("PSCORE"));
+        else if (scheme == "PIVATS4")
+            level = r.value("PLEVEL");
+        else
+            level = levelWhere("PKEY", r.value("PKEY"));
+        if (level.isEmpty()) return {};
+        html += "<tr><td>" + escaped(r.value(valueField)) + "</td><td>" + escaped(level) + "</td></tr>\n";
+    }
+    return html + "</table>";
+}
+
 int prepare(const QString &source, const QString &out, const QString &pdata) {
     QDir().mkpath(out);
     const QString table = levelTable(pdata);
@@ -61,6 +122,16 @@ int prepare(const QString &source, const QString &out, const QString &pdata) {
     for (const QString &name : QDir(source).entryList(QDir::Files)) {
         QString text = readText(QDir(source).filePath(name));
         if (name == "scoring-scheme.html") text.replace("<!-- LEVEL-TABLE -->", table);
+        static const QRegularExpression conversion("<!-- CONVERSION-TABLE (\\w+) -->");
+        for (auto m = conversion.match(text); m.hasMatch(); m = conversion.match(text)) {
+            const QString filled = conversionTable(QFileInfo(pdata).absolutePath(), m.captured(1));
+            if (filled.isEmpty()) {
+                std::fprintf(stderr, "%s: cannot build the conversion table %s\n", qPrintable(name),
+                             qPrintable(m.captured(1)));
+                return 1;
+            }
+            text.replace(m.capturedStart(), m.capturedLength(), filled);
+        }
         if (!writeText(QDir(out).filePath(name), text)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(QDir(out).filePath(name)));
             return 1;

@@ -56,6 +56,7 @@ import re
 import shutil
 import struct
 import subprocess
+import urllib.parse
 import sys
 import tempfile
 import time
@@ -207,8 +208,9 @@ class Screen:
 class Tarlo:
     """The program started in a data tree's folder, with a private runtime folder of its own."""
 
-    def __init__(self, screen, tarlo, tree, home):
+    def __init__(self, screen, tarlo, tree, home, extra_env=None):
         env = screen.env()
+        env.update(extra_env or {})
         runtime = os.path.join(home, "run")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env.update({"XDG_RUNTIME_DIR": runtime, "HOME": home, "XDG_CACHE_HOME": os.path.join(home, "cache"),
@@ -4430,6 +4432,49 @@ def health_check(screen, args, work):
         tarlo.kill()
     print(f"  the health check results came up; the link previewed {name!r}, saved as PDF; closed with OK")
 
+def guidance_document(screen, args, work):
+    print("== Help | Guidance notes | Data maintenance in TARLO opens its PDF through the desktop opener")
+    tree = os.path.join(work, "guidance-doc")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users"], check=True, stdout=subprocess.DEVNULL)
+    # A stub xdg-open first on PATH logs what the desktop was asked to open.
+    stubs = os.path.join(work, "opener-stub")
+    os.makedirs(stubs, exist_ok=True)
+    log = os.path.join(work, "opened.log")
+    with open(os.path.join(stubs, "xdg-open"), "w") as f:
+        f.write(f'#!/bin/sh\nprintf "%s\\n" "$@" >> "{log}"\n')
+    os.chmod(os.path.join(stubs, "xdg-open"), 0o755)
+    env = {"PATH": stubs + os.pathsep + os.environ.get("PATH", ""), "XDG_CURRENT_DESKTOP": "", "DESKTOP_SESSION": ""}
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-guidance"), env)
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        screen.focus(main)
+        for key in ("alt+h", "Down", "Down", "Right", "Down", "Down"):
+            screen.key(key)
+            time.sleep(0.4)
+        screen.shot("guidance-notes-menu")
+        screen.key("Return")
+        deadline = time.monotonic() + TIMEOUT
+        while not os.path.exists(log):
+            if time.monotonic() > deadline:
+                screen.shot("guidance-timed-out")
+                raise Failure("the desktop opener was not asked to open anything")
+            time.sleep(0.25)
+        time.sleep(0.5)
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    with open(log) as f:
+        opened = f.read().split("\n")[0].strip()
+    path = urllib.parse.unquote(opened[len("file://"):]) if opened.startswith("file://") else opened
+    if os.path.basename(path) != "Data maintenance in TARLO.pdf" or not os.path.isfile(path):
+        raise Failure(f"the opener was asked to open {opened!r}")
+    info = subprocess.run(["pdfinfo", path], capture_output=True, text=True)
+    text = subprocess.run(["pdftotext", path, "-"], capture_output=True, text=True).stdout
+    if info.returncode != 0 or "Data maintenance in TARLO" not in text or "health check" not in text:
+        raise Failure(f"{path} is not the data maintenance guide: {info.stderr or text[:200]!r}")
+    print(f"  the opener was given {os.path.basename(path)}, which pdftotext reads")
+
+
 # The steps by area, each area a ctest entry of its own (tests/e2e/CMakeLists.txt), in the order they run.
 AREAS = {
     "first_use": [log_in_and_exit, create_first_manager, run_as_earlier_year],
@@ -4453,7 +4498,7 @@ AREAS = {
     "pupil_transfer": [import_pupil_transfer],
     "assessment_results_import": [import_ctf_results, import_external_results],
     "returns": [school_return_to_la, vorn_return],
-    "health_check": [health_check],
+    "health_check": [health_check, guidance_document],
 }
 # Areas that run only when named.
 OWN_ENTRY = ("export", "group_reports", "group_checks", "pupil_edit", "comparison", "expected_levels", "guidance",

@@ -20,6 +20,7 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -341,6 +342,79 @@ TEST(GuidanceDocuments, EachWrittenDocumentOpensItsPdf) {
         const std::string text = tarlo::test::pdfWords(opener.files[0]);
         EXPECT_NE(text.find(c.title), std::string::npos) << c.action;
         EXPECT_NE(text.find(c.alsoInside), std::string::npos) << c.action;
+    }
+}
+
+// Every document action of the Help menu opens a PDF beside the program that pdfinfo reads, in
+// both editions; none is left without its file.
+TEST(GuidanceDocuments, EveryDocumentActionOpensAReadablePdf) {
+    int opened = 0;
+    for (const GuidanceDocument &d : guidanceDocuments()) {
+        if (std::string(d.fileName).empty()) continue;  // the installation guides open the setup package
+        for (const bool la : {false, true}) {
+            SCOPED_TRACE(std::string(d.action) + (la ? " (LA edition)" : ""));
+            ScriptedUserInterface ui;
+            RecordingOpener opener;
+            OpenGuidanceDocument(ui, opener, d.action, la, kProgramDir);
+            ASSERT_EQ(opener.files.size(), 1u);
+            EXPECT_TRUE(ui.messages().empty());
+            EXPECT_GT(fs::file_size(opener.files[0]), 1000u);
+            EXPECT_GE(tarlo::test::pdfPages(opener.files[0]), 2);
+            EXPECT_EQ(tarlo::test::pdfWords(opener.files[0]).find("not available"), std::string::npos);
+            ++opened;
+        }
+    }
+    EXPECT_GE(opened, 2 * 26);
+}
+
+// The conversion references print the pairs of the reference tables the imports read.
+TEST(GuidanceDocuments, ConversionReferencesPrintTheReferenceTables) {
+    const auto rows = [](const std::string &file) {
+        std::ifstream in(std::string(TARLO_SOURCE_DIR) + "/data/reference/" + file);
+        std::vector<std::vector<std::string>> out;
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            std::vector<std::string> cells;
+            std::stringstream cells_in(line);
+            for (std::string c; std::getline(cells_in, c, ',');) cells.push_back(c);
+            out.push_back(cells);
+        }
+        return out;
+    };
+    std::map<std::string, std::string> levelByKey, levelByScore;
+    for (const auto &r : rows("PData.csv")) {
+        levelByKey[r[0]] = r[1];
+        if (r[4] == "T" && !levelByScore.count(r[2])) levelByScore[r[2]] = r[1];
+    }
+    struct Case {
+        const char *action;
+        const char *table;
+        std::function<std::pair<std::string, std::string>(const std::vector<std::string> &)> pair;
+    };
+    const Case cases[] = {
+        {"acConvertBSquared", "BSQUAREDXREF.csv", [&](const auto &r) { return std::pair(r[0], levelByScore[r[1]]); }},
+        {"acConvertPivats4", "PIVATSXREF.csv", [](const auto &r) { return std::pair(r[0], r[2]); }},
+        {"acConvertPivats5", "PIVATS5OUTCOMEXREF.csv", [&](const auto &r) { return std::pair(r[0], levelByKey[r[1]]); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        const std::string text = tarlo::test::pdfText(kProgramDir + "/" + *documentFileFor(c.action, false));
+        std::set<std::pair<std::string, std::string>> printed;
+        static const std::regex pairLine(R"(^\s*(\S+)\s+(\S+)\s*$)");
+        std::stringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (std::regex_match(line, m, pairLine)) printed.insert({m[1], m[2]});
+        }
+        const auto table = rows(c.table);
+        ASSERT_FALSE(table.empty());
+        for (const auto &r : table) {
+            const auto want = c.pair(r);
+            ASSERT_FALSE(want.second.empty()) << want.first;
+            EXPECT_TRUE(printed.count(want)) << want.first << " -> " << want.second;
+        }
     }
 }
 
