@@ -90,12 +90,13 @@ public:
     }
 
 private:
-    SchoolReturn() {
-        auto &t = *new exports::test::ExportTree(12);  // kept: its sandbox holds the files
+    SchoolReturn() : tree(std::make_unique<exports::test::ExportTree>(12)) {
+        auto &t = *tree;  // kept for the program's run: its sandbox holds the files
         const auto made = t.run(exports::kExportLea, exports::test::beforeWindow());
         archive = made.first;
         unpacked = exports::test::extractArchive(archive, t.work("unpacked"));
     }
+    std::unique_ptr<exports::test::ExportTree> tree;
 };
 
 class SchoolReturnImportTest : public ::testing::Test {
