@@ -234,10 +234,7 @@ void BSquaredImporter::read(ImportRunState &run) {
     if (schoolSet < 0 || pupilSet < 0 || dateSet < 0 || resultSet < 0)
         throw ImportError("Unable to parse file '" + run.path + "', process aborted.\r\rThe mapping file "
                           "'BSquared.xtr' lacks a record set of the B Squared export.");
-    const auto field = [&m](int set, const XmlRecord &r, const char *name) -> std::string {
-        const int i = m.sets()[static_cast<std::size_t>(set)].fieldIndex(name);
-        return i < 0 ? std::string() : core::trimmed(r.values[static_cast<std::size_t>(i)]);
-    };
+    const auto field = [&m](int set, const XmlRecord &r, const char *name) { return trimmedField(m, set, r, name); };
 
     std::vector<const XmlRecord *> pupils;
     for (const XmlRecord &school : sets.top(schoolSet))

@@ -174,10 +174,7 @@ void CtfAssessmentImporter::read(ImportRunState &run) {
               stageSet = m.setIndex("taCTFKeyStage"), resultSet = m.setIndex("taCTFResults");
     if (schoolSet < 0 || pupilSet < 0 || stageSet < 0 || resultSet < 0)
         throw ImportError(parseFault("The mapping file 'CtfAssessmentData.xtr' lacks a record set of the CTF."));
-    const auto field = [&m](int set, const XmlRecord &r, const char *name) -> std::string {
-        const int i = m.sets()[static_cast<std::size_t>(set)].fieldIndex(name);
-        return i < 0 ? std::string() : core::trimmed(r.values[static_cast<std::size_t>(i)]);
-    };
+    const auto field = [&m](int set, const XmlRecord &r, const char *name) { return trimmedField(m, set, r, name); };
 
     std::vector<const XmlRecord *> pupils;
     for (const XmlRecord &school : sets.top(schoolSet))

@@ -23,6 +23,11 @@ XmlRecordSets readAssessmentXml(ImportRunState &run, const std::string &mappingP
     }
 }
 
+std::string trimmedField(const RecordMapping &mapping, int set, const XmlRecord &r, const char *name) {
+    const int i = mapping.sets()[static_cast<std::size_t>(set)].fieldIndex(name);
+    return i < 0 ? std::string() : core::trimmed(r.values[static_cast<std::size_t>(i)]);
+}
+
 dbf::Date isoFileDate(const std::string &s) {
     if (s.size() != 10 || s[4] != '-' || s[7] != '-') return {};
     return core::parseUkDate(s.substr(8, 2) + "/" + s.substr(5, 2) + "/" + s.substr(0, 4));

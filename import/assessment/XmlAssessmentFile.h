@@ -27,6 +27,8 @@ namespace tarlo::imports::assessment {
 XmlRecordSets readAssessmentXml(ImportRunState &run, const std::string &mappingPath,
                                 const std::function<std::string(const std::string &)> &parseFault);
 
+// Field `name` of record `r` of the mapping's set `set`, trimmed; empty when the set has no such field.
+std::string trimmedField(const RecordMapping &mapping, int set, const XmlRecord &r, const char *name);
 // A date as the files write it, "YYYY-MM-DD"; blank for anything else.
 dbf::Date isoFileDate(const std::string &text);
 // A decimal number as the files write it ("4.2", " 75 "); nothing when blank or not a number.
