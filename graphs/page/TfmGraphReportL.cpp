@@ -7,6 +7,7 @@
 #include "core/conversions/LevelTable.h"
 #include "graphs/kinds/PctlGrph.h"
 #include "graphs/model/ChartGeometry.h"
+#include "graphs/page/PageText.h"
 #include "graphs/qt/ChartScene.h"
 #include "reports/document/RowSource.h"
 #include "reports/qt/ReportPrinter.h"
@@ -41,12 +42,6 @@ const char *headingOf(std::string_view kind) {
     return nullptr;
 }
 
-Control &text(Band &band, const char *name, QRectF rect, std::string value = {}, bool bold = false, double points = 9) {
-    Control &c = band.addText(name, rect, std::move(value));
-    c.font.bold = bold;
-    c.font.pointSize = points;
-    return c;
-}
 
 }  // namespace
 
@@ -76,84 +71,84 @@ void TfmGraphReportL::build(const std::string &fullSystemTitle) {
     r.page.printIfEmpty = true;
 
     Band &header = r.pageHeader("PageHeaderBand1", 26);
-    text(header, "lblTitleSysName", {0, 0, kWidth, 22}, fullSystemTitle, true, 12);
+    pageText(header, "lblTitleSysName", {0, 0, kWidth, 22}, fullSystemTitle, true, 12);
 
     // The heading bands, chained in this order; all but the kind's collapse to nothing.
     Band &pupil = header.addChild("PctlPupilPageHeader", 112);
-    text(pupil, "lblPctlPupilTitle", {0, 0, kWidth, 20}, {}, true, 11);
-    text(pupil, "lblPctlPupilBasisNeed", {0, 22, kWidth, 16});
-    Control &pupilNote = text(pupil, "lblPctlPupilNote", {0, 40, kWidth, 16}, {}, false, 8);
+    pageText(pupil, "lblPctlPupilTitle", {0, 0, kWidth, 20}, {}, true, 11);
+    pageText(pupil, "lblPctlPupilBasisNeed", {0, 22, kWidth, 16});
+    Control &pupilNote = pageText(pupil, "lblPctlPupilNote", {0, 40, kWidth, 16}, {}, false, 8);
     pupilNote.wordWrap = true;
-    text(pupil, "lblPctlPupilNeedsHdg", {0, 60, 320, 16}, "TARLO categories of need for analysis", true, 8);
-    text(pupil, "lblPctlPupilLearnDiffHdg", {0, 76, 190, 16}, "Degree of learning difficulty", false, 8);
-    text(pupil, "lblPctlPupilLearnDiff", {192, 76, 80, 16}, {}, false, 8);
-    text(pupil, "lblPctlPupilOtherNeed1Hdg", {0, 92, 190, 16}, "Other category of need 1", false, 8);
-    text(pupil, "lblPctlPupilOtherNeed1", {192, 92, 80, 16}, {}, false, 8);
-    text(pupil, "lblPctlPupilOtherNeed2Hdg", {290, 92, 170, 16}, "Other category of need 2", false, 8);
-    text(pupil, "lblPctlPupilOtherNeed2", {462, 92, 80, 16}, {}, false, 8);
-    text(pupil, "lblPctlPupilClassHdg", {560, 60, 90, 16}, "Class", false, 8);
-    text(pupil, "lblPctlPupilClass", {652, 60, 120, 16}, {}, false, 8);
-    text(pupil, "lblPctlPupilNcYearHdg", {560, 76, 90, 16}, "NC Year", false, 8);
-    text(pupil, "lblPctlPupilNcYear", {652, 76, 120, 16}, {}, false, 8);
-    text(pupil, "lblPctlPupilSenStatusHdg", {790, 60, 110, 16}, "SEN status", false, 8);
-    text(pupil, "lblPctlPupilSenStatus", {902, 60, 145, 16}, {}, false, 8);
-    text(pupil, "lblPctlPupilProvisionHdg", {790, 76, 110, 16}, "Type of provision", false, 8);
-    text(pupil, "lblPctlPupilProvision", {902, 76, 145, 16}, {}, false, 8);
+    pageText(pupil, "lblPctlPupilNeedsHdg", {0, 60, 320, 16}, "TARLO categories of need for analysis", true, 8);
+    pageText(pupil, "lblPctlPupilLearnDiffHdg", {0, 76, 190, 16}, "Degree of learning difficulty", false, 8);
+    pageText(pupil, "lblPctlPupilLearnDiff", {192, 76, 80, 16}, {}, false, 8);
+    pageText(pupil, "lblPctlPupilOtherNeed1Hdg", {0, 92, 190, 16}, "Other category of need 1", false, 8);
+    pageText(pupil, "lblPctlPupilOtherNeed1", {192, 92, 80, 16}, {}, false, 8);
+    pageText(pupil, "lblPctlPupilOtherNeed2Hdg", {290, 92, 170, 16}, "Other category of need 2", false, 8);
+    pageText(pupil, "lblPctlPupilOtherNeed2", {462, 92, 80, 16}, {}, false, 8);
+    pageText(pupil, "lblPctlPupilClassHdg", {560, 60, 90, 16}, "Class", false, 8);
+    pageText(pupil, "lblPctlPupilClass", {652, 60, 120, 16}, {}, false, 8);
+    pageText(pupil, "lblPctlPupilNcYearHdg", {560, 76, 90, 16}, "NC Year", false, 8);
+    pageText(pupil, "lblPctlPupilNcYear", {652, 76, 120, 16}, {}, false, 8);
+    pageText(pupil, "lblPctlPupilSenStatusHdg", {790, 60, 110, 16}, "SEN status", false, 8);
+    pageText(pupil, "lblPctlPupilSenStatus", {902, 60, 145, 16}, {}, false, 8);
+    pageText(pupil, "lblPctlPupilProvisionHdg", {790, 76, 110, 16}, "Type of provision", false, 8);
+    pageText(pupil, "lblPctlPupilProvision", {902, 76, 145, 16}, {}, false, 8);
 
     Band &pctl = pupil.addChild("PctlPageHeader", 64);
-    text(pctl, "lblPctlTitle", {0, 0, kWidth, 20}, {}, true, 11);
-    text(pctl, "lblPctlBasisNeed", {0, 22, kWidth, 16});
-    Control &pctlNote = text(pctl, "lblPctlNote", {0, 40, kWidth, 22}, {}, false, 8);
+    pageText(pctl, "lblPctlTitle", {0, 0, kWidth, 20}, {}, true, 11);
+    pageText(pctl, "lblPctlBasisNeed", {0, 22, kWidth, 16});
+    Control &pctlNote = pageText(pctl, "lblPctlNote", {0, 40, kWidth, 22}, {}, false, 8);
     pctlNote.wordWrap = true;
 
     Band &comp1 = pctl.addChild("Comp1PageHeader", 118);
-    text(comp1, "lblComp1Title", {0, 0, 700, 20}, {}, true, 11);
-    text(comp1, "lblComp1Years", {0, 20, 700, 16});
-    text(comp1, "lblComp1BasisNeed", {0, 36, 700, 16});
-    text(comp1, "lblComp1Scope", {0, 52, 700, 16});
-    Control &comp1Note = text(comp1, "lblComp1Note", {0, 70, 700, 46}, {}, false, 8);
+    pageText(comp1, "lblComp1Title", {0, 0, 700, 20}, {}, true, 11);
+    pageText(comp1, "lblComp1Years", {0, 20, 700, 16});
+    pageText(comp1, "lblComp1BasisNeed", {0, 36, 700, 16});
+    pageText(comp1, "lblComp1Scope", {0, 52, 700, 16});
+    Control &comp1Note = pageText(comp1, "lblComp1Note", {0, 70, 700, 46}, {}, false, 8);
     comp1Note.wordWrap = true;
-    text(comp1, "lblTotal", {712, 0, 250, 16}, "Total number of pupils selected", false, 8);
-    text(comp1, "lblMissingData", {712, 16, 250, 16}, "Pupils missing either start or end result", false, 8);
-    text(comp1, "lblOutOfRange", {712, 32, 250, 16}, "Pupils with one or more results out of range", false, 8);
-    text(comp1, "lblComparison", {712, 48, 250, 16}, "Pupils for whom comparison possible", false, 8);
-    text(comp1, "lblTotalCount", {964, 0, 40, 16}, {}, true, 8);
-    text(comp1, "lblMissingCount", {964, 16, 40, 16}, {}, true, 8);
-    text(comp1, "lblResultOutOfRangeCount", {964, 32, 40, 16}, {}, true, 8);
-    text(comp1, "lblComparisonCount", {964, 48, 40, 16}, {}, true, 8);
+    pageText(comp1, "lblTotal", {712, 0, 250, 16}, "Total number of pupils selected", false, 8);
+    pageText(comp1, "lblMissingData", {712, 16, 250, 16}, "Pupils missing either start or end result", false, 8);
+    pageText(comp1, "lblOutOfRange", {712, 32, 250, 16}, "Pupils with one or more results out of range", false, 8);
+    pageText(comp1, "lblComparison", {712, 48, 250, 16}, "Pupils for whom comparison possible", false, 8);
+    pageText(comp1, "lblTotalCount", {964, 0, 40, 16}, {}, true, 8);
+    pageText(comp1, "lblMissingCount", {964, 16, 40, 16}, {}, true, 8);
+    pageText(comp1, "lblResultOutOfRangeCount", {964, 32, 40, 16}, {}, true, 8);
+    pageText(comp1, "lblComparisonCount", {964, 48, 40, 16}, {}, true, 8);
     Control &bracket1 = comp1.addShape("imgBracketComp1", {1004, 16, 6, 48}, reports::ShapeKind::VerticalLine);
     bracket1.enabled = false;
-    Control &total1 = text(comp1, "lblTotalResultCountComp1", {1014, 16, 33, 64}, {}, false, 7);
+    Control &total1 = pageText(comp1, "lblTotalResultCountComp1", {1014, 16, 33, 64}, {}, false, 7);
     total1.enabled = false;
     total1.wordWrap = true;
 
     Band &comp3 = comp1.addChild("Comp3PageHeader", 88);
     // The title names both points and can run long: a smaller face keeps it clear of the counts.
-    text(comp3, "lblComp3Title", {0, 0, 700, 20}, {}, true, 9);
-    text(comp3, "lblComp3BasisNeed", {0, 20, 700, 16});
-    text(comp3, "lblComp3Scope", {0, 36, 700, 16});
-    Control &comp3Note = text(comp3, "lblComp3Note", {0, 54, 700, 32}, {}, false, 8);
+    pageText(comp3, "lblComp3Title", {0, 0, 700, 20}, {}, true, 9);
+    pageText(comp3, "lblComp3BasisNeed", {0, 20, 700, 16});
+    pageText(comp3, "lblComp3Scope", {0, 36, 700, 16});
+    Control &comp3Note = pageText(comp3, "lblComp3Note", {0, 54, 700, 32}, {}, false, 8);
     comp3Note.wordWrap = true;
-    text(comp3, "lblComp3Total", {712, 0, 280, 16}, "Total number of pupils selected", false, 8);
-    text(comp3, "lblComp3Data", {712, 16, 280, 16}, "Pupils with results in both start and end year", false, 8);
-    text(comp3, "lblComp3TotalCount", {994, 0, 50, 16}, {}, true, 8);
-    text(comp3, "lblComp3DataCount", {994, 16, 50, 16}, {}, true, 8);
+    pageText(comp3, "lblComp3Total", {712, 0, 280, 16}, "Total number of pupils selected", false, 8);
+    pageText(comp3, "lblComp3Data", {712, 16, 280, 16}, "Pupils with results in both start and end year", false, 8);
+    pageText(comp3, "lblComp3TotalCount", {994, 0, 50, 16}, {}, true, 8);
+    pageText(comp3, "lblComp3DataCount", {994, 16, 50, 16}, {}, true, 8);
 
     Band &pg = comp3.addChild("PGPageHeader", 104);
-    text(pg, "lblPGTitle", {0, 0, 700, 20}, {}, true, 11);
-    text(pg, "lblPGScope", {0, 20, 700, 16});
-    text(pg, "lblPGYears", {0, 36, 700, 16});
-    Control &pgNote = text(pg, "lblPGNote", {0, 54, 700, 48}, {}, false, 8);
+    pageText(pg, "lblPGTitle", {0, 0, 700, 20}, {}, true, 11);
+    pageText(pg, "lblPGScope", {0, 20, 700, 16});
+    pageText(pg, "lblPGYears", {0, 36, 700, 16});
+    Control &pgNote = pageText(pg, "lblPGNote", {0, 54, 700, 48}, {}, false, 8);
     pgNote.wordWrap = true;
-    text(pg, "lblPgTotal", {712, 0, 250, 16}, "Total number of pupils selected", false, 8);
-    text(pg, "lblPgMissingData", {712, 16, 250, 16}, "Pupils missing either start or end result", false, 8);
-    text(pg, "lblPgDataExists", {712, 32, 250, 16}, "Pupils for whom progress can be calculated", false, 8);
-    text(pg, "lblPgTotalCount", {964, 0, 40, 16}, {}, true, 8);
-    text(pg, "lblPgMissingDataCount", {964, 16, 40, 16}, {}, true, 8);
-    text(pg, "lblPgDataExistsCount", {964, 32, 40, 16}, {}, true, 8);
+    pageText(pg, "lblPgTotal", {712, 0, 250, 16}, "Total number of pupils selected", false, 8);
+    pageText(pg, "lblPgMissingData", {712, 16, 250, 16}, "Pupils missing either start or end result", false, 8);
+    pageText(pg, "lblPgDataExists", {712, 32, 250, 16}, "Pupils for whom progress can be calculated", false, 8);
+    pageText(pg, "lblPgTotalCount", {964, 0, 40, 16}, {}, true, 8);
+    pageText(pg, "lblPgMissingDataCount", {964, 16, 40, 16}, {}, true, 8);
+    pageText(pg, "lblPgDataExistsCount", {964, 32, 40, 16}, {}, true, 8);
     Control &bracketPg = pg.addShape("imgBracketPG", {1004, 16, 6, 32}, reports::ShapeKind::VerticalLine);
     bracketPg.enabled = false;
-    Control &totalPg = text(pg, "lblTotalResultCountPG", {1014, 16, 33, 64}, {}, false, 7);
+    Control &totalPg = pageText(pg, "lblTotalResultCountPG", {1014, 16, 33, 64}, {}, false, 7);
     totalPg.enabled = false;
     totalPg.wordWrap = true;
 
@@ -175,15 +170,15 @@ void TfmGraphReportL::build(const std::string &fullSystemTitle) {
     threshold.enabled = false;
     for (auto [name, top] : {std::pair{"lblHighThreshold", 10.0}, std::pair{"lblLowThreshold", 28.0}}) {
         Control &c =
-            text(detail, name, {806, top, 190, 16},
+            pageText(detail, name, {806, top, 190, 16},
                  top < 20 ? "High percentile movement threshold" : "Low percentile movement threshold", false, 8);
         c.enabled = false;
     }
     for (auto [name, top] : {std::pair{"lblHighThresholdVal", 10.0}, std::pair{"lblLowThresholdVal", 28.0}}) {
-        Control &c = text(detail, name, {1000, top, 36, 16}, {}, true, 8);
+        Control &c = pageText(detail, name, {1000, top, 36, 16}, {}, true, 8);
         c.enabled = false;
     }
-    Control &warning = text(detail, "lblQuartileWarning", {0, 12, 700, 16}, {}, true, 8);
+    Control &warning = pageText(detail, "lblQuartileWarning", {0, 12, 700, 16}, {}, true, 8);
     warning.color = Qt::red;
     warning.enabled = false;
 

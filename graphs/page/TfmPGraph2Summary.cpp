@@ -1,6 +1,7 @@
 #include "graphs/page/TfmPGraph2Summary.h"
 
 #include "core/AppContext.h"
+#include "graphs/page/PageText.h"
 #include "graphs/qt/ChartScene.h"
 #include "reports/defs/YearTableRows.h"
 
@@ -8,11 +9,10 @@ namespace tarlo::graphs {
 
 namespace {
 
-reports::Control &text(reports::Band &band, const char *name, QRectF rect, std::string value = {}, bool bold = false,
-                       double points = 9) {
-    reports::Control &c = band.addText(name, rect, std::move(value));
-    c.font.bold = bold;
-    c.font.pointSize = points;
+// Every text of this page wraps.
+reports::Control &wrappedText(reports::Band &band, const char *name, QRectF rect, std::string value = {},
+                              bool bold = false, double points = 9) {
+    reports::Control &c = pageText(band, name, rect, std::move(value), bold, points);
     c.wordWrap = true;
     return c;
 }
@@ -38,12 +38,12 @@ TfmPGraph2Summary::TfmPGraph2Summary(core::AppContext &ctx, bool scaled, bool co
     // group heading and the marks note move up into their places.
     const bool cmp = logic_.comparison();
     Band &header = rep.pageHeader("PageHeaderBand1", cmp ? 140 : 100);
-    text(header, "lblTitleSysName", {0, 0, w, 22}, "Tarlo " + ctx_.years.CurrentYear, true, 12);
-    text(header, "lblNameClass", {0, 26, w, 20}, {}, true, 11);
-    text(header, "lblBasisNeed", {0, 48, w, 18}, logic_.basisNeedText()).enabled = cmp;
-    text(header, "lblDifferenceNote", {0, 68, w, 32}, logic_.differenceNote(), false, 8).enabled = cmp;
-    text(header, "lblGroupHeader", {0, cmp ? 102.0 : 48.0, w, 18}, {}, true, 10);
-    text(header, "lblMarksNote", {0, cmp ? 122.0 : 68.0, w, 18}, logic_.marksNote(), false, 8);
+    wrappedText(header, "lblTitleSysName", {0, 0, w, 22}, "Tarlo " + ctx_.years.CurrentYear, true, 12);
+    wrappedText(header, "lblNameClass", {0, 26, w, 20}, {}, true, 11);
+    wrappedText(header, "lblBasisNeed", {0, 48, w, 18}, logic_.basisNeedText()).enabled = cmp;
+    wrappedText(header, "lblDifferenceNote", {0, 68, w, 32}, logic_.differenceNote(), false, 8).enabled = cmp;
+    wrappedText(header, "lblGroupHeader", {0, cmp ? 102.0 : 48.0, w, 18}, {}, true, 10);
+    wrappedText(header, "lblMarksNote", {0, cmp ? 122.0 : 68.0, w, 18}, logic_.marksNote(), false, 8);
     header.beforePrint = [this, &year](BandEvent &e) {
         e.report.control("lblNameClass").text = logic_.title(year);
         e.report.control("lblGroupHeader").text = logic_.groupHeader(year);

@@ -1,6 +1,7 @@
 #include "graphs/page/TfmSummaryGraph.h"
 
 #include "core/AppContext.h"
+#include "graphs/page/PageText.h"
 #include "graphs/qt/ChartScene.h"
 #include "reports/defs/YearTableRows.h"
 
@@ -8,13 +9,6 @@ namespace tarlo::graphs {
 
 namespace {
 
-reports::Control &text(reports::Band &band, const char *name, QRectF rect, std::string value = {}, bool bold = false,
-                       double points = 9) {
-    reports::Control &c = band.addText(name, rect, std::move(value));
-    c.font.bold = bold;
-    c.font.pointSize = points;
-    return c;
-}
 
 }  // namespace
 
@@ -33,10 +27,10 @@ TfmSummaryGraph::TfmSummaryGraph(core::AppContext &ctx, std::string subject, con
     const double w = rep.page.bodyWidthUnits();
 
     Band &header = rep.pageHeader("PageHeaderBand1", 92);
-    text(header, "lblTitleSysName", {0, 0, w, 22}, "Tarlo " + ctx_.years.CurrentYear, true, 12);
-    text(header, "lblTitle", {0, 26, w, 20}, {}, true, 11);
-    text(header, "lblIntro", {0, 48, w, 18}, logic_.intro());
-    text(header, "lblGroupHeader", {0, 68, w, 20}, {}, true, 10);
+    pageText(header, "lblTitleSysName", {0, 0, w, 22}, "Tarlo " + ctx_.years.CurrentYear, true, 12);
+    pageText(header, "lblTitle", {0, 26, w, 20}, {}, true, 11);
+    pageText(header, "lblIntro", {0, 48, w, 18}, logic_.intro());
+    pageText(header, "lblGroupHeader", {0, 68, w, 20}, {}, true, 10);
     header.beforePrint = [this, &year](BandEvent &e) {
         e.report.control("lblTitle").text = logic_.title(year);
         e.report.control("lblGroupHeader").text = logic_.groupHeader(year);

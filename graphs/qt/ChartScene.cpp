@@ -24,11 +24,11 @@
 #include <QSvgGenerator>
 #include <QTextDocument>
 
+#include "graphs/qt/ViewColour.h"
+
 namespace tarlo::graphs::qt {
 
 namespace {
-
-QColor qcolour(Rgb c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
 QString qs(const std::string &s) { return QString::fromStdString(s); }
 

@@ -24,7 +24,7 @@
 namespace tarlo::graphs::qt {
 
 namespace {
-void fill(QComboBox *box, const std::vector<std::string> &items, int index) {
+void refill(QComboBox *box, const std::vector<std::string> &items, int index) {
     QStringList texts;
     for (const std::string &s : items) texts << q(s);
     QStringList current;
@@ -175,19 +175,19 @@ QAction *TfmCompGrphNew3::action(const QString &name) const { return findAction(
 
 void TfmCompGrphNew3::syncFromLogic() {
     filling_ = true;
-    fill(cbBasisNeed_, logic_.basisNeedItems(), logic_.basisNeedIndex());
+    refill(cbBasisNeed_, logic_.basisNeedItems(), logic_.basisNeedIndex());
     cbBasisNeed_->setEnabled(!logic_.basisNeedReadOnly());
     cbBasisNeed_->setStyleSheet(logic_.basisNeedReadOnly() ? "color: blue" : "");
-    fill(cbNcYear_, logic_.ncYearItems(), logic_.ncYearIndex());
-    fill(cbSubject_, logic_.subjectItems(), logic_.subjectIndex());
+    refill(cbNcYear_, logic_.ncYearItems(), logic_.ncYearIndex());
+    refill(cbSubject_, logic_.subjectItems(), logic_.subjectIndex());
     std::vector<std::string> years;
     for (const CohortYearItem &y : logic_.yearItems()) years.push_back(y.text);
-    fill(cbStartTestYear_, years, logic_.startIndex());
-    fill(cbEndTestYear_, years, logic_.endIndex());
-    fill(cbFilterDescription_, logic_.filterItems(), logic_.filterIndex());
+    refill(cbStartTestYear_, years, logic_.startIndex());
+    refill(cbEndTestYear_, years, logic_.endIndex());
+    refill(cbFilterDescription_, logic_.filterItems(), logic_.filterIndex());
     cbFilterDescription_->setEnabled(!logic_.filterReadOnly());
     cbFilterDescription_->setStyleSheet(logic_.filterReadOnly() ? "color: blue" : "");
-    fill(cbCondition1_, logic_.classItems(), logic_.classIndex());
+    refill(cbCondition1_, logic_.classItems(), logic_.classIndex());
     cbCondition1_->setVisible(logic_.condition1Visible());
     filling_ = false;
     lblPupilCount_->setText(q(logic_.pupilCountText()));

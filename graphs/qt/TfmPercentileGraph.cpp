@@ -21,7 +21,7 @@ namespace tarlo::graphs::qt {
 
 namespace {
 
-void fill(QComboBox *box, const std::vector<std::string> &items, int index) {
+void fillBox(QComboBox *box, const std::vector<std::string> &items, int index) {
     const QSignalBlocker block(box);
     box->clear();
     for (const std::string &i : items) box->addItem(q(i));
@@ -169,8 +169,8 @@ TfmPercentileGraph::TfmPercentileGraph(PercentileGraph &logic, PercentileWindowS
     lblPupilSummary_->setObjectName("lblPupilSummary");
     lblPupilSummary_->setVisible(!school);
 
-    fill(cbSubject_, logic_.subjectItems(), logic_.subjectIndex());
-    fill(cbNeed_, logic_.needItems(), logic_.needIndex());
+    fillBox(cbSubject_, logic_.subjectItems(), logic_.subjectIndex());
+    fillBox(cbNeed_, logic_.needItems(), logic_.needIndex());
     connect(cbSubject_, &QComboBox::currentIndexChanged, this, [this](int index) {
         logic_.cbSubjectChange(index);
         sync();

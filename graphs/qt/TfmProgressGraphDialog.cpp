@@ -13,15 +13,9 @@
 #include <QVBoxLayout>
 
 #include "graphs/kinds/GraphOptions.h"
+#include "graphs/qt/ViewColour.h"
 
 namespace tarlo::graphs::qt {
-
-namespace {
-
-QColor qcolour(unsigned c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
-unsigned rgbOf(const QColor &c) { return (unsigned(c.red()) << 16) | (unsigned(c.green()) << 8) | unsigned(c.blue()); }
-
-}  // namespace
 
 TfmProgressGraphDialog::TfmProgressGraphDialog(ProgressGraphOptions &options, ui::UserInterface &ui, QWidget *parent)
     : QDialog(parent), options_(options), ui_(ui) {
