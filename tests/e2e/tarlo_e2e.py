@@ -930,7 +930,9 @@ def roll_forward(screen, args, work):
     empty_table(args, os.path.join(tree, "Data", "PPD", "2011.dbf"))
     title = "TARLO 2011 - Oakmere School, DfE 9997004"
     last_year = table_rows(args, os.path.join(tree, "Data", "PPD", "2010.dbf"))
-    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home8"))
+    # Confirming the welcome notice opens the no-MIS transfer guidance through the desktop.
+    opener_env, opened_log = desktop_opener_stub(work, "rollfwd")
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home8"), opener_env)
     try:
         login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
         log_in_as_manager(screen, login)
@@ -965,6 +967,7 @@ def roll_forward(screen, args, work):
         screen.wait_for(tarlo.pid, "the welcome notice to close",
                         lambda w, name: notice not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
         dismiss_first_activation(screen, tarlo, main)
+        check_opened_document(opened_log, "Transferring basic pupil data for schools with no MIS.pdf")
         screen.focus(main)
         screen.key("alt+d")
         time.sleep(0.7)
@@ -4432,18 +4435,36 @@ def health_check(screen, args, work):
         tarlo.kill()
     print(f"  the health check results came up; the link previewed {name!r}, saved as PDF; closed with OK")
 
-def guidance_document(screen, args, work):
-    print("== Help | Guidance notes | Data maintenance in TARLO opens its PDF through the desktop opener")
-    tree = os.path.join(work, "guidance-doc")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users"], check=True, stdout=subprocess.DEVNULL)
-    # A stub xdg-open first on PATH logs what the desktop was asked to open.
-    stubs = os.path.join(work, "opener-stub")
+def desktop_opener_stub(work, name):
+    """A stub xdg-open first on PATH that logs what the desktop was asked to open: the environment
+    to start Tarlo with, and the log's path."""
+    stubs = os.path.join(work, f"opener-stub-{name}")
     os.makedirs(stubs, exist_ok=True)
-    log = os.path.join(work, "opened.log")
+    log = os.path.join(work, f"opened-{name}.log")
     with open(os.path.join(stubs, "xdg-open"), "w") as f:
         f.write(f'#!/bin/sh\nprintf "%s\\n" "$@" >> "{log}"\n')
     os.chmod(os.path.join(stubs, "xdg-open"), 0o755)
     env = {"PATH": stubs + os.pathsep + os.environ.get("PATH", ""), "XDG_CURRENT_DESKTOP": "", "DESKTOP_SESSION": ""}
+    return env, log
+
+
+def check_opened_document(log, document):
+    """The stub opener was asked first to open the guidance document named, which exists: its path."""
+    if not os.path.exists(log):
+        raise Failure(f"the desktop opener was not asked to open {document!r}")
+    with open(log) as f:
+        opened = f.read().split("\n")[0].strip()
+    path = urllib.parse.unquote(opened[len("file://"):]) if opened.startswith("file://") else opened
+    if os.path.basename(path) != document or not os.path.isfile(path):
+        raise Failure(f"the opener was asked to open {opened!r}")
+    return path
+
+
+def guidance_document(screen, args, work):
+    print("== Help | Guidance notes | Data maintenance in TARLO opens its PDF through the desktop opener")
+    tree = os.path.join(work, "guidance-doc")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users"], check=True, stdout=subprocess.DEVNULL)
+    env, log = desktop_opener_stub(work, "guidance")
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-guidance"), env)
     try:
         main = log_in_on_demo_tree(screen, tarlo)
@@ -4463,11 +4484,7 @@ def guidance_document(screen, args, work):
         exit_by_file_menu(screen, tarlo, main)
     finally:
         tarlo.kill()
-    with open(log) as f:
-        opened = f.read().split("\n")[0].strip()
-    path = urllib.parse.unquote(opened[len("file://"):]) if opened.startswith("file://") else opened
-    if os.path.basename(path) != "Data maintenance in TARLO.pdf" or not os.path.isfile(path):
-        raise Failure(f"the opener was asked to open {opened!r}")
+    path = check_opened_document(log, "Data maintenance in TARLO.pdf")
     info = subprocess.run(["pdfinfo", path], capture_output=True, text=True)
     text = subprocess.run(["pdftotext", path, "-"], capture_output=True, text=True).stdout
     if info.returncode != 0 or "Data maintenance in TARLO" not in text or "health check" not in text:
