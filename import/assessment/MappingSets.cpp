@@ -133,6 +133,20 @@ std::vector<std::uint32_t> rowsOfSet(core::TableComponent &t, int id) {
     return out;
 }
 
+// Gives the set numbered id in its header table the description the user typed.
+template <class DescriptionField>
+void describeSet(core::TableComponent &headerTable, int id, DescriptionField field, const std::string &description) {
+    core::OpenedTable headers(headerTable);
+    for (bool on = headers->first(); on; on = headers->next())
+        if (core::integerField(*headers, "TXFRMID") == id) {
+            headers->edit();
+            core::EditGuard unfinished(*headers);
+            core::CursorRecord(*headers).set(field, description);
+            headers->post();
+            return;
+        }
+}
+
 }  // namespace
 
 void MappingSetWriter::error(const std::string &text) { ui_.inform(ui::MessageKind::Error, text, help_); }
@@ -224,15 +238,7 @@ std::string MappingSetWriter::SaveFieldTransformChanges(const ColumnMapping &edi
             error("A problem has occured while selecting the cuurent Field Mapping Set");
             return "Fail";
         }
-        core::OpenedTable headers(headerTable);
-        for (bool on = headers->first(); on; on = headers->next())
-            if (core::integerField(*headers, "TXFRMID") == set->id) {
-                headers->edit();
-                core::EditGuard unfinished(*headers);
-                core::CursorRecord(*headers).set(fields::FieldImportTransform::DESCRIPT, description);
-                headers->post();
-                break;
-            }
+        describeSet(headerTable, set->id, fields::FieldImportTransform::DESCRIPT, description);
         core::TableComponent &rowTable = ctx_.dmImport.taImportTransformFields;
         core::OpenedTable rows(rowTable);
         const std::vector<std::uint32_t> existing = rowsOfSet(rowTable, set->id);
@@ -313,15 +319,7 @@ std::string MappingSetWriter::SaveValueTransformChanges(const ValueMapping &edit
             error("A problem has occured while selecting the Values Mapping Set");
             return "Fail";
         }
-        core::OpenedTable headers(headerTable);
-        for (bool on = headers->first(); on; on = headers->next())
-            if (core::integerField(*headers, "TXFRMID") == set->id) {
-                headers->edit();
-                core::EditGuard unfinished(*headers);
-                core::CursorRecord(*headers).set(fields::ValueImportTransform::DESCRIPT, description);
-                headers->post();
-                break;
-            }
+        describeSet(headerTable, set->id, fields::ValueImportTransform::DESCRIPT, description);
         core::TableComponent &rowTable = ctx_.dmImport.taImportTransformValues;
         core::OpenedTable rows(rowTable);
         const std::vector<std::uint32_t> existing = rowsOfSet(rowTable, set->id);
