@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "core/base/Text.h"
+#include "import/common/XmlScanner.h"
 
 namespace tarlo::imports {
 
@@ -309,7 +310,7 @@ public:
     Package &operator=(const Package &) = delete;
 
     // The part's bytes, or nothing when the package has no such part.
-    std::optional<QByteArray> part(const std::string &name) {
+    std::optional<std::string> part(const std::string &name) {
         const zip_int64_t index = zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE);
         if (index < 0) return std::nullopt;
         zip_stat_t st;
@@ -319,8 +320,8 @@ public:
             throw ImportError("The workbook part '" + name + "' cannot be read.");
         zip_file_t *f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
         if (!f) throw ImportError("The workbook part '" + name + "' cannot be read.");
-        QByteArray bytes;
-        bytes.resize(static_cast<qsizetype>(st.size));
+        std::string bytes;
+        bytes.resize(static_cast<std::size_t>(st.size));
         zip_int64_t got = 0, n;
         while (got < static_cast<zip_int64_t>(st.size) &&
                (n = zip_fread(f, bytes.data() + got, st.size - static_cast<zip_uint64_t>(got))) > 0)
@@ -388,7 +389,7 @@ std::map<std::string, Relationship> readRelationships(Package &pkg, const std::s
     std::map<std::string, Relationship> rels;
     const auto bytes = pkg.part(relsPart);
     if (!bytes) return rels;
-    QXmlStreamReader xml(*bytes);
+    QXmlStreamReader xml(QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size())));
     configure(xml);
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"Relationship") {
@@ -428,7 +429,7 @@ std::vector<bool> readDateStyles(Package &pkg, const std::string &part) {
     const auto bytes = pkg.part(part);
     if (!bytes) return dateStyle;
     std::map<int, bool> custom;
-    QXmlStreamReader xml(*bytes);
+    QXmlStreamReader xml(QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size())));
     configure(xml);
     bool inCellXfs = false;
     while (!xml.atEnd()) {
@@ -451,46 +452,80 @@ std::vector<bool> readDateStyles(Package &pkg, const std::string &part) {
     return dateStyle;
 }
 
+// A large part's XML as UTF-8 for the scanner, with the words its messages begin with.
+struct ScannedPart {
+    std::string bytes;
+    std::string what;
+    ScannedPart(std::string raw, const std::string &part)
+        : what("The workbook part '" + part + "'") {
+        bytes = utf8XmlDocument(std::move(raw), what);
+    }
+};
+
 std::vector<std::string> readSharedStrings(Package &pkg, const std::string &part, const CancelCheck &cancel) {
     std::vector<std::string> strings;
-    const auto bytes = pkg.part(part);
+    auto bytes = pkg.part(part);
     if (!bytes) return strings;
-    QXmlStreamReader xml(*bytes);
-    configure(xml);
-    QString current;
+    const ScannedPart doc(std::move(*bytes), part);
+    XmlScanner xml(doc.bytes, doc.what);
+    std::string current;
     int phonetic = 0;
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() == u"si") current.clear();
-            else if (xml.name() == u"rPh") ++phonetic;
-            else if (xml.name() == u"t" && phonetic == 0) current += xml.readElementText();
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (xml.name() == u"si") {
-                strings.push_back(current.toStdString());
-                if ((strings.size() & 0xFFFF) == 0) throwIfCancelled(cancel);
-            } else if (xml.name() == u"rPh") {
-                --phonetic;
-            }
+    for (auto token = xml.next(); token != XmlScanner::Token::EndOfDocument; token = xml.next()) {
+        const std::string_view name = xml.localName();
+        if (token == XmlScanner::Token::StartElement) {
+            if (name == "si") current.clear();
+            else if (name == "rPh") ++phonetic;
+            else if (name == "t" && phonetic == 0) xml.appendElementText(current);
+        } else if (name == "si") {
+            strings.push_back(current);
+            if ((strings.size() & 0xFFFF) == 0) throwIfCancelled(cancel);
+        } else if (name == "rPh") {
+            --phonetic;
         }
     }
-    if (xml.hasError()) xmlFailed(part, xml);
     return strings;
 }
 
+std::string_view trimmedXmlBlanks(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// A whole number with optional surrounding blanks and sign; false otherwise or when too large.
+bool cellIntegerOf(std::string_view s, int &out) {
+    s = trimmedXmlBlanks(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && !s.empty();
+}
+
+bool cellNumberOf(std::string_view s, double &out) {
+    s = trimmedXmlBlanks(s);
+    if (s.size() > 1 && s.front() == '+' && s[1] != '-') s.remove_prefix(1);
+    if (s.empty()) return false;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
 // "AB12" as column 27 and row 11 (from 0); false when it is not a cell reference.
-bool parseCellRef(QStringView ref, int &row, int &column) {
+bool parseCellRef(std::string_view ref, int &row, int &column) {
     int col = 0, r = 0;
-    qsizetype i = 0;
-    while (i < ref.size() && ref[i].isLetter()) {
-        col = col * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+    std::size_t i = 0;
+    for (; i < ref.size(); ++i) {
+        const char ch = ref[i];
+        int letter;
+        if (ch >= 'A' && ch <= 'Z') letter = ch - 'A' + 1;
+        else if (ch >= 'a' && ch <= 'z') letter = ch - 'a' + 1;
+        else break;
+        col = col * 26 + letter;
         if (col > 16384) return false;
-        ++i;
     }
     if (i == 0 || i == ref.size()) return false;
     for (; i < ref.size(); ++i) {
-        if (!ref[i].isDigit()) return false;
-        r = r * 10 + (ref[i].unicode() - '0');
+        if (ref[i] < '0' || ref[i] > '9') return false;
+        r = r * 10 + (ref[i] - '0');
         if (r > 1048576) return false;
     }
     if (r == 0) return false;
@@ -505,75 +540,74 @@ struct SheetContext {
     bool date1904;
 };
 
-std::string cellText(const QString &type, const QString &value, const QString &inlineText, int style,
+std::string cellText(std::string_view type, std::string_view value, std::string_view inlineText, int style,
                      const SheetContext &ctx) {
-    if (type == QLatin1String("s")) {
-        bool ok = false;
-        const int i = value.toInt(&ok);
-        if (!ok || i < 0 || static_cast<std::size_t>(i) >= ctx.strings.size())
+    if (type == "s") {
+        int i = -1;
+        if (!cellIntegerOf(value, i) || i < 0 || static_cast<std::size_t>(i) >= ctx.strings.size())
             throw ImportError("A cell names a shared text that the workbook does not hold.");
         return core::trimmed(ctx.strings[static_cast<std::size_t>(i)]);
     }
-    if (type == QLatin1String("inlineStr")) return core::trimmed(inlineText.toStdString());
-    if (type == QLatin1String("b")) return value.trimmed() == QLatin1String("1") ? "True" : "False";
-    if (type == QLatin1String("str") || type == QLatin1String("e")) return core::trimmed(value.toStdString());
-    if (type == QLatin1String("d")) return isoToUkDate(value.trimmed().toStdString());
-    if (value.isEmpty()) return {};
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (!ok) return core::trimmed(value.toStdString());
+    if (type == "inlineStr") return core::trimmed(inlineText);
+    if (type == "b") return trimmedXmlBlanks(value) == "1" ? "True" : "False";
+    if (type == "str" || type == "e") return core::trimmed(value);
+    if (type == "d") return isoToUkDate(std::string(trimmedXmlBlanks(value)));
+    if (value.empty()) return {};
+    double number = 0;
+    if (!cellNumberOf(value, number)) return core::trimmed(value);
     if (style >= 0 && static_cast<std::size_t>(style) < ctx.dateStyles.size() && ctx.dateStyles[static_cast<std::size_t>(style)]) {
-        const std::string date = excelSerialDateText(number, ctx.date1904);
+        std::string date = excelSerialDateText(number, ctx.date1904);
         if (!date.empty()) return date;
     }
     return shortestNumberText(number);
 }
 
-SheetBuilder readSheet(const QByteArray &bytes, const std::string &part, const std::string &name,
-                       const SheetContext &ctx, const CancelCheck &cancel) {
+SheetBuilder readSheet(std::string raw, const std::string &part, const std::string &name, const SheetContext &ctx,
+                       const CancelCheck &cancel) {
     SheetBuilder sheet;
     sheet.name = name;
-    QXmlStreamReader xml(bytes);
-    configure(xml);
+    const ScannedPart doc(std::move(raw), part);
+    XmlScanner xml(doc.bytes, doc.what);
     int row = -1, column = -1;
-    QString type, value, inlineText;
+    std::string type, value, inlineText;
     int style = -1;
     bool inCell = false;
     std::size_t seen = 0;
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            const auto name = xml.name();
-            if (name == u"row") {
-                const int r = xml.attributes().value(QLatin1String("r")).toInt();
-                row = r > 0 ? r - 1 : row + 1;
-                column = -1;
-            } else if (name == u"c") {
-                const auto a = xml.attributes();
+    for (auto token = xml.next(); token != XmlScanner::Token::EndOfDocument; token = xml.next()) {
+        const std::string_view element = xml.localName();
+        if (token == XmlScanner::Token::StartElement) {
+            if (element == "c") {
+                std::string_view a;
                 int r = row, c = column + 1;
-                if (a.hasAttribute(QLatin1String("r")) && !parseCellRef(a.value(QLatin1String("r")), r, c))
+                if (xml.rawAttribute("r", a) && !parseCellRef(xml.decodedAttribute("r"), r, c))
                     throw ImportError("The workbook part '" + part + "' holds the cell reference '" +
-                                      a.value(QLatin1String("r")).toString().toStdString() + "', which is not one.");
+                                      xml.decodedAttribute("r") + "', which is not one.");
                 row = std::max(r, 0);
                 column = c;
-                type = a.value(QLatin1String("t")).toString();
-                style = a.hasAttribute(QLatin1String("s")) ? a.value(QLatin1String("s")).toInt() : -1;
+                type = xml.decodedAttribute("t");
+                style = -1;
+                if (xml.rawAttribute("s", a) && !cellIntegerOf(xml.decodedAttribute("s"), style)) style = 0;
                 value.clear();
                 inlineText.clear();
                 inCell = true;
                 if ((++seen & 0xFFFF) == 0) throwIfCancelled(cancel);
-            } else if (inCell && name == u"v") {
-                value = xml.readElementText();
-            } else if (inCell && name == u"t") {
-                inlineText += xml.readElementText();
+            } else if (element == "row") {
+                int r = 0;
+                if (!cellIntegerOf(xml.decodedAttribute("r"), r)) r = 0;
+                row = r > 0 ? r - 1 : row + 1;
+                column = -1;
+            } else if (inCell && element == "v") {
+                value.clear();
+                xml.appendElementText(value);
+            } else if (inCell && element == "t") {
+                xml.appendElementText(inlineText);
             }
-        } else if (token == QXmlStreamReader::EndElement && xml.name() == u"c") {
+        } else if (element == "c") {
             std::string text = cellText(type, value, inlineText, style, ctx);
             if (!text.empty()) sheet.put(row, column, std::move(text));
             inCell = false;
         }
     }
-    if (xml.hasError()) xmlFailed(part, xml);
     return sheet;
 }
 
@@ -594,7 +628,7 @@ Workbook readXlsx(const std::string &path, const CancelCheck &cancel) {
     std::vector<SheetRef> refs;
     bool date1904 = false;
     {
-        QXmlStreamReader xml(*workbookBytes);
+        QXmlStreamReader xml(QByteArray::fromRawData(workbookBytes->data(), static_cast<qsizetype>(workbookBytes->size())));
         configure(xml);
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement) continue;
@@ -625,9 +659,9 @@ Workbook readXlsx(const std::string &path, const CancelCheck &cancel) {
         throwIfCancelled(cancel);
         const auto rel = rels.find(ref.relId);
         if (rel == rels.end() || rel->second.type != "worksheet") continue;  // chart sheets and the like
-        const auto bytes = pkg.part(rel->second.target);
+        auto bytes = pkg.part(rel->second.target);
         if (!bytes) throw ImportError("The workbook has lost its sheet '" + ref.name + "'.");
-        SheetBuilder sheet = readSheet(*bytes, rel->second.target, ref.name, ctx, cancel);
+        SheetBuilder sheet = readSheet(std::move(*bytes), rel->second.target, ref.name, ctx, cancel);
         if (!sheet.empty()) book.sheets.push_back(sheet.take());
     }
     return book;

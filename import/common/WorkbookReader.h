@@ -1,7 +1,7 @@
 #pragma once
 // Workbooks read into memory as sheets of cell texts: Excel 97-2003 files (.xls, by freexl) and
-// Office Open XML files (.xlsx, by libzip and QXmlStreamReader), chosen by the extension in any
-// case.
+// Office Open XML files (.xlsx, by libzip; the sheets and the shared strings by XmlScanner, the
+// small parts by QXmlStreamReader), chosen by the extension in any case.
 //
 // A sheet keeps its name and its used range (rows and columns up to the last cell that holds
 // something); a sheet without any cell is skipped. A cell's text is what a person reads in it:

@@ -5,6 +5,10 @@
 
 #include <xlsxwriter.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "import/common/WorkbookReader.h"
 #include "tests/import/ImportTestSupport.h"
 
@@ -55,6 +59,38 @@ bool writeXls(const std::string &path) {
     EXPECT_EQ(status, 0) << out;
     return status == 0;
 }
+
+// A package written by hand, part by part, as the format describes it: one sheet "Hand" and,
+// when given, a shared-string table.
+void writeHandMadeXlsx(const std::string &folder, const std::string &file, const std::string &sheetXml,
+                       const std::string &sharedStringsXml = {}) {
+    const std::string parts = folder + "/" + file + ".parts";
+    std::filesystem::create_directories(parts + "/_rels");
+    std::filesystem::create_directories(parts + "/xl/_rels");
+    std::filesystem::create_directories(parts + "/xl/worksheets");
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    test::writeFile(parts + "/[Content_Types].xml", "<Types/>");
+    test::writeFile(parts + "/_rels/.rels",
+                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                    "<Relationship Id=\"rId1\" Type=\"" + rel + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+    test::writeFile(parts + "/xl/workbook.xml",
+                    "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"" + rel.substr(0, rel.size() - 1) +
+                        "\"><sheets><sheet name=\"Hand\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    test::writeFile(parts + "/xl/_rels/workbook.xml.rels",
+                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                    "<Relationship Id=\"rId1\" Type=\"" + rel + "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                    "<Relationship Id=\"rId2\" Type=\"" + rel + "sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>");
+    test::writeFile(parts + "/xl/worksheets/sheet1.xml", sheetXml);
+    if (!sharedStringsXml.empty()) test::writeFile(parts + "/xl/sharedStrings.xml", sharedStringsXml);
+    int status = 0;
+    const std::string out = test::runCommand("cd " + test::shellQuoted(parts) + " && zip -q -X -r " +
+                                                 test::shellQuoted(folder + "/" + file) + " . 2>&1",
+                                             &status);
+    ASSERT_EQ(status, 0) << out;
+}
+
+const char *const kSheetOpen = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+const char *const kSheetClose = "</sheetData></worksheet>";
 
 TEST(WorkbookReader, ReadsSheetsRangesAndCellTextsOfBothFormats) {
     TempDir dir;
@@ -149,6 +185,99 @@ TEST(WorkbookReader, RefusesDamagedAndHostileWorkbooks) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
+        try {
+            readWorkbook(dir.file(c.file), 64);
+            ADD_FAILURE() << "accepted";
+        } catch (const ImportError &e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(WorkbookReader, HandWrittenPackagesReadAsTheirXmlSays) {
+    TempDir dir;
+    // Rich text runs joined, the phonetic reading left out, references resolved, CR LF as one
+    // line end; cells without a reference follow the one before; a row without a number follows
+    // the row before.
+    const std::string strings =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<si><t>UPN</t></si>"
+        "<si><r><t>Fish </t></r><r><rPr><b/></rPr><t>&amp; chips</t></r><rPh><t>FISH</t></rPh></si>"
+        "<si><t xml:space=\"preserve\">  two\r\nlines  </t></si>"
+        "<si><t><![CDATA[<b>]]>&#233;</t></si></sst>";
+    const std::string sheet = std::string(kSheetOpen) +
+                              "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c></row>"
+                              "<row><c r=\"A2\" t=\"s\"><v> 2 </v></c><c t=\"inlineStr\"><is><t>in</t><r><t>line</t></r></is></c>"
+                              "<c t=\"b\"><v>1</v></c><c t=\"e\"><v>#DIV/0!</v></c><c t=\"str\"><f>A1</f><v>UPN</v></c></row>"
+                              "<!-- a comment --><row r=\"4\"><c r=\"c4\"><v>+4.50</v></c><c r=\"D4\" t=\"s\"><v>3</v></c>"
+                              "<c r=\"E4\" s=\"x\"><v>1e400</v></c><c r=\"F4\" t=\"d\"><v>2005-03-05T00:00:00</v></c></row>" +
+                              kSheetClose;
+    writeHandMadeXlsx(dir.path(), "hand.xlsx", sheet, strings);
+    // The same sheet in UTF-16 with its byte order mark.
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") + kSheetOpen +
+                      "<row><c t=\"inlineStr\"><is><t>Zo\x01</t></is></c></row>" + kSheetClose) {
+        utf16 += c == '\x01' ? '\xEB' : c;  // ë
+        utf16 += '\0';
+    }
+    writeHandMadeXlsx(dir.path(), "utf16.xlsx", utf16);
+
+    const Workbook book = readWorkbook(dir.file("hand.xlsx"), 64);
+    ASSERT_EQ(book.sheets.size(), 1u);
+    const WorkbookSheet &s = book.sheets[0];
+    EXPECT_EQ(s.name, "Hand");
+    EXPECT_EQ(s.rows, 4);
+    EXPECT_EQ(s.columns, 6);
+    const std::vector<std::vector<std::string>> expected{
+        {"UPN", "Fish & chips", "", "", "", ""},
+        {"two\nlines", "inline", "True", "#DIV/0!", "UPN", ""},
+        {"", "", "", "", "", ""},
+        {"", "", "4.5", "<b>\xC3\xA9", "1e400", "05/03/2005"},
+    };
+    EXPECT_EQ(s.cells, expected);
+
+    const Workbook wide = readWorkbook(dir.file("utf16.xlsx"), 64);
+    ASSERT_EQ(wide.sheets.size(), 1u);
+    EXPECT_EQ(wide.sheets[0].cell(0, 0), "Zo\xC3\xAB");
+}
+
+TEST(WorkbookReader, RefusesMalformedAndHostileXmlInItsLargeParts) {
+    TempDir dir;
+    const std::string okStrings = "<sst><si><t>a</t></si></sst>";
+    const std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;&lol;\">"
+                             "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;\">]>";
+    struct Case {
+        const char *file;
+        std::string sheet, strings;
+        const char *message;
+    } cases[] = {
+        {"mismatch.xlsx", std::string(kSheetOpen) + "<row><c><v>1</c></v></row>" + kSheetClose, okStrings,
+         "The workbook part 'xl/worksheets/sheet1.xml' is not well-formed: Opening and ending tag mismatch. (line 1, column"},
+        {"cut.xlsx", std::string(kSheetOpen) + "<row>\n<c><v>1</v></c>", okStrings,
+         "The workbook part 'xl/worksheets/sheet1.xml' is not well-formed: Premature end of document. (line 2,"},
+        {"bomb.xlsx", bomb + kSheetOpen + "<row><c t=\"inlineStr\"><is><t>&lol3;</t></is></c></row>" + kSheetClose,
+         okStrings, "is not well-formed: A document type declaration is not accepted in a workbook."},
+        {"bombstrings.xlsx", std::string(kSheetOpen) + kSheetClose, bomb + "<sst><si><t>&lol3;</t></si></sst>",
+         "The workbook part 'xl/sharedStrings.xml' is not well-formed: A document type declaration"},
+        {"entity.xlsx", std::string(kSheetOpen) + "<row><c t=\"inlineStr\"><is><t>&nbsp;</t></is></c></row>" + kSheetClose,
+         okStrings, "is not well-formed: Entity 'nbsp' not declared."},
+        {"encoding.xlsx", std::string(kSheetOpen) + "<row><c t=\"inlineStr\"><is><t>caf\xE9</t></is></c></row>" + kSheetClose,
+         okStrings, "is not well-formed: Encountered incorrectly encoded content."},
+        {"charset.xlsx", "<?xml version=\"1.0\" encoding=\"X-UNKNOWN\"?>" + std::string(kSheetOpen) + kSheetClose, okStrings,
+         "The workbook part 'xl/worksheets/sheet1.xml' is in the encoding 'X-UNKNOWN', which cannot be read."},
+        {"child.xlsx", std::string(kSheetOpen) + "<row><c><v>1<b/></v></c></row>" + kSheetClose, okStrings,
+         "is not well-formed: Expected character data."},
+        {"badref.xlsx", std::string(kSheetOpen) + "<row><c r=\"A1B\"><v>1</v></c></row>" + kSheetClose, okStrings,
+         "holds the cell reference 'A1B', which is not one."},
+        {"nostring.xlsx", std::string(kSheetOpen) + "<row><c t=\"s\"><v>1</v></c></row>" + kSheetClose, okStrings,
+         "A cell names a shared text that the workbook does not hold."},
+        {"farcell.xlsx", std::string(kSheetOpen) + "<row><c r=\"A1\"><v>1</v></c><c r=\"XFD1048576\"><v>1</v></c></row>" +
+                             kSheetClose,
+         okStrings, "is too large to read (1048576 rows by 16384 columns)."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        writeHandMadeXlsx(dir.path(), c.file, c.sheet, c.strings);
         try {
             readWorkbook(dir.file(c.file), 64);
             ADD_FAILURE() << "accepted";
