@@ -49,6 +49,8 @@ Usage: tarlo_e2e.py --tarlo PATH --mkdemo PATH --dbf PATH --out FOLDER [--only A
 
 import argparse
 import csv
+import ctypes
+import ctypes.util
 import xml.etree.ElementTree as ET
 import io
 import os
@@ -69,6 +71,13 @@ TABLE_PASSWORD = "k#r#vbo"
 ARCHIVE_PASSWORD = "k#r#vbo4817"
 TIMEOUT = 90  # seconds; the machines of CI are often busy
 SAVE_BUTTON = (315, 244)  # the Save button of a report page of the per-pupil window, in window pixels
+DOUBLE_CLICK_GAP = 0.5  # seconds between two separate clicks
+# The programs count as settled after SETTLE_SAMPLES samples in a row SETTLE_INTERVAL seconds apart show them
+# idle; settling waits at most SETTLE_LIMIT seconds.
+SETTLE_SAMPLES = 3
+SETTLE_INTERVAL = 0.03
+SETTLE_LIMIT = 3.0
+POLL_INTERVAL = 0.1  # seconds between two looks at the windows or files waited for
 
 
 class Failure(Exception):
@@ -110,6 +119,113 @@ def xwd_to_png(xwd, path):
         f.write(png_bytes(width, height, rows))
 
 
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("c_class", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+class WindowList:
+    """The server's windows read through libX11 in this process: listing them once per poll costs a round trip
+    or two instead of an xdotool run per window. It finds what `xdotool search --onlyvisible --pid` finds, in
+    the same order (a window's children in stacking order, bottom first, then what lies below each of them), and
+    names them as `xdotool getwindowname` does (_NET_WM_NAME, else WM_NAME)."""
+
+    IS_VIEWABLE = 2
+    ANY_PROPERTY_TYPE = 0
+
+    def __init__(self, display):
+        x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                 ctypes.POINTER(ctypes.c_uint)]
+        x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XWindowAttributes)]
+        x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long,
+                                         ctypes.c_long, ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                         ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                         ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        # A window that closes between the listing and a question about it is an error reply; the default
+        # handler would end this script.
+        self._handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+        x.XSetErrorHandler(self._handler)
+        self.x = x
+        self.dpy = x.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise Failure(f"cannot open the display {display}")
+        self.root = x.XDefaultRootWindow(self.dpy)
+        self.pid_atom = x.XInternAtom(self.dpy, b"_NET_WM_PID", 0)
+        self.net_name_atom = x.XInternAtom(self.dpy, b"_NET_WM_NAME", 0)
+        self.name_atom = x.XInternAtom(self.dpy, b"WM_NAME", 0)
+
+    def close(self):
+        if self.dpy:
+            self.x.XCloseDisplay(self.dpy)
+            self.dpy = None
+
+    def _property(self, window, atom):
+        kind, size, count, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.c_void_p()
+        if self.x.XGetWindowProperty(self.dpy, window, atom, 0, 1 << 20, 0, self.ANY_PROPERTY_TYPE,
+                                     ctypes.byref(kind), ctypes.byref(size), ctypes.byref(count),
+                                     ctypes.byref(after), ctypes.byref(data)) != 0 or not data.value:
+            return None
+        try:
+            if size.value == 32:  # 32-bit items come as longs
+                return list(ctypes.cast(data, ctypes.POINTER(ctypes.c_long))[:count.value])
+            return ctypes.string_at(data, count.value * size.value // 8)
+        finally:
+            self.x.XFree(data)
+
+    def _children(self, window):
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not self.x.XQueryTree(self.dpy, window, ctypes.byref(root), ctypes.byref(parent), ctypes.byref(children),
+                                 ctypes.byref(count)):
+            return []
+        try:
+            return list(children[:count.value])
+        finally:
+            if children:
+                self.x.XFree(children)
+
+    def _matches(self, window, pid):
+        attributes = XWindowAttributes()
+        if not self.x.XGetWindowAttributes(self.dpy, window, ctypes.byref(attributes)) or \
+                attributes.map_state != self.IS_VIEWABLE:
+            return False
+        owner = self._property(window, self.pid_atom)
+        return isinstance(owner, list) and owner[:1] == [pid]
+
+    def name(self, window):
+        for atom in (self.net_name_atom, self.name_atom):
+            text = self._property(window, atom)
+            if isinstance(text, bytes) and text:
+                return text.decode("utf-8", errors="replace").strip()
+        return ""
+
+    def visible(self, pid, window=None, found=None):
+        """The ids (as xdotool writes them) of the process's viewable windows."""
+        found = [] if found is None else found
+        children = self._children(self.root if window is None else window)
+        found += [str(c) for c in children if self._matches(c, pid)]
+        for child in children:
+            self.visible(pid, child, found)
+        return found
+
+
 class Screen:
     """An Xvfb display of its own, and xdotool on it."""
 
@@ -134,8 +250,11 @@ class Screen:
         self.display = ":" + number.decode().strip()
         self.width, self.height = width, height
         self.shots = 0
+        self.last_click = 0.0
+        self.listing = WindowList(self.display)
 
     def close(self):
+        self.listing.close()
         self.server.terminate()
         try:
             self.server.wait(10)
@@ -149,10 +268,65 @@ class Screen:
         return env
 
     def xdotool(self, *args, check=True):
+        clicks = "click" in args
+        if clicks:
+            # Two clicks closer in time than the double-click interval (400 ms by default) would be one double
+            # click where they hit the same place.
+            time.sleep(max(0.0, self.last_click + DOUBLE_CLICK_GAP - time.monotonic()))
         done = subprocess.run(["xdotool", *args], env=self.env(), capture_output=True, text=True, timeout=60)
+        if clicks:
+            self.last_click = time.monotonic()
         if check and done.returncode != 0:
             raise Failure(f"xdotool {' '.join(args)}: {done.stderr.strip()}")
         return done.stdout.strip()
+
+    @staticmethod
+    def activity():
+        """The processor time (in clock ticks) used so far by the processes this script started and theirs
+        (the X server, the programs driven), and whether a thread of theirs runs, waits for a processor or
+        waits for the disk."""
+        ticks, busy = 0, False
+        pending = [(os.getpid(), os.getpid())]
+        first = True
+        while pending:
+            pid, tid = pending.pop()
+            try:
+                with open(f"/proc/{pid}/task/{tid}/children") as f:
+                    children = [int(c) for c in f.read().split()]
+            except OSError:
+                continue
+            if not first:
+                try:
+                    with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                        stat = f.read()
+                except OSError:
+                    continue
+                fields = stat[stat.rindex(")") + 2:].split()
+                busy = busy or fields[0] in ("R", "D")
+                ticks += int(fields[11]) + int(fields[12])
+            first = False
+            for child in children:
+                try:
+                    pending += [(child, int(t)) for t in os.listdir(f"/proc/{child}/task")]
+                except OSError:
+                    pass
+        return ticks, busy
+
+    def settle(self, limit=SETTLE_LIMIT):
+        """Waits until the X server and the programs on it have handled what they were sent and drawn the
+        result: none of their threads runs or waits to, and they use no processor time, over several samples
+        in a row. Returns False when they were still busy after `limit` seconds (a preview laying out
+        pages)."""
+        deadline = time.monotonic() + limit
+        last, quiet = self.activity(), 0
+        while quiet < SETTLE_SAMPLES:
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(SETTLE_INTERVAL)
+            now = self.activity()
+            quiet = quiet + 1 if not now[1] and now[0] == last[0] else 0
+            last = now
+        return True
 
     def shot(self, name):
         self.shots += 1
@@ -165,12 +339,7 @@ class Screen:
 
     def windows(self, pid):
         """The visible windows of a process: (id, name) pairs."""
-        ids = self.xdotool("search", "--onlyvisible", "--pid", str(pid), check=False).split()
-        out = []
-        for w in ids:
-            name = self.xdotool("getwindowname", w, check=False)
-            out.append((w, name))
-        return out
+        return [(w, self.listing.name(int(w))) for w in self.listing.visible(pid)]
 
     def wait_for(self, pid, what, predicate, process=None, timeout=TIMEOUT):
         deadline = time.monotonic() + timeout
@@ -180,14 +349,19 @@ class Screen:
             for w, name in self.windows(pid):
                 if predicate(w, name):
                     return w, name
-            time.sleep(0.25)
+            time.sleep(POLL_INTERVAL)
         self.shot("timed-out")
         raise Failure(f"timed out waiting for {what}; visible windows: {self.windows(pid)}")
+
+    def quiet(self, pid, counts):
+        """Whether the programs have settled with no window of `pid` up that `counts` (given id and name)
+        counts: what a loop that answers a run's boxes waits for before it takes the run as finished."""
+        return self.settle() and not [w for w, n in self.windows(pid) if counts(w, n)]
 
     def focus(self, window):
         self.xdotool("windowactivate", "--sync", window, check=False)
         self.xdotool("windowfocus", "--sync", window, check=False)
-        time.sleep(0.3)
+        self.settle()
 
     def type(self, text):
         # xdotool types a character that the keyboard map lacks by binding it to a spare key for that
@@ -199,10 +373,11 @@ class Screen:
             else:
                 self.xdotool("type", "--delay", "400", run)
                 time.sleep(0.2)
+        self.settle()
 
     def key(self, *keys):
         self.xdotool("key", "--delay", "60", *keys)
-        time.sleep(0.3)
+        self.settle()
 
 
 class Tarlo:
@@ -265,14 +440,13 @@ def open_pupil_window(screen, tarlo, main, shot=None):
     caption."""
     screen.focus(main)
     screen.key("alt+d")
-    time.sleep(0.7)
     if shot:
         screen.shot(shot)
     screen.key("Return")
     window, name = screen.wait_for(tarlo.pid, "the per-pupil window",
                                    lambda w, n: bool(re.match(r"(Maintain|View) Tarlo data for ", n or "")),
                                    tarlo.process)
-    time.sleep(0.7)
+    screen.settle()
     return window, name
 
 
@@ -280,7 +454,6 @@ def exit_by_file_menu(screen, tarlo, main):
     """File | Exit; the program must end with exit code 0."""
     screen.focus(main)
     screen.key("alt+f")
-    time.sleep(0.7)
     screen.key("x")
     code = tarlo.wait()
     if code != 0:
@@ -291,11 +464,13 @@ def dismiss_first_activation(screen, tarlo, main, shots=False):
     """First activation may ask or tell things (newsletter, updates, welcome): answer each with its
     cancel key and go on."""
     deadline = time.monotonic() + 20
-    quiet_since = time.monotonic()
-    while time.monotonic() < deadline and time.monotonic() - quiet_since < 3:
+    # They come one after another from one handler that runs once the main window is shown: when the
+    # program has settled with none of them up, they are over.
+    while time.monotonic() < deadline:
         others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main]
         if not others:
-            time.sleep(0.3)
+            if screen.quiet(tarlo.pid, lambda w, n: w != main):
+                return
             continue
         w, name = others[-1]
         if name == "Error":
@@ -306,7 +481,7 @@ def dismiss_first_activation(screen, tarlo, main, shots=False):
             print(f"  closing {name!r}")
         screen.focus(w)
         screen.key("Escape")
-        quiet_since = time.monotonic()
+    raise Failure(f"the first activation's windows kept coming: {screen.windows(tarlo.pid)}")
 
 
 def open_help_contents(screen, tarlo, main):
@@ -314,11 +489,10 @@ def open_help_contents(screen, tarlo, main):
     the program was started in the data tree's folder; then it is closed again."""
     screen.focus(main)
     screen.key("alt+h")
-    time.sleep(0.7)
     screen.key("Return")
     viewer, name = screen.wait_for(tarlo.pid, "the help viewer",
                                    lambda w, n: w != main and n in ("TARLO Help", "Error", "Warning"), tarlo.process)
-    time.sleep(1.0)
+    screen.settle()
     screen.shot("help-contents")
     if name != "TARLO Help":
         raise Failure(f'Help | Contents showed "{name}" instead of the help viewer')
@@ -334,7 +508,7 @@ def log_in_and_exit(screen, args, work):
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home1"))
     try:
         login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
-        time.sleep(0.5)
+        screen.settle()
         screen.shot("login")
         log_in_as_manager(screen, login)
 
@@ -354,7 +528,6 @@ def log_in_and_exit(screen, args, work):
 
         screen.focus(main)
         screen.key("alt+f")
-        time.sleep(0.7)
         screen.shot("file-menu")
         menus = [w for w, n in screen.windows(tarlo.pid) if w != main]
         if not menus:
@@ -372,14 +545,13 @@ def choose_effective_year(screen, tarlo, main, downs, title, shot):
     """Options | Set TARLO 'effective year' (the menu's last item), `downs` entries down the list, OK."""
     screen.focus(main)
     screen.key("alt+o")
-    time.sleep(0.7)
     screen.key("Up", "Return")
     dialog, _ = screen.wait_for(tarlo.pid, "the year dialog", lambda w, name: name == "Select TARLO year",
                                 tarlo.process)
     screen.focus(dialog)
     for _ in range(downs):
         screen.key("Down")
-    time.sleep(0.3)
+    screen.settle()
     screen.shot(shot)
     screen.key("Return")  # OK
     screen.wait_for(tarlo.pid, f'the main window "{title}"', lambda w, name: name == title, tarlo.process)
@@ -395,7 +567,7 @@ def run_as_earlier_year(screen, args, work):
         main = log_in_on_demo_tree(screen, tarlo)
         earlier = MAIN_TITLE.replace("TARLO 2011", "TARLO 2010")
         choose_effective_year(screen, tarlo, main, 1, earlier, "year-dialog-2010")
-        time.sleep(0.5)
+        screen.settle()
         screen.shot("running-as-2010")
         choose_effective_year(screen, tarlo, main, 0, MAIN_TITLE, "year-dialog-back")
         screen.shot("running-as-2011")
@@ -420,7 +592,6 @@ def browse_pupils(screen, args, work):
         second, _ = screen.wait_for(tarlo.pid, "the next pupil's caption",
                                     lambda w, name: w == window and name != first, tarlo.process)
         screen.key("ctrl+Next")  # the last pupil
-        time.sleep(0.5)
         screen.shot("pupil-window-last")
         open_additional_data(screen, tarlo, window)
         open_chart_pages(screen, tarlo, window)
@@ -441,13 +612,12 @@ def browse_pupils(screen, args, work):
 GO_TO_LIST_X = 781
 
 
-def go_to(screen, window, typed, settle=0.7):
+def go_to(screen, window, typed):
     """Opens the per-pupil window's go-to list, types the start of an entry and takes it."""
     screen.xdotool("mousemove", "--window", window, str(GO_TO_LIST_X), "19", "click", "1")
-    time.sleep(0.7)
+    screen.settle()
     screen.type(typed)
     screen.key("Return")
-    time.sleep(settle)
 
 
 def open_additional_data(screen, tarlo, window):
@@ -458,7 +628,7 @@ def open_additional_data(screen, tarlo, window):
     screen.xdotool("mousemove", "--window", window, "282", "277", "click", "1")
     editor, name = screen.wait_for(tarlo.pid, "the note editor",
                                    lambda w, name: (name or "").startswith("Add note for "), tarlo.process)
-    time.sleep(0.5)
+    screen.settle()
     screen.shot("note-editor")
     screen.key("Escape")
     screen.wait_for(tarlo.pid, "the note editor to close",
@@ -472,7 +642,7 @@ def open_chart_pages(screen, tarlo, window):
     for caption, shot in (("Current data graph", "pupil-window-current-data-graph"),
                           ("Progress by aspect graph", "pupil-window-progress-by-aspect"),
                           ("Progress vs. percentiles", "pupil-window-percentiles")):
-        go_to(screen, window, caption, settle=1.0)
+        go_to(screen, window, caption)
         screen.shot(shot)
         if window not in [x for x, _ in screen.windows(tarlo.pid)]:
             raise Failure(f"the per-pupil window went away on {caption!r}")
@@ -499,7 +669,6 @@ def open_evidence_page(screen, args, tree, tarlo, window):
     if not names:
         raise Failure("the demo tree has no evidence")
     screen.key("ctrl+Prior")  # the first pupil
-    time.sleep(0.7)
     for _ in range(40):
         caption = dict(screen.windows(tarlo.pid)).get(window, "")
         if any(f" for {name}" in caption for name in names):
@@ -509,7 +678,7 @@ def open_evidence_page(screen, args, tree, tarlo, window):
                         tarlo.process)
     else:
         raise Failure(f"paging never reached a pupil with evidence ({sorted(names)})")
-    go_to(screen, window, "Multi-media evidence", settle=1.0)
+    go_to(screen, window, "Multi-media evidence")
     screen.shot("pupil-window-evidence")
     if window not in [x for x, _ in screen.windows(tarlo.pid)]:
         raise Failure("the per-pupil window went away on its evidence page")
@@ -527,14 +696,12 @@ def select_pupils(screen, args, work):
         main = log_in_on_demo_tree(screen, tarlo)
         screen.focus(main)
         screen.key("alt+d")
-        time.sleep(0.7)
         screen.key("e")
-        time.sleep(0.5)
         screen.key("s")
         title = "Select pupils for TARLO assessment"
         browser, _ = screen.wait_for(tarlo.pid, f'the browser "{title}"', lambda w, name: name == title,
                                      tarlo.process)
-        time.sleep(0.7)
+        screen.settle()
         screen.shot("browser-select")
         screen.focus(browser)
         screen.key("Escape")  # Cancel: nothing changes
@@ -542,7 +709,7 @@ def select_pupils(screen, args, work):
         while any(n == title for _, n in screen.windows(tarlo.pid)):
             if time.monotonic() > deadline:
                 raise Failure("Escape did not close the browser")
-            time.sleep(0.3)
+            time.sleep(POLL_INTERVAL)
         exit_by_file_menu(screen, tarlo, main)
         print("  opened the pupil browser and cancelled it")
     finally:
@@ -560,9 +727,9 @@ def click_at(screen, window, fx, fy, double=False):
     """Clicks at a fraction of the window's width and height."""
     x, y, w, h = geometry(screen, window)
     screen.xdotool("mousemove", "--sync", str(x + int(w * fx)), str(y + int(h * fy)))
-    time.sleep(0.2)
+    screen.settle()
     screen.xdotool("click", "--repeat", "2" if double else "1", "--delay", "80", "1")
-    time.sleep(0.5)
+    screen.settle()
 
 
 def add_evidence(screen, args, work):
@@ -583,9 +750,7 @@ def add_evidence(screen, args, work):
         for downs in (2, 1, 3):
             screen.focus(main)
             screen.key("alt+d")
-            time.sleep(0.7)
             screen.key("a")
-            time.sleep(0.5)
             screen.key(*(["Down"] * downs))
             screen.key("Return")
             w, name = screen.wait_for(tarlo.pid, "a window from Advanced tasks", lambda w, n: w != main, tarlo.process)
@@ -601,10 +766,9 @@ def add_evidence(screen, args, work):
             print(f"  item {downs} opened {name!r}")
             screen.focus(w)
             screen.key("Escape")
-            time.sleep(0.5)
         if browser is None:
             raise Failure("Advanced tasks has no item that opens the evidence browser")
-        time.sleep(0.7)
+        screen.settle()
         click_at(screen, browser, 0.25, 0.45, double=True)  # a pupil's row: ticked
         screen.shot("evidence-browser")
         screen.focus(browser)
@@ -618,14 +782,13 @@ def add_evidence(screen, args, work):
         form, _ = screen.wait_for(tarlo.pid, "the evidence dialog",
                                   lambda w, n: n == "Add this item of supporting evidence for each selected pupil",
                                   tarlo.process)
-        time.sleep(0.7)
+        screen.settle()
         screen.shot("evidence-dialog")
         click_at(screen, form, 0.07, 0.045)  # Save and Close, nothing ticked
         error, _ = screen.wait_for(tarlo.pid, "the no-aspect error", lambda w, n: n == "Error", tarlo.process)
         screen.shot("evidence-no-aspect")
         screen.focus(error)
         screen.key("Return")
-        time.sleep(0.5)
         click_at(screen, form, 0.565, 0.15)  # Set: all subjects
         screen.shot("evidence-all-ticked")
         click_at(screen, form, 0.07, 0.045)  # Save and Close
@@ -637,7 +800,7 @@ def add_evidence(screen, args, work):
         while any(n == title for _, n in screen.windows(tarlo.pid)):
             if time.monotonic() > deadline:
                 raise Failure("the evidence browser did not close")
-            time.sleep(0.3)
+            time.sleep(POLL_INTERVAL)
         exit_by_file_menu(screen, tarlo, main)
     finally:
         tarlo.kill()
@@ -677,9 +840,7 @@ def expected_levels(screen, args, work):
         for downs in (1, 0, 2):
             screen.focus(main)
             screen.key("alt+d")
-            time.sleep(0.7)
             screen.key("a")
-            time.sleep(0.5)
             screen.key(*(["Down"] * downs))
             screen.key("Return")
             w, name = screen.wait_for(tarlo.pid, "a window from Advanced tasks", lambda w, n: w != main, tarlo.process)
@@ -698,33 +859,32 @@ def expected_levels(screen, args, work):
             print(f"  item {downs} opened {name!r}")
             screen.focus(w)
             screen.key("Escape")
-            time.sleep(0.5)
         if browser is None:
             raise Failure("Advanced tasks has no item that opens the expected-levels browser")
-        time.sleep(0.7)
+        screen.settle()
         click_at(screen, browser, 0.25, 0.40, double=True)  # two pupils' rows: ticked
-        time.sleep(0.3)
+        screen.settle()
         click_at(screen, browser, 0.25, 0.48, double=True)
-        time.sleep(0.3)
+        screen.settle()
         screen.shot("expected-levels-browser")
         screen.focus(browser)
         screen.key("Return")  # Next
         options = "Set options for generation of expected levels"
         dialog, _ = screen.wait_for(tarlo.pid, f'the dialog "{options}"', lambda w, n: n == options, tarlo.process)
-        time.sleep(0.5)
+        screen.settle()
         screen.shot("expected-levels-options")
         screen.focus(dialog)
         screen.key("Return")  # Next
         done = "Generation of expected outcome levels complete..."
         summary, _ = screen.wait_for(tarlo.pid, f'the summary "{done}"', lambda w, n: n == done, tarlo.process)
-        time.sleep(0.5)
+        screen.settle()
         screen.shot("expected-levels-summary")
         screen.focus(summary)
         screen.key("alt+v")  # View detailed log report
         known = {main, browser, summary}
         preview, _ = screen.wait_for(tarlo.pid, "the log report's preview",
                                      lambda w, n: w not in known and n not in ("", title, done), tarlo.process)
-        time.sleep(1.0)
+        screen.settle()
         screen.shot("expected-levels-log-preview")
         text = save_preview_as_pdf(screen, tarlo, preview, pdf)
         if "Expected level for 2011 set as" not in text:
@@ -753,10 +913,9 @@ def open_pupil_reports_browser(screen, tarlo, main, title="Reports and graphs ab
     report mode."""
     screen.focus(main)
     screen.key("alt+r")
-    time.sleep(0.7)
     screen.key("Return")
     browser, _ = screen.wait_for(tarlo.pid, f'the browser "{title}"', lambda w, name: name == title, tarlo.process)
-    time.sleep(0.7)
+    screen.settle()
     return browser
 
 
@@ -773,14 +932,13 @@ def target_report(screen, args, work):
         click_at(screen, browser, 0.498, 0.237)  # the report list: three reports on
         screen.key("Down", "Down", "Down")
         screen.key("Return")
-        time.sleep(0.5)
         click_at(screen, browser, 0.25, 0.515, double=True)  # a pupil ticked
         screen.shot("target-report-browser")
         screen.focus(browser)
         screen.key("Return")  # Report
         preview, _ = screen.wait_for(tarlo.pid, f'the preview "{report}"', lambda w, name: name == report,
                                      tarlo.process)
-        time.sleep(1.5)
+        screen.settle()
         screen.shot("target-report-preview")
         text = save_preview_as_pdf(screen, tarlo, preview, os.path.join(work, "target-vs-actual.pdf"))
         for expected in ("TARLO target vs actual progress report for ", "Key to colour coding:"):
@@ -811,7 +969,6 @@ def progress_reports(screen, args, work):
         click_at(screen, browser, 0.498, 0.237)  # the report list: the next report
         screen.key("Down")
         screen.key("Return")
-        time.sleep(0.5)
         click_at(screen, browser, 0.25, 0.515, double=True)  # two pupils ticked
         click_at(screen, browser, 0.25, 0.579, double=True)
         screen.shot("report-browser")
@@ -819,7 +976,7 @@ def progress_reports(screen, args, work):
         screen.key("Return")  # Report
         preview, _ = screen.wait_for(tarlo.pid, f'the preview "{report}"', lambda w, name: name == report,
                                      tarlo.process)
-        time.sleep(1.5)
+        screen.settle()
         screen.shot("progress-report-preview")
         text = save_preview_as_pdf(screen, tarlo, preview, os.path.join(work, "end-of-year.pdf"))
         pupils = re.findall(rf"{re.escape(report)} for (\S+ \S+)", text)
@@ -835,13 +992,13 @@ def progress_reports(screen, args, work):
                         lambda w, name: browser not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
         # The per-pupil window's report pages.
         window, _ = open_pupil_window(screen, tarlo, main)
-        time.sleep(0.3)
+        screen.settle()
         screen.xdotool("mousemove", "--window", window, "556", "19", "click", "1")  # "Graphs and reports"
-        time.sleep(1)
+        screen.settle()
         screen.shot("pupil-window-end-of-year-progress")
         saved = save_progress_page(screen, tarlo, window, tree)
         screen.xdotool("mousemove", "--window", window, "716", "211", "click", "1")  # "Target vs. actual report"
-        time.sleep(1)
+        screen.settle()
         screen.shot("pupil-window-target-vs-actual")
         screen.focus(window)
         screen.key("Escape")
@@ -873,7 +1030,7 @@ def save_progress_page(screen, tarlo, window, tree):
     dialog, _ = screen.wait_for(tarlo.pid, "the save dialog",
                                 lambda w, n: w != window and n not in ("", MAIN_TITLE) and
                                 not n.startswith(("Maintain Tarlo data", "View Tarlo data")), tarlo.process)
-    time.sleep(0.7)
+    screen.settle()
     screen.shot("progress-report-save-dialog")
     screen.focus(dialog)
     screen.key("Return")
@@ -883,9 +1040,9 @@ def save_progress_page(screen, tarlo, window, tree):
         made = [f for f in (set(os.listdir(folder)) if os.path.isdir(folder) else set()) - before
                 if f.lower().endswith(".pdf")]
         if made:
-            time.sleep(0.5)
+            screen.settle()
             return os.path.join(folder, made[0])
-        time.sleep(0.3)
+        time.sleep(POLL_INTERVAL)
     raise Failure("no PDF appeared in \"Saved reports\"")
 
 
@@ -954,14 +1111,14 @@ def roll_forward(screen, args, work):
             if time.monotonic() > deadline:
                 raise Failure(f"no welcome notice came; windows: {others}")
             time.sleep(0.5)
-        time.sleep(0.5)
+        screen.settle()
         geometry = screen.xdotool("getwindowgeometry", notice)
         place = re.search(r"Position: (-?\d+),(-?\d+)", geometry)
         size = re.search(r"Geometry: (\d+)x(\d+)", geometry)
         left, top, width, height = (int(place.group(1)), int(place.group(2)), int(size.group(1)),
                                     int(size.group(2)))
         screen.xdotool("mousemove", str(left + 18), str(top + height - 50), "click", "1")
-        time.sleep(0.3)
+        screen.settle()
         screen.shot("welcome-confirmed")
         screen.xdotool("mousemove", str(left + width // 2), str(top + height - 23), "click", "1")
         screen.wait_for(tarlo.pid, "the welcome notice to close",
@@ -970,14 +1127,12 @@ def roll_forward(screen, args, work):
         check_opened_document(opened_log, "Transferring basic pupil data for schools with no MIS.pdf")
         screen.focus(main)
         screen.key("alt+d")
-        time.sleep(0.7)
         screen.key("a")  # &Advanced tasks
-        time.sleep(0.5)
         screen.shot("advanced-tasks-menu")
         screen.key("Up", "Return")  # up from the first item to the last: Roll data forward to academic year 2010/2011
         for what in ("the exclusive-use question", "the roll forward's introduction"):
             question, _ = screen.wait_for(tarlo.pid, what, lambda w, name: name == "Confirm", tarlo.process)
-            time.sleep(0.3)
+            screen.settle()
             screen.focus(question)
             screen.key("Return")  # Yes
             screen.wait_for(tarlo.pid, f"{what} to close",
@@ -985,7 +1140,7 @@ def roll_forward(screen, args, work):
         leavers = "Identify leavers at end of 2009/2010 academic year"
         browser, _ = screen.wait_for(tarlo.pid, f'the browser "{leavers}"', lambda w, name: name == leavers,
                                      tarlo.process)
-        time.sleep(0.7)
+        screen.settle()
         screen.shot("browser-leavers")
         screen.focus(browser)
         screen.key("Return")  # Next
@@ -996,11 +1151,10 @@ def roll_forward(screen, args, work):
         screen.key("Return")  # Yes
         done, _ = screen.wait_for(tarlo.pid, "the success message", lambda w, name: name == "Information",
                                   tarlo.process)
-        time.sleep(0.3)
+        screen.settle()
         screen.shot("rolled-forward")
         screen.focus(done)
         screen.key("Return")
-        time.sleep(0.5)
         exit_by_file_menu(screen, tarlo, main)
     finally:
         tarlo.kill()
@@ -1032,16 +1186,15 @@ def edit_pupils(screen, args, work):
         # Data | Basic pupil data: the browser, Edit on its first pupil.
         screen.focus(main)
         screen.key("alt+d")
-        time.sleep(0.7)
         screen.key("Return")
         browser, _ = screen.wait_for(tarlo.pid, "the pupil browser",
                                      lambda w, name: (name or "").startswith("Browse pupils"), tarlo.process)
-        time.sleep(0.7)
+        screen.settle()
         screen.focus(browser)
         screen.key("Return")  # Edit
         dialog, name = screen.wait_for(tarlo.pid, "the basic data dialog",
                                        lambda w, name: (name or "").startswith("Edit basic pupil data"), tarlo.process)
-        time.sleep(0.7)
+        screen.settle()
         screen.focus(dialog)
         # The surname box has the focus; Date of birth is six boxes on (forename, UPN, former UPN,
         # admission number, gender).
@@ -1050,10 +1203,8 @@ def edit_pupils(screen, args, work):
         screen.key(*(["Tab"] * 6))
         screen.type("03Jun2004")
         screen.key("Tab")
-        time.sleep(0.3)
         screen.shot("basic-data-typed")
         screen.key("Return")  # Save, the default button
-        time.sleep(0.7)
         screen.shot("basic-data-saved")
         errors = [n for _, n in screen.windows(tarlo.pid) if n in ("Error", "Warning")]
         if errors:
@@ -1068,7 +1219,6 @@ def edit_pupils(screen, args, work):
         # has the focus. The list fills the left panel (at most 235 pixels wide) below its filter.
         screen.focus(main)
         screen.key("alt+d")
-        time.sleep(0.7)
         screen.key("Down", "Return")
         window, first = screen.wait_for(tarlo.pid, "the per-pupil window",
                                         lambda w, n: bool(re.match(r"Maintain Tarlo data for ", n or "")),
@@ -1077,7 +1227,7 @@ def edit_pupils(screen, args, work):
         screen.xdotool("mousemove", "--sync", str(x + 80), str(y + int(h * 0.21)), "click", "1")
         clicked, caption = screen.wait_for(tarlo.pid, "the clicked pupil's caption",
                                            lambda w_, n: w_ == window and n != first, tarlo.process)
-        time.sleep(0.7)
+        screen.settle()
         screen.shot("pupil-window-clicked")
         # Down in the list (it has the focus) moves on, and back.
         screen.focus(window)
@@ -1126,35 +1276,30 @@ def answer_until_done(screen, tarlo, main, args, log_path, logged_before, prefix
     Escape and waits out the progress forms, until the import log has gained a row and the last box was the
     success box; returns the captions answered. Screenshots are named after `prefix`."""
     seen = []
-    quiet_since = None
     deadline = time.monotonic() + 6 * TIMEOUT
     while time.monotonic() < deadline:
         others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
         if not others:
-            now = time.monotonic()
-            quiet_since = quiet_since or now
-            if now - quiet_since > 3 and len(table_rows(args, log_path)) > logged_before and \
+            if screen.quiet(tarlo.pid, lambda w, n: w != main and n) and len(table_rows(args, log_path)) > logged_before and \
                     seen and seen[-1] == "Information":
                 return seen
-            time.sleep(0.5)
+            time.sleep(0.25)
             continue
-        quiet_since = None
         w, name = others[-1]
         if name == "Error":
             screen.shot(f"{prefix}-error")
             raise Failure(f"an error box came up during {what}")
         if name.startswith(("Refresh pupil data", "Create pupil data", "Create or refresh pupil data", "Validating",
                             "Pre-", "Post-", "Verifying", "Creating", "Aborting")):
-            time.sleep(0.5)  # the progress form
+            time.sleep(0.25)  # the progress form
             continue
-        time.sleep(0.6)
+        screen.settle()
         screen.shot(f"{prefix}-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
         seen.append(name)
         screen.focus(w)
         if name == "UPN matching report - possible actions required...":
             screen.key("Tab")  # from the text to the box
             screen.key("space")
-            time.sleep(0.3)
             screen.shot(f"{prefix}-stop-read-this-ticked")
             screen.key("Return")
         else:
@@ -1171,7 +1316,7 @@ def gone(screen, tarlo, window, what):
         if time.monotonic() > deadline:
             screen.shot("timed-out")
             raise Failure(f"timed out waiting for {what} to close")
-        time.sleep(0.25)
+        time.sleep(POLL_INTERVAL)
 
 
 def require_tools(*tools):
@@ -1191,17 +1336,16 @@ def save_preview_as_pdf(screen, tarlo, preview, path):
     x, y, width, height = geometry(screen, preview)
     screen.xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "3")
     menu, _ = screen.wait_for(tarlo.pid, "the preview's pop-up menu", lambda w, n: w not in before, tarlo.process)
-    time.sleep(0.5)
+    screen.settle()
     screen.shot("preview-menu")
     mx, my, mwidth, mheight = geometry(screen, menu)
     screen.xdotool("mousemove", "--sync", str(mx + mwidth // 2), str(my + mheight - 12), "click", "1")  # Save report...
     dialog, _ = screen.wait_for(tarlo.pid, 'the file dialog "Save report"', lambda w, n: n == "Save report",
                                 tarlo.process)
-    time.sleep(0.5)
+    screen.settle()
     screen.focus(dialog)
     screen.key("ctrl+a")
     screen.type(path)
-    time.sleep(0.3)
     screen.shot("save-report-as-pdf")
     screen.key("Return")
     gone(screen, tarlo, dialog, "the file dialog")
@@ -1211,7 +1355,7 @@ def save_preview_as_pdf(screen, tarlo, preview, path):
         if time.monotonic() > deadline:
             screen.shot("timed-out")
             raise Failure(f"the preview's Save wrote no {path}")
-        time.sleep(0.25)
+        time.sleep(POLL_INTERVAL)
     done = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True)
     if done.returncode != 0:
         raise Failure(f"pdftotext cannot read {path}: {done.stderr.strip()}")
@@ -1224,7 +1368,6 @@ def open_exclusive_item(screen, tarlo, main, keys, title, shot, menu_shot=None):
     screen.focus(main)
     for key in keys:
         screen.key(key)
-        time.sleep(0.4)
     if menu_shot:
         screen.shot(menu_shot)
     screen.key("Return")
@@ -1235,7 +1378,7 @@ def open_exclusive_item(screen, tarlo, main, keys, title, shot, menu_shot=None):
     screen.focus(question)
     screen.key("Return")  # Yes
     window, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n == title, tarlo.process)
-    time.sleep(0.7)
+    screen.settle()
     screen.shot(shot)
     return window
 
@@ -1246,7 +1389,7 @@ def answer(screen, tarlo, main, windows, caption, shot, key="Return"):
     box, _ = screen.wait_for(tarlo.pid, f'the message "{caption}"',
                              lambda w, n: w != main and w not in windows and n in (caption, "Error", "Warning"),
                              tarlo.process)
-    time.sleep(0.3)
+    screen.settle()
     screen.shot(shot)
     name = screen.xdotool("getwindowname", box, check=False)
     if name != caption:
@@ -1259,13 +1402,13 @@ def answer(screen, tarlo, main, windows, caption, shot, key="Return"):
 def choose_folder(screen, tarlo, owner, title, folder):
     """The folder dialog titled `title` that `owner` opened: the folder typed, Return."""
     chooser, _ = screen.wait_for(tarlo.pid, f'the folder dialog "{title}"', lambda w, n: n == title, tarlo.process)
-    time.sleep(0.5)
+    screen.settle()
     screen.focus(chooser)
     screen.type(folder)
     screen.key("Return")
     gone(screen, tarlo, chooser, "the folder dialog")
     screen.focus(owner)
-    time.sleep(1.0)  # the file list reads the folder
+    screen.settle()  # the file list reads the folder
 
 
 def archive_entries(path, password=None):
@@ -1295,7 +1438,6 @@ def backup_and_restore(screen, args, work):
         screen.focus(dialog)
         screen.key("ctrl+a")
         screen.type(folder)
-        time.sleep(0.3)
         screen.shot("backup-folder-typed")
         screen.key("Return")  # OK
         answer(screen, tarlo, main, [dialog], "Confirm", "backup-make-the-folder", key="alt+y")
@@ -1321,7 +1463,6 @@ def backup_and_restore(screen, args, work):
                                      "restore-dialog")
         screen.focus(dialog)
         screen.key("Down")  # Backup type: Manual
-        time.sleep(0.5)
         screen.shot("restore-manual-no-folder")
         screen.key("alt+b")  # Browse
         choose_folder(screen, tarlo, dialog, "Please select the location of the backup file", folder)
@@ -1329,7 +1470,7 @@ def backup_and_restore(screen, args, work):
         # bottom right.
         x, y, width, height = geometry(screen, dialog)
         screen.xdotool("mousemove", "--sync", str(x + width - 400), str(y + 67), "click", "1")
-        time.sleep(0.5)
+        screen.settle()
         screen.shot("restore-backup-selected")
         screen.xdotool("mousemove", "--sync", str(x + width - 150), str(y + height - 35), "click", "1")
         answer(screen, tarlo, main, [dialog], "Information", "restore-question")  # Yes
@@ -1412,7 +1553,6 @@ def guest_data(screen, args, work):
         screen.key("Tab", "space")  # Browse
         choose_folder(screen, tarlo, dialog, "Please select the location of the guest data file", folder)
         screen.key("Tab", "Down")  # the list: its first file
-        time.sleep(0.5)
         screen.shot("guest-import-file-selected")
         screen.key("Return")  # OK
         answer(screen, tarlo, main, [dialog], "Information", "guest-imported")
@@ -1440,7 +1580,6 @@ def export_for_la(screen, args, work):
         screen.focus(main)
         for key in ("alt+f", "e"):
             screen.key(key)
-            time.sleep(0.4)
         screen.shot("la-export-menu")
         screen.key("Return")
         answer(screen, tarlo, main, [], "Confirm", "la-export-exclusive-use")  # Yes
@@ -1463,9 +1602,9 @@ def export_for_la(screen, args, work):
                 screen.shot("la-export-error")
                 raise Failure("an error box came up during the export")
             if name.startswith(("Exporting", "Validating", "Pre-export")):
-                time.sleep(0.5)  # the progress form
+                time.sleep(0.25)  # the progress form
                 continue
-            time.sleep(0.5)
+            screen.settle()
             screen.shot("la-export-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
             seen.append(name)
             screen.focus(w)
@@ -1476,7 +1615,6 @@ def export_for_la(screen, args, work):
                 for _ in range(6):
                     screen.key("Down")
                 screen.key("Up")
-                time.sleep(0.3)
                 screen.shot("la-export-no-email-chosen")
             screen.key("Return")
             gone(screen, tarlo, w, f'"{name}"')
@@ -1522,7 +1660,6 @@ def export_am7(screen, args, work):
         screen.focus(main)
         for key in ("alt+f", "e", "Down", "Down"):
             screen.key(key)
-            time.sleep(0.4)
         screen.shot("am7-export-menu")
         screen.key("Return")
         answer(screen, tarlo, main, [], "Confirm", "am7-export-exclusive-use")  # Yes
@@ -1542,9 +1679,9 @@ def export_am7(screen, args, work):
                 screen.shot("am7-export-error")
                 raise Failure(f"an {name} box came up during the export")
             if name.startswith(("Exporting", "Validating", "Pre-export")):
-                time.sleep(0.5)  # the progress form
+                time.sleep(0.25)  # the progress form
                 continue
-            time.sleep(0.5)
+            screen.settle()
             screen.shot("am7-export-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
             seen.append(name)
             screen.focus(w)
@@ -1716,29 +1853,27 @@ def import_pupil_transfer(screen, args, work):
         # The Import assessment data submenu's last item: Up from the first wraps round to it.
         for key in ("alt+f", "i", "Up"):
             screen.key(key)
-            time.sleep(0.4)
         screen.shot("transfer-in-03-menu")
         screen.key("Return")
         answer(screen, tarlo, main, [], "Confirm", "transfer-in-04-overwrite-question")  # Yes
         answer(screen, tarlo, main, [], "Confirm", "transfer-in-05-exclusive-use")  # Yes
         title = "Select TARLO pupil data transfer file from which to import"
         chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n: n == title, tarlo.process)
-        time.sleep(0.5)
+        screen.settle()
         screen.focus(chooser)
         screen.type(archive)
         screen.key("Return")
         gone(screen, tarlo, chooser, "the file dialog")
         dialog, name = screen.wait_for(tarlo.pid, "the comparison dialog",
                                        lambda w, n: n.startswith("Importing data for "), tarlo.process)
-        time.sleep(0.7)
+        screen.settle()
         screen.shot("transfer-in-06-dialog")
         screen.focus(dialog)
         # The match box (first in the tab order), then the results and targets boxes, the second overwrite
         # item and the notes box; Return presses Import.
         for key in ("space", "Tab", "Tab", "space", "Tab", "space", "Tab", "Right", "Tab", "space"):
             screen.key(key)
-            time.sleep(0.2)
-        time.sleep(0.3)
+        screen.settle()
         screen.shot("transfer-in-07-dialog-ticked")
         screen.key("Return")
         gone(screen, tarlo, dialog, "the comparison dialog")
@@ -1792,7 +1927,6 @@ def run_eoks_export(screen, args, work, school, downs, name, prefix):
         screen.focus(main)
         for key in ("alt+f", "e") + ("Down",) * downs:
             screen.key(key)
-            time.sleep(0.4)
         screen.shot(name + "-menu")
         screen.key("Return")
         seen = []
@@ -1810,9 +1944,9 @@ def run_eoks_export(screen, args, work, school, downs, name, prefix):
                 screen.shot(name + "-error")
                 raise Failure("an error box came up during the export")
             if title.startswith(("Exporting", "Validating", "Pre-export", "Generating")):
-                time.sleep(0.5)  # the progress form
+                time.sleep(0.25)  # the progress form
                 continue
-            time.sleep(0.7)
+            screen.settle()
             screen.shot(name + "-" + re.sub(r"[^A-Za-z0-9]+", "-", title).strip("-")[:40].lower())
             seen.append(title)
             if title == "CTF data export report":
@@ -1903,13 +2037,13 @@ def export_historic_excel(screen, args, work):
         click_at(screen, dialog, 0.882, 0.85)  # Save as ...
         chooser, _ = screen.wait_for(tarlo.pid, "the save dialog",
                                      lambda w, n: n == "Select a name for Excel output file", tarlo.process)
-        time.sleep(0.5)
+        screen.settle()
         screen.focus(chooser)
         screen.key("ctrl+a")
         screen.type(out)
         screen.key("Return")
         gone(screen, tarlo, chooser, "the save dialog")
-        time.sleep(0.5)
+        screen.settle()
         screen.shot("historic-ready")
         click_at(screen, dialog, 0.747, 0.945)  # Export
         # The demo's generated targets are unverified: the warning, one report preview per kind of target
@@ -1929,9 +2063,9 @@ def export_historic_excel(screen, args, work):
                 screen.shot("historic-error")
                 raise Failure("an error box came up during the Excel export")
             if name.startswith(("Export of TARLO", "Validating")):
-                time.sleep(0.5)  # the progress form
+                time.sleep(0.25)  # the progress form
                 continue
-            time.sleep(1.0)
+            screen.settle()
             screen.shot("historic-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
             seen.append(name)
             screen.focus(w)
@@ -1990,24 +2124,23 @@ def view_import_files(screen, args, work):
         main = log_in_on_demo_tree(screen, tarlo)
         screen.focus(main)
         screen.key("alt+t")
-        time.sleep(0.7)
         # From the first item, Up wraps to the last (the BAREonline viewer); one more is B Squared.
         screen.key("Up")
         screen.key("Up")
         screen.shot("tools-menu")
         screen.key("Return")
         viewer, _ = screen.wait_for(tarlo.pid, f'the viewer "{title}"', lambda w, n: n == title, tarlo.process)
-        time.sleep(0.7)
+        screen.settle()
         screen.focus(viewer)
         screen.key("space")  # the load button has the focus
         chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n: n == "Select B Squared data export file",
                                      tarlo.process)
-        time.sleep(0.5)
+        screen.settle()
         screen.focus(chooser)
         screen.type(os.path.join(files, "bsquared_export.xml"))
         screen.key("Return")
         gone(screen, tarlo, chooser, "the file dialog")
-        time.sleep(1.0)
+        screen.settle()
         screen.shot("bsquared-viewer-filled")
         for w, n in screen.windows(tarlo.pid):
             if n in ("Error", "Warning"):
@@ -2051,14 +2184,13 @@ def import_pupils_csv(screen, args, work):
         screen.focus(main)
         # The File menu's first item for a school without an MIS is the CSV pupil import.
         screen.key("alt+f")
-        time.sleep(0.7)
         screen.shot("csv-import-menu")
         screen.key("Return")
         answer(screen, tarlo, main, [], "Confirm", "csv-import-prepared")  # Yes: the file is prepared
         answer(screen, tarlo, main, [], "Confirm", "csv-import-exclusive-use")  # Yes
         title = "Select Comma Separated Variable (CSV) file from which to import or refresh pupil data"
         chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n: n == title, tarlo.process)
-        time.sleep(0.5)
+        screen.settle()
         screen.focus(chooser)
         screen.type(csv_path)
         screen.key("Return")
@@ -2107,14 +2239,13 @@ def import_pupils_ctf(screen, args, work):
         screen.focus(main)
         # The File menu's first item for a school whose MIS writes CTFs is the CTF pupil import.
         screen.key("alt+f")
-        time.sleep(0.7)
         screen.shot("ctf-import-menu")
         screen.key("Return")
         answer(screen, tarlo, main, [], "Confirm", "ctf-import-prepared")  # Yes: the file is prepared
         answer(screen, tarlo, main, [], "Confirm", "ctf-import-exclusive-use")  # Yes
         title = "Select Common Transfer File from which to import or refresh pupil data"
         chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n: n == title, tarlo.process)
-        time.sleep(0.5)
+        screen.settle()
         screen.focus(chooser)
         screen.type(ctf_path)
         screen.key("Return")
@@ -2160,7 +2291,6 @@ def import_pupils_sims(screen, args, work):
         screen.focus(main)
         # The File menu's first item for a SIMS .net school is the SIMS .net pupil import.
         screen.key("alt+f")
-        time.sleep(0.7)
         screen.shot("sims-import-menu")
         screen.key("Return")
         answer(screen, tarlo, main, [], "Confirm", "sims-import-prepared")  # Yes: the export is prepared
@@ -2169,17 +2299,17 @@ def import_pupils_sims(screen, args, work):
         answer(screen, tarlo, main, [], "Confirm", "sims-import-no-sims-folder")  # OK
         title = "Select directory for import of SIMS .net XML export file"
         folders, _ = screen.wait_for(tarlo.pid, "the import folder dialog", lambda w, n: n == title, tarlo.process)
-        time.sleep(0.5)
+        screen.settle()
         screen.focus(folders)
         screen.key("alt+b")
         chooser, _ = screen.wait_for(tarlo.pid, "the folder chooser", lambda w, n: n == title and w != folders,
                                      tarlo.process)
-        time.sleep(0.5)
+        screen.settle()
         screen.focus(chooser)
         screen.type(sims_folder)
         screen.key("Return")
         gone(screen, tarlo, chooser, "the folder chooser")
-        time.sleep(0.5)
+        screen.settle()
         screen.shot("sims-import-folder-chosen")
         screen.focus(folders)
         screen.key("Return")  # OK
@@ -2230,15 +2360,13 @@ def import_pupils_la(screen, args, work):
         screen.focus(main)
         # The File menu of an LA: the import of school returns, then the LA's CSV pupil import.
         screen.key("alt+f")
-        time.sleep(0.7)
         screen.key("Down")
-        time.sleep(0.4)
         screen.shot("la-import-menu")
         screen.key("Return")
         answer(screen, tarlo, main, [], "Confirm", "la-import-exclusive-use")  # Yes
         title = "Select Comma Separated Variable (CSV) file from which to import or refresh pupil data"
         chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n: n == title, tarlo.process)
-        time.sleep(0.5)
+        screen.settle()
         screen.focus(chooser)
         screen.type(csv_path)
         screen.key("Return")
@@ -2282,36 +2410,34 @@ def pivats_import_to_subjects(screen, tarlo, main, pivats_path, prefix, change_s
     # File | Import assessment data, then its second item.
     for key in ("alt+f", "i", "Down"):
         screen.key(key)
-        time.sleep(0.5)
     screen.shot(prefix + "-menu")
     screen.key("Return")
     answer(screen, tarlo, main, [], "Confirm", prefix + "-exclusive-use")  # Yes
     source, _ = screen.wait_for(tarlo.pid, "the source dialog", lambda w, n: n == "Data import options...",
                                 tarlo.process)
-    time.sleep(0.5)
+    screen.settle()
     screen.shot(prefix + "-source-dialog")
     screen.focus(source)
     screen.key("Return")  # Next: a one-off import
     gone(screen, tarlo, source, "the source dialog")
     years, _ = screen.wait_for(tarlo.pid, "the year dialog",
                                lambda w, n: n == "Select the academic year(s) to import", tarlo.process)
-    time.sleep(0.5)
+    screen.settle()
     screen.focus(years)
     screen.key("space")  # ticks 2010/2011, the first year
-    time.sleep(0.3)
     screen.shot(prefix + "-years")
     screen.key("Return")
     gone(screen, tarlo, years, "the year dialog")
     chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n: n == "Select PIVATS data export file",
                                  tarlo.process)
-    time.sleep(0.5)
+    screen.settle()
     screen.focus(chooser)
     screen.type(pivats_path)
     screen.key("Return")
     gone(screen, tarlo, chooser, "the file dialog")
     subjects, _ = screen.wait_for(tarlo.pid, "the subjects dialog", lambda w, n: n == "Select subjects for import...",
                                   tarlo.process)
-    time.sleep(0.5)
+    screen.settle()
     screen.shot(prefix + "-subjects")
     screen.focus(subjects)
     if change_subjects:
@@ -2320,12 +2446,12 @@ def pivats_import_to_subjects(screen, tarlo, main, pivats_path, prefix, change_s
         screen.xdotool("mousemove", "--sync", str(x + width // 2), str(y + height - 50), "click", "1")
         aspects, _ = screen.wait_for(tarlo.pid, "the PIVATS aspect window",
                                      lambda w, n: n == "Select aspects to import from PIVATS", tarlo.process)
-        time.sleep(0.5)
+        screen.settle()
         screen.shot(prefix + "-pivats-aspects")
         screen.focus(aspects)
         screen.key("Escape")  # Cancel: nothing stored
         gone(screen, tarlo, aspects, "the PIVATS aspect window")
-        time.sleep(0.3)
+        screen.settle()
         screen.focus(subjects)
     screen.key("Return")  # Next
     gone(screen, tarlo, subjects, "the subjects dialog")
@@ -2352,28 +2478,24 @@ def import_pivats(screen, args, work):
         # with Escape, the two questions, the success box last).
         seen = []
         success = None
-        quiet_since = None
         deadline = time.monotonic() + 4 * TIMEOUT
         while time.monotonic() < deadline:
             others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
             if not others:
-                now = time.monotonic()
-                quiet_since = quiet_since or now
                 # The success box may be read under the program's name before its caption is set; the
                 # import log's new row tells that the import went through.
-                if now - quiet_since > 2 and (success or len(table_rows(args, log_path)) > logged_before):
+                if screen.quiet(tarlo.pid, lambda w, n: w != main and n) and (success or len(table_rows(args, log_path)) > logged_before):
                     break
-                time.sleep(0.5)
+                time.sleep(0.25)
                 continue
-            quiet_since = None
             w, name = others[-1]
             if name == "Error":
                 screen.shot("pivats-error")
                 raise Failure("an error box came up during the PIVATS import")
             if name.startswith(("PIVATS data import", "Validating", "Matching", "Pre-", "Converting", "Backup")):
-                time.sleep(0.5)  # the progress form
+                time.sleep(0.25)  # the progress form
                 continue
-            time.sleep(0.6)
+            screen.settle()
             name = screen.xdotool("getwindowname", w, check=False).strip() or name
             shot = "pivats-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower()
             screen.shot(shot)
@@ -2470,12 +2592,10 @@ def import_xlsx_results(screen, args, work):
         wizard = open_exclusive_item(screen, tarlo, main, ("alt+f", "i", "Up", "Up"), wizard_title,
                                      "xlsx-01-stage-1", menu_shot="xlsx-00-menu")
 
-        def keys(*names, shot=None, settle=0.6):
+        def keys(*names, shot=None):
             screen.focus(wizard)
             for k in names:
                 screen.key(k)
-                time.sleep(0.3)
-            time.sleep(settle)
             if shot:
                 screen.shot(shot)
 
@@ -2483,15 +2603,15 @@ def import_xlsx_results(screen, args, work):
         keys("alt+s", "ctrl+a")
         screen.type("Marks")
         keys("Tab", shot="xlsx-02-field-set")
-        keys("alt+f", settle=0.2)
+        keys("alt+f")
         chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n: n == "Select file to import",
                                      tarlo.process)
-        time.sleep(0.5)
+        screen.settle()
         screen.focus(chooser)
         screen.type(marks_path)
         screen.key("Return")
         gone(screen, tarlo, chooser, "the file dialog")
-        time.sleep(1.0)
+        screen.settle()
         screen.shot("xlsx-03-stage-2")
         # Stage 2: the headings are on row 2 (the grid starts on row 1); Stage 3: the data from row 3.
         keys("Down", "Return", shot="xlsx-04-heading-row")
@@ -2502,29 +2622,26 @@ def import_xlsx_results(screen, args, work):
         keys("alt+s", "ctrl+a")
         screen.type("Marks levels")
         keys("Tab", "alt+a", shot="xlsx-08-values-mapped")
-        keys("alt+n", settle=0.2)
+        keys("alt+n")
         # The restore point, the matching, the notice and the preview: boxes answered with their default
         # button, other windows closed with Escape, until only the wizard is left.
         seen = []
-        quiet_since = None
         deadline = time.monotonic() + 4 * TIMEOUT
         while time.monotonic() < deadline:
             others = [(w, n) for w, n in screen.windows(tarlo.pid) if w not in (main, wizard) and n]
             if not others:
-                quiet_since = quiet_since or time.monotonic()
-                if time.monotonic() - quiet_since > 2.5 and seen:
+                if screen.quiet(tarlo.pid, lambda w, n: w not in (main, wizard) and n) and seen:
                     break
-                time.sleep(0.5)
+                time.sleep(0.25)
                 continue
-            quiet_since = None
             w, name = others[-1]
             if name == "Error":
                 screen.shot("xlsx-error")
                 raise Failure("an error box came up during the Excel import")
             if name.startswith(("Backup", "Excel/CSV data import", "Matching", "Pre-", "Creating", "Verifying")):
-                time.sleep(0.5)  # the progress form
+                time.sleep(0.25)  # the progress form
                 continue
-            time.sleep(0.6)
+            screen.settle()
             name = screen.xdotool("getwindowname", w, check=False).strip() or name
             screen.shot("xlsx-09-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
             seen.append(name)
@@ -2532,7 +2649,6 @@ def import_xlsx_results(screen, args, work):
             if name == "UPN matching report - possible actions required...":
                 screen.key("Tab")  # from the text to the box
                 screen.key("space")
-                time.sleep(0.3)
                 screen.shot("xlsx-09-matches-confirmed")
                 screen.key("Return")
             else:
@@ -2543,7 +2659,7 @@ def import_xlsx_results(screen, args, work):
             raise Failure(f"the Excel import did not reach its last stage; answered {seen}")
         print(f"  answered {seen}")
         keys(shot="xlsx-10-stage-7")
-        keys("alt+f", settle=0.2)  # Finish
+        keys("alt+f")  # Finish
         answer(screen, tarlo, main, [wizard], "Warning", "xlsx-11-confirm-finish")  # Yes
         # The completion question: No (Escape) closes the wizard.
         answer(screen, tarlo, main, [wizard], "Information", "xlsx-12-completed", key="Escape")
@@ -2603,21 +2719,19 @@ def import_am7_results(screen, args, work):
         wizard = open_exclusive_item(screen, tarlo, main, ("alt+f", "i", "Up", "Up", "Up"), title, "am7-01-stage-1",
                                      menu_shot="am7-00-menu")
 
-        def keys(*names, shot=None, settle=0.6):
+        def keys(*names, shot=None):
             screen.focus(wizard)
             for k in names:
                 screen.key(k)
-                time.sleep(0.3)
-            time.sleep(settle)
             if shot:
                 screen.shot(shot)
 
         keys("alt+s", "ctrl+a")
         screen.type("AM7 results")
-        keys("Tab", "alt+f", settle=0.2)
+        keys("Tab", "alt+f")
         chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n: n == "Select file to import",
                                      tarlo.process)
-        time.sleep(0.5)
+        screen.settle()
         screen.focus(chooser)
         screen.type(am7_path)
         screen.key("Return")
@@ -2635,19 +2749,16 @@ def import_am7_results(screen, args, work):
         keys("alt+s", "ctrl+a")
         screen.type("AM7 levels")
         keys("Tab", "alt+a", shot="am7-07-values-mapped")
-        keys("alt+n", settle=0.2)
+        keys("alt+n")
         seen = []
-        quiet_since = None
         deadline = time.monotonic() + 4 * TIMEOUT
         while time.monotonic() < deadline:
             others = [(w, n) for w, n in screen.windows(tarlo.pid) if w not in (main, wizard) and n]
             if not others:
-                quiet_since = quiet_since or time.monotonic()
-                if time.monotonic() - quiet_since > 2.5 and seen:
+                if screen.quiet(tarlo.pid, lambda w, n: w not in (main, wizard) and n) and seen:
                     break
-                time.sleep(0.5)
+                time.sleep(0.25)
                 continue
-            quiet_since = None
             w, name = others[-1]
             if name == "Error":
                 screen.shot("am7-error")
@@ -2655,7 +2766,7 @@ def import_am7_results(screen, args, work):
             if name.startswith(("Backup", "Assessment 7 data import", "Matching", "Pre-", "Creating", "Verifying")):
                 time.sleep(0.5)
                 continue
-            time.sleep(0.6)
+            screen.settle()
             name = screen.xdotool("getwindowname", w, check=False).strip() or name
             screen.shot("am7-08-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
             seen.append(name)
@@ -2663,7 +2774,6 @@ def import_am7_results(screen, args, work):
             if name == "UPN matching report - possible actions required...":
                 screen.key("Tab")
                 screen.key("space")
-                time.sleep(0.3)
                 screen.key("Return")
             else:
                 screen.key("Return" if name in ("Confirm", "Information", "Warning") else "Escape")
@@ -2673,7 +2783,7 @@ def import_am7_results(screen, args, work):
             raise Failure(f"the AM7 import did not reach its last stage; answered {seen}")
         print(f"  answered {seen}")
         keys(shot="am7-09-stage-6")
-        keys("alt+f", settle=0.2)  # Finish
+        keys("alt+f")  # Finish
         answer(screen, tarlo, main, [wizard], "Warning", "am7-10-confirm-finish")
         answer(screen, tarlo, main, [wizard], "Information", "am7-11-completed", key="Escape")
         gone(screen, tarlo, wizard, "the AM7 wizard")
@@ -2720,7 +2830,7 @@ def create_first_manager(screen, args, work):
     try:
         question, _ = screen.wait_for(tarlo.pid, "the first-use question", lambda w, name: name == "Confirm",
                                       tarlo.process)
-        time.sleep(0.5)
+        screen.settle()
         screen.shot("first-use-question")
         screen.focus(question)
         screen.key("Return")  # Yes
@@ -2736,7 +2846,6 @@ def create_first_manager(screen, args, work):
         screen.type("Łucja-Nowak")
         screen.key("Tab")
         screen.type("Ann")
-        time.sleep(0.3)
         screen.shot("create-system-manager")
         screen.key("Return")  # OK
 
@@ -2787,14 +2896,13 @@ def basic_group_reports(screen, tarlo, groups, main, work):
         if name != expected:
             screen.shot("basic-report-unexpected")
             raise Failure(f"the report window is {name!r}, not {expected!r}")
-        time.sleep(1.5)
+        screen.settle()
         return preview
 
     # The report tree's first report: basic pupil data, which takes unselected pupils too (under their own
     # heading).
     screen.focus(groups)
     screen.key("Home")
-    time.sleep(0.5)
     screen.shot("basic-report-chosen")
     screen.key("Return")
     preview = preview_of("Basic pupil data report")
@@ -2812,14 +2920,10 @@ def basic_group_reports(screen, tarlo, groups, main, work):
     # backwards from the report tree (Close, Report, validation, ordering, boys and girls, grouping).
     screen.focus(groups)
     screen.key("Home", "Down", "Down")
-    time.sleep(0.5)
     screen.key("shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab")
-    time.sleep(0.3)
     screen.type("Class")
-    time.sleep(0.5)
     screen.key("Tab")
     screen.type("on")
-    time.sleep(0.5)
     screen.shot("results-report-grouped-by-class")
     screen.key("Return")
     preview = preview_of("TARLO data report")
@@ -2851,21 +2955,19 @@ def group_reports(screen, args, work):
         main = log_in_on_demo_tree(screen, tarlo)
         screen.focus(main)
         screen.key("alt+r")
-        time.sleep(0.7)
         screen.key("Down", "Return")  # the menu's second item
         groups, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, name: name == title, tarlo.process)
-        time.sleep(1)
+        screen.settle()
         screen.shot("group-report-window")
         # The report tree has the focus: its last node is the key stage target summary.
         screen.focus(groups)
         screen.key("End")
-        time.sleep(0.5)
         screen.shot("group-report-eoks-chosen")
         screen.key("Return")  # Report
         known = {groups, main}
         preview, name = screen.wait_for(tarlo.pid, "the report preview",
                                         lambda w, n: w not in known and n not in ("", title), tarlo.process)
-        time.sleep(1.5)
+        screen.settle()
         screen.shot("group-report-eoks-preview")
         text = save_preview_as_pdf(screen, tarlo, preview, pdf)
         if "Targets for Summer 2012 for End of Key Stage 2" not in text:
@@ -2880,16 +2982,14 @@ def group_reports(screen, args, work):
         # The ranking report: its index is built in the private folder and gone afterwards.
         screen.focus(groups)
         screen.key("Home", "Down", "Down", "Down", "Down")
-        time.sleep(0.5)
         screen.shot("group-report-ranking-chosen")
         screen.key("Return")
         box, _ = screen.wait_for(tarlo.pid, "the ranking report's answer",
                                  lambda w, n: w not in known, tarlo.process)
-        time.sleep(0.7)
+        screen.settle()
         screen.shot("group-report-ranking-answer")
         screen.focus(box)
         screen.key("Escape")
-        time.sleep(0.7)
         left = find_files(home, "RYOINDEX.NSX") + find_files(tree, "RYOINDEX.NSX")
         if left:
             raise Failure(f"the ranking report left its index behind: {left}")
@@ -2929,22 +3029,20 @@ def group_report_checks(screen, args, work):
         main = log_in_on_demo_tree(screen, tarlo)
         screen.focus(main)
         screen.key("alt+r")
-        time.sleep(0.7)
         screen.key("Down", "Return")  # the menu's second item
         groups, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, name: name == title, tarlo.process)
-        time.sleep(1)
+        screen.settle()
         known = {groups, main}
 
         def new_window(what):
             window, name = screen.wait_for(tarlo.pid, what, lambda w, n: w not in known and n not in ("", title),
                                            tarlo.process)
-            time.sleep(1.5)
+            screen.settle()
             return window, name
 
         # The report tree's second report: pupils whose census needs differ from Tarlo's.
         screen.focus(groups)
         screen.key("Home", "Down")
-        time.sleep(0.5)
         screen.shot("needs-report-chosen")
         screen.key("Return")
         preview, name = new_window("the needs report's preview")
@@ -2965,9 +3063,7 @@ def group_report_checks(screen, args, work):
         # lies three stops back from the report tree (Close, Report, the box).
         screen.focus(groups)
         screen.key("Home", "Down", "Down")
-        time.sleep(0.5)
         screen.key("shift+Tab", "shift+Tab", "shift+Tab", "space")
-        time.sleep(0.3)
         screen.shot("results-report-validated")
         screen.key("Tab", "space")  # Report
         errors, caption = new_window("the validation's error list")
@@ -2992,7 +3088,7 @@ def group_report_checks(screen, args, work):
         screen.focus(errors)
         screen.key("Escape")
         gone(screen, tarlo, errors, "the error list")
-        time.sleep(1)
+        screen.settle()
         shown = [n for w, n in screen.windows(tarlo.pid) if w not in known]
         if shown:
             raise Failure(f"Cancel on the error list still showed {shown}")
@@ -3018,29 +3114,25 @@ def movement_report(screen, args, work):
         main = log_in_on_demo_tree(screen, tarlo)
         screen.focus(main)
         screen.key("alt+r")
-        time.sleep(0.7)
         screen.key("Down", "Return")
         groups, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, name: name == title, tarlo.process)
-        time.sleep(1)
+        screen.settle()
         # From the tree's last node up past the summary graphs and the target analysis.
         screen.focus(groups)
         screen.key("End", "Up", "Up", "Up", "Up")
-        time.sleep(0.5)
         screen.shot("movement-report-chosen")
         screen.key("Return")
         dialog, _ = screen.wait_for(tarlo.pid, f'the dialog "{options}"', lambda w, n: n == options, tarlo.process)
-        time.sleep(0.7)
+        screen.settle()
         screen.focus(dialog)
         screen.key("alt+s", "Down")  # the oldest result
-        time.sleep(0.3)
         screen.key("alt+e", "End")  # the last item: a target, so no caution about the current result
-        time.sleep(0.5)
         screen.shot("movement-report-options")
         screen.key("alt+r")
         known = {groups, main, dialog}
         preview, _ = screen.wait_for(tarlo.pid, "the movement report's preview",
                                      lambda w, n: w not in known and n not in ("", title, options), tarlo.process)
-        time.sleep(1.5)
+        screen.settle()
         screen.shot("movement-report-preview")
         text = save_preview_as_pdf(screen, tarlo, preview, pdf)
         if not re.search(r"Progress analysis report from Summer \d{4} \(Result\) to Summer \d{4} \(Target\)", text):
@@ -3078,24 +3170,21 @@ def analysis_scope(screen, args, work):
         school = table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf"))[0]["SCHOOL_NUM"].strip()
         screen.focus(main)
         screen.key("alt+r")
-        time.sleep(0.7)
         screen.key("Down", "Return")
         title = "Reports and graphs for groups of pupils"
         groups, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n == title, tarlo.process)
-        time.sleep(0.7)
+        screen.settle()
         screen.shot("la-group-report-no-school")
         screen.focus(groups)
         screen.type(school)
-        time.sleep(0.7)
         screen.shot("la-group-report-school-chosen")
         screen.key("Return")  # Report: the basic pupil data report
         box, _ = screen.wait_for(tarlo.pid, "the basic report's answer", lambda w, n: w not in (main, groups),
                                  tarlo.process)
-        time.sleep(0.5)
+        screen.settle()
         screen.shot("la-group-report-answer")
         screen.focus(box)
         screen.key("Escape")
-        time.sleep(0.5)
         screen.focus(groups)
         screen.key("Escape")
         screen.wait_for(tarlo.pid, "the group report window to close",
@@ -3103,19 +3192,18 @@ def analysis_scope(screen, args, work):
 
         screen.focus(main)
         screen.key("alt+r")
-        time.sleep(0.7)
         screen.key("Down", "Down", "Down", "Down")  # the menu's fifth item
         screen.shot("la-reports-menu")
         screen.key("Return")
         chooser, _ = screen.wait_for(tarlo.pid, f'the scope chooser "{caption}"', lambda w, n: n == caption,
                                      tarlo.process)
-        time.sleep(0.7)
+        screen.settle()
         screen.shot("la-scope-chooser")
         screen.focus(chooser)
         screen.key("Return")  # OK: all schools
         title = "Comparison of progress vs expectations for all schools"
         window, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n == title, tarlo.process)
-        time.sleep(1.0)
+        screen.settle()
         screen.shot("la-comparison-window")
         screen.focus(window)
         screen.key("Escape")
@@ -3149,15 +3237,14 @@ def percentile_thresholds(screen, args, work):
             dismiss_first_activation(screen, tarlo, main)
             screen.focus(main)
             screen.key("alt+r")
-            time.sleep(0.7)
             screen.key("Down", "Down", "Down", "Down", "Return")  # Comparison of progress vs expectations
             window, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n == title, tarlo.process)
-            time.sleep(1.0)
+            screen.settle()
             screen.focus(window)
             screen.key("alt+h")  # "Change"
             dialog, _ = screen.wait_for(tarlo.pid, "the thresholds dialog",
                                         lambda w, n: n == "Percentile movement thresholds...", tarlo.process)
-            time.sleep(0.5)
+            screen.settle()
             screen.focus(dialog)
             def enter(value):
                 # xdotool reads a leading minus as an option of its own
@@ -3170,7 +3257,7 @@ def percentile_thresholds(screen, args, work):
             screen.key("Return")
             screen.wait_for(tarlo.pid, "the thresholds dialog to close",
                             lambda w, n: dialog not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
-            time.sleep(0.7)
+            screen.settle()
             screen.shot(shot)
             screen.focus(window)
             screen.key("Escape")
@@ -3205,27 +3292,23 @@ def comparison_graphs(screen, args, work):
 
     def dismiss_messages(window):
         """Closes the boxes (the cautions of a current result) a choice may bring up."""
-        time.sleep(1.0)
+        screen.settle()
         for w, n in screen.windows(tarlo.pid):
             if w not in known and w != window:
                 screen.shot("comparison-graphs-message")
                 screen.focus(w)
                 screen.key("Return")
                 gone(screen, tarlo, w, f"the message {n!r}")
-                time.sleep(0.5)
+                screen.settle()
 
     def choose(window, mnemonic, text):
         """The box's list opened, the item found by typing, Return: the box changes once, so a slow
         refresh between two typed letters cannot restart the search."""
         screen.focus(window)
         screen.key(mnemonic)
-        time.sleep(0.3)
         screen.key("alt+Down")
-        time.sleep(0.7)
         screen.type(text)
-        time.sleep(0.3)
         screen.key("Return")
-        time.sleep(1.0)
         dismiss_messages(window)
 
     def save_page(window, name, shot):
@@ -3236,7 +3319,7 @@ def comparison_graphs(screen, args, work):
         screen.key("ctrl+s")
         dialog, _ = screen.wait_for(tarlo.pid, 'the file dialog "Save report"', lambda w, n: n == "Save report",
                                     tarlo.process)
-        time.sleep(0.7)
+        screen.settle()
         screen.shot(shot + "-save")
         screen.focus(dialog)
         screen.key("ctrl+a")
@@ -3248,7 +3331,7 @@ def comparison_graphs(screen, args, work):
             if time.monotonic() > deadline:
                 screen.shot("timed-out")
                 raise Failure(f"the graph's Save wrote no {path}")
-            time.sleep(0.25)
+            time.sleep(POLL_INTERVAL)
         done = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True)
         if done.returncode != 0:
             raise Failure(f"pdftotext cannot read {path}: {done.stderr.strip()}")
@@ -3257,11 +3340,10 @@ def comparison_graphs(screen, args, work):
     def open_graph(main, downs, title):
         screen.focus(main)
         screen.key("alt+r")
-        time.sleep(0.7)
         screen.key(*(["Down"] * downs), "Return")
         window, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n.startswith(title),
                                     tarlo.process)
-        time.sleep(1.0)
+        screen.settle()
         known.update(w for w, _ in screen.windows(tarlo.pid))
         return window
 
@@ -3283,12 +3365,12 @@ def comparison_graphs(screen, args, work):
         screen.xdotool("mousemove", "--sync", str(click_x + int(width * 0.95)), str(click_y + int(height * 0.12)),
                        "click", "3")
         menu, _ = screen.wait_for(tarlo.pid, "the chart's menu", lambda w, n: w not in before, tarlo.process)
-        time.sleep(0.5)
+        screen.settle()
         screen.shot("comparison-graphs-menu")
         screen.key(*(["Down"] * 5), "Return")  # views (4), then "Report for all selected pupils, by comparison band"
         preview, _ = screen.wait_for(tarlo.pid, "the progress analysis report's preview",
                                      lambda w, n: n.startswith("Progress analysis report"), tarlo.process)
-        time.sleep(1.5)
+        screen.settle()
         screen.shot("comparison-graphs-report")
         screen.focus(preview)
         screen.key("Escape")
@@ -3330,21 +3412,19 @@ def progression_guidance(screen, args, work):
 
     def dismiss_messages(window):
         """Closes any box a choice brings up (an NC year or a cohort the demo cannot offer)."""
-        time.sleep(1.0)
+        screen.settle()
         for w, n in screen.windows(tarlo.pid):
             if w not in known and w != window:
                 screen.shot("progression-guidance-message")
                 screen.focus(w)
                 screen.key("Return")
                 gone(screen, tarlo, w, f"the message {n!r}")
-                time.sleep(0.5)
+                screen.settle()
 
-    def keys(window, *typed, settle=1.0):
+    def keys(window, *typed):
         screen.focus(window)
         for k in typed:
             screen.key(k)
-            time.sleep(0.3)
-        time.sleep(settle)
         dismiss_messages(window)
 
     try:
@@ -3352,11 +3432,10 @@ def progression_guidance(screen, args, work):
         known.update(w for w, _ in screen.windows(tarlo.pid))
         screen.focus(main)
         screen.key("alt+r")
-        time.sleep(0.7)
         screen.key("Down", "Down", "Return")
         window, name = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n.startswith(title),
                                        tarlo.process)
-        time.sleep(1.0)
+        screen.settle()
         known.update(w for w, _ in screen.windows(tarlo.pid))
         # A box with nothing chosen takes its first item on Down: the first transition (Key Stage 1 to Key
         # Stage 2), the first NC year and the first period (a box of one item holds it already).
@@ -3366,30 +3445,27 @@ def progression_guidance(screen, args, work):
         # The subject's list opened and the item found by typing; Return takes it.
         screen.focus(window)
         screen.key("alt+u")
-        time.sleep(0.3)
         screen.key("alt+Down")
-        time.sleep(0.7)
         screen.type("Reading")
-        time.sleep(0.3)
-        keys(window, "Return", settle=2.0)
-        keys(window, "ctrl+t", settle=1.0)
+        keys(window, "Return")
+        keys(window, "ctrl+t")
         for mnemonic, shot in (("alt+w", "progress"), ("alt+m", "quartiles"), ("alt+e", "percentiles"),
                                ("alt+i", "points")):
-            keys(window, mnemonic, settle=0.8)
+            keys(window, mnemonic)
             screen.shot("progression-guidance-" + shot)
         # Report, its first entry: all selected pupils by name.
         before = [w for w, _ in screen.windows(tarlo.pid)]
         screen.focus(window)
         screen.key("ctrl+r")
         menu, _ = screen.wait_for(tarlo.pid, "the report menu", lambda w, n: w not in before, tarlo.process)
-        time.sleep(0.5)
+        screen.settle()
         screen.shot("progression-guidance-report-menu")
         mx, my, mwidth, _ = geometry(screen, menu)
         screen.xdotool("mousemove", "--sync", str(mx + mwidth // 2), str(my + 10), "click", "1")
         preview, _ = screen.wait_for(tarlo.pid, "the report's preview",
                                      lambda w, n: n.startswith("Key Stage transition progress analysis report"),
                                      tarlo.process)
-        time.sleep(1.5)
+        screen.settle()
         screen.shot("progression-guidance-report")
         path = os.path.join(tree, "Saved reports", "Key Stage transition progress analysis report.pdf")
         if os.path.exists(path):
@@ -3402,13 +3478,13 @@ def progression_guidance(screen, args, work):
         screen.key("Escape")
         gone(screen, tarlo, preview, "the report's preview")
         # The whole-levels tab's chart on its page, saved as PDF with Ctrl+S.
-        keys(window, "alt+w", settle=0.8)
+        keys(window, "alt+w")
         page = os.path.join(tree, "Saved reports", "Key Stage 1 to Key Stage 2 - progress.pdf")
         screen.focus(window)
         screen.key("ctrl+s")
         dialog, _ = screen.wait_for(tarlo.pid, 'the file dialog "Save report"', lambda w, n: n == "Save report",
                                     tarlo.process)
-        time.sleep(0.7)
+        screen.settle()
         screen.focus(dialog)
         screen.key("ctrl+a")
         screen.type(page)
@@ -3419,7 +3495,7 @@ def progression_guidance(screen, args, work):
             if time.monotonic() > deadline:
                 screen.shot("timed-out")
                 raise Failure(f"the window's Save wrote no {page}")
-            time.sleep(0.25)
+            time.sleep(POLL_INTERVAL)
         done = subprocess.run(["pdftotext", "-layout", page, "-"], capture_output=True, text=True)
         text = " ".join(done.stdout.split())
         for wanted in ("Key Stage 1 to Key Stage 2 for 'Reading' for current NC Year", "Number of levels progress"):
@@ -3442,7 +3518,6 @@ def transition_matrix_of_first_bar(screen, tarlo, window, tree):
     title = "Transition matrix for Key Stage 1 to Key Stage 2 for Reading"
     screen.focus(window)
     screen.key("alt+w")
-    time.sleep(1.0)
     x, y, width, height = geometry(screen, window)
     area = (x + 40, y + int(height * 0.35), int(width * 0.6), int(height * 0.6))
     bands = ((162, 203, 253), (198, 162, 242), (244, 147, 164), (211, 237, 135))
@@ -3454,11 +3529,10 @@ def transition_matrix_of_first_bar(screen, tarlo, window, tree):
     bx, by = spot[0] + 2, spot[1] + 2
     screen.xdotool("mousemove", "--sync", str(bx), str(by), "click", "--repeat", "2", "--delay", "80", "1")
     matrix, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n == title, tarlo.process)
-    time.sleep(1.5)
+    screen.settle()
     screen.shot("transition-matrix-progress")
     screen.focus(matrix)
     screen.key("alt+q")
-    time.sleep(0.8)
     screen.shot("transition-matrix-quartiles")
     path = os.path.join(tree, "Saved reports", "TARLO transition matrix.pdf")
     if os.path.exists(path):
@@ -3467,7 +3541,7 @@ def transition_matrix_of_first_bar(screen, tarlo, window, tree):
     screen.key("ctrl+s")
     dialog, _ = screen.wait_for(tarlo.pid, 'the file dialog "Save report"', lambda w, n: n == "Save report",
                                 tarlo.process)
-    time.sleep(0.7)
+    screen.settle()
     screen.focus(dialog)
     screen.key("ctrl+a")
     screen.type(path)
@@ -3478,7 +3552,7 @@ def transition_matrix_of_first_bar(screen, tarlo, window, tree):
         if time.monotonic() > deadline:
             screen.shot("timed-out")
             raise Failure(f"the matrix's Save wrote no {path}")
-        time.sleep(0.25)
+        time.sleep(POLL_INTERVAL)
     text = " ".join(subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True).stdout.split())
     for wanted in ("Key Stage 1 to Key Stage 2 for 'Reading' for current NC Year", "Number of learners", "Page 1",
                    "Colour-coding based on Progression Materials quartile band for outcome"):
@@ -3504,12 +3578,12 @@ def export_guidance_data(screen, tarlo, window, tree, work):
     x, y, width, height = geometry(screen, window)
     screen.xdotool("mousemove", "--sync", str(x + width // 2), str(y + int(height * 0.75)), "click", "3")
     menu, _ = screen.wait_for(tarlo.pid, "the chart's menu", lambda w, n: w not in before, tarlo.process)
-    time.sleep(0.5)
+    screen.settle()
     screen.shot("progression-guidance-chart-menu")
     screen.key("e")
     chooser, _ = screen.wait_for(tarlo.pid, "the export's file dialog",
                                  lambda w, n: w not in before and w != menu and n, tarlo.process)
-    time.sleep(0.7)
+    screen.settle()
     screen.focus(chooser)
     screen.key("ctrl+a")
     screen.type(path)
@@ -3517,7 +3591,7 @@ def export_guidance_data(screen, tarlo, window, tree, work):
     gone(screen, tarlo, chooser, "the export's file dialog")
     box, name = screen.wait_for(tarlo.pid, "the completion box",
                                 lambda w, n: w not in before and w != chooser and n == "Information", tarlo.process)
-    time.sleep(0.5)
+    screen.settle()
     screen.shot("progression-guidance-exported")
     screen.focus(box)
     screen.key("Return")
@@ -3575,28 +3649,22 @@ def graph_reports(screen, args, work):
         main = log_in_on_demo_tree(screen, tarlo)
         screen.focus(main)
         screen.key("alt+r")
-        time.sleep(0.7)
         screen.key("Down", "Down", "Down", "Return")  # the reports about individual pupils, groups, guidance
         window, _ = screen.wait_for(tarlo.pid, 'the window "Display TARLO percentiles"',
                                     lambda w, n: n.startswith("Display TARLO percentiles"), tarlo.process)
-        time.sleep(1.0)
+        screen.settle()
         screen.focus(window)
         screen.key("alt+u")
-        time.sleep(0.3)
         screen.key("alt+Down")
-        time.sleep(0.7)
         screen.type("Reading")
-        time.sleep(0.3)
         screen.key("Return")
-        time.sleep(1.0)
         # "Plot current results" from the chart's menu: Trend, Smoothed, Pctl. points, then it.
         before = [w for w, _ in screen.windows(tarlo.pid)]
         x, y, width, height = geometry(screen, window)
         screen.xdotool("mousemove", "--sync", str(x + int(width * 0.9)), str(y + int(height * 0.9)), "click", "3")
         screen.wait_for(tarlo.pid, "the chart's menu", lambda w, n: w not in before, tarlo.process)
-        time.sleep(0.5)
+        screen.settle()
         screen.key("Down", "Down", "Down", "Down", "Return")
-        time.sleep(1.5)
         screen.shot("graph-reports-percentiles")
         # A school mark (a grey diamond) double-clicked: the list of its pupils beside it.
         mark = find_solid_colour(screen, (x, y + int(height * 0.3), width, int(height * 0.7)), (128, 128, 128))
@@ -3608,7 +3676,7 @@ def graph_reports(screen, args, work):
                        "80", "1")
         pupils, caption = screen.wait_for(tarlo.pid, "the pupil list of the mark",
                                           lambda w, n: w not in before and "results around" in n, tarlo.process)
-        time.sleep(0.7)
+        screen.settle()
         screen.shot("graph-reports-pupil-list")
         # Its first pupil double-clicked: the per-pupil window in view mode, titled for the mark.
         px, py, pwidth, _ = geometry(screen, pupils)
@@ -3618,16 +3686,16 @@ def graph_reports(screen, args, work):
         data, name = screen.wait_for(tarlo.pid, "the per-pupil window of the mark's pupil",
                                      lambda w, n: w not in before and ", current result for Reading around " in n,
                                      tarlo.process)
-        time.sleep(1.5)
+        screen.settle()
         screen.shot("graph-reports-pupil-window")
         dx, dy, dwidth, _ = geometry(screen, data)
         screen.xdotool("mousemove", "--sync", str(dx + dwidth - 34), str(dy + 19), "click", "1")  # Close
         gone(screen, tarlo, data, "the per-pupil window")
-        time.sleep(0.5)
+        screen.settle()
         screen.focus(pupils)
         screen.key("Escape")
         gone(screen, tarlo, pupils, "the pupil list")
-        time.sleep(0.5)
+        screen.settle()
         path = os.path.join(tree, "Saved reports", "TARLO percentiles graph.pdf")
         if os.path.exists(path):
             os.remove(path)
@@ -3635,7 +3703,7 @@ def graph_reports(screen, args, work):
         screen.key("ctrl+s")
         dialog, _ = screen.wait_for(tarlo.pid, 'the file dialog "Save report"', lambda w, n: n == "Save report",
                                     tarlo.process)
-        time.sleep(0.7)
+        screen.settle()
         screen.focus(dialog)
         screen.key("ctrl+a")
         screen.type(path)
@@ -3646,7 +3714,7 @@ def graph_reports(screen, args, work):
             if time.monotonic() > deadline:
                 screen.shot("timed-out")
                 raise Failure(f"the percentile graph's Save wrote no {path}")
-            time.sleep(0.25)
+            time.sleep(POLL_INTERVAL)
         done = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True)
         if done.returncode != 0:
             raise Failure(f"pdftotext cannot read {path}: {done.stderr.strip()}")
@@ -3662,29 +3730,27 @@ def graph_reports(screen, args, work):
         title = "Reports and graphs for groups of pupils"
         screen.focus(main)
         screen.key("alt+r")
-        time.sleep(0.7)
         screen.key("Down", "Return")
         groups, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n == title, tarlo.process)
-        time.sleep(1)
+        screen.settle()
         known = {main, groups}
         for ups, wanted, name in ((1, "TARLO results summary for", "summary-graph"),
                                   (2, "Average TARLO assessment results by aspect", "cohort-summary")):
             screen.focus(groups)
             screen.key("End", *(["Up"] * ups))
-            time.sleep(0.5)
             screen.shot(f"graph-reports-{name}-chosen")
             screen.key("Return")
             shown, caption = screen.wait_for(tarlo.pid, "the report or its options",
                                              lambda w, n: w not in known and n not in ("", title), tarlo.process)
             if caption.startswith("Set options for 'results' graphs"):
-                time.sleep(0.7)
+                screen.settle()
                 screen.shot(f"graph-reports-{name}-options")
                 screen.focus(shown)
                 screen.key("Return")
                 gone(screen, tarlo, shown, "the results-graph options")
                 shown, caption = screen.wait_for(tarlo.pid, "the report preview",
                                                  lambda w, n: w not in known and n not in ("", title), tarlo.process)
-            time.sleep(1.5)
+            screen.settle()
             screen.shot(f"graph-reports-{name}-preview")
             text = " ".join(save_preview_as_pdf(screen, tarlo, shown, os.path.join(work, name + ".pdf")).split())
             if wanted not in text:
@@ -3700,14 +3766,13 @@ def graph_reports(screen, args, work):
         browser = open_pupil_reports_browser(screen, tarlo, main)
         click_at(screen, browser, 0.498, 0.237)  # the report list
         screen.key("End", "Return")
-        time.sleep(0.5)
         click_at(screen, browser, 0.25, 0.515, double=True)  # a pupil ticked
         screen.focus(browser)
         screen.key("Return")  # Report
         pupil_view, _ = screen.wait_for(
             tarlo.pid, "the percentile graph for the selected pupils",
             lambda w, n: n.startswith("Display progress against TARLO percentiles for selected pupils"), tarlo.process)
-        time.sleep(1.0)
+        screen.settle()
         screen.shot("graph-reports-percentiles-pupil-view")
         screen.focus(pupil_view)
         screen.key("Escape")
@@ -3740,26 +3805,22 @@ def answer_assessment_import(screen, tarlo, main, args, log_path, logged_before,
     answered. Screenshots are named after `prefix`."""
     seen = []
     success = None
-    quiet_since = None
     deadline = time.monotonic() + 4 * TIMEOUT
     while time.monotonic() < deadline:
         others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
         if not others:
-            now = time.monotonic()
-            quiet_since = quiet_since or now
-            if now - quiet_since > 2 and (success or len(table_rows(args, log_path)) > logged_before):
+            if screen.quiet(tarlo.pid, lambda w, n: w != main and n) and (success or len(table_rows(args, log_path)) > logged_before):
                 return seen
-            time.sleep(0.5)
+            time.sleep(0.25)
             continue
-        quiet_since = None
         w, name = others[-1]
         if name == "Error":
             screen.shot(f"{prefix}-error")
             raise Failure(f"an error box came up during the {prefix} import")
         if name.startswith(tuple(progress) + ("Validating", "Matching", "Pre-", "Backup")):
-            time.sleep(0.5)  # the progress form
+            time.sleep(0.25)  # the progress form
             continue
-        time.sleep(0.6)
+        screen.settle()
         name = screen.xdotool("getwindowname", w, check=False).strip() or name
         shot = f"{prefix}-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower()
         screen.shot(shot)
@@ -3802,23 +3863,21 @@ def import_ctf_results(screen, args, work):
         # File | Import assessment data, then its fourth item.
         for key in ("alt+f", "i", "Down", "Down", "Down"):
             screen.key(key)
-            time.sleep(0.5)
         screen.shot("ctf-results-menu")
         screen.key("Return")
         answer(screen, tarlo, main, [], "Confirm", "ctf-results-exclusive-use")  # Yes
         years, _ = screen.wait_for(tarlo.pid, "the year dialog",
                                    lambda w, n: n == "Select the academic year(s) to import", tarlo.process)
-        time.sleep(0.5)
+        screen.settle()
         screen.focus(years)
         for key in ("space", "Down", "space"):  # 2010/2011, then 2009/2010
             screen.key(key)
-            time.sleep(0.3)
         screen.shot("ctf-results-years")
         screen.key("Return")
         gone(screen, tarlo, years, "the year dialog")
         chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n: n == "Select CTF data export file",
                                      tarlo.process)
-        time.sleep(0.5)
+        screen.settle()
         screen.focus(chooser)
         screen.type(ctf_path)
         screen.key("Return")
@@ -3884,33 +3943,31 @@ def import_external_results(screen, args, work):
             screen.focus(main)
             for key in ("alt+f", "i") + ("Down",) * item:
                 screen.key(key)
-                time.sleep(0.5)
             screen.key("Return")
             answer(screen, tarlo, main, [], "Confirm", f"{prefix}-exclusive-use")  # Yes
             source, _ = screen.wait_for(tarlo.pid, "the source dialog", lambda w, n: n == "Data import options...",
                                         tarlo.process)
-            time.sleep(0.5)
+            screen.settle()
             screen.shot(f"{prefix}-source-dialog")
             screen.focus(source)
             screen.key("Return")  # Next: a one-off import
             gone(screen, tarlo, source, "the source dialog")
             subjects, _ = screen.wait_for(tarlo.pid, "the subjects dialog",
                                           lambda w, n: n == "Select subjects for import...", tarlo.process)
-            time.sleep(0.5)
+            screen.settle()
             screen.shot(f"{prefix}-subjects")
             screen.focus(subjects)
             screen.key("Return")  # Next
             gone(screen, tarlo, subjects, "the subjects dialog")
             years, _ = screen.wait_for(tarlo.pid, "the year dialog",
                                        lambda w, n: n == "Select the academic year(s) to import", tarlo.process)
-            time.sleep(0.5)
+            screen.settle()
             screen.focus(years)
             screen.key("space")  # 2010/2011
-            time.sleep(0.3)
             screen.key("Return")
             gone(screen, tarlo, years, "the year dialog")
             chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n, t=title: n == t, tarlo.process)
-            time.sleep(0.5)
+            screen.settle()
             screen.focus(chooser)
             screen.type(os.path.join(files, name))
             screen.key("Return")
@@ -3958,22 +4015,21 @@ def import_return_through_menu(screen, args, tarlo, main, keys, title, folder, p
     screen.focus(main)
     for key in keys:
         screen.key(key)
-        time.sleep(0.5)
     screen.shot(f"{prefix}-menu")
     screen.key("Return")
     answer(screen, tarlo, main, [], "Confirm", f"{prefix}-exclusive-use")  # Yes
     dialog, _ = screen.wait_for(tarlo.pid, "the import folder dialog", lambda w, n: n == title, tarlo.process)
-    time.sleep(0.5)
+    screen.settle()
     screen.focus(dialog)
     screen.key("alt+b")
     chooser, _ = screen.wait_for(tarlo.pid, "the folder chooser", lambda w, n: n == title and w != dialog,
                                  tarlo.process)
-    time.sleep(0.5)
+    screen.settle()
     screen.focus(chooser)
     screen.type(folder)
     screen.key("Return")
     gone(screen, tarlo, chooser, "the folder chooser")
-    time.sleep(0.5)
+    screen.settle()
     screen.shot(f"{prefix}-folder-chosen")
     screen.focus(dialog)
     screen.key("Return")  # OK
@@ -3995,9 +4051,9 @@ def import_return_through_menu(screen, args, tarlo, main, keys, title, folder, p
             screen.shot(f"{prefix}-error")
             raise Failure(f"an error box came up during {what}")
         if name.startswith(("Importing", "Validating", "Pre-", "Post-", "Aborting")) or name in ("Tarlo", "TARLO"):
-            time.sleep(0.5)  # the progress window
+            time.sleep(0.25)  # the progress window
             continue
-        time.sleep(0.6)
+        screen.settle()
         screen.shot(f"{prefix}-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
         seen.append(name)
         screen.focus(w)
@@ -4091,7 +4147,6 @@ def vorn_return(screen, args, work):
         # Export assessment data: the anonymised return first, then the export to the Vorn Module.
         for key in ("alt+f", "e", "Down"):
             screen.key(key)
-            time.sleep(0.5)
         screen.shot("vorn-export-menu")
         screen.key("Return")
         answer(screen, tarlo, main, [], "Confirm", "vorn-export-exclusive-use")  # Yes
@@ -4109,9 +4164,9 @@ def vorn_return(screen, args, work):
                 screen.shot("vorn-export-error")
                 raise Failure("an error box came up during the Vorn export")
             if name.startswith(("Export", "Validating", "Pre-export")):
-                time.sleep(0.5)
+                screen.settle()
                 continue
-            time.sleep(0.5)
+            screen.settle()
             screen.shot("vorn-export-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
             seen.append(name)
             screen.focus(w)
@@ -4178,14 +4233,14 @@ def level_graph_reports(screen, args, work):
         if not caption.startswith(options_caption):
             screen.shot(f"level-graphs-{name}-unexpected")
             raise Failure(f"the {name} showed {caption!r} before its options")
-        time.sleep(0.7)
+        screen.settle()
         screen.shot(f"level-graphs-{name}-options")
         screen.focus(shown)
         screen.key("Return")
         gone(screen, tarlo, shown, f"the options of the {name}")
         preview, caption = screen.wait_for(tarlo.pid, f"the preview of the {name}",
                                            lambda w, n: w not in known and n != "", tarlo.process)
-        time.sleep(1.5)
+        screen.settle()
         screen.shot(f"level-graphs-{name}-preview")
         return preview
 
@@ -4211,11 +4266,10 @@ def level_graph_reports(screen, args, work):
         browser = open_pupil_reports_browser(screen, tarlo, main)
         click_at(screen, browser, 0.498, 0.237)  # the report list
         screen.key("End", "Up", "Up", "Up", "Return")  # TARLO current results and targets graph
-        time.sleep(0.5)
         click_at(screen, browser, 0.25, 0.515, double=True)  # two pupils ticked
-        time.sleep(0.3)
+        screen.settle()
         click_at(screen, browser, 0.25, 0.545, double=True)
-        time.sleep(0.3)
+        screen.settle()
         screen.shot("level-graphs-browser")
         known = {w for w, _ in screen.windows(tarlo.pid)}
         screen.focus(browser)
@@ -4228,7 +4282,6 @@ def level_graph_reports(screen, args, work):
         # The progress graph by subject for the same pupils, after the progress options.
         click_at(screen, browser, 0.498, 0.237)
         screen.key("End", "Up", "Return")  # TARLO progress graph by subject
-        time.sleep(0.5)
         known = {w for w, _ in screen.windows(tarlo.pid)}
         screen.focus(browser)
         screen.key("Return")
@@ -4242,13 +4295,11 @@ def level_graph_reports(screen, args, work):
         title = "Reports and graphs for groups of pupils"
         screen.focus(main)
         screen.key("alt+r")
-        time.sleep(0.7)
         screen.key("Down", "Return")
         groups, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n == title, tarlo.process)
-        time.sleep(1)
+        screen.settle()
         screen.focus(groups)
         screen.key("End", *(["Up"] * 5))  # TARLO pupil progress graph (headings are skipped)
-        time.sleep(0.5)
         screen.shot("level-graphs-group-chosen")
         known = {w for w, _ in screen.windows(tarlo.pid)}
         screen.key("Return")
@@ -4294,26 +4345,22 @@ def import_pivats_matching(screen, args, work):
         main = log_in_on_demo_tree(screen, tarlo)
         pivats_import_to_subjects(screen, tarlo, main, pivats_path, "matching", change_subjects=True)
         seen = []
-        quiet_since = None
         deadline = time.monotonic() + 4 * TIMEOUT
         while time.monotonic() < deadline:
             others = [(w, n) for w, n in screen.windows(tarlo.pid) if w != main and n]
             if not others:
-                now = time.monotonic()
-                quiet_since = quiet_since or now
-                if now - quiet_since > 2 and len(table_rows(args, log_path)) > logged_before:
+                if screen.quiet(tarlo.pid, lambda w, n: w != main and n) and len(table_rows(args, log_path)) > logged_before:
                     break
-                time.sleep(0.5)
+                time.sleep(0.25)
                 continue
-            quiet_since = None
             w, name = others[-1]
             if name == "Error":
                 screen.shot("matching-error")
                 raise Failure("an error box came up during the PIVATS import")
             if name.startswith(("PIVATS data import", "Validating", "Matching", "Pre-", "Converting", "Backup")):
-                time.sleep(0.5)  # the progress form
+                time.sleep(0.25)  # the progress form
                 continue
-            time.sleep(0.6)
+            screen.settle()
             name = screen.xdotool("getwindowname", w, check=False).strip() or name
             screen.shot("matching-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
             seen.append(name)
@@ -4325,7 +4372,6 @@ def import_pivats_matching(screen, args, work):
                 screen.focus(w)
                 screen.key("Tab")  # from the text to the box
                 screen.key("space")
-                time.sleep(0.3)
                 screen.shot("matching-stop-read-this-ticked")
                 screen.key("Return")
             else:
@@ -4371,7 +4417,6 @@ def health_check(screen, args, work):
         screen.focus(main)
         for key in ("alt+s", "Down", "Down", "Down", "Down", "Down"):
             screen.key(key)
-            time.sleep(0.4)
         screen.shot("health-check-menu")
         screen.key("Return")
         answer(screen, tarlo, main, [], "Confirm", "health-check-exclusive-use")  # Yes
@@ -4389,7 +4434,7 @@ def health_check(screen, args, work):
                     raise Failure("an error box came up during the health check")
             if dialog is None and others and not others[-1][1].startswith(("Reindex", "Validating", "Checking")):
                 w, name = others[-1]
-                time.sleep(0.5)
+                screen.settle()
                 screen.shot("health-check-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
                 screen.focus(w)
                 screen.key("Return")
@@ -4398,14 +4443,14 @@ def health_check(screen, args, work):
                 time.sleep(0.5)
         if dialog is None:
             raise Failure(f'the window "{title}" did not come up')
-        time.sleep(0.7)
+        screen.settle()
         screen.shot("health-check-results")
         # The demo's generated targets are unverified: the link previews their report.
         click_at(screen, dialog, 0.77, 0.824)
         prefix = "TARLO unverified targets report"
         preview, name = screen.wait_for(tarlo.pid, "the unverified targets report",
                                         lambda w, n: n.startswith(prefix), tarlo.process)
-        time.sleep(1.0)
+        screen.settle()
         screen.shot("health-check-unverified-targets")
         text = save_preview_as_pdf(screen, tarlo, preview, os.path.join(work, "health-unverified.pdf"))
         if "nverified" not in text or not re.search(r"\d", text):
@@ -4413,20 +4458,16 @@ def health_check(screen, args, work):
         screen.focus(preview)
         screen.key("Escape")
         gone(screen, tarlo, preview, "the report preview")
-        # Each kind of target gets a preview of its own: closed until none comes for a while.
-        quiet = time.monotonic() + 10
+        # Each kind of target gets a preview of its own: closed until the program settles with none up.
         deadline = time.monotonic() + 4 * TIMEOUT
-        while time.monotonic() < quiet:
+        while not screen.quiet(tarlo.pid, lambda w, n: n.startswith(prefix)):
             if time.monotonic() > deadline:
                 raise Failure("the unverified targets previews kept coming")
             more = [w for w, n in screen.windows(tarlo.pid) if n.startswith(prefix)]
             if more:
-                time.sleep(1.0)
                 screen.focus(more[0])
                 screen.key("Escape")
                 gone(screen, tarlo, more[0], "the report preview")
-                quiet = time.monotonic() + 10
-            time.sleep(0.5)
         screen.shot("health-check-after-report")
         click_at(screen, dialog, 0.909, 0.929)  # OK (the link holds the focus: Return would open it again)
         gone(screen, tarlo, dialog, "the health check results")
@@ -4471,7 +4512,6 @@ def guidance_document(screen, args, work):
         screen.focus(main)
         for key in ("alt+h", "Down", "Down", "Right", "Down", "Down"):
             screen.key(key)
-            time.sleep(0.4)
         screen.shot("guidance-notes-menu")
         screen.key("Return")
         deadline = time.monotonic() + TIMEOUT
@@ -4479,8 +4519,8 @@ def guidance_document(screen, args, work):
             if time.monotonic() > deadline:
                 screen.shot("guidance-timed-out")
                 raise Failure("the desktop opener was not asked to open anything")
-            time.sleep(0.25)
-        time.sleep(0.5)
+            time.sleep(POLL_INTERVAL)
+        screen.settle()
         exit_by_file_menu(screen, tarlo, main)
     finally:
         tarlo.kill()
