@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -70,6 +71,8 @@ struct SheetBuilder {
         columns = newColumns;
         if (cells.size() <= static_cast<std::size_t>(row)) cells.resize(static_cast<std::size_t>(row) + 1);
         auto &r = cells[static_cast<std::size_t>(row)];
+        // A new row is likely as wide as the rows before it.
+        if (r.empty()) r.reserve(static_cast<std::size_t>(columns));
         if (r.size() <= static_cast<std::size_t>(column)) r.resize(static_cast<std::size_t>(column) + 1);
         r[static_cast<std::size_t>(column)] = std::move(text);
     }
@@ -540,18 +543,68 @@ struct SheetContext {
     bool date1904;
 };
 
-std::string cellText(std::string_view type, std::string_view value, std::string_view inlineText, int style,
+// A cell's type attribute ("t"); anything else reads as a number, as it always has.
+enum class CellKind { Number, Shared, Inline, Boolean, Text, Date };
+
+CellKind cellKindOf(std::string_view t) {
+    if (t == "s") return CellKind::Shared;
+    if (t == "inlineStr") return CellKind::Inline;
+    if (t == "b") return CellKind::Boolean;
+    if (t == "str" || t == "e") return CellKind::Text;
+    if (t == "d") return CellKind::Date;
+    return CellKind::Number;
+}
+
+// Whether `raw` (blanks trimmed) is already the text shortestNumberText gives for its value:
+// plain decimals without a plus sign, leading or trailing zeros, of at most 15 significant digits
+// (which read back as the same digits), not longer than the value's exponent form. Most numbers
+// a workbook holds ("12", "4.5") are; the rest are formatted from their value.
+bool isShortestNumberText(std::string_view raw) {
+    std::string_view s = raw;
+    if (!s.empty() && s.front() == '-') s.remove_prefix(1);
+    const std::size_t point = s.find('.');
+    const std::string_view whole = s.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : s.substr(point + 1);
+    const auto allDigits = [](std::string_view d) {
+        return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() || !allDigits(whole) || !allDigits(fraction)) return false;
+    if (point != std::string_view::npos && (fraction.empty() || fraction.back() == '0')) return false;
+    if (whole.size() > 1 && whole.front() == '0') return false;
+    std::size_t significant;
+    int exponent;
+    if (whole == "0") {
+        if (fraction.empty()) return raw == "0";  // "-0" reads as "0"
+        const std::size_t zeros = fraction.find_first_not_of('0');
+        significant = fraction.size() - zeros;
+        exponent = -static_cast<int>(zeros + 1);
+    } else {
+        const std::size_t lastWhole = whole.find_last_not_of('0');
+        significant = fraction.empty() ? lastWhole + 1 : whole.size() + fraction.size();
+        exponent = static_cast<int>(whole.size()) - 1;
+    }
+    if (significant > 15) return false;
+    const std::size_t exponentDigits = std::abs(exponent) >= 100 ? 3 : 2;
+    const std::size_t scientific = significant + (significant > 1 ? 1 : 0) + 2 + exponentDigits;
+    const std::size_t fixed = s.size();
+    return fixed <= scientific;
+}
+
+std::string cellText(CellKind kind, std::string_view value, std::string_view inlineText, int style,
                      const SheetContext &ctx) {
-    if (type == "s") {
+    switch (kind) {
+    case CellKind::Shared: {
         int i = -1;
         if (!cellIntegerOf(value, i) || i < 0 || static_cast<std::size_t>(i) >= ctx.strings.size())
             throw ImportError("A cell names a shared text that the workbook does not hold.");
         return core::trimmed(ctx.strings[static_cast<std::size_t>(i)]);
     }
-    if (type == "inlineStr") return core::trimmed(inlineText);
-    if (type == "b") return trimmedXmlBlanks(value) == "1" ? "True" : "False";
-    if (type == "str" || type == "e") return core::trimmed(value);
-    if (type == "d") return isoToUkDate(std::string(trimmedXmlBlanks(value)));
+    case CellKind::Inline: return core::trimmed(inlineText);
+    case CellKind::Boolean: return trimmedXmlBlanks(value) == "1" ? "True" : "False";
+    case CellKind::Text: return core::trimmed(value);
+    case CellKind::Date: return isoToUkDate(std::string(trimmedXmlBlanks(value)));
+    case CellKind::Number: break;
+    }
     if (value.empty()) return {};
     double number = 0;
     if (!cellNumberOf(value, number)) return core::trimmed(value);
@@ -559,6 +612,8 @@ std::string cellText(std::string_view type, std::string_view value, std::string_
         std::string date = excelSerialDateText(number, ctx.date1904);
         if (!date.empty()) return date;
     }
+    const std::string_view trimmed = trimmedXmlBlanks(value);
+    if (isShortestNumberText(trimmed)) return std::string(trimmed);
     return shortestNumberText(number);
 }
 
@@ -569,31 +624,33 @@ SheetBuilder readSheet(std::string raw, const std::string &part, const std::stri
     const ScannedPart doc(std::move(raw), part);
     XmlScanner xml(doc.bytes, doc.what);
     int row = -1, column = -1;
-    std::string type, value, inlineText;
+    std::string value, inlineText, scratch;
+    CellKind kind = CellKind::Number;
     int style = -1;
     bool inCell = false;
     std::size_t seen = 0;
+    std::string_view a;
     for (auto token = xml.next(); token != XmlScanner::Token::EndOfDocument; token = xml.next()) {
         const std::string_view element = xml.localName();
         if (token == XmlScanner::Token::StartElement) {
             if (element == "c") {
-                std::string_view a;
                 int r = row, c = column + 1;
-                if (xml.rawAttribute("r", a) && !parseCellRef(xml.decodedAttribute("r"), r, c))
-                    throw ImportError("The workbook part '" + part + "' holds the cell reference '" +
-                                      xml.decodedAttribute("r") + "', which is not one.");
+                if (xml.attribute("r", a, scratch) && !parseCellRef(a, r, c))
+                    throw ImportError("The workbook part '" + part + "' holds the cell reference '" + std::string(a) +
+                                      "', which is not one.");
                 row = std::max(r, 0);
                 column = c;
-                type = xml.decodedAttribute("t");
+                xml.attribute("t", a, scratch);
+                kind = cellKindOf(a);
                 style = -1;
-                if (xml.rawAttribute("s", a) && !cellIntegerOf(xml.decodedAttribute("s"), style)) style = 0;
+                if (xml.attribute("s", a, scratch) && !cellIntegerOf(a, style)) style = 0;
                 value.clear();
                 inlineText.clear();
                 inCell = true;
                 if ((++seen & 0xFFFF) == 0) throwIfCancelled(cancel);
             } else if (element == "row") {
                 int r = 0;
-                if (!cellIntegerOf(xml.decodedAttribute("r"), r)) r = 0;
+                if (!xml.attribute("r", a, scratch) || !cellIntegerOf(a, r)) r = 0;
                 row = r > 0 ? r - 1 : row + 1;
                 column = -1;
             } else if (inCell && element == "v") {
@@ -603,7 +660,7 @@ SheetBuilder readSheet(std::string raw, const std::string &part, const std::stri
                 xml.appendElementText(inlineText);
             }
         } else if (element == "c") {
-            std::string text = cellText(type, value, inlineText, style, ctx);
+            std::string text = cellText(kind, value, inlineText, style, ctx);
             if (!text.empty()) sheet.put(row, column, std::move(text));
             inCell = false;
         }

@@ -272,7 +272,7 @@ void XmlScanner::startTag() {
             if (ch == '\t' || ch == '\n' || ch == '\r') plain = false;
             ++pos_;
         }
-        attributes_.push_back({attributeName, doc_.substr(start, pos_ - start), plain});
+        attributes_.push_back({attributeName, xmlLocalPart(attributeName), doc_.substr(start, pos_ - start), plain});
         ++pos_;  // the closing quote
     }
     // No attribute twice.
@@ -424,22 +424,34 @@ void XmlScanner::appendElementText(std::string &out) {
 
 bool XmlScanner::rawAttribute(std::string_view name, std::string_view &value) const {
     for (const auto &a : attributes_)
-        if (xmlLocalPart(a.name) == name) {
+        if (a.local == name) {
             value = a.value;
             return true;
         }
     return false;
 }
 
-std::string XmlScanner::decodedAttribute(std::string_view name) const {
+bool XmlScanner::attribute(std::string_view name, std::string_view &value, std::string &scratch) const {
     for (const auto &a : attributes_)
-        if (xmlLocalPart(a.name) == name) {
-            if (a.plain) return std::string(a.value);
-            std::string out;
-            appendDecoded(a.value, true, out);
-            return out;
+        if (a.local == name) {
+            if (a.plain) {
+                value = a.value;
+            } else {
+                scratch.clear();
+                appendDecoded(a.value, true, scratch);
+                value = scratch;
+            }
+            return true;
         }
-    return {};
+    value = {};
+    return false;
+}
+
+std::string XmlScanner::decodedAttribute(std::string_view name) const {
+    std::string scratch;
+    std::string_view value;
+    attribute(name, value, scratch);
+    return std::string(value);
 }
 
 // An attribute value already checked: references resolved, each line end and tab one space.

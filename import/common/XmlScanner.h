@@ -35,6 +35,9 @@ public:
     // `name`, and whether there was one. `decodedAttribute` resolves references.
     bool rawAttribute(std::string_view name, std::string_view &value) const;
     std::string decodedAttribute(std::string_view name) const;
+    // The decoded value as a view: into the document when it needs no decoding, else into
+    // `scratch`. False (and `value` empty) when the tag has no such attribute.
+    bool attribute(std::string_view name, std::string_view &value, std::string &scratch) const;
     // After a start tag: its text up to the matching end tag appended to `out` (references
     // resolved, line ends as "\n"), which then is the current token. A child element is an error,
     // as is any other token than a start tag before.
@@ -46,7 +49,7 @@ public:
 
 private:
     struct Attribute {
-        std::string_view name, value;
+        std::string_view name, local, value;
         bool plain;  // no reference and no white space to normalise
     };
 

@@ -241,6 +241,34 @@ TEST(WorkbookReader, HandWrittenPackagesReadAsTheirXmlSays) {
     EXPECT_EQ(wide.sheets[0].cell(0, 0), "Zo\xC3\xAB");
 }
 
+TEST(WorkbookReader, NumberCellsReadAsTheirShortestText) {
+    // As a number's value prints shortest, whichever way its cell wrote it; a tie between the
+    // plain and the exponent form goes to the plain one.
+    struct Case {
+        const char *written, *read;
+    } cases[] = {
+        {"0", "0"},           {"-0", "0"},          {"12", "12"},         {"4.5", "4.5"},
+        {"-3", "-3"},         {"0.1", "0.1"},       {"100", "100"},       {"10000", "10000"},
+        {"100000", "1e+05"},  {"120000", "120000"}, {"0.001", "0.001"},   {"0.0001", "1e-04"},
+        {"0.0010", "0.001"},  {"007", "7"},         {"+5", "5"},          {"12.50", "12.5"},
+        {"3.0", "3"},         {" 42 ", "42"},       {"1e5", "1e+05"},     {"1E+21", "1e+21"},
+        {"-0.000012", "-1.2e-05"},                  {"123456789012345", "123456789012345"},
+        {"1234567890123456", "1234567890123456"},   {"0.30000000000000004", "0.30000000000000004"},
+        {"5e-324", "5e-324"}, {"1e400", "1e400"},   {"n/a", "n/a"},
+    };
+    std::string sheet = kSheetOpen;
+    for (const auto &c : cases) sheet += std::string("<row><c><v>") + c.written + "</v></c></row>";
+    TempDir dir;
+    writeHandMadeXlsx(dir.path(), "numbers.xlsx", sheet + kSheetClose);
+    const Workbook book = readWorkbook(dir.file("numbers.xlsx"), 64);
+    ASSERT_EQ(book.sheets.size(), 1u);
+    int row = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.written);
+        EXPECT_EQ(book.sheets[0].cell(row++, 0), c.read);
+    }
+}
+
 TEST(WorkbookReader, RefusesMalformedAndHostileXmlInItsLargeParts) {
     TempDir dir;
     const std::string okStrings = "<sst><si><t>a</t></si></sst>";
