@@ -46,8 +46,17 @@ std::string fieldText(const dbf::Value &value) {
     return value.type() == dbf::ValueType::Text ? trimmedRight(value.asText()) : std::string();
 }
 
+bool upnMatchesMask(std::string_view upn) {
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (upn.size() != 13 || !letter(upn.front())) return false;
+    for (std::size_t i = 1; i < 12; ++i)
+        if (!digit(upn[i])) return false;
+    return digit(upn.back()) || letter(upn.back());
+}
+
 std::optional<CheckFailure> checkPupilRecord(const FieldReader &pupil, std::string_view mode, dbf::Date today,
-                                             const PupilUniqueness &uniqueness) {
+                                             const PupilUniqueness &uniqueness, UpnMasks masks) {
     const bool editUpnOnly = mode == kEditUpnMode;
     const double pupilId = pupil("PUPIL_ID").asNumber();
     if (!editUpnOnly) {
@@ -58,11 +67,15 @@ std::optional<CheckFailure> checkPupilRecord(const FieldReader &pupil, std::stri
     const std::string upn = fieldText(pupil("UPN"));
     if (characterCount(upn) != 13)
         return fail("Every pupil must have a 13 character unique pupil number", PupilField::Upn);
+    if (masks.upn && !upnMatchesMask(upn))
+        return fail(kUpnMaskText, PupilField::Upn);
     if (uniqueness.upnTaken && uniqueness.upnTaken(upn, pupilId))
         return fail("A pupil record with this unique pupil number already exists in TARLO", PupilField::Upn);
     const std::string formerUpn = fieldText(pupil("FORMER_UPN"));
     if (!formerUpn.empty() && characterCount(formerUpn) != 13)
         return fail("A valid Former UPN requries 13 characters", PupilField::FormerUpn);
+    if (masks.formerUpn && !formerUpn.empty() && !upnMatchesMask(formerUpn))
+        return fail(kFormerUpnMaskText, PupilField::FormerUpn);
     if (editUpnOnly) return std::nullopt;
 
     const std::string adno = trimmedText(pupil("ADNO"));

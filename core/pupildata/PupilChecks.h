@@ -49,11 +49,24 @@ struct PupilUniqueness {
 };
 
 inline constexpr std::string_view kEditUpnMode = "EditUpn";
+inline constexpr const char *kUpnMaskText =
+    "A unique pupil number is a letter, then 11 digits, then a digit or (for a temporary UPN) a letter";
+inline constexpr const char *kFormerUpnMaskText =
+    "A valid Former UPN is a letter, then 11 digits, then a digit or (for a temporary UPN) a letter";
+
+// The UPN's mask: a check letter, eleven digits (authority, school, year of issue and serial
+// number), and a last digit, or a letter for a temporary UPN. Letters in either case.
+bool upnMatchesMask(std::string_view upn);
+
+// Which values are held to the UPN's mask as well as to its length.
+struct UpnMasks {
+    bool upn = false, formerUpn = false;
+};
 
 // Pupils.dbf from the basic-data dialog. In mode "EditUpn" only the UPN and former UPN rules
 // apply.
 std::optional<CheckFailure> checkPupilRecord(const FieldReader &pupil, std::string_view mode, dbf::Date today,
-                                             const PupilUniqueness &uniqueness);
+                                             const PupilUniqueness &uniqueness, UpnMasks masks = {});
 
 // The current-year record from the basic-data dialog; `ncYear` is the text of its NC-year box.
 std::optional<CheckFailure> checkBasicDataYearRecord(const FieldReader &year, std::string_view ncYear,

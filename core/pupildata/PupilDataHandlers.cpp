@@ -143,6 +143,26 @@ bool PupilDataHandlers::BeginEdit(dbf::Cursor &table) {
     return true;
 }
 
+// The register validates typed UPNs against their mask exactly when the school has no
+// information system: nothing else checks them then, as they are typed in by hand. A value is
+// typed when it is new or differs from the stored one; the former UPN a new UPN leaves behind
+// (the stored UPN) was not.
+UpnMasks PupilDataHandlers::typedUpns(const TableComponent &table) {
+    UpnMasks masks;
+    if (!ctx_.settings.MisNone) return masks;
+    if (table.state() == dbf::CursorState::Insert) return {true, true};
+    TableComponent &lookup = ctx_.dmPupilData.taPupilsLookupLists;
+    OpenedTable open(lookup);
+    lookup.setOrder("PUPIL_ID");
+    if (!lookup.seek(pupilKey(table.field("PUPIL_ID").asNumber()))) return {true, true};
+    const std::string storedUpn = fieldText(lookup.field("UPN"));
+    const std::string storedFormer = fieldText(lookup.field("FORMER_UPN"));
+    const std::string former = fieldText(table.field("FORMER_UPN"));
+    masks.upn = fieldText(table.field("UPN")) != storedUpn;
+    masks.formerUpn = former != storedFormer && former != storedUpn;
+    return masks;
+}
+
 PupilUniqueness PupilDataHandlers::uniqueness() {
     TableComponent &lookup = ctx_.dmPupilData.taPupilsLookupLists;
     PupilUniqueness u;
@@ -162,7 +182,8 @@ std::optional<CheckFailure> PupilDataHandlers::basicDataYearChecks(TableComponen
 
 void PupilDataHandlers::taPupilsBeforePost(TableComponent &table) {
     if (editing_.window != EditingWindow::BasicData) return;
-    if (auto failure = checkPupilRecord(readerOf(table), editing_.mode, today(), uniqueness())) refuse(*failure);
+    if (auto failure = checkPupilRecord(readerOf(table), editing_.mode, today(), uniqueness(), typedUpns(table)))
+        refuse(*failure);
     if (editing_.mode == kEditUpnMode) return;
     TableComponent &year = ctx_.dmPupilData.taMinus0Edit;
     if (year.isOpen() && editing(year))

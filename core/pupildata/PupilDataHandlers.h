@@ -121,6 +121,7 @@ private:
     [[noreturn]] void refuse(const CheckFailure &failure);
     std::optional<CheckFailure> basicDataYearChecks(TableComponent &year) const;
     PupilUniqueness uniqueness();
+    UpnMasks typedUpns(const TableComponent &table);
     dbf::Date today() const;
 
     AppContext &ctx_;

@@ -149,6 +149,45 @@ TEST(PupilChecks, RegisterRecordFromTheBasicDataDialog) {
     }
 }
 
+// The UPN's mask holds only for the values the register validates with it (typed at a school
+// without an information system); the length rule comes first either way.
+TEST(PupilChecks, UpnMaskWhenTheRegisterValidatesWithIt) {
+    struct Case {
+        const char *upn, *formerUpn;
+        std::string masked;  // the message with the mask; without it every case but the first two passes
+    };
+    const std::string upnMask = kUpnMaskText, formerMask = kFormerUpnMaskText;
+    const std::string length = "Every pupil must have a 13 character unique pupil number";
+    const std::vector<Case> cases = {
+        {"A12345678901", "", length},
+        {"ABCDEFGHIJKLM1", "", length},
+        {"A123456789012", "", ""},
+        {"a123456789012", "", ""},
+        {"T12345678901A", "", ""},  // temporary
+        {"A12345678901a", "B123456789012", ""},
+        {"1123456789012", "", upnMask},
+        {"AB23456789012", "", upnMask},
+        {"A1234567890-2", "", upnMask},
+        {"A12345 789012", "", upnMask},
+        {"Ä123456789012", "", upnMask},  // 13 characters, but the first is no letter of the mask
+        {"A123456789012", "A12345678901Ä", formerMask},
+        {"A123456789012", "A1234567890AB", formerMask},
+        {"A123456789012", "1234567890123", formerMask},
+    };
+    for (const Case &c : cases) {
+        auto values = goodPupil();
+        values["UPN"] = txt(c.upn);
+        values["FORMER_UPN"] = txt(c.formerUpn);
+        for (const bool masked : {false, true})
+            for (const char *mode : {"Edit", "EditUpn"}) {
+                const auto failure = checkPupilRecord(readerOf(values), mode, kToday, {}, {masked, masked});
+                const std::string expected = masked || c.masked == length ? c.masked : "";
+                EXPECT_EQ(failure ? failure->message : "", expected)
+                    << c.upn << " / " << c.formerUpn << (masked ? " masked " : " unmasked ") << mode;
+            }
+    }
+}
+
 struct YearCase {
     const char *name;
     std::map<std::string, dbf::Value, std::less<>> values;

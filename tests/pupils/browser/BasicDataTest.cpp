@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/modules/PupilKey.h"
+#include "core/modules/TableAccess.h"
+#include "core/pupildata/PupilChecks.h"
 #include "core/pupildata/PupilDataHandlers.h"
 #include "pupils/browser/BasicData.h"
 #include "tests/pupils/PupilListWorld.h"
@@ -77,6 +80,62 @@ TEST_F(BasicDataDialog, AShortUpnIsRefusedAndBothTablesStayInEdit) {
     EXPECT_EQ(b->pupils().state(), dbf::CursorState::Edit);
     EXPECT_EQ(b->year().state(), dbf::CursorState::Edit);
     EXPECT_EQ(core::test::trimmed(w.stored(w.ctx.dmPupilData.taMinus(0), 1, "CLASS")), "7B");
+}
+
+// A school without an information system types its UPNs in, and the register holds what is
+// typed to the UPN's mask; where an information system supplies them only their length is
+// checked. A UPN stored before is not typed: the pupil's other details can still be saved, and the
+// former UPN a new UPN leaves behind is the stored one.
+TEST(BasicDataUpnMask, OnlyWhatASchoolWithoutAnInformationSystemTypesIsHeldToIt) {
+    struct Case {
+        const char *what;
+        bool misNone;
+        const char *storedUpn;
+        std::vector<std::pair<const char *, const char *>> typed;  // field, value
+        const char *refusal;                                         // nullptr: saved
+    };
+    const std::vector<Case> cases = {
+        {"no MIS, a UPN of digits only", true, "A123456789012", {{"UPN", "1234567890123"}}, core::kUpnMaskText},
+        {"no MIS, a letter inside", true, "A123456789012", {{"UPN", "A1234B6789012"}}, core::kUpnMaskText},
+        {"no MIS, a permanent UPN", true, "A123456789012", {{"UPN", "H801200001001"}}, nullptr},
+        {"no MIS, a temporary UPN", true, "A123456789012", {{"UPN", "H80120000100A"}}, nullptr},
+        {"no MIS, a stored UPN breaking the mask, the surname changed", true, "12345678901AB",
+         {{"SURNAME", "ADAMSON"}}, nullptr},
+        {"no MIS, a stored UPN breaking the mask replaced", true, "12345678901AB", {{"UPN", "H801200001001"}},
+         nullptr},
+        {"SIMS, a UPN of digits only", false, "A123456789012", {{"UPN", "1234567890123"}}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BasicDataWorld w;
+        w.ctx.settings.MisNone = c.misNone;
+        w.ctx.settings.MisSims = !c.misNone;
+        {
+            core::OpenedTable pupils(w.ctx.dmPupilData.taPupils);
+            pupils->setOrder("PUPIL_ID");
+            ASSERT_TRUE(pupils->seek(core::pupilKey(1)));
+            pupils->edit();
+            pupils->setField("UPN", dbf::Value::text(c.storedUpn));
+            pupils->post();
+        }
+        w.openOn(1);
+        BasicData b(w.ctx, w.ui, w.handlers.get(), BasicDataMode::Edit, [&w] { return w.now; });
+        b.start();
+        for (const auto &[field, value] : c.typed) ASSERT_TRUE(b.setPupilField(field, dbf::Value::text(value)));
+        ASSERT_TRUE(b.setYearField("CLASS", dbf::Value::text("7C")));
+        EXPECT_EQ(b.save(), c.refusal == nullptr);
+        const std::string className = core::test::trimmed(w.stored(w.ctx.dmPupilData.taMinus(0), 1, "CLASS"));
+        const std::string field = c.typed.front().first;
+        const std::string stored = core::test::trimmed(w.stored(w.ctx.dmPupilData.taPupils, 1, field));
+        if (c.refusal) {
+            EXPECT_EQ(w.ui.messages().back().text, c.refusal);
+            EXPECT_EQ(className, "7B");
+            EXPECT_NE(stored, c.typed.front().second);
+        } else {
+            EXPECT_EQ(className, "7C");
+            EXPECT_EQ(stored, c.typed.front().second);
+        }
+    }
 }
 
 TEST_F(BasicDataDialog, ANewUpnKeepsTheOldAsFormerUntilTypedBack) {
