@@ -32,6 +32,7 @@
 #include "help/QtHelpSystem.h"
 #include "help/TfmHelpViewer.h"
 #include "shell/mainform/MainActions.h"
+#include "shell/mainform/MainFormLogic.h"
 #include "core/AppContext.h"
 #include "core/modules/TableComponent.h"
 #include "shell/startup/MainFormStartup.h"
@@ -365,6 +366,74 @@ TEST(GuidanceDocuments, EveryDocumentActionOpensAReadablePdf) {
         }
     }
     EXPECT_GE(opened, 2 * 26);
+}
+
+// The first activation's welcome notice, closed, opens the guidance for the installation's way of
+// getting its pupils in: the document the notice names, beside the program. LA and Vorn modules
+// and a notice shown later open none.
+TEST(GuidanceDocuments, TheWelcomeNoticeOpensTheDocumentItNames) {
+    enum class Kind { Sims, Ctf, NoMis, Classroom, Guest, La, Vorn };
+    struct Case {
+        const char *what;
+        Kind kind;
+        int state;
+        bool first;
+        const char *document;  // nullptr: none opened
+    };
+    const char *sims = "Transferring basic pupil data for SIMS users.pdf";
+    const char *ctf = "Transferring basic pupil data for MIS types other than SIMS.pdf";
+    const char *noMis = "Transferring basic pupil data for schools with no MIS.pdf";
+    const char *multiple = "Managing multiple TARLO installations.pdf";
+    const std::vector<Case> cases = {
+        {"SIMS school, no pupils yet", Kind::Sims, 2, true, sims},
+        {"SIMS school, roll forward due", Kind::Sims, 1, true, sims},
+        {"CTF school, no pupils yet", Kind::Ctf, 2, true, ctf},
+        {"CTF school, no pupils this year or last", Kind::Ctf, 3, true, ctf},
+        {"school with no MIS, no pupils yet", Kind::NoMis, 2, true, noMis},
+        {"school with no MIS, roll forward due", Kind::NoMis, 1, true, noMis},
+        {"CLASSROOM installation", Kind::Classroom, 2, true, multiple},
+        {"GUEST installation", Kind::Guest, 3, true, multiple},
+        {"LA module", Kind::La, 2, true, nullptr},
+        {"Vorn module", Kind::Vorn, 2, true, nullptr},
+        {"school with no MIS, the notice shown later", Kind::NoMis, 2, false, nullptr},
+    };
+    const auto caption = [](const std::string &action) {
+        const shell::ActionDef *d = shell::findAction(action);
+        return d ? std::string(d->caption) : std::string();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        core::AppContext ctx("/nonexistent");
+        ctx.settings.MainInstallation = c.kind != Kind::Classroom && c.kind != Kind::Guest;
+        ctx.settings.GuestInstallation = c.kind == Kind::Guest;
+        ctx.installation.LaModule = c.kind == Kind::La || c.kind == Kind::Vorn;
+        ctx.installation.VornModule = c.kind == Kind::Vorn;
+        ctx.settings.MisSims = c.kind == Kind::Sims;
+        ctx.settings.MisCtf = c.kind == Kind::Ctf;
+        ctx.settings.MisNone = c.kind == Kind::NoMis;
+        ctx.user.CurrentUserRole = "Administrator";
+        ctx.user.IsSystemManager = true;
+        ctx.years.EffectiveYear = "2011";
+        ctx.settings.FirstActivationPending = c.first;
+        const shell::WelcomeNotice notice = shell::welcomeNotice(ctx, c.state, caption);
+        if (!c.document) {
+            EXPECT_EQ(notice.guidanceAction, "");
+            continue;
+        }
+        ScriptedUserInterface ui;
+        RecordingOpener opener;
+        OpenGuidanceDocument(ui, opener, notice.guidanceAction, ctx.installation.LaModule, kProgramDir);
+        ASSERT_EQ(opener.files.size(), 1u) << notice.guidanceAction;
+        EXPECT_TRUE(ui.messages().empty());
+        EXPECT_EQ(fs::path(opener.files[0]).filename(), c.document);
+        EXPECT_TRUE(fs::equivalent(fs::path(opener.files[0]).parent_path(), kProgramDir));
+        // The notice names the document by its menu caption, which its first page carries.
+        const std::string title = caption(notice.guidanceAction);
+        bool named = false;
+        for (const std::string &line : notice.lines) named = named || line.find("'" + title + "'") != std::string::npos;
+        EXPECT_TRUE(named) << title;
+        EXPECT_NE(tarlo::test::pdfWords(opener.files[0]).find(title), std::string::npos) << title;
+    }
 }
 
 // The conversion references print the pairs of the reference tables the imports read.
