@@ -9,7 +9,10 @@
 #include "core/AppContext.h"
 #include "core/CrashReport.h"
 #include "core/DataPaths.h"
+#include "export/common/ReturnSubmission.h"
+#include "export/returns/ExportActions.h"
 #include "help/QtHelpSystem.h"
+#include "platform/qt/DesktopApplications.h"
 #include "platform/qt/QtDesktopOpener.h"
 #include "platform/qt/QtMailComposer.h"
 #include "platform/qt/QtUserInterface.h"
@@ -66,7 +69,11 @@ int main(int argc, char **argv) {
     qt::QtMailComposer mail;
     // The error list lives for the run; its windows open over the main window.
     validation::ValidationWindows validationWindows(ctx, ui, [&mainWindow] { return mainWindow; });
+    // The return's e-mail hand-over: the first activation looks up the mail program on it.
+    const std::shared_ptr<exports::ReturnSubmission> returnSubmission =
+        exports::makeReturnSubmission(ctx, ui, &mail, [&mainWindow] { return mainWindow; });
     shell::FeatureServices features;
+    features.returnSubmission = returnSubmission;
     features.validation = &validationWindows;
     features.help = &helpSystem;
     features.opener = &opener;
@@ -91,6 +98,9 @@ int main(int argc, char **argv) {
         if (!shell::ConfirmIdentity(ctx, ui, session, loginHost, mode)) return false;
         mainForm = std::make_unique<shell::TfmTarloMainForm>(ctx, ui, *actions,
                                                              QCoreApplication::applicationVersion().toStdString());
+        mainForm->setMachineChecks(
+            {[] { return qt::desktopHasProgramFor(QString::fromLatin1(qt::kVideoMimeType)); },
+             [returnSubmission] { returnSubmission->findDefaultMailClient(); }});
         mainWindow = mainForm.get();
         ui.setDialogParent(mainForm.get());
         loginHost.setParent(mainForm.get());

@@ -2,7 +2,7 @@
 // The e-mail hand-over of the anonymised return, as the exports use it: the choice before an
 // export (whether this computer can send e-mail), sending an archive to the analysis provider,
 // and the thanks afterwards. The submission by e-mail implements it over the desktop's mail
-// program; until a program has it, NoEmailSubmission stands in.
+// program; where a program has no mail program to hand it, NoEmailSubmission stands in.
 
 #include <string>
 
@@ -33,7 +33,7 @@ public:
 };
 
 // This computer cannot send the return: every export is made to be sent later, and an offer to
-// send one says so.
+// send one says that it was not sent and will be offered again.
 class NoEmailSubmission : public ReturnSubmission {
 public:
     explicit NoEmailSubmission(ui::UserInterface &ui) : ui_(ui) {}
@@ -45,8 +45,5 @@ public:
 private:
     ui::UserInterface &ui_;
 };
-
-inline constexpr const char *kEmailNotAvailableText =
-    "Submitting anonymised TARLO data by e-mail is not available in this version of TARLO.";
 
 }  // namespace tarlo::exports

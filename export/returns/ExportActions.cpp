@@ -22,32 +22,35 @@
 
 namespace tarlo::exports {
 
+std::shared_ptr<ReturnSubmission> makeReturnSubmission(core::AppContext &ctx, ui::UserInterface &ui,
+                                                       core::MailComposer *mail, std::function<QWidget *()> parent) {
+    if (!mail) return std::make_shared<NoEmailSubmission>(ui);
+    EmailSubmissionServices s;
+    s.mail = mail;
+    s.modeDialog = [parent](AnonEmailDlg &logic) {
+        TfmExportAnonEmailDlg dialog(logic, parent ? parent() : nullptr);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    s.manualWizard = [&ctx, &ui, parent](const std::string &archive, const ReturnEmailTexts &texts) {
+        AnonEmailWizard logic(texts, archive, [](const std::string &text) {
+            QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+        });
+        TfmExportAnonEmailWizard wizard(logic, ui, [&ctx, &ui] {
+            const std::string site = core::webSiteAddress(ctx.folders);
+            core::OpenWebPage(ui, "Opening the guidance on sending your data return",
+                              site.empty() ? site : site + "/data-returns", [](const std::string &address) {
+                                  return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+                              });
+        }, parent ? parent() : nullptr);
+        return wizard.exec() == QDialog::Accepted;
+    };
+    return std::make_shared<EmailSubmission>(ctx, ui, std::move(s));
+}
+
 namespace {
 
 void fillDialogs(ExportWindows &w, core::AppContext &ctx, ui::UserInterface &ui) {
-    if (!w.submission && w.mail) {
-        EmailSubmissionServices s;
-        s.mail = w.mail;
-        s.modeDialog = [p = w.parent](AnonEmailDlg &logic) {
-            TfmExportAnonEmailDlg dialog(logic, p ? p() : nullptr);
-            return dialog.exec() == QDialog::Accepted;
-        };
-        s.manualWizard = [&ctx, &ui, p = w.parent](const std::string &archive, const ReturnEmailTexts &texts) {
-            AnonEmailWizard logic(texts, archive, [](const std::string &text) {
-                QGuiApplication::clipboard()->setText(QString::fromStdString(text));
-            });
-            TfmExportAnonEmailWizard wizard(logic, ui, [&ctx, &ui] {
-                const std::string site = core::webSiteAddress(ctx.folders);
-                core::OpenWebPage(ui, "Opening the guidance on sending your data return",
-                                  site.empty() ? site : site + "/data-returns", [](const std::string &address) {
-                                      return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
-                                  });
-            }, p ? p() : nullptr);
-            return wizard.exec() == QDialog::Accepted;
-        };
-        w.submission = std::make_shared<EmailSubmission>(ctx, ui, std::move(s));
-    }
-    if (!w.submission) w.submission = std::make_shared<NoEmailSubmission>(ui);
+    if (!w.submission) w.submission = makeReturnSubmission(ctx, ui, w.mail, w.parent);
     if (!w.clock) w.clock = core::localDayNumberNow;
     if (!w.runExportDirDialog)
         w.runExportDirDialog = [p = w.parent](ExportDirDlg &logic) {

@@ -48,4 +48,10 @@ struct ExportWindows {
 void registerExportActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                            ExportWindows windows);
 
+// The program's one e-mail hand-over of the anonymised return: through the desktop's mail program
+// (`mail`), its dialogs opening over `parent`; without `mail` this computer cannot send e-mail.
+// The first activation looks up the mail program on it; the exports and the submission use it.
+std::shared_ptr<ReturnSubmission> makeReturnSubmission(core::AppContext &ctx, ui::UserInterface &ui,
+                                                       core::MailComposer *mail, std::function<QWidget *()> parent);
+
 }  // namespace tarlo::exports

@@ -156,6 +156,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
     exportWindows.parent = parent;
     exportWindows.configureMainMenus = features.configureMainMenus;
     exportWindows.mail = features.mail;
+    exportWindows.submission = features.returnSubmission;
     if (features.validation)
         exportWindows.validate = [validation = features.validation](std::string_view mode) {
             return validation::validateCurrentPupils(*validation, mode);

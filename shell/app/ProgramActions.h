@@ -18,6 +18,9 @@ class PupilDataHandlers;
 class AuditTrail;
 class YearView;
 }
+namespace tarlo::exports {
+class ReturnSubmission;
+}
 namespace tarlo::help {
 class QtHelpSystem;
 }
@@ -36,6 +39,9 @@ struct FeatureServices {
     help::QtHelpSystem *help = nullptr;
     core::DesktopOpener *opener = nullptr;
     core::MailComposer *mail = nullptr;
+    // The e-mail hand-over of the anonymised return, shared with the first activation; unset: one
+    // over `mail`.
+    std::shared_ptr<exports::ReturnSubmission> returnSubmission;
     std::string version;              // the running program's
     std::function<void()> terminate;  // ends the program (a manual update started, an unreadable data folder)
     std::function<core::YearView *()> yearView;  // the main window's, once it exists

@@ -416,11 +416,20 @@ std::optional<FileMenuTrim> MainFormLogic::FormShow(const FirstShowEnvironment &
     return std::nullopt;
 }
 
+// Evidence clips open in the desktop's video program; without one they play in the program's own
+// simple player (its thumbnails do not depend on the desktop).
+const char *const kNoVideoPlayerText =
+    "To make full use of the multi-media features of this application, a media player that plays video must be "
+    "installed on this machine - please contact your HelpDesk for further advice.  Until a media player is "
+    "installed, any movie clips and sound files you open as evidence supporting TARLO assessments will be played "
+    "in TARLO's own basic player.";
+
 FileMenuTrim MainFormLogic::FormShowCode(const FirstShowEnvironment &environment) {
     const FileMenuTrim trim = fileMenuTrim(ctx_);
     ConfigureMainMenus();
     if (screenTooSmall(environment.screenWidth, environment.screenHeight))
         ui_.inform(MessageKind::Warning, screenTooSmallText(ctx_.years));
+    if (!environment.videoPlayer) ui_.inform(MessageKind::Warning, kNoVideoPlayerText);
     const dbf::Date today = today_();
     if (returnReminderDue(ctx_, today)) {
         ui_.inform(MessageKind::Information, returnReminderText(ctx_),
@@ -454,6 +463,7 @@ void MainFormLogic::FormActivate(const ActivationServices &services) {
     if (!enforceScoringScheme(services)) return;
     offerNewsletter(services);
     CheckUpdateDue(services);
+    if (services.findDefaultMailClient) services.findDefaultMailClient();
     offerUnsentReturn(services);
     if (welcomeDue() && services.showWelcome) services.showWelcome();
 }
@@ -537,11 +547,7 @@ void MainFormLogic::offerUnsentReturn(const ActivationServices &services) {
                                  "e-mail now?";
     if (ui_.ask(MessageKind::Confirmation, question, Button::Yes | Button::No) == Button::Yes) {
         // The submission marks the row sent when the user confirms both e-mails; otherwise the offer comes back.
-        if (services.submitAnonExport)
-            services.submitAnonExport();
-        else
-            ui_.inform(MessageKind::Information,
-                       "Submitting anonymised TARLO data by e-mail is not available in this version of TARLO.");
+        if (services.submitAnonExport) services.submitAnonExport();
     } else
         ui_.inform(MessageKind::Information,
                    "You can submit your export of anonymised TARLO data for analysis by e-mail at any time by running "

@@ -54,16 +54,18 @@ struct FileMenuTrim {
 };
 FileMenuTrim fileMenuTrim(const core::AppContext &ctx);
 
-// The first show's check of the machine: the size of the screen itself, so that a panel or task
-// bar taking part of it never makes a large enough screen "too small". Nothing is checked for a
-// printer (reports are previewed without one; printing says so when there is none) nor for a media
-// player (sound and video open with the desktop's default application).
+// The first show's checks of the machine: the size of the screen itself, so that a panel or task
+// bar taking part of it never makes a large enough screen "too small", and whether the desktop has
+// a program that plays video (evidence clips open in it). Nothing is checked for a printer
+// (reports are previewed without one; printing says so when there is none).
 struct FirstShowEnvironment {
     int screenWidth = 1024;
     int screenHeight = 768;
+    bool videoPlayer = true;
 };
 bool screenTooSmall(int width, int height);
 std::string screenTooSmallText(const core::YearGlobals &years);
+extern const char *const kNoVideoPlayerText;
 
 // A rectangle on the desktop, in pixels.
 struct WindowRect {
@@ -120,6 +122,9 @@ struct ActivationServices {
     std::function<bool()> convertScoringScheme;
     // Ends the program (the conversion was declined or failed).
     std::function<void()> terminate;
+    // Looks up the desktop's mail program for the return submission (xdg-email and the default
+    // mail client's name), before the unsent return is offered.
+    std::function<void()> findDefaultMailClient;
     // The submission of the newest anonymised return by e-mail (the action that submits it).
     std::function<void()> submitAnonExport;
 };
@@ -132,15 +137,15 @@ public:
     using Today = std::function<dbf::Date()>;
     MainFormLogic(core::AppContext &ctx, ui::UserInterface &ui, Today today = {});
 
-    // The first show: the File menu trim, the menu rules, the screen-size warning and the summer
-    // return reminder (whose date is stored in SiteSettings.REMINDED).
+    // The first show: the File menu trim, the menu rules, the screen-size and video-player
+    // warnings and the summer return reminder (whose date is stored in SiteSettings.REMINDED).
     FileMenuTrim FormShowCode(const FirstShowEnvironment &environment = {});
     // `FormShow`: FormShowCode inside the start-up error trap. An error is shown with the start-up
     // error text and gives nothing: the program then ends.
     std::optional<FileMenuTrim> FormShow(const FirstShowEnvironment &environment = {});
     // The first activation, once per run: the one-off scoring-scheme conversion (the program ends
     // when it does not succeed), the newsletter prompt, the System manager, data-entry and update
-    // notices, the unsent anonymised return and the welcome notice.
+    // notices, the mail program's look-up, the unsent anonymised return and the welcome notice.
     void FormActivate(const ActivationServices &services);
     // Step 1 of the first activation: false when the program must end (after the warning).
     bool enforceScoringScheme(const ActivationServices &services);

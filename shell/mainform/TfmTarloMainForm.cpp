@@ -192,6 +192,7 @@ void TfmTarloMainForm::showEvent(QShowEvent *event) {
         environment.screenWidth = screen->geometry().width();
         environment.screenHeight = screen->geometry().height();
     }
+    if (machine_.videoPlayer) environment.videoPlayer = machine_.videoPlayer();
     placeOnAvailableArea(true);
     const std::optional<FileMenuTrim> shown = logic_.FormShow(environment);
     if (!shown) {
@@ -216,6 +217,7 @@ void TfmTarloMainForm::showEvent(QShowEvent *event) {
         services.checkForUpdates = [this] { execute("acUpdate"); };
         services.showNewsletterPrompt = [this] { showNewsletterPrompt(); };
         services.showWelcome = [this] { showWelcome(); };
+        services.findDefaultMailClient = machine_.findDefaultMailClient;
         services.submitAnonExport = [this] { execute("acSubmitExportAnon"); };
         services.convertScoringScheme = [this] {
             return core::ConvertToNewScoringScheme(ctx_, ui_, core::standardBulkWriteSteps(ctx_, ui_, [this] {

@@ -3,6 +3,7 @@
 // status banner; what is shown and enabled comes from MainFormLogic, what an action does from
 // the action registry.
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -21,6 +22,14 @@ class QToolBar;
 
 namespace tarlo::shell {
 
+// What the first show and the first activation ask of the machine, handed in by the program so
+// that tests and end-to-end runs can stand in for the desktop. Unset: nothing is asked (a video
+// program is taken to be there).
+struct MachineChecks {
+    std::function<bool()> videoPlayer;             // the desktop has a program that plays video
+    std::function<void()> findDefaultMailClient;  // the return submission's look-up of the mail program
+};
+
 class TfmTarloMainForm : public QMainWindow, public core::YearView {
     Q_OBJECT
 public:
@@ -31,6 +40,8 @@ public:
     ~TfmTarloMainForm() override;
 
     MainFormLogic &logic() { return logic_; }
+    // Before the window is first shown.
+    void setMachineChecks(MachineChecks checks) { machine_ = std::move(checks); }
     QAction *action(const std::string &name) const;
     QMenu *menu(const std::string &name) const;
     QWidget *toolBarContainer() const { return paToolBarContainerMain_; }
@@ -72,6 +83,7 @@ private:
     actions::ActionRegistry &registry_;
     std::string version_;
     MainFormLogic logic_;
+    MachineChecks machine_;
     std::map<std::string, QAction *, std::less<>> actions_;
     std::map<std::string, QMenu *, std::less<>> menus_;
     QWidget *paToolBarContainerMain_ = nullptr;

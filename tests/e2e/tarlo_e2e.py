@@ -380,16 +380,42 @@ class Screen:
         self.settle()
 
 
-class Tarlo:
-    """The program started in a data tree's folder, with a private runtime folder of its own."""
+def desktop_folders(home, video_player):
+    """The user's XDG folders under `home`, as a desktop has them; with `video_player` the MIME
+    database names a program for video (Tarlo warns at start-up where none does). Without it the
+    system folders are replaced by a scratch one that holds only the MIME types, so that nothing
+    installed on the machine names a player either."""
+    config, data = os.path.join(home, ".config"), os.path.join(home, ".local", "share")
+    os.makedirs(os.path.join(data, "applications"), exist_ok=True)
+    os.makedirs(config, exist_ok=True)
+    env = {"XDG_CONFIG_HOME": config, "XDG_DATA_HOME": data}
+    if video_player:
+        with open(os.path.join(data, "applications", "e2e-player.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Player\nExec=true %f\nMimeType=video/mp4;\n")
+        with open(os.path.join(config, "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\nvideo/mp4=e2e-player.desktop;\n")
+    else:
+        system = os.path.join(home, "system-share")
+        os.makedirs(system, exist_ok=True)
+        if os.path.isdir("/usr/share/mime") and not os.path.exists(os.path.join(system, "mime")):
+            os.symlink("/usr/share/mime", os.path.join(system, "mime"))
+        os.makedirs(os.path.join(home, "system-config"), exist_ok=True)
+        env.update({"XDG_DATA_DIRS": system, "XDG_CONFIG_DIRS": os.path.join(home, "system-config")})
+    return env
 
-    def __init__(self, screen, tarlo, tree, home, extra_env=None):
+
+class Tarlo:
+    """The program started in a data tree's folder, with a private runtime folder of its own and a
+    desktop that plays video unless `video_player` is False."""
+
+    def __init__(self, screen, tarlo, tree, home, extra_env=None, video_player=True):
         env = screen.env()
         env.update(extra_env or {})
         runtime = os.path.join(home, "run")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env.update({"XDG_RUNTIME_DIR": runtime, "HOME": home, "XDG_CACHE_HOME": os.path.join(home, "cache"),
                     "QT_QPA_PLATFORM": "xcb"})
+        env.update(desktop_folders(home, video_player))
         self.log = open(os.path.join(home, "tarlo.log"), "w")
         self.process = subprocess.Popen([tarlo], cwd=tree, env=env, stdout=self.log, stderr=subprocess.STDOUT)
         self.pid = self.process.pid
@@ -539,6 +565,41 @@ def log_in_and_exit(screen, args, work):
         print("  logged in, opened the File menu, exited")
     finally:
         tarlo.kill()
+
+
+def video_player_warning(screen, args, work):
+    print("== a desktop with no program that plays video: one warning as the main window is first shown")
+    tree = os.path.join(work, "no-player")
+    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users"], check=True, stdout=subprocess.DEVNULL)
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-no-player"), video_player=False)
+    try:
+        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+        log_in_as_manager(screen, login)
+        # The first show warns before the window gets its title; the first activation follows.
+        warnings, main = 0, None
+        deadline = time.monotonic() + TIMEOUT
+        while main is None:
+            if time.monotonic() > deadline or tarlo.process.poll() is not None:
+                screen.shot("no-video-player-timed-out")
+                raise Failure(f"the main window did not come up: {screen.windows(tarlo.pid)}")
+            for w, name in screen.windows(tarlo.pid):
+                if name == MAIN_TITLE:
+                    main = w
+                elif name == "Warning":
+                    warnings += 1
+                    time.sleep(0.5)
+                    screen.shot(f"no-video-player-warning-{warnings}")
+                    screen.focus(w)
+                    screen.key("Return")
+                    gone(screen, tarlo, w, "the warning")
+            time.sleep(0.3)
+        if warnings != 1:
+            raise Failure(f"{warnings} warnings came up as the main window was shown, not the one about video")
+        dismiss_first_activation(screen, tarlo, main)
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    print("  warned once that no program plays video; the other logins of this run have one")
 
 
 def choose_effective_year(screen, tarlo, main, downs, title, shot):
@@ -4535,6 +4596,7 @@ def guidance_document(screen, args, work):
 # The steps by area, each area a ctest entry of its own (tests/e2e/CMakeLists.txt), in the order they run.
 AREAS = {
     "first_use": [log_in_and_exit, create_first_manager, run_as_earlier_year],
+    "start_up": [video_player_warning],
     "pupil_window": [browse_pupils, select_pupils, add_evidence],
     "expected_levels": [expected_levels, target_report],
     "reports": [progress_reports],
@@ -4560,7 +4622,7 @@ AREAS = {
 # Areas that run only when named.
 OWN_ENTRY = ("export", "group_reports", "group_checks", "pupil_edit", "comparison", "expected_levels", "guidance",
              "graph_reports", "level_graphs", "assessment_import", "pupil_transfer", "assessment_results_import",
-             "excel_import", "returns", "health_check")
+             "excel_import", "returns", "health_check", "start_up")
 
 
 def main():

@@ -350,6 +350,39 @@ TEST(FirstShow, OnlyAScreenBelow1024x768IsWarnedAbout) {
     }
 }
 
+// A desktop with no program that plays video is warned about once, after the screen, by the
+// first show alone.
+TEST(FirstShow, NoVideoProgramIsWarnedAboutOnce) {
+    struct Case {
+        bool videoPlayer;
+        int width;
+        std::vector<std::string> warnings;
+    };
+    StartedTree school(mkdemo::InstallType::School, 0);
+    core::AppContext &ctx = *school.ctx;
+    ctx.settings.MainInstallation = false;  // no return reminder
+    ctx.years.ProductYearTitle = "TARLO 2011";
+    // No other warning of the first activation.
+    ctx.user.IsSystemManager = false;
+    ctx.settings.DataEntryUnlocked = false;
+    ctx.settings.AutoUpdate = false;
+    const std::string screen = screenTooSmallText(ctx.years);
+    for (const Case &c : std::vector<Case>{{true, 1366, {}},
+                                           {false, 1366, {kNoVideoPlayerText}},
+                                           {false, 1023, {screen, kNoVideoPlayerText}},
+                                           {true, 1023, {screen}}}) {
+        ctx.settings.FirstActivationPending = true;
+        ScriptedUserInterface ui;
+        MainFormLogic logic(ctx, ui, [] { return dbf::Date::fromYmd(2011, 6, 10); });
+        logic.FormShowCode(FirstShowEnvironment{c.width, 768, c.videoPlayer});
+        logic.FormActivate({});
+        std::vector<std::string> warnings;
+        for (const ui::Message &m : ui.messages())
+            if (m.kind == ui::MessageKind::Warning) warnings.push_back(m.text);
+        EXPECT_EQ(warnings, c.warnings) << c.videoPlayer << " " << c.width;
+    }
+}
+
 TEST(FirstShow, TheMainWindowStaysInsideTheAvailableArea) {
     struct Case {
         const char *what;
@@ -518,6 +551,8 @@ struct Activation {
     core::AppContext &ctx = *tree.ctx;
     const dbf::Date today = dbf::Date::fromYmd(2011, 6, 10);
     int newsletterShown = 0, welcomeShown = 0, updatesRun = 0;
+    // What the activation handed over, in its order.
+    std::vector<std::string> handedOver;
 
     Activation() {
         ctx.user.CurrentUserName = "ADMIN";
@@ -541,7 +576,10 @@ struct Activation {
         return local->field("LASTUPDATE").asDate();
     }
     ActivationServices services() {
-        return {[this] { ++updatesRun; }, [this] { ++newsletterShown; }, [this] { ++welcomeShown; }};
+        ActivationServices s{[this] { ++updatesRun; }, [this] { ++newsletterShown; }, [this] { ++welcomeShown; }};
+        s.findDefaultMailClient = [this] { handedOver.push_back("mail program looked up"); };
+        s.submitAnonExport = [this] { handedOver.push_back("return submitted"); };
+        return s;
     }
     void run(ScriptedUserInterface &ui, int state = 0) {
         MainFormLogic logic(ctx, ui, [this] { return today; });
@@ -674,7 +712,7 @@ TEST(FirstActivation, SystemManagerWarningOutsideGuestInstallations) {
     }
 }
 
-TEST(FirstActivation, UnsentAnonymisedReturnIsOfferedButNotSent) {
+TEST(FirstActivation, UnsentAnonymisedReturnIsHandedToTheSubmissionAfterTheMailLookUp) {
     Activation a;
     setUserFlags(a.ctx, "ADMIN", true, false);
     a.ctx.settings.KsAraDate = dbf::Date::fromYmd(2011, 5, 1);
@@ -695,30 +733,36 @@ TEST(FirstActivation, UnsentAnonymisedReturnIsOfferedButNotSent) {
         log->setField("SENT", dbf::Value::logical(false));
         log->post();
     }
+    // The mail program is looked up first, whatever follows; Yes hands over to the submission,
+    // which marks the row sent only when the return was sent (here it sends nothing).
+    const std::string lookedUp = "mail program looked up", submitted = "return submitted";
     struct Case {
         bool fileThere;
         Button answer;
-        // The information after the question; nullptr: no question; "": not pinned, as the e-mail
-        // hand-over is not built yet (until it is, nothing is sent or written)
-        const char *told;
+        const char *told;  // the information after the question; nullptr: none; the question itself
+                           // only while the file is there
+        std::vector<std::string> handedOver;
     };
     for (const Case &c :
-         std::vector<Case>{{true, Button::Yes, ""},
+         std::vector<Case>{{true, Button::Yes, nullptr, {lookedUp, submitted}},
                            {true, Button::No,
                             "You can submit your export of anonymised TARLO data for analysis by e-mail at any time by "
-                            "running the menu option 'System | Submit anonymised TARLO data for analysis'."},
-                           {false, Button::None, nullptr}}) {
+                            "running the menu option 'System | Submit anonymised TARLO data for analysis'.",
+                            {lookedUp}},
+                           {false, Button::None, nullptr, {lookedUp}}}) {
         if (!c.fileThere) fs::remove(file);
         a.ctx.settings.FirstActivationPending = true;
+        a.handedOver.clear();
         ScriptedUserInterface ui;
         if (c.answer != Button::None) ui.answer(c.answer);
         a.run(ui);
+        EXPECT_EQ(a.handedOver, c.handedOver);
         const auto messages = ui.messages();
-        if (!c.told) {
+        if (!c.fileThere) {
             EXPECT_TRUE(messages.empty()) << "a deleted file is not offered";
             continue;
         }
-        ASSERT_EQ(messages.size(), 2u);
+        ASSERT_EQ(messages.size(), c.told ? 2u : 1u);
         EXPECT_EQ(messages[0].text,
                   "An export of anonymised TARLO data has already been created but does not appear to have been "
                   "submitted for analysis:\r\r    Filename: " +
@@ -726,7 +770,9 @@ TEST(FirstActivation, UnsentAnonymisedReturnIsOfferedButNotSent) {
                       "\r    Created on: 10/06/2011 12:00:00\r    Created by: Administrator, Alex\r    "
                       "Computer: ROOM-12\r\rDo you wish to submit your export of anonymised TARLO data for "
                       "analysis by e-mail now?");
-        if (*c.told) EXPECT_EQ(messages[1].text, c.told);
+        if (c.told) {
+            EXPECT_EQ(messages[1].text, c.told);
+        }
         EXPECT_TRUE(fs::exists(file));
     }
     core::OpenedTable log(a.ctx.dmAudit.taExportLog);
