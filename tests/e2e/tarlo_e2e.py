@@ -587,12 +587,12 @@ def video_player_warning(screen, args, work):
                     main = w
                 elif name == "Warning":
                     warnings += 1
-                    time.sleep(0.5)
+                    screen.settle()
                     screen.shot(f"no-video-player-warning-{warnings}")
                     screen.focus(w)
                     screen.key("Return")
                     gone(screen, tarlo, w, "the warning")
-            time.sleep(0.3)
+            time.sleep(POLL_INTERVAL)
         if warnings != 1:
             raise Failure(f"{warnings} warnings came up as the main window was shown, not the one about video")
         dismiss_first_activation(screen, tarlo, main)
