@@ -337,6 +337,50 @@ public:
         return bytes;
     }
 
+    // A part read piece by piece, checked as the whole part is: no larger than the limit, and as
+    // long as the package says.
+    class Stream {
+    public:
+        Stream(zip_file_t *file, zip_uint64_t size, std::string name) : file_(file), size_(size), name_(std::move(name)) {}
+        ~Stream() { zip_fclose(file_); }
+        Stream(const Stream &) = delete;
+        Stream &operator=(const Stream &) = delete;
+
+        std::size_t read(char *into, std::size_t size) {
+            if (done_) return 0;
+            const zip_uint64_t want = std::min<zip_uint64_t>(size, size_ - got_);
+            const zip_int64_t n = want ? zip_fread(file_, into, want) : 0;
+            if (n < 0 || (n == 0 && got_ != size_)) damaged();
+            got_ += static_cast<zip_uint64_t>(n);
+            if (got_ == size_) {
+                char extra;
+                if (zip_fread(file_, &extra, 1) != 0) damaged();
+                done_ = true;
+            }
+            return static_cast<std::size_t>(n);
+        }
+
+    private:
+        [[noreturn]] void damaged() const { throw ImportError("The workbook part '" + name_ + "' is damaged."); }
+        zip_file_t *file_;
+        zip_uint64_t size_, got_ = 0;
+        std::string name_;
+        bool done_ = false;
+    };
+
+    std::unique_ptr<Stream> openPart(const std::string &name) {
+        const zip_int64_t index = zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE);
+        if (index < 0) return nullptr;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+            st.size > kPartLimit)
+            throw ImportError("The workbook part '" + name + "' cannot be read.");
+        zip_file_t *f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
+        if (!f) throw ImportError("The workbook part '" + name + "' cannot be read.");
+        return std::make_unique<Stream>(f, st.size, name);
+    }
+
 private:
     zip_t *zip_ = nullptr;
 };
@@ -455,22 +499,52 @@ std::vector<bool> readDateStyles(Package &pkg, const std::string &part) {
     return dateStyle;
 }
 
-// A large part's XML as UTF-8 for the scanner, with the words its messages begin with.
-struct ScannedPart {
-    std::string bytes;
-    std::string what;
-    ScannedPart(std::string raw, const std::string &part)
-        : what("The workbook part '" + part + "'") {
-        bytes = utf8XmlDocument(std::move(raw), what);
+// A large part's XML for the scanner: read piece by piece as it stands when it is plain UTF-8,
+// else read whole and made UTF-8 first.
+class ScannedPart {
+public:
+    ScannedPart(Package &pkg, const std::string &part) : what_("The workbook part '" + part + "'") {
+        stream_ = pkg.openPart(part);
+        if (!stream_) return;
+        std::string head(4096, '\0');
+        std::size_t got = 0;
+        while (got < head.size()) {
+            const std::size_t n = stream_->read(head.data() + got, head.size() - got);
+            if (n == 0) break;
+            got += n;
+        }
+        head.resize(got);
+        if (isPlainUtf8XmlHead(head)) {
+            if (head.starts_with("\xEF\xBB\xBF")) head.erase(0, 3);
+            Package::Stream *stream = stream_.get();
+            xml_.emplace(std::move(head), [stream](char *into, std::size_t size) { return stream->read(into, size); },
+                         what_);
+            return;
+        }
+        std::string whole = std::move(head);
+        for (std::size_t n; (n = stream_->read(chunk_, sizeof chunk_)) > 0;) whole.append(chunk_, n);
+        whole_ = utf8XmlDocument(std::move(whole), what_);
+        xml_.emplace(whole_, what_);
     }
+    ScannedPart(const ScannedPart &) = delete;
+    ScannedPart &operator=(const ScannedPart &) = delete;
+
+    bool exists() const { return xml_.has_value(); }
+    XmlScanner &xml() { return *xml_; }
+
+private:
+    std::string what_;
+    std::unique_ptr<Package::Stream> stream_;
+    std::string whole_;
+    char chunk_[65536];
+    std::optional<XmlScanner> xml_;
 };
 
 std::vector<std::string> readSharedStrings(Package &pkg, const std::string &part, const CancelCheck &cancel) {
     std::vector<std::string> strings;
-    auto bytes = pkg.part(part);
-    if (!bytes) return strings;
-    const ScannedPart doc(std::move(*bytes), part);
-    XmlScanner xml(doc.bytes, doc.what);
+    ScannedPart doc(pkg, part);
+    if (!doc.exists()) return strings;
+    XmlScanner &xml = doc.xml();
     std::string current;
     int phonetic = 0;
     for (auto token = xml.next(); token != XmlScanner::Token::EndOfDocument; token = xml.next()) {
@@ -617,12 +691,11 @@ std::string cellText(CellKind kind, std::string_view value, std::string_view inl
     return shortestNumberText(number);
 }
 
-SheetBuilder readSheet(std::string raw, const std::string &part, const std::string &name, const SheetContext &ctx,
+SheetBuilder readSheet(ScannedPart &doc, const std::string &part, const std::string &name, const SheetContext &ctx,
                        const CancelCheck &cancel) {
     SheetBuilder sheet;
     sheet.name = name;
-    const ScannedPart doc(std::move(raw), part);
-    XmlScanner xml(doc.bytes, doc.what);
+    XmlScanner &xml = doc.xml();
     int row = -1, column = -1;
     std::string value, inlineText, scratch;
     CellKind kind = CellKind::Number;
@@ -716,9 +789,9 @@ Workbook readXlsx(const std::string &path, const CancelCheck &cancel) {
         throwIfCancelled(cancel);
         const auto rel = rels.find(ref.relId);
         if (rel == rels.end() || rel->second.type != "worksheet") continue;  // chart sheets and the like
-        auto bytes = pkg.part(rel->second.target);
-        if (!bytes) throw ImportError("The workbook has lost its sheet '" + ref.name + "'.");
-        SheetBuilder sheet = readSheet(std::move(*bytes), rel->second.target, ref.name, ctx, cancel);
+        ScannedPart doc(pkg, rel->second.target);
+        if (!doc.exists()) throw ImportError("The workbook has lost its sheet '" + ref.name + "'.");
+        SheetBuilder sheet = readSheet(doc, rel->second.target, ref.name, ctx, cancel);
         if (!sheet.empty()) book.sheets.push_back(sheet.take());
     }
     return book;

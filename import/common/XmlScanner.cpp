@@ -108,32 +108,58 @@ std::size_t parseXmlReference(std::string_view raw, std::uint32_t &cp, std::stri
 
 }  // namespace
 
+namespace {
+
+constexpr std::size_t kXmlScannerChunk = 4 * 1024 * 1024;
+
+// Characters (not UTF-8 continuation bytes) among `s`, eight bytes at a time.
+std::size_t xmlCharacterCount(std::string_view s) {
+    std::size_t continuation = 0, i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        continuation += static_cast<std::size_t>(__builtin_popcountll(w & ~(w << 1) & 0x8080808080808080ull));
+    }
+    for (; i < s.size(); ++i) continuation += (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+    return s.size() - continuation;
+}
+
+}  // namespace
+
 XmlScanner::XmlScanner(std::string_view document, std::string what) : doc_(document), what_(std::move(what)) {
-    checkUtf8();
+    checkUtf8(document);
+    doc_ = document.substr(0, checked_);
+}
+
+XmlScanner::XmlScanner(std::string head, XmlSource more, std::string what)
+    : what_(std::move(what)), buf_(std::move(head)), more_(std::move(more)), final_(false) {
+    if (buf_.empty()) refill();
+    checkUtf8(buf_);
+    doc_ = std::string_view(buf_).substr(0, checked_);
 }
 
 void XmlScanner::failAt(const std::string &reason, std::size_t at) const {
     at = std::min(at, doc_.size());
-    std::size_t line = 1, lineStart = 0;
-    for (std::size_t i = 0; i < at; ++i)
-        if (doc_[i] == '\n') {
-            ++line;
-            lineStart = i + 1;
-        }
-    std::size_t column = 1;
-    for (std::size_t i = lineStart; i < at; ++i)
-        if ((static_cast<unsigned char>(doc_[i]) & 0xC0) != 0x80) ++column;
+    const std::string_view before = doc_.substr(0, at);
+    std::size_t line = lineBase_;
+    for (char c : before) line += c == '\n';
+    const std::size_t newline = before.rfind('\n');
+    const std::size_t column = newline == std::string_view::npos ? columnBase_ + xmlCharacterCount(before) + 1
+                                                                 : xmlCharacterCount(before.substr(newline + 1)) + 1;
     throw ImportError(what_ + " is not well-formed: " + reason + " (line " + std::to_string(line) + ", column " +
                       std::to_string(column) + ").");
 }
 
 // Every byte sequence valid UTF-8 of an XML character: no control characters but tab and line
-// ends, no surrogates, no U+FFFE or U+FFFF. Eight bytes of printable ASCII at a time.
-void XmlScanner::checkUtf8() const {
-    const auto *p = reinterpret_cast<const unsigned char *>(doc_.data());
-    const std::size_t n = doc_.size();
-    std::size_t i = 0;
+// ends, no surrogates, no U+FFFE or U+FFFF. Eight bytes of printable ASCII at a time. A sequence
+// cut by the window's end waits for the next window.
+void XmlScanner::checkUtf8(std::string_view window) {
+    const auto *p = reinterpret_cast<const unsigned char *>(window.data());
+    const std::size_t n = window.size();
+    std::size_t i = checked_;
     constexpr std::uint64_t kHigh = 0x8080808080808080ull, kSpace = 0x2020202020202020ull;
+    // Messages name the position in the window as it will be once these bytes are in it.
+    doc_ = window;
     while (i < n) {
         if (i + 8 <= n) {
             std::uint64_t w;
@@ -164,7 +190,10 @@ void XmlScanner::checkUtf8() const {
         } else {
             failAt("Encountered incorrectly encoded content.", i);
         }
-        if (i + len > n) failAt("Encountered incorrectly encoded content.", i);
+        if (i + len > n) {
+            if (!final_) break;
+            failAt("Encountered incorrectly encoded content.", i);
+        }
         for (std::size_t k = 1; k < len; ++k) {
             if ((p[i + k] & 0xC0) != 0x80) failAt("Encountered incorrectly encoded content.", i);
             cp = (cp << 6) | (p[i + k] & 0x3F);
@@ -175,19 +204,51 @@ void XmlScanner::checkUtf8() const {
         if (cp == 0xFFFE || cp == 0xFFFF) failAt("Invalid XML character.", i);
         i += len;
     }
+    checked_ = i;
+}
+
+void XmlScanner::refill() {
+    // What lies before pos_ is consumed: counted for messages, then dropped.
+    const std::string_view consumed = std::string_view(buf_).substr(0, std::min(pos_, buf_.size()));
+    const std::size_t newline = consumed.rfind('\n');
+    if (newline == std::string_view::npos) {
+        columnBase_ += xmlCharacterCount(consumed);
+    } else {
+        for (char c : consumed) lineBase_ += c == '\n';
+        columnBase_ = xmlCharacterCount(consumed.substr(newline + 1));
+    }
+    dropped_ += consumed.size();
+    buf_.erase(0, consumed.size());
+    checked_ -= consumed.size();
+    pos_ = 0;
+    const std::size_t kept = buf_.size();
+    const std::size_t want = std::max(kXmlScannerChunk, kept);
+    buf_.resize(kept + want);
+    std::size_t got = 0;
+    while (got < want) {
+        const std::size_t n = more_(buf_.data() + kept + got, want - got);
+        if (n == 0) {
+            final_ = true;
+            break;
+        }
+        got += n;
+    }
+    buf_.resize(kept + got);
+    checkUtf8(buf_);
+    doc_ = std::string_view(buf_).substr(0, checked_);
 }
 
 std::string_view XmlScanner::name() {
     const std::size_t start = pos_;
-    if (pos_ >= doc_.size()) fail("Premature end of document.");
+    if (atEnd(pos_)) fail("Premature end of document.");
     if (!kXmlNameBytes.start[static_cast<unsigned char>(doc_[pos_])]) fail("Invalid XML name.");
     ++pos_;
-    while (pos_ < doc_.size() && kXmlNameBytes.part[static_cast<unsigned char>(doc_[pos_])]) ++pos_;
+    while (!atEnd(pos_) && kXmlNameBytes.part[static_cast<unsigned char>(doc_[pos_])]) ++pos_;
     return doc_.substr(start, pos_ - start);
 }
 
 void XmlScanner::skipBlanks() {
-    while (pos_ < doc_.size() && isXmlBlank(doc_[pos_])) ++pos_;
+    while (!atEnd(pos_) && isXmlBlank(doc_[pos_])) ++pos_;
 }
 
 XmlScanner::Token XmlScanner::next() {
@@ -196,35 +257,53 @@ XmlScanner::Token XmlScanner::next() {
         pendingEnd_ = false;
         return Token::EndElement;
     }
-    const std::size_t n = doc_.size();
     for (;;) {
-        if (pos_ >= n) {
-            if (!open_.empty() || !rootSeen_) fail("Premature end of document.");
-            return Token::EndOfDocument;
+        const std::size_t at = pos_;
+        try {
+            Token token = Token::EndOfDocument;
+            if (step(token)) return token;
+        } catch (const NeedMore &) {
+            pos_ = at;
+            refill();
         }
-        const char c = doc_[pos_];
-        if (c == '<') {
-            const char following = pos_ + 1 < n ? doc_[pos_ + 1] : '\0';
-            if (following == '/') {
-                if (open_.empty()) fail("Unexpected end tag.");
-                endTag();
-                return Token::EndElement;
-            }
-            if (following == '!' || following == '?') {
-                skipMarkup(!open_.empty());
-                continue;
-            }
-            if (open_.empty() && rootSeen_) fail("Extra content at end of document.");
-            startTag();
-            return Token::StartElement;
-        }
-        if (open_.empty()) {
-            if (!isXmlBlank(c)) fail(rootSeen_ ? "Extra content at end of document." : "Start tag expected.");
-            ++pos_;
-            continue;
-        }
-        text(nullptr);
     }
+}
+
+bool XmlScanner::step(Token &token) {
+    if (pos_ >= doc_.size()) {
+        if (!final_) {
+            refill();
+            return false;
+        }
+        if (!openLengths_.empty() || !rootSeen_) fail("Premature end of document.");
+        token = Token::EndOfDocument;
+        return true;
+    }
+    const char c = doc_[pos_];
+    if (c == '<') {
+        const char following = atEnd(pos_ + 1) ? '\0' : doc_[pos_ + 1];
+        if (following == '/') {
+            if (openLengths_.empty()) fail("Unexpected end tag.");
+            endTag();
+            token = Token::EndElement;
+            return true;
+        }
+        if (following == '!' || following == '?') {
+            skipMarkup(!openLengths_.empty());
+            return false;
+        }
+        if (openLengths_.empty() && rootSeen_) fail("Extra content at end of document.");
+        startTag();
+        token = Token::StartElement;
+        return true;
+    }
+    if (openLengths_.empty()) {
+        if (!isXmlBlank(c)) fail(rootSeen_ ? "Extra content at end of document." : "Start tag expected.");
+        ++pos_;
+        return false;
+    }
+    text(nullptr);
+    return false;
 }
 
 void XmlScanner::startTag() {
@@ -235,13 +314,13 @@ void XmlScanner::startTag() {
     for (;;) {
         const std::size_t before = pos_;
         skipBlanks();
-        if (pos_ >= doc_.size()) fail("Premature end of document.");
+        if (atEnd(pos_)) fail("Premature end of document.");
         if (doc_[pos_] == '>') {
             ++pos_;
             break;
         }
         if (doc_[pos_] == '/') {
-            if (pos_ + 1 >= doc_.size()) fail("Premature end of document.");
+            if (atEnd(pos_ + 1)) fail("Premature end of document.");
             if (doc_[pos_ + 1] != '>') fail("Expected '>'.");
             pos_ += 2;
             selfClosing = true;
@@ -250,17 +329,17 @@ void XmlScanner::startTag() {
         if (pos_ == before) fail("Expected white space before an attribute.");
         const std::string_view attributeName = name();
         skipBlanks();
-        if (pos_ >= doc_.size()) fail("Premature end of document.");
+        if (atEnd(pos_)) fail("Premature end of document.");
         if (doc_[pos_] != '=') fail("Expected '=' after the attribute name.");
         ++pos_;
         skipBlanks();
-        if (pos_ >= doc_.size()) fail("Premature end of document.");
+        if (atEnd(pos_)) fail("Premature end of document.");
         const char quote = doc_[pos_];
         if (quote != '"' && quote != '\'') fail("Expected a quoted attribute value.");
         const std::size_t start = ++pos_;
         bool plain = true;
         for (;;) {
-            if (pos_ >= doc_.size()) fail("Premature end of document.");
+            if (atEnd(pos_)) fail("Premature end of document.");
             const char ch = doc_[pos_];
             if (ch == quote) break;
             if (ch == '<') fail("Unexpected '<' in an attribute value.");
@@ -291,8 +370,12 @@ void XmlScanner::startTag() {
     }
     local_ = xmlLocalPart(qualified);
     rootSeen_ = true;
-    if (selfClosing) pendingEnd_ = true;
-    else open_.push_back(qualified);
+    if (selfClosing) {
+        pendingEnd_ = true;
+    } else {
+        openNames_.append(qualified);
+        openLengths_.push_back(static_cast<std::uint32_t>(qualified.size()));
+    }
     atStart_ = true;
 }
 
@@ -301,16 +384,20 @@ void XmlScanner::endTag() {
     pos_ += 2;  // "</"
     const std::string_view qualified = name();
     skipBlanks();
-    if (pos_ >= doc_.size()) fail("Premature end of document.");
+    if (atEnd(pos_)) fail("Premature end of document.");
     if (doc_[pos_] != '>') fail("Expected '>'.");
-    if (qualified != open_.back()) failAt("Opening and ending tag mismatch.", start);
+    const std::size_t length = openLengths_.back();
+    if (qualified != std::string_view(openNames_).substr(openNames_.size() - length))
+        failAt("Opening and ending tag mismatch.", start);
     ++pos_;
-    open_.pop_back();
+    openNames_.resize(openNames_.size() - length);
+    openLengths_.pop_back();
     local_ = xmlLocalPart(qualified);
 }
 
 void XmlScanner::skipMarkup(bool inContent) {
     const std::string_view rest = doc_.substr(pos_);
+    if (rest.size() < 9 && !final_) throw NeedMore{};
     if (rest.starts_with("<!--")) {
         comment();
     } else if (rest.starts_with("<?")) {
@@ -327,7 +414,10 @@ void XmlScanner::skipMarkup(bool inContent) {
 
 void XmlScanner::comment() {
     const std::size_t end = doc_.find("-->", pos_ + 4);
-    if (end == std::string_view::npos) fail("Premature end of document.");
+    if (end == std::string_view::npos) {
+        if (!final_) throw NeedMore{};
+        fail("Premature end of document.");
+    }
     pos_ = end + 3;
 }
 
@@ -336,23 +426,31 @@ void XmlScanner::processingInstruction() {
     pos_ += 2;
     const std::string_view target = name();
     if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l' &&
-        at != 0)
+        at + dropped_ != 0)
         failAt("XML declaration not at start of document.", at);
     const std::size_t end = doc_.find("?>", pos_);
-    if (end == std::string_view::npos) fail("Premature end of document.");
+    if (end == std::string_view::npos) {
+        if (!final_) throw NeedMore{};
+        fail("Premature end of document.");
+    }
     pos_ = end + 2;
 }
 
 std::size_t XmlScanner::cdataEnd() {
     const std::size_t end = doc_.find("]]>", pos_ + 9);
-    if (end == std::string_view::npos) fail("Premature end of document.");
+    if (end == std::string_view::npos) {
+        if (!final_) throw NeedMore{};
+        fail("Premature end of document.");
+    }
     return end;
 }
 
 void XmlScanner::reference(std::string *out) {
+    const std::string_view rest = doc_.substr(pos_);
+    if (!final_ && rest.size() <= 41 && rest.find(';') == std::string_view::npos) throw NeedMore{};
     std::uint32_t cp = 0;
     std::string why;
-    const std::size_t length = parseXmlReference(doc_.substr(pos_), cp, why);
+    const std::size_t length = parseXmlReference(rest, cp, why);
     if (length == 0) fail(why);
     if (out) appendXmlScannerUtf8(*out, cp);
     pos_ += length;
@@ -361,6 +459,7 @@ void XmlScanner::reference(std::string *out) {
 void XmlScanner::text(std::string *out) {
     const char *base = doc_.data();
     const void *lt = std::memchr(base + pos_, '<', doc_.size() - pos_);
+    if (!lt && !final_) throw NeedMore{};  // the run of text goes on in the next window
     const std::size_t end = lt ? static_cast<std::size_t>(static_cast<const char *>(lt) - base) : doc_.size();
     std::string_view span = doc_.substr(pos_, end - pos_);
     if (span.find(']') != std::string_view::npos && span.find("]]>") != std::string_view::npos)
@@ -393,33 +492,46 @@ void XmlScanner::appendElementText(std::string &out) {
         pendingEnd_ = false;
         return;
     }
-    const std::size_t n = doc_.size();
     for (;;) {
-        text(&out);
-        if (pos_ >= n) fail("Premature end of document.");
-        const std::string_view rest = doc_.substr(pos_);
-        if (rest.starts_with("</")) {
-            endTag();
-            return;
-        }
-        if (rest.starts_with("<![CDATA[")) {
-            const std::size_t end = cdataEnd();
-            const std::string_view data = doc_.substr(pos_ + 9, end - pos_ - 9);
-            if (data.find('\r') == std::string_view::npos) {
-                out.append(data);
-            } else {
-                for (std::size_t i = 0; i < data.size(); ++i) {
-                    if (data[i] != '\r') out += data[i];
-                    else if (i + 1 >= data.size() || data[i + 1] != '\n') out += '\n';
-                }
-            }
-            pos_ = end + 3;
-        } else if (rest.starts_with("<!") || rest.starts_with("<?")) {
-            skipMarkup(true);
-        } else {
-            fail("Expected character data.");
+        const std::size_t at = pos_, had = out.size();
+        try {
+            if (stepText(out)) return;
+        } catch (const NeedMore &) {
+            pos_ = at;
+            out.resize(had);
+            refill();
         }
     }
+}
+
+// The text up to the next markup, and that markup: true at the element's end tag.
+bool XmlScanner::stepText(std::string &out) {
+    text(&out);
+    if (atEnd(pos_)) fail("Premature end of document.");
+    const std::string_view rest = doc_.substr(pos_);
+    if (rest.size() < 9 && !final_) throw NeedMore{};
+    if (rest.starts_with("</")) {
+        endTag();
+        return true;
+    }
+    if (rest.starts_with("<![CDATA[")) {
+        const std::size_t end = cdataEnd();
+        const std::string_view data = doc_.substr(pos_ + 9, end - pos_ - 9);
+        if (data.find('\r') == std::string_view::npos) {
+            out.append(data);
+        } else {
+            for (std::size_t i = 0; i < data.size(); ++i) {
+                if (data[i] != '\r') out += data[i];
+                else if (i + 1 >= data.size() || data[i + 1] != '\n') out += '\n';
+            }
+        }
+        pos_ = end + 3;
+    } else if (rest.starts_with("<!") || rest.starts_with("<?")) {
+        skipMarkup(true);
+    } else {
+        fail("Expected character data.");
+    }
+    return false;
 }
 
 bool XmlScanner::rawAttribute(std::string_view name, std::string_view &value) const {
@@ -477,11 +589,52 @@ void XmlScanner::appendDecoded(std::string_view raw, bool attribute, std::string
     }
 }
 
+namespace {
+
+// The encoding the declaration at the start of `doc` names, or empty; `found` false when the
+// declaration is not whole within `doc`.
+std::string declaredXmlEncoding(std::string_view doc, bool &found) {
+    found = true;
+    if (!doc.starts_with("<?xml")) return {};
+    const auto close = doc.find("?>");
+    if (close == std::string_view::npos || close > 512) {
+        found = false;
+        return {};
+    }
+    const std::string_view declaration = doc.substr(0, close);
+    const auto at = declaration.find("encoding");
+    if (at == std::string_view::npos) return {};
+    const auto i = declaration.find_first_of("\"'", at);
+    if (i == std::string_view::npos) return {};
+    const auto end = declaration.find(declaration[i], i + 1);
+    if (end == std::string_view::npos) return {};
+    return std::string(declaration.substr(i + 1, end - i - 1));
+}
+
+bool isUtf8EncodingName(const std::string &encoding) {
+    std::string upper;
+    for (char ch : encoding) upper += static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    return upper.empty() || upper == "UTF-8" || upper == "UTF8" || upper == "US-ASCII" || upper == "ASCII";
+}
+
+}  // namespace
+
+bool isPlainUtf8XmlHead(std::string_view head) {
+    if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+    if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF") ||
+        head.starts_with(std::string_view("<\0", 2)) || head.starts_with(std::string_view("\0<", 2)))
+        return false;
+    bool found = false;
+    const std::string encoding = declaredXmlEncoding(head, found);
+    return found && isUtf8EncodingName(encoding);
+}
+
 std::string utf8XmlDocument(std::string bytes, const std::string &what) {
     const auto starts = [&bytes](std::string_view s) { return std::string_view(bytes).starts_with(s); };
     const auto decodeWith = [&bytes, &what](QStringDecoder decoder, std::size_t skip) {
         const QString text = decoder.decode(QByteArrayView(bytes.data() + skip, static_cast<qsizetype>(bytes.size() - skip)));
-        if (decoder.hasError() || !QStringView(text).isValidUtf16()) throw ImportError(what + " is not well-formed: Encountered incorrectly encoded content.");
+        if (decoder.hasError() || !QStringView(text).isValidUtf16())
+            throw ImportError(what + " is not well-formed: Encountered incorrectly encoded content.");
         const QByteArray utf8 = text.toUtf8();
         return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
     };
@@ -491,18 +644,9 @@ std::string utf8XmlDocument(std::string bytes, const std::string &what) {
     if (starts(std::string_view("<\0?\0", 4))) return decodeWith(QStringDecoder(QStringConverter::Utf16LE), 0);
     if (starts(std::string_view("\0<\0?", 4))) return decodeWith(QStringDecoder(QStringConverter::Utf16BE), 0);
     // The declaration's encoding, when it names one other than UTF-8 (or its ASCII subset).
-    if (!starts("<?xml")) return bytes;
-    const std::string_view declaration = std::string_view(bytes).substr(0, bytes.find("?>"));
-    const auto at = declaration.find("encoding");
-    if (at == std::string_view::npos || declaration.size() > 512) return bytes;
-    auto i = declaration.find_first_of("\"'", at);
-    if (i == std::string_view::npos) return bytes;
-    const auto close = declaration.find(declaration[i], i + 1);
-    if (close == std::string_view::npos) return bytes;
-    const std::string encoding(declaration.substr(i + 1, close - i - 1));
-    std::string upper;
-    for (char ch : encoding) upper += static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-    if (upper == "UTF-8" || upper == "UTF8" || upper == "US-ASCII" || upper == "ASCII") return bytes;
+    bool found = false;
+    const std::string encoding = declaredXmlEncoding(bytes, found);
+    if (isUtf8EncodingName(encoding)) return bytes;
     QStringDecoder decoder(encoding.c_str());
     if (!decoder.isValid())
         throw ImportError(what + " is in the encoding '" + encoding + "', which cannot be read.");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,24 @@ namespace tarlo::imports {
 namespace {
 
 // Each tag as "<name" / "/name", and the text of every element named "t" or "v" as "=text".
-std::string tagsOf(std::string_view doc) {
-    XmlScanner xml(doc, "The test part");
+// Read whole, or (`split` given) from its first `split` bytes and then the rest from a source.
+std::string tagsOf(std::string_view doc, std::size_t split = std::string_view::npos) {
+    std::optional<XmlScanner> scanner;
+    std::string_view rest;
+    if (split == std::string_view::npos) {
+        scanner.emplace(doc, "The test part");
+    } else {
+        rest = doc.substr(split);
+        scanner.emplace(std::string(doc.substr(0, split)),
+                        [&rest](char *into, std::size_t size) {
+                            const std::size_t n = std::min(size, rest.size());
+                            std::copy_n(rest.data(), n, into);
+                            rest.remove_prefix(n);
+                            return n;
+                        },
+                        "The test part");
+    }
+    XmlScanner &xml = *scanner;
     std::string out;
     for (auto token = xml.next(); token != XmlScanner::Token::EndOfDocument; token = xml.next()) {
         if (token == XmlScanner::Token::StartElement) {
@@ -32,9 +50,9 @@ std::string tagsOf(std::string_view doc) {
     return out;
 }
 
-std::string refusalOf(std::string_view doc) {
+std::string refusalOf(std::string_view doc, std::size_t split = std::string_view::npos) {
     try {
-        tagsOf(doc);
+        tagsOf(doc, split);
     } catch (const ImportError &e) {
         return e.what();
     }
@@ -60,6 +78,8 @@ TEST(XmlScanner, ReadsTagsTextAndAttributesOfWellFormedDocuments) {
         std::string doc = c.doc;
         if (doc.starts_with("\xEF\xBB\xBF")) doc = utf8XmlDocument(doc, "The test part");
         EXPECT_EQ(tagsOf(doc), c.tags);
+        // Read in two pieces, cut anywhere: inside a name, a reference, a UTF-8 sequence, a CR LF.
+        for (std::size_t split = 0; split <= doc.size(); ++split) EXPECT_EQ(tagsOf(doc, split), c.tags) << split;
     }
 
     // Attributes by their local name, references resolved and line ends made spaces.
@@ -127,6 +147,8 @@ TEST(XmlScanner, RefusesMalformedAndHostileDocumentsSayingWhereAndWhy) {
         const std::string message = refusalOf(c.doc);
         EXPECT_TRUE(message.starts_with(expected)) << message;
         EXPECT_TRUE(message.ends_with(where)) << message;
+        // The same refusal, at the same place, however the document arrives.
+        for (std::size_t split = 0; split <= c.doc.size(); ++split) EXPECT_EQ(refusalOf(c.doc, split), message) << split;
     }
 }
 
