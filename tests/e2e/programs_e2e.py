@@ -183,7 +183,7 @@ def main():
     args = parser.parse_args()
     for name in ("bin", "mkdemo", "write_til", "out"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
-    for tool in ("Xvfb", "xdotool", "xwd"):
+    for tool in ("Xvfb", "xdotool"):
         if not shutil.which(tool):
             print(f"{tool} is missing: scripts/install-deps installs it", file=sys.stderr)
             return 1

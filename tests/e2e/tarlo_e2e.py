@@ -84,7 +84,7 @@ class Failure(Exception):
     pass
 
 
-# ---- screenshots: xwd's dump of the root window, written as PNG
+# ---- screenshots: the root window's image, written as PNG
 
 def png_bytes(width, height, rgb_rows):
     def chunk(kind, data):
@@ -95,28 +95,46 @@ def png_bytes(width, height, rgb_rows):
             chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
 
 
-def xwd_to_png(xwd, path):
-    fields = struct.unpack(">25I", xwd[:100])
-    header_size, _, fmt, _, width, height, _, byte_order, _, _, _, bpp, bytes_per_line = fields[:13]
-    red_mask, green_mask, blue_mask = fields[14:17]
-    ncolors = fields[19]
-    if fmt != 2 or bpp not in (24, 32):
-        raise Failure(f"unexpected screen dump (format {fmt}, {bpp} bits per pixel)")
-    data = xwd[header_size + 12 * ncolors:]
-    size = bpp // 8
-    # Where each colour's byte lies in a pixel of the dump's byte order.
-    def offset(mask):
-        shift = (mask & -mask).bit_length() - 1
-        return shift // 8 if byte_order == 0 else size - 1 - shift // 8
-    r, g, b = offset(red_mask), offset(green_mask), offset(blue_mask)
-    rows = []
-    for y in range(height):
-        line = data[y * bytes_per_line: y * bytes_per_line + width * size]
-        rgb = bytearray(width * 3)
-        rgb[0::3], rgb[1::3], rgb[2::3] = line[r::size], line[g::size], line[b::size]
-        rows.append(bytes(rgb))
-    with open(path, "wb") as f:
-        f.write(png_bytes(width, height, rows))
+class ScreenImage:
+    """The screen's pixels as the server gives them: `size` bytes a pixel, `bytes_per_line` a row, the red,
+    green and blue bytes of a pixel at `offsets` within it."""
+
+    def __init__(self, width, height, data, bytes_per_line, bits_per_pixel, byte_order, masks):
+        if bits_per_pixel not in (24, 32):
+            raise Failure(f"unexpected screen image ({bits_per_pixel} bits per pixel)")
+        self.width, self.height, self.data, self.bytes_per_line = width, height, data, bytes_per_line
+        self.size = bits_per_pixel // 8
+
+        # Where each colour's byte lies in a pixel of the image's byte order (0: least significant first).
+        def offset(mask):
+            shift = (mask & -mask).bit_length() - 1
+            return shift // 8 if byte_order == 0 else self.size - 1 - shift // 8
+        self.offsets = tuple(offset(mask) for mask in masks)
+
+    def at(self, x, y):
+        base = y * self.bytes_per_line + x * self.size
+        return tuple(self.data[base + o] for o in self.offsets)
+
+    def rgb_rows(self):
+        width, size = self.width, self.size
+        r, g, b = self.offsets
+        if self.bytes_per_line == width * size:
+            # Rows without padding: each colour taken from the whole image at once.
+            pixels = self.data[:width * self.height * size]
+            rgb = bytearray(width * self.height * 3)
+            rgb[0::3], rgb[1::3], rgb[2::3] = pixels[r::size], pixels[g::size], pixels[b::size]
+            return [bytes(rgb[y * width * 3:(y + 1) * width * 3]) for y in range(self.height)]
+        rows = []
+        for y in range(self.height):
+            line = self.data[y * self.bytes_per_line: y * self.bytes_per_line + width * size]
+            rgb = bytearray(width * 3)
+            rgb[0::3], rgb[1::3], rgb[2::3] = line[r::size], line[g::size], line[b::size]
+            rows.append(bytes(rgb))
+        return rows
+
+    def save_png(self, path):
+        with open(path, "wb") as f:
+            f.write(png_bytes(self.width, self.height, self.rgb_rows()))
 
 
 class XWindowAttributes(ctypes.Structure):
@@ -128,6 +146,15 @@ class XWindowAttributes(ctypes.Structure):
                 ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
                 ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
                 ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
+                ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
+                ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong), ("obdata", ctypes.c_void_p),
+                ("create_image", ctypes.c_void_p), ("destroy_image", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p))]
 
 
 class WindowList:
@@ -156,6 +183,12 @@ class WindowList:
                                          ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
                                          ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
         x.XFree.argtypes = [ctypes.c_void_p]
+        x.XGetImage.restype = ctypes.POINTER(XImage)
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+        x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XCloseDisplay.argtypes = [ctypes.c_void_p]
         # A window that closes between the listing and a question about it is an error reply; the default
         # handler would end this script.
@@ -208,6 +241,34 @@ class WindowList:
             return False
         owner = self._property(window, self.pid_atom)
         return isinstance(owner, list) and owner[:1] == [pid]
+
+    def image(self, width, height):
+        """The root window's pixels, as `xwd -root` reads them."""
+        all_planes, z_pixmap = ctypes.c_ulong(-1).value, 2
+        image = self.x.XGetImage(self.dpy, self.root, 0, 0, width, height, all_planes, z_pixmap)
+        if not image:
+            raise Failure("the screen's image could not be read")
+        try:
+            i = image.contents
+            return ScreenImage(i.width, i.height, ctypes.string_at(i.data, i.bytes_per_line * i.height),
+                               i.bytes_per_line, i.bits_per_pixel, i.byte_order, (i.red_mask, i.green_mask,
+                                                                                  i.blue_mask))
+        finally:
+            image.contents.destroy_image(ctypes.cast(image, ctypes.c_void_p))
+
+    def focus(self, window):
+        """Gives the window the keyboard focus and waits until it has it, as `xdotool windowfocus --sync`."""
+        revert_to_parent, current_time = 2, 0
+        self.x.XSetInputFocus(self.dpy, window, revert_to_parent, current_time)
+        self.x.XSync(self.dpy, 0)
+        focused, revert = ctypes.c_ulong(), ctypes.c_int()
+        deadline = time.monotonic() + 2
+        while time.monotonic() < deadline:
+            self.x.XGetInputFocus(self.dpy, ctypes.byref(focused), ctypes.byref(revert))
+            if focused.value == window:
+                return True
+            time.sleep(0.01)
+        return False
 
     def name(self, window):
         for atom in (self.net_name_atom, self.name_atom):
@@ -331,11 +392,12 @@ class Screen:
     def shot(self, name):
         self.shots += 1
         path = os.path.join(self.out, f"{self.shots:02d}-{name}.png")
-        dump = subprocess.run(["xwd", "-root", "-silent", "-display", self.display], capture_output=True, timeout=60)
-        if dump.returncode == 0:
-            xwd_to_png(dump.stdout, path)
-            print(f"  screenshot {path}")
+        self.image().save_png(path)
+        print(f"  screenshot {path}")
         return path
+
+    def image(self):
+        return self.listing.image(self.width, self.height)
 
     def windows(self, pid):
         """The visible windows of a process: (id, name) pairs."""
@@ -359,8 +421,8 @@ class Screen:
         return self.settle() and not [w for w, n in self.windows(pid) if counts(w, n)]
 
     def focus(self, window):
-        self.xdotool("windowactivate", "--sync", window, check=False)
-        self.xdotool("windowfocus", "--sync", window, check=False)
+        # No window manager runs to activate windows: the focus is set directly.
+        self.listing.focus(int(window))
         self.settle()
 
     def type(self, text):
@@ -3673,24 +3735,8 @@ def export_guidance_data(screen, tarlo, window, tree, work):
 def find_solid_colour(screen, area, colour):
     """The centre of the first 3 by 3 block of exactly `colour` (r, g, b) inside `area` (x, y, width, height)
     on the screen, or None: a chart's filled marks, which antialiased text never fills."""
-    dump = subprocess.run(["xwd", "-root", "-silent", "-display", screen.display], capture_output=True, timeout=60)
-    if dump.returncode != 0:
-        return None
-    xwd = dump.stdout
-    fields = struct.unpack(">25I", xwd[:100])
-    header_size, _, _, _, width, height, _, byte_order, _, _, _, bpp, bytes_per_line = fields[:13]
-    red_mask, green_mask, blue_mask = fields[14:17]
-    data = xwd[header_size + 12 * fields[19]:]
-    size = bpp // 8
-
-    def offset(mask):
-        shift = (mask & -mask).bit_length() - 1
-        return shift // 8 if byte_order == 0 else size - 1 - shift // 8
-    offsets = (offset(red_mask), offset(green_mask), offset(blue_mask))
-
-    def at(x, y):
-        base = y * bytes_per_line + x * size
-        return tuple(data[base + o] for o in offsets)
+    image = screen.image()
+    width, height, at = image.width, image.height, image.at
     ax, ay, aw, ah = area
     for y in range(max(1, ay), min(height - 1, ay + ah)):
         for x in range(max(1, ax), min(width - 1, ax + aw)):
@@ -4647,7 +4693,7 @@ def main():
         chosen = [step for area, area_steps in AREAS.items() if area not in OWN_ENTRY for step in area_steps]
     for name in ("tarlo", "mkdemo", "dbf", "out"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
-    for tool in ("Xvfb", "xdotool", "xwd", "unzip", "7z"):
+    for tool in ("Xvfb", "xdotool", "unzip", "7z"):
         if not shutil.which(tool):
             print(f"{tool} is missing: scripts/install-deps installs it", file=sys.stderr)
             return 1
