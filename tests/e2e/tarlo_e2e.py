@@ -51,6 +51,8 @@ import argparse
 import csv
 import ctypes
 import ctypes.util
+import fcntl
+import hashlib
 import xml.etree.ElementTree as ET
 import io
 import os
@@ -494,6 +496,47 @@ class Tarlo:
             self.process.wait()
 
 
+def demo_cache(args):
+    """The demo cache's folder for this build of tarlo-mkdemo; trees of earlier builds are removed."""
+    made = os.stat(args.mkdemo)
+    build = hashlib.sha256(repr((args.mkdemo, made.st_size, made.st_mtime_ns)).encode()).hexdigest()[:20]
+    os.makedirs(args.demo_cache, exist_ok=True)
+    with open(os.path.join(args.demo_cache, "lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        for name in os.listdir(args.demo_cache):
+            if name not in (build, "lock"):
+                shutil.rmtree(os.path.join(args.demo_cache, name), ignore_errors=True)
+        os.makedirs(os.path.join(args.demo_cache, build), exist_ok=True)
+    return os.path.join(args.demo_cache, build)
+
+
+def make_demo(args, options):
+    """A demo tree from tarlo-mkdemo with these options, its --out folder (and --import-files folder) among them.
+    The generator writes the same files for the same options, so each set of options is generated once into
+    the demo cache (--demo-cache, shared by the entries of one build, else this run's own) and copied from
+    there, the files written anew as the generator would write them."""
+    options = list(options)
+    targets = {}
+    for flag in ("--out", "--import-files"):
+        if flag in options:
+            at = options.index(flag) + 1
+            targets[flag], options[at] = options[at], None
+    cached = os.path.join(demo_cache(args), hashlib.sha256(repr(options).encode()).hexdigest()[:20])
+    with open(cached + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)  # another entry may be making the same tree
+        if not os.path.isdir(cached):
+            partial = cached + ".partial"
+            shutil.rmtree(partial, ignore_errors=True)
+            os.makedirs(partial)
+            command = [args.mkdemo] + [os.path.join(partial, options[i - 1].lstrip("-")) if o is None else o
+                                       for i, o in enumerate(options)]
+            subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+            os.rename(partial, cached)
+    for flag, target in targets.items():
+        shutil.copytree(os.path.join(cached, flag.lstrip("-")), target, copy_function=shutil.copy,
+                        dirs_exist_ok=True)
+
+
 def unnamed_dialog(screen, pid, process, what):
     """The login window: it has no caption bar; its title is the program's name. The splash (untitled,
     so the window system knows it by the program's file name) is never taken for it."""
@@ -592,7 +635,7 @@ def open_help_contents(screen, tarlo, main):
 def log_in_and_exit(screen, args, work):
     print("== demo tree with accounts: log in as MANAGER, open a menu, exit")
     tree = os.path.join(work, "school")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users"], check=True, stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users"])
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home1"))
     try:
         login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
@@ -683,8 +726,7 @@ def choose_effective_year(screen, tarlo, main, downs, title, shot):
 def run_as_earlier_year(screen, args, work):
     print("== demo tree with accounts: run as TARLO 2010 and back")
     tree = os.path.join(work, "earlier")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "30"], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "30"])
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home3"))
     try:
         main = log_in_on_demo_tree(screen, tarlo)
@@ -703,8 +745,7 @@ def run_as_earlier_year(screen, args, work):
 def browse_pupils(screen, args, work):
     print("== demo tree with accounts: Data | TARLO assessment data, page through the pupils, close")
     tree = os.path.join(work, "browse")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "20"], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "20"])
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home4"))
     try:
         main = log_in_on_demo_tree(screen, tarlo)
@@ -812,8 +853,7 @@ def open_evidence_page(screen, args, tree, tarlo, window):
 def select_pupils(screen, args, work):
     print("== demo tree with accounts: Data | Setup | Select pupils for TARLO assessment, cancel")
     tree = os.path.join(work, "select")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "30"], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "30"])
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home5"))
     try:
         main = log_in_on_demo_tree(screen, tarlo)
@@ -858,8 +898,7 @@ def click_at(screen, window, fx, fy, double=False):
 def add_evidence(screen, args, work):
     print("== demo tree with accounts: Data | Advanced tasks | Add an item of evidence for a group of pupils")
     tree = os.path.join(work, "evidence")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "20"], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "20"])
     picture = os.path.join(work, "Farm trip.png")
     with open(picture, "wb") as f:
         f.write(png_bytes(64, 48, [bytes([40, 160, 60] * 64)] * 48))
@@ -942,8 +981,7 @@ def add_evidence(screen, args, work):
 def expected_levels(screen, args, work):
     print("== demo tree with accounts: Data | Advanced tasks | Generate expected outcome levels, as ADMIN")
     tree = os.path.join(work, "expected")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "20"], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "20"])
     history = os.path.join(tree, "Data", "AUD", "History_2011.dbf")
     backups = os.path.join(tree, "Backups")
 
@@ -1045,8 +1083,7 @@ def open_pupil_reports_browser(screen, tarlo, main, title="Reports and graphs ab
 def target_report(screen, args, work):
     print("== demo tree with accounts: Reports | Reports and graphs about individual pupils, target vs actual")
     tree = os.path.join(work, "target-report")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "20"], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "20"])
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-target"))
     report = "TARLO target vs actual report"
     try:
@@ -1082,8 +1119,7 @@ def target_report(screen, args, work):
 def progress_reports(screen, args, work):
     print("== demo tree with accounts: Reports | Reports and graphs about individual pupils, the progress pages")
     tree = os.path.join(work, "reports")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "20"], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "20"])
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home7"))
     report = "TARLO 'end of year' progress report"
     try:
@@ -1205,8 +1241,7 @@ def roll_forward(screen, args, work):
     print("== demo tree with an empty 2011: Data | Advanced tasks | Roll data forward, no leavers")
     tree = os.path.join(work, "rollfwd")
     # A school that keeps its pupil data by hand (no MIS), which is where the roll forward is offered.
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--school", "9997004", "--users", "--pupils",
-                    "20"], check=True, stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--school", "9997004", "--users", "--pupils", "20"])
     empty_table(args, os.path.join(tree, "Data", "PPD", "2011.dbf"))
     title = "TARLO 2011 - Oakmere School, DfE 9997004"
     last_year = table_rows(args, os.path.join(tree, "Data", "PPD", "2010.dbf"))
@@ -1293,8 +1328,7 @@ def edit_pupils(screen, args, work):
     print("== no-MIS demo tree: Data | Basic pupil data, a typed date of birth and a long Polish surname; "
           "Data | TARLO assessment data, a pupil clicked before the window has the focus")
     tree = os.path.join(work, "edit")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--school", "9997004", "--users", "--pupils",
-                    "20"], check=True, stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--school", "9997004", "--users", "--pupils", "20"])
     title = "TARLO 2011 - Oakmere School, DfE 9997004"
     surname = "Łukasiewicz-Śliwińska-Wojciechowska"  # 39 bytes of UTF-8: more than the field's 35
     before = table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf"))
@@ -1546,8 +1580,7 @@ def archive_entries(path, password=None):
 def backup_and_restore(screen, args, work):
     print("== demo tree with accounts: System | Back up TARLO database files, then Restore from backup")
     tree = os.path.join(work, "backup")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "20"], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "20"])
     # Not there yet: the window asks to make it.
     folder = os.path.join(work, "My backups")
     year = os.path.join(tree, "Data", "PPD", "2011.dbf")
@@ -1628,8 +1661,7 @@ def guest_data(screen, args, work):
     guest = os.path.join(work, "guest")
     # The GUEST installation's pupils are others than the school's until the import.
     for tree, kind, seed in ((school, "school", "1"), (guest, "guest", "2")):
-        subprocess.run([args.mkdemo, "--out", tree, "--type", kind, "--users", "--pupils", "20", "--seed", seed],
-                       check=True, stdout=subprocess.DEVNULL)
+        make_demo(args, ["--out", tree, "--type", kind, "--users", "--pupils", "20", "--seed", seed])
     folder = os.path.join(work, "Guest files")
     os.makedirs(folder)
     title = "Copy TARLO 2011 data files"
@@ -1694,7 +1726,7 @@ def guest_data(screen, args, work):
 def export_for_la(screen, args, work):
     print("== File | Export assessment data | Export TARLO data for transfer to the TARLO LA Module, in the window")
     tree = os.path.join(work, "lareturn")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users"], check=True, stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users"])
     outbox = os.path.join(tree, "Outbox")
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home12"))
     try:
@@ -1773,7 +1805,7 @@ def export_for_la(screen, args, work):
 def export_am7(screen, args, work):
     print("== File | Export assessment data | Export full historic TARLO data to Assessment Manager 7 results file")
     tree = os.path.join(work, "am7export")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users"], check=True, stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users"])
     saved = os.path.join(tree, "Saved reports")
     os.makedirs(saved, exist_ok=True)
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-am7"))
@@ -1864,7 +1896,7 @@ def export_am7(screen, args, work):
 def export_pupil_transfer(screen, args, work):
     print("== File | Export assessment data | Export TARLO data for a pupil transferring to another school")
     tree = os.path.join(work, "transfer")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users"], check=True, stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users"])
     outbox = os.path.join(tree, "Outbox")
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home20"))
     title = "Export TARLO data for transfer to a new school"
@@ -1915,8 +1947,7 @@ def import_pupil_transfer(screen, args, work):
     print("== File | Import assessment data | Import TARLO data for a pupil transferred from another school")
     # The sending school: the School demo; its transfer export of the first pupil through the menu.
     sender = os.path.join(work, "transfer-from")
-    subprocess.run([args.mkdemo, "--out", sender, "--type", "school", "--users"], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", sender, "--type", "school", "--users"])
     tarlo = Tarlo(screen, args.tarlo, sender, os.path.join(work, "home-transfer-from"))
     try:
         main = log_in_on_demo_tree(screen, tarlo)
@@ -1941,8 +1972,7 @@ def import_pupil_transfer(screen, args, work):
     # The receiving school: the same pupils with their own results and only three earlier years, so
     # that the sent 2006 and 2007 records have no table here.
     tree = os.path.join(work, "transfer-to")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--history-years", "3"], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--history-years", "3"])
     ppd = os.path.join(tree, "Data", "PPD")
     pupil = [r for r in table_rows(args, os.path.join(ppd, "Pupils.dbf")) if r["UPN"].strip() == upn]
     if len(pupil) != 1:
@@ -2034,8 +2064,7 @@ def run_eoks_export(screen, args, work, school, downs, name, prefix):
     note on the report, the report (saved as PDF and closed), the question whether it showed what is wanted
     (Yes), the success box. Returns the tree, the report's text and the file written."""
     tree = os.path.join(work, name)
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--school", school, "--users"], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--school", school, "--users"])
     saved = os.path.join(tree, "Saved reports")
     os.makedirs(saved, exist_ok=True)
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-" + name))
@@ -2146,7 +2175,7 @@ def export_historic_excel(screen, args, work):
     print("== File | Export assessment data | Export full historic TARLO data to Excel, 2010/2011 ticked")
     require_tools("xdotool", "Xvfb")
     tree = os.path.join(work, "historic")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users"], check=True, stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users"])
     out = os.path.join(work, "historic.xlsx")
     title = "Excel export file creation"
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-historic"))
@@ -2238,8 +2267,7 @@ def view_import_files(screen, args, work):
     print("== Tools | B Squared export file viewer: a generated export typed into the file dialog")
     tree = os.path.join(work, "viewers")
     files = os.path.join(work, "viewer-files")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "60",
-                    "--import-files", files], check=True, stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "60", "--import-files", files])
     before = table_dumps(args, tree, ("PPD", "IMP"))
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home15"))
     title = "B Squared results viewer"
@@ -2285,8 +2313,8 @@ def import_pupils_csv(screen, args, work):
     print("== File | CSV pupil import on a school without an MIS: a refresh from every pupil of 2011, two surnames changed")
     tree = os.path.join(work, "csvimport")
     files = os.path.join(work, "csvimport-files")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--school", "9997004", "--users",
-                    "--import-files", files], check=True, stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--school", "9997004", "--users",
+                     "--import-files", files])
     csv_path = os.path.join(files, "pupils_refresh.csv")
     with open(csv_path, encoding="utf-8") as f:
         changed = sorted(row["SURNAME"].upper() for row in csv.DictReader(f) if row["SURNAME"].endswith("-Smith"))
@@ -2341,8 +2369,8 @@ def import_pupils_ctf(screen, args, work):
     print("== File | CTF pupil import on a school whose MIS writes Common Transfer Files: a refresh, two surnames changed")
     tree = os.path.join(work, "ctfimport")
     files = os.path.join(work, "ctfimport-files")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--school", "9991001", "--users",
-                    "--import-files", files], check=True, stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--school", "9991001", "--users",
+                     "--import-files", files])
     ctf_path = os.path.join(files, "9991001_CTF_refresh.xml")
     with open(ctf_path, encoding="utf-8") as f:
         changed = sorted(m.upper() for m in re.findall(r"<Surname>([^<]*-Brown)</Surname>", f.read()))
@@ -2393,8 +2421,8 @@ def import_pupils_sims(screen, args, work):
     print("== File | SIMS .net pupil import where SIMS .net cannot be reached: the export's folder chosen, a refresh")
     tree = os.path.join(work, "simsimport")
     files = os.path.join(work, "simsimport-files")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--school", "9991234", "--users",
-                    "--import-files", files], check=True, stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--school", "9991234", "--users",
+                     "--import-files", files])
     sims_folder = os.path.join(files, "sims")
     with open(os.path.join(sims_folder, "TARLO Pupil Data 2011.xml"), encoding="utf-8") as f:
         changed = sorted(set(m.upper() for m in re.findall(r"<Surname>([^<]*-Green)</Surname>", f.read())))
@@ -2459,8 +2487,7 @@ def import_pupils_la(screen, args, work):
     print("== File | LA CSV pupil import: all the LA's schools refreshed from one file, three surnames changed, two new pupils")
     tree = os.path.join(work, "laimport")
     files = os.path.join(work, "laimport-files")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "la", "--pupils", "600", "--users",
-                    "--import-files", files], check=True, stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "la", "--pupils", "600", "--users", "--import-files", files])
     csv_path = os.path.join(files, "pupils_la.csv")
     with open(csv_path, encoding="utf-8") as f:
         rows = list(csv.DictReader(f))
@@ -2584,8 +2611,7 @@ def import_pivats(screen, args, work):
     print("== File | Import assessment data | Import results from PIVATS data export file: a one-off import into 2010/2011")
     tree = os.path.join(work, "pivats")
     files = os.path.join(work, "pivats-files")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--import-files", files], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--import-files", files])
     pivats_path = os.path.join(files, "pivats4_export.csv")
     with open(pivats_path, encoding="utf-8") as f:
         expected = {row["UPN"]: row for row in csv.DictReader(f) if row["Date assessed"].endswith("-11")}
@@ -2695,8 +2721,7 @@ def import_xlsx_results(screen, args, work):
     print("== File | Import assessment data | the Excel/CSV wizard: the School demo's marks workbook into 2010/2011")
     tree = os.path.join(work, "xlsx")
     files = os.path.join(work, "xlsx-files")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--import-files", files], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--import-files", files])
     marks_path = os.path.join(files, "marks.xlsx")
     marks = xlsx_rows(marks_path)
     if marks[1][:5] != ["UPN", "Surname", "Forename", "English", "Maths"]:
@@ -2823,8 +2848,7 @@ def import_am7_results(screen, args, work):
     print("== File | Import assessment data | the AM7 wizard: the School demo's AM7 results file into 2010/2011")
     tree = os.path.join(work, "am7-import")
     files = os.path.join(work, "am7-import-files")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--import-files", files], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--import-files", files])
     am7_path = os.path.join(files, "am7_results.xml")
     root = ET.parse(am7_path).getroot()
     expected = {r.findtext("Student"): r.findtext("ResultValue") for r in root.iter("Result")}
@@ -2948,7 +2972,7 @@ def users_rows(args, tree):
 def create_first_manager(screen, args, work):
     print("== new tree: create the first System manager")
     tree = os.path.join(work, "new")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school"], check=True, stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school"])
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home2"))
     try:
         question, _ = screen.wait_for(tarlo.pid, "the first-use question", lambda w, name: name == "Confirm",
@@ -3068,8 +3092,7 @@ def basic_group_reports(screen, tarlo, groups, main, work):
 def group_reports(screen, args, work):
     print("== demo tree with accounts: Reports | Reports and graphs about groups of pupils")
     tree = os.path.join(work, "groups")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "30"], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "30"])
     home = os.path.join(work, "home13")
     tarlo = Tarlo(screen, args.tarlo, tree, home)
     title = "Reports and graphs for groups of pupils"
@@ -3137,8 +3160,7 @@ def group_report_checks(screen, args, work):
     print("== demo tree with accounts: the group report window's needs report, and the results report "
           "validated first, with a year's report from the error list")
     tree = os.path.join(work, "checks")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "30"], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "30"])
     rows = [r for r in table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf")) if r["SELECTED"] == "T"]
     def full_name(r):
         return f"{r['SURNAME'].strip()}, {r['FORENAME'].strip()}"
@@ -3227,8 +3249,7 @@ def group_report_checks(screen, args, work):
 def movement_report(screen, args, work):
     print("== demo tree with accounts: the progress analysis report from the group report window")
     tree = os.path.join(work, "movement")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "30"], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "30"])
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-movement"))
     title = "Reports and graphs for groups of pupils"
     options = "Set options for progress analysis report..."
@@ -3278,8 +3299,7 @@ def movement_report(screen, args, work):
 def analysis_scope(screen, args, work):
     print("== LA demo tree with accounts: Reports | Comparison of progress vs expectations, its scope first")
     tree = os.path.join(work, "la-scope")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "la", "--users", "--pupils", "30"], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "la", "--users", "--pupils", "30"])
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home14"))
     caption = "Select scope for which to show comparison graphs"
     try:
@@ -3341,8 +3361,7 @@ def analysis_scope(screen, args, work):
 def percentile_thresholds(screen, args, work):
     print("== School demo tree with accounts: the percentile thresholds changed from the comparison window")
     tree = os.path.join(work, "thresholds")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "30"], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "30"])
     settings = find_files(tree, "LocalSettings.dbf")[0]
     title = "Comparison of progress vs expectations"
 
@@ -3408,8 +3427,7 @@ def comparison_graphs(screen, args, work):
           "Current 2011, saved as PDF")
     require_tools("pdftotext", "xdotool", "Xvfb")
     tree = os.path.join(work, "comparison-graphs")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "40"], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "40"])
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home19"))
     known = set()
 
@@ -3527,8 +3545,7 @@ def progression_guidance(screen, args, work):
           "Stage 2 for Reading with TARLO shown, its four tabs, and the report by name saved as PDF")
     require_tools("pdftotext", "xdotool", "Xvfb")
     tree = os.path.join(work, "progression-guidance")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "40"], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "40"])
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home20"))
     known = set()
     title = "Key Stage transitions using Progression Materials"
@@ -3749,8 +3766,7 @@ def graph_reports(screen, args, work):
     print("== School demo tree: Reports | TARLO percentiles graph, 'Reading', current results plotted, saved as PDF")
     require_tools("pdftotext", "xdotool", "Xvfb")
     tree = os.path.join(work, "graph-reports")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "40"], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "40"])
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-graph-reports"))
     try:
         main = log_in_on_demo_tree(screen, tarlo)
@@ -3945,8 +3961,7 @@ def import_ctf_results(screen, args, work):
     print("== File | Import assessment data | Import results from Common Transfer file: 2010/2011 and 2009/2010")
     tree = os.path.join(work, "ctf-results")
     files = os.path.join(work, "ctf-results-files")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--import-files", files], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--import-files", files])
     ctf_path = next(os.path.join(files, n) for n in os.listdir(files) if n.endswith("_CTF_results.xml"))
     # The file's teacher-assessed levels: (UPN, year) -> {column: CTF value}.
     columns = {("ENG", "AT2"): "READING", ("ENG", "AT3"): "WRITING", ("MAT", "AT2"): "NUMBER",
@@ -4027,8 +4042,7 @@ def import_external_results(screen, args, work):
     print("== File | Import assessment data: B Squared, then BAREonline, one-off imports into 2010/2011")
     tree = os.path.join(work, "external-results")
     files = os.path.join(work, "external-results-files")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--import-files", files], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--import-files", files])
     log_path = os.path.join(tree, "Data", "AUD", "ImportLog.dbf")
     history_path = os.path.join(tree, "Data", "AUD", "History_2011.dbf")
     year_path = os.path.join(tree, "Data", "PPD", "2011.dbf")
@@ -4185,7 +4199,7 @@ def school_return_to_la(screen, args, work):
     returned = table_rows_plain(args, os.path.join(unpacked, "9991234_Tarlo_Data_PUPILS.DBF"))
     returned_year = table_rows_plain(args, os.path.join(unpacked, "9991234_Tarlo_Data_2011.DBF"))
     tree = os.path.join(work, "lareturn-la")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "la", "--users"], check=True, stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "la", "--users"])
     pupils_path = os.path.join(tree, "Data", "PPD", "Pupils.dbf")
     year_path = os.path.join(tree, "Data", "PPD", "2011.dbf")
     log_path = os.path.join(tree, "Data", "AUD", "ImportLog.dbf")
@@ -4239,8 +4253,7 @@ def table_rows_plain(args, path):
 def vorn_return(screen, args, work):
     print("== LA: File | Export assessment data | to the Vorn Module; Vorn: File | Import anonymised TARLO data return from LA")
     tree = os.path.join(work, "vorn-la")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "la", "--users", "--pupils", "60"], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "la", "--users", "--pupils", "60"])
     outbox = os.path.join(tree, "Outbox")
     archive = os.path.join(outbox, "999_VORN_TARLODATA2011.ZIP")
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-vorn-export"))
@@ -4296,7 +4309,7 @@ def vorn_return(screen, args, work):
         raise Failure(f"the archive's 2011 table holds {len(exported)} rows for {len(live)} selected pupils on roll")
 
     vorn = os.path.join(work, "vorn")
-    subprocess.run([args.mkdemo, "--out", vorn, "--type", "vorn", "--users"], check=True, stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", vorn, "--type", "vorn", "--users"])
     inbox = os.path.join(work, "vorn-in")
     os.makedirs(inbox, exist_ok=True)
     shutil.copy2(archive, inbox)
@@ -4330,8 +4343,7 @@ def level_graph_reports(screen, args, work):
     print("== School demo tree: the printed level graphs of pupils and of a group, previewed and saved as PDF")
     require_tools("pdftotext", "pdfinfo", "xdotool", "Xvfb")
     tree = os.path.join(work, "level-graphs")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--pupils", "40"], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "40"])
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-level-graphs"))
 
     def options_then_preview(known, options_caption, name):
@@ -4427,8 +4439,7 @@ def import_pivats_matching(screen, args, work):
     print("== PIVATS import of a file with a UPN TARLO lacks and a changed forename: the UPN matching report")
     tree = os.path.join(work, "pivats-matching")
     files = os.path.join(work, "pivats-matching-files")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users", "--import-files", files], check=True,
-                   stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--import-files", files])
     with open(os.path.join(files, "pivats4_export.csv"), encoding="utf-8", newline="") as f:
         reader = csv.reader(f)
         header = next(reader)
@@ -4516,7 +4527,7 @@ def import_pivats_matching(screen, args, work):
 def health_check(screen, args, work):
     print("== System | TARLO health check on the School demo tree")
     tree = os.path.join(work, "health")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users"], check=True, stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users"])
     title = "Tarlo 2011 health check results..."
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-health"))
     try:
@@ -4611,7 +4622,7 @@ def check_opened_document(log, document):
 def guidance_document(screen, args, work):
     print("== Help | Guidance notes | Data maintenance in TARLO opens its PDF through the desktop opener")
     tree = os.path.join(work, "guidance-doc")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users"], check=True, stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users"])
     env, log = desktop_opener_stub(work, "guidance")
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-guidance"), env)
     try:
@@ -4677,6 +4688,8 @@ def main():
     parser.add_argument("--mkdemo", required=True)
     parser.add_argument("--dbf", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--demo-cache", help="a folder where the demo trees are kept once made, to be copied "
+                                             "by later steps and entries (default: one for this run)")
     parser.add_argument("--only", action="append",
                         help="run only these steps and areas (such as roll_forward, or reports); names may be "
                              "separated by commas, and --only may be given again")
@@ -4700,6 +4713,7 @@ def main():
     shutil.rmtree(args.out, ignore_errors=True)
     os.makedirs(args.out)
     work = tempfile.mkdtemp(prefix="tarlo-e2e-")
+    args.demo_cache = os.path.abspath(args.demo_cache) if args.demo_cache else os.path.join(work, "demo-cache")
     screen = Screen(args.out)
     try:
         done = set()
