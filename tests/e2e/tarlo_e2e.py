@@ -48,6 +48,7 @@ Usage: tarlo_e2e.py --tarlo PATH --mkdemo PATH --dbf PATH --out FOLDER [--only A
 """
 
 import argparse
+import concurrent.futures
 import csv
 import ctypes
 import ctypes.util
@@ -2252,15 +2253,16 @@ def export_historic_excel(screen, args, work):
 
 def table_dumps(args, tree, folders):
     """Every table of the data folders as tarlo-dbf dumps it, by relative path."""
-    dumps = {}
-    for folder in folders:
-        base = os.path.join(tree, "Data", folder)
-        for name in sorted(os.listdir(base)):
-            if name.upper().endswith(".DBF"):
-                done = subprocess.run([args.dbf, "dump", os.path.join(base, name), "--password", TABLE_PASSWORD],
-                                      capture_output=True, text=True)
-                dumps[f"{folder}/{name}"] = (done.returncode, done.stdout)
-    return dumps
+    tables = [f"{folder}/{name}" for folder in folders
+              for name in sorted(os.listdir(os.path.join(tree, "Data", folder))) if name.upper().endswith(".DBF")]
+
+    def dump(table):
+        done = subprocess.run([args.dbf, "dump", os.path.join(tree, "Data", table), "--password", TABLE_PASSWORD],
+                              capture_output=True, text=True)
+        return done.returncode, done.stdout
+    # Several at once: a dump of these small tables is mostly the program's start.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        return dict(zip(tables, pool.map(dump, tables)))
 
 
 def view_import_files(screen, args, work):
