@@ -50,15 +50,12 @@ def find_window(screen, name, process=None, timeout=TIMEOUT):
 
 def page(screen, window, name, *keys, typed=None):
     """Takes the page's picture, then answers it."""
-    time.sleep(0.6)
     screen.focus(window)
     screen.shot(name)
     if typed:
         screen.type(typed)
-        time.sleep(0.3)
     for k in keys:
         screen.key(k)
-    time.sleep(0.4)
 
 
 def environment(screen, home):
@@ -141,7 +138,6 @@ def run_menu_entry(screen, home):
     process = subprocess.Popen(as_user(argv), cwd=fields["Path"], env=env, stdout=log, stderr=subprocess.STDOUT)
     try:
         find_window(screen, "Confirm", process)
-        time.sleep(0.5)
         screen.shot("first-use-question")
     finally:
         if process.poll() is None:

@@ -90,7 +90,6 @@ def diagnostics(screen, app, work):
     try:
         window, _ = screen.wait_for(program.pid, 'the window "TARLO Diagnostics"',
                                     lambda w, name: name == "TARLO Diagnostics", program.process)
-        time.sleep(0.5)
         screen.shot("diagnostics")
         screen.focus(window)
         screen.key("Escape")
@@ -110,7 +109,6 @@ def uninstall(screen, args, app, data, listed, work):
         refused = Program(screen, os.path.join(app, "Uninstall"), app, os.path.join(work, "home-u1"), "uninstall1")
         try:
             box, _ = screen.wait_for(refused.pid, "the in-use box", lambda w, name: name == "Error", refused.process)
-            time.sleep(0.3)
             screen.shot("uninstall-in-use")
             screen.focus(box)
             screen.key("Return")
@@ -130,13 +128,11 @@ def uninstall(screen, args, app, data, listed, work):
     try:
         window, _ = screen.wait_for(program.pid, 'the window "TARLO 2011 - Uninstaller"',
                                     lambda w, name: name == "TARLO 2011 - Uninstaller", program.process)
-        time.sleep(0.5)
         screen.shot("uninstaller-welcome")
 
         late = Program(screen, os.path.join(app, "Tarlo"), app, home, "tarlo2")
         try:
             box, _ = screen.wait_for(late.pid, "Tarlo's box", lambda w, name: name == "Error", late.process)
-            time.sleep(1.0)
             screen.shot("tarlo-while-uninstalling")
             screen.focus(box)
             screen.key("Return")
@@ -150,7 +146,6 @@ def uninstall(screen, args, app, data, listed, work):
         screen.key("Return")  # Uninstall
         question, _ = screen.wait_for(program.pid, "the confirmation", lambda w, name: name == "Confirm",
                                       program.process)
-        time.sleep(0.3)
         screen.shot("uninstaller-confirmation")
         screen.focus(question)
         screen.key("Return")  # Yes

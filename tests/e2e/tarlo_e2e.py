@@ -78,7 +78,7 @@ DOUBLE_CLICK_GAP = 0.5  # seconds between two separate clicks
 # The programs count as settled after SETTLE_SAMPLES samples in a row SETTLE_INTERVAL seconds apart show them
 # idle; settling waits at most SETTLE_LIMIT seconds.
 SETTLE_SAMPLES = 3
-SETTLE_INTERVAL = 0.03
+SETTLE_INTERVAL = 0.02
 SETTLE_LIMIT = 3.0
 POLL_INTERVAL = 0.1  # seconds between two looks at the windows or files waited for
 
@@ -393,6 +393,7 @@ class Screen:
         return True
 
     def shot(self, name):
+        self.settle()
         self.shots += 1
         path = os.path.join(self.out, f"{self.shots:02d}-{name}.png")
         self.image().save_png(path)
@@ -424,9 +425,9 @@ class Screen:
         return self.settle() and not [w for w, n in self.windows(pid) if counts(w, n)]
 
     def focus(self, window):
-        # No window manager runs to activate windows: the focus is set directly.
+        # No window manager runs to activate windows: the focus is set directly. The program reads the
+        # change before any key or click that follows, so nothing waits for it to act on it.
         self.listing.focus(int(window))
-        self.settle()
 
     def type(self, text):
         # xdotool types a character that the keyboard map lacks by binding it to a spare key for that
@@ -434,14 +435,16 @@ class Screen:
         # character. Such characters go one at a time, each bound long enough to be read.
         for run in re.findall(r"[\x00-\x7f]+|[^\x00-\x7f]", text):
             if run.isascii():
-                self.xdotool("type", "--delay", "30", run)
+                self.xdotool("type", "--delay", "12", run)
             else:
                 self.xdotool("type", "--delay", "400", run)
                 time.sleep(0.2)
         self.settle()
 
     def key(self, *keys):
-        self.xdotool("key", "--delay", "60", *keys)
+        # Between strokes the program gets time to act on one (to open a menu that then takes the next);
+        # after the last, settling waits for it.
+        self.xdotool("key", "--delay", "60" if len(keys) > 1 else "12", *keys)
         self.settle()
 
 
@@ -624,7 +627,6 @@ def open_help_contents(screen, tarlo, main):
     screen.key("Return")
     viewer, name = screen.wait_for(tarlo.pid, "the help viewer",
                                    lambda w, n: w != main and n in ("TARLO Help", "Error", "Warning"), tarlo.process)
-    screen.settle()
     screen.shot("help-contents")
     if name != "TARLO Help":
         raise Failure(f'Help | Contents showed "{name}" instead of the help viewer')
@@ -640,7 +642,6 @@ def log_in_and_exit(screen, args, work):
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home1"))
     try:
         login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
-        screen.settle()
         screen.shot("login")
         log_in_as_manager(screen, login)
 
@@ -718,7 +719,6 @@ def choose_effective_year(screen, tarlo, main, downs, title, shot):
     screen.focus(dialog)
     for _ in range(downs):
         screen.key("Down")
-    screen.settle()
     screen.shot(shot)
     screen.key("Return")  # OK
     screen.wait_for(tarlo.pid, f'the main window "{title}"', lambda w, name: name == title, tarlo.process)
@@ -733,7 +733,6 @@ def run_as_earlier_year(screen, args, work):
         main = log_in_on_demo_tree(screen, tarlo)
         earlier = MAIN_TITLE.replace("TARLO 2011", "TARLO 2010")
         choose_effective_year(screen, tarlo, main, 1, earlier, "year-dialog-2010")
-        screen.settle()
         screen.shot("running-as-2010")
         choose_effective_year(screen, tarlo, main, 0, MAIN_TITLE, "year-dialog-back")
         screen.shot("running-as-2011")
@@ -793,7 +792,6 @@ def open_additional_data(screen, tarlo, window):
     screen.xdotool("mousemove", "--window", window, "282", "277", "click", "1")
     editor, name = screen.wait_for(tarlo.pid, "the note editor",
                                    lambda w, name: (name or "").startswith("Add note for "), tarlo.process)
-    screen.settle()
     screen.shot("note-editor")
     screen.key("Escape")
     screen.wait_for(tarlo.pid, "the note editor to close",
@@ -865,7 +863,6 @@ def select_pupils(screen, args, work):
         title = "Select pupils for TARLO assessment"
         browser, _ = screen.wait_for(tarlo.pid, f'the browser "{title}"', lambda w, name: name == title,
                                      tarlo.process)
-        screen.settle()
         screen.shot("browser-select")
         screen.focus(browser)
         screen.key("Escape")  # Cancel: nothing changes
@@ -945,7 +942,6 @@ def add_evidence(screen, args, work):
         form, _ = screen.wait_for(tarlo.pid, "the evidence dialog",
                                   lambda w, n: n == "Add this item of supporting evidence for each selected pupil",
                                   tarlo.process)
-        screen.settle()
         screen.shot("evidence-dialog")
         click_at(screen, form, 0.07, 0.045)  # Save and Close, nothing ticked
         error, _ = screen.wait_for(tarlo.pid, "the no-aspect error", lambda w, n: n == "Error", tarlo.process)
@@ -1027,26 +1023,22 @@ def expected_levels(screen, args, work):
         click_at(screen, browser, 0.25, 0.40, double=True)  # two pupils' rows: ticked
         screen.settle()
         click_at(screen, browser, 0.25, 0.48, double=True)
-        screen.settle()
         screen.shot("expected-levels-browser")
         screen.focus(browser)
         screen.key("Return")  # Next
         options = "Set options for generation of expected levels"
         dialog, _ = screen.wait_for(tarlo.pid, f'the dialog "{options}"', lambda w, n: n == options, tarlo.process)
-        screen.settle()
         screen.shot("expected-levels-options")
         screen.focus(dialog)
         screen.key("Return")  # Next
         done = "Generation of expected outcome levels complete..."
         summary, _ = screen.wait_for(tarlo.pid, f'the summary "{done}"', lambda w, n: n == done, tarlo.process)
-        screen.settle()
         screen.shot("expected-levels-summary")
         screen.focus(summary)
         screen.key("alt+v")  # View detailed log report
         known = {main, browser, summary}
         preview, _ = screen.wait_for(tarlo.pid, "the log report's preview",
                                      lambda w, n: w not in known and n not in ("", title, done), tarlo.process)
-        screen.settle()
         screen.shot("expected-levels-log-preview")
         text = save_preview_as_pdf(screen, tarlo, preview, pdf)
         if "Expected level for 2011 set as" not in text:
@@ -1099,7 +1091,6 @@ def target_report(screen, args, work):
         screen.key("Return")  # Report
         preview, _ = screen.wait_for(tarlo.pid, f'the preview "{report}"', lambda w, name: name == report,
                                      tarlo.process)
-        screen.settle()
         screen.shot("target-report-preview")
         text = save_preview_as_pdf(screen, tarlo, preview, os.path.join(work, "target-vs-actual.pdf"))
         for expected in ("TARLO target vs actual progress report for ", "Key to colour coding:"):
@@ -1136,7 +1127,6 @@ def progress_reports(screen, args, work):
         screen.key("Return")  # Report
         preview, _ = screen.wait_for(tarlo.pid, f'the preview "{report}"', lambda w, name: name == report,
                                      tarlo.process)
-        screen.settle()
         screen.shot("progress-report-preview")
         text = save_preview_as_pdf(screen, tarlo, preview, os.path.join(work, "end-of-year.pdf"))
         pupils = re.findall(rf"{re.escape(report)} for (\S+ \S+)", text)
@@ -1154,11 +1144,9 @@ def progress_reports(screen, args, work):
         window, _ = open_pupil_window(screen, tarlo, main)
         screen.settle()
         screen.xdotool("mousemove", "--window", window, "556", "19", "click", "1")  # "Graphs and reports"
-        screen.settle()
         screen.shot("pupil-window-end-of-year-progress")
         saved = save_progress_page(screen, tarlo, window, tree)
         screen.xdotool("mousemove", "--window", window, "716", "211", "click", "1")  # "Target vs. actual report"
-        screen.settle()
         screen.shot("pupil-window-target-vs-actual")
         screen.focus(window)
         screen.key("Escape")
@@ -1190,7 +1178,6 @@ def save_progress_page(screen, tarlo, window, tree):
     dialog, _ = screen.wait_for(tarlo.pid, "the save dialog",
                                 lambda w, n: w != window and n not in ("", MAIN_TITLE) and
                                 not n.startswith(("Maintain Tarlo data", "View Tarlo data")), tarlo.process)
-    screen.settle()
     screen.shot("progress-report-save-dialog")
     screen.focus(dialog)
     screen.key("Return")
@@ -1277,7 +1264,6 @@ def roll_forward(screen, args, work):
         left, top, width, height = (int(place.group(1)), int(place.group(2)), int(size.group(1)),
                                     int(size.group(2)))
         screen.xdotool("mousemove", str(left + 18), str(top + height - 50), "click", "1")
-        screen.settle()
         screen.shot("welcome-confirmed")
         screen.xdotool("mousemove", str(left + width // 2), str(top + height - 23), "click", "1")
         screen.wait_for(tarlo.pid, "the welcome notice to close",
@@ -1299,7 +1285,6 @@ def roll_forward(screen, args, work):
         leavers = "Identify leavers at end of 2009/2010 academic year"
         browser, _ = screen.wait_for(tarlo.pid, f'the browser "{leavers}"', lambda w, name: name == leavers,
                                      tarlo.process)
-        screen.settle()
         screen.shot("browser-leavers")
         screen.focus(browser)
         screen.key("Return")  # Next
@@ -1310,7 +1295,6 @@ def roll_forward(screen, args, work):
         screen.key("Return")  # Yes
         done, _ = screen.wait_for(tarlo.pid, "the success message", lambda w, name: name == "Information",
                                   tarlo.process)
-        screen.settle()
         screen.shot("rolled-forward")
         screen.focus(done)
         screen.key("Return")
@@ -1385,7 +1369,6 @@ def edit_pupils(screen, args, work):
         screen.xdotool("mousemove", "--sync", str(x + 80), str(y + int(h * 0.21)), "click", "1")
         clicked, caption = screen.wait_for(tarlo.pid, "the clicked pupil's caption",
                                            lambda w_, n: w_ == window and n != first, tarlo.process)
-        screen.settle()
         screen.shot("pupil-window-clicked")
         # Down in the list (it has the focus) moves on, and back.
         screen.focus(window)
@@ -1451,7 +1434,6 @@ def answer_until_done(screen, tarlo, main, args, log_path, logged_before, prefix
                             "Pre-", "Post-", "Verifying", "Creating", "Aborting")):
             time.sleep(0.25)  # the progress form
             continue
-        screen.settle()
         screen.shot(f"{prefix}-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
         seen.append(name)
         screen.focus(w)
@@ -1494,7 +1476,6 @@ def save_preview_as_pdf(screen, tarlo, preview, path):
     x, y, width, height = geometry(screen, preview)
     screen.xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "3")
     menu, _ = screen.wait_for(tarlo.pid, "the preview's pop-up menu", lambda w, n: w not in before, tarlo.process)
-    screen.settle()
     screen.shot("preview-menu")
     mx, my, mwidth, mheight = geometry(screen, menu)
     screen.xdotool("mousemove", "--sync", str(mx + mwidth // 2), str(my + mheight - 12), "click", "1")  # Save report...
@@ -1536,7 +1517,6 @@ def open_exclusive_item(screen, tarlo, main, keys, title, shot, menu_shot=None):
     screen.focus(question)
     screen.key("Return")  # Yes
     window, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n == title, tarlo.process)
-    screen.settle()
     screen.shot(shot)
     return window
 
@@ -1547,7 +1527,6 @@ def answer(screen, tarlo, main, windows, caption, shot, key="Return"):
     box, _ = screen.wait_for(tarlo.pid, f'the message "{caption}"',
                              lambda w, n: w != main and w not in windows and n in (caption, "Error", "Warning"),
                              tarlo.process)
-    screen.settle()
     screen.shot(shot)
     name = screen.xdotool("getwindowname", box, check=False)
     if name != caption:
@@ -1627,7 +1606,6 @@ def backup_and_restore(screen, args, work):
         # bottom right.
         x, y, width, height = geometry(screen, dialog)
         screen.xdotool("mousemove", "--sync", str(x + width - 400), str(y + 67), "click", "1")
-        screen.settle()
         screen.shot("restore-backup-selected")
         screen.xdotool("mousemove", "--sync", str(x + width - 150), str(y + height - 35), "click", "1")
         answer(screen, tarlo, main, [dialog], "Information", "restore-question")  # Yes
@@ -1760,7 +1738,6 @@ def export_for_la(screen, args, work):
             if name.startswith(("Exporting", "Validating", "Pre-export")):
                 time.sleep(0.25)  # the progress form
                 continue
-            screen.settle()
             screen.shot("la-export-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
             seen.append(name)
             screen.focus(w)
@@ -1837,7 +1814,6 @@ def export_am7(screen, args, work):
             if name.startswith(("Exporting", "Validating", "Pre-export")):
                 time.sleep(0.25)  # the progress form
                 continue
-            screen.settle()
             screen.shot("am7-export-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
             seen.append(name)
             screen.focus(w)
@@ -2020,14 +1996,12 @@ def import_pupil_transfer(screen, args, work):
         gone(screen, tarlo, chooser, "the file dialog")
         dialog, name = screen.wait_for(tarlo.pid, "the comparison dialog",
                                        lambda w, n: n.startswith("Importing data for "), tarlo.process)
-        screen.settle()
         screen.shot("transfer-in-06-dialog")
         screen.focus(dialog)
         # The match box (first in the tab order), then the results and targets boxes, the second overwrite
         # item and the notes box; Return presses Import.
         for key in ("space", "Tab", "Tab", "space", "Tab", "space", "Tab", "Right", "Tab", "space"):
             screen.key(key)
-        screen.settle()
         screen.shot("transfer-in-07-dialog-ticked")
         screen.key("Return")
         gone(screen, tarlo, dialog, "the comparison dialog")
@@ -2099,7 +2073,6 @@ def run_eoks_export(screen, args, work, school, downs, name, prefix):
             if title.startswith(("Exporting", "Validating", "Pre-export", "Generating")):
                 time.sleep(0.25)  # the progress form
                 continue
-            screen.settle()
             screen.shot(name + "-" + re.sub(r"[^A-Za-z0-9]+", "-", title).strip("-")[:40].lower())
             seen.append(title)
             if title == "CTF data export report":
@@ -2196,7 +2169,6 @@ def export_historic_excel(screen, args, work):
         screen.type(out)
         screen.key("Return")
         gone(screen, tarlo, chooser, "the save dialog")
-        screen.settle()
         screen.shot("historic-ready")
         click_at(screen, dialog, 0.747, 0.945)  # Export
         # The demo's generated targets are unverified: the warning, one report preview per kind of target
@@ -2218,7 +2190,6 @@ def export_historic_excel(screen, args, work):
             if name.startswith(("Export of TARLO", "Validating")):
                 time.sleep(0.25)  # the progress form
                 continue
-            screen.settle()
             screen.shot("historic-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
             seen.append(name)
             screen.focus(w)
@@ -2293,7 +2264,6 @@ def view_import_files(screen, args, work):
         screen.type(os.path.join(files, "bsquared_export.xml"))
         screen.key("Return")
         gone(screen, tarlo, chooser, "the file dialog")
-        screen.settle()
         screen.shot("bsquared-viewer-filled")
         for w, n in screen.windows(tarlo.pid):
             if n in ("Error", "Warning"):
@@ -2462,7 +2432,6 @@ def import_pupils_sims(screen, args, work):
         screen.type(sims_folder)
         screen.key("Return")
         gone(screen, tarlo, chooser, "the folder chooser")
-        screen.settle()
         screen.shot("sims-import-folder-chosen")
         screen.focus(folders)
         screen.key("Return")  # OK
@@ -2567,7 +2536,6 @@ def pivats_import_to_subjects(screen, tarlo, main, pivats_path, prefix, change_s
     answer(screen, tarlo, main, [], "Confirm", prefix + "-exclusive-use")  # Yes
     source, _ = screen.wait_for(tarlo.pid, "the source dialog", lambda w, n: n == "Data import options...",
                                 tarlo.process)
-    screen.settle()
     screen.shot(prefix + "-source-dialog")
     screen.focus(source)
     screen.key("Return")  # Next: a one-off import
@@ -2589,7 +2557,6 @@ def pivats_import_to_subjects(screen, tarlo, main, pivats_path, prefix, change_s
     gone(screen, tarlo, chooser, "the file dialog")
     subjects, _ = screen.wait_for(tarlo.pid, "the subjects dialog", lambda w, n: n == "Select subjects for import...",
                                   tarlo.process)
-    screen.settle()
     screen.shot(prefix + "-subjects")
     screen.focus(subjects)
     if change_subjects:
@@ -2598,7 +2565,6 @@ def pivats_import_to_subjects(screen, tarlo, main, pivats_path, prefix, change_s
         screen.xdotool("mousemove", "--sync", str(x + width // 2), str(y + height - 50), "click", "1")
         aspects, _ = screen.wait_for(tarlo.pid, "the PIVATS aspect window",
                                      lambda w, n: n == "Select aspects to import from PIVATS", tarlo.process)
-        screen.settle()
         screen.shot(prefix + "-pivats-aspects")
         screen.focus(aspects)
         screen.key("Escape")  # Cancel: nothing stored
@@ -2761,7 +2727,6 @@ def import_xlsx_results(screen, args, work):
         screen.type(marks_path)
         screen.key("Return")
         gone(screen, tarlo, chooser, "the file dialog")
-        screen.settle()
         screen.shot("xlsx-03-stage-2")
         # Stage 2: the headings are on row 2 (the grid starts on row 1); Stage 3: the data from row 3.
         keys("Down", "Return", shot="xlsx-04-heading-row")
@@ -2979,7 +2944,6 @@ def create_first_manager(screen, args, work):
     try:
         question, _ = screen.wait_for(tarlo.pid, "the first-use question", lambda w, name: name == "Confirm",
                                       tarlo.process)
-        screen.settle()
         screen.shot("first-use-question")
         screen.focus(question)
         screen.key("Return")  # Yes
@@ -3105,7 +3069,6 @@ def group_reports(screen, args, work):
         screen.key("alt+r")
         screen.key("Down", "Return")  # the menu's second item
         groups, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, name: name == title, tarlo.process)
-        screen.settle()
         screen.shot("group-report-window")
         # The report tree has the focus: its last node is the key stage target summary.
         screen.focus(groups)
@@ -3115,7 +3078,6 @@ def group_reports(screen, args, work):
         known = {groups, main}
         preview, name = screen.wait_for(tarlo.pid, "the report preview",
                                         lambda w, n: w not in known and n not in ("", title), tarlo.process)
-        screen.settle()
         screen.shot("group-report-eoks-preview")
         text = save_preview_as_pdf(screen, tarlo, preview, pdf)
         if "Targets for Summer 2012 for End of Key Stage 2" not in text:
@@ -3134,7 +3096,6 @@ def group_reports(screen, args, work):
         screen.key("Return")
         box, _ = screen.wait_for(tarlo.pid, "the ranking report's answer",
                                  lambda w, n: w not in known, tarlo.process)
-        screen.settle()
         screen.shot("group-report-ranking-answer")
         screen.focus(box)
         screen.key("Escape")
@@ -3278,7 +3239,6 @@ def movement_report(screen, args, work):
         known = {groups, main, dialog}
         preview, _ = screen.wait_for(tarlo.pid, "the movement report's preview",
                                      lambda w, n: w not in known and n not in ("", title, options), tarlo.process)
-        screen.settle()
         screen.shot("movement-report-preview")
         text = save_preview_as_pdf(screen, tarlo, preview, pdf)
         if not re.search(r"Progress analysis report from Summer \d{4} \(Result\) to Summer \d{4} \(Target\)", text):
@@ -3318,7 +3278,6 @@ def analysis_scope(screen, args, work):
         screen.key("Down", "Return")
         title = "Reports and graphs for groups of pupils"
         groups, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n == title, tarlo.process)
-        screen.settle()
         screen.shot("la-group-report-no-school")
         screen.focus(groups)
         screen.type(school)
@@ -3326,7 +3285,6 @@ def analysis_scope(screen, args, work):
         screen.key("Return")  # Report: the basic pupil data report
         box, _ = screen.wait_for(tarlo.pid, "the basic report's answer", lambda w, n: w not in (main, groups),
                                  tarlo.process)
-        screen.settle()
         screen.shot("la-group-report-answer")
         screen.focus(box)
         screen.key("Escape")
@@ -3342,13 +3300,11 @@ def analysis_scope(screen, args, work):
         screen.key("Return")
         chooser, _ = screen.wait_for(tarlo.pid, f'the scope chooser "{caption}"', lambda w, n: n == caption,
                                      tarlo.process)
-        screen.settle()
         screen.shot("la-scope-chooser")
         screen.focus(chooser)
         screen.key("Return")  # OK: all schools
         title = "Comparison of progress vs expectations for all schools"
         window, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n == title, tarlo.process)
-        screen.settle()
         screen.shot("la-comparison-window")
         screen.focus(window)
         screen.key("Escape")
@@ -3401,7 +3357,6 @@ def percentile_thresholds(screen, args, work):
             screen.key("Return")
             screen.wait_for(tarlo.pid, "the thresholds dialog to close",
                             lambda w, n: dialog not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
-            screen.settle()
             screen.shot(shot)
             screen.focus(window)
             screen.key("Escape")
@@ -3462,7 +3417,6 @@ def comparison_graphs(screen, args, work):
         screen.key("ctrl+s")
         dialog, _ = screen.wait_for(tarlo.pid, 'the file dialog "Save report"', lambda w, n: n == "Save report",
                                     tarlo.process)
-        screen.settle()
         screen.shot(shot + "-save")
         screen.focus(dialog)
         screen.key("ctrl+a")
@@ -3508,12 +3462,10 @@ def comparison_graphs(screen, args, work):
         screen.xdotool("mousemove", "--sync", str(click_x + int(width * 0.95)), str(click_y + int(height * 0.12)),
                        "click", "3")
         menu, _ = screen.wait_for(tarlo.pid, "the chart's menu", lambda w, n: w not in before, tarlo.process)
-        screen.settle()
         screen.shot("comparison-graphs-menu")
         screen.key(*(["Down"] * 5), "Return")  # views (4), then "Report for all selected pupils, by comparison band"
         preview, _ = screen.wait_for(tarlo.pid, "the progress analysis report's preview",
                                      lambda w, n: n.startswith("Progress analysis report"), tarlo.process)
-        screen.settle()
         screen.shot("comparison-graphs-report")
         screen.focus(preview)
         screen.key("Escape")
@@ -3600,14 +3552,12 @@ def progression_guidance(screen, args, work):
         screen.focus(window)
         screen.key("ctrl+r")
         menu, _ = screen.wait_for(tarlo.pid, "the report menu", lambda w, n: w not in before, tarlo.process)
-        screen.settle()
         screen.shot("progression-guidance-report-menu")
         mx, my, mwidth, _ = geometry(screen, menu)
         screen.xdotool("mousemove", "--sync", str(mx + mwidth // 2), str(my + 10), "click", "1")
         preview, _ = screen.wait_for(tarlo.pid, "the report's preview",
                                      lambda w, n: n.startswith("Key Stage transition progress analysis report"),
                                      tarlo.process)
-        screen.settle()
         screen.shot("progression-guidance-report")
         path = os.path.join(tree, "Saved reports", "Key Stage transition progress analysis report.pdf")
         if os.path.exists(path):
@@ -3671,7 +3621,6 @@ def transition_matrix_of_first_bar(screen, tarlo, window, tree):
     bx, by = spot[0] + 2, spot[1] + 2
     screen.xdotool("mousemove", "--sync", str(bx), str(by), "click", "--repeat", "2", "--delay", "80", "1")
     matrix, _ = screen.wait_for(tarlo.pid, f'the window "{title}"', lambda w, n: n == title, tarlo.process)
-    screen.settle()
     screen.shot("transition-matrix-progress")
     screen.focus(matrix)
     screen.key("alt+q")
@@ -3720,7 +3669,6 @@ def export_guidance_data(screen, tarlo, window, tree, work):
     x, y, width, height = geometry(screen, window)
     screen.xdotool("mousemove", "--sync", str(x + width // 2), str(y + int(height * 0.75)), "click", "3")
     menu, _ = screen.wait_for(tarlo.pid, "the chart's menu", lambda w, n: w not in before, tarlo.process)
-    screen.settle()
     screen.shot("progression-guidance-chart-menu")
     screen.key("e")
     chooser, _ = screen.wait_for(tarlo.pid, "the export's file dialog",
@@ -3733,7 +3681,6 @@ def export_guidance_data(screen, tarlo, window, tree, work):
     gone(screen, tarlo, chooser, "the export's file dialog")
     box, name = screen.wait_for(tarlo.pid, "the completion box",
                                 lambda w, n: w not in before and w != chooser and n == "Information", tarlo.process)
-    screen.settle()
     screen.shot("progression-guidance-exported")
     screen.focus(box)
     screen.key("Return")
@@ -3801,7 +3748,6 @@ def graph_reports(screen, args, work):
                        "80", "1")
         pupils, caption = screen.wait_for(tarlo.pid, "the pupil list of the mark",
                                           lambda w, n: w not in before and "results around" in n, tarlo.process)
-        screen.settle()
         screen.shot("graph-reports-pupil-list")
         # Its first pupil double-clicked: the per-pupil window in view mode, titled for the mark.
         px, py, pwidth, _ = geometry(screen, pupils)
@@ -3811,7 +3757,6 @@ def graph_reports(screen, args, work):
         data, name = screen.wait_for(tarlo.pid, "the per-pupil window of the mark's pupil",
                                      lambda w, n: w not in before and ", current result for Reading around " in n,
                                      tarlo.process)
-        screen.settle()
         screen.shot("graph-reports-pupil-window")
         dx, dy, dwidth, _ = geometry(screen, data)
         screen.xdotool("mousemove", "--sync", str(dx + dwidth - 34), str(dy + 19), "click", "1")  # Close
@@ -3868,14 +3813,12 @@ def graph_reports(screen, args, work):
             shown, caption = screen.wait_for(tarlo.pid, "the report or its options",
                                              lambda w, n: w not in known and n not in ("", title), tarlo.process)
             if caption.startswith("Set options for 'results' graphs"):
-                screen.settle()
                 screen.shot(f"graph-reports-{name}-options")
                 screen.focus(shown)
                 screen.key("Return")
                 gone(screen, tarlo, shown, "the results-graph options")
                 shown, caption = screen.wait_for(tarlo.pid, "the report preview",
                                                  lambda w, n: w not in known and n not in ("", title), tarlo.process)
-            screen.settle()
             screen.shot(f"graph-reports-{name}-preview")
             text = " ".join(save_preview_as_pdf(screen, tarlo, shown, os.path.join(work, name + ".pdf")).split())
             if wanted not in text:
@@ -3897,7 +3840,6 @@ def graph_reports(screen, args, work):
         pupil_view, _ = screen.wait_for(
             tarlo.pid, "the percentile graph for the selected pupils",
             lambda w, n: n.startswith("Display progress against TARLO percentiles for selected pupils"), tarlo.process)
-        screen.settle()
         screen.shot("graph-reports-percentiles-pupil-view")
         screen.focus(pupil_view)
         screen.key("Escape")
@@ -4070,14 +4012,12 @@ def import_external_results(screen, args, work):
             answer(screen, tarlo, main, [], "Confirm", f"{prefix}-exclusive-use")  # Yes
             source, _ = screen.wait_for(tarlo.pid, "the source dialog", lambda w, n: n == "Data import options...",
                                         tarlo.process)
-            screen.settle()
             screen.shot(f"{prefix}-source-dialog")
             screen.focus(source)
             screen.key("Return")  # Next: a one-off import
             gone(screen, tarlo, source, "the source dialog")
             subjects, _ = screen.wait_for(tarlo.pid, "the subjects dialog",
                                           lambda w, n: n == "Select subjects for import...", tarlo.process)
-            screen.settle()
             screen.shot(f"{prefix}-subjects")
             screen.focus(subjects)
             screen.key("Return")  # Next
@@ -4152,7 +4092,6 @@ def import_return_through_menu(screen, args, tarlo, main, keys, title, folder, p
     screen.type(folder)
     screen.key("Return")
     gone(screen, tarlo, chooser, "the folder chooser")
-    screen.settle()
     screen.shot(f"{prefix}-folder-chosen")
     screen.focus(dialog)
     screen.key("Return")  # OK
@@ -4176,7 +4115,6 @@ def import_return_through_menu(screen, args, tarlo, main, keys, title, folder, p
         if name.startswith(("Importing", "Validating", "Pre-", "Post-", "Aborting")) or name in ("Tarlo", "TARLO"):
             time.sleep(0.25)  # the progress window
             continue
-        screen.settle()
         screen.shot(f"{prefix}-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
         seen.append(name)
         screen.focus(w)
@@ -4288,7 +4226,6 @@ def vorn_return(screen, args, work):
             if name.startswith(("Export", "Validating", "Pre-export")):
                 screen.settle()
                 continue
-            screen.settle()
             screen.shot("vorn-export-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
             seen.append(name)
             screen.focus(w)
@@ -4354,14 +4291,12 @@ def level_graph_reports(screen, args, work):
         if not caption.startswith(options_caption):
             screen.shot(f"level-graphs-{name}-unexpected")
             raise Failure(f"the {name} showed {caption!r} before its options")
-        screen.settle()
         screen.shot(f"level-graphs-{name}-options")
         screen.focus(shown)
         screen.key("Return")
         gone(screen, tarlo, shown, f"the options of the {name}")
         preview, caption = screen.wait_for(tarlo.pid, f"the preview of the {name}",
                                            lambda w, n: w not in known and n != "", tarlo.process)
-        screen.settle()
         screen.shot(f"level-graphs-{name}-preview")
         return preview
 
@@ -4390,7 +4325,6 @@ def level_graph_reports(screen, args, work):
         click_at(screen, browser, 0.25, 0.515, double=True)  # two pupils ticked
         screen.settle()
         click_at(screen, browser, 0.25, 0.545, double=True)
-        screen.settle()
         screen.shot("level-graphs-browser")
         known = {w for w, _ in screen.windows(tarlo.pid)}
         screen.focus(browser)
@@ -4554,7 +4488,6 @@ def health_check(screen, args, work):
                     raise Failure("an error box came up during the health check")
             if dialog is None and others and not others[-1][1].startswith(("Reindex", "Validating", "Checking")):
                 w, name = others[-1]
-                screen.settle()
                 screen.shot("health-check-" + re.sub(r"[^A-Za-z0-9]+", "-", name).strip("-")[:40].lower())
                 screen.focus(w)
                 screen.key("Return")
@@ -4563,14 +4496,12 @@ def health_check(screen, args, work):
                 time.sleep(0.5)
         if dialog is None:
             raise Failure(f'the window "{title}" did not come up')
-        screen.settle()
         screen.shot("health-check-results")
         # The demo's generated targets are unverified: the link previews their report.
         click_at(screen, dialog, 0.77, 0.824)
         prefix = "TARLO unverified targets report"
         preview, name = screen.wait_for(tarlo.pid, "the unverified targets report",
                                         lambda w, n: n.startswith(prefix), tarlo.process)
-        screen.settle()
         screen.shot("health-check-unverified-targets")
         text = save_preview_as_pdf(screen, tarlo, preview, os.path.join(work, "health-unverified.pdf"))
         if "nverified" not in text or not re.search(r"\d", text):
