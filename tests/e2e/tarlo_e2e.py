@@ -677,7 +677,7 @@ def log_in_and_exit(screen, args, work):
 def video_player_warning(screen, args, work):
     print("== a desktop with no program that plays video: one warning as the main window is first shown")
     tree = os.path.join(work, "no-player")
-    subprocess.run([args.mkdemo, "--out", tree, "--type", "school", "--users"], check=True, stdout=subprocess.DEVNULL)
+    make_demo(args, ["--out", tree, "--type", "school", "--users"])
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-no-player"), video_player=False)
     try:
         login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
@@ -694,7 +694,6 @@ def video_player_warning(screen, args, work):
                     main = w
                 elif name == "Warning":
                     warnings += 1
-                    screen.settle()
                     screen.shot(f"no-video-player-warning-{warnings}")
                     screen.focus(w)
                     screen.key("Return")
