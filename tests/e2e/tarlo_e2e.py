@@ -4540,9 +4540,13 @@ def desktop_opener_stub(work, name):
 
 
 def check_opened_document(log, document):
-    """The stub opener was asked first to open the guidance document named, which exists: its path."""
-    if not os.path.exists(log):
-        raise Failure(f"the desktop opener was not asked to open {document!r}")
+    """The stub opener was asked first to open the guidance document named, which exists: its path. The
+    program starts the opener detached, so the opener's first line in the log is waited for."""
+    deadline = time.monotonic() + TIMEOUT
+    while not os.path.exists(log) or "\n" not in open(log).read():
+        if time.monotonic() > deadline:
+            raise Failure(f"the desktop opener was not asked to open {document!r}")
+        time.sleep(POLL_INTERVAL)
     with open(log) as f:
         opened = f.read().split("\n")[0].strip()
     path = urllib.parse.unquote(opened[len("file://"):]) if opened.startswith("file://") else opened
