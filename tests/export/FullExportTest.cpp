@@ -117,14 +117,14 @@ struct FullExportTree : ExportTree {
         return s;
     }
     std::string output() { return work("out") + "/historic.xlsx"; }
-    // The dialog opened, `slots` ticked, the file chosen, Export; true when it closed.
-    bool exportWith(const std::vector<int> &slots, const std::function<void(FullExport &)> &adjust = {},
+    // The dialog opened, `yearSlots` ticked, the file chosen, Export; true when it closed.
+    bool exportWith(const std::vector<int> &yearSlots, const std::function<void(FullExport &)> &adjust = {},
                     const std::vector<ui::Button> &answers = {}) {
         fs::create_directories(work("out"));
         FullExport e(ctx, ui, services());
         e.FormCreate();
         e.FormShow();
-        for (int s : slots) e.setYearTicked(s, true);
+        for (int s : yearSlots) e.setYearTicked(s, true);
         if (adjust) adjust(e);
         ui.answerFile(output());
         e.btnFilenameClick();
@@ -229,7 +229,7 @@ TEST(FullExport, OptionsLeaveTheirColumnsOut) {
 TEST(FullExport, RefusalsAndFailuresLeaveNoFile) {
     struct Case {
         const char *what;
-        std::vector<int> slots;
+        std::vector<int> yearSlots;
         std::function<void(FullExportTree &, FullExport &)> adjust;
         std::vector<ui::Button> answers;
         bool earlierFile;
@@ -283,7 +283,7 @@ TEST(FullExport, RefusalsAndFailuresLeaveNoFile) {
         FullExport run(t.ctx, t.ui, t.services());
         run.FormCreate();
         run.FormShow();
-        for (int s : c.slots) run.setYearTicked(s, true);
+        for (int s : c.yearSlots) run.setYearTicked(s, true);
         if (c.adjust) c.adjust(t, run);
         run.setFileName(t.output());
         for (ui::Button b : c.answers) t.ui.answer(b);

@@ -61,11 +61,11 @@ inline const char *const kSlotNames[kFrameSlotCount] = {"basic",   "additional",
                                                         "aspect",  "subject",    "percentiles"};
 
 // Stub frames in every slot (or in the slots given).
-inline PupilFrames stubFrames(CallLog &log, std::vector<FrameSlot> slots = {}) {
-    if (slots.empty())
-        for (int s = 0; s < kFrameSlotCount; ++s) slots.push_back(static_cast<FrameSlot>(s));
+inline PupilFrames stubFrames(CallLog &log, std::vector<FrameSlot> wanted = {}) {
+    if (wanted.empty())
+        for (int s = 0; s < kFrameSlotCount; ++s) wanted.push_back(static_cast<FrameSlot>(s));
     PupilFrames frames;
-    for (FrameSlot s : slots)
+    for (FrameSlot s : wanted)
         frames.add(s, [&log, s] { return std::make_unique<StubFrame>(kSlotNames[static_cast<int>(s)], log); });
     return frames;
 }

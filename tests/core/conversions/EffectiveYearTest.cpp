@@ -16,15 +16,15 @@ namespace {
 // The files the slots are bound to, as a data module would keep them across calls.
 class RecordingBinder : public YearTableBinder {
 public:
-    void bindSlot(YearFamily family, int slot, int year) override { slots[{family, slot}] = year; }
+    void bindSlot(YearFamily family, int slot, int year) override { boundSlots[{family, slot}] = year; }
     void bindPupilDataComponent(std::string_view component, int year) override {
         components[std::string(component)] = year;
     }
     int slotYear(YearFamily family, int slot) const {
-        const auto it = slots.find({family, slot});
-        return it == slots.end() ? 0 : it->second;
+        const auto it = boundSlots.find({family, slot});
+        return it == boundSlots.end() ? 0 : it->second;
     }
-    std::map<std::pair<YearFamily, int>, int> slots;
+    std::map<std::pair<YearFamily, int>, int> boundSlots;
     std::map<std::string, int> components;
 };
 
@@ -72,7 +72,7 @@ TEST_F(EffectiveYear, DepthOfTheYearsAndTheSlotsBound) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.e) + " low " + c.lowHistory);
-        binder.slots.clear();
+        binder.boundSlots.clear();
         run(std::to_string(c.e), std::to_string(c.e), c.lowHistory);
         EXPECT_EQ(years.YearsSince2000, c.yearsSince2000);
         EXPECT_EQ(years.LowestYear, c.lowestYear);
