@@ -118,7 +118,9 @@ std::size_t xmlCharacterCount(std::string_view s) {
     for (; i + 8 <= s.size(); i += 8) {
         std::uint64_t w;
         std::memcpy(&w, s.data() + i, 8);
-        continuation += static_cast<std::size_t>(__builtin_popcountll(w & ~(w << 1) & 0x8080808080808080ull));
+        // One bit (the top) in each continuation byte, moved down and summed by one multiply.
+        const std::uint64_t marks = (w & ~(w << 1) & 0x8080808080808080ull) >> 7;
+        continuation += static_cast<std::size_t>((marks * 0x0101010101010101ull) >> 56);
     }
     for (; i < s.size(); ++i) continuation += (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
     return s.size() - continuation;

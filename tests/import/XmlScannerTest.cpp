@@ -116,6 +116,8 @@ TEST(XmlScanner, RefusesMalformedAndHostileDocumentsSayingWhereAndWhy) {
         {"<a b='1' b=\"2\"/>", "Attribute redefined.", 1, 17},
         {"<a b='<'/>", "Unexpected '<' in an attribute value.", 1, 7},
         {"<a>&bogus;</a>", "Entity 'bogus' not declared.", 1, 4},
+        {"<a>caf\xC3\xA9 caf\xC3\xA9 caf\xC3\xA9 &bogus;</a>", "Entity 'bogus' not declared.", 1, 19},
+        {"<a>\nzo\xC3\xAB\n \xC3\xAB &x;</a>", "Entity 'x' not declared.", 3, 4},
         {"<a>AT&T</a>", "Expected ';'", 1, 6},
         {"<a>&#0;</a>", "Invalid character reference.", 1, 4},
         {"<a>&#xD800;</a>", "Invalid character reference.", 1, 4},
