@@ -1,8 +1,10 @@
 // Build step for the help: `prepare` copies the help pages into the build folder and fills the
-// scoring-scheme table and the conversion tables from the reference data; `pdf` renders each guidance document (an ordered list
-// of help pages, see data/help/documents.txt) to a PDF file.
+// scoring-scheme table and the conversion tables from the reference data, and the CSV pupil files'
+// headers and column tables from the tables their readers check (written by tarlo-csv-columns into
+// TABLES_DIR); `pdf` renders each guidance document (an ordered list of help pages, see
+// data/help/documents.txt) to a PDF file.
 //
-//   tarlo_make_help prepare SOURCE_DIR OUT_DIR PDATA_CSV
+//   tarlo_make_help prepare SOURCE_DIR OUT_DIR PDATA_CSV TABLES_DIR
 //   tarlo_make_help pdf PREPARED_DIR DOCUMENTS_TXT OUT_DIR
 
 #include <QDir>
@@ -112,7 +114,40 @@ QString conversionTable(const QString &reference, const QString &scheme) {
     return html + "</table>";
 }
 
-int prepare(const QString &source, const QString &out, const QString &pdata) {
+// A CSV pupil file's columns as tarlo-csv-columns writes them: name, width, required, virtual
+// school only (1/0), rule, separated by tabs. Empty when the file is missing or malformed.
+QList<QStringList> csvColumns(const QString &tables, const QString &edition) {
+    QList<QStringList> rows;
+    const QString text = readText(QDir(tables).filePath("csv-columns-" + edition + ".tsv"));
+    for (const QString &line : text.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList cells = line.split('\t');
+        if (cells.size() != 5) return {};
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// The header line of the file (`virtualOnly`: the columns only a virtual school's file has), or
+// the column table.
+QString csvColumnsFilled(const QString &tables, const QString &what, const QString &edition, bool virtualOnly) {
+    const auto rows = csvColumns(tables, edition);
+    if (rows.isEmpty()) return {};
+    if (what == "HEADER") {
+        QStringList names;
+        for (const auto &r : rows)
+            if ((r[3] == "1") == virtualOnly) names << r[0];
+        // A blank after each comma lets a long header wrap between names; the header check allows it.
+        return names.isEmpty() ? QString() : "<code>" + escaped(names.join(", ")) + "</code>";
+    }
+    QString html = "<table class=\"columns\" width=\"100%\">\n<tr><th width=\"22%\">Column</th><th width=\"11%\">Width</th>"
+                   "<th width=\"17%\">Required</th><th width=\"50%\">Allowed values or rule</th></tr>\n";
+    for (const auto &r : rows)
+        html += "<tr><td>" + escaped(r[0]) + "</td><td>" + escaped(r[1]) + "</td><td>" + escaped(r[2]) + "</td><td>" +
+                escaped(r[4]) + "</td></tr>\n";
+    return html + "</table>";
+}
+
+int prepare(const QString &source, const QString &out, const QString &pdata, const QString &tables) {
     QDir().mkpath(out);
     const QString table = levelTable(pdata);
     if (table.isEmpty()) {
@@ -128,6 +163,16 @@ int prepare(const QString &source, const QString &out, const QString &pdata) {
             if (filled.isEmpty()) {
                 std::fprintf(stderr, "%s: cannot build the conversion table %s\n", qPrintable(name),
                              qPrintable(m.captured(1)));
+                return 1;
+            }
+            text.replace(m.capturedStart(), m.capturedLength(), filled);
+        }
+        static const QRegularExpression csv("<!-- CSV-(HEADER|COLUMN-TABLE) (\\w+)( virtual)? -->");
+        for (auto m = csv.match(text); m.hasMatch(); m = csv.match(text)) {
+            const QString filled = csvColumnsFilled(tables, m.captured(1), m.captured(2), !m.captured(3).isEmpty());
+            if (filled.isEmpty()) {
+                std::fprintf(stderr, "%s: cannot fill %s from %s\n", qPrintable(name), qPrintable(m.captured(0)),
+                             qPrintable(tables));
                 return 1;
             }
             text.replace(m.capturedStart(), m.capturedLength(), filled);
@@ -185,8 +230,8 @@ int pdf(const QString &prepared, const QString &documents, const QString &out) {
 int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 5 && args[1] == "prepare") return prepare(args[2], args[3], args[4]);
+    if (args.size() == 6 && args[1] == "prepare") return prepare(args[2], args[3], args[4], args[5]);
     if (args.size() == 5 && args[1] == "pdf") return pdf(args[2], args[3], args[4]);
-    std::fprintf(stderr, "usage: tarlo_make_help prepare SOURCE OUT PDATA_CSV | pdf PREPARED DOCUMENTS OUT\n");
+    std::fprintf(stderr, "usage: tarlo_make_help prepare SOURCE OUT PDATA_CSV TABLES | pdf PREPARED DOCUMENTS OUT\n");
     return 2;
 }

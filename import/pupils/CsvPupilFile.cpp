@@ -31,9 +31,6 @@ constexpr const char *kSeeSpecification =
     "Please ensure that your CSV file meets the specification for "
     "import or refresh of pupil data from CSV file, available via "
     "'Help | Reference'.";
-// The four columns only a virtual school's file has, at the end.
-constexpr std::size_t kVirtualColumns = 4;
-constexpr std::size_t kUpnWidth = 13;
 
 std::string columnText(std::string_view column, std::string_view what) {
     return "Value found in " + std::string(column) + " column is not a valid " + std::string(what) +
@@ -41,9 +38,9 @@ std::string columnText(std::string_view column, std::string_view what) {
            "file, available via 'Help | Reference'.\r\rRecord: ";
 }
 
-// "yyyy-mm-dd" read by position; blank when the text is not such a date.
+// Exactly "yyyy-mm-dd"; blank when the text is not such a date.
 dbf::Date isoDate(std::string_view s) {
-    if (s.size() < 10) return {};
+    if (s.size() != kCsvDateWidth || s[4] != '-' || s[7] != '-') return {};
     const auto number = [&](std::size_t at, std::size_t n) {
         int v = 0;
         for (std::size_t i = at; i < at + n; ++i) {
@@ -58,9 +55,11 @@ dbf::Date isoDate(std::string_view s) {
 }
 
 std::optional<bool> truthValue(std::string_view s) {
-    const std::string u = dbf::upperAscii(s);
-    if (u == "TRUE" || u == "1") return true;
-    if (u == "FALSE" || u == "0" || u.empty()) return false;
+    const auto among = [u = dbf::upperAscii(s)](const std::vector<std::string> &values) {
+        return std::find(values.begin(), values.end(), u) != values.end();
+    };
+    if (among(csvTrueValues())) return true;
+    if (among(csvFalseValues()) || s.empty()) return false;
     return std::nullopt;
 }
 
@@ -71,21 +70,6 @@ std::string joined(const std::vector<std::string> &values, std::string_view sepa
 }
 
 }  // namespace
-
-std::vector<std::string> csvPupilColumns(bool virtualSchool) {
-    const core::TableDecl *table = core::findTableByFile(fields::InterimCSV::Table::fileName);
-    std::vector<std::string> names;
-    for (const auto &f : table->fields) names.emplace_back(f.name);
-    if (!virtualSchool && names.size() >= kVirtualColumns) names.resize(names.size() - kVirtualColumns);
-    return names;
-}
-
-std::vector<std::string> laCsvPupilColumns() {
-    const core::TableDecl *table = core::findTableByFile(fields::InterimCSVLaModule::Table::fileName);
-    std::vector<std::string> names;
-    for (const auto &f : table->fields) names.emplace_back(f.name);
-    return names;
-}
 
 namespace {
 
@@ -112,24 +96,14 @@ std::string CheckCsvColumnStructure(std::string_view headerLine, std::string_vie
     return headerFault(headerLine, file, laCsvPupilColumns());
 }
 
-std::vector<std::string> laProvisions() {
-    return {"Special school", "Pupil referral unit", "Mainstream school", "Resourced provision", "Special unit"};
-}
-
-std::vector<std::string> acceptedProvisions(std::string_view schoolType) {
-    if (schoolType == "Special school") return {"Special school"};
-    if (schoolType == "Pupil referral unit") return {"Pupil referral unit"};
-    return {"Mainstream school", "Resourced provision", "Special unit"};
-}
-
 std::string stagedNcYear(std::string_view ncYear) {
-    for (std::string_view kept : {"E1", "E2", "N1", "N2", "R", "X"})
-        if (ncYear == kept) return std::string(kept);
+    for (const std::string &kept : csvKeptNcYears())
+        if (ncYear == kept) return kept;
     // Only "1" to "14" as written, without a leading zero, are year numbers.
     if (ncYear.empty() || ncYear.size() > 2 || ncYear[0] == '0') return "N/A";
     if (!std::all_of(ncYear.begin(), ncYear.end(), [](char c) { return c >= '0' && c <= '9'; })) return "N/A";
     const int n = std::stoi(std::string(ncYear));
-    if (n < 1 || n > 14) return "N/A";
+    if (n < 1 || n > kCsvLastNcYear) return "N/A";
     return (n < 10 ? "Y0" : "Y") + std::to_string(n);
 }
 
@@ -150,15 +124,15 @@ std::variant<StagedPupil, std::string> csvPupilRow(const std::function<std::stri
     // A UPN is 13 characters; a longer one is refused here rather than cut in the staging table.
     for (const auto &[col, value] : {std::pair<std::string_view, const std::string &>{"UPN", p.upn},
                                      std::pair<std::string_view, const std::string &>{"FORMERUPN", p.formerUpn}})
-        if (value.size() > kUpnWidth)
-            return fault(col, "UPN", " has a UPN longer than " + std::to_string(kUpnWidth) + " characters '" +
+        if (value.size() > kCsvUpnWidth)
+            return fault(col, "UPN", " has a UPN longer than " + std::to_string(kCsvUpnWidth) + " characters '" +
                                          value + "'");
 
     p.adno = column("ADNO");
     // Either case is accepted and staged in upper case, as the rest of the program expects.
     const std::string gender = column("GENDER");
     p.sex = dbf::upperAscii(gender);
-    if (p.sex != "M" && p.sex != "F")
+    if (std::find(csvGenderValues().begin(), csvGenderValues().end(), p.sex) == csvGenderValues().end())
         return fault("GENDER", "gender value", " has invalid gender '" + gender + "' ('M' or 'F' expected)");
 
     struct DateColumn {

@@ -15,6 +15,7 @@
 #include "core/conversions/NcYears.h"
 #include "core/dbf/Value.h"
 #include "import/common/Importer.h"
+#include "import/pupils/CsvPupilColumns.h"
 #include "import/pupils/PupilImportSource.h"
 
 namespace tarlo::core {
@@ -26,22 +27,11 @@ class UserInterface;
 
 namespace tarlo::imports::pupils {
 
-// The column names the header must carry, in order.
-std::vector<std::string> csvPupilColumns(bool virtualSchool);
-// The LA's file: the school number first, then every column of a virtual school's file.
-std::vector<std::string> laCsvPupilColumns();
-
 // Empty when the header line names the columns in order (letter case aside); otherwise the
 // message for the user. `file` is the path shown in the message.
 std::string CheckCsvHeaderRow(std::string_view headerLine, std::string_view file, bool virtualSchool);
 // The same check of the LA's file against InterimCSVLA.dbf.
 std::string CheckCsvColumnStructure(std::string_view headerLine, std::string_view file);
-
-// The provision values of the LA's file, in the order its reader keeps them.
-std::vector<std::string> laProvisions();
-
-// The provision values a virtual school's file may give, by the school type it stands for.
-std::vector<std::string> acceptedProvisions(std::string_view schoolType);
 
 // The file's NCYEAR as the staging table keeps it: "E1", "E2", "N1", "N2", "R" and "X" as they
 // are, "1" to "14" as "Y01" to "Y14", anything else "N/A".

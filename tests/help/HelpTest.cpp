@@ -17,7 +17,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -31,6 +33,7 @@
 #include "help/GuidanceDocuments.h"
 #include "help/QtHelpSystem.h"
 #include "help/TfmHelpViewer.h"
+#include "import/pupils/CsvPupilColumns.h"
 #include "shell/mainform/MainActions.h"
 #include "shell/mainform/MainFormLogic.h"
 #include "core/AppContext.h"
@@ -484,6 +487,80 @@ TEST(GuidanceDocuments, ConversionReferencesPrintTheReferenceTables) {
             ASSERT_FALSE(want.second.empty()) << want.first;
             EXPECT_TRUE(printed.count(want)) << want.first << " -> " << want.second;
         }
+    }
+}
+
+// A PDF's text with every white space left out, ligatures spelt out and the page numbers (lines
+// of digits alone) dropped: a table reads the same there however its cells wrap.
+std::string compactPdfText(const std::string &pdf) {
+    std::string text = tarlo::test::runCommand("pdftotext -raw " + tarlo::test::shellQuoted(pdf) + " - 2>/dev/null");
+    static const std::pair<const char *, const char *> ligatures[] = {
+        {"\xEF\xAC\x80", "ff"}, {"\xEF\xAC\x81", "fi"}, {"\xEF\xAC\x82", "fl"},
+        {"\xEF\xAC\x83", "ffi"}, {"\xEF\xAC\x84", "ffl"}};
+    for (const auto &[from, to] : ligatures)
+        for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, std::strlen(from), to);
+    std::string compact;
+    std::stringstream lines(text);
+    for (std::string line; std::getline(lines, line, '\n');) {
+        line.erase(std::remove_if(line.begin(), line.end(), [](unsigned char c) { return std::isspace(c); }),
+                   line.end());
+        if (!line.empty() && std::all_of(line.begin(), line.end(), [](unsigned char c) { return std::isdigit(c); }))
+            continue;
+        compact += line;
+    }
+    return compact;
+}
+
+std::string withoutSpaces(std::string s) {
+    s.erase(std::remove_if(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); }), s.end());
+    return s;
+}
+
+// Both editions of the CSV pupil data document print the header and the column table their reader
+// checks: every row, in order, with nothing between the rows, and the header line's names.
+TEST(GuidanceDocuments, CsvPupilDataDocumentsPrintTheReadersColumnTables) {
+    using imports::pupils::CsvPupilEdition;
+    const auto joined = [](const std::vector<std::string> &names) {
+        std::string line;
+        for (const auto &n : names) line += (line.empty() ? "" : ",") + n;
+        return line;
+    };
+    const std::vector<std::string> school = imports::pupils::csvPupilColumns(false);
+    const std::vector<std::string> virtualSchool = imports::pupils::csvPupilColumns(true);
+    struct Case {
+        bool la;
+        CsvPupilEdition edition;
+        std::vector<std::string> headerLines;
+    };
+    const Case cases[] = {
+        {false, CsvPupilEdition::School,
+         {joined(school), joined({virtualSchool.begin() + static_cast<std::ptrdiff_t>(school.size()),
+                                  virtualSchool.end()})}},
+        {true, CsvPupilEdition::LaModule, {joined(imports::pupils::laCsvPupilColumns())}},
+    };
+    for (const Case &c : cases) {
+        const std::string file = kProgramDir + "/" + *documentFileFor("acCSVSpecification", c.la);
+        SCOPED_TRACE(file);
+        const std::string text = compactPdfText(file);
+        for (const std::string &header : c.headerLines) EXPECT_NE(text.find(header), std::string::npos) << header;
+
+        const std::string heading = "ColumnWidthRequiredAllowedvaluesorrule";
+        std::size_t at = text.find(heading);
+        ASSERT_NE(at, std::string::npos);
+        at += heading.size();
+        const auto table = imports::pupils::csvPupilColumnTable(c.edition);
+        ASSERT_EQ(table.size(), (c.la ? imports::pupils::laCsvPupilColumns() : virtualSchool).size());
+        for (const auto &column : table) {
+            const std::string row = withoutSpaces(column.name + std::to_string(column.width) +
+                                                  std::string(imports::pupils::requiredText(column.required)) +
+                                                  column.rule);
+            ASSERT_EQ(text.compare(at, row.size(), row), 0)
+                << column.name << ": expected " << row << "\n printed " << text.substr(at, row.size());
+            at += row.size();
+        }
+        // The table ends with its last row: the next thing printed is no further column.
+        const std::string after = text.substr(at, 40);
+        for (const auto &column : table) EXPECT_NE(after.rfind(column.name, 0), 0u) << after;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/dbf/Text.h"
 #include "import/common/ImportRunner.h"
+#include "import/pupils/CsvPupilColumns.h"
 #include "import/pupils/CsvPupilFile.h"
 #include "import/pupils/PupilImport.h"
 #include "tests/import/pupils/PupilImportFixture.h"
@@ -157,6 +158,9 @@ TEST(CsvPupilRow, EveryCheckNamesTheRecordAndItsValue) {
          "Record: Late,Bob (UPN = D123456789012) has invalid date of birth '2005-13-01' (YYYY-MM-DD expected)\r\r"
          "CSV import aborted."},
         {"DOA", "2005-1-01", "Value found in DOA column is not a valid date; please ensure that your CSV"},
+        // A date is exactly YYYY-MM-DD: no other separator, nothing after it.
+        {"DOA", "2005/09/01", "has invalid date of admission '2005/09/01' (YYYY-MM-DD expected)"},
+        {"DOB", "2000-10-04 00:00", "has invalid date of birth '2000-10-04 00:00' (YYYY-MM-DD expected)"},
         {"DOL", "2011-02-30", "has invalid date of leaving '2011-02-30' (YYYY-MM-DD expected)\r\rCSV import aborted."},
         {"FSM", "Yes",
          "Value found in FSM column is not a valid boolean value; please ensure that your CSV file meets the "
@@ -183,6 +187,44 @@ TEST(CsvPupilRow, EveryCheckNamesTheRecordAndItsValue) {
     fine["PROVISION"] = "special UNIT";
     EXPECT_TRUE(std::holds_alternative<StagedPupil>(
         csvPupilRow([&](std::string_view f) { return fine[std::string(f)]; }, rules)));
+}
+
+// The school's file keeps the limits of its column table, the table the help's CSV pupil data
+// document prints: an empty value is refused exactly where the table says required, and a
+// valid value made one character longer than the table's width is refused.
+TEST_F(CsvPupilLoadTest, EachColumnKeepsTheLimitsOfItsColumnTable) {
+    t.ctx.settings.IsVirtualSchool = true;  // every column of the table is read
+    const CsvPupil base = onRoll("A123456789012", "Smith", "Ann");
+    const auto refused = [&](const CsvPupil &p) {
+        loaded = false;
+        load(t.writeCsv({p}, csvPupilColumns(true)));
+        return !loaded;
+    };
+    ASSERT_FALSE(refused(base)) << (t.ui.messages().empty() ? "" : t.ui.lastMessage().text);
+    for (const CsvPupilColumn &column : csvPupilColumnTable(CsvPupilEdition::School)) {
+        SCOPED_TRACE(column.name);
+        CsvPupil empty = base;
+        empty[column.name] = "";
+        EXPECT_EQ(refused(empty), column.required != CsvRequired::No);
+        if (column.required == CsvRequired::WhileOnRoll) {
+            empty["DOL"] = "2011-01-31";
+            EXPECT_FALSE(refused(empty)) << "a leaver";
+        }
+        CsvPupil wide = base;
+        const std::string valid = base.count(column.name) ? base.at(column.name) : std::string();
+        wide[column.name] = valid.empty() ? std::string(column.width + 1, 'X')
+                                          : valid + std::string(column.width + 1 - valid.size(), '1');
+        EXPECT_TRUE(refused(wide)) << wide[column.name];
+    }
+}
+
+// The value lists the column table prints are the ones the validation of the staged pupils takes.
+TEST_F(CsvPupilLoadTest, TheColumnTablesValueListsAreTheValidations) {
+    EXPECT_EQ(csvLearningDifficulties(), t.ctx.lookups.LearningDifficultyCodes);
+    EXPECT_EQ(csvOtherNeeds(), t.ctx.aspects.OtherNeedCodes);
+    std::vector<std::string> senCodes;
+    for (const std::string &named : t.ctx.lookups.SenStatusNames) senCodes.push_back(named.substr(0, named.find('=')));
+    EXPECT_EQ(csvSenStatuses(), senCodes);
 }
 
 TEST_F(CsvPupilLoadTest, ABadRowStopsTheImportBeforeAnyPupilTableChanges) {

@@ -14,6 +14,7 @@
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableAccess.h"
 #include "core/pupildata/AuditMethods.h"
+#include "import/pupils/CsvPupilColumns.h"
 #include "import/pupils/CsvPupilFile.h"
 #include "import/pupils/LaModulePupilImport.h"
 #include "import/pupils/LaModuleRecordUpdate.h"
@@ -303,6 +304,47 @@ TEST_F(LaPupilImportTest, NothingOnRollStopsBeforeMatchingAndChangesNothing) {
                       "import of data from CSV file aborted"));
     for (const auto &[f, bytes] : shell::test::snapshot(t.data("Data/PPD")))
         if (f.ends_with(".dbf") || f.ends_with(".DBF")) EXPECT_EQ(bytes, before.at(f)) << f;
+}
+
+// The LA's file keeps the limits of its column table, the table the help's CSV pupil data document
+// prints: an empty value is refused exactly where the table says required, and a valid value made
+// one character longer than the table's width is refused. A run that passes stops at the question
+// after the matching.
+TEST_F(LaPupilImportTest, EachColumnKeepsTheLimitsOfItsColumnTable) {
+    const std::vector<std::string> names = laCsvPupilColumns();
+    const auto at = [&names](const std::string &name) {
+        return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    std::vector<std::string> base;
+    edited([&](std::vector<std::string> &c, int) {
+        if (base.empty() && c.size() == names.size() && c[at("DOL")].empty() && !c[at("NCYEAR")].empty()) base = c;
+    });
+    ASSERT_EQ(base.size(), names.size());
+    t.ui.byText = {{"Do you wish to proceed with using the data just displayed", ui::Button::No}};
+    int runs = 0;
+    const auto refused = [&](const std::vector<std::string> &row) {
+        const std::string path = t.file("columns-" + std::to_string(++runs) + ".csv");
+        shell::test::writeBytes(path, csvLine(names) + csvLine(row));
+        previews.clear();
+        EXPECT_FALSE(import(path));
+        return std::find(previews.begin(), previews.end(), "BasicRep CSVData") == previews.end();
+    };
+    ASSERT_FALSE(refused(base)) << all();
+    for (const CsvPupilColumn &column : csvPupilColumnTable(CsvPupilEdition::LaModule)) {
+        SCOPED_TRACE(column.name);
+        std::vector<std::string> empty = base;
+        empty[at(column.name)].clear();
+        EXPECT_EQ(refused(empty), column.required != CsvRequired::No) << all();
+        if (column.required == CsvRequired::WhileOnRoll) {
+            empty[at("DOL")] = "2011-01-31";
+            EXPECT_FALSE(refused(empty)) << "a leaver" << all();
+        }
+        std::vector<std::string> wide = base;
+        const std::string &valid = base[at(column.name)];
+        wide[at(column.name)] = valid.empty() ? std::string(column.width + 1, 'X')
+                                              : valid + std::string(column.width + 1 - valid.size(), '1');
+        EXPECT_TRUE(refused(wide)) << wide[at(column.name)];
+    }
 }
 
 TEST_F(LaPupilImportTest, ABadRowStopsTheImportWithItsMessage) {
