@@ -139,11 +139,14 @@ QString csvColumnsFilled(const QString &tables, const QString &what, const QStri
         // A blank after each comma lets a long header wrap between names; the header check allows it.
         return names.isEmpty() ? QString() : "<code>" + escaped(names.join(", ")) + "</code>";
     }
-    QString html = "<table class=\"columns\" width=\"100%\">\n<tr><th width=\"22%\">Column</th><th width=\"11%\">Width</th>"
-                   "<th width=\"17%\">Required</th><th width=\"50%\">Allowed values or rule</th></tr>\n";
+    // "While on roll" kept on one line: only the rule column wraps.
+    const auto requirement = [](const QString &text) { return escaped(text).replace(' ', "&nbsp;"); };
+    QString html = "<table class=\"columns\" width=\"100%\">\n<tr><th width=\"21%\">Column</th>"
+                   "<th width=\"12%\">Width</th><th width=\"20%\">Required</th>"
+                   "<th width=\"47%\">Allowed values or rule</th></tr>\n";
     for (const auto &r : rows)
-        html += "<tr><td>" + escaped(r[0]) + "</td><td>" + escaped(r[1]) + "</td><td>" + escaped(r[2]) + "</td><td>" +
-                escaped(r[4]) + "</td></tr>\n";
+        html += "<tr><td>" + escaped(r[0]) + "</td><td>" + escaped(r[1]) + "</td><td>" + requirement(r[2]) +
+                "</td><td>" + escaped(r[4]) + "</td></tr>\n";
     return html + "</table>";
 }
 

@@ -490,13 +490,13 @@ TEST(GuidanceDocuments, ConversionReferencesPrintTheReferenceTables) {
     }
 }
 
-// A PDF's text with every white space left out, ligatures spelt out and the page numbers (lines
-// of digits alone) dropped: a table reads the same there however its cells wrap.
+// A PDF's text with every white space (no-break spaces too) left out, ligatures spelt out and the
+// page numbers (lines of digits alone) dropped: a table reads the same there however its cells wrap.
 std::string compactPdfText(const std::string &pdf) {
     std::string text = tarlo::test::runCommand("pdftotext -raw " + tarlo::test::shellQuoted(pdf) + " - 2>/dev/null");
     static const std::pair<const char *, const char *> ligatures[] = {
         {"\xEF\xAC\x80", "ff"}, {"\xEF\xAC\x81", "fi"}, {"\xEF\xAC\x82", "fl"},
-        {"\xEF\xAC\x83", "ffi"}, {"\xEF\xAC\x84", "ffl"}};
+        {"\xEF\xAC\x83", "ffi"}, {"\xEF\xAC\x84", "ffl"}, {"\xC2\xA0", ""}};
     for (const auto &[from, to] : ligatures)
         for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, std::strlen(from), to);
     std::string compact;
@@ -542,6 +542,11 @@ TEST(GuidanceDocuments, CsvPupilDataDocumentsPrintTheReadersColumnTables) {
         const std::string file = kProgramDir + "/" + *documentFileFor("acCSVSpecification", c.la);
         SCOPED_TRACE(file);
         const std::string text = compactPdfText(file);
+        // The page with the table's start, as a person sees it.
+        const std::string picture = outputFolder().toStdString() + (c.la ? "/csv-columns-la" : "/csv-columns-school");
+        tarlo::test::runCommand("pdftoppm -r 80 -f 2 -l 2 -singlefile -png " + tarlo::test::shellQuoted(file) + " " +
+                                tarlo::test::shellQuoted(picture));
+        EXPECT_TRUE(fs::exists(picture + ".png"));
         for (const std::string &header : c.headerLines) EXPECT_NE(text.find(header), std::string::npos) << header;
 
         const std::string heading = "ColumnWidthRequiredAllowedvaluesorrule";
