@@ -329,9 +329,11 @@ public:
         while (got < static_cast<zip_int64_t>(st.size) &&
                (n = zip_fread(f, bytes.data() + got, st.size - static_cast<zip_uint64_t>(got))) > 0)
             got += n;
+        // The read past the end must find nothing: more bytes, or a checksum that fails there, is
+        // a damaged part.
         char extra;
-        const bool longer = zip_fread(f, &extra, 1) > 0;
-        const bool failed = got != static_cast<zip_int64_t>(st.size) || longer;
+        const bool unsound = zip_fread(f, &extra, 1) != 0;
+        const bool failed = got != static_cast<zip_int64_t>(st.size) || unsound;
         zip_fclose(f);
         if (failed) throw ImportError("The workbook part '" + name + "' is damaged.");
         return bytes;

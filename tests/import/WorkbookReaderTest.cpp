@@ -63,7 +63,7 @@ bool writeXls(const std::string &path) {
 // A package written by hand, part by part, as the format describes it: one sheet "Hand" and,
 // when given, a shared-string table.
 void writeHandMadeXlsx(const std::string &folder, const std::string &file, const std::string &sheetXml,
-                       const std::string &sharedStringsXml = {}) {
+                       const std::string &sharedStringsXml = {}, bool stored = false) {
     const std::string parts = folder + "/" + file + ".parts";
     std::filesystem::create_directories(parts + "/_rels");
     std::filesystem::create_directories(parts + "/xl/_rels");
@@ -83,7 +83,7 @@ void writeHandMadeXlsx(const std::string &folder, const std::string &file, const
     test::writeFile(parts + "/xl/worksheets/sheet1.xml", sheetXml);
     if (!sharedStringsXml.empty()) test::writeFile(parts + "/xl/sharedStrings.xml", sharedStringsXml);
     int status = 0;
-    const std::string out = test::runCommand("cd " + test::shellQuoted(parts) + " && zip -q -X -r " +
+    const std::string out = test::runCommand("cd " + test::shellQuoted(parts) + " && zip -q -X -r " + (stored ? "-0 " : "") +
                                                  test::shellQuoted(folder + "/" + file) + " . 2>&1",
                                              &status);
     ASSERT_EQ(status, 0) << out;
@@ -303,6 +303,33 @@ TEST(WorkbookReader, RefusesMalformedAndHostileXmlInItsLargeParts) {
                              kSheetClose,
          okStrings, "is too large to read (1048576 rows by 16384 columns)."},
     };
+    // Parts stored without compression whose bytes were changed after packing: still well-formed,
+    // but not what the package's checksum says; the large part is found so as it is read.
+    struct Altered {
+        const char *was, *now, *message;
+    } altered[] = {
+        {"<v>2999</v>", "<v>2998</v>", "The workbook part 'xl/worksheets/sheet1.xml' is damaged."},
+        {"name=\"Hand\"", "name=\"Hanx\"", "The workbook part 'xl/workbook.xml' is damaged."},
+    };
+    for (const auto &c : altered) {
+        SCOPED_TRACE(c.now);
+        const std::string file = std::string("altered-") + (c.now[0] == '<' ? "sheet" : "workbook") + ".xlsx";
+        std::string sheet = kSheetOpen;
+        for (int r = 1; r <= 3000; ++r) sheet += "<row><c><v>" + std::to_string(r) + "</v></c></row>";
+        writeHandMadeXlsx(dir.path(), file, sheet + kSheetClose, {}, true);
+        const auto bytes = dbf::test::readBytes(dir.file(file));
+        std::string zip(bytes.begin(), bytes.end());
+        const auto at = zip.find(c.was);
+        ASSERT_NE(at, std::string::npos);
+        zip.replace(at, std::string_view(c.was).size(), c.now);
+        test::writeFile(dir.file(file), zip);
+        try {
+            readWorkbook(dir.file(file), 64);
+            ADD_FAILURE() << "accepted";
+        } catch (const ImportError &e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
         writeHandMadeXlsx(dir.path(), c.file, c.sheet, c.strings);
