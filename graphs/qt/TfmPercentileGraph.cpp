@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -26,6 +29,24 @@ void fillBox(QComboBox *box, const std::vector<std::string> &items, int index) {
     box->clear();
     for (const std::string &i : items) box->addItem(q(i));
     box->setCurrentIndex(index);
+}
+
+// The window system's frame around a window that is on screen; null before it is framed.
+QMargins percentileWindowFrame(const QWidget &w) {
+    const QRect frame = w.frameGeometry(), inner = w.geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
+// The frame this window will get: the main window's where it is framed, else a title bar and
+// thin borders as the style draws them.
+QMargins expectedPercentileWindowFrame(const QWidget *parent) {
+    if (parent && parent->window()->isVisible()) {
+        const QMargins m = percentileWindowFrame(*parent->window());
+        if (!m.isNull()) return m;
+    }
+    const int border = 4;
+    return {border, QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border, border};
 }
 
 }  // namespace
@@ -217,15 +238,41 @@ TfmPercentileGraph::TfmPercentileGraph(PercentileGraph &logic, PercentileWindowS
     layout->addWidget(chart_, 1);
     sync();
 
-    // Centred across; a third of the free height down on tall screens, else at 90.
-    if (QScreen *screen = QApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        const int w = std::max(minimumWidth(), 1000), h = std::max(minimumHeight(), 700);
-        const int top = area.height() > 768 ? 0 : 90;
-        resize(std::min(w, area.width()), std::min(h, area.height() - top));
-        const int y = area.height() > 768 ? (area.height() - height()) / 3 : top;
-        move(area.left() + (area.width() - width()) / 2, area.top() + std::max(0, y));
-    }
+    fitOnScreen(expectedPercentileWindowFrame(parent));
+}
+
+void TfmPercentileGraph::fitOnScreen(const QMargins &frame) {
+    QScreen *on = screen() ? screen() : QApplication::primaryScreen();
+    if (!on) return;
+    const QRect placed = percentileWindowGeometry(on->availableGeometry(), {1000, 700}, {800, 638}, frame);
+    setMinimumSize(std::min(800, placed.width()), std::min(638, placed.height()));
+    setGeometry(placed);
+}
+
+// The real frame is known only once the window system has framed the window: placed again then.
+void TfmPercentileGraph::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    if (refitted_) return;
+    QTimer::singleShot(0, this, [this] {
+        const QMargins frame = percentileWindowFrame(*this);
+        if (frame.isNull() || refitted_) return;
+        refitted_ = true;
+        fitOnScreen(frame);
+    });
+}
+
+QRect percentileWindowGeometry(const QRect &available, const QSize &wanted, const QSize &minimum,
+                               const QMargins &frame) {
+    const int frameWidth = frame.left() + frame.right(), frameHeight = frame.top() + frame.bottom();
+    const int roomWidth = std::max(1, available.width() - frameWidth);
+    const int roomHeight = std::max(1, available.height() - frameHeight);
+    const bool tall = available.height() > 768;
+    const int top = tall ? 0 : 90;
+    const int w = std::min(roomWidth, std::max(minimum.width(), wanted.width()));
+    const int h = std::min(roomHeight, std::max(minimum.height(), std::min(wanted.height(), roomHeight - top)));
+    const int spare = roomHeight - h;
+    const int y = tall ? spare / 3 : std::min(top, spare);
+    return {available.left() + (roomWidth - w) / 2 + frame.left(), available.top() + y + frame.top(), w, h};
 }
 
 TfmPercentileGraph::~TfmPercentileGraph() {

@@ -6,6 +6,8 @@
 #include <functional>
 
 #include <QDialog>
+#include <QMargins>
+#include <QRect>
 
 #include "graphs/kinds/PercentileGraph.h"
 
@@ -37,8 +39,13 @@ public:
     // A double-click on a school mark.
     void DBChart1DblClick(int mark);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void sync();
+    // Places the window on its screen's work area; `frame` is the window system's frame around it.
+    void fitOnScreen(const QMargins &frame);
 
     PercentileGraph &logic_;
     PercentileWindowServices services_;
@@ -49,7 +56,15 @@ private:
     ChartView *chart_ = nullptr;
     ChartHintWindow *hint_ = nullptr;
     QList<QAction *> actions_;
+    bool refitted_ = false;
 };
+
+// The window's own geometry (inside its frame) on a work area `available`: `wanted` wide and high
+// where the area allows, centred across; a third of the free height down on a work area taller
+// than 768, else 90 down - but with the frame always inside the work area, moving up and shrinking
+// (no smaller than `minimum` while that fits) where it must.
+QRect percentileWindowGeometry(const QRect &available, const QSize &wanted, const QSize &minimum,
+                               const QMargins &frame);
 
 // The window of `mode` ("Standard", "MultiPupil", "SinglePupil") shown modally.
 void showPercentileGraphWindow(core::AppContext &ctx, ui::UserInterface &ui, const std::string &mode,

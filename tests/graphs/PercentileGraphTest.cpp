@@ -1,11 +1,16 @@
 // The percentile graph window on SYN: the school plot's filter, its points counted from the
 // plotted pupils with their lists and drill-down captions, the page it prints, the pupil view
-// stepping through the current year, and both views drawn offscreen.
+// stepping through the current year, both views drawn offscreen, and the window's place on
+// screens of common sizes (its frame inside the work area, the panel left uncovered).
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
 
 #include "core/conversions/Subjects.h"
 #include "graphs/kinds/PercentileGraph.h"
@@ -227,6 +232,61 @@ TEST(PercentileGraph, WindowDrawnOffscreenInBothViews) {
         tarlo::test::saveShot(window, "graphs", std::string("percentile-graph-") + mode);
         g.FormClose();
     }
+}
+
+TEST(PercentileGraph, WindowAndItsFrameFitTheWorkArea) {
+    const QSize wanted(1000, 700), minimum(800, 638);
+    const QMargins framed(4, 30, 4, 4);
+    struct Case {
+        const char *what;
+        QRect area;
+        QMargins frame;
+        QRect expected;  // the window inside its frame
+    };
+    const Case cases[] = {
+        // 1366x768 with a 40-pixel panel below: 90 down would put the bottom edge over the panel.
+        {"1366x768, panel below", {0, 0, 1366, 728}, framed, {183, 86, 1000, 638}},
+        {"1366x768, panel above", {0, 32, 1366, 736}, framed, {183, 126, 1000, 638}},
+        {"1366x768 unframed, no panel", {0, 0, 1366, 768}, {}, {183, 90, 1000, 678}},
+        {"1920x1080, panel below", {0, 0, 1920, 1040}, framed, {460, 132, 1000, 700}},
+        // Too small for the minimum: the window shrinks rather than leave the work area.
+        {"1024x600", {0, 0, 1024, 576}, framed, {12, 30, 1000, 542}},
+        {"800x600", {0, 0, 800, 600}, framed, {4, 30, 792, 566}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect placed = qt::percentileWindowGeometry(c.area, wanted, minimum, c.frame);
+        EXPECT_EQ(placed, c.expected);
+        EXPECT_TRUE(c.area.contains(placed.marginsAdded(c.frame)));
+    }
+
+    // The window itself on this screen, and a picture of it placed on a 1366x768 desktop whose
+    // panel takes the bottom 40 pixels.
+    SchoolWorld w;
+    PercentileGraph g(w.tree.ctx, w.tree.ui, "Standard");
+    g.FormCreate();
+    qt::TfmPercentileGraph window(g, {});
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window.geometry())) << area.width() << "x" << area.height();
+    const QRect desk(0, 0, 1366, 768), panel(0, 728, 1366, 40);
+    const QRect placed = qt::percentileWindowGeometry({0, 0, 1366, 728}, wanted, minimum, framed);
+    window.setMinimumSize(placed.size());
+    window.resize(placed.size());
+    window.cbSubject()->setCurrentIndex(readingIndex(g, w.tree));
+    window.show();
+    QImage screen(desk.size(), QImage::Format_RGB32);
+    screen.fill(QColor(58, 110, 165));
+    {
+        QPainter p(&screen);
+        p.fillRect(panel, QColor(40, 40, 40));
+        p.fillRect(placed.marginsAdded(framed), QColor(200, 200, 210));
+        p.setPen(Qt::black);
+        p.drawText(placed.left() + 8, placed.top() - 10, window.windowTitle());
+        p.drawPixmap(placed.topLeft(), window.grab());
+    }
+    EXPECT_FALSE(placed.marginsAdded(framed).intersects(panel));
+    screen.save(QString::fromStdString(tarlo::test::testOutputFolder("graphs") + "/percentile-graph-1366x768.png"));
+    g.FormClose();
 }
 
 }  // namespace
