@@ -106,10 +106,7 @@ AssessmentServices standardServices(core::AppContext &ctx, ui::UserInterface &ui
     s.match = [&ctx, &ui, v](core::TableComponent &staging, std::string_view system, std::string_view file) {
         return validation::MatchPupilsToScores(ctx, ui, *v, staging, system, file);
     };
-    if (w.reports)
-        s.preview = [reports = w.reports](std::string_view report) {
-            reports->RunNamedReport(report, "", false, true, "Preview");
-        };
+    s.preview = importPreview(w.reports);
     s.confirmOverwrite = qtConfirmOverwrite(ctx, ui, w.parent);
     s.bulk = core::standardBulkWriteSteps(ctx, ui, {});
     s.editCapture = w.editCapture;
@@ -165,12 +162,6 @@ void importExcel(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentW
         ~Release() { releaseExcelImportTables(ctx); }
     } release{ctx};
     AssessmentServices services = standardServices(ctx, ui, w);
-    // The preview names the kind of data the wizard set as the report's filter text, so the
-    // report parameters are not reset before it runs.
-    if (w.reports)
-        services.preview = [reports = w.reports](std::string_view report) {
-            reports->RunNamedReport(report, "", false, false, "Preview");
-        };
     ExcelImportWizard wizard(ctx, ui, services);
     TfmHDU_ExcelImport form(wizard, {}, w.parent ? w.parent() : nullptr);
     form.exec();
@@ -189,10 +180,6 @@ void importAm7(core::AppContext &ctx, ui::UserInterface &ui, const AssessmentWin
         ~Release() { releaseAm7ImportTables(ctx); }
     } release{ctx};
     AssessmentServices services = standardServices(ctx, ui, w);
-    if (w.reports)
-        services.preview = [reports = w.reports](std::string_view report) {
-            reports->RunNamedReport(report, "", false, false, "Preview");
-        };
     Am7ImportWizard wizard(ctx, ui, services, mappingFolder(ctx, "AM7Results.xtr"));
     TfmAM7Import form(wizard, {}, w.parent ? w.parent() : nullptr);
     form.exec();
@@ -248,6 +235,11 @@ void runImportAction(core::AppContext &ctx, ui::UserInterface &ui, const std::fu
 }
 
 }  // namespace
+
+std::function<void(std::string_view report)> importPreview(reports::ReportDispatcher *reports) {
+    if (!reports) return {};
+    return [reports](std::string_view report) { reports->RunNamedReport(report, "", false, false, "Preview"); };
+}
 
 void registerAssessmentActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                AssessmentWindows windows) {

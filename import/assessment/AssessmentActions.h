@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 class QWidget;
 
@@ -45,6 +46,12 @@ struct AssessmentWindows {
 // ExternalData.dbf held open by the caller; true when it saved.
 bool showSourceAspectsDialog(core::AppContext &ctx, core::TableComponent &externalData, const std::string &source,
                              ui::UserInterface &ui, QWidget *parent);
+
+// The preview of an import's staged data, shown through the report dispatcher. The report
+// parameters are kept: the Excel/CSV and AM7 wizards put the kind of data they import in the
+// report's filter text, which the preview names ("This report lists the assessment results for
+// 2010/2011 selected ..."). Empty without a dispatcher.
+std::function<void(std::string_view report)> importPreview(reports::ReportDispatcher *reports);
 
 void registerAssessmentActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,
                                AssessmentWindows windows);

@@ -1,9 +1,13 @@
 // The assessment import's dialogs with real widgets, offscreen, each saved as a PNG under
 // test-output/assessment-import to look at: the year choice, the overwrite confirmation (Continue
 // disabled once nothing is chosen), the source offer, the subjects summary (Next refused with
-// nothing linked) and the PIVATS aspects (twins exclusive).
+// nothing linked) and the PIVATS aspects (twins exclusive); the imports' preview through the
+// program's report dispatcher.
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -12,12 +16,14 @@
 #include <QRadioButton>
 
 #include "core/AppContext.h"
+#include "import/assessment/AssessmentActions.h"
 #include "import/assessment/TfmBSquaredDialog.h"
 #include "import/assessment/TfmExternalDataFieldsDialog.h"
 #include "import/assessment/TfmExternalDataSourceDialog.h"
 #include "import/assessment/TfmModifySelectYears.h"
 #include "import/assessment/TfmPivatsDialog.h"
 #include "import/assessment/TfmSelectYears.h"
+#include "reports/dispatch/ProgramReports.h"
 #include "tests/import/pupils/PupilImportFixture.h"
 #include "tests/support/QtTestKit.h"
 #include "tests/support/ScriptedUserInterface.h"
@@ -176,6 +182,43 @@ TEST_F(SourceDialogsTest, BSquaredAspectsCancelStoresNothingSaveStoresTheBoxes) 
     EXPECT_EQ(after.at("MFL"), before.at("MFL"));  // no box for MFL: kept
     const auto &linked = t.ctx.lookups.BSquaredSourceFields;
     EXPECT_EQ(std::find(linked.begin(), linked.end(), "READING") != linked.end(), after.at("READING") == "T");
+}
+
+// Every import previews its staged data with the report parameters as they stand: the wizards'
+// kind of data ("This report lists the assessment results for 2010/2011 selected ...") and the
+// group report's choices survive the preview.
+TEST(ImportPreview, KeepsTheReportParameters) {
+    core::AppContext ctx;
+    ScriptedUserInterface ui;
+    reports::ProgramReports program(ctx, ui);
+    struct Seen {
+        std::string filter, groupField;
+    };
+    std::map<std::string, Seen> seen;
+    struct NoOutput : reports::ReportForm {
+        void preview() override {}
+        void print() override {}
+    };
+    for (const char *form :
+         {"TfmPivatsReport", "TfmBSquaredReport", "TfmCTFReport", "TfmExcelReport", "TfmAM7Report", "TfmBareOnlineReport"})
+        program.dispatcher().registerForm<reports::ImportPreviewRequest>(
+            form, [&](const reports::ImportPreviewRequest &r) -> std::unique_ptr<reports::ReportForm> {
+                seen[r.name] = {ctx.reportParams.ReportFilterText, ctx.reportParams.ReportGroupField};
+                return std::make_unique<NoOutput>();
+            });
+    const auto preview = importPreview(&program.dispatcher());
+    ASSERT_TRUE(preview);
+    for (const char *report : {"PivatsDataReport", "BSquaredDataReport", "CTFDataReport", "ExcelDataReport",
+                               "AM7DataReport", "BareOnlineDataReport"}) {
+        ctx.reportParams.ReportFilterText = "assessment results for 2010/2011";
+        ctx.reportParams.ReportGroupField = "CLASS";
+        preview(report);
+        ASSERT_EQ(seen.count(report), 1u) << report;
+        EXPECT_EQ(seen[report].filter, "assessment results for 2010/2011") << report;
+        EXPECT_EQ(seen[report].groupField, "CLASS") << report;
+        EXPECT_EQ(ctx.reportParams.ReportFilterText, "assessment results for 2010/2011") << report;
+    }
+    EXPECT_FALSE(importPreview(nullptr));
 }
 
 }  // namespace
