@@ -1,5 +1,7 @@
 #include "import/assessment/TfmHDU_ExcelImport.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -486,6 +488,12 @@ void TfmHDU_ExcelImport::rebuildGrids() {
             wizard_.clickRow(view->currentIndex().row() + 1);
             afterCall();
         }));
+        // Columns as wide as the texts of their first rows (a UPN shown whole), at most a third
+        // of the window; the user may still resize them.
+        view->horizontalHeader()->setResizeContentsPrecision(200);
+        view->resizeColumnsToContents();
+        for (int c = 0; c < model->columnCount(); ++c)
+            view->setColumnWidth(c, std::min(view->columnWidth(c), 300));
         PgCtlStrGrid->addTab(view, toQString(grids[i].name));
         // The keyboard starts on the first row.
         if (model->rowCount() > 0) view->setCurrentIndex(model->index(0, 0));

@@ -69,6 +69,10 @@ TEST(ExcelImportWindow, EveryStageThroughItsControls) {
     auto *grid = qobject_cast<QTableView *>(form.PgCtlStrGrid->widget(0));
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal).toString(), "C");
+    // The UPN column shows a whole UPN.
+    const QModelIndex upnCell = grid->model()->index(2, 0);
+    ASSERT_EQ(upnCell.data().toString().toStdString(), upn);
+    EXPECT_GE(grid->columnWidth(0), grid->sizeHintForIndex(upnCell).width());
     // A click on the second row: its headings become the columns.
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 1)).center());
     EXPECT_TRUE(form.acGoNextStage->isEnabled());
