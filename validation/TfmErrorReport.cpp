@@ -38,7 +38,7 @@ bool fails(const ValidationDataSet &ds, const ErrorReportRequest &r) {
     if (key == "simsncyear") return !IsValidMisNcYear(ds, lists);
     if (key == "nc_year") return !IsValidYearGroup(ds);
     if (key == "learndiff") return !IsValidLearningDifficulty(ds, lists);
-    if (key == "otherneeds") return !r.aspects || !AreValidOtherNeeds(ds, *r.aspects);
+    if (key == "otherneeds") return !r.aspects || !AreValidOtherNeeds(ds, *r.aspects, r.category.mode);
     if (key == "plascneeds") return !AreValidCensusNeeds(ds, lists);
     if (key == "senstatus") return !IsValidSenStatus(ds, lists);
     if (key == "firstlang") return !IsValidFirstLanguage(ds, lists, r.category.mode);

@@ -324,7 +324,7 @@ bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std:
             [&] { return IsValidLearningDifficulty(ds, ctx.lookups); }, sw("INV_LNDIFF"));
         add(
             "ERROR - Records with invalid other categories of need found",
-            [&] { return AreValidOtherNeeds(ds, ctx.aspects); }, sw("INV_OTHND"));
+            [&] { return AreValidOtherNeeds(ds, ctx.aspects, mode); }, sw("INV_OTHND"));
 
         // The current year's results and targets: not for the Basic Data report, and only when
         // the running import writes the current year.

@@ -123,9 +123,13 @@ bool IsValidLearningDifficulty(const ValidationDataSet &ds, const core::LookupLi
     return code.empty() || isEntry(lists.LearningDifficultyCodes, code);
 }
 
-bool AreValidOtherNeeds(const ValidationDataSet &ds, const core::AspectVocabulary &aspects) {
+bool AreValidOtherNeeds(const ValidationDataSet &ds, const core::AspectVocabulary &aspects, std::string_view mode) {
     const std::string first = ds.text("OTHERNEED1");
     const std::string second = ds.text("OTHERNEED2");
+    if (mode == "ImportCSVLaModule" && (first.empty() || second.empty())) {
+        const std::string &given = first.empty() ? second : first;
+        return given.empty() || isEntry(aspects.OtherNeedCodes, given);
+    }
     if (first.empty() || second.empty()) return false;
     if (!isEntry(aspects.OtherNeedCodes, first) || !isEntry(aspects.OtherNeedCodes, second)) return false;
     return first != second || first == "None";

@@ -45,7 +45,11 @@ bool IsValidFirstLanguage(const ValidationDataSet &ds, const core::LookupLists &
 bool IsValidSenStatus(const ValidationDataSet &ds, const core::LookupLists &lists);
 bool IsValidEthnicity(const ValidationDataSet &ds, const core::LookupLists &lists, std::string_view mode);
 bool IsValidLearningDifficulty(const ValidationDataSet &ds, const core::LookupLists &lists);
-bool AreValidOtherNeeds(const ValidationDataSet &ds, const core::AspectVocabulary &aspects);
+// Both other needs set, known and different unless both "None". In an LA pupil file
+// ("ImportCSVLaModule") a blank other need is one the file does not give (the update then keeps
+// what the census needs give), so only the needs given are checked.
+bool AreValidOtherNeeds(const ValidationDataSet &ds, const core::AspectVocabulary &aspects,
+                        std::string_view mode = {});
 
 // Kind 0 results, 1 current-year targets, 2 year-ahead targets.
 enum class ResultKind { Results = 0, Targets1 = 1, Targets2 = 2 };

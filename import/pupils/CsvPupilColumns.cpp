@@ -120,14 +120,17 @@ std::map<std::string, ColumnRule, std::less<>> columnRules(CsvPupilEdition editi
         {"LEARNDIFF",
          {CsvRequired::No, 0,
           "The degree of learning difficulty: " + listed(csvLearningDifficulties()) + ", or empty."}},
+        // An LA file's empty other need is one it does not give: the areas of need decide.
         {"OTHERNEED1",
-         {la ? CsvRequired::Yes : CsvRequired::No, 0,
+         {CsvRequired::No, 0,
           "The first other category of need: " + listed(csvOtherNeeds()) +
-              (la ? "; the two differ unless both are None." : ", or empty.")}},
+              (la ? ", or empty, which leaves it to the areas of need; two needs given differ unless both are None."
+                  : ", or empty.")}},
         {"OTHERNEED2",
-         {la ? CsvRequired::Yes : CsvRequired::No, 0,
+         {CsvRequired::No, 0,
           "The second other category of need: " + listed(csvOtherNeeds()) +
-              (la ? "; the two differ unless both are None." : ", or empty.")}},
+              (la ? ", or empty, which leaves it to the areas of need; two needs given differ unless both are None."
+                  : ", or empty.")}},
         {"PROVISION", {CsvRequired::No, longest(provisions), provisionRule(edition)}},
     };
 }

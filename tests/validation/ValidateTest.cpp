@@ -174,15 +174,27 @@ TEST(ValidationChecks, SingleRecordRules) {
                   c.valid)
             << c.value;
 
+    // An LA pupil file may leave other needs blank (not given); what it gives must be known.
     struct Needs {
-        const char *first, *second;
+        const char *first, *second, *mode;
         bool valid;
     };
-    for (const Needs &c : {Needs{"None", "None", true}, {"ASD", "ASD", false}, {"ASD", "", false}, {"ASD", "HI", true}})
+    for (const Needs &c : {Needs{"None", "None", "InterimData", true},
+                           {"ASD", "ASD", "InterimData", false},
+                           {"ASD", "", "InterimData", false},
+                           {"", "", "InterimData", false},
+                           {"ASD", "HI", "InterimData", true},
+                           {"", "", "ImportCSVLaModule", true},
+                           {"ASD", "", "ImportCSVLaModule", true},
+                           {"", "HI", "ImportCSVLaModule", true},
+                           {"XYZ", "", "ImportCSVLaModule", false},
+                           {"", "XYZ", "ImportCSVLaModule", false},
+                           {"ASD", "ASD", "ImportCSVLaModule", false},
+                           {"ASD", "HI", "ImportCSVLaModule", true}})
         EXPECT_EQ(check({{"OTHERNEED1", t(c.first)}, {"OTHERNEED2", t(c.second)}},
-                        [&](auto &ds) { return AreValidOtherNeeds(ds, tree.ctx.aspects); }),
+                        [&](auto &ds) { return AreValidOtherNeeds(ds, tree.ctx.aspects, c.mode); }),
                   c.valid)
-            << c.first << "," << c.second;
+            << c.first << "," << c.second << " " << c.mode;
 
     for (const char *sen : {"k", "K", ""})
         EXPECT_TRUE(check({{"SEN_STATUS", t(sen)}}, [&](auto &ds) { return IsValidSenStatus(ds, lists); })) << sen;

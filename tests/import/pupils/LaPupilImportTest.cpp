@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -355,6 +356,45 @@ TEST_F(LaPupilImportTest, ABadRowStopsTheImportWithItsMessage) {
     EXPECT_TRUE(shown("Value found in PROVISION column is not a valid provision value"));
     EXPECT_TRUE(shown("(Special school/Mainstream school/Resourced provision/Special unit/Pupil referral unit "
                       "expected)\r\rCSV import aborted."));
+}
+
+// Other needs left blank in the file are not given: the census needs give the row's needs. A
+// need the file gives must still be known.
+TEST_F(LaPupilImportTest, BlankOtherNeedsAreNotGivenButUnknownOnesAreRefused) {
+    std::string upn;
+    const std::string blank = edited([&](std::vector<std::string> &c, int line) {
+        c[21] = c[22] = "";
+        if (line == 3) {
+            upn = c[1];
+            c[17] = "ASD", c[18] = c[19] = "";
+        }
+    });
+    ASSERT_TRUE(import(blank)) << all();
+    std::string id;
+    for (const Row &p : t.rows("Data/PPD/Pupils.dbf"))
+        if (p.at("UPN") == upn) id = p.at("PUPIL_ID");
+    ASSERT_FALSE(id.empty()) << upn;
+    for (const Row &r : t.rows("Data/PPD/2011.dbf"))
+        if (r.at("PUPIL_ID") == id) {
+            EXPECT_EQ(r.at("OTHERNEED1"), "ASD");
+            EXPECT_EQ(r.at("OTHERNEED2"), "None");
+        }
+
+    const auto before = shell::test::snapshot(t.data("Data/PPD"));
+    const std::string unknown = edited(
+        [](std::vector<std::string> &c, int line) {
+            c[21] = c[22] = "";
+            if (line == 3) c[21] = "XYZ";
+        },
+        "unknown.csv");
+    EXPECT_FALSE(import(unknown));
+    ASSERT_FALSE(t.errorLists.empty());
+    const auto &lines = t.errorLists.back();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "ERROR - Records with invalid other categories of need found"),
+              lines.end())
+        << all();
+    for (const auto &[f, bytes] : shell::test::snapshot(t.data("Data/PPD")))
+        if (f.ends_with(".dbf") || f.ends_with(".DBF")) EXPECT_EQ(bytes, before.at(f)) << f;
 }
 
 TEST_F(LaPupilImportTest, AWriteFailingPartWayPutsTheRestorePointBack) {
