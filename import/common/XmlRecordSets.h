@@ -15,8 +15,11 @@
 //     field NeedStartDate ../../StartDate 10    ".." steps up from the record's element
 //
 // Paths are local names (namespaces are ignored) separated by '/'; a width is the number of
-// characters a grid shows for the field. Every field is text, blank when absent. Field names are
-// found without regard to case ("SURNAME" finds Surname).
+// characters a grid shows for the field (the XML viewers size their columns by it). It is a
+// display width only and limits nothing: every value is read whole, and each importer checks the
+// values it stages against the widths of its own staging table, refusing what does not fit. Every
+// field is text, blank when absent. Field names are found without regard to case ("SURNAME" finds
+// Surname).
 //
 // The file is read into memory once (it has passed the import file limit); DTD entities expand
 // only within Qt's expansion limit and nothing outside the file is ever fetched. A file that is
