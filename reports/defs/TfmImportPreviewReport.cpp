@@ -1,9 +1,12 @@
 #include "reports/defs/TfmImportPreviewReport.h"
 
+#include <algorithm>
+
 #include "core/base/CursorReading.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "reports/document/Band.h"
 #include "reports/document/Control.h"
+#include "reports/document/Report.h"
 
 namespace tarlo::reports {
 
@@ -53,7 +56,7 @@ const std::vector<ImportPreviewMember> &importPreviewMembers() {
                       {"History", "HISTORY"}, {"Computing", "ICT"}, {"Music", "MUSIC"}, {"PE", "PE"},
                       {"PSHE", "PSHE"}, {"RE", "RE"}})},
         {"TfmCTFReport", "CTFDataReport", "taInterimCTF",
-         {{"Stage", "STAGE"}, {"Year", "YEAR"}, {"Result Qual.", "RES_QUAL"}},
+         {{"Stage", "STAGE", 38}, {"Year", "YEAR", 38}, {"Result Qual.", "RES_QUAL", 44}},
          plus(kCore, {{"Art", "ART"}, {"Design", "DESIGN"}, {"Geography", "GEOGRAPHY"}, {"History", "HISTORY"},
                       {"Computing", "ICT"}, {"MFL", "MFL"}, {"Music", "MUSIC"}, {"PE", "PE"},
                       {"Citizen", "CITIZEN"}})},
@@ -171,11 +174,22 @@ std::shared_ptr<ReportTable> importPreviewTable(const ImportPreviewReportRequest
     const ImportPreviewTexts texts = importPreviewTexts(r);
     table->title = texts.reportTitle;
     table->columns.push_back(Column::text("Name", 150));
-    if (m->upn) table->columns.push_back(Column::text("UPN", 95));
+    if (m->upn) table->columns.push_back(Column::text("UPN", 100));
     table->columns.push_back(Column::text("", 18));  // the mark
-    for (const ImportPreviewColumn &c : m->extras) table->columns.push_back(Column::text(c.caption, 72));
+    for (const ImportPreviewColumn &c : m->extras) table->columns.push_back(Column::text(c.caption, c.width));
+    // The columns so far keep their widths, so that a UPN shows whole with the mark clear of it;
+    // the aspect columns share what is left of the landscape page (the report would otherwise
+    // narrow every column alike).
+    PageSetup landscape;
+    landscape.landscape = true;
+    double identity = 0;
+    for (const Column &c : table->columns) identity += c.width;
+    const double aspectWidth =
+        m->aspects.empty() ? 40.0
+                           : std::clamp((landscape.bodyWidthUnits() - identity) / static_cast<double>(m->aspects.size()),
+                                        1.0, 40.0);
     for (const ImportPreviewColumn &c : m->aspects) {
-        Column column = Column::text(c.caption, 40, true);
+        Column column = Column::text(c.caption, aspectWidth, true);
         column.alignment = Align::Center;
         table->columns.push_back(column);
     }

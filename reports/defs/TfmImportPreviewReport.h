@@ -27,6 +27,7 @@ namespace tarlo::reports {
 struct ImportPreviewColumn {
     std::string caption;
     std::string field;
+    double width = 72;  // design units; the aspect columns share what the page has left
 };
 
 struct ImportPreviewMember {

@@ -1,13 +1,17 @@
 // The assessment-import preview over the School demo's staging tables: each member's title, the
 // legend only for the statuses present, a pupil's name and UPN once over his rows, the PIVATS 5
-// columns left blank, the B Squared invalid scores shown and the valid ones blank; the PDF read back
-// by pdftotext and a picture of its first page.
+// columns left blank, the B Squared invalid scores shown and the valid ones blank; a long name and
+// a UPN shown whole with the mark clear of them; the PDF read back by pdftotext and pictures.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include <QFontMetricsF>
+#include <QImage>
+
 #include "TarloTestPaths.h"
+#include "core/base/Text.h"
 #include "core/modules/TableAccess.h"
 #include "reports/defs/TfmImportPreviewReport.h"
 #include "reports/document/ReportLayout.h"
@@ -125,6 +129,56 @@ TEST_F(ImportPreviewReportTest, PivatsNamesOncePerPupilLegendOnlyForStatusesPres
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
     // No unmatched record: no error line in the legend.
     EXPECT_EQ(text.find("cannot be imported"), std::string::npos);
+}
+
+// The widest member (the CTF's three extra columns and 26 aspects) still shows a long name and a
+// whole UPN, with the mark of a part-matched pupil in its own column beside them.
+TEST_F(ImportPreviewReportTest, NameAndUpnShowWholeWithTheMarkClearOfThem) {
+    tarlo::test::offscreenApp();
+    QImage device(10, 10, QImage::Format_RGB32);
+    device.setDotsPerMeterX(3780);  // 96 per inch: a design unit is a pixel
+    device.setDotsPerMeterY(3780);
+    const Staged pupil{"W999123401003", "CHAPMAN", "Mohammed", 2,
+                       {{"STAGE", dbf::Value::text("KS3")}, {"YEAR", dbf::Value::text("2011")},
+                        {"RES_QUAL", dbf::Value::text("NF")}, {"READING", dbf::Value::number(3.5)},
+                        {"WRITING", dbf::Value::number(14)}, {"SPEAKING", dbf::Value::number(22)}}};
+    struct Case {
+        const char *form, *component, *file, *variant;
+    };
+    for (const Case &c : {Case{"TfmCTFReport", "taInterimCTF", "", ""},
+                          Case{"TfmPivatsReport", "taInterimPivats", "InterimPivatsNew.dbf", "PIVATS 4"},
+                          Case{"TfmBSquaredReport", "taInterimBSquared", "", ""},
+                          Case{"TfmBareOnlineReport", "taInterimBareOnline", "", ""}}) {
+        SCOPED_TRACE(c.form);
+        // The extra columns this member's staging table has.
+        Staged row = pupil;
+        core::TableComponent &staging = stage(c.component, c.file, {});
+        std::erase_if(row.values, [&](const auto &v) {
+            for (const dbf::FieldDef &f : staging.fields())
+                if (core::equalsAsciiNoCase(f.name, v.first)) return false;
+            return true;
+        });
+        stage(c.component, c.file, {row});
+        reports::ImportPreviewReportRequest r = validation::importPreviewRequest(t_.ctx, c.form, "DataReport", c.variant);
+        validation::setImportPreviewRules(r, t_.ctx, staging);
+        reports::TfmImportPreviewReport report(r, staging);
+        const reports::Band *detail = report.report().detailIf();
+        ASSERT_NE(detail, nullptr);
+        std::map<std::string, const reports::Control *> cells;
+        for (const auto &control : detail->controls()) cells[control->name()] = control.get();
+        ASSERT_TRUE(cells.count("lblCell1") && cells.count("lblCell2") && cells.count("lblCell3"));
+        const QFontMetricsF metrics(cells["lblCell2"]->font.toQFont(), &device);
+        EXPECT_GE(cells["lblCell1"]->rect.width(), metrics.horizontalAdvance("CHAPMAN, Mohammed"));
+        EXPECT_GE(cells["lblCell2"]->rect.width(), metrics.horizontalAdvance(QString::fromStdString(pupil.upn)));
+        EXPECT_GE(cells["lblCell3"]->rect.left(), cells["lblCell2"]->rect.right());
+        if (std::string(c.form) == "TfmCTFReport") {
+            reports::ReportPages pages(report.report(), reports::RenderTarget::File);
+            ASSERT_TRUE(pages.start());
+            reports::PictureExporter(reports::PictureExporter::Format::Png, 96)
+                .write(pages, tarlo::test::testOutputFolder("assessment-import") + "/ctf-preview-marks.png",
+                       {report.report().title, {}});
+        }
+    }
 }
 
 TEST_F(ImportPreviewReportTest, Pivats5LeavesItsMissingColumnsBlank) {
