@@ -44,7 +44,11 @@ the results exports), group_reports, group_checks, pupil_edit, comparison, expec
 graph_reports, level_graphs and assessment_import. `--only` takes step and area names, separated by commas or given again;
 without it every area that is not run only when named runs. Screenshots of each step go to the --out folder. Exit status 0 when every step passed.
 
-Usage: tarlo_e2e.py --tarlo PATH --mkdemo PATH --dbf PATH --out FOLDER [--only AREA_OR_STEP[,...]]
+A step waits for what it expects (a window's caption, a file, a table's rows) rather than for a set time: after
+each stroke, click and typed text, and before each screenshot, Screen.settle waits until the X server and
+the programs on it are idle. Demo trees come from make_demo, which generates each kind once per build.
+
+Usage: tarlo_e2e.py --tarlo PATH --mkdemo PATH --dbf PATH --out FOLDER [--demo-cache FOLDER] [--only AREA_OR_STEP[,...]]
 """
 
 import argparse
