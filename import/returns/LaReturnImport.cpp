@@ -84,22 +84,12 @@ public:
         try {
             tables_ = std::make_unique<ReturnTables>(ctx_, *unpacked_, la_, year);
             // Every row of the return is of the LA its name gives.
-            for (core::TableComponent *t : {&tables_->pupils(), &tables_->currentYear()}) {
-                t->setOrder({});
-                for (bool on = t->first(); on && !t->eof(); on = t->next()) {
-                    ++run.counts.read;
-                    if (core::rightTrimmedText(*t, "LEA_NUM") != la_) throw ImportError(refused);
-                }
-            }
+            if (!tables_->rowsAllOf("LEA_NUM", la_, run.counts.read)) throw ImportError(refused);
             for (int n = 1; n < kReturnSlots; ++n) {
                 const std::string file = unpacked_->file(returnYearFile(la_, year - n));
                 if (file.empty()) continue;
                 dbf::Cursor c;
-                dbf::CursorOptions o;
-                o.naturalOrder = true;
-                o.readOnly = true;
-                o.withoutIndex = true;
-                c.open(file, o);
+                openStagedReturnFile(c, file);
                 for (bool on = c.first(); on && !c.eof(); on = c.next())
                     if (core::rightTrimmedText(c, "LEA_NUM") != la_) throw ImportError(refused);
             }
@@ -128,11 +118,7 @@ public:
         std::map<double, double> ids;
         const auto collect = [&ids](const std::string &file) {
             dbf::Cursor c;
-            dbf::CursorOptions o;
-            o.naturalOrder = true;
-            o.readOnly = true;
-            o.withoutIndex = true;
-            c.open(file, o);
+            openStagedReturnFile(c, file);
             for (bool on = c.first(); on && !c.eof(); on = c.next()) {
                 const double id = c.field("PUPIL_ID").asNumber();
                 ids[id] = id;
@@ -222,18 +208,9 @@ bool ImportLaDataReturn(core::AppContext &ctx, ui::UserInterface &ui, exports::I
     };
     steps.checkEarlierImports = [&](ImportRunState &run) { return importer.checkFile(run); };
     steps.validate = [&](ImportRunState &) { return importer.validate(); };
-    steps.bulk = services.bulk;
-    steps.bulk.putBackRestorePoint = [&ctx, put = services.bulk.putBackRestorePoint](const std::string &archive) {
-        core::CloseAllDataModules(ctx);
-        return put && put(archive);
-    };
     steps.write = [&](ImportRunState &run) { importer.write(run); };
     steps.log = [&](ImportRunState &run) { importer.logAndReport(run); };
-    ImportRunner runner(ui, std::move(steps), ctx.folders.TempFolder, 0);
-    const ImportOutcome outcome = runner.run(importer);
-    core::CloseAllDataModules(ctx);
-    if (outcome == ImportOutcome::Imported && services.configureMainMenus) services.configureMainMenus();
-    return outcome == ImportOutcome::Imported;
+    return runReturnImport(ctx, ui, importer, std::move(steps), services);
 }
 
 }  // namespace tarlo::imports::returns

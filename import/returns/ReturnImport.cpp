@@ -6,9 +6,11 @@
 #include "core/AppContext.h"
 #include "core/audit/ExportLog.h"
 #include "core/base/CursorReading.h"
+#include "core/dbf/cursor/Cursor.h"
 #include "core/conversions/NcYears.h"
 #include "core/modules/CalculatedFields.h"
 #include "core/modules/TableComponent.h"
+#include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
 #include "export/common/ImpFiles.h"
 #include "export/common/ImportDirDlg.h"
@@ -73,6 +75,25 @@ std::vector<std::string> returnFileNames(const std::string &prefix, int effectiv
     std::vector<std::string> names{returnPupilFile(prefix)};
     for (int n = 0; n < kReturnSlots; ++n) names.push_back(returnYearFile(prefix, effectiveYear - n));
     return names;
+}
+
+void openStagedReturnFile(dbf::Cursor &cursor, const std::string &path) {
+    cursor.open(path, {.readOnly = true, .naturalOrder = true, .withoutIndex = true});
+}
+
+bool runReturnImport(core::AppContext &ctx, ui::UserInterface &ui, Importer &importer, ImportSteps steps,
+                     const ReturnImportServices &services) {
+    steps.bulk = services.bulk;
+    // The restore point replaces the live tables: nothing of the import may hold them open.
+    steps.bulk.putBackRestorePoint = [&ctx, put = services.bulk.putBackRestorePoint](const std::string &archive) {
+        core::CloseAllDataModules(ctx);
+        return put && put(archive);
+    };
+    ImportRunner runner(ui, std::move(steps), ctx.folders.TempFolder, 0);
+    const ImportOutcome outcome = runner.run(importer);
+    core::CloseAllDataModules(ctx);
+    if (outcome == ImportOutcome::Imported && services.configureMainMenus) services.configureMainMenus();
+    return outcome == ImportOutcome::Imported;
 }
 
 ReturnTables::ReturnTables(core::AppContext &ctx, const exports::UnpackedReturn &unpacked, const std::string &prefix,
@@ -151,5 +172,16 @@ validation::RecordListDataSet ReturnTables::currentYearDataSet() const {
 
 core::TableComponent &ReturnTables::pupils() { return ctx_.dmSchoolDataReturns.taPupils; }
 core::TableComponent &ReturnTables::currentYear() { return ctx_.dmSchoolDataReturns.taMinus0; }
+
+bool ReturnTables::rowsAllOf(const char *field, const std::string &value, std::uint64_t &read) {
+    for (core::TableComponent *t : {&pupils(), &currentYear()}) {
+        t->setOrder({});
+        for (bool on = t->first(); on && !t->eof(); on = t->next()) {
+            ++read;
+            if (core::rightTrimmedText(*t, field) != value) return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace tarlo::imports::returns

@@ -17,6 +17,7 @@
 #include "core/base/DayNumber.h"
 #include "core/maintenance/BulkWriteSteps.h"
 #include "export/common/ReturnArchive.h"
+#include "import/common/ImportRunner.h"
 #include "validation/ValidationDataSet.h"
 
 namespace tarlo::core {
@@ -78,6 +79,15 @@ std::vector<std::string> returnFileNames(const std::string &prefix, int effectiv
 
 inline constexpr int kReturnSlots = 17;
 
+// A staged return file as it lies: read-only, in record order, its index left unread.
+void openStagedReturnFile(dbf::Cursor &cursor, const std::string &path);
+
+// The run of either import over its own steps. The restore point is the services'; it is put back
+// only after every module has let go of the live tables, and every module is closed after the run.
+// True when imported (the main menus are then set again).
+bool runReturnImport(core::AppContext &ctx, ui::UserInterface &ui, Importer &importer, ImportSteps steps,
+                     const ReturnImportServices &services);
+
 // The returns module's components pointed at the staged files for the length of a scope: the
 // pupil table and the current year opened (shared, so that the current year's register fields
 // read the pupil table), the earlier years bound for the validation's history checks. Plain
@@ -92,6 +102,9 @@ public:
 
     core::TableComponent &pupils();
     core::TableComponent &currentYear();
+    // Counts the rows of the pupil table and the current year into `read`; false at the first row
+    // whose `field` is not `value` (a row of another school or LA).
+    bool rowsAllOf(const char *field, const std::string &value, std::uint64_t &read);
     // The current year as the validation reads it: each record with its pupil's register fields
     // (UPN, sex, dates ...) and its NC year, as the live current year shows them.
     validation::RecordListDataSet currentYearDataSet() const;

@@ -10,6 +10,7 @@
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
 #include "core/pupildata/YearTables.h"
+#include "import/returns/ReturnImport.h"
 
 namespace tarlo::imports::returns {
 
@@ -109,11 +110,7 @@ bool ReturnMerge::findLive(core::TableComponent &target, double id) {
 void ReturnMerge::copy(const std::string &file, core::TableComponent &target, const std::set<std::string> &keepLive,
                        std::set<std::uint32_t> *written) {
     dbf::Cursor source;
-    dbf::CursorOptions o;
-    o.naturalOrder = true;
-    o.readOnly = true;
-    o.withoutIndex = true;
-    source.open(file, o);
+    openStagedReturnFile(source, file);
     // The fields both tables have, by the target's field and the source's index.
     std::vector<std::pair<std::string, int>> shared;
     for (const auto &f : target.fields())

@@ -114,11 +114,7 @@ public:
         if (unpacked_->file(pupils).empty()) throw ImportError(exports::notAReturnText(fileName_));
         try {
             dbf::Cursor alone;
-            dbf::CursorOptions o;
-            o.naturalOrder = true;
-            o.readOnly = true;
-            o.withoutIndex = true;
-            alone.open(unpacked_->file(current), o);
+            openStagedReturnFile(alone, unpacked_->file(current));
             if (alone.schema().indexOf("PUPPREM1") < 0) throw ImportError(olderVersionText());
             alone.close();
             tables_ = std::make_unique<ReturnTables>(ctx_, *unpacked_, dfe_, year);
@@ -126,13 +122,7 @@ public:
             throw ImportError(exports::notAReturnText(fileName_));
         }
         // Every pupil of the return and every current-year row is of the school the name gives.
-        for (core::TableComponent *t : {&tables_->pupils(), &tables_->currentYear()}) {
-            t->setOrder({});
-            for (bool on = t->first(); on && !t->eof(); on = t->next()) {
-                ++run.counts.read;
-                if (core::rightTrimmedText(*t, "SCHOOL_NUM") != dfe_) throw ImportError(exports::notAReturnText(fileName_));
-            }
-        }
+        if (!tables_->rowsAllOf("SCHOOL_NUM", dfe_, run.counts.read)) throw ImportError(exports::notAReturnText(fileName_));
         blankUnknownLearningDifficulties();
         run.counts.staged = tables_->pupils().count();
     }
@@ -386,19 +376,9 @@ bool ImportSchoolDataReturn(core::AppContext &ctx, ui::UserInterface &ui, export
     steps.checkEarlierImports = [&](ImportRunState &run) { return importer.checkFile(run); };
     steps.validate = [&](ImportRunState &) { return importer.validate(); };
     steps.match = [&](ImportRunState &) { return importer.match(); };
-    steps.bulk = services.bulk;
-    // The restore point replaces the live tables: nothing of the import may hold them open.
-    steps.bulk.putBackRestorePoint = [&ctx, put = services.bulk.putBackRestorePoint](const std::string &archive) {
-        core::CloseAllDataModules(ctx);
-        return put && put(archive);
-    };
     steps.write = [&](ImportRunState &run) { importer.write(run); };
     steps.log = [&](ImportRunState &run) { importer.logAndReport(run); };
-    ImportRunner runner(ui, std::move(steps), ctx.folders.TempFolder, 0);
-    const ImportOutcome outcome = runner.run(importer);
-    core::CloseAllDataModules(ctx);
-    if (outcome == ImportOutcome::Imported && services.configureMainMenus) services.configureMainMenus();
-    return outcome == ImportOutcome::Imported;
+    return runReturnImport(ctx, ui, importer, std::move(steps), services);
 }
 
 }  // namespace tarlo::imports::returns
