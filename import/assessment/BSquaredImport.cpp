@@ -77,9 +77,11 @@ bool allDigits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string dashesToSlashes(std::string s) {
+// The files write dates as DD-MM-YYYY.
+dbf::Date bSquaredDate(const std::string &text) {
+    std::string s = text;
     std::replace(s.begin(), s.end(), '-', '/');
-    return s;
+    return core::parseUkDate(s);
 }
 
 }  // namespace
@@ -260,31 +262,20 @@ void BSquaredImporter::read(ImportRunState &run) {
             const std::string when = field(dateSet, date, "Date");
             if (results.empty() || when.empty()) continue;
             const int year = bSquaredAcademicYear(when);
-            const dbf::Date assessed = core::parseUkDate(dashesToSlashes(when));
+            const dbf::Date assessed = bSquaredDate(when);
             if (year == 0 || assessed.isBlank())
                 throw ImportError("The assessment date '" + when + "' of the pupil with UPN '" +
                                   field(pupilSet, *pupil, "UPN") + "' in the file '" + run.path +
                                   "' is not a date of the form DD-MM-YYYY - process aborted");
             if (!core::IsYearTableAvailable(ctx_.years, run.years, year)) continue;
-            StagedAssessment row;
-            row.upn = field(pupilSet, *pupil, "UPN");
-            row.surname = field(pupilSet, *pupil, "LastName");
-            row.forename = field(pupilSet, *pupil, "FirstName");
-            row.dob = core::parseUkDate(dashesToSlashes(field(pupilSet, *pupil, "DOB")));
-            row.sex = field(pupilSet, *pupil, "Gender");
+            StagedAssessment row = stagedPupilRow(m, pupilSet, *pupil, "LastName", "FirstName", bSquaredDate);
             row.assessed = assessed;
             for (const XmlRecord &result : results) {
-                const std::vector<std::string> columns =
-                    bSquaredColumnsFor(field(resultSet, result, "Name"), field(resultSet, result, "Book"));
-                if (columns.empty()) continue;
-                const std::string text = field(resultSet, result, "Value");
-                if (text.empty()) continue;
-                const std::optional<double> value = fileScore(text);
-                if (!value)
-                    throw ImportError("The value '" + text + "' of '" + field(resultSet, result, "Name") +
-                                      "' for the pupil with UPN '" + row.upn + "' in the file '" + run.path +
-                                      "' is not a number - process aborted");
-                for (const std::string &c : columns) row.values[c] = *value;
+                const std::string name = field(resultSet, result, "Name"), text = field(resultSet, result, "Value");
+                placeResultValue(row.values, bSquaredColumnsFor(name, field(resultSet, result, "Book")), text, [&] {
+                    return "The value '" + text + "' of '" + name + "' for the pupil with UPN '" + row.upn +
+                           "' in the file '" + run.path + "' is not a number - process aborted";
+                });
             }
             combineBSquaredStrands(row.values);
             rows.push_back(std::move(row));

@@ -173,25 +173,16 @@ void BareOnlineImporter::read(ImportRunState &run) {
             if (results.empty()) continue;
             const int end = bareOnlineYearEnd(field(yearSet, year, "year"));
             if (end == 0 || !core::IsYearTableAvailable(ctx_.years, run.years, end)) continue;
-            StagedAssessment row;
-            row.upn = field(pupilSet, *pupil, "UPN");
-            row.surname = field(pupilSet, *pupil, "Surname");
-            row.forename = field(pupilSet, *pupil, "Forename");
-            row.dob = isoFileDate(field(pupilSet, *pupil, "DOB"));
-            row.sex = field(pupilSet, *pupil, "Gender");
+            StagedAssessment row = stagedPupilRow(m, pupilSet, *pupil, "Surname", "Forename", isoFileDate);
             row.assessed = bareOnlineAssessedDate(end, effective, today);
             for (const XmlRecord &result : results) {
-                const std::vector<std::string> columns =
-                    bareOnlineColumnsFor(field(resultSet, result, "subject"), field(resultSet, result, "subjectRoot"));
-                if (columns.empty()) continue;
+                const std::string subject = field(resultSet, result, "subject");
                 const std::string text = field(resultSet, result, "Achievement");
-                if (text.empty()) continue;
-                const std::optional<double> value = fileScore(text);
-                if (!value)
-                    throw ImportError("The achievement '" + text + "' in " + field(resultSet, result, "subject") +
-                                      " for the pupil with UPN '" + row.upn + "' in the file '" + run.path +
-                                      "' is not a number - process aborted");
-                for (const std::string &c : columns) row.values[c] = *value;
+                placeResultValue(row.values, bareOnlineColumnsFor(subject, field(resultSet, result, "subjectRoot")), text,
+                                 [&] {
+                                     return "The achievement '" + text + "' in " + subject + " for the pupil with UPN '" +
+                                            row.upn + "' in the file '" + run.path + "' is not a number - process aborted";
+                                 });
             }
             combineBareOnlineSubjects(row.values);
             rows.push_back(std::move(row));

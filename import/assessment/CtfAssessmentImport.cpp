@@ -229,12 +229,7 @@ void CtfAssessmentImporter::read(ImportRunState &run) {
                     if (set == 0) continue;
                     if (r.qualifier != previous && !(r.qualifier == "NL" && previous == "NF")) {
                         post();
-                        StagedAssessment row;
-                        row.upn = field(pupilSet, *pupil, "UPN");
-                        row.surname = field(pupilSet, *pupil, "Surname");
-                        row.forename = field(pupilSet, *pupil, "Forename");
-                        row.sex = field(pupilSet, *pupil, "Gender");
-                        row.dob = isoFileDate(field(pupilSet, *pupil, "DOB"));
+                        StagedAssessment row = stagedPupilRow(m, pupilSet, *pupil, "Surname", "Forename", isoFileDate);
                         row.texts = {{"STAGE", field(stageSet, stage, "Stage")}, {"YEAR", r.year},
                                      {"RES_QUAL", r.qualifier}};
                         rows.push_back(std::move(row));

@@ -51,6 +51,26 @@ std::optional<double> fileScore(std::string_view text) {
     return v;
 }
 
+StagedAssessment stagedPupilRow(const RecordMapping &mapping, int pupilSet, const XmlRecord &pupil,
+                                const char *surnameField, const char *forenameField,
+                                dbf::Date (*readDate)(const std::string &text)) {
+    StagedAssessment row;
+    row.upn = trimmedField(mapping, pupilSet, pupil, "UPN");
+    row.surname = trimmedField(mapping, pupilSet, pupil, surnameField);
+    row.forename = trimmedField(mapping, pupilSet, pupil, forenameField);
+    row.dob = readDate(trimmedField(mapping, pupilSet, pupil, "DOB"));
+    row.sex = trimmedField(mapping, pupilSet, pupil, "Gender");
+    return row;
+}
+
+void placeResultValue(StagedValues &values, const std::vector<std::string> &columns, const std::string &text,
+                      const std::function<std::string()> &notANumber) {
+    if (columns.empty() || text.empty()) return;
+    const std::optional<double> value = fileScore(text);
+    if (!value) throw ImportError(notANumber());
+    for (const std::string &c : columns) values[c] = *value;
+}
+
 namespace {
 
 // A text wider than its staging column is a fault of the file: said plainly, before the staging

@@ -55,6 +55,17 @@ struct StagedAssessment {
     StagedValues values;
 };
 
+// A new staged row of a pupil record: UPN and Gender, the source's own surname and forename
+// fields, DOB read by the source's date reader.
+StagedAssessment stagedPupilRow(const RecordMapping &mapping, int pupilSet, const XmlRecord &pupil,
+                                const char *surnameField, const char *forenameField,
+                                dbf::Date (*readDate)(const std::string &text));
+
+// Places a result's value in each staging column it fills; nothing when it fills none or its text
+// is empty. A text that is not a number refuses the file: ImportError(notANumber()).
+void placeResultValue(StagedValues &values, const std::vector<std::string> &columns, const std::string &text,
+                      const std::function<std::string()> &notANumber);
+
 // Replaces the staging table's file with these rows (an empty table when there are none) and
 // opens the component. A text wider than its column throws ImportError naming the pupil before the
 // table is touched; a table that cannot be replaced throws ImportError(zapFault).
