@@ -1,44 +1,26 @@
 #pragma once
-// `TfmAM7Import`: the AM7 import wizard's window, one page per stage on a stacked widget; every
-// control calls Am7ImportWizard and the window then shows the wizard's state again.
-
-#include <QDialog>
-
-#include <functional>
+// `TfmAM7Import`: the AM7 import wizard's window, one page per stage on the mapping wizards'
+// frame; every control calls Am7ImportWizard and the window then shows the wizard's state again.
 
 #include "import/assessment/Am7ImportWizard.h"
+#include "import/assessment/MappingImportWindow.h"
 
-class QButtonGroup;
-class QComboBox;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
-class QListWidget;
-class QPushButton;
 class QRadioButton;
-class QStackedWidget;
-class QTableWidget;
 
 namespace tarlo::imports::assessment {
 
-class TfmAM7Import : public QDialog {
+class TfmAM7Import : public MappingImportWindow {
     Q_OBJECT
 public:
-    using AskSave = std::function<bool(SaveTransform &)>;
     explicit TfmAM7Import(Am7ImportWizard &wizard, AskSave askSave = {}, QWidget *parent = nullptr);
 
-    void refresh();
-
-    QLabel *lblImportDescription = nullptr;
-    QLabel *lblStage = nullptr;
-    QStackedWidget *pages = nullptr;
     QPushButton *btnOpenImportFile = nullptr;
     QLabel *lblFileName = nullptr;
     QLabel *memHeader = nullptr;
     QGroupBox *gbFieldSet = nullptr;
     QComboBox *cbImportTransform = nullptr;
-    QComboBox *YearSelector = nullptr;
-    QButtonGroup *rgImportType = nullptr;
     QRadioButton *rbResultSet = nullptr;
     QRadioButton *rbDateRange = nullptr;
     QComboBox *cbResultSets = nullptr;
@@ -52,24 +34,16 @@ public:
     QListWidget *lbScores = nullptr;
     QComboBox *cbImportValueMapping = nullptr;
     QPushButton *bbtnApplyValueTransform = nullptr;
-    QLabel *lblFieldStatus = nullptr;
-    QLabel *lblValueStatus = nullptr;
-    QPushButton *bbtnSave = nullptr;
-    QPushButton *acGoBackAStage = nullptr;
-    QPushButton *acGoNextStage = nullptr;
 
 private:
     QWidget *filePage();
     QWidget *optionsPage();
     QWidget *aspectPage();
     QWidget *valuePage();
-    QWidget *completePage();
-    void afterCall();
+    void showPages() override;
+    void placeFocus() override;
 
     Am7ImportWizard &wizard_;
-    AskSave askSave_;
-    QLabel *lblComplete_ = nullptr;
-    bool filling_ = false;
 };
 
 }  // namespace tarlo::imports::assessment

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -10,22 +9,18 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "core/base/Text.h"
 #include "import/assessment/ImportGridModel.h"
-#include "import/assessment/TfmSaveTransform.h"
 #include "platform/qt/QtText.h"
 
 namespace tarlo::imports::assessment {
@@ -34,25 +29,6 @@ namespace {
 
 using qt::toQString;
 using qt::toStdString;
-
-// Return or Space on a view acts on its current row, as a click does.
-class RowKeys : public QObject {
-public:
-    RowKeys(QObject *parent, std::function<void()> act) : QObject(parent), act_(std::move(act)) {}
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-                act_();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> act_;
-};
 
 // A two-column editor whose value cells take an item dragged from one list.
 class DropTable : public QTableWidget {
@@ -91,133 +67,18 @@ private:
     std::function<void(int, const QString &)> dropped_;
 };
 
-QPushButton *plainButton(const QString &text, const char *name, QWidget *parent) {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    // Return in a grid or list acts there, never on the wizard's buttons.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-
-QLabel *guidance(const QString &text, QWidget *parent) {
-    auto *l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    return l;
-}
-
-void fillEditor(QTableWidget *table, const std::vector<MappingRow> &rows, int redRows) {
-    const int current = table->currentRow();
-    table->setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        for (int c = 0; c < 2; ++c) {
-            auto *item = new QTableWidgetItem(toQString(c == 0 ? rows[static_cast<std::size_t>(r)].name
-                                                               : rows[static_cast<std::size_t>(r)].value));
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            if (r < redRows) item->setForeground(Qt::red);
-            table->setItem(r, c, item);
-        }
-    }
-    if (current >= 0 && current < table->rowCount()) table->setCurrentCell(current, 1);
-    else if (table->rowCount()) table->setCurrentCell(0, 1);
-}
-
-void fillList(QListWidget *list, const std::vector<std::string> &items) {
-    const int current = list->currentRow();
-    list->clear();
-    for (const std::string &s : items) list->addItem(toQString(s));
-    if (list->count()) list->setCurrentRow(std::clamp(current, 0, list->count() - 1));
-}
-
-void fillChooser(QComboBox *box, const std::vector<std::string> &names, const std::string &chosen, bool enabled) {
-    const QSignalBlocker block(box);
-    box->clear();
-    for (const std::string &n : names) box->addItem(toQString(n));
-    box->setCurrentText(toQString(chosen));
-    box->setEditText(toQString(chosen));
-    // Without user sets: blue text, no drop-down.
-    box->setStyleSheet(enabled ? QString() : QStringLiteral("QComboBox { color: blue; } QComboBox::drop-down { width: 0px; border: none; }"));
-}
+const MappingImportWindow::Frame kExcelWindowFrame{"fmHDU_ExcelImport", "TARLO Excel/CSV Historical Data Import Utility",
+                                                   "Excel or CSV Data Import Wizard", 910, kExcelImportHelpContext};
 
 }  // namespace
 
 TfmHDU_ExcelImport::TfmHDU_ExcelImport(ExcelImportWizard &wizard, AskSave askSave, QWidget *parent)
-    : QDialog(parent), wizard_(wizard), askSave_(std::move(askSave)) {
-    setObjectName("fmHDU_ExcelImport");
-    setWindowTitle("TARLO Excel/CSV Historical Data Import Utility");
-    setProperty("helpContext", kExcelImportHelpContext);
-    auto *layout = new QVBoxLayout(this);
-
-    auto *header = new QWidget(this);
-    header->setObjectName("pnlHeader");
-    header->setAutoFillBackground(true);
-    header->setStyleSheet("#pnlHeader { background: white; }");
-    auto *headerLayout = new QVBoxLayout(header);
-    auto *title = new QLabel("Excel or CSV Data Import Wizard", header);
-    QFont big = title->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.4);
-    title->setFont(big);
-    headerLayout->addWidget(title);
-    lblImportDescription = new QLabel(header);
-    lblImportDescription->setObjectName("lblImportDescription");
-    headerLayout->addWidget(lblImportDescription);
-    layout->addWidget(header);
-
-    lblStage = new QLabel(this);
-    lblStage->setObjectName("lblStage");
-    QFont bold = lblStage->font();
-    bold.setBold(true);
-    lblStage->setFont(bold);
-    layout->addWidget(lblStage);
-
-    pages = new QStackedWidget(this);
+    : MappingImportWindow(wizard, std::move(askSave), kExcelWindowFrame, parent), wizard_(wizard) {
     pages->addWidget(filePage());
     pages->addWidget(sheetPage());
     pages->addWidget(columnPage());
     pages->addWidget(valuePage());
     pages->addWidget(completePage());
-    layout->addWidget(pages, 1);
-
-    auto *status = new QHBoxLayout;
-    auto *labels = new QVBoxLayout;
-    lblFieldStatus = new QLabel(this);
-    lblFieldStatus->setObjectName("lblFieldStatus");
-    lblValueStatus = new QLabel(this);
-    lblValueStatus->setObjectName("lblValueStatus");
-    labels->addWidget(lblFieldStatus);
-    labels->addWidget(lblValueStatus);
-    status->addLayout(labels);
-    status->addStretch();
-    bbtnSave = plainButton("Save Field Mappings", "bbtnSave", this);
-    acGoBackAStage = plainButton("&Back", "acGoBackAStage", this);
-    acGoNextStage = plainButton("&Next", "acGoNextStage", this);
-    status->addWidget(bbtnSave);
-    status->addWidget(acGoBackAStage);
-    status->addWidget(acGoNextStage);
-    layout->addLayout(status);
-
-    connect(acGoNextStage, &QPushButton::clicked, this, [this] {
-        wizard_.next();
-        afterCall();
-    });
-    connect(acGoBackAStage, &QPushButton::clicked, this, [this] {
-        wizard_.back();
-        afterCall();
-    });
-    connect(bbtnSave, &QPushButton::clicked, this, [this] {
-        SaveTransform answer = wizard_.saveSetup();
-        const bool chosen = askSave_ ? askSave_(answer) : showSaveTransform(answer, wizard_.userInterface(), kExcelImportHelpContext, this);
-        if (chosen) wizard_.saveMappingSet(answer);
-        afterCall();
-    });
-
-    // Size: 910 wide; 730 high on screens taller than 768, else the work area's height.
-    const QScreen *screen = parent ? parent->screen() : QApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1366, 768);
-    const int height = screen && screen->geometry().height() > 768 ? 730 : area.height();
-    resize(910, height);
-    move(area.x() + (area.width() - 910) / 2, height == 730 ? area.y() + (area.height() - 730) / 2 : area.y());
     refresh();
 }
 
@@ -226,19 +87,16 @@ TfmHDU_ExcelImport::~TfmHDU_ExcelImport() = default;
 QWidget *TfmHDU_ExcelImport::filePage() {
     auto *page = new QWidget(this);
     auto *l = new QVBoxLayout(page);
-    l->addWidget(guidance("Click \"Select file to import\" and choose the Excel spreadsheet (.xls or .xlsx) or CSV file "
-                          "that holds the results or targets. If you saved the layout of a similar file before, "
-                          "choose its field mapping set first.",
-                          page));
-    btnOpenImportFile = plainButton("Select &file to import", "btnOpenImportFile", page);
+    l->addWidget(wizardGuidance("Click \"Select file to import\" and choose the Excel spreadsheet (.xls or .xlsx) or CSV "
+                                "file that holds the results or targets. If you saved the layout of a similar file "
+                                "before, choose its field mapping set first.",
+                                page));
+    btnOpenImportFile = wizardButton("Select &file to import", "btnOpenImportFile", page);
     l->addWidget(btnOpenImportFile, 0, Qt::AlignLeft);
     gbFieldSet = new QGroupBox(page);
     gbFieldSet->setObjectName("gbFieldSet");
     auto *g = new QVBoxLayout(gbFieldSet);
-    cbImportTransform = new QComboBox(gbFieldSet);
-    cbImportTransform->setObjectName("cbImportTransform");
-    cbImportTransform->setEditable(true);
-    cbImportTransform->setInsertPolicy(QComboBox::NoInsert);
+    cbImportTransform = setChooser("cbImportTransform", gbFieldSet);
     lblFieldSetDescription = new QLabel(gbFieldSet);
     lblFieldSetDescription->setWordWrap(true);
     auto *setLabel = new QLabel("Field mapping &set:", gbFieldSet);
@@ -252,13 +110,7 @@ QWidget *TfmHDU_ExcelImport::filePage() {
         wizard_.selectFile();
         afterCall();
     });
-    auto choose = [this] {
-        if (filling_) return;
-        const std::string name = toStdString(cbImportTransform->currentText());
-        if (name == wizard_.fieldSetName()) return;
-        wizard_.chooseFieldSet(name);
-        afterCall();
-    };
+    auto choose = [this] { chooseNamedSet(cbImportTransform, MappingKind::Field); };
     connect(cbImportTransform, &QComboBox::activated, this, choose);
     connect(cbImportTransform->lineEdit(), &QLineEdit::editingFinished, this, choose);
     return page;
@@ -268,39 +120,14 @@ QWidget *TfmHDU_ExcelImport::sheetPage() {
     auto *page = new QWidget(this);
     auto *l = new QVBoxLayout(page);
     gbOptions = new QGroupBox("Select import options", page);
-    auto *options = new QHBoxLayout(gbOptions);
-    auto *yearBox = new QVBoxLayout;
-    yearBox->addWidget(new QLabel("Academic year:", gbOptions));
-    YearSelector = new QComboBox(gbOptions);
-    YearSelector->setObjectName("YearSelector");
-    yearBox->addWidget(YearSelector);
-    yearBox->addStretch();
-    options->addLayout(yearBox);
-    auto *kinds = new QVBoxLayout;
-    rgImportType = new QButtonGroup(gbOptions);
-    for (int i = 0; i < 3; ++i) {
-        auto *r = new QRadioButton(gbOptions);
-        r->setObjectName(QString("rbImportType%1").arg(i));
-        rgImportType->addButton(r, i);
-        kinds->addWidget(r);
-    }
-    options->addLayout(kinds, 1);
+    addYearAndKinds(new QHBoxLayout(gbOptions), gbOptions);
     l->addWidget(gbOptions);
-    l->addWidget(guidance("Click the row that holds the column headings (Stage 2), then the first row that holds data "
-                          "(Stage 3). Use the tabs to choose the sheet of a workbook.",
-                          page));
+    l->addWidget(wizardGuidance("Click the row that holds the column headings (Stage 2), then the first row that holds "
+                                "data (Stage 3). Use the tabs to choose the sheet of a workbook.",
+                                page));
     PgCtlStrGrid = new QTabWidget(page);
     PgCtlStrGrid->setObjectName("PgCtlStrGrid");
     l->addWidget(PgCtlStrGrid, 1);
-    connect(YearSelector, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (filling_) return;
-        wizard_.selectYear(i);
-        afterCall();
-    });
-    connect(rgImportType, &QButtonGroup::idClicked, this, [this](int id) {
-        wizard_.selectKind(static_cast<ImportKind>(id));
-        afterCall();
-    });
     connect(PgCtlStrGrid, &QTabWidget::currentChanged, this, [this](int i) {
         if (filling_ || i < 0) return;
         wizard_.selectSheet(i);
@@ -312,10 +139,10 @@ QWidget *TfmHDU_ExcelImport::sheetPage() {
 QWidget *TfmHDU_ExcelImport::columnPage() {
     auto *page = new QWidget(this);
     auto *l = new QVBoxLayout(page);
-    l->addWidget(guidance("Drag each column heading of your file onto the TARLO subject it holds, or double-click a "
-                          "heading to link it to the selected subject. Double-click a subject to unlink it. The "
-                          "subjects in red identify the pupil; UPN must be linked.",
-                          page));
+    l->addWidget(wizardGuidance("Drag each column heading of your file onto the TARLO subject it holds, or double-click "
+                                "a heading to link it to the selected subject. Double-click a subject to unlink it. The "
+                                "subjects in red identify the pupil; UPN must be linked.",
+                                page));
     auto *row = new QHBoxLayout;
     auto *listBox = new QVBoxLayout;
     listBox->addWidget(new QLabel("Available columns from import file: ", page));
@@ -324,45 +151,31 @@ QWidget *TfmHDU_ExcelImport::columnPage() {
     lbAvailableColumns->setDragEnabled(true);
     lbAvailableColumns->setDragDropMode(QAbstractItemView::DragOnly);
     listBox->addWidget(lbAvailableColumns);
+    const auto link = [this](int r, const std::string &heading) { wizard_.linkHeading(r, heading); };
     IxItemListEditorFieldMapping = new DropTable(
         lbAvailableColumns,
-        [this](int r, const QString &text) {
-            wizard_.linkHeading(r, toStdString(text));
+        [this, link](int r, const QString &text) {
+            link(r, toStdString(text));
             afterCall();
         },
         page);
     IxItemListEditorFieldMapping->setObjectName("IxItemListEditorFieldMapping");
-    IxItemListEditorFieldMapping->setColumnCount(2);
-    IxItemListEditorFieldMapping->setHorizontalHeaderLabels({"TARLO subject", "Excel/CSV source column"});
-    IxItemListEditorFieldMapping->horizontalHeader()->setStretchLastSection(true);
-    IxItemListEditorFieldMapping->setColumnWidth(0, 260);
-    IxItemListEditorFieldMapping->verticalHeader()->hide();
-    IxItemListEditorFieldMapping->setSelectionBehavior(QAbstractItemView::SelectRows);
-    IxItemListEditorFieldMapping->setSelectionMode(QAbstractItemView::SingleSelection);
+    setUpMappingEditor(IxItemListEditorFieldMapping, "TARLO subject", "Excel/CSV source column", 260);
     row->addWidget(IxItemListEditorFieldMapping, 3);
     row->addLayout(listBox, 2);
     l->addLayout(row, 1);
-    auto linkCurrent = [this] {
-        if (!lbAvailableColumns->currentItem()) return;
-        wizard_.linkHeading(IxItemListEditorFieldMapping->currentRow(), toStdString(lbAvailableColumns->currentItem()->text()));
-        afterCall();
-    };
-    connect(lbAvailableColumns, &QListWidget::itemDoubleClicked, this, linkCurrent);
-    lbAvailableColumns->installEventFilter(new RowKeys(lbAvailableColumns, linkCurrent));
-    auto unlinkCurrent = [this] {
-        wizard_.unlinkRow(IxItemListEditorFieldMapping->currentRow());
-        afterCall();
-    };
-    connect(IxItemListEditorFieldMapping, &QTableWidget::cellDoubleClicked, this, unlinkCurrent);
+    connectMappingEditor(IxItemListEditorFieldMapping, lbAvailableColumns, link,
+                         [this](int r) { wizard_.unlinkRow(r); });
     return page;
 }
 
 QWidget *TfmHDU_ExcelImport::valuePage() {
     auto *page = new QWidget(this);
     auto *l = new QVBoxLayout(page);
-    l->addWidget(guidance("Link each value found in your file to a TARLO score: drag a score onto the value, or "
-                          "double-click a score to link it to the selected value. Double-click a value to clear it.",
-                          page));
+    l->addWidget(wizardGuidance("Link each value found in your file to a TARLO score: drag a score onto the value, or "
+                                "double-click a score to link it to the selected value. Double-click a value to clear "
+                                "it.",
+                                page));
     auto *top = new QHBoxLayout;
     auto *typeBox = new QGroupBox("Select the type of values exported from Excel or CSV", page);
     auto *types = new QVBoxLayout(typeBox);
@@ -377,11 +190,8 @@ QWidget *TfmHDU_ExcelImport::valuePage() {
     top->addWidget(typeBox);
     gbValueSet = new QGroupBox(page);
     auto *sets = new QHBoxLayout(gbValueSet);
-    cbImportValueMapping = new QComboBox(gbValueSet);
-    cbImportValueMapping->setObjectName("cbImportValueMapping");
-    cbImportValueMapping->setEditable(true);
-    cbImportValueMapping->setInsertPolicy(QComboBox::NoInsert);
-    bbtnApplyValueTransform = plainButton("&Apply value mapping set", "bbtnApplyValueTransform", gbValueSet);
+    cbImportValueMapping = setChooser("cbImportValueMapping", gbValueSet);
+    bbtnApplyValueTransform = wizardButton("&Apply value mapping set", "bbtnApplyValueTransform", gbValueSet);
     auto *valueSetLabel = new QLabel("Value mapping &set:", gbValueSet);
     valueSetLabel->setBuddy(cbImportValueMapping);
     sets->addWidget(valueSetLabel);
@@ -405,13 +215,7 @@ QWidget *TfmHDU_ExcelImport::valuePage() {
         },
         page);
     IxItemListEditorValueMapping->setObjectName("IxItemListEditorValueMapping");
-    IxItemListEditorValueMapping->setColumnCount(2);
-    IxItemListEditorValueMapping->setHorizontalHeaderLabels({"Excel/CSV value", "TARLO score"});
-    IxItemListEditorValueMapping->horizontalHeader()->setStretchLastSection(true);
-    IxItemListEditorValueMapping->setColumnWidth(0, 260);
-    IxItemListEditorValueMapping->verticalHeader()->hide();
-    IxItemListEditorValueMapping->setSelectionBehavior(QAbstractItemView::SelectRows);
-    IxItemListEditorValueMapping->setSelectionMode(QAbstractItemView::SingleSelection);
+    setUpMappingEditor(IxItemListEditorValueMapping, "Excel/CSV value", "TARLO score", 260);
     row->addWidget(IxItemListEditorValueMapping, 3);
     row->addLayout(scoreBox, 1);
     l->addLayout(row, 1);
@@ -420,24 +224,10 @@ QWidget *TfmHDU_ExcelImport::valuePage() {
         wizard_.setFullLevelsOnly(id == 0);
         afterCall();
     });
-    auto linkCurrent = [this] {
-        if (!lbScores->currentItem()) return;
-        wizard_.linkLevel(IxItemListEditorValueMapping->currentRow(), toStdString(lbScores->currentItem()->text()));
-        afterCall();
-    };
-    connect(lbScores, &QListWidget::itemDoubleClicked, this, linkCurrent);
-    lbScores->installEventFilter(new RowKeys(lbScores, linkCurrent));
-    connect(IxItemListEditorValueMapping, &QTableWidget::cellDoubleClicked, this, [this](int r, int) {
-        wizard_.clearLevel(r);
-        afterCall();
-    });
-    auto choose = [this] {
-        if (filling_) return;
-        const std::string name = toStdString(cbImportValueMapping->currentText());
-        if (name == wizard_.valueSetName()) return;
-        wizard_.chooseValueSet(name);
-        afterCall();
-    };
+    connectMappingEditor(
+        IxItemListEditorValueMapping, lbScores, [this](int r, const std::string &level) { wizard_.linkLevel(r, level); },
+        [this](int r) { wizard_.clearLevel(r); });
+    auto choose = [this] { chooseNamedSet(cbImportValueMapping, MappingKind::Value); };
     connect(cbImportValueMapping, &QComboBox::activated, this, choose);
     connect(cbImportValueMapping->lineEdit(), &QLineEdit::editingFinished, this, choose);
     connect(bbtnApplyValueTransform, &QPushButton::clicked, this, [this, choose] {
@@ -445,16 +235,6 @@ QWidget *TfmHDU_ExcelImport::valuePage() {
         wizard_.applyValueSet();
         afterCall();
     });
-    return page;
-}
-
-QWidget *TfmHDU_ExcelImport::completePage() {
-    auto *page = new QWidget(this);
-    auto *l = new QVBoxLayout(page);
-    lblComplete = guidance({}, page);
-    lblComplete->setObjectName("lblComplete");
-    l->addWidget(lblComplete);
-    l->addStretch();
     return page;
 }
 
@@ -483,11 +263,11 @@ void TfmHDU_ExcelImport::rebuildGrids() {
             wizard_.clickRow(index.row() + 1);
             afterCall();
         });
-        view->installEventFilter(new RowKeys(view, [this, view] {
+        actOnReturnOrSpace(view, [this, view] {
             if (!view->currentIndex().isValid()) return;
             wizard_.clickRow(view->currentIndex().row() + 1);
             afterCall();
-        }));
+        });
         // Columns as wide as the texts of their first rows (a UPN shown whole), at most a third
         // of the window; the user may still resize them.
         view->horizontalHeader()->setResizeContentsPrecision(200);
@@ -512,57 +292,28 @@ void TfmHDU_ExcelImport::fillColumnMapping() {
     const ColumnMapping &m = wizard_.columns();
     int red = 0;
     for (const ImportTargetField &f : m.fields()) red += f.identity ? 1 : 0;
-    fillEditor(IxItemListEditorFieldMapping, m.rows(), red);
-    fillList(lbAvailableColumns, m.available());
+    fillMappingEditor(IxItemListEditorFieldMapping, m.rows(), red);
+    fillMappingList(lbAvailableColumns, m.available());
 }
 
 void TfmHDU_ExcelImport::fillValueMapping() {
-    fillEditor(IxItemListEditorValueMapping, wizard_.values().rows(), 0);
-    fillList(lbScores, wizard_.values().scoreList());
+    fillMappingEditor(IxItemListEditorValueMapping, wizard_.values().rows(), 0);
+    fillMappingList(lbScores, wizard_.values().scoreList());
     rgValueType->button(wizard_.values().fullLevelsOnly() ? 0 : 1)->setChecked(true);
 }
 
-void TfmHDU_ExcelImport::afterCall() {
-    if (wizard_.closed()) {
-        accept();
-        return;
-    }
-    refresh();
-}
-
-void TfmHDU_ExcelImport::refresh() {
-    filling_ = true;
+void TfmHDU_ExcelImport::showPages() {
     const int stage = wizard_.stage();
-    lblImportDescription->setText(stage == 1 ? QString() : toQString(wizard_.importDescription()));
-    lblStage->setText(toQString(wizard_.stageTitle()));
     pages->setCurrentIndex(stage == 1 ? 0 : stage <= 3 ? 1 : stage == 4 ? 2 : stage == 5 ? 3 : 4);
-    acGoNextStage->setVisible(wizard_.nextVisible());
-    acGoBackAStage->setVisible(wizard_.backVisible());
-    acGoNextStage->setEnabled(wizard_.nextEnabled());
-    acGoNextStage->setText(toQString("&" + wizard_.nextCaption()));
-    bbtnSave->setVisible(wizard_.saveVisible());
-    bbtnSave->setText(toQString(wizard_.saveCaption()));
-    lblFieldStatus->setText(toQString(wizard_.fieldStatus()));
-    lblValueStatus->setText(toQString(wizard_.valueStatus()));
 
     gbFieldSet->setTitle(toQString(wizard_.fieldSetGroupCaption()));
     gbFieldSet->setEnabled(wizard_.fieldSetChooserEnabled());
-    fillChooser(cbImportTransform, wizard_.fieldSetNames(), wizard_.fieldSetName(), wizard_.fieldSetChooserEnabled());
+    fillSetChooser(cbImportTransform, wizard_.fieldSetNames(), wizard_.fieldSetName(), wizard_.fieldSetChooserEnabled());
     lblFieldSetDescription->setText(toQString(wizard_.fieldSetDescription()));
 
     const auto &grids = wizard_.grids();
     if ((grids.empty() ? nullptr : &grids[0]) != shownGrids_ || grids.size() != shownGridCount_) rebuildGrids();
     gbOptions->setEnabled(stage == 2);
-    if (YearSelector->count() != static_cast<int>(wizard_.yearLabels().size())) {
-        YearSelector->clear();
-        for (const std::string &y : wizard_.yearLabels()) YearSelector->addItem(toQString(y));
-    }
-    YearSelector->setCurrentIndex(wizard_.yearIndex());
-    for (int i = 0; i < 3; ++i) {
-        QAbstractButton *b = rgImportType->button(i);
-        b->setText(toQString(wizard_.kindCaption(static_cast<ImportKind>(i))));
-        b->setChecked(static_cast<int>(wizard_.kind()) == i);
-    }
     for (int i = 0; i < PgCtlStrGrid->count(); ++i) PgCtlStrGrid->setTabVisible(i, wizard_.sheetTabVisible(i));
     if (wizard_.activeGrid() >= 0) PgCtlStrGrid->setCurrentIndex(wizard_.activeGrid());
     showGridRowLabels();
@@ -570,14 +321,14 @@ void TfmHDU_ExcelImport::refresh() {
     if (stage == 4) fillColumnMapping();
     gbValueSet->setTitle(toQString(wizard_.valueSetGroupCaption()));
     bbtnApplyValueTransform->setEnabled(wizard_.valueSetChooserEnabled());
-    fillChooser(cbImportValueMapping, wizard_.valueSetNames(), wizard_.valueSetName(), wizard_.valueSetChooserEnabled());
+    fillSetChooser(cbImportValueMapping, wizard_.valueSetNames(), wizard_.valueSetName(),
+                   wizard_.valueSetChooserEnabled());
     cbImportValueMapping->setToolTip(toQString(wizard_.valueSetHint()));
     if (stage == 5) fillValueMapping();
-    lblComplete->setText(toQString("Click \"Finish\" to import " + core::lowerAscii(wizard_.importTypeText()) +
-                                   " from " + wizard_.filePath() +
-                                   " into TARLO, or \"Back\" to change the mappings."));
-    filling_ = false;
+}
 
+void TfmHDU_ExcelImport::placeFocus() {
+    const int stage = wizard_.stage();
     if (stage == 1) btnOpenImportFile->setFocus();
     else if ((stage == 2 || stage == 3) && wizard_.activeGrid() >= 0 &&
              wizard_.activeGrid() < static_cast<int>(views_.size()) && !views_[static_cast<std::size_t>(wizard_.activeGrid())]->hasFocus() &&

@@ -1,0 +1,491 @@
+#include "import/assessment/MappingImportWizard.h"
+
+#include <algorithm>
+
+#include "core/AppContext.h"
+#include "core/base/CursorReading.h"
+#include "core/base/Text.h"
+#include "core/conversions/LevelTable.h"
+#include "core/dbf/DbfError.h"
+#include "core/modules/TableAccess.h"
+#include "core/pupildata/AuditMethods.h"
+#include "core/pupildata/YearTables.h"
+#include "core/tables/TableUtilities.h"
+#include "core/ui/UserInterface.h"
+
+namespace tarlo::imports::assessment {
+
+using ui::Button;
+using ui::MessageKind;
+
+namespace {
+
+constexpr const char *kMappingWizardRetryPrompt =
+    "Cannot open required tables in exclusive mode. Please ensure no other users are running TARLO\r\rTry to "
+    "resolve the problem, and click \"Retry\" to continue, or click \"Abort\" to cancel this import.";
+constexpr const char *kMappingWizardTablesLocked =
+    "Cannot open required tables in exclusive mode - process aborted. Please ensure no other users are running "
+    "TARLO";
+
+std::vector<LevelChoice> mappingWizardLevels(core::AppContext &ctx) {
+    std::vector<LevelChoice> out;
+    core::OpenedTable t(ctx.dmLookup.taPData);
+    t->clearFilter();
+    core::forEachRow(*t, [&] {
+        out.push_back({core::trimmedText(*t, "PLEVEL"), core::logicalField(*t, "FULL_LEVEL")});
+    });
+    return out;
+}
+
+}  // namespace
+
+std::vector<core::TableComponent *> mappingSetTables(core::AppContext &ctx) {
+    core::TdmImport &m = ctx.dmImport;
+    return {&m.taFieldImportTransform, &m.taValueImportTransform, &m.taImportTransformFields,
+            &m.taImportTransformValues};
+}
+
+bool openMappingWizardTables(core::AppContext &ctx, const std::vector<core::TableComponent *> &own) {
+    try {
+        std::vector<core::TableComponent *> exclusive = own;
+        exclusive.push_back(&ctx.dmImport.taInterimCTF);
+        for (core::TableComponent *t : exclusive) {
+            if (t->isOpen() && !t->isExclusive()) t->close();
+            t->setExclusive(true);
+        }
+    } catch (const dbf::DbfError &) {
+        return false;
+    }
+    return openImportTables(ctx, ctx.dmImport.taInterimCTF, own);
+}
+
+bool openMappingWizardTablesWithRetry(core::AppContext &ctx, ui::UserInterface &ui,
+                                      const std::vector<core::TableComponent *> &own, int helpContext) {
+    return openWithRetry(ui, [&ctx, &own] { return openMappingWizardTables(ctx, own); }, kMappingWizardRetryPrompt,
+                         helpContext);
+}
+
+void releaseMappingWizardTables(core::AppContext &ctx, const std::vector<core::TableComponent *> &own) {
+    releaseImportTables(ctx, ctx.dmImport.taInterimCTF);
+    for (core::TableComponent *t : own) {
+        try {
+            t->close();
+        } catch (const dbf::DbfError &) {
+        }
+        t->setExclusive(false);
+    }
+}
+
+MappingImportWizard::MappingImportWizard(core::AppContext &ctx, ui::UserInterface &ui, AssessmentServices services,
+                                         const MappingWizardProfile &profile, ColumnMapping columns)
+    : ctx_(ctx), ui_(ui), services_(std::move(services)), profile_(profile), columns_(std::move(columns)) {
+    const int newest = ctx_.years.CurrentYearNum;
+    for (int i = 0; i <= ctx_.years.HistoryYearCount; ++i)
+        yearLabels_.push_back(std::to_string(newest - i - 1) + "/" + std::to_string(newest - i));
+    values_.setLevels(mappingWizardLevels(ctx_));
+    reloadSets();
+    chooseFieldSet(kDefaultSet);
+    chooseValueSet(kDefaultSet);
+    values_.takeSnapshot();
+}
+
+// ---- texts
+
+std::string MappingImportWizard::saveCaption() const {
+    return stage_ == profile_.fieldStage ? profile_.saveFieldCaption : "Save value mappings";
+}
+
+std::string MappingImportWizard::importYear() const {
+    const std::string label = importYearLabel();
+    return label.size() >= 9 ? label.substr(5, 4) : std::string();
+}
+
+std::string MappingImportWizard::importYearLabel() const {
+    return yearIndex_ < static_cast<int>(yearLabels_.size()) ? yearLabels_[static_cast<std::size_t>(yearIndex_)] : "";
+}
+
+std::string MappingImportWizard::yearAheadLabel() const {
+    const std::string y = importYear();
+    return y.empty() ? std::string() : y + "/" + std::to_string(std::stoi(y) + 1);
+}
+
+std::string MappingImportWizard::kindCaption(ImportKind kind) const {
+    switch (kind) {
+    case ImportKind::Target1: return "Current-year targets for " + importYearLabel();
+    case ImportKind::Target2: return "Year-ahead targets for " + yearAheadLabel();
+    default: return "Assessment results for " + importYearLabel();
+    }
+}
+
+std::string MappingImportWizard::importDescription() const {
+    return "Importing " + core::lowerAscii(importTypeText());
+}
+
+std::vector<std::string> MappingImportWizard::fieldSetNames() const {
+    std::vector<std::string> out;
+    for (const MappingSet &s : fieldSets_) out.push_back(s.name);
+    return out;
+}
+
+std::vector<std::string> MappingImportWizard::valueSetNames() const {
+    std::vector<std::string> out;
+    for (const MappingSet &s : valueSets_) out.push_back(s.name);
+    return out;
+}
+
+std::string MappingImportWizard::fieldStatus() const {
+    return "Subject mapping: " + mappingStatusName(fieldSet_.name, columns_.saved());
+}
+
+std::string MappingImportWizard::valueStatus() const {
+    return "Value mapping: " + mappingStatusName(valueSetName_, values_.saved());
+}
+
+// ---- messages
+
+bool MappingImportWizard::yes(const std::string &text, MessageKind kind) {
+    return ui_.ask(kind, text, Button::Yes | Button::No, Button::None, profile_.helpContext) == Button::Yes;
+}
+
+void MappingImportWizard::error(const std::string &text) {
+    ui_.inform(MessageKind::Error, text, profile_.helpContext);
+}
+
+// ---- options
+
+std::string MappingImportWizard::chooseImportFile(const char *filter) {
+    ui::FileChoice choice;
+    choice.title = "Select file to import";
+    choice.filter = filter;
+    choice.folder = ctx_.folders.ImportFolder;
+    choice.mustExist = true;
+    const std::optional<ui::FileAnswer> answer = ui_.chooseFile(choice);
+    return answer ? answer->path : std::string();
+}
+
+void MappingImportWizard::selectYear(int index) {
+    if (stage_ <= 2 && index >= 0 && index < static_cast<int>(yearLabels_.size())) yearIndex_ = index;
+}
+
+void MappingImportWizard::selectKind(ImportKind kind) {
+    // The import record takes the kind when the options stage is left.
+    if (stage_ <= 2) kind_ = kind;
+}
+
+bool MappingImportWizard::startImportRecord() {
+    record_ = {};
+    record_.DataType = importKindCode(kind_);
+    record_.Year = importYear();
+    record_.FileName = path_;
+    record_.FileStamp = fileStamp_;
+    record_.MethodId = core::auditMethodId(ctx_.audit, profile_.auditMethod);
+    core::SelectImportYear(ctx_.years, run_, record_.Year);
+    core::TLogImportRecord latest;
+    return core::ConfirmYearsAlreadyImported(ctx_, run_, record_, latest, services_.confirmOverwrite);
+}
+
+// ---- sets
+
+void MappingImportWizard::reloadSets() {
+    fieldSets_ = listMappingSets(ctx_.dmImport.taFieldImportTransform, profile_.source);
+    valueSets_ = listMappingSets(ctx_.dmImport.taValueImportTransform, profile_.source);
+}
+
+bool MappingImportWizard::chooseFieldSet(const std::string &name) {
+    for (const MappingSet &s : fieldSets_)
+        if (s.name == core::trimmedRight(name)) {
+            fieldSet_ = s;
+            values_.forget();
+            return true;
+        }
+    if (name == kDefaultSet) {
+        // No template installed: the built-in target list with nothing linked.
+        fieldSet_ = MappingSet{0, kDefaultSet, {}, {}};
+        return true;
+    }
+    error(profile_.fieldSetProblem);
+    return false;
+}
+
+bool MappingImportWizard::chooseValueSet(const std::string &name) {
+    for (const MappingSet &s : valueSets_)
+        if (s.name == core::trimmedRight(name)) {
+            valueSetName_ = s.name;
+            valueSetHint_ = s.description;
+            valueSetDescription_ = s.description;
+            values_.forget();
+            return true;
+        }
+    valueSetHint_.clear();
+    if (name == kDefaultSet) {
+        valueSetName_ = kDefaultSet;
+        valueSetDescription_.clear();
+        return true;
+    }
+    error("A problem has occured while selecting the value mapping set");
+    return false;
+}
+
+bool MappingImportWizard::applyValueSet() {
+    const auto set = std::find_if(valueSets_.begin(), valueSets_.end(),
+                                  [&](const MappingSet &s) { return s.name == valueSetName_; });
+    if (set == valueSets_.end() && valueSetName_ != kDefaultSet) {
+        error("A problem has occured while selecting the Values Mapping Set");
+        return false;
+    }
+    values_.clearLevels();
+    if (set != valueSets_.end()) values_.applySet(readValueSetRows(ctx_.dmImport.taImportTransformValues, set->id));
+    values_.takeSnapshot();
+    values_.remember();
+    return true;
+}
+
+void MappingImportWizard::applyFieldMappingSet() {
+    if (fieldSet_.id > 0)
+        columns_.applySet(readFieldSetRows(ctx_.dmImport.taImportTransformFields, fieldSet_.id));
+    else
+        columns_.takeSnapshot();
+}
+
+SaveTransform MappingImportWizard::saveSetup() const {
+    const bool field = stage_ != profile_.valueStage;
+    core::TableComponent &headers =
+        field ? ctx_.dmImport.taFieldImportTransform : ctx_.dmImport.taValueImportTransform;
+    SaveTransform s;
+    s.SetUpSaveTransform(field ? fieldSet_.name : valueSetName_, field ? fieldSet_.description : valueSetDescription_,
+                         profile_.source, field ? MappingKind::Field : MappingKind::Value,
+                         [&headers](const std::string &name) { return mappingSetNameTaken(headers, name); });
+    return s;
+}
+
+void MappingImportWizard::saveMappingSet(const SaveTransform &answer) {
+    MappingSetWriter writer(ctx_, ui_, profile_.source, profile_.helpContext);
+    const bool field = answer.kind() == MappingKind::Field;
+    const std::string &name = answer.name();
+    const bool fresh = answer.result() == SaveTransform::Result::SaveNew;
+    if (fresh) {
+        const std::string r = field ? writer.SaveNewFieldTransform(columns_, name, answer.description())
+                                    : writer.SaveNewValueTransform(values_, name, answer.description());
+        if (r != name) return;
+    } else if (answer.result() == SaveTransform::Result::SaveModifications) {
+        const std::string r = field ? writer.SaveFieldTransformChanges(columns_, name, answer.description())
+                                    : writer.SaveValueTransformChanges(values_, name, answer.description());
+        if (r == "Fail") return;
+    } else {
+        return;
+    }
+    reloadSets();
+    if (field) {
+        chooseFieldSet(name);
+        ui_.inform(MessageKind::Information, fresh ? profile_.fieldSetSaved : profile_.fieldSetUpdated,
+                   profile_.helpContext);
+        columns_.takeSnapshot();
+    } else {
+        chooseValueSet(name);
+        ui_.inform(MessageKind::Information,
+                   fresh ? "Your new value mapping set has been saved. "
+                         : "Your value mapping set has been updated and saved. ",
+                   profile_.helpContext);
+        values_.takeSnapshot();
+        values_.remember();
+    }
+}
+
+// ---- values
+
+std::vector<std::string> MappingImportWizard::scoredFields() {
+    for (const MappingSet &s : fieldSets_)
+        if (s.name == kDefaultSet && s.type.empty()) {
+            std::vector<std::string> scored = readScoredFields(ctx_.dmImport.taImportTransformFields, s.id);
+            if (!scored.empty()) return scored;
+        }
+    // Without the template every target field but the pupil's identity is scored.
+    std::vector<std::string> out;
+    for (const ImportTargetField &f : scoredTargetFields()) out.push_back(f.name);
+    return out;
+}
+
+bool MappingImportWizard::buildValueList() {
+    values_.setFullLevelsOnly(values_.fullLevelsOnly());
+    std::vector<std::string> sources;
+    for (const std::string &field : scoredFields()) {
+        const std::string source = columns_.headingOf(field);
+        if (!source.empty() && std::find(sources.begin(), sources.end(), source) == sources.end())
+            sources.push_back(source);
+    }
+    if (sources.empty()) {
+        error("At least one field that can be scored must be mapped. \rPlease try to map TARLO scoring fields with "
+              "fields found in the import file.");
+        return false;
+    }
+    values_.clear();
+    addValues(sources);
+    const auto set = std::find_if(valueSets_.begin(), valueSets_.end(),
+                                  [&](const MappingSet &s) { return s.name == valueSetName_; });
+    if (set != valueSets_.end()) values_.applySet(readValueSetRows(ctx_.dmImport.taImportTransformValues, set->id));
+    if (profile_.builtValuesSaved) values_.takeSnapshot();
+    values_.reapplyRemembered();
+    return true;
+}
+
+bool MappingImportWizard::leaveValueStage() {
+    values_.remember();
+    if (values_.mappedCount() == 0) {
+        error("At least one score must be mapped to a TARLO value. \rPlease try to map a TARLO score values found in "
+              "the import file.");
+        return false;
+    }
+    std::string warning;
+    if (values_.mappedCount() < static_cast<int>(values_.rows().size()))
+        warning += "Not all the possible scores have been mapped to TARLO values.\r";
+    if (!values_.saved()) warning += profile_.unsavedValueSet;
+    if (!warning.empty() && !yes(warning + "\rAre you sure you wish to proceed?", MessageKind::Warning)) return false;
+
+    try {
+        // The restore point copies the live tables: the wizard holds none of them meanwhile.
+        releaseMappingWizardTables(ctx_, profile_.tables(ctx_));
+        {
+            ui::ProgressScope shown(ui_.progress(), {.caption = profile_.backupCaption,
+                                                     .status = "Backup starting - please wait",
+                                                     .barVisible = true});
+            archive_.clear();
+            if (!services_.bulk.createRestorePoint || !services_.bulk.createRestorePoint(profile_.restorePoint, archive_))
+                return false;
+        }
+        if (!openMappingWizardTablesWithRetry(ctx_, ui_, profile_.tables(ctx_), profile_.helpContext)) return false;
+        return buildStagingRows();
+    } catch (const dbf::DbfError &) {
+        error(kMappingWizardTablesLocked);
+        if (profile_.closeOnTableFault) closed_ = true;
+        return false;
+    }
+}
+
+PupilByUpn MappingImportWizard::stagedPupilLookup(core::TableComponent &pupils) {
+    return [&pupils](const std::string &upn) -> std::optional<StagedPupil> {
+        if (!pupils.seek(upn)) return std::nullopt;
+        return stagedIdentity(pupils);
+    };
+}
+
+StagedPupil MappingImportWizard::stagedIdentity(core::TableComponent &pupils) {
+    StagedPupil p;
+    p.pupilId = pupils.field("PUPIL_ID").asNumber();
+    p.upn = core::trimmedText(pupils, "UPN");
+    p.surname = core::trimmedText(pupils, "SURNAME");
+    p.forename = core::trimmedText(pupils, "FORENAME");
+    p.sex = core::trimmedText(pupils, "SEX");
+    p.dob = pupils.field("DOB");
+    return p;
+}
+
+std::optional<double> MappingImportWizard::scoreOfMappedValue(const std::string &value) const {
+    const std::string level = values_.levelOf(value);
+    if (level.empty()) return std::nullopt;
+    const double s = core::LevelNameToScore(ctx_.lookups.Levels, level);
+    if (s <= 0) return std::nullopt;
+    return s;
+}
+
+double MappingImportWizard::nearestNcScore(double score) const {
+    return core::NearestTableScore(ctx_.lookups.Levels, "NC", score);
+}
+
+bool MappingImportWizard::buildStagingRows() {
+    core::TableComponent &staging = ctx_.dmImport.taInterimCTF;
+    const std::string source = profile_.sourceName;
+    std::vector<StagedScores> rows;
+    {
+        ui::ProgressScope shown(ui_.progress(), {.caption = profile_.progressCaption,
+                                                 .status = "Extracting data from " + source + " file",
+                                                 .barVisible = true});
+        rows = stagedScores();
+        core::TableComponent &pupils = ctx_.dmPupilData.taPupils;
+        pupils.clearFilter();
+        pupils.setOrder("UPN");
+        try {
+            writeStagingRows(staging, rows, importYear(), stagedPupilLookup(pupils));
+        } catch (const ImportError &e) {
+            error(e.what());
+            return false;
+        }
+    }
+    if (rows.empty()) {
+        nextCaption_ = "Quit";
+        ui_.inform(MessageKind::Information,
+                   "The selected " + source + " data export file does not contain any results for " +
+                       importYearLabel() +
+                       " - import aborted.\rClick \"Back\" to change import settings or \"Quit\" to finish.",
+                   profile_.helpContext);
+        return false;
+    }
+    // The matching opens the pupil tables itself.
+    ctx_.dmPupilData.taPupils.close();
+    ctx_.dmPupilData.taMinus0.close();
+    staging.clearFilter();
+    staging.setOrder("NAME");
+    const auto [system, file] = matchingNames();
+    matched_ = !services_.match || services_.match(staging, system, file);
+    if (matched_) {
+        staging.setOrder("NAME");
+        staging.first();
+        ui_.inform(MessageKind::Information, previewNotice(), profile_.helpContext);
+        ctx_.reportParams.ReportFilterText = core::lowerAscii(importTypeText());
+        if (services_.preview) services_.preview(profile_.previewReport);
+    }
+    return true;
+}
+
+// ---- finish
+
+void MappingImportWizard::finish() {
+    if (!matched_) return;
+    const std::string source = profile_.sourceName;
+    if (!yes("Import of data for " + importYearLabel() + " from " + source +
+                 " will update results for all fields \rlinked to " + source +
+                 " entries.\rAny manual changes you have made to such results in TARLO \rvia the temporary enabling "
+                 "of manual editing will be overwritten.\r\rAre you sure you wish to proceed?",
+             MessageKind::Warning))
+        return;
+    core::TableComponent *year = core::YearTableFor(ctx_, run_, std::stoi(importYear()));
+    if (!year) {
+        error(kMappingWizardTablesLocked);
+        return;
+    }
+    ImportedAssessmentsWrite w;
+    w.yearTable = year;
+    w.staging = &ctx_.dmImport.taInterimCTF;
+    w.importYear = importYear();
+    w.kind = kind_;
+    w.aspects = ctx_.lookups.*profile_.writtenAspects;
+    w.capture = services_.editCapture ? services_.editCapture() : nullptr;
+    w.beforeRecord = services_.bulk.beforeRecord;
+    try {
+        ui::ProgressScope shown(ui_.progress(), {.caption = profile_.progressCaption,
+                                                 .status = std::string(profile_.writeVerb) + " data for " +
+                                                           importYearLabel() + " from " + source + " file",
+                                                 .barVisible = true});
+        lastWrite_ = WriteImportedAssessments(ctx_, w, ui_.progress());
+    } catch (const std::exception &) {
+        error(kMappingWizardTablesLocked);
+        // Half-written tables go back to the restore point taken before the staging rows.
+        if (!archive_.empty() && services_.bulk.putBackRestorePoint) {
+            core::CloseAllDataModules(ctx_);
+            services_.bulk.putBackRestorePoint(archive_);
+        }
+        return;
+    }
+    core::LogImport(ctx_, record_);
+    const std::string question = "Import of " + core::lowerAscii(importTypeText()) + " from " + source +
+                                 " data export file completed.\rRows written: " + std::to_string(lastWrite_.written) +
+                                 "\rRows skipped (no record in the year): " + std::to_string(lastWrite_.skipped) +
+                                 "\rIf you would like to import more data from the import file click \"Yes\",\r"
+                                 "otherwise click \"No\" to exit";
+    if (ui_.ask(MessageKind::Information, question, Button::Yes | Button::No, Button::None, profile_.helpContext) ==
+        Button::Yes)
+        showStage(2);
+    else
+        closed_ = true;
+}
+
+}  // namespace tarlo::imports::assessment
