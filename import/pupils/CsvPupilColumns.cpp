@@ -14,6 +14,8 @@ namespace {
 
 // The four columns only a virtual school's file has, at the end.
 constexpr std::size_t kVirtualSchoolColumns = 4;
+// Dates are read by position, so the width of a date column is what is read, not a limit.
+const std::string kDateRead = " Only the first ten characters are read: a time after the date is ignored.";
 
 std::vector<std::string> stagingColumns(std::string_view fileName) {
     const core::TableDecl *table = core::findTableByFile(fileName);
@@ -90,15 +92,15 @@ std::map<std::string, ColumnRule, std::less<>> columnRules(CsvPupilEdition editi
         {"ADNO", {CsvRequired::No, 0, "The admission number."}},
         {"GENDER",
          {CsvRequired::Yes, longest(csvGenderValues()), listed(csvGenderValues()) + " (upper or lower case)."}},
-        {"DOB", {CsvRequired::Yes, kCsvDateWidth, "Date of birth, YYYY-MM-DD."}},
+        {"DOB", {CsvRequired::Yes, kCsvDateWidth, "Date of birth, YYYY-MM-DD." + kDateRead}},
         {"DOA",
          {CsvRequired::No, kCsvDateWidth,
           "Date of admission, YYYY-MM-DD; empty is taken as 1990-01-01. A pupil admitted after today is left "
-          "out."}},
+          "out." + kDateRead}},
         {"DOL",
          {CsvRequired::No, kCsvDateWidth,
           "Date of leaving, YYYY-MM-DD, or empty while the pupil is on roll. A pupil who left before 15 August "
-          "at the start of the current school year is left out."}},
+          "at the start of the current school year is left out." + kDateRead}},
         {"NCYEAR",
          {CsvRequired::WhileOnRoll, std::max(longest(csvKeptNcYears()), std::to_string(kCsvLastNcYear).size()),
           "The NC year taught in: " + yearText +

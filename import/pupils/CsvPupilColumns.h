@@ -43,7 +43,7 @@ std::vector<std::string> laCsvPupilColumns();
 
 // A UPN, current or former, has exactly this many characters.
 inline constexpr std::size_t kCsvUpnWidth = 13;
-// A date is written YYYY-MM-DD.
+// A date is written YYYY-MM-DD: the characters read of a date column (what follows is not read).
 inline constexpr std::size_t kCsvDateWidth = 10;
 
 // The values the row checks accept (upper or lower case).

@@ -38,9 +38,11 @@ std::string columnText(std::string_view column, std::string_view what) {
            "file, available via 'Help | Reference'.\r\rRecord: ";
 }
 
-// Exactly "yyyy-mm-dd"; blank when the text is not such a date.
+// "yyyy-mm-dd" read by position (year, month and day from characters 1-4, 6-7 and 9-10, whatever
+// separates them); what follows the tenth character, such as a time of day a spreadsheet added, is
+// not read. Blank when those characters are not such a date.
 dbf::Date isoDate(std::string_view s) {
-    if (s.size() != kCsvDateWidth || s[4] != '-' || s[7] != '-') return {};
+    if (s.size() < kCsvDateWidth) return {};
     const auto number = [&](std::size_t at, std::size_t n) {
         int v = 0;
         for (std::size_t i = at; i < at + n; ++i) {

@@ -141,6 +141,20 @@ TEST_F(CsvPupilLoadTest, StagesEveryColumnAsTheRestOfTheProgramReadsIt) {
     EXPECT_EQ(rows[1].at("FSM"), "F");
 }
 
+// Dates are read by position: a time of day a spreadsheet wrote after the date, or another
+// separator, still gives the date.
+TEST_F(CsvPupilLoadTest, ADateIsReadFromItsFirstTenCharacters) {
+    CsvPupil p = onRoll("A123456789012", "Smith", "Ann");
+    p["DOB"] = "2000-10-04 00:00:00";
+    p["DOA"] = "2005/09/01";
+    load(t.writeCsv({p}));
+    ASSERT_TRUE(loaded) << (t.ui.messages().empty() ? "" : t.ui.lastMessage().text);
+    const auto rows = staged();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("DOB"), "20001004");
+    EXPECT_EQ(rows[0].at("DOA"), "20050901");
+}
+
 TEST(CsvPupilRow, EveryCheckNamesTheRecordAndItsValue) {
     CsvRowRules rules;
     rules.virtualSchool = true;
@@ -158,9 +172,6 @@ TEST(CsvPupilRow, EveryCheckNamesTheRecordAndItsValue) {
          "Record: Late,Bob (UPN = D123456789012) has invalid date of birth '2005-13-01' (YYYY-MM-DD expected)\r\r"
          "CSV import aborted."},
         {"DOA", "2005-1-01", "Value found in DOA column is not a valid date; please ensure that your CSV"},
-        // A date is exactly YYYY-MM-DD: no other separator, nothing after it.
-        {"DOA", "2005/09/01", "has invalid date of admission '2005/09/01' (YYYY-MM-DD expected)"},
-        {"DOB", "2000-10-04 00:00", "has invalid date of birth '2000-10-04 00:00' (YYYY-MM-DD expected)"},
         {"DOL", "2011-02-30", "has invalid date of leaving '2011-02-30' (YYYY-MM-DD expected)\r\rCSV import aborted."},
         {"FSM", "Yes",
          "Value found in FSM column is not a valid boolean value; please ensure that your CSV file meets the "
@@ -214,7 +225,10 @@ TEST_F(CsvPupilLoadTest, EachColumnKeepsTheLimitsOfItsColumnTable) {
         const std::string valid = base.count(column.name) ? base.at(column.name) : std::string();
         wide[column.name] = valid.empty() ? std::string(column.width + 1, 'X')
                                           : valid + std::string(column.width + 1 - valid.size(), '1');
-        EXPECT_TRUE(refused(wide)) << wide[column.name];
+        // A date is read from its first ten characters: what follows a valid date is not read.
+        const bool readPastTheDate =
+            (column.name == "DOB" || column.name == "DOA" || column.name == "DOL") && !valid.empty();
+        EXPECT_EQ(refused(wide), !readPastTheDate) << wide[column.name];
     }
 }
 
