@@ -633,8 +633,8 @@ CellKind cellKindOf(std::string_view t) {
 
 // Whether `raw` (blanks trimmed) is already the text shortestNumberText gives for its value:
 // plain decimals without a plus sign, leading or trailing zeros, of at most 15 significant digits
-// (which read back as the same digits), not longer than the value's exponent form. Most numbers
-// a workbook holds ("12", "4.5") are; the rest are formatted from their value.
+// (which read back as the same digits) and at most kLongestPlainNumber characters. Most numbers a
+// workbook holds ("12", "4.5") are; the rest are formatted from their value.
 bool isShortestNumberText(std::string_view raw) {
     std::string_view s = raw;
     if (!s.empty() && s.front() == '-') s.remove_prefix(1);
@@ -648,22 +648,14 @@ bool isShortestNumberText(std::string_view raw) {
     if (point != std::string_view::npos && (fraction.empty() || fraction.back() == '0')) return false;
     if (whole.size() > 1 && whole.front() == '0') return false;
     std::size_t significant;
-    int exponent;
     if (whole == "0") {
         if (fraction.empty()) return raw == "0";  // "-0" reads as "0"
-        const std::size_t zeros = fraction.find_first_not_of('0');
-        significant = fraction.size() - zeros;
-        exponent = -static_cast<int>(zeros + 1);
+        significant = fraction.size() - fraction.find_first_not_of('0');
     } else {
         const std::size_t lastWhole = whole.find_last_not_of('0');
         significant = fraction.empty() ? lastWhole + 1 : whole.size() + fraction.size();
-        exponent = static_cast<int>(whole.size()) - 1;
     }
-    if (significant > 15) return false;
-    const std::size_t exponentDigits = std::abs(exponent) >= 100 ? 3 : 2;
-    const std::size_t scientific = significant + (significant > 1 ? 1 : 0) + 2 + exponentDigits;
-    const std::size_t fixed = s.size();
-    return fixed <= scientific;
+    return significant <= 15 && raw.size() <= kLongestPlainNumber;
 }
 
 std::string cellText(CellKind kind, std::string_view value, std::string_view inlineText, int style,
@@ -808,7 +800,12 @@ const std::string &WorkbookSheet::cell(int row, int column) const {
 
 std::string shortestNumberText(double value) {
     if (value == 0) return "0";
-    char buf[64];
+    char buf[400];
+    // Plain decimals as a spreadsheet shows them (an admission number 100000 is not "1e+05"); the
+    // exponent form only for what would be longer than kLongestPlainNumber characters.
+    if (const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+        ec == std::errc() && static_cast<std::size_t>(end - buf) <= kLongestPlainNumber)
+        return std::string(buf, end);
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
     return ec == std::errc() ? std::string(buf, end) : std::string();
 }

@@ -35,7 +35,9 @@ struct Workbook {
 // ImportCancelled. The file passes checkImportFile first.
 Workbook readWorkbook(const std::string &path, std::uint64_t limitMb, const CancelCheck &cancel = {});
 
-// The shortest text that reads back as the same number: 4.5, 12, 0.1, -3.
+// The shortest plain decimal that reads back as the same number (4.5, 12, 0.1, -3, 100000),
+// or its shortest exponent form (1e+21) when the plain one would be longer than this.
+inline constexpr std::size_t kLongestPlainNumber = 20;
 std::string shortestNumberText(double value);
 // An Excel serial day (1900 system unless `date1904`) as dd/MM/yyyy; empty when out of range.
 std::string excelSerialDateText(double serial, bool date1904 = false);

@@ -242,17 +242,19 @@ TEST(WorkbookReader, HandWrittenPackagesReadAsTheirXmlSays) {
 }
 
 TEST(WorkbookReader, NumberCellsReadAsTheirShortestText) {
-    // As a number's value prints shortest, whichever way its cell wrote it; a tie between the
-    // plain and the exponent form goes to the plain one.
+    // As a number's value prints shortest, whichever way its cell wrote it: in plain decimals as a
+    // spreadsheet shows them (an admission number 100000 is not "1e+05"), in exponent form only past
+    // twenty characters.
     struct Case {
         const char *written, *read;
     } cases[] = {
         {"0", "0"},           {"-0", "0"},          {"12", "12"},         {"4.5", "4.5"},
         {"-3", "-3"},         {"0.1", "0.1"},       {"100", "100"},       {"10000", "10000"},
-        {"100000", "1e+05"},  {"120000", "120000"}, {"0.001", "0.001"},   {"0.0001", "1e-04"},
+        {"100000", "100000"}, {"120000", "120000"}, {"0.001", "0.001"},   {"0.0001", "0.0001"},
         {"0.0010", "0.001"},  {"007", "7"},         {"+5", "5"},          {"12.50", "12.5"},
-        {"3.0", "3"},         {" 42 ", "42"},       {"1e5", "1e+05"},     {"1E+21", "1e+21"},
-        {"-0.000012", "-1.2e-05"},                  {"123456789012345", "123456789012345"},
+        {"3.0", "3"},         {" 42 ", "42"},       {"1e5", "100000"},    {"1E+21", "1e+21"},
+        {"1000000", "1000000"}, {"1E+19", "10000000000000000000"}, {"1E+20", "1e+20"}, {"1e-19", "1e-19"},
+        {"-0.000012", "-0.000012"},                  {"123456789012345", "123456789012345"},
         {"1234567890123456", "1234567890123456"},   {"0.30000000000000004", "0.30000000000000004"},
         {"5e-324", "5e-324"}, {"1e400", "1e400"},   {"n/a", "n/a"},
     };
