@@ -271,7 +271,9 @@ bool Cursor::readCandidate(std::uint32_t recno, Dir dir) {
         return true;
     }
     probeStored_ = false;
-    if (table_->isExclusive())
+    // A plain table's records come from the mapping as they are; an encrypted one's are kept
+    // decrypted where nobody else can change them.
+    if (table_->isExclusive() && table_->cipher())
         readCached(recno, *probe_);
     else
         table_->read(recno, *probe_);

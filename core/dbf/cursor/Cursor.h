@@ -457,7 +457,7 @@ private:
     std::vector<std::uint8_t> blockParts_;
     bool probeStored_ = false;  // probe_ holds only the filter's fields
 
-    // Exclusive opens keep blocks of records, direct-mapped: nobody else can change them.
+    // Exclusive opens of encrypted tables keep decrypted blocks of records, direct-mapped.
     struct CachedBlock {
         std::uint32_t first = 0, count = 0;
         std::vector<std::uint8_t> bytes;

@@ -500,11 +500,14 @@ std::uint32_t Table::readStored(std::uint32_t first, std::uint32_t n, std::uint8
 }
 
 bool Table::readMapped(std::uint8_t *out, std::size_t len, std::uint64_t offset) const {
-    if (isExclusive()) return false;
     if (offset + len > map_.size()) {
         // The file has grown since it was mapped (records are never read beyond its end).
         const std::uint64_t size = file_.size();
         if (offset + len > size || size > SIZE_MAX) return false;
+        // An exclusive open that appends record by record and reads each one back would map
+        // the whole file anew per record: the records beyond the mapping are read from the
+        // file until they amount to a quarter of what is mapped.
+        if (isExclusive() && map_ && size - map_.size() < map_.size() / 4) return false;
         map_.reset();
         map_ = os::Mapping::map(file_, static_cast<std::size_t>(size));
     }
@@ -658,6 +661,7 @@ void Table::zap() {
     requireExclusive("zap");
     pending_.clear();
     pendingFirst_ = 0;
+    map_.reset();
     file_.truncate(headerLength_);
     file_.writeAt(&kEndOfFile, 1, headerLength_);
     count_ = 0;
@@ -719,6 +723,7 @@ void Table::pack(const Progress &progress) {
         } catch (...) {}
         throw;
     }
+    map_.reset();            // it maps the old file
     file_ = std::move(out);  // the old file, already unlinked, closes here
     count_ = le32(&headerBytes_[4]);
     dirty_ = false;

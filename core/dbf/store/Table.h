@@ -166,8 +166,8 @@ private:
     std::uint32_t count_ = 0;
     bool dirty_ = false;  // written since open or the last flush: the header date is due
 
-    // A shared open reads records through a mapping of the file (grown as the file grows):
-    // what another process wrote is seen at once, without a system call per read.
+    // Records are read through a mapping of the file (grown as the file grows): a shared open
+    // sees at once what another process wrote, and no read costs a system call.
     bool readMapped(std::uint8_t *out, std::size_t len, std::uint64_t offset) const;
     mutable os::Mapping map_;
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/dbf/DbfError.h"
+#include "core/dbf/Text.h"
 #include "tests/core/dbf/support/Layouts.h"
 #include "tests/core/dbf/support/TempDir.h"
 
@@ -192,6 +193,35 @@ TEST(Table, AppendReadWriteAndPost) {
     EXPECT_EQ(t.read(5).value("SURNAME").asText().substr(0, 7), "Pupil 5");
     EXPECT_EQ(errorOf([&] { t.read(6); }).code(), ErrorCode::InvalidArgument);
     EXPECT_EQ(errorOf([&] { t.read(0); }).code(), ErrorCode::InvalidArgument);
+}
+
+// An exclusive open reads what it has just appended or rewritten, whether the record lies in
+// the part of the file read so far or beyond it, and however the file grew in between.
+TEST(Table, ExclusiveReadsSeeEachAppendAndRewriteAtOnce) {
+    for (const char *password : {"", "k#r#vbo"}) {
+        SCOPED_TRACE(*password ? "encrypted" : "plain");
+        TempDir dir;
+        Table t =
+            Table::create(dir.file("Pupils.dbf"), pupilFields(), {.mode = OpenMode::Exclusive, .password = password});
+        appendPupils(t, 40);
+        EXPECT_EQ(t.read(40).value("PUPIL_ID").asNumber(), 40);
+        for (int i = 41; i <= 400; ++i) {
+            Record r = t.newRecord();
+            r.setValue("PUPIL_ID", Value::number(i));
+            t.append(r);
+            ASSERT_EQ(t.read(static_cast<std::uint32_t>(i)).value("PUPIL_ID").asNumber(), i);
+            Record earlier = t.read(static_cast<std::uint32_t>(i / 2));
+            earlier.setValue("SURNAME", Value::text("Seen by " + std::to_string(i)));
+            t.write(earlier);
+            ASSERT_EQ(trimmedRight(t.read(static_cast<std::uint32_t>(i / 2)).value("SURNAME").asText()),
+                      "Seen by " + std::to_string(i));
+        }
+        std::vector<double> ids;
+        Scanner s(t, true);
+        while (s.next()) ids.push_back(s.record().value("PUPIL_ID").asNumber());
+        ASSERT_EQ(ids.size(), 400u);
+        for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], static_cast<double>(i + 1));
+    }
 }
 
 TEST(Table, BulkAppendsAreBufferedYetReadableAndKeptAtClose) {
