@@ -1,6 +1,7 @@
 // The data engine against SQLite on the work reports and analyses do: appending year-table
-// records, a filtered scan, building three tags, random exact seeks and scoped History walks,
-// at 10,000 and 100,000 rows (and 1,000,000 with --tarlo_1m).
+// records, a filtered scan, building three tags, random exact seeks (on an open table, and the
+// first ones after opening it) and scoped History walks, at 10,000 and 100,000 rows (and
+// 1,000,000 with --tarlo_1m).
 //
 // Fair to both sides:
 // - every row is made before timing starts, and each side times only its own work;
@@ -13,7 +14,10 @@
 //   PRIMARY KEY on the year table, a covering index for the History walk; the set-up is
 //   printed beside each figure;
 // - each figure is the median of several repetitions, run interleaved with the others, with
-//   its spread (stddev, cv) printed; per_row gives the cost of one row, so growth shows.
+//   its spread (stddev, cv) printed; per_row gives the cost of one row, so growth shows;
+// - work on an open table (seek, walk) is timed after one untimed pass over the same keys, so
+//   that every iteration does the same work whatever number of them the library settles on;
+//   the first seeks after an open are timed on their own (seekopen), each iteration opening anew.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -42,6 +46,7 @@ namespace {
 
 constexpr int kRowsPerPupil = 50;
 constexpr int kMaxSeeks = 100000;
+constexpr int kSeeksAfterOpen = 10000;
 constexpr int kWalks = 10000;
 constexpr int kRepetitions = 5;
 const char *kFilter = ".not.TGT1_VERFD.and.(ON_ROLL.and.SELECTED)";
@@ -420,18 +425,51 @@ void sqliteBuild(benchmark::State &state, int n) {
 
 int seekCount(int n) { return std::min(n, kMaxSeeks); }
 
+long seekPupils(Cursor &cur, const std::vector<int> &ids) {
+    long found = 0;
+    for (int id : ids)
+        if (cur.seek(tarlo::core::pupilKey(id))) found += cur.field("SURNAME").asText().size() > 0;
+    return found;
+}
+
+long sqliteSeekPupils(Sqlite &s, sqlite3_stmt *q, const std::vector<int> &ids) {
+    long found = 0;
+    s.exec("BEGIN");
+    for (int id : ids) {
+        sqlite3_reset(q);
+        sqlite3_bind_int(q, 1, id);
+        if (sqlite3_step(q) == SQLITE_ROW) found += sqlite3_column_bytes(q, 0) > 0;
+    }
+    s.exec("COMMIT");
+    return found;
+}
+
 void engineSeek(benchmark::State &state, int n, const Config &c) {
     const Data &d = Data::get(n);
     const std::vector<int> ids = randomIds(seekCount(n), n, 17);
     Cursor cur;
     cur.open(d.yearPath(c), cursorOptions(c));
     cur.setOrder("PUPIL_ID");
+    long found = seekPupils(cur, ids);  // untimed: what an open table's caches hold after use
+    for (auto _ : state) {
+        found = seekPupils(cur, ids);
+        benchmark::DoNotOptimize(found);
+    }
+    if (found != static_cast<long>(ids.size())) state.SkipWithError("a seek missed");
+    state.SetLabel(c.encrypted ? "encrypted, shared" : "plain, exclusive");
+    perRow(state, static_cast<double>(ids.size()));
+}
+
+// The first seeks after an open, as a lookup that opens the table for its work makes them.
+void engineSeekAfterOpen(benchmark::State &state, int n, const Config &c) {
+    const Data &d = Data::get(n);
+    const std::vector<int> ids = randomIds(std::min(n, kSeeksAfterOpen), n, 19);
     long found = 0;
     for (auto _ : state) {
-        found = 0;
-        for (int id : ids) {
-            if (cur.seek(tarlo::core::pupilKey(id))) found += cur.field("SURNAME").asText().size() > 0;
-        }
+        Cursor cur;
+        cur.open(d.yearPath(c), cursorOptions(c));
+        cur.setOrder("PUPIL_ID");
+        found = seekPupils(cur, ids);
         benchmark::DoNotOptimize(found);
     }
     if (found != static_cast<long>(ids.size())) state.SkipWithError("a seek missed");
@@ -445,19 +483,29 @@ void sqliteSeek(benchmark::State &state, int n) {
     Sqlite s(d.sqlitePath());
     expertSetUp(s);
     sqlite3_stmt *q = s.prepare("SELECT SURNAME FROM year WHERE PUPIL_ID = ?");
-    long found = 0;
+    long found = sqliteSeekPupils(s, q, ids);  // untimed, as on the engine's side
     for (auto _ : state) {
-        found = 0;
-        s.exec("BEGIN");
-        for (int id : ids) {
-            sqlite3_reset(q);
-            sqlite3_bind_int(q, 1, id);
-            if (sqlite3_step(q) == SQLITE_ROW) found += sqlite3_column_bytes(q, 0) > 0;
-        }
-        s.exec("COMMIT");
+        found = sqliteSeekPupils(s, q, ids);
         benchmark::DoNotOptimize(found);
     }
     sqlite3_finalize(q);
+    if (found != static_cast<long>(ids.size())) state.SkipWithError("a query missed");
+    state.SetLabel(kSqliteSetUp + ", INTEGER PRIMARY KEY");
+    perRow(state, static_cast<double>(ids.size()));
+}
+
+void sqliteSeekAfterOpen(benchmark::State &state, int n) {
+    const Data &d = Data::get(n);
+    const std::vector<int> ids = randomIds(std::min(n, kSeeksAfterOpen), n, 19);
+    long found = 0;
+    for (auto _ : state) {
+        Sqlite s(d.sqlitePath());
+        expertSetUp(s);
+        sqlite3_stmt *q = s.prepare("SELECT SURNAME FROM year WHERE PUPIL_ID = ?");
+        found = sqliteSeekPupils(s, q, ids);
+        sqlite3_finalize(q);
+        benchmark::DoNotOptimize(found);
+    }
     if (found != static_cast<long>(ids.size())) state.SkipWithError("a query missed");
     state.SetLabel(kSqliteSetUp + ", INTEGER PRIMARY KEY");
     perRow(state, static_cast<double>(ids.size()));
@@ -471,8 +519,7 @@ void engineWalk(benchmark::State &state, int n, const Config &c) {
     Cursor cur;
     cur.open(d.historyPath(c), cursorOptions(c));
     cur.setOrder("PUPSUBDATM");
-    long rows = 0, sum = 0;
-    for (auto _ : state) {
+    auto walk = [&](long &rows, long &sum) {
         rows = sum = 0;
         for (int p : pupils) {
             const std::string key = tarlo::core::pupilKey(p);
@@ -482,6 +529,11 @@ void engineWalk(benchmark::State &state, int n, const Config &c) {
                 ++rows;
             }
         }
+    };
+    long rows = 0, sum = 0;
+    walk(rows, sum);  // untimed: what an open table's caches hold after use
+    for (auto _ : state) {
+        walk(rows, sum);
         benchmark::DoNotOptimize(sum);
     }
     if (rows != long{kWalks} * kRowsPerPupil) state.SkipWithError("a walk missed rows");
@@ -496,8 +548,7 @@ void sqliteWalk(benchmark::State &state, int n) {
     expertSetUp(s);
     sqlite3_stmt *q = s.prepare("SELECT NEW_VALUE FROM history WHERE PUPIL_ID = ?"
                                 " ORDER BY PUPIL_ID, SUBJECT, TIMESTAMP DESC, METHOD_ID");
-    long rows = 0, sum = 0;
-    for (auto _ : state) {
+    auto walk = [&](long &rows, long &sum) {
         rows = sum = 0;
         s.exec("BEGIN");
         for (int p : pupils) {
@@ -509,6 +560,11 @@ void sqliteWalk(benchmark::State &state, int n) {
             }
         }
         s.exec("COMMIT");
+    };
+    long rows = 0, sum = 0;
+    walk(rows, sum);  // untimed, as on the engine's side
+    for (auto _ : state) {
+        walk(rows, sum);
         benchmark::DoNotOptimize(sum);
     }
     sqlite3_finalize(q);
@@ -544,6 +600,7 @@ void registerEngineBenchmarks(bool withMillion) {
         add("scan", n, engineScan, sqliteScan, false);
         add("build3tags", n, engineBuild, sqliteBuild, true);
         add("seek", n, engineSeek, sqliteSeek, n >= 1000000);
+        add("seekopen", n, engineSeekAfterOpen, sqliteSeekAfterOpen, n >= 1000000);
         add("walk", n, engineWalk, sqliteWalk, n >= 1000000);
     }
 }
