@@ -200,6 +200,25 @@ std::variant<StagedPupil, std::string> csvPupilRow(const std::function<std::stri
     return p;
 }
 
+void requireStagedPupilFits(const core::TableComponent &interim, const StagedPupil &p) {
+    const std::pair<const char *, const std::string *> texts[] = {
+        {"UPN", &p.upn},           {"FORMER_UPN", &p.formerUpn}, {"SURNAME", &p.surname},
+        {"FORENAME", &p.forename}, {"ADNO", &p.adno},            {"SEX", &p.sex},
+        {"NC_YEAR", &p.ncYear},    {"CLASS", &p.className},      {"ETHNICITY", &p.ethnicity},
+        {"FIRST_LANG", &p.firstLang}, {"SEN_STATUS", &p.senStatus}, {"PLASCNEED1", &p.need1},
+        {"PLASCNEED2", &p.need2},  {"PLASCNEED3", &p.need3},     {"LEARN_DIFF", &p.learnDiff},
+        {"OTHERNEED1", &p.otherNeed1}, {"OTHERNEED2", &p.otherNeed2}, {"PROVISION", &p.provision}};
+    for (const auto &[column, text] : texts)
+        for (const dbf::FieldDef &f : interim.fields()) {
+            if (f.name != column || f.type != dbf::FieldType::Character) continue;
+            if (text->size() <= static_cast<std::size_t>(f.width)) break;
+            throw ImportError(std::string("The ") + column + " value '" + *text + "' of the pupil " + p.surname +
+                              ", " + p.forename + " (UPN = " + p.upn + ") is longer than TARLO can hold (" +
+                              std::to_string(f.width) + (f.width == 1 ? " character" : " characters") +
+                              ") - process aborted");
+        }
+}
+
 void appendStagedPupil(core::TableComponent &interim, const StagedPupil &p, std::string_view schoolNumber) {
     interim.append();
     core::EditGuard unfinished(interim);

@@ -65,6 +65,10 @@ struct CsvRowRules {
 std::variant<StagedPupil, std::string> csvPupilRow(const std::function<std::string(std::string_view)> &column,
                                                    const CsvRowRules &rules);
 
+// Throws ImportError naming the pupil when one of its texts is wider than its INTERIM.DBF (open)
+// field: a fault of the file, said before anything is staged, never cut.
+void requireStagedPupilFits(const core::TableComponent &interim, const StagedPupil &pupil);
+
 // Appends the pupil to INTERIM.DBF (open) with STATUS 0 and the match columns empty.
 void appendStagedPupil(core::TableComponent &interim, const StagedPupil &pupil, std::string_view schoolNumber);
 

@@ -390,7 +390,7 @@ void CtfPupilImporter::read(ImportRunState &run) {
 
     // Everything is read and checked: the pupils are staged.
     progress.setStatus("Loading data from CTF file");
-    std::size_t done = 0;
+    std::vector<StagedPupil> staged;
     for (std::size_t i : order) {
         const XmlRecord &p = pupils[i];
         const Current &c = found[i];
@@ -426,6 +426,11 @@ void CtfPupilImporter::read(ImportRunState &run) {
         if (needs.size() > 0) s.need1 = needs[0];
         if (needs.size() > 1) s.need2 = needs[1];
         if (needs.size() > 2) s.need3 = needs[2];
+        requireStagedPupilFits(*reading_.interim, s);
+        staged.push_back(std::move(s));
+    }
+    std::size_t done = 0;
+    for (const StagedPupil &s : staged) {
         appendStagedPupil(*reading_.interim, s, reading_.schoolNumber);
         ++run.counts.staged;
         progress.SetProgressPosition(static_cast<int>(++done * 100 / pupils.size()));

@@ -304,6 +304,7 @@ void SimsPupilImporter::read(ImportRunState &run) {
     std::size_t done = 0;
     std::string previous;
     bool first = true;
+    std::vector<StagedPupil> staged;
     for (const XmlRecord *r : rows) {
         progress.SetProgressPosition(static_cast<int>(35 + ++done * 50 / rows.size()));
         const std::string upn = of(*r, "UPN");
@@ -342,6 +343,10 @@ void SimsPupilImporter::read(ImportRunState &run) {
             std::string *needSlots[] = {&p.need1, &p.need2, &p.need3};
             for (std::size_t k = 0; k < 3 && k < it->second.size(); ++k) *needSlots[k] = it->second[k].second;
         }
+        requireStagedPupilFits(*reading_.interim, p);
+        staged.push_back(std::move(p));
+    }
+    for (const StagedPupil &p : staged) {
         appendStagedPupil(*reading_.interim, p, reading_.schoolNumber);
         ++run.counts.staged;
     }

@@ -203,6 +203,9 @@ TEST_F(CtfReadTest, VersionAndSchoolHistoryRefusals) {
         const char *message;  // the start of the refusal; null when the file is staged
     };
     const std::vector<Case> cases = {
+        // A surname wider than the staging table is the file's fault, said before anything is staged.
+        {"19.0", {{"A123456789012", "SMITH"}, {"B123456789012", std::string(36, 'J')}},
+         "The SURNAME value 'JJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJ' of the pupil JJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJ, "},
         {"13", {{"A123456789012", "SMITH"}}, "CtfVersion (13) from file '"},
         {".5", {{"A123456789012", "SMITH"}}, "CtfVersion (.5) from file '"},
         {"abc.1", {{"A123456789012", "SMITH"}}, "CtfVersion (abc.1) from file '"},
@@ -212,7 +215,16 @@ TEST_F(CtfReadTest, VersionAndSchoolHistoryRefusals) {
         {"12.1", {{"A123456789012", "SMITH"}, {"B123456789012", "JONES"}}, nullptr},
     };
     for (const Case &c : cases) {
-        const auto rows = read(s + "_CTF.xml", ctfXml(c.version, c.pupils, c.version == "12.1"));
+        std::optional<std::vector<std::map<std::string, std::string>>> rows;
+        try {
+            rows = read(s + "_CTF.xml", ctfXml(c.version, c.pupils, c.version == "12.1"));
+        } catch (const ImportError &e) {
+            // The runner shows the refusal; nothing was staged.
+            t.ui.inform(ui::MessageKind::Error, e.what());
+            EXPECT_TRUE(t.ctx.dmImport.taInterim.isEmpty());
+            t.ctx.dmImport.taInterim.close();
+            t.ctx.dmImport.taInterim.setExclusive(false);
+        }
         if (!c.message) {
             ASSERT_TRUE(rows) << lastText();
             EXPECT_EQ(rows->size(), 2u);
