@@ -164,7 +164,10 @@ void DeriveTargetSwitches(core::AppContext &ctx) {
 }
 
 std::string laExportFolderOf(const core::AppContext &ctx, const std::string &stored) {
-    return stored.empty() || stored == "Outbox\\" ? ctx.folders.DataDirectory + "/Outbox" : stored;
+    // The shipped entry names the tree's Outbox with or without its trailing backslash; taken as it
+    // stands, "Outbox" would be a folder of whatever the current directory is.
+    return stored.empty() || stored == "Outbox\\" || stored == "Outbox" ? ctx.folders.DataDirectory + "/Outbox"
+                                                                       : stored;
 }
 
 void ReadAnonymisedReturnState(core::AppContext &ctx) {

@@ -27,7 +27,8 @@ void ReadSettingsTables(core::AppContext &ctx, ui::UserInterface &ui);
 // installation's and the school's target settings.
 void DeriveTargetSwitches(core::AppContext &ctx);
 
-// LaExportFolder from the stored LA_EXP_DIR: the data tree's Outbox when none is stored.
+// LaExportFolder from the stored LA_EXP_DIR: the data tree's Outbox when none is stored or the
+// shipped entry "Outbox\" (or "Outbox") is; any other text as it stands.
 std::string laExportFolderOf(const core::AppContext &ctx, const std::string &stored);
 
 // AnonExportDone and AnonExportTime from ExportLog.dbf, once the effective year is bound.

@@ -71,7 +71,7 @@ TEST_P(LaExportFolder, TheShippedOutboxEntryMeansTheDataTreesOutbox) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LaExportFolder,
                          testing::Values(FolderCase{"Outbox\\", "<root>/Outbox"}, FolderCase{"", "<root>/Outbox"},
-                                         FolderCase{"outbox\\", "outbox\\"},
+                                         FolderCase{"Outbox", "<root>/Outbox"}, FolderCase{"outbox\\", "outbox\\"},
                                          FolderCase{"/srv/returns", "/srv/returns"}));
 
 TEST(StartupSettings, SchoolValuesDerivedSwitchesAndDefaults) {
