@@ -140,6 +140,7 @@ public:
             if (file.empty() || !target) continue;  // a year the return or this installation does not have
             replace(merge, *target, file, false);
         }
+        live.commit();
         run.counts.written = static_cast<std::uint64_t>(merge.recordsWritten());
         progress.SetProgressPosition(100);
     }

@@ -46,6 +46,23 @@ MergeTables::MergeTables(core::AppContext &ctx) : ctx_(ctx) {
             t.setOrder("PUPIL_ID");
             earlier_ = n;
         }
+        for (int n = 0; n <= earlier_; ++n) {
+            core::TableComponent &h = ctx.dmAudit.taHistoryMinus(n);
+            std::error_code ec;
+            if (!std::filesystem::exists(h.filePath(), ec)) continue;
+            if (h.isOpen()) h.close();
+            h.setExclusive(true);
+            history_.push_back(&h);
+            h.open();
+        }
+        const auto gather = [this](core::TableComponent &t) {
+            t.beginBulk();
+            gathered_.push_back(&t);
+        };
+        gather(pd.taMinus0Edit);
+        gather(pd.taPupils);
+        for (int n = 1; n <= earlier_; ++n) gather(pd.taMinus(n));
+        for (core::TableComponent *h : history_) gather(*h);
     } catch (...) {
         release();
         throw;
@@ -54,7 +71,23 @@ MergeTables::MergeTables(core::AppContext &ctx) : ctx_(ctx) {
 
 MergeTables::~MergeTables() { release(); }
 
+void MergeTables::commit() {
+    while (!gathered_.empty()) {
+        gathered_.back()->commitBulk();
+        gathered_.pop_back();
+    }
+}
+
 void MergeTables::release() {
+    gathered_.clear();  // closing writes what a failed merge left; its restore point goes back over it
+    for (core::TableComponent *h : history_) {
+        try {
+            h->close();
+        } catch (...) {
+        }
+        h->setExclusive(false);
+    }
+    history_.clear();
     try {
         core::CloseYearTables(ctx_);
         core::SetYearTablesExclusive(ctx_, false);

@@ -17,8 +17,11 @@ class TableComponent;
 namespace tarlo::imports::returns {
 
 // Pupils.dbf, the current year (its editing copy) and the earlier year tables that exist, each
-// opened exclusively in PUPIL_ID order and no longer following the current pupil; closed (and
-// shared again) when the merge ends, whatever happened.
+// opened exclusively in PUPIL_ID order and no longer following the current pupil, with the audit
+// trail's History table of each of those years; closed (and shared again) when the merge ends,
+// whatever happened. The import holds the system lock and its restore point has just closed
+// every module, so nobody else has them open: the posts of the merge and the History rows they
+// make are gathered and written together by commit() instead of one index commit each.
 class MergeTables {
 public:
     explicit MergeTables(core::AppContext &ctx);
@@ -29,12 +32,17 @@ public:
     core::TableComponent &pupils();
     // The table of a year slot (0 the current year); null when the LA has none for it.
     core::TableComponent *year(int slot);
+    // Writes everything the merge posted; throws the engine's error when it cannot. A merge that
+    // ends without it is put back by the restore point.
+    void commit();
 
 private:
     void release();
 
     core::AppContext &ctx_;
     int earlier_ = 0;
+    std::vector<core::TableComponent *> history_;  // opened exclusively here
+    std::vector<core::TableComponent *> gathered_;  // in a bulk scope until commit()
 };
 
 class ReturnMerge {

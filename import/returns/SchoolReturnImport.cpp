@@ -194,6 +194,7 @@ public:
             if (file.empty() || !target) continue;  // a year the return or the LA does not have
             merge.year(file, *target, true);
         }
+        live.commit();
         rebuildClasses(live.year(0));
         run.counts.written = matched_.size();
         progress.SetProgressPosition(100);
