@@ -67,6 +67,9 @@ TextEncoding detectEncoding(std::string_view bytes);
 // The bytes as UTF-8 text under an encoding; throws ImportError for broken UTF-16.
 std::string decodeToUtf8(std::string_view bytes, TextEncoding encoding);
 
+// Appends one code point (below 0x110000) to `out` in UTF-8.
+void appendUtf8(std::string &out, char32_t cp);
+
 // Identity texts (UPN, names, class) that a spreadsheet would run as a formula or that hide a
 // control character: the reason, or empty text when the value is acceptable.
 std::string identityTextFault(std::string_view value);

@@ -35,24 +35,6 @@ std::string_view xmlLocalPart(std::string_view qualified) {
     return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
 }
 
-void appendXmlScannerUtf8(std::string &out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 bool isXmlChar(std::uint32_t cp) {
     return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
            (cp >= 0x10000 && cp <= 0x10FFFF);
@@ -454,7 +436,7 @@ void XmlScanner::reference(std::string *out) {
     std::string why;
     const std::size_t length = parseXmlReference(rest, cp, why);
     if (length == 0) fail(why);
-    if (out) appendXmlScannerUtf8(*out, cp);
+    if (out) appendUtf8(*out, cp);
     pos_ += length;
 }
 
@@ -576,7 +558,7 @@ void XmlScanner::appendDecoded(std::string_view raw, bool attribute, std::string
             std::uint32_t cp = 0;
             std::string why;
             const std::size_t length = parseXmlReference(raw.substr(i), cp, why);
-            appendXmlScannerUtf8(out, cp);
+            appendUtf8(out, cp);
             i += length ? length : 1;
         } else if (ch == '\r') {
             out += attribute ? ' ' : '\n';
