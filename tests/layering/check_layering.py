@@ -7,15 +7,18 @@
   - nothing but the shell and a program's main file includes shell/, and the program's wiring
     (shell/app) includes of a feature only the header the feature registers through;
   - nothing of the program includes the tests or the benchmarks;
+  - a header named in angle brackets that lies in the tree is the tree's own and keeps the same order;
+  - a folder whose sources lie in subfolders declares the order inside it;
   - core/ includes no Qt header outside core/components (Qt belongs to the components, platform/
     and the features);
   - the engine, core/dbf, includes only itself, the C and C++ standard libraries, POSIX and OpenSSL.
 
 Every folder of the tree holding sources must stand in the order or be declared outside it.
 
-Usage: check_layering.py ROOT [--layers FILE] [--expected FILE]
+Usage: check_layering.py ROOT [--layers FILE] [--expected FILE] [--quiet]
   --expected FILE: breaches (one "path: message" a line) that are known and tolerated for now; a
   listed breach that no longer occurs is reported too, so that the list only shrinks.
+  --quiet: print the breaches only, not the count of files (the build runs it so).
 Exit 0 when the tree keeps the rules, 1 with one line per breach, 2 on bad arguments or layers.
 """
 
@@ -42,7 +45,7 @@ class Layers:
 
     def __init__(self, text, name='layers.txt'):
         self.level = {}      # top folder -> level (0 lowest)
-        self.inside = {}     # top folder -> {subfolder or REST: level}
+        self.inside = {}     # top folder -> {subfolder, file pattern or REST: level}
         self.wiring = {}     # folder -> [header name patterns]
         self.outside = set()
         section = None
@@ -92,7 +95,8 @@ class Layers:
             raise LayersError(f'{where}: {folder} is declared twice')
 
     def unit(self, path):
-        """(top folder, part inside it or None) of a path from the root; None outside every folder."""
+        """(top folder, part inside it or None) of a path from the root; None outside every folder.
+        A part is a subfolder, a pattern naming files that lie in the folder itself, or the rest."""
         parts = path.split('/')
         top = parts[0]
         if len(parts) < 2 or top not in self.level:
@@ -100,8 +104,12 @@ class Layers:
         order = self.inside.get(top)
         if order is None:
             return top, None
-        sub = parts[1] if len(parts) > 2 and parts[1] in order else REST
-        return top, sub
+        if len(parts) > 2:
+            return top, parts[1] if parts[1] in order else REST
+        for part in order:
+            if is_file_pattern(part) and fnmatch.fnmatchcase(parts[1], part):
+                return top, part
+        return top, REST
 
     def unit_name(self, unit):
         top, sub = unit
@@ -117,6 +125,11 @@ class Layers:
         if lower[1] not in order or upper[1] not in order:
             return False  # a folder's rest without "*" in its order
         return order[lower[1]] < order[upper[1]]
+
+
+def is_file_pattern(part):
+    """An [inside] name that names files of the folder itself ("*Actions.cpp") rather than a subfolder."""
+    return part != REST and ('*' in part or '?' in part or '.' in part)
 
 
 def names(text):
@@ -189,11 +202,13 @@ def breaches(layers, root, path, lines):
             continue
         quoted, header = m.group(1) == '"', m.group(2)
         target = resolve(root, path, header) if quoted else header
+        # <core/x.h> names the tree's own header as surely as "core/x.h" does.
+        own = quoted or ('/' in header and os.path.isfile(os.path.join(root, header)))
         if in_engine:
             for message in engine_breaches(quoted, header, target):
                 yield number, message
             continue
-        if quoted and unit is not None:
+        if own and unit is not None:
             for message in order_breaches(layers, path, unit, header, target):
                 yield number, message
             for message in wiring_breaches(layers, path, header, target):
@@ -214,6 +229,15 @@ def source_folders(root):
                 break
 
 
+def subfolders_with_sources(root, top):
+    full = os.path.join(root, top)
+    for name in sorted(os.listdir(full)):
+        for _, _, files in os.walk(os.path.join(full, name)):
+            if any(f.endswith(SOURCE_SUFFIXES) for f in files):
+                yield name
+                break
+
+
 def check(root, layers):
     """(lines "path:line: message" of every breach, number of files checked)."""
     found = []
@@ -224,6 +248,9 @@ def check(root, layers):
         if top not in layers.level:
             found.append(f'{top}/: stands nowhere in the order of layers.txt')
             continue
+        subs = list(subfolders_with_sources(root, top))
+        if subs and top not in layers.inside:
+            found.append(f'{top}/: its subfolders ({", ".join(subs)}) have no order in the [inside] of layers.txt')
         for folder, dirs, files in os.walk(os.path.join(root, top)):
             dirs.sort()
             for name in sorted(files):
@@ -248,9 +275,12 @@ def main(argv):
     args = argv[1:]
     options = {'--layers': os.path.join(HERE, 'layers.txt'), '--expected': None}
     positional = []
+    quiet = False
     while args:
         a = args.pop(0)
-        if a in options and args:
+        if a == '--quiet':
+            quiet = True
+        elif a in options and args:
             options[a] = args.pop(0)
         elif a.startswith('-'):
             print(__doc__, file=sys.stderr)
@@ -283,9 +313,10 @@ def main(argv):
         print(breach)
     for entry in gone:
         print(f'{entry} (listed as expected, but no longer found: take it off the list)')
-    for breach in known:
-        print(f'known: {breach}')
-    print(f'{scanned} files checked, {len(new)} forbidden includes, {len(known)} known')
+    if not quiet:
+        for breach in known:
+            print(f'known: {breach}')
+        print(f'{scanned} files checked, {len(new)} forbidden includes, {len(known)} known')
     return 1 if new or gone else 0
 
 
