@@ -253,11 +253,9 @@ std::string textOf(const std::vector<std::string> &v, int code) {
 
 bool percentileInRange(int percentile) { return percentile >= 3 && percentile <= 97; }
 
-// Scores as CompData.dbf stores them (two decimals), so that a status agrees with the figures
-// every reader of the row sees.
-std::int64_t stored(double score) { return core::RoundHalfAway(score * 100); }
-
-double topOfScale(core::LevelType type) { return type == core::LevelType::Psd ? 16 : 31; }
+// An end score reaches the expected one when it is at least as high. The expected score comes out
+// of interpolation, so a difference in the last bits of a double is equality, not a shortfall.
+bool atLeast(double score, double expected) { return score >= expected - 1e-9; }
 
 // ---- The tables' state, put back on every way out -------------------------------------------------
 
@@ -452,7 +450,7 @@ private:
                 const core::PercentileBand band = core::LocatePercentileBand(*startRow, startLevel.score);
                 startPctl = static_cast<int>(core::RoundHalfAway(core::PercentileOfScore(*startRow, startLevel.score)));
                 if (const FittedPercentiles *endRow = fitted_.find(need + s.key + end_.yearGroupText))
-                    expected = std::min(core::ScoreAtPercentileBand(*endRow, band), topOfScale(s.type));
+                    expected = core::ScoreAtPercentileBand(*endRow, band);
             }
         }
         if (endLevel.score > 0.1)
@@ -489,7 +487,7 @@ private:
                 pctlStatus = change >= ctx_.settings.HighPercentile ? "A"
                              : change >= ctx_.settings.LowPercentile ? "B"
                                                                       : "C";
-                resStatus = stored(endLevel.score) >= stored(expected) ? "A" : "B";
+                resStatus = atLeast(endLevel.score, expected) ? "A" : "B";
             }
             if (request_.ofstedFilter && pLevelStart) {
                 progStatus = "Y";

@@ -111,7 +111,7 @@ std::string measurementText(const PupilRow &r) {
     if (r.pctl == "Z" || r.res == "Z") {
         const bool noStart = r.startLevel.empty(), noEnd = r.endLevel.empty();
         if (noStart && noEnd) return " no start or end level";
-        if (r.res1.empty() && r.res2.empty()) return " no specific start or end level";
+        if (!noStart && !noEnd && r.res1.empty() && r.res2.empty()) return " no specific start or end level";
         const std::string start = noStart ? " no start level" : r.res1.empty() ? " no specific start level" : "";
         const std::string end = noEnd ? " no end level" : r.res2.empty() ? " no specific end level" : "";
         return start + (!start.empty() && !end.empty() ? "," : "") + end;

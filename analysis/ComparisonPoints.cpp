@@ -15,7 +15,9 @@ std::vector<YearChoice> YearChoiceList(const core::YearGlobals &years, const cor
     std::vector<YearChoice> out;
     for (int k = history; k >= 1; --k)
         out.push_back({"Summer " + std::to_string(current - k) + " (Result)", -k, k});
-    out.push_back({"Current " + std::to_string(current) + " (Result)", 0, 0});
+    // Running as an earlier year, its result is that summer's, not the current one.
+    const bool installedYear = years.EffectiveYear == years.SystemYear;
+    out.push_back({(installedYear ? "Current " : "Summer ") + std::to_string(current) + " (Result)", 0, 0});
     if (targets.CurrentTargetsOn) out.push_back({"Summer " + std::to_string(current) + " (Target)", 1, 0});
     // The year-ahead item is always offset 2, whether or not the current-year item stands before it.
     if (targets.YearAheadTargetsOn) out.push_back({"Summer " + std::to_string(current + 1) + " (Target)", 2, 0});

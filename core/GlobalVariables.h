@@ -82,6 +82,8 @@ struct YearGlobals {
     std::string YearPlus2;
     std::string NextYear;
     std::string CurrentYear;
+    // "Tarlo " + CurrentYear: the system title every report and printed graph heads its pages with.
+    std::string FullSystemTitle;
     std::string PreviousYear;
     std::string YearMinus2Text;
     std::string YearMinus3Text;

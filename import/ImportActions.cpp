@@ -77,7 +77,7 @@ void registerMatchUpnReport(reports::ReportDispatcher &reports, core::AppContext
             request.supportHelpLine = ctx.settings.SupportHelpLine;
             request.supportHelpTech = ctx.settings.SupportHelpTech;
             request.supportHelpOper = ctx.settings.SupportHelpOper;
-            request.fullSystemTitle = "Tarlo " + ctx.years.CurrentYear;
+            request.fullSystemTitle = ctx.years.FullSystemTitle;
             request.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
             core::OpenedTable interim(ctx.dmImport.taInterim);
             const std::uint32_t at = interim->isEmpty() ? 0 : interim->recno();
@@ -102,7 +102,7 @@ void registerMatchUpnReportLaModule(reports::ReportDispatcher &reports, core::Ap
             request.supportHelpLine = ctx.settings.SupportHelpLine;
             request.supportHelpTech = ctx.settings.SupportHelpTech;
             request.supportHelpOper = ctx.settings.SupportHelpOper;
-            request.fullSystemTitle = "Tarlo " + ctx.years.CurrentYear;
+            request.fullSystemTitle = ctx.years.FullSystemTitle;
             request.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
             core::OpenedTable interim(ctx.dmImport.taInterim);
             const std::uint32_t at = interim->isEmpty() ? 0 : interim->recno();

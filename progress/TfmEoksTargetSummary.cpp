@@ -59,7 +59,7 @@ void TfmEoksTargetSummary::FormCreate() {
 
 EoksReportRequest eoksRequest(core::AppContext &ctx) {
     EoksReportRequest q;
-    q.fullSystemTitle = "Tarlo " + ctx.years.CurrentYear;
+    q.fullSystemTitle = ctx.years.FullSystemTitle;
     q.nextYear = ctx.years.NextYear;
     q.previousYear = ctx.years.PreviousYear;
     q.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);

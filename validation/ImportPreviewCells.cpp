@@ -97,7 +97,7 @@ reports::ImportPreviewReportRequest importPreviewRequest(const core::AppContext 
     r.mode = mode;
     r.variant = variant;
     r.kind = core::lowerAscii(ctx.reportParams.ReportFilterText);
-    r.fullSystemTitle = "TARLO " + ctx.years.EffectiveYear;
+    r.fullSystemTitle = ctx.years.FullSystemTitle;
     r.supportHelpLine = ctx.settings.SupportHelpLine;
     r.supportHelpTech = ctx.settings.SupportHelpTech;
     r.supportHelpOper = ctx.settings.SupportHelpOper;

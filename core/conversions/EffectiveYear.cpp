@@ -51,6 +51,7 @@ void SetEffectiveYear(YearGlobals &years, YearLookupLists &lists, std::string_vi
     years.YearPlus2 = std::to_string(e + 2);
     years.NextYear = std::to_string(e + 1);
     years.CurrentYear = eText;
+    years.FullSystemTitle = "Tarlo " + eText;
     years.CurrentYearNum = e;
     years.PreviousYear = std::to_string(e - 1);
     years.YearMinus2Text = std::to_string(e - 2);

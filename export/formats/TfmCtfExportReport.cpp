@@ -72,7 +72,7 @@ int yearGroupOf(reports::RowSource &row) {
 
 CtfExportReportRequest ctfExportReportRequest(const core::AppContext &ctx) {
     CtfExportReportRequest q;
-    q.appTitle = "TARLO " + ctx.years.CurrentYear;
+    q.appTitle = ctx.years.FullSystemTitle;
     q.helpLine = ctx.settings.SupportHelpLine;
     q.helpTech = ctx.settings.SupportHelpTech;
     q.helpOper = ctx.settings.SupportHelpOper;

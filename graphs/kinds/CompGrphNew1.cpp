@@ -591,8 +591,8 @@ void CompGrphNew1::LoadCompData() {
     r.bySubject = !plotByGroup_ && subjectGraphType_ == "Subject";
     r.byAspect = !plotByGroup_ && subjectGraphType_ == "Aspect";
     r.groupField = plotByGroup_ ? ctx_.reportParams.ReportGroupField : std::string();
-    const analysis::CompDataIssues issues = analysis::BuildCompData(ctx_, ui_, ComparisonPoints, r);
-    if (!issues.empty()) ui_.inform(ui::MessageKind::Warning, analysis::compDataIssuesText(issues), helpContext());
+    // The engine itself tells the user of reference data it could not use.
+    analysis::BuildCompData(ctx_, ui_, ComparisonPoints, r);
 }
 
 void CompGrphNew1::ClearGraph() {

@@ -9,6 +9,7 @@
 #include "core/dbf/expr/Expression.h"
 #include "core/ui/UserInterface.h"
 #include "graphs/kinds/CompGrphNew1.h"
+#include "graphs/kinds/SubjectItems.h"
 #include "reports/render/ReportExporter.h"
 #include "reports/render/TableWorkbook.h"
 
@@ -235,7 +236,8 @@ SpreadParams CompGrphNew1::spreadParams(int bar) const {
     SpreadParams p;
     const ComparisonBar &b = bars.at(static_cast<std::size_t>(bar));
     p.SpreadMode = percentiles_ ? "Percentiles" : "Results";
-    p.SpreadSubjectName = plotByGroup_ ? subjectText() : b.groupValue;
+    p.SpreadSubjectName =
+        plotByGroup_ ? subjectText() : barSubjectName(ctx_.lookups, subjectGraphType_, b.groupKey, b.groupValue);
     p.SpreadReportTitle = "Comparison of progress vs expectations for '" + p.SpreadSubjectName + "'";
     const std::string start = yearText(startIndex_), end = yearText(endIndex_);
     p.SpreadReportYears = start + " to " + end;

@@ -6,6 +6,7 @@
 
 #include "core/AppContext.h"
 #include "core/analysis/AnalysisServices.h"
+#include "core/base/Format.h"
 #include "core/base/Text.h"
 #include "core/conversions/Calculate.h"
 #include "graphs/model/ChartGeometry.h"
@@ -20,13 +21,7 @@ constexpr const char *kPercentileSubtitle = "Spread of changes in TARLO percenti
 constexpr double kTolerance = 1e-9;
 
 // Fixed point with `places` decimals, never "-0.00".
-std::string fixed(double v, int places) {
-    const double unit = places == 0 ? 0.5 : 0.5 * std::pow(10.0, -places);
-    if (std::fabs(v) < unit) v = 0;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", places, v);
-    return text;
-}
+std::string fixed(double v, int places) { return core::fixedText(v, places); }
 
 std::string signedFixed(double v, int places) {
     std::string text = fixed(v, places);
@@ -169,14 +164,19 @@ void CompGrphNew2::CalculateSpreadBands() {
     std::vector<std::array<std::vector<std::string>, 3>> collected(static_cast<std::size_t>(n));
     for (bool on = spread.first(); on && !spread.eof(); on = spread.next()) {
         ++shown_;
-        const int i = std::clamp(geometry_.bandOf(spread.field("DIFFERENCE").asNumber()), 0, n - 1);
+        // Below the lowest bound counts in the first band; above the highest, bands are appended.
+        const int i = std::max(geometry_.bandOf(spread.field("DIFFERENCE").asNumber()), 0);
+        if (i >= static_cast<int>(bands_.size())) {
+            bands_.resize(static_cast<std::size_t>(i) + 1);
+            collected.resize(static_cast<std::size_t>(i) + 1);
+        }
         const std::string kind = text(spread, "USES_GCSE");
         const std::size_t k = kind == "A" ? 0 : kind == "B" ? 1 : 2;
         ++bands_[static_cast<std::size_t>(i)].count;
         collected[static_cast<std::size_t>(i)][k].push_back(pupilLine(spread));
     }
     bandTable.zap();
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < static_cast<int>(bands_.size()); ++i) {
         SpreadBand &b = bands_[static_cast<std::size_t>(i)];
         b.number = i;
         b.low = fixed(geometry_.bound(i), 2);

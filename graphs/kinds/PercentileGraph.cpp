@@ -175,7 +175,9 @@ void PercentileGraph::FormCreate() {
         needItems_ = {"Ignore"};
         needIndex_ = 0;
     }
-    p.BasisNeedChoice = pupilMode_ ? std::string("Ignore") : needText();
+    // The pupil view has no need choice of its own: it compares with the basis the report was
+    // asked for, which under "Default" is each pupil's own need.
+    p.BasisNeedChoice = pupilMode_ ? reportBasisNeed() : needText();
     p.PreparePercentileGraph(pupilMode_, showSchool_, trend_, !trend_, points_, targets_);
     p.ClearPercentileSeries();
     if (pupilMode_) pupilChanged();
@@ -189,6 +191,11 @@ std::string PercentileGraph::needText() const {
     return needIndex_ >= 0 && needIndex_ < static_cast<int>(needItems_.size())
                ? needItems_[static_cast<std::size_t>(needIndex_)]
                : std::string();
+}
+
+std::string PercentileGraph::reportBasisNeed() const {
+    const std::string &chosen = ctx_.pupilSelection.BasisNeedChoice;
+    return chosen.empty() ? std::string("Ignore") : chosen;
 }
 
 std::string PercentileGraph::subjectText() const {

@@ -126,6 +126,7 @@ private:
     std::string subjectCode() const { return chart_->PercentileSubjectCode; }
     std::string subjectText() const;
     std::string needText() const;
+    std::string reportBasisNeed() const;
     void applySchoolFilter();
     void plotPupil();
 

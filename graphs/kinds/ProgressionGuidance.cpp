@@ -887,8 +887,8 @@ void ProgressionGuidance::RefreshGuidanceGraphs() {
     r.useGcse = true;
     r.ofstedFilter = ofsted_;
     r.groupField = plotByGroup_ ? ctx_.reportParams.ReportGroupField : std::string();
-    const analysis::CompDataIssues issues = analysis::BuildCompData(ctx_, ui_, ComparisonPoints, r);
-    if (!issues.empty()) ui_.inform(ui::MessageKind::Warning, analysis::compDataIssuesText(issues), helpContext());
+    // The engine itself tells the user of reference data it could not use.
+    analysis::BuildCompData(ctx_, ui_, ComparisonPoints, r);
 
     analysis::CompResultsRequest s;
     s.byGroup = plotByGroup_;
@@ -1196,7 +1196,7 @@ reports::GuidanceReportInputs ProgressionGuidance::reportInputs(int order) const
     in.lowThreshold = ctx_.settings.LowPercentile;
     in.highThreshold = ctx_.settings.HighPercentile;
     in.schoolNumberBeforeName = ctx_.installation.LaModule && ctx_.installation.SchoolNumber.empty();
-    in.fullSystemTitle = "Tarlo " + ctx_.years.CurrentYear;
+    in.fullSystemTitle = ctx_.years.FullSystemTitle;
     in.footer = reports::footerContextFrom(ctx_.user, ctx_.installation, ctx_.years);
     return in;
 }

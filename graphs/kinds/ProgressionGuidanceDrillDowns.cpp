@@ -10,6 +10,7 @@
 #include "core/dbf/expr/Expression.h"
 #include "core/ui/UserInterface.h"
 #include "graphs/kinds/ProgressionGuidance.h"
+#include "graphs/kinds/SubjectItems.h"
 #include "graphs/model/ChartGeometry.h"
 
 namespace tarlo::graphs {
@@ -325,9 +326,7 @@ SpreadParams ProgressionGuidance::spreadParams(int tab, int bar) const {
     if (plotByGroup_) {
         p.SpreadSubjectName = subjectText();
     } else {
-        const auto &names = subjectGraphType_ == "Aspect" ? ctx_.lookups.AspectNames : ctx_.lookups.SubjectCodes;
-        const std::size_t k = static_cast<std::size_t>(std::max(0, b.groupKey));
-        p.SpreadSubjectName = k < names.size() ? names[k] : b.groupValue;
+        p.SpreadSubjectName = barSubjectName(ctx_.lookups, subjectGraphType_, std::max(0, b.groupKey), b.groupValue);
     }
     p.SpreadSplitByGcse = EndKeyStage == "KS4" &&
                           (p.SpreadSubjectName == "Language and Literacy" || p.SpreadSubjectName == "Mathematics");

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "core/conversions/NumberText.h"
 
 namespace tarlo::graphs {
 
@@ -21,17 +22,16 @@ int SpreadGeometry::bandOf(double d) const {
     // The floor can miss by one either side of a bound; the bounds themselves decide.
     if (d + kTolerance < bound(i)) --i;
     if (d + kTolerance >= bound(i + 1)) ++i;
-    return std::clamp(i, -1, bands);
+    return std::max(i, -1);
 }
 
 SpreadGeometry pointsSpreadGeometry(double lowestDifference, double highestDifference) {
     double r = std::max(std::fabs(lowestDifference), std::fabs(highestDifference));
     // All differences (nearly) nil: the narrowest scale, eight bands of 0.05.
     if (!(r >= 0.005)) r = 0.01;
-    char text[64];
-    std::snprintf(text, sizeof text, "%5.2f", r);
+    const std::string text = core::FormatFixed(r, 5, 2);
     int k = 0;
-    for (const char *c = text; *c && !k; ++c)
+    for (const char *c = text.c_str(); *c && !k; ++c)
         if (*c >= '1' && *c <= '9') k = *c - '0';
     SpreadGeometry g;
     switch (k) {

@@ -13,7 +13,10 @@ struct SpreadGeometry {
 
     double bound(int i) const { return lowest + i * width; }
     double highest() const { return bound(bands); }
-    // The band a difference falls in; below the lowest bound -1, at or above the highest `bands`.
+    // The band a difference falls in; -1 below the lowest bound. At or above the highest bound the
+    // index runs on past `bands`: the graph appends bands up to it rather than piling the pupil
+    // into the last one (a largest difference just under 1.00 or 10.00 is scaled by the smaller
+    // magnitude, so its bands end well short of it).
     int bandOf(double difference) const;
 };
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <tuple>
 
+#include "core/base/Format.h"
 #include "graphs/model/AxisScaling.h"
 
 namespace tarlo::graphs {
@@ -199,11 +200,7 @@ AxisLayout AxisLayout::of(const ChartSpec &chart) {
 
 std::string tickNumberText(double value, double increment) {
     const int decimals = increment > 0 && increment < 1 ? (increment < 0.1 ? 2 : 1) : 0;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    std::string text = buf;
-    if (text.find_first_not_of("-0.") == std::string::npos && text.front() == '-') text.erase(0, 1);
-    return text;
+    return core::fixedText(value, decimals);
 }
 
 void nameTicks(ChartSpec &chart, AxisSide side,

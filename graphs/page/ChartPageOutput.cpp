@@ -7,7 +7,7 @@
 namespace tarlo::graphs {
 
 std::unique_ptr<TfmGraphReportL> makeChartPage(core::AppContext &ctx, const ChartPageRequest &request) {
-    auto page = std::make_unique<TfmGraphReportL>(request.kind, "", "Tarlo " + ctx.years.CurrentYear,
+    auto page = std::make_unique<TfmGraphReportL>(request.kind, "", ctx.years.FullSystemTitle,
                                                   reports::footerContextFrom(ctx.user, ctx.installation, ctx.years),
                                                   ctx.lookups.Levels);
     page->fill(request);
@@ -26,7 +26,7 @@ void outputChartPage(core::AppContext &ctx, ui::UserInterface &ui, const ChartPa
 std::unique_ptr<reports::TfmTransitionMatrixReport> makeTransitionMatrixReport(core::AppContext &ctx,
                                                                             const analysis::TransitionMatrix &matrix) {
     reports::TransitionReportInputs in = reports::transitionReportInputs(matrix);
-    in.fullSystemTitle = "Tarlo " + ctx.years.CurrentYear;
+    in.fullSystemTitle = ctx.years.FullSystemTitle;
     in.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
     return std::make_unique<reports::TfmTransitionMatrixReport>(matrix, std::move(in));
 }

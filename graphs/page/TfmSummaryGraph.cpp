@@ -27,7 +27,7 @@ TfmSummaryGraph::TfmSummaryGraph(core::AppContext &ctx, std::string subject, con
     const double w = rep.page.bodyWidthUnits();
 
     Band &header = rep.pageHeader("PageHeaderBand1", 92);
-    pageText(header, "lblTitleSysName", {0, 0, w, 22}, "Tarlo " + ctx_.years.CurrentYear, true, 12);
+    pageText(header, "lblTitleSysName", {0, 0, w, 22}, ctx_.years.FullSystemTitle, true, 12);
     pageText(header, "lblTitle", {0, 26, w, 20}, {}, true, 11);
     pageText(header, "lblIntro", {0, 48, w, 18}, logic_.intro());
     pageText(header, "lblGroupHeader", {0, 68, w, 20}, {}, true, 10);

@@ -76,7 +76,7 @@ void GenerateLogReport(core::AppContext &ctx, ui::UserInterface &ui, QWidget *pa
     q.title = "Log report for generation of expected outcome levels";
     q.mode = "SetTargets";
     q.lines = log;
-    q.fullSystemTitle = "Tarlo " + ctx.years.CurrentYear;
+    q.fullSystemTitle = ctx.years.FullSystemTitle;
     q.footer = reports::footerContextFrom(ctx.user, ctx.installation, ctx.years);
     auto definition = std::make_shared<reports::TfmMemoReport>(std::move(q));
     std::unique_ptr<reports::ReportForm> form =

@@ -407,7 +407,7 @@ std::unique_ptr<reports::PupilReportForm> ChartPage::makePercentileReport() {
     const std::string keptScale = p.PercentileScaleName;
     plotPercentiles();
     auto page = std::make_unique<graphs::TfmGraphReportL>(
-        "PercentilePupil", p.PercentileScaleName, "Tarlo " + ctx.years.CurrentYear,
+        "PercentilePupil", p.PercentileScaleName, ctx.years.FullSystemTitle,
         reports::footerContextFrom(ctx.user, ctx.installation, ctx.years), ctx.lookups.Levels);
     page->label("lblPctlPupilTitle").text = header_.title;
     reports::Control &basis = page->label("lblPctlPupilBasisNeed");

@@ -9,6 +9,7 @@
 #include "core/analysis/AnalysisServices.h"
 #include "core/audit/AutoTargets.h"
 #include "core/base/CursorReading.h"
+#include "core/base/Format.h"
 #include "core/base/Text.h"
 #include "core/conversions/Calculate.h"
 #include "core/conversions/LevelTable.h"
@@ -498,7 +499,7 @@ void TfmBasicRep::FormCreate() {
     SetReportFooter(rep, footerContextFrom(ctx_.user, ctx_.installation, ctx_.years), clock_);
     if ((r_.laModule && r_.context == "ExportHq") || r_.context == "ExportAnon")
         rep.control("qrlblFooterSchoolInfo").text.clear();
-    const std::string system = "Tarlo " + ctx_.years.CurrentYear;
+    const std::string system = ctx_.years.FullSystemTitle;
     rep.control("lblNewGroupSysName").text = system;
     rep.control("lblContinuationSysName").text = system;
 
@@ -525,10 +526,13 @@ void TfmBasicRep::FormCreate() {
                     if (!cls || r_.misSims) c->font.italic = true;
                 }
         }
-        for (const char *c : {"lblNameP", "lblNCYearHdgP", "lblProvisionP", "lblFullnameP", "lblNcYearP", "lblProvision"})
+        for (const char *c : {"lblNameP", "lblNCYearHdgP", "lblProvisionP", "lblFullnameP", "lblNcYearP", "lblProvision",
+                              "lblNameT", "lblNcYearHdgT", "dbFullnameT", "lblNcYearT", "lblNameS", "lblNcYearHdgS",
+                              "dbFullNameS", "lblNcYearS"})
             rep.control(c).font.italic = true;
         if (r_.misSims)
-            for (const char *c : {"lblClassHdgP", "lblClassP"}) rep.control(c).font.italic = true;
+            for (const char *c : {"lblClassHdgP", "lblClassP", "lblClassHdgT", "lblClassT", "lblClassHdgS", "lblClassS"})
+                rep.control(c).font.italic = true;
     }
 
     problemWord_ = basicRepProblemWord(r_);
@@ -859,9 +863,7 @@ constexpr double kTgtFixed = 140 + 40 + 28 + 3 * 22;
 // count * 100 / total, rounded, "%"; empty when either is 0.
 std::string percentText(int count, int total) {
     if (total <= 0 || count <= 0) return {};
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%.0f%%", count * 100.0 / total);
-    return buf;
+    return core::fixedText(count * 100.0 / total, 0) + "%";
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ TfmCategoryChangeReport::TfmCategoryChangeReport(core::AppContext &ctx, FooterCl
     pf.afterPrint = [this](BandEvent &) { groupPageNumber_ = newGroupStarted_ ? 1 : groupPageNumber_ + 1; };
     SetReportFooter(rep, footerContextFrom(ctx_.user, ctx_.installation, ctx_.years), clock);
 
-    const std::string system = "Tarlo " + ctx_.years.CurrentYear;
+    const std::string system = ctx_.years.FullSystemTitle;
     rep.control("lblContinuationSysName").text = system;
     rep.control("lblNewGroupSysName").text = system;
     rep.beforePrint = [this](ReportEvent &) {

@@ -5,6 +5,7 @@
 
 #include "core/AppContext.h"
 #include "core/analysis/AnalysisServices.h"
+#include "core/base/Format.h"
 #include "core/base/Text.h"
 #include "core/conversions/Calculate.h"
 #include "reports/common/ReportHeading.h"
@@ -93,9 +94,7 @@ void MovementGroupCounts::count(const std::string &pctl, const std::string &res)
 
 std::string movementPercentage(int count, int comparable) {
     if (comparable <= 0) return {};
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f%%", count * 100.0 / comparable);
-    return buf;
+    return core::fixedText(count * 100.0 / comparable, 0) + "%";
 }
 
 std::string movementBandCaption(char status, bool byPercentile) {
@@ -427,7 +426,7 @@ MovementReportInputs movementReportInputs(core::AppContext &ctx, const MovementR
     in.lowThreshold = ctx.settings.LowPercentile;
     in.highThreshold = ctx.settings.HighPercentile;
     in.schoolNumberBeforeName = ctx.installation.LaModule && ctx.installation.SchoolNumber.empty();
-    in.fullSystemTitle = "Tarlo " + ctx.years.CurrentYear;
+    in.fullSystemTitle = ctx.years.FullSystemTitle;
     in.footer = footerContextFrom(ctx.user, ctx.installation, ctx.years);
     return in;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/base/Format.h"
 #include "core/base/Text.h"
 #include "core/conversions/Calculate.h"
 #include "reports/common/ReportHeading.h"
@@ -106,9 +107,7 @@ Control &line(Band &band, const std::string &name, double y, double w, double he
 
 std::string guidancePercentage(int count, int base) {
     if (base <= 0) return "N/A";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f%%", count * 100.0 / base);
-    return buf;
+    return core::fixedText(count * 100.0 / base, 0) + "%";
 }
 
 std::string guidanceBandCaption(GuidanceBand band, char s, bool ks2ToKs4, const std::string &startKeyStage) {

@@ -19,7 +19,7 @@ std::string showHistoricCaption(const core::YearGlobals &years) {
 
 PupilRep2Input pupilRep2Input(core::AppContext &ctx) {
     PupilRep2Input in;
-    in.fullSystemTitle = "Tarlo " + ctx.years.CurrentYear;
+    in.fullSystemTitle = ctx.years.FullSystemTitle;
     in.footer = footerContextFrom(ctx.user, ctx.installation, ctx.years);
     return in;
 }

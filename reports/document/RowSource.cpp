@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/base/Format.h"
 #include "core/base/Text.h"
 #include "core/dbf/cursor/Cursor.h"
 
@@ -13,20 +14,17 @@ std::string displayText(const dbf::Value &v, int decimals) {
     switch (v.type()) {
     case dbf::ValueType::Text: return core::trimmedRight(v.asText());
     case dbf::ValueType::Number: {
-        char buf[64];
         double d = v.asNumber();
         if (decimals >= 0) {
-            std::snprintf(buf, sizeof buf, "%.*f", decimals, d);
+            return core::fixedText(d, decimals);
         } else if (std::floor(d) == d && std::fabs(d) < 1e15) {
-            std::snprintf(buf, sizeof buf, "%.0f", d);
+            return core::fixedText(d, 0);
         } else {
-            std::snprintf(buf, sizeof buf, "%.6f", d);
-            std::string s = buf;
+            std::string s = core::fixedText(d, 6);
             while (!s.empty() && s.back() == '0') s.pop_back();
             if (!s.empty() && s.back() == '.') s.pop_back();
             return s;
         }
-        return buf;
     }
     case dbf::ValueType::Date: {
         int y, m, d;

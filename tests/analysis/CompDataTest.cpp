@@ -197,6 +197,36 @@ TEST(CompData, StatusBoundaries) {
     }
 }
 
+// The expected score is the percentile line's own, even above the top of the scale, and the end
+// score is compared with it as it is: level 31 against an expected 31.25 falls short.
+TEST(CompData, ExpectedScoreAboveTheTopOfTheScale) {
+    SynExtras extras;
+    extras.fitted = {{"WRITING", 5, 10, 14, 18, 22, 26, 18, 4}, {"WRITING", 6, 20, 25, 30, 35, 40, 30, 5}};
+    struct Case {
+        int start, end;
+        const char *expected, *status;
+    } cases[] = {
+        {19, 31, "31.25", "B"},  // 30 + 0.25 x 5
+        {18, 30, "30.00", "A"},  // exactly on the expected score
+        {18, 31, "30.00", "A"},
+        {20, 31, "32.50", "B"},
+    };
+    std::vector<SynPupil> pupils;
+    for (const Case &c : cases)
+        pupils.push_back(pupil("W" + std::to_string(c.start) + "-" + std::to_string(c.end), 6,
+                               {{1, {{"WRITING", c.start}}}, {0, {{"WRITING", c.end}}}}));
+    SynTree t(pupils, extras);
+    t.openForAnalysis("PUPIL_ID");
+    BuildCompData(t.ctx, t.ui, SynTree::points(-1, 0), byGroup("WRITING"));
+    const std::vector<Row> rows = t.readCompData();
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].at("FULLNAME"));
+        EXPECT_EQ(rows[i].at("EXPECTED"), cases[i].expected);
+        EXPECT_EQ(rows[i].at("RESSTATUS"), cases[i].status);
+    }
+}
+
 // ---- GCSE end points -------------------------------------------------------------------------------
 
 TEST(CompData, EnglishAtKeyStage4EndsOnAGcseGradeWhenThereIsOne) {

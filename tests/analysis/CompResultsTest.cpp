@@ -106,6 +106,44 @@ TEST(CompResults, F5Lines) {
     EXPECT_EQ(r.QuartilePupilList.size(), 3u);
 }
 
+// What a pupil without a comparison lacks, for each mix of a blank level and a level without a
+// progression-guidance result (scores above 31 have none).
+TEST(CompResults, MissingDataTexts) {
+    struct Case {
+        const char *name;
+        int start, end;
+        const char *text;
+    } cases[] = {
+        // In name order, as the list is.
+        {"Both blank", 0, 0, " no start or end level"},
+        {"Both without", 33, 34, " no specific start or end level"},
+        {"End blank", 33, 0, " no specific start level, no end level"},
+        {"End without", 3, 33, " no specific end level"},
+        {"Only end", 0, 14, " no start level"},
+        {"Start blank", 0, 33, " no start level, no specific end level"},
+        {"Start without", 33, 14, " no specific start level"},
+    };
+    std::vector<SynPupil> pupils;
+    for (const Case &c : cases) {
+        SynPupil p;
+        p.surname = c.name;
+        p.forename = "Al";
+        if (c.start) p.codes[4]["NUMBER"] = c.start;
+        if (c.end) p.codes[0]["NUMBER"] = c.end;
+        pupils.push_back(p);
+    }
+    SynTree t(pupils);
+    const Built b = build(t, number(), {});
+    const PupilList &missing = b.results.MissingDataPupilList;
+    ASSERT_EQ(missing.size(), std::size(cases));
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string &line = missing[i];
+        EXPECT_NE(line.find(std::string(cases[i].name) + ", Al"), std::string::npos) << line;
+        EXPECT_EQ(line.substr(line.find("):") + 2), cases[i].text) << line;
+    }
+}
+
 TEST(CompResults, AGroupWithNothingToDrawGetsNoBar) {
     // Classes A (P3 missing, P4 out of range), B (P1, P2), C (P5, P6). With the Ofsted filter
     // P-level starts do not count for progress and NC starts not for quartiles, so class A has

@@ -46,5 +46,29 @@ TEST(YearChoiceList, ResultsOldestFirstThenTheTargetsInForce) {
     EXPECT_EQ(comparisonPointOf({"Summer 2012 (Target)", 2, 0}).yearGroup(6), 7);
 }
 
+// The current result is "Current" only in the installed year; running as an earlier year it is
+// that year's summer result, like the other history items.
+TEST(YearChoiceList, CurrentResultOfAnEarlierYear) {
+    struct Case {
+        const char *effective, *system, *item;
+    } cases[] = {
+        {"2011", "2011", "Current 2011 (Result)"},
+        {"2011", "2012", "Summer 2011 (Result)"},
+    };
+    for (const Case &c : cases) {
+        core::YearGlobals years;
+        years.EffectiveYear = c.effective;
+        years.SystemYear = c.system;
+        years.CurrentYear = c.effective;
+        years.CurrentYearNum = std::stoi(c.effective);
+        years.HistoryYearCount = 1;
+        const std::vector<YearChoice> items = YearChoiceList(years, core::TargetFlags{});
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_EQ(items[1].text, c.item);
+        EXPECT_EQ(items[1].offset, 0);
+        EXPECT_EQ(comparisonPointOf(items[1]).label, c.item);
+    }
+}
+
 }  // namespace
 }  // namespace tarlo::analysis::test

@@ -215,6 +215,35 @@ TEST(PercentileGraph, PupilViewStepsThroughTheCurrentYear) {
     EXPECT_FALSE(single.navigationEnabled());
 }
 
+// The pupil view compares each pupil with the percentiles of the basis chosen for the report:
+// under "Default" that is the pupil's own need, under "Ignore" none.
+TEST(PercentileGraph, PupilViewUsesTheChosenBasisNeed) {
+    struct Case {
+        const char *choice;
+        int recno;
+        std::string needLine;
+    } cases[] = {
+        {"Default", 3, "Basis need: SLD"},
+        {"Default", 1, "Percentiles ignore category of need"},
+        {"SLD", 1, "Basis need: SLD"},
+        {"Ignore", 3, "Percentiles ignore category of need"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.choice) + " " + std::to_string(c.recno));
+        SchoolWorld w;
+        w.tree.ctx.analysis.BasisNeedSetting = 1;
+        w.tree.ctx.pupilSelection.BasisNeedChoice = c.choice;
+        w.tree.ctx.dmPupilData.taMinus0.goTo(static_cast<std::uint32_t>(c.recno));
+        PercentileGraph g(w.tree.ctx, w.tree.ui, "SinglePupil");
+        g.FormCreate();
+        g.cbSubjectChange(readingIndex(g, w.tree));
+        const std::vector<std::string> &title = g.chart().title;
+        ASSERT_GE(title.size(), 3u);
+        EXPECT_EQ(title[2], c.needLine);
+        EXPECT_EQ(w.tree.ctx.dmPupilData.taMinus0.recno(), static_cast<std::uint32_t>(c.recno));
+    }
+}
+
 TEST(PercentileGraph, WindowDrawnOffscreenInBothViews) {
     SchoolWorld w;
     for (const char *mode : {"Standard", "MultiPupil"}) {

@@ -481,6 +481,20 @@ TEST(ProgressionGuidance, CountsOfF5) {
     EXPECT_EQ(w.summaryLabels()[2], "Prior P Levels for which PM quartiles exist");
 }
 
+// Reference data the engine cannot use is reported once per refresh, not again by the window.
+TEST(ProgressionGuidance, UnusableReferenceDataIsReportedOnce) {
+    analysis::test::SynExtras extras;
+    extras.withoutXRef = {12};
+    std::vector<SynPupil> pupils = SynTree::f5();
+    pupils[1].codes[0]["NUMBER"] = 12;
+    auto g = f5Window(pupils, extras);
+    ASSERT_EQ(g->window->refreshCount(), 1);
+    int warnings = 0;
+    for (const ui::Message &m : g->tree->ui.messages())
+        if (m.text.find("PgXRef.dbf LEVEL_ID of 12") != std::string::npos) ++warnings;
+    EXPECT_EQ(warnings, 1);
+}
+
 TEST(ProgressionGuidance, ChartsOfF5) {
     auto g = f5Window();
     ProgressionGuidance &w = *g->window;

@@ -58,5 +58,31 @@ TEST(SpreadBands, ValuesOnBounds) {
     EXPECT_DOUBLE_EQ(tenths.bound(8), -0.5 + 8 * 0.1);
 }
 
+// A largest difference just under 1.00 or 10.00 is written 1.00 or 10.00 but scaled by the smaller
+// magnitude: its bands end short of it, and the bands run on up to it instead of the pupil being
+// counted in the last band.
+TEST(SpreadBands, DifferencesBeyondTheHighestBoundRunOn) {
+    struct Case {
+        double low, high;
+        int bands;
+        double highest;
+        int bandOfHigh;
+    } cases[] = {
+        {-0.1, 0.996, 8, 0.2, 23},
+        {-0.1, 9.996, 8, 2.0, 23},
+        {-0.1, 0.5, 12, 0.6, 11},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.high);
+        const SpreadGeometry g = pointsSpreadGeometry(c.low, c.high);
+        EXPECT_EQ(g.bands, c.bands);
+        EXPECT_NEAR(g.highest(), c.highest, 1e-9);
+        const int i = g.bandOf(c.high);
+        EXPECT_EQ(i, c.bandOfHigh);
+        EXPECT_LE(g.bound(i), c.high);
+        EXPECT_GT(g.bound(i + 1), c.high);
+    }
+}
+
 }  // namespace
 }  // namespace tarlo::graphs

@@ -25,7 +25,7 @@ TEST(ReportTableCell, EachKindPrintsAsReportsShowIt) {
         {Cell::date(dbf::Date{}), CellType::Empty, ""},
         {Cell::level(23, "P8"), CellType::Level, "P8"},
         {Cell::percentage(33.333), CellType::Percentage, "33%"},
-        {Cell::percentage(45.25, 1), CellType::Percentage, "45.2%"},
+        {Cell::percentage(45.25, 1), CellType::Percentage, "45.3%"},  // a half goes up
         // Field values as the bands printed them.
         {Cell::fromValue(dbf::Value::text("Brown   ")), CellType::Text, "Brown"},
         {Cell::fromValue(dbf::Value::text("   ")), CellType::Empty, ""},

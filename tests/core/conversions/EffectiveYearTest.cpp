@@ -121,6 +121,8 @@ TEST_F(EffectiveYear, YearTextsOf2011) {
     EXPECT_EQ(years.AcademicYearList, (std::vector<std::string>{"2010/2011", "2009/2010", "2008/2009"}));
     EXPECT_EQ(years.AcademicYearStart, dbf::Date::fromYmd(2010, 9, 1));
     EXPECT_EQ(years.ProductYearTitle, "TARLO 2011");
+    // Report pages are headed with the system title, not the product title of the window caption.
+    EXPECT_EQ(years.FullSystemTitle, "Tarlo 2011");
     EXPECT_EQ(binder.components,
               (std::map<std::string, int>{{"taMinus0Edit", 2011}, {"taLookupLists", 2011}, {"taMinus1Leavers", 2010}}));
     EXPECT_EQ(lists.PupilFilterCaptions.back(), "Pupils eligible in 2010/2011 for");

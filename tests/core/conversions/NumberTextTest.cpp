@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/Format.h"
 #include "core/conversions/NumberText.h"
 
 namespace tarlo::core {
@@ -41,6 +42,26 @@ TEST(FormatFixed, RoundsTheWrittenDecimalsHalfAwayFromZero) {
         EXPECT_EQ(FormatFixed(c.value, c.precision, c.decimals), c.text);
     }
     EXPECT_EQ(FormatFixed(std::numeric_limits<double>::quiet_NaN(), 5, 2), "NAN");
+}
+
+// Every printed percentage and average goes through one rule: a half goes up (away from zero),
+// whatever the binary value of the half is.
+TEST(FixedText, HalvesRoundAwayFromZero) {
+    const struct {
+        double value;
+        int decimals;
+        const char *text;
+    } cases[] = {
+        {12.5, 0, "13"},   {37.5, 0, "38"},    {62.5, 0, "63"},   {0.5, 0, "1"},     {2.5, 0, "3"},
+        {-2.5, 0, "-3"},   {-0.4, 0, "0"},     {99.5, 0, "100"},  {2.125, 2, "2.13"}, {0.125, 2, "0.13"},
+        {2.675, 2, "2.68"}, {1.005, 2, "1.01"}, {45.25, 1, "45.3"}, {45.24, 1, "45.2"}, {-0.005, 2, "-0.01"},
+        {100.0 / 3, 2, "33.33"}, {200.0 / 3, 0, "67"}, {5.0, 2, "5.00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(fixedText(c.value, c.decimals), c.text);
+        EXPECT_EQ(FormatFixed(c.value, 15, c.decimals), c.text);
+    }
 }
 
 TEST(ParseDecimal, AcceptsPlainDecimalsOnly) {

@@ -23,7 +23,7 @@ MatchScoresReportRequest request(std::string source = "PIVATS 4 export file") {
     MatchScoresReportRequest r;
     r.source = std::move(source);
     r.supportHelpLine = "Call the Tarlo helpdesk on 01632 960 000";
-    r.fullSystemTitle = "TARLO 2011";
+    r.fullSystemTitle = "Tarlo 2011";
     r.footer.userForename = "Mary";
     r.footer.userSurname = "Manager";
     return r;

@@ -448,6 +448,37 @@ TEST(BasicRep, InformationSystemDataInItalics) {
     EXPECT_NE(memo.find("Data that originates from your SIMS system is shown in italics."), std::string::npos) << memo;
 }
 
+// The target analysis layouts set the pupil's name and NC year (and, from SIMS, the class) in
+// italics too, as the P-level layout does.
+TEST(BasicRep, InformationSystemDataInItalicsOnTheTargetLayouts) {
+    struct Case {
+        const char *name, *parameter, *suffix, *nameControl;
+        bool sims;
+    } cases[] = {
+        {"TargetReport", "LL", "T", "dbFullnameT", true},
+        {"SubjectTargetReport", "", "S", "dbFullNameS", true},
+        {"TargetReport", "LL", "T", "dbFullnameT", false},
+        {"SubjectTargetReport", "", "S", "dbFullNameS", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.sims ? " SIMS" : " CTF"));
+        FixtureB f;
+        f.t.ctx.settings.MisSims = c.sims;
+        f.t.ctx.settings.MisCtf = !c.sims;
+        auto form = f.form(f.request(c.name, c.parameter));
+        const Cells ann = rowOf(pages(form->report()), "Able, Ann", c.nameControl);
+        const std::string s = c.suffix;
+        for (const std::string control : {std::string(c.nameControl), "lblNcYear" + s, "lblClass" + s}) {
+            ASSERT_TRUE(ann.count(control)) << control;
+            EXPECT_EQ(ann.at(control)->font.italic, c.sims || control != "lblClass" + s) << control;
+        }
+        // The results and targets are the suite's own.
+        for (const auto &[control, run] : ann)
+            if (control.rfind("lblTargetCol", 0) == 0 || control.rfind("lblActualCol", 0) == 0)
+                EXPECT_FALSE(run->font.italic) << control;
+    }
+}
+
 TEST(BasicRep, TargetAnalysisOfLanguageAndLiteracy) {
     FixtureB f;
     auto form = f.form(f.request("TargetReport", "LL"));

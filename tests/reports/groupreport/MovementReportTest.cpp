@@ -15,6 +15,7 @@
 #include "core/dbf/cursor/Cursor.h"
 #include "core/pupildata/YearTables.h"
 #include "reports/defs/TfmMovementReport.h"
+#include "reports/defs/TfmProgressionGuidanceReport.h"
 #include "reports/dispatch/ProgramReports.h"
 #include "reports/document/ReportLayout.h"
 #include "reports/groupreport/MovementReport.h"
@@ -240,6 +241,25 @@ struct Prepared5 {
     std::function<void()> afterwards;
     std::size_t base = 0;
 };
+
+// The printed percentages of the movement and guidance reports round a half up, as every figure
+// the suite prints does: 1 of 8 is "13%", not "12%".
+TEST(MovementReport, PercentagesRoundHalvesUp) {
+    struct Case {
+        int count, of;
+        const char *text;
+    } cases[] = {
+        {1, 8, "13%"}, {3, 8, "38%"}, {5, 8, "63%"}, {7, 8, "88%"}, {1, 40, "3%"}, {1, 200, "1%"},
+        {1, 3, "33%"}, {2, 3, "67%"}, {0, 5, "0%"},  {8, 8, "100%"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + "/" + std::to_string(c.of));
+        EXPECT_EQ(movementPercentage(c.count, c.of), c.text);
+        EXPECT_EQ(reports::guidancePercentage(c.count, c.of), c.text);
+    }
+    EXPECT_EQ(movementPercentage(1, 0), "");
+    EXPECT_EQ(reports::guidancePercentage(1, 0), "N/A");
+}
 
 TEST(MovementReport, F5NameByNameWithItsSummary) {
     Prepared5 f;
