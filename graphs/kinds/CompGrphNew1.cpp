@@ -138,7 +138,9 @@ ChartSpec comparisonChart(const std::vector<ComparisonBar> &bars, const Comparis
     c.title.assign(texts.title.begin(), texts.title.end());
     Axis &bottom = c.axis(AxisSide::Bottom);
     bottom.title = texts.bottomTitle;
-    bottom.labelsVisible = texts.bottomLabels;
+    // A single ungrouped bar keeps an empty label rather than none: the axis then keeps room for
+    // its title (the selection, "All pupils"), which it would otherwise shorten to "...".
+    bottom.labelsVisible = texts.bottomLabels || !bars.empty();
     bottom.labelAngle = texts.bottomAngle;
     bottom.grid = false;
     bottom.automatic = false;
@@ -149,7 +151,7 @@ ChartSpec comparisonChart(const std::vector<ComparisonBar> &bars, const Comparis
         const double x = static_cast<double>(i);
         const std::string label = nullIfEmpty(b.groupValue);
         const std::string count = std::to_string(b.groupCount);
-        bottom.fixedLabels.push_back({x, label});
+        bottom.fixedLabels.push_back({x, texts.bottomLabels ? label : std::string()});
         c.at(SeriesBelowPctl).add(x, b.belowPct, label);
         c.at(SeriesMeetsPctl).add(x, b.meetsPct);
         c.at(SeriesAbovePctl).add(x, b.abovePct, count);

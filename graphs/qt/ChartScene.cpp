@@ -13,6 +13,7 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLegend>
 #include <QLegendMarker>
@@ -133,6 +134,40 @@ QString plainLines(const std::string &text) {
     return t;
 }
 
+// One title line broken at its blanks into lines no wider than `width`, so that Qt Charts shows a
+// long title whole instead of cutting it short with "...". A single word wider than the room
+// stays on its own line.
+QStringList wrappedLines(const QString &line, const QFont &font, double width) {
+    const QFontMetricsF fm(font);
+    if (width <= 0 || fm.horizontalAdvance(line) <= width) return {line};
+    QStringList out;
+    QString current;
+    for (const QString &word : line.split(QLatin1Char(' '))) {
+        const QString candidate = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+        if (!current.isEmpty() && fm.horizontalAdvance(candidate) > width) {
+            out << current;
+            current = word;
+        } else {
+            current = candidate;
+        }
+    }
+    out << current;
+    return out;
+}
+
+// The title's text item: the topmost text item of the chart above the plot area.
+QGraphicsTextItem *titleItem(QChart *chart) {
+    const QRectF area = chart->mapRectToScene(chart->plotArea());
+    QGraphicsTextItem *found = nullptr;
+    for (QGraphicsItem *item : chart->scene()->items()) {
+        auto *text = dynamic_cast<QGraphicsTextItem *>(item);
+        if (!text || !text->isVisible() || text->toPlainText().trimmed().isEmpty()) continue;
+        const QRectF r = text->sceneBoundingRect();
+        if (r.bottom() <= area.top() + 1 && (!found || r.top() < found->sceneBoundingRect().top())) found = text;
+    }
+    return found;
+}
+
 }  // namespace
 
 QFont chartFont(double points, bool bold) {
@@ -174,13 +209,24 @@ void ChartScene::build(const ChartSpec &spec) {
     bool anyTitle = false;
     for (const std::string &line : spec.title) anyTitle |= !line.empty();
     for (const std::string &line : spec.subtitle) anyTitle |= !line.empty();
+    // The lines that carry text; blank lines after them only keep room (for marks above bars).
+    int inkedParts = 0;
     if (anyTitle) {
-        for (const std::string &line : spec.title)
-            parts << QStringLiteral("<b>%1</b>").arg(line.empty() ? QStringLiteral("&nbsp;") : htmlLines(line));
+        const double room = size_.width() - spec.marginLeft - spec.marginRight - 24;
+        auto add = [&](const std::string &line, bool bold, const QString &format) {
+            if (line.empty()) {
+                parts << QStringLiteral("&nbsp;");
+                return;
+            }
+            QStringList html;
+            for (const QString &l : plainLines(line).split(QLatin1Char('\n')))
+                for (const QString &w : wrappedLines(l, chartFont(9, bold), room)) html << w.toHtmlEscaped();
+            parts << format.arg(html.join(QStringLiteral("<br>")));
+            if (!QString::fromStdString(line).trimmed().isEmpty() && line != "\u00a0") inkedParts = int(parts.size());
+        };
+        for (const std::string &line : spec.title) add(line, true, QStringLiteral("<b>%1</b>"));
         for (const std::string &line : spec.subtitle)
-            parts << QStringLiteral("<span style=\"color:%1\">%2</span>")
-                         .arg(qcolour(spec.subtitleColour).name(),
-                              line.empty() ? QStringLiteral("&nbsp;") : htmlLines(line));
+            add(line, false, QStringLiteral("<span style=\"color:%1\">%2</span>").arg(qcolour(spec.subtitleColour).name(), QStringLiteral("%1")));
         // Trailing empty lines only take room.
         while (!parts.isEmpty() && parts.back().contains(QLatin1String("&nbsp;"))) parts.removeLast();
         chart_->setTitle(parts.join(QStringLiteral("<br>")));
@@ -253,6 +299,7 @@ void ChartScene::build(const ChartSpec &spec) {
     chart_->resize(size_);
     scene_->setSceneRect(QRectF(QPointF(0, 0), size_));
     chart_->layout()->activate();
+    if (inkedParts > 0) keepMarksBelowTitle(spec, parts.mid(0, inkedParts).join(QStringLiteral("<br>")));
     fitAxisLabels(spec, axes);
 
     const QRectF area = chart_->plotArea();
@@ -318,6 +365,33 @@ void ChartScene::build(const ChartSpec &spec) {
         const QRectF tr = text->boundingRect();
         text->setPos(m.rect.left + (m.rect.width - tr.width()) / 2, m.rect.top + (m.rect.height - tr.height()) / 2);
     }
+}
+
+void ChartScene::keepMarksBelowTitle(const ChartSpec &spec, const QString &inkedTitle) {
+    QGraphicsTextItem *title = titleItem(chart_);
+    if (!title) return;
+    // Where the title's last line of text ends: its item holds the blank lines too.
+    QTextDocument inked;
+    inked.setDefaultFont(title->document()->defaultFont());
+    inked.setDocumentMargin(title->document()->documentMargin());
+    inked.setTextWidth(title->document()->textWidth());
+    inked.setHtml(inkedTitle);
+    // Marks are placed in the chart's coordinates, which are the scene's (the chart stands at 0, 0).
+    const double textBottom = title->sceneBoundingRect().top() + inked.size().height();
+    double clearance = textBottom;
+    if (chart_->legend()->isVisible() && chart_->legend()->alignment() == Qt::AlignTop)
+        clearance = std::max(clearance, chart_->legend()->sceneBoundingRect().bottom());
+    const QRectF area = chart_->plotArea();
+    const PlotMap map = PlotMap::of(layout_, Rect{area.left(), area.top(), area.width(), area.height()});
+    const std::vector<BarShape> bars = barShapes(spec, map);
+    double highest = std::numeric_limits<double>::infinity();
+    for (const MarkShape &m : markShapes(spec, map, bars, measureChartText, Rect{0, 0, size_.width(), size_.height()}))
+        highest = std::min(highest, m.rect.top);
+    if (highest >= clearance + 1) return;
+    QMargins margins = chart_->margins();
+    margins.setTop(margins.top() + int(std::ceil(clearance + 1 - highest)));
+    chart_->setMargins(margins);
+    chart_->layout()->activate();
 }
 
 void ChartScene::fitAxisLabels(const ChartSpec &spec, const std::array<QCategoryAxis *, 4> &axes) {

@@ -195,6 +195,9 @@ TfmCompGrphNew1::TfmCompGrphNew1(CompGrphNew1 &logic, core::AppContext &ctx, ui:
         });
     for (int i = 0; i < 4; ++i) {
         auto *mark = new components::TvtkTeeChartMark(summary);
+        // The grid sizes the four boxes alike; sized to its text, a box would shrink to its figure
+        // whenever the counts are written again (after every drill-down).
+        mark->setAutoSize(false);
         mark->setObjectName(markNames[i]);
         mark->setProperty("summaryMark", i);
         mark->installEventFilter(events);

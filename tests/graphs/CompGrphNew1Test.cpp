@@ -10,6 +10,12 @@
 
 #include <QDir>
 #include <QApplication>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
@@ -21,6 +27,8 @@
 #include "core/conversions/Subjects.h"
 #include "graphs/kinds/CompGrphNew1.h"
 #include "graphs/page/ChartPageOutput.h"
+#include "core/components/TvtkTeeChartMark.h"
+#include "graphs/qt/ChartView.h"
 #include "graphs/qt/TfmCompGrphNew1.h"
 #include "import/common/WorkbookReader.h"
 #include "tests/analysis/SynTree.h"
@@ -165,9 +173,9 @@ struct Built {
 };
 
 // F5 in class 4B, NUMBER from four years back to now, grouped by Class.
-Built byClass(std::vector<SynPupil> pupils) {
+Built byClass(std::vector<SynPupil> pupils, const analysis::test::SynExtras &extras = {}) {
     Built b;
-    b.tree = std::make_unique<SynTree>(std::move(pupils));
+    b.tree = std::make_unique<SynTree>(std::move(pupils), extras);
     SynTree &t = *b.tree;
     t.ui.setAutoOk(true);
     b.tables = std::make_unique<ComparisonTables>(t.ctx);
@@ -305,6 +313,47 @@ TEST(CompGrphNew1, PossibleResultsByAspect) {
     EXPECT_EQ(w.summaryLabels()[0], "Aspects missing either start or end level");
     EXPECT_EQ(w.chart().axis(AxisSide::Bottom).labelAngle, 45);
     EXPECT_EQ(w.reportMenuCaptions()[0], "Report by 'Aspect' and comparison band");
+}
+
+// A bar plotted by subject or aspect names its subject in full in the spread window, its title,
+// its page and its pupil list, never by the abbreviation under the bar.
+TEST(CompGrphNew1, SpreadOfASubjectBarNamesItInFull) {
+    struct Case {
+        const char *type;
+        const core::StringList core::LookupLists::*names;
+    } cases[] = {{"Subject", &core::LookupLists::SubjectCodes}, {"Aspect", &core::LookupLists::AspectNames}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        Built b = byClass(SynTree::f5());
+        CompGrphNew1 &w = *b.window;
+        w.cbSubjectGraphTypeChange(c.type, false);
+        w.acPlotBySubjectExecute();
+        ASSERT_FALSE(w.bars.empty());
+        for (std::size_t bar = 0; bar < w.bars.size(); ++bar) {
+            const int key = w.bars[bar].groupKey;
+            const std::string full = ((b.tree->ctx.lookups).*(c.names))[static_cast<std::size_t>(key)];
+            const SpreadParams p = w.spreadParams(static_cast<int>(bar));
+            EXPECT_EQ(p.SpreadSubjectName, full);
+            EXPECT_EQ(p.SpreadReportTitle, "Comparison of progress vs expectations for '" + full + "'");
+            ASSERT_GE(p.title.size(), 2u);
+            EXPECT_EQ(p.title[1], "Subject: " + full);
+            EXPECT_EQ(p.SpreadPopupDescription.rfind(full + ", ", 0), 0u) << p.SpreadPopupDescription;
+        }
+    }
+}
+
+// Reference data the engine cannot use is reported once per refresh, not again by the window.
+TEST(CompGrphNew1, UnusableReferenceDataIsReportedOnce) {
+    analysis::test::SynExtras extras;
+    extras.withoutXRef = {12};
+    std::vector<SynPupil> pupils = SynTree::f5();
+    pupils[1].codes[0]["NUMBER"] = 12;
+    Built b = byClass(pupils, extras);
+    ASSERT_EQ(b.window->changeCount(), 1);
+    int warnings = 0;
+    for (const ui::Message &m : b.tree->ui.messages())
+        if (m.text.find("PgXRef.dbf LEVEL_ID of 12") != std::string::npos) ++warnings;
+    EXPECT_EQ(warnings, 1);
 }
 
 TEST(CompGrphNew1, ThresholdsChangedThroughTheWindow) {
@@ -601,6 +650,80 @@ TEST(TfmCompGrphNew1, DrawsOffscreen) {
     QImage image(window.size(), QImage::Format_ARGB32);
     window.render(&image);
     EXPECT_TRUE(image.save(dir + "/comparison-of-progress.png"));
+}
+
+// What a person reads on the chart: its texts, the lines of the title that carry text, and the
+// boxes of the marks, in scene coordinates.
+struct ChartTexts {
+    std::vector<std::string> texts;
+    std::vector<QRectF> titleLines, marks;
+};
+
+ChartTexts chartTexts(QGraphicsScene &scene) {
+    ChartTexts out;
+    for (QGraphicsItem *item : scene.items()) {
+        if (!item->isVisible()) continue;
+        if (auto *t = dynamic_cast<QGraphicsTextItem *>(item)) {
+            QString plain = t->toPlainText();
+            plain.replace(QChar(0x2028), ' ').replace('\n', ' ');
+            out.texts.push_back(plain.simplified().toStdString());
+            const QTextDocument *doc = t->document();
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+                const QTextLayout *layout = b.layout();
+                for (int i = 0; i < layout->lineCount(); ++i) {
+                    const QTextLine line = layout->lineAt(i);
+                    if (b.text().mid(line.textStart(), line.textLength()).trimmed().isEmpty()) continue;
+                    out.titleLines.push_back(t->mapRectToScene(line.rect().translated(layout->position())));
+                }
+            }
+        } else if (auto *m = dynamic_cast<QGraphicsSimpleTextItem *>(item)) {
+            out.texts.push_back(m->text().toStdString());
+            if (dynamic_cast<QGraphicsRectItem *>(m->parentItem())) out.marks.push_back(m->sceneBoundingRect());
+        }
+    }
+    return out;
+}
+
+// Ungrouped, at the laptop size: the title whole, the bar under "All pupils", every count mark
+// clear of the title's text, and the count boxes as wide after a drill-down as before it.
+TEST(TfmCompGrphNew1, TitleLabelAndMarksReadWhole) {
+    Built b = byClass(SynTree::f5());
+    CompGrphNew1 &w = *b.window;
+    w.cbGroupConditionChange(0, true);
+    ASSERT_EQ(w.bars.size(), 1u);
+    EXPECT_TRUE(w.chart().axis(AxisSide::Bottom).labelsVisible);
+    EXPECT_EQ(w.chart().axis(AxisSide::Bottom).fixedLabels.at(0).text, "");
+    EXPECT_EQ(w.chart().axis(AxisSide::Bottom).title, "All pupils");
+    qt::TfmCompGrphNew1 window(w, b.tree->ctx, b.tree->ui, {});
+    window.resize(1366, 768);
+    window.show();
+    QApplication::processEvents();
+    tarlo::test::saveShot(window, "graphs", "comparison-ungrouped-1366");
+
+    const ChartTexts t = chartTexts(*window.chart()->scene());
+    const std::string title = w.chart().title.at(0);
+    ASSERT_NE(title.find(" to "), std::string::npos);
+    EXPECT_NE(std::find_if(t.texts.begin(), t.texts.end(),
+                           [&](const std::string &s) { return s.find(title) != std::string::npos; }),
+              t.texts.end())
+        << "the title is cut";
+    EXPECT_NE(std::find(t.texts.begin(), t.texts.end(), "All pupils"), t.texts.end());
+    for (const std::string &s : t.texts) {
+        EXPECT_EQ(s.find("..."), std::string::npos) << s;
+        EXPECT_EQ(s.find("\u2026"), std::string::npos) << s;
+    }
+    ASSERT_FALSE(t.marks.empty());
+    for (const QRectF &m : t.marks)
+        for (const QRectF &line : t.titleLines) EXPECT_FALSE(m.intersects(line)) << "a mark over the title";
+
+    std::vector<int> widths;
+    for (auto *mark : window.findChildren<components::TvtkTeeChartMark *>()) widths.push_back(mark->width());
+    ASSERT_EQ(widths.size(), 4u);
+    window.chartMarkDblClick(SeriesAbovePctlMarks, 0);
+    QApplication::processEvents();
+    std::vector<int> after;
+    for (auto *mark : window.findChildren<components::TvtkTeeChartMark *>()) after.push_back(mark->width());
+    EXPECT_EQ(after, widths) << "the count boxes keep their width";
 }
 
 }  // namespace
