@@ -23,7 +23,9 @@
 #include <QPen>
 #include <QScatterSeries>
 #include <QSvgGenerator>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include "graphs/qt/ViewColour.h"
 
@@ -155,17 +157,39 @@ QStringList wrappedLines(const QString &line, const QFont &font, double width) {
     return out;
 }
 
-// The title's text item: the topmost text item of the chart above the plot area.
-QGraphicsTextItem *titleItem(QChart *chart) {
-    const QRectF area = chart->mapRectToScene(chart->plotArea());
+// The chart's title as Qt Charts shows it: the scene's text item that begins with the first word of
+// the title's first line of text.
+QGraphicsTextItem *titleItem(QGraphicsScene &scene, const ChartSpec &spec) {
+    QString first;
+    for (const std::string &line : spec.title)
+        if (first.isEmpty()) first = qs(line).simplified().section(QLatin1Char(' '), 0, 0);
+    for (const std::string &line : spec.subtitle)
+        if (first.isEmpty()) first = qs(line).simplified().section(QLatin1Char(' '), 0, 0);
+    if (first.isEmpty()) return nullptr;
     QGraphicsTextItem *found = nullptr;
-    for (QGraphicsItem *item : chart->scene()->items()) {
+    for (QGraphicsItem *item : scene.items()) {
         auto *text = dynamic_cast<QGraphicsTextItem *>(item);
-        if (!text || !text->isVisible() || text->toPlainText().trimmed().isEmpty()) continue;
-        const QRectF r = text->sceneBoundingRect();
-        if (r.bottom() <= area.top() + 1 && (!found || r.top() < found->sceneBoundingRect().top())) found = text;
+        if (!text || !text->toPlainText().simplified().startsWith(first)) continue;
+        // Of several, the one highest up: the title stands above everything else.
+        if (!found || text->sceneBoundingRect().top() < found->sceneBoundingRect().top()) found = text;
     }
     return found;
+}
+
+// The lines of a text item that carry text, each as wide as its text, in scene coordinates.
+std::vector<QRectF> inkedLines(const QGraphicsTextItem &item) {
+    std::vector<QRectF> out;
+    for (QTextBlock b = item.document()->begin(); b.isValid(); b = b.next()) {
+        const QTextLayout *layout = b.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            if (b.text().mid(line.textStart(), line.textLength()).trimmed().isEmpty()) continue;
+            const QRectF r(layout->position().x() + line.x(), layout->position().y() + line.y(), line.naturalTextWidth(),
+                           line.height());
+            out.push_back(item.mapRectToScene(r));
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -209,8 +233,6 @@ void ChartScene::build(const ChartSpec &spec) {
     bool anyTitle = false;
     for (const std::string &line : spec.title) anyTitle |= !line.empty();
     for (const std::string &line : spec.subtitle) anyTitle |= !line.empty();
-    // The lines that carry text; blank lines after them only keep room (for marks above bars).
-    int inkedParts = 0;
     if (anyTitle) {
         const double room = size_.width() - spec.marginLeft - spec.marginRight - 24;
         auto add = [&](const std::string &line, bool bold, const QString &format) {
@@ -222,7 +244,6 @@ void ChartScene::build(const ChartSpec &spec) {
             for (const QString &l : plainLines(line).split(QLatin1Char('\n')))
                 for (const QString &w : wrappedLines(l, chartFont(9, bold), room)) html << w.toHtmlEscaped();
             parts << format.arg(html.join(QStringLiteral("<br>")));
-            if (!QString::fromStdString(line).trimmed().isEmpty() && line != "\u00a0") inkedParts = int(parts.size());
         };
         for (const std::string &line : spec.title) add(line, true, QStringLiteral("<b>%1</b>"));
         for (const std::string &line : spec.subtitle)
@@ -299,7 +320,6 @@ void ChartScene::build(const ChartSpec &spec) {
     chart_->resize(size_);
     scene_->setSceneRect(QRectF(QPointF(0, 0), size_));
     chart_->layout()->activate();
-    if (inkedParts > 0) keepMarksBelowTitle(spec, parts.mid(0, inkedParts).join(QStringLiteral("<br>")));
     fitAxisLabels(spec, axes);
 
     const QRectF area = chart_->plotArea();
@@ -367,31 +387,26 @@ void ChartScene::build(const ChartSpec &spec) {
     }
 }
 
-void ChartScene::keepMarksBelowTitle(const ChartSpec &spec, const QString &inkedTitle) {
-    QGraphicsTextItem *title = titleItem(chart_);
-    if (!title) return;
-    // Where the title's last line of text ends: its item holds the blank lines too.
-    QTextDocument inked;
-    inked.setDefaultFont(title->document()->defaultFont());
-    inked.setDocumentMargin(title->document()->documentMargin());
-    inked.setTextWidth(title->document()->textWidth());
-    inked.setHtml(inkedTitle);
-    // Marks are placed in the chart's coordinates, which are the scene's (the chart stands at 0, 0).
-    const double textBottom = title->sceneBoundingRect().top() + inked.size().height();
-    double clearance = textBottom;
+void ChartScene::keepMarksClearOfTitle(const ChartSpec &spec) {
+    QGraphicsTextItem *title = titleItem(*scene_, spec);
+    std::vector<QRectF> texts;
+    if (title) texts = inkedLines(*title);
     if (chart_->legend()->isVisible() && chart_->legend()->alignment() == Qt::AlignTop)
-        clearance = std::max(clearance, chart_->legend()->sceneBoundingRect().bottom());
+        texts.push_back(chart_->legend()->sceneBoundingRect());
+    if (texts.empty()) return;
+    // Marks are placed in the chart's coordinates, which are the scene's (the chart stands at 0, 0).
     const QRectF area = chart_->plotArea();
     const PlotMap map = PlotMap::of(layout_, Rect{area.left(), area.top(), area.width(), area.height()});
     const std::vector<BarShape> bars = barShapes(spec, map);
-    double highest = std::numeric_limits<double>::infinity();
-    for (const MarkShape &m : markShapes(spec, map, bars, measureChartText, Rect{0, 0, size_.width(), size_.height()}))
-        highest = std::min(highest, m.rect.top);
-    if (highest >= clearance + 1) return;
-    QMargins margins = chart_->margins();
-    margins.setTop(margins.top() + int(std::ceil(clearance + 1 - highest)));
-    chart_->setMargins(margins);
-    chart_->layout()->activate();
+    double shift = 0;
+    for (const MarkShape &m : markShapes(spec, map, bars, measureChartText, Rect{0, 0, size_.width(), size_.height()})) {
+        const QRectF mark(m.rect.left, m.rect.top, m.rect.width, m.rect.height);
+        for (const QRectF &t : texts)
+            if (mark.intersects(t.adjusted(-1, -1, 1, 1))) shift = std::max(shift, t.bottom() + 2 - mark.top());
+    }
+    // The chart's margins lie outside its title, so the plot itself gives up room at its top (its
+    // bottom, where the labels were fitted, stays); marks over its top edge move down with it.
+    if (shift > 0 && shift < area.height() / 2) chart_->setPlotArea(area.adjusted(0, std::ceil(shift), 0, 0));
 }
 
 void ChartScene::fitAxisLabels(const ChartSpec &spec, const std::array<QCategoryAxis *, 4> &axes) {
@@ -501,6 +516,10 @@ void ChartScene::fitAxisLabels(const ChartSpec &spec, const std::array<QCategory
             placeBottom();
         }
     }
+
+    // Last, once the margins are settled: the plot gives up room at its top for marks that would
+    // lie over the title.
+    keepMarksClearOfTitle(spec);
 
     const QRectF area = chart_->plotArea();
     for (const Unlabelled &u : unlabelled) {

@@ -59,8 +59,8 @@ private:
     // Labels a person can read: vertical tick labels thinned to the room they have, angled
     // bottom labels drawn whole with room made for them. Lays the chart out again as needed.
     void fitAxisLabels(const ChartSpec &spec, const std::array<QCategoryAxis *, 4> &axes);
-    // Moves the plot down until no mark reaches up into the title's text or a legend above it.
-    void keepMarksBelowTitle(const ChartSpec &spec, const QString &inkedTitle);
+    // Moves the plot down until no mark lies over a line of the title's text or a legend above it.
+    void keepMarksClearOfTitle(const ChartSpec &spec);
 
     QSizeF size_;
     std::unique_ptr<QGraphicsScene> scene_;

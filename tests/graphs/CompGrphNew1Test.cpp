@@ -28,6 +28,7 @@
 #include "graphs/kinds/CompGrphNew1.h"
 #include "graphs/page/ChartPageOutput.h"
 #include "core/components/TvtkTeeChartMark.h"
+#include "graphs/qt/ChartScene.h"
 #include "graphs/qt/ChartView.h"
 #include "graphs/qt/TfmCompGrphNew1.h"
 #include "import/common/WorkbookReader.h"
@@ -673,7 +674,9 @@ ChartTexts chartTexts(QGraphicsScene &scene) {
                 for (int i = 0; i < layout->lineCount(); ++i) {
                     const QTextLine line = layout->lineAt(i);
                     if (b.text().mid(line.textStart(), line.textLength()).trimmed().isEmpty()) continue;
-                    out.titleLines.push_back(t->mapRectToScene(line.rect().translated(layout->position())));
+                    // As wide as its text: a mark beside a short line is clear of it.
+                    const QRectF r(line.x(), line.y(), line.naturalTextWidth(), line.height());
+                    out.titleLines.push_back(t->mapRectToScene(r.translated(layout->position())));
                 }
             }
         } else if (auto *m = dynamic_cast<QGraphicsSimpleTextItem *>(item)) {
@@ -682,6 +685,42 @@ ChartTexts chartTexts(QGraphicsScene &scene) {
         }
     }
     return out;
+}
+
+// A title too long for the chart and no blank lines under it: at every size, on screen and on the
+// page, the title reads whole and the count over the bar stays clear of its lines.
+TEST(ChartScene, LongTitleWrapsAndMarksKeepClearOfIt) {
+    ComparisonBar bar;
+    bar.groupCount = 23;
+    bar.belowPct = 5;
+    bar.meetsPct = 8;
+    bar.abovePct = 10;
+    bar.belowPctMark = 10;
+    bar.meetsPctMark = 40;
+    bar.abovePctMark = 80;
+    ComparisonChartTexts texts;
+    const std::string first = "Comparison of progress vs expectations, Summer 2007 (Result) to Current 2011 (Result)";
+    texts.title = {first, "Subject: Language and Literacy", "Basis need for comparison against expectations: Default",
+                   "All pupils"};
+    texts.bottomTitle = "All pupils";
+    texts.bottomLabels = false;
+    ChartSpec spec = comparisonChart({bar}, texts, true);
+    spec.subtitle.clear();
+    for (const QSizeF size : {QSizeF(640, 480), QSizeF(700, 500), QSizeF(936, 700)}) {
+        SCOPED_TRACE(size.width());
+        qt::ChartScene scene(spec, size);
+        const ChartTexts t = chartTexts(scene.scene());
+        std::string joined;
+        for (const std::string &s : t.texts) joined += s + "|";
+        EXPECT_NE(joined.find(first), std::string::npos) << joined;
+        EXPECT_EQ(joined.find("..."), std::string::npos) << joined;
+        ASSERT_FALSE(t.marks.empty());
+        for (const QRectF &m : t.marks)
+            for (const QRectF &line : t.titleLines)
+                EXPECT_FALSE(m.intersects(line)) << "a mark over the title: " << m.top() << "-" << m.bottom() << " "
+                                                 << m.left() << " over " << line.top() << "-" << line.bottom() << " "
+                                                 << line.left() << "-" << line.right();
+    }
 }
 
 // Ungrouped, at the laptop size: the title whole, the bar under "All pupils", every count mark
