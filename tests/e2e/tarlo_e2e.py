@@ -58,6 +58,7 @@ import ctypes
 import ctypes.util
 import fcntl
 import hashlib
+import html
 import xml.etree.ElementTree as ET
 import io
 import os
@@ -3000,7 +3001,7 @@ def find_files(folder, name):
     return out
 
 
-def basic_group_reports(screen, tarlo, groups, main, work):
+def basic_group_reports(screen, tarlo, groups, main, work, args, tree):
     """From the group report window: the basic pupil data report, then the results and targets report grouped
     by class with a page per class, each previewed and saved as PDF."""
     title = "Reports and graphs for groups of pupils"
@@ -3028,6 +3029,16 @@ def basic_group_reports(screen, tarlo, groups, main, work):
                      "Date of", "Page 1", "Printed on"):
         if expected not in text:
             raise Failure(f"the saved basic report lacks {expected!r}: {text[:600]!r}")
+    # Every pupil of the year table under its own name, and the pages headed with the system title.
+    folder = os.path.join(tree, "Data", "PPD")
+    current = max(int(f[:4]) for f in os.listdir(folder) if re.fullmatch(r"\d{4}\.dbf", f, re.I))
+    flat = " ".join(text.split())
+    absent = [r["SURNAME"].strip() for r in table_rows(args, os.path.join(folder, f"{current}.dbf"))
+              if r["SURNAME"].strip() and " ".join(r["SURNAME"].split()) not in flat]
+    if absent:
+        raise Failure(f"the saved basic report leaves out {absent}")
+    if f"Tarlo {current}" not in text:
+        raise Failure(f"the saved basic report is not headed 'Tarlo {current}': {text[:400]!r}")
     screen.focus(preview)
     screen.key("Escape")
     gone(screen, tarlo, preview, "the basic report's preview")
@@ -3090,7 +3101,7 @@ def group_reports(screen, args, work):
         screen.wait_for(tarlo.pid, "the preview to close",
                         lambda w, n: preview not in [x for x, _ in screen.windows(tarlo.pid)], tarlo.process)
 
-        basic_group_reports(screen, tarlo, groups, main, work)
+        basic_group_reports(screen, tarlo, groups, main, work, args, tree)
 
         # The ranking report: its index is built in the private folder and gone afterwards.
         screen.focus(groups)
@@ -3212,6 +3223,40 @@ def group_report_checks(screen, args, work):
     print(f"  the needs report lists the {len(differ)} pupils whose census needs differ")
 
 
+def half_up_percent(count, base):
+    """count * 100 / base written with no decimals, a half rounded up, as every printed percentage is."""
+    return f"{(count * 200 + base) // (2 * base)}%"
+
+
+def check_movement_summary(args, tree, text):
+    """The progress analysis report of all selected pupils, ungrouped: its head carries the system title, its
+    group holds every selected pupil of the year table, and each printed percentage is its count of the
+    comparable pupils, a half rounded up."""
+    folder = os.path.join(tree, "Data", "PPD")
+    current = max(int(f[:4]) for f in os.listdir(folder) if re.fullmatch(r"\d{4}\.dbf", f, re.I))
+    rows = [r for r in table_rows(args, os.path.join(folder, f"{current}.dbf")) if r["SELECTED"] == "T"]
+    if f"Tarlo {current}" not in text:
+        raise Failure(f"the report's head lacks the system title 'Tarlo {current}': {text[:400]!r}")
+    found = re.search(r"Number of pupils in group +(\d+)", text)
+    if not found or int(found[1]) != len(rows):
+        raise Failure(f"the report counts {found[1] if found else None} pupils, the year table selects {len(rows)}")
+    comparable = re.search(r"Pupils for whom TARLO comparison possible +(\d+)", text)
+    if not comparable:
+        raise Failure(f"the report has no count of comparable pupils: {text[-1500:]!r}")
+    base = int(comparable[1])
+    checked = 0
+    for caption in ("Actual progress matches or exceeds expectations", "Actual progress is below expectations",
+                    "Percentile change above high threshold", "Percentile change within thresholds",
+                    "Percentile change below low threshold"):
+        line = re.search(re.escape(caption) + r" +(\d+) *(\S*%)?", text)
+        if not line:
+            raise Failure(f"the report's summary lacks {caption!r}")
+        if base and line[2] != half_up_percent(int(line[1]), base):
+            raise Failure(f"{caption}: {line[1]} of {base} printed as {line[2]}, not {half_up_percent(int(line[1]), base)}")
+        checked += 1
+    print(f"  the summary's {checked} percentages of {base} comparable pupils out of {len(rows)} agree")
+
+
 def movement_report(screen, args, work):
     print("== demo tree with accounts: the progress analysis report from the group report window")
     tree = os.path.join(work, "movement")
@@ -3249,6 +3294,7 @@ def movement_report(screen, args, work):
         for expected in ("Number of pupils in group", "Percentile change above high threshold", "Page 1"):
             if expected not in text:
                 raise Failure(f"the saved report lacks {expected!r}: {text[:600]!r}")
+        check_movement_summary(args, tree, text)
         screen.focus(preview)
         screen.key("Escape")
         gone(screen, tarlo, preview, "the preview")
@@ -3382,6 +3428,38 @@ def percentile_thresholds(screen, args, work):
     print("  ADMIN stored -10 and -2; TEACHER's change stayed in that run")
 
 
+def pdf_words(path):
+    """The words of a PDF's first page with their boxes (points), as pdftotext -bbox reads them."""
+    done = subprocess.run(["pdftotext", "-bbox", "-f", "1", "-l", "1", path, "-"], capture_output=True, text=True)
+    if done.returncode != 0:
+        raise Failure(f"pdftotext cannot read {path}: {done.stderr.strip()}")
+    words = []
+    for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>',
+                         done.stdout):
+        words.append((float(m[1]), float(m[2]), float(m[3]), float(m[4]), html.unescape(m[5])))
+    return words
+
+
+def check_chart_page_words(path, title):
+    """A chart page as a reader sees it: its title line whole on one page, no word cut to "...", and no two
+    words drawn over each other (a count mark over the title, a label over a label)."""
+    words = pdf_words(path)
+    text = " ".join(w[4] for w in words)
+    if title not in text:
+        raise Failure(f"the chart page {path} lacks its whole title {title!r}:\n{text[:2000]}")
+    for w in words:
+        if w[4].endswith("...") or "\u2026" in w[4]:
+            raise Failure(f"the chart page {path} shows a cut word {w[4]!r}")
+    for i, a in enumerate(words):
+        for b in words[i + 1:]:
+            # Overlap of more than a sliver in both directions: one word drawn over the other.
+            dx = min(a[2], b[2]) - max(a[0], b[0])
+            dy = min(a[3], b[3]) - max(a[1], b[1])
+            if dx > 1.0 and dy > 1.0:
+                raise Failure(f"on {path} {a[4]!r} at {a[:4]} and {b[4]!r} at {b[:4]} are drawn over each other")
+    return words
+
+
 def comparison_graphs(screen, args, work):
     print("== School demo tree: both comparison graphs from the Reports menu, Reading from Summer 2010 to "
           "Current 2011, saved as PDF")
@@ -3458,6 +3536,12 @@ def comparison_graphs(screen, args, work):
         text = save_page(window, "TARLO comparison of progress vs expectations", "comparison-graphs-expectations")
         if "Comparison of progress vs expectations for 'Reading'" not in text:
             raise Failure(f"the saved comparison page lacks its title for 'Reading':\n{text[:2000]}")
+        # Ungrouped: one bar under the selection's name, the chart's title whole with its count clear of it.
+        check_chart_page_words(os.path.join(tree, "Saved reports", "TARLO comparison of progress vs expectations.pdf"),
+                               "Comparison of progress vs expectations for 'Reading' Summer 2010 (Result) to Current "
+                               "2011 (Result)")
+        if "All pupils" not in text:
+            raise Failure(f"the ungrouped bar is not labelled 'All pupils':\n{text[:2000]}")
         # The chart's menu off the bars: the report of all selected pupils by comparison band, previewed over
         # the CompData.dbf the window built; the window goes on afterwards.
         before = [w for w, _ in screen.windows(tarlo.pid)]
@@ -3596,6 +3680,7 @@ def progression_guidance(screen, args, work):
         for wanted in ("Key Stage 1 to Key Stage 2 for 'Reading' for current NC Year", "Number of levels progress"):
             if wanted not in text:
                 raise Failure(f"the saved chart page lacks {wanted!r}:\n{text[:2000]}")
+        check_chart_page_words(page, "Key Stage 1 to Key Stage 2")
         transition_matrix_of_first_bar(screen, tarlo, window, tree)
         export_guidance_data(screen, tarlo, window, tree, work)
         screen.focus(window)
