@@ -3581,6 +3581,46 @@ def comparison_graphs(screen, args, work):
     print("  saved both graphs as PDF; pdftotext reads their titles")
 
 
+def check_guidance_summary(args, tree, text):
+    """The key stage transition report of one NC year, ungrouped: its group holds every selected pupil of that
+    year group in the year table, and each band's percentage is its count of the band's base, a half rounded
+    up ("N/A" without a base)."""
+    nc = re.search(r"for current NC Year Y(\d+)", text)
+    folder = os.path.join(tree, "Data", "PPD")
+    current = max(int(f[:4]) for f in os.listdir(folder) if re.fullmatch(r"\d{4}\.dbf", f, re.I))
+    rows = [r for r in table_rows(args, os.path.join(folder, f"{current}.dbf"))
+            if r["SELECTED"] == "T" and nc and r["YEAR_GRP"].strip() == str(int(nc[1]))]
+    found = re.search(r"Number of pupils in group +(\d+)", text)
+    if not found or int(found[1]) != len(rows):
+        raise Failure(f"the report counts {found[1] if found else None} pupils, the year table selects {len(rows)} "
+                      f"in NC year {nc[1] if nc else None}")
+    checked = 0
+    for base_caption, bands in (
+            ("Pupils for whom progress can be calculated", ("3 (?:or more )?levels", "(?<!\\d )2 levels", "(?<!than )1 levels",
+                                                             "less than 1 levels")),
+            ("Pupils for whom PM quartiles exist", ("Upper quartile", "Median", "Lower quartile",
+                                                     "Below lower quartile")),
+            ("Pupils for whom TARLO comparison possible", ("Actual progress matches or exceeds expectations",
+                                                           "Actual progress is below expectations",
+                                                           "Percentile change above high threshold",
+                                                           "Percentile change within thresholds",
+                                                           "Percentile change below low threshold"))):
+        base = re.search(re.escape(base_caption) + r" +(\d+)", text)
+        if not base:
+            continue
+        for band in bands:
+            line = re.search(band + r" +(\d+) +(N/A|\d+%)", text)
+            if not line:
+                raise Failure(f"the report's summary lacks {band!r} with its count and percentage: {text[-1500:]!r}")
+            wanted = half_up_percent(int(line[1]), int(base[1])) if int(base[1]) else "N/A"
+            if line[2] != wanted:
+                raise Failure(f"{band}: {line[1]} of {base[1]} printed as {line[2]}, not {wanted}")
+            checked += 1
+    if not checked:
+        raise Failure(f"the report's summary has no bands: {text[-1500:]!r}")
+    print(f"  the report's {checked} band percentages agree with their counts; {len(rows)} pupils as in the table")
+
+
 def progression_guidance(screen, args, work):
     print("== School demo tree: Reports | Key Stage transitions using Progression Materials, Key Stage 1 to Key "
           "Stage 2 for Reading with TARLO shown, its four tabs, and the report by name saved as PDF")
@@ -3653,6 +3693,7 @@ def progression_guidance(screen, args, work):
         for wanted in ("Key Stage 1 to Key Stage 2 for 'Reading' for current NC Year", "Summary for"):
             if wanted not in text:
                 raise Failure(f"the saved report lacks {wanted!r}:\n{text[:2000]}")
+        check_guidance_summary(args, tree, text)
         screen.focus(preview)
         screen.key("Escape")
         gone(screen, tarlo, preview, "the report's preview")
