@@ -264,8 +264,8 @@ void BSquaredImporter::read(ImportRunState &run) {
             const int year = bSquaredAcademicYear(when);
             const dbf::Date assessed = bSquaredDate(when);
             if (year == 0 || assessed.isBlank())
-                throw ImportError("The assessment date '" + when + "' of the pupil with UPN '" +
-                                  field(pupilSet, *pupil, "UPN") + "' in the file '" + run.path +
+                throw ImportError("The assessment date " + quotedValue(when) + " of the pupil with UPN " +
+                                  quotedValue(field(pupilSet, *pupil, "UPN")) + " in the file '" + run.path +
                                   "' is not a date of the form DD-MM-YYYY - process aborted");
             if (!core::IsYearTableAvailable(ctx_.years, run.years, year)) continue;
             StagedAssessment row = stagedPupilRow(m, pupilSet, *pupil, "LastName", "FirstName", bSquaredDate);
@@ -273,8 +273,8 @@ void BSquaredImporter::read(ImportRunState &run) {
             for (const XmlRecord &result : results) {
                 const std::string name = field(resultSet, result, "Name"), text = field(resultSet, result, "Value");
                 placeResultValue(row.values, bSquaredColumnsFor(name, field(resultSet, result, "Book")), text, [&] {
-                    return "The value '" + text + "' of '" + name + "' for the pupil with UPN '" + row.upn +
-                           "' in the file '" + run.path + "' is not a number - process aborted";
+                    return "The value " + quotedValue(text) + " of " + quotedValue(name) + " for the pupil with UPN " +
+                           quotedValue(row.upn) + " in the file '" + run.path + "' is not a number - process aborted";
                 });
             }
             combineBSquaredStrands(row.values);

@@ -180,8 +180,9 @@ void BareOnlineImporter::read(ImportRunState &run) {
                 const std::string text = field(resultSet, result, "Achievement");
                 placeResultValue(row.values, bareOnlineColumnsFor(subject, field(resultSet, result, "subjectRoot")), text,
                                  [&] {
-                                     return "The achievement '" + text + "' in " + subject + " for the pupil with UPN '" +
-                                            row.upn + "' in the file '" + run.path + "' is not a number - process aborted";
+                                     return "The achievement " + quotedValue(text) + " in " + shownValue(subject) +
+                                            " for the pupil with UPN " + quotedValue(row.upn) + " in the file '" +
+                                            run.path + "' is not a number - process aborted";
                                  });
             }
             combineBareOnlineSubjects(row.values);

@@ -85,8 +85,8 @@ void requireFits(const std::vector<dbf::FieldDef> &fields, const StagedAssessmen
                                  : column == "FORENAME" ? "forename"
                                  : column == "SEX"      ? "gender"
                                                         : core::lowerAscii(column);
-        throw ImportError("The " + what + " '" + text + "' of the pupil with UPN '" + r.upn +
-                          "' is longer than TARLO can hold (" + std::to_string(f.width) +
+        throw ImportError("The " + what + " " + quotedValue(text) + " of the pupil with UPN " + quotedValue(r.upn) +
+                          " is longer than TARLO can hold (" + std::to_string(f.width) +
                           (f.width == 1 ? " character" : " characters") + ") - process aborted");
     }
 }

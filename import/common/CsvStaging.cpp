@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/base/Text.h"
+#include "import/common/ImportFile.h"
 #include "core/catalogue/TableCatalogue.h"
 #include "core/modules/TableWriter.h"
 
@@ -66,7 +67,7 @@ std::uint32_t stageCsvRows(CsvReader &reader, const CsvStaging &staging) {
                 }
                 if (text.size() > static_cast<std::size_t>(f.width))
                     throw ImportError(rowErrorText(line, f.name,
-                                                   "the value '" + text + "' is longer than the " +
+                                                   "the value " + quotedValue(text) + " is longer than the " +
                                                        std::to_string(f.width) + " characters the column holds") +
                                       " - process aborted.");
                 values[i] = dbf::Value::text(text);
@@ -77,7 +78,7 @@ std::uint32_t stageCsvRows(CsvReader &reader, const CsvStaging &staging) {
                 }
                 const auto number = numberOf(cell);
                 if (!number)
-                    throw ImportError(rowErrorText(line, f.name, "the value '" + cell + "' is not a number") +
+                    throw ImportError(rowErrorText(line, f.name, "the value " + quotedValue(cell) + " is not a number") +
                                       " - process aborted.");
                 values[i] = dbf::Value::number(*number);
             } else {

@@ -282,11 +282,38 @@ TextCopy copyImportTextFile(const std::string &path, std::uint64_t limitMb, cons
     return copy;
 }
 
+namespace {
+
+// The value escaped and cut, and the length it is followed by when it was cut (empty when whole).
+std::pair<std::string, std::string> cutValue(std::string_view value) {
+    std::size_t cut = 0, characters = 0;
+    while (cut < value.size() && characters < kQuotedCharacters) {
+        const std::size_t n = dbf::utf8CharLength(value, cut);
+        cut += n == 0 ? 1 : n;
+        ++characters;
+    }
+    if (cut == value.size()) return {dbf::escapeBytes(value, true), {}};
+    return {dbf::escapeBytes(value.substr(0, cut), true) + "...",
+            " (" + std::to_string(core::characterCount(value)) + " characters)"};
+}
+
+}  // namespace
+
+std::string quotedValue(std::string_view value) {
+    const auto [text, length] = cutValue(value);
+    return "'" + text + "'" + length;
+}
+
+std::string shownValue(std::string_view value) {
+    const auto [text, length] = cutValue(value);
+    return text + length;
+}
+
 std::string identityTextFault(std::string_view value) {
     if (value.empty()) return {};
     const unsigned char c = static_cast<unsigned char>(value.front());
     if (c == '=' || c == '+' || c == '@')
-        return "the value '" + std::string(value) + "' begins with '" + std::string(1, char(c)) +
+        return "the value " + quotedValue(value) + " begins with '" + std::string(1, char(c)) +
                "', which a spreadsheet would take for a formula";
     if (c < 0x20 || c == 0x7F) return "the value begins with a control character";
     return {};

@@ -70,6 +70,16 @@ std::string decodeToUtf8(std::string_view bytes, TextEncoding encoding);
 // Appends one code point (below 0x110000) to `out` in UTF-8.
 void appendUtf8(std::string &out, char32_t cp);
 
+// A value from a file as every import message quotes it: in single quotes, control characters and
+// bytes that are not UTF-8 escaped (\xNN); a value of more than kQuotedCharacters characters is
+// cut there and followed by its length, so that a hostile file cannot make a message of megabytes:
+// 'JJJJJJJJ...' (10485760 characters).
+inline constexpr std::size_t kQuotedCharacters = 40;
+std::string quotedValue(std::string_view value);
+// The same without the quotes, for a message whose wording sets the value apart ("CtfVersion (...)",
+// "the pupil SMITH, Ann"): JJJJJJJJ... (10485760 characters).
+std::string shownValue(std::string_view value);
+
 // Identity texts (UPN, names, class) that a spreadsheet would run as a formula or that hide a
 // control character: the reason, or empty text when the value is acceptable.
 std::string identityTextFault(std::string_view value);

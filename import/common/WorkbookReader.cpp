@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "core/base/Text.h"
+#include "import/common/ImportFile.h"
 #include "import/common/XmlScanner.h"
 
 namespace tarlo::imports {
@@ -65,7 +66,7 @@ struct SheetBuilder {
     void put(int row, int column, std::string text) {
         const int newRows = std::max(rows, row + 1), newColumns = std::max(columns, column + 1);
         if (static_cast<std::uint64_t>(newRows) * static_cast<std::uint64_t>(newColumns) > kCellLimit)
-            throw ImportError("The sheet '" + name + "' is too large to read (" + std::to_string(newRows) +
+            throw ImportError("The sheet " + quotedValue(name) + " is too large to read (" + std::to_string(newRows) +
                               " rows by " + std::to_string(newColumns) + " columns).");
         rows = newRows;
         columns = newColumns;
@@ -320,9 +321,9 @@ public:
         zip_stat_init(&st);
         if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
             st.size > kPartLimit)
-            throw ImportError("The workbook part '" + name + "' cannot be read.");
+            throw ImportError("The workbook part " + quotedValue(name) + " cannot be read.");
         zip_file_t *f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
-        if (!f) throw ImportError("The workbook part '" + name + "' cannot be read.");
+        if (!f) throw ImportError("The workbook part " + quotedValue(name) + " cannot be read.");
         std::string bytes;
         bytes.resize(static_cast<std::size_t>(st.size));
         zip_int64_t got = 0, n;
@@ -335,7 +336,7 @@ public:
         const bool unsound = zip_fread(f, &extra, 1) != 0;
         const bool failed = got != static_cast<zip_int64_t>(st.size) || unsound;
         zip_fclose(f);
-        if (failed) throw ImportError("The workbook part '" + name + "' is damaged.");
+        if (failed) throw ImportError("The workbook part " + quotedValue(name) + " is damaged.");
         return bytes;
     }
 
@@ -363,7 +364,7 @@ public:
         }
 
     private:
-        [[noreturn]] void damaged() const { throw ImportError("The workbook part '" + name_ + "' is damaged."); }
+        [[noreturn]] void damaged() const { throw ImportError("The workbook part " + quotedValue(name_) + " is damaged."); }
         zip_file_t *file_;
         zip_uint64_t size_, got_ = 0;
         std::string name_;
@@ -377,9 +378,9 @@ public:
         zip_stat_init(&st);
         if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
             st.size > kPartLimit)
-            throw ImportError("The workbook part '" + name + "' cannot be read.");
+            throw ImportError("The workbook part " + quotedValue(name) + " cannot be read.");
         zip_file_t *f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
-        if (!f) throw ImportError("The workbook part '" + name + "' cannot be read.");
+        if (!f) throw ImportError("The workbook part " + quotedValue(name) + " cannot be read.");
         return std::make_unique<Stream>(f, st.size, name);
     }
 
@@ -399,7 +400,7 @@ std::string partName(const std::string &folder, std::string target) {
         const auto end = std::min(joined.find('/', start), joined.size());
         const std::string piece = joined.substr(start, end - start);
         if (piece == "..")
-            throw ImportError("The workbook names the part '" + target + "', which lies outside it; the file is refused.");
+            throw ImportError("The workbook names the part " + quotedValue(target) + ", which lies outside it; the file is refused.");
         if (!piece.empty() && piece != ".") out += (out.empty() ? "" : "/") + piece;
         start = end + 1;
     }
@@ -418,7 +419,7 @@ std::string relsOf(const std::string &part) {
 }
 
 [[noreturn]] void xmlFailed(const std::string &part, const QXmlStreamReader &xml) {
-    throw ImportError("The workbook part '" + part + "' is not well-formed: " + xml.errorString().toStdString() +
+    throw ImportError("The workbook part " + quotedValue(part) + " is not well-formed: " + xml.errorString().toStdString() +
                       " (line " + std::to_string(xml.lineNumber()) + ", column " +
                       std::to_string(xml.columnNumber()) + ").");
 }
@@ -505,7 +506,7 @@ std::vector<bool> readDateStyles(Package &pkg, const std::string &part) {
 // else read whole and made UTF-8 first.
 class ScannedPart {
 public:
-    ScannedPart(Package &pkg, const std::string &part) : what_("The workbook part '" + part + "'") {
+    ScannedPart(Package &pkg, const std::string &part) : what_("The workbook part " + quotedValue(part)) {
         stream_ = pkg.openPart(part);
         if (!stream_) return;
         std::string head(4096, '\0');
@@ -703,8 +704,8 @@ SheetBuilder readSheet(ScannedPart &doc, const std::string &part, const std::str
             if (element == "c") {
                 int r = row, c = column + 1;
                 if (xml.attribute("r", a, scratch) && !parseCellRef(a, r, c))
-                    throw ImportError("The workbook part '" + part + "' holds the cell reference '" + std::string(a) +
-                                      "', which is not one.");
+                    throw ImportError("The workbook part " + quotedValue(part) + " holds the cell reference " + quotedValue(a) +
+                                      ", which is not one.");
                 row = std::max(r, 0);
                 column = c;
                 xml.attribute("t", a, scratch);
@@ -784,7 +785,7 @@ Workbook readXlsx(const std::string &path, const CancelCheck &cancel) {
         const auto rel = rels.find(ref.relId);
         if (rel == rels.end() || rel->second.type != "worksheet") continue;  // chart sheets and the like
         ScannedPart doc(pkg, rel->second.target);
-        if (!doc.exists()) throw ImportError("The workbook has lost its sheet '" + ref.name + "'.");
+        if (!doc.exists()) throw ImportError("The workbook has lost its sheet " + quotedValue(ref.name) + ".");
         SheetBuilder sheet = readSheet(doc, rel->second.target, ref.name, ctx, cancel);
         if (!sheet.empty()) book.sheets.push_back(sheet.take());
     }

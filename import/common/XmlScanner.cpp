@@ -82,7 +82,7 @@ std::size_t parseXmlReference(std::string_view raw, std::uint32_t &cp, std::stri
     else if (body == "quot") cp = '"';
     else if (body == "apos") cp = '\'';
     else {
-        why = "Entity '" + std::string(body) + "' not declared.";
+        why = "Entity " + quotedValue(body) + " not declared.";
         return 0;
     }
     return semi + 1;
@@ -633,7 +633,7 @@ std::string utf8XmlDocument(std::string bytes, const std::string &what) {
     if (isUtf8EncodingName(encoding)) return bytes;
     QStringDecoder decoder(encoding.c_str());
     if (!decoder.isValid())
-        throw ImportError(what + " is in the encoding '" + encoding + "', which cannot be read.");
+        throw ImportError(what + " is in the encoding " + quotedValue(encoding) + ", which cannot be read.");
     return decodeWith(std::move(decoder), 0);
 }
 

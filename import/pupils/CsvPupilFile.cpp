@@ -84,7 +84,7 @@ std::string headerFault(std::string_view headerLine, std::string_view file, cons
     for (std::size_t i = 0; i < found.size(); ++i)
         if (dbf::upperAscii(found[i]) != expected[i])
             return "The column structure of the CSV file '" + std::string(file) + "' is incorrect." + "\r\r\t" +
-                   "Found: " + found[i] + "\r\t" + "Expected: " + expected[i] + "\r\r" + kSeeSpecification;
+                   "Found: " + shownValue(found[i]) + "\r\t" + "Expected: " + expected[i] + "\r\r" + kSeeSpecification;
     return {};
 }
 
@@ -118,7 +118,7 @@ std::variant<StagedPupil, std::string> csvPupilRow(const std::function<std::stri
     const std::string surname = column("SURNAME");
     p.surname = dbf::expr::upperUtf8(surname);
     p.forename = column("FORENAME");
-    const std::string record = surname + "," + p.forename + " (UPN = " + p.upn + ")";
+    const std::string record = shownValue(surname) + "," + shownValue(p.forename) + " (UPN = " + shownValue(p.upn) + ")";
     const auto fault = [&](std::string_view col, std::string_view what, const std::string &part) {
         return columnText(col, what) + record + part + "\r\rCSV import aborted.";
     };
@@ -127,27 +127,27 @@ std::variant<StagedPupil, std::string> csvPupilRow(const std::function<std::stri
     for (const auto &[col, value] : {std::pair<std::string_view, const std::string &>{"UPN", p.upn},
                                      std::pair<std::string_view, const std::string &>{"FORMERUPN", p.formerUpn}})
         if (value.size() > kCsvUpnWidth)
-            return fault(col, "UPN", " has a UPN longer than " + std::to_string(kCsvUpnWidth) + " characters '" +
-                                         value + "'");
+            return fault(col, "UPN", " has a UPN longer than " + std::to_string(kCsvUpnWidth) + " characters " +
+                                         quotedValue(value));
 
     p.adno = column("ADNO");
     // Either case is accepted and staged in upper case, as the rest of the program expects.
     const std::string gender = column("GENDER");
     p.sex = dbf::upperAscii(gender);
     if (std::find(csvGenderValues().begin(), csvGenderValues().end(), p.sex) == csvGenderValues().end())
-        return fault("GENDER", "gender value", " has invalid gender '" + gender + "' ('M' or 'F' expected)");
+        return fault("GENDER", "gender value", " has invalid gender " + quotedValue(gender) + " ('M' or 'F' expected)");
 
     struct DateColumn {
         std::string_view name, words;
         dbf::Date *into;
     };
-    for (const DateColumn &d : {DateColumn{"DOB", " has invalid date of birth '", &p.dob},
-                                DateColumn{"DOA", " has invalid date of admission '", &p.doa},
-                                DateColumn{"DOL", " has invalid date of leaving '", &p.dol}}) {
+    for (const DateColumn &d : {DateColumn{"DOB", " has invalid date of birth ", &p.dob},
+                                DateColumn{"DOA", " has invalid date of admission ", &p.doa},
+                                DateColumn{"DOL", " has invalid date of leaving ", &p.dol}}) {
         const std::string value = column(d.name);
         if (value.empty()) continue;
         *d.into = isoDate(value);
-        if (d.into->isBlank()) return fault(d.name, "date", std::string(d.words) + value + "' (YYYY-MM-DD expected)");
+        if (d.into->isBlank()) return fault(d.name, "date", std::string(d.words) + quotedValue(value) + " (YYYY-MM-DD expected)");
     }
     if (p.doa.isBlank()) p.doa = dbf::Date::fromYmd(1990, 1, 1);
 
@@ -165,14 +165,14 @@ std::variant<StagedPupil, std::string> csvPupilRow(const std::function<std::stri
         std::string_view name, words;
         bool *into;
     };
-    for (const TruthColumn &t : {TruthColumn{"FSM", " has invalid value for eligibilty for Free School Meals '", &p.fsm},
-                                 TruthColumn{"INCARE", " has invalid value for Child in LA Care '", &p.inCare}}) {
+    for (const TruthColumn &t : {TruthColumn{"FSM", " has invalid value for eligibilty for Free School Meals ", &p.fsm},
+                                 TruthColumn{"INCARE", " has invalid value for Child in LA Care ", &p.inCare}}) {
         const std::string value = column(t.name);
         const std::optional<bool> truth = truthValue(value);
         if (!truth)
             return fault(t.name, "boolean value",
-                         std::string(t.words) + dbf::upperAscii(value) +
-                             "' (TRUE/True/1 or FALSE/False/0 expected)");
+                         std::string(t.words) + quotedValue(dbf::upperAscii(value)) +
+                             " (TRUE/True/1 or FALSE/False/0 expected)");
         *t.into = *truth;
     }
 
@@ -192,7 +192,7 @@ std::variant<StagedPupil, std::string> csvPupilRow(const std::function<std::stri
             std::none_of(rules.provisions.begin(), rules.provisions.end(),
                          [&](const std::string &v) { return dbf::equalsAsciiNoCase(v, p.provision); }))
             return fault("PROVISION", "provision value",
-                         " has invalid provision value '" + p.provision + "' (" +
+                         " has invalid provision value " + quotedValue(p.provision) + " (" +
                              (rules.provisionsExpected.empty() ? joined(rules.provisions, "/") + " expected."
                                                                : rules.provisionsExpected) +
                              ")");
@@ -212,8 +212,9 @@ void requireStagedPupilFits(const core::TableComponent &interim, const StagedPup
         for (const dbf::FieldDef &f : interim.fields()) {
             if (f.name != column || f.type != dbf::FieldType::Character) continue;
             if (text->size() <= static_cast<std::size_t>(f.width)) break;
-            throw ImportError(std::string("The ") + column + " value '" + *text + "' of the pupil " + p.surname +
-                              ", " + p.forename + " (UPN = " + p.upn + ") is longer than TARLO can hold (" +
+            throw ImportError(std::string("The ") + column + " value " + quotedValue(*text) + " of the pupil " +
+                              shownValue(p.surname) + ", " + shownValue(p.forename) + " (UPN = " + shownValue(p.upn) +
+                              ") is longer than TARLO can hold (" +
                               std::to_string(f.width) + (f.width == 1 ? " character" : " characters") +
                               ") - process aborted");
         }

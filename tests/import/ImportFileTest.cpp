@@ -158,5 +158,35 @@ TEST(ImportFile, IdentityTextsThatASpreadsheetWouldRun) {
         EXPECT_TRUE(identityTextFault(good).empty()) << good;
 }
 
+// Every import message quotes a file's value through one routine: whole up to 40 characters (not
+// bytes), else cut there with its length; what would break the message's line is escaped.
+TEST(ImportFile, AValueIsQuotedShortlyWithItsLength) {
+    const std::string forty(40, 'a');
+    std::string greek;
+    for (int i = 0; i < 41; ++i) greek += "\xCE\xB1";  // 41 alphas, 82 bytes
+    struct Case {
+        std::string value, quoted, shown;
+    };
+    const Case cases[] = {
+        {"Smith", "'Smith'", "Smith"},
+        {"", "''", ""},
+        {forty, "'" + forty + "'", forty},
+        {forty + "b", "'" + forty + "...' (41 characters)", forty + "... (41 characters)"},
+        {greek, "'" + greek.substr(0, 80) + "...' (41 characters)", greek.substr(0, 80) + "... (41 characters)"},
+        {"a\r\nb", "'a\\x0D\\x0Ab'", "a\\x0D\\x0Ab"},
+        {"\xFF\xFE", "'\\xFF\\xFE'", "\\xFF\\xFE"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(quotedValue(c.value), c.quoted) << c.value;
+        EXPECT_EQ(shownValue(c.value), c.shown) << c.value;
+    }
+    const std::string huge(10u << 20, 'J');
+    EXPECT_EQ(quotedValue(huge), "'" + std::string(40, 'J') + "...' (10485760 characters)");
+    EXPECT_EQ(identityTextFault("=" + huge).rfind("the value '=" + std::string(39, 'J') +
+                                                      "...' (10485761 characters) begins with '='",
+                                                  0),
+              0u);
+}
+
 }  // namespace
 }  // namespace tarlo::imports
