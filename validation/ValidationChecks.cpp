@@ -104,7 +104,10 @@ bool AreValidCensusNeeds(const ValidationDataSet &ds, const core::LookupLists &l
 bool IsValidFirstLanguage(const ValidationDataSet &ds, const core::LookupLists &lists, std::string_view mode) {
     const std::string code = ds.text(validationFieldNamesFor(ds.name()).firstLanguage);
     if (code.empty()) return true;
-    return isName(mode == "InterimData" ? lists.LanguageCodeMap : lists.LanguageNames, code);
+    // An import's file gives full codes ("ARAA"), which the pupil update maps to main codes; the
+    // suite's own tables hold main codes only.
+    const bool fileCodes = mode == "InterimData" || mode == "PreInterimData";
+    return isName(fileCodes ? lists.LanguageCodeMap : lists.LanguageNames, code);
 }
 
 bool IsValidSenStatus(const ValidationDataSet &ds, const core::LookupLists &lists) {

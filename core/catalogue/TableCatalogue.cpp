@@ -227,12 +227,14 @@ constexpr TagDecl kUsersTags[] = {
 // ============================================================================================
 // Import (Data/IMP): staging and mapping tables.
 
+// FIRST_LANG holds the language code as the file gives it, a full code of LanguageCodes.dbf
+// ("ARAA"); the pupil update stores its main code ("ARA").
 constexpr auto kInterim = list(
     logical("ON_ROLL"), logical("SELECTED"), text("UPN", 13), text("LEA_NUM", 3), text("SCHOOL_NUM", 7),
     text("FORMER_UPN", 13), integer("YEAR_GRP", 2), text("NC_YEAR", 3), text("KEY_STAGE", 3),
     text("ADNO", 6), date("DOA"), date("DOL"), text("CLASS", 10), text("SURNAME", 35),
     text("FORENAME", 35), text("SEX", 1), date("DOB"), text("CHRON_YEAR", 3), text("SEN_STATUS", 1),
-    logical("FSM"), text("FIRST_LANG", 3), text("ETHNICITY", 4), logical("IN_CARE"), text("POSTCODE", 8),
+    logical("FSM"), text("FIRST_LANG", 4), text("ETHNICITY", 4), logical("IN_CARE"), text("POSTCODE", 8),
     text("PLASCNEED1", 4), text("PLASCNEED2", 4), text("PLASCNEED3", 4), text("LEARN_DIFF", 4),
     text("OTHERNEED1", 4), text("OTHERNEED2", 4), text("PROVISION", 20), date("ASSESSED"),
     logical("TGTS_VERFD"), logical("TO_PRINT"), text("GROUP_KEY", 255), logical("TGT1_VERFD"),
@@ -254,7 +256,7 @@ constexpr TagDecl kInterimTags[] = {
 constexpr auto kCsvPupilColumns = list(
     text("UPN", 20), text("FORMERUPN", 20), text("SURNAME", 35), text("FORENAME", 35), text("ADNO", 6),
     text("GENDER", 10), text("DOB", 20), text("DOA", 20), text("DOL", 20), text("NCYEAR", 10),
-    text("FSM", 10), text("INCARE", 10), text("ETHNICITY", 4), text("FIRSTLANG", 3), text("SENSTATUS", 1),
+    text("FSM", 10), text("INCARE", 10), text("ETHNICITY", 4), text("FIRSTLANG", 4), text("SENSTATUS", 1),
     text("CLASS", 10), text("PLASCNEED1", 4), text("PLASCNEED2", 4), text("PLASCNEED3", 4),
     text("LEARNDIFF", 4), text("OTHERNEED1", 4), text("OTHERNEED2", 4), text("PROVISION", 20));
 constexpr auto kInterimCsv = kCsvPupilColumns;

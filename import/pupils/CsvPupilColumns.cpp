@@ -113,7 +113,10 @@ std::map<std::string, ColumnRule, std::less<>> columnRules(CsvPupilEdition editi
          {CsvRequired::No, std::max(longest(csvTrueValues()), longest(csvFalseValues())),
           "In the care of the local authority: " + truth}},
         {"ETHNICITY", {CsvRequired::No, 0, "The School Census ethnicity code, or empty."}},
-        {"FIRSTLANG", {CsvRequired::No, 0, "The School Census first-language code, or empty."}},
+        {"FIRSTLANG",
+         {CsvRequired::No, 0,
+          "The School Census first-language code, or empty: a main code such as ARA, or an extended code such as "
+          "ARAA, which is stored as its main code."}},
         {"SENSTATUS", {CsvRequired::No, 0, "The SEN status: " + listed(csvSenStatuses()) + ", or empty."}},
         {"CLASS", {CsvRequired::No, 0, "The class or registration group."}},
         {"PLASCNEED1", {CsvRequired::No, 0, "The first area of need, or empty: " + needs}},

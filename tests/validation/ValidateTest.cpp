@@ -200,12 +200,14 @@ TEST(ValidationChecks, SingleRecordRules) {
         EXPECT_TRUE(check({{"SEN_STATUS", t(sen)}}, [&](auto &ds) { return IsValidSenStatus(ds, lists); })) << sen;
     EXPECT_FALSE(check({{"SEN_STATUS", t("X")}}, [&](auto &ds) { return IsValidSenStatus(ds, lists); }));
 
-    // AKAF is a full code of the main code AKA.
+    // AKAF is a full code of the main code AKA: an import's file may give it, the suite's tables not.
     struct Language {
         const char *code, *mode;
         bool valid;
     };
     for (const Language &c : {Language{"AKAF", "InterimData", true},
+                              {"ARAA", "PreInterimData", true},
+                              {"ARAX", "PreInterimData", false},
                               {"AKAF", "ExportLea", false},
                               {"AKA", "ExportLea", true},
                               {"", "ExportLea", true}})

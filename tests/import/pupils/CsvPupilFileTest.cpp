@@ -109,6 +109,7 @@ TEST_F(CsvPupilLoadTest, StagesEveryColumnAsTheRestOfTheProgramReadsIt) {
     a["INCARE"] = "1";
     a["FORMERUPN"] = "B123456789012";
     a["ADNO"] = "001234";
+    a["FIRSTLANG"] = "ARAA";  // an extended code, held as it stands until the pupil update
     CsvPupil b = onRoll("C123456789012", "Smith", "Ann");
     b["NCYEAR"] = "07";
     b["FSM"] = "FALSE";
@@ -135,6 +136,7 @@ TEST_F(CsvPupilLoadTest, StagesEveryColumnAsTheRestOfTheProgramReadsIt) {
     EXPECT_EQ(r.at("NC_YEAR"), "Y05");
     EXPECT_EQ(r.at("YEAR_GRP"), "5");
     EXPECT_EQ(r.at("FORMER_UPN"), "B123456789012");
+    EXPECT_EQ(r.at("FIRST_LANG"), "ARAA");
     EXPECT_EQ(r.at("SCHOOL_NUM"), t.ctx.installation.SchoolNumber);
     EXPECT_EQ(r.at("STATUS"), "0");
     EXPECT_EQ(rows[1].at("NC_YEAR"), "N/A");
@@ -184,6 +186,9 @@ TEST(CsvPupilRow, EveryCheckNamesTheRecordAndItsValue) {
          "expected.)\r\rCSV import aborted."},
         // Never cut to the staging table's 13 characters.
         {"FORMERUPN", "E1234567890123", "has a UPN longer than 13 characters 'E1234567890123'"},
+        // A value of a hostile size is quoted shortly, with its length.
+        {"GENDER", std::string(1u << 20, 'x'),
+         "has invalid gender 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' (1048576 characters) ('M' or 'F' expected)"},
     };
     for (const Case &c : cases) {
         CsvPupil row = onRoll("D123456789012", "Late", "Bob");
