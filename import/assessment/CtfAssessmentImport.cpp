@@ -168,7 +168,15 @@ void CtfAssessmentImporter::read(ImportRunState &run) {
                "\r\rPlease verify the integrity of this Common Transfer File before attempting to import assessment "
                "data again";
     };
-    const XmlRecordSets sets = readAssessmentXml(run, mappingFolder_ + "/CtfAssessmentData.xtr", parseFault);
+    // A Common Transfer File never declares a document type: one that does is refused before its
+    // entities are met.
+    const XmlRecordSets sets = readAssessmentXml(run, mappingFolder_ + "/CtfAssessmentData.xtr", parseFault,
+                                                 {.refuseDtdIn = "a Common Transfer File"});
+    if (sets.rootName() != "CTfile")
+        throw ImportError("The file '" + run.path + "' is not a Common Transfer File: its outermost element is " +
+                          quotedValue(sets.rootName()) + ", where a Common Transfer File has 'CTfile' - process " +
+                          "aborted.\r\rPlease choose the Common Transfer File of assessment data exported from your " +
+                          "school MIS.");
     const RecordMapping &m = sets.mapping();
     const int schoolSet = m.setIndex("taCTFSchool"), pupilSet = m.setIndex("taCTFPupils"),
               stageSet = m.setIndex("taCTFKeyStage"), resultSet = m.setIndex("taCTFResults");

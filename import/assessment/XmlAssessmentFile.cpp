@@ -14,10 +14,11 @@
 namespace tarlo::imports::assessment {
 
 XmlRecordSets readAssessmentXml(ImportRunState &run, const std::string &mappingPath,
-                                const std::function<std::string(const std::string &)> &parseFault) {
+                                const std::function<std::string(const std::string &)> &parseFault,
+                                const XmlDocumentRules &rules) {
     try {
         const RecordMapping mapping = RecordMapping::load(mappingPath);
-        return XmlRecordSets::read(run.path, run.limitMb(), mapping, run.cancel);
+        return XmlRecordSets::read(run.path, run.limitMb(), mapping, run.cancel, rules);
     } catch (const ImportError &e) {
         throw ImportError(parseFault(e.what()));
     }

@@ -25,7 +25,8 @@ namespace tarlo::imports::assessment {
 // Reads run.path through the mapping file; any failure (the file guard's, the XML reader's, a
 // missing mapping file) is thrown as ImportError(parseFault(its text)).
 XmlRecordSets readAssessmentXml(ImportRunState &run, const std::string &mappingPath,
-                                const std::function<std::string(const std::string &)> &parseFault);
+                                const std::function<std::string(const std::string &)> &parseFault,
+                                const XmlDocumentRules &rules = {});
 
 // Field `name` of record `r` of the mapping's set `set`, trimmed; empty when the set has no such field.
 std::string trimmedField(const RecordMapping &mapping, int set, const XmlRecord &r, const char *name);

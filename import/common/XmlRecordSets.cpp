@@ -45,34 +45,88 @@ struct Node {
     const Node *parent = nullptr;
 };
 
-void collect(const Node &from, const std::vector<std::string> &steps, std::size_t at, std::vector<const Node *> &out) {
-    if (at == steps.size()) {
+// One step of a path: an element's local name (or "." or ".."), with an optional condition on
+// one of its child elements: "Type[LanguageType=F]".
+struct Step {
+    std::string name, whereChild, whereValue;
+};
+
+struct Path {
+    std::vector<Step> steps;
+    std::string attribute;  // the last step was "@name"
+    bool anyCase = false;   // written "~...": names in any letter case
+};
+
+Path pathOf(std::string_view text) {
+    Path p;
+    if (text.starts_with('~')) {
+        p.anyCase = true;
+        text.remove_prefix(1);
+    }
+    for (std::string &w : splitAt(text, '/')) {
+        Step step;
+        const auto open = w.find('[');
+        const auto equals = w.find('=', open == std::string::npos ? w.size() : open);
+        if (open != std::string::npos && equals != std::string::npos && w.ends_with(']')) {
+            step.whereChild = w.substr(open + 1, equals - open - 1);
+            step.whereValue = w.substr(equals + 1, w.size() - equals - 2);
+            w.resize(open);
+        }
+        step.name = std::move(w);
+        p.steps.push_back(std::move(step));
+    }
+    if (!p.steps.empty() && p.steps.back().name.starts_with('@')) {
+        p.attribute = p.steps.back().name.substr(1);
+        p.steps.pop_back();
+    }
+    return p;
+}
+
+bool sameName(const std::string &a, std::string_view b, bool anyCase) {
+    return anyCase ? core::equalsAsciiNoCase(a, b) : a == b;
+}
+
+bool meets(const Node &node, const Step &step, bool anyCase) {
+    if (!sameName(node.name, step.name, anyCase)) return false;
+    if (step.whereChild.empty()) return true;
+    for (const auto &child : node.children)
+        if (sameName(child->name, step.whereChild, anyCase) && core::trimmed(child->text) == step.whereValue)
+            return true;
+    return false;
+}
+
+void collect(const Node &from, const Path &path, std::size_t at, std::vector<const Node *> &out) {
+    if (at == path.steps.size()) {
         out.push_back(&from);
         return;
     }
-    if (steps[at] == ".") return collect(from, steps, at + 1, out);
-    if (steps[at] == "..") {
-        if (from.parent) collect(*from.parent, steps, at + 1, out);
+    const Step &step = path.steps[at];
+    if (step.name == ".") return collect(from, path, at + 1, out);
+    if (step.name == "..") {
+        if (from.parent) collect(*from.parent, path, at + 1, out);
         return;
     }
     for (const auto &child : from.children)
-        if (child->name == steps[at]) collect(*child, steps, at + 1, out);
+        if (meets(*child, step, path.anyCase)) collect(*child, path, at + 1, out);
+}
+
+// The records of a set below `from`: those at each alternative path, one alternative after another.
+std::vector<const Node *> recordNodes(const Node &from, std::string_view paths) {
+    std::vector<const Node *> found;
+    for (const std::string &p : splitAt(paths, '|'))
+        collect(from, pathOf(std::string_view(p).substr(p.starts_with('/') ? 1 : 0)), 0, found);
+    return found;
 }
 
 // The first value a path gives below `record`: an element's text or an attribute's value.
-std::optional<std::string> valueAt(const Node &record, const std::string &path) {
-    auto steps = splitAt(path, '/');
-    std::string attribute;
-    if (!steps.empty() && steps.back().starts_with('@')) {
-        attribute = steps.back().substr(1);
-        steps.pop_back();
-    }
+std::optional<std::string> valueAt(const Node &record, const std::string &text) {
+    const Path path = pathOf(text);
     std::vector<const Node *> found;
-    collect(record, steps, 0, found);
+    collect(record, path, 0, found);
     for (const Node *n : found) {
-        if (attribute.empty()) return core::trimmed(n->text);
+        if (path.attribute.empty()) return core::trimmed(n->text);
         for (const auto &[name, value] : n->attributes)
-            if (name == attribute) return value;
+            if (sameName(name, path.attribute, path.anyCase)) return value;
     }
     return std::nullopt;
 }
@@ -88,8 +142,7 @@ XmlRecord recordOf(const Node &node, const RecordMapping &mapping, int set) {
         r.values.push_back(v.value_or(std::string()));
     }
     for (int detail : s.details) {
-        std::vector<const Node *> found;
-        collect(node, splitAt(mapping.sets()[static_cast<std::size_t>(detail)].path, '/'), 0, found);
+        const std::vector<const Node *> found = recordNodes(node, mapping.sets()[static_cast<std::size_t>(detail)].path);
         auto &rows = r.details.emplace_back();
         rows.reserve(found.size());
         for (const Node *n : found) rows.push_back(recordOf(*n, mapping, detail));
@@ -176,15 +229,16 @@ RecordMapping RecordMapping::load(const std::string &path) {
 }
 
 XmlRecordSets XmlRecordSets::read(const std::string &path, std::uint64_t limitMb, const RecordMapping &mapping,
-                                  const CancelCheck &cancel) {
+                                  const CancelCheck &cancel, const XmlDocumentRules &rules) {
     checkImportFile(path, limitMb);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ImportError("The file '" + path + "' cannot be opened for reading - process aborted.");
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return parse(bytes, mapping, cancel);
+    return parse(bytes, mapping, cancel, rules);
 }
 
-XmlRecordSets XmlRecordSets::parse(std::string_view bytes, const RecordMapping &mapping, const CancelCheck &cancel) {
+XmlRecordSets XmlRecordSets::parse(std::string_view bytes, const RecordMapping &mapping, const CancelCheck &cancel,
+                                   const XmlDocumentRules &rules) {
     QXmlStreamReader xml(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
     xml.setNamespaceProcessing(true);
     xml.setEntityExpansionLimit(4096);
@@ -209,6 +263,12 @@ XmlRecordSets XmlRecordSets::parse(std::string_view bytes, const RecordMapping &
         case QXmlStreamReader::EndElement:
             open.pop_back();
             break;
+        case QXmlStreamReader::DTD:
+            // Refused where it is read, before any entity it declares is met.
+            if (!rules.refuseDtdIn.empty())
+                throw ImportError("A document type declaration is not accepted in " + rules.refuseDtdIn +
+                                  positionText(xml) + ".");
+            break;
         case QXmlStreamReader::Characters:
             if (open.size() > 1) open.back()->text += xml.text().toString().toStdString();
             break;
@@ -220,14 +280,13 @@ XmlRecordSets XmlRecordSets::parse(std::string_view bytes, const RecordMapping &
     if (document.children.empty()) throw ImportError("The file holds no XML element.");
 
     XmlRecordSets result;
+    result.rootName_ = document.children.front()->name;
     result.mapping_ = std::make_shared<RecordMapping>(mapping);
     result.top_.resize(mapping.sets().size());
     for (std::size_t s = 0; s < mapping.sets().size(); ++s) {
         const auto &set = mapping.sets()[s];
         if (set.master >= 0) continue;
-        std::vector<const Node *> found;
-        collect(document, splitAt(set.path, '/'), 0, found);
-        for (const Node *n : found) result.top_[s].push_back(recordOf(*n, mapping, static_cast<int>(s)));
+        for (const Node *n : recordNodes(document, set.path)) result.top_[s].push_back(recordOf(*n, mapping, static_cast<int>(s)));
     }
     return result;
 }

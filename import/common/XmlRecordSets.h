@@ -13,6 +13,11 @@
 //     field LEA Header/SourceSchool/LEA 3       an element below the record
 //     set SEN in Pupil SENhistory/SEN           a nested set: records at a path below each master
 //     field NeedStartDate ../../StartDate 10    ".." steps up from the record's element
+//     field Lang Languages/Type[LanguageType=F]/Language 4
+//                                               only the <Type> whose <LanguageType> reads F
+//     field Gender ~Gender|~Sex 1               '~': names in any letter case (<GENDER>, <sex>)
+//     set Need in Pupil SEN/SENneeds/SENneed|SENneeds/SENneed
+//                                               a nested set's records at each alternative, in turn
 //
 // Paths are local names (namespaces are ignored) separated by '/'; a width is the number of
 // characters a grid shows for the field (the XML viewers size their columns by it). It is a
@@ -22,8 +27,9 @@
 // Surname).
 //
 // The file is read into memory once (it has passed the import file limit); DTD entities expand
-// only within Qt's expansion limit and nothing outside the file is ever fetched. A file that is
-// not well-formed gives the reader's own error with its line and column.
+// only within Qt's expansion limit and nothing outside the file is ever fetched, and a format
+// that never holds a DTD refuses any (XmlDocumentRules). A file that is not well-formed gives the
+// reader's own error with its line and column.
 
 #include <memory>
 #include <optional>
@@ -73,15 +79,25 @@ struct XmlRecord {
     std::vector<std::vector<XmlRecord>> details;
 };
 
+// What a format refuses that XML itself allows.
+struct XmlDocumentRules {
+    // Set for a format that never holds a document type declaration: the format's name in the
+    // refusal, "a Common Transfer File". Empty: a DTD is read (its entities within the limit).
+    std::string refuseDtdIn;
+};
+
 class XmlRecordSets {
 public:
     // Reads `path` (checked against the import file limit first). Throws ImportError with the
     // reader's message, line and column; ImportCancelled when cancelled.
     static XmlRecordSets read(const std::string &path, std::uint64_t limitMb, const RecordMapping &mapping,
-                              const CancelCheck &cancel = {});
-    static XmlRecordSets parse(std::string_view bytes, const RecordMapping &mapping, const CancelCheck &cancel = {});
+                              const CancelCheck &cancel = {}, const XmlDocumentRules &rules = {});
+    static XmlRecordSets parse(std::string_view bytes, const RecordMapping &mapping, const CancelCheck &cancel = {},
+                               const XmlDocumentRules &rules = {});
 
     const RecordMapping &mapping() const { return *mapping_; }
+    // The local name of the document's outermost element, as the file spells it.
+    const std::string &rootName() const { return rootName_; }
     // The records of a top-level set.
     const std::vector<XmlRecord> &top(int set) const;
     // The records of `set` below a record of its master set.
@@ -90,6 +106,7 @@ public:
 private:
     std::shared_ptr<const RecordMapping> mapping_;
     std::vector<std::vector<XmlRecord>> top_;  // by set index; empty for nested sets
+    std::string rootName_;
 };
 
 // The rows of one record set as a grid shows them: all records of a top-level set, or those of

@@ -25,6 +25,9 @@ using ui::Button;
 using ui::MessageKind;
 
 constexpr const char *kVerify = "Please verify the integrity of this file before attempting to import data again";
+// A Common Transfer File never declares a document type: one that does is refused before its
+// entities are met.
+const XmlDocumentRules kCtfDocument{.refuseDtdIn = "a Common Transfer File"};
 constexpr const char *kViewer = "Please note that you can explore the pupil data included in your Common Transfer "
                                 "file using the TARLO menu option 'Tools | CTF pupil data viewer'.";
 
@@ -82,6 +85,13 @@ bool ctfFileNamedForSchool(std::string_view path, std::string_view schoolNumber)
            schoolNumber.size() >= 7;
 }
 
+std::string ctfRootFault(const std::string &root, const std::string &path) {
+    if (root == "CTfile") return {};
+    return "The file '" + path + "' is not a Common Transfer File: its outermost element is " + quotedValue(root) +
+           ", where a Common Transfer File has 'CTfile' - process aborted." + "\r\r" +
+           "Please choose the Common Transfer File of pupil data exported from your school MIS.";
+}
+
 int ctfMajorVersion(const std::string &version) {
     const std::string major = version.substr(0, version.find('.'));
     if (major.empty() || major.size() > 6 || !std::all_of(major.begin(), major.end(), [](char c) {
@@ -95,7 +105,8 @@ std::string ctfVersionFault(const std::string &version, const std::string &path)
     if (version.empty())
         return "Cannot read CtfVersion from file '" + path + "', " + "process aborted." + "\r\r" + kVerify;
     if (version.find('.') == std::string::npos || ctfMajorVersion(version) == 0)
-        return "CtfVersion (" + version + ") from file '" + path + "' not in " + "expected format, process aborted." +
+        return "CtfVersion (" + shownValue(version) + ") from file '" + path + "' not in " +
+               "expected format, process aborted." +
                "\r\r" + kVerify;
     return {};
 }
@@ -247,10 +258,11 @@ void CtfPupilImporter::read(ImportRunState &run) {
     }
 
     // The version first: a file that is not a CTF at all is refused with what its reader found.
-    std::string version;
+    std::string version, root;
     try {
         const RecordMapping mapping = RecordMapping::load(reading_.mappingFolder + "/CtfVersion.xtr");
-        const XmlRecordSets sets = XmlRecordSets::read(path, run.limitMb(), mapping, run.cancel);
+        const XmlRecordSets sets = XmlRecordSets::read(path, run.limitMb(), mapping, run.cancel, kCtfDocument);
+        root = sets.rootName();
         const SetFields header(mapping, "taCTFVersion");
         const auto &rows = sets.top(header.index());
         if (!rows.empty()) version = core::trimmed(header.of(rows.front(), "CTFversion"));
@@ -259,13 +271,14 @@ void CtfPupilImporter::read(ImportRunState &run) {
                   "\r\r" + kVerify,
               0);
     }
+    if (const std::string fault = ctfRootFault(root, path); !fault.empty()) abort(fault, 0);
     if (const std::string fault = ctfVersionFault(version, path); !fault.empty()) abort(fault, 0);
 
     RecordMapping mapping;
     std::optional<XmlRecordSets> sets;
     try {
         mapping = RecordMapping::load(reading_.mappingFolder + "/CtfPupilData.xtr");
-        sets = XmlRecordSets::read(path, run.limitMb(), mapping, run.cancel);
+        sets = XmlRecordSets::read(path, run.limitMb(), mapping, run.cancel, kCtfDocument);
     } catch (const ImportError &e) {
         abort("Unable to parse file '" + path + "', " + "process aborted." + "\r\r" + e.what() + "\r\r" + kVerify, 0);
     }

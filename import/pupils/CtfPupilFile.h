@@ -33,6 +33,8 @@ namespace tarlo::imports::pupils {
 // The file's name (without folder) begins with the school's DfE number, letter case counting.
 bool ctfFileNamedForSchool(std::string_view path, std::string_view schoolNumber);
 
+// Empty when the document's outermost element is <CTfile> (any namespace); else the message.
+std::string ctfRootFault(const std::string &root, const std::string &path);
 // Empty when the version reads "<major>.<minor>" with a major number above 0; else the message.
 std::string ctfVersionFault(const std::string &version, const std::string &path);
 int ctfMajorVersion(const std::string &version);

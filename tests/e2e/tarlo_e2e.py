@@ -2352,6 +2352,7 @@ def import_pupils_ctf(screen, args, work):
         changed = sorted(m.upper() for m in re.findall(r"<Surname>([^<]*-Brown)</Surname>", f.read()))
     if len(changed) != 2:
         raise Failure(f"the generated CTF changes {len(changed)} surnames, not 2")
+    upn, sex = ctf_pupil_as_schools_write_it(ctf_path)
     pupils_path = os.path.join(tree, "Data", "PPD", "Pupils.dbf")
     year_path = os.path.join(tree, "Data", "PPD", "2011.dbf")
     log_path = os.path.join(tree, "Data", "AUD", "ImportLog.dbf")
@@ -2390,7 +2391,50 @@ def import_pupils_ctf(screen, args, work):
     new = table_rows(args, log_path)[logged_before:]
     if [r["DATATYPE"].strip() for r in new] != ["PUP"]:
         raise Failure(f"the import log gained {[r['DATATYPE'] for r in new]}, not one PUP row")
-    print(f"  {', '.join(changed)} in Pupils.dbf and 2011.dbf; one PUP row in ImportLog.dbf")
+    pupil = next((r for r in table_rows(args, pupils_path) if r["UPN"].strip() == upn), None)
+    if pupil is None:
+        raise Failure(f"Pupils.dbf has no pupil {upn}")
+    got = (pupil["SEX"].strip(), pupil["FIRST_LANG"].strip())
+    if got != (sex, "ARA"):
+        raise Failure(f"Pupils.dbf holds SEX, FIRST_LANG {got} for {upn}, not ({sex!r}, 'ARA')")
+    year = next((r for r in table_rows(args, year_path) if r["PUPIL_ID"].strip() == pupil["PUPIL_ID"].strip()), None)
+    got = year and (year["PLASCNEED1"].strip(), year["PLASCNEED2"].strip(), year["IN_CARE"].strip())
+    if got != ("SLCN", "", "T"):
+        raise Failure(f"2011.dbf holds PLASCNEED1, PLASCNEED2, IN_CARE {got} for {upn}, not ('SLCN', '', 'T')")
+    print(f"  {', '.join(changed)} in Pupils.dbf and 2011.dbf; one PUP row in ImportLog.dbf; {upn} (<SEX>, a home "
+          f"language before its first language ARAA, needs beside its SEN records, <LookedAfter>) stored as "
+          f"{sex}, ARA, SLCN, in care")
+
+
+def ctf_pupil_as_schools_write_it(ctf_path):
+    """Rewrites one pupil on roll with SEN of the generated CTF the way other schools' systems write the
+    format: <SEX> in capitals (a file whose gender is not read stops at the validation), a home
+    language (POL) listed before the first language, an extended first-language code (ARAA), the
+    needs beside the SEN records rather than under one (SENhistory/SENneeds/SENneed, one need SLCN)
+    and looked-after status in <LookedAfter>.
+    Returns the pupil's UPN and sex."""
+    with open(ctf_path, encoding="utf-8") as f:
+        text = f.read()
+    for block in re.findall(r"<Pupil>.*?</Pupil>", text, re.S):
+        school = re.search(r"<School>.*?</School>", block, re.S).group(0)
+        if "<SENhistory>" in block and "<LeavingDate>" not in school and "<Gender>" in block:
+            break
+    else:
+        raise Failure("the generated CTF has no pupil on roll with SEN")
+    upn = re.search(r"<UPN>([^<]*)</UPN>", block).group(1)
+    sex = re.search(r"<Gender>([MF])</Gender>", block).group(1)
+    new = re.sub(r"<Gender>[MF]</Gender>", f"<SEX>{sex}</SEX>", block)
+    new = re.sub(r"<Languages>.*?</Languages>",
+                 "<Languages><Type><LanguageType>H</LanguageType><Language>POL</Language></Type>"
+                 "<Type><LanguageType>F</LanguageType><Language>ARAA</Language></Type></Languages>", new, flags=re.S)
+    new = re.sub(r"<InCare>[a-z]*</InCare>", "", new)
+    new = new.replace("</BasicDetails>", "</BasicDetails><LookedAfter><InCare>true</InCare></LookedAfter>")
+    new = re.sub(r"<SENneeds>.*?</SENneeds>", "", new, flags=re.S)
+    new = new.replace("</SENhistory>", "<SENneeds><SENneed><SENtypeRank>1</SENtypeRank><SENtype>SLCN</SENtype>"
+                                       "</SENneed></SENneeds></SENhistory>")
+    with open(ctf_path, "w", encoding="utf-8") as f:
+        f.write(text.replace(block, new))
+    return upn, sex
 
 
 def import_pupils_sims(screen, args, work):

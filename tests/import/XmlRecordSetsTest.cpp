@@ -24,7 +24,8 @@ std::string ctfPupils(bool modern) {
            "<Pupil><UPN>A123</UPN><Surname>Smith</Surname><Forename>Zoë</Forename><DOB>2005-03-05</DOB><" +
            sex + ">F</" + sex +
            ">"
-           "<BasicDetails><NCyearActual>6</NCyearActual><Languages><Type><Language>ENG</Language></Type></Languages>"
+           "<BasicDetails><NCyearActual>6</NCyearActual><Languages><Type><LanguageType>F</LanguageType>"
+           "<Language>ENG</Language></Type></Languages>"
            "</BasicDetails>"
            "<SENhistory><SEN><StartDate>2009-09-01</StartDate><SENprovision>S</SENprovision>"
            "<SENneeds><SENneed><SENtypeRank>1</SENtypeRank><SENtype>MLD</SENtype></SENneed>"
@@ -64,6 +65,105 @@ TEST(XmlRecordSets, CtfPupilsOfEitherVersionWithTheirHistories) {
         EXPECT_EQ(sets.detailsOf(smith, mapping.setIndex("taXmlFsmHistory")).size(), 1u);
         EXPECT_TRUE(sets.detailsOf(rows[1], mapping.setIndex("taXmlSenData")).empty());
     }
+}
+
+// Where CTF versions put each item the pupil reader takes: every alternative of the shipped
+// mapping file, one pupil per position, read back.
+TEST(XmlRecordSets, CtfPupilItemsAtEachPositionTheVersionsUse) {
+    const RecordMapping mapping = shipped("CtfPupilData.xtr");
+    const int pupils = mapping.setIndex("taXmlPupilData"), needSet = mapping.setIndex("taXmlSenNeedsData");
+    const auto &set = mapping.sets()[static_cast<std::size_t>(pupils)];
+    const auto value = [&set](const XmlRecord &r, const char *field) {
+        return r.values[static_cast<std::size_t>(set.fieldIndex(field))];
+    };
+    struct Case {
+        const char *name;
+        std::string body;  // inside <Pupil>
+        const char *field, *expected;
+    };
+    const std::string homeFirst = "<BasicDetails><Languages><Type><LanguageType>H</LanguageType><Language>POL</Language>"
+                                  "</Type><Type><LanguageType>F</LanguageType><Language>ARAA</Language></Type>"
+                                  "</Languages></BasicDetails>";
+    const Case cases[] = {
+        {"<Gender>", "<Gender>F</Gender>", "Gender", "F"},
+        {"<Sex>", "<Sex>M</Sex>", "Gender", "M"},
+        {"<SEX>", "<SEX>M</SEX>", "Gender", "M"},
+        {"<gender>", "<gender>F</gender>", "Gender", "F"},
+        {"home language listed first", homeFirst, "Language", "ARAA"},
+        {"only a home language", "<BasicDetails><Languages><Type><LanguageType>H</LanguageType><Language>POL</Language>"
+                                 "</Type></Languages></BasicDetails>",
+         "Language", ""},
+        {"<FirstLanguage>", "<BasicDetails><FirstLanguage>TUR</FirstLanguage></BasicDetails>", "Language", "TUR"},
+        {"LookedAfter/InCare", "<LookedAfter><InCare>true</InCare><CareAuthority>999</CareAuthority></LookedAfter>",
+         "InCare", "true"},
+        {"BasicDetails/InCare", "<BasicDetails><InCare>true</InCare></BasicDetails>", "InCare", "true"},
+        {"Pupil/InCare", "<InCare>1</InCare>", "InCare", "1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const XmlRecordSets sets = XmlRecordSets::parse(
+            "<CTfile><CTFpupilData><Pupil><UPN>A1</UPN>" + c.body + "</Pupil></CTFpupilData></CTfile>", mapping);
+        ASSERT_EQ(sets.top(pupils).size(), 1u);
+        EXPECT_EQ(value(sets.top(pupils)[0], c.field), c.expected);
+    }
+
+    // Needs under a provision record take its dates; needs beside the records take their own.
+    const XmlRecordSets sets = XmlRecordSets::parse(
+        "<CTfile><CTFpupilData><Pupil><UPN>A1</UPN><SENhistory>"
+        "<SEN><StartDate>2009-09-01</StartDate><EndDate>2010-07-20</EndDate><SENprovision>S</SENprovision>"
+        "<SENneeds><SENneed><SENtypeRank>1</SENtypeRank><SENtype>MLD</SENtype></SENneed></SENneeds></SEN>"
+        "<SEN><StartDate>2010-09-01</StartDate><SENprovision>K</SENprovision></SEN>"
+        "<SENneeds><SENneed><SENtypeRank>1</SENtypeRank><SENtype>SLCN</SENtype></SENneed>"
+        "<SENneed><NeedStartDate>2010-09-01</NeedStartDate><SENtypeRank>2</SENtypeRank><SENtype>ASD</SENtype>"
+        "</SENneed></SENneeds></SENhistory></Pupil></CTFpupilData></CTfile>",
+        mapping);
+    std::vector<std::vector<std::string>> needs;
+    for (const XmlRecord &n : sets.detailsOf(sets.top(pupils)[0], needSet)) needs.push_back(n.values);
+    EXPECT_EQ(needs, (std::vector<std::vector<std::string>>{{"2009-09-01", "2010-07-20", "1", "MLD"},
+                                                             {"", "", "1", "SLCN"},
+                                                             {"2010-09-01", "", "2", "ASD"}}));
+}
+
+TEST(XmlRecordSets, ConditionsAnyCaseAndSetAlternatives) {
+    const RecordMapping mapping = RecordMapping::parse(
+        "set R /root/r\nfield Code t[k=F]/v 4\nfield Any ~name|~@ID\n"
+        "set D in R a/d|b/d\nfield V @v\n",
+        "test.xtr");
+    const XmlRecordSets sets = XmlRecordSets::parse(
+        "<x:root xmlns:x='urn:y'><x:r id='7'><t><k>H</k><v>one</v></t><t><k> F </k><v>two</v></t>"
+        "<b><d v='3'/></b><a><d v='1'/><d v='2'/></a></x:r>"
+        "<r><NAME>Ann</NAME><t><v>no k</v></t></r></x:root>",
+        mapping);
+    EXPECT_EQ(sets.rootName(), "root");
+    ASSERT_EQ(sets.top(0).size(), 2u);
+    EXPECT_EQ(sets.top(0)[0].values, (std::vector<std::string>{"two", "7"}));
+    EXPECT_EQ(sets.top(0)[1].values, (std::vector<std::string>{"", "Ann"}));
+    std::string ds;
+    for (const XmlRecord &d : sets.detailsOf(sets.top(0)[0], 1)) ds += d.values[0];
+    EXPECT_EQ(ds, "123");  // each alternative in turn, in file order within it
+}
+
+// A format that never declares a document type refuses one where it stands, before its entities.
+TEST(XmlRecordSets, ADocumentTypeIsRefusedWhereTheFormatNeverHasOne) {
+    const RecordMapping mapping = RecordMapping::parse("set R /root\nfield Text t\n", "test.xtr");
+    const XmlDocumentRules ctf{.refuseDtdIn = "a Common Transfer File"};
+    for (const std::string &dtd : {std::string("<!DOCTYPE root>"),
+                                  std::string("<!DOCTYPE root [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>"),
+                                  std::string("<!DOCTYPE root SYSTEM \"http://example.invalid/ctf.dtd\">")}) {
+        SCOPED_TRACE(dtd);
+        const std::string xml = "<?xml version=\"1.0\"?>\n" + dtd + "<root><t>a&x;b</t></root>";
+        try {
+            XmlRecordSets::parse(xml, mapping, {}, ctf);
+            ADD_FAILURE() << "accepted";
+        } catch (const ImportError &e) {
+            EXPECT_EQ(std::string(e.what()).rfind("A document type declaration is not accepted in a Common Transfer "
+                                                  "File (line 2, column ",
+                                                  0),
+                      0u)
+                << e.what();
+        }
+    }
+    EXPECT_NO_THROW(XmlRecordSets::parse("<root><t>a</t></root>", mapping, {}, ctf));
 }
 
 TEST(XmlRecordSets, ViewsFilterAndSortAsText) {

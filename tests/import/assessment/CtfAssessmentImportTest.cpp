@@ -246,6 +246,14 @@ TEST_F(CtfAssessmentImportTest, BrokenAndHostileFilesAreRefusedWithNothingWritte
     const std::string wideUpn = write("wide_upn.xml", {{longUpn, one}});
     const std::string wideSurname = write("wide_surname.xml", {{longSurname, one}});
     const std::string wideGender = write("wide_gender.xml", {{longGender, one}});
+    Row hugeSurname = pupils[0];
+    hugeSurname["SURNAME"] = std::string(10u << 20, 'J');
+    const std::string huge = write("huge_surname.xml", {{hugeSurname, one}});
+    const std::string notCtf = t.file("not_ctf.xml"), dtd = t.file("dtd.xml");
+    tarlo::shell::test::writeBytes(notCtf, "<?xml version=\"1.0\"?>\n<Results><CTFpupilData/></Results>");
+    tarlo::shell::test::writeBytes(dtd, "<?xml version=\"1.0\"?>\n<!DOCTYPE CTfile [<!ENTITY u SYSTEM "
+                                        "\"file:///etc/hostname\">]>\n<CTfile><CTFpupilData><Pupil><UPN>&u;</UPN>"
+                                        "</Pupil></CTFpupilData></CTfile>");
     struct Case {
         std::string path, message;
     };
@@ -262,6 +270,11 @@ TEST_F(CtfAssessmentImportTest, BrokenAndHostileFilesAreRefusedWithNothingWritte
                           "' is longer than TARLO can hold (35 characters)"},
         {wideGender, "The gender 'Male' of the pupil with UPN '" + pupils[0].at("UPN") +
                          "' is longer than TARLO can hold (1 character)"},
+        {huge, "The surname '" + std::string(40, 'J') + "...' (10485760 characters) of the pupil with UPN '" +
+                   pupils[0].at("UPN") + "' is longer than TARLO can hold (35 characters)"},
+        {notCtf, "The file '" + notCtf + "' is not a Common Transfer File: its outermost element is 'Results', where "
+                 "a Common Transfer File has 'CTfile' - process aborted."},
+        {dtd, "A document type declaration is not accepted in a Common Transfer File (line 2, column "},
     };
     for (const auto &entry : std::filesystem::directory_iterator(files))
         if (entry.path().filename().string().starts_with("hostile_")) cases.push_back({entry.path().string(), ""});
@@ -271,6 +284,8 @@ TEST_F(CtfAssessmentImportTest, BrokenAndHostileFilesAreRefusedWithNothingWritte
         EXPECT_NE(import(c.path).outcome, ImportOutcome::Imported) << c.path;
         EXPECT_TRUE(shownSince(from, c.message)) << c.path << said();
         EXPECT_GT(t.ui.messages().size(), from) << c.path;
+        for (std::size_t i = from; i < t.ui.messages().size(); ++i)
+            EXPECT_LT(t.ui.messages()[i].text.size(), 1000u) << c.path;
     }
     EXPECT_EQ(changed(before, liveTables()), std::vector<std::string>{});
     // No working copy of the file is left in the temporary folder.

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include <QString>
+
 #include "TarloTestPaths.h"
 #include "core/base/CursorReading.h"
 #include "core/catalogue/TableFields.h"
@@ -155,8 +157,9 @@ protected:
         for (bool on = interim.first(); on; on = interim.next()) {
             std::map<std::string, std::string> r;
             for (const char *f : {"UPN", "SURNAME", "SEX", "NC_YEAR", "SEN_STATUS", "PLASCNEED1", "PLASCNEED2",
-                                  "PLASCNEED3", "SCHOOL_NUM"})
+                                  "PLASCNEED3", "SCHOOL_NUM", "FIRST_LANG"})
                 r[f] = core::rightTrimmedText(interim, f);
+            r["IN_CARE"] = interim.field("IN_CARE").asLogical() ? "T" : "F";
             for (const char *f : {"DOA", "DOL"}) {
                 const dbf::Date d = interim.field(f).asDate();
                 r[f] = d.isBlank() ? "" : d.toDtos();
@@ -257,6 +260,144 @@ TEST_F(CtfReadTest, LeavingDatesAroundTodayAndNeedsByRank) {
     EXPECT_EQ(n.at("PLASCNEED2"), "ASD");
     EXPECT_EQ(n.at("PLASCNEED3"), "SLD");
     EXPECT_EQ(n.at("SEN_STATUS"), "S");
+}
+
+// One pupil of this school whose elements below <Pupil> are given whole.
+std::string ctfOfOnePupil(const std::string &inside, const std::string &root = "CTfile",
+                          const std::string &prolog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") {
+    return prolog + "<" + root + "><Header><CTFversion>19.0</CTFversion></Header><CTFpupilData><Pupil>"
+           "<UPN>A123456789012</UPN><Surname>Smith</Surname><Forename>Ann</Forename><DOB>2001-01-15</DOB>" +
+           inside +
+           "<SENhistory><SEN><StartDate>2009-09-01</StartDate><SENprovision>K</SENprovision></SEN></SENhistory>"
+           "<SchoolHistory><School><LEA>999</LEA><Estab>1234</Estab><EntryDate>2006-09-01</EntryDate></School>"
+           "</SchoolHistory></Pupil></CTFpupilData></" + root + ">\r\n";
+}
+
+std::string replaced(std::string text, const std::string &from, const std::string &to) {
+    return text.replace(text.find(from), from.size(), to);
+}
+
+std::string utf16le(const std::string &utf8) {
+    std::string out = "\xFF\xFE";
+    for (const char16_t u : QString::fromStdString(utf8).toStdU16String()) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    }
+    return out;
+}
+
+// Each place the CTF versions put the items the reader takes, in a file of its own, staged and
+// read back from INTERIM.DBF.
+TEST_F(CtfReadTest, EachItemIsReadWhereverTheVersionsPutIt) {
+    const std::string s = t.ctx.installation.SchoolNumber;
+    t.ui.byText = {{"Do you wish to exit to create a new export file", ui::Button::No}};
+    const std::string needsBeside =
+        "<SENhistory><SENneeds><SENneed><SENtypeRank>2</SENtypeRank><SENtype>ASD</SENtype></SENneed>"
+        "<SENneed><SENtypeRank>1</SENtypeRank><SENtype>SLCN</SENtype></SENneed>"
+        "<SENneed><NeedStartDate>2009-09-01</NeedStartDate><NeedEndDate>2010-07-20</NeedEndDate>"
+        "<SENtypeRank>1</SENtypeRank><SENtype>HI</SENtype></SENneed></SENneeds></SENhistory>";
+    const std::string homeFirst =
+        "<BasicDetails><Languages><Type><LanguageType>H</LanguageType><Language>POL</Language></Type>"
+        "<Type><LanguageType>F</LanguageType><Language>ARAA</Language></Type></Languages></BasicDetails>";
+    struct Case {
+        const char *name;
+        std::string bytes;
+        const char *field, *expected;
+    };
+    const std::vector<Case> cases = {
+        {"<Gender>", ctfOfOnePupil("<Gender>F</Gender>"), "SEX", "F"},
+        {"<SEX>", ctfOfOnePupil("<SEX>M</SEX>"), "SEX", "M"},
+        {"<gender>", ctfOfOnePupil("<gender>M</gender>"), "SEX", "M"},
+        {"home language before the first", ctfOfOnePupil("<Gender>F</Gender>" + homeFirst), "FIRST_LANG", "ARAA"},
+        {"Pupil/LookedAfter/InCare",
+         ctfOfOnePupil("<Gender>F</Gender><LookedAfter><InCare>true</InCare><CareAuthority>999</CareAuthority>"
+                       "</LookedAfter>"),
+         "IN_CARE", "T"},
+        {"BasicDetails/InCare", ctfOfOnePupil("<Gender>F</Gender><BasicDetails><InCare>true</InCare></BasicDetails>"),
+         "IN_CARE", "T"},
+        {"Pupil/InCare", ctfOfOnePupil("<Gender>F</Gender><InCare>false</InCare>"), "IN_CARE", "F"},
+        // Rank 1: SLCN (undated, so current); HI ended last July. Rank 2: ASD.
+        {"SENhistory/SENneeds/SENneed", ctfOfOnePupil("<Gender>F</Gender>" + needsBeside), "PLASCNEED1", "SLCN"},
+        {"SENhistory/SENneeds/SENneed, rank 2", ctfOfOnePupil("<Gender>F</Gender>" + needsBeside), "PLASCNEED2", "ASD"},
+        {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + ctfOfOnePupil("<Gender>F</Gender>" + homeFirst),
+         "FIRST_LANG", "ARAA"},
+        {"UTF-16 with <Sex>",
+         utf16le(ctfOfOnePupil("<Sex>M</Sex>", "CTfile", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n")), "SEX",
+         "M"},
+        {"a namespace prefix",
+         "<?xml version=\"1.0\"?><c:CTfile xmlns:c=\"urn:x-ctf\"><c:Header><c:CTFversion>19.0</c:CTFversion>"
+         "</c:Header><c:CTFpupilData><c:Pupil><c:UPN>A123456789012</c:UPN><c:Surname>Smith</c:Surname>"
+         "<c:Gender>F</c:Gender><c:LookedAfter><c:InCare>true</c:InCare></c:LookedAfter>"
+         "<c:SENhistory><c:SEN><c:StartDate>2009-09-01</c:StartDate><c:SENprovision>K</c:SENprovision></c:SEN>"
+         "<c:SENneeds><c:SENneed><c:SENtypeRank>1</c:SENtypeRank><c:SENtype>MLD</c:SENtype></c:SENneed></c:SENneeds>"
+         "</c:SENhistory><c:SchoolHistory><c:School><c:LEA>999</c:LEA><c:Estab>1234</c:Estab>"
+         "<c:EntryDate>2006-09-01</c:EntryDate></c:School></c:SchoolHistory></c:Pupil></c:CTFpupilData></c:CTfile>",
+         "IN_CARE", "T"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rows = read(s + "_CTF.xml", c.bytes);
+        ASSERT_TRUE(rows) << lastText();
+        ASSERT_EQ(rows->size(), 1u);
+        EXPECT_EQ(rows->front().at(c.field), c.expected);
+    }
+}
+
+// Files that are not CTFs, or that a CTF never is, are refused with a short message that says
+// what is wrong, and nothing is staged.
+TEST_F(CtfReadTest, WhatIsWrongWithTheFileIsSaidShortly) {
+    const std::string s = t.ctx.installation.SchoolNumber;
+    t.ui.byText = {{"Do you wish to exit to create a new export file", ui::Button::No}};
+    const std::string tenMiB(10u << 20, 'J');
+    struct Case {
+        const char *name;
+        std::string bytes;
+        std::vector<std::string> said;
+    };
+    const std::vector<Case> cases = {
+        {"a surname of 10 MiB",
+         "<CTfile><Header><CTFversion>19.0</CTFversion></Header><CTFpupilData><Pupil><UPN>A123456789012</UPN>"
+         "<Surname>" + tenMiB + "</Surname><Forename>Ann</Forename><Gender>F</Gender><SchoolHistory><School><LEA>999</LEA><Estab>1234</Estab>"
+         "<EntryDate>2006-09-01</EntryDate></School></SchoolHistory></Pupil></CTFpupilData></CTfile>",
+         {"The SURNAME value 'JJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJ...' (10485760 characters) of the pupil "
+          "JJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJ... (10485760 characters), Ann"}},
+        {"a version of 10 MiB", replaced(ctfOfOnePupil("<Gender>F</Gender>"), "19.0", tenMiB),
+         {"CtfVersion (JJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJJ... (10485760 characters)) from file"}},
+        {"another root", ctfOfOnePupil("<Gender>F</Gender>", "SchoolExport"),
+         {"is not a Common Transfer File: its outermost element is 'SchoolExport', where a Common Transfer File "
+          "has 'CTfile'"}},
+        {"a long root name", ctfOfOnePupil("<Gender>F</Gender>", "CTfile" + std::string(60, 'X')),
+         {"is not a Common Transfer File: its outermost element is 'CTfileXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX...' "
+          "(66 characters)"}},
+        // Names past the reader's own limit are refused as not well-formed.
+        {"a root name of 10 MiB", ctfOfOnePupil("<Gender>F</Gender>", tenMiB), {"Unable to parse file '"}},
+        {"a DTD with an external entity",
+         replaced(ctfOfOnePupil("<Gender>F</Gender>", "CTfile",
+                                "<?xml version=\"1.0\"?>\n<!DOCTYPE CTfile [<!ENTITY s SYSTEM \"file:///etc/hostname\">]>\n"),
+                  "Smith", "&s;"),
+         {"A document type declaration is not accepted in a Common Transfer File (line 2, column "}},
+        {"an internal DTD", ctfOfOnePupil("<Gender>F</Gender>", "CTfile", "<!DOCTYPE CTfile>"),
+         {"A document type declaration is not accepted in a Common Transfer File"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::vector<std::map<std::string, std::string>>> rows;
+        std::string said;
+        try {
+            rows = read(s + "_CTF.xml", c.bytes);
+            said = lastText();
+        } catch (const ImportError &e) {
+            // The runner shows it.
+            said = e.what();
+            t.ctx.dmImport.taInterim.close();
+            t.ctx.dmImport.taInterim.setExclusive(false);
+        }
+        EXPECT_FALSE(rows);
+        for (const std::string &part : c.said) EXPECT_NE(said.find(part), std::string::npos) << said.substr(0, 2000);
+        EXPECT_LT(said.size(), 1000u);
+        core::OpenedTable interim(t.ctx.dmImport.taInterim);
+        EXPECT_FALSE(interim->first());
+    }
 }
 
 // Every hostile file of the demo generator, named for the school so that the parser meets it, is
