@@ -71,16 +71,17 @@ TEST(SimsPupilFile, AFolderWithoutTheFileIsToldAndNoFolderAsksThenOffersTheDialo
 
 struct SimsRow {
     std::string upn, surname, ncYear, sen, ranking, need, ethnicity = "WBRI", left;
+    std::string tongue = "ENG", gender = "<Gender>F</Gender>";
 };
 
 std::string simsXml(const std::vector<SimsRow> &rows) {
     std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<SuperStarReport>";
     for (const SimsRow &r : rows)
         s += "<Record><Surname>" + r.surname + "</Surname><ChosenName>Ann</ChosenName><DateOfBirth>2001-01-15T00:00:00"
-             "</DateOfBirth><Gender>F</Gender><AdmissionNumber>001</AdmissionNumber><AdmissionDate>2006-09-01T00:00:00"
+             "</DateOfBirth>" + r.gender + "<AdmissionNumber>001</AdmissionNumber><AdmissionDate>2006-09-01T00:00:00"
              "</AdmissionDate><LeavingDate>" + r.left + "</LeavingDate><UPN>" + r.upn + "</UPN><RegGroup>5B</RegGroup>"
              "<NcYearActual>" + r.ncYear + "</NcYearActual><free_meal>T</free_meal><LEA_Care>F</LEA_Care>"
-             "<EthnicityCode>" + r.ethnicity + "</EthnicityCode><TongueCode>ENG</TongueCode><SENStatus>" + r.sen +
+             "<EthnicityCode>" + r.ethnicity + "</EthnicityCode><TongueCode>" + r.tongue + "</TongueCode><SENStatus>" + r.sen +
              "</SENStatus><ranking>" + r.ranking + "</ranking><need_type_code>" + r.need + "</need_type_code></Record>";
     return s + "</SuperStarReport>\n";
 }
@@ -121,7 +122,7 @@ protected:
         for (bool on = interim.first(); on; on = interim.next()) {
             std::map<std::string, std::string> row;
             for (const char *f : {"UPN", "SURNAME", "NC_YEAR", "SEN_STATUS", "PLASCNEED1", "PLASCNEED2", "PLASCNEED3",
-                                  "CLASS", "ETHNICITY"})
+                                  "CLASS", "ETHNICITY", "SEX", "FIRST_LANG"})
                 row[f] = core::rightTrimmedText(interim, f);
             row["FSM"] = core::logicalField(interim, "FSM") ? "T" : "F";
             rows.push_back(std::move(row));
@@ -153,6 +154,24 @@ TEST_F(SimsReadTest, ThreeNeedRowsMakeOnePupilWithItsNeedsByRank) {
               (std::vector<std::string>{"SEMH", "ASD", "MLD"}));
     EXPECT_EQ(by.at("JONES").at("NC_YEAR"), "N/A");
     EXPECT_EQ(by.at("JONES").at("SEN_STATUS"), "K");
+}
+
+// The gender element in any letter case; an extended language code staged whole (the pupil update
+// stores its main code).
+TEST_F(SimsReadTest, GenderInAnyCaseAndExtendedLanguageCodes) {
+    SimsRow upper{"A123456789012", "Smith", "7", "SEN Support", "", ""};
+    upper.gender = "<GENDER>M</GENDER>";
+    upper.tongue = "ARAA";
+    SimsRow lower{"B123456789012", "Jones", "7", "SEN Support", "", ""};
+    lower.gender = "<gender>F</gender>";
+    lower.tongue = "AKAF";
+    const auto rows = read(simsXml({upper, lower}));
+    ASSERT_TRUE(rows) << t.ui.lastMessage().text;
+    ASSERT_EQ(rows->size(), 2u);
+    std::map<std::string, std::pair<std::string, std::string>> by;
+    for (const auto &r : *rows) by[r.at("SURNAME")] = {r.at("SEX"), r.at("FIRST_LANG")};
+    EXPECT_EQ(by.at("SMITH"), (std::pair<std::string, std::string>{"M", "ARAA"}));
+    EXPECT_EQ(by.at("JONES"), (std::pair<std::string, std::string>{"F", "AKAF"}));
 }
 
 TEST_F(SimsReadTest, NoEthnicityWarnsAndCancelEnds) {
