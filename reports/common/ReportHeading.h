@@ -8,10 +8,14 @@
 // Control names are fixed, so that hooks and tests find them in every report:
 //   first page    lblTitleSysName, qrlblTitleTitle, lblTitleScope, qrmeIntro
 //   continuation  lblContinuationSysName, qrlblContinuationTitle, lblContinuationScope
+//   either        lblTitleSubtitle, lblContinuationSubtitle (when there is a subtitle)
 //   pupil page    qrlblPRepTitleBanner, lblPRepNameClass
 //   page footer   qrsysPageNo and the footer lines of ReportFooter.h
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "reports/common/ReportFooter.h"
 #include "reports/document/Report.h"
@@ -25,14 +29,23 @@ struct ReportHeading {
     // when empty. The continuation header prints continuationScope in its place.
     std::string scope;
     std::string continuationScope;
+    // A plain line under the scope on every page ("Basis need for comparison ..."); none when empty.
+    std::string subtitle;
     // Paragraphs under the title on the first page (a "\r" breaks the line); none when empty.
     std::string intro;
+    // A framed key at the right under the introduction on the first page: captions and their
+    // values ("High percentile movement threshold", "5").
+    std::vector<std::pair<std::string, std::string>> key;
 };
 
 // Adds the title band (first page) and the continuation page header (from page 2) with the
 // heading's texts; the report's pageHeaderOnFirstPage is cleared. Change the texts later with
 // setReportHeading. Returns the title band.
 Band &addReportHeading(Report &report, const ReportHeading &heading);
+// The same heading for a report whose outermost groups start pages of their own: the first-page
+// lines print as a page header on each page for which firstPage() is true (the page a group
+// starts), the continuation header on the others. Returns the first-page band.
+Band &addGroupReportHeading(Report &report, const ReportHeading &heading, std::function<bool()> firstPage);
 // Puts new texts into the controls addReportHeading made (those it did not make are skipped).
 void setReportHeading(Report &report, const ReportHeading &heading);
 

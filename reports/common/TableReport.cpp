@@ -1,6 +1,7 @@
 #include "reports/common/TableReport.h"
 
 #include <numeric>
+#include <utility>
 
 namespace tarlo::reports {
 
@@ -78,9 +79,26 @@ void TableReport::build() {
         x += widths_.back();
     }
 
-    addReportHeading(r, options_.heading);
+    if (options_.groupHeadings) {
+        ReportHeading h = options_.heading;
+        for (const TableRow &row : t.rows())
+            if (row.kind == RowKind::GroupHeader && row.level == 1) {
+                h.scope = row.caption;
+                h.continuationScope = row.caption + " (continued)";
+                break;
+            }
+        addGroupReportHeading(r, h, [this] { return std::exchange(groupStarts_, false); });
+        // Every run (preview, then print or file) starts with the first group's heading.
+        r.beforePrint = [this, h](ReportEvent &) {
+            groupStarts_ = true;
+            setReportHeading(*report_, h);
+            return true;
+        };
+    } else {
+        addReportHeading(r, options_.heading);
+    }
 
-    Band &head = r.columnHeader("ColumnHeaderBand1", m.headingHeight);
+    Band &head = r.columnHeader("ColumnHeaderBand1", options_.columnHeadings ? m.headingHeight : 0);
     Band &detail = r.detail("DetailBand1", m.rowHeight);
     detail_ = &detail;
     if (m.totalRule) {
@@ -94,11 +112,14 @@ void TableReport::build() {
         const double textWidth = std::max(1.0, widths_[i] - m.cellGap - pad);
         Control &h =
             head.addText("lblHeading" + n, {lefts_[i], m.headingTop, textWidth, m.headingLineHeight}, c.heading);
+        h.enabled = options_.columnHeadings;
         h.font.pointSize = m.pointSize;
         h.font.bold = true;
         h.alignment = alignmentOf(c.alignment);
+        // Headings wrap between words only: a word too wide for its column is set smaller.
         h.wordWrap = true;
         h.autoStretch = true;
+        h.fit = TextFit::Fit;
         h.frame.bottom = m.headingRule;
 
         Control &bg = detail.addShape("shpCell" + n, {lefts_[i], 0, widths_[i], m.rowHeight});
@@ -110,6 +131,7 @@ void TableReport::build() {
         cell.alignment = alignmentOf(c.alignment);
         cell.wordWrap = c.wrap;
         cell.autoStretch = c.wrap;
+        cell.fit = TextFit::Fit;
         cells_.push_back(&cell);
     }
     caption_ = &detail.addText("lblGroupCaption", {0, m.cellTop, w, m.cellHeight});
@@ -118,6 +140,7 @@ void TableReport::build() {
     // A long caption (a section's explanation) wraps rather than running off the page.
     caption_->wordWrap = true;
     caption_->autoStretch = true;
+    caption_->fit = TextFit::Fit;
     detail.beforePrint = [this](BandEvent &e) { fillRow(e); };
 
     bool ownNumbers = false;
@@ -131,6 +154,14 @@ void TableReport::fillRow(BandEvent &e) {
     const TableRow &row = table_->rows().at(row_);
     if (row.pageBreakBefore) e.newPage();
     if (row.restartPageNumbers) e.restartGroupPages();
+    if (options_.groupHeadings && row.kind == RowKind::GroupHeader && row.level == 1) {
+        // The group's caption goes into the heading of the pages it starts.
+        if (row.pageBreakBefore) groupStarts_ = true;
+        if (Control *scope = report_->findControl("lblTitleScope")) scope->text = row.caption;
+        if (Control *scope = report_->findControl("lblContinuationScope")) scope->text = row.caption + " (continued)";
+        e.printBand = false;
+        return;
+    }
     const bool header = row.kind == RowKind::GroupHeader;
     const bool total = row.kind == RowKind::GroupFooter || row.kind == RowKind::GrandTotal;
     detail_->color = row.style.background ? colourOf(*row.style.background) : QColor();

@@ -2,10 +2,13 @@
 // The one table report: lays a ReportTable onto the page model under the shared heading. The
 // first page has the title band, later pages the continuation header; the column headings
 // repeat at the top of every page; each row of the table is one band, so a page ends between
-// rows (a row with wrapping text may continue on the next page). Group headers print their
+// rows (a row with wrapping text may continue on the next page). A cell's text never runs into
+// the next column: it wraps between words, a word too wide is set smaller, and only then is it
+// cut with "…"; headings wrap between words only. Group headers print their
 // caption across the width, footers and the grand total print bold over a thin rule; a row
 // marked for a page break starts a new page, and groups that number their own pages restart
-// the page number. The common page footer closes every page.
+// the page number. Summary rows print their cells as they stand. The common page footer closes
+// every page.
 //
 // The report keeps the table (Report::table) so that Excel and CSV exports write its typed
 // cells rather than the page texts.
@@ -48,6 +51,12 @@ struct TableReportOptions {
     // The columns are scaled to fill the width between the margins (they are always scaled
     // down when wider).
     bool fitToWidth = true;
+    // Each outermost group (whose levels[0] starts new pages) opens with the first-page heading,
+    // its header row's caption as the scope line ("... (continued)" on its later pages), instead
+    // of printing that row.
+    bool groupHeadings = false;
+    // The column headings over the rows (a table of captions and values has none).
+    bool columnHeadings = true;
     TableMetrics metrics;
 };
 
@@ -77,6 +86,8 @@ private:
     Control *rule_ = nullptr;
     Band *detail_ = nullptr;
     std::size_t row_ = 0;
+    // The next page opened is the first of a group (groupHeadings).
+    bool groupStarts_ = true;
 };
 
 // The layout's alignment of a table column.

@@ -183,6 +183,7 @@ TfmBasicRep::TfmBasicRep(core::AppContext &ctx, BasicRepRequest request, BasicRe
     buildDetails(w);
     buildTargetLayouts(w);
     buildFooter(w);
+    keepCellsInColumns();
     rep.beforePrint = [this](ReportEvent &) {
         newGroupStarted_ = true;
         noRowsSinceBreak_ = true;
@@ -198,6 +199,20 @@ TfmBasicRep::TfmBasicRep(core::AppContext &ctx, BasicRepRequest request, BasicRe
 }
 
 TfmBasicRep::~TfmBasicRep() = default;
+
+void TfmBasicRep::keepCellsInColumns() {
+    // No cell runs into the next column: a name wraps between words and its row grows; any other
+    // value is set smaller and, only when that is not enough, cut with a mark.
+    for (Band *b = &report_->band("DetailBand1"); b; b = b->child())
+        for (const auto &c : b->controls()) {
+            if (c->kind() == ControlKind::Shape || c->kind() == ControlKind::Image || c->rotated) continue;
+            c->fit = TextFit::Fit;
+            if (foldName(c->name()).find("fullname") != std::string::npos) {
+                c->wordWrap = true;
+                c->autoStretch = true;
+            }
+        }
+}
 
 // ---- reading the rows
 

@@ -78,6 +78,7 @@ private:
     void buildDetails(double w);
     void buildTargetLayouts(double w);
     void buildFooter(double w);
+    void keepCellsInColumns();
     void FormCreate();
     void setUpTargetColumns();
 

@@ -25,6 +25,14 @@ enum class ControlKind {
     Chart,       // filled by the chart layer
 };
 
+// What a text wider than its box does.
+enum class TextFit {
+    Overflow,  // runs on past the box (a label with room beside it)
+    // Stays inside its box: with word wrap, lines break only at blanks; a word or line still too
+    // wide is set smaller (down to three quarters of its size), and only then cut with "…".
+    Fit,
+};
+
 enum class ShapeKind { Rectangle, HorizontalLine, VerticalLine, Ellipse };
 
 enum class PageNumberKind {
@@ -52,6 +60,7 @@ public:
     QColor color = Qt::black;
     HAlign alignment = HAlign::Left;
     bool wordWrap = false;
+    TextFit fit = TextFit::Overflow;
     // The control grows downwards to hold all its lines, and the band with it; lines that do
     // not fit on the page continue on the next.
     bool autoStretch = false;

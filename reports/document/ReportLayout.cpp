@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <variant>
 
 #include "reports/document/TextMetrics.h"
@@ -10,7 +11,27 @@ namespace tarlo::reports {
 
 namespace {
 constexpr double kEpsilon = 0.01;
+
+// The font that sets every line within width: the control's own, or one made smaller (in
+// quarter points, to three quarters of the size at most) until the widest line fits or the
+// smallest size is reached.
+FontSpec fittedFont(const FontSpec &font, const std::vector<std::string> &lines, double width) {
+    TextMetrics &tm = TextMetrics::instance();
+    const auto widest = [&](const FontSpec &f) {
+        double w = 0;
+        for (const std::string &l : lines) w = std::max(w, tm.width(f, l));
+        return w;
+    };
+    const double w = widest(font);
+    if (w <= width) return font;
+    const double smallest = std::ceil(font.pointSize * 0.75 * 4) / 4;
+    FontSpec f = font;
+    // Widths grow almost in proportion to the size: start there and step down.
+    f.pointSize = std::max(smallest, std::floor(font.pointSize * width / w * 4) / 4);
+    while (f.pointSize > smallest && widest(f) > width) f.pointSize = std::max(smallest, f.pointSize - 0.25);
+    return f;
 }
+}  // namespace
 
 // One item of a band before it is placed, in band coordinates, with the vertical range that
 // decides on which page fragment it falls.
@@ -322,7 +343,9 @@ std::vector<ReportLayout::Piece> ReportLayout::buildPieces(Band &band, double &h
                 }
             } else if (!text.empty()) {
                 const bool measure = c.wordWrap || c.autoStretch;
-                std::vector<std::string> lines = tm.lines(c.font, text, r.width(), c.wordWrap);
+                const bool fit = c.fit == TextFit::Fit;
+                std::vector<std::string> lines = tm.lines(c.font, text, r.width(), c.wordWrap, fit);
+                const FontSpec font = fit ? fittedFont(c.font, lines, r.width()) : c.font;
                 const double lh = measure || lines.size() > 1 ? tm.lineHeight(c.font) : r.height();
                 if (c.autoStretch) controlHeight = std::max(r.height(), lh * double(lines.size()));
                 for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -333,13 +356,18 @@ std::vector<ReportLayout::Piece> ReportLayout::buildPieces(Band &band, double &h
                         for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
                             if (auto *shown = std::get_if<TextRun>(&it->item); shown && shown->control == c.name()) {
                                 shown->cut = true;
+                                if (fit) shown->text = tm.elided(font, shown->text, r.width(), true);
                                 break;
                             }
                         break;
                     }
                     if (lines[i].empty()) continue;
                     QRectF lr(r.left(), top, r.width(), lines.size() == 1 && !measure ? r.height() : lh);
-                    TextRun run{lr, lines[i], c.font, c.color, c.alignment, false, c.name(), -1, false};
+                    TextRun run{lr, lines[i], font, c.color, c.alignment, false, c.name(), -1, false};
+                    if (fit) {
+                        run.text = tm.elided(font, lines[i], r.width());
+                        run.cut = run.text != lines[i];
+                    }
                     pieces.push_back({lr.top(), lr.bottom(), std::move(run)});
                 }
                 height = std::max(height, r.top() + controlHeight);

@@ -47,7 +47,8 @@ double TextMetrics::width(const FontSpec &font, const std::string &text) {
     return metrics(font).horizontalAdvance(QString::fromStdString(text));
 }
 
-std::vector<std::string> TextMetrics::lines(const FontSpec &font, const std::string &text, double width, bool wrap) {
+std::vector<std::string> TextMetrics::lines(const FontSpec &font, const std::string &text, double width, bool wrap,
+                                            bool wholeWords) {
     std::vector<std::string> out;
     // Paragraphs end at CR, LF or CR LF.
     std::vector<std::string> paragraphs;
@@ -94,8 +95,14 @@ std::vector<std::string> TextMetrics::lines(const FontSpec &font, const std::str
                 while (i < n && para[i] == ' ') ++i;
                 continue;
             }
-            // A word wider than the line: break it between characters.
             QString w = word.trimmed();
+            if (wholeWords) {
+                out.push_back(w.toStdString());
+                i = j;
+                while (i < n && para[i] == ' ') ++i;
+                continue;
+            }
+            // A word wider than the line: break it between characters.
             int k = 1;
             while (k < w.size() && fm.horizontalAdvance(w.left(k + 1)) <= width) ++k;
             out.push_back(w.left(k).toStdString());
@@ -104,6 +111,22 @@ std::vector<std::string> TextMetrics::lines(const FontSpec &font, const std::str
         if (!line.isEmpty()) out.push_back(line.toStdString());
     }
     return out;
+}
+
+std::string TextMetrics::elided(const FontSpec &font, const std::string &text, double width, bool always) {
+    const QFontMetricsF &fm = metrics(font);
+    const QString mark = QStringLiteral("\u2026");
+    const QString s = QString::fromStdString(text);
+    if (!always && fm.horizontalAdvance(s) <= width) return text;
+    // Whole characters only: a surrogate pair or a letter with its combining marks is never split.
+    int k = int(s.size()) + (always ? 1 : 0);
+    while (k > 0) {
+        --k;
+        while (k > 0 && k < s.size() && (s[k].isLowSurrogate() || s[k].category() == QChar::Mark_NonSpacing)) --k;
+        const QString candidate = s.left(k).trimmed() + mark;
+        if (fm.horizontalAdvance(candidate) <= width) return candidate.toStdString();
+    }
+    return mark.toStdString();
 }
 
 }  // namespace tarlo::reports

@@ -17,8 +17,13 @@ public:
     double lineHeight(const FontSpec &font) { return metrics(font).height(); }
     double width(const FontSpec &font, const std::string &text);
     // The text split at line breaks and, with wrap, at blanks so that no line is wider than
-    // width (a word wider than the line is broken between characters).
-    std::vector<std::string> lines(const FontSpec &font, const std::string &text, double width, bool wrap);
+    // width. A word wider than the line is broken between characters, or with wholeWords kept
+    // whole on a line of its own (for the caller to shrink or cut).
+    std::vector<std::string> lines(const FontSpec &font, const std::string &text, double width, bool wrap,
+                                   bool wholeWords = false);
+    // The text when it fits width (and not always), else its longest start that fits with "…"
+    // after it (just "…" when nothing does).
+    std::string elided(const FontSpec &font, const std::string &text, double width, bool always = false);
 
 private:
     TextMetrics();

@@ -78,10 +78,13 @@ private:
 
 std::uint32_t rgbOf(Rgb c) { return (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b; }
 
-std::string placesFormat(int places, bool percent) {
+std::string placesFormat(int places, bool percent, int sign = 0) {
     std::string f = "0";
     if (places > 0) f += "." + std::string(std::size_t(places), '0');
-    return percent ? f + "%" : f;
+    if (percent) f += "%";
+    // A change shows its sign as the page does.
+    if (sign == 0) return f;
+    return "+" + f + ";-" + f + ";" + (sign == 2 ? "+" : "") + f;
 }
 
 void check(lxw_error e, const std::string &path) {
@@ -135,11 +138,11 @@ void writeTable(lxw_workbook *book, lxw_worksheet *sheet, const ReportTable &tab
             case CellType::Empty: check(worksheet_write_blank(sheet, row, col, formats.get(look)), path); break;
             case CellType::Integer:
             case CellType::Decimal:
-                look.numberFormat = placesFormat(cell.type() == CellType::Integer ? 0 : cell.places(), false);
+                look.numberFormat = placesFormat(cell.type() == CellType::Integer ? 0 : cell.places(), false, cell.sign());
                 check(worksheet_write_number(sheet, row, col, cell.number(), formats.get(look)), path);
                 break;
             case CellType::Percentage:
-                look.numberFormat = placesFormat(cell.places(), true);
+                look.numberFormat = placesFormat(cell.places(), true, cell.sign());
                 check(worksheet_write_number(sheet, row, col, cell.number() / 100.0, formats.get(look)), path);
                 break;
             case CellType::Date: {

@@ -79,16 +79,26 @@ Cell Cell::fromValue(const dbf::Value &v) {
 }
 
 std::string Cell::display() const {
+    const auto signedText = [this](std::string s) {
+        const bool zero = s.find_first_not_of("0.") == std::string::npos;
+        return sign_ > 0 && !s.starts_with('-') && (!zero || sign_ == 2) ? "+" + s : s;
+    };
     switch (type_) {
     case CellType::Empty: return {};
     case CellType::Text:
     case CellType::Level: return text_;
-    case CellType::Integer: return core::fixedText(number_, 0);
-    case CellType::Decimal: return core::fixedText(number_, places_);
-    case CellType::Percentage: return core::fixedText(number_, places_) + "%";
+    case CellType::Integer: return signedText(core::fixedText(number_, 0));
+    case CellType::Decimal: return signedText(core::fixedText(number_, places_));
+    case CellType::Percentage: return signedText(core::fixedText(number_, places_)) + "%";
     case CellType::Date: return core::ukDateText(date_);
     }
     return {};
+}
+
+Cell Cell::withSign(bool onZeroToo) const {
+    Cell c = *this;
+    c.sign_ = onZeroToo ? 2 : 1;
+    return c;
 }
 
 Cell Cell::bold() const {

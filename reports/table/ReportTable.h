@@ -93,6 +93,12 @@ public:
     std::string display() const;
 
     CellStyle style;
+    // A number shown with its sign ("+3", "+0.50", "-2"), as changes are; zero shows "+" only
+    // when asked ("+0", else "0.00").
+    Cell withSign(bool onZeroToo = false) const;
+    // 0: no sign; 1: "+" above zero; 2: "+" at zero too.
+    int sign() const { return sign_; }
+
     // The same cell in another style (for filling rows in one expression).
     Cell bold() const;
     Cell coloured(Rgb colour) const;
@@ -106,6 +112,7 @@ private:
     double number_ = 0;
     dbf::Date date_;
     int places_ = 0;
+    int sign_ = 0;
 };
 
 enum class Align { Left, Center, Right };
@@ -126,10 +133,12 @@ struct Column {
     CellType type = CellType::Text;
     int places = 0;
     Total total = Total::None;
-    // Long texts wrap and their row grows; otherwise a cell shows one line.
-    bool wrap = false;
+    // Long texts wrap at blanks and their row grows; otherwise a cell keeps to one line. Either
+    // way a text stays inside its column: a word still too wide is set smaller, and only then
+    // cut with "…".
+    bool wrap = true;
 
-    static Column text(std::string heading, double width, bool wrap = false);
+    static Column text(std::string heading, double width, bool wrap = true);
     static Column integer(std::string heading, double width, Total total = Total::None);
     static Column decimal(std::string heading, double width, int places, Total total = Total::None);
     static Column percentage(std::string heading, double width, int places = 0, Total total = Total::None);
@@ -152,7 +161,13 @@ struct GroupLevel {
     std::string footerCaption = "Total for %1";
 };
 
-enum class RowKind { Detail, GroupHeader, GroupFooter, GrandTotal };
+enum class RowKind {
+    Detail,
+    GroupHeader,
+    GroupFooter,
+    GrandTotal,
+    Summary,  // a line of counts the analysis words under a group: printed as it stands, never a detail
+};
 
 struct TableRow {
     RowKind kind = RowKind::Detail;

@@ -164,6 +164,8 @@ void writePupils(const std::string &root, const std::vector<SynPupil> &pupils) {
             w.set(F::SEX, p.sex);
             w.set(F::ETHNICITY, p.ethnicity);
             w.set(F::FIRST_LANG, p.firstLanguage);
+            if (!p.dob.isBlank()) w.set(F::DOB, p.dob);
+            if (!p.doa.isBlank()) w.set(F::DOA, p.doa);
             w.append();
         }
         w.finish();

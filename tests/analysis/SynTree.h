@@ -41,6 +41,7 @@ struct SynPupil {
     std::string ethnicity, firstLanguage;
     std::string learnDiff, otherNeed1, otherNeed2;
     std::string senStatus;
+    dbf::Date dob, doa;  // Pupils.dbf; blank unless given
     bool fsm = false, inCare = false;
     // Level codes by slot (0 = the current year) and year-table field ("NUMBER", "NUMBER_T1").
     std::map<int, std::map<std::string, int>> codes;

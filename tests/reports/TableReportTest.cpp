@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "TarloTestPaths.h"
@@ -18,6 +19,7 @@
 #include "reports/render/PictureExporter.h"
 #include "reports/render/XlsxExporter.h"
 #include "reports/common/TableReport.h"
+#include "tests/reports/PageTextFaults.h"
 #include "tests/reports/ReportFixtures.h"
 
 namespace tarlo::reports {
@@ -286,6 +288,98 @@ TEST(TableReport, StylesReachThePageAndAnEmptyTablePrintsOnlyWhenAsked) {
     const std::vector<Page> one = pagesOf(shown.report());
     ASSERT_EQ(one.size(), 1u);
     EXPECT_TRUE(one[0].hasText("Pupil") && one[0].hasText("Points by class"));
+}
+
+// A cell's text stays inside its column: it wraps between words, a word too wide is set smaller,
+// and only a word that still does not fit is cut, with a mark a reader sees.
+TEST(TableReport, CellTextStaysInsideItsColumn) {
+    enum class Outcome { Kept, Wrapped, Shrunk, Cut };
+    struct Case {
+        const char *what;
+        Column column;
+        Cell cell;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"short name", Column::text("Name", 120), Cell::text("Ann Smith"), Outcome::Kept},
+        {"long name", Column::text("Name", 120), Cell::text("Wiśniewska Kowalczyk Brzęczyszczykiewicz"),
+         Outcome::Wrapped},
+        {"needs side by side", Column::text("Needs", 40), Cell::text("PMLD SEMH None"), Outcome::Wrapped},
+        {"a date a little too wide", Column::date("Born", 58), Cell::date(dbf::Date::fromYmd(1996, 9, 6)),
+         Outcome::Shrunk},
+        {"one line only", Column::text("Code", 60, false), Cell::text("PMLD SEMH"), Outcome::Shrunk},
+        {"a date far too wide", Column::date("Born", 30), Cell::date(dbf::Date::fromYmd(1996, 9, 6)), Outcome::Cut},
+        {"a number far too wide", Column::integer("Points", 30), Cell::integer(123456789), Outcome::Cut},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto t = std::make_shared<ReportTable>();
+        t->columns = {c.column, Column::text("Next", 100)};
+        t->addRow({c.cell, Cell::text("Next cell")});
+        TableReportOptions o = options();
+        o.fitToWidth = false;
+        TableReport form(t, o);
+        const std::vector<Page> pages = pagesOf(form.report());
+        ASSERT_EQ(pages.size(), 1u);
+        std::vector<const TextRun *> runs;
+        for (const TextRun &r : pages[0].texts)
+            if (r.control == "lblCell1") runs.push_back(&r);
+        ASSERT_FALSE(runs.empty());
+        std::string joined;
+        for (const TextRun *r : runs) {
+            joined += (joined.empty() ? "" : " ") + r->text;
+            EXPECT_LE(TextMetrics::instance().width(r->font, r->text), r->rect.width() + 0.5) << r->text;
+            EXPECT_GE(r->font.pointSize, 9 * 0.75) << "never set smaller than three quarters";
+        }
+        const std::string value = c.cell.display();
+        switch (c.outcome) {
+        case Outcome::Kept:
+        case Outcome::Shrunk:
+            ASSERT_EQ(runs.size(), 1u);
+            EXPECT_EQ(runs[0]->text, value);
+            EXPECT_FALSE(runs[0]->cut);
+            if (c.outcome == Outcome::Kept) EXPECT_EQ(runs[0]->font.pointSize, 9);
+            else EXPECT_LT(runs[0]->font.pointSize, 9);
+            break;
+        case Outcome::Wrapped:
+            EXPECT_GT(runs.size(), 1u);
+            EXPECT_EQ(joined, value) << "lines break between words only";
+            for (const TextRun *r : runs) EXPECT_FALSE(r->cut);
+            break;
+        case Outcome::Cut:
+            ASSERT_EQ(runs.size(), 1u);
+            EXPECT_TRUE(runs[0]->cut);
+            EXPECT_TRUE(runs[0]->text.ends_with("\u2026")) << runs[0]->text;
+            EXPECT_TRUE(value.starts_with(runs[0]->text.substr(0, runs[0]->text.size() - 3))) << runs[0]->text;
+            break;
+        }
+        // Whatever happened, nothing reaches into the next column.
+        for (const std::string &fault : test::textFaults(pages[0]))
+            EXPECT_TRUE(c.outcome == Outcome::Cut && fault.find(" is cut") != std::string::npos) << fault;
+    }
+}
+
+TEST(TableReport, HeadingsWrapBetweenWordsOnly) {
+    auto t = std::make_shared<ReportTable>();
+    t->columns = {Column::text("TARLO Degree of Learning Difficulty", 50), Column::date("Date of arrival", 40),
+                  Column::text("Supercalifragilistic", 40)};
+    t->addRow({Cell::text("PMLD")});
+    TableReportOptions o = options();
+    o.fitToWidth = false;
+    TableReport form(t, o);
+    const std::vector<Page> pages = pagesOf(form.report());
+    ASSERT_EQ(pages.size(), 1u);
+    const std::set<std::string> words = {"TARLO", "Degree", "of", "Learning", "Difficulty", "Date", "arrival"};
+    for (const TextRun &r : pages[0].texts) {
+        if (!r.control.starts_with("lblHeading")) continue;
+        EXPECT_LE(TextMetrics::instance().width(r.font, r.text), r.rect.width() + 0.5) << r.text;
+        std::istringstream in(r.text);
+        for (std::string w; in >> w;)
+            EXPECT_TRUE(words.contains(w) || w == "Supercalifragilistic" || w.ends_with("\u2026")) << w;
+    }
+    // Only the one word that cannot fit even set smaller is cut, with its mark.
+    for (const std::string &fault : test::textFaults(pages[0]))
+        EXPECT_TRUE(fault.starts_with("lblHeading3 \"Super\u2026\" is cut")) << fault;
 }
 
 TEST(TableReport, PagesAsPictures) {

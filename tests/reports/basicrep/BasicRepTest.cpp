@@ -20,6 +20,7 @@
 #include "reports/document/ReportLayout.h"
 #include "reports/render/PdfExporter.h"
 #include "tests/analysis/SynTree.h"
+#include "tests/reports/PageTextFaults.h"
 #include "tests/support/Command.h"
 #include "validation/ErrorReports.h"
 #include "validation/ValidationChecks.h"
@@ -87,7 +88,9 @@ SynExtras extrasB() {
 // Fixture B started, its current year in `order`, with pupil 1's WRITING target generated and
 // never verified.
 struct FixtureB {
-    explicit FixtureB(int copies = 1, const std::string &order = "SCHNAMEPUP") : t(fixtureB(copies), extrasB()) {
+    explicit FixtureB(int copies = 1, const std::string &order = "SCHNAMEPUP") : FixtureB(fixtureB(copies), order, copies) {}
+    FixtureB(std::vector<SynPupil> pupils, const std::string &order, int copies = 1)
+        : t(std::move(pupils), extrasB()) {
         t.openForAnalysis(order);
         core::AppContext &ctx = t.ctx;
         ctx.targets.CurrentTargetsOn = ctx.targets.YearAheadTargetsOn = true;
@@ -645,6 +648,62 @@ TEST(BasicRep, BasicPupilDataReportToPdf) {
         PdfExporter().write(layout, out, {other->report().title, {}});
         runCommand("pdftoppm -png -r 60 -f 1 -l 1 '" + out + "' '" + outputFolder() + "/basic-rep-" + name + "'");
     }
+}
+
+// Pupils whose values are wider than their columns: a long name in Polish, dates side by side, and
+// needs in three narrow cells. No text may run into the next column or be cut short.
+TEST(BasicRep, NoCellRunsIntoTheNextColumn) {
+    std::vector<SynPupil> pupils = fixtureB();
+    SynPupil &p = pupils[0];
+    p.surname = "Brzęczyszczykiewicz-Kowalska";
+    p.forename = "Ola Maria";
+    p.dob = dbf::Date::fromYmd(1996, 9, 6);
+    p.doa = dbf::Date::fromYmd(2011, 2, 28);
+    p.learnDiff = "PMLD";
+    p.otherNeed1 = "SEMH";
+    p.otherNeed2 = "MSI";
+    FixtureB f(pupils, "SCHNAMEPUP");
+    f.t.ctx.settings.MisSims = false;
+    const std::string fullname = "Brzęczyszczykiewicz-Kowalska, Ola Maria";
+    for (const char *name : {"BasicRep", "DataReport", "ClassList"}) {
+        SCOPED_TRACE(name);
+        auto form = f.form(f.request(name));
+        const std::vector<Page> ps = pages(form->report(), RenderTarget::File);
+        ASSERT_FALSE(ps.empty());
+        std::vector<std::string> faults;
+        std::string nameLines;
+        for (const TextRun &r : ps[0].texts) {
+            if (r.rotated) continue;  // the slanted aspect headings stand over their own columns
+            if (foldName(r.control).find("fullname") != std::string::npos && r.text != "Able, Ann")
+                nameLines += (nameLines.empty() ? "" : " ") + r.text;
+        }
+        Page flat = ps[0];
+        std::erase_if(flat.texts, [](const TextRun &r) { return r.rotated; });
+        for (const std::string &fault : textFaults(flat)) faults.push_back(fault);
+        EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+        // The name wraps between words, never inside one.
+        EXPECT_NE(nameLines.find(fullname), std::string::npos) << nameLines;
+    }
+    auto form = f.form(f.request("BasicRep"));
+    const std::string pdf = outputFolder() + "/basic-rep-long-values.pdf";
+    {
+        ReportLayout layout(form->report(), RenderTarget::File);
+        ASSERT_TRUE(layout.start());
+        PdfExporter().write(layout, pdf, {form->report().title, {}});
+    }
+    const std::string text = ::tarlo::test::pdfText(pdf);
+    EXPECT_TRUE(std::regex_search(text, std::regex("06/09/1996 +28/02/2011"))) << text;
+    runCommand("pdftoppm -png -r 110 -f 1 -l 1 '" + pdf + "' '" + outputFolder() + "/basic-rep-long-values'");
+    auto data = f.form(f.request("DataReport"));
+    const std::string dataPdf = outputFolder() + "/basic-rep-data-long-values.pdf";
+    {
+        ReportLayout layout(data->report(), RenderTarget::File);
+        ASSERT_TRUE(layout.start());
+        PdfExporter().write(layout, dataPdf, {data->report().title, {}});
+    }
+    EXPECT_TRUE(std::regex_search(::tarlo::test::pdfText(dataPdf), std::regex("PMLD +SEMH +MSI")))
+        << ::tarlo::test::pdfText(dataPdf);
+    runCommand("pdftoppm -png -r 110 -f 1 -l 1 '" + dataPdf + "' '" + outputFolder() + "/basic-rep-data-long-values'");
 }
 
 }  // namespace
