@@ -14,6 +14,7 @@
 
 #include "reports/common/ReportFooter.h"
 #include "reports/dispatch/ReportRequests.h"
+#include "reports/defs/MovementTable.h"
 #include "reports/document/Report.h"
 
 namespace tarlo::dbf {
@@ -24,6 +25,8 @@ class AppContext;
 }
 
 namespace tarlo::reports {
+
+class TableReport;
 
 struct MovementReportInputs {
     // "Progress analysis report from <start> to <end>[ for '<subject>']".
@@ -48,51 +51,24 @@ struct MovementReportInputs {
     FooterClock clock = localFooterTime;
 };
 
-// The counts of one group, as its footer prints them.
-struct MovementGroupCounts {
-    int all = 0, missing = 0, outOfRange = 0, comparable = 0;
-    int resultMeets = 0, resultBelow = 0;
-    int percentileAbove = 0, percentileWithin = 0, percentileBelow = 0;
-
-    // One CompData.dbf row by its two status codes.
-    void count(const std::string &pctlStatus, const std::string &resStatus);
-};
-
 // The inputs as the dispatcher's run leaves them: the request's texts and bands, the report
 // parameters' group field, and the context's basis need, thresholds, note, titles and footer.
 MovementReportInputs movementReportInputs(core::AppContext &ctx, const MovementReportRequest &request);
 
-// count * 100 / comparable, no decimals, "%"; empty when nobody is comparable.
-std::string movementPercentage(int count, int comparable);
-// The caption of a comparison band ("Percentile change above high threshold").
-std::string movementBandCaption(char status, bool byPercentile);
-
+// The report is the movement table laid out by the one table report: each group's pages open
+// with the heading, its group line and the thresholds' key.
 class TfmMovementReport {
 public:
     static constexpr const char *kReportTitle = "Progress analysis report";
 
     TfmMovementReport(MovementReportInputs inputs, dbf::Cursor &compData);
-    Report &report() { return *report_; }
+    ~TfmMovementReport();
+    Report &report();
+    const ReportTable &table() const;
 
 private:
-    void FormCreate();
-    void buildHeaders(double width);
-    void buildDetail(double width);
-    void buildFooters(double width);
-    void DetailBeforePrint(BandEvent &e);
-    void GroupFooterBeforePrint(BandEvent &e);
-    std::string groupLine(RowSource &row) const;
-
     MovementReportInputs in_;
-    std::unique_ptr<Report> report_;
-    // The detail line's controls, found once (a report of every pupil by aspect has 100,000 rows).
-    struct DetailControls {
-        Control *name, *cls, *ncYear, *learnDiff, *otherNeed1, *otherNeed2, *startLevel, *endLevel, *actual,
-            *expected, *difference, *startPctl, *endPctl, *pctlChange;
-    } d_{};
-    bool firstPageOfGroup_ = true;
-    bool firstGroup_ = true;
-    MovementGroupCounts counts_;
+    std::unique_ptr<TableReport> form_;
 };
 
 }  // namespace tarlo::reports

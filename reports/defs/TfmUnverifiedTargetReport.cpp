@@ -1,11 +1,9 @@
 #include "reports/defs/TfmUnverifiedTargetReport.h"
 
-#include <cmath>
-
 #include "core/AppContext.h"
 #include "core/base/Text.h"
-#include "core/conversions/NcYears.h"
-#include "reports/common/ReportHeading.h"
+#include "reports/common/TableReport.h"
+#include "reports/defs/UnverifiedTargetTable.h"
 
 namespace tarlo::reports {
 
@@ -42,46 +40,23 @@ std::string TfmUnverifiedTargetReport::introduction() const {
 
 TfmUnverifiedTargetReport::TfmUnverifiedTargetReport(UnverifiedTargetReportRequest request, dbf::Cursor &year)
     : request_(std::move(request)) {
-    report_ = std::make_unique<Report>();
-    Report &r = *report_;
-    r.title = title();
-    r.page.printIfEmpty = true;
-    const double w = r.page.bodyWidthUnits();
-    addReportHeading(r, {.systemTitle = request_.fullSystemTitle,
-                         .title = title(),
-                         .scope = {},
-                         .continuationScope = {},
-                         .intro = introduction()});
-
-    const struct {
-        const char *name, *caption;
-        double left, width;
-    } columns[] = {{"Surname", "Surname", 0, 0.35}, {"Forename", "Forename", 0.36, 0.3},
-                   {"NcYear", "NC Year", 0.67, 0.12}, {"Class", "Class", 0.8, 0.2}};
-    Band &ch = r.columnHeader("ColumnHeaderBand1", 28);
-    Band &d = r.detail("DetailBand1", 15);
-    for (const auto &c : columns) {
-        ch.addText(std::string("lblHead") + c.name, {c.left * w, 8, c.width * w, 15}, c.caption).font.bold = true;
-        d.addText(std::string("lbl") + c.name, {c.left * w, 0, c.width * w, 15});
-    }
-    ch.addShape("shpHeadRule", {0, 25, w, 0}, ShapeKind::HorizontalLine);
-    d.beforePrint = [this](BandEvent &e) {
-        RowSource *row = e.data();
-        if (!row) return;
-        Report &rep = e.report;
-        auto text = [&](const char *field) { return core::trimmedRight(row->value(field).asText()); };
-        rep.control("lblSurname").text = text("SURNAME");
-        rep.control("lblForename").text = text("FORENAME");
-        rep.control("lblClass").text = text("CLASS");
-        const dbf::Value group = row->value("YEAR_GRP");
-        rep.control("lblNcYear").text =
-            request_.ncYears && !group.isBlank()
-                ? core::YearGroupToNcYear(*request_.ncYears, std::to_string(std::lround(group.asNumber())))
-                : std::string();
-    };
-    addPageFooter(r, request_.footer, request_.clock);
-    // The rows from the first record of the caller's filter and order.
-    r.setRowSource(std::make_unique<CursorRows>(year));
+    auto table = std::make_shared<ReportTable>(unverifiedTargetTable(year, request_.ncYears));
+    table->title = title();
+    TableReportOptions o;
+    o.heading = {.systemTitle = request_.fullSystemTitle, .title = title(), .intro = introduction()};
+    o.footer = request_.footer;
+    o.clock = request_.clock;
+    o.printIfEmpty = true;
+    o.metrics.headingRule = true;
+    o.metrics.pointSize = 8;
+    o.metrics.rowHeight = 15;
+    form_ = std::make_unique<TableReport>(std::move(table), std::move(o));
 }
+
+TfmUnverifiedTargetReport::~TfmUnverifiedTargetReport() = default;
+
+Report &TfmUnverifiedTargetReport::report() { return form_->report(); }
+
+const ReportTable &TfmUnverifiedTargetReport::table() const { return form_->table(); }
 
 }  // namespace tarlo::reports

@@ -35,10 +35,16 @@ struct UnverifiedTargetReportRequest {
 // The request of the running program for a year's targets.
 UnverifiedTargetReportRequest unverifiedTargetReportRequest(const core::AppContext &ctx, const std::string &year);
 
+class TableReport;
+class ReportTable;
+
+// The unverified target table laid out by the one table report under the warning's heading.
 class TfmUnverifiedTargetReport {
 public:
     TfmUnverifiedTargetReport(UnverifiedTargetReportRequest request, dbf::Cursor &year);
-    Report &report() { return *report_; }
+    ~TfmUnverifiedTargetReport();
+    Report &report();
+    const ReportTable &table() const;
 
     std::string title() const;
     // The three paragraphs, "\r\r" between them.
@@ -46,7 +52,7 @@ public:
 
 private:
     UnverifiedTargetReportRequest request_;
-    std::unique_ptr<Report> report_;
+    std::unique_ptr<TableReport> form_;
 };
 
 }  // namespace tarlo::reports

@@ -23,6 +23,7 @@
 #include "reports/groupreport/TfmMovementReportDialog.h"
 #include "reports/render/PdfExporter.h"
 #include "tests/analysis/SynTree.h"
+#include "tests/reports/TablePdf.h"
 #include "tests/support/Command.h"
 #include "TarloTestPaths.h"
 
@@ -30,6 +31,7 @@ namespace tarlo::reports::groupreport::test {
 namespace {
 
 namespace fs = std::filesystem;
+using reports::test::rowsMissingFromPdf;
 using analysis::test::SynPupil;
 using analysis::test::SynTree;
 using ::tarlo::test::runCommand;
@@ -207,11 +209,6 @@ const TextRun *findRun(const Page &page, const std::string &control, const std::
         if (t.control == control && t.text == text) return &t;
     return nullptr;
 }
-const TextRun *findRun(const std::vector<Page> &pages, const std::string &control, const std::string &text) {
-    for (const Page &p : pages)
-        if (const TextRun *t = findRun(p, control, text)) return t;
-    return nullptr;
-}
 
 // F5 prepared as the dispatcher prepares it after the dialog's OK, for NUMBER from Summer Y-4.
 struct Prepared5 {
@@ -254,11 +251,33 @@ TEST(MovementReport, PercentagesRoundHalvesUp) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.count) + "/" + std::to_string(c.of));
-        EXPECT_EQ(movementPercentage(c.count, c.of), c.text);
+        EXPECT_EQ(movementShare(c.count, c.of).display(), c.text);
         EXPECT_EQ(reports::guidancePercentage(c.count, c.of), c.text);
     }
-    EXPECT_EQ(movementPercentage(1, 0), "");
+    EXPECT_TRUE(movementShare(1, 0).isEmpty());
     EXPECT_EQ(reports::guidancePercentage(1, 0), "N/A");
+}
+
+// The detail row of a pupil, by name.
+const TableRow *pupilRow(const ReportTable &t, const std::string &name) {
+    for (const TableRow &r : t.rows())
+        if (r.kind == RowKind::Detail && r.cell(mcName).display() == name) return &r;
+    return nullptr;
+}
+// The count and share of a summary line, by caption, in the n-th group's summary.
+std::pair<std::string, std::string> summaryLine(const ReportTable &t, const std::string &caption, int group = 0) {
+    int seen = -1;
+    for (const TableRow &r : t.rows()) {
+        if (r.kind == RowKind::GroupHeader && r.level == 1) ++seen;
+        if (seen == group && r.kind == RowKind::Summary && r.cell(0).display() == caption)
+            return {r.cell(1).display(), r.cell(2).display()};
+    }
+    return {"missing", "missing"};
+}
+std::vector<std::string> cellTexts(const TableRow &r) {
+    std::vector<std::string> out;
+    for (const Cell &c : r.cells) out.push_back(c.display());
+    return out;
 }
 
 TEST(MovementReport, F5NameByNameWithItsSummary) {
@@ -271,38 +290,57 @@ TEST(MovementReport, F5NameByNameWithItsSummary) {
     EXPECT_EQ(request.scope, "All pupils");
     EXPECT_EQ(f.t.ctx.reportParams.ReportGroupField, "") << "ungrouped for a group index of 0";
     TfmMovementReport form(movementReportInputs(f.t.ctx, request), f.t.ctx.dmTemporary.taCompData);
-    const Layout out = render(form, "movement-report-f5");
+    const ReportTable &t = form.table();
 
+    // P1: P03 to 14, +11.00 actual, +5.00 expected, +6.00 difference, percentiles 7 and 50, +43.
+    const TableRow *able = pupilRow(t, "Able, Ann");
+    ASSERT_NE(able, nullptr);
+    EXPECT_EQ(cellTexts(*able), (std::vector<std::string>{"Able, Ann", "", "Y06", "", "", "", "P03", "14", "+11.00",
+                                                          "+5.00", "+6.00", "7", "50", "+43"}));
+    EXPECT_EQ(able->cell(mcActual).type(), CellType::Decimal) << "a number, not a text";
+    EXPECT_DOUBLE_EQ(able->cell(mcActual).number(), 11.0);
+    EXPECT_EQ(able->cell(mcPercentileChange).type(), CellType::Integer);
+    // P2: start percentile out of range, no change, no expected figures.
+    const TableRow *bell = pupilRow(t, "Bell, Bo");
+    ASSERT_NE(bell, nullptr);
+    EXPECT_EQ(bell->cell(mcStartLevel).display(), "13");
+    EXPECT_EQ(bell->cell(mcActual).display(), "+2.00");
+    EXPECT_EQ(bell->cell(mcExpected).display(), "");
+    EXPECT_EQ(bell->cell(mcStartPercentile).display(), "OOR");
+    EXPECT_EQ(bell->cell(mcEndPercentile).display(), "60");
+    EXPECT_EQ(bell->cell(mcPercentileChange).display(), "");
+
+    using Line = std::pair<std::string, std::string>;
+    EXPECT_EQ(summaryLine(t, "Number of pupils in group"), Line("6", ""));
+    EXPECT_EQ(summaryLine(t, "Pupils for whom TARLO comparison possible"), Line("3", ""));
+    EXPECT_EQ(summaryLine(t, "Actual progress matches or exceeds expectations"), Line("2", "67%"));
+    EXPECT_EQ(summaryLine(t, "Actual progress is below expectations"), Line("1", "33%"));
+    EXPECT_EQ(summaryLine(t, "Percentile change above high threshold"), Line("2", "67%"));
+    EXPECT_EQ(summaryLine(t, "Percentile change within thresholds"), Line("0", "0%"));
+    EXPECT_EQ(summaryLine(t, "Percentile change below low threshold"), Line("1", "33%"));
+
+    // Colours: P1's difference green, P2's name red (out of range), P3's blue (missing).
+    EXPECT_EQ(able->cell(mcDifference).style.colour, kGreen);
+    EXPECT_EQ(bell->cell(mcName).style.colour, kRed);
+    EXPECT_EQ(pupilRow(t, "Case, Cy")->cell(mcName).style.colour, kMovementBlue);
+    EXPECT_EQ(able->cell(mcName).style.colour, std::nullopt);
+    EXPECT_EQ(able->cell(mcPercentileChange).style.colour, kGreen);
+    const TableRow *ford = pupilRow(t, "Ford, Fay");
+    ASSERT_NE(ford, nullptr);
+    EXPECT_EQ(ford->cell(mcPercentileChange).display(), "-46") << "Ford: 50 to 4, below";
+    EXPECT_EQ(ford->cell(mcPercentileChange).style.colour, kRed);
+
+    // The saved PDF shows every row of the table, and the heading.
+    const Layout out = render(form, "movement-report-f5");
     const std::string &text = out.pdfText;
+    EXPECT_EQ(rowsMissingFromPdf(t, text), std::vector<std::string>{}) << text;
     EXPECT_NE(text.find(request.title + " for All pupils"), std::string::npos) << text;
     EXPECT_NE(text.find("No grouping"), std::string::npos);
     EXPECT_NE(text.find("Comparison against expectations ignores category of need"), std::string::npos);
     EXPECT_NE(text.find("The names of such pupils are identified in blue."), std::string::npos);
-    // P1: P03 to 14, +11.00 actual, +5.00 expected, +6.00 difference, percentiles 7 and 50, +43.
-    EXPECT_TRUE(std::regex_search(text, std::regex("Able, Ann.*P03 +14 +\\+11\\.00 +\\+5\\.00 +\\+6\\.00 +7 +50 +\\+43")))
-        << text;
-    // P2: start percentile out of range, no change, no expected figures.
-    EXPECT_TRUE(std::regex_search(text, std::regex("Bell, Bo.*13 +15 +\\+2\\.00 +OOR +60 *\n"))) << text;
-    EXPECT_TRUE(std::regex_search(text, std::regex("Number of pupils in group +6")));
-    EXPECT_TRUE(std::regex_search(text, std::regex("Pupils for whom TARLO comparison possible +3")));
-    EXPECT_TRUE(std::regex_search(text, std::regex("Actual progress matches or exceeds expectations +2 +67%")));
-    EXPECT_TRUE(std::regex_search(text, std::regex("Actual progress is below expectations +1 +33%")));
-    EXPECT_TRUE(std::regex_search(text, std::regex("Percentile change above high threshold +2 +67%")));
-    EXPECT_TRUE(std::regex_search(text, std::regex("Percentile change within thresholds +0 +0%")));
-    EXPECT_TRUE(std::regex_search(text, std::regex("Percentile change below low threshold +1 +33%")));
     EXPECT_TRUE(std::regex_search(text, std::regex("Summary for All pupils")));
+    EXPECT_TRUE(std::regex_search(text, std::regex("High percentile movement threshold +5")));
     EXPECT_NE(text.find("Page 1"), std::string::npos);
-
-    // Colours: P1's difference green, P2's name red (out of range), P3's blue (missing).
-    const TextRun *diff = findRun(out.pages, "lblDifference", "+6.00");
-    ASSERT_NE(diff, nullptr);
-    EXPECT_EQ(diff->color, QColor(0, 128, 0));
-    ASSERT_NE(findRun(out.pages, "lblName", "Bell, Bo"), nullptr);
-    EXPECT_EQ(findRun(out.pages, "lblName", "Bell, Bo")->color, QColor(255, 0, 0));
-    EXPECT_EQ(findRun(out.pages, "lblName", "Case, Cy")->color, QColor(0, 0, 255));
-    EXPECT_EQ(findRun(out.pages, "lblName", "Able, Ann")->color, QColor(Qt::black));
-    EXPECT_EQ(findRun(out.pages, "lblPctlChange", "+43")->color, QColor(0, 128, 0));
-    EXPECT_EQ(findRun(out.pages, "lblPctlChange", "-46")->color, QColor(255, 0, 0)) << "Ford: 50 to 4, below";
 }
 
 TEST(MovementReport, ByPercentileBandEachGroupOnItsOwnFirstPage) {
@@ -322,35 +360,77 @@ TEST(MovementReport, ByPercentileBandEachGroupOnItsOwnFirstPage) {
     EXPECT_EQ(f.t.ctx.reportParams.ReportGroupField, "GROUP_VAL");
     EXPECT_TRUE(request.groupByPercentileBand);
     TfmMovementReport form(movementReportInputs(f.t.ctx, request), f.t.ctx.dmTemporary.taCompData);
-    const Layout out = render(form, "movement-report-bands");
+    const ReportTable &t = form.table();
 
+    // The groups and their bands in print order.
+    std::vector<std::vector<std::string>> groups;
+    for (const TableRow &r : t.rows()) {
+        if (r.kind != RowKind::GroupHeader) continue;
+        if (r.level == 1) groups.push_back({r.caption});
+        else groups.back().push_back(r.caption);
+    }
+    const std::vector<std::vector<std::string>> expected = {
+        {"Class: 4A - grouped by percentile comparison band", "Percentile change above high threshold",
+         "Pupils with one or more results out of range", "Pupils missing specific start and/or end result"},
+        {"Class: 4B - grouped by percentile comparison band", "Percentile change above high threshold",
+         "Percentile change within thresholds", "Percentile change below low threshold",
+         "Pupils with one or more results out of range"}};
+    EXPECT_EQ(groups, expected);
+    for (const TableRow &r : t.rows())
+        if (r.kind == RowKind::Detail) EXPECT_EQ(r.cell(mcName).style.colour, std::nullopt) << r.cell(0).display();
+    ASSERT_NE(pupilRow(t, "Gale, Gus"), nullptr);
+    EXPECT_EQ(pupilRow(t, "Gale, Gus")->cell(mcPercentileChange).display(), "+0");
+    EXPECT_EQ(summaryLine(t, "Number of pupils in group", 1), (std::pair<std::string, std::string>("4", "")));
+
+    const Layout out = render(form, "movement-report-bands");
     ASSERT_EQ(out.pages.size(), 2u) << out.pdfText;
-    const char *firstBands[] = {"Percentile change above high threshold", "Pupils with one or more results out of range",
-                                "Pupils missing specific start and/or end result"};
-    const char *secondBands[] = {"Percentile change above high threshold", "Percentile change within thresholds",
-                                 "Percentile change below low threshold",
-                                 "Pupils with one or more results out of range"};
-    auto bandOrder = [](const Page &p) {
-        std::vector<std::string> b;
-        for (const TextRun &t : p.texts)
-            if (t.control == "lblBandCaption") b.push_back(t.text);
-        return b;
-    };
-    EXPECT_EQ(bandOrder(out.pages[0]), std::vector<std::string>(std::begin(firstBands), std::end(firstBands)));
-    EXPECT_EQ(bandOrder(out.pages[1]), std::vector<std::string>(std::begin(secondBands), std::end(secondBands)));
+    EXPECT_EQ(rowsMissingFromPdf(t, out.pdfText), std::vector<std::string>{}) << out.pdfText;
     for (const Page &p : out.pages) {
         SCOPED_TRACE(p.number);
         EXPECT_NE(findRun(p, "qrsysPageNo", "Page 1"), nullptr) << "every group starts at page 1";
-        EXPECT_NE(findRun(p, "lblHighThresholdCaption", "High percentile movement threshold"), nullptr);
-        for (const TextRun &t : p.texts)
-            if (t.control == "lblName") EXPECT_EQ(t.color, QColor(Qt::black)) << t.text;
+        EXPECT_NE(findRun(p, "lblKeyCaption1", "High percentile movement threshold"), nullptr);
     }
-    EXPECT_NE(findRun(out.pages[0], "lblNewGroupGroup", "Class: 4A - grouped by percentile comparison band"), nullptr);
-    EXPECT_NE(findRun(out.pages[1], "lblNewGroupGroup", "Class: 4B - grouped by percentile comparison band"), nullptr);
-    EXPECT_NE(findRun(out.pages[1], "lblPctlChange", "+0"), nullptr);
+    EXPECT_NE(findRun(out.pages[0], "lblTitleScope", "Class: 4A - grouped by percentile comparison band"), nullptr);
+    EXPECT_NE(findRun(out.pages[1], "lblTitleScope", "Class: 4B - grouped by percentile comparison band"), nullptr);
     EXPECT_NE(out.pdfText.find("Summary for Class 4B"), std::string::npos);
     // Grouped by band, the paragraphs about coloured names are left out.
     EXPECT_EQ(out.pdfText.find("identified in blue"), std::string::npos);
+}
+
+// A group longer than a page continues under its own line, marked "(continued)", and the next
+// group starts again at page 1 with the whole heading.
+TEST(MovementReport, LongGroupsContinueUnderTheirLine) {
+    std::vector<SynPupil> pupils;
+    for (int i = 0; i < 70; ++i) {
+        SynPupil p = SynTree::f5()[0];
+        p.surname = "Pupil" + std::to_string(100 + i);
+        p.cls = i < 60 ? "4A" : "4B";
+        pupils.push_back(p);
+    }
+    Prepared5 f(pupils);
+    f.dialog->setGroupByComparisonBand(false);
+    f.t.ctx.reportParams.ReportGroupField = "CLASS";
+    f.t.ctx.reportParams.ReportGroupIndex = 1;
+    f.t.ctx.reportParams.ReportGroupCaption = "Class";
+    const MovementReportRequest request = f.prepare();
+    TfmMovementReport form(movementReportInputs(f.t.ctx, request), f.t.ctx.dmTemporary.taCompData);
+    const Layout out = render(form, "movement-report-long");
+    ASSERT_GE(out.pages.size(), 3u);
+    std::vector<std::string> heads;
+    for (const Page &p : out.pages) {
+        std::string head;
+        for (const TextRun &r : p.texts)
+            if (r.control == "lblTitleScope" || r.control == "lblContinuationScope") head = r.text;
+        for (const TextRun &r : p.texts)
+            if (r.control == "qrsysPageNo") head += " / " + r.text;
+        heads.push_back(head);
+    }
+    EXPECT_EQ(heads.front(), "Class: 4A / Page 1");
+    EXPECT_EQ(heads[1], "Class: 4A (continued) / Page 2");
+    const auto b = std::find_if(heads.begin(), heads.end(), [](const std::string &h) { return h.starts_with("Class: 4B"); });
+    ASSERT_NE(b, heads.end()) << ::testing::PrintToString(heads);
+    EXPECT_EQ(*b, "Class: 4B / Page 1");
+    EXPECT_EQ(rowsMissingFromPdf(form.table(), out.pdfText), std::vector<std::string>{}) << out.pdfText;
 }
 
 TEST(MovementReport, CompDataHeldElsewhereStopsTheRunAndRelinksTheYearTables) {

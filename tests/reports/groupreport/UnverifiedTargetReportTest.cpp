@@ -1,6 +1,7 @@
 // The unverified target report over SYN's current year: title and introduction by the year and the
 // support texts, the pupils of the export's filter under the column heads, and the report of an
-// empty filter; written to PDF and read back by pdftotext.
+// empty filter; the rows read from the report's table, and the PDF read back by pdftotext shows
+// every one of them.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 #include "reports/defs/TfmUnverifiedTargetReport.h"
 #include "reports/document/ReportLayout.h"
 #include "reports/render/PdfExporter.h"
+#include "reports/table/ReportTable.h"
 #include "tests/analysis/SynTree.h"
+#include "tests/reports/TablePdf.h"
 #include "tests/support/Command.h"
 #include "TarloTestPaths.h"
 
@@ -73,6 +76,13 @@ TEST(UnverifiedTargetReport, ListsThePupilsOfTheExportsFilterUnderItsWarning) {
         q.helpTech = c.tech;
         q.helpOper = c.oper;
         TfmUnverifiedTargetReport form(q, m);
+        std::vector<std::vector<std::string>> rows;
+        for (const TableRow &r : form.table().rows()) {
+            rows.emplace_back();
+            for (const Cell &cell : r.cells) rows.back().push_back(cell.display());
+        }
+        EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"Avon", "Al", "Y06", "6B"}, {"Cam", "Al", "Y06", "6B"}}))
+            << "a verified pupil is not listed";
         EXPECT_EQ(form.title(), "Export warning - pupils with unverified targets for Summer 2013 found");
         const std::string intro = form.introduction();
         EXPECT_EQ(intro.substr(intro.rfind("\r\r") == std::string::npos ? 0 : intro.rfind("screen\r\r") + 8), c.last);
@@ -81,9 +91,8 @@ TEST(UnverifiedTargetReport, ListsThePupilsOfTheExportsFilterUnderItsWarning) {
             << text;
         EXPECT_NE(text.find("one or more unverified targets for Summer 2013."), std::string::npos);
         EXPECT_TRUE(std::regex_search(text, std::regex("Surname +Forename +NC Year +Class")));
-        EXPECT_TRUE(std::regex_search(text, std::regex("Avon +Al +Y06 +6B")));
-        EXPECT_TRUE(std::regex_search(text, std::regex("Cam +Al +Y06 +6B")));
-        EXPECT_EQ(text.find("Bure"), std::string::npos) << "a verified pupil is not listed";
+        EXPECT_EQ(rowsMissingFromPdf(form.table(), text), std::vector<std::string>{}) << text;
+        EXPECT_EQ(text.find("Bure"), std::string::npos);
         EXPECT_EQ(text.find("Summer Summer"), std::string::npos);
         if (c.line[0] == ' ') EXPECT_TRUE(std::regex_search(text, std::regex("01234 567890 *\n *Operational support")));
     }
@@ -91,6 +100,7 @@ TEST(UnverifiedTargetReport, ListsThePupilsOfTheExportsFilterUnderItsWarning) {
     // Nobody left to list: the warning and the column heads alone.
     m.setFilter(".F.");
     TfmUnverifiedTargetReport empty(unverifiedTargetReportRequest(t.ctx, "2013"), m);
+    EXPECT_TRUE(empty.table().empty());
     const std::string text = pdfOf(empty, "unverified-targets-empty");
     EXPECT_NE(text.find("Export warning - pupils with unverified targets for Summer 2013 found"), std::string::npos);
     EXPECT_NE(text.find("If you wish to review the unverified targets"), std::string::npos);
