@@ -77,22 +77,38 @@ std::vector<std::string> eoksIntroduction(const std::string &nextYear) {
             "data is not recorded in TARLO."};
 }
 
-std::vector<EoksLine> eoksBlock(int keyStage, const KeyStageCounts &c, const std::string &nextYear,
-                                const std::string &previousYear) {
-    const std::string ncYear = keyStage == 2 ? "5" : "8";
-    const std::string level = keyStage == 2 ? "4" : "5";
-    const std::string cohort = "(NC Year " + ncYear + ", Autumn " + previousYear + ")";
-    return {
-        {"Targets for Summer " + nextYear + " for End of Key Stage " + std::to_string(keyStage) + ": " + cohort, "",
-         true},
-        {"Number of pupils in cohort " + cohort, std::to_string(c.cohort)},
-        {"Number of pupils in cohort with a target for English", std::to_string(c.englishTargets)},
-        {"Number of pupils in cohort with a target for Mathematics", std::to_string(c.mathsTargets)},
-        {"Percentage of pupils with a target for English targetted to attain NC Level " + level + " or above",
-         percentageText(c.englishHits, c.englishTargets)},
-        {"Percentage of pupils with a target for Mathematics targetted to attain NC Level " + level + " or above",
-         percentageText(c.mathsHits, c.mathsTargets)},
-    };
+reports::ReportTable eoksTable(const EoksCounts &counts, const std::string &nextYear, const std::string &previousYear) {
+    using reports::Cell;
+    reports::ReportTable t;
+    t.title = "TARLO End of Key Stage target summary";
+    t.columns = {reports::Column::text("", 80), reports::Column::integer("", 18)};
+    t.levels = {reports::GroupLevel{.name = "Key stage", .footer = false}};
+    for (int keyStage : {2, 3}) {
+        const KeyStageCounts &c = keyStage == 2 ? counts.ks2 : counts.ks3;
+        const std::string ncYear = keyStage == 2 ? "5" : "8";
+        const std::string level = keyStage == 2 ? "4" : "5";
+        const std::string cohort = "(NC Year " + ncYear + ", Autumn " + previousYear + ")";
+        // A share of nobody is "N/A".
+        const auto share = [](int hits, int count) {
+            return count == 0 ? Cell::text("N/A") : Cell::integer(hits * 100 / count);
+        };
+        // A blank line sets each block apart.
+        t.addRow(reports::TableRow{.kind = reports::RowKind::Summary});
+        t.beginGroup("KS" + std::to_string(keyStage),
+                     "Targets for Summer " + nextYear + " for End of Key Stage " + std::to_string(keyStage) + ": " +
+                         cohort);
+        t.addRow({Cell::text("Number of pupils in cohort " + cohort), Cell::integer(c.cohort)});
+        t.addRow({Cell::text("Number of pupils in cohort with a target for English"), Cell::integer(c.englishTargets)});
+        t.addRow({Cell::text("Number of pupils in cohort with a target for Mathematics"), Cell::integer(c.mathsTargets)});
+        t.addRow({Cell::text("Percentage of pupils with a target for English targetted to attain NC Level " + level +
+                             " or above"),
+                  share(c.englishHits, c.englishTargets)});
+        t.addRow({Cell::text("Percentage of pupils with a target for Mathematics targetted to attain NC Level " +
+                             level + " or above"),
+                  share(c.mathsHits, c.mathsTargets)});
+        t.endGroup();
+    }
+    return t;
 }
 
 }  // namespace tarlo::progress

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "progress/ProgressTable.h"
+#include "reports/table/ReportTable.h"
 
 namespace tarlo::dbf {
 class Cursor;
@@ -30,14 +31,10 @@ struct EoksCounts {
 EoksCounts countEndOfKeyStageTargets(dbf::Cursor &year, const core::LevelTable &levels,
                                      const core::SubjectTable &subjects);
 
-// The summary's lines: the introduction, then each block as (caption, value) pairs.
-struct EoksLine {
-    std::string caption;
-    std::string value;
-    bool heading = false;
-};
+// The summary's introduction, line by line.
 std::vector<std::string> eoksIntroduction(const std::string &nextYear);
-std::vector<EoksLine> eoksBlock(int keyStage, const KeyStageCounts &counts, const std::string &nextYear,
-                                const std::string &previousYear);
+// The Key Stage 2 and Key Stage 3 blocks: a header row each, then the counts and the shares (in
+// whole per cent, rounded down; "N/A" of nobody) by caption.
+reports::ReportTable eoksTable(const EoksCounts &counts, const std::string &nextYear, const std::string &previousYear);
 
 }  // namespace tarlo::progress

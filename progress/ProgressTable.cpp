@@ -560,9 +560,4 @@ std::array<HeadingBox, kMaxColumns + 1> headingBoxes(const std::array<double, kM
     return boxes;
 }
 
-std::string percentageText(int hits, int count) {
-    if (count == 0) return "N/A";
-    return std::to_string(hits * 100 / count);
-}
-
 }  // namespace tarlo::progress

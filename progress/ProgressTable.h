@@ -148,7 +148,5 @@ struct KeyStageCounts {
     int englishTargets = 0, englishHits = 0;
     int mathsTargets = 0, mathsHits = 0;
 };
-// "N/A" when `count` is 0, else hits / count * 100 without its fraction.
-std::string percentageText(int hits, int count);
 
 }  // namespace tarlo::progress

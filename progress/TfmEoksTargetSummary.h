@@ -1,6 +1,6 @@
 #pragma once
 // The one-page end-of-key-stage target summary: the introduction, then the Key Stage 2 and Key
-// Stage 3 blocks of counts and percentages. The counts are made before the form (over the
+// Stage 3 blocks of counts and percentages (eoksTable). The counts are made before the form (over the
 // current year's table in the scope the user chose) and handed to it.
 
 #include <memory>
@@ -14,6 +14,10 @@ namespace tarlo::core {
 class AppContext;
 }
 
+namespace tarlo::reports {
+class TableReport;
+}
+
 namespace tarlo::progress {
 
 struct EoksReportRequest {
@@ -24,16 +28,18 @@ struct EoksReportRequest {
     reports::FooterClock clock = reports::localFooterTime;
 };
 
+// The summary's table laid out by the one table report under its heading.
 class TfmEoksTargetSummary {
 public:
     static constexpr const char *kTitle = "TARLO End of Key Stage target summary";
     explicit TfmEoksTargetSummary(EoksReportRequest request);
-    reports::Report &report() { return *report_; }
+    ~TfmEoksTargetSummary();
+    reports::Report &report();
+    const reports::ReportTable &table() const;
 
 private:
-    void FormCreate();
     EoksReportRequest request_;
-    std::unique_ptr<reports::Report> report_;
+    std::unique_ptr<reports::TableReport> form_;
 };
 
 // The running program's request: taMinus0 counted in its current filter and selection.

@@ -1,13 +1,20 @@
 // The end-of-key-stage summary over a current-year table written for the purpose: who is
-// counted, the thresholds, the percentages, and the table's filter afterwards.
+// counted, the thresholds, the percentages, and the table's filter afterwards; the summary's table
+// and its PDF read back by pdftotext.
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "core/dbf/cursor/Cursor.h"
 #include "progress/EoksTargetSummary.h"
 #include "progress/TfmEoksTargetSummary.h"
 #include "reports/document/ReportLayout.h"
+#include "reports/render/PdfExporter.h"
 #include "tests/progress/ProgressFixture.h"
+#include "tests/reports/TablePdf.h"
+#include "tests/support/Command.h"
+#include "TarloTestPaths.h"
 
 namespace tarlo::progress::test {
 namespace {
@@ -60,7 +67,33 @@ TEST_F(EoksTest, CountsTheChosenPupilsOfYears5And8AndPutsTheFilterBack) {
     EXPECT_EQ(year_.filter(), kScope);
 }
 
-TEST_F(EoksTest, PageShowsTheCountsAndPercentages) {
+TEST_F(EoksTest, TableHoldsTheCountsAndWholePercentages) {
+    EoksCounts c = countEndOfKeyStageTargets(year_, *levels_, *subjects_);
+    const reports::ReportTable t = eoksTable(c, "2012", "2010");
+    std::vector<std::string> lines;
+    for (const reports::TableRow &r : t.rows())
+        if (r.kind != reports::RowKind::Summary) lines.push_back(r.kind == reports::RowKind::GroupHeader ? r.caption
+                                                                : r.cell(0).display() + " = " + r.cell(1).display());
+    const std::vector<std::string> expected = {
+        "Targets for Summer 2012 for End of Key Stage 2: (NC Year 5, Autumn 2010)",
+        "Number of pupils in cohort (NC Year 5, Autumn 2010) = 3",
+        "Number of pupils in cohort with a target for English = 3",
+        "Number of pupils in cohort with a target for Mathematics = 1",
+        "Percentage of pupils with a target for English targetted to attain NC Level 4 or above = 66",
+        "Percentage of pupils with a target for Mathematics targetted to attain NC Level 4 or above = 0",
+        "Targets for Summer 2012 for End of Key Stage 3: (NC Year 8, Autumn 2010)",
+        "Number of pupils in cohort (NC Year 8, Autumn 2010) = 1",
+        "Number of pupils in cohort with a target for English = 1",
+        "Number of pupils in cohort with a target for Mathematics = 0",
+        "Percentage of pupils with a target for English targetted to attain NC Level 5 or above = 100",
+        "Percentage of pupils with a target for Mathematics targetted to attain NC Level 5 or above = N/A",
+    };
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(t.rows()[2].cell(1).type(), reports::CellType::Integer) << "counts are numbers";
+    EXPECT_EQ(t.rows()[5].cell(1).type(), reports::CellType::Integer) << "2 of 3 is 66, rounded down";
+}
+
+TEST_F(EoksTest, PdfShowsTheWholeTableUnderTheIntroduction) {
     EoksReportRequest q;
     q.fullSystemTitle = "Tarlo 2011";
     q.nextYear = "2012";
@@ -68,24 +101,21 @@ TEST_F(EoksTest, PageShowsTheCountsAndPercentages) {
     q.counts = countEndOfKeyStageTargets(year_, *levels_, *subjects_);
     q.clock = [] { return reports::FooterTime{2011, 3, 1, 9, 0, 0}; };
     TfmEoksTargetSummary form(std::move(q));
-    reports::ReportLayout layout(form.report(), reports::RenderTarget::Preview);
-    ASSERT_TRUE(layout.start());
-    reports::Page page;
-    ASSERT_TRUE(layout.next(page));
-    EXPECT_FALSE(layout.next(page));
-    const auto value = [&](const char *control) {
-        for (const reports::TextRun &t : page.texts)
-            if (t.control == control) return t.text;
-        return std::string("<none>");
-    };
-    EXPECT_EQ(value("qrlblKS2Line1"), "Targets for Summer 2012 for End of Key Stage 2: (NC Year 5, Autumn 2010)");
-    EXPECT_EQ(value("qrlblKS2Line2Value"), "3");
-    EXPECT_EQ(value("qrlblKS2Line5Value"), "66");
-    EXPECT_EQ(value("qrlblKS2Line6Value"), "0");
-    EXPECT_EQ(value("qrlblKS3Line6Value"), "N/A");
-    EXPECT_EQ(value("qrlblKS3Line5"),
-              "Percentage of pupils with a target for English targetted to attain NC Level 5 or above");
-    EXPECT_TRUE(page.hasText("  - the cohort for End of Key Stage 3 is pupils currently in Year 8"));
+    const std::string pdf = dir_.file("eoks.pdf");
+    {
+        reports::ReportLayout layout(form.report(), reports::RenderTarget::File);
+        ASSERT_TRUE(layout.start());
+        reports::PdfExporter().write(layout, pdf, {form.report().title, {}});
+    }
+    EXPECT_EQ(::tarlo::test::pdfPages(pdf), 1);
+    const std::string text = ::tarlo::test::pdfText(pdf);
+    EXPECT_EQ(reports::test::rowsMissingFromPdf(form.table(), text), std::vector<std::string>{}) << text;
+    EXPECT_NE(text.find("TARLO End of Key Stage target summary"), std::string::npos);
+    EXPECT_NE(text.find("- the cohort for End of Key Stage 3 is pupils currently in Year 8"), std::string::npos)
+        << text;
+    const std::string png = std::string(TARLO_BINARY_DIR) + "/test-output/reports";
+    std::filesystem::create_directories(png);
+    ::tarlo::test::runCommand("pdftoppm -png -r 60 -f 1 -l 1 '" + pdf + "' '" + png + "/eoks-target-summary'");
 }
 
 }  // namespace

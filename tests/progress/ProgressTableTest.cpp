@@ -214,12 +214,5 @@ TEST(ProgressLayout, ColumnsStandAtTheirPlacePlusTheShiftOfTheTargetSettings) {
     }
 }
 
-TEST(ProgressPercentage, WholeNumberOrNotApplicable) {
-    EXPECT_EQ(percentageText(2, 3), "66");
-    EXPECT_EQ(percentageText(0, 0), "N/A");
-    EXPECT_EQ(percentageText(3, 3), "100");
-    EXPECT_EQ(percentageText(0, 4), "0");
-}
-
 }  // namespace
 }  // namespace tarlo::progress::test
