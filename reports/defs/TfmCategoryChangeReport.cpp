@@ -104,7 +104,11 @@ TfmCategoryChangeReport::TfmCategoryChangeReport(core::AppContext &ctx, FooterCl
         Control &h = ch.addText(std::string("lblHdg") + c.name, {x, 2, c.width - 3, 50}, c.heading);
         h.font.bold = true;
         h.wordWrap = true;
-        detail.addText(std::string("lbl") + c.name, {x, 0, c.width - 3, kRow});
+        // A value never runs into the next column: a name wraps between words (its row grows), a
+        // code is set smaller and only then cut.
+        Control &cell = detail.addText(std::string("lbl") + c.name, {x, 0, c.width - 3, kRow});
+        cell.fit = TextFit::Fit;
+        cell.wordWrap = cell.autoStretch = std::string_view(c.name) == "Fullname";
         x += c.width;
     }
     ch.addShape("shpHeadRule", {0, 53, x, 0}, ShapeKind::HorizontalLine);
