@@ -170,6 +170,30 @@ TEST(TableReport, XlsxHoldsNumbersAsNumbersAndTheDateAsADate) {
     EXPECT_EQ(cellOf("B63").second, "<v>1830</v>");
 }
 
+// A change keeps its sign in the workbook as a number format, so the cell stays a number.
+TEST(TableReport, XlsxKeepsTheSignOfAChangeAsAFormat) {
+    auto t = std::make_shared<ReportTable>();
+    t->columns = {Column::decimal("Progress", 80, 2), Column::integer("Change", 80)};
+    t->addRow({Cell::decimal(6, 2).withSign(), Cell::integer(0).withSign(true)});
+    t->addRow({Cell::decimal(0, 2).withSign(), Cell::integer(-46).withSign(true)});
+    EXPECT_EQ(t->rows()[0].cell(0).display(), "+6.00");
+    EXPECT_EQ(t->rows()[0].cell(1).display(), "+0");
+    EXPECT_EQ(t->rows()[1].cell(0).display(), "0.00") << "no change shows no sign unless asked";
+    EXPECT_EQ(t->rows()[1].cell(1).display(), "-46");
+    TableReport form(t, options());
+    const std::string dir = test::outputFolder("table-report-xlsx");
+    XlsxExporter xlsx;
+    writeWith(xlsx, form.report(), dir + "/signs.xlsx");
+    const std::string sheet = test::runCommand("unzip -p '" + dir + "/signs.xlsx' xl/worksheets/sheet1.xml");
+    const std::string styles = test::runCommand("unzip -p '" + dir + "/signs.xlsx' xl/styles.xml");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(sheet, m, std::regex("<c r=\"A2\"([^>]*)><v>6</v></c>"))) << sheet;
+    EXPECT_EQ(m[1].str().find(" t="), std::string::npos) << "a number, not a text";
+    EXPECT_NE(sheet.find("<c r=\"B3\""), std::string::npos);
+    EXPECT_NE(styles.find("formatCode=\"+0.00;-0.00;0.00\""), std::string::npos) << styles;
+    EXPECT_NE(styles.find("formatCode=\"+0;-0;+0\""), std::string::npos) << styles;
+}
+
 TEST(TableReport, CsvParsesBackToTheSameValues) {
     auto table = pupilTable();
     TableReport form(table, options());
