@@ -376,8 +376,9 @@ TEST(MovementReport, ByPercentileBandEachGroupOnItsOwnFirstPage) {
          "Percentile change within thresholds", "Percentile change below low threshold",
          "Pupils with one or more results out of range"}};
     EXPECT_EQ(groups, expected);
-    for (const TableRow &r : t.rows())
+    for (const TableRow &r : t.rows()) {
         if (r.kind == RowKind::Detail) EXPECT_EQ(r.cell(mcName).style.colour, std::nullopt) << r.cell(0).display();
+    }
     ASSERT_NE(pupilRow(t, "Gale, Gus"), nullptr);
     EXPECT_EQ(pupilRow(t, "Gale, Gus")->cell(mcPercentileChange).display(), "+0");
     EXPECT_EQ(summaryLine(t, "Number of pupils in group", 1), (std::pair<std::string, std::string>("4", "")));
