@@ -370,6 +370,8 @@ void TfmProgressionGuidanceReport::buildDetail() {
         Control &l = d.addText(std::string("lbl") + c.name, {x, 0, c.width * scale, kRowHeight});
         l.alignment = c.align;
         l.font.pointSize = 8;
+        // A value never runs into the next column: it is set smaller and only then cut.
+        l.fit = TextFit::Fit;
         x += c.width * scale + kGap;
     }
     d.beforePrint = [this](BandEvent &e) { DetailBand1BeforePrint(e); };
