@@ -15,6 +15,7 @@
 #include "core/dbf/os/File.h"
 #include "core/desktop/MailComposer.h"
 #include "core/base/CursorReading.h"
+#include "core/base/Dates.h"
 #include "core/base/DayNumber.h"
 #include "core/base/Format.h"
 #include "core/base/Text.h"
@@ -99,29 +100,6 @@ std::string importLogFilter(const std::string &methodId, const std::string &type
     std::string out;
     for (const auto &p : parts) out += (out.empty() ? "" : ".and.") + p;
     return out;
-}
-
-std::string stampText(double dayNumber) {
-    if (dayNumber == 0) return {};
-    const dbf::Date date = core::dateOfDayNumber(dayNumber);
-    long seconds = std::lround((dayNumber - std::floor(dayNumber)) * 86400.0);
-    seconds = std::min(seconds, 86399L);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, " %02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    return ukDateText(date) + buf;
-}
-
-std::string fileStampText(const std::string &stored) {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    char sep = 0;
-    const int n = std::sscanf(stored.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &y, &mo, &d, &sep, &h, &mi, &s);
-    if (n < 3 || stored.size() < 10 || stored[4] != '-') return stored;
-    char buf[32];
-    if (n >= 6 && (sep == 'T' || sep == ' '))
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", d, mo, y, h, mi, n == 7 ? s : 0);
-    else
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d, mo, y);
-    return buf;
 }
 
 Diagnostics::Diagnostics(DiagnosticsHost &host, ui::UserInterface &ui, core::MailComposer &mail)
@@ -307,7 +285,7 @@ void Diagnostics::fillImportLog() {
             if (name == "DATATYPE")
                 row.push_back(typeName(core::trimmedText(*log, name)));
             else if (name == "TIMESTAMP")
-                row.push_back(log->field(i).isBlank() ? std::string() : stampText(log->field(i).asNumber()));
+                row.push_back(log->field(i).isBlank() ? std::string() : core::dayNumberText(log->field(i).asNumber()));
             else if (name == "USER_ID")
                 row.push_back(lookup(users, number(*log, name)));
             else if (name == "METHOD_ID")
@@ -315,7 +293,7 @@ void Diagnostics::fillImportLog() {
             else if (name == "COMP_ID")
                 row.push_back(lookup(computers, number(*log, name)));
             else if (name == "FILE_STAMP")
-                row.push_back(fileStampText(core::trimmedText(*log, name)));
+                row.push_back(core::dateTimeShown(core::trimmedText(*log, name)));
             else
                 row.push_back(valueText(*log, i));
         }

@@ -141,9 +141,5 @@ std::string installedProgramVersion(const std::string &appDirectory);
 
 // The filter of the import log for a method id, type code and year (each empty for all).
 std::string importLogFilter(const std::string &methodId, const std::string &typeCode, const std::string &year);
-// A time stamp field as "dd/MM/yyyy HH:mm:ss"; empty for 0.
-std::string stampText(double dayNumber);
-// A file stamp stored as ISO 8601 shown as dd/MM/yyyy HH:mm:ss; other texts as they are.
-std::string fileStampText(const std::string &stored);
 
 }  // namespace tarlo::diagnostics

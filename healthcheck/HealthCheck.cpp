@@ -7,6 +7,7 @@
 
 #include "core/AppContext.h"
 #include "core/base/CursorReading.h"
+#include "core/base/Dates.h"
 #include "core/base/DayNumber.h"
 #include "core/base/Format.h"
 #include "core/conversions/ContextBinding.h"
@@ -41,19 +42,6 @@ std::string methodSource(const core::AppContext &ctx, int methodId, std::size_t 
     if (methodId < 0 || methodId >= static_cast<int>(list.size())) return {};
     const std::string &d = list[static_cast<std::size_t>(methodId)];
     return d.size() > skip ? d.substr(skip) : std::string();
-}
-
-std::string fileStampShown(const std::string &stored) {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    char sep = 0;
-    const int n = std::sscanf(stored.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &y, &mo, &d, &sep, &h, &mi, &s);
-    if (n < 3 || stored.size() < 10 || stored[4] != '-') return stored;
-    char buf[32];
-    if (n >= 6 && (sep == 'T' || sep == ' '))
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", d, mo, y, h, mi, n == 7 ? s : 0);
-    else
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d, mo, y);
-    return buf;
 }
 
 struct LogRow {
@@ -95,28 +83,9 @@ Age ageOf(long days) {
 }
 
 long daysSinceFileStamp(std::string_view fileStamp, double now) {
-    if (fileStamp.size() < 10) return -1;
-    const std::string date(fileStamp.substr(0, 10));
-    int y = 0, m = 0, d = 0;
-    char a = 0, b = 0;
-    if (std::sscanf(date.c_str(), "%4d%c%2d%c%2d", &y, &a, &m, &b, &d) == 5 && a == '-' && b == '-') {
-    } else if (std::sscanf(date.c_str(), "%2d%c%2d%c%4d", &d, &a, &m, &b, &y) == 5 && a == '/' && b == '/') {
-    } else {
-        return -1;
-    }
-    const dbf::Date day = dbf::Date::fromYmd(y, m, d);
+    const dbf::Date day = core::parseDateTime(fileStamp).date;
     if (day.isBlank()) return -1;
     return wholeDays(core::dayNumberOf(day), now);
-}
-
-std::string stampText(double dayNumber) {
-    if (dayNumber == 0) return {};
-    const dbf::Date date = core::dateOfDayNumber(dayNumber);
-    long seconds = std::lround((dayNumber - std::floor(dayNumber)) * 86400.0);
-    seconds = std::min(seconds, 86399L);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, " %02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    return core::ukDateText(date) + buf;
 }
 
 HealthCheckResults GatherHealthCheck(core::AppContext &ctx, double now) {
@@ -143,8 +112,8 @@ HealthCheckResults GatherHealthCheck(core::AppContext &ctx, double now) {
     if (pupils.found && (ctx.settings.MisSims || ctx.settings.MisCtf)) {
         r.pupilLine = true;
         r.pupilIntro = "Last refresh of pupil data by import from " + methodSource(ctx, pupils.methodId, 20);
-        r.pupilTimeStamp = stampText(pupils.timeStamp);
-        r.pupilFileStamp = fileStampShown(pupils.fileStamp);
+        r.pupilTimeStamp = core::dayNumberText(pupils.timeStamp);
+        r.pupilFileStamp = core::dateTimeShown(pupils.fileStamp);
         long n = daysSinceFileStamp(pupils.fileStamp, now);
         if (n < 0) n = wholeDays(pupils.timeStamp, now);
         r.pupilWarning = "Pupil records in TARLO do not reflect any changes in your school in the past " +
@@ -157,8 +126,8 @@ HealthCheckResults GatherHealthCheck(core::AppContext &ctx, double now) {
         r.resultsImported = true;
         r.resultsRefreshIntro = "Last refresh of current results for " + span + " by import from " +
                                 methodSource(ctx, results.methodId, 12);
-        r.resultsTimeStamp = stampText(results.timeStamp);
-        r.resultsFileStamp = fileStampShown(results.fileStamp);
+        r.resultsTimeStamp = core::dayNumberText(results.timeStamp);
+        r.resultsFileStamp = core::dateTimeShown(results.fileStamp);
         resultsAge = daysSinceFileStamp(results.fileStamp, now);
         if (resultsAge < 0) resultsAge = wholeDays(results.timeStamp, now);
     }
@@ -186,7 +155,7 @@ HealthCheckResults GatherHealthCheck(core::AppContext &ctx, double now) {
                     edit = EditMethod::ManualEdit;
                     editAge = wholeDays(stamp, now);
                     r.manualUpdateShown = true;
-                    r.manualUpdateTimeStamp = stampText(stamp);
+                    r.manualUpdateTimeStamp = core::dayNumberText(stamp);
                     r.resultsUpdateIntro = "Last manual update of current results for " + span;
                     break;
                 }

@@ -30,12 +30,10 @@ struct Age {
 // Older than 42 days: alarm; 21 to 42: caution; else OK. The warning shows above 7 days.
 Age ageOf(long days);
 
-// Whole days from the date in the first ten characters of a file stamp ("YYYY-MM-DD..." as the log
-// writes it, or "dd/mm/yyyy..." as earlier installations did) to `now` (a day number); -1 when the
-// stamp holds no date.
+// Whole days from the date of a file stamp ("dd/mm/yyyy hh:nn:ss" as the log writes it, or
+// "yyyy-mm-ddThh:mm:ss" as earlier versions did) to `now` (a day number); -1 when the stamp holds
+// no date.
 long daysSinceFileStamp(std::string_view fileStamp, double now);
-// "dd/mm/yyyy hh:nn:ss" of a day number.
-std::string stampText(double dayNumber);
 
 // What the dialog shows, top to bottom.
 struct HealthCheckResults {

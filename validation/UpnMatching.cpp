@@ -4,6 +4,7 @@
 
 #include "core/AppContext.h"
 #include "core/base/CursorReading.h"
+#include "core/base/Dates.h"
 #include "core/base/Format.h"
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
@@ -20,10 +21,8 @@ constexpr const char *kTarlo = "TARLO";
 dbf::Date dateOf(const dbf::Value &v) {
     if (v.type() == dbf::ValueType::Date) return v.asDate();
     const std::string text = core::trimmed(v.asText());
-    if (text.size() == 10 && text[4] == '-' && text[7] == '-')
-        return dbf::Date::fromYmd(core::integerOf(text.substr(0, 4)), core::integerOf(text.substr(5, 2)),
-                                  core::integerOf(text.substr(8, 2)));
-    return core::parseUkDate(text);
+    const dbf::Date iso = core::parseIsoDate(text);
+    return iso.isBlank() ? core::parseUkDate(text) : iso;
 }
 
 bool blankValue(const dbf::Value &v) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/AppContext.h"
+#include "core/base/Dates.h"
 #include "core/base/DayNumber.h"
 #include "core/base/Format.h"
 #include "core/base/Text.h"
@@ -125,13 +126,7 @@ void MarkExportSent(AppContext &ctx, std::uint32_t recno, double now) {
     log.post();
 }
 
-std::string exportStampText(double stamp) {
-    const double whole = std::floor(stamp);
-    const long seconds = std::lround((stamp - whole) * 86400.0) % 86400;
-    char clock[16];
-    std::snprintf(clock, sizeof clock, " %02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    return ukDateText(dateOfDayNumber(whole)) + clock;
-}
+std::string exportStampText(double stamp) { return dayNumberText(stamp); }
 
 bool loggedFileExists(const ExportLogRow &row) {
     std::error_code ec;

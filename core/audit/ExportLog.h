@@ -51,7 +51,7 @@ void MarkExportSent(AppContext &ctx, std::uint32_t recno, double now);
 // Whether a path fits the log's FILENAME field.
 bool fitsExportLog(const std::string &fileName);
 
-// "dd/mm/yyyy hh:nn:ss" of a day number.
+// "dd/mm/yyyy hh:nn:ss" of a day number (core::dayNumberText).
 std::string exportStampText(double stamp);
 // The file named in the row exists now.
 bool loggedFileExists(const ExportLogRow &row);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include "core/AppContext.h"
 #include "core/modules/TableAccess.h"
 #include "core/ImportRun.h"
+#include "core/base/Dates.h"
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/expr/Expression.h"
@@ -59,80 +61,6 @@ std::string asStored(std::string_view text, int width) {
     return s;
 }
 
-// Days from 1 January 1970 of a proleptic Gregorian date.
-long long daysFromCivil(int y, int m, int d) {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * static_cast<unsigned>(m + (m > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(d) - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468;
-}
-
-bool validDate(int y, int m, int d) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (y < 1 || m < 1 || m > 12 || d < 1) return false;
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
-}
-
-// Reads digits into `out`; `min`..`max` of them.
-bool digits(std::string_view s, std::size_t &pos, int min, int max, int &out) {
-    int n = 0, v = 0;
-    while (pos < s.size() && n < max && s[pos] >= '0' && s[pos] <= '9') {
-        v = v * 10 + (s[pos] - '0');
-        ++pos;
-        ++n;
-    }
-    out = v;
-    return n >= min;
-}
-
-bool expect(std::string_view s, std::size_t &pos, char c) {
-    if (pos >= s.size() || s[pos] != c) return false;
-    ++pos;
-    return true;
-}
-
-// hh:mm[:ss[.fff]] at pos, to the end of the text.
-bool timeOfDay(std::string_view s, std::size_t &pos, int &h, int &mi, int &sec) {
-    sec = 0;
-    if (!digits(s, pos, 1, 2, h) || !expect(s, pos, ':') || !digits(s, pos, 2, 2, mi)) return false;
-    if (pos < s.size() && s[pos] == ':') {
-        ++pos;
-        if (!digits(s, pos, 2, 2, sec)) return false;
-        if (pos < s.size() && (s[pos] == '.' || s[pos] == ',')) {
-            ++pos;
-            int fraction = 0;
-            if (!digits(s, pos, 1, 9, fraction)) return false;
-        }
-    }
-    return pos == s.size() && h < 24 && mi < 60 && sec < 60;
-}
-
-std::string formatStamp(long long seconds) {
-    long long days = seconds / 86400;
-    long long rest = seconds % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
-    // civil from days
-    days += 719468;
-    const long long era = (days >= 0 ? days : days - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(days - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    const long long y = static_cast<long long>(yoe) + era * 400 + (m <= 2);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld", y, m, d, rest / 3600, rest / 60 % 60,
-                  rest % 60);
-    return buf;
-}
-
 // Leading folders kept while they fit, the rest replaced by ".." and the separator, the name
 // whole; `measure` counts what must stay under `maximum`.
 template <class Measure>
@@ -171,26 +99,10 @@ std::size_t bytes(std::string_view s) { return s.size(); }
 }  // namespace
 
 long long fileStampSeconds(std::string_view stamp) {
-    std::string_view s = stamp;
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    int y = 0, m = 0, d = 0, h = 0, mi = 0, sec = 0;
-    std::size_t pos = 0;
-    bool ok = false;
-    if (s.size() >= 10 && s[4] == '-') {
-        // ISO 8601: YYYY-MM-DD, then T (or a blank) and the time.
-        ok = digits(s, pos, 4, 4, y) && expect(s, pos, '-') && digits(s, pos, 2, 2, m) && expect(s, pos, '-') &&
-             digits(s, pos, 2, 2, d);
-        if (ok && pos < s.size()) ok = (s[pos] == 'T' || s[pos] == ' ') && (++pos, timeOfDay(s, pos, h, mi, sec));
-    } else {
-        // The UK form: dd/MM/yyyy, then a blank and the time.
-        ok = digits(s, pos, 1, 2, d) && expect(s, pos, '/') && digits(s, pos, 1, 2, m) && expect(s, pos, '/') &&
-             digits(s, pos, 4, 4, y);
-        if (ok && pos < s.size()) ok = expect(s, pos, ' ') && timeOfDay(s, pos, h, mi, sec);
-    }
-    if (!ok || !validDate(y, m, d))
+    const DateTime t = parseDateTime(stamp);
+    if (t.isBlank())
         throw UnreadableFileStamp("The file date \"" + std::string(stamp) + "\" cannot be read as a date and time");
-    return daysFromCivil(y, m, d) * 86400 + h * 3600LL + mi * 60LL + sec;
+    return t.seconds();
 }
 
 std::string fileStampOf(const std::string &path) {
@@ -198,13 +110,18 @@ std::string fileStampOf(const std::string &path) {
     if (::stat(path.c_str(), &st) != 0) throw UnreadableFileStamp("The file " + path + " cannot be read");
     std::tm local{};
     ::localtime_r(&st.st_mtime, &local);
-    return formatStamp(daysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) * 86400 +
-                       local.tm_hour * 3600LL + local.tm_min * 60LL + local.tm_sec);
+    DateTime t;
+    t.date = dbf::Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    t.hour = local.tm_hour;
+    t.minute = local.tm_min;
+    t.second = std::min(local.tm_sec, 59);
+    t.hasTime = true;
+    return ukDateTimeText(t);
 }
 
 void LogImport(AppContext &ctx, const TLogImportRecord &record, const DayClock &clock) {
     // The stamp is stored in one form, whichever form the importer was given.
-    const std::string fileStamp = formatStamp(fileStampSeconds(record.FileStamp));
+    const std::string fileStamp = ukDateTimeText(DateTime::fromSeconds(fileStampSeconds(record.FileStamp)));
     TableComponent &log = ctx.dmAudit.taImportLog;
     OpenedTable open(log);
     {
@@ -257,7 +174,7 @@ PreviousImport FindPreviousImport(AppContext &ctx, const TLogImportRecord &recor
             p.Year = stored(log, "YEAR");
             p.DataType = stored(log, "DATATYPE");
             p.FileName = stored(log, "FILENAME");
-            p.FileStamp = stored(log, "FILE_STAMP");
+            p.FileStamp = dateTimeShown(stored(log, "FILE_STAMP"));
             p.TimeStamp = log.field("TIMESTAMP").asNumber();
             p.UserId = static_cast<int>(log.field("USER_ID").asNumber());
             p.MethodId = static_cast<int>(log.field("METHOD_ID").asNumber());

@@ -3,9 +3,9 @@
 // assessment data, and the search that warns the user before a year is imported again or from
 // a file older than the one imported before.
 //
-// File stamps are stored as ISO 8601 text ("2011-03-01T10:00:00") whatever the desktop's
-// locale; stamps in the UK form (dd/MM/yyyy hh:nn:ss) that earlier installations wrote are read
-// too. The folder of the file is stored as it is; only ShortenPathForDisplay escapes it.
+// File stamps are stored as the program shows them, dd/mm/yyyy hh:nn:ss ("01/03/2011 10:00:00"),
+// whatever the desktop's locale; stamps in the ISO 8601 form ("2011-03-01T10:00:00") that earlier
+// versions wrote are read too, and shown in the stored form. The folder of the file is stored as it is; only ShortenPathForDisplay escapes it.
 
 #include <functional>
 #include <stdexcept>
@@ -25,7 +25,7 @@ struct TLogImportRecord {
     std::string Year;       // four digits: the year in which the academic year ends
     double TimeStamp = 0;   // day number; filled when read back from the log
     std::string FileName;   // full path (read back: the name without its folder)
-    std::string FileStamp;  // the file's date and time, ISO 8601
+    std::string FileStamp;  // the file's date and time: dd/mm/yyyy hh:nn:ss (ISO read too)
     int UserId = 0;         // filled when read back
     int MethodId = 0;       // the import's audit method; a search key
     int CompId = 0;         // filled when read back
@@ -40,7 +40,7 @@ public:
 // Seconds since 1 January 1970 of a stamp's local date and time (no time zone is stored).
 // Throws UnreadableFileStamp.
 long long fileStampSeconds(std::string_view stamp);
-// "YYYY-MM-DDThh:mm:ss" of a file's modification time, local time.
+// "dd/mm/yyyy hh:nn:ss" of a file's modification time, local time.
 std::string fileStampOf(const std::string &path);
 
 // Appends one row: the name part of FileName, its folder, the stamp and the data type, with
@@ -53,7 +53,7 @@ void LogImportForAvailableYears(AppContext &ctx, const ImportRun &run, TLogImpor
 
 struct PreviousImport {
     bool found = false;
-    TLogImportRecord previous;  // the latest earlier import (FileName without folder)
+    TLogImportRecord previous;  // the latest earlier import (FileName without folder, FileStamp as shown)
     bool sameFileAndStamp = false;
     bool sameStamp = false;
     bool olderFile = false;  // the record's file is older than the one imported before

@@ -1,17 +1,14 @@
 #pragma once
-// Numbers and dates as the program shows and reads them, whatever the process's locale.
+// Numbers as the program shows and reads them, whatever the process's locale; its dates are
+// Dates.h's.
 
 #include <string>
 #include <string_view>
 
+#include "core/base/Dates.h"
 #include "core/dbf/Value.h"
 
 namespace tarlo::core {
-
-// dd/MM/yyyy, the one date form the program shows and parses; empty for a blank date.
-std::string ukDateText(dbf::Date date);
-// A blank date when the text is not a valid dd/MM/yyyy date.
-dbf::Date parseUkDate(std::string_view text);
 
 // A number with `decimals` places and a point; never "-0". The one rounding rule of every printed
 // figure: the shortest decimal form of the value, rounded once, half away from zero (12.5 gives

@@ -12,7 +12,9 @@
 
 namespace tarlo::core {
 
+using dbf::appendUtf8;
 using dbf::characterCount;
+using dbf::compareAsciiNoCase;
 using dbf::cutUtf8;
 using dbf::equalsAsciiNoCase;
 using dbf::lowerAscii;

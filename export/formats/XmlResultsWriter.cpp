@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "core/base/Text.h"
+
 namespace tarlo::exports {
 
 namespace {
@@ -25,22 +27,7 @@ void appendEscaped(std::string &out, char32_t c, XmlFileEncoding encoding) {
             out += "&#" + std::to_string(static_cast<std::uint32_t>(c)) + ";";
         return;
     }
-    // UTF-8
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    core::appendUtf8(out, c);
 }
 
 }  // namespace

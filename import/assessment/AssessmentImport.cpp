@@ -8,6 +8,7 @@
 
 #include "core/AppContext.h"
 #include "core/audit/EditCapture.h"
+#include "core/base/Dates.h"
 #include "core/dbf/DbfError.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
@@ -53,14 +54,7 @@ int academicYearOf(std::string_view d) {
 
 std::string stagedDateText(const dbf::Value &value) {
     if (value.isBlank()) return {};
-    if (value.type() == dbf::ValueType::Date) {
-        int y = 0, m = 0, d = 0;
-        value.asDate().toYmd(y, m, d);
-        if (y == 0) return {};
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", d, m, y);
-        return buffer;
-    }
+    if (value.type() == dbf::ValueType::Date) return core::ukDateText(value.asDate());
     return trimmed(value.asText());
 }
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <tuple>
 
+#include "core/base/Dates.h"
+#include "core/base/Text.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/TableComponent.h"
 #include "import/common/ImportFile.h"
@@ -12,10 +14,7 @@ namespace tarlo::imports::assessment {
 
 namespace {
 
-std::string upper(std::string s) {
-    for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string upper(const std::string &s) { return core::upperAscii(s); }
 
 bool personal(const std::string &aspect) {
     return aspect == "INTERACT" || aspect == "INDEPEND" || aspect == "ATTENTION";
@@ -67,18 +66,7 @@ private:
 }  // namespace
 
 std::optional<dbf::Date> parseDayMonthYear(const std::string &text) {
-    int d = 0, m = 0, y = 0;
-    std::size_t i = 0;
-    auto number = [&](int maxDigits, int &v) {
-        const std::size_t start = i;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && i - start < static_cast<std::size_t>(maxDigits))
-            v = v * 10 + (text[i++] - '0');
-        return i > start;
-    };
-    if (!number(2, d) || i >= text.size() || text[i++] != '/') return std::nullopt;
-    if (!number(2, m) || i >= text.size() || text[i++] != '/') return std::nullopt;
-    if (!number(4, y) || i != text.size() || y < 1000) return std::nullopt;
-    const dbf::Date date = dbf::Date::fromYmd(y, m, d);
+    const dbf::Date date = core::parseDayMonthYear(text);
     if (date.isBlank()) return std::nullopt;
     return date;
 }

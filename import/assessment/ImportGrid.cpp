@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/base/Text.h"
 #include "import/common/CsvReader.h"
 #include "import/common/WorkbookReader.h"
 
@@ -12,15 +13,7 @@ namespace tarlo::imports::assessment {
 
 namespace {
 
-int compareNoCase(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const int x = std::tolower(static_cast<unsigned char>(a[i]));
-        const int y = std::tolower(static_cast<unsigned char>(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
+int compareNoCase(std::string_view a, std::string_view b) { return core::compareAsciiNoCase(a, b); }
 
 }  // namespace
 

@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/base/Text.h"
 #include "import/assessment/ImportGrid.h"
 
 namespace tarlo::imports::assessment {
 
 namespace {
 
-bool lessNoCase(const std::string &a, std::string_view b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-    });
-}
+bool lessNoCase(const std::string &a, std::string_view b) { return core::compareAsciiNoCase(a, b) < 0; }
 
 }  // namespace
 

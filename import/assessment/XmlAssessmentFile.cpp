@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/base/Dates.h"
 #include "core/base/Format.h"
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
@@ -29,10 +30,7 @@ std::string trimmedField(const RecordMapping &mapping, int set, const XmlRecord 
     return i < 0 ? std::string() : core::trimmed(r.values[static_cast<std::size_t>(i)]);
 }
 
-dbf::Date isoFileDate(const std::string &s) {
-    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return {};
-    return core::parseUkDate(s.substr(8, 2) + "/" + s.substr(5, 2) + "/" + s.substr(0, 4));
-}
+dbf::Date isoFileDate(const std::string &s) { return core::parseIsoDate(s); }
 
 std::optional<double> fileNumber(std::string_view text) {
     const std::string s = core::trimmed(text);

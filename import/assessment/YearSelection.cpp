@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/GlobalVariables.h"
+#include "core/base/Dates.h"
 #include "core/base/DayNumber.h"
 #include "core/base/Format.h"
 #include "core/ui/UserInterface.h"
@@ -86,13 +87,7 @@ ModifySelectYears::ModifySelectYears(const core::YearGlobals &years, core::Impor
     : years_(years), run_(run), record_(std::move(record)), lookups_(std::move(lookups)) {}
 
 std::string ModifySelectYears::timeText(double dayNumber) const {
-    if (!(dayNumber > 0)) return {};
-    const dbf::Date date = core::dateOfDayNumber(dayNumber);
-    const double fraction = dayNumber - std::floor(dayNumber);
-    const int seconds = static_cast<int>(std::lround(fraction * 86400.0)) % 86400;
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, " %02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    return core::ukDateText(date) + buffer;
+    return dayNumber > 0 ? core::dayNumberText(dayNumber) : std::string();
 }
 
 std::string ModifySelectYears::reasonOf(int index, const core::PreviousImport &p) const {

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "core/base/RunFolder.h"
+#include "core/base/Text.h"
 
 namespace tarlo::imports {
 
@@ -67,8 +68,7 @@ TextEncoding detectEncoding(std::string_view bytes);
 // The bytes as UTF-8 text under an encoding; throws ImportError for broken UTF-16.
 std::string decodeToUtf8(std::string_view bytes, TextEncoding encoding);
 
-// Appends one code point (below 0x110000) to `out` in UTF-8.
-void appendUtf8(std::string &out, char32_t cp);
+using core::appendUtf8;
 
 // A value from a file as every import message quotes it: in single quotes, control characters and
 // bytes that are not UTF-8 escaped (\xNN); a value of more than kQuotedCharacters characters is

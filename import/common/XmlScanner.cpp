@@ -596,8 +596,7 @@ std::string declaredXmlEncoding(std::string_view doc, bool &found) {
 }
 
 bool isUtf8EncodingName(const std::string &encoding) {
-    std::string upper;
-    for (char ch : encoding) upper += static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    const std::string upper = core::upperAscii(encoding);
     return upper.empty() || upper == "UTF-8" || upper == "UTF8" || upper == "US-ASCII" || upper == "ASCII";
 }
 

@@ -6,7 +6,9 @@
 #include <fstream>
 
 #include "core/audit/ExportLog.h"
+#include "core/base/Dates.h"
 #include "core/base/DayNumber.h"
+#include "core/base/Text.h"
 #include "core/catalogue/TableCatalogue.h"
 #include "core/catalogue/TableFields.h"
 #include "core/dbf/Text.h"
@@ -36,24 +38,6 @@ std::string columnText(std::string_view column, std::string_view what) {
     return "Value found in " + std::string(column) + " column is not a valid " + std::string(what) +
            "; please ensure that your CSV file meets the specification for import or refresh of pupil data from CSV "
            "file, available via 'Help | Reference'.\r\rRecord: ";
-}
-
-// "yyyy-mm-dd" read by position (year, month and day from characters 1-4, 6-7 and 9-10, whatever
-// separates them); what follows the tenth character, such as a time of day a spreadsheet added, is
-// not read. Blank when those characters are not such a date.
-dbf::Date isoDate(std::string_view s) {
-    if (s.size() < kCsvDateWidth) return {};
-    const auto number = [&](std::size_t at, std::size_t n) {
-        int v = 0;
-        for (std::size_t i = at; i < at + n; ++i) {
-            if (s[i] < '0' || s[i] > '9') return -1;
-            v = v * 10 + (s[i] - '0');
-        }
-        return v;
-    };
-    const int y = number(0, 4), m = number(5, 2), d = number(8, 2);
-    if (y < 0 || m < 0 || d < 0) return {};
-    return dbf::Date::fromYmd(y, m, d);
 }
 
 std::optional<bool> truthValue(std::string_view s) {
@@ -146,7 +130,7 @@ std::variant<StagedPupil, std::string> csvPupilRow(const std::function<std::stri
                                 DateColumn{"DOL", " has invalid date of leaving ", &p.dol}}) {
         const std::string value = column(d.name);
         if (value.empty()) continue;
-        *d.into = isoDate(value);
+        *d.into = core::dateByPosition(value);
         if (d.into->isBlank()) return fault(d.name, "date", std::string(d.words) + quotedValue(value) + " (YYYY-MM-DD expected)");
     }
     if (p.doa.isBlank()) p.doa = dbf::Date::fromYmd(1990, 1, 1);
@@ -304,10 +288,7 @@ void CsvPupilImporter::askAboutRefresh(const ImportRunState &run) {
     std::string text = "You are about to refresh the pupil data in TARLO with the pupil data in the following file:\r"
                        "          " +
                        run.path + "\r\r" + "The timestamp of this file is:" + "\r" + "          " + run.log.FileStamp;
-    const dbf::Date made = dbf::Date::fromDtos(run.log.FileStamp.size() >= 10
-                                                   ? run.log.FileStamp.substr(0, 4) + run.log.FileStamp.substr(5, 2) +
-                                                         run.log.FileStamp.substr(8, 2)
-                                                   : std::string());
+    const dbf::Date made = core::parseDateTime(run.log.FileStamp).date;
     if (!made.isBlank() && !reading_.today.isBlank()) {
         const long days = static_cast<long>(core::dayNumberOf(reading_.today) - core::dayNumberOf(made));
         if (days == 1)

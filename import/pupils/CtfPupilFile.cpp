@@ -6,9 +6,11 @@
 #include <optional>
 
 #include "core/audit/ExportLog.h"
+#include "core/base/Dates.h"
 #include "core/base/DayNumber.h"
 #include "core/base/FieldRecord.h"
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/dbf/Text.h"
 #include "core/dbf/expr/Expression.h"
 #include "core/lookups/LookupLists.h"
@@ -30,22 +32,6 @@ constexpr const char *kVerify = "Please verify the integrity of this file before
 const XmlDocumentRules kCtfDocument{.refuseDtdIn = "a Common Transfer File"};
 constexpr const char *kViewer = "Please note that you can explore the pupil data included in your Common Transfer "
                                 "file using the TARLO menu option 'Tools | CTF pupil data viewer'.";
-
-// "yyyy-mm-dd" read by position; blank when the text is not such a date.
-dbf::Date ctfDate(std::string_view s) {
-    if (s.size() < 10) return {};
-    const auto number = [&](std::size_t at, std::size_t n) {
-        int v = 0;
-        for (std::size_t i = at; i < at + n; ++i) {
-            if (s[i] < '0' || s[i] > '9') return -1;
-            v = v * 10 + (s[i] - '0');
-        }
-        return v;
-    };
-    const int y = number(0, 4), m = number(5, 2), d = number(8, 2);
-    if (y < 0 || m < 0 || d < 0) return {};
-    return dbf::Date::fromYmd(y, m, d);
-}
 
 std::string isoOf(dbf::Date d) {
     if (d.isBlank()) return {};
@@ -216,7 +202,7 @@ void CtfPupilImporter::askAboutRefresh(const ImportRunState &run) {
     std::string text = "You are about to refresh the pupil data in TARLO with the pupil data in the following file:\r"
                        "          " + run.path + "\r\r" + "The timestamp of this file is:" + "\r" + "          " +
                        run.log.FileStamp;
-    const dbf::Date made = ctfDate(run.log.FileStamp);
+    const dbf::Date made = core::parseDateTime(run.log.FileStamp).date;
     if (!made.isBlank() && !reading_.today.isBlank()) {
         const long days = static_cast<long>(core::dayNumberOf(reading_.today) - core::dayNumberOf(made));
         if (days == 1)
@@ -413,10 +399,10 @@ void CtfPupilImporter::read(ImportRunState &run) {
         s.surname = dbf::expr::upperUtf8(pupilSet.of(p, "Surname"));
         s.forename = pupilSet.of(p, "Forename");
         s.sex = pupilSet.of(p, "Gender");
-        s.dob = ctfDate(pupilSet.of(p, "DOB"));
-        s.doa = ctfDate(schoolSet.of(*c.school, "EntryDate"));
+        s.dob = core::dateByPosition(pupilSet.of(p, "DOB"));
+        s.doa = core::dateByPosition(schoolSet.of(*c.school, "EntryDate"));
         const std::string &left = schoolSet.of(*c.school, "LeavingDate");
-        if (!left.empty() && left <= today) s.dol = ctfDate(left);
+        if (!left.empty() && left <= today) s.dol = core::dateByPosition(left);
         if (!s.doa.isBlank() && s.dol.isBlank()) {
             s.ncYear = stagedNcYear(pupilSet.of(p, "NCyearActual"));
             if (reading_.ncYears && reading_.ncYearComboItems &&

@@ -42,11 +42,7 @@ constexpr std::size_t kTransferNameLength = 47;
 // The entries' method as the zip format numbers it: WinZip AES with a 256-bit key.
 constexpr std::uint16_t kAes256Method = 0x0103;
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string lower(std::string_view s) { return core::lowerAscii(s); }
 
 std::string fileNameOf(const std::string &path) { return fs::path(path).filename().string(); }
 

@@ -7,9 +7,11 @@
 
 #include "core/IniFile.h"
 #include "core/audit/ExportLog.h"
+#include "core/base/Dates.h"
 #include "core/base/DayNumber.h"
 #include "core/base/FieldRecord.h"
 #include "core/base/Text.h"
+#include "core/catalogue/TableFields.h"
 #include "core/dbf/Text.h"
 #include "core/dbf/expr/Expression.h"
 #include "core/lookups/LookupLists.h"
@@ -30,25 +32,6 @@ constexpr const char *kGuidance =
     "For detailed instructions on how to refresh pupil data in TARLO from SIMS .net, please run the menu option "
     "'Help | Guidance notes | Transferring basic pupil data for SIMS users', paying particular attention to the "
     "items highlighted in red text.";
-
-// Characters 1-4, 6-7 and 9-10 as year, month and day; blank when they do not make a date.
-dbf::Date simsDate(std::string_view s) {
-    if (s.size() < 10) return {};
-    const auto number = [&](std::size_t at, std::size_t n) {
-        int v = 0;
-        for (std::size_t i = at; i < at + n; ++i) {
-            if (s[i] < '0' || s[i] > '9') return 0;
-            v = v * 10 + (s[i] - '0');
-        }
-        return v;
-    };
-    const int y = number(0, 4), m = number(5, 2), d = number(8, 2);
-    if (y == 0 || m < 1 || m > 12 || d < 1 || d > 31) return {};
-    const dbf::Date date = dbf::Date::fromYmd(y, m, d);
-    int yy = 0, mm = 0, dd = 0;
-    date.toYmd(yy, mm, dd);
-    return yy == y && mm == m && dd == d ? date : dbf::Date{};
-}
 
 bool truth(std::string_view s) { return !s.empty() && (s[0] == 'T' || s[0] == 't' || s[0] == 'Y' || s[0] == 'y'); }
 
@@ -191,7 +174,7 @@ void SimsPupilImporter::askAboutRefresh(const ImportRunState &run) {
     std::string text = "You are about to refresh the pupil data in TARLO with the pupil data in the following file:\r"
                        "          " + run.path + "\r\r" + "The timestamp of this file is:" + "\r" + "          " +
                        run.log.FileStamp;
-    const dbf::Date made = simsDate(run.log.FileStamp);
+    const dbf::Date made = core::parseDateTime(run.log.FileStamp).date;
     if (!made.isBlank() && !reading_.today.isBlank()) {
         const long days = static_cast<long>(core::dayNumberOf(reading_.today) - core::dayNumberOf(made));
         if (days == 1)
@@ -247,7 +230,7 @@ void SimsPupilImporter::read(ImportRunState &run) {
     const std::string today = reading_.today.toDtos();
     std::vector<const XmlRecord *> rows;
     for (const XmlRecord &r : sets->top(set)) {
-        const dbf::Date admitted = simsDate(of(r, "AdmissionDate"));
+        const dbf::Date admitted = core::dateByPosition(of(r, "AdmissionDate"));
         if (!admitted.isBlank() && admitted.toDtos() <= today) rows.push_back(&r);
     }
     if (rows.empty())
@@ -317,8 +300,8 @@ void SimsPupilImporter::read(ImportRunState &run) {
         p.surname = dbf::expr::upperUtf8(of(*r, "Surname"));
         p.forename = of(*r, "ChosenName");
         p.adno = of(*r, "AdmissionNumber");
-        p.doa = simsDate(of(*r, "AdmissionDate"));
-        const dbf::Date left = simsDate(of(*r, "LeavingDate"));
+        p.doa = core::dateByPosition(of(*r, "AdmissionDate"));
+        const dbf::Date left = core::dateByPosition(of(*r, "LeavingDate"));
         if (!left.isBlank() && left.toDtos() <= today) p.dol = left;
         if (p.dol.isBlank()) {
             p.ncYear = simsNcYear(of(*r, "NcYearActual"));
@@ -330,7 +313,7 @@ void SimsPupilImporter::read(ImportRunState &run) {
             }
         }
         p.sex = of(*r, "Gender");
-        p.dob = simsDate(of(*r, "DateOfBirth"));
+        p.dob = core::dateByPosition(of(*r, "DateOfBirth"));
         p.className = of(*r, "RegGroup");
         p.senStatus = simsSenStatus(of(*r, "SENStatus"));
         p.fsm = truth(of(*r, "free_meal"));

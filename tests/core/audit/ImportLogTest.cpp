@@ -44,7 +44,8 @@ protected:
 TEST_F(ImportLogTest, RowsKeepTheFileAsItIs) {
     const std::string folder = "/home/teacher/Assessment & Tracking/2011/";
     const std::string name = "Key Stage 3 teacher assessments in the summer term of all classes.xlsx";
-    log(results(folder + name, "01/03/2011 10:00:00"));
+    // Given in the ISO form, stored as the program shows a date and time.
+    log(results(folder + name, "2011-03-01T10:00:00"));
     EXPECT_FALSE(w.ctx.dmAudit.taImportLog.isOpen());
 
     dbf::Cursor c;
@@ -54,7 +55,7 @@ TEST_F(ImportLogTest, RowsKeepTheFileAsItIs) {
     EXPECT_EQ(test::trimmed(c.field("DATATYPE")), "RES");
     EXPECT_EQ(test::trimmed(c.field("FILENAME")), name.substr(0, 50));
     EXPECT_EQ(test::trimmed(c.field("FILE_PATH")), folder);
-    EXPECT_EQ(test::trimmed(c.field("FILE_STAMP")), "2011-03-01T10:00:00");
+    EXPECT_EQ(test::trimmed(c.field("FILE_STAMP")), "01/03/2011 10:00:00");
     EXPECT_EQ(c.field("METHOD_ID").asNumber(), w.method("AUD_ImportExcel"));
     EXPECT_EQ(c.field("USER_ID").asNumber(), 7);
     EXPECT_EQ(c.field("COMP_ID").asNumber(), 3);
@@ -66,6 +67,7 @@ TEST_F(ImportLogTest, RowsKeepTheFileAsItIs) {
     EXPECT_TRUE(again.found);
     EXPECT_TRUE(again.sameFileAndStamp);
     EXPECT_EQ(again.previous.FileName, name.substr(0, 50));
+    EXPECT_EQ(again.previous.FileStamp, "01/03/2011 10:00:00");
 
     EXPECT_THROW(log(results(folder + name, "1st March")), UnreadableFileStamp);
 }
@@ -113,14 +115,16 @@ struct CommaDecimal : std::numpunct<char> {
 };
 
 TEST_F(ImportLogTest, RowsFromComputersWithOtherLocalesAreRead) {
-    // A row an earlier installation wrote with the UK date form.
+    // A row an earlier version wrote with the ISO form: the same stamp, shown as stored today.
     w.append(w.ctx.dmAudit.taImportLog, {{"YEAR", txt("2011")},
                                          {"DATATYPE", txt("RES")},
                                          {"TIMESTAMP", num(dayNumber(2011, 3, 2))},
                                          {"FILENAME", txt("res.csv")},
-                                         {"FILE_STAMP", txt("01/03/2011 10:00:00")},
+                                         {"FILE_STAMP", txt("2011-03-01T10:00:00")},
                                          {"METHOD_ID", num(w.method("AUD_ImportExcel"))}});
-    EXPECT_TRUE(FindPreviousImport(w.ctx, results("/imp/res.csv", "2011-03-01T10:00:00")).sameFileAndStamp);
+    const PreviousImport earlier = FindPreviousImport(w.ctx, results("/imp/res.csv", "01/03/2011 10:00:00"));
+    EXPECT_TRUE(earlier.sameFileAndStamp);
+    EXPECT_EQ(earlier.previous.FileStamp, "01/03/2011 10:00:00");
 
     // A row written by another process whose locale uses decimal commas.
     const pid_t child = fork();

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -234,13 +238,32 @@ TEST_F(PupilImportTest, AnUpdateCheckIsOfferedAfterSixDaysOnlyWhenChecksAreOn) {
 }
 
 TEST_F(PupilImportTest, TheSameFileAgainAsksAndANoEndsSilentlyWithTheLockReleased) {
+    // The file's date and time, local, as the questions and the import log show it.
+    std::tm made{};
+    made.tm_year = 2011 - 1900;
+    made.tm_mon = 7;
+    made.tm_mday = 12;
+    made.tm_hour = 16;
+    made.tm_min = 5;
+    made.tm_sec = 9;
+    made.tm_isdst = -1;
+    const timespec times[2] = {{std::mktime(&made), 0}, {std::mktime(&made), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (files + "/pupils_refresh.csv").c_str(), times, 0), 0);
     ASSERT_TRUE(import(files + "/pupils_refresh.csv"));
+    bool asked = false;
+    for (const auto &m : t.ui.messages())
+        asked |= m.text.find("The timestamp of this file is:\r          12/08/2011 16:05:09") != std::string::npos;
+    EXPECT_TRUE(asked);
+    const auto logged = t.rows("Data/AUD/ImportLog.dbf");
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back().at("FILE_STAMP"), "12/08/2011 16:05:09");
     const std::size_t before = t.ui.messages().size();
     t.ui.byText = {{"with the same name and timestamp has already been imported", ui::Button::No}};
     EXPECT_FALSE(import(files + "/pupils_refresh.csv"));
     const auto all = t.ui.messages();
     ASSERT_EQ(all.size(), before + 1);
-    EXPECT_NE(all.back().text.find("\r\rPreviously imported\r================\rFilename: pupils_refresh.csv"),
+    EXPECT_NE(all.back().text.find("\r\rPreviously imported\r================\rFilename: pupils_refresh.csv\r"
+                                   "Timestamp: 12/08/2011 16:05:09"),
               std::string::npos)
         << all.back().text;
     EXPECT_EQ(all.back().helpContext, 4106);
