@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/base/Format.h"
+#include "core/base/UnicodeCase.h"
 #include "core/dbf/expr/Expression.h"
 #include "validation/ValidationDataSet.h"
 
@@ -12,7 +13,7 @@ namespace tarlo::validation {
 
 namespace {
 
-std::string upper(const std::string &s) { return dbf::expr::upperUtf8(s); }
+std::string folded(const std::string &s) { return core::caseFoldedText(s); }
 
 }  // namespace
 
@@ -90,8 +91,8 @@ std::vector<reports::Cell> cellsOf(const Person &p, const Person &other) {
     const reports::Cell values[] = {reports::Cell::text(p.upn), reports::Cell::text(p.surname),
                                     reports::Cell::text(p.forename), reports::Cell::text(p.sex),
                                     day.isBlank() ? reports::Cell::text(dob) : reports::Cell::date(day)};
-    const bool differs[] = {upper(p.upn) != upper(other.upn), upper(p.surname) != upper(other.surname),
-                            upper(p.forename) != upper(other.forename), upper(p.sex) != upper(other.sex),
+    const bool differs[] = {folded(p.upn) != folded(other.upn), folded(p.surname) != folded(other.surname),
+                            folded(p.forename) != folded(other.forename), folded(p.sex) != folded(other.sex),
                             p.dob != other.dob};
     std::vector<reports::Cell> cells;
     for (int i = 0; i < 5; ++i) cells.push_back(differs[i] ? values[i].coloured(reports::kRed) : values[i]);
@@ -117,16 +118,16 @@ std::shared_ptr<reports::ReportTable> duplicateUpnTable(ValidationDataSet &ds, s
         const Person row = readPerson(ds, names);
         more = ds.next();
         const Person earlier = std::exchange(previous, row);
-        const bool sameUpn = !row.upn.empty() && upper(row.upn) == upper(earlier.upn);
+        const bool sameUpn = !row.upn.empty() && folded(row.upn) == folded(earlier.upn);
         if (!sameUpn) {
             groupShown = false;
             inGroup = false;
             continue;
         }
         if (mismatches) {
-            const bool differ = upper(row.surname) != upper(earlier.surname) ||
-                                upper(row.forename) != upper(earlier.forename) ||
-                                upper(row.sex) != upper(earlier.sex) || row.dob != earlier.dob;
+            const bool differ = folded(row.surname) != folded(earlier.surname) ||
+                                folded(row.forename) != folded(earlier.forename) ||
+                                folded(row.sex) != folded(earlier.sex) || row.dob != earlier.dob;
             if (!differ || groupShown) continue;
             groupShown = true;
             t->addRow(cellsOf(earlier, row));

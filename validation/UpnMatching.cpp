@@ -30,7 +30,7 @@ bool blankValue(const dbf::Value &v) {
     return v.type() == dbf::ValueType::Text && core::trimmed(v.asText()).empty();
 }
 
-bool sameText(const std::string &a, const std::string &b) { return dbf::expr::upperUtf8(a) == dbf::expr::upperUtf8(b); }
+bool sameText(const std::string &a, const std::string &b) { return core::equalsIgnoringCase(a, b); }
 
 std::string upperFileName(const core::TableComponent &table) { return core::upperAscii(table.fileName()); }
 

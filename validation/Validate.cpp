@@ -232,7 +232,7 @@ bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std:
 
         UpnNeighbour previous;
         std::string duplicateKind;
-        auto upper = [](const std::string &s) { return dbf::expr::upperUtf8(s); };
+        auto folded = [](const std::string &s) { return core::caseFoldedText(s); };
         auto duplicatePasses = [&] {
             UpnNeighbour here{true,
                               ds.text("UPN"),
@@ -241,11 +241,11 @@ bool ValidatePupilData(ValidationServices &services, ValidationDataSet &ds, std:
                               ds.text(names.gender),
                               ds.text(names.dob)};
             bool passes = true;
-            const bool repeated = previous.seen && !here.upn.empty() && upper(here.upn) == upper(previous.upn);
+            const bool repeated = previous.seen && !here.upn.empty() && folded(here.upn) == folded(previous.upn);
             if (repeated && pupilSetsMismatch) {
-                const bool differ = upper(here.surname) != upper(previous.surname) ||
-                                    upper(here.forename) != upper(previous.forename) ||
-                                    upper(here.gender) != upper(previous.gender) || here.dob != previous.dob;
+                const bool differ = folded(here.surname) != folded(previous.surname) ||
+                                    folded(here.forename) != folded(previous.forename) ||
+                                    folded(here.gender) != folded(previous.gender) || here.dob != previous.dob;
                 if (differ) {
                     passes = false;
                     duplicateKind = std::string(kMismatchedUpn);

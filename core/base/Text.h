@@ -1,13 +1,14 @@
 #pragma once
 // Small text helpers written once for every part above the engine: blanks trimmed as xBase
-// fields store them, ASCII case (names of fields, tables, settings and roles), UTF-8 safe cuts,
-// comparisons that ignore case the way the engine's UPPER does. The ASCII, trimming and cutting
+// fields store them, ASCII case (names of fields, tables, settings and roles), UTF-8 safe cuts;
+// the case of text in every script is UnicodeCase.h's. The ASCII, trimming and cutting
 // helpers are the engine's own (inline), so that targets below the core library (the catalogue,
 // the tools) use them without linking it.
 
 #include <string>
 #include <string_view>
 
+#include "core/base/UnicodeCase.h"
 #include "core/dbf/Text.h"
 
 namespace tarlo::core {
@@ -28,8 +29,6 @@ inline std::string trimmed(std::string_view s) {
     const auto last = s.find_last_not_of(' ');
     return std::string(s.substr(first, last - first + 1));
 }
-// Equal under the engine's simple Unicode upper-casing.
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // Blanks added on the left (right-aligned) or right (left-aligned) up to `width` bytes; a
 // longer text is returned unchanged.
 std::string padLeft(std::string_view s, std::size_t width);

@@ -55,8 +55,11 @@ int virtualKeyOf(int key, Qt::KeyboardModifiers modifiers) {
     default: break;
     }
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
-    // Punctuation and every other character key: the keyboard-specific codes above 145.
-    if (key >= Qt::Key_Space && key < Qt::Key_Escape) return 0xBA;
+    // Punctuation and every other character key: the keyboard-specific codes above 145. A key the
+    // keyboard map cannot name is a character too: a letter that an input method or a remapping
+    // tool bound to a spare key for one stroke arrives with its release unnamed once the binding
+    // is gone. The search still runs only when the text changed.
+    if ((key >= Qt::Key_Space && key < Qt::Key_Escape) || key == 0 || key == Qt::Key_unknown) return 0xBA;
     return 0;
 }
 

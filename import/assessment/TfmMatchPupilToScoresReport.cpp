@@ -31,7 +31,7 @@ std::string text(const dbf::Cursor &t, std::string_view f) {
 
 dbf::Value value(const dbf::Cursor &t, std::string_view f) { return t.fieldIndex(f) >= 0 ? t.field(f) : dbf::Value(); }
 
-std::string upper(const std::string &s) { return dbf::expr::upperUtf8(core::trimmed(s)); }
+std::string folded(const std::string &s) { return core::caseFoldedText(core::trimmed(s)); }
 
 // A date of birth as its cell: a date field's day, or the file's text as it stands.
 reports::Cell birthCell(const dbf::Value &v) {
@@ -241,10 +241,10 @@ std::shared_ptr<reports::ReportTable> matchScoresTable(const std::vector<Matched
                 };
                 // As the matching counted them: names and sex without regard to case, dates of
                 // birth as days.
-                redPair(2, upper(r->surname) != upper(r->tarloSurname));
-                redPair(3, upper(r->forename) != upper(r->tarloForename));
+                redPair(2, folded(r->surname) != folded(r->tarloSurname));
+                redPair(3, folded(r->forename) != folded(r->tarloForename));
                 redPair(4, !validation::sameBirthDate(r->dob, r->tarloDob));
-                redPair(5, upper(r->sex) != upper(r->tarloSex));
+                redPair(5, folded(r->sex) != folded(r->tarloSex));
             }
             t->addRow(std::move(cells));
         }

@@ -43,7 +43,7 @@ struct FilePupil {
     bool taken = false;
 };
 
-std::string upper(std::string_view s) { return dbf::expr::upperUtf8(s); }
+std::string folded(std::string_view s) { return core::caseFoldedText(s); }
 
 // Staged pupils left out of the judgement: new or not-in-year pupils who have left.
 bool eligible(int status, const dbf::Date &dol) { return !((status == 0 || status == 1) && !dol.isBlank()); }
@@ -176,7 +176,7 @@ private:
 
     bool sameDetails(const FilePupil &p, bool formerUpnToo) const {
         const auto same = [this](std::string_view field, const std::string &held) {
-            return upper(text(interim_, field)) == upper(held);
+            return folded(text(interim_, field)) == folded(held);
         };
         return (!formerUpnToo || same(I::FORMER_UPN.name, p.formerUpn)) &&
                (!rules_.schoolNumber || same(I::SCHOOL_NUM.name, p.schoolNumber)) && same(I::SURNAME.name, p.surname) &&

@@ -9,7 +9,7 @@ namespace tarlo::imports::pupils {
 namespace {
 
 bool differs(const std::string &a, const std::string &b) {
-    return dbf::expr::upperUtf8(core::trimmed(a)) != dbf::expr::upperUtf8(core::trimmed(b));
+    return !core::equalsIgnoringCase(core::trimmed(a), core::trimmed(b));
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ using ui::MessageKind;
 namespace {
 
 bool sameIdentity(const PupilIdentity &a, const PupilIdentity &b) {
-    return core::equalsAsciiNoCase(a.surname, b.surname) && core::equalsAsciiNoCase(a.forename, b.forename) &&
-           a.dob.toDtos() == b.dob.toDtos() && core::equalsAsciiNoCase(a.sex, b.sex);
+    return core::equalsIgnoringCase(a.surname, b.surname) && core::equalsIgnoringCase(a.forename, b.forename) &&
+           a.dob.toDtos() == b.dob.toDtos() && core::equalsIgnoringCase(a.sex, b.sex);
 }
 
 std::string padded(const std::string &s, std::size_t width) { return s + std::string(s.size() < width ? width - s.size() : 0, ' '); }

@@ -1415,6 +1415,78 @@ def edit_pupils(screen, args, work):
           f"pupil {clicked} ({shown!r}) shown after a click before the window had the focus")
 
 
+def search_names_in_own_letters(screen, args, work):
+    print("== no-MIS demo tree: Data | Basic pupil data, a Greek surname given to a pupil, then found again by "
+          "typing its first letters in lower case in \"Find the closest match to a surname beginning with...\"")
+    tree = os.path.join(work, "search")
+    make_demo(args, ["--out", tree, "--type", "school", "--school", "9997004", "--users", "--pupils", "20"])
+    title = "TARLO 2011 - Oakmere School, DfE 9997004"
+    greek = "Παπαδοπούλου"
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home21"))
+
+    def open_browser():
+        screen.focus(main)
+        screen.key("alt+d")
+        screen.key("Return")
+        browser, _ = screen.wait_for(tarlo.pid, "the pupil browser",
+                                     lambda w, name: (name or "").startswith("Browse pupils"), tarlo.process)
+        screen.settle()
+        return browser
+
+    def edit_found(browser, forename=None, surname=None):
+        screen.focus(browser)
+        screen.key("Return")  # Edit, on the pupil the browser is on
+        dialog, _ = screen.wait_for(tarlo.pid, "the basic data dialog",
+                                    lambda w, name: (name or "").startswith("Edit basic pupil data"), tarlo.process)
+        screen.settle()
+        screen.focus(dialog)
+        if surname:  # the surname box has the focus
+            screen.key("ctrl+a")
+            screen.type(surname)
+        if forename:
+            screen.key("Tab")
+            screen.key("ctrl+a")
+            screen.type(forename)
+        screen.key("Return")  # Save
+        errors = [n for _, n in screen.windows(tarlo.pid) if n in ("Error", "Warning")]
+        if errors:
+            raise Failure(f"the basic data dialog showed {errors}")
+        screen.key("Escape")
+        gone(screen, tarlo, dialog, "the basic data dialog")
+
+    try:
+        login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+        log_in_as_manager(screen, login)
+        main, _ = screen.wait_for(tarlo.pid, f'the main window "{title}"', lambda w, name: name == title,
+                                  tarlo.process)
+        dismiss_first_activation(screen, tarlo, main)
+        # The first pupil takes the Greek surname; the browser opens again on the first pupil in surname
+        # order, which the Greek name no longer is.
+        browser = open_browser()
+        edit_found(browser, surname=greek)
+        screen.focus(browser)
+        screen.key("Escape")
+        gone(screen, tarlo, browser, "the pupil browser")
+        browser = open_browser()
+        screen.shot("search-browser-opened")
+        # The search box has the focus when the browser opens.
+        screen.type("παπ")
+        screen.shot("search-greek-typed")
+        edit_found(browser, forename="Found")
+        screen.focus(browser)
+        screen.key("Escape")
+        gone(screen, tarlo, browser, "the pupil browser")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+
+    pupils = table_rows(args, os.path.join(tree, "Data", "PPD", "Pupils.dbf"))
+    found = [(r["SURNAME"].strip(), r["FORENAME"].strip()) for r in pupils if r["FORENAME"].strip() == "Found"]
+    if found != [(greek.upper(), "Found")]:
+        raise Failure(f"typing παπ led the browser to {found}, not to the pupil named {greek.upper()}")
+    print(f"  {greek.upper()} found by typing παπ")
+
+
 def answer_until_done(screen, tarlo, main, args, log_path, logged_before, prefix, what):
     """Answers every box of a running import with its default (Yes, OK), ticks "Stop - read this!!" on the
     UPN matching confirmation before its OK, closes the reports' previews and the follow-ups' windows with
@@ -2338,7 +2410,11 @@ def import_pupils_csv(screen, args, work):
     new = log[logged_before:]
     if [(r["DATATYPE"].strip(), r["METHOD_ID"].strip()) for r in new] != [("PUP", "20")]:
         raise Failure(f"the import log gained {[(r['DATATYPE'], r['METHOD_ID']) for r in new]}, not one PUP row of method 20")
-    print(f"  {', '.join(changed)} in Pupils.dbf and 2011.dbf; one PUP row (method 20) in ImportLog.dbf")
+    stamp = new[0]["FILE_STAMP"].strip()
+    if not re.fullmatch(r"\d\d/\d\d/\d{4} \d\d:\d\d:\d\d", stamp):
+        raise Failure(f"the import log keeps the file's stamp as {stamp!r}, not as dd/mm/yyyy hh:nn:ss")
+    print(f"  {', '.join(changed)} in Pupils.dbf and 2011.dbf; one PUP row (method 20, file stamp {stamp}) in "
+          f"ImportLog.dbf")
 
 
 def import_pupils_ctf(screen, args, work):
@@ -4773,7 +4849,7 @@ AREAS = {
     "export": [export_for_la, export_am7, export_eoks_am7, export_eoks_ctf, export_pupil_transfer,
                export_historic_excel],
     "group_reports": [group_reports, movement_report, analysis_scope],
-    "pupil_edit": [edit_pupils],
+    "pupil_edit": [edit_pupils, search_names_in_own_letters],
     "group_checks": [group_report_checks],
     "comparison": [percentile_thresholds, comparison_graphs],
     "guidance": [progression_guidance],

@@ -41,10 +41,15 @@ protected:
         for (c.first(); !c.eof() && pupils.size() < 4; c.next())
             pupils.push_back({core::fieldText(c, "UPN"), core::fieldText(c, "SURNAME"), core::fieldText(c, "FORENAME"),
                               core::fieldText(c, "SEX"), c.field("DOB").asDate(), c.field("PUPIL_ID").asNumber()});
-        // The second pupil's surname in capitals outside ASCII; the fourth marked from an earlier run.
+        // The second and third pupils' surnames in capitals outside ASCII (the third's capitals are
+        // shorter than its small letters); the fourth marked from an earlier run.
         c.goTo(2);
         c.edit();
         c.setField("SURNAME", t("ŁUCJA"));
+        c.post();
+        c.goTo(3);
+        c.edit();
+        c.setField("SURNAME", t("YILMAZ"));
         c.post();
         c.goTo(4);
         c.edit();
@@ -52,6 +57,7 @@ protected:
         c.post();
         c.close();
         pupils[1].surname = "Łucja";
+        pupils[2].surname = "Yılmaz";
     }
 
     void stage(const std::string &upn, const Pupil &p, bool processed = false, int status = 0) {

@@ -237,6 +237,77 @@ TEST_F(PupilTable, TheCallersOwnSearchGetsTheTextCutToTheField) {
     EXPECT_EQ(given, "123456");
 }
 
+// Names in their own letters, found by what a data manager types: lower or upper case, with or
+// without the marks, as the keys of a case-insensitive tag fold them.
+class NamesInEveryScript : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = test::makePupils(dir, {{"1111111", "ΠΑΠΑΔΟΠΟΎΛΟΥ", "Eleni"},
+                                      {"1111111", "PAPPAS", "Nick"},
+                                      {"2222222", "ŻÓŁKIEWSKA-NOWAK", "Ola"},
+                                      {"1111111", "YILMAZ", "Emre"},
+                                      {"2222222", "TRẦN", "Minh"},
+                                      {"1111111", "রহমান", "Anik"},
+                                      {"2222222", "ZUBER", "Max"}});
+        dbf::Cursor c;
+        c.open(path, {.mode = dbf::OpenMode::Exclusive});
+        std::vector<dbf::TagDef> tags;
+        for (const Order &o : kOrders)
+            if (*o.tag)
+                tags.push_back({.name = o.tag, .expression = o.expression, .caseInsensitive = o.caseInsensitive});
+        c.createIndexFile(dir.file("SEARCH.NSX"), tags);
+        c.close();
+        pupils.open(path);
+        pupils.openIndexFile(dir.file("SEARCH.NSX"));
+        source.setDataSet(&pupils);
+    }
+
+    test::Scratch dir;
+    std::string path;
+    dbf::Cursor pupils;
+    DataSource source;
+    tarlo::test::ScriptedUserInterface asker;
+};
+
+TEST_F(NamesInEveryScript, TypedLettersFindTheNameInEveryOrder) {
+    const struct {
+        std::u32string typed;
+        const char *found;  // "" none
+    } cases[] = {
+        {U"παπ", "ΠΑΠΑΔΟΠΟΎΛΟΥ"},  // παπ
+        {U"ΠΑΠΑδ", "ΠΑΠΑΔΟΠΟΎΛΟΥ"},
+        {U"pap", "PAPPAS"},
+        {U"żół", "ŻÓŁKIEWSKA-NOWAK"},  // żół
+        {U"zol", "ŻÓŁKIEWSKA-NOWAK"},
+        {U"yıl", "YILMAZ"},  // yıl
+        {U"trầ", "TRẦN"},
+        {U"tran", "TRẦN"},
+        {U"রহ", "রহমান"},
+        {U"ππ", ""},
+    };
+    for (const Order &o : kOrders) {
+        pupils.setOrder(o.tag);
+        for (bool upperCaseEntry : {false, true})
+            for (const auto &c : cases) {
+                const std::string where = std::string(o.name) + ", " + toUtf8(c.typed) + (upperCaseEntry ? ", upper" : "");
+                IncrementalSearchLogic box(asker, "isSurname");
+                box.setDataSource(&source);
+                box.searchField = "SURNAME";
+                box.upperCaseEntry = upperCaseEntry;
+                box.caseSensitivity = CaseSensitivity::CaseInsensitive;
+                pupils.goTo(7);  // ZUBER
+                bool found = false;
+                box.onAfterSearch = [&](bool f) { found = f; };
+                for (char32_t key : c.typed) {
+                    box.keyPress(key);
+                    box.keyRelease(key < 0x80 ? 65 : 0xBA);  // a letter, and any other character key
+                }
+                EXPECT_EQ(found, *c.found != 0) << where;
+                if (*c.found) EXPECT_EQ(core::trimmedRight(pupils.field("SURNAME").asText()), c.found) << where;
+            }
+    }
+}
+
 TEST(IncrementalSearchLogic, WithoutDataTheBoxSaysWhatIsMissingOnEveryKey) {
     tarlo::test::ScriptedUserInterface asker;
     IncrementalSearchLogic box(asker, "isSurname");

@@ -237,7 +237,14 @@ TEST(virtualKeyOf, QtKeysAsTheReleaseRuleCountsThem) {
         {Qt::Key_F5, {}, 116},
         {Qt::Key_Apostrophe, {}, 0xBA},
         {Qt::Key_Eacute, {}, 0xBA},
+        {0x3A0, {}, 0xBA},  // Π: Qt names other letters by their upper case
+        {0x17B, {}, 0xBA},  // Ż
+        // A letter bound to a spare key for one stroke: its release may come unnamed.
+        {0, {}, 0xBA},
+        {Qt::Key_unknown, {}, 0xBA},
         {Qt::Key_Shift, {}, 16},
+        {Qt::Key_Tab, {}, 9},
+        {Qt::Key_F12, {}, 123},
     };
     for (const auto &k : keys) EXPECT_EQ(virtualKeyOf(k.key, k.modifiers), k.vk) << k.key;
 }

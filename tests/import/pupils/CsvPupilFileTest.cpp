@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 
 #include "core/dbf/Text.h"
@@ -141,6 +143,33 @@ TEST_F(CsvPupilLoadTest, StagesEveryColumnAsTheRestOfTheProgramReadsIt) {
     EXPECT_EQ(r.at("STATUS"), "0");
     EXPECT_EQ(rows[1].at("NC_YEAR"), "N/A");
     EXPECT_EQ(rows[1].at("FSM"), "F");
+}
+
+// Surnames are staged in upper case as Unicode writes it, in every script a school meets.
+TEST_F(CsvPupilLoadTest, SurnamesAreUpperCasedInTheirOwnLetters) {
+    const std::pair<const char *, const char *> names[] = {
+        {"Yılmaz", "YILMAZ"},
+        {"Straße", "STRASSE"},
+        {"Żółkiewska-Nowak", "ŻÓŁKIEWSKA-NOWAK"},
+        {"Παπαδοπούλου",
+         "ΠΑΠΑΔΟΠΟΎΛΟΥ"},
+        {"Trần", "TRẦN"},
+        {"রহমান", "রহমান"},
+    };
+    std::vector<CsvPupil> rows;
+    int n = 0;
+    for (const auto &[surname, staged] : names) {
+        (void)staged;
+        rows.push_back(onRoll("A12345678901" + std::to_string(n++), surname, "Ann"));
+    }
+    load(t.writeCsv(rows));
+    ASSERT_TRUE(loaded) << (t.ui.messages().empty() ? "" : t.ui.lastMessage().text);
+    std::vector<std::string> got, expected;
+    for (const auto &r : staged()) got.push_back(r.at("SURNAME"));
+    for (const auto &[surname, staged] : names) expected.push_back(staged);
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
 }
 
 // Dates are read by position: a time of day a spreadsheet wrote after the date, or another

@@ -62,6 +62,33 @@ TEST(ReturnMatching, UpnThenFormerUpnThenUpnAloneEachLaPupilOnce) {
     EXPECT_EQ(matched[1].la.surname, "Jones");  // both identities are kept for the confirmation
 }
 
+// A school's information system and the LA's tables write the same names in other cases: an
+// identity differs only where the letters do, in whatever script the name is written.
+TEST(ReturnMatching, IdentitiesAreComparedIgnoringCaseInEveryScript) {
+    const struct {
+        const char *laSurname, *laForename, *schoolSurname, *schoolForename;
+        int status;
+    } cases[] = {
+        {"BEGOVIĆ", "Amra", "Begović", "AMRA", 4},
+        {"MÜLLER", "Jürgen", "Müller", "JÜRGEN", 4},
+        {"TRẦN", "Minh", "Trần", "minh", 4},
+        {"WIŚNIEWSKI", "Łukasz", "Wiśniewski", "łukasz", 4},
+        {"YILMAZ", "Emre", "Yılmaz", "Emre", 4},
+        {"ΠΑΠΑΔΟΠΟΎΛΟΥ", "Ελένη",
+         "Παπαδοπούλου", "ΕΛΈΝΗ", 4},
+        {"রহমান", "Anik", "রহমান", "Anik", 4},
+        // Another letter is another name.
+        {"MULLER", "Jurgen", "Müller", "Jürgen", 3},
+        {"TRAN", "Minh", "Trần", "Minh", 3},
+    };
+    for (const auto &c : cases) {
+        const auto matched = matchReturnPupils({pupil(1, "A100", "", c.schoolSurname, c.schoolForename)},
+                                               {pupil(500, "A100", "", c.laSurname, c.laForename)});
+        ASSERT_EQ(matched.size(), 1u);
+        EXPECT_EQ(matched[0].status, c.status) << c.laSurname << " / " << c.schoolSurname;
+    }
+}
+
 TEST(ReturnMatching, FileMaskByLaAndYear) {
     EXPECT_EQ(schoolReturnMask("999", 2011), "999*_TARLODATA2011.zip");
     EXPECT_EQ(schoolReturnMask("123", 2010), "123*_TARLODATA.zip");
