@@ -1,21 +1,23 @@
-// The progress engine and its group summaries on a 5,000-pupil LA tree with 16 earlier years,
-// tables encrypted: both builds over every pupil by aspect (130,000 rows; target under 5 s) and
-// over one NC-year cohort by subject (under 0.3 s). The process's peak memory is reported with
-// each.
+// The progress engine and its group summaries on LA trees of 1,250 and 5,000 pupils with 16
+// earlier years, tables encrypted and opened shared as the program opens them: both builds over
+// every pupil by aspect (about 114,000 rows at 5,000 pupils; the engine's target under 1 s and
+// under 100 MB of its own, growing no faster than its rows) and over one NC-year cohort by subject
+// (under 0.3 s). Each size reports the engine's wall and CPU time and the memory it adds to the
+// process, beside the process's peak.
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
 #include "BenchSupport.h"
 #include "BenchTree.h"
 #include "SilentUserInterface.h"
+#include "WorkMeter.h"
 #include "analysis/CompData.h"
 #include "analysis/CompResults.h"
 #include "core/AppContext.h"
@@ -28,7 +30,7 @@ namespace {
 using namespace tarlo;
 
 struct AnalysisTree : bench::StartedTree {
-    AnalysisTree() : StartedTree(bench::largeLaOptions(), "the progress engine") {
+    explicit AnalysisTree(int pupils) : StartedTree(bench::largeLaOptions(pupils), "the progress engine") {
         ctx->pupilSelection.BasisNeedChoice = "Default";
         // What the analysis window's launcher opens.
         core::OpenYearTablesUpTo(*ctx, 16);
@@ -44,9 +46,12 @@ struct AnalysisTree : bench::StartedTree {
     }
 };
 
-AnalysisTree &analysisTree() {
-    static AnalysisTree tree;
-    return tree;
+// One tree of each size for the whole run: the sizes interleave.
+AnalysisTree &analysisTree(int pupils) {
+    static std::map<int, std::unique_ptr<AnalysisTree>> trees;
+    std::unique_ptr<AnalysisTree> &tree = trees[pupils];
+    if (!tree) tree = std::make_unique<AnalysisTree>(pupils);
+    return *tree;
 }
 
 analysis::ComparisonPoints lastYearToNow() {
@@ -58,54 +63,51 @@ analysis::ComparisonPoints lastYearToNow() {
     return p;
 }
 
-double peakMegabytes() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_maxrss) / 1024;
-}
-
-void runBuilds(benchmark::State &state, const analysis::CompDataRequest &data, const analysis::CompResultsRequest &summary) {
-    AnalysisTree &tree = analysisTree();
+// The meter measures the engine (BuildCompData) alone; the summaries are timed beside it.
+void runBuilds(benchmark::State &state, AnalysisTree &tree, const analysis::CompDataRequest &data,
+               const analysis::CompResultsRequest &summary) {
     const analysis::ComparisonPoints points = lastYearToNow();
     std::size_t rows = 0;
-    double dataSeconds = 0, resultsSeconds = 0;
+    double resultsSeconds = 0;
+    bench::WorkMeter meter;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        meter.start();
         analysis::BuildCompData(*tree.ctx, tree.ui, points, data);
+        meter.stop();
         const auto middle = Clock::now();
         const analysis::CompResults results = analysis::BuildCompResults(*tree.ctx, points.end, summary);
-        dataSeconds += std::chrono::duration<double>(middle - start).count();
         resultsSeconds += std::chrono::duration<double>(Clock::now() - middle).count();
         rows = tree.ctx->dmTemporary.taCompData.recordCount();
         benchmark::DoNotOptimize(results.counters.CountComparableTotal);
     }
-    // Each build's share of the time.
-    state.counters["CompData s"] = benchmark::Counter(dataSeconds, benchmark::Counter::kAvgIterations);
+    meter.report(state);
     state.counters["CompResults s"] = benchmark::Counter(resultsSeconds, benchmark::Counter::kAvgIterations);
     state.counters["rows"] = static_cast<double>(rows);
-    state.counters["peak MB"] = peakMegabytes();
+    state.counters["own KB/row"] = rows ? meter.ownMegabytes() * 1024 / static_cast<double>(rows) : 0;
 }
 
 void CompDataAllPupilsByAspect(benchmark::State &state) {
     analysis::CompDataRequest data;
     data.byGroup = false;
     data.byAspect = true;
-    analysisTree().ctx->dmPupilData.taMinus0.clearFilter();
-    runBuilds(state, data, {.byGroup = false, .bySubject = true});
+    AnalysisTree &tree = analysisTree(static_cast<int>(state.range(0)));
+    tree.ctx->dmPupilData.taMinus0.clearFilter();
+    runBuilds(state, tree, data, {.byGroup = false, .bySubject = true});
 }
-BENCHMARK(CompDataAllPupilsByAspect)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CompDataAllPupilsByAspect)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void CompDataNcYearCohortBySubject(benchmark::State &state) {
     analysis::CompDataRequest data;
     data.byGroup = false;
     data.bySubject = true;
-    core::TableComponent &year = analysisTree().ctx->dmPupilData.taMinus0;
+    AnalysisTree &tree = analysisTree(static_cast<int>(state.range(0)));
+    core::TableComponent &year = tree.ctx->dmPupilData.taMinus0;
     year.setFilter("YEAR_GRP=6");
-    runBuilds(state, data, {.byGroup = false, .bySubject = true});
+    runBuilds(state, tree, data, {.byGroup = false, .bySubject = true});
     state.counters["pupils"] = year.count();
     year.clearFilter();
 }
-BENCHMARK(CompDataNcYearCohortBySubject)->Unit(benchmark::kMillisecond);
+BENCHMARK(CompDataNcYearCohortBySubject)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

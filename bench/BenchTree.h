@@ -47,11 +47,12 @@ inline std::unique_ptr<shell::MainFormStartup> startTree(const ScratchDir &dir, 
     return startup;
 }
 
-// The LA demo most analysis benchmarks run on: 5,000 pupils, 2016 with sixteen earlier years.
-inline mkdemo::DemoOptions largeLaOptions() {
+// The LA demo most analysis benchmarks run on: 5,000 pupils (or as many as given, for a benchmark
+// that sets one size beside another), 2016 with sixteen earlier years.
+inline mkdemo::DemoOptions largeLaOptions(int pupils = 5000) {
     mkdemo::DemoOptions options;
     options.type = mkdemo::InstallType::La;
-    options.pupils = 5000;
+    options.pupils = pupils;
     options.historyYears = 16;
     options.year = 2016;
     return options;

@@ -2,12 +2,12 @@
 // refresh of the comparison of progress by aspect from last summer to now (the engine, the group
 // summaries and the chart drawn at 1366 x 768; target under 3 s, the engine's share under 2 s),
 // the spread of its largest bar (under 0.5 s), CompData.dbf written to a workbook (under 15 s,
-// the growth of the process's peak memory reported beside it) and the value-added graph of the
-// largest NC-year cohort (under 0.5 s).
+// the memory it adds to the process reported beside it) and the value-added graph of the
+// largest NC-year cohort (under 0.5 s). The refresh and the value-added graph also run on a tree of
+// 1,250 pupils, so that a cost growing faster than the tree shows, and print their wall and CPU
+// time and the memory they add to the process.
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <QImage>
 #include <QPainter>
@@ -15,11 +15,13 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "BenchTree.h"
 #include "QtBenchApp.h"
 #include "SilentUserInterface.h"
+#include "WorkMeter.h"
 #include "core/AppContext.h"
 #include "graphs/kinds/CompGrphNew1.h"
 #include "graphs/kinds/CompGrphNew2.h"
@@ -32,20 +34,16 @@ namespace {
 using namespace tarlo;
 
 struct ComparisonTree : bench::StartedTree {
-    ComparisonTree() : StartedTree(bench::largeLaOptions(), "the comparison windows") {
+    explicit ComparisonTree(int pupils) : StartedTree(bench::largeLaOptions(pupils), "the comparison windows") {
         ctx->installation.SchoolNumber.clear();
     }
 };
 
-ComparisonTree &comparisonTree() {
-    static ComparisonTree tree;
-    return tree;
-}
-
-double peakMegabytes() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_maxrss) / 1024;
+ComparisonTree &comparisonTree(int pupils = 5000) {
+    static std::map<int, std::unique_ptr<ComparisonTree>> trees;
+    std::unique_ptr<ComparisonTree> &tree = trees[pupils];
+    if (!tree) tree = std::make_unique<ComparisonTree>(pupils);
+    return *tree;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -62,27 +60,30 @@ void byAspect(graphs::CompGrphNew1 &w, core::AppContext &ctx) {
 
 void ComparisonRefreshByAspect(benchmark::State &state) {
     bench::ensureQtApplication();
-    ComparisonTree &tree = comparisonTree();
+    ComparisonTree &tree = comparisonTree(static_cast<int>(state.range(0)));
     graphs::ComparisonTables tables(*tree.ctx);
     graphs::CompGrphNew1 w(*tree.ctx, tree.ui);
     byAspect(w, *tree.ctx);
     QImage image(1366, 768, QImage::Format_ARGB32);
     double drawSeconds = 0;
+    bench::WorkMeter meter;
     for (auto _ : state) {
+        meter.start();
         w.acPlotBySubjectExecute();
         const auto start = Clock::now();
         QPainter painter(&image);
         graphs::qt::paintChart(w.chart(), painter, QRectF(0, 0, 1000, 700));
         painter.end();
         drawSeconds += seconds(start);
+        meter.stop();
         if (!w.outputsEnabled()) state.SkipWithError("no graph was drawn");
     }
+    meter.report(state);
     state.counters["draw s"] = benchmark::Counter(drawSeconds, benchmark::Counter::kAvgIterations);
     state.counters["rows"] = tree.ctx->dmTemporary.taCompData.recordCount();
     state.counters["bars"] = static_cast<double>(w.bars.size());
-    state.counters["peak MB"] = peakMegabytes();
 }
-BENCHMARK(ComparisonRefreshByAspect)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ComparisonRefreshByAspect)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void SpreadOfTheLargestBar(benchmark::State &state) {
     ComparisonTree &tree = comparisonTree();
@@ -114,16 +115,20 @@ void CompDataToWorkbook(benchmark::State &state) {
     byAspect(w, *tree.ctx);
     w.acPlotBySubjectExecute();
     const std::string path = tree.dir.file("comparison.xlsx");
-    const double before = peakMegabytes();
-    for (auto _ : state) reports::writeTableWorkbook(tree.ctx->dmTemporary.taCompData, path, "Sheet1");
+    bench::WorkMeter meter;
+    for (auto _ : state) {
+        meter.start();
+        reports::writeTableWorkbook(tree.ctx->dmTemporary.taCompData, path, "Sheet1");
+        meter.stop();
+    }
+    meter.report(state);
     state.counters["rows"] = tree.ctx->dmTemporary.taCompData.recordCount();
     state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / (1024 * 1024);
-    state.counters["peak MB growth"] = peakMegabytes() - before;
 }
 BENCHMARK(CompDataToWorkbook)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void ValueAddedLargestCohort(benchmark::State &state) {
-    ComparisonTree &tree = comparisonTree();
+    ComparisonTree &tree = comparisonTree(static_cast<int>(state.range(0)));
     graphs::ComparisonTables tables(*tree.ctx);
     graphs::ValueAddedTables valueAdded(*tree.ctx);
     graphs::CompGrphNew3 w(*tree.ctx, tree.ui);
@@ -150,11 +155,17 @@ void ValueAddedLargestCohort(benchmark::State &state) {
         if (w.yearItems()[std::size_t(i)].text.rfind("Current", 0) == 0) end = i;
     w.TestYearComboChange(true, end - 1, false);
     w.TestYearComboChange(false, end, false);
-    for (auto _ : state) w.ApplyChanges();
+    bench::WorkMeter meter;
+    for (auto _ : state) {
+        meter.start();
+        w.ApplyChanges();
+        meter.stop();
+    }
+    meter.report(state);
     state.counters["pupils"] = most;
     state.counters["with data"] = w.dataCountText().empty() ? 0 : std::stoi(w.dataCountText());
     state.counters["marks"] = static_cast<double>(w.chart().at(graphs::SeriesMarks).points.size());
 }
-BENCHMARK(ValueAddedLargestCohort)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ValueAddedLargestCohort)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -1,8 +1,12 @@
-// The LA's pupil import and the CTF pupil reader at the sizes an LA and a large school meet:
-//  - an LA CSV file of 20,000 pupils in 150 schools refreshing the LA demo of the same pupils (three
-//    surnames changed, two new pupils), from the file dialog to the last record written, with the
-//    integrity checks and the restore point timed apart (the restore point is not made);
-//  - a Common Transfer File of 2,000 pupils read and staged into INTERIM.DBF.
+// The LA's pupil import and the CTF pupil reader at the sizes an LA and a large school meet, each
+// beside a quarter of its size so that a cost growing faster than the file shows:
+//  - an LA CSV file of 20,000 (and 5,000) pupils in 150 schools refreshing the LA demo of the same
+//    pupils (three surnames changed, two new pupils), from the file dialog to the last record
+//    written, with the integrity checks and the restore point timed apart (the restore point is
+//    not made); target under 5 s wall and 5 s CPU at 20,000;
+//  - a Common Transfer File of 2,000 (and 500) pupils read and staged into INTERIM.DBF; target
+//    under 0.5 s wall at 2,000.
+// Each prints wall and CPU time and the memory the work adds to the process.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +20,7 @@
 
 #include "BenchSupport.h"
 #include "BenchTree.h"
+#include "WorkMeter.h"
 #include "core/AppContext.h"
 #include "core/base/CursorReading.h"
 #include "core/base/DayNumber.h"
@@ -72,7 +77,6 @@ protected:
 
 // ---- the LA refresh -------------------------------------------------------------------------
 
-constexpr int kLaPupils = 20000;
 constexpr int kLaSchools = 150;
 
 std::string csvJoin(const std::vector<std::string> &cells) {
@@ -97,7 +101,7 @@ struct LaRun {
     std::unique_ptr<shell::MainFormStartup> startup;
     validation::ErrorList list{ctx, ui};
 
-    LaRun() : ctx(bench::writeTree(dir, laOptions())) {
+    explicit LaRun(int pupils) : ctx(bench::writeTree(dir, laOptions(pupils))) {
         const std::vector<std::string> schools = addSchools();
         spreadPupils(schools);
         startup = bench::startTree(dir, ctx, ui);
@@ -106,9 +110,9 @@ struct LaRun {
         spreadFile(schools);
         list.setView(&ui);
     }
-    mkdemo::DemoOptions &laOptions() {
+    mkdemo::DemoOptions &laOptions(int pupils) {
         options.type = mkdemo::InstallType::La;
-        options.pupils = kLaPupils;
+        options.pupils = pupils;
         return options;
     }
     std::string table(const std::string &relative) const { return options.outDir + "/" + relative; }
@@ -181,13 +185,14 @@ struct LaRun {
     }
 };
 
-void LaCsvRefreshOf20000PupilsIn150Schools(benchmark::State &state) {
+void LaCsvRefreshIn150Schools(benchmark::State &state) {
     double before = 0, readS = 0, matchS = 0, updateS = 0, after = 0;
+    bench::WorkMeter meter;
     std::unique_ptr<LaRun> run;
     for (auto _ : state) {
         state.PauseTiming();
         run.reset();
-        run = std::make_unique<LaRun>();
+        run = std::make_unique<LaRun>(static_cast<int>(state.range(0)));
         core::AppContext &ctx = run->ctx;
         Answering &ui = run->ui;
         Clock::time_point chosen, matched, lastRecord;
@@ -213,10 +218,12 @@ void LaCsvRefreshOf20000PupilsIn150Schools(benchmark::State &state) {
         core::AuditMethodScope method(ctx.audit, core::auditMethodId(ctx.audit, "AUD_PupilsCSV"));
         state.ResumeTiming();
 
+        meter.start();
         const auto start = Clock::now();
         if (!imports::pupils::ImportCsvPupilDataLaModule(ctx, ui, "CSVData", s))
             throw std::runtime_error("the LA import stopped");
         const auto end = Clock::now();
+        meter.stop();
         before += seconds(start, chosen);
         readS += seconds(chosen, loaded);
         matchS += seconds(loaded, matched);
@@ -231,6 +238,7 @@ void LaCsvRefreshOf20000PupilsIn150Schools(benchmark::State &state) {
     state.counters["update s"] = C(updateS, C::kAvgIterations);
     state.counters["read to update s"] = C(readS + matchS + updateS, C::kAvgIterations);
     state.counters["log and integrity after s"] = C(after, C::kAvgIterations);
+    meter.report(state);
 }
 
 // ---- the CTF of 2,000 pupils ------------------------------------------------------------------
@@ -262,12 +270,11 @@ std::string ctfOf(const std::string &school, int count) {
     return s + "</CTFpupilData></CTfile>\n";
 }
 
-void Ctf2000PupilsReadAndStaged(benchmark::State &state) {
+void CtfPupilsReadAndStaged(benchmark::State &state) {
     bench::StartedTree tree(mkdemo::DemoOptions{}, "the CTF benchmark");
     core::AppContext &ctx = *tree.ctx;
     const std::string school = ctx.installation.SchoolNumber;
     const std::string file = tree.dir.file(school + "_CTF_bench.xml");
-    std::ofstream(file, std::ios::binary) << ctfOf(school, 2000);
     Answering ui;
     core::TableComponent &interim = ctx.dmImport.taInterim;
     imports::pupils::CtfPupilReading r;
@@ -281,8 +288,12 @@ void Ctf2000PupilsReadAndStaged(benchmark::State &state) {
     r.legacyNeedCodeMap = &ctx.lookups.LegacyNeedCodeMap;
     r.validatePupils = [](validation::ValidationDataSet &) { return true; };
     r.today = dbf::Date::fromYmd(2011, 3, 1);
+    const int pupils = static_cast<int>(state.range(0));
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << ctfOf(school, pupils);
     std::uint64_t staged = 0;
+    bench::WorkMeter meter;
     for (auto _ : state) {
+        meter.start();
         interim.setExclusive(true);
         interim.open();
         interim.zap();
@@ -290,15 +301,19 @@ void Ctf2000PupilsReadAndStaged(benchmark::State &state) {
         imports::ImportRunState run(tree.dir.file("run"), 64);
         run.path = file;
         reader.read(run);
+        run.flushStaged();  // as the import's runner does when the reading ends
         staged = interim.recordCount();
         interim.close();
         interim.setExclusive(false);
+        meter.stop();
     }
-    if (staged != 2000) throw std::runtime_error("the CTF staged " + std::to_string(staged) + " pupils, not 2,000");
+    if (staged != static_cast<std::uint64_t>(pupils))
+        throw std::runtime_error("the CTF staged " + std::to_string(staged) + " pupils, not " + std::to_string(pupils));
     state.counters["pupils"] = static_cast<double>(staged);
+    meter.report(state);
 }
 
 }  // namespace
 
-BENCHMARK(LaCsvRefreshOf20000PupilsIn150Schools)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(Ctf2000PupilsReadAndStaged)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(LaCsvRefreshIn150Schools)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(CtfPupilsReadAndStaged)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(5);

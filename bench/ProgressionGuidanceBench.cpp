@@ -2,15 +2,19 @@
 // Key Stage 1 to Key Stage 2 for the largest offered NC-year cohort: a refresh by group for one
 // subject (under 0.5 s) and by aspect (26 bars, under 1 s), a filter change with its count and
 // names (under 0.1 s) and the report's first page (under 0.5 s); the transition matrix of the
-// cohort's bar (under 0.1 s) and a 300-pupil cell hint (under 20 ms).
+// cohort's bar (under 0.1 s) and a 300-pupil cell hint (under 20 ms). The refresh by aspect and the
+// matrix also run on a tree of 1,250 pupils, so that a cost growing faster than the tree shows, and
+// print their wall and CPU time and the memory they add to the process.
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 
 #include "BenchTree.h"
 #include "QtBenchApp.h"
 #include "SilentUserInterface.h"
+#include "WorkMeter.h"
 #include "core/AppContext.h"
 #include "core/conversions/Subjects.h"
 #include "analysis/TransitionMatrix.h"
@@ -24,14 +28,17 @@ namespace {
 using namespace tarlo;
 
 struct GuidanceTree : bench::StartedTree {
-    GuidanceTree() : StartedTree(bench::largeLaOptions(), "the key stage transitions window") {
+    explicit GuidanceTree(int pupils)
+        : StartedTree(bench::largeLaOptions(pupils), "the key stage transitions window") {
         ctx->installation.SchoolNumber.clear();
     }
 };
 
-GuidanceTree &guidanceTree() {
-    static GuidanceTree tree;
-    return tree;
+GuidanceTree &guidanceTree(int pupils = 5000) {
+    static std::map<int, std::unique_ptr<GuidanceTree>> trees;
+    std::unique_ptr<GuidanceTree> &tree = trees[pupils];
+    if (!tree) tree = std::make_unique<GuidanceTree>(pupils);
+    return *tree;
 }
 
 // Key Stage 1 to Key Stage 2, the offered NC year with the most selected pupils, its first period;
@@ -66,19 +73,23 @@ void GuidanceRefreshByGroup(benchmark::State &state) {
 BENCHMARK(GuidanceRefreshByGroup)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void GuidanceRefreshByAspect(benchmark::State &state) {
-    GuidanceTree &tree = guidanceTree();
+    GuidanceTree &tree = guidanceTree(static_cast<int>(state.range(0)));
     graphs::ComparisonTables tables(*tree.ctx);
     graphs::ProgressionGuidance w(*tree.ctx, tree.ui);
     prepare(w, *tree.ctx, true);
     w.cbSubjectGraphTypeChange("Aspect", false);
+    bench::WorkMeter meter;
     for (auto _ : state) {
+        meter.start();
         w.acPlotBySubjectExecute();
+        meter.stop();
         if (!w.outputsEnabled()) state.SkipWithError("no chart was drawn");
     }
+    meter.report(state);
     state.counters["bars"] = static_cast<double>(w.bars.size());
     state.counters["pupils"] = w.selectedPupilCount();
 }
-BENCHMARK(GuidanceRefreshByAspect)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(GuidanceRefreshByAspect)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void GuidanceFilterChange(benchmark::State &state) {
     GuidanceTree &tree = guidanceTree();
@@ -129,7 +140,7 @@ Matrix matrixOf(core::AppContext &ctx, const analysis::TransitionParams &p) {
 
 // The matrix of the refreshed cohort (one bar): counted, coloured and every grid text read.
 void TransitionMatrixOfTheCohort(benchmark::State &state) {
-    GuidanceTree &tree = guidanceTree();
+    GuidanceTree &tree = guidanceTree(static_cast<int>(state.range(0)));
     graphs::ComparisonTables tables(*tree.ctx);
     graphs::ProgressionGuidance w(*tree.ctx, tree.ui);
     prepare(w, *tree.ctx, true);
@@ -140,7 +151,9 @@ void TransitionMatrixOfTheCohort(benchmark::State &state) {
     }
     const analysis::TransitionParams p = w.transitionParams(graphs::ChartProgress, 0);
     int pupils = 0;
+    bench::WorkMeter meter;
     for (auto _ : state) {
+        meter.start();
         const Matrix m = matrixOf(*tree.ctx, p);
         std::size_t chars = 0;
         for (Matrix::Grid g : {Matrix::P, Matrix::Nc})
@@ -148,10 +161,12 @@ void TransitionMatrixOfTheCohort(benchmark::State &state) {
                 for (int c = 0; c < m.columnCount(g); ++c) chars += m.cellText(g, c, r).size();
         benchmark::DoNotOptimize(chars);
         pupils = m.total();
+        meter.stop();
     }
+    meter.report(state);
     state.counters["pupils"] = pupils;
 }
-BENCHMARK(TransitionMatrixOfTheCohort)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(TransitionMatrixOfTheCohort)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // A hover over a cell of 300 pupils: the hint's text from the cell's lines and the hint window
 // measured and placed (taller than the work area, so it says to double-click instead).

@@ -2,16 +2,20 @@
 // with 16 earlier years, tables encrypted: the movement report of every pupil by aspect (its first
 // page, target under 1 s; the whole report to PDF, over 200 pages a second), the generation of both
 // years' levels for every pupil (under 15 s) and the first page of the target versus actual report
-// (under 0.5 s).
+// (under 0.5 s). The movement report's first page also runs on a tree of 1,250 pupils, so that a
+// cost growing faster than the tree shows, and prints its wall and CPU time and the memory it
+// adds to the process.
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 
 #include "BenchSupport.h"
 #include "BenchTree.h"
 #include "QtBenchApp.h"
 #include "SilentUserInterface.h"
+#include "WorkMeter.h"
 #include "analysis/CompData.h"
 #include "analysis/ExpectedLevels.h"
 #include "core/AppContext.h"
@@ -32,15 +36,17 @@ namespace {
 using namespace tarlo;
 
 struct LaTree : bench::StartedTree {
-    LaTree() : StartedTree(bench::largeLaOptions(), "the target reports") {
+    explicit LaTree(int pupils) : StartedTree(bench::largeLaOptions(pupils), "the target reports") {
         ctx->pupilSelection.BasisNeedChoice = "Default";
         ctx->user.CurrentUserRole = analysis::kExpectedLevelsRole;
     }
 };
 
-LaTree &laTree() {
-    static LaTree tree;
-    return tree;
+LaTree &laTree(int pupils = 5000) {
+    static std::map<int, std::unique_ptr<LaTree>> trees;
+    std::unique_ptr<LaTree> &tree = trees[pupils];
+    if (!tree) tree = std::make_unique<LaTree>(pupils);
+    return *tree;
 }
 
 // CompData.dbf of every pupil by aspect, last year to now, ordered as the report reads it.
@@ -79,17 +85,21 @@ reports::MovementReportInputs inputs(core::AppContext &ctx) {
 
 void MovementReportFirstPage(benchmark::State &state) {
     bench::ensureQtApplication();
-    LaTree &t = laTree();
+    LaTree &t = laTree(static_cast<int>(state.range(0)));
     buildCompData(t);
     reports::TfmMovementReport form(inputs(*t.ctx), t.ctx->dmTemporary.taCompData);
+    bench::WorkMeter meter;
     for (auto _ : state) {
+        meter.start();
         reports::ReportLayout layout(form.report(), reports::RenderTarget::Preview);
         reports::Page page;
         benchmark::DoNotOptimize(layout.next(page));
+        meter.stop();
     }
+    meter.report(state);
     state.counters["rows"] = static_cast<double>(t.ctx->dmTemporary.taCompData.recordCount());
 }
-BENCHMARK(MovementReportFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(MovementReportFirstPage)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void MovementReportToPdf(benchmark::State &state) {
     bench::ensureQtApplication();

@@ -32,4 +32,11 @@ inline std::vector<dbf::TagDef> engineTags(const TableDecl &table) {
 
 dbf::CommitLevel engineCommit(CommitLevel commit);
 
+// An import's staging table: every run makes its content again from the import file and nothing
+// reads it after a crash, so it is written without a flush per row whatever the level its
+// declaration gives; the import flushes it to disk once, when the reading ends.
+bool isStagingTable(const TableDecl &table);
+// The level a component opens at: its declaration's, but the system's own for a staging table.
+dbf::CommitLevel engineCommit(const ComponentDecl &component);
+
 }  // namespace tarlo::core

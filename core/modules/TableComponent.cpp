@@ -29,7 +29,7 @@ void TableComponent::open() {
     dbf::CursorOptions options;
     options.mode = exclusive_ ? dbf::OpenMode::Exclusive : dbf::OpenMode::Shared;
     options.password = password_;
-    options.commit = engineCommit(decl_.commit);
+    options.commit = engineCommit(decl_);
     options.tags = engineTags(table());
     dbf::Cursor::open(filePath(), options);
     if (indexName_.empty()) return;

@@ -9,7 +9,7 @@ void openBeside(dbf::Cursor &cursor, const core::TableComponent &component, bool
     dbf::CursorOptions options;
     options.password = component.password();
     options.readOnly = readOnly;
-    options.commit = core::engineCommit(component.decl().commit);
+    options.commit = core::engineCommit(component.decl());
     options.tags = core::engineTags(component.table());
     options.tableName = component.fileName();
     options.naturalOrder = true;
