@@ -38,6 +38,9 @@ struct AnalysisTree : bench::StartedTree {
                                         &ctx->dmComparative.taPercentilesFitted, &ctx->dmLookup.taPgQuartiles})
             if (!t->isOpen()) t->open();
         ctx->dmPupilData.taMinus0.setOrder("SCHNAMEPUP");
+        reopenResults();
+    }
+    void reopenResults() {
         for (core::TableComponent *t : {&ctx->dmTemporary.taCompData, &ctx->dmTemporary.taCompResults}) {
             t->close();
             t->setExclusive(true);
@@ -72,6 +75,11 @@ void runBuilds(benchmark::State &state, AnalysisTree &tree, const analysis::Comp
     bench::WorkMeter meter;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
+        // Opened afresh for each build, as the window that builds it opens it, so that what the
+        // engine keeps of the table counts in each build's memory.
+        state.PauseTiming();
+        tree.reopenResults();
+        state.ResumeTiming();
         meter.start();
         analysis::BuildCompData(*tree.ctx, tree.ui, points, data);
         meter.stop();
