@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "core/AppContext.h"
 #include "core/base/CursorReading.h"
@@ -235,6 +237,16 @@ bool UpdateLaModulePupilRecords(core::AppContext &ctx, ui::UserInterface &ui, co
     for (bool on = interim.first(); on; on = interim.next())
         if (interim.field(I::PUPIL_ID.name).asNumber() > 0) staged.push_back(interim.recno());
     const std::uint32_t total = std::max<std::uint32_t>(1, interim.recordCount());
+    // The tables are held exclusively and the import's restore point covers them: their posts
+    // are gathered and written together when the update ends rather than record by record. A
+    // failure to write them is the update's failure, and the restore point is put back.
+    std::vector<std::unique_ptr<dbf::BulkWrite>> gathered;
+    gathered.push_back(std::make_unique<dbf::BulkWrite>(ctx.dmPupilData.taPupils));
+    gathered.push_back(std::make_unique<dbf::BulkWrite>(ctx.dmPupilData.taMinus0Edit));
+    for (int n = 1; n <= tables.earlier; ++n) {
+        core::TableComponent &earlier = ctx.dmPupilData.taMinus(n);
+        if (earlier.isOpen()) gathered.push_back(std::make_unique<dbf::BulkWrite>(earlier));
+    }
     LaPupilWriter writer(ctx, today, tables);
     int done = 0;
     for (std::uint32_t recno : staged) {
@@ -243,6 +255,7 @@ bool UpdateLaModulePupilRecords(core::AppContext &ctx, ui::UserInterface &ui, co
         writer.apply();
         progress.SetProgressPosition(static_cast<int>(++done * 100 / total));
     }
+    for (const auto &b : gathered) b->commit();
 
     progress.SetProgressPosition(0);
     progress.setStatus("Logging import");
