@@ -12,9 +12,10 @@ using dbf::store::OpenMode;
 using dbf::store::OpenOptions;
 using dbf::store::Table;
 
-Table createExportTable(const std::string &path, std::vector<FieldDef> fields) {
+Table createExportTable(const std::string &path, std::vector<FieldDef> fields, const std::string &password) {
     OpenOptions options;
     options.mode = OpenMode::Exclusive;
+    options.password = password;
     return Table::create(path, std::move(fields), options);
 }
 

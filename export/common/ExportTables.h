@@ -1,6 +1,7 @@
 #pragma once
-// The tables an export writes: plain DBF files made field by field in the run folder (the
-// archive's encryption protects them), filled by copying fields by name from the live tables.
+// The tables an export writes: DBF files made field by field in the run folder, encrypted with
+// the table password (a second layer under the archive's own encryption, and the only one of the
+// anonymised return), filled by copying fields by name from the live tables.
 
 #include <functional>
 #include <set>
@@ -11,8 +12,10 @@
 
 namespace tarlo::exports {
 
-// Makes an empty plain table, opened exclusively for the run. Engine errors go on.
-dbf::store::Table createExportTable(const std::string &path, std::vector<dbf::store::FieldDef> fields);
+// Makes an empty table, opened exclusively for the run: encrypted with `password`, plain when it
+// is empty. Engine errors go on.
+dbf::store::Table createExportTable(const std::string &path, std::vector<dbf::store::FieldDef> fields,
+                                   const std::string &password = {});
 // How an exporter makes its tables (createExportTable, or a test's that fails on purpose).
 using TableMaker = std::function<dbf::store::Table(const std::string &path, std::vector<dbf::store::FieldDef> fields)>;
 

@@ -52,9 +52,10 @@ std::string Exporter::exportFolder(std::string_view mode, const std::string &fol
 }
 
 TableMaker Exporter::tableMaker() const {
-    return [hook = services_.beforeTableCreated](const std::string &path, std::vector<dbf::store::FieldDef> fields) {
+    return [hook = services_.beforeTableCreated, password = ctx_.tablePassword()](
+               const std::string &path, std::vector<dbf::store::FieldDef> fields) {
         if (hook) hook(path);
-        return createExportTable(path, std::move(fields));
+        return createExportTable(path, std::move(fields), password);
     };
 }
 
@@ -64,7 +65,7 @@ core::RunFolder &Exporter::runFolder() {
 }
 
 bool Exporter::writeArchive(PendingArchive &archive, const std::vector<std::string> &entries,
-                            const std::string &status) {
+                            const std::string &status, ArchiveLayer layer) {
     ui::Progress &progress = ui_.progress();
     progress.SetProgressPosition(0);
     progress.setStatus(status);
@@ -77,7 +78,8 @@ bool Exporter::writeArchive(PendingArchive &archive, const std::vector<std::stri
     };
     std::string error;
     archive.setOpener(services_.archiveOpener);
-    if (archive.write(runFolder().path(), entries, ctx_.archivePassword, events, error)) {
+    const std::string password = layer == ArchiveLayer::ArchivePassword ? ctx_.archivePassword : std::string();
+    if (archive.write(runFolder().path(), entries, password, events, error)) {
         progress.SetProgressPosition(100);
         return true;
     }

@@ -76,15 +76,20 @@ protected:
     // `folder` when it exists; otherwise the export folder dialog of `mode`, naming it. Empty
     // when the user cancelled.
     std::string exportFolder(std::string_view mode, const std::string &folder);
-    // How the export tables are made: createExportTable after the test seam.
+    // How the export tables are made: createExportTable with the table password, after the test seam.
     TableMaker tableMaker() const;
     // The private folder of this run, made on first use; dropRunFolder() removes it with its files.
     core::RunFolder &runFolder();
     void dropRunFolder() { run_.reset(); }
-    // Writes the run folder's `entries` into `archive` with the progress form's bar and status,
-    // AES-256 with the archive password. A file that cannot be read is reported as "Error
-    // processing file: "; any other failure as "Unable to create export file " + the archive.
-    bool writeArchive(PendingArchive &archive, const std::vector<std::string> &entries, const std::string &status);
+    // How an archive's entries are written: AES-256 with the archive password (the LA, Vorn and
+    // transfer archives), or stored as they are (the anonymised return, whose receiver has no
+    // archive password; its tables carry the table encryption).
+    enum class ArchiveLayer { ArchivePassword, None };
+    // Writes the run folder's `entries` into `archive` with the progress form's bar and status.
+    // A file that cannot be read is reported as "Error processing file: "; any other failure as
+    // "Unable to create export file " + the archive.
+    bool writeArchive(PendingArchive &archive, const std::vector<std::string> &entries, const std::string &status,
+                      ArchiveLayer layer = ArchiveLayer::ArchivePassword);
 
     core::AppContext &ctx_;
     ui::UserInterface &ui_;

@@ -189,9 +189,9 @@ bool PupilTransferExport::run() {
             if (services_.beforeTableCreated) services_.beforeTableCreated(path);
             if (table.isOpen()) {
                 PupilRows rows(table, current, pupilId);
-                table.copyTo(path);
+                table.copyTo(path, ctx_.tablePassword());
             } else {
-                createExportTable(path, core::engineFields(table.table()));
+                createExportTable(path, core::engineFields(table.table()), ctx_.tablePassword());
             }
         } catch (const std::exception &) {
             ui_.inform(MessageKind::Error,

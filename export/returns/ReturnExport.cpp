@@ -166,7 +166,8 @@ bool ReturnExport::writeArchives(bool lea, bool anonymised, PendingArchive *la, 
             progress.SetProgressPosition(0);
             const std::vector<std::string> entries =
                 writeAnonymisedReturnFiles(ctx_, runFolder().path(), pupils_, usage_, today(), tableMaker(), bar);
-            if (!writeArchive(*anon, entries, "Adding anonymised export files to zip archive")) return false;
+            if (!writeArchive(*anon, entries, "Adding anonymised export files to zip archive", ArchiveLayer::None))
+                return false;
         }
     } catch (const ExportFailure &e) {
         ui_.inform(MessageKind::Error, e.what());

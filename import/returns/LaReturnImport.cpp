@@ -6,6 +6,7 @@
 
 #include "core/AppContext.h"
 #include "core/base/CursorReading.h"
+#include "core/catalogue/TableFields.h"
 #include "core/audit/ImportLog.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
@@ -89,7 +90,7 @@ public:
                 const std::string file = unpacked_->file(returnYearFile(la_, year - n));
                 if (file.empty()) continue;
                 dbf::Cursor c;
-                openStagedReturnFile(c, file);
+                openStagedReturnFile(c, file, ctx_.tablePassword());
                 for (bool on = c.first(); on && !c.eof(); on = c.next())
                     if (core::rightTrimmedText(c, "LEA_NUM") != la_) throw ImportError(refused);
             }
@@ -116,9 +117,9 @@ public:
         progress.SetProgressPosition(0);
         // Return ids are the Vorn ids themselves.
         std::map<double, double> ids;
-        const auto collect = [&ids](const std::string &file) {
+        const auto collect = [&ids, password = ctx_.tablePassword()](const std::string &file) {
             dbf::Cursor c;
-            openStagedReturnFile(c, file);
+            openStagedReturnFile(c, file, password);
             for (bool on = c.first(); on && !c.eof(); on = c.next()) {
                 const double id = c.field("PUPIL_ID").asNumber();
                 ids[id] = id;
@@ -132,6 +133,8 @@ public:
         MergeTables live(ctx_);
         ReturnMerge merge(live, ids, services_.bulk.beforeRecord);
         merge.setScope("LEA_NUM", la_);
+        // What the return delivered is marked; the rest of this LA's records go (replace()).
+        merge.markWritten(std::string(fields::Pupils::TO_PRINT.name));
         replace(merge, live.pupils(), unpacked_->file(returnPupilFile(la_)), true);
         for (int n = 0; n < kReturnSlots; ++n) {
             progress.SetProgressPosition((n + 1) * 100 / (kReturnSlots + 1));

@@ -77,8 +77,8 @@ std::vector<std::string> returnFileNames(const std::string &prefix, int effectiv
     return names;
 }
 
-void openStagedReturnFile(dbf::Cursor &cursor, const std::string &path) {
-    cursor.open(path, {.readOnly = true, .naturalOrder = true, .withoutIndex = true});
+void openStagedReturnFile(dbf::Cursor &cursor, const std::string &path, const std::string &tablePassword) {
+    cursor.open(path, {.readOnly = true, .password = tablePassword, .naturalOrder = true, .withoutIndex = true});
 }
 
 bool runReturnImport(core::AppContext &ctx, ui::UserInterface &ui, Importer &importer, ImportSteps steps,
@@ -109,7 +109,7 @@ ReturnTables::ReturnTables(core::AppContext &ctx, const exports::UnpackedReturn 
                 unpacked.relative(n < 0 ? returnPupilFile(prefix) : returnYearFile(prefix, effectiveYear - n));
             // A year the return lacks is bound to no file: nothing reads it.
             t.setFileName(file.empty() ? std::string("missing-") + std::to_string(n) + ".dbf" : file);
-            t.setPassword({});
+            t.setPassword(ctx.tablePassword());
             // The validation reads each earlier year whole, not only the current pupil's rows.
             if (n > 0) t.clearMaster();
         }

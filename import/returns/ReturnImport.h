@@ -79,8 +79,10 @@ std::vector<std::string> returnFileNames(const std::string &prefix, int effectiv
 
 inline constexpr int kReturnSlots = 17;
 
-// A staged return file as it lies: read-only, in record order, its index left unread.
-void openStagedReturnFile(dbf::Cursor &cursor, const std::string &path);
+// A staged return file as it lies: read-only, in record order, its index left unread. Returns
+// encrypt their tables with the table password; those of older versions are plain and open all
+// the same.
+void openStagedReturnFile(dbf::Cursor &cursor, const std::string &path, const std::string &tablePassword);
 
 // The run of either import over its own steps. The restore point is the services'; it is put back
 // only after every module has let go of the live tables, and every module is closed after the run.
@@ -90,8 +92,9 @@ bool runReturnImport(core::AppContext &ctx, ui::UserInterface &ui, Importer &imp
 
 // The returns module's components pointed at the staged files for the length of a scope: the
 // pupil table and the current year opened (shared, so that the current year's register fields
-// read the pupil table), the earlier years bound for the validation's history checks. Plain
-// tables in the run's private folder; closed and bound as they were afterwards.
+// read the pupil table), the earlier years bound for the validation's history checks. Tables in
+// the run's private folder, opened with the table password (a plain one opens too); closed and
+// bound as they were afterwards.
 class ReturnTables {
 public:
     ReturnTables(core::AppContext &ctx, const exports::UnpackedReturn &unpacked, const std::string &prefix,

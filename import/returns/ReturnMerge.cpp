@@ -105,6 +105,8 @@ void MergeTables::release() {
 
 core::TableComponent &MergeTables::pupils() { return ctx_.dmPupilData.taPupils; }
 
+std::string MergeTables::stagedPassword() const { return ctx_.tablePassword(); }
+
 core::TableComponent *MergeTables::year(int slot) {
     if (slot == 0) return &ctx_.dmPupilData.taMinus0Edit;
     if (slot > earlier_) return nullptr;
@@ -143,12 +145,13 @@ bool ReturnMerge::findLive(core::TableComponent &target, double id) {
 void ReturnMerge::copy(const std::string &file, core::TableComponent &target, const std::set<std::string> &keepLive,
                        std::set<std::uint32_t> *written) {
     dbf::Cursor source;
-    openStagedReturnFile(source, file);
+    openStagedReturnFile(source, file, tables_.stagedPassword());
     // The fields both tables have, by the target's field and the source's index.
     std::vector<std::pair<std::string, int>> shared;
     for (const auto &f : target.fields())
         if (f.name != "PUPIL_ID")
             if (const int i = source.fieldIndex(f.name); i >= 0) shared.emplace_back(f.name, i);
+    const bool marks = !mark_.empty() && target.fieldIndex(mark_) >= 0;
     for (bool on = source.first(); on && !source.eof(); on = source.next()) {
         const auto id = liveIds_.find(source.field("PUPIL_ID").asNumber());
         if (id == liveIds_.end() || id->second <= 0) continue;  // a pupil the import does not take
@@ -164,6 +167,7 @@ void ReturnMerge::copy(const std::string &file, core::TableComponent &target, co
             target.setField(name, v);
         }
         target.setField("PUPIL_ID", dbf::Value::number(id->second));
+        if (marks) target.setField(mark_, dbf::Value::logical(true));
         target.post();
         if (written) written->insert(target.recno());
         ++records_;

@@ -32,6 +32,8 @@ public:
     core::TableComponent &pupils();
     // The table of a year slot (0 the current year); null when the LA has none for it.
     core::TableComponent *year(int slot);
+    // The password the return's staged tables are opened with.
+    std::string stagedPassword() const;
     // Writes everything the merge posted; throws the engine's error when it cannot. A merge that
     // ends without it is put back by the restore point.
     void commit();
@@ -66,6 +68,10 @@ public:
         scopeValue_ = std::move(value);
     }
 
+    // Every live record written gets `field` (a logical field of the target) set true: the mark
+    // of what the return delivered.
+    void markWritten(std::string field) { mark_ = std::move(field); }
+
     int recordsWritten() const { return records_; }
 
 private:
@@ -75,7 +81,7 @@ private:
     bool findLive(core::TableComponent &target, double id);
 
     MergeTables &tables_;
-    std::string scopeField_, scopeValue_;
+    std::string scopeField_, scopeValue_, mark_;
     std::map<double, double> liveIds_;
     std::function<void(int)> beforeRecord_;
     int records_ = 0;

@@ -114,7 +114,7 @@ public:
         if (unpacked_->file(pupils).empty()) throw ImportError(exports::notAReturnText(fileName_));
         try {
             dbf::Cursor alone;
-            openStagedReturnFile(alone, unpacked_->file(current));
+            openStagedReturnFile(alone, unpacked_->file(current), ctx_.tablePassword());
             if (alone.schema().indexOf("PUPPREM1") < 0) throw ImportError(olderVersionText());
             alone.close();
             tables_ = std::make_unique<ReturnTables>(ctx_, *unpacked_, dfe_, year);
@@ -147,6 +147,11 @@ public:
             for (bool on = pupils->first(); on && !pupils->eof(); on = pupils->next()) la.push_back(identityOf(*pupils));
         }
         matched_ = matchReturnPupils(school, la);
+        if (const std::vector<UpnConflict> conflicts = upnConflictsAfterMerge(matched_, la); !conflicts.empty()) {
+            tables_.reset();
+            ui_.inform(MessageKind::Error, conflictText(conflicts), kSchoolReturnHelpContext);
+            return false;
+        }
         std::string differing;
         for (const MatchedReturnPupil &m : matched_)
             if (m.status == 3 || m.status == 1)
@@ -178,7 +183,9 @@ public:
             return fupnUpnKey(a->school) < fupnUpnKey(b->school);
         });
         int first = 0;
-        if (!fresh.empty() && !core::AllocatePupilIdBlock(ctx_, ui_, static_cast<int>(fresh.size()), first))
+        // The counter is taken whether or not a pupil is new: it stands one above the last id
+        // given, or one above its value when none was.
+        if (!core::AllocatePupilIdBlock(ctx_, ui_, static_cast<int>(fresh.size()), first))
             throw std::runtime_error("the pupil counter could not be taken");
         for (std::size_t i = 0; i < fresh.size(); ++i) fresh[i]->laId = first + static_cast<int>(i);
 
@@ -275,6 +282,28 @@ private:
         }
     }
 
+    std::string conflictText(const std::vector<UpnConflict> &conflicts) const {
+        std::string list;
+        for (const UpnConflict &c : conflicts) {
+            list += "UPN " + c.upn + ":\r";
+            for (const MatchedReturnPupil &m : c.returned) {
+                list += "    Return:  " + identityLine(m.school);
+                if (!m.school.formerUpn.empty()) list += ", former UPN " + m.school.formerUpn;
+                list += m.laId == 0 ? std::string(" (new to the LA)")
+                                    : " (matched to the LA's " + identityLine(m.la) + ")";
+                list += "\r";
+            }
+            for (const PupilIdentity &p : c.held) list += "    LA:        " + identityLine(p) + "\r";
+            list += "\r";
+        }
+        return "The TARLO data return for DfE " + dfe_ + ", " + schoolName_ +
+               " cannot be imported: once its pupils are matched to the LA's pupils by UPN and former UPN, more "
+               "than one pupil would hold the same UPN at the LA:\r\r" +
+               list +
+               "Please check the UPNs and former UPNs of these pupils with the school and in the LA's records, "
+               "then import the return again.\r\rNo data has been changed.";
+    }
+
     std::string contentsText() const {
         const std::string &y = ctx_.years.CurrentYear;
         return "Whilst the name of the zip file you are trying to import for school number " + dfe_ +
@@ -355,6 +384,25 @@ std::vector<MatchedReturnPupil> matchReturnPupils(const std::vector<PupilIdentit
         if (out[i].laId == 0)
             if (const auto j = firstFree(out[i].school.upn, nullptr); j >= 0)
                 claim(out[i], static_cast<std::size_t>(j), 4, 3);
+    return out;
+}
+
+std::vector<UpnConflict> upnConflictsAfterMerge(const std::vector<MatchedReturnPupil> &matched,
+                                                const std::vector<PupilIdentity> &la) {
+    std::map<std::string, UpnConflict> byUpn;
+    std::set<double> mergedInto;
+    for (const MatchedReturnPupil &m : matched) {
+        if (m.laId != 0) mergedInto.insert(m.laId);
+        if (!m.school.upn.empty()) byUpn[m.school.upn].returned.push_back(m);
+    }
+    for (const PupilIdentity &p : la)
+        if (!p.upn.empty() && !mergedInto.count(p.pupilId)) byUpn[p.upn].held.push_back(p);
+    std::vector<UpnConflict> out;
+    for (auto &[upn, c] : byUpn)
+        if (!c.returned.empty() && c.returned.size() + c.held.size() > 1) {
+            c.upn = upn;
+            out.push_back(std::move(c));
+        }
     return out;
 }
 

@@ -7,8 +7,8 @@
 // The run, in order: the file (named for a school of this LA), the earlier-import questions, the
 // checked unpacking, the return's own checks (its current-year table, its layout, its rows all of
 // the school its name gives), learning difficulties the LA does not know made blank (listed), the
-// "LeaImport" validation, the matching (pupils whose identity differs from the LA's record are
-// shown for confirmation), then the restore point, the merge and the import log row. A merge
+// "LeaImport" validation, the matching (refused, naming the pupils, when it would leave two pupils
+// with one UPN; pupils whose identity differs from the LA's record are shown for confirmation), then the restore point, the merge and the import log row. A merge
 // that fails part-way puts the restore point back. The staging folder goes on every path.
 
 #include <string>
@@ -43,6 +43,21 @@ struct MatchedReturnPupil {
 // the former UPN as an LA pupil's UPN, then on the UPN alone whatever the former UPNs say.
 std::vector<MatchedReturnPupil> matchReturnPupils(const std::vector<PupilIdentity> &school,
                                                   const std::vector<PupilIdentity> &la);
+
+// A UPN that more than one pupil would hold at the LA once the return is merged: a matched
+// return pupil gives its UPN to the LA pupil it is merged into, so a pupil matched through its
+// former UPN while its own UPN belongs to another LA pupil would leave the LA two pupils with one
+// UPN (and every later import and export refused).
+struct UpnConflict {
+    std::string upn;
+    std::vector<MatchedReturnPupil> returned;  // return pupils that would hold it, as matched
+    std::vector<PupilIdentity> held;           // LA pupils that keep it, merged with none of them
+};
+
+// The conflicts the merge of `matched` into `la` would make, in UPN order; the LA's pupils that
+// share a UPN already, with no return pupil among them, are not the return's doing and not listed.
+std::vector<UpnConflict> upnConflictsAfterMerge(const std::vector<MatchedReturnPupil> &matched,
+                                                const std::vector<PupilIdentity> &la);
 
 // The file mask of the returns of an LA's schools in an effective year.
 std::string schoolReturnMask(const std::string &laNumber, int effectiveYear);

@@ -1229,6 +1229,13 @@ def table_rows(args, path):
     return list(csv.DictReader(io.StringIO(dump.stdout)))
 
 
+def encrypted_table_rows(args, path):
+    """The rows of an exported table, which tarlo-dbf reads only with the table password."""
+    if subprocess.run([args.dbf, "dump", path], capture_output=True).returncode == 0:
+        raise Failure(f"{os.path.basename(path)} opens without the table password")
+    return table_rows(args, path)
+
+
 def roll_forward(screen, args, work):
     print("== demo tree with an empty 2011: Data | Advanced tasks | Roll data forward, no leavers")
     tree = os.path.join(work, "rollfwd")
@@ -1835,21 +1842,29 @@ def export_for_la(screen, args, work):
     if files != ["9991234_999LLLL_TARLODATA2011.ZIP", "Tarlo_Data_2011_9991234.ZIP"]:
         raise Failure(f"the Outbox holds {files}")
     la, anon = (os.path.join(outbox, f) for f in files)
-    for path, count in ((la, 13), (anon, 12)):
-        names, encrypted = archive_entries(path, ARCHIVE_PASSWORD)
-        if len(names) != count or not encrypted:
-            raise Failure(f"{os.path.basename(path)} holds {len(names)} entries (encrypted: {encrypted})")
-        if subprocess.run(["7z", "t", "-pwrong", path], capture_output=True).returncode == 0:
-            raise Failure(f"{os.path.basename(path)} opens without its password")
+    # The LA archive under the archive password.
+    names, encrypted = archive_entries(la, ARCHIVE_PASSWORD)
+    if len(names) != 13 or not encrypted:
+        raise Failure(f"{files[0]} holds {len(names)} entries (encrypted: {encrypted})")
+    if subprocess.run(["7z", "t", "-pwrong", la], capture_output=True).returncode == 0:
+        raise Failure(f"{files[0]} opens without its password")
+    # The anonymised return opens without any password: its receiver has none.
+    names, encrypted = archive_entries(anon)
+    if len(names) != 12 or encrypted:
+        raise Failure(f"{files[1]} holds {len(names)} entries (encrypted: {encrypted})")
     unpacked = os.path.join(work, "lareturn-unpacked")
     subprocess.run(["7z", "x", "-p" + ARCHIVE_PASSWORD, "-o" + unpacked, la, "9991234_Tarlo_Data_2011.DBF"],
                    check=True, stdout=subprocess.DEVNULL)
-    dump = subprocess.run([args.dbf, "dump", os.path.join(unpacked, "9991234_Tarlo_Data_2011.DBF")],
-                          capture_output=True, text=True, check=True)
-    exported = list(csv.DictReader(io.StringIO(dump.stdout)))
+    subprocess.run(["7z", "x", "-p", "-o" + os.path.join(unpacked, "anon"), anon], check=True,
+                   stdout=subprocess.DEVNULL)
+    # Every table of both archives is encrypted with the table password as well.
+    exported = encrypted_table_rows(args, os.path.join(unpacked, "9991234_Tarlo_Data_2011.DBF"))
     live = [r for r in table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf")) if r["SELECTED"] in ("T", "True")]
     if not exported or len(exported) != len(live) or any(not r["PUPIL_ID"].strip() for r in exported):
         raise Failure(f"the archive's 2011 table holds {len(exported)} rows for {len(live)} selected pupils")
+    full = encrypted_table_rows(args, os.path.join(unpacked, "anon", "Tarlo_Data_FULL_2011_9991234.dbf"))
+    if len(full) != len(live) or any(len(r["RECORD_ID"].strip()) != 32 for r in full):
+        raise Failure(f"the anonymised return's FULL table holds {len(full)} rows for {len(live)} selected pupils")
     log = table_rows(args, os.path.join(tree, "Data", "AUD", "ExportLog.dbf"))
     if [r["EXPORTTYPE"].strip() for r in log] != ["ANON", "LA"]:
         raise Failure(f"the export log holds {[r['EXPORTTYPE'] for r in log]}")
@@ -1982,10 +1997,8 @@ def export_pupil_transfer(screen, args, work):
     unpacked = os.path.join(work, "transfer-unpacked")
     subprocess.run(["7z", "x", "-p" + ARCHIVE_PASSWORD, "-o" + unpacked, archive, f"{upn}_2011.dbf"],
                    check=True, stdout=subprocess.DEVNULL)
-    # A plain table: tarlo-dbf reads it without the table password.
-    dump = subprocess.run([args.dbf, "dump", os.path.join(unpacked, f"{upn}_2011.dbf")],
-                          capture_output=True, text=True, check=True)
-    exported = list(csv.DictReader(io.StringIO(dump.stdout)))
+    # Encrypted with the table password inside the archive's own layer.
+    exported = encrypted_table_rows(args, os.path.join(unpacked, f"{upn}_2011.dbf"))
     pupil = [r for r in table_rows(args, os.path.join(tree, "Data", "PPD", "Pupils.dbf")) if r["UPN"].strip() == upn]
     if len(pupil) != 1:
         raise Failure(f"{len(pupil)} pupils have the UPN {upn}")
@@ -2399,6 +2412,10 @@ def import_pupils_csv(screen, args, work):
         seen = answer_until_done(screen, tarlo, main, args, log_path, logged_before, "csv-import",
                                  "the CSV pupil import")
         print(f"  answered {seen}")
+        # The refresh's follow-up opens the group report window (preset to the Basic Data report) for
+        # the user to pick, filter and group the pupils, not the report straight away.
+        if "Reports and graphs for groups of pupils" not in seen:
+            raise Failure(f"the follow-up of the refresh did not open the group report window: {seen}")
         exit_by_file_menu(screen, tarlo, main)
     finally:
         tarlo.kill()
@@ -4385,8 +4402,8 @@ def school_return_to_la(screen, args, work):
     unpacked = os.path.join(work, "returns-in-unpacked")
     subprocess.run(["7z", "x", "-y", "-p" + ARCHIVE_PASSWORD, "-o" + unpacked, archive], check=True,
                    stdout=subprocess.DEVNULL)
-    returned = table_rows_plain(args, os.path.join(unpacked, "9991234_Tarlo_Data_PUPILS.DBF"))
-    returned_year = table_rows_plain(args, os.path.join(unpacked, "9991234_Tarlo_Data_2011.DBF"))
+    returned = encrypted_table_rows(args, os.path.join(unpacked, "9991234_Tarlo_Data_PUPILS.DBF"))
+    returned_year = encrypted_table_rows(args, os.path.join(unpacked, "9991234_Tarlo_Data_2011.DBF"))
     tree = os.path.join(work, "lareturn-la")
     make_demo(args, ["--out", tree, "--type", "la", "--users"])
     pupils_path = os.path.join(tree, "Data", "PPD", "Pupils.dbf")
@@ -4434,9 +4451,6 @@ def school_return_to_la(screen, args, work):
     print(f"  {len(returned)} pupils of 9991234 in Pupils.dbf, {checked} results in 2011.dbf; one PUP log row (15)")
 
 
-def table_rows_plain(args, path):
-    dump = subprocess.run([args.dbf, "dump", path], capture_output=True, text=True, check=True)
-    return list(csv.DictReader(io.StringIO(dump.stdout)))
 
 
 def vorn_return(screen, args, work):
@@ -4490,7 +4504,7 @@ def vorn_return(screen, args, work):
     unpacked = os.path.join(work, "vorn-unpacked")
     subprocess.run(["7z", "x", "-y", "-p" + ARCHIVE_PASSWORD, "-o" + unpacked, archive], check=True,
                    stdout=subprocess.DEVNULL)
-    exported = table_rows_plain(args, os.path.join(unpacked, "999_Tarlo_Data_2011.DBF"))
+    exported = encrypted_table_rows(args, os.path.join(unpacked, "999_Tarlo_Data_2011.DBF"))
     live = [r for r in table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf"))
             if r["SELECTED"].strip() in ("T", "True") and r["ON_ROLL"].strip() in ("T", "True")]
     if len(exported) != len(live) or any(r["FORENAME"].strip() for r in exported):
@@ -4524,7 +4538,13 @@ def vorn_return(screen, args, work):
         raise Failure(f"the Vorn 2011.dbf holds {len(ours)} records of LA 999, the return {len(exported)}")
     if [r for r in rows if r["LEA_NUM"].strip() != "999"] != others_before:
         raise Failure("records of other LAs changed")
-    print(f"  {len(names)} entries, {len(exported)} pupils; the Vorn tree holds exactly them for LA 999")
+    # What the return delivered is marked, in the year tables and in Pupils.dbf.
+    pupils = table_rows(args, os.path.join(vorn, "Data", "PPD", "Pupils.dbf"))
+    unmarked = [r["PUPIL_ID"].strip() for r in rows + pupils
+                if r["LEA_NUM"].strip() == "999" and r["TO_PRINT"].strip() not in ("T", "True")]
+    if unmarked:
+        raise Failure(f"{len(unmarked)} records of LA 999 are not marked TO_PRINT after the import")
+    print(f"  {len(names)} entries, {len(exported)} pupils; the Vorn tree holds exactly them for LA 999, marked")
 
 
 def level_graph_reports(screen, args, work):

@@ -56,26 +56,29 @@ TEST(AnonymisedReturn, TwelveTablesFieldByField) {
     const auto [la, anon] = t.run(kExportAnon, inWindow());
     EXPECT_TRUE(la.empty());
     ASSERT_EQ(anon, t.outbox() + "/" + kAnonArchive) << ::testing::PrintToString(t.messages());
-    const Listing listing = listArchive(anon);
+    // The receiver has no archive password: the entries are stored as they are, and each table is
+    // encrypted with the table password instead.
+    const Listing listing = listArchive(anon, "");
     EXPECT_EQ(listing.names, anonEntries());
-    EXPECT_EQ(listing.aes, 12);
+    EXPECT_EQ(listing.aes, 0);
 
-    const std::string out = extractArchive(anon, t.work("anon"));
+    const std::string out = extractArchive(anon, t.work("anon"), "");
     const auto path = [&](int index) { return out + "/" + anonEntries()[static_cast<std::size_t>(index)]; };
-    const std::vector<std::string> full = fieldNames(path(8));
+    for (int k = 0; k < 12; ++k) EXPECT_TRUE(refusedWithoutPassword(path(k))) << k;
+    const std::vector<std::string> full = fieldNames(path(8), kPassword);
     EXPECT_EQ(full.size(), 502u);
     EXPECT_EQ(full[0], "RECORD_ID");
     EXPECT_EQ(full[25], "SPACER12");
     for (const char *name : {"READT2_P12", "READT2_S12", "SPACER11", "READ_P11", "SPACER04", "READ_S04"})
         EXPECT_NE(std::find(full.begin(), full.end(), name), full.end()) << name;
-    for (int k = 0; k < 8; ++k) EXPECT_EQ(fieldNames(path(k)).size(), 73u) << k;
-    EXPECT_EQ(fieldNames(path(0))[21], "READINGP");
-    EXPECT_EQ(fieldNames(path(9)).size(), 35u);
-    EXPECT_EQ(fieldNames(path(10)), (std::vector<std::string>{"SCHOOL_NUM", "YEAR", "TIMESTAMP", "METHOD_ID"}));
-    EXPECT_EQ(fieldNames(path(11)), (std::vector<std::string>{"SCHOOL_NUM", "YEAR", "EXPORTTYPE", "TIMESTAMP"}));
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(fieldNames(path(k), kPassword).size(), 73u) << k;
+    EXPECT_EQ(fieldNames(path(0), kPassword)[21], "READINGP");
+    EXPECT_EQ(fieldNames(path(9), kPassword).size(), 35u);
+    EXPECT_EQ(fieldNames(path(10), kPassword), (std::vector<std::string>{"SCHOOL_NUM", "YEAR", "TIMESTAMP", "METHOD_ID"}));
+    EXPECT_EQ(fieldNames(path(11), kPassword), (std::vector<std::string>{"SCHOOL_NUM", "YEAR", "EXPORTTYPE", "TIMESTAMP"}));
 
     // Pupils are known by the digest of their UPN only.
-    const std::vector<Row> fullRows = readTable(path(8));
+    const std::vector<Row> fullRows = readTable(path(8), kPassword);
     ASSERT_EQ(fullRows.size(), chosen.size());
     std::vector<std::string> digests;
     for (const Row &r : readTable(t.pupils(), kPassword))
@@ -88,11 +91,11 @@ TEST(AnonymisedReturn, TwelveTablesFieldByField) {
         EXPECT_EQ(r.at("ASSESSED"), "");
     }
     // The pupil off roll: in FULL and in years 1-7, not in year 0.
-    EXPECT_EQ(readTable(path(0)).size(), chosen.size() - 1);
-    for (int k = 1; k < 8; ++k) EXPECT_EQ(readTable(path(k)).size(), chosen.size()) << k;
+    EXPECT_EQ(readTable(path(0), kPassword).size(), chosen.size() - 1);
+    for (int k = 1; k < 8; ++k) EXPECT_EQ(readTable(path(k), kPassword).size(), chosen.size()) << k;
     // Assessed today in the current year before 31 July, on 31 July in earlier years.
-    EXPECT_EQ(readTable(path(0)).front().at("ASSESSED"), "20110615");
-    EXPECT_EQ(readTable(path(3)).front().at("ASSESSED"), "20080731");
+    EXPECT_EQ(readTable(path(0), kPassword).front().at("ASSESSED"), "20110615");
+    EXPECT_EQ(readTable(path(3), kPassword).front().at("ASSESSED"), "20080731");
 
     // A level and its score side by side: the year file's and FULL's agree with the live table.
     const std::string someone = chosen[2];
@@ -103,17 +106,17 @@ TEST(AnonymisedReturn, TwelveTablesFieldByField) {
     const int code = std::stoi(liveRow->at("READING").empty() ? "0" : liveRow->at("READING"));
     const std::string name = core::LevelNameOfCode(t.ctx.lookups.Levels, code);
     bool seen = false;
-    for (const Row &r : readTable(path(0)))
+    for (const Row &r : readTable(path(0), kPassword))
         if (r.at("READINGP") == name) seen = true;
     EXPECT_TRUE(seen) << name;
 
     // The usage file counts the current year; the log copies hold what was there before.
-    const std::vector<Row> usage = readTable(path(9));
+    const std::vector<Row> usage = readTable(path(9), kPassword);
     ASSERT_EQ(usage.size(), 1u);
     EXPECT_EQ(usage[0].at("SCHOOL_NUM"), "9991234");
     EXPECT_EQ(usage[0].at("ALL_COUNT"), std::to_string(live.size()));
     EXPECT_EQ(usage[0].at("SELECTED"), std::to_string(chosen.size()));
-    const std::vector<Row> exportsCopy = readTable(path(11));
+    const std::vector<Row> exportsCopy = readTable(path(11), kPassword);
     ASSERT_EQ(exportsCopy.size(), 1u);
     EXPECT_EQ(exportsCopy[0].at("EXPORTTYPE"), "LA");
     EXPECT_EQ(exportsCopy[0].at("TIMESTAMP"), "20/04/2011 10:15:00");

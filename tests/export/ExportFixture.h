@@ -1,7 +1,7 @@
 #pragma once
 // A started school demo tree (2011, KSARA_DATE 1 May 2011) with its pupil handlers and audit
 // trail bound, the export's dialogs and e-mail hand-over scripted, and readers of what an export
-// wrote: archives listed and tested by 7z, tables read back without a password.
+// wrote: archives listed and tested by 7z, tables read back with the table password.
 
 #include <filesystem>
 #include <map>
@@ -73,6 +73,17 @@ inline std::vector<Row> readTable(const std::string &path, const std::string &pa
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+// Whether a table refuses to open without a password (it is encrypted with the table password).
+inline bool refusedWithoutPassword(const std::string &path) {
+    try {
+        dbf::Cursor c;
+        c.open(path, {.readOnly = true});
+    } catch (const dbf::DbfError &e) {
+        return e.code() == dbf::ErrorCode::WrongPassword;
+    }
+    return false;
 }
 
 inline std::vector<std::string> fieldNames(const std::string &path, const std::string &password = {}) {

@@ -35,10 +35,9 @@ std::vector<Row> rowsOf(const std::vector<Row> &rows, const std::string &pupilId
     return out;
 }
 
-// What python3-dbf reads in a plain table: its record count, then each record's PUPIL_ID.
-std::string readByPythonDbf(const std::string &path) {
-    const std::string script = "import dbf,sys\nt=dbf.Table(sys.argv[1]); t.open()\nprint(len(t))\n"
-                               "for r in t: print(int(r['pupil_id']))\nt.close()\n";
+// The record count python3-dbf reads in a table's header.
+std::string recordCountByPythonDbf(const std::string &path) {
+    const std::string script = "import dbf,sys\nt=dbf.Table(sys.argv[1]); t.open()\nprint(len(t))\nt.close()\n";
     const std::string file = path + ".py";
     shell::test::writeBytes(file, script);
     int status = -1;
@@ -46,7 +45,7 @@ std::string readByPythonDbf(const std::string &path) {
         core::test::run(std::string(TARLO_SYSTEM_PYTHON) + " " + file + " " + core::test::shellQuoted(path), &status);
     EXPECT_EQ(status, 0) << out;
     fs::remove(file);
-    return out;
+    return out.substr(0, out.find('\n'));
 }
 
 std::vector<std::string> runFolders(const ExportTree &t) {
@@ -157,20 +156,20 @@ TEST(PupilTransferExport, ArchiveHoldsEveryTableOfThePupilInOrder) {
         std::vector<Row> expected;
         if (fs::exists(t.year(y))) {
             expected = rowsOf(readTable(t.year(y), kPassword), chosen);
-            EXPECT_EQ(fieldNames(file), fieldNames(t.year(y), kPassword));
+            EXPECT_EQ(fieldNames(file, kPassword), fieldNames(t.year(y), kPassword));
         }
-        // Field by field, plain: no password.
-        EXPECT_EQ(readTable(file), expected);
-        const std::string python = readByPythonDbf(file);
-        EXPECT_EQ(python.substr(0, python.find('\n')), std::to_string(expected.size()));
+        // Field by field, under the table password as well as the archive's.
+        EXPECT_TRUE(refusedWithoutPassword(file));
+        EXPECT_EQ(readTable(file, kPassword), expected);
+        EXPECT_EQ(recordCountByPythonDbf(file), std::to_string(expected.size()));
         (expected.empty() ? empty : filled) += 1;
     }
     EXPECT_GT(filled, 1) << "the pupil has records in earlier years";
     const std::string notesFile = out + "/" + upn + "_Notes.dbf";
-    EXPECT_EQ(fieldNames(notesFile),
+    EXPECT_EQ(fieldNames(notesFile, kPassword),
               (std::vector<std::string>{"CREATED", "UPDATED", "INDEX_DATE", "NOTE", "PUPIL_ID"}));
     if (hasNotes) {
-        const std::vector<Row> notes = readTable(notesFile);
+        const std::vector<Row> notes = readTable(notesFile, kPassword);
         EXPECT_EQ(notes, rowsOf(readTable(t.notes(), kPassword), chosen));
         ASSERT_FALSE(notes.empty());
         EXPECT_EQ(notes.back().at("NOTE"), "Moving to X");
@@ -198,8 +197,8 @@ TEST(PupilTransferExport, PupilWithoutEarlierRecordsGetsEmptyFiles) {
     const std::string out = extractArchive(archive, t.work("empty"));
     const std::string upn = t.upnOf(pupilId);
     for (int y = 2000; y <= 2010; ++y)
-        EXPECT_TRUE(readTable(out + "/" + upn + "_" + std::to_string(y) + ".dbf").empty()) << y;
-    EXPECT_EQ(readTable(out + "/" + upn + "_2011.dbf").size(), 1u);
+        EXPECT_TRUE(readTable(out + "/" + upn + "_" + std::to_string(y) + ".dbf", kPassword).empty()) << y;
+    EXPECT_EQ(readTable(out + "/" + upn + "_2011.dbf", kPassword).size(), 1u);
 }
 
 TEST(PupilTransferExport, FolderRule) {

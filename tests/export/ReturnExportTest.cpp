@@ -72,10 +72,9 @@ void setPupilFields(const std::string &path, const std::string &pupilId,
         path, [&](const dbf::Cursor &c) { return c.field("PUPIL_ID").asNumber() == std::stod(pupilId); }, values);
 }
 
-// What python3-dbf reads in a table: its record count, then each record's PUPIL_ID.
-std::string readByPythonDbf(const std::string &path) {
-    const std::string script = "import dbf,sys\nt=dbf.Table(sys.argv[1]); t.open()\nprint(len(t))\n"
-                               "for r in t: print(int(r['pupil_id']))\nt.close()\n";
+// The record count python3-dbf reads in a table's header.
+std::string recordCountByPythonDbf(const std::string &path) {
+    const std::string script = "import dbf,sys\nt=dbf.Table(sys.argv[1]); t.open()\nprint(len(t))\nt.close()\n";
     const std::string file = path + ".py";
     shell::test::writeBytes(file, script);
     int status = -1;
@@ -83,7 +82,7 @@ std::string readByPythonDbf(const std::string &path) {
         core::test::run(std::string(TARLO_SYSTEM_PYTHON) + " " + file + " " + core::test::shellQuoted(path), &status);
     EXPECT_EQ(status, 0) << out;
     fs::remove(file);
-    return out;
+    return out.substr(0, out.find('\n'));
 }
 
 std::vector<std::string> runFolders(const ExportTree &t) {
@@ -129,18 +128,17 @@ TEST(LaExport, ArchiveHoldsTheSelectedPupilsOfEveryYearEncrypted) {
         SCOPED_TRACE(y);
         const std::string file = out + "/9991234_Tarlo_Data_" + std::to_string(y) + ".DBF";
         // The current year's layout in every year file.
-        EXPECT_EQ(fieldNames(file), fieldNames(t.year(2011), kPassword));
+        EXPECT_EQ(fieldNames(file, kPassword), fieldNames(t.year(2011), kPassword));
         std::vector<std::string> expected;
         if (fs::exists(t.year(y)))
             expected = pupilIds(readTable(t.year(y), kPassword),
                                 [&](const Row &r) { return chosenSet.count(r.at("PUPIL_ID")) > 0; });
-        EXPECT_EQ(pupilIds(readTable(file)), expected);
-        // python3-dbf opens it as a plain table, every row with its PUPIL_ID.
-        std::string python = readByPythonDbf(file);
-        EXPECT_EQ(python.substr(0, python.find('\n')), std::to_string(expected.size()));
-        EXPECT_EQ(python.find("\n0\n"), std::string::npos);
+        EXPECT_EQ(pupilIds(readTable(file, kPassword)), expected);
+        // Encrypted under the archive's own layer; python3-dbf still reads its header's record count.
+        EXPECT_TRUE(refusedWithoutPassword(file));
+        EXPECT_EQ(recordCountByPythonDbf(file), std::to_string(expected.size()));
     }
-    EXPECT_EQ(pupilIds(readTable(out + "/9991234_Tarlo_Data_PUPILS.DBF")), chosen);
+    EXPECT_EQ(pupilIds(readTable(out + "/9991234_Tarlo_Data_PUPILS.DBF", kPassword)), chosen);
 
     // One "LA" row, stamped with the run's time, which is also the archive's file date.
     const std::vector<Row> log = readTable(t.exportLog(), kPassword);
@@ -201,8 +199,8 @@ TEST(LaExport, TargetsAreLeftOutWhereTheyAreUnconfirmedOrNotUsed) {
                                                                       ? std::vector<std::string>{}
                                                                       : t.errorView.shown.back().lines);
         const std::string out = extractArchive(archive, t.work(c.name));
-        const std::vector<Row> y2011 = readTable(out + "/9991234_Tarlo_Data_2011.DBF");
-        const std::vector<Row> y2010 = readTable(out + "/9991234_Tarlo_Data_2010.DBF");
+        const std::vector<Row> y2011 = readTable(out + "/9991234_Tarlo_Data_2011.DBF", kPassword);
+        const std::vector<Row> y2010 = readTable(out + "/9991234_Tarlo_Data_2010.DBF", kPassword);
         ASSERT_TRUE(rowOf(y2011, p) && rowOf(y2010, p));
         EXPECT_EQ(rowOf(y2011, p)->at("READ_T1"), c.read2011);
         EXPECT_EQ(rowOf(y2011, p)->at("WRITE_T1"), c.write2011);
@@ -212,7 +210,7 @@ TEST(LaExport, TargetsAreLeftOutWhereTheyAreUnconfirmedOrNotUsed) {
         EXPECT_EQ(rowOf(y2010, p)->at("READ_T2"), rowOf(readTable(t.year(2010), kPassword), p)->at("READ_T2"));
         if (!c.currentTargets)
             for (const std::string &file : filesIn(out))
-                for (const Row &r : readTable(out + "/" + file))
+                for (const Row &r : readTable(out + "/" + file, kPassword))
                     for (const auto &[field, value] : r)
                         if (field.size() > 3 && field.substr(field.size() - 3) == "_T1")
                             EXPECT_EQ(value, "") << file << " " << field;
@@ -324,9 +322,9 @@ TEST(LaExport, OlderLayoutYearTableExportsIntoSameNamedFields) {
     ASSERT_FALSE(archive.empty()) << ::testing::PrintToString(t.messages());
     const std::string out = extractArchive(archive, t.work("older"));
     const std::string file = out + "/9991234_Tarlo_Data_2009.DBF";
-    EXPECT_EQ(fieldNames(file), fieldNames(t.year(2011), kPassword));
+    EXPECT_EQ(fieldNames(file, kPassword), fieldNames(t.year(2011), kPassword));
     const std::vector<Row> live = readTable(path, kPassword);
-    const std::vector<Row> exported = readTable(file);
+    const std::vector<Row> exported = readTable(file, kPassword);
     ASSERT_FALSE(exported.empty());
     for (const Row &r : exported) {
         const Row *from = rowOf(live, r.at("PUPIL_ID"));
@@ -357,6 +355,10 @@ TEST(LaExport, TheEarlierExportOfTheYearIsOfferedInTheCollectionWindow) {
                   shown.end());
     }
     EXPECT_TRUE(t.submission.submitted.empty());
+    // The LA archive under the archive password, the return made beside it without one.
+    EXPECT_EQ(listArchive(la).aes, 13);
+    EXPECT_EQ(listArchive(anon, "").aes, 0);
+    EXPECT_EQ(listArchive(anon, "").names.size(), 12u);
     // "ANON" before "LA", with one stamp.
     std::vector<Row> log = readTable(t.exportLog(), kPassword);
     ASSERT_EQ(log.size(), 2u);
@@ -480,7 +482,7 @@ TEST(ExportPreparation, HandlingDataAndRollAreRepairedBeforeTheExport) {
     EXPECT_EQ(rowOf(readTable(t.pupils(), kPassword), leaving)->at("DOL"), "20110720");
     EXPECT_EQ(rowOf(after, left)->at("ON_ROLL"), "F");
     const std::string out = extractArchive(archive, t.work("repaired"));
-    const std::vector<Row> exported = readTable(out + "/9991234_Tarlo_Data_2011.DBF");
+    const std::vector<Row> exported = readTable(out + "/9991234_Tarlo_Data_2011.DBF", kPassword);
     ASSERT_TRUE(rowOf(exported, leaving));
     EXPECT_EQ(rowOf(exported, leaving)->at("ON_ROLL"), "T");
     EXPECT_EQ(rowOf(exported, p)->at("DATA"), "0");

@@ -275,7 +275,7 @@ struct SentArchive {
     std::string name;  // 47 characters
     std::string upn;
     double pupilId = 0;
-    std::string unpacked;  // the plain tables
+    std::string unpacked;  // its tables, encrypted with the table password
 
     SentArchive() {
         ExportTree sender;
@@ -317,7 +317,7 @@ const SentArchive &sent() {
     return archive;
 }
 
-// Packs the plain tables of `folder` (every file, by name) as a transfer archive: AES-256 with
+// Packs the tables of `folder` (every file, by name) as a transfer archive: AES-256 with
 // the password, the comment given. `names` renames entries (entry name -> file of the folder).
 std::string pack(const std::string &folder, const std::string &zip, const std::string &comment,
                  const std::map<std::string, std::string> &names = {}, const std::string &password = kArchivePassword) {
@@ -345,10 +345,10 @@ std::string pack(const std::string &folder, const std::string &zip, const std::s
     return zip;
 }
 
-// Edits the first record of a plain table.
+// Edits the first record of a table of the transfer.
 void edit(const std::string &path, const std::map<std::string, dbf::Value> &values) {
     dbf::Cursor c;
-    c.open(path);
+    c.open(path, {.password = kPassword});
     c.setOrder("");
     ASSERT_TRUE(c.first()) << path;
     c.edit();
@@ -393,7 +393,8 @@ protected:
     std::vector<int> historicYears() const {
         std::vector<int> out;
         for (int y = 2010; y >= 2000; --y)
-            if (!readTable(sent().unpacked + "/" + upn() + "_" + std::to_string(y) + ".dbf").empty()) out.push_back(y);
+            if (!readTable(sent().unpacked + "/" + upn() + "_" + std::to_string(y) + ".dbf", kPassword).empty())
+                out.push_back(y);
         return out;
     }
     std::string comment() const { return sent().name.substr(0, 7) + "PupilTransfer,DS_1.0"; }
@@ -551,7 +552,7 @@ TEST_F(TransferImportTest, NeedsAndNotesWhenChosenAndOverwriteReplacesSetResults
         file(2011),
         {{result(1), number(b1)}, {"LEARN_DIFF", text("SLD")}, {"OTHERNEED1", text("HI")}, {"OTHERNEED2", text("VI")}});
     edit(notesFile(), {{"PUPIL_ID", number(999999)}});
-    const std::size_t sentNotes = readTable(notesFile()).size();
+    const std::size_t sentNotes = readTable(notesFile(), kPassword).size();
     ASSERT_GE(sentNotes, 1u);
     const std::size_t notesBefore = notesOf(sent().pupilId).size();
     answer = [](TransferImportPupilDlg &d) {
@@ -693,7 +694,7 @@ TEST_F(TransferImportTest, RefusedArchivesChangeNothing) {
         {"two records a year",
          [&] {
              dbf::Cursor c;
-             c.open(file(2010));
+             c.open(file(2010), {.password = kPassword});
              c.append();
              c.setField("PUPIL_ID", number(sent().pupilId));
              c.post();
@@ -817,18 +818,19 @@ TEST_F(TransferImportTest, RefusedArchivesChangeNothing) {
     }
 }
 
-TEST_F(TransferImportTest, TablesEncryptedWithTheTablePasswordReadToo) {
+TEST_F(TransferImportTest, PlainTablesOfAnOlderTransferReadToo) {
     ASSERT_TRUE(locked);
     const auto [a0, b0] = codes(0);
     setLocal(2010, {{result(0), number(a0)}});
     edit(file(2010), {{result(0), number(b0)}});
+    ASSERT_THROW(readTable(file(2010)), dbf::DbfError);  // the export encrypts its tables
     {
         dbf::Cursor c;
-        c.open(file(2010));
-        c.copyTo(files + "/encrypted.dbf", kPassword);
+        c.open(file(2010), {.password = kPassword});
+        c.copyTo(files + "/plain.dbf");
     }
-    fs::rename(files + "/encrypted.dbf", file(2010));
-    ASSERT_THROW(readTable(file(2010)), dbf::DbfError);  // no longer a plain table
+    fs::rename(files + "/plain.dbf", file(2010));
+    ASSERT_FALSE(readTable(file(2010)).empty());  // as earlier versions wrote them
     ASSERT_TRUE(import(archive())) << ::testing::PrintToString(texts());
     EXPECT_EQ(rowOf(2010).at(result(0)), std::to_string(b0));
 }

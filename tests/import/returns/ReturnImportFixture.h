@@ -47,6 +47,16 @@ inline void packArchive(const std::string &zip, const std::vector<std::pair<std:
     ASSERT_TRUE(w.close({}, error)) << error;
 }
 
+// A plain copy of a return's table, as older versions wrote them.
+inline std::string plainCopy(const std::string &table, const std::string &into) {
+    fs::create_directories(into);
+    const std::string out = into + "/" + fs::path(table).filename().string();
+    dbf::Cursor c;
+    c.open(table, {.readOnly = true, .password = shell::test::kPassword, .naturalOrder = true});
+    c.copyTo(out);
+    return out;
+}
+
 // The files whose bytes differ between two snapshots (or that one of them lacks).
 inline std::vector<std::string> changedFiles(const std::map<std::string, std::string> &before,
                                              const std::map<std::string, std::string> &after) {
@@ -58,8 +68,9 @@ inline std::vector<std::string> changedFiles(const std::map<std::string, std::st
     return out;
 }
 
-// Rows of a plain table (the return's), each field's stored text trimmed.
-inline Table plainRows(const std::string &path, const std::string &password = {}) {
+// Rows of a return's table (encrypted with the table password, or plain as older versions wrote
+// them), each field's stored text trimmed.
+inline Table returnRows(const std::string &path, const std::string &password = shell::test::kPassword) {
     Table out;
     for (const auto &r : exports::test::readTable(path, password)) out.push_back(r);
     return out;

@@ -89,6 +89,45 @@ TEST(ReturnMatching, IdentitiesAreComparedIgnoringCaseInEveryScript) {
     }
 }
 
+// Which UPNs more than one pupil would hold at the LA after the merge.
+TEST(ReturnMatching, UpnsTwoPupilsWouldShareAfterTheMergeAreFound) {
+    struct Case {
+        const char *name;
+        std::vector<PupilIdentity> la, school;
+        std::vector<std::string> conflicts;  // UPN: return pupils' ids / LA pupils' ids
+    };
+    const Case cases[] = {
+        {"matched on UPN and former UPN", {pupil(500, "A1", "B1")}, {pupil(1, "A1", "B1")}, {}},
+        {"matched on UPN alone, the LA's former UPN differs", {pupil(500, "A1", "Z1")}, {pupil(1, "A1", "B1")}, {}},
+        {"a new pupil", {pupil(500, "A1", "")}, {pupil(1, "A2", "")}, {}},
+        {"a change of UPN: the former UPN is the LA pupil's UPN", {pupil(500, "B1", "")}, {pupil(1, "A1", "B1")}, {}},
+        // The school's pupil took the UPN of the LA pupil it is merged into; the LA's pupil that
+        // holds that UPN already keeps it.
+        {"former UPN of one LA pupil, UPN of another",
+         {pupil(500, "A1", "Z1"), pupil(501, "B1", "")},
+         {pupil(1, "A1", "B1")},
+         {"A1: 1 / 500"}},
+        {"two such pupils", {pupil(500, "A1", "Z1"), pupil(501, "B1", ""), pupil(502, "C1", "Y1"), pupil(503, "D1", "")},
+         {pupil(1, "A1", "B1"), pupil(2, "C1", "D1")},
+         {"A1: 1 / 500", "C1: 2 / 502"}},
+        {"two return pupils with one UPN", {}, {pupil(1, "A1", ""), pupil(2, "A1", "")}, {"A1: 1 2 /"}},
+        {"the LA's own duplicates are not the return's", {pupil(500, "A1", ""), pupil(501, "A1", "")},
+         {pupil(1, "A2", "")}, {}},
+        {"blank UPNs are never a conflict", {pupil(500, "", "")}, {pupil(1, "", ""), pupil(2, "", "")}, {}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> found;
+        for (const UpnConflict &u : upnConflictsAfterMerge(matchReturnPupils(c.school, c.la), c.la)) {
+            std::string line = u.upn + ":";
+            for (const MatchedReturnPupil &m : u.returned) line += " " + std::to_string(static_cast<int>(m.school.pupilId));
+            line += " /";
+            for (const PupilIdentity &p : u.held) line += " " + std::to_string(static_cast<int>(p.pupilId));
+            found.push_back(line);
+        }
+        EXPECT_EQ(found, c.conflicts) << c.name;
+    }
+}
+
 TEST(ReturnMatching, FileMaskByLaAndYear) {
     EXPECT_EQ(schoolReturnMask("999", 2011), "999*_TARLODATA2011.zip");
     EXPECT_EQ(schoolReturnMask("123", 2010), "123*_TARLODATA.zip");
@@ -166,7 +205,7 @@ TEST_F(SchoolReturnImportTest, TheSchoolsOwnReturnRoundTripsIntoTheLaData) {
     // The LA demo holds the school's pupils already; it has never heard of three of them.
     std::set<double> forgotten;
     const Table held = t.rows("Data/PPD/Pupils.dbf");
-    for (const auto &r : plainRows(school.pupils())) {
+    for (const auto &r : returnRows(school.pupils())) {
         const auto *la = byField(held, "UPN", r.at("UPN"));
         if (la && forgotten.size() < 3) forgotten.insert(std::stod(la->at("PUPIL_ID")));
     }
@@ -184,7 +223,7 @@ TEST_F(SchoolReturnImportTest, TheSchoolsOwnReturnRoundTripsIntoTheLaData) {
                         "imported."))
         << t.all();
 
-    const Table returned = plainRows(school.pupils());
+    const Table returned = returnRows(school.pupils());
     const Table after = t.rows("Data/PPD/Pupils.dbf");
     ASSERT_FALSE(returned.empty());
     // Every return pupil is an LA pupil with that UPN and the return's identity; the new ones have
@@ -216,7 +255,7 @@ TEST_F(SchoolReturnImportTest, TheSchoolsOwnReturnRoundTripsIntoTheLaData) {
     // Every year: the return's identity fields, and its non-zero results, are the LA's.
     for (int year = 2011; year >= 2006; --year) {
         const Table live = t.rows("Data/PPD/" + std::to_string(year) + ".dbf");
-        for (const auto &r : plainRows(school.table(year))) {
+        for (const auto &r : returnRows(school.table(year))) {
             const auto *la = byField(live, "PUPIL_ID", laIdOf.at(r.at("PUPIL_ID")));
             ASSERT_TRUE(la) << year << " " << r.at("PUPIL_ID");
             for (const auto &[field, value] : r) {
@@ -231,7 +270,7 @@ TEST_F(SchoolReturnImportTest, TheSchoolsOwnReturnRoundTripsIntoTheLaData) {
     std::set<std::string> classes, listed;
     for (const auto &r : t.rows("Data/PPD/2011.dbf"))
         if (r.at("SCHOOL_NUM") == "9991234" && !r.at("CLASS").empty()) classes.insert(r.at("CLASS"));
-    for (const auto &r : plainRows(school.table(2011)))
+    for (const auto &r : returnRows(school.table(2011)))
         if (!r.at("CLASS").empty()) EXPECT_TRUE(classes.count(r.at("CLASS"))) << r.at("CLASS");
     for (const auto &r : t.rows("Data/PPD/Classes.dbf"))
         if (r.at("SCHOOL_NUM") == "9991234" && r.at("YEAR") == "2011") {
@@ -251,7 +290,8 @@ TEST_F(SchoolReturnImportTest, TheSchoolsOwnReturnRoundTripsIntoTheLaData) {
                                          "Post-import", report))
         << report;
 
-    // Again: the same name and stamp are asked about; Yes gives the same data and no new pupil.
+    // Again: the same name and stamp are asked about; Yes gives the same data and no new pupil,
+    // and the counter moves on by one.
     const Table once = t.rows("Data/PPD/Pupils.dbf");
     const Table yearOnce = t.rows("Data/PPD/2011.dbf");
     const double counterOnce = t.counter();
@@ -263,7 +303,7 @@ TEST_F(SchoolReturnImportTest, TheSchoolsOwnReturnRoundTripsIntoTheLaData) {
         << t.all();
     EXPECT_TRUE(t.rows("Data/PPD/Pupils.dbf") == once);
     EXPECT_TRUE(t.rows("Data/PPD/2011.dbf") == yearOnce);
-    EXPECT_EQ(t.counter(), counterOnce);
+    EXPECT_EQ(t.counter(), counterOnce + 1);
 }
 
 TEST_F(SchoolReturnImportTest, AZeroResultInTheReturnKeepsTheLaValueAndIdentityFieldsAreTaken) {
@@ -271,8 +311,8 @@ TEST_F(SchoolReturnImportTest, AZeroResultInTheReturnKeepsTheLaValueAndIdentityF
     t.folders = {folder};
     ASSERT_TRUE(import()) << t.all();
     // A pupil of the return with a blank reading result this year, and one with a result.
-    const Table returned = plainRows(school.table(2011));
-    const Table returnedPupils = plainRows(school.pupils());
+    const Table returned = returnRows(school.table(2011));
+    const Table returnedPupils = returnRows(school.pupils());
     const auto upnOf = [&](const std::string &id) { return byField(returnedPupils, "PUPIL_ID", id)->at("UPN"); };
     const auto laId = [&](const std::string &upn) {
         return byField(t.rows("Data/PPD/Pupils.dbf"), "UPN", upn)->at("PUPIL_ID");
@@ -305,9 +345,49 @@ TEST_F(SchoolReturnImportTest, AZeroResultInTheReturnKeepsTheLaValueAndIdentityF
     }
 }
 
+TEST_F(SchoolReturnImportTest, APupilWhoseFormerUpnAndUpnBelongToTwoLaPupilsIsRefusedBeforeAnythingIsWritten) {
+    // The return's first pupil gets as former UPN the UPN of a pupil of another school: matched
+    // through it, that pupil would take the UPN the LA already holds for the school's pupil.
+    const Table held = t.rows("Data/PPD/Pupils.dbf");
+    const Table returned = returnRows(school.pupils());
+    const std::string upn = returned.front().at("UPN");
+    const auto *other = [&]() -> const std::map<std::string, std::string> * {
+        for (const auto &r : held)
+            if (r.at("SCHOOL_NUM") != "9991234" && !r.at("UPN").empty()) return &r;
+        return nullptr;
+    }();
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(byField(held, "UPN", upn));
+    const std::string pupilsCopy = t.file("conflict/" + fs::path(school.pupils()).filename().string());
+    fs::create_directories(t.file("conflict"));
+    fs::copy_file(school.pupils(), pupilsCopy);
+    settings::test::updateRows(
+        pupilsCopy, [&](const dbf::Cursor &c) { return core::rightTrimmedText(c, "UPN") == upn; },
+        {{"FORMER_UPN", dbf::Value::text(other->at("UPN"))}});
+    const std::string folder = t.file("in-conflict");
+    fs::create_directories(folder);
+    auto entries = school.entries();
+    for (auto &e : entries)
+        if (e.first.find("PUPILS") != std::string::npos) e.second = pupilsCopy;
+    packArchive(folder + "/" + kArchiveName, entries);
+
+    const auto data = liveData();
+    const auto points = t.restorePoints();
+    t.folders = {folder};
+    EXPECT_FALSE(import());
+    EXPECT_TRUE(t.shown("more than one pupil would hold the same UPN at the LA:\r\rUPN " + upn + ":\r")) << t.all();
+    EXPECT_TRUE(t.shown(", former UPN " + other->at("UPN") + " (matched to the LA's " + other->at("UPN") + "  " +
+                        other->at("SURNAME")))
+        << t.all();
+    EXPECT_TRUE(t.shown("No data has been changed.")) << t.all();
+    EXPECT_TRUE(changedFiles(data, liveData()).empty()) << changedFiles(data, liveData()).front();
+    EXPECT_EQ(t.restorePoints(), points);
+    EXPECT_TRUE(t.staging().empty());
+}
+
 TEST_F(SchoolReturnImportTest, MatchesWhoseIdentityDiffersAreShownAndNoChangesNothing) {
     // The LA holds the return's first pupil under another surname.
-    const Table returnedPupils = plainRows(school.pupils());
+    const Table returnedPupils = returnRows(school.pupils());
     const std::string upn = returnedPupils.front().at("UPN");
     settings::test::updateRows(
         t.data("Data/PPD/Pupils.dbf"), [&](const dbf::Cursor &c) { return core::rightTrimmedText(c, "UPN") == upn; },
@@ -377,6 +457,7 @@ TEST_F(SchoolReturnImportTest, TheReturnsOwnRefusals) {
         dbf::Cursor c;
         dbf::CursorOptions o;
         o.naturalOrder = true;
+        o.password = shell::test::kPassword;
         c.open(school.table(2011), o);
         for (const auto &f : c.fields())
             if (f.name.rfind("PUPPREM", 0) != 0) fields.push_back(f);
@@ -405,17 +486,42 @@ TEST_F(SchoolReturnImportTest, TheReturnsOwnRefusals) {
     }
 }
 
+TEST_F(SchoolReturnImportTest, TheReturnsTablesAreEncryptedAndAnOlderReturnOfPlainTablesImportsToo) {
+    // The return as the school's export wrote it: each table under the table password inside the
+    // archive's own encryption.
+    for (const auto &[name, file] : school.entries()) EXPECT_TRUE(exports::test::refusedWithoutPassword(file)) << name;
+    // The same tables plain under the archive's one layer, as earlier versions wrote returns.
+    std::vector<std::pair<std::string, std::string>> plain;
+    for (const auto &[name, file] : school.entries()) plain.emplace_back(name, plainCopy(file, t.file("plain")));
+    const std::string folder = t.file("older-plain");
+    fs::create_directories(folder);
+    packArchive(folder + "/" + kArchiveName, plain);
+    t.folders = {folder};
+    ASSERT_TRUE(import()) << t.all();
+    EXPECT_TRUE(t.shown("has been successfully imported")) << t.all();
+    const Table held = t.rows("Data/PPD/Pupils.dbf");
+    for (const auto &r : returnRows(school.pupils()))
+        EXPECT_TRUE(byField(held, "UPN", r.at("UPN"))) << r.at("UPN");
+}
+
 TEST_F(SchoolReturnImportTest, HostileArchivesAreRefusedWithNothingChanged) {
     // Another school's rows in the return.
     const std::string other = t.file("other-school.dbf");
     fs::copy_file(school.pupils(), other);
     {
         dbf::Cursor c;
-        c.open(other, {});
+        c.open(other, {.password = shell::test::kPassword});
         c.first();
         c.edit();
         c.setField("SCHOOL_NUM", dbf::Value::text("9991001"));
         c.post();
+    }
+    // The pupil table encrypted with another installation's table password.
+    const std::string otherPassword = t.file("other-password.dbf");
+    {
+        dbf::Cursor c;
+        c.open(school.pupils(), {.readOnly = true, .password = shell::test::kPassword, .naturalOrder = true});
+        c.copyTo(otherPassword, "not the table password");
     }
     const std::string extra = t.file("extra.txt");
     shell::test::writeBytes(extra, "not a table");
@@ -446,6 +552,11 @@ TEST_F(SchoolReturnImportTest, HostileArchivesAreRefusedWithNothingChanged) {
          [&](Entries &e) {
              for (auto &x : e)
                  if (x.first.find("PUPILS") != std::string::npos) x.second = other;
+         }},
+        {"another-table-password",
+         [&](Entries &e) {
+             for (auto &x : e)
+                 if (x.first.find("PUPILS") != std::string::npos) x.second = otherPassword;
          }},
     };
     const auto pointsBefore = t.restorePoints();

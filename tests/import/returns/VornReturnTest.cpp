@@ -76,12 +76,15 @@ TEST(VornExport, TheArchiveItsIdentifiersAndClashes) {
     EXPECT_EQ(listing.names.at(1), "999_Tarlo_Data_2011.DBF");
     EXPECT_EQ(listing.aes, static_cast<int>(listing.names.size()));
     const std::string unpacked = exports::test::extractArchive(archive, e.la.file("unpacked"));
+    // Each table is encrypted with the table password inside the archive's own layer.
+    for (const auto &f : fs::directory_iterator(unpacked))
+        EXPECT_TRUE(exports::test::refusedWithoutPassword(f.path().string())) << f.path();
 
     // The selected pupils on roll, and nothing that names them.
     std::set<std::string> exported;
     for (const auto &r : e.la.rows("Data/PPD/2011.dbf"))
         if (r.at("SELECTED") == "T" && r.at("ON_ROLL") == "T") exported.insert(r.at("PUPIL_ID"));
-    const Table year = plainRows(unpacked + "/999_Tarlo_Data_2011.DBF");
+    const Table year = returnRows(unpacked + "/999_Tarlo_Data_2011.DBF");
     ASSERT_EQ(year.size(), exported.size());
     for (const auto &r : year) {
         const std::string id = r.at("SURNAME").substr(4);
@@ -92,7 +95,7 @@ TEST(VornExport, TheArchiveItsIdentifiersAndClashes) {
         EXPECT_EQ(r.at("LEA_NUM"), "999");
         EXPECT_EQ(r.at("ON_ROLL"), "T");
     }
-    const Table pupils = plainRows(unpacked + "/999_Tarlo_Data_PUPILS.DBF");
+    const Table pupils = returnRows(unpacked + "/999_Tarlo_Data_PUPILS.DBF");
     EXPECT_EQ(pupils.size(), exported.size());
     for (const auto &r : pupils) {
         EXPECT_EQ(r.at("UPN"), "");
@@ -165,7 +168,7 @@ TEST_F(VornImportTest, TheLasReturnReplacesItsRecordsOnly) {
          {std::tuple{std::string("999_Tarlo_Data_PUPILS.DBF"), std::string("Data/PPD/Pupils.dbf"), pupilsBefore},
           std::tuple{std::string("999_Tarlo_Data_2011.DBF"), std::string("Data/PPD/2011.dbf"), yearBefore}}) {
         const Table now = vorn.rows(live);
-        const Table returned = plainRows(unpacked + "/" + file);
+        const Table returned = returnRows(unpacked + "/" + file);
         const Table ours = of(now, "999", true);
         ASSERT_EQ(ours.size(), returned.size()) << file;
         std::map<std::string, std::map<std::string, std::string>> byId;
@@ -179,6 +182,8 @@ TEST_F(VornImportTest, TheLasReturnReplacesItsRecordsOnly) {
         }
         EXPECT_TRUE(of(now, "999", false) == of(before, "999", false)) << file;
         EXPECT_EQ(recordsIn(live), now.size()) << live << ": packed";
+        // Every record the return delivered is marked.
+        for (const auto &r : ours) EXPECT_EQ(r.at("TO_PRINT"), "T") << file << " " << r.at("PUPIL_ID");
     }
     const Table log = vorn.rows("Data/AUD/ImportLog.dbf");
     ASSERT_FALSE(log.empty());
@@ -232,7 +237,7 @@ TEST_F(VornImportTest, UnknownLasAndHostileArchivesChangeNothing) {
     fs::copy_file(unpacked + "/999_Tarlo_Data_PUPILS.DBF", other);
     {
         dbf::Cursor c;
-        c.open(other, {});
+        c.open(other, {.password = shell::test::kPassword});
         c.first();
         c.edit();
         c.setField("LEA_NUM", dbf::Value::text("998"));
