@@ -120,9 +120,14 @@ void CheckPupilIdCounter(dbf::Cursor &t, const std::string &table, double counte
     checks.step();
 }
 
-void writeReport(const std::string &path, const std::string &report) {
+// The report saved for the support provider; false when it could not be.
+bool writeReport(const std::string &path, const std::string &report) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << ui::withLineFeeds(report) << '\n';
+    out.close();
+    return !out.fail();
 }
 
 }  // namespace
@@ -131,7 +136,10 @@ std::string integrityReportPath(const AppContext &ctx) {
     const std::string &number = ctx.installation.VornModule ? ctx.installation.VornNumber
                                 : ctx.installation.LaModule ? ctx.installation.LaNumber
                                                             : ctx.installation.SchoolNumber;
-    return ctx.folders.AppDirectory + "/TarloDataIntegrityReport_" + number + ".txt";
+    // Beside the crash logs in the data tree, never in the program folder (which may be read-only
+    // and is shared by every installation on the computer).
+    const std::string &folder = ctx.folders.SupportFolder.empty() ? ctx.folders.DataDirectory : ctx.folders.SupportFolder;
+    return folder + "/TarloDataIntegrityReport_" + number + ".txt";
 }
 
 bool CheckDataIntegrity(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas, const std::string &caption,
@@ -192,9 +200,12 @@ bool CheckDataIntegrity(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas
 
     if (checks.issues) {
         const std::string path = integrityReportPath(ctx);
+        const std::string findings = checks.report;
         checks.report += std::string("\r") + "A record of these messages has been saved to the file " + "\r" + "\"" +
                          path + "\"" + "\r\r" + "Please forward this report to your support provider for advice.";
-        writeReport(path, checks.report);
+        if (!writeReport(path, checks.report))
+            checks.report = findings + "\r" + "A record of these messages could not be saved to the file " + "\r" +
+                            "\"" + path + "\"" + "\r\r" + "Please forward this report to your support provider for advice.";
         report = checks.report;
     }
     return !checks.issues;

@@ -2,6 +2,7 @@
 // and its progress.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -140,8 +141,12 @@ TEST(CheckDataIntegrity, ReportIsSavedUnderTheInstallationsNumber) {
     std::string report;
     ASSERT_FALSE(CheckDataIntegrity(ctx, ui, daPupilData, "", report));
 
-    const std::string path = t.tree.app() + "/TarloDataIntegrityReport_1234567.txt";
+    // In the data tree's Support folder (made when missing), never in the program folder.
+    const std::string path = t.tree.root() + "/Support/TarloDataIntegrityReport_1234567.txt";
     EXPECT_EQ(integrityReportPath(ctx), path);
+    EXPECT_TRUE(std::filesystem::is_regular_file(path));
+    for (const auto &f : std::filesystem::directory_iterator(t.tree.app()))
+        EXPECT_EQ(f.path().filename().string().rfind("TarloDataIntegrityReport", 0), std::string::npos) << f.path();
     EXPECT_EQ(report, kHeading + "Table: Gcse.dbf contains orphaned records.\r" +
                           "\rA record of these messages has been saved to the file \r\"" + path +
                           "\"\r\rPlease forward this report to your support provider for advice.");
@@ -151,10 +156,19 @@ TEST(CheckDataIntegrity, ReportIsSavedUnderTheInstallationsNumber) {
 
     ctx.installation.LaModule = true;
     ctx.installation.LaNumber = "881";
-    EXPECT_EQ(integrityReportPath(ctx), t.tree.app() + "/TarloDataIntegrityReport_881.txt");
+    EXPECT_EQ(integrityReportPath(ctx), t.tree.root() + "/Support/TarloDataIntegrityReport_881.txt");
     ctx.installation.VornModule = true;
     ctx.installation.VornNumber = "7";
-    EXPECT_EQ(integrityReportPath(ctx), t.tree.app() + "/TarloDataIntegrityReport_7.txt");
+    EXPECT_EQ(integrityReportPath(ctx), t.tree.root() + "/Support/TarloDataIntegrityReport_7.txt");
+
+    // A report that cannot be saved (a file stands where the folder would be) says so.
+    std::filesystem::remove_all(t.tree.root() + "/Support");
+    std::ofstream(t.tree.root() + "/Support") << "in the way";
+    ctx.installation.VornModule = ctx.installation.LaModule = false;
+    ASSERT_FALSE(CheckDataIntegrity(ctx, ui, daPupilData, "", report));
+    EXPECT_NE(report.find("A record of these messages could not be saved to the file \r\"" + path + "\""),
+              std::string::npos)
+        << report;
 }
 
 TEST(CheckDataIntegrity, OnlyTheYearsSelectedForImportAreExamined) {
