@@ -89,8 +89,8 @@ void registerExportActions(actions::ActionRegistry &actions, core::AppContext &c
         "acExportAnonymisedData", [&ctx, &ui, windows] { runReturnExport(ctx, ui, windows, kExportAnon); },
         [&ctx, &ui, today] { return AnonymisedExportOpen(ctx, ui, today()); });
     actions.setHandler("acSubmitExportForLea", [&ctx, &ui] { SubmitExportForLea(ctx, ui); });
-    actions.setHandler("acSubmitExportAnon", [&ctx, windows] {
-        SubmitAnonExport(ctx, *windows.submission, windows.clock ? windows.clock() : core::localDayNumberNow());
+    actions.setHandler("acSubmitExportAnon", [&ctx, &ui, windows] {
+        SubmitAnonExport(ctx, ui, *windows.submission, windows.clock ? windows.clock() : core::localDayNumberNow());
     });
     actions.setHandler("acExportToVorn", [&ctx, &ui, windows] {
         ui::ProgressScope shown(ui.progress(),

@@ -74,10 +74,28 @@ void SubmitExportForLea(core::AppContext &ctx, ui::UserInterface &ui) {
                   "has now been moved to a 'Sent files' folder.");
 }
 
-void SubmitAnonExport(core::AppContext &ctx, ReturnSubmission &submission, double now) {
+void SubmitAnonExport(core::AppContext &ctx, ui::UserInterface &ui, ReturnSubmission &submission, double now) {
+    submission.findDefaultMailClient();
     const auto row = core::NewestExport(ctx, ctx.years.CurrentYear, core::kAnonExportType);
     if (!row) return;
-    submission.findDefaultMailClient();
+    // Only a return of this year's collection that is still where it was made is sent.
+    if (!core::loggedFileExists(*row) || !(row->timeStamp > core::dayNumberOf(ctx.settings.KsAraDate))) {
+        const std::string where =
+            row->compId == ctx.computer.ComputerId
+                ? "If the file lies in a network folder, it is possible that the folder cannot currently be accessed "
+                  "or that your account does not have the privileges to access this location; if the file lies on "
+                  "a local disk of your machine, either the file has been deleted or it is in a location which you "
+                  "do not have privileges to access."
+                : "If the file lies in a network folder, it is possible that the folder cannot currently be "
+                  "accessed; otherwise, the file was created on a local disk of the machine '" +
+                      core::listedName(ctx.audit.ComputerNameList, row->compId) +
+                      "', which may not be be accessible from this machine.";
+        ui.inform(MessageKind::Warning,
+                  "Creation of an export of anonymised TARLO data for analysis has been logged as follows:\r\r" +
+                      core::loggedExportLines(ctx, *row) +
+                      "\r\rHowever, the file referred to above cannot now be located.\r\r" + where);
+        return;
+    }
     if (!submission.submitAnonExport(row->fileName, true)) return;
     core::MarkExportSent(ctx, row->recno, now);
     submission.showReturnThanks();

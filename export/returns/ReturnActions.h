@@ -31,6 +31,8 @@ bool AnonymisedExportOpen(const core::AppContext &ctx, ui::UserInterface &ui, db
 void SubmitExportForLea(core::AppContext &ctx, ui::UserInterface &ui);
 // acSubmitExportAnon and the start-up reminder: the newest anonymised return of the year sent by
 // e-mail (the user asked first); its log row marked sent, with thanks, when both e-mails went.
-void SubmitAnonExport(core::AppContext &ctx, ReturnSubmission &submission, double now);
+// A return no longer where it was made, or made before this year's KSARA_DATE, is not sent: the
+// warning names the logged file and says why it may not be found.
+void SubmitAnonExport(core::AppContext &ctx, ui::UserInterface &ui, ReturnSubmission &submission, double now);
 
 }  // namespace tarlo::exports

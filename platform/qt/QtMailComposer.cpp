@@ -11,11 +11,13 @@
 
 namespace tarlo::qt {
 
-namespace {
-QString program() { return QStandardPaths::findExecutable(QStringLiteral("xdg-email")); }
-}  // namespace
+std::string QtMailComposer::findProgram(const char *name) const {
+    QStringList folders;
+    for (const std::string &f : searchPath_) folders << QString::fromStdString(f);
+    return QStandardPaths::findExecutable(QString::fromLatin1(name), folders).toStdString();
+}
 
-bool QtMailComposer::available() { return !program().isEmpty(); }
+bool QtMailComposer::available() { return !findProgram("xdg-email").empty(); }
 
 namespace {
 QStringList argumentsOf(const core::MailDraft &draft) {
@@ -24,7 +26,8 @@ QStringList argumentsOf(const core::MailDraft &draft) {
     if (!draft.body.empty()) args << QStringLiteral("--body") << QString::fromStdString(draft.body);
     for (const std::string &file : draft.attachments)
         args << QStringLiteral("--attach") << QString::fromStdString(file);
-    if (!draft.to.empty()) args << QString::fromStdString(draft.to);
+    // The address after "--": one that starts with a "-" is never taken for an option.
+    if (!draft.to.empty()) args << QStringLiteral("--") << QString::fromStdString(draft.to);
     return args;
 }
 
@@ -45,7 +48,7 @@ std::string desktopFileName(const QString &file) {
 }  // namespace
 
 std::string QtMailComposer::defaultClientName() {
-    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    const QString xdgMime = QString::fromStdString(findProgram("xdg-mime"));
     if (xdgMime.isEmpty()) return {};
     QProcess query;
     query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")});
@@ -55,10 +58,10 @@ std::string QtMailComposer::defaultClientName() {
     return desktopFileName(file);
 }
 
-std::string QtMailComposer::programPath() { return program().toStdString(); }
+std::string QtMailComposer::programPath() { return findProgram("xdg-email"); }
 
 int QtMailComposer::send(const core::MailDraft &draft) {
-    const QString xdgEmail = program();
+    const QString xdgEmail = QString::fromStdString(findProgram("xdg-email"));
     if (xdgEmail.isEmpty()) return -1;
     QProcess process;
     process.start(xdgEmail, argumentsOf(draft));
@@ -78,7 +81,7 @@ void QtMailComposer::pause(int milliseconds) {
 }
 
 bool QtMailComposer::compose(const core::MailDraft &draft) {
-    const QString xdgEmail = program();
+    const QString xdgEmail = QString::fromStdString(findProgram("xdg-email"));
     if (xdgEmail.isEmpty()) return false;
     return QProcess::startDetached(xdgEmail, argumentsOf(draft));
 }

@@ -2,6 +2,9 @@
 // E-mail drafts through xdg-email, the freedesktop way to reach the user's mail program. The
 // arguments go to the program as they are, never through a shell.
 
+#include <string>
+#include <vector>
+
 #include "core/desktop/MailComposer.h"
 
 namespace tarlo::qt {
@@ -16,6 +19,14 @@ public:
     // xdg-email run with an argument list and waited for (no shell).
     int send(const core::MailDraft &draft) override;
     void pause(int milliseconds) override;
+
+    // The folders xdg-email and xdg-mime are looked for in; empty (the default): the PATH.
+    void setSearchPath(std::vector<std::string> folders) { searchPath_ = std::move(folders); }
+
+private:
+    std::string findProgram(const char *name) const;
+
+    std::vector<std::string> searchPath_;
 };
 
 }  // namespace tarlo::qt

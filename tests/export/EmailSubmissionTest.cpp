@@ -89,6 +89,9 @@ private:
 struct Submission {
     explicit Submission(bool withXdgEmail = true) : desktop(t.work("desktop"), withXdgEmail) {
         tarlo::test::offscreenApp();
+        // The mail programs are looked for in the fake desktop's folder only, whatever this
+        // computer has installed.
+        mail.setSearchPath({t.work("desktop") + "/bin"});
         shell::test::writeBytes(t.tree.app() + "/TARLO.INI", "[TARLO]\r\nData Directory=" + t.tree.root() +
                                                                  "\r\nData Returns Address=returns@example.org\r\n");
         EmailSubmissionServices s;
@@ -137,7 +140,7 @@ TEST(EmailSubmission, BothEmailsThroughTheDefaultMailProgramAndTheRowMarkedSent)
     ASSERT_FALSE(archive.empty());
     s.desktop.exitWith(0);
     s.t.ui.answer(Button::Yes);  // both e-mails sent
-    SubmitAnonExport(s.t.ctx, *s.submission, inWindow());
+    SubmitAnonExport(s.t.ctx, s.t.ui, *s.submission, inWindow());
     EXPECT_EQ(s.submission->DefaultMailClient, "Example Mail");
     EXPECT_EQ(s.modes, std::vector<bool>{true});
     const auto calls = s.desktop.recorded();
@@ -146,10 +149,10 @@ TEST(EmailSubmission, BothEmailsThroughTheDefaultMailProgramAndTheRowMarkedSent)
                                                   "This e-mail is notification that the " + kSubject +
                                                       " has been created and is being sent as an attachment to a "
                                                       "separate e-mail.",
-                                                  "returns@example.org"}));
+                                                  "--", "returns@example.org"}));
     EXPECT_EQ(calls[1], (std::vector<std::string>{"--utf8", "--subject", kSubject, "--body",
                                                   "Please find attached the " + kSubject, "--attach", archive,
-                                                  "returns@example.org"}));
+                                                  "--", "returns@example.org"}));
     EXPECT_EQ(s.mail.paused, 5000);  // the client answered at once: the wait and the warning
     EXPECT_TRUE(s.shown("It is possible that Example Mail has reported success"));
     EXPECT_TRUE(s.shown("Have both e-mails now been successfully sent from Example Mail?"));
@@ -158,6 +161,47 @@ TEST(EmailSubmission, BothEmailsThroughTheDefaultMailProgramAndTheRowMarkedSent)
     const auto row = core::NewestExport(s.t.ctx, "2011", core::kAnonExportType);
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->sent);
+}
+
+// A logged return that is gone, or older than this year's collection, is not offered for sending.
+TEST(EmailSubmission, AReturnThatCannotNowBeLocatedIsNotSent) {
+    struct Case {
+        const char *name;
+        bool removed;
+        bool beforeCollection;  // KSARA_DATE moved after the return was made
+        bool otherComputer;
+        const char *where;
+    };
+    const Case cases[] = {
+        {"removed", true, false, false,
+         "If the file lies in a network folder, it is possible that the folder cannot currently be accessed or that "
+         "your account"},
+        {"made before this year's collection", false, true, false, "either the file has been deleted"},
+        {"removed, made on another computer", true, false, true,
+         "otherwise, the file was created on a local disk of the machine '"},
+    };
+    for (const Case &c : cases) {
+        Submission s;
+        s.t.submission.choice = SubmissionChoice::NoEmail;
+        const std::string archive = s.t.run(kExportAnon, inWindow()).second;
+        ASSERT_FALSE(archive.empty()) << c.name;
+        if (c.removed) fs::remove(archive);
+        if (c.beforeCollection) s.t.ctx.settings.KsAraDate = dbf::Date::fromYmd(2011, 7, 1);
+        if (c.otherComputer) s.t.ctx.computer.ComputerId += 1;
+        s.desktop.exitWith(0);
+        SubmitAnonExport(s.t.ctx, s.t.ui, *s.submission, inWindow());
+        EXPECT_TRUE(s.desktop.recorded().empty()) << c.name;
+        EXPECT_TRUE(s.modes.empty()) << c.name;
+        EXPECT_TRUE(s.shown("Creation of an export of anonymised TARLO data for analysis has been logged as "
+                            "follows:\r\r    Filename: " +
+                            archive))
+            << c.name;
+        EXPECT_TRUE(s.shown("However, the file referred to above cannot now be located.\r\r")) << c.name;
+        EXPECT_TRUE(s.shown(c.where)) << c.name;
+        const auto row = core::NewestExport(s.t.ctx, "2011", core::kAnonExportType);
+        ASSERT_TRUE(row) << c.name;
+        EXPECT_FALSE(row->sent) << c.name;
+    }
 }
 
 TEST(EmailSubmission, AFailingMailProgramFiveTimesThenTheWizard) {
