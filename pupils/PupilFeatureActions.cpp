@@ -63,6 +63,7 @@ graphs::PupilDataOpener registerPupilFeatures(actions::ActionRegistry &actions, 
     browser.runReport = std::move(services.runReport);
     browser.validateForReport = std::move(services.validateForReport);
     browser.validate = std::move(services.validate);
+    browser.presetReport = std::move(services.presetReport);
     if (views)
         browser.evidenceForm = [views](const std::string &mode, const std::string &year, const std::string &file) {
             return views->form(mode, year, file);

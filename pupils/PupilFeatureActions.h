@@ -45,6 +45,8 @@ struct PupilFeatureServices {
     // for (see BrowserWindows).
     std::function<void(const std::string &report)> runReport;
     std::function<bool(const std::string &report)> validateForReport;
+    // The report the browser's print mode opens preset to (see BrowserWindows).
+    std::function<std::string()> presetReport;
     // ValidatePupilData over the current-year table in a mode (the pupil transfer export's).
     std::function<bool(std::string_view mode)> validate;
     // Frames that other features give the window's slots (the progress panels).

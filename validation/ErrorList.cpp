@@ -228,6 +228,7 @@ void ErrorList::ShowErrorCategoryReport(std::string_view action, int index) {
         r.direction = ErrorListDirection;
         r.title = description_ + " error";
         r.reportTitle = r.title + " - " + r.detail;
+        r.dataSet = validatedDataSet;
         reports_->categoryErrorReport(r, action, line);
         return;
     }

@@ -54,6 +54,9 @@ struct CategoryErrorReport {
     std::string direction;
     std::string title;        // the list's description + " error"
     std::string reportTitle;  // title + " - " + detail
+    // The data set the validation walked: the pupils a SIMS or CTF file gave, which lie in no
+    // table before they are staged; null when the list was filled otherwise.
+    ValidationDataSet *dataSet = nullptr;
 };
 
 // The report of duplicate and mismatched UPNs.

@@ -100,7 +100,13 @@ void ErrorReportService::categoryErrorReport(const CategoryErrorReport &r, std::
         t = &ctx_.dmImport.component(component);
     }
     if (!t) {
-        notAvailable(line);
+        // The pupils of a SIMS or CTF file before they are staged: the records validated.
+        if (!r.dataSet) {
+            notAvailable(line);
+            return;
+        }
+        TfmErrorReport report(request, *r.dataSet);
+        if (output_) output_(report.report(), action);
         return;
     }
     core::OpenedTable opened(*t);

@@ -26,6 +26,8 @@ namespace {
 using ui::Button;
 using ui::MessageKind;
 
+// The main window's own help topic, for the file that is not this school's.
+constexpr int kMainWindowHelpContext = 100;
 constexpr const char *kVerify = "Please verify the integrity of this file before attempting to import data again";
 // A Common Transfer File never declares a document type: one that does is refused before its
 // entities are met.
@@ -221,7 +223,7 @@ void CtfPupilImporter::read(ImportRunState &run) {
         ui_.inform(MessageKind::Error,
                    "DfE number in file name does not match that of the school to which this system is registered - "
                    "import or refresh aborted",
-                   0);
+                   kMainWindowHelpContext);
         throw ImportCancelled();
     }
     run.log.DataType = "PUP";
@@ -231,7 +233,7 @@ void CtfPupilImporter::read(ImportRunState &run) {
     run.log.Year = reading_.currentYear;
     if (mode_ == PupilImportMode::Refresh) askAboutRefresh(run);
 
-    const int modeHelp = modeHelpContext(mode_);
+    const int modeHelp = ctfModeHelpContext(mode_);
     ui::Progress &progress = ui_.progress();
     const std::string caption =
         std::string(mode_ == PupilImportMode::Extract ? "Create" : "Refresh") + " pupil data from CTF file";

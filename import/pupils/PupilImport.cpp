@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/audit/ExportLog.h"
+#include "core/lookups/ListLoaders.h"
 #include "core/modules/TableAccess.h"
 #include "core/pupildata/AuditMethods.h"
 #include "core/ui/UserInterface.h"
@@ -213,6 +214,9 @@ bool importUnderLock(core::AppContext &ctx, ui::UserInterface &ui, const PupilIm
     ctx.dmImport.taInterim.setExclusive(false);
     if (outcome != ImportOutcome::Imported) return false;
     core::CloseAllDataModules(ctx);
+    // The school's key stages, NC years and classes as the import left them, for the filter lists
+    // of the pupil list, the group reports and the graphs.
+    core::LoadSchoolGroupLists(ctx, true, true, true);
     if (!core::CheckDataIntegrity(ctx, ui, kPupilImportCheckedAreas, "Post-" + tag + " export file import", report)) {
         ui.inform(MessageKind::Error, report, 0);
         return false;

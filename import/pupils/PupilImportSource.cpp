@@ -48,4 +48,13 @@ int modeHelpContext(PupilImportMode mode) {
     return 0;
 }
 
+int ctfModeHelpContext(PupilImportMode mode) {
+    switch (mode) {
+    case PupilImportMode::Extract: return 4123;
+    case PupilImportMode::Refresh: return 4126;
+    case PupilImportMode::RollForward: break;
+    }
+    return 0;
+}
+
 }  // namespace tarlo::imports::pupils

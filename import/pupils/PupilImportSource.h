@@ -27,7 +27,9 @@ std::string_view modeText(PupilImportMode mode);
 // From the main window's pupil data state: 2 (no pupils) Extract, 1 (only last year has rows)
 // RollForward, 0 and 3 Refresh.
 PupilImportMode pupilImportMode(int pupilDataState);
-// The help topic of the readers' row messages: 4103 creating, 4106 refreshing, else none.
+// The help topic of the CSV readers' row messages: 4103 creating, 4106 refreshing, else none.
 int modeHelpContext(PupilImportMode mode);
+// The same for the CTF reader: 4123 creating, 4126 refreshing, else none.
+int ctfModeHelpContext(PupilImportMode mode);
 
 }  // namespace tarlo::imports::pupils

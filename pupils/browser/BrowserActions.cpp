@@ -157,7 +157,8 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
                 showBrowser(BrowseMode::ToPrint, std::move(services));
             };
             reports::ContextReportTables tables(ctx, ui);
-            reports::PrepareReportTables(tables, selection, reports::kIndividualPupilReportOrGraph, "");
+            reports::PrepareReportTables(tables, selection, reports::kIndividualPupilReportOrGraph,
+                                         w->presetReport ? w->presetReport() : std::string());
         });
 
     // `acEditUpn`: correct a UPN and former UPN, after the user has confirmed who they are.

@@ -37,6 +37,9 @@ struct BrowserWindows {
     // The evidence form as the program gives it (mode text, year, source file; true when saved),
     // for the add-evidence mode; empty: the form without its Details and file launching.
     std::function<bool(const std::string &mode, const std::string &year, const std::string &file)> evidenceForm;
+    // The report the print mode opens preset to (the pupil import's follow-up asks for the data
+    // recording sheets); empty or absent: none.
+    std::function<std::string()> presetReport;
 };
 
 // The browser in mode "CustomFilter" over the current year (ToPrint.dbf held exclusively by the

@@ -46,7 +46,8 @@ void registerGroupReportActions(actions::ActionRegistry &actions, core::AppConte
                 dialog.exec();
             };
             ContextReportTables tables(ctx, ui);
-            PrepareReportTables(tables, selection, kMultiplePupilReportOrGraph, "");
+            PrepareReportTables(tables, selection, kMultiplePupilReportOrGraph,
+                                w->presetReport ? w->presetReport() : std::string());
         });
     }
 

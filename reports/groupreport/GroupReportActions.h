@@ -34,6 +34,9 @@ struct GroupReportWindows {
     // What the main window says of an action whose window this version lacks; empty: the
     // analysis launchers are left as they are.
     std::function<void(std::string_view action)> notAvailable;
+    // The report name the specification opens preset to (the pupil import's follow-up asks for
+    // "BasicRep"); empty or absent: none.
+    std::function<std::string()> presetReport;
 };
 
 void registerGroupReportActions(actions::ActionRegistry &actions, core::AppContext &ctx, ui::UserInterface &ui,

@@ -1,5 +1,9 @@
 #include "shell/app/ProgramActions.h"
 
+#include <memory>
+#include <string>
+#include <utility>
+
 #include "backup/BackupActions.h"
 #include "core/AppContext.h"
 #include "core/audit/AuditTrail.h"
@@ -60,10 +64,17 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
     auto actions = std::make_unique<actions::ActionRegistry>(ctx, ui, actions::standardFrameServices(ctx, ui));
     actions::declareStandardActions(*actions);
     registerTableActions(*actions, ctx, ui);
+    // Actions that do nothing by design; the menu rules keep them hidden.
+    for (const char *name : {"acLeavers", "acInstallSchoolModule", "acInstallLAModule"})
+        actions->setHandler(name, [] {});
 
     // The named-report dispatcher; each feature registers its report forms on it.
     auto programReports = reports::makeProgramReports(
         ctx, ui, parent, [](std::string_view action) { return std::string(findAction(action)->caption); });
+    // The report the next report selection opens preset to: the pupil import's follow-ups run the
+    // report actions (and their frames) with "BasicRep" or the data recording sheets chosen.
+    auto presetReport = std::make_shared<std::string>();
+    const auto takePreset = [presetReport] { return std::exchange(*presetReport, std::string()); };
     // Frames that features above the pupils give the per-pupil window.
     pupils::PupilFrames pupilFrames;
     progress::registerProgress(programReports->dispatcher(), pupilFrames, ctx, ui, parent);
@@ -101,6 +112,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
     pupil.runReport = [programReports](const std::string &report) {
         programReports->dispatcher().RunNamedReport(report, "", false, true, "Preview");
     };
+    pupil.presetReport = takePreset;
     if (features.validation)
         pupil.validateForReport = [validation = features.validation](const std::string &report) {
             return validation::validateCurrentPupils(*validation, "Report", report);
@@ -128,6 +140,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
         groupReports.validateForReport = [validation = features.validation](const std::string &report) {
             return validation::validateCurrentPupils(*validation, "Report", report);
         };
+    groupReports.presetReport = takePreset;
     groupReports.selectPupils = [&ctx, &ui, parent](const std::string &baseCondition) {
         pupils::selectCustomPupils(ctx, ui, baseCondition, parent ? parent() : nullptr);
     };
@@ -223,11 +236,12 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
     actions::ActionRegistry *registry = actions.get();
     importWindows.checkForUpdates = [registry] { registry->run("acUpdate"); };
     importWindows.selectForAssessment = [registry] { registry->run("acSelect"); };
-    importWindows.showReportSelection = [registry, programReports](std::string_view kind, std::string_view report) {
-        if (kind == "IndividualPupilReportOrGraph")
-            registry->run("acSinglePupilReport");
-        else
-            programReports->dispatcher().RunNamedReport(report, "", false, true, "Preview");
+    importWindows.showReportSelection = [registry, presetReport](std::string_view kind, std::string_view report) {
+        // The pupil browser's print mode or the group report specification, opened with the
+        // report chosen for the user, who then picks, filters and groups the pupils.
+        *presetReport = std::string(report);
+        registry->run(kind == "IndividualPupilReportOrGraph" ? "acSinglePupilReport" : "acMultiPupilReport");
+        presetReport->clear();
     };
     importWindows.actionCaption = [](std::string_view action) {
         const ActionDef *d = findAction(action);

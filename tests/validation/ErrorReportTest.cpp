@@ -93,7 +93,6 @@ TEST(TfmErrorReport, ExplanationAndAdviceByModeAndCategory) {
                                                      "selected for TARLO assessment have valid unique pupil numbers."),
               std::string::npos);
     EXPECT_EQ(errorReportComponent("InterimData", "CSVData"), "taInterim");
-    EXPECT_EQ(errorReportComponent("PreInterimData", "SimsData"), "");
 }
 
 TEST(TfmErrorReport, PdfAndPictureOfThePage) {
@@ -150,6 +149,41 @@ TEST(ErrorReportService, CategoryLinesOpenTheirReportOverTheModesStagingTable) {
     EXPECT_EQ(titles, std::vector<std::string>{"CSV pupil data error - invalid UPNs"});
     EXPECT_TRUE(tree.ui.messages().empty());
     EXPECT_FALSE(staging.isOpen());
+}
+
+// A SIMS or CTF file's pupils lie in no table when they are validated: their reports list the
+// records the validation walked.
+TEST(ErrorReportService, CategoryLinesOfSimsAndCtfFilesListThePupilsValidated) {
+    tarlo::test::offscreenApp();
+    ValidationTree tree;
+    struct Case {
+        const char *sourceKind, *dataSet, *surnameField, *forenameField;
+    };
+    const Case cases[] = {{"SimsData", "taSimsData", "SURNAME", "CHOSENNAME"},
+                          {"XmlData", "taXmlPupilData", "Surname", "Forename"}};
+    for (const Case &c : cases) {
+        RecordListDataSet ds(c.dataSet, {{{"UPN", t("A000000000001")}, {c.surnameField, t("")}, {c.forenameField, t("Ann")}},
+                                         {{"UPN", t("A000000000002")}, {c.surnameField, t("Ash")}, {c.forenameField, t("Bo")}}});
+        std::vector<std::string> titles;
+        ErrorReportService service(tree.ctx, tree.ui, [&](reports::Report &r, std::string_view) {
+            titles.push_back(r.title);
+        });
+        CategoryErrorReport r;
+        r.categoryKey = "surname";
+        r.detail = "no surname";
+        r.mode = "PreInterimData";
+        r.sourceKind = c.sourceKind;
+        r.direction = "import";
+        r.title = "Pupil data error";
+        r.dataSet = &ds;
+        service.categoryErrorReport(r, "Print", "ERROR - Records with no surname found");
+        EXPECT_EQ(titles, std::vector<std::string>{"Pupil data error - no surname"}) << c.sourceKind;
+        EXPECT_TRUE(tree.ui.messages().empty()) << c.sourceKind << ": " << tree.ui.messages().back().text;
+        ErrorReportRequest request;
+        request.category = r;
+        const auto table = errorReportTable(ds, request);
+        ASSERT_EQ(table->rows().size(), 1u) << c.sourceKind;
+    }
 }
 
 }  // namespace

@@ -196,6 +196,15 @@ TEST_F(CtfReadTest, AFileNotNamedForTheSchoolEndsSilentlyAfterItsMessage) {
     EXPECT_FALSE(read("123456.xml", ctfXml("19.0", {{"A123456789012", "SMITH"}})));
     EXPECT_EQ(lastText(), "DfE number in file name does not match that of the school to which this system is "
                           "registered - import or refresh aborted");
+    EXPECT_EQ(t.ui.lastMessage().helpContext, 100);  // the main window's topic
+}
+
+TEST(CtfPupilFile, HelpTopicsOfTheModes) {
+    EXPECT_EQ(ctfModeHelpContext(PupilImportMode::Extract), 4123);
+    EXPECT_EQ(ctfModeHelpContext(PupilImportMode::Refresh), 4126);
+    EXPECT_EQ(ctfModeHelpContext(PupilImportMode::RollForward), 0);
+    // The CSV reader keeps its own.
+    EXPECT_EQ(modeHelpContext(PupilImportMode::Extract), 4103);
 }
 
 TEST_F(CtfReadTest, VersionAndSchoolHistoryRefusals) {
@@ -204,6 +213,7 @@ TEST_F(CtfReadTest, VersionAndSchoolHistoryRefusals) {
         std::string version;
         std::vector<CtfPupil> pupils;
         const char *message;  // the start of the refusal; null when the file is staged
+        int help = -1;        // its help topic where it is the mode's (Extract: 4123)
     };
     const std::vector<Case> cases = {
         // A surname wider than the staging table is the file's fault, said before anything is staged.
@@ -214,7 +224,8 @@ TEST_F(CtfReadTest, VersionAndSchoolHistoryRefusals) {
         {"abc.1", {{"A123456789012", "SMITH"}}, "CtfVersion (abc.1) from file '"},
         {"", {{"A123456789012", "SMITH"}}, "Cannot read CtfVersion from file '"},
         {"19.0", {{"A123456789012", "SMITH", false}}, "No school history found in the file '"},
-        {"12.1", {{"A123456789012", "SMITH"}, {"B123456789012", "JONES", false}}, "Incomplete school history"},
+        {"12.1", {{"A123456789012", "SMITH"}, {"B123456789012", "JONES", false}}, "Incomplete school history",
+         4123},
         {"12.1", {{"A123456789012", "SMITH"}, {"B123456789012", "JONES"}}, nullptr},
     };
     for (const Case &c : cases) {
@@ -235,6 +246,9 @@ TEST_F(CtfReadTest, VersionAndSchoolHistoryRefusals) {
         }
         EXPECT_FALSE(rows) << c.version;
         EXPECT_EQ(lastText().rfind(c.message, 0), 0u) << c.version << ": " << lastText();
+        if (c.help >= 0) {
+            EXPECT_EQ(t.ui.lastMessage().helpContext, c.help) << c.version;
+        }
     }
     EXPECT_NE(lastText().find("prior to Version 13.0"), std::string::npos);  // the 12.1 wording, before the pass
 }

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -147,13 +148,17 @@ TEST_F(PupilImportTest, NewPupilsTakeNumbersInNameOrderAndTheCounterEndsAboveThe
     csv.replace(first, end - first, line);
     // New pupils: the needs give the degree of learning difficulty first, then the other needs.
     const std::pair<const char *, const char *> fresh[] = {
-        {"Zulu", "N,1A,ASD,HI,VI"}, {"Alpha", "K,1A,MLD,,"}, {"Mike", "S,1A,ASD,PMLD,HI"}};
+        {"Zulu", "N,1A,ASD,HI,VI"}, {"Alpha", "K,1A,MLD,,"}, {"Mike", "S,7Q,ASD,PMLD,HI"}};
     int n = 0;
     for (const auto &[name, rest] : fresh)
         csv += "Z99999999999" + std::to_string(n++) + ",," + name + ",Kid,,F,2005-10-04,2010-09-01,,1,0,0,WBRI,ENG," +
                rest + "\r\n";
     shell::test::writeBytes(t.file("new.csv"), csv);
+    const auto &classes = t.ctx.lookups.SchoolClasses;
+    ASSERT_EQ(std::find(classes.begin(), classes.end(), "7Q"), classes.end());
     ASSERT_TRUE(import(t.file("new.csv"))) << texts().back();
+    // The filter lists of the pupil list, the group reports and the graphs know the new class.
+    EXPECT_NE(std::find(classes.begin(), classes.end(), "7Q"), classes.end());
     EXPECT_TRUE(shown("cannot be exactly matched against records in TARLO"));
     std::map<std::string, std::string> ids;
     for (const Row &r : t.rows("Data/PPD/Pupils.dbf"))
