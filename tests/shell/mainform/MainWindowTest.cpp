@@ -12,13 +12,18 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "core/desktop/DesktopOpener.h"
+#include "help/QtHelpSystem.h"
+#include "platform/qt/QtMailComposer.h"
 #include "shell/app/ProgramActions.h"
+#include "shell/mainform/MainActions.h"
 #include "shell/login/Login.h"
 #include "shell/mainform/TfmNewsletterSubscriptionDialog.h"
 #include "shell/mainform/TfmTarloMainForm.h"
 #include "shell/mainform/TfmWelcome.h"
 #include "tests/shell/StartupTestSupport.h"
 #include "tests/support/QtTestKit.h"
+#include "validation/ValidationWindows.h"
 
 namespace tarlo::shell::test {
 namespace {
@@ -106,6 +111,37 @@ TEST(MainWindow, HandlersRegisteredByFeaturesAreReachedFromTheMenu) {
     }
     EXPECT_FALSE(actions->hasHandler("acAbout")) << "the window takes its own handlers back";
     EXPECT_TRUE(actions->hasHandler("acUsers"));
+}
+
+// Every action of the menus and the tool bar has its routine once the program and its window have
+// registered theirs: none can fall back to saying it is not available, whatever order the
+// features register in.
+TEST(MainWindow, EveryActionOfTheMenusHasItsHandler) {
+    offscreenApp();
+    StartedSchool school;
+    ASSERT_TRUE(school.started);
+    core::AppContext &ctx = *school.ctx;
+    ScriptedUserInterface &ui = school.ui;
+    LoginSession session;
+    NoHost host;
+    struct NoDesktop : core::DesktopOpener {
+        bool openFile(const std::string &) override { return false; }
+        bool openUrl(const std::string &) override { return false; }
+    } desktop;
+    tarlo::qt::QtMailComposer mail;
+    tarlo::help::QtHelpSystem help(ui, [] { return std::string(); }, [] { return std::string(); }, std::string());
+    tarlo::validation::ValidationWindows validation(ctx, ui, [] { return nullptr; });
+    FeatureServices features;
+    features.validation = &validation;
+    features.help = &help;
+    features.opener = &desktop;
+    features.mail = &mail;
+    const auto actions = makeProgramActions(ctx, ui, session, host, [] { return nullptr; }, features);
+    TfmTarloMainForm window(ctx, ui, *actions, "2.6.0.0");
+    std::vector<std::string> missing;
+    for (const ActionDef &d : mainActions())
+        if (!actions->hasHandler(d.name)) missing.emplace_back(d.name);
+    EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
 // File | Exit ends the program though another window of its own (the help viewer, say) is still open.
