@@ -69,6 +69,16 @@ std::string tablePasswordOf(const IniFile &ini) {
     return ini.readString("TARLO", "Table Password", kDefaultTablePassword);
 }
 
+std::string dataReturnsAddress(const std::string &iniDirectory) {
+    const auto ini = dbf::os::resolveExisting(join(iniDirectory, kIniFileName));
+    if (!ini) return {};
+    try {
+        return trimmed(IniFile::load(*ini).readString("TARLO", "Data Returns Address"));
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 bool ReadDataDirectory(AppContext &ctx, std::string &message) {
     ctx.folders.DataDirectory.clear();
     ctx.folders.PreviousInstallDirectory.clear();

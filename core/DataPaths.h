@@ -26,6 +26,11 @@ std::string installationFolder();
 // default password when the file names none.
 std::string tablePasswordOf(const IniFile &ini);
 
+// TARLO.INI's [TARLO] "Data Returns Address" in `iniDirectory`: where anonymised returns are
+// e-mailed, the analysis provider's address that the installer writes from the setup package's
+// customer settings. Empty when the file or the key is missing.
+std::string dataReturnsAddress(const std::string &iniDirectory);
+
 // The context of a running program: the program folder is where its file lies (its help, guidance
 // documents and version), TARLO.INI is read from installationFolder().
 std::unique_ptr<AppContext> makeProgramContext();

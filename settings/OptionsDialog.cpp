@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/AppContext.h"
+#include "core/DataPaths.h"
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
 #include "core/conversions/ContextBinding.h"
@@ -133,6 +134,11 @@ void OptionsDialog::setChecked(TargetBox b, bool checked) {
 }
 
 std::string OptionsDialog::folder(Folder f) const { return core::fieldText(site_, folderDef(f).field); }
+
+std::string OptionsDialog::dataReturnsAddress() const {
+    const std::string address = core::dataReturnsAddress(ctx_.folders.IniDirectory);
+    return address.empty() ? "(not set - please contact your support provider)" : address;
+}
 
 void OptionsDialog::browse(Folder f) {
     const FolderDef def = folderDef(f);

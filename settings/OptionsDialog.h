@@ -70,6 +70,8 @@ public:
     std::string folder(Folder f) const;
     // Asks for the folder; a chosen one becomes a pending edit, a cancelled choice changes nothing.
     void browse(Folder f);
+    // Where anonymised returns are e-mailed: the installation's setting, shown and not edited here.
+    std::string dataReturnsAddress() const;
 
     // ---- Data entry tab order: 0 vertical, 1 horizontal
     int tabOrder() const { return tabOrder_; }

@@ -128,15 +128,22 @@ QWidget *TfmOptionsDialog::basicPage() {
             showState();
         };
         auto *label = new QLabel(tr(labels[f]), directoriesGroup_);
-        label->setGeometry(12, 20 + f * 50, width - 24, 18);
+        label->setGeometry(12, 18 + f * 38, width - 24, 16);
         auto *edit = new FolderEdit(directoriesGroup_, browse);
         edit->setObjectName(QLatin1String(edits[f]));
-        edit->setGeometry(12, 38 + f * 50, width - 112, 24);
+        edit->setGeometry(12, 34 + f * 38, width - 112, 22);
         auto *button = new QPushButton(tr("Browse"), directoriesGroup_);
-        button->setGeometry(width - 92, 38 + f * 50, 80, 24);
+        button->setGeometry(width - 92, 34 + f * 38, 80, 22);
         connect(button, &QPushButton::clicked, this, browse);
         folders_[f] = edit;
     }
+    // The address the anonymised return goes to, set at installation: shown, not edited.
+    auto *returnsLabel = new QLabel(tr("Anonymised data returns are e-mailed to"), directoriesGroup_);
+    returnsLabel->setGeometry(12, 140, 250, 22);
+    edDataReturnsAddress_ = new QLineEdit(directoriesGroup_);
+    edDataReturnsAddress_->setObjectName(QStringLiteral("edDataReturnsAddress"));
+    edDataReturnsAddress_->setReadOnly(true);
+    edDataReturnsAddress_->setGeometry(266, 140, width - 278, 22);
 
     auto *tabOrder = new QGroupBox(tr("Data entry tab order preference"), page);
     tabOrder->setObjectName(QStringLiteral("gbDataTabPref"));
@@ -204,6 +211,7 @@ void TfmOptionsDialog::showState() {
     }
     for (int f = 0; f < 3; ++f)
         folders_[f]->setText(qt::toQString(logic_.folder(static_cast<OptionsDialog::Folder>(f))));
+    edDataReturnsAddress_->setText(qt::toQString(logic_.dataReturnsAddress()));
     if (QAbstractButton *b = gbDataTabPref_->button(logic_.tabOrder())) b->setChecked(true);
     if (btSelectAspects_) {
         sources_[static_cast<int>(logic_.source())]->setChecked(true);

@@ -50,6 +50,7 @@ private:
     QGroupBox *targetGroup_ = nullptr;
     QGroupBox *directoriesGroup_ = nullptr;
     std::array<QLineEdit *, 3> folders_{};
+    QLineEdit *edDataReturnsAddress_ = nullptr;
     std::array<QRadioButton *, 4> sources_{};
     QPushButton *btSelectAspects_ = nullptr;
     QButtonGroup *gbDataTabPref_ = nullptr;

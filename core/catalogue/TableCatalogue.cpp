@@ -193,6 +193,14 @@ constexpr auto kSystemSettings = list(
     text("HELP_TECH", 500), text("HELP_OPER", 500), integer("SCHEME_NUM"), logical("TARGETS1"),
     logical("TARGETS2"), logical("AUTOTARGET"), logical("EXPTARGETS"), text("LA_EXP_DIR", 200),
     logical("AUTOUPDATE"), text("S2S_DEST", 7));
+// The installer's template of a customer's system settings: the fields of SystemSettings, copied by
+// position, then the customer's settings that go into TARLO.INI.
+constexpr auto kAllSystemSettings = list(
+    logical("HQ_VERSION"), logical("VORN"), logical("VORN_USER"), text("TEST_YEAR", 4), date("TEST_DATE"),
+    date("DEADLINE"), text("LEA", 100), text("LEA_NUM", 3), logical("ONEUSERLEA"), text("HELP_LINE", 500),
+    text("HELP_TECH", 500), text("HELP_OPER", 500), integer("SCHEME_NUM"), logical("TARGETS1"),
+    logical("TARGETS2"), logical("AUTOTARGET"), logical("EXPTARGETS"), text("LA_EXP_DIR", 200),
+    logical("AUTOUPDATE"), text("S2S_DEST", 7), text("RETURNS_TO", 100));
 constexpr auto kSiteSettings = list(
     date("REMINDED"), text("SCHOOL_NUM", 7), text("SCHL_TYPE", 20), logical("NEW_USER"), logical("MIS_NONE"),
     logical("MIS_CTF"), logical("MIS_SIMS"), text("SIMSIMPDIR", 200), logical("NCYRX_USED"),
@@ -703,7 +711,7 @@ constexpr TableDecl kTables[] = {
     // Installer
     {{}, "Til.dbf", Installer, CommitLevel::EngineDefault, kTil, {}, {}, {.openedExclusively = true,
                                                                             .layoutChosenHere = true}},
-    {"taAllSystemSettings", "AllSystemSettings.dbf", Installer, CommitLevel::EngineDefault, kSystemSettings,
+    {"taAllSystemSettings", "AllSystemSettings.dbf", Installer, CommitLevel::EngineDefault, kAllSystemSettings,
      kLeaNumTag, {}, kShipped},
     {"taAllSchools", "AllSchools.dbf", Installer, CommitLevel::EngineDefault, kAllSchools, kLeaNumTag, {},
      kShippedLayoutHere},

@@ -558,6 +558,8 @@ def check_installer(d):
     for code, r in customers.items():
         check(len(code) == 3, "AllSystemSettings: customer code %r is not 3 characters" % code)
         check(r["SCHEME_NUM"] in ("1", "2", "3", "4", "5"), "AllSystemSettings %s: scoring scheme not 1-5" % code)
+        check(re.fullmatch(r"[^@\s-][^@\s]*@[^@\s]+\.[^@\s]+", r["RETURNS_TO"]) is not None,
+              "AllSystemSettings %s: data-returns address %r is not an e-mail address" % (code, r["RETURNS_TO"]))
     for r in d["AllSchools"]:
         check(r["LEA_NUM"] in customers, "AllSchools %s: customer %s unknown" % (r["SCHOOL_NUM"], r["LEA_NUM"]))
         check(re.fullmatch(r"\d{7}", r["SCHOOL_NUM"]) is not None, "AllSchools: %r is not 7 digits" % r["SCHOOL_NUM"])

@@ -111,7 +111,7 @@ LAYOUTS["AllSystemSettings"] = [
     L("HQ_VERSION"), L("VORN"), L("VORN_USER"), C("TEST_YEAR"), D("TEST_DATE"), D("DEADLINE"), C("LEA"),
     C("LEA_NUM"), L("ONEUSERLEA"), C("HELP_LINE"), C("HELP_TECH"), C("HELP_OPER"), N("SCHEME_NUM"),
     L("TARGETS1"), L("TARGETS2"), L("AUTOTARGET"), L("EXPTARGETS"), C("LA_EXP_DIR"), L("AUTOUPDATE"),
-    C("S2S_DEST")]
+    C("S2S_DEST"), C("RETURNS_TO")]
 LAYOUTS["AllSchools"] = [C("LEA_NUM"), C("SCHOOL_NUM"), C("NAME"), C("TYPE")]
 LAYOUTS["AllAuths"] = [C("VORN_ID"), C("LEA_NUM"), C("LEA")]
 
@@ -683,6 +683,10 @@ INDEPENDENT_SCHOOLS = [
 ]
 
 
+# The analysis provider's one address for anonymised returns, the same for every customer.
+DATA_RETURNS_ADDRESS = "tarlo.returns@example.org"
+
+
 def build_all_system_settings():
     rows = []
     customers = [(a, b, False) for a, b, _ in AUTHS] + [(VORN_GROUP[0], VORN_GROUP[1], True),
@@ -691,7 +695,7 @@ def build_all_system_settings():
         rows.append(dict(HQ_VERSION=vorn, VORN=vorn, VORN_USER=not vorn and code.isdigit(), LEA=name, LEA_NUM=code,
                          ONEUSERLEA=False, HELP_LINE="01632 960000", HELP_TECH="01632 960001",
                          HELP_OPER="01632 960002", SCHEME_NUM=1, TARGETS1=True, TARGETS2=True,
-                         AUTOTARGET=True, EXPTARGETS=True, AUTOUPDATE=False))
+                         AUTOTARGET=True, EXPTARGETS=True, AUTOUPDATE=False, RETURNS_TO=DATA_RETURNS_ADDRESS))
     return rows
 
 

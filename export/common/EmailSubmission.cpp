@@ -3,9 +3,8 @@
 #include <chrono>
 
 #include "core/AppContext.h"
-#include "core/IniFile.h"
+#include "core/DataPaths.h"
 #include "core/desktop/MailComposer.h"
-#include "core/dbf/os/File.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::exports {
@@ -23,15 +22,7 @@ constexpr const char *kTwoEmails =
 
 }  // namespace
 
-std::string dataReturnsAddress(const core::AppContext &ctx) {
-    const auto ini = dbf::os::resolveExisting(ctx.folders.IniDirectory + "/TARLO.INI");
-    if (!ini) return {};
-    try {
-        return core::IniFile::load(*ini).readString("TARLO", "Data Returns Address");
-    } catch (const std::exception &) {
-        return {};
-    }
-}
+std::string dataReturnsAddress(const core::AppContext &ctx) { return core::dataReturnsAddress(ctx.folders.IniDirectory); }
 
 ReturnEmailTexts returnEmailTexts(const core::AppContext &ctx, const std::string &recipient) {
     ReturnEmailTexts t;

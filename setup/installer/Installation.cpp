@@ -432,8 +432,11 @@ bool Installation::CreateIniFile() {
     std::error_code ec;
     const bool existed = fs::exists(path, ec);
     std::string error;
-    if (core::writeIniSection(path, "TARLO", {{"Data Directory", canonicalForm(state_.DataParentSlash + "TARLOData")}},
-                              error)) {
+    std::vector<std::pair<std::string, std::string>> keys = {
+        {"Data Directory", canonicalForm(state_.DataParentSlash + "TARLOData")}};
+    if (const CustomerRecord *customer = tables_.customer(choices_.code); customer && !customer->returnsAddress.empty())
+        keys.emplace_back("Data Returns Address", customer->returnsAddress);
+    if (core::writeIniSection(path, "TARLO", keys, error)) {
         if (!existed) madeFiles_.push_back(path);
         return true;
     }

@@ -33,6 +33,8 @@ InstallerTables InstallerTables::load(const std::string &folder, const std::stri
         r.code = core::trimmedText(c, S::LEA_NUM.name);
         r.name = core::trimmedText(c, S::LEA.name);
         r.vorn = core::logicalField(c, S::VORN.name);
+        // A package made before the address travelled with the customer's settings has none.
+        if (c.fieldIndex(S::RETURNS_TO.name) >= 0) r.returnsAddress = core::trimmedText(c, S::RETURNS_TO.name);
         for (int i = 0; i < static_cast<int>(c.fields().size()); ++i) r.fields.push_back(c.field(i));
         t.customers_.push_back(std::move(r));
     });

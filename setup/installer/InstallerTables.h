@@ -15,6 +15,7 @@ struct CustomerRecord {
     std::string code;  // LEA_NUM
     std::string name;  // LEA
     bool vorn = false;
+    std::string returnsAddress;      // RETURNS_TO: where anonymised returns are e-mailed
     std::vector<dbf::Value> fields;  // every field in table order, for the copy by position
 };
 

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include "core/IniFile.h"
 #include "core/modules/TableComponent.h"
 #include "settings/TfmClassList.h"
 #include "settings/TfmGetSchoolNum.h"
@@ -123,6 +124,13 @@ TEST(OptionsWindow, BothPagesWithTheBoxesTheLogicShows) {
     core::AppContext &ctx = school.ctx;
     ctx.settings.SystemTargets1 = ctx.settings.SystemTargets2 = ctx.settings.SystemAutoTargets = true;
     ScriptedUserInterface ui;
+    // The installation's TARLO.INI as the installer writes it, with the customer's address.
+    std::string error;
+    ASSERT_TRUE(core::writeIniSection(ctx.folders.IniDirectory + "/TARLO.INI", "TARLO",
+                                      {{"Data Directory", ctx.folders.DataDirectory},
+                                       {"Data Returns Address", "tarlo.returns@example.org"}},
+                                      error))
+        << error;
     runOptions(ctx, ui, {}, [&](OptionsDialog &logic) {
         TfmOptionsDialog dialog(logic);
         dialog.show();
@@ -133,6 +141,14 @@ TEST(OptionsWindow, BothPagesWithTheBoxesTheLogicShows) {
         dialog.targetBox(OptionsDialog::Targets1)->setChecked(true);
         dialog.targetBox(OptionsDialog::Targets1)->click();
         EXPECT_FALSE(dialog.targetBox(OptionsDialog::AutoTargets1)->isEnabled());
+        // The data-returns address the installation was given, shown beside the transfer folders.
+        const auto *address = dialog.findChild<QLineEdit *>(QStringLiteral("edDataReturnsAddress"));
+        EXPECT_TRUE(address);
+        if (address) {
+            EXPECT_EQ(address->text().toStdString(), "tarlo.returns@example.org");
+            EXPECT_TRUE(address->isReadOnly());
+        }
+        EXPECT_EQ(logic.dataReturnsAddress(), "tarlo.returns@example.org");
         saveShot(dialog, "options-basic");
         dialog.pages()->setCurrentIndex(1);
         dialog.sourceButton(OptionsDialog::Source::Pivats)->click();

@@ -422,11 +422,25 @@ private:
         w.append();
     }
 
+    // RETURNS_TO of the customer's row of the installer's settings; empty when it has none.
+    std::string returnsAddress() const {
+        const ReferenceTable *all = ref_.find("AllSystemSettings.dbf");
+        if (!all) return {};
+        const std::string code = vorn() ? pop_.vornNumber : pop_.authorities.front().number;
+        for (std::size_t i = 0; i < all->rows.size(); ++i)
+            if (all->text(i, fields::AllSystemSettings::LEA_NUM.name) == code)
+                return all->text(i, fields::AllSystemSettings::RETURNS_TO.name);
+        return {};
+    }
+
     void writeIni(const fs::path &root) {
         std::ofstream ini(root / "TARLO.INI", std::ios::binary | std::ios::trunc);
         ini << "[TARLO]\n";
         ini << "Data Directory=.\n";  // the folder of TARLO.INI itself
         if (o_.password != kDefaultTablePassword) ini << "Table Password=" << o_.password << "\n";
+        // The data-returns address of the customer, as the installer writes it from its package.
+        if (const std::string address = returnsAddress(); !address.empty())
+            ini << "Data Returns Address=" << address << "\n";
         if (!ini.flush()) throw DemoError("Cannot write " + (root / "TARLO.INI").string());
     }
 

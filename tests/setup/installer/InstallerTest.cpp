@@ -353,7 +353,9 @@ TEST(InstallerRunTest, SchoolMainInstallationWritesTheListTheIniAndTheSettings) 
     EXPECT_EQ(til[d], (std::vector<std::string>{"DataDir", run.state.DataParent + "/TARLOData"}));
     for (std::size_t i = 0; i < p.dataFiles.size(); ++i) EXPECT_EQ(til[d + 1 + i][0], "DataFile");
 
-    EXPECT_EQ(readFile(app + "/TARLO.INI"), "[TARLO]\nData Directory=" + canonicalForm(data) + "\n");
+    // The customer's data-returns address travels from the package's settings into TARLO.INI.
+    EXPECT_EQ(readFile(app + "/TARLO.INI"), "[TARLO]\nData Directory=" + canonicalForm(data) +
+                                                "\nData Returns Address=tarlo.returns@example.org\n");
 
     const std::vector<std::string> settingsFields = {"HQ_VERSION", "VORN",       "VORN_USER", "TEST_YEAR", "LEA",
                                                      "LEA_NUM",    "SCHEME_NUM", "HELP_LINE", "TARGETS1"};
