@@ -566,7 +566,12 @@ TEST(TableCatalogue, StagingHoldsEveryPupilField) {
         const FieldDecl *staged = interim->field(f.name);
         ASSERT_NE(staged, nullptr) << f.name;
         EXPECT_EQ(staged->type, f.type) << f.name;
-        EXPECT_EQ(staged->width, f.width) << f.name;
+        // A first language is staged as the file gives it (an extended code such as ARAA) and stored
+        // as its main code; every other field is staged exactly as the pupil table holds it.
+        if (f.name == "FIRST_LANG")
+            EXPECT_GE(staged->width, f.width) << f.name;
+        else
+            EXPECT_EQ(staged->width, f.width) << f.name;
         EXPECT_EQ(staged->decimals, f.decimals) << f.name;
     }
     struct Copy {

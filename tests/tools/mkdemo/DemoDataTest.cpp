@@ -193,9 +193,11 @@ TEST(InstallationSettings, TarloIniNamesTheTreeAndAnyOtherPassword) {
         std::string_view password;
         const char *ini;
     };
-    const Case cases[] = {{kDefaultTablePassword, "[TARLO]\nData Directory=.\n"},
-                          {"", "[TARLO]\nData Directory=.\nTable Password=\n"},
-                          {"Sesame 42", "[TARLO]\nData Directory=.\nTable Password=Sesame 42\n"}};
+    const Case cases[] = {
+        {kDefaultTablePassword, "[TARLO]\nData Directory=.\nData Returns Address=tarlo.returns@example.org\n"},
+        {"", "[TARLO]\nData Directory=.\nTable Password=\nData Returns Address=tarlo.returns@example.org\n"},
+        {"Sesame 42",
+         "[TARLO]\nData Directory=.\nTable Password=Sesame 42\nData Returns Address=tarlo.returns@example.org\n"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.password);
         TempDir dir;
