@@ -18,22 +18,6 @@ namespace {
 constexpr Rgb kBelow = 0xD52F2B, kMeets = 0xF7C109, kAbove = 0x48BA45;
 constexpr const char *kPointsSubtitle = "Spread of differences between actual and expected TARLO point scores";
 constexpr const char *kPercentileSubtitle = "Spread of changes in TARLO percentile ranking";
-constexpr double kTolerance = 1e-9;
-
-// Fixed point with `places` decimals, never "-0.00".
-std::string fixed(double v, int places) { return core::fixedText(v, places); }
-
-std::string signedFixed(double v, int places) {
-    std::string text = fixed(v, places);
-    return v > 0 && text.find_first_not_of("0.") != std::string::npos ? "+" + text : text;
-}
-
-std::string text(const core::TableComponent &t, const char *field) { return core::trimmed(t.field(field).asText()); }
-
-int whole(const core::TableComponent &t, const char *field) {
-    return static_cast<int>(std::trunc(t.field(field).asNumber()));
-}
-
 }  // namespace
 
 CompGrphNew2::CompGrphNew2(core::AppContext &ctx, SpreadParams params) : ctx_(ctx), params_(std::move(params)) {}
@@ -60,7 +44,6 @@ void CompGrphNew2::acResultsExecute() {
 void CompGrphNew2::ApplyChanges() {
     ClearGraph();
     LoadSpreadData();
-    CalculateSpreadBands();
     DrawGraph();
 }
 
@@ -104,102 +87,19 @@ void CompGrphNew2::ClearGraph() {
 }
 
 void CompGrphNew2::LoadSpreadData() {
-    core::TableComponent &data = ctx_.dmTemporary.taCompData;
-    core::TableComponent &spread = ctx_.dmTemporary.taSpreadData;
-    spread.zap();
-    const bool points = !percentiles();
-    for (bool on = data.first(); on && !data.eof(); on = data.next()) {
-        if (text(data, "START_LVL").empty() || text(data, "END_LVL").empty()) continue;
-        const int startPctl = whole(data, "START_PCTL"), endPctl = whole(data, "END_PCTL");
-        if (startPctl < 3 || startPctl > 97 || endPctl < 3 || endPctl > 97) continue;
-        spread.append();
-        for (const char *f : {"RECNO", "SCHOOL_NUM", "FULLNAME", "LEARN_DIFF", "OTHERNEED1", "OTHERNEED2", "START_LVL",
-                              "END_LVL", "USES_GCSE"})
-            spread.setField(f, data.field(f));
-        const double difference = points ? data.field("END").asNumber() - data.field("EXPECTED").asNumber()
-                                         : static_cast<double>(endPctl - startPctl);
-        spread.setField("DIFFERENCE", dbf::Value::number(difference));
-        spread.post();
-    }
-    data.first();
+    analysis::SpreadRequest r;
+    r.percentiles = percentiles();
+    r.groupCount = params_.SpreadGroupCount;
+    r.lowThreshold = ctx_.settings.LowPercentile;
+    r.highThreshold = ctx_.settings.HighPercentile;
+    r.splitByGcse = params_.SpreadSplitByGcse;
+    r.endsAtTarget = params_.endsAtTarget;
+    r.schoolNumbers = ctx_.installation.LaModule;
+    spread_ = analysis::BuildSpreadOfDifferences(
+        {ctx_.dmTemporary.taCompData, ctx_.dmTemporary.taSpreadData, ctx_.dmTemporary.taSpreadBands}, r);
 }
 
-std::string CompGrphNew2::resultTypeHeading(char kind) const {
-    const bool target = params_.endsAtTarget;
-    const std::string what = target ? "target" : "result";
-    if (kind == 'A')
-        return "Pupils for whom KS4 " + what + " based on " + (target ? "predicted GCSE grade" : "GCSE result");
-    if (kind == 'B') return "Pupils for whom KS4 " + what + " based on P Level or NC Level";
-    return "Pupils for whom KS4 " + what + " basis undefined";
-}
-
-std::string CompGrphNew2::pupilLine(const core::TableComponent &row) const {
-    std::string line = std::to_string(static_cast<long long>(row.field("RECNO").asNumber())) + "=";
-    if (params_.SpreadSplitByGcse) line += "    ";
-    if (ctx_.installation.LaModule) line += text(row, "SCHOOL_NUM") + ", ";
-    line += text(row, "FULLNAME") + " " +
-            core::DescribePupilNeeds(text(row, "LEARN_DIFF"), text(row, "OTHERNEED1"), text(row, "OTHERNEED2")) + ": ";
-    line += text(row, "START_LVL") + " to " + text(row, "END_LVL") + ", ";
-    const double d = row.field("DIFFERENCE").asNumber();
-    line += percentiles() ? signedFixed(d, 0) : "Expected " + signedFixed(d, 2);
-    return line;
-}
-
-void CompGrphNew2::CalculateSpreadBands() {
-    core::TableComponent &spread = ctx_.dmTemporary.taSpreadData;
-    core::TableComponent &bandTable = ctx_.dmTemporary.taSpreadBands;
-    double lowest = 0, highest = 0;
-    shown_ = 0;
-    if (spread.first() && !spread.eof()) {
-        lowest = spread.field("DIFFERENCE").asNumber();
-        spread.last();
-        highest = spread.field("DIFFERENCE").asNumber();
-    }
-    geometry_ = percentiles() ? percentileSpreadGeometry(lowest, highest, ctx_.settings.LowPercentile,
-                                                         ctx_.settings.HighPercentile)
-                              : pointsSpreadGeometry(lowest, highest);
-    const int n = geometry_.bands;
-    bands_.assign(static_cast<std::size_t>(n), {});
-    // The lines of each band by result type: GCSE ("A"), levels ("B"), undefined.
-    std::vector<std::array<std::vector<std::string>, 3>> collected(static_cast<std::size_t>(n));
-    for (bool on = spread.first(); on && !spread.eof(); on = spread.next()) {
-        ++shown_;
-        // Below the lowest bound counts in the first band; above the highest, bands are appended.
-        const int i = std::max(geometry_.bandOf(spread.field("DIFFERENCE").asNumber()), 0);
-        if (i >= static_cast<int>(bands_.size())) {
-            bands_.resize(static_cast<std::size_t>(i) + 1);
-            collected.resize(static_cast<std::size_t>(i) + 1);
-        }
-        const std::string kind = text(spread, "USES_GCSE");
-        const std::size_t k = kind == "A" ? 0 : kind == "B" ? 1 : 2;
-        ++bands_[static_cast<std::size_t>(i)].count;
-        collected[static_cast<std::size_t>(i)][k].push_back(pupilLine(spread));
-    }
-    bandTable.zap();
-    for (int i = 0; i < static_cast<int>(bands_.size()); ++i) {
-        SpreadBand &b = bands_[static_cast<std::size_t>(i)];
-        b.number = i;
-        b.low = fixed(geometry_.bound(i), 2);
-        b.high = fixed(geometry_.bound(i + 1), 2);
-        const auto &lines = collected[static_cast<std::size_t>(i)];
-        for (std::size_t k = 0; k < 3; ++k) {
-            if (lines[k].empty()) continue;
-            // Split by result type under its heading; otherwise every pupil of the band, whatever
-            // the result type, so that no counted pupil is missing from its list.
-            if (params_.SpreadSplitByGcse) b.lines.push_back("ResultType=" + resultTypeHeading("ABX"[k]));
-            b.lines.insert(b.lines.end(), lines[k].begin(), lines[k].end());
-        }
-        bandTable.append();
-        bandTable.setField("BAND_NUM", dbf::Value::number(i));
-        bandTable.setField("BAND_LOW", dbf::Value::text(b.low));
-        bandTable.setField("BAND_HIGH", dbf::Value::text(b.high));
-        bandTable.setField("BAND_COUNT", dbf::Value::number(b.count));
-        bandTable.post();
-    }
-    spread.first();
-}
-
-int CompGrphNew2::labelFontSize() const { return geometry_.bands > 20 ? 6 : geometry_.bands > 10 ? 7 : 0; }
+int CompGrphNew2::labelFontSize() const { return spread_.geometry.bands > 20 ? 6 : spread_.geometry.bands > 10 ? 7 : 0; }
 
 void CompGrphNew2::DrawGraph() {
     const bool pctl = percentiles();
@@ -210,23 +110,14 @@ void CompGrphNew2::DrawGraph() {
     bottom.fixedLabels.clear();
     bottom.automatic = false;
     bottom.minimum = -0.5;
-    bottom.maximum = static_cast<double>(bands_.size()) - 0.5;
-    const int n = geometry_.bands;
-    const double low = ctx_.settings.LowPercentile, high = ctx_.settings.HighPercentile;
-    for (const SpreadBand &b : bands_) {
-        Rgb colour;
-        if (!pctl)
-            colour = b.number < n / 2.0 ? kBelow : kAbove;
-        else if (geometry_.bound(b.number) + kTolerance < low)
-            colour = kBelow;
-        else if (geometry_.bound(b.number + 1) <= high + kTolerance)
-            colour = kMeets;
-        else
-            colour = kAbove;
+    bottom.maximum = static_cast<double>(spread_.bands.size()) - 0.5;
+    for (const analysis::SpreadBand &b : spread_.bands) {
+        const Rgb colour = b.standing == analysis::SpreadStanding::Below  ? kBelow
+                           : b.standing == analysis::SpreadStanding::Meets ? kMeets
+                                                                           : kAbove;
         const double x = b.number;
-        const double percent = params_.SpreadGroupCount > 0 ? b.count * 100.0 / params_.SpreadGroupCount : 0;
         const std::string label = b.low + "\rto\r" + b.high;
-        ChartPoint p{x, percent, label, colour, b.count > 0 ? std::to_string(b.count) : std::string()};
+        ChartPoint p{x, b.percentOfGroup, label, colour, b.count > 0 ? std::to_string(b.count) : std::string()};
         chart_.at(BarSeries).points.push_back(p);
         chart_.at(CountSeries).add(x, b.count);
         bottom.fixedLabels.push_back({x, label});
@@ -242,22 +133,22 @@ void CompGrphNew2::DrawGraph() {
 }
 
 std::string CompGrphNew2::notShownNote() const {
-    const int missing = params_.SpreadGroupCount - shown_;
+    const int missing = params_.SpreadGroupCount - spread_.shown;
     if (missing <= 0) return {};
     return std::to_string(missing) + " of " + std::to_string(params_.SpreadGroupCount) +
            " pupils in this group are not shown: their start or end percentile lies outside 3 to 97";
 }
 
 std::string CompGrphNew2::markHint(int band) const {
-    if (band < 0 || band >= static_cast<int>(bands_.size())) return {};
-    const SpreadBand &b = bands_[static_cast<std::size_t>(band)];
+    if (band < 0 || band >= static_cast<int>(spread_.bands.size())) return {};
+    const analysis::SpreadBand &b = spread_.bands[static_cast<std::size_t>(band)];
     return b.count > 0 ? chartMarkHintText(b.lines) : std::string();
 }
 
 SpreadDrillDown CompGrphNew2::markDrillDown(int band) const {
     SpreadDrillDown d;
-    if (band < 0 || band >= static_cast<int>(bands_.size())) return d;
-    const SpreadBand &b = bands_[static_cast<std::size_t>(band)];
+    if (band < 0 || band >= static_cast<int>(spread_.bands.size())) return d;
+    const analysis::SpreadBand &b = spread_.bands[static_cast<std::size_t>(band)];
     d.caption = b.low + " to " + b.high;
     d.lines = b.lines;
     d.pupilFilter = params_.PupilFilter;

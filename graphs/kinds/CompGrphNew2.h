@@ -1,9 +1,8 @@
 #pragma once
 // `TfmCompGrphNew2` without its controls: how the pupils behind one bar of a progress analysis
-// spread around expected progress. A histogram of each pupil's difference from expectation, in
-// points (actual end score less the expected score) or percentiles (end less start percentile),
-// over bands symmetric around expected progress (SpreadBands.h), each bar coloured below, at or
-// above expectation, with the band's pupils behind its mark.
+// spread around expected progress, drawn from the bands analysis/SpreadOfDifferences counts: a
+// histogram of the differences from expectation, each bar coloured below, at or above
+// expectation, with the band's pupils behind its mark.
 //
 // The opener filters CompData.dbf to the bar's group and opens SpreadData.dbf (in "DIFFERENCE"
 // order) and SpreadBands.dbf exclusively (SpreadTables) before FormCreate.
@@ -12,7 +11,7 @@
 #include <vector>
 
 #include "graphs/kinds/ChartPageRequest.h"
-#include "graphs/kinds/SpreadBands.h"
+#include "analysis/SpreadOfDifferences.h"
 #include "graphs/model/ChartSpec.h"
 
 namespace tarlo::core {
@@ -46,14 +45,6 @@ struct SpreadParams {
 // The series of the spread chart, by position.
 enum SpreadSeries { BarSeries = 0, CountSeries, LegendSeriesBelow, LegendSeriesMeets, LegendSeriesAbove };
 
-// One band: its number, bounds as written ("-0.50"), count and pupil list lines.
-struct SpreadBand {
-    int number = 0;
-    std::string low, high;
-    int count = 0;
-    std::vector<std::string> lines;
-};
-
 // What a double-click on a band's mark opens: the pupil list over these lines.
 struct SpreadDrillDown {
     std::string caption;            // the band's label on one line: "-0.50 to 0.00"
@@ -76,15 +67,15 @@ public:
 
     void ApplyChanges();
     void ClearGraph();
+    // The bands of the analysis (SpreadData.dbf and SpreadBands.dbf rewritten for the printed report).
     void LoadSpreadData();
-    void CalculateSpreadBands();
     void DrawGraph();
 
     const ChartSpec &chart() const { return chart_; }
     const SpreadParams &params() const { return params_; }
-    const SpreadGeometry &geometry() const { return geometry_; }
-    const std::vector<SpreadBand> &bands() const { return bands_; }
-    int SpreadBandCount() const { return geometry_.bands; }
+    const analysis::SpreadGeometry &geometry() const { return spread_.geometry; }
+    const std::vector<analysis::SpreadBand> &bands() const { return spread_.bands; }
+    int SpreadBandCount() const { return spread_.geometry.bands; }
     // The bottom axis labels' font size: 6 above 20 bands, 7 above 10, else the chart's own (0).
     int labelFontSize() const;
     // "1 of 5 pupils in this group are not shown: ..." when some of the bar's pupils lie in no band.
@@ -99,14 +90,9 @@ public:
     ChartPageRequest comp2Page() const;
 
 private:
-    std::string pupilLine(const core::TableComponent &row) const;
-    std::string resultTypeHeading(char kind) const;
-
     core::AppContext &ctx_;
     SpreadParams params_;
-    SpreadGeometry geometry_;
-    std::vector<SpreadBand> bands_;
-    int shown_ = 0;  // pupils in SpreadData
+    analysis::SpreadOfDifferences spread_;
     ChartSpec chart_;
 };
 

@@ -1,11 +1,11 @@
-#include "graphs/kinds/SpreadBands.h"
+#include "analysis/SpreadBands.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/conversions/NumberText.h"
 
-namespace tarlo::graphs {
+namespace tarlo::analysis {
 
 namespace {
 
@@ -63,4 +63,4 @@ SpreadGeometry percentileSpreadGeometry(double lowestDifference, double highestD
     return g;
 }
 
-}  // namespace tarlo::graphs
+}  // namespace tarlo::analysis

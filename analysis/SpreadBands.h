@@ -4,7 +4,7 @@
 // takes in at a glance. Bound i is lowest + i x width, computed afresh for every i (never summed),
 // and a difference on a bound belongs to the band above it.
 
-namespace tarlo::graphs {
+namespace tarlo::analysis {
 
 struct SpreadGeometry {
     int bands = 0;
@@ -26,4 +26,4 @@ SpreadGeometry pointsSpreadGeometry(double lowestDifference, double highestDiffe
 SpreadGeometry percentileSpreadGeometry(double lowestDifference, double highestDifference, int lowThreshold,
                                         int highThreshold);
 
-}  // namespace tarlo::graphs
+}  // namespace tarlo::analysis

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "graphs/kinds/SpreadBands.h"
+#include "analysis/SpreadBands.h"
 
-namespace tarlo::graphs {
+namespace tarlo::analysis {
 namespace {
 
 TEST(SpreadBands, Geometry) {
@@ -85,4 +85,4 @@ TEST(SpreadBands, DifferencesBeyondTheHighestBoundRunOn) {
 }
 
 }  // namespace
-}  // namespace tarlo::graphs
+}  // namespace tarlo::analysis
