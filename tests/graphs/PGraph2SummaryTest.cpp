@@ -59,8 +59,8 @@ struct World {
     }
     void countAll(PGraph2Summary &g) {
         core::TableComponent &m = t.ctx.dmPupilData.taMinus0;
-        g.resetCohort();
-        for (bool ok = m.first(); ok && !m.eof(); ok = m.next()) g.countPupil(m);
+        g.summary().reset();
+        for (bool ok = m.first(); ok && !m.eof(); ok = m.next()) g.summary().countPupil(m);
     }
 };
 
@@ -70,7 +70,7 @@ TEST(PGraph2Summary, CohortResultsAndComparison) {
     PGraph2Summary results(w.t.ctx, true, false);
     EXPECT_EQ(results.mode(), "CohortResults");
     w.countAll(results);
-    const AspectResult &r = results.aspects()[w.reading];
+    const AspectResult r = results.aspects()[w.reading];
     EXPECT_EQ(r.cohortCount, 3);
     EXPECT_DOUBLE_EQ(r.cohortSum, 18);
     EXPECT_EQ(results.basisNeedText(), "");
@@ -90,11 +90,11 @@ TEST(PGraph2Summary, CohortResultsAndComparison) {
     EXPECT_EQ(cmp.mode(), "CohortComparison");
     EXPECT_EQ(cmp.basisNeedText(), "Comparison against expectations ignores category of need");
     w.countAll(cmp);
-    const AspectResult &c = cmp.aspects()[w.reading];
+    const AspectResult c = cmp.aspects()[w.reading];
     EXPECT_EQ(c.cohortCount, 2) << "the year 6 pupil has no average row";
     EXPECT_DOUBLE_EQ(c.cohortSum, 1.0);
     EXPECT_TRUE(c.hasScore);
-    EXPECT_TRUE(cmp.AverageRowFound());
+    EXPECT_TRUE(cmp.summary().averageRowFound());
     const ChartSpec cc = cmp.chart();
     EXPECT_DOUBLE_EQ(cc.at(results::Bars).points.at(w.reading).y, 0.5);
     EXPECT_EQ(markText(cc.at(results::Bars), static_cast<int>(w.reading)), "2");

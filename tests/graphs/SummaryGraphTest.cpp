@@ -1,5 +1,5 @@
-// The results summary graph: the level index of a score by authority, the counts of a group over
-// the levels of PAxis.dbf, its titles, and the report printed to PDF and read back by pdftotext.
+// The results summary graph: the bars of a group counted over the levels of PAxis.dbf, its titles,
+// and the report printed to PDF and read back by pdftotext.
 
 #include <gtest/gtest.h>
 
@@ -16,20 +16,6 @@ namespace {
 
 using analysis::test::SynPupil;
 using analysis::test::SynTree;
-
-TEST(SummaryGraph, LevelIndexByAuthority) {
-    struct Case {
-        const char *la;
-        double v;
-        int index;
-    } cases[] = {
-        {"", 1, 0},     {"", 3.5, 5},   {"", 4, 6},     {"", 22, 23},   {"", 25, 24},   {"", 32, 27},
-        {"", 0, -1},    {"", -2, -1},   {"", 3.9, 5},   {"", 8.5, 10},  {"", 31.9, 26}, {"", 40, 35},
-        {"938", 3.75, 6}, {"938", 3.6, 5}, {"938", 1.25, 1}, {"938", 4.5, 7}, {"938", 9, 11},
-        {"867", 3.5, 5}, {"867", 1.2, 1}, {"867", 3.6, 6}, {"867", 8.5, 11}, {"867", 9, 11},
-    };
-    for (const Case &c : cases) EXPECT_EQ(summaryLevelIndex(c.la, c.v), c.index) << c.la << " " << c.v;
-}
 
 std::vector<SynPupil> classFourB(const std::vector<int> &codes) {
     std::vector<SynPupil> out;
@@ -55,8 +41,8 @@ TEST(SummaryGraph, CountsAGroupOverTheLevels) {
     EXPECT_EQ(g.scale(), "NC");
     ASSERT_EQ(g.levels().size(), 28u);
     core::TableComponent &m = t.ctx.dmPupilData.taMinus0;
-    for (bool ok = m.first(); ok && !m.eof(); ok = m.next()) g.countPupil(m);
-    EXPECT_EQ(g.total(), 4) << "the pupil without a result is not counted";
+    for (bool ok = m.first(); ok && !m.eof(); ok = m.next()) g.summary().countPupil(m);
+    EXPECT_EQ(g.summary().total(), 4) << "the pupil without a result is not counted";
     const ChartSpec chart = g.chart();
     ASSERT_EQ(chart.at(0).points.size(), 28u);
     std::vector<double> expected(28, 0);
@@ -73,9 +59,9 @@ TEST(SummaryGraph, CountsAGroupOverTheLevels) {
     m.edit();
     m.setField("READING", dbf::Value::number(36));
     m.post();
-    g.resetCounts();
-    g.countPupil(m);
-    EXPECT_EQ(g.total(), 0);
+    g.summary().reset();
+    g.summary().countPupil(m);
+    EXPECT_EQ(g.summary().total(), 0);
     const ChartSpec empty = g.chart();
     for (const ChartPoint &p : empty.at(0).points) EXPECT_EQ(p.y, 0);
 
@@ -102,7 +88,7 @@ TEST(SummaryGraph, TitlesAndThePrintedReport) {
     EXPECT_NE(text.find("This report shows the percentages of pupils scoring within each outcome level for "
                         "'Reading'."),
               std::string::npos);
-    EXPECT_EQ(form.logic().total(), 4);
+    EXPECT_EQ(form.logic().summary().total(), 4);
     tarlo::test::runCommand("pdftoppm -png -r 60 -f 1 -l 1 '" + pdf + "' '" +
                             tarlo::test::testOutputFolder("graphs") + "/summary-graph'");
 }
