@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/AppContext.h"
+#include "analysis/ValueAdded.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/base/Text.h"
 #include "core/conversions/Calculate.h"
@@ -25,13 +26,6 @@ namespace tarlo::graphs {
 namespace {
 
 constexpr const char *kEmptyTitle = "Comparison of progress vs expectations based on prior attainment";
-
-// STR(value,5,2): the key the pupils' points are grouped and ordered by.
-std::string str52(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%5.2f", v);
-    return text;
-}
 
 int positionOf(const std::vector<std::string> &list, const std::string &value) {
     auto it = std::find(list.begin(), list.end(), value);
@@ -367,8 +361,7 @@ void CompGrphNew3::DrawGraph() {
     core::TableComponent &m = ctx_.dmPupilData.taMinus0;
     core::SetBasisNeed(ctx_.analysis, basisNeedText(), m);
     subjectCode_ = core::SubjectNameToCode(ctx_.lookups.Subjects, subjectText());
-    LoadPercentiles(ncYearKey(startOffset_), ncYearKey(endOffset_));
-    LoadPupilResults();
+    LoadValueAdded();
 
     const core::SubjectTable &subjects = ctx_.lookups.Subjects;
     std::string subjectName = subjectText();
@@ -429,124 +422,29 @@ void CompGrphNew3::setAxes() {
     for (AxisSide side : {AxisSide::Left, AxisSide::Right, AxisSide::Bottom}) nameTicks(chart_, side, label);
 }
 
-void CompGrphNew3::LoadPercentiles(const std::string &startKey, const std::string &endKey) {
-    percentilesFound_ = false;
+void CompGrphNew3::LoadValueAdded() {
+    analysis::ValueAddedRequest r;
+    r.subjectCode = subjectCode_;
+    r.basisNeedKey = ctx_.analysis.BasisNeedKey;
+    r.startOffset = startOffset_;
+    r.endOffset = endOffset_;
+    r.startYearKey = ncYearKey(startOffset_);
+    r.endYearKey = ncYearKey(endOffset_);
+    r.schoolNumbers = ctx_.installation.LaModule;
+    const analysis::ValueAdded va = analysis::BuildValueAdded(ctx_, r);
+    percentilesFound_ = va.percentilesFound;
+    dataCount_ = va.dataCount;
     Series &points = chart_.at(SeriesValueAddedPoints);
     points.clear();
     chart_.at(SeriesMedian).clear();
-    core::TableComponent &fitted = ctx_.dmComparative.taPercentilesFitted;
-    if (!fitted.isOpen()) return;
-    fitted.setOrder("NEEDSUBJYR");
-    const std::string base = core::padRight(ctx_.analysis.BasisNeedKey, 5) + core::padRight(subjectCode_, 10);
-    if (!fitted.seek(base + startKey)) return;
-    const core::FittedPercentiles from = core::fittedPercentilesOf(fitted);
-    if (!fitted.seek(base + endKey)) return;
-    const core::FittedPercentiles to = core::fittedPercentilesOf(fitted);
-    percentilesFound_ = true;
-    points.add(from.pct5, to.pct5);
-    points.add(from.pct25, to.pct25);
-    points.add(from.pct50, to.pct50);
-    points.add(from.pct75, to.pct75);
-    points.add(from.pct95, to.pct95);
-}
-
-void CompGrphNew3::LoadPupilResults() {
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
-    core::TableComponent &data = ctx_.dmTemporary.taValueAddedData;
-    const core::LevelTable &levels = ctx_.lookups.Levels;
-    const core::SubjectTable &subjects = ctx_.lookups.Subjects;
-    const core::SubjectGroupRow *group = subjects.groupByCode(subjectCode_);
-    const core::AspectRow *aspect = nullptr;
-    for (const core::AspectRow &a : subjects.aspects)
-        if (core::equalsAsciiNoCase(a.resultField, subjectCode_)) aspect = &a;
-    const std::string scale = group && group->type == core::LevelType::Psd ? "PS" : "NC";
-
-    // The earlier year tables of both sides, sought by pupil.
-    struct Side {
-        int offset;
-        core::TableComponent *table;
-        std::string order;
-    };
-    Side sides[2] = {{startOffset_, nullptr, {}}, {endOffset_, nullptr, {}}};
-    for (Side &s : sides) {
-        s.table = s.offset < 0 ? &ctx_.dmPupilData.taMinus(-s.offset) : &m;
-        if (s.offset < 0 && s.table->isOpen()) {
-            s.order = s.table->order();
-            s.table->setOrder("PUPIL_ID");
-        }
-    }
-    struct Point {
-        double x, y;
-        std::vector<std::pair<std::string, std::string>> pupils;  // key, line
-    };
-    std::map<std::string, Point> points;
-    dataCount_ = 0;
-    if (data.isOpen()) data.zap();
-    const bool la = ctx_.installation.LaModule;
-    for (bool on = m.first(); on && !m.eof(); on = m.next()) {
-        double value[2] = {0, 0};
-        std::string text[2];
-        const std::string key = core::pupilKey(m.field("PUPIL_ID").asNumber());
-        for (int k = 0; k < 2; ++k) {
-            const Side &s = sides[k];
-            const dbf::Cursor *row = &m;
-            if (s.offset < 0) {
-                if (!s.table->isOpen() || !s.table->seek(key)) continue;
-                row = s.table;
-            }
-            if (group) {
-                const core::AspectValueKind kind = s.offset == 1   ? core::AspectValueKind::CurrentTarget
-                                                   : s.offset == 2 ? core::AspectValueKind::YearAheadTarget
-                                                                   : core::AspectValueKind::Result;
-                const double a = core::AverageAspectScore(levels, subjects, *row, kind, subjectCode_).average;
-                value[k] = core::NearestTableScore(levels, scale, a);
-                text[k] = core::ScoreToLevelText(levels, scale, a);
-            } else if (aspect) {
-                const std::string field = s.offset == 1   ? aspect->targetPrefix + "_T1"
-                                          : s.offset == 2 ? aspect->targetPrefix + "_T2"
-                                                          : aspect->resultField;
-                if (row->fieldIndex(field) < 0) continue;
-                const int code = static_cast<int>(row->field(field).asNumber());
-                value[k] = code > 0 ? core::ScoreOfCode(levels, code) : 0;
-                text[k] = code > 0 ? core::LevelNameOfCode(levels, code) : std::string();
-            }
-        }
-        const std::string school = core::trimmed(m.field("SCHOOL_NUM").asText());
-        const std::string name =
-            core::trimmed(m.field("SURNAME").asText()) + ", " + core::trimmed(m.field("FORENAME").asText());
-        if (data.isOpen()) {
-            data.append();
-            data.setField("SCHOOL_NUM", dbf::Value::text(school));
-            data.setField("FULLNAME", dbf::Value::text(name));
-            for (const char *f : {"LEARN_DIFF", "OTHERNEED1", "OTHERNEED2"}) data.setField(f, m.field(f));
-            data.setField("START_VAL", dbf::Value::number(value[0]));
-            data.setField("START_TXT", dbf::Value::text(text[0]));
-            data.setField("END_VAL", dbf::Value::number(value[1]));
-            data.setField("END_TXT", dbf::Value::text(text[1]));
-            data.post();
-        }
-        if (value[0] <= 0 || value[1] <= 0) continue;
-        ++dataCount_;
-        // One point per distinct pair, its pupils in school and name order.
-        Point &p = points[str52(value[0]) + str52(value[1])];
-        p.x = value[0];
-        p.y = value[1];
-        std::string line = la ? school + ", " : std::string();
-        line += name + " " + core::DescribePupilNeeds(m) + ": " + text[0] + " to " + text[1];
-        p.pupils.emplace_back(core::padRight(school, 7) + name, std::move(line));
-    }
-    for (Side &s : sides)
-        if (s.offset < 0 && s.table->isOpen()) s.table->setOrder(s.order);
-    m.first();
+    for (const auto &[from, to] : va.medianPairs) points.add(from, to);
     Series &marks = chart_.at(SeriesMarks);
     marks.clear();
     pointLists_.clear();
-    for (auto &[key, p] : points) {
-        std::stable_sort(p.pupils.begin(), p.pupils.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const analysis::ValueAddedPoint &p : va.points) {
         std::string list;
-        for (const auto &[order, line] : p.pupils) list += (list.empty() ? "" : "\r") + line;
-        marks.add(p.x, p.y, std::to_string(p.pupils.size()));
+        for (const std::string &line : p.pupils) list += (list.empty() ? "" : "\r") + line;
+        marks.add(p.x, p.y, std::to_string(p.count));
         pointLists_.push_back(std::move(list));
     }
 }

@@ -1,10 +1,9 @@
 #pragma once
 // `TfmCompGrphNew3` without its controls: one cohort's progress in one subject between two
-// points plotted against the value-added median. Each pupil is a point (attainment at the start
-// on x, at the end on y); the median is the least-squares line through the five pairs of
-// national percentile values (5th, 25th, 50th, 75th, 95th) of the fitted percentile table for
-// the subject, the category of need and the two NC years. Pupils at one point share one mark
-// that counts them and lists them.
+// points plotted against the value-added median, drawn from analysis/ValueAdded. Each point of
+// pupils is a mark (attainment at the start on x, at the end on y) that counts them and lists
+// them; the median is the least-squares line through the five pairs of national percentile
+// values.
 //
 // The owner opens what ComparisonTables opens, and ValueAddedData.dbf exclusively
 // (ValueAddedTables), before FormCreate. Handlers take `byUser`: a box the window fills itself
@@ -98,8 +97,8 @@ private:
     void rebuildClassList();
     bool checkYears(bool fromCombo, bool startBox);
     void DrawGraph();
-    void LoadPercentiles(const std::string &startKey, const std::string &endKey);
-    void LoadPupilResults();
+    // The median's percentile pairs and the pupils' points of analysis::BuildValueAdded.
+    void LoadValueAdded();
     std::string subjectText() const;
     std::string basisNeedText() const;
     std::string ncYearText() const;
