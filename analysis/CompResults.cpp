@@ -402,6 +402,7 @@ CompResults BuildCompResults(core::AppContext &ctx, const ComparisonPoint &end, 
         summary.add(r);
     }
     if (inGroup) summary.endGroup(results);
+    out.bars = readCompResultsRows(results);
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/CompResultsRows.h"
 #include "analysis/ComparisonPoints.h"
 
 namespace tarlo::core {
@@ -49,6 +50,8 @@ using QuartileBarLists = std::array<PupilList, 5>;
 
 // Everything a build leaves for the window that asked for it.
 struct CompResults {
+    // The rows written to CompResults.dbf, one a bar.
+    std::vector<CompResultsRow> bars;
     AnalysisCounters counters;
     PupilList MissingDataPupilList;
     PupilList OutOfRangePupilList;

@@ -31,35 +31,6 @@ std::string nullIfEmpty(const std::string &value) { return value.empty() ? "Null
 
 // ---------------------------------------------------------------- the chart
 
-std::vector<ComparisonBar> readComparisonBars(core::TableComponent &t) {
-    std::vector<ComparisonBar> out;
-    auto at = [&t](const char *name) { return t.fieldIndex(name); };
-    const int value = at("GROUP_VAL"), key = at("GROUP_KEY"), count = at("GROUP_CNT"), belowRes = at("BELOW_RES"),
-              aboveRes = at("ABOVE_RES"), belowPct = at("BELOW_PCT"), meetsPct = at("MEETS_PCT"),
-              abovePct = at("ABOVE_PCT"), belowResMk = at("BEL_R_MK_Y"), aboveResMk = at("ABV_R_MK_Y"),
-              belowPctMk = at("BEL_P_MK_Y"), meetsPctMk = at("MTS_P_MK_Y"), abovePctMk = at("ABV_P_MK_Y");
-    auto whole = [&t](int i) { return static_cast<int>(t.field(i).asNumber()); };
-    for (bool on = t.first(); on && !t.eof(); on = t.next()) {
-        ComparisonBar b;
-        b.groupValue = core::trimmed(t.field(value).asText());
-        b.groupKey = key >= 0 ? whole(key) : 0;
-        b.groupCount = whole(count);
-        b.belowRes = whole(belowRes);
-        b.aboveRes = whole(aboveRes);
-        b.belowPct = whole(belowPct);
-        b.meetsPct = whole(meetsPct);
-        b.abovePct = whole(abovePct);
-        b.belowResMark = t.field(belowResMk).asNumber();
-        b.aboveResMark = t.field(aboveResMk).asNumber();
-        b.belowPctMark = t.field(belowPctMk).asNumber();
-        b.meetsPctMark = t.field(meetsPctMk).asNumber();
-        b.abovePctMark = t.field(abovePctMk).asNumber();
-        out.push_back(std::move(b));
-    }
-    t.first();
-    return out;
-}
-
 ChartSpec emptyComparisonChart(bool percentiles) {
     ChartSpec c;
     c.title = {"Comparison of progress vs expectations", "", "", ""};
@@ -132,7 +103,7 @@ void setComparisonView(ChartSpec &c, bool percentiles) {
                   kBlankLine, kBlankLine};
 }
 
-ChartSpec comparisonChart(const std::vector<ComparisonBar> &bars, const ComparisonChartTexts &texts,
+ChartSpec comparisonChart(const std::vector<analysis::CompResultsRow> &bars, const ComparisonChartTexts &texts,
                           bool percentiles) {
     ChartSpec c = emptyComparisonChart(percentiles);
     c.title.assign(texts.title.begin(), texts.title.end());
@@ -147,7 +118,7 @@ ChartSpec comparisonChart(const std::vector<ComparisonBar> &bars, const Comparis
     bottom.minimum = -0.5;
     bottom.maximum = static_cast<double>(bars.size()) - 0.5;
     for (std::size_t i = 0; i < bars.size(); ++i) {
-        const ComparisonBar &b = bars[i];
+        const analysis::CompResultsRow &b = bars[i];
         const double x = static_cast<double>(i);
         const std::string label = nullIfEmpty(b.groupValue);
         const std::string count = std::to_string(b.groupCount);
@@ -580,7 +551,7 @@ void CompGrphNew1::RefreshComparisonGraph() {
     if (groupIndex_ >= 0 && groupIndex_ < static_cast<int>(groupItems_.size()))
         request.groupCaption = groupItems_[static_cast<std::size_t>(groupIndex_)].caption + ": ";
     results = analysis::BuildCompResults(ctx_, ComparisonPoints.end, request);
-    bars = readComparisonBars(ctx_.dmTemporary.taCompResults);
+    bars = results.bars;
     drawn_ = true;
     DrawGraph();
 }

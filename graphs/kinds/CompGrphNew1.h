@@ -53,18 +53,6 @@ enum ComparisonSeries {
     kComparisonSeriesCount
 };
 
-// One CompResults.dbf record: a bar.
-struct ComparisonBar {
-    std::string groupValue;  // GROUP_VAL, trimmed
-    int groupKey = 0;
-    int groupCount = 0;
-    int belowRes = 0, aboveRes = 0, belowPct = 0, meetsPct = 0, abovePct = 0;
-    double belowResMark = 0, aboveResMark = 0, belowPctMark = 0, meetsPctMark = 0, abovePctMark = 0;
-};
-
-// The bars of CompResults.dbf in record order; the table is left on its first record.
-std::vector<ComparisonBar> readComparisonBars(core::TableComponent &compResults);
-
 // What the chart says besides its bars.
 struct ComparisonChartTexts {
     std::array<std::string, 4> title;
@@ -78,7 +66,7 @@ ChartSpec emptyComparisonChart(bool percentiles);
 // Switches the chart between the views without touching its points.
 void setComparisonView(ChartSpec &chart, bool percentiles);
 // The chart of the bars.
-ChartSpec comparisonChart(const std::vector<ComparisonBar> &bars, const ComparisonChartTexts &texts,
+ChartSpec comparisonChart(const std::vector<analysis::CompResultsRow> &bars, const ComparisonChartTexts &texts,
                           bool percentiles);
 
 // A grouping choice and the field the engine groups by.
@@ -262,7 +250,7 @@ public:
     analysis::ComparisonPoints ComparisonPoints;
     analysis::PupilList SelectedPupilsList;
     analysis::CompResults results;
-    std::vector<ComparisonBar> bars;
+    std::vector<analysis::CompResultsRow> bars;
 
 private:
     void PrepareSelectionConditions();

@@ -234,7 +234,7 @@ ChartPageRequest CompGrphNew1::comp1Page() const {
 
 SpreadParams CompGrphNew1::spreadParams(int bar) const {
     SpreadParams p;
-    const ComparisonBar &b = bars.at(static_cast<std::size_t>(bar));
+    const analysis::CompResultsRow &b = bars.at(static_cast<std::size_t>(bar));
     p.SpreadMode = percentiles_ ? "Percentiles" : "Results";
     p.SpreadSubjectName =
         plotByGroup_ ? subjectText() : barSubjectName(ctx_.lookups, subjectGraphType_, b.groupKey, b.groupValue);

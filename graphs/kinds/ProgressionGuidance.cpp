@@ -134,58 +134,6 @@ const char *const kNoPeriodItemsText =
 
 // ---------------------------------------------------------------- bars and charts
 
-std::vector<GuidanceBar> readGuidanceBars(core::TableComponent &t) {
-    std::vector<GuidanceBar> out;
-    auto at = [&t](const std::string &name) { return t.fieldIndex(name); };
-    auto whole = [&t](int i) { return i >= 0 ? static_cast<int>(t.field(i).asNumber()) : 0; };
-    auto real = [&t](int i) { return i >= 0 ? t.field(i).asNumber() : 0.0; };
-    const int value = at("GROUP_VAL"), key = at("GROUP_KEY"), index = at("BAR_INDEX"), count = at("GROUP_CNT"),
-              belowRes = at("BELOW_RES"), aboveRes = at("ABOVE_RES"), belowPct = at("BELOW_PCT"),
-              meetsPct = at("MEETS_PCT"), abovePct = at("ABOVE_PCT"), belowResMk = at("BEL_R_MK_Y"),
-              aboveResMk = at("ABV_R_MK_Y"), belowPctMk = at("BEL_P_MK_Y"), meetsPctMk = at("MTS_P_MK_Y"),
-              abovePctMk = at("ABV_P_MK_Y"), progCount = at("PROG_CNT"), qtlCount = at("QTL_CNT");
-    std::array<int, 5> prog{}, progMk{};
-    std::array<int, 4> qtl{}, qtlMk{};
-    for (int i = 0; i < 5; ++i) {
-        prog[static_cast<std::size_t>(i)] = at("PROG_" + std::to_string(i));
-        progMk[static_cast<std::size_t>(i)] = at("PROG_MK_" + std::to_string(i));
-    }
-    for (int i = 0; i < 4; ++i) {
-        qtl[static_cast<std::size_t>(i)] = at("QTL_" + std::to_string(i));
-        qtlMk[static_cast<std::size_t>(i)] = at("QTL_MK_" + std::to_string(i));
-    }
-    for (bool on = t.first(); on && !t.eof(); on = t.next()) {
-        GuidanceBar b;
-        b.groupValue = core::trimmed(t.field(value).asText());
-        b.groupKey = key >= 0 ? std::atoi(core::trimmed(t.field(key).asText()).c_str()) : 0;
-        b.barIndex = whole(index);
-        b.groupCount = whole(count);
-        b.belowRes = whole(belowRes);
-        b.aboveRes = whole(aboveRes);
-        b.belowPct = whole(belowPct);
-        b.meetsPct = whole(meetsPct);
-        b.abovePct = whole(abovePct);
-        b.belowResMark = real(belowResMk);
-        b.aboveResMark = real(aboveResMk);
-        b.belowPctMark = real(belowPctMk);
-        b.meetsPctMark = real(meetsPctMk);
-        b.abovePctMark = real(abovePctMk);
-        b.progCount = whole(progCount);
-        b.qtlCount = whole(qtlCount);
-        for (std::size_t i = 0; i < 5; ++i) {
-            b.prog[i] = whole(prog[i]);
-            b.progMark[i] = real(progMk[i]);
-        }
-        for (std::size_t i = 0; i < 4; ++i) {
-            b.qtl[i] = whole(qtl[i]);
-            b.qtlMark[i] = real(qtlMk[i]);
-        }
-        out.push_back(std::move(b));
-    }
-    t.first();
-    return out;
-}
-
 const char *guidanceViewName(int chart) {
     switch (chart) {
     case ChartProgress: return "Number of levels progress";
@@ -248,7 +196,7 @@ struct BarValues {
     int total = 0;
 };
 
-BarValues valuesOf(int chart, const GuidanceBar &b) {
+BarValues valuesOf(int chart, const analysis::CompResultsRow &b) {
     BarValues v;
     switch (chart) {
     case ChartProgress:
@@ -326,7 +274,7 @@ ChartSpec emptyGuidanceChart(int chart, bool ks2ToKs4) {
     return c;
 }
 
-ChartSpec guidanceChart(int chart, bool ks2ToKs4, const std::vector<GuidanceBar> &bars, const GuidanceChartTexts &t) {
+ChartSpec guidanceChart(int chart, bool ks2ToKs4, const std::vector<analysis::CompResultsRow> &bars, const GuidanceChartTexts &t) {
     ChartSpec c = emptyGuidanceChart(chart, ks2ToKs4);
     c.title = t.title;
     Axis &bottom = c.axis(AxisSide::Bottom);
@@ -338,7 +286,7 @@ ChartSpec guidanceChart(int chart, bool ks2ToKs4, const std::vector<GuidanceBar>
     bottom.maximum = static_cast<double>(bars.size()) - 0.5;
     const std::size_t bands = bandsOf(chart, ks2ToKs4).size();
     for (std::size_t i = 0; i < bars.size(); ++i) {
-        const GuidanceBar &b = bars[i];
+        const analysis::CompResultsRow &b = bars[i];
         const double x = static_cast<double>(b.barIndex);
         const std::string label = nullIfEmpty(b.groupValue);
         // A bar without a label keeps an empty one: the axis then keeps room for its title.
@@ -899,7 +847,7 @@ void ProgressionGuidance::RefreshGuidanceGraphs() {
     s.grouped = groupIndex_ > 0;
     s.groupCaption = groupText() + ": ";
     results = analysis::BuildCompResults(ctx_, ComparisonPoints.end, s);
-    bars = readGuidanceBars(ctx_.dmTemporary.taCompResults);
+    bars = results.bars;
 
     CheckQuartilePublication(r.subject);
     quartileWarning_ = DescribeQuartileCoverage(plotByGroup_ ? 0 : -1);

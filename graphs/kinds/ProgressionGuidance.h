@@ -86,23 +86,6 @@ extern const char *const kNoPeriodItemsText;
 
 // ---- the bars and the charts
 
-// One CompResults.dbf record.
-struct GuidanceBar {
-    std::string groupValue;  // GROUP_VAL, trimmed
-    int groupKey = 0;
-    int barIndex = 0;
-    int groupCount = 0;
-    int belowRes = 0, aboveRes = 0, belowPct = 0, meetsPct = 0, abovePct = 0;
-    double belowResMark = 0, aboveResMark = 0, belowPctMark = 0, meetsPctMark = 0, abovePctMark = 0;
-    int progCount = 0;
-    std::array<int, 5> prog{};
-    std::array<double, 5> progMark{};
-    int qtlCount = 0;
-    std::array<int, 4> qtl{};
-    std::array<double, 4> qtlMark{};
-};
-std::vector<GuidanceBar> readGuidanceBars(core::TableComponent &compResults);
-
 enum GuidanceChart { ChartProgress = 0, ChartQuartiles, ChartTarloPercentiles, ChartTarloLevels, kGuidanceChartCount };
 
 // The view names ("Number of levels progress" ...).
@@ -115,7 +98,7 @@ struct GuidanceChartTexts {
     bool bottomLabels = false;
     int bottomAngle = 0;
 };
-ChartSpec guidanceChart(int chart, bool ks2ToKs4, const std::vector<GuidanceBar> &bars, const GuidanceChartTexts &t);
+ChartSpec guidanceChart(int chart, bool ks2ToKs4, const std::vector<analysis::CompResultsRow> &bars, const GuidanceChartTexts &t);
 
 // ---- quartile coverage
 
@@ -283,7 +266,7 @@ public:
     analysis::ComparisonPoints ComparisonPoints;
     analysis::PupilList SelectedPupilsList;
     analysis::CompResults results;
-    std::vector<GuidanceBar> bars;
+    std::vector<analysis::CompResultsRow> bars;
 
     // ---- texts the report takes
     std::string transitionText() const;

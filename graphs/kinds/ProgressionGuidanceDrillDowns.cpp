@@ -242,7 +242,7 @@ std::string ProgressionGuidance::barGroupDescription(int tab, int bar) {
 analysis::TransitionParams ProgressionGuidance::transitionParams(int tab, int bar) const {
     analysis::TransitionParams p;
     const bool quartileTab = tab == ChartQuartiles;
-    const GuidanceBar *b = bar >= 0 && bar < static_cast<int>(bars.size()) ? &bars[static_cast<std::size_t>(bar)]
+    const analysis::CompResultsRow *b = bar >= 0 && bar < static_cast<int>(bars.size()) ? &bars[static_cast<std::size_t>(bar)]
                                                                            : nullptr;
     p.ColourMode = quartileTab ? "Quartiles" : "Progress";
     p.OfstedFilter = ofsted_;
@@ -321,7 +321,7 @@ analysis::TransitionParams ProgressionGuidance::transitionParams(int tab, int ba
 
 SpreadParams ProgressionGuidance::spreadParams(int tab, int bar) const {
     SpreadParams p;
-    const GuidanceBar &b = bars.at(static_cast<std::size_t>(bar));
+    const analysis::CompResultsRow &b = bars.at(static_cast<std::size_t>(bar));
     p.SpreadMode = tab == ChartTarloLevels ? "Results" : "Percentiles";
     if (plotByGroup_) {
         p.SpreadSubjectName = subjectText();

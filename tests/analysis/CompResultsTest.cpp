@@ -54,6 +54,20 @@ TEST(CompResults, F5Summary) {
     EXPECT_EQ(fields(r, {"QTL_CNT", "QTL_0", "QTL_1", "QTL_2", "QTL_3"}), "3 0 0 2 1");
     EXPECT_EQ(fields(r, {"QTL_MK_0", "QTL_MK_1", "QTL_MK_2", "QTL_MK_3"}), "0.00 0.00 33.33 83.33");
 
+    // The rows the build returns are the rows it wrote.
+    ASSERT_EQ(b.results.bars.size(), 1u);
+    const CompResultsRow &bar0 = b.results.bars[0];
+    EXPECT_EQ(bar0.groupCount, 3);
+    EXPECT_EQ(std::to_string(bar0.belowRes) + " " + std::to_string(bar0.aboveRes) + " " + std::to_string(bar0.belowPct) +
+                  " " + std::to_string(bar0.meetsPct) + " " + std::to_string(bar0.abovePct),
+              "1 2 1 0 2");
+    EXPECT_DOUBLE_EQ(bar0.aboveResMark, 66.67);
+    EXPECT_EQ(bar0.progCount, 5);
+    EXPECT_EQ(bar0.prog, (std::array<int, 5>{0, 2, 1, 2, 0}));
+    EXPECT_DOUBLE_EQ(bar0.progMark[3], 80);
+    EXPECT_EQ(bar0.qtl, (std::array<int, 4>{0, 0, 2, 1}));
+    EXPECT_DOUBLE_EQ(bar0.qtlMark[3], 83.33);
+
     const AnalysisCounters &c = b.results.counters;
     EXPECT_EQ(c.CountMissingData, 1);
     EXPECT_EQ(c.CountOutOfRange, 2);
@@ -197,6 +211,11 @@ TEST(CompResults, HeadingsOfGroupedAndSectionedLists) {
         // Only NUMBER holds levels: Language and Literacy draws nothing, so Mathematics is bar 0.
         ASSERT_FALSE(b.rows.empty());
         EXPECT_EQ(fields(b.rows[0], {"GROUP_VAL", "BAR_INDEX", "GROUP_CNT"}), "Maths 0 3");
+        // The returned row reads GROUP_KEY, a character field, as the subject's position.
+        ASSERT_FALSE(b.results.bars.empty());
+        EXPECT_EQ(b.results.bars[0].groupValue, "Maths");
+        EXPECT_EQ(b.results.bars[0].groupKey, std::stoi(fields(b.rows[0], {"GROUP_KEY"})));
+        EXPECT_GT(b.results.bars[0].groupKey, 0);
         const std::string caption = "Pupils for whom KS4 result based on P Level or NC Level";
         const PupilList &whole = b.results.ComparablePupilList;
         ASSERT_GE(whole.size(), 4u);

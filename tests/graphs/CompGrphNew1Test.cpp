@@ -330,6 +330,9 @@ TEST(CompGrphNew1, SpreadOfASubjectBarNamesItInFull) {
         w.cbSubjectGraphTypeChange(c.type, false);
         w.acPlotBySubjectExecute();
         ASSERT_FALSE(w.bars.empty());
+        // Each bar names its own subject (GROUP_KEY is read from its text, never taken as 0).
+        if (w.bars.size() > 1) EXPECT_NE(w.spreadParams(0).SpreadSubjectName, w.spreadParams(1).SpreadSubjectName);
+        if (std::string(c.type) == "Subject") EXPECT_GT(w.bars.size(), 1u);
         for (std::size_t bar = 0; bar < w.bars.size(); ++bar) {
             const int key = w.bars[bar].groupKey;
             const std::string full = ((b.tree->ctx.lookups).*(c.names))[static_cast<std::size_t>(key)];
@@ -690,7 +693,7 @@ ChartTexts chartTexts(QGraphicsScene &scene) {
 // A title too long for the chart and no blank lines under it: at every size, on screen and on the
 // page, the title reads whole and the count over the bar stays clear of its lines.
 TEST(ChartScene, LongTitleWrapsAndMarksKeepClearOfIt) {
-    ComparisonBar bar;
+    analysis::CompResultsRow bar;
     bar.groupCount = 23;
     bar.belowPct = 5;
     bar.meetsPct = 8;
