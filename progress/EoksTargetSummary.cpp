@@ -77,12 +77,12 @@ std::vector<std::string> eoksIntroduction(const std::string &nextYear) {
             "data is not recorded in TARLO."};
 }
 
-reports::ReportTable eoksTable(const EoksCounts &counts, const std::string &nextYear, const std::string &previousYear) {
-    using reports::Cell;
-    reports::ReportTable t;
+table::ReportTable eoksTable(const EoksCounts &counts, const std::string &nextYear, const std::string &previousYear) {
+    using table::Cell;
+    table::ReportTable t;
     t.title = "TARLO End of Key Stage target summary";
-    t.columns = {reports::Column::text("", 80), reports::Column::integer("", 18)};
-    t.levels = {reports::GroupLevel{.name = "Key stage", .footer = false}};
+    t.columns = {table::Column::text("", 80), table::Column::integer("", 18)};
+    t.levels = {table::GroupLevel{.name = "Key stage", .footer = false}};
     for (int keyStage : {2, 3}) {
         const KeyStageCounts &c = keyStage == 2 ? counts.ks2 : counts.ks3;
         const std::string ncYear = keyStage == 2 ? "5" : "8";
@@ -93,7 +93,7 @@ reports::ReportTable eoksTable(const EoksCounts &counts, const std::string &next
             return count == 0 ? Cell::text("N/A") : Cell::integer(hits * 100 / count);
         };
         // A blank line sets each block apart.
-        t.addRow(reports::TableRow{.kind = reports::RowKind::Summary});
+        t.addRow(table::TableRow{.kind = table::RowKind::Summary});
         t.beginGroup("KS" + std::to_string(keyStage),
                      "Targets for Summer " + nextYear + " for End of Key Stage " + std::to_string(keyStage) + ": " +
                          cohort);

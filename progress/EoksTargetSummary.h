@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "progress/ProgressTable.h"
-#include "reports/table/ReportTable.h"
+#include "core/table/ReportTable.h"
 
 namespace tarlo::dbf {
 class Cursor;
@@ -35,6 +35,6 @@ EoksCounts countEndOfKeyStageTargets(dbf::Cursor &year, const core::LevelTable &
 std::vector<std::string> eoksIntroduction(const std::string &nextYear);
 // The Key Stage 2 and Key Stage 3 blocks: a header row each, then the counts and the shares (in
 // whole per cent, rounded down; "N/A" of nobody) by caption.
-reports::ReportTable eoksTable(const EoksCounts &counts, const std::string &nextYear, const std::string &previousYear);
+table::ReportTable eoksTable(const EoksCounts &counts, const std::string &nextYear, const std::string &previousYear);
 
 }  // namespace tarlo::progress

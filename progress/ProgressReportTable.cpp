@@ -5,7 +5,7 @@
 
 namespace tarlo::progress {
 
-reports::Cell progressCell(const std::string &text) {
+table::Cell progressCell(const std::string &text) {
     if (text.empty()) return {};
     std::string_view s = text;
     if (s.front() == '+') s.remove_prefix(1);
@@ -13,50 +13,50 @@ reports::Cell progressCell(const std::string &text) {
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (ec != std::errc() || end != s.data() + s.size() || s.empty() ||
         !std::isdigit(static_cast<unsigned char>(s.back())))
-        return reports::Cell::text(text);
+        return table::Cell::text(text);
     const auto point = s.find('.');
-    if (point == std::string_view::npos) return reports::Cell::integer(static_cast<long long>(value));
-    return reports::Cell::decimal(value, int(s.size() - point - 1));
+    if (point == std::string_view::npos) return table::Cell::integer(static_cast<long long>(value));
+    return table::Cell::decimal(value, int(s.size() - point - 1));
 }
 
-void appendProgressTable(reports::ReportTable &out, const ProgressTable &t, const std::string &heading) {
+void appendProgressTable(table::ReportTable &out, const ProgressTable &t, const std::string &heading) {
     const int n = columnCount(t.view);
     if (out.columns.empty()) {
-        out.columns.push_back(reports::Column::text("Aspect", 200));
+        out.columns.push_back(table::Column::text("Aspect", 200));
         for (int c = 1; c <= n; ++c) {
             if (!t.columnShown[std::size_t(c)]) continue;
             const ColumnHeading &h = t.headings[std::size_t(c)];
-            reports::Column col = reports::Column::text(h.span.empty() ? h.caption : h.span + "\n" + h.caption, 70);
-            col.alignment = reports::Align::Center;
+            table::Column col = table::Column::text(h.span.empty() ? h.caption : h.span + "\n" + h.caption, 70);
+            col.alignment = table::Align::Center;
             out.columns.push_back(std::move(col));
         }
-        out.levels = {reports::GroupLevel{.name = "Pupil", .newPage = true, .footer = false}};
+        out.levels = {table::GroupLevel{.name = "Pupil", .newPage = true, .footer = false}};
     }
     out.beginGroup(heading);
-    std::vector<reports::Cell> years{reports::Cell::text("NC year")};
+    std::vector<table::Cell> years{table::Cell::text("NC year")};
     bool anyYear = false;
     for (int c = 1; c <= n; ++c) {
         if (!t.columnShown[std::size_t(c)]) continue;
         const std::string &y = t.headings[std::size_t(c)].ncYear;
         anyYear = anyYear || !y.empty();
-        years.push_back(y.empty() ? reports::Cell() : reports::Cell::text("NC Yr " + y));
+        years.push_back(y.empty() ? table::Cell() : table::Cell::text("NC Yr " + y));
     }
-    reports::CellStyle italic;
+    table::CellStyle italic;
     italic.italic = true;
     if (anyYear) out.addRow(std::move(years), italic);
     for (const ProgressRow &row : t.rows) {
-        std::vector<reports::Cell> cells{reports::Cell::text(row.caption)};
+        std::vector<table::Cell> cells{table::Cell::text(row.caption)};
         for (int c = 1; c <= n; ++c) {
             if (!t.columnShown[std::size_t(c)]) continue;
             const ProgressCell &cell = row.cells[std::size_t(c)];
-            reports::Cell value = !cell.shown ? reports::Cell()
-                                  : cell.tick ? reports::Cell::text("\u2713")
+            table::Cell value = !cell.shown ? table::Cell()
+                                  : cell.tick ? table::Cell::text("\u2713")
                                               : progressCell(cell.text);
-            if (cell.colour == CellColour::Red) value = value.coloured(reports::kRed);
-            if (cell.colour == CellColour::Green) value = value.coloured(reports::kGreen);
+            if (cell.colour == CellColour::Red) value = value.coloured(table::kRed);
+            if (cell.colour == CellColour::Green) value = value.coloured(table::kGreen);
             cells.push_back(std::move(value));
         }
-        reports::CellStyle style;
+        table::CellStyle style;
         style.bold = row.group;
         out.addRow(std::move(cells), style);
     }

@@ -9,14 +9,14 @@
 #include <string>
 
 #include "progress/ProgressTable.h"
-#include "reports/table/ReportTable.h"
+#include "core/table/ReportTable.h"
 
 namespace tarlo::progress {
 
 // Adds one pupil's table under `heading`; the first pupil's table sets the columns.
-void appendProgressTable(reports::ReportTable &out, const ProgressTable &table, const std::string &heading);
+void appendProgressTable(table::ReportTable &out, const ProgressTable &table, const std::string &heading);
 
 // A progress text as a cell: a signed or plain number as a number with its places, else text.
-reports::Cell progressCell(const std::string &text);
+table::Cell progressCell(const std::string &text);
 
 }  // namespace tarlo::progress

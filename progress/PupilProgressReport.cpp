@@ -175,11 +175,11 @@ PupilProgressReport::PupilProgressReport(PupilProgressReportRequest request) : r
 
     r.setRowSource(std::move(request_.data));
     d.beforePrint = [this](reports::BandEvent &e) { DetailBand1BeforePrint(e); };
-    table_ = std::make_shared<reports::ReportTable>();
+    table_ = std::make_shared<table::ReportTable>();
     r.table = table_;
     // Every rendering fills the table anew, a pupil at a time.
     r.beforePrint = [this](reports::ReportEvent &) {
-        *table_ = reports::ReportTable();
+        *table_ = table::ReportTable();
         table_->title = titleOf(request_.view);
         return true;
     };

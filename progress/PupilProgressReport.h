@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "progress/ProgressTable.h"
-#include "reports/table/ReportTable.h"
+#include "core/table/ReportTable.h"
 #include "reports/common/ReportFooter.h"
 #include "reports/document/Report.h"
 
@@ -65,7 +65,7 @@ private:
 
     PupilProgressReportRequest request_;
     std::unique_ptr<reports::Report> report_;
-    std::shared_ptr<reports::ReportTable> table_;
+    std::shared_ptr<table::ReportTable> table_;
     std::vector<reports::Control *> cells_;
     int printed_ = 0;
 };

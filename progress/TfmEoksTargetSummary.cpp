@@ -6,7 +6,7 @@
 namespace tarlo::progress {
 
 TfmEoksTargetSummary::TfmEoksTargetSummary(EoksReportRequest request) : request_(std::move(request)) {
-    auto table = std::make_shared<reports::ReportTable>(
+    auto table = std::make_shared<table::ReportTable>(
         eoksTable(request_.counts, request_.nextYear, request_.previousYear));
     std::string intro;
     for (const std::string &line : eoksIntroduction(request_.nextYear)) intro += (intro.empty() ? "" : "\r") + line;
@@ -23,7 +23,7 @@ TfmEoksTargetSummary::~TfmEoksTargetSummary() = default;
 
 reports::Report &TfmEoksTargetSummary::report() { return form_->report(); }
 
-const reports::ReportTable &TfmEoksTargetSummary::table() const { return form_->table(); }
+const table::ReportTable &TfmEoksTargetSummary::table() const { return form_->table(); }
 
 EoksReportRequest eoksRequest(core::AppContext &ctx) {
     EoksReportRequest q;

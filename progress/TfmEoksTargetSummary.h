@@ -35,7 +35,7 @@ public:
     explicit TfmEoksTargetSummary(EoksReportRequest request);
     ~TfmEoksTargetSummary();
     reports::Report &report();
-    const reports::ReportTable &table() const;
+    const table::ReportTable &table() const;
 
 private:
     EoksReportRequest request_;

@@ -85,29 +85,29 @@ Person readPerson(const ValidationDataSet &ds, const ValidationFieldNames &names
 }
 
 // The record's row; the values that differ from the other record's in red.
-std::vector<reports::Cell> cellsOf(const Person &p, const Person &other) {
+std::vector<table::Cell> cellsOf(const Person &p, const Person &other) {
     const std::string dob = p.dob.substr(0, 10);
     const dbf::Date day = core::parseUkDate(dob);
-    const reports::Cell values[] = {reports::Cell::text(p.upn), reports::Cell::text(p.surname),
-                                    reports::Cell::text(p.forename), reports::Cell::text(p.sex),
-                                    day.isBlank() ? reports::Cell::text(dob) : reports::Cell::date(day)};
+    const table::Cell values[] = {table::Cell::text(p.upn), table::Cell::text(p.surname),
+                                    table::Cell::text(p.forename), table::Cell::text(p.sex),
+                                    day.isBlank() ? table::Cell::text(dob) : table::Cell::date(day)};
     const bool differs[] = {folded(p.upn) != folded(other.upn), folded(p.surname) != folded(other.surname),
                             folded(p.forename) != folded(other.forename), folded(p.sex) != folded(other.sex),
                             p.dob != other.dob};
-    std::vector<reports::Cell> cells;
-    for (int i = 0; i < 5; ++i) cells.push_back(differs[i] ? values[i].coloured(reports::kRed) : values[i]);
+    std::vector<table::Cell> cells;
+    for (int i = 0; i < 5; ++i) cells.push_back(differs[i] ? values[i].coloured(table::kRed) : values[i]);
     return cells;
 }
 
 }  // namespace
 
-std::shared_ptr<reports::ReportTable> duplicateUpnTable(ValidationDataSet &ds, std::string_view kind) {
-    auto t = std::make_shared<reports::ReportTable>();
+std::shared_ptr<table::ReportTable> duplicateUpnTable(ValidationDataSet &ds, std::string_view kind) {
+    auto t = std::make_shared<table::ReportTable>();
     // Shares of the page's width (A4 portrait); the last hundredth of each is the gap to the next.
     const double w = reports::PageSetup{}.bodyWidthUnits() / 100;
-    t->columns = {reports::Column::text("UPN", 20 * w), reports::Column::text("Surname", 27 * w),
-                  reports::Column::text("Forename", 27 * w), reports::Column::text("Sex", 8 * w),
-                  reports::Column::date("DOB", 18 * w)};
+    t->columns = {table::Column::text("UPN", 20 * w), table::Column::text("Surname", 27 * w),
+                  table::Column::text("Forename", 27 * w), table::Column::text("Sex", 8 * w),
+                  table::Column::date("DOB", 18 * w)};
     const ValidationFieldNames names = validationFieldNamesFor(ds.name());
     const bool ordered = ds.useUpnOrder();
     const bool mismatches = kind == kMismatchedUpn;
@@ -144,7 +144,7 @@ std::shared_ptr<reports::ReportTable> duplicateUpnTable(ValidationDataSet &ds, s
 
 TfmDuplicateUPNReport::TfmDuplicateUPNReport(DuplicateUpnReportRequest request) : request_(std::move(request)) {
     const DuplicateUpnRequest &l = request_.list;
-    auto table = l.dataSet ? duplicateUpnTable(*l.dataSet, l.kind) : std::make_shared<reports::ReportTable>();
+    auto table = l.dataSet ? duplicateUpnTable(*l.dataSet, l.kind) : std::make_shared<table::ReportTable>();
     const std::string title = l.title + " - duplicate UPNs found in " +
                               duplicateUpnSourceWording(l.mode, l.sourceKind, request_.pivatsVariant);
     table->title = title;

@@ -41,7 +41,7 @@ std::string duplicateUpnIntroduction(const DuplicateUpnReportRequest &request);
 // repeat; for mismatches the first pair of a UPN whose records differ in surname, forename, sex
 // or date of birth (without regard to case), the differing values in red. The data set is walked
 // in UPN order and left in its own order.
-std::shared_ptr<reports::ReportTable> duplicateUpnTable(ValidationDataSet &dataSet, std::string_view kind);
+std::shared_ptr<table::ReportTable> duplicateUpnTable(ValidationDataSet &dataSet, std::string_view kind);
 
 class TfmDuplicateUPNReport {
 public:

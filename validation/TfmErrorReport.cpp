@@ -219,41 +219,41 @@ std::string errorReportExplanation(const ErrorReportRequest &r) {
     return e + "\r\r" + advice(r) + "\r\r" + support;
 }
 
-std::shared_ptr<reports::ReportTable> errorReportTable(ValidationDataSet &ds, const ErrorReportRequest &r) {
-    auto t = std::make_shared<reports::ReportTable>();
+std::shared_ptr<table::ReportTable> errorReportTable(ValidationDataSet &ds, const ErrorReportRequest &r) {
+    auto t = std::make_shared<table::ReportTable>();
     const std::string &key = r.category.categoryKey;
     const ValidationFieldNames names = validationFieldNamesFor(ds.name());
     const bool twoNames = key == "surname" || key == "forename" || r.category.mode == "ImportBSquared" ||
                           r.category.mode == "ImportPivats";
-    t->columns = {reports::Column::text("DfE Number", 60), reports::Column::text("NC Year", 45),
-                  reports::Column::text("Class", 55), reports::Column::text("Admission Number", 65)};
+    t->columns = {table::Column::text("DfE Number", 60), table::Column::text("NC Year", 45),
+                  table::Column::text("Class", 55), table::Column::text("Admission Number", 65)};
     if (twoNames) {
-        t->columns.push_back(reports::Column::text(r.vornModule ? "Pupil ID" : "Surname", 110, true));
-        t->columns.push_back(reports::Column::text("Forename", 100, true));
+        t->columns.push_back(table::Column::text(r.vornModule ? "Pupil ID" : "Surname", 110, true));
+        t->columns.push_back(table::Column::text("Forename", 100, true));
     } else {
-        t->columns.push_back(reports::Column::text("Name", 190, true));
+        t->columns.push_back(table::Column::text("Name", 190, true));
     }
     const std::vector<CategoryColumn> extra = categoryColumns(key, ds);
-    for (const CategoryColumn &c : extra) t->columns.push_back(reports::Column::text(c.heading, 75));
+    for (const CategoryColumn &c : extra) t->columns.push_back(table::Column::text(c.heading, 75));
 
     const bool ownNumber = r.currentYearTable || (r.laModule && (r.category.sourceKind == "CSVDataLaModule" ||
                                                                  r.category.mode == "ImportCSVLaModule"));
     for (bool more = ds.first(); more; more = ds.next()) {
         if (!fails(ds, r)) continue;
-        std::vector<reports::Cell> cells;
+        std::vector<table::Cell> cells;
         const std::string number = ownNumber ? ds.text("SCHOOL_NUM") : r.laModule ? std::string() : r.schoolNumber;
-        cells.push_back(reports::Cell::text(number));
-        cells.push_back(reports::Cell::text(names.ncYear.empty() ? "" : ds.text(names.ncYear)));
-        cells.push_back(reports::Cell::text(names.className.empty() ? "" : ds.text(names.className)));
-        cells.push_back(reports::Cell::text(names.admissionNumber.empty() ? "" : ds.text(names.admissionNumber)));
+        cells.push_back(table::Cell::text(number));
+        cells.push_back(table::Cell::text(names.ncYear.empty() ? "" : ds.text(names.ncYear)));
+        cells.push_back(table::Cell::text(names.className.empty() ? "" : ds.text(names.className)));
+        cells.push_back(table::Cell::text(names.admissionNumber.empty() ? "" : ds.text(names.admissionNumber)));
         const std::string surname = ds.text(names.surname), forename = ds.text(names.forename);
         if (twoNames) {
-            cells.push_back(reports::Cell::text(surname));
-            cells.push_back(reports::Cell::text(forename));
+            cells.push_back(table::Cell::text(surname));
+            cells.push_back(table::Cell::text(forename));
         } else {
-            cells.push_back(reports::Cell::text(r.vornModule ? surname : surname + ", " + forename));
+            cells.push_back(table::Cell::text(r.vornModule ? surname : surname + ", " + forename));
         }
-        for (const CategoryColumn &c : extra) cells.push_back(reports::Cell::text(ds.text(c.field)));
+        for (const CategoryColumn &c : extra) cells.push_back(table::Cell::text(ds.text(c.field)));
         t->addRow(std::move(cells));
     }
     t->finish();

@@ -48,7 +48,7 @@ std::string errorReportComponent(std::string_view mode, std::string_view sourceK
 std::string errorReportExplanation(const ErrorReportRequest &request);
 
 // The failing records as rows of the report's table.
-std::shared_ptr<reports::ReportTable> errorReportTable(ValidationDataSet &dataSet, const ErrorReportRequest &request);
+std::shared_ptr<table::ReportTable> errorReportTable(ValidationDataSet &dataSet, const ErrorReportRequest &request);
 
 class TfmErrorReport {
 public:

@@ -34,11 +34,11 @@ dbf::Value value(const dbf::Cursor &t, std::string_view f) { return t.fieldIndex
 std::string folded(const std::string &s) { return core::caseFoldedText(core::trimmed(s)); }
 
 // A date of birth as its cell: a date field's day, or the file's text as it stands.
-reports::Cell birthCell(const dbf::Value &v) {
-    if (v.type() == dbf::ValueType::Date) return v.asDate().isBlank() ? reports::Cell() : reports::Cell::date(v.asDate());
+table::Cell birthCell(const dbf::Value &v) {
+    if (v.type() == dbf::ValueType::Date) return v.asDate().isBlank() ? table::Cell() : table::Cell::date(v.asDate());
     if (v.isBlank()) return {};
     const std::string t = core::trimmed(v.asText());
-    return t.empty() ? reports::Cell() : reports::Cell::text(t);
+    return t.empty() ? table::Cell() : table::Cell::text(t);
 }
 
 std::string supportLine(const MatchScoresReportRequest &r) {
@@ -166,12 +166,12 @@ std::vector<std::string> matchScoresSectionText(int status, const MatchScoresRep
     return lines;
 }
 
-std::shared_ptr<reports::ReportTable> matchScoresTable(const std::vector<MatchedScoreRecord> &records,
+std::shared_ptr<table::ReportTable> matchScoresTable(const std::vector<MatchedScoreRecord> &records,
                                                        const MatchScoresReportRequest &request) {
-    using reports::Cell;
-    using reports::Column;
+    using table::Cell;
+    using table::Column;
     const MatchScoresSource source = matchScoresSource(request.source);
-    auto t = std::make_shared<reports::ReportTable>();
+    auto t = std::make_shared<table::ReportTable>();
     t->title = matchScoresReportTitle(request.source);
     // The staged details on the left, those held in TARLO on the right; the sections of records
     // without a match or with a complete one show the left only.
@@ -181,12 +181,12 @@ std::shared_ptr<reports::ReportTable> matchScoresTable(const std::vector<Matched
                   Column::text("TARLO UPN", 95),      Column::text("TARLO Surname", 100, true),
                   Column::text("TARLO Forename", 90, true), Column::date("TARLO DoB", 62),
                   Column::text("TARLO Gender", 50)};
-    t->levels = {reports::GroupLevel{.name = "Section",
+    t->levels = {table::GroupLevel{.name = "Section",
                                      .newPage = true,
                                      .restartPageNumbers = true,
                                      .header = true,
                                      .footer = false},
-                 reports::GroupLevel{.name = "Status", .newPage = false, .header = true, .footer = false}};
+                 table::GroupLevel{.name = "Status", .newPage = false, .header = true, .footer = false}};
 
     // The sections in their order, each keeping the records' order; the differing records by
     // the number of differences, most first, as the matching's order has them.
@@ -204,8 +204,8 @@ std::shared_ptr<reports::ReportTable> matchScoresTable(const std::vector<Matched
         for (const std::string &line : matchScoresSectionText(firstStatus, request))
             for (std::size_t from = 0; from <= line.size();) {
                 const std::size_t end = std::min(line.find('\r', from), line.size());
-                reports::TableRow note;
-                note.kind = reports::RowKind::GroupHeader;
+                table::TableRow note;
+                note.kind = table::RowKind::GroupHeader;
                 note.caption = end == from ? " " : line.substr(from, end - from);
                 t->addRow(std::move(note));
                 from = end + 1;
@@ -236,8 +236,8 @@ std::shared_ptr<reports::ReportTable> matchScoresTable(const std::vector<Matched
                 cells[10] = Cell::text(r->tarloSex);
                 const auto redPair = [&](std::size_t i, bool differ) {
                     if (!differ) return;
-                    cells[i] = cells[i].coloured(reports::kRed);
-                    cells[i + 5] = cells[i + 5].coloured(reports::kRed);
+                    cells[i] = cells[i].coloured(table::kRed);
+                    cells[i + 5] = cells[i + 5].coloured(table::kRed);
                 };
                 // As the matching counted them: names and sex without regard to case, dates of
                 // birth as days.

@@ -59,7 +59,7 @@ std::vector<std::string> matchScoresSectionText(int status, const MatchScoresRep
 // "1 inconsistent field value", "3 inconsistent field values".
 std::string inconsistentFieldsLabel(int status);
 
-std::shared_ptr<reports::ReportTable> matchScoresTable(const std::vector<MatchedScoreRecord> &records,
+std::shared_ptr<table::ReportTable> matchScoresTable(const std::vector<MatchedScoreRecord> &records,
                                                        const MatchScoresReportRequest &request);
 
 class TfmMatchPupilToScoresReport {
@@ -69,7 +69,7 @@ public:
     TfmMatchPupilToScoresReport &operator=(const TfmMatchPupilToScoresReport &) = delete;
 
     reports::Report &report() { return form_->report(); }
-    const reports::ReportTable &table() const { return form_->table(); }
+    const table::ReportTable &table() const { return form_->table(); }
 
 private:
     std::unique_ptr<reports::TableReport> form_;

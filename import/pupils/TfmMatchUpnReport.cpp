@@ -276,19 +276,19 @@ std::vector<std::string> matchUpnSectionText(int status, const MatchUpnReportReq
     return lines;
 }
 
-reports::GroupLevel matchUpnSectionLevel() {
-    return reports::GroupLevel{
+table::GroupLevel matchUpnSectionLevel() {
+    return table::GroupLevel{
         .name = "Section", .newPage = true, .restartPageNumbers = true, .header = true, .footer = false};
 }
 
-void beginMatchUpnSection(reports::ReportTable &t, int status, const std::string &title,
+void beginMatchUpnSection(table::ReportTable &t, int status, const std::string &title,
                           const std::vector<std::string> &text) {
     t.beginGroup(std::to_string(status), title.empty() ? " " : title);
     for (const std::string &line : text)
         for (std::size_t from = 0; from <= line.size();) {
             const std::size_t end = std::min(line.find('\r', from), line.size());
-            reports::TableRow note;
-            note.kind = reports::RowKind::GroupHeader;
+            table::TableRow note;
+            note.kind = table::RowKind::GroupHeader;
             note.caption = end == from ? " " : line.substr(from, end - from);
             t.addRow(std::move(note));
             from = end + 1;
@@ -306,18 +306,18 @@ reports::TableReportOptions matchUpnReportOptions(const MatchUpnReportRequest &r
     return o;
 }
 
-std::shared_ptr<reports::ReportTable> matchUpnTable(const std::vector<MatchedPupil> &pupils,
+std::shared_ptr<table::ReportTable> matchUpnTable(const std::vector<MatchedPupil> &pupils,
                                                     const MatchUpnReportRequest &request) {
-    auto t = std::make_shared<reports::ReportTable>();
+    auto t = std::make_shared<table::ReportTable>();
     t->title = matchUpnReportTitle(request.sourceText);
     // Imported details on the left, those held in TARLO on the right; a pupil of TARLO with no
     // match shows only the right, a new pupil only the left.
-    t->columns = {reports::Column::text("UPN", 95),         reports::Column::text("Former UPN", 95),
-                  reports::Column::text("Surname", 100, true), reports::Column::text("Forename", 90, true),
-                  reports::Column::date("DoB", 62),         reports::Column::text("Gender", 50),
-                  reports::Column::text("TARLO UPN", 95),   reports::Column::text("TARLO Former UPN", 95),
-                  reports::Column::text("TARLO Surname", 100, true), reports::Column::text("TARLO Forename", 90, true),
-                  reports::Column::date("TARLO DoB", 62),   reports::Column::text("TARLO Gender", 50)};
+    t->columns = {table::Column::text("UPN", 95),         table::Column::text("Former UPN", 95),
+                  table::Column::text("Surname", 100, true), table::Column::text("Forename", 90, true),
+                  table::Column::date("DoB", 62),         table::Column::text("Gender", 50),
+                  table::Column::text("TARLO UPN", 95),   table::Column::text("TARLO Former UPN", 95),
+                  table::Column::text("TARLO Surname", 100, true), table::Column::text("TARLO Forename", 90, true),
+                  table::Column::date("TARLO DoB", 62),   table::Column::text("TARLO Gender", 50)};
     t->levels = {matchUpnSectionLevel()};
 
     std::map<int, std::vector<const MatchedPupil *>> sections;
@@ -325,9 +325,9 @@ std::shared_ptr<reports::ReportTable> matchUpnTable(const std::vector<MatchedPup
     for (const auto &[status, members] : sections) {
         beginMatchUpnSection(*t, status, matchUpnSectionTitle(status, request), matchUpnSectionText(status, request));
         for (const MatchedPupil *p : members) {
-            const auto cell = [](const std::string &s) { return reports::Cell::text(s); };
-            const auto day = [](const dbf::Date &d) { return d.isBlank() ? reports::Cell() : reports::Cell::date(d); };
-            std::vector<reports::Cell> cells(12);
+            const auto cell = [](const std::string &s) { return table::Cell::text(s); };
+            const auto day = [](const dbf::Date &d) { return d.isBlank() ? table::Cell() : table::Cell::date(d); };
+            std::vector<table::Cell> cells(12);
             if (status != -1) {
                 cells[0] = cell(p->upn);
                 cells[1] = cell(p->formerUpn);

@@ -21,7 +21,7 @@ namespace tarlo::imports::pupils {
 // A reason in a section's text starts with this bullet (two blanks, a bullet, a blank); a detail
 // that differs between the file and TARLO is shown in this red.
 inline const std::string kMatchReportBullet = "  \xE2\x80\xA2 ";
-inline constexpr reports::Rgb kMatchReportRed{255, 0, 0};
+inline constexpr table::Rgb kMatchReportRed{255, 0, 0};
 
 struct MatchUpnReportRequest {
     std::string mode;        // "Extract", "Refresh", "RollForward"
@@ -55,13 +55,13 @@ std::vector<std::string> matchUpnSectionText(int status, const MatchUpnReportReq
 // page, page numbers from 1, under its title, followed by its text one row a line ("" an empty row,
 // '\r' breaks a line too); the form is landscape, printed even when empty, headed and footed as
 // the request says.
-reports::GroupLevel matchUpnSectionLevel();
-void beginMatchUpnSection(reports::ReportTable &table, int status, const std::string &title,
+table::GroupLevel matchUpnSectionLevel();
+void beginMatchUpnSection(table::ReportTable &table, int status, const std::string &title,
                           const std::vector<std::string> &text);
 reports::TableReportOptions matchUpnReportOptions(const MatchUpnReportRequest &request, const std::string &title,
                                                   const std::string &scope);
 
-std::shared_ptr<reports::ReportTable> matchUpnTable(const std::vector<MatchedPupil> &pupils,
+std::shared_ptr<table::ReportTable> matchUpnTable(const std::vector<MatchedPupil> &pupils,
                                                     const MatchUpnReportRequest &request);
 
 class TfmMatchUpnReport {

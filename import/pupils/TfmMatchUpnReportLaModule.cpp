@@ -164,17 +164,17 @@ std::vector<std::string> laMatchUpnSectionText(int status, const MatchUpnReportR
     return lines;
 }
 
-std::shared_ptr<reports::ReportTable> laMatchUpnTable(const std::vector<MatchedPupil> &pupils,
+std::shared_ptr<table::ReportTable> laMatchUpnTable(const std::vector<MatchedPupil> &pupils,
                                                       const MatchUpnReportRequest &request) {
-    auto t = std::make_shared<reports::ReportTable>();
+    auto t = std::make_shared<table::ReportTable>();
     t->title = "CSV import UPN matching report";
     // The pupil in the file on the left, the pupil held in TARLO on the right.
     for (const char *side : {"", "TARLO "}) {
         const std::string s = side;
-        for (reports::Column c : {reports::Column::text(s + "UPN", 82), reports::Column::text(s + "Former UPN", 82),
-                                  reports::Column::text(s + "School", 52), reports::Column::text(s + "Surname", 88, true),
-                                  reports::Column::text(s + "Forename", 78, true), reports::Column::date(s + "DoB", 62),
-                                  reports::Column::text(s + "Gender", 46)})
+        for (table::Column c : {table::Column::text(s + "UPN", 82), table::Column::text(s + "Former UPN", 82),
+                                  table::Column::text(s + "School", 52), table::Column::text(s + "Surname", 88, true),
+                                  table::Column::text(s + "Forename", 78, true), table::Column::date(s + "DoB", 62),
+                                  table::Column::text(s + "Gender", 46)})
             t->columns.push_back(std::move(c));
     }
     t->levels = {matchUpnSectionLevel()};
@@ -187,9 +187,9 @@ std::shared_ptr<reports::ReportTable> laMatchUpnTable(const std::vector<MatchedP
         for (const MatchedPupil *p : members) {
             // A new pupil who has already left is of no concern to the import.
             if (status == 0 && !p->dol.isBlank()) continue;
-            const auto cell = [](const std::string &s) { return reports::Cell::text(s); };
-            const auto day = [](const dbf::Date &d) { return d.isBlank() ? reports::Cell() : reports::Cell::date(d); };
-            std::vector<reports::Cell> cells(2 * kSide);
+            const auto cell = [](const std::string &s) { return table::Cell::text(s); };
+            const auto day = [](const dbf::Date &d) { return d.isBlank() ? table::Cell() : table::Cell::date(d); };
+            std::vector<table::Cell> cells(2 * kSide);
             cells[0] = cell(p->upn);
             cells[1] = cell(p->formerUpn);
             cells[2] = cell(p->schoolNumber);

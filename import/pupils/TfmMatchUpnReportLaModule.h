@@ -17,7 +17,7 @@ namespace tarlo::imports::pupils {
 std::string laMatchUpnSectionTitle(int status, const MatchUpnReportRequest &request);
 std::vector<std::string> laMatchUpnSectionText(int status, const MatchUpnReportRequest &request);
 
-std::shared_ptr<reports::ReportTable> laMatchUpnTable(const std::vector<MatchedPupil> &pupils,
+std::shared_ptr<table::ReportTable> laMatchUpnTable(const std::vector<MatchedPupil> &pupils,
                                                       const MatchUpnReportRequest &request);
 
 class TfmMatchUpnReportLaModule {

@@ -35,7 +35,7 @@ struct SaveRequest {
     std::string folder;    // initial folder: the data tree's "Saved reports"
     int filterIndex = 1;   // preselected entry, from 1
     // The report's typed table, for the outputs that write cells (Report::table).
-    const ReportTable *table = nullptr;
+    const table::ReportTable *table = nullptr;
 };
 
 enum class SaveOutcome { Saved, Cancelled, Failed };

@@ -5,6 +5,8 @@
 
 namespace tarlo::reports {
 
+using namespace tarlo::table;
+
 namespace {
 
 // The table's rows as the layout walks them; the detail band's hook fills itself from the row

@@ -22,7 +22,7 @@
 
 #include "reports/common/ReportHeading.h"
 #include "reports/document/Report.h"
-#include "reports/table/ReportTable.h"
+#include "core/table/ReportTable.h"
 
 namespace tarlo::reports {
 
@@ -62,13 +62,13 @@ struct TableReportOptions {
 
 class TableReport {
 public:
-    TableReport(std::shared_ptr<const ReportTable> table, TableReportOptions options);
+    TableReport(std::shared_ptr<const table::ReportTable> table, TableReportOptions options);
     TableReport(const TableReport &) = delete;
     TableReport &operator=(const TableReport &) = delete;
     ~TableReport();
 
     Report &report() { return *report_; }
-    const ReportTable &table() const { return *table_; }
+    const table::ReportTable &table() const { return *table_; }
     // Each column's left edge and width in the band, after scaling.
     const std::vector<double> &columnLefts() const { return lefts_; }
     const std::vector<double> &columnWidths() const { return widths_; }
@@ -77,7 +77,7 @@ private:
     void build();
     void fillRow(BandEvent &e);
 
-    std::shared_ptr<const ReportTable> table_;
+    std::shared_ptr<const table::ReportTable> table_;
     TableReportOptions options_;
     std::unique_ptr<Report> report_;
     std::vector<double> lefts_, widths_;
@@ -91,7 +91,7 @@ private:
 };
 
 // The layout's alignment of a table column.
-HAlign alignmentOf(Align a);
-QColor colourOf(Rgb rgb);
+HAlign alignmentOf(table::Align a);
+QColor colourOf(table::Rgb rgb);
 
 }  // namespace tarlo::reports

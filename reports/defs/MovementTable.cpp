@@ -7,6 +7,8 @@
 
 namespace tarlo::reports {
 
+using namespace tarlo::table;
+
 namespace {
 
 const char *const kSummaryCaptions[] = {"Number of pupils in group",

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "reports/table/ReportTable.h"
+#include "core/table/ReportTable.h"
 
 namespace tarlo::dbf {
 class Cursor;
@@ -16,8 +16,8 @@ class Cursor;
 namespace tarlo::reports {
 
 // The colours the report gives names, differences and percentile changes.
-inline constexpr Rgb kMovementBlue{0, 0, 255};
-inline constexpr Rgb kMovementOrange{255, 147, 0};
+inline constexpr table::Rgb kMovementBlue{0, 0, 255};
+inline constexpr table::Rgb kMovementOrange{255, 147, 0};
 
 // The table's columns, in order.
 enum MovementColumn {
@@ -50,7 +50,7 @@ struct MovementGroupCounts {
 
 // count * 100 / comparable in whole per cent, as the summary prints it ("67%"); empty when nobody
 // is comparable.
-Cell movementShare(int count, int comparable);
+table::Cell movementShare(int count, int comparable);
 
 // The caption of a comparison band ("Percentile change above high threshold").
 std::string movementBandCaption(char status, bool byPercentile);
@@ -60,6 +60,6 @@ std::string movementBandCaption(char status, bool byPercentile);
 // the line the report prints over its pages ("Class: 4A - grouped by percentile comparison
 // band"); its summary follows as Summary rows: a title, then nine lines of a caption, a count
 // and (from the fifth) the share of the comparable pupils.
-ReportTable movementTable(const MovementTableRequest &request, dbf::Cursor &compData);
+table::ReportTable movementTable(const MovementTableRequest &request, dbf::Cursor &compData);
 
 }  // namespace tarlo::reports

@@ -10,6 +10,8 @@
 
 namespace tarlo::reports {
 
+using namespace tarlo::table;
+
 namespace {
 
 using Cols = std::vector<ImportPreviewColumn>;

@@ -75,13 +75,13 @@ inline constexpr const char *kPreviewWarningLegend =
     "TARLO.";
 
 // The table of the staging rows as the cursor shows them (its order), from its first record.
-std::shared_ptr<ReportTable> importPreviewTable(const ImportPreviewReportRequest &request, dbf::Cursor &staging);
+std::shared_ptr<table::ReportTable> importPreviewTable(const ImportPreviewReportRequest &request, dbf::Cursor &staging);
 
 class TfmImportPreviewReport {
 public:
     TfmImportPreviewReport(const ImportPreviewReportRequest &request, dbf::Cursor &staging);
     Report &report() { return form_->report(); }
-    const ReportTable &table() const { return form_->table(); }
+    const table::ReportTable &table() const { return form_->table(); }
 
 private:
     std::unique_ptr<TableReport> form_;

@@ -64,7 +64,7 @@ public:
     TfmMovementReport(MovementReportInputs inputs, dbf::Cursor &compData);
     ~TfmMovementReport();
     Report &report();
-    const ReportTable &table() const;
+    const table::ReportTable &table() const;
 
 private:
     MovementReportInputs in_;

@@ -4,6 +4,8 @@
 
 namespace tarlo::reports {
 
+using namespace tarlo::table;
+
 ReportTable cursorTable(dbf::Cursor &cursor, std::vector<Column> columns, const std::vector<std::string> &fields) {
     ReportTable t;
     t.columns = std::move(columns);
@@ -27,12 +29,12 @@ TfmPupilListReport::TfmPupilListReport(dbf::Cursor &table, const PupilListReport
 
 void TfmPupilListReport::FormCreate(dbf::Cursor &table, const PupilListReportInput &in,
                                     const std::vector<Column> &columns) {
-    std::vector<reports::Column> cols;
+    std::vector<table::Column> cols;
     std::vector<std::string> fields;
     // Shares of the page's width (A4 portrait), so that a spreadsheet's columns get their widths too.
     const double w = PageSetup{}.bodyWidthUnits();
     for (const Column &c : columns) {
-        cols.push_back(reports::Column::text(c.heading, c.width * w, c.stretches));
+        cols.push_back(table::Column::text(c.heading, c.width * w, c.stretches));
         fields.emplace_back(c.field);
     }
     auto rows = std::make_shared<ReportTable>(cursorTable(table, std::move(cols), fields));

@@ -56,7 +56,7 @@ private:
 
 // The rows of a cursor as it stands (its filter and order), a cell per field by its type; the
 // cursor is left on the record it was on.
-ReportTable cursorTable(dbf::Cursor &cursor, std::vector<Column> columns, const std::vector<std::string> &fields);
+table::ReportTable cursorTable(dbf::Cursor &cursor, std::vector<table::Column> columns, const std::vector<std::string> &fields);
 
 class TfmPupilNotesReport : public TfmPupilListReport {
 public:

@@ -7,6 +7,8 @@
 
 namespace tarlo::reports {
 
+using namespace tarlo::table;
+
 UnverifiedTargetReportRequest unverifiedTargetReportRequest(const core::AppContext &ctx, const std::string &year) {
     UnverifiedTargetReportRequest q;
     q.UnverifiedTargetYear = year;

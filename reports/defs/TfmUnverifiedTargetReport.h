@@ -19,6 +19,9 @@ namespace tarlo::core {
 class AppContext;
 }
 
+namespace tarlo::table {
+class ReportTable;
+}  // namespace tarlo::table
 namespace tarlo::reports {
 
 struct UnverifiedTargetReportRequest {
@@ -36,7 +39,6 @@ struct UnverifiedTargetReportRequest {
 UnverifiedTargetReportRequest unverifiedTargetReportRequest(const core::AppContext &ctx, const std::string &year);
 
 class TableReport;
-class ReportTable;
 
 // The unverified target table laid out by the one table report under the warning's heading.
 class TfmUnverifiedTargetReport {
@@ -44,7 +46,7 @@ public:
     TfmUnverifiedTargetReport(UnverifiedTargetReportRequest request, dbf::Cursor &year);
     ~TfmUnverifiedTargetReport();
     Report &report();
-    const ReportTable &table() const;
+    const table::ReportTable &table() const;
 
     std::string title() const;
     // The three paragraphs, "\r\r" between them.

@@ -7,6 +7,8 @@
 
 namespace tarlo::reports {
 
+using namespace tarlo::table;
+
 ReportTable unverifiedTargetTable(dbf::Cursor &year, const core::NcYearTable *ncYears) {
     ReportTable t;
     // Shares of the portrait page as the report has always had them.

@@ -3,7 +3,7 @@
 // of the current-year table as the caller filtered and ordered it. No Qt.
 
 #include "core/conversions/NcYears.h"
-#include "reports/table/ReportTable.h"
+#include "core/table/ReportTable.h"
 
 namespace tarlo::dbf {
 class Cursor;
@@ -12,6 +12,6 @@ class Cursor;
 namespace tarlo::reports {
 
 // The NC year is that of YEAR_GRP in ncYears (blank without them).
-ReportTable unverifiedTargetTable(dbf::Cursor &year, const core::NcYearTable *ncYears);
+table::ReportTable unverifiedTargetTable(dbf::Cursor &year, const core::NcYearTable *ncYears);
 
 }  // namespace tarlo::reports

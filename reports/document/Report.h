@@ -12,9 +12,11 @@
 #include "reports/document/Band.h"
 #include "reports/document/RowSource.h"
 
-namespace tarlo::reports {
-
+namespace tarlo::table {
 class ReportTable;
+}  // namespace tarlo::table
+
+namespace tarlo::reports {
 
 struct PageSetup {
     double pageWidthMm = 210.0;  // A4, portrait measures
@@ -72,7 +74,7 @@ public:
 
     // The typed table a table report lays out; Excel and CSV exports write its cells instead of
     // the page texts. Null for free-form reports.
-    std::shared_ptr<const ReportTable> table;
+    std::shared_ptr<const table::ReportTable> table;
 
     void setRowSource(std::unique_ptr<RowSource> source) { source_ = std::move(source); }
     RowSource *rowSource() const { return source_.get(); }

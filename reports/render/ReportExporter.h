@@ -11,9 +11,11 @@
 
 #include "reports/document/PageModel.h"
 
-namespace tarlo::reports {
-
+namespace tarlo::table {
 class ReportTable;
+}  // namespace tarlo::table
+
+namespace tarlo::reports {
 
 class ExportError : public std::runtime_error {
 public:
@@ -26,7 +28,7 @@ struct ExportInfo {
     std::function<void(int)> pageWritten;
     // The report's typed table, when it has one: outputs of cells (Excel, CSV) write it, with
     // numbers as numbers and dates as dates, instead of the texts of the pages.
-    const ReportTable *table = nullptr;
+    const table::ReportTable *table = nullptr;
 };
 
 class ReportExporter {

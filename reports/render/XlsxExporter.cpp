@@ -9,9 +9,11 @@
 
 #include "core/base/Text.h"
 #include "reports/render/TextLines.h"
-#include "reports/table/ReportTable.h"
+#include "core/table/ReportTable.h"
 
 namespace tarlo::reports {
+
+using namespace tarlo::table;
 
 namespace {
 

@@ -69,10 +69,10 @@ TEST_F(EoksTest, CountsTheChosenPupilsOfYears5And8AndPutsTheFilterBack) {
 
 TEST_F(EoksTest, TableHoldsTheCountsAndWholePercentages) {
     EoksCounts c = countEndOfKeyStageTargets(year_, *levels_, *subjects_);
-    const reports::ReportTable t = eoksTable(c, "2012", "2010");
+    const table::ReportTable t = eoksTable(c, "2012", "2010");
     std::vector<std::string> lines;
-    for (const reports::TableRow &r : t.rows())
-        if (r.kind != reports::RowKind::Summary) lines.push_back(r.kind == reports::RowKind::GroupHeader ? r.caption
+    for (const table::TableRow &r : t.rows())
+        if (r.kind != table::RowKind::Summary) lines.push_back(r.kind == table::RowKind::GroupHeader ? r.caption
                                                                 : r.cell(0).display() + " = " + r.cell(1).display());
     const std::vector<std::string> expected = {
         "Targets for Summer 2012 for End of Key Stage 2: (NC Year 5, Autumn 2010)",
@@ -89,8 +89,8 @@ TEST_F(EoksTest, TableHoldsTheCountsAndWholePercentages) {
         "Percentage of pupils with a target for Mathematics targetted to attain NC Level 5 or above = N/A",
     };
     EXPECT_EQ(lines, expected);
-    EXPECT_EQ(t.rows()[2].cell(1).type(), reports::CellType::Integer) << "counts are numbers";
-    EXPECT_EQ(t.rows()[5].cell(1).type(), reports::CellType::Integer) << "2 of 3 is 66, rounded down";
+    EXPECT_EQ(t.rows()[2].cell(1).type(), table::CellType::Integer) << "counts are numbers";
+    EXPECT_EQ(t.rows()[5].cell(1).type(), table::CellType::Integer) << "2 of 3 is 66, rounded down";
 }
 
 TEST_F(EoksTest, PdfShowsTheWholeTableUnderTheIntroduction) {

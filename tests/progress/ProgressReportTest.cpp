@@ -23,7 +23,7 @@ using reports::TextRun;
 
 struct Laid {
     std::vector<Page> pages;
-    reports::ReportTable table;  // the report's table after the layout
+    table::ReportTable table;  // the report's table after the layout
     // The first text run of a control on the first page.
     const TextRun *run(const std::string &control) const {
         for (const TextRun &t : pages.at(0).texts)
@@ -221,38 +221,38 @@ TEST_F(ProgressReportTest, OnePagePerPupil) {
 // The table the typed saves write: a group per pupil page, the figures as numbers.
 TEST_F(ProgressReportTest, EveryPrintedPageAddsItsPupilToTheReportsTable) {
     const Laid l = lay<TfmPupilRep>(ProgressView::Results, true, true, 2);
-    const reports::ReportTable &t = l.table;
+    const table::ReportTable &t = l.table;
     ASSERT_EQ(t.columns.size(), 11u);  // the aspect and the ten columns
-    std::vector<const reports::TableRow *> headers;
-    const reports::TableRow *reading = nullptr;
-    for (const reports::TableRow &r : t.rows()) {
-        if (r.kind == reports::RowKind::GroupHeader) headers.push_back(&r);
+    std::vector<const table::TableRow *> headers;
+    const table::TableRow *reading = nullptr;
+    for (const table::TableRow &r : t.rows()) {
+        if (r.kind == table::RowKind::GroupHeader) headers.push_back(&r);
         // The first aspect row (after the row of NC years): reading.
-        if (!reading && r.kind == reports::RowKind::Detail && !r.style.italic) reading = &r;
+        if (!reading && r.kind == table::RowKind::Detail && !r.style.italic) reading = &r;
     }
     ASSERT_EQ(headers.size(), 2u);
     EXPECT_EQ(headers[0]->caption, "TARLO 'end of year' progress report for Ann Example in class 5A");
     EXPECT_TRUE(headers[1]->pageBreakBefore);
     ASSERT_NE(reading, nullptr);
     EXPECT_EQ(reading->cell(1).display(), "P4");
-    EXPECT_EQ(reading->cell(2).type(), reports::CellType::Decimal);
+    EXPECT_EQ(reading->cell(2).type(), table::CellType::Decimal);
     EXPECT_DOUBLE_EQ(reading->cell(2).number(), 1.0);
     EXPECT_EQ(reading->cell(9).display(), "1.50");
-    EXPECT_EQ(reading->cell(7).style.colour, reports::kRed);  // this year's result, as printed
+    EXPECT_EQ(reading->cell(7).style.colour, table::kRed);  // this year's result, as printed
 }
 
 TEST(ProgressReportTable, ProgressTextsAsCells) {
     const struct {
         const char *text;
-        reports::CellType type;
+        table::CellType type;
         double number;
-    } cases[] = {{"+1.50", reports::CellType::Decimal, 1.5}, {"-0.25", reports::CellType::Decimal, -0.25},
-                 {"0.00", reports::CellType::Decimal, 0},    {"3", reports::CellType::Integer, 3},
-                 {"P8", reports::CellType::Text, 0},         {"OOR", reports::CellType::Text, 0},
-                 {"2b", reports::CellType::Text, 0},         {"+", reports::CellType::Text, 0},
-                 {"", reports::CellType::Empty, 0}};
+    } cases[] = {{"+1.50", table::CellType::Decimal, 1.5}, {"-0.25", table::CellType::Decimal, -0.25},
+                 {"0.00", table::CellType::Decimal, 0},    {"3", table::CellType::Integer, 3},
+                 {"P8", table::CellType::Text, 0},         {"OOR", table::CellType::Text, 0},
+                 {"2b", table::CellType::Text, 0},         {"+", table::CellType::Text, 0},
+                 {"", table::CellType::Empty, 0}};
     for (const auto &c : cases) {
-        const reports::Cell cell = progressCell(c.text);
+        const table::Cell cell = progressCell(c.text);
         EXPECT_EQ(cell.type(), c.type) << c.text;
         EXPECT_DOUBLE_EQ(cell.number(), c.number) << c.text;
     }

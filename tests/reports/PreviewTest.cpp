@@ -15,6 +15,8 @@
 #include "tests/support/ScriptedUserInterface.h"
 
 namespace tarlo::reports {
+
+using namespace tarlo::table;
 namespace {
 
 TEST(PreviewLogic, InitialZoomByOrientationAndScreenWidth) {

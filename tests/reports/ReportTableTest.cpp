@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "reports/table/ReportTable.h"
+#include "core/table/ReportTable.h"
 
 namespace tarlo::reports {
+
+using namespace tarlo::table;
 namespace {
 
 dbf::Date day(int y, int m, int d) { return dbf::Date::fromYmd(y, m, d); }

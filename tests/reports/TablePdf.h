@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "reports/table/ReportTable.h"
+#include "core/table/ReportTable.h"
 
 namespace tarlo::reports::test {
 
@@ -16,11 +16,11 @@ inline std::string regexQuoted(const std::string &s) {
     return std::regex_replace(s, special, R"(\$&)");
 }
 
-inline std::vector<std::string> rowsMissingFromPdf(const ReportTable &table, const std::string &pdfText) {
+inline std::vector<std::string> rowsMissingFromPdf(const table::ReportTable &table, const std::string &pdfText) {
     std::vector<std::string> missing;
-    for (const TableRow &row : table.rows()) {
+    for (const table::TableRow &row : table.rows()) {
         std::vector<std::string> cells;
-        if (row.kind == RowKind::GroupHeader) {
+        if (row.kind == table::RowKind::GroupHeader) {
             if (!row.caption.empty()) cells.push_back(row.caption);
         } else {
             for (std::size_t c = 0; c < table.columns.size(); ++c)

@@ -23,6 +23,8 @@
 #include "tests/reports/ReportFixtures.h"
 
 namespace tarlo::reports {
+
+using namespace tarlo::table;
 namespace {
 
 std::string readFile(const std::string &path) {

@@ -54,14 +54,14 @@ protected:
         t.setOrder("");
         return t;
     }
-    std::vector<reports::TableRow> rows(const std::string &form, const std::string &mode, const std::string &variant,
+    std::vector<table::TableRow> rows(const std::string &form, const std::string &mode, const std::string &variant,
                                         core::TableComponent &staging, std::vector<std::string> aspects = {}) {
         reports::ImportPreviewReportRequest r = validation::importPreviewRequest(t_.ctx, form, mode, variant);
         if (!aspects.empty()) r.aspectList = aspects;
         validation::setImportPreviewRules(r, t_.ctx, staging);
         return reports::importPreviewTable(r, staging)->rows();
     }
-    static std::string cell(const reports::TableRow &row, std::size_t i) { return row.cell(i).display(); }
+    static std::string cell(const table::TableRow &row, std::size_t i) { return row.cell(i).display(); }
 
     pupils::test::PupilImportTree t_;
 };

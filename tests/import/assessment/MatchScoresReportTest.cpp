@@ -58,17 +58,17 @@ std::vector<reports::Page> layAll(reports::Report &r) {
     return out;
 }
 
-std::vector<reports::TableRow> details(const reports::ReportTable &t) {
-    std::vector<reports::TableRow> out;
-    for (const reports::TableRow &r : t.rows())
-        if (r.kind == reports::RowKind::Detail) out.push_back(r);
+std::vector<table::TableRow> details(const table::ReportTable &t) {
+    std::vector<table::TableRow> out;
+    for (const table::TableRow &r : t.rows())
+        if (r.kind == table::RowKind::Detail) out.push_back(r);
     return out;
 }
 
-std::vector<std::string> captions(const reports::ReportTable &t, const std::string &prefix) {
+std::vector<std::string> captions(const table::ReportTable &t, const std::string &prefix) {
     std::vector<std::string> out;
-    for (const reports::TableRow &r : t.rows())
-        if (r.kind == reports::RowKind::GroupHeader && r.caption.rfind(prefix, 0) == 0) out.push_back(r.caption);
+    for (const table::TableRow &r : t.rows())
+        if (r.kind == table::RowKind::GroupHeader && r.caption.rfind(prefix, 0) == 0) out.push_back(r.caption);
     return out;
 }
 

@@ -78,7 +78,7 @@ struct Confirming : validation::MatchServices {
     // Set: the matching report's table is built from the staging table as the report reads it.
     core::AppContext *ctx = nullptr;
     std::string fileText;
-    std::shared_ptr<reports::ReportTable> report;
+    std::shared_ptr<table::ReportTable> report;
 
     void previewMatchReport(std::string_view file) override {
         fileText = file;
@@ -297,12 +297,12 @@ TEST_F(PivatsImportTest, TheMatchingReportShowsTheStagedRecordsInThreeSections) 
     EXPECT_EQ(confirming.fileText, "PIVATS 4 export file");
     ASSERT_TRUE(confirming.report);
     std::vector<std::string> sections;
-    std::vector<const reports::TableRow *> rows;
-    for (const reports::TableRow &r : confirming.report->rows()) {
-        if (r.kind == reports::RowKind::GroupHeader && r.caption.rfind("Section ", 0) == 0 &&
+    std::vector<const table::TableRow *> rows;
+    for (const table::TableRow &r : confirming.report->rows()) {
+        if (r.kind == table::RowKind::GroupHeader && r.caption.rfind("Section ", 0) == 0 &&
             r.caption.compare(9, 3, " - ") == 0)
             sections.push_back(r.caption.substr(0, 9));
-        if (r.kind == reports::RowKind::Detail) rows.push_back(&r);
+        if (r.kind == table::RowKind::Detail) rows.push_back(&r);
     }
     EXPECT_EQ(sections, (std::vector<std::string>{"Section 1", "Section 2", "Section 3"}));
     ASSERT_EQ(rows.size(), 3u);
@@ -313,8 +313,8 @@ TEST_F(PivatsImportTest, TheMatchingReportShowsTheStagedRecordsInThreeSections) 
     EXPECT_EQ(rows[1]->cell(3).display(), "Someone");
     EXPECT_EQ(rows[1]->cell(8).display(), a.at("FORENAME"));
     for (std::size_t i : {2u, 4u, 5u, 7u, 9u, 10u}) EXPECT_FALSE(rows[1]->styleOf(i).colour) << i;
-    EXPECT_EQ(rows[1]->styleOf(3).colour, reports::kRed);
-    EXPECT_EQ(rows[1]->styleOf(8).colour, reports::kRed);
+    EXPECT_EQ(rows[1]->styleOf(3).colour, table::kRed);
+    EXPECT_EQ(rows[1]->styleOf(8).colour, table::kRed);
     EXPECT_EQ(rows[2]->cell(0).display(), b.at("UPN"));
 }
 

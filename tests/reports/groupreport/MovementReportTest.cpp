@@ -28,6 +28,8 @@
 #include "TarloTestPaths.h"
 
 namespace tarlo::reports::groupreport::test {
+
+using namespace tarlo::table;
 namespace {
 
 namespace fs = std::filesystem;

@@ -12,13 +12,15 @@
 #include "reports/defs/TfmUnverifiedTargetReport.h"
 #include "reports/document/ReportLayout.h"
 #include "reports/render/PdfExporter.h"
-#include "reports/table/ReportTable.h"
+#include "core/table/ReportTable.h"
 #include "tests/analysis/SynTree.h"
 #include "tests/reports/TablePdf.h"
 #include "tests/support/Command.h"
 #include "TarloTestPaths.h"
 
 namespace tarlo::reports::test {
+
+using namespace tarlo::table;
 namespace {
 
 namespace fs = std::filesystem;

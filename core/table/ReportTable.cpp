@@ -1,4 +1,4 @@
-#include "reports/table/ReportTable.h"
+#include "core/table/ReportTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "core/base/Format.h"
 #include "core/base/Text.h"
 
-namespace tarlo::reports {
+namespace tarlo::table {
 
 Cell Cell::text(std::string text) {
     Cell c;
@@ -325,4 +325,4 @@ std::vector<Cell> ReportTable::totals(std::size_t from, std::size_t to, const st
     return out;
 }
 
-}  // namespace tarlo::reports
+}  // namespace tarlo::table

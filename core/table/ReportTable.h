@@ -34,7 +34,7 @@
 
 #include "core/dbf/Value.h"
 
-namespace tarlo::reports {
+namespace tarlo::table {
 
 struct Rgb {
     std::uint8_t r = 0, g = 0, b = 0;
@@ -241,4 +241,4 @@ private:
 // "Total for %1" with the key in place of "%1".
 std::string groupCaption(const std::string &pattern, const std::string &key);
 
-}  // namespace tarlo::reports
+}  // namespace tarlo::table
