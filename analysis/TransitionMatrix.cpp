@@ -238,6 +238,40 @@ std::string TransitionMatrix::dataWindowCaption(Grid g, int column, int row) con
     return c + ": " + params_.PopupDescription;
 }
 
+table::ReportTable TransitionMatrix::table(bool quartiles) const {
+    auto rgb = [](Rgb24 c) {
+        return table::Rgb{std::uint8_t((c >> 16) & 0xFF), std::uint8_t((c >> 8) & 0xFF), std::uint8_t(c & 0xFF)};
+    };
+    table::ReportTable t;
+    t.title = params_.transitionText + " for '" + params_.SubjectName + "'";
+    for (int c = 0; c < columns_[P]; ++c) {
+        table::Column column = table::Column::text(c == 0 ? "Start" : "End " + std::to_string(c), 36, false);
+        column.alignment = table::Align::Center;
+        t.columns.push_back(column);
+    }
+    for (Grid g : {P, Nc}) {
+        for (int r = 0; r < rows_[g]; ++r) {
+            std::vector<table::Cell> cells(t.columns.size());
+            for (int c = 0; c < columns_[g]; ++c) {
+                const int at = g == P ? c : ncTableColumn(c);
+                if (at >= static_cast<int>(cells.size())) continue;
+                table::Cell cell;
+                if (isCaption(c, r)) {
+                    cell = table::Cell::text(cellText(g, c, r)).bold().coloured(rgb(kWhite));
+                } else if (r > 0) {
+                    const int n = count(g, c, r);
+                    if (n > 0) cell = table::Cell::integer(n);
+                }
+                if (r > 0 || c > 0) cell = cell.on(rgb(colour(g, c, r, quartiles)));
+                if (g == Nc) cell = cell.spanning(ncTableSpan(c));
+                cells[static_cast<std::size_t>(at)] = cell;
+            }
+            t.addRow(std::move(cells));
+        }
+    }
+    return t;
+}
+
 std::vector<LegendItem> TransitionMatrix::legend(bool quartiles, bool printed) const {
     if (quartiles)
         return {{"Upper quartile", kUq}, {"Median", kMed}, {"Lower quartile", kLq}, {"Below lower quartile", kWhite}};

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/table/ReportTable.h"
+
 namespace tarlo::core {
 class TableComponent;
 struct LookupLists;
@@ -97,6 +99,14 @@ public:
     // The drill-down list's caption ("P03 to 14") and the per-pupil window's caption.
     std::string cellCaption(Grid g, int column, int row) const;
     std::string dataWindowCaption(Grid g, int column, int row) const;
+
+    // Both grids as one report table, as they print: the P grid's caption row and rows, then the
+    // NC grid's, whose levels 1 and 2 each span three columns under the P sub-levels; captions
+    // bold white on teal, counts as integers (none: an empty cell) on their colouring's colour.
+    table::ReportTable table(bool quartiles) const;
+    // The table column an NC grid column starts at, and how many it spans.
+    static int ncTableColumn(int column) { return column <= 12 ? column : column == 13 ? 15 : column + 4; }
+    static int ncTableSpan(int column) { return column == 12 || column == 13 ? 3 : 1; }
 
     // The legend of a colouring, top row first (`printed`: the report's wording).
     std::vector<LegendItem> legend(bool quartiles, bool printed = false) const;

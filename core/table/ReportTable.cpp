@@ -101,6 +101,12 @@ Cell Cell::withSign(bool onZeroToo) const {
     return c;
 }
 
+Cell Cell::spanning(int columns) const {
+    Cell c = *this;
+    c.span_ = std::max(1, columns);
+    return c;
+}
+
 Cell Cell::bold() const {
     Cell c = *this;
     c.style.bold = true;

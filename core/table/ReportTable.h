@@ -98,6 +98,10 @@ public:
     Cell withSign(bool onZeroToo = false) const;
     // 0: no sign; 1: "+" above zero; 2: "+" at zero too.
     int sign() const { return sign_; }
+    // A cell across this many columns, from its own to the right (a wider caption over narrower
+    // cells); the row leaves the columns it covers empty. Outputs print or merge it as one.
+    Cell spanning(int columns) const;
+    int span() const { return span_; }
 
     // The same cell in another style (for filling rows in one expression).
     Cell bold() const;
@@ -113,6 +117,7 @@ private:
     dbf::Date date_;
     int places_ = 0;
     int sign_ = 0;
+    int span_ = 1;
 };
 
 enum class Align { Left, Center, Right };

@@ -75,6 +75,7 @@ void TableReport::build() {
     for (const Column &c : t.columns) total += std::max(0.0, c.width);
     const double scale = total > 0 && (options_.fitToWidth || total > w) ? w / total : 1.0;
     double x = 0;
+    if (options_.centred) x = std::max(0.0, (w - total * scale) / 2);
     for (const Column &c : t.columns) {
         lefts_.push_back(x);
         widths_.push_back(std::max(0.0, c.width) * scale);
@@ -97,7 +98,11 @@ void TableReport::build() {
             return true;
         };
     } else {
-        addReportHeading(r, options_.heading);
+        Band *last = &addReportHeading(r, options_.heading);
+        if (options_.drawing.draw) {
+            while (last->child()) last = last->child();
+            options_.drawing.draw(last->addChild("DrawingBand", options_.drawing.height), w);
+        }
     }
 
     Band &head = r.columnHeader("ColumnHeaderBand1", options_.columnHeadings ? m.headingHeight : 0);
@@ -125,7 +130,8 @@ void TableReport::build() {
         h.frame.bottom = m.headingRule;
 
         Control &bg = detail.addShape("shpCell" + n, {lefts_[i], 0, widths_[i], m.rowHeight});
-        bg.penColor = QColor();
+        bg.penColor = m.cellFrames ? QColor(Qt::black) : QColor();
+        bg.penWidth = m.cellFrames ? 0.5 : bg.penWidth;
         bg.enabled = false;
         backgrounds_.push_back(&bg);
         Control &cell = detail.addText("lblCell" + n, {lefts_[i], m.cellTop, textWidth, m.cellHeight});
@@ -173,18 +179,32 @@ void TableReport::fillRow(BandEvent &e) {
     caption_->font.bold = row.style.bold;
     caption_->font.italic = row.style.italic;
     caption_->color = row.style.colour ? colourOf(*row.style.colour) : QColor(Qt::black);
+    const TableMetrics &m = options_.metrics;
+    std::size_t covered = 0;
     for (std::size_t i = 0; i < cells_.size(); ++i) {
         Control &c = *cells_[i];
+        Control &bg = *backgrounds_[i];
         const Cell &cell = row.cell(i);
         const CellStyle s = row.styleOf(i);
+        // A spanning cell takes the widths of the columns it covers; they print nothing.
+        const std::size_t span = std::min<std::size_t>(std::size_t(cell.span()), cells_.size() - i);
+        const double width = std::accumulate(widths_.begin() + long(i), widths_.begin() + long(i + span), 0.0);
+        const Column &col = table_->columns[i];
+        const double pad = col.alignment == Align::Right ? m.numberPad : 0.0;
+        c.rect.setWidth(std::max(1.0, width - m.cellGap - pad));
+        bg.rect.setWidth(width);
+        if (i < covered) {
+            c.enabled = bg.enabled = false;
+            continue;
+        }
+        covered = i + span;
         c.text = header ? std::string() : cell.display();
         c.enabled = !c.text.empty();
         c.font.bold = s.bold;
         c.font.italic = s.italic;
         c.color = s.colour ? colourOf(*s.colour) : QColor(Qt::black);
-        Control &bg = *backgrounds_[i];
-        bg.enabled = !header && cell.style.background.has_value();
-        if (bg.enabled) bg.fillColor = colourOf(*cell.style.background);
+        bg.enabled = !header && (cell.style.background.has_value() || (m.cellFrames && !cell.isEmpty()));
+        bg.fillColor = cell.style.background ? colourOf(*cell.style.background) : QColor();
     }
 }
 

@@ -8,7 +8,7 @@
 // caption across the width, footers and the grand total print bold over a thin rule; a row
 // marked for a page break starts a new page, and groups that number their own pages restart
 // the page number. Summary rows print their cells as they stand. The common page footer closes
-// every page.
+// every page. A cell spanning columns prints across them.
 //
 // The report keeps the table (Report::table) so that Excel and CSV exports write its typed
 // cells rather than the page texts.
@@ -17,6 +17,7 @@
 //   TableReport form(table, {.heading = {.systemTitle = ..., .title = ...}, .footer = ...});
 //   previewReport(form.report(), ui, options);
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,15 @@ struct TableMetrics {
     double numberPad = 8;  // and more for right-aligned columns, so they never touch the next
     double pointSize = 9;
     bool totalRule = true;  // a thin line over group footers and the grand total
+    // A frame round every cell that holds something or is filled (a grid of counts).
+    bool cellFrames = false;
+};
+
+// Something the table cannot say, drawn on the first page between the heading and the table
+// (a legend of colours): draw(band, width) adds its shapes and texts to a band of this height.
+struct TableDrawing {
+    double height = 0;
+    std::function<void(Band &band, double width)> draw;
 };
 
 struct TableReportOptions {
@@ -57,6 +67,9 @@ struct TableReportOptions {
     bool groupHeadings = false;
     // The column headings over the rows (a table of captions and values has none).
     bool columnHeadings = true;
+    // The columns stand in the middle of the page rather than from its left margin.
+    bool centred = false;
+    TableDrawing drawing;
     TableMetrics metrics;
 };
 

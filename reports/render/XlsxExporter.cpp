@@ -125,7 +125,9 @@ void writeTable(lxw_workbook *book, lxw_worksheet *sheet, const ReportTable &tab
             writeText(sheet, row++, 0, r.caption, formats.get(look), path);
             continue;
         }
+        std::size_t covered = 0;  // the columns a spanning cell covers are left to its merge
         for (std::size_t c = 0; c < n; ++c) {
+            if (c < covered) continue;
             const Cell &cell = r.cell(c);
             const CellStyle s = r.styleOf(c);
             if (cell.isEmpty() && !s.background) continue;
@@ -136,6 +138,10 @@ void writeTable(lxw_workbook *book, lxw_worksheet *sheet, const ReportTable &tab
             if (s.background) look.background = rgbOf(*s.background);
             if (table.columns[c].alignment == Align::Center) look.align = LXW_ALIGN_CENTER;
             const auto col = lxw_col_t(c);
+            if (cell.span() > 1 && c + 1 < n) {
+                covered = std::min(n, c + std::size_t(cell.span()));
+                check(worksheet_merge_range(sheet, row, col, row, lxw_col_t(covered - 1), "", formats.get(look)), path);
+            }
             switch (cell.type()) {
             case CellType::Empty: check(worksheet_write_blank(sheet, row, col, formats.get(look)), path); break;
             case CellType::Integer:

@@ -160,6 +160,52 @@ TEST(TransitionMatrix, GridsOfEachTransition) {
     EXPECT_EQ(TransitionMatrix(t.ctx.lookups, {}).legend(false, true)[2].caption, "1 levels");
 }
 
+TEST(TransitionMatrix, TheTableHoldsBothGridsAsTheyPrint) {
+    F5Matrix f;
+    const TransitionMatrix m = f.make();
+    for (bool quartiles : {false, true}) {
+        SCOPED_TRACE(quartiles ? "quartiles" : "progress");
+        const table::ReportTable t = m.table(quartiles);
+        ASSERT_EQ(t.columns.size(), 21u);
+        ASSERT_EQ(t.rows().size(), 12u + 7u) << "the P grid's rows, then the NC grid's";
+        auto at = [&t](int row, int column) -> const table::Cell & {
+            return t.rows().at(std::size_t(row)).cell(std::size_t(column));
+        };
+        // Counts are integers; captions are bold white text on teal; an empty data cell keeps its colour.
+        EXPECT_EQ(at(3, 14).type(), table::CellType::Integer);
+        EXPECT_EQ(at(3, 14).number(), 1);
+        EXPECT_EQ(at(3, 0).textValue(), "P03");
+        EXPECT_TRUE(at(3, 0).style.bold);
+        EXPECT_EQ(at(3, 0).style.colour, (table::Rgb{255, 255, 255}));
+        EXPECT_EQ(at(0, 14).style.background, (table::Rgb{0, 128, 128}));
+        EXPECT_TRUE(at(3, 13).isEmpty());
+        EXPECT_EQ(at(3, 14).style.background,
+                  quartiles ? (table::Rgb{0x8A, 0xB5, 0xB4}) : (table::Rgb{0xF4, 0x93, 0xA4}));
+        EXPECT_TRUE(at(0, 0).isEmpty() && !at(0, 0).style.background) << "the corner is blank";
+        // NC levels 1 and 2 span three columns each under the P sub-levels; what follows moves right.
+        EXPECT_EQ(at(12, 12).span(), 3);
+        EXPECT_EQ(at(12, 15).span(), 3);
+        for (int covered : {13, 14, 16, 17}) EXPECT_TRUE(at(12, covered).isEmpty()) << covered;
+        EXPECT_EQ(at(12, 4).textValue(), "15");
+        EXPECT_EQ(at(14, 4).number(), 1) << "NC 13 to 15";
+        EXPECT_EQ(at(12, 19).textValue(), m.cellText(G::Nc, 15, 0)) << "NC column 15 prints four columns further right";
+        // Every cell of both grids stands where it prints, with the window's text and colour.
+        for (G g : {G::P, G::Nc})
+            for (int r = 0; r < m.rowCount(g); ++r)
+                for (int c = 0; c < m.columnCount(g); ++c) {
+                    const int row = g == G::P ? r : r + m.rowCount(G::P);
+                    const int column = g == G::P ? c : TransitionMatrix::ncTableColumn(c);
+                    const table::Cell &cell = at(row, column);
+                    EXPECT_EQ(cell.display(), m.cellText(g, c, r)) << g << " " << r << " " << c;
+                    if (r > 0 || c > 0) {
+                        const Rgb24 rgb = m.colour(g, c, r, quartiles);
+                        EXPECT_EQ(cell.style.background,
+                                  (table::Rgb{std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb)}));
+                    }
+                }
+    }
+}
+
 TEST(TransitionMatrix, PupilLinesAndHint) {
     F5Matrix f;
     const TransitionMatrix m = f.make();

@@ -26,6 +26,7 @@
 #include "tests/analysis/SynTree.h"
 #include "tests/support/Command.h"
 #include "tests/support/QtTestKit.h"
+#include "tests/reports/TablePdf.h"
 
 namespace tarlo::graphs::test {
 namespace {
@@ -423,14 +424,14 @@ TEST(TfmTransitionMatrixReport, KeyStage1To2OnOnePage) {
         auto form = makeTransitionMatrixReport(g.tree->ctx, *m.matrix);
         reports::Report &r = form->report();
         EXPECT_TRUE(r.page.landscape);
-        EXPECT_FALSE(r.control("lblHdgP20").rect.isEmpty());
-        EXPECT_TRUE(r.control("lblHdgP20").enabled);
-        EXPECT_FALSE(r.control("lblHdgP21").enabled) << "columns 21 to 25 do not print";
-        EXPECT_TRUE(r.control("lblCellNC16").enabled);
-        EXPECT_FALSE(r.control("lblCellNC17").enabled);
-        EXPECT_TRUE(r.control("lblCellP20").frame.right);
-        EXPECT_FALSE(r.control("lblLegend0").enabled) << "four legend rows";
-        EXPECT_EQ(r.control("lblLegend2").text, tab == ChartProgress ? "1 levels" : "Lower quartile");
+        // The report prints the matrix's own table in the colouring shown.
+        const table::ReportTable &t = form->table();
+        EXPECT_EQ(t.columns.size(), 21u) << "the key stage 1 to 2 grids print 21 columns, not 26";
+        EXPECT_EQ(t.rows().size(), std::size_t(m.matrix->rowCount(analysis::TransitionMatrix::P) +
+                                               m.matrix->rowCount(analysis::TransitionMatrix::Nc)));
+        const table::Cell &cell = t.rows().at(3).cell(14);
+        EXPECT_EQ(cell.number(), 1);
+        EXPECT_EQ(cell.style.background, tab == ChartProgress ? (table::Rgb{0xF4, 0x93, 0xA4}) : (table::Rgb{0x8A, 0xB5, 0xB4}));
         const std::string pdf = ::tarlo::test::testOutputFolder("graphs") + "/transition-matrix-" +
                                 (tab == ChartProgress ? "progress" : "quartiles") + ".pdf";
         std::filesystem::remove(pdf);
@@ -439,10 +440,16 @@ TEST(TfmTransitionMatrixReport, KeyStage1To2OnOnePage) {
         reports::PdfExporter().write(layout, pdf, {r.title, {}});
         EXPECT_EQ(::tarlo::test::pdfPages(pdf), 1);
         const std::string text = ::tarlo::test::pdfText(pdf);
-        for (const std::string &s : {std::string("Number of learners"), std::string("Page 1"),
-                                     m.params.leftAxisInfo, m.params.topAxisInfo, std::string("P03"),
+        EXPECT_EQ(reports::test::rowsMissingFromPdf(t, text), std::vector<std::string>{}) << text;
+        // The drawing beside the table: the legend of the colouring shown, the count and the axes.
+        const std::string legend = tab == ChartProgress ? "1 levels" : "Lower quartile";
+        for (const std::string &s : {std::string("Number of learners"), std::string("Page 1"), legend,
+                                     m.params.leftAxisInfo, m.params.topAxisInfo,
                                      std::string("Pupils for whom progress can be calculated")})
             EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+        // The page as a person sees it.
+        ::tarlo::test::runCommand("pdftoppm -png -r 80 -f 1 -l 1 " + ::tarlo::test::shellQuoted(pdf) + " " +
+                                  ::tarlo::test::shellQuoted(pdf.substr(0, pdf.size() - 4)));
     }
 }
 

@@ -196,6 +196,29 @@ TEST(TableReport, XlsxKeepsTheSignOfAChangeAsAFormat) {
     EXPECT_NE(styles.find("formatCode=\"+0;-0;+0\""), std::string::npos) << styles;
 }
 
+// A cell spanning columns prints across them on one line (one column would wrap it) and is one
+// merged cell in the workbook; the cells it covers print nothing.
+TEST(TableReport, ASpanningCellPrintsAcrossItsColumnsAndMergesInExcel) {
+    auto t = std::make_shared<ReportTable>();
+    for (const char *h : {"One", "Two", "Three", "Four"}) t->columns.push_back(Column::text(h, 60));
+    t->addRow({Cell::text("a"), Cell::text("b"), Cell::text("c"), Cell::text("d")});
+    t->addRow({Cell::text("Caption across three").spanning(3), Cell::text("hidden"), Cell(), Cell::integer(7)});
+    TableReportOptions o = options();
+    o.fitToWidth = false;
+    TableReport form(t, o);
+    const std::string dir = test::outputFolder("table-report-span");
+    PdfExporter pdf;
+    writeWith(pdf, form.report(), dir + "/span.pdf");
+    const std::string text = test::pdfText(dir + "/span.pdf");
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(Caption across three +7)"))) << text;
+    EXPECT_EQ(text.find("hidden"), std::string::npos) << "a covered cell prints nothing";
+    XlsxExporter xlsx;
+    writeWith(xlsx, form.report(), dir + "/span.xlsx");
+    const std::string sheet = test::runCommand("unzip -p '" + dir + "/span.xlsx' xl/worksheets/sheet1.xml");
+    EXPECT_NE(sheet.find("<mergeCell ref=\"A3:C3\"/>"), std::string::npos) << sheet;
+    EXPECT_TRUE(std::regex_search(sheet, std::regex("<c r=\"D3\"[^>]*><v>7</v></c>"))) << sheet;
+}
+
 TEST(TableReport, CsvParsesBackToTheSameValues) {
     auto table = pupilTable();
     TableReport form(table, options());
