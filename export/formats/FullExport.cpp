@@ -17,9 +17,9 @@
 #include "core/tables/TableUtilities.h"
 #include "core/ui/UserInterface.h"
 #include "export/common/ExportPreparation.h"
-#include "export/formats/ExcelWorkbook.h"
 #include "export/returns/ReturnExport.h"
 #include "export/returns/ReturnTables.h"
+#include "reports/render/Workbook.h"
 
 namespace tarlo::exports {
 
@@ -32,6 +32,28 @@ using ui::MessageKind;
 
 const char *const kPLevelsCaption = "Include scores as P levels";
 const char *const kScoresCaption = "Include scores as TARLO scores";
+
+// A field's value as a workbook cell shows it: text without trailing blanks, numbers with their
+// decimals, dates as dd/MM/yyyy, logical values as "True" or "False".
+std::string excelCellText(const dbf::Cursor &table, int field) {
+    const auto &def = table.fields()[static_cast<std::size_t>(field)];
+    return core::valueText(table.field(field), def.decimals, core::LogicalText::Word);
+}
+
+// The messages after the export: the completion box, or the problem box naming the file and its
+// folder.
+void ShowExcelExportOutcome(ui::UserInterface &ui, bool written, const std::string &file) {
+    const fs::path p(file);
+    const std::string name = p.filename().string();
+    const std::string folder = p.parent_path().string();
+    if (written)
+        ui.inform(ui::MessageKind::Information, "The export has completed successfully.  \r\rThe Excel file: \"" +
+                                                    name + "\" should be found in the \"" + folder + "\" directory.");
+    else
+        ui.inform(ui::MessageKind::Error, "A problem has occured during export. \r\rThe Excel file: \"" + name +
+                                              "\" may not have been created correctly in the \"" + folder +
+                                              "\" directory.  Please try again.");
+}
 
 // A value of the current-year record: its own field, or the register's value it looks up, or
 // a calculated one; as a workbook cell shows it.
@@ -390,7 +412,7 @@ bool FullExport::ExportToWorkbook(const std::string &file, bool includeYears) {
     core::TableComponent &current = pd.taMinus0;
     ui::Progress &progress = ui_.progress();
     try {
-        ExcelWorkbook book(file);
+        reports::Workbook book(file);
         const std::uint32_t total = std::max<std::uint32_t>(current.count(), 1);
 
         // "Pupil_Data"
@@ -398,13 +420,13 @@ bool FullExport::ExportToWorkbook(const std::string &file, bool includeYears) {
         progress.setStatus("Extracting pupil data");
         progress.SetProgressPosition(0);
         book.addSheet("Pupil_Data");
-        book.addRow(kPupilColumns);
+        book.addTextRow(kPupilColumns);
         std::uint32_t done = 0;
         for (bool on = current.first(); on && !current.eof(); on = current.next()) {
             std::vector<std::string> row;
             for (const std::string &c : kPupilColumns)
                 row.push_back(pupilCell(current, c == "DfE_NUM" ? "SCHOOL_NUM" : c));
-            book.addRow(row);
+            book.addTextRow(row);
             progress.SetProgressPosition(static_cast<int>(++done * 100 / total));
         }
 
@@ -426,7 +448,7 @@ bool FullExport::ExportToWorkbook(const std::string &file, bool includeYears) {
                                    sheet);
                 progress.SetProgressPosition(0);
                 book.addSheet(sheet);
-                book.addRow(columns);
+                book.addTextRow(columns);
                 core::TableComponent &table = pd.taMinus(slot);
                 done = 0;
                 for (bool on = current.first(); on && !current.eof(); on = current.next()) {
@@ -462,7 +484,7 @@ bool FullExport::ExportToWorkbook(const std::string &file, bool includeYears) {
                             }
                         }
                     }
-                    book.addRow(row);
+                    book.addTextRow(row);
                     progress.SetProgressPosition(static_cast<int>(++done * 100 / total));
                 }
             }

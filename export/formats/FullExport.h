@@ -2,7 +2,7 @@
 // `TfmFullExport` without its controls: the Excel export of historic data. The school's pupil
 // details go into the sheet "Pupil_Data" and, for each academic year chosen, every pupil's
 // results, targets and subject-group averages into a sheet named by the year (newest first), all
-// as text cells of one workbook (ExcelWorkbook.h) written straight from the tables.
+// as text cells of one workbook (reports/render/Workbook.h) written straight from the tables.
 //
 // Targets generated automatically and never verified (above 0, the newest current-year History
 // row of the field written by AUD_AutoTargets) are left out of the current year's sheet, and its

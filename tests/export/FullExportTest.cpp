@@ -12,7 +12,6 @@
 #include "core/dbf/store/Table.h"
 #include "core/pupildata/AuditMethods.h"
 #include "export/common/ExportTables.h"
-#include "export/formats/ExcelWorkbook.h"
 #include "export/formats/FullExport.h"
 #include "reports/render/TableWorkbook.h"
 #include "tests/export/ExportFixture.h"
