@@ -6,6 +6,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QToolTip>
+#include <QApplication>
 #include <QSignalBlocker>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -47,6 +50,7 @@ TvtkDBComboBox::TvtkDBComboBox(QWidget *parent) : QComboBox(parent) {
 
     logic_.setLink(&link_);
     logic_.onChange = [this] { emit changed(); };
+    logic_.onRefused = [this](KeyRefusal why, const std::u32string &typed) { showRefusal(why, typed); };
     link_.onDataChange = [this] {
         logic_.showField();
         syncFromLogic();
@@ -68,7 +72,28 @@ TvtkDBComboBox::TvtkDBComboBox(QWidget *parent) : QComboBox(parent) {
     });
 }
 
-TvtkDBComboBox::~TvtkDBComboBox() { logic_.onChange = nullptr; }
+TvtkDBComboBox::~TvtkDBComboBox() {
+    logic_.onChange = nullptr;
+    logic_.onRefused = nullptr;
+}
+
+void TvtkDBComboBox::showRefusal(KeyRefusal why, const std::u32string &typed) {
+    QString message;
+    switch (why) {
+    case KeyRefusal::ReadOnly:
+        message = tr("This entry cannot be changed here.");
+        break;
+    case KeyRefusal::CannotClear:
+        message = tr("This entry cannot be emptied; choose another from the list.");
+        break;
+    case KeyRefusal::NoMatch:
+        message = tr("No entry of the list begins with \"%1\".").arg(toQString(typed));
+        break;
+    }
+    QApplication::beep();
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), message, this);
+    emit keyRefused(message);
+}
 
 void TvtkDBComboBox::installEditFilter() {
     // Typed keys come to the combo, the edit field's focus proxy, which hands them to the field
@@ -199,6 +224,24 @@ void TvtkDBComboBox::syncFromLogic() {
 bool TvtkDBComboBox::eventFilter(QObject *watched, QEvent *event) {
     if (watched != lineEdit() && watched != this) return QComboBox::eventFilter(watched, event);
     const bool typed = logic_.style == ComboStyle::DropDown || logic_.style == ComboStyle::Simple;
+    if (watched == lineEdit() && !typed) {
+        // A click into a box that holds only its entries selects the whole entry, as Tab does, so
+        // that the entry typed next replaces it rather than being typed after the caret.
+        const auto *me = static_cast<QMouseEvent *>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (me->button() != Qt::LeftButton) break;
+            setFocus(Qt::MouseFocusReason);
+            lineEdit()->selectAll();
+            return true;
+        case QEvent::MouseMove:
+            if (me->buttons() & Qt::LeftButton) return true;  // no dragging a part of it selected
+            break;
+        default:
+            break;
+        }
+    }
     if (event->type() == QEvent::InputMethod && !typed) {
         // Composed text goes through the same rules as typed keys, one character at a time.
         const QString commit = static_cast<QInputMethodEvent *>(event)->commitString();

@@ -5,7 +5,9 @@
 // value is written to the bound field when the record is posted.
 //
 // The box always has an edit field, so that the highlighted completion shows in every style;
-// in drop-down list style nothing else can be typed into it.
+// in drop-down list style nothing else can be typed into it, a click selects the entry's whole
+// text (as Tab does) so that what is typed next replaces it, and a key the box cannot take is
+// answered with a beep and a tip saying why, never dropped unseen.
 
 #include <memory>
 #include <string>
@@ -64,6 +66,8 @@ signals:
     void contextPopup(const QPoint &position, bool &handled);
     // The user changed the value (typing, the list, the arrow keys).
     void changed();
+    // A key the box could not take, with what the box tells the user (it also beeps).
+    void keyRefused(const QString &message);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -74,6 +78,7 @@ private:
     void installEditFilter();
     void syncToLogic();
     void applyLook();
+    void showRefusal(KeyRefusal why, const std::u32string &typed);
 
     ComboBoxLogic logic_;
     FieldLink link_;

@@ -237,6 +237,34 @@ TEST(PupilWindowEditing, ABoxShowsAStoredLevelOrThePendingEditNeverOtherText) {
     saveShot(*w.window, "PupilWindowEditing");
 }
 
+// A click into a current-year result box, then a level typed: the level replaces the one shown
+// and Save stores it, wherever the click left the caret. A key no level takes is refused with a
+// tip, and the box keeps the level.
+TEST(PupilWindowEditing, ALevelTypedAfterAClickIntoAResultBoxReplacesTheShownOne) {
+    EditingWindow w;
+    QApplication::setActiveWindow(w.window.get());
+    components::TvtkDBComboBox *reading = w.combo(kReading);
+    QStringList refused;
+    QObject::connect(reading, &components::TvtkDBComboBox::keyRefused, [&](const QString &m) { refused << m; });
+    QLineEdit *edit = reading->lineEdit();
+    const QString a = EditingWindow::levelName(w.levelA);
+    const QString c = EditingWindow::levelName(w.typedLevel(2));
+    ASSERT_EQ(edit->text(), a);
+    // At the end of the old text, as a user clicks beside it.
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->fontMetrics().horizontalAdvance(a) + 3, edit->height() / 2));
+    EXPECT_EQ(QApplication::focusWidget(), reading);
+    QTest::keyClicks(edit, c);
+    EXPECT_EQ(edit->text(), c);
+    EXPECT_TRUE(refused.isEmpty()) << refused.join(u'|').toStdString();
+    EXPECT_TRUE(w.window->saveAction()->isEnabled()) << "a typed level is an edit";
+    QTest::keyClick(edit, Qt::Key_NumberSign);  // "#" begins no level
+    EXPECT_EQ(edit->text(), c);
+    EXPECT_EQ(refused.size(), 1);
+    saveShot(*w.window, "PupilWindowEditing-level-typed-after-a-click");
+    w.window->saveAction()->trigger();
+    EXPECT_EQ(w.stored(w.first, "READING"), EditingWindow::code(w.typedLevel(2)));
+}
+
 TEST(PupilWindowEditing, AveragesFollowATypedChangeWhenTheBoxIsLeft) {
     EditingWindow w;
     QApplication::setActiveWindow(w.window.get());

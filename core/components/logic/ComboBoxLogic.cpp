@@ -97,8 +97,28 @@ int ComboBoxLogic::findFirstLetter(char32_t key) const {
     return -1;
 }
 
+char32_t ComboBoxLogic::refuse(KeyRefusal why, const std::u32string &typed) {
+    if (onRefused) onRefused(why, typed);
+    return 0;
+}
+
+// Selects the first entry that begins with `typed`, the rest of it highlighted; false when no
+// entry does.
+bool ComboBoxLogic::completeFrom(const std::u32string &typed, char32_t key) {
+    const int start = key == keys::Backspace ? 0 : std::clamp(historyCount, 0, std::max(0, count() - 1));
+    const int found = count() == 0 ? -1 : findPrefix(typed, start);
+    if (found < 0) return false;
+    if (selectEntry(found) && (!link_ || !link_->dataSource() || link_->editing())) {
+        selStart_ = static_cast<int>(typed.size());
+        selLength_ = static_cast<int>(text_.size()) - selStart_;
+    }
+    return true;
+}
+
 char32_t ComboBoxLogic::keyPress(char32_t key) {
-    if (key == keys::Enter || readOnly) return 0;
+    if (key == keys::Enter) return 0;
+    const bool editing = printable(key) || key == keys::Backspace || key == keys::CtrlX;
+    if (readOnly) return editing ? refuse(KeyRefusal::ReadOnly, text_) : 0;
 
     // The text the box would hold after the key.
     const auto before = text_.substr(0, static_cast<std::size_t>(selStart_));
@@ -116,7 +136,7 @@ char32_t ComboBoxLogic::keyPress(char32_t key) {
     // Clearing by key may be forbidden.
     if ((key == keys::Backspace || key == keys::CtrlX) && style == ComboStyle::DropDownList && showMatchText &&
         !allowClearKey)
-        return 0;
+        return refuse(KeyRefusal::CannotClear, prospective);
 
     // Completion, typing at the end.
     if (showMatchText && (key == keys::Backspace || printable(key)) && key != U'%' && key != U'\'' &&
@@ -125,17 +145,13 @@ char32_t ComboBoxLogic::keyPress(char32_t key) {
             clearByTyping();
             return 0;
         }
-        if (selStart_ >= static_cast<int>(prospective.size()) - 1) {
-            const int start = key == keys::Backspace ? 0 : std::clamp(historyCount, 0, std::max(0, count() - 1));
-            const int found = count() == 0 ? -1 : findPrefix(prospective, start);
-            if (found >= 0) {
-                if (selectEntry(found) && (!link_ || !link_->dataSource() || link_->editing())) {
-                    selStart_ = static_cast<int>(prospective.size());
-                    selLength_ = static_cast<int>(text_.size()) - selStart_;
-                }
-                return 0;
-            }
-            if (style == ComboStyle::DropDownList) return 0;
+        const bool atEnd = selStart_ >= static_cast<int>(prospective.size()) - 1;
+        if (atEnd && completeFrom(prospective, key)) return 0;
+        if (style == ComboStyle::DropDownList) {
+            // The box holds nothing but its entries: a letter that continues none starts the search
+            // afresh, so that an entry typed over another one (the caret left inside it) replaces it.
+            if (printable(key) && completeFrom(std::u32string(1, key), key)) return 0;
+            return refuse(KeyRefusal::NoMatch, prospective);
         }
         return key;
     }
@@ -143,9 +159,15 @@ char32_t ComboBoxLogic::keyPress(char32_t key) {
     // First-letter selection where the text cannot be typed freely.
     if (printable(key) && (ownerDraw() || (style == ComboStyle::DropDownList && !showMatchText))) {
         const int found = findFirstLetter(key);
-        if (found >= 0) selectEntry(found);
+        if (found >= 0)
+            selectEntry(found);
+        else if (style == ComboStyle::DropDownList)
+            return refuse(KeyRefusal::NoMatch, std::u32string(1, key));
         if (style == ComboStyle::DropDownList) return 0;
     }
+    // Nothing else changes a list's text.
+    if (style == ComboStyle::DropDownList && editing)
+        return refuse(printable(key) ? KeyRefusal::NoMatch : KeyRefusal::CannotClear, prospective);
     return key;
 }
 

@@ -14,6 +14,9 @@ namespace tarlo::components {
 
 enum class ComboStyle { DropDown, Simple, DropDownList, OwnerDrawFixed, OwnerDrawVariable };
 
+// Why a key was dropped without changing anything.
+enum class KeyRefusal { ReadOnly, CannotClear, NoMatch };
+
 namespace keys {
 inline constexpr char32_t Backspace = 8;
 inline constexpr char32_t Enter = 13;
@@ -79,6 +82,9 @@ public:
 
     // The user changed the value.
     std::function<void()> onChange;
+    // A key the box could not take: the box shows that it was not taken rather than dropping
+    // it silently. `typed` is the text the key would have made.
+    std::function<void(KeyRefusal, const std::u32string &typed)> onRefused;
 
 private:
     bool typedFreely() const { return style == ComboStyle::DropDown || style == ComboStyle::Simple; }
@@ -87,6 +93,8 @@ private:
     void clearByTyping();
     int findPrefix(const std::u32string &prefix, int start) const;
     int findFirstLetter(char32_t key) const;
+    bool completeFrom(const std::u32string &typed, char32_t key);
+    char32_t refuse(KeyRefusal why, const std::u32string &typed);
 
     std::vector<std::string> items_;
     FieldLink *link_ = nullptr;

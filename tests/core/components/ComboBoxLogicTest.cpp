@@ -84,6 +84,73 @@ TEST(ComboBoxLogic, KeysThatSelectNothingLeaveTheValue) {
     }
 }
 
+// A level typed into a box that shows another, wherever the caret was left (a click leaves it
+// inside the old text): the typed entry replaces the old one. A key that makes no entry is
+// refused out loud, never dropped unseen.
+TEST(ComboBoxLogic, ATypedEntryReplacesTheShownOneAndAKeyThatMakesNoneIsRefused) {
+    const struct {
+        const char *what;
+        int caret, selLength;  // as the click or Tab left the box showing "P4"
+        std::u32string typed;
+        Shown shown;
+        int refusals;
+    } cases[] = {
+        {"Tab: all of it selected", 0, 2, U"P5", {2, "P5", 2, 0}, 0},
+        {"a click at its end", 2, 0, U"P5", {2, "P5", 2, 0}, 0},
+        {"a click inside it", 1, 0, U"P5", {2, "P5", 2, 0}, 0},
+        {"a click before it", 0, 0, U"P5", {2, "P5", 2, 0}, 0},
+        {"a letter no entry begins with", 2, 0, U"Q", {1, "P4", 2, 0}, 1},
+        {"a completion that goes on past every entry", 0, 2, U"P5x", {2, "P5", 2, 0}, 1},
+        {"% never selects", 0, 2, U"%", {1, "P4", 0, 2}, 1},
+    };
+    for (const auto &c : cases) {
+        ComboBoxLogic box = entryCombo({"P3", "P4", "P5", "1c"});
+        box.setItemIndex(1);
+        box.setEditState(U"P4", c.caret, c.selLength);
+        std::vector<std::string> refused;
+        box.onRefused = [&](KeyRefusal why, const std::u32string &text) {
+            EXPECT_EQ(why, KeyRefusal::NoMatch) << c.what;
+            refused.push_back(toUtf8(text));
+        };
+        for (char32_t k : c.typed) box.type(k);
+        expectShows(box, c.shown, c.what);
+        EXPECT_EQ(static_cast<int>(refused.size()), c.refusals) << c.what;
+    }
+}
+
+TEST(ComboBoxLogic, KeysABoxCannotTakeAreRefusedWithTheReason) {
+    const struct {
+        const char *what;
+        bool readOnly, allowClear;
+        char32_t key;
+        KeyRefusal why;
+    } cases[] = {
+        {"a letter into a read-only box", true, true, U'P', KeyRefusal::ReadOnly},
+        {"Backspace into a read-only box", true, true, Backspace, KeyRefusal::ReadOnly},
+        {"Backspace where clearing is not allowed", false, false, Backspace, KeyRefusal::CannotClear},
+        {"Ctrl+X where clearing is not allowed", false, false, CtrlX, KeyRefusal::CannotClear},
+        {"a letter no entry begins with", false, true, U'Z', KeyRefusal::NoMatch},
+    };
+    for (const auto &c : cases) {
+        ComboBoxLogic box = entryCombo({"Reading", "Science"});
+        box.readOnly = c.readOnly;
+        box.allowClearKey = c.allowClear;
+        box.setItemIndex(0);
+        std::vector<KeyRefusal> refused;
+        box.onRefused = [&](KeyRefusal why, const std::u32string &) { refused.push_back(why); };
+        box.type(c.key);
+        EXPECT_EQ(refused, std::vector<KeyRefusal>{c.why}) << c.what;
+        expectShows(box, {0, "Reading", 0, 7}, c.what);
+        EXPECT_FALSE(box.modified()) << c.what;
+    }
+    // Enter is no refusal: the dialog's default button hears it.
+    ComboBoxLogic box = entryCombo({"Reading"});
+    bool refused = false;
+    box.onRefused = [&](KeyRefusal, const std::u32string &) { refused = true; };
+    box.type(Enter);
+    EXPECT_FALSE(refused);
+}
+
 TEST(ComboBoxLogic, ClearingKeysDoNothingUnlessAllowed) {
     for (char32_t key : {Backspace, CtrlX}) {
         ComboBoxLogic c = entryCombo({"Reading", "Science", "Scale"});
