@@ -14,6 +14,7 @@
 #include "core/conversions/LevelTable.h"
 #include "core/conversions/NcYears.h"
 #include "core/conversions/NumberText.h"
+#include "core/maintenance/RestorePoint.h"
 #include "core/modules/CalculatedFields.h"
 #include "core/modules/CursorRecord.h"
 #include "core/modules/PupilKey.h"
@@ -230,7 +231,7 @@ ExpectedLevelResult GenerateExpectedLevels(core::AppContext &ctx, ui::UserInterf
         progress.reset();
         out.failed = true;
         std::string text = "Generation of expected outcome levels failed for " + pupilName + ":\r\r" + e.what() + ".";
-        const bool back = services.putBackRestorePoint && services.putBackRestorePoint();
+        const bool back = services.restorePoint && services.restorePoint->putBack();
         text += back ? "\r\rThe pupil data have been put back as they were before the generation."
                      : "\r\rThe pupil data could not be put back; please restore the backup made before the "
                        "generation.";

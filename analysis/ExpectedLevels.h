@@ -18,6 +18,7 @@
 namespace tarlo::core {
 class AppContext;
 class LevelTable;
+class RestorePoint;
 enum class LevelType;
 }  // namespace tarlo::core
 namespace tarlo::ui {
@@ -44,8 +45,8 @@ struct ExpectedLevelResult {
 };
 
 struct ExpectedLevelServices {
-    // Puts the restore point made before the run back; false after its own message.
-    std::function<bool()> putBackRestorePoint;
+    // The restore point taken before the run, put back when the run fails part-way.
+    core::RestorePoint *restorePoint = nullptr;
     // Before the n-th pupil (from 1) is written; tests make the run fail part-way.
     std::function<void(int pupil)> beforePupil;
     // The stamp of this run, ISO 8601 ("2011-10-03T14:05:09"); empty: the local time now.

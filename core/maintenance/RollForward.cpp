@@ -8,6 +8,7 @@
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/lock/SystemLock.h"
+#include "core/maintenance/RestorePoint.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
@@ -202,7 +203,7 @@ void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelectio
     const ui::ProgressShow show{.caption = "Roll TARLO pupil data forward to " + to,
                                 .status = "Rolling TARLO data forward to " + to + " - please wait",
                                 .barVisible = true};
-    std::string archive;
+    RestorePoint restorePoint(steps);
     {
         ui::ProgressScope shown(progress, show);
         std::string report;
@@ -211,7 +212,7 @@ void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelectio
             progress.SetProgressCaption("Aborting: " + progress.state().caption);
             return;
         }
-        if (!steps.createRestorePoint || !steps.createRestorePoint("BCK_MANUAL_ROLLFWD", archive)) return;
+        if (!restorePoint.take("BCK_MANUAL_ROLLFWD")) return;
     }
 
     bool leaversDone = false;
@@ -251,7 +252,7 @@ void RollForwardPupilData(AppContext &ctx, ui::UserInterface &ui, LeaverSelectio
         // Leaving dates, new records and their audit rows all go back to how they
         // were.
         CloseAllDataModules(ctx);
-        if (steps.putBackRestorePoint) steps.putBackRestorePoint(archive);
+        restorePoint.putBack();
         return;
     }
     ui.inform(MessageKind::Information, successText(y), kHelpContext);

@@ -10,6 +10,7 @@
 #include "core/base/DayNumber.h"
 #include "core/conversions/LevelTable.h"
 #include "core/lock/SystemLock.h"
+#include "core/maintenance/RestorePoint.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
 #include "core/pupildata/AuditMethods.h"
@@ -179,8 +180,8 @@ bool ConvertToNewScoringScheme(AppContext &ctx, ui::UserInterface &ui, const Bul
         ui.inform(MessageKind::Error, report);
         return false;
     }
-    std::string archive;
-    if (!steps.createRestorePoint || !steps.createRestorePoint("BCK_SCORECONV", archive)) return false;
+    RestorePoint restorePoint(steps);
+    if (!restorePoint.take("BCK_SCORECONV")) return false;
 
     ui::Progress &progress = ui.progress();
     try {
@@ -200,7 +201,7 @@ bool ConvertToNewScoringScheme(AppContext &ctx, ui::UserInterface &ui, const Bul
     } catch (const std::exception &e) {
         ui.inform(MessageKind::Error, e.what());
         CloseAllDataModules(ctx);
-        if (steps.putBackRestorePoint) steps.putBackRestorePoint(archive);
+        restorePoint.putBack();
         return false;
     }
     ui.inform(MessageKind::Information,

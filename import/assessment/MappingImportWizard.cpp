@@ -78,7 +78,12 @@ void releaseMappingWizardTables(core::AppContext &ctx, const std::vector<core::T
 
 MappingImportWizard::MappingImportWizard(core::AppContext &ctx, ui::UserInterface &ui, AssessmentServices services,
                                          const MappingWizardProfile &profile, ColumnMapping columns)
-    : ctx_(ctx), ui_(ui), services_(std::move(services)), profile_(profile), columns_(std::move(columns)) {
+    : ctx_(ctx),
+      ui_(ui),
+      services_(std::move(services)),
+      profile_(profile),
+      columns_(std::move(columns)),
+      restorePoint_(services_.bulk) {
     const int newest = ctx_.years.CurrentYearNum;
     for (int i = 0; i <= ctx_.years.HistoryYearCount; ++i)
         yearLabels_.push_back(std::to_string(newest - i - 1) + "/" + std::to_string(newest - i));
@@ -348,9 +353,7 @@ bool MappingImportWizard::leaveValueStage() {
             ui::ProgressScope shown(ui_.progress(), {.caption = profile_.backupCaption,
                                                      .status = "Backup starting - please wait",
                                                      .barVisible = true});
-            archive_.clear();
-            if (!services_.bulk.createRestorePoint || !services_.bulk.createRestorePoint(profile_.restorePoint, archive_))
-                return false;
+            if (!restorePoint_.take(profile_.restorePoint)) return false;
         }
         if (!openMappingWizardTablesWithRetry(ctx_, ui_, profile_.tables(ctx_), profile_.helpContext)) return false;
         return buildStagingRows();
@@ -469,9 +472,9 @@ void MappingImportWizard::finish() {
     } catch (const std::exception &) {
         error(kMappingWizardTablesLocked);
         // Half-written tables go back to the restore point taken before the staging rows.
-        if (!archive_.empty() && services_.bulk.putBackRestorePoint) {
+        if (restorePoint_.taken()) {
             core::CloseAllDataModules(ctx_);
-            services_.bulk.putBackRestorePoint(archive_);
+            restorePoint_.putBack();
         }
         return;
     }

@@ -12,6 +12,7 @@
 
 #include "core/ImportRun.h"
 #include "core/audit/ImportLog.h"
+#include "core/maintenance/RestorePoint.h"
 #include "core/lookups/LookupLists.h"
 #include "core/ui/Message.h"
 #include "import/assessment/AssessmentImport.h"
@@ -201,7 +202,8 @@ private:
     std::vector<std::string> scoredFields();
     bool buildStagingRows();
 
-    std::string archive_;  // the restore point of the last staging build
+    // The restore point of the last staging build; a failed write puts it back.
+    core::RestorePoint restorePoint_;
     ImportedCounts lastWrite_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "core/dbf/DbfError.h"
 #include "core/dbf/os/File.h"
+#include "core/maintenance/RestorePoint.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::imports {
@@ -63,9 +64,8 @@ ImportOutcome ImportRunner::run(Importer &importer, const CancelCheck &cancel) {
 
     // From here the live tables change: no cancel, and a failure puts the restore point back.
     run.cancel = {};
-    std::string archive;
-    if (steps_.bulk.createRestorePoint && !steps_.bulk.createRestorePoint(format.backupType, archive))
-        return ImportOutcome::Failed;
+    core::RestorePoint restorePoint(steps_.bulk);
+    if (!restorePoint.takeIfPossible(format.backupType)) return ImportOutcome::Failed;
     try {
         if (steps_.write) steps_.write(run);
     } catch (const ImportCancelled &) {
@@ -74,8 +74,7 @@ ImportOutcome ImportRunner::run(Importer &importer, const CancelCheck &cancel) {
         return ImportOutcome::Stopped;
     } catch (const std::exception &e) {
         counts_ = run.counts;
-        const bool putBack = !archive.empty() && steps_.bulk.putBackRestorePoint &&
-                             steps_.bulk.putBackRestorePoint(archive);
+        const bool putBack = restorePoint.putBack();
         return error(std::string("The import could not be completed: ") + e.what() +
                      (putBack ? "\r\rThe data has been restored to its state before the import." : ""));
     }

@@ -16,6 +16,7 @@
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/os/File.h"
+#include "core/maintenance/RestorePoint.h"
 #include "core/modules/CatalogueSchema.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
@@ -604,10 +605,8 @@ bool PupilTransferImport::run() {
     }
 
     // Nothing is written before the restore point; a merge that fails part-way puts it back.
-    std::string restorePoint;
-    if (services_.bulk.createRestorePoint &&
-        !services_.bulk.createRestorePoint(kTransferImportBackupType, restorePoint))
-        return false;
+    core::RestorePoint restorePoint(services_.bulk);
+    if (!restorePoint.takeIfPossible(kTransferImportBackupType)) return false;
     std::string failedFile;
     try {
         OpenPupilTransferImportTables(ctx_);
@@ -632,8 +631,7 @@ bool PupilTransferImport::run() {
     } catch (const std::exception &e) {
         transfer.close();
         core::CloseAllDataModules(ctx_);
-        const bool putBack = !restorePoint.empty() && services_.bulk.putBackRestorePoint &&
-                             services_.bulk.putBackRestorePoint(restorePoint);
+        const bool putBack = restorePoint.putBack();
         const std::string restored = putBack ? "\r\rThe data has been restored to its state before the import." : "";
         std::string stem = failedFile;
         if (stem.size() > 4) stem.resize(stem.size() - 4);

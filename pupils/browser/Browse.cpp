@@ -701,12 +701,12 @@ BrowseOutcome Browse::deleteCurrentPupil() {
     const std::uint32_t recno = p.recno();
     const double pupilId = p.field("PUPIL_ID").asNumber();
 
-    if (!restorePointMade_) {
+    core::RestorePoint *restorePoint = services_.deletionRestorePoint.get();
+    if (!restorePoint) return BrowseOutcome::Stay;
+    if (!restorePoint->taken()) {
         ui::ProgressScope progress(
             ui_.progress(), {.caption = "Backup prior to pupil deletion", .status = "Backup starting - please wait"});
-        restorePoint_ = services_.createDeletionRestorePoint ? services_.createDeletionRestorePoint() : std::string();
-        if (restorePoint_.empty()) return BrowseOutcome::Stay;
-        restorePointMade_ = true;
+        if (!restorePoint->take("BCK_PUPDEL") || !restorePoint->taken()) return BrowseOutcome::Stay;
     }
 
     try {
@@ -719,7 +719,7 @@ BrowseOutcome Browse::deleteCurrentPupil() {
         deletedNames_.push_back(name);
     } catch (const std::exception &e) {
         std::string text = "The pupil record of " + name + " could not be deleted: " + userMessage(e);
-        if (services_.putBackRestorePoint && services_.putBackRestorePoint(restorePoint_)) {
+        if (restorePoint->putBack()) {
             text += "\r\rThe pupil data have been put back as they were before the first deletion in this window.";
             if (!deletedNames_.empty()) {
                 text += " These pupils deleted since then are in TARLO again:";
@@ -727,7 +727,7 @@ BrowseOutcome Browse::deleteCurrentPupil() {
             }
             deletedNames_.clear();
         } else {
-            text += "\r\rThe pupil data could not be put back; restore the backup \"" + restorePoint_ +
+            text += "\r\rThe pupil data could not be put back; restore the backup \"" + restorePoint->archive() +
                     "\" (Restore from backup) before working on.";
         }
         ui_.inform(ui::MessageKind::Error, text);

@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/AppContext.h"
+#include "core/maintenance/RestorePoint.h"
 #include "pupils/PupilFilter.h"
 #include "pupils/PupilListPanel.h"
 #include "pupils/browser/BrowseModes.h"
@@ -34,11 +36,9 @@ struct BrowseServices {
     std::function<bool(const std::string &report)> validateForReport;
     // RunNamedReport with the action "Preview".
     std::function<void(const std::string &report)> runReport;
-    // A restore point of pupil data and audit, kind "BCK_PUPDEL"; the archive's path, empty
-    // when it could not be made (the user has been told).
-    std::function<std::string()> createDeletionRestorePoint;
-    // Puts a restore point back after a failed bulk write; false when that failed too.
-    std::function<bool(const std::string &archive)> putBackRestorePoint;
+    // The restore point of pupil data and audit taken before the first deletion of an opening
+    // (kind "BCK_PUPDEL") and put back when a deletion fails; none: nothing can be deleted.
+    std::shared_ptr<core::RestorePoint> deletionRestorePoint;
     // Adds one item of evidence for the pupils selected; true when the evidence form closed OK,
     // nothing when no file was chosen.
     std::function<std::optional<bool>()> addEvidence;
@@ -201,8 +201,6 @@ private:
     int basisNeedIndex_ = -1;
 
     bool viewApplied_ = false;
-    bool restorePointMade_ = false;
-    std::string restorePoint_;
     std::vector<std::string> deletedNames_;  // the pupils deleted in this opening
 };
 

@@ -220,18 +220,13 @@ void registerBrowserActions(actions::ActionRegistry &actions, core::AppContext &
             openOrdered(ctx.dmLookup.taSchools, "SCHOOL_NUM");
             const core::BulkWriteSteps steps = core::standardBulkWriteSteps(ctx, ui, {});
             BrowseServices services;
-            services.createDeletionRestorePoint = [steps] {
-                std::string archive;
-                return steps.createRestorePoint("BCK_PUPDEL", archive) ? archive : std::string();
-            };
-            services.putBackRestorePoint = [&ctx, steps](const std::string &archive) {
-                core::CloseAllDataModules(ctx);
-                const bool back = steps.putBackRestorePoint(archive);
-                // The browser goes on listing the pupils as they are now.
-                openOrdered(ctx.dmPupilData.taPupils, "SCHNAME");
-                openOrdered(ctx.dmLookup.taSchools, "SCHOOL_NUM");
-                return back;
-            };
+            services.deletionRestorePoint = std::make_shared<core::RestorePoint>(
+                steps, [&ctx] { core::CloseAllDataModules(ctx); },
+                [&ctx] {
+                    // The browser goes on listing the pupils as they are now.
+                    openOrdered(ctx.dmPupilData.taPupils, "SCHNAME");
+                    openOrdered(ctx.dmLookup.taSchools, "SCHOOL_NUM");
+                });
             showBrowser(BrowseMode::Delete, std::move(services));
         },
         [&ctx, &ui] {

@@ -7,6 +7,7 @@
 #include "core/AppContext.h"
 #include "core/audit/AuditTrail.h"
 #include "core/dbf/DbfError.h"
+#include "core/maintenance/RestorePoint.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/pupildata/YearTables.h"
 #include "core/tables/TableUtilities.h"
@@ -93,8 +94,16 @@ void runSetExpectedLevels(core::AppContext &ctx, ui::UserInterface &ui, const st
                ui::Button::None, analysis::kExpectedLevelsHelpContext) != ui::Button::Yes)
         return;
     const core::BulkWriteSteps steps = core::standardBulkWriteSteps(ctx, ui, {});
-    std::string archive;
-    if (!steps.createRestorePoint("BCK_EXPECTEDLEVELS", archive)) return;
+    // Put back, the browser goes on over the tables as they are then.
+    auto restorePoint = std::make_shared<core::RestorePoint>(
+        steps, [&ctx] { core::CloseAllDataModules(ctx); },
+        [&ctx] {
+            try {
+                openTables(ctx);
+            } catch (const dbf::DbfError &) {
+            }
+        });
+    if (!restorePoint->take("BCK_EXPECTEDLEVELS")) return;
     try {
         openTables(ctx);
     } catch (const dbf::DbfError &) {
@@ -104,20 +113,11 @@ void runSetExpectedLevels(core::AppContext &ctx, ui::UserInterface &ui, const st
     }
     auto window = [parent] { return parent ? parent() : nullptr; };
     BrowseServices services;
-    services.setExpectedLevels = [&ctx, &ui, window, steps, archive] {
+    services.setExpectedLevels = [&ctx, &ui, window, restorePoint] {
         analysis::ExpectedLevelDialog options(ui, ctx.years, ctx.targets);
         if (!analysis::showExpectedLevelDialog(options, window())) return false;
         analysis::ExpectedLevelServices run;
-        run.putBackRestorePoint = [&ctx, &steps, &archive] {
-            core::CloseAllDataModules(ctx);
-            const bool back = steps.putBackRestorePoint(archive);
-            // The browser goes on over the tables as they are now.
-            try {
-                openTables(ctx);
-            } catch (const dbf::DbfError &) {
-            }
-            return back;
-        };
+        run.restorePoint = restorePoint.get();
         const analysis::ExpectedLevelResult result =
             analysis::GenerateExpectedLevels(ctx, ui, options.options(), run);
         if (result.refused || result.failed) return true;

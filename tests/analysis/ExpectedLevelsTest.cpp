@@ -13,6 +13,7 @@
 #include "analysis/ExpectedLevels.h"
 #include "core/audit/AuditTrail.h"
 #include "core/conversions/LevelTable.h"
+#include "core/maintenance/RestorePoint.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/modules/PupilKey.h"
 #include "core/pupildata/AuditMethods.h"
@@ -118,9 +119,12 @@ TEST(ExpectedLevels, AnErrorPartWayPutsTheRestorePointBackAndNamesThePupil) {
     core::AppContext &ctx = f.t.ctx;
     const std::vector<std::string> rowsBefore = f.autoRows();
     ctx.flags.SystemLockFlag = true;  // as the action's exclusive frame holds it
-    const core::BulkWriteSteps steps = core::standardBulkWriteSteps(ctx, f.t.ui, {});
-    std::string archive;
-    ASSERT_TRUE(steps.createRestorePoint("BCK_EXPECTEDLEVELS", archive))
+    core::BulkWriteSteps steps = core::standardBulkWriteSteps(ctx, f.t.ui, {});
+    bool putBack = false;
+    const auto put = steps.putBackRestorePoint;
+    steps.putBackRestorePoint = [&](const std::string &archive) { return putBack = put(archive); };
+    core::RestorePoint restorePoint(steps, [&] { core::CloseAllDataModules(ctx); });
+    ASSERT_TRUE(restorePoint.take("BCK_EXPECTEDLEVELS"))
         << (f.t.ui.messages().empty() ? std::string() : f.t.ui.messages().back().text);
     // The restore point closed the pupil tables; the action opens them afterwards.
     core::OpenYearTablesUpTo(ctx, 1);
@@ -130,12 +134,7 @@ TEST(ExpectedLevels, AnErrorPartWayPutsTheRestorePointBackAndNamesThePupil) {
     s.beforePupil = [](int n) {
         if (n == 4) throw std::runtime_error("disk full");
     };
-    bool putBack = false;
-    s.putBackRestorePoint = [&] {
-        core::CloseAllDataModules(ctx);
-        putBack = steps.putBackRestorePoint(archive);
-        return putBack;
-    };
+    s.restorePoint = &restorePoint;
     const ExpectedLevelResult r = f.run(kBoth, s);
     EXPECT_TRUE(r.failed);
     EXPECT_TRUE(putBack);

@@ -250,11 +250,15 @@ TEST_F(Browsing, DeletionMakesOneRestorePointAndRemovesThePupilEverywhere) {
     w.append(w.ctx.dmAudit.taTarloNeedsHistoryMinus(1), {{"PUPIL_ID", num(2)}, {"NEED", txt("LEARN_DIFF")}});
 
     int points = 0;
-    BrowseServices s;
-    s.createDeletionRestorePoint = [&] {
+    core::BulkWriteSteps steps;
+    steps.createRestorePoint = [&](std::string_view kind, std::string &archive) {
+        EXPECT_EQ(kind, "BCK_PUPDEL");
         ++points;
-        return std::string("/backups/pupdel.zip");
+        archive = "/backups/pupdel.zip";
+        return true;
     };
+    BrowseServices s;
+    s.deletionRestorePoint = std::make_shared<core::RestorePoint>(steps);
     auto b = open(BrowseMode::Delete, s);
     EXPECT_EQ(w.listed(*b), (std::vector<int>{1, 2, 3, 4, 5, 7}));
     ASSERT_TRUE(w.goToPupil(*b, 2));
@@ -292,12 +296,17 @@ TEST_F(Browsing, AFailedDeletionPutsTheRestorePointBack) {
     core::TdmPupilData &pd = w.ctx.dmPupilData;
     w.ctx.years.CurrentYearNum = 2011;
     std::vector<std::string> putBack;
-    BrowseServices s;
-    s.createDeletionRestorePoint = [] { return std::string("/backups/pupdel.zip"); };
-    s.putBackRestorePoint = [&](const std::string &a) {
+    core::BulkWriteSteps steps;
+    steps.createRestorePoint = [](std::string_view, std::string &archive) {
+        archive = "/backups/pupdel.zip";
+        return true;
+    };
+    steps.putBackRestorePoint = [&](const std::string &a) {
         putBack.push_back(a);
         return true;
     };
+    BrowseServices s;
+    s.deletionRestorePoint = std::make_shared<core::RestorePoint>(steps);
     w.append(pd.taGcse, {{"PUPIL_ID", num(4)}});
     auto b = open(BrowseMode::Delete, s);
     ASSERT_TRUE(w.goToPupil(*b, 1));
