@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "core/components/DateBox.h"
 #include "platform/qt/QtText.h"
 
 namespace tarlo::imports::assessment {
@@ -26,18 +27,6 @@ const MappingImportWindow::Frame kAm7WindowFrame{"fmAM7Import", "TARLO AM7 Histo
 
 QString am7Colour(Am7ImportWizard::Colour c) {
     return c == Am7ImportWizard::Colour::Red ? "color: red;" : c == Am7ImportWizard::Colour::Blue ? "color: blue;" : "color: black;";
-}
-
-std::optional<dbf::Date> am7DateOf(const QLineEdit *e) {
-    const std::string text = toStdString(e->text()).c_str();
-    return am7Date(text);
-}
-
-QString am7DateText(std::optional<dbf::Date> d) {
-    if (!d) return {};
-    int y = 0, m = 0, day = 0;
-    d->toYmd(y, m, day);
-    return QString("%1/%2/%3").arg(day, 2, 10, QChar('0')).arg(m, 2, 10, QChar('0')).arg(y, 4, 10, QChar('0'));
 }
 
 }  // namespace
@@ -96,12 +85,10 @@ QWidget *TfmAM7Import::optionsPage() {
     cbResultSets = new QComboBox(filter);
     rbDateRange = new QRadioButton("&Date range", filter);
     auto *dates = new QHBoxLayout;
-    dtAfter = new QLineEdit(filter);
+    dtAfter = new components::DateBox(filter);
     dtAfter->setObjectName("dtAfter");
-    dtAfter->setPlaceholderText("dd/mm/yyyy");
-    dtBefore = new QLineEdit(filter);
+    dtBefore = new components::DateBox(filter);
     dtBefore->setObjectName("dtBefore");
-    dtBefore->setPlaceholderText("dd/mm/yyyy");
     auto *afterLabel = new QLabel("Assessed &after:", filter);
     afterLabel->setBuddy(dtAfter);
     auto *beforeLabel = new QLabel("Assessed b&efore:", filter);
@@ -137,14 +124,16 @@ QWidget *TfmAM7Import::optionsPage() {
         wizard_.chooseResultSet(i);
         afterCall();
     });
-    connect(dtAfter, &QLineEdit::editingFinished, this, [this] {
-        if (filling_ || am7DateOf(dtAfter) == wizard_.after()) return;
-        wizard_.setAfter(am7DateOf(dtAfter));
+    // A blank box sets no bound.
+    auto bound = [](dbf::Date d) { return d.isBlank() ? std::nullopt : std::optional<dbf::Date>(d); };
+    connect(dtAfter, &components::DateBox::dateEdited, this, [this, bound](dbf::Date d) {
+        if (filling_ || bound(d) == wizard_.after()) return;
+        wizard_.setAfter(bound(d));
         afterCall();
     });
-    connect(dtBefore, &QLineEdit::editingFinished, this, [this] {
-        if (filling_ || am7DateOf(dtBefore) == wizard_.before()) return;
-        wizard_.setBefore(am7DateOf(dtBefore));
+    connect(dtBefore, &components::DateBox::dateEdited, this, [this, bound](dbf::Date d) {
+        if (filling_ || bound(d) == wizard_.before()) return;
+        wizard_.setBefore(bound(d));
         afterCall();
     });
     return page;
@@ -228,8 +217,8 @@ void TfmAM7Import::showPages() {
     cbResultSets->setEnabled(wizard_.byResultSet());
     dtAfter->setEnabled(!wizard_.byResultSet());
     dtBefore->setEnabled(!wizard_.byResultSet());
-    if (!dtAfter->hasFocus()) dtAfter->setText(am7DateText(wizard_.after()));
-    if (!dtBefore->hasFocus()) dtBefore->setText(am7DateText(wizard_.before()));
+    if (!dtAfter->hasFocus()) dtAfter->setDate(wizard_.after().value_or(dbf::Date{}));
+    if (!dtBefore->hasFocus()) dtBefore->setDate(wizard_.before().value_or(dbf::Date{}));
     lblRecords->setText(toQString(wizard_.recordsText()));
     lblRecords->setStyleSheet(am7Colour(wizard_.recordsColour()));
 

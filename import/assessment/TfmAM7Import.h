@@ -9,6 +9,10 @@ class QGroupBox;
 class QLineEdit;
 class QRadioButton;
 
+namespace tarlo::components {
+class DateBox;
+}
+
 namespace tarlo::imports::assessment {
 
 class TfmAM7Import : public MappingImportWindow {
@@ -24,8 +28,8 @@ public:
     QRadioButton *rbResultSet = nullptr;
     QRadioButton *rbDateRange = nullptr;
     QComboBox *cbResultSets = nullptr;
-    QLineEdit *dtAfter = nullptr;
-    QLineEdit *dtBefore = nullptr;
+    components::DateBox *dtAfter = nullptr;
+    components::DateBox *dtBefore = nullptr;
     QLabel *lblRecords = nullptr;
     QLabel *memHeaderCopy = nullptr;
     QTableWidget *IxItemListEditorFieldMapping = nullptr;

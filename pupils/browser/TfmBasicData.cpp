@@ -1,10 +1,8 @@
 #include "pupils/browser/TfmBasicData.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/components/DateBox.h"
 #include "pupils/EngineMessage.h"
 #include "pupils/browser/QtRecordNavigator.h"
 #include "core/base/Text.h"
@@ -25,8 +24,6 @@
 namespace tarlo::pupils {
 
 namespace {
-
-const QDate kBlankDate(1752, 9, 14);
 
 // "shown<TAB>stored", "code=name" or plain items as (shown, stored) pairs.
 std::vector<std::pair<std::string, std::string>> pairs(const std::vector<std::string> &items, char sep,
@@ -131,40 +128,22 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
         return b;
     };
     auto date = [this](QWidget *parent, const char *name, C c, std::string field) {
-        auto *d = new QDateEdit(parent);
+        auto *d = new components::DateBox(parent);
         d->setObjectName(QLatin1String(name));
-        d->setDisplayFormat(QStringLiteral("dd MMM yyyy"));
-        d->setMinimumDate(kBlankDate);
-        d->setSpecialValueText(QStringLiteral(" "));
-        d->setCalendarPopup(true);
-        // A typed date is taken when the box is left (or Return is pressed), not at every key:
-        // writing and redrawing half a date would undo the typing.
-        d->setKeyboardTracking(false);
-        auto take = [this, d, field] {
-            if (rendering_) return;
-            const QDate q = d->date();
-            const dbf::Date v = q == kBlankDate ? dbf::Date{} : dbf::Date::fromYmd(q.year(), q.month(), q.day());
-            if (logic_.pupilField(field).asDate() == v) return;
+        // A typed date is taken as a whole when the box is left (or Return is pressed).
+        connect(d, &components::DateBox::dateEdited, this, [this, field](dbf::Date v) {
+            if (rendering_ || logic_.pupilField(field).asDate() == v) return;
             run([&] { logic_.setPupilField(field, dbf::Value::date(v)); });
-        };
-        connect(d, &QDateEdit::userDateChanged, this, [d, take] {
-            if (!d->hasFocus() || (d->calendarWidget() && d->calendarWidget()->isVisible())) take();
         });
-        connect(d, &QDateEdit::editingFinished, this, take);
-        // An empty date's calendar opens at today's month.
-        d->calendarWidget()->installEventFilter(this);
-        d->calendarWidget()->setProperty("dateEdit", QVariant::fromValue<QObject *>(d));
         add({d, c,
              [this, d, field] {
                  const dbf::Date v = logic_.pupilField(field).asDate();
-                 int y = 0, m = 0, day = 0;
-                 v.toYmd(y, m, day);
-                 d->setDate(v.isBlank() ? kBlankDate : QDate(y, m, day));
+                 // A refused text stays in view until it is typed again or the record changes.
+                 if (d->holdsRefusedText() && d->date() == v) return;
+                 d->setDate(v);
              },
              [d](bool locked) {
                  d->setReadOnly(locked);
-                 d->setButtonSymbols(locked ? QAbstractSpinBox::NoButtons : QAbstractSpinBox::UpDownArrows);
-                 d->setCalendarPopup(!locked);
                  paintLocked(d, locked);
              }});
         return d;
@@ -323,6 +302,14 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
     sbCreateClass_->setVisible(logic.newClassVisible() && newClass);
     layout->addLayout(bottom);
     connect(btSave_, &QPushButton::clicked, this, [this] {
+        // A date still being typed is taken first; nothing is saved while a date box holds a
+        // date it refused: the user types it again.
+        for (auto *d : findChildren<components::DateBox *>())
+            if (!d->commit()) {
+                d->setFocus();
+                d->selectAll();
+                return;
+            }
         BasicDataOutcome o = BasicDataOutcome::Stay;
         run([&] { o = logic_.saveButton(); });
         outcome(o);
@@ -365,16 +352,6 @@ void TfmBasicData::render() {
     sbAbandon_->setEnabled(pending || !startsDisabled);
     bbClose_->setEnabled(!pending);
     rendering_ = false;
-}
-
-bool TfmBasicData::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::Show)
-        if (auto *d = qobject_cast<QDateEdit *>(watched->property("dateEdit").value<QObject *>()))
-            if (d->date() == kBlankDate) {
-                const QDate today = QDate::currentDate();
-                static_cast<QCalendarWidget *>(watched)->setCurrentPage(today.year(), today.month());
-            }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TfmBasicData::outcome(BasicDataOutcome o) {

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "core/base/Text.h"
+#include "core/components/DateBox.h"
 #include "core/ui/UserInterface.h"
 #include "platform/qt/QtText.h"
 #include "pupils/evidence/EvidenceMedia.h"
@@ -28,7 +28,6 @@ namespace tarlo::pupils::evidence {
 namespace {
 
 constexpr QSize kPreviewSize(261, 249);
-const QDate kBlankDate(1752, 9, 14);
 
 void paintBlue(QWidget *w) {
     QPalette p = w->palette();
@@ -36,12 +35,6 @@ void paintBlue(QWidget *w) {
         for (QPalette::ColorRole r : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
             p.setColor(g, r, Qt::blue);
     w->setPalette(p);
-}
-
-QDate toQDate(dbf::Date d) {
-    int y = 0, m = 0, day = 0;
-    d.toYmd(y, m, day);
-    return d.isBlank() ? kBlankDate : QDate(y, m, day);
 }
 
 }  // namespace
@@ -109,15 +102,10 @@ TfmEvidence::TfmEvidence(Evidence &logic, EvidenceFormServices services, QWidget
         if (s != t) render();
     });
     form->addRow(QStringLiteral("Details"), edDetails_);
-    dtpEvidenceDate_ = new QDateEdit(detailsPanel_);
+    dtpEvidenceDate_ = new components::DateBox(detailsPanel_);
     dtpEvidenceDate_->setObjectName(QStringLiteral("dtpEvidenceDate"));
-    dtpEvidenceDate_->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    dtpEvidenceDate_->setMinimumDate(kBlankDate);
-    dtpEvidenceDate_->setSpecialValueText(QStringLiteral(" "));
-    dtpEvidenceDate_->setCalendarPopup(true);
-    connect(dtpEvidenceDate_, &QDateEdit::userDateChanged, this, [this](QDate q) {
+    connect(dtpEvidenceDate_, &components::DateBox::dateEdited, this, [this](dbf::Date d) {
         if (rendering_) return;
-        const dbf::Date d = q == kBlankDate ? dbf::Date{} : dbf::Date::fromYmd(q.year(), q.month(), q.day());
         run([&] { logic_.setEvidenceDate(d); });
     });
     form->addRow(QStringLiteral("Date"), dtpEvidenceDate_);
@@ -268,7 +256,8 @@ void TfmEvidence::render() {
     setText(edSummary_, logic_.summary());
     const QString details = qt::toQString(logic_.details());
     if (edDetails_->toPlainText() != details) edDetails_->setPlainText(details);
-    dtpEvidenceDate_->setDate(toQDate(logic_.evidenceDate()));
+    if (!dtpEvidenceDate_->holdsRefusedText() || dtpEvidenceDate_->date() != logic_.evidenceDate())
+        dtpEvidenceDate_->setDate(logic_.evidenceDate());
     for (std::size_t a = 0; a < aspects_.size(); ++a) aspects_[a]->setChecked(logic_.aspectTicked(static_cast<int>(a)));
     for (int g = 0; g < kEvidenceGroupCount; ++g) {
         buttons_[static_cast<std::size_t>(g)].first->setEnabled(logic_.setEnabled(static_cast<EvidenceGroup>(g)));
@@ -322,6 +311,12 @@ bool TfmEvidence::eventFilter(QObject *watched, QEvent *event) {
 void TfmEvidence::saveAndClose() {
     if (logic_.readOnly()) {
         reject();
+        return;
+    }
+    // A date still being typed is taken first; a refused one keeps the dialog open.
+    if (!dtpEvidenceDate_->commit()) {
+        dtpEvidenceDate_->setFocus();
+        dtpEvidenceDate_->selectAll();
         return;
     }
     if (!logic_.saveAndClose()) {

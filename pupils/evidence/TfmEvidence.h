@@ -15,12 +15,15 @@
 
 class QAction;
 class QCheckBox;
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
+
+namespace tarlo::components {
+class DateBox;
+}
 
 namespace tarlo::pupils::evidence {
 
@@ -70,7 +73,7 @@ private:
     QImage preview_;
     QLineEdit *edSourceFileName_ = nullptr, *edSourceFileType_ = nullptr, *edSummary_ = nullptr;
     QPlainTextEdit *edDetails_ = nullptr;
-    QDateEdit *dtpEvidenceDate_ = nullptr;
+    components::DateBox *dtpEvidenceDate_ = nullptr;
     QLabel *imgPreview_ = nullptr;
     QGroupBox *gbEvidence_ = nullptr, *gbAppliesTo_ = nullptr;
     QWidget *detailsPanel_ = nullptr;

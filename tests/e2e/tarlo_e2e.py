@@ -1321,7 +1321,8 @@ def roll_forward(screen, args, work):
 
 
 def edit_pupils(screen, args, work):
-    print("== no-MIS demo tree: Data | Basic pupil data, a typed date of birth and a long Polish surname; "
+    print("== no-MIS demo tree: Data | Basic pupil data, a typed date of birth (an impossible one refused first) and a "
+          "long Polish surname; "
           "Data | TARLO assessment data, a pupil clicked before the window has the focus")
     tree = os.path.join(work, "edit")
     make_demo(args, ["--out", tree, "--type", "school", "--school", "9997004", "--users", "--pupils", "20"])
@@ -1354,7 +1355,12 @@ def edit_pupils(screen, args, work):
         screen.key("ctrl+a")
         screen.type(surname)
         screen.key(*(["Tab"] * 6))
-        screen.type("03Jun2004")
+        # An impossible date is refused in view and the box keeps the focus with the text selected;
+        # the date typed over it is taken when Tab leaves the box.
+        screen.type("31/02/2005")
+        screen.key("Tab")
+        screen.shot("basic-data-refused-date")
+        screen.type("15/03/2004")
         screen.key("Tab")
         screen.shot("basic-data-typed")
         screen.key("Return")  # Save, the default button
@@ -1403,7 +1409,7 @@ def edit_pupils(screen, args, work):
     kept = edited[0]["SURNAME"].rstrip()
     if len(kept.encode("utf-8")) > 35 or not "ŁUKASIEWICZ-ŚLIWIŃSKA-WOJCIECHOWSKA".startswith(kept):
         raise Failure(f"the surname was stored as {kept!r}")
-    if edited[0]["DOB"].strip() not in ("20040603", "2004-06-03", "03/06/2004"):
+    if edited[0]["DOB"].strip() not in ("20040315", "2004-03-15", "15/03/2004"):
         raise Failure(f"the typed date of birth was stored as {edited[0]['DOB']!r}")
     shown = re.sub(r"^Maintain Tarlo data for ", "", caption)
     named = [p for p in pupils

@@ -7,11 +7,17 @@
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QTest>
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QToolTip>
 
 #include "core/base/Text.h"
 #include "ComponentsTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "core/components/binding/FieldText.h"
+#include "core/components/DateBox.h"
 #include "core/components/TvtkDBComboBox.h"
 #include "core/components/TvtkLabel.h"
 #include "core/components/TvtkIncrementalSearch.h"
@@ -77,6 +83,105 @@ TEST(TvtkDBComboBox, ALetterCyclesThroughItsEntries) {
         EXPECT_EQ(combo.currentIndex(), expected);
         EXPECT_EQ(combo.lineEdit()->text(), combo.itemText(expected));
     }
+}
+
+// A click leaves no caret inside a list's entry: it selects the entry, so that a level typed
+// after it replaces it; a key that makes no entry beeps and says so in a tip.
+TEST(TvtkDBComboBox, AClickSelectsTheEntrySoThatATypedOneReplacesIt) {
+    TvtkDBComboBox combo;
+    combo.setComboStyle(ComboStyle::DropDownList);
+    combo.setShowMatchText(true);
+    combo.setAllowClearKey(true);
+    combo.setEntries({"P3", "P4", "P5"});
+    combo.logic().setItemIndex(1);
+    combo.syncFromLogic();
+    combo.resize(120, 22);
+    combo.show();
+    QApplication::setActiveWindow(&combo);
+    QStringList refused;
+    QObject::connect(&combo, &TvtkDBComboBox::keyRefused, [&](const QString &m) { refused << m; });
+    QLineEdit *edit = combo.lineEdit();
+    const int end = edit->fontMetrics().horizontalAdvance(edit->text()) + 4;
+    for (const QPoint at : {QPoint(end, edit->height() / 2), QPoint(2, edit->height() / 2)}) {
+        QTest::mouseClick(edit, Qt::LeftButton, {}, at);
+        EXPECT_TRUE(combo.hasFocus());
+        EXPECT_EQ(edit->selectedText(), edit->text()) << "clicked at " << at.x();
+    }
+    QTest::keyClicks(edit, "P5");
+    expectCombo(combo, {"P5", "", 2}, "P5 typed after a click");
+    EXPECT_TRUE(combo.isModified());
+    EXPECT_TRUE(refused.isEmpty());
+
+    QTest::keyClick(edit, Qt::Key_Q);
+    expectCombo(combo, {"P5", "", 2}, "Q makes no entry");
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused.front(), "No entry of the list begins with \"P5Q\".");
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), refused.front());
+}
+
+// The date box in a dialog: Return takes a typed date and still reaches the default button,
+// unless the date was refused; a letter is refused as it is typed, with a tip; the calendar
+// chooses a date; read-only, it takes nothing.
+TEST(DateBox, ReturnTakesTheDateAndReachesTheDefaultButtonOnlyForAWholeDate) {
+    QDialog dialog;
+    auto *box = new DateBox(&dialog);
+    auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ok->setDefault(true);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(box);
+    layout->addWidget(ok);
+    int defaults = 0;
+    QObject::connect(ok, &QPushButton::clicked, [&] { ++defaults; });
+    std::vector<dbf::Date> edited;
+    QStringList refused;
+    QObject::connect(box, &DateBox::dateEdited, [&](dbf::Date d) { edited.push_back(d); });
+    QObject::connect(box, &DateBox::refused, [&](const QString &m) { refused << m; });
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    box->setFocus();
+
+    const struct {
+        const char *typed;
+        const char *shown;
+        int defaults, edits, refusals;
+    } steps[] = {
+        {"15.03.2004", "15/03/2004", 1, 1, 0},  // the point as a separator
+        {"31/02/2005", "31/02/2005", 1, 1, 1},  // refused: the default button hears nothing
+        {"01/04/2005", "01/04/2005", 2, 2, 1},
+        {"x", "01/04/2005", 3, 2, 2},           // a letter: refused as it is typed
+    };
+    for (const auto &s : steps) {
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(s.typed));
+        if (std::string_view(s.typed) == "x") box->deselect();
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(box->text(), QString::fromLatin1(s.shown)) << s.typed;
+        EXPECT_EQ(defaults, s.defaults) << s.typed;
+        EXPECT_EQ(static_cast<int>(edited.size()), s.edits) << s.typed;
+        EXPECT_EQ(refused.size(), s.refusals) << s.typed;
+    }
+    EXPECT_EQ(edited, (std::vector<dbf::Date>{dbf::Date::fromYmd(2004, 3, 15), dbf::Date::fromYmd(2005, 4, 1)}));
+    EXPECT_EQ(refused.back(), "Type the date as dd/mm/yyyy, for example 15/03/2004.");
+    EXPECT_TRUE(QToolTip::isVisible());
+    savePicture(box, "datebox");
+
+    // The calendar opens at the box's date; a day clicked is the box's date.
+    box->showCalendar();
+    QCalendarWidget *calendar = box->calendarWidget();
+    ASSERT_TRUE(calendar && calendar->isVisible());
+    EXPECT_EQ(calendar->selectedDate(), QDate(2005, 4, 1));
+    emit calendar->clicked(QDate(2005, 4, 20));
+    EXPECT_FALSE(calendar->isVisible());
+    EXPECT_EQ(box->text(), "20/04/2005");
+    EXPECT_EQ(edited.back(), dbf::Date::fromYmd(2005, 4, 20));
+
+    // Read-only: nothing typed, no calendar.
+    box->setReadOnly(true);
+    QTest::keyClicks(box, "1");
+    box->showCalendar();
+    EXPECT_FALSE(calendar->isVisible());
+    EXPECT_EQ(box->text(), "20/04/2005");
 }
 
 TEST(TvtkDBComboBox, ReadOnlyLookIsBlueWithoutItsList) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include "TarloTestPaths.h"
+#include "core/components/DateBox.h"
 #include "core/lock/SystemLock.h"
 #include "core/pupildata/AuditMethods.h"
 #include "import/assessment/TfmAM7Import.h"
@@ -67,10 +69,15 @@ TEST(Am7ImportWindow, EveryStageThroughItsControls) {
     ASSERT_EQ(wizard.stage(), 2);
     EXPECT_TRUE(form.rbDateRange->isChecked()) << "no result sets";
     EXPECT_FALSE(form.acGoNextStage->isEnabled());
-    form.dtAfter->setText("01/09/2010");
-    emit form.dtAfter->editingFinished();
-    form.dtBefore->setText("31/08/2011");
-    emit form.dtBefore->editingFinished();
+    // The dates typed as a user types them, each box left with Tab; the after date without its 0s.
+    QApplication::setActiveWindow(&form);
+    form.dtAfter->setFocus();
+    QTest::keyClicks(form.dtAfter, "1/9/2010");
+    QTest::keyClick(form.dtAfter, Qt::Key_Tab);
+    EXPECT_EQ(form.dtAfter->text(), "01/09/2010");
+    form.dtBefore->setFocus();
+    QTest::keyClicks(form.dtBefore, "31/08/2011");
+    QTest::keyClick(form.dtBefore, Qt::Key_Tab);
     EXPECT_EQ(form.lblRecords->text(), "Possible Records Found: 1.");
     EXPECT_TRUE(form.acGoNextStage->isEnabled());
     tarlo::test::saveShot(form, kArea, "2-options");

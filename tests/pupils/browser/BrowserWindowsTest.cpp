@@ -8,15 +8,15 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QKeyEvent>
-#include <QStyleOptionComboBox>
+#include <QToolButton>
 #include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 
 #include "core/base/Text.h"
+#include "core/components/DateBox.h"
 #include "pupils/browser/BasicData.h"
 #include "pupils/browser/BrowserActions.h"
 #include "core/actions/ActionRegistry.h"
@@ -158,8 +158,8 @@ TEST_F(BrowserWindowsTest, TheBasicDataDialogInEachMode) {
     }
 }
 
-// What a user types: a date typed into the box is kept, an empty date's calendar opens at
-// today's month, a name stops at its field's width in bytes without splitting a letter (and
+// What a user types: a date typed into the box is kept and Tab moves on, what is no date is
+// refused and nothing of it kept, an empty date's calendar opens at today's month, a name stops at its field's width in bytes without splitting a letter (and
 // without an engine message), and Return saves.
 TEST_F(BrowserWindowsTest, TheBasicDataDialogTakesWhatIsTyped) {
     w.add({8, "HOLT", "Hal", "7B", 7});
@@ -184,32 +184,71 @@ TEST_F(BrowserWindowsTest, TheBasicDataDialogTakesWhatIsTyped) {
     QApplication::setActiveWindow(&dialog);
     QApplication::processEvents();
 
-    // Dates typed into Date of birth and Date of arrival, then the box left.
+    // Dates typed as a data manager types them, each box left with Tab: the date is taken and the
+    // focus moves on to the next box. A day or month without its 0 is the same date.
     struct DateCase {
-        const char *box, *field, *typed;
+        const char *box, *field, *typed, *shown;
         int y, m, d;
     };
-    for (const DateCase &c : {DateCase{"dtpDob", "DOB", "03Jun2004", 2004, 6, 3},
-                              DateCase{"dtpDoa", "DOA", "01Sep2010", 2010, 9, 1}}) {
-        auto *box = static_cast<QDateEdit *>(dialog.control(c.box));
+    for (const DateCase &c : {DateCase{"dtpDob", "DOB", "15/03/2004", "15/03/2004", 2004, 3, 15},
+                              DateCase{"dtpDoa", "DOA", "1/9/2010", "01/09/2010", 2010, 9, 1}}) {
+        auto *box = static_cast<components::DateBox *>(dialog.control(c.box));
         box->setFocus();
+        box->selectAll();
         QApplication::processEvents();
-        box->setSelectedSection(QDateTimeEdit::DaySection);
         QTest::keyClicks(box, QString::fromLatin1(c.typed));
-        dialog.control("edForename")->setFocus();
+        QTest::keyClick(box, Qt::Key_Tab);
         QApplication::processEvents();
+        EXPECT_NE(QApplication::focusWidget(), box) << c.box << ": Tab leaves the box";
         EXPECT_EQ(logic.pupilField(c.field).asDate(), dbf::Date::fromYmd(c.y, c.m, c.d)) << c.box;
-        EXPECT_EQ(box->date(), QDate(c.y, c.m, c.d)) << c.box;
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.shown)) << c.box;
     }
+    picture(dialog, "basicdata-typed-dates");
+
+    // What is no date is refused out loud, and nothing of it is taken: the box turns red, says
+    // why, keeps the focus, and Save saves nothing while it holds the text. Escape takes the
+    // typing back.
+    auto *dob = static_cast<components::DateBox *>(dialog.control("dtpDob"));
+    QStringList refused;
+    QObject::connect(dob, &components::DateBox::refused, [&](const QString &m) { refused << m; });
+    struct Refusal {
+        const char *typed, *kept, *message;
+    };
+    for (const Refusal &r : {Refusal{"31/02/2005", "31/02/2005", "'31/02/2005' is not a date."},
+                             Refusal{"15 Mar 2004", "152004", "'152004' is not a date."},
+                             Refusal{"15/03", "15/03", "'15/03' is not a date."},
+                             Refusal{"15/03/04", "15/03/04", "'15/03/04' is not a date."}}) {
+        refused.clear();
+        dob->setFocus();
+        dob->selectAll();
+        QTest::keyClicks(dob, QString::fromLatin1(r.typed));
+        EXPECT_EQ(dob->text(), QString::fromLatin1(r.kept)) << r.typed << ": letters and blanks are refused as typed";
+        QTest::keyClick(dob, Qt::Key_Tab);
+        QApplication::processEvents();
+        ASSERT_FALSE(refused.isEmpty()) << r.typed;
+        EXPECT_TRUE(refused.back().startsWith(QString::fromLatin1(r.message))) << refused.back().toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), dob) << r.typed << ": the box keeps the focus";
+        EXPECT_TRUE(dob->holdsRefusedText()) << r.typed;
+        EXPECT_EQ(dob->toolTip(), refused.back());
+        EXPECT_EQ(logic.pupilField("DOB").asDate(), dbf::Date::fromYmd(2004, 3, 15)) << r.typed;
+    }
+    picture(dialog, "basicdata-refused-date");
+    EXPECT_EQ(dob->palette().color(QPalette::Base), QColor(255, 200, 200));
+    static_cast<QPushButton *>(dialog.control("btSave"))->click();
+    EXPECT_TRUE(logic.pending()) << "nothing saved with a refused date in view";
+    EXPECT_EQ(w.stored(pd.taPupils, 8, "DOB").asDate(), dbf::Date::fromYmd(2003, 5, 1));
+    QTest::keyClick(dob, Qt::Key_Return);
+    EXPECT_TRUE(logic.pending()) << "nor by Return";
+    QTest::keyClick(dob, Qt::Key_Escape);
+    EXPECT_EQ(dob->text(), QStringLiteral("15/03/2004"));
+    EXPECT_FALSE(dob->holdsRefusedText());
+    EXPECT_NE(dob->palette().color(QPalette::Base), QColor(255, 200, 200));
 
     // The empty Date of leaving opens its calendar at today's month.
-    auto *dol = static_cast<QDateEdit *>(dialog.control("dtpDol"));
-    QStyleOptionComboBox opt;  // the box draws as a combo while it has a calendar
-    opt.initFrom(dol);
-    opt.editable = true;
-    opt.subControls = QStyle::SC_All;
-    const QRect arrow = dol->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, dol);
-    QTest::mouseClick(dol, Qt::LeftButton, {}, arrow.isValid() ? arrow.center() : QPoint(dol->width() - 6, dol->height() / 2));
+    auto *dol = static_cast<components::DateBox *>(dialog.control("dtpDol"));
+    auto *arrow = dol->findChild<QToolButton *>();
+    ASSERT_TRUE(arrow);
+    QTest::mouseClick(arrow, Qt::LeftButton);
     QApplication::processEvents();
     ASSERT_TRUE(dol->calendarWidget());
     EXPECT_TRUE(dol->calendarWidget()->isVisible());
@@ -247,7 +286,7 @@ TEST_F(BrowserWindowsTest, TheBasicDataDialogTakesWhatIsTyped) {
     QTest::keyClick(surname, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_FALSE(logic.pending()) << (w.ui.messages().empty() ? "" : w.ui.lastMessage().text);
-    EXPECT_EQ(w.stored(pd.taPupils, 8, "DOB").asDate(), dbf::Date::fromYmd(2004, 6, 3));
+    EXPECT_EQ(w.stored(pd.taPupils, 8, "DOB").asDate(), dbf::Date::fromYmd(2004, 3, 15));
     EXPECT_EQ(core::trimmedRight(w.stored(pd.taPupils, 8, "SURNAME").asText()), kept);
     logic.abandon();
     core::CloseAllDataModules(w.ctx);
