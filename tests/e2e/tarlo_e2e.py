@@ -1320,10 +1320,15 @@ def roll_forward(screen, args, work):
     print(f"  rolled {len(new_year)} pupils forward into 2011")
 
 
+# Where the current-year Reading result box lies in the per-pupil window, as fractions of its size.
+READING_RESULT_AT = (0.367, 0.404)
+
+
 def edit_pupils(screen, args, work):
     print("== no-MIS demo tree: Data | Basic pupil data, a typed date of birth (an impossible one refused first) and a "
           "long Polish surname; "
-          "Data | TARLO assessment data, a pupil clicked before the window has the focus")
+          "Data | TARLO assessment data, a pupil clicked before the window has the focus, P5 typed after a click into "
+          "a result box")
     tree = os.path.join(work, "edit")
     make_demo(args, ["--out", tree, "--type", "school", "--school", "9997004", "--users", "--pupils", "20"])
     title = "TARLO 2011 - Oakmere School, DfE 9997004"
@@ -1395,8 +1400,15 @@ def edit_pupils(screen, args, work):
         screen.key("Up")
         screen.wait_for(tarlo.pid, "the clicked pupil's caption again", lambda w_, n: w_ == window and n == caption,
                         tarlo.process)
-        screen.focus(window)
+        # A click into the pupil's current-year Reading result, then P5 typed: the level replaces the
+        # one shown (the click selects it), and closing saves it after the question.
+        click_at(screen, window, *READING_RESULT_AT)
+        screen.shot("pupil-window-result-clicked")
+        screen.type("P5")
+        screen.key("Tab")
+        screen.shot("pupil-window-level-typed")
         screen.key("Escape")
+        answer(screen, tarlo, main, [window], "Confirm", "pupil-window-save-question")
         gone(screen, tarlo, window, "the per-pupil window")
         exit_by_file_menu(screen, tarlo, main)
     finally:
@@ -1417,13 +1429,18 @@ def edit_pupils(screen, args, work):
     if len(named) != 1:
         raise Failure(f"the caption {caption!r} names {len(named)} pupils of Pupils.dbf")
     clicked = named[0]["PUPIL_ID"].strip()
-    # Only the basic data dialog wrote the current year (the edited pupil's name); the clicks wrote nothing.
+    # Only the basic data dialog (the edited pupil's name) and the typed level (the clicked pupil's Reading)
+    # wrote the current year; the clicks wrote nothing.
     after = table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf"))
     renamed = edited[0]["PUPIL_ID"].strip()
     other = [a["PUPIL_ID"].strip() for b, a in zip(before, after)
-             if a["PUPIL_ID"].strip() != renamed and a != b]
+             if a["PUPIL_ID"].strip() not in (renamed, clicked) and a != b]
     if len(before) != len(after) or other:
         raise Failure(f"the current year changed for pupils {other}")
+    p5 = [r["PKEY"].strip() for r in table_rows(args, level_table(tree)) if r["PLEVEL"].strip() == "P5"]
+    reading = [a["READING"].strip() for a in after if a["PUPIL_ID"].strip() == clicked]
+    if not p5 or [float(r) for r in reading if r] != [float(p5[0])]:
+        raise Failure(f"pupil {clicked}'s Reading was stored as {reading}, not P5 ({p5})")
     print(f"  surname kept as {kept!r}, date of birth {edited[0]['DOB'].strip()}; "
           f"pupil {clicked} ({shown!r}) shown after a click before the window had the focus")
 
@@ -1498,6 +1515,15 @@ def search_names_in_own_letters(screen, args, work):
     if found != [(greek.upper(), "Found")]:
         raise Failure(f"typing παπ led the browser to {found}, not to the pupil named {greek.upper()}")
     print(f"  {greek.upper()} found by typing παπ")
+
+
+def level_table(tree):
+    """The tree's table of levels (PData.dbf), wherever the tree keeps its lookups."""
+    for folder, _, files in os.walk(tree):
+        for f in files:
+            if f.lower() == "pdata.dbf":
+                return os.path.join(folder, f)
+    raise Failure(f"no PData.dbf under {tree}")
 
 
 def answer_until_done(screen, tarlo, main, args, log_path, logged_before, prefix, what):

@@ -40,11 +40,11 @@ TEST(DateEntry, TakesAWholeDateAndRefusesAnythingElseKeepingItsDate) {
         EXPECT_EQ(r.outcome, c.outcome) << c.typed;
         EXPECT_EQ(r.date, c.date) << c.typed;
         EXPECT_EQ(e.date(), c.date) << c.typed;
-        if (c.outcome == Outcome::Refused)
-            EXPECT_EQ(r.message, std::string("'") + core::trimmed(c.typed) + "' is not a date. Type the date as "
-                                 "dd/mm/yyyy, for example 15/03/2004.");
-        else
-            EXPECT_EQ(r.message, "") << c.typed;
+        const std::string message = c.outcome == Outcome::Refused
+                                        ? "'" + core::trimmed(c.typed) +
+                                              "' is not a date. Type the date as dd/mm/yyyy, for example 15/03/2004."
+                                        : "";
+        EXPECT_EQ(r.message, message) << c.typed;
     }
 }
 

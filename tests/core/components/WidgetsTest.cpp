@@ -115,7 +115,7 @@ TEST(TvtkDBComboBox, AClickSelectsTheEntrySoThatATypedOneReplacesIt) {
     QTest::keyClick(edit, Qt::Key_Q);
     expectCombo(combo, {"P5", "", 2}, "Q makes no entry");
     ASSERT_EQ(refused.size(), 1);
-    EXPECT_EQ(refused.front(), "No entry of the list begins with \"P5Q\".");
+    EXPECT_EQ(refused.front(), "No entry of the list begins with \"P5q\".");
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QToolTip::text(), refused.front());
 }
