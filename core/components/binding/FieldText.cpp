@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/base/CursorReading.h"
+#include "core/base/Dates.h"
 #include "core/base/Text.h"
 
 namespace tarlo::components {
@@ -15,13 +16,6 @@ using dbf::ValueType;
 namespace {
 
 bool isNumeric(FieldType t) { return t == FieldType::Numeric || t == FieldType::Float; }
-
-std::optional<int> number(std::string_view s) {
-    int v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
-    return v;
-}
 
 }  // namespace
 
@@ -47,14 +41,7 @@ std::optional<Value> fieldValueFromText(std::string_view text, const dbf::store:
     case FieldType::Date: {
         const std::string t = core::trimmed(text);
         if (t.empty()) return Value::date(dbf::Date{});
-        const auto a = t.find('/');
-        const auto b = a == std::string::npos ? a : t.find('/', a + 1);
-        if (b == std::string::npos) return std::nullopt;
-        const auto d = number(std::string_view(t).substr(0, a));
-        const auto m = number(std::string_view(t).substr(a + 1, b - a - 1));
-        const auto y = number(std::string_view(t).substr(b + 1));
-        if (!d || !m || !y) return std::nullopt;
-        const dbf::Date date = dbf::Date::fromYmd(*y, *m, *d);
+        const dbf::Date date = core::parseDayMonthYear(t);
         if (date.isBlank()) return std::nullopt;
         return Value::date(date);
     }

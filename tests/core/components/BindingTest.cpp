@@ -253,7 +253,9 @@ TEST(FieldText, ValuesShowAndParseByFieldType) {
     EXPECT_EQ(fieldDisplayText(dbf::Value::logical(true), flag), "T");
 
     EXPECT_EQ(fieldValueFromText("01/07/2011", date)->asDate(), dbf::Date::fromYmd(2011, 7, 1));
+    EXPECT_EQ(fieldValueFromText("1/7/2011", date)->asDate(), dbf::Date::fromYmd(2011, 7, 1));
     EXPECT_FALSE(fieldValueFromText("31/02/2011", date));
+    EXPECT_FALSE(fieldValueFromText("1/7/11", date));  // not the year 11
     EXPECT_FALSE(fieldValueFromText("2011-07-01", date));
     EXPECT_EQ(fieldValueFromText(" 3.25 ", number)->asNumber(), 3.25);
     EXPECT_TRUE(fieldValueFromText("", number)->isBlank());
