@@ -326,8 +326,6 @@ void CsvPupilImporter::read(ImportRunState &run) {
     }
 
     run.log.DataType = "PUP";
-    run.log.FileName = file;
-    run.log.FileStamp = core::fileStampOf(file);
     run.log.MethodId = reading_.auditMethodId;
     run.log.Year = reading_.currentYear;
     // The LA's pupil lists are always refreshed: it asks in every run.

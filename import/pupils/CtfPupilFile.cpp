@@ -227,8 +227,6 @@ void CtfPupilImporter::read(ImportRunState &run) {
         throw ImportCancelled();
     }
     run.log.DataType = "PUP";
-    run.log.FileName = path;
-    run.log.FileStamp = core::fileStampOf(path);
     run.log.MethodId = reading_.auditMethodId;
     run.log.Year = reading_.currentYear;
     if (mode_ == PupilImportMode::Refresh) askAboutRefresh(run);

@@ -189,8 +189,6 @@ void SimsPupilImporter::read(ImportRunState &run) {
     const std::string &path = run.path;
     const int modeHelp = mode_ == PupilImportMode::Extract ? 4110 : mode_ == PupilImportMode::Refresh ? 4120 : 0;
     run.log.DataType = "PUP";
-    run.log.FileName = path;
-    run.log.FileStamp = core::fileStampOf(path);
     run.log.MethodId = reading_.auditMethodId;
     run.log.Year = reading_.currentYear;
     if (mode_ == PupilImportMode::Refresh) askAboutRefresh(run);
