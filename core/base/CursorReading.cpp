@@ -1,6 +1,7 @@
 #include "core/base/CursorReading.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/base/Format.h"
 #include "core/base/Text.h"
@@ -51,5 +52,18 @@ int integerField(const dbf::Cursor &table, std::string_view field) {
 }
 
 bool logicalField(const dbf::Cursor &table, std::string_view field) { return table.field(field).asLogical(); }
+
+double numberField(const dbf::Cursor &table, std::string_view field) {
+    const dbf::Value v = table.field(field);
+    return v.type() == dbf::ValueType::Number && !v.isBlank() ? v.asNumber() : 0.0;
+}
+
+int codeField(const dbf::Cursor &table, std::string_view field) {
+    return static_cast<int>(std::lround(numberField(table, field)));
+}
+
+bool onRecord(const dbf::Cursor *table) {
+    return table && table->isOpen() && !table->isEmpty() && table->recno() != 0;
+}
 
 }  // namespace tarlo::core

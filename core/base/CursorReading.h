@@ -35,5 +35,11 @@ std::string trimmedText(const dbf::Cursor &table, std::string_view field);
 // 0 when blank.
 int integerField(const dbf::Cursor &table, std::string_view field);
 bool logicalField(const dbf::Cursor &table, std::string_view field);
+// A number field's value; 0 when blank or when the field holds no number.
+double numberField(const dbf::Cursor &table, std::string_view field);
+// A code (a level code, an index) held in a number field, rounded to the nearest whole; 0 when blank.
+int codeField(const dbf::Cursor &table, std::string_view field);
+// The cursor is there, open and on one of its records.
+bool onRecord(const dbf::Cursor *table);
 
 }  // namespace tarlo::core

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/dbf/cursor/Cursor.h"
 
@@ -24,10 +25,6 @@ std::pair<double, double> bandLines(const FittedPercentiles &row, int band) {
     case 3: return {row.pct50, row.pct75};
     default: return {row.pct75, row.pct95};
     }
-}
-
-int codeField(const dbf::Cursor &table, std::string_view field) {
-    return static_cast<int>(table.field(field).asNumber());
 }
 
 }  // namespace
@@ -132,7 +129,7 @@ AspectScoreSum AverageAspectScore(const LevelTable &levels, const SubjectTable &
 AspectScoreSum AverageAspectScore(const LevelTable &levels, const SubjectTable &subjects, const dbf::Cursor &table,
                                   AspectValueKind kind, std::string_view groupCode) {
     return AverageAspectScore(
-        levels, subjects, [&](std::string_view field) { return codeField(table, field); }, kind, groupCode);
+        levels, subjects, [&](std::string_view field) { return integerField(table, field); }, kind, groupCode);
 }
 
 std::string WithPlusSign(std::string_view number) {

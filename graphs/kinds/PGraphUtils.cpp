@@ -16,6 +16,7 @@
 #include "core/dbf/DbfError.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "core/ui/UserInterface.h"
+#include "graphs/kinds/PctlGrph.h"
 #include "graphs/model/AxisScaling.h"
 #include "graphs/model/ChartGeometry.h"
 
@@ -23,24 +24,7 @@ namespace tarlo::graphs {
 
 namespace {
 
-double numberField(const dbf::Cursor &c, std::string_view field) {
-    const dbf::Value v = c.field(field);
-    return v.type() == dbf::ValueType::Number && !v.isBlank() ? v.asNumber() : 0.0;
-}
-
-int codeField(const dbf::Cursor &c, std::string_view field) {
-    return static_cast<int>(std::lround(numberField(c, field)));
-}
-
-bool hasRecord(const dbf::Cursor *c) { return c && c->isOpen() && !c->isEmpty() && c->recno() != 0; }
-
 std::string yearGroupKey(int yearGroup) { return core::padLeft(std::to_string(yearGroup), 3); }
-
-std::string axisNumberText(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, std::fabs(v - std::round(v)) < 1e-9 ? "%.0f" : "%g", v);
-    return buf;
-}
 
 core::AspectValueKind kindOf(int kind) { return static_cast<core::AspectValueKind>(kind); }
 
@@ -167,8 +151,7 @@ ChartSpec makeProgressChart(bool bySubject) {
 }
 
 std::string GetLevelAxisLabel(const core::LevelTable &levels, AxisSide axis, double value, double increment) {
-    return core::LevelTextForScore(levels, axis == AxisSide::Right ? "P Levels" : "NC Levels", axisNumberText(value),
-                                   increment);
+    return levelAxisLabel(levels, axis == AxisSide::Right ? "P Levels" : "NC Levels", value, increment);
 }
 
 void SetLevelAxes(ChartSpec &chart, const core::LevelTable &levels, bool scaled) {
@@ -352,8 +335,8 @@ std::string LevelGraphs::basisNeedKeyOf(const dbf::Cursor &pupil) const {
 dbf::Cursor *LevelGraphs::pupilRecord(int slot, double pupilId) const {
     dbf::Cursor *t = src_.yearTable ? src_.yearTable(slot) : nullptr;
     if (!t || !t->isOpen()) return nullptr;
-    if (slot == 0) return hasRecord(t) ? t : nullptr;
-    if (hasRecord(t) && numberField(*t, "PUPIL_ID") == pupilId) return t;
+    if (slot == 0) return core::onRecord(t) ? t : nullptr;
+    if (core::onRecord(t) && core::numberField(*t, "PUPIL_ID") == pupilId) return t;
     // A table that does not follow the current pupil is sought on its own pupil order.
     if (!t->master() && t->order() == "PUPIL_ID" && t->seek(core::pupilKey(pupilId))) return t;
     return nullptr;
@@ -407,10 +390,10 @@ ResultsChartInput LevelGraphs::aspectResults(const std::string &mode, bool scale
     in.currentTargetsOn = src_.targets.CurrentTargetsOn;
     in.yearAheadTargetsOn = src_.targets.YearAheadTargetsOn;
     dbf::Cursor *pupil = src_.yearTable ? src_.yearTable(0) : nullptr;
-    const bool onPupil = hasRecord(pupil);
+    const bool onPupil = core::onRecord(pupil);
     bool averageRowFound = false;
     if (mode == "Comparison" && onPupil && src_.averages && src_.averages->isOpen())
-        averageRowFound = src_.averages->seek(basisNeedKeyOf(*pupil) + yearGroupKey(codeField(*pupil, "YEAR_GRP")));
+        averageRowFound = src_.averages->seek(basisNeedKeyOf(*pupil) + yearGroupKey(core::codeField(*pupil, "YEAR_GRP")));
     const auto &aspects = src_.subjects.aspects;
     for (std::size_t i = 0; i < 26 && i < aspects.size(); ++i) {
         const core::AspectRow &row = aspects[i];
@@ -418,16 +401,16 @@ ResultsChartInput LevelGraphs::aspectResults(const std::string &mode, bool scale
         a.label = row.abbreviation;
         a.colour = src_.aspectBarColours[i];
         if (onPupil) {
-            const int code = codeField(*pupil, row.resultField);
+            const int code = core::codeField(*pupil, row.resultField);
             a.score = core::ScoreOfCode(src_.levels, code);
             a.hasScore = code > 0;
             a.currentTarget = core::ScoreOfCode(
-                src_.levels, codeField(*pupil, core::aspectFieldName(row, core::AspectValueKind::CurrentTarget)));
+                src_.levels, core::codeField(*pupil, core::aspectFieldName(row, core::AspectValueKind::CurrentTarget)));
             a.yearAheadTarget = core::ScoreOfCode(
-                src_.levels, codeField(*pupil, core::aspectFieldName(row, core::AspectValueKind::YearAheadTarget)));
+                src_.levels, core::codeField(*pupil, core::aspectFieldName(row, core::AspectValueKind::YearAheadTarget)));
         }
         if (averageRowFound) {
-            a.average = numberField(*src_.averages, row.resultField);
+            a.average = core::numberField(*src_.averages, row.resultField);
             a.hasAverage = a.average > 0;
         }
         in.aspects.push_back(std::move(a));
@@ -447,10 +430,10 @@ ProgressChartInput LevelGraphs::progressRows(bool bySubject) const {
     const auto [low, high] =
         bySubject ? subjectRange(settings_.SubjectGraphRange) : aspectRange(settings_.AspectGraphRange);
     dbf::Cursor *pupil = src_.yearTable ? src_.yearTable(0) : nullptr;
-    const bool onPupil = hasRecord(pupil);
+    const bool onPupil = core::onRecord(pupil);
     const std::string basisNeedKey = onPupil ? basisNeedKeyOf(*pupil) : std::string();
-    const int yearGroup = onPupil ? codeField(*pupil, "YEAR_GRP") : 0;
-    const double pupilId = onPupil ? numberField(*pupil, "PUPIL_ID") : 0;
+    const int yearGroup = onPupil ? core::codeField(*pupil, "YEAR_GRP") : 0;
+    const double pupilId = onPupil ? core::numberField(*pupil, "PUPIL_ID") : 0;
     const int count = static_cast<int>(in.yearSlots.entries.size());
     const auto &aspects = src_.subjects.aspects;
 
@@ -492,7 +475,7 @@ ProgressChartInput LevelGraphs::progressRows(bool bySubject) const {
                 row.counts[static_cast<std::size_t>(s)] = sum.count;
             } else if (table && aspect) {
                 value = core::ScoreOfCode(src_.levels,
-                                          codeField(*table, core::aspectFieldName(*aspect, kindOf(slot.kind))));
+                                          core::codeField(*table, core::aspectFieldName(*aspect, kindOf(slot.kind))));
             }
             row.values[static_cast<std::size_t>(s)] = value;
         }
@@ -504,7 +487,7 @@ ProgressChartInput LevelGraphs::progressRows(bool bySubject) const {
             else if (aspect)
                 row.target = core::ScoreOfCode(
                     src_.levels,
-                    codeField(*pupil, core::aspectFieldName(*aspect, core::AspectValueKind::CurrentTarget)));
+                    core::codeField(*pupil, core::aspectFieldName(*aspect, core::AspectValueKind::CurrentTarget)));
         }
         if (in.yearSlots.showExpected)
             row.expected = expectedProgress(code, row.values, yearGroup, in.yearSlots, basisNeedKey);
@@ -568,8 +551,8 @@ bool LevelGraphs::LoadP6Data(std::string_view subject, dbf::Cursor &currentYear,
         ++ordinal;
         progressForm.SetProgressPosition(static_cast<int>(ordinal * 100 / total));
         const std::string basisNeedKey = basisNeedKeyOf(currentYear);
-        const int yearGroup = codeField(currentYear, "YEAR_GRP");
-        const double pupilId = numberField(currentYear, "PUPIL_ID");
+        const int yearGroup = core::codeField(currentYear, "YEAR_GRP");
+        const double pupilId = core::numberField(currentYear, "PUPIL_ID");
 
         std::string name = core::cutUtf8(core::trimmedText(currentYear, "SURNAME"), 20) + ", " +
                            core::cutUtf8(core::trimmedText(currentYear, "FORENAME"), 20) + "\r" +
@@ -606,14 +589,14 @@ bool LevelGraphs::LoadP6Data(std::string_view subject, dbf::Cursor &currentYear,
                 values[static_cast<std::size_t>(s)] = sum.average;
                 t.setField("COUNT" + n, dbf::Value::number(sum.count));
             } else if (aspect) {
-                const int code = table ? codeField(*table, core::aspectFieldName(*aspect, kindOf(slot.kind))) : 0;
+                const int code = table ? core::codeField(*table, core::aspectFieldName(*aspect, kindOf(slot.kind))) : 0;
                 values[static_cast<std::size_t>(s)] = core::ScoreOfCode(src_.levels, code);
                 // The _T1 target of the slot's own year table; the last slot's stays.
                 const dbf::Cursor *own = pupilRecord(slot.tableSlot, pupilId);
                 target =
                     own ? core::ScoreOfCode(
                               src_.levels,
-                              codeField(*own, core::aspectFieldName(*aspect, core::AspectValueKind::CurrentTarget)))
+                              core::codeField(*own, core::aspectFieldName(*aspect, core::AspectValueKind::CurrentTarget)))
                         : 0;
             }
             t.setField("SCORE" + n, dbf::Value::number(values[static_cast<std::size_t>(s)]));

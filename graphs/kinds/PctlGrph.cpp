@@ -22,17 +22,6 @@ namespace {
 
 constexpr Rgb kSalmon = 0xFBAD97, kPupilFill = 0x80FFFF, kLightGreen = 0x80FF80;
 
-double numberField(const dbf::Cursor &c, std::string_view field) {
-    const dbf::Value v = c.field(field);
-    return v.type() == dbf::ValueType::Number && !v.isBlank() ? v.asNumber() : 0.0;
-}
-
-int codeField(const dbf::Cursor &c, std::string_view field) {
-    return static_cast<int>(std::lround(numberField(c, field)));
-}
-
-bool hasRecord(const dbf::Cursor *c) { return c && c->isOpen() && !c->isEmpty() && c->recno() != 0; }
-
 std::string axisNumberText(double v) {
     char buf[32];
     if (std::fabs(v - std::round(v)) < 1e-9)
@@ -308,14 +297,14 @@ void PercentileChart::PlotPercentileSeries(bool trend, bool smoothed, bool point
     const char *raw[5] = {"PCT_5D", "PCT_25D", "PCT_50D", "PCT_75D", "PCT_95D"};
     const char *fitted[5] = {"PCT_5", "PCT_25", "PCT_50", "PCT_75", "PCT_95"};
     for (bool more = src_.percentiles.first(); more && !src_.percentiles.eof(); more = src_.percentiles.next()) {
-        const double year = numberField(src_.percentiles, "YEAR");
+        const double year = core::numberField(src_.percentiles, "YEAR");
         for (int i = 0; i < 5; ++i)
-            chart.at(SeriesPercentileRaw05 + i).add(year, numberField(src_.percentiles, raw[i]));
+            chart.at(SeriesPercentileRaw05 + i).add(year, core::numberField(src_.percentiles, raw[i]));
     }
     dbf::Cursor &f = src_.fittedPercentiles;
     for (bool more = f.first(); more && !f.eof(); more = f.next()) {
-        const double year = numberField(f, "YEAR");
-        for (int i = 0; i < 5; ++i) chart.at(SeriesPercentileFitted05 + i).add(year, numberField(f, fitted[i]));
+        const double year = core::numberField(f, "YEAR");
+        for (int i = 0; i < 5; ++i) chart.at(SeriesPercentileFitted05 + i).add(year, core::numberField(f, fitted[i]));
     }
     ShowPercentilePoints(points);
     for (int i = 0; i < 5; ++i) {
@@ -353,13 +342,13 @@ void PercentileChart::PlotPupilPercentileSeries(std::string_view subjectCode, bo
     const core::YearGlobals &years = src_.years;
     const std::string nowLabel = years.SystemYear == years.CurrentYear ? "Now" : years.CurrentYear;
     dbf::Cursor *current0 = src_.yearTable ? src_.yearTable(0) : nullptr;
-    if (!hasRecord(current0)) {
+    if (!core::onRecord(current0)) {
         ClearPercentileSeries();
         ResetPercentileGraphTitle(pupil, current);
         return;
     }
     const dbf::Cursor &t0 = *current0;
-    const int g = codeField(t0, "YEAR_GRP");
+    const int g = core::codeField(t0, "YEAR_GRP");
     if (src_.basisNeedKeyFor) BasisNeedKey = core::padRight(src_.basisNeedKeyFor(t0), 5);
     PercentileTitlePupil = "Progress compared to TARLO percentiles 2015-2019 for " + core::trimmedText(t0, "FORENAME") +
                            " " + core::trimmedText(t0, "SURNAME");
@@ -378,14 +367,14 @@ void PercentileChart::PlotPupilPercentileSeries(std::string_view subjectCode, bo
     if (!group)
         for (const core::AspectRow &a : src_.subjects.aspects)
             if (a.resultField == subjectCode) aspect = &a;
-    const double pupilId = numberField(t0, "PUPIL_ID");
+    const double pupilId = core::numberField(t0, "PUPIL_ID");
 
     double currentValue = 0;
     int currentCode = 0;
     for (int i = 0; i <= std::min(years.HistoryYearCount, core::kSlotCount - 1); ++i) {
         dbf::Cursor *t = src_.yearTable(i);
         // A year table that does not show this pupil (no record that year) adds nothing.
-        if (!hasRecord(t) || numberField(*t, "PUPIL_ID") != pupilId) continue;
+        if (!core::onRecord(t) || core::numberField(*t, "PUPIL_ID") != pupilId) continue;
         const std::string label = years.YearsBack[static_cast<std::size_t>(i)];
         if (group) {
             const core::AspectScoreSum s =
@@ -397,7 +386,7 @@ void PercentileChart::PlotPupilPercentileSeries(std::string_view subjectCode, bo
                 chart.at(SeriesPupil).add(g - i, s.average, label);
             }
         } else if (aspect) {
-            const int code = codeField(*t, aspect->resultField);
+            const int code = core::codeField(*t, aspect->resultField);
             if (code <= 0) continue;
             const double score = core::ScoreOfCode(src_.levels, code);
             if (i == 0) {
@@ -422,7 +411,7 @@ void PercentileChart::PlotPupilPercentileSeries(std::string_view subjectCode, bo
             if (s.count > 0) chart.at(series).add(x, s.average, "Tgt\r" + year);
             lastTarget = s.average;
         } else if (aspect) {
-            const int code = codeField(t0, core::aspectFieldName(*aspect, kind));
+            const int code = core::codeField(t0, core::aspectFieldName(*aspect, kind));
             if (code > 0) chart.at(series).add(x, core::ScoreOfCode(src_.levels, code), "Tgt\r" + year);
         }
     };
@@ -430,7 +419,7 @@ void PercentileChart::PlotPupilPercentileSeries(std::string_view subjectCode, bo
         targetPoint(SeriesTarget2, core::AspectValueKind::YearAheadTarget, g + 1.1, years.NextYear);
     if (src_.targets.CurrentTargetsOn)
         targetPoint(SeriesTarget, core::AspectValueKind::CurrentTarget, g, years.CurrentYear);
-    if (aspect) t1Code = codeField(t0, core::aspectFieldName(*aspect, core::AspectValueKind::CurrentTarget));
+    if (aspect) t1Code = core::codeField(t0, core::aspectFieldName(*aspect, core::AspectValueKind::CurrentTarget));
 
     const bool targetAbove = group ? lastTarget > currentValue : t1Code > currentCode;
     chart.at(SeriesTarget).marks.arrowLength = targetAbove ? 16 : -44;
