@@ -21,7 +21,6 @@ namespace tarlo::graphs {
 namespace {
 
 constexpr Rgb kRed = 0xD52F2B, kAmber = 0xF7C109, kGreen = 0x48BA45;
-constexpr int kGroupValueWidth = 20;
 // A line that takes its height in a title (an empty one is dropped at the end).
 constexpr const char *kBlankLine = "\u00a0";
 
@@ -259,16 +258,10 @@ void CompGrphNew1::FillBasisNeedChoices() {
     std::string kept = ctx_.pupilSelection.BasisNeedChoice;
     if (kept.empty() && basisNeedIndex_ >= 0 && basisNeedIndex_ < static_cast<int>(basisNeedItems_.size()))
         kept = basisNeedItems_[static_cast<std::size_t>(basisNeedIndex_)];
-    basisNeedItems_.clear();
-    if (ctx_.analysis.BasisNeedSetting > 0) {
-        const std::string c1 = condition1Text();
-        basisNeedItems_.push_back(filterKind_ == 7 && !c1.empty() && c1 != "None" ? c1 : "Default");
-        if (filterKind_ == 8 && !c1.empty() && c1 != "None") basisNeedItems_.push_back(c1);
-    }
-    basisNeedItems_.push_back("Ignore");
-    basisNeedIndex_ = 0;
-    for (std::size_t i = 0; i < basisNeedItems_.size(); ++i)
-        if (!kept.empty() && basisNeedItems_[i] == kept) basisNeedIndex_ = static_cast<int>(i);
+    BasisNeedChoices choices =
+        basisNeedChoices(ctx_.analysis.BasisNeedSetting, filterKind_ == 7, filterKind_ == 8, condition1Text(), kept);
+    basisNeedItems_ = std::move(choices.items);
+    basisNeedIndex_ = choices.index;
     ctx_.pupilSelection.BasisNeedChoice = basisNeedItems_[static_cast<std::size_t>(basisNeedIndex_)];
 }
 
@@ -328,44 +321,20 @@ void CompGrphNew1::ApplyPupilFilter() {
 }
 
 void CompGrphNew1::PopulateSelectedNames() {
-    SelectedPupilsList.clear();
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
-    const bool la = ctx_.installation.LaModule, vorn = ctx_.installation.VornModule;
-    const int surname = m.fieldIndex("SURNAME"), forename = m.fieldIndex("FORENAME"),
-              school = m.fieldIndex("SCHOOL_NUM");
-    for (bool on = m.first(); on && !m.eof(); on = m.next()) {
-        std::string line = std::to_string(m.recno()) + "=";
-        if (la && school >= 0) line += core::trimmed(m.field(school).asText()) + ", ";
-        line += core::trimmed(m.field(surname).asText());
-        if (!vorn) line += ", " + core::trimmed(m.field(forename).asText());
-        line += " " + core::DescribePupilNeeds(m);
-        SelectedPupilsList.push_back(std::move(line));
-    }
+    SelectedPupilsList = selectedPupilLines(ctx_.dmPupilData.taMinus0, ctx_.installation);
 }
 
 void CompGrphNew1::FillGroupChoices() {
-    const core::InstallationFlags &inst = ctx_.installation;
     const int k = filterKind_;
     auto in = [k](std::initializer_list<int> kinds) { return std::find(kinds.begin(), kinds.end(), k) != kinds.end(); };
-    groupItems_ = {{"No grouping required", ""}};
-    if (inst.VornModule && inst.LaNumber.empty() && inst.SchoolNumber.empty())
-        groupItems_.push_back({"Local Authority", "LEA_NUM"});
-    if ((inst.VornModule || inst.LaModule) && inst.SchoolNumber.empty()) groupItems_.push_back({"School", "SCHOOL_NUM"});
-    if (in({0, 2, 7, 8, 9})) groupItems_.push_back({"Key Stage", "KEY_STAGE"});
-    if (in({0, 2, 3, 4, 7, 8, 9})) groupItems_.push_back({"NC Year", "NC_YEAR"});
-    if (in({0, 2, 3, 4, 5, 7, 8, 9})) groupItems_.push_back({"Class", "CLASS"});
-    if (k != 7) groupItems_.push_back({"Degree of learning difficulty", "LEARN_DIFF"});
-    if (k != 9) groupItems_.push_back({"Eligible for pupil premium", ctx_.lookups.PupilPremiumFilterText});
-    for (const GroupChoice &g : std::initializer_list<GroupChoice>{{"Gender", "SEX"},
-                                                                   {"SEN status", "SEN_STATUS"},
-                                                                   {"Entitled to free school meals", "FSM"},
-                                                                   {"In LA care", "IN_CARE"},
-                                                                   {"Ethnicity", "ETHNICITY"},
-                                                                   {"First language", "FIRST_LANG"},
-                                                                   {"Type of provision", "PROVISION"},
-                                                                   {"Prior attainment (whole levels only)",
-                                                                    "PRIOR_ATTAINMENT_WHOLE"}})
-        groupItems_.push_back(g);
+    GroupChoiceRules rules;
+    rules.keyStage = in({0, 2, 7, 8, 9});
+    rules.ncYear = in({0, 2, 3, 4, 7, 8, 9});
+    rules.cls = in({0, 2, 3, 4, 5, 7, 8, 9});
+    rules.learnDiff = k != 7;
+    rules.pupilPremium = k != 9;
+    rules.priorAttainment = {"Prior attainment (whole levels only)", "PRIOR_ATTAINMENT_WHOLE"};
+    groupItems_ = cohortGroupChoices(ctx_.installation, ctx_.lookups.PupilPremiumFilterText, rules);
     groupIndex_ = 0;
 }
 
@@ -696,10 +665,7 @@ MarkDrillDown CompGrphNew1::markDrillDown(int series, int index) {
     if (groupedBars() && index >= 0 && index < static_cast<int>(bars.size())) {
         GroupDescription = barCaption(index);
         d.caption = GroupDescription + ", " + d.bandCaption;
-        GroupReportFilter = "(GROUP_VAL=" +
-                            dbf::expr::quoteLiteral(core::padRight(bars[static_cast<std::size_t>(index)].groupValue,
-                                                           kGroupValueWidth)) +
-                            ")";
+        GroupReportFilter = groupBarFilter(bars[static_cast<std::size_t>(index)].groupValue);
     } else {
         d.caption = FilterCaption + ", " + d.bandCaption;
         GroupReportFilter.clear();
@@ -712,15 +678,8 @@ MarkDrillDown CompGrphNew1::markDrillDown(int series, int index) {
 // The list's fields: sections when plotting by subject, the progression-materials part hidden;
 // `mark` is the summary mark (0 all selected pupils) or -1 for a chart mark.
 void CompGrphNew1::fillPopupFields(MarkDrillDown &d, int mark) const {
+    fillCohortPopupFields(d, mark, "CompGrphNew1", ComparisonPupilFilter, !plotByGroup_);
     ChartMarksFields &f = d.fields;
-    f.PupilLines = d.lines;
-    f.CallerName = "CompGrphNew1";
-    f.PupilFilter = ComparisonPupilFilter;
-    f.BandCaption = d.bandCaption;
-    f.IsChartMark = mark < 0;
-    f.IsSummaryMark = mark >= 0;
-    f.IsAllPupilsMark = mark == 0;
-    f.BySections = !plotByGroup_;
     f.HidePmPart = true;
     DrillDownCallerTexts &t = d.texts;
     t.FilterCaption = FilterCaption;
@@ -741,15 +700,7 @@ std::string CompGrphNew1::summaryHint(int mark) const {
     const analysis::PupilList *lists[] = {&SelectedPupilsList, &results.MissingDataPupilList,
                                           &results.OutOfRangePupilList, &results.ComparablePupilList};
     if (mark < 0 || mark > 3) return {};
-    const analysis::PupilList &l = *lists[mark];
-    if (l.empty()) return "There is no pupil data to display";
-    std::string text = chartMarkHintText(l);
-    // The summary marks name themselves in the first line.
-    const std::string chartLead = "Double-click chart mark to drill down to pupil results";
-    if (text.rfind(chartLead, 0) == 0)
-        text = "Double-click summary mark to drill down to pupil results\r=================================" +
-               text.substr(text.find('\r', chartLead.size() + 1));
-    return text;
+    return summaryMarkHint(*lists[mark]);
 }
 
 std::optional<MarkDrillDown> CompGrphNew1::summaryDrillDown(int mark) {

@@ -22,6 +22,7 @@
 #include "analysis/ComparisonPoints.h"
 #include "graphs/kinds/ChartMarksPopup.h"
 #include "graphs/kinds/ChartPageRequest.h"
+#include "graphs/kinds/CohortOptions.h"
 #include "graphs/kinds/CompGrphNew2.h"
 #include "graphs/model/ChartSpec.h"
 
@@ -69,34 +70,10 @@ void setComparisonView(ChartSpec &chart, bool percentiles);
 ChartSpec comparisonChart(const std::vector<analysis::CompResultsRow> &bars, const ComparisonChartTexts &texts,
                           bool percentiles);
 
-// A grouping choice and the field the engine groups by.
-struct GroupChoice {
-    std::string caption;
-    std::string field;
-};
-
 // The name a lookup table gives a group value (an authority's by its number, on index `tag`), or
 // `unknown`; the table's open state and order are put back.
 std::string groupLookupName(core::TableComponent &table, const char *tag, const std::string &value, const char *field,
                             const char *unknown);
-
-// What a double-click on a mark opens: the pupil list window over these lines.
-struct MarkDrillDown {
-    std::string caption;
-    std::string bandCaption;
-    analysis::PupilList lines;
-    std::string groupReportFilter;
-    bool summaryMark = false;
-    // What the pupil list is given: its fields and the texts of the per-pupil window's caption;
-    // `groupReports` when the group's two reports belong on its menu.
-    ChartMarksFields fields;
-    DrillDownCallerTexts texts;
-    bool groupReports = false;
-    // The captions of the list's two report menus (the guidance window's lists).
-    std::string reportAllMenu, reportGroupMenu;
-    // The band reports the window offers on the list's menu (the window's view fills them).
-    std::vector<PopupReportItem> reports;
-};
 
 // What the movement report of the pupils behind the graph is given before it is created.
 struct MovementReportInputs {

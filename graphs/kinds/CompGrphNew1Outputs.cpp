@@ -78,7 +78,7 @@ GroupMenuItems CompGrphNew1::DBChart1MouseUp(int bar) {
     items.byBand = "Report for '" + base + "' only, by comparison band";
     items.byName = "Report for '" + base + "' only, by name";
     GroupDescription = base;
-    GroupReportFilter = "(GROUP_VAL=" + dbf::expr::quoteLiteral(core::padRight(value, kGroupValueWidth)) + ")";
+    GroupReportFilter = groupBarFilter(value);
     return items;
 }
 

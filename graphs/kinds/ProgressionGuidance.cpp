@@ -31,10 +31,6 @@ std::string textAt(const std::vector<std::string> &items, int index) {
 std::string nullIfEmpty(const std::string &value) { return value.empty() ? "Null" : value; }
 
 // A start result as the coverage texts show it: NC levels with "L" in front.
-std::string startResultText(const std::string &result) {
-    return result.empty() || result[0] == 'P' ? result : "L" + result;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- transitions and periods
@@ -300,41 +296,6 @@ ChartSpec guidanceChart(int chart, bool ks2ToKs4, const std::vector<analysis::Co
         }
     }
     return c;
-}
-
-// ---------------------------------------------------------------- quartile coverage
-
-void QuartileCoverage::reset(std::size_t bars) {
-    QuartilesPublished.assign(bars, false);
-    AllStartsPublished.assign(bars, false);
-    LowestStartResults.assign(bars, {});
-    HighestStartResults.assign(bars, {});
-    OverallLowestStart.clear();
-    OverallHighestStart.clear();
-    overallLowest = 99;
-    overallHighest = -99;
-}
-
-std::string QuartileCoverage::describe(int bar, const std::string &s, const std::string &e) const {
-    if (bar >= 0) {
-        const std::size_t i = static_cast<std::size_t>(bar);
-        if (i >= QuartilesPublished.size()) return {};
-        if (AllStartsPublished[i]) return {};
-        if (QuartilesPublished[i])
-            return "PM quartiles published only for " + s + " results between " + LowestStartResults[i] + " and " +
-                   HighestStartResults[i];
-        return "No PM quartiles published for " + s + " to " + e;
-    }
-    const auto all = [](const std::vector<bool> &v) { return std::all_of(v.begin(), v.end(), [](bool b) { return b; }); };
-    const auto any = [](const std::vector<bool> &v) { return std::any_of(v.begin(), v.end(), [](bool b) { return b; }); };
-    if (all(AllStartsPublished)) return {};
-    if (all(QuartilesPublished))
-        return "PM quartiles published only for " + s + " results between " + OverallLowestStart + " and " +
-               OverallHighestStart;
-    if (any(QuartilesPublished))
-        return "PM quartiles published for some subjects for " + s + " results between " + OverallLowestStart +
-               " and " + OverallHighestStart;
-    return "No PM quartiles published for these subjects for " + s + " to " + e;
 }
 
 // ---------------------------------------------------------------- the window
@@ -630,62 +591,26 @@ void ProgressionGuidance::ApplyPupilFilter() {
 }
 
 void ProgressionGuidance::PopulateSelectedNames() {
-    SelectedPupilsList.clear();
-    core::TableComponent &m = ctx_.dmPupilData.taMinus0;
-    const bool la = ctx_.installation.LaModule, vorn = ctx_.installation.VornModule;
-    const int surname = m.fieldIndex("SURNAME"), forename = m.fieldIndex("FORENAME"),
-              school = m.fieldIndex("SCHOOL_NUM");
-    m.setSequential(true);
-    try {
-        for (bool on = m.first(); on && !m.eof(); on = m.next()) {
-            std::string line = std::to_string(m.recno()) + "=";
-            if (la && school >= 0) line += core::trimmed(m.field(school).asText()) + ", ";
-            line += core::trimmed(m.field(surname).asText());
-            if (!vorn) line += ", " + core::trimmed(m.field(forename).asText());
-            line += " " + core::DescribePupilNeeds(m);
-            SelectedPupilsList.push_back(std::move(line));
-        }
-    } catch (...) {
-        m.setSequential(false);
-        throw;
-    }
-    m.setSequential(false);
+    SelectedPupilsList = selectedPupilLines(ctx_.dmPupilData.taMinus0, ctx_.installation);
 }
 
 void ProgressionGuidance::FillGroupChoices() {
-    const core::InstallationFlags &inst = ctx_.installation;
     const int k = filterKind_;
-    groupItems_ = {{"No grouping required", ""}};
-    if (inst.VornModule && inst.LaNumber.empty() && inst.SchoolNumber.empty())
-        groupItems_.push_back({"Local Authority", "LEA_NUM"});
-    if ((inst.VornModule || inst.LaModule) && inst.SchoolNumber.empty()) groupItems_.push_back({"School", "SCHOOL_NUM"});
-    if (k != 1 && k != 2) groupItems_.push_back({"Class", "CLASS"});
-    if (k != 3) groupItems_.push_back({"Degree of learning difficulty", "LEARN_DIFF"});
-    if (k != 5) groupItems_.push_back({"Eligible for pupil premium", ctx_.lookups.PupilPremiumFilterText});
-    for (const GroupChoice &g : std::initializer_list<GroupChoice>{{"Gender", "SEX"},
-                                                                   {"SEN status", "SEN_STATUS"},
-                                                                   {"Entitled to free school meals", "FSM"},
-                                                                   {"In LA care", "IN_CARE"},
-                                                                   {"Ethnicity", "ETHNICITY"},
-                                                                   {"First language", "FIRST_LANG"},
-                                                                   {"Type of provision", "PROVISION"},
-                                                                   {"Prior attainment", "PRIOR_ATTAINMENT_FINE"}})
-        groupItems_.push_back(g);
+    GroupChoiceRules rules;
+    rules.cls = k != 1 && k != 2;
+    rules.learnDiff = k != 3;
+    rules.pupilPremium = k != 5;
+    rules.priorAttainment = {"Prior attainment", "PRIOR_ATTAINMENT_FINE"};
+    groupItems_ = cohortGroupChoices(ctx_.installation, ctx_.lookups.PupilPremiumFilterText, rules);
     groupIndex_ = 0;
 }
 
 void ProgressionGuidance::FillBasisNeedChoices() {
     if (!ctx_.pupilSelection.BasisNeedChoice.empty()) keptBasisNeed_ = ctx_.pupilSelection.BasisNeedChoice;
-    basisNeedItems_.clear();
-    if (ctx_.analysis.BasisNeedSetting > 0) {
-        const std::string c1 = condition1Text();
-        basisNeedItems_.push_back(filterKind_ == 3 && !c1.empty() && c1 != "None" ? c1 : "Default");
-        if (filterKind_ == 4 && !c1.empty() && c1 != "None") basisNeedItems_.push_back(c1);
-    }
-    basisNeedItems_.push_back("Ignore");
-    basisNeedIndex_ = 0;
-    for (std::size_t i = 0; i < basisNeedItems_.size(); ++i)
-        if (!keptBasisNeed_.empty() && basisNeedItems_[i] == keptBasisNeed_) basisNeedIndex_ = static_cast<int>(i);
+    BasisNeedChoices choices =
+        basisNeedChoices(ctx_.analysis.BasisNeedSetting, filterKind_ == 3, filterKind_ == 4, condition1Text(), keptBasisNeed_);
+    basisNeedItems_ = std::move(choices.items);
+    basisNeedIndex_ = choices.index;
     ctx_.pupilSelection.BasisNeedChoice = basisNeedItems_[static_cast<std::size_t>(basisNeedIndex_)];
 }
 
@@ -953,74 +878,28 @@ std::string ProgressionGuidance::DescribeQuartileCoverage(int bar) const {
 }
 
 void ProgressionGuidance::CheckQuartilePublication(const std::string &code) {
-    coverage_.reset(plotByGroup_ ? 1 : bars.size());
-    badStarts_.clear();
+    const core::LookupLists &l = ctx_.lookups;
+    analysis::QuartileRequest r;
+    r.startKs = StartKeyStage;
+    r.endKs = EndKeyStage;
+    r.startIndex = StartKeyStage == "KS1" ? l.PgKs1Index : StartKeyStage == "KS2" ? l.PgKs2Index : l.PgKs3Index;
+    r.ncStarts = StartKeyStage == "KS1" ? 6 : StartKeyStage == "KS2" ? 5 : 8;
     if (plotByGroup_) {
-        CheckSubjectQuartiles(code, 0);
+        r.subjects = {code};
     } else {
         const std::vector<std::string> &codes =
-            subjectGraphType_ == "Aspect" ? ctx_.aspects.AspectResultFields : ctx_.lookups.SubjectNames;
-        for (std::size_t i = 0; i < bars.size(); ++i)
-            CheckSubjectQuartiles(textAt(codes, bars[i].groupKey), static_cast<int>(i));
+            subjectGraphType_ == "Aspect" ? ctx_.aspects.AspectResultFields : l.SubjectNames;
+        for (const analysis::CompResultsRow &bar : bars) r.subjects.push_back(textAt(codes, bar.groupKey));
     }
-    coverage_.OverallLowestStart = startResultText(coverage_.OverallLowestStart);
-    coverage_.OverallHighestStart = startResultText(coverage_.OverallHighestStart);
+    coverage_ = analysis::CheckQuartilePublication(ctx_.dmLookup.taPgQuartiles, r);
     // Every unknown start result of the refresh in one message.
-    if (!badStarts_.empty()) {
+    if (!coverage_.unknownStarts.empty()) {
         std::string text;
-        for (const std::string &line : badStarts_) text += (text.empty() ? "" : "\r") + line;
-        badStarts_.clear();
+        for (const std::string &line : coverage_.unknownStarts) text += (text.empty() ? "" : "\r") + line;
         ui_.inform(ui::MessageKind::Error,
                    text + "\r\rPlease make a note of this message and contact your support provider for assistance.",
                    0);
     }
-}
-
-void ProgressionGuidance::CheckSubjectQuartiles(const std::string &code, int bar) {
-    const core::LookupLists &l = ctx_.lookups;
-    const core::StringList &starts = StartKeyStage == "KS1" ? l.PgKs1Index : StartKeyStage == "KS2" ? l.PgKs2Index : l.PgKs3Index;
-    const int ncStarts = StartKeyStage == "KS1" ? 6 : StartKeyStage == "KS2" ? 5 : 8;
-    std::vector<std::string> names;
-    for (const std::string &entry : starts) names.push_back(entry.substr(0, entry.find('=')));
-
-    core::TableComponent &q = ctx_.dmLookup.taPgQuartiles;
-    if (!q.isOpen()) return;
-    const std::string order = q.order();
-    const std::string key = StartKeyStage + EndKeyStage + core::padRight(code, 10);
-    q.setOrder("KSSUBJRES");
-    int counted = 0, lowest = 99, highest = -99;
-    std::string lowText, highText;
-    // This subject's extremes count towards the overall ones only once it passes.
-    const int start = q.fieldIndex("START_RES");
-    bool bad = false;
-    std::string badResult;
-    for (bool on = q.seek(key, dbf::SeekMode::Partial); on && !q.eof(); on = q.next()) {
-        if (q.keyValue("KSSUBJRES").compare(0, key.size(), key) != 0) break;
-        const std::string result = core::trimmed(q.field(start).asText());
-        const auto it = std::find(names.begin(), names.end(), result);
-        if (it == names.end()) {
-            bad = true;
-            badResult = result;
-            break;
-        }
-        const int pos = static_cast<int>(it - names.begin());
-        ++counted;
-        if (pos < lowest) lowest = pos, lowText = result;
-        if (pos > highest) highest = pos, highText = result;
-    }
-    q.setOrder(order);
-    if (bad) {
-        badStarts_.push_back("Start result " + badResult + " not found in list for " + StartKeyStage);
-        return;
-    }
-    if (counted == 0) return;
-    const std::size_t i = static_cast<std::size_t>(bar);
-    coverage_.QuartilesPublished[i] = true;
-    coverage_.AllStartsPublished[i] = counted == ncStarts + 11;
-    coverage_.LowestStartResults[i] = startResultText(lowText);
-    coverage_.HighestStartResults[i] = startResultText(highText);
-    if (lowest < coverage_.overallLowest) coverage_.overallLowest = lowest, coverage_.OverallLowestStart = lowText;
-    if (highest > coverage_.overallHighest) coverage_.overallHighest = highest, coverage_.OverallHighestStart = highText;
 }
 
 // ---------------------------------------------------------------- the report

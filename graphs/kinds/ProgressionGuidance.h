@@ -17,6 +17,7 @@
 
 #include "analysis/CompResults.h"
 #include "analysis/ComparisonPoints.h"
+#include "analysis/QuartileCoverage.h"
 #include "analysis/TransitionMatrix.h"
 #include "core/conversions/NcYears.h"
 #include "graphs/kinds/ChartPageRequest.h"
@@ -100,20 +101,6 @@ struct GuidanceChartTexts {
 };
 ChartSpec guidanceChart(int chart, bool ks2ToKs4, const std::vector<analysis::CompResultsRow> &bars, const GuidanceChartTexts &t);
 
-// ---- quartile coverage
-
-struct QuartileCoverage {
-    std::vector<bool> QuartilesPublished;
-    std::vector<bool> AllStartsPublished;
-    std::vector<std::string> LowestStartResults, HighestStartResults;
-    std::string OverallLowestStart, OverallHighestStart;
-    int overallLowest = 99, overallHighest = -99;
-
-    void reset(std::size_t bars);
-    // bar >= 0 one bar; -1 all bars.
-    std::string describe(int bar, const std::string &startKs, const std::string &endKs) const;
-};
-
 // ---- the window
 
 class ProgressionGuidance {
@@ -192,7 +179,7 @@ public:
     const std::string &focus() const { return focus_; }
     const std::string &quartileWarning() const { return quartileWarning_; }
     std::string DescribeQuartileCoverage(int bar) const;
-    const QuartileCoverage &coverage() const { return coverage_; }
+    const analysis::QuartileCoverage &coverage() const { return coverage_; }
 
     // The count labels: the selected pupils, then missing, progress, quartiles, out of range,
     // comparison possible (empty while hidden).
@@ -286,7 +273,6 @@ private:
     void PopulateSelectedNames();
     void ArrangeOptionControls();
     void CheckQuartilePublication(const std::string &code);
-    void CheckSubjectQuartiles(const std::string &code, int bar);
     void DrawGuidanceCharts();
     GuidanceChartTexts chartTexts(int chart) const;
     bool allOptionsChosen() const;
@@ -325,8 +311,7 @@ private:
     int refreshCount_ = 0;
     std::string focus_;
     std::string quartileWarning_;
-    QuartileCoverage coverage_;
-    std::vector<std::string> badStarts_;
+    analysis::QuartileCoverage coverage_;
     std::array<ChartSpec, kGuidanceChartCount> charts_;
 };
 

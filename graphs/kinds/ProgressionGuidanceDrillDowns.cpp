@@ -38,13 +38,14 @@ const char *const kSummaryBands[] = {"",
                                      "one or more results out of range",
                                      "comparison possible"};
 
-std::string hintOf(const analysis::PupilList &lines, bool hideTarlo) {
+// The lines as a hint shows them: without their TARLO part while TARLO is hidden.
+analysis::PupilList shownLines(const analysis::PupilList &lines, bool hideTarlo) {
     analysis::PupilList shown;
     for (const std::string &line : lines) {
         const PupilListLine l = splitPupilLine(line);
         shown.push_back(l.name + "=" + (hideTarlo ? hideLinePart(l.value, false, true) : l.value));
     }
-    return chartMarkHintText(shown);
+    return shown;
 }
 
 std::string lastCharacter(const std::string &s) { return s.empty() ? std::string() : s.substr(s.size() - 1); }
@@ -111,19 +112,12 @@ const analysis::PupilList *ProgressionGuidance::markList(int chart, int series, 
 std::string ProgressionGuidance::markHint(int chart, int series, int index) const {
     std::string band;
     const analysis::PupilList *list = markList(chart, series, index, band);
-    return list ? hintOf(*list, !showTarlo_) : std::string();
+    return list ? chartMarkHintText(shownLines(*list, !showTarlo_)) : std::string();
 }
 
 void ProgressionGuidance::fillPopupFields(MarkDrillDown &d, int mark) const {
+    fillCohortPopupFields(d, mark, "ProgressionGuidance", GuidancePupilFilter, !plotByGroup_);
     ChartMarksFields &f = d.fields;
-    f.PupilLines = d.lines;
-    f.CallerName = "ProgressionGuidance";
-    f.PupilFilter = GuidancePupilFilter;
-    f.BandCaption = d.bandCaption;
-    f.IsChartMark = mark < 0;
-    f.IsSummaryMark = mark >= 0;
-    f.IsAllPupilsMark = mark == 0;
-    f.BySections = !plotByGroup_;
     f.HideTarloPart = !showTarlo_;
     DrillDownCallerTexts &t = d.texts;
     t.FilterCaption = FilterCaption;
@@ -150,8 +144,7 @@ MarkDrillDown ProgressionGuidance::markDrillDown(int chart, int series, int inde
         d.caption = GroupDescription + ", " + d.bandCaption + suffix;
         d.reportAllMenu = plotByGroup_ ? "Report by '" + by + "' and..." : "Report by " + by + " and...";
         d.reportGroupMenu = "Report for '" + GroupDescription + "' only";
-        GroupReportFilter =
-            "(GROUP_VAL=" + dbf::expr::quoteLiteral(core::padRight(value, kGroupValueWidth)) + ")";
+        GroupReportFilter = groupBarFilter(value);
     } else {
         d.caption = FilterCaption + ", " + d.bandCaption + suffix;
         d.reportAllMenu = "Report for all selected pupils";
@@ -174,12 +167,7 @@ const analysis::PupilList *summaryList(const ProgressionGuidance &w, int mark) {
 
 std::string ProgressionGuidance::summaryHint(int mark) const {
     const analysis::PupilList *l = summaryList(*this, mark);
-    if (!l) return {};
-    if (l->empty()) return "There is no pupil data to display";
-    std::string text = hintOf(*l, !showTarlo_);
-    const std::string chartLead = "Double-click chart mark to drill down to pupil results";
-    return "Double-click summary mark to drill down to pupil results\r" + std::string(33, '=') +
-           text.substr(chartLead.size() + 1 + 31);
+    return l ? summaryMarkHint(shownLines(*l, !showTarlo_)) : std::string();
 }
 
 std::optional<MarkDrillDown> ProgressionGuidance::summaryDrillDown(int mark) {

@@ -621,26 +621,6 @@ TEST(ProgressionGuidance, QuartileCoverage) {
     EXPECT_EQ(w.quartileWarning(), "PM quartiles published for some subjects for KS1 results between P03 and P09");
 }
 
-QuartileCoverage coverageOf(std::vector<bool> published, std::vector<bool> all) {
-    QuartileCoverage c;
-    c.reset(published.size());
-    c.QuartilesPublished = std::move(published);
-    c.AllStartsPublished = std::move(all);
-    c.OverallLowestStart = "P04";
-    c.OverallHighestStart = "L13";
-    return c;
-}
-
-TEST(ProgressionGuidance, CoverageOfAllBars) {
-    EXPECT_EQ(coverageOf({true, true}, {true, true}).describe(-1, "KS1", "KS2"), "");
-    EXPECT_EQ(coverageOf({true, true}, {true, false}).describe(-1, "KS1", "KS2"),
-              "PM quartiles published only for KS1 results between P04 and L13");
-    EXPECT_EQ(coverageOf({true, false}, {false, false}).describe(-1, "KS1", "KS2"),
-              "PM quartiles published for some subjects for KS1 results between P04 and L13");
-    EXPECT_EQ(coverageOf({false, false}, {false, false}).describe(-1, "KS1", "KS2"),
-              "No PM quartiles published for these subjects for KS1 to KS2");
-}
-
 // The window drawn offscreen, one picture per tab, for a person to look at.
 TEST(TfmProgressionGuidance, DrawsItsFourTabs) {
     std::vector<SynPupil> pupils = SynTree::f5();

@@ -1,0 +1,78 @@
+#pragma once
+// What the comparison of progress window and the key stage transition window share about their
+// cohort: the lines of the selected pupils, the grouping choices, the basis-need choices, the
+// filter of one bar's group, the summary marks' hints and the fields of a mark's pupil list.
+
+#include <string>
+#include <vector>
+
+#include "analysis/CompResults.h"
+#include "graphs/kinds/ChartMarksPopup.h"
+
+namespace tarlo::core {
+struct InstallationFlags;
+class TableComponent;
+}  // namespace tarlo::core
+
+namespace tarlo::graphs {
+
+// A grouping choice and the field the engine groups by.
+struct GroupChoice {
+    std::string caption;
+    std::string field;
+};
+
+// What a double-click on a mark opens: the pupil list window over these lines.
+struct MarkDrillDown {
+    std::string caption;
+    std::string bandCaption;
+    analysis::PupilList lines;
+    std::string groupReportFilter;
+    bool summaryMark = false;
+    // What the pupil list is given: its fields and the texts of the per-pupil window's caption;
+    // `groupReports` when the group's two reports belong on its menu.
+    ChartMarksFields fields;
+    DrillDownCallerTexts texts;
+    bool groupReports = false;
+    // The captions of the list's two report menus (the guidance window's lists).
+    std::string reportAllMenu, reportGroupMenu;
+    // The band reports the window offers on the list's menu (the window's view fills them).
+    std::vector<PopupReportItem> reports;
+};
+
+// The selected pupils of the current-year table as filtered, one line each:
+// "recno=[school, ]surname[, forename] (needs)" (schools with an authority's or several
+// authorities' data, forenames left out over several authorities).
+analysis::PupilList selectedPupilLines(core::TableComponent &year, const core::InstallationFlags &inst);
+
+// Which groupings the window's pupil filter leaves to choose from, besides the scope's authority
+// and school and the groupings every filter offers.
+struct GroupChoiceRules {
+    bool keyStage = false, ncYear = false, cls = true, learnDiff = true, pupilPremium = true;
+    GroupChoice priorAttainment;
+};
+std::vector<GroupChoice> cohortGroupChoices(const core::InstallationFlags &inst, const std::string &pupilPremiumField,
+                                            const GroupChoiceRules &rules);
+
+// The basis-need choices: "Default" (or the learning difficulty the filter chose), the other need
+// the filter chose, then "Ignore"; only "Ignore" when basis needs are not used. `index` is that of
+// `kept` when it is among them, otherwise 0.
+struct BasisNeedChoices {
+    std::vector<std::string> items;
+    int index = 0;
+};
+BasisNeedChoices basisNeedChoices(int basisNeedSetting, bool learnDifficultyFilter, bool otherNeedFilter,
+                                  const std::string &condition1, const std::string &kept);
+
+// The condition on CompData.dbf for the pupils of the bar of `groupValue`.
+std::string groupBarFilter(const std::string &groupValue);
+
+// The hint of a summary mark over these lines ("There is no pupil data to display" without any).
+std::string summaryMarkHint(const analysis::PupilList &lines);
+
+// The fields both windows give a mark's pupil list; `mark` is the summary mark (0 all selected
+// pupils) or -1 for a chart mark.
+void fillCohortPopupFields(MarkDrillDown &d, int mark, const std::string &callerName, const std::string &pupilFilter,
+                           bool bySections);
+
+}  // namespace tarlo::graphs
