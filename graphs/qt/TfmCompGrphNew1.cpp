@@ -22,33 +22,11 @@
 #include "graphs/qt/AnalysisWindow.h"
 #include "graphs/qt/ChartHintWindow.h"
 #include "graphs/qt/ChartView.h"
+#include "graphs/qt/CohortWindowParts.h"
 #include "graphs/qt/ViewText.h"
 #include "graphs/qt/ToolBarActions.h"
 
 namespace tarlo::graphs::qt {
-
-namespace {
-
-// The summary marks answer a hover and a double-click.
-class SummaryMarkEvents : public QObject {
-public:
-    SummaryMarkEvents(QObject *parent, std::function<void(int)> hover, std::function<void(int)> dblClick)
-        : QObject(parent), hover_(std::move(hover)), dblClick_(std::move(dblClick)) {}
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        const int mark = watched->property("summaryMark").toInt();
-        if (event->type() == QEvent::Enter) hover_(mark);
-        if (event->type() == QEvent::MouseButtonDblClick) {
-            dblClick_(mark);
-            return true;
-        }
-        return false;
-    }
-
-private:
-    std::function<void(int)> hover_, dblClick_;
-};
-
-}  // namespace
 
 TfmCompGrphNew1::TfmCompGrphNew1(CompGrphNew1 &logic, core::AppContext &ctx, ui::UserInterface &ui,
                                  ComparisonWindowServices services, QWidget *parent)
@@ -175,22 +153,21 @@ TfmCompGrphNew1::TfmCompGrphNew1(CompGrphNew1 &logic, core::AppContext &ctx, ui:
     auto *summaryGrid = new QGridLayout(summary);
     const char *markNames[] = {"lblQueryRecCount", "lblMissingDataCount", "lblOutOfRangeCount",
                                "lblComparisonPossibleCount"};
-    auto *events = new SummaryMarkEvents(
+    auto *events = new MarkEvents(
         this,
-        [this](int mark) {
+        [this](QObject *watched) {
+            const int mark = watched->property("summaryMark").toInt();
             const std::string text = logic_.summaryHint(mark);
             if (hint_ && !text.empty()) {
                 QWidget *w = summaryMarks_[static_cast<std::size_t>(mark)];
                 hint_->showForMark(q(text), QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
             }
         },
-        [this](int mark) {
+        [this](QObject *watched) {
             if (hint_) hint_->release();
-            if (auto d = logic_.summaryDrillDown(mark)) {
+            if (auto d = logic_.summaryDrillDown(watched->property("summaryMark").toInt())) {
                 addPopupReports(*d);
-                const bool changed = services_.showPupilList ? services_.showPupilList(*d) : false;
-                if (!services_.showPupilList && services_.notAvailable) services_.notAvailable(d->caption);
-                afterDrillDown(changed);
+                afterDrillDown(openPupilList(services_, *d));
             }
         });
     for (int i = 0; i < 4; ++i) {
@@ -321,41 +298,29 @@ TfmCompGrphNew1::~TfmCompGrphNew1() {
 
 QAction *TfmCompGrphNew1::action(const QString &name) const { return findAction(actions_, name); }
 
-void TfmCompGrphNew1::fill(QComboBox *box, const std::vector<std::string> &items, int index) {
-    QStringList texts;
-    for (const std::string &s : items) texts << q(s);
-    QStringList current;
-    for (int i = 0; i < box->count(); ++i) current << box->itemText(i);
-    if (current != texts) {
-        box->clear();
-        box->addItems(texts);
-    }
-    box->setCurrentIndex(index);
-}
-
 // Puts the logic's choices into the boxes (without running their handlers) and draws.
 void TfmCompGrphNew1::syncFromLogic() {
     filling_ = true;
-    fill(cbFilterDescription_, logic_.filterItems(), logic_.filterIndex());
-    fill(cbCondition1_, logic_.condition1Items(), logic_.condition1());
-    fill(cbCondition2_, logic_.condition2Items(), logic_.condition2());
+    fillCombo(cbFilterDescription_, logic_.filterItems(), logic_.filterIndex());
+    fillCombo(cbCondition1_, logic_.condition1Items(), logic_.condition1());
+    fillCombo(cbCondition2_, logic_.condition2Items(), logic_.condition2());
     cbCondition1_->setVisible(logic_.condition1Visible());
     cbCondition2_->setVisible(logic_.condition2Visible());
     lblTo_->setVisible(logic_.condition2Visible());
     sbSelect_->setVisible(logic_.selectButtonVisible());
     std::vector<std::string> groups;
     for (const GroupChoice &g : logic_.groupItems()) groups.push_back(g.caption);
-    fill(cbGroupCondition_, groups, logic_.groupIndex());
+    fillCombo(cbGroupCondition_, groups, logic_.groupIndex());
     cbGroupCondition_->setEnabled(logic_.groupingEnabled());
     lblGroupBy_->setEnabled(logic_.groupingEnabled());
-    fill(cbBasisNeed_, logic_.basisNeedItems(), logic_.basisNeedIndex());
+    fillCombo(cbBasisNeed_, logic_.basisNeedItems(), logic_.basisNeedIndex());
     cbBasisNeed_->setEnabled(!logic_.basisNeedReadOnly());
     cbBasisNeed_->setStyleSheet(logic_.basisNeedReadOnly() ? "color: blue" : "");
-    fill(cbSubject_, logic_.subjectItems(), logic_.subjectIndex());
+    fillCombo(cbSubject_, logic_.subjectItems(), logic_.subjectIndex());
     std::vector<std::string> years;
     for (const analysis::YearChoice &y : logic_.yearItems()) years.push_back(y.text);
-    fill(cbStartYear_, years, logic_.startIndex());
-    fill(cbEndYear_, years, logic_.endIndex());
+    fillCombo(cbStartYear_, years, logic_.startIndex());
+    fillCombo(cbEndYear_, years, logic_.endIndex());
     const bool byGroup = logic_.plotByGroup();
     for (QWidget *w : std::initializer_list<QWidget *>{lblGroupBy_, cbGroupCondition_, lblSubject_, cbSubject_})
         w->setVisible(byGroup);
@@ -403,12 +368,7 @@ void TfmCompGrphNew1::chartMarkDblClick(int series, int index) {
     if (hint_) hint_->release();
     MarkDrillDown d = logic_.markDrillDown(series, index);
     addPopupReports(d);
-    bool changed = false;
-    if (services_.showPupilList)
-        changed = services_.showPupilList(d);
-    else if (services_.notAvailable)
-        services_.notAvailable(d.caption);
-    afterDrillDown(changed);
+    afterDrillDown(openPupilList(services_, d));
 }
 
 void TfmCompGrphNew1::barSeriesDblClick(int index) {

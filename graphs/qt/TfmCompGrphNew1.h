@@ -70,7 +70,6 @@ public:
     void barSeriesDblClick(int index);
 
 private:
-    void fill(QComboBox *box, const std::vector<std::string> &items, int index);
     void syncFromLogic();
     void showChart();
     void rightClicked(int series, int index, const QPoint &globalPos);

@@ -18,24 +18,11 @@
 #include "graphs/kinds/CompGrphNew1.h"
 #include "graphs/qt/ChartHintWindow.h"
 #include "graphs/qt/ChartView.h"
+#include "graphs/qt/CohortWindowParts.h"
 #include "graphs/qt/ViewText.h"
 #include "graphs/qt/ToolBarActions.h"
 
 namespace tarlo::graphs::qt {
-
-namespace {
-void refill(QComboBox *box, const std::vector<std::string> &items, int index) {
-    QStringList texts;
-    for (const std::string &s : items) texts << q(s);
-    QStringList current;
-    for (int i = 0; i < box->count(); ++i) current << box->itemText(i);
-    if (current != texts) {
-        box->clear();
-        box->addItems(texts);
-    }
-    box->setCurrentIndex(index);
-}
-}  // namespace
 
 TfmCompGrphNew3::TfmCompGrphNew3(CompGrphNew3 &logic, ValueAddedWindowServices services, QWidget *parent)
     : QDialog(parent), logic_(logic), services_(std::move(services)) {
@@ -175,19 +162,19 @@ QAction *TfmCompGrphNew3::action(const QString &name) const { return findAction(
 
 void TfmCompGrphNew3::syncFromLogic() {
     filling_ = true;
-    refill(cbBasisNeed_, logic_.basisNeedItems(), logic_.basisNeedIndex());
+    fillCombo(cbBasisNeed_, logic_.basisNeedItems(), logic_.basisNeedIndex());
     cbBasisNeed_->setEnabled(!logic_.basisNeedReadOnly());
     cbBasisNeed_->setStyleSheet(logic_.basisNeedReadOnly() ? "color: blue" : "");
-    refill(cbNcYear_, logic_.ncYearItems(), logic_.ncYearIndex());
-    refill(cbSubject_, logic_.subjectItems(), logic_.subjectIndex());
+    fillCombo(cbNcYear_, logic_.ncYearItems(), logic_.ncYearIndex());
+    fillCombo(cbSubject_, logic_.subjectItems(), logic_.subjectIndex());
     std::vector<std::string> years;
     for (const CohortYearItem &y : logic_.yearItems()) years.push_back(y.text);
-    refill(cbStartTestYear_, years, logic_.startIndex());
-    refill(cbEndTestYear_, years, logic_.endIndex());
-    refill(cbFilterDescription_, logic_.filterItems(), logic_.filterIndex());
+    fillCombo(cbStartTestYear_, years, logic_.startIndex());
+    fillCombo(cbEndTestYear_, years, logic_.endIndex());
+    fillCombo(cbFilterDescription_, logic_.filterItems(), logic_.filterIndex());
     cbFilterDescription_->setEnabled(!logic_.filterReadOnly());
     cbFilterDescription_->setStyleSheet(logic_.filterReadOnly() ? "color: blue" : "");
-    refill(cbCondition1_, logic_.classItems(), logic_.classIndex());
+    fillCombo(cbCondition1_, logic_.classItems(), logic_.classIndex());
     cbCondition1_->setVisible(logic_.condition1Visible());
     filling_ = false;
     lblPupilCount_->setText(q(logic_.pupilCountText()));

@@ -26,6 +26,7 @@
 #include "graphs/qt/AnalysisWindow.h"
 #include "graphs/qt/ChartHintWindow.h"
 #include "graphs/qt/ChartView.h"
+#include "graphs/qt/CohortWindowParts.h"
 #include "graphs/qt/ViewText.h"
 #include "graphs/qt/ToolBarActions.h"
 
@@ -47,24 +48,6 @@ constexpr TabDef kTabs[] = {
      "Analyse progress based on differences between actual and expected TARLO point scores"},
 };
 const char *const kChartNames[] = {"DBChart1", "DBChart2", "DBChart3", "DBChart4"};
-
-// Hover and double-click on the summary counts and the hint boxes.
-class MarkEvents : public QObject {
-public:
-    MarkEvents(QObject *parent, std::function<void(QObject *)> hover, std::function<void(QObject *)> dblClick)
-        : QObject(parent), hover_(std::move(hover)), dblClick_(std::move(dblClick)) {}
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Enter) hover_(watched);
-        if (event->type() == QEvent::MouseButtonDblClick && dblClick_) {
-            dblClick_(watched);
-            return true;
-        }
-        return false;
-    }
-
-private:
-    std::function<void(QObject *)> hover_, dblClick_;
-};
 
 }  // namespace
 
@@ -392,37 +375,25 @@ TfmProgressionGuidance::~TfmProgressionGuidance() {
 
 QAction *TfmProgressionGuidance::action(const QString &name) const { return findAction(actions_, name); }
 
-void TfmProgressionGuidance::fill(QComboBox *box, const std::vector<std::string> &items, int index) {
-    QStringList texts;
-    for (const std::string &s : items) texts << q(s);
-    QStringList current;
-    for (int i = 0; i < box->count(); ++i) current << box->itemText(i);
-    if (current != texts) {
-        box->clear();
-        box->addItems(texts);
-    }
-    box->setCurrentIndex(index);
-}
-
 void TfmProgressionGuidance::syncFromLogic() {
     filling_ = true;
-    fill(cbKeyStage_, logic_.transitionItems(), logic_.transitionIndex());
-    fill(cbNcYear_, logic_.ncYearItems(), logic_.ncYearIndex());
+    fillCombo(cbKeyStage_, logic_.transitionItems(), logic_.transitionIndex());
+    fillCombo(cbNcYear_, logic_.ncYearItems(), logic_.ncYearIndex());
     // A box of one item reads blue; it holds its only choice.
     cbNcYear_->setEnabled(logic_.ncYearEnabled());
     cbNcYear_->setStyleSheet(logic_.ncYearReadOnly() ? "color: blue" : "");
     optionLabels_[1]->setEnabled(logic_.ncYearEnabled());
     std::vector<std::string> periods;
     for (const GuidancePeriod &p : logic_.periodItems()) periods.push_back(p.text);
-    fill(cbAnalyzeProgress_, periods, logic_.periodIndex());
+    fillCombo(cbAnalyzeProgress_, periods, logic_.periodIndex());
     cbAnalyzeProgress_->setEnabled(logic_.periodEnabled());
     cbAnalyzeProgress_->setStyleSheet(logic_.periodReadOnly() ? "color: blue" : "");
     optionLabels_[2]->setEnabled(logic_.periodEnabled());
 
     const bool selection = logic_.selectionEnabled();
-    fill(cbFilterDescription_, logic_.filterItems(), logic_.filterIndex());
+    fillCombo(cbFilterDescription_, logic_.filterItems(), logic_.filterIndex());
     cbFilterDescription_->setEnabled(selection);
-    fill(cbCondition1_, logic_.condition1Items(), logic_.condition1());
+    fillCombo(cbCondition1_, logic_.condition1Items(), logic_.condition1());
     cbCondition1_->setVisible(logic_.condition1Visible());
     cbCondition1_->setMinimumWidth(logic_.condition1Width());
     cbCondition1_->setEnabled(selection);
@@ -430,7 +401,7 @@ void TfmProgressionGuidance::syncFromLogic() {
     sbSelect_->setEnabled(selection);
     std::vector<std::string> groups;
     for (const GroupChoice &g : logic_.groupItems()) groups.push_back(g.caption);
-    fill(cbGroupCondition_, groups, logic_.groupIndex());
+    fillCombo(cbGroupCondition_, groups, logic_.groupIndex());
     cbGroupCondition_->setEnabled(logic_.groupingEnabled());
     lblGroupBy_->setEnabled(logic_.groupingEnabled());
     const bool byGroup = logic_.plotByGroup();
@@ -439,8 +410,8 @@ void TfmProgressionGuidance::syncFromLogic() {
     lblSubjectGraphType_->setVisible(!byGroup);
     cbSubjectGraphType_->setVisible(!byGroup);
     cbSubjectGraphType_->setCurrentText(q(logic_.subjectGraphType()));
-    fill(cbSubject_, logic_.subjectItems(), logic_.subjectIndex());
-    fill(cbBasisNeed_, logic_.basisNeedItems(), logic_.basisNeedIndex());
+    fillCombo(cbSubject_, logic_.subjectItems(), logic_.subjectIndex());
+    fillCombo(cbBasisNeed_, logic_.basisNeedItems(), logic_.basisNeedIndex());
     cbBasisNeed_->setEnabled(!logic_.basisNeedReadOnly());
     cbBasisNeed_->setStyleSheet(logic_.basisNeedReadOnly() ? "color: blue" : "");
     const bool tarlo = logic_.tarloShown();
@@ -492,12 +463,7 @@ void TfmProgressionGuidance::chartMarkDblClick(int chart, int series, int index)
     if (hint_) hint_->release();
     MarkDrillDown d = logic_.markDrillDown(chart, series, index);
     addPopupReports(d);
-    bool changed = false;
-    if (services_.showPupilList)
-        changed = services_.showPupilList(d);
-    else if (services_.notAvailable)
-        services_.notAvailable(d.caption);
-    afterDrillDown(changed);
+    afterDrillDown(openPupilList(services_, d));
 }
 
 void TfmProgressionGuidance::summaryMarkHover(int mark) {
@@ -519,12 +485,7 @@ void TfmProgressionGuidance::summaryMarkDblClick(int mark) {
     auto d = logic_.summaryDrillDown(mark);
     if (!d) return;
     addPopupReports(*d);
-    bool changed = false;
-    if (services_.showPupilList)
-        changed = services_.showPupilList(*d);
-    else if (services_.notAvailable)
-        services_.notAvailable(d->caption);
-    afterDrillDown(changed);
+    afterDrillDown(openPupilList(services_, *d));
 }
 
 void TfmProgressionGuidance::helpHintHover(int chart, QWidget *box) {

@@ -69,7 +69,6 @@ public:
     void syncFromLogic();
 
 private:
-    void fill(QComboBox *box, const std::vector<std::string> &items, int index);
     void chartMarkDblClick(int chart, int series, int index);
     void barSeriesDblClick(int chart, int index);
     void summaryMarkHover(int mark);

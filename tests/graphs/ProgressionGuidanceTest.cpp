@@ -841,6 +841,35 @@ TEST(ProgressionGuidance, ExportsCompDataToExcel) {
     for (int r = 1; r < sheet.rows; ++r) names.push_back(sheet.cell(r, fullName));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Able, Ann", "Bell, Bo", "Case, Cy", "Dale, Di", "Eyre, Ed", "Ford, Fay"}));
+
+    // Typed cells: a percentile is a number cell, a name a text cell (the sheet's own XML).
+    auto column = [&data](const char *name) {
+        for (std::size_t c = 0; c < data.fields().size(); ++c)
+            if (data.fields()[c].name == name) return static_cast<int>(c);
+        return -1;
+    };
+    auto letters = [](int c) {
+        std::string out;
+        for (++c; c > 0; c = (c - 1) / 26) out.insert(out.begin(), static_cast<char>('A' + (c - 1) % 26));
+        return out;
+    };
+    const std::string xml =
+        ::tarlo::test::runCommand("unzip -p " + ::tarlo::test::shellQuoted(path) + " xl/worksheets/sheet1.xml");
+    int numbers = 0;
+    for (int r = 2; r <= 7; ++r) {
+        const std::regex cell("<c r=\"" + letters(column("START_PCTL")) + std::to_string(r) + "\"([^>]*)>");
+        std::smatch m;
+        if (!std::regex_search(xml, m, cell)) continue;
+        const std::string attributes = m[1].str();
+        EXPECT_TRUE(attributes.find("t=\"") == std::string::npos || attributes.find("t=\"n\"") != std::string::npos)
+            << "row " << r << " holds its percentile as text: " << attributes;
+        ++numbers;
+    }
+    EXPECT_GT(numbers, 0) << "no percentile written";
+    const std::regex nameCell("<c r=\"" + letters(fullName) + "2\"([^>]*)>");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(xml, m, nameCell));
+    EXPECT_NE(m[1].str().find("t=\""), std::string::npos);
 }
 
 // The printable pages of the tabs: "PG" for levels and quartiles, "Comp1" for the TARLO views.
