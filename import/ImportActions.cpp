@@ -22,6 +22,7 @@
 #include "export/common/ImportDirDlg.h"
 #include "export/common/TfmImpFiles.h"
 #include "export/common/TfmImportDirDlg.h"
+#include "import/returns/FullReturnSplit.h"
 #include "import/returns/LaReturnImport.h"
 #include "import/returns/SchoolReturnImport.h"
 #include "import/assessment/AssessmentActions.h"
@@ -205,6 +206,13 @@ void registerImportActions(actions::ActionRegistry &actions, core::AppContext &c
         registerMatchUpnReport(*windows.reports, ctx, ui, windows.parent, running);
         registerMatchUpnReportLaModule(*windows.reports, ctx, ui, windows.parent);
     }
+    // The hidden button of the main window: the pupil data rebuilt from the full table of the
+    // anonymised returns that the analysis tools leave in the current folder.
+    actions.setHandler("btSplitFullReturn", [&ctx, &ui] {
+        const core::BulkWriteSteps steps =
+            core::standardBulkWriteSteps(ctx, ui, [&ui] { return actions::ConfirmExclusiveUse(ui); });
+        returns::SplitFullReturn(ctx, ui, QDir::currentPath().toStdString(), steps);
+    });
     if (!windows.validation) return;
     assessment::registerAssessmentActions(actions, ctx, ui,
                                           {windows.parent, windows.reports, windows.validation, windows.editCapture});

@@ -131,6 +131,9 @@ void declareStandardActions(ActionRegistry &actions) {
     add("acTarloHealthCheck", exclusive(kAllAreas, "TARLO health check", true));
     add("acSubmitExportForLea", frame(Frame::None));
     add("acSubmitExportAnon", frame(Frame::None));
+    // The hidden button that rebuilds the pupil data from a full return asks, locks and takes its
+    // restore point itself.
+    add("btSplitFullReturn", frame(Frame::None));
 
     // Tools, and Help with its guidance notes and reference documents: no shared table.
     for (const char *name : {"acCTFViewer",

@@ -73,7 +73,8 @@ bool ReindexAllTables(AppContext &ctx, ui::UserInterface &ui);
 // (also saved as the integrity report file) for the caller to show.
 bool CheckDataIntegrity(AppContext &ctx, ui::UserInterface &ui, TDataAreas areas, const std::string &caption,
                         std::string &report, const ImportRun *importRun = nullptr);
-// "<program folder>/TarloDataIntegrityReport_<Vorn, LA or school number>.txt"
+// "<the data tree's Support folder>/TarloDataIntegrityReport_<Vorn, LA or school number>.txt" (the data
+// folder itself when no Support folder is set); never the program folder, which may be read-only.
 std::string integrityReportPath(const AppContext &ctx);
 
 }  // namespace tarlo::core

@@ -459,7 +459,8 @@ def check_audit_and_backups(d):
     codes = {r["TYPE"] for r in bt}
     need = {"BCK_MANUAL", "BCK_EVIDENCE", "BCK_MANUAL_ROLLFWD", "BCK_SIMS_PUPIL", "BCK_XML_PUPIL", "BCK_CSV_PUPIL",
             "BCK_PIVATS", "BCK_BSQ", "BCK_CTF", "BCK_BOL", "BCK_XLS", "BCK_AM7", "BCK_SCORECONV",
-            "BCK_SCHL_RETURN", "BCK_LA_RETURN", "BCK_EXPECTEDLEVELS", "BCK_PUPDEL", "BCK_TRANSFER"}
+            "BCK_SCHL_RETURN", "BCK_LA_RETURN", "BCK_EXPECTEDLEVELS", "BCK_PUPDEL", "BCK_TRANSFER",
+            "BCK_FULL_SPLIT"}
     check(need <= codes, "BackupTypes: missing %s" % sorted(need - codes))
     parts = [r["FILENAME"] for r in bt]
     for p in parts:

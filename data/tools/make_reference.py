@@ -748,6 +748,8 @@ BACKUP_TYPES = [
      "Before pupil deletion", "BCK_PUPILDATA", 1, 1, 1, 1),
     ("BCK_TRANSFER", "PupilTransferImport", "Restore point made before importing a pupil transfer file",
      "Before pupil transfer import", "BCK_PUPILDATA", 1, 0, 0, 1),
+    ("BCK_FULL_SPLIT", "FullReturnSplit", "Restore point made before a rebuild from a full return",
+     "Before rebuild from a full return", "BCK_PUPILDATA", 1, 1, 1, 1),
     ("BCK_PRERESTORE", "PreRestoreFull", "Restore point made before restoring from a backup",
      "Before restore from backup", "BCK_FULL", 1, 1, 1, 1),
     ("BCK_PRERESTORE_EVID", "PreRestoreEvidence", "Restore point made before restoring a backup with evidence",

@@ -70,6 +70,8 @@ const std::vector<ActionDef> kActions = {
     {"acTarloHealthCheck", "TARLO health check", 4870},
     {"acSubmitExportForLea", "How to submit exported TARLO data to your LA", 4880},
     {"acSubmitExportAnon", "Submit anonymised TARLO data for analysis", 4890},
+    // The main window's hidden button: in no menu.
+    {"btSplitFullReturn", "Split full return", 0, {}, {}, false},
     // Tools
     {"acCTFViewer", "CTF pupil data viewer", 4910},
     {"acCTFDataViewer", "CTF assessment data viewer", 4920},

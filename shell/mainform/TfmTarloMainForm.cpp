@@ -142,6 +142,12 @@ TfmTarloMainForm::TfmTarloMainForm(core::AppContext &ctx, ui::UserInterface &ui,
     inner->addSpacing(16);
     inner->addWidget(btSystemStatusInfo_, 0, Qt::AlignHCenter);
     inner->addStretch();
+    // Hidden, in no menu: it rebuilds the pupil data from a full return, for the analysis provider.
+    btSplitFullReturn_ = new QPushButton(tr("Split full return"), panel);
+    btSplitFullReturn_->setObjectName(QStringLiteral("btSplitFullReturn"));
+    btSplitFullReturn_->hide();
+    connect(btSplitFullReturn_, &QPushButton::clicked, this, [this] { execute("btSplitFullReturn"); });
+    inner->addWidget(btSplitFullReturn_, 0, Qt::AlignHCenter);
     inner->addWidget(lblYearBannerBottom_);
     column->addWidget(panel, 1);
     setCentralWidget(central);

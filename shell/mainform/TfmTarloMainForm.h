@@ -49,6 +49,7 @@ public:
     QLabel *userLabel() const { return lblUser_; }
     QLabel *yearBannerTop() const { return lblYearBannerTop_; }
     QLabel *yearBannerBottom() const { return lblYearBannerBottom_; }
+    QPushButton *splitFullReturnButton() const { return btSplitFullReturn_; }
 
     // Applies the menu rules and refreshes the banner and title.
     void ConfigureMainMenus();
@@ -92,6 +93,7 @@ private:
     QLabel *lblYearBannerBottom_ = nullptr;
     QLabel *lblSystemStatus_ = nullptr;
     QPushButton *btSystemStatusInfo_ = nullptr;
+    QPushButton *btSplitFullReturn_ = nullptr;
     QLabel *lblUser_ = nullptr;
     bool shown_ = false;
 };

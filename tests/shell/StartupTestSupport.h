@@ -124,11 +124,15 @@ private:
 // private folders of the user.
 class StartupTree {
 public:
-    explicit StartupTree(mkdemo::InstallType type = mkdemo::InstallType::School, int pupils = 0, bool users = false) {
+    // `year` and `historyYears`, when not 0: the effective year and the year tables before it.
+    explicit StartupTree(mkdemo::InstallType type = mkdemo::InstallType::School, int pupils = 0, bool users = false,
+                         int year = 0, int historyYears = 0) {
         options.outDir = box.at("tree");
         options.type = type;
         options.pupils = pupils;
         options.users = users;
+        if (year) options.year = year;
+        if (historyYears) options.historyYears = historyYears;
         mkdemo::writeDemoTree(options);
         fs::create_directories(app());
         writeBytes(app() + "/TARLO.INI", "[TARLO]\r\nData Directory=" + root() + "\r\n");

@@ -22,7 +22,9 @@ namespace tarlo::core::test {
 namespace fs = std::filesystem;
 
 struct MaintenanceTree {
-    MaintenanceTree() : ctx(tree.app()) {
+    // A tree of the demo's effective year, or of `year` with `historyYears` year tables before it.
+    explicit MaintenanceTree(int year = 0, int historyYears = 0)
+        : tree(mkdemo::InstallType::School, 0, false, year, historyYears), ctx(tree.app()) {
         startup = std::make_unique<shell::MainFormStartup>(ctx, startupUi, tree.startupOptions());
         started = startup->FormCreate();
         ctx.user.CurrentUserId = 1;

@@ -182,7 +182,9 @@ TEST(MainActions, MenusAndToolBarNameDeclaredActionsOnce) {
         }
     };
     walk(mainMenus());
-    for (const std::string &name : declared) EXPECT_EQ(inMenus.count(name), 1u) << name;
+    // Every action is in one menu, but the window's hidden button, which is in none.
+    for (const std::string &name : declared)
+        EXPECT_EQ(inMenus.count(name), name == "btSplitFullReturn" ? 0u : 1u) << name;
     for (std::string_view name : toolBarActions()) EXPECT_TRUE(name.empty() || findAction(name)) << name;
     for (const auto &[name, state] : configureMenus(inputs(Inst::SchoolMain, "Administrator", 0)).actions)
         EXPECT_TRUE(findAction(name) || name == "acExportAnonForLaUser") << name;

@@ -95,11 +95,19 @@ TEST(MainWindow, HandlersRegisteredByFeaturesAreReachedFromTheMenu) {
         ++browsed;
         methodInside = ctx.audit.CurrentAuditMethod;
     });
+    int splits = 0;
+    actions->removeHandler("btSplitFullReturn");  // the rebuild from a full return, replaced likewise
+    actions->setHandler("btSplitFullReturn", [&] { ++splits; });
     {
         TfmTarloMainForm window(ctx, ui, *actions, "2.6.0.0");
         window.show();
         QApplication::processEvents();
         const std::size_t before = ui.messages().size();
+        // The hidden button of the main window reaches its routine through the registry.
+        ASSERT_NE(window.splitFullReturnButton(), nullptr);
+        EXPECT_FALSE(window.splitFullReturnButton()->isVisible());
+        window.splitFullReturnButton()->click();
+        EXPECT_EQ(splits, 1);
         window.action("acBrowse")->trigger();
         EXPECT_EQ(browsed, 1);
         EXPECT_EQ(ctx.audit.AuditMethodList.at(static_cast<std::size_t>(methodInside)), "AUD_ManualEdit");
