@@ -97,6 +97,10 @@ bool VerifyUpnMatchingLaModule(core::AppContext &ctx, ui::UserInterface &ui, Pup
     ui.progress().setStatus("Verifying matching of records by UPN");
     ui.progress().setBarVisible(true);
     matchStagedPupils(ctx, ui, interim, *pupils, *year, MatchRules{.schoolNumber = true, .unmatchedYearRows = false});
+    if (const std::string conflicts = upnConflictsAfterMatching(interim, *pupils, s); !conflicts.empty()) {
+        ui.inform(MessageKind::Error, conflicts, help);
+        return false;
+    }
 
     const LaMatchReview r = reviewLaMatch(interim);
     if (r.lowest < 5) {

@@ -2,6 +2,7 @@
 
 #include "import/pupils/ExclusiveTable.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -274,6 +275,78 @@ void matchStagedPupils(core::AppContext &, ui::UserInterface &ui, core::TableCom
     year.clearFilter();
 }
 
+std::string upnConflictsAfterMatching(core::TableComponent &interim, core::TableComponent &pupils,
+                                      const std::string &source) {
+    struct Holder {
+        double id = 0;  // 0: a staged pupil new to TARLO
+        std::string surname, forename, upn, formerUpn;
+        bool staged = false;
+        bool changes = false;  // a matched pupil whose UPN becomes the staged one
+        std::string tarloSurname, tarloForename, tarloUpn;
+    };
+    std::map<std::string, std::vector<Holder>> byUpn;
+    std::set<double> merged;
+    const std::string stagedOrder = interim.order();
+    interim.clearFilter();
+    interim.setOrder("");
+    for (bool on = interim.first(); on; on = interim.next()) {
+        const int status = core::integerField(interim, I::STATUS.name);
+        // A pupil of the year that nothing matched is listed with its own UPN below.
+        if (status < 0) continue;
+        Holder h;
+        h.staged = true;
+        h.id = status > 0 ? interim.field(I::PUPIL_ID.name).asNumber() : 0;
+        h.upn = text(interim, I::UPN.name);
+        h.formerUpn = text(interim, I::FORMER_UPN.name);
+        h.surname = text(interim, I::SURNAME.name);
+        h.forename = text(interim, I::FORENAME.name);
+        h.tarloSurname = text(interim, I::TARLO_SNM.name);
+        h.tarloForename = text(interim, I::TARLO_FNM.name);
+        h.tarloUpn = text(interim, I::TARLO_UPN.name);
+        h.changes = h.id != 0 && folded(h.upn) != folded(h.tarloUpn);
+        if (h.id != 0) merged.insert(h.id);
+        if (!h.upn.empty()) byUpn[folded(h.upn)].push_back(std::move(h));
+    }
+    interim.setOrder(stagedOrder);
+    // The pupils no staged pupil is matched to keep their UPNs.
+    const std::string pupilsOrder = pupils.order();
+    pupils.clearFilter();
+    pupils.setOrder("");
+    for (bool on = pupils.first(); on; on = pupils.next()) {
+        Holder h;
+        h.id = pupils.field(P::PUPIL_ID.name).asNumber();
+        h.upn = text(pupils, P::UPN.name);
+        h.surname = text(pupils, P::SURNAME.name);
+        h.forename = text(pupils, P::FORENAME.name);
+        if (!h.upn.empty() && !merged.count(h.id)) byUpn[folded(h.upn)].push_back(std::move(h));
+    }
+    pupils.setOrder(pupilsOrder);
+
+    std::string lines;
+    for (const auto &[key, holders] : byUpn) {
+        const bool caused = std::any_of(holders.begin(), holders.end(), [](const Holder &h) { return h.changes; });
+        if (!caused || holders.size() < 2) continue;
+        lines += "\r    UPN " + holders.front().upn + ":";
+        for (const Holder &h : holders) {
+            if (h.changes)
+                lines += "\r        " + h.surname + ", " + h.forename + " in " + source +
+                         (h.formerUpn.empty() ? std::string() : " (former UPN " + h.formerUpn + ")") +
+                         ", matched to " + h.tarloSurname + ", " + h.tarloForename + " (UPN " + h.tarloUpn +
+                         ") in TARLO, who would take this UPN";
+            else if (h.staged)
+                lines += "\r        " + h.surname + ", " + h.forename + " in " + source;
+            else
+                lines += "\r        " + h.surname + ", " + h.forename + " in TARLO, who keeps this UPN";
+        }
+    }
+    if (lines.empty()) return {};
+    return "The import of pupil data from " + source +
+           " cannot proceed, because the pupils would be matched so that two pupils in TARLO would hold one UPN:\r" +
+           lines + "\r\r" +
+           "No data has been changed. Please correct the UPN or former UPN of these pupils, in " + source +
+           " or in TARLO, before importing pupil data again.";
+}
+
 bool VerifyUpnMatching(core::AppContext &ctx, ui::UserInterface &ui, PupilMatchServices &services,
                        const PupilImportRun &run) {
     const std::string s(run.source->text);
@@ -305,6 +378,10 @@ bool VerifyUpnMatching(core::AppContext &ctx, ui::UserInterface &ui, PupilMatchS
     if (run.mode != PupilImportMode::Extract) {
         ui.progress().setStatus("Verifying matching of records by UPN");
         matchStagedPupils(ctx, ui, interim, *pupils, *year);
+        if (const std::string conflicts = upnConflictsAfterMatching(interim, *pupils, s); !conflicts.empty()) {
+            ui.inform(MessageKind::Error, conflicts, kHelp);
+            return false;
+        }
 
         // The judgement, over the staged pupils that count.
         MatchOutcome o;

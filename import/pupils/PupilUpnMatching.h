@@ -61,6 +61,14 @@ bool confirmShownMatches(PupilMatchServices &services, const std::string &source
 void matchStagedPupils(core::AppContext &ctx, ui::UserInterface &ui, core::TableComponent &interim,
                        core::TableComponent &pupils, core::TableComponent &year, const MatchRules &rules = {});
 
+// The UPNs that two pupils in TARLO would hold once the staged pupils are written as matched: a
+// matched pupil takes its staged UPN, so one matched through its former UPN while its own UPN
+// belongs to another pupil that nothing matched would leave two pupils with one UPN (and the
+// integrity check refusing every later import and export). Empty when there is none; otherwise
+// the refusal, naming each UPN and its pupils. `source` names the file ("your CSV file").
+std::string upnConflictsAfterMatching(core::TableComponent &interim, core::TableComponent &pupils,
+                                      const std::string &source);
+
 // The whole stage; true only when the user approved the import. Leaves INTERIM.DBF without the
 // status -1 records in view, in NAME order; Pupils.dbf and the year table closed.
 bool VerifyUpnMatching(core::AppContext &ctx, ui::UserInterface &ui, PupilMatchServices &services,

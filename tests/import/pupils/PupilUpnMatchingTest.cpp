@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 #include "core/catalogue/TableFields.h"
@@ -203,6 +204,53 @@ TEST_F(PupilUpnMatchingTest, ARefreshLeavingAPupilOfTheYearUnmatchedIsRefusedAft
     // The tables are closed and shared again.
     EXPECT_FALSE(t.ctx.dmPupilData.taPupils.isOpen());
     EXPECT_FALSE(t.ctx.dmPupilData.taMinus0Edit.exclusive());
+}
+
+// A pupil whose former UPN is one pupil's UPN and whose own UPN is another's (one outside the
+// year, which the UPN passes in the year step over) would be matched through the former UPN and
+// leave both pupils with one UPN: refused before any report or question, naming the three.
+TEST_F(PupilUpnMatchingTest, AMatchLeavingTwoPupilsWithOneUpnIsRefusedNamingThem) {
+    const std::vector<Row> year = yearPupils();
+    std::set<std::string> inYear;
+    for (const Row &p : year) inYear.insert(p.at("PUPIL_ID"));
+    std::optional<Row> outside;
+    for (const Row &p : t.rows("Data/PPD/Pupils.dbf"))
+        if (!inYear.count(p.at("PUPIL_ID")) && !p.at("UPN").empty()) outside = p;
+    ASSERT_TRUE(outside) << "the demo tree has no pupil outside the current year";
+    std::vector<Row> rows;
+    Row renumbered = staged(year[0]);
+    renumbered["FORMER_UPN"] = year[0].at("UPN");
+    renumbered["UPN"] = outside->at("UPN");
+    rows.push_back(renumbered);
+    for (std::size_t i = 1; i < year.size(); ++i) rows.push_back(staged(year[i]));
+    stage(rows);
+    const auto pupilsBefore = t.rows("Data/PPD/Pupils.dbf");
+    {
+        EXPECT_FALSE(verify(PupilImportMode::Refresh));
+        const auto m = texts();
+        ASSERT_EQ(m.size(), 1u);
+        EXPECT_EQ(t.ui.messages()[0].kind, ui::MessageKind::Error);
+        EXPECT_TRUE(has(m[0], "cannot proceed, because the pupils would be matched so that two pupils in TARLO would "
+                              "hold one UPN"))
+            << m[0];
+        EXPECT_TRUE(has(m[0], "UPN " + outside->at("UPN") + ":")) << m[0];
+        EXPECT_TRUE(has(m[0], year[0].at("SURNAME") + ", " + year[0].at("FORENAME") + " in your CSV file (former UPN " +
+                                  year[0].at("UPN") + ")"))
+            << m[0];
+        EXPECT_TRUE(has(m[0], "(UPN " + year[0].at("UPN") + ") in TARLO, who would take this UPN")) << m[0];
+        EXPECT_TRUE(has(m[0], outside->at("SURNAME") + ", " + outside->at("FORENAME") + " in TARLO, who keeps this UPN"))
+            << m[0];
+        EXPECT_TRUE(has(m[0], "No data has been changed.")) << m[0];
+        EXPECT_TRUE(previews.empty());
+        EXPECT_TRUE(confirm.dialogs.empty());
+    }
+    // Nothing of the pupils changed but the marks of the matching.
+    auto pupilsAfter = t.rows("Data/PPD/Pupils.dbf");
+    ASSERT_EQ(pupilsAfter.size(), pupilsBefore.size());
+    for (std::size_t i = 0; i < pupilsAfter.size(); ++i) {
+        EXPECT_EQ(pupilsAfter[i].at("UPN"), pupilsBefore[i].at("UPN"));
+        EXPECT_EQ(pupilsAfter[i].at("SURNAME"), pupilsBefore[i].at("SURNAME"));
+    }
 }
 
 TEST_F(PupilUpnMatchingTest, NewAndDifferingPupilsAskThroughTheDialogNamingTheirSections) {
