@@ -301,7 +301,6 @@ void CtfPupilsReadAndStaged(benchmark::State &state) {
         imports::ImportRunState run(tree.dir.file("run"), 64);
         run.path = file;
         reader.read(run);
-        run.flushStaged();  // as the import's runner does when the reading ends
         staged = interim.recordCount();
         interim.close();
         interim.setExclusive(false);

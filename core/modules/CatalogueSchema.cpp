@@ -24,7 +24,7 @@ bool isStagingTable(const TableDecl &table) {
 }
 
 dbf::CommitLevel engineCommit(const ComponentDecl &component) {
-    if (isStagingTable(*component.table)) return dbf::CommitLevel::Default;
+    if (isStagingTable(*component.table)) return dbf::CommitLevel::AtClose;
     return engineCommit(component.commit);
 }
 

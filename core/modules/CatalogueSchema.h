@@ -34,9 +34,9 @@ dbf::CommitLevel engineCommit(CommitLevel commit);
 
 // An import's staging table: every run makes its content again from the import file and nothing
 // reads it after a crash, so it is written without a flush per row whatever the level its
-// declaration gives; the import flushes it to disk once, when the reading ends.
+// declaration gives, and flushed to disk once, when it closes.
 bool isStagingTable(const TableDecl &table);
-// The level a component opens at: its declaration's, but the system's own for a staging table.
+// The level a component opens at: its declaration's, but AtClose for a staging table.
 dbf::CommitLevel engineCommit(const ComponentDecl &component);
 
 }  // namespace tarlo::core

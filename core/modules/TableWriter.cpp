@@ -17,7 +17,10 @@ TableWriter::TableWriter(const TableDecl &table, const std::string &path, const 
     dbf::store::OpenOptions options;
     options.mode = dbf::store::OpenMode::Exclusive;
     options.password = password;
-    options.commit = dbf::store::CommitLevel::None;
+    // A staging table is flushed to disk once, when it is finished; other new files are left
+    // to the system.
+    commit_ = isStagingTable(table) ? dbf::store::CommitLevel::AtClose : dbf::store::CommitLevel::None;
+    options.commit = commit_;
     file_.emplace(dbf::store::Table::create(path, engineFields(table), options));
     file_->beginBulk();  // the rows reach the file together at finish()
     startRow();
@@ -61,6 +64,7 @@ void TableWriter::finish() {
     options.password = password_;
     options.tableName = std::string(table().fileName);
     options.tags = engineTags(table());
+    options.commit = commit_;
     cursor.open(path_, options);
     cursor.close();
 }

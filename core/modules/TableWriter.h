@@ -35,6 +35,7 @@ private:
     void startRow();
 
     std::string path_, password_;
+    dbf::store::CommitLevel commit_ = dbf::store::CommitLevel::None;
     std::optional<dbf::store::Table> file_;
     std::optional<dbf::store::Record> row_;
     std::uint32_t rows_ = 0;

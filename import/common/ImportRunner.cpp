@@ -2,24 +2,12 @@
 
 #include <filesystem>
 
-#include "core/dbf/DbfError.h"
-#include "core/dbf/os/File.h"
 #include "core/maintenance/RestorePoint.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::imports {
 
 namespace {
-
-// Flushes what the system holds of the file to disk (a descriptor of our own reaches the same
-// cached pages as the table's); the name is matched ignoring case, and a file that is not there
-// has nothing to flush.
-void flushFile(const std::string &path) {
-    const auto existing = dbf::os::resolveExisting(path);
-    if (!existing) return;
-    dbf::os::File file = dbf::os::File::open(*existing, dbf::os::Access::ReadOnly);
-    file.sync();
-}
 
 template <class F, class... A>
 bool step(const F &f, A &...args) {
@@ -49,7 +37,6 @@ ImportOutcome ImportRunner::run(Importer &importer, const CancelCheck &cancel) {
         if (std::filesystem::is_regular_file(run.path, missing)) run.log.FileStamp = core::fileStampOf(run.path);
         if (!step(steps_.checkEarlierImports, run)) return ImportOutcome::Stopped;
         importer.read(run);
-        run.flushStaged();
         counts_ = run.counts;
         throwIfCancelled(run.cancel);
         if (!step(steps_.validate, run) || !step(steps_.match, run)) return ImportOutcome::Stopped;
@@ -81,19 +68,6 @@ ImportOutcome ImportRunner::run(Importer &importer, const CancelCheck &cancel) {
     counts_ = run.counts;
     if (steps_.log) steps_.log(run);
     return ImportOutcome::Imported;
-}
-
-void ImportRunState::flushStaged() {
-    try {
-        for (const std::string &path : staged_) {
-            flushFile(path);
-            flushFile(std::filesystem::path(path).replace_extension(".nsx").string());  // its structural index
-        }
-    } catch (const dbf::DbfError &e) {
-        throw ImportError(std::string("The staged data could not be written to disk: ") + e.what() +
-                          " - process aborted.");
-    }
-    staged_.clear();
 }
 
 }  // namespace tarlo::imports

@@ -9,7 +9,6 @@
 // the assessment pipeline gives the shared steps. Reading, staging and validation may be
 // cancelled; writing may not. A failed write puts the restore point back.
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -65,19 +64,10 @@ public:
     }
     bool hasWorkFolder() const { return work_ != nullptr; }
 
-    // A staging table the reader wrote (its file's path). Staging tables are written without a
-    // flush per row; flushStaged(), which the runner calls when the reading ends, flushes each
-    // of them and its index to disk once.
-    void staged(const std::string &tablePath) {
-        if (std::find(staged_.begin(), staged_.end(), tablePath) == staged_.end()) staged_.push_back(tablePath);
-    }
-    void flushStaged();
-
 private:
     std::string tempFolder_;
     std::uint64_t limitMb_;
     std::unique_ptr<core::RunFolder> work_;
-    std::vector<std::string> staged_;
 };
 
 class Importer {

@@ -369,8 +369,6 @@ void CsvPupilImporter::read(ImportRunState &run) {
     }
     if (rows == 0) throw ImportError("No pupil data was found in the file '" + file + "' - process aborted");
     run.counts.read = rows;
-    run.staged(csv.filePath());
-    run.staged(reading_.interim->filePath());
 
     core::OpenedTable table(csv);
     if (reading_.validateCsv && !reading_.validateCsv()) throw ImportCancelled();

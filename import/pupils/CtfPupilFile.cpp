@@ -429,7 +429,6 @@ void CtfPupilImporter::read(ImportRunState &run) {
         staged.push_back(std::move(s));
     }
     std::size_t done = 0;
-    run.staged(reading_.interim->filePath());
     for (const StagedPupil &s : staged) {
         appendStagedPupil(*reading_.interim, s, reading_.schoolNumber);
         ++run.counts.staged;

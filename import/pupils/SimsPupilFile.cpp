@@ -327,7 +327,6 @@ void SimsPupilImporter::read(ImportRunState &run) {
         requireStagedPupilFits(*reading_.interim, p);
         staged.push_back(std::move(p));
     }
-    run.staged(reading_.interim->filePath());
     for (const StagedPupil &p : staged) {
         appendStagedPupil(*reading_.interim, p, reading_.schoolNumber);
         ++run.counts.staged;

@@ -52,9 +52,6 @@ public:
         s.cancel = run.cancel;
         run.counts.staged = stageCsvRows(reader, s);
         run.counts.read = run.counts.staged;
-        // Flushed once by the runner when the reading ends; a staging table without an index
-        // file of its own has only the table to flush.
-        run.staged(staging_);
     }
     std::string workFolder;
 

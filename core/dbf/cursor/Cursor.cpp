@@ -163,8 +163,10 @@ void Cursor::closeImpl(bool hooks) {
     }
     std::exception_ptr error;
     it_.reset();
+    const bool flushAtClose = options_.commit == CommitLevel::AtClose && !options_.readOnly;
     for (auto &f : files_) {
         try {
+            if (flushAtClose) f->nsx->flush();
             f->nsx->close();
         } catch (...) {
             if (!error) error = std::current_exception();

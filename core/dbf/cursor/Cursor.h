@@ -296,7 +296,9 @@ public:
     // Once post() returns, the record is in the file and its keys in the index files. On an
     // exclusive open, bulk work may gather its posts in memory instead: they are written
     // together at commitBulk() (or close()), and a crash before that loses them. Scopes nest;
-    // a shared open ignores them. BulkWrite below is the scoped form.
+    // a shared open ignores them. BulkWrite below is the scoped form. An exclusive open at
+    // CommitLevel::AtClose gathers its posts so for as long as it is open, and flushes the
+    // table and its index files to disk when it closes.
     void beginBulk();
     void commitBulk();
     // Exclusive opens only. Pack and zap rebuild every maintained tag and empty custom ones.

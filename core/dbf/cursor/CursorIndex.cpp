@@ -87,7 +87,8 @@ void Cursor::beginBulk() {
 void Cursor::commitBulk() {
     if (!table_ || bulkDepth_ == 0 || --bulkDepth_ > 0) return;
     table_->commitBulk();
-    for (const auto &f : files_) f->nsx->setDeferred(false);
+    const bool atClose = options_.commit == CommitLevel::AtClose;
+    for (const auto &f : files_) f->nsx->setDeferred(atClose);
 }
 
 bool Cursor::keyOf(const Tag &tag, const store::Record &record, std::string &out, bool honourFor) const {
@@ -151,7 +152,7 @@ Cursor::IndexFile &Cursor::addFile(std::unique_ptr<index::NsxFile> nsx, bool str
     file->structural = structural;
     if (structural) file->activeTag = nsx->activeTag();
     file->nsx = std::move(nsx);
-    if (bulkDepth_ > 0) file->nsx->setDeferred(true);
+    if (bulkDepth_ > 0 || options_.commit == CommitLevel::AtClose) file->nsx->setDeferred(true);
     IndexFile &f = *file;
     files_.push_back(std::move(file));
     try {

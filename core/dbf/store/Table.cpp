@@ -546,7 +546,8 @@ void Table::write(const Record &record) {
 
 std::uint32_t Table::append(Record &record, bool lockNew) {
     requireWritable("add a record to");
-    if (isExclusive() && bulkDepth_ > 0 && options_.commit != CommitLevel::Full) {
+    if (isExclusive() && (bulkDepth_ > 0 || options_.commit == CommitLevel::AtClose) &&
+        options_.commit != CommitLevel::Full) {
         if (pending_.empty()) pendingFirst_ = count_ + 1;
         pending_.insert(pending_.end(), record.data(), record.data() + recordLength_);
         record.setRecno(++count_);
@@ -627,7 +628,9 @@ void Table::beginBulk() { ++bulkDepth_; }
 
 void Table::commitBulk() {
     if (bulkDepth_ == 0) return;
-    if (--bulkDepth_ == 0 && isOpen() && options_.access == os::Access::ReadWrite) flushPending();
+    if (--bulkDepth_ == 0 && isOpen() && options_.access == os::Access::ReadWrite &&
+        options_.commit != CommitLevel::AtClose)
+        flushPending();
 }
 
 void Table::flush() {
@@ -651,7 +654,7 @@ void Table::close() {
             file_.writeAt(&headerBytes_[1], 3, 1);
             dirty_ = false;
         }
-        syncIfFull();
+        if (options_.commit == CommitLevel::Full || options_.commit == CommitLevel::AtClose) file_.sync();
     }
     map_.reset();
     file_.close();

@@ -24,8 +24,11 @@ namespace tarlo::dbf::store {
 
 enum class OpenMode { Shared, Exclusive };
 
-// Full flushes every post to disk; None and Default leave it to the system.
-enum class CommitLevel { None, Default, Full };
+// Full flushes every post to disk; None and Default leave it to the system. AtClose is for
+// tables whose content is rebuilt from elsewhere on every use: an exclusive open gathers its
+// writes as a bulk scope does (appends here, index pages in the cursor) for the whole open, and
+// the file is flushed to disk once, when it closes.
+enum class CommitLevel { None, Default, Full, AtClose };
 
 struct OpenOptions {
     os::Access access = os::Access::ReadWrite;

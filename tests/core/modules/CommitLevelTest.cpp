@@ -1,5 +1,5 @@
-// The level each table opens at: staging tables are written without a flush per row, and every
-// live table keeps the level its declaration gives.
+// The level each table opens at: staging tables are written without a flush per row and flushed
+// once when they close, and every live table keeps the level its declaration gives.
 
 #include <gtest/gtest.h>
 
@@ -9,16 +9,16 @@
 namespace tarlo::core {
 namespace {
 
-TEST(CommitLevel, StagingTablesOpenWithoutAFlushPerRowAndLiveTablesKeepTheirs) {
+TEST(CommitLevel, StagingTablesAreFlushedAtCloseAndLiveTablesKeepTheirs) {
     struct Case {
         const char *component;
         dbf::CommitLevel level;
     } cases[] = {
         // Staging, whatever the declaration says (INTERIM.DBF and the CSV staging are declared Full).
-        {"taInterim", dbf::CommitLevel::Default},
-        {"taInterimCSV", dbf::CommitLevel::Default},
-        {"taInterimCSVLaModule", dbf::CommitLevel::Default},
-        {"taInterimCTF", dbf::CommitLevel::Default},
+        {"taInterim", dbf::CommitLevel::AtClose},
+        {"taInterimCSV", dbf::CommitLevel::AtClose},
+        {"taInterimCSVLaModule", dbf::CommitLevel::AtClose},
+        {"taInterimCTF", dbf::CommitLevel::AtClose},
         // Live tables of the same module and others, as declared.
         {"taFieldImportTransform", dbf::CommitLevel::Default},
         {"taNotes", dbf::CommitLevel::Full},

@@ -1,4 +1,5 @@
-// When posts reach the files: at once for every post, or together at the end of a bulk scope.
+// When posts reach the files: at once for every post, together at the end of a bulk scope, or
+// (a table opened to be flushed at close) when the table closes.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@ protected:
         path = dir.file("Rows.dbf");
         Cursor::create(path, {field("SEQ", FieldType::Numeric, 8, 0)}, {{"SEQ", "STR(SEQ,8,0)"}});
         c.open(path, {.mode = OpenMode::Exclusive});
+        headerLength = c.header().headerLength;
+        recordLength = c.header().recordLength;
     }
     void add(int n) {
         for (int i = 1; i <= n; ++i) {
@@ -29,14 +32,14 @@ protected:
     }
     // What another reader finds in the files now.
     std::uint32_t recordsInFile() const {
-        return static_cast<std::uint32_t>((std::filesystem::file_size(path) - c.header().headerLength - 1) /
-                                          c.header().recordLength);
+        return static_cast<std::uint32_t>((std::filesystem::file_size(path) - headerLength - 1) / recordLength);
     }
     std::uint32_t keysInFile() const {
         return index::NsxFile::open(dir.file("Rows.nsx"), {.readOnly = true})->count("SEQ");
     }
     TempDir dir;
     std::string path;
+    std::uint32_t headerLength = 0, recordLength = 0;
     Cursor c;
 };
 
@@ -64,6 +67,35 @@ TEST_F(Bulk, AScopeWritesItsPostsWhenItCommits) {
     c.close();
     c.open(path);
     EXPECT_EQ(c.check(), std::vector<std::string>{});
+}
+
+TEST_F(Bulk, AnOpenFlushedAtCloseGathersItsPostsOnlyWhenExclusive) {
+    struct Case {
+        OpenMode mode;
+        std::uint32_t inFilesBeforeClose;
+    } cases[] = {{OpenMode::Exclusive, 0}, {OpenMode::Shared, 300}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.mode == OpenMode::Exclusive ? "exclusive" : "shared");
+        c.close();
+        c.open(path, {.mode = OpenMode::Exclusive});
+        c.zap();
+        c.close();
+        c.open(path, {.mode = k.mode, .commit = CommitLevel::AtClose});
+        add(200);
+        {
+            BulkWrite inner(c);  // a scope's end does not write them either
+            add(100);
+        }
+        c.setOrder("SEQ");
+        EXPECT_TRUE(c.seek(store::formatNumber(150, 8, 0))) << "the cursor sees its own posts";
+        EXPECT_EQ(recordsInFile(), k.inFilesBeforeClose);
+        EXPECT_EQ(keysInFile(), k.inFilesBeforeClose);
+        c.close();
+        EXPECT_EQ(recordsInFile(), 300u);
+        EXPECT_EQ(keysInFile(), 300u);
+        c.open(path);
+        EXPECT_EQ(c.check(), std::vector<std::string>{});
+    }
 }
 
 }  // namespace
