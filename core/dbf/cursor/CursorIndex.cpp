@@ -329,9 +329,35 @@ void Cursor::create(const std::string &path, const std::vector<FieldDef> &fields
 void Cursor::zap() {
     requireExclusive("zap");
     checkBrowseMode();
+    const std::string orderName = order();
+    const bool scoped = scoped_, emptyScope = emptyScope_;
+    const std::string low = low_, high = high_;
     table_->zap();
-    for (const auto &t : tags_) t->file->nsx->clearTag(t->info.name);
     forgetReads();
+    // The structural index is made anew, empty: cleared tags would leave all their pages on the
+    // free list, and a refill would read each one back from the disk to use it again. A custom
+    // tag whose expression the table cannot compile cannot be made again: its file is cleared.
+    IndexFile *structural = nullptr;
+    for (const auto &f : files_)
+        if (f->structural) structural = f.get();
+    const bool remake = structural && std::none_of(tags_.begin(), tags_.end(), [&](const auto &t) {
+                            return t->file == structural && !t->key;
+                        });
+    if (remake) {
+        std::vector<TagDef> defs;
+        for (const auto &t : tags_)
+            if (t->file == structural) defs.push_back(defOf(t->info));
+        const std::string active = structural->activeTag;
+        const std::string nsxPath = structural->path;
+        recreateStructural(nsxPath, defs, active, {});
+    }
+    for (const auto &t : tags_)
+        if (!remake || !t->file->structural) t->file->nsx->clearTag(t->info.name);
+    useOrder(orderName.empty() ? nullptr : findTag(orderName));
+    scoped_ = scoped;
+    emptyScope_ = emptyScope;
+    low_ = low;
+    high_ = high;
     setEmpty();
     afterMove();
 }

@@ -186,6 +186,75 @@ std::map<std::string, Recnos> allOrders(Cursor &c) {
     return out;
 }
 
+// Rows of the year table as makeBigYearTable writes them, appended to an open table.
+void fillYearTable(Cursor &c, int n, unsigned seed) {
+    std::mt19937 rng(seed);
+    const char *names[] = {"Smith", "SMITH", "smith", "Jones", "Łucja", "Nguyễn", "Adams", "Brown"};
+    BulkWrite bulk(c);
+    for (int i = 0; i < n; ++i) {
+        c.append();
+        test::setPupil(c, {double(i + 1), "999100" + std::to_string(rng() % 4), names[rng() % 8], names[rng() % 8],
+                           std::to_string(rng() % 9) + "A", int(rng() % 14), rng() % 2 == 0,
+                           "99" + std::to_string(rng() % 3), "SLD"});
+        c.post();
+    }
+    bulk.commit();
+}
+
+// A working table is zapped and filled again on every use: its index must not keep the pages of
+// earlier fills, or each refill reads them back from the disk and the file never shrinks.
+TEST(BulkWork, ZapMakesTheIndexAnewSoThatRefillsKeepTheSizeOfOneFill) {
+    TempDir dir, work;
+    const std::string path = dir.file("2011.DBF");
+    const std::string nsx = dir.file("2011.NSX");
+    Cursor::create(path, test::yearTableFields(), test::yearTags());
+    Cursor c;
+    c.open(path, {.mode = OpenMode::Exclusive});
+    const std::string extra = work.file("EXTRA.NSX");
+    c.createIndexFile(extra, {{"SURNAME", "UPPER(SURNAME)"}});
+    constexpr int kRows = 3000;
+    fillYearTable(c, kRows, 1);
+    const auto tableBytes = std::filesystem::file_size(path);
+    const auto indexBytes = std::filesystem::file_size(nsx);
+    c.setOrder("SCHNAMEPUP");
+    c.setScope("9991002", "9991002");
+    for (unsigned cycle = 2; cycle <= 6; ++cycle) {
+        c.zap();
+        EXPECT_TRUE(c.isEmpty());
+        EXPECT_EQ(c.order(), "SCHNAMEPUP") << "the order outlives the zap";
+        EXPECT_TRUE(c.hasScope()) << "and so does the scope";
+        for (const index::TagInfo &t : c.tags()) EXPECT_EQ(t.entryCount, 0u) << t.name;
+        EXPECT_LT(std::filesystem::file_size(nsx), indexBytes / 10) << "the zapped index keeps no pages";
+        fillYearTable(c, kRows, cycle);
+        EXPECT_EQ(std::filesystem::file_size(path), tableBytes) << "cycle " << cycle;
+        EXPECT_LE(std::filesystem::file_size(nsx), indexBytes + indexBytes / 10) << "cycle " << cycle;
+    }
+    std::size_t inScope = 0;
+    for (bool on = c.first(); on && !c.eof(); on = c.next()) {
+        EXPECT_EQ(c.field("SCHOOL_NUM").asText(), "9991002");
+        ++inScope;
+    }
+    EXPECT_GT(inScope, 0u);
+    EXPECT_LT(inScope, std::size_t{kRows});
+    for (const index::TagInfo &t : c.tags()) EXPECT_EQ(t.entryCount, std::uint32_t{kRows}) << t.name;
+    EXPECT_TRUE(c.check().empty());
+    c.close();
+
+    // Another DBF reader sees the last fill, whole.
+    const std::string script = work.file("peer.py");
+    std::ofstream(script) << "import sys, dbf\n"
+                             "t = dbf.Table(sys.argv[1])\n"
+                             "t.open()\n"
+                             "ids = [int(r.pupil_id) for r in t]\n"
+                             "print(len(ids), ids[0], ids[-1], sum(ids))\n"
+                             "t.close()\n";
+    int status = -1;
+    const std::string out =
+        tarlo::test::runCommand(std::string(TARLO_SYSTEM_PYTHON) + " " + script + " " + path + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "3000 1 3000 4501500\n");
+}
+
 TEST(DamagedIndex, IsReportedNeverMisreadAndReindexRepairsIt) {
     TempDir dir;
     const std::string path = makeBigYearTable(dir, 3000);
