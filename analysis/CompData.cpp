@@ -14,9 +14,10 @@
 #include "core/base/Text.h"
 #include "core/catalogue/TableFields.h"
 #include "core/conversions/Calculate.h"
-#include "core/modules/CursorRecord.h"
+#include "core/dbf/DbfError.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
+#include "core/modules/TableWriter.h"
 #include "core/ui/UserInterface.h"
 
 namespace tarlo::analysis {
@@ -336,8 +337,9 @@ private:
 class Builder {
 public:
     Builder(core::AppContext &ctx, const ComparisonPoints &points, const CompDataRequest &request,
-            CompDataIssues &issues)
+            CompDataIssues &issues, core::TableWriter &out)
         : ctx_(ctx),
+          out_(out),
           lists_(ctx.lookups),
           request_(request),
           xref_(ctx.lookups, issues),
@@ -515,10 +517,7 @@ private:
             groupOf(current, pupils, yearGroup, startLevel.code, res1, idx1, groupKey, groupValue);
         }
 
-        TableComponent &out = ctx_.dmTemporary.taCompData;
-        core::EditGuard guard(out);
-        out.append();
-        core::CursorRecord r(out);
+        core::TableWriter &r = out_;
         r.set(CompData::GROUP_VAL, core::cutUtf8(groupValue, kGroupWidth));
         r.set(CompData::GROUP_KEY, core::cutUtf8(groupKey, kGroupWidth));
         r.set(CompData::RECNO, current.recno());
@@ -553,7 +552,8 @@ private:
         r.set(CompData::PROGSTATUS, progStatus);
         r.set(CompData::QTLSTATUS, qtlStatus);
         r.set(CompData::USES_GCSE, usesGcse ? "A" : "B");
-        out.post();
+        if (request_.beforeRow) request_.beforeRow(r.rows() + 1);
+        r.append();
     }
 
     // Surname alone on a Vorn module, else "Surname, Forename".
@@ -607,6 +607,7 @@ private:
     }
 
     core::AppContext &ctx_;
+    core::TableWriter &out_;
     const core::LookupLists &lists_;
     const CompDataRequest &request_;
     CrossReferences xref_;
@@ -618,14 +619,73 @@ private:
     std::optional<dbf::expr::Expression> premiumFilter_;
 };
 
+// ---- CompData.dbf, written anew ------------------------------------------------------------------
+
+// The build writes CompData.dbf as a new file: its rows in blocks, its tags built once from them at
+// the end, instead of a post and seven tags' upkeep per row. The component is closed meanwhile and
+// opened again as the caller had it (exclusively, in its order) on every way out, holding the rows
+// written until then.
+class CompDataFile {
+public:
+    explicit CompDataFile(TableComponent &table) : table_(table) {
+        if (!table.isOpen() || !table.isExclusive())
+            throw dbf::DbfError(dbf::ErrorCode::State,
+                                "Table " + table.name() + " cannot be written anew: it is not open for exclusive use");
+        const std::string path = table.filePath();
+        table.close();
+        try {
+            writer_.emplace(table.table(), path, table.password());
+        } catch (...) {
+            reopen();
+            throw;
+        }
+    }
+    ~CompDataFile() {
+        try {
+            finish();
+        } catch (...) {
+            // The first error is the one in flight; the component is open again where it can be.
+        }
+    }
+    CompDataFile(const CompDataFile &) = delete;
+    CompDataFile &operator=(const CompDataFile &) = delete;
+
+    core::TableWriter &writer() { return *writer_; }
+
+    // Builds the tags and opens the component again; the first error counts.
+    void finish() {
+        if (!writer_) return;
+        std::exception_ptr error;
+        try {
+            writer_->finish();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        writer_.reset();
+        try {
+            reopen();
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+        if (error) std::rethrow_exception(error);
+    }
+
+private:
+    void reopen() {
+        if (!table_.isOpen()) table_.open();
+    }
+
+    TableComponent &table_;
+    std::optional<core::TableWriter> writer_;
+};
+
 }  // namespace
 
 CompDataIssues BuildCompData(core::AppContext &ctx, ui::UserInterface &ui, const ComparisonPoints &points,
                              const CompDataRequest &request) {
     CompDataIssues issues;
     TableComponent &current = ctx.dmPupilData.taMinus0;
-    TableComponent &out = ctx.dmTemporary.taCompData;
-    out.zap();
+    CompDataFile out(ctx.dmTemporary.taCompData);
     {
         // The tables the build moves itself: the earlier year tables of both points and the GCSE
         // table, scoped to each pupil; the register, sought per pupil when the grouping needs it.
@@ -644,7 +704,7 @@ CompDataIssues BuildCompData(core::AppContext &ctx, ui::UserInterface &ui, const
             scoped.push_back(std::make_unique<PositionedTable>(gcse));
             fast.push_back(&gcse);
         }
-        Builder builder(ctx, points, request, issues);
+        Builder builder(ctx, points, request, issues, out.writer());
         TableComponent &pupils = ctx.dmPupilData.taPupils;
         std::optional<PositionedTable> register_;
         if (builder.readsRegister()) {
@@ -659,7 +719,6 @@ CompDataIssues BuildCompData(core::AppContext &ctx, ui::UserInterface &ui, const
         FastMode fastMode(current, fast);
         ui::ProgressScope shown(ui.progress(), {.caption = kProgressCaption, .status = "Analyzing data", .barVisible = true});
         ui.progress().SetProgressPosition(0);
-        dbf::BulkWrite bulk(out);
 
         const std::uint32_t total = current.count();
         std::uint32_t n = 0;
@@ -672,6 +731,7 @@ CompDataIssues BuildCompData(core::AppContext &ctx, ui::UserInterface &ui, const
             builder.pupil(current, register_ ? &pupils : nullptr);
         }
     }
+    out.finish();
     if (!issues.empty()) ui.inform(ui::MessageKind::Warning, compDataIssuesText(issues));
     return issues;
 }

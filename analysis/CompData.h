@@ -11,6 +11,8 @@
 // and CompData.dbf (exclusively). The build changes no pupil data; it leaves taMinus0 on its
 // first record and every table it reads in the order the caller left it.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,9 @@ struct CompDataRequest {
     // "ETHNICITY", "FIRST_LANG", "KEY_STAGE", "NC_YEAR", "PRIOR_ATTAINMENT_FINE",
     // "PRIOR_ATTAINMENT_WHOLE", the pupil-premium caption; empty: no grouping.
     std::string groupField;
+    // Runs before each row is added to CompData.dbf, given its number from 1; what it throws
+    // stops the build as a failed write would (a test's way to make the write fail).
+    std::function<void(std::uint32_t row)> beforeRow;
 };
 
 // Reference data a build could not use. The build goes on without it and tells the user once.

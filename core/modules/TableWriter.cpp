@@ -9,11 +9,16 @@ namespace tarlo::core {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::string indexPathOf(const std::string &path) {
+    return fs::path(path).replace_extension(fs::path(path).extension() == ".DBF" ? ".NSX" : ".nsx").string();
+}
+
+}  // namespace
+
 TableWriter::TableWriter(const TableDecl &table, const std::string &path, const std::string &password)
     : RecordFiller(table), path_(path), password_(password) {
-    const fs::path nsx = fs::path(path).replace_extension(fs::path(path).extension() == ".DBF" ? ".NSX" : ".nsx");
-    std::error_code ec;
-    fs::remove(nsx, ec);
     dbf::store::OpenOptions options;
     options.mode = dbf::store::OpenMode::Exclusive;
     options.password = password;
@@ -22,6 +27,9 @@ TableWriter::TableWriter(const TableDecl &table, const std::string &path, const 
     commit_ = isStagingTable(table) ? dbf::store::CommitLevel::AtClose : dbf::store::CommitLevel::None;
     options.commit = commit_;
     file_.emplace(dbf::store::Table::create(path, engineFields(table), options));
+    // Only once the table is ours: another user's open table keeps its index.
+    std::error_code ec;
+    fs::remove(indexPathOf(path), ec);
     file_->beginBulk();  // the rows reach the file together at finish()
     startRow();
 }
@@ -65,8 +73,15 @@ void TableWriter::finish() {
     options.tableName = std::string(table().fileName);
     options.tags = engineTags(table());
     options.commit = commit_;
-    cursor.open(path_, options);
-    cursor.close();
+    try {
+        cursor.open(path_, options);
+        cursor.close();
+    } catch (...) {
+        // A half-made index would not open; without one, the next open makes it from the rows.
+        std::error_code ec;
+        fs::remove(indexPathOf(path_), ec);
+        throw;
+    }
 }
 
 }  // namespace tarlo::core

@@ -50,7 +50,7 @@ TEST(TfmThresholdDlg, ShowsTheStoredThresholdsAndStaysOpenOnARefusal) {
     EXPECT_EQ(t.ctx.settings.HighPercentile, -2);
 }
 
-// Runs a build when it receives its event, as a window's refresh does.
+// Runs a build when it receives its event, as a window's refresh does; its third row's write fails.
 class Refresh : public QObject {
 public:
     explicit Refresh(SynTree &t) : t_(t) {}
@@ -58,6 +58,9 @@ public:
         if (e->type() != QEvent::User) return QObject::event(e);
         CompDataRequest request;
         request.subject = "NUMBER";
+        request.beforeRow = [](std::uint32_t row) {
+            if (row == 3) throw dbf::DbfError(dbf::ErrorCode::Io, "CompData.dbf: write failed");
+        };
         BuildCompData(t_.ctx, t_.ui, SynTree::points(-4, 0), request);
         return true;
     }
@@ -69,10 +72,6 @@ private:
 TEST(CompDataErrors, AnEngineErrorReachesTheCrashHandler) {
     SynTree t(SynTree::f5());
     t.openForAnalysis();
-    int posts = 0;
-    const auto failing = t.ctx.dmTemporary.taCompData.events().beforePost.subscribe([&](dbf::Cursor &) {
-        if (++posts == 3) throw dbf::DbfError(dbf::ErrorCode::Io, "CompData.dbf: write failed");
-    });
     std::vector<core::CrashDetails> reported;
     qt::TarloApplication::instance()->setCrashHandler([&](const core::CrashDetails &d) { reported.push_back(d); });
     Refresh refresh(t);

@@ -392,14 +392,21 @@ TEST(CompData, AnEngineErrorKeepsTheRowsWrittenAndPutsTheTablesBack) {
     SynTree t(SynTree::f5());
     t.openForAnalysis();
     core::TableComponent &out = t.ctx.dmTemporary.taCompData;
-    int posts = 0;
-    const auto failing = out.events().beforePost.subscribe([&](dbf::Cursor &) {
-        if (++posts == 3) throw dbf::DbfError(dbf::ErrorCode::Io, "CompData.dbf: write failed");
-    });
-    EXPECT_THROW(BuildCompData(t.ctx, t.ui, SynTree::points(-4, 0), byGroup("NUMBER")), dbf::DbfError);
+    out.setOrder("GRPRESNAM");
+    CompDataRequest request = byGroup("NUMBER");
+    request.beforeRow = [](std::uint32_t row) {
+        if (row == 3) throw dbf::DbfError(dbf::ErrorCode::Io, "CompData.dbf: write failed");
+    };
+    EXPECT_THROW(BuildCompData(t.ctx, t.ui, SynTree::points(-4, 0), request), dbf::DbfError);
     EXPECT_FALSE(t.ui.progress().isShown());
     EXPECT_EQ(t.ctx.dmPupilData.taMinus0.recno(), 1u);
     EXPECT_FALSE(t.ctx.dmPupilData.taMinus(4).hasScope());
+    // Open again as the caller had it, its index made from the rows written.
+    ASSERT_TRUE(out.isOpen());
+    EXPECT_TRUE(out.isExclusive());
+    EXPECT_EQ(out.order(), "GRPRESNAM");
+    EXPECT_EQ(out.recordCount(), 2u);
+    EXPECT_TRUE(out.check().empty());
     const std::vector<Row> rows = t.readCompData();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].at("FULLNAME"), "Bell, Bo");
