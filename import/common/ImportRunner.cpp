@@ -16,58 +16,110 @@ bool step(const F &f, A &...args) {
 
 }  // namespace
 
+ImportOutcome ImportRunner::failed(const ImportFormat &format, const std::string &text) {
+    ui_.inform(ui::MessageKind::Error, text, format.helpContext);
+    return ended(ImportOutcome::Failed);
+}
+
+ImportOutcome ImportRunner::ended(ImportOutcome outcome) {
+    if (run_) counts_ = run_->counts;
+    run_.reset();
+    return outcome;
+}
+
 ImportOutcome ImportRunner::run(Importer &importer, const CancelCheck &cancel) {
     const ImportFormat &format = importer.format();
-    ImportRunState run(tempFolder_, limitMb_);
-    run.cancel = cancel;
+    run_.reset();
     counts_ = {};
-    const auto error = [this, &format](const std::string &text) {
-        ui_.inform(ui::MessageKind::Error, text, format.helpContext);
-        return ImportOutcome::Failed;
-    };
-    try {
-        if (steps_.chooseFile) {
-            const auto path = steps_.chooseFile(format);
-            if (!path) return ImportOutcome::Stopped;
-            run.path = *path;
+    // The run and its work folder go on every way out, an engine error's too.
+    struct EndRun {
+        std::unique_ptr<ImportRunState> &run;
+        ~EndRun() { run.reset(); }
+    } end{run_};
+    std::string path;
+    if (steps_.chooseFile) {
+        try {
+            const auto chosen = steps_.chooseFile(format);
+            if (!chosen) return ended(ImportOutcome::Stopped);
+            path = *chosen;
+        } catch (const ImportCancelled &) {
+            return ended(ImportOutcome::Stopped);
+        } catch (const ImportError &e) {
+            return failed(format, e.what());
         }
+    }
+    ImportOutcome outcome = begin(path, format);
+    if (outcome == ImportOutcome::Imported) outcome = stage(importer, cancel);
+    if (outcome == ImportOutcome::Imported) outcome = commit(format);
+    return outcome;
+}
+
+ImportOutcome ImportRunner::begin(const std::string &path, const ImportFormat &format) {
+    run_ = std::make_unique<ImportRunState>(tempFolder_, limitMb_);
+    counts_ = {};
+    ImportRunState &run = *run_;
+    try {
+        run.path = path;
         run.log.FileName = run.path;
         // A file that is not there has no stamp; the format's reader says so.
         std::error_code missing;
         if (std::filesystem::is_regular_file(run.path, missing)) run.log.FileStamp = core::fileStampOf(run.path);
-        if (!step(steps_.checkEarlierImports, run)) return ImportOutcome::Stopped;
+        if (!step(steps_.checkEarlierImports, run)) return ended(ImportOutcome::Stopped);
+    } catch (const ImportCancelled &) {
+        return ended(ImportOutcome::Stopped);
+    } catch (const ImportError &e) {
+        return failed(format, e.what());
+    }
+    return ImportOutcome::Imported;
+}
+
+ImportOutcome ImportRunner::stage(Importer &importer, const CancelCheck &cancel) {
+    if (!run_) return ImportOutcome::Stopped;
+    ImportRunState &run = *run_;
+    run.cancel = cancel;
+    try {
         importer.read(run);
         counts_ = run.counts;
         throwIfCancelled(run.cancel);
-        if (!step(steps_.validate, run) || !step(steps_.match, run)) return ImportOutcome::Stopped;
+        if (!step(steps_.validate, run) || !step(steps_.match, run)) return ended(ImportOutcome::Stopped);
         throwIfCancelled(run.cancel);
         if (steps_.preview) steps_.preview(run);
-        if (!step(steps_.confirm, run)) return ImportOutcome::Stopped;
     } catch (const ImportCancelled &) {
-        return ImportOutcome::Stopped;
+        return ended(ImportOutcome::Stopped);
     } catch (const ImportError &e) {
-        return error(e.what());
+        return failed(importer.format(), e.what());
+    }
+    return ImportOutcome::Imported;
+}
+
+ImportOutcome ImportRunner::commit(const ImportFormat &format) {
+    if (!run_) return ImportOutcome::Stopped;
+    ImportRunState &run = *run_;
+    try {
+        if (!step(steps_.confirm, run)) return ended(ImportOutcome::Stopped);
+    } catch (const ImportCancelled &) {
+        return ended(ImportOutcome::Stopped);
+    } catch (const ImportError &e) {
+        return failed(format, e.what());
     }
 
     // From here the live tables change: no cancel, and a failure puts the restore point back.
     run.cancel = {};
     core::RestorePoint restorePoint(steps_.bulk);
-    if (!restorePoint.takeIfPossible(format.backupType)) return ImportOutcome::Failed;
+    if (!restorePoint.takeIfPossible(format.backupType)) return ended(ImportOutcome::Failed);
     try {
         if (steps_.write) steps_.write(run);
     } catch (const ImportCancelled &) {
         // The write gave up before it changed anything (the user aborted opening the tables).
-        counts_ = run.counts;
-        return ImportOutcome::Stopped;
+        return ended(ImportOutcome::Stopped);
     } catch (const std::exception &e) {
-        counts_ = run.counts;
         const bool putBack = restorePoint.putBack();
-        return error(std::string("The import could not be completed: ") + e.what() +
-                     (putBack ? "\r\rThe data has been restored to its state before the import." : ""));
+        return failed(format, std::string("The import could not be completed: ") + e.what() +
+                                  (putBack ? "\r\rThe data has been restored to its state before the import." : ""));
     }
     counts_ = run.counts;
     if (steps_.log) steps_.log(run);
-    return ImportOutcome::Imported;
+    return ended(ImportOutcome::Imported);
 }
 
 }  // namespace tarlo::imports

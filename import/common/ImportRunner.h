@@ -4,6 +4,7 @@
 // order, the cancel rule, the restore point and the clean-up, and tests script every step.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -50,17 +51,36 @@ public:
     ImportRunner(ui::UserInterface &ui, ImportSteps steps, std::string tempFolder, std::uint64_t limitMb)
         : ui_(ui), steps_(std::move(steps)), tempFolder_(std::move(tempFolder)), limitMb_(limitMb) {}
 
-    // Runs the import of one format. `cancel` is asked while reading, staging and validating.
+    // Runs the import of one format in one go: the file, then begin, stage and commit. `cancel` is
+    // asked while reading, staging and validating.
     ImportOutcome run(Importer &importer, const CancelCheck &cancel = {});
+
+    // A wizard runs the same parts from its own stages, on one run kept between them; each part
+    // answers Imported when the next may follow. A new begin starts the run afresh (the user went
+    // back), and a part that ends the run leaves nothing for the next.
+    //   begin: the file chosen (its name and stamp into the import log), the earlier-import check.
+    ImportOutcome begin(const std::string &path, const ImportFormat &format);
+    //   stage: the reading into the staging tables, validation, matching and preview.
+    ImportOutcome stage(Importer &importer, const CancelCheck &cancel = {});
+    //   commit: the confirmation, the restore point, the write (its restore point put back when it
+    //   fails) and the import log.
+    ImportOutcome commit(const ImportFormat &format);
+    // The run between its parts; null before begin and after a part that ended it.
+    ImportRunState *current() { return run_.get(); }
+
     // The counts of the last run.
     const ImportRunState::Counts &counts() const { return counts_; }
 
 private:
+    ImportOutcome failed(const ImportFormat &format, const std::string &text);
+    ImportOutcome ended(ImportOutcome outcome);
+
     ui::UserInterface &ui_;
     ImportSteps steps_;
     std::string tempFolder_;
     std::uint64_t limitMb_;
     ImportRunState::Counts counts_;
+    std::unique_ptr<ImportRunState> run_;
 };
 
 }  // namespace tarlo::imports

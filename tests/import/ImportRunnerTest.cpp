@@ -190,6 +190,40 @@ TEST_F(ImportRunnerTest, AFailedWritePutsTheRestorePointBackAndLogsNothing) {
     EXPECT_EQ(trail.back(), "restore point BCK_CSV") << "nothing is written without a restore point";
 }
 
+// A wizard drives the parts from its stages: the user may go back and stage again before
+// committing, a part that ends the run leaves nothing to commit, and the run's work folder lives
+// from begin to the end of the run.
+TEST_F(ImportRunnerTest, AWizardRunsThePartsFromItsStages) {
+    CsvPupilsImporter importer(files.file("InterimCSV.dbf"), &trail);
+    ImportRunner runner(ui, steps({}, {}), temp.path(), 64);
+    EXPECT_EQ(runner.commit(importer.format()), ImportOutcome::Stopped) << "nothing begun";
+    EXPECT_TRUE(trail.empty());
+
+    const std::string file = csv();
+    ASSERT_EQ(runner.begin(file, importer.format()), ImportOutcome::Imported);
+    ASSERT_NE(runner.current(), nullptr);
+    EXPECT_EQ(runner.current()->log.FileName, file);
+    ASSERT_EQ(runner.stage(importer), ImportOutcome::Imported);
+    EXPECT_TRUE(fs::exists(importer.workFolder)) << "kept until the run ends";
+    ASSERT_EQ(runner.stage(importer), ImportOutcome::Imported) << "staged again after going back";
+    EXPECT_EQ(runner.commit(importer.format()), ImportOutcome::Imported);
+    EXPECT_EQ(trail, (std::vector<std::string>{"earlier stamp", "read", "validate", "match", "preview", "read",
+                                               "validate", "match", "preview", "confirm", "restore point BCK_CSV",
+                                               "write", "log"}));
+    EXPECT_EQ(runner.counts().written, 2u);
+    EXPECT_EQ(runner.current(), nullptr);
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+
+    trail.clear();
+    ImportRunner refusing(ui, steps({.validates = false}, {}), temp.path(), 64);
+    ASSERT_EQ(refusing.begin(file, importer.format()), ImportOutcome::Imported);
+    EXPECT_EQ(refusing.stage(importer), ImportOutcome::Stopped);
+    EXPECT_EQ(refusing.commit(importer.format()), ImportOutcome::Stopped) << "the refused run is over";
+    EXPECT_EQ(trail.back(), "validate");
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+    EXPECT_TRUE(ui.messages().empty());
+}
+
 // Every file of the tree outside Data/IMP, with its bytes.
 std::map<std::string, std::string> treeBytes(const std::string &root) {
     std::map<std::string, std::string> out;
