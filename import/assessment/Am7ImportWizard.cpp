@@ -121,7 +121,6 @@ bool Am7ImportWizard::readHeader(const std::string &path) {
     try {
         ui::ProgressScope shown(ui_.progress(), {.caption = "Assessment 7 data import",
                                                  .status = "Reading AM7 file header", .barVisible = false});
-        fileStamp_ = core::fileStampOf(path);
         header = readAm7Header(path, mappingFolder_, services_.importLimitMb);
     } catch (const std::exception &e) {
         error("Unable to parse file '" + path + "' - process aborted.\r\r" + e.what() +
@@ -227,7 +226,7 @@ void Am7ImportWizard::next() {
     }
     case 4:
         if (nextCaption_ == "Quit") {
-            closed_ = true;
+            quit();
             return;
         }
         if (leaveValueStage()) showStage(6);
@@ -336,7 +335,8 @@ std::vector<StagedScores> Am7ImportWizard::stagedScores() {
 }
 
 PupilByUpn Am7ImportWizard::stagedPupilLookup(core::TableComponent &pupils) {
-    core::TableComponent *year = core::YearTableFor(ctx_, run_, std::stoi(importYear()));
+    const core::ImportRun *run = importRun();
+    core::TableComponent *year = run ? core::YearTableFor(ctx_, *run, std::stoi(importYear())) : nullptr;
     if (year && year->isOpen()) {
         year->clearFilter();
         year->setOrder("PUPIL_ID");

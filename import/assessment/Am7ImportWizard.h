@@ -4,7 +4,7 @@
 // kind of data and the result filter (a result set or a date range), 3 AM7 aspects to target
 // fields, 4 value keys to levels, 6 finish (5 is the preview report). The value keys and their
 // staging table (InterimAM7Values) are collected when Stage 2 is left; the restore point
-// "BCK_AM7" is taken before the staging rows are built and put back when the write fails.
+// "BCK_AM7" is taken on Finish, before the write, and put back when the write fails.
 
 #include <optional>
 #include <string>

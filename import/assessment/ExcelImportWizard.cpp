@@ -142,7 +142,6 @@ bool ExcelImportWizard::readFile(const std::string &path) {
     validHeading_.assign(grids_.size(), false);
     active_ = 0;
     path_ = path;
-    fileStamp_ = core::fileStampOf(path);
     sourceDescription_ = csv ? "CSV file" : "Excel file";
     headingRow_ = -1;
     firstDataRow_ = csv ? 1 : -1;
@@ -206,7 +205,7 @@ void ExcelImportWizard::next() {
     }
     case 5:
         if (nextCaption_ == "Quit") {
-            closed_ = true;
+            quit();
             return;
         }
         if (leaveValueStage()) showStage(7);

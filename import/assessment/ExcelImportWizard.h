@@ -6,8 +6,8 @@
 //
 // Stages: 1 file, 2 year, kind of data, sheet and heading row, 3 first data row, 4 columns to
 // target fields, 5 values to levels, 7 finish (6 is the preview report, without a page).
-// Nothing live changes before Finish; the restore point "BCK_XLS" is taken before the staging
-// rows are built and put back when the write fails part-way.
+// Nothing live changes before Finish; the restore point "BCK_XLS" is taken on Finish, before
+// the write, and put back when the write fails part-way.
 
 #include <string>
 #include <vector>

@@ -83,7 +83,10 @@ MappingImportWizard::MappingImportWizard(core::AppContext &ctx, ui::UserInterfac
       services_(std::move(services)),
       profile_(profile),
       columns_(std::move(columns)),
-      restorePoint_(services_.bulk) {
+      staging_(ImportFormat{.backupType = profile.restorePoint, .auditMethod = profile.auditMethod,
+                            .helpContext = profile.helpContext},
+               [this](ImportRunState &run) { writeStaging(run); }),
+      runner_(ui, importSteps(), ctx.folders.TempFolder, services_.importLimitMb) {
     const int newest = ctx_.years.CurrentYearNum;
     for (int i = 0; i <= ctx_.years.HistoryYearCount; ++i)
         yearLabels_.push_back(std::to_string(newest - i - 1) + "/" + std::to_string(newest - i));
@@ -178,15 +181,12 @@ void MappingImportWizard::selectKind(ImportKind kind) {
 }
 
 bool MappingImportWizard::startImportRecord() {
-    record_ = {};
-    record_.DataType = importKindCode(kind_);
-    record_.Year = importYear();
-    record_.FileName = path_;
-    record_.FileStamp = fileStamp_;
-    record_.MethodId = core::auditMethodId(ctx_.audit, profile_.auditMethod);
-    core::SelectImportYear(ctx_.years, run_, record_.Year);
-    core::TLogImportRecord latest;
-    return core::ConfirmYearsAlreadyImported(ctx_, run_, record_, latest, services_.confirmOverwrite);
+    return runner_.begin(path_, staging_.format()) == ImportOutcome::Imported;
+}
+
+void MappingImportWizard::quit() {
+    runner_.end();
+    closed_ = true;
 }
 
 // ---- sets
@@ -346,22 +346,19 @@ bool MappingImportWizard::leaveValueStage() {
     if (!values_.saved()) warning += profile_.unsavedValueSet;
     if (!warning.empty() && !yes(warning + "\rAre you sure you wish to proceed?", MessageKind::Warning)) return false;
 
+    // After a failed write the import starts again from the earlier-import check.
+    if (!runner_.current() && !startImportRecord()) return false;
+    matchDeclined_ = false;
     try {
-        // The restore point copies the live tables: the wizard holds none of them meanwhile.
-        releaseMappingWizardTables(ctx_, profile_.tables(ctx_));
-        {
-            ui::ProgressScope shown(ui_.progress(), {.caption = profile_.backupCaption,
-                                                     .status = "Backup starting - please wait",
-                                                     .barVisible = true});
-            if (!restorePoint_.take(profile_.restorePoint)) return false;
-        }
-        if (!openMappingWizardTablesWithRetry(ctx_, ui_, profile_.tables(ctx_), profile_.helpContext)) return false;
-        return buildStagingRows();
+        matched_ = runner_.stage(staging_) == ImportOutcome::Imported;
     } catch (const dbf::DbfError &) {
+        matched_ = false;
         error(kMappingWizardTablesLocked);
         if (profile_.closeOnTableFault) closed_ = true;
         return false;
     }
+    // A declined matching leads on to the last stage, with nothing to finish.
+    return matched_ || matchDeclined_;
 }
 
 PupilByUpn MappingImportWizard::stagedPupilLookup(core::TableComponent &pupils) {
@@ -394,66 +391,102 @@ double MappingImportWizard::nearestNcScore(double score) const {
     return core::NearestTableScore(ctx_.lookups.Levels, "NC", score);
 }
 
-bool MappingImportWizard::buildStagingRows() {
-    core::TableComponent &staging = ctx_.dmImport.taInterimCTF;
-    const std::string source = profile_.sourceName;
-    std::vector<StagedScores> rows;
-    {
-        ui::ProgressScope shown(ui_.progress(), {.caption = profile_.progressCaption,
-                                                 .status = "Extracting data from " + source + " file",
-                                                 .barVisible = true});
-        rows = stagedScores();
-        core::TableComponent &pupils = ctx_.dmPupilData.taPupils;
-        pupils.clearFilter();
-        pupils.setOrder("UPN");
-        try {
-            writeStagingRows(staging, rows, importYear(), stagedPupilLookup(pupils));
-        } catch (const ImportError &e) {
-            error(e.what());
-            return false;
-        }
-    }
-    if (rows.empty()) {
+// ---- the import's stages
+
+ImportSteps MappingImportWizard::importSteps() {
+    ImportSteps steps;
+    steps.checkEarlierImports = [this](ImportRunState &run) {
+        run.log.DataType = importKindCode(kind_);
+        run.log.Year = importYear();
+        run.log.MethodId = core::auditMethodId(ctx_.audit, profile_.auditMethod);
+        core::SelectImportYear(ctx_.years, run.years, run.log.Year);
+        core::TLogImportRecord latest;
+        return core::ConfirmYearsAlreadyImported(ctx_, run.years, run.log, latest, services_.confirmOverwrite);
+    };
+    steps.validate = [this](ImportRunState &run) {
+        if (run.counts.staged > 0) return true;
         nextCaption_ = "Quit";
         ui_.inform(MessageKind::Information,
-                   "The selected " + source + " data export file does not contain any results for " +
-                       importYearLabel() +
+                   "The selected " + std::string(profile_.sourceName) + " data export file does not contain any " +
+                       "results for " + importYearLabel() +
                        " - import aborted.\rClick \"Back\" to change import settings or \"Quit\" to finish.",
                    profile_.helpContext);
         return false;
-    }
-    // The matching opens the pupil tables itself.
-    ctx_.dmPupilData.taPupils.close();
-    ctx_.dmPupilData.taMinus0.close();
-    staging.clearFilter();
-    staging.setOrder("NAME");
-    const auto [system, file] = matchingNames();
-    matched_ = !services_.match || services_.match(staging, system, file);
-    if (matched_) {
+    };
+    steps.match = [this](ImportRunState &) {
+        core::TableComponent &staging = ctx_.dmImport.taInterimCTF;
+        // The matching opens the pupil tables itself.
+        ctx_.dmPupilData.taPupils.close();
+        ctx_.dmPupilData.taMinus0.close();
+        staging.clearFilter();
+        staging.setOrder("NAME");
+        const auto [system, file] = matchingNames();
+        const bool matched = !services_.match || services_.match(staging, system, file);
+        matchDeclined_ = !matched;
+        return matched;
+    };
+    steps.preview = [this](ImportRunState &) {
+        core::TableComponent &staging = ctx_.dmImport.taInterimCTF;
         staging.setOrder("NAME");
         staging.first();
         ui_.inform(MessageKind::Information, previewNotice(), profile_.helpContext);
         ctx_.reportParams.ReportFilterText = core::lowerAscii(importTypeText());
         if (services_.preview) services_.preview(profile_.previewReport);
-    }
-    return true;
+    };
+    steps.confirm = [this](ImportRunState &) {
+        const std::string source = profile_.sourceName;
+        return yes("Import of data for " + importYearLabel() + " from " + source +
+                       " will update results for all fields \rlinked to " + source +
+                       " entries.\rAny manual changes you have made to such results in TARLO \rvia the temporary "
+                       "enabling of manual editing will be overwritten.\r\rAre you sure you wish to proceed?",
+                   MessageKind::Warning);
+    };
+    steps.bulk = services_.bulk;
+    // The restore point copies the live tables: the wizard holds none of them meanwhile. The
+    // wizard never writes without one.
+    steps.bulk.createRestorePoint = [this, make = services_.bulk.createRestorePoint](std::string_view kind,
+                                                                                     std::string &archive) {
+        releaseMappingWizardTables(ctx_, profile_.tables(ctx_));
+        ui::ProgressScope shown(ui_.progress(), {.caption = profile_.backupCaption,
+                                                 .status = "Backup starting - please wait",
+                                                 .barVisible = true});
+        return make && make(kind, archive);
+    };
+    // Half-written tables go back with nothing of the import holding them open.
+    steps.bulk.putBackRestorePoint = [this, put = services_.bulk.putBackRestorePoint](const std::string &archive) {
+        core::CloseAllDataModules(ctx_);
+        return put && put(archive);
+    };
+    steps.write = [this](ImportRunState &run) { writeResults(run); };
+    steps.log = [this](ImportRunState &run) { core::LogImport(ctx_, run.log); };
+    return steps;
 }
 
-// ---- finish
+void MappingImportWizard::writeStaging(ImportRunState &run) {
+    // The wizard's tables, released for an earlier restore point or closed by an earlier
+    // matching, are opened again (Abort cancels this import).
+    if (!openMappingWizardTablesWithRetry(ctx_, ui_, profile_.tables(ctx_), profile_.helpContext))
+        throw ImportCancelled();
+    core::TableComponent &staging = ctx_.dmImport.taInterimCTF;
+    ui::ProgressScope shown(ui_.progress(), {.caption = profile_.progressCaption,
+                                             .status = "Extracting data from " + std::string(profile_.sourceName) +
+                                                       " file",
+                                             .barVisible = true});
+    const std::vector<StagedScores> rows = stagedScores();
+    core::TableComponent &pupils = ctx_.dmPupilData.taPupils;
+    pupils.clearFilter();
+    pupils.setOrder("UPN");
+    writeStagingRows(staging, rows, importYear(), stagedPupilLookup(pupils));
+    run.counts.read = run.counts.staged = rows.size();
+}
 
-void MappingImportWizard::finish() {
-    if (!matched_) return;
-    const std::string source = profile_.sourceName;
-    if (!yes("Import of data for " + importYearLabel() + " from " + source +
-                 " will update results for all fields \rlinked to " + source +
-                 " entries.\rAny manual changes you have made to such results in TARLO \rvia the temporary enabling "
-                 "of manual editing will be overwritten.\r\rAre you sure you wish to proceed?",
-             MessageKind::Warning))
-        return;
-    core::TableComponent *year = core::YearTableFor(ctx_, run_, std::stoi(importYear()));
+void MappingImportWizard::writeResults(ImportRunState &run) {
+    if (!openMappingWizardTablesWithRetry(ctx_, ui_, profile_.tables(ctx_), profile_.helpContext))
+        throw ImportCancelled();
+    core::TableComponent *year = core::YearTableFor(ctx_, run.years, std::stoi(importYear()));
     if (!year) {
         error(kMappingWizardTablesLocked);
-        return;
+        throw ImportCancelled();
     }
     ImportedAssessmentsWrite w;
     w.yearTable = year;
@@ -463,23 +496,28 @@ void MappingImportWizard::finish() {
     w.aspects = ctx_.lookups.*profile_.writtenAspects;
     w.capture = services_.editCapture ? services_.editCapture() : nullptr;
     w.beforeRecord = services_.bulk.beforeRecord;
-    try {
-        ui::ProgressScope shown(ui_.progress(), {.caption = profile_.progressCaption,
-                                                 .status = std::string(profile_.writeVerb) + " data for " +
-                                                           importYearLabel() + " from " + source + " file",
-                                                 .barVisible = true});
-        lastWrite_ = WriteImportedAssessments(ctx_, w, ui_.progress());
-    } catch (const std::exception &) {
-        error(kMappingWizardTablesLocked);
-        // Half-written tables go back to the restore point taken before the staging rows.
-        if (restorePoint_.taken()) {
-            core::CloseAllDataModules(ctx_);
-            restorePoint_.putBack();
-        }
+    ui::ProgressScope shown(ui_.progress(), {.caption = profile_.progressCaption,
+                                             .status = std::string(profile_.writeVerb) + " data for " +
+                                                       importYearLabel() + " from " + profile_.sourceName + " file",
+                                             .barVisible = true});
+    lastWrite_ = WriteImportedAssessments(ctx_, w, ui_.progress());
+    run.counts.written = lastWrite_.written;
+    run.counts.skipped = lastWrite_.skipped;
+}
+
+// ---- finish
+
+void MappingImportWizard::finish() {
+    if (!matched_) return;
+    const ImportOutcome outcome = runner_.commit(staging_.format());
+    // Declined, or given up before anything was written: Finish may be tried again. After a
+    // failed write the import starts again from the value stage.
+    matched_ = runner_.staged();
+    if (outcome != ImportOutcome::Imported) {
+        nextEnabled_ = matched_;
         return;
     }
-    core::LogImport(ctx_, record_);
-    const std::string question = "Import of " + core::lowerAscii(importTypeText()) + " from " + source +
+    const std::string question = "Import of " + core::lowerAscii(importTypeText()) + " from " + profile_.sourceName +
                                  " data export file completed.\rRows written: " + std::to_string(lastWrite_.written) +
                                  "\rRows skipped (no record in the year): " + std::to_string(lastWrite_.skipped) +
                                  "\rIf you would like to import more data from the import file click \"Yes\",\r"

@@ -1,8 +1,10 @@
 #pragma once
 // What the Excel/CSV and AM7 import wizards (ExcelImportWizard, Am7ImportWizard) share: the
 // academic year and kind of data, the field and value mapping sets and their saving, the value
-// list over the scored fields, the restore point and the staging rows when the value stage is
-// left, the matching and the preview, and the write with its import log row. Each wizard reads
+// list over the scored fields, and the stages of the import that every import runs
+// (ImportRunner): the earlier-import check when the options stage is left; the staging rows, the
+// matching and the preview when the value stage is left; on Finish the confirmation, the restore
+// point, the write (put back when it fails part-way) and its import log row. Each wizard reads
 // its own file, runs its own stages and names what differs in a MappingWizardProfile.
 
 #include <optional>
@@ -12,7 +14,6 @@
 
 #include "core/ImportRun.h"
 #include "core/audit/ImportLog.h"
-#include "core/maintenance/RestorePoint.h"
 #include "core/lookups/LookupLists.h"
 #include "core/ui/Message.h"
 #include "import/assessment/AssessmentImport.h"
@@ -22,6 +23,7 @@
 #include "import/assessment/MappingSets.h"
 #include "import/assessment/SaveTransform.h"
 #include "import/assessment/ValueMapping.h"
+#include "import/common/ImportRunner.h"
 
 namespace tarlo::imports::assessment {
 
@@ -159,20 +161,25 @@ protected:
     std::optional<double> scoreOfMappedValue(const std::string &value) const;
     double nearestNcScore(double score) const;
 
+    // The years of the import under way (chosen when the options stage was left); null before.
+    const core::ImportRun *importRun() { return runner_.current() ? &runner_.current()->years : nullptr; }
+
     bool yes(const std::string &text, ui::MessageKind kind = ui::MessageKind::Confirmation);
     void error(const std::string &text);
     // The file dialog over the import folder; empty when cancelled.
     std::string chooseImportFile(const char *filter);
-    // Leaving the options stage: the import log record of the year and kind chosen, then the
-    // earlier-import question; false when the user declined.
+    // Leaving the options stage: the import of the file, its import log record of the year and
+    // kind chosen, then the earlier-import question; false when the user declined.
     bool startImportRecord();
     void applyFieldMappingSet();
     // The value list of the sources linked to scored fields; false after the message when none is.
     bool buildValueList();
-    // Leaving the value stage: the checks and questions, the restore point, the staging rows, the
-    // matching and the preview; false to stay.
+    // Leaving the value stage: the checks and questions, the staging rows, the matching and the
+    // preview; false to stay.
     bool leaveValueStage();
     void finish();
+    // The user quits: the import under way ends with the wizard.
+    void quit();
 
     core::AppContext &ctx_;
     ui::UserInterface &ui_;
@@ -183,13 +190,11 @@ protected:
     bool closed_ = false;
     bool nextEnabled_ = false;
     std::string nextCaption_ = "Next";
-    std::string path_, fileStamp_;
+    std::string path_;
 
     std::vector<std::string> yearLabels_;
     int yearIndex_ = 0;
     ImportKind kind_ = ImportKind::Results;
-    core::ImportRun run_;
-    core::TLogImportRecord record_;
 
     ColumnMapping columns_;
     ValueMapping values_;
@@ -200,11 +205,15 @@ protected:
 
 private:
     std::vector<std::string> scoredFields();
-    bool buildStagingRows();
+    ImportSteps importSteps();
+    // The stage's reading: the rows to stage, written into the staging table.
+    void writeStaging(ImportRunState &run);
+    void writeResults(ImportRunState &run);
 
-    // The restore point of the last staging build; a failed write puts it back.
-    core::RestorePoint restorePoint_;
     ImportedCounts lastWrite_;
+    bool matchDeclined_ = false;  // the last staging ended at the matching
+    ReadingImporter staging_;
+    ImportRunner runner_;
 };
 
 }  // namespace tarlo::imports::assessment

@@ -18,24 +18,30 @@ bool step(const F &f, A &...args) {
 
 ImportOutcome ImportRunner::failed(const ImportFormat &format, const std::string &text) {
     ui_.inform(ui::MessageKind::Error, text, format.helpContext);
-    return ended(ImportOutcome::Failed);
+    if (run_) counts_ = run_->counts;
+    return ImportOutcome::Failed;
 }
 
 ImportOutcome ImportRunner::ended(ImportOutcome outcome) {
     if (run_) counts_ = run_->counts;
     run_.reset();
+    staged_ = false;
     return outcome;
 }
 
 ImportOutcome ImportRunner::run(Importer &importer, const CancelCheck &cancel) {
     const ImportFormat &format = importer.format();
-    run_.reset();
+    ended(ImportOutcome::Stopped);
     counts_ = {};
     // The run and its work folder go on every way out, an engine error's too.
     struct EndRun {
         std::unique_ptr<ImportRunState> &run;
-        ~EndRun() { run.reset(); }
-    } end{run_};
+        bool &staged;
+        ~EndRun() {
+            run.reset();
+            staged = false;
+        }
+    } end{run_, staged_};
     std::string path;
     if (steps_.chooseFile) {
         try {
@@ -45,16 +51,17 @@ ImportOutcome ImportRunner::run(Importer &importer, const CancelCheck &cancel) {
         } catch (const ImportCancelled &) {
             return ended(ImportOutcome::Stopped);
         } catch (const ImportError &e) {
-            return failed(format, e.what());
+            return ended(failed(format, e.what()));
         }
     }
     ImportOutcome outcome = begin(path, format);
     if (outcome == ImportOutcome::Imported) outcome = stage(importer, cancel);
     if (outcome == ImportOutcome::Imported) outcome = commit(format);
-    return outcome;
+    return ended(outcome);
 }
 
 ImportOutcome ImportRunner::begin(const std::string &path, const ImportFormat &format) {
+    ended(ImportOutcome::Stopped);
     run_ = std::make_unique<ImportRunState>(tempFolder_, limitMb_);
     counts_ = {};
     ImportRunState &run = *run_;
@@ -68,7 +75,7 @@ ImportOutcome ImportRunner::begin(const std::string &path, const ImportFormat &f
     } catch (const ImportCancelled &) {
         return ended(ImportOutcome::Stopped);
     } catch (const ImportError &e) {
-        return failed(format, e.what());
+        return ended(failed(format, e.what()));
     }
     return ImportOutcome::Imported;
 }
@@ -76,29 +83,32 @@ ImportOutcome ImportRunner::begin(const std::string &path, const ImportFormat &f
 ImportOutcome ImportRunner::stage(Importer &importer, const CancelCheck &cancel) {
     if (!run_) return ImportOutcome::Stopped;
     ImportRunState &run = *run_;
+    staged_ = false;
+    run.counts = {};
     run.cancel = cancel;
     try {
         importer.read(run);
         counts_ = run.counts;
         throwIfCancelled(run.cancel);
-        if (!step(steps_.validate, run) || !step(steps_.match, run)) return ended(ImportOutcome::Stopped);
+        if (!step(steps_.validate, run) || !step(steps_.match, run)) return ImportOutcome::Stopped;
         throwIfCancelled(run.cancel);
         if (steps_.preview) steps_.preview(run);
     } catch (const ImportCancelled &) {
-        return ended(ImportOutcome::Stopped);
+        return ImportOutcome::Stopped;
     } catch (const ImportError &e) {
         return failed(importer.format(), e.what());
     }
+    staged_ = true;
     return ImportOutcome::Imported;
 }
 
 ImportOutcome ImportRunner::commit(const ImportFormat &format) {
-    if (!run_) return ImportOutcome::Stopped;
+    if (!staged()) return ImportOutcome::Stopped;
     ImportRunState &run = *run_;
     try {
-        if (!step(steps_.confirm, run)) return ended(ImportOutcome::Stopped);
+        if (!step(steps_.confirm, run)) return ImportOutcome::Stopped;
     } catch (const ImportCancelled &) {
-        return ended(ImportOutcome::Stopped);
+        return ImportOutcome::Stopped;
     } catch (const ImportError &e) {
         return failed(format, e.what());
     }
@@ -106,16 +116,22 @@ ImportOutcome ImportRunner::commit(const ImportFormat &format) {
     // From here the live tables change: no cancel, and a failure puts the restore point back.
     run.cancel = {};
     core::RestorePoint restorePoint(steps_.bulk);
-    if (!restorePoint.takeIfPossible(format.backupType)) return ended(ImportOutcome::Failed);
+    // Not taken: it said why, and nothing was written.
+    if (!restorePoint.takeIfPossible(format.backupType)) return ImportOutcome::Failed;
     try {
         if (steps_.write) steps_.write(run);
     } catch (const ImportCancelled &) {
         // The write gave up before it changed anything (the user aborted opening the tables).
-        return ended(ImportOutcome::Stopped);
+        return ImportOutcome::Stopped;
     } catch (const std::exception &e) {
         const bool putBack = restorePoint.putBack();
-        return failed(format, std::string("The import could not be completed: ") + e.what() +
-                                  (putBack ? "\r\rThe data has been restored to its state before the import." : ""));
+        const std::string why = e.what();
+        const std::string text =
+            steps_.failedWriteMessage
+                ? steps_.failedWriteMessage(run, why, putBack)
+                : "The import could not be completed: " + why +
+                      (putBack ? "\r\rThe data has been restored to its state before the import." : "");
+        return ended(failed(format, text));
     }
     counts_ = run.counts;
     if (steps_.log) steps_.log(run);

@@ -38,6 +38,23 @@ struct ImportSteps {
     std::function<void(ImportRunState &)> write;
     // The import log rows of a successful write.
     std::function<void(ImportRunState &)> log;
+    // The message of a write that failed part-way, given why and whether the data was put back;
+    // empty: "The import could not be completed: <why>" and, when put back, that the data was
+    // restored. An import whose message names the file it was writing from gives its own.
+    std::function<std::string(ImportRunState &, const std::string &why, bool restored)> failedWriteMessage;
+};
+
+// An import that reads in its own way (a wizard's staging rows): its format and its reading.
+class ReadingImporter : public Importer {
+public:
+    ReadingImporter(ImportFormat format, std::function<void(ImportRunState &)> read)
+        : format_(std::move(format)), read_(std::move(read)) {}
+    const ImportFormat &format() const override { return format_; }
+    void read(ImportRunState &run) override { read_(run); }
+
+private:
+    ImportFormat format_;
+    std::function<void(ImportRunState &)> read_;
 };
 
 enum class ImportOutcome {
@@ -57,21 +74,28 @@ public:
 
     // A wizard runs the same parts from its own stages, on one run kept between them; each part
     // answers Imported when the next may follow. A new begin starts the run afresh (the user went
-    // back), and a part that ends the run leaves nothing for the next.
+    // back to the options). A stage or commit that stops short (refused, declined, an error before
+    // anything was written) keeps the run, so that the user may go back a stage and try again;
+    // the run ends with a declined begin, with a write (done or failed) and with end().
     //   begin: the file chosen (its name and stamp into the import log), the earlier-import check.
     ImportOutcome begin(const std::string &path, const ImportFormat &format);
     //   stage: the reading into the staging tables, validation, matching and preview.
     ImportOutcome stage(Importer &importer, const CancelCheck &cancel = {});
     //   commit: the confirmation, the restore point, the write (its restore point put back when it
-    //   fails) and the import log.
+    //   fails) and the import log; only after a stage that reached its preview.
     ImportOutcome commit(const ImportFormat &format);
     // The run between its parts; null before begin and after a part that ended it.
     ImportRunState *current() { return run_.get(); }
+    // A stage reached its preview and nothing has been written since: commit may follow.
+    bool staged() const { return run_ && staged_; }
+    // Ends the run (the wizard closes): its work folder goes.
+    void end() { ended(ImportOutcome::Stopped); }
 
     // The counts of the last run.
     const ImportRunState::Counts &counts() const { return counts_; }
 
 private:
+    // Shows the error; the run is kept for the user's next attempt (run() ends it).
     ImportOutcome failed(const ImportFormat &format, const std::string &text);
     ImportOutcome ended(ImportOutcome outcome);
 
@@ -81,6 +105,7 @@ private:
     std::uint64_t limitMb_;
     ImportRunState::Counts counts_;
     std::unique_ptr<ImportRunState> run_;
+    bool staged_ = false;
 };
 
 }  // namespace tarlo::imports

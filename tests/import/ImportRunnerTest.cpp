@@ -188,11 +188,23 @@ TEST_F(ImportRunnerTest, AFailedWritePutsTheRestorePointBackAndLogsNothing) {
     ImportRunner noPoint(ui, steps({.restorePointMade = false}, csv()), temp.path(), 64);
     EXPECT_EQ(noPoint.run(importer), ImportOutcome::Failed);
     EXPECT_EQ(trail.back(), "restore point BCK_CSV") << "nothing is written without a restore point";
+
+    // An import whose message names what it was writing gives its own text.
+    trail.clear();
+    ImportSteps named = steps({.writeFails = true}, csv());
+    named.failedWriteMessage = [](ImportRunState &, const std::string &why, bool restored) {
+        return "Problem with the file: " + why + (restored ? " (restored)" : "");
+    };
+    ImportRunner naming(ui, std::move(named), temp.path(), 64);
+    EXPECT_EQ(naming.run(importer), ImportOutcome::Failed);
+    EXPECT_EQ(ui.lastMessage().text, "Problem with the file: Pupils.dbf is locked (restored)");
+    EXPECT_EQ(ui.lastMessage().helpContext, 4103);
+    EXPECT_TRUE(fs::is_empty(temp.path()));
 }
 
 // A wizard drives the parts from its stages: the user may go back and stage again before
-// committing, a part that ends the run leaves nothing to commit, and the run's work folder lives
-// from begin to the end of the run.
+// committing, a refused stage leaves nothing to commit, and the run's work folder lives from
+// begin to the end of the run.
 TEST_F(ImportRunnerTest, AWizardRunsThePartsFromItsStages) {
     CsvPupilsImporter importer(files.file("InterimCSV.dbf"), &trail);
     ImportRunner runner(ui, steps({}, {}), temp.path(), 64);
@@ -214,12 +226,18 @@ TEST_F(ImportRunnerTest, AWizardRunsThePartsFromItsStages) {
     EXPECT_EQ(runner.current(), nullptr);
     EXPECT_TRUE(fs::is_empty(temp.path()));
 
+    // A refused stage keeps the run for another try, with nothing to commit; end() ends it.
     trail.clear();
     ImportRunner refusing(ui, steps({.validates = false}, {}), temp.path(), 64);
     ASSERT_EQ(refusing.begin(file, importer.format()), ImportOutcome::Imported);
     EXPECT_EQ(refusing.stage(importer), ImportOutcome::Stopped);
-    EXPECT_EQ(refusing.commit(importer.format()), ImportOutcome::Stopped) << "the refused run is over";
+    EXPECT_FALSE(refusing.staged());
+    EXPECT_EQ(refusing.commit(importer.format()), ImportOutcome::Stopped) << "nothing staged to commit";
     EXPECT_EQ(trail.back(), "validate");
+    ASSERT_NE(refusing.current(), nullptr);
+    EXPECT_FALSE(fs::is_empty(temp.path())) << "the work folder stays with the run";
+    refusing.end();
+    EXPECT_EQ(refusing.current(), nullptr);
     EXPECT_TRUE(fs::is_empty(temp.path()));
     EXPECT_TRUE(ui.messages().empty());
 }

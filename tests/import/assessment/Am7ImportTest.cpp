@@ -296,12 +296,13 @@ TEST_F(Am7WizardTest, AnExportedResultsFileImportsBackWithHistoryAndOneLogRow) {
         w.linkLevel(w.values().find(r.name), r.name.substr(r.name.rfind(':') + 1));
     w.next();
     ASSERT_EQ(w.stage(), 6) << said();
-    EXPECT_EQ(events, (std::vector<std::string>{"restore point BCK_AM7", "match Assessment Manager 7",
-                                                "preview AM7DataReport"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"match Assessment Manager 7", "preview AM7DataReport"}))
+        << "no restore point before Finish";
     const auto logBefore = t.rows("Data/AUD/ImportLog.dbf").size();
     t.ui.byText = {{"If you would like to import more data", ui::Button::No}};
     w.next();
     EXPECT_TRUE(w.closed()) << said();
+    EXPECT_EQ(events.back(), "restore point BCK_AM7") << "one, on Finish";
     EXPECT_EQ(w.lastWrite().written, 2u);
     const core::LevelTable &levels = t.ctx.lookups.Levels;
     auto code = [&](const char *level) {
@@ -321,6 +322,46 @@ TEST_F(Am7WizardTest, AnExportedResultsFileImportsBackWithHistoryAndOneLogRow) {
     EXPECT_EQ(log.back().at("DATATYPE"), "RES");
     EXPECT_EQ(log.back().at("METHOD_ID"), method);
     EXPECT_TRUE(shown("Import of assessment results for 2010/2011 from AM7 data export file completed."));
+}
+
+TEST_F(Am7WizardTest, AWriteFailingPartWayIsPutBackWithTheImportsMessage) {
+    ASSERT_EQ(pupils.size(), 2u);
+    const Row &a = pupils[0], &b = pupils[1];
+    AssessmentServices s = services();
+    int written = 0;
+    s.bulk.beforeRecord = [&written](int n) {
+        if (n == 2) throw std::runtime_error("the disk is full");
+        ++written;
+    };
+    Am7ImportWizard w(t.ctx, t.ui, s, kMappings);
+    ASSERT_TRUE(w.readHeader(file(am7File({{a.at("UPN"), "^TarloReading", "3a", "31/07/2011"},
+                                           {b.at("UPN"), "^TarloReading", "1c", "31/07/2011"}}))));
+    w.next();
+    w.setAfter(dbf::Date::fromYmd(2010, 9, 1));
+    w.setBefore(dbf::Date::fromYmd(2011, 8, 31));
+    w.next();
+    ASSERT_EQ(w.stage(), 3) << said();
+    ASSERT_TRUE(w.linkAspect(w.columns().rowOfField("READING"), "TARLO Reading"));
+    w.next();
+    ASSERT_EQ(w.stage(), 4) << said();
+    for (const MappingRow &r : std::vector<MappingRow>(w.values().rows()))
+        w.linkLevel(w.values().find(r.name), r.name.substr(r.name.rfind(':') + 1));
+    w.next();
+    ASSERT_EQ(w.stage(), 6) << said();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "restore point BCK_AM7"), 0) << "none before Finish";
+    const std::string readingA = stored(a, "READING"), readingB = stored(b, "READING");
+    const auto logBefore = t.rows("Data/AUD/ImportLog.dbf").size();
+    w.next();
+    EXPECT_EQ(written, 1) << "the first row was written";
+    EXPECT_EQ(std::count(events.begin(), events.end(), "restore point BCK_AM7"), 1);
+    EXPECT_EQ(t.ui.messages().back().text, "The import could not be completed: the disk is full\r\rThe data has been "
+                                           "restored to its state before the import.")
+        << said();
+    EXPECT_FALSE(w.closed());
+    EXPECT_FALSE(w.nextEnabled()) << "nothing left to finish";
+    EXPECT_EQ(stored(a, "READING"), readingA);
+    EXPECT_EQ(stored(b, "READING"), readingB);
+    EXPECT_EQ(t.rows("Data/AUD/ImportLog.dbf").size(), logBefore);
 }
 
 }  // namespace

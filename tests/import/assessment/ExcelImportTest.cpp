@@ -501,15 +501,15 @@ TEST_F(ExcelWizardTest, FinishWritesResultsOrTargetsWithHistoryAndOneLogRow) {
         for (const char *level : {"3a", "2b", "1c"}) w.linkLevel(w.values().find(level), level);
         w.next();
         ASSERT_EQ(w.stage(), 7) << said();
-        ASSERT_EQ(events.size(), 3u);
-        EXPECT_EQ(events[0], "restore point BCK_XLS") << "before the staging rows";
-        EXPECT_EQ(events[1], "match CSV file 3");
-        EXPECT_EQ(events[2], "preview ExcelDataReport");
+        EXPECT_EQ(events, (std::vector<std::string>{"match CSV file 3", "preview ExcelDataReport"}))
+            << "no restore point before Finish";
         EXPECT_TRUE(w.nextEnabled());
         EXPECT_EQ(w.nextCaption(), "Finish");
         t.ui.byText = {{"If you would like to import more data", k.kind == ImportKind::Target2 ? ui::Button::No : ui::Button::Yes}};
         w.next();
         EXPECT_EQ(w.lastWrite().written, 2u) << said();
+        EXPECT_EQ(events.back(), "restore point BCK_XLS") << "one, on Finish";
+        EXPECT_EQ(std::count(events.begin(), events.end(), "restore point BCK_XLS"), 1);
 
         // Reading's own value wins over English; Writing from English; a value without a level
         // (b's blank Reading) leaves English's; INTERACT 18 staged as 16 on the P scale.
@@ -555,6 +555,7 @@ TEST_F(ExcelWizardTest, DeclinedMatchingDisablesFinishAndBlankRowsQuit) {
     w.next();
     EXPECT_EQ(stored("2011", a, "READING"), before);
     EXPECT_EQ(logRows("RES").size(), logBefore);
+    EXPECT_EQ(events, std::vector<std::string>{"match CSV file 1"}) << "no restore point";
 
     // Only the row without a UPN below the headings: nothing staged, Quit.
     w.back();
@@ -565,8 +566,10 @@ TEST_F(ExcelWizardTest, DeclinedMatchingDisablesFinishAndBlankRowsQuit) {
     w.next();
     w.next();
     ASSERT_EQ(w.stage(), 5) << said();
+    events.clear();
     w.next();
     EXPECT_EQ(w.stage(), 5);
+    EXPECT_TRUE(events.empty()) << "nothing staged: no matching, no restore point";
     EXPECT_EQ(w.nextCaption(), "Quit");
     EXPECT_TRUE(shown("The selected Excel/CSV data export file does not contain any results for 2010/2011 - import "
                       "aborted.\rClick \"Back\" to change import settings or \"Quit\" to finish."))
@@ -595,7 +598,7 @@ TEST_F(ExcelWizardTest, AFormulaOrAnOverlongNameIsRefusedBeforeAnythingIsStaged)
         w.next();
         EXPECT_EQ(w.stage(), 5);
         EXPECT_TRUE(shown(c.said)) << said();
-        EXPECT_EQ(events, std::vector<std::string>{"restore point BCK_XLS"}) << "no matching, no preview";
+        EXPECT_TRUE(events.empty()) << "no matching, no preview, no restore point";
         releaseExcelImportTables(t.ctx);
         EXPECT_TRUE(t.rows("Data/IMP/InterimCTF.DBF").empty());
         ASSERT_TRUE(OpenExcelImportTablesWithRetry(t.ctx, t.ui));
@@ -605,8 +608,10 @@ TEST_F(ExcelWizardTest, AFormulaOrAnOverlongNameIsRefusedBeforeAnythingIsStaged)
 TEST_F(ExcelWizardTest, AWriteFailingPartWayPutsTheRestorePointBack) {
     ASSERT_EQ(pupils.size(), 2u);
     AssessmentServices s = services();
-    s.bulk.beforeRecord = [](int n) {
+    int written = 0;
+    s.bulk.beforeRecord = [&written](int n) {
         if (n == 2) throw std::runtime_error("the disk is full");
+        ++written;
     };
     ExcelImportWizard w(t.ctx, t.ui, s);
     toStage4(w, csv("UPN,Reading\r\n" + pupils[0].at("UPN") + ",3a\r\n" + pupils[1].at("UPN") + ",2b\r\n"));
@@ -617,12 +622,18 @@ TEST_F(ExcelWizardTest, AWriteFailingPartWayPutsTheRestorePointBack) {
     w.linkLevel(w.values().find("2b"), "2b");
     w.next();
     ASSERT_EQ(w.stage(), 7) << said();
+    EXPECT_TRUE(atRestorePoint.empty()) << "no restore point before Finish";
     const auto logBefore = logRows("RES").size();
     w.next();
+    EXPECT_EQ(written, 1) << "the first row was written";
     EXPECT_EQ(w.stage(), 7);
-    EXPECT_TRUE(shown("Cannot open required tables in exclusive mode - process aborted.")) << said();
+    EXPECT_EQ(t.ui.messages().back().text, "The import could not be completed: the disk is full\r\rThe data has been "
+                                           "restored to its state before the import.")
+        << said();
+    EXPECT_FALSE(atRestorePoint.empty());
     EXPECT_EQ(tarlo::shell::test::snapshot(t.data("Data/PPD")), atRestorePoint);
     EXPECT_EQ(logRows("RES").size(), logBefore);
+    EXPECT_FALSE(w.nextEnabled()) << "nothing left to finish";
 }
 
 // ---- mapping sets
