@@ -9,6 +9,7 @@
 #include "core/base/CursorReading.h"
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
+#include "core/dbf/store/Schema.h"
 #include "core/modules/CursorRecord.h"
 #include "core/pupildata/AuditMethods.h"
 #include "core/modules/PupilKey.h"
@@ -24,6 +25,24 @@ const std::vector<NeedsHistoryRow> kNoNeedsHistory;
 
 int levelCode(const dbf::Cursor &table, const std::string &field) {
     return static_cast<int>(std::lround(table.field(field).asNumber()));
+}
+
+// A field by its position when the table has it; else by its name, which fails naming the field.
+dbf::Value fieldAt(const dbf::Cursor &table, int index, std::string_view name, std::string_view suffix = {}) {
+    if (index >= 0) return table.field(index);
+    return table.field(std::string(name) + std::string(suffix));
+}
+
+int levelCodeAt(const dbf::Cursor &table, int index, std::string_view name, std::string_view suffix = {}) {
+    return static_cast<int>(std::lround(fieldAt(table, index, name, suffix).asNumber()));
+}
+
+// The schema's field at `index` is name + suffix, ignoring case.
+bool fieldIsNamed(const dbf::store::Schema &schema, int index, std::string_view name, std::string_view suffix = {}) {
+    if (index < 0 || index >= schema.fieldCount()) return false;
+    const std::string_view stored = schema.field(index).name;
+    return stored.size() == name.size() + suffix.size() && equalsAsciiNoCase(stored.substr(0, name.size()), name) &&
+           equalsAsciiNoCase(stored.substr(name.size()), suffix);
 }
 
 int fieldWidth(const dbf::Cursor &table, std::string_view field) {
@@ -49,6 +68,7 @@ struct AuditTrail::TargetKind {
     PerAspect<int> Captured::*old;
     PerAspect<bool> EditCapture::*autoFlags;
     std::optional<PerAspect<bool>> Prepared::*sessionFlags;
+    PerAspect<int> AuditedFields::*fields;
 };
 
 void openHistory(TableComponent &history, std::string_view order) {
@@ -89,8 +109,44 @@ std::optional<int> settingHistoryMethod(dbf::Cursor &history, double pupilId, st
 AuditTrail::AuditTrail(AppContext &ctx, DayClock clock)
     : ctx_(ctx), clock_(clock ? std::move(clock) : DayClock(localDayNumberNow)), session_(capture_) {}
 
-std::vector<std::string> AuditTrail::needFields() const {
+const std::vector<std::string> &AuditTrail::needFields() const {
     return ctx_.audit.NeedFieldNames.size() == kNeedFields.size() ? ctx_.audit.NeedFieldNames : kNeedFields;
+}
+
+const AuditTrail::AuditedFields &AuditTrail::auditedFields(const TableComponent &table) {
+    const dbf::store::Schema &schema = table.schema();
+    const std::vector<std::string> &results = ctx_.aspects.AspectResultFields;
+    const std::vector<std::string> &prefixes = ctx_.aspects.AspectTargetPrefixes;
+    const std::vector<std::string> &needs = needFields();
+    const bool aspects = results.size() == kAspects && prefixes.size() == kAspects;
+    AuditedFields &f = fields_[&table];
+    auto stillFits = [&] {
+        if (f.schema != &schema || f.resultNames != results || f.targetPrefixes != prefixes || f.needNames != needs)
+            return false;
+        // A table opened again may have its schema where the last one was: its fields say.
+        for (std::size_t k = 0; k < needs.size(); ++k)
+            if (!fieldIsNamed(schema, f.needs[k], needs[k])) return false;
+        if (aspects)
+            for (std::size_t i = 0; i < kAspects; ++i)
+                if (!fieldIsNamed(schema, f.results[i], results[i]) ||
+                    !fieldIsNamed(schema, f.targets1[i], prefixes[i], "_T1") ||
+                    !fieldIsNamed(schema, f.targets2[i], prefixes[i], "_T2"))
+                    return false;
+        return true;
+    };
+    if (stillFits()) return f;
+    f.schema = &schema;
+    f.resultNames = results;
+    f.targetPrefixes = prefixes;
+    f.needNames = needs;
+    for (std::size_t k = 0; k < needs.size(); ++k) f.needs[k] = schema.indexOf(needs[k]);
+    if (aspects)
+        for (std::size_t i = 0; i < kAspects; ++i) {
+            f.results[i] = schema.indexOf(results[i]);
+            f.targets1[i] = schema.indexOf(prefixes[i] + "_T1");
+            f.targets2[i] = schema.indexOf(prefixes[i] + "_T2");
+        }
+    return f;
 }
 
 void AuditTrail::requireAspects() const {
@@ -101,16 +157,17 @@ void AuditTrail::requireAspects() const {
 
 void AuditTrail::captureOldValues(TableComponent &table, int slot) {
     Captured c;
-    const std::vector<std::string> needs = needFields();
+    const AuditedFields &f = auditedFields(table);
     if (slot == 0)
-        for (std::size_t k = 0; k < needs.size(); ++k) c.needs[k] = rightTrimmedText(table, needs[k]);
+        for (std::size_t k = 0; k < f.needNames.size(); ++k)
+            c.needs[k] = trimmedRight(fieldAt(table, f.needs[k], f.needNames[k]).asText());
     if (ctx_.aspects.AspectResultFields.size() == kAspects && ctx_.aspects.AspectTargetPrefixes.size() == kAspects) {
         const auto s = static_cast<std::size_t>(slot);
         c.levels = true;
         for (std::size_t i = 0; i < kAspects; ++i) {
-            c.results[i] = levelCode(table, ctx_.aspects.AspectResultFields[i]);
-            c.targets1[i] = levelCode(table, ctx_.aspects.AspectTargetPrefixes[i] + "_T1");
-            c.targets2[i] = levelCode(table, ctx_.aspects.AspectTargetPrefixes[i] + "_T2");
+            c.results[i] = levelCodeAt(table, f.results[i], f.resultNames[i]);
+            c.targets1[i] = levelCodeAt(table, f.targets1[i], f.targetPrefixes[i], "_T1");
+            c.targets2[i] = levelCodeAt(table, f.targets2[i], f.targetPrefixes[i], "_T2");
             capture_.OldResultValues[i][s] = c.results[i];
             capture_.OldTarget1Values[i][s] = c.targets1[i];
             capture_.OldTarget2Values[i][s] = c.targets2[i];
@@ -137,15 +194,16 @@ void AuditTrail::AuditBeforePost(TableComponent &table, int slot) {
     const Captured &old = found->second;
     const double pupilId = table.field("PUPIL_ID").asNumber();
 
+    const AuditedFields &f = auditedFields(table);
     Prepared p;
     p.slot = slot;
     if (needs) {
         TableComponent &history = ctx_.dmAudit.taTarloNeedsHistoryMinus(0);
         openHistory(history, "PUPNEEDDAT");
         const auto needWidth = static_cast<std::size_t>(fieldWidth(history, "NEED"));
-        const std::vector<std::string> fields = needFields();
+        const std::vector<std::string> &fields = f.needNames;
         for (std::size_t k = 0; k < fields.size(); ++k) {
-            const std::string now = rightTrimmedText(table, fields[k]);
+            const std::string now = trimmedRight(fieldAt(table, f.needs[k], fields[k]).asText());
             if (now == old.needs[k]) continue;
             if (fields[k].size() > needWidth)
                 throw dbf::DbfError(dbf::ErrorCode::InvalidValue,
@@ -165,19 +223,19 @@ void AuditTrail::AuditBeforePost(TableComponent &table, int slot) {
         if (results) {
             const bool logImport = methodFlag(ctx_.audit.MethodLogImportFlags, m);
             for (std::size_t i = 0; i < kAspects; ++i) {
-                const std::string &field = ctx_.aspects.AspectResultFields[i];
-                const int now = levelCode(table, field);
+                const std::string &field = f.resultNames[i];
+                const int now = levelCodeAt(table, f.results[i], field);
                 if (now != old.results[i] || (logImport && capture_.ImportedResultAspects[i]))
                     rows[i].push_back({pupilId, field, old.results[i], now, m});
             }
         }
         prepareTargets({1, "_T1", "TGT1_VERFD", ctx_.targets.CurrentTargetsOn, targets1,
                         capture_.ImportedTarget1Aspects, &Captured::targets1, &EditCapture::AutoTargetFlags1,
-                        &Prepared::sessionFlags1},
+                        &Prepared::sessionFlags1, &AuditedFields::targets1},
                        table, slot, old, rows, p);
         prepareTargets({2, "_T2", "TGT2_VERFD", ctx_.targets.YearAheadTargetsOn, targets2,
                         capture_.ImportedTarget2Aspects, &Captured::targets2, &EditCapture::AutoTargetFlags2,
-                        &Prepared::sessionFlags2},
+                        &Prepared::sessionFlags2, &AuditedFields::targets2},
                        table, slot, old, rows, p);
         for (auto &aspectRows : rows) p.history.insert(p.history.end(), aspectRows.begin(), aspectRows.end());
         const auto subjectWidth = static_cast<std::size_t>(fieldWidth(history, "SUBJECT"));
@@ -212,24 +270,25 @@ void AuditTrail::prepareTargets(const TargetKind &kind, TableComponent &table, i
         unverified = storedAutoTargets(kind, pupilId, oldValues);
     PerAspect<std::optional<bool>> nowUnverified{};
 
+    const AuditedFields &f = auditedFields(table);
     bool written = false;
     for (std::size_t i = 0; i < kAspects; ++i) {
-        const std::string field = ctx_.aspects.AspectTargetPrefixes[i] + kind.suffix;
-        const int now = levelCode(table, field);
+        const std::string &prefix = f.targetPrefixes[i];
+        const int now = levelCodeAt(table, (f.*kind.fields)[i], prefix, kind.suffix);
         if (now != oldValues[i] || (logImport && kind.imported[i])) {
             if (slot == 0) {
                 written = true;
                 // A target set by any method but the generation counts as verified.
                 nowUnverified[i] = m == autoTargets && now > 0;
             }
-            rows[i].push_back({pupilId, field, oldValues[i], now, m});
+            rows[i].push_back({pupilId, prefix + kind.suffix, oldValues[i], now, m});
         } else if (unverified && (*unverified)[i] &&
                    ((m == manualEdit && sessionPupil && session_.isPending(kind.kind, static_cast<int>(i))) ||
                     m == autoTargets)) {
             written = true;
             const bool byUser = m != autoTargets;
             if (byUser) nowUnverified[i] = false;
-            rows[i].push_back({pupilId, field, now, now, byUser ? verified : autoTargets});
+            rows[i].push_back({pupilId, prefix + kind.suffix, now, now, byUser ? verified : autoTargets});
         }
     }
     if (slot != 0 || !written) return;

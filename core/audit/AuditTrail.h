@@ -22,6 +22,10 @@
 #include "core/base/DayNumber.h"
 #include "core/pupildata/PupilDataHandlers.h"
 
+namespace tarlo::dbf::store {
+class Schema;
+}
+
 namespace tarlo::core {
 
 class AppContext;
@@ -95,7 +99,18 @@ private:
     struct TargetKind;
     using Rows = std::array<std::vector<HistoryRow>, kAspectCount>;  // by aspect
 
-    std::vector<std::string> needFields() const;
+    // Where a year table keeps the fields every edit reads (each aspect's result and targets,
+    // the needs): found by name once, and again only when the table's fields or the lists of
+    // aspects and needs are no longer those they were found for.
+    struct AuditedFields {
+        const dbf::store::Schema *schema = nullptr;
+        std::vector<std::string> resultNames, targetPrefixes, needNames;  // as found
+        PerAspect<int> results{}, targets1{}, targets2{};                  // -1: the table lacks it
+        std::array<int, 3> needs{};
+    };
+
+    const std::vector<std::string> &needFields() const;
+    const AuditedFields &auditedFields(const TableComponent &table);
     void requireAspects() const;
     void prepareTargets(const TargetKind &kind, TableComponent &table, int slot, const Captured &old, Rows &rows,
                         Prepared &out);
@@ -110,6 +125,7 @@ private:
     TargetEditSession session_;
     std::map<const dbf::Cursor *, Captured> captured_;
     std::map<const dbf::Cursor *, Prepared> prepared_;
+    std::map<const dbf::Cursor *, AuditedFields> fields_;
 };
 
 // Opens a History or NeedsHistory component when it is closed, in the order the audit keeps.

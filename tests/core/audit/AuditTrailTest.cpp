@@ -3,6 +3,8 @@
 // current year, and nothing for a post that does not succeed.
 
 #include <filesystem>
+#include <tuple>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,32 @@ TEST_F(AuditTrailTest, ManualEditWritesOneRowPerChangedValue) {
     ASSERT_EQ(w.history(1).size(), 1u);
     EXPECT_EQ(w.history(1)[0].subject, "READ_T1");
     EXPECT_EQ(w.history(0).size(), 1u);
+}
+
+// The audit finds a year table's fields once; a table opened again, or another list of aspects,
+// must not leave it reading the fields it found before.
+TEST_F(AuditTrailTest, FieldsFoundOnceFollowTheTableAndTheAspectList) {
+    w.addYearRecord(0, 1, {{"READING", num(5)}, {"WRITING", num(4)}, {"READ_T1", num(2)}});
+    w.useMethod("AUD_ManualEdit");
+    editAndPost(0, {{"READING", num(6)}});
+    w.ctx.dmPupilData.taMinus0.close();
+    editAndPost(0, {{"READ_T1", num(3)}});
+    // Reading and writing change places in the list: each keeps its own field.
+    AspectVocabulary &aspects = w.ctx.aspects;
+    ASSERT_EQ(aspects.AspectResultFields[0], "READING");
+    std::swap(aspects.AspectResultFields[0], aspects.AspectResultFields[1]);
+    std::swap(aspects.AspectTargetPrefixes[0], aspects.AspectTargetPrefixes[1]);
+    editAndPost(0, {{"WRITING", num(5)}, {"READ_T1", num(4)}});
+
+    const auto rows = w.history(0);
+    ASSERT_EQ(rows.size(), 4u);
+    const std::vector<std::tuple<std::string, int, int>> expected = {
+        {"READING", 5, 6}, {"READ_T1", 2, 3}, {"WRITING", 4, 5}, {"READ_T1", 3, 4}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].subject, std::get<0>(expected[i])) << i;
+        EXPECT_EQ(rows[i].oldValue, std::get<1>(expected[i])) << i;
+        EXPECT_EQ(rows[i].newValue, std::get<2>(expected[i])) << i;
+    }
 }
 
 TEST_F(AuditTrailTest, NewRecordsAndUndefinedMethodWriteNothing) {
