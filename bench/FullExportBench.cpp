@@ -1,7 +1,7 @@
 // The Excel export of historic data on the 5,000-pupil LA tree of 2016 with sixteen earlier years,
 // every option on: "Pupil_Data" and one year (2 sheets) against every year (18 sheets). Seconds,
-// and the peak resident memory of the run, which the writer's constant-memory mode keeps flat as
-// the workbook grows.
+// wall and CPU time and the memory the export adds (bench::WorkMeter), which the writer's
+// constant-memory mode keeps flat as the workbook grows.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "BenchTree.h"
+#include "WorkMeter.h"
 #include "export/formats/FullExport.h"
 #include "tests/support/ScriptedUserInterface.h"
 
@@ -18,27 +19,19 @@ namespace {
 using namespace tarlo;
 namespace fs = std::filesystem;
 
-double peakResidentMb() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 void FullExportOfTheLaTree(benchmark::State &state) {
     static bench::StartedTree tree(bench::largeLaOptions(), "FullExportOfTheLaTree");
     test::ScriptedUserInterface ui;
     ui.setAutoOk(true);  // the completion box
     const std::string file = tree.dir.file("historic.xlsx");
     const int years = static_cast<int>(state.range(0));
-    double peak = 0, bytes = 0;
+    double bytes = 0;
+    bench::WorkMeter meter;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove(file);
-        resetPeakResident();
         state.ResumeTiming();
+        meter.start();
         exports::FullExport e(*tree.ctx, ui);
         e.FormCreate();
         e.FormShow();
@@ -46,14 +39,14 @@ void FullExportOfTheLaTree(benchmark::State &state) {
             e.setYearTicked(slot, true);
         e.setFileName(file);
         e.ExportClick();
+        meter.stop();
         state.PauseTiming();
-        peak = std::max(peak, peakResidentMb());
         std::error_code ec;
         bytes = static_cast<double>(fs::file_size(file, ec));
         if (ec) state.SkipWithError("no workbook was written");
         state.ResumeTiming();
     }
-    state.counters["peak_MB"] = peak;
+    meter.report(state);
     state.counters["workbook_MB"] = bytes / (1024.0 * 1024.0);
 }
 BENCHMARK(FullExportOfTheLaTree)->Arg(1)->Arg(17)->Unit(benchmark::kSecond)->Iterations(1);

@@ -1,6 +1,7 @@
 // The graphs' two heavy steps: LoadP6Data over a 5,000-pupil LA tree with five year slots and
-// expected progress (what the group progress graph waits for), and drawing the 27-series
-// percentile chart into a report page (recorded as the page model records a chart holder).
+// expected progress (what the group progress graph waits for; wall, CPU and the memory it adds), and
+// drawing the 27-series percentile chart into a report page (recorded as the page model records a
+// chart holder).
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 
 #include "BenchSupport.h"
 #include "QtBenchApp.h"
+#include "WorkMeter.h"
 #include "core/GlobalVariables.h"
 #include "core/catalogue/TableCatalogue.h"
 #include "core/conversions/LookupLoad.h"
@@ -119,14 +121,18 @@ void LoadP6DataOnAnLaTree(benchmark::State &state) {
     graphs::P6Grouping grouping;
     grouping.reportGroupField = "CLASS";
     std::size_t rows = 0;
+    bench::WorkMeter meter;
     for (auto _ : state) {
         test::ScriptedUserInterface ui;
+        meter.start();
         if (!graphs.LoadP6Data(state.range(0) ? "LL" : "READING", *tree.yearTable(0), working, grouping, ui)) {
             state.SkipWithError("LoadP6Data refused");
             return;
         }
+        meter.stop();
         rows = p6.recordCount();
     }
+    meter.report(state);
     state.counters["pupils"] = static_cast<double>(rows);
 }
 

@@ -1,6 +1,8 @@
-// The imports' shared readers at the sizes schools send: a 100,000-row pupil CSV guarded, read,
-// staged into InterimCSV.dbf and validated ("PreInterimData"); a 20 MB Common Transfer File into
-// record sets; a 100,000 x 30 workbook (.xlsx) into memory.
+// The imports' shared readers at the sizes schools send, each beside a quarter of it so that a cost
+// growing faster than the input shows: a pupil CSV of 25,000 and 100,000 rows guarded, read, staged
+// into InterimCSV.dbf and validated ("PreInterimData"); a Common Transfer File of 5 and 20 MB into
+// record sets; a workbook (.xlsx) of 25,000 and 100,000 rows by 30 columns into memory. Each prints
+// its wall and CPU time and the memory the work itself adds (bench::WorkMeter).
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,7 @@
 
 #include "BenchSupport.h"
 #include "BenchTree.h"
+#include "WorkMeter.h"
 #include "core/AppContext.h"
 #include "core/modules/TableAccess.h"
 #include "core/ui/UserInterface.h"
@@ -77,15 +80,18 @@ std::string pupilCsv(int rows) {
     return s.str();
 }
 
-void PupilCsv100kReadStagedValidated(benchmark::State &state) {
+void PupilCsvReadStagedValidated(benchmark::State &state) {
+    const int rows = static_cast<int>(state.range(0));
     SchoolTree tree;
     const std::string source = tree.dir.file("pupils.csv");
-    std::ofstream(source, std::ios::binary) << pupilCsv(100000);
+    std::ofstream(source, std::ios::binary) << pupilCsv(rows);
     core::TableComponent &staging = tree.ctx.dmImport.taInterimCSV;
     validation::ErrorList list(tree.ctx, tree.ui);
     list.setView(&tree.ui);
     validation::ValidationServices services{tree.ctx, tree.ui, list, nullptr};
+    bench::WorkMeter meter;
     for (auto _ : state) {
+        meter.start();
         core::RunFolder work(tree.dir.file("run"), "import");
         const imports::TextCopy copy = imports::copyImportTextFile(source, 64, work);
         std::ifstream in(copy.path, std::ios::binary);
@@ -98,18 +104,21 @@ void PupilCsv100kReadStagedValidated(benchmark::State &state) {
         s.password = staging.password();
         s.identityColumns = {"UPN", "FORMERUPN", "SURNAME", "FORENAME"};
         s.totalBytes = copy.bytes;
-        if (imports::stageCsvRows(reader, s) != 100000) throw std::runtime_error("rows lost");
+        if (imports::stageCsvRows(reader, s) != static_cast<std::uint32_t>(rows)) throw std::runtime_error("rows lost");
         core::OpenedTable table(staging);
         validation::TableDataSet ds(*table);
         benchmark::DoNotOptimize(validation::ValidatePupilData(services, ds, "PreInterimData"));
+        meter.stop();
     }
+    meter.report(state);
 }
 
-void Ctf20MbIntoRecordSets(benchmark::State &state) {
+void CtfIntoRecordSets(benchmark::State &state) {
+    const std::int64_t megabytes = state.range(0);
     bench::ScratchDir dir;
     std::ostringstream s;
     s << "<?xml version=\"1.0\"?><CTfile><Header><CTFversion>19.0</CTFversion></Header><CTFpupilData>";
-    for (int i = 0; s.tellp() < 20 * 1024 * 1024; ++i)
+    for (int i = 0; s.tellp() < megabytes * 1024 * 1024; ++i)
         s << "<Pupil><UPN>A" << i << "</UPN><Surname>Smith</Surname><Forename>Ann</Forename><DOB>2004-03-05</DOB>"
           << "<Gender>F</Gender><BasicDetails><NCyearActual>6</NCyearActual><Ethnicity>WBRI</Ethnicity></BasicDetails>"
           << "<SENhistory><SEN><StartDate>2009-09-01</StartDate><SENprovision>S</SENprovision><SENneeds><SENneed>"
@@ -122,33 +131,42 @@ void Ctf20MbIntoRecordSets(benchmark::State &state) {
     std::ofstream(dir.file("ctf.xml"), std::ios::binary) << s.str();
     const auto mapping =
         imports::RecordMapping::load(std::string(TARLO_SOURCE_DIR) + "/data/mappings/CtfPupilData.xtr");
+    bench::WorkMeter meter;
     for (auto _ : state) {
+        meter.start();
         auto sets = imports::XmlRecordSets::read(dir.file("ctf.xml"), 64, mapping);
         benchmark::DoNotOptimize(sets.top(0).size());
+        meter.stop();
     }
+    meter.report(state);
 }
 
-void Workbook100kBy30IntoMemory(benchmark::State &state) {
+void WorkbookBy30IntoMemory(benchmark::State &state) {
+    const auto rows = static_cast<lxw_row_t>(state.range(0));
     bench::ScratchDir dir;
     const std::string path = dir.file("big.xlsx");
     lxw_workbook_options options = {.constant_memory = LXW_TRUE, .tmpdir = nullptr, .use_zip64 = LXW_FALSE};
     lxw_workbook *book = workbook_new_opt(path.c_str(), &options);
     lxw_worksheet *sheet = workbook_add_worksheet(book, "Results");
-    for (lxw_row_t r = 0; r < 100000; ++r)
+    for (lxw_row_t r = 0; r < rows; ++r)
         for (lxw_col_t c = 0; c < 30; ++c)
             if (c % 3 == 0)
                 worksheet_write_string(sheet, r, c, ("T" + std::to_string(r % 97)).c_str(), nullptr);
             else
                 worksheet_write_number(sheet, r, c, r * 0.5 + c, nullptr);
     workbook_close(book);
+    bench::WorkMeter meter;
     for (auto _ : state) {
+        meter.start();
         const auto wb = imports::readWorkbook(path, 64);
         benchmark::DoNotOptimize(wb.sheets.at(0).rows);
+        meter.stop();
     }
+    meter.report(state);
 }
 
 }  // namespace
 
-BENCHMARK(PupilCsv100kReadStagedValidated)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Ctf20MbIntoRecordSets)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Workbook100kBy30IntoMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PupilCsvReadStagedValidated)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CtfIntoRecordSets)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WorkbookBy30IntoMemory)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);

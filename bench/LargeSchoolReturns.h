@@ -21,7 +21,8 @@ struct NoMail : exports::ReturnSubmission {
     void showReturnThanks() override {}
 };
 
-// A started school tree of 2016 with every earlier year since 2000.
+// A started school tree of 2016 with every earlier year since 2000 (5,000 pupils, or as many as
+// given for a smaller size beside it).
 struct LargeSchool {
     shell::test::Sandbox box;
     mkdemo::DemoOptions options;
@@ -31,12 +32,12 @@ struct LargeSchool {
     NoMail mail;
     bool started = false;
 
-    LargeSchool() {
+    explicit LargeSchool(int pupils = 5000) {
         options.outDir = box.at("tree");
         options.type = mkdemo::InstallType::School;
         options.year = 2016;
         options.historyYears = 16;
-        options.pupils = 5000;
+        options.pupils = pupils;
         options.users = true;
         mkdemo::writeDemoTree(options);
         std::filesystem::create_directories(box.at("app"));

@@ -1,7 +1,8 @@
-// The school pupil import from a CSV file on a School of 2,000 pupils: a refresh from every pupil of
-// the year's table in which 300 surnames changed, from the file dialog to the success message with
-// the answers given, each phase timed (read and load, UPN matching with its questions, restore point,
-// update with the import log).
+// The school pupil import from a CSV file on a School of 500 and of 2,000 pupils: a refresh from
+// every pupil of the year's table in which 15% of the surnames changed (300 of 2,000), from the file
+// dialog to the success message with the answers given, each phase timed (read and load, UPN
+// matching with its questions, restore point, update with the import log), the whole import's wall
+// and CPU time and the memory it adds (bench::WorkMeter).
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 
 #include "BenchSupport.h"
 #include "BenchTree.h"
+#include "WorkMeter.h"
 #include "core/AppContext.h"
 #include "core/maintenance/StandardBulkWriteSteps.h"
 #include "core/pupildata/AuditMethods.h"
@@ -79,16 +81,16 @@ void changeSurnames(const std::string &path, int changed) {
 
 // One run's tree, started, with the refresh file beside it.
 struct RefreshRun {
-    RefreshRun() : ctx(bench::writeTree(dir, optionsFor2000())) {
+    explicit RefreshRun(int pupils) : ctx(bench::writeTree(dir, optionsFor(pupils))) {
         options.outDir = dir.file("tree");
         startup = bench::startTree(dir, ctx, ui);
         mkdemo::writeImportFiles(options, dir.file("files"));
         ui.file = dir.file("files/pupils_refresh.csv");
-        changeSurnames(ui.file, 300);
+        changeSurnames(ui.file, pupils * 3 / 20);
         list.setView(&ui);
     }
-    mkdemo::DemoOptions &optionsFor2000() {
-        options.pupils = 2000;
+    mkdemo::DemoOptions &optionsFor(int pupils) {
+        options.pupils = pupils;
         return options;
     }
 
@@ -100,13 +102,14 @@ struct RefreshRun {
     validation::ErrorList list{ctx, ui};
 };
 
-void PupilCsvRefreshOf2000With300Changed(benchmark::State &state) {
+void PupilCsvRefreshWith15PercentChanged(benchmark::State &state) {
     double readS = 0, matchS = 0, restoreS = 0, updateS = 0;
     std::unique_ptr<RefreshRun> run;
+    bench::WorkMeter meter;
     for (auto _ : state) {
         state.PauseTiming();
         run.reset();
-        run = std::make_unique<RefreshRun>();
+        run = std::make_unique<RefreshRun>(static_cast<int>(state.range(0)));
         core::AppContext &ctx = run->ctx;
         Answering &ui = run->ui;
         Clock::time_point start, loaded, matched, restored;
@@ -131,9 +134,11 @@ void PupilCsvRefreshOf2000With300Changed(benchmark::State &state) {
         core::AuditMethodScope method(ctx.audit, core::auditMethodId(ctx.audit, "AUD_PupilsCSV"));
         state.ResumeTiming();
 
+        meter.start();
         start = Clock::now();
         if (!imports::pupils::ImportPupilData(ctx, ui, "CSVData", s)) throw std::runtime_error("the import stopped");
         const auto end = Clock::now();
+        meter.stop();
         const auto seconds = [](Clock::time_point a, Clock::time_point b) {
             return std::chrono::duration<double>(b - a).count();
         };
@@ -143,6 +148,7 @@ void PupilCsvRefreshOf2000With300Changed(benchmark::State &state) {
         updateS += seconds(restored, end);
     }
     run.reset();
+    meter.report(state);
     state.counters["read s"] = benchmark::Counter(readS, benchmark::Counter::kAvgIterations);
     state.counters["match s"] = benchmark::Counter(matchS, benchmark::Counter::kAvgIterations);
     state.counters["restore point s"] = benchmark::Counter(restoreS, benchmark::Counter::kAvgIterations);
@@ -151,4 +157,4 @@ void PupilCsvRefreshOf2000With300Changed(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(PupilCsvRefreshOf2000With300Changed)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(PupilCsvRefreshWith15PercentChanged)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);

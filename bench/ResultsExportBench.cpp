@@ -1,6 +1,7 @@
 // The AM7 results file of a school tree of 2016 with sixteen earlier years (300 pupils: some
-// 23 MB of XML as the demo fills it; 100 pupils for comparison): MB/s of file written, and the peak
-// resident memory of the run, which must not grow with the file (the writer streams).
+// 23 MB of XML as the demo fills it; 100 pupils for comparison): MB/s of file written, wall and CPU
+// time, and the memory the export adds (bench::WorkMeter), which must not grow with the file (the
+// writer streams).
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "TarloTestPaths.h"
+#include "WorkMeter.h"
 #include "core/base/DayNumber.h"
 #include "export/formats/XmlResultsExport.h"
 #include "tests/shell/StartupTestSupport.h"
@@ -18,15 +20,6 @@ namespace {
 using namespace tarlo;
 namespace fs = std::filesystem;
 
-// Peak resident set of the process since the last reset, in MB.
-double peakResidentMb() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct ResultsSchool {
     shell::test::Sandbox box;
@@ -80,15 +73,16 @@ void Am7ResultsFileOfASchool(benchmark::State &state) {
         return;
     }
     double now = core::dayNumber(2016, 6, 15, 10, 0);
-    double bytes = 0, peak = 0;
+    double bytes = 0;
+    bench::WorkMeter meter;
     for (auto _ : state) {
-        resetPeakResident();
+        meter.start();
         const std::string file = t.run(now += 2.0 / 86400);
         if (file.empty()) {
             state.SkipWithError("the export failed");
             return;
         }
-        peak = std::max(peak, peakResidentMb());
+        meter.stop();
         state.PauseTiming();
         bytes += static_cast<double>(fs::file_size(file));
         fs::remove(file);
@@ -96,7 +90,7 @@ void Am7ResultsFileOfASchool(benchmark::State &state) {
     }
     state.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
     state.counters["file MB"] = bytes / 1e6 / static_cast<double>(state.iterations());
-    state.counters["peak RSS MB"] = peak;
+    meter.report(state);
 }
 
 }  // namespace
