@@ -174,13 +174,9 @@ void OptionsDialog::selectSource(Source s) {
 }
 
 void OptionsDialog::btSelectAspectsClick() {
-    if (source_ != Source::NoExternal && refresh_.selectAspects) {
-        refresh_.selectAspects(sourceName(source_));
-        return;
-    }
-    // Without the assessment imports there is nothing to choose.
-    ui_.inform(MessageKind::Information, "Choosing the assessment aspects to import is not available in this version "
-                                         "of TARLO.");
+    // Without an external source the button is disabled: there is nothing to choose.
+    if (source_ == Source::NoExternal) return;
+    refresh_.selectAspects(sourceName(source_));
 }
 
 void OptionsDialog::editSite() {

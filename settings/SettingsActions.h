@@ -26,7 +26,7 @@ struct SettingsWindows {
     std::function<QWidget *()> parent;           // the window the dialogs open over
     std::function<core::YearView *()> yearView;  // the main window's view of the year
     std::function<void()> configureMainMenus;
-    // Without an editor its list's action keeps saying that it is not available.
+    // Every editor is given by the program; a list without one has no handler for its action.
     ListEditors editors;
     // The options dialog's aspect choice of an external source (see SettingsRefresh).
     std::function<bool(const std::string &source)> selectAspects;

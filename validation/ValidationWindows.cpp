@@ -22,12 +22,8 @@ ValidationWindows::ValidationWindows(core::AppContext &ctx, ui::UserInterface &u
 }
 
 void ValidationWindows::previewMatchReport(std::string_view fileText) {
-    if (matchReport_) {
-        matchReport_(fileText);
-        return;
-    }
-    ui_.inform(ui::MessageKind::Information,
-               "The report \"MatchPupilsToScoreReport\" is not available in this version of TARLO.");
+    // Given by the assessment imports when the program is put together.
+    matchReport_(fileText);
 }
 
 bool ValidationWindows::confirmMatches(MatchUpnConfirmation &dialog) {

@@ -13,7 +13,8 @@
 //     }
 //
 // The frame, lock and method come from the action's declaration (StandardActions.cpp), never
-// from the handler. An action without a handler tells the user it is not available.
+// from the handler. Every action of the window has a handler once the program is put together;
+// running one without is a fault of the wiring (run says so with NoHandler).
 
 #include <functional>
 #include <map>

@@ -178,12 +178,4 @@ void declareStandardActions(ActionRegistry &actions) {
         add(name, frame(Frame::N));
 }
 
-std::string notAvailableText(std::string_view caption) {
-    std::string plain;
-    for (char c : caption)
-        if (c != '&') plain += c;
-    while (plain.ends_with('.')) plain.pop_back();
-    return "\"" + plain + "\" is not available in this version of TARLO.";
-}
-
 }  // namespace tarlo::actions

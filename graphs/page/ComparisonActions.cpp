@@ -168,9 +168,6 @@ std::function<bool(const SpreadParams &)> spreadOpener(core::AppContext &ctx, ui
         spread.outputPage = [&ctx, &ui](const ChartPageRequest &page, PageOutput how) {
             outputChartPage(ctx, ui, page, how, QApplication::activeModalWidget());
         };
-        spread.notAvailable = [w](const std::string &what) {
-            if (w->notAvailable) w->notAvailable(what);
-        };
         return qt::showSpreadWindow(ctx, params, std::move(spread), QApplication::activeModalWidget());
     };
 }
@@ -199,9 +196,6 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
         services.outputPage = [&ctx, &ui, parent](const ChartPageRequest &page, PageOutput how) {
             outputChartPage(ctx, ui, page, how, parent());
         };
-        services.notAvailable = [w](const std::string &what) {
-            if (w->notAvailable) w->notAvailable(what);
-        };
         // The progress analysis report over CompData.dbf as the window leaves it for the report.
         services.movementReport = [&ctx, &ui](const MovementReportInputs &in) {
             reports::MovementReportRequest request;
@@ -227,9 +221,6 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
                                                        reports::groupreport::qtScopeChooser(parent)))
             return;
         qt::GuidanceWindowServices services;
-        services.notAvailable = [w](const std::string &what) {
-            if (w->notAvailable) w->notAvailable(what);
-        };
         if (w->selectPupils) services.selectPupils = [w](const std::string &base) { w->selectPupils(base); };
         services.outputPage = [&ctx, &ui](const ChartPageRequest &page, PageOutput how) {
             outputChartPage(ctx, ui, page, how, QApplication::activeModalWidget());
@@ -276,9 +267,6 @@ void registerComparisonActions(actions::ActionRegistry &actions, core::AppContex
         qt::ValueAddedWindowServices services;
         services.outputPage = [&ctx, &ui](const ChartPageRequest &page, PageOutput how) {
             outputChartPage(ctx, ui, page, how, QApplication::activeModalWidget());
-        };
-        services.notAvailable = [w](const std::string &what) {
-            if (w->notAvailable) w->notAvailable(what);
         };
         qt::showValueAddedWindow(ctx, ui, std::move(services), parent());
     });

@@ -27,9 +27,6 @@ namespace tarlo::graphs {
 
 struct ComparisonActionWindows {
     std::function<QWidget *()> parent;
-    // What the main window says of a window this version lacks (the pupil list behind a mark, the
-    // spread of a bar, the reports).
-    std::function<void(std::string_view what)> notAvailable;
     // The pupil browser in mode "CustomFilter" over the current year, joined to the condition.
     std::function<void(const std::string &baseCondition)> selectPupils;
     // The per-pupil window as the pupil list behind a mark opens it.

@@ -1,7 +1,7 @@
 #pragma once
 // What the comparison of progress, value-added and key stage transition windows share in their
 // view: refilling an option box from the logic, the event filter of their summary marks and hint
-// boxes, and opening a mark's pupil list through the services the window was given.
+// boxes.
 
 #include <functional>
 #include <string>
@@ -13,7 +13,6 @@
 #include <QObject>
 #include <QStringList>
 
-#include "graphs/kinds/CohortOptions.h"
 #include "graphs/qt/ViewText.h"
 
 namespace tarlo::graphs::qt {
@@ -49,14 +48,5 @@ public:
 private:
     std::function<void(QObject *)> hover_, dblClick_;
 };
-
-// Opens the pupil list of a mark through the window's services (or says it is not available);
-// whether pupil data changed meanwhile.
-template <class Services>
-bool openPupilList(const Services &services, const MarkDrillDown &d) {
-    if (services.showPupilList) return services.showPupilList(d);
-    if (services.notAvailable) services.notAvailable(d.caption);
-    return false;
-}
 
 }  // namespace tarlo::graphs::qt

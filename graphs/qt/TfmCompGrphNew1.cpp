@@ -167,7 +167,7 @@ TfmCompGrphNew1::TfmCompGrphNew1(CompGrphNew1 &logic, core::AppContext &ctx, ui:
             if (hint_) hint_->release();
             if (auto d = logic_.summaryDrillDown(watched->property("summaryMark").toInt())) {
                 addPopupReports(*d);
-                afterDrillDown(openPupilList(services_, *d));
+                afterDrillDown(services_.showPupilList(*d));
             }
         });
     for (int i = 0; i < 4; ++i) {
@@ -368,15 +368,11 @@ void TfmCompGrphNew1::chartMarkDblClick(int series, int index) {
     if (hint_) hint_->release();
     MarkDrillDown d = logic_.markDrillDown(series, index);
     addPopupReports(d);
-    afterDrillDown(openPupilList(services_, d));
+    afterDrillDown(services_.showPupilList(d));
 }
 
 void TfmCompGrphNew1::barSeriesDblClick(int index) {
     if (hint_) hint_->release();
-    if (!services_.showSpread) {
-        if (services_.notAvailable) services_.notAvailable("Spread of differences");
-        return;
-    }
     logic_.BarSeriesDblClick(index, services_.showSpread);
     syncFromLogic();
 }
@@ -408,10 +404,6 @@ void TfmCompGrphNew1::addReportItems(QMenu &menu) {
 }
 
 void TfmCompGrphNew1::runReport(MovementReportChoice choice) {
-    if (!services_.movementReport) {
-        if (services_.notAvailable) services_.notAvailable("Progress analysis report");
-        return;
-    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         logic_.DisplayMovementReport(choice, services_.movementReport);
@@ -425,10 +417,7 @@ void TfmCompGrphNew1::runReport(MovementReportChoice choice) {
 
 void TfmCompGrphNew1::outputPage(PageOutput how) {
     if (!logic_.outputsEnabled()) return;
-    if (services_.outputPage)
-        services_.outputPage(logic_.comp1Page(), how);
-    else if (services_.notAvailable)
-        services_.notAvailable(how == PageOutput::Print ? "Print" : "Save");
+    services_.outputPage(logic_.comp1Page(), how);
 }
 
 // The chart's menu: the views, the reports (with the clicked bar's group's own), the outputs.

@@ -29,7 +29,7 @@ namespace tarlo::graphs::qt {
 class ChartView;
 class ChartHintWindow;
 
-// What the window opens beyond itself; an empty entry says so through `notAvailable`.
+// What the window opens beyond itself.
 struct ComparisonWindowServices {
     // The pupil list behind a mark; returns whether pupil data changed meanwhile.
     std::function<bool(const MarkDrillDown &)> showPupilList;
@@ -39,9 +39,8 @@ struct ComparisonWindowServices {
     std::function<void()> selectPupils;
     // The printable page of the graph, printed or saved.
     std::function<void(const ChartPageRequest &, PageOutput)> outputPage;
-    // The movement report's preview; empty while this version lacks it.
+    // The movement report's preview.
     MovementReportPreview movementReport;
-    std::function<void(const std::string &what)> notAvailable;
 };
 
 class TfmCompGrphNew1 : public QDialog {

@@ -51,10 +51,7 @@ TfmCompGrphNew2::TfmCompGrphNew2(CompGrphNew2 &logic, SpreadWindowServices servi
         showChart();
     });
     auto output = [this](PageOutput how) {
-        if (services_.outputPage)
-            services_.outputPage(logic_.comp2Page(), how);
-        else if (services_.notAvailable)
-            services_.notAvailable(how == PageOutput::Print ? "Print" : "Save");
+        services_.outputPage(logic_.comp2Page(), how);
     };
     connect(print, &QAction::triggered, this, [output] { output(PageOutput::Print); });
     connect(save, &QAction::triggered, this, [output] { output(PageOutput::Save); });
@@ -113,11 +110,7 @@ bool TfmCompGrphNew2::DBChart1DblClick(int band) {
     if (hint_) hint_->release();
     const SpreadDrillDown d = logic_.markDrillDown(band);
     if (d.lines.empty()) return false;
-    bool changed = false;
-    if (services_.showPupilList)
-        changed = services_.showPupilList(d);
-    else if (services_.notAvailable)
-        services_.notAvailable(d.DataWindowCaption);
+    const bool changed = services_.showPupilList(d);
     if (!logic_.drillDownClosed(changed)) return false;
     accept();
     return true;

@@ -20,7 +20,6 @@ struct SpreadWindowServices {
     // The pupil list behind a band's mark; returns whether pupil data changed meanwhile.
     std::function<bool(const SpreadDrillDown &)> showPupilList;
     std::function<void(const ChartPageRequest &, PageOutput)> outputPage;
-    std::function<void(const std::string &what)> notAvailable;
 };
 
 class TfmCompGrphNew2 : public QDialog {

@@ -42,10 +42,7 @@ TfmCompGrphNew3::TfmCompGrphNew3(CompGrphNew3 &logic, ValueAddedWindowServices s
     save->setShortcut(QKeySequence::Save);
     auto output = [this](PageOutput how) {
         if (!logic_.outputsEnabled()) return;
-        if (services_.outputPage)
-            services_.outputPage(logic_.comp3Page(), how);
-        else if (services_.notAvailable)
-            services_.notAvailable(how == PageOutput::Print ? "Print" : "Save");
+        services_.outputPage(logic_.comp3Page(), how);
     };
     connect(print, &QAction::triggered, this, [output] { output(PageOutput::Print); });
     connect(save, &QAction::triggered, this, [output] { output(PageOutput::Save); });

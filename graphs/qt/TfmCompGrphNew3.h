@@ -19,8 +19,8 @@ class ChartView;
 class ChartHintWindow;
 
 struct ValueAddedWindowServices {
+    // Required: the window's Print and Save.
     std::function<void(const ChartPageRequest &, PageOutput)> outputPage;
-    std::function<void(const std::string &what)> notAvailable;
 };
 
 class TfmCompGrphNew3 : public QDialog {

@@ -126,10 +126,7 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, core:
     // The page of the active tab's chart.
     auto output = [this](PageOutput how) {
         if (!logic_.outputsEnabled()) return;
-        if (services_.outputPage)
-            services_.outputPage(logic_.chartPage(pages_->currentIndex()), how);
-        else if (services_.notAvailable)
-            services_.notAvailable(how == PageOutput::Print ? "Print" : "Save");
+        services_.outputPage(logic_.chartPage(pages_->currentIndex()), how);
     };
     connect(print, &QAction::triggered, this, [output] { output(PageOutput::Print); });
     connect(save, &QAction::triggered, this, [output] { output(PageOutput::Save); });
@@ -355,10 +352,7 @@ TfmProgressionGuidance::TfmProgressionGuidance(ProgressionGuidance &logic, core:
     });
     connect(sbSelect_, &QPushButton::clicked, this, [this] {
         logic_.sbSelectClick([this](const std::string &base) {
-            if (services_.selectPupils)
-                services_.selectPupils(base);
-            else if (services_.notAvailable)
-                services_.notAvailable("Select pupils");
+            services_.selectPupils(base);
         });
         syncFromLogic();
     });
@@ -463,7 +457,7 @@ void TfmProgressionGuidance::chartMarkDblClick(int chart, int series, int index)
     if (hint_) hint_->release();
     MarkDrillDown d = logic_.markDrillDown(chart, series, index);
     addPopupReports(d);
-    afterDrillDown(openPupilList(services_, d));
+    afterDrillDown(services_.showPupilList(d));
 }
 
 void TfmProgressionGuidance::summaryMarkHover(int mark) {
@@ -485,7 +479,7 @@ void TfmProgressionGuidance::summaryMarkDblClick(int mark) {
     auto d = logic_.summaryDrillDown(mark);
     if (!d) return;
     addPopupReports(*d);
-    afterDrillDown(openPupilList(services_, *d));
+    afterDrillDown(services_.showPupilList(*d));
 }
 
 void TfmProgressionGuidance::helpHintHover(int chart, QWidget *box) {
@@ -499,11 +493,6 @@ void TfmProgressionGuidance::helpHintHover(int chart, QWidget *box) {
 
 void TfmProgressionGuidance::barSeriesDblClick(int chart, int index) {
     if (hint_) hint_->release();
-    const bool tarlo = chart >= ChartTarloPercentiles;
-    if ((tarlo && !services_.showSpread) || (!tarlo && !services_.showMatrix)) {
-        if (services_.notAvailable) services_.notAvailable(tarlo ? "Spread of differences" : "Transition matrix");
-        return;
-    }
     const QRect geometry = this->geometry();
     try {
         logic_.BarSeriesDblClick(
@@ -543,10 +532,6 @@ void TfmProgressionGuidance::addReportItems(QMenu &menu, bool oneGroup) {
 }
 
 void TfmProgressionGuidance::runReport(int order, bool oneGroup) {
-    if (!services_.report) {
-        if (services_.notAvailable) services_.notAvailable("Key Stage transition progress analysis report");
-        return;
-    }
     // No hourglass: the preview is modal and would show it over its pages.
     try {
         services_.report(logic_, order, oneGroup);

@@ -28,7 +28,7 @@ namespace tarlo::graphs::qt {
 class ChartView;
 class ChartHintWindow;
 
-// What the window opens beyond itself; an empty entry says so through `notAvailable`.
+// What the window opens beyond itself; the program gives every entry.
 struct GuidanceWindowServices {
     // The pupil browser's custom selection over the base condition.
     std::function<void(const std::string &baseCondition)> selectPupils;
@@ -43,7 +43,6 @@ struct GuidanceWindowServices {
     std::function<void(ProgressionGuidance &, int order, bool oneGroup)> report;
     // The printable page of the active tab's chart, printed or saved.
     std::function<void(const ChartPageRequest &, PageOutput)> outputPage;
-    std::function<void(const std::string &what)> notAvailable;
 };
 
 class TfmProgressionGuidance : public QDialog {

@@ -112,14 +112,7 @@ void AdditionalData::deleteRow(AdditionalList list) {
 }
 
 void AdditionalData::output(AdditionalList list, ReportOutput kind) {
-    if (services_.output) {
-        services_.output(list, kind);
-        return;
-    }
-    ui_.inform(ui::MessageKind::Information, list == AdditionalList::Notes
-                                                 ? "The notes report is not available in this version of TARLO."
-                                                 : "The qualifications report is not available in this version of "
-                                                   "TARLO.");
+    services_.output(list, kind);
 }
 
 }  // namespace tarlo::pupils

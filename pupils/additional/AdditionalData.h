@@ -47,8 +47,7 @@ struct AdditionalDataServices {
     std::function<bool(NoteEditor &)> showNoteEditor;
     std::function<bool(AddQualsEditor &)> showAddQualsEditor;
     QualTypeDialogRunner showQualTypeDialog;
-    // The notes or qualifications report printed or saved for the current pupil; without it the
-    // user is told the report is not available.
+    // The notes or qualifications report printed or saved for the current pupil (required).
     std::function<void(AdditionalList, ReportOutput)> output;
     core::DayClock clock = core::localDayNumberNow;
 };

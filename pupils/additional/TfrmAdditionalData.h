@@ -24,7 +24,7 @@ namespace tarlo::pupils {
 class TfrmAdditionalData : public QWidget, public PupilFrame {
     Q_OBJECT
 public:
-    // `output` prints or saves the notes or qualifications report (empty: not available).
+    // `output` prints or saves the notes or qualifications report (required to print or save).
     TfrmAdditionalData(core::AppContext &ctx, ui::UserInterface &ui,
                        std::function<void(AdditionalList, ReportOutput)> output = {}, QWidget *parent = nullptr);
     ~TfrmAdditionalData() override;

@@ -1,5 +1,7 @@
 #include "reports/common/PupilReportOutput.h"
 
+#include <stdexcept>
+
 #include "core/dbf/cursor/Cursor.h"
 #include "core/ui/UserInterface.h"
 #include "reports/dispatch/ReportDispatcher.h"
@@ -49,11 +51,8 @@ private:
 PupilOutputResult runPupilOutput(PupilOutputAction action, const PupilOutput &output, const std::string &forename,
                                  const std::string &surname, PupilOutputServices &services) {
     PupilOutputResult result;
-    if (!output.makeForm) {
-        services.ui.inform(ui::MessageKind::Information, reportNotAvailableText(output.reportName));
-        result.outcome = PupilOutputOutcome::NotAvailable;
-        return result;
-    }
+    // Every member of the family has its form: one without is a fault of the program, not of the data.
+    if (!output.makeForm) throw std::logic_error("The report \"" + output.reportName + "\" has no form");
     TablesHeld held(services);
     std::unique_ptr<PupilReportForm> form = output.makeForm();
     if (!form) {

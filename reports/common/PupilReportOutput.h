@@ -56,12 +56,12 @@ enum class PupilOutputAction { Print, Save };
 
 // One member of the family.
 struct PupilOutput {
-    // The dispatcher's name of the report ("IndividualPupilPLevelReport"): named in the message
-    // of a form that is not available yet.
+    // The dispatcher's name of the report ("IndividualPupilPLevelReport").
     std::string reportName;
     // The proposed file name's beginning, followed by forename, a blank and surname.
     std::string fileNamePrefix;
-    // Makes the form for the pupil on screen; empty when this version has no such form.
+    // Makes the form for the pupil on screen. Required: runPupilOutput throws std::logic_error
+    // without it.
     std::function<std::unique_ptr<PupilReportForm>()> makeForm;
 };
 
@@ -75,7 +75,7 @@ struct PupilOutputServices {
     std::function<void()> releaseTables;
 };
 
-enum class PupilOutputOutcome { Done, Cancelled, Failed, NotAvailable };
+enum class PupilOutputOutcome { Done, Cancelled, Failed };
 
 struct PupilOutputResult {
     PupilOutputOutcome outcome = PupilOutputOutcome::Cancelled;

@@ -116,10 +116,11 @@ void ReportDispatcher::RunNamedReport(std::string_view reportName, std::string_v
                    "The report \"" + std::string(reportName) + "\" is not known to this version of TARLO.");
         return;
     }
-    if (!isRegistered(row->formClass)) {
-        ui_.inform(ui::MessageKind::Information, reportNotAvailableText(reportName));
-        return;
-    }
+    // Every form of the table is registered once the program is put together (a test walks
+    // them): one that is not is a fault of the program's wiring.
+    if (!isRegistered(row->formClass))
+        throw std::logic_error("The report form " + std::string(row->formClass) + " of \"" + std::string(reportName) +
+                               "\" is not registered");
 
     const ReportRequest call{std::string(reportName), std::string(parameter), std::string(action), row->formClass,
                              row->row};

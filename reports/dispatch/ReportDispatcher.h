@@ -5,8 +5,8 @@
 // previews or prints it and frees it, whatever happens on the way.
 //
 // The names the system uses map to form classes in one fixed table (reportNameTable). A name
-// whose form is not registered yet tells the user that the report is not available in this
-// version; a name outside the table is logged and reported.
+// whose form is not registered is a fault of the program (std::logic_error); a name outside the
+// table is logged and reported.
 //
 // Registering a report. A feature folder registers its forms from its own registration
 // function, given the dispatcher, for the request type of the form's family:
@@ -47,11 +47,6 @@ class UserInterface;
 }
 
 namespace tarlo::reports {
-
-// What the user is told when a named report's form is not in this version.
-inline std::string reportNotAvailableText(std::string_view reportName) {
-    return "The report \"" + std::string(reportName) + "\" is not available in this version of TARLO.";
-}
 
 // One row of the dispatch table.
 struct ReportNameRow {

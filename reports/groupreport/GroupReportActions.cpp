@@ -50,26 +50,6 @@ void registerGroupReportActions(actions::ActionRegistry &actions, core::AppConte
                                 w->presetReport ? w->presetReport() : std::string());
         });
     }
-
-    // The analyses over many schools: the scope step, then their windows, which this version
-    // does not have yet.
-    if (w->notAvailable) {
-        const std::pair<const char *, const char *> launchers[] = {
-            {"acCompGraphNew1", kComparisonScopeCaption},
-            {"acProgressionGuidance", kComparisonScopeCaption},
-            {"acPercentileGraph", kPercentileScopeCaption},
-            {"acCompGraphNew3", kValueAddedScopeCaption},
-        };
-        for (const auto &[name, caption] : launchers) {
-            // A window registered before these keeps its own launcher.
-            if (actions.hasHandler(name)) continue;
-            actions.setHandler(name,
-                               [&ctx, &ui, w, parent, action = std::string(name), question = std::string(caption)] {
-                                   if (!chooseAnalysisScope(ctx, ui, question, qtScopeChooser(parent))) return;
-                                   w->notAvailable(action);
-                               });
-        }
-    }
 }
 
 }  // namespace tarlo::reports::groupreport

@@ -31,9 +31,6 @@ struct GroupReportWindows {
     std::function<bool(const std::string &report)> validateForReport;
     // The pupil browser in mode "CustomFilter" over the current year, joined to the condition.
     std::function<void(const std::string &baseCondition)> selectPupils;
-    // What the main window says of an action whose window this version lacks; empty: the
-    // analysis launchers are left as they are.
-    std::function<void(std::string_view action)> notAvailable;
     // The report name the specification opens preset to (the pupil import's follow-up asks for
     // "BasicRep"); empty or absent: none.
     std::function<std::string()> presetReport;

@@ -144,18 +144,10 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
     groupReports.selectPupils = [&ctx, &ui, parent](const std::string &baseCondition) {
         pupils::selectCustomPupils(ctx, ui, baseCondition, parent ? parent() : nullptr);
     };
-    groupReports.notAvailable = [&ui](std::string_view action) {
-        const ActionDef *d = findAction(action);
-        ui.inform(ui::MessageKind::Information, actions::notAvailableText(d ? d->caption : action),
-                  d ? d->helpContext : 0);
-    };
     // The comparison window takes its launcher before the group reports give the others theirs.
     graphs::ComparisonActionWindows comparison;
     comparison.parent = parent;
     comparison.openPupil = openPupil;
-    comparison.notAvailable = [&ui](std::string_view what) {
-        ui.inform(ui::MessageKind::Information, actions::notAvailableText(what), 0);
-    };
     comparison.selectPupils = [&ctx, &ui, parent](const std::string &baseCondition) {
         pupils::selectCustomPupils(ctx, ui, baseCondition, parent ? parent() : nullptr);
     };
@@ -261,6 +253,7 @@ std::unique_ptr<actions::ActionRegistry> makeProgramActions(core::AppContext &ct
                                       parent);
     if (features.mail)
         diagnostics::registerDiagnosticsActions(*actions, ctx, ui, *features.mail, features.terminate, parent);
+    if (features.reportsRegistered) features.reportsRegistered(programReports->dispatcher());
     return actions;
 }
 

@@ -27,6 +27,9 @@ class QtHelpSystem;
 namespace tarlo::validation {
 class ValidationWindows;
 }
+namespace tarlo::reports {
+class ReportDispatcher;
+}
 
 namespace tarlo::shell {
 
@@ -55,6 +58,9 @@ struct FeatureServices {
     // The audit trail of the year tables, once start-up has made it (the year-data frame shows
     // the values captured for the edit and the automatic targets' verification).
     std::function<core::AuditTrail *()> auditTrail;
+    // Told of the named-report dispatcher once every feature has registered its forms (the test
+    // that walks every report name).
+    std::function<void(const reports::ReportDispatcher &)> reportsRegistered;
 };
 
 // `parent` gives the window the features' windows open over (the main window once it exists).

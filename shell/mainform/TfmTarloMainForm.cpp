@@ -19,6 +19,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 #include "core/actions/StandardActions.h"
 #include "core/AppContext.h"
 #include "core/maintenance/ScoreConversion.h"
@@ -352,12 +354,10 @@ void TfmTarloMainForm::execute(const std::string &name) {
         }
     } after{*this, a, markBusy, wasEnabled, guard && guard->refreshesMenus};
 
-    if (registry_.run(name) != actions::ActionRegistry::Outcome::NoHandler) return;
-    // Nothing happens silently: an action whose routine this version lacks says so.
-    const ActionDef *d = findAction(name);
-    ui_.inform(ui::MessageKind::Information,
-               actions::notAvailableText(a ? a->text().toStdString() : std::string(d ? d->caption : name)),
-               d ? d->helpContext : 0);
+    // Every action of the window has its routine (a test walks them all): one without is a fault
+    // of the program's wiring, reported as such rather than passed over in silence.
+    if (registry_.run(name) == actions::ActionRegistry::Outcome::NoHandler)
+        throw std::logic_error("The main window's action \"" + name + "\" has no handler");
 }
 
 void TfmTarloMainForm::showAbout() {

@@ -736,7 +736,10 @@ TEST(TfmCompGrphNew1, TitleLabelAndMarksReadWhole) {
     EXPECT_TRUE(w.chart().axis(AxisSide::Bottom).labelsVisible);
     EXPECT_EQ(w.chart().axis(AxisSide::Bottom).fixedLabels.at(0).text, "");
     EXPECT_EQ(w.chart().axis(AxisSide::Bottom).title, "All pupils");
-    qt::TfmCompGrphNew1 window(w, b.tree->ctx, b.tree->ui, {});
+    // The pupil list behind a mark, which the double-click below opens, changes nothing here.
+    qt::ComparisonWindowServices services;
+    services.showPupilList = [](const MarkDrillDown &) { return false; };
+    qt::TfmCompGrphNew1 window(w, b.tree->ctx, b.tree->ui, std::move(services));
     window.resize(1366, 768);
     window.show();
     QApplication::processEvents();

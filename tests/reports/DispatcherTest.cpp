@@ -174,9 +174,10 @@ TEST_F(Fixture, ResetClearsExactlyFive) {
     EXPECT_EQ(params.dataYear, "2014");
     EXPECT_EQ(params.targetKind, "CurrentResultToThisYearTarget");
 
+    // Without the reset the parameters stay, whatever follows (here: a form this dispatcher lacks).
     FakeParameters untouched;
     ReportDispatcher other(ui, untouched, services);
-    other.RunNamedReport("CategoryChangeReport", "", false, false, "Preview");
+    EXPECT_THROW(other.RunNamedReport("CategoryChangeReport", "", false, false, "Preview"), std::logic_error);
     EXPECT_EQ(untouched.filterText, "for selected pupils");
 }
 
@@ -293,12 +294,12 @@ TEST_F(Fixture, ARegistrationMustMatchItsFormsFamily) {
 
 TEST_F(Fixture, UnbuiltAndUnknownNamesAreReported) {
     add<BasicReportRequest>("TfmBasicRep", &basics);
-    // A name whose form is not built yet runs nothing and is told once.
-    dispatcher.RunNamedReport("SummaryGraph", "LL", false, false, "Preview");
-    ASSERT_EQ(ui.messages().size(), 1u);
+    // A name whose form is not registered is a fault of the program: nothing runs.
+    EXPECT_THROW(dispatcher.RunNamedReport("SummaryGraph", "LL", false, false, "Preview"), std::logic_error);
+    EXPECT_TRUE(ui.messages().empty());
     EXPECT_TRUE(runs.empty());
     dispatcher.RunNamedReport("NoSuchReport", "", false, false, "Preview");
-    ASSERT_EQ(ui.messages().size(), 2u);
+    ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.lastMessage().kind, ui::MessageKind::Error);
     ASSERT_EQ(services.logLines.size(), 1u);
     EXPECT_NE(services.logLines[0].find("NoSuchReport"), std::string::npos);

@@ -70,15 +70,14 @@ TEST(PupilReportOutput, AFormThatFailsStillPutsTheTablesBack) {
     EXPECT_EQ(f.calls, (std::vector<std::string>{"hold", "make", "release"}));
 }
 
-TEST(PupilReportOutput, AMissingFormIsNotAvailableAndTouchesNothing) {
+TEST(PupilReportOutput, AMemberWithoutItsFormIsAProgrammingErrorThatTouchesNothing) {
     for (auto action : {PupilOutputAction::Print, PupilOutputAction::Save}) {
         Family f;
         PupilOutput o;
-        o.reportName = "IndividualPupilPLevelGraph";  // no printed form yet
+        o.reportName = "IndividualPupilPLevelGraph";
         o.fileNamePrefix = kPrefixCurrentDataGraph;
-        const auto r = runPupilOutput(action, o, "Amy", "Brown", f.services);
-        EXPECT_EQ(r.outcome, PupilOutputOutcome::NotAvailable);
-        EXPECT_EQ(f.ui.messages().size(), 1u);
+        EXPECT_THROW(runPupilOutput(action, o, "Amy", "Brown", f.services), std::logic_error);
+        EXPECT_TRUE(f.ui.messages().empty());
         EXPECT_TRUE(f.calls.empty());
         EXPECT_TRUE(f.printing.printed.empty());
     }

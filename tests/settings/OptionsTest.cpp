@@ -105,10 +105,12 @@ TEST(Options, TheAspectButtonFollowsTheSource) {
             EXPECT_EQ(d.aspectsCaption(), "Select assessment aspects for which to import results" + suffix);
             EXPECT_EQ(d.aspectsEnabled(), source != Source::NoExternal);
         }
-        // Without the assessment imports' aspect dialogs the button changes nothing.
+        // Without an external source (the button disabled) nothing is chosen and nothing asked.
         const auto before = shell::test::snapshot(school.data("Data"));
+        d.selectSource(Source::NoExternal);
         d.btSelectAspectsClick();
         EXPECT_EQ(shell::test::snapshot(school.data("Data")), before);
+        EXPECT_TRUE(ui.messages().empty());
         return false;
     });
     // With them, the chosen source's dialog opens.

@@ -432,7 +432,7 @@ TEST(ActionRegistry, OutcomesOfTheWaysAnActionCanEnd) {
     StandardRegistry registry(ctx, ui);
     ActionRegistry &actions = registry.actions;
 
-    // No handler: nothing runs, so the window can say the action is not available.
+    // No handler: nothing runs, and the window treats it as a fault of its wiring.
     EXPECT_EQ(actions.run("acPack"), ActionRegistry::Outcome::NoHandler);
     EXPECT_EQ(actions.run("acNoSuchAction"), ActionRegistry::Outcome::NoHandler);
     EXPECT_TRUE(registry.log.calls.empty());

@@ -189,8 +189,6 @@ TEST(MainActions, MenusAndToolBarNameDeclaredActionsOnce) {
     for (const auto &[name, state] : configureMenus(inputs(Inst::SchoolMain, "Administrator", 0)).actions)
         EXPECT_TRUE(findAction(name) || name == "acExportAnonForLaUser") << name;
     ASSERT_EQ(mainMenus().size(), 8u);
-    EXPECT_EQ(actions::notAvailableText("TARLO configuration options..."),
-              "\"TARLO configuration options\" is not available in this version of TARLO.");
 }
 
 // ---- over real trees

@@ -23,6 +23,7 @@
 #include "shell/mainform/TfmWelcome.h"
 #include "tests/shell/StartupTestSupport.h"
 #include "tests/support/QtTestKit.h"
+#include "reports/dispatch/ReportDispatcher.h"
 #include "validation/ValidationWindows.h"
 
 namespace tarlo::shell::test {
@@ -121,10 +122,10 @@ TEST(MainWindow, HandlersRegisteredByFeaturesAreReachedFromTheMenu) {
     EXPECT_TRUE(actions->hasHandler("acUsers"));
 }
 
-// Every action of the menus and the tool bar has its routine once the program and its window have
-// registered theirs: none can fall back to saying it is not available, whatever order the
-// features register in.
-TEST(MainWindow, EveryActionOfTheMenusHasItsHandler) {
+// Every action of the menus and the tool bar has its routine, and every report name its form, once
+// the program and its window have registered theirs, whatever order the features register in: an
+// action or report without one is a fault of the program (the window and the dispatcher throw).
+TEST(MainWindow, EveryActionOfTheMenusHasItsHandlerAndEveryReportItsForm) {
     offscreenApp();
     StartedSchool school;
     ASSERT_TRUE(school.started);
@@ -144,12 +145,19 @@ TEST(MainWindow, EveryActionOfTheMenusHasItsHandler) {
     features.help = &help;
     features.opener = &desktop;
     features.mail = &mail;
+    // Every report name the program can run reaches a registered form.
+    std::vector<std::string> formless;
+    features.reportsRegistered = [&formless](const reports::ReportDispatcher &reports) {
+        for (const reports::ReportNameRow &row : reports::reportNameTable())
+            if (!reports.isRegistered(row.formClass)) formless.push_back(std::string(row.name) + " " + row.formClass);
+    };
     const auto actions = makeProgramActions(ctx, ui, session, host, [] { return nullptr; }, features);
     TfmTarloMainForm window(ctx, ui, *actions, "2.6.0.0");
     std::vector<std::string> missing;
     for (const ActionDef &d : mainActions())
         if (!actions->hasHandler(d.name)) missing.emplace_back(d.name);
     EXPECT_EQ(missing, std::vector<std::string>{});
+    EXPECT_EQ(formless, std::vector<std::string>{});
 }
 
 // File | Exit ends the program though another window of its own (the help viewer, say) is still open.
@@ -214,7 +222,7 @@ TEST(MainWindow, ReindexRunsInItsFrameAndRefillsTheSchoolGroupLists) {
     EXPECT_EQ(ctx.audit.CurrentAuditMethod, core::AUD_Undefined);
 }
 
-TEST(MainWindow, ShowsTheRulesAndAnUnbuiltActionWritesNothing) {
+TEST(MainWindow, ShowsTheRulesAndAnActionWithoutItsHandlerIsAFaultThatWritesNothing) {
     offscreenApp();
     StartedSchool school;
     ASSERT_TRUE(school.started);
@@ -247,9 +255,12 @@ TEST(MainWindow, ShowsTheRulesAndAnUnbuiltActionWritesNothing) {
     EXPECT_TRUE(window.toolBarContainer()->isVisible());
     EXPECT_FALSE(window.statusLabel()->isVisible());
 
-    // An action whose feature is not built yet changes nothing.
+    // Without the validation windows the assessment imports have no handler here: choosing one is a
+    // fault of the program's wiring, reported as such, that changes nothing and says nothing.
     const auto before = shell::test::snapshot(school.box.at("tree") + "/Data/PPD");
-    window.action("acImportXls")->trigger();
+    const std::size_t said = ui.messages().size();
+    EXPECT_THROW(window.action("acImportXls")->trigger(), std::logic_error);
+    EXPECT_EQ(ui.messages().size(), said);
     EXPECT_EQ(shell::test::snapshot(school.box.at("tree") + "/Data/PPD"), before);
     window.close();
 }
