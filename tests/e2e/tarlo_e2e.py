@@ -4485,6 +4485,73 @@ def school_return_to_la(screen, args, work):
 
 
 
+def options_returns_address(screen, args, work):
+    print("== School: Options | TARLO configuration options shows where anonymised returns are e-mailed")
+    tree = os.path.join(work, "options-address")
+    make_demo(args, ["--out", tree, "--type", "school", "--users", "--pupils", "20"])
+    with open(os.path.join(tree, "TARLO.INI"), encoding="utf-8", errors="replace") as ini:
+        found = [line.split("=", 1)[1].strip() for line in ini if line.lower().startswith("data returns address=")]
+    if not found or "@" not in found[0]:
+        raise Failure(f"the demo tree's TARLO.INI names no data-returns address ({found})")
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-options"))
+    try:
+        main = log_in_on_demo_tree(screen, tarlo)
+        screen.focus(main)
+        screen.key("alt+o")
+        screen.key("Return")  # the menu's first item
+        answer(screen, tarlo, main, [], "Confirm", "options-exclusive-use")  # Yes
+        dialog, _ = screen.wait_for(tarlo.pid, "the Options window",
+                                    lambda w, n: n.strip() == "System configuration options", tarlo.process)
+        screen.settle()
+        # The address sits read-only beside the transfer folders (the picture is looked at).
+        screen.shot("options-returns-address")
+        screen.focus(dialog)
+        screen.key("Escape")
+        gone(screen, tarlo, dialog, "the Options window")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    print(f"  the Options window was shown with the data-returns address {found[0]} of TARLO.INI")
+
+
+def submit_missing_return(screen, args, work):
+    print("== School: System | Submit anonymised TARLO data for analysis, the return moved away meanwhile")
+    tree = os.path.join(work, "lareturn")
+    anon = os.path.join(tree, "Outbox", "Tarlo_Data_2011_9991234.ZIP")
+    if not os.path.exists(anon):
+        export_for_la(screen, args, work)
+    moved = anon + ".moved"
+    log_path = os.path.join(tree, "Data", "AUD", "ExportLog.dbf")
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-submit"))
+    try:
+        # The item is offered while the logged return is there; it goes before the item is chosen.
+        main = log_in_on_demo_tree(screen, tarlo)
+        os.rename(anon, moved)
+        screen.focus(main)
+        screen.key("alt+s")
+        screen.key("Up")  # the menu's last item
+        screen.shot("submit-anon-menu")
+        screen.key("Return")
+        box, _ = screen.wait_for(tarlo.pid, "the warning", lambda w, n: w != main and n in ("Warning", "Error"),
+                                 tarlo.process)
+        screen.shot("submit-anon-cannot-be-located")
+        name = screen.xdotool("getwindowname", box, check=False)
+        if name != "Warning":
+            raise Failure(f'a "{name}" box came up instead of the warning')
+        screen.focus(box)
+        screen.key("Return")
+        gone(screen, tarlo, box, "the warning")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+        if os.path.exists(moved):
+            os.rename(moved, anon)
+    sent = [r for r in table_rows(args, log_path) if r["EXPORTTYPE"].strip() == "ANON"]
+    if not sent or any(r["SENT"] in ("T", "True") for r in sent):
+        raise Failure(f"the export log's ANON row is {sent}: it must stay unsent")
+    print("  warned that the return cannot now be located; the log's ANON row stays unsent")
+
+
 def vorn_return(screen, args, work):
     print("== LA: File | Export assessment data | to the Vorn Module; Vorn: File | Import anonymised TARLO data return from LA")
     tree = os.path.join(work, "vorn-la")
@@ -4911,7 +4978,7 @@ AREAS = {
     "excel_import": [import_xlsx_results, import_am7_results],
     "pupil_transfer": [import_pupil_transfer],
     "assessment_results_import": [import_ctf_results, import_external_results],
-    "returns": [school_return_to_la, vorn_return],
+    "returns": [school_return_to_la, vorn_return, options_returns_address, submit_missing_return],
     "health_check": [health_check, guidance_document],
 }
 # Areas that run only when named.
