@@ -12,11 +12,9 @@
 #include "core/base/CursorReading.h"
 #include "core/base/FieldRecord.h"
 #include "core/base/Format.h"
-#include "core/base/RunFolder.h"
 #include "core/base/Text.h"
 #include "core/dbf/DbfError.h"
 #include "core/dbf/os/File.h"
-#include "core/maintenance/RestorePoint.h"
 #include "core/modules/CatalogueSchema.h"
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
@@ -183,13 +181,17 @@ void OpenPupilTransferImportTables(core::AppContext &ctx) {
 PupilTransferImport::PupilTransferImport(core::AppContext &ctx, ui::UserInterface &ui, PupilTransferServices services)
     : ctx_(ctx), ui_(ui), services_(std::move(services)) {}
 
+PupilTransferImport::~PupilTransferImport() = default;
+
 bool PupilTransferImport::ImportPupilTransfer() {
     // The choices belong to this run: nothing of an earlier run's dialog carries over.
     choices_ = TransferChoices{};
-    cancelled_ = false;
     skipped_ = 0;
     folder_.clear();
     archive_.clear();
+    failedFile_.clear();
+    files_.clear();
+    mergedYear_ = 0;
     return run();
 }
 
@@ -359,7 +361,6 @@ bool PupilTransferImport::compare(dbf::Cursor &transfer, bool currentYear) {
     if (services_.compare) services_.compare(dialog);
     if (choices_.ImportConfirmed) return true;
     ui_.inform(MessageKind::Information, kTransferAbortedByUser, kTransferImportHelpContext);
-    cancelled_ = true;
     return false;
 }
 
@@ -491,96 +492,127 @@ void PupilTransferImport::mergeHistoricYears(double pupilId, std::string &failed
     failedFile.clear();
 }
 
-bool PupilTransferImport::run() {
-    core::TdmPupilData &pd = ctx_.dmPupilData;
-    ui::FileChoice choice;
-    choice.title = "Select TARLO pupil data transfer file from which to import";
-    choice.defaultExtension = "zip";
-    choice.filter = "ZIP files|*.zip";
-    choice.folder = ctx_.folders.ImportFolder;
-    choice.mustExist = true;
-    const auto answer = ui_.chooseFile(choice);
-    if (!answer || answer->path.empty()) return false;
-    archive_ = answer->path;
+ImportFormat PupilTransferImport::format() {
+    ImportFormat f;
+    f.dialogTitle = "Select TARLO pupil data transfer file from which to import";
+    f.filter = "ZIP files|*.zip";
+    f.defaultExtension = "zip";
+    f.backupType = kTransferImportBackupType;
+    f.auditMethod = "AUD_ImportTransfer";
+    f.helpContext = kTransferImportHelpContext;
+    return f;
+}
 
+bool PupilTransferImport::run() {
+    ImportSteps steps;
+    steps.chooseFile = [this](const ImportFormat &f) -> std::optional<std::string> {
+        ui::FileChoice choice;
+        choice.title = f.dialogTitle;
+        choice.defaultExtension = f.defaultExtension;
+        choice.filter = f.filter;
+        choice.folder = ctx_.folders.ImportFolder;
+        choice.mustExist = true;
+        const auto answer = ui_.chooseFile(choice);
+        if (!answer || answer->path.empty()) return std::nullopt;
+        return answer->path;
+    };
+    steps.validate = [this](ImportRunState &) { return validateUnpacked(); };
+    steps.match = [this](ImportRunState &) { return matchYear(); };
+    // The comparison dialog is the last question before anything changes.
+    steps.confirm = [this](ImportRunState &) {
+        if (!mergedYear_) return true;
+        transfer_ = std::make_unique<dbf::Cursor>();
+        openTransfer(*transfer_, yearFile(mergedYear_));
+        transfer_->first();
+        return compare(*transfer_, mergedYear_ == ctx_.years.CurrentYearNum);
+    };
+    steps.bulk = services_.bulk;
+    // The restore point replaces the live tables: nothing of the import may hold them open.
+    steps.bulk.putBackRestorePoint = [this, put = services_.bulk.putBackRestorePoint](const std::string &archive) {
+        if (transfer_) transfer_->close();
+        core::CloseAllDataModules(ctx_);
+        return put && put(archive);
+    };
+    steps.write = [this](ImportRunState &) { merge(); };
+    // The file whose merge failed is named: its table is the one to look at.
+    steps.failedWriteMessage = [this](ImportRunState &, const std::string &, bool putBack) {
+        const std::string restored = putBack ? "\r\rThe data has been restored to its state before the import." : "";
+        std::string stem = failedFile_;
+        if (stem.size() > 4) stem.resize(stem.size() - 4);
+        if (stem.empty()) return kTransferTablesNotExclusive + restored;
+        return "It appears there has been a problem processing the file: " + stem +
+               ".dbf. \r\rPlease contact your support for further advice." + restored;
+    };
+    ImportRunner runner(ui_, std::move(steps), ctx_.folders.TempFolder, kMaxTransferBytes >> 20);
+    ReadingImporter importer(format(), [this](ImportRunState &run) { readArchive(run); });
+    const bool done = runner.run(importer) == ImportOutcome::Imported;
+    transfer_.reset();
+    shown_.reset();  // the progress form goes before the closing box
+    if (!done) return false;
+    std::string text =
+        "TARLO data for " + forename_ + " " + surname_ + " successfully imported from TARLO data transfer file";
+    if (skipped_ > 0)
+        text += "\r\r" + std::to_string(skipped_) +
+                (skipped_ == 1 ? " year record of the transfer file was" : " year records of the transfer file were") +
+                " not imported: TARLO holds no record of the pupil for that year.";
+    ui_.inform(MessageKind::Information, text, kTransferImportHelpContext);
+    return true;
+}
+
+void PupilTransferImport::readArchive(ImportRunState &run) {
+    core::TdmPupilData &pd = ctx_.dmPupilData;
+    archive_ = run.path;
     const std::string name = fileNameOf(archive_);
-    if (name.size() != kTransferNameLength) {
-        ui_.inform(MessageKind::Error, kTransferBadName, kTransferImportHelpContext);
-        return false;
-    }
-    if (ctx_.installation.SchemeNumber.size() != 1 || name[37] != ctx_.installation.SchemeNumber[0]) {
-        ui_.inform(MessageKind::Error, kTransferOtherScheme, kTransferImportHelpContext);
-        return false;
-    }
+    if (name.size() != kTransferNameLength) throw ImportError(kTransferBadName);
+    if (ctx_.installation.SchemeNumber.size() != 1 || name[37] != ctx_.installation.SchemeNumber[0])
+        throw ImportError(kTransferOtherScheme);
     upn_ = name.substr(8, 13);
     if (pd.taPupils.order() != "UPN") pd.taPupils.setOrder("UPN");
     if (!pd.taPupils.seek(upn_)) {
         const std::string start = "No pupil with a UPN matching the data in the TARLO data transfer file can be found "
                                   "at this school.  You cannot import TARLO data transferred from another school "
                                   "until a pupil record with the correct UPN has been created in ";
-        std::string text;
         if (ctx_.settings.MisSims)
-            text = start + "SIMS .net and pupil data in TARLO has been refreshed from SIMS .net to reflect the new "
-                           "pupil.";
-        else if (ctx_.settings.MisCtf)
-            text = start + "your school MIS and pupil data in TARLO has been refreshed by import of updated data from "
-                           "your school MIS.";
-        else
-            text = start + "TARLO.";
-        ui_.inform(MessageKind::Error, text, kTransferImportHelpContext);
-        return false;
+            throw ImportError(start +
+                              "SIMS .net and pupil data in TARLO has been refreshed from SIMS .net to reflect the new "
+                              "pupil.");
+        if (ctx_.settings.MisCtf)
+            throw ImportError(start +
+                              "your school MIS and pupil data in TARLO has been refreshed by import of updated data "
+                              "from your school MIS.");
+        throw ImportError(start + "TARLO.");
     }
-    const double pupilId = pd.taPupils.field("PUPIL_ID").asNumber();
-    const std::string forename = core::trimmedText(pd.taPupils, "FORENAME");
-    const std::string surname = core::trimmedText(pd.taPupils, "SURNAME");
+    pupilId_ = pd.taPupils.field("PUPIL_ID").asNumber();
+    forename_ = core::trimmedText(pd.taPupils, "FORENAME");
+    surname_ = core::trimmedText(pd.taPupils, "SURNAME");
+    // The run's private folder, removed with the run on every way out.
+    folder_ = run.work().path();
+    if (!unpack(upn_)) throw ImportCancelled();  // it said why
+}
 
-    std::unique_ptr<core::RunFolder> folder;
-    try {
-        folder = std::make_unique<core::RunFolder>(ctx_.folders.TempFolder, "PupilImport");
-    } catch (const std::exception &e) {
-        ui_.inform(MessageKind::Error, e.what(), kTransferImportHelpContext);
-        return false;
-    }
-    folder_ = folder->path();
-    // The folder goes on every way out; a folder that stays is told.
-    struct RemoveFolder {
-        ui::UserInterface &ui;
-        std::unique_ptr<core::RunFolder> &folder;
-        ~RemoveFolder() {
-            const std::string path = folder->path();
-            std::error_code ec;
-            fs::remove_all(path, ec);
-            if (fs::exists(path, ec))
-                ui.inform(MessageKind::Error, "The temporary directory: " + path + " could not be removed.");
-            folder.reset();
-        }
-    } remove{ui_, folder};
+bool PupilTransferImport::validateUnpacked() {
+    shown_ = std::make_unique<ui::ProgressScope>(ui_.progress(), ui::ProgressShow{.caption = "Validating TARLO data transfer file",
+                                                    .status = "Validating TARLO data",
+                                                    .barVisible = true});
+    files_.clear();
+    for (const auto &e : fs::directory_iterator(folder_)) files_.push_back(e.path().string());
+    std::sort(files_.begin(), files_.end());
+    if (ValidateTransferFiles(files_)) return true;
+    ui_.inform(MessageKind::Error,
+               "The import file " + archive_ +
+                   " has failed validation.\r\rPlease contact your support for further "
+                   "advice.",
+               kTransferImportHelpContext);
+    return false;
+}
 
-    if (!unpack(upn_)) return false;
-
+bool PupilTransferImport::matchYear() {
     ui::Progress &progress = ui_.progress();
-    std::optional<ui::ProgressScope> shown;
-    shown.emplace(progress, ui::ProgressShow{.caption = "Validating TARLO data transfer file",
-                                             .status = "Validating TARLO data",
-                                             .barVisible = true});
-    std::vector<std::string> files;
-    for (const auto &e : fs::directory_iterator(folder_)) files.push_back(e.path().string());
-    std::sort(files.begin(), files.end());
-    if (!ValidateTransferFiles(files)) {
-        ui_.inform(MessageKind::Error,
-                   "The import file " + archive_ +
-                       " has failed validation.\r\rPlease contact your support for further "
-                       "advice.",
-                   kTransferImportHelpContext);
-        return false;
-    }
-
     progress.SetProgressCaption("Importing TARLO data transfer file");
     progress.setStatus("Importing TARLO data");
     progress.SetProgressPosition(0);
-    steps_ = static_cast<int>(files.size());
+    steps_ = static_cast<int>(files_.size());
     done_ = 0;
-
     // The current year when the archive holds its record, else last year's as this year's.
     const int effective = ctx_.years.CurrentYearNum;
     const auto holdsRecord = [this](const std::string &path) {
@@ -589,71 +621,38 @@ bool PupilTransferImport::run() {
         openTransfer(c, path);
         return c.first() && !c.eof();
     };
-    int mergedYear = 0;
+    mergedYear_ = 0;
     if (holdsRecord(yearFile(effective)))
-        mergedYear = effective;
+        mergedYear_ = effective;
     else if (holdsRecord(yearFile(effective - 1))) {
-        mergedYear = effective - 1;
+        mergedYear_ = effective - 1;
         ++steps_;
     }
-    dbf::Cursor transfer;
-    if (mergedYear) {
-        if (!findLocalRecord(pupilId)) return false;
-        openTransfer(transfer, yearFile(mergedYear));
-        transfer.first();
-        if (!compare(transfer, mergedYear == effective)) return false;
-    }
+    return !mergedYear_ || findLocalRecord(pupilId_);
+}
 
-    // Nothing is written before the restore point; a merge that fails part-way puts it back.
-    core::RestorePoint restorePoint(services_.bulk);
-    if (!restorePoint.takeIfPossible(kTransferImportBackupType)) return false;
-    std::string failedFile;
-    try {
-        OpenPupilTransferImportTables(ctx_);
-        if (mergedYear) {
-            failedFile = fileNameOf(yearFile(mergedYear));
-            if (!ctx_.dmPupilData.taMinus0.seek(core::pupilKey(pupilId))) {
-                ui_.inform(MessageKind::Error, kTransferNoLocalRecord, kTransferImportHelpContext);
-                return false;
-            }
-            if (mergedYear == effective) {
-                mergeCurrentYear(transfer, failedFile);
-                transfer.close();
-                // Merged: the historic years do not take it again.
-                fs::remove(yearFile(mergedYear));
-            } else {
-                mergePreviousYear(transfer, failedFile);
-                transfer.close();
-            }
-            progress.SetProgressPosition(std::min(100, ++done_ * 100 / std::max(1, steps_)));
+void PupilTransferImport::merge() {
+    failedFile_.clear();
+    OpenPupilTransferImportTables(ctx_);
+    if (mergedYear_) {
+        failedFile_ = fileNameOf(yearFile(mergedYear_));
+        if (!ctx_.dmPupilData.taMinus0.seek(core::pupilKey(pupilId_))) {
+            ui_.inform(MessageKind::Error, kTransferNoLocalRecord, kTransferImportHelpContext);
+            throw ImportCancelled();  // nothing written
         }
-        mergeHistoricYears(pupilId, failedFile);
-    } catch (const std::exception &e) {
-        transfer.close();
-        core::CloseAllDataModules(ctx_);
-        const bool putBack = restorePoint.putBack();
-        const std::string restored = putBack ? "\r\rThe data has been restored to its state before the import." : "";
-        std::string stem = failedFile;
-        if (stem.size() > 4) stem.resize(stem.size() - 4);
-        if (stem.empty())
-            ui_.inform(MessageKind::Error, kTransferTablesNotExclusive + restored, kTransferImportHelpContext);
-        else
-            ui_.inform(MessageKind::Error,
-                       "It appears there has been a problem processing the file: " + stem +
-                           ".dbf. \r\rPlease contact your support for further advice." + restored,
-                       kTransferImportHelpContext);
-        return false;
+        if (mergedYear_ == ctx_.years.CurrentYearNum) {
+            mergeCurrentYear(*transfer_, failedFile_);
+            transfer_->close();
+            // Merged: the historic years do not take it again.
+            fs::remove(yearFile(mergedYear_));
+        } else {
+            mergePreviousYear(*transfer_, failedFile_);
+            transfer_->close();
+        }
+        ui_.progress().SetProgressPosition(std::min(100, ++done_ * 100 / std::max(1, steps_)));
     }
-    progress.SetProgressPosition(100);
-    std::string done =
-        "TARLO data for " + forename + " " + surname + " successfully imported from TARLO data transfer file";
-    if (skipped_ > 0)
-        done += "\r\r" + std::to_string(skipped_) +
-                (skipped_ == 1 ? " year record of the transfer file was" : " year records of the transfer file were") +
-                " not imported: TARLO holds no record of the pupil for that year.";
-    shown.reset();  // the progress form goes before the closing box
-    ui_.inform(MessageKind::Information, done, kTransferImportHelpContext);
-    return true;
+    mergeHistoricYears(pupilId_, failedFile_);
+    ui_.progress().SetProgressPosition(100);
 }
 
 }  // namespace tarlo::imports::pupils

@@ -6,13 +6,16 @@
 // A run: the archive chosen; its name, scheme and pupil checked; its comment and every entry
 // checked (plain files named "<UPN>_<yyyy>.dbf" or "<UPN>_Notes.dbf" for the name's UPN, each
 // once, AES-encrypted, every one read to its end with its CRC) before anything is unpacked; the
-// entries unpacked into a private folder of the working folder; every file validated (layout,
-// at most one record a year file, the codes of each record); the comparison dialog; a restore
-// point; the current-year (or previous-year) merge, then every historic year and, when chosen,
-// the notes. A merge that fails part-way puts the restore point back. The private folder is
-// removed on every way out.
+// entries unpacked into the run's private folder of the working folder; every file validated
+// (layout, at most one record a year file, the codes of each record); the comparison dialog; a
+// restore point; the current-year (or previous-year) merge, then every historic year and, when
+// chosen, the notes. It runs on the import runner (the reading is the unpacking, the comparison
+// the confirmation, the merges the write): a merge that fails part-way puts the restore point
+// back, with a message naming the file being merged. The private folder is removed on every way
+// out. No import log row is written.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +23,7 @@
 
 #include "core/archive/Archiver.h"
 #include "core/maintenance/BulkWriteSteps.h"
+#include "import/common/ImportRunner.h"
 #include "import/pupils/TransferImportPupilDlg.h"
 
 namespace tarlo::core {
@@ -31,6 +35,7 @@ class Cursor;
 }
 namespace tarlo::ui {
 class UserInterface;
+class ProgressScope;
 }
 
 namespace tarlo::imports::pupils {
@@ -91,6 +96,7 @@ struct PupilTransferServices {
 class PupilTransferImport {
 public:
     PupilTransferImport(core::AppContext &ctx, ui::UserInterface &ui, PupilTransferServices services);
+    ~PupilTransferImport();
 
     // The whole run, every outcome reported. True when the transfer was merged.
     bool ImportPupilTransfer();
@@ -107,7 +113,14 @@ public:
     const std::string &extractionFolder() const { return folder_; }
 
 private:
+    static ImportFormat format();
     bool run();
+    // The runner's steps: the archive's name, pupil and entries checked and unpacked; the files
+    // validated; the year merged into this year's record found; the merges.
+    void readArchive(ImportRunState &run);
+    bool validateUnpacked();
+    bool matchYear();
+    void merge();
     bool unpack(const std::string &upn);
     bool findLocalRecord(double pupilId);
     bool compare(dbf::Cursor &transfer, bool currentYear);
@@ -124,8 +137,14 @@ private:
     std::string archive_;
     std::string upn_;
     std::string folder_;
+    std::vector<std::string> files_;  // the unpacked files, in name order
+    double pupilId_ = 0;
+    std::string forename_, surname_;
+    int mergedYear_ = 0;      // the year merged into this year's record; 0 when none
+    std::unique_ptr<dbf::Cursor> transfer_;  // its file, from the comparison to the merge
+    std::string failedFile_;  // the file being merged
+    std::unique_ptr<ui::ProgressScope> shown_;
     int skipped_ = 0;
-    bool cancelled_ = false;
     int steps_ = 1, done_ = 0;
 };
 

@@ -2147,7 +2147,7 @@ def import_pupil_transfer(screen, args, work):
     made = set(os.listdir(os.path.join(tree, "Backups"))) - backups_before
     if len(made) != 1 or "PupilTransferImport" not in next(iter(made)):
         raise Failure(f"the Backups folder gained {sorted(made)}")
-    left = [d for d, _, _ in os.walk(home) if os.path.basename(d).startswith("PupilImport")]
+    left = [d for d, _, _ in os.walk(home) if os.path.basename(d).startswith("import-")]
     if left:
         raise Failure(f"the extraction folder {left} was left behind")
     print(f"  {upn}: 2011 results as sent ({len(differing)} differed), 2010 merged, {len(added)} notes added, {skipped} year records "

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -475,7 +476,7 @@ protected:
     // The working folder holds no extraction folder.
     bool extractionGone() const {
         for (const std::string &f : exports::test::filesIn(t.ctx.folders.TempFolder))
-            if (f.rfind("PupilImport", 0) == 0) return false;
+            if (f.rfind("import-", 0) == 0) return false;
         return !extractionFolder.empty() ? !fs::exists(extractionFolder) : true;
     }
     std::vector<std::string> backups() const { return exports::test::filesIn(t.data("Backups")); }
@@ -510,6 +511,7 @@ TEST_F(TransferImportTest, CurrentYearRoundTripFillsBlanksKeepsSetValuesAndMerge
     const std::size_t notesBefore = notesOf(sent().pupilId).size();
     const Row before2011 = rowOf(2011);
     const std::vector<std::string> backupsBefore = backups();
+    const auto logBefore = readTable(t.data("Data/AUD/ImportLog.dbf"), kPassword);
 
     answer = [](TransferImportPupilDlg &d) {
         d.setPupilMatch(true);
@@ -535,8 +537,9 @@ TEST_F(TransferImportTest, CurrentYearRoundTripFillsBlanksKeepsSetValuesAndMerge
     // Notes only when ticked.
     EXPECT_EQ(notesOf(sent().pupilId).size(), notesBefore);
     EXPECT_TRUE(notesOf(999999).empty());
-    // One restore point, the folder gone, one success message.
+    // One restore point, the folder gone, one success message; the transfer writes no import log row.
     EXPECT_EQ(backups().size(), backupsBefore.size() + 1);
+    EXPECT_EQ(readTable(t.data("Data/AUD/ImportLog.dbf"), kPassword), logBefore);
     EXPECT_TRUE(extractionGone());
     const auto shown = texts();
     ASSERT_FALSE(shown.empty());
@@ -867,6 +870,7 @@ TEST_F(TransferImportTest, TheGeneratorsHostileFilesAreRefused) {
 TEST_F(TransferImportTest, CancelInTheDialogEndsWithOneMessage) {
     ASSERT_TRUE(locked);
     const auto before = shell::test::snapshot(t.data("Data"));
+    const auto backupsBefore = backups();
     answer = [](TransferImportPupilDlg &d) {
         d.setPupilMatch(true);
         d.CancelClick();
@@ -874,6 +878,7 @@ TEST_F(TransferImportTest, CancelInTheDialogEndsWithOneMessage) {
     EXPECT_FALSE(import(archive()));
     EXPECT_EQ(texts(), std::vector<std::string>{kTransferAbortedByUser});
     EXPECT_TRUE(shell::test::snapshot(t.data("Data")) == before);
+    EXPECT_EQ(backups(), backupsBefore) << "declined: no restore point";
     EXPECT_TRUE(extractionGone());
 }
 
@@ -891,6 +896,7 @@ TEST_F(TransferImportTest, AMergeFailingPartWayPutsTheRestorePointBack) {
         d.setIncludeResults(true);
         d.ImportClick();
     };
+    const auto backupsBefore = backups();
     // The current year and two historic years are written; the third fails.
     int writes = 0;
     beforeWrite = [&writes](const std::string &) {
@@ -903,6 +909,14 @@ TEST_F(TransferImportTest, AMergeFailingPartWayPutsTheRestorePointBack) {
     EXPECT_EQ(shown.back().rfind("It appears there has been a problem processing the file: " + upn() + "_", 0), 0u)
         << shown.back();
     EXPECT_NE(shown.back().find("The data has been restored to its state before the import."), std::string::npos);
+    // One restore point of the import, taken before the first merge (putting it back keeps one of
+    // the state it replaced).
+    std::vector<std::string> taken;
+    for (const std::string &b : backups())
+        if (std::find(backupsBefore.begin(), backupsBefore.end(), b) == backupsBefore.end() &&
+            b.find("PupilTransferImport") != std::string::npos)
+            taken.push_back(b);
+    EXPECT_EQ(taken.size(), 1u) << ::testing::PrintToString(backups());
     EXPECT_EQ(readTable(t.year(2011), kPassword), before2011);
     EXPECT_EQ(readTable(t.year(earlier), kPassword), beforeEarlier);
     EXPECT_TRUE(extractionGone());
