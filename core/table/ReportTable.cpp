@@ -196,7 +196,7 @@ std::vector<std::string> ReportTable::keys() const {
     return k;
 }
 
-void ReportTable::beginGroup(std::string key, std::string caption) {
+void ReportTable::beginGroup(std::string key, std::string caption, std::string title) {
     const std::size_t depth = open_.size();
     if (depth >= levels.size())
         throw std::logic_error("Report table \"" + title + "\": a group at level " + std::to_string(depth + 1) +
@@ -211,6 +211,7 @@ void ReportTable::beginGroup(std::string key, std::string caption) {
     row.kind = RowKind::GroupHeader;
     row.level = int(depth) + 1;
     row.caption = caption.empty() ? key : std::move(caption);
+    row.title = std::move(title);
     row.style.bold = true;
     row.pageBreakBefore = level.newPage && !first;
     row.restartPageNumbers = level.restartPageNumbers;

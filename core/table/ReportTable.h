@@ -183,6 +183,9 @@ struct TableRow {
     std::vector<Cell> cells;
     // A group header's text across the whole width (its cells are then empty).
     std::string caption;
+    // A group header's title for the pages its group starts, where the report heads each group's
+    // pages with the group (boys and girls on pages of their own); empty: the report's title.
+    std::string title;
     // Applies to every cell without its own colours; bold when either is.
     CellStyle style;
     // The page ends before this row (unless nothing but headings is on it yet).
@@ -205,8 +208,9 @@ public:
     std::vector<GroupLevel> levels;
 
     // Opens a group inside the open ones, at the next level (there must be a GroupLevel for
-    // it); its header row shows the caption, or the key when the caption is empty.
-    void beginGroup(std::string key, std::string caption = {});
+    // it); its header row shows the caption, or the key when the caption is empty, and carries
+    // the title of the group's pages.
+    void beginGroup(std::string key, std::string caption = {}, std::string title = {});
     // Closes the innermost open group and adds its footer row when its level has one.
     void endGroup();
     // A detail row in the innermost open group.

@@ -31,31 +31,35 @@ namespace {
 // band of its own (so that a long introduction pushes it down). Returns the last band.
 Band &fillFirstPage(Band &first, const ReportHeading &heading, double w) {
     systemLine(first, "lblTitleSysName", w, heading.systemTitle);
-    // A long title wraps rather than being cut.
+    // A long title wraps rather than being cut; the lines under it are a band of their own, so
+    // that its second line pushes them down.
     Control &title = boldLine(first, "qrlblTitleTitle", {0, kTitleTop, w, 24}, 14, heading.title);
     title.wordWrap = true;
     title.autoStretch = true;
-    double bottom = kTitleTop + 24;
+    constexpr double kTitleBottom = kTitleTop + 24;
+    first.height = kTitleBottom;
+    Band &lines = first.addChild("TitleLinesBand", 0);
+    double bottom = 0;  // in the lines' band, whose top is the title's bottom
     if (!heading.scope.empty()) {
-        boldLine(first, "lblTitleScope", {0, 46, w, 16}, 10, heading.scope);
-        bottom = 62;
+        boldLine(lines, "lblTitleScope", {0, 46 - kTitleBottom, w, 16}, 10, heading.scope);
+        bottom = 62 - kTitleBottom;
     }
     if (!heading.subtitle.empty()) {
-        first.addText("lblTitleSubtitle", {0, bottom + 2, w, 15}, heading.subtitle).font.pointSize = 9;
+        lines.addText("lblTitleSubtitle", {0, bottom + 2, w, 15}, heading.subtitle).font.pointSize = 9;
         bottom += 18;
     }
     if (!heading.intro.empty()) {
         const double top = bottom + 6;
-        Control &intro = first.addText("qrmeIntro", {0, top, w, 30}, heading.intro);
+        Control &intro = lines.addText("qrmeIntro", {0, top, w, 30}, heading.intro);
         intro.wordWrap = true;
         intro.autoStretch = true;
         intro.font.pointSize = 9;
         bottom = top + 30;
     }
-    first.height = bottom + kGap;
-    if (heading.key.empty()) return first;
+    lines.height = bottom + kGap;
+    if (heading.key.empty()) return lines;
     constexpr double kKeyWidth = 260, kKeyLine = 15;
-    Band &key = first.addChild("KeyBand", 0);
+    Band &key = lines.addChild("KeyBand", 0);
     const double left = w - kKeyWidth;
     key.addShape("shpKey", {left, 2, kKeyWidth, 4 + kKeyLine * double(heading.key.size())});
     for (std::size_t i = 0; i < heading.key.size(); ++i) {
@@ -71,19 +75,31 @@ Band &fillFirstPage(Band &first, const ReportHeading &heading, double w) {
     return key;
 }
 
-void fillContinuation(Band &next, const ReportHeading &heading, double w) {
+const std::string &continuationTitleOf(const ReportHeading &h) {
+    return h.continuationTitle.empty() ? h.title : h.continuationTitle;
+}
+
+// The continuation header's lines in `next` and, under a title that may wrap, a band of its own
+// for the scope and subtitle; returns the last band.
+Band &fillContinuation(Band &next, const ReportHeading &heading, double w) {
     systemLine(next, "lblContinuationSysName", w, heading.systemTitle);
-    boldLine(next, "qrlblContinuationTitle", {0, kTitleTop, w, 22}, 12, heading.title);
-    double bottom = kTitleTop + 22;
+    Control &title = boldLine(next, "qrlblContinuationTitle", {0, kTitleTop, w, 22}, 12, continuationTitleOf(heading));
+    title.wordWrap = true;
+    title.autoStretch = true;
+    constexpr double kTitleBottom = kTitleTop + 22;
+    next.height = kTitleBottom;
+    Band &lines = next.addChild("ContinuationLinesBand", 0);
+    double bottom = 0;
     if (!heading.scope.empty() || !heading.continuationScope.empty()) {
-        boldLine(next, "lblContinuationScope", {0, 42, w, 16}, 10, heading.continuationScope);
-        bottom = 58;
+        boldLine(lines, "lblContinuationScope", {0, 42 - kTitleBottom, w, 16}, 10, heading.continuationScope);
+        bottom = 58 - kTitleBottom;
     }
     if (!heading.subtitle.empty()) {
-        next.addText("lblContinuationSubtitle", {0, bottom, w, 15}, heading.subtitle).font.pointSize = 9;
+        lines.addText("lblContinuationSubtitle", {0, bottom, w, 15}, heading.subtitle).font.pointSize = 9;
         bottom += 16;
     }
-    next.height = bottom + 4;
+    lines.height = bottom + 4;
+    return lines;
 }
 
 }  // namespace
@@ -108,11 +124,14 @@ Band &addGroupReportHeading(Report &report, const ReportHeading &heading, std::f
     };
     Band &title = page.addChild("GroupTitleBand", 0);
     Band &last = fillFirstPage(title, heading, w);
-    title.beforePrint = [first](BandEvent &e) { e.printBand = *first; };
-    last.beforePrint = title.beforePrint;
+    for (Band *b = &title;; b = b->child()) {
+        b->beforePrint = [first](BandEvent &e) { e.printBand = *first; };
+        if (b == &last) break;
+    }
     Band &next = last.addChild("ContinuationBand", 0);
-    fillContinuation(next, heading, w);
+    Band &end = fillContinuation(next, heading, w);
     next.beforePrint = [first](BandEvent &e) { e.printBand = !*first; };
+    end.beforePrint = next.beforePrint;
     return title;
 }
 
@@ -123,7 +142,7 @@ void setReportHeading(Report &report, const ReportHeading &heading) {
     set("lblTitleSysName", heading.systemTitle);
     set("lblContinuationSysName", heading.systemTitle);
     set("qrlblTitleTitle", heading.title);
-    set("qrlblContinuationTitle", heading.title);
+    set("qrlblContinuationTitle", continuationTitleOf(heading));
     set("lblTitleScope", heading.scope);
     set("lblContinuationScope", heading.continuationScope);
     set("lblTitleSubtitle", heading.subtitle);

@@ -25,6 +25,8 @@ namespace tarlo::reports {
 struct ReportHeading {
     std::string systemTitle;  // "Tarlo 2011"
     std::string title;
+    // The continuation header's title; the title when empty.
+    std::string continuationTitle;
     // A bold line under the title ("Errors found for validation of all pupil records"); none
     // when empty. The continuation header prints continuationScope in its place.
     std::string scope;

@@ -88,6 +88,7 @@ void TableReport::build() {
             if (row.kind == RowKind::GroupHeader && row.level == 1) {
                 h.scope = row.caption;
                 h.continuationScope = row.caption + " (continued)";
+                if (!row.title.empty()) h.title = row.title;
                 break;
             }
         addGroupReportHeading(r, h, [this] { return std::exchange(groupStarts_, false); });
@@ -165,8 +166,11 @@ void TableReport::fillRow(BandEvent &e) {
     if (options_.groupHeadings && row.kind == RowKind::GroupHeader && row.level == 1) {
         // The group's caption goes into the heading of the pages it starts.
         if (row.pageBreakBefore) groupStarts_ = true;
-        if (Control *scope = report_->findControl("lblTitleScope")) scope->text = row.caption;
-        if (Control *scope = report_->findControl("lblContinuationScope")) scope->text = row.caption + " (continued)";
+        ReportHeading h = options_.heading;
+        h.scope = row.caption;
+        h.continuationScope = row.caption + " (continued)";
+        if (!row.title.empty()) h.title = row.title;
+        setReportHeading(*report_, h);
         e.printBand = false;
         return;
     }

@@ -62,8 +62,8 @@ struct TableReportOptions {
     // down when wider).
     bool fitToWidth = true;
     // Each outermost group (whose levels[0] starts new pages) opens with the first-page heading,
-    // its header row's caption as the scope line ("... (continued)" on its later pages), instead
-    // of printing that row.
+    // its header row's caption as the scope line ("... (continued)" on its later pages) and its
+    // title (when it has one) as the title of its pages, instead of printing that row.
     bool groupHeadings = false;
     // The column headings over the rows (a table of captions and values has none).
     bool columnHeadings = true;

@@ -1,8 +1,9 @@
 #pragma once
 // The pupils of the current year whose categories of need used for analysis differ from those the
-// school's information system recorded for the census, so that the school can review them. Groups
-// and pages as the basic group report: sex groups and, in page-break mode, grouping groups on
-// pages of their own, numbered from 1.
+// school's information system recorded for the census, so that the school can review them: the
+// category change table (CategoryChangeTable.h) under the report's heading and introduction, laid
+// out by the one table report. Groups and pages as the basic group report: sex groups and, in
+// page-break mode, grouping groups on pages of their own, titled for them and numbered from 1.
 
 #include <memory>
 #include <string>
@@ -13,8 +14,13 @@
 namespace tarlo::core {
 class AppContext;
 }
+namespace tarlo::table {
+class ReportTable;
+}
 
 namespace tarlo::reports {
+
+class TableReport;
 
 class TfmCategoryChangeReport {
 public:
@@ -24,23 +30,11 @@ public:
 
     explicit TfmCategoryChangeReport(core::AppContext &ctx, FooterClock clock = localFooterTime);
     ~TfmCategoryChangeReport();
-    Report &report() { return *report_; }
-
-    // IsCategoryChanged: the current year table's current record.
-    bool IsCategoryChanged() const;
+    Report &report();
+    const table::ReportTable &table() const;
 
 private:
-    std::string text(std::string_view field) const;
-    std::string groupHeading() const;
-    void NewGroupPageHeaderBeforePrint(BandEvent &e);
-    void DetailBeforePrint(BandEvent &e);
-
-    core::AppContext &ctx_;
-    std::shared_ptr<void> opened_;
-    std::unique_ptr<Report> report_;
-    bool newGroupStarted_ = true;
-    bool noRowsSinceBreak_ = true;
-    int groupPageNumber_ = 1;
+    std::unique_ptr<TableReport> form_;
 };
 
 }  // namespace tarlo::reports

@@ -3311,6 +3311,7 @@ def group_report_checks(screen, args, work):
     def full_name(r):
         return f"{r['SURNAME'].strip()}, {r['FORENAME'].strip()}"
     differ = [full_name(r) for r in rows if census_needs_differ(r)]
+    differ_rows = [r for r in rows if census_needs_differ(r)]
     agree = [full_name(r) for r in rows if not census_needs_differ(r)]
     if not differ or not agree:
         raise Failure(f"the demo tree has no pupil whose needs differ ({differ}) or agree ({agree})")
@@ -3346,6 +3347,22 @@ def group_report_checks(screen, args, work):
         listed = [n for n in agree if " ".join(n.split()) in flat]
         if missing or listed:
             raise Failure(f"the needs report leaves out {missing} and lists {listed}, whose needs agree")
+        # Its columns, and each pupil's row: the name, then the Tarlo needs and the class at the end of the line.
+        for heading in ("SEN", "PLASC", "TARLO Degree of", "NC Year", "Class", "Page 1"):
+            if heading not in text:
+                raise Failure(f"the needs report lacks the heading {heading!r}: {text[:1200]!r}")
+        lines = text.splitlines()
+        for r in differ_rows:
+            line = next((l for l in lines if full_name(r) in l), None) or \
+                next((l for l in lines if r["SURNAME"].strip() in l), "")
+            needs = [r[f].strip() for f in ("LEARN_DIFF", "OTHERNEED1", "OTHERNEED2") if r[f].strip()]
+            # The NC year stands between the needs and the class.
+            pattern = r" +".join(re.escape(w) for w in needs) + r"(?: +\S+)?"
+            if r["CLASS"].strip():
+                pattern += r" +" + re.escape(r["CLASS"].strip())
+            if not re.search(pattern + r"\s*$", line):
+                raise Failure(f"the needs report's row of {full_name(r)} does not end in {needs}, its NC year and "
+                              f"class apart: {line!r}")
         screen.focus(preview)
         screen.key("Escape")
         gone(screen, tarlo, preview, "the needs report's preview")

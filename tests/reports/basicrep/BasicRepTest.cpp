@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <sstream>
 
 #include "core/audit/AuditTrail.h"
 #include "core/base/DayNumber.h"
@@ -19,8 +20,10 @@
 #include "reports/defs/TfmCategoryChangeReport.h"
 #include "reports/document/ReportLayout.h"
 #include "reports/render/PdfExporter.h"
+#include "reports/render/XlsxExporter.h"
 #include "tests/analysis/SynTree.h"
 #include "tests/reports/PageTextFaults.h"
+#include "tests/reports/TablePdf.h"
 #include "tests/support/Command.h"
 #include "validation/ErrorReports.h"
 #include "validation/ValidationChecks.h"
@@ -552,6 +555,17 @@ TEST(BasicRep, TargetAnalysisOfLanguageAndLiteracy) {
         << headings;
 }
 
+// The category change report's rows: a pupil's cells as the table holds them (empty cells "").
+std::vector<std::vector<std::string>> detailRows(const table::ReportTable &t) {
+    std::vector<std::vector<std::string>> rows;
+    for (const table::TableRow &r : t.rows()) {
+        if (r.kind != table::RowKind::Detail) continue;
+        rows.emplace_back();
+        for (std::size_t c = 0; c < t.columns.size(); ++c) rows.back().push_back(r.cell(c).display());
+    }
+    return rows;
+}
+
 TEST(CategoryChangeReport, ListsPupilsWhoseNeedsDifferFromTheCensus) {
     FixtureB f;
     core::TableComponent &m = f.t.ctx.dmPupilData.taMinus0;
@@ -569,37 +583,153 @@ TEST(CategoryChangeReport, ListsPupilsWhoseNeedsDifferFromTheCensus) {
         for (int i = 0; i < 6; ++i) m.setField(fields[i], dbf::Value::text(n[static_cast<std::size_t>(i)]));
         m.post();
     }
+    const std::string title = "Pupils whose TARLO needs differ from categories of need recorded in your school MIS "
+                              "for pupils selected for TARLO assessment for all pupils";
     {
         TfmCategoryChangeReport form(f.t.ctx, [] { return FooterTime{2011, 6, 1, 9, 30, 0}; });
-        const auto ps = pages(form.report());
-        ASSERT_EQ(ps.size(), 1u);
-        EXPECT_FALSE(rowOf(ps, "Able, Ann", "lblFullname").empty());
-        EXPECT_EQ(cell(rowOf(ps, "Bell, Bo", "lblFullname"), "lblPlascNeed2"), "VI");
-        EXPECT_TRUE(rowOf(ps, "Cole, Cy", "lblFullname").empty());
-        EXPECT_TRUE(rowOf(ps, "Dunn, Di", "lblFullname").empty());
-        EXPECT_EQ(headerText(ps[0], "lblNewGroupReportTitle"),
-                  "Pupils whose TARLO needs differ from categories of need recorded in your school MIS for pupils "
-                  "selected for TARLO assessment for all pupils");
-        const std::string pdf = outputFolder() + "/category-change.pdf";
+        const table::ReportTable &t = form.table();
+        EXPECT_EQ(t.title, title);
+        EXPECT_TRUE(t.levels.empty()) << "no groups asked for";
+        EXPECT_EQ(detailRows(t), (std::vector<std::vector<std::string>>{
+                                     {"Able, Ann", "", "MLD", "", "", "SLD", "None", "None", "Y05", "4B"},
+                                     {"Bell, Bo", "", "MLD", "VI", "", "SLD", "VI", "None", "Y05", "4B"}}))
+            << "Cy and Di agree with their census needs";
+
+        const std::string dir = outputFolder();
+        const std::string pdf = dir + "/category-change.pdf";
+        fs::remove(pdf);
         ReportLayout layout(form.report(), RenderTarget::File);
         ASSERT_TRUE(layout.start());
         PdfExporter().write(layout, pdf, {form.report().title, {}});
         const std::string text = runCommand("pdftotext -layout '" + pdf + "' -");
+        EXPECT_EQ(rowsMissingFromPdf(t, text), std::vector<std::string>{}) << text;
         EXPECT_TRUE(std::regex_search(text, std::regex("Able, Ann +MLD +SLD +None +None +Y05 +4B"))) << text;
+        std::string flat, word;
+        for (std::istringstream words(text); words >> word;) flat += (flat.empty() ? "" : " ") + word;
+        EXPECT_NE(flat.find(title), std::string::npos) << "the title wraps whole, over the introduction";
+        EXPECT_NE(text.find("Please review this report carefully"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Cole, Cy"), std::string::npos);
+        EXPECT_NE(text.find("Page 1"), std::string::npos);
         EXPECT_NE(runCommand("pdfinfo '" + pdf + "'").find("595 x 842 pts (A4)"), std::string::npos) << "A4 portrait";
-        runCommand("pdftoppm -png -r 60 -f 1 -l 1 '" + pdf + "' '" + outputFolder() + "/category-change'");
+        runCommand("pdftoppm -png -r 60 -f 1 -l 1 '" + pdf + "' '" + dir + "/category-change'");
+
+        // The workbook holds the table's cells, one row per table row under the headings.
+        const std::string xlsx = dir + "/category-change.xlsx";
+        fs::remove(xlsx);
+        ReportLayout again(form.report(), RenderTarget::File);
+        ASSERT_TRUE(again.start());
+        XlsxExporter().write(again, xlsx, {form.report().title, {}, form.report().table.get()});
+        const std::string sheet = runCommand("unzip -p '" + xlsx + "' xl/worksheets/sheet1.xml");
+        for (const char *cell : {"A1\"[^>]*><is><t>Name<", "F1\"[^>]*><is><t>TARLO Degree of Learning Difficulty<",
+                                 "A2\"[^>]*><is><t>Able, Ann<", "C2\"[^>]*><is><t>MLD<", "I2\"[^>]*><is><t>Y05<",
+                                 "D3\"[^>]*><is><t>VI<", "J3\"[^>]*><is><t>4B<"})
+            EXPECT_TRUE(std::regex_search(sheet, std::regex(std::string("<c r=\"") + cell))) << cell << sheet;
+        EXPECT_EQ(sheet.find("<c r=\"B2\""), std::string::npos) << "no SEN status, an empty cell";
+        EXPECT_EQ(sheet.find("<row r=\"4\""), std::string::npos) << "two pupils only, no page texts";
     }
-    // Boys and girls on pages of their own: each titled for its sex; no page for Di, who agrees.
+    // Boys and girls on pages of their own: each titled for its sex and numbered from 1; no page
+    // for Di, who agrees.
     f.t.ctx.reportParams.ReportGroupBySex = true;
     f.t.ctx.reportParams.ReportPageBreakPerGroup = true;
+    m.setOrder("");
     TfmCategoryChangeReport bySex(f.t.ctx);
+    const table::ReportTable &t = bySex.table();
+    std::vector<std::string> titles, captions;
+    for (const table::TableRow &r : t.rows())
+        if (r.kind == table::RowKind::GroupHeader) {
+            titles.push_back(r.title);
+            captions.push_back(r.caption);
+        }
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_NE(titles[0].find("for girls selected for TARLO assessment "), std::string::npos) << titles[0];
+    EXPECT_NE(titles[1].find("for boys selected for TARLO assessment "), std::string::npos) << titles[1];
+    EXPECT_EQ(captions, (std::vector<std::string>{"Girls only", "Boys only"}));
     const auto ps = pages(bySex.report());
     ASSERT_EQ(ps.size(), 2u);
-    EXPECT_NE(headerText(ps[0], "lblNewGroupReportTitle").find("for girls selected for TARLO assessment "),
-              std::string::npos);
-    EXPECT_NE(headerText(ps[1], "lblNewGroupReportTitle").find("for boys selected for TARLO assessment "),
-              std::string::npos);
-    EXPECT_EQ(headerText(ps[1], "lblPage"), "Page 1");
+    EXPECT_EQ(headerText(ps[0], "qrlblTitleTitle"), titles[0]);
+    EXPECT_EQ(headerText(ps[1], "qrlblTitleTitle"), titles[1]);
+    EXPECT_EQ(headerText(ps[1], "lblTitleScope"), "Boys only");
+    EXPECT_FALSE(rowOf(ps, "Bell, Bo", "lblCell1").empty());
+    EXPECT_EQ(headerText(ps[1], "qrsysPageNo"), "Page 1");
+}
+
+// A grouping field in page-break mode puts each group on pages of its own, its heading under
+// the title, numbered from 1, with "(continued)" on its later pages; without page breaks the
+// groups are header rows, and selected and unselected pupils stand apart.
+TEST(CategoryChangeReport, GroupsOnPagesOfTheirOwnOrAsHeaderRows) {
+    // 60 pupils of 4A and 60 of 4B, all with needs that differ from their census needs; the last
+    // five of 4B are not selected.
+    std::vector<SynPupil> ps;
+    for (int i = 0; i < 120; ++i) {
+        SynPupil p;
+        p.surname = "Pupil" + std::to_string(100 + i);
+        p.forename = "Zofia Łucja";
+        p.cls = i < 60 ? "4A" : "4B";
+        p.sex = i % 2 ? "M" : "F";
+        p.yearGroup = 5;
+        ps.push_back(p);
+    }
+    FixtureB f(ps, "SCHNAMEPUP");
+    core::TableComponent &m = f.t.ctx.dmPupilData.taMinus0;
+    m.setOrder("");
+    for (bool on = m.first(); on && !m.eof(); on = m.next()) {
+        m.edit();
+        m.setField("PLASCNEED1", dbf::Value::text("MLD"));
+        m.setField("LEARN_DIFF", dbf::Value::text("SLD"));
+        if (m.field("PUPIL_ID").asNumber() > 115) m.setField("SELECTED", dbf::Value::logical(false));
+        m.post();
+    }
+    core::ReportParameters &p = f.t.ctx.reportParams;
+    p.ReportGroupField = "CLASS";
+    p.ReportPageBreakPerGroup = true;
+    {
+        TfmCategoryChangeReport form(f.t.ctx);
+        const table::ReportTable &t = form.table();
+        ASSERT_EQ(t.levels.size(), 1u);
+        EXPECT_TRUE(t.levels[0].newPage && t.levels[0].restartPageNumbers);
+        EXPECT_EQ(t.detailCount(), 120u);
+        const auto pages_ = pages(form.report());
+        std::vector<std::pair<std::string, std::string>> seen;  // scope line, page number
+        for (const Page &pg : pages_) {
+            std::string scope = headerText(pg, "lblTitleScope");
+            if (scope.empty()) scope = headerText(pg, "lblContinuationScope");
+            seen.push_back({scope, headerText(pg, "qrsysPageNo")});
+        }
+        ASSERT_GE(seen.size(), 4u) << "60 pupils fill more than a page";
+        EXPECT_EQ(seen.front().second, "Page 1");
+        EXPECT_NE(seen.front().first.find("4A"), std::string::npos) << seen.front().first;
+        EXPECT_NE(seen[1].first.find("(continued)"), std::string::npos) << seen[1].first;
+        int firstPages = 0;
+        for (const auto &[scope, page] : seen) firstPages += page == "Page 1";
+        EXPECT_EQ(firstPages, 2) << "one page 1 per class";
+        EXPECT_NE(seen.back().first.find("4B"), std::string::npos) << seen.back().first;
+        EXPECT_EQ(seen.back().first.find("4A"), std::string::npos) << seen.back().first;
+
+        const std::string dir = outputFolder();
+        const std::string pdf = dir + "/category-change-classes.pdf";
+        fs::remove(pdf);
+        ReportLayout layout(form.report(), RenderTarget::File);
+        ASSERT_TRUE(layout.start());
+        PdfExporter().write(layout, pdf, {form.report().title, {}});
+        const std::string text = runCommand("pdftotext -layout '" + pdf + "' -");
+        EXPECT_EQ(rowsMissingFromPdf(t, text), std::vector<std::string>{}) << text;
+        runCommand("pdftoppm -png -r 60 -f 1 -l 2 '" + pdf + "' '" + dir + "/category-change-classes'");
+    }
+    // Header rows for the classes, and the unselected pupils apart, when the report includes them.
+    p.ReportPageBreakPerGroup = false;
+    p.ReportIncludesUnselected = true;
+    TfmCategoryChangeReport form(f.t.ctx);
+    const table::ReportTable &t = form.table();
+    std::vector<std::string> headers;
+    for (const table::TableRow &r : t.rows())
+        if (r.kind == table::RowKind::GroupHeader) headers.push_back(std::to_string(r.level) + " " + r.caption);
+    ASSERT_EQ(headers.size(), 5u);
+    EXPECT_EQ(headers[1], "2 Pupils selected for TARLO assessment");
+    EXPECT_EQ(headers[4], "2 Pupils not selected for TARLO assessment");
+    EXPECT_NE(headers[0].find("4A"), std::string::npos) << headers[0];
+    EXPECT_NE(headers[2].find("4B"), std::string::npos) << headers[2];
+    EXPECT_EQ(t.title, "Pupils whose TARLO needs differ from categories of need recorded in your school MIS "
+                       "for all pupils");
 }
 
 TEST(BasicRep, AYearTableTheCallerLeftClosedIsOpenedForTheReportOnly) {
