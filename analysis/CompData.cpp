@@ -32,7 +32,6 @@ namespace CompData = fields::CompData;
 constexpr const char *kProgressCaption = "Comparison of progress vs expectations";
 constexpr std::size_t kSubjectKeyWidth = 10;
 constexpr std::size_t kGroupWidth = 20;
-constexpr std::size_t kNameWidth = 50;
 constexpr std::size_t kResultWidth = 4;
 constexpr std::size_t kPlottedSubjects = 18;
 
@@ -522,7 +521,7 @@ private:
         r.set(CompData::GROUP_KEY, core::cutUtf8(groupKey, kGroupWidth));
         r.set(CompData::RECNO, current.recno());
         r.set(CompData::SCHOOL_NUM, core::trimmedText(current, "SCHOOL_NUM"));
-        r.set(CompData::FULLNAME, core::cutUtf8(fullName(current), kNameWidth));
+        r.set(CompData::FULLNAME, core::cutCharacters(fullName(current), CompData::FULLNAME.characters));
         r.set(CompData::CLASS, core::trimmedText(current, "CLASS"));
         r.set(CompData::NC_YEAR, core::YearGroupToNcYear(lists_.NcYears, std::to_string(yearGroup)));
         r.set(CompData::LEARN_DIFF, core::trimmedText(current, "LEARN_DIFF"));

@@ -104,7 +104,8 @@ void loadPupilResults(core::AppContext &ctx, const ValueAddedRequest &r, ValueAd
         if (data.isOpen()) {
             data.append();
             data.setField("SCHOOL_NUM", dbf::Value::text(school));
-            data.setField("FULLNAME", dbf::Value::text(name));
+            // The working table's width in characters: a name in any script fits, a long one is cut.
+            data.setField("FULLNAME", dbf::Value::text(core::cutCharacters(name, 50)));
             for (const char *f : {"LEARN_DIFF", "OTHERNEED1", "OTHERNEED2"}) data.setField(f, m.field(f));
             data.setField("START_VAL", dbf::Value::number(value[0]));
             data.setField("START_TXT", dbf::Value::text(text[0]));

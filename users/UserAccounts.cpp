@@ -63,10 +63,13 @@ bool systemManagerCanLogIn(const core::AppContext &ctx, dbf::Cursor &users, doub
     return false;
 }
 
-std::string tooLongText(std::string_view label, std::string_view value, int width) {
-    if (value.size() <= static_cast<std::size_t>(width)) return {};
+std::string tooLongText(std::string_view label, std::string_view value, int characters, int bytes) {
+    if (characterCount(value) <= static_cast<std::size_t>(characters) && value.size() <= static_cast<std::size_t>(bytes))
+        return {};
+    const bool anyScript = bytes >= characters * 4;
     return "The " + std::string(label) + " you have entered is too long: TARLO can hold at most " +
-           std::to_string(width) + " characters for it, fewer when it has letters outside the English alphabet.";
+           std::to_string(characters) + " characters for it" +
+           (anyScript ? std::string(".") : std::string(", fewer when it has letters outside the English alphabet."));
 }
 
 bool locateUser(dbf::Cursor &users, std::string_view userName) {

@@ -44,9 +44,10 @@ bool systemManagerCanLogIn(const core::AppContext &ctx, dbf::Cursor &users, doub
 
 // Characters of a UTF-8 text as a person counts them.
 using core::characterCount;
-// The refusal of a value whose UTF-8 form does not fit a field of `width` bytes, naming the field
-// as the dialog labels it and its limit in characters; empty when the value fits.
-std::string tooLongText(std::string_view label, std::string_view value, int width);
+// The refusal of a value that does not fit a field of `characters` characters and `bytes` bytes of
+// UTF-8, naming the field as the dialog labels it and its limit in characters; empty when the
+// value fits. A field of four bytes a character (a name) holds its characters in any script.
+std::string tooLongText(std::string_view label, std::string_view value, int characters, int bytes);
 
 // `WarnSingleSystemManager`: warns while exactly one live System manager account is left, at most
 // once per login (the first activation's warning is not repeated after each change in the account

@@ -77,27 +77,27 @@ bool UserDlg::save() {
     const int hc = helpContext();
     // Every value is checked before anything is written, so that a refusal leaves no row behind
     // and takes no user number.
-    const auto fits = [&](const char *control, std::string_view label, const std::string &value, int width) {
-        std::string refusal = tooLongText(label, value, width);
+    const auto fits = [&](const char *control, std::string_view label, const std::string &value, const auto &field) {
+        std::string refusal = tooLongText(label, value, field.characters, field.width);
         if (refusal.empty()) return true;
         fail(control, std::move(refusal), hc);
         return false;
     };
     if (creating()) {
         if (userName.empty()) return fail("edUserName", "Every TARLO user must have a UserName", hc);
-        if (!fits("edUserName", "User Name", userName, Users::USER_NAME.width)) return false;
+        if (!fits("edUserName", "User Name", userName, Users::USER_NAME)) return false;
         if (locateUser(users_, userName))
             return fail("edUserName", "A TARLO user account with this UserName already exists", hc);
         if (forename.empty()) return fail("edForename", "Every TARLO user must have a Forename", hc);
         if (surname.empty()) return fail("edSurname", "Every TARLO user must have a Surname", hc);
-        if (!fits("edSurname", "Surname", surname, Users::SURNAME.width) ||
-            !fits("edForename", "Forename", forename, Users::FORENAME.width))
+        if (!fits("edSurname", "Surname", surname, Users::SURNAME) ||
+            !fits("edForename", "Forename", forename, Users::FORENAME))
             return false;
     }
     if (creating() || mode_ == "EditUser") {
-        if (!fits("edTelephone", "Telephone", telephone, Users::TELEPHONE.width) ||
-            !fits("edExtension", "Extension", extension, Users::EXTENSION.width) ||
-            !fits("edEmail", "E-mail address", email, Users::EMAIL.width))
+        if (!fits("edTelephone", "Telephone", telephone, Users::TELEPHONE) ||
+            !fits("edExtension", "Extension", extension, Users::EXTENSION) ||
+            !fits("edEmail", "E-mail address", email, Users::EMAIL))
             return false;
         if (role.empty()) return fail("cbRole", "Every TARLO user must be assigned to a TARLO role", hc);
     }

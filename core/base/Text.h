@@ -29,6 +29,15 @@ inline std::string trimmed(std::string_view s) {
     const auto last = s.find_last_not_of(' ');
     return std::string(s.substr(first, last - first + 1));
 }
+// At most `characters` characters of s (as characterCount counts them), never ending inside one.
+inline std::string cutCharacters(std::string_view s, std::size_t characters) {
+    std::size_t i = 0;
+    for (std::size_t n = 0; i < s.size() && n < characters; ++n) {
+        const std::size_t len = dbf::utf8CharLength(s, i);
+        i += len == 0 ? 1 : len;
+    }
+    return std::string(s.substr(0, i));
+}
 // Blanks added on the left (right-aligned) or right (left-aligned) up to `width` bytes; a
 // longer text is returned unchanged.
 std::string padLeft(std::string_view s, std::size_t width);

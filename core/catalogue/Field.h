@@ -15,8 +15,9 @@ template <class Table, dbf::FieldType Type>
 struct Field {
     std::string_view name;
     int index = 0;  // position in the table's declaration, which is the order of a file made from it
-    int width = 0;
+    int width = 0;     // bytes
     int decimals = 0;
+    int characters = 0;  // the most characters a value may have (names: width / 4)
 
     static constexpr dbf::FieldType type = Type;
     using table = Table;

@@ -57,7 +57,8 @@ bool sameLayout(const TableDecl &a, const TableDecl &b) {
     if (a.fileName != b.fileName || a.fields.size() != b.fields.size()) return false;
     for (std::size_t i = 0; i < a.fields.size(); ++i)
         if (a.fields[i].name != b.fields[i].name || a.fields[i].type != b.fields[i].type ||
-            a.fields[i].width != b.fields[i].width || a.fields[i].decimals != b.fields[i].decimals)
+            a.fields[i].width != b.fields[i].width || a.fields[i].decimals != b.fields[i].decimals ||
+            a.fields[i].characters != b.fields[i].characters)
             return false;
     return true;
 }
@@ -107,7 +108,7 @@ int main(int argc, char **argv) {
                 return 1;
             }
             out << "inline constexpr core::Field<Table, dbf::FieldType::" << typeName(f.type) << "> " << f.name << "{\""
-                << f.name << "\", " << index++ << ", " << f.width << ", " << f.decimals << "};\n";
+                << f.name << "\", " << index++ << ", " << f.width << ", " << f.decimals << ", " << f.characterWidth() << "};\n";
         }
         out << "}  // namespace " << ns << "\n";
     }

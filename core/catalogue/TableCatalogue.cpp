@@ -26,8 +26,13 @@ using enum DataModuleId;
 //   means and deviations           F 10,4
 //   time stamps (day number)       F 18,8 (tags print STR(TIMESTAMP,18,8))
 //   text without a width           C 20
+//   names and typed text           name(x, n): n characters in any script, C 4n
 
 constexpr FieldDecl text(std::string_view name, int width) { return {name, FieldType::Character, width, 0}; }
+// A name or other typed text: `characters` in any script, four bytes each at most.
+constexpr FieldDecl name(std::string_view name, int characters) {
+    return {name, FieldType::Character, kBytesPerCharacter * characters, 0, characters};
+}
 constexpr FieldDecl logical(std::string_view name) { return {name, FieldType::Logical, 1, 0}; }
 constexpr FieldDecl date(std::string_view name) { return {name, FieldType::Date, 8, 0}; }
 constexpr FieldDecl integer(std::string_view name, int width = 6) { return {name, FieldType::Numeric, width, 0}; }
@@ -223,7 +228,7 @@ constexpr TagDecl kExternalDataTags[] = {{"SOURCE", "SOURCE"}};
 // Passwords are kept as salted PBKDF2 records, and a use-once password as a hash with an expiry,
 // so PASSWORD is wider than a clear-text password and ONCE_HASH, ONCE_EXPIR are added.
 constexpr auto kUsers = list(
-    text("USER_ID", 4), text("USER_NAME", 20), text("SURNAME", 35), text("FORENAME", 35),
+    text("USER_ID", 4), text("USER_NAME", 20), name("SURNAME", 35), name("FORENAME", 35),
     text("TELEPHONE", 13), text("EXTENSION", 10), text("EMAIL", 50), text("ROLE", 15),
     text("PASSWORD", 128), logical("CHANGE_PWD"), logical("LIVE"), text("SCHOOL_NUM", 7),
     text("SYS_TYPE", 10), logical("CAN_UPDATE"), logical("SUBSCRIBED"), logical("DECLINED"),
@@ -240,14 +245,14 @@ constexpr TagDecl kUsersTags[] = {
 constexpr auto kInterim = list(
     logical("ON_ROLL"), logical("SELECTED"), text("UPN", 13), text("LEA_NUM", 3), text("SCHOOL_NUM", 7),
     text("FORMER_UPN", 13), integer("YEAR_GRP", 2), text("NC_YEAR", 3), text("KEY_STAGE", 3),
-    text("ADNO", 6), date("DOA"), date("DOL"), text("CLASS", 10), text("SURNAME", 35),
-    text("FORENAME", 35), text("SEX", 1), date("DOB"), text("CHRON_YEAR", 3), text("SEN_STATUS", 1),
+    text("ADNO", 6), date("DOA"), date("DOL"), text("CLASS", 10), name("SURNAME", 35),
+    name("FORENAME", 35), text("SEX", 1), date("DOB"), text("CHRON_YEAR", 3), text("SEN_STATUS", 1),
     logical("FSM"), text("FIRST_LANG", 4), text("ETHNICITY", 4), logical("IN_CARE"), text("POSTCODE", 8),
     text("PLASCNEED1", 4), text("PLASCNEED2", 4), text("PLASCNEED3", 4), text("LEARN_DIFF", 4),
     text("OTHERNEED1", 4), text("OTHERNEED2", 4), text("PROVISION", 20), date("ASSESSED"),
     logical("TGTS_VERFD"), logical("TO_PRINT"), text("GROUP_KEY", 255), logical("TGT1_VERFD"),
     logical("TGT2_VERFD"), pupilId("PUPIL_ID"), text("TARLO_UPN", 13), text("TARLO_FUPN", 13),
-    text("TARLO_SCHL", 7), text("TARLO_SNM", 35), text("TARLO_FNM", 35), date("TARLO_DOB"),
+    text("TARLO_SCHL", 7), name("TARLO_SNM", 35), name("TARLO_FNM", 35), date("TARLO_DOB"),
     text("TARLO_SEX", 1), logical("PROCESSED"), integer("STATUS", 2), pupilId("HQPUPIL_ID"));
 constexpr TagDecl kInterimTags[] = {
     {.name = "NAME", .expression = "UPPER(SURNAME+FORENAME+UPN)", .caseInsensitive = true},
@@ -262,7 +267,7 @@ constexpr TagDecl kInterimTags[] = {
 // only at a virtual school. Codes and dates are wider than their staged fields so that a wrong
 // value reaches the validation and its message instead of failing the bulk load.
 constexpr auto kCsvPupilColumns = list(
-    text("UPN", 20), text("FORMERUPN", 20), text("SURNAME", 35), text("FORENAME", 35), text("ADNO", 6),
+    text("UPN", 20), text("FORMERUPN", 20), name("SURNAME", 35), name("FORENAME", 35), text("ADNO", 6),
     text("GENDER", 10), text("DOB", 20), text("DOA", 20), text("DOL", 20), text("NCYEAR", 10),
     text("FSM", 10), text("INCARE", 10), text("ETHNICITY", 4), text("FIRSTLANG", 4), text("SENSTATUS", 1),
     text("CLASS", 10), text("PLASCNEED1", 4), text("PLASCNEED2", 4), text("PLASCNEED3", 4),
@@ -276,8 +281,8 @@ constexpr TagDecl kInterimCsvLaTags[] = {
     {.name = "UPN", .expression = "UPPER(UPN)", .caseInsensitive = true},
     {.name = "NAME", .expression = "UPPER(SURNAME+FORENAME+UPN)", .caseInsensitive = true}};
 
-constexpr auto kMatchColumns = list(pupilId("PUPIL_ID"), text("TARLO_UPN", 13), text("TARLO_SNM", 35),
-                                    text("TARLO_FNM", 35), date("TARLO_DOB"), text("TARLO_SEX", 1),
+constexpr auto kMatchColumns = list(pupilId("PUPIL_ID"), text("TARLO_UPN", 13), name("TARLO_SNM", 35),
+                                    name("TARLO_FNM", 35), date("TARLO_DOB"), text("TARLO_SEX", 1),
                                     logical("PROCESSED"), integer("STATUS", 2));
 constexpr TagDecl kStatusNameTag = {.name = "STATUS_NAM",
                                     .expression = "DESC(STR(STATUS,2,0))+UPPER(SURNAME+FORENAME+UPN)",
@@ -285,7 +290,7 @@ constexpr TagDecl kStatusNameTag = {.name = "STATUS_NAM",
 constexpr TagDecl kNameTag = {.name = "NAME", .expression = "UPPER(SURNAME+FORENAME+UPN)", .caseInsensitive = true};
 
 constexpr auto kInterimCtf = cat(
-    list(text("UPN", 13), text("SURNAME", 35), text("FORENAME", 35), text("SEX", 1), date("DOB"),
+    list(text("UPN", 13), name("SURNAME", 35), name("FORENAME", 35), text("SEX", 1), date("DOB"),
          text("YEAR", 4), text("CLASS", 10), text("STAGE", 3), text("RES_QUAL", 2)),
     each(kCtfScores, score("")), kMatchColumns);
 constexpr TagDecl kInterimCtfTags[] = {
@@ -300,7 +305,7 @@ constexpr TagDecl kInterimCtfTags[] = {
 // PIVATS staging: the file's columns are loaded by position into the first fields, then come the
 // aspects the file lacks (the conversion writes every linked aspect), the fields the validation
 // reads and the match columns. Dates are text, DD/MM/YYYY once normalised (up to 11 before).
-constexpr auto kPivatsIdentity = list(text("UPN", 13), text("SURNAME", 35), text("FORENAME", 35),
+constexpr auto kPivatsIdentity = list(text("UPN", 13), name("SURNAME", 35), name("FORENAME", 35),
                                       text("GENDER", 10), text("DOB", 11));
 constexpr auto kPivatsPupilColumns = list(text("ADNO", 6), text("CLASS", 10), text("NC_YEAR", 3),
                                           text("ETHNICITY", 4), text("SEN_STATUS", 1), text("FIRST_LANG", 3));
@@ -327,7 +332,7 @@ constexpr auto kInterimPivatsNew = cat(kPivatsIdentity, kPivatsPupilColumns, lis
                                        kMatchColumns);
 // Collated from Pivats5Data.dbf: outcome judgements are text until converted to level codes.
 constexpr auto kInterimPivats5 =
-    cat(list(text("UPN", 13), text("SURNAME", 35), text("FORENAME", 50), text("GENDER", 10), text("DOB", 10),
+    cat(list(text("UPN", 13), name("SURNAME", 35), name("FORENAME", 50), text("GENDER", 10), text("DOB", 10),
              text("ASSESSED", 10)),
         each(kAspects, text("", 15)), kPivatsPupilColumns, kMatchColumns);
 // The date part of these keys reads the DD/MM/YYYY text as YYYYMMDD.
@@ -342,7 +347,7 @@ constexpr TagDecl kInterimPivatsTags[] = {
     {"UPN", "UPN"}};
 
 constexpr auto kInterimBSquared =
-    cat(list(text("UPN", 13), text("SURNAME", 35), text("FORENAME", 35), text("SEX", 1), date("DOB"),
+    cat(list(text("UPN", 13), name("SURNAME", 35), name("FORENAME", 35), text("SEX", 1), date("DOB"),
              date("ASSESSED")),
         each(kBSquaredScores, score("")), kMatchColumns);
 constexpr TagDecl kInterimBSquaredTags[] = {
@@ -352,7 +357,7 @@ constexpr TagDecl kInterimBSquaredTags[] = {
     {"ASSESSED", "ASSESSED"},
     {"UPN", "UPN"}};
 constexpr auto kInterimBareOnline =
-    cat(list(text("UPN", 13), text("SURNAME", 35), text("FORENAME", 35), text("SEX", 1), date("DOB"),
+    cat(list(text("UPN", 13), name("SURNAME", 35), name("FORENAME", 35), text("SEX", 1), date("DOB"),
              date("ASSESSED")),
         each(kBareOnlineScores, score("")), kMatchColumns);
 // UPN added: the duplicate-UPN check needs the order.
@@ -366,7 +371,7 @@ constexpr auto kInterimAm7Values =
     list(text("ASPECTID", 255), text("ASPECTNAME", 255), text("GRADESETID", 255), text("GRDSETNAME", 255),
          date("STARTDATE"), date("ENDDATE"), text("VALUE", 255), text("IMPORT_VAL", 512));
 constexpr auto kPivats5Data = list(
-    text("UPN", 13), text("FORENAMES", 50), text("SURNAME", 30), text("DOB", 10), text("ASSESSED", 10),
+    text("UPN", 13), name("FORENAMES", 50), name("SURNAME", 30), text("DOB", 10), text("ASSESSED", 10),
     text("NC_YEAR", 10), text("ASPECT", 50), text("WORKING_AT", 15), text("JUDGEMENT", 15),
     text("PRI_NEED", 5), text("SEC_NEED", 5), text("GIFTED", 3), text("FSM", 3), text("EVER6", 3),
     text("CUSTOM_1", 3), text("CUSTOM_2", 3), text("CUSTOM_3", 3), text("EAL", 3), text("GENDER", 10));
@@ -396,7 +401,7 @@ constexpr auto kYearFields = cat(
          text("PLASCNEED3", 4), text("LEARN_DIFF", 4), text("OTHERNEED1", 4), text("OTHERNEED2", 4),
          text("PROVISION", 20), date("ASSESSED")),
     each(kYearResults, levelCode("")), each(kYearTargets1, levelCode("")), each(kYearTargets2, levelCode("")),
-    list(logical("TGT1_VERFD"), logical("TGT2_VERFD"), text("SURNAME", 35), text("FORENAME", 35),
+    list(logical("TGT1_VERFD"), logical("TGT2_VERFD"), name("SURNAME", 35), name("FORENAME", 35),
          pupilId("PUPIL_ID"), logical("PUPPREM1"), logical("PUPPREM2"), logical("PUPPREM3"),
          logical("PUPPREM4")));
 static_assert(kYearFields.size() == 105);
@@ -412,8 +417,8 @@ constexpr TagDecl kYearTags[] = {
     {"SELECTED", "IIF(SELECTED,\"A\",\"Z\")"},
     {"LEA_NUM", "LEA_NUM"}};
 constexpr auto kPupils = list(
-    text("LEA_NUM", 3), text("SCHOOL_NUM", 7), text("UPN", 13), text("ADNO", 6), text("SURNAME", 35),
-    text("FORENAME", 35), text("SEX", 1), date("DOB"), text("FIRST_LANG", 3), text("ETHNICITY", 4),
+    text("LEA_NUM", 3), text("SCHOOL_NUM", 7), text("UPN", 13), text("ADNO", 6), name("SURNAME", 35),
+    name("FORENAME", 35), text("SEX", 1), date("DOB"), text("FIRST_LANG", 3), text("ETHNICITY", 4),
     text("POSTCODE", 8), date("DOA"), date("DOL"), logical("TO_PRINT"), pupilId("PUPIL_ID"),
     text("FORMER_UPN", 13));
 constexpr TagDecl kPupilsTags[] = {{"UPN", "UPN"},
@@ -509,7 +514,7 @@ constexpr TagDecl kExportLogTags[] = {
 
 constexpr auto kCompData = list(
     text("GROUP_KEY", 20), text("GROUP_VAL", 20), identifier("RECNO"), text("SCHOOL_NUM", 7),
-    text("FULLNAME", 50), text("CLASS", 10), text("NC_YEAR", 3), text("LEARN_DIFF", 4), text("OTHERNEED1", 4),
+    name("FULLNAME", 50), text("CLASS", 10), text("NC_YEAR", 3), text("LEARN_DIFF", 4), text("OTHERNEED1", 4),
     text("OTHERNEED2", 4), text("START_LVL", 10), text("END_LVL", 10), score("START"), score("END"),
     score("EXPECTED"), integer("START_PCTL"), integer("END_PCTL"), text("PCTLSTATUS", 1), text("RESSTATUS", 1),
     text("PG_RES_1", 4), integer("PG_LVL_1"), integer("PG_IDX_1"), text("PG_RES_2", 4), integer("PG_LVL_2"),
@@ -533,14 +538,14 @@ constexpr auto kCompResults = list(
     integer("QTL_2"), integer("QTL_3"), score("QTL_MK_0"), score("QTL_MK_1"), score("QTL_MK_2"),
     score("QTL_MK_3"));
 // SCORE holds whole scores and YEAR a year group, so STR(YEAR+20,3,0)+STR(SCORE,4,1) fits.
-constexpr auto kSchlData = list(identifier("RECNO"), text("SCHOOL_NUM", 7), text("FULLNAME", 37),
+constexpr auto kSchlData = list(identifier("RECNO"), text("SCHOOL_NUM", 7), name("FULLNAME", 37),
                                 text("LEARN_DIFF", 4), text("OTHERNEED1", 4), text("OTHERNEED2", 4),
                                 integer("YEAR", 2), real("SCORE", 4, 1), text("SCORE_TXT", 10), integer("COUNT"));
 constexpr TagDecl kSchlDataTags[] = {
     {"YEAR_SCORE", "STR(YEAR+20,3,0)+STR(SCORE,4,1)+SCHOOL_NUM+FULLNAME"},
     {.name = "YEARSCOREU", .expression = "STR(YEAR+20,3,0)+STR(SCORE,4,1)", .unique = true}};
 constexpr auto kP6Data = list(
-    text("GROUP_KEY", 20), text("SEX", 1), text("GROUP_VAL", 20), text("FULLNAME", 63), integer("YEAR"),
+    text("GROUP_KEY", 20), text("SEX", 1), text("GROUP_VAL", 20), name("FULLNAME", 63), integer("YEAR"),
     score("SCORE1"), score("SCORE2"), score("SCORE3"), score("SCORE4"), score("SCORE5"), score("TARGET"),
     integer("COUNT1"), integer("COUNT2"), integer("COUNT3"), integer("COUNT4"), integer("COUNT5"),
     score("EXPECTED1"), score("EXPECTED2"), score("EXPECTED3"), score("EXPECTED4"), score("EXPECTED5"),
@@ -548,7 +553,7 @@ constexpr auto kP6Data = list(
 constexpr TagDecl kP6DataTags[] = {{"GROUP_KEY", "GROUP_KEY"},
                                    {.name = "GROUP_KEYU", .expression = "GROUP_KEY", .unique = true},
                                    {"GROUP_MAX", "GROUP_KEY+DESCEND(STR(MAX_VALUE,5,2))"}};
-constexpr auto kSpreadData = list(identifier("RECNO"), text("SCHOOL_NUM", 7), text("FULLNAME", 50),
+constexpr auto kSpreadData = list(identifier("RECNO"), text("SCHOOL_NUM", 7), name("FULLNAME", 50),
                                   text("LEARN_DIFF", 4), text("OTHERNEED1", 4), text("OTHERNEED2", 4),
                                   text("START_LVL", 10), text("END_LVL", 10), real("DIFFERENCE", 10, 2),
                                   text("USES_GCSE", 1));
@@ -556,7 +561,7 @@ constexpr TagDecl kSpreadDataTags[] = {{"DIFFERENCE", "DIFFERENCE"},
                                        {"GCSE_DIFF", "USES_GCSE+STR(DIFFERENCE,10,2)"}};
 constexpr auto kSpreadBands = list(integer("BAND_NUM"), text("BAND_LOW", 10), text("BAND_HIGH", 10),
                                    real("BAND_COUNT", 10, 0));
-constexpr auto kValueAddedData = list(text("SCHOOL_NUM", 7), text("FULLNAME", 50), text("LEARN_DIFF", 4),
+constexpr auto kValueAddedData = list(text("SCHOOL_NUM", 7), name("FULLNAME", 50), text("LEARN_DIFF", 4),
                                       text("OTHERNEED1", 4), text("OTHERNEED2", 4), real("START_VAL", 5, 2),
                                       text("START_TXT", 10), real("END_VAL", 5, 2), text("END_TXT", 10),
                                       integer("COUNT"));
@@ -564,8 +569,9 @@ constexpr TagDecl kValueAddedDataTags[] = {
     {"START_END", "STR(START_VAL,5,2)+STR(END_VAL,5,2)+SCHOOL_NUM+FULLNAME"},
     {.name = "START_ENDU", .expression = "STR(START_VAL,5,2)+STR(END_VAL,5,2)", .unique = true}};
 // No tags: the templates ship ToPrint without an index file and nothing reads it in NAME order.
-constexpr auto kToPrint = list(identifier("RECORD_NUM"), pupilId("PUPIL_ID"), text("SURNAME", 30),
-                               text("FULLNAME", 30), text("NC_YEAR", 3), text("CLASS", 10), logical("TO_PRINT"));
+// SURNAME and FULLNAME hold every name the pupil tables hold: FULLNAME is "surname, forename".
+constexpr auto kToPrint = list(identifier("RECORD_NUM"), pupilId("PUPIL_ID"), name("SURNAME", 35),
+                               name("FULLNAME", 72), text("NC_YEAR", 3), text("CLASS", 10), logical("TO_PRINT"));
 
 // ============================================================================================
 // Lck (Data/LCK)
@@ -884,6 +890,18 @@ const FieldDecl *TableDecl::field(std::string_view name) const
         if (f.name == name)
             return &f;
     return nullptr;
+}
+
+int TableDecl::characterWidth(std::string_view name) const
+{
+    const FieldDecl *f = field(name);
+    return f ? f->characterWidth() : 0;
+}
+
+bool textFits(std::string_view text, const FieldDecl &field)
+{
+    return text.size() <= static_cast<std::size_t>(field.width) &&
+           dbf::characterCount(text) <= static_cast<std::size_t>(field.characterWidth());
 }
 
 const TagDecl *TableDecl::tag(std::string_view name) const

@@ -40,12 +40,25 @@ enum class CommitLevel { EngineDefault, Full, None };
 // Slots of the per-year families: slot n is the academic year E-n.
 inline constexpr int kYearSlotCount = 17;
 
+// Text is stored as UTF-8. Most text fields hold codes and ASCII values, and their width is
+// their length in characters and bytes alike. Fields that hold names and other typed text
+// (`characters` > 0) hold that many characters in any script: their width in bytes is four
+// times as many, room for the longest UTF-8 character, and checks and messages count characters.
+inline constexpr int kBytesPerCharacter = 4;
+
 struct FieldDecl {
     std::string_view name;
     FieldType type = FieldType::Character;
     int width = 0;
     int decimals = 0;
+    int characters = 0;  // text in any script: the most characters it holds; width is 4 x this
+
+    // The most characters a value may have.
+    constexpr int characterWidth() const { return characters > 0 ? characters : width; }
 };
+
+// True when the text fits the field: at most its characters, at most its bytes.
+bool textFits(std::string_view text, const FieldDecl &field);
 
 struct TagDecl {
     std::string_view name;
@@ -61,7 +74,7 @@ enum class DerivedKind { Calculated, Lookup };
 struct DerivedFieldDecl {
     std::string_view name;
     FieldType type = FieldType::Character;
-    int width = 0;
+    int width = 0;  // text: characters
     DerivedKind kind = DerivedKind::Calculated;
     std::string_view source = {};  // the component a lookup field reads (by PUPIL_ID or YEAR)
 };
@@ -93,6 +106,8 @@ struct TableDecl {
     // fileName unchanged for other tables.
     std::string fileNameFor(int year) const;
     const FieldDecl *field(std::string_view name) const;  // exact upper-case name
+    // The most characters the field holds (FieldDecl::characterWidth); 0 for no such field.
+    int characterWidth(std::string_view name) const;
     const TagDecl *tag(std::string_view name) const;
 };
 

@@ -8,9 +8,9 @@ namespace tarlo::core {
 
 namespace {
 
-// A calculated field keeps its declared width, cut only between characters.
+// A calculated field keeps its declared width in characters (a name in any script has them all).
 std::string fitWidth(std::string text, int width) {
-    return width <= 0 ? text : cutUtf8(text, static_cast<std::size_t>(width));
+    return width <= 0 ? text : cutCharacters(text, static_cast<std::size_t>(width));
 }
 
 }  // namespace

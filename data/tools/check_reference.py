@@ -53,6 +53,8 @@ def parse_field(call):
     fn, name, a, b = m.groups()
     if fn == "text":
         return (name, "C", int(a), 0)
+    if fn == "name":  # a name: its characters, four bytes each
+        return (name, "C", 4 * int(a), 0)
     if fn == "logical":
         return (name, "L", 1, 0)
     if fn == "date":

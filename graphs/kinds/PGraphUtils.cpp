@@ -554,12 +554,12 @@ bool LevelGraphs::LoadP6Data(std::string_view subject, dbf::Cursor &currentYear,
         const int yearGroup = core::codeField(currentYear, "YEAR_GRP");
         const double pupilId = core::numberField(currentYear, "PUPIL_ID");
 
-        std::string name = core::cutUtf8(core::trimmedText(currentYear, "SURNAME"), 20) + ", " +
-                           core::cutUtf8(core::trimmedText(currentYear, "FORENAME"), 20) + "\r" +
+        std::string name = core::cutCharacters(core::trimmedText(currentYear, "SURNAME"), 20) + ", " +
+                           core::cutCharacters(core::trimmedText(currentYear, "FORENAME"), 20) + "\r" +
                            core::YearGroupToNcYear(src_.ncYears, std::to_string(yearGroup)) + " " +
                            core::DescribePupilNeeds(currentYear);
         t.append();
-        t.setField("FULLNAME", dbf::Value::text(core::cutUtf8(name, 63)));
+        t.setField("FULLNAME", dbf::Value::text(core::cutCharacters(name, 63)));
         t.setField("YEAR", dbf::Value::number(yearGroup));
         std::string groupKey;
         if (grouping.splitBySex) {

@@ -129,10 +129,10 @@ void writeStagingRows(core::TableComponent &staging, const std::vector<StagedSco
                       const std::string &importYear, const PupilByUpn &pupil) {
     namespace f = fields::InterimCTF;
     for (const StagedScores &s : rows)
-        for (const auto &[text, field, width] : {std::tuple{&s.upn, "UPN", f::UPN.width},
-                                                 std::tuple{&s.surname, "SURNAME", f::SURNAME.width},
-                                                 std::tuple{&s.forename, "FORENAME", f::FORENAME.width}}) {
-            if (text->size() > static_cast<std::size_t>(width))
+        for (const auto &[text, field, width] : {std::tuple{&s.upn, "UPN", f::UPN.characters},
+                                                 std::tuple{&s.surname, "SURNAME", f::SURNAME.characters},
+                                                 std::tuple{&s.forename, "FORENAME", f::FORENAME.characters}}) {
+            if (core::characterCount(*text) > static_cast<std::size_t>(width))
                 throw ImportError(rowErrorText(s.row, field, "the value is longer than " + std::to_string(width) +
                                                                 " characters - process aborted."));
             if (const std::string fault = identityTextFault(*text); !fault.empty())

@@ -74,19 +74,19 @@ namespace {
 
 // A text wider than its staging column is a fault of the file: said plainly, before the staging
 // table is touched, rather than as a table that could not be written.
-void requireFits(const std::vector<dbf::FieldDef> &fields, const StagedAssessment &r, const std::string &column,
+void requireFits(const core::TableDecl &table, const StagedAssessment &r, const std::string &column,
                  const std::string &text) {
-    for (const dbf::FieldDef &f : fields) {
-        if (f.name != column || f.type != dbf::FieldType::Character) continue;
-        if (text.size() <= static_cast<std::size_t>(f.width)) return;
+    if (const core::FieldDecl *f = table.field(column)) {
+        if (f->type != dbf::FieldType::Character || core::textFits(text, *f)) return;
+        const int most = f->characterWidth();
         const std::string what = column == "UPN"        ? "UPN"
                                  : column == "SURNAME"  ? "surname"
                                  : column == "FORENAME" ? "forename"
                                  : column == "SEX"      ? "gender"
                                                         : core::lowerAscii(column);
         throw ImportError("The " + what + " " + quotedValue(text) + " of the pupil with UPN " + quotedValue(r.upn) +
-                          " is longer than TARLO can hold (" + std::to_string(f.width) +
-                          (f.width == 1 ? " character" : " characters") + ") - process aborted");
+                          " is longer than TARLO can hold (" + std::to_string(most) +
+                          (most == 1 ? " character" : " characters") + ") - process aborted");
     }
 }
 
@@ -94,7 +94,7 @@ void requireFits(const std::vector<dbf::FieldDef> &fields, const StagedAssessmen
 
 void writeStagedAssessments(core::TableComponent &staging, const std::vector<StagedAssessment> &rows,
                             const std::string &zapFault) {
-    const std::vector<dbf::FieldDef> fields = core::engineFields(staging.table());
+    const core::TableDecl &fields = staging.table();
     for (const StagedAssessment &r : rows) {
         requireFits(fields, r, "UPN", r.upn);
         requireFits(fields, r, "SURNAME", r.surname);

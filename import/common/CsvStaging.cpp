@@ -65,10 +65,12 @@ std::uint32_t stageCsvRows(CsvReader &reader, const CsvStaging &staging) {
                     if (auto fault = identityTextFault(text); !fault.empty())
                         throw ImportError(rowErrorText(line, f.name, fault) + " - process aborted.");
                 }
-                if (text.size() > static_cast<std::size_t>(f.width))
+                if (!core::textFits(text, f))
                     throw ImportError(rowErrorText(line, f.name,
                                                    "the value " + quotedValue(text) + " is longer than the " +
-                                                       std::to_string(f.width) + " characters the column holds") +
+                                                       std::to_string(f.characterWidth()) +
+                                                       " characters the column holds (it has " +
+                                                       std::to_string(core::characterCount(text)) + ")") +
                                       " - process aborted.");
                 values[i] = dbf::Value::text(text);
             } else if (f.type == dbf::FieldType::Numeric || f.type == dbf::FieldType::Float) {

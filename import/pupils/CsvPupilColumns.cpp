@@ -28,7 +28,7 @@ std::vector<std::string> stagingColumns(std::string_view fileName) {
 std::size_t stagingWidth(std::string_view fileName, std::string_view column) {
     const core::TableDecl *table = core::findTableByFile(fileName);
     for (const auto &f : table->fields)
-        if (f.name == column) return static_cast<std::size_t>(f.width);
+        if (f.name == column) return static_cast<std::size_t>(f.characterWidth());
     return 0;
 }
 

@@ -23,7 +23,7 @@ enum class CsvRequired {
 
 struct CsvPupilColumn {
     std::string name;
-    std::size_t width = 0;  // the most characters (UTF-8 bytes) a value may hold
+    std::size_t width = 0;  // the most characters a value may hold, in any script
     CsvRequired required = CsvRequired::No;
     bool virtualSchoolOnly = false;  // the school's file has it only at a virtual school
     std::string rule;                // the values allowed, or the rule a value keeps

@@ -192,16 +192,17 @@ void requireStagedPupilFits(const core::TableComponent &interim, const StagedPup
         {"FIRST_LANG", &p.firstLang}, {"SEN_STATUS", &p.senStatus}, {"PLASCNEED1", &p.need1},
         {"PLASCNEED2", &p.need2},  {"PLASCNEED3", &p.need3},     {"LEARN_DIFF", &p.learnDiff},
         {"OTHERNEED1", &p.otherNeed1}, {"OTHERNEED2", &p.otherNeed2}, {"PROVISION", &p.provision}};
-    for (const auto &[column, text] : texts)
-        for (const dbf::FieldDef &f : interim.fields()) {
-            if (f.name != column || f.type != dbf::FieldType::Character) continue;
-            if (text->size() <= static_cast<std::size_t>(f.width)) break;
-            throw ImportError(std::string("The ") + column + " value " + quotedValue(*text) + " of the pupil " +
-                              shownValue(p.surname) + ", " + shownValue(p.forename) + " (UPN = " + shownValue(p.upn) +
-                              ") is longer than TARLO can hold (" +
-                              std::to_string(f.width) + (f.width == 1 ? " character" : " characters") +
-                              ") - process aborted");
-        }
+    // Checked against the staged layout: names hold their width in characters of any script.
+    for (const auto &[column, text] : texts) {
+        const core::FieldDecl *f = interim.table().field(column);
+        if (!f || f->type != dbf::FieldType::Character || core::textFits(*text, *f)) continue;
+        const int most = f->characterWidth();
+        throw ImportError(std::string("The ") + column + " value " + quotedValue(*text) + " of the pupil " +
+                          shownValue(p.surname) + ", " + shownValue(p.forename) + " (UPN = " + shownValue(p.upn) +
+                          ") is longer than TARLO can hold (" + std::to_string(most) +
+                          (most == 1 ? " character" : " characters") + ", this one has " +
+                          std::to_string(core::characterCount(*text)) + ") - process aborted");
+    }
 }
 
 void appendStagedPupil(core::TableComponent &interim, const StagedPupil &p, std::string_view schoolNumber) {

@@ -15,19 +15,29 @@ namespace {
 
 class Utf8Validator : public QValidator {
 public:
-    Utf8Validator(int bytes, QObject *parent) : QValidator(parent), bytes_(bytes) {}
+    Utf8Validator(int characters, int bytes, QObject *parent)
+        : QValidator(parent), characters_(characters), bytes_(bytes) {}
 
     State validate(QString &input, int &) const override {
-        return input.toUtf8().size() <= bytes_ ? Acceptable : Invalid;
+        const std::string text = input.toStdString();
+        return text.size() <= static_cast<std::size_t>(bytes_) &&
+                       core::characterCount(text) <= static_cast<std::size_t>(characters_)
+                   ? Acceptable
+                   : Invalid;
     }
 
 private:
+    int characters_;
     int bytes_;
 };
 
 }  // namespace
 
-void limitUtf8Bytes(QLineEdit *edit, int bytes) { edit->setValidator(new Utf8Validator(bytes, edit)); }
+void limitUtf8Bytes(QLineEdit *edit, int bytes) { edit->setValidator(new Utf8Validator(bytes, bytes, edit)); }
+
+void limitUtf8Text(QLineEdit *edit, int characters, int bytes) {
+    edit->setValidator(new Utf8Validator(characters, bytes, edit));
+}
 
 void limitUtf8Bytes(QPlainTextEdit *edit, int bytes) {
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, bytes] {

@@ -11,5 +11,7 @@ namespace tarlo::qt {
 
 void limitUtf8Bytes(QLineEdit *edit, int bytes);
 void limitUtf8Bytes(QPlainTextEdit *edit, int bytes);
+// As many characters as a name field holds (any script) and never more bytes than it has.
+void limitUtf8Text(QLineEdit *edit, int characters, int bytes);
 
 }  // namespace tarlo::qt

@@ -1,5 +1,7 @@
 #include "pupils/browser/BasicData.h"
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "core/base/CursorReading.h"
@@ -223,6 +225,13 @@ int BasicData::fieldBytes(const std::string &field, bool pupil) const {
     for (const dbf::FieldDef &f : t.fields())
         if (f.name == field) return f.width;
     return 0;
+}
+
+int BasicData::fieldCharacters(const std::string &field, bool pupil) const {
+    const int bytes = fieldBytes(field, pupil);
+    const core::TableComponent &t = pupil ? pupils() : year();
+    const int characters = t.table().characterWidth(field);
+    return characters > 0 ? std::min(characters, bytes) : bytes;
 }
 
 void BasicData::tell(const std::exception &e) { ui_.inform(ui::MessageKind::Error, userMessage(e)); }

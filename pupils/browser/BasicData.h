@@ -99,6 +99,8 @@ public:
     // The width in bytes of a text field of the pupils table (`pupil`) or the current year;
     // 0 when the table is not open.
     int fieldBytes(const std::string &field, bool pupil) const;
+    // The most characters the field takes (a name: its width in characters of any script).
+    int fieldCharacters(const std::string &field, bool pupil) const;
 
     // ---- editing: the user changed a control. False when it is locked or the record cannot be
     // edited (the user has been told).

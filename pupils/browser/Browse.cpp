@@ -393,17 +393,23 @@ void Browse::refillToPrint() {
         const bool vorn = ctx_.installation.VornModule;
         for (bool on = m.first(); on && !m.eof(); on = m.next()) {
             const std::string surname = core::trimmedText(m, "SURNAME");
-            p.append();
-            core::EditGuard unfinished(p);
-            p.setField("RECORD_NUM", dbf::Value::number(m.recno()));
-            p.setField("PUPIL_ID", m.field("PUPIL_ID"));
-            p.setField("SURNAME", dbf::Value::text(surname));
-            p.setField("FULLNAME",
-                       dbf::Value::text(vorn ? surname : surname + ", " + core::trimmedText(m, "FORENAME")));
-            p.setField("NC_YEAR", browseColumnValue(m, "NC_YEAR"));
-            p.setField("CLASS", m.field("CLASS"));
-            p.setField(kTick, dbf::Value::logical(chosen && chosen->contains(m.recno())));
-            p.post();
+            const std::string fullName = vorn ? surname : surname + ", " + core::trimmedText(m, "FORENAME");
+            try {
+                p.append();
+                core::EditGuard unfinished(p);
+                p.setField("RECORD_NUM", dbf::Value::number(m.recno()));
+                p.setField("PUPIL_ID", m.field("PUPIL_ID"));
+                p.setField("SURNAME", dbf::Value::text(surname));
+                p.setField("FULLNAME", dbf::Value::text(fullName));
+                p.setField("NC_YEAR", browseColumnValue(m, "NC_YEAR"));
+                p.setField("CLASS", m.field("CLASS"));
+                p.setField(kTick, dbf::Value::logical(chosen && chosen->contains(m.recno())));
+                p.post();
+            } catch (const dbf::DbfError &) {
+                // The working list is this computer's own copy, made afresh at every start.
+                ui_.inform(ui::MessageKind::Error, workingListFailureText(fullName));
+                break;
+            }
         }
         m.first();
     }

@@ -67,6 +67,14 @@ inline const char *const kNoneForEvidence =
 inline const char *const kNoneForExpectedLevels =
     "You have not selected any pupils for whom to generate expected outcome levels";
 inline const char *const kEvidenceAdded = "Evidence successfully added for selected pupils";
+// The pupil list for printing could not take a pupil (this computer's working copy of the list
+// is damaged or its disk is full): the pupils before it are listed, and the user is told what to do.
+inline std::string workingListFailureText(const std::string &pupil) {
+    return "TARLO could not add " + pupil +
+           " to the list of pupils for printing, so the list stops before this pupil.\r\rPlease close TARLO and "
+           "start it again: the list is made afresh when TARLO starts. If this message appears again, please "
+           "check that this computer's disk is not full, then contact your support provider.";
+}
 
 class Browse {
 public:

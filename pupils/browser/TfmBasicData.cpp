@@ -81,15 +81,18 @@ TfmBasicData::TfmBasicData(BasicData &logic, core::AppContext &ctx, ui::UserInte
     auto lineEdit = [this](QWidget *parent, const char *name, C c, bool pupil, std::string field, bool upper) {
         auto *e = new QLineEdit(parent);
         e->setObjectName(QLatin1String(name));
-        // The box takes no more than its field holds, counted in bytes of UTF-8.
+        // The box takes no more than its field holds: characters (any script for a name) and bytes.
         const int bytes = logic_.fieldBytes(field, pupil);
-        if (bytes > 0) qt::limitUtf8Bytes(e, bytes);
-        connect(e, &QLineEdit::textEdited, this, [this, e, pupil, field, upper, bytes](QString t) {
+        const int characters = logic_.fieldCharacters(field, pupil);
+        if (bytes > 0) qt::limitUtf8Text(e, characters, bytes);
+        connect(e, &QLineEdit::textEdited, this, [this, e, pupil, field, upper, bytes, characters](QString t) {
             if (upper) t = t.toUpper();
             std::string utf8 = t.toStdString();
             // A capital may be longer than its small letter.
-            if (bytes > 0 && utf8.size() > static_cast<std::size_t>(bytes))
-                utf8 = core::cutUtf8(utf8, static_cast<std::size_t>(bytes));
+            if (bytes > 0) {
+                utf8 = core::cutCharacters(utf8, static_cast<std::size_t>(characters));
+                if (utf8.size() > static_cast<std::size_t>(bytes)) utf8 = core::cutUtf8(utf8, static_cast<std::size_t>(bytes));
+            }
             const dbf::Value v = dbf::Value::text(utf8);
             run([&] { pupil ? logic_.setPupilField(field, v) : logic_.setYearField(field, v); });
             (void)e;

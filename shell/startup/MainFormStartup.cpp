@@ -9,6 +9,7 @@
 #include "core/dbf/os/File.h"
 #include "core/ui/UserInterface.h"
 #include "core/lookups/ContextYearView.h"
+#include "core/maintenance/TextWidthConversion.h"
 #include "core/lookups/LookupListBuilder.h"
 #include "core/analysis/AnalysisServices.h"
 #include "core/lookups/ListLoaders.h"
@@ -77,6 +78,8 @@ void MainFormStartup::FormCreateCode() {
     if (!ValidateStartupSettings(ctx_, ui_)) throw StartupRefused("start-up settings");
     TidyUpAfterUpdate(ctx_, ui_, options_.runningVersion);
     CheckUpdateCompletion(ctx_, ui_, options_.runningVersion);
+    // Tables of an older tree hold names in bytes: widened once, before anything opens them.
+    if (!core::ConvertOlderTextWidths(ctx_, ui_)) throw StartupRefused("table widths");
     ctx_.settings.FirstActivationPending = true;
 
     FindTempFolder(ctx_, ui_, options_.privateFolders);

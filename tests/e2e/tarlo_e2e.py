@@ -39,7 +39,8 @@
 
 The steps stand in areas, each a ctest entry of its own (AREAS below): first_use (1-3),
 pupil_window (4, 5), reports (6), maintenance (7-9), import (the file viewers, the school's CSV pupil
-import), pupil_imports (the CTF, SIMS .net and LA pupil readers), and, run only when named, export (10 and
+import), pupil_imports (the CTF, SIMS .net and LA pupil readers), names (CTF and CSV imports of names in every
+script, then a report of them to its preview), and, run only when named, export (10 and
 the results exports), group_reports, group_checks, pupil_edit, comparison, expected_levels, guidance,
 graph_reports, level_graphs and assessment_import. `--only` takes step and area names, separated by commas or given again;
 without it every area that is not run only when named runs. Screenshots of each step go to the --out folder. Exit status 0 when every step passed.
@@ -2627,6 +2628,145 @@ def import_pupils_sims(screen, args, work):
     print(f"  {', '.join(changed)} in Pupils.dbf and 2011.dbf; one PUP row in ImportLog.dbf")
 
 
+# Surnames of the full width in characters, each in a script a UK school meets, upper case as the imports
+# store them: the pupil tables hold 35 characters in any script (four bytes a character).
+NAMES_IN_EVERY_SCRIPT = [
+    "ΠΑΠΑΔΟΠΟΥΛΟΥ-ΚΩΝΣΤΑΝΤΙΝΙΔΟΥ-ΑΘΑΝΑΣΗ",  # Greek, 35
+    "চৌধুরী-মুখোপাধ্যায়-বন্দ্যোপাধ্যায়",  # Bengali, 35
+    "欧阳司马诸葛上官东方皇甫尉迟公孙慕容长孙宇文司徒鲜于闾丘令狐钟离宇文轩",  # Chinese, 35
+    "ŻÓŁKIEWSKA-WIŚNIEWSKA-BRZĘCZYSZCZY",  # Latin with diacritics, 34
+    "ΧΑΤΖΗΚΩΝΣΤΑΝΤΙΝΟΠΟΥΛΟΥΑΘΑΝΑΣΙΟ",  # Greek, 30 letters
+    "ВОСКРЕСЕНСКАЯ-ПРЕОБРАЖЕНСКАЯ-ОЛЬГАА",  # Cyrillic, 35
+    "عبدالرحمن-الهاشمي-القحطاني-العتيبيي",  # Arabic, 35
+    "בן-אליעזר-רוזנבלום-שטיינברג-גולדמןא",  # Hebrew, 35
+]
+
+
+def import_pupils_through_file_menu(screen, args, tarlo, title, path, log_path, logged_before, prefix, what):
+    """Logs in, takes the File menu's first item (the pupil import of the school's MIS), answers its two
+    questions, types `path` into its file dialog and answers the import to its end."""
+    login, _ = unnamed_dialog(screen, tarlo.pid, tarlo.process, "the login window")
+    log_in_as_manager(screen, login)
+    main, _ = screen.wait_for(tarlo.pid, "the main window", lambda w, name: name.startswith("TARLO 2011 - "),
+                              tarlo.process)
+    dismiss_first_activation(screen, tarlo, main)
+    screen.focus(main)
+    screen.key("alt+f")
+    screen.key("Return")
+    answer(screen, tarlo, main, [], "Confirm", f"{prefix}-prepared")  # Yes: the file is prepared
+    answer(screen, tarlo, main, [], "Confirm", f"{prefix}-exclusive-use")  # Yes
+    chooser, _ = screen.wait_for(tarlo.pid, "the file dialog", lambda w, n: n == title, tarlo.process)
+    screen.settle()
+    screen.focus(chooser)
+    screen.type(path)
+    screen.key("Return")
+    gone(screen, tarlo, chooser, "the file dialog")
+    seen = answer_until_done(screen, tarlo, main, args, log_path, logged_before, prefix, what)
+    print(f"  answered {seen}")
+    return main
+
+
+def check_names_held(args, tree, renamed):
+    """Pupils.dbf and 2011.dbf hold every renamed pupil's surname whole, read back by tarlo-dbf."""
+    for name in ("Pupils.dbf", "2011.dbf"):
+        rows = table_rows(args, os.path.join(tree, "Data", "PPD", name))
+        held = {r["UPN"].strip(): r["SURNAME"].strip() for r in rows}
+        wrong = {upn: (held.get(upn), surname) for upn, surname in renamed.items() if held.get(upn) != surname}
+        if wrong:
+            raise Failure(f"{name} does not hold {len(wrong)} of the {len(renamed)} names: {list(wrong.items())[:3]}")
+
+
+def import_names_in_every_script(screen, args, work):
+    print("== File | CTF and CSV pupil imports whose surnames are 35 characters in Greek, Bengali, Chinese, Cyrillic, "
+          "Arabic, Hebrew and Latin with diacritics; then a report of those pupils to its preview")
+    # A Common Transfer File: every pupil of the refresh takes one of the names.
+    tree = os.path.join(work, "names-ctf")
+    files = os.path.join(work, "names-ctf-files")
+    make_demo(args, ["--out", tree, "--type", "school", "--school", "9991001", "--users", "--import-files", files])
+    ctf_path = os.path.join(files, "9991001_CTF_refresh.xml")
+    with open(ctf_path, encoding="utf-8") as f:
+        text = f.read()
+    renamed = {}
+    pupils = re.findall(r"<Pupil>.*?</Pupil>", text, flags=re.S)
+    for k, pupil in enumerate(pupils):
+        upn = re.search(r"<UPN>([^<]*)</UPN>", pupil).group(1)
+        renamed[upn] = NAMES_IN_EVERY_SCRIPT[k % len(NAMES_IN_EVERY_SCRIPT)]
+        text = text.replace(pupil, re.sub(r"<Surname>[^<]*</Surname>", f"<Surname>{renamed[upn]}</Surname>", pupil, 1))
+    with open(ctf_path, "w", encoding="utf-8") as f:
+        f.write(text)
+    log_path = os.path.join(tree, "Data", "AUD", "ImportLog.dbf")
+    logged_before = len(table_rows(args, log_path))
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-names-ctf"))
+    try:
+        main = import_pupils_through_file_menu(
+            screen, args, tarlo, "Select Common Transfer File from which to import or refresh pupil data", ctf_path,
+            log_path, logged_before, "names-ctf-import", "the CTF pupil import")
+        # The reports of individual pupils list every pupil by name; the first is ticked and reported.
+        browser = open_pupil_reports_browser(screen, tarlo, main)
+        screen.shot("names-report-browser")
+        for w, n in screen.windows(tarlo.pid):
+            if n in ("Error", "Warning"):
+                raise Failure(f'the reports browser showed "{n}" over the imported names')
+        click_at(screen, browser, 0.25, 0.515, double=True)  # the first pupil ticked
+        screen.shot("names-report-browser-ticked")
+        screen.focus(browser)
+        before = [w for w, _ in screen.windows(tarlo.pid)]
+        screen.key("Return")  # Report
+        preview, name = screen.wait_for(tarlo.pid, "the report's options", lambda w, n: w not in before and n,
+                                        tarlo.process)
+        if name.endswith("options..."):
+            # The data recording sheets ask whether last year's results are shown: Report, without them.
+            screen.settle()
+            screen.shot("names-report-options")
+            before.append(preview)
+            screen.focus(preview)
+            screen.key("Return")
+            preview, name = screen.wait_for(tarlo.pid, "the report's preview",
+                                            lambda w, n: w not in before and n, tarlo.process)
+        screen.settle()
+        screen.shot("names-report-preview")
+        if name in ("Error", "Warning", "Information"):
+            raise Failure(f'the report showed "{name}" instead of its preview')
+        screen.focus(preview)
+        screen.key("Escape")
+        gone(screen, tarlo, preview, "the preview")
+        screen.focus(browser)
+        screen.key("Escape")
+        gone(screen, tarlo, browser, "the browser")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    check_names_held(args, tree, renamed)
+    print(f"  {len(renamed)} pupils renamed in Pupils.dbf and 2011.dbf; the data recording sheet of the first "
+          f"previewed ({name!r})")
+
+    # A CSV file: the same names through the school's CSV pupil import.
+    tree = os.path.join(work, "names-csv")
+    files = os.path.join(work, "names-csv-files")
+    make_demo(args, ["--out", tree, "--type", "school", "--school", "9997004", "--users", "--import-files", files])
+    csv_path = os.path.join(files, "pupils_refresh.csv")
+    with open(csv_path, encoding="utf-8", newline="") as f:
+        rows = list(csv.reader(f))
+    renamed = {}
+    for k, row in enumerate(rows[1:]):
+        row[2] = renamed[row[0]] = NAMES_IN_EVERY_SCRIPT[k % len(NAMES_IN_EVERY_SCRIPT)]
+    with open(csv_path, "w", encoding="utf-8", newline="") as f:
+        csv.writer(f, lineterminator="\r\n").writerows(rows)
+    log_path = os.path.join(tree, "Data", "AUD", "ImportLog.dbf")
+    logged_before = len(table_rows(args, log_path))
+    tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home-names-csv"))
+    try:
+        main = import_pupils_through_file_menu(
+            screen, args, tarlo,
+            "Select Comma Separated Variable (CSV) file from which to import or refresh pupil data", csv_path,
+            log_path, logged_before, "names-csv-import", "the CSV pupil import")
+        exit_by_file_menu(screen, tarlo, main)
+    finally:
+        tarlo.kill()
+    check_names_held(args, tree, renamed)
+    print(f"  {len(renamed)} pupils renamed from the CSV file in Pupils.dbf and 2011.dbf")
+
+
 def import_pupils_la(screen, args, work):
     print("== File | LA CSV pupil import: all the LA's schools refreshed from one file, three surnames changed, two new pupils")
     tree = os.path.join(work, "laimport")
@@ -4982,6 +5122,7 @@ AREAS = {
     "maintenance": [roll_forward, backup_and_restore, guest_data],
     "import": [view_import_files, import_pupils_csv],
     "pupil_imports": [import_pupils_ctf, import_pupils_sims, import_pupils_la],
+    "names": [import_names_in_every_script],
     "export": [export_for_la, export_am7, export_eoks_am7, export_eoks_ctf, export_pupil_transfer,
                export_historic_excel],
     "group_reports": [group_reports, movement_report, analysis_scope],

@@ -305,5 +305,28 @@ TEST(PupilRep2, OptionsAskedOnlyWithAHistoryYear) {
     s.t.ctx.years.HistoryYearCount = history;
 }
 
+// A pupil whose surname fills its 35 characters, in letters outside ASCII: the sheet's heading
+// names the pupil whole and the sheet writes its PDF, which names the pupil too.
+TEST(PupilRep2, TheLongestNamesPrintAndWriteTheirPdf) {
+    Sheet s;
+    const std::string dir = test::outputFolder("pupil-rep2-names");
+    for (const std::string surname : {"ŻÓŁKIEWSKA-WIŚNIEWSKA-BRZĘCZYSZCZY", "ΠΑΠΑΔΟΠΟΥΛΟΥ-ΚΩΝΣΤΑΝΤΙΝΙΔΟΥ-ΑΘΑΝΑΣΗ"}) {
+        SCOPED_TRACE(surname);
+        s.current().edit();
+        s.current().setField("SURNAME", dbf::Value::text(surname));
+        s.current().post();
+        TfmPupilRep2 form(s.t.ctx, {}, {});
+        const auto pages = s.pages(form);
+        ASSERT_FALSE(pages.empty());
+        bool named = false;
+        for (const TextRun &r : pages.front().texts) named = named || r.text.find(surname) != std::string::npos;
+        EXPECT_TRUE(named);
+        const std::string pdf = dir + "/" + std::to_string(surname.size()) + ".pdf";
+        ReportPages out(form.report(), RenderTarget::File);
+        PdfExporter().write(out, pdf, {form.report().title, {}});
+        EXPECT_NE(test::runCommand("pdftotext '" + pdf + "' -").find(surname.substr(0, 12)), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace tarlo::reports

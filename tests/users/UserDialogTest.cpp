@@ -59,8 +59,8 @@ TEST(UserDialog, ChecksInOrderAndRefusesShortAndMismatchedPasswords) {
     EXPECT_TRUE(change.bbOKClick());
 }
 
-// 35 characters, 37 bytes: it does not fit SURNAME (C35).
-const std::string kLongSurname = "Łapińska-" + std::string(26, 'x');
+// 36 characters: one more than SURNAME holds in any script.
+const std::string kLongSurname = "Łapińska-" + std::string(27, 'x');
 
 // Lengths as a person counts them: a value whose UTF-8 form does not fit its field is refused,
 // naming the field and its limit, with no row and no counter step; the password minimum counts

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
@@ -75,8 +76,11 @@ public:
 };
 
 struct PupilImportTree {
-    explicit PupilImportTree(mkdemo::InstallType type = mkdemo::InstallType::School, int pupils = 0)
+    // `beforeStart` changes the tree's files before the program starts on it (an older tree).
+    explicit PupilImportTree(mkdemo::InstallType type = mkdemo::InstallType::School, int pupils = 0,
+                             const std::function<void(shell::test::StartupTree &)> &beforeStart = {})
         : tree(type, pupils, true), ctx(tree.app()) {
+        if (beforeStart) beforeStart(tree);
         startup = std::make_unique<shell::MainFormStartup>(ctx, startupUi, tree.startupOptions());
         if (!startup->FormCreate()) ADD_FAILURE() << "the demo tree did not start";
         errorView.onShow = [this](validation::ErrorList &l) {

@@ -11,6 +11,7 @@
 #include "core/audit/ImportLog.h"
 #include "core/dbf/cursor/Cursor.h"
 #include "import/returns/SchoolReturnImport.h"
+#include "tests/import/OlderLayouts.h"
 #include "tests/import/returns/ReturnImportFixture.h"
 #include "tests/settings/SettingsFixture.h"
 
@@ -614,6 +615,45 @@ TEST_F(SchoolReturnImportTest, AMergeFailingPartWayPutsTheRestorePointBack) {
         EXPECT_FALSE(f.ends_with(".dbf") || f.ends_with(".DBF")) << f;
     EXPECT_FALSE(t.shown("successfully imported"));
     EXPECT_TRUE(t.staging().empty());
+}
+
+// A return made by an older version keeps its names one byte a character (SURNAME C 35): it is
+// imported as it stands, its names whole, Greek letters included.
+TEST_F(SchoolReturnImportTest, AReturnInTheOlderWidthsImportsItsNamesWhole) {
+    const std::string folder = t.file("older");
+    const std::string tables = folder + "/tables";
+    fs::create_directories(tables);
+    const std::string greek = "ΠΑΠΑΔΟΠΟΥΛΟΥ";  // 12 letters, 24 bytes: an older tree held it
+    const Table returnedPupils = plainRows(school.pupils());
+    const std::string firstId = returnedPupils.front().at("PUPIL_ID"), upn = returnedPupils.front().at("UPN");
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto &[name, file] : school.entries()) {
+        const std::string copy = tables + "/" + name;
+        fs::copy_file(file, copy);
+        entries.emplace_back(name, copy);
+        const bool pupils = name.find("PUPILS") != std::string::npos;
+        const core::TableDecl *table =
+            core::findTableByFile(pupils ? "Pupils.dbf" : name.substr(name.size() - 8), core::DataModuleId::PupilData);
+        if (!table || !imports::test::narrowToOlderLayout(copy, *table, {})) continue;
+        EXPECT_EQ(imports::test::storedWidth(copy, "SURNAME", {}), 35) << name;
+        settings::test::updateRows(
+            copy, [&](const dbf::Cursor &c) { return c.field("PUPIL_ID").asNumber() == std::stod(firstId); },
+            {{"SURNAME", dbf::Value::text(greek)}});
+    }
+    packArchive(folder + "/" + kArchiveName, entries);
+    t.folders = {folder};
+    ASSERT_TRUE(import()) << t.all();
+    const Table after = t.rows("Data/PPD/Pupils.dbf");
+    const auto *la = byField(after, "UPN", upn);
+    ASSERT_TRUE(la);
+    EXPECT_EQ(la->at("SURNAME"), greek);
+    for (const auto &r : returnedPupils) {
+        if (r.at("UPN") == upn) continue;
+        const auto *p = byField(after, "UPN", r.at("UPN"));
+        ASSERT_TRUE(p) << r.at("UPN");
+        EXPECT_EQ(p->at("SURNAME"), r.at("SURNAME"));
+        EXPECT_EQ(p->at("FORENAME"), r.at("FORENAME"));
+    }
 }
 
 }  // namespace

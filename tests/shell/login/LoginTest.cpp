@@ -94,19 +94,21 @@ TEST(FirstUseRefused, NoTwiceEndsTheProgramWithTheClosingMessage) {
     EXPECT_EQ(cancelled.ui.lastMessage().text, kClosing);
 }
 
-// 35 characters, 37 bytes: it does not fit SURNAME (C35).
-const std::string kLongSurname = "Łapińska-" + std::string(26, 'x');
+// 36 characters: one more than SURNAME holds in any script.
+const std::string kLongSurname = "Łapińska-" + std::string(27, 'x');
+// 35 characters, 68 bytes: SURNAME holds it.
+const std::string kLongestGreekSurname = "ΠΑΠΑΔΟΠΟΥΛΟΥ-ΚΩΝΣΤΑΝΤΙΝΙΔΟΥ-ΑΘΑΝΑΣΗ";
 
 // A name too long for its field is refused, naming the field and its limit, before anything is
 // written: USERS.DBF and Counter.dbf keep every byte. Cancel, then Yes, offers the creation
-// again, and a name that fits succeeds.
+// again, and a name that fits succeeds, however many bytes its letters take.
 TEST(FirstUse, ATooLongSurnameIsRefusedBeforeAnythingIsWritten) {
     Installation in;
     ASSERT_TRUE(in.started);
     const std::string counterPath = in.tree.data("Data/SET/Counter.dbf");
     const std::string usersBefore = readBytes(in.usersPath()), counterBefore = readBytes(counterPath);
-    ASSERT_EQ(users::characterCount(kLongSurname), 35u);
-    ASSERT_EQ(kLongSurname.size(), 37u);
+    ASSERT_EQ(users::characterCount(kLongSurname), 36u);
+    ASSERT_EQ(users::characterCount(kLongestGreekSurname), 35u);
 
     in.ui.answer(Button::Yes).answer(Button::Yes);  // create; after the cancel, return to creating
     in.host.userDialogs.push_back([&](UserDlg &d) {
@@ -127,13 +129,13 @@ TEST(FirstUse, ATooLongSurnameIsRefusedBeforeAnythingIsWritten) {
     in.host.userDialogs.push_back([](UserDlg &d) {
         d.userName = "HEAD";
         d.forename = "Anna";
-        d.surname = "Łapińska";
+        d.surname = kLongestGreekSurname;
         return d.bbOKClick();
     });
     EXPECT_FALSE(in.login());
     EXPECT_FALSE(in.host.terminated);
     EXPECT_EQ(in.users("USER_NAME"), std::vector<std::string>{"HEAD"});
-    EXPECT_EQ(in.users("SURNAME"), std::vector<std::string>{"Łapińska"});
+    EXPECT_EQ(in.users("SURNAME"), std::vector<std::string>{kLongestGreekSurname});
     EXPECT_EQ(in.users("USER_ID"), std::vector<std::string>{"1"});
     EXPECT_EQ(column(counterPath, "NEXT_USER"), std::vector<std::string>{"1"});
 }
