@@ -2668,10 +2668,16 @@ def import_pupils_through_file_menu(screen, args, tarlo, title, path, log_path, 
 
 def check_names_held(args, tree, renamed):
     """Pupils.dbf and 2011.dbf hold every renamed pupil's surname whole, read back by tarlo-dbf."""
-    for name in ("Pupils.dbf", "2011.dbf"):
-        rows = table_rows(args, os.path.join(tree, "Data", "PPD", name))
-        held = {r["UPN"].strip(): r["SURNAME"].strip() for r in rows}
-        wrong = {upn: (held.get(upn), surname) for upn, surname in renamed.items() if held.get(upn) != surname}
+    pupils = table_rows(args, os.path.join(tree, "Data", "PPD", "Pupils.dbf"))
+    id_of = {r["UPN"].strip(): r["PUPIL_ID"].strip() for r in pupils}
+    held = {
+        "Pupils.dbf": {r["PUPIL_ID"].strip(): r["SURNAME"].strip() for r in pupils},
+        "2011.dbf": {r["PUPIL_ID"].strip(): r["SURNAME"].strip()
+                     for r in table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf"))},
+    }
+    for name, surnames in held.items():
+        wrong = {upn: (surnames.get(id_of.get(upn)), surname) for upn, surname in renamed.items()
+                 if surnames.get(id_of.get(upn)) != surname}
         if wrong:
             raise Failure(f"{name} does not hold {len(wrong)} of the {len(renamed)} names: {list(wrong.items())[:3]}")
 
