@@ -3,8 +3,9 @@
 //
 // Older trees store SURNAME, FORENAME, FULLNAME and the other name fields at their width in bytes
 // (SURNAME C 35), so a name with letters outside ASCII fits fewer characters than it should. The
-// catalogue now declares them four bytes a character (SURNAME C 140). A table whose file keeps a
-// name field narrower than its declaration is rewritten with that field at the declared width;
+// catalogue now declares them four bytes a character (SURNAME C 140); the staging tables' first
+// language, once 3 characters, now holds a 4-character extended code. A table whose file keeps a
+// text field narrower than its declaration is rewritten with that field at the declared width;
 // every other field, every record (deleted ones too, still marked) and the record order stay as
 // they are, and its index is rebuilt. The new file is written beside the old one and replaces it
 // by a rename, so a failure leaves the old table whole.

@@ -100,7 +100,7 @@ std::variant<StagedPupil, std::string> csvPupilRow(const std::function<std::stri
     p.upn = column("UPN");
     p.formerUpn = column("FORMERUPN");
     const std::string surname = column("SURNAME");
-    p.surname = core::upperText(surname, fields::Pupils::SURNAME.width);
+    p.surname = core::upperText(surname, fields::Pupils::SURNAME.characters);
     p.forename = column("FORENAME");
     const std::string record = shownValue(surname) + "," + shownValue(p.forename) + " (UPN = " + shownValue(p.upn) + ")";
     const auto fault = [&](std::string_view col, std::string_view what, const std::string &part) {

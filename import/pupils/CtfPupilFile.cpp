@@ -396,7 +396,7 @@ void CtfPupilImporter::read(ImportRunState &run) {
         StagedPupil s;
         s.upn = pupilSet.of(p, "UPN");
         s.formerUpn = pupilSet.of(p, "FormerUPN");
-        s.surname = core::upperText(pupilSet.of(p, "Surname"), fields::Pupils::SURNAME.width);
+        s.surname = core::upperText(pupilSet.of(p, "Surname"), fields::Pupils::SURNAME.characters);
         s.forename = pupilSet.of(p, "Forename");
         s.sex = pupilSet.of(p, "Gender");
         s.dob = core::dateByPosition(pupilSet.of(p, "DOB"));

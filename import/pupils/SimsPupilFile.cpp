@@ -295,7 +295,7 @@ void SimsPupilImporter::read(ImportRunState &run) {
         StagedPupil p;
         p.upn = upn;
         p.formerUpn = of(*r, "formerUPN");
-        p.surname = core::upperText(of(*r, "Surname"), fields::Pupils::SURNAME.width);
+        p.surname = core::upperText(of(*r, "Surname"), fields::Pupils::SURNAME.characters);
         p.forename = of(*r, "ChosenName");
         p.adno = of(*r, "AdmissionNumber");
         p.doa = core::dateByPosition(of(*r, "AdmissionDate"));

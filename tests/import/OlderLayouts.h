@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,11 @@
 namespace tarlo::imports::test {
 
 // Rewrites the table at `path` with its name fields (those the catalogue's `table` declares in
-// characters) as wide in bytes as in characters, as older trees kept them, and rebuilds its
-// index; true when a field was narrowed. Values are copied whole (they must fit).
-inline bool narrowToOlderLayout(const std::string &path, const core::TableDecl &table, const std::string &password) {
+// characters) as wide in bytes as in characters, as older trees kept them, and each field of
+// `olderWidths` at the width given there; rebuilds its index; true when a field was narrowed.
+// Values are copied whole (they must fit).
+inline bool narrowToOlderLayout(const std::string &path, const core::TableDecl &table, const std::string &password,
+                                const std::map<std::string, int> &olderWidths = {}) {
     namespace fs = std::filesystem;
     dbf::store::OpenOptions exclusive;
     exclusive.mode = dbf::store::OpenMode::Exclusive;
@@ -33,6 +36,10 @@ inline bool narrowToOlderLayout(const std::string &path, const core::TableDecl &
             dbf::FieldDef g{.name = f.name, .type = f.type, .width = f.width, .decimals = f.decimals};
             if (const core::FieldDecl *d = table.field(f.name); d && d->characters > 0 && f.width > d->characters) {
                 g.width = d->characters;
+                narrowed = true;
+            }
+            if (const auto older = olderWidths.find(f.name); older != olderWidths.end() && f.width > older->second) {
+                g.width = older->second;
                 narrowed = true;
             }
             layout.push_back(g);
@@ -74,13 +81,14 @@ inline bool narrowToOlderLayout(const std::string &path, const core::TableDecl &
 
 // Every table of `folder` that `module` declares, narrowed as above; the file names narrowed.
 inline std::vector<std::string> narrowFolderToOlderLayout(const std::string &folder, core::DataModuleId module,
-                                                          const std::string &password) {
+                                                          const std::string &password,
+                                                          const std::map<std::string, int> &olderWidths = {}) {
     std::vector<std::string> narrowed;
     for (const auto &e : std::filesystem::directory_iterator(folder)) {
         const std::string name = e.path().filename().string();
         if (e.path().extension() != ".dbf" && e.path().extension() != ".DBF") continue;
         const core::TableDecl *table = core::findTableByFile(name, module);
-        if (table && !table->flags.readOnly && narrowToOlderLayout(e.path().string(), *table, password))
+        if (table && !table->flags.readOnly && narrowToOlderLayout(e.path().string(), *table, password, olderWidths))
             narrowed.push_back(name);
     }
     return narrowed;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -209,22 +210,26 @@ TEST_F(NameWidthImportTest, OneCharacterMoreIsRefusedWithTheCharactersCounted) {
     }
 }
 
-// A tree of an older version: every name field of its tables one byte a character.
+// A tree of an older version: every name field of its tables one byte a character, and its
+// staging tables' first language three characters (a main code only).
 void makeOlder(shell::test::StartupTree &tree) {
     using core::DataModuleId;
     const std::string password = shell::test::kPassword;
+    const std::map<std::string, int> mainCodesOnly = {{"FIRST_LANG", 3}, {"FIRSTLANG", 3}};
     std::vector<std::string> narrowed;
     for (const auto &[module, folder] : std::vector<std::pair<DataModuleId, std::string>>{
              {DataModuleId::Settings, "Data/SET"},
              {DataModuleId::Import, "Data/IMP"},
              {DataModuleId::PupilData, "Data/PPD"},
              {DataModuleId::Temporary, "Data/TMP"}}) {
-        const auto done = imports::test::narrowFolderToOlderLayout(tree.data(folder), module, password);
+        const auto done = imports::test::narrowFolderToOlderLayout(
+            tree.data(folder), module, password, module == DataModuleId::Import ? mainCodesOnly : std::map<std::string, int>{});
         narrowed.insert(narrowed.end(), done.begin(), done.end());
     }
     for (const char *name : {"Pupils.dbf", "2011.dbf", "2006.dbf", "USERS.DBF", "ToPrint.dbf", "INTERIM.DBF"})
         EXPECT_NE(std::find(narrowed.begin(), narrowed.end(), name), narrowed.end()) << name;
     EXPECT_EQ(imports::test::storedWidth(tree.data("Data/PPD/Pupils.dbf"), "SURNAME", password), 35);
+    EXPECT_EQ(imports::test::storedWidth(tree.data("Data/IMP/INTERIM.DBF"), "FIRST_LANG", password), 3);
 }
 
 class OlderTreeTest : public NameWidthImportTest {
@@ -241,8 +246,10 @@ TEST_F(OlderTreeTest, StartingWidensItsTablesOnceAndTheNamesThenFit) {
              {"Data/PPD/2011.dbf", "FORENAME", 140},
              {"Data/PPD/2006.dbf", "SURNAME", 140},
              {"Data/SET/USERS.DBF", "SURNAME", 140},
-             {"Data/TMP/ToPrint.dbf", "FULLNAME", 288}})
-        EXPECT_EQ(imports::test::storedWidth(t.data(table), field, password), width) << table;
+             {"Data/TMP/ToPrint.dbf", "FULLNAME", 288},
+             {"Data/IMP/INTERIM.DBF", "SURNAME", 140},
+             {"Data/IMP/INTERIM.DBF", "FIRST_LANG", 4}})
+        EXPECT_EQ(imports::test::storedWidth(t.data(table), field, password), width) << table << " " << field;
     EXPECT_EQ(imports::test::storedWidth(t.tree.tempFolder() + "/ToPrint.dbf", "SURNAME", password), 140);
     // Its pupils are all there, and its name order finds them.
     const auto pupils = t.rows("Data/PPD/Pupils.dbf");
@@ -262,6 +269,28 @@ TEST_F(OlderTreeTest, StartingWidensItsTablesOnceAndTheNamesThenFit) {
     ASSERT_TRUE(import(csv, allSurnames())) << messages();
     const std::set<std::string> held = surnamesOf("Data/PPD/Pupils.dbf");
     for (const Name &n : kNames) EXPECT_TRUE(held.count(n.surname)) << n.script;
+    // The staging table takes an extended first-language code, which the pupil is stored under as
+    // its main code.
+    const Source ctf = sources(t.ctx.installation.SchoolNumber)[1];
+    const std::string ctfPath = files + "/" + ctf.file;
+    std::string text = readAll(ctfPath);
+    const std::string first = "<LanguageType>F</LanguageType><Language>";
+    const std::size_t at = text.find(first);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t code = at + first.size();
+    text.replace(code, text.find('<', code) - code, "ARAA");
+    const std::size_t upnAt = text.rfind("<UPN>", at);
+    ASSERT_NE(upnAt, std::string::npos);
+    const std::string upn = text.substr(upnAt + 5, text.find('<', upnAt + 5) - upnAt - 5);
+    shell::test::writeBytes(ctfPath, text);
+    ASSERT_TRUE(import(ctf, allSurnames())) << messages();
+    bool found = false;
+    for (const auto &r : t.rows("Data/PPD/Pupils.dbf"))
+        if (r.at("UPN") == upn) {
+            found = true;
+            EXPECT_EQ(r.at("FIRST_LANG"), "ARA");
+        }
+    EXPECT_TRUE(found) << upn;
 }
 
 TEST(TextWidthConversion, AnOpenTableIsLeftAndNamedAndAWideOneIsLeftAlone) {

@@ -617,19 +617,18 @@ TEST_F(SchoolReturnImportTest, AMergeFailingPartWayPutsTheRestorePointBack) {
     EXPECT_TRUE(t.staging().empty());
 }
 
-// A return made by an older version keeps its names one byte a character (SURNAME C 35): it is
-// imported as it stands, its names whole, Greek letters included.
+// A return made by an older version keeps its names one byte a character (SURNAME C 35) in plain
+// tables: it is imported as it stands, its names whole, Greek letters included.
 TEST_F(SchoolReturnImportTest, AReturnInTheOlderWidthsImportsItsNamesWhole) {
     const std::string folder = t.file("older");
     const std::string tables = folder + "/tables";
     fs::create_directories(tables);
     const std::string greek = "ΠΑΠΑΔΟΠΟΥΛΟΥ";  // 12 letters, 24 bytes: an older tree held it
-    const Table returnedPupils = plainRows(school.pupils());
+    const Table returnedPupils = returnRows(school.pupils());
     const std::string firstId = returnedPupils.front().at("PUPIL_ID"), upn = returnedPupils.front().at("UPN");
     std::vector<std::pair<std::string, std::string>> entries;
     for (const auto &[name, file] : school.entries()) {
-        const std::string copy = tables + "/" + name;
-        fs::copy_file(file, copy);
+        const std::string copy = plainCopy(file, tables);
         entries.emplace_back(name, copy);
         const bool pupils = name.find("PUPILS") != std::string::npos;
         const core::TableDecl *table =
