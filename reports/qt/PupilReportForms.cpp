@@ -13,7 +13,8 @@ PupilReportForms::PupilReportForms(core::AppContext &ctx, ui::UserInterface &ui,
     : ctx_(ctx), ui_(ui), parent_(std::move(parent)), input_(std::move(input)),
       optionsDialog_(std::move(optionsDialog)) {}
 
-PupilReportForms::~PupilReportForms() = default;
+// A dialog still here had no window above it, or outlived it: it goes with these forms.
+PupilReportForms::~PupilReportForms() { delete rep2Dialog_.data(); }
 
 void PupilReportForms::registerForms(ReportDispatcher &dispatcher) {
     dispatcher.registerForm<PupilReportRequest>(
@@ -36,7 +37,7 @@ void PupilReportForms::registerForms(ReportDispatcher &dispatcher) {
 bool PupilReportForms::showPupilRep2Dialog() {
     if (optionsDialog_) return optionsDialog_(rep2Options_);
     if (!rep2Dialog_)
-        rep2Dialog_ = std::make_unique<TfmPupilRep2Dialog>(rep2Options_, ctx_.years, parent_ ? parent_() : nullptr);
+        rep2Dialog_ = new TfmPupilRep2Dialog(rep2Options_, ctx_.years, parent_ ? parent_() : nullptr);
     return rep2Dialog_->execute();
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <QPointer>
+
 #include "reports/defs/TfmPupilRep2.h"
 
 class QWidget;
@@ -44,7 +46,9 @@ private:
     std::function<PupilRep2Input()> input_;
     std::function<bool(PupilRep2Options &)> optionsDialog_;
     PupilRep2Options rep2Options_;
-    std::unique_ptr<TfmPupilRep2Dialog> rep2Dialog_;
+    // Made on first use over the main window and kept for the run. The window owns it and takes it
+    // along when it goes, which at the program's end is before these forms go.
+    QPointer<TfmPupilRep2Dialog> rep2Dialog_;
 };
 
 // The pupil reports of the running program: the sheet names the main window's import actions by

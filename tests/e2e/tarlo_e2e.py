@@ -2707,13 +2707,15 @@ def import_names_in_every_script(screen, args, work):
         main = import_pupils_through_file_menu(
             screen, args, tarlo, "Select Common Transfer File from which to import or refresh pupil data", ctf_path,
             log_path, logged_before, "names-ctf-import", "the CTF pupil import")
-        # The reports of individual pupils list every pupil by name; the first is ticked and reported.
+        # The reports of individual pupils list every pupil by name: all of them are ticked and their data
+        # recording sheets reported, previewed, saved as PDF and the preview closed; then the browser is
+        # closed and the program ends cleanly.
         browser = open_pupil_reports_browser(screen, tarlo, main)
         screen.shot("names-report-browser")
         for w, n in screen.windows(tarlo.pid):
             if n in ("Error", "Warning"):
                 raise Failure(f'the reports browser showed "{n}" over the imported names')
-        click_at(screen, browser, 0.25, 0.515, double=True)  # the first pupil ticked
+        click_at(screen, browser, 0.257, 0.915)  # Select all pupils
         screen.shot("names-report-browser-ticked")
         screen.focus(browser)
         before = [w for w, _ in screen.windows(tarlo.pid)]
@@ -2733,13 +2735,44 @@ def import_names_in_every_script(screen, args, work):
         screen.shot("names-report-preview")
         if name in ("Error", "Warning", "Information"):
             raise Failure(f'the report showed "{name}" instead of its preview')
-        # The program is ended here rather than through its windows: closing this preview ends the
-        # program with a fault of its own (whatever the names), which is not this step's subject.
+        text = save_preview_as_pdf(screen, tarlo, preview, os.path.join(args.out, "names-recording-sheets.pdf"))
+        # One sheet for each pupil on roll in this year's table (a renamed pupil who has left has none).
+        current = {r["PUPIL_ID"].strip() for r in table_rows(args, os.path.join(tree, "Data", "PPD", "Pupils.dbf"))
+                   if not r["DOL"].strip()}
+        on_roll = sum(r["PUPIL_ID"].strip() in current
+                      for r in table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf")))
+        sheets = text.count("Data recording and checking sheet for")
+        if sheets != on_roll:
+            raise Failure(f"the saved sheets name {sheets} pupils, not the {on_roll} ticked")
+        # Every name in a script this machine has a font for reads back whole from the PDF (right-to-left
+        # scripts come back in the order they are drawn, so they are not compared).
+        fonts = {lang: bool(subprocess.run(["fc-list", f":lang={lang}"], capture_output=True, text=True).stdout.strip())
+                 for lang in ("bn", "zh-cn")}
+        missing = [n for n in NAMES_IN_EVERY_SCRIPT
+                   if not any("\u0590" <= c <= "\u06ff" for c in n) and
+                   (fonts["bn"] or not any("\u0980" <= c <= "\u09ff" for c in n)) and
+                   (fonts["zh-cn"] or not any("\u4e00" <= c <= "\u9fff" for c in n)) and
+                   n not in text.replace("\n", " ")]
+        if missing:
+            raise Failure(f"the saved sheets do not name {missing}")
+        if not all(fonts.values()):
+            print(f"  no font here for {[lang for lang, found in fonts.items() if not found]}: "
+                  "scripts/install-deps installs them")
+        screen.focus(preview)
+        screen.key("Escape")
+        gone(screen, tarlo, preview, "the preview")
+        if tarlo.process.poll() is not None:
+            raise Failure(f"Tarlo ended with exit code {tarlo.process.returncode} when the preview closed")
+        screen.shot("names-report-preview-closed")
+        screen.focus(browser)
+        screen.key("Escape")
+        gone(screen, tarlo, browser, "the reports browser")
+        exit_by_file_menu(screen, tarlo, main)
     finally:
         tarlo.kill()
     check_names_held(args, tree, renamed)
-    print(f"  {len(renamed)} pupils renamed in Pupils.dbf and 2011.dbf; the data recording sheet of the first "
-          f"previewed ({name!r})")
+    print(f"  {len(renamed)} pupils renamed in Pupils.dbf and 2011.dbf; their data recording sheets previewed, "
+          f"saved as PDF and read back ({sheets} sheets); the preview and the program closed cleanly")
 
     # A CSV file: the same names through the school's CSV pupil import.
     tree = os.path.join(work, "names-csv")

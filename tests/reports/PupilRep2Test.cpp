@@ -1,10 +1,15 @@
 // The data recording and checking sheet over the School demo tree: the introduction and the
 // italics by information system, the lines to write on, the red unverified targets and their
-// note, the columns that print, and the dispatcher's options dialog.
+// note, the columns that print, the dispatcher's options dialog, and the preview opened and closed
+// as the pupil browser runs it.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -325,6 +330,63 @@ TEST(PupilRep2, TheLongestNamesPrintAndWriteTheirPdf) {
         ReportPages out(form.report(), RenderTarget::File);
         PdfExporter().write(out, pdf, {form.report().title, {}});
         EXPECT_NE(test::runCommand("pdftotext '" + pdf + "' -").find(surname.substr(0, 12)), std::string::npos);
+    }
+}
+
+// The sheet as Reports | "Reports and graphs about individual pupils" runs it: the options in
+// their own dialog over the main window, accepted, then the preview, closed with Escape; twice, the
+// dialog kept between runs. The program then ends as it does: the main window goes first, then the
+// report forms with the dispatcher; a forms object that goes first takes its dialog along.
+TEST(PupilRep2, ThePreviewOpensAndClosesAndTheProgramEndsCleanly) {
+    Sheet s;
+    ASSERT_GT(s.t.ctx.years.HistoryYearCount, 0);
+    ::tarlo::test::ScriptedUserInterface ui;
+    Params params;
+    for (const bool windowFirst : {true, false}) {
+        SCOPED_TRACE(windowFirst ? "the main window goes first" : "the forms go first");
+        Services services;
+        auto window = std::make_unique<QWidget>();
+        window->show();
+        QWidget *parent = window.get();
+        auto dispatcher = std::make_unique<ReportDispatcher>(ui, params, services);
+        auto forms = std::make_shared<PupilReportForms>(s.t.ctx, ui, [parent] { return parent; }, nullptr);
+        forms->registerForms(*dispatcher);
+        std::vector<std::string> answered;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible()) return;
+            answered.push_back(w->windowTitle().toStdString());
+            if (auto *report = w->findChild<QPushButton *>(QStringLiteral("bbReport"))) {
+                report->click();
+                return;
+            }
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(w, &escape);
+        });
+        answer.start();
+        for (int run = 0; run < 2; ++run)
+            dispatcher->RunNamedReport("IndividualPupilDataRecordingSheet", "", false, true, "Preview");
+        answer.stop();
+        const std::vector<std::string> expected = {"Data recording and checking sheet options...", kPupilRep2Title,
+                                                   "Data recording and checking sheet options...", kPupilRep2Title};
+        EXPECT_EQ(answered, expected);
+        EXPECT_EQ(services.sheets, 2);
+        EXPECT_TRUE(ui.messages().empty());
+        auto *kept = parent->findChild<QWidget *>(QStringLiteral("TfmPupilRep2Dialog"));
+        ASSERT_NE(kept, nullptr);
+        if (windowFirst) {
+            window.reset();
+            forms.reset();
+            dispatcher.reset();
+        } else {
+            QPointer<QWidget> dialog = kept;
+            forms.reset();
+            dispatcher.reset();
+            EXPECT_TRUE(dialog.isNull());
+            window.reset();
+        }
     }
 }
 
