@@ -2744,15 +2744,22 @@ def import_names_in_every_script(screen, args, work):
         sheets = text.count("Data recording and checking sheet for")
         if sheets != on_roll:
             raise Failure(f"the saved sheets name {sheets} pupils, not the {on_roll} ticked")
-        # Every name in a script this machine has a font for reads back whole from the PDF (right-to-left
-        # scripts come back in the order they are drawn, so they are not compared).
+        # Every name in Latin, Greek and Cyrillic letters reads back whole from the PDF. Right-to-left names
+        # come back in the order they are drawn, Bengali with its vowel signs split and Chinese partly as
+        # radicals (pdftotext's reading of the fonts' glyphs), so for Bengali and Chinese a heading in that
+        # script is looked for, on a machine that has fonts for them.
         fonts = {lang: bool(subprocess.run(["fc-list", f":lang={lang}"], capture_output=True, text=True).stdout.strip())
                  for lang in ("bn", "zh-cn")}
+        scripts = {"bn": ("\u0980", "\u09ff"), "zh-cn": ("\u2e80", "\u9fff")}
+
+        def in_script(c, lang):
+            return scripts[lang][0] <= c <= scripts[lang][1]
+        headings = [line for line in text.splitlines() if "sheet for" in line]
         missing = [n for n in NAMES_IN_EVERY_SCRIPT
-                   if not any("\u0590" <= c <= "\u06ff" for c in n) and
-                   (fonts["bn"] or not any("\u0980" <= c <= "\u09ff" for c in n)) and
-                   (fonts["zh-cn"] or not any("\u4e00" <= c <= "\u9fff" for c in n)) and
-                   n not in text.replace("\n", " ")]
+                   if not any("\u0590" <= c <= "\u06ff" or in_script(c, "bn") or in_script(c, "zh-cn") for c in n)
+                   and n not in text.replace("\n", " ")]
+        missing += [lang for lang, found in fonts.items()
+                    if found and not any(sum(in_script(c, lang) for c in h) >= 10 for h in headings)]
         if missing:
             raise Failure(f"the saved sheets do not name {missing}")
         if not all(fonts.values()):
