@@ -213,7 +213,10 @@ void RunGroupReport(core::AppContext &ctx, ui::UserInterface &ui, const RepSpecC
     try {
         dbf::TagDef tag;
         tag.name = kIndexTag;
-        tag.expression = "sxChar(100)";
+        // Wide enough for the longest key: the sex, a group value, the selected mark, a key stage,
+        // then class, surname and forename (names four bytes a character) and the pupil id, some
+        // 320 bytes.
+        tag.expression = "sxChar(400)";
         tag.custom = true;
         m.createIndexFile(indexPath, {tag});
         indexOpen = true;

@@ -152,7 +152,7 @@ TEST(GroupReportIndex, RefusedKeysAreReportedOnceAndNoReportRuns) {
     RunGroupReport(o.w.ctx, o.w.ui, choices, run);
     EXPECT_EQ(o.w.reports, 0);
     ASSERT_EQ(o.w.ui.messages().size(), before + 1);
-    EXPECT_EQ(o.w.ui.lastMessage().text.rfind("Key add failed, length =106", 0), 0u) << o.w.ui.lastMessage().text;
+    EXPECT_EQ(o.w.ui.lastMessage().text.rfind("Key add failed, length =421", 0), 0u) << o.w.ui.lastMessage().text;
     EXPECT_NE(o.w.ui.lastMessage().text.find("5 pupil records could not be indexed"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(o.w.indexPath()));
 }
