@@ -166,7 +166,7 @@ TEST(TableCatalogue, YearTableHasThe105FieldsInOrder) {
     EXPECT_EQ(shape("PROVISION"), "C20");
     EXPECT_EQ(shape("ASSESSED"), "D8");
     EXPECT_EQ(shape("ATTEN_T2"), "N6");
-    EXPECT_EQ(shape("SURNAME"), "C35");
+    EXPECT_EQ(shape("SURNAME"), "C140");  // 35 characters, four bytes each
     EXPECT_EQ(shape("PUPIL_ID"), "F8");
 }
 

@@ -18,9 +18,11 @@ namespace {
 using dbf::expr::Expression;
 using dbf::expr::FieldInfo;
 
-// The index must hold keys this long: the value-mapping lookup keys STR(TXFRMID,10,0) + a
-// 512-byte import value. Everything else stays within 240 bytes.
-constexpr int kLongestKey = 522;
+// The index must hold keys this long: the staging tables' STATUS_NAM key (status, both names of
+// the file and of Tarlo, four bytes a character). Keys over names and the value-mapping lookup
+// keys (STR(TXFRMID,10,0) + a 512-byte import value) go beyond 240 bytes; everything else stays
+// within it.
+constexpr int kLongestKey = 588;
 constexpr int kUsualKeyLimit = 240;
 
 class TableFields : public dbf::expr::FieldResolver {
@@ -68,11 +70,24 @@ TEST(TagExpressions, CompileAgainstTheirTablesAndFitTheIndex) {
         }
     }
     EXPECT_EQ(largest, kLongestKey);
-    // The only keys beyond the usual limit are those of the mapping-set tables.
+    // The only keys beyond the usual limit are those of the mapping-set tables and those over names.
     const std::map<std::string, int> expectedLong = {
-        {"IMPORTTRANSFORMFIELDS.DBF TARLO_VAL", 255},
-        {"IMPORTTRANSFORMFIELDS.DBF XFRTAG1", 265},
-        {"IMPORTTRANSFORMVALUES.DBF XFRTAG1", 522},
+        {"IMPORTTRANSFORMFIELDS.DBF TARLO_VAL", 255}, {"IMPORTTRANSFORMFIELDS.DBF XFRTAG1", 265},
+        {"IMPORTTRANSFORMVALUES.DBF XFRTAG1", 522},   {"INTERIM.DBF NAME", 293},
+        {"INTERIM.DBF STATUS_NAM", 588},              {"INTERIMBSQUARED.DBF NAME", 293},
+        {"INTERIMBSQUARED.DBF NAME_DATE", 288},       {"INTERIMBSQUARED.DBF STATUS_NAM", 295},
+        {"InterimBareOnline.dbf NAME", 293},          {"InterimBareOnline.dbf NAME_DATE", 288},
+        {"InterimBareOnline.dbf STATUS_NAM", 295},    {"InterimCSVLA.dbf NAME", 300},
+        {"InterimCTF.DBF NAME", 293},                 {"InterimCTF.DBF NAME_DATE", 284},
+        {"InterimCTF.DBF STATUS_NAM", 295},           {"InterimPIVATS.dbf NAME", 293},
+        {"InterimPIVATS.dbf NAME_DATE", 291},         {"InterimPIVATS.dbf STATUS_NAM", 295},
+        {"InterimPIVATS.dbf UPNPUPLDAT", 341},        {"InterimPivats5.dbf NAME", 353},
+        {"InterimPivats5.dbf NAME_DATE", 350},        {"InterimPivats5.dbf STATUS_NAM", 355},
+        {"InterimPivats5.dbf UPNPUPLDAT", 398},       {"InterimPivatsNew.dbf NAME", 293},
+        {"InterimPivatsNew.dbf NAME_DATE", 291},      {"InterimPivatsNew.dbf STATUS_NAM", 295},
+        {"InterimPivatsNew.dbf UPNPUPLDAT", 341},     {"Pivats5Data.dbf UPNPUPLDAT", 363},
+        {"Pupils.dbf SCHNAME", 300},                  {"USERS.DBF NAME", 280},
+        {"{year}.dbf SCHNAMEPUP", 295},
     };
     EXPECT_EQ(longKeys, expectedLong);
 }
@@ -85,7 +100,7 @@ TEST(TagExpressions, KeysHaveTheWidthsSeeksBuild) {
     };
     const Case cases[] = {
         {"2011.dbf", "PUPIL_ID", 8},
-        {"2011.dbf", "SCHNAMEPUP", 85},
+        {"2011.dbf", "SCHNAMEPUP", 295},
         {"2011.dbf", "SELECTED", 1},
         {"2011.dbf", "YEAR_GRP", 2},
         {"History_2011.dbf", "PUPSUBDATM", 39},

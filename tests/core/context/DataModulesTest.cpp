@@ -209,8 +209,8 @@ struct NameCase {
 void PrintTo(const NameCase &c, std::ostream *os) { *os << c.name; }
 
 // 35 bytes each, the width of the fields.
-const std::string kLongSurname = "ŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁa";
-const std::string kLongForename = "ŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁb";
+const std::string kLongSurname = "ŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁa";
+const std::string kLongForename = "ŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁb";
 
 const NameCase kNameCases[] = {
     {"Pupils", DataModuleId::PupilData, "taPupils", false, "Smith", "Anna", "Smith, Anna"},
@@ -230,9 +230,9 @@ const NameCase kNameCases[] = {
     {"User", DataModuleId::Settings, "taUsers", false, "Smith", "Anna", "Anna Smith"},
     {"UserWithoutForename", DataModuleId::Settings, "taUsers", false, "Smith", "", " Smith"},
     {"UserOnVornModule", DataModuleId::Settings, "taUsers", true, "Smith", "Anna", "Anna Smith"},
-    // 72 bytes cut to the declared 50 between characters, not inside the 25th "Ł".
+    // 72 characters (142 bytes) cut to the declared 50 characters, whole letters.
     {"CutBetweenCharacters", DataModuleId::PupilData, "taPupils", false, kLongSurname, kLongForename,
-     kLongSurname + ", ŁŁŁŁŁŁ"},
+     kLongSurname + ", ŁŁŁŁŁŁŁŁŁŁŁŁŁ"},
 };
 
 class FullNameTest : public ModuleTest, public ::testing::WithParamInterface<NameCase> {};
