@@ -1420,7 +1420,7 @@ def edit_pupils(screen, args, work):
     if len(edited) != 1:
         raise Failure(f"no single pupil took the typed surname: {[r['SURNAME'] for r in pupils]}")
     kept = edited[0]["SURNAME"].rstrip()
-    if len(kept.encode("utf-8")) > 35 or not "ŁUKASIEWICZ-ŚLIWIŃSKA-WOJCIECHOWSKA".startswith(kept):
+    if len(kept) > 35 or not "ŁUKASIEWICZ-ŚLIWIŃSKA-WOJCIECHOWSKA".startswith(kept):
         raise Failure(f"the surname was stored as {kept!r}")
     if edited[0]["DOB"].strip() not in ("20040315", "2004-03-15", "15/03/2004"):
         raise Failure(f"the typed date of birth was stored as {edited[0]['DOB']!r}")

@@ -269,14 +269,14 @@ TEST_F(BrowserWindowsTest, TheBasicDataDialogTakesWhatIsTyped) {
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QApplication::sendEvent(surname, &release);
     }
-    const std::string kept = logic.pupilField("SURNAME").asText();
-    EXPECT_LE(kept.size(), 35u);
+    const std::string kept = core::trimmedRight(logic.pupilField("SURNAME").asText());
+    EXPECT_LE(dbf::characterCount(kept), 35u) << "35 characters, in any script";
     EXPECT_TRUE(QString::fromUtf8(kept.data(), static_cast<int>(kept.size())).toUpper().startsWith(
         QString::fromUtf8("ŁUKASIEWICZ-ŚLIWIŃSKA")));
     EXPECT_EQ(QString::fromUtf8(kept.data(), static_cast<int>(kept.size())).toUtf8().size(),
               static_cast<int>(kept.size()))
         << "no letter cut in two";
-    EXPECT_GT(kept.size(), 30u) << "the box takes what fits";
+    EXPECT_EQ(dbf::characterCount(kept), 35u) << "the box takes what fits";
     for (const ui::Message &m : w.ui.messages()) ADD_FAILURE() << "told: " << m.text;
 
     // Return saves: Save is the default button, and the dialog stays open in "Edit".
