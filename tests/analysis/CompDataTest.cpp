@@ -335,13 +335,14 @@ TEST(CompData, AVornModuleNamesPupilsBySurnameAlone) {
 TEST(CompData, ALongNameIsShortenedToTheFieldWithoutBreakingACharacter) {
     std::vector<SynPupil> pupils = SynTree::f5();
     pupils.resize(1);
-    // 35 bytes, ", ", then a forename whose "Å" would be cut in half at byte 50.
+    // 34 characters (35 bytes), ", ", then a forename whose "Å" is the 50th character: the
+    // field holds 50 characters in any script, so the name ends with that whole letter.
     pupils[0].surname = std::string(29, 'x') + "Łucja";
-    pupils[0].forename = "Zoë-abcdefgÅnne";
+    pupils[0].forename = "Zoë-abcdefghiÅnne";
     SynTree t(pupils);
     const std::vector<Row> rows = build(t, SynTree::points(-4, 0), byGroup("NUMBER"));
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].at("FULLNAME"), std::string(29, 'x') + "Łucja, Zoë-abcdefg");
+    EXPECT_EQ(rows[0].at("FULLNAME"), std::string(29, 'x') + "Łucja, Zoë-abcdefghiÅ");
 }
 
 // ---- Reference data the engine cannot use -----------------------------------------------------------

@@ -92,7 +92,7 @@ TEST(LoadP6Data, AspectRowsWithExpectedProgressGroupedByClass) {
     EXPECT_EQ(core::trimmed(first.at("GROUP_KEY")), "5A");
     EXPECT_EQ(core::trimmed(first.at("GROUP_VAL")), "5A");
     EXPECT_EQ(first.at("FULLNAME").substr(0, 22), "Featherstonehaugh-Mo, ");  // 20 characters, then ", "
-    EXPECT_NE(first.at("FULLNAME").find(", Łucja-Aleksandra-Ng\r"), std::string::npos);
+    EXPECT_NE(first.at("FULLNAME").find(", Łucja-Aleksandra-Ngu\r"), std::string::npos);  // 20 characters, 21 bytes
     EXPECT_NE(first.at("FULLNAME").find("(MLD)"), std::string::npos);
     int withExpected = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -95,10 +95,14 @@ bool CursorTableModel::setData(const QModelIndex &index, const QVariant &value, 
     dbf::Cursor &cursor = *dataSet();
     const CursorColumn &column = columns_[static_cast<std::size_t>(index.column())];
     const dbf::FieldDef &def = cursor.schema().field(cursor.fieldIndex(column.field));
-    const std::optional<dbf::Value> v = fieldValueFromText(value.toString().toStdString(), def);
+    const std::string typed = value.toString().toStdString();
+    const int characters = fieldCharacterLimit(cursor, def);
+    const std::optional<dbf::Value> v = fieldValueFromText(typed, def, characters);
     if (!v) {
-        lastError_ =
-            QStringLiteral("'%1' is not a valid value for %2").arg(value.toString(), QString::fromStdString(def.name));
+        const std::string why = fieldTextRefusal(typed, def, characters);
+        lastError_ = !why.empty() ? QString::fromStdString(why)
+                                  : QStringLiteral("'%1' is not a valid value for %2")
+                                        .arg(value.toString(), QString::fromStdString(def.name));
         emit writeFailed(lastError_);
         return false;
     }

@@ -24,10 +24,13 @@ FieldBinding *FieldBinding::bind(QLineEdit *edit, DataSource &source, std::strin
     };
     link.onUpdateData = [edit, &link]() -> dbf::Value {
         const dbf::FieldDef *f = link.field();
-        const std::optional<dbf::Value> v = f ? fieldValueFromText(edit->text().toStdString(), *f) : std::nullopt;
-        if (!v)
+        const std::string typed = edit->text().toStdString();
+        const std::optional<dbf::Value> v = f ? fieldValueFromText(typed, *f, link.characterLimit()) : std::nullopt;
+        if (!v) {
+            const std::string why = f ? fieldTextRefusal(typed, *f, link.characterLimit()) : std::string();
             throw dbf::DbfError(dbf::ErrorCode::InvalidValue,
-                                "'" + edit->text().toStdString() + "' is not a valid value for " + link.fieldName());
+                                !why.empty() ? why : "'" + typed + "' is not a valid value for " + link.fieldName());
+        }
         return *v;
     };
     QObject::connect(edit, &QLineEdit::textEdited, b, [b, &link] {

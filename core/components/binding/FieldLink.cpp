@@ -18,6 +18,11 @@ const dbf::FieldDef *FieldLink::field() const {
     return i < 0 ? nullptr : &schema.field(i);
 }
 
+int FieldLink::characterLimit() const {
+    const dbf::FieldDef *f = field();
+    return f ? fieldCharacterLimit(*dataSet(), *f) : 0;
+}
+
 dbf::Value FieldLink::value() const {
     const dbf::FieldDef *f = field();
     if (!f) return {};
@@ -44,7 +49,13 @@ bool FieldLink::updateRecord() {
     if (!modified_ || !editing() || !onUpdateData) return true;
     modified_ = false;
     try {
-        dataSet()->setField(fieldName_, onUpdateData());
+        const dbf::Value v = onUpdateData();
+        if (const dbf::FieldDef *f = field(); f && v.type() == dbf::ValueType::Text && !v.isBlank())
+            if (const std::string why = fieldTextRefusal(v.asText(), *f, characterLimit()); !why.empty()) {
+                if (onError) onError(why);
+                return false;
+            }
+        dataSet()->setField(fieldName_, v);
     } catch (const dbf::DbfError &e) {
         if (onError) onError(e.what());
         return false;

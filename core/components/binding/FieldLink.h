@@ -25,6 +25,8 @@ public:
 
     // The field's definition; null when the cursor is closed or has no such field.
     const dbf::FieldDef *field() const;
+    // The most characters the field holds (fieldCharacterLimit); 0 without a field.
+    int characterLimit() const;
     // The field of the current record (of the buffer while editing); blank when there is none.
     dbf::Value value() const;
     std::string text() const;
@@ -40,7 +42,8 @@ public:
     void modified();
     bool isModified() const { return modified_; }
     // Writes the control's value into the buffer now, when it changed. False when the value
-    // does not suit the field (the error says why; the buffer keeps its value).
+    // does not suit the field, text longer than its characters included (the error says why;
+    // the buffer keeps its value).
     bool updateRecord();
 
     std::function<void()> onDataChange;

@@ -99,9 +99,12 @@ bool IncrementalSearchLogic::search() {
         if (i >= 0) def = &cursor.schema().field(i);
     }
     if (onPerformCustomSearch) {
-        const std::string cut = def && def->type == dbf::FieldType::Character
-                                    ? core::cutUtf8(typed, static_cast<std::size_t>(def->width))
-                                    : typed;
+        // The key holds no more than the field: at most its characters, at most its bytes.
+        const std::string cut =
+            def && def->type == dbf::FieldType::Character
+                ? core::cutUtf8(core::cutCharacters(typed, static_cast<std::size_t>(fieldCharacterLimit(cursor, *def))),
+                                static_cast<std::size_t>(def->width))
+                : typed;
         found = onPerformCustomSearch(cursor, field, cut);
     } else if (def) {
         const std::optional<dbf::Value> value = fieldValueFromText(typed, *def);

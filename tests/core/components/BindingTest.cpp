@@ -17,6 +17,12 @@ const std::vector<test::PupilRow> kPupils = {
     {"2222222", "ADAMS", "Lee"},  {"1111111", "BROWN", "Sam"},
 };
 
+std::string repeated(std::string_view letter, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += letter;
+    return s;
+}
+
 class Pupils : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -109,9 +115,26 @@ TEST_F(Pupils, FieldLinkShowsTheRecordAndWritesOnPost) {
     control = std::string(40, 'X');
     link.modified();
     pupils.post();
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error, "SURNAME holds at most 35 characters; '" + std::string(40, 'X') + "' has 40.");
     EXPECT_EQ(surname(pupils), "SMITHE");
     EXPECT_EQ(core::trimmedRight(pupils.field("FORENAME").asText()), "Joanne");
+
+    // 35 characters of any script fit the register's SURNAME (140 bytes); the 36th is refused
+    // whole, not cut, though the bytes would hold it.
+    const std::string greek = repeated("Ω", 35);
+    error.clear();
+    ASSERT_TRUE(link.edit());
+    control = greek;
+    link.modified();
+    pupils.post();
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(surname(pupils), greek);
+    ASSERT_TRUE(link.edit());
+    control = greek + "Ω";
+    link.modified();
+    pupils.post();
+    EXPECT_EQ(error, "SURNAME holds at most 35 characters; '" + repeated("Ω", 36) + "' has 36.");
+    EXPECT_EQ(surname(pupils), greek);
 }
 
 TEST_F(Pupils, AMoveCollectsTheControlsValueOrDropsAnUntouchedEdit) {
@@ -263,6 +286,50 @@ TEST(FieldText, ValuesShowAndParseByFieldType) {
     EXPECT_FALSE(fieldValueFromText("TOOLONG", text));
     EXPECT_TRUE(fieldValueFromText("y", flag)->asLogical());
     EXPECT_FALSE(fieldValueFromText("maybe", flag));
+}
+
+// A name field holds its declared characters in any script, stored four bytes a character; a
+// field of codes holds its width in bytes. A longer text is refused with the count, never cut.
+TEST(FieldText, TextIsLimitedByCharactersAndBytes) {
+    const dbf::FieldDef surname{"SURNAME", dbf::FieldType::Character, 140, 0};
+    const dbf::FieldDef code{"FIRST_LANG", dbf::FieldType::Character, 4, 0};
+    struct Case {
+        std::string text;
+        const dbf::FieldDef *field;
+        int characters;
+        std::string refusal;  // empty: taken
+    };
+    const std::vector<Case> cases = {
+        {repeated("Π", 35), &surname, 35, ""},
+        {repeated("马", 35) + "   ", &surname, 35, ""},  // trailing blanks are not the name's
+        {repeated("ম", 35), &surname, 35, ""},             // three bytes a character
+        {repeated("Ż", 36), &surname, 35, "SURNAME holds at most 35 characters; '" + repeated("Ż", 36) + "' has 36."},
+        {repeated("X", 41), &surname, 35, "SURNAME holds at most 35 characters; '" + repeated("X", 40) + "...' has 41."},
+        {"ARAA", &code, 0, ""},
+        {"ARAAB", &code, 0, "FIRST_LANG holds at most 4 characters; 'ARAAB' has 5."},
+        {"ΑΡ", &code, 0, ""},
+        {"ΑΡΑ", &code, 0, "FIRST_LANG holds at most 4 bytes of text; 'ΑΡΑ' takes 6 (a letter outside A to Z takes two to four)."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(fieldTextRefusal(c.text, *c.field, c.characters), c.refusal);
+        const std::optional<dbf::Value> v = fieldValueFromText(c.text, *c.field, c.characters);
+        EXPECT_EQ(v.has_value(), c.refusal.empty());
+        if (v) EXPECT_EQ(core::trimmedRight(v->asText()), core::trimmedRight(c.text));
+    }
+}
+
+// The limit comes from the table's declaration: the pupil register's SURNAME holds 35 characters
+// in its 140 bytes; a table the catalogue does not declare is limited by its width.
+TEST_F(Pupils, AFieldsCharacterLimitIsItsDeclaredWidth) {
+    const dbf::FieldDef &field = pupils.schema().field(pupils.fieldIndex("SURNAME"));
+    EXPECT_EQ(field.width, 140);
+    EXPECT_EQ(fieldCharacterLimit(pupils, field), 35);
+    const std::string other = dir.file("Names.dbf");
+    dbf::Cursor::create(other, {{"SURNAME", dbf::FieldType::Character, 140, 0}});
+    dbf::Cursor names;
+    names.open(other);
+    EXPECT_EQ(fieldCharacterLimit(names, names.schema().field(0)), 140);
 }
 
 }  // namespace

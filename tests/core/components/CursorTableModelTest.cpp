@@ -122,7 +122,17 @@ TEST_P(GridModes, EditsGoThroughTheCursor) {
     EXPECT_FALSE(model.setData(model.index(0, 0), QString(40, u'X')));
     EXPECT_EQ(failed.count(), 2);
     EXPECT_EQ(failed.front().front().toString(), "Record is locked by another user.");
+    EXPECT_EQ(failed.back().front().toString(),
+              "SURNAME holds at most 35 characters; '" + QString(40, u'X') + "' has 40.");
     EXPECT_EQ(pupils.state(), dbf::CursorState::Browse);
+
+    // A name holds 35 characters in any script (the file's 140 bytes are no limit to type to).
+    const QString greek(35, QChar(0x03A9));
+    ASSERT_TRUE(model.setData(model.index(0, 0), greek));
+    EXPECT_EQ(QString::fromStdString(core::trimmedRight(pupils.field("SURNAME").asText())), greek);
+    EXPECT_FALSE(model.setData(model.index(0, 0), greek + QChar(0x03A9)));
+    EXPECT_EQ(failed.back().front().toString(), "SURNAME holds at most 35 characters; '" + greek + QChar(0x03A9) + "' has 36.");
+    EXPECT_EQ(QString::fromStdString(core::trimmedRight(pupils.field("SURNAME").asText())), greek);
 }
 
 TEST_F(Grid, AViewShowsTheModelAndALineEditTheCurrentRecord) {
