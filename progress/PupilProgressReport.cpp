@@ -69,24 +69,25 @@ PupilProgressReport::PupilProgressReport(PupilProgressReportRequest request) : r
     r.page.marginRightMm = 8;
     const double w = r.page.bodyWidthUnits();
 
-    Band &d = r.detail("DetailBand1", 140);
+    Band &d = r.detail("DetailBand1", 0);
     d.forceNewPage = true;
-    reports::addPupilPageHeading(d, w);
-    d.addText("lblClass", {0, 44, 40, 14}, "Class").font.bold = true;
-    d.addText("lblClassValue", {40, 44, 130, 14});
-    d.addText("lblNcYear", {180, 44, 55, 14}, "NC Year").font.bold = true;
-    d.addText("lblNcYearValue", {235, 44, 60, 14});
-    d.addText("lblSenStatus", {300, 44, w - 300, 14});
+    // Below the heading, which a long name may make two lines high.
+    Band &b = reports::addPupilPageHeading(d, w, 96);
+    b.addText("lblClass", {0, 0, 40, 14}, "Class").font.bold = true;
+    b.addText("lblClassValue", {40, 0, 130, 14});
+    b.addText("lblNcYear", {180, 0, 55, 14}, "NC Year").font.bold = true;
+    b.addText("lblNcYearValue", {235, 0, 60, 14});
+    b.addText("lblSenStatus", {300, 0, w - 300, 14});
     // The pupil's needs and provision as stored, one box each.
-    d.addText("dbLearnDiff", {0, 60, 90, 14});
-    d.addText("dbOtherNeed1", {95, 60, 90, 14});
-    d.addText("dbOtherNeed2", {190, 60, 90, 14});
-    d.addText("dbProvision", {300, 60, w - 300, 14});
-    d.addText("lblBasisNeed", {0, 78, w, 14}).font.bold = true;
-    Control &note = d.addText("lblPRepCaNote", {0, 94, w, 28});
+    b.addText("dbLearnDiff", {0, 16, 90, 14});
+    b.addText("dbOtherNeed1", {95, 16, 90, 14});
+    b.addText("dbOtherNeed2", {190, 16, 90, 14});
+    b.addText("dbProvision", {300, 16, w - 300, 14});
+    b.addText("lblBasisNeed", {0, 34, w, 14}).font.bold = true;
+    Control &note = b.addText("lblPRepCaNote", {0, 50, w, 28});
     note.wordWrap = true;
     note.font.pointSize = 7.5;
-    Control &unverified = d.addText("lblPRepUnverifiedTargets", {0, 124, w, 14},
+    Control &unverified = b.addText("lblPRepUnverifiedTargets", {0, 80, w, 14},
                                     "Note: Target values shown in red are unverified targets based on "
                                     "TARLO-generated expected outcome levels");
     unverified.color = QColor(Qt::red);

@@ -150,10 +150,13 @@ void setReportHeading(Report &report, const ReportHeading &heading) {
     set("qrmeIntro", heading.intro);
 }
 
-double addPupilPageHeading(Band &band, double width) {
+Band &addPupilPageHeading(Band &band, double width, double bodyHeight) {
     systemLine(band, "qrlblPRepTitleBanner", width, {});
-    boldLine(band, "lblPRepNameClass", {0, kTitleTop, width, 22}, 13, {});
-    return kTitleTop + 22;
+    Control &heading = boldLine(band, "lblPRepNameClass", {0, kTitleTop, width, 22}, 13, {});
+    heading.wordWrap = true;
+    heading.autoStretch = true;
+    band.height = kTitleTop + 22 + 4;
+    return band.addChild(band.name() + "Body", bodyHeight);
 }
 
 Band &addPageFooter(Report &report, const ReportFooterContext &footer, const FooterClock &clock,

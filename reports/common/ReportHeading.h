@@ -52,8 +52,10 @@ Band &addGroupReportHeading(Report &report, const ReportHeading &heading, std::f
 void setReportHeading(Report &report, const ReportHeading &heading);
 
 // The two top lines of a per-pupil page (system title, then the pupil's heading in large bold)
-// at the top of a band; returns their bottom.
-double addPupilPageHeading(Band &band, double width);
+// make up the band. A heading too long for one line (a long name) wraps at word boundaries and
+// pushes the rest of the page down: that goes into the band returned, a child of `band` of
+// `bodyHeight` whose top is just below the heading.
+Band &addPupilPageHeading(Band &band, double width, double bodyHeight);
 
 // The common page footer: "Page n" at the right over the three footer lines, filled now.
 Band &addPageFooter(Report &report, const ReportFooterContext &footer, const FooterClock &clock = localFooterTime,

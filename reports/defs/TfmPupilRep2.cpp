@@ -83,24 +83,28 @@ void TfmPupilRep2::build() {
     r.page.pageFooterOnLastPage = true;
     const double w = r.page.bodyWidthUnits();
 
-    Band &detail = r.detail("DetailBand1", 214);
+    Band &detail = r.detail("DetailBand1", 0);
     detail.forceNewPage = true;
-    addPupilPageHeading(detail, w);
-    Control &intro = detail.addText("meIntro", {0, 44, w, 70});
+    // Below the heading, which a long name may make two lines high.
+    Band &needs = addPupilPageHeading(detail, w, 170);
+    Control &intro = needs.addText("meIntro", {0, 0, w, 70});
     intro.wordWrap = true;
     intro.autoStretch = true;
     intro.font.pointSize = 8.5;
 
     auto heading = [&](const char *n, double x, double y, double width, const char *text) {
-        Control &c = detail.addText(n, {x, y, width, 15}, text);
+        Control &c = needs.addText(n, {x, y, width, 15}, text);
         c.font.pointSize = 9;
         c.font.bold = true;
     };
     auto pair = [&](const char *label, const char *value, double x, double y, double lw, double vw, const char *text) {
-        detail.addText(label, {x, y, lw, 15}, text).font.pointSize = 9;
-        detail.addText(value, {x + lw, y, vw, 15}).font.pointSize = 9;
+        needs.addText(label, {x, y, lw, 15}, text).font.pointSize = 9;
+        // A long value ("Resourced provision" in the page's last column) is set smaller, not run past the page.
+        Control &v = needs.addText(value, {x + lw, y, vw, 15});
+        v.font.pointSize = 9;
+        v.fit = TextFit::Fit;
     };
-    const double top = 124;
+    const double top = 80;
     heading("lblPlascHdg", 0, top, 230, "School Census needs data");
     pair("lblPlascNeed1", "lblPlascNeed1Value", 0, top + 18, 140, 80, "School Census need 1");
     pair("lblPlascNeed2", "lblPlascNeed2Value", 0, top + 36, 140, 80, "School Census need 2");

@@ -2744,6 +2744,10 @@ def import_names_in_every_script(screen, args, work):
         sheets = text.count("Data recording and checking sheet for")
         if sheets != on_roll:
             raise Failure(f"the saved sheets name {sheets} pupils, not the {on_roll} ticked")
+        # A heading with a 35-character surname wraps inside the page: no word reaches the right margin.
+        outside = words_past_right_margin(os.path.join(args.out, "names-recording-sheets.pdf"), 10)
+        if outside:
+            raise Failure(f"words of the saved sheets run past the page's right margin: {outside[:5]}")
         # Every name in Latin, Greek and Cyrillic letters reads back whole from the PDF. Right-to-left names
         # come back in the order they are drawn, Bengali with its vowel signs split and Chinese partly as
         # radicals (pdftotext's reading of the fonts' glyphs), so for Bengali and Chinese a heading in that
@@ -2754,7 +2758,9 @@ def import_names_in_every_script(screen, args, work):
 
         def in_script(c, lang):
             return scripts[lang][0] <= c <= scripts[lang][1]
-        headings = [line for line in text.splitlines() if "sheet for" in line]
+        # A heading with a long name wraps: its line and the next.
+        lines = text.splitlines() + [""]
+        headings = [line + " " + lines[i + 1] for i, line in enumerate(lines[:-1]) if "sheet for" in line]
         missing = [n for n in NAMES_IN_EVERY_SCRIPT
                    if not any("\u0590" <= c <= "\u06ff" or in_script(c, "bn") or in_script(c, "zh-cn") for c in n)
                    and n not in text.replace("\n", " ")]
@@ -3805,6 +3811,20 @@ def pdf_words(path):
                          done.stdout):
         words.append((float(m[1]), float(m[2]), float(m[3]), float(m[4]), html.unescape(m[5])))
     return words
+
+
+def words_past_right_margin(path, margin_mm):
+    """The words of every page of a PDF (page number, word, right edge) that reach into the right margin."""
+    done = subprocess.run(["pdftotext", "-bbox", path, "-"], capture_output=True, text=True)
+    if done.returncode != 0:
+        raise Failure(f"pdftotext cannot read {path}: {done.stderr.strip()}")
+    outside = []
+    for number, page in enumerate(re.finditer(r'<page width="([\d.]+)".*?</page>', done.stdout, flags=re.S), 1):
+        limit = float(page[1]) - margin_mm * 72 / 25.4 + 0.5
+        for m in re.finditer(r'xMax="([\d.]+)"[^>]*>([^<]*)</word>', page[0]):
+            if float(m[1]) > limit:
+                outside.append((number, html.unescape(m[2]), float(m[1])))
+    return outside
 
 
 def check_chart_page_words(path, title):

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 
 #include "core/conversions/LevelTable.h"
 #include "core/modules/PupilKey.h"
@@ -22,6 +23,7 @@
 #include "reports/defs/TfmPupilRep2.h"
 #include "reports/dispatch/ReportDispatcher.h"
 #include "reports/document/ReportLayout.h"
+#include "reports/document/TextMetrics.h"
 #include "reports/render/PdfExporter.h"
 #include "reports/render/PictureExporter.h"
 #include "reports/render/RtfExporter.h"
@@ -310,26 +312,63 @@ TEST(PupilRep2, OptionsAskedOnlyWithAHistoryYear) {
     s.t.ctx.years.HistoryYearCount = history;
 }
 
-// A pupil whose surname fills its 35 characters, in letters outside ASCII: the sheet's heading
-// names the pupil whole and the sheet writes its PDF, which names the pupil too.
-TEST(PupilRep2, TheLongestNamesPrintAndWriteTheirPdf) {
+// The right edge of the rightmost word pdftotext finds on the PDF's first page, and the page's width
+// (points).
+std::pair<double, double> rightmostWord(const std::string &pdf) {
+    const std::string boxes = test::runCommand("pdftotext -bbox -f 1 -l 1 '" + pdf + "' -");
+    double right = 0, page = 0;
+    const std::regex word(R"re(xMax="([\d.]+)")re"), width(R"re(<page width="([\d.]+)")re");
+    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it)
+        right = std::max(right, std::stod((*it)[1]));
+    if (std::smatch m; std::regex_search(boxes, m, width)) page = std::stod(m[1]);
+    return {right, page};
+}
+
+// A pupil whose surname fills its 35 characters, in letters outside ASCII or in capitals: the
+// sheet's heading names the pupil whole, wraps inside the page at a blank and pushes the
+// introduction down, and the sheet writes its PDF, which names the pupil too with every word
+// inside the page.
+TEST(PupilRep2, TheLongestNamesPrintInsideThePageAndWriteTheirPdf) {
     Sheet s;
     const std::string dir = test::outputFolder("pupil-rep2-names");
-    for (const std::string surname : {"ŻÓŁKIEWSKA-WIŚNIEWSKA-BRZĘCZYSZCZY", "ΠΑΠΑΔΟΠΟΥΛΟΥ-ΚΩΝΣΤΑΝΤΙΝΙΔΟΥ-ΑΘΑΝΑΣΗ"}) {
+    const double body = PageSetup{}.bodyWidthUnits();
+    for (const std::string surname : {"ŻÓŁKIEWSKA-WIŚNIEWSKA-BRZĘCZYSZCZY", "ΠΑΠΑΔΟΠΟΥΛΟΥ-ΚΩΝΣΤΑΝΤΙΝΙΔΟΥ-ΑΘΑΝΑΣΗ",
+                                      "WWWWWWWWWWWWWWWWW-WWWWWWWWWWWWWWWWW",
+                                      "欧阳诸葛司马上官东方皇甫尉迟公羊澹台公冶宗政濮阳淳于单于太叔申屠公孙"}) {
         SCOPED_TRACE(surname);
         s.current().edit();
         s.current().setField("SURNAME", dbf::Value::text(surname));
+        s.current().setField("CLASS", dbf::Value::text("5A"));
         s.current().post();
         TfmPupilRep2 form(s.t.ctx, {}, {});
         const auto pages = s.pages(form);
-        ASSERT_FALSE(pages.empty());
+        ASSERT_EQ(pages.size(), 1u);
         bool named = false;
-        for (const TextRun &r : pages.front().texts) named = named || r.text.find(surname) != std::string::npos;
+        double headingBottom = 0;
+        int headingLines = 0;
+        for (const TextRun &r : pages.front().texts) {
+            named = named || r.text.find(surname) != std::string::npos;
+            if (r.control != "lblPRepNameClass") continue;
+            ++headingLines;
+            headingBottom = std::max(headingBottom, r.rect.bottom());
+            EXPECT_FALSE(r.cut);
+            EXPECT_LE(r.rect.right(), unitsFromMm(PageSetup{}.marginLeftMm) + body + 0.5);
+            EXPECT_LE(TextMetrics::instance().width(r.font, r.text), r.rect.width() + 0.5) << r.text;
+        }
         EXPECT_TRUE(named);
-        const std::string pdf = dir + "/" + std::to_string(surname.size()) + ".pdf";
+        EXPECT_EQ(headingLines, 2);  // "... for Ann" then the surname and class
+        const TextRun *intro = s.run(pages.front(), "meIntro");
+        ASSERT_NE(intro, nullptr);
+        EXPECT_GE(intro->rect.top(), headingBottom);
+        const std::string stem = dir + "/" + std::to_string(surname.size());
         ReportPages out(form.report(), RenderTarget::File);
-        PdfExporter().write(out, pdf, {form.report().title, {}});
-        EXPECT_NE(test::runCommand("pdftotext '" + pdf + "' -").find(surname.substr(0, 12)), std::string::npos);
+        PdfExporter().write(out, stem + ".pdf", {form.report().title, {}});
+        EXPECT_NE(test::runCommand("pdftotext '" + stem + ".pdf' -").find(surname.substr(0, 12)), std::string::npos);
+        const auto [right, page] = rightmostWord(stem + ".pdf");
+        EXPECT_GT(page, 0);
+        EXPECT_LE(right, page - 72.0 * 10 / 25.4 + 0.5);  // inside the 10 mm margin
+        ReportPages picture(form.report(), RenderTarget::File);
+        PictureExporter(PictureExporter::Format::Png, 96).write(picture, stem + ".png", {form.report().title, {}});
     }
 }
 
