@@ -1333,7 +1333,7 @@ def edit_pupils(screen, args, work):
     tree = os.path.join(work, "edit")
     make_demo(args, ["--out", tree, "--type", "school", "--school", "9997004", "--users", "--pupils", "20"])
     title = "TARLO 2011 - Oakmere School, DfE 9997004"
-    surname = "Łukasiewicz-Śliwińska-Wojciechowska"  # 39 bytes of UTF-8: more than the field's 35
+    surname = "Łukasiewicz-Śliwińska-Wojciechowska"  # 35 characters, 39 bytes of UTF-8
     before = table_rows(args, os.path.join(tree, "Data", "PPD", "2011.dbf"))
     tarlo = Tarlo(screen, args.tarlo, tree, os.path.join(work, "home16"))
     try:
@@ -1360,6 +1360,9 @@ def edit_pupils(screen, args, work):
         # admission number, gender).
         screen.key("ctrl+a")
         screen.type(surname)
+        # The box holds the field's 35 characters: a 36th is not taken.
+        screen.type("x")
+        screen.shot("basic-data-36th-letter")
         screen.key(*(["Tab"] * 6))
         # An impossible date is refused in view and the box keeps the focus with the text selected;
         # the date typed over it is taken when Tab leaves the box.
@@ -1420,8 +1423,8 @@ def edit_pupils(screen, args, work):
     if len(edited) != 1:
         raise Failure(f"no single pupil took the typed surname: {[r['SURNAME'] for r in pupils]}")
     kept = edited[0]["SURNAME"].rstrip()
-    if len(kept) > 35 or not "ŁUKASIEWICZ-ŚLIWIŃSKA-WOJCIECHOWSKA".startswith(kept):
-        raise Failure(f"the surname was stored as {kept!r}")
+    if kept != "ŁUKASIEWICZ-ŚLIWIŃSKA-WOJCIECHOWSKA":
+        raise Failure(f"the surname was stored as {kept!r}, not its 35 characters whole (and no 36th)")
     if edited[0]["DOB"].strip() not in ("20040315", "2004-03-15", "15/03/2004"):
         raise Failure(f"the typed date of birth was stored as {edited[0]['DOB']!r}")
     shown = re.sub(r"^Maintain Tarlo data for ", "", caption)
