@@ -178,6 +178,7 @@ CellStyle TableRow::styleOf(std::size_t column) const {
     CellStyle s = cell(column).style;
     s.bold = s.bold || style.bold;
     s.italic = s.italic || style.italic;
+    s.underline = s.underline || style.underline;
     if (!s.colour) s.colour = style.colour;
     if (!s.background) s.background = style.background;
     return s;

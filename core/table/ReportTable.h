@@ -47,6 +47,7 @@ inline constexpr Rgb kGreen{0, 128, 0};
 struct CellStyle {
     bool bold = false;
     bool italic = false;
+    bool underline = false;
     std::optional<Rgb> colour;
     std::optional<Rgb> background;
     bool operator==(const CellStyle &) const = default;

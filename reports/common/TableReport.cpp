@@ -86,9 +86,13 @@ void TableReport::build() {
         ReportHeading h = options_.heading;
         for (const TableRow &row : t.rows())
             if (row.kind == RowKind::GroupHeader && row.level == 1) {
-                h.scope = row.caption;
-                h.continuationScope = row.caption + " (continued)";
-                if (!row.title.empty()) h.title = row.title;
+                if (options_.groupHeading) {
+                    h = options_.groupHeading(row);
+                } else {
+                    h.scope = row.caption;
+                    h.continuationScope = row.caption + " (continued)";
+                    if (!row.title.empty()) h.title = row.title;
+                }
                 break;
             }
         addGroupReportHeading(r, h, [this] { return std::exchange(groupStarts_, false); });
@@ -113,14 +117,39 @@ void TableReport::build() {
         rule_ = &detail.addShape("shpTotalRule", {0, 0, w, 1}, ShapeKind::HorizontalLine);
         rule_->penWidth = 0.5;
     }
+    bool anyRotated = false;
+    for (const ColumnLook &l : options_.columnLooks) anyRotated = anyRotated || l.rotatedHeading;
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
         const Column &c = t.columns[i];
         const std::string n = std::to_string(i + 1);
         const double pad = c.alignment == Align::Right ? m.numberPad : 0.0;
         const double textWidth = std::max(1.0, widths_[i] - m.cellGap - pad);
-        Control &h =
-            head.addText("lblHeading" + n, {lefts_[i], m.headingTop, textWidth, m.headingLineHeight}, c.heading);
-        h.enabled = options_.columnHeadings;
+        const ColumnLook look = lookOf(i);
+        if (look.rotatedHeading) {
+            // Each line of the heading on its side, side by side across the column.
+            std::vector<std::string> lines;
+            for (std::size_t from = 0;;) {
+                const std::size_t nl = c.heading.find('\n', from);
+                lines.push_back(c.heading.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+                if (nl == std::string::npos) break;
+                from = nl + 1;
+            }
+            const double across = textWidth / double(lines.size());
+            for (std::size_t k = 0; k < lines.size(); ++k) {
+                Control &h = head.addText("lblHeading" + n + (k ? "_" + std::to_string(k + 1) : std::string()),
+                                          {lefts_[i] + across * double(k), 2, across, m.headingHeight - 4}, lines[k]);
+                h.enabled = options_.columnHeadings;
+                h.rotated = true;
+                h.font.pointSize = m.pointSize;
+                h.font.bold = true;
+                h.font.italic = look.italicHeading;
+            }
+        }
+        // Beside rotated headings the others stand at the foot of the band, two lines high.
+        const double top = anyRotated ? m.headingHeight - 2 * m.headingLineHeight - 2 : m.headingTop;
+        Control &h = head.addText("lblHeading" + n, {lefts_[i], top, textWidth, m.headingLineHeight}, c.heading);
+        h.enabled = options_.columnHeadings && !look.rotatedHeading;
+        h.font.italic = look.italicHeading;
         h.font.pointSize = m.pointSize;
         h.font.bold = true;
         h.alignment = alignmentOf(c.alignment);
@@ -128,7 +157,7 @@ void TableReport::build() {
         h.wordWrap = true;
         h.autoStretch = true;
         h.fit = TextFit::Fit;
-        h.frame.bottom = m.headingRule;
+        h.frame.bottom = m.headingRule && !anyRotated;
 
         Control &bg = detail.addShape("shpCell" + n, {lefts_[i], 0, widths_[i], m.rowHeight});
         bg.penColor = m.cellFrames ? QColor(Qt::black) : QColor();
@@ -143,6 +172,10 @@ void TableReport::build() {
         cell.fit = TextFit::Fit;
         cells_.push_back(&cell);
     }
+    // Beside rotated headings one rule runs under the whole band.
+    if (anyRotated && m.headingRule && !lefts_.empty())
+        head.addShape("shpHeadingRule", {lefts_.front(), m.headingHeight - 1, lefts_.back() + widths_.back() - lefts_.front(), 0},
+                      ShapeKind::HorizontalLine);
     caption_ = &detail.addText("lblGroupCaption", {0, m.cellTop, w, m.cellHeight});
     caption_->font.pointSize = m.pointSize;
     caption_->font.bold = true;
@@ -159,6 +192,10 @@ void TableReport::build() {
     r.setRowSource(std::make_unique<TableRowSource>(t, row_));
 }
 
+ColumnLook TableReport::lookOf(std::size_t column) const {
+    return column < options_.columnLooks.size() ? options_.columnLooks[column] : ColumnLook{};
+}
+
 void TableReport::fillRow(BandEvent &e) {
     const TableRow &row = table_->rows().at(row_);
     if (row.pageBreakBefore) e.newPage();
@@ -166,13 +203,21 @@ void TableReport::fillRow(BandEvent &e) {
     if (options_.groupHeadings && row.kind == RowKind::GroupHeader && row.level == 1) {
         // The group's caption goes into the heading of the pages it starts.
         if (row.pageBreakBefore) groupStarts_ = true;
-        ReportHeading h = options_.heading;
-        h.scope = row.caption;
-        h.continuationScope = row.caption + " (continued)";
-        if (!row.title.empty()) h.title = row.title;
-        setReportHeading(*report_, h);
+        if (options_.groupHeading) {
+            setReportHeading(*report_, options_.groupHeading(row));
+        } else {
+            ReportHeading h = options_.heading;
+            h.scope = row.caption;
+            h.continuationScope = row.caption + " (continued)";
+            if (!row.title.empty()) h.title = row.title;
+            setReportHeading(*report_, h);
+        }
         e.printBand = false;
         return;
+    }
+    if (options_.rowsKeptTogether && row.kind == RowKind::Detail) {
+        const std::size_t kept = options_.rowsKeptTogether(row_);
+        if (kept > 1 && double(kept) * options_.metrics.rowHeight > e.spaceLeft()) e.newPage();
     }
     const bool header = row.kind == RowKind::GroupHeader;
     const bool total = row.kind == RowKind::GroupFooter || row.kind == RowKind::GrandTotal;
@@ -206,6 +251,10 @@ void TableReport::fillRow(BandEvent &e) {
         c.enabled = !c.text.empty();
         c.font.bold = s.bold;
         c.font.italic = s.italic;
+        c.font.underline = s.underline;
+        c.frame.bottom = row.kind == RowKind::Detail && c.text.empty() && lookOf(i).lineUnderEmptyCells;
+        // An empty cell with a line under it still prints (its line).
+        if (c.frame.bottom) c.enabled = true;
         c.color = s.colour ? colourOf(*s.colour) : QColor(Qt::black);
         bg.enabled = !header && (cell.style.background.has_value() || (m.cellFrames && !cell.isEmpty()));
         bg.fillColor = cell.style.background ? colourOf(*cell.style.background) : QColor();

@@ -51,6 +51,17 @@ struct TableDrawing {
     std::function<void(Band &band, double width)> draw;
 };
 
+// How a column looks beyond its table column (TableReportOptions::columnLooks).
+struct ColumnLook {
+    // The heading on its side, reading upwards, over the whole height of the headings' band (set
+    // metrics.headingHeight); a "\n" puts its second line beside the first. The other headings
+    // then stand at the foot of the band.
+    bool rotatedHeading = false;
+    bool italicHeading = false;
+    // A line under each empty cell of the detail rows (a place to write the value in).
+    bool lineUnderEmptyCells = false;
+};
+
 struct TableReportOptions {
     ReportHeading heading;
     ReportFooterContext footer;
@@ -65,12 +76,20 @@ struct TableReportOptions {
     // its header row's caption as the scope line ("... (continued)" on its later pages) and its
     // title (when it has one) as the title of its pages, instead of printing that row.
     bool groupHeadings = false;
+    // With groupHeadings: each outermost group's whole heading (title, scope, introduction) from
+    // its header row, when more than its scope line changes from group to group.
+    std::function<ReportHeading(const table::TableRow &groupHeader)> groupHeading;
     // The column headings over the rows (a table of captions and values has none).
     bool columnHeadings = true;
     // The columns stand in the middle of the page rather than from its left margin.
     bool centred = false;
     TableDrawing drawing;
     TableMetrics metrics;
+    // How many rows from a row (by its index in the table) stay on one page: the page ends before
+    // the row when they would not all fit (a pupil's row with the target rows under it).
+    std::function<std::size_t(std::size_t row)> rowsKeptTogether;
+    // By column; columns without an entry look plain.
+    std::vector<ColumnLook> columnLooks;
 };
 
 class TableReport {
@@ -89,6 +108,7 @@ public:
 private:
     void build();
     void fillRow(BandEvent &e);
+    ColumnLook lookOf(std::size_t column) const;
 
     std::shared_ptr<const table::ReportTable> table_;
     TableReportOptions options_;

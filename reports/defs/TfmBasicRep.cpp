@@ -18,14 +18,14 @@
 #include "core/modules/PupilKey.h"
 #include "core/modules/TableAccess.h"
 #include "core/modules/TableComponent.h"
+#include "reports/common/TableReport.h"
+#include "reports/defs/BasicRepTables.h"
 #include "reports/defs/YearTableRows.h"
 
 namespace tarlo::reports {
 
 namespace {
 
-const QColor kMaroon(128, 0, 0);
-const QColor kNavy(0, 0, 128);
 const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 128, 0);
 
@@ -35,15 +35,6 @@ bool isOneOf(std::string_view v, std::initializer_list<std::string_view> names) 
     for (std::string_view n : names)
         if (v == n) return true;
     return false;
-}
-
-// The names that print the P-level layout.
-bool isPLevelName(std::string_view n) {
-    return isErrorListName(n) ||
-           isOneOf(n, {"ClassList", "UnverifiedTargets", "DataReport", "ExportReport", "RestoreReport",
-                       "BaselineResults", "NegativeMovement", "PositiveMovement", "NegativeTargetThisYear",
-                       "PositiveTargetThisYear", "NegativeTargetYearPlus2", "PositiveTargetYearPlus2",
-                       "TargetProgressReport", "95thPercentileReport", "5thPercentileReport", "CurrentRankingReport"});
 }
 
 // A small tick, drawn once.
@@ -58,15 +49,6 @@ QImage tickImage() {
     return img;
 }
 
-std::string senAbbreviation(const core::LookupLists &l, const std::string &code) {
-    for (const std::string &e : l.SenStatusAbbreviations)
-        if (e.size() > code.size() && e.compare(0, code.size(), code) == 0 && e[code.size()] == '=')
-            return e.substr(code.size() + 1);
-    return {};
-}
-
-std::string dateText(const dbf::Value &v) { return v.isBlank() ? std::string() : displayText(v); }
-
 // The rotated headings of the P-level layout's aspect columns.
 const char *const kAspectHeadings[core::kAspectCount] = {
     "Reading",  "Writing",     "Speaking",    "Listening",     "Number",    "Using",   "Shape",
@@ -74,29 +56,7 @@ const char *const kAspectHeadings[core::kAspectCount] = {
     "Design & tech", "Geography", "History", "Computing", "MFL", "Music", "PE",
     "PSHE", "RE", "Interacting", "Independent", "Attention"};
 
-// P-level layout geometry.
-constexpr double kNameW = 150, kClassW = 44, kNcW = 26, kSenW = 16, kNeedW = 26, kCellW = 27.5;
-constexpr double kCellsLeft = kNameW + kClassW + kNcW + kSenW + 3 * kNeedW;
-
 }  // namespace
-
-// Percentile rows by need, aspect and year group, sought once each.
-struct TfmBasicRep::Percentiles {
-    explicit Percentiles(core::TableComponent &t) : table(t) {}
-    std::optional<std::pair<double, double>> find(const std::string &key) {
-        auto it = cache.find(key);
-        if (it != cache.end()) return it->second;
-        std::optional<std::pair<double, double>> row;
-        if (table.isOpen()) {
-            if (table.order() != "NEEDSUBJYR") table.setOrder("NEEDSUBJYR");
-            if (table.seek(key)) row = std::make_pair(table.field("PCT_5").asNumber(), table.field("PCT_95").asNumber());
-        }
-        cache.emplace(key, row);
-        return row;
-    }
-    core::TableComponent &table;
-    std::map<std::string, std::optional<std::pair<double, double>>> cache;
-};
 
 void fillBasicRepRequest(core::AppContext &ctx, BasicRepRequest &r) {
     const auto &p = ctx.reportParams;
@@ -166,6 +126,14 @@ TfmBasicRep::TfmBasicRep(core::AppContext &ctx, BasicRepRequest request, BasicRe
     // A caller that did not open the year table (a follow-up of an import) gets it opened for the
     // report's life.
     if (data_.dataSet && !data_.dataSet->isOpen()) opened_ = std::make_shared<core::OpenedTable>(*data_.dataSet);
+    if (r_.name == "BasicRep") {
+        buildBasicDataTable();
+        return;
+    }
+    if (isPLevelName(r_.name)) {
+        buildPLevelTable();
+        return;
+    }
     report_ = std::make_unique<Report>();
     Report &rep = *report_;
     rep.title = "Basic pupil data report";
@@ -174,13 +142,9 @@ TfmBasicRep::TfmBasicRep(core::AppContext &ctx, BasicRepRequest request, BasicRe
     rep.page.pageFooterOnLastPage = true;
     rep.page.printIfEmpty = true;
     if (data_.dataSet) rep.setRowSource(std::make_unique<YearTableRows>(*data_.dataSet));
-    percentiles_ = std::make_unique<Percentiles>(ctx_.dmComparative.taPercentiles);
-    if (data_.currentYearTable && !data_.interim) premiumTypes_ = static_cast<int>(ctx_.lookups.PupilPremiumTypes.size());
     const double w = rep.page.bodyWidthUnits();
     buildHeaders(w);
-    buildColumnHeaders(w);
     buildGroups(w);
-    buildDetails(w);
     buildTargetLayouts(w);
     buildFooter(w);
     keepCellsInColumns();
@@ -188,10 +152,6 @@ TfmBasicRep::TfmBasicRep(core::AppContext &ctx, BasicRepRequest request, BasicRe
         newGroupStarted_ = true;
         noRowsSinceBreak_ = true;
         groupPageNumber_ = 1;
-        lastSchoolNumber_.clear();
-        autoFlags1_ = {};
-        autoFlags2_ = {};
-        allTargets1Manual_ = allTargets2Manual_ = true;
         counts_ = {};
         return true;
     };
@@ -199,6 +159,118 @@ TfmBasicRep::TfmBasicRep(core::AppContext &ctx, BasicRepRequest request, BasicRe
 }
 
 TfmBasicRep::~TfmBasicRep() = default;
+
+Report &TfmBasicRep::report() { return tableForm_ ? tableForm_->report() : *report_; }
+
+const table::ReportTable *TfmBasicRep::table() const { return tableForm_ ? &tableForm_->table() : nullptr; }
+
+TableReportOptions TfmBasicRep::tableOptions(const std::vector<BasicRepPupil> &pupils) {
+    title_ = basicRepTitle(r_);
+    // Each group's heading: its title and introduction name the pupils of the group's sex.
+    auto headingOf = [r = r_, title = title_, system = ctx_.years.FullSystemTitle](const std::string &sex,
+                                                                                  const std::string &groupName) {
+        const BasicRepHeading h = basicRepHeading(r, title, basicRepGroupPhrase(r, sex));
+        ReportHeading out;
+        out.systemTitle = system;
+        out.title = h.title.value_or(title.title);
+        out.continuationTitle = out.title + " (continued)";
+        out.scope = groupName;
+        out.continuationScope = groupName.empty() ? std::string() : groupName + " (continued)";
+        out.intro = basicRepIntroMemo(h.lines);
+        return out;
+    };
+    const std::string firstSex = pupils.empty() ? std::string() : pupils.front().sex;
+    TableReportOptions o;
+    // The error lists name what they found under the title.
+    o.heading = headingOf(firstSex, basicRepGroupName(r_, firstSex, {}));
+    o.footer = footerContextFrom(ctx_.user, ctx_.installation, ctx_.years);
+    o.clock = clock_;
+    o.landscape = true;
+    o.printIfEmpty = true;
+    o.fitToWidth = false;
+    o.metrics.pointSize = 8;
+    o.metrics.rowHeight = 15;
+    o.metrics.headingRule = true;
+    if (basicRepPagesPerGroup(r_)) {
+        std::map<std::string, std::pair<std::string, std::string>> groups;  // key: sex, group name
+        for (const BasicRepPupil &p : pupils)
+            groups.emplace(basicRepPageKey(r_, p),
+                           std::make_pair(p.sex, basicRepGroupName(r_, p.sex, r_.pageBreakPerGroup ? p.groupHeading : "")));
+        o.groupHeadings = true;
+        o.groupHeading = [headingOf, groups](const table::TableRow &header) {
+            const auto it = header.groupKeys.empty() ? groups.end() : groups.find(header.groupKeys.front());
+            return it == groups.end() ? headingOf({}, header.caption) : headingOf(it->second.first, it->second.second);
+        };
+    }
+    return o;
+}
+
+void TfmBasicRep::layOutTable(std::shared_ptr<table::ReportTable> table, TableReportOptions options) {
+    table->title = title_.title;
+    tableForm_ = std::make_unique<TableReport>(std::move(table), std::move(options));
+    Report &rep = tableForm_->report();
+    rep.title = title_.title;
+    // An LA's export to its head office or an anonymised one names no school.
+    if ((r_.laModule && r_.context == "ExportHq") || r_.context == "ExportAnon")
+        if (Control *school = rep.findControl("qrlblFooterSchoolInfo")) school->text.clear();
+}
+
+void TfmBasicRep::buildBasicDataTable() {
+    const bool importPreview = isOneOf(r_.parameter, {"SimsData", "XmlData"});
+    BasicDataLayout layout;
+    if (data_.currentYearTable && !data_.interim)
+        layout.premiumTypes = std::min(4, static_cast<int>(ctx_.lookups.PupilPremiumTypes.size()));
+    layout.needs = !importPreview || layout.premiumTypes > 0;
+    // Data from the school's information system in italics.
+    layout.italics = (r_.misSims || r_.misCtf) && !importPreview;
+    layout.classInItalics = layout.italics && r_.misSims;
+    const std::vector<BasicRepPupil> pupils = readBasicRepPupils(ctx_, r_, data_);
+    std::vector<BasicDataColumn> columns;
+    auto table = std::make_shared<table::ReportTable>(basicDataTable(r_, pupils, layout, &columns));
+    TableReportOptions o = tableOptions(pupils);
+    const auto upright = [](BasicDataColumn c) {
+        return c == bdName || c == bdNcYear || c == bdClass || c == bdAdno || c == bdSex || c == bdDob || c == bdDoa ||
+               c == bdDol;
+    };
+    // The premium layout's narrow columns of codes and ticks have their headings on their side.
+    const bool premium = layout.premiumTypes > 0;
+    o.metrics.headingHeight = premium ? 110 : 40;
+    for (BasicDataColumn c : columns)
+        o.columnLooks.push_back({.rotatedHeading = premium && !upright(c),
+                                 .italicHeading = layout.italics && (c != bdClass || layout.classInItalics)});
+    layOutTable(std::move(table), std::move(o));
+}
+
+void TfmBasicRep::buildPLevelTable() {
+    const core::LevelTable &lv = ctx_.lookups.Levels;
+    PLevelLayout layout;
+    layout.levelName = [&lv](int code) { return core::LevelNameOfCode(lv, code); };
+    layout.score = [&lv](int code) { return core::ScoreOfCode(lv, code); };
+    const std::size_t aspects = std::min<std::size_t>(core::kAspectCount, ctx_.aspects.AspectResultFields.size());
+    layout.aspectHeadings.assign(kAspectHeadings, kAspectHeadings + aspects);
+    layout.autoTargets1 = !ctx_.targets.AutoTargets1Stamp.empty();
+    layout.autoTargets2 = !ctx_.targets.AutoTargets2Stamp.empty();
+    // Data from the school's information system in italics.
+    layout.italics = r_.misSims || r_.misCtf;
+    layout.classInItalics = r_.misSims;
+    const std::vector<BasicRepPupil> pupils = readBasicRepPupils(ctx_, r_, data_, checks_);
+    auto kept = std::make_shared<std::vector<std::size_t>>();
+    auto table = std::make_shared<table::ReportTable>(pLevelTable(r_, pupils, layout, kept.get()));
+    TableReportOptions o = tableOptions(pupils);
+    o.metrics.headingHeight = 80;
+    o.metrics.pointSize = 7.5;
+    o.metrics.rowHeight = 14;
+    o.metrics.cellGap = 2;
+    o.rowsKeptTogether = [kept](std::size_t row) { return row < kept->size() ? (*kept)[row] : std::size_t(1); };
+    // Under the recording sheets' empty cells a line to write on.
+    const bool lines = r_.name == "ClassList";
+    for (std::size_t c = 0; c < table->columns.size(); ++c)
+        o.columnLooks.push_back({.rotatedHeading = c >= plProvision,
+                                 .italicHeading = layout.italics && (c == plName || c == plNcYear || c == plProvision ||
+                                                                     (c == plClass && layout.classInItalics)),
+                                 .lineUnderEmptyCells = lines && c >= plLearnDiff});
+    layOutTable(std::move(table), std::move(o));
+}
 
 void TfmBasicRep::keepCellsInColumns() {
     // No cell runs into the next column: a name wraps between words and its row grows; any other
@@ -285,179 +357,6 @@ void TfmBasicRep::buildHeaders(double w) {
     memo.autoStretch = true;
 }
 
-void TfmBasicRep::buildColumnHeaders(double w) {
-    Report &rep = *report_;
-    Band &ch = rep.columnHeader("ColumnHeaderBand1", 0);
-
-    // Basic pupil data.
-    struct Col {
-        const char *name, *heading;
-        double width;
-    };
-    static const Col kBasic[] = {{"Fullname", "Name", 130},
-                                 {"NcYear", "NC Year", 30},
-                                 {"Class", "Class", 42},
-                                 {"Adno", "AdNo", 40},
-                                 {"Sex", "Sex", 22},
-                                 {"Dob", "Date of birth", 52},
-                                 {"Sen", "SEN Status", 30},
-                                 {"PlascNeed1", "PLASC Need 1", 34},
-                                 {"PlascNeed2", "PLASC Need 2", 34},
-                                 {"PlascNeed3", "PLASC Need 3", 34},
-                                 {"FirstLang", "First Lang", 34},
-                                 {"Fsm", "FSM?", 28},
-                                 {"InCare", "In LA Care?", 34},
-                                 {"Ethnicity", "Ethnicity", 44},
-                                 {"LearnDiff", "TARLO Degree of Learning Difficulty", 66},
-                                 {"OtherNeed1", "TARLO Other Need 1", 50},
-                                 {"OtherNeed2", "TARLO Other Need 2", 50},
-                                 {"Doa", "Date of arrival", 54},
-                                 {"Dol", "Date of leaving", 54}};
-    Band &bh = ch.addChild("BasicRepColumnHeader", 40);
-    Band &bd = rep.detail("DetailBand1", 0).addChild("SpacerBand", 0).addChild("BasicRepDetailBand", kRow);
-    double x = 0;
-    for (const Col &c : kBasic) {
-        const std::string stem = c.name;
-        Control &h = bh.addText(stem == "Class" ? "lblClassHdg" : "lblHdg" + stem, {x, 2, c.width - 2, 36}, c.heading);
-        h.font.bold = true;
-        h.wordWrap = true;
-        bd.addText("lbl" + stem, {x, 0, c.width - 2, kRow});
-        x += c.width;
-    }
-    bh.addShape("shpBasicHeadRule", {0, 39, x, 0}, ShapeKind::HorizontalLine);
-
-    // Basic pupil data with the pupil premium ticks.
-    static const Col kPremiumLeft[] = {{"FullnamePP", "Name", 140}, {"NcYearPP", "NC Year", 30},
-                                       {"ClassPP", "Class", 42},    {"AdnoPP", "AdNo", 40},
-                                       {"SexPP", "Sex", 22},        {"DobPP", "Date of birth", 54},
-                                       {"DoaPP", "Date of arrival", 54}, {"DolPP", "Date of leaving", 54}};
-    constexpr double kPremiumHeight = 110;
-    Band &ph = bh.addChild("BasicRepColumnHeaderPP", kPremiumHeight);
-    Band &pd = bd.addChild("BasicRepDetailBandPP", kRow);
-    x = 0;
-    for (const Col &c : kPremiumLeft) {
-        const std::string stem = c.name;
-        Control &h = ph.addText(stem == "ClassPP" ? "lblClassHdgPP" : "lblHdg" + stem,
-                                {x, kPremiumHeight - 30, c.width - 2, 28}, c.heading);
-        h.font.bold = true;
-        h.wordWrap = true;
-        pd.addText(stem == "ClassPP" ? "dbClassPP" : "lbl" + stem, {x, 0, c.width - 2, kRow});
-        x += c.width;
-    }
-    struct Rot {
-        const char *name, *heading;
-        double width;
-        bool tick;
-    };
-    static const Rot kPremiumRight[] = {{"SenPP", "SEN Status", 30, false},
-                                        {"Fsm", "Free School Meals?", 30, true},
-                                        {"InCare", "In LA Care", 30, true},
-                                        {"PupPrem1", "Deprivation", 30, true},
-                                        {"PupPrem2", "Service child", 30, true},
-                                        {"PupPrem3", "Looked after", 30, true},
-                                        {"PupPrem4", "Adopted from care", 30, true},
-                                        {"EthnicityPP", "Ethnicity", 34, false},
-                                        {"FirstLangPP", "First language", 30, false},
-                                        {"PlascNeed1PP", "PLASC Need 1", 30, false},
-                                        {"PlascNeed2PP", "PLASC Need 2", 30, false},
-                                        {"PlascNeed3PP", "PLASC Need 3", 30, false},
-                                        {"LearnDiffPP", "TARLO Degree of/Learning Difficulty", 34, false},
-                                        {"OtherNeed1PP", "TARLO Other/Need1", 34, false},
-                                        {"OtherNeed2PP", "TARLO Other/Need2", 34, false}};
-    static const QImage tick = tickImage();
-    for (const Rot &c : kPremiumRight) {
-        const std::string stem = c.name;
-        const std::string heading = c.heading;
-        const std::size_t slash = heading.find('/');
-        if (slash == std::string::npos) {
-            Control &h = ph.addText(c.tick ? "rl" + stem : "lblHdg" + stem, {x, 2, c.width - 4, kPremiumHeight - 4}, heading);
-            h.rotated = true;
-            h.font.bold = true;
-        } else {
-            const double half = (c.width - 4) / 2;
-            Control &a = ph.addText("lblHdg" + stem, {x, 2, half, kPremiumHeight - 4}, heading.substr(0, slash));
-            Control &b = ph.addText("lblHdg" + stem + "2", {x + half, 2, half, kPremiumHeight - 4}, heading.substr(slash + 1));
-            a.rotated = b.rotated = true;
-            a.font.bold = b.font.bold = true;
-        }
-        if (c.tick)
-            pd.addImage("img" + stem, {x + 8, 1, 12, 12}, tick);
-        else
-            pd.addText("lbl" + stem, {x, 0, c.width - 2, kRow});
-        x += c.width;
-    }
-    ph.addShape("shpPremiumHeadRule", {0, kPremiumHeight - 1, x, 0}, ShapeKind::HorizontalLine);
-
-    // The school heading of the export contexts.
-    Band &school = pd.addChild("SchoolHeadingBand", 18);
-    Control &sl = school.addText("lblSchool", {0, 2, 300, 15});
-    sl.font.bold = true;
-    school.beforePrint = [this](BandEvent &e) { SchoolHeadingBeforePrint(e); };
-
-    // The P-level layout: name, class, NC year, provision, needs, then 26 aspects.
-    constexpr double kPHeight = 80;
-    Band &plh = ph.addChild("PLvlRepColumnHeader", kPHeight);
-    Control &n = plh.addText("lblNameP", {0, kPHeight - 16, kNameW - 2, 14}, "Name");
-    Control &c = plh.addText("lblClassHdgP", {kNameW, kPHeight - 16, kClassW - 2, 14}, "Class");
-    Control &y = plh.addText("lblNCYearHdgP", {kNameW + kClassW, kPHeight - 30, kNcW - 2, 28}, "NC Year");
-    y.wordWrap = true;
-    for (Control *h : {&n, &c, &y}) h->font.bold = true;
-    const char *rotated[] = {"SEN Status", "Learn diff", "Other need 1", "Other need 2"};
-    const char *rotatedNames[] = {"lblProvisionP", "lblLearnDiffHdgP", "lblOtherNeed1HdgP", "lblOtherNeed2HdgP"};
-    x = kNameW + kClassW + kNcW;
-    for (int i = 0; i < 4; ++i) {
-        const double cw = i == 0 ? kSenW : kNeedW;
-        Control &h = plh.addText(rotatedNames[i], {x, 2, cw - 2, kPHeight - 4}, rotated[i]);
-        h.rotated = true;
-        h.font.bold = true;
-        x += cw;
-    }
-    for (int a = 0; a < core::kAspectCount; ++a) {
-        Control &h = plh.addText("lblHdgAspect" + std::to_string(a), {kCellsLeft + a * kCellW, 2, kCellW - 4, kPHeight - 4},
-                                 kAspectHeadings[a]);
-        h.rotated = true;
-        h.font.bold = true;
-    }
-    plh.addShape("shpPLvlHeadRule", {0, kPHeight - 1, kCellsLeft + core::kAspectCount * kCellW, 0},
-                 ShapeKind::HorizontalLine);
-
-    Band &pl = school.addChild("PLvlRepDetailBand", kRow);
-    pl.addShape("shpPLvlTop", {0, 0, kCellsLeft + core::kAspectCount * kCellW, 0}, ShapeKind::HorizontalLine);
-    pl.addText("lblFullnameP", {0, 0, kNameW - 2, kRow});
-    pl.addText("lblClassP", {kNameW, 0, kClassW - 2, kRow});
-    pl.addText("lblNcYearP", {kNameW + kClassW, 0, kNcW - 2, kRow});
-    x = kNameW + kClassW + kNcW;
-    pl.addText("lblProvision", {x, 0, kSenW - 2, kRow});
-    x += kSenW;
-    for (const char *f : {"lblLearnDiffP", "lblOtherNeed1P", "lblOtherNeed2P"}) {
-        Control &l = pl.addText(f, {x, 0, kNeedW - 2, kRow});
-        l.font.pointSize = 7;
-        x += kNeedW;
-    }
-    const auto &fields = ctx_.aspects.AspectResultFields;
-    Band &t1 = pl.addChild("PLvlRepTargetBand", kRow);
-    Band &t2 = t1.addChild("PLvlRepTarget2Band", kRow);
-    t1.addText("lblTargetsForYearPlus1", {0, 0, kCellsLeft - 4, kRow}).alignment = HAlign::Right;
-    t2.addText("lblTargetsForYearPlus2", {0, 0, kCellsLeft - 4, kRow}).alignment = HAlign::Right;
-    for (int a = 0; a < core::kAspectCount && a < static_cast<int>(fields.size()); ++a) {
-        const QRectF cell{kCellsLeft + a * kCellW, 0, kCellW - 2, kRow};
-        for (auto [band, suffix] : {std::pair<Band *, const char *>{&pl, ""}, {&t1, "2"}, {&t2, "3"}}) {
-            Control &l = band->addText("lbl" + fields[a] + suffix, cell);
-            l.font.pointSize = 7;
-            l.alignment = HAlign::Center;
-        }
-    }
-    t1.addShape("shpTarget1Bottom", {0, kRow - 0.5, kCellsLeft + core::kAspectCount * kCellW, 0}, ShapeKind::HorizontalLine);
-    t2.addShape("shpTarget2Bottom", {0, kRow - 0.5, kCellsLeft + core::kAspectCount * kCellW, 0}, ShapeKind::HorizontalLine);
-
-    bd.beforePrint = [this](BandEvent &e) { BasicRowBeforePrint(e, false); };
-    pd.beforePrint = [this](BandEvent &e) { BasicRowBeforePrint(e, true); };
-    pl.beforePrint = [this](BandEvent &e) { PLvlRowBeforePrint(e); };
-    t1.beforePrint = [this](BandEvent &e) { TargetRowBeforePrint(e, 1); };
-    t2.beforePrint = [this](BandEvent &e) { TargetRowBeforePrint(e, 2); };
-    (void)w;
-}
-
 void TfmBasicRep::buildGroups(double w) {
     Report &rep = *report_;
     ReportGroup &sex = rep.addGroup("SexGroupHeader", {}, 0, "SexGroupFooter", 0);
@@ -496,8 +395,6 @@ void TfmBasicRep::buildGroups(double w) {
     };
 }
 
-void TfmBasicRep::buildDetails(double) {}
-
 void TfmBasicRep::buildFooter(double w) {
     Report &rep = *report_;
     Band &pf = rep.pageFooter("PageFooterBand1", 48);
@@ -518,36 +415,13 @@ void TfmBasicRep::FormCreate() {
     rep.control("lblNewGroupSysName").text = system;
     rep.control("lblContinuationSysName").text = system;
 
-    const std::string baseYear = n == "DataReport" ? r_.dataYear : r_.effectiveYear;
-    rep.control("lblTargetsForYearPlus1").text = "Targets for Summer " + baseYear;
-    rep.control("lblTargetsForYearPlus2").text = "Targets for Summer " + std::to_string(std::atoi(baseYear.c_str()) + 1);
-
-    const bool importPreview = n == "BasicRep" && isOneOf(r_.parameter, {"SimsData", "XmlData"});
-    const bool premium = n == "BasicRep" && data_.currentYearTable && premiumTypes_ > 0;
-    for (const char *c : {"LearnDiff", "OtherNeed1", "OtherNeed2"}) {
-        rep.control(std::string("lbl") + c).enabled = n == "BasicRep" && !importPreview;
-        rep.control(std::string("lblHdg") + c).enabled = n == "BasicRep" && !importPreview;
-    }
-
     // Data from the school's information system in italics.
     if (r_.misSims || r_.misCtf) {
-        if (n == "BasicRep" && !importPreview) {
-            const char *header = premium ? "BasicRepColumnHeaderPP" : "BasicRepColumnHeader";
-            const char *detail = premium ? "BasicRepDetailBandPP" : "BasicRepDetailBand";
-            for (const char *b : {header, detail})
-                for (const auto &c : rep.band(b).controls()) {
-                    const std::string cn = foldName(c->name());
-                    const bool cls = cn.find("class") != std::string::npos;
-                    if (!cls || r_.misSims) c->font.italic = true;
-                }
-        }
-        for (const char *c : {"lblNameP", "lblNCYearHdgP", "lblProvisionP", "lblFullnameP", "lblNcYearP", "lblProvision",
-                              "lblNameT", "lblNcYearHdgT", "dbFullnameT", "lblNcYearT", "lblNameS", "lblNcYearHdgS",
+        for (const char *c : {"lblNameT", "lblNcYearHdgT", "dbFullnameT", "lblNcYearT", "lblNameS", "lblNcYearHdgS",
                               "dbFullNameS", "lblNcYearS"})
             rep.control(c).font.italic = true;
         if (r_.misSims)
-            for (const char *c : {"lblClassHdgP", "lblClassP", "lblClassHdgT", "lblClassT", "lblClassHdgS", "lblClassS"})
-                rep.control(c).font.italic = true;
+            for (const char *c : {"lblClassHdgT", "lblClassT", "lblClassHdgS", "lblClassS"}) rep.control(c).font.italic = true;
     }
 
     problemWord_ = basicRepProblemWord(r_);
@@ -579,27 +453,6 @@ void TfmBasicRep::FormCreate() {
 
     // Layouts.
     if (analysis) setUpTargetColumns();
-    rep.band("BasicRepColumnHeader").enabled = rep.band("BasicRepDetailBand").enabled = n == "BasicRep" && !premium;
-    rep.band("BasicRepColumnHeaderPP").enabled = rep.band("BasicRepDetailBandPP").enabled = premium;
-    if (premium && premiumTypes_ < 4) {
-        // Three premium kinds: the fourth column goes and the others close up.
-        Control &heading = rep.control("rlPupPrem4");
-        const double gap = heading.rect.left();
-        heading.enabled = false;
-        rep.control("imgPupPrem4").enabled = false;
-        for (const char *b : {"BasicRepColumnHeaderPP", "BasicRepDetailBandPP"})
-            for (const auto &c : rep.band(b).controls())
-                if (c->rect.left() > gap + 1) c->rect.translate(-30, 0);
-    }
-    const bool pLevel = isPLevelName(n);
-    rep.band("PLvlRepColumnHeader").enabled = rep.band("PLvlRepDetailBand").enabled = pLevel;
-    const bool t1 = r_.currentTargetsOn, t2 = r_.yearAheadTargetsOn;
-    const bool exp = r_.exportTargets && isOneOf(n, {"ExportReport", "RestoreReport"});
-    rep.band("PLvlRepTargetBand").enabled =
-        (t1 && isOneOf(n, {"ClassList", "DataReport"})) || n == "UnverifiedTargets" || (t1 && exp);
-    rep.band("PLvlRepTarget2Band").enabled =
-        (t2 && isOneOf(n, {"ClassList", "DataReport"})) || n == "UnverifiedTargets" || (t2 && exp);
-    rep.band("SchoolHeadingBand").enabled = isOneOf(r_.context, {"ExportHq", "ExportAnon"});
     rep.band("TargetColumnHeader").enabled = rep.band("TargetDetailBand").enabled = n == "TargetReport";
     rep.band("TargetGroupFooter").enabled = n == "TargetReport";
     rep.band("SubjectColumnHeader").enabled = rep.band("SubjectDetailBand").enabled = n == "SubjectTargetReport";
@@ -626,228 +479,6 @@ void TfmBasicRep::NewGroupPageHeaderBeforePrint(BandEvent &e) {
 void TfmBasicRep::rowStarted() {
     newGroupStarted_ = false;
     noRowsSinceBreak_ = false;
-}
-
-// ---- basic rows
-
-void TfmBasicRep::BasicRowBeforePrint(BandEvent &e, bool premium) {
-    (void)e.spaceLeft();  // the page the row goes on is open, under its group's header
-    rowStarted();
-    Report &rep = e.report;
-    const std::string pp = premium ? "PP" : "";
-    const std::string ncYear = data_.interim ? text("NC_YEAR")
-                                             : core::YearGroupToNcYear(ctx_.lookups.NcYears, text("YEAR_GRP"));
-    RowSource &row = *e.data();
-    const dbf::Value doa = row.value("DOA"), dol = row.value("DOL");
-    const bool unknownArrival = doa.isBlank() || doa.asDate() < dbf::Date::fromYmd(1990, 12, 31);
-    const std::string sen = senAbbreviation(ctx_.lookups, core::trimmed(text("SEN_STATUS")));
-    rep.control("lblFullname" + pp).text = text("FULLNAME");
-    rep.control("lblNcYear" + pp).text = ncYear;
-    rep.control(premium ? "dbClassPP" : "lblClass").text = text("CLASS");
-    rep.control("lblAdno" + pp).text = text("ADNO");
-    rep.control("lblSex" + pp).text = text("SEX");
-    rep.control("lblDob" + pp).text = dateText(row.value("DOB"));
-    rep.control("lblSen" + pp).text = sen;
-    rep.control("lblDoa" + pp).text = unknownArrival ? std::string("Unknown") : dateText(doa);
-    rep.control("lblDol" + pp).text = dol.isBlank() ? std::string() : dateText(dol);
-    rep.control("lblEthnicity" + pp).text = text("ETHNICITY");
-    rep.control("lblFirstLang" + pp).text = text("FIRST_LANG");
-    for (int i = 1; i <= 3; ++i) rep.control("lblPlascNeed" + std::to_string(i) + pp).text = text("PLASCNEED" + std::to_string(i));
-    // The import's staging table names the degree of learning difficulty LEARNDIFF.
-    rep.control("lblLearnDiff" + pp).text = data_.interim && text("LEARN_DIFF").empty() ? text("LEARNDIFF") : text("LEARN_DIFF");
-    rep.control("lblOtherNeed1" + pp).text = text("OTHERNEED1");
-    rep.control("lblOtherNeed2" + pp).text = text("OTHERNEED2");
-    if (!premium) {
-        rep.control("lblFsm").text = row.value("FSM").asLogical() ? "Yes" : "";
-        rep.control("lblInCare").text = row.value("IN_CARE").asLogical() ? "Yes" : "";
-        return;
-    }
-    rep.control("imgFsm").enabled = row.value("FSM").asLogical();
-    rep.control("imgInCare").enabled = row.value("IN_CARE").asLogical();
-    for (int i = 1; i <= 4; ++i) {
-        const std::string k = std::to_string(i);
-        rep.control("imgPupPrem" + k).enabled =
-            (i < 4 || premiumTypes_ == 4) && row.value("PUPPREM" + k).asLogical();
-    }
-}
-
-void TfmBasicRep::SchoolHeadingBeforePrint(BandEvent &e) {
-    const std::string school = core::trimmed(text("SCHOOL_NUM"));
-    if (school == lastSchoolNumber_) {
-        e.printBand = false;
-        return;
-    }
-    e.report.control("lblSchool").text = "DfE " + school;
-    lastSchoolNumber_ = school;
-}
-
-// ---- the P-level layout
-
-bool TfmBasicRep::pLvlRowPrints() {
-    const std::string &n = r_.name;
-    const bool t1 = r_.currentTargetsOn, t2 = r_.yearAheadTargetsOn;
-    const bool stamp1 = !ctx_.targets.AutoTargets1Stamp.empty(), stamp2 = !ctx_.targets.AutoTargets2Stamp.empty();
-    const bool findFlags = isOneOf(n, {"ClassList", "ExportReport", "UnverifiedTargets"}) ||
-                           (n == "DataReport" && data_.yearTable == data_.dataSet);
-    if (findFlags && data_.dataSet == &ctx_.dmPupilData.taMinus0) {
-        if (t1 && stamp1) {
-            autoFlags1_ = core::FindAutoTargetFlags(ctx_, 1);
-            allTargets1Manual_ = core::AllTargetsManual(autoFlags1_);
-        }
-        if (t2 && stamp2) {
-            autoFlags2_ = core::FindAutoTargetFlags(ctx_, 2);
-            allTargets2Manual_ = core::AllTargetsManual(autoFlags2_);
-        }
-    }
-    if (n == "UnverifiedTargets")
-        return (t1 && stamp1 && !allTargets1Manual_) || (t2 && stamp2 && !allTargets2Manual_);
-    const int kind = isOneOf(n, {"InvalidScores", "IncompleteScores"})    ? 0
-                     : isOneOf(n, {"InvalidTargets", "IncompleteTargets"}) ? 1
-                                                                           : 2;
-    if (!isErrorListName(n)) return true;
-    // The checks read the year table's record of the pupil.
-    if (!pupilIn(data_.yearTable)) return false;
-    if (isOneOf(n, {"InvalidScores", "InvalidTargets", "InvalidTargetsYearPlus2"}))
-        return checks_.valid && !checks_.valid(kind);
-    return checks_.complete && !checks_.complete(kind);
-}
-
-std::string TfmBasicRep::pLvlCell(int a) {
-    const core::LevelTable &lv = ctx_.lookups.Levels;
-    const std::string &n = r_.name;
-    const std::string &rf = ctx_.aspects.AspectResultFields[a];
-    const std::string t1f = ctx_.aspects.AspectTargetPrefixes[a] + "_T1";
-    const std::string t2f = ctx_.aspects.AspectTargetPrefixes[a] + "_T2";
-    const core::TableComponent *self = data_.dataSet;
-    auto score = [&](int c) { return core::ScoreOfCode(lv, c); };
-    if (isOneOf(n, {"ClassList", "UnverifiedTargets", "ExportReport", "RestoreReport", "BaselineResults",
-                    "CurrentRankingReport"}))
-        return core::LevelNameOfCode(lv, code(self, rf));
-    if (n == "DataReport") return core::LevelNameOfCode(lv, code(pupilIn(data_.yearTable), rf));
-    const int r = code(self, rf), t1 = code(self, t1f), t2 = code(self, t2f);
-    if (n == "TargetProgressReport") {
-        const std::string &k = r_.targetKind;
-        if (k == "LastYearResultToThisYearTarget") return core::CodeProgressText(lv, code(pupilIn(data_.lastYear), rf), t1);
-        if (k == "CurrentResultToThisYearTarget") return core::CodeProgressText(lv, r, t1);
-        if (k == "ThisYearTargetToNextYearTarget") return core::CodeProgressText(lv, t1, t2);
-        if (k == "CurrentResultToNextYearTarget") return core::CodeProgressText(lv, r, t2);
-        return {};
-    }
-    if (isOneOf(n, {"NegativeMovement", "PositiveMovement", "NegativeTargetThisYear", "PositiveTargetThisYear"})) {
-        const int last = code(pupilIn(data_.lastYear), rf);
-        if (n == "NegativeMovement") return r < last ? core::CodeProgressText(lv, last, r) : std::string();
-        if (n == "PositiveMovement") return score(r) >= score(last) + 3.0 ? core::CodeProgressText(lv, last, r) : std::string();
-        if (n == "NegativeTargetThisYear") return t1 < last ? core::CodeProgressText(lv, last, t1) : std::string();
-        return score(t1) >= score(last) + 3.0 ? core::CodeProgressText(lv, last, t1) : std::string();
-    }
-    if (n == "NegativeTargetYearPlus2") return t2 < t1 ? core::CodeProgressText(lv, t1, t2) : std::string();
-    if (n == "PositiveTargetYearPlus2") return score(t2) >= score(t1) + 3.0 ? core::CodeProgressText(lv, t1, t2) : std::string();
-    if (isErrorListName(n)) {
-        const std::string &f = n.find("YearPlus2") != std::string::npos ? t2f : n.find("Targets") != std::string::npos ? t1f : rf;
-        const core::TableComponent *year = pupilIn(data_.yearTable);
-        if (!year) return {};
-        if (n.rfind("Incomplete", 0) == 0) return code(year, f) == 0 ? "***" : "";
-        const std::string stored = core::trimmed(displayText(year->field(f)));
-        return checks_.validCode && !checks_.validCode(a, stored) ? stored : std::string();
-    }
-    if (n == "95thPercentileReport" || n == "5thPercentileReport") {
-        const std::string key = core::SetBasisNeed(ctx_.analysis, ctx_.pupilSelection.BasisNeedChoice, *self) +
-                                core::padRight(rf, 10) + core::padLeft(std::to_string(code(self, "YEAR_GRP")), 3);
-        const auto row = percentiles_->find(key);
-        if (!row) return {};
-        const double s = score(r);
-        if (n == "95thPercentileReport") return s > row->second ? core::LevelNameOfCode(lv, r) : std::string();
-        return s < row->first ? core::LevelNameOfCode(lv, r) : std::string();
-    }
-    return {};
-}
-
-void TfmBasicRep::PLvlRowBeforePrint(BandEvent &e) {
-    Report &rep = e.report;
-    // A pupil that prints no row breaks no page and leaves the group's state alone.
-    if (!pLvlRowPrints()) {
-        e.printBand = false;
-        return;
-    }
-    // The pupil's rows stay together.
-    double need = e.band.height;
-    Band &t1b = rep.band("PLvlRepTargetBand");
-    Band &t2b = rep.band("PLvlRepTarget2Band");
-    const bool t1 = r_.currentTargetsOn, t2 = r_.yearAheadTargetsOn;
-    if (t1 && t1b.enabled) need += t1b.height;
-    if (t2 && t2b.enabled) need += t2b.height;
-    if ((t1 || t2) && need > e.spaceLeft()) e.newPage();
-    (void)e.spaceLeft();
-
-    const std::string &n = r_.name;
-    const bool targetsPrinted = isOneOf(n, {"ClassList", "DataReport", "UnverifiedTargets"}) ||
-                                (r_.exportTargets && isOneOf(n, {"ExportReport", "RestoreReport"}));
-    rep.control("shpPLvlTop").enabled =
-        (t1 || t2) && targetsPrinted && (newGroupStarted_ || noRowsSinceBreak_) && e.forPrinter();
-    rowStarted();
-
-    rep.control("lblFullnameP").text =
-        data_.interim ? text("SURNAME") + ", " + text("FORENAME") : text("FULLNAME");
-    rep.control("lblClassP").text = text("CLASS");
-    rep.control("lblNcYearP").text =
-        data_.interim ? text("NC_YEAR") : core::YearGroupToNcYear(ctx_.lookups.NcYears, text("YEAR_GRP"));
-    rep.control("lblProvision").text = text("PROVISION").substr(0, 1);
-    const char *needs[][2] = {{"lblLearnDiffP", "LEARN_DIFF"}, {"lblOtherNeed1P", "OTHERNEED1"}, {"lblOtherNeed2P", "OTHERNEED2"}};
-    for (auto &nf : needs) {
-        Control &c = rep.control(nf[0]);
-        c.text = text(nf[1]);
-        c.frame.bottom = n == "ClassList" && c.text.empty();
-    }
-    const auto &fields = ctx_.aspects.AspectResultFields;
-    for (int a = 0; a < core::kAspectCount && a < static_cast<int>(fields.size()); ++a) {
-        Control &c = rep.control("lbl" + fields[a]);
-        c.text = pLvlCell(a);
-        c.frame.bottom = n == "ClassList" && code(data_.dataSet, fields[a]) == 0;
-    }
-}
-
-void TfmBasicRep::TargetRowBeforePrint(BandEvent &e, int kind) {
-    const std::string &n = r_.name;
-    const bool own = kind == 1 ? r_.currentTargetsOn : r_.yearAheadTargetsOn;
-    const bool other = kind == 1 ? r_.yearAheadTargetsOn : r_.currentTargetsOn;
-    const bool ownStamp = !(kind == 1 ? ctx_.targets.AutoTargets1Stamp : ctx_.targets.AutoTargets2Stamp).empty();
-    const bool otherStamp = !(kind == 1 ? ctx_.targets.AutoTargets2Stamp : ctx_.targets.AutoTargets1Stamp).empty();
-    const bool ownManual = kind == 1 ? allTargets1Manual_ : allTargets2Manual_;
-    const bool otherManual = kind == 1 ? allTargets2Manual_ : allTargets1Manual_;
-    const bool prints = (own && isOneOf(n, {"ClassList", "DataReport"})) ||
-                        (n == "UnverifiedTargets" && ((own && ownStamp && !ownManual) ||
-                                                      (r_.currentTargetsOn && r_.yearAheadTargetsOn && otherStamp && !otherManual))) ||
-                        (own && r_.exportTargets && isOneOf(n, {"ExportReport", "RestoreReport"}));
-    (void)other;
-    e.printBand = prints;
-    if (!prints) return;
-    Report &rep = e.report;
-    const core::TableComponent *from = n == "DataReport" ? pupilIn(data_.yearTable) : data_.dataSet;
-    const core::PerAspect<bool> &flags = kind == 1 ? autoFlags1_ : autoFlags2_;
-    const bool flagsApply = n != "DataReport" || data_.yearTable == data_.dataSet;
-    const auto &prefixes = ctx_.aspects.AspectTargetPrefixes;
-    const auto &fields = ctx_.aspects.AspectResultFields;
-    const std::string suffix = kind == 1 ? "2" : "3";
-    for (int a = 0; a < core::kAspectCount && a < static_cast<int>(fields.size()); ++a) {
-        Control &c = rep.control("lbl" + fields[a] + suffix);
-        const int t = code(from, prefixes[a] + (kind == 1 ? "_T1" : "_T2"));
-        c.text = core::LevelNameOfCode(ctx_.lookups.Levels, t);
-        c.color = kind == 1 ? kMaroon : kNavy;
-        c.font.bold = c.font.underline = false;
-        if (flags[a] && flagsApply) {
-            if (n == "ExportReport") {
-                c.text.clear();  // unverified targets are not exported
-            } else {
-                c.color = kRed;
-                c.font.bold = c.font.underline = true;
-            }
-        }
-        c.frame.bottom = n == "ClassList" && t == 0;
-    }
-    const bool printer = e.forPrinter();
-    e.band.color = printer ? QColor(Qt::white) : QColor();
-    rep.control(kind == 1 ? "shpTarget1Bottom" : "shpTarget2Bottom").enabled =
-        printer && (kind == 2 || !r_.yearAheadTargetsOn);
 }
 
 // ---- the target analysis layouts
@@ -885,10 +516,11 @@ std::string percentText(int count, int total) {
 
 void TfmBasicRep::buildTargetLayouts(double w) {
     Report &rep = *report_;
-    Band &tch = rep.band("PLvlRepColumnHeader").addChild("TargetColumnHeader", 70);
+    // The two layouts' headings and rows, the one of the report's name enabled.
+    Band &tch = rep.columnHeader("ColumnHeaderBand1", 0).addChild("TargetColumnHeader", 70);
     Band &sch = tch.addChild("SubjectColumnHeader", 70);
     sch.addChild("ColumnHeaderSpacerBand", 10);
-    Band &td = rep.band("PLvlRepTarget2Band").addChild("TargetDetailBand", kRow);
+    Band &td = rep.detail("DetailBand1", 0).addChild("TargetDetailBand", kRow);
     Band &sd = td.addChild("SubjectDetailBand", kRow);
     Band &tf = rep.groups()[1].footer->addChild("TargetGroupFooter", 62);
     Band &sf = tf.addChild("SubjectGroupFooter", 62);

@@ -8,6 +8,9 @@
 // The rows are the data set's as it stands (the group report window's temporary index decides
 // which pupils and their order); groups by sex, by the grouping field and by selection, each sex
 // group and, in page-break mode, each grouping group on pages of its own numbered from 1.
+// The basic pupil data and P-level layouts are tables (BasicRepTables) over the pupils read
+// once (BasicRepPupils), laid out by the one table layout under each group's heading; the
+// target analysis layouts are still placed band by band.
 
 #include <array>
 #include <functional>
@@ -17,6 +20,7 @@
 
 #include "core/GlobalVariables.h"
 #include "reports/common/ReportFooter.h"
+#include "reports/defs/BasicRepPupils.h"
 #include "reports/defs/BasicRepTexts.h"
 #include "reports/dispatch/ReportRequests.h"
 #include "reports/document/Report.h"
@@ -26,26 +30,14 @@ class AppContext;
 class TableComponent;
 }  // namespace tarlo::core
 
+namespace tarlo::table {
+class ReportTable;
+}
+
 namespace tarlo::reports {
 
-// What the rows are read from.
-struct BasicRepData {
-    core::TableComponent *dataSet = nullptr;    // the rows
-    core::TableComponent *yearTable = nullptr;  // the values of "DataReport" and the error-list names
-    core::TableComponent *lastYear = nullptr;   // last year's results (movement and target rows)
-    bool interim = false;                       // the import's staging table (dmImport.taInterim)
-    bool currentYearTable = true;               // the data set is the current year table
-};
-
-// The record and cell checks of the error-list names, given by the validation that lists them.
-struct BasicRepChecks {
-    // Whether the year table's current record passes (kind 0 results, 1 current-year targets,
-    // 2 year-ahead targets).
-    std::function<bool(int kind)> valid;
-    std::function<bool(int kind)> complete;
-    // Whether a stored code is one of the aspect's scale.
-    std::function<bool(int aspect, const std::string &code)> validCode;
-};
+class TableReport;
+struct TableReportOptions;
 
 // The request of a dispatcher run with the context's years, settings and report parameters.
 // "RankingReport" prints as "CurrentRankingReport".
@@ -62,8 +54,10 @@ public:
     TfmBasicRep(core::AppContext &ctx, BasicRepRequest request, BasicRepData data, BasicRepChecks checks = {},
                 FooterClock clock = localFooterTime);
     ~TfmBasicRep();
-    Report &report() { return *report_; }
+    Report &report();
     const BasicRepRequest &request() const { return r_; }
+    // The table of a layout laid out as a table (basic pupil data); null for the others.
+    const table::ReportTable *table() const;
 
     // The per-column outcome counts of the target analysis layouts, for the group just printed.
     struct Counts {
@@ -72,10 +66,12 @@ public:
     const Counts &counts() const { return counts_; }
 
 private:
+    TableReportOptions tableOptions(const std::vector<BasicRepPupil> &pupils);
+    void layOutTable(std::shared_ptr<table::ReportTable> table, TableReportOptions options);
+    void buildBasicDataTable();
+    void buildPLevelTable();
     void buildHeaders(double w);
-    void buildColumnHeaders(double w);
     void buildGroups(double w);
-    void buildDetails(double w);
     void buildTargetLayouts(double w);
     void buildFooter(double w);
     void keepCellsInColumns();
@@ -83,15 +79,9 @@ private:
     void setUpTargetColumns();
 
     void NewGroupPageHeaderBeforePrint(BandEvent &e);
-    void BasicRowBeforePrint(BandEvent &e, bool premium);
-    void SchoolHeadingBeforePrint(BandEvent &e);
-    void PLvlRowBeforePrint(BandEvent &e);
-    void TargetRowBeforePrint(BandEvent &e, int kind);
     void TargetDetailBeforePrint(BandEvent &e);
     void SubjectDetailBeforePrint(BandEvent &e);
     void SummaryBeforePrint(BandEvent &e, bool subjects);
-    bool pLvlRowPrints();
-    std::string pLvlCell(int aspect);
     void rowStarted();
 
     std::string text(std::string_view field) const;
@@ -109,18 +99,13 @@ private:
     // The data set opened for the report when the caller had not opened it.
     std::shared_ptr<void> opened_;
     std::unique_ptr<Report> report_;
-    struct Percentiles;
-    std::unique_ptr<Percentiles> percentiles_;
+    std::unique_ptr<TableReport> tableForm_;
 
     std::string problemWord_;
     std::string groupPhrase_;
     bool newGroupStarted_ = true;
     bool noRowsSinceBreak_ = true;
     int groupPageNumber_ = 1;
-    std::string lastSchoolNumber_;
-    core::PerAspect<bool> autoFlags1_{}, autoFlags2_{};
-    bool allTargets1Manual_ = true, allTargets2Manual_ = true;
-    int premiumTypes_ = 0;
     Counts counts_;
 };
 

@@ -16,12 +16,14 @@
 #include "core/dbf/cursor/Cursor.h"
 #include "core/pupildata/AuditMethods.h"
 #include "core/pupildata/YearTables.h"
+#include "reports/defs/BasicRepTables.h"
 #include "reports/defs/TfmBasicRep.h"
 #include "reports/defs/TfmCategoryChangeReport.h"
 #include "reports/document/ReportLayout.h"
 #include "reports/render/PdfExporter.h"
 #include "reports/render/XlsxExporter.h"
 #include "tests/analysis/SynTree.h"
+#include "reports/render/XlsxExporter.h"
 #include "tests/reports/PageTextFaults.h"
 #include "tests/reports/TablePdf.h"
 #include "tests/support/Command.h"
@@ -172,22 +174,33 @@ std::string cell(const Cells &c, const std::string &control) {
     auto it = c.find(control);
     return it == c.end() ? std::string() : it->second->text;
 }
-// The band placed right after the pupil's name row (its target rows).
-Cells rowBelow(const std::vector<Page> &ps, const std::string &name, int rowsDown) {
-    for (const Page &p : ps)
-        for (const TextRun &n : p.texts)
-            if (n.control == "lblFullnameP" && n.text == name) {
-                const double top = n.rect.top() + 14.0 * rowsDown;
-                Cells cells;
-                for (const TextRun &t : p.texts)
-                    if (std::abs(t.rect.top() - top) < 0.5) cells[t.control] = &t;
-                return cells;
-            }
-    return {};
+
+// The P-level table's row of a pupil (by the name it prints) and the rows under it.
+const table::TableRow *tableRow(const table::ReportTable &t, const std::string &name, int rowsDown = 0) {
+    const auto &rows = t.rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].kind == table::RowKind::Detail && rows[i].cell(plName).display() == name)
+            return i + std::size_t(rowsDown) < rows.size() ? &rows[i + std::size_t(rowsDown)] : nullptr;
+    return nullptr;
 }
-int countRuns(const Page &p, const std::string &control, const std::string &text = {}) {
+// A row's cell of an aspect, by its result field.
+const table::Cell &aspectCell(const core::AppContext &ctx, const table::TableRow &row, const std::string &field) {
+    const auto &fields = ctx.aspects.AspectResultFields;
+    const auto at = std::find(fields.begin(), fields.end(), field);
+    return row.cell(plFirstAspect + std::size_t(at - fields.begin()));
+}
+std::string aspectText(const core::AppContext &ctx, const table::TableRow *row, const std::string &field) {
+    return row ? aspectCell(ctx, *row, field).display() : std::string("<no row>");
+}
+// Pupils' names (the table's first column) and the target rows' captions (from its second).
+int countNames(const Page &p) {
     int n = 0;
-    for (const TextRun &t : p.texts) n += t.control == control && (text.empty() || t.text == text);
+    for (const TextRun &t : p.texts) n += t.control == "lblCell1";
+    return n;
+}
+int countCaptions(const Page &p, const std::string &caption) {
+    int n = 0;
+    for (const TextRun &t : p.texts) n += t.control == "lblCell2" && t.text == caption;
     return n;
 }
 
@@ -202,38 +215,40 @@ TEST(BasicRep, AspectOrderAndHeadingsAgree) {
 
 TEST(BasicRep, MovementAndErrorListCellsOfFixtureB) {
     FixtureB f;
+    const core::AppContext &ctx = f.t.ctx;
     {
         auto form = f.form(f.request("PositiveMovement"));
-        const auto ps = pages(form->report());
-        const Cells ann = rowOf(ps, "Able, Ann");
-        EXPECT_EQ(cell(ann, "lblREADING"), "+3.00");
-        EXPECT_EQ(cell(ann, "lblWRITING"), "");
-        EXPECT_EQ(cell(rowOf(ps, "Dunn, Di"), "lblREADING"), "") << "+1.00 is less than 3";
-        EXPECT_EQ(cell(ann, "lblNcYearP"), "Y05");
+        const table::ReportTable &t = *form->table();
+        const table::TableRow *ann = tableRow(t, "Able, Ann");
+        ASSERT_TRUE(ann);
+        EXPECT_EQ(aspectText(ctx, ann, "READING"), "+3.00");
+        EXPECT_EQ(aspectCell(ctx, *ann, "READING").type(), table::CellType::Decimal) << "a number in Excel";
+        EXPECT_EQ(aspectText(ctx, ann, "WRITING"), "");
+        EXPECT_EQ(aspectText(ctx, tableRow(t, "Dunn, Di"), "READING"), "") << "+1.00 is less than 3";
+        EXPECT_EQ(ann->cell(plNcYear).display(), "Y05");
     }
     {
         auto form = f.form(f.request("NegativeMovement"));
-        const auto ps = pages(form->report());
-        const Cells ann = rowOf(ps, "Able, Ann");
-        EXPECT_EQ(cell(ann, "lblWRITING"), "-1.00");
-        EXPECT_EQ(cell(ann, "lblREADING"), "");
-        EXPECT_EQ(cell(rowOf(ps, "Bell, Bo"), "lblWRITING"), "") << "no result this year is no movement";
+        const table::ReportTable &t = *form->table();
+        EXPECT_EQ(aspectText(ctx, tableRow(t, "Able, Ann"), "WRITING"), "-1.00");
+        EXPECT_EQ(aspectText(ctx, tableRow(t, "Able, Ann"), "READING"), "");
+        EXPECT_EQ(aspectText(ctx, tableRow(t, "Bell, Bo"), "WRITING"), "") << "no result this year is no movement";
     }
     {
         BasicRepRequest r = f.request("IncompleteScores");
         r.dataYear = "2011";
         auto form = f.form(r, {}, f.checks(f.t.ctx.dmPupilData.taMinus0));
-        const auto ps = pages(form->report());
-        ASSERT_FALSE(ps.empty());
-        EXPECT_TRUE(rowOf(ps, "Able, Ann").empty());
-        EXPECT_TRUE(rowOf(ps, "Cole, Cy").empty());
-        const Cells bo = rowOf(ps, "Bell, Bo");
-        ASSERT_FALSE(bo.empty());
+        const table::ReportTable &t = *form->table();
+        EXPECT_FALSE(tableRow(t, "Able, Ann"));
+        EXPECT_FALSE(tableRow(t, "Cole, Cy"));
+        const table::TableRow *bo = tableRow(t, "Bell, Bo");
+        ASSERT_TRUE(bo);
         int stars = 0;
-        for (const auto &[control, run] : bo) stars += run->text == "***";
+        for (const table::Cell &c : bo->cells) stars += c.display() == "***";
         EXPECT_EQ(stars, 1);
-        EXPECT_EQ(cell(bo, "lblWRITING"), "***");
+        EXPECT_EQ(aspectText(ctx, bo, "WRITING"), "***");
         EXPECT_EQ(form->report().title, "Tarlo warning report");
+        EXPECT_FALSE(pages(form->report()).empty());
     }
 }
 
@@ -253,11 +268,14 @@ TEST(BasicRep, InvalidScoresPrintTheStoredCodeOnlyWhereItIsOffTheScale) {
     auto form = f.form(r, {}, f.checks(m));
     const auto ps = pages(form->report());
     EXPECT_EQ(form->report().title, "TARLO data export error report");
-    const Cells di = rowOf(ps, "Dunn, Di");
-    ASSERT_FALSE(di.empty());
-    EXPECT_EQ(cell(di, "lblREADING"), "99");
-    EXPECT_EQ(cell(di, "lblWRITING"), "");
-    for (const auto &[control, run] : rowOf(ps, "Able, Ann")) EXPECT_NE(run->text, "99") << control;
+    const table::ReportTable &t = *form->table();
+    const table::TableRow *di = tableRow(t, "Dunn, Di");
+    ASSERT_TRUE(di);
+    EXPECT_EQ(aspectText(f.t.ctx, di, "READING"), "99");
+    EXPECT_EQ(aspectText(f.t.ctx, di, "WRITING"), "");
+    if (const table::TableRow *ann = tableRow(t, "Able, Ann")) {
+        for (const table::Cell &c : ann->cells) EXPECT_NE(c.display(), "99");
+    }
     bool errorsFound = false;
     for (const TextRun &t : ps.front().texts) errorsFound |= t.text == "Errors found for all pupils";
     EXPECT_TRUE(errorsFound);
@@ -267,10 +285,12 @@ TEST(BasicRep, TheErrorListsYearLinesPrintThroughTheReport) {
     FixtureB f;
     std::vector<Page> printed;
     std::string title, action;
+    std::shared_ptr<const table::ReportTable> listed;
     validation::ErrorReportService service(f.t.ctx, f.t.ui, [&](Report &report, std::string_view a) {
         title = report.title;
         action = std::string(a);
         printed = pages(report);
+        listed = report.table;
     });
     validation::YearLineReport line;
     line.reportName = "IncompleteScores";
@@ -283,56 +303,67 @@ TEST(BasicRep, TheErrorListsYearLinesPrintThroughTheReport) {
     EXPECT_EQ(title, line.title);
     EXPECT_EQ(action, "Preview");
     ASSERT_EQ(printed.size(), 1u) << "printed even with nobody to list";
-    EXPECT_TRUE(rowOf(printed, "Bell, Bo").empty()) << "2010's results are complete";
+    ASSERT_TRUE(listed);
+    EXPECT_FALSE(tableRow(*listed, "Bell, Bo")) << "2010's results are complete";
 
     line.year = "2011";
     line.yearTable = "taMinus0";
     service.yearLineReport(line, "Preview", "WARNING - ...");
-    const Cells bo = rowOf(printed, "Bell, Bo");
-    ASSERT_FALSE(bo.empty());
-    EXPECT_EQ(cell(bo, "lblWRITING"), "***");
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(aspectText(f.t.ctx, tableRow(*listed, "Bell, Bo"), "WRITING"), "***");
     std::string heading;
     for (const TextRun &t : printed[0].texts)
-        if (t.control == "lblNewGroupReportTitle") heading += t.text;
+        if (t.control == "qrlblTitleTitle") heading += t.text;
     EXPECT_EQ(heading, "Export of EoKS data to CTF warning -  incomplete assessment for 2011");
 }
 
 TEST(BasicRep, UnverifiedTargetIsMarkedListedAndNeverExported) {
     FixtureB f;
-    const QColor red(255, 0, 0), maroon(128, 0, 0);
+    const core::AppContext &ctx = f.t.ctx;
     for (const char *name : {"DataReport", "ClassList"}) {
+        SCOPED_TRACE(name);
         auto form = f.form(f.request(name));
-        const auto ps = pages(form->report());
-        const Cells t1 = rowBelow(ps, "Able, Ann", 1);
-        ASSERT_TRUE(t1.count("lblWRITING2")) << name;
-        const TextRun &w = *t1.at("lblWRITING2");
-        EXPECT_EQ(w.text, "P06") << name;
-        EXPECT_EQ(w.color, red) << name;
-        EXPECT_TRUE(w.font.bold && w.font.underline) << name;
-        const TextRun &read = *t1.at("lblREADING2");
-        EXPECT_EQ(read.text, "P07");
-        EXPECT_EQ(read.color, maroon);
-        EXPECT_FALSE(read.font.bold);
-        EXPECT_EQ(cell(t1, "lblTargetsForYearPlus1"), "Targets for Summer 2011");
-        EXPECT_EQ(cell(rowBelow(ps, "Able, Ann", 2), "lblTargetsForYearPlus2"), "Targets for Summer 2012");
+        const table::ReportTable &t = *form->table();
+        const table::TableRow *t1 = tableRow(t, "Able, Ann", 1);
+        ASSERT_TRUE(t1);
+        const table::Cell &w = aspectCell(ctx, *t1, "WRITING");
+        EXPECT_EQ(w.display(), "P06");
+        EXPECT_EQ(w.type(), table::CellType::Level);
+        EXPECT_EQ(w.style.colour, table::kRed);
+        EXPECT_TRUE(w.style.bold && w.style.underline);
+        const table::Cell &read = aspectCell(ctx, *t1, "READING");
+        EXPECT_EQ(read.display(), "P07");
+        EXPECT_EQ(read.style.colour, kTargetMaroon);
+        EXPECT_FALSE(read.style.bold);
+        EXPECT_EQ(t1->cell(plClass).display(), "Targets for Summer 2011");
+        EXPECT_EQ(t1->cell(plClass).span(), int(plFirstAspect - plClass));
+        const table::TableRow *t2 = tableRow(t, "Able, Ann", 2);
+        ASSERT_TRUE(t2);
+        EXPECT_EQ(t2->cell(plClass).display(), "Targets for Summer 2012");
         // Pupil 3's generated-looking "2" was entered by hand.
-        EXPECT_EQ(rowBelow(ps, "Cole, Cy", 1).at("lblWRITING2")->color, maroon);
+        EXPECT_EQ(aspectCell(ctx, *tableRow(t, "Cole, Cy", 1), "WRITING").style.colour, kTargetMaroon);
+        // What the page shows: the unverified target red, bold and underlined.
+        bool marked = false;
+        for (const Page &p : pages(form->report()))
+            for (const TextRun &r : p.texts)
+                marked |= r.text == "P06" && r.color == QColor(255, 0, 0) && r.font.bold && r.font.underline;
+        EXPECT_TRUE(marked);
     }
     {
         f.t.ctx.settings.ExportTargetsSetting = true;
         auto form = f.form(f.request("ExportReport"));
-        const auto ps = pages(form->report());
-        const Cells t1 = rowBelow(ps, "Able, Ann", 1);
-        EXPECT_EQ(cell(t1, "lblTargetsForYearPlus1"), "Targets for Summer 2011");
-        EXPECT_EQ(cell(t1, "lblWRITING2"), "");
-        EXPECT_EQ(cell(t1, "lblREADING2"), "P07");
+        const table::TableRow *t1 = tableRow(*form->table(), "Able, Ann", 1);
+        ASSERT_TRUE(t1);
+        EXPECT_EQ(t1->cell(plClass).display(), "Targets for Summer 2011");
+        EXPECT_EQ(aspectText(ctx, t1, "WRITING"), "");
+        EXPECT_EQ(aspectText(ctx, t1, "READING"), "P07");
         f.t.ctx.settings.ExportTargetsSetting = false;
     }
     {
         auto form = f.form(f.request("UnverifiedTargets"));
-        const auto ps = pages(form->report());
-        EXPECT_FALSE(rowOf(ps, "Able, Ann").empty());
-        for (const char *other : {"Bell, Bo", "Cole, Cy", "Dunn, Di"}) EXPECT_TRUE(rowOf(ps, other).empty()) << other;
+        const table::ReportTable &t = *form->table();
+        EXPECT_TRUE(tableRow(t, "Able, Ann"));
+        for (const char *other : {"Bell, Bo", "Cole, Cy", "Dunn, Di"}) EXPECT_FALSE(tableRow(t, other)) << other;
     }
 }
 
@@ -342,13 +373,14 @@ TEST(BasicRep, APupilsThreeRowsAreNeverSplitAcrossPages) {
     const auto ps = pages(form->report());
     ASSERT_GE(ps.size(), 3u);
     for (const Page &p : ps) {
-        const int names = countRuns(p, "lblFullnameP");
-        EXPECT_EQ(countRuns(p, "lblTargetsForYearPlus1"), names) << "page " << p.number;
-        EXPECT_EQ(countRuns(p, "lblTargetsForYearPlus2"), names) << "page " << p.number;
+        const int names = countNames(p);
+        EXPECT_GT(names, 0) << "page " << p.number;
+        EXPECT_EQ(countCaptions(p, "Targets for Summer 2011"), names) << "page " << p.number;
+        EXPECT_EQ(countCaptions(p, "Targets for Summer 2012"), names) << "page " << p.number;
     }
     // "UnverifiedTargets": only pupil 1 of each copy prints, and no page is left without a row.
     auto unverified = f.form(f.request("UnverifiedTargets"));
-    for (const Page &p : pages(unverified->report())) EXPECT_GT(countRuns(p, "lblFullnameP"), 0) << p.number;
+    for (const Page &p : pages(unverified->report())) EXPECT_GT(countNames(p), 0) << p.number;
 }
 
 // The text of a control on a page, its wrapped lines joined by blanks.
@@ -393,9 +425,9 @@ TEST(BasicRep, SexGroupsStartPagesOfTheirOwnAndLongGroupsContinue) {
     };
     std::vector<Seen> seen;
     for (const Page &p : ps) {
-        const std::string ng = headerText(p, "lblNewGroupGroupName");
-        seen.push_back({ng.empty() ? headerText(p, "lblContinuationGroupName") : ng, headerText(p, "lblPage"),
-                        ng.empty() ? headerText(p, "lblContinuationReportTitle") : headerText(p, "lblNewGroupReportTitle")});
+        const std::string ng = headerText(p, "lblTitleScope");
+        seen.push_back({ng.empty() ? headerText(p, "lblContinuationScope") : ng, headerText(p, "qrsysPageNo"),
+                        ng.empty() ? headerText(p, "qrlblContinuationTitle") : headerText(p, "qrlblTitleTitle")});
     }
     ASSERT_GE(seen.size(), 5u);
     // Girls (two pages), boys (two pages), unknown (one): each from "Page 1".
@@ -409,23 +441,27 @@ TEST(BasicRep, SexGroupsStartPagesOfTheirOwnAndLongGroupsContinue) {
     }
     EXPECT_EQ(seen[0].title, "TARLO data recording and checking sheets for all pupils");
     EXPECT_EQ(seen[1].title, "TARLO data recording and checking sheets for all pupils (continued)");
-    for (const Page &p : ps) EXPECT_GT(countRuns(p, "lblFullnameP"), 0) << "page " << p.number << " is empty";
+    for (const Page &p : ps) EXPECT_GT(countNames(p), 0) << "page " << p.number << " is empty";
 }
 
 TEST(BasicRep, ClassGroupsInlineWithRunningPageNumbers) {
     FixtureB f(8, "CLASS");
     f.t.ctx.reportParams.ReportGroupField = "CLASS";
     auto form = f.form(f.request("ClassList"));
+    std::vector<std::string> captions;
+    for (const table::TableRow &row : form->table()->rows())
+        if (row.kind == table::RowKind::GroupHeader) captions.push_back(row.caption);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Class 4A", "Class 4B"}));
     const auto ps = pages(form->report());
     ASSERT_GE(ps.size(), 2u);
     std::vector<std::string> headings;
     for (const Page &p : ps)
         for (const TextRun &t : p.texts)
-            if (t.control == "lblGroupingGroupHeader") headings.push_back(t.text);
-    EXPECT_EQ(headings, (std::vector<std::string>{"Class 4A", "Class 4B"}));
+            if (t.control == "lblGroupCaption") headings.push_back(t.text);
+    EXPECT_EQ(headings, captions);
     for (std::size_t i = 0; i < ps.size(); ++i) {
-        EXPECT_EQ(headerText(ps[i], "lblPage"), "Page " + std::to_string(i + 1));
-        EXPECT_EQ(headerText(ps[i], "lblNewGroupGroupName"), "") << "no group line without page breaks";
+        EXPECT_EQ(headerText(ps[i], "qrsysPageNo"), "Page " + std::to_string(i + 1));
+        EXPECT_EQ(headerText(ps[i], "lblTitleScope"), "") << "no group line without page breaks";
     }
     // The same grouping with a page per class: each class from page 1, named in the header.
     f.t.ctx.reportParams.ReportPageBreakPerGroup = true;
@@ -433,25 +469,36 @@ TEST(BasicRep, ClassGroupsInlineWithRunningPageNumbers) {
     const auto pp = pages(paged->report());
     std::vector<std::pair<std::string, std::string>> firsts;
     for (const Page &p : pp)
-        if (!headerText(p, "lblNewGroupGroupName").empty())
-            firsts.push_back({headerText(p, "lblNewGroupGroupName"), headerText(p, "lblPage")});
+        if (!headerText(p, "lblTitleScope").empty())
+            firsts.push_back({headerText(p, "lblTitleScope"), headerText(p, "qrsysPageNo")});
     EXPECT_EQ(firsts, (std::vector<std::pair<std::string, std::string>>{{"Class 4A", "Page 1"}, {"Class 4B", "Page 1"}}));
 }
 
 TEST(BasicRep, InformationSystemDataInItalics) {
     FixtureB f;
     auto form = f.form(f.request("ClassList"));
+    const table::TableRow *ann = tableRow(*form->table(), "Able, Ann");
+    ASSERT_TRUE(ann);
+    for (std::size_t c : {std::size_t(plName), std::size_t(plNcYear), std::size_t(plClass), std::size_t(plProvision)})
+        EXPECT_TRUE(ann->styleOf(c).italic) << c;
+    EXPECT_FALSE(aspectCell(f.t.ctx, *ann, "READING").style.italic);
+    EXPECT_FALSE(ann->styleOf(plLearnDiff).italic) << "the degree of learning difficulty is TARLO's own";
     const auto ps = pages(form->report());
-    const Cells ann = rowOf(ps, "Able, Ann");
-    for (const char *c : {"lblFullnameP", "lblNcYearP", "lblClassP"}) {
-        ASSERT_TRUE(ann.count(c)) << c;
-        EXPECT_TRUE(ann.at(c)->font.italic) << c;
-    }
-    EXPECT_FALSE(ann.at("lblREADING")->font.italic);
+    bool nameInItalics = false;
+    for (const TextRun &t : ps.front().texts) nameInItalics |= t.text == "Able, Ann" && t.font.italic;
+    EXPECT_TRUE(nameInItalics);
     std::string memo;
     for (const TextRun &t : ps.front().texts)
-        if (t.control == "meIntro") memo += t.text + " ";
+        if (t.control == "qrmeIntro") memo += t.text + " ";
     EXPECT_NE(memo.find("Data that originates from your SIMS system is shown in italics."), std::string::npos) << memo;
+    // From a CTF file the class is the school's own.
+    f.t.ctx.settings.MisSims = false;
+    f.t.ctx.settings.MisCtf = true;
+    auto ctf = f.form(f.request("ClassList"));
+    const table::TableRow *annCtf = tableRow(*ctf->table(), "Able, Ann");
+    ASSERT_TRUE(annCtf);
+    EXPECT_TRUE(annCtf->styleOf(plName).italic);
+    EXPECT_FALSE(annCtf->styleOf(plClass).italic);
 }
 
 // The target analysis layouts set the pupil's name and NC year (and, from SIMS, the class) in
@@ -738,8 +785,9 @@ TEST(BasicRep, AYearTableTheCallerLeftClosedIsOpenedForTheReportOnly) {
     m.close();
     {
         auto form = f.form(f.request("BasicRep"));
-        const auto ps = pages(form->report());
-        EXPECT_FALSE(rowOf(ps, "Able, Ann", "lblFullnamePP").empty());
+        ASSERT_TRUE(form->table());
+        EXPECT_EQ(form->table()->detailCount(), 4u);
+        EXPECT_EQ(form->table()->rows().front().cell(bdName).display(), "Able, Ann");
     }
     EXPECT_FALSE(m.isOpen());
 }
@@ -767,17 +815,135 @@ TEST(BasicRep, BasicPupilDataReportToPdf) {
     EXPECT_NE(text.find("Page 1"), std::string::npos);
     EXPECT_NE(text.find("Printed on 01 June 2011 at 09:30:00"), std::string::npos) << text;
     EXPECT_NE(runCommand("pdfinfo '" + pdf + "'").find("842 x 595 pts (A4)"), std::string::npos) << "A4 landscape";
+    // Every row of the table, its cells apart and in order.
+    ASSERT_TRUE(form->table());
+    EXPECT_EQ(rowsMissingFromPdf(*form->table(), ::tarlo::test::pdfText(pdf)), std::vector<std::string>{});
     runCommand("pdftoppm -png -r 60 -f 1 -l 1 '" + pdf + "' '" + outputFolder() + "/basic-rep'");
 
-    // The P-level layouts' first pages, for the eye.
+    // The P-level layouts' first pages, for the eye; the P-level tables' rows are all on their pages.
     for (const std::string name : {"ClassList", "PositiveMovement", "TargetReport", "SubjectTargetReport"}) {
+        SCOPED_TRACE(name);
         auto other = f.form(f.request(name, name == "TargetReport" ? "LL" : ""));
         const std::string out = outputFolder() + "/basic-rep-" + name + ".pdf";
-        ReportLayout layout(other->report(), RenderTarget::File);
-        ASSERT_TRUE(layout.start());
-        PdfExporter().write(layout, out, {other->report().title, {}});
+        {
+            ReportLayout layout(other->report(), RenderTarget::File);
+            ASSERT_TRUE(layout.start());
+            PdfExporter().write(layout, out, {other->report().title, {}});
+        }
+        if (other->table()) {
+            EXPECT_EQ(rowsMissingFromPdf(*other->table(), ::tarlo::test::pdfText(out)), std::vector<std::string>{});
+        }
         runCommand("pdftoppm -png -r 60 -f 1 -l 1 '" + out + "' '" + outputFolder() + "/basic-rep-" + name + "'");
     }
+}
+
+// The basic pupil data table: one row a pupil with its values typed (dates as dates, ticks for
+// the yes/no values), the information system's values in italics, the pupils of each sex on pages
+// of their own under their group's title, the unselected pupils apart; Excel receives the dates
+// as dates.
+TEST(BasicRep, BasicPupilDataTableHoldsTypedValuesInTheReportsGroups) {
+    std::vector<SynPupil> pupils = fixtureB();
+    pupils[0].dob = dbf::Date::fromYmd(2005, 3, 15);
+    pupils[0].doa = dbf::Date::fromYmd(2010, 9, 6);
+    pupils[0].fsm = true;
+    pupils[1].doa = dbf::Date::fromYmd(1989, 1, 1);  // before 1991: not known
+    pupils[2].inCare = true;
+    FixtureB f(pupils, "SCHNAMEPUP");
+    struct Case {
+        bool sims, ctf;
+        bool nameItalic, classItalic;
+    } cases[] = {{true, false, true, true}, {false, true, true, false}, {false, false, false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sims ? "SIMS" : c.ctf ? "CTF" : "no MIS");
+        f.t.ctx.settings.MisSims = c.sims;
+        f.t.ctx.settings.MisCtf = c.ctf;
+        auto form = f.form(f.request("BasicRep"));
+        ASSERT_TRUE(form->table());
+        const table::ReportTable &t = *form->table();
+        ASSERT_EQ(t.detailCount(), 4u);
+        std::vector<std::string> headings;
+        for (const table::Column &col : t.columns) headings.push_back(col.heading);
+        ASSERT_GE(headings.size(), 12u);
+        EXPECT_EQ(headings[0], "Name");
+        const table::TableRow &ann = t.rows()[0];
+        std::map<std::string, table::Cell> byHeading;
+        for (std::size_t i = 0; i < t.columns.size(); ++i) byHeading[t.columns[i].heading] = ann.cell(i);
+        EXPECT_EQ(byHeading["Name"].display(), "Able, Ann");
+        EXPECT_EQ(byHeading["NC Year"].display(), "Y05");
+        EXPECT_EQ(byHeading["Date of birth"].type(), table::CellType::Date);
+        EXPECT_EQ(byHeading["Date of birth"].display(), "15/03/2005");
+        EXPECT_EQ(byHeading["Date of arrival"].display(), "06/09/2010");
+        EXPECT_TRUE(byHeading["Date of leaving"].isEmpty());
+        EXPECT_EQ(byHeading["Free School Meals?"].display(), kBasicRepTick);
+        EXPECT_TRUE(byHeading["In LA Care"].isEmpty());
+        EXPECT_EQ(byHeading["Name"].style.italic, c.nameItalic);
+        EXPECT_EQ(byHeading["Class"].style.italic, c.classItalic);
+        auto valueOf = [&](std::size_t row, const std::string &heading) {
+            for (std::size_t i = 0; i < t.columns.size(); ++i)
+                if (t.columns[i].heading == heading) return t.rows()[row].cell(i).display();
+            return std::string("<no column>");
+        };
+        EXPECT_EQ(valueOf(1, "Date of arrival"), "Unknown");
+        EXPECT_EQ(valueOf(2, "In LA Care"), kBasicRepTick);
+    }
+
+    // Each sex on pages of its own, headed with its title and group line; unselected pupils apart.
+    f.t.ctx.settings.MisSims = true;
+    f.t.ctx.reportParams.ReportGroupBySex = true;
+    f.t.ctx.reportParams.ReportIncludesUnselected = true;
+    core::TableComponent &m = f.t.ctx.dmPupilData.taMinus0;
+    m.setOrder("");
+    for (bool on = m.first(); on && !m.eof(); on = m.next())
+        if (m.field("PUPIL_ID").asNumber() == 3) {
+            m.edit();
+            m.setField("SELECTED", dbf::Value::logical(false));
+            m.post();
+        }
+    auto form = f.form(f.request("BasicRep"));
+    const table::ReportTable &t = *form->table();
+    ASSERT_EQ(t.levels.size(), 2u);
+    EXPECT_TRUE(t.levels[0].newPage && t.levels[0].restartPageNumbers);
+    std::vector<std::string> shape;
+    for (const table::TableRow &row : t.rows())
+        shape.push_back(row.kind == table::RowKind::GroupHeader ? std::to_string(row.level) + ":" + row.caption
+                                                                 : row.cell(bdName).display());
+    // The data set's own order (no working index here): Ann (F), Bo (M), Cy (M, not selected), Di (X).
+    EXPECT_EQ(shape, (std::vector<std::string>{"1:Girls only ", "2:Pupils selected for TARLO assessment", "Able, Ann",
+                                               "1:Boys only", "2:Pupils selected for TARLO assessment", "Bell, Bo",
+                                               "2:Pupils not selected for TARLO assessment", "Cole, Cy",
+                                               "1:Unknown gender", "2:Pupils selected for TARLO assessment",
+                                               "Dunn, Di"}));
+    const std::vector<Page> ps = pages(form->report());
+    ASSERT_EQ(ps.size(), 3u);
+    const char *groups[] = {"Girls only ", "Boys only", "Unknown gender"};
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        EXPECT_EQ(headerText(ps[i], "qrlblTitleTitle"), "Basic pupil data report for all pupils") << i;
+        EXPECT_EQ(headerText(ps[i], "lblTitleScope"), groups[i]) << i;
+        EXPECT_EQ(headerText(ps[i], "qrsysPageNo"), "Page 1") << i;
+    }
+    EXPECT_EQ(form->report().title, "Basic pupil data report");
+    {
+        // With a page per group the titles name each sex.
+        f.t.ctx.reportParams.ReportPageBreakPerGroup = true;
+        auto paged = f.form(f.request("BasicRep"));
+        const std::vector<Page> pp = pages(paged->report());
+        ASSERT_EQ(pp.size(), 3u);
+        const char *titles[] = {"Basic pupil data report for girls only for all pupils",
+                                "Basic pupil data report for boys only for all pupils",
+                                "Basic pupil data report for pupils of unknown gender for all pupils"};
+        for (std::size_t i = 0; i < pp.size(); ++i) EXPECT_EQ(headerText(pp[i], "qrlblTitleTitle"), titles[i]) << i;
+        f.t.ctx.reportParams.ReportPageBreakPerGroup = false;
+    }
+
+    // Excel receives the date of birth as a date (a number of days with a date format).
+    const std::string xlsx = outputFolder() + "/basic-rep.xlsx";
+    {
+        ReportPages pagesOut(form->report(), RenderTarget::File);
+        XlsxExporter().write(pagesOut, xlsx, {form->report().title, {}, form->report().table.get()});
+    }
+    const std::string sheet = runCommand("unzip -p '" + xlsx + "' xl/worksheets/sheet1.xml");
+    // 15 March 2005 is day 38426 of Excel's calendar.
+    EXPECT_NE(sheet.find("<v>38426</v>"), std::string::npos) << sheet.substr(0, 2000);
 }
 
 // Pupils whose values are wider than their columns: a long name in Polish, dates side by side, and
@@ -804,7 +970,7 @@ TEST(BasicRep, NoCellRunsIntoTheNextColumn) {
         std::string nameLines;
         for (const TextRun &r : ps[0].texts) {
             if (r.rotated) continue;  // the slanted aspect headings stand over their own columns
-            if (foldName(r.control).find("fullname") != std::string::npos && r.text != "Able, Ann")
+            if (r.control == "lblCell1" && r.text != "Able, Ann")
                 nameLines += (nameLines.empty() ? "" : " ") + r.text;
         }
         Page flat = ps[0];
